@@ -1,0 +1,51 @@
+/* Kernel-object handles.
+ *
+ * One typed table holds every object the layer hands out by handle (files,
+ * mappings, find handles, tokens, mutexes, ...). A handle names its kind, so
+ * a call given a handle of the wrong kind fails with ERROR_INVALID_HANDLE
+ * instead of acting on the wrong object, and a closed handle is never taken
+ * for a later one. */
+#ifndef PLAT_HANDLES_H
+#define PLAT_HANDLES_H
+
+#include "plat/types.h"
+
+/* Kinds of objects in the handle table. */
+typedef enum PlatHandleKind {
+  PLAT_HANDLE_ANY = 0,
+  PLAT_HANDLE_FILE = 1,
+  PLAT_HANDLE_MAPPING = 2,
+  PLAT_HANDLE_FIND = 3, /* closed by FindClose, not CloseHandle */
+  PLAT_HANDLE_TOKEN = 4,
+  PLAT_HANDLE_MUTEX = 5,
+  PLAT_HANDLE_EVENT = 6,
+  PLAT_HANDLE_PROCESS = 7,
+  PLAT_HANDLE_THREAD = 8,
+  PLAT_HANDLE_REGKEY = 9,   /* closed by RegCloseKey */
+  PLAT_HANDLE_PRINTER = 10, /* closed by ClosePrinter */
+  PLAT_HANDLE_KIND_COUNT = 16
+} PlatHandleKind;
+
+/* Releases the object when its handle is closed. */
+typedef void (*PlatHandleDestroy)(void *object);
+
+PLAT_EXTERN_C_BEGIN
+
+PLATAPI BOOL WINAPI CloseHandle(HANDLE hObject);
+
+/* The table itself, for the layer's own calls. PlatHandleCreate returns NULL
+ * with ERROR_NOT_ENOUGH_MEMORY when the table cannot grow. */
+PLATAPI HANDLE PlatHandleCreate(PlatHandleKind kind, void *object, PlatHandleDestroy destroy);
+/* The object of a live handle of this kind (PLAT_HANDLE_ANY: of any kind),
+ * else NULL with ERROR_INVALID_HANDLE. */
+PLATAPI void *PlatHandleObject(HANDLE handle, PlatHandleKind kind);
+PLATAPI PlatHandleKind PlatHandleKindOf(HANDLE handle);
+/* Closes a handle of exactly this kind; FALSE with ERROR_INVALID_HANDLE
+ * otherwise. */
+PLATAPI BOOL PlatHandleClose(HANDLE handle, PlatHandleKind kind);
+/* Live handles, for leak checks in tests. */
+PLATAPI LONG PlatHandleCount(void);
+
+PLAT_EXTERN_C_END
+
+#endif

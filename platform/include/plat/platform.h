@@ -1,0 +1,16 @@
+/* Everything the driver libraries take from the platform layer. */
+#ifndef PLAT_PLATFORM_H
+#define PLAT_PLATFORM_H
+
+#include "plat/types.h"
+#include "plat/errors.h"
+#include "plat/memory.h"
+#include "plat/handles.h"
+#include "plat/text.h"
+#include "plat/format.h"
+#include "plat/locale.h"
+#include "plat/clock.h"
+#include "plat/environment.h"
+#include "plat/devmode.h"
+
+#endif

@@ -1,0 +1,40 @@
+/* Controls that let tests reach every branch of the driver: a fresh state
+ * root, allocation failures, the manual clock and named faults. Exported like
+ * the rest of the layer; nothing in the driver calls them. */
+#ifndef PLAT_TESTING_H
+#define PLAT_TESTING_H
+
+#include "plat/types.h"
+
+PLAT_EXTERN_C_BEGIN
+
+/* Points the layer at another state root (NULL: back to MELVPLAT_ROOT or the
+ * default) and drops every cached fact read from the old one. */
+PLATAPI void PlatTestSetRoot(const char *root);
+/* The state root in use, as a UTF-8 path. */
+PLATAPI const char *PlatTestRoot(void);
+/* Clears allocation failures and counts, the clock offset, named faults, the
+ * environment and the settings cache. */
+PLATAPI void PlatTestReset(void);
+
+/* Fails the n-th counted allocation from now on (1 = the next one); with
+ * all_after, that one and every later one. n = 0 stops failing. */
+PLATAPI void PlatTestFailAllocation(LONG n, BOOL all_after);
+/* Counted allocations (every successful or failed call of the layer's
+ * allocators) since the last reset. */
+PLATAPI LONG PlatTestAllocationCount(void);
+/* Blocks of the layer's allocators that are not yet freed. */
+PLATAPI LONG PlatTestLiveBlocks(void);
+
+/* Moves the manual clock forward (tick count, local and system time alike). */
+PLATAPI void PlatTestAdvanceClock(DWORD milliseconds);
+
+/* Named faults: a value of 0 clears the fault. The names are the layer's own
+ * ("spooler.GetPrinter", "module.load:<name>", ...); each call that honours a
+ * fault documents its name. */
+PLATAPI void PlatTestSetFault(const char *name, LONG value);
+PLATAPI LONG PlatTestFault(const char *name);
+
+PLAT_EXTERN_C_END
+
+#endif

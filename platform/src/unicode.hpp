@@ -1,0 +1,16 @@
+// UTF-8 and UTF-16 conversions for the layer's own use (paths, settings).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Ill-formed input becomes U+FFFD; nothing is dropped silently.
+std::u16string utf8_to_utf16(std::string_view text);
+std::string utf16_to_utf8(std::u16string_view text);
+
+// Length of a NUL-terminated wide string (0 for NULL).
+size_t wide_length(const char16_t *text);
+
+}  // namespace plat

@@ -1,0 +1,2 @@
+// Exported entry points of melvgr; each forwards to an internal function.
+#include "plat/platform.h"

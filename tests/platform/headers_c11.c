@@ -1,0 +1,15 @@
+/* Every header of the layer compiles as C11; this unit also uses a few of
+ * them so the test sees the C view of the records. */
+#include "plat/platform.h"
+#include "plat/testing.h"
+
+size_t plat_c11_devmode_size(void) { return sizeof(DEVMODEW); }
+
+size_t plat_c11_form_name_offset(void) { return offsetof(DEVMODEW, dmFormName); }
+
+int plat_c11_wchar_size(void) { return (int)sizeof(WCHAR); }
+
+int plat_c11_format(WCHAR *buffer) {
+  static const WCHAR format[] = {'%', 'l', 'd', 0};
+  return wsprintfW(buffer, format, (DWORD)0xFFFFFFFFu);
+}

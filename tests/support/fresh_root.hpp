@@ -1,0 +1,24 @@
+// Each test gets its own empty platform state root; these helpers reach it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace melv::test {
+
+// The state root of the running test.
+std::filesystem::path root();
+
+// Writes platform.ini into the test's root (replacing it) and makes sure the
+// layer sees the change even within one timestamp tick.
+void write_platform_ini(std::string_view text);
+
+// Writes a file relative to the root, creating its folders.
+void write_file(const std::filesystem::path &relative, std::string_view bytes);
+
+// UTF-16 helpers for assertions.
+std::u16string wide(std::string_view utf8);
+std::string narrow(std::u16string_view utf16);
+
+}  // namespace melv::test

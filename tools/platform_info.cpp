@@ -1,0 +1,57 @@
+// melv-platform-info: shows what the platform layer answers on this machine
+// (state root, identity, code pages, locale, clock), so an administrator can
+// check a platform.ini before a driver library runs against it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "plat/platform.h"
+#include "plat/testing.h"
+
+namespace {
+
+std::string utf8(const WCHAR *text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  out.pop_back();
+  return out;
+}
+
+std::string variable(const char16_t *name) {
+  WCHAR buffer[2048];
+  const DWORD n = GetEnvironmentVariableW(name, buffer, 2048);
+  return n == 0 || n >= 2048 ? std::string("(not set)") : utf8(buffer);
+}
+
+std::string locale_text(LCTYPE type) {
+  WCHAR buffer[64];
+  return GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, 64) > 0 ? utf8(buffer) : std::string("?");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: melv-platform-info\n"
+                "Prints the facts the platform layer reads from $MELVPLAT_ROOT/platform.ini.\n");
+    return 0;
+  }
+  if (argc > 1) {
+    std::fprintf(stderr, "melv-platform-info: unexpected argument '%s' (try --help)\n", argv[1]);
+    return 2;
+  }
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  std::printf("state root      %s\n", PlatTestRoot());
+  std::printf("user            %s\n", variable(u"USERNAME").c_str());
+  std::printf("windows folder  %s\n", variable(u"SystemRoot").c_str());
+  std::printf("PATH            %s\n", variable(u"PATH").c_str());
+  std::printf("ANSI code page  %u (OEM %u)\n", GetACP(), GetOEMCP());
+  std::printf("user locale     0x%04x, country %s, language %s\n", GetUserDefaultLCID(),
+              locale_text(LOCALE_ICOUNTRY).c_str(), locale_text(LOCALE_SENGLANGUAGE).c_str());
+  std::printf("local time      %04u-%02u-%02u %02u:%02u:%02u, tick %u\n", now.wYear, now.wMonth, now.wDay, now.wHour,
+              now.wMinute, now.wSecond, GetTickCount());
+  return 0;
+}

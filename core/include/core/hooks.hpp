@@ -1,0 +1,32 @@
+// CoreHooks: the one table through which the settings library reaches
+// functions that live in a deliverable (melvgr's buffer construction,
+// melvui's set-up steps) and answers tests must control (command values of
+// the exported interfaces, computed-item providers, feature modules). Each
+// slot has a default with the least behaviour its part promises; a library
+// sets its slots when it attaches, a test sets them for its case and resets
+// them after. One slot per seam: later parts add their slot here and reuse
+// it everywhere.
+#pragma once
+
+#include <cstdint>
+
+#include "core/settings_context.hpp"
+
+struct CoreHooks {
+  // The 32-bit values the settings command of an item currently offers.
+  // values null or capacity below the count: 1 with the count; values
+  // copied: 0 with the count; no command or nothing offered: 0 with count 0;
+  // memory failure: -1. Default: nothing offered.
+  int (*getCommandAllowedValues)(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,
+                                 uint32_t *count);
+};
+
+// The library's hooks; the defaults until CfgSetHooks.
+const CoreHooks &CfgGetHooks();
+// Replaces every slot (a null slot takes its default); null restores the
+// defaults.
+void CfgSetHooks(const CoreHooks *hooks);
+
+// Exported-interface services the settings library calls.
+int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,
+                               uint32_t *count);

@@ -1,0 +1,42 @@
+// The settings context every operation of melvui, melvexc and melvgr works
+// on, and its work area.
+//
+// The work area is one sub-record per part of the settings library that
+// keeps state in it. A part adds its own sub-record (its own header under
+// core/work/) and a member below; no part edits another part's fields.
+#pragma once
+
+#include <cstdint>
+
+#include "core/model_types.hpp"
+#include "core/work/context_state.hpp"
+#include "core/work/item_store_state.hpp"
+#include "plat/types.h"
+
+struct PageTable;            // dialog pages with their controls (model tables II)
+struct MessageTable;         // constraint messages (model tables II)
+struct CompiledDescription;  // the compiled description file
+
+struct ContextWorkArea {
+  ContextState context;       // opening, cache and printer facts
+  ItemStoreState items;       // item store: change flag, pending updates, transfer status
+};
+
+// Members in the order of the template context of the model tables.
+struct SettingsContext {
+  HANDLE printer;                      // the handle the context was opened on
+  HANDLE secondPrinter;                // the caller's second handle (description loader)
+  uintptr_t pageId;                    // dialog page the UI shows, 0 outside the UI
+  ItemDescriptorTable *items;          // owned runtime descriptors
+  PageTable *pages;                    // owned copy of the pages and their controls
+  const NameTable *names;              // shared
+  const ValueNameTable *valueNames;    // shared
+  const ValueNameTable *valueDisplays; // shared
+  const MessageTable *messages;        // shared
+  DriverConstants *constants;          // owned copy
+  uint8_t *buffer;                     // current settings buffer (null for light contexts)
+  CompiledDescription *description;    // shared, owned by the process list
+  ContextWorkArea *work;               // owned
+  HMODULE stringModule;                // UI resource strings, loaded on first use
+  HMODULE pictureModule;               // UI pictures, loaded by melvui
+};

@@ -1,0 +1,38 @@
+// Work-area state of the context itself: how it was opened, the printer
+// facts it caches and the buffers it keeps beside the current one. The
+// item store reads the base and default buffers; opening, caching and the
+// history fill the rest. Record copies and vectors whose types belong to the
+// parts that build them are kept as untyped pointers until those parts land.
+#pragma once
+
+#include <cstdint>
+
+#include "core/work/item_store_state.hpp"
+
+inline constexpr int kPrinterNameChars = 261;
+inline constexpr int kDriverNameChars = 32;
+
+struct ContextState {
+  uint16_t openKind;                            // low byte of the creation flags
+  uint32_t mode;                                // the caller's mode word
+  uint32_t terminalServer;                      // 1: the context takes the named mutex
+  uint32_t administratorCheck;                  // 0: the administrator test answers yes
+  char16_t printerName[kPrinterNameChars];      // server part rebuilt
+  char16_t printerNameUnchanged[kPrinterNameChars];
+  char16_t driverName[kDriverNameChars];
+  char16_t uiLanguage[3];
+  uint32_t modelFlags;
+  uint32_t clientSide;                          // 0 unknown, 1 server name, 2 none
+  uint32_t attributesKnown;
+  uint32_t printerAttributes;
+  void *driverInfoCopy;                         // DRIVER_INFO_3 copy or null
+  void *printerInfoCopy;                        // PRINTER_INFO_2 copy or null
+  uint32_t requestWord;
+  uint8_t *history[kHistoryDepth];              // settings snapshots
+  uint8_t *baseBuffer;                          // last committed settings
+  uint8_t *defaultBuffer;                       // default settings
+  void *displacedFontTable;
+  void *featureModules;                         // {count, FeatureModule records}
+  int32_t *evalStack;                           // 256 entries
+  int16_t evalTop;
+};

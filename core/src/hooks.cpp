@@ -1,0 +1,31 @@
+// The CoreHooks table and the exported-interface services that go through
+// it.
+#include "core/hooks.hpp"
+
+namespace {
+
+int NothingOffered(SettingsContext *, uint16_t, uint32_t, uint32_t *, uint32_t *count) {
+  if (count) *count = 0;
+  return 0;
+}
+
+constexpr CoreHooks kDefaultHooks = {NothingOffered};
+
+// Set when a library attaches (one thread) and by tests; read on every
+// call. Constant-initialised, so loading a library runs no code for it.
+constinit CoreHooks g_hooks = kDefaultHooks;
+
+}  // namespace
+
+const CoreHooks &CfgGetHooks() { return g_hooks; }
+
+void CfgSetHooks(const CoreHooks *hooks) {
+  g_hooks = kDefaultHooks;
+  if (!hooks) return;
+  if (hooks->getCommandAllowedValues) g_hooks.getCommandAllowedValues = hooks->getCommandAllowedValues;
+}
+
+int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,
+                               uint32_t *count) {
+  return g_hooks.getCommandAllowedValues(context, id, capacity, values, count);
+}

@@ -1,0 +1,218 @@
+// Typed reads and writes of items in the current, base and default
+// settings buffers. Items are unaligned: every access copies bytes.
+#include <cstring>
+
+#include "core/items.hpp"
+
+namespace {
+
+// Pointer items keep their values in 8-byte slots at fixed buffer bytes
+// (area-2 bytes 348-379), not at their descriptor offsets.
+uint8_t *PointerSlot(uint8_t *buffer, uint16_t id) {
+  if (!buffer) return nullptr;
+  switch (id) {
+    case 10005: return buffer + 1584;
+    case 10007: return buffer + 1592;
+    case 10009: return buffer + 1600;
+    case 10011: return buffer + 1608;
+    default: return nullptr;
+  }
+}
+
+// Bytes an access of the descriptor's type touches from its address.
+uint32_t AccessWidth(const ItemDescriptor *descriptor) {
+  uint32_t size = SizeOfWord(descriptor->sizeWord);
+  uint32_t type = TypeOfWord(descriptor->sizeWord);
+  uint32_t width = 1;
+  switch (type) {
+    case kTypeS16:
+    case kTypeU16: width = 2; break;
+    case kTypeU32:
+    case kTypeU32Unsigned: width = 4; break;
+    default:
+      if (IsBitType(type)) width = (type - kTypeFirstBit) / 8 + 1;
+      break;
+  }
+  return size > width ? size : width;
+}
+
+uint64_t LoadTyped(const uint8_t *at, const ItemDescriptor *descriptor) {
+  uint32_t type = TypeOfWord(descriptor->sizeWord);
+  switch (type) {
+    case kTypeS8: return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(at[0])));
+    case kTypeU8: return at[0];
+    case kTypeS16: {
+      int16_t v;
+      std::memcpy(&v, at, sizeof v);
+      return static_cast<uint32_t>(static_cast<int32_t>(v));
+    }
+    case kTypeU16: {
+      uint16_t v;
+      std::memcpy(&v, at, sizeof v);
+      return v;
+    }
+    case kTypeU32:
+    case kTypeU32Unsigned: {
+      uint32_t v;
+      std::memcpy(&v, at, sizeof v);
+      return v;
+    }
+    default:
+      if (IsBitType(type)) {
+        uint32_t k = type - kTypeFirstBit;
+        return (at[k / 8] >> (k % 8)) & 1u;
+      }
+      return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(at));
+  }
+}
+
+void StoreTyped(uint8_t *at, const ItemDescriptor *descriptor, uint64_t value) {
+  uint32_t type = TypeOfWord(descriptor->sizeWord);
+  switch (type) {
+    case kTypeS8:
+    case kTypeU8: at[0] = static_cast<uint8_t>(value); return;
+    case kTypeS16:
+    case kTypeU16: {
+      auto v = static_cast<uint16_t>(value);
+      std::memcpy(at, &v, sizeof v);
+      return;
+    }
+    case kTypeU32:
+    case kTypeU32Unsigned: {
+      auto v = static_cast<uint32_t>(value);
+      std::memcpy(at, &v, sizeof v);
+      return;
+    }
+    default:
+      break;
+  }
+  if (IsBitType(type)) {
+    uint32_t k = type - kTypeFirstBit;
+    auto mask = static_cast<uint8_t>(1u << (k % 8));
+    at[k / 8] = static_cast<uint8_t>(value ? at[k / 8] | mask : at[k / 8] & ~mask);
+    return;
+  }
+  // Texts, blobs and any other type: size bytes from the given address, or
+  // zeros for the value 0.
+  uint32_t size = SizeOfWord(descriptor->sizeWord);
+  const auto *source = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(value));
+  if (source) {
+    std::memmove(at, source, size);
+  } else {
+    std::memset(at, 0, size);
+  }
+}
+
+uint8_t *BaseBuffer(SettingsContext *context) {
+  return context && context->work ? context->work->context.baseBuffer : nullptr;
+}
+
+uint8_t *DefaultBuffer(SettingsContext *context) {
+  return context && context->work ? context->work->context.defaultBuffer : nullptr;
+}
+
+uint64_t StoreInBuffer(uint8_t *buffer, const ItemDescriptor *descriptor, uint64_t value) {
+  if (!descriptor || !buffer) return 0;
+  if (uint8_t *slot = PointerSlot(buffer, descriptor->id)) {
+    std::memcpy(slot, &value, sizeof value);
+    return reinterpret_cast<uintptr_t>(slot);
+  }
+  uint8_t *at = CfgGetBufferItemAddress(buffer, descriptor);
+  if (!at) return 0;
+  StoreTyped(at, descriptor, value);
+  return reinterpret_cast<uintptr_t>(at);
+}
+
+}  // namespace
+
+// The item's bytes: buffer + the start of its area (read from the buffer) +
+// its offset. A start that would put the item past the buffer, as a damaged
+// buffer might, gives no address rather than a stray one.
+uint8_t *CfgGetBufferItemAddress(uint8_t *buffer, const ItemDescriptor *descriptor) {
+  if (!buffer || !descriptor) return nullptr;
+  uint32_t area = AreaOfWord(descriptor->sizeWord);
+  if (area == 0) return nullptr;
+  uint16_t base;
+  std::memcpy(&base, buffer + kAreaBaseField[area], sizeof base);
+  uint64_t end = uint64_t{base} + descriptor->offset + AccessWidth(descriptor);
+  if (end > kSettingsBufferSize) return nullptr;
+  return buffer + base + descriptor->offset;
+}
+
+uint8_t *CfgGetItemAddress(SettingsContext *context, const ItemDescriptor *descriptor) {
+  return context ? CfgGetBufferItemAddress(context->buffer, descriptor) : nullptr;
+}
+
+uint8_t *CfgGetBaseItemAddress(SettingsContext *context, const ItemDescriptor *descriptor) {
+  return CfgGetBufferItemAddress(BaseBuffer(context), descriptor);
+}
+
+uint8_t *CfgGetDefaultItemAddress(SettingsContext *context, const ItemDescriptor *descriptor) {
+  return CfgGetBufferItemAddress(DefaultBuffer(context), descriptor);
+}
+
+uint64_t CfgReadBufferItemValue(uint8_t *buffer, const ItemDescriptor *descriptor) {
+  if (!descriptor || !buffer) return 0;
+  if (const uint8_t *slot = PointerSlot(buffer, descriptor->id)) {
+    uint64_t value;
+    std::memcpy(&value, slot, sizeof value);
+    return value;
+  }
+  const uint8_t *at = CfgGetBufferItemAddress(buffer, descriptor);
+  return at ? LoadTyped(at, descriptor) : 0;
+}
+
+uint64_t CfgReadItemValue(SettingsContext *context, const ItemDescriptor *descriptor) {
+  return context ? CfgReadBufferItemValue(context->buffer, descriptor) : 0;
+}
+
+uint64_t CfgReadBaseItemValue(SettingsContext *context, const ItemDescriptor *descriptor) {
+  return CfgReadBufferItemValue(BaseBuffer(context), descriptor);
+}
+
+uint64_t CfgReadDefaultItemValue(SettingsContext *context, const ItemDescriptor *descriptor) {
+  return CfgReadBufferItemValue(DefaultBuffer(context), descriptor);
+}
+
+uint64_t CfgGetItemValue(SettingsContext *context, uint16_t id, ItemDescriptor **found) {
+  ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
+  if (found) *found = descriptor;
+  return CfgReadItemValue(context, descriptor);
+}
+
+uint64_t CfgGetBaseItemValue(SettingsContext *context, uint16_t id, ItemDescriptor **found) {
+  ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
+  if (found) *found = descriptor;
+  return CfgReadBaseItemValue(context, descriptor);
+}
+
+uint64_t CfgGetDefaultItemValue(SettingsContext *context, uint16_t id, ItemDescriptor **found) {
+  ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
+  if (found) *found = descriptor;
+  return CfgReadDefaultItemValue(context, descriptor);
+}
+
+uint64_t CfgWriteItemValue(SettingsContext *context, ItemDescriptor *descriptor, uint64_t value) {
+  if (!context || !descriptor) return 0;
+  if (CfgIsPointerItem(descriptor->id)) return StoreInBuffer(context->buffer, descriptor, value);
+  if (!StoreInBuffer(context->buffer, descriptor, value)) return 0;
+  CfgMarkItemChanged(context, descriptor);
+  // The vertical scale follows the horizontal one while the scale is uniform.
+  if (descriptor->id == 89 && CfgGetItemValue(context, 87) == 1) {
+    CfgWriteItemValue(context, CfgFindDescriptor(context, 90), value);
+  }
+  uint32_t request = descriptor->updateMask & kUpdateRequestBits;
+  return request ? CfgRequestUpdate(context, request) : 0;
+}
+
+uint64_t CfgSetItemValue(SettingsContext *context, uint16_t id, uint64_t value) {
+  return CfgWriteItemValue(context, CfgFindDescriptor(context, id), value);
+}
+
+uint64_t CfgWriteBaseItemValue(SettingsContext *context, const ItemDescriptor *descriptor, uint64_t value) {
+  return StoreInBuffer(BaseBuffer(context), descriptor, value) ? 1 : 0;
+}
+
+uint64_t CfgSetBaseItemValue(SettingsContext *context, uint16_t id, uint64_t value) {
+  return CfgWriteBaseItemValue(context, CfgFindDescriptor(context, id), value);
+}

@@ -1,0 +1,10 @@
+// Blocks of the settings library: zero-filled global memory, counted by the
+// platform layer so that tests can fail any of them.
+#include "core/model_database.hpp"
+#include "plat/memory.h"
+
+void *CfgAlloc(size_t bytes) { return GlobalAlloc(GPTR, bytes); }
+
+void CfgFree(void *block) {
+  if (block) GlobalFree(block);
+}

@@ -1,0 +1,159 @@
+// melv-modelgen on the model's data and on broken copies of it: every broken
+// row is named with its file and line, and nothing is written.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fresh_root.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GeneratorRun {
+  int status;
+  std::string output;
+};
+
+GeneratorRun Generate(const fs::path &data, const fs::path &out) {
+  std::string command = std::string("'") + MELV_MODELGEN + "' '" + data.string() + "' '" + out.string() + "' 2>&1";
+  FILE *pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {-1, ""};
+  std::string output;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+  int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// A copy of the model's data in the test's root, edited line by line.
+class DataCopy {
+ public:
+  DataCopy() : dir_(melv::test::root() / "model") {
+    fs::copy(MELV_MODEL_DATA, dir_, fs::copy_options::recursive);
+  }
+  const fs::path &dir() const { return dir_; }
+
+  // Replaces the first line equal to `from` by `to` (nothing: deletes it);
+  // returns "file:line" of that line.
+  std::string Edit(const std::string &file, const std::string &from, const std::string &to, bool remove = false) {
+    fs::path path = dir_ / file;
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    std::string line;
+    int found = 0;
+    while (std::getline(in, line)) {
+      lines.push_back(line);
+      if (!found && line == from) found = static_cast<int>(lines.size());
+    }
+    EXPECT_NE(found, 0) << "no line '" << from << "' in " << file;
+    if (found == 0) return "";
+    if (remove) {
+      lines.erase(lines.begin() + (found - 1));
+    } else {
+      lines[static_cast<size_t>(found - 1)] = to;
+    }
+    std::ofstream out(path, std::ios::trunc);
+    for (const std::string &l : lines) out << l << '\n';
+    return path.string() + ":" + std::to_string(found);
+  }
+
+ private:
+  fs::path dir_;
+};
+
+TEST(Generator, AcceptsTheModelAndReportsTheSpaceLeft) {
+  fs::path out = melv::test::root() / "out";
+  GeneratorRun run = Generate(MELV_MODEL_DATA, out);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("area 2: 38 of 5264 bytes left"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("area 3: "), std::string::npos);
+  EXPECT_TRUE(fs::exists(out / "model_tables.cpp"));
+  EXPECT_TRUE(fs::exists(out / "core" / "item_ids.hpp"));
+}
+
+struct Breakage {
+  const char *name;
+  const char *file;
+  const char *from;
+  const char *to;
+  bool remove;
+  const char *message;
+};
+
+const Breakage kBreakages[] = {
+    {"area-2 item over the pointer slots", "area_layout.tsv", "run\t2\t10434\t10434\t342", "run\t2\t10434\t10434\t347",
+     false, "item 10434 at area-2 bytes 347-348 lies over the pointer slot of item 10005"},
+    {"duplicate name index", "names.tsv", "11\tMVX_dmTTOption\t18", "10\tMVX_dmTTOption\t18", false,
+     "duplicate name index 10 (first at line"},
+    {"overlapping fields", "area1_runs.tsv", "87\t87\t440\t-\t-", "87\t87\t439\t-\t-", false,
+     "item 87 at area-1 bytes 439 overlaps item 55 at byte 439"},
+    {"run end against the widths", "area1_runs.tsv", "89\t91\t442\t446\t-", "89\t91\t442\t447\t-", false,
+     "the widths of items 89-91 end the run at 446, the row says 447"},
+    {"bits of one word split", "area1_runs.tsv", "100\t107\t462\t-\t0-7", "100\t107\t462\t-\t1-8", false,
+     "bits of one word split across words"},
+    {"field outside its area", "area_layout.tsv", "run\t2\t1453\t1543\t860", "run\t2\t1453\t1543\t864", false,
+     "lies outside its area of 5264 bytes"},
+    {"duplicate id", "items.tsv", "6\tdmFields\tu32\t1\tno", "5\tdmFields\tu32\t1\tno", false,
+     "duplicate item id 5 (first at line"},
+    {"missing id", "items.tsv", "100\tkdmHFFuncSelectDate\tbit\t1\tyes", "", true,
+     "id 100 is missing before item 101"},
+    {"list without its end row", "options.tsv", "ORIENTATION\t-\tend\t-\t-", "", true,
+     "list ORIENTATION (single) has no end row"},
+    {"item 92 without its landscape list", "option_items.tsv", "92\tNUPTYPE", "92\tMEDIATYPE", false,
+     "item 92 needs a portrait and a landscape option list"},
+    {"described item without a name", "items.tsv", "40\tkdmSrcPaperLengthDot\tu32\t1\tno",
+     "40\tkdmSrcPaperLengthDot\tu32\t1\tyes", false, "described item 40 has no row in names.tsv"},
+    {"duplicate name", "names.tsv", "11\tMVX_dmTTOption\t18", "11\tMVX_dmColor\t18", false,
+     "duplicate name MVX_dmColor"},
+};
+
+class GeneratorBreakage : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(GeneratorBreakage, NamesTheBrokenRowAndWritesNothing) {
+  const Breakage &b = GetParam();
+  DataCopy data;
+  std::string where = data.Edit(b.file, b.from, b.to, b.remove);
+  fs::path out = melv::test::root() / "out";
+  GeneratorRun run = Generate(data.dir(), out);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(b.message), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(out / "model_tables.cpp"));
+  // Row edits are named at the edited line; a deleted row at a later one.
+  if (!b.remove && std::string(b.file) != "option_items.tsv" && std::string(b.name) != "described item without a name") {
+    EXPECT_NE(run.output.find(where + ": "), std::string::npos) << where << "\n" << run.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Breakages, GeneratorBreakage, ::testing::ValuesIn(kBreakages),
+                         [](const ::testing::TestParamInfo<Breakage> &param) {
+                           std::string name;
+                           for (const char *c = param.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
+                           return name;
+                         });
+
+// One run names every broken row, not only the first.
+TEST(Generator, ReportsEveryBrokenRowInOneRun) {
+  DataCopy data;
+  std::vector<std::string> where;
+  for (int i = 0; i < 4; ++i) {
+    const Breakage &b = kBreakages[i];
+    where.push_back(data.Edit(b.file, b.from, b.to));
+  }
+  GeneratorRun run = Generate(data.dir(), melv::test::root() / "out");
+  EXPECT_EQ(run.status, 1);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NE(run.output.find(where[static_cast<size_t>(i)] + ": "), std::string::npos) << where[i];
+    EXPECT_NE(run.output.find(kBreakages[i].message), std::string::npos) << kBreakages[i].message;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// CoreHooks: the defaults and a test's own answers.
+#include <gtest/gtest.h>
+
+#include "core/hooks.hpp"
+#include "core/pending.hpp"
+
+namespace {
+
+class Hooks : public ::testing::Test {
+ protected:
+  void TearDown() override { CfgSetHooks(nullptr); }
+};
+
+int OffersTwo(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values, uint32_t *count) {
+  *count = id == 119 ? 2 : 0;
+  if (!values || capacity < *count) return 1;
+  values[0] = 0;
+  values[1] = 2;
+  return 0;
+}
+
+TEST_F(Hooks, CommandValuesOfferNothingByDefault) {
+  uint32_t count = 9;
+  uint32_t values[4];
+  EXPECT_EQ(ApiGetCommandAllowedValues(nullptr, 119, 4, values, &count), 0);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST_F(Hooks, ATestAnswersThroughTheTable) {
+  CoreHooks hooks{};
+  hooks.getCommandAllowedValues = OffersTwo;
+  CfgSetHooks(&hooks);
+  uint32_t count = 0;
+  EXPECT_EQ(ApiGetCommandAllowedValues(nullptr, 119, 0, nullptr, &count), 1);
+  EXPECT_EQ(count, 2u);
+  uint32_t values[2] = {};
+  EXPECT_EQ(ApiGetCommandAllowedValues(nullptr, 119, 2, values, &count), 0);
+  EXPECT_EQ(values[1], 2u);
+  CfgSetHooks(nullptr);
+  EXPECT_EQ(ApiGetCommandAllowedValues(nullptr, 119, 2, values, &count), 0);
+  EXPECT_EQ(count, 0u);
+}
+
+TEST_F(Hooks, PendingPartsAnswerTheirLeast) {
+  EXPECT_EQ(ApiFindItemNode(38, nullptr), nullptr);
+  char16_t text[4] = {u'x', 0, 0, 0};
+  EXPECT_EQ(CfgLoadString(nullptr, 100, text, 4, 1), 0);
+  EXPECT_EQ(text[0], 0);
+}
+
+}  // namespace

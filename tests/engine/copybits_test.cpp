@@ -110,6 +110,26 @@ TEST(CopyBits, OverlappingCopyWithinOneSurfaceReadsTheOldPixels) {
   EXPECT_EQ(line.pixel(0, 2), 20u);
 }
 
+TEST(CopyBits, ExtremeCoordinatesDrawOnlyWhatMaps) {
+  Bitmap source(4, 4, BMF_8BPP), target(4, 4, BMF_8BPP);
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 4; ++x) source.set_pixel(x, y, static_cast<uint32_t>(1 + y * 4 + x));
+  const LONG low = INT32_MIN, high = INT32_MAX;
+  EXPECT_TRUE(copy(target.get(), source.get(), RECTL{low, low, high, high}, POINTL{high, high}));
+  EXPECT_TRUE(copy(target.get(), source.get(), RECTL{low, 0, high, 4}, POINTL{0, 0}));
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 4; ++x) ASSERT_EQ(target.pixel(x, y), 0u) << "no pixel maps into the source";
+  // A rectangle starting left of and above the target: its inside part.
+  ASSERT_TRUE(copy(target.get(), source.get(), RECTL{-2, -2, 2, 2}, POINTL{0, 0}));
+  EXPECT_EQ(target.pixel(0, 0), source.pixel(2, 2));
+  EXPECT_EQ(target.pixel(1, 1), source.pixel(3, 3));
+  EXPECT_EQ(target.pixel(2, 2), 0u);
+  RECTL huge{low, low, high, high}, small{0, 0, 4, 4};
+  EXPECT_FALSE(EngStretchBlt(target.get(), source.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &huge, &small,
+                             nullptr, COLORONCOLOR));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST(CopyBits, MissingArgumentsAreRefused) {
   Bitmap a(2, 2, BMF_8BPP), b(2, 2, BMF_8BPP);
   RECTL rect{0, 0, 2, 2};

@@ -6,6 +6,7 @@
 
 #include "engine_fixtures.hpp"
 #include "plat/errors.h"
+#include "plat/testing.h"
 
 namespace {
 
@@ -143,6 +144,33 @@ TEST(StretchBlt, RopFormCombinesWithPatternAndTarget) {
   ASSERT_TRUE(EngStretchBltROP(target.get(), source.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &to, &from,
                                nullptr, COLORONCOLOR, brush.get(), 0xC0C0));
   EXPECT_EQ(target.pixel(0, 1), 0x03u) << "pattern AND source";
+}
+
+TEST(StretchBlt, EveryFailedAllocationFailsCleanly) {
+  // Every input the engine copies or converts: a pattern brush through a
+  // translation, a mask, a complex clip, a translated source.
+  melv::test::Palette mono(melv::test::black_white());
+  melv::test::Palette bgr(PAL_BGR);
+  melv::test::Xlate to_colour(mono, bgr);
+  Bitmap pattern(8, 8, BMF_1BPP);
+  pattern.row(0)[0] = 0xF0;
+  Brush brush(pattern.get(), to_colour.get());
+  Bitmap source(5, 5, BMF_1BPP), mask(5, 5, BMF_1BPP), target(12, 12, BMF_24BPP);
+  source.row(2)[0] = 0xA8;
+  mask.row(1)[0] = 0x70;
+  melv::test::Clip clip({RECTL{0, 0, 6, 6}, RECTL{3, 3, 12, 12}});
+  RECTL to{0, 0, 12, 12}, from{0, 0, 5, 5};
+  const LONG baseline = PlatTestLiveBlocks();
+  for (LONG n = 1;; ++n) {
+    PlatTestFailAllocation(n, FALSE);
+    const BOOL done = EngStretchBltROP(target.get(), source.get(), mask.get(), clip.get(), to_colour.get(), nullptr,
+                                       nullptr, &to, &from, nullptr, COLORONCOLOR, brush.get(), 0xCCB8);
+    PlatTestFailAllocation(0, FALSE);
+    EXPECT_EQ(PlatTestLiveBlocks(), baseline) << n;
+    if (done) break;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << n;
+    ASSERT_LT(n, 100);
+  }
 }
 
 TEST(StretchBlt, BadArgumentsAreRefusedAndEmptyRectanglesDrawNothing) {

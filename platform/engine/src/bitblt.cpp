@@ -21,8 +21,6 @@ namespace {
 
 thread_local int driver_calls = 0;
 
-RECTL offset(const RECTL &r, LONG dx, LONG dy) { return RECTL{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-
 BOOL invalid() {
   SetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;
@@ -39,13 +37,13 @@ struct Rows {
 
 // A transfer with its inputs placed: target pixel (x, y) reads the source
 // view at (x + source_dx, y + source_dy) and the mask at (x + mask_dx,
-// y + mask_dy).
+// y + mask_dy); the area drawn keeps those inside their bitmaps.
 struct Transfer {
   SURFOBJ *target;
   const SURFOBJ *source;
-  LONG source_dx, source_dy;
+  int64_t source_dx, source_dy;
   const SURFOBJ *mask;
-  LONG mask_dx, mask_dy;
+  int64_t mask_dx, mask_dy;
   const Conversion *conversion;
   Pattern *pattern;
   uint8_t fg, bg;
@@ -61,7 +59,8 @@ void copy_rows(const Transfer &t, const RECTL &r) {
   const size_t bytes_per_pixel = format_bits(t.target->iBitmapFormat) / 8;
   const size_t bytes = static_cast<size_t>(r.right - r.left) * bytes_per_pixel;
   for (LONG y = r.top; y < r.bottom; ++y) {
-    const BYTE *from = scan_line(t.source, y + t.source_dy) + static_cast<size_t>(r.left + t.source_dx) * bytes_per_pixel;
+    const BYTE *from = scan_line(t.source, static_cast<LONG>(y + t.source_dy)) +
+                       static_cast<size_t>(r.left + t.source_dx) * bytes_per_pixel;
     BYTE *to = scan_line(t.target, y) + static_cast<size_t>(r.left) * bytes_per_pixel;
     std::memmove(to, from, bytes);
   }
@@ -91,14 +90,16 @@ void combine_rows(const Transfer &t, const RECTL &r, Rows &rows) {
   for (LONG y = r.top; y < r.bottom; ++y) {
     if (use_dest) read_pixels(t.target, r.left, y, width, rows.dest.data());
     if (use_source) {
-      read_pixels(t.source, r.left + t.source_dx, y + t.source_dy, width, rows.source.data());
+      read_pixels(t.source, static_cast<LONG>(r.left + t.source_dx), static_cast<LONG>(y + t.source_dy), width,
+                  rows.source.data());
       t.conversion->apply(rows.source.data(), n);
     }
     if (use_pattern) t.pattern->row(r.left, y, width, rows.pattern.data());
     if (!masked) {
       rop_row(t.fg, rows.pattern.data(), rows.source.data(), rows.dest.data(), rows.dest.data(), n);
     } else {
-      read_pixels(t.mask, r.left + t.mask_dx, y + t.mask_dy, width, rows.mask.data());
+      read_pixels(t.mask, static_cast<LONG>(r.left + t.mask_dx), static_cast<LONG>(y + t.mask_dy), width,
+                  rows.mask.data());
       rop_row(t.fg, rows.pattern.data(), rows.source.data(), rows.dest.data(), rows.other.data(), n);
       rop_row(t.bg, rows.pattern.data(), rows.source.data(), rows.dest.data(), rows.dest.data(), n);
       for (size_t i = 0; i < n; ++i)
@@ -167,8 +168,8 @@ BOOL bit_blt(SURFOBJ *target, SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *pco, XLAT
   SourceView view;
   if (use_source) {
     if (source == nullptr) return invalid();
-    const LONG dx = source_point.x - asked.left, dy = source_point.y - asked.top;
-    const RECTL needed = offset(area, dx, dy);
+    const int64_t dx = int64_t{source_point.x} - asked.left, dy = int64_t{source_point.y} - asked.top;
+    const RECTL needed = shifted(area, dx, dy);
     // Pixels the transfer is about to overwrite are read from a copy.
     const bool overlaps = source == target && !is_empty(intersect(needed, area));
     if (!view.open(source, needed, overlaps)) return FALSE;
@@ -176,14 +177,14 @@ BOOL bit_blt(SURFOBJ *target, SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *pco, XLAT
     t.source = view.bitmap();
     t.source_dx = dx - view.origin().x;
     t.source_dy = dy - view.origin().y;
-    area = intersect(area, offset(bounds_of(t.source), -t.source_dx, -t.source_dy));
+    area = intersect(area, shifted(bounds_of(t.source), -t.source_dx, -t.source_dy));
   }
   if (masked) {
     if (!is_drawable(mask) || mask->iBitmapFormat != BMF_1BPP) return invalid();
     t.mask = mask;
-    t.mask_dx = mask_point.x - asked.left;
-    t.mask_dy = mask_point.y - asked.top;
-    area = intersect(area, offset(bounds_of(mask), -t.mask_dx, -t.mask_dy));
+    t.mask_dx = int64_t{mask_point.x} - asked.left;
+    t.mask_dy = int64_t{mask_point.y} - asked.top;
+    area = intersect(area, shifted(bounds_of(mask), -t.mask_dx, -t.mask_dy));
   }
   Pattern pattern;
   if (use_pattern && !pattern.realize(pbo, target->iBitmapFormat, brush_origin)) return FALSE;

@@ -189,6 +189,11 @@ RECTL intersect(const RECTL &a, const RECTL &b) {
   return r;
 }
 
+RECTL shifted(const RECTL &r, int64_t dx, int64_t dy) {
+  const auto edge = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  return RECTL{edge(r.left + dx), edge(r.top + dy), edge(r.right + dx), edge(r.bottom + dy)};
+}
+
 RECTL normalized(const RECTL &r) {
   return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                std::max(r.top, r.bottom)};

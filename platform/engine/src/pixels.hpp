@@ -49,5 +49,12 @@ inline bool is_empty(const RECTL &r) { return r.left >= r.right || r.top >= r.bo
 RECTL intersect(const RECTL &a, const RECTL &b);
 // Orders left/right and top/bottom.
 RECTL normalized(const RECTL &r);
+// r moved by (dx, dy), its edges held within the range of LONG; a part moved
+// beyond that range lies outside every bitmap anyway.
+RECTL shifted(const RECTL &r, int64_t dx, int64_t dy);
+// Width and height of a normalised rectangle fit a LONG.
+inline bool fits(const RECTL &r) {
+  return int64_t{r.right} - r.left <= INT32_MAX && int64_t{r.bottom} - r.top <= INT32_MAX;
+}
 
 }  // namespace eng

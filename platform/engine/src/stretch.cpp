@@ -52,7 +52,7 @@ struct Axis {
   }
 };
 
-LONG clamp_to(LONG v, LONG size) { return std::clamp<LONG>(v, 0, size - 1); }
+LONG clamp_to(int64_t v, LONG size) { return static_cast<LONG>(std::clamp<int64_t>(v, 0, size - 1)); }
 
 // Everything one stretch needs, placed.
 struct Stretch {
@@ -63,7 +63,7 @@ struct Stretch {
   SURFOBJ *source;    // the source view's bitmap
   POINTL source_origin;
   const SURFOBJ *mask;
-  POINTL mask_shift;  // mask pixel = source pixel + shift
+  int64_t mask_dx, mask_dy;  // mask pixel = source pixel + shift
   XLATEOBJ *xlate;
   bool halftone;
   POINTL halftone_origin;
@@ -84,7 +84,7 @@ bool sample_strip(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip, SURFOBJ
   LONG loaded = -1;
   for (LONG row = 0; row < rows; ++row) {
     const LONG sy = s.y.centre(top + row - s.target_rect.top);
-    const LONG vy = clamp_to(sy - s.source_origin.y, s.source->sizlBitmap.cy);
+    const LONG vy = clamp_to(int64_t{sy} - s.source_origin.y, s.source->sizlBitmap.cy);
     if (strip != nullptr) {
       if (vy != loaded) {
         read_pixels(s.source, 0, vy, source_width, source_row.data());
@@ -93,15 +93,14 @@ bool sample_strip(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip, SURFOBJ
       }
       for (LONG i = 0; i < width; ++i)
         out[static_cast<size_t>(i)] = source_row[static_cast<size_t>(
-            clamp_to(columns[static_cast<size_t>(i)] - s.source_origin.x, source_width))];
+            clamp_to(int64_t{columns[static_cast<size_t>(i)]} - s.source_origin.x, source_width))];
       write_pixels(strip, 0, row, width, out.data());
     }
     if (mask_strip == nullptr) continue;
-    const LONG my = clamp_to(sy + s.mask_shift.y, s.mask->sizlBitmap.cy);
+    const LONG my = clamp_to(sy + s.mask_dy, s.mask->sizlBitmap.cy);
     for (LONG i = 0; i < width; ++i) {
       uint32_t bit;
-      read_pixels(s.mask, clamp_to(columns[static_cast<size_t>(i)] + s.mask_shift.x, s.mask->sizlBitmap.cx), my, 1,
-                  &bit);
+      read_pixels(s.mask, clamp_to(columns[static_cast<size_t>(i)] + s.mask_dx, s.mask->sizlBitmap.cx), my, 1, &bit);
       out[static_cast<size_t>(i)] = bit;
     }
     write_pixels(mask_strip, 0, row, width, out.data());
@@ -133,11 +132,11 @@ bool average_strip(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip) {
     s.y.span(ty - s.target_rect.top, y0, y1);
     std::fill_n(sums.data(), n * 3, uint64_t{0});
     for (LONG sy = y0; sy < y1; ++sy) {
-      read_pixels(s.source, 0, clamp_to(sy - s.source_origin.y, s.source->sizlBitmap.cy), source_width,
+      read_pixels(s.source, 0, clamp_to(int64_t{sy} - s.source_origin.y, s.source->sizlBitmap.cy), source_width,
                   source_row.data());
       for (size_t i = 0; i < n; ++i) {
         for (LONG sx = first[i]; sx < last[i]; ++sx) {
-          const Rgb c = colour_of(source_row[static_cast<size_t>(clamp_to(sx - s.source_origin.x, source_width))]);
+          const Rgb c = colour_of(source_row[static_cast<size_t>(clamp_to(int64_t{sx} - s.source_origin.x, source_width))]);
           sums[i * 3] += c.r;
           sums[i * 3 + 1] += c.g;
           sums[i * 3 + 2] += c.b;
@@ -169,6 +168,7 @@ BOOL stretch_blt(SURFOBJ *target, SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *pco, 
     return invalid();
   if (mask != nullptr && (!is_drawable(mask) || mask->iBitmapFormat != BMF_1BPP)) return invalid();
   const RECTL target_rect = normalized(*prclDest), source_rect = normalized(*prclSrc);
+  if (!fits(target_rect) || !fits(source_rect)) return invalid();
   if (is_empty(target_rect) || is_empty(source_rect)) return TRUE;
   RECTL visible = intersect(target_rect, bounds_of(target));
   if (pco != nullptr && pco->iDComplexity != DC_TRIVIAL) visible = intersect(visible, pco->rclBounds);
@@ -189,7 +189,8 @@ BOOL stretch_blt(SURFOBJ *target, SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *pco, 
                   view.bitmap(),
                   view.origin(),
                   mask,
-                  POINTL{mask_point.x - source_rect.left, mask_point.y - source_rect.top},
+                  int64_t{mask_point.x} - source_rect.left,
+                  int64_t{mask_point.y} - source_rect.top,
                   pxlo,
                   mode == HALFTONE,
                   origin};

@@ -94,6 +94,13 @@ TEST(Clips, SimpleClipsAndIds) {
   EXPECT_TRUE(same(pco->rclBounds, RECTL{0, 0, 0, 0}));
   EXPECT_EQ(all_rects(pco, CD_ANY).size(), 0u);
 
+  // A rectangle clip whose public fields a caller sets itself.
+  pco->iDComplexity = DC_RECT;
+  pco->rclBounds = RECTL{1, 2, 3, 4};
+  const std::vector<RECTL> set_by_hand = all_rects(pco, CD_ANY);
+  ASSERT_EQ(set_by_hand.size(), 1u);
+  EXPECT_TRUE(same(set_by_hand[0], RECTL{1, 2, 3, 4}));
+
   ENUMRECTS tiny;
   SetLastError(0);
   EXPECT_FALSE(CLIPOBJ_bEnum(pco, sizeof(ULONG), reinterpret_cast<ULONG *>(&tiny)));

@@ -14,7 +14,12 @@ namespace {
 struct EngineClip {
   CLIPOBJ obj;  // first: the CLIPOBJ handed out is this record
   Vec<RECTL> rects;
-  size_t next;  // enumeration position
+  // Enumeration: the position in rects, or for a DC_RECT clip whether its
+  // bounds are still to come (callers may set a rectangle clip's public
+  // fields themselves).
+  size_t next;
+  bool bounds_only;
+  bool bounds_pending;
 };
 
 EngineClip *clip_record(const CLIPOBJ *pco) { return find_live<EngineClip>(pco); }
@@ -126,7 +131,7 @@ PLATAPI BOOL PlatEngSetClipRects(CLIPOBJ *pco, ULONG c, const RECTL *prcl) {
                             std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
   }
   clip->rects.swap(region);
-  clip->next = 0;
+  clip->next = clip->rects.size();
   CLIPOBJ &obj = clip->obj;
   obj.iUniq = new_uniq();
   obj.rclBounds = bounds;
@@ -142,10 +147,13 @@ PLATAPI ULONG APIENTRY CLIPOBJ_cEnumStart(CLIPOBJ *pco, BOOL bAll, ULONG iType, 
   (void)cLimit;
   EngineClip *clip = clip_record(pco);
   if (clip == nullptr || iType != CT_RECTANGLES) return 0;
-  // A trivial clip has nothing to enumerate; its rectangle list stays empty.
-  clip->next = pco->iDComplexity == DC_TRIVIAL ? clip->rects.size() : 0;
+  clip->bounds_only = pco->iDComplexity != DC_COMPLEX;
+  // A trivial clip has nothing to enumerate.
+  clip->bounds_pending = pco->iDComplexity == DC_RECT && !is_empty(pco->rclBounds);
+  if (clip->bounds_only) return clip->bounds_pending ? 1 : 0;
+  clip->next = 0;
   sort_for(clip->rects, iDirection);
-  return static_cast<ULONG>(clip->rects.size() - clip->next);
+  return static_cast<ULONG>(clip->rects.size());
 }
 
 PLATAPI BOOL APIENTRY CLIPOBJ_bEnum(CLIPOBJ *pco, ULONG cj, ULONG *pul) {
@@ -157,11 +165,18 @@ PLATAPI BOOL APIENTRY CLIPOBJ_bEnum(CLIPOBJ *pco, ULONG cj, ULONG *pul) {
   out->c = 0;
   EngineClip *clip = clip_record(pco);
   if (clip == nullptr) return FALSE;
-  const size_t room = (cj - offsetof(ENUMRECTS, arcl)) / sizeof(RECTL);
-  const size_t left = clip->rects.size() - clip->next;
-  const size_t n = std::min(room, left);
   // The buffer holds more rectangles than the one arcl declares.
   auto *rects = reinterpret_cast<RECTL *>(reinterpret_cast<BYTE *>(pul) + offsetof(ENUMRECTS, arcl));
+  if (clip->bounds_only) {
+    if (clip->bounds_pending) {
+      rects[0] = pco->rclBounds;
+      out->c = 1;
+      clip->bounds_pending = false;
+    }
+    return FALSE;
+  }
+  const size_t room = (cj - offsetof(ENUMRECTS, arcl)) / sizeof(RECTL);
+  const size_t n = std::min(room, clip->rects.size() - clip->next);
   for (size_t i = 0; i < n; ++i) rects[i] = clip->rects[clip->next + i];
   out->c = static_cast<ULONG>(n);
   clip->next += n;

@@ -55,7 +55,17 @@ Slot *lookup(Table &t, HANDLE handle) {
 }
 
 bool closable_by_close_handle(PlatHandleKind kind) {
-  return kind != PLAT_HANDLE_FIND && kind != PLAT_HANDLE_REGKEY && kind != PLAT_HANDLE_PRINTER;
+  switch (kind) {
+    case PLAT_HANDLE_FIND:
+    case PLAT_HANDLE_REGKEY:
+    case PLAT_HANDLE_PRINTER:
+    case PLAT_HANDLE_SURFACE:
+    case PLAT_HANDLE_PALETTE:
+    case PLAT_HANDLE_ENGINE_DEVICE:
+      return false;
+    default:
+      return true;
+  }
 }
 
 BOOL close_slot(HANDLE handle, bool (*accept)(PlatHandleKind, PlatHandleKind), PlatHandleKind wanted) {

@@ -33,7 +33,8 @@ TEST(Handles, WrongKindIsRefused) {
   EXPECT_TRUE(PlatHandleClose(file, PLAT_HANDLE_FILE));
 
   // Kinds with their own close call are not closed by CloseHandle.
-  for (PlatHandleKind kind : {PLAT_HANDLE_FIND, PLAT_HANDLE_REGKEY, PLAT_HANDLE_PRINTER}) {
+  for (PlatHandleKind kind : {PLAT_HANDLE_FIND, PLAT_HANDLE_REGKEY, PLAT_HANDLE_PRINTER, PLAT_HANDLE_SURFACE,
+                              PLAT_HANDLE_PALETTE, PLAT_HANDLE_ENGINE_DEVICE}) {
     HANDLE h = PlatHandleCreate(kind, &object, nullptr);
     EXPECT_FALSE(CloseHandle(h)) << kind;
     EXPECT_EQ(PlatHandleKindOf(h), kind);

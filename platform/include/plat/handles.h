@@ -23,6 +23,10 @@ typedef enum PlatHandleKind {
   PLAT_HANDLE_THREAD = 8,
   PLAT_HANDLE_REGKEY = 9,   /* closed by RegCloseKey */
   PLAT_HANDLE_PRINTER = 10, /* closed by ClosePrinter */
+  /* Graphics-engine objects (libmelveng), each deleted by its own call. */
+  PLAT_HANDLE_SURFACE = 11,       /* EngDeleteSurface */
+  PLAT_HANDLE_PALETTE = 12,       /* EngDeletePalette */
+  PLAT_HANDLE_ENGINE_DEVICE = 13, /* PlatEngDeleteDevice */
   PLAT_HANDLE_KIND_COUNT = 16
 } PlatHandleKind;
 

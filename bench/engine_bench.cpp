@@ -1,0 +1,96 @@
+// Engine transfer speed on a printer band: 9,600 pixels across (8 inches at
+// 1200 dpi) and 256 rows of 24 bits. SRCCOPY should run at half of memcpy's
+// speed or better; compare the two rates of one run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "plat/engine/engine.h"
+
+namespace {
+
+constexpr LONG kWidth = 9600;
+constexpr LONG kHeight = 256;
+constexpr int64_t kBandBytes = int64_t{kWidth} * 3 * kHeight;
+
+class Band {
+ public:
+  explicit Band(ULONG format = BMF_24BPP) {
+    handle_ = EngCreateBitmap(SIZEL{kWidth, kHeight}, 0, format, BMF_TOPDOWN, nullptr);
+    so_ = EngLockSurface(reinterpret_cast<HSURF>(handle_));
+    auto *bits = static_cast<BYTE *>(so_->pvBits);
+    for (ULONG i = 0; i < so_->cjBits; ++i) bits[i] = static_cast<BYTE>(i * 7);
+  }
+  ~Band() {
+    EngUnlockSurface(so_);
+    EngDeleteSurface(reinterpret_cast<HSURF>(handle_));
+  }
+  SURFOBJ *get() const { return so_; }
+
+ private:
+  HBITMAP handle_;
+  SURFOBJ *so_;
+};
+
+void MemcpyBand(benchmark::State &state) {
+  std::vector<BYTE> from(static_cast<size_t>(kBandBytes), 1), to(static_cast<size_t>(kBandBytes));
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kBandBytes);
+}
+BENCHMARK(MemcpyBand);
+
+void BitBltSrcCopyBand(benchmark::State &state) {
+  Band source, target;
+  RECTL rect{0, 0, kWidth, kHeight};
+  POINTL at{0, 0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EngBitBlt(target.get(), source.get(), nullptr, nullptr, nullptr, &rect, &at, nullptr,
+                                       nullptr, nullptr, 0xCCCC));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kBandBytes);
+}
+BENCHMARK(BitBltSrcCopyBand);
+
+// A ROP3 with no loop of its own (P xor S xor D), pattern, source and target.
+void BitBltGenericRop3Band(benchmark::State &state) {
+  Band source, target;
+  BRUSHOBJ *brush = PlatEngCreateBrush(0x336699, nullptr, nullptr, 0);
+  RECTL rect{0, 0, kWidth, kHeight};
+  POINTL at{0, 0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EngBitBlt(target.get(), source.get(), nullptr, nullptr, nullptr, &rect, &at, nullptr,
+                                       brush, nullptr, 0x9696));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kBandBytes);
+  PlatEngDeleteBrush(brush);
+}
+BENCHMARK(BitBltGenericRop3Band);
+
+// 8-bit pixels through a palette table into the 24-bit band.
+void CopyBitsPaletteToBand(benchmark::State &state) {
+  std::vector<ULONG> colors(256);
+  for (ULONG i = 0; i < 256; ++i) colors[i] = i * 0x010203u;
+  HPALETTE indexed = EngCreatePalette(PAL_INDEXED, 256, colors.data(), 0, 0, 0);
+  HPALETTE bgr = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  XLATEOBJ *xlate = PlatEngCreateXlate(indexed, bgr, 0);
+  Band source(BMF_8BPP), target;
+  RECTL rect{0, 0, kWidth, kHeight};
+  POINTL at{0, 0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EngCopyBits(target.get(), source.get(), nullptr, xlate, &rect, &at));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kBandBytes);
+  PlatEngDeleteXlate(xlate);
+  EngDeletePalette(indexed);
+  EngDeletePalette(bgr);
+}
+BENCHMARK(CopyBitsPaletteToBand);
+
+}  // namespace

@@ -1,0 +1,20 @@
+/* Every header of the engine compiles as C11; the test compares the C view
+ * of its records with the C++ one. */
+#include "plat/engine/engine.h"
+
+size_t eng_c11_surfobj_size(void) { return sizeof(SURFOBJ); }
+size_t eng_c11_delta_offset(void) { return offsetof(SURFOBJ, lDelta); }
+size_t eng_c11_xlate_table_offset(void) { return offsetof(XLATEOBJ, pulXlate); }
+size_t eng_c11_clip_complexity_offset(void) { return offsetof(CLIPOBJ, iDComplexity); }
+size_t eng_c11_gdiinfo_size(void) { return sizeof(GDIINFO); }
+size_t eng_c11_pattern_size_offset(void) { return offsetof(GDIINFO, ulHTPatternSize); }
+size_t eng_c11_pathdata_size(void) { return sizeof(PATHDATA); }
+size_t eng_c11_coloradjustment_size(void) { return sizeof(COLORADJUSTMENT); }
+
+static LONG_PTR c11_entry(void) { return 7; }
+
+/* A driver table written in C, its entry cast as drivers cast theirs. */
+LONG_PTR eng_c11_call_table(void) {
+  DRVFN functions[1] = {{INDEX_DrvCopyBits, PLAT_PFN(c11_entry)}};
+  return functions[0].pfn();
+}

@@ -4,10 +4,12 @@
  * Compiles as C11 and C++20.
  *
  * A pixel is set by a fill when its centre lies inside the path; pixel
- * (x, y) has its centre at the whole point (x, y), and a centre on the
- * path's left or top edge is inside, one on its right or bottom edge is
- * not, so a rectangle from (0, 0) to (10, 10) sets pixels 0 to 9 each way.
- * A stroke sets the pixels whose centres lie inside the pen's outline. */
+ * (x, y) has its centre at the whole point (x, y). A centre on a vertical or
+ * horizontal edge is inside on the path's left and top, outside on its
+ * right and bottom, so a rectangle from (0, 0) to (10, 10) sets pixels 0 to
+ * 9 each way; one exactly on a slanted edge may fall either way. A stroke
+ * sets the pixels whose centres lie inside the pen's outline; a cosmetic
+ * line sets the pixel at its start and not the one at its end. */
 #ifndef PLAT_ENGINE_DRAW_H
 #define PLAT_ENGINE_DRAW_H
 

@@ -153,6 +153,27 @@ TEST(DrawFill, NothingIsDrawnOutsideTheClip) {
   }
 }
 
+TEST(DrawFill, SurfacesBeyondTheRasterisersTileAreDrawnWhole) {
+  // Wider and taller than the rasteriser draws at once.
+  const struct {
+    LONG width, height;
+  } cases[] = {{40000, 3}, {5, 40000}};
+  for (const auto &c : cases) {
+    Bitmap b(c.width, c.height, BMF_1BPP);
+    Brush ink(1);
+    Path path;
+    path.move(0.5, 0.5).line(c.width - 0.5, c.height - 0.5);
+    LINEATTRS pen = geometric(3, JOIN_ROUND, ENDCAP_SQUARE);
+    ASSERT_TRUE(EngStrokePath(b.get(), path.get(), nullptr, nullptr, ink.get(), nullptr, &pen, kCopy));
+    LONG set = 0;
+    for (LONG y = 0; y < c.height; ++y)
+      for (LONG x = 0; x < c.width; ++x) set += static_cast<LONG>(b.pixel(x, y));
+    EXPECT_GE(set, std::max(c.width, c.height)) << "a line the whole length";
+    EXPECT_EQ(b.pixel(c.width - 1, c.height - 1), 1u);
+    EXPECT_EQ(b.pixel(c.width / 2, c.height / 2), 1u);
+  }
+}
+
 TEST(DrawFill, MixesCombineWithTheTarget) {
   Bitmap b(16, 4, BMF_8BPP);
   b.fill(0x0F);

@@ -21,7 +21,8 @@ namespace eng {
 
 namespace {
 
-// No coverage strip holds more bits than this, unless one row does.
+// No coverage strip holds more bits than this, unless one row does, nor
+// more rows than the rasteriser draws at once.
 constexpr uint64_t kStripBits = uint64_t{8} << 20;
 
 BOOL invalid() {
@@ -68,7 +69,7 @@ template <typename Visit>
 bool for_each_covered_run(PATHOBJ *ppo, const Shape &shape, CLIPOBJ *pco, const RECTL &area, Visit &&visit) {
   const uint64_t row_bits = (static_cast<uint64_t>(area.right - area.left) + 31) / 32 * 32;
   const LONG strip_rows = static_cast<LONG>(
-      std::clamp<uint64_t>(kStripBits / row_bits, 1, static_cast<uint64_t>(area.bottom - area.top)));
+      std::clamp<uint64_t>(kStripBits / row_bits, 1, std::min<uint64_t>(kMaxTileSide, area.bottom - area.top)));
   Coverage coverage;
   for (LONG top = area.top; top < area.bottom; top += std::min(strip_rows, area.bottom - top)) {
     const RECTL strip{area.left, top, area.right, top + std::min(strip_rows, area.bottom - top)};

@@ -19,14 +19,16 @@ namespace {
 // The context of one rendering, released on every path.
 class Canvas {
  public:
-  Canvas(Vec<uint32_t> &bits, size_t words, const RECTL &area) {
-    surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(bits.data()), CAIRO_FORMAT_A1,
-                                                   area.right - area.left, area.bottom - area.top,
+  // A tile of the coverage: its first row starts at bits, rows are words
+  // apart.
+  Canvas(uint32_t *bits, size_t words, const RECTL &tile) {
+    surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(bits), CAIRO_FORMAT_A1,
+                                                   tile.right - tile.left, tile.bottom - tile.top,
                                                    static_cast<int>(words * 4));
     cr_ = cairo_create(surface_);
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-    dx_ = 0.5 - area.left;
-    dy_ = 0.5 - area.top;
+    dx_ = 0.5 - tile.left;
+    dy_ = 0.5 - tile.top;
   }
   ~Canvas() {
     cairo_destroy(cr_);
@@ -167,6 +169,16 @@ bool stroke_cosmetic(cairo_t *cr, const Pen &pen) {
 
 }  // namespace
 
+template <typename Draw>
+bool Coverage::each_tile(Draw &&draw) {
+  for (LONG left = area_.left; left < area_.right; left += kMaxTileSide) {
+    const RECTL tile{left, area_.top, std::min(area_.right, left + kMaxTileSide), area_.bottom};
+    Canvas canvas(bits_.data() + static_cast<size_t>(left - area_.left) / 32, words_, tile);
+    if (!draw(canvas)) return false;
+  }
+  return true;
+}
+
 bool Coverage::prepare(const RECTL &area) {
   area_ = area;
   words_ = static_cast<size_t>(area.right - area.left + 31) / 32;
@@ -175,27 +187,28 @@ bool Coverage::prepare(const RECTL &area) {
 
 bool Coverage::fill(PATHOBJ *ppo, bool winding, const RECTL &area) {
   if (!prepare(area)) return false;
-  Canvas canvas(bits_, words_, area);
-  cairo_t *cr = canvas.get();
-  if (!canvas.add_path(ppo, true)) return false;
-  cairo_set_fill_rule(cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-  cairo_fill(cr);
-  return canvas.succeeded();
+  return each_tile([&](Canvas &canvas) {
+    if (!canvas.add_path(ppo, true)) return false;
+    cairo_set_fill_rule(canvas.get(), winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(canvas.get());
+    return canvas.succeeded();
+  });
 }
 
 bool Coverage::stroke(PATHOBJ *ppo, const Pen &pen, const RECTL &area) {
   if (!prepare(area)) return false;
-  Canvas canvas(bits_, words_, area);
-  cairo_t *cr = canvas.get();
-  if (!canvas.add_path(ppo, false)) return false;
-  if (!pen.cosmetic) {
-    stroke_geometric(cr, pen);
-  } else {
-    cairo_set_line_width(cr, 1);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    if (!stroke_cosmetic(cr, pen)) return false;
-  }
-  return canvas.succeeded();
+  return each_tile([&](Canvas &canvas) {
+    cairo_t *cr = canvas.get();
+    if (!canvas.add_path(ppo, false)) return false;
+    if (!pen.cosmetic) {
+      stroke_geometric(cr, pen);
+    } else {
+      cairo_set_line_width(cr, 1);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+      if (!stroke_cosmetic(cr, pen)) return false;
+    }
+    return canvas.succeeded();
+  });
 }
 
 RECTL path_pixel_bounds(PATHOBJ *ppo, double margin) {

@@ -30,6 +30,10 @@ struct Pen {
   double unit_y = 1;
 };
 
+// The widest and tallest piece cairo draws at once (a multiple of 32, well
+// within its image size limit); wider strips are drawn as tiles.
+constexpr LONG kMaxTileSide = 16384;
+
 // Coordinates of a path must lie within this many pixels of the strip
 // drawn (the rasteriser's own fixed-point range).
 constexpr double kRasterReach = 4194304.0;
@@ -37,7 +41,8 @@ constexpr double kRasterReach = 4194304.0;
 // The pixels a fill or stroke sets in one strip of the device.
 class Coverage {
  public:
-  // Rasterises into area (device pixels, not empty); false with the last
+  // Rasterises into area (device pixels, not empty, at most kMaxTileSide
+  // rows); false with the last
   // error set (ERROR_NOT_ENOUGH_MEMORY, or ERROR_INVALID_PARAMETER for a
   // path beyond kRasterReach or a pen the rasteriser refuses).
   bool fill(PATHOBJ *ppo, bool winding, const RECTL &area);
@@ -74,6 +79,8 @@ class Coverage {
 
  private:
   bool prepare(const RECTL &area);
+  template <typename Draw>
+  bool each_tile(Draw &&draw);
 
   Vec<uint32_t> bits_;  // rows of words, pixel i of a row in bit i % 32 of word i / 32
   size_t words_ = 0;

@@ -312,6 +312,29 @@ TEST(DrawStroke, StyleStartingWithAGapAndAlternatePixels) {
   for (size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(runs[i], 1) << i;
 }
 
+TEST(DrawStroke, StylesTooFineOrTooManyAreDrawnSolid) {
+  // A thousandth of a pixel a style unit: finer than the rasteriser tells.
+  StyledDevice fine(1, 1000, 1000);
+  Brush ink(1);
+  FLOAT_LONG style[2];
+  LINEATTRS pen = cosmetic_style(style, 1, 1, 0);
+  Path line;
+  line.move(10, 20).line(200, 20);
+  ASSERT_TRUE(EngStrokePath(fine.bitmap().get(), line.get(), nullptr, nullptr, ink.get(), nullptr, &pen, kCopy));
+  EXPECT_EQ(runs_along(fine.bitmap(), 10, 20, 1, 0, 190).size(), 1u) << "solid";
+
+  // One-pixel dashes along a line reaching far beyond the bitmap.
+  StyledDevice coarse(1, 1, 1);
+  Path far;
+  far.move(10, 40).line(4000000, 40);
+  ASSERT_TRUE(EngStrokePath(coarse.bitmap().get(), far.get(), nullptr, nullptr, ink.get(), nullptr, &pen, kCopy));
+  EXPECT_EQ(coarse.bitmap().pixel(300, 40), 1u);
+
+  // A geometric pen wider than the rasteriser reaches is refused.
+  LINEATTRS wide = geometric(1e30f, JOIN_ROUND, ENDCAP_ROUND);
+  EXPECT_FALSE(EngStrokePath(coarse.bitmap().get(), line.get(), nullptr, nullptr, ink.get(), nullptr, &wide, kCopy));
+}
+
 TEST(DrawStroke, CosmeticLineIsOnePixelWideAndStopsBeforeItsEnd) {
   Bitmap b(40, 40, BMF_8BPP);
   Brush ink(9);

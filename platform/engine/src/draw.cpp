@@ -209,6 +209,7 @@ BOOL stroke_path(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHO
   if (pso == nullptr) return invalid();
   Pen pen;
   if (!make_pen(pso, pxo, plineattrs, pen)) return FALSE;
+  if (is_engine_path(ppo)) limit_style(ppo, pen);
   return draw_path(pso, ppo, pco, pbo, pptlBrushOrg, mix, Shape{&pen, false});
 }
 

@@ -58,6 +58,7 @@ bool geometric_pen(XFORMOBJ *pxo, const LINEATTRS &la, Pen &pen) {
     m = Matrix{s, 0, 0, s, 0, 0};
   }
   const double stretch = m.max_stretch();
+  if (!std::isfinite(stretch) || width * stretch > kRasterReach) return refuse();
   pen.width = width * stretch < 1 ? 1 / stretch : width;  // never thinner than a pixel
   pen.join = la.iJoin <= JOIN_MITER ? la.iJoin : JOIN_ROUND;
   pen.cap = la.iEndCap <= ENDCAP_BUTT ? la.iEndCap : ENDCAP_ROUND;
@@ -91,6 +92,36 @@ bool make_pen(const SURFOBJ *target, XFORMOBJ *pxo, const LINEATTRS *lineattrs, 
   if (lineattrs == nullptr) return refuse();
   return (lineattrs->fl & LA_GEOMETRIC) != 0 ? geometric_pen(pxo, *lineattrs, pen)
                                              : cosmetic_pen(target, *lineattrs, pen);
+}
+
+void limit_style(PATHOBJ *ppo, Pen &pen) {
+  // At most this many dashes a call; no dash shorter than a sixteenth of a
+  // pixel.
+  constexpr double kMaxDashes = 262144, kFinest = 1.0 / 16;
+  if (pen.dashes.empty()) return;
+  double period = 0, shortest = INFINITY;
+  for (size_t i = 0; i < pen.dashes.size(); ++i) {
+    period += pen.dashes[i];
+    if (pen.dashes[i] > 0) shortest = std::min(shortest, pen.dashes[i]);
+  }
+  // Device pixels per style length, at the least.
+  const double scale = pen.cosmetic ? std::min(pen.unit_x, pen.unit_y) : pen.matrix.min_stretch();
+  // The length of the path's control polygon bounds the length drawn.
+  double length = 0;
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA data;
+  POINTFIX last{0, 0};
+  bool more;
+  do {
+    more = PATHOBJ_bEnum(ppo, &data) != FALSE;
+    for (ULONG i = 0; i < data.count; ++i) {
+      const POINTFIX p = data.pptfx[i];
+      if (i > 0 || (data.flags & PD_BEGINSUBPATH) == 0) length += std::hypot(static_cast<double>(p.x) - last.x, static_cast<double>(p.y) - last.y) / 16;
+      last = p;
+    }
+  } while (more);
+  if (!(shortest * scale >= kFinest) || !(length / (period * scale) * static_cast<double>(pen.dashes.size()) <= kMaxDashes))
+    pen.dashes.clear();
 }
 
 double pen_reach(const Pen &pen) {

@@ -29,12 +29,16 @@ struct Matrix {
     dy = -(m.dx * m12 + m.dy * m22);
     return true;
   }
-  // How far the matrix can stretch a length (the largest singular value).
-  double max_stretch() const {
-    const double a = m11 * m11 + m12 * m12 + m21 * m21 + m22 * m22;
+  // How far the matrix can stretch a length (the largest singular value)
+  // and how little (the smallest).
+  double max_stretch() const { return std::sqrt(half_norm() + spread()); }
+  double min_stretch() const { return std::sqrt(std::max(0.0, half_norm() - spread())); }
+
+ private:
+  double half_norm() const { return (m11 * m11 + m12 * m12 + m21 * m21 + m22 * m22) / 2; }
+  double spread() const {
     const double det = m11 * m22 - m12 * m21;
-    const double disc = std::sqrt(std::max(0.0, a * a / 4 - det * det));
-    return std::sqrt(a / 2 + disc);
+    return std::sqrt(std::max(0.0, half_norm() * half_norm() - det * det));
   }
 };
 

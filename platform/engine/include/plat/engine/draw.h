@@ -81,16 +81,23 @@ typedef struct _LINEATTRS {
 PLAT_EXTERN_C_BEGIN
 
 /* Fills the path (flOptions FP_ALTERNATEMODE or FP_WINDINGMODE; open
- * figures are closed) with the brush tiled from pptlBrushOrg, under mix.
- * FALSE with ERROR_INVALID_PARAMETER for missing or unusable arguments, a
- * target that is neither an engine bitmap nor a device surface hooking
- * DrvBitBlt, ERROR_NOT_ENOUGH_MEMORY. */
+ * figures are closed) with the brush tiled from pptlBrushOrg, under mix (a
+ * background mix of 0 is the foreground's). On a device surface the pixels
+ * go to the driver's DrvBitBlt as the complex clip of one pattern transfer
+ * (the foreground mix's ROP3 in both bytes of the ROP4). FALSE with
+ * ERROR_INVALID_PARAMETER for missing or unusable arguments, a mix outside
+ * R2_BLACK to R2_WHITE, a target that is neither an engine bitmap nor a
+ * device surface hooking DrvBitBlt, a point more than 4,194,304 pixels from
+ * the part of the target drawn; ERROR_NOT_ENOUGH_MEMORY. */
 PLATAPI BOOL APIENTRY EngFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg,
                                   MIX mix, FLONG flOptions);
 /* Strokes the path with the pen of plineattrs: a geometric pen through pxo
- * (NULL: identity), a cosmetic one in device pixels. Fails as EngFillPath,
- * and for a pen whose width or style cannot be drawn (not finite, or a
- * style whose elements add up to nothing). */
+ * (NULL: identity), a cosmetic one in device pixels. A style with an
+ * element shorter than a sixteenth of a pixel, or of more than 262,144
+ * dashes along the path, is drawn solid. Fails as EngFillPath, and with
+ * ERROR_INVALID_PARAMETER for a pen whose width or style cannot be drawn
+ * (not finite or below 0, a style whose elements add up to nothing, a
+ * geometric pen more than 4,194,304 pixels wide). */
 PLATAPI BOOL APIENTRY EngStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo,
                                     POINTL *pptlBrushOrg, LINEATTRS *plineattrs, MIX mix);
 /* EngFillPath with pboFill, then EngStrokePath with pboStroke over it, both

@@ -369,10 +369,55 @@ TEST(DrawStroke, UnusablePensAndArgumentsAreRefused) {
   PATHOBJ foreign{};
   LINEATTRS cosmetic{};
   EXPECT_FALSE(EngStrokePath(b.get(), &foreign, nullptr, nullptr, ink.get(), nullptr, &cosmetic, kCopy));
-  // Points beyond the rasteriser's reach are refused, not drawn wrongly.
+}
+
+TEST(DrawFar, PathsReachingFarBeyondTheSurfaceDrawWhatLiesOnIt) {
+  constexpr double kFar = 50000000;  // beyond the rasteriser's own range
+  Brush ink(1);
+  Bitmap band(20, 20, BMF_1BPP);
+  Path band_path;
+  band_path.move(-kFar, 5).line(kFar, 5).line(kFar, 15).line(-kFar, 15).close();
+  ASSERT_TRUE(EngFillPath(band.get(), band_path.get(), nullptr, ink.get(), nullptr, kCopy, FP_ALTERNATEMODE));
+  for (LONG y = 0; y < 20; ++y)
+    for (LONG x = 0; x < 20; ++x) ASSERT_EQ(band.pixel(x, y), y >= 5 && y < 15 ? 1u : 0u) << x << "," << y;
+
+  // A star as wide as a city keeps its winding numbers on the bitmap.
+  for (FLONG mode : {FP_WINDINGMODE, FP_ALTERNATEMODE}) {
+    Bitmap b(20, 20, BMF_1BPP);
+    Path star;
+    for (int k = 0; k < 5; ++k) {
+      const double angle = (-90.0 + 144.0 * k) * M_PI / 180.0;
+      const double x = 10 + kFar * std::cos(angle), y = 10 + kFar * std::sin(angle);
+      if (k == 0)
+        star.move(x, y);
+      else
+        star.line(x, y);
+    }
+    star.close();
+    ASSERT_TRUE(EngFillPath(b.get(), star.get(), nullptr, ink.get(), nullptr, kCopy, mode));
+    EXPECT_EQ(b.pixel(10, 10), mode == FP_WINDINGMODE ? 1u : 0u);
+  }
+
+  // A wide stroke and a curve whose control points lie far away.
+  Bitmap lines(20, 20, BMF_1BPP);
+  Path stroke;
+  stroke.move(-kFar, 10).line(kFar, 10);
+  stroke.move(3, 0).bezier(3, kFar, 3, -kFar, 3, 19);
+  LINEATTRS pen = geometric(4, JOIN_MITER, ENDCAP_BUTT);
+  ASSERT_TRUE(EngStrokePath(lines.get(), stroke.get(), nullptr, nullptr, ink.get(), nullptr, &pen, kCopy));
+  for (LONG x = 0; x < 20; ++x) {
+    EXPECT_EQ(lines.pixel(x, 8), 1u) << x;
+    EXPECT_EQ(lines.pixel(x, 11), 1u) << x;
+    EXPECT_EQ(lines.pixel(x, 13), x >= 1 && x < 5 ? 1u : 0u) << x;
+  }
+
+  // A styled line cannot be cut without moving its dashes: refused.
+  StyledDevice device(1, 1, 1);
+  FLOAT_LONG style[2];
+  LINEATTRS styled = cosmetic_style(style, 100000, 100000, 0);
   Path far;
   far.move(1, 1).line(60000000, 5);
-  EXPECT_FALSE(EngStrokePath(b.get(), far.get(), nullptr, nullptr, ink.get(), nullptr, &cosmetic, kCopy));
+  EXPECT_FALSE(EngStrokePath(device.bitmap().get(), far.get(), nullptr, nullptr, ink.get(), nullptr, &styled, kCopy));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 

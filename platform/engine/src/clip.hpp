@@ -8,7 +8,8 @@
 
 namespace eng {
 
-// The region of a DC_COMPLEX clip the engine made, or null.
+// The region of a clip the engine made (what it lets through when it is
+// DC_COMPLEX), or null for any other object.
 const Region *complex_region(const CLIPOBJ *pco);
 // The pixels a clip lets through (NULL or DC_TRIVIAL: every pixel a clip
 // can name); false (ERROR_INVALID_PARAMETER) for a complex clip the engine

@@ -187,7 +187,7 @@ BOOL draw_path(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *
   if (pco != nullptr && pco->iDComplexity != DC_TRIVIAL) area = intersect(area, pco->rclBounds);
   const POINTL origin = pptlBrushOrg != nullptr ? *pptlBrushOrg : POINTL{0, 0};
   if (device) {
-    if ((rop_uses_pattern(fg) && pbo == nullptr)) return invalid();
+    if (rop_uses_pattern(fg) && pbo == nullptr) return invalid();
     return is_empty(area) || fg == ROP3_DSTCOPY ? TRUE : draw_on_device(pso, ppo, shape, pco, area, pbo, origin, fg);
   }
   Painter painter;

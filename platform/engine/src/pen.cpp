@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "device.hpp"
+#include "path.hpp"
 #include "plat/engine/device.h"
 
 namespace eng {
@@ -107,19 +108,23 @@ void limit_style(PATHOBJ *ppo, Pen &pen) {
   // Device pixels per style length, at the least.
   const double scale = pen.cosmetic ? std::min(pen.unit_x, pen.unit_y) : pen.matrix.min_stretch();
   // The length of the path's control polygon bounds the length drawn.
-  double length = 0;
-  PATHOBJ_vEnumStart(ppo);
-  PATHDATA data;
-  POINTFIX last{0, 0};
-  bool more;
-  do {
-    more = PATHOBJ_bEnum(ppo, &data) != FALSE;
-    for (ULONG i = 0; i < data.count; ++i) {
-      const POINTFIX p = data.pptfx[i];
-      if (i > 0 || (data.flags & PD_BEGINSUBPATH) == 0) length += std::hypot(static_cast<double>(p.x) - last.x, static_cast<double>(p.y) - last.y) / 16;
+  struct Length {
+    double total = 0;
+    POINTFIX last{0, 0};
+    bool begin(POINTFIX p) {
       last = p;
+      return true;
     }
-  } while (more);
+    bool line(POINTFIX p) {
+      total += std::hypot(static_cast<double>(p.x) - last.x, static_cast<double>(p.y) - last.y) / 16;
+      last = p;
+      return true;
+    }
+    bool curve(POINTFIX p1, POINTFIX p2, POINTFIX p3) { return line(p1) && line(p2) && line(p3); }
+    bool end(bool) { return true; }
+  } measure;
+  walk_path(ppo, measure);
+  const double length = measure.total;
   if (!(shortest * scale >= kFinest) || !(length / (period * scale) * static_cast<double>(pen.dashes.size()) <= kMaxDashes))
     pen.dashes.clear();
 }

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "far_path.hpp"
+#include "path.hpp"
+#include "pen.hpp"
 #include "pixels.hpp"
 #include "plat/engine/draw.h"
 
@@ -17,7 +20,7 @@ namespace eng {
 namespace {
 
 // The context of one rendering, released on every path.
-class Canvas {
+class Canvas final : private PathSink {
  public:
   // A tile of the coverage: its first row starts at bits, rows are words
   // apart.
@@ -29,6 +32,7 @@ class Canvas {
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
     dx_ = 0.5 - tile.left;
     dy_ = 0.5 - tile.top;
+    tile_ = tile;
   }
   ~Canvas() {
     cairo_destroy(cr_);
@@ -38,39 +42,50 @@ class Canvas {
   Canvas &operator=(const Canvas &) = delete;
   cairo_t *get() const { return cr_; }
 
-  // Adds the path in strip coordinates; false (ERROR_INVALID_PARAMETER) for
-  // a point beyond the rasteriser's reach.
-  bool add_path(PATHOBJ *ppo, bool close_all) {
+  // Adds the path in tile coordinates. A path reaching beyond the
+  // rasteriser's range is cut to a window reach pixels around the tile when
+  // may_cut (what is drawn there stays the same), else refused
+  // (ERROR_INVALID_PARAMETER); ERROR_NOT_ENOUGH_MEMORY.
+  bool add_path(PATHOBJ *ppo, bool close_all, double reach, bool may_cut) {
     cairo_new_path(cr_);
-    PATHOBJ_vEnumStart(ppo);
-    PATHDATA data;
-    bool more;
-    do {
-      more = PATHOBJ_bEnum(ppo, &data) != FALSE;
-      ULONG i = 0;
-      if ((data.flags & PD_BEGINSUBPATH) != 0 && data.count > 0) {
+    RECTFX b;
+    PATHOBJ_vGetBounds(ppo, &b);
+    const auto near = [](double v) { return std::fabs(v) <= kRasterReach; };
+    if (!near(b.xLeft / 16.0 + dx_) || !near(b.xRight / 16.0 + dx_) || !near(b.yTop / 16.0 + dy_) ||
+        !near(b.yBottom / 16.0 + dy_)) {
+      if (!may_cut) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+      }
+      const double margin = std::min(reach + 2, kRasterReach / 4);
+      const Window window{tile_.left - margin, tile_.top - margin, tile_.right + margin, tile_.bottom + margin};
+      if (cut_path(ppo, window, close_all, *this)) return true;
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    struct Near {
+      Canvas &canvas;
+      bool close_all;
+      bool begin(POINTFIX p) {
         double x, y;
-        if (!place(data.pptfx[0], x, y)) return false;
-        cairo_move_to(cr_, x, y);
-        i = 1;
+        return canvas.place(p, x, y) && (cairo_move_to(canvas.cr_, x, y), true);
       }
-      if ((data.flags & PD_BEZIERS) != 0) {
-        for (; i + 2 < data.count; i += 3) {
-          double x1, y1, x2, y2, x3, y3;
-          if (!place(data.pptfx[i], x1, y1) || !place(data.pptfx[i + 1], x2, y2) || !place(data.pptfx[i + 2], x3, y3))
-            return false;
-          cairo_curve_to(cr_, x1, y1, x2, y2, x3, y3);
-        }
-      } else {
-        for (; i < data.count; ++i) {
-          double x, y;
-          if (!place(data.pptfx[i], x, y)) return false;
-          cairo_line_to(cr_, x, y);
-        }
+      bool line(POINTFIX p) {
+        double x, y;
+        return canvas.place(p, x, y) && (cairo_line_to(canvas.cr_, x, y), true);
       }
-      if ((data.flags & PD_ENDSUBPATH) != 0 && (close_all || (data.flags & PD_CLOSEFIGURE) != 0)) cairo_close_path(cr_);
-    } while (more);
-    return true;
+      bool curve(POINTFIX p1, POINTFIX p2, POINTFIX p3) {
+        double x1, y1, x2, y2, x3, y3;
+        if (!canvas.place(p1, x1, y1) || !canvas.place(p2, x2, y2) || !canvas.place(p3, x3, y3)) return false;
+        cairo_curve_to(canvas.cr_, x1, y1, x2, y2, x3, y3);
+        return true;
+      }
+      bool end(bool closed) {
+        if (closed || close_all) cairo_close_path(canvas.cr_);
+        return true;
+      }
+    } near_path{*this, close_all};
+    return walk_path(ppo, near_path);
   }
 
   // True when cairo drew; else the last error is set.
@@ -90,9 +105,14 @@ class Canvas {
     return false;
   }
 
+  void move(Point p) override { cairo_move_to(cr_, p.x + dx_, p.y + dy_); }
+  void line(Point p) override { cairo_line_to(cr_, p.x + dx_, p.y + dy_); }
+  void close() override { cairo_close_path(cr_); }
+
   cairo_surface_t *surface_;
   cairo_t *cr_;
   double dx_, dy_;
+  RECTL tile_;
 };
 
 cairo_line_join_t join_of(ULONG join) {
@@ -188,7 +208,7 @@ bool Coverage::prepare(const RECTL &area) {
 bool Coverage::fill(PATHOBJ *ppo, bool winding, const RECTL &area) {
   if (!prepare(area)) return false;
   return each_tile([&](Canvas &canvas) {
-    if (!canvas.add_path(ppo, true)) return false;
+    if (!canvas.add_path(ppo, true, 1, true)) return false;
     cairo_set_fill_rule(canvas.get(), winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(canvas.get());
     return canvas.succeeded();
@@ -199,7 +219,7 @@ bool Coverage::stroke(PATHOBJ *ppo, const Pen &pen, const RECTL &area) {
   if (!prepare(area)) return false;
   return each_tile([&](Canvas &canvas) {
     cairo_t *cr = canvas.get();
-    if (!canvas.add_path(ppo, false)) return false;
+    if (!canvas.add_path(ppo, false, pen_reach(pen), pen.dashes.empty())) return false;
     if (!pen.cosmetic) {
       stroke_geometric(cr, pen);
     } else {

@@ -34,17 +34,18 @@ struct Pen {
 // within its image size limit); wider strips are drawn as tiles.
 constexpr LONG kMaxTileSide = 16384;
 
-// Coordinates of a path must lie within this many pixels of the strip
-// drawn (the rasteriser's own fixed-point range).
+// Coordinates within this many pixels of the tile drawn go to cairo as they
+// are (its fixed-point range holds them); a path reaching further is cut
+// to a window around the tile first.
 constexpr double kRasterReach = 4194304.0;
 
 // The pixels a fill or stroke sets in one strip of the device.
 class Coverage {
  public:
   // Rasterises into area (device pixels, not empty, at most kMaxTileSide
-  // rows); false with the last
-  // error set (ERROR_NOT_ENOUGH_MEMORY, or ERROR_INVALID_PARAMETER for a
-  // path beyond kRasterReach or a pen the rasteriser refuses).
+  // rows); false with the last error set (ERROR_NOT_ENOUGH_MEMORY, or
+  // ERROR_INVALID_PARAMETER for a styled pen on a path beyond
+  // kRasterReach).
   bool fill(PATHOBJ *ppo, bool winding, const RECTL &area);
   bool stroke(PATHOBJ *ppo, const Pen &pen, const RECTL &area);
   const RECTL &area() const { return area_; }

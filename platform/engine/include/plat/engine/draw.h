@@ -87,8 +87,7 @@ PLAT_EXTERN_C_BEGIN
  * (the foreground mix's ROP3 in both bytes of the ROP4). FALSE with
  * ERROR_INVALID_PARAMETER for missing or unusable arguments, a mix outside
  * R2_BLACK to R2_WHITE, a target that is neither an engine bitmap nor a
- * device surface hooking DrvBitBlt, a point more than 4,194,304 pixels from
- * the part of the target drawn; ERROR_NOT_ENOUGH_MEMORY. */
+ * device surface hooking DrvBitBlt; ERROR_NOT_ENOUGH_MEMORY. */
 PLATAPI BOOL APIENTRY EngFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg,
                                   MIX mix, FLONG flOptions);
 /* Strokes the path with the pen of plineattrs: a geometric pen through pxo
@@ -97,7 +96,9 @@ PLATAPI BOOL APIENTRY EngFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUS
  * dashes along the path, is drawn solid. Fails as EngFillPath, and with
  * ERROR_INVALID_PARAMETER for a pen whose width or style cannot be drawn
  * (not finite or below 0, a style whose elements add up to nothing, a
- * geometric pen more than 4,194,304 pixels wide). */
+ * geometric pen more than 4,194,304 pixels wide, a styled pen on a path
+ * with a point more than 4,194,304 pixels from the part of the target
+ * drawn, whose style could not be kept in step if the path were cut). */
 PLATAPI BOOL APIENTRY EngStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo,
                                     POINTL *pptlBrushOrg, LINEATTRS *plineattrs, MIX mix);
 /* EngFillPath with pboFill, then EngStrokePath with pboStroke over it, both

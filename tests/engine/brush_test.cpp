@@ -254,6 +254,29 @@ TEST(Dithering, ForceDitherAsksEvenForPaletteColours) {
   PlatEngDeleteBrush(black);
 }
 
+TEST(Dithering, ColourTargetsDitherEachPrimary) {
+  // Eight colours: each primary on or off.
+  std::vector<ULONG> corners;
+  for (ULONG i = 0; i < 8; ++i) corners.push_back((i & 1 ? 0xFFu : 0) | (i & 2 ? 0xFF00u : 0) | (i & 4 ? 0xFF0000u : 0));
+  TestDevice device(BMF_8BPP, GCAPS_COLOR_DITHER, corners, 4);
+  BRUSHOBJ *orange = PlatEngCreateSolidBrush(device.target(), 0x0080FF, 0);  // full red, half green
+  EXPECT_EQ(device.log().dither_mode, DM_DEFAULT);
+  ASSERT_EQ(orange->iSolidColor, BRUSHOBJ_PATTERN);
+  RECTL all{0, 0, 4, 4};
+  ASSERT_TRUE(EngBitBlt(device.target(), nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, orange, nullptr,
+                        ROP4_FROM_ROP3(ROP3_PATCOPY)));
+  int red = 0, yellow = 0;
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 4; ++x) {
+      const uint32_t index = device.bitmap().pixel(x, y);
+      red += index == 1 ? 1 : 0;
+      yellow += index == 3 ? 1 : 0;
+    }
+  EXPECT_EQ(red, 8) << "half the cell without green";
+  EXPECT_EQ(yellow, 8);
+  PlatEngDeleteBrush(orange);
+}
+
 TEST(Dithering, OnlyTheCapabilityForTheTargetsKindAsks) {
   // A colour target of a device that dithers only to one bit is not asked.
   TestDevice device(BMF_8BPP, GCAPS_MONO_DITHER, {0x000000, 0xFFFFFF, 0x0000FF}, 8);

@@ -9,6 +9,7 @@
 #include "fresh_root.hpp"
 #include "notation.hpp"
 #include "pjl.hpp"
+#include "print.hpp"
 
 namespace melv::test {
 namespace {
@@ -124,6 +125,28 @@ TEST(MelvdumpCli, OnePageOnly) {
   v = run({"--page", "3", "-"}, stream_text(two_pages));
   EXPECT_EQ(v.exit, 3);
   EXPECT_NE(v.err.find("has no page 3"), std::string::npos);
+}
+
+TEST(MelvdumpCli, FieldTexts) {
+  static constexpr dump::FlagName kNames[] = {{0x02, "first"}, {0x08, "last"}, {0, nullptr}};
+  using F = dump::FieldFormat;
+  struct Case {
+    dump::Field field;
+    const char *text;
+  };
+  const Case cases[] = {
+      {{"flags", 0x0A, F::hex, kNames, {}}, "flags 10 (0x0A: first, last)"},
+      {{"flags", 0x20, F::hex, kNames, {}}, "flags 32 (0x20)"},
+      {{"rop3", 0xCC, F::hex, nullptr, {}}, "rop3 204 (0xCC)"},
+      {{"x", 160, F::sixteenths, nullptr, {}}, "x 10"},
+      {{"x", -24, F::sixteenths, nullptr, {}}, "x -1.5"},
+      {{"x", 161, F::sixteenths, nullptr, {}}, "x 10.0625"},
+      {{"x", -2147483648LL, F::sixteenths, nullptr, {}}, "x -134217728"},
+      {{"colour", 0x112233, F::colour, nullptr, {}}, "colour 0x112233"},
+      {{"width", -7, F::dec, nullptr, {}}, "width -7"},
+      {{"face name", 0, F::text, nullptr, "A\"b\xc3\xa9"}, "face name \"A\"b\\xc3\\xa9\""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(dump::format_field(c.field), c.text);
 }
 
 TEST(MelvdumpCli, SecretsInPjlLines) {

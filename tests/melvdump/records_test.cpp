@@ -330,7 +330,10 @@ TEST(MelvdumpRecords, GlyphBitmapsAndDefinitions) {
   // Record 87, a reference to a held glyph: no bits, offset 0.
   r = clean("57 00 48 00 u32:64 zero:16 i32:1 i32:6 u32:0 i32:2 i32:3 u32:8 u32:7 u32:0 u32:0 u16:0x21 00 00");
   EXPECT_EQ(r.opcode, 87);
-  EXPECT_EQ(r.field("flags")->value, 0x48);
+  expect_fields(r.fields, {{"flags", 0x48},     {"glyph left", 0},    {"glyph top", 0},     {"glyph right", 0},
+                           {"glyph bottom", 0}, {"reference x", 1},   {"reference y", 6},   {"bits offset", 0},
+                           {"left", 2},         {"top", 3},           {"width", 8},         {"height", 7},
+                           {"data bytes", 0},   {"character", 0x21}, {"compression", 0}});
   EXPECT_TRUE(r.bitmap.empty());
   // Record 84, plain rows of one byte.
   r = clean("54 00 08 00 u32:32 u32:3 u32:5 u32:3 u32:0 u16:0x41 00 00  A8 50 A8 00");

@@ -163,7 +163,25 @@ TEST(MelvdumpStream, SpanSetOverTwoRecords) {
   const std::string last = "13 00 0C 00 u32:32 i32:0 i32:0 i32:10 i32:2001 i16:2000 i16:0 i16:9 0000 ";
   const std::string stream = kJob + kStart + "F5 000000 u32:" + std::to_string(16 + 12024 + 32 + 4) + " " +
                              kPageStart + first + last + kPageEnd + kEnd;
-  run_order_cases({{"span set of two records", stream, {}, 0, ""}});
+  Collected got;
+  ASSERT_EQ(exit_of(bytes_of(stream), {}, got), 0) << got.messages();
+  ASSERT_EQ(got.records.size(), 4u);
+  const dump::Record &head = got.records[1], &tail = got.records[2];
+  expect_fields(head.fields, {{"flags", 0x02},
+                              {"bounds left", 0},
+                              {"bounds top", 0},
+                              {"bounds right", 10},
+                              {"bounds bottom", 2001},
+                              {"spans", 2000}});
+  ASSERT_EQ(head.items.size(), 2000u);
+  expect_fields(head.items[1999].fields, {{"y", 1999}, {"x0", 0}, {"x1", 9}});
+  expect_fields(tail.fields, {{"flags", 0x0C},
+                              {"bounds left", 0},
+                              {"bounds top", 0},
+                              {"bounds right", 10},
+                              {"bounds bottom", 2001},
+                              {"spans", 1}});
+  expect_items(tail, {{"span", {{"y", 2000}, {"x0", 0}, {"x1", 9}}}});
 }
 
 TEST(MelvdumpStream, PassThroughAndRawData) {
@@ -242,6 +260,56 @@ TEST(MelvdumpStream, DeviceModeAndTextBlocks) {
       {"text with a terminator", R"(F3 000000 u32:4 "JOB\x00" )" + kPage, {}, 1,
        "text ends with a zero byte (text blocks carry no terminator)"},
   });
+}
+
+TEST(MelvdumpStream, LargePageOverManyBlocks) {
+  // 96, 300000 ROP records (1.2 MB, past the point where decoded bytes are
+  // dropped) and 97, in records blocks of 10001 bytes so that records
+  // straddle blocks.
+  std::vector<std::uint8_t> records = bytes_of(kPageStart);
+  for (int i = 0; i < 300000; ++i) records.insert(records.end(), {0x31, 0xCC, 0, 0});
+  records.insert(records.end(), {0x61, 0, 0, 0});
+  std::vector<std::uint8_t> stream = bytes_of(kJob + kStart);
+  std::vector<std::uint64_t> block_offsets;
+  for (std::size_t at = 0; at < records.size(); at += 10001) {
+    const std::size_t n = std::min<std::size_t>(10001, records.size() - at);
+    block_offsets.push_back(stream.size());
+    const std::vector<std::uint8_t> header = bytes_of("F5 000000 u32:" + std::to_string(n));
+    stream.insert(stream.end(), header.begin(), header.end());
+    stream.insert(stream.end(), records.begin() + static_cast<std::ptrdiff_t>(at),
+                  records.begin() + static_cast<std::ptrdiff_t>(at + n));
+  }
+  const std::vector<std::uint8_t> end = bytes_of(kEnd);
+  stream.insert(stream.end(), end.begin(), end.end());
+
+  Collected got;
+  ASSERT_EQ(exit_of(stream, {}, got), 0) << got.messages();
+  ASSERT_EQ(got.records.size(), 300002u);
+  // The last record starts at byte 16 + 4 x 300000 of the page's records.
+  const std::uint64_t pos = 16 + 4 * 300000;
+  const std::uint64_t block = pos / 10001;
+  const dump::Record &last = got.records.back();
+  EXPECT_EQ(last.opcode, 97);
+  EXPECT_EQ(last.block_offset, block_offsets[block]);
+  EXPECT_EQ(last.offset, block_offsets[block] + 8 + pos % 10001);
+  // A ROP record that straddles two blocks begins in the first.
+  const dump::Record &straddling = got.records[1 + (10000 - 16) / 4];
+  EXPECT_EQ(straddling.offset, 27u + 16u + 8u + 10000u);
+  EXPECT_EQ(straddling.block_offset, block_offsets[0]);
+}
+
+TEST(MelvdumpStream, ProblemsBeyondTheLimitAreCounted) {
+  std::string page = kJob + kStart + "F5 000000 u32:6020 " + kPageStart;
+  for (int i = 0; i < 1500; ++i) page += "31 F0 0000 ";  // ROP 0xF0 is a fault
+  page += kPageEnd + kEnd;
+  const std::vector<std::uint8_t> bytes = bytes_of(page);
+  Collected got;
+  const dump::Summary summary = dump::decode_stream(bytes, {}, got);
+  EXPECT_EQ(summary.faults, 1500u);
+  EXPECT_EQ(got.problems.size(), 1000u);
+  const Verdict v = run_command({"--check", "-"}, std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(v.exit, 1);
+  EXPECT_NE(v.err.find("(standard input): 500 more problems not shown"), std::string::npos);
 }
 
 TEST(MelvdumpStream, BlocksCarryPagesAndResets) {

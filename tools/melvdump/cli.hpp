@@ -1,6 +1,9 @@
 // The melvdump command: argument parsing, reading the file, the dump and the
 // check's verdict. Exit codes: 0 valid (or dumped), 1 structural fault, 2
-// truncated stream (both with --check only), 3 usage or I/O error.
+// truncated stream (both with --check only), 3 usage or I/O error. Problems
+// go to the error stream in both modes; --page only narrows the dump (the
+// check covers the whole stream), and a page the stream lacks is a usage
+// error.
 #pragma once
 
 #include <istream>

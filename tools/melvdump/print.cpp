@@ -81,15 +81,13 @@ std::string format_field(const Field &f) {
     }
     case FieldFormat::hex: break;
   }
+  // Codes and flags: decimal, then hexadecimal with the names of the bits set.
   std::snprintf(text, sizeof text, "0x%02" PRIX64, static_cast<std::uint64_t>(f.value));
-  std::string out = f.name + " " + text;
-  if (f.flag_names && f.value != 0) {
-    std::string names;
+  std::string names;
+  if (f.flag_names)
     for (const FlagName *n = f.flag_names; n->name; ++n)
-      if (static_cast<std::uint64_t>(f.value) & n->bit) names += (names.empty() ? "" : ", ") + std::string(n->name);
-    if (!names.empty()) out += " (" + names + ")";
-  }
-  return out;
+      if (static_cast<std::uint64_t>(f.value) & n->bit) names += (names.empty() ? ": " : ", ") + std::string(n->name);
+  return f.name + " " + std::to_string(f.value) + " (" + text + names + ")";
 }
 
 std::string format_problem(const std::string &file, const Problem &p) {

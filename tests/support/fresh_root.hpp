@@ -17,6 +17,12 @@ void write_platform_ini(std::string_view text);
 // Writes a file relative to the root, creating its folders.
 void write_file(const std::filesystem::path &relative, std::string_view bytes);
 
+// The host file a platform path maps to (empty when the layer refuses it).
+std::filesystem::path host_path(std::u16string_view platform_path);
+
+// A host file's bytes (empty when it cannot be read).
+std::string read_file(const std::filesystem::path &path);
+
 // UTF-16 helpers for assertions.
 std::u16string wide(std::string_view utf8);
 std::string narrow(std::u16string_view utf16);

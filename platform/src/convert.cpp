@@ -139,16 +139,23 @@ Bytes encode_table(const CodePageTable &cp, const char16_t *text, size_t length,
 
 }  // namespace
 
-bool decode_text(UINT code_page, std::string_view bytes, std::u16string &out) {
-  const CodePageTable *table = code_page == CP_UTF8 ? nullptr : code_page_table(code_page);
-  if (code_page != CP_UTF8 && table == nullptr) return false;
+TextDecoder::TextDecoder(UINT code_page)
+    : table_(code_page == CP_UTF8 ? nullptr : code_page_table(code_page)), valid_(code_page == CP_UTF8 || table_ != nullptr) {}
+
+void TextDecoder::decode(std::string_view bytes, std::u16string &out) const {
   const auto *text = reinterpret_cast<const unsigned char *>(bytes.data());
   out.clear();
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
-    const Units u = table != nullptr ? decode_table(*table, text, bytes.size(), i) : decode_utf8(text, bytes.size(), i);
+    const Units u = table_ != nullptr ? decode_table(*table_, text, bytes.size(), i) : decode_utf8(text, bytes.size(), i);
     out.append(u.unit, static_cast<size_t>(u.count));
   }
+}
+
+bool decode_text(UINT code_page, std::string_view bytes, std::u16string &out) {
+  const TextDecoder decoder(code_page);
+  if (!decoder.valid()) return false;
+  decoder.decode(bytes, out);
   return true;
 }
 

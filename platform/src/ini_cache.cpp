@@ -94,8 +94,8 @@ IniDocumentPtr read_ini(const std::string &host, UINT code_page, DWORD missing, 
 }  // namespace
 
 IniDocumentPtr load_ini(const HostPath &host, UINT code_page, DWORD &error) {
-  struct stat st {};
-  if (!host.exists || ::stat(host.host.c_str(), &st) != 0) {
+  struct stat st = host.st;
+  if (!host.exists || (!host.have_stat && ::stat(host.host.c_str(), &st) != 0)) {
     error = host.exists ? error_from_errno(errno, host.missing_error()) : host.missing_error();
     forget_cached_file(host.host);
     return nullptr;

@@ -20,7 +20,7 @@ void classify(Line &line) {
   line.value.clear();
   const std::u16string_view t = trim(line.text);
   if (t.find(u'\0') != std::u16string_view::npos) {
-    line.kind = LineKind::Other;  // never a name or value of the API
+    line.kind = LineKind::Opaque;
   } else if (t.empty()) {
     line.kind = LineKind::Blank;
   } else if (t[0] == u';') {
@@ -135,14 +135,15 @@ Document Document::parse(std::string_view bytes, UINT ansi_code_page) {
   }
   doc.bom_ = bytes.substr(0, doc.encoding_ == Encoding::Utf16 ? 2 : doc.encoding_ == Encoding::Utf8 ? 3 : 0);
   bytes.remove_prefix(doc.bom_.size());
-  const auto add = [&doc](std::string_view raw, LineEnd end) {
+  const TextDecoder decoder(doc.encoding_ == Encoding::Utf8 ? CP_UTF8 : doc.code_page_);
+  const auto add = [&doc, &decoder](std::string_view raw, LineEnd end) {
     Line line;
     line.raw = raw;
     line.end = end;
     if (doc.encoding_ == Encoding::Utf16)
       line.text = decode_units(raw);
     else
-      decode_text(doc.encoding_ == Encoding::Utf8 ? CP_UTF8 : doc.code_page_, raw, line.text);
+      decoder.decode(raw, line.text);
     classify(line);
     doc.lines_.push_back(std::move(line));
   };
@@ -224,7 +225,12 @@ std::vector<const Section *> Document::sections() const {
 }
 
 void Document::insert_lines(size_t at, std::vector<Line> added) {
-  if (at > 0 && lines_[at - 1].end == LineEnd::None) lines_[at - 1].end = LineEnd::CrLf;
+  if (at > 0 && lines_[at - 1].end == LineEnd::None) {
+    Line &before = lines_[at - 1];
+    before.end = LineEnd::CrLf;
+    // A stray last byte of a UTF-16 file would shift every unit after it.
+    if (encoding_ == Encoding::Utf16 && before.raw.size() % 2 != 0) before.changed = true;
+  }
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(added.begin()),
                 std::make_move_iterator(added.end()));
   reindex();

@@ -24,6 +24,7 @@ enum class LineKind {
   Section,  // "[name]"
   Key,      // "name=value"
   Other,    // anything else, also a line without '=': not a key
+  Opaque,   // holds a NUL: kept, but never part of an answer
 };
 
 enum class LineEnd { None, CrLf, Lf, Cr };

@@ -64,6 +64,14 @@ Reserved &reserved() {
   return *instance;
 }
 
+// Appends "/" and the host spelling of parts[first..].
+void append_parts(std::string &host, const std::vector<std::u16string> &parts, size_t first) {
+  for (size_t i = first; i < parts.size(); ++i) {
+    host += '/';
+    host += utf16_to_utf8(parts[i]);
+  }
+}
+
 bool is_directory(const std::string &host) {
   struct stat st {};
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -88,7 +96,9 @@ bool find_without_case(const std::string &dir, std::u16string_view part, std::st
 
 // One component below `dir`: exact, else without regard to case.
 bool find_component(const std::string &dir, std::u16string_view part, std::string &host) {
-  std::string exact = dir + "/" + utf16_to_utf8(part);
+  std::string exact = dir;
+  exact += '/';
+  exact += utf16_to_utf8(part);
   struct stat st {};
   if (::stat(exact.c_str(), &st) == 0) {
     host = std::move(exact);
@@ -100,16 +110,19 @@ bool find_component(const std::string &dir, std::u16string_view part, std::strin
   return true;
 }
 
+// Every component spelled as given; true when that names something (whose
+// stat `out` then keeps).
+bool resolve_exactly(const std::string &base, const std::vector<std::u16string> &parts, HostPath &out) {
+  std::string literal = base;
+  append_parts(literal, parts, 0);
+  if (::stat(literal.c_str(), &out.st) != 0) return false;
+  out.host = std::move(literal);
+  out.exists = out.parent_exists = out.have_stat = true;
+  return true;
+}
+
 // Resolves parts[first..] below an existing folder.
 void resolve_parts(std::string base, const std::vector<std::u16string> &parts, size_t first, HostPath &out) {
-  std::string literal = base;
-  for (size_t i = first; i < parts.size(); ++i) literal += "/" + utf16_to_utf8(parts[i]);
-  struct stat st {};
-  if (::stat(literal.c_str(), &st) == 0) {  // every component matched exactly
-    out.host = std::move(literal);
-    out.exists = out.parent_exists = true;
-    return;
-  }
   std::string current = std::move(base);
   for (size_t i = first; i < parts.size(); ++i) {
     std::string next;
@@ -125,14 +138,14 @@ void resolve_parts(std::string base, const std::vector<std::u16string> &parts, s
         continue;
       }
       // A file where a folder should be: the path cannot exist.
-      for (size_t k = i + 1; k < parts.size(); ++k) next += "/" + utf16_to_utf8(parts[k]);
+      append_parts(next, parts, i + 1);
       out.host = std::move(next);
       out.exists = out.parent_exists = false;
       return;
     }
     out.parent_exists = i + 1 == parts.size();
     out.exists = false;
-    for (size_t k = i; k < parts.size(); ++k) current += "/" + utf16_to_utf8(parts[k]);
+    append_parts(current, parts, i);
     out.host = std::move(current);
     return;
   }
@@ -156,7 +169,9 @@ void create_platform_folder(const std::string &root, const std::u16string &folde
   for (const auto &part : path.parts) {
     std::string next;
     if (!find_component(current, part, next)) {
-      next = current + "/" + utf16_to_utf8(part);
+      next = current;
+      next += '/';
+      next += utf16_to_utf8(part);
       ::mkdir(next.c_str(), 0777);
     }
     current = std::move(next);
@@ -165,7 +180,8 @@ void create_platform_folder(const std::string &root, const std::u16string &folde
 
 struct MachineFolders {
   std::mutex lock;
-  std::string made_for;  // root, Windows folder and user the folders were made for
+  std::string root;                          // the folders were made in this root...
+  std::shared_ptr<const Settings> settings;  // ...for these settings
 };
 
 MachineFolders &machine_folders() {
@@ -176,15 +192,14 @@ MachineFolders &machine_folders() {
 // The system drive with the Windows, system, profile and temporary folders
 // exist on every machine; make them once per state root and settings.
 void ensure_machine_folders(const std::string &root) {
-  const auto s = settings();
-  std::string wanted = root;
-  wanted += '\n' + utf16_to_utf8(s->windows_folder) + '\n' + utf16_to_utf8(s->user_name);
+  std::shared_ptr<const Settings> s = settings();
   MachineFolders &m = machine_folders();
   std::lock_guard<std::mutex> guard(m.lock);
-  if (m.made_for == wanted) return;
+  if (m.settings == s && m.root == root) return;
   create_platform_folder(root, s->system_folder());
   create_platform_folder(root, s->temp_folder());
-  m.made_for = std::move(wanted);
+  m.root = root;
+  m.settings = std::move(s);
 }
 
 }  // namespace
@@ -281,6 +296,8 @@ bool resolve_host_path(const PlatformPath &path, HostPath &out, DWORD &error) {
   if (path.kind == PlatformPath::Kind::Drive) {
     ensure_machine_folders(root);
     base = drive_folder(root, path.drive);
+    // The common case costs one look at the host: every component as given.
+    if (!path.parts.empty() && resolve_exactly(base, path.parts, out)) return true;
     if (!is_directory(base)) {
       error = ERROR_PATH_NOT_FOUND;
       return false;
@@ -344,7 +361,8 @@ void release_read_only_path(std::u16string_view platform_path) {
 void forget_machine_folders() {
   MachineFolders &m = machine_folders();
   std::lock_guard<std::mutex> guard(m.lock);
-  m.made_for.clear();
+  m.root.clear();
+  m.settings.reset();
 }
 
 }  // namespace plat

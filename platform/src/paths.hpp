@@ -16,6 +16,8 @@
 // with reserve_read_only_path().
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,8 @@ struct HostPath {
   bool exists = false;         // the whole path exists
   bool parent_exists = false;  // the folder that would hold it exists
   bool read_only = false;      // a reserved name: only ever read
+  bool have_stat = false;      // `st` holds what the host said of `host`
+  struct stat st {};
 
   // The platform's error for "not there": file or path not found.
   DWORD missing_error() const { return parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND; }

@@ -2,6 +2,9 @@
 // refusals that keep a value from opening new lines, sections or keys.
 #include "plat/profile.h"
 
+#include <sys/stat.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,21 +28,52 @@ bool has_line_break(std::u16string_view text) {
 
 // A file name without a folder lives in the Windows folder, as win.ini does.
 bool profile_path(LPCWSTR file, plat::PlatformPath &path, DWORD &error) {
-  std::u16string name(file == nullptr ? std::u16string_view(u"win.ini") : view(file));
-  if (!name.empty() && name.find_first_of(u"\\:/") == std::u16string::npos)
-    name = plat::settings()->windows_folder + u"\\" + name;
-  return plat::parse_platform_path(name, path, error);
+  const std::u16string_view name = file == nullptr ? std::u16string_view(u"win.ini") : view(file);
+  if (name.empty() || name.find_first_of(u"\\:/") != std::u16string_view::npos)
+    return plat::parse_platform_path(name, path, error);
+  return plat::parse_platform_path(plat::settings()->windows_folder + u"\\" + std::u16string(name), path, error);
 }
+
+// Where the last few files read live on the host, for names that resolve
+// with every component as given (the usual case): a read then costs one look
+// at the host. An entry holds while the state root and the settings are those
+// it was made with; when its file is gone the name is resolved again.
+struct RecentFile {
+  std::u16string name;
+  std::string root;
+  std::shared_ptr<const plat::Settings> settings;
+  plat::HostPath host;
+};
+constexpr size_t kRecentFiles = 4;
+thread_local RecentFile recent_files[kRecentFiles];
+thread_local size_t next_recent = 0;
 
 // The parsed file behind a read, or null with the last error set.
 plat::IniDocumentPtr read_document(LPCWSTR file) {
-  plat::PlatformPath path;
-  plat::HostPath host;
+  const std::shared_ptr<const plat::Settings> s = plat::settings();
+  const std::string root = plat::state_root();
+  const std::u16string_view name = file == nullptr ? std::u16string_view(u"win.ini") : view(file);
   DWORD error = 0;
   plat::IniDocumentPtr doc;
+  for (RecentFile &recent : recent_files) {
+    if (recent.settings != s || recent.name != name || recent.root != root) continue;
+    if (::stat(recent.host.host.c_str(), &recent.host.st) == 0) doc = plat::load_ini(recent.host, s->ansi_code_page, error);
+    if (doc) return doc;
+    recent.settings.reset();
+    break;
+  }
+  plat::PlatformPath path;
+  plat::HostPath host;
   if (profile_path(file, path, error) && plat::resolve_host_path(path, host, error))
-    doc = plat::load_ini(host, GetACP(), error);
-  if (!doc) SetLastError(error);
+    doc = plat::load_ini(host, s->ansi_code_page, error);
+  if (!doc) {
+    SetLastError(error);
+    return doc;
+  }
+  if (host.have_stat && !host.read_only) {
+    RecentFile &slot = recent_files[next_recent++ % kRecentFiles];
+    slot = RecentFile{std::u16string(name), root, s, std::move(host)};
+  }
   return doc;
 }
 

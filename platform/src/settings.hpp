@@ -50,7 +50,9 @@ struct Settings {
   std::optional<std::string> text(const std::string &section, const std::string &key) const;
 };
 
-// The current settings; cheap to call, re-reads platform.ini when it changed.
+// The current settings; cheap to call. platform.ini is read again when it
+// changed, looked at no more than every 100 ms (forget_settings() makes the
+// next call look at once).
 std::shared_ptr<const Settings> settings();
 
 // The state root in use (UTF-8 path) and its platform.ini.

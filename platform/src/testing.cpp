@@ -118,6 +118,8 @@ PLATAPI void PlatTestSetRoot(const char *root) {
   forget_cached_state();
 }
 
+PLATAPI void PlatTestReloadSettings(void) { plat::forget_settings(); }
+
 PLATAPI const char *PlatTestRoot(void) {
   static thread_local std::string root;
   root = plat::state_root();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "file_helpers.hpp"
@@ -161,6 +162,25 @@ TEST_F(Profile, LineEndingsAndWhereTheFileLives) {
   ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", u"test.ini"));
   EXPECT_EQ(melv::test::read_file(melv::test::root() / "drives/c/Windows/test.ini"), "[s]\r\nk=v\r\n");
   EXPECT_EQ(ini_value(u"s", u"k", u"C:\\windows\\TEST.INI"), u"v");
+}
+
+TEST_F(Profile, ReadsFollowWhichFileTheNameResolvesTo) {
+  melv::test::write_file("drives/c/_melv/CASE.INI", "[s]\r\nk=upper\r\n");
+  EXPECT_EQ(ini_value(u"s", u"k", u"C:\\_melv\\case.ini"), u"upper");
+  melv::test::write_file("drives/c/_melv/case.ini", "[s]\r\nk=exact\r\n");
+  EXPECT_EQ(ini_value(u"s", u"k", u"C:\\_melv\\case.ini"), u"exact");
+  EXPECT_EQ(ini_value(u"s", u"k", u"C:\\_melv\\case.ini"), u"exact");
+  std::filesystem::remove(melv::test::root() / "drives/c/_melv/case.ini");
+  EXPECT_EQ(ini_value(u"s", u"k", u"C:\\_melv\\case.ini"), u"upper");
+  std::filesystem::remove(melv::test::root() / "drives/c/_melv/CASE.INI");
+  EXPECT_EQ(ini_value(u"s", u"k", u"C:\\_melv\\case.ini"), u"<default>");
+  // Another state root is another machine.
+  const auto other = melv::test::root() / "other";
+  melv::test::write_file("other/drives/c/_melv/case.ini", "[s]\r\nk=other root\r\n");
+  PlatTestSetRoot(other.c_str());
+  EXPECT_EQ(ini_value(u"s", u"k", u"C:\\_melv\\case.ini"), u"other root");
+  PlatTestSetRoot(melv::test::root().c_str());
+  EXPECT_EQ(ini_value(u"s", u"k", u"C:\\_melv\\case.ini"), u"<default>");
 }
 
 TEST_F(Profile, WritesTouchOnlyWhatTheyChange) {

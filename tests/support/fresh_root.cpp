@@ -57,7 +57,10 @@ void write_file(const std::filesystem::path &relative, std::string_view bytes) {
   std::filesystem::rename(temporary, path);
 }
 
-void write_platform_ini(std::string_view text) { write_file("platform.ini", text); }
+void write_platform_ini(std::string_view text) {
+  write_file("platform.ini", text);
+  PlatTestReloadSettings();
+}
 
 std::filesystem::path host_path(std::u16string_view platform_path) {
   const std::u16string text(platform_path);

@@ -10,8 +10,8 @@ namespace melv::test {
 // The state root of the running test.
 std::filesystem::path root();
 
-// Writes platform.ini into the test's root (replacing it) and makes sure the
-// layer sees the change even within one timestamp tick.
+// Writes platform.ini into the test's root (replacing it) and makes the layer
+// read it again at its next call.
 void write_platform_ini(std::string_view text);
 
 // Writes a file relative to the root, creating its folders.

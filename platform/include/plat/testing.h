@@ -16,6 +16,10 @@ PLATAPI const char *PlatTestRoot(void);
 /* Clears allocation failures and counts, the clock offset, named faults, the
  * environment and the settings cache. */
 PLATAPI void PlatTestReset(void);
+/* Makes the next call read platform.ini again. The layer looks for changes of
+ * the file no more than every 100 ms, so a test that has just written it says
+ * so (melv::test::write_platform_ini does). */
+PLATAPI void PlatTestReloadSettings(void);
 
 /* Fails the n-th counted allocation from now on (1 = the next one); with
  * all_after, that one and every later one. n = 0 stops failing. */

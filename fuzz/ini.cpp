@@ -79,6 +79,7 @@ void use_code_page(bool japanese) {
   check(f != nullptr);
   std::fputs(japanese ? "[system]\nansi_code_page = 932\n" : "[system]\nansi_code_page = 1252\n", f);
   std::fclose(f);
+  PlatTestReloadSettings();
 }
 
 }  // namespace

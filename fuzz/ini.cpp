@@ -49,9 +49,22 @@ std::u16string value_of(const std::u16string &section, const std::u16string &key
 using Values = std::map<std::pair<std::u16string, std::u16string>, std::u16string>;
 
 // Every value of every section, each checked against short reads.
+// A name list read whole agrees with the same list read just fitting and
+// one short (cut: size - 2 characters of it).
+void check_list_cuts(const WCHAR *section, const std::u16string &whole) {
+  std::vector<WCHAR> small(whole.size() + 1);
+  const auto size = static_cast<DWORD>(whole.size());
+  check(GetPrivateProfileStringW(section, nullptr, u"", small.data(), size + 1, kFile) == size);
+  check(std::u16string(small.data(), size) == whole);
+  if (size < 2) return;
+  check(GetPrivateProfileStringW(section, nullptr, u"", small.data(), size, kFile) == size - 2);
+  check(std::u16string(small.data(), size - 2) == whole.substr(0, size - 2) && small[size - 2] == 0 && small[size - 1] == 0);
+}
+
 Values read_all() {
   Values values;
   DWORD n = GetPrivateProfileStringW(nullptr, nullptr, u"", buffer, kBig, kFile);
+  check_list_cuts(nullptr, std::u16string(buffer, n));
   for (const auto &section : split(buffer, n)) {
     n = GetPrivateProfileStringW(section.c_str(), nullptr, u"", buffer, kBig, kFile);
     for (const auto &key : split(buffer, n)) {

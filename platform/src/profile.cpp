@@ -103,27 +103,22 @@ DWORD copy_default(LPCWSTR fallback, LPWSTR out, DWORD size, DWORD error) {
 // cut inside a name and the result is size - 2.
 DWORD copy_name_list(const std::vector<std::u16string_view> &names, LPWSTR out, DWORD size) {
   if (size == 0) return 0;
-  size_t needed = 1;
-  for (const auto &n : names) needed += n.size() + 1;
   if (size < 2) {
     out[0] = 0;
     return 0;
   }
+  size_t needed = 1;
+  for (const auto &n : names) needed += n.size() + 1;
+  // Whole names while they fit; a cut list keeps size - 2 characters.
+  const size_t room = needed <= size ? needed - 1 : size - 2;
   size_t at = 0;
   for (const auto &n : names) {
-    for (const char16_t c : n) {
-      if (at >= size - 2) break;
-      out[at++] = c;
-    }
-    if (at >= size - 2) break;
-    out[at++] = 0;
+    for (size_t i = 0; i <= n.size() && at < room; ++i) out[at++] = i < n.size() ? n[i] : u'\0';
+    if (at >= room) break;
   }
-  if (needed <= size) {
-    out[at] = 0;
-    return static_cast<DWORD>(needed - 1);
-  }
-  out[size - 2] = 0;
-  out[size - 1] = 0;
+  out[at] = 0;
+  if (at + 1 < size) out[at + 1] = 0;  // an empty list still ends with two NULs
+  if (needed <= size) return static_cast<DWORD>(needed - 1);
   SetLastError(ERROR_MORE_DATA);
   return size - 2;
 }

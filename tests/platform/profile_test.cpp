@@ -130,10 +130,20 @@ TEST_F(Profile, ListsSectionsKeysAndWholeSections) {
   EXPECT_EQ(std::u16string(buffer, n + 1), list({u"Main", u"s", u"Numbers"}));
   n = GetPrivateProfileStringW(u"main", nullptr, u"x", buffer, 256, kIni);
   EXPECT_EQ(std::u16string(buffer, n + 1), list({u"Key1", u"Spaced Key", u"Quoted", u"Single", u"Half", u"Empty"}));
-  // A list that does not fit is cut inside a name: size - 2.
+  // A list that just fits, and lists cut inside a name or after one: size - 2.
+  n = GetPrivateProfileStringW(nullptr, nullptr, u"x", buffer, 16, kIni);
+  EXPECT_EQ(n, 15u);
+  EXPECT_EQ(std::u16string(buffer, 16), list({u"Main", u"s", u"Numbers"}));
+  n = GetPrivateProfileStringW(nullptr, nullptr, u"x", buffer, 10, kIni);
+  EXPECT_EQ(n, 8u);
+  EXPECT_EQ(std::u16string(buffer, 10), std::u16string(u"Main\0s\0N\0\0", 10));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
   n = GetPrivateProfileStringW(nullptr, nullptr, u"x", buffer, 9, kIni);
   EXPECT_EQ(n, 7u);
   EXPECT_EQ(std::u16string(buffer, 9), std::u16string(u"Main\0s\0\0\0", 9));
+  n = GetPrivateProfileStringW(u"no such section", nullptr, u"x", buffer, 9, kIni);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(std::u16string(buffer, 2), std::u16string(u"\0\0", 2));
 
   const std::u16string whole =
       list({u"Key1=val1", u"Spaced Key=spaced value", u"Quoted=\"quoted value\"", u"Single='single'", u"Half=\"open",

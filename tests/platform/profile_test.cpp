@@ -236,6 +236,10 @@ TEST_F(Profile, WholeSections) {
   WCHAR buffer[64];
   const DWORD n = GetPrivateProfileSectionW(u"a", buffer, 64, kIni);
   EXPECT_EQ(std::u16string(buffer, n + 1), list({u"k=1", u"keyless", u"k2=2"}));
+  EXPECT_EQ(GetPrivateProfileSectionW(u"a", buffer, 18, kIni), 17u) << "just fits";
+  EXPECT_EQ(std::u16string(buffer, 18), list({u"k=1", u"keyless", u"k2=2"}));
+  EXPECT_EQ(GetPrivateProfileSectionW(u"a", buffer, 17, kIni), 15u) << "the last line is left out";
+  EXPECT_EQ(std::u16string(buffer, 13), list({u"k=1", u"keyless"}));
   ASSERT_TRUE(WritePrivateProfileSectionW(u"c", u"z=3\0", kIni));
   EXPECT_EQ(ini_value(u"c", u"z", kIni), u"3");
   ASSERT_TRUE(WritePrivateProfileSectionW(u"a", nullptr, kIni));

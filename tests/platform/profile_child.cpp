@@ -35,7 +35,10 @@ void progress() {
 std::u16string section_of(int count, const std::u16string &value) {
   std::u16string data;
   for (int i = 0; i < count; ++i) {
-    data += u"k" + wide(std::to_string(i).c_str()) + u"=" + value;
+    data += u'k';
+    data += wide(std::to_string(i).c_str());
+    data += u'=';
+    data += value;
     data += u'\0';
   }
   return data + u'\0';

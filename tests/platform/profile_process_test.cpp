@@ -99,6 +99,13 @@ class Child {
   std::chrono::steady_clock::time_point deadline_;
 };
 
+// "k12" and the like.
+std::u16string numbered(const char16_t *prefix, int i) {
+  std::u16string out = prefix;
+  out += melv::test::wide(std::to_string(i));
+  return out;
+}
+
 int run(std::vector<std::string> args) {
   Child child(std::move(args));
   EXPECT_TRUE(child.started());
@@ -114,9 +121,8 @@ TEST_F(ProfileProcesses, AnotherProcessWriteIsSeenAtTheNextRead) {
   std::u16string expected = u"<default>";
   for (int round = 0; round < 20; ++round) {
     EXPECT_EQ(ini_value(u"S", u"k", kIni), expected);  // now cached in this process
-    const std::string value = "v" + std::to_string(round % 10);
-    ASSERT_EQ(run({"write", kIniText, "S", "k", value}), 0);
-    expected = melv::test::wide(value);
+    expected = numbered(u"v", round % 10);
+    ASSERT_EQ(run({"write", kIniText, "S", "k", melv::test::narrow(expected)}), 0);
     EXPECT_EQ(ini_value(u"S", u"k", kIni), expected) << round;
   }
 }
@@ -145,8 +151,8 @@ TEST_F(ProfileProcesses, ConcurrentWritersLoseNoKey) {
   EXPECT_EQ(b.finish(), 0);
   for (int i = 0; i < kKeys; ++i) {
     const std::u16string n = melv::test::wide(std::to_string(i));
-    EXPECT_EQ(ini_value(u"S", (u"a" + n).c_str(), kIni), n);
-    EXPECT_EQ(ini_value(u"S", (u"b" + n).c_str(), kIni), n);
+    EXPECT_EQ(ini_value(u"S", numbered(u"a", i).c_str(), kIni), n);
+    EXPECT_EQ(ini_value(u"S", numbered(u"b", i).c_str(), kIni), n);
   }
 }
 
@@ -155,13 +161,13 @@ void expect_one_version(int keys) {
   const std::u16string first = ini_value(u"S", u"k0", kIni);
   EXPECT_NE(first, u"<default>");
   for (int i = 1; i < keys; ++i)
-    EXPECT_EQ(ini_value(u"S", (u"k" + melv::test::wide(std::to_string(i))).c_str(), kIni), first) << i;
+    EXPECT_EQ(ini_value(u"S", numbered(u"k", i).c_str(), kIni), first) << i;
 }
 
 TEST_F(ProfileProcesses, AProcessKilledDuringAWriteLeavesTheOldFile) {
   constexpr int kKeys = 200;
   std::u16string old_section;
-  for (int i = 0; i < kKeys; ++i) (old_section += u"k" + melv::test::wide(std::to_string(i)) + u"=old") += u'\0';
+  for (int i = 0; i < kKeys; ++i) ((old_section += numbered(u"k", i)) += u"=old") += u'\0';
   for (const char *mode : {"1", "2"}) {
     ASSERT_TRUE(WritePrivateProfileSectionW(u"S", (old_section + u'\0').c_str(), kIni));
     const std::string before = melv::test::get_file(kIni);

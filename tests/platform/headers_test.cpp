@@ -10,6 +10,10 @@ size_t plat_c11_devmode_size(void);
 size_t plat_c11_form_name_offset(void);
 int plat_c11_wchar_size(void);
 int plat_c11_format(WCHAR *buffer);
+size_t plat_c11_find_data_size(void);
+size_t plat_c11_find_name_offset(void);
+size_t plat_c11_overlapped_size(void);
+unsigned plat_c11_profile_int(const WCHAR *file);
 }
 
 namespace {
@@ -22,6 +26,11 @@ TEST(Headers, CAndCppSeeTheSameRecords) {
   WCHAR buffer[16];
   EXPECT_EQ(plat_c11_format(buffer), 2);
   EXPECT_EQ(std::u16string(buffer), u"-1");
+  EXPECT_EQ(plat_c11_find_data_size(), sizeof(WIN32_FIND_DATAW));
+  EXPECT_EQ(plat_c11_find_name_offset(), offsetof(WIN32_FIND_DATAW, cFileName));
+  EXPECT_EQ(plat_c11_find_name_offset(), 44u);
+  EXPECT_EQ(plat_c11_overlapped_size(), sizeof(OVERLAPPED));
+  EXPECT_EQ(plat_c11_profile_int(u"C:\\none.ini"), 5u);
 }
 
 }  // namespace

@@ -12,5 +12,7 @@
 #include "plat/clock.h"
 #include "plat/environment.h"
 #include "plat/devmode.h"
+#include "plat/files.h"
+#include "plat/profile.h"
 
 #endif

@@ -12,8 +12,8 @@
 uint8_t *CfgGetSettingsBuffer(SettingsContext *context);
 uint8_t *CfgGetPrivateDevmodeOf(uint8_t *devmode);  // devmode + dmSize
 uint8_t *CfgGetPrivateDevmode(SettingsContext *context);
-uint8_t *CfgGetArea2(SettingsContext *context);      // at the u16 base in byte 363
-uint8_t *CfgGetArea3(SettingsContext *context);      // at the u16 base in byte 365
+uint8_t *CfgGetArea2(SettingsContext *context);  // at the u16 base in byte 363
+uint8_t *CfgGetArea3(SettingsContext *context);  // at the u16 base in byte 365
 
 // The private header of a given buffer (u32 at device-mode bytes 349,
 // 353, 357).

@@ -9,7 +9,7 @@
 struct ModelFlagsRow {
   const char16_t *driverName;
   uint16_t word[4];
-  uint32_t flags;          // bit 0: printer-defined custom media
+  uint32_t flags;  // bit 0: printer-defined custom media
   uint32_t zero;
 };
 struct ModelFlagsTable {
@@ -22,9 +22,9 @@ inline constexpr uint32_t kModelFlagCustomMedia = 0x1;
 struct CustomMediaRow {
   uint16_t number;
   uint16_t nameStringId;
-  uint16_t quotItem;       // wdmCustomMedia<n>Quot
-  uint16_t nameItem;       // wdmCustomMedia<n>Name
-  uint16_t charSetItem;    // wdmMedia<n>NameCharSet
+  uint16_t quotItem;     // wdmCustomMedia<n>Quot
+  uint16_t nameItem;     // wdmCustomMedia<n>Name
+  uint16_t charSetItem;  // wdmMedia<n>NameCharSet
 };
 
 // A lock code of the setting-lock module and the item it resets.
@@ -34,18 +34,18 @@ struct LockCodePair {
 };
 
 struct ResolutionRow {
-  uint16_t id;             // a value of kdmDstResolutionBoth
-  uint16_t x;              // dots per inch
+  uint16_t id;  // a value of kdmDstResolutionBoth
+  uint16_t x;   // dots per inch
   uint16_t y;
 };
 
 // Ends with index kLanguageEnd.
 struct LanguageRow {
-  uint16_t index;          // the value of kdmLanguageID / kdmDspLanguageID
-  uint16_t primary;        // primary language id
+  uint16_t index;    // the value of kdmLanguageID / kdmDspLanguageID
+  uint16_t primary;  // primary language id
   uint16_t sublanguage;
-  uint16_t script;         // 9 Japanese, Chinese, Korean, Russian; 1 else
-  const char16_t *code;    // two letters
+  uint16_t script;       // 9 Japanese, Chinese, Korean, Russian; 1 else
+  const char16_t *code;  // two letters
 };
 inline constexpr uint16_t kLanguageEnd = 65535;
 
@@ -83,9 +83,9 @@ inline constexpr uint32_t kCodeMapNone = 2048;  // paper and media: none
 // Custom-paper limits of a (tray, orientation) pair in 1200-dpi dots;
 // tray 0 ends the table.
 struct FreeSizeLimitRow {
-  int16_t platform;        // 1 Windows 9x, 2 NT, 3 any
+  int16_t platform;  // 1 Windows 9x, 2 NT, 3 any
   int16_t tray;
-  int32_t orientation;     // compared in its low 16 bits
+  int32_t orientation;  // compared in its low 16 bits
   int32_t metricLengthMax, metricLengthMin, metricWidthMax, metricWidthMin;
   int32_t inchLengthMax, inchLengthMin, inchWidthMax, inchWidthMin;
 };
@@ -93,8 +93,8 @@ struct FreeSizeLimitRow {
 // A string id whose loaded text is completed from the settings.
 struct PostFormatEntry {
   uint32_t stringId;
-  uint16_t item;           // 0: none
-  uint32_t kind;           // 1-6
+  uint16_t item;  // 0: none
+  uint32_t kind;  // 1-6
 };
 
 // How a fallback resolver judges or resets an item the description does
@@ -103,7 +103,7 @@ enum FallbackResolver : uint16_t {
   kFallbackNoResolver = 0,
   kFallbackSetDefault = 1,
   kFallbackListed = 2,
-  kFallbackRange = 3,        // unsigned low..high
+  kFallbackRange = 3,  // unsigned low..high
   kFallbackSignedRange = 4,
   kFallbackMachineId = 5,
   kFallbackPresetNumber = 6,
@@ -118,6 +118,6 @@ enum FallbackResolver : uint16_t {
 struct ItemFallbackRecord {
   uint32_t item;
   FallbackResolver resolver;
-  uint32_t parameter;      // the default
-  int32_t low, high;       // the range of the range resolvers
+  uint32_t parameter;  // the default
+  int32_t low, high;   // the range of the range resolvers
 };

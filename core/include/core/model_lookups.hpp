@@ -70,6 +70,6 @@ const ModelFlagsRow *CfgGetModelFlagsRow(SettingsContext *context, int n);
 const ModelFlagsRow *CfgFindModelFlagsRow(SettingsContext *context, const char16_t *name);
 
 // Fixed answers of the build.
-int CfgIsJobControlBuild();               // 1
+int CfgIsJobControlBuild();                  // 1
 int CfgIsFeatureEnabled(uint32_t selector);  // 1 for selectors 0-5
 int CfgReturnZero();

@@ -10,11 +10,11 @@
 #include "core/settings_context.hpp"
 
 struct ModelDatabase {
-  HANDLE printer;                          // none
-  HANDLE secondPrinter;                    // none
-  uintptr_t pageId;                        // none
-  const ModelTable<ItemDescriptor> *items; // the descriptor template
-  const ModelTable<PageDescriptor> *pages; // the page template with its controls
+  HANDLE printer;                           // none
+  HANDLE secondPrinter;                     // none
+  uintptr_t pageId;                         // none
+  const ModelTable<ItemDescriptor> *items;  // the descriptor template
+  const ModelTable<PageDescriptor> *pages;  // the page template with its controls
   const NameTable *names;
   const ValueNameTable *valueNames;
   const ValueNameTable *valueDisplays;

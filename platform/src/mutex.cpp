@@ -269,7 +269,8 @@ DWORD wait_mutex(void *handle_object, DWORD milliseconds) {
   }
   Deadline deadline;
   if (milliseconds != INFINITE) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  return acquire(handle->object, deadline);
+  const MutexPtr object = handle->object;  // the wait keeps it, whatever happens to the handle
+  return acquire(object, deadline);
 }
 
 }  // namespace plat

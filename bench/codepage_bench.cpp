@@ -32,4 +32,17 @@ void Cp1252ToWide(benchmark::State &state) {
 }
 BENCHMARK(Cp1252ToWide);
 
+void Cp932ToWide(benchmark::State &state) {
+  // "ＭＳ Ｐゴシック Kestro " in code page 932, as per-printer ini values hold it.
+  std::string text;
+  for (int i = 0; i < 64; ++i) text += "\x82\x6C\x82\x72 \x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E Kestro ";
+  std::u16string out(text.size(), u'\0');
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(MultiByteToWideChar(932, 0, text.c_str(), static_cast<int>(text.size()), out.data(),
+                                                 static_cast<int>(out.size())));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(Cp932ToWide);
+
 }  // namespace

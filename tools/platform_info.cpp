@@ -1,10 +1,12 @@
 // melv-platform-info: shows what the platform layer answers on this machine
-// (state root, identity, code pages, locale, clock), so an administrator can
+// (state root, identity, version, the Windows folder and where it lives, code pages,
+// locale, clock), so an administrator can
 // check a platform.ini before a driver library runs against it.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "plat/host.h"
 #include "plat/platform.h"
 #include "plat/testing.h"
 
@@ -23,6 +25,15 @@ std::string variable(const char16_t *name) {
   WCHAR buffer[2048];
   const DWORD n = GetEnvironmentVariableW(name, buffer, 2048);
   return n == 0 || n >= 2048 ? std::string("(not set)") : utf8(buffer);
+}
+
+// Where a platform folder lives under the state root.
+std::string host_of(const std::string &platform_folder) {
+  WCHAR wide[1024] = {};
+  if (MultiByteToWideChar(CP_UTF8, 0, platform_folder.c_str(), -1, wide, 1024) == 0) return "(refused)";
+  char buffer[4096];
+  const DWORD n = PlatHostPath(wide, buffer, sizeof buffer);
+  return n == 0 || n >= sizeof buffer ? std::string("(refused)") : std::string(buffer, n);
 }
 
 std::string locale_text(LCTYPE type) {
@@ -46,7 +57,15 @@ int main(int argc, char **argv) {
   GetLocalTime(&now);
   std::printf("state root      %s\n", PlatTestRoot());
   std::printf("user            %s\n", variable(u"USERNAME").c_str());
-  std::printf("windows folder  %s\n", variable(u"SystemRoot").c_str());
+  OSVERSIONINFOEXW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&version));
+  std::printf("system version  %u.%u.%u, product type %u, terminal server %s\n", version.dwMajorVersion,
+              version.dwMinorVersion, version.dwBuildNumber, version.wProductType,
+              (version.wSuiteMask & VER_SUITE_TERMINAL) != 0 ? "yes" : "no");
+  const std::string windows = variable(u"SystemRoot");
+  std::printf("windows folder  %s\n", windows.c_str());
+  std::printf("  on the host   %s\n", host_of(windows).c_str());
   std::printf("PATH            %s\n", variable(u"PATH").c_str());
   std::printf("ANSI code page  %u (OEM %u)\n", GetACP(), GetOEMCP());
   std::printf("user locale     0x%04x, country %s, language %s\n", GetUserDefaultLCID(),

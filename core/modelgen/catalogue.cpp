@@ -35,6 +35,23 @@ bool ParseType(const std::string &text, Item &item) {
   return false;
 }
 
+// The state bits of an item's sets: preset 0x4, quality 0x10, stamp 0x40
+// (the first value of each 2-bit field).
+bool ParseSets(const std::string &text, int &sets) {
+  sets = 0;
+  if (text == "-") return true;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int bit = name == "preset" ? 0x4 : name == "quality" ? 0x10 : name == "stamp" ? 0x40 : 0;
+    if (bit == 0 || (sets & bit)) return false;
+    sets |= bit;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 bool InIdRuns(int id) {
   return (id >= 1 && id <= kFirstRunLast) || (id >= kSecondRunFirst && id <= kSecondRunLast);
 }
@@ -48,11 +65,25 @@ Item *RowItem(Model &model, const Row &row, Diagnostics &diag) {
   return item;
 }
 
+Item *FieldItem(Model &model, const Row &row, size_t field, Diagnostics &diag) {
+  const std::string &text = row.fields[field];
+  uint64_t id = 0;
+  Item *item = nullptr;
+  if (ParseNumber(text, id)) {
+    if (id <= 0xffff) item = model.find(static_cast<int>(id));
+  } else {
+    auto named = model.byField.find(text);
+    if (named != model.byField.end()) item = model.find(named->second);
+  }
+  if (!item) diag.error(row.at, "unknown item '" + text + "'");
+  return item;
+}
+
 void ReadCatalogue(const std::string &dir, Model &model, Diagnostics &diag) {
   std::map<std::string, Loc> fields;
   int previous = 0;
   for (const Row &row : ReadRows(dir, "items.tsv", diag)) {
-    if (!ExpectFields(row, 5, diag)) continue;
+    if (!ExpectFields(row, 6, diag)) continue;
     Item item;
     item.at = row.at;
     uint64_t n = 0;
@@ -91,6 +122,10 @@ void ReadCatalogue(const std::string &dir, Model &model, Diagnostics &diag) {
       ok = false;
     }
     item.described = row.fields[4] == "yes";
+    if (!ParseSets(row.fields[5], item.sets)) {
+      diag.error(row.at, "sets '" + row.fields[5] + "' is not '-' or a comma-separated list of preset, quality, stamp");
+      ok = false;
+    }
 
     if (model.byId.count(item.id)) {
       diag.error(row.at, "duplicate item id " + std::to_string(item.id) + " (first at line " +
@@ -116,6 +151,7 @@ void ReadCatalogue(const std::string &dir, Model &model, Diagnostics &diag) {
     }
     if (!ok) continue;
     model.byId[item.id] = model.items.size();
+    if (!item.field.empty()) model.byField.emplace(item.field, item.id);
     model.items.push_back(item);
   }
 

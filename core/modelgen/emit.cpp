@@ -73,7 +73,7 @@ std::string Tables(const Model &model) {
     uint32_t sizeWord = (static_cast<uint32_t>(item.size) & 0xffffu) | (static_cast<uint32_t>(item.type) << 24) |
                         (static_cast<uint32_t>(item.area) << 30);
     out << "    {" << item.id << ", " << item.nameIndex << ", " << Hex(sizeWord) << ", " << item.offset << ", "
-        << item.persistence << ", " << item.specialKind << ", 0, " << Wide(item.section) << ", " << Wide(item.key)
+        << item.persistence << ", " << item.specialKind << ", " << item.sets << ", " << Wide(item.section) << ", " << Wide(item.key)
         << ", {" << (item.list.empty() ? "nullptr" : "kList_" + item.list) << ", " << Wide(item.field)
         << "}, 0},\n";
   }
@@ -86,6 +86,7 @@ std::string Tables(const Model &model) {
   out << "};\n\n";
   EmitValueRows(out, "kValueNameRows", "kValueNameCount", model.valueNames);
   EmitValueRows(out, "kValueDisplayRows", "kValueDisplayCount", model.valueDisplays);
+  out << DialogTables(model) << LookupTables(model);
 
   out << "constinit const DriverConstants kDriverConstants = {{\n";
   for (const Constant &c : model.constants) {
@@ -94,7 +95,7 @@ std::string Tables(const Model &model) {
     } else if (c.kind == "text") {
       out << "    {kConstantText, 0, u" << Quote(c.text) << "},\n";
     } else {
-      out << "    {kConstantTable, 0, nullptr},\n";
+      out << "    {kConstantTable, 0, " << (c.text.empty() ? std::string("nullptr") : "&" + c.text) << "},\n";
     }
   }
   out << "}};\n\n}  // namespace melv::model\n";
@@ -114,7 +115,8 @@ std::string Ids(const Model &model) {
       << "inline constexpr int kDeviceItemRow = " << deviceRow << ";\n"
       << "inline constexpr int kNameCount = " << model.names.size() << ";\n"
       << "inline constexpr int kValueNameCount = " << model.valueNames.size() << ";\n"
-      << "inline constexpr int kValueDisplayCount = " << model.valueDisplays.size() << ";\n\n"
+      << "inline constexpr int kValueDisplayCount = " << model.valueDisplays.size() << ";\n"
+      << TableSizes(model) << "\n"
       << "}  // namespace melv::model\n\nnamespace melv::item {\n\n";
   std::set<std::string> seen;  // a repeated field name keeps its first item
   for (const Item &item : model.items) {

@@ -24,6 +24,10 @@ int main(int argc, char **argv) {
   modelgen::ReadOptions(dir, model, diag);
   modelgen::ReadConstants(dir, model, diag);
   modelgen::BuildValueTables(model, diag);
+  modelgen::ReadDialogs(dir, model, diag);
+  modelgen::ReadLookupTables(dir, model, diag);
+  modelgen::ReadLists(dir, model, diag);
+  modelgen::ReadFallbacks(dir, model, diag);
   if (diag.failed()) {
     for (const std::string &message : diag.messages()) std::fprintf(stderr, "%s\n", message.c_str());
     std::fprintf(stderr, "melv-modelgen: %zu error(s); nothing written\n", diag.messages().size());
@@ -36,6 +40,9 @@ int main(int argc, char **argv) {
   }
   std::printf("melv-modelgen: %zu items, %zu names, %zu value names, %zu value displays\n", model.items.size(),
               model.names.size(), model.valueNames.size(), model.valueDisplays.size());
+  std::printf("melv-modelgen: %zu pages, %zu messages, %zu lock pairs, %zu value lists, %zu fallback records\n",
+              model.pages.size(), model.messages.size(), model.lockPairs.size(), model.valueLists.size(),
+              model.fallbacks.size());
   for (int area = 1; area <= modelgen::kAreaCount; ++area) {
     std::printf("melv-modelgen: area %d: %d of %d bytes left\n", area, model.freeBytes[area],
                 modelgen::kAreaSize[area]);

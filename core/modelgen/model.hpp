@@ -4,7 +4,9 @@
 // file and line; any error fails the run and nothing is written.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +72,7 @@ struct Item {
   std::string section, key;
   int specialKind = 0;
   std::string list;       // option list name
+  int sets = 0;           // initial state word: the item-set bits
 };
 
 struct OptionEntry {
@@ -109,6 +112,92 @@ struct ValueRow {
   std::string symbol;
 };
 
+// A dialog control of a page (controls.tsv).
+struct Control {
+  Loc at;
+  int page = 0, id = 0, nameIndex = 0, kind = 0, help = 0, hint = 0, note = 0, link = 0, command = 0;
+  uint32_t flags = 0;
+  int lockMessage = 0, lockItem = 0;
+  int item = 0;  // bound through the name table, 0 for none
+};
+
+struct Page {
+  Loc at;
+  int id = 0, nameIndex = 0;
+  std::string name;
+  uint32_t kind = 0;
+  uint64_t help = 0;
+  std::vector<Control> controls;
+};
+
+struct Message {
+  Loc at;
+  std::string name;
+  int nameIndex = 0, text = 0, caption = 0;
+};
+
+struct ModelFlagsRow {
+  std::string name;
+  int words[4] = {};
+  uint32_t flags = 0;
+};
+
+struct CustomMedia {
+  int number = 0, string = 0, quot = 0, name = 0, charset = 0;
+};
+
+struct Language {
+  int index = 0, primary = 0, sub = 0, script = 0;
+  std::string code;
+};
+
+// A {value, device code} map, or a plain list of codes.
+struct CodeMap {
+  std::vector<std::pair<uint32_t, uint32_t>> rows;
+};
+
+struct FreeSizeLimit {
+  int platform = 0, tray = 0, orient = 0;
+  int64_t limit[8] = {};
+};
+
+struct PostFormat {
+  uint32_t id = 0;
+  int item = 0, kind = 0;
+};
+
+struct Fallback {
+  int item = 0;
+  int resolver = 0;  // index into kResolverNames
+  uint32_t parameter = 0;
+  int64_t low = 0, high = 0;
+};
+
+// Resolver names of fallbacks.tsv, in the order of the library's
+// FallbackResolver codes (0: no resolver).
+inline constexpr const char *kResolverNames[] = {"",          "set-default", "listed",        "range",
+                                                 "signed-range", "machine-id", "preset-number", "resolution",
+                                                 "output-paper", "margin",    "bin",           "language",
+                                                 "keep",        "nothing"};
+
+// Maps of device_maps.tsv, in the order the generated tables use.
+struct MapKind {
+  const char *name;
+  const char *table;  // generated table name
+  bool itemValues;    // the value column names items
+  bool plainList;     // a list of codes (no code column)
+};
+inline constexpr MapKind kMapKinds[] = {
+    {"tray-field", "kTrayFieldCodeMap", true, false},   {"tray-orient", "kTrayOrientCodeMap", true, false},
+    {"tray-paper", "kTrayPaperCodeMap", true, false},   {"tray-media", "kTrayMediaCodeMap", true, false},
+    {"tray-lock", "kTrayLockCodeMap", true, false},     {"tray-number", "kTrayNumberCodeMap", false, false},
+    {"paper", "kPaperSizeCodeMap", false, false},       {"paper-rotated", "kPaperSizeCodeMap2", false, false},
+    {"media", "kMediaTypeCodeMap", false, false},       {"reply-code", "kReplyCodeItemMap", true, false},
+    {"listed-code", "kListedOptionCodes", false, true},
+};
+inline constexpr int kMapKindCount = static_cast<int>(sizeof kMapKinds / sizeof kMapKinds[0]);
+inline constexpr int kFixedListCount = 13;
+
 // An area as area_layout.tsv declares it.
 struct AreaLayout {
   bool declared = false;
@@ -126,16 +215,72 @@ struct Model {
   AreaLayout areas[kAreaCount + 1];
   std::map<int, int> slots;              // pointer item -> its slot's offset in area 2
   int freeBytes[kAreaCount + 1] = {};    // usable bytes no item takes
+  std::map<std::string, int> byField;    // field name -> item id (its first item)
+
+  // Dialogs and lookup tables, in table order.
+  std::vector<Page> pages;
+  std::vector<Message> messages;
+  std::vector<std::array<int, 3>> itemControls;  // item, page, control
+  std::vector<ModelFlagsRow> modelFlags;
+  std::vector<CustomMedia> customMedia;
+  std::vector<std::pair<int, int>> lockPairs;    // code, item
+  std::vector<std::array<int, 3>> resolutions;   // id, x, y
+  std::vector<Language> languages;
+  std::vector<std::pair<int, std::vector<uint32_t>>> valueLists;  // item, values
+  std::vector<std::vector<uint32_t>> fixedLists;
+  CodeMap maps[kMapKindCount];
+  std::vector<FreeSizeLimit> freeSizeLimits;
+  std::vector<PostFormat> postFormats;
+  std::vector<Fallback> fallbacks;               // every record of the spans, in id order
 
   Item *find(int id) {
     auto it = byId.find(id);
     return it == byId.end() ? nullptr : &items[it->second];
+  }
+  const NameRow *findName(const std::string &name) const {
+    for (const NameRow &row : names) {
+      if (row.name == name) return &row;
+    }
+    return nullptr;
   }
 };
 
 // The catalogue item a row names in its first field; reports and answers
 // null for an unknown one.
 Item *RowItem(Model &model, const Row &row, Diagnostics &diag);
+// The item a field names by id or by field name; reports and answers null
+// for an unknown one.
+Item *FieldItem(Model &model, const Row &row, size_t field, Diagnostics &diag);
+// A number field from 0 to max; reports "<what> '<text>' is not a number
+// from 0 to <max>" and answers false otherwise.
+bool FieldNumber(const Row &row, size_t field, uint64_t max, const char *what, uint64_t &value, Diagnostics &diag);
+// A list of numbers and runs ("a-b") separated by commas; "@LIST" adds the
+// values of that option list. Reports and answers false on a bad entry.
+bool ParseValues(const Model &model, const Row &row, const std::string &text, std::vector<uint32_t> &values,
+                 Diagnostics &diag);
+
+// True when every check passed; every check runs (so that each reports).
+inline bool All(std::initializer_list<bool> checks) {
+  for (bool check : checks) {
+    if (!check) return false;
+  }
+  return true;
+}
+
+// Rows of a file grouped by a key, each group closed by an end row
+// ("<key> end"): reports rows after the end and groups left open.
+class EndRows {
+ public:
+  EndRows(const char *what) : what_(what) {}
+  // True when the row is its group's end row (nothing else to read).
+  // Reports and answers true too for a row after the end.
+  bool Consume(const Row &row, const std::string &key, Diagnostics &diag);
+  void Finish(Diagnostics &diag) const;
+
+ private:
+  const char *what_;
+  std::map<std::string, std::pair<Loc, bool>> groups_;  // key -> first row, closed
+};
 
 // The stages, in order. Each reports what it finds and goes on, so that one
 // run names every broken row.
@@ -148,6 +293,15 @@ void ReadNames(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadOptions(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadConstants(const std::string &dir, Model &model, Diagnostics &diag);
 void BuildValueTables(Model &model, Diagnostics &diag);
+void ReadDialogs(const std::string &dir, Model &model, Diagnostics &diag);
+void ReadLookupTables(const std::string &dir, Model &model, Diagnostics &diag);
+void ReadLists(const std::string &dir, Model &model, Diagnostics &diag);
+void ReadFallbacks(const std::string &dir, Model &model, Diagnostics &diag);
+
+// Sources of the generated tables (emit.cpp, emit_tables.cpp).
+std::string DialogTables(const Model &model);
+std::string LookupTables(const Model &model);
+std::string TableSizes(const Model &model);
 
 // Writes model_tables.cpp and core/item_ids.hpp under the output folder.
 // False on a write error.

@@ -71,4 +71,30 @@ bool ExpectFields(const Row &row, size_t count, Diagnostics &diag) {
   return false;
 }
 
+bool FieldNumber(const Row &row, size_t field, uint64_t max, const char *what, uint64_t &value, Diagnostics &diag) {
+  if (ParseNumber(row.fields[field], value) && value <= max) return true;
+  diag.error(row.at, std::string(what) + " '" + row.fields[field] + "' is not a number from 0 to " + std::to_string(max));
+  return false;
+}
+
+bool EndRows::Consume(const Row &row, const std::string &key, Diagnostics &diag) {
+  auto [group, fresh] = groups_.emplace(key, std::make_pair(row.at, false));
+  if (group->second.second) {
+    diag.error(row.at, std::string("row after the end row of ") + what_ + " " + key);
+    return true;
+  }
+  (void)fresh;
+  if (row.fields.size() > 1 && row.fields[1] == "end") {
+    group->second.second = true;
+    return true;
+  }
+  return false;
+}
+
+void EndRows::Finish(Diagnostics &diag) const {
+  for (const auto &[key, group] : groups_) {
+    if (!group.second) diag.error(group.first, std::string(what_) + " " + key + " has no end row");
+  }
+}
+
 }  // namespace modelgen

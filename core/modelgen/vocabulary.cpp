@@ -272,12 +272,14 @@ void ReadConstants(const std::string &dir, Model &model, Diagnostics &diag) {
       }
       constant.text = value.substr(1, value.size() - 2);
     } else if (constant.kind == "table") {
-      if (value != "-") {
-        // Model tables join the constants as they are built; until then a
-        // slot that names one has no table.
+      // The model tables a slot may point at, by their data name.
+      static const std::map<std::string, std::string> tables = {{"model_flags", "kModelFlagsTable"}};
+      auto table = tables.find(value);
+      if (value != "-" && table == tables.end()) {
         diag.error(row.at, "table '" + value + "' is no model table the generator knows ('-' for none)");
         continue;
       }
+      if (value != "-") constant.text = table->second;
     } else {
       diag.error(row.at, "kind '" + constant.kind + "' is not number, text or table");
       continue;

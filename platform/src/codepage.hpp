@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "plat/types.h"
@@ -33,5 +35,24 @@ UINT resolve_code_page(UINT code_page);
 const CodePageTable *code_page_table(UINT code_page);
 
 bool is_lead_byte(UINT code_page, BYTE byte);
+
+// Whole-text conversions of a resolved code page (or CP_UTF8) as
+// MultiByteToWideChar and WideCharToMultiByte convert, for the layer's own
+// files; false for an unknown code page. lossless turns false when a
+// character had no mapping and became '?'.
+bool decode_text(UINT code_page, std::string_view bytes, std::u16string &out);
+
+// decode_text() for many short texts of one code page, looked up once.
+class TextDecoder {
+ public:
+  explicit TextDecoder(UINT code_page);
+  bool valid() const { return valid_; }
+  void decode(std::string_view bytes, std::u16string &out) const;
+
+ private:
+  const CodePageTable *table_;
+  bool valid_;
+};
+bool encode_text(UINT code_page, std::u16string_view text, std::string &out, bool &lossless);
 
 }  // namespace plat

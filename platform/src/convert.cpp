@@ -139,6 +139,43 @@ Bytes encode_table(const CodePageTable &cp, const char16_t *text, size_t length,
 
 }  // namespace
 
+TextDecoder::TextDecoder(UINT code_page)
+    : table_(code_page == CP_UTF8 ? nullptr : code_page_table(code_page)), valid_(code_page == CP_UTF8 || table_ != nullptr) {}
+
+void TextDecoder::decode(std::string_view bytes, std::u16string &out) const {
+  const auto *text = reinterpret_cast<const unsigned char *>(bytes.data());
+  out.clear();
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const Units u = table_ != nullptr ? decode_table(*table_, text, bytes.size(), i) : decode_utf8(text, bytes.size(), i);
+    out.append(u.unit, static_cast<size_t>(u.count));
+  }
+}
+
+bool decode_text(UINT code_page, std::string_view bytes, std::u16string &out) {
+  const TextDecoder decoder(code_page);
+  if (!decoder.valid()) return false;
+  decoder.decode(bytes, out);
+  return true;
+}
+
+bool encode_text(UINT code_page, std::u16string_view text, std::string &out, bool &lossless) {
+  const CodePageTable *table = code_page == CP_UTF8 ? nullptr : code_page_table(code_page);
+  if (code_page != CP_UTF8 && table == nullptr) return false;
+  const Bytes fallback{{'?', 0, 0, 0}, 1, true};
+  out.clear();
+  out.reserve(text.size());
+  lossless = true;
+  for (size_t i = 0; i < text.size();) {
+    bool invalid = false;
+    const Bytes b = table != nullptr ? encode_table(*table, text.data(), text.size(), i, fallback)
+                                     : encode_utf8(text.data(), text.size(), i, invalid);
+    if (b.defaulted || invalid) lossless = false;
+    out.append(reinterpret_cast<const char *>(b.byte), static_cast<size_t>(b.count));
+  }
+  return true;
+}
+
 }  // namespace plat
 
 using namespace plat;

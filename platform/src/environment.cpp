@@ -31,10 +31,8 @@ Environment &environment() {
 
 void seed(Environment &env) {
   const auto s = plat::settings();
-  const std::u16string drive = s->windows_folder.size() >= 2 && s->windows_folder[1] == u':'
-                                   ? s->windows_folder.substr(0, 2)
-                                   : std::u16string(u"C:");
-  const std::u16string profile = drive + u"\\Users\\" + s->user_name;
+  const std::u16string drive = s->system_drive();
+  const std::u16string profile = s->profile_folder();
   env.variables = {
       {u"PATH", s->path},
       {u"SystemRoot", s->windows_folder},
@@ -42,8 +40,8 @@ void seed(Environment &env) {
       {u"SystemDrive", drive},
       {u"USERNAME", s->user_name},
       {u"USERPROFILE", profile},
-      {u"TEMP", profile + u"\\AppData\\Local\\Temp"},
-      {u"TMP", profile + u"\\AppData\\Local\\Temp"},
+      {u"TEMP", s->temp_folder()},
+      {u"TMP", s->temp_folder()},
   };
   env.seeded = true;
 }

@@ -2,6 +2,7 @@
 #include "settings.hpp"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cctype>
 #include <cstdio>
@@ -217,10 +218,22 @@ FileStamp stamp_of(const std::string &path) {
   return stamp;
 }
 
+// How long a read of platform.ini is trusted before the file is looked at
+// again. Every code-page conversion and clock call asks for the settings, so
+// looking at the file each time would cost a system call each.
+constexpr long long kRecheckNanoseconds = 100LL * 1000 * 1000;
+
+long long coarse_now() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);  // no system call
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
 struct Cache {
   std::mutex lock;
   std::string file;
   FileStamp stamp;
+  long long checked = 0;
   std::shared_ptr<const Settings> current;
 };
 
@@ -257,8 +270,14 @@ std::string settings_file() { return state_root() + "/platform.ini"; }
 std::shared_ptr<const Settings> settings() {
   Cache &c = cache();
   const std::string file = settings_file();
+  const long long now = coarse_now();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.current && c.file == file && now - c.checked < kRecheckNanoseconds) return c.current;
+  }
   const FileStamp stamp = stamp_of(file);
   std::lock_guard<std::mutex> guard(c.lock);
+  c.checked = now;
   if (c.current && c.file == file && c.stamp == stamp) return c.current;
   Parsed parsed;
   if (stamp.exists) {

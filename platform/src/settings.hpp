@@ -41,10 +41,18 @@ struct Settings {
   std::map<std::string, std::map<std::string, std::string>> raw;
 
   std::u16string system_folder() const { return windows_folder + u"\\system32"; }
+  // "C:" of the Windows folder (C: when the setting names no drive).
+  std::u16string system_drive() const {
+    return windows_folder.size() >= 2 && windows_folder[1] == u':' ? windows_folder.substr(0, 2) : std::u16string(u"C:");
+  }
+  std::u16string profile_folder() const { return system_drive() + u"\\Users\\" + user_name; }
+  std::u16string temp_folder() const { return profile_folder() + u"\\AppData\\Local\\Temp"; }
   std::optional<std::string> text(const std::string &section, const std::string &key) const;
 };
 
-// The current settings; cheap to call, re-reads platform.ini when it changed.
+// The current settings; cheap to call. platform.ini is read again when it
+// changed, looked at no more than every 100 ms (forget_settings() makes the
+// next call look at once).
 std::shared_ptr<const Settings> settings();
 
 // The state root in use (UTF-8 path) and its platform.ini.

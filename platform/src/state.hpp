@@ -2,8 +2,10 @@
 // allocation counter and failures, the manual clock offset and named faults.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "plat/types.h"
 
@@ -23,7 +25,14 @@ void advance_clock(ULONGLONG ms);
 // The value of a named fault, 0 when it is not set.
 LONG fault(const char *name);
 
+// An injected failure of a platform function (PlatTestFailCall): true, with
+// the error to report, when this call is the chosen one. `paths` are the
+// PlatformPath::key() texts of the paths the call works on.
+bool injected_call_failure(const char *function, std::initializer_list<std::u16string_view> paths, DWORD &error);
+
 // Resets for the environment module, called by PlatTestReset.
 void reset_environment();
+// Drops the parsed ini files the profile functions keep (and their open files).
+void forget_profile_cache();
 
 }  // namespace plat

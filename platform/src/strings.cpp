@@ -97,6 +97,18 @@ Ch *append(Ch *to, const Ch *from) {
 
 }  // namespace
 
+namespace plat {
+
+char16_t fold_upper(char16_t c) { return upper(c); }
+
+std::u16string fold_upper(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto &c : out) c = upper(c);
+  return out;
+}
+
+}  // namespace plat
+
 extern "C" {
 
 PLATAPI int WINAPI lstrlenW(LPCWSTR lpString) { return static_cast<int>(plat::wide_length(lpString)); }

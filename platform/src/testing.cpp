@@ -5,19 +5,30 @@
 #include <optional>
 #include <string>
 
+#include "paths.hpp"
 #include "plat/testing.h"
 #include "settings.hpp"
 #include "state.hpp"
+#include "unicode.hpp"
 
 namespace plat {
 
 namespace {
+
+// One injected failure: the `remaining`-th matching call fails with `error`.
+struct CallRule {
+  LONG remaining = 0;
+  std::u16string path;  // PlatformPath::key(), empty for every call
+  DWORD error = 0;
+};
 
 struct Controls {
   std::mutex lock;
   std::optional<std::string> root;
   std::map<std::string, LONG> faults;
   std::atomic<bool> have_faults{false};
+  std::map<std::string, CallRule> calls;
+  std::atomic<bool> have_calls{false};
   std::atomic<LONG> allocations{0};
   std::atomic<LONG> live_blocks{0};
   std::atomic<LONG> fail_at{0};  // absolute allocation number, 0 = none
@@ -61,9 +72,37 @@ LONG fault(const char *name) {
   return it == c.faults.end() ? 0 : it->second;
 }
 
+bool injected_call_failure(const char *function, std::initializer_list<std::u16string_view> paths, DWORD &error) {
+  Controls &c = controls();
+  if (!c.have_calls.load()) return false;
+  std::lock_guard<std::mutex> guard(c.lock);
+  const auto it = c.calls.find(function);
+  if (it == c.calls.end()) return false;
+  CallRule &rule = it->second;
+  bool matches = rule.path.empty();
+  for (const auto path : paths) matches = matches || path == rule.path;
+  if (!matches || --rule.remaining > 0) return false;
+  error = rule.error;
+  c.calls.erase(it);
+  c.have_calls = !c.calls.empty();
+  return true;
+}
+
 }  // namespace plat
 
 using plat::controls;
+
+namespace {
+
+// Everything a test may have left behind in the layer's process state.
+void forget_cached_state() {
+  plat::forget_settings();
+  plat::reset_environment();
+  plat::forget_profile_cache();
+  plat::forget_machine_folders();
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -76,9 +115,10 @@ PLATAPI void PlatTestSetRoot(const char *root) {
     else
       c.root.reset();
   }
-  plat::forget_settings();
-  plat::reset_environment();
+  forget_cached_state();
 }
+
+PLATAPI void PlatTestReloadSettings(void) { plat::forget_settings(); }
 
 PLATAPI const char *PlatTestRoot(void) {
   static thread_local std::string root;
@@ -92,13 +132,14 @@ PLATAPI void PlatTestReset(void) {
     std::lock_guard<std::mutex> guard(c.lock);
     c.faults.clear();
     c.have_faults = false;
+    c.calls.clear();
+    c.have_calls = false;
   }
   c.allocations = 0;
   c.fail_at = 0;
   c.fail_all_after = false;
   c.clock_offset = 0;
-  plat::forget_settings();
-  plat::reset_environment();
+  forget_cached_state();
 }
 
 PLATAPI void PlatTestFailAllocation(LONG n, BOOL all_after) {
@@ -125,5 +166,25 @@ PLATAPI void PlatTestSetFault(const char *name, LONG value) {
 }
 
 PLATAPI LONG PlatTestFault(const char *name) { return plat::fault(name); }
+
+PLATAPI void PlatTestFailCall(const char *function, LONG n, LPCWSTR path, DWORD error) {
+  if (function == nullptr) return;
+  plat::CallRule rule;
+  rule.remaining = n;
+  rule.error = error;
+  if (path != nullptr) {
+    plat::PlatformPath parsed;
+    DWORD ignored = 0;
+    const std::u16string_view text(path, plat::wide_length(path));
+    rule.path = plat::parse_platform_path(text, parsed, ignored) ? parsed.key() : plat::fold_upper(text);
+  }
+  auto &c = controls();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (n <= 0)
+    c.calls.erase(function);
+  else
+    c.calls[function] = rule;
+  c.have_calls = !c.calls.empty();
+}
 
 }  // extern "C"

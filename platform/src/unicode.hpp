@@ -13,4 +13,9 @@ std::string utf16_to_utf8(std::u16string_view text);
 // Length of a NUL-terminated wide string (0 for NULL).
 size_t wide_length(const char16_t *text);
 
+// Upper case as lstrcmpiW compares: Unicode's simple mapping, unit by unit,
+// so names that compare equal without case fold to the same text.
+char16_t fold_upper(char16_t c);
+std::u16string fold_upper(std::u16string_view text);
+
 }  // namespace plat

@@ -87,6 +87,7 @@ struct Breakage {
   const char *to;
   bool remove;
   const char *message;
+  bool elsewhere = false;  // reported at another row than the edited one
 };
 
 const Breakage kBreakages[] = {
@@ -102,18 +103,70 @@ const Breakage kBreakages[] = {
      "bits of one word split across words"},
     {"field outside its area", "area_layout.tsv", "run\t2\t1453\t1543\t860", "run\t2\t1453\t1543\t864", false,
      "lies outside its area of 5264 bytes"},
-    {"duplicate id", "items.tsv", "6\tdmFields\tu32\t1\tno", "5\tdmFields\tu32\t1\tno", false,
+    {"duplicate id", "items.tsv", "6\tdmFields\tu32\t1\tno\t-", "5\tdmFields\tu32\t1\tno\t-", false,
      "duplicate item id 5 (first at line"},
-    {"missing id", "items.tsv", "100\tkdmHFFuncSelectDate\tbit\t1\tyes", "", true,
+    {"missing id", "items.tsv", "100\tkdmHFFuncSelectDate\tbit\t1\tyes\tpreset", "", true,
      "id 100 is missing before item 101"},
     {"list without its end row", "options.tsv", "ORIENTATION\t-\tend\t-\t-", "", true,
      "list ORIENTATION (single) has no end row"},
     {"item 92 without its landscape list", "option_items.tsv", "92\tNUPTYPE", "92\tMEDIATYPE", false,
      "item 92 needs a portrait and a landscape option list"},
-    {"described item without a name", "items.tsv", "40\tkdmSrcPaperLengthDot\tu32\t1\tno",
-     "40\tkdmSrcPaperLengthDot\tu32\t1\tyes", false, "described item 40 has no row in names.tsv"},
+    {"described item without a name", "items.tsv", "40\tkdmSrcPaperLengthDot\tu32\t1\tno\t-",
+     "40\tkdmSrcPaperLengthDot\tu32\t1\tyes\t-", false, "described item 40 has no row in names.tsv"},
     {"duplicate name", "names.tsv", "11\tMVX_dmTTOption\t18", "11\tMVX_dmColor\t18", false,
      "duplicate name MVX_dmColor"},
+    {"map row naming an unknown item", "device_maps.tsv", "tray-field\tkdmTrayField0\t3",
+     "tray-field\tkdmTrayFieldX\t3", false, "unknown item 'kdmTrayFieldX'"},
+    {"map without its end row", "device_maps.tsv", "media\tend\t-", "", true, "map media has no end row"},
+    {"map row after its end row", "device_maps.tsv", "media\tend\t-", "media\tend\t-\nmedia\t1\t1", false,
+     "row after the end row of map media", true},
+    {"lock pair for a missing item", "lock_pairs.tsv", "11927\t11976\t1494", "11927\t11976\t1510", false,
+     "lock code 11973 pairs with item 1556, which is not in the catalogue"},
+    {"lock code paired twice", "lock_pairs.tsv", "11923\t11926\t693", "11921\t11924\t693", false,
+     "lock code 11921 already pairs at line"},
+    {"page control naming an unknown page", "controls.tsv",
+     "1001\t2001\tMVX_IDC_PRESET_ICONLIST\t0x32\t0\t0\t0\t0\t0\t0\t0\t-",
+     "1050\t2001\tMVX_IDC_PRESET_ICONLIST\t0x32\t0\t0\t0\t0\t0\t0\t0\t-", false,
+     "control 2001 names unknown page 1050"},
+    {"control with an unknown name", "controls.tsv",
+     "1001\t2001\tMVX_IDC_PRESET_ICONLIST\t0x32\t0\t0\t0\t0\t0\t0\t0\t-",
+     "1001\t2001\tMVX_IDC_PRESET_ICONLISTS\t0x32\t0\t0\t0\t0\t0\t0\t0\t-", false,
+     "name 'MVX_IDC_PRESET_ICONLISTS' is not in names.tsv"},
+    {"item-control row against its control", "item_controls.tsv", "kdmMediaType\t1002\t2064",
+     "kdmMediaType\t1002\t2066", false, "control 2066 of page 1002 is bound to item 53, not 54"},
+    {"value list without its end row", "value_lists.tsv", "kdmTelLine\tend", "", true,
+     "the value list of item 232 has no end row"},
+    {"listed default off its list", "value_lists.tsv", "kdmTelLine\t1-4", "kdmTelLine\t2-4", false,
+     "default 1 of item 232 is not on its value list", true},
+    {"value too large for its item", "value_lists.tsv", "kdmTelLine\t1-4", "kdmTelLine\t1-4,256", false,
+     "value 256 does not fit item 232 (at most 255)"},
+    {"fixed list without its end row", "fixed_lists.tsv", "7\tend", "", true, "fixed list 7 has no end row"},
+    {"fixed list naming a missing id", "fixed_lists.tsv", "8\t10111-10174", "8\t10111-10474", false,
+     "id 10435 of fixed list 8 is not in the catalogue"},
+    {"custom media off its formula", "custom_media.tsv",
+     "2\t13709\twdmCustomMedia2Quot\twdmCustomMedia2Name\twdmMedia2NameCharSet",
+     "2\t13709\twdmCustomMedia3Quot\twdmCustomMedia2Name\twdmMedia2NameCharSet", false,
+     "item 1498 is not wdmCustomMedia2Quot"},
+    {"free-size maximum below its minimum", "free_size_limits.tsv",
+     "3\t4\t1\t59528\t6992\t14408\t3022\t59520\t6996\t14400\t3024",
+     "3\t4\t1\t59528\t6992\t3000\t3022\t59520\t6996\t14400\t3024", false,
+     "maximum 3000 is below its minimum 3022"},
+    {"post-format string id twice", "post_format.tsv", "753\t753\t-\t2", "752\t752\t-\t2", false,
+     "string id 752 is already in the table at line"},
+    {"fallback outside its spans", "fallbacks.tsv", "kdmTelNo\tkeep\t0\t-\t-", "kdmOther\tkeep\t0\t-\t-",
+     false, "item 10274 lies in no span of the table"},
+    {"fallback range upside down", "fallbacks.tsv", "kdmGammaC\tsigned-range\t5\t1\t9",
+     "kdmGammaC\tsigned-range\t5\t9\t1", false, "range '9' to '1' is not a range of signed numbers"},
+    {"duplicate resolution id", "resolutions.tsv", "4\t1200\t1200", "3\t1200\t1200", false,
+     "duplicate resolution id 3"},
+    {"language code of three letters", "languages.tsv", "15\t25\t1\t9\t\"ru\"", "15\t25\t1\t9\t\"rus\"", false,
+     "language code \"rus\" is not two letters"},
+    {"message with an unknown name", "messages.tsv", "MVX_ScaleIllegalMessage\t235\t0",
+     "MVX_ScaleIllegalMessages\t235\t0", false, "name 'MVX_ScaleIllegalMessages' is not in names.tsv"},
+    {"model flags with three words", "model_flags.tsv", "\"VARNEL strata 720N\"\t3,5,1,0\t1",
+     "\"VARNEL strata 720N\"\t3,5,1\t1", false, "words '3,5,1' are not four numbers"},
+    {"unknown item set", "items.tsv", "6\tdmFields\tu32\t1\tno\t-", "6\tdmFields\tu32\t1\tno\tpresets", false,
+     "sets 'presets' is not '-' or a comma-separated list of preset, quality, stamp"},
 };
 
 class GeneratorBreakage : public ::testing::TestWithParam<Breakage> {};
@@ -128,7 +181,8 @@ TEST_P(GeneratorBreakage, NamesTheBrokenRowAndWritesNothing) {
   EXPECT_NE(run.output.find(b.message), std::string::npos) << run.output;
   EXPECT_FALSE(fs::exists(out / "model_tables.cpp"));
   // Row edits are named at the edited line; a deleted row at a later one.
-  if (!b.remove && std::string(b.file) != "option_items.tsv" && std::string(b.name) != "described item without a name") {
+  if (!b.remove && !b.elsewhere && std::string(b.file) != "option_items.tsv" &&
+      std::string(b.name) != "described item without a name") {
     EXPECT_NE(run.output.find(where + ": "), std::string::npos) << where << "\n" << run.output;
   }
 }

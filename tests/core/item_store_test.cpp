@@ -140,8 +140,9 @@ TEST(ItemValues, WritesMarkTheItemAndTheContext) {
   EXPECT_EQ(CfgGetItemValue(context.get(), 89), 75u);
   EXPECT_EQ(CfgGetItemValue(context.get(), 90), 150u);
   EXPECT_EQ(scaleV->state & kStateChangeMask, 0);
-  // The template's state fields other than the change mark stay.
-  EXPECT_EQ(scaleH->state & ~kStateChangeMask, 0);
+  // The template's state fields other than the change mark (item 89 is a
+  // member of the preset set) stay.
+  EXPECT_EQ(scaleH->state & ~kStateChangeMask, kStatePresetMask & 0x4);
 }
 
 TEST(ItemValues, UpdateMaskRaisesARequest) {

@@ -236,7 +236,8 @@ TEST(ModelTables, DriverConstants) {
   EXPECT_EQ(CfgGetConstant(nullptr, 2), 0u);
   EXPECT_EQ(CfgGetConstant(nullptr, 65), 0u);
   EXPECT_EQ(CfgGetConstant(nullptr, -1), 0u);
-  EXPECT_EQ(CfgGetConstantTable(nullptr, 64), nullptr);
+  EXPECT_EQ(CfgGetConstantTable(nullptr, 64), &melv::model::kModelFlagsTable);
+  EXPECT_EQ(CfgGetConstant(nullptr, 64), 0u);
 }
 
 TEST(ModelTables, SpecialKinds) {

@@ -26,6 +26,7 @@ TEST(Settings, ChangesAreSeenWithoutRestarting) {
   melv::test::write_platform_ini("[system]\nansi_code_page = 1251\n");
   EXPECT_EQ(GetACP(), 1251u);
   std::filesystem::remove(melv::test::root() / "platform.ini");
+  PlatTestReloadSettings();
   EXPECT_EQ(GetACP(), 1252u);
 }
 

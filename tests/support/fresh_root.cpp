@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
+#include "plat/host.h"
 #include "plat/testing.h"
 
 namespace melv::test {
@@ -55,7 +57,23 @@ void write_file(const std::filesystem::path &relative, std::string_view bytes) {
   std::filesystem::rename(temporary, path);
 }
 
-void write_platform_ini(std::string_view text) { write_file("platform.ini", text); }
+void write_platform_ini(std::string_view text) {
+  write_file("platform.ini", text);
+  PlatTestReloadSettings();
+}
+
+std::filesystem::path host_path(std::u16string_view platform_path) {
+  const std::u16string text(platform_path);
+  char buffer[4096];
+  const DWORD n = PlatHostPath(text.c_str(), buffer, sizeof buffer);
+  if (n == 0 || n >= sizeof buffer) return {};
+  return std::filesystem::path(std::string(buffer, n));
+}
+
+std::string read_file(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Through iconv rather than the layer, so that tests of the layer's own
 // converters do not check them against themselves.

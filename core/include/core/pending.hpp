@@ -13,6 +13,7 @@
 
 struct ControlDescriptor;
 struct DescriptionNode;
+struct DescriptionChoice;
 
 // Paper lists and tray matching (pending/paper_lists.cpp): 1 when the
 // effective paper orientation is landscape (computed item 819).
@@ -34,6 +35,18 @@ int RulGetFreeSizeControlLimits(SettingsContext *context, const ControlDescripto
 int RulGetControlNodeRange(SettingsContext *context, const ControlDescriptor *control, int32_t *minimum,
                            int32_t *maximum);
 
+// UI node queries by item (pending/node_queries.cpp): the node's kind with
+// its flags cleared (0: no node), the number of its choices (-1: no node)
+// and its value data (the first choice of a list; null: none, and the
+// current index is left alone).
+uint32_t RulGetNodeKind(uint16_t id, SettingsContext *context);
+int RulCountNodeChoices(uint16_t id, SettingsContext *context);
+DescriptionChoice *RulGetNodeChoices(uint16_t id, SettingsContext *context, int32_t *current);
+
 // Node of an item through the item-control table or the description
 // (pending/item_node.cpp); null while the node queries do not exist.
 DescriptionNode *ApiFindItemNode(uint16_t id, SettingsContext *context);
+
+// Paper decisions (pending/paper_decisions.cpp): the fit paper size, 1
+// Letter, 3 Tabloid, 8 A3 or 9 A4.
+uint32_t CfgGetFitPaperSize(SettingsContext *context);

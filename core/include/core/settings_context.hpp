@@ -8,13 +8,12 @@
 
 #include <cstdint>
 
+#include "core/dialog_types.hpp"
 #include "core/model_types.hpp"
 #include "core/work/context_state.hpp"
 #include "core/work/item_store_state.hpp"
 #include "plat/types.h"
 
-struct PageTable;            // dialog pages with their controls (model tables II)
-struct MessageTable;         // constraint messages (model tables II)
 struct CompiledDescription;  // the compiled description file
 
 struct ContextWorkArea {

@@ -6,11 +6,16 @@
 #include "plat/errors.h"
 #include "plat/memory.h"
 #include "plat/handles.h"
+#include "plat/security.h"
+#include "plat/sync.h"
 #include "plat/text.h"
 #include "plat/format.h"
 #include "plat/locale.h"
 #include "plat/clock.h"
 #include "plat/environment.h"
+#include "plat/version.h"
 #include "plat/devmode.h"
+#include "plat/files.h"
+#include "plat/profile.h"
 
 #endif

@@ -16,6 +16,10 @@ PLATAPI const char *PlatTestRoot(void);
 /* Clears allocation failures and counts, the clock offset, named faults, the
  * environment and the settings cache. */
 PLATAPI void PlatTestReset(void);
+/* Makes the next call read platform.ini again. The layer looks for changes of
+ * the file no more than every 100 ms, so a test that has just written it says
+ * so (melv::test::write_platform_ini does). */
+PLATAPI void PlatTestReloadSettings(void);
 
 /* Fails the n-th counted allocation from now on (1 = the next one); with
  * all_after, that one and every later one. n = 0 stops failing. */
@@ -34,6 +38,23 @@ PLATAPI void PlatTestAdvanceClock(DWORD milliseconds);
  * fault documents its name. */
 PLATAPI void PlatTestSetFault(const char *name, LONG value);
 PLATAPI LONG PlatTestFault(const char *name);
+
+/* Makes the n-th call from now (1 = the next one) of a platform function fail
+ * with the given last error, once. With a path, only calls on that platform
+ * path count (compared as the layer compares paths); NULL counts every call.
+ * n = 0 clears the rule of that function. Functions that honour it say so:
+ * "CreateFileW", "WriteFile", "MoveFileExW" and "WritePrivateProfile" (both
+ * profile writers). */
+PLATAPI void PlatTestFailCall(const char *function, LONG n, LPCWSTR path, DWORD error);
+
+/* Named fault "file.coarse_ctime_ms": the layer reads files' change times as
+ * if the host's file clock moved in ticks of that many milliseconds (1 to
+ * 1000), as older kernels' does, so tests reach the cache's guard against
+ * changes within one tick. */
+
+/* Named fault "profile.write.crash", for child processes of crash tests: a
+ * profile write kills its own process with SIGKILL after writing half of the
+ * new file (value 1) or all of it but before putting it in place (value 2). */
 
 PLAT_EXTERN_C_END
 

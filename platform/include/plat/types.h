@@ -133,6 +133,14 @@ typedef struct _FILETIME {
   DWORD dwHighDateTime;
 } FILETIME, *PFILETIME, *LPFILETIME;
 
+/* Taken by the calls that create kernel objects (files, folders, mappings,
+ * mutexes); the layer reads only what each call documents. */
+typedef struct _SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+
 typedef struct _SYSTEMTIME {
   WORD wYear;
   WORD wMonth;

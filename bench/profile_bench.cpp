@@ -1,0 +1,96 @@
+// Reading ini values: one key at a time from a 2,000-key per-printer ini,
+// through the layer's cache of parsed files and without it (every read parses
+// the file again, as after each write).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plat/files.h"
+#include "plat/host.h"
+#include "plat/profile.h"
+#include "plat/testing.h"
+
+namespace {
+
+constexpr int kKeys = 2000;
+constexpr const char16_t *kIni = u"C:\\_melv\\melvsets.ini";
+
+struct Fixture {
+  std::vector<std::u16string> keys;
+
+  Fixture() {
+    std::string root = (std::filesystem::temp_directory_path() / "melvbench.XXXXXX").string();
+    if (::mkdtemp(root.data()) == nullptr) std::abort();
+    PlatTestSetRoot(root.c_str());
+    static std::string removed;
+    removed = root;
+    std::atexit([] { std::filesystem::remove_all(removed); });
+    CreateDirectoryW(u"C:\\_melv", nullptr);
+    std::string text = "[COMMON]\r\nNstVersion=900\r\n[Kestro MELV 5200]\r\n";
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string key = "kdmSetting" + std::to_string(i);
+      text += key + "=" + std::to_string(i * 7) + "\r\n";
+      keys.emplace_back(key.begin(), key.end());
+    }
+    char host[4096];
+    const DWORD n = PlatHostPath(kIni, host, sizeof host);
+    std::FILE *f = std::fopen(std::string(host, n).c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    // The cache trusts a file only once its change time lies 10 ms back.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    WCHAR value[32];
+    while (std::chrono::steady_clock::now() < until)
+      GetPrivateProfileStringW(u"Kestro MELV 5200", keys[0].c_str(), u"", value, 32, kIni);
+  }
+};
+
+Fixture &fixture() {
+  static Fixture f;
+  return f;
+}
+
+void CachedKeyRead(benchmark::State &state) {
+  Fixture &f = fixture();
+  WCHAR value[32];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        GetPrivateProfileStringW(u"Kestro MELV 5200", f.keys[i].c_str(), u"", value, 32, kIni));
+    i = (i + 1) % f.keys.size();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(CachedKeyRead);
+
+void UncachedKeyRead(benchmark::State &state) {
+  Fixture &f = fixture();
+  WCHAR value[32];
+  size_t i = 0;
+  for (auto _ : state) {
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, kIni);  // drops the cached copy
+    benchmark::DoNotOptimize(
+        GetPrivateProfileStringW(u"Kestro MELV 5200", f.keys[i].c_str(), u"", value, 32, kIni));
+    i = (i + 1) % f.keys.size();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(UncachedKeyRead);
+
+void KeyWrite(benchmark::State &state) {
+  Fixture &f = fixture();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(WritePrivateProfileStringW(u"Kestro MELV 5200", f.keys[i].c_str(), u"1", kIni));
+    i = (i + 1) % f.keys.size();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(KeyWrite);
+
+}  // namespace

@@ -1,0 +1,19 @@
+/* The bridge from platform paths to the host, for the project's own tools and
+ * tests (installing driver files, checking where a file landed). The driver
+ * never calls it: inside the system every path stays platform-shaped. */
+#ifndef PLAT_HOST_H
+#define PLAT_HOST_H
+
+#include "plat/types.h"
+
+PLAT_EXTERN_C_BEGIN
+
+/* The host path (UTF-8) that a platform path maps to, resolved as the file
+ * functions resolve it; the path need not exist. Returns the length without
+ * terminator, or the size needed with it when lpHostPath is too small; 0 with
+ * the file functions' last error when the path is refused. */
+PLATAPI DWORD PlatHostPath(LPCWSTR lpPlatformPath, char *lpHostPath, DWORD nSize);
+
+PLAT_EXTERN_C_END
+
+#endif

@@ -1,0 +1,90 @@
+// Host file helpers shared by the file functions, the profile functions and
+// the later stores of the layer (registry, printer data): error mapping, the
+// modelled read-only attribute, file times, change stamps, cross-process
+// locks and whole-file replacement.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "plat/types.h"
+
+namespace plat {
+
+// The platform's error for a failed host call; `missing` is what ENOENT means
+// at the call site (file or path not found).
+DWORD error_from_errno(int err, DWORD missing);
+
+// FILE_ATTRIBUTE_READONLY is the owner's write bit, which the layer checks
+// itself (root ignores the host's permission bits).
+bool is_read_only(const struct stat &st);
+// DIRECTORY for folders, else ARCHIVE, with READONLY when it applies.
+DWORD attributes_of(const struct stat &st);
+bool set_read_only(const std::string &host, bool read_only, DWORD &error);
+
+FILETIME filetime_from(const struct timespec &ts);
+struct timespec timespec_from(const FILETIME &ft);
+// Under the manual clock, sets fd's last-write time to the clock's now.
+void stamp_write_time(int fd);
+// The host's birth time of a file (by fd, or by path when fd < 0) where it
+// keeps one, else the last-write time of `st`.
+struct timespec birth_time(int fd, const char *path, const struct stat &st);
+
+// What identifies a file's contents on the host: device, inode, size and
+// change time. The change time cannot be set by SetFileTime or the manual
+// clock, so a rewrite in place shows up here unless it happens within one
+// tick of the kernel's coarse clock (see ChangeStamp::settled_before).
+struct ChangeStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec changed {};
+
+  static ChangeStamp of(const struct stat &st);
+  bool operator==(const ChangeStamp &o) const;
+  // True when the change time lies at least 10 ms before `moment` (a
+  // CLOCK_REALTIME reading): any later change gets a later change time, so
+  // contents read after `moment` are proven current by this stamp.
+  bool settled_before(const struct timespec &moment) const;
+};
+struct timespec realtime_now();
+
+// Reads an open file whole from its start; false with errno kept.
+bool read_whole(int fd, std::string &out);
+// Writes all bytes; false with errno kept.
+bool write_all(int fd, const void *data, size_t size);
+
+// An exclusive lock named by a key (a normalised path), shared by threads and
+// processes: flock on $ROOT/locks/files/<hash of key>. The lock files are
+// never removed, so two holders never lock different files of one name.
+class HostLock {
+ public:
+  explicit HostLock(std::u16string_view key);
+  ~HostLock();
+  HostLock(const HostLock &) = delete;
+  HostLock &operator=(const HostLock &) = delete;
+  bool held() const { return fd_ >= 0; }
+  DWORD error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  DWORD error_ = 0;
+};
+
+// Replaces (or creates) `host` in one step: `fill` writes the new contents
+// into a hidden temporary file in the same folder, which then takes the old
+// file's mode and owner (where allowed; unless keep_old_mode is false) and is
+// renamed over `host`. A crash leaves the old file or the new one. With a
+// crash fault name set (see plat/testing.h) the process kills itself
+// half-way, for crash tests.
+bool replace_file(const std::string &host, const std::function<bool(int fd, DWORD &error)> &fill, DWORD &error,
+                  const char *crash_fault = nullptr, bool keep_old_mode = true);
+
+// A name for a temporary file beside `host`, unique in the process; it holds
+// a '|', so the platform API never shows it.
+std::string temporary_sibling(const std::string &host);
+
+}  // namespace plat

@@ -1,0 +1,23 @@
+// PlatHostPath: the host side of a platform path, for tools and tests.
+#include "paths.hpp"
+#include "plat/errors.h"
+#include "plat/host.h"
+
+extern "C" {
+
+PLATAPI DWORD PlatHostPath(LPCWSTR lpPlatformPath, char *lpHostPath, DWORD nSize) {
+  plat::PlatformPath path;
+  plat::HostPath host;
+  DWORD error = 0;
+  if (!plat::map_path(lpPlatformPath, path, host, error)) {
+    SetLastError(error);
+    return 0;
+  }
+  if (lpHostPath == nullptr || nSize <= host.host.size()) return static_cast<DWORD>(host.host.size() + 1);
+  host.host.copy(lpHostPath, host.host.size());
+  lpHostPath[host.host.size()] = '\0';
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(host.host.size());
+}
+
+}  // extern "C"

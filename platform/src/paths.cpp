@@ -1,0 +1,368 @@
+// Parsing platform paths and resolving them under the state root.
+#include "paths.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "settings.hpp"
+#include "unicode.hpp"
+
+namespace plat {
+
+namespace {
+
+bool is_forbidden(char16_t c, bool wildcards_allowed) {
+  if (c < 0x20) return true;
+  switch (c) {
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'|':
+    case u'/':
+    case u'\\':
+      return true;
+    case u'*':
+    case u'?':
+      return !wildcards_allowed;
+    default:
+      return false;
+  }
+}
+
+// No forbidden character and no lone surrogate (which has no host spelling).
+bool valid_component(std::u16string_view part, bool wildcards_allowed) {
+  for (size_t i = 0; i < part.size(); ++i) {
+    const char16_t c = part[i];
+    if (is_forbidden(c, wildcards_allowed)) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= part.size() || part[i + 1] < 0xDC00 || part[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::u16string_view strip_trailing_dots_and_blanks(std::u16string_view part) {
+  while (!part.empty() && (part.back() == u'.' || part.back() == u' ')) part.remove_suffix(1);
+  return part;
+}
+
+struct Reserved {
+  std::mutex lock;
+  std::map<std::u16string, std::string> files;  // key() -> host file
+};
+
+Reserved &reserved() {
+  static Reserved *instance = new Reserved;  // outlives every static destructor
+  return *instance;
+}
+
+// Appends "/" and the host spelling of parts[first..].
+void append_parts(std::string &host, const std::vector<std::u16string> &parts, size_t first) {
+  for (size_t i = first; i < parts.size(); ++i) {
+    host += '/';
+    host += utf16_to_utf8(parts[i]);
+  }
+}
+
+bool is_directory(const std::string &host) {
+  struct stat st {};
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of folder `dir` whose platform name equals `part` without regard
+// to case; the first in byte order when several do.
+bool find_without_case(const std::string &dir, std::u16string_view part, std::string &found) {
+  DIR *d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  const std::u16string wanted = fold_upper(part);
+  bool any = false;
+  std::u16string name;
+  while (const dirent *e = ::readdir(d)) {
+    if (!platform_name_of(e->d_name, name) || fold_upper(name) != wanted) continue;
+    if (!any || std::string_view(e->d_name) < found) found = e->d_name;
+    any = true;
+  }
+  ::closedir(d);
+  return any;
+}
+
+// One component below `dir`: exact, else without regard to case.
+bool find_component(const std::string &dir, std::u16string_view part, std::string &host) {
+  std::string exact = dir;
+  exact += '/';
+  exact += utf16_to_utf8(part);
+  struct stat st {};
+  if (::stat(exact.c_str(), &st) == 0) {
+    host = std::move(exact);
+    return true;
+  }
+  std::string name;
+  if (!find_without_case(dir, part, name)) return false;
+  host = dir + "/" + name;
+  return true;
+}
+
+// Every component spelled as given; true when that names something (whose
+// stat `out` then keeps).
+bool resolve_exactly(const std::string &base, const std::vector<std::u16string> &parts, HostPath &out) {
+  std::string literal = base;
+  append_parts(literal, parts, 0);
+  if (::stat(literal.c_str(), &out.st) != 0) return false;
+  out.host = std::move(literal);
+  out.exists = out.parent_exists = out.have_stat = true;
+  return true;
+}
+
+// Resolves parts[first..] below an existing folder.
+void resolve_parts(std::string base, const std::vector<std::u16string> &parts, size_t first, HostPath &out) {
+  std::string current = std::move(base);
+  for (size_t i = first; i < parts.size(); ++i) {
+    std::string next;
+    if (find_component(current, parts[i], next)) {
+      const bool last = i + 1 == parts.size();
+      if (last) {
+        out.host = std::move(next);
+        out.exists = out.parent_exists = true;
+        return;
+      }
+      if (is_directory(next)) {
+        current = std::move(next);
+        continue;
+      }
+      // A file where a folder should be: the path cannot exist.
+      append_parts(next, parts, i + 1);
+      out.host = std::move(next);
+      out.exists = out.parent_exists = false;
+      return;
+    }
+    out.parent_exists = i + 1 == parts.size();
+    out.exists = false;
+    append_parts(current, parts, i);
+    out.host = std::move(current);
+    return;
+  }
+  out.host = std::move(current);
+  out.exists = out.parent_exists = true;
+}
+
+std::string drive_folder(const std::string &root, char16_t drive) {
+  return root + "/drives/" + static_cast<char>(drive - u'A' + 'a');
+}
+
+// Creates a platform folder and its parents through the resolver, so an
+// existing folder of another case is used rather than doubled.
+void create_platform_folder(const std::string &root, const std::u16string &folder) {
+  PlatformPath path;
+  DWORD error = 0;
+  if (!parse_platform_path(folder, path, error) || path.kind != PlatformPath::Kind::Drive) return;
+  std::string current = drive_folder(root, path.drive);
+  ::mkdir((root + "/drives").c_str(), 0777);
+  ::mkdir(current.c_str(), 0777);
+  for (const auto &part : path.parts) {
+    std::string next;
+    if (!find_component(current, part, next)) {
+      next = current;
+      next += '/';
+      next += utf16_to_utf8(part);
+      ::mkdir(next.c_str(), 0777);
+    }
+    current = std::move(next);
+  }
+}
+
+struct MachineFolders {
+  std::mutex lock;
+  std::string root;                          // the folders were made in this root...
+  std::shared_ptr<const Settings> settings;  // ...for these settings
+};
+
+MachineFolders &machine_folders() {
+  static MachineFolders *instance = new MachineFolders;  // outlives every static destructor
+  return *instance;
+}
+
+// The system drive with the Windows, system, profile and temporary folders
+// exist on every machine; make them once per state root and settings.
+void ensure_machine_folders(const std::string &root) {
+  std::shared_ptr<const Settings> s = settings();
+  MachineFolders &m = machine_folders();
+  std::lock_guard<std::mutex> guard(m.lock);
+  if (m.settings == s && m.root == root) return;
+  create_platform_folder(root, s->system_folder());
+  create_platform_folder(root, s->temp_folder());
+  m.root = root;
+  m.settings = std::move(s);
+}
+
+}  // namespace
+
+std::u16string PlatformPath::text() const {
+  std::u16string out;
+  if (kind == Kind::Drive) {
+    out = {drive, u':'};
+    if (parts.empty()) out += u'\\';
+  } else {
+    out = u"\\\\" + server + u"\\" + share;
+  }
+  for (const auto &part : parts) out += u'\\' + part;
+  return out;
+}
+
+std::u16string PlatformPath::key() const { return fold_upper(text()); }
+
+bool parse_platform_path(std::u16string_view text, PlatformPath &out, DWORD &error, PathUse use) {
+  out = PlatformPath{};
+  if (text.empty()) {
+    error = ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  if (text.size() >= MAX_PATH) {
+    error = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  error = ERROR_INVALID_NAME;
+  if (text.find(u'/') != std::u16string_view::npos || text.find(u'\0') != std::u16string_view::npos) return false;
+  std::u16string_view rest;
+  const char16_t first = text[0];
+  const bool letter = (first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z');
+  if (text.size() >= 2 && letter && text[1] == u':') {
+    if (text.size() == 2 || text[2] != u'\\') return false;  // drive-relative
+    out.kind = PlatformPath::Kind::Drive;
+    out.drive = first >= u'a' ? static_cast<char16_t>(first - 32) : first;
+    rest = text.substr(3);
+  } else if (text.size() > 2 && text[0] == u'\\' && text[1] == u'\\') {
+    std::u16string_view unc = text.substr(2);
+    const size_t server_end = unc.find(u'\\');
+    if (server_end == std::u16string_view::npos) return false;
+    const std::u16string_view server = unc.substr(0, server_end);
+    unc.remove_prefix(server_end + 1);
+    const size_t share_end = std::min(unc.find(u'\\'), unc.size());
+    const std::u16string_view share = strip_trailing_dots_and_blanks(unc.substr(0, share_end));
+    if (server.empty() || server == u"?" || server == u"." || !valid_component(server, false) || share.empty() ||
+        !valid_component(share, false))
+      return false;
+    out.kind = PlatformPath::Kind::Unc;
+    out.server = server;
+    out.share = share;
+    rest = unc.substr(share_end);
+  } else {
+    return false;  // relative, or rooted on no drive
+  }
+  while (!rest.empty()) {
+    const size_t end = std::min(rest.find(u'\\'), rest.size());
+    const std::u16string_view part = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      if (!out.parts.empty()) out.parts.pop_back();
+      continue;
+    }
+    const bool pattern = use == PathUse::Pattern && rest.empty();
+    if (!valid_component(part, pattern)) return false;
+    const std::u16string_view kept = pattern ? part : strip_trailing_dots_and_blanks(part);
+    if (!kept.empty()) out.parts.emplace_back(kept);
+  }
+  error = 0;
+  return true;
+}
+
+bool resolve_host_path(const PlatformPath &path, HostPath &out, DWORD &error) {
+  out = HostPath{};
+  {
+    Reserved &r = reserved();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!r.files.empty()) {
+      const auto it = r.files.find(path.key());
+      if (it != r.files.end()) {
+        struct stat st {};
+        out.host = it->second;
+        out.exists = ::stat(out.host.c_str(), &st) == 0;
+        out.parent_exists = true;
+        out.read_only = true;
+        return true;
+      }
+    }
+  }
+  const std::string root = state_root();
+  std::string base;
+  if (path.kind == PlatformPath::Kind::Drive) {
+    ensure_machine_folders(root);
+    base = drive_folder(root, path.drive);
+    // The common case costs one look at the host: every component as given.
+    if (!path.parts.empty() && resolve_exactly(base, path.parts, out)) return true;
+    if (!is_directory(base)) {
+      error = ERROR_PATH_NOT_FOUND;
+      return false;
+    }
+  } else {
+    std::string server, share;
+    if (!find_component(root + "/unc", path.server, server) || !is_directory(server)) {
+      error = ERROR_BAD_NETPATH;
+      return false;
+    }
+    if (!find_component(server, path.share, share) || !is_directory(share)) {
+      error = ERROR_BAD_NET_NAME;
+      return false;
+    }
+    base = std::move(share);
+  }
+  if (path.parts.empty()) {
+    out.host = std::move(base);
+    out.exists = out.parent_exists = true;
+    return true;
+  }
+  resolve_parts(std::move(base), path.parts, 0, out);
+  return true;
+}
+
+bool map_path(const char16_t *text, PlatformPath &path, HostPath &host, DWORD &error, PathUse use) {
+  if (text == nullptr) {
+    error = ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  return parse_platform_path(std::u16string_view(text, wide_length(text)), path, error, use) &&
+         resolve_host_path(path, host, error);
+}
+
+bool platform_name_of(std::string_view host_name, std::u16string &name) {
+  if (host_name.empty() || host_name == "." || host_name == "..") return false;
+  name = utf8_to_utf16(host_name);
+  if (utf16_to_utf8(name) != host_name) return false;  // not valid UTF-8
+  if (!valid_component(name, false)) return false;
+  return strip_trailing_dots_and_blanks(name).size() == name.size();
+}
+
+void reserve_read_only_path(std::u16string_view platform_path, const std::string &host_file) {
+  PlatformPath path;
+  DWORD error = 0;
+  if (!parse_platform_path(platform_path, path, error)) return;
+  Reserved &r = reserved();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.files[path.key()] = host_file;
+}
+
+void release_read_only_path(std::u16string_view platform_path) {
+  PlatformPath path;
+  DWORD error = 0;
+  if (!parse_platform_path(platform_path, path, error)) return;
+  Reserved &r = reserved();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.files.erase(path.key());
+}
+
+void forget_machine_folders() {
+  MachineFolders &m = machine_folders();
+  std::lock_guard<std::mutex> guard(m.lock);
+  m.root.clear();
+  m.settings.reset();
+}
+
+}  // namespace plat

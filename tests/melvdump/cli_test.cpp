@@ -1,0 +1,180 @@
+// The command: arguments, the dump's text, PJL secrets, pages and errors.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "cli.hpp"
+#include "collect.hpp"
+#include "fresh_root.hpp"
+#include "notation.hpp"
+#include "pjl.hpp"
+#include "print.hpp"
+
+namespace melv::test {
+namespace {
+
+Verdict run(const std::vector<std::string> &args, const std::string &stdin_bytes = "") {
+  return run_command(args, stdin_bytes);
+}
+
+std::string stream_text(std::string_view notation) {
+  const std::vector<std::uint8_t> bytes = bytes_of(notation);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+const char kSecretJob[] =
+    R"(F3 000000 u32:50 "\x1b%-12345X@PJL JOB\r\n@PJL SET JOBPASSWORD = \"1234\"\r\n"
+       F4 000000 u32:0 F0 000000 u32:0
+       F5 000000 u32:20 60 000000 u32:4760 u32:6814 u16:600 u16:600 61 000000
+       F1 000000 u32:0)";
+
+TEST(MelvdumpCli, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char *message;
+  };
+  const Case cases[] = {
+      {{}, "no FILE given"},
+      {{"a", "b"}, "only one FILE may be given"},
+      {{"--bogus", "a"}, "unknown option '--bogus'"},
+      {{"--page", "0", "a"}, "--page needs a page number from 1, not '0'"},
+      {{"--page", "x", "a"}, "--page needs a page number from 1"},
+      {{"a", "--page"}, "--page needs a value"},
+      {{"--raw", "10", "a"}, "--raw needs OFFSET:LEN with LEN above 0, not '10'"},
+      {{"--raw", "10:0", "a"}, "--raw needs OFFSET:LEN with LEN above 0"},
+      {{"--raw", "10:99999999999999999999", "a"}, "--raw needs OFFSET:LEN"},
+      {{"--raw", "0:20", "--raw=0x10:4", "a"}, "--raw ranges at 0 and 16 overlap"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    const Verdict v = run(c.args);
+    EXPECT_EQ(v.exit, 3);
+    EXPECT_NE(v.err.find(c.message), std::string::npos) << v.err;
+    EXPECT_NE(v.err.find("usage: melvdump"), std::string::npos);
+  }
+}
+
+TEST(MelvdumpCli, ArgumentForms) {
+  dump::CliOptions options;
+  bool help = false;
+  std::string error;
+  ASSERT_TRUE(dump::parse_arguments({"--check", "--records", "--pjl", "--page=2", "--raw", "0x20:8", "--raw=100:1",
+                                     "--show-secrets", "--", "-file"},
+                                    options, help, error))
+      << error;
+  EXPECT_TRUE(options.check);
+  EXPECT_TRUE(options.print.records);
+  EXPECT_TRUE(options.print.pjl);
+  EXPECT_TRUE(options.print.show_secrets);
+  EXPECT_EQ(options.print.page, 2);
+  ASSERT_EQ(options.decode.raw.size(), 2u);
+  EXPECT_EQ(options.decode.raw[0].offset, 32u);
+  EXPECT_EQ(options.decode.raw[0].length, 8u);
+  EXPECT_EQ(options.decode.raw[1].offset, 100u);
+  EXPECT_EQ(options.file, "-file");
+  const Verdict v = run({"--help"});
+  EXPECT_EQ(v.exit, 0);
+  EXPECT_NE(v.out.find("usage: melvdump"), std::string::npos);
+}
+
+TEST(MelvdumpCli, UnreadableFile) {
+  for (const std::string &path : {(root() / "missing.melv").string(), root().string()}) {
+    const Verdict v = run({path});
+    EXPECT_EQ(v.exit, 3);
+    EXPECT_NE(v.err.find("cannot read"), std::string::npos);
+  }
+}
+
+TEST(MelvdumpCli, DumpOfBlocksRecordsAndText) {
+  const Verdict v = run({"--records", "--pjl", "-"}, stream_text(kSecretJob));
+  EXPECT_EQ(v.exit, 0) << v.err;
+  EXPECT_EQ(v.out,
+            "         0  0xF3 job text              50 bytes  job-start text, page 1\n"
+            "            | \\x1b%-12345X@PJL JOB\\r\\n\n"
+            "            | @PJL SET JOBPASSWORD = ********\\r\\n\n"
+            "        58  0xF4 page-start text        0 bytes  page-start text, page 1\n"
+            "        66  0xF0 marker                 0 bytes  marker, page 1\n"
+            "        74  0xF5 records               20 bytes  display-list records, page 1\n"
+            "            record 1 at 82: 96 page start, 16 bytes\n"
+            "                width 4760, height 6814, x resolution 600, y resolution 600\n"
+            "            record 2 at 98: 97 page end, 4 bytes\n"
+            "       102  0xF1 page-end text          0 bytes  page-end text, page 1\n");
+  EXPECT_EQ(v.err, "");
+  const Verdict shown = run({"--pjl", "--show-secrets", "-"}, stream_text(kSecretJob));
+  EXPECT_NE(shown.out.find("@PJL SET JOBPASSWORD = \"1234\"\\r\\n"), std::string::npos);
+}
+
+TEST(MelvdumpCli, CheckPrintsOnlyTheVerdict) {
+  Verdict v = run({"--check", "-"}, stream_text(kSecretJob));
+  EXPECT_EQ(v.exit, 0);
+  EXPECT_EQ(v.out, "(standard input): valid (1 pages, 5 blocks, 2 records)\n");
+  v = run({"--check", "-"}, stream_text("F3 000000 u32:3 \"JOB\" F4 000000 u32:0 F0 000000 u32:0"));
+  EXPECT_EQ(v.exit, 2);
+  EXPECT_EQ(v.out, "(standard input): truncated, 1 truncations and 0 structural faults (1 pages, 3 blocks, 0 records)\n");
+  EXPECT_EQ(v.err, "(standard input): offset 27: page 1: truncated: the stream ends inside page 1 (no page-end text)\n");
+}
+
+TEST(MelvdumpCli, OnePageOnly) {
+  const std::string two_pages = std::string(kSecretJob) + " F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:20 "
+                                "60 000000 u32:100 u32:200 u16:300 u16:300 61 000000 F1 000000 u32:0";
+  Verdict v = run({"--records", "--page", "2", "-"}, stream_text(two_pages));
+  EXPECT_EQ(v.exit, 0);
+  EXPECT_EQ(v.out.find("page 1"), std::string::npos) << v.out;
+  EXPECT_NE(v.out.find("width 100, height 200"), std::string::npos) << v.out;
+  v = run({"--page", "3", "-"}, stream_text(two_pages));
+  EXPECT_EQ(v.exit, 3);
+  EXPECT_NE(v.err.find("has no page 3"), std::string::npos);
+}
+
+TEST(MelvdumpCli, FieldTexts) {
+  static constexpr dump::FlagName kNames[] = {{0x02, "first"}, {0x08, "last"}, {0, nullptr}};
+  using F = dump::FieldFormat;
+  struct Case {
+    dump::Field field;
+    const char *text;
+  };
+  const Case cases[] = {
+      {{"flags", 0x0A, F::hex, kNames, {}}, "flags 10 (0x0A: first, last)"},
+      {{"flags", 0x20, F::hex, kNames, {}}, "flags 32 (0x20)"},
+      {{"rop3", 0xCC, F::hex, nullptr, {}}, "rop3 204 (0xCC)"},
+      {{"x", 160, F::sixteenths, nullptr, {}}, "x 10"},
+      {{"x", -24, F::sixteenths, nullptr, {}}, "x -1.5"},
+      {{"x", 161, F::sixteenths, nullptr, {}}, "x 10.0625"},
+      {{"x", -2147483648LL, F::sixteenths, nullptr, {}}, "x -134217728"},
+      {{"colour", 0x112233, F::colour, nullptr, {}}, "colour 0x112233"},
+      {{"width", -7, F::dec, nullptr, {}}, "width -7"},
+      {{"face name", 0, F::text, nullptr, "A\"b\xc3\xa9"}, "face name \"A\"b\\xc3\\xa9\""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(dump::format_field(c.field), c.text);
+}
+
+TEST(MelvdumpCli, SecretsInPjlLines) {
+  struct Case {
+    const char *line;
+    const char *shown;
+  };
+  const Case cases[] = {
+      {"@PJL SET JOBPASSWORD = \"1234\"\r\n", "@PJL SET JOBPASSWORD = ********\\r\\n"},
+      {"@pjl set userpass=abc\r\n", "@pjl set userpass=********\\r\\n"},
+      {"  @PJL SET ENCRYPTKEY = 0x1F2E \r\n", "  @PJL SET ENCRYPTKEY = ******** \\r\\n"},
+      {"@PJL SET HOLDPIN = 0042\n", "@PJL SET HOLDPIN = ********\\n"},
+      {"@PJL SET LPARM:PCL PASSWORD = 9\r\n", "@PJL SET LPARM:PCL PASSWORD = ********\\r\\n"},
+      {"@PJL SET JOBNAME = \"PASSWORD\"\r\n", "@PJL SET JOBNAME = \"PASSWORD\"\\r\\n"},
+      {"@PJL COMMENT PASSWORD = 1\r\n", "@PJL COMMENT PASSWORD = 1\\r\\n"},
+      {"@PJL SETPASSWORD = 1\r\n", "@PJL SETPASSWORD = 1\\r\\n"},
+      {"@PJL SET PASSWORD =\r\n", "@PJL SET PASSWORD =\\r\\n"},
+      {"\x1b%-12345X\tA\\B\xff", "\\x1b%-12345X\\tA\\\\B\\xff"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string line = c.line;
+    const std::vector<std::string> lines =
+        dump::pjl_display_lines(dump::Bytes(reinterpret_cast<const std::uint8_t *>(line.data()), line.size()), false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.shown);
+  }
+}
+
+}  // namespace
+}  // namespace melv::test

@@ -1,0 +1,206 @@
+// Ini files shared between processes: changes seen at the next read, no lost
+// keys between concurrent writers, no half-written file after a crash. Every
+// wait for a child ends within 10 seconds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_helpers.hpp"
+#include "fresh_root.hpp"
+#include "plat/files.h"
+#include "plat/profile.h"
+#include "plat/testing.h"
+
+extern char **environ;
+
+namespace {
+
+using melv::test::ini_value;
+
+constexpr const char16_t *kIni = u"C:\\_melv\\shared.ini";
+constexpr const char *kIniText = "C:\\_melv\\shared.ini";
+constexpr auto kLimit = std::chrono::seconds(10);
+
+// A child process of profile_child whose standard output comes back to us.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) : deadline_(std::chrono::steady_clock::now() + kLimit) {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    std::vector<std::string> env_text = {std::string("MELVPLAT_ROOT=") + PlatTestRoot()};
+    for (char **e = environ; *e != nullptr; ++e)
+      if (std::strncmp(*e, "MELVPLAT_ROOT=", 14) != 0) env_text.emplace_back(*e);
+    args.insert(args.begin(), MELV_PROFILE_CHILD);
+    std::vector<char *> argv, envp;
+    for (auto &a : args) argv.push_back(a.data());
+    for (auto &e : env_text) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, MELV_PROFILE_CHILD, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    out_ = pipe_fds[0];
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  bool started() const { return pid_ > 0; }
+
+  // Reads progress until `steps` bytes came or the output ended; false on
+  // the time limit.
+  bool wait_for(size_t steps) {
+    char buffer[256];
+    while (steps_ < steps && !ended_) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+      pollfd p{out_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      const ssize_t n = ::read(out_, buffer, sizeof buffer);
+      if (n <= 0) ended_ = true;
+      else steps_ += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  // The wait status once the child ended, or -1 after the time limit.
+  int finish() {
+    if (!wait_for(static_cast<size_t>(-1))) return -1;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+  void kill_now() { ::kill(pid_, SIGKILL); }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  size_t steps_ = 0;
+  bool ended_ = false;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// "k12" and the like.
+std::u16string numbered(const char16_t *prefix, int i) {
+  std::u16string out = prefix;
+  out += melv::test::wide(std::to_string(i));
+  return out;
+}
+
+int run(std::vector<std::string> args) {
+  Child child(std::move(args));
+  EXPECT_TRUE(child.started());
+  return child.finish();
+}
+
+class ProfileProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(CreateDirectoryW(u"C:\\_melv", nullptr)); }
+};
+
+TEST_F(ProfileProcesses, AnotherProcessWriteIsSeenAtTheNextRead) {
+  std::u16string expected = u"<default>";
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(ini_value(u"S", u"k", kIni), expected);  // now cached in this process
+    expected = numbered(u"v", round % 10);
+    ASSERT_EQ(run({"write", kIniText, "S", "k", melv::test::narrow(expected)}), 0);
+    EXPECT_EQ(ini_value(u"S", u"k", kIni), expected) << round;
+  }
+}
+
+TEST_F(ProfileProcesses, InPlaceRewriteOfTheSameSizeIsSeen) {
+  const std::string host = melv::test::host_path(kIni).string();
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"AAAA", kIni));
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(host.c_str(), &before), 0);
+    EXPECT_EQ(ini_value(u"S", u"k", kIni), u"AAAA");
+    ASSERT_EQ(run({"inplace", host, "AAAA", "BBBB"}), 0);
+    ASSERT_EQ(::stat(host.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(ini_value(u"S", u"k", kIni), u"BBBB") << round;
+  }
+}
+
+TEST_F(ProfileProcesses, ConcurrentWritersLoseNoKey) {
+  constexpr int kKeys = 150;
+  Child a({"keys", kIniText, "a", std::to_string(kKeys)});
+  Child b({"keys", kIniText, "b", std::to_string(kKeys)});
+  ASSERT_TRUE(a.started() && b.started());
+  EXPECT_EQ(a.finish(), 0);
+  EXPECT_EQ(b.finish(), 0);
+  for (int i = 0; i < kKeys; ++i) {
+    const std::u16string n = melv::test::wide(std::to_string(i));
+    EXPECT_EQ(ini_value(u"S", numbered(u"a", i).c_str(), kIni), n);
+    EXPECT_EQ(ini_value(u"S", numbered(u"b", i).c_str(), kIni), n);
+  }
+}
+
+// Every key of [S] holds the same value: the file is one whole version.
+void expect_one_version(int keys) {
+  const std::u16string first = ini_value(u"S", u"k0", kIni);
+  EXPECT_NE(first, u"<default>");
+  for (int i = 1; i < keys; ++i)
+    EXPECT_EQ(ini_value(u"S", numbered(u"k", i).c_str(), kIni), first) << i;
+}
+
+TEST_F(ProfileProcesses, AProcessKilledDuringAWriteLeavesTheOldFile) {
+  constexpr int kKeys = 200;
+  std::u16string old_section;
+  for (int i = 0; i < kKeys; ++i) ((old_section += numbered(u"k", i)) += u"=old") += u'\0';
+  for (const char *mode : {"1", "2"}) {
+    ASSERT_TRUE(WritePrivateProfileSectionW(u"S", (old_section + u'\0').c_str(), kIni));
+    const std::string before = melv::test::get_file(kIni);
+    const int status = run({"crash", kIniText, mode, std::to_string(kKeys)});
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << mode;
+    EXPECT_EQ(melv::test::get_file(kIni), before) << mode;
+    expect_one_version(kKeys);
+    // The dead writer's temporary file is there on the host but never listed.
+    WIN32_FIND_DATAW data;
+    HANDLE h = FindFirstFileW(u"C:\\_melv\\*.*", &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<std::u16string> names;
+    do names.emplace_back(data.cFileName);
+    while (FindNextFileW(h, &data));
+    FindClose(h);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u".", u"..", u"shared.ini"}));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(melv::test::root() / "drives/c/_melv"),
+                          std::filesystem::directory_iterator()),
+            3);
+}
+
+TEST_F(ProfileProcesses, KillingAWriterAtAnyMomentLeavesAWholeFile) {
+  constexpr int kKeys = 100;
+  for (int round = 0; round < 5; ++round) {
+    Child churn({"churn", kIniText, std::to_string(kKeys)});
+    ASSERT_TRUE(churn.started());
+    ASSERT_TRUE(churn.wait_for(static_cast<size_t>(3 + round * 2)));
+    churn.kill_now();
+    const int status = churn.finish();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    expect_one_version(kKeys);
+  }
+}
+
+}  // namespace

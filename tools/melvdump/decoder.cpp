@@ -1,0 +1,180 @@
+// The stream's blocks: 8-byte headers (code, 3 reserved bytes, u32 payload
+// length) with no alignment between blocks; declared raw data between them.
+// Bytes that are neither are reported as raw data or damage, and decoding
+// goes on at the next place where a plausible block header begins.
+#include <algorithm>
+#include <string>
+
+#include "devmode.hpp"
+#include "job.hpp"
+#include "page_records.hpp"
+#include "pjl.hpp"
+#include "report.hpp"
+
+namespace melv::dump {
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 8;
+
+bool known_code(std::uint8_t code) {
+  switch (code) {
+    case 0xF0: case 0xF1: case 0xF3: case 0xF4: case 0xF5: case 0xF7: return true;
+    default: return false;
+  }
+}
+
+BlockKind kind_of(std::uint8_t code, Bytes payload) {
+  switch (code) {
+    case 0xF3: return classify_job_text(payload);
+    case 0xF7: return BlockKind::device_mode;
+    case 0xF4: return BlockKind::page_start;
+    case 0xF0: return BlockKind::marker;
+    case 0xF5: return BlockKind::records;
+    default: return BlockKind::page_end;
+  }
+}
+
+// A header at `at` that a resync may trust: known code, reserved bytes 0,
+// its payload inside the file, and no payload for the marker block.
+bool plausible_header(Bytes s, std::size_t at) {
+  if (s.size() - at < kHeaderBytes || !known_code(s[at]) || s[at + 1] || s[at + 2] || s[at + 3]) return false;
+  const std::uint32_t length = u32_at(s, at + 4);
+  return length <= s.size() - at - kHeaderBytes && (s[at] != 0xF0 || length == 0);
+}
+
+class StreamDecoder {
+ public:
+  StreamDecoder(Bytes stream, const Options &options, Sink &sink)
+      : stream_(stream), raw_(options.raw), sink_(sink), reporter_(sink, options, summary_),
+        records_(reporter_, sink, summary_), grammar_(reporter_, records_, summary_) {
+    std::sort(raw_.begin(), raw_.end(), [](const RawRange &a, const RawRange &b) { return a.offset < b.offset; });
+  }
+
+  Summary run() {
+    std::size_t at = 0;
+    bool cut = false;
+    while (at < stream_.size() && !cut) {
+      if (next_raw_ < raw_.size() && raw_[next_raw_].offset == at) at = declared_raw(at, cut);
+      else if (!known_code(stream_[at])) at = damage(at);
+      else at = block(at, cut);
+    }
+    for (; next_raw_ < raw_.size(); ++next_raw_) {
+      Problem p;
+      p.offset = raw_[next_raw_].offset;
+      reporter_.fault(p, "declared raw data at offset " + std::to_string(raw_[next_raw_].offset) +
+                             (raw_[next_raw_].offset >= stream_.size() ? " lies past the end of the file"
+                                                                       : " does not begin between two blocks"));
+    }
+    grammar_.end(cut, at);
+    return summary_;
+  }
+
+ private:
+  std::size_t declared_raw(std::size_t at, bool &cut) {
+    RawData raw{at, raw_[next_raw_++].length, 0};
+    if (raw.length > stream_.size() - at) {
+      Problem p;
+      p.offset = at;
+      p.page = grammar_.page();
+      reporter_.truncated(p, "declared raw data at offset " + std::to_string(at) + " (" + std::to_string(raw.length) +
+                                 " bytes) runs past the end of the file");
+      raw.length = stream_.size() - at;
+      cut = true;
+    }
+    grammar_.raw(raw, false);
+    sink_.on_raw(raw);
+    return at + static_cast<std::size_t>(raw.length);
+  }
+
+  std::size_t damage(std::size_t at) {
+    std::size_t next = at + 1;
+    const std::size_t raw_limit =
+        next_raw_ < raw_.size() ? static_cast<std::size_t>(std::min<std::uint64_t>(raw_[next_raw_].offset, stream_.size()))
+                                : stream_.size();
+    while (next < raw_limit && !plausible_header(stream_, next)) ++next;
+    RawData raw{at, next - at, 0};
+    grammar_.raw(raw, true);
+    Problem p;
+    p.offset = at;
+    p.page = raw.page;
+    reporter_.fault(p, "raw data or damage at offset " + std::to_string(at) + " (" + std::to_string(next - at) +
+                           (next < stream_.size() ? " bytes before the next block at " + std::to_string(next) + ")"
+                                                  : " bytes to the end of the file)"));
+    sink_.on_raw(raw);
+    return next;
+  }
+
+  std::size_t block(std::size_t at, bool &cut) {
+    Problem here;
+    here.offset = here.block_offset = at;
+    here.page = grammar_.page();
+    if (stream_.size() - at < kHeaderBytes) {
+      reporter_.truncated(here, "block header at offset " + std::to_string(at) + " runs past the end of the file");
+      cut = true;
+      return stream_.size();
+    }
+    Block b;
+    b.offset = at;
+    b.code = stream_[at];
+    b.length = u32_at(stream_, at + 4);
+    const std::size_t left = stream_.size() - at - kHeaderBytes;
+    b.payload = stream_.subspan(at + kHeaderBytes, std::min<std::size_t>(b.length, left));
+    b.kind = kind_of(b.code, b.payload);
+    if (b.length > left) {
+      reporter_.truncated(here, "block payload of " + std::to_string(b.length) +
+                                    " bytes runs past the end of the file (" + std::to_string(left) + " bytes left)");
+      cut = true;
+    }
+    const std::uint64_t end = at + kHeaderBytes + std::uint64_t{b.length};
+    const bool feed = grammar_.place(b);
+    here.page = b.page;
+    if (stream_[at + 1] || stream_[at + 2] || stream_[at + 3])
+      reporter_.fault(here, "block header's reserved bytes 1 to 3 are not 0");
+    for (; next_raw_ < raw_.size() && raw_[next_raw_].offset < end; ++next_raw_)
+      reporter_.fault(here, "declared raw data at offset " + std::to_string(raw_[next_raw_].offset) +
+                                " lies inside the block at offset " + std::to_string(at));
+    check(b, here);
+    ++summary_.blocks;
+    sink_.on_block(b);
+    if (feed) records_.add(b.payload, at + kHeaderBytes, at);
+    return cut ? stream_.size() : static_cast<std::size_t>(end);
+  }
+
+  void check(Block &b, const Problem &here) {
+    switch (b.kind) {
+      case BlockKind::job_start:
+      case BlockKind::job_name:
+      case BlockKind::notification:
+      case BlockKind::page_start:
+      case BlockKind::page_end:
+        check_text_block(b, reporter_);
+        break;
+      case BlockKind::device_mode:
+        summarise_devmode(b, reporter_);
+        break;
+      case BlockKind::marker:
+        if (b.length != 0) reporter_.fault(here, "marker block (0xF0) carries " + std::to_string(b.length) + " bytes");
+        break;
+      case BlockKind::records:
+        break;
+    }
+  }
+
+  Bytes stream_;
+  std::vector<RawRange> raw_;
+  std::size_t next_raw_ = 0;
+  Sink &sink_;
+  Summary summary_;
+  Reporter reporter_;
+  PageRecords records_;
+  JobGrammar grammar_;
+};
+
+}  // namespace
+
+Summary decode_stream(Bytes stream, const Options &options, Sink &sink) {
+  return StreamDecoder(stream, options, sink).run();
+}
+
+}  // namespace melv::dump

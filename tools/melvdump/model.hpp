@@ -1,0 +1,152 @@
+// What the MELV stream decoder hands out: blocks, raw data, display-list
+// records and problems, each with the file offset, block and page it came from.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bytes.hpp"
+
+namespace melv::dump {
+
+// How a field's number is shown in a dump.
+enum class FieldFormat : std::uint8_t {
+  dec,         // decimal
+  hex,         // hexadecimal (flags, codes)
+  sixteenths,  // 1/16 device pixel, shown in pixels
+  colour,      // 24-bit colour, hexadecimal
+  text,        // `text` holds the value
+};
+
+// One bit of a flags field and its name.
+struct FlagName {
+  std::uint32_t bit;
+  const char *name;
+};
+
+struct Field {
+  std::string name;
+  std::int64_t value = 0;
+  FieldFormat format = FieldFormat::dec;
+  const FlagName *flag_names = nullptr;  // ends with a null name
+  std::string text;
+};
+
+// A repeated element of a record (a path element, a span, a glyph entry...).
+struct Item {
+  std::string label;
+  std::vector<Field> fields;
+};
+
+struct Record {
+  std::uint8_t opcode = 0;
+  const char *name = "";
+  std::uint32_t length = 0;
+  std::uint64_t offset = 0;        // file offset of the record's first byte
+  std::uint64_t block_offset = 0;  // the 0xF5 block in which it begins
+  int page = 0;
+  int index = 0;  // 1-based within the page
+  std::vector<Field> fields;
+  std::vector<Item> items;
+  // Glyph records: the decompressed (or plain) bitmap, rows of ceil(w / 8)
+  // bytes; empty when there are no bits or the bitmap is too large to keep.
+  std::vector<std::uint8_t> bitmap;
+  std::uint32_t bitmap_width = 0;
+  std::uint32_t bitmap_height = 0;
+
+  // The field called `name`, or null.
+  const Field *field(const std::string &wanted) const;
+};
+
+enum class BlockKind : std::uint8_t {
+  job_start,      // 0xF3 job-start text
+  job_name,       // 0xF3 "@PJL SET JOBNAME = \"..."
+  notification,   // 0xF3 "@PJL COMMENT NOTIFICATION = ..."
+  device_mode,    // 0xF7
+  page_start,     // 0xF4
+  marker,         // 0xF0
+  records,        // 0xF5
+  page_end,       // 0xF1
+};
+
+// The fields of a device-mode block that may be shown; its payload never is.
+struct DevmodeSummary {
+  std::optional<std::uint16_t> dm_size;
+  std::optional<std::uint16_t> dm_driver_extra;
+  std::optional<bool> signature_ok;  // "MELV" at 220
+  std::optional<std::uint32_t> private_version;
+};
+
+struct Block {
+  std::uint64_t offset = 0;
+  std::uint8_t code = 0;
+  std::uint32_t length = 0;
+  BlockKind kind = BlockKind::job_start;
+  int page = 0;
+  bool device_reset = false;  // job-start text after a page end
+  Bytes payload;              // shorter than `length` when the file is cut
+  DevmodeSummary devmode;     // device-mode blocks only
+};
+
+struct RawData {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  int page = 0;
+};
+
+enum class Severity : std::uint8_t {
+  fault,      // structural fault: exit 1
+  truncated,  // the stream ends too early: exit 2
+};
+
+struct Problem {
+  Severity severity = Severity::fault;
+  std::optional<std::uint64_t> offset;
+  std::optional<std::uint64_t> block_offset;
+  int page = 0;    // 0: not on a page
+  int record = 0;  // 0: not a record
+  std::string message;
+};
+
+// Receives what the decoder finds, in stream order.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual void on_block(const Block &) {}
+  virtual void on_raw(const RawData &) {}
+  virtual void on_record(const Record &) {}
+  virtual void on_problem(const Problem &) {}
+};
+
+// Pass-through data the application sent raw, without a block header.
+struct RawRange {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+struct Options {
+  std::vector<RawRange> raw;        // sorted, not overlapping
+  std::size_t max_problems = 1000;  // further problems are counted only
+};
+
+struct Summary {
+  int pages = 0;
+  std::uint64_t blocks = 0;
+  std::uint64_t records = 0;
+  std::uint64_t faults = 0;
+  std::uint64_t truncations = 0;
+
+  // 0 valid, 1 structural fault, 2 truncated (truncation wins).
+  int exit_code() const { return truncations ? 2 : faults ? 1 : 0; }
+};
+
+// Decodes and checks a whole stream (one document).
+Summary decode_stream(Bytes stream, const Options &options, Sink &sink);
+
+// Decodes and checks one complete record on its own (no page context); the
+// problems name the record's offset within `record`.
+Record decode_record(Bytes record, std::vector<Problem> &problems);
+
+}  // namespace melv::dump

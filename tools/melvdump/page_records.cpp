@@ -1,0 +1,177 @@
+// Splitting and checking the record stream of a page.
+#include "page_records.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace melv::dump {
+
+namespace {
+
+// The consumed prefix of a page's bytes is dropped once it is this large.
+constexpr std::uint64_t kCompactBytes = 1 << 20;
+
+}  // namespace
+
+void PageRecords::begin(int page, std::uint64_t block_offset) {
+  page_ = page;
+  page_offset_ = block_offset;
+  data_.clear();
+  base_ = cursor_ = 0;
+  segments_.clear();
+  pending_interrupt_.reset();
+  stopped_ = false;
+  index_ = 0;
+  last_opcode_ = 0;
+  ended_ = false;
+  open_span_set_.reset();
+}
+
+void PageRecords::add(Bytes payload, std::uint64_t payload_offset, std::uint64_t block_offset) {
+  if (stopped_) return;
+  segments_.push_back(Segment{end(), payload_offset, block_offset, pending_interrupt_});
+  pending_interrupt_.reset();
+  data_.insert(data_.end(), payload.begin(), payload.end());
+  drain();
+}
+
+void PageRecords::interrupt(std::uint64_t offset) {
+  if (!pending_interrupt_) pending_interrupt_ = offset;
+}
+
+const PageRecords::Segment &PageRecords::segment_at(std::uint64_t pos) const {
+  auto it = std::upper_bound(segments_.begin(), segments_.end(), pos,
+                             [](std::uint64_t p, const Segment &s) { return p < s.pos; });
+  return it == segments_.begin() ? segments_.front() : *(it - 1);
+}
+
+Problem PageRecords::where(std::uint64_t pos) const {
+  Problem p;
+  p.page = page_;
+  p.record = index_ + 1;
+  if (!segments_.empty()) {
+    const Segment &s = segment_at(pos);
+    p.offset = s.file_offset + (pos - s.pos);
+    p.block_offset = s.block_offset;
+  }
+  return p;
+}
+
+void PageRecords::drain() {
+  while (!stopped_ && cursor_ < end()) {
+    const Bytes rest(data_.data() + (cursor_ - base_), static_cast<std::size_t>(end() - cursor_));
+    const OpcodeInfo *info = find_opcode(rest[0]);
+    if (!info) {
+      reporter_.fault(where(cursor_), "unknown opcode " + std::to_string(rest[0]) + "; the rest of page " +
+                                          std::to_string(page_) + "'s records cannot be split");
+      stopped_ = true;
+      break;
+    }
+    if (rest.size() < length_header_bytes(info->rule)) break;
+    const std::uint64_t length = record_length(*info, rest);
+    if (auto why = unusable_length(*info, length)) {
+      reporter_.fault(where(cursor_), std::string("record ") + std::to_string(info->opcode) + " (" + info->name +
+                                          "): " + *why + "; the rest of page " + std::to_string(page_) +
+                                          "'s records cannot be split");
+      stopped_ = true;
+      break;
+    }
+    if (rest.size() < length) break;
+    take(*info, length);
+    cursor_ += length;
+  }
+  if (stopped_) {
+    data_.clear();
+    base_ = cursor_;
+    return;
+  }
+  const std::uint64_t consumed = cursor_ - base_;
+  if (consumed >= kCompactBytes && consumed * 2 >= data_.size()) {
+    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(consumed));
+    base_ = cursor_;
+    // Keep the segment holding base_ and every later one.
+    auto keep = std::upper_bound(segments_.begin(), segments_.end(), base_,
+                                 [](std::uint64_t p, const Segment &s) { return p < s.pos; });
+    if (keep != segments_.begin()) segments_.erase(segments_.begin(), keep - 1);
+  }
+}
+
+void PageRecords::take(const OpcodeInfo &info, std::uint64_t length) {
+  const Bytes bytes(data_.data() + (cursor_ - base_), static_cast<std::size_t>(length));
+  const Problem here = where(cursor_);
+  Record record;
+  record.opcode = info.opcode;
+  record.name = info.name;
+  record.length = static_cast<std::uint32_t>(length);
+  record.offset = here.offset.value_or(0);
+  record.block_offset = here.block_offset.value_or(0);
+  record.page = page_;
+  record.index = ++index_;
+
+  // A flush precedes raw data, so raw data never falls inside a record.
+  auto next = std::upper_bound(segments_.begin(), segments_.end(), cursor_,
+                               [](std::uint64_t p, const Segment &s) { return p < s.pos; });
+  for (; next != segments_.end() && next->pos < cursor_ + length; ++next) {
+    if (next->interrupted_at)
+      reporter_.fault(here, "record " + std::to_string(info.opcode) + " is cut by raw data or damage at offset " +
+                                std::to_string(*next->interrupted_at));
+  }
+  sequence(record, here, bytes);
+  RecordCursor cursor(bytes, record);
+  info.decode(cursor);
+  for (const std::string &message : cursor.faults())
+    reporter_.fault(here, "record " + std::to_string(info.opcode) + " (" + info.name + "): " + message);
+  ++summary_.records;
+  sink_.on_record(record);
+}
+
+void PageRecords::sequence(const Record &record, const Problem &here, Bytes bytes) {
+  const std::string page = std::to_string(page_);
+  if (record.index == 1 && record.opcode != 96)
+    reporter_.fault(here, "page " + page + "'s records do not start with page start (96)");
+  if (record.index > 1 && record.opcode == 96)
+    reporter_.fault(here, "page start (96) is not the first record of page " + page);
+  if (ended_) reporter_.fault(here, "record after the page end (97) of page " + page);
+  ended_ = ended_ || record.opcode == 97;
+  last_opcode_ = record.opcode;
+
+  // The records of one span set follow each other: first (0x02), following
+  // (0x04), the last one marked 0x08.
+  const std::uint8_t flags = u8_at(bytes, 2);
+  const bool spans = record.opcode == 19;
+  if (open_span_set_ && (!spans || (flags & 0x02))) {
+    reporter_.fault(here, "the span set at offset " + std::to_string(*open_span_set_) + " has no last record (0x08)");
+    open_span_set_.reset();
+  }
+  if (!spans) return;
+  if ((flags & 0x04) && !(flags & 0x02)) {
+    if (!open_span_set_) reporter_.fault(here, "a following span record (0x04) without a first one");
+    else if (((flags & 0x10) != 0) != span_set_wide_)
+      reporter_.fault(here, "span width (0x10) changes within a span set");
+  }
+  if (flags & 0x02) {
+    open_span_set_ = record.offset;
+    span_set_wide_ = flags & 0x10;
+  }
+  if (flags & 0x08) open_span_set_.reset();
+}
+
+void PageRecords::finish(bool stream_cut, std::uint64_t offset) {
+  const std::string page = std::to_string(page_);
+  if (!stopped_ && cursor_ < end()) {
+    const std::uint8_t opcode = data_[static_cast<std::size_t>(cursor_ - base_)];
+    const std::string what = "record " + std::to_string(opcode) + " at the end of page " + page + "'s records";
+    if (stream_cut) reporter_.truncated(where(cursor_), what + " runs past the end of the file");
+    else reporter_.fault(where(cursor_), what + " runs past the page's last records block");
+  } else if (!stream_cut && !stopped_) {
+    Problem p = at_block(offset, page_);
+    if (index_ == 0) reporter_.fault(at_block(page_offset_, page_), "page " + page + " has no records");
+    else if (last_opcode_ != 97) reporter_.fault(p, "page " + page + "'s records do not end with page end (97)");
+  }
+  if (open_span_set_ && !stream_cut)
+    reporter_.fault(at_block(offset, page_), "the span set at offset " + std::to_string(*open_span_set_) +
+                                                 " has no last record (0x08)");
+  begin(0, 0);
+}
+
+}  // namespace melv::dump

@@ -1,0 +1,68 @@
+// The record stream of one page: the payloads of its 0xF5 blocks joined (a
+// record may be split at any byte between blocks), split into records by
+// each record's own layout, decoded, and checked for the page's frame: page
+// start (96) first, page end (97) last, span sets complete.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model.hpp"
+#include "opcodes.hpp"
+#include "report.hpp"
+
+namespace melv::dump {
+
+class PageRecords {
+ public:
+  PageRecords(Reporter &reporter, Sink &sink, Summary &summary)
+      : reporter_(reporter), sink_(sink), summary_(summary) {}
+
+  // Starts page `page`, whose page-start block is at `block_offset`.
+  void begin(int page, std::uint64_t block_offset);
+  // Appends the payload of an 0xF5 block of the page and decodes every
+  // record it completes.
+  void add(Bytes payload, std::uint64_t payload_offset, std::uint64_t block_offset);
+  // Raw data (or damage) at `offset` came between two blocks of the page:
+  // no record may run across it.
+  void interrupt(std::uint64_t offset);
+  // Ends the page: at its page-end block at `offset`, or (stream_cut) where
+  // the file ends.
+  void finish(bool stream_cut, std::uint64_t offset);
+
+ private:
+  struct Segment {
+    std::uint64_t pos;          // position in the page's record stream
+    std::uint64_t file_offset;  // of its first byte
+    std::uint64_t block_offset;
+    std::optional<std::uint64_t> interrupted_at;  // raw data just before it
+  };
+
+  void drain();
+  void take(const OpcodeInfo &info, std::uint64_t length);
+  void sequence(const Record &record, const Problem &where, Bytes bytes);
+  const Segment &segment_at(std::uint64_t pos) const;
+  Problem where(std::uint64_t pos) const;
+  std::uint64_t end() const { return base_ + data_.size(); }
+
+  Reporter &reporter_;
+  Sink &sink_;
+  Summary &summary_;
+
+  int page_ = 0;
+  std::uint64_t page_offset_ = 0;
+  std::vector<std::uint8_t> data_;  // stream bytes from base_ on
+  std::uint64_t base_ = 0;
+  std::uint64_t cursor_ = 0;  // position of the next record
+  std::vector<Segment> segments_;
+  std::optional<std::uint64_t> pending_interrupt_;
+  bool stopped_ = false;  // a record's length could not be found
+  int index_ = 0;
+  std::uint8_t last_opcode_ = 0;
+  bool ended_ = false;  // page end (97) seen
+  std::optional<std::uint64_t> open_span_set_;  // offset of a span set's first record
+  bool span_set_wide_ = false;
+};
+
+}  // namespace melv::dump

@@ -1,0 +1,102 @@
+// The view one record decoder works on: bounded reads of the record's bytes,
+// the fields it collects and the faults it finds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model.hpp"
+
+namespace melv::dump {
+
+inline std::string num(std::uint64_t n) { return std::to_string(n); }
+// "0x0A": a byte or word in hexadecimal, at least two digits.
+std::string hex(std::uint32_t n);
+
+class RecordCursor {
+ public:
+  RecordCursor(Bytes bytes, Record &record) : bytes_(bytes), record_(record) {}
+
+  Bytes bytes() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
+  Record &record() { return record_; }
+  const std::vector<std::string> &faults() const { return faults_; }
+
+  std::uint8_t u8(std::size_t at) const { return u8_at(bytes_, at); }
+  std::uint16_t u16(std::size_t at) const { return u16_at(bytes_, at); }
+  std::uint32_t u32(std::size_t at) const { return u32_at(bytes_, at); }
+  std::int16_t i16(std::size_t at) const { return i16_at(bytes_, at); }
+  std::int32_t i32(std::size_t at) const { return i32_at(bytes_, at); }
+
+  void fault(std::string message) { faults_.push_back(std::move(message)); }
+
+  // Adds a header field of the record.
+  void field(const char *name, std::int64_t value, FieldFormat format = FieldFormat::dec,
+             const FlagName *flags = nullptr) {
+    record_.fields.push_back(Field{name, value, format, flags, {}});
+  }
+  void text_field(const char *name, std::string text) {
+    record_.fields.push_back(Field{name, 0, FieldFormat::text, nullptr, std::move(text)});
+  }
+  // Reads and adds the four i32 of a rectangle at `at` (left, top, right, bottom).
+  void rect_fields(const char *prefix, std::size_t at);
+
+  // Starts a repeated element; `item_field` adds to the last one started.
+  void item(const char *label) { record_.items.push_back(Item{label, {}}); }
+  void item_field(const char *name, std::int64_t value, FieldFormat format = FieldFormat::dec) {
+    record_.items.back().fields.push_back(Field{name, value, format, nullptr, {}});
+  }
+
+  // Faults every non-zero byte of [at, at + count) as reserved.
+  void reserved(std::size_t at, std::size_t count);
+  // Faults non-zero padding from `at` to the record's end.
+  void padding_from(std::size_t at);
+  // Faults flag bits outside `known`.
+  void known_flags(const char *what, std::uint32_t flags, std::uint32_t known);
+  // The common start of many records: byte 1 reserved, flags in byte 2
+  // (bits outside `known` faulted), byte 3 reserved. Returns the flags.
+  std::uint8_t flags_in_byte2(const char *what, std::uint32_t known, const FlagName *names);
+
+ private:
+  Bytes bytes_;
+  Record &record_;
+  std::vector<std::string> faults_;
+};
+
+// Decoders of the record kinds, grouped by file; each reads the record
+// through the cursor, adds every field and faults what breaks its layout.
+void decode_rect(RecordCursor &);             // 16
+void decode_path(RecordCursor &);             // 17, 18
+void decode_clip_spans(RecordCursor &);       // 19
+void decode_image(RecordCursor &);            // 32
+void decode_colour(RecordCursor &);           // 48
+void decode_rop(RecordCursor &);              // 49
+void decode_background_mode(RecordCursor &);  // 50
+void decode_line_width(RecordCursor &);       // 51
+void decode_dash_phase(RecordCursor &);       // 52
+void decode_line_cap(RecordCursor &);         // 53
+void decode_line_join(RecordCursor &);        // 54
+void decode_clip_reset(RecordCursor &);       // 55
+void decode_pattern(RecordCursor &);          // 64
+void decode_font(RecordCursor &);             // 80, 86
+void decode_text_char(RecordCursor &);        // 81
+void decode_glyph_run(RecordCursor &);        // 82
+void decode_glyph_bitmap(RecordCursor &);     // 83, 87
+void decode_glyph_data(RecordCursor &);       // 84
+void decode_glyph_string(RecordCursor &);     // 85
+void decode_page_start(RecordCursor &);       // 96
+void decode_page_end(RecordCursor &);         // 97
+
+struct FigureCounts {
+  std::uint64_t figures = 0;
+  std::uint64_t line_points = 0;
+  std::uint64_t bezier_segments = 0;
+};
+
+// Shared by the path records and the outline form of record 81: decodes the
+// size hint at `hint_at` and the figures from `first` to the record's end
+// (the figures have no count of their own: they fill the record).
+FigureCounts decode_figures(RecordCursor &, std::size_t hint_at, std::size_t first);
+
+}  // namespace melv::dump

@@ -28,7 +28,7 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Field {
   bool left = false;
   bool zero = false;
   bool alternate = false;
@@ -46,15 +46,15 @@ void pad(Sink<Ch> &out, int count, Ch c) {
 
 // Writes a run of characters already in the sink's width, with padding.
 template <typename Ch>
-void emit_padded(Sink<Ch> &out, const Spec &spec, const Ch *text, size_t length) {
-  const int fill = spec.width > static_cast<int>(length) ? spec.width - static_cast<int>(length) : 0;
-  if (!spec.left) pad(out, fill, static_cast<Ch>(' '));
+void emit_padded(Sink<Ch> &out, const Field &field, const Ch *text, size_t length) {
+  const int fill = field.width > static_cast<int>(length) ? field.width - static_cast<int>(length) : 0;
+  if (!field.left) pad(out, fill, static_cast<Ch>(' '));
   for (size_t i = 0; i < length; ++i) out.put(text[i]);
-  if (spec.left) pad(out, fill, static_cast<Ch>(' '));
+  if (field.left) pad(out, fill, static_cast<Ch>(' '));
 }
 
 template <typename Ch>
-void emit_number(Sink<Ch> &out, const Spec &spec, unsigned long long magnitude, bool negative, unsigned radix,
+void emit_number(Sink<Ch> &out, const Field &field, unsigned long long magnitude, bool negative, unsigned radix,
                  bool upper_case) {
   char digits[32];
   int n = 0;
@@ -63,29 +63,29 @@ void emit_number(Sink<Ch> &out, const Spec &spec, unsigned long long magnitude, 
     digits[n++] = alphabet[magnitude % radix];
     magnitude /= radix;
   } while (magnitude != 0);
-  if (spec.precision == 0 && n == 1 && digits[0] == '0') n = 0;
-  const int precision_zeros = spec.precision > n ? spec.precision - n : 0;
+  if (field.precision == 0 && n == 1 && digits[0] == '0') n = 0;
+  const int precision_zeros = field.precision > n ? field.precision - n : 0;
   char prefix[3] = {};
   int prefix_length = 0;
   if (negative)
     prefix[prefix_length++] = '-';
-  else if (spec.plus && radix == 10)
+  else if (field.plus && radix == 10)
     prefix[prefix_length++] = '+';
-  else if (spec.space && radix == 10)
+  else if (field.space && radix == 10)
     prefix[prefix_length++] = ' ';
-  if (spec.alternate && radix == 16 && n > 0) {
+  if (field.alternate && radix == 16 && n > 0) {
     prefix[prefix_length++] = '0';
     prefix[prefix_length++] = upper_case ? 'X' : 'x';
   }
   const int body = prefix_length + precision_zeros + n;
-  const int fill = spec.width > body ? spec.width - body : 0;
-  const bool zero_fill = spec.zero && !spec.left && spec.precision < 0;
-  if (!spec.left && !zero_fill) pad(out, fill, static_cast<Ch>(' '));
+  const int fill = field.width > body ? field.width - body : 0;
+  const bool zero_fill = field.zero && !field.left && field.precision < 0;
+  if (!field.left && !zero_fill) pad(out, fill, static_cast<Ch>(' '));
   for (int i = 0; i < prefix_length; ++i) out.put(static_cast<Ch>(prefix[i]));
   if (zero_fill) pad(out, fill, static_cast<Ch>('0'));
   pad(out, precision_zeros, static_cast<Ch>('0'));
   while (n > 0) out.put(static_cast<Ch>(digits[--n]));
-  if (spec.left) pad(out, fill, static_cast<Ch>(' '));
+  if (field.left) pad(out, fill, static_cast<Ch>(' '));
 }
 
 size_t bounded_length(const char *s, int precision) {
@@ -118,26 +118,26 @@ std::string convert_other(const char16_t *text, size_t length) {
 }
 
 template <typename Ch, typename Other>
-void emit_string(Sink<Ch> &out, const Spec &spec, const void *arg, bool own_width) {
+void emit_string(Sink<Ch> &out, const Field &field, const void *arg, bool own_width) {
   static const char null_text[] = "(null)";
   if (arg == nullptr) {
     Ch text[7];
     for (int i = 0; i < 7; ++i) text[i] = static_cast<Ch>(null_text[i]);
-    emit_padded(out, spec, text, bounded_length(null_text, spec.precision));
+    emit_padded(out, field, text, bounded_length(null_text, field.precision));
     return;
   }
   if (own_width) {
     const Ch *text = static_cast<const Ch *>(arg);
-    emit_padded(out, spec, text, bounded_length(text, spec.precision));
+    emit_padded(out, field, text, bounded_length(text, field.precision));
     return;
   }
   const Other *text = static_cast<const Other *>(arg);
-  const auto converted = convert_other(text, bounded_length(text, spec.precision));
-  emit_padded(out, spec, converted.data(), converted.size());
+  const auto converted = convert_other(text, bounded_length(text, field.precision));
+  emit_padded(out, field, converted.data(), converted.size());
 }
 
 template <typename Ch>
-void emit_char(Sink<Ch> &out, const Spec &spec, int value, bool own_width) {
+void emit_char(Sink<Ch> &out, const Field &field, int value, bool own_width) {
   Ch c = 0;
   if (own_width) {
     c = static_cast<Ch>(value);
@@ -150,7 +150,7 @@ void emit_char(Sink<Ch> &out, const Spec &spec, int value, bool own_width) {
     const auto narrow = convert_other(wide, 1);
     c = narrow.size() == 1 ? narrow[0] : '?';
   }
-  emit_padded(out, spec, &c, 1);
+  emit_padded(out, field, &c, 1);
 }
 
 template <typename Ch>
@@ -169,65 +169,65 @@ int format(Ch *buffer, size_t capacity, const Ch *fmt, va_list args) {
       continue;
     }
     ++p;
-    Spec spec;
+    Field field;
     for (;; ++p) {
       if (*p == '-')
-        spec.left = true;
+        field.left = true;
       else if (*p == '0')
-        spec.zero = true;
+        field.zero = true;
       else if (*p == '#')
-        spec.alternate = true;
+        field.alternate = true;
       else if (*p == '+')
-        spec.plus = true;
+        field.plus = true;
       else if (*p == ' ')
-        spec.space = true;
+        field.space = true;
       else
         break;
     }
-    for (; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width < 100000 ? spec.width * 10 + (*p - '0') : spec.width;
+    for (; *p >= '0' && *p <= '9'; ++p) field.width = field.width < 100000 ? field.width * 10 + (*p - '0') : field.width;
     if (*p == '.') {
-      spec.precision = 0;
+      field.precision = 0;
       for (++p; *p >= '0' && *p <= '9'; ++p)
-        spec.precision = spec.precision < 100000 ? spec.precision * 10 + (*p - '0') : spec.precision;
+        field.precision = field.precision < 100000 ? field.precision * 10 + (*p - '0') : field.precision;
     }
     if (*p == 'h') {
-      spec.size = Spec::kShort, ++p;
+      field.size = Field::kShort, ++p;
     } else if (*p == 'l') {
-      spec.size = Spec::kLong, ++p;
-      if (*p == 'l') spec.size = Spec::kInt64, ++p;
+      field.size = Field::kLong, ++p;
+      if (*p == 'l') field.size = Field::kInt64, ++p;
     } else if (*p == 'w') {
-      spec.size = Spec::kWide, ++p;
+      field.size = Field::kWide, ++p;
     } else if (*p == 'I' && p[1] == '6' && p[2] == '4') {
-      spec.size = Spec::kInt64, p += 3;
+      field.size = Field::kInt64, p += 3;
     } else if (*p == 'I' && p[1] == '3' && p[2] == '2') {
-      spec.size = Spec::kLong, p += 3;
+      field.size = Field::kLong, p += 3;
     } else if (*p == 'I') {
-      spec.size = Spec::kInt64, ++p;
+      field.size = Field::kInt64, ++p;
     }
     const Ch type = *p;
     if (type == 0) break;
-    const bool is64 = spec.size == Spec::kInt64;
+    const bool is64 = field.size == Field::kInt64;
     switch (type) {
       case 'd':
       case 'i': {
         long long v = is64 ? va_arg(args, long long) : static_cast<long long>(va_arg(args, int32_t));
-        if (spec.size == Spec::kShort) v = static_cast<int16_t>(v);
+        if (field.size == Field::kShort) v = static_cast<int16_t>(v);
         const bool negative = v < 0;
         const unsigned long long magnitude =
             negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-        emit_number(out, spec, magnitude, negative, 10, false);
+        emit_number(out, field, magnitude, negative, 10, false);
         break;
       }
       case 'u':
       case 'x':
       case 'X': {
         unsigned long long v = is64 ? va_arg(args, unsigned long long) : va_arg(args, uint32_t);
-        if (spec.size == Spec::kShort) v = static_cast<uint16_t>(v);
-        emit_number(out, spec, v, false, type == 'u' ? 10 : 16, type == 'X');
+        if (field.size == Field::kShort) v = static_cast<uint16_t>(v);
+        emit_number(out, field, v, false, type == 'u' ? 10 : 16, type == 'X');
         break;
       }
       case 'p': {
-        Spec pointer = spec;
+        Field pointer = field;
         pointer.precision = 16;
         emit_number(out, pointer, reinterpret_cast<uintptr_t>(va_arg(args, void *)), false, 16, true);
         break;
@@ -237,17 +237,17 @@ int format(Ch *buffer, size_t capacity, const Ch *fmt, va_list args) {
         // 's' is the function's own width unless 'h' or 'l'/'w' says otherwise;
         // 'S' is the other width.
         bool wide = (type == 's') == kWideFunction;
-        if (spec.size == Spec::kShort) wide = false;
-        if (spec.size == Spec::kLong || spec.size == Spec::kWide) wide = true;
-        emit_string<Ch, Other>(out, spec, va_arg(args, const void *), wide == kWideFunction);
+        if (field.size == Field::kShort) wide = false;
+        if (field.size == Field::kLong || field.size == Field::kWide) wide = true;
+        emit_string<Ch, Other>(out, field, va_arg(args, const void *), wide == kWideFunction);
         break;
       }
       case 'c':
       case 'C': {
         bool wide = (type == 'c') == kWideFunction;
-        if (spec.size == Spec::kShort) wide = false;
-        if (spec.size == Spec::kLong || spec.size == Spec::kWide) wide = true;
-        emit_char(out, spec, va_arg(args, int), wide == kWideFunction);
+        if (field.size == Field::kShort) wide = false;
+        if (field.size == Field::kLong || field.size == Field::kWide) wide = true;
+        emit_char(out, field, va_arg(args, int), wide == kWideFunction);
         break;
       }
       default:

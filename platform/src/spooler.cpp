@@ -160,6 +160,13 @@ void fill_driver(Packer &p, DWORD level, const Key &root) {
   }
 }
 
+// A value of a new record, before it goes into the hive.
+struct RecordValue {
+  std::u16string name;
+  DWORD type;
+  std::string data;
+};
+
 // A caller's text for a record: absent, or at most kMaxRecordText characters.
 bool record_text(LPCWSTR text, std::u16string &out) {
   out.assign(wide_view(text));
@@ -183,7 +190,7 @@ std::u16string new_printer_id() {
 }
 
 // The checked contents of AddPrinterW's record as root values.
-bool printer_values(const PRINTER_INFO_2W &info, std::vector<plat::store::Value> &values, DWORD &error) {
+bool printer_values(const PRINTER_INFO_2W &info, std::vector<RecordValue> &values, DWORD &error) {
   error = ERROR_INVALID_PARAMETER;
   for (const auto &field : plat::spool::kPrinterTexts) {
     std::u16string text;
@@ -367,7 +374,7 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
   if (!named) return fail_handle(ERROR_INVALID_PRINTER_NAME);
   if (!driver_installed(wide_view(info.pDriverName))) return fail_handle(ERROR_UNKNOWN_PRINTER_DRIVER);
   if (wide_view(info.pPortName).empty()) return fail_handle(ERROR_UNKNOWN_PORT);
-  std::vector<plat::store::Value> values;
+  std::vector<RecordValue> values;
   DWORD error = 0;
   if (!printer_values(info, values, error)) return fail_handle(error);
   PrinterHandle handle;
@@ -426,7 +433,7 @@ PLATAPI BOOL WINAPI AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriver
   if (info.cVersion != plat::spool::kDriverVersion || name.empty() || name.size() > MAX_PRINTER_NAME ||
       wide_view(info.pDriverPath).empty() || wide_view(info.pDataFile).empty() || wide_view(info.pConfigFile).empty())
     return fail(ERROR_INVALID_PARAMETER);
-  std::vector<plat::store::Value> values;
+  std::vector<RecordValue> values;
   for (const auto &field : plat::spool::kDriverTexts) {
     std::u16string text;
     if (!record_text(get<LPCWSTR>(reinterpret_cast<const BYTE *>(&info), field.offset), text))

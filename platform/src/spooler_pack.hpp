@@ -50,8 +50,8 @@ size_t pack_records(LPBYTE block, size_t size, size_t records, Fill fill, bool &
   Packer counting(nullptr, 0, records);
   fill(counting);
   const size_t needed = counting.used();
-  fitted = block != nullptr && size >= needed;
-  if (fitted) {
+  fitted = size >= needed && (block != nullptr || needed == 0);
+  if (fitted && block != nullptr) {
     Packer writing(block, size, records);
     fill(writing);
   }

@@ -54,7 +54,7 @@ std::string file_name_for(std::u16string_view name, std::string_view extension) 
       stem += escape;
     }
   }
-  if (stem.empty()) stem = "%";
+  if (stem.empty()) stem.push_back('%');  // the empty name
   if (stem.size() > kMaxReadableStem) {
     uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a over the folded units
     for (const char16_t c : folded) {

@@ -181,7 +181,7 @@ bool parse_line(std::string_view line, Hive &hive, ParseState &state) {
     ULONGLONG ticks = 0;
     std::u16string normal;
     DWORD ignored = 0;
-    if (!f.quoted(path) || !f.number(ticks) || !f.done()) return false;
+    if (!f.quoted(path) || !f.number(ticks) || !f.done() || path.find(u'\0') != std::u16string::npos) return false;
     if (!path.empty() && (!normalise_key_path(path, normal, ignored) || normal != path)) return false;
     if (!state.seen.insert(fold_key(path)).second) return false;
     bool created = false;
@@ -194,7 +194,9 @@ bool parse_line(std::string_view line, Hive &hive, ParseState &state) {
   if (kind != "value" || current == nullptr) return false;
   Value value;
   std::string_view form;
-  if (!f.quoted(value.name) || value.name.size() > kMaxValueName || !f.number(value.type) || !f.word(form))
+  // Names hold no NUL: the calls could not reach them.
+  if (!f.quoted(value.name) || value.name.size() > kMaxValueName || value.name.find(u'\0') != std::u16string::npos ||
+      !f.number(value.type) || !f.word(form))
     return false;
   if (form == "text") {
     std::u16string text;
@@ -216,7 +218,7 @@ std::u16string fold_key(std::u16string_view path) { return fold_upper(path); }
 const Value *Key::find_value(std::u16string_view name) const {
   const std::u16string folded = fold_key(name);
   for (const Value &v : values)
-    if (v.name.size() == name.size() && fold_key(v.name) == folded) return &v;
+    if (v.folded == folded) return &v;
   return nullptr;
 }
 
@@ -340,19 +342,21 @@ bool Hive::has_children(std::u16string_view path) const {
 
 void Hive::set_value(Key &key, std::u16string_view name, DWORD type, std::string data, FILETIME now) {
   key.written = now;
+  std::u16string folded = fold_key(name);
   for (Value &v : key.values) {
-    if (v.name.size() == name.size() && fold_key(v.name) == fold_key(name)) {
+    if (v.folded == folded) {
       v.type = type;
       v.data = std::move(data);
       return;
     }
   }
-  key.values.push_back(Value{std::u16string(name), type, std::move(data)});
+  key.values.push_back(Value{std::u16string(name), type, std::move(data), std::move(folded)});
 }
 
 bool Hive::delete_value(Key &key, std::u16string_view name, FILETIME now) {
+  const std::u16string folded = fold_key(name);
   for (auto it = key.values.begin(); it != key.values.end(); ++it) {
-    if (it->name.size() == name.size() && fold_key(it->name) == fold_key(name)) {
+    if (it->folded == folded) {
       key.values.erase(it);
       key.written = now;
       return true;

@@ -39,7 +39,8 @@ constexpr size_t kMaxValueData = 1u << 20;   // bytes of one value's data
 struct Value {
   std::u16string name;
   DWORD type = 0;
-  std::string data;  // the bytes as stored
+  std::string data;       // the bytes as stored
+  std::u16string folded;  // fold_key(name), set by Hive::set_value
 };
 
 struct Key {

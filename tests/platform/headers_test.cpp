@@ -14,6 +14,9 @@ size_t plat_c11_find_data_size(void);
 size_t plat_c11_find_name_offset(void);
 size_t plat_c11_overlapped_size(void);
 unsigned plat_c11_profile_int(const WCHAR *file);
+size_t plat_c11_printer_info_2_size(void);
+size_t plat_c11_dependent_files_offset(void);
+LSTATUS plat_c11_registry_missing_key(void);
 }
 
 namespace {
@@ -31,6 +34,13 @@ TEST(Headers, CAndCppSeeTheSameRecords) {
   EXPECT_EQ(plat_c11_find_name_offset(), 44u);
   EXPECT_EQ(plat_c11_overlapped_size(), sizeof(OVERLAPPED));
   EXPECT_EQ(plat_c11_profile_int(u"C:\\none.ini"), 5u);
+}
+
+TEST(Headers, CAndCppSeeTheSameSpoolerRecords) {
+  EXPECT_EQ(plat_c11_printer_info_2_size(), sizeof(PRINTER_INFO_2W));
+  EXPECT_EQ(plat_c11_dependent_files_offset(), offsetof(DRIVER_INFO_3W, pDependentFiles));
+  EXPECT_EQ(plat_c11_dependent_files_offset(), 56u);
+  EXPECT_EQ(plat_c11_registry_missing_key(), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

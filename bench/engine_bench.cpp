@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "band.hpp"
 #include "plat/engine/engine.h"
 
 namespace {
@@ -14,23 +15,10 @@ constexpr LONG kWidth = 9600;
 constexpr LONG kHeight = 256;
 constexpr int64_t kBandBytes = int64_t{kWidth} * 3 * kHeight;
 
-class Band {
+// A band of the engine's width, its pixels a ramp.
+class Band : public melv::bench::Band {
  public:
-  explicit Band(ULONG format = BMF_24BPP) {
-    handle_ = EngCreateBitmap(SIZEL{kWidth, kHeight}, 0, format, BMF_TOPDOWN, nullptr);
-    so_ = EngLockSurface(reinterpret_cast<HSURF>(handle_));
-    auto *bits = static_cast<BYTE *>(so_->pvBits);
-    for (ULONG i = 0; i < so_->cjBits; ++i) bits[i] = static_cast<BYTE>(i * 7);
-  }
-  ~Band() {
-    EngUnlockSurface(so_);
-    EngDeleteSurface(reinterpret_cast<HSURF>(handle_));
-  }
-  SURFOBJ *get() const { return so_; }
-
- private:
-  HBITMAP handle_;
-  SURFOBJ *so_;
+  explicit Band(ULONG format = BMF_24BPP) : melv::bench::Band(kWidth, kHeight, format, true) {}
 };
 
 void MemcpyBand(benchmark::State &state) {

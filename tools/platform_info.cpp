@@ -1,5 +1,5 @@
 // melv-platform-info: shows what the platform layer answers on this machine
-// (state root, identity, the Windows folder and where it lives, code pages,
+// (state root, identity, version, the Windows folder and where it lives, code pages,
 // locale, clock), so an administrator can
 // check a platform.ini before a driver library runs against it.
 #include <cstdio>
@@ -57,6 +57,12 @@ int main(int argc, char **argv) {
   GetLocalTime(&now);
   std::printf("state root      %s\n", PlatTestRoot());
   std::printf("user            %s\n", variable(u"USERNAME").c_str());
+  OSVERSIONINFOEXW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&version));
+  std::printf("system version  %u.%u.%u, product type %u, terminal server %s\n", version.dwMajorVersion,
+              version.dwMinorVersion, version.dwBuildNumber, version.wProductType,
+              (version.wSuiteMask & VER_SUITE_TERMINAL) != 0 ? "yes" : "no");
   const std::string windows = variable(u"SystemRoot");
   std::printf("windows folder  %s\n", windows.c_str());
   std::printf("  on the host   %s\n", host_of(windows).c_str());

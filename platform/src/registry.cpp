@@ -1,12 +1,13 @@
 // The registry functions over the hive files of the store.
 #include "plat/registry.h"
+#include "plat/security.h"
 
 #include <cstring>
 #include <functional>
 
-#include "access_rights.hpp"
 #include "plat/clock.h"
 #include "plat/errors.h"
+#include "plat/files.h"
 #include "plat/handles.h"
 #include "settings.hpp"
 #include "store_file.hpp"
@@ -18,11 +19,7 @@ using plat::store::Hive;
 using plat::store::HiveChange;
 using plat::store::Key;
 
-using plat::access::kAccessSystemSecurity;
-using plat::access::kDelete;
-using plat::access::kMaximumAllowed;
-
-constexpr plat::access::GenericMapping kKeyMapping{KEY_READ, KEY_WRITE, KEY_EXECUTE, KEY_ALL_ACCESS};
+constexpr GENERIC_MAPPING kKeyMapping{KEY_READ, KEY_WRITE, KEY_EXECUTE, KEY_ALL_ACCESS};
 
 enum class HiveKind { Machine, User };
 
@@ -63,15 +60,17 @@ std::string hive_file(HiveKind hive) {
 
 // Everything the identity may hold in a hive.
 DWORD allowed_rights(HiveKind hive) {
-  return hive == HiveKind::User || is_administrator() ? KEY_ALL_ACCESS | kAccessSystemSecurity : KEY_READ;
+  return hive == HiveKind::User || is_administrator() ? KEY_ALL_ACCESS | ACCESS_SYSTEM_SECURITY : KEY_READ;
 }
 
 // The rights a request maps to, or false when the identity may not have them.
 bool grant(HiveKind hive, REGSAM wanted, DWORD &granted) {
   const DWORD allowed = allowed_rights(hive);
-  const DWORD rights = plat::access::map_generic(wanted & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY), kKeyMapping);
+  DWORD rights = wanted & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY | MAXIMUM_ALLOWED);
+  GENERIC_MAPPING mapping = kKeyMapping;  // the call takes it writable
+  MapGenericMask(&rights, &mapping);
   if ((rights & ~allowed) != 0) return false;
-  granted = (wanted & kMaximumAllowed) != 0 ? (allowed & ~kAccessSystemSecurity) | rights : rights;
+  granted = (wanted & MAXIMUM_ALLOWED) != 0 ? (allowed & ~ACCESS_SYSTEM_SECURITY) | rights : rights;
   return true;
 }
 
@@ -81,7 +80,7 @@ bool resolve(HKEY key, Target &out, LONG &error) {
   if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER) {
     out.hive = key == HKEY_LOCAL_MACHINE ? HiveKind::Machine : HiveKind::User;
     out.host = hive_file(out.hive);
-    out.rights = allowed_rights(out.hive) & ~kAccessSystemSecurity;
+    out.rights = allowed_rights(out.hive) & ~ACCESS_SYSTEM_SECURITY;
     out.root = true;
     return true;
   }
@@ -317,7 +316,7 @@ PLATAPI LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   const DWORD rights = path == base.path ? base.rights : allowed_rights(base.hive);
   return edit_key(hKey, 0, [&](Hive &hive, Key &, bool &changed) -> LONG {
     if (hive.find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
-    if (path.empty() || (rights & kDelete) == 0 || hive.has_children(path)) return ERROR_ACCESS_DENIED;
+    if (path.empty() || (rights & DELETE) == 0 || hive.has_children(path)) return ERROR_ACCESS_DENIED;
     changed = hive.remove(path);
     return ERROR_SUCCESS;
   });

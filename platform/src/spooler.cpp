@@ -4,12 +4,12 @@
 #include <mutex>
 #include <random>
 
-#include "access_rights.hpp"
 #include "plat/clock.h"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/handles.h"
 #include "plat/registry.h"
+#include "plat/security.h"
 #include "plat/spooler.h"
 #include "spooler_pack.hpp"
 #include "spooler_store.hpp"
@@ -25,14 +25,10 @@ using plat::store::HiveChange;
 using plat::store::HivePtr;
 using plat::store::Key;
 
-using plat::access::kDelete;
-
 // Rights only an administrator is granted on a printer.
-constexpr DWORD kAdministering = PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER | kDelete |
-                                 plat::access::kWriteDac | plat::access::kWriteOwner |
-                                 plat::access::kAccessSystemSecurity;
-constexpr plat::access::GenericMapping kPrinterMapping{PRINTER_READ, PRINTER_WRITE, PRINTER_EXECUTE,
-                                                       PRINTER_ALL_ACCESS};
+constexpr DWORD kAdministering = PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER | DELETE | WRITE_DAC |
+                                 WRITE_OWNER | ACCESS_SYSTEM_SECURITY;
+constexpr GENERIC_MAPPING kPrinterMapping{PRINTER_READ, PRINTER_WRITE, PRINTER_EXECUTE, PRINTER_ALL_ACCESS};
 
 constexpr size_t kMaxRecordText = 1024;  // characters of a printer's or driver's text
 constexpr WORD kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
@@ -111,8 +107,10 @@ bool grant(const PRINTER_DEFAULTSW *defaults, DWORD &granted) {
     granted = PRINTER_ACCESS_USE | (admin ? PRINTER_ACCESS_ADMINISTER : 0);
     return true;
   }
-  DWORD rights = plat::access::map_generic(wanted, kPrinterMapping);
-  if ((wanted & plat::access::kMaximumAllowed) != 0) rights |= admin ? PRINTER_ALL_ACCESS : PRINTER_READ;
+  DWORD rights = wanted & ~MAXIMUM_ALLOWED;
+  GENERIC_MAPPING mapping = kPrinterMapping;  // the call takes it writable
+  MapGenericMask(&rights, &mapping);
+  if ((wanted & MAXIMUM_ALLOWED) != 0) rights |= admin ? PRINTER_ALL_ACCESS : PRINTER_READ;
   if (!admin && (rights & kAdministering) != 0) return false;
   granted = rights;
   return true;
@@ -404,7 +402,7 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
 PLATAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   PrinterHandle handle;
   if (!plat::spool::handle_of(hPrinter, handle)) return fail(ERROR_INVALID_HANDLE);
-  if ((handle.rights & kDelete) == 0) return fail(ERROR_ACCESS_DENIED);
+  if ((handle.rights & DELETE) == 0) return fail(ERROR_ACCESS_DENIED);
   DWORD error = 0;
   const bool deleted = plat::store::modify_hive(
       handle.host, "spooler.write.crash", [&](Hive &hive, bool exists, HiveChange &change, DWORD &edit_error) {

@@ -134,6 +134,44 @@ class Clip {
   CLIPOBJ *pco_;
 };
 
+// An engine path built from whole or fractional pixel points.
+class Path {
+ public:
+  Path() : ppo_(EngCreatePath()) {}
+  ~Path() { EngDeletePath(ppo_); }
+  Path(const Path &) = delete;
+  Path &operator=(const Path &) = delete;
+  PATHOBJ *get() const { return ppo_; }
+
+  Path &move(double x, double y) {
+    EXPECT_TRUE(PATHOBJ_bMoveTo(ppo_, fix(x, y)));
+    return *this;
+  }
+  Path &line(double x, double y) {
+    POINTFIX p = fix(x, y);
+    EXPECT_TRUE(PATHOBJ_bPolyLineTo(ppo_, &p, 1));
+    return *this;
+  }
+  Path &bezier(double x1, double y1, double x2, double y2, double x3, double y3) {
+    POINTFIX p[3] = {fix(x1, y1), fix(x2, y2), fix(x3, y3)};
+    EXPECT_TRUE(PATHOBJ_bPolyBezierTo(ppo_, p, 3));
+    return *this;
+  }
+  Path &close() {
+    EXPECT_TRUE(PATHOBJ_bCloseFigure(ppo_));
+    return *this;
+  }
+  Path &rect(LONG left, LONG top, LONG right, LONG bottom) {
+    return move(left, top).line(right, top).line(right, bottom).line(left, bottom).close();
+  }
+
+ private:
+  static POINTFIX fix(double x, double y) {
+    return POINTFIX{static_cast<FIX>(x * 16 + (x < 0 ? -0.5 : 0.5)), static_cast<FIX>(y * 16 + (y < 0 ? -0.5 : 0.5))};
+  }
+  PATHOBJ *ppo_;
+};
+
 // The palette a printer driver reports for a 24-bit device, and a
 // black-and-white one.
 inline std::vector<ULONG> black_white() { return {0x000000, 0xFFFFFF}; }

@@ -11,6 +11,11 @@ size_t eng_c11_pattern_size_offset(void) { return offsetof(GDIINFO, ulHTPatternS
 size_t eng_c11_pathdata_size(void) { return sizeof(PATHDATA); }
 size_t eng_c11_coloradjustment_size(void) { return sizeof(COLORADJUSTMENT); }
 
+size_t eng_c11_devinfo_size(void) { return sizeof(DEVINFO); }
+size_t eng_c11_dither_cell_offset(void) { return offsetof(DEVINFO, cxDither); }
+size_t eng_c11_lineattrs_style_offset(void) { return offsetof(LINEATTRS, pstyle); }
+size_t eng_c11_xform_size(void) { return sizeof(XFORML); }
+
 static LONG_PTR c11_entry(void) { return 7; }
 
 /* A driver table written in C, its entry cast as drivers cast theirs. */

@@ -15,6 +15,10 @@ size_t eng_c11_pattern_size_offset(void);
 size_t eng_c11_pathdata_size(void);
 size_t eng_c11_coloradjustment_size(void);
 LONG_PTR eng_c11_call_table(void);
+size_t eng_c11_devinfo_size(void);
+size_t eng_c11_dither_cell_offset(void);
+size_t eng_c11_lineattrs_style_offset(void);
+size_t eng_c11_xform_size(void);
 }
 
 namespace {
@@ -29,6 +33,10 @@ TEST(EngineHeaders, CAndCppSeeTheSameRecords) {
   EXPECT_EQ(eng_c11_pathdata_size(), sizeof(PATHDATA));
   EXPECT_EQ(eng_c11_coloradjustment_size(), 24u);
   EXPECT_EQ(eng_c11_call_table(), 7);
+  EXPECT_EQ(eng_c11_devinfo_size(), sizeof(DEVINFO));
+  EXPECT_EQ(eng_c11_dither_cell_offset(), offsetof(DEVINFO, cxDither));
+  EXPECT_EQ(eng_c11_lineattrs_style_offset(), offsetof(LINEATTRS, pstyle));
+  EXPECT_EQ(eng_c11_xform_size(), 24u);
 }
 
 }  // namespace

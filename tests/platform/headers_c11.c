@@ -27,6 +27,31 @@ unsigned plat_c11_profile_int(const WCHAR *file) {
   return GetPrivateProfileIntW(section, key, 5, file);
 }
 
+size_t plat_c11_security_record_size(int which) {
+  switch (which) {
+    case 0: return sizeof(SECURITY_DESCRIPTOR);
+    case 1: return sizeof(PRIVILEGE_SET);
+    case 2: return sizeof(ACCESS_ALLOWED_ACE);
+    case 3: return offsetof(SID, SubAuthority);
+    case 4: return sizeof(OSVERSIONINFOW);
+    case 5: return sizeof(OSVERSIONINFOEXW);
+    case 6: return offsetof(OSVERSIONINFOEXW, wSuiteMask);
+    case 7: return sizeof(CRITICAL_SECTION);
+    default: return 0;
+  }
+}
+
+/* The administrators' SID built from C with the authority initialiser. */
+unsigned plat_c11_admin_sid_length(void) {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID sid = NULL;
+  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &sid))
+    return 0;
+  const unsigned length = GetLengthSid(sid);
+  FreeSid(sid);
+  return length;
+}
+
 size_t plat_c11_printer_info_2_size(void) { return sizeof(PRINTER_INFO_2W); }
 
 size_t plat_c11_dependent_files_offset(void) { return offsetof(DRIVER_INFO_3W, pDependentFiles); }

@@ -14,6 +14,8 @@ size_t plat_c11_find_data_size(void);
 size_t plat_c11_find_name_offset(void);
 size_t plat_c11_overlapped_size(void);
 unsigned plat_c11_profile_int(const WCHAR *file);
+size_t plat_c11_security_record_size(int which);
+unsigned plat_c11_admin_sid_length(void);
 size_t plat_c11_printer_info_2_size(void);
 size_t plat_c11_dependent_files_offset(void);
 LSTATUS plat_c11_registry_missing_key(void);
@@ -34,6 +36,18 @@ TEST(Headers, CAndCppSeeTheSameRecords) {
   EXPECT_EQ(plat_c11_find_name_offset(), 44u);
   EXPECT_EQ(plat_c11_overlapped_size(), sizeof(OVERLAPPED));
   EXPECT_EQ(plat_c11_profile_int(u"C:\\none.ini"), 5u);
+}
+
+TEST(Headers, SecurityVersionAndSyncRecordsAgree) {
+  const size_t cpp[] = {sizeof(SECURITY_DESCRIPTOR), sizeof(PRIVILEGE_SET),    sizeof(ACCESS_ALLOWED_ACE),
+                        offsetof(SID, SubAuthority), sizeof(OSVERSIONINFOW),   sizeof(OSVERSIONINFOEXW),
+                        offsetof(OSVERSIONINFOEXW, wSuiteMask), sizeof(CRITICAL_SECTION)};
+  const size_t expected[] = {40, 20, 12, 8, 276, 284, 280, 40};
+  for (int i = 0; i < static_cast<int>(std::size(cpp)); ++i) {
+    EXPECT_EQ(plat_c11_security_record_size(i), cpp[i]) << i;
+    EXPECT_EQ(cpp[i], expected[i]) << i;
+  }
+  EXPECT_EQ(plat_c11_admin_sid_length(), 16u);
 }
 
 TEST(Headers, CAndCppSeeTheSameSpoolerRecords) {

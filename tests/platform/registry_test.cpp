@@ -10,6 +10,7 @@
 
 #include "fresh_root.hpp"
 #include "plat/errors.h"
+#include "plat/files.h"
 #include "plat/handles.h"
 #include "plat/registry.h"
 #include "plat/testing.h"
@@ -127,7 +128,7 @@ TEST_F(Registry, StandardUsersOnlyReadTheMachineHive) {
   };
   for (const Case &c : {Case{KEY_READ, ERROR_SUCCESS}, Case{KEY_QUERY_VALUE, ERROR_SUCCESS},
                         Case{KEY_ALL_ACCESS, ERROR_ACCESS_DENIED}, Case{KEY_WRITE, ERROR_ACCESS_DENIED},
-                        Case{KEY_SET_VALUE, ERROR_ACCESS_DENIED}, Case{0x10000000 /* generic all */, ERROR_ACCESS_DENIED}}) {
+                        Case{KEY_SET_VALUE, ERROR_ACCESS_DENIED}, Case{GENERIC_ALL, ERROR_ACCESS_DENIED}}) {
     HKEY opened = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, c.access, &opened), c.open) << std::hex << c.access;
     LONG created = 0;

@@ -9,6 +9,7 @@
 
 #include "fresh_root.hpp"
 #include "plat/errors.h"
+#include "plat/files.h"
 #include "plat/handles.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
@@ -20,9 +21,6 @@ namespace {
 using melv::test::add_test_printer;
 using melv::test::kTestDriver;
 using melv::test::TestPrinter;
-
-constexpr DWORD kGenericRead = 0x80000000;
-constexpr DWORD kGenericAll = 0x10000000;
 
 void set_identity(bool administrator) {
   melv::test::write_platform_ini(administrator ? "[identity]\nadministrator = 1\n" : "[identity]\nadministrator = 0\n");
@@ -202,10 +200,10 @@ TEST_F(Spooler, AccessRightsArePerHandle) {
       {false, true, PRINTER_ALL_ACCESS, false, false},
       {false, true, SERVER_ALL_ACCESS, false, false},
       {false, true, PRINTER_ACCESS_ADMINISTER, false, false},
-      {false, true, kGenericAll, false, false},
+      {false, true, GENERIC_ALL, false, false},
       {false, true, PRINTER_READ, true, false},
       {false, true, PRINTER_ACCESS_USE, true, false},
-      {false, true, kGenericRead, true, false},
+      {false, true, GENERIC_READ, true, false},
       {false, true, 0, true, false},
       {false, false, 0, true, false},
       {true, true, PRINTER_ALL_ACCESS, true, true},

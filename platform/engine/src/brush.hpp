@@ -26,7 +26,13 @@ class Pattern {
   // coordinates).
   void row(LONG x, LONG y, LONG count, uint32_t *values);
 
+  // A hatch has lines (mask 1) and gaps between them (mask 0), which a
+  // path call may leave alone.
+  bool has_mask() const { return hatch_ != nullptr; }
+  void mask_row(LONG x, LONG y, LONG count, uint32_t *values) const;
+
  private:
+  const uint8_t *hatch_ = nullptr;  // 8 rows, bit 7 leftmost
   bool solid_ = true;
   uint32_t value_ = 0;
   std::optional<TempBitmap> tile_;

@@ -1,5 +1,5 @@
-// Clip objects as sets of non-overlapping rectangles, kept in bands from top
-// to bottom, and their enumeration.
+// Clip objects: a region of the engine with its enumeration, its outline as
+// a path, and the builders that give it rectangles or combine two clips.
 #include <algorithm>
 #include <cstddef>
 
@@ -11,89 +11,123 @@ namespace eng {
 
 namespace {
 
+// Every pixel a clip can name; a DC_TRIVIAL clip as a region.
+constexpr RECTL kEverything{-PLAT_CLIP_LIMIT, -PLAT_CLIP_LIMIT, PLAT_CLIP_LIMIT, PLAT_CLIP_LIMIT};
+
 struct EngineClip {
   CLIPOBJ obj;  // first: the CLIPOBJ handed out is this record
-  Vec<RECTL> rects;
-  // Enumeration: the position in rects, or for a DC_RECT clip whether its
-  // bounds are still to come (callers may set a rectangle clip's public
-  // fields themselves).
-  size_t next;
+  Region region;
+  // Enumeration: for a DC_RECT clip whether its bounds are still to come
+  // (callers may set a rectangle clip's public fields themselves); for a
+  // complex one the band being read, [band_first, band_last), and how many
+  // of its rectangles were given.
   bool bounds_only;
   bool bounds_pending;
+  bool upward;
+  bool leftward;
+  size_t band_first;
+  size_t band_last;
+  size_t taken;
+  size_t remaining;
 };
 
 EngineClip *clip_record(const CLIPOBJ *pco) { return find_live<EngineClip>(pco); }
 
-bool same_intervals(const RECTL *a, const RECTL *b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (a[i].left != b[i].left || a[i].right != b[i].right) return false;
-  return true;
+bool refuse(DWORD error) {
+  SetLastError(error);
+  return false;
 }
 
-// The x-intervals of the rectangles covering the band [y0, y1), merged and in
-// order, appended to out as rectangles of that band.
-bool add_band(const Vec<RECTL> &input, LONG y0, LONG y1, Vec<RECTL> &out) {
-  const size_t start = out.size();
-  for (size_t i = 0; i < input.size(); ++i) {
-    const RECTL &r = input[i];
-    if (r.top <= y0 && r.bottom >= y1 && !out.push(RECTL{r.left, y0, r.right, y1})) return false;
-  }
-  RECTL *band = out.data() + start;
-  const size_t count = out.size() - start;
-  std::sort(band, band + count, [](const RECTL &a, const RECTL &b) { return a.left < b.left; });
-  size_t merged = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (merged != 0 && band[i].left <= band[merged - 1].right) {
-      band[merged - 1].right = std::max(band[merged - 1].right, band[i].right);
+bool same(const RECTL &a, const RECTL &b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+size_t band_start_before(const Vec<RECTL> &rects, size_t end) {
+  const LONG top = rects[end - 1].top;
+  while (end > 0 && rects[end - 1].top == top) --end;
+  return end;
+}
+
+size_t band_end_after(const Vec<RECTL> &rects, size_t start) {
+  const LONG top = rects[start].top;
+  while (start < rects.size() && rects[start].top == top) ++start;
+  return start;
+}
+
+// The next rectangle of a complex clip's enumeration.
+RECTL next_rect(EngineClip &clip) {
+  const Vec<RECTL> &rects = clip.region.rects();
+  if (clip.taken == clip.band_last - clip.band_first) {
+    if (clip.upward) {
+      clip.band_last = clip.band_first;
+      clip.band_first = band_start_before(rects, clip.band_last);
     } else {
-      band[merged++] = band[i];
+      clip.band_first = clip.band_last;
+      clip.band_last = band_end_after(rects, clip.band_first);
     }
+    clip.taken = 0;
   }
-  while (out.size() > start + merged) out.pop();
-  return true;
-}
-
-// Splits overlapping rectangles into bands of disjoint ones; a band equal to
-// the one just above it (and touching it) extends that one instead.
-bool build_region(const Vec<RECTL> &input, Vec<RECTL> &out) {
-  Vec<LONG> edges;
-  for (size_t i = 0; i < input.size(); ++i)
-    if (!edges.push(input[i].top) || !edges.push(input[i].bottom)) return false;
-  std::sort(edges.data(), edges.data() + edges.size());
-  const size_t unique_edges = static_cast<size_t>(std::unique(edges.data(), edges.data() + edges.size()) - edges.data());
-  size_t previous_start = 0, previous_count = 0;
-  for (size_t k = 0; k + 1 < unique_edges; ++k) {
-    const size_t start = out.size();
-    if (!add_band(input, edges[k], edges[k + 1], out)) return false;
-    const size_t count = out.size() - start;
-    if (count == 0) {
-      previous_count = 0;
-      continue;
-    }
-    if (previous_count == count && out[previous_start].bottom == edges[k] &&
-        same_intervals(out.data() + previous_start, out.data() + start, count)) {
-      for (size_t i = 0; i < count; ++i) out[previous_start + i].bottom = edges[k + 1];
-      while (out.size() > start) out.pop();
-      continue;
-    }
-    previous_start = start;
-    previous_count = count;
-  }
-  return true;
-}
-
-// The order of an enumeration direction: rows top down or bottom up, and
-// within a row left to right or right to left.
-void sort_for(Vec<RECTL> &rects, ULONG direction) {
-  const bool up = direction == CD_RIGHTUP || direction == CD_LEFTUP;
-  const bool leftward = direction == CD_LEFTDOWN || direction == CD_LEFTUP;
-  std::sort(rects.data(), rects.data() + rects.size(), [up, leftward](const RECTL &a, const RECTL &b) {
-    if (a.top != b.top) return up ? a.top > b.top : a.top < b.top;
-    return leftward ? a.left > b.left : a.left < b.left;
-  });
+  const size_t i = clip.leftward ? clip.band_last - 1 - clip.taken : clip.band_first + clip.taken;
+  ++clip.taken;
+  --clip.remaining;
+  return rects[i];
 }
 
 }  // namespace
+
+bool clip_as_region(const CLIPOBJ *pco, Region &out) {
+  if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL) return out.assign_union(&kEverything, 1);
+  if (pco->iDComplexity != DC_COMPLEX) return out.assign_union(&pco->rclBounds, 1);
+  const EngineClip *clip = clip_record(pco);
+  if (clip == nullptr) return refuse(ERROR_INVALID_PARAMETER);
+  return out.assign_union(clip->region.rects().data(), clip->region.rects().size());
+}
+
+namespace {
+
+bool add_rectangle(PATHOBJ *path, const RECTL &rect) {
+  const RECTL r = intersect(rect, kEverything);  // whole points only
+  if (is_empty(r)) return true;
+  POINTFIX corners[3] = {{LTOFX(r.right), LTOFX(r.top)}, {LTOFX(r.right), LTOFX(r.bottom)},
+                         {LTOFX(r.left), LTOFX(r.bottom)}};
+  return PATHOBJ_bMoveTo(path, POINTFIX{LTOFX(r.left), LTOFX(r.top)}) && PATHOBJ_bPolyLineTo(path, corners, 3) &&
+         PATHOBJ_bCloseFigure(path);
+}
+
+}  // namespace
+
+const Region *complex_region(const CLIPOBJ *pco) {
+  const EngineClip *clip = clip_record(pco);
+  return clip == nullptr ? nullptr : &clip->region;
+}
+
+size_t first_band_below(const Region &region, LONG top) {
+  const Vec<RECTL> &rects = region.rects();
+  return static_cast<size_t>(
+      std::partition_point(rects.data(), rects.data() + rects.size(), [top](const RECTL &r) { return r.bottom <= top; }) -
+      rects.data());
+}
+
+bool install_region(CLIPOBJ *pco, Region &region) {
+  EngineClip *clip = clip_record(pco);
+  if (clip == nullptr) return refuse(ERROR_INVALID_PARAMETER);
+  clip->region.swap(region);
+  const Vec<RECTL> &rects = clip->region.rects();
+  CLIPOBJ &obj = clip->obj;
+  obj.iUniq = new_uniq();
+  obj.rclBounds = clip->region.bounds();
+  obj.iMode = TC_RECTANGLES;
+  clip->remaining = 0;
+  if (rects.size() == 1 && same(rects[0], kEverything)) {
+    obj.iDComplexity = DC_TRIVIAL;
+    obj.iFComplexity = FC_RECT;
+    clip->region.clear();
+    return true;
+  }
+  obj.iDComplexity = static_cast<BYTE>(rects.size() > 1 ? DC_COMPLEX : DC_RECT);
+  obj.iFComplexity = static_cast<BYTE>(rects.size() <= 1 ? FC_RECT : rects.size() <= 4 ? FC_RECT4 : FC_COMPLEX);
+  return true;
+}
 
 }  // namespace eng
 
@@ -112,55 +146,45 @@ PLATAPI CLIPOBJ *APIENTRY EngCreateClip(void) {
 PLATAPI VOID APIENTRY EngDeleteClip(CLIPOBJ *pco) { destroy_live(clip_record(pco)); }
 
 PLATAPI BOOL PlatEngSetClipRects(CLIPOBJ *pco, ULONG c, const RECTL *prcl) {
-  EngineClip *clip = clip_record(pco);
-  if (clip == nullptr || (c != 0 && prcl == nullptr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  Vec<RECTL> input, region;
-  for (ULONG i = 0; i < c; ++i) {
-    const RECTL r = normalized(prcl[i]);
-    if (!is_empty(r) && !input.push(r)) return FALSE;
-  }
-  if (!build_region(input, region)) return FALSE;
-  RECTL bounds{0, 0, 0, 0};
-  for (size_t i = 0; i < region.size(); ++i) {
-    const RECTL &r = region[i];
-    bounds = i == 0 ? r
-                    : RECTL{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
-                            std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
-  }
-  clip->rects.swap(region);
-  clip->next = clip->rects.size();
-  CLIPOBJ &obj = clip->obj;
-  obj.iUniq = new_uniq();
-  obj.rclBounds = bounds;
-  obj.iDComplexity = static_cast<BYTE>(clip->rects.size() > 1 ? DC_COMPLEX : DC_RECT);
-  obj.iFComplexity = static_cast<BYTE>(clip->rects.size() <= 1 ? FC_RECT : clip->rects.size() <= 4 ? FC_RECT4
-                                                                                                    : FC_COMPLEX);
-  obj.iMode = TC_RECTANGLES;
-  return TRUE;
+  if (clip_record(pco) == nullptr || (c != 0 && prcl == nullptr)) return refuse(ERROR_INVALID_PARAMETER);
+  Vec<RECTL> input;
+  if (!input.reserve(c)) return FALSE;
+  for (ULONG i = 0; i < c; ++i) input.push(intersect(normalized(prcl[i]), kEverything));
+  Region region;
+  return region.assign_union(input.data(), input.size()) && install_region(pco, region);
+}
+
+PLATAPI BOOL PlatEngCombineClip(CLIPOBJ *pcoDst, CLIPOBJ *pcoA, CLIPOBJ *pcoB, ULONG iMode) {
+  if (clip_record(pcoDst) == nullptr || pcoA == nullptr || iMode < RGN_AND || iMode > RGN_COPY ||
+      (iMode != RGN_COPY && pcoB == nullptr))
+    return refuse(ERROR_INVALID_PARAMETER);
+  Region a, b, result;
+  if (!clip_as_region(pcoA, a)) return FALSE;
+  if (iMode == RGN_COPY) return install_region(pcoDst, a);
+  return clip_as_region(pcoB, b) && combine_regions(a, b, static_cast<RegionOp>(iMode), result) &&
+         install_region(pcoDst, result);
 }
 
 PLATAPI ULONG APIENTRY CLIPOBJ_cEnumStart(CLIPOBJ *pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit) {
   (void)bAll;
-  (void)cLimit;
   EngineClip *clip = clip_record(pco);
   if (clip == nullptr || iType != CT_RECTANGLES) return 0;
   clip->bounds_only = pco->iDComplexity != DC_COMPLEX;
   // A trivial clip has nothing to enumerate.
   clip->bounds_pending = pco->iDComplexity == DC_RECT && !is_empty(pco->rclBounds);
-  if (clip->bounds_only) return clip->bounds_pending ? 1 : 0;
-  clip->next = 0;
-  sort_for(clip->rects, iDirection);
-  return static_cast<ULONG>(clip->rects.size());
+  const size_t count = clip->bounds_only ? (clip->bounds_pending ? 1 : 0) : clip->region.rects().size();
+  if (!clip->bounds_only) {
+    clip->upward = iDirection == CD_RIGHTUP || iDirection == CD_LEFTUP;
+    clip->leftward = iDirection == CD_LEFTDOWN || iDirection == CD_LEFTUP;
+    clip->band_first = clip->band_last = clip->upward ? count : 0;
+    clip->taken = 0;
+    clip->remaining = count;
+  }
+  return cLimit != 0 && count > cLimit ? 0xFFFFFFFFu : static_cast<ULONG>(count);
 }
 
 PLATAPI BOOL APIENTRY CLIPOBJ_bEnum(CLIPOBJ *pco, ULONG cj, ULONG *pul) {
-  if (pul == nullptr || cj < offsetof(ENUMRECTS, arcl) + sizeof(RECTL)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (pul == nullptr || cj < offsetof(ENUMRECTS, arcl) + sizeof(RECTL)) return refuse(ERROR_INVALID_PARAMETER);
   auto *out = reinterpret_cast<ENUMRECTS *>(pul);
   out->c = 0;
   EngineClip *clip = clip_record(pco);
@@ -176,11 +200,35 @@ PLATAPI BOOL APIENTRY CLIPOBJ_bEnum(CLIPOBJ *pco, ULONG cj, ULONG *pul) {
     return FALSE;
   }
   const size_t room = (cj - offsetof(ENUMRECTS, arcl)) / sizeof(RECTL);
-  const size_t n = std::min(room, clip->rects.size() - clip->next);
-  for (size_t i = 0; i < n; ++i) rects[i] = clip->rects[clip->next + i];
+  const size_t n = std::min(room, clip->remaining);
+  for (size_t i = 0; i < n; ++i) rects[i] = next_rect(*clip);
   out->c = static_cast<ULONG>(n);
-  clip->next += n;
-  return clip->next < clip->rects.size();
+  return clip->remaining != 0;
+}
+
+PLATAPI PATHOBJ *APIENTRY CLIPOBJ_ppoGetPath(CLIPOBJ *pco) {
+  if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL) {
+    refuse(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const Region *region = pco->iDComplexity == DC_COMPLEX ? complex_region(pco) : nullptr;
+  if (pco->iDComplexity == DC_COMPLEX && region == nullptr) {
+    refuse(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  PATHOBJ *path = EngCreatePath();
+  if (path == nullptr) return nullptr;
+  bool built = true;
+  if (region == nullptr) {
+    if (!is_empty(pco->rclBounds)) built = add_rectangle(path, normalized(pco->rclBounds));
+  } else {
+    for (size_t i = 0; built && i < region->rects().size(); ++i) built = add_rectangle(path, region->rects()[i]);
+  }
+  if (!built) {
+    EngDeletePath(path);
+    return nullptr;
+  }
+  return path;
 }
 
 }  // extern "C"

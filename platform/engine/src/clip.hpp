@@ -1,14 +1,32 @@
-// The engine's walk over the visible parts of a drawing call.
+// The engine's walk over the visible parts of a drawing call, and its view
+// of a clip's region.
 #pragma once
 
 #include "pixels.hpp"
 #include "plat/engine/clip.h"
+#include "region.hpp"
 
 namespace eng {
 
-// Calls visit(rect) for each part of area that the clip lets through, in no
-// particular order and without overlap; stops and returns false as soon as
-// visit does. A clip of an unknown complexity is read as its bounds.
+// The region of a clip the engine made (what it lets through when it is
+// DC_COMPLEX), or null for any other object.
+const Region *complex_region(const CLIPOBJ *pco);
+// The pixels a clip lets through (NULL or DC_TRIVIAL: every pixel a clip
+// can name); false (ERROR_INVALID_PARAMETER) for a complex clip the engine
+// did not make, or ERROR_NOT_ENOUGH_MEMORY.
+bool clip_as_region(const CLIPOBJ *pco, Region &out);
+// Gives the clip this region (taken from region), a new iUniq and its
+// complexity; false (clip unchanged) for an object the engine did not make.
+bool install_region(CLIPOBJ *pco, Region &region);
+
+// The rectangles of a complex region that meet area, in band order: from
+// the first band reaching below area.top.
+size_t first_band_below(const Region &region, LONG top);
+
+// Calls visit(rect) for each part of area that the clip lets through, rows
+// top down, without overlap; stops and returns false as soon as visit does.
+// A clip of an unknown complexity is read as its bounds; a complex one the
+// engine did not make lets nothing through (its rectangles are unknown).
 template <typename Visit>
 bool for_each_visible(CLIPOBJ *pco, const RECTL &area, Visit &&visit) {
   if (is_empty(area)) return true;
@@ -17,20 +35,13 @@ bool for_each_visible(CLIPOBJ *pco, const RECTL &area, Visit &&visit) {
     const RECTL part = intersect(area, pco->rclBounds);
     return is_empty(part) || visit(part);
   }
-  if (is_empty(intersect(area, pco->rclBounds))) return true;
-  struct {
-    ULONG c;
-    RECTL arcl[32];
-  } batch;
-  CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
-  bool more;
-  do {
-    more = CLIPOBJ_bEnum(pco, sizeof(batch), reinterpret_cast<ULONG *>(&batch)) != FALSE;
-    for (ULONG i = 0; i < batch.c; ++i) {
-      const RECTL part = intersect(area, batch.arcl[i]);
-      if (!is_empty(part) && !visit(part)) return false;
-    }
-  } while (more);
+  const Region *region = complex_region(pco);
+  if (region == nullptr || is_empty(intersect(area, pco->rclBounds))) return true;
+  const Vec<RECTL> &rects = region->rects();
+  for (size_t i = first_band_below(*region, area.top); i < rects.size() && rects[i].top < area.bottom; ++i) {
+    const RECTL part = intersect(area, rects[i]);
+    if (!is_empty(part) && !visit(part)) return false;
+  }
   return true;
 }
 

@@ -16,6 +16,8 @@ struct EngineDevice {
   PFN functions[INDEX_LAST];
   bool has_gdi_info;
   GDIINFO gdi_info;
+  bool has_dev_info;
+  DEVINFO dev_info;
 };
 
 EngineDevice *device_of(HDEV hdev) {
@@ -44,6 +46,20 @@ bool device_physical(HDEV hdev, DHPDEV *dhpdev) {
 PFN device_function(HDEV hdev, ULONG index) {
   const EngineDevice *device = hdev == nullptr ? nullptr : device_of(hdev);
   return device == nullptr || index >= INDEX_LAST ? nullptr : device->functions[index];
+}
+
+bool device_gdi_info(HDEV hdev, GDIINFO *out) {
+  const EngineDevice *device = hdev == nullptr ? nullptr : device_of(hdev);
+  if (device == nullptr || !device->has_gdi_info) return false;
+  *out = device->gdi_info;
+  return true;
+}
+
+bool device_dev_info(HDEV hdev, DEVINFO *out) {
+  const EngineDevice *device = hdev == nullptr ? nullptr : device_of(hdev);
+  if (device == nullptr || !device->has_dev_info) return false;
+  *out = device->dev_info;
+  return true;
 }
 
 LONG device_halftone_cell(HDEV hdev) {
@@ -81,6 +97,17 @@ PLATAPI HDEV PlatEngCreateDevice(const DRVENABLEDATA *pded, DHPDEV dhpdev, const
 }
 
 PLATAPI BOOL PlatEngDeleteDevice(HDEV hdev) { return PlatHandleClose(hdev, PLAT_HANDLE_ENGINE_DEVICE); }
+
+PLATAPI BOOL PlatEngSetDeviceInfo(HDEV hdev, const DEVINFO *pDevInfo) {
+  EngineDevice *device = hdev == nullptr ? nullptr : device_of(hdev);
+  if (device == nullptr || pDevInfo == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  device->dev_info = *pDevInfo;
+  device->has_dev_info = true;
+  return TRUE;
+}
 
 PLATAPI PFN PlatEngDriverFunction(HDEV hdev, ULONG iFunc) { return device_function(hdev, iFunc); }
 

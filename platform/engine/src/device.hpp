@@ -10,6 +10,10 @@ namespace eng {
 bool device_physical(HDEV hdev, DHPDEV *dhpdev);
 // The driver's entry point of that index, or null.
 PFN device_function(HDEV hdev, ULONG index);
+// What the driver reported of the device; false when it is not a live
+// device or reported nothing of that kind.
+bool device_gdi_info(HDEV hdev, GDIINFO *out);
+bool device_dev_info(HDEV hdev, DEVINFO *out);
 // The side of the halftone cell of the device (8 when the device is unknown
 // or reported none).
 LONG device_halftone_cell(HDEV hdev);

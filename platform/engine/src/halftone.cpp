@@ -25,19 +25,20 @@ LONG wrap(LONG v, LONG side) {
 
 }  // namespace
 
-DitherCell::DitherCell(LONG side) : side_(std::clamp<LONG>(side, 2, 16)), rank_{} {
-  const auto cells = static_cast<size_t>(side_ * side_);
+DitherCell::DitherCell(LONG width, LONG height)
+    : width_(std::clamp<LONG>(width, 2, 16)), height_(std::clamp<LONG>(height, 2, 16)), rank_{} {
+  const auto cells = static_cast<size_t>(width_ * height_);
   uint16_t order[16 * 16];
   std::iota(order, order + cells, uint16_t{0});
-  std::sort(order, order + cells, [this](uint16_t a, uint16_t b) {
-    return bayer16(a % side_, a / side_) < bayer16(b % side_, b / side_);
+  std::stable_sort(order, order + cells, [this](uint16_t a, uint16_t b) {
+    return bayer16(a % width_, a / width_) < bayer16(b % width_, b / width_);
   });
   for (size_t i = 0; i < cells; ++i) rank_[order[i]] = static_cast<uint16_t>(i);
 }
 
 bool DitherCell::white(LONG x, LONG y, uint32_t level) const {
-  const uint32_t rank = rank_[wrap(y, side_) * side_ + wrap(x, side_)];
-  return 255u * rank + 127u < level * static_cast<uint32_t>(side_ * side_);
+  const uint32_t rank = rank_[wrap(y, height_) * width_ + wrap(x, width_)];
+  return 255u * rank + 127u < level * static_cast<uint32_t>(width_ * height_);
 }
 
 }  // namespace eng

@@ -62,6 +62,7 @@ class Vec {
   T &operator[](size_t i) { return data_[i]; }
   const T &operator[](size_t i) const { return data_[i]; }
   T &back() { return data_[size_ - 1]; }
+  const T &back() const { return data_[size_ - 1]; }
 
   // Makes room for n elements in all.
   bool reserve(size_t n) {

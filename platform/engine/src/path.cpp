@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "memory.hpp"
-#include "plat/engine/path.h"
+#include "path.hpp"
 
 namespace eng {
 
@@ -94,6 +94,8 @@ bool add_segments(EnginePath *path, const POINTFIX *points, ULONG count, bool be
 }
 
 }  // namespace
+
+bool is_engine_path(const PATHOBJ *ppo) { return path_record(ppo) != nullptr; }
 
 }  // namespace eng
 

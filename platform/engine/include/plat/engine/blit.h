@@ -44,6 +44,12 @@ typedef struct tagCOLORADJUSTMENT {
 typedef BOOL(APIENTRY *PFN_DrvCopyBits)(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo,
                                         RECTL *prclDest, POINTL *pptlSrc);
 
+/* The driver's DrvBitBlt, through which the engine draws its paths on a
+ * device surface that hooks HOOK_BITBLT. */
+typedef BOOL(APIENTRY *PFN_DrvBitBlt)(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco,
+                                      XLATEOBJ *pxlo, RECTL *prclTrg, POINTL *pptlSrc, POINTL *pptlMask,
+                                      BRUSHOBJ *pbo, POINTL *pptlBrush, ROP4 rop4);
+
 PLAT_EXTERN_C_BEGIN
 
 /* Copies the source at pptlSrc into prclDest of the destination, each value

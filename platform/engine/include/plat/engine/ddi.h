@@ -11,6 +11,8 @@
 #include "plat/types.h"
 
 typedef ULONG FLONG;
+/* Floating-point values of engine records (line widths, transforms). */
+typedef FLOAT FLOATL;
 typedef ULONG ROP4;
 typedef ULONG MIX;
 typedef USHORT *PUSHORT;
@@ -27,6 +29,9 @@ typedef struct HDEV__ *HDEV;
  * function type compilers accept any function pointer cast through. */
 typedef LONG_PTR (*PFN)(void);
 #define PLAT_PFN(fn) ((PFN)(void (*)(void))(fn))
+
+/* What some engine and driver calls answer on failure. */
+#define DDI_ERROR 0xFFFFFFFFu
 
 /* 28.4 fixed point: device pixels times 16. */
 typedef LONG FIX;

@@ -129,6 +129,57 @@ typedef struct _GDIINFO {
 
 PLAT_STATIC_ASSERT(sizeof(GDIINFO) == 320, "GDIINFO is 320 bytes");
 
+/* DEVINFO.flGraphicsCaps: what the device can do, and how the engine is to
+ * realise solid colours for it. */
+#define GCAPS_BEZIERS 0x00000001u
+#define GCAPS_GEOMETRICWIDE 0x00000002u
+#define GCAPS_ALTERNATEFILL 0x00000004u
+#define GCAPS_WINDINGFILL 0x00000008u
+#define GCAPS_HALFTONE 0x00000010u
+#define GCAPS_COLOR_DITHER 0x00000020u  /* ask DrvDitherColor for colour targets */
+#define GCAPS_MONO_DITHER 0x00000400u   /* ask DrvDitherColor for one-bit targets */
+#define GCAPS_DONTJOURNAL 0x00002000u
+#define GCAPS_FORCEDITHER 0x00800000u   /* ask even for colours the palette holds */
+#define GCAPS_ICM 0x02000000u
+
+#define LF_FACESIZE 32
+
+typedef struct tagLOGFONTW {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+} LOGFONTW, *PLOGFONTW;
+
+PLAT_STATIC_ASSERT(sizeof(LOGFONTW) == 92, "LOGFONTW is 92 bytes");
+
+/* What a driver reports of its device's capabilities when it is enabled:
+ * its default fonts, how solid colours are dithered for it (iDitherFormat,
+ * a BMF_* format, and the dither cell of cxDither by cyDither pixels) and
+ * its default palette. */
+typedef struct _DEVINFO {
+  FLONG flGraphicsCaps;
+  LOGFONTW lfDefaultFont;
+  LOGFONTW lfAnsiVarFont;
+  LOGFONTW lfAnsiFixFont;
+  ULONG cFonts;
+  ULONG iDitherFormat;
+  USHORT cxDither;
+  USHORT cyDither;
+  HPALETTE hpalDefault;
+  FLONG flGraphicsCaps2;
+} DEVINFO, *PDEVINFO;
+
 PLAT_EXTERN_C_BEGIN
 
 /* The layer's device records, for the driver host and tests. A device of the
@@ -138,6 +189,10 @@ PLAT_EXTERN_C_BEGIN
  * ERROR_NOT_ENOUGH_MEMORY. */
 PLATAPI HDEV PlatEngCreateDevice(const DRVENABLEDATA *pded, DHPDEV dhpdev, const GDIINFO *pGdiInfo);
 PLATAPI BOOL PlatEngDeleteDevice(HDEV hdev);
+/* Records what the driver reported in DEVINFO (copied; its palette must
+ * live as long as the device). FALSE with ERROR_INVALID_PARAMETER for a bad
+ * device or a NULL pDevInfo. */
+PLATAPI BOOL PlatEngSetDeviceInfo(HDEV hdev, const DEVINFO *pDevInfo);
 /* The driver's entry point of that index, or NULL. */
 PLATAPI PFN PlatEngDriverFunction(HDEV hdev, ULONG iFunc);
 

@@ -9,6 +9,8 @@
 #include "plat/engine/brush.h"
 #include "plat/engine/blit.h"
 #include "plat/engine/path.h"
+#include "plat/engine/xform.h"
+#include "plat/engine/draw.h"
 #include "plat/engine/device.h"
 #include "plat/engine/codepage.h"
 

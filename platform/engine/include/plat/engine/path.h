@@ -33,6 +33,12 @@
 
 #define PLAT_PATH_ENUM_BATCH 64u
 
+/* Fill modes of a path (EngFillPath flOptions): alternate sets the pixels
+ * inside an odd number of edges, winding those of a non-zero winding
+ * number. */
+#define FP_ALTERNATEMODE 1u
+#define FP_WINDINGMODE 2u
+
 typedef struct _PATHOBJ {
   FLONG fl;
   ULONG cCurves;

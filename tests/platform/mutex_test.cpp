@@ -1,0 +1,308 @@
+// Mutexes within one process: recursion for the owning thread, other
+// threads waiting, handles sharing one object and one hold, abandonment by a
+// thread that ends, names and their lock files, and refusals.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "fresh_root.hpp"
+#include "plat/errors.h"
+#include "plat/files.h"
+#include "plat/handles.h"
+#include "plat/security.h"
+#include "plat/sync.h"
+
+namespace {
+
+constexpr DWORD kLimitMs = 10000;
+
+// WaitForSingleObject from another thread; a mutex it gets is released.
+DWORD wait_in_another_thread(HANDLE h, DWORD ms) {
+  DWORD result = 0;
+  std::thread([&] {
+    result = WaitForSingleObject(h, ms);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) ReleaseMutex(h);
+  }).join();
+  return result;
+}
+
+// Named and unnamed mutexes behave alike within the process.
+class Mutexes : public ::testing::TestWithParam<const char16_t *> {
+ protected:
+  void SetUp() override { handles_ = PlatHandleCount(); }
+  void TearDown() override { EXPECT_EQ(PlatHandleCount(), handles_); }
+  HANDLE create(BOOL initial_owner = FALSE) { return CreateMutexW(nullptr, initial_owner, GetParam()); }
+
+ private:
+  LONG handles_ = 0;
+};
+
+TEST_P(Mutexes, OwnerTakesItAgainAndReleasesAsOftenAsItTookIt) {
+  HANDLE h = create();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(wait_in_another_thread(h, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(ReleaseMutex(h));
+  EXPECT_EQ(wait_in_another_thread(h, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still held once
+  EXPECT_TRUE(ReleaseMutex(h));
+  SetLastError(0);
+  EXPECT_FALSE(ReleaseMutex(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+  EXPECT_EQ(wait_in_another_thread(h, 0), WAIT_OBJECT_0);
+  CloseHandle(h);
+}
+
+TEST_P(Mutexes, AnotherThreadWaitsUntilTheOwnerReleases) {
+  HANDLE h = create(TRUE);
+  ASSERT_NE(h, nullptr);
+  std::atomic<bool> entered{false};
+  std::atomic<DWORD> result{0xFFFF};
+  std::thread waiter([&] {
+    result = WaitForSingleObject(h, kLimitMs);
+    entered = true;
+    // While the waiter owns it, this thread is the one that must wait.
+    if (result == WAIT_OBJECT_0) ReleaseMutex(h);
+  });
+  EXPECT_FALSE(entered);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);  // recursion, not a second owner
+  ReleaseMutex(h);
+  EXPECT_FALSE(entered);
+  ReleaseMutex(h);
+  waiter.join();
+  EXPECT_EQ(result, WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  ReleaseMutex(h);
+  CloseHandle(h);
+}
+
+TEST_P(Mutexes, AThreadThatEndsOwningItAbandonsIt) {
+  HANDLE h = create();
+  ASSERT_NE(h, nullptr);
+  std::thread([&] {
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  }).join();
+  EXPECT_EQ(WaitForSingleObject(h, kLimitMs), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(h));  // owned all the same, once
+  EXPECT_FALSE(ReleaseMutex(h));
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);  // told only once
+  ReleaseMutex(h);
+  CloseHandle(h);
+}
+
+TEST_P(Mutexes, TheHoldOutlivesTheHandleItWasTakenThrough) {
+  HANDLE h = create();
+  ASSERT_NE(h, nullptr);
+  std::atomic<int> step{0};
+  std::thread owner([&] {
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+    // The handle is closed now; the thread still owns the mutex and ends
+    // with it, abandoning it.
+  });
+  while (step != 1) std::this_thread::yield();
+  HANDLE second = GetParam() != nullptr ? create() : nullptr;
+  EXPECT_TRUE(CloseHandle(h));
+  step = 2;
+  owner.join();
+  if (second != nullptr) {
+    EXPECT_EQ(WaitForSingleObject(second, kLimitMs), WAIT_ABANDONED);
+    ReleaseMutex(second);
+    CloseHandle(second);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NamedAndUnnamed, Mutexes, ::testing::Values(nullptr, u"Global\\MelvTestMutex"),
+                         [](const auto &param_info) { return param_info.param == nullptr ? "Unnamed" : "Named"; });
+
+TEST(Mutex, HandlesOfOneNameShareOneHold) {
+  // melvui and melvexc each create the mutex in one process.
+  HANDLE ui = CreateMutexW(nullptr, FALSE, u"Global\\MelvMutexTse");
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  HANDLE exc = CreateMutexW(nullptr, FALSE, u"Global\\MelvMutexTse");
+  ASSERT_NE(exc, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  HANDLE local = CreateMutexW(nullptr, TRUE, u"Local\\MelvMutexTse");  // the same; not owned by this
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  HANDLE plain = OpenMutexW(SYNCHRONIZE, FALSE, u"MelvMutexTse");
+  ASSERT_TRUE(local && plain);
+  EXPECT_FALSE(ReleaseMutex(local));
+
+  EXPECT_EQ(WaitForSingleObject(ui, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(exc, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(wait_in_another_thread(plain, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(ReleaseMutex(exc));
+  EXPECT_EQ(wait_in_another_thread(local, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(CloseHandle(exc));  // closing one handle keeps the other's object
+  EXPECT_TRUE(ReleaseMutex(ui));
+  EXPECT_EQ(wait_in_another_thread(plain, 0), WAIT_OBJECT_0);
+
+  // Names are case-sensitive.
+  HANDLE other = CreateMutexW(nullptr, FALSE, u"Global\\MELVMUTEXTSE");
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(WaitForSingleObject(ui, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(wait_in_another_thread(other, 0), WAIT_OBJECT_0);
+  ReleaseMutex(ui);
+  for (HANDLE h : {ui, local, plain, other}) CloseHandle(h);
+}
+
+TEST(Mutex, InitialOwnershipGoesOnlyToTheCreator) {
+  HANDLE h = CreateMutexW(nullptr, TRUE, u"Owned");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(wait_in_another_thread(h, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  std::thread([] {
+    HANDLE again = CreateMutexW(nullptr, TRUE, u"Owned");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(ReleaseMutex(again));
+    CloseHandle(again);
+  }).join();
+  EXPECT_TRUE(ReleaseMutex(h));
+  CloseHandle(h);
+  // Every handle closed, the name is free: a new mutex, owned by its creator.
+  HANDLE fresh = CreateMutexW(nullptr, TRUE, u"Owned");
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_TRUE(ReleaseMutex(fresh));
+  CloseHandle(fresh);
+}
+
+TEST(Mutex, OpeningNeedsAMutexThatExists) {
+  SetLastError(0);
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\Nobody"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\Somebody");
+  HANDLE all = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"Global\\Somebody");
+  HANDLE generic = OpenMutexW(GENERIC_EXECUTE, FALSE, u"Global\\Somebody");
+  HANDLE modify = OpenMutexW(MUTEX_MODIFY_STATE, FALSE, u"Global\\Somebody");
+  ASSERT_TRUE(h && all && generic && modify);
+  EXPECT_EQ(WaitForSingleObject(all, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(generic, 0), WAIT_OBJECT_0);
+  SetLastError(0);
+  EXPECT_EQ(WaitForSingleObject(modify, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(ReleaseMutex(modify));
+  EXPECT_TRUE(ReleaseMutex(h));
+  for (HANDLE handle : {h, all, generic, modify}) CloseHandle(handle);
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\Somebody"), nullptr);  // gone with its last handle
+}
+
+TEST(Mutex, NamesThatAreRefused) {
+  const std::u16string too_long(MAX_PATH, u'x');
+  struct Case {
+    std::u16string name;
+    DWORD error;
+  };
+  const Case cases[] = {{u"Global\\a\\b", ERROR_PATH_NOT_FOUND},
+                        {u"Session\\1\\a", ERROR_PATH_NOT_FOUND},
+                        {u"Global\\", ERROR_INVALID_NAME},
+                        {u"Local\\", ERROR_INVALID_NAME},
+                        {too_long, ERROR_FILENAME_EXCED_RANGE}};
+  for (const Case &c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(CreateMutexW(nullptr, FALSE, c.name.c_str()), nullptr) << melv::test::narrow(c.name);
+    EXPECT_EQ(GetLastError(), c.error) << melv::test::narrow(c.name);
+    EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, c.name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), c.error) << melv::test::narrow(c.name);
+  }
+  // Just short enough.
+  HANDLE h = CreateMutexW(nullptr, FALSE, too_long.substr(1).c_str());
+  EXPECT_NE(h, nullptr);
+  CloseHandle(h);
+}
+
+TEST(Mutex, EachNameHasItsOwnLockFile) {
+  const std::u16string names[] = {u"Global\\MelvMutexTse", u"a/b", u"a%2Fb", u"..", u"Caf\u00e9 \u30d7",
+                                  std::u16string(250, u'\u30d7'), std::u16string(249, u'\u30d7') + u"x"};
+  std::vector<HANDLE> handles;
+  for (const auto &name : names) {
+    handles.push_back(CreateMutexW(nullptr, FALSE, name.c_str()));
+    ASSERT_NE(handles.back(), nullptr) << melv::test::narrow(name);
+  }
+  const auto folder = melv::test::root() / "locks" / "mutexes";
+  std::set<std::string> files;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    files.insert(entry.path().filename().string());
+    EXPECT_TRUE(entry.is_regular_file());
+    EXPECT_LE(entry.path().filename().string().size(), 200u);
+  }
+  EXPECT_EQ(files.size(), std::size(names));
+  EXPECT_EQ(files.count("MelvMutexTse"), 1u);
+  EXPECT_EQ(files.count("a%2Fb"), 1u);
+  EXPECT_EQ(files.count("a%252Fb"), 1u);
+  EXPECT_EQ(files.count("%2E%2E"), 1u);
+  for (HANDLE h : handles) CloseHandle(h);
+  // The files stay: a lock file is never removed.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+            static_cast<std::ptrdiff_t>(std::size(names)));
+}
+
+TEST(Mutex, LockFilesCannotBeRedirectedOrReplacedByOthers) {
+  const auto folder = melv::test::root() / "locks" / "mutexes";
+  std::filesystem::create_directories(folder);
+  ::chmod(folder.c_str(), 0777);  // made too open by someone: put right
+  // A link planted where a lock file goes is not followed.
+  melv::test::write_file("elsewhere.txt", "keep");
+  std::filesystem::create_symlink(melv::test::root() / "elsewhere.txt", folder / "Planted");
+  SetLastError(0);
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\Planted"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(melv::test::read_file(melv::test::root() / "elsewhere.txt"), "keep");
+  // Nor is anything but a regular file.
+  std::filesystem::create_directory(folder / "Folder");
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Folder"), nullptr);
+
+  HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\Proper");
+  ASSERT_NE(h, nullptr);
+  struct stat st {};
+  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  ASSERT_EQ(::lstat((folder / "Proper").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0666u);  // every user's process may take it
+  CloseHandle(h);
+}
+
+TEST(Mutex, DescriptorsAreCheckedButEveryoneMayTakeIt) {
+  SECURITY_DESCRIPTOR sd;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE));  // the null access list
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &sd, FALSE};
+  HANDLE h = CreateMutexW(&attributes, FALSE, u"Global\\MelvMutexTse");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  ReleaseMutex(h);
+  CloseHandle(h);
+
+  sd.Revision = 7;
+  SetLastError(0);
+  EXPECT_EQ(CreateMutexW(&attributes, FALSE, u"Global\\MelvMutexTse"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_SECURITY_DESCR));
+}
+
+TEST(Mutex, OnlyMutexHandlesCanBeWaitedOnOrReleased) {
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  for (HANDLE h : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, token}) {
+    SetLastError(0);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(ReleaseMutex(h));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
+  CloseHandle(token);
+  HANDLE h = CreateMutexW(nullptr, FALSE, nullptr);
+  CloseHandle(h);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);  // closed
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_root.hpp"
 #include "plat/files.h"
 #include "plat/host.h"
 #include "plat/profile.h"
@@ -24,12 +25,7 @@ struct Fixture {
   std::vector<std::u16string> keys;
 
   Fixture() {
-    std::string root = (std::filesystem::temp_directory_path() / "melvbench.XXXXXX").string();
-    if (::mkdtemp(root.data()) == nullptr) std::abort();
-    PlatTestSetRoot(root.c_str());
-    static std::string removed;
-    removed = root;
-    std::atexit([] { std::filesystem::remove_all(removed); });
+    melv::bench::use_temporary_root();
     CreateDirectoryW(u"C:\\_melv", nullptr);
     std::string text = "[COMMON]\r\nNstVersion=900\r\n[Kestro MELV 5200]\r\n";
     for (int i = 0; i < kKeys; ++i) {
@@ -42,11 +38,8 @@ struct Fixture {
     std::FILE *f = std::fopen(std::string(host, n).c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
-    // The cache trusts a file only once its change time lies 10 ms back.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
     WCHAR value[32];
-    while (std::chrono::steady_clock::now() < until)
-      GetPrivateProfileStringW(u"Kestro MELV 5200", keys[0].c_str(), u"", value, 32, kIni);
+    melv::bench::settle([&] { GetPrivateProfileStringW(u"Kestro MELV 5200", keys[0].c_str(), u"", value, 32, kIni); });
   }
 };
 

@@ -1,12 +1,6 @@
-// Reading ini files through a per-process cache of parsed files, and the
-// locked read-modify-replace cycle every ini write goes through.
-//
-// The cache never serves stale data: an entry is used only while the file's
-// device, inode, size and change time are those it was read with, and only
-// when that change time lay at least 10 ms before the read began (see
-// ChangeStamp::settled_before); otherwise the file is read again. Each entry
-// holds its file open so that the inode cannot be reused for another file
-// while the entry exists. The layer's own writes drop the entry.
+// Reading ini files through the per-process cache of parsed files (see
+// parsed_cache.hpp), and the locked read-modify-replace cycle every ini
+// write goes through.
 #pragma once
 
 #include <functional>
@@ -14,6 +8,7 @@
 #include <string>
 
 #include "ini_document.hpp"
+#include "parsed_cache.hpp"
 #include "paths.hpp"
 
 namespace plat {
@@ -34,9 +29,5 @@ using IniEdit = std::function<bool(ini::Document &doc, bool &changed, DWORD &err
 // and reserved names with ERROR_ACCESS_DENIED and a missing folder with
 // ERROR_PATH_NOT_FOUND.
 bool modify_ini(const PlatformPath &path, UINT code_page, const IniEdit &edit, DWORD &error);
-
-// Drops the cached copy of one host file (after the file functions change it)
-// or of every file (an empty name).
-void forget_cached_file(const std::string &host);
 
 }  // namespace plat

@@ -12,6 +12,8 @@ std::string utf16_to_utf8(std::u16string_view text);
 
 // Length of a NUL-terminated wide string (0 for NULL).
 size_t wide_length(const char16_t *text);
+// A NUL-terminated wide string as a view (empty for NULL).
+inline std::u16string_view wide_view(const char16_t *text) { return std::u16string_view(text, wide_length(text)); }
 
 // Upper case as lstrcmpiW compares: Unicode's simple mapping, unit by unit,
 // so names that compare equal without case fold to the same text.

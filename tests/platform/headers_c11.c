@@ -51,3 +51,13 @@ unsigned plat_c11_admin_sid_length(void) {
   FreeSid(sid);
   return length;
 }
+
+size_t plat_c11_printer_info_2_size(void) { return sizeof(PRINTER_INFO_2W); }
+
+size_t plat_c11_dependent_files_offset(void) { return offsetof(DRIVER_INFO_3W, pDependentFiles); }
+
+LSTATUS plat_c11_registry_missing_key(void) {
+  static const WCHAR name[] = {'n', 'o', 'n', 'e', 0};
+  HKEY key = NULL;
+  return RegOpenKeyExW(HKEY_LOCAL_MACHINE, name, 0, KEY_READ, &key);
+}

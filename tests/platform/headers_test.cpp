@@ -16,6 +16,9 @@ size_t plat_c11_overlapped_size(void);
 unsigned plat_c11_profile_int(const WCHAR *file);
 size_t plat_c11_security_record_size(int which);
 unsigned plat_c11_admin_sid_length(void);
+size_t plat_c11_printer_info_2_size(void);
+size_t plat_c11_dependent_files_offset(void);
+LSTATUS plat_c11_registry_missing_key(void);
 }
 
 namespace {
@@ -45,6 +48,13 @@ TEST(Headers, SecurityVersionAndSyncRecordsAgree) {
     EXPECT_EQ(cpp[i], expected[i]) << i;
   }
   EXPECT_EQ(plat_c11_admin_sid_length(), 16u);
+}
+
+TEST(Headers, CAndCppSeeTheSameSpoolerRecords) {
+  EXPECT_EQ(plat_c11_printer_info_2_size(), sizeof(PRINTER_INFO_2W));
+  EXPECT_EQ(plat_c11_dependent_files_offset(), offsetof(DRIVER_INFO_3W, pDependentFiles));
+  EXPECT_EQ(plat_c11_dependent_files_offset(), 56u);
+  EXPECT_EQ(plat_c11_registry_missing_key(), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

@@ -1,29 +1,21 @@
 // Ini files shared between processes: changes seen at the next read, no lost
 // keys between concurrent writers, no half-written file after a crash. Every
 // wait for a child ends within 10 seconds.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "file_helpers.hpp"
 #include "fresh_root.hpp"
 #include "plat/files.h"
 #include "plat/profile.h"
 #include "plat/testing.h"
-
-extern char **environ;
 
 namespace {
 
@@ -31,72 +23,11 @@ using melv::test::ini_value;
 
 constexpr const char16_t *kIni = u"C:\\_melv\\shared.ini";
 constexpr const char *kIniText = "C:\\_melv\\shared.ini";
-constexpr auto kLimit = std::chrono::seconds(10);
 
-// A child process of profile_child whose standard output comes back to us.
-class Child {
+// A child process of profile_child.
+class Child : public melv::test::Child {
  public:
-  explicit Child(std::vector<std::string> args) : deadline_(std::chrono::steady_clock::now() + kLimit) {
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    std::vector<std::string> env_text = {std::string("MELVPLAT_ROOT=") + PlatTestRoot()};
-    for (char **e = environ; *e != nullptr; ++e)
-      if (std::strncmp(*e, "MELVPLAT_ROOT=", 14) != 0) env_text.emplace_back(*e);
-    args.insert(args.begin(), MELV_PROFILE_CHILD);
-    std::vector<char *> argv, envp;
-    for (auto &a : args) argv.push_back(a.data());
-    for (auto &e : env_text) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid_, MELV_PROFILE_CHILD, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    out_ = pipe_fds[0];
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  bool started() const { return pid_ > 0; }
-
-  // Reads progress until `steps` bytes came or the output ended; false on
-  // the time limit.
-  bool wait_for(size_t steps) {
-    char buffer[256];
-    while (steps_ < steps && !ended_) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-      pollfd p{out_, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      const ssize_t n = ::read(out_, buffer, sizeof buffer);
-      if (n <= 0) ended_ = true;
-      else steps_ += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  // The wait status once the child ended, or -1 after the time limit.
-  int finish() {
-    if (!wait_for(static_cast<size_t>(-1))) return -1;
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
-  void kill_now() { ::kill(pid_, SIGKILL); }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  size_t steps_ = 0;
-  bool ended_ = false;
-  std::chrono::steady_clock::time_point deadline_;
+  explicit Child(std::vector<std::string> args) : melv::test::Child(MELV_PROFILE_CHILD, std::move(args)) {}
 };
 
 // "k12" and the like.

@@ -17,5 +17,7 @@
 #include "plat/devmode.h"
 #include "plat/files.h"
 #include "plat/profile.h"
+#include "plat/registry.h"
+#include "plat/spooler.h"
 
 #endif

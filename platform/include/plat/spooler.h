@@ -1,0 +1,246 @@
+/* The print spooler: a file-backed stand-in that behaves like the
+ * platform's for the calls the driver makes.
+ *
+ * Printers and drivers live in the state root, one store file each
+ * (spooler/printers/, spooler/drivers/), in the registry's line-based text
+ * form; a printer's file holds its record (name, server name for a
+ * connection to another machine, share, port, driver name, attributes,
+ * default device mode) and its printer data by key. Every write replaces the
+ * file in one step under a cross-process lock, so a crash never loses a
+ * printer's stored settings, and every call sees what another process wrote
+ * before it. Printer names, keys and value names compare without regard to
+ * case.
+ *
+ * Drivers are of the x64 environment ("Windows x64"), version 3; their files
+ * live in the driver folder <system folder>\spool\drivers\x64\3\, and the
+ * records report full paths there.
+ *
+ * Access rights are granted per handle by OpenPrinterW:
+ *   - a request with an administering right (PRINTER_ACCESS_ADMINISTER,
+ *     SERVER_ACCESS_ADMINISTER, or DELETE, WRITE_DAC, WRITE_OWNER; so
+ *     PRINTER_ALL_ACCESS and SERVER_ALL_ACCESS) fails with
+ *     ERROR_ACCESS_DENIED for a standard user (the settings' administrator
+ *     flag off); PRINTER_READ and PRINTER_ACCESS_USE succeed for everyone;
+ *   - with no defaults (or DesiredAccess 0) the handle gets
+ *     PRINTER_ACCESS_USE, plus PRINTER_ACCESS_ADMINISTER exactly when the
+ *     identity is an administrator (a decision of this stand-in);
+ *   - setting or deleting printer data takes a handle with an administering
+ *     right (else ERROR_ACCESS_DENIED); reading takes none; DeletePrinter
+ *     takes DELETE. AddPrinterW and AddPrinterDriverW are for administrators.
+ *
+ * Variable-size results follow the two-call protocol: a call whose buffer
+ * is missing or too small fails with ERROR_INSUFFICIENT_BUFFER (the BOOL
+ * calls, through the last error) or answers ERROR_MORE_DATA (the printer-data
+ * calls, which return their error) with the needed size; the second call
+ * fills. Records are packed into the caller's block, the records first, then
+ * what they point to (device modes and value data aligned to 8 bytes, texts
+ * to 2), all inside the needed size.
+ *
+ * Faults for tests (plat/testing.h):
+ *   "spooler.GetPrinter", "spooler.GetPrinterDriver": while set, every call
+ *     fails with the fault's value as its last error;
+ *   "spooler.GetPrinter.size0", "spooler.GetPrinterDriver.size0": while set,
+ *     every call succeeds at once and reports a needed size of 0;
+ *   "spooler.GetPrinterData": while set, GetPrinterDataW and
+ *     GetPrinterDataExW answer the fault's value;
+ *   "spooler.write.crash": a printer or driver write kills its own process
+ *     half-way (as "profile.write.crash");
+ *   PlatTestFailCall honours "OpenPrinterW", "GetPrinterW",
+ *     "GetPrinterDriverW", "GetPrinterDataW", "GetPrinterDataExW" and
+ *     "SetPrinterDataW" (their once-only failure, with the given error). */
+#ifndef PLAT_SPOOLER_H
+#define PLAT_SPOOLER_H
+
+#include "plat/devmode.h"
+#include "plat/errors.h"
+#include "plat/types.h"
+
+#define PRINTER_ACCESS_ADMINISTER 0x00000004u
+#define PRINTER_ACCESS_USE 0x00000008u
+#define PRINTER_ACCESS_MANAGE_LIMITED 0x00000040u
+#define PRINTER_ALL_ACCESS 0x000F000Cu
+#define PRINTER_READ 0x00020008u
+#define PRINTER_WRITE 0x00020008u
+#define PRINTER_EXECUTE 0x00020008u
+#define SERVER_ACCESS_ADMINISTER 0x00000001u
+#define SERVER_ACCESS_ENUMERATE 0x00000002u
+#define SERVER_ALL_ACCESS 0x000F0003u
+#define SERVER_READ 0x00020002u
+
+#define PRINTER_ATTRIBUTE_QUEUED 0x00000001u
+#define PRINTER_ATTRIBUTE_DIRECT 0x00000002u
+#define PRINTER_ATTRIBUTE_DEFAULT 0x00000004u
+#define PRINTER_ATTRIBUTE_SHARED 0x00000008u
+#define PRINTER_ATTRIBUTE_NETWORK 0x00000010u
+#define PRINTER_ATTRIBUTE_HIDDEN 0x00000020u
+#define PRINTER_ATTRIBUTE_LOCAL 0x00000040u
+#define PRINTER_ATTRIBUTE_ENABLE_DEVQ 0x00000080u
+#define PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS 0x00000100u
+#define PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST 0x00000200u
+#define PRINTER_ATTRIBUTE_WORK_OFFLINE 0x00000400u
+#define PRINTER_ATTRIBUTE_ENABLE_BIDI 0x00000800u
+#define PRINTER_ATTRIBUTE_RAW_ONLY 0x00001000u
+#define PRINTER_ATTRIBUTE_PUBLISHED 0x00002000u
+
+#define PRINTER_ENUM_DEFAULT 0x00000001u
+#define PRINTER_ENUM_LOCAL 0x00000002u
+#define PRINTER_ENUM_CONNECTIONS 0x00000004u
+#define PRINTER_ENUM_NAME 0x00000008u
+
+#define MAX_PRINTER_NAME 220
+
+#define ERROR_INVALID_USER_BUFFER 1784L
+#define ERROR_UNKNOWN_PORT 1796L
+#define ERROR_PRINTER_ALREADY_EXISTS 1802L
+#define ERROR_INVALID_ENVIRONMENT 1805L
+#define ERROR_PRINTER_DELETED 1905L
+
+typedef struct _PRINTER_DEFAULTSW {
+  LPWSTR pDatatype;
+  LPDEVMODEW pDevMode;
+  DWORD DesiredAccess;
+} PRINTER_DEFAULTSW, *PPRINTER_DEFAULTSW, *LPPRINTER_DEFAULTSW;
+
+typedef struct _PRINTER_INFO_2W {
+  LPWSTR pServerName;
+  LPWSTR pPrinterName;
+  LPWSTR pShareName;
+  LPWSTR pPortName;
+  LPWSTR pDriverName;
+  LPWSTR pComment;
+  LPWSTR pLocation;
+  LPDEVMODEW pDevMode;
+  LPWSTR pSepFile;
+  LPWSTR pPrintProcessor;
+  LPWSTR pDatatype;
+  LPWSTR pParameters;
+  LPVOID pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+} PRINTER_INFO_2W, *PPRINTER_INFO_2W, *LPPRINTER_INFO_2W;
+
+typedef struct _PRINTER_INFO_4W {
+  LPWSTR pPrinterName;
+  LPWSTR pServerName;
+  DWORD Attributes;
+} PRINTER_INFO_4W, *PPRINTER_INFO_4W, *LPPRINTER_INFO_4W;
+
+typedef struct _DRIVER_INFO_2W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+} DRIVER_INFO_2W, *PDRIVER_INFO_2W, *LPDRIVER_INFO_2W;
+
+typedef struct _DRIVER_INFO_3W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+  LPWSTR pHelpFile;
+  LPWSTR pDependentFiles; /* names each ended by a NUL, then one more NUL */
+  LPWSTR pMonitorName;
+  LPWSTR pDefaultDataType;
+} DRIVER_INFO_3W, *PDRIVER_INFO_3W, *LPDRIVER_INFO_3W;
+
+typedef struct _PRINTER_ENUM_VALUESW {
+  LPWSTR pValueName;
+  DWORD cbValueName; /* bytes, with the terminator */
+  DWORD dwType;
+  LPBYTE pData;
+  DWORD cbData;
+} PRINTER_ENUM_VALUESW, *PPRINTER_ENUM_VALUESW;
+
+PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2 is 136 bytes");
+PLAT_STATIC_ASSERT(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2 is 48 bytes");
+PLAT_STATIC_ASSERT(sizeof(DRIVER_INFO_3W) == 80, "DRIVER_INFO_3 is 80 bytes");
+PLAT_STATIC_ASSERT(sizeof(PRINTER_ENUM_VALUESW) == 32, "PRINTER_ENUM_VALUES is 32 bytes");
+
+PLAT_EXTERN_C_BEGIN
+
+/* Opens a printer by name ("NAME", or "\\SERVER\NAME" for a connection);
+ * ERROR_INVALID_PRINTER_NAME when there is none. pDefault's data type and
+ * device mode are not kept. */
+PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRINTER_DEFAULTSW *pDefault);
+PLATAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
+/* Levels 2 and 4. Texts the printer does not have (server name of a local
+ * printer, share name, comment...) are NULL, as is pDevMode without a
+ * device mode. A handle whose printer was deleted gives
+ * ERROR_PRINTER_DELETED. */
+PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+/* Levels 2 and 3 of the printer's driver; pEnvironment NULL or
+ * "Windows x64" (another gives ERROR_UNKNOWN_PRINTER_DRIVER). */
+PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
+                                      DWORD cbBuf, LPDWORD pcbNeeded);
+/* Level 1: the environment's driver folder "<system folder>\spool\drivers\x64"
+ * (drivers of version 3 are in its subfolder "3"). pName must be NULL. */
+PLATAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR pName, LPCWSTR pEnvironment, DWORD Level,
+                                               LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded);
+/* Levels 2 and 4, in order of the names without regard to case;
+ * PRINTER_ENUM_LOCAL (or _NAME, _DEFAULT) lists printers without a server,
+ * PRINTER_ENUM_CONNECTIONS those with one. Name must be NULL or empty. */
+PLATAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPCWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                                  LPDWORD pcbNeeded, LPDWORD pcReturned);
+/* Level 2; pName must be NULL. The printer's driver must be installed
+ * (ERROR_UNKNOWN_PRINTER_DRIVER) and its name free
+ * (ERROR_PRINTER_ALREADY_EXISTS). Names hold at most MAX_PRINTER_NAME
+ * characters and no ',' or '\'; a connection (pServerName "\\SERVER") is
+ * named "\\SERVER\NAME". pPortName is required (ERROR_UNKNOWN_PORT), any name
+ * will do; pPrintProcessor and pDatatype default to "winprint" and "RAW"; a
+ * device mode is kept as given (dmSize + dmDriverExtra bytes; dmSize from 76
+ * to 220). The printer data key "DsSpooler" gets "printerName" (the name
+ * without its server part) and, for a connection, "shortServerName" (the
+ * server without its backslashes). Returns a handle with PRINTER_ALL_ACCESS. */
+PLATAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter);
+/* Deletes the printer with its printer data; its other handles then fail
+ * with ERROR_PRINTER_DELETED. */
+PLATAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter);
+/* Levels 2 and 3, version 3, environment NULL or "Windows x64"
+ * (ERROR_INVALID_ENVIRONMENT). The driver, data and config files are
+ * required, and every named file must exist (full platform paths,
+ * normally in the driver folder). A driver of the same name is replaced. */
+PLATAPI BOOL WINAPI AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo);
+
+/* Printer data: GetPrinterDataW, SetPrinterDataW and DeletePrinterDataW work
+ * on the key "PrinterDriverData"; the Ex forms take a key (non-empty; '\'
+ * separates nested keys). Missing keys or values give ERROR_FILE_NOT_FOUND;
+ * a buffer too small ERROR_MORE_DATA with *pcbNeeded the size. Values hold
+ * at most 1 MiB. SetPrinterDataExW creates its key. */
+PLATAPI DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                                     LPDWORD pcbNeeded);
+PLATAPI DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
+                                       LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded);
+PLATAPI DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, const BYTE *pData,
+                                     DWORD cbData);
+PLATAPI DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type,
+                                       const BYTE *pData, DWORD cbData);
+PLATAPI DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPCWSTR pValueName);
+PLATAPI DWORD WINAPI DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
+/* The values of one key as packed PRINTER_ENUM_VALUESW records, in the
+ * order they were first set. */
+PLATAPI DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues, DWORD cbEnumValues,
+                                        LPDWORD pcbEnumValues, LPDWORD pnEnumValues);
+/* The subkeys of a key ("" for the top level) as names each ended by a
+ * NUL, then one more NUL; sizes in bytes. */
+PLATAPI DWORD WINAPI EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,
+                                     LPDWORD pcbSubkey);
+
+/* For melvspool, which administers the stand-in for the host's owner: while
+ * on, this process's spooler calls treat the identity as an administrator
+ * (the registry and everything else keep the settings' identity). The
+ * driver never calls it. */
+PLATAPI void PlatSpoolerActAsAdministrator(BOOL on);
+
+PLAT_EXTERN_C_END
+
+#endif

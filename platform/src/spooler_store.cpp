@@ -1,0 +1,136 @@
+// The spooler store: files, record values, names and printer handles.
+#include "spooler_store.hpp"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "plat/errors.h"
+#include "plat/handles.h"
+#include "plat/registry.h"
+#include "settings.hpp"
+#include "unicode.hpp"
+
+namespace plat::spool {
+
+namespace {
+
+constexpr std::string_view kPrinterExtension = ".printer";
+
+std::atomic<bool> acting_as_administrator{false};
+
+void destroy_handle(void *object) { delete static_cast<PrinterHandle *>(object); }
+
+bool plain_name_unit(char16_t c) { return c >= 0x20 && c != 0x7F && c != u',' && c != u'\\'; }
+
+}  // namespace
+
+bool is_administrator() { return acting_as_administrator.load() || settings()->administrator; }
+
+void act_as_administrator(bool on) { acting_as_administrator = on; }
+
+std::string printer_file(std::u16string_view name) {
+  return store::store_folder("spooler/printers") + "/" + store::file_name_for(name, kPrinterExtension);
+}
+
+std::string driver_file(std::u16string_view name) {
+  return store::store_folder("spooler/drivers") + "/" + store::file_name_for(name, ".driver");
+}
+
+std::u16string driver_folder() { return settings()->system_folder() + u"\\spool\\drivers\\x64"; }
+
+std::u16string text_of(const store::Key &key, std::u16string_view name, bool &present) {
+  const store::Value *value = key.find_value(name);
+  present = value != nullptr && (value->type == REG_SZ || value->type == REG_EXPAND_SZ);
+  if (!present) return {};
+  std::u16string text(value->data.size() / 2, u'\0');
+  std::memcpy(text.data(), value->data.data(), text.size() * 2);
+  const size_t end = text.find(u'\0');
+  if (end != std::u16string::npos) text.resize(end);
+  return text;
+}
+
+DWORD number_of(const store::Key &key, std::u16string_view name) {
+  const store::Value *value = key.find_value(name);
+  DWORD number = 0;
+  if (value != nullptr && value->data.size() == sizeof number) std::memcpy(&number, value->data.data(), sizeof number);
+  return number;
+}
+
+std::string sz_bytes(std::u16string_view text) {
+  std::string bytes(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+  bytes.append(2, '\0');
+  return bytes;
+}
+
+std::string dword_bytes(DWORD value) { return std::string(reinterpret_cast<const char *>(&value), sizeof value); }
+
+bool valid_printer_name(std::u16string_view name) {
+  return !name.empty() && name.size() <= MAX_PRINTER_NAME && std::all_of(name.begin(), name.end(), plain_name_unit);
+}
+
+bool valid_server_name(std::u16string_view server) {
+  return server.size() > 2 && server.starts_with(u"\\\\") && valid_printer_name(server.substr(2));
+}
+
+bool handle_of(HANDLE printer, PrinterHandle &out) {
+  const auto *object = static_cast<const PrinterHandle *>(PlatHandleObject(printer, PLAT_HANDLE_PRINTER));
+  if (object == nullptr) return false;
+  out = *object;
+  return true;
+}
+
+bool printer_of(HANDLE printer, PrinterHandle &handle, store::HivePtr &hive, DWORD &error) {
+  if (!handle_of(printer, handle)) {
+    error = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  bool exists = false;
+  if (!store::load_hive(handle.host, hive, exists, error)) return false;
+  bool present = false;
+  if (!exists || text_of(*hive->find(u""), kId, present) != handle.id) {
+    error = ERROR_PRINTER_DELETED;
+    return false;
+  }
+  return true;
+}
+
+HANDLE new_handle(PrinterHandle handle) {
+  auto *object = new PrinterHandle(std::move(handle));
+  HANDLE h = PlatHandleCreate(PLAT_HANDLE_PRINTER, object, destroy_handle);
+  if (h == nullptr) delete object;
+  return h;
+}
+
+bool can_administer(const PrinterHandle &handle) {
+  return (handle.rights & (PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER)) != 0;
+}
+
+bool list_printers(std::vector<store::HivePtr> &out, DWORD &error) {
+  out.clear();
+  const std::string folder = store::store_folder("spooler/printers");
+  DIR *dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return true;  // no printer was ever added
+  std::vector<std::string> files;
+  while (const dirent *entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > kPrinterExtension.size() && name.ends_with(kPrinterExtension) && name[0] != '~')
+      files.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::vector<std::pair<std::u16string, store::HivePtr>> printers;
+  for (const std::string &file : files) {
+    store::HivePtr hive;
+    bool exists = false;
+    if (!store::load_hive(folder + "/" + file, hive, exists, error)) return false;
+    bool present = false;
+    if (exists) printers.emplace_back(store::fold_key(text_of(*hive->find(u""), kPrinterName, present)), hive);
+  }
+  std::sort(printers.begin(), printers.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (auto &p : printers) out.push_back(std::move(p.second));
+  return true;
+}
+
+}  // namespace plat::spool

@@ -1,0 +1,117 @@
+// The stand-in spooler's store: one hive file per printer and per driver,
+// the record fields they hold, and what a printer handle stands for.
+//
+// A printer's hive keeps its record as values of the root key (the tables
+// below name them) and its printer data as the keys under the root
+// ("PrinterDriverData", "DsSpooler", ...). A driver's hive keeps its record
+// at the root.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plat/spooler.h"
+#include "store_file.hpp"
+
+namespace plat::spool {
+
+inline constexpr std::u16string_view kEnvironment = u"Windows x64";
+inline constexpr DWORD kDriverVersion = 3;
+inline constexpr std::u16string_view kDataKey = u"PrinterDriverData";
+inline constexpr std::u16string_view kDsKey = u"DsSpooler";
+
+// Record values of a printer.
+inline constexpr std::u16string_view kId = u"Id";  // tells a re-added printer from the old one
+inline constexpr std::u16string_view kDevMode = u"DevMode";
+
+// A member of a record (a text pointer or a number): the value name that
+// keeps it and where it sits in the record.
+struct RecordField {
+  std::u16string_view value;
+  size_t offset;
+};
+
+inline constexpr RecordField kPrinterTexts[] = {
+    {u"ServerName", offsetof(PRINTER_INFO_2W, pServerName)},
+    {u"Name", offsetof(PRINTER_INFO_2W, pPrinterName)},
+    {u"ShareName", offsetof(PRINTER_INFO_2W, pShareName)},
+    {u"PortName", offsetof(PRINTER_INFO_2W, pPortName)},
+    {u"DriverName", offsetof(PRINTER_INFO_2W, pDriverName)},
+    {u"Comment", offsetof(PRINTER_INFO_2W, pComment)},
+    {u"Location", offsetof(PRINTER_INFO_2W, pLocation)},
+    {u"SepFile", offsetof(PRINTER_INFO_2W, pSepFile)},
+    {u"PrintProcessor", offsetof(PRINTER_INFO_2W, pPrintProcessor)},
+    {u"Datatype", offsetof(PRINTER_INFO_2W, pDatatype)},
+    {u"Parameters", offsetof(PRINTER_INFO_2W, pParameters)},
+};
+inline constexpr RecordField kPrinterNumbers[] = {
+    {u"Attributes", offsetof(PRINTER_INFO_2W, Attributes)},
+    {u"Priority", offsetof(PRINTER_INFO_2W, Priority)},
+    {u"DefaultPriority", offsetof(PRINTER_INFO_2W, DefaultPriority)},
+    {u"StartTime", offsetof(PRINTER_INFO_2W, StartTime)},
+    {u"UntilTime", offsetof(PRINTER_INFO_2W, UntilTime)},
+};
+inline constexpr std::u16string_view kPrinterName = kPrinterTexts[1].value;
+inline constexpr std::u16string_view kServerName = kPrinterTexts[0].value;
+inline constexpr std::u16string_view kDriverNameField = kPrinterTexts[4].value;
+inline constexpr std::u16string_view kAttributes = kPrinterNumbers[0].value;
+
+// The texts of DRIVER_INFO_3W (the first four are DRIVER_INFO_2W's too).
+inline constexpr RecordField kDriverTexts[] = {
+    {u"Name", offsetof(DRIVER_INFO_3W, pName)},
+    {u"Environment", offsetof(DRIVER_INFO_3W, pEnvironment)},
+    {u"DriverPath", offsetof(DRIVER_INFO_3W, pDriverPath)},
+    {u"DataFile", offsetof(DRIVER_INFO_3W, pDataFile)},
+    {u"ConfigFile", offsetof(DRIVER_INFO_3W, pConfigFile)},
+    {u"HelpFile", offsetof(DRIVER_INFO_3W, pHelpFile)},
+    {u"MonitorName", offsetof(DRIVER_INFO_3W, pMonitorName)},
+    {u"DefaultDataType", offsetof(DRIVER_INFO_3W, pDefaultDataType)},
+};
+inline constexpr size_t kDriverInfo2Texts = 5;
+inline constexpr std::u16string_view kDependentFiles = u"DependentFiles";  // REG_MULTI_SZ
+inline constexpr std::u16string_view kVersion = u"Version";
+
+// The identity is an administrator for the spooler (or melvspool acts as one).
+bool is_administrator();
+void act_as_administrator(bool on);
+
+std::string printer_file(std::u16string_view name);
+std::string driver_file(std::u16string_view name);
+// "<system folder>\spool\drivers\x64".
+std::u16string driver_folder();
+
+// Record values: REG_SZ text without its terminator (present false when the
+// value is missing or not text), a REG_DWORD number (0 when missing).
+std::u16string text_of(const store::Key &key, std::u16string_view name, bool &present);
+DWORD number_of(const store::Key &key, std::u16string_view name);
+std::string sz_bytes(std::u16string_view text);
+std::string dword_bytes(DWORD value);
+
+// The names a printer may have: 1 to MAX_PRINTER_NAME characters without
+// ',', '\' or control characters; a server is "\\" and such a name.
+bool valid_printer_name(std::u16string_view name);
+bool valid_server_name(std::u16string_view server);
+
+// What a printer handle stands for.
+struct PrinterHandle {
+  std::string host;     // the printer's file
+  std::u16string id;    // the printer it was opened on
+  DWORD rights = 0;
+};
+
+// A copy of a handle's object; false with ERROR_INVALID_HANDLE.
+bool handle_of(HANDLE printer, PrinterHandle &out);
+// The handle's printer: false with ERROR_INVALID_HANDLE, ERROR_PRINTER_DELETED
+// or the store's error.
+bool printer_of(HANDLE printer, PrinterHandle &handle, store::HivePtr &hive, DWORD &error);
+// A new handle on a printer; null with ERROR_NOT_ENOUGH_MEMORY.
+HANDLE new_handle(PrinterHandle handle);
+// Can set and delete printer data, and change the printer.
+bool can_administer(const PrinterHandle &handle);
+
+// Every printer's hive, in order of the file names (the folded names).
+bool list_printers(std::vector<store::HivePtr> &out, DWORD &error);
+
+}  // namespace plat::spool

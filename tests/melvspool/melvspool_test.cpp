@@ -1,0 +1,202 @@
+// melvspool run as a program in the test's state root: what `add` stores is
+// what the spooler calls report, list/data/remove work, and bad input gets a
+// clear message and a non-zero exit code.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fresh_root.hpp"
+#include "plat/devmode.h"
+#include "plat/spooler.h"
+
+namespace {
+
+const std::string kDriverDir = std::string(MELV_SPOOL_FIXTURES) + "/driver";
+
+melv::test::Finished melvspool(std::vector<std::string> args) {
+  return melv::test::run_program(MELV_SPOOL_TOOL, std::move(args));
+}
+
+// A device mode of 220 + 1016 bytes with a recognisable private part.
+std::string devmode_bytes() {
+  DEVMODEW dm{};
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof dm;
+  dm.dmDriverExtra = 1016;
+  dm.dmFields = DM_PAPERSIZE;
+  dm.dmPaperSize = DMPAPER_A3;
+  std::string bytes(reinterpret_cast<const char *>(&dm), sizeof dm);
+  for (int i = 0; i < 1016; ++i) bytes += static_cast<char>(i * 7);
+  return bytes;
+}
+
+std::string host_dir(const std::string &name) { return (melv::test::root() / "host" / name).string(); }
+
+std::vector<BYTE> query(HANDLE h, bool driver) {
+  DWORD needed = 0;
+  const auto call = [&](LPBYTE block, DWORD size) {
+    return driver ? GetPrinterDriverW(h, nullptr, 3, block, size, &needed) : GetPrinterW(h, 2, block, size, &needed);
+  };
+  if (call(nullptr, 0) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+  std::vector<BYTE> block(needed);
+  if (!call(block.data(), needed)) return {};
+  return block;  // moved: the records point into this very block
+}
+
+std::u16string text(LPCWSTR p) { return p == nullptr ? u"<null>" : std::u16string(p); }
+
+TEST(Melvspool, WhatAddStoresIsWhatTheSpoolerReports) {
+  melv::test::write_file("host/dm.bin", devmode_bytes());
+  const auto added = melvspool({"add", "Kestro A", "--driver-dir", kDriverDir, "--devmode", host_dir("dm.bin"),
+                                "--attributes", "0x800"});
+  ASSERT_EQ(added.code(), 0) << added.err;
+  EXPECT_EQ(added.out, "added printer 'Kestro A' with driver 'Kestro MELV Test Driver'\n");
+  ASSERT_EQ(melvspool({"add", "Plain", "--driver-dir", kDriverDir}).code(), 0);
+
+  // This process is a standard user (the default identity): reading needs no more.
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW read{nullptr, nullptr, PRINTER_READ};
+  ASSERT_TRUE(OpenPrinterW(u"Kestro A", &h, &read));
+  const std::vector<BYTE> printer = query(h, false);
+  ASSERT_FALSE(printer.empty());
+  PRINTER_INFO_2W info;
+  std::memcpy(&info, printer.data(), sizeof info);
+  EXPECT_EQ(text(info.pDriverName), u"Kestro MELV Test Driver");
+  EXPECT_EQ(info.Attributes, PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  ASSERT_NE(info.pDevMode, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(info.pDevMode), 1236), devmode_bytes());
+
+  const std::vector<BYTE> driver = query(h, true);
+  ASSERT_FALSE(driver.empty());
+  DRIVER_INFO_3W d;
+  std::memcpy(&d, driver.data(), sizeof d);
+  const std::u16string folder = u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\";
+  EXPECT_EQ(text(d.pDriverPath), folder + u"melvgr.dll");
+  EXPECT_EQ(text(d.pDataFile), folder + u"kestro.mdd");
+  EXPECT_EQ(text(d.pConfigFile), folder + u"melvui.dll");
+  EXPECT_EQ(text(d.pHelpFile), folder + u"melvuius.hlp");
+  const std::u16string dependents = folder + u"melvexc.dll" + u'\0' + folder + u"devdata.dll" + u'\0' + u'\0';
+  EXPECT_EQ(std::u16string(d.pDependentFiles, dependents.size()), dependents);
+  for (const char *file : {"melvgr.dll", "kestro.mdd", "melvui.dll", "melvuius.hlp", "melvexc.dll", "devdata.dll"})
+    EXPECT_EQ(melv::test::read_file(melv::test::host_path(folder + melv::test::wide(file))),
+              melv::test::read_file(kDriverDir + "/" + file))
+        << file;
+  ClosePrinter(h);
+
+  ASSERT_TRUE(OpenPrinterW(u"plain", &h, &read));
+  const std::vector<BYTE> plain = query(h, false);
+  ASSERT_FALSE(plain.empty());
+  std::memcpy(&info, plain.data(), sizeof info);
+  EXPECT_EQ(info.pDevMode, nullptr);
+  ClosePrinter(h);
+}
+
+TEST(Melvspool, ListDataAndRemove) {
+  ASSERT_EQ(melvspool({"list"}).out, "no printers\n");
+  ASSERT_EQ(melvspool({"add", "Kestro A", "--driver-dir", kDriverDir}).code(), 0);
+  ASSERT_EQ(melvspool({"add", "Remote", "--driver-dir", kDriverDir, "--server", "\\\\srv", "--share", "KA", "--port",
+                       "LPT1:", "--attributes", "2048"})
+                .code(),
+            0);
+  EXPECT_EQ(melvspool({"list"}).out,
+            "Kestro A: driver \"Kestro MELV Test Driver\", port nul:, attributes 0x00000000, no device mode\n"
+            "\\\\srv\\Remote: driver \"Kestro MELV Test Driver\", port LPT1:, attributes 0x00000800, server \\\\srv, "
+            "share KA, no device mode\n");
+
+  struct Step {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Step steps[] = {
+      {{"data", "Kestro A", "Logging", "dword:0x10"}, "set 'Logging' of printer 'Kestro A' to dword 16 (0x00000010)\n"},
+      {{"data", "Kestro A", "Tray1", "binary:54524159"}, "set 'Tray1' of printer 'Kestro A' to binary 54524159\n"},
+      {{"data", "Kestro A", "HelpFileName", "melvuijp.hlp"},
+       "set 'HelpFileName' of printer 'Kestro A' to sz \"melvuijp.hlp\"\n"},
+      {{"data", "Kestro A", "DsSpooler\\shortServerName", "sz:srv"},
+       "set 'DsSpooler\\shortServerName' of printer 'Kestro A' to sz \"srv\"\n"},
+      {{"data", "kestro a", "logging"}, "dword 16 (0x00000010)\n"},
+      {{"data", "Kestro A", "DsSpooler\\printerName"}, "sz \"Kestro A\"\n"},
+      {{"data", "Kestro A"},
+       "DsSpooler\\printerName = sz \"Kestro A\"\n"
+       "DsSpooler\\shortServerName = sz \"srv\"\n"
+       "PrinterDriverData\\Logging = dword 16 (0x00000010)\n"
+       "PrinterDriverData\\Tray1 = binary 54524159\n"
+       "PrinterDriverData\\HelpFileName = sz \"melvuijp.hlp\"\n"},
+      {{"data", "Kestro A", "Tray1", "--delete"}, "deleted 'Tray1' of printer 'Kestro A'\n"},
+      {{"data", "\\\\srv\\Remote", "DsSpooler\\shortServerName"}, "sz \"srv\"\n"},
+      {{"remove", "Kestro A"}, "removed printer 'Kestro A'\n"},
+      {{"list"},
+       "\\\\srv\\Remote: driver \"Kestro MELV Test Driver\", port LPT1:, attributes 0x00000800, server \\\\srv, "
+       "share KA, no device mode\n"},
+  };
+  for (const Step &step : steps) {
+    const auto ran = melvspool(step.args);
+    EXPECT_EQ(ran.code(), 0) << step.args[0] << ": " << ran.err;
+    EXPECT_EQ(ran.out, step.out);
+  }
+  // What the tool set is what the driver reads.
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"\\\\srv\\Remote", &h, nullptr));
+  DWORD needed = 0;
+  EXPECT_EQ(GetPrinterDataW(h, u"Tray1", nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ClosePrinter(h);
+}
+
+TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {
+  ASSERT_EQ(melvspool({"add", "Kestro A", "--driver-dir", kDriverDir}).code(), 0);
+  melv::test::write_file("host/broken/driver.ini", "[Driver]\nName = x\nDriverPath = ../x.dll\n");
+  melv::test::write_file("host/missing/driver.ini",
+                         "[Driver]\nName = x\nDriverPath = a.dll\nDataFile = b.mdd\nConfigFile = c.dll\n");
+  melv::test::write_file("host/missing/a.dll", "a");
+  melv::test::write_file("host/missing/b.mdd", "b");
+  std::string short_devmode = devmode_bytes();
+  short_devmode.resize(1000);
+  melv::test::write_file("host/short.bin", short_devmode);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, 2, "which command?"},
+      {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+      {{"list", "extra"}, 2, "list takes no arguments"},
+      {{"data", "Nope"}, 1, "no printer named 'Nope'"},
+      {{"remove", "Nope"}, 1, "no printer named 'Nope'"},
+      {{"data", "Kestro A", "Missing"}, 1, "no value 'Missing' of printer 'Kestro A'"},
+      {{"data", "Kestro A", "x", "dword:zz"}, 2, "bad value 'dword:zz'"},
+      {{"data", "Kestro A", "x", "binary:123"}, 2, "bad value 'binary:123'"},
+      {{"data", "Kestro A", "Trailing\\", "1"}, 2, "bad key 'Trailing\\'"},
+      {{"add", "New"}, 2, "--driver-dir DIR is required"},
+      {{"add", "New", "--driver-dir", kDriverDir, "--bogus", "1"}, 2, "unknown option '--bogus'"},
+      {{"add", "New", "--driver-dir", kDriverDir, "--driver-dir", kDriverDir}, 2, "--driver-dir is given twice"},
+      {{"add", "New", "--driver-dir"}, 2, "--driver-dir needs a value"},
+      {{"add", "New", "--driver-dir", kDriverDir, "--attributes", "lots"}, 2, "bad value for --attributes: 'lots'"},
+      {{"add", "New", "--driver-dir", kDriverDir, "--server", "a\\b"}, 2, "bad value for --server"},
+      {{"add", "a,b", "--driver-dir", kDriverDir}, 2, "'a,b' is not a valid printer name"},
+      {{"add", "Kestro A", "--driver-dir", kDriverDir}, 1, "a printer named 'Kestro A' exists already"},
+      {{"add", "New", "--driver-dir", host_dir("nowhere")}, 2, "cannot read " + host_dir("nowhere") + "/driver.ini"},
+      {{"add", "New", "--driver-dir", host_dir("broken")}, 2,
+       host_dir("broken") + "/driver.ini:3: DriverPath: '../x.dll' is not a plain file name in the folder"},
+      {{"add", "New", "--driver-dir", host_dir("missing")}, 2, "names 'c.dll', which is not a readable file"},
+      {{"add", "New", "--driver-dir", kDriverDir, "--devmode", host_dir("short.bin")}, 2,
+       "has dmSize 220 + dmDriverExtra 1016 = 1236 bytes, but the file is 1000"},
+  };
+  for (const Case &c : cases) {
+    const auto ran = melvspool(c.args);
+    EXPECT_EQ(ran.code(), c.code) << (c.args.empty() ? "" : c.args[0]) << ": " << ran.err;
+    EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.out, "");
+  }
+  // None of the refused adds left a printer behind.
+  EXPECT_EQ(melvspool({"list"}).out.find("New"), std::string::npos);
+  const auto help = melvspool({"--help"});
+  EXPECT_EQ(help.code(), 0);
+  EXPECT_EQ(help.out.rfind("usage: melvspool add NAME --driver-dir DIR", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Test printers and two-call queries.
+#include "spooler_helpers.hpp"
+
+#include <cstring>
+
+#include "file_helpers.hpp"
+#include "plat/errors.h"
+#include "plat/files.h"
+
+namespace melv::test {
+
+namespace {
+
+// The administrator's switch for the length of one set-up step.
+struct AsAdministrator {
+  AsAdministrator() { PlatSpoolerActAsAdministrator(TRUE); }
+  ~AsAdministrator() { PlatSpoolerActAsAdministrator(FALSE); }
+};
+
+std::u16string driver_folder() {
+  WCHAR folder[MAX_PATH];
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed))
+    return {};
+  return std::u16string(folder) + u"\\3";
+}
+
+// Creates every missing folder of a path.
+bool make_folders(const std::u16string &path) {
+  for (size_t slash = path.find(u'\\', 3); slash != std::u16string::npos; slash = path.find(u'\\', slash + 1))
+    CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
+  return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+template <typename Call>
+std::vector<BYTE> two_calls(Call call) {
+  DWORD needed = 0;
+  if (call(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+  std::vector<BYTE> block(needed);
+  if (!call(block.data(), needed, &needed)) return {};
+  return block;
+}
+
+}  // namespace
+
+bool install_test_driver() {
+  const std::u16string folder = driver_folder();
+  if (folder.empty() || !make_folders(folder)) return false;
+  const std::u16string files[] = {folder + u"\\melvgr.dll", folder + u"\\melv.mdd", folder + u"\\melvui.dll",
+                                  folder + u"\\melvui.hlp", folder + u"\\melvexc.dll"};
+  for (const auto &file : files)
+    if (!put_file(file.c_str(), "file")) return false;
+  const std::u16string dependents = files[4] + u'\0' + u'\0';
+  DRIVER_INFO_3W info{};
+  info.cVersion = 3;
+  info.pName = const_cast<LPWSTR>(kTestDriver);
+  info.pDriverPath = const_cast<LPWSTR>(files[0].c_str());
+  info.pDataFile = const_cast<LPWSTR>(files[1].c_str());
+  info.pConfigFile = const_cast<LPWSTR>(files[2].c_str());
+  info.pHelpFile = const_cast<LPWSTR>(files[3].c_str());
+  info.pDependentFiles = const_cast<LPWSTR>(dependents.c_str());
+  AsAdministrator admin;
+  return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)) != FALSE;
+}
+
+bool add_test_printer(const TestPrinter &printer) {
+  if (!install_test_driver()) return false;
+  const std::u16string name = printer.server.empty() ? printer.name : printer.server + u"\\" + printer.name;
+  PRINTER_INFO_2W info{};
+  info.pServerName = printer.server.empty() ? nullptr : const_cast<LPWSTR>(printer.server.c_str());
+  info.pPrinterName = const_cast<LPWSTR>(name.c_str());
+  info.pShareName = printer.share.empty() ? nullptr : const_cast<LPWSTR>(printer.share.c_str());
+  info.pPortName = const_cast<LPWSTR>(u"nul:");
+  info.pDriverName = const_cast<LPWSTR>(kTestDriver);
+  info.Attributes = printer.attributes;
+  std::string devmode = printer.devmode;
+  info.pDevMode = devmode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(devmode.data());
+  AsAdministrator admin;
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  return h != nullptr && ClosePrinter(h);
+}
+
+std::string test_devmode(WORD extra, BYTE mark) {
+  std::string bytes(sizeof(DEVMODEW) + extra, '\0');
+  DEVMODEW dm{};
+  std::memcpy(dm.dmDeviceName, u"Kestro A", 9 * sizeof(char16_t));
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmDriverExtra = extra;
+  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+  dm.dmOrientation = DMORIENT_LANDSCAPE;
+  dm.dmPaperSize = DMPAPER_A4;
+  std::memcpy(bytes.data(), &dm, sizeof dm);
+  for (size_t i = sizeof dm; i < bytes.size(); ++i) bytes[i] = static_cast<char>(mark + i);
+  return bytes;
+}
+
+std::vector<BYTE> printer_info(HANDLE printer, DWORD level) {
+  return two_calls([&](LPBYTE block, DWORD size, LPDWORD needed) {
+    return GetPrinterW(printer, level, block, size, needed);
+  });
+}
+
+std::vector<BYTE> driver_info(HANDLE printer, DWORD level) {
+  return two_calls([&](LPBYTE block, DWORD size, LPDWORD needed) {
+    return GetPrinterDriverW(printer, nullptr, level, block, size, needed);
+  });
+}
+
+}  // namespace melv::test

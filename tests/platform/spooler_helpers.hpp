@@ -1,0 +1,39 @@
+// Printers for the spooler and registry tests: a driver installed in the
+// driver folder and printers added through the spooler's own calls, acting
+// as the administrator whatever the settings say.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plat/devmode.h"
+#include "plat/spooler.h"
+
+namespace melv::test {
+
+inline constexpr const char16_t *kTestDriver = u"Kestro Test Driver";
+
+// What a test printer is made of.
+struct TestPrinter {
+  std::u16string name = u"Kestro A";
+  std::u16string server;      // "\\srv" for a connection
+  std::u16string share;
+  DWORD attributes = 0;
+  std::string devmode;        // bytes; empty for none
+};
+
+// Installs kTestDriver (files melvgr.dll, melv.mdd, melvui.dll, melvui.hlp,
+// melvexc.dll in the driver folder); false on failure.
+bool install_test_driver();
+// install_test_driver() when needed, then AddPrinterW; false on failure.
+bool add_test_printer(const TestPrinter &printer);
+// A device mode of dmSize 220 with `extra` private bytes, named and marked
+// so a read-back shows it is this one.
+std::string test_devmode(WORD extra, BYTE mark);
+
+// GetPrinterW / GetPrinterDriverW through the two-call protocol; empty on
+// failure (the last error tells why).
+std::vector<BYTE> printer_info(HANDLE printer, DWORD level);
+std::vector<BYTE> driver_info(HANDLE printer, DWORD level);
+
+}  // namespace melv::test

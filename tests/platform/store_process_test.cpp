@@ -1,0 +1,136 @@
+// The registry and printer data shared between processes: a write is seen
+// at once by another process, concurrent writers lose nothing, and a writer
+// killed at any moment leaves the old store or the new one. Every wait for a
+// child ends within 10 seconds.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fresh_root.hpp"
+#include "plat/errors.h"
+#include "plat/registry.h"
+#include "plat/spooler.h"
+#include "spooler_helpers.hpp"
+
+namespace {
+
+constexpr const char *kPrinter = "Kestro A";
+constexpr const char16_t *kKey = u"SOFTWARE\\NORVE\\MelvDrv";
+
+melv::test::Finished run(std::vector<std::string> args) { return melv::test::run_program(MELV_STORE_CHILD, std::move(args)); }
+
+std::u16string printer_text(HANDLE printer, const char16_t *name) {
+  WCHAR buffer[4096] = {};
+  DWORD needed = 0;
+  const DWORD r = GetPrinterDataW(printer, name, nullptr, reinterpret_cast<LPBYTE>(buffer), sizeof buffer - 2, &needed);
+  return r == ERROR_SUCCESS ? std::u16string(buffer) : u"<error>";
+}
+
+std::u16string registry_text(const char16_t *name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return u"<no key>";
+  WCHAR buffer[256] = {};
+  DWORD size = sizeof buffer - 2;
+  const LONG r = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS ? std::u16string(buffer) : u"<error>";
+}
+
+// The one printer's store file.
+std::filesystem::path printer_file() {
+  for (const auto &entry : std::filesystem::directory_iterator(melv::test::root() / "spooler/printers"))
+    if (entry.path().extension() == ".printer") return entry.path();
+  return {};
+}
+
+class StoreProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    melv::test::write_platform_ini("[identity]\nadministrator = 1\n");
+    ASSERT_TRUE(melv::test::add_test_printer({}));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"Kestro A", &printer_, &defaults));
+  }
+  void TearDown() override { ClosePrinter(printer_); }
+  HANDLE printer_ = nullptr;
+};
+
+TEST_F(StoreProcesses, AnotherProcessSeesAWriteAtOnce) {
+  std::u16string expected = u"<error>";
+  for (int round = 0; round < 10; ++round) {
+    EXPECT_EQ(printer_text(printer_, u"k"), expected);  // now cached in this process
+    EXPECT_EQ(registry_text(u"k"), round == 0 ? u"<no key>" : expected);
+    const std::string value = "v" + std::to_string(round);
+    ASSERT_EQ(run({"dataset", kPrinter, "k", value}).code(), 0);
+    ASSERT_EQ(run({"regset", "SOFTWARE\\NORVE\\MelvDrv", "k", value}).code(), 0);
+    expected = melv::test::wide(value);
+    EXPECT_EQ(printer_text(printer_, u"k"), expected) << round;
+    EXPECT_EQ(registry_text(u"k"), expected) << round;
+  }
+  // And the other way round.
+  const std::u16string mine = u"from the parent";
+  ASSERT_EQ(SetPrinterDataW(printer_, u"k", REG_SZ, reinterpret_cast<const BYTE *>(mine.c_str()), 32), 0u);
+  EXPECT_EQ(run({"dataget", kPrinter, "k"}).out, "from the parent");
+}
+
+TEST_F(StoreProcesses, ConcurrentWritersLoseNoValue) {
+  constexpr int kValues = 100;
+  melv::test::Child a(MELV_STORE_CHILD, {"many", kPrinter, "a", std::to_string(kValues)});
+  melv::test::Child b(MELV_STORE_CHILD, {"many", kPrinter, "b", std::to_string(kValues)});
+  ASSERT_TRUE(a.started() && b.started());
+  EXPECT_EQ(a.finish(), 0);
+  EXPECT_EQ(b.finish(), 0);
+  for (int i = 0; i < kValues; ++i) {
+    const std::u16string n = melv::test::wide(std::to_string(i));
+    EXPECT_EQ(printer_text(printer_, (u"a" + n).c_str()), n);
+    EXPECT_EQ(printer_text(printer_, (u"b" + n).c_str()), n);
+  }
+}
+
+TEST_F(StoreProcesses, AWriterKilledHalfWayLeavesTheOldStore) {
+  const std::u16string old = u"old value";
+  ASSERT_EQ(SetPrinterDataW(printer_, u"k", REG_SZ, reinterpret_cast<const BYTE *>(old.c_str()), 20), 0u);
+  ASSERT_EQ(run({"regset", "SOFTWARE\\NORVE\\MelvDrv", "k", "old value"}).code(), 0);
+  const auto machine_hive = melv::test::root() / "registry/machine.hive";
+  for (const char *mode : {"1", "2"}) {
+    SCOPED_TRACE(mode);
+    const std::string printer_before = melv::test::read_file(printer_file());
+    melv::test::Finished died = run({"crash", "spooler.write.crash", mode, "dataset", kPrinter, "k", "new"});
+    ASSERT_TRUE(WIFSIGNALED(died.status) && WTERMSIG(died.status) == SIGKILL);
+    EXPECT_EQ(melv::test::read_file(printer_file()), printer_before);
+    EXPECT_EQ(printer_text(printer_, u"k"), old);
+
+    const std::string hive_before = melv::test::read_file(machine_hive);
+    died = run({"crash", "registry.write.crash", mode, "regset", "SOFTWARE\\NORVE\\MelvDrv", "k", "new"});
+    ASSERT_TRUE(WIFSIGNALED(died.status) && WTERMSIG(died.status) == SIGKILL);
+    EXPECT_EQ(melv::test::read_file(machine_hive), hive_before);
+    EXPECT_EQ(registry_text(u"k"), old);
+  }
+  // The dead writers' temporary files stay behind but are never taken for printers.
+  DWORD needed = 0, count = 0;
+  std::vector<BYTE> block(4096);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, block.data(), 4096, &needed, &count));
+  EXPECT_EQ(count, 1u);
+}
+
+TEST_F(StoreProcesses, KillingAWriterAtAnyMomentLeavesAWholeValue) {
+  constexpr size_t kLength = 3000;
+  for (int round = 0; round < 5; ++round) {
+    melv::test::Child churn(MELV_STORE_CHILD, {"churn", kPrinter, "k", std::to_string(kLength)});
+    ASSERT_TRUE(churn.started());
+    ASSERT_TRUE(churn.wait_for(static_cast<size_t>(2 + round * 3)));
+    churn.kill_now();
+    const int status = churn.finish();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const std::u16string value = printer_text(printer_, u"k");
+    ASSERT_EQ(value.size(), kLength) << round;
+    EXPECT_EQ(value.find_first_not_of(value[0]), std::u16string::npos) << round;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// Child processes for cross-process tests: a program run in the test's
+// state root (MELVPLAT_ROOT), its standard output and error collected. Every
+// wait ends within 10 seconds.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace melv::test {
+
+class Child {
+ public:
+  Child(const std::string &program, std::vector<std::string> args);
+  ~Child();
+  Child(const Child &) = delete;
+  Child &operator=(const Child &) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Reads until `steps` bytes of standard output came or the output ended;
+  // false on the time limit.
+  bool wait_for(size_t steps);
+  // The wait status once the child ended, or -1 after the time limit.
+  int finish();
+  void kill_now();
+
+  const std::string &out() const { return out_text_; }
+  const std::string &err() const { return err_text_; }
+
+ private:
+  // Moves what is ready (waiting up to the deadline); false on the limit.
+  bool pump();
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::string out_text_;
+  std::string err_text_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// A program run to its end.
+struct Finished {
+  int status = -1;  // the wait status, -1 when it did not end in time
+  std::string out;
+  std::string err;
+  // The exit code, or -1 when it did not exit normally.
+  int code() const;
+};
+Finished run_program(const std::string &program, std::vector<std::string> args);
+
+}  // namespace melv::test

@@ -1,0 +1,36 @@
+// The melvspool commands, which administer the platform layer's stand-in
+// spooler for the host's owner (whatever the settings' identity says):
+//
+//   melvspool add NAME --driver-dir DIR [--devmode FILE] [--server NAME]
+//                 [--attributes N] [--share NAME] [--port NAME]
+//   melvspool list
+//   melvspool remove NAME
+//   melvspool data NAME                    every key and value of the printer
+//   melvspool data NAME KEY                one value
+//   melvspool data NAME KEY VALUE          sets it (see values.hpp)
+//   melvspool data NAME KEY --delete       deletes it
+//
+// KEY is a value name of "PrinterDriverData", or "KEY\NAME" for a value of
+// another key (the last '\' separates them), e.g. "DsSpooler\printerName".
+// `add` reads DIR/driver.ini (see driver_ini.hpp), copies the driver's files
+// into the driver folder <system folder>\spool\drivers\x64\3\, installs the
+// driver and adds the printer; without --devmode it has no device mode. With
+// --server the printer is a connection "\\SERVER\NAME".
+//
+// Exit codes: 0 done; 1 the spooler refused or has no such printer, key or
+// value; 2 bad arguments or input files. Messages go to the error stream.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace melv::spool {
+
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitUsage = 2;
+
+// The whole command (arguments without the program name).
+int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+
+}  // namespace melv::spool

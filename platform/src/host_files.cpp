@@ -27,13 +27,13 @@ constexpr long kSettleNanoseconds = 10 * 1000 * 1000;
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
-void make_folders(const std::string &path) {
+}  // namespace
+
+void make_host_folders(const std::string &path) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
     ::mkdir(path.substr(0, slash).c_str(), 0777);
   ::mkdir(path.c_str(), 0777);
 }
-
-}  // namespace
 
 DWORD error_from_errno(int err, DWORD missing) {
   switch (err) {
@@ -212,7 +212,7 @@ HostLock::HostLock(std::u16string_view key) {
   const std::string file = folder + name;
   fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd_ < 0 && errno == ENOENT) {
-    make_folders(folder);
+    make_host_folders(folder);
     fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   }
   if (fd_ < 0) {

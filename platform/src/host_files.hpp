@@ -14,6 +14,10 @@
 
 namespace plat {
 
+// Creates a host folder and every missing parent (the state root itself
+// included); errors are left to the call that then uses the folder.
+void make_host_folders(const std::string &path);
+
 // The platform's error for a failed host call; `missing` is what ENOENT means
 // at the call site (file or path not found).
 DWORD error_from_errno(int err, DWORD missing);

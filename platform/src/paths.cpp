@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
+#include "host_files.hpp"
 #include "settings.hpp"
 #include "unicode.hpp"
 
@@ -164,8 +167,7 @@ void create_platform_folder(const std::string &root, const std::u16string &folde
   DWORD error = 0;
   if (!parse_platform_path(folder, path, error) || path.kind != PlatformPath::Kind::Drive) return;
   std::string current = drive_folder(root, path.drive);
-  ::mkdir((root + "/drives").c_str(), 0777);
-  ::mkdir(current.c_str(), 0777);
+  make_host_folders(current);  // the state root itself may not exist yet
   for (const auto &part : path.parts) {
     std::string next;
     if (!find_component(current, part, next)) {
@@ -356,6 +358,47 @@ void release_read_only_path(std::u16string_view platform_path) {
   Reserved &r = reserved();
   std::lock_guard<std::mutex> guard(r.lock);
   r.files.erase(path.key());
+}
+
+bool platform_path_of_host(const std::string &host_file, std::u16string &platform_path) {
+  char real_file[PATH_MAX];
+  char real_root[PATH_MAX];
+  if (::realpath(host_file.c_str(), real_file) == nullptr || ::realpath(state_root().c_str(), real_root) == nullptr)
+    return false;
+  const std::string_view file(real_file);
+  const std::string root = std::string(real_root) + "/";
+  if (file.substr(0, root.size()) != root) return false;
+  std::vector<std::u16string> parts;
+  std::u16string name;
+  for (std::string_view rest = file.substr(root.size()); !rest.empty();) {
+    const size_t end = std::min(rest.find('/'), rest.size());
+    if (!platform_name_of(rest.substr(0, end), name)) return false;
+    parts.push_back(name);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  std::u16string text;
+  if (parts.size() >= 3 && parts[0] == u"drives" && parts[1].size() == 1 && parts[1][0] >= u'a' &&
+      parts[1][0] <= u'z') {
+    text = {static_cast<char16_t>(parts[1][0] - u'a' + u'A'), u':'};
+    parts.erase(parts.begin(), parts.begin() + 2);
+  } else if (parts.size() >= 4 && parts[0] == u"unc") {
+    text = u"\\\\" + parts[1] + u"\\" + parts[2];
+    parts.erase(parts.begin(), parts.begin() + 3);
+  } else {
+    return false;
+  }
+  for (const auto &part : parts) text += u'\\' + part;
+  // Only a name that leads back to this very file will do.
+  PlatformPath parsed;
+  HostPath resolved;
+  DWORD error = 0;
+  struct stat mine {};
+  if (!parse_platform_path(text, parsed, error) || !resolve_host_path(parsed, resolved, error) || !resolved.exists ||
+      resolved.read_only || ::stat(resolved.host.c_str(), &resolved.st) != 0 || ::stat(real_file, &mine) != 0 ||
+      resolved.st.st_dev != mine.st_dev || resolved.st.st_ino != mine.st_ino)
+    return false;
+  platform_path = std::move(text);
+  return true;
 }
 
 void forget_machine_folders() {

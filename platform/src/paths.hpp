@@ -12,8 +12,9 @@
 //   locks/files/<hash>             per-file locks (host_files.hpp)
 //
 // Later parts of the layer (registry and spooler stores, modules, resources)
-// build on these functions; a loaded module's reserved platform name is added
-// with reserve_read_only_path().
+// build on these functions; a loaded module's platform name comes from
+// platform_path_of_host(), or is a reserved one added with
+// reserve_read_only_path().
 #pragma once
 
 #include <sys/stat.h>
@@ -87,6 +88,12 @@ bool platform_name_of(std::string_view host_name, std::u16string &name);
 // else (the module loader gives these to modules outside the state root).
 void reserve_read_only_path(std::u16string_view platform_path, const std::string &host_file);
 void release_read_only_path(std::u16string_view platform_path);
+
+// The way back: the platform path of a host file below the state root's
+// drives/ or unc/ folders, spelt as the host spells it. False for a file
+// elsewhere, for one whose platform path would need MAX_PATH characters or
+// more, and for one whose platform path would not resolve back to it.
+bool platform_path_of_host(const std::string &host_file, std::u16string &platform_path);
 
 // Drops what the path code remembers of the state root (its machine folders).
 void forget_machine_folders();

@@ -30,11 +30,6 @@ ParsedPtr parse_hive(const std::string &bytes, UINT, DWORD &error) {
   return hive;
 }
 
-void make_folders(const std::string &path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-    ::mkdir(path.substr(0, slash).c_str(), 0777);
-}
-
 // The lock of one store file, shared by every process.
 std::u16string lock_key(const std::string &host) { return u"store:" + utf8_to_utf16(host); }
 
@@ -96,7 +91,7 @@ bool load_hive(const std::string &host, HivePtr &out, bool &exists, DWORD &error
 }
 
 bool modify_hive(const std::string &host, const char *crash_fault, const HiveEdit &edit, DWORD &error) {
-  make_folders(host);
+  make_host_folders(host.substr(0, host.rfind('/')));
   HostLock lock(lock_key(host));
   if (!lock.held()) {
     error = lock.error();

@@ -61,3 +61,20 @@ LSTATUS plat_c11_registry_missing_key(void) {
   HKEY key = NULL;
   return RegOpenKeyExW(HKEY_LOCAL_MACHINE, name, 0, KEY_READ, &key);
 }
+
+/* The profile folder's length through the built-in module, as C code casts
+ * an export to its own type. */
+DWORD plat_c11_profile_length(void) {
+  HMODULE library = LoadLibraryW((const WCHAR[]){'u', 's', 'e', 'r', 'e', 'n', 'v', 0});
+  if (library == NULL) return 0;
+  PFN_GET_USER_PROFILE_DIRECTORY_W entry =
+      (PFN_GET_USER_PROFILE_DIRECTORY_W)GetProcAddress(library, "GetUserProfileDirectoryW");
+  HANDLE token = NULL;
+  DWORD size = 0;
+  if (entry != NULL && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    entry(token, NULL, &size);
+    CloseHandle(token);
+  }
+  FreeLibrary(library);
+  return size;
+}

@@ -19,6 +19,7 @@ unsigned plat_c11_admin_sid_length(void);
 size_t plat_c11_printer_info_2_size(void);
 size_t plat_c11_dependent_files_offset(void);
 LSTATUS plat_c11_registry_missing_key(void);
+DWORD plat_c11_profile_length(void);
 }
 
 namespace {
@@ -55,6 +56,10 @@ TEST(Headers, CAndCppSeeTheSameSpoolerRecords) {
   EXPECT_EQ(plat_c11_dependent_files_offset(), offsetof(DRIVER_INFO_3W, pDependentFiles));
   EXPECT_EQ(plat_c11_dependent_files_offset(), 56u);
   EXPECT_EQ(plat_c11_registry_missing_key(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Headers, CCodeCallsAModuleExportThroughItsType) {
+  EXPECT_EQ(plat_c11_profile_length(), sizeof "C:\\Users\\user");  // with the terminator
 }
 
 }  // namespace

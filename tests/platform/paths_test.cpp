@@ -8,6 +8,7 @@
 #include "fresh_root.hpp"
 #include "plat/files.h"
 #include "plat/host.h"
+#include "plat/testing.h"
 
 namespace {
 
@@ -124,6 +125,15 @@ TEST(Paths, DrivesAndSharesExistWhenTheirFoldersDo) {
   fs::create_directories(root() / "unc/srv/share");
   EXPECT_TRUE(put_file(u"\\\\SRV\\Share\\f.txt", "f"));
   EXPECT_EQ(melv::test::read_file(root() / "unc/srv/share/f.txt"), "f");
+}
+
+// A state root that does not exist yet is made with the system drive.
+TEST(Paths, TheStateRootIsMadeOnFirstUse) {
+  const fs::path nested = root() / "not" / "yet";
+  PlatTestSetRoot(nested.c_str());
+  EXPECT_TRUE(put_file(u"C:\\Windows\\x.txt", "x"));
+  EXPECT_EQ(melv::test::read_file(nested / "drives/c/Windows/x.txt"), "x");
+  PlatTestSetRoot(root().c_str());
 }
 
 TEST(Paths, MissingFileAndMissingFolderAreTold) {

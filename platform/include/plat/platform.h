@@ -19,5 +19,7 @@
 #include "plat/profile.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
+#include "plat/module.h"
+#include "plat/userenv.h"
 
 #endif

@@ -34,7 +34,7 @@ PLATAPI LONG PlatTestLiveBlocks(void);
 PLATAPI void PlatTestAdvanceClock(DWORD milliseconds);
 
 /* Named faults: a value of 0 clears the fault. The names are the layer's own
- * ("spooler.GetPrinter", "module.load:<name>", ...); each call that honours a
+ * ("spooler.GetPrinter", "module.load:<file name>", ...); each call that honours a
  * fault documents its name. */
 PLATAPI void PlatTestSetFault(const char *name, LONG value);
 PLATAPI LONG PlatTestFault(const char *name);
@@ -46,6 +46,11 @@ PLATAPI LONG PlatTestFault(const char *name);
  * "CreateFileW", "WriteFile", "MoveFileExW" and "WritePrivateProfile" (both
  * profile writers). */
 PLATAPI void PlatTestFailCall(const char *function, LONG n, LPCWSTR path, DWORD error);
+
+/* Stand-in companion libraries (tests/companions/) call this in each export:
+ * TRUE while named fault "companion.failing:<the module's file name in lower
+ * case>" is set, when they answer as their contract's failure says. */
+PLATAPI BOOL PlatTestModuleFailing(HMODULE hModule);
 
 /* Named fault "file.coarse_ctime_ms": the layer reads files' change times as
  * if the host's file clock moved in ticks of that many milliseconds (1 to

@@ -1,0 +1,34 @@
+// Libraries under platform names: the test's own probe libraries and the
+// stand-ins of companion libraries that live outside the system
+// (tests/companions/). A tool does the same by hand: PlatHostPath gives the
+// host file of a platform name, and the library is copied there.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace melv::test {
+
+// Copies a built library to the host file of `platform_path` (folders made
+// as needed). The copy replaces an older one in one step, so a library that
+// is still mapped keeps its old file.
+void install_module(std::u16string_view platform_path, const std::filesystem::path &library);
+
+// The stand-ins of tests/companions/.
+enum class StandIn {
+  NVPNInf,   // "NVPNInf.dll", print notification
+  NrvTsehl,  // "nrvtsehl.dll", terminal-server test
+};
+
+enum class CompanionMode {
+  Working,  // installed; its exports answer as their contract's success
+  Missing,  // no file: LoadLibraryW fails with ERROR_MOD_NOT_FOUND
+  Failing,  // installed; every export answers its contract's failure
+};
+
+// Puts a stand-in under `platform_path` in the given mode (Failing sets the
+// named fault "companion.failing:<file name in lower case>", which the
+// fresh-root listener clears after the test).
+void install_companion(std::u16string_view platform_path, StandIn which, CompanionMode mode);
+
+}  // namespace melv::test

@@ -59,6 +59,15 @@ TEST(Melvdesc, EveryProblemWithItsLine) {
                          ": 1 node, 0 choices, 0 rules, 0 command groups; 5 problems\n");
 }
 
+// The file's own bytes in a message cannot reach the terminal as they are.
+TEST(Melvdesc, MessagesEscapeTheFilesBytes) {
+  const std::string file = description_file(
+      "escape.mdd", "*OpenUI *MVX_dmOrientation: PickOne\n*DefaultMVX_dmOrientation: A\x1b[2J\xe9\n");
+  const Outcome run = melvdesc({file});
+  EXPECT_EQ(run.exit, 3);
+  EXPECT_NE(run.out.find(file + ":2: Default 'A\\x1b[2J\\xe9' is no value name"), std::string::npos) << run.out;
+}
+
 TEST(Melvdesc, FilesThatCannotBeRead) {
   const std::string missing = (root() / "missing.mdd").string();
   Outcome run = melvdesc({missing});

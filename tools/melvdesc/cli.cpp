@@ -26,9 +26,25 @@ struct Listing {
   unsigned problems;
 };
 
+// Messages quote the file's own bytes: anything but printable ASCII is
+// shown as \xHH, so a description cannot send control sequences to the
+// terminal or break the one-line-per-problem form.
+void print_escaped(std::ostream &out, const char *text) {
+  static const char kHex[] = "0123456789abcdef";
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+    if (*p >= 0x20 && *p < 0x7f) {
+      out << static_cast<char>(*p);
+    } else {
+      out << "\\x" << kHex[*p >> 4] << kHex[*p & 15];
+    }
+  }
+}
+
 void print_problem(void *context, const DescriptionProblem *problem) {
   Listing *listing = static_cast<Listing *>(context);
-  *listing->out << *listing->name << ':' << problem->line << ": " << problem->message << '\n';
+  *listing->out << *listing->name << ':' << problem->line << ": ";
+  print_escaped(*listing->out, problem->message);
+  *listing->out << '\n';
   ++listing->problems;
 }
 

@@ -9,10 +9,11 @@
 // printer handle, mode and printer name.
 //
 // Names other callers use for these functions: the UI's UiOpenContext and the
-// exported interfaces' context opener are CfgCreateContext; piece names
-// CfgAllocSettingsBuffer and CfgRefreshEnvironmentItems stand for
-// CfgCreateSettingsBuffer and CfgRecomputePaperAndEnvironment (the parts that
-// call them by those names add the aliases).
+// exported interfaces' context opener are CfgCreateContext; the names
+// CfgAllocSettingsBuffer and CfgRefreshEnvironmentItems used by the UI and
+// the exported interfaces stand for CfgCreateSettingsBuffer and
+// CfgRecomputePaperAndEnvironment (the work that builds such a caller adds
+// the alias).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // Opening and destroying a settings context.
 #include <cstring>
 
+#include "wide_text.hpp"
+
 #include "context_cache.hpp"
 #include "core/build_variant.hpp"
 #include "core/context.hpp"
@@ -16,13 +18,10 @@
 #include "core/template_context.hpp"
 #include "plat/module.h"
 
-namespace {
+using melv::core::CopyCut;
+using melv::core::TextLength;
 
-size_t TextLength(const char16_t *text) {
-  size_t n = 0;
-  while (text[n]) ++n;
-  return n;
-}
+namespace {
 
 // A copy of a text in its own block; null for null or when memory fails.
 char16_t *Duplicate(const char16_t *text) {

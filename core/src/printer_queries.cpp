@@ -2,10 +2,15 @@
 // facts a context caches in its work area.
 #include <cstring>
 
+#include "wide_text.hpp"
+
 #include "core/model_database.hpp"
 #include "core/system_services.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/errors.h"
+
+using melv::core::CopyCut;
+using melv::core::TextLength;
 
 namespace {
 
@@ -22,19 +27,6 @@ void *TwoCalls(Call call) {
     return nullptr;
   }
   return block;
-}
-
-size_t TextLength(const char16_t *text) {
-  size_t n = 0;
-  while (text[n]) ++n;
-  return n;
-}
-
-// Copies at most capacity - 1 characters and ends the text.
-void CopyCut(char16_t *destination, size_t capacity, const char16_t *source) {
-  size_t n = 0;
-  for (; source && source[n] && n + 1 < capacity; ++n) destination[n] = source[n];
-  destination[n] = 0;
 }
 
 ContextState *State(SettingsContext *context) { return context && context->work ? &context->work->context : nullptr; }

@@ -4,25 +4,18 @@
 
 #include <cstring>
 
+#include "wide_text.hpp"
+
 #include "core/model_database.hpp"
 #include "core/model_lookups.hpp"
 #include "core/pending.hpp"
 #include "core/system_services.hpp"
 #include "plat/version.h"
 
+using melv::core::CopyCut;
+using melv::core::TextLength;
+
 namespace {
-
-size_t TextLength(const char16_t *text) {
-  size_t n = 0;
-  while (text && text[n]) ++n;
-  return n;
-}
-
-void CopyCut(char16_t *destination, size_t capacity, const char16_t *source) {
-  size_t n = 0;
-  for (; source && source[n] && n + 1 < capacity; ++n) destination[n] = source[n];
-  destination[n] = 0;
-}
 
 // A DsSpooler text value of at most 260 bytes, ended within the buffer.
 bool ReadDsSpoolerText(HANDLE printer, const char16_t *value, char16_t (&text)[131]) {

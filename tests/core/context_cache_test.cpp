@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/context.hpp"
@@ -167,6 +168,25 @@ TEST_F(ContextCache, TheGraphicsModeIsStoredInItsOwnForm) {
   ASSERT_NE(context, nullptr);
   EXPECT_EQ(context->work->context.mode, kModeGraphics);
   CfgDestroyContext(context, kReleaseDestroy);
+}
+
+// Threads of one process share the cache: each context is handed to one
+// opener at a time and destroyed once.
+TEST_F(ContextCache, ThreadsShareTheCacheSafely) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < 100; ++i) {
+        SettingsContext *context = open(0, t % 2 ? kModeDeviceCaps : kModeCommandString);
+        if (!context) continue;
+        CfgSetItemValue(context, dmCopies, static_cast<uint64_t>(t * 1000 + i));
+        CfgDestroyContext(context, t % 2 ? kReleaseParkCaps : kReleasePark);
+        if (i % 10 == 0) PlatTestAdvanceClock(100);
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_LE(CfgPurgeContextCache(1), 2 * kCacheSlots);
 }
 
 }  // namespace

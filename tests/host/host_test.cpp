@@ -130,6 +130,10 @@ TEST_F(HostTest, ADriverRefusingToEnableFailsTheLoad) {
 
   EXPECT_EQ(PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(u"No such printer"), nullptr, 0), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  DEVMODEW torn{};
+  torn.dmSize = 12;
+  EXPECT_EQ(PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(u"Kestro A"), &torn, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 class BandReplay : public HostTest, public ::testing::WithParamInterface<ULONG> {};

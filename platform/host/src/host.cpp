@@ -1,5 +1,6 @@
 // The driver host's C interface: loading and enabling a graphics driver,
 // documents and pages, resets, escapes and teardown.
+#include <cstddef>
 #include <memory>
 
 #include "host.hpp"
@@ -126,6 +127,13 @@ plathost::CallPtr page_call(Host *host, plathost::CallKind kind) {
   return call;
 }
 
+// A device mode the driver can read: NULL, or a public part of the
+// platform's sizes.
+bool valid_devmode(const DEVMODEW *devmode) {
+  constexpr WORD kSmallest = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+  return devmode == nullptr || (devmode->dmSize >= kSmallest && devmode->dmSize <= sizeof(DEVMODEW));
+}
+
 bool set_brush(const PLATHOSTBRUSH *given, bool &has, PLATHOSTBRUSH &out) {
   has = given != nullptr;
   if (has) out = *given;
@@ -137,7 +145,7 @@ bool set_brush(const PLATHOSTBRUSH *given, bool &has, PLATHOSTBRUSH &out) {
 extern "C" {
 
 PLATAPI HPLATHOST PlatHostOpenDriver(LPCWSTR pPrinterName, const DEVMODEW *pDevMode, FLONG flOptions) {
-  if (pPrinterName == nullptr || (flOptions & ~PLATHOST_SPOOLED) != 0) {
+  if (pPrinterName == nullptr || (flOptions & ~PLATHOST_SPOOLED) != 0 || !valid_devmode(pDevMode)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -249,7 +257,8 @@ PLATAPI BOOL PlatHostEndDoc(HPLATHOST hHost) {
 
 PLATAPI BOOL PlatHostResetDevice(HPLATHOST hHost, const DEVMODEW *pDevMode) {
   Host *host = host_of(hHost);
-  if (host == nullptr || host->page_open || host->device.so == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (host == nullptr || host->page_open || host->device.so == nullptr || !valid_devmode(pDevMode))
+    return fail(ERROR_INVALID_PARAMETER);
   plathost::Device fresh;
   if (!plathost::enable_physical(*host, pDevMode, fresh)) return FALSE;
   if (host->entries.reset_pdev != nullptr && !host->entries.reset_pdev(host->device.dhpdev, fresh.dhpdev)) {

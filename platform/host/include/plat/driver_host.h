@@ -74,7 +74,9 @@ typedef BOOL (*PFN_PlatHostBand)(PVOID pvContext, SURFOBJ *psoBand, const POINTL
 PLAT_EXTERN_C_BEGIN
 
 /* Opens the graphics driver of a printer of the spooler with a device mode
- * (NULL: the printer's). NULL with the last error: the spooler's or the
+ * (NULL: the driver takes the printer's; else dmSize 76 to 220, followed by
+ * dmDriverExtra bytes, else ERROR_INVALID_PARAMETER). NULL with
+ * the last error: the spooler's or the
  * loader's, ERROR_PROC_NOT_FOUND for a driver without DrvQueryDriverInfo,
  * DrvEnableDriver, DrvEnablePDEV, DrvCompletePDEV, DrvEnableSurface,
  * DrvDisableSurface or DrvDisablePDEV, ERROR_BAD_DRIVER for one that is not

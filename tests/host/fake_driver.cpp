@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "plat/errors.h"
 #include "plat/module.h"
 #include "plat/platform.h"
 #include "plat/spooler.h"
@@ -228,6 +229,10 @@ BOOL APIENTRY DrvStretchBlt_(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ 
 
 BOOL APIENTRY DrvFillPath_(SURFOBJ *so, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *org, MIX mix, FLONG fl) {
   log("FillPath");
+  if (g_setup.path_error) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return static_cast<BOOL>(DDI_ERROR);
+  }
   return EngFillPath(so, ppo, pco, pbo, org, mix, fl);
 }
 

@@ -22,6 +22,7 @@ struct FakeSetup {
   LONG stop_after_bands = 0;   // answer (-1, -1) after this many bands (0: at the page's end; below 0: never)
   bool count_only = false;     // DrvNextBand only counts the band's bytes
   bool emf_spool = false;      // DrvStartBanding starts the page itself when it was not
+  bool path_error = false;     // the path entries answer DDI_ERROR with ERROR_NOT_ENOUGH_MEMORY
 };
 
 struct FakeLog {

@@ -201,6 +201,20 @@ TEST_F(HostTest, AFillOnTheDeviceSurfaceArrivesThroughDrvCopyBitsAsRasterised) {
                    "FillPath", "SendPage"}));
 }
 
+TEST_F(HostTest, APathEntryAnsweringDdiErrorFailsTheCall) {
+  FakeSetup setup = raster_setup(BMF_24BPP, 16);
+  setup.raster = false;
+  setup.path_error = true;
+  Host host(open(setup));
+  ASSERT_TRUE(PlatHostStartDoc(host.get(), nullptr));
+  ASSERT_TRUE(PlatHostStartPage(host.get()));
+  Path box;
+  box.rect(0, 0, 10, 10);
+  SetLastError(0);
+  EXPECT_FALSE(PlatHostFillPath(host.get(), box.get(), nullptr, &kBlack, kCopy, FP_ALTERNATEMODE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+}
+
 TEST_F(HostTest, OnlyThePixelsACallChangesReachTheDevice) {
   FakeSetup setup = raster_setup(BMF_24BPP, 16);
   setup.raster = false;
@@ -239,7 +253,9 @@ TEST_F(HostTest, MonoDitheringReachesTheBand) {
   const PLATHOSTBRUSH grey{PLATHOST_BRUSH_SOLID, 0x808080, 0, 0};
   ASSERT_TRUE(PlatHostFillPath(host.get(), box.get(), nullptr, &grey, kCopy, FP_ALTERNATEMODE));
   ASSERT_TRUE(PlatHostEndPage(host.get()));
-  const auto bit = [&](LONG x, LONG y) { return (log().page[static_cast<size_t>(y * log().stride + x / 8)] >> (7 - x % 8)) & 1; };
+  const auto bit = [&](LONG x, LONG y) {
+    return (log().page[static_cast<size_t>(y * log().stride + x / 8)] >> (7 - x % 8)) & 1;
+  };
   int white = 0;
   for (LONG y = 16; y < 80; ++y)
     for (LONG x = 16; x < 80; ++x) white += bit(x, y);

@@ -39,6 +39,10 @@ bool hooked(SURFOBJ *target, FLONG hook, Entry entry) {
   return entry != nullptr && (PlatEngSurfaceHooks(target) & hook) != 0;
 }
 
+// A path entry's answer as success or failure: DDI_ERROR is a failure with
+// the driver's last error.
+BOOL path_answer(BOOL answer) { return static_cast<ULONG>(answer) == DDI_ERROR ? FALSE : answer; }
+
 LONG moved(LONG v, LONG d) {
   return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
 }
@@ -109,7 +113,8 @@ BOOL Call::draw(SURFOBJ *target, const DrawEntries &entries, LONG dx, LONG dy) c
     objects.clip = EngCreateClip();
     if (objects.clip == nullptr || !PlatEngCopyClip(objects.clip, clip_, dx, dy)) return FALSE;
   }
-  if (kind == CallKind::kBitBlt || kind == CallKind::kStretchBlt) return draw_blit(target, entries, objects.clip, dx, dy);
+  if (kind == CallKind::kBitBlt || kind == CallKind::kStretchBlt)
+    return draw_blit(target, entries, objects.clip, dx, dy);
   objects.path = PlatEngCopyPath(path_, dx, dy);
   if (objects.path == nullptr) return FALSE;
   return draw_path(target, entries, objects.path, objects.clip, dx, dy);
@@ -128,16 +133,16 @@ BOOL Call::draw_path(SURFOBJ *target, const DrawEntries &entries, PATHOBJ *path,
   switch (kind) {
     case CallKind::kFill:
       if (hooked(target, HOOK_FILLPATH, entries.fill_path))
-        return entries.fill_path(target, path, clip, objects.brush, &origin, mix, options);
+        return path_answer(entries.fill_path(target, path, clip, objects.brush, &origin, mix, options));
       return EngFillPath(target, path, clip, objects.brush, &origin, mix, options);
     case CallKind::kStroke:
       if (hooked(target, HOOK_STROKEPATH, entries.stroke_path))
-        return entries.stroke_path(target, path, clip, objects.xform, objects.brush, &origin, &pen, mix);
+        return path_answer(entries.stroke_path(target, path, clip, objects.xform, objects.brush, &origin, &pen, mix));
       return EngStrokePath(target, path, clip, objects.xform, objects.brush, &origin, &pen, mix);
     default:
       if (hooked(target, HOOK_STROKEANDFILLPATH, entries.stroke_and_fill_path))
-        return entries.stroke_and_fill_path(target, path, clip, objects.xform, objects.brush, &pen, objects.fill,
-                                            &origin, mix, options);
+        return path_answer(entries.stroke_and_fill_path(target, path, clip, objects.xform, objects.brush, &pen,
+                                                        objects.fill, &origin, mix, options));
       return EngStrokeAndFillPath(target, path, clip, objects.xform, objects.brush, &pen, objects.fill, &origin, mix,
                                   options);
   }

@@ -25,7 +25,8 @@ Host *host_of(HPLATHOST h) { return reinterpret_cast<Host *>(h); }
 template <typename T>
 void pick(const DRVENABLEDATA &table, ULONG index, T &out) {
   for (ULONG i = 0; i < table.c; ++i)
-    if (table.pdrvfn[i].iFunc == index) out = reinterpret_cast<T>(reinterpret_cast<void (*)(void)>(table.pdrvfn[i].pfn));
+    if (table.pdrvfn[i].iFunc == index)
+      out = reinterpret_cast<T>(reinterpret_cast<void (*)(void)>(table.pdrvfn[i].pfn));
 }
 
 template <typename T>

@@ -9,3 +9,5 @@ uint32_t RulGetNodeKind(uint16_t, SettingsContext *) { return 0; }
 int RulCountNodeChoices(uint16_t, SettingsContext *) { return -1; }
 
 DescriptionChoice *RulGetNodeChoices(uint16_t, SettingsContext *, int32_t *) { return nullptr; }
+
+DescriptionNode *RulGetItemNode(uint16_t, SettingsContext *) { return nullptr; }

@@ -381,13 +381,16 @@ uint32_t RulTakeReference(DescriptionCompiler *state, const char *word, RuleRefe
   }
   const uint32_t parsed = RulParseReference(word);
   const uint32_t cls = parsed & kRefClassMask;
-  const uint32_t reference = RulResolveReference(state, word, expected);
+  uint32_t reference = RulResolveReference(state, word, expected);
+  // A class word without digits names no rule: stored as none, as the image
+  // builder would.
+  if ((reference & 0xffffu) == 0) reference = 0;
   if (reference == 0) {
     if (std::strcmp(word, "NULL") == 0) return 0;
     if (cls == kRefNamed) {
       RulReport(state, kProblemUnresolved, "'%.80s' is no earlier %s name (stored as none)", word, ClassName(expected));
     } else if (cls != expected) {
-      RulReport(state, kProblemUnresolved, "'%.80s' names a rule of another kind where a %s is expected (stored as none)",
+      RulReport(state, kProblemUnresolved, "'%.80s' is a reference of another kind, no %s reference (stored as none)",
                 word, ClassName(expected));
     } else {
       RulReport(state, kProblemUnresolved, "'%.80s' has no %s number (stored as none)", word, ClassName(expected));

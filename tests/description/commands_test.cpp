@@ -258,11 +258,18 @@ TEST(CommandGroups, BadInput) {
       "*Alert 1: { J MVX_ScaleIllegalMessage MB_OK MB_OK AlertAtOnce AlertAction1 J J J J J J }\n",
       "*Exclusive: }\n",
       "*Exclusive:\n",
+      "*Exclusive: { , , , , , , , , , }\n",
+      "*Alert 1: { ( ) ( ) <= >= }\n",
+      "*Item 1=: { IDS_ORIENTATION_PORTRAIT 12ab Judge99999 }\n",
+      "*Action 1: { MVX_dmCopies Default MVX_IDD_FINISH Default }\n",
   };
-  for (const char *text : malformed) {
+  std::vector<std::string> texts(std::begin(malformed), std::end(malformed));
+  texts.push_back("*Item 1: { " + std::string(300, 'A') + " " + std::string(300, '1') + " }\n");
+  for (const std::string &text : texts) {
     SCOPED_TRACE(text);
     const Compiled bad = compile(std::string(kPrelude) + text + "*CommandGroup: PageEnd { Type: FontType }\n");
     ASSERT_NE(bad.state, nullptr);
+    EXPECT_FALSE(bad.problems.empty());  // never passed over in silence
     EXPECT_NE(bad.header().pageEnd, nullptr);
   }
 }

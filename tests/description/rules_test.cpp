@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/description/conditions.hpp"
+#include "core/description/image_queries.hpp"
 #include "description_helpers.hpp"
 
 namespace melv::test {
@@ -228,6 +229,34 @@ TEST(Rules, RepeatedNumbersKeepTheFirst) {
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(e[0]->value, 1);
   EXPECT_EQ(RulFindRuleName(c.state, "Again", kRuleAction), 1);
+}
+
+// The current value that an Action's "Default" takes, by node kind.
+TEST(Rules, NodeValuesWithoutAContext) {
+  const Compiled c = compile(
+      "*OpenUI *MVX_dmOrientation: PickOne\n*DefaultMVX_dmOrientation: IDS_ORIENTATION_LANDSCAPE\n"
+      "*MVX_dmOrientation IDS_ORIENTATION_PORTRAIT: \"P\"\n*MVX_dmOrientation IDS_ORIENTATION_LANDSCAPE: \"L\"\n"
+      "*CloseUI: *MVX_dmOrientation\n"
+      "*OpenUI *MVX_dmCollate: Boolean\n*DefaultMVX_dmCollate: True\n*CloseUI: *MVX_dmCollate\n"
+      "*OpenUI *MVX_dmCopies: Numeric\n*NumericValue: 0 \"0 7 1 99\"\n*CloseUI: *MVX_dmCopies\n"
+      "*OpenUI *MVX_kdmUserID: String\n*StringValue: 8 ASCII\n*DefaultMVX_kdmUserID: IDS_ORIENTATION_PORTRAIT\n"
+      "*CloseUI: *MVX_kdmUserID\n"
+      "*OpenUI *MVX_dmDuplex: PickMany\n*MVX_dmDuplex IDS_ORIENTATION_PORTRAIT: \"P\"\n*CloseUI: *MVX_dmDuplex\n"
+      "*OpenUI *MVX_ConvertDevmode: PickOne\n*MVX_ConvertDevmode IDS_ORIENTATION_PORTRAIT: \"P\"\n"
+      "*CloseUI: *MVX_ConvertDevmode\n");
+  ASSERT_NE(c.state, nullptr);
+  const CompiledDescription *h = c.state->header;
+  EXPECT_EQ(RulGetImageItemValue(7, h), kLandscape);
+  EXPECT_EQ(RulGetImageItemValue(19, h), 1u);
+  EXPECT_EQ(RulGetImageItemValue(12, h), 7u);
+  EXPECT_EQ(RulGetImageItemValue(202, h), kPortrait);
+  EXPECT_EQ(RulGetImageItemValue(16, h), 0u);  // PickMany has no current choice
+  EXPECT_EQ(RulGetImageItemValue(15, h), 0u);  // no node
+  // Item 0 has no slot: the node list is searched, and the first node bound
+  // to no item answers.
+  EXPECT_EQ(RulFindImageItemNode(0, h), c.node("MVX_ConvertDevmode"));
+  EXPECT_EQ(RulGetImageItemValue(0, h), kPortrait);
+  EXPECT_EQ(RulGetImageItemValue(9999, h), 0u);
 }
 
 }  // namespace

@@ -2,7 +2,14 @@
  *
  * A packed device-independent bitmap is a BITMAPINFOHEADER (40 bytes), its
  * colour table, then its bits: rows bottom-up when biHeight > 0, each row
- * padded to 4 bytes (BI_RGB), or the run-length stream of BI_RLE8. */
+ * padded to 4 bytes (BI_RGB), or the run-length stream of BI_RLE8.
+ *
+ * Bitmap objects (HBITMAP) come from bitmap resources (plat/resource.h).
+ * With no display to be compatible with, a bitmap keeps the format of its
+ * resource: 8 bits per pixel with the resource's colour table (BI_RGB or
+ * BI_RLE8, expanded at load), or 24 bits. Handles live in the layer's
+ * handle table (PLAT_HANDLE_BITMAP) until DeleteObject. No call here draws,
+ * so the device context GetDIBits takes is not read. */
 #ifndef PLAT_BITMAP_H
 #define PLAT_BITMAP_H
 
@@ -53,7 +60,53 @@ typedef struct tagBITMAPFILEHEADER {
 } BITMAPFILEHEADER;
 #pragma pack(pop)
 
+typedef void *HGDIOBJ;
+
+/* What GetObjectW answers for a bitmap; 32 bytes. */
+typedef struct tagBITMAP {
+  LONG bmType;       /* 0 */
+  LONG bmWidth;
+  LONG bmHeight;     /* positive */
+  LONG bmWidthBytes; /* a row's bytes, padded to 2 */
+  WORD bmPlanes;     /* 1 */
+  WORD bmBitsPixel;  /* 8 or 24 */
+  LPVOID bmBits;     /* NULL: the bits are the layer's */
+} BITMAP, *PBITMAP, *LPBITMAP;
+
 PLAT_EXTERN_C_BEGIN
+
+/* The bitmap resource of that name (id or text, language 0 as
+ * FindResourceW) as a new bitmap object; NULL with the finder's error, or
+ * ERROR_INVALID_DATA for a resource that is no readable packed bitmap (the
+ * formats above; any header but the 40-byte one, other depths or
+ * compressions, a colour table over 256 entries, bits outside the
+ * resource, a malformed BI_RLE8 stream), or ERROR_NOT_ENOUGH_MEMORY. */
+PLATAPI HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
+
+/* For a bitmap: copies its BITMAP when c is at least 32 and returns 32; a
+ * NULL pv returns 32. 0 with ERROR_INVALID_PARAMETER for a smaller c, or
+ * ERROR_INVALID_HANDLE for anything but a live bitmap. */
+PLATAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
+
+/* Copies scan lines of a bitmap into a BI_RGB DIB of 8 or 24 bits whose
+ * biWidth and |biHeight| are the bitmap's (biHeight < 0: top-down). Scan
+ * lines count in the DIB's own row order: row `start` of it lands first in
+ * lpvBits, rows 4-byte aligned. An 8-bit DIB also gets the colour table, 256
+ * entries: the bitmap's own (zero-filled past its colours), or for a 24-bit
+ * bitmap the 3-3-2 table, each pixel taking the entry of its top 3, 3 and 2
+ * bits of red, green and blue. Returns the lines copied (0 when start is
+ * past the last).
+ * A NULL lpvBits with biBitCount 0 fills the header with the bitmap's own
+ * format (BI_RGB) and returns its height; with biBitCount 8 or 24 it sets
+ * biSizeImage (and the colour table) and returns the lines that would be
+ * copied. Only DIB_RGB_COLORS; 0 with ERROR_INVALID_PARAMETER for other
+ * formats, usages or sizes, ERROR_INVALID_HANDLE for no live bitmap. */
+PLATAPI int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi,
+                             UINT usage);
+
+/* Deletes a bitmap object; FALSE with ERROR_INVALID_HANDLE for anything
+ * else. */
+PLATAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
 
 /* ---- The layer's own calls ---------------------------------------------- */
 
@@ -67,6 +120,7 @@ PLATAPI BOOL PlatDecodeRle8(const BYTE *bits, SIZE_T size, LONG width, LONG heig
 
 PLAT_EXTERN_C_END
 
-PLAT_STATIC_ASSERT(sizeof(BITMAPINFOHEADER) == 40 && sizeof(BITMAPFILEHEADER) == 14, "bitmap headers");
+PLAT_STATIC_ASSERT(sizeof(BITMAPINFOHEADER) == 40 && sizeof(BITMAPFILEHEADER) == 14 && sizeof(BITMAP) == 32,
+                   "bitmap headers");
 
 #endif

@@ -29,6 +29,14 @@ bool version_record(LPCWSTR path, plat::FileImage &file, const uint8_t *&bytes, 
     error = ERROR_RESOURCE_DATA_NOT_FOUND;
     return false;
   }
+  // VerQueryValueW walks the copy as far as the root's length says, so that
+  // length must lie inside the record.
+  WORD root = 0;
+  if (size >= sizeof root) std::memcpy(&root, bytes, sizeof root);
+  if (root < 6 || root > size) {
+    error = ERROR_INVALID_DATA;
+    return false;
+  }
   return true;
 }
 

@@ -45,7 +45,8 @@ PLAT_EXTERN_C_BEGIN
  * to 0. 0 with the file functions' error for a missing or unreadable file,
  * ERROR_RESOURCE_DATA_NOT_FOUND for a file without resources (also one that
  * is no ELF object) and ERROR_RESOURCE_TYPE_NOT_FOUND for one without a
- * version record. The path may be a module's reserved name
+ * version record, ERROR_INVALID_DATA for a record whose root length runs
+ * past its end. The path may be a module's reserved name
  * (GetModuleFileNameW). */
 PLATAPI DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle);
 /* Copies the version record into lpData. dwHandle is ignored. A dwLen below

@@ -12,7 +12,9 @@
 #include "fresh_root.hpp"
 #include "plat/errors.h"
 #include "plat/module.h"
+#include "plat/resource_image.h"
 #include "plat/version_info.h"
+#include "note_file.hpp"
 
 namespace {
 
@@ -110,6 +112,73 @@ TEST(VersionInfo, ALoadedModuleReadsItsOwnRecordThroughItsFileName) {
   EXPECT_EQ(ms, 0x00010000u);
   EXPECT_EQ(ls, 0x00100000u);
   dlclose(library);
+}
+
+// An image of one RT_VERSION entry over `record`, with its header and entry
+// open to damage.
+struct HandImage {
+  PlatResourceImageHeader header{PLAT_RESOURCE_MAGIC, PLAT_RESOURCE_VERSION, 1, 0};
+  PlatResourceEntry entry{16, 1, 0x0411, 40, 0, 0};
+  std::vector<BYTE> record;
+
+  void install(const char *relative) const {
+    std::vector<BYTE> image((40 + record.size() + 7) / 8 * 8, 0);
+    std::memcpy(image.data() + 40, record.data(), record.size());
+    PlatResourceImageHeader h = header;
+    if (h.image_size == 0) h.image_size = static_cast<DWORD>(image.size());
+    PlatResourceEntry e = entry;
+    if (e.data_size == 0) e.data_size = static_cast<DWORD>(record.size());
+    std::memcpy(image.data(), &h, sizeof h);
+    std::memcpy(image.data() + sizeof h, &e, sizeof e);
+    const std::vector<uint8_t> file = melv::test::note_file(image.data(), image.size());
+    melv::test::write_file(relative, std::string(file.begin(), file.end()));
+  }
+};
+
+// A root node "VS_VERSION_INFO" without value or children, 40 bytes.
+std::vector<BYTE> bare_record() {
+  std::vector<BYTE> r = {40, 0, 0, 0, 0, 0};
+  for (char c : std::string("VS_VERSION_INFO")) r.insert(r.end(), {static_cast<BYTE>(c), 0});
+  r.insert(r.end(), {0, 0, 0, 0});
+  return r;
+}
+
+TEST(VersionInfo, DamagedImagesAndRecordsAreRefused) {
+  HandImage good;
+  good.record = bare_record();
+  good.install("drives/c/Hand/good.dll");
+  std::vector<BYTE> block(64);
+  ASSERT_EQ(GetFileVersionInfoSizeW(u"C:\\Hand\\good.dll", nullptr), 40u) << GetLastError();
+  ASSERT_TRUE(GetFileVersionInfoW(u"C:\\Hand\\good.dll", 0, 64, block.data()));
+  void *value = nullptr;
+  UINT length = 9;
+  EXPECT_TRUE(VerQueryValueW(block.data(), u"\\", &value, &length));
+  EXPECT_EQ(length, 0u);
+
+  struct Case {
+    const char *what;
+    HandImage image;
+    DWORD error;
+  } cases[] = {
+      {"a root longer than the record", good, ERROR_INVALID_DATA},
+      {"data past the image", good, ERROR_RESOURCE_DATA_NOT_FOUND},
+      {"more entries than the image holds", good, ERROR_RESOURCE_DATA_NOT_FOUND},
+      {"an image size past the note", good, ERROR_RESOURCE_DATA_NOT_FOUND},
+      {"another magic", good, ERROR_RESOURCE_DATA_NOT_FOUND},
+      {"the name stored as a text", good, ERROR_RESOURCE_NAME_NOT_FOUND},
+  };
+  cases[0].image.record[0] = 200;
+  cases[1].image.entry.data_offset = 0x1000;
+  cases[2].image.header.entry_count = 1000;
+  cases[3].image.header.image_size = 0x10000;
+  cases[4].image.header.magic ^= 1;
+  cases[5].image.entry.name = PLAT_RESOURCE_TEXT_BIT | 0xFFF0;
+  for (const Case &c : cases) {
+    c.image.install("drives/c/Hand/bad.dll");
+    SetLastError(0);
+    EXPECT_EQ(GetFileVersionInfoSizeW(u"C:\\Hand\\bad.dll", nullptr), 0u) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
 }
 
 }  // namespace

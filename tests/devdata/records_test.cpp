@@ -6,6 +6,7 @@
 
 #include "flatten.hpp"
 #include "info_record.hpp"
+#include "library_state.hpp"
 #include "merge.hpp"
 #include "model_table.hpp"
 #include "plat/memory.h"
@@ -331,6 +332,21 @@ TEST(DevdataModels, TheTableGivesEachModelItsType) {
     PatSetInfoString(record.info(), "pModelName", c.name);
     EXPECT_EQ(PatModelType(record.info()), c.type) << (c.name ? c.name : "null");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The only test of this program that selects a locale: string lookups use
+// the user default language until one is selected.
+TEST(DevdataLibrary, LanguageIsTheUserDefaultUntilALocaleIsSelected) {
+  EXPECT_EQ(PatCurrentLanguage(), 0x0400);
+  EXPECT_FALSE(PatSelectLocale("JPN"));
+  EXPECT_FALSE(PatSelectLocale("J"));
+  EXPECT_EQ(PatCurrentLanguage(), 0x0400);
+  EXPECT_TRUE(PatSelectLocale("jP"));
+  EXPECT_EQ(PatCurrentLanguage(), 0x0411);
 }
 
 }  // namespace

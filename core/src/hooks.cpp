@@ -2,6 +2,8 @@
 // it.
 #include "core/hooks.hpp"
 
+#include "core/pending.hpp"
+
 namespace {
 
 int NothingOffered(SettingsContext *, uint16_t, uint32_t, uint32_t *, uint32_t *count) {
@@ -9,7 +11,8 @@ int NothingOffered(SettingsContext *, uint16_t, uint32_t, uint32_t *, uint32_t *
   return 0;
 }
 
-constexpr CoreHooks kDefaultHooks = {NothingOffered};
+constexpr CoreHooks kDefaultHooks = {NothingOffered, RulGetFeatureModules, CfgCreateSettingsBuffer,
+                                     PerRefreshPrinterSettings};
 
 // Set when a library attaches (one thread) and by tests; read on every
 // call. Constant-initialised, so loading a library runs no code for it.
@@ -23,6 +26,9 @@ void CfgSetHooks(const CoreHooks *hooks) {
   g_hooks = kDefaultHooks;
   if (!hooks) return;
   if (hooks->getCommandAllowedValues) g_hooks.getCommandAllowedValues = hooks->getCommandAllowedValues;
+  if (hooks->getFeatureModules) g_hooks.getFeatureModules = hooks->getFeatureModules;
+  if (hooks->grAllocDevmodeBuffer) g_hooks.grAllocDevmodeBuffer = hooks->grAllocDevmodeBuffer;
+  if (hooks->grRefreshPrinterSettings) g_hooks.grRefreshPrinterSettings = hooks->grRefreshPrinterSettings;
 }
 
 int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,

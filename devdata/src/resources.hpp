@@ -1,8 +1,7 @@
-// devdata's own resources: its version record and its bitmaps.
-//
-// Seam: these wait on the platform layer's resource and version-information
-// functions. Until the layer offers them, every call fails with
-// PAT_ERROR_MISSING and the exports built on them report that.
+// A module's own resources as devdata reads them: its version record and
+// its bitmaps, found through the module itself (its load base and its file
+// name), so a copy loaded from any folder or with plain dlopen finds them.
+// Resource names arrive as narrow text in the machine's code page.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,9 @@
 #include "plat/types.h"
 
 // The module's file version from its version resource, packed a byte per
-// part (1.0.16.0 gives 0x01001000). 0, or the error to report.
+// part (1.0.16.0 gives 0x01001000). 0, or the error to report: the layer's
+// last error of the step that failed, or PAT_ERROR_MISSING when it left
+// none (then also for a null module).
 uint32_t PatReadModuleVersion(HMODULE module, uint32_t *packed);
 // A bitmap object of the module's bitmap resource; null with the last
 // error set.

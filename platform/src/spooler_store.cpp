@@ -21,7 +21,11 @@ constexpr std::string_view kPrinterExtension = ".printer";
 
 std::atomic<bool> acting_as_administrator{false};
 
-void destroy_handle(void *object) { delete static_cast<PrinterHandle *>(object); }
+void destroy_handle(void *object) {
+  auto *handle = static_cast<PrinterHandle *>(object);
+  end_job_of(handle);
+  delete handle;
+}
 
 bool plain_name_unit(char16_t c) { return c >= 0x20 && c != 0x7F && c != u',' && c != u'\\'; }
 

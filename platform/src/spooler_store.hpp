@@ -111,6 +111,10 @@ HANDLE new_handle(PrinterHandle handle);
 // Can set and delete printer data, and change the printer.
 bool can_administer(const PrinterHandle &handle);
 
+// Ends the open job of a printer handle's object, if any (its handle is
+// closing).
+void end_job_of(const PrinterHandle *handle);
+
 // Every printer's hive, in order of the file names (the folded names).
 bool list_printers(std::vector<store::HivePtr> &out, DWORD &error);
 

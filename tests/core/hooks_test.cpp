@@ -41,6 +41,14 @@ TEST_F(Hooks, ATestAnswersThroughTheTable) {
   EXPECT_EQ(count, 0u);
 }
 
+TEST_F(Hooks, TheModuleTableIsEmptyAndTheBufferStepsAreTheSettingsLibrarysOwn) {
+  int count = 7;
+  EXPECT_EQ(CfgGetHooks().getFeatureModules(&count), nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(CfgGetHooks().grAllocDevmodeBuffer, &CfgCreateSettingsBuffer);
+  EXPECT_EQ(CfgGetHooks().grRefreshPrinterSettings, &PerRefreshPrinterSettings);
+}
+
 TEST_F(Hooks, PendingPartsAnswerTheirLeast) {
   EXPECT_EQ(ApiFindItemNode(38, nullptr), nullptr);
   char16_t text[4] = {u'x', 0, 0, 0};

@@ -208,3 +208,25 @@ TEST(DevdataExports, LaterExportsCheckTheirArgumentsFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// The library reads its version from its own version record, through its
+// own module name (a reserved name: it lies outside the state root).
+TEST(DevdataExports, DllVersionIsTheLibrarysOwn) {
+  for (uint32_t size : {32u, 40u}) {
+    SCOPED_TRACE(size);
+    DllVersion version;
+    std::memset(&version, 0x5A, sizeof version);
+    version.cbSize = size;
+    SetLastError(5);
+    expect_error(PatGetDllVersion(&version), 0);
+    EXPECT_EQ(version.cbSize, size);
+    EXPECT_EQ(version.dwVersion, 0x01001000u);
+    EXPECT_EQ(version.dwInterface, 0x02000100u);
+    EXPECT_EQ(version.dwPlatform, 0x03060000u);
+    for (uint8_t byte : version.abReserved) EXPECT_EQ(byte, 0);
+  }
+}
+
+}  // namespace

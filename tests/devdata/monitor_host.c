@@ -16,10 +16,12 @@
 typedef uint32_t (*GetLastErrorFn)(void);
 typedef void (*SetLastErrorFn)(uint32_t);
 typedef void *(*GlobalFreeFn)(void *);
+typedef int32_t (*DeleteObjectFn)(void *);
 
 static GetLastErrorFn get_last_error;
 static SetLastErrorFn set_last_error;
 static GlobalFreeFn global_free;
+static DeleteObjectFn delete_object;
 
 /* dlsym's object pointers become function pointers by copy, as POSIX allows. */
 #define RESOLVE(library, name, target)            \
@@ -241,7 +243,7 @@ static int run(void) {
   CALL("bad", pat.GetStatusHelpFileName(PAT_CLASS_STATUS, &record.info, NULL, text, NULL));
   END();
 
-  if (bitmap != NULL) fprintf(stderr, "bitmap handles are not deleted by this program yet\n");
+  if (bitmap != NULL) delete_object(bitmap);
   free_record(&record.info);
   return 0;
 }
@@ -259,6 +261,7 @@ int main(int argc, char **argv) {
   RESOLVE(layer, "GetLastError", get_last_error);
   RESOLVE(layer, "SetLastError", set_last_error);
   RESOLVE(layer, "GlobalFree", global_free);
+  RESOLVE(layer, "DeleteObject", delete_object);
   void *devdata = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
   if (devdata == NULL) {
     fprintf(stderr, "dlopen %s: %s\n", argv[2], dlerror());

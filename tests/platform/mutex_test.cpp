@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -117,6 +118,35 @@ TEST_P(Mutexes, TheHoldOutlivesTheHandleItWasTakenThrough) {
     ReleaseMutex(second);
     CloseHandle(second);
   }
+}
+
+// Closing the only handle while another thread waits through it must not
+// pull the mutex from under the wait: the waiter still gets it when the
+// owner ends.
+TEST_P(Mutexes, AWaitKeepsTheMutexWhenItsHandleIsClosed) {
+  HANDLE h = create();
+  ASSERT_NE(h, nullptr);
+  std::atomic<int> step{0};
+  std::thread owner([&] {
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+  });
+  while (step != 1) std::this_thread::yield();
+  std::atomic<bool> waiting{false};
+  DWORD result = 0;
+  std::thread waiter([&] {
+    waiting = true;
+    result = WaitForSingleObject(h, kLimitMs);
+  });
+  while (!waiting) std::this_thread::yield();
+  // Give the waiter time to be inside the wait; the handle is closed under it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(CloseHandle(h));
+  step = 2;
+  owner.join();
+  waiter.join();
+  EXPECT_EQ(result, WAIT_ABANDONED);
 }
 
 INSTANTIATE_TEST_SUITE_P(NamedAndUnnamed, Mutexes, ::testing::Values(nullptr, u"Global\\MelvTestMutex"),

@@ -12,6 +12,8 @@
 
 #include "core/settings_context.hpp"
 
+struct FeatureModule;
+
 struct CoreHooks {
   // The 32-bit values the settings command of an item currently offers.
   // values null or capacity below the count: 1 with the count; values
@@ -19,6 +21,16 @@ struct CoreHooks {
   // memory failure: -1. Default: nothing offered.
   int (*getCommandAllowedValues)(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,
                                  uint32_t *count);
+  // The feature-module table in its fixed order, with its count. Default:
+  // the settings engine's table (RulGetFeatureModules), empty until its
+  // modules exist.
+  const FeatureModule *(*getFeatureModules)(int *count);
+  // melvgr's settings-buffer construction (GrAllocDevmodeBuffer): a new
+  // buffer for the open kind, or null. Default: CfgCreateSettingsBuffer.
+  uint8_t *(*grAllocDevmodeBuffer)(SettingsContext *context, int openKind);
+  // melvgr's stored-settings step (GrRefreshPrinterSettings) → 1. Default:
+  // PerRefreshPrinterSettings.
+  int (*grRefreshPrinterSettings)(SettingsContext *context);
 };
 
 // The library's hooks; the defaults until CfgSetHooks.

@@ -12,6 +12,7 @@
 #include "core/settings_context.hpp"
 
 struct ControlDescriptor;
+struct FeatureModule;
 struct DescriptionNode;
 struct DescriptionChoice;
 
@@ -50,3 +51,43 @@ DescriptionNode *ApiFindItemNode(uint16_t id, SettingsContext *context);
 // Paper decisions (pending/paper_decisions.cpp): the fit paper size, 1
 // Letter, 3 Tabloid, 8 A3 or 9 A4.
 uint32_t CfgGetFitPaperSize(SettingsContext *context);
+
+// Settings-buffer construction (pending/settings_buffer.cpp): a new
+// zero-filled buffer with the driver's device-mode header, the private
+// header and the area bases; null when memory fails. The full construction
+// from the printer's device mode and the defaults comes with the device-mode
+// part.
+uint8_t *CfgCreateSettingsBuffer(SettingsContext *context, int openKind);
+
+// Compiled-description cache (pending/description_cache.cpp): the printer's
+// compiled description, shared and kept in the process list until
+// RulFreeDescriptionCache; null when memory fails. Until the compiler's image
+// builder exists every printer gets an empty description.
+CompiledDescription *RulLoadCompiledDescription(SettingsContext *context);
+void RulFreeDescriptionCache();
+
+// The settings engine's feature modules (pending/feature_module_table.cpp):
+// the table of ten in fixed order; empty (count 0) until the modules exist.
+const FeatureModule *RulGetFeatureModules(int *count);
+
+// Settings persistence (pending/persistence.cpp), each doing the least its
+// contract promises until persistence exists:
+// reads the printer's stored settings into the current buffer → 1 (reads
+// nothing yet);
+int PerRefreshPrinterSettings(SettingsContext *context);
+// hands the job-control items of the code mask to the job-control library
+// → 0 done, else its error (nothing to hand over yet: 0);
+uint32_t PerWriteJobControlItems(SettingsContext *context, uint32_t codeMask);
+// melvui's set-up writes of items under their alternate printer-data keys:
+// the job-control items of a code mask and the user code, each → 1 when
+// written; neither writes anything yet (0), so the user code's job-control
+// write is skipped;
+int PerWriteJobItemsToAlternateKeys(SettingsContext *context, uint32_t codeMask);
+int PerWriteUserCodeToAlternateKey(SettingsContext *context);
+// printer data "LockDefaultData" into or from the default buffer → 1, or 0
+// (absent: 0, buffer untouched);
+int PerReadLockDefaultData(HANDLE printer, SettingsContext *context);
+int PerWriteLockDefaultData(HANDLE printer, SettingsContext *context);
+// printer data "HelpFileName" into the buffer (size in bytes) → 1, or 0
+// with the buffer untouched (absent until persistence exists).
+int PerGetHelpFileName(char16_t *buffer, uint32_t size, SettingsContext *context);

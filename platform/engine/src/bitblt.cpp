@@ -9,6 +9,7 @@
 #include "brush.hpp"
 #include "clip.hpp"
 #include "device.hpp"
+#include "device_draw.hpp"
 #include "memory.hpp"
 #include "pixels.hpp"
 #include "rop.hpp"
@@ -224,6 +225,9 @@ PLATAPI BOOL APIENTRY EngBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMa
   const auto fg = static_cast<uint8_t>(rop4 & 0xFF), bg = static_cast<uint8_t>((rop4 >> 8) & 0xFF);
   if ((rop_uses_source(fg) || rop_uses_source(bg)) && pptlSrc == nullptr) return invalid();
   const POINTL zero{0, 0};
+  if (psoTrg != nullptr && psoTrg->iType == STYPE_DEVICE)
+    return device_bit_blt(psoTrg, psoSrc, psoMask, pco, pxlo, *prclTrg, pptlSrc != nullptr ? *pptlSrc : zero,
+                          pptlMask != nullptr ? *pptlMask : zero, pbo, pptlBrush != nullptr ? *pptlBrush : zero, rop4);
   return bit_blt(psoTrg, psoSrc, psoMask, pco, pxlo, *prclTrg, pptlSrc != nullptr ? *pptlSrc : zero,
                  pptlMask != nullptr ? *pptlMask : zero, pbo, pptlBrush != nullptr ? *pptlBrush : zero, rop4);
 }

@@ -154,6 +154,24 @@ PLATAPI BOOL PlatEngSetClipRects(CLIPOBJ *pco, ULONG c, const RECTL *prcl) {
   return region.assign_union(input.data(), input.size()) && install_region(pco, region);
 }
 
+PLATAPI BOOL PlatEngCopyClip(CLIPOBJ *pcoDst, CLIPOBJ *pcoSrc, LONG dx, LONG dy) {
+  if (clip_record(pcoDst) == nullptr) return refuse(ERROR_INVALID_PARAMETER);
+  Region from;
+  if (!clip_as_region(pcoSrc, from)) return FALSE;
+  if (pcoSrc == nullptr || pcoSrc->iDComplexity == DC_TRIVIAL) return install_region(pcoDst, from);
+  const auto move = [](LONG v, LONG d) {
+    return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} + d, -PLAT_CLIP_LIMIT, PLAT_CLIP_LIMIT));
+  };
+  Vec<RECTL> moved;
+  if (!moved.reserve(from.rects().size())) return FALSE;
+  for (size_t i = 0; i < from.rects().size(); ++i) {
+    const RECTL &r = from.rects()[i];
+    moved.push(RECTL{move(r.left, dx), move(r.top, dy), move(r.right, dx), move(r.bottom, dy)});
+  }
+  Region region;
+  return region.assign_union(moved.data(), moved.size()) && install_region(pcoDst, region);
+}
+
 PLATAPI BOOL PlatEngCombineClip(CLIPOBJ *pcoDst, CLIPOBJ *pcoA, CLIPOBJ *pcoB, ULONG iMode) {
   if (clip_record(pcoDst) == nullptr || pcoA == nullptr || iMode < RGN_AND || iMode > RGN_COPY ||
       (iMode != RGN_COPY && pcoB == nullptr))

@@ -98,6 +98,20 @@ PLATAPI HDEV PlatEngCreateDevice(const DRVENABLEDATA *pded, DHPDEV dhpdev, const
 
 PLATAPI BOOL PlatEngDeleteDevice(HDEV hdev) { return PlatHandleClose(hdev, PLAT_HANDLE_ENGINE_DEVICE); }
 
+PLATAPI BOOL PlatEngSetDevicePhysical(HDEV hdev, DHPDEV dhpdev, const GDIINFO *pGdiInfo) {
+  EngineDevice *device = hdev == nullptr ? nullptr : device_of(hdev);
+  if (device == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  device->dhpdev = dhpdev;
+  if (pGdiInfo != nullptr) {
+    device->has_gdi_info = true;
+    device->gdi_info = *pGdiInfo;
+  }
+  return TRUE;
+}
+
 PLATAPI BOOL PlatEngSetDeviceInfo(HDEV hdev, const DEVINFO *pDevInfo) {
   EngineDevice *device = hdev == nullptr ? nullptr : device_of(hdev);
   if (device == nullptr || pDevInfo == nullptr) {

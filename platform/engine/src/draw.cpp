@@ -1,13 +1,16 @@
 // EngFillPath, EngStrokePath and EngStrokeAndFillPath: the area a call can
 // change is rasterised strip by strip, and each run of covered pixels that
 // the clip lets through is combined with the target by the ROP of the mix.
-// A device surface gets the covered pixels as the clip of one DrvBitBlt.
+// A device surface that hooks DrvCopyBits gets the result through it (drawn
+// in a scratch bitmap); one that hooks only DrvBitBlt gets the covered
+// pixels as the clip of one DrvBitBlt.
 #include <algorithm>
 
 #include "bitblt.hpp"
 #include "brush.hpp"
 #include "clip.hpp"
 #include "device.hpp"
+#include "device_draw.hpp"
 #include "memory.hpp"
 #include "path.hpp"
 #include "pen.hpp"
@@ -106,8 +109,13 @@ bool covered_region(PATHOBJ *ppo, const Shape &shape, const RECTL &area, Region 
 // Combines runs of covered pixels with an engine bitmap.
 class Painter {
  public:
-  bool prepare(SURFOBJ *target, BRUSHOBJ *pbo, POINTL origin, uint8_t fg, uint8_t bg, LONG width) {
+  // Pixel (x, y) of a span is pixel (x + dx, y + dy) of the target (the
+  // brush stays aligned on the span's coordinates).
+  bool prepare(SURFOBJ *target, BRUSHOBJ *pbo, POINTL origin, uint8_t fg, uint8_t bg, LONG width, LONG dx = 0,
+               LONG dy = 0) {
     target_ = target;
+    dx_ = dx;
+    dy_ = dy;
     fg_ = fg;
     bg_ = bg;
     uses_pattern_ = rop_uses_pattern(fg) || rop_uses_pattern(bg);
@@ -129,9 +137,9 @@ class Painter {
 
   void span(LONG y, LONG x0, LONG x1) {
     const LONG n = x1 - x0;
-    if (uniform_) return fill_pixels(target_, x0, y, n, value_);
+    if (uniform_) return fill_pixels(target_, x0 + dx_, y + dy_, n, value_);
     const auto count = static_cast<size_t>(n);
-    if (uses_dest_) read_pixels(target_, x0, y, n, d_.data());
+    if (uses_dest_) read_pixels(target_, x0 + dx_, y + dy_, n, d_.data());
     if (uses_pattern_) pattern_.row(x0, y, n, p_.data());
     rop_row(fg_, p_.data(), p_.data(), d_.data(), out_.data(), count);
     if (masked_) {
@@ -140,17 +148,51 @@ class Painter {
       for (size_t i = 0; i < count; ++i)
         if (m_[i] == 0) out_[i] = other_[i];
     }
-    write_pixels(target_, x0, y, n, out_.data());
+    write_pixels(target_, x0 + dx_, y + dy_, n, out_.data());
   }
 
  private:
   SURFOBJ *target_ = nullptr;
+  LONG dx_ = 0, dy_ = 0;
   Pattern pattern_;
   uint8_t fg_ = 0, bg_ = 0;
   bool uses_pattern_ = false, uses_dest_ = false, masked_ = false, uniform_ = false;
   uint32_t value_ = 0;
   Vec<uint32_t> p_, d_, out_, m_, other_;
 };
+
+// The pixels of a device surface that a call covers and its clip lets
+// through.
+bool drawn_region(PATHOBJ *ppo, const Shape &shape, CLIPOBJ *pco, const RECTL &area, Region &drawn) {
+  Region covered, visible;
+  return covered_region(ppo, shape, area, covered) && clip_as_region(pco, visible) &&
+         combine_regions(covered, visible, RegionOp::kAnd, drawn);
+}
+
+// A device surface that hooks DrvCopyBits: the drawn pixels are painted
+// into a scratch bitmap of the device's format and handed over with
+// exactly those pixels as the clip.
+BOOL draw_through_copy(SURFOBJ *pso, PATHOBJ *ppo, const Shape &shape, CLIPOBJ *pco, const RECTL &area,
+                       BRUSHOBJ *pbo, POINTL origin, uint8_t fg, uint8_t bg) {
+  Region drawn;
+  if (!drawn_region(ppo, shape, pco, area, drawn)) return FALSE;
+  if (drawn.empty()) return TRUE;
+  const RECTL bounds = drawn.bounds();
+  Painter painter;
+  DeviceScratch scratch;
+  ScopedClip changed;
+  if (changed.get() == nullptr || !install_region(changed.get(), drawn)) return FALSE;
+  if (!scratch.open(pso, bounds, rop_uses_dest(fg) || rop_uses_dest(bg))) return FALSE;
+  // The painter reads and writes the scratch bitmap, patterns stay on the
+  // device's coordinates.
+  if (!painter.prepare(scratch.get(), pbo, origin, fg, bg, bounds.right - bounds.left, scratch.dx(), scratch.dy()))
+    return FALSE;
+  for_each_visible(changed.get(), bounds, [&](const RECTL &r) {
+    for (LONG y = r.top; y < r.bottom; ++y) painter.span(y, r.left, r.right);
+    return true;
+  });
+  return scratch.hand_over(changed.get());
+}
 
 // The covered pixels of a device surface go to its driver as the clip of
 // one pattern transfer.
@@ -159,10 +201,8 @@ BOOL draw_on_device(SURFOBJ *pso, PATHOBJ *ppo, const Shape &shape, CLIPOBJ *pco
   const auto bit_blt_of_driver = reinterpret_cast<PFN_DrvBitBlt>(
       reinterpret_cast<void (*)(void)>(device_function(pso->hdev, INDEX_DrvBitBlt)));
   if ((PlatEngSurfaceHooks(pso) & HOOK_BITBLT) == 0 || bit_blt_of_driver == nullptr) return invalid();
-  Region covered, visible, drawn;
-  if (!covered_region(ppo, shape, area, covered) || !clip_as_region(pco, visible) ||
-      !combine_regions(covered, visible, RegionOp::kAnd, drawn))
-    return FALSE;
+  Region drawn;
+  if (!drawn_region(ppo, shape, pco, area, drawn)) return FALSE;
   if (drawn.empty()) return TRUE;
   RECTL bounds = drawn.bounds();
   CLIPOBJ *clip = EngCreateClip();
@@ -186,6 +226,10 @@ BOOL draw_path(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *
   RECTL area = intersect(path_pixel_bounds(ppo, shape.reach()), bounds_of(pso));
   if (pco != nullptr && pco->iDComplexity != DC_TRIVIAL) area = intersect(area, pco->rclBounds);
   const POINTL origin = pptlBrushOrg != nullptr ? *pptlBrushOrg : POINTL{0, 0};
+  if (device && draws_through_copy(pso)) {
+    if ((rop_uses_pattern(fg) || rop_uses_pattern(bg)) && pbo == nullptr) return invalid();
+    return is_empty(area) ? TRUE : draw_through_copy(pso, ppo, shape, pco, area, pbo, origin, fg, bg);
+  }
   if (device) {
     if (rop_uses_pattern(fg) && pbo == nullptr) return invalid();
     return is_empty(area) || fg == ROP3_DSTCOPY ? TRUE : draw_on_device(pso, ppo, shape, pco, area, pbo, origin, fg);

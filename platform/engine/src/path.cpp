@@ -112,6 +112,42 @@ PLATAPI PATHOBJ *APIENTRY EngCreatePath(void) {
 
 PLATAPI VOID APIENTRY EngDeletePath(PATHOBJ *ppo) { destroy_live(path_record(ppo)); }
 
+PLATAPI PATHOBJ *PlatEngCopyPath(PATHOBJ *ppo, LONG dx, LONG dy) {
+  const EnginePath *from = path_record(ppo);
+  // Points stay within 28.4 fixed point.
+  constexpr int64_t kReach = int64_t{1} << 27;
+  if (from == nullptr || dx <= -kReach || dx >= kReach || dy <= -kReach || dy >= kReach) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const int64_t fx = int64_t{dx} * 16, fy = int64_t{dy} * 16;
+  for (size_t i = 0; i < from->points.size(); ++i) {
+    const int64_t x = from->points[i].x + fx, y = from->points[i].y + fy;
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
+  auto *path = create_live<EnginePath>();
+  if (path == nullptr) return nullptr;
+  if (!path->points.append(from->points.data(), from->points.size()) ||
+      !path->figures.append(from->figures.data(), from->figures.size()) ||
+      !path->runs.append(from->runs.data(), from->runs.size())) {
+    destroy_live(path);
+    return nullptr;
+  }
+  for (size_t i = 0; i < path->points.size(); ++i) {
+    path->points[i].x = static_cast<FIX>(path->points[i].x + fx);
+    path->points[i].y = static_cast<FIX>(path->points[i].y + fy);
+  }
+  path->obj = from->obj;
+  path->fractional_points = from->fractional_points;  // whole-pixel moves keep fractions
+  path->lone_figures = from->lone_figures;
+  path->segments = from->segments;
+  update_header(*path);
+  return &path->obj;
+}
+
 PLATAPI BOOL APIENTRY PATHOBJ_bMoveTo(PATHOBJ *ppo, POINTFIX ptfx) {
   EnginePath *path = path_record(ppo);
   if (path == nullptr) return refuse(ERROR_INVALID_PARAMETER);

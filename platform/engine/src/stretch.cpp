@@ -6,6 +6,7 @@
 
 #include "bitblt.hpp"
 #include "device.hpp"
+#include "device_draw.hpp"
 #include "halftone.hpp"
 #include "memory.hpp"
 #include "pixels.hpp"
@@ -232,6 +233,8 @@ extern "C" {
 PLATAPI BOOL APIENTRY EngStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco,
                                     XLATEOBJ *pxlo, COLORADJUSTMENT *pca, POINTL *pptlHTOrg, RECTL *prclDest,
                                     RECTL *prclSrc, POINTL *pptlMask, ULONG iMode) {
+  if (psoDest != nullptr && psoDest->iType == STYPE_DEVICE)
+    return device_stretch_blt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
   (void)pca;
   return stretch_blt(psoDest, psoSrc, psoMask, pco, pxlo, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode, nullptr,
                      psoMask != nullptr ? 0xCCAAu : ROP4_SRCCOPY);

@@ -27,6 +27,7 @@ class TempBitmap {
   TempBitmap(const TempBitmap &) = delete;
   TempBitmap &operator=(const TempBitmap &) = delete;
   SURFOBJ *get() const { return so_; }
+  HSURF handle() const { return handle_; }
   explicit operator bool() const { return so_ != nullptr; }
 
  private:

@@ -94,6 +94,14 @@
 #define ERROR_PRINTER_ALREADY_EXISTS 1802L
 #define ERROR_INVALID_ENVIRONMENT 1805L
 #define ERROR_PRINTER_DELETED 1905L
+#define ERROR_INVALID_PRINTER_STATE 1906L
+
+#define JOB_STATUS_PAUSED 0x00000001u
+#define JOB_STATUS_ERROR 0x00000002u
+#define JOB_STATUS_DELETING 0x00000004u
+#define JOB_STATUS_SPOOLING 0x00000008u
+#define JOB_STATUS_PRINTING 0x00000010u
+#define DEF_PRIORITY 1u
 
 typedef struct _PRINTER_DEFAULTSW {
   LPWSTR pDatatype;
@@ -160,6 +168,55 @@ typedef struct _PRINTER_ENUM_VALUESW {
   LPBYTE pData;
   DWORD cbData;
 } PRINTER_ENUM_VALUESW, *PPRINTER_ENUM_VALUESW;
+
+/* A document as StartDocPrinterW takes it. */
+typedef struct _DOC_INFO_1W {
+  LPWSTR pDocName;
+  LPWSTR pOutputFile;
+  LPWSTR pDatatype;
+} DOC_INFO_1W, *PDOC_INFO_1W, *LPDOC_INFO_1W;
+
+typedef struct _JOB_INFO_1W {
+  DWORD JobId;
+  LPWSTR pPrinterName;
+  LPWSTR pMachineName;
+  LPWSTR pUserName;
+  LPWSTR pDocument;
+  LPWSTR pDatatype;
+  LPWSTR pStatus;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD TotalPages;
+  DWORD PagesPrinted;
+  SYSTEMTIME Submitted;
+} JOB_INFO_1W, *PJOB_INFO_1W, *LPJOB_INFO_1W;
+
+typedef struct _JOB_INFO_2W {
+  DWORD JobId;
+  LPWSTR pPrinterName;
+  LPWSTR pMachineName;
+  LPWSTR pUserName;
+  LPWSTR pDocument;
+  LPWSTR pNotifyName;
+  LPWSTR pDatatype;
+  LPWSTR pPrintProcessor;
+  LPWSTR pParameters;
+  LPWSTR pDriverName;
+  LPDEVMODEW pDevMode;
+  LPWSTR pStatus;
+  LPVOID pSecurityDescriptor;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD TotalPages;
+  DWORD Size;
+  SYSTEMTIME Submitted;
+  DWORD Time;
+  DWORD PagesPrinted;
+} JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
 
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2 is 136 bytes");
 PLAT_STATIC_ASSERT(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2 is 48 bytes");
@@ -234,6 +291,24 @@ PLATAPI DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYT
  * NUL, then one more NUL; sizes in bytes. */
 PLATAPI DWORD WINAPI EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,
                                      LPDWORD pcbSubkey);
+
+/* Jobs. The stand-in keeps the jobs of this process in memory, one open
+ * job per printer handle: StartDocPrinterW (level 1) opens one and returns
+ * its id (ids count up from 1 in each process), EndDocPrinter ends it, and
+ * closing the handle ends it too. Job data is not kept: a driver hands its
+ * output to its own output library. GetJobW answers levels 1 and 2 for an
+ * open job of the handle's printer, through any handle on that printer
+ * (ERROR_INVALID_PARAMETER for another id): the document and data type
+ * given (data type "RAW" when none was), the user name of the settings'
+ * identity (also the notify name), the printer's name, driver, print
+ * processor, parameters and default device mode, status
+ * JOB_STATUS_SPOOLING, priority DEF_PRIORITY, position 1 and the time the
+ * job started; no machine name. StartDocPrinterW refuses a second open job
+ * on a handle with ERROR_INVALID_PRINTER_STATE, and a document name or data
+ * type of more than 1024 characters with ERROR_INVALID_PARAMETER. */
+PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+PLATAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
+PLATAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
 
 /* For melvspool, which administers the stand-in for the host's owner: while
  * on, this process's spooler calls treat the identity as an administrator

@@ -189,6 +189,11 @@ PLAT_EXTERN_C_BEGIN
  * ERROR_NOT_ENOUGH_MEMORY. */
 PLATAPI HDEV PlatEngCreateDevice(const DRVENABLEDATA *pded, DHPDEV dhpdev, const GDIINFO *pGdiInfo);
 PLATAPI BOOL PlatEngDeleteDevice(HDEV hdev);
+/* Records the physical device and GDIINFO (copied; NULL keeps the old one)
+ * of a device made before its driver enabled the physical device, as a
+ * driver host does: DrvEnablePDEV takes the device's handle. FALSE with
+ * ERROR_INVALID_PARAMETER for a bad device. */
+PLATAPI BOOL PlatEngSetDevicePhysical(HDEV hdev, DHPDEV dhpdev, const GDIINFO *pGdiInfo);
 /* Records what the driver reported in DEVINFO (copied; its palette must
  * live as long as the device). FALSE with ERROR_INVALID_PARAMETER for a bad
  * device or a NULL pDevInfo. */

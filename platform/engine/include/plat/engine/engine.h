@@ -13,5 +13,6 @@
 #include "plat/engine/draw.h"
 #include "plat/engine/device.h"
 #include "plat/engine/codepage.h"
+#include "plat/engine/entries.h"
 
 #endif

@@ -55,6 +55,12 @@ PLAT_EXTERN_C_BEGIN
 /* An empty path; NULL with ERROR_NOT_ENOUGH_MEMORY. */
 PLATAPI PATHOBJ *APIENTRY EngCreatePath(void);
 PLATAPI VOID APIENTRY EngDeletePath(PATHOBJ *ppo);
+/* The layer's own copier, for the driver host: a new path (freed with
+ * EngDeletePath) with the figures of ppo, every point moved by dx, dy whole
+ * pixels. NULL with ERROR_INVALID_PARAMETER for an object the engine did
+ * not make or a point that would leave 28.4 fixed point,
+ * ERROR_NOT_ENOUGH_MEMORY. */
+PLATAPI PATHOBJ *PlatEngCopyPath(PATHOBJ *ppo, LONG dx, LONG dy);
 /* Begins a new figure at ptfx (a figure of only a start point is replaced). */
 PLATAPI BOOL APIENTRY PATHOBJ_bMoveTo(PATHOBJ *ppo, POINTFIX ptfx);
 /* Adds lines to each point, or Bezier curves of three points each (cptfx a

@@ -1,0 +1,18 @@
+// Pending: settings persistence. Each operation does the least its
+// contract promises until persistence lands: nothing is read or written,
+// and nothing answers success for work it did not do.
+#include "core/pending.hpp"
+
+int PerRefreshPrinterSettings(SettingsContext *) { return 1; }
+
+uint32_t PerWriteJobControlItems(SettingsContext *, uint32_t) { return 0; }
+
+int PerWriteJobItemsToAlternateKeys(SettingsContext *, uint32_t) { return 0; }
+
+int PerWriteUserCodeToAlternateKey(SettingsContext *) { return 0; }
+
+int PerReadLockDefaultData(HANDLE, SettingsContext *) { return 0; }
+
+int PerWriteLockDefaultData(HANDLE, SettingsContext *) { return 0; }
+
+int PerGetHelpFileName(char16_t *, uint32_t, SettingsContext *) { return 0; }

@@ -1,0 +1,125 @@
+// Printer and driver queries with the two-call protocol, and the printer
+// facts a context caches in its work area.
+#include <cstring>
+
+#include "wide_text.hpp"
+
+#include "core/model_database.hpp"
+#include "core/system_services.hpp"
+#include "core/printer_strings.hpp"
+#include "plat/errors.h"
+
+using melv::core::CopyCut;
+using melv::core::TextLength;
+
+namespace {
+
+// First call without a buffer; only a refusal for want of room with a
+// size makes the second call worth making.
+template <typename Call>
+void *TwoCalls(Call call) {
+  DWORD needed = 0;
+  if (call(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
+  auto *block = static_cast<BYTE *>(CfgAlloc(needed));
+  if (!block) return nullptr;
+  if (!call(block, needed, &needed)) {
+    CfgFree(block);
+    return nullptr;
+  }
+  return block;
+}
+
+ContextState *State(SettingsContext *context) { return context && context->work ? &context->work->context : nullptr; }
+
+}  // namespace
+
+void *CfgGetPrinterInfo(HANDLE printer, uint32_t level) {
+  return TwoCalls([&](BYTE *block, DWORD size, DWORD *needed) {
+    return GetPrinterW(printer, level, block, size, needed) != FALSE;
+  });
+}
+
+void *CfgGetPrinterDriverInfo(HANDLE printer, uint32_t level) {
+  return TwoCalls([&](BYTE *block, DWORD size, DWORD *needed) {
+    return GetPrinterDriverW(printer, nullptr, level, block, size, needed) != FALSE;
+  });
+}
+
+char16_t *CfgGetPrinterNameCopy(HANDLE printer) {
+  auto *info = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(printer, 2));
+  if (!info) return nullptr;
+  char16_t *copy = nullptr;
+  if (info->pPrinterName) {
+    const size_t n = TextLength(info->pPrinterName) + 1;
+    copy = static_cast<char16_t *>(CfgAlloc(n * sizeof(char16_t)));
+    if (copy) std::memcpy(copy, info->pPrinterName, n * sizeof(char16_t));
+  }
+  CfgFree(info);
+  return copy;
+}
+
+void CfgCachePrinterFacts(const PRINTER_INFO_2W *info, SettingsContext *context) {
+  ContextState *state = State(context);
+  if (!info || !state) return;
+  if (state->clientSide == 0) state->clientSide = info->pServerName ? 1 : 2;
+  if (!state->printerName[0] && info->pPrinterName) {
+    CopyCut(state->printerName, kPrinterNameChars, info->pPrinterName);
+    CfgRebuildServerPrinterName(context->printer, state->printerName, kPrinterNameChars);
+  }
+  if (!state->driverName[0]) CopyCut(state->driverName, kDriverNameChars, info->pDriverName);
+  if (!state->attributesKnown) {
+    state->printerAttributes = info->Attributes;
+    state->attributesKnown = 1;
+  }
+  if (!state->printerNameUnchanged[0]) CopyCut(state->printerNameUnchanged, kPrinterNameChars, info->pPrinterName);
+}
+
+namespace {
+
+// Asks the spooler once for the facts the work area lacks.
+int FetchPrinterFacts(SettingsContext *context) {
+  auto *info = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(context->printer, 2));
+  if (!info) return 0;
+  CfgCachePrinterFacts(info, context);
+  CfgFree(info);
+  return 1;
+}
+
+}  // namespace
+
+int CfgHasPrinterAttribute(uint32_t mask, SettingsContext *context) {
+  ContextState *state = State(context);
+  if (!state) return 0;
+  if (!state->attributesKnown && !FetchPrinterFacts(context)) return 0;
+  return (state->printerAttributes & mask) ? 1 : 0;
+}
+
+int CfgIsBidiEnabledPrinter(SettingsContext *context) {
+  return CfgHasPrinterAttribute(PRINTER_ATTRIBUTE_ENABLE_BIDI, context);
+}
+
+int CfgQueryClientSidePrinter(SettingsContext *context) {
+  ContextState *state = State(context);
+  if (!state) return 0;
+  if (!FetchPrinterFacts(context)) {
+    state->clientSide = 2;
+    return 0;
+  }
+  return state->clientSide == 1 ? 1 : 0;
+}
+
+int CfgIsClientSidePrinter(SettingsContext *context) {
+  ContextState *state = State(context);
+  if (!state) return 0;
+  if (state->clientSide == 0) return CfgQueryClientSidePrinter(context);
+  return state->clientSide == 1 ? 1 : 0;
+}
+
+int CfgInfoIsRemoteConnection(const PRINTER_INFO_2W *info) { return info && info->pServerName ? 1 : 0; }
+
+int CfgIsRemoteConnection(HANDLE printer) {
+  auto *info = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(printer, 2));
+  const int answer = CfgInfoIsRemoteConnection(info);
+  CfgFree(info);
+  return answer;
+}

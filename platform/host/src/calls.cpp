@@ -1,0 +1,170 @@
+// Drawing calls of the driver host: copies of their inputs, and drawing
+// them on a surface moved by a band's origin, through the driver's hooked
+// entry point or the engine.
+#include "calls.hpp"
+
+#include <algorithm>
+
+#include "plat/errors.h"
+
+namespace plathost {
+
+namespace {
+
+// Engine objects of one drawing, freed when it ends.
+struct Scoped {
+  PATHOBJ *path = nullptr;
+  CLIPOBJ *clip = nullptr;
+  BRUSHOBJ *brush = nullptr, *fill = nullptr;
+  XFORMOBJ *xform = nullptr;
+  ~Scoped() {
+    EngDeletePath(path);
+    EngDeleteClip(clip);
+    PlatEngDeleteBrush(brush);
+    PlatEngDeleteBrush(fill);
+    PlatEngDeleteXform(xform);
+  }
+};
+
+// A brush of the description for drawing on target.
+BRUSHOBJ *make_brush(SURFOBJ *target, const PLATHOSTBRUSH &brush) {
+  if (brush.iStyle == PLATHOST_BRUSH_HATCH)
+    return PlatEngCreateHatchBrush(target, brush.iHatch, brush.rgb, brush.rgbBack, 0);
+  return PlatEngCreateSolidBrush(target, brush.rgb, 0);
+}
+
+// Whether the surface hooks the call and the driver has its entry point.
+template <typename Entry>
+bool hooked(SURFOBJ *target, FLONG hook, Entry entry) {
+  return entry != nullptr && (PlatEngSurfaceHooks(target) & hook) != 0;
+}
+
+// A path entry's answer as success or failure: DDI_ERROR is a failure with
+// the driver's last error.
+BOOL path_answer(BOOL answer) { return static_cast<ULONG>(answer) == DDI_ERROR ? FALSE : answer; }
+
+LONG moved(LONG v, LONG d) {
+  return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
+}
+
+RECTL moved(const RECTL &r, LONG dx, LONG dy) {
+  return RECTL{moved(r.left, dx), moved(r.top, dy), moved(r.right, dx), moved(r.bottom, dy)};
+}
+
+}  // namespace
+
+Call::~Call() {
+  EngDeletePath(path_);
+  EngDeleteClip(clip_);
+  PlatEngDeleteXlate(xlate_);
+  if (source_so_ != nullptr) EngUnlockSurface(source_so_);
+  if (source_ != nullptr) EngDeleteSurface(source_);
+}
+
+bool Call::take_path(PATHOBJ *ppo) {
+  path_ = PlatEngCopyPath(ppo, 0, 0);
+  return path_ != nullptr;
+}
+
+bool Call::take_clip(CLIPOBJ *pco) {
+  if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL) return true;
+  clip_ = EngCreateClip();
+  return clip_ != nullptr && PlatEngCopyClip(clip_, pco, 0, 0);
+}
+
+bool Call::take_pen(const LINEATTRS *plineattrs, const XFORML *pxform) {
+  if (plineattrs == nullptr || (plineattrs->cstyle != 0 && plineattrs->pstyle == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  has_pen_ = true;
+  pen_ = *plineattrs;
+  style_.assign(plineattrs->pstyle, plineattrs->pstyle + plineattrs->cstyle);
+  pen_.pstyle = nullptr;
+  if (pxform != nullptr) {
+    has_xform_ = true;
+    xform_ = *pxform;
+  }
+  return true;
+}
+
+bool Call::take_source(SURFOBJ *psoSrc, HPALETTE hpalSrc, HPALETTE hpalDevice) {
+  if (psoSrc == nullptr) return true;
+  if (psoSrc->iType != STYPE_BITMAP) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  source_ = reinterpret_cast<HSURF>(
+      EngCreateBitmap(psoSrc->sizlBitmap, 0, psoSrc->iBitmapFormat, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
+  if (source_ == nullptr || (source_so_ = EngLockSurface(source_)) == nullptr) return false;
+  RECTL whole{0, 0, psoSrc->sizlBitmap.cx, psoSrc->sizlBitmap.cy};
+  POINTL zero{0, 0};
+  if (!EngCopyBits(source_so_, psoSrc, nullptr, nullptr, &whole, &zero)) return false;
+  if (hpalSrc != nullptr && hpalDevice != nullptr) {
+    xlate_ = PlatEngCreateXlate(hpalSrc, hpalDevice, 0);
+    if (xlate_ == nullptr) return false;
+  }
+  return true;
+}
+
+BOOL Call::draw(SURFOBJ *target, const DrawEntries &entries, LONG dx, LONG dy) const {
+  Scoped objects;
+  if (clip_ != nullptr) {
+    objects.clip = EngCreateClip();
+    if (objects.clip == nullptr || !PlatEngCopyClip(objects.clip, clip_, dx, dy)) return FALSE;
+  }
+  if (kind == CallKind::kBitBlt || kind == CallKind::kStretchBlt)
+    return draw_blit(target, entries, objects.clip, dx, dy);
+  objects.path = PlatEngCopyPath(path_, dx, dy);
+  if (objects.path == nullptr) return FALSE;
+  return draw_path(target, entries, objects.path, objects.clip, dx, dy);
+}
+
+BOOL Call::draw_path(SURFOBJ *target, const DrawEntries &entries, PATHOBJ *path, CLIPOBJ *clip, LONG dx,
+                     LONG dy) const {
+  Scoped objects;
+  if (has_brush && (objects.brush = make_brush(target, brush)) == nullptr) return FALSE;
+  if (has_fill && (objects.fill = make_brush(target, fill)) == nullptr) return FALSE;
+  if (has_xform_ && (objects.xform = PlatEngCreateXform(&xform_)) == nullptr) return FALSE;
+  // Patterns and dithers stay aligned on the page.
+  POINTL origin{dx, dy};
+  LINEATTRS pen = pen_;
+  pen.pstyle = style_.empty() ? nullptr : const_cast<FLOAT_LONG *>(style_.data());
+  switch (kind) {
+    case CallKind::kFill:
+      if (hooked(target, HOOK_FILLPATH, entries.fill_path))
+        return path_answer(entries.fill_path(target, path, clip, objects.brush, &origin, mix, options));
+      return EngFillPath(target, path, clip, objects.brush, &origin, mix, options);
+    case CallKind::kStroke:
+      if (hooked(target, HOOK_STROKEPATH, entries.stroke_path))
+        return path_answer(entries.stroke_path(target, path, clip, objects.xform, objects.brush, &origin, &pen, mix));
+      return EngStrokePath(target, path, clip, objects.xform, objects.brush, &origin, &pen, mix);
+    default:
+      if (hooked(target, HOOK_STROKEANDFILLPATH, entries.stroke_and_fill_path))
+        return path_answer(entries.stroke_and_fill_path(target, path, clip, objects.xform, objects.brush, &pen,
+                                                        objects.fill, &origin, mix, options));
+      return EngStrokeAndFillPath(target, path, clip, objects.xform, objects.brush, &pen, objects.fill, &origin, mix,
+                                  options);
+  }
+}
+
+BOOL Call::draw_blit(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip, LONG dx, LONG dy) const {
+  Scoped objects;
+  if (has_brush && (objects.brush = make_brush(target, brush)) == nullptr) return FALSE;
+  RECTL rect = moved(dest, dx, dy);
+  POINTL origin{dx, dy};
+  if (kind == CallKind::kBitBlt) {
+    POINTL from = source_point;
+    if (hooked(target, HOOK_BITBLT, entries.bit_blt))
+      return entries.bit_blt(target, source_so_, nullptr, clip, xlate_, &rect, &from, nullptr, objects.brush, &origin,
+                             rop4);
+    return EngBitBlt(target, source_so_, nullptr, clip, xlate_, &rect, &from, nullptr, objects.brush, &origin, rop4);
+  }
+  RECTL from = source_rect;
+  if (hooked(target, HOOK_STRETCHBLT, entries.stretch_blt))
+    return entries.stretch_blt(target, source_so_, nullptr, clip, xlate_, nullptr, &origin, &rect, &from, nullptr,
+                               mode);
+  return EngStretchBlt(target, source_so_, nullptr, clip, xlate_, nullptr, &origin, &rect, &from, nullptr, mode);
+}
+
+}  // namespace plathost

@@ -1,0 +1,274 @@
+// System services: printer queries and facts, the named mutex across
+// processes, the cache's critical sections, the administrator test and the
+// terminal-server test through the stand-in module.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "child_process.hpp"
+#include "companions.hpp"
+#include "core/context.hpp"
+#include "core/model_database.hpp"
+#include "core/printer_strings.hpp"
+#include "core/system_services.hpp"
+#include "fixture/printer_fixture.hpp"
+#include "plat/errors.h"
+#include "plat/sync.h"
+#include "plat/testing.h"
+
+namespace {
+
+using melv::test::CompanionMode;
+using melv::test::StandIn;
+
+class SystemServices : public melv::test::PrinterFixture {
+ protected:
+  static std::string child_try() { return melv::test::run_program(MELV_TSE_CHILD, {"try"}).out; }
+};
+
+TEST_F(SystemServices, PrinterQueriesFollowTheTwoCallProtocol) {
+  auto *info = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(printer_, 2));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(std::u16string(info->pPrinterName), melv::test::kFixturePrinter);
+  CfgFree(info);
+  auto *driver = static_cast<DRIVER_INFO_3W *>(CfgGetPrinterDriverInfo(printer_, 3));
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(std::u16string(driver->pName), u"Kestro Test Driver");
+  CfgFree(driver);
+  // A first call that succeeds with a size of 0, and a failing query.
+  PlatTestSetFault("spooler.GetPrinter.size0", 1);
+  EXPECT_EQ(CfgGetPrinterInfo(printer_, 2), nullptr);
+  PlatTestSetFault("spooler.GetPrinter.size0", 0);
+  PlatTestSetFault("spooler.GetPrinterDriver", ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CfgGetPrinterDriverInfo(printer_, 3), nullptr);
+  PlatTestSetFault("spooler.GetPrinterDriver", 0);
+  char16_t *name = CfgGetPrinterNameCopy(printer_);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::u16string(name), melv::test::kFixturePrinter);
+  CfgFree(name);
+}
+
+TEST_F(SystemServices, PrinterFactsAreFetchedOnceAndKept) {
+  HANDLE remote = add_printer(u"Kestro B", u"\\\\srv");
+  ASSERT_NE(remote, nullptr);
+  EXPECT_EQ(CfgIsRemoteConnection(remote), 1);
+  EXPECT_EQ(CfgIsRemoteConnection(printer_), 0);
+  EXPECT_EQ(CfgInfoIsRemoteConnection(nullptr), 0);
+  SettingsContext *context = CfgCreateContextWithInfo(printer_, printer_, nullptr, 4, kModeCommandString, 0, nullptr);
+  ASSERT_NE(context, nullptr);
+  ContextState &state = context->work->context;
+  state.attributesKnown = 0;
+  state.clientSide = 0;
+  EXPECT_EQ(CfgIsBidiEnabledPrinter(context), 0);
+  EXPECT_EQ(state.attributesKnown, 1u);
+  state.printerAttributes = PRINTER_ATTRIBUTE_ENABLE_BIDI;  // kept: not asked again
+  EXPECT_EQ(CfgIsBidiEnabledPrinter(context), 1);
+  PlatTestSetFault("spooler.GetPrinter", ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CfgIsClientSidePrinter(context), 0);  // a failed query caches "none"
+  EXPECT_EQ(state.clientSide, 2u);
+  PlatTestSetFault("spooler.GetPrinter", 0);
+  CfgDestroyContext(context, kReleaseDestroy);
+  context = CfgCreateContextWithInfo(remote, remote, nullptr, 4, kModeCommandString, 0, nullptr);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(CfgIsClientSidePrinter(context), 1);
+  CfgDestroyContext(context, kReleaseDestroy);
+}
+
+TEST_F(SystemServices, AConnectionsNameIsRebuiltFromItsDirectoryDataOnVistaAndLater) {
+  HANDLE remote = add_printer(u"Kestro B", u"\\\\srv");
+  ASSERT_NE(remote, nullptr);
+  PlatSpoolerActAsAdministrator(TRUE);
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(u"\\\\srv\\Kestro B", &admin, &all));
+  const std::u16string shortName = u"short";
+  ASSERT_EQ(SetPrinterDataExW(admin, u"DsSpooler", u"shortServerName", 1,
+                              reinterpret_cast<const BYTE *>(shortName.c_str()), 12),
+            0u);
+  ClosePrinter(admin);
+  PlatSpoolerActAsAdministrator(FALSE);
+  char16_t name[kPrinterNameChars] = u"\\\\srv\\Kestro B";
+  CfgRebuildServerPrinterName(remote, name, kPrinterNameChars);
+  EXPECT_EQ(std::u16string(name), u"\\\\short\\Kestro B");
+  // Too small a buffer, a local name, and an older system leave it alone.
+  char16_t small[12] = u"\\\\srv\\K B";
+  CfgRebuildServerPrinterName(remote, small, 12);
+  EXPECT_EQ(std::u16string(small), u"\\\\srv\\K B");
+  char16_t local[kPrinterNameChars] = u"Kestro A";
+  CfgRebuildServerPrinterName(printer_, local, kPrinterNameChars);
+  EXPECT_EQ(std::u16string(local), u"Kestro A");
+  use_platform_ini("[system]\nversion = 5.1.2600\n");
+  char16_t old[kPrinterNameChars] = u"\\\\srv\\Kestro B";
+  CfgRebuildServerPrinterName(remote, old, kPrinterNameChars);
+  EXPECT_EQ(std::u16string(old), u"\\\\srv\\Kestro B");
+}
+
+TEST_F(SystemServices, TheMutexWaitsForAHolderInAnotherProcessUnlessTheOpenerHoldsIt) {
+  melv::test::Child holder(MELV_TSE_CHILD, {"hold", "400"});
+  ASSERT_TRUE(holder.wait_for(5));
+  ASSERT_EQ(holder.out(), "held\n");
+  // Opened by a caller that holds the mutex: no wait, and nothing taken.
+  SettingsContext *context =
+      CfgCreateContextWithInfo(printer_, printer_, nullptr, kOpenHoldsTseMutex | 4, kModeNumeric, 0, nullptr);
+  ASSERT_NE(context, nullptr);
+  CfgLockTseMutex(context);
+  HANDLE own = CreateMutexW(nullptr, FALSE, kTseMutexName);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(WaitForSingleObject(own, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still the child's
+  CfgUnlockTseMutex(context);
+  CfgDestroyContext(context, kReleaseDestroy);
+  // Without the flag the lock waits for the holder's release.
+  const auto start = std::chrono::steady_clock::now();
+  CfgLockTseMutex(nullptr);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_EQ(child_try(), "258\n");  // now ours
+  CfgUnlockTseMutex(nullptr);
+  EXPECT_EQ(holder.finish(), 0);
+  EXPECT_EQ(holder.out(), "held\nreleasing\n");
+  CloseHandle(own);
+}
+
+TEST_F(SystemServices, ALockTakenTwiceNeedsTwoUnlocks) {
+  CfgLockTseMutex(nullptr);
+  CfgLockTseMutex(nullptr);
+  CfgUnlockTseMutex(nullptr);
+  EXPECT_EQ(child_try(), "258\n");
+  CfgUnlockTseMutex(nullptr);
+  EXPECT_EQ(child_try(), "0\n");
+}
+
+TEST_F(SystemServices, CriticalSectionsBeyondTheTwoAndFailedCreationsAreHarmless) {
+  CfgEnterLock(3);
+  CfgLeaveLock(3);
+  CfgEnterLock(0);
+  CfgLeaveLock(0);
+  CfgDeleteLocks();
+  PlatTestSetFault("sync.critical_section", 1);
+  CfgEnterLock(1);  // unguarded, and tried again next time
+  CfgLeaveLock(1);
+  PlatTestSetFault("sync.critical_section", 0);
+  CfgEnterLock(1);
+  CfgEnterLock(1);  // recursive for its thread
+  CfgLeaveLock(1);
+  CfgLeaveLock(1);
+  // The cache still works after a failed creation.
+  PlatTestSetFault("sync.critical_section", 1);
+  CfgDeleteLocks();
+  SettingsContext *context = CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
+  CfgReleaseContext(context);
+  EXPECT_EQ(CfgOpenContext(printer_, printer_, nullptr, kModeCommandString), context);
+  CfgDestroyContext(context, kReleaseDestroy);
+  PlatTestSetFault("sync.critical_section", 0);
+}
+
+TEST_F(SystemServices, TheAdministratorTestAsksTheTokenUnlessTheOpenerSkippedIt) {
+  EXPECT_EQ(CfgCheckAdministrator(), 0);
+  EXPECT_EQ(CfgIsAdministrator(nullptr), 0);
+  SettingsContext *skip =
+      CfgCreateContextWithInfo(printer_, printer_, nullptr, kOpenSkipAdminCheck | 4, kModeUi, 0, nullptr);
+  SettingsContext *check = CfgCreateContextWithInfo(printer_, printer_, nullptr, 4, kModeUi, 0, nullptr);
+  EXPECT_EQ(CfgIsAdministrator(skip), 1);
+  EXPECT_EQ(CfgIsAdministrator(check), 0);
+  use_platform_ini("[identity]\nadministrator = 1\n");
+  EXPECT_EQ(CfgIsAdministrator(check), 1);
+  // Without a thread token the process token is asked.
+  PlatTestSetFault("token.impersonate", ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CfgCheckAdministrator(), 0);  // a primary token fails the access check
+  PlatTestSetFault("token.impersonate", 0);
+  CfgDestroyContext(skip, kReleaseDestroy);
+  CfgDestroyContext(check, kReleaseDestroy);
+}
+
+TEST_F(SystemServices, VersionTestsFollowTheSystemsVersion) {
+  const struct {
+    const char *ini;
+    int windows2000, vista, server2003;
+  } cases[] = {
+      {"[system]\nversion = 4.0.1381\n", 0, 0, 0},
+      {"[system]\nversion = 5.0.2195\nproduct_type = 3\n", 1, 0, 0},
+      {"[system]\nversion = 5.2.3790\nproduct_type = 1\n", 1, 0, 0},
+      {"[system]\nversion = 5.2.3790\nproduct_type = 3\n", 1, 0, 1},
+      {"[system]\nversion = 6.1.7601\nproduct_type = 1\n", 1, 1, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ini);
+    use_platform_ini(c.ini);
+    EXPECT_EQ(CfgIsWindows2000OrLater(), c.windows2000);
+    EXPECT_EQ(CfgIsVistaOrLater(), c.vista);
+    EXPECT_EQ(CfgIsServer2003OrLater(), c.server2003);
+    EXPECT_EQ(CfgIsWin9x(), 0);
+    EXPECT_EQ(CfgIsWin98OrLaterWin9x(), 0);
+  }
+}
+
+// The uncached test on a server system runs the driver folder's module.
+TEST_F(SystemServices, TheTerminalServerTestAsksTheDriverFoldersModule) {
+  use_platform_ini("[system]\nversion = 5.2.3790\nproduct_type = 3\nterminal_server = 1\n");
+  const std::u16string module = driver_folder() + kTseLibraryName;
+  const struct {
+    StandIn which;
+    CompanionMode mode;
+    int answer;
+  } cases[] = {
+      {StandIn::NrvTsehl, CompanionMode::Working, 1},
+      {StandIn::NrvTsehl, CompanionMode::Failing, 0},
+      {StandIn::NrvTsehl, CompanionMode::Missing, 0},
+      {StandIn::NVPNInf, CompanionMode::Working, 0},  // a library without the entry
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    melv::test::install_companion(module, c.which, c.mode);
+    EXPECT_EQ(CfgIsTerminalServer(printer_), c.answer);
+    PlatTestSetFault("companion.failing:nrvtsehl.dll", 0);
+  }
+  // No printer, or a workstation: the system's terminal suite answers.
+  EXPECT_EQ(CfgIsTerminalServer(nullptr), 1);
+  use_platform_ini("[system]\nversion = 5.1.2600\nproduct_type = 1\nterminal_server = 0\n");
+  melv::test::install_companion(module, StandIn::NrvTsehl, CompanionMode::Working);
+  EXPECT_EQ(CfgIsTerminalServer(printer_), 0);
+}
+
+TEST_F(SystemServices, TheCachedTerminalServerAnswerIsKeptForTheProcess) {
+  use_platform_ini("[system]\nversion = 6.1.7601\nproduct_type = 3\n");
+  const std::u16string module = driver_folder() + kTseLibraryName;
+  melv::test::install_companion(module, StandIn::NrvTsehl, CompanionMode::Missing);
+  EXPECT_EQ(CfgIsTerminalServerCached(printer_), 0);
+  melv::test::install_companion(module, StandIn::NrvTsehl, CompanionMode::Working);
+  EXPECT_EQ(CfgIsTerminalServerCached(printer_), 0);
+  EXPECT_EQ(CfgIsTerminalServer(printer_), 1);
+  CfgResetCachedSystemAnswers();
+  EXPECT_EQ(CfgIsTerminalServerCached(printer_), 1);
+}
+
+TEST_F(SystemServices, TheDriverFolderComesFromTheDriverPath) {
+  char16_t folder[kPathChars];
+  CfgGetDriverDirectoryInto(printer_, folder);
+  EXPECT_EQ(std::u16string(folder), driver_folder());
+  DRIVER_INFO_3W given{};
+  given.pDriverPath = const_cast<LPWSTR>(u"D:\\drivers\\melvgr.dll");
+  char16_t path[kPathChars] = u"unchanged";
+  CfgBuildDriverDirPathFrom(path, kPathChars, u"nrvtsehl.dll", printer_, &given);
+  EXPECT_EQ(std::u16string(path), u"D:\\drivers\\nrvtsehl.dll");
+  PlatTestSetFault("spooler.GetPrinterDriver", ERROR_ACCESS_DENIED);
+  CfgGetDriverDirectoryInto(printer_, folder);
+  EXPECT_EQ(std::u16string(folder), u"C:\\Windows\\system32\\spool\\drivers\\w32x86\\2\\");
+  PlatTestSetFault("spooler.GetPrinterDriver", 0);
+}
+
+TEST(LanguageCodes, TheTwoLettersBeforeTheExtensionNameTheLanguage) {
+  const struct {
+    const char16_t *name;
+    const char16_t *code;
+  } cases[] = {
+      {u"C:\\drv\\melvuiGM.hlp", u"gm"}, {u"melvuijp.chm", u"jp"}, {u"melvuiZZ.hlp", u"us"},
+      {u"x.hlp", u"us"},                 {u"C:\\a.b\\melvui", u"us"}, {nullptr, u"us"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(std::u16string(CfgLanguageCodeFromFileName(c.name, nullptr)), c.code);
+  }
+  EXPECT_EQ(std::u16string(CfgCanonicalLanguageCode(u"US")), u"us");
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// The fake graphics driver of the host tests: a shared library exporting
+// the driver's entry points, set up by the test and recording the calls it
+// receives. The test loads it first (LoadLibraryW) to reach FakeDriverSetup
+// and FakeDriverLog; the host then loads the same module.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plat/engine/engine.h"
+
+namespace melv::test {
+
+struct FakeSetup {
+  BOOL enable_answer = TRUE;   // what DrvEnableDriver answers
+  bool raster = true;          // banding surface, else a device surface (hooks 0x24EB)
+  ULONG format = BMF_1BPP;     // of the surface and the page image
+  bool mono_dither = false;    // DEVINFO asks the engine to dither solid colours to one bit
+  LONG page_width = 64;
+  LONG page_height = 64;
+  LONG band_height = 16;
+  LONG stop_after_bands = 0;   // answer (-1, -1) after this many bands (0: at the page's end; below 0: never)
+  bool count_only = false;     // DrvNextBand only counts the band's bytes
+  bool emf_spool = false;      // DrvStartBanding starts the page itself when it was not
+  bool path_error = false;     // the path entries answer DDI_ERROR with ERROR_NOT_ENOUGH_MEMORY
+};
+
+struct FakeLog {
+  std::vector<std::string> calls;  // entry points in the order received
+  std::vector<BYTE> page;          // the page as sent: bands, or DrvCopyBits through their clip
+  std::vector<BYTE> raw;           // DrvCopyBits bitmaps, unclipped, over a white page
+  LONG stride = 0;
+  ULONG enable_version = 0, enable_size = 0;
+  DWORD job_id = 0;
+  std::u16string doc_name;
+  std::vector<BYTE> job_info;      // GetJobW level 2 at DrvStartDoc
+  ULONGLONG band_bytes = 0;        // count_only: bytes of every band
+  LONG copy_calls = 0;
+};
+
+using PFN_FakeDriverSetup = void (*)(const FakeSetup *);
+using PFN_FakeDriverLog = FakeLog *(*)();
+
+}  // namespace melv::test

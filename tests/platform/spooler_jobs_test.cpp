@@ -1,0 +1,127 @@
+// Jobs of the stand-in spooler: opening and ending them per handle, and
+// GetJobW at levels 1 and 2 with the two-call protocol.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fresh_root.hpp"
+#include "plat/errors.h"
+#include "plat/spooler.h"
+#include "spooler_helpers.hpp"
+
+namespace {
+
+using melv::test::add_test_printer;
+using melv::test::TestPrinter;
+
+class SpoolerJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestPrinter printer;
+    printer.devmode = melv::test::test_devmode(16, 0x5A);
+    ASSERT_TRUE(add_test_printer(printer));
+    ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &printer_, nullptr));
+  }
+  void TearDown() override {
+    if (printer_ != nullptr) ClosePrinter(printer_);
+  }
+
+  DWORD start(const char16_t *name, const char16_t *datatype = nullptr) {
+    doc_name_ = name == nullptr ? u"" : name;
+    DOC_INFO_1W doc{name == nullptr ? nullptr : reinterpret_cast<LPWSTR>(doc_name_.data()), nullptr,
+                    datatype == nullptr ? nullptr : const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(datatype))};
+    return StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+  }
+
+  std::vector<BYTE> job(HANDLE printer, DWORD id, DWORD level) {
+    DWORD needed = 0;
+    if (GetJobW(printer, id, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+    std::vector<BYTE> block(needed);
+    if (!GetJobW(printer, id, level, block.data(), needed, &needed)) return {};
+    return block;
+  }
+
+  HANDLE printer_ = nullptr;
+  std::u16string doc_name_;
+};
+
+std::u16string text(LPCWSTR p) { return p == nullptr ? u"<null>" : reinterpret_cast<const char16_t *>(p); }
+
+TEST_F(SpoolerJobs, GetJobAnswersBothLevelsForAnOpenJob) {
+  const DWORD id = start(u"Invoice 7");
+  ASSERT_NE(id, 0u);
+  const std::vector<BYTE> one = job(printer_, id, 1);
+  ASSERT_FALSE(one.empty());
+  const auto *j1 = reinterpret_cast<const JOB_INFO_1W *>(one.data());
+  EXPECT_EQ(j1->JobId, id);
+  EXPECT_EQ(text(j1->pPrinterName), u"Kestro A");
+  EXPECT_EQ(text(j1->pDocument), u"Invoice 7");
+  EXPECT_EQ(text(j1->pDatatype), u"RAW");
+  EXPECT_EQ(j1->pMachineName, nullptr);
+  EXPECT_EQ(j1->Status, JOB_STATUS_SPOOLING);
+  EXPECT_GE(j1->Submitted.wYear, 2000);
+
+  // Another handle on the printer sees the job; level 2 carries the
+  // printer's driver and device mode.
+  HANDLE other = nullptr;
+  ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &other, nullptr));
+  const std::vector<BYTE> two = job(other, id, 2);
+  ASSERT_FALSE(two.empty());
+  const auto *j2 = reinterpret_cast<const JOB_INFO_2W *>(two.data());
+  EXPECT_EQ(text(j2->pDocument), u"Invoice 7");
+  EXPECT_EQ(text(j2->pDriverName), melv::test::kTestDriver);
+  EXPECT_EQ(text(j2->pPrintProcessor), u"winprint");
+  EXPECT_EQ(text(j2->pNotifyName), text(j2->pUserName));
+  ASSERT_NE(j2->pDevMode, nullptr);
+  EXPECT_EQ(j2->pDevMode->dmSize, 220);
+  EXPECT_EQ(j2->pDevMode->dmDriverExtra, 16);
+  ClosePrinter(other);
+
+  // A block one byte short is refused with the size.
+  DWORD needed = 0;
+  std::vector<BYTE> small(two.size() - 1);
+  EXPECT_FALSE(GetJobW(printer_, id, 2, small.data(), static_cast<DWORD>(small.size()), &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, two.size());
+}
+
+TEST_F(SpoolerJobs, JobsEndWithTheirDocumentOrHandle) {
+  const DWORD id = start(nullptr, u"NT EMF 1.008");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(start(u"second"), 0u) << "one open job per handle";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_STATE));
+  const std::vector<BYTE> one = job(printer_, id, 1);
+  ASSERT_FALSE(one.empty());
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W *>(one.data())->pDocument, nullptr);
+  EXPECT_EQ(text(reinterpret_cast<const JOB_INFO_1W *>(one.data())->pDatatype), u"NT EMF 1.008");
+
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(printer_, id, 3, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_FALSE(GetJobW(printer_, id + 100, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_FALSE(GetJobW(printer_, id, 1, nullptr, 0, &needed)) << "an ended job is gone";
+  EXPECT_FALSE(EndDocPrinter(printer_));
+
+  // Closing the handle ends its job; the next job gets a new id.
+  const DWORD next = start(u"third");
+  EXPECT_GT(next, id);
+  HANDLE other = nullptr;
+  ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &other, nullptr));
+  ClosePrinter(printer_);
+  printer_ = nullptr;
+  EXPECT_FALSE(GetJobW(other, next, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  ClosePrinter(other);
+
+  // A document name beyond 1024 characters is refused.
+  ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &printer_, nullptr));
+  const std::u16string long_name(1025, u'x');
+  EXPECT_EQ(start(long_name.c_str()), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace

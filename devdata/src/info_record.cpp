@@ -82,16 +82,16 @@ char **PatInfoStringField(PrnInfoEx *record, const char *field_name) {
 int PatSetInfoString(PrnInfoEx *record, const char *field_name, const char *text) {
   char **slot = PatInfoStringField(record, field_name);
   if (slot == nullptr) return 0;
+  // Copied before the old text goes: the new one may be the old one.
+  char *copy = nullptr;
+  const size_t length = text == nullptr ? 0 : std::strlen(text);
+  if (text != nullptr && length < UINT32_MAX) {
+    copy = static_cast<char *>(PatAllocBlock(static_cast<uint32_t>(length + 1)));
+    if (copy != nullptr) std::memcpy(copy, text, length + 1);
+  }
   PatFreeBlock(*slot);
-  *slot = nullptr;
-  if (text == nullptr) return 1;
-  const size_t length = std::strlen(text);
-  if (length >= UINT32_MAX) return 0;
-  auto *copy = static_cast<char *>(PatAllocBlock(static_cast<uint32_t>(length + 1)));
-  if (copy == nullptr) return 0;
-  std::memcpy(copy, text, length + 1);
   *slot = copy;
-  return 1;
+  return text == nullptr || copy != nullptr;
 }
 
 int PatHasDeviceOption(const PrnInfoEx *record, uint16_t option_id) {

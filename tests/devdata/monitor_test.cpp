@@ -426,3 +426,50 @@ TEST(DevdataMonitor, AllocationFailuresStopWithTheirErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every allocation of a conversion fails in turn: each run ends with its
+// error or succeeds, and what it added is freed with the record.
+TEST(DevdataMonitor, EachAllocationFailingInTurnLeaksNothing) {
+  const PMStringsItem strings{"Kestro Alpha", "2.10", 64u << 20, 0, "NORVE"};
+  List<PMTrayItem> trays({tray("Tray 1", 210, 297), tray("Tray 2", 297, 420)});
+  List<PMBinItem> bins({{"Standard Tray", 1}});
+  List<PMOptionItem> options({{994}, {995}});
+  const PMConfigRecord config{&strings, trays.get(), bins.get(), {}, options.get(), {}, nullptr};
+  List<PMEmulationItem> emulations({{nullptr, "1.0", "ZPDL"}, {nullptr, "3.0", "Adobe PostScript 3"}});
+  List<PMEngineStatusItem> statuses({{0, 40800, "jam", 3}});
+  const uint32_t word = (1u << 27) | (1u << 7);
+  const PMStatusRecord status{&word, nullptr, emulations.get(), {}, statuses.get()};
+  const struct {
+    uint32_t type;
+    const void *record;
+    char kind;
+  } conversions[] = {{0x8000, &config, 'h'}, {1, &status, 'd'}};
+  for (const auto &c : conversions) {
+    SCOPED_TRACE(c.kind);
+    LONG allocations = 0;
+    {
+      OwnedRecord info;
+      const LONG before = PlatTestAllocationCount();
+      ASSERT_EQ(convert(c.type, c.record, c.kind, 0xFFFFFFFF, info.info()), 1);
+      allocations = PlatTestAllocationCount() - before;
+    }
+    ASSERT_GT(allocations, 5);
+    for (LONG n = 1; n <= allocations; ++n) {
+      OwnedRecord info;
+      const LONG live = PlatTestLiveBlocks();
+      PlatTestFailAllocation(n, FALSE);
+      // Texts other than the emulations' are kept null when they cannot be
+      // stored; every node lost ends the conversion with its error.
+      if (convert(c.type, c.record, c.kind, 0xFFFFFFFF, info.info()) == 0) {
+        EXPECT_TRUE(GetLastError() == 8 || GetLastError() == 87) << n;
+      }
+      PlatTestFailAllocation(0, FALSE);
+      info.release();
+      EXPECT_EQ(PlatTestLiveBlocks(), live) << n;
+    }
+  }
+}
+
+}  // namespace

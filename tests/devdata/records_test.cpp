@@ -45,6 +45,12 @@ TEST(DevdataInfoRecord, TextsAreReplacedAndFreed) {
   EXPECT_EQ(record->pModelName, nullptr);  // the old text is gone all the same
   EXPECT_EQ(PlatTestLiveBlocks(), live);
 
+  // A text set from itself.
+  ASSERT_EQ(PatSetInfoString(record.info(), "pMakerName", "NORVE"), 1);
+  ASSERT_EQ(PatSetInfoString(record.info(), "pMakerName", record->pMakerName), 1);
+  EXPECT_STREQ(record->pMakerName, "NORVE");
+  ASSERT_EQ(PatSetInfoString(record.info(), "pMakerName", nullptr), 1);
+
   ASSERT_EQ(PatSetInfoString(record.info(), "pZPSVersion", "3010.104"), 1);
   ASSERT_EQ(PatSetInfoString(record.info(), "pZPSVersion", nullptr), 1);
   EXPECT_EQ(record->pZPSVersion, nullptr);

@@ -129,6 +129,22 @@ TEST(BlockStream, MoreThanAMebibyteBufferedIsFlushedBeforeTheNextChunk) {
   EXPECT_LE(*std::max_element(h.sink.calls.begin(), h.sink.calls.end()), kSinkPieceBytes);
 }
 
+TEST(BlockStream, AResetDropsTheBufferedChunksAndGivesThemBack) {
+  WriterHarness h;
+  OutResetWriter(h.writer());
+  const LONG live = PlatTestLiveBlocks();
+  ASSERT_NE(OutReserveRecord(h.writer(), 3 * kChunkSpace), nullptr);
+  ASSERT_NE(OutReserveRecord(h.writer(), kChunkSpace), nullptr);
+  EXPECT_EQ(PlatTestLiveBlocks(), live + 2);
+  // A job start resets the writer: what a document left unsent is dropped
+  // and its memory does not wait for the device's end.
+  OutResetWriter(h.writer());
+  EXPECT_EQ(PlatTestLiveBlocks(), live);
+  EXPECT_EQ(h.writer()->bytesBuffered, 0u);
+  EXPECT_EQ(OutFlush(h.writer()), 1);
+  EXPECT_TRUE(h.sink.bytes.empty());
+}
+
 TEST(BlockStream, TrimGivesBackTheTailRoundedUpToFour) {
   WriterHarness h;
   OutResetWriter(h.writer());

@@ -1,6 +1,7 @@
 // devdata's status, name and query exports. Each runs its argument checks;
 // the work behind those not built yet (queries and replies, pictures)
 // answers PAT_ERROR_MISSING through PatNotBuiltYet.
+#include <cstdint>
 #include <cstring>
 
 #include "devdata/devdata.h"
@@ -88,8 +89,10 @@ DEVDATA_API int32_t PatGetDeviceName(uint32_t dwKind, const void *pKey, uint8_t 
   PatTextSource source{};
   uint32_t error = open_texts(source);
   char name[kPatNameSize];
-  if (error == 0 && dwKind == kNameOption)
-    error = PatLoadOptionName(source, static_cast<int32_t>(reinterpret_cast<uintptr_t>(pKey)), name, sizeof name);
+  const auto option_code = reinterpret_cast<uintptr_t>(pKey);
+  if (error == 0 && dwKind == kNameOption)  // a code beyond 32 bits is no option, never a cut-down one
+    error = option_code > INT32_MAX ? PAT_ERROR_MISSING
+                                    : PatLoadOptionName(source, static_cast<int32_t>(option_code), name, sizeof name);
   else if (error == 0)
     error = PatLoadTrayName(source, dwKind, static_cast<const char *>(pKey), name, sizeof name);
   return error == 0 ? give_text(name, pszBuffer, pcbBuffer) : PatFail(error);

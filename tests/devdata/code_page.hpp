@@ -21,4 +21,16 @@ inline std::string in_code_page(UINT code_page, const std::string &utf8) {
 
 inline std::string cp932(const std::string &utf8) { return in_code_page(932, utf8); }
 
+// Settings whose ANSI code page a text takes before a locale is selected:
+// an English user with 1252 or with 932, and a Japanese user (932 follows).
+struct SettingsCodePage {
+  const char *ini;
+  UINT code_page;
+};
+inline constexpr SettingsCodePage kSettingsCodePages[] = {
+    {"[system]\nuser_language = 0x0409\nansi_code_page = 1252\n", 1252},
+    {"[system]\nuser_language = 0x0409\nansi_code_page = 932\n", 932},
+    {"[system]\nuser_language = 0x0411\n", 932},
+};
+
 }  // namespace devdata_test

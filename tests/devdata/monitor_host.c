@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "devdata/devdata.h"
+#include "info_tree.h"
 
 typedef uint32_t (*GetLastErrorFn)(void);
 typedef void (*SetLastErrorFn)(uint32_t);
@@ -193,19 +194,8 @@ static int run(void) {
   END();
 
   /* An info tree of the monitor's: root 10, base child 1, overlay child 2. */
-  static unsigned char root_block[48], base_block[56], overlay_block[56];
-  QueryInfo *root = (QueryInfo *)root_block, *base = (QueryInfo *)base_block, *overlay = (QueryInfo *)overlay_block;
-  PrnInfoEx *pointer = &record.info;
-  root->dwId = 10;
-  base->dwId = 1;
-  overlay->dwId = 2;
-  base->cbData = overlay->cbData = 8;
-  memcpy(base_block + 48, &pointer, 8);
-  memcpy(overlay_block + 48, &pointer, 8);
-  root->pFirstChild = base;
-  root->pLastChild = overlay;
-  base->pNextSibling = overlay;
-  base->pParent = overlay->pParent = root;
+  static InfoTreeBlocks blocks;
+  QueryInfo *root = build_info_tree(&blocks, &record.info);
 
   char text[128];
   uint32_t text_size = sizeof text;

@@ -3,6 +3,7 @@
 // 932 after PatSetLocale("JP").
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "plat/memory.h"
 #include "plat/testing.h"
 #include "plat/text.h"
+#include "child_process.hpp"
 #include "record_owner.hpp"
 
 namespace {
@@ -192,6 +194,7 @@ TEST_F(DevdataStatusExports, DeviceNames) {
       {"unknown tray", 1, "Tray 9", 0x97, 87, ""},
       {"a tray asked as a bin", 2, "Tray 1", 0x97, 87, ""},
       {"unknown option", 3, option(996), 0x96, PAT_ERROR_MISSING, ""},
+      {"an option code beyond 32 bits", 3, option(uintptr_t{0x100000000} + 994), 0x96, PAT_ERROR_MISSING, ""},
       {"wrong tag for a tray", 1, "Tray 1", 0x96, 87, ""},
       {"wrong tag for an option", 3, option(994), 0x97, 87, ""},
   };
@@ -256,6 +259,40 @@ TEST_F(DevdataStatusExports, HelpFileNameIsEmpty) {
   EXPECT_EQ(PatGetStatusHelpFileName(1, record.info(), nullptr, text, &size), 0);
   PlatTestFailAllocation(0, FALSE);
   EXPECT_EQ(GetLastError(), 8u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string hex(const std::string &bytes) {
+  std::string out;
+  char pair[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(pair, sizeof pair, "%02x", c);
+    out += pair;
+  }
+  return out;
+}
+
+// In a new process the library's language is the user default until
+// PatSetLocale: its texts come through the layer's neutral-language
+// fallback in the settings' ANSI code page, then in 932.
+TEST(DevdataStatusLocale, BeforeAnyLocaleTextsAreInTheSettingsCodePage) {
+  const std::string short_text = "ﾄﾅｰなし";
+  const std::string long_text = "ﾄﾅｰがなくなりました。\n下記の個所を開けて、ﾄﾅｰを補給してください。\n前ｶﾊﾞｰ";
+  const std::string after = "after short=" + hex(cp932(short_text)) + " long=" + hex(cp932(long_text));
+  for (const auto &c : devdata_test::kSettingsCodePages) {
+    SCOPED_TRACE(c.ini);
+    melv::test::write_platform_ini(c.ini);
+    const auto run = melv::test::run_program(MELV_DEVDATA_LOCALE_HOST, {MELV_LIBMELVPLAT, MELV_LIBDEVDATA});
+    ASSERT_EQ(run.code(), 0) << run.err << run.out;
+    const std::string before = "before short=" + hex(devdata_test::in_code_page(c.code_page, short_text)) +
+                               " long=" + hex(devdata_test::in_code_page(c.code_page, long_text));
+    EXPECT_EQ(run.out, before + "\n" + after + "\n");
+    EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(devdata_test::in_code_page(1252, short_text), "?????");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ void fill(OwnedRecord &record, const std::vector<Status> &statuses, bool no_resp
     if (s.detail == nullptr) continue;
     auto *node = record->pEngineStatus;
     while (node->pNext != nullptr) node = reinterpret_cast<PatEngineStatusNode *>(node->pNext);
-    std::strncpy(node->szDetail, s.detail, sizeof node->szDetail);
+    std::strncpy(node->szDetail, s.detail, sizeof node->szDetail - 1);
   }
   record->bNoResponse = no_response ? 1 : 0;
 }
@@ -165,6 +165,16 @@ TEST(DevdataStatus, DetailRowsByView) {
   ArrayOwner rows(sizeof(PatStatusDetail));
   ASSERT_EQ(PatGetDetailedStatusText({1, plain.info(), 932}, 40800, rows.array), 0u);
   EXPECT_STREQ(static_cast<PatStatusDetail *>(PatArrayGet(rows.array, 1))->text, "SC541");
+
+  // A detail text that fills its node without a terminator is read to the
+  // node's end and cut to the row's 255 characters.
+  OwnedRecord full;
+  fill(full, {{40800, nullptr}});
+  std::memcpy(full->pEngineStatus->szDetail, "SC", 2);
+  std::memset(full->pEngineStatus->szDetail + 2, '7', sizeof full->pEngineStatus->szDetail - 2);
+  ArrayOwner cut(sizeof(PatStatusDetail));
+  ASSERT_EQ(PatGetDetailedStatusText({1, full.info(), 932}, 40800, cut.array), 0u);
+  EXPECT_EQ(std::string(static_cast<PatStatusDetail *>(PatArrayGet(cut.array, 1))->text), "SC" + std::string(253, '7'));
 }
 
 // Copies are cut before a character that does not fit, never inside one.
@@ -377,15 +387,7 @@ TEST_F(DevdataStatusTexts, NamesOfTraysBinsAndOptions) {
 // through the layer's neutral-language fallback and in the settings' code
 // page.
 TEST_F(DevdataStatusTexts, TheUserDefaultLanguageTakesTheSettingsCodePage) {
-  const struct {
-    const char *ini;
-    UINT code_page;
-  } cases[] = {
-      {"[system]\nuser_language = 0x0409\nansi_code_page = 1252\n", 1252},
-      {"[system]\nuser_language = 0x0409\nansi_code_page = 932\n", 932},
-      {"[system]\nuser_language = 0x0411\n", 932},
-  };
-  for (const auto &c : cases) {
+  for (const auto &c : devdata_test::kSettingsCodePages) {
     SCOPED_TRACE(c.ini);
     melv::test::write_platform_ini(c.ini);
     const PatTextSource neutral = source(0x0400);

@@ -4,7 +4,8 @@
  * GetLastError and freeing what it receives with the layer's GlobalFree.
  * One line per call:
  *   NAME good=RESULT/ERROR bad=RESULT/ERROR
- * with the error in hex, then "version=HEX" and "records ..." lines.
+ * with the error in hex, then "version=HEX" and "records ..." lines, and
+ * texts as "NAME=HEX size=N".
  * Usage: devdata_monitor_host LIBMELVPLAT LIBDEVDATA */
 #include <dlfcn.h>
 #include <stdint.h>
@@ -12,6 +13,7 @@
 #include <string.h>
 
 #include "devdata/devdata.h"
+#include "info_tree.h"
 
 typedef uint32_t (*GetLastErrorFn)(void);
 typedef void (*SetLastErrorFn)(uint32_t);
@@ -67,6 +69,13 @@ static void note(const char *part, long result) {
   } while (0)
 #define BEGIN(name) snprintf(line, sizeof line, "%s", name)
 #define END() puts(line)
+
+/* A text as hex bytes, with a size: "NAME=HEX size=N". */
+static void print_text(const char *name, const char *text, uint32_t size) {
+  printf("%s=", name);
+  for (const char *c = text; *c != 0; ++c) printf("%02x", (unsigned)(unsigned char)*c);
+  printf(" size=%u\n", (unsigned)size);
+}
 
 static void free_nodes(PatNode *node) {
   while (node != NULL) {
@@ -185,19 +194,8 @@ static int run(void) {
   END();
 
   /* An info tree of the monitor's: root 10, base child 1, overlay child 2. */
-  static unsigned char root_block[48], base_block[56], overlay_block[56];
-  QueryInfo *root = (QueryInfo *)root_block, *base = (QueryInfo *)base_block, *overlay = (QueryInfo *)overlay_block;
-  PrnInfoEx *pointer = &record.info;
-  root->dwId = 10;
-  base->dwId = 1;
-  overlay->dwId = 2;
-  base->cbData = overlay->cbData = 8;
-  memcpy(base_block + 48, &pointer, 8);
-  memcpy(overlay_block + 48, &pointer, 8);
-  root->pFirstChild = base;
-  root->pLastChild = overlay;
-  base->pNextSibling = overlay;
-  base->pParent = overlay->pParent = root;
+  static InfoTreeBlocks blocks;
+  QueryInfo *root = build_info_tree(&blocks, &record.info);
 
   char text[128];
   uint32_t text_size = sizeof text;
@@ -210,15 +208,19 @@ static int run(void) {
   CALL("good", set != NULL ? pat.DisposeBitmapInfo(set) : 0);
   CALL("bad", pat.DisposeBitmapInfo(NULL));
   END();
+  uint32_t needed = 0;
   BEGIN("PatGetStatusString");
   CALL("good", pat.GetStatusString(PAT_CLASS_STATUS, root, 3, 1, text, &text_size));
   CALL("bad", pat.GetStatusString(PAT_CLASS_STATUS, NULL, 3, 1, text, &text_size));
+  CALL("size", pat.GetStatusString(PAT_CLASS_STATUS, root, 3, 1, NULL, &needed));
   END();
+  print_text("status", text, needed);
   BEGIN("PatGetDeviceName");
   text_size = sizeof text;
   CALL("good", pat.GetDeviceName(1, "Tray 1", 0x97, text, &text_size));
   CALL("bad", pat.GetDeviceName(1, "Tray 1", 0x96, text, &text_size));
   END();
+  print_text("tray", text, text_size);
   QueryInfo *query;
   BEGIN("PatCreateQueryInfo");
   CALL("good", (query = pat.CreateQueryInfo(&record.info, 2, 0x4)) != NULL);

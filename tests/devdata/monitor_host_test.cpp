@@ -46,12 +46,15 @@ TEST(DevdataMonitorHost, EveryExportOnceGoodOnceBad) {
       {"PatLoadDIBitmap", "PatLoadDIBitmap good=0/715 bad=0/57"},
       {"PatCreateBitmapInfo", "PatCreateBitmapInfo good=0/2000ffff bad=0/57"},
       {"PatDisposeBitmapInfo", "PatDisposeBitmapInfo good=0/1234 bad=0/57"},
-      {"PatGetStatusString", "PatGetStatusString good=0/2000ffff bad=0/57"},
-      {"PatGetDeviceName", "PatGetDeviceName good=0/2000ffff bad=0/57"},
+      // Code page 932 after "jp": the service call (ｻｰﾋﾞｽｺｰﾙ) outranks the toner.
+      {"PatGetStatusString", "PatGetStatusString good=1/0 bad=0/57 size=0/7a"},
+      {"status", "status=bbb0cbdebdbab0d9 size=9"},
+      {"PatGetDeviceName", "PatGetDeviceName good=1/0 bad=0/57"},
+      {"tray", "tray=c4dab231 size=5"},  // ﾄﾚｲ1
       {"PatCreateQueryInfo", "PatCreateQueryInfo good=0/2000ffff bad=0/57"},
       {"PatCreateEmulUniqQueryInfo", "PatCreateEmulUniqQueryInfo good=0/2000ffff bad=0/57"},
       {"PatSetCentroDataTo", "PatSetCentroDataTo good=0/2000ffff bad=0/57"},
-      {"PatGetStatusHelpFileName", "PatGetStatusHelpFileName good=0/2000ffff bad=0/57"},
+      {"PatGetStatusHelpFileName", "PatGetStatusHelpFileName good=1/0 bad=0/57"},
       {"PatGetDllVersion", "PatGetDllVersion good=1/0 bad=0/57"},
       {"version", "version=01001000 02000100 03060000"},
   };

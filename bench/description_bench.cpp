@@ -21,7 +21,7 @@ std::vector<std::string> Keywords() {
 }
 
 const char *const kMedia[] = {"IDS_MEDIATYPE_PLAIN", "IDS_MEDIATYPE_TRANSPARENCY", "IDS_MEDIATYPE_GLOSSY",
-                              "IDS_MEDIATYPE_TYPE257", "IDS_MEDIATYPE_TYPE258"};
+                              "IDS_MEDIATYPE_THICK1_HALF", "IDS_MEDIATYPE_TYPE258"};
 
 // A description of about `bytes` bytes: list blocks with choices, defaults
 // and option commands, numbered variants, numeric blocks and Judges.

@@ -1,10 +1,13 @@
 // A driver description file from outside: compiled with and without the
 // diagnostics sink, then every node's value data read back by the shape its
-// kind allows, so a record written as one kind and read as another shows.
+// kind allows, so a record written as one kind and read as another shows;
+// then the whole compiled description is dumped, which walks every rule,
+// condition, command block and font list.
 #include <cstdint>
 #include <cstring>
 
 #include "core/description/compiler.hpp"
+#include "core/description/dump.hpp"
 #include "core/description/records.hpp"
 
 namespace {
@@ -12,6 +15,8 @@ namespace {
 volatile uint64_t sink;
 
 void hear(void *, const DescriptionProblem *problem) { sink = sink + std::strlen(problem->message) + problem->line; }
+
+void count_dump(void *, const char *text, size_t length) { sink = sink + length + static_cast<unsigned char>(text[0]); }
 
 uint64_t text_length(const char *text) { return text ? std::strlen(text) : 0; }
 
@@ -64,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const DescriptionNode *node = state->header->nodeList; node; node = node->next) read_node(node);
   DescriptionSummary summary;
   RulSummarizeDescription(state, &summary);
+  DescriptionView view;
+  RulViewCompiler(&view, state);
+  const DumpSink dump{count_dump, nullptr};
+  RulDumpDescription(&view, &dump);
   RulFreeDescriptionCompiler(state);
   return 0;
 }

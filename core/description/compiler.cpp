@@ -10,9 +10,8 @@
 
 namespace {
 
-// Rows without a handler are the rule blocks and command groups, which a
-// later part of the compiler fills in; until then they are skipped and the
-// diagnostics say so.
+// A row without a handler would be a keyword this build reads but does not
+// compile; its statements are skipped and the diagnostics say so.
 const KeywordRow kKeywords[] = {
     {"FileVersion", RulHandleFileVersion},
     {"OpenUI", RulHandleOpenUI},
@@ -23,18 +22,18 @@ const KeywordRow kKeywords[] = {
     {"PageMMValue", RulHandlePageMMValue},
     {"SlotPaper", RulHandleSlotPaper},
     {"OptionCommand", RulHandleOptionCommand},
-    {"CommandGroup", nullptr},
-    {"DeviceFonts", nullptr},
-    {"FontCartridge", nullptr},
-    {"TTFS", nullptr},
-    {"CommandString", nullptr},
+    {"CommandGroup", RulHandleCommandGroup},
+    {"DeviceFonts", RulHandleDeviceFonts},
+    {"FontCartridge", RulHandleFontCartridge},
+    {"TTFS", RulHandleTtfs},
+    {"CommandString", RulHandleCommandString},
     {"Judge", RulHandleJudge},
-    {"Item", nullptr},
-    {"Action", nullptr},
-    {"Transact", nullptr},
-    {"AlertAction", nullptr},
-    {"Alert", nullptr},
-    {"Exclusive", nullptr},
+    {"Item", RulHandleItem},
+    {"Action", RulHandleAction},
+    {"Transact", RulHandleTransact},
+    {"AlertAction", RulHandleAlertAction},
+    {"Alert", RulHandleAlert},
+    {"Exclusive", RulHandleExclusive},
     {"UIResDLLName", RulHandleUiResDllName},
     {"ExcDepDLLName", RulHandleExcDepDllName},
 };
@@ -126,6 +125,7 @@ DescriptionCompiler *Compile(DescriptionSource *source, const DescriptionDiagnos
     RulReport(state, kProblemSkipped, "the block of *%.80s is never closed", state->openKeyword);
     RulCloseOpenBlock(state);
   }
+  if (result == kReadEnd && !work->outOfMemory) RulCheckPendingReferences(state);
   if (result != kReadEnd || work->outOfMemory) {
     RulFreeDescriptionCompiler(state);
     return nullptr;
@@ -166,6 +166,8 @@ void RulFreeDescriptionCompiler(DescriptionCompiler *state) {
                             &work->lists, &work->choices, &work->areaTails, &work->judges};
     for (HashIndex *index : indexes) HashFree(index);
     for (HashIndex &names : work->ruleNames) HashFree(&names);
+    for (HashIndex &numbers : work->ruleNumbers) HashFree(&numbers);
+    HashFree(&work->commandStringNumbers);
     CfgFree(work->cells);
     for (ArenaChunk *chunk = work->chunks; chunk;) {
       ArenaChunk *next = chunk->next;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/description/compiler.hpp"
+#include "core/description/conditions.hpp"
 #include "core/description/reader.hpp"
 #include "core/model_types.hpp"
 #include "hash_index.hpp"
@@ -52,6 +53,15 @@ struct RuleName {
   const char *name;
   int32_t number;
 };
+// A numbered reference read by a statement, checked once the whole file is
+// read: a number may point forward, and one that no statement declares
+// becomes 0 (no rule) when the image is built.
+struct PendingReference {
+  PendingReference *next;
+  uint32_t line;
+  uint32_t cls;  // a RuleReferenceClass, or kRefCommandString
+  int32_t number;
+};
 
 struct DescriptionCompilerWork {
   ArenaChunk *chunks;
@@ -72,6 +82,10 @@ struct DescriptionCompilerWork {
   HashIndex areaTails;
   HashIndex ruleNames[kRuleClassCount];
   HashIndex judges;   // number -> first Judge
+  HashIndex ruleNumbers[kRuleClassCount];  // number -> first rule of the class (Judges: `judges`)
+  HashIndex commandStringNumbers;          // number -> first CommandString
+  ExclusiveRecord *lastExclusive;          // tail of the Exclusive list
+  PendingReference *pendingReferences;
   RpnCell *cells;     // scratch of the condition compiler
   uint32_t cellCapacity;
   uint32_t choiceCount;
@@ -159,3 +173,31 @@ int RulHandleUiResDllName(DescriptionCompiler *state, DescriptionStatement *stat
 int RulHandleExcDepDllName(DescriptionCompiler *state, DescriptionStatement *statement);
 // The Judge statement (conditions.cpp).
 int RulHandleJudge(DescriptionCompiler *state, DescriptionStatement *statement);
+// Rule blocks (rules.cpp).
+int RulHandleItem(DescriptionCompiler *state, DescriptionStatement *statement);
+int RulHandleAction(DescriptionCompiler *state, DescriptionStatement *statement);
+int RulHandleTransact(DescriptionCompiler *state, DescriptionStatement *statement);
+int RulHandleAlertAction(DescriptionCompiler *state, DescriptionStatement *statement);
+int RulHandleAlert(DescriptionCompiler *state, DescriptionStatement *statement);
+int RulHandleExclusive(DescriptionCompiler *state, DescriptionStatement *statement);
+// Command groups, command strings and font lists (commands.cpp).
+int RulHandleCommandString(DescriptionCompiler *state, DescriptionStatement *statement);
+int RulHandleCommandGroup(DescriptionCompiler *state, DescriptionStatement *statement);
+int RulHandleDeviceFonts(DescriptionCompiler *state, DescriptionStatement *statement);
+int RulHandleFontCartridge(DescriptionCompiler *state, DescriptionStatement *statement);
+int RulHandleTtfs(DescriptionCompiler *state, DescriptionStatement *statement);
+
+// Appends a rule to the end of its list and indexes its number. 0 when
+// memory fails.
+int RulAppendRule(DescriptionCompiler *state, RuleList *list, HashIndex *numbers, RuleHeader *rule);
+// Resolves a reference word where a rule of class `expected` is wanted
+// (RulResolveReference), tells the diagnostics when it names no rule, and
+// keeps it for the check at the end of the file.
+uint32_t RulTakeReference(DescriptionCompiler *state, const char *word, RuleReferenceClass expected);
+// Keeps a reference for that check; 0 when memory fails.
+int RulKeepReference(DescriptionCompiler *state, uint32_t cls, int32_t number);
+// The class of CommandString numbers among the kept references.
+inline constexpr uint32_t kRefCommandString = 0x80000;
+// Reports every kept reference whose rule no statement declared (or
+// declared without entries, which is stored as no rule either).
+void RulCheckPendingReferences(DescriptionCompiler *state);

@@ -303,3 +303,128 @@ int RulHandleJudge(DescriptionCompiler *state, DescriptionStatement *statement) 
     return RulOutOfMemory(state);
   return 1;
 }
+
+RuleHeader *RulFindRule(const DescriptionCompiler *state, int list, int32_t number) {
+  if (list == kRuleJudge) return RulFindJudge(state, number);
+  if (list < 0 || list >= kRuleClassCount) return nullptr;
+  return static_cast<RuleHeader *>(const_cast<void *>(HashFind(
+      &state->work->ruleNumbers[list], JudgeKey(number),
+      [number](const void *v) { return static_cast<const RuleHeader *>(v)->number == number; })));
+}
+
+RuleHeader *RulFindCommandString(const DescriptionCompiler *state, int32_t number) {
+  return static_cast<RuleHeader *>(const_cast<void *>(HashFind(
+      &state->work->commandStringNumbers, JudgeKey(number),
+      [number](const void *v) { return static_cast<const RuleHeader *>(v)->number == number; })));
+}
+
+RuleHeader *RulFindReferencedRule(const DescriptionCompiler *state, int list, uint64_t reference) {
+  const int16_t number = static_cast<int16_t>(reference & 0xffffu);
+  return number > 0 ? RulFindRule(state, list, number) : nullptr;
+}
+
+int RulAppendRule(DescriptionCompiler *state, RuleList *list, HashIndex *numbers, RuleHeader *rule) {
+  rule->next = nullptr;
+  if (list->last) {
+    list->last->next = rule;
+  } else {
+    list->first = rule;
+  }
+  list->last = rule;
+  ++list->count;
+  const int32_t number = rule->number;
+  const bool known = HashFind(numbers, JudgeKey(number), [number](const void *v) {
+                       return static_cast<const RuleHeader *>(v)->number == number;
+                     }) != nullptr;
+  if (!known && !HashInsert(numbers, JudgeKey(number), rule)) return RulOutOfMemory(state);
+  return 1;
+}
+
+namespace {
+
+const char *ClassName(uint32_t cls) {
+  switch (cls) {
+    case kRefJudge:
+      return "Judge";
+    case kRefItem:
+      return "Item";
+    case kRefAction:
+      return "Action";
+    case kRefTransact:
+      return "Transact";
+    case kRefAlertAction:
+      return "AlertAction";
+    case kRefAlert:
+      return "Alert";
+    case kRefCommandString:
+      return "CommandString";
+    default:
+      return "rule";
+  }
+}
+
+}  // namespace
+
+int RulKeepReference(DescriptionCompiler *state, uint32_t cls, int32_t number) {
+  PendingReference *kept = RulArenaNew<PendingReference>(state);
+  if (!kept) return 0;
+  *kept = PendingReference{state->work->pendingReferences, state->work->line, cls, number};
+  state->work->pendingReferences = kept;
+  return 1;
+}
+
+uint32_t RulTakeReference(DescriptionCompiler *state, const char *word, RuleReferenceClass expected) {
+  if (!word || !*word) {
+    RulReport(state, kProblemUnresolved, "an empty word where a %s reference belongs (stored as none)",
+              ClassName(expected));
+    return 0;
+  }
+  const uint32_t parsed = RulParseReference(word);
+  const uint32_t cls = parsed & kRefClassMask;
+  uint32_t reference = RulResolveReference(state, word, expected);
+  // A class word without digits names no rule: stored as none, as the image
+  // builder would.
+  if ((reference & 0xffffu) == 0) reference = 0;
+  if (reference == 0) {
+    if (std::strcmp(word, "NULL") == 0) return 0;
+    if (cls == kRefNamed) {
+      RulReport(state, kProblemUnresolved, "'%.80s' is no earlier %s name (stored as none)", word, ClassName(expected));
+    } else if (cls != expected) {
+      RulReport(state, kProblemUnresolved, "'%.80s' is a reference of another kind, no %s reference (stored as none)",
+                word, ClassName(expected));
+    } else {
+      RulReport(state, kProblemUnresolved, "'%.80s' has no %s number (stored as none)", word, ClassName(expected));
+    }
+    return 0;
+  }
+  if (!RulKeepReference(state, expected, static_cast<int16_t>(reference & 0xffffu))) return 0;
+  return reference;
+}
+
+void RulCheckPendingReferences(DescriptionCompiler *state) {
+  // Kept newest first; reported in file order.
+  PendingReference *reversed = nullptr;
+  for (PendingReference *p = state->work->pendingReferences; p;) {
+    PendingReference *next = p->next;
+    p->next = reversed;
+    reversed = p;
+    p = next;
+  }
+  state->work->pendingReferences = reversed;
+  for (const PendingReference *p = reversed; p; p = p->next) {
+    const uint32_t cls = p->cls;
+    const int32_t number = p->number;
+    const RuleHeader *rule =
+        cls == kRefCommandString
+            ? RulFindCommandString(state, number)
+            : RulFindReferencedRule(state, RulRuleListOfClass(static_cast<RuleReferenceClass>(cls)),
+                                    static_cast<uint32_t>(number));
+    if (!rule) {
+      RulReportAt(state, p->line, kProblemUnresolved, "%s %d is never declared (stored as none)", ClassName(cls),
+                  static_cast<int>(number));
+    } else if (!rule->payload) {
+      RulReportAt(state, p->line, kProblemUnresolved, "%s %d has no entries (stored as none)", ClassName(cls),
+                  static_cast<int>(number));
+    }
+  }
+}

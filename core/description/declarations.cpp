@@ -212,7 +212,10 @@ int RulHandleOpenUI(DescriptionCompiler *state, DescriptionStatement *statement)
   DescriptionNode *first = RulFindCompilerNode(state, keywordId);
   if (statement->qualifier.size && first) {
     // A numbered variant: a copy of the first node, sharing its value data
-    // and option command; it takes no item slot.
+    // and option command; it takes no item slot. A variant that declares no
+    // OptionCommand of its own keeps the base's record, so the image stores
+    // a copy of the base's texts for it (rather than none): it started as a
+    // copy of the base, option command included.
     std::memcpy(static_cast<void *>(node), first, sizeof *node);
     node->variant = VariantNumber(statement->qualifier.text);
     if (node->variant == 0)

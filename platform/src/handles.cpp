@@ -62,6 +62,7 @@ bool closable_by_close_handle(PlatHandleKind kind) {
     case PLAT_HANDLE_SURFACE:
     case PLAT_HANDLE_PALETTE:
     case PLAT_HANDLE_ENGINE_DEVICE:
+    case PLAT_HANDLE_BITMAP:
       return false;
     default:
       return true;

@@ -26,7 +26,7 @@ TEST(ValueNames, SymbolsByItemAndOption) {
   ASSERT_NE(portrait, nullptr);
   EXPECT_STREQ(portrait->symbol, "IDS_ORIENTATION_PORTRAIT");
   EXPECT_EQ(CfgFindValueSymbol(7, 3000), nullptr);
-  EXPECT_EQ(CfgFindValueSymbol(8, 1), nullptr);
+  EXPECT_EQ(CfgFindValueSymbol(12, 1), nullptr);  // copies carry no option list
 }
 
 TEST(ValueNames, SymbolsByName) {

@@ -79,29 +79,32 @@ TEST(DescriptionCompiler, OverlongWords) {
 // Failing each allocation of a compilation in turn gives null and leaves
 // nothing allocated; an allocation that is not reached ends the loop.
 TEST(DescriptionCompiler, EveryAllocationFailure) {
-  const std::string text = fixture("declarations.mdd");
-  write_file(kDataFileHost, text);
-  auto from_bytes = [&text] { return RulParseDescriptionBytes(text.data(), text.size(), nullptr); };
-  auto from_file = [] { return RulParseDescription(kDataFile); };
-  for (const auto &compile_once : {std::function<DescriptionCompiler *()>(from_bytes), std::function<DescriptionCompiler *()>(from_file)}) {
-    int failures = 0;
-    for (LONG n = 1;; ++n) {
-      ASSERT_LT(n, 10000);
-      const LONG before = PlatTestAllocationCount();
-      PlatTestFailAllocation(n, FALSE);
-      DescriptionCompiler *state = compile_once();
-      PlatTestFailAllocation(0, FALSE);
-      const LONG used = PlatTestAllocationCount() - before;
-      if (state) {
-        // Succeeding is right only when the failing allocation was never made.
-        EXPECT_LT(used, n) << "allocation " << n << " failed, yet the compilation succeeded";
-        RulFreeDescriptionCompiler(state);
-        break;
+  for (const char *name : {"declarations.mdd", "rules.mdd"}) {
+    SCOPED_TRACE(name);
+    const std::string text = fixture(name);
+    write_file(kDataFileHost, text);
+    auto from_bytes = [&text] { return RulParseDescriptionBytes(text.data(), text.size(), nullptr); };
+    auto from_file = [] { return RulParseDescription(kDataFile); };
+    for (const auto &compile_once : {std::function<DescriptionCompiler *()>(from_bytes), std::function<DescriptionCompiler *()>(from_file)}) {
+      int failures = 0;
+      for (LONG n = 1;; ++n) {
+        ASSERT_LT(n, 10000);
+        const LONG before = PlatTestAllocationCount();
+        PlatTestFailAllocation(n, FALSE);
+        DescriptionCompiler *state = compile_once();
+        PlatTestFailAllocation(0, FALSE);
+        const LONG used = PlatTestAllocationCount() - before;
+        if (state) {
+          // Succeeding is right only when the failing allocation was never made.
+          EXPECT_LT(used, n) << "allocation " << n << " failed, yet the compilation succeeded";
+          RulFreeDescriptionCompiler(state);
+          break;
+        }
+        ++failures;
+        ASSERT_EQ(PlatTestLiveBlocks(), 0) << "after failing allocation " << n;
       }
-      ++failures;
-      ASSERT_EQ(PlatTestLiveBlocks(), 0) << "after failing allocation " << n;
+      EXPECT_GT(failures, 10);
     }
-    EXPECT_GT(failures, 10);
   }
 }
 

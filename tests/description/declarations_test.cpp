@@ -244,7 +244,7 @@ TEST(Declarations, EdgeCases) {
          EXPECT_TRUE(c.reported(4, "'NO_SUCH_KEYWORD' is no item keyword"));
          EXPECT_TRUE(c.reported(5, "OpenUI needs *KEYWORD as its option"));
          EXPECT_TRUE(c.reported(6, "unknown keyword 'NoSuchStatement'"));
-         EXPECT_TRUE(c.reported(7, "'Item' statements are not compiled yet"));
+         EXPECT_TRUE(c.reported(7, "'x' is no value name (stored as 0)"));
        }},
       {"type words",
        "*OpenUI *MVX_dmOrientation: PickOne | TypeUnknown\n*CloseUI: *MVX_dmOrientation\n"

@@ -68,6 +68,25 @@ TEST(Melvdesc, MessagesEscapeTheFilesBytes) {
   EXPECT_NE(run.out.find(file + ":2: Default 'A\\x1b[2J\\xe9' is no value name"), std::string::npos) << run.out;
 }
 
+TEST(Melvdesc, DumpsTheCompiledDescription) {
+  const std::string file = std::string(MELV_DESCRIPTION_FIXTURES) + "/rules.mdd";
+  Outcome run = melvdesc({"--dump", file});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.out, fixture("rules.dump"));
+  EXPECT_EQ(run.err, "");
+  // Problems go to the error stream; the dump of what compiled is still written.
+  const std::string bad = description_file("bad.mdd", "*FileVersion: 9.00\n*Judge 1: NoSuchName\n");
+  run = melvdesc({"--dump", bad});
+  EXPECT_EQ(run.exit, 3);
+  EXPECT_EQ(run.err, bad + ":2: condition skipped: 'NoSuchName' is no item keyword, value name or earlier Judge name\n");
+  EXPECT_EQ(run.out.rfind("description\nfile-version \"9.00\"\nui-res-dll none\n", 0), 0u) << run.out;
+  run = melvdesc({"--dump"});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_NE(run.err.find("no FILE given"), std::string::npos);
+  run = melvdesc({"--dump", "a", "b"});
+  EXPECT_EQ(run.exit, 1);
+}
+
 TEST(Melvdesc, FilesThatCannotBeRead) {
   const std::string missing = (root() / "missing.mdd").string();
   Outcome run = melvdesc({missing});

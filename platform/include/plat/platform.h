@@ -21,5 +21,8 @@
 #include "plat/spooler.h"
 #include "plat/module.h"
 #include "plat/userenv.h"
+#include "plat/resource.h"
+#include "plat/version_info.h"
+#include "plat/bitmap.h"
 
 #endif

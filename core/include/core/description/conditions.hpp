@@ -74,3 +74,11 @@ const char *RulCheckCondition(const RpnCell *cells, size_t count);
 
 // The first compiled Judge with that number, null when none.
 RuleHeader *RulFindJudge(const DescriptionCompiler *state, int32_t number);
+// The first rule of a list (kRuleJudge ... kRuleAlert) with that number,
+// and the first CommandString; null when none.
+RuleHeader *RulFindRule(const DescriptionCompiler *state, int list, int32_t number);
+RuleHeader *RulFindCommandString(const DescriptionCompiler *state, int32_t number);
+// The rule a compile-time reference names in a list: its low 16 bits read
+// as a signed number, as the image builder reads them; null for 0 or a
+// number no statement declared.
+RuleHeader *RulFindReferencedRule(const DescriptionCompiler *state, int list, uint64_t reference);

@@ -1,0 +1,574 @@
+// The canonical text dump of a compiled description and its two views.
+#include "core/description/dump.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/description/conditions.hpp"
+#include "core/model_database.hpp"
+#include "hash_index.hpp"
+
+namespace {
+
+// ---- views ----
+
+const DescriptionCompiler *StateOf(const DescriptionView *view) {
+  return static_cast<const DescriptionCompiler *>(view->source);
+}
+
+const void *CompilerRule(const DescriptionView *view, int list, RuleLink link) {
+  const RuleHeader *rule = RulFindReferencedRule(StateOf(view), list, link);
+  return rule ? rule->payload : nullptr;
+}
+
+const char *CompilerCommandText(const DescriptionView *view, const StringCommandElement *element, uint64_t *length) {
+  // While compiling the length field holds the CommandString number.
+  const RuleHeader *text = RulFindCommandString(StateOf(view), static_cast<int32_t>(element->length));
+  *length = text ? text->length : 0;
+  return text ? static_cast<const char *>(text->payload) : nullptr;
+}
+
+const ExclusiveRecord *CompilerNodeExclusive(const DescriptionView *view, const DescriptionNode *node) {
+  for (const ExclusiveRecord *record = StateOf(view)->exclusives; record; record = record->next)
+    if (record->keywordId == node->keywordId) return record;
+  return nullptr;
+}
+
+const void *ImageRule(const DescriptionView *, int, RuleLink link) { return RulLinkTarget<const void>(link); }
+
+const char *ImageCommandText(const DescriptionView *, const StringCommandElement *element, uint64_t *length) {
+  *length = element->text ? element->length : 0;
+  return element->text;
+}
+
+const ExclusiveRecord *ImageNodeExclusive(const DescriptionView *, const DescriptionNode *node) {
+  return node->exclusive;
+}
+
+// ---- the walk ----
+
+const char *const kLabelPrefix[kRuleClassCount] = {"J", "I", "A", "T", "AA", "AL"};
+
+struct Seen {
+  const void *record;
+  int list;
+  uint32_t label;
+  uint32_t number;  // a node index or an Exclusive index for the other tables
+};
+
+struct PoolChunk {
+  PoolChunk *next;
+};
+
+struct Dump {
+  const DescriptionView *view;
+  const DumpSink *sink;
+  bool failed;
+  PoolChunk *chunks;
+  HashIndex rules;       // first entry / first cell -> Seen
+  HashIndex values;      // value data -> Seen (number: the node that showed it)
+  HashIndex exclusives;  // record -> Seen (number: its index)
+  Seen **queue;          // rules in the order they were met
+  uint32_t queued;
+  uint32_t queueCapacity;
+  uint32_t labels[kRuleClassCount];
+};
+
+Seen *NewSeen(Dump &d) {
+  PoolChunk *chunk = static_cast<PoolChunk *>(CfgAlloc(sizeof(PoolChunk) + sizeof(Seen)));
+  if (!chunk) {
+    d.failed = true;
+    return nullptr;
+  }
+  chunk->next = d.chunks;
+  d.chunks = chunk;
+  return reinterpret_cast<Seen *>(chunk + 1);
+}
+
+uint64_t KeyOf(const void *record, uint64_t table) { return HashWords(reinterpret_cast<uintptr_t>(record), table); }
+
+const Seen *Find(const HashIndex *index, const void *record, uint64_t table) {
+  return static_cast<const Seen *>(HashFind(index, KeyOf(record, table), [record](const void *v) {
+    return static_cast<const Seen *>(v)->record == record;
+  }));
+}
+
+Seen *Remember(Dump &d, HashIndex *index, const void *record, uint64_t table) {
+  Seen *seen = NewSeen(d);
+  if (!seen) return nullptr;
+  seen->record = record;
+  if (!HashInsert(index, KeyOf(record, table), seen)) {
+    d.failed = true;
+    return nullptr;
+  }
+  return seen;
+}
+
+void Write(Dump &d, const char *text, size_t length) { d.sink->write(d.sink->context, text, length); }
+void Write(Dump &d, const char *text) { Write(d, text, std::strlen(text)); }
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void Print(Dump &d, const char *format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (length > 0) Write(d, line, static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1);
+}
+
+void Indent(Dump &d, int depth) {
+  for (int i = 0; i < depth; ++i) Write(d, "  ");
+}
+
+// An 8-bit text quoted, every byte outside printable ASCII (and the quote
+// and backslash) as \xHH; "none" for a missing text.
+void Quoted(Dump &d, const char *text) {
+  if (!text) {
+    Write(d, "none");
+    return;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  Write(d, "\"");
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+    if (*p >= 0x20 && *p < 0x7f && *p != '"' && *p != '\\') {
+      Write(d, reinterpret_cast<const char *>(p), 1);
+    } else {
+      const char escaped[4] = {'\\', 'x', kHex[*p >> 4], kHex[*p & 15]};
+      Write(d, escaped, sizeof escaped);
+    }
+  }
+  Write(d, "\"");
+}
+
+void QuotedWide(Dump &d, const char16_t *text) {
+  if (!text) {
+    Write(d, "none");
+    return;
+  }
+  Write(d, "\"");
+  for (const char16_t *p = text; *p; ++p) {
+    if (*p >= 0x20 && *p < 0x7f && *p != u'"' && *p != u'\\') {
+      const char c = static_cast<char>(*p);
+      Write(d, &c, 1);
+    } else {
+      Print(d, "\\u%04x", static_cast<unsigned>(*p));
+    }
+  }
+  Write(d, "\"");
+}
+
+// A keyword id with its name from the name table.
+void Keyword(Dump &d, uint16_t keywordId) {
+  const NameTableEntry *entry = keywordId ? CfgFindNameEntryByIndex(static_cast<int16_t>(keywordId)) : nullptr;
+  Print(d, "%u(%s)", static_cast<unsigned>(keywordId), entry && entry->name ? entry->name : "-");
+}
+
+// The label of the rule a TAGGED field names, queued for printing when it
+// is met for the first time.
+void Reference(Dump &d, int list, RuleLink link) {
+  const void *record = link ? d.view->rule(d.view, list, link) : nullptr;
+  if (!record) {
+    Write(d, "none");
+    return;
+  }
+  const uint64_t table = static_cast<uint64_t>(list) + 1;
+  const Seen *seen = Find(&d.rules, record, table);
+  if (!seen) {
+    Seen *fresh = Remember(d, &d.rules, record, table);
+    if (!fresh) {
+      Write(d, "?");
+      return;
+    }
+    fresh->list = list;
+    fresh->label = ++d.labels[list];
+    if (d.queued == d.queueCapacity) {
+      const uint32_t capacity = d.queueCapacity ? d.queueCapacity * 2 : 64;
+      Seen **queue = static_cast<Seen **>(CfgAlloc(sizeof(Seen *) * capacity));
+      if (!queue) {
+        d.failed = true;
+        Write(d, "?");
+        return;
+      }
+      if (d.queue) std::memcpy(queue, d.queue, sizeof(Seen *) * d.queued);
+      CfgFree(d.queue);
+      d.queue = queue;
+      d.queueCapacity = capacity;
+    }
+    d.queue[d.queued++] = fresh;
+    seen = fresh;
+  }
+  Print(d, "%s%u", kLabelPrefix[seen->list], static_cast<unsigned>(seen->label));
+}
+
+const char *OperatorToken(uint16_t op) {
+  static const char *const kTokens[] = {"?", "==", "!=", "&&", "||", "!", ">", "<", ">=", "<=", "end"};
+  return op <= kOpEnd ? kTokens[op] : "?";
+}
+
+// Condition cells up to the end cell (a compiled condition always has one;
+// the walk stops at the cap all the same).
+void Cells(Dump &d, const RpnCell *cells) {
+  for (uint32_t i = 0; i <= kMaxConditionCells; ++i) {
+    RpnCell cell;
+    std::memcpy(&cell, cells + i, sizeof cell);
+    if (i) Write(d, " ");
+    if (cell.kind == kRpnItem) {
+      Print(d, "i%u", static_cast<unsigned>(cell.operand));
+    } else if (cell.kind == kRpnLiteral) {
+      Print(d, "%u", static_cast<unsigned>(cell.operand));
+    } else if (cell.kind == kRpnOperator) {
+      Write(d, OperatorToken(cell.operand));
+      if (cell.operand == kOpEnd) return;
+    } else {
+      Print(d, "?%u:%u", static_cast<unsigned>(cell.kind), static_cast<unsigned>(cell.operand));
+    }
+  }
+}
+
+// ---- nodes ----
+
+void Choices(Dump &d, const DescriptionNode *node) {
+  const NodeValueShape shape = RulNodeValueShape(node->kind);
+  for (const DescriptionChoice *c = static_cast<const DescriptionChoice *>(node->values); c; c = c->next) {
+    Print(d, "  choice %u command=", static_cast<unsigned>(c->optionId));
+    Quoted(d, c->command);
+    Write(d, "\n");
+    DescriptionChoice *choice = const_cast<DescriptionChoice *>(c);
+    if (shape == kShapePageChoices) {
+      const PageChoice *page = AsPageChoice(choice);
+      Print(d, "    size %d %d\n", page->width, page->length);
+      for (const PageAreaRecord *a = page->pageAreas; a; a = a->next)
+        Print(d, "    area resolution=%u orientation=%u when=%u:%u rect=%d,%d,%d,%d aux=%d,%d\n",
+              static_cast<unsigned>(a->resolutionKey), static_cast<unsigned>(a->orientationKey),
+              static_cast<unsigned>(a->conditionKeywordId), static_cast<unsigned>(a->conditionValue), a->left, a->top,
+              a->width, a->height, a->auxX, a->auxY);
+    } else if (shape == kShapeSlotChoices) {
+      const SlotChoice *slot = AsSlotChoice(choice);
+      Print(d, "    papers %u:", static_cast<unsigned>(slot->paperCount));
+      for (uint32_t i = 0; slot->papers && i < slot->paperCount; ++i) {
+        uint16_t paper;
+        std::memcpy(&paper, slot->papers + i, sizeof paper);
+        Print(d, " %u", static_cast<unsigned>(paper));
+      }
+      Write(d, "\n");
+    } else if (shape == kShapeFontChoices) {
+      const FontChoice *font = AsFontChoice(choice);
+      Print(d, "    ttfs %u\n", static_cast<unsigned>(font->pairCount));
+      for (uint32_t i = 0; font->trueTypeNames && font->deviceNames && i < font->pairCount; ++i) {
+        if (!font->trueTypeNames[i] || !font->deviceNames[i]) break;
+        Write(d, "      ");
+        Quoted(d, font->trueTypeNames[i]);
+        Write(d, " -> ");
+        Quoted(d, font->deviceNames[i]);
+        Write(d, "\n");
+      }
+    }
+  }
+}
+
+void Values(Dump &d, const DescriptionNode *node, uint32_t index) {
+  const NodeValueShape shape = RulNodeValueShape(node->kind);
+  if (!node->values || shape == kShapeNone) return;
+  if (const Seen *owner = Find(&d.values, node->values, 0)) {
+    Print(d, "  values of node %u\n", static_cast<unsigned>(owner->number));
+    return;
+  }
+  if (Seen *owner = Remember(d, &d.values, node->values, 0)) owner->number = index;
+  switch (shape) {
+    case kShapeBoolean: {
+      const BooleanTexts *b = static_cast<const BooleanTexts *>(node->values);
+      Print(d, "  boolean current=%llu true=", static_cast<unsigned long long>(b->current));
+      Quoted(d, b->trueCommand);
+      Write(d, " false=");
+      Quoted(d, b->falseCommand);
+      Write(d, "\n");
+      return;
+    }
+    case kShapeNumeric: {
+      const NumericRange *n = static_cast<const NumericRange *>(node->values);
+      Print(d, "  numeric format=%d params=%d,%d,%d scale=%u/%u current=%d range=%d..%d\n", n->format, n->param1,
+            n->param2, n->param3, static_cast<unsigned>(n->scaleMultiplier), static_cast<unsigned>(n->scaleDivisor),
+            n->current, n->minimum, n->maximum);
+      return;
+    }
+    case kShapeString: {
+      const StringLimits *s = static_cast<const StringLimits *>(node->values);
+      Print(d, "  string current=%u max=%u charset=%u display=%u\n", static_cast<unsigned>(s->current),
+            static_cast<unsigned>(s->maxLength), static_cast<unsigned>(s->charset), static_cast<unsigned>(s->display));
+      return;
+    }
+    default:
+      Choices(d, node);
+  }
+}
+
+void Nodes(Dump &d) {
+  const CompiledDescription *header = d.view->header;
+  uint32_t index = 0;
+  for (const DescriptionNode *node = header->nodeList; node; node = node->next, ++index) {
+    Print(d, "node %u keyword=", static_cast<unsigned>(index));
+    Keyword(d, node->keywordId);
+    Print(d, " variant=%u item=%u kind=0x%04x current=%u exclusive=", static_cast<unsigned>(node->variant),
+          static_cast<unsigned>(node->itemId), static_cast<unsigned>(node->kind), static_cast<unsigned>(node->current));
+    const ExclusiveRecord *record = d.view->nodeExclusive(d.view, node);
+    const Seen *seen = record ? Find(&d.exclusives, record, 0) : nullptr;
+    if (seen) {
+      Print(d, "%u\n", static_cast<unsigned>(seen->number));
+    } else {
+      Write(d, record ? "?\n" : "none\n");
+    }
+    if (const OptionCommandTexts *texts = node->optionCommand) {
+      Write(d, "  option-command ");
+      Quoted(d, texts->firstText);
+      Write(d, " ");
+      Quoted(d, texts->secondText);
+      Write(d, "\n");
+    }
+    Values(d, node, index);
+  }
+}
+
+// The node list index of every slot's node.
+void Slots(Dump &d) {
+  const CompiledDescription *header = d.view->header;
+  Write(d, "slots\n");
+  const uint16_t ranges[][2] = {{1, 696}, {697, 1543}, {10001, 10434}};
+  for (const auto &range : ranges) {
+    for (uint32_t id = range[0]; id <= range[1]; ++id) {
+      const DescriptionNode *slotNode = header->nodeSlots[RulNodeSlotIndex(static_cast<uint16_t>(id))];
+      if (!slotNode) continue;
+      uint32_t index = 0;
+      const DescriptionNode *node = header->nodeList;
+      for (; node && node != slotNode; node = node->next) ++index;
+      if (node) {
+        Print(d, "  item %u node %u\n", static_cast<unsigned>(id), static_cast<unsigned>(index));
+      } else {
+        Print(d, "  item %u node outside the list\n", static_cast<unsigned>(id));
+      }
+    }
+  }
+}
+
+void Exclusives(Dump &d) {
+  uint32_t count = 0;
+  for (const ExclusiveRecord *r = d.view->exclusives; r; r = r->next) ++count;
+  Print(d, "exclusives %u\n", static_cast<unsigned>(count));
+  uint32_t index = 0;
+  for (const ExclusiveRecord *r = d.view->exclusives; r; r = r->next, ++index) {
+    Print(d, "exclusive %u keyword=", static_cast<unsigned>(index));
+    Keyword(d, r->keywordId);
+    const struct {
+      const char *name;
+      int list;
+      RuleLink link;
+    } fields[] = {{" judge1=", kRuleJudge, r->judge1},       {" judge2=", kRuleJudge, r->judge2},
+                  {" item=", kRuleItem, r->itemRule},         {" alert=", kRuleAlert, r->alert},
+                  {" transact1=", kRuleTransact, r->transact1}, {" transact2=", kRuleTransact, r->transact2},
+                  {" judge3=", kRuleJudge, r->judge3}};
+    for (const auto &field : fields) {
+      Write(d, field.name);
+      Reference(d, field.list, field.link);
+    }
+    Write(d, "\n");
+  }
+}
+
+// ---- command groups and fonts ----
+
+void Block(Dump &d, const CommandBlock *block, int depth);
+
+void Elements(Dump &d, const char *name, const CommandElement *element, int depth) {
+  if (!element) return;
+  Indent(d, depth);
+  Print(d, "%s\n", name);
+  for (; element; element = element->next) {
+    Indent(d, depth + 1);
+    switch (element->kind) {
+      case kElementItemCommand: {
+        const ItemCommandElement *item = reinterpret_cast<const ItemCommandElement *>(element);
+        Write(d, "item-command keyword=");
+        Keyword(d, item->keywordId);
+        Print(d, " variant=%d\n", item->variant);
+        break;
+      }
+      case kElementString: {
+        uint64_t length = 0;
+        const char *text =
+            d.view->commandText(d.view, reinterpret_cast<const StringCommandElement *>(element), &length);
+        Print(d, "string length=%llu text=", static_cast<unsigned long long>(length));
+        Quoted(d, text);
+        Write(d, "\n");
+        break;
+      }
+      case kElementBlock:
+        Block(d, reinterpret_cast<const BlockCommandElement *>(element)->block, depth + 1);
+        break;
+      case kElementDeviceFonts:
+        Write(d, "device-font-ids\n");
+        break;
+      default:
+        Print(d, "element of kind %llu\n", static_cast<unsigned long long>(element->kind));
+    }
+  }
+}
+
+// A block; the caller has indented its first line.
+void Block(Dump &d, const CommandBlock *block, int depth) {
+  if (!block) {
+    Write(d, "none\n");
+    return;
+  }
+  Write(d, "block if ");
+  Reference(d, kRuleJudge, block->condition);
+  Write(d, "\n");
+  Elements(d, "then", block->thenList, depth + 1);
+  Elements(d, "else", block->elseList, depth + 1);
+}
+
+void Groups(Dump &d) {
+  const CompiledDescription *h = d.view->header;
+  const struct {
+    const char *name;
+    const CommandBlock *block;
+  } groups[] = {{"jobStart", h->jobStart},
+                {"jobEnd", h->jobEnd},
+                {"docReset", h->docReset},
+                {"pageStart", h->pageStart},
+                {"pageEnd", h->pageEnd}};
+  for (const auto &group : groups) {
+    Print(d, "group %s ", group.name);
+    Block(d, group.block, 0);
+  }
+}
+
+void Fonts(Dump &d, const char *name, FontEntry *const *list, uint32_t count) {
+  Print(d, "%s %u\n", name, static_cast<unsigned>(count));
+  for (uint32_t i = 0; list && i < count && list[i]; ++i) {
+    Print(d, "  font %u id=%d name=", static_cast<unsigned>(i), list[i]->fontId);
+    Quoted(d, list[i]->name);
+    Write(d, "\n");
+  }
+}
+
+// ---- rules ----
+
+void RuleEntries(Dump &d, const Seen *rule) {
+  Print(d, "%s%u", kLabelPrefix[rule->list], static_cast<unsigned>(rule->label));
+  if (rule->list == kRuleJudge) {
+    Write(d, " cells ");
+    Cells(d, static_cast<const RpnCell *>(rule->record));
+    Write(d, "\n");
+    return;
+  }
+  Write(d, "\n");
+  // Entries are chained by `next` at offset 0 in every kind.
+  for (const void *entry = rule->record; entry;) {
+    Write(d, "  ");
+    switch (rule->list) {
+      case kRuleItem: {
+        const ItemRuleEntry *e = static_cast<const ItemRuleEntry *>(entry);
+        Print(d, "option=%u judge1=", static_cast<unsigned>(e->optionId));
+        Reference(d, kRuleJudge, e->judge1);
+        Write(d, " judge2=");
+        Reference(d, kRuleJudge, e->judge2);
+        Write(d, " judge3=");
+        Reference(d, kRuleJudge, e->judge3);
+        break;
+      }
+      case kRuleAction: {
+        const ActionEntry *e = static_cast<const ActionEntry *>(entry);
+        Print(d, "%s %u value=%d", e->targetKind == 1 ? "page" : "item", static_cast<unsigned>(e->targetId), e->value);
+        break;
+      }
+      case kRuleTransact: {
+        const TransactEntry *e = static_cast<const TransactEntry *>(entry);
+        Write(d, "judge1=");
+        Reference(d, kRuleJudge, e->judge1);
+        Write(d, " action=");
+        Reference(d, kRuleAction, e->action);
+        break;
+      }
+      case kRuleAlertAction: {
+        const AlertActionEntry *e = static_cast<const AlertActionEntry *>(entry);
+        Write(d, "keyword=");
+        Keyword(d, e->keywordId);
+        Write(d, " transact=");
+        Reference(d, kRuleTransact, e->transact);
+        Print(d, " page=%u control=%u", static_cast<unsigned>(e->pageId), static_cast<unsigned>(e->controlId));
+        break;
+      }
+      default: {
+        const AlertEntry *e = static_cast<const AlertEntry *>(entry);
+        Write(d, "judge1=");
+        Reference(d, kRuleJudge, e->judge1);
+        Write(d, " message=");
+        Keyword(d, e->messageId);
+        Print(d, " style=0x%x buttons=0x%x timing=0x%x alert-action=", static_cast<unsigned>(e->style),
+              static_cast<unsigned>(e->buttons), static_cast<unsigned>(e->timing));
+        Reference(d, kRuleAlertAction, e->alertAction);
+      }
+    }
+    Write(d, "\n");
+    RuleLink next;
+    std::memcpy(&next, entry, sizeof next);
+    entry = RulLinkTarget<const void>(next);
+  }
+}
+
+void FreeDump(Dump &d) {
+  for (PoolChunk *chunk = d.chunks; chunk;) {
+    PoolChunk *next = chunk->next;
+    CfgFree(chunk);
+    chunk = next;
+  }
+  HashFree(&d.rules);
+  HashFree(&d.values);
+  HashFree(&d.exclusives);
+  CfgFree(d.queue);
+}
+
+}  // namespace
+
+void RulViewCompiler(DescriptionView *view, const DescriptionCompiler *state) {
+  *view = DescriptionView{state->header, state->exclusives, CompilerRule, CompilerCommandText, CompilerNodeExclusive,
+                          state};
+}
+
+void RulViewImage(DescriptionView *view, const CompiledDescription *image) {
+  *view = DescriptionView{image, image->exclusives, ImageRule, ImageCommandText, ImageNodeExclusive, image};
+}
+
+int RulDumpDescription(const DescriptionView *view, const DumpSink *sink) {
+  Dump d{};
+  d.view = view;
+  d.sink = sink;
+  const CompiledDescription *h = view->header;
+  Write(d, "description\nfile-version ");
+  QuotedWide(d, h->fileVersion);
+  Write(d, "\nui-res-dll ");
+  QuotedWide(d, h->uiResDllName);
+  Write(d, "\nexc-dep-dll ");
+  QuotedWide(d, h->excDepDllName);
+  Write(d, "\n");
+  // Exclusive indexes first, so that nodes can name their record.
+  uint32_t count = 0;
+  for (const ExclusiveRecord *r = view->exclusives; r; r = r->next) {
+    if (Seen *seen = Remember(d, &d.exclusives, r, 0)) seen->number = count;
+    ++count;
+  }
+  Nodes(d);
+  Slots(d);
+  Exclusives(d);
+  Groups(d);
+  Fonts(d, "device-fonts", h->deviceFonts, h->deviceFontCount);
+  Fonts(d, "font-cartridges", h->fontCartridges, h->fontCartridgeCount);
+  Write(d, "rules\n");
+  for (uint32_t i = 0; i < d.queued; ++i) RuleEntries(d, d.queue[i]);
+  const int done = d.failed ? 0 : 1;
+  FreeDump(d);
+  return done;
+}

@@ -1,0 +1,253 @@
+// The canonical dump of a compiled description, its image view, and the
+// model's own description file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/description/conditions.hpp"
+#include "core/description/dump.hpp"
+#include "description_helpers.hpp"
+#include "plat/testing.h"
+
+namespace melv::test {
+namespace {
+
+void append(void *context, const char *text, size_t length) { static_cast<std::string *>(context)->append(text, length); }
+
+std::string read_host_file(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string dump(const DescriptionView &view) {
+  std::string out;
+  const DumpSink sink{append, &out};
+  EXPECT_EQ(RulDumpDescription(&view, &sink), 1);
+  return out;
+}
+
+std::string dump_state(const DescriptionCompiler *state) {
+  DescriptionView view;
+  RulViewCompiler(&view, state);
+  return dump(view);
+}
+
+// Turns every compile-time reference of the state into the address of what
+// it names, as the image builder and the fix-up do, so that the image view
+// can read the state as it would read a fixed-up image.
+void link_in_place(DescriptionCompiler *s) {
+  auto target = [s](int list, RuleLink link) -> RuleLink {
+    const RuleHeader *rule = RulFindReferencedRule(s, list, link);
+    return rule && rule->payload ? RulLinkOf(rule->payload) : 0;
+  };
+  auto each_entry = [s](int list, const std::function<void(void *)> &visit) {
+    for (RuleHeader *rule = s->rules[list].first; rule; rule = rule->next) {
+      for (void *entry = rule->payload; entry;) {
+        visit(entry);
+        RuleLink next;
+        std::memcpy(&next, entry, sizeof next);
+        entry = RulLinkTarget<void>(next);
+      }
+    }
+  };
+  each_entry(kRuleItem, [&](void *e) {
+    auto *entry = static_cast<ItemRuleEntry *>(e);
+    entry->judge1 = target(kRuleJudge, entry->judge1);
+    entry->judge2 = target(kRuleJudge, entry->judge2);
+    entry->judge3 = target(kRuleJudge, entry->judge3);
+  });
+  each_entry(kRuleTransact, [&](void *e) {
+    auto *entry = static_cast<TransactEntry *>(e);
+    entry->judge1 = target(kRuleJudge, entry->judge1);
+    entry->action = target(kRuleAction, entry->action);
+  });
+  each_entry(kRuleAlertAction, [&](void *e) {
+    auto *entry = static_cast<AlertActionEntry *>(e);
+    entry->transact = target(kRuleTransact, entry->transact);
+  });
+  each_entry(kRuleAlert, [&](void *e) {
+    auto *entry = static_cast<AlertEntry *>(e);
+    entry->judge1 = target(kRuleJudge, entry->judge1);
+    entry->alertAction = target(kRuleAlertAction, entry->alertAction);
+  });
+  for (ExclusiveRecord *r = s->exclusives; r; r = r->next) {
+    r->judge1 = target(kRuleJudge, r->judge1);
+    r->judge2 = target(kRuleJudge, r->judge2);
+    r->judge3 = target(kRuleJudge, r->judge3);
+    r->itemRule = target(kRuleItem, r->itemRule);
+    r->alert = target(kRuleAlert, r->alert);
+    r->transact1 = target(kRuleTransact, r->transact1);
+    r->transact2 = target(kRuleTransact, r->transact2);
+  }
+  std::function<void(CommandBlock *)> block = [&](CommandBlock *b) {
+    if (!b) return;
+    b->condition = target(kRuleJudge, b->condition);
+    for (CommandElement *list : {b->thenList, b->elseList}) {
+      for (CommandElement *e = list; e; e = e->next) {
+        if (e->kind == kElementString) {
+          auto *element = reinterpret_cast<StringCommandElement *>(e);
+          const RuleHeader *text = RulFindCommandString(s, static_cast<int32_t>(element->length));
+          element->text = text ? static_cast<char *>(text->payload) : nullptr;
+          element->length = text ? text->length : 0;
+        } else if (e->kind == kElementBlock) {
+          block(reinterpret_cast<BlockCommandElement *>(e)->block);
+        }
+      }
+    }
+  };
+  CompiledDescription *h = s->header;
+  for (CommandBlock *group : {h->jobStart, h->jobEnd, h->docReset, h->pageStart, h->pageEnd}) block(group);
+  h->exclusives = s->exclusives;
+  for (DescriptionNode *node = h->nodeList; node; node = node->next) {
+    node->exclusive = nullptr;
+    for (ExclusiveRecord *r = s->exclusives; r && !node->exclusive; r = r->next)
+      if (r->keywordId == node->keywordId) node->exclusive = r;
+  }
+}
+
+TEST(Dump, GoldenText) {
+  const Compiled c = compile(fixture("rules.mdd"), false);
+  ASSERT_NE(c.state, nullptr);
+  EXPECT_EQ(c.problem_text(), "");
+  EXPECT_EQ(dump_state(c.state), fixture("rules.dump"));
+}
+
+// The image view of the same records, linked as an image is, dumps the
+// same text.
+TEST(Dump, ImageViewReadsTheSameDescription) {
+  for (const char *name : {"rules.mdd", "declarations.mdd"}) {
+    SCOPED_TRACE(name);
+    Compiled c = compile(fixture(name), false);
+    ASSERT_NE(c.state, nullptr);
+    const std::string compiled = dump_state(c.state);
+    link_in_place(c.state);
+    DescriptionView view;
+    RulViewImage(&view, c.state->header);
+    EXPECT_EQ(dump(view), compiled);
+  }
+}
+
+// A shared Judge, Transact or value list is written once and named by the
+// same label wherever it is met.
+TEST(Dump, SharedRecordsOnce) {
+  const Compiled c = compile(fixture("rules.mdd"), false);
+  const std::string text = dump_state(c.state);
+  auto count = [&text](const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\nJ1 cells"), 1u);
+  EXPECT_EQ(count("\nT1\n"), 1u);
+  EXPECT_EQ(count("choice 2026 command=\"PORTRAIT\""), 1u);
+  EXPECT_EQ(count("values of node 0"), 2u);  // the numbered variant and the Identity node
+}
+
+TEST(Dump, EveryAllocationFailure) {
+  const std::string text = fixture("rules.mdd");
+  DescriptionCompiler *state = RulParseDescriptionBytes(text.data(), text.size(), nullptr);
+  ASSERT_NE(state, nullptr);
+  const std::string whole = dump_state(state);
+  int failures = 0;
+  for (LONG n = 1;; ++n) {
+    ASSERT_LT(n, 10000);
+    std::string out;
+    const DumpSink sink{append, &out};
+    DescriptionView view;
+    RulViewCompiler(&view, state);
+    const LONG live = PlatTestLiveBlocks();
+    PlatTestFailAllocation(n, FALSE);
+    const int done = RulDumpDescription(&view, &sink);
+    PlatTestFailAllocation(0, FALSE);
+    ASSERT_EQ(PlatTestLiveBlocks(), live) << "after failing allocation " << n;
+    if (done) {
+      EXPECT_EQ(out, whole);
+      break;
+    }
+    ++failures;
+  }
+  EXPECT_GT(failures, 5);
+  RulFreeDescriptionCompiler(state);
+}
+
+// The model's own description: it compiles clean, its first statement is
+// the FileVersion the cache test reads, and its dump is the same every time.
+TEST(ModelDescription, CompilesCleanAndDumpsStably) {
+  const std::string text = read_host_file(MELV_MODEL_DESCRIPTION);
+  ASSERT_FALSE(text.empty());
+  const Compiled first = compile(text, false);
+  ASSERT_NE(first.state, nullptr);
+  EXPECT_EQ(first.problem_text(), "");
+  const Compiled second = compile(text, false);
+  EXPECT_EQ(dump_state(first.state), dump_state(second.state));
+
+  DescriptionStatement statement;
+  ASSERT_TRUE(RulCreateStatement(&statement));
+  DescriptionSource source;
+  RulOpenSourceBytes(&source, text.data(), text.size());
+  ASSERT_EQ(RulReadStatement(&statement, &source), kReadStatement);
+  EXPECT_STREQ(statement.keyword.text, "FileVersion");
+  EXPECT_STREQ(statement.value.text, "9.00");
+  RulCloseSource(&source);
+  RulFreeStatement(&statement);
+
+  const CompiledDescription &h = first.header();
+  EXPECT_EQ(std::u16string(h.fileVersion), u"9.00");
+  ASSERT_NE(h.uiResDllName, nullptr);
+  EXPECT_EQ(std::u16string(h.uiResDllName), u"MELVUIUS.DLL");
+  EXPECT_NE(h.jobStart, nullptr);
+  EXPECT_NE(h.pageStart, nullptr);
+  EXPECT_NE(h.pageEnd, nullptr);
+  EXPECT_GT(h.deviceFontCount, 0u);
+}
+
+TEST(ModelDescription, DeclaresWhatTheDriverAsksFor) {
+  const Compiled c = compile(read_host_file(MELV_MODEL_DESCRIPTION), false);
+  ASSERT_NE(c.state, nullptr);
+  // The public device-mode members, by item slot.
+  for (uint16_t item : {7, 8, 12, 13, 14, 15, 16, 19, 29}) {
+    SCOPED_TRACE(item);
+    EXPECT_NE(c.header().nodeSlots[RulNodeSlotIndex(item)], nullptr);
+  }
+  // Nodes asked for by name.
+  for (const char *name : {"MVX_ConvertDevmode", "MVX_ConditionOption", "MVX_kdmPaperFreeSizeWidth",
+                           "MVX_kdmPaperFreeSizeLength"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(c.node(name), nullptr);
+  }
+  // Copies have a range; papers have sizes and printable areas.
+  const auto *copies = static_cast<const NumericRange *>(c.node("MVX_dmCopies")->values);
+  EXPECT_EQ(copies->minimum, 1);
+  EXPECT_EQ(copies->maximum, 999);
+  const DescriptionNode *paper = c.node("MVX_dmPaperSize");
+  EXPECT_EQ(paper->kind, kKindPickPage);
+  const PageChoice *a4 = nullptr;
+  for (const DescriptionChoice *choice = static_cast<const DescriptionChoice *>(paper->values); choice;
+       choice = choice->next)
+    if (choice->optionId == option_of("IDS_PAPER_A4")) a4 = reinterpret_cast<const PageChoice *>(choice);
+  ASSERT_NE(a4, nullptr);
+  EXPECT_EQ(a4->width, 2100);
+  EXPECT_EQ(a4->length, 2970);
+  EXPECT_NE(a4->pageAreas, nullptr);
+  // The custom paper sizes and the sixteen custom media.
+  const std::vector<uint16_t> papers = choice_options(paper);
+  for (const char *name : {"IDS_PAPER_USER", "IDS_PAPER_USER2", "IDS_PAPER_CUSTOM1", "IDS_PAPER_CUSTOM10"})
+    EXPECT_NE(std::find(papers.begin(), papers.end(), option_of(name)), papers.end()) << name;
+  const std::vector<uint16_t> media = choice_options(c.node("MVX_dmMediaType"));
+  for (uint16_t option = 13708; option <= 13723; ++option)
+    EXPECT_NE(std::find(media.begin(), media.end(), option), media.end()) << option;
+  // Duplex is excluded on transparencies: its Exclusive record has an Item rule.
+  bool duplexRules = false;
+  for (const ExclusiveRecord *r = c.state->exclusives; r; r = r->next)
+    if (r->keywordId == keyword_id("MVX_dmDuplex")) duplexRules = r->itemRule != 0 && r->alert != 0;
+  EXPECT_TRUE(duplexRules);
+}
+
+}  // namespace
+}  // namespace melv::test

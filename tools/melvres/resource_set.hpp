@@ -1,0 +1,89 @@
+// What melvres compiles: the resources of one module, read from its source
+// files, and the diagnostics met on the way.
+//
+// Source files are UTF-8 text, one statement a line; '#' starts a comment
+// outside quotes. Numbers are decimal or 0x hexadecimal; names are letters,
+// digits and '_' (an all-digit name is an id). Texts are in double quotes
+// with the escapes \n \r \t \0 \\ \" and \uXXXX.
+//
+//   language 0x0411                 the language of what follows (the
+//                                   default is the one given to melvres)
+//   string 1000 "text"              a string of the string tables
+//   bitmap BM_BASE_1 "base_1.bmp"   a .bmp file beside the source: 8 bits
+//                                   per pixel (BI_RGB or BI_RLE8, at most
+//                                   256 colours) or 24 bits (BI_RGB)
+//   data NAME "file"                raw bytes (RT_RCDATA)
+//   fileversion 1.0.16.0            the version record's fixed versions
+//   productversion 1.0.16.0
+//   versiontext FileDescription "Device data"   a text of the record
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace melvres {
+
+// Where a statement was written.
+struct Place {
+  std::string file;
+  int line = 0;
+};
+
+struct Diagnostics {
+  std::vector<std::string> messages;  // "FILE:LINE: message"
+  void error(const Place &at, const std::string &message);
+  bool failed() const { return !messages.empty(); }
+};
+
+// A type or name: an id, or a text as written.
+struct ResourceId {
+  bool is_text = false;
+  uint16_t id = 0;
+  std::u16string text;
+};
+
+// One resource other than strings and the version record.
+struct BlobResource {
+  uint16_t type = 0;  // RT_BITMAP or RT_RCDATA
+  ResourceId name;
+  uint16_t language = 0;
+  std::vector<uint8_t> bytes;
+  Place place;
+};
+
+struct VersionRecord {
+  bool present = false;
+  uint16_t language = 0;
+  Place place;
+  uint16_t file[4] = {};
+  uint16_t product[4] = {};
+  bool have_file = false, have_product = false;
+  std::vector<std::pair<std::u16string, std::u16string>> texts;  // in source order
+};
+
+struct ResourceSet {
+  // (language, id) -> text, with the place of its statement.
+  std::map<std::pair<uint16_t, uint16_t>, std::pair<std::u16string, Place>> strings;
+  std::vector<BlobResource> blobs;
+  VersionRecord version;
+  std::vector<std::string> inputs;  // every file read, for the depfile
+};
+
+// Reads one source file into the set; problems go to `diagnostics`.
+void read_source(const std::string &path, uint16_t default_language, ResourceSet &set, Diagnostics &diagnostics);
+
+// A .bmp file as a packed device-independent bitmap; an empty result after
+// reporting why it is refused.
+std::vector<uint8_t> packed_bitmap(const std::vector<uint8_t> &file, const Place &at, Diagnostics &diagnostics);
+
+// ASCII letters in upper case: names compare as the layer's finder compares
+// them (names are ASCII by the source format).
+std::u16string upper(const std::u16string &text);
+
+// The resource image of plat/resource_image.h.
+std::vector<uint8_t> build_image(const ResourceSet &set);
+
+}  // namespace melvres

@@ -1,0 +1,339 @@
+// The reader of resource source files (resource_set.hpp tells the format).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "plat/text.h"
+#include "resource_set.hpp"
+
+namespace melvres {
+
+namespace {
+
+constexpr uint16_t kBitmapType = 2;
+constexpr uint16_t kDataType = 10;
+constexpr size_t kMaxNameLength = 255;
+
+struct Token {
+  bool quoted = false;
+  std::string word;      // unquoted
+  std::u16string text;   // quoted, escapes applied
+};
+
+// UTF-8 to UTF-16; false for a malformed sequence.
+bool widen(const std::string &utf8, std::u16string &out) {
+  if (utf8.empty()) return true;
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) return false;
+  std::u16string wide(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  out += wide;
+  return true;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A quoted text from just after its opening quote; false with a message.
+bool read_text(const std::string &line, size_t &at, std::u16string &out, std::string &problem) {
+  std::string pending;
+  auto flush = [&] {
+    if (!widen(pending, out)) {
+      problem = "text is not valid UTF-8";
+      return false;
+    }
+    pending.clear();
+    return true;
+  };
+  while (at < line.size()) {
+    const char c = line[at++];
+    if (c == '"') return flush();
+    if (c != '\\') {
+      pending.push_back(c);
+      continue;
+    }
+    if (at >= line.size()) break;
+    const char e = line[at++];
+    switch (e) {
+      case 'n': pending.push_back('\n'); break;
+      case 'r': pending.push_back('\r'); break;
+      case 't': pending.push_back('\t'); break;
+      case '0': pending.push_back('\0'); break;
+      case '\\': pending.push_back('\\'); break;
+      case '"': pending.push_back('"'); break;
+      case 'u': {
+        if (!flush()) return false;
+        unsigned unit = 0;
+        for (int i = 0; i < 4; ++i) {
+          const int d = at < line.size() ? hex_digit(line[at]) : -1;
+          if (d < 0) {
+            problem = "\\u needs four hexadecimal digits";
+            return false;
+          }
+          unit = unit * 16 + static_cast<unsigned>(d);
+          ++at;
+        }
+        out.push_back(static_cast<char16_t>(unit));
+        break;
+      }
+      default:
+        problem = std::string("unknown escape \\") + e;
+        return false;
+    }
+  }
+  problem = "text has no closing quote";
+  return false;
+}
+
+bool tokenize(const std::string &line, std::vector<Token> &tokens, std::string &problem) {
+  size_t at = 0;
+  while (at < line.size()) {
+    const char c = line[at];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++at;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      Token t;
+      t.quoted = true;
+      ++at;
+      if (!read_text(line, at, t.text, problem)) return false;
+      tokens.push_back(std::move(t));
+    } else {
+      Token t;
+      while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r' && line[at] != '"' &&
+             line[at] != '#')
+        t.word.push_back(line[at++]);
+      tokens.push_back(std::move(t));
+    }
+  }
+  return true;
+}
+
+// A number of at most `limit`, decimal or 0x hexadecimal.
+bool parse_number(const std::string &word, uint32_t limit, uint32_t &out) {
+  if (word.empty()) return false;
+  const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+  uint64_t v = 0;
+  for (size_t i = hex ? 2 : 0; i < word.size(); ++i) {
+    const int d = hex ? hex_digit(word[i]) : (word[i] >= '0' && word[i] <= '9' ? word[i] - '0' : -1);
+    if (d < 0) return false;
+    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    if (v > limit) return false;
+  }
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool parse_name(const std::string &word, ResourceId &out) {
+  if (word.empty() || word.size() > kMaxNameLength) return false;
+  bool digits = true;
+  for (char c : word) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (!ok) return false;
+    if (c < '0' || c > '9') digits = false;
+  }
+  if (digits) {
+    uint32_t n = 0;
+    if (!parse_number(word, 0xFFFF, n) || n == 0) return false;
+    out.id = static_cast<uint16_t>(n);
+    return true;
+  }
+  out.is_text = true;
+  out.text.assign(word.begin(), word.end());
+  return true;
+}
+
+bool parse_version(const std::string &word, uint16_t (&parts)[4]) {
+  std::stringstream in(word);
+  std::string part;
+  int n = 0;
+  while (std::getline(in, part, '.')) {
+    uint32_t v = 0;
+    if (n == 4 || part.empty() || !parse_number(part, 0xFFFF, v)) return false;
+    parts[n++] = static_cast<uint16_t>(v);
+  }
+  return n == 4 && word.back() != '.';
+}
+
+bool same_id(const ResourceId &a, const ResourceId &b) {
+  return a.is_text == b.is_text && (a.is_text ? upper(a.text) == upper(b.text) : a.id == b.id);
+}
+
+bool read_bytes(const std::filesystem::path &path, std::vector<uint8_t> &out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+class Reader {
+ public:
+  Reader(const std::string &path, uint16_t language, ResourceSet &set, Diagnostics &diagnostics)
+      : folder_(std::filesystem::path(path).parent_path()), language_(language), set_(set), diag_(diagnostics) {
+    place_.file = path;
+  }
+
+  void statement(int line, const std::vector<Token> &t) {
+    place_.line = line;
+    if (t.empty()) return;
+    if (t[0].quoted) return error("a statement starts with a keyword, not a text");
+    const std::string &keyword = t[0].word;
+    if (keyword == "language") return language(t);
+    if (keyword == "string") return string(t);
+    if (keyword == "bitmap") return blob(t, kBitmapType);
+    if (keyword == "data") return blob(t, kDataType);
+    if (keyword == "fileversion" || keyword == "productversion") return version(t, keyword == "fileversion");
+    if (keyword == "versiontext") return version_text(t);
+    error("unknown statement '" + keyword + "'");
+  }
+
+ private:
+  void error(const std::string &message) { diag_.error(place_, message); }
+
+  bool shape(const std::vector<Token> &t, size_t count, bool last_quoted, const char *usage) {
+    bool ok = t.size() == count;
+    for (size_t i = 1; ok && i < count; ++i) ok = t[i].quoted == (last_quoted && i == count - 1);
+    if (!ok) error(std::string("expected: ") + usage);
+    return ok;
+  }
+
+  void language(const std::vector<Token> &t) {
+    if (!shape(t, 2, false, "language NUMBER")) return;
+    uint32_t v = 0;
+    if (!parse_number(t[1].word, 0xFFFF, v)) return error("language '" + t[1].word + "' is not a number up to 0xFFFF");
+    language_ = static_cast<uint16_t>(v);
+  }
+
+  void string(const std::vector<Token> &t) {
+    if (!shape(t, 3, true, "string ID \"text\"")) return;
+    uint32_t id = 0;
+    if (!parse_number(t[1].word, 0xFFFF, id)) return error("string id '" + t[1].word + "' is not a number up to 65535");
+    if (t[2].text.size() > 0xFFFF) return error("string text is longer than 65535 units");
+    if (t[2].text.empty()) return error("string " + t[1].word + " is empty (an empty entry means a missing string)");
+    const auto key = std::make_pair(language_, static_cast<uint16_t>(id));
+    const auto found = set_.strings.find(key);
+    if (found != set_.strings.end())
+      return error("duplicate string id " + std::to_string(id) + " (first at " + found->second.second.file + ":" +
+                   std::to_string(found->second.second.line) + ")");
+    set_.strings.emplace(key, std::make_pair(t[2].text, place_));
+  }
+
+  void blob(const std::vector<Token> &t, uint16_t type) {
+    const char *usage = type == kBitmapType ? "bitmap NAME \"file.bmp\"" : "data NAME \"file\"";
+    if (!shape(t, 3, true, usage)) return;
+    BlobResource r;
+    r.type = type;
+    r.language = language_;
+    r.place = place_;
+    if (!parse_name(t[1].word, r.name)) return error("bad resource name '" + t[1].word + "'");
+    for (const BlobResource &other : set_.blobs)
+      if (other.type == type && other.language == language_ && same_id(other.name, r.name))
+        return error("duplicate resource name '" + t[1].word + "' (first at " + other.place.file + ":" +
+                     std::to_string(other.place.line) + ")");
+    std::string utf8;
+    utf8.resize(t[2].text.size() * 3 + 1);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, t[2].text.data(), static_cast<int>(t[2].text.size()), utf8.data(),
+                                      static_cast<int>(utf8.size()), nullptr, nullptr);
+    utf8.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    const std::filesystem::path file = folder_ / utf8;
+    set_.inputs.push_back(file.string());
+    std::vector<uint8_t> bytes;
+    if (utf8.empty() || !read_bytes(file, bytes)) return error("cannot read '" + file.string() + "'");
+    if (type == kBitmapType) {
+      const size_t before = diag_.messages.size();
+      r.bytes = packed_bitmap(bytes, place_, diag_);
+      if (diag_.messages.size() != before) return;
+    } else {
+      r.bytes = std::move(bytes);
+    }
+    set_.blobs.push_back(std::move(r));
+  }
+
+  bool begin_version() {
+    VersionRecord &v = set_.version;
+    if (v.present && v.language != language_) {
+      error("the version record is already in language " + std::to_string(v.language) + " (at " + v.place.file + ":" +
+            std::to_string(v.place.line) + ")");
+      return false;
+    }
+    if (!v.present) {
+      v.present = true;
+      v.language = language_;
+      v.place = place_;
+    }
+    return true;
+  }
+
+  void version(const std::vector<Token> &t, bool file) {
+    const char *usage = file ? "fileversion A.B.C.D" : "productversion A.B.C.D";
+    if (!shape(t, 2, false, usage)) return;
+    uint16_t parts[4] = {};
+    if (!parse_version(t[1].word, parts)) return error("version '" + t[1].word + "' is not four numbers up to 65535");
+    bool &have = file ? set_.version.have_file : set_.version.have_product;
+    if (have) return error(std::string(file ? "fileversion" : "productversion") + " given twice");
+    if (!begin_version()) return;
+    have = true;
+    std::copy(parts, parts + 4, file ? set_.version.file : set_.version.product);
+  }
+
+  void version_text(const std::vector<Token> &t) {
+    if (!shape(t, 3, true, "versiontext KEY \"text\"")) return;
+    ResourceId key;
+    if (!parse_name(t[1].word, key) || !key.is_text) return error("bad version text key '" + t[1].word + "'");
+    for (const auto &[k, v] : set_.version.texts)
+      if (upper(k) == upper(key.text)) return error("version text '" + t[1].word + "' given twice");
+    if (!begin_version()) return;
+    set_.version.texts.emplace_back(key.text, t[2].text);
+  }
+
+  std::filesystem::path folder_;
+  uint16_t language_;
+  ResourceSet &set_;
+  Diagnostics &diag_;
+  Place place_;
+};
+
+}  // namespace
+
+std::u16string upper(const std::u16string &text) {
+  std::u16string out = text;
+  for (char16_t &c : out)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return out;
+}
+
+void Diagnostics::error(const Place &at, const std::string &message) {
+  messages.push_back(at.file + ":" + std::to_string(at.line) + ": " + message);
+}
+
+void read_source(const std::string &path, uint16_t default_language, ResourceSet &set, Diagnostics &diagnostics) {
+  set.inputs.push_back(path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    diagnostics.error(Place{path, 0}, "cannot read the file");
+    return;
+  }
+  Reader reader(path, default_language, set, diagnostics);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    std::vector<Token> tokens;
+    std::string problem;
+    if (!tokenize(line, tokens, problem)) {
+      diagnostics.error(Place{path, number}, problem);
+      continue;
+    }
+    reader.statement(number, tokens);
+  }
+}
+
+}  // namespace melvres

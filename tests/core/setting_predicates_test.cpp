@@ -48,10 +48,10 @@ TEST(InputCharacters, EachKindAcceptsItsCharacters) {
 }
 
 TEST_F(Predicates, EachLockBitTellsItsItem) {
-  using Test = int (*)(SettingsContext *);
+  using LockTest = int (*)(SettingsContext *);
   const struct {
     uint16_t id;
-    Test test;
+    LockTest test;
   } locks[] = {
       {item::kdmLock000InfoBitDefault, CfgIsDefaultLocked},     {item::kdmLock000InfoBitTray, CfgIsTrayLocked},
       {item::kdmLock000InfoBitMedia, CfgIsMediaLocked},         {item::kdmLock000InfoBitNupKind, CfgIsNupKindLocked},

@@ -209,4 +209,32 @@ TEST_F(Folders, AProfileFormClientFolderWithoutAProfileEndsWithTheMachinesFolder
   PlatTestSetFault("module.load:userenv.dll", 0);
 }
 
+TEST_F(Folders, SettingsFilesLiveInTheFolderOfThePerPrinterIni) {
+  use_system(kTerminalServer);
+  SettingsContext *user = open();
+  SettingsContext *setUp = open(kModeUi | kModeSkipUserFolders);
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(setUp, nullptr);
+  char16_t path[kPathChars] = u"unchanged";
+  EXPECT_EQ(CfgBuildNsrPath(path, u"D:\\elsewhere\\Office.nst", kPathChars, user), 1);
+  EXPECT_EQ(std::u16string(path), u"C:\\Users\\ann\\_melv\\Office.nsr");
+  EXPECT_EQ(CfgMakeNsrPath(path, u"Office.nst", kPathChars, setUp), 1);
+  EXPECT_EQ(std::u16string(path), u"C:\\_melv\\Office.nsr");
+  EXPECT_EQ(CfgBuildNsqPath(path, u"D:\\q\\Quality.nst", kPathChars, user), 1);
+  EXPECT_EQ(std::u16string(path), u"C:\\_melv\\Quality.nsq");
+  EXPECT_EQ(CfgMakeDataDirFilePath(path, u"Quality.nst", kPathChars, user, kDataFileNsd), 1);
+  EXPECT_EQ(std::u16string(path), u"C:\\_melv\\Quality.nsd");
+  // Null arguments, another flag, and a destination too small.
+  EXPECT_EQ(CfgBuildNsqPath(path, nullptr, kPathChars, user), 0);
+  EXPECT_EQ(CfgMakeDataDirFilePath(path, u"Quality.nst", kPathChars, user, 1), 0);
+  EXPECT_EQ(path[0], 0);
+  char16_t exact[20];
+  EXPECT_EQ(CfgBuildNsrPath(exact, u"Office.nst", 20, setUp), 1);  // 19 characters
+  EXPECT_EQ(CfgBuildNsrPath(exact, u"Office.nst", 19, setUp), 0);
+  EXPECT_EQ(exact[0], 0);
+  EXPECT_EQ(CfgBuildNsrPath(exact, u"Office.nst", 20, nullptr), 0);
+  CfgDestroyContext(user, kReleaseDestroy);
+  CfgDestroyContext(setUp, kReleaseDestroy);
+}
+
 }  // namespace

@@ -19,12 +19,10 @@
 
 using melv::core::FolderPartLength;
 using melv::core::JoinText;
+using melv::core::PathCapacity;
 using melv::core::TextLength;
 
 namespace {
-
-// What a folder function may write: the caller's size, at most a path.
-size_t Capacity(int size) { return size <= 0 ? 0 : size < kPathChars ? static_cast<size_t>(size) : kPathChars; }
 
 int Finish(char16_t *dst, bool found) {
   if (!found) {
@@ -60,7 +58,7 @@ bool MachineFolder(char16_t *dst, size_t capacity) {
 }
 
 int SharedDataDir(char16_t *dst, int size, HANDLE printer, bool clientSide, const PRINTER_INFO_2W *info) {
-  const size_t capacity = Capacity(size);
+  const size_t capacity = PathCapacity(size);
   if (!dst || capacity == 0) return 0;
   if (clientSide && ClientFolder(dst, capacity, printer, info)) return Finish(dst, true);
   return Finish(dst, MachineFolder(dst, capacity));
@@ -91,7 +89,7 @@ bool ProfileFromUserEnv(char16_t *dst, size_t capacity) {
 
 int UserProfileDir(char16_t *dst, int size, HANDLE printer, const PRINTER_INFO_2W *info, bool withInfo,
                    int forbidFallback) {
-  const size_t capacity = Capacity(size);
+  const size_t capacity = PathCapacity(size);
   if (!dst || capacity == 0) return 0;
   if (ProfileFromUserEnv(dst, capacity)) return 1;
   dst[0] = 0;
@@ -104,7 +102,7 @@ int UserProfileDir(char16_t *dst, int size, HANDLE printer, const PRINTER_INFO_2
 // "<profile>\_melv", or before Windows 2000 the system folder's
 // "norve\_melv\<last part of the profile>".
 int UserDataDirFromProfile(char16_t *dst, int size, const char16_t *profile) {
-  const size_t capacity = Capacity(size);
+  const size_t capacity = PathCapacity(size);
   if (CfgIsWindows2000OrLater()) return Finish(dst, JoinText(dst, capacity, {profile, u"\\", kDataFolderName}));
   char16_t system[kPathChars];
   if (!SystemFolder(system, kPathChars)) return Finish(dst, false);
@@ -128,7 +126,7 @@ bool IniPathFolder(char16_t *dst, size_t capacity, SettingsContext *context) {
 }  // namespace
 
 int CfgGetSystemDir(char16_t *dst, int size, SettingsContext *) {
-  const size_t capacity = Capacity(size);
+  const size_t capacity = PathCapacity(size);
   if (!dst || capacity == 0) return 0;
   return Finish(dst, SystemFolder(dst, capacity));
 }
@@ -188,7 +186,7 @@ int CfgGetUserProfileDirWith(char16_t *dst, int size, HANDLE printer, const PRIN
 }
 
 int CfgFindUserDataDir(char16_t *dst, int size, HANDLE printer, const PRINTER_INFO_2W *info, int forbidFallback) {
-  if (!dst || Capacity(size) == 0) return 0;
+  if (!dst || PathCapacity(size) == 0) return 0;
   char16_t profile[kPathChars];
   const int found = info ? CfgGetUserProfileDirFor(profile, kPathChars, printer, info, forbidFallback)
                          : CfgQueryUserProfileDir(profile, kPathChars, printer, forbidFallback);
@@ -205,11 +203,11 @@ int CfgGetUserDataDirByHandleFor(char16_t *dst, int size, HANDLE printer, const 
 }
 
 int CfgGetUserDataDir(char16_t *dst, int size, SettingsContext *context) {
-  if (dst && IniPathFolder(dst, Capacity(size), context)) return Finish(dst, true);
+  if (dst && IniPathFolder(dst, PathCapacity(size), context)) return Finish(dst, true);
   return CfgGetUserDataDirByHandle(dst, size, context ? context->printer : nullptr);
 }
 
 int CfgGetUserDataDirFor(char16_t *dst, int size, SettingsContext *context, const PRINTER_INFO_2W *info) {
-  if (dst && IniPathFolder(dst, Capacity(size), context)) return Finish(dst, true);
+  if (dst && IniPathFolder(dst, PathCapacity(size), context)) return Finish(dst, true);
   return CfgGetUserDataDirByHandleFor(dst, size, context ? context->printer : nullptr, info);
 }

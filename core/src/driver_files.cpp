@@ -1,7 +1,6 @@
 // The driver folder and the files the settings library finds in it.
 #include "core/driver_folder.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 #include "wide_text.hpp"
@@ -17,14 +16,13 @@ using melv::core::AppendText;
 using melv::core::CopyCut;
 using melv::core::FolderPartLength;
 using melv::core::JoinText;
+using melv::core::PathCapacity;
 using melv::core::TextLength;
 
 namespace {
 
 constexpr int kDriverIniSlot = 51;
 constexpr const char16_t *kFallbackDriverFolder = u"\\spool\\drivers\\w32x86\\2\\";
-
-size_t Capacity(int size) { return size <= 0 ? 0 : static_cast<size_t>(std::min(size, kPathChars)); }
 
 }  // namespace
 
@@ -54,11 +52,11 @@ char16_t *CfgGetDriverDirectoryInto(HANDLE printer, char16_t *dst) {
 
 char16_t *CfgBuildDriverDirPathFrom(char16_t *dst, int size, const char16_t *name, HANDLE printer,
                                     const DRIVER_INFO_3W *driver) {
-  if (!dst || !name || Capacity(size) == 0) return dst;
+  if (!dst || !name || PathCapacity(size) == 0) return dst;
   char16_t folder[kPathChars];
   CfgGetDriverDirectoryIntoFrom(printer, folder, driver);
   if (!folder[0]) return dst;
-  JoinText(dst, Capacity(size), {folder, name});
+  JoinText(dst, PathCapacity(size), {folder, name});
   return dst;
 }
 

@@ -1,8 +1,6 @@
 // The per-printer ini path and the settings-file paths of the data folders.
 #include "core/ini_paths.hpp"
 
-#include <algorithm>
-
 #include "wide_text.hpp"
 
 #include "core/context.hpp"
@@ -14,11 +12,10 @@
 
 using melv::core::CopyCut;
 using melv::core::JoinText;
+using melv::core::PathCapacity;
 using melv::core::TextLength;
 
 namespace {
-
-size_t Capacity(int size) { return size <= 0 ? 0 : static_cast<size_t>(std::min(size, kPathChars)); }
 
 // The terminal-server rule: the per-user folders serve unless the context
 // was opened with open-mode bit 0x40000.
@@ -72,7 +69,7 @@ const char16_t *CfgGetPrinterIniPathFor(SettingsContext *context, const PRINTER_
 }
 
 int CfgGetIniFileNameByMode(char16_t *dst, int size, int mode, HANDLE printer) {
-  const size_t capacity = Capacity(size);
+  const size_t capacity = PathCapacity(size);
   if (!dst || capacity == 0) return 0;
   char16_t folder[kPathChars];
   const int n = mode == 1 ? CfgGetUserDataDirByHandle(folder, kPathChars, printer)
@@ -85,7 +82,7 @@ int CfgGetIniFileNameByMode(char16_t *dst, int size, int mode, HANDLE printer) {
 }
 
 int CfgMakeNsrPath(char16_t *dst, const char16_t *name, int size, SettingsContext *context) {
-  const size_t capacity = Capacity(size);
+  const size_t capacity = PathCapacity(size);
   if (!dst || capacity == 0) return 0;
   dst[0] = 0;
   if (!name || !context || !context->work) return 0;
@@ -101,7 +98,7 @@ int CfgBuildNsrPath(char16_t *dst, const char16_t *name, int size, SettingsConte
 }
 
 int CfgMakeDataDirFilePath(char16_t *dst, const char16_t *name, int size, SettingsContext *context, uint32_t flag) {
-  const size_t capacity = Capacity(size);
+  const size_t capacity = PathCapacity(size);
   if (!dst || capacity == 0) return 0;
   dst[0] = 0;
   const char16_t *extension = flag == kDataFileNsd ? u"nsd" : flag == kDataFileNsq ? u"nsq" : nullptr;

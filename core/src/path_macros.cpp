@@ -1,7 +1,6 @@
 // Path builders over the system folders and the expansion of ini paths.
 #include "core/path_macros.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 #include "wide_text.hpp"
@@ -14,6 +13,7 @@
 #include "plat/version.h"
 
 using melv::core::JoinText;
+using melv::core::PathCapacity;
 using melv::core::StartsWith;
 using melv::core::StartsWithNoCase;
 using melv::core::TextLength;
@@ -27,12 +27,10 @@ constexpr const char16_t *kSystemRootMacro = u"%SYSTEMROOT%";
 constexpr const char16_t *kUp = u"..\\";
 constexpr const char16_t *kHere = u".\\";
 
-size_t Capacity(int size) { return size <= 0 ? 0 : static_cast<size_t>(std::min(size, kPathChars)); }
-
 // folder + "\" + name, the folder from the getter (length, 0 when missing).
 template <typename Folder>
 char16_t *JoinToFolder(char16_t *dst, int size, const char16_t *name, Folder folder) {
-  const size_t capacity = Capacity(size);
+  const size_t capacity = PathCapacity(size);
   if (!dst || capacity == 0) return dst;
   char16_t text[kPathChars];
   if (folder(text) <= 0 || !JoinText(dst, capacity, {text, u"\\", name})) dst[0] = 0;
@@ -90,7 +88,7 @@ char16_t *CfgBuildSystemPath(char16_t *dst, int size, const char16_t *name) {
 }
 
 char16_t *CfgBuildSystemDrivePath(char16_t *dst, int size, const char16_t *rest) {
-  const size_t capacity = Capacity(size);
+  const size_t capacity = PathCapacity(size);
   if (!dst || capacity == 0) return dst;
   char16_t system[kPathChars];
   if (SystemFolder(system) < 3) {
@@ -103,7 +101,7 @@ char16_t *CfgBuildSystemDrivePath(char16_t *dst, int size, const char16_t *rest)
 }
 
 char16_t *CfgBuildPathUpFromSystemDir(char16_t *dst, int size, const char16_t *path) {
-  const size_t capacity = Capacity(size);
+  const size_t capacity = PathCapacity(size);
   if (!dst || capacity == 0) return dst;
   dst[0] = 0;
   if (!path) return dst;

@@ -135,7 +135,8 @@ const char16_t *CfgGetDriverName(SettingsContext *context) {
 const char16_t *CfgReadModelName(SettingsContext *context) {
   if (!State(context)) return nullptr;
   char16_t *model = context->work->paths.modelName;
-  const char16_t *section = CfgGetDriverName(context);
-  CfgIniReadString(section, u"Models", u"", model, kModelNameChars, CfgGetDriverIniPath(context));
+  model[0] = 0;
+  const char16_t *ini = CfgGetDriverIniPath(context);
+  if (ini && ini[0]) CfgIniReadString(CfgGetDriverName(context), u"Models", u"", model, kModelNameChars, ini);
   return model[0] ? model : nullptr;
 }

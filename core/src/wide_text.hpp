@@ -75,6 +75,13 @@ inline bool AppendText(char16_t *destination, size_t capacity, const char16_t *t
   return true;
 }
 
+// What a path function writes at most into a buffer of size characters:
+// the buffer, and never more than a path of 260 characters with its end.
+inline size_t PathCapacity(int size) {
+  constexpr int kPathLimit = 260;
+  return size <= 0 ? 0 : static_cast<size_t>(size < kPathLimit ? size : kPathLimit);
+}
+
 // The number of leading characters up to and including the last backslash;
 // 0 without one.
 inline size_t FolderPartLength(const char16_t *path) {

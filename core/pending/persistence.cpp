@@ -14,4 +14,3 @@ int PerWriteUserCodeToAlternateKey(SettingsContext *) { return 0; }
 int PerReadLockDefaultData(HANDLE, SettingsContext *) { return 0; }
 
 int PerWriteLockDefaultData(HANDLE, SettingsContext *) { return 0; }
-

@@ -14,3 +14,5 @@ DescriptionChoice *RulGetNodeChoices(uint16_t, SettingsContext *, int32_t *) { r
 const char16_t *RulGetUiResDllName(SettingsContext *context) {
   return context && context->description ? context->description->uiResDllName : nullptr;
 }
+
+DescriptionNode *RulGetItemNode(uint16_t, SettingsContext *) { return nullptr; }

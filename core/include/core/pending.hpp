@@ -51,6 +51,18 @@ DescriptionChoice *RulGetNodeChoices(uint16_t id, SettingsContext *context, int3
 // description.
 const char16_t *RulGetUiResDllName(SettingsContext *context);
 
+// Node queries, condition evaluation and capability lists by item
+// (pending/node_queries.cpp, pending/rule_conditions.cpp,
+// pending/capability_lists.cpp), answering as a description without nodes
+// or rules does: no item has a node (RulGetItemNode null,
+// RulItemHasActiveNode 0), and a choice without a node is not excluded
+// (RulIsChoiceExcluded 0). So nothing asks for a value a description does
+// not offer: melvgr's notification line, which needs an active node, is
+// left out, as it is for a real description that names neither item.
+DescriptionNode *RulGetItemNode(uint16_t id, SettingsContext *context);
+int RulItemHasActiveNode(SettingsContext *context, int unused, uint16_t id);
+int RulIsChoiceExcluded(DescriptionNode *node, uint32_t option, SettingsContext *context);
+
 // Node of an item through the item-control table or the description
 // (pending/item_node.cpp); null while the node queries do not exist.
 DescriptionNode *ApiFindItemNode(uint16_t id, SettingsContext *context);

@@ -10,6 +10,7 @@
 #include "core/path_macros.hpp"
 #include "folder_fixture.hpp"
 #include "fresh_root.hpp"
+#include "plat/testing.h"
 
 namespace {
 
@@ -130,6 +131,18 @@ TEST_F(PathMacros, AnExpandedPathIsValidOnlyWithAShortExtension) {
   char16_t longer[kPathChars] = u"x.long";
   EXPECT_EQ(CfgExpandPathIfValid(longer, kPathChars, context), 0);
   CfgDestroyContext(context, kReleaseDestroy);
+}
+
+TEST_F(PathMacros, WithoutMemoryAPathStaysAsItWas) {
+  use_system("");
+  char16_t path[kPathChars] = u"%windir%\\x.ini";
+  char16_t macro[kPathChars] = u"%SYSTEMROOT%\\x.ini";
+  PlatTestFailAllocation(1, TRUE);
+  EXPECT_EQ(CfgExpandPath(path, kPathChars, 0, nullptr), 0);
+  EXPECT_EQ(CfgExpandSystemMacros(macro, kPathChars, nullptr), 0);
+  PlatTestFailAllocation(0, FALSE);
+  EXPECT_EQ(std::u16string(path), u"%windir%\\x.ini");
+  EXPECT_EQ(std::u16string(macro), u"%SYSTEMROOT%\\x.ini");
 }
 
 }  // namespace

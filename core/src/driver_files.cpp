@@ -22,6 +22,7 @@ using melv::core::TextLength;
 namespace {
 
 constexpr int kDriverIniSlot = 51;
+static_assert(kPathBufferChars == kPathChars, "the work area's paths are path buffers");
 constexpr const char16_t *kFallbackDriverFolder = u"\\spool\\drivers\\w32x86\\2\\";
 
 }  // namespace

@@ -1,5 +1,5 @@
-// devdata's status, name and query exports. Each runs its argument checks;
-// the work behind them (queries and replies, status choice, texts and
+// devdata's status and name exports. Each runs its argument checks;
+// the work behind them (status choice, texts and
 // pictures) is not part of this build yet, so past the checks they answer
 // PAT_ERROR_MISSING through PatNotBuiltYet.
 #include "devdata/devdata.h"
@@ -12,9 +12,6 @@ constexpr uint8_t kNameTag = 0x97;    // tray and bin names
 constexpr uint8_t kOptionTag = 0x96;  // option names
 constexpr uint32_t kNameTray = 1;
 constexpr uint32_t kNameOption = 3;
-constexpr uint16_t kMelvEmulation = 15;
-constexpr uint32_t kReplyRoot = 2;
-constexpr uint32_t kEmulUniqReplyRoot = 3;
 
 // The seam where the later work plugs in.
 int32_t PatNotBuiltYet() { return PatFail(PAT_ERROR_MISSING); }
@@ -53,27 +50,6 @@ DEVDATA_API int32_t PatGetDeviceName(uint32_t dwKind, const void *pKey, uint8_t 
   if (pcbBuffer == nullptr || dwKind < kNameTray || dwKind > kNameOption) return PatFail(ERROR_INVALID_PARAMETER);
   if (bTag != (dwKind == kNameOption ? kOptionTag : kNameTag)) return PatFail(ERROR_INVALID_PARAMETER);
   if (dwKind != kNameOption && pKey == nullptr) return PatFail(ERROR_INVALID_PARAMETER);
-  return PatNotBuiltYet();
-}
-
-DEVDATA_API QueryInfo *PatCreateQueryInfo(const PrnInfoEx *pInfo, uint8_t bVersion, uint32_t) {
-  if (!PatUsableRecord(pInfo) || bVersion != PAT_QUERY_VERSION) return PatFailNull<QueryInfo>(ERROR_INVALID_PARAMETER);
-  PatNotBuiltYet();
-  return nullptr;
-}
-
-DEVDATA_API QueryInfo *PatCreateEmulUniqQueryInfo(const void *pRecord, uint8_t bVersion, uint16_t wEmulation,
-                                                  uint32_t) {
-  if (pRecord == nullptr || bVersion != PAT_QUERY_VERSION || wEmulation != kMelvEmulation)
-    return PatFailNull<QueryInfo>(ERROR_INVALID_PARAMETER);
-  PatNotBuiltYet();
-  return nullptr;
-}
-
-DEVDATA_API int32_t PatSetCentroDataTo(const QueryInfo *pReply, uint32_t, PrnInfoEx *pInfo, uint8_t bVersion) {
-  if (pReply == nullptr || !PatUsableRecord(pInfo) || bVersion != PAT_QUERY_VERSION ||
-      (pReply->dwId != kReplyRoot && pReply->dwId != kEmulUniqReplyRoot))
-    return PatFail(ERROR_INVALID_PARAMETER);
   return PatNotBuiltYet();
 }
 

@@ -5,9 +5,10 @@
 // sign where a word must stand; a word where a line end must stand; a value
 // not followed by a line feed), the current reply block is abandoned: the
 // state returns to 1, which resumes at the next "@PJL". A form feed where a
-// line end is expected ends the block the same way. The syntax errors of a
-// wrong token kind (a line feed where a word must stand, the end of the text
-// inside a block) stop the caller's reading with kPatSyntaxError.
+// line end is expected, or right after a command line, ends the block the
+// same way. The syntax errors of a wrong token kind (a line feed where a
+// word must stand, the end of the text inside a block) stop the caller's
+// reading with kPatSyntaxError.
 #include "pjl_tokenizer.hpp"
 
 #include <cstring>
@@ -105,7 +106,8 @@ int next_state(PatTokenizer &t, int state, int &kind) {
       return 6;
     case 6: {
       const int c = peek(t);
-      return c == '@' || c == 0x1B ? 1 : 7;
+      if (c == '@' || c == 0x1B) return 1;
+      return c == '\f' ? 12 : 7;  // an empty answer closes its block
     }
     case 7:
       if (peek(t) == '\n') return 11;

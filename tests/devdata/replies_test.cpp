@@ -252,6 +252,7 @@ TEST(DevdataReplies, RobustnessTable) {
        "trays=3:1 options=memory=0"},
       {"an unknown reply", "@PJL INQUIRE COPIES\r\n1\r\n\f" + locked1, "trays=3:1 options=memory=0"},
       {"only a form feed", "\f", "trays=options=memory=0"},
+      {"an empty answer block", "@PJL INQUIRE INTRAY3\r\n\f" + locked1, "trays=5:0 3:1 options=memory=0"},
       {"a count far beyond the items", "@PJL INFO CONFIG\r\nVERSION [2147483647 ENUMERATED]\r\n\f" + locked1,
        "trays=3:1 options=memory=0"},
       {"a huge memory value", "@PJL INFO CONFIG\r\nMEMORY=99999999999999\r\n\f", "trays=options=memory=2097151"},

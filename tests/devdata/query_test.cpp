@@ -5,6 +5,7 @@
 
 #include "devdata/devdata.h"
 #include "plat/errors.h"
+#include "plat/testing.h"
 #include "record_owner.hpp"
 #include "reply_tree.hpp"
 
@@ -102,6 +103,36 @@ TEST(DevdataQuery, RepeatedTraysGrowTheText) {
   OwnedTree tree(PatCreateQueryInfo(record.info(), 2, 0x8));
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(shape_of(tree.get()).text, expected);
+}
+
+// Memory that runs out anywhere gives 8 and leaves no block behind.
+TEST(DevdataQuery, EachAllocationFailingInTurn) {
+  OwnedRecord record;
+  add_tray(record, 3);
+  add_tray(record, 4);
+  LONG allocations = 0;
+  {
+    const LONG before = PlatTestAllocationCount();
+    OwnedTree tree(PatCreateQueryInfo(record.info(), 2, 0xFFFFFFFFu));
+    ASSERT_NE(tree, nullptr);
+    allocations = PlatTestAllocationCount() - before;
+  }
+  ASSERT_GE(allocations, 3);
+  for (LONG n = 1; n <= allocations; ++n) {
+    SCOPED_TRACE(n);
+    const LONG live = PlatTestLiveBlocks();
+    PlatTestFailAllocation(n, FALSE);
+    QueryInfo *tree = PatCreateQueryInfo(record.info(), 2, 0xFFFFFFFFu);
+    const uint32_t error = GetLastError();
+    PlatTestFailAllocation(0, FALSE);
+    EXPECT_EQ(tree, nullptr);
+    EXPECT_EQ(error, 8u);
+    EXPECT_EQ(PlatTestLiveBlocks(), live);
+  }
+  PlatTestFailAllocation(1, FALSE);
+  EXPECT_EQ(PatCreateEmulUniqQueryInfo(record.info(), 2, 15, 0), nullptr);
+  EXPECT_EQ(GetLastError(), 8u);
+  PlatTestFailAllocation(0, FALSE);
 }
 
 TEST(DevdataQuery, EmulationUniqueQuery) {

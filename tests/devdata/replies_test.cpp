@@ -7,6 +7,7 @@
 
 #include "devdata/devdata.h"
 #include "plat/errors.h"
+#include "plat/testing.h"
 #include "record_owner.hpp"
 #include "reply_tree.hpp"
 
@@ -208,6 +209,38 @@ TEST(DevdataReplies, EmptyRepliesGive87) {
   EXPECT_EQ(GetLastError(), 87u);
   EXPECT_EQ(PatSetCentroDataTo(empty_id.node(), 0, record.info(), 2), 0);
   EXPECT_EQ(GetLastError(), 87u);
+}
+
+// A node or text that cannot be allocated is left out (a string of the
+// device id ends the parse with 8); nothing leaks either way.
+TEST(DevdataReplies, EachAllocationFailingInTurn) {
+  ReplyTree tree;
+  tree.pjl("@PJL INFO CONFIG\r\nIN TRAYS [2 ENUMERATED]\r\n\tINTRAY1\r\n\tINTRAY2\r\nDUPLEX\r\n"
+           "VERSION [2 ENUMERATED]\r\n\tFIRMWARE=\"1\"\r\n\tZPDL=\"2\"\r\n\f"
+           "@PJL INQUIRE INTRAY3\r\nLOCKED\r\n\f@PJL INFO OUTBINSTATUS\r\nUPPER=FULL\r\n\f")
+      .device_id("MFG:M;MDL:Kestro Gamma;DES:D;STS:40800/10001,1,SC;RIJ:5/1;");
+  LONG allocations = 0;
+  {
+    OwnedRecord record;
+    const LONG before = PlatTestAllocationCount();
+    ASSERT_EQ(PatSetCentroDataTo(tree.node(), 0, record.info(), 2), 1);
+    allocations = PlatTestAllocationCount() - before;
+  }
+  ASSERT_GT(allocations, 10);
+  for (LONG n = 1; n <= allocations; ++n) {
+    SCOPED_TRACE(n);
+    OwnedRecord record;
+    const LONG live = PlatTestLiveBlocks();
+    PlatTestFailAllocation(n, FALSE);
+    const int32_t result = PatSetCentroDataTo(tree.node(), 0, record.info(), 2);
+    const uint32_t error = GetLastError();
+    PlatTestFailAllocation(0, FALSE);
+    EXPECT_EQ(error, result == 1 ? 0u : 8u);
+    EXPECT_EQ(ids_of(record->pDeviceInfo).size(), record->cDeviceInfo);
+    EXPECT_EQ(ids_of(record->pTrayInfo).size(), record->cTrayInfo);
+    record.release();
+    EXPECT_EQ(PlatTestLiveBlocks(), live);
+  }
 }
 
 // Replies as real printers and broken links send them: every case finishes,

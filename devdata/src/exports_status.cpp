@@ -1,6 +1,6 @@
-// devdata's status, name and query exports. Each runs its argument checks;
-// the work behind those not built yet (queries and replies, pictures)
-// answers PAT_ERROR_MISSING through PatNotBuiltYet.
+// devdata's status and name exports. Each runs its argument checks; the
+// work behind those not built yet (pictures) answers PAT_ERROR_MISSING
+// through PatNotBuiltYet.
 #include <cstdint>
 #include <cstring>
 
@@ -18,9 +18,6 @@ constexpr uint8_t kNameTag = 0x97;    // tray and bin names
 constexpr uint8_t kOptionTag = 0x96;  // option names
 constexpr uint32_t kNameTray = 1;
 constexpr uint32_t kNameOption = 3;
-constexpr uint16_t kMelvEmulation = 15;
-constexpr uint32_t kReplyRoot = 2;
-constexpr uint32_t kEmulUniqReplyRoot = 3;
 
 // The seam where the later work plugs in.
 int32_t PatNotBuiltYet() { return PatFail(PAT_ERROR_MISSING); }
@@ -96,27 +93,6 @@ DEVDATA_API int32_t PatGetDeviceName(uint32_t dwKind, const void *pKey, uint8_t 
   else if (error == 0)
     error = PatLoadTrayName(source, dwKind, static_cast<const char *>(pKey), name, sizeof name);
   return error == 0 ? give_text(name, pszBuffer, pcbBuffer) : PatFail(error);
-}
-
-DEVDATA_API QueryInfo *PatCreateQueryInfo(const PrnInfoEx *pInfo, uint8_t bVersion, uint32_t) {
-  if (!PatUsableRecord(pInfo) || bVersion != PAT_QUERY_VERSION) return PatFailNull<QueryInfo>(ERROR_INVALID_PARAMETER);
-  PatNotBuiltYet();
-  return nullptr;
-}
-
-DEVDATA_API QueryInfo *PatCreateEmulUniqQueryInfo(const void *pRecord, uint8_t bVersion, uint16_t wEmulation,
-                                                  uint32_t) {
-  if (pRecord == nullptr || bVersion != PAT_QUERY_VERSION || wEmulation != kMelvEmulation)
-    return PatFailNull<QueryInfo>(ERROR_INVALID_PARAMETER);
-  PatNotBuiltYet();
-  return nullptr;
-}
-
-DEVDATA_API int32_t PatSetCentroDataTo(const QueryInfo *pReply, uint32_t, PrnInfoEx *pInfo, uint8_t bVersion) {
-  if (pReply == nullptr || !PatUsableRecord(pInfo) || bVersion != PAT_QUERY_VERSION ||
-      (pReply->dwId != kReplyRoot && pReply->dwId != kEmulUniqReplyRoot))
-    return PatFail(ERROR_INVALID_PARAMETER);
-  return PatNotBuiltYet();
 }
 
 // A null record is refused as well (the status choice reads it directly),

@@ -15,3 +15,20 @@ int32_t PatLookupCode(uint32_t key, const PatCode *table) {
     if (table->key == key) return table->value;
   return table->value;
 }
+
+int32_t PatReadDecimal(const char *text, size_t length) {
+  size_t at = 0;
+  while (at < length && text[at] == ' ') ++at;
+  bool negative = false;
+  if (at < length && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+  int64_t value = 0;
+  for (; at < length && text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = value * 10 + (text[at] - '0');
+    if (value > INT32_MAX) {
+      value = int64_t{INT32_MAX} + 1;
+      if (!negative) return INT32_MAX;
+    }
+  }
+  if (negative) return value > INT32_MAX ? INT32_MIN : static_cast<int32_t>(-value);
+  return static_cast<int32_t>(value);
+}

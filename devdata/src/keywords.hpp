@@ -3,6 +3,7 @@
 // the same for numbers, ended by a row whose key is 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct PatKeyword {
@@ -20,3 +21,8 @@ struct PatCode {
 int32_t PatLookupKeyword(const char *text, const PatKeyword *table);
 // The value of the first row whose key equals `key`, else the end row's.
 int32_t PatLookupCode(uint32_t key, const PatCode *table);
+
+// The decimal number at the start of `length` characters of text, as the
+// printer writes counts, codes and sizes: leading spaces, an optional sign,
+// digits; 0 when there are none. Saturates at the bounds of int32_t.
+int32_t PatReadDecimal(const char *text, size_t length);

@@ -85,6 +85,16 @@ static void free_nodes(PatNode *node) {
   }
 }
 
+/* A query tree, node by node. */
+static void free_tree(QueryInfo *node) {
+  while (node != NULL) {
+    QueryInfo *next = node->pParent == NULL ? NULL : node->pNextSibling;
+    free_tree(node->pFirstChild);
+    global_free(node);
+    node = next;
+  }
+}
+
 static void free_record(PrnInfoEx *r) {
   char **texts[] = {&r->pModelName, &r->pMakerName, &r->pDescription, &r->pSYSVersion, &r->pMainProgVersion,
                     &r->pZPSVersion};
@@ -226,12 +236,12 @@ static int run(void) {
   CALL("good", (query = pat.CreateQueryInfo(&record.info, 2, 0x4)) != NULL);
   CALL("bad", pat.CreateQueryInfo(&small.info, 2, 0x4) != NULL);
   END();
-  if (query != NULL) global_free(query); /* children come with devdata's query builder */
+  free_tree(query);
   BEGIN("PatCreateEmulUniqQueryInfo");
   CALL("good", (query = pat.CreateEmulUniqQueryInfo(&record.info, 2, 15, 0)) != NULL);
   CALL("bad", pat.CreateEmulUniqQueryInfo(&record.info, 2, 16, 0) != NULL);
   END();
-  if (query != NULL) global_free(query);
+  free_tree(query);
   static unsigned char reply_block[48];
   QueryInfo *reply = (QueryInfo *)reply_block;
   reply->dwId = 2;

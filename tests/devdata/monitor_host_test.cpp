@@ -51,9 +51,9 @@ TEST(DevdataMonitorHost, EveryExportOnceGoodOnceBad) {
       {"status", "status=bbb0cbdebdbab0d9 size=9"},
       {"PatGetDeviceName", "PatGetDeviceName good=1/0 bad=0/57"},
       {"tray", "tray=c4dab231 size=5"},  // ﾄﾚｲ1
-      {"PatCreateQueryInfo", "PatCreateQueryInfo good=0/2000ffff bad=0/57"},
-      {"PatCreateEmulUniqQueryInfo", "PatCreateEmulUniqQueryInfo good=0/2000ffff bad=0/57"},
-      {"PatSetCentroDataTo", "PatSetCentroDataTo good=0/2000ffff bad=0/57"},
+      {"PatCreateQueryInfo", "PatCreateQueryInfo good=1/0 bad=0/57"},
+      {"PatCreateEmulUniqQueryInfo", "PatCreateEmulUniqQueryInfo good=1/0 bad=0/57"},
+      {"PatSetCentroDataTo", "PatSetCentroDataTo good=1/0 bad=0/57"},
       {"PatGetStatusHelpFileName", "PatGetStatusHelpFileName good=1/0 bad=0/57"},
       {"PatGetDllVersion", "PatGetDllVersion good=1/0 bad=0/57"},
       {"version", "version=01001000 02000100 03060000"},

@@ -409,12 +409,18 @@ DEVDATA_API int32_t PatPMInfoToPrnInfoEx(uint32_t dwDeviceType, const void *pRec
                                          uint32_t dwSections, PrnInfoEx *pInfo);
 /* Flattens a PrnInfoEx into the 2400-byte PrnInfo by section flags. */
 DEVDATA_API int32_t PatPrnInfoExToPrnInfo(const PrnInfoEx *pInfoEx, PrnInfo *pInfo, uint32_t dwSections);
-/* A query tree asking the printer for what the flags name. */
+/* A query tree (root 1) asking the printer for what the flags name: 0x2,
+ * 0x400 or 0x80000 the device id (child 1002, first); 0x4, 0x100 or
+ * 0x20000 the configuration, 0x8 the trays of pTrayInfo (trays 1 and the
+ * bypass tray when it is empty), 0x10 the output bin (child 1000, the PJL
+ * text with its terminating zero). */
 DEVDATA_API QueryInfo *PatCreateQueryInfo(const PrnInfoEx *pInfo, uint8_t bVersion, uint32_t dwFlags);
 /* A query tree for emulation 15's own information. */
 DEVDATA_API QueryInfo *PatCreateEmulUniqQueryInfo(const void *pRecord, uint8_t bVersion, uint16_t wEmulation,
                                                   uint32_t dwIgnored);
-/* Reads the printer's replies of a reply tree into the record. */
+/* Reads the printer's replies of a reply tree (root 2, or 3 carrying the
+ * emulation 15 as 4 bytes; child 1 the query sent, 1000 the PJL reply, 1002
+ * the device id, neither needing a terminating NUL) into the record. */
 DEVDATA_API int32_t PatSetCentroDataTo(const QueryInfo *pReply, uint32_t dwIgnored, PrnInfoEx *pInfo,
                                        uint8_t bVersion);
 DEVDATA_API int32_t PatGetDllVersion(DllVersion *pVersion);

@@ -1,0 +1,53 @@
+// The tokenizer of PJL texts: the queries devdata builds and the replies a
+// printer sends back through the status monitor. Replies are outside input:
+// the tokenizer reads only up to the data length or the first NUL, never
+// writes past a token buffer and finishes on any byte sequence.
+#pragma once
+
+#include <cstddef>
+
+// Token kinds; 0 is the tokenizer's own "no word here".
+enum PatTokenKind : int {
+  kPatTokenNone = 0,
+  kPatTokenPjl = 1,           // "@PJL"
+  kPatTokenCommand = 2,       // "INFO", "INQUIRE"
+  kPatTokenLineEnd = 3,       // a line feed
+  kPatTokenCategory = 4,      // "CONFIG", "INTRAY1SIZE"
+  kPatTokenCategoryColon = 5, // a category followed by ':'
+  kPatTokenCategoryWord = 6,  // a word after a category's ':'
+  kPatTokenCategoryValue = 7, // a value after a category's '='
+  kPatTokenLineName = 8,      // a reply line's name, spaces allowed
+  kPatTokenLineValue = 9,     // a value after a line name's '='
+  kPatTokenCount = 10,        // the count inside '[' and ']'
+  kPatTokenAttribute = 11,    // an attribute inside the brackets
+  kPatTokenItem = 12,         // an enumerated item after a tab
+  kPatTokenItemValue = 13,    // a value after an item's '='
+  kPatTokenFormFeed = 14,     // the end of a reply block
+  kPatTokenTab = 15,
+  kPatTokenEnd = 255,         // the end of the text
+};
+
+// ERROR_INVALID_DATA: a syntax error in the PJL text.
+constexpr int kPatSyntaxError = 13;
+
+struct PatTokenizer {
+  const char *text;
+  size_t end;  // the data length or the first NUL, whichever comes first
+  size_t cursor;
+  int state;   // 1 to 14
+};
+
+// Cursor at the start of `length` bytes of text (which need not end in a
+// NUL), state 1.
+void PatTokenInit(PatTokenizer &tokenizer, const char *text, size_t length);
+// The next token, cut to size - 1 characters, and its kind; 0, or
+// kPatSyntaxError (the state returns to 1). Once the end is reached every
+// later call gives kind 255 and the cursor stays.
+int PatNextToken(PatTokenizer &tokenizer, char *out, size_t size, int &kind);
+// One word where a token of kind `kind` is expected: a one-character token
+// (end, tab, line feed, form feed) or a word of kind `kind`; kPatTokenNone
+// when the cursor holds no word (a bare ':', '=', '[' or ']'), or holds a
+// word where a one-character token is expected. The cursor then stays.
+int PatReadWord(PatTokenizer &tokenizer, char *out, size_t size, int kind);
+// Moves the cursor over spaces and carriage returns.
+void PatSkipSpaces(PatTokenizer &tokenizer);

@@ -43,6 +43,13 @@ Bytes Pattern(std::size_t n) {
   return bits;
 }
 
+// The opcodes of a page's records, in order.
+std::vector<int> Opcodes(const std::vector<dump::Record> &records) {
+  std::vector<int> ops;
+  for (const dump::Record &r : records) ops.push_back(r.opcode);
+  return ops;
+}
+
 TEST(StateRecords, ColourRecordsByteForByte) {
   struct Case {
     const char *name;
@@ -153,13 +160,6 @@ TEST(MixToRop, TableEndsAndValuesPastIt) {
   for (const auto &[mix, rop] : cases) EXPECT_EQ(OutMixToRop(mix), rop) << "mix " << mix;
 }
 
-// The opcodes of a page's records, in order.
-std::vector<int> Opcodes(const std::vector<dump::Record> &records) {
-  std::vector<int> ops;
-  for (const dump::Record &r : records) ops.push_back(r.opcode);
-  return ops;
-}
-
 TEST(DrawingStateCache, TheSameStateTwiceWritesOneRecord) {
   const Bytes hatch = Pattern(32);
   const RealizedBrush solid = Brush(kBrushSolid, 0, 0, nullptr), hatched = Brush(kBrushMonochrome, 1, 16, &hatch);
@@ -187,6 +187,42 @@ TEST(DrawingStateCache, TheSameStateTwiceWritesOneRecord) {
     });
     EXPECT_EQ(Opcodes(records), std::vector<int>(static_cast<std::size_t>(c.times), c.opcode));
   }
+}
+
+TEST(DrawingStateCache, ROP0xF0IsSentAsACopyAndCachedAsGiven) {
+  WriterHarness h;
+  const auto records = PageRecords(h, [&] {
+    ASSERT_EQ(OutSetRop(h.state, 0xF0), 1);
+    ASSERT_EQ(OutSetRop(h.state, 0xF0), 1);
+    ASSERT_EQ(OutSetRop(h.state, 0xCC), 1);
+  });
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].field("rop3")->value, 0xCC);
+  EXPECT_EQ(records[1].field("rop3")->value, 0xCC);
+  EXPECT_EQ(h.state->drawing.rop, 0xCC);
+}
+
+TEST(DrawingStateCache, ANewPageStartsWithNoStateSent) {
+  WriterHarness h;
+  const RealizedBrush solid = Brush(kBrushSolid, 0, 0, nullptr);
+  const ColorState colour = Colours(1, 0, 0);
+  const LineState pen{0, 0, 1, 1, 2, 0, 2560, 0xFFFFFFFF, 0};
+  auto setAll = [&] {
+    ASSERT_EQ(OutSetPattern(h.state, &solid), 1);
+    ASSERT_EQ(OutSetBackgroundMode(h.state, 1), 1);
+    ASSERT_EQ(OutSetRop(h.state, 0xCC), 1);
+    ASSERT_EQ(OutSetColor(h.state, &colour), 1);
+    ASSERT_EQ(OutWriteLineAttributes(h.state, &pen), 1);
+  };
+  const std::vector<int> everything = {64, 50, 49, 48, 51, 52, 53, 54};
+  EXPECT_EQ(Opcodes(PageRecords(h, [&] {
+              setAll();
+              setAll();
+            })),
+            everything);
+  h.sink.bytes.clear();
+  h.state->pageCount = 2;
+  EXPECT_EQ(Opcodes(PageRecords(h, setAll)), everything);
 }
 
 TEST(DrawingStateCache, WhatChangesTheColourAndWhatDoesNot) {

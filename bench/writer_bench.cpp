@@ -1,7 +1,7 @@
 // The command-stream writer in a page's inner loops: records reserved and
 // flushed into an output that only counts (records per second, and the
-// pool chunks a long page needs), and glyph compression of text-sized
-// glyphs (bytes per second).
+// pool chunks a long page needs), path records of a 1,000-point engine
+// path, and glyph compression of text-sized glyphs (bytes per second).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,6 +11,8 @@
 #include "gr64/allocation_pool.hpp"
 #include "gr64/pdev_writer_state.hpp"
 #include "gr64/writer/glyphs.hpp"
+#include "gr64/writer/paths.hpp"
+#include "plat/engine/path.h"
 
 namespace {
 
@@ -47,6 +49,37 @@ void RecordsIntoCountingSink(benchmark::State &state) {
   GrDestroyPool(pool);
 }
 BENCHMARK(RecordsIntoCountingSink)->Args({40, 200})->Args({40, 100000})->Args({24, 2000});
+
+// A 1,000-point path (a start point, 498 line points and 167 curves) as one
+// path record each time, flushed every 100 records as a page end does.
+void PathRecordsIntoCountingSink(benchmark::State &state) {
+  AllocationPool *pool = GrCreatePool();
+  auto *device = static_cast<PdevWriterState *>(GrPoolAlloc(pool, sizeof(PdevWriterState)));
+  GrInitWriterState(device, pool);
+  device->pageCount = 2;
+  OutBindSink(&device->writer, reinterpret_cast<HMODULE>(uintptr_t{1}), nullptr, CountingWrite);
+  PATHOBJ *path = EngCreatePath();
+  PATHOBJ_bMoveTo(path, POINTFIX{0, 0});
+  std::vector<POINTFIX> lines, curves;
+  for (LONG i = 1; i <= 498; ++i) lines.push_back(POINTFIX{i * 16, (i % 7) * 16});
+  for (LONG i = 0; i < 501; ++i) curves.push_back(POINTFIX{8000 + i * 8, 3000 + (i % 11) * 16});
+  PATHOBJ_bPolyLineTo(path, lines.data(), static_cast<ULONG>(lines.size()));
+  PATHOBJ_bPolyBezierTo(path, curves.data(), static_cast<ULONG>(curves.size()));
+  PATHOBJ_bCloseFigure(path);
+  int onPage = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(GrPathToRecords(device, path, kPathFillWinding));
+    if (++onPage == 100) {
+      OutFlush(&device->writer);
+      onPage = 0;
+    }
+  }
+  OutFlush(&device->writer);
+  state.SetItemsProcessed(state.iterations());
+  EngDeletePath(path);
+  GrDestroyPool(pool);
+}
+BENCHMARK(PathRecordsIntoCountingSink);
 
 // Glyphs of 10- to 12-point text at 600 dpi: about 100 rows of 13 bytes,
 // mostly white, with strokes of black runs.

@@ -27,16 +27,6 @@ void FillWithClipResets(std::uint8_t *at, std::uint32_t n) {
   }
 }
 
-// Job header and page start of one page around `body`, then its end.
-template <typename Body>
-void OnePage(WriterHarness &h, Body body) {
-  OutResetWriter(h.writer());
-  ASSERT_EQ(OutWriteJobHeader(h.writer(), nullptr), 1);
-  ASSERT_EQ(OutBeginPage(h.state, nullptr), 1);
-  body();
-  ASSERT_EQ(OutEndPage(h.state, nullptr), 1);
-}
-
 TEST(BlockStream, OnePageGivesExactlyItsBlocksAndRecords) {
   WriterHarness h;
   OutResetWriter(h.writer());

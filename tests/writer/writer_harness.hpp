@@ -11,6 +11,8 @@
 #include "collect.hpp"
 #include "gr64/allocation_pool.hpp"
 #include "gr64/pdev_writer_state.hpp"
+#include "gr64/writer/blocks.hpp"
+#include "gr64/writer/page_records.hpp"
 #include "model.hpp"
 
 namespace melv::test {
@@ -77,6 +79,36 @@ inline std::vector<std::pair<int, std::uint32_t>> BlockList(const Collected &got
   std::vector<std::pair<int, std::uint32_t>> list;
   for (const dump::Block &b : got.blocks) list.emplace_back(b.code, b.length);
   return list;
+}
+
+// Job header and page start of one page around `body`, then its end.
+template <typename Body>
+void OnePage(WriterHarness &h, Body body) {
+  OutResetWriter(h.writer());
+  ASSERT_EQ(OutWriteJobHeader(h.writer(), nullptr), 1);
+  ASSERT_EQ(OutBeginPage(h.state, nullptr), 1);
+  body();
+  ASSERT_EQ(OutEndPage(h.state, nullptr), 1);
+}
+
+// The records a page body wrote, decoded, without the page's own 96 and
+// 97; the whole stream must pass the checker.
+template <typename Body>
+std::vector<dump::Record> PageRecords(WriterHarness &h, Body body) {
+  OnePage(h, body);
+  Decoded d = DecodeStream(h.sink.bytes);
+  EXPECT_EQ(d.exit, 0) << d.got.messages();
+  std::vector<dump::Record> records;
+  for (const dump::Record &r : d.got.records)
+    if (r.opcode != 96 && r.opcode != 97) records.push_back(r);
+  return records;
+}
+
+// The bytes of a decoded record as the output received them (the record
+// lies within one block).
+inline std::vector<std::uint8_t> RecordBytes(const WriterHarness &h, const dump::Record &r) {
+  const auto from = h.sink.bytes.begin() + static_cast<std::ptrdiff_t>(r.offset);
+  return {from, from + r.length};
 }
 
 }  // namespace melv::test

@@ -16,6 +16,25 @@ struct ColorState {
   uint32_t hostColorManaged; // the brush's colours were matched by the host
 };
 
+// The front end's realised brush. The pattern bits are the brush's own,
+// rows top-down: size x size / 8 bytes for 1 bit per pixel, size x size x 3
+// for 24.
+struct RealizedBrush {
+  uint16_t kind;             // 0 solid, 2 monochrome pattern, 3 pattern of bitsPerPixel
+  uint16_t originX;          // low byte of the brush origin
+  uint16_t originY;
+  uint32_t solidColor;
+  uint32_t secondColor;      // 0xFFFFFF for the device's solid brush
+  uint16_t bitsPerPixel;     // 1 or 24
+  uint16_t size;             // pixels a side
+  uint32_t hostColorManaged; // the colours were matched by the host
+  const uint8_t *bits;       // null for a solid brush
+};
+
+inline constexpr uint16_t kBrushSolid = 0;
+inline constexpr uint16_t kBrushMonochrome = 2;
+inline constexpr uint16_t kBrushPattern = 3;
+
 // Line attributes realised from a pen.
 struct LineState {
   uint16_t reserved;     // always 0

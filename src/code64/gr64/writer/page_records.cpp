@@ -1,23 +1,11 @@
 // Records 96 and 97 and the page's block sequence.
 #include "gr64/writer/page_records.hpp"
 
-
 #include "gr64/pdev_writer_state.hpp"
 #include "gr64/writer/blocks.hpp"
 #include "gr64/writer/record_writer.hpp"
-
-namespace {
-
-void PutU32(uint8_t *at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void PutU16(uint8_t *at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-}  // namespace
+#include "gr64/writer/state_cache.hpp"
+#include "gr64/writer/wire.hpp"
 
 int OutWritePageStart(RecordWriter *writer, uint32_t width, uint32_t length, uint16_t xResolution,
                       uint16_t yResolution) {
@@ -41,6 +29,7 @@ int OutWritePageEnd(RecordWriter *writer) {
 }
 
 int OutBeginPage(PdevWriterState *state, SettingsContext *context) {
+  OutClearDrawingState(state);
   if (OutIsPassThroughPage(state)) return 1;
   if (OutWritePageHeader(&state->writer, context) == 0) return 0;
   return OutWritePageStart(&state->writer, state->printableWidthDots, state->printableLengthDots,

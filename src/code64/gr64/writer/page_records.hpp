@@ -17,7 +17,8 @@ int OutWritePageStart(RecordWriter *writer, uint32_t width, uint32_t length, uin
 // Record 97.
 int OutWritePageEnd(RecordWriter *writer);
 
-// Page start: the 0xF4 and 0xF0 blocks, then record 96 with the device's
+// Page start: forgets the drawing state sent on the last page, then the
+// 0xF4 and 0xF0 blocks, then record 96 with the device's
 // printable size and resolution; nothing on page 1 of a pass-through job.
 int OutBeginPage(PdevWriterState *state, SettingsContext *context);
 // Page end: record 97, the flush, then the 0xF1 block; on page 1 of a

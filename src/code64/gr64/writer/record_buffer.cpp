@@ -74,6 +74,14 @@ uint8_t *OutReserveRecord(RecordWriter *writer, uint32_t n) {
   return record;
 }
 
+uint8_t *OutNewRecord(RecordWriter *writer, uint8_t opcode, uint32_t n) {
+  uint8_t *record = OutReserveRecord(writer, n);
+  if (record == nullptr) return nullptr;
+  std::memset(record, 0, n);
+  record[0] = opcode;
+  return record;
+}
+
 void OutTrimRecord(RecordWriter *writer, const uint8_t *end) {
   RecordChunk *chunk = writer->current;
   const uint8_t *start = SpaceOf(chunk);

@@ -58,6 +58,10 @@ void OutResetWriter(RecordWriter *writer);
 // when the pool is exhausted, an early flush failed or n cannot be buffered.
 uint8_t *OutReserveRecord(RecordWriter *writer, uint32_t n);
 
+// A record of n bytes, zero-filled but for its opcode in byte 0; null as
+// for OutReserveRecord.
+uint8_t *OutNewRecord(RecordWriter *writer, uint8_t opcode, uint32_t n);
+
 // Gives back the unused tail of the last reservation: the write position
 // becomes `end` rounded up to a multiple of 4. Bytes buffered stay counted.
 void OutTrimRecord(RecordWriter *writer, const uint8_t *end);

@@ -52,7 +52,10 @@ TEST(MelvdumpRecords, Rectangles) {
                            {"fill bottom", 221}});
   r = clean("10 00 05 00 u32:24 i32:-5 i32:0 i32:100 i32:100");
   expect_fields(r.fields, {{"kind", 5}, {"rect left", -5}, {"rect top", 0}, {"rect right", 100}, {"rect bottom", 100}});
-  EXPECT_EQ(faults("10 00 06 00 u32:24 zero:16"), "rectangle kind 6 is neither 1 (fill) nor 5 (clip)\n");
+  r = clean("10 00 06 00 u32:24 i32:1 i32:2 i32:3 i32:4");
+  expect_fields(r.fields, {{"kind", 6}, {"rect left", 1}, {"rect top", 2}, {"rect right", 3}, {"rect bottom", 4}});
+  EXPECT_EQ(faults("10 00 02 00 u32:40 zero:32"), "rectangle kind 2 is none of 1 (fill), 5 (clip) and 6\n");
+  EXPECT_EQ(faults("10 00 06 00 u32:40 zero:32"), "length 40, but a kind 6 rectangle has 24 bytes\n");
   EXPECT_EQ(faults("10 00 01 00 u32:24 zero:16"), "length 24, but a kind 1 rectangle has 40 bytes\n");
 }
 

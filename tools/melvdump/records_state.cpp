@@ -32,7 +32,10 @@ void decode_rect(RecordCursor &c) {
   c.reserved(1, 1);
   c.reserved(3, 1);
   c.field("kind", kind);
-  if (kind != 1 && kind != 5) c.fault("rectangle kind " + num(kind) + " is neither 1 (fill) nor 5 (clip)");
+  // Kind 6 is a rectangle of the clip's form that the driver's own clip
+  // emitter never writes; it is still a valid record.
+  if (kind != 1 && kind != 5 && kind != 6)
+    c.fault("rectangle kind " + num(kind) + " is none of 1 (fill), 5 (clip) and 6");
   const std::size_t expected = kind == 5 || kind == 6 ? 24 : 40;
   if (c.size() != expected)
     c.fault("length " + num(c.size()) + ", but a kind " + num(kind) + " rectangle has " + num(expected) + " bytes");

@@ -2,9 +2,9 @@
 // the way the fix-up does, reading every field by copy (records lie at any
 // even offset), and claims each byte it accepts as part of a record or
 // text: a second claim means two records overlap, or one is reached twice.
-// Rule entries and condition cells are the exception the format allows:
-// met again at the same offset as the same kind of record, they were
-// checked already.
+// Rule entries, condition cells and 8-bit texts are the exception the
+// format allows: met again at the same offset as the same kind of record,
+// they were checked already.
 #include "core/description/image_check.hpp"
 
 #include <cstring>
@@ -18,6 +18,9 @@ namespace {
 
 // What a TAGGED link reaches (kept with its offset once checked).
 enum TaggedKind : uint64_t { kCells = 1, kItemEntry, kActionEntry, kTransactEntry, kAlertActionEntry, kAlertEntry };
+// An 8-bit text: CommandString texts are named by every element that uses
+// them, and the fix-up never writes a text, so a text may be met again.
+constexpr uint64_t kText = 8;
 // Value data of a base node: kValueData + its shape.
 constexpr uint64_t kValueData = 16;
 
@@ -130,6 +133,8 @@ bool Text8(Check &c, uint64_t stored, uint32_t *length) {
   if (!end) return Fail(c, "a text has no terminator inside the image");
   const uint32_t n = static_cast<uint32_t>(static_cast<const uint8_t *>(end) - (c.image + at));
   if (length) *length = n;
+  if (KeyFind(c.seen, Key(at, kText))) return true;
+  if (!KeyAdd(c.seen, Key(at, kText))) return Fail(c, "out of memory");
   return Claim(c, at, n + 1ull);
 }
 

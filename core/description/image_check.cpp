@@ -96,12 +96,24 @@ uint16_t U16(const Check &c, uint32_t offset) { return Read<uint16_t>(c, offset)
 bool Bit(const uint8_t *bits, uint32_t i) { return (bits[i >> 3] >> (i & 7)) & 1; }
 void SetBit(uint8_t *bits, uint32_t i) { bits[i >> 3] = static_cast<uint8_t>(bits[i >> 3] | (1u << (i & 7))); }
 
-// Claims [offset, offset + length) for one record or text.
+// Claims [offset, offset + length) for one record or text (a whole byte of
+// the map at a time where it can).
 bool Claim(Check &c, uint32_t offset, uint64_t length) {
   if (offset + length > c.size) return Fail(c, "a record runs past the end of the image");
-  for (uint32_t i = offset; i < offset + length; ++i)
+  const uint32_t end = static_cast<uint32_t>(offset + length);
+  uint32_t i = offset;
+  for (; i < end && ((i & 7) || end - i < 8); ++i) {
     if (Bit(c.claimed, i)) return Fail(c, "two records overlap, or one is reached twice");
-  for (uint32_t i = offset; i < offset + length; ++i) SetBit(c.claimed, i);
+    SetBit(c.claimed, i);
+  }
+  for (; i + 8 <= end; i += 8) {
+    if (c.claimed[i >> 3]) return Fail(c, "two records overlap, or one is reached twice");
+    c.claimed[i >> 3] = 0xFF;
+  }
+  for (; i < end; ++i) {
+    if (Bit(c.claimed, i)) return Fail(c, "two records overlap, or one is reached twice");
+    SetBit(c.claimed, i);
+  }
   return true;
 }
 

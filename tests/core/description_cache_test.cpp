@@ -226,7 +226,9 @@ TEST_F(DescriptionCache, BadCacheFilesAreRefusedAndReplaced) {
     SCOPED_TRACE(c.name);
     std::string bytes = valid;
     c.spoil(bytes);
-    if (!bytes.empty()) EXPECT_NE(RulCheckImage(bytes.data(), bytes.size()), nullptr);
+    if (!bytes.empty()) {
+      EXPECT_NE(RulCheckImage(bytes.data(), bytes.size()), nullptr);
+    }
     put_current_cache(bytes);
     new_process();
     EXPECT_EQ(compiles_of_open(), 1u);
@@ -299,7 +301,9 @@ TEST_F(DescriptionCache, TheCachePathReplacesTheExtensionOfTheFileNameOnly) {
   for (const auto &c : cases) {
     char16_t buffer[kCachePathCapacity];
     EXPECT_EQ(RulMakeCachePath(buffer, kCachePathCapacity, c.data), c.cache ? 1 : 0);
-    if (c.cache) EXPECT_EQ(std::u16string(buffer), c.cache);
+    if (c.cache) {
+      EXPECT_EQ(std::u16string(buffer), c.cache);
+    }
   }
   std::u16string longest = u"C:\\" + std::u16string(kCachePathCapacity - 8, u'a');
   char16_t buffer[kCachePathCapacity];

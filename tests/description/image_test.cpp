@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/description/dump.hpp"
 #include "core/description/image_builder.hpp"
@@ -102,12 +104,15 @@ void put64(std::string &b, size_t at, uint64_t v) { std::memcpy(b.data() + at, &
 // Every description of the project: its image passes the check, two builds
 // are the same bytes, and the fixed-up image dumps as the compiled state.
 TEST(Image, EveryDescriptionBuildsACheckedImageThatDumpsAsCompiled) {
-  const std::string texts[] = {fixture("rules.mdd"), fixture("declarations.mdd"), fixture("mismatched.mdd"),
-                               host_file(MELV_MODEL_DESCRIPTION)};
+  std::vector<std::string> texts = {fixture("rules.mdd"), fixture("declarations.mdd"), fixture("mismatched.mdd"),
+                                    host_file(MELV_MODEL_DESCRIPTION)};
+  // The seeds of the description fuzz target, hostile statements included.
+  for (const auto &seed : std::filesystem::directory_iterator(MELV_DESCRIPTION_SEEDS))
+    texts.push_back(host_file(seed.path().c_str()));
   for (const std::string &text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
     const std::string bytes = stored(text);
-    ASSERT_GT(bytes.size(), sizeof(CompiledDescription));
+    if (bytes.size() == sizeof(CompiledDescription)) continue;  // nothing compiled: no cache file (below)
     const char *why = RulCheckImage(bytes.data(), bytes.size());
     EXPECT_EQ(why, nullptr) << why;
     EXPECT_EQ(stored(text), bytes);

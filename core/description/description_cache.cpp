@@ -52,7 +52,7 @@ size_t WideLength(const char16_t *text) {
   return n;
 }
 
-DescriptionCacheEntry *NewCacheEntry(const char16_t *path) {
+DescriptionCacheEntry *RulNewCacheEntry(const char16_t *path) {
   const size_t bytes = (WideLength(path) + 1) * sizeof(char16_t);
   DescriptionCacheEntry *entry = static_cast<DescriptionCacheEntry *>(CfgAlloc(sizeof(DescriptionCacheEntry) + bytes));
   if (!entry) return nullptr;
@@ -103,7 +103,7 @@ CompiledDescription *RulFindCachedDescription(const char16_t *path) {
 
 int RulAddCachedDescription(CompiledDescription *image, const char16_t *path) {
   if (!image || !path) return 0;
-  DescriptionCacheEntry *entry = NewCacheEntry(path);
+  DescriptionCacheEntry *entry = RulNewCacheEntry(path);
   if (!entry) return 0;
   Append(entry, image);
   return 1;
@@ -199,7 +199,7 @@ CompiledDescription *RulLoadCompiledDescription(SettingsContext *context) {
   CompiledDescription *image = nullptr;
   char16_t *path = RulGetDataFilePath(context->secondPrinter ? context->secondPrinter : context->printer);
   if (path) image = RulFindCachedDescription(path);
-  DescriptionCacheEntry *entry = path && !image ? NewCacheEntry(path) : nullptr;
+  DescriptionCacheEntry *entry = path && !image ? RulNewCacheEntry(path) : nullptr;
   if (entry) {
     bool rejected = false;
     image = RulLoadCacheFile(path, &rejected);

@@ -259,7 +259,7 @@ void WriteRuleEntries(Build &b, uint32_t *at, int list, Patch patch) {
   }
 }
 
-uint32_t WriteRuleSection(Build &b, uint32_t at) {
+uint32_t RulWriteRuleSection(Build &b, uint32_t at) {
   DescriptionCompiler *s = b.state;
   for (const RuleHeader *judge = s->rules[kRuleJudge].first; judge; judge = judge->next) {
     if (!judge->payload || !judge->length) continue;
@@ -436,7 +436,7 @@ uint32_t WriteNode(Build &b, uint32_t *at, const DescriptionNode *node, uint32_t
   return Put(b, at, &copy, sizeof copy);
 }
 
-uint32_t WriteNodeSection(Build &b, uint32_t at, DescriptionNode **order, uint32_t count) {
+uint32_t RulWriteNodeSection(Build &b, uint32_t at, DescriptionNode **order, uint32_t count) {
   CompiledDescription *h = Header(b);
   uint32_t next = 0;
   // From the last node of the list to the first: base nodes before the
@@ -538,7 +538,7 @@ uint32_t WriteFontList(Build &b, uint32_t *at, FontEntry *const *entries, uint32
   return count ? arrayAt : 0;
 }
 
-uint32_t WriteTextSection(Build &b, uint32_t at) {
+uint32_t RulWriteTextSection(Build &b, uint32_t at) {
   const DescriptionCompiler *s = b.state;
   const CompiledDescription *from = s->header;
   CompiledDescription *h = Header(b);
@@ -621,9 +621,9 @@ CompiledDescription *RulBuildImage(DescriptionCompiler *state) {
     std::memcpy(h->fileVersion, state->header->fileVersion, sizeof h->fileVersion);
     h->fileVersion[15] = 0;
     h->imageSize = static_cast<uint32_t>(size);
-    uint32_t at = WriteRuleSection(b, kImageHeaderSize);
-    at = WriteNodeSection(b, at, order, count);
-    at = WriteTextSection(b, at);
+    uint32_t at = RulWriteRuleSection(b, kImageHeaderSize);
+    at = RulWriteNodeSection(b, at, order, count);
+    at = RulWriteTextSection(b, at);
     built = at == size;
   }
   CfgFree(order);

@@ -110,7 +110,7 @@ void FixValueData(const Fix &f, uint16_t kind, void *values) {
   }
 }
 
-void FixNodes(const Fix &f, CompiledDescription *h) {
+void RulFixupNodes(const Fix &f, CompiledDescription *h) {
   h->nodeList = Plain(f, h->nodeList);
   for (DescriptionNode *node = h->nodeList; node; node = node->next) {
     node->next = Plain(f, node->next);
@@ -127,7 +127,7 @@ void FixNodes(const Fix &f, CompiledDescription *h) {
   for (int i = 0; i < kNodeSlotCount; ++i) h->nodeSlots[i] = Plain(f, h->nodeSlots[i]);
 }
 
-void FixExclusives(const Fix &f, CompiledDescription *h) {
+void RulFixupExclusives(const Fix &f, CompiledDescription *h) {
   for (ExclusiveRecord *r = Plain(f, h->exclusives); r; r = r->next) {
     r->judge1 = Tagged(f, r->judge1);
     r->judge2 = Tagged(f, r->judge2);
@@ -175,7 +175,7 @@ FontEntry **FixFontList(const Fix &f, FontEntry **stored, uint32_t count) {
   return entries;
 }
 
-void FixHeader(const Fix &f, CompiledDescription *h) {
+void RulFixupHeader(const Fix &f, CompiledDescription *h) {
   h->uiResDllName = Plain(f, h->uiResDllName);
   h->excDepDllName = Plain(f, h->excDepDllName);
   h->jobStart = FixBlock(f, h->jobStart);
@@ -192,9 +192,9 @@ void FixHeader(const Fix &f, CompiledDescription *h) {
 CompiledDescription *RulFixUpDescription(CompiledDescription *image) {
   if (!image) return nullptr;
   const Fix f{reinterpret_cast<uint8_t *>(image)};
-  FixNodes(f, image);
-  FixExclusives(f, image);
-  FixHeader(f, image);
+  RulFixupNodes(f, image);
+  RulFixupExclusives(f, image);
+  RulFixupHeader(f, image);
   image->exclusives = Plain(f, image->exclusives);
   return image;
 }

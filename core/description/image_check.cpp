@@ -132,7 +132,8 @@ bool Plain(Check &c, uint64_t stored, uint64_t need, uint32_t *at) {
 bool Tagged(Check &c, uint64_t stored, uint64_t need, uint32_t *at) {
   *at = 0;
   if (!stored) return true;
-  if ((stored & 0xF) != 1 || (stored >> 32) != 0) return Fail(c, "a TAGGED link is not offset x 16 + 1");
+  if ((stored & 0xF) != 1 || (stored >> 32) != 0 || (stored >> 4) == 0)
+    return Fail(c, "a TAGGED link is not offset x 16 + 1");
   return Plain(c, stored >> 4, need, at);
 }
 

@@ -302,6 +302,7 @@ TEST(Image, TheCheckRefusesHostileImages) {
       {"a link past the end", [size](std::string &b) { put64(b, 40, size); }},
       {"a record running past the end", [size](std::string &b) { put64(b, 40, size - 8); }},
       {"a TAGGED link without bit 0", [exclusive](std::string &b) { put64(b, exclusive + 24, u64(b, exclusive + 24) - 1); }},
+      {"a TAGGED link to offset 0", [exclusive](std::string &b) { put64(b, exclusive + 32, 1); }},
       {"a TAGGED link past 32 bits", [exclusive](std::string &b) { put64(b, exclusive + 24, u64(b, exclusive + 24) | (1ull << 40)); }},
       {"a node linking to itself", [node](std::string &b) { put64(b, node, node); }},
       {"a node linking forward", [node, second](std::string &b) { put64(b, second, node); }},

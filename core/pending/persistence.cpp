@@ -14,5 +14,3 @@ int PerWriteUserCodeToAlternateKey(SettingsContext *) { return 0; }
 int PerReadLockDefaultData(HANDLE, SettingsContext *) { return 0; }
 
 int PerWriteLockDefaultData(HANDLE, SettingsContext *) { return 0; }
-
-int PerGetHelpFileName(char16_t *, uint32_t, SettingsContext *) { return 0; }

@@ -108,14 +108,6 @@ void FillWorkArea(SettingsContext *context, uint32_t flags, uint32_t mode, uint3
   state.requestWord = requestWord;
 }
 
-void StoreLanguageCode(SettingsContext *context) {
-  const char16_t *code = CfgGetHelpFileLanguageCode(context);
-  char16_t *language = context->work->context.uiLanguage;
-  language[0] = code[0];
-  language[1] = code[0] ? code[1] : 0;
-  language[2] = 0;
-}
-
 // Description, evaluation stack, settings buffer and stored settings of a
 // full context; 0 when there is no description.
 int BuildFullContext(SettingsContext *context, uint32_t flags) {
@@ -155,7 +147,7 @@ SettingsContext *BuildContext(HANDLE printer, HANDLE secondPrinter, uint32_t fla
     ContextState &state = context->work->context;
     const ModelFlagsRow *row = CfgFindModelFlagsRow(context, state.driverName);
     state.modelFlags = row ? row->flags : 0;
-    StoreLanguageCode(context);
+    CfgGetHelpFileLanguageText(context);
     state.baseBuffer = NewBuffer();
     state.defaultBuffer = NewBuffer();
   }

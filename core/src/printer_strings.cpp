@@ -1,21 +1,23 @@
-// Printer and driver strings of a context, the driver folder, and the
-// language code of the printer's help file.
+// Printer and driver strings of a context.
 #include "core/printer_strings.hpp"
 
 #include <cstring>
 
 #include "wide_text.hpp"
 
+#include "core/ini_files.hpp"
 #include "core/model_database.hpp"
-#include "core/model_lookups.hpp"
-#include "core/pending.hpp"
 #include "core/system_services.hpp"
 #include "plat/version.h"
 
 using melv::core::CopyCut;
+using melv::core::JoinText;
+using melv::core::StartsWith;
 using melv::core::TextLength;
 
 namespace {
+
+constexpr const char16_t *kCsrPrefix = u"\\\\CSR|";
 
 // A DsSpooler text value of at most 260 bytes, ended within the buffer.
 bool ReadDsSpoolerText(HANDLE printer, const char16_t *value, char16_t (&text)[131]) {
@@ -28,9 +30,30 @@ bool ReadDsSpoolerText(HANDLE printer, const char16_t *value, char16_t (&text)[1
   return text[0] != 0;
 }
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+// "\\" + server + "\" + printer into name when it fits (lengths + 3 below
+// the size); otherwise name stays as it was.
+void WriteServerName(char16_t *name, int size, const char16_t *server, const char16_t *printer) {
+  const size_t s = TextLength(server);
+  const size_t p = TextLength(printer);
+  if (size <= 0 || s + p + 3 >= static_cast<size_t>(size)) return;
+  JoinText(name, static_cast<size_t>(size), {u"\\\\", server, u"\\", printer});
+}
 
-constexpr const char16_t *kDefaultLanguageCode = u"us";
+ContextState *State(SettingsContext *context) { return context && context->work ? &context->work->context : nullptr; }
+
+// Fills the work area's printer facts from the given record, the context's
+// copy or the spooler, while the name is still empty.
+void FillPrinterFacts(SettingsContext *context, const PRINTER_INFO_2W *info, const char16_t *name) {
+  if (name[0]) return;
+  const ContextState *state = State(context);
+  if (!info) info = state->printerInfoCopy;
+  if (info) {
+    CfgCachePrinterFacts(info, context);
+  } else if (auto *fetched = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(context->printer, 2))) {
+    CfgCachePrinterFacts(fetched, context);
+    CfgFree(fetched);
+  }
+}
 
 }  // namespace
 
@@ -41,115 +64,79 @@ void CfgRebuildServerPrinterName(HANDLE printer, char16_t *name, int size) {
   if (!ReadDsSpoolerText(printer, u"shortServerName", server) ||
       !ReadDsSpoolerText(printer, u"printerName", printerName))
     return;
-  const size_t s = TextLength(server);
-  const size_t p = TextLength(printerName);
-  if (s + p + 3 >= static_cast<size_t>(size)) return;
-  char16_t *out = name;
-  *out++ = u'\\';
-  *out++ = u'\\';
-  std::memcpy(out, server, s * sizeof(char16_t));
-  out += s;
-  *out++ = u'\\';
-  std::memcpy(out, printerName, p * sizeof(char16_t));
-  out[p] = 0;
+  WriteServerName(name, size, server, printerName);
 }
 
-char16_t *CfgGetDriverDirectoryIntoFrom(HANDLE printer, char16_t *dst, const DRIVER_INFO_3W *driver) {
-  if (!dst) return dst;
-  dst[0] = 0;
-  DRIVER_INFO_3W *fetched = nullptr;
-  if (!driver) driver = fetched = static_cast<DRIVER_INFO_3W *>(CfgGetPrinterDriverInfo(printer, 3));
-  if (driver && driver->pDriverPath) {
-    const char16_t *path = driver->pDriverPath;
-    size_t cut = 0;
-    for (size_t i = 0; path[i]; ++i) {
-      if (path[i] == u'\\') cut = i + 1;
-    }
-    if (cut > 0 && cut < static_cast<size_t>(kPathChars)) {
-      std::memcpy(dst, path, cut * sizeof(char16_t));
-      dst[cut] = 0;
-    }
-  } else {
-    const UINT n = GetSystemDirectoryW(dst, kPathChars);
-    static constexpr char16_t kFallback[] = u"\\spool\\drivers\\w32x86\\2\\";
-    if (n == 0 || n + TextLength(kFallback) >= static_cast<size_t>(kPathChars)) {
-      dst[0] = 0;
-    } else {
-      std::memcpy(dst + n, kFallback, sizeof kFallback);
-    }
+const char16_t *CfgGetPrinterNameFrom(SettingsContext *context, const PRINTER_INFO_2W *info) {
+  ContextState *state = State(context);
+  if (!state) return nullptr;
+  FillPrinterFacts(context, info, state->printerName);
+  return state->printerName;
+}
+
+const char16_t *CfgGetPrinterName(SettingsContext *context) { return CfgGetPrinterNameFrom(context, nullptr); }
+const char16_t *CfgGetPrinterSection(SettingsContext *context) { return CfgGetPrinterName(context); }
+const char16_t *CfgGetPrinterSectionName(SettingsContext *context) { return CfgGetPrinterName(context); }
+
+const char16_t *CfgGetPrinterNamePlain(SettingsContext *context) {
+  ContextState *state = State(context);
+  if (!state) return nullptr;
+  FillPrinterFacts(context, nullptr, state->printerNameUnchanged);
+  return state->printerNameUnchanged;
+}
+
+char16_t *CfgBuildCsrConnectionName(HANDLE printer, char16_t *dst, int size, const PRINTER_INFO_2W *info) {
+  PRINTER_INFO_2W *fetched = info ? nullptr : static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(printer, 2));
+  const PRINTER_INFO_2W *record = info ? info : fetched;
+  if (!record || !record->pPrinterName || !dst || size <= 0) {
+    CfgFree(fetched);
+    return nullptr;
+  }
+  const char16_t *name = record->pPrinterName;
+  const size_t prefix = TextLength(kCsrPrefix);
+  if (CfgIsVistaOrLater() && record->pServerName && StartsWith(name, kCsrPrefix)) {
+    char16_t server[131] = {};
+    size_t n = 0;
+    for (const char16_t *p = name + prefix; *p && *p != u'\\' && n + 1 < 131; ++p) server[n++] = *p;
+    char16_t printerName[131];
+    if (n > 0 && ReadDsSpoolerText(printer, u"printerName", printerName))
+      WriteServerName(dst, size, server, printerName);
   }
   CfgFree(fetched);
   return dst;
 }
 
-char16_t *CfgGetDriverDirectoryInto(HANDLE printer, char16_t *dst) {
-  return CfgGetDriverDirectoryIntoFrom(printer, dst, nullptr);
+const char16_t *CfgGetPrinterConnectionName(SettingsContext *context) {
+  ContextState *state = State(context);
+  if (!state) return nullptr;
+  char16_t *connection = context->work->paths.connectionName;
+  if (connection[0]) return connection;
+  if (!CfgBuildCsrConnectionName(context->printer, connection, kConnectionNameChars, state->printerInfoCopy))
+    return connection;
+  return connection[0] ? connection : CfgGetPrinterNamePlain(context);
 }
 
-char16_t *CfgBuildDriverDirPathFrom(char16_t *dst, int size, const char16_t *name, HANDLE printer,
-                                    const DRIVER_INFO_3W *driver) {
-  (void)size;  // callers pass kPathChars buffers
-  if (!dst || !name) return dst;
-  char16_t folder[kPathChars];
-  CfgGetDriverDirectoryIntoFrom(printer, folder, driver);
-  const size_t f = TextLength(folder);
-  const size_t n = TextLength(name);
-  if (f == 0 || f + n >= static_cast<size_t>(kPathChars)) return dst;
-  std::memcpy(dst, folder, f * sizeof(char16_t));
-  std::memcpy(dst + f, name, (n + 1) * sizeof(char16_t));
+char16_t *CfgGetPrinterConnectionNameInto(HANDLE printer, char16_t *dst, int size, const PRINTER_INFO_2W *info) {
+  if (!info || !dst || size <= 0) return nullptr;
+  dst[0] = 0;
+  CfgBuildCsrConnectionName(printer, dst, size, info);
+  if (!dst[0]) CopyCut(dst, static_cast<size_t>(size), info->pPrinterName);
   return dst;
 }
 
-char16_t *CfgBuildDriverDirPath(char16_t *dst, int size, const char16_t *name, HANDLE printer) {
-  return CfgBuildDriverDirPathFrom(dst, size, name, printer, nullptr);
-}
-
 const char16_t *CfgGetDriverName(SettingsContext *context) {
-  if (!context || !context->work) return nullptr;
-  ContextState &state = context->work->context;
-  if (!state.driverName[0]) {
-    if (state.printerInfoCopy) {
-      CfgCachePrinterFacts(state.printerInfoCopy, context);
-    } else if (auto *info = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(context->printer, 2))) {
-      CfgCachePrinterFacts(info, context);
-      CfgFree(info);
-    }
-  }
-  if (!state.driverName[0]) CopyCut(state.driverName, kDriverNameChars, CfgGetConstantText(context, 49));
-  return state.driverName;
+  ContextState *state = State(context);
+  if (!state) return nullptr;
+  FillPrinterFacts(context, nullptr, state->driverName);
+  if (!state->driverName[0]) CopyCut(state->driverName, kDriverNameChars, CfgGetConstantText(context, 49));
+  return state->driverName;
 }
 
-const char16_t *CfgCanonicalLanguageCode(const char16_t *code) {
-  if (!code || !code[0] || !code[1]) return kDefaultLanguageCode;
-  for (const LanguageRow *row = CfgGetLanguageTable(); row->index != kLanguageEnd; ++row) {
-    if (row->code && Lower(row->code[0]) == Lower(code[0]) && Lower(row->code[1]) == Lower(code[1]) &&
-        code[2] == 0)
-      return row->code;
-  }
-  return kDefaultLanguageCode;
-}
-
-// The two characters just before the extension of the file part.
-const char16_t *CfgLanguageCodeFromFileName(const char16_t *fileName, SettingsContext *context) {
-  (void)context;
-  if (!fileName) return kDefaultLanguageCode;
-  const char16_t *file = fileName;
-  for (const char16_t *p = fileName; *p; ++p) {
-    if (*p == u'\\') file = p + 1;
-  }
-  const char16_t *dot = nullptr;
-  for (const char16_t *p = file; *p; ++p) {
-    if (*p == u'.') dot = p;
-  }
-  if (!dot || dot - file < 2) return kDefaultLanguageCode;
-  const char16_t code[3] = {dot[-2], dot[-1], 0};
-  return CfgCanonicalLanguageCode(code);
-}
-
-// The help-file name is read into a text buffer of 1025 characters, the
-// size every caller of the help-file reader passes.
-const char16_t *CfgGetHelpFileLanguageCode(SettingsContext *context) {
-  char16_t text[1025] = {};
-  if (!PerGetHelpFileName(text, sizeof text - sizeof(char16_t), context)) return kDefaultLanguageCode;
-  return CfgLanguageCodeFromFileName(text, context);
+const char16_t *CfgReadModelName(SettingsContext *context) {
+  if (!State(context)) return nullptr;
+  char16_t *model = context->work->paths.modelName;
+  model[0] = 0;
+  const char16_t *ini = CfgGetDriverIniPath(context);
+  if (ini && ini[0]) CfgIniReadString(CfgGetDriverName(context), u"Models", u"", model, kModelNameChars, ini);
+  return model[0] ? model : nullptr;
 }

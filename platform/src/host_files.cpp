@@ -162,9 +162,9 @@ bool ChangeStamp::settled_before(const struct timespec &moment) const {
   return gap >= kSettleNanoseconds;
 }
 
-struct timespec realtime_now() {
+struct timespec change_clock_now() {
   struct timespec ts {};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
   return ts;
 }
 

@@ -50,11 +50,15 @@ struct ChangeStamp {
   static ChangeStamp of(const struct stat &st);
   bool operator==(const ChangeStamp &o) const;
   // True when the change time lies at least 10 ms before `moment` (a
-  // CLOCK_REALTIME reading): any later change gets a later change time, so
+  // change_clock_now reading): any later change gets a later change time, so
   // contents read after `moment` are proven current by this stamp.
   bool settled_before(const struct timespec &moment) const;
 };
-struct timespec realtime_now();
+// The clock the kernel stamps change times from (CLOCK_REALTIME_COARSE):
+// fine stamps never lie before it, while CLOCK_REALTIME runs ahead of it by
+// a tick or more on a loaded machine, which would let a later change carry
+// the stamp of the read it follows.
+struct timespec change_clock_now();
 
 // Reads an open file whole from its start; false with errno kept.
 bool read_whole(int fd, std::string &out);

@@ -77,7 +77,7 @@ ParsedPtr read_entry(const std::string &host, ParseFile parse, UINT variant, DWO
     error = error_from_errno(errno, missing);
     return nullptr;
   }
-  const struct timespec started = realtime_now();
+  const struct timespec started = change_clock_now();
   struct stat before {}, after {};
   std::string bytes;
   if (::fstat(fd, &before) != 0 || S_ISDIR(before.st_mode) || !read_whole(fd, bytes) || ::fstat(fd, &after) != 0) {

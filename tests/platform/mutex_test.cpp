@@ -32,6 +32,28 @@ DWORD wait_in_another_thread(HANDLE h, DWORD ms) {
   return result;
 }
 
+// A thread that takes the mutex and holds it until end(), then ends owning
+// it.
+class OwnerThread {
+ public:
+  explicit OwnerThread(HANDLE h)
+      : thread_([this, h] {
+          EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+          step_ = 1;
+          while (step_ != 2) std::this_thread::yield();
+        }) {
+    while (step_ != 1) std::this_thread::yield();
+  }
+  void end() {
+    step_ = 2;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<int> step_{0};
+  std::thread thread_;
+};
+
 // Named and unnamed mutexes behave alike within the process.
 class Mutexes : public ::testing::TestWithParam<const char16_t *> {
  protected:
@@ -100,19 +122,12 @@ TEST_P(Mutexes, AThreadThatEndsOwningItAbandonsIt) {
 TEST_P(Mutexes, TheHoldOutlivesTheHandleItWasTakenThrough) {
   HANDLE h = create();
   ASSERT_NE(h, nullptr);
-  std::atomic<int> step{0};
-  std::thread owner([&] {
-    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
-    step = 1;
-    while (step != 2) std::this_thread::yield();
-    // The handle is closed now; the thread still owns the mutex and ends
-    // with it, abandoning it.
-  });
-  while (step != 1) std::this_thread::yield();
+  // The owner still holds the mutex once the handle is closed and ends with
+  // it, abandoning it.
+  OwnerThread owner(h);
   HANDLE second = GetParam() != nullptr ? create() : nullptr;
   EXPECT_TRUE(CloseHandle(h));
-  step = 2;
-  owner.join();
+  owner.end();
   if (second != nullptr) {
     EXPECT_EQ(WaitForSingleObject(second, kLimitMs), WAIT_ABANDONED);
     ReleaseMutex(second);
@@ -126,13 +141,7 @@ TEST_P(Mutexes, TheHoldOutlivesTheHandleItWasTakenThrough) {
 TEST_P(Mutexes, AWaitKeepsTheMutexWhenItsHandleIsClosed) {
   HANDLE h = create();
   ASSERT_NE(h, nullptr);
-  std::atomic<int> step{0};
-  std::thread owner([&] {
-    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
-    step = 1;
-    while (step != 2) std::this_thread::yield();
-  });
-  while (step != 1) std::this_thread::yield();
+  OwnerThread owner(h);
   std::atomic<bool> waiting{false};
   DWORD result = 0;
   std::thread waiter([&] {
@@ -143,8 +152,7 @@ TEST_P(Mutexes, AWaitKeepsTheMutexWhenItsHandleIsClosed) {
   // Give the waiter time to be inside the wait; the handle is closed under it.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(CloseHandle(h));
-  step = 2;
-  owner.join();
+  owner.end();
   waiter.join();
   EXPECT_EQ(result, WAIT_ABANDONED);
 }

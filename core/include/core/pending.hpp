@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "core/description/description_cache.hpp"
+#include "core/paper_decisions.hpp"
+#include "core/persistence/printer_data.hpp"
 #include "core/settings_context.hpp"
 
 struct ControlDescriptor;
@@ -45,13 +47,26 @@ uint32_t RulGetNodeKind(uint16_t id, SettingsContext *context);
 int RulCountNodeChoices(uint16_t id, SettingsContext *context);
 DescriptionChoice *RulGetNodeChoices(uint16_t id, SettingsContext *context, int32_t *current);
 
+// The compiled description's UI resource library name
+// (pending/node_queries.cpp): the header's text, null without a
+// description.
+const char16_t *RulGetUiResDllName(SettingsContext *context);
+
+// Node queries, condition evaluation and capability lists by item
+// (pending/node_queries.cpp, pending/rule_conditions.cpp,
+// pending/capability_lists.cpp), answering as a description without nodes
+// or rules does: no item has a node (RulGetItemNode null,
+// RulItemHasActiveNode 0), and a choice without a node is not excluded
+// (RulIsChoiceExcluded 0). So nothing asks for a value a description does
+// not offer: melvgr's notification line, which needs an active node, is
+// left out, as it is for a real description that names neither item.
+DescriptionNode *RulGetItemNode(uint16_t id, SettingsContext *context);
+int RulItemHasActiveNode(SettingsContext *context, int unused, uint16_t id);
+int RulIsChoiceExcluded(DescriptionNode *node, uint32_t option, SettingsContext *context);
+
 // Node of an item through the item-control table or the description
 // (pending/item_node.cpp); null while the node queries do not exist.
 DescriptionNode *ApiFindItemNode(uint16_t id, SettingsContext *context);
-
-// Paper decisions (pending/paper_decisions.cpp): the fit paper size, 1
-// Letter, 3 Tabloid, 8 A3 or 9 A4.
-uint32_t CfgGetFitPaperSize(SettingsContext *context);
 
 // Settings-buffer construction (pending/settings_buffer.cpp): a new
 // zero-filled buffer with the driver's device-mode header, the private
@@ -79,9 +94,6 @@ uint32_t PerWriteJobControlItems(SettingsContext *context, uint32_t codeMask);
 int PerWriteJobItemsToAlternateKeys(SettingsContext *context, uint32_t codeMask);
 int PerWriteUserCodeToAlternateKey(SettingsContext *context);
 // printer data "LockDefaultData" into or from the default buffer → 1, or 0
-// (absent: 0, buffer untouched);
+// (absent: 0, buffer untouched).
 int PerReadLockDefaultData(HANDLE printer, SettingsContext *context);
 int PerWriteLockDefaultData(HANDLE printer, SettingsContext *context);
-// printer data "HelpFileName" into the buffer (size in bytes) → 1, or 0
-// with the buffer untouched (absent until persistence exists).
-int PerGetHelpFileName(char16_t *buffer, uint32_t size, SettingsContext *context);

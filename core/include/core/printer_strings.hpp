@@ -1,42 +1,49 @@
-// Printer and driver strings of a context and the small path and language
-// helpers that opening a context needs: the server-name rebuild of a
-// connection's printer name (the cache key), the driver folder where the
-// terminal-server test library is looked up, the driver name, and the
-// language code of the printer's help file.
+// Printer and driver strings of a context, kept in its work area and filled
+// from the spooler's printer information on first use: the printer name
+// (with a connection's server part rebuilt; also the context's ini
+// section), the plain printer name, the connection name, the driver name
+// and the model name.
 #pragma once
 
 #include <cstdint>
 
+#include "core/driver_folder.hpp"
+#include "core/language_codes.hpp"
 #include "core/settings_context.hpp"
 #include "plat/spooler.h"
-
-inline constexpr int kPathChars = 260;  // fixed path buffers, terminator included
 
 // On Vista and later, a name beginning "\\" becomes "\\" + the printer's
 // DsSpooler "shortServerName" + "\" + "printerName" when both are present,
 // non-empty and fit; otherwise the name stays as it was.
 void CfgRebuildServerPrinterName(HANDLE printer, char16_t *name, int size);
 
-// The printer driver's folder (its driver path cut after the last
-// backslash; system folder + "\spool\drivers\w32x86\2\" when the driver
-// cannot be read) into a buffer of kPathChars characters. The From form
-// takes the folder from the given record when there is one. Returns dst.
-char16_t *CfgGetDriverDirectoryInto(HANDLE printer, char16_t *dst);
-char16_t *CfgGetDriverDirectoryIntoFrom(HANDLE printer, char16_t *dst, const DRIVER_INFO_3W *driver);
-// Driver folder + name into dst (kPathChars characters); dst is left as it
-// was when the driver cannot be read or the result would not fit.
-char16_t *CfgBuildDriverDirPath(char16_t *dst, int size, const char16_t *name, HANDLE printer);
-char16_t *CfgBuildDriverDirPathFrom(char16_t *dst, int size, const char16_t *name, HANDLE printer,
-                                    const DRIVER_INFO_3W *driver);
+// The printer name of the work area, from the given record, else the
+// context's record copy, else the spooler (empty when none answers). The
+// section forms return the same buffer.
+const char16_t *CfgGetPrinterName(SettingsContext *context);
+const char16_t *CfgGetPrinterNameFrom(SettingsContext *context, const PRINTER_INFO_2W *info);
+const char16_t *CfgGetPrinterSection(SettingsContext *context);
+const char16_t *CfgGetPrinterSectionName(SettingsContext *context);
+// The printer name exactly as the spooler gives it.
+const char16_t *CfgGetPrinterNamePlain(SettingsContext *context);
+
+// A client-side-rendering connection ("\\CSR|server\..." with a server
+// name in its record) becomes "\\server\<DsSpooler printerName>" on Vista
+// and later. The builder answers dst (possibly left empty) or null when no
+// printer record can be had.
+char16_t *CfgBuildCsrConnectionName(HANDLE printer, char16_t *dst, int size, const PRINTER_INFO_2W *info);
+// The context's connection name: the rebuilt one, else the plain printer
+// name.
+const char16_t *CfgGetPrinterConnectionName(SettingsContext *context);
+// The same into a caller buffer, falling back to the record's printer
+// name; null without a record.
+char16_t *CfgGetPrinterConnectionNameInto(HANDLE printer, char16_t *dst, int size, const PRINTER_INFO_2W *info);
 
 // The context's driver name (work area): from the cached printer-info copy
 // or a fresh PRINTER_INFO_2, else driver-constant slot 49. Null without a
 // work area.
 const char16_t *CfgGetDriverName(SettingsContext *context);
 
-// Language codes of the model's language table.
-const char16_t *CfgCanonicalLanguageCode(const char16_t *code);  // "us" when unknown
-const char16_t *CfgLanguageCodeFromFileName(const char16_t *fileName, SettingsContext *context);
-// The code of the printer's help-file name (printer data "HelpFileName"),
-// "us" when the value cannot be read.
-const char16_t *CfgGetHelpFileLanguageCode(SettingsContext *context);
+// "Models" of the driver-name section of the driver data ini (at most 32
+// characters, work area); null when empty.
+const char16_t *CfgReadModelName(SettingsContext *context);

@@ -12,6 +12,7 @@
 #include "core/model_types.hpp"
 #include "core/work/context_state.hpp"
 #include "core/work/item_store_state.hpp"
+#include "core/work/path_state.hpp"
 #include "plat/types.h"
 
 struct CompiledDescription;  // the compiled description file
@@ -19,6 +20,7 @@ struct CompiledDescription;  // the compiled description file
 struct ContextWorkArea {
   ContextState context;       // opening, cache and printer facts
   ItemStoreState items;       // item store: change flag, pending updates, transfer status
+  PathState paths;            // ini paths, driver folder, model and connection names
 };
 
 // Members in the order of the template context of the model tables.

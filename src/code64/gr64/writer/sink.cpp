@@ -1,0 +1,30 @@
+// The output sink: raw bytes to the bound output in pieces of at most 4096.
+#include "gr64/pdev_writer_state.hpp"
+#include "gr64/writer/record_writer.hpp"
+
+void OutBindSink(RecordWriter *writer, HMODULE module, HANDLE sink, SinkWriteFunction write) {
+  writer->sinkModule = module;
+  writer->sinkHandle = sink;
+  writer->sinkWrite = write;
+}
+
+void OutUnbindSink(RecordWriter *writer) { OutBindSink(writer, nullptr, nullptr, nullptr); }
+
+int OutWriteSink(RecordWriter *writer, const void *data, size_t count) {
+  const auto *bytes = static_cast<const uint8_t *>(data);
+  while (count > 0) {
+    const DWORD piece = count < kSinkPieceBytes ? static_cast<DWORD>(count) : kSinkPieceBytes;
+    if (writer->sinkModule != nullptr && writer->sinkWrite != nullptr) {
+      DWORD written = 0;
+      // The output takes a writable pointer but only reads it.
+      const BOOL ok = writer->sinkWrite(writer->sinkHandle, const_cast<uint8_t *>(bytes), piece, &written);
+      if (ok == 0 || written != piece) {
+        writer->device->flags |= kPdevAborted;
+        return 0;
+      }
+    }
+    bytes += piece;
+    count -= piece;
+  }
+  return 1;
+}

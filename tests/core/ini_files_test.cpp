@@ -1,0 +1,80 @@
+// The ini wrappers: normalised sections, flushed writes another process
+// reads at once, and the defaults when a section is refused or memory
+// fails; the section-name normalisation itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "child_process.hpp"
+#include "core/ini_files.hpp"
+#include "core/persistence/ini_text.hpp"
+#include "file_helpers.hpp"
+#include "fixture/printer_fixture.hpp"
+#include "fresh_root.hpp"
+#include "plat/testing.h"
+
+namespace {
+
+constexpr const char16_t *kIni = u"C:\\_melv\\melvsets.ini";
+
+class IniFiles : public melv::test::PrinterFixture {
+ protected:
+  void SetUp() override {
+    PrinterFixture::SetUp();
+    CreateDirectoryW(u"C:\\_melv", nullptr);
+  }
+  static std::string child_reads(const char *section, const char *key) {
+    return melv::test::run_program(MELV_INI_CHILD, {"read", "C:\\_melv\\melvsets.ini", section, key}).out;
+  }
+};
+
+TEST_F(IniFiles, BracketsInASectionNameBecomeCommasOnTheirWayToTheFile) {
+  ASSERT_EQ(CfgIniWriteString(u"Printer [Main]", u"Copies", u"3", kIni), 1);
+  EXPECT_NE(melv::test::get_file(kIni).find("[Printer ,Main,]"), std::string::npos);
+  EXPECT_EQ(child_reads("Printer ,Main,", "Copies"), "3\n");
+  EXPECT_EQ(CfgIniReadInt(u"Printer [Main]", u"Copies", 0, kIni), 3u);
+  char16_t value[16];
+  EXPECT_EQ(CfgIniReadString(u"Printer [Main]", u"Copies", u"", value, 16, kIni), 1u);
+  EXPECT_EQ(std::u16string(value), u"3");
+  // Each write is seen by the other process at once.
+  ASSERT_EQ(CfgIniWriteString(u"Printer [Main]", u"Copies", u"4", kIni), 1);
+  EXPECT_EQ(child_reads("Printer ,Main,", "Copies"), "4\n");
+  // A null value deletes the key, a null key the section.
+  ASSERT_EQ(CfgIniWriteString(u"Printer [Main]", u"Other", u"x", kIni), 1);
+  ASSERT_EQ(CfgIniWriteString(u"Printer [Main]", u"Copies", nullptr, kIni), 1);
+  EXPECT_EQ(child_reads("Printer ,Main,", "Copies"), "<default>\n");
+  EXPECT_EQ(child_reads("Printer ,Main,", "Other"), "x\n");
+  ASSERT_EQ(CfgIniWriteString(u"Printer [Main]", nullptr, nullptr, kIni), 1);
+  EXPECT_EQ(child_reads("Printer ,Main,", "Other"), "<default>\n");
+}
+
+TEST_F(IniFiles, ASectionTooLongOrMissingMemoryGivesTheDefault) {
+  const std::u16string longSection(261, u's');
+  EXPECT_EQ(CfgIniWriteString(longSection.c_str(), u"k", u"v", kIni), 0);
+  EXPECT_EQ(melv::test::get_file(kIni), "<missing>");
+  const std::u16string cut(260, u's');
+  ASSERT_EQ(CfgIniWriteString(cut.c_str(), u"k", u"v", kIni), 1);
+  EXPECT_EQ(CfgIniReadInt(longSection.c_str(), u"k", 7, kIni), 7u);
+  char16_t value[4] = u"xyz";
+  EXPECT_EQ(CfgIniReadString(longSection.c_str(), u"k", u"default", value, 4, kIni), 3u);
+  EXPECT_EQ(std::u16string(value), u"def");
+  PlatTestFailAllocation(1, TRUE);
+  EXPECT_EQ(CfgIniReadInt(u"s", u"k", 5, kIni), 5u);
+  EXPECT_EQ(CfgIniReadString(u"s", u"k", u"dflt", value, 4, kIni), 3u);
+  EXPECT_EQ(CfgIniWriteString(u"s", u"k", u"v", kIni), 0);
+  PlatTestFailAllocation(0, FALSE);
+  EXPECT_EQ(CfgIniReadInt(cut.c_str(), u"k", 0, kIni), 0u);  // "v" is no number
+}
+
+TEST(SectionNames, BracketsBecomeCommasInPlace) {
+  char16_t wide[] = u"A[1] [x]";
+  EXPECT_EQ(PerBracketsToCommas(wide), wide);
+  EXPECT_EQ(std::u16string(wide), u"A,1, ,x,");
+  char narrow[] = "A[1]]";
+  EXPECT_EQ(PerBracketsToCommas(narrow), narrow);
+  EXPECT_EQ(std::string(narrow), "A,1,,");
+  EXPECT_EQ(PerBracketsToCommas(static_cast<char16_t *>(nullptr)), nullptr);
+  EXPECT_EQ(PerBracketsToCommas(static_cast<char *>(nullptr)), nullptr);
+}
+
+}  // namespace

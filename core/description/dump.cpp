@@ -11,6 +11,15 @@
 
 namespace {
 
+// An entry of an array of links. In an image the array may lie at any even
+// offset (after an odd count of paper ids), so it is read by copy.
+template <typename T>
+T *LinkAt(T *const *array, uint32_t i) {
+  T *link;
+  std::memcpy(&link, reinterpret_cast<const char *>(array) + sizeof link * i, sizeof link);
+  return link;
+}
+
 // ---- views ----
 
 const DescriptionCompiler *StateOf(const DescriptionView *view) {
@@ -259,11 +268,12 @@ void Choices(Dump &d, const DescriptionNode *node) {
       const FontChoice *font = AsFontChoice(choice);
       Print(d, "    ttfs %u\n", static_cast<unsigned>(font->pairCount));
       for (uint32_t i = 0; font->trueTypeNames && font->deviceNames && i < font->pairCount; ++i) {
-        if (!font->trueTypeNames[i] || !font->deviceNames[i]) break;
+        const char *trueType = LinkAt(font->trueTypeNames, i), *device = LinkAt(font->deviceNames, i);
+        if (!trueType || !device) break;
         Write(d, "      ");
-        Quoted(d, font->trueTypeNames[i]);
+        Quoted(d, trueType);
         Write(d, " -> ");
-        Quoted(d, font->deviceNames[i]);
+        Quoted(d, device);
         Write(d, "\n");
       }
     }
@@ -447,9 +457,10 @@ void Groups(Dump &d) {
 
 void Fonts(Dump &d, const char *name, FontEntry *const *list, uint32_t count) {
   Print(d, "%s %u\n", name, static_cast<unsigned>(count));
-  for (uint32_t i = 0; list && i < count && list[i]; ++i) {
-    Print(d, "  font %u id=%d name=", static_cast<unsigned>(i), list[i]->fontId);
-    Quoted(d, list[i]->name);
+  for (uint32_t i = 0; list && i < count && LinkAt(list, i); ++i) {
+    const FontEntry *entry = LinkAt(list, i);
+    Print(d, "  font %u id=%d name=", static_cast<unsigned>(i), entry->fontId);
+    Quoted(d, entry->name);
     Write(d, "\n");
   }
 }

@@ -112,7 +112,7 @@ void FillWorkArea(SettingsContext *context, uint32_t flags, uint32_t mode, uint3
 // full context; 0 when there is no description.
 int BuildFullContext(SettingsContext *context, uint32_t flags) {
   const int kind = static_cast<int>(flags & kOpenKindMask);
-  context->description = RulLoadCompiledDescription(context);
+  context->description = CfgGetHooks().loadDescription(context);
   if (!context->description) return 0;
   const bool graphics = CfgGetBuildVariant() == CoreVariant::Gr;
   if (context->work) {

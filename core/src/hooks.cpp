@@ -12,7 +12,7 @@ int NothingOffered(SettingsContext *, uint16_t, uint32_t, uint32_t *, uint32_t *
 }
 
 constexpr CoreHooks kDefaultHooks = {NothingOffered, RulGetFeatureModules, CfgCreateSettingsBuffer,
-                                     PerRefreshPrinterSettings};
+                                     PerRefreshPrinterSettings, RulLoadCompiledDescription};
 
 // Set when a library attaches (one thread) and by tests; read on every
 // call. Constant-initialised, so loading a library runs no code for it.
@@ -29,6 +29,7 @@ void CfgSetHooks(const CoreHooks *hooks) {
   if (hooks->getFeatureModules) g_hooks.getFeatureModules = hooks->getFeatureModules;
   if (hooks->grAllocDevmodeBuffer) g_hooks.grAllocDevmodeBuffer = hooks->grAllocDevmodeBuffer;
   if (hooks->grRefreshPrinterSettings) g_hooks.grRefreshPrinterSettings = hooks->grRefreshPrinterSettings;
+  if (hooks->loadDescription) g_hooks.loadDescription = hooks->loadDescription;
 }
 
 int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,

@@ -238,9 +238,12 @@ TEST_F(ContextOpen, TheGraphicsBuildUsesItsOwnBufferAndStoredSettingsSteps) {
 }
 
 // Every allocation of a full open fails in turn. The context block or the
-// description failing gives null; any other failure leaves its member null
-// and the context still works, parks and goes without a leak.
+// description (its list entry or its block) failing gives null; any other
+// failure leaves its member null and the context still works, parks and
+// goes without a leak. (The description's own allocations are the cache
+// tests'.)
 TEST_F(ContextOpen, EveryAllocationOfAnOpenMayFail) {
+  use_empty_description();
   const std::vector<BYTE> record = printer_info(printer_);
   ASSERT_FALSE(record.empty());
   const auto *info = reinterpret_cast<const PRINTER_INFO_2W *>(record.data());
@@ -277,7 +280,7 @@ TEST_F(ContextOpen, EveryAllocationOfAnOpenMayFail) {
     }
   }
   EXPECT_GT(n, 10);
-  EXPECT_EQ(nulls, 2);  // the context block and the description
+  EXPECT_EQ(nulls, 3);  // the context block, the description and its list entry
 }
 
 }  // namespace

@@ -99,10 +99,13 @@ TEST_F(PrinterStrings, TheModelNameLivesInTheDriverDataIni) {
 TEST_F(PrinterStrings, TheResourceLibraryCarriesTheLanguageOfTheSettings) {
   SettingsContext *context = CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
   ASSERT_NE(context, nullptr);
-  EXPECT_EQ(std::u16string(CfgGetResourceDllPath(context)), u"");  // no name in the description
+  // The model's description names "MELVUIUS.DLL"; the settings' language is 0.
+  CfgSetItemValue(context, melv::item::kdmLanguageID, 0);
+  EXPECT_EQ(std::u16string(CfgGetResourceDllPath(context)), driver_folder() + u"MELVUIjp.DLL");
   auto description = std::make_unique<CompiledDescription>();
   CompiledDescription *shared = context->description;
   context->description = description.get();
+  EXPECT_EQ(std::u16string(CfgGetResourceDllPath(context)), u"");  // no name in the description
   description->uiResDllName = const_cast<char16_t *>(u"melvresUS.dll");
   CfgSetItemValue(context, melv::item::kdmLanguageID, 0);
   EXPECT_EQ(std::u16string(CfgGetResourceDllPath(context)), driver_folder() + u"melvresjp.dll");

@@ -31,6 +31,10 @@ struct CoreHooks {
   // melvgr's stored-settings step (GrRefreshPrinterSettings) → 1. Default:
   // PerRefreshPrinterSettings.
   int (*grRefreshPrinterSettings)(SettingsContext *context);
+  // The compiled description of a context being opened (shared, owned by
+  // the process list), or null. Default: RulLoadCompiledDescription; tests
+  // that need no description give an empty one.
+  CompiledDescription *(*loadDescription)(SettingsContext *context);
 };
 
 // The library's hooks; the defaults until CfgSetHooks.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/description/description_cache.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/settings_context.hpp"
@@ -73,13 +74,6 @@ DescriptionNode *ApiFindItemNode(uint16_t id, SettingsContext *context);
 // from the printer's device mode and the defaults comes with the device-mode
 // part.
 uint8_t *CfgCreateSettingsBuffer(SettingsContext *context, int openKind);
-
-// Compiled-description cache (pending/description_cache.cpp): the printer's
-// compiled description, shared and kept in the process list until
-// RulFreeDescriptionCache; null when memory fails. Until the compiler's image
-// builder exists every printer gets an empty description.
-CompiledDescription *RulLoadCompiledDescription(SettingsContext *context);
-void RulFreeDescriptionCache();
 
 // The settings engine's feature modules (pending/feature_module_table.cpp):
 // the table of ten in fixed order; empty (count 0) until the modules exist.

@@ -1,0 +1,58 @@
+// The compiled-description cache: the process list of compiled images (one
+// per data file, kept until the library unloads) and the cache file beside
+// the data file that lets later processes load the image instead of
+// compiling the description.
+//
+// The cache file is the stored image byte for byte (image_builder.hpp). It
+// is used while it is not older than the data file, its FileVersion equals
+// the data file's, the data file's equals the driver's expected version
+// (DriverConstants slot 57, "9.00", compared without regard to case), and
+// RulCheckImage accepts it; otherwise it is deleted and the description
+// compiled, and the new image written when the data file's version is the
+// expected one. Everything from the list look-up to the append runs under
+// the named mutex.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/description/records.hpp"
+#include "core/settings_context.hpp"
+
+// Path buffers of the cache, in UTF-16 units with the NUL. A data-file path
+// whose cache path does not fit gets no cache file (it is compiled).
+inline constexpr size_t kCachePathCapacity = 264;
+
+// The printer's compiled description, shared and kept in the process list
+// until RulFreeDescriptionCache; null when the printer has no data file, it
+// cannot be compiled or memory fails.
+CompiledDescription *RulLoadCompiledDescription(SettingsContext *context);
+// Frees every image and entry of the process list (at unload).
+void RulFreeDescriptionCache();
+
+// The process list, keyed on the whole data-file path (compared exactly).
+CompiledDescription *RulFindCachedDescription(const char16_t *path);
+// Appends an image under a path; 0 when memory fails (the image stays the
+// caller's).
+int RulAddCachedDescription(CompiledDescription *image, const char16_t *path);
+
+// The cache-file path: the data file's name with the text after its last
+// dot replaced by "BCS", or ".BCS" appended to a name without a dot (a dot
+// in a folder name does not count). 0 when it does not fit `capacity`.
+int RulMakeCachePath(char16_t *buffer, size_t capacity, const char16_t *path);
+// The stored image of the data file's cache file when it is current (not
+// older than the data file), of the size its header states and accepted by
+// RulCheckImage; not fixed up. Null otherwise; `rejected` (when given) is
+// set when a current cache file was there but refused.
+CompiledDescription *RulLoadCacheFile(const char16_t *path, bool *rejected);
+void RulDeleteCacheFile(const char16_t *path);
+// Writes the stored image as the cache file; 1 when all of it was written
+// (a partial file is deleted).
+int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path);
+// Compiles the data file into a fixed-up image, writing the cache file
+// first when mayWrite is 1 and the image's FileVersion is the expected one.
+CompiledDescription *RulCompileDescription(SettingsContext *context, const char16_t *path, int mayWrite);
+
+// Descriptions compiled by this library instance so far (for tests and
+// benchmarks: a load from the cache file does not count).
+uint32_t RulCountDescriptionCompiles();

@@ -1,0 +1,29 @@
+// The check of a stored image before its fix-up. A cache file is outside
+// input (three libraries load it, one inside the print spooler's process),
+// so nothing of it is trusted: the whole image is walked as the fix-up and
+// its readers will walk it.
+//
+// Accepted only when every link is 0 or in its field's form (PLAIN even,
+// TAGGED offset x 16 + 1) and inside the image with its whole record; every
+// record and text is reached once and overlaps no other (a shared rule entry
+// or condition is the same record met again); node kinds use only the bits
+// of the type words, choice lists are read by RulNodeValueShape alone, a
+// variant's value data is a base node's data of its shape; conditions are
+// well formed (RulValidateCondition); counts fit the image; texts end
+// inside the image, a command-string element's length agreeing; the image
+// is below kImageSizeLimit; and no walk can go round: nodes, choices, page
+// areas and command elements lie before the record that links them, rule
+// entries after it, each Exclusive record 72 bytes after the last, and a
+// nested command block before its element, at most kMaxImageBlockDepth
+// deep. The compiler's images always pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Nesting of command blocks the check follows (the compiler nests less).
+inline constexpr int kMaxImageBlockDepth = 128;
+
+// Null when the stored image of `size` bytes passes, else why it does not.
+// (Out of memory for the walk also refuses it.)
+const char *RulCheckImage(const void *image, size_t size);

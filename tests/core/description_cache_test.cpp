@@ -1,0 +1,368 @@
+// The compiled-description cache: the process list, the cache file beside
+// the data file, when it is used, rebuilt, deleted or left alone, hostile
+// cache files, and two processes at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/context.hpp"
+#include "core/description/description_cache.hpp"
+#include "core/description/dump.hpp"
+#include "core/description/image_check.hpp"
+#include "core/model_database.hpp"
+#include "child_process.hpp"
+#include "file_helpers.hpp"
+#include "fixture/printer_fixture.hpp"
+#include "fresh_root.hpp"
+#include "plat/clock.h"
+#include "plat/errors.h"
+#include "plat/files.h"
+#include "plat/testing.h"
+
+namespace {
+
+using melv::test::get_file;
+using melv::test::PrinterFixture;
+using melv::test::put_file;
+
+void append(void *context, const char *text, size_t length) { static_cast<std::string *>(context)->append(text, length); }
+
+std::string dump(const CompiledDescription *image) {
+  std::string out;
+  const DumpSink sink{append, &out};
+  DescriptionView view;
+  RulViewImage(&view, image);
+  EXPECT_EQ(RulDumpDescription(&view, &sink), 1);
+  return out;
+}
+
+uint64_t u64(const std::string &bytes, size_t at) {
+  uint64_t v = 0;
+  std::memcpy(&v, bytes.data() + at, sizeof v);
+  return v;
+}
+void put64(std::string &bytes, size_t at, uint64_t v) { std::memcpy(bytes.data() + at, &v, sizeof v); }
+void put32(std::string &bytes, size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, sizeof v); }
+
+class DescriptionCache : public PrinterFixture {
+ protected:
+  std::u16string data() const { return driver_folder() + u"melv.mdd"; }
+  std::u16string cache() const { return driver_folder() + u"melv.BCS"; }
+
+  // Opens a full context and destroys it again; the description it had.
+  const CompiledDescription *open() {
+    SettingsContext *context = CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
+    EXPECT_NE(context, nullptr);
+    if (!context) return nullptr;
+    const CompiledDescription *description = context->description;
+    CfgDestroyContext(context, kReleaseDestroy);
+    return description;
+  }
+  // Compiles the description opening a context caused (0 or 1).
+  uint32_t compiles_of_open() {
+    const uint32_t before = RulCountDescriptionCompiles();
+    EXPECT_NE(open(), nullptr);
+    return RulCountDescriptionCompiles() - before;
+  }
+  // What a later process finds: an empty process list.
+  static void new_process() { RulFreeDescriptionCache(); }
+
+  FILETIME time_of(const std::u16string &path) {
+    FILETIME t{};
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    GetFileTime(h, nullptr, nullptr, &t);
+    CloseHandle(h);
+    return t;
+  }
+  void set_time(const std::u16string &path, FILETIME t, int64_t seconds = 0) {
+    uint64_t ticks = (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
+    ticks += static_cast<uint64_t>(seconds * 10000000);
+    t.dwLowDateTime = static_cast<DWORD>(ticks);
+    t.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+    CloseHandle(h);
+  }
+  // Puts cache bytes with the data file's last-write time (current).
+  void put_current_cache(const std::string &bytes) {
+    ASSERT_TRUE(put_file(cache().c_str(), bytes));
+    set_time(cache(), time_of(data()));
+  }
+  bool cache_exists() { return GetFileAttributesW(cache().c_str()) != INVALID_FILE_ATTRIBUTES; }
+  // The data file with its FileVersion line replaced (or removed).
+  void put_data_version(const std::string &line) {
+    std::string text = get_file(data().c_str());
+    const size_t at = text.find("*FileVersion: 9.00");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("*FileVersion: 9.00"), line);
+    ASSERT_TRUE(put_file(data().c_str(), text));
+  }
+};
+
+TEST_F(DescriptionCache, TheFirstOpenCompilesAndWritesTheCacheLaterOnesShareTheImage) {
+  const uint32_t before = RulCountDescriptionCompiles();
+  const CompiledDescription *first = open();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(RulCountDescriptionCompiles(), before + 1);
+  const std::string file = get_file(cache().c_str());
+  ASSERT_GT(file.size(), 15952u);
+  EXPECT_EQ(std::memcmp(file.data(), u"9.00", 10), 0);  // UTF-16 with its NUL
+  uint32_t stated = 0;
+  std::memcpy(&stated, file.data() + 32, 4);
+  EXPECT_EQ(stated, file.size());
+  EXPECT_EQ(RulCheckImage(file.data(), file.size()), nullptr);
+  EXPECT_EQ(std::u16string(first->fileVersion), u"9.00");
+  EXPECT_NE(first->nodeList, nullptr);
+  // A second context of the process gets the same image, even without the file.
+  EXPECT_EQ(open(), first);
+  ASSERT_TRUE(DeleteFileW(cache().c_str()));
+  EXPECT_EQ(open(), first);
+  EXPECT_FALSE(cache_exists());
+  EXPECT_EQ(RulCountDescriptionCompiles(), before + 1);
+}
+
+// The image a later process loads from the cache file is the description
+// the first one compiled, and two compiles write the same bytes.
+TEST_F(DescriptionCache, ALoadedImageDumpsAsTheCompiledOneAndCompilesAreByteIdentical) {
+  const std::string compiled = dump(open());
+  const std::string file = get_file(cache().c_str());
+  new_process();
+  EXPECT_EQ(compiles_of_open(), 0u);
+  EXPECT_EQ(dump(open()), compiled);
+  new_process();
+  ASSERT_TRUE(DeleteFileW(cache().c_str()));
+  EXPECT_EQ(compiles_of_open(), 1u);
+  EXPECT_EQ(get_file(cache().c_str()), file);
+}
+
+TEST_F(DescriptionCache, ACacheIsUsedWhileItIsNotOlderThanTheDataFile) {
+  open();
+  new_process();
+  set_time(cache(), time_of(data()));
+  EXPECT_EQ(compiles_of_open(), 0u);
+  new_process();
+  set_time(cache(), time_of(data()), -1);
+  EXPECT_EQ(compiles_of_open(), 1u);
+  const FILETIME cacheTime = time_of(cache()), dataTime = time_of(data());
+  EXPECT_GE(CompareFileTime(&cacheTime, &dataTime), 0);
+  new_process();
+  EXPECT_EQ(compiles_of_open(), 0u);
+}
+
+TEST_F(DescriptionCache, VersionsDecideWhetherACacheIsKeptOrWritten) {
+  open();
+  const std::string valid = get_file(cache().c_str());
+  // A cache of another version is replaced.
+  std::string patched = valid;
+  std::memcpy(patched.data(), u"8.00", 8);
+  put_current_cache(patched);
+  new_process();
+  EXPECT_EQ(compiles_of_open(), 1u);
+  EXPECT_EQ(get_file(cache().c_str()), valid);
+  // A data file of another version, or none, is compiled in every process
+  // and its current cache file deleted.
+  const std::string original = get_file(data().c_str());
+  for (const std::string line : {"*FileVersion: 9.01", "*% no version"}) {
+    SCOPED_TRACE(line);
+    put_data_version(line);
+    put_current_cache(valid);
+    new_process();
+    EXPECT_EQ(compiles_of_open(), 1u);
+    EXPECT_FALSE(cache_exists());
+    new_process();
+    EXPECT_EQ(compiles_of_open(), 1u);
+    EXPECT_FALSE(cache_exists());
+    ASSERT_TRUE(put_file(data().c_str(), original));
+  }
+}
+
+// Hostile or broken cache files: each is refused, the description compiled
+// and the file replaced by a valid one; no crash, no hang.
+TEST_F(DescriptionCache, BadCacheFilesAreRefusedAndReplaced) {
+  open();
+  const std::string valid = get_file(cache().c_str());
+  ASSERT_GT(valid.size(), 16000u);
+  const size_t size = valid.size();
+  const uint64_t nodeList = u64(valid, 40), exclusives = u64(valid, 15936), jobStart = u64(valid, 15880);
+  ASSERT_NE(nodeList, 0u);
+  ASSERT_NE(exclusives, 0u);
+  ASSERT_NE(jobStart, 0u);
+  size_t tagged = 0;  // a TAGGED field in use of an Exclusive record
+  for (size_t r = exclusives; r && !tagged; r = u64(valid, r))
+    if (u64(valid, r + 24)) tagged = r + 24;
+  ASSERT_NE(tagged, 0u);
+  const uint64_t element = u64(valid, jobStart + 8);  // the first element of JobStart
+  ASSERT_NE(element, 0u);
+  const struct {
+    const char *name;
+    std::function<void(std::string &)> spoil;
+  } cases[] = {
+      {"exactly the header", [](std::string &b) { b.resize(15952), put32(b, 32, 15952); }},
+      {"size one byte off", [](std::string &b) { put32(b, 32, static_cast<uint32_t>(b.size() + 1)); }},
+      {"truncated mid-section", [](std::string &b) { b.resize(b.size() / 2); }},
+      {"truncated with its size", [](std::string &b) { b.resize(b.size() / 2), put32(b, 32, static_cast<uint32_t>(b.size())); }},
+      {"empty", [](std::string &b) { b.clear(); }},
+      {"a link past the end", [size](std::string &b) { put64(b, 40, size + 16); }},
+      {"a TAGGED link without its bit", [tagged](std::string &b) { put64(b, tagged, u64(b, tagged) - 1); }},
+      {"a node list going round", [nodeList](std::string &b) { put64(b, nodeList, nodeList); }},
+      {"a command block inside itself",
+       [element, jobStart](std::string &b) { put64(b, element + 8, 3), put64(b, element + 16, jobStart); }},
+      {"a text without its terminator",
+       [size](std::string &b) { put64(b, 15864, size - 2), b[size - 2] = 'A', b[size - 1] = 'A'; }},
+      {"a condition without its end", [tagged](std::string &b) {
+         const uint64_t entry = u64(b, tagged) >> 4;  // first Item rule entry
+         const uint64_t judge = u64(b, entry + 8) >> 4;
+         if (judge) std::memset(b.data() + judge, 0x01, 8);
+         else put64(b, tagged, 0x11);
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = valid;
+    c.spoil(bytes);
+    if (!bytes.empty()) {
+      EXPECT_NE(RulCheckImage(bytes.data(), bytes.size()), nullptr);
+    }
+    put_current_cache(bytes);
+    new_process();
+    EXPECT_EQ(compiles_of_open(), 1u);
+    EXPECT_EQ(get_file(cache().c_str()), valid);
+  }
+}
+
+TEST_F(DescriptionCache, ACacheFileThatCannotBeWrittenLeavesContextsWorking) {
+  // The second CreateFileW on the cache path is the write (the first looks
+  // for a current cache).
+  PlatTestFailCall("CreateFileW", 2, cache().c_str(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(compiles_of_open(), 1u);
+  EXPECT_FALSE(cache_exists());
+  PlatTestFailCall("CreateFileW", 0, cache().c_str(), 0);
+  // A failed write leaves no partial file.
+  new_process();
+  PlatTestFailCall("WriteFile", 1, cache().c_str(), ERROR_DISK_FULL);
+  EXPECT_EQ(compiles_of_open(), 1u);
+  EXPECT_FALSE(cache_exists());
+  // A read-only cache file of another version can be neither deleted nor
+  // replaced: every process compiles, and works.
+  new_process();
+  open();
+  std::string old = get_file(cache().c_str());
+  std::memcpy(old.data(), u"8.00", 8);
+  put_current_cache(old);
+  ASSERT_TRUE(SetFileAttributesW(cache().c_str(), FILE_ATTRIBUTE_READONLY));
+  for (int process = 0; process < 2; ++process) {
+    new_process();
+    EXPECT_EQ(compiles_of_open(), 1u);
+  }
+  EXPECT_EQ(get_file(cache().c_str()), old);
+}
+
+TEST_F(DescriptionCache, AnOpenWaitsForAnotherProcessHoldingTheMutex) {
+  melv::test::Child holder(MELV_TSE_CHILD, {"hold", "400"});
+  ASSERT_TRUE(holder.wait_for(5));
+  ASSERT_EQ(holder.out(), "held\n");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(open(), nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(holder.finish(), 0);
+}
+
+// Two processes opening the printer at once: one compiles and writes, the
+// other loads what it wrote.
+TEST_F(DescriptionCache, TwoProcessesAtOnceLeaveOneValidCacheFile) {
+  melv::test::Child a(MELV_DESCRIPTION_CHILD, {});
+  melv::test::Child b(MELV_DESCRIPTION_CHILD, {});
+  ASSERT_EQ(a.finish(), 0) << a.err();
+  ASSERT_EQ(b.finish(), 0) << b.err();
+  const std::string outs = a.out() + b.out();
+  EXPECT_TRUE(outs == "1 1\n0 1\n" || outs == "0 1\n1 1\n") << outs;
+  const std::string file = get_file(cache().c_str());
+  EXPECT_EQ(RulCheckImage(file.data(), file.size()), nullptr);
+  EXPECT_EQ(compiles_of_open(), 0u);
+}
+
+TEST_F(DescriptionCache, TheCachePathReplacesTheExtensionOfTheFileNameOnly) {
+  const struct {
+    const char16_t *data;
+    const char16_t *cache;
+  } cases[] = {
+      {u"C:\\drv\\melv.mdd", u"C:\\drv\\melv.BCS"},
+      {u"C:\\drv\\melv.x.mdd", u"C:\\drv\\melv.x.BCS"},
+      {u"C:\\drv.d\\melv", u"C:\\drv.d\\melv.BCS"},  // not C:\drv.BCS
+      {u"C:\\drv\\melv.", u"C:\\drv\\melv.BCS"},
+      {u"C:\\drv\\", nullptr},                      // no file name
+  };
+  for (const auto &c : cases) {
+    char16_t buffer[kCachePathCapacity];
+    EXPECT_EQ(RulMakeCachePath(buffer, kCachePathCapacity, c.data), c.cache ? 1 : 0);
+    if (c.cache) {
+      EXPECT_EQ(std::u16string(buffer), c.cache);
+    }
+  }
+  std::u16string longest = u"C:\\" + std::u16string(kCachePathCapacity - 8, u'a');
+  char16_t buffer[kCachePathCapacity];
+  EXPECT_EQ(RulMakeCachePath(buffer, kCachePathCapacity, (longest + u".m").c_str()), 1);
+  EXPECT_EQ(RulMakeCachePath(buffer, kCachePathCapacity, (longest + u"a.m").c_str()), 0);
+}
+
+// The list keys on the whole path: data files with the same tail in other
+// folders, and short paths, each have their own entry.
+TEST_F(DescriptionCache, TheProcessListKeysOnTheWholePath) {
+  auto *a = static_cast<CompiledDescription *>(CfgAlloc(sizeof(CompiledDescription)));
+  auto *b = static_cast<CompiledDescription *>(CfgAlloc(sizeof(CompiledDescription)));
+  auto *c = static_cast<CompiledDescription *>(CfgAlloc(sizeof(CompiledDescription)));
+  ASSERT_TRUE(RulAddCachedDescription(a, u"C:\\one\\abcdefgh.dat"));
+  ASSERT_TRUE(RulAddCachedDescription(b, u"C:\\two\\abcdefgh.dat"));
+  ASSERT_TRUE(RulAddCachedDescription(c, u"C:\\a.m"));
+  EXPECT_EQ(RulFindCachedDescription(u"C:\\one\\abcdefgh.dat"), a);
+  EXPECT_EQ(RulFindCachedDescription(u"C:\\two\\abcdefgh.dat"), b);
+  EXPECT_EQ(RulFindCachedDescription(u"C:\\a.m"), c);
+  EXPECT_EQ(RulFindCachedDescription(u"C:\\three\\abcdefgh.dat"), nullptr);
+  const LONG live = PlatTestLiveBlocks();
+  RulFreeDescriptionCache();
+  EXPECT_EQ(PlatTestLiveBlocks(), live - 6);
+  EXPECT_EQ(RulFindCachedDescription(u"C:\\one\\abcdefgh.dat"), nullptr);
+}
+
+// Every allocation of a load fails in turn, from the cache file and while
+// compiling: the open fails or works, and nothing leaks.
+TEST_F(DescriptionCache, EveryAllocationOfALoadMayFail) {
+  open();
+  const std::string valid = get_file(cache().c_str());
+  for (const bool fromCache : {true, false}) {
+    SCOPED_TRACE(fromCache ? "from the cache file" : "compiling");
+    int n = 1;
+    for (;; ++n) {
+      ASSERT_LT(n, 100000);
+      new_process();
+      if (fromCache) {
+        put_current_cache(valid);
+      } else {
+        DeleteFileW(cache().c_str());
+      }
+      const LONG live = PlatTestLiveBlocks();
+      const LONG before = PlatTestAllocationCount();
+      PlatTestFailAllocation(n, FALSE);
+      SettingsContext *context = CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
+      PlatTestFailAllocation(0, FALSE);
+      const bool failed = PlatTestAllocationCount() - before >= n;
+      if (context) CfgDestroyContext(context, kReleaseDestroy);
+      new_process();
+      ASSERT_EQ(PlatTestLiveBlocks(), live);
+      if (!failed) {
+        ASSERT_NE(context, nullptr);
+        break;
+      }
+      n += n / 16;  // the compile allocates often: every failure point is not needed
+    }
+    EXPECT_GT(n, 5);
+  }
+}
+
+}  // namespace

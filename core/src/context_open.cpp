@@ -115,9 +115,8 @@ int BuildFullContext(SettingsContext *context, uint32_t flags) {
   context->description = CfgGetHooks().loadDescription(context);
   if (!context->description) return 0;
   const bool graphics = CfgGetBuildVariant() == CoreVariant::Gr;
-  if (context->work) {
-    context->work->context.evalStack = static_cast<int32_t *>(CfgAlloc(kEvalStackEntries * sizeof(int32_t)));
-  }
+  // Without its stack (memory) the evaluator answers 0 for every condition.
+  RulAllocEvalStack(context);
   context->buffer = graphics ? CfgGetHooks().grAllocDevmodeBuffer(context, kind) : CfgCreateSettingsBuffer(context, kind);
   if (kind == 0 || (flags & kOpenReadStored)) {
     if (graphics) {
@@ -213,10 +212,7 @@ void CfgFreeContext(SettingsContext *context, int releaseKind) {
   if (context->pictureModule) FreeLibrary(context->pictureModule);
   context->stringModule = nullptr;
   context->pictureModule = nullptr;
-  if (state) {
-    CfgFree(state->evalStack);
-    state->evalStack = nullptr;
-  }
+  RulFreeEvalStack(context);
   CfgFreeTemplateCopies(context);
   CfgFree(context->buffer);
   context->buffer = nullptr;

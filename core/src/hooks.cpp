@@ -11,8 +11,9 @@ int NothingOffered(SettingsContext *, uint16_t, uint32_t, uint32_t *, uint32_t *
   return 0;
 }
 
-constexpr CoreHooks kDefaultHooks = {NothingOffered, RulGetFeatureModules, CfgCreateSettingsBuffer,
-                                     PerRefreshPrinterSettings, RulLoadCompiledDescription};
+constexpr CoreHooks kDefaultHooks = {NothingOffered,          RulGetFeatureModules,       CfgCreateSettingsBuffer,
+                                     PerRefreshPrinterSettings, RulLoadCompiledDescription, RulComputeItemValue,
+                                     RulJudgeHookValue};
 
 // Set when a library attaches (one thread) and by tests; read on every
 // call. Constant-initialised, so loading a library runs no code for it.
@@ -30,6 +31,8 @@ void CfgSetHooks(const CoreHooks *hooks) {
   if (hooks->grAllocDevmodeBuffer) g_hooks.grAllocDevmodeBuffer = hooks->grAllocDevmodeBuffer;
   if (hooks->grRefreshPrinterSettings) g_hooks.grRefreshPrinterSettings = hooks->grRefreshPrinterSettings;
   if (hooks->loadDescription) g_hooks.loadDescription = hooks->loadDescription;
+  if (hooks->computeItemValue) g_hooks.computeItemValue = hooks->computeItemValue;
+  if (hooks->judgeHookValue) g_hooks.judgeHookValue = hooks->judgeHookValue;
 }
 
 int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,

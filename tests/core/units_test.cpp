@@ -103,11 +103,11 @@ TEST(Units, ItemDotsAndTheContextsDisplayUnit) {
   EXPECT_EQ(CfgItemDotsToDisplayUnits(context.get(), 0, 1201), 101u);
 }
 
-TEST(Units, ControlRangesWaitForTheirControls) {
+TEST(Units, AControlWithoutNodeHasNoRange) {
   ItemContext context;
   ASSERT_TRUE(context.complete());
-  int placeholder = 0;
-  const auto *control = reinterpret_cast<const ControlDescriptor *>(&placeholder);
+  const ControlDescriptor unbound{};
+  const ControlDescriptor *control = &unbound;
   uint32_t lo = 3, hi = 4;
   EXPECT_EQ(CfgGetControlRangeUnits(context.get(), control, &lo, &hi), 0);
   EXPECT_EQ(lo, 3u);

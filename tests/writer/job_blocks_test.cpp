@@ -98,11 +98,38 @@ TEST_F(JobBlocks, TheNotificationLineMasksTheChosenNoticesByTheSupportedOnes) {
 }
 
 TEST_F(JobBlocks, WithoutANodeForEitherItemNoNoticeIsOfferedAndTheLineIsLeftOut) {
-  // The description names neither item 530 nor 531 (it has no nodes).
+  // A description that names neither item 530 nor 531.
+  CfgDestroyContext(context_, kReleaseDestroy);
+  use_empty_description();
+  context_ = CfgOpenContext(printer_, printer_, nullptr, kModeGraphicsCall);
+  ASSERT_NE(context_, nullptr);
   EXPECT_EQ(GrIsValueOffered(context_, melv::item::kdmFunc2SelectJobComplete, 0), 0);
   EXPECT_EQ(GrIsValueOffered(context_, melv::item::kdmFunc2SelectJobErr, 0), 0);
   EXPECT_EQ(GrIsValueOffered(nullptr, melv::item::kdmFunc2SelectJobErr, 0), 0);
   EXPECT_EQ(OutNotificationWanted(context_), 0);
+}
+
+TEST_F(JobBlocks, TheNotificationLineIsLeftOutWhereTheDescriptionsRulesExcludeBothNotices) {
+  using namespace melv::item;
+  // The model's description offers the notices except on pass-through jobs.
+  struct Case {
+    std::uint64_t binder;
+    int offered;
+  };
+  for (const Case &c : {Case{0, 1}, Case{1, 0}}) {
+    SCOPED_TRACE(c.binder);
+    CfgSetItemValue(context_, kdmJobBinder, c.binder);
+    EXPECT_EQ(GrIsValueOffered(context_, kdmFunc2SelectJobComplete, 0), c.offered);
+    EXPECT_EQ(GrIsValueOffered(context_, kdmFunc2SelectJobErr, 0), c.offered);
+    EXPECT_EQ(OutNotificationWanted(context_), c.offered);
+    WriterHarness h;
+    ASSERT_EQ(OutWriteJobBlocks(h.state, context_, JobBlocksInput{}), 1);
+    Decoded d = DecodeStream(h.sink.bytes);
+    const bool written = std::any_of(d.got.blocks.begin(), d.got.blocks.end(), [](const dump::Block &b) {
+      return b.kind == dump::BlockKind::notification;
+    });
+    EXPECT_EQ(written, c.offered == 1);
+  }
 }
 
 TEST_F(JobBlocks, PageOneOpensWithTheJobTextNameAndDeviceModeAndAResetWithTheJobTextOnly) {
@@ -115,6 +142,7 @@ TEST_F(JobBlocks, PageOneOpensWithTheJobTextNameAndDeviceModeAndAResetWithTheJob
   std::memcpy(devmode.data() + 68, sizes, sizeof sizes);
   std::memcpy(devmode.data() + 220, "MELV", 4);
   JobBlocksInput input{name.data(), name.size(), devmode.data(), devmode.size()};
+  // The model offers the job notices: page 1 carries their line.
   ASSERT_EQ(OutWriteJobBlocks(h.state, context_, input), 1);
   ASSERT_EQ(OutBeginPage(h.state, context_), 1);
   ASSERT_EQ(OutEndPage(h.state, context_), 1);
@@ -128,14 +156,15 @@ TEST_F(JobBlocks, PageOneOpensWithTheJobTextNameAndDeviceModeAndAResetWithTheJob
   Decoded d = DecodeStream(h.sink.bytes);
   EXPECT_EQ(d.exit, 0) << d.got.messages();
   const std::uint32_t nameLine = 20 + static_cast<std::uint32_t>(name.size()) + 3;
-  EXPECT_EQ(BlockList(d.got), (Blocks{{0xF3, 0}, {0xF3, nameLine}, {0xF7, kDevmodeSize}, {0xF4, 0}, {0xF0, 0},
-                                      {0xF5, 20}, {0xF1, 0}, {0xF3, 0}, {0xF4, 0}, {0xF0, 0}, {0xF5, 20},
-                                      {0xF1, 0}}));
+  EXPECT_EQ(BlockList(d.got),
+            (Blocks{{0xF3, 0}, {0xF3, nameLine}, {0xF3, kNotificationLineBytes}, {0xF7, kDevmodeSize}, {0xF4, 0},
+                    {0xF0, 0}, {0xF5, 20}, {0xF1, 0}, {0xF3, 0}, {0xF4, 0}, {0xF0, 0}, {0xF5, 20}, {0xF1, 0}}));
   EXPECT_EQ(Payload(d.got.blocks[1]), "@PJL SET JOBNAME = \"Quarterly 'report'\"\r\n");
-  EXPECT_TRUE(d.got.blocks[7].device_reset);
+  EXPECT_EQ(d.got.blocks[2].kind, dump::BlockKind::notification);
+  EXPECT_TRUE(d.got.blocks[8].device_reset);
   // The device mode went out as the caller gave it.
-  EXPECT_TRUE(std::equal(devmode.begin(), devmode.end(), d.got.blocks[2].payload.begin()));
-  EXPECT_EQ(d.got.blocks[2].devmode.signature_ok, true);
+  EXPECT_TRUE(std::equal(devmode.begin(), devmode.end(), d.got.blocks[3].payload.begin()));
+  EXPECT_EQ(d.got.blocks[3].devmode.signature_ok, true);
 }
 
 TEST(DevmodeBlock, TakesTheLargerSizeAndNeverReadsPastTheCallersBuffer) {

@@ -35,6 +35,13 @@ struct CoreHooks {
   // the process list), or null. Default: RulLoadCompiledDescription; tests
   // that need no description give an empty one.
   CompiledDescription *(*loadDescription)(SettingsContext *context);
+  // The value a computed item (723-914) enters a condition with, asked at
+  // every evaluation. Default: RulComputeItemValue (0 until computed items
+  // exist); melvgr sets its own dispatcher.
+  uint32_t (*computeItemValue)(SettingsContext *context, uint16_t id);
+  // The value of a feature module's judge-hook item (1260-1419), likewise.
+  // Default: RulJudgeHookValue (0 until the modules exist).
+  uint32_t (*judgeHookValue)(SettingsContext *context, uint16_t id);
 };
 
 // The library's hooks; the defaults until CfgSetHooks.

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "core/description/description_cache.hpp"
+#include "core/description/node_queries.hpp"
+#include "core/description/rule_evaluation.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/settings_context.hpp"
@@ -34,39 +36,12 @@ int CfgLoadString(SettingsContext *context, uint32_t id, char16_t *buffer, int c
 int RulGetFreeSizeControlLimits(SettingsContext *context, const ControlDescriptor *control, int32_t *maximum,
                                 int32_t *minimum);
 
-// UI node queries (pending/node_queries.cpp): 1 and the numeric range of the
-// description node a control is bound to, 0 when it has none.
-int RulGetControlNodeRange(SettingsContext *context, const ControlDescriptor *control, int32_t *minimum,
-                           int32_t *maximum);
-
-// UI node queries by item (pending/node_queries.cpp): the node's kind with
-// its flags cleared (0: no node), the number of its choices (-1: no node)
-// and its value data (the first choice of a list; null: none, and the
-// current index is left alone).
-uint32_t RulGetNodeKind(uint16_t id, SettingsContext *context);
-int RulCountNodeChoices(uint16_t id, SettingsContext *context);
-DescriptionChoice *RulGetNodeChoices(uint16_t id, SettingsContext *context, int32_t *current);
-
-// The compiled description's UI resource library name
-// (pending/node_queries.cpp): the header's text, null without a
-// description.
-const char16_t *RulGetUiResDllName(SettingsContext *context);
-
-// Node queries, condition evaluation and capability lists by item
-// (pending/node_queries.cpp, pending/rule_conditions.cpp,
-// pending/capability_lists.cpp), answering as a description without nodes
-// or rules does: no item has a node (RulGetItemNode null,
-// RulItemHasActiveNode 0), and a choice without a node is not excluded
-// (RulIsChoiceExcluded 0). So nothing asks for a value a description does
-// not offer: melvgr's notification line, which needs an active node, is
-// left out, as it is for a real description that names neither item.
-DescriptionNode *RulGetItemNode(uint16_t id, SettingsContext *context);
-int RulItemHasActiveNode(SettingsContext *context, int unused, uint16_t id);
-int RulIsChoiceExcluded(DescriptionNode *node, uint32_t option, SettingsContext *context);
-
-// Node of an item through the item-control table or the description
-// (pending/item_node.cpp); null while the node queries do not exist.
-DescriptionNode *ApiFindItemNode(uint16_t id, SettingsContext *context);
+// Providers of the values that computed items (723-914) and the feature
+// modules' judge-hook items (1260-1419) enter conditions with
+// (pending/computed_items.cpp): 0 for every item until they land. The
+// evaluator reaches them through CoreHooks.
+uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id);
+uint32_t RulJudgeHookValue(SettingsContext *context, uint16_t id);
 
 // Settings-buffer construction (pending/settings_buffer.cpp): a new
 // zero-filled buffer with the driver's device-mode header, the private

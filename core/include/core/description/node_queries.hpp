@@ -29,7 +29,8 @@ uint32_t RulGetNodeKindWord(uint16_t id, SettingsContext *context);
 // RulGetNodeValue of the item's node (image_queries.hpp); 0 without one.
 uint32_t RulGetNodeCurrentValue(uint16_t id, SettingsContext *context);
 // The node's value data (the first choice of a list); with `current` given
-// and a kind with bit 0 set the node's current index is stored there. No
+// and a kind with bit 0 set the node's current index is stored there (an
+// image from disk may hold one beyond the list: walk, never index). No
 // node: null and `current` is left alone.
 void *RulGetNodeChoices(uint16_t id, SettingsContext *context, int32_t *current);
 // -1 without a node; 0 for Boolean, Numeric and String nodes (and nodes

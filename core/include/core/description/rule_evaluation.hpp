@@ -54,6 +54,9 @@ const CustomMediaRow *RulFindCustomMediaRow(uint32_t option);
 RuleLink RulCustomMediaBaseCondition(SettingsContext *context, const ExclusiveRecord *record, uint16_t quotItem);
 
 // The message id of the first alert entry whose condition holds; 0 for none.
+// Message and page ids are returned as the image holds them; the cache check
+// does not test them, so callers look them up and treat a missing one as
+// none.
 uint16_t RulFirstFiringAlert(RuleLink firstAlert, SettingsContext *context);
 uint16_t RulFindFiringAlert(DescriptionNode *node, SettingsContext *context);
 

@@ -1,7 +1,10 @@
 // A compiled-description cache file from outside: checked as the loader
 // checks it, and when accepted fixed up and read the way the driver reads an
 // image: the whole canonical dump (every node, choice, rule, condition,
-// command block and font) and the value of every item with a slot. The
+// command block and font) and the value of every item with a slot; then
+// its rules run against a context of the model tables: every choice test,
+// every alert and the re-evaluation of all nodes, which must leave the
+// evaluation stack as they found it. The
 // header's size is set to the input's size first, as the loader compares
 // them before the check, so the fuzzer need not find it.
 #include <cstdint>
@@ -11,13 +14,39 @@
 #include "core/description/image_builder.hpp"
 #include "core/description/image_check.hpp"
 #include "core/description/image_queries.hpp"
+#include "core/description/node_queries.hpp"
+#include "core/description/rule_evaluation.hpp"
 #include "core/model_database.hpp"
+#include "item_context.hpp"
 
 namespace {
 
 volatile uint64_t sink;
 
 void count_dump(void *, const char *text, size_t length) { sink = sink + length + static_cast<unsigned char>(text[0]); }
+
+// The rules of a fixed-up image, run the way the UI and the interfaces run
+// them, on a context with custom media.
+void RunRules(CompiledDescription *image) {
+  melv::test::ItemContext context;
+  if (!context.complete() || RulAllocEvalStack(context.get()) != 0) return;
+  context->description = image;
+  context->work->context.modelFlags = 1;
+  for (int n = 0; n < context->items->count; ++n) {
+    DescriptionNode *node = RulGetNodeOfDescriptor(context.get(), n);
+    if (!node) continue;
+    sink = sink + RulIsChoiceExcluded(node, 0, context.get()) + RulIsChoiceMarked(node, 0, context.get()) +
+           RulFindFiringAlert(node, context.get());
+    if (RulIsListShape(RulNodeValueShape(node->kind))) {
+      for (auto *choice = static_cast<DescriptionChoice *>(node->values); choice; choice = choice->next)
+        sink = sink + RulIsChoiceExcluded(node, static_cast<uint16_t>(choice->optionId), context.get());
+    }
+  }
+  sink = sink + RulIsChoiceExcluded(RulFindItemNode(29, context.get()), 13710, context.get());
+  sink = sink + RulReevaluateAllNodes(context.get());
+  if (context->work->context.evalTop != 0) __builtin_trap();
+  RulFreeEvalStack(context.get());
+}
 
 }  // namespace
 
@@ -35,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RulDumpDescription(&view, &dump);
     for (uint16_t item = 1; item <= 1543; ++item) sink = sink + RulGetImageItemValue(item, image);
     for (uint16_t item = 10001; item <= 10434; ++item) sink = sink + RulGetImageItemValue(item, image);
+    RunRules(image);
   }
   CfgFree(image);
   return 0;

@@ -128,6 +128,25 @@ TEST_F(NodeQueries, ExportedInterfacesFindNodesThroughTheirControls) {
   basic->kind = kPagePrinterSheet;
   EXPECT_EQ(ApiFindItemNode(item::kdmMediaType, context_), nullptr);
   basic->kind = kind;
+  // Nor is a page whose own condition holds: it is not shown.
+  const RpnCell hidden[2] = {{kRpnItem, item::kdmScaleH}, {kRpnOperator, kOpEnd}};
+  ExclusiveRecord pageRules{};
+  pageRules.judge1 = RulLinkOf(hidden);
+  DescriptionNode pageNode{};
+  pageNode.keywordId = basic->nameIndex;
+  pageNode.exclusive = &pageRules;
+  pageNode.next = model_->nodeList;
+  CompiledDescription *withPage = static_cast<CompiledDescription *>(CfgAlloc(sizeof(CompiledDescription)));
+  ASSERT_NE(withPage, nullptr);
+  *withPage = *model_;
+  withPage->nodeList = &pageNode;
+  context_->description = withPage;
+  CfgSetItemValue(context_, item::kdmScaleH, 0);
+  EXPECT_EQ(ApiFindItemNode(item::kdmMediaType, context_), media);
+  CfgSetItemValue(context_, item::kdmScaleH, 1);
+  EXPECT_EQ(ApiFindItemNode(item::kdmMediaType, context_), nullptr);
+  context_->description = model_;
+  CfgFree(withPage);
   control->node = nullptr;
 
   // A control's numeric range.

@@ -237,9 +237,31 @@ TEST_F(RuleEvaluation, CustomMediaFollowTheStandardMediaTheyAreBasedOn) {
   EXPECT_EQ(RulIsChoiceExcluded(media, kCustom3, context_), 0);
   // The standard media keep their own rules.
   EXPECT_EQ(RulIsChoiceExcluded(media, Option("IDS_MEDIATYPE_TRANSPARENCY"), context_), 1);
+
+  // A custom media with an entry of its own: its condition, unless it is
+  // false, the media setting is not locked and the base condition holds.
+  const RpnCell never[2] = {Literal(0), kEnd};
+  const RpnCell always[2] = {Literal(1), kEnd};
+  ItemRuleEntry own{0, RulLinkOf(never), 0, 0, kCustom3, {}};
+  ExclusiveRecord record = *media->exclusive;
+  record.itemRule = RulLinkOf(&own);
+  CfgSetItemValue(context_, item::wdmCustomMedia3Quot, 2);  // transparencies, two-sided: excluded
+  EXPECT_EQ(RulExclusiveChoiceExcluded(&record, kCustom3, context_), 1);
+  CfgSetItemValue(context_, item::kdmLock000InfoBitMedia, 1);
+  EXPECT_EQ(RulExclusiveChoiceExcluded(&record, kCustom3, context_), 0);
+  own.judge1 = RulLinkOf(always);
+  EXPECT_EQ(RulExclusiveChoiceExcluded(&record, kCustom3, context_), 1);
+  CfgSetItemValue(context_, item::kdmLock000InfoBitMedia, 0);
+  own.judge1 = RulLinkOf(never);
+  CfgSetItemValue(context_, item::wdmCustomMediaDataNum, 2);
+  EXPECT_EQ(RulExclusiveChoiceExcluded(&record, kCustom3, context_), 1);
+  // The first condition alone takes no substitution.
+  EXPECT_EQ(RulExclusiveChoiceJudge1(&record, kCustom3, context_), 0);
+  EXPECT_EQ(RulExclusiveChoiceJudge1(&record, Option("IDS_MEDIATYPE_PLAIN"), context_), 1);
+
   // Without the control the base condition is none.
+  CfgSetItemValue(context_, item::wdmCustomMediaDataNum, 3);
   control->nameIndex = 0;
-  CfgSetItemValue(context_, item::wdmCustomMedia3Quot, 2);
   EXPECT_EQ(RulIsChoiceExcluded(media, kCustom3, context_), 0);
 }
 

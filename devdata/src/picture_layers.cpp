@@ -51,10 +51,12 @@ uint32_t collect_code(PatArray *list, const PrnInfoEx &record, const char *code_
   return 0;
 }
 
-// Puts `name` in place of the body layer.
+// Puts `name` in place of the body layer. Only a memory failure counts: a
+// name too long is passed over, as everywhere in a picture.
 uint32_t replace_body(PatArray *list, const char *name) {
   PatRemoveLayersByNumber(list, kBodyLayer);
-  return PatAddLayer(list, name, 0, 0, kBodyLayer);
+  const uint32_t error = PatAddLayer(list, name, 0, 0, kBodyLayer);
+  return error == ERROR_NOT_ENOUGH_MEMORY ? error : 0;
 }
 
 bool back_view(int32_t first_code) {

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "devdata/devdata.h"
+#include "fresh_root.hpp"
 #include "plat/bitmap.h"
 #include "plat/errors.h"
 #include "plat/memory.h"
@@ -92,6 +94,24 @@ class DevdataPictureExports : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(PatSetLocale("JP")); }
 };
+
+// The generator draws the same bytes on every run: a new run gives the
+// files the library was built from.
+TEST(DevdataPictureGenerator, DrawsTheSameBytesEveryRun) {
+  const std::filesystem::path folder = melv::test::root() / "pictures";
+  std::filesystem::create_directories(folder);
+  const auto run = melv::test::run_program(MELV_MAKE_PICTURES, {folder.string()});
+  ASSERT_EQ(run.code(), 0) << run.err;
+  int files = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    ++files;
+    const std::string built = melv::test::read_file(std::filesystem::path(MELV_BUILT_PICTURES) / entry.path().filename());
+    EXPECT_FALSE(built.empty());
+    EXPECT_TRUE(melv::test::read_file(entry.path()) == built);
+  }
+  EXPECT_EQ(files, 47);  // 46 bitmaps and their resource source
+}
 
 TEST_F(DevdataPictureExports, TheLibrarysBitmapsAndTheirMasks) {
   int found = 0;

@@ -429,11 +429,14 @@ typedef struct PeripheralProfile {
 DEVDATA_EXTERN_C_BEGIN
 
 /* The layered picture of the current status, for the model and the options
- * of the record; free it with PatDisposeBitmapInfo. */
+ * of the record; free it with PatDisposeBitmapInfo. A record without any
+ * status shows its model and units from the front; a device type without
+ * status priorities (class 0x8000) gets a picture without layers. */
 DEVDATA_API BitmapInfoSet *PatCreateBitmapInfo(uint32_t dwDeviceType, const QueryInfo *pInfo, uint8_t bVersion);
 /* Frees a picture set or a single picture (a BitmapInfo block of its own).
  * A set is checked whole first: 87 and nothing freed for null, a block of
- * another kind or a set holding a picture of another kind. */
+ * another kind, or a set whose pictures are not 24-byte BitmapInfo records
+ * of kind 200. */
 DEVDATA_API int32_t PatDisposeBitmapInfo(void *pBitmapInfo);
 /* A bitmap of the library's resources; the caller deletes the handle. */
 DEVDATA_API void *PatLoadBitmap(const char *pszName);

@@ -130,9 +130,9 @@ TEST_F(StringResources, SizesAreShownInTheDisplayUnitWithTheLanguagesDecimalMark
   CfgSetItemValue(context_, melv::item::kdmDspUnit, 1);
   EXPECT_EQ(load(752), u"User size (8.27 x 11.70in)");
   use_language(kGerman);
-  EXPECT_EQ(load(752), u"Benutzerdefiniert (8,27 x 11,70Zoll)");
+  EXPECT_EQ(load(752), u"Benutzerdef. Format (8,27 x 11,70Zoll)");
   CfgSetItemValue(context_, melv::item::kdmDspUnit, 0);
-  EXPECT_EQ(load(752), u"Benutzerdefiniert (210,0 x 297,0mm)");
+  EXPECT_EQ(load(752), u"Benutzerdef. Format (210,0 x 297,0mm)");  // the abbreviation's point before "(" stays
   EXPECT_EQ(load(153), u"mm");
   EXPECT_EQ(load(154), u"mm");  // the unit name follows the display unit
 }
@@ -188,6 +188,14 @@ TEST_F(StringResources, TrayNamesTakeTheItemsTextWithinTheCapacity) {
   EXPECT_EQ(load(50025), u"Output tray 9:Mailbox");
   EXPECT_EQ(load(821, 17), u"Output tray 9:Ma");
   EXPECT_EQ(load(821, 14), u"Output tray 9");
+}
+
+TEST_F(StringResources, AppendsNeverSplitASurrogatePair) {
+  use_platform_ini("[system]\nansi_code_page = 65001\n");
+  ASSERT_NE(open(kEnglish), nullptr);
+  CfgWriteItemText(context_, CfgFindDescriptor(context_, melv::item::wdmPrintPostTray9Name), u"A\U0001F5A8");
+  EXPECT_EQ(load(821, 18), u"Output tray 9:A\U0001F5A8");
+  EXPECT_EQ(load(821, 17), u"Output tray 9:A");
 }
 
 TEST_F(StringResources, ModulesFillTheirStringsWithinTheCapacityTheyAreGiven) {

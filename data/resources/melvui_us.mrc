@@ -2,6 +2,11 @@
 # settings library loads (post-formatted ids, constraint messages) and of
 # every option id of the value-display table. Built as MELVUIUS.DLL.
 # Ids 109-118, 752/753, 13379/13383 end in a space: the size follows.
+# The model data gives two ids two meanings: 31-37 are media types and, in
+# the post-format table, output trays (the tray name is appended); 118 is
+# the "none" preset and custom size 10 (the slot's name replaces it).
+# Ids 15000-15002 are the default job texts of the header and footer forms
+# 1-3 (PJL text: plain ASCII).
 # Ids 13273-13276 are formats: the first "%s" takes the minimum, the
 # second the maximum.
 language 0x0409
@@ -307,3 +312,6 @@ string 50022 "Output tray 6"
 string 50023 "Output tray 7"
 string 50024 "Output tray 8"
 string 50025 "Output tray 9"
+string 15000 "CONFIDENTIAL"
+string 15001 "DRAFT"
+string 15002 "COPY"

@@ -107,6 +107,8 @@ TEST_F(StringResources, EveryLanguageHasEveryText) {
   for (const ValueNameEntry &row : melv::model::kValueDisplayRows) {
     if (row.option != 0xFFFF) ids.insert(row.option);
   }
+  // melvgr's job texts of the header and footer forms.
+  ids.insert({15000, 15001, 15002});
   ASSERT_GT(ids.size(), 300u);
   ASSERT_NE(open(kEnglish), nullptr);
   for (uint32_t language : {kEnglish, kGerman}) {

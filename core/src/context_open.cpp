@@ -209,10 +209,7 @@ void CfgFreeContext(SettingsContext *context, int releaseKind) {
   if (releaseKind == kReleasePark || releaseKind == kReleaseParkCaps || releaseKind == kReleaseDestroy) {
     PerFreeFontItems(context);
   }
-  if (context->stringModule) FreeLibrary(context->stringModule);
-  if (context->pictureModule) FreeLibrary(context->pictureModule);
-  context->stringModule = nullptr;
-  context->pictureModule = nullptr;
+  CfgFreeResourceLibraries(context);
   if (state) {
     CfgFree(state->evalStack);
     state->evalStack = nullptr;

@@ -90,7 +90,8 @@ TEST_F(StringResources, MissingLibrariesAndStringsLeaveTheBufferEmpty) {
   EXPECT_EQ(load(2027, 1), u"");
   // No description names a library: nothing is loaded.
   CfgFreeResourceLibraries(context_);
-  context_->description = shared_;
+  CompiledDescription unnamed{};
+  context_->description = &unnamed;
   EXPECT_EQ(load(2026), u"");
   context_->description = &description_;
 }

@@ -12,9 +12,10 @@
 // Usage: devdata_make_pictures OUTPUT_FOLDER
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "bmp_writer.hpp"
 
 namespace {
 
@@ -40,9 +41,8 @@ enum Colour : uint8_t {
   kWhite = 255,
 };
 
-struct Rgb {
-  uint8_t r, g, b;
-};
+using melv::bmpwrite::Rgb;
+using melv::bmpwrite::write_file;
 
 Rgb palette_entry(int index) {
   switch (index) {
@@ -132,9 +132,9 @@ void cassette(Canvas &c, int top) {
   c.fill(158, top + 9, 178, top + 13, kInk);  // handle
 }
 
-// The body seen from the front: output tray on top, panel, front cover and
-// one cassette per tray. Model type 2 is taller and carries a scanner lid.
-Canvas front_body(int bottom, int trays, bool scanner) {
+// The body's box on white, under a scanner lid on model type 2; both views
+// draw it.
+Canvas body_outline(int bottom, bool scanner) {
   Canvas c(320, 200, kWhite);
   if (scanner) {
     c.fill(kLeft - 4, kTop - 12, kRight + 4, kTop, kBodyShade);
@@ -142,6 +142,13 @@ Canvas front_body(int bottom, int trays, bool scanner) {
   }
   c.fill(kLeft, kTop, kRight, bottom, kBody);
   c.frame(kLeft, kTop, kRight, bottom, 2, kInk);
+  return c;
+}
+
+// The body seen from the front: output tray on top, panel, front cover and
+// one cassette per tray. Model type 2 is taller and carries a scanner lid.
+Canvas front_body(int bottom, int trays, bool scanner) {
+  Canvas c = body_outline(bottom, scanner);
   c.fill(124, kTop + 5, 196, kTop + 13, kSlot);  // output tray
   c.fill(198, kTop + 16, 220, kTop + 28, kPanel);
   c.fill(201, kTop + 19, 212, kTop + 24, kDisplay);
@@ -153,13 +160,7 @@ Canvas front_body(int bottom, int trays, bool scanner) {
 
 // The body seen from the back: rear cover, vents and the power inlet.
 Canvas back_body(int bottom, bool scanner) {
-  Canvas c(320, 200, kWhite);
-  if (scanner) {
-    c.fill(kLeft - 4, kTop - 12, kRight + 4, kTop, kBodyShade);
-    c.frame(kLeft - 4, kTop - 12, kRight + 4, kTop, 1, kInk);
-  }
-  c.fill(kLeft, kTop, kRight, bottom, kBody);
-  c.frame(kLeft, kTop, kRight, bottom, 2, kInk);
+  Canvas c = body_outline(bottom, scanner);
   c.fill(kLeft + 4, 48, kRight - 4, 102, kBack);
   c.frame(kLeft + 4, 48, kRight - 4, 102, 1, kInk);
   for (int y = 56; y < 96; y += 6) c.fill(126, y, 150, y + 2, kInk);  // vents
@@ -278,94 +279,15 @@ Canvas mask_of(const Canvas &picture) {
 
 // ---- BI_RLE8 .bmp files -----------------------------------------------------
 
-void put16(std::vector<uint8_t> &out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-void put32(std::vector<uint8_t> &out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-// One row: encoded runs for repeats, absolute runs for stretches of three
-// or more differing pixels, single encoded pixels otherwise; at most 255
-// pixels a run.
-void encode_row(const Canvas &c, int y, std::vector<uint8_t> &out) {
-  const int w = c.width();
-  int x = 0;
-  while (x < w) {
-    int run = 1;
-    while (x + run < w && run < 255 && c.at(x + run, y) == c.at(x, y)) ++run;
-    if (run >= 2) {
-      out.push_back(static_cast<uint8_t>(run));
-      out.push_back(c.at(x, y));
-      x += run;
-      continue;
-    }
-    int stretch = 1;  // stops before the next repeat begins
-    while (x + stretch < w && stretch < 255 && !(x + stretch + 1 < w && c.at(x + stretch, y) == c.at(x + stretch + 1, y)))
-      ++stretch;
-    if (stretch < 3) {
-      for (int i = 0; i < stretch; ++i) {
-        out.push_back(1);
-        out.push_back(c.at(x + i, y));
-      }
-    } else {
-      out.push_back(0);
-      out.push_back(static_cast<uint8_t>(stretch));
-      for (int i = 0; i < stretch; ++i) out.push_back(c.at(x + i, y));
-      if (stretch % 2 != 0) out.push_back(0);  // absolute runs end on a word
-    }
-    x += stretch;
-  }
-}
-
-// Rows bottom-up, each closed by an end of line, then the end of bitmap.
-std::vector<uint8_t> rle8(const Canvas &c) {
-  std::vector<uint8_t> out;
-  for (int y = c.height() - 1; y >= 0; --y) {
-    encode_row(c, y, out);
-    out.push_back(0);
-    out.push_back(0);
-  }
-  out.push_back(0);
-  out.push_back(1);
-  return out;
-}
-
+// The picture as an 8-bit BI_RLE8 file with the full colour table.
 std::vector<uint8_t> bmp_file(const Canvas &c) {
-  constexpr uint32_t kColours = 256, kHeaders = 14 + 40;
-  const std::vector<uint8_t> bits = rle8(c);
-  const uint32_t offset = kHeaders + kColours * 4;
-  std::vector<uint8_t> out;
-  out.push_back('B');
-  out.push_back('M');
-  put32(out, offset + static_cast<uint32_t>(bits.size()));
-  put32(out, 0);
-  put32(out, offset);
-  put32(out, 40);
-  put32(out, static_cast<uint32_t>(c.width()));
-  put32(out, static_cast<uint32_t>(c.height()));  // positive: bottom-up
-  put16(out, 1);
-  put16(out, 8);
-  put32(out, 1);  // BI_RLE8
-  put32(out, static_cast<uint32_t>(bits.size()));
-  put32(out, 2835);  // 72 dots per inch
-  put32(out, 2835);
-  put32(out, kColours);
-  put32(out, 0);
-  for (uint32_t i = 0; i < kColours; ++i) {
-    const Rgb rgb = palette_entry(static_cast<int>(i));
-    out.insert(out.end(), {rgb.b, rgb.g, rgb.r, 0});
-  }
-  out.insert(out.end(), bits.begin(), bits.end());
-  return out;
-}
-
-bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
+  std::vector<uint8_t> bottom_up;
+  for (int y = c.height() - 1; y >= 0; --y)
+    for (int x = 0; x < c.width(); ++x) bottom_up.push_back(c.at(x, y));
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 256; ++i) colours.push_back(palette_entry(i));
+  return melv::bmpwrite::bmp_file(c.width(), c.height(), 8, melv::bmpwrite::kBiRle8, colours,
+                                  melv::bmpwrite::rle8(bottom_up, c.width(), c.height(), false));
 }
 
 }  // namespace

@@ -22,19 +22,7 @@ using melv::test::CompanionMode;
 using melv::test::StandIn;
 namespace item = melv::item;
 
-class SettingsQueries : public melv::test::PrinterFixture {
- protected:
-  void SetUp() override {
-    PrinterFixture::SetUp();
-    context_ = CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
-    ASSERT_NE(context_, nullptr);
-  }
-  void TearDown() override {
-    if (context_) CfgDestroyContext(context_, kReleaseDestroy);
-    PrinterFixture::TearDown();
-  }
-  SettingsContext *context_ = nullptr;
-};
+class SettingsQueries : public melv::test::ContextFixture {};
 
 TEST_F(SettingsQueries, TheFirstDigitOfTheCountryChoosesTheLocaleDefaults) {
   const struct {

@@ -26,6 +26,10 @@ struct BenchPrinter {
     info = melv::test::printer_info(handle, 2);
   }
   const PRINTER_INFO_2W *record() const { return reinterpret_cast<const PRINTER_INFO_2W *>(info.data()); }
+  // A context in command-string mode, as the benchmarks open it.
+  SettingsContext *open_context() const {
+    return CfgCreateContextWithInfo(handle, handle, nullptr, 0, kModeCommandString, 0, record());
+  }
 };
 
 BenchPrinter &Printer() {
@@ -36,8 +40,7 @@ BenchPrinter &Printer() {
 void BM_CreateContextWarm(benchmark::State &state) {
   BenchPrinter &p = Printer();
   for (auto _ : state) {
-    SettingsContext *context =
-        CfgCreateContextWithInfo(p.handle, p.handle, nullptr, 0, kModeCommandString, 0, p.record());
+    SettingsContext *context = p.open_context();
     benchmark::DoNotOptimize(context);
     CfgReleaseContext(context);
   }
@@ -48,8 +51,7 @@ BENCHMARK(BM_CreateContextWarm);
 void BM_CreateContextCold(benchmark::State &state) {
   BenchPrinter &p = Printer();
   for (auto _ : state) {
-    SettingsContext *context =
-        CfgCreateContextWithInfo(p.handle, p.handle, nullptr, 0, kModeCommandString, 0, p.record());
+    SettingsContext *context = p.open_context();
     benchmark::DoNotOptimize(context);
     CfgDestroyContext(context, kReleaseDestroy);
   }
@@ -58,7 +60,7 @@ BENCHMARK(BM_CreateContextCold);
 
 void BM_HistoryPushPop(benchmark::State &state) {
   BenchPrinter &p = Printer();
-  SettingsContext *context = CfgCreateContextWithInfo(p.handle, p.handle, nullptr, 0, kModeCommandString, 0, p.record());
+  SettingsContext *context = p.open_context();
   for (auto _ : state) {
     CfgPushHistory(context);
     CfgPopHistory(context, 1);

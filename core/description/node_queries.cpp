@@ -6,6 +6,7 @@
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/settings_queries.hpp"
 
 namespace {
 
@@ -162,8 +163,7 @@ DescriptionNode *ApiFindItemNode(uint16_t id, SettingsContext *context) {
   if (page && (page->kind & (kPageDocumentSheet | 0x20))) {
     // A page whose own condition holds is not shown, so its control offers
     // nothing; the item's node speaks for it then.
-    DescriptionNode *pageNode = page->nameIndex ? RulFindNodeById(context, page->nameIndex) : nullptr;
-    if (!pageNode || !RulIsChoiceExcluded(pageNode, 0, context)) {
+    if (!CfgEvalNodeCondition(context, page->nameIndex)) {
       DescriptionNode *node = RulGetControlNode(context, CfgFindControlById(context, page, row->control));
       if (node) return node;
     }

@@ -14,3 +14,5 @@ int PerWriteUserCodeToAlternateKey(SettingsContext *) { return 0; }
 int PerReadLockDefaultData(HANDLE, SettingsContext *) { return 0; }
 
 int PerWriteLockDefaultData(HANDLE, SettingsContext *) { return 0; }
+
+int PerWriteItemsByClass(HANDLE, SettingsContext *, int, int) { return 1; }

@@ -208,10 +208,7 @@ void CfgFreeContext(SettingsContext *context, int releaseKind) {
   if (releaseKind == kReleasePark || releaseKind == kReleaseParkCaps || releaseKind == kReleaseDestroy) {
     PerFreeFontItems(context);
   }
-  if (context->stringModule) FreeLibrary(context->stringModule);
-  if (context->pictureModule) FreeLibrary(context->pictureModule);
-  context->stringModule = nullptr;
-  context->pictureModule = nullptr;
+  CfgFreeResourceLibraries(context);
   RulFreeEvalStack(context);
   CfgFreeTemplateCopies(context);
   CfgFree(context->buffer);

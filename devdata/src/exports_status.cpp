@@ -1,6 +1,5 @@
-// devdata's status and name exports. Each runs its argument checks; the
-// work behind those not built yet (pictures) answers PAT_ERROR_MISSING
-// through PatNotBuiltYet.
+// devdata's status, picture and name exports, each after its argument
+// checks.
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +7,7 @@
 #include "export_checks.hpp"
 #include "library_state.hpp"
 #include "merge.hpp"
+#include "picture_set.hpp"
 #include "plat/text.h"
 #include "status_select.hpp"
 #include "status_text.hpp"
@@ -18,9 +18,6 @@ constexpr uint8_t kNameTag = 0x97;    // tray and bin names
 constexpr uint8_t kOptionTag = 0x96;  // option names
 constexpr uint32_t kNameTray = 1;
 constexpr uint32_t kNameOption = 3;
-
-// The seam where the later work plugs in.
-int32_t PatNotBuiltYet() { return PatFail(PAT_ERROR_MISSING); }
 
 // The status exports' own checks: a tree, the version byte, the class and a
 // tree whose records merge into `merged`.
@@ -53,13 +50,19 @@ DEVDATA_API BitmapInfoSet *PatCreateBitmapInfo(uint32_t dwDeviceType, const Quer
   PrnInfoEx merged{};
   if (!status_arguments_ok(dwDeviceType, pInfo, bVersion, merged))
     return PatFailNull<BitmapInfoSet>(ERROR_INVALID_PARAMETER);
-  PatNotBuiltYet();
-  return nullptr;
+  BitmapInfoSet *set = nullptr;
+  const uint32_t error = PatCreatePictureSet(dwDeviceType, merged, &set);
+  if (error != 0) return PatFailNull<BitmapInfoSet>(error);
+  PatSucceed();
+  return set;
 }
 
+// A set is checked whole before any of it is freed, so a refused set can be
+// handed back again without a double free.
 DEVDATA_API int32_t PatDisposeBitmapInfo(void *pBitmapInfo) {
   if (pBitmapInfo == nullptr) return PatFail(ERROR_INVALID_PARAMETER);
-  return PatNotBuiltYet();
+  const uint32_t error = PatDisposePictureBlock(pBitmapInfo);
+  return error == 0 ? PatSucceed() : PatFail(error);
 }
 
 // A text kind other than 1 or 2 has no string table: PAT_ERROR_MISSING.

@@ -251,6 +251,13 @@ uint16_t base_media_of(const Items &items, int32_t number) {
   return static_cast<uint16_t>(PatLookupCode(base->dwMediaBits, kPatMediaBits));
 }
 
+// Reads a list through `read` when the monitor reported it; an absent list
+// leaves what the info holds.
+uint32_t read_if_present(const PMList *list, uint32_t (*read)(const Items &, PrnInfoEx &), PrnInfoEx &info) {
+  const Items items = items_of(list);
+  return items.present() ? read(items, info) : 0;
+}
+
 }  // namespace
 
 uint32_t PatConvertStatusRecord(uint32_t device_type, const PMStatusRecord &record, uint32_t sections,
@@ -259,14 +266,8 @@ uint32_t PatConvertStatusRecord(uint32_t device_type, const PMStatusRecord &reco
   if (sections & (kPatReadStatusWord | kPatReadEngineStatus)) PatClearInfoList(&info, "pEngineStatus");
   if ((sections & kPatReadStatusWord) && reported(record.pStatusWord) && *record.pStatusWord != kNotReported)
     read_status_word(device_type, *record.pStatusWord, info, error);
-  if (error == 0 && (sections & kPatReadEmulations)) {
-    const Items items = items_of(record.pEmulations);
-    if (items.present()) error = read_emulations(items, info);
-  }
-  if (error == 0 && (sections & kPatReadFonts)) {
-    const Items items = items_of(record.pFonts);
-    if (items.present()) error = read_fonts(items, info);
-  }
+  if (error == 0 && (sections & kPatReadEmulations)) error = read_if_present(record.pEmulations, read_emulations, info);
+  if (error == 0 && (sections & kPatReadFonts)) error = read_if_present(record.pFonts, read_fonts, info);
   if (error == 0 && (sections & kPatReadEngineStatus)) error = read_engine_statuses(items_of(record.pEngineStatus), info);
   if (error == 0 && (sections & kPatReadEngineStatus) && info.pEngineStatus == nullptr &&
       !PatAddEngineStatus(&info, kPatStatusReady))
@@ -286,14 +287,8 @@ uint32_t PatConvertConfigRecord(const PMConfigRecord &record, uint32_t sections,
     error = read_basic_trays(items_of(record.pBasicTrays), info);
     info.dwTray = 0;
   }
-  if (error == 0 && (sections & kPatReadOutBins)) {
-    const Items items = items_of(record.pOutBins);
-    if (items.present()) error = read_bins(items, info);
-  }
-  if (error == 0 && (sections & kPatReadOptions)) {
-    const Items items = items_of(record.pOptions);
-    if (items.present()) error = read_options(items, info);
-  }
+  if (error == 0 && (sections & kPatReadOutBins)) error = read_if_present(record.pOutBins, read_bins, info);
+  if (error == 0 && (sections & kPatReadOptions)) error = read_if_present(record.pOptions, read_options, info);
   return error;
 }
 

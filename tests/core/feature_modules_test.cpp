@@ -122,17 +122,8 @@ TEST(BuildFeatures, BitsSevenEightAndTenToThirteenAreOn) {
   EXPECT_EQ(CfgIsBuildFeatureOn(64), 0);
 }
 
-class History : public melv::test::PrinterFixture {
+class History : public melv::test::ContextFixture {
  protected:
-  void SetUp() override {
-    PrinterFixture::SetUp();
-    context_ = CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
-    ASSERT_NE(context_, nullptr);
-  }
-  void TearDown() override {
-    CfgDestroyContext(context_, kReleaseDestroy);
-    PrinterFixture::TearDown();
-  }
   // Whether any descriptor carries a change mark.
   bool anyMarked() const {
     for (int i = 0; i < context_->items->count; ++i) {
@@ -140,7 +131,6 @@ class History : public melv::test::PrinterFixture {
     }
     return false;
   }
-  SettingsContext *context_ = nullptr;
 };
 
 TEST_F(History, APopWithRestoreAbandonsTheChangesSinceThePush) {

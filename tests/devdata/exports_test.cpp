@@ -1,5 +1,5 @@
 // The export frame: argument checks, the last-error convention, the fixed
-// records, the locale and the exports whose work is not built yet.
+// records, the locale and the argument checks of the other exports.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -131,9 +131,9 @@ struct GoodTree {
   }
 };
 
-// Past their own checks, the exports whose work is not built yet answer
-// PAT_ERROR_MISSING; their checks answer 87 before that.
-TEST(DevdataExports, LaterExportsCheckTheirArgumentsFirst) {
+// The tree, name, query and reply exports refuse bad arguments with 87
+// before doing any work, and leave the caller's buffer and size alone.
+TEST(DevdataExports, BadArgumentsAreRefusedBeforeAnyWork) {
   GoodTree tree;
   TreeNode bad_root(2, nullptr, 0);
   OwnedRecord record, small(912);
@@ -148,12 +148,11 @@ TEST(DevdataExports, LaterExportsCheckTheirArgumentsFirst) {
     std::function<bool()> call;
     uint32_t error;
   } cases[] = {
-      {"bitmap info", [&] { return PatCreateBitmapInfo(1, good, 3) != nullptr; }, PAT_ERROR_MISSING},
       {"bitmap info, null tree", [&] { return PatCreateBitmapInfo(1, nullptr, 3) != nullptr; }, 87},
       {"bitmap info, version 2", [&] { return PatCreateBitmapInfo(1, good, 2) != nullptr; }, 87},
       {"bitmap info, class 2", [&] { return PatCreateBitmapInfo(2, good, 3) != nullptr; }, 87},
       {"bitmap info, failed merge", [&] { return PatCreateBitmapInfo(1, bad_root.node(), 3) != nullptr; }, 87},
-      {"dispose", [&] { return PatDisposeBitmapInfo(text) != 0; }, PAT_ERROR_MISSING},
+      {"dispose a block of another kind", [&] { return PatDisposeBitmapInfo(text) != 0; }, 87},
       {"dispose null", [&] { return PatDisposeBitmapInfo(nullptr) != 0; }, 87},
       {"status string, no size", [&] { return PatGetStatusString(1, good, 3, 1, text, nullptr) != 0; }, 87},
       {"status string, class 0x4000", [&] { return PatGetStatusString(0x4000, good, 3, 1, text, &size) != 0; }, 87},

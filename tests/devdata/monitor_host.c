@@ -4,8 +4,8 @@
  * GetLastError and freeing what it receives with the layer's GlobalFree.
  * One line per call:
  *   NAME good=RESULT/ERROR bad=RESULT/ERROR
- * with the error in hex, then "version=HEX" and "records ..." lines, and
- * texts as "NAME=HEX size=N".
+ * with the error in hex, then "version=HEX", "records ...", "dib ..." and
+ * "picture ..." lines, and texts as "NAME=HEX size=N".
  * Usage: devdata_monitor_host LIBMELVPLAT LIBDEVDATA */
 #include <dlfcn.h>
 #include <stdint.h>
@@ -195,13 +195,17 @@ static int run(void) {
 
   void *bitmap;
   BEGIN("PatLoadBitmap");
-  CALL("good", (bitmap = pat.LoadBitmap("STATUS")) != NULL);
+  CALL("good", (bitmap = pat.LoadBitmap("BM_BASE_1")) != NULL);
   CALL("bad", pat.LoadBitmap(NULL) != NULL);
   END();
+  const uint32_t *dib;
   BEGIN("PatLoadDIBitmap");
-  CALL("good", pat.LoadDIBitmap("STATUS") != NULL);
+  CALL("good", (dib = pat.LoadDIBitmap("BM_POINT_1_B")) != NULL);
   CALL("bad", pat.LoadDIBitmap(NULL) != NULL);
+  CALL("no_mask", pat.LoadDIBitmap("BM_BASE_1_B") != NULL);
   END();
+  /* The info header's size, width, height, and planes and depth. */
+  if (dib != NULL) printf("dib %u %ux%u %08x\n", (unsigned)dib[0], (unsigned)dib[1], (unsigned)dib[2], (unsigned)dib[3]);
 
   /* An info tree of the monitor's: root 10, base child 1, overlay child 2. */
   static InfoTreeBlocks blocks;
@@ -214,9 +218,19 @@ static int run(void) {
   CALL("good", (set = pat.CreateBitmapInfo(PAT_CLASS_STATUS, root, 3)) != NULL);
   CALL("bad", pat.CreateBitmapInfo(PAT_CLASS_STATUS, root, 2) != NULL);
   END();
+  if (set != NULL && set->cPictures == 1) {
+    printf("picture");
+    for (uint32_t i = 0; i < set->pPictures[0].cLayers; ++i) {
+      const PictureLayer *layer = &set->pPictures[0].pLayers[i];
+      printf(" %s:%x:%d", layer->szName, (unsigned)layer->dwRop, (int)layer->lLayer);
+    }
+    printf("\n");
+  }
+  static BitmapInfoSet other; /* a block of another kind: refused untouched */
   BEGIN("PatDisposeBitmapInfo");
   CALL("good", set != NULL ? pat.DisposeBitmapInfo(set) : 0);
   CALL("bad", pat.DisposeBitmapInfo(NULL));
+  CALL("other", pat.DisposeBitmapInfo(&other));
   END();
   uint32_t needed = 0;
   BEGIN("PatGetStatusString");

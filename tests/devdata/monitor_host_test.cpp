@@ -41,11 +41,15 @@ TEST(DevdataMonitorHost, EveryExportOnceGoodOnceBad) {
       {"PatPrnInfoExToPrnInfo", "PatPrnInfoExToPrnInfo good=1/0 bad=0/57"},
       {"records", "records status=3baa006b count=2 error=1 model=Kestro Gamma memory=131072 tray=3/8/50 duplex=1"
                   " emulations=15"},
-      // The library holds no bitmaps yet: the finder's own error.
-      {"PatLoadBitmap", "PatLoadBitmap good=0/715 bad=0/57"},
-      {"PatLoadDIBitmap", "PatLoadDIBitmap good=0/715 bad=0/57"},
-      {"PatCreateBitmapInfo", "PatCreateBitmapInfo good=0/2000ffff bad=0/57"},
-      {"PatDisposeBitmapInfo", "PatDisposeBitmapInfo good=0/1234 bad=0/57"},
+      // A body has no mask: the finder's own error (1814).
+      {"PatLoadBitmap", "PatLoadBitmap good=1/0 bad=0/57"},
+      {"PatLoadDIBitmap", "PatLoadDIBitmap good=1/0 bad=0/57 no_mask=0/716"},
+      {"dib", "dib 40 123x33 00080001"},
+      {"PatCreateBitmapInfo", "PatCreateBitmapInfo good=1/0 bad=0/57"},
+      // A type-2 model with its duplex unit and a service call, in the
+      // front view: the duplex unit is not drawn.
+      {"picture", "picture BM_BASE_2:cc0020:1 BM_SERVICE_B:8800c6:250 BM_SERVICE:ee0086:250"},
+      {"PatDisposeBitmapInfo", "PatDisposeBitmapInfo good=1/0 bad=0/57 other=0/57"},
       // Code page 932 after "jp": the service call (ｻｰﾋﾞｽｺｰﾙ) outranks the toner.
       {"PatGetStatusString", "PatGetStatusString good=1/0 bad=0/57 size=0/7a"},
       {"status", "status=bbb0cbdebdbab0d9 size=9"},

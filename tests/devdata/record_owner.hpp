@@ -92,4 +92,46 @@ class TreeNode {
 // A node that carries a record pointer.
 inline TreeNode record_node(uint32_t id, PrnInfoEx *record) { return TreeNode(id, &record, sizeof record); }
 
+// Appends a node of the monitor's own to one of the record's lists.
+template <typename Node>
+Node *append_node(Node *&head, uint32_t &count) {
+  auto *node = static_cast<Node *>(GlobalAlloc(GPTR, sizeof(Node)));
+  if (node == nullptr) return nullptr;
+  node->cbNode = sizeof *node;
+  PatNode **slot = reinterpret_cast<PatNode **>(&head);
+  while (*slot != nullptr) slot = &(*slot)->pNext;
+  *slot = reinterpret_cast<PatNode *>(node);
+  ++count;
+  return node;
+}
+
+// Appends an engine status.
+inline void add_status(OwnedRecord &record, int32_t code, const char *detail = "") {
+  PatEngineStatusNode *node = append_node(record->pEngineStatus, record->cEngineStatus);
+  if (node == nullptr) return;
+  node->wId = static_cast<uint16_t>(code);
+  node->lCode = code;
+  std::strncpy(node->szDetail, detail, sizeof node->szDetail - 1);
+}
+
+// Appends an installed option (1 duplex unit, 105 and 106 paper feed units).
+inline void add_option(OwnedRecord &record, uint16_t id) {
+  PatOptionNode *node = append_node(record->pDeviceInfo, record->cDeviceInfo);
+  if (node != nullptr) node->wId = id;
+}
+
+// An info tree: the base record carries the statuses, the overlay nothing.
+struct InfoTree {
+  OwnedRecord base, overlay;
+  TreeNode root;
+  TreeNode child1 = record_node(1, base.info());
+  TreeNode child2 = record_node(2, overlay.info());
+  // The root's data length names the base child for class 0x8000.
+  explicit InfoTree(uint32_t base_child = 1) : root(10, std::string(base_child, '\0').data(), base_child) {
+    root.add(child1);
+    root.add(child2);
+  }
+  const QueryInfo *node() { return root.node(); }
+};
+
 }  // namespace devdata_test

@@ -21,36 +21,8 @@ namespace {
 
 using devdata_test::cp932;
 using devdata_test::OwnedRecord;
-using devdata_test::record_node;
-using devdata_test::TreeNode;
-
-// Appends an engine status as the monitor's own node.
-void add_status(OwnedRecord &record, int32_t code, const char *detail = "") {
-  auto *node = static_cast<PatEngineStatusNode *>(GlobalAlloc(GPTR, sizeof(PatEngineStatusNode)));
-  ASSERT_NE(node, nullptr);
-  node->cbNode = sizeof *node;
-  node->wId = static_cast<uint16_t>(code);
-  node->lCode = code;
-  std::strncpy(node->szDetail, detail, sizeof node->szDetail - 1);
-  PatNode **slot = reinterpret_cast<PatNode **>(&record->pEngineStatus);
-  while (*slot != nullptr) slot = &(*slot)->pNext;
-  *slot = reinterpret_cast<PatNode *>(node);
-  ++record->cEngineStatus;
-}
-
-// An info tree: the base record carries the statuses, the overlay nothing.
-struct InfoTree {
-  OwnedRecord base, overlay;
-  TreeNode root;
-  TreeNode child1 = record_node(1, base.info());
-  TreeNode child2 = record_node(2, overlay.info());
-  // The root's data length names the base child for class 0x8000.
-  explicit InfoTree(uint32_t base_child = 1) : root(10, std::string(base_child, '\0').data(), base_child) {
-    root.add(child1);
-    root.add(child2);
-  }
-  const QueryInfo *node() { return root.node(); }
-};
+using devdata_test::add_status;
+using devdata_test::InfoTree;
 
 class DevdataStatusExports : public ::testing::Test {
  protected:

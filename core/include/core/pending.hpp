@@ -12,9 +12,11 @@
 #include "core/description/description_cache.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
+#include "core/free_size_slot.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/settings_context.hpp"
+#include "core/string_resources.hpp"
 
 struct ControlDescriptor;
 struct FeatureModule;
@@ -25,16 +27,20 @@ struct DescriptionChoice;
 // effective paper orientation is landscape (computed item 819).
 int RulIsEffectiveLandscape(SettingsContext *context);
 
-// String resources (pending/string_resources.cpp): loads string id into the
-// buffer of capacity UTF-16 units, post-formatted when asked; the buffer is
-// empty when the library or the string is missing. Returns the length.
-int CfgLoadString(SettingsContext *context, uint32_t id, char16_t *buffer, int capacity, int postFormat);
+// The custom-size slots of the user lists (pending/free_size_slots.cpp):
+// slot 0-11, null for any other; every slot empty until the lists exist.
+const FreeSizeSlot *CfgGetFreeSizeSlot(SettingsContext *context, int slot);
 
 // Custom paper size module (pending/free_size_module.cpp): 1 and the limits
 // in 1200-dpi dots of a custom width or length control on the custom-size
 // pages, 0 for any other control (outputs untouched).
 int RulGetFreeSizeControlLimits(SettingsContext *context, const ControlDescriptor *control, int32_t *maximum,
                                 int32_t *minimum);
+// The limits in 1200-dpi dots of a (tray, orientation) pair for the length
+// (length non-zero) or the width → 1; until the module lands every pair has
+// the model's widest limits for the display unit.
+int RulGetFreeSizeLimits(SettingsContext *context, int16_t tray, int16_t orientation, int32_t *maximum,
+                         int32_t *minimum, int length);
 
 // Providers of the values that computed items (723-914) and the feature
 // modules' judge-hook items (1260-1419) enter conditions with
@@ -68,6 +74,10 @@ uint32_t PerWriteJobControlItems(SettingsContext *context, uint32_t codeMask);
 // write is skipped;
 int PerWriteJobItemsToAlternateKeys(SettingsContext *context, uint32_t codeMask);
 int PerWriteUserCodeToAlternateKey(SettingsContext *context);
+// writes the items of a storage area by their persistence class (mode 2:
+// area items switched to the per-printer ini under their field names) → 1
+// (writes nothing yet);
+int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode);
 // printer data "LockDefaultData" into or from the default buffer → 1, or 0
 // (absent: 0, buffer untouched).
 int PerReadLockDefaultData(HANDLE printer, SettingsContext *context);

@@ -12,6 +12,7 @@
 #include "core/model_types.hpp"
 #include "core/work/context_state.hpp"
 #include "core/work/item_store_state.hpp"
+#include "core/work/locale_state.hpp"
 #include "core/work/path_state.hpp"
 #include "plat/types.h"
 
@@ -21,6 +22,7 @@ struct ContextWorkArea {
   ContextState context;       // opening, cache and printer facts
   ItemStoreState items;       // item store: change flag, pending updates, transfer status
   PathState paths;            // ini paths, driver folder, model and connection names
+  LocaleState locale;         // locale defaults by the user's country
 };
 
 // Members in the order of the template context of the model tables.

@@ -368,8 +368,47 @@ typedef struct QueryInfo {
   /* cbData bytes of data follow */
 } QueryInfo;
 
-/* A set of layered status pictures. */
-typedef struct BitmapInfoSet BitmapInfoSet;
+/* ---- Status pictures -------------------------------------------------- */
+
+/* One layer of a picture: a bitmap of the library's resources (PatLoadBitmap,
+ * PatLoadDIBitmap) drawn at (x, y) of the picture with a raster operation of
+ * the platform's bit-block transfer. 48 bytes. */
+typedef struct PictureLayer {
+  char szName[32];
+  int32_t x;
+  int32_t y;
+  uint32_t dwRop;
+  int32_t lLayer; /* drawing order; only the low 8 bits count */
+} PictureLayer;
+
+#define PAT_ROP_COPY 0x00CC0020u /* a printer body */
+#define PAT_ROP_AND 0x008800C6u  /* a mask ("_B"): black on the shape */
+#define PAT_ROP_OR 0x00EE0086u   /* the masked picture, black off its shape */
+
+/* One picture: its layers in drawing order. 24 bytes. */
+typedef struct BitmapInfo {
+  uint8_t bKind; /* PAT_KIND_PICTURE */
+  uint8_t abReserved0[3];
+  uint32_t cLayers;
+  uint32_t cbLayer; /* 48 */
+  uint32_t dwReserved1;
+  PictureLayer *pLayers; /* null when there are none */
+} BitmapInfo;
+
+/* A set of layered status pictures; PatCreateBitmapInfo answers one
+ * picture. Header, picture array and each layer array are separate blocks,
+ * freed together by PatDisposeBitmapInfo. 24 bytes. */
+typedef struct BitmapInfoSet {
+  uint8_t bKind; /* PAT_KIND_PICTURE_SET */
+  uint8_t abReserved0[3];
+  uint32_t cPictures;
+  uint32_t cbPicture; /* 24 */
+  uint32_t dwReserved1;
+  BitmapInfo *pPictures;
+} BitmapInfoSet;
+
+#define PAT_KIND_PICTURE 200u
+#define PAT_KIND_PICTURE_SET 201u
 
 /* ---- Fixed records ---------------------------------------------------- */
 
@@ -389,10 +428,15 @@ typedef struct PeripheralProfile {
 
 DEVDATA_EXTERN_C_BEGIN
 
-/* The layered picture of the current status; free it with
- * PatDisposeBitmapInfo. */
+/* The layered picture of the current status, for the model and the options
+ * of the record; free it with PatDisposeBitmapInfo. A record without any
+ * status shows its model and units from the front; a device type without
+ * status priorities (class 0x8000) gets a picture without layers. */
 DEVDATA_API BitmapInfoSet *PatCreateBitmapInfo(uint32_t dwDeviceType, const QueryInfo *pInfo, uint8_t bVersion);
-/* Frees a picture set or a single picture. */
+/* Frees a picture set or a single picture (a BitmapInfo block of its own).
+ * A set is checked whole first: 87 and nothing freed for null, a block of
+ * another kind, or a set whose pictures are not 24-byte BitmapInfo records
+ * of kind 200. */
 DEVDATA_API int32_t PatDisposeBitmapInfo(void *pBitmapInfo);
 /* A bitmap of the library's resources; the caller deletes the handle. */
 DEVDATA_API void *PatLoadBitmap(const char *pszName);
@@ -499,5 +543,10 @@ DEVDATA_STATIC_ASSERT(offsetof(PMMediaItem, lBase) == 24 && offsetof(PMMediaItem
                       "media item");
 DEVDATA_STATIC_ASSERT(sizeof(QueryInfo) == 48 && offsetof(QueryInfo, cbData) == 40, "QueryInfo");
 DEVDATA_STATIC_ASSERT(sizeof(DllVersion) == 32 && sizeof(PeripheralProfile) == 20, "fixed records");
+DEVDATA_STATIC_ASSERT(sizeof(PictureLayer) == 48 && offsetof(PictureLayer, x) == 32 &&
+                          offsetof(PictureLayer, lLayer) == 44 && sizeof(BitmapInfo) == 24 &&
+                          offsetof(BitmapInfo, cLayers) == 4 && offsetof(BitmapInfo, pLayers) == 16 &&
+                          sizeof(BitmapInfoSet) == 24 && offsetof(BitmapInfoSet, pPictures) == 16,
+                      "pictures");
 
 #endif

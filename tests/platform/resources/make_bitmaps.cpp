@@ -4,11 +4,18 @@
 // BI_RGB, plus a 24-bit copy, and the resource source that names them.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bmp_writer.hpp"
+
 namespace {
+
+using melv::bmpwrite::bmp_file;
+using melv::bmpwrite::kBiRgb;
+using melv::bmpwrite::kBiRle8;
+using melv::bmpwrite::Rgb;
+using melv::bmpwrite::write_file;
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
@@ -25,83 +32,11 @@ uint8_t red(int i) { return static_cast<uint8_t>(i); }
 uint8_t green(int i) { return static_cast<uint8_t>(255 - i); }
 uint8_t blue(int i) { return static_cast<uint8_t>(i * 3); }
 
-void put16(std::vector<uint8_t> &out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t> &out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-std::vector<uint8_t> rle8_bits() {
-  std::vector<uint8_t> out;
-  for (int y = 0; y < kHeight; ++y) {
-    int x = 0;
-    while (x < kWidth) {
-      if (pixel(x, y) == 0) {  // skip the hole with a delta
-        int n = 0;
-        while (x + n < kWidth && pixel(x + n, y) == 0) ++n;
-        out.insert(out.end(), {0, 2, static_cast<uint8_t>(n), 0});
-        x += n;
-        continue;
-      }
-      int run = 1;
-      while (x + run < kWidth && run < 255 && pixel(x + run, y) == pixel(x, y)) ++run;
-      if (run >= 2) {
-        out.insert(out.end(), {static_cast<uint8_t>(run), pixel(x, y)});
-        x += run;
-        continue;
-      }
-      int lit = 1;  // a stretch of single pixels
-      while (x + lit < kWidth && lit < 255 && pixel(x + lit, y) != 0 &&
-             (x + lit + 1 >= kWidth || pixel(x + lit, y) != pixel(x + lit + 1, y)))
-        ++lit;
-      if (lit < 3) {
-        out.insert(out.end(), {1, pixel(x, y)});
-        x += 1;
-        continue;
-      }
-      out.insert(out.end(), {0, static_cast<uint8_t>(lit)});
-      for (int i = 0; i < lit; ++i) out.push_back(pixel(x + i, y));
-      if (lit % 2 != 0) out.push_back(0);
-      x += lit;
-    }
-    out.insert(out.end(), {0, 0});
-  }
-  out.insert(out.end(), {0, 1});
-  return out;
-}
-
-std::vector<uint8_t> bmp(int bits_per_pixel, uint32_t compression, const std::vector<uint8_t> &bits) {
-  const uint32_t colours = bits_per_pixel == 8 ? 256 : 0;
-  const uint32_t offset = 14 + 40 + colours * 4;
-  std::vector<uint8_t> out;
-  out.push_back('B');
-  out.push_back('M');
-  put32(out, offset + static_cast<uint32_t>(bits.size()));
-  put32(out, 0);
-  put32(out, offset);
-  put32(out, 40);
-  put32(out, kWidth);
-  put32(out, kHeight);
-  put16(out, 1);
-  put16(out, static_cast<uint32_t>(bits_per_pixel));
-  put32(out, compression);
-  put32(out, compression == 1 ? static_cast<uint32_t>(bits.size()) : 0);
-  put32(out, 2835);
-  put32(out, 2835);
-  put32(out, colours);
-  put32(out, 0);
-  for (uint32_t i = 0; i < colours; ++i) out.insert(out.end(), {blue(int(i)), green(int(i)), red(int(i)), 0});
-  out.insert(out.end(), bits.begin(), bits.end());
-  return out;
-}
-
-bool write(const std::string &path, const std::vector<uint8_t> &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+// The colour table of both 8-bit pictures.
+std::vector<Rgb> palette() {
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 256; ++i) colours.push_back({red(i), green(i), blue(i)});
+  return colours;
 }
 
 }  // namespace
@@ -125,9 +60,10 @@ int main(int argc, char **argv) {
       "bitmap BM_PICTURE \"picture_rle8.bmp\"\n"
       "bitmap BM_PLAIN \"picture_plain.bmp\"\n"
       "bitmap BM_TRUE \"picture_24.bmp\"\n";
-  const bool ok = write(folder + "/picture_rle8.bmp", bmp(8, 1, rle8_bits())) &&
-                  write(folder + "/picture_plain.bmp", bmp(8, 0, plain)) &&
-                  write(folder + "/picture_24.bmp", bmp(24, 0, rgb)) &&
-                  write(folder + "/bitmaps.mrc", std::vector<uint8_t>(source.begin(), source.end()));
+  const std::vector<uint8_t> encoded = melv::bmpwrite::rle8(plain, kWidth, kHeight, true);
+  const bool ok = write_file(folder + "/picture_rle8.bmp", bmp_file(kWidth, kHeight, 8, kBiRle8, palette(), encoded)) &&
+                  write_file(folder + "/picture_plain.bmp", bmp_file(kWidth, kHeight, 8, kBiRgb, palette(), plain)) &&
+                  write_file(folder + "/picture_24.bmp", bmp_file(kWidth, kHeight, 24, kBiRgb, {}, rgb)) &&
+                  write_file(folder + "/bitmaps.mrc", std::vector<uint8_t>(source.begin(), source.end()));
   return ok ? 0 : 1;
 }

@@ -27,23 +27,18 @@ uint16_t Option(const char *symbol) {
   return row ? static_cast<uint16_t>(row->option) : 0;
 }
 
-class NodeQueries : public PrinterFixture {
+// Tests may give the context another description; the model's is put back.
+class NodeQueries : public ContextFixture {
  protected:
   void SetUp() override {
-    PrinterFixture::SetUp();
-    context_ = CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
-    ASSERT_NE(context_, nullptr);
+    ContextFixture::SetUp();
     model_ = context_->description;
     ASSERT_NE(model_, nullptr);
   }
   void TearDown() override {
-    if (context_) {
-      context_->description = model_;
-      CfgDestroyContext(context_, kReleaseDestroy);
-    }
-    PrinterFixture::TearDown();
+    if (context_) context_->description = model_;
+    ContextFixture::TearDown();
   }
-  SettingsContext *context_ = nullptr;
   CompiledDescription *model_ = nullptr;
 };
 

@@ -41,29 +41,21 @@ uint32_t ComputedFromScale(SettingsContext *context, uint16_t) {
 }
 uint32_t JudgeHookSeven(SettingsContext *, uint16_t id) { return id == 1260 ? 7 : 0; }
 
-class RuleEvaluation : public PrinterFixture {
+class RuleEvaluation : public ContextFixture {
  protected:
   void SetUp() override {
-    PrinterFixture::SetUp();
+    ContextFixture::SetUp();
+    ASSERT_NE(context_->description, nullptr);
     CoreHooks hooks{};
     hooks.computeItemValue = ComputedFromScale;
     hooks.judgeHookValue = JudgeHookSeven;
     CfgSetHooks(&hooks);
     g_computedAsked = 0;
-    context_ = CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
-    ASSERT_NE(context_, nullptr);
-    ASSERT_NE(context_->description, nullptr);
-  }
-  void TearDown() override {
-    if (context_) CfgDestroyContext(context_, kReleaseDestroy);
-    PrinterFixture::TearDown();
   }
   uint32_t eval(Cells cells) { return RulEvalCondition(cells.data(), context_); }
   int16_t top() const { return context_->work->context.evalTop; }
   DescriptionNode *node(uint16_t id) { return RulGetItemNode(id, context_); }
   void set_option(uint16_t id, const char *symbol) { CfgSetItemOption(context_, id, Option(symbol)); }
-
-  SettingsContext *context_ = nullptr;
 };
 
 TEST_F(RuleEvaluation, OperatorsCompareBitPatternsAndOrderUnsigned) {

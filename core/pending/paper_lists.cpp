@@ -14,3 +14,14 @@ int RulIsEffectiveLandscape(SettingsContext *context) {
   if (CfgGetItemValue(context, 58) == 1 && (CfgGetItemValue(context, 94) & 0xffu) >= 17) return portraitFlips();
   return orientation != 1 ? 1 : 0;
 }
+
+// Until the lists exist no paper is in any list and no tray holds paper.
+int RulIsPaperInList(SettingsContext *, PaperList, uint32_t, int) { return 0; }
+
+int RulTrayHasPaper(SettingsContext *, int16_t, uint32_t) { return 0; }
+
+int RulIsSourceTrayFeed(SettingsContext *, uint32_t, int) { return 0; }
+
+uint16_t RulGetTrayFeedFlags(SettingsContext *, uint32_t) { return 0; }
+
+int RulIsSamePaperAsSource(SettingsContext *, uint16_t) { return 0; }

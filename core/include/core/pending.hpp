@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/description/computed_items.hpp"
 #include "core/description/description_cache.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
@@ -26,6 +27,44 @@ struct DescriptionChoice;
 // Paper lists and tray matching (pending/paper_lists.cpp): 1 when the
 // effective paper orientation is landscape (computed item 819).
 int RulIsEffectiveLandscape(SettingsContext *context);
+// The paper-size lists of the finishers (each with a base and, where it has
+// one, an extended form) and the exclusion lists of the NAEU punch items.
+enum PaperList : uint8_t {
+  kListGroup730, kListGroup759, kListGroup771, kListGroup775, kListGroup795, kListGroup803, kListGroup811,
+  kListGroup872, kListGroup876, kListFin2000, kListFin1000, kListFinBF, kListType14,
+  kListLandscapeExclusion, kListExclusion736, kListExclusion765, kListExclusion781,
+  kPaperListCount
+};
+// 1 when the paper is in the list (extended non-zero: its extended form);
+// no paper is in any list yet.
+int RulIsPaperInList(SettingsContext *context, PaperList list, uint32_t paper, int extended);
+// 1 when the tray of the code holds the paper; 0 yet.
+int RulTrayHasPaper(SettingsContext *context, int16_t tray, uint32_t paper);
+// 1 when the source tray (dmDefaultSource) holds the paper with the
+// orientation bit; 0 yet.
+int RulIsSourceTrayFeed(SettingsContext *context, uint32_t paper, int orientationBit);
+// FeedFlags of the paper for the source tray; 0 (not held) yet.
+uint16_t RulGetTrayFeedFlags(SettingsContext *context, uint32_t paper);
+// 1 when the source tray holds the paper of the insertion tray named by the
+// tray item (125, 123, 127, 1003, 408) in its orientation; 0 yet.
+int RulIsSamePaperAsSource(SettingsContext *context, uint16_t trayItem);
+
+// Feed decision (pending/feed_decision.cpp): 0 none, 1 portrait, 2
+// landscape, 3 either; no feed is required yet.
+uint16_t RulGetFeedDecision(SettingsContext *context);
+
+// Resolution limit (pending/resolution_limit.cpp): the print quality the
+// settings must be lowered to, 0 when none (always 0 yet).
+uint16_t RulCheckResolutionOver(SettingsContext *context, int flag);
+
+// Fold and custom-media predicates (pending/fold_media.cpp), all 0 yet: the
+// fold kind (0-3) of a paper; 1 when a tray holds paper for the fold
+// direction; 1 when the base media of a custom-media item is in the list of
+// the kind; 1 when the job's custom medium of the kind is in its list.
+uint8_t RulGetFoldKind(SettingsContext *context, uint32_t paper);
+int RulIsFoldDirectionHeld(SettingsContext *context, int direction);
+int RulIsCustomMediaInKindList(SettingsContext *context, uint16_t id, int kind);
+int RulIsCustomMediaOfKind(SettingsContext *context, int kind);
 
 // The custom-size slots of the user lists (pending/free_size_slots.cpp):
 // slot 0-11, null for any other; every slot empty until the lists exist.
@@ -42,11 +81,9 @@ int RulGetFreeSizeControlLimits(SettingsContext *context, const ControlDescripto
 int RulGetFreeSizeLimits(SettingsContext *context, int16_t tray, int16_t orientation, int32_t *maximum,
                          int32_t *minimum, int length);
 
-// Providers of the values that computed items (723-914) and the feature
-// modules' judge-hook items (1260-1419) enter conditions with
-// (pending/computed_items.cpp): 0 for every item until they land. The
-// evaluator reaches them through CoreHooks.
-uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id);
+// Provider of the values that the feature modules' judge-hook items
+// (1260-1419) enter conditions with (pending/judge_hook_items.cpp): 0 for
+// every item until they land. The evaluator reaches it through CoreHooks.
 uint32_t RulJudgeHookValue(SettingsContext *context, uint16_t id);
 
 // Settings-buffer construction (pending/settings_buffer.cpp): a new

@@ -10,6 +10,7 @@
 
 #include "core/dialog_types.hpp"
 #include "core/model_types.hpp"
+#include "core/work/accessor_state.hpp"
 #include "core/work/context_state.hpp"
 #include "core/work/item_store_state.hpp"
 #include "core/work/locale_state.hpp"
@@ -23,6 +24,7 @@ struct ContextWorkArea {
   ItemStoreState items;       // item store: change flag, pending updates, transfer status
   PathState paths;            // ini paths, driver folder, model and connection names
   LocaleState locale;         // locale defaults by the user's country
+  ItemAccessorState accessors; // descriptor slots of the cached item accessors
 };
 
 // Members in the order of the template context of the model tables.

@@ -1,0 +1,108 @@
+// The computed-item dispatcher: one rule per id, derived afresh on every
+// request from the current settings.
+#include "core/description/computed_items.hpp"
+
+#include "core/description/item_accessors.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/paper_decisions.hpp"
+#include "core/pending.hpp"
+#include "core/setting_predicates.hpp"
+
+namespace {
+
+namespace item = melv::item;
+
+// The accessor each finishing option bit is read through.
+constexpr AccessorSlot kOptionSlots[kFinisherOptionCount - 1] = {
+    kAccFin1Dom730, kAccFin4NA2_730, kAccFin4EU_730, kAccFin4NE_730, kAccFin4NoPunch_730,
+    kAccFin50, kAccFin2NA, kAccFin2EU, kAccFin2NE, kAccFin2NoPunch,
+    kAccFinBF, kAccType15, kAccFin2Dom, kAccFin3Dom, kAccFin4Dom,
+    kAccFin100, kAccFin3NA, kAccFin3EU, kAccFin3NE, kAccFin3NoPunch,
+    kAccFinMF, kAccFin1NA, kAccFin1EU, kAccFin1NE, kAccFin1NoPunch,
+};
+
+// Tray codes of items 820-833 (0: no rule).
+int16_t SameSizeTray(uint16_t id) {
+  switch (id) {
+    case 820: return 7;
+    case 821: return 1;
+    case 822: return 3;
+    case 823: return 2;
+    case 824: case 829: return 256;
+    case 825: return 11;
+    case 826: return 4;
+    case 830: return 261;
+    case 832: return 262;
+    case 833: return 263;
+    default: return 0;
+  }
+}
+
+// Insertion-tray items of 836-840.
+constexpr uint16_t kSamePaperTrayItems[] = {item::kdmCoverInputTray, item::kdmMPInputTray,
+                                            item::kdmBackCoverInputTray, item::wdmChapterTray,
+                                            item::kdmReverseCoverInputTray};
+
+// Items 870 and 871: the default is locked with the function on.
+uint32_t LockedDefaultOn(SettingsContext *context, uint16_t function) {
+  return CfgIsDefaultLocked(context) && CfgGetDefaultItemValue(context, function) != 0 ? 1 : 0;
+}
+
+bool IsFinishingItem(uint16_t id) {
+  return (id >= 730 && id <= 736) || (id >= 759 && id <= 765) || (id >= 771 && id <= 781) ||
+         (id >= 787 && id <= 792) || (id >= 795 && id <= 801) || (id >= 803 && id <= 809) ||
+         (id >= 811 && id <= 817) || (id >= 872 && id <= 882);
+}
+
+}  // namespace
+
+FinishingInputs RulGatherFinishingInputs(SettingsContext *context) {
+  FinishingInputs in{};
+  in.paper = static_cast<uint16_t>(CfgGetEffectiveOutPaperSize(context));
+  in.landscape = RulIsEffectiveLandscape(context) != 0;
+  in.feedFlags = RulGetTrayFeedFlags(context, in.paper);
+  in.sourceFeed[0] = RulIsSourceTrayFeed(context, in.paper, 0) != 0;
+  in.sourceFeed[1] = RulIsSourceTrayFeed(context, in.paper, 1) != 0;
+  in.stapleCode = static_cast<uint16_t>(RulReadAccessor(context, kAccStapleType));
+  in.punchCode = static_cast<uint16_t>(RulReadAccessor(context, kAccPunchType) & 0xffu);
+  for (int option = 0; option < kFinisherOptionCount - 1; ++option) {
+    if (RulReadAccessor(context, kOptionSlots[option]) != 0) in.options |= 1u << option;
+  }
+  if (CfgGetItemValue(context, item::kdmOutputOptionTypePunch) != 0) in.options |= 1u << kOptPunchUnit;
+  for (int list = 0; list < kPaperListCount; ++list) {
+    const auto paperList = static_cast<PaperList>(list);
+    if (RulIsPaperInList(context, paperList, in.paper, 0)) in.inList |= 1u << list;
+    if (RulIsPaperInList(context, paperList, in.paper, 1)) in.inExtendedList |= 1u << list;
+  }
+  return in;
+}
+
+uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id) {
+  if (!context) return 0;
+  if (IsFinishingItem(id)) return RulEvalFinishingItem(RulGatherFinishingInputs(context), id);
+  if (int16_t tray = SameSizeTray(id)) {
+    return RulTrayHasPaper(context, tray, CfgGetEffectiveOutPaperSize(context)) ? 1 : 0;
+  }
+  if (id >= 836 && id <= 840) return RulIsSamePaperAsSource(context, kSamePaperTrayItems[id - 836]) ? 1 : 0;
+  if (id >= 851 && id <= 866) {
+    return RulIsCustomMediaInKindList(context, static_cast<uint16_t>(1495 + (id - 850)), 0) ? 1 : 0;
+  }
+  switch (id) {
+    case 819: return RulIsEffectiveLandscape(context) ? 1 : 0;
+    case 827: return RulGetFeedDecision(context) == 1 ? 1 : 0;
+    case 828: return RulGetFeedDecision(context) == 2 ? 1 : 0;
+    case 835: return RulCheckResolutionOver(context, 1) == 0 ? 1 : 0;
+    case 841: return CfgCheckOutputA4Fit(context) ? 1 : 0;
+    case 842: case 843: case 844:
+      return RulGetFoldKind(context, CfgGetEffectiveOutPaperSize(context)) == id - 841 ? 1 : 0;
+    case 845: return RulIsFoldDirectionHeld(context, 1) ? 1 : 0;
+    case 846: return RulIsFoldDirectionHeld(context, 0) ? 1 : 0;
+    case 870: return LockedDefaultOn(context, item::kdmFuncSelectCopyProtect);
+    case 871: return LockedDefaultOn(context, item::kdmFuncSelectTonerSave);
+    case 883: return RulIsCustomMediaOfKind(context, 0) ? 1 : 0;
+    case 884: return RulIsCustomMediaOfKind(context, 1) ? 1 : 0;
+    case 885: return RulIsCustomMediaOfKind(context, 5) ? 1 : 0;
+    default: return 0;
+  }
+}

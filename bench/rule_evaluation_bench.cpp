@@ -9,6 +9,7 @@
 
 #include "bench_root.hpp"
 #include "core/description/compiler.hpp"
+#include "core/description/computed_items.hpp"
 #include "core/description/description_cache.hpp"
 #include "core/description/image_builder.hpp"
 #include "core/description/rule_evaluation.hpp"
@@ -77,5 +78,21 @@ void ReevaluateAllNodesOfTheModel(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(RulReevaluateAllNodes(context.items.get()));
 }
 BENCHMARK(ReevaluateAllNodesOfTheModel)->Unit(benchmark::kMicrosecond);
+
+// A finishing-position item reads some forty settings per request through the
+// cached accessors; after the first request no descriptor is searched again.
+void ComputeAFinishingPositionItem(benchmark::State &state) {
+  melv::test::ItemContext context;
+  if (!context.complete()) state.SkipWithError("no context of the model tables");
+  CfgSetItemValue(context.get(), melv::item::kdmOutputOption2TypeFin1Dom, 1);
+  CfgSetItemValue(context.get(), melv::item::kdmStapleType, 68);
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(RulComputeItemValue(context.get(), 734));
+  }
+  state.counters["per_item_us"] =
+      benchmark::Counter(1000.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(ComputeAFinishingPositionItem)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/description/computed_items.hpp"
 #include "core/description/item_accessors.hpp"
+#include "core/description/rule_evaluation.hpp"
 #include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -304,8 +305,21 @@ TEST_F(ComputedItems, OrientationAndDefaultLocks) {
 
 TEST_F(ComputedItems, TheEvaluatorAsksTheRealProvider) {
   EXPECT_EQ(CfgGetHooks().computeItemValue, &RulComputeItemValue);
+  ASSERT_NE(context_->description, nullptr);
+  auto eval = [this](std::vector<RpnCell> cells) { return RulEvalCondition(cells.data(), context_); };
+  const RpnCell end = {kRpnOperator, kOpEnd};
   // No lowering of the print quality is pending, so 835 holds.
-  EXPECT_EQ(CfgGetHooks().computeItemValue(context_, 835), 1u);
+  EXPECT_EQ(eval({{kRpnItem, 835}, end}), 1u);
+  // Each evaluation reads the settings afresh.
+  CfgSetItemValue(context_, item::dmOrientation, 1);
+  EXPECT_EQ(eval({{kRpnItem, 819}, end}), 0u);
+  CfgSetItemValue(context_, item::dmOrientation, 2);
+  EXPECT_EQ(eval({{kRpnItem, 819}, end}), 1u);
+  // Two-up on portrait paper prints landscape.
+  CfgSetItemValue(context_, item::dmOrientation, 1);
+  CfgSetItemValue(context_, item::kdmFuncSelectNup, 1);
+  CfgSetItemValue(context_, item::kdmNUPType, 1);
+  EXPECT_EQ(eval({{kRpnItem, 819}, end}), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/description/description_cache.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
+#include "core/devmode.hpp"
 #include "core/free_size_slot.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/persistence/printer_data.hpp"
@@ -86,12 +87,14 @@ int RulGetFreeSizeLimits(SettingsContext *context, int16_t tray, int16_t orienta
 // every item until they land. The evaluator reaches it through CoreHooks.
 uint32_t RulJudgeHookValue(SettingsContext *context, uint16_t id);
 
-// Settings-buffer construction (pending/settings_buffer.cpp): a new
-// zero-filled buffer with the driver's device-mode header, the private
-// header and the area bases; null when memory fails. The full construction
-// from the printer's device mode and the defaults comes with the device-mode
-// part.
-uint8_t *CfgCreateSettingsBuffer(SettingsContext *context, int openKind);
+// Device-mode defaults (pending/devmode_defaults.cpp). The rebuild of the
+// context's current buffer from the defaults: until it lands only the
+// device-mode sizes and versions, the private header, the machine id, the
+// private texts and the driver version text. The recomputation of the items
+// that follow from a device mode (kind 1 after defaults or a new buffer)
+// does nothing yet.
+void CfgRefreshPrivateState(SettingsContext *context);
+void CfgRecomputePaperAndEnvironment(uint8_t *devmode, SettingsContext *context, int kind);
 
 // The settings engine's feature modules (pending/feature_module_table.cpp):
 // the table of ten in fixed order; empty (count 0) until the modules exist.

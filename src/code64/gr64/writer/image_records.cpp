@@ -21,6 +21,7 @@ struct ImageLayout {
   uint32_t bitsPerPixel;  // of the rows sent
   uint32_t sourceRowBytes;
   uint32_t rowBytes;      // of the rows sent
+  uint32_t usedBytes;     // of a source row that hold its pixels
   uint32_t paletteEntries;
   uint32_t headerBytes;   // header and palette, rounded up to 4
   uint32_t shift;         // kOneBitShift or 0
@@ -60,6 +61,7 @@ bool LayOut(const PdevWriterState *state, const ImageArgs &image, bool greyAllow
   if (rasterBit && state->rasterMode != 0) out.format |= kImageRasterPage;
   out.rowBytes = OutImageRowBytes(image.pixels, out.bitsPerPixel);
   if (out.rowBytes == 0) return false;
+  out.usedBytes = static_cast<uint32_t>((uint64_t{image.pixels} * out.bitsPerPixel + 7) / 8);
   out.shift = out.bitsPerPixel == 1 && out.paletteEntries != 0 ? kOneBitShift : 0;
   out.headerBytes = RoundUp4(kImageHeaderBytes + 3 * out.paletteEntries);
   const uint64_t length = uint64_t{kImageHeaderBytes} + 3 * out.paletteEntries + uint64_t{image.rows} * out.rowBytes;
@@ -94,8 +96,12 @@ void PutHeader(uint8_t *record, const ImageArgs &image, const ImageLayout &layou
 }
 
 const uint8_t *SourceRow(const ImageArgs &image, const ImageLayout &layout, uint32_t row) {
-  const ptrdiff_t step = static_cast<ptrdiff_t>(layout.sourceRowBytes) * static_cast<ptrdiff_t>(row);
-  return image.bits + (image.bottomUp ? -step : step);
+  ptrdiff_t stride = image.stride;
+  if (stride == 0) {
+    stride = static_cast<ptrdiff_t>(layout.sourceRowBytes);
+    if (image.bottomUp) stride = -stride;
+  }
+  return image.bits + stride * static_cast<ptrdiff_t>(row);
 }
 
 // `n` bytes of the rows as one stream, from stream offset `from`; past the
@@ -109,7 +115,9 @@ void CopyStream(uint8_t *out, uint64_t n, uint64_t from, const ImageArgs &image,
     }
     const uint64_t column = from % layout.rowBytes;
     const uint64_t take = std::min<uint64_t>(n, layout.rowBytes - column);
-    std::memcpy(out, SourceRow(image, layout, static_cast<uint32_t>(row)) + column, take);
+    const uint64_t pixelBytes = column < layout.usedBytes ? std::min<uint64_t>(take, layout.usedBytes - column) : 0;
+    std::memcpy(out, SourceRow(image, layout, static_cast<uint32_t>(row)) + column, pixelBytes);
+    std::memset(out + pixelBytes, 0, take - pixelBytes);
     out += take;
     from += take;
     n -= take;

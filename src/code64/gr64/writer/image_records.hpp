@@ -12,6 +12,7 @@
 // zero bytes. The length is rounded up to a multiple of 4.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "plat/engine/palette.h"
@@ -37,7 +38,9 @@ inline constexpr uint32_t kImageReduced = 0x20000;
 
 // One image as the writers take it. `bits` is the top row; rows follow each
 // other at the row size, downwards in memory, or upwards with `bottomUp`
-// (an engine bitmap without the top-down flag).
+// (an engine bitmap without the top-down flag), or at `stride` when it is
+// not 0 (part of a wider bitmap). Only the bytes that hold the row's pixels
+// are read; the record pads each row with zero bytes.
 struct ImageArgs {
   int32_t x, y, width, height;  // destination, width and height positive
   int32_t sourceX, sourceY;     // first pixel used within the rows sent
@@ -48,6 +51,7 @@ struct ImageArgs {
   const ULONG *palette;         // colours, red... in the low three bytes; null: none
   uint32_t paletteEntries;      // colours `palette` holds
   bool bottomUp;
+  ptrdiff_t stride;             // bytes from a row to the one below; 0: the row size
 };
 
 // Bits per pixel of a format word's pixel format: 1, 4, 8, else 24.

@@ -9,6 +9,7 @@
 #include "gr64/writer/clip_spans.hpp"
 #include "plat/engine/clip.h"
 #include "plat/testing.h"
+#include "image_test_support.hpp"
 #include "writer_harness.hpp"
 
 namespace melv::test {
@@ -23,12 +24,6 @@ struct EngineClip {
   EngineClip(const EngineClip &) = delete;
   EngineClip &operator=(const EngineClip &) = delete;
 };
-
-std::int64_t FieldOf(const dump::Record &r, const std::string &name) {
-  const dump::Field *f = r.field(name);
-  EXPECT_NE(f, nullptr) << name;
-  return f != nullptr ? f->value : -1;
-}
 
 std::int64_t ItemField(const dump::Item &item, std::size_t i) { return item.fields.at(i).value; }
 

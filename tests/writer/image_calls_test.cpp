@@ -9,18 +9,13 @@
 #include "gr64/writer/image_calls.hpp"
 #include "gr64/writer/image_records.hpp"
 #include "plat/testing.h"
+#include "image_test_support.hpp"
 #include "writer_harness.hpp"
 
 namespace melv::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::int64_t FieldOf(const dump::Record &r, const char *name) {
-  const dump::Field *f = r.field(name);
-  EXPECT_NE(f, nullptr) << name;
-  return f != nullptr ? f->value : -1;
-}
 
 // Pixel (x, y) gets a value made of its place, so that rows and columns show.
 void Number(const Bitmap &b) {
@@ -31,13 +26,6 @@ void Number(const Bitmap &b) {
 
 // The rows of an image record after its header and palette.
 Bytes Rows(const Bytes &record, std::size_t palette) { return {record.begin() + 56 + static_cast<std::ptrdiff_t>(palette), record.end()}; }
-
-struct ColourHarness : WriterHarness {
-  ColourHarness() {
-    state->machineTypeColor = 1;
-    state->color = 2;
-  }
-};
 
 TEST(ImageCalls, ABandOfTheDestinationSizeIsSentWhole) {
   for (const FLONG flags : {FLONG{BMF_TOPDOWN}, FLONG{0}}) {

@@ -11,15 +11,6 @@
 
 struct PdevWriterState;
 
-inline constexpr ROP4 kRop4MaskedSource = 0xAACC;   // source where the mask is 1
-inline constexpr ROP4 kRop4InvertedMask = 0xCCAA;   // source where the mask is 0
-inline constexpr uint8_t kRopMaskPaint = 0xEE;      // S | D: the mask's white keeps the page
-inline constexpr uint8_t kRopSourcePaint = 0x88;    // S & D: the source's white keeps the page
-
-// The engine bitmap format a scratch copy of the source takes: its own when
-// the printer takes it (1, 4, 8 or 24 bits), else 24 bits.
-ULONG OutTargetFormat(ULONG bitmapFormat);
-
 // A 24-bit part of a band, copied from the bitmap at the source point into
 // one record of width x height pixels at the destination; null when the
 // source is not 24 bits, the bitmap does not hold the part, or the

@@ -42,12 +42,12 @@ bool GreyDevice(const PdevWriterState *state, uint32_t format) {
 // False when the image cannot be described: no row size, no rows to read,
 // or a record longer than a u32 can say.
 bool LayOut(const PdevWriterState *state, const ImageArgs &image, bool greyAllowed, bool rasterBit,
-            ImageLayout &out) {
+            ImageLayout &out, bool bitsNeeded = true) {
   out = ImageLayout{};
   out.format = image.format;
   out.bitsPerPixel = OutImageBitsPerPixel(image.format);
   out.sourceRowBytes = OutImageRowBytes(image.pixels, out.bitsPerPixel);
-  if (out.sourceRowBytes == 0 || (image.rows > 0 && image.bits == nullptr)) return false;
+  if (out.sourceRowBytes == 0 || (bitsNeeded && image.rows > 0 && image.bits == nullptr)) return false;
   if (image.width <= 0 || image.height <= 0) return false;
   out.grey = greyAllowed && GreyDevice(state, image.format);
   if (out.grey) {
@@ -242,6 +242,23 @@ uint8_t *OutWriteImageSplit(RecordWriter *writer, const ImageArgs &image) {
     uint8_t *out = OutReserveRecord(writer, layout.rowBytes);
     if (out == nullptr) return AbandonImage(writer, record, layout);
     FillRows(out, row, 1, image, layout);
+  }
+  return record;
+}
+
+uint8_t *OutWriteImageRows(RecordWriter *writer, const ImageArgs &image, ImageRowFill fill, void *context) {
+  ImageLayout layout;
+  if (fill == nullptr || !LayOut(writer->device, image, false, false, layout, false) || layout.shift != 0)
+    return nullptr;
+  uint8_t *record = ReserveHeader(writer, image, layout);
+  if (record == nullptr) return nullptr;
+  for (uint32_t row = 0; row < image.rows; ++row) {
+    uint8_t *out = OutReserveRecord(writer, layout.rowBytes);
+    if (out == nullptr) return AbandonImage(writer, record, layout);
+    if (fill(context, row, out, layout.rowBytes) == 0) {
+      OutTrimRecord(writer, out);  // the row goes back first, then the header can
+      return AbandonImage(writer, record, layout);
+    }
   }
   return record;
 }

@@ -79,3 +79,11 @@ uint8_t *OutWriteImageDirect(RecordWriter *writer, const ImageArgs &image);
 // The header alone, then one reservation per row; no grey conversion and
 // no raster-page bit. Used when the run writer fails.
 uint8_t *OutWriteImageSplit(RecordWriter *writer, const ImageArgs &image);
+
+// Fills one row of `rowBytes` bytes (pixels, then zero padding); 0 when the
+// row cannot be had.
+using ImageRowFill = int (*)(void *context, uint32_t row, uint8_t *out, uint32_t rowBytes);
+// The row-by-row writer with rows made by `fill` rather than read from
+// `bits` (sources converted one row at a time); no palette shift is needed
+// as the caller sends no 1-bit palette image this way.
+uint8_t *OutWriteImageRows(RecordWriter *writer, const ImageArgs &image, ImageRowFill fill, void *context);

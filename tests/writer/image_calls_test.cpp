@@ -25,7 +25,9 @@ void Number(const Bitmap &b) {
 }
 
 // The rows of an image record after its header and palette.
-Bytes Rows(const Bytes &record, std::size_t palette) { return {record.begin() + 56 + static_cast<std::ptrdiff_t>(palette), record.end()}; }
+Bytes Rows(const Bytes &record, std::size_t palette) {
+  return {record.begin() + 56 + static_cast<std::ptrdiff_t>(palette), record.end()};
+}
 
 TEST(ImageCalls, ABandOfTheDestinationSizeIsSentWhole) {
   for (const FLONG flags : {FLONG{BMF_TOPDOWN}, FLONG{0}}) {
@@ -174,6 +176,20 @@ TEST(ImageCalls, NoScratchBitmapNoImageAndNothingKept) {
     EXPECT_EQ(PlatTestLiveBlocks(), live);
   });
   EXPECT_TRUE(records.empty());
+}
+
+TEST(ImageCalls, ABandNeitherWriterCanSendIsReportedAsAFailure) {
+  // The rows need a pool chunk that cannot be had: both writers give their
+  // header back and the call says so, rather than dropping the band.
+  ColourHarness h;
+  Bitmap band(20000, 1, BMF_8BPP);
+  const auto records = PageRecords(h, [&] {
+    PlatTestFailAllocation(1, TRUE);
+    EXPECT_EQ(OutBandToImage(h.state, nullptr, band.get(), POINTL{0, 0}, RECTL{0, 0, 20000, 1}), 0);
+    PlatTestFailAllocation(0, FALSE);
+  });
+  EXPECT_TRUE(records.empty());
+  EXPECT_FALSE(h.aborted());
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ Bytes StreamRecordBytes(const Collected &got, const dump::Record &r) {
   }
   EXPECT_TRUE(found);
   if (!found || at + r.length > stream.size()) return {};
-  return {stream.begin() + static_cast<std::ptrdiff_t>(at), stream.begin() + static_cast<std::ptrdiff_t>(at + r.length)};
+  const auto from = stream.begin() + static_cast<std::ptrdiff_t>(at);
+  return {from, from + static_cast<std::ptrdiff_t>(r.length)};
 }
 
 std::uint32_t U32At(const Bytes &b, std::size_t at) {
@@ -138,9 +139,7 @@ TEST(ImageRecords, GreyRowsFromBlueGreenRed) {
   // Pure red, pure green, white: (306 R + 601 G + 117 B) / 1024.
   const Bytes bgr = {0, 0, 255, 0, 255, 0, 255, 255, 255, 0, 0, 0};
   WriterHarness h;  // a monochrome device
-  const auto records = PageRecords(h, [&] { ASSERT_NE(OutWriteImage(h.writer(), Image(kImage24Bits, 3, 1, bgr)), nullptr); });
-  ASSERT_EQ(records.size(), 1u);
-  const Bytes got = RecordBytes(h, records[0]);
+  const Bytes got = OnlyImage(h, Image(kImage24Bits, 3, 1, bgr));
   ASSERT_EQ(got.size(), 60u);
   EXPECT_EQ(got[2], 0x32);
   EXPECT_EQ(Bytes(got.begin() + 56, got.end()), (Bytes{76, 149, 255, 0}));
@@ -149,9 +148,9 @@ TEST(ImageRecords, GreyRowsFromBlueGreenRed) {
   WriterHarness mono;
   Colour(mono);
   mono.state->color = 1;
-  const auto greyed = PageRecords(mono, [&] { ASSERT_NE(OutWriteImage(mono.writer(), Image(kImage24Bits, 3, 1, bgr)), nullptr); });
-  ASSERT_EQ(greyed.size(), 1u);
-  EXPECT_EQ(RecordBytes(mono, greyed[0])[56], 76);
+  const Bytes greyed = OnlyImage(mono, Image(kImage24Bits, 3, 1, bgr));
+  ASSERT_EQ(greyed.size(), 60u);
+  EXPECT_EQ(greyed[56], 76);
 }
 
 TEST(ImageRecords, GreyRampSendsNoPalette) {

@@ -11,6 +11,7 @@
 #include "gr64/allocation_pool.hpp"
 #include "gr64/pdev_writer_state.hpp"
 #include "gr64/writer/glyphs.hpp"
+#include "gr64/writer/image_records.hpp"
 #include "gr64/writer/paths.hpp"
 #include "plat/engine/path.h"
 
@@ -80,6 +81,36 @@ void PathRecordsIntoCountingSink(benchmark::State &state) {
   GrDestroyPool(pool);
 }
 BENCHMARK(PathRecordsIntoCountingSink);
+
+// A 24-bit band of 4960 x 128 pixels (an A4 width at 600 dpi) through the
+// run writer, in colour (range 1) or converted to grey (range 0), flushed
+// after every band.
+void BandImagesIntoCountingSink(benchmark::State &state) {
+  AllocationPool *pool = GrCreatePool();
+  auto *device = static_cast<PdevWriterState *>(GrPoolAlloc(pool, sizeof(PdevWriterState)));
+  GrInitWriterState(device, pool);
+  device->pageCount = 2;
+  device->machineTypeColor = static_cast<uint32_t>(state.range(0));
+  OutBindSink(&device->writer, reinterpret_cast<HMODULE>(uintptr_t{1}), nullptr, CountingWrite);
+  constexpr uint32_t kPixels = 4960, kRows = 128;
+  std::vector<uint8_t> bits(size_t{kPixels} * 3 * kRows);
+  std::mt19937 random(7);
+  for (uint8_t &b : bits) b = static_cast<uint8_t>(random());
+  ImageArgs image{};
+  image.width = kPixels;
+  image.height = kRows;
+  image.pixels = kPixels;
+  image.rows = kRows;
+  image.format = kImage24Bits;
+  image.bits = bits.data();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(OutWriteImage(&device->writer, image));
+    OutFlush(&device->writer);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bits.size()));
+  GrDestroyPool(pool);
+}
+BENCHMARK(BandImagesIntoCountingSink)->Arg(0)->Arg(1);
 
 // Glyphs of 10- to 12-point text at 600 dpi: about 100 rows of 13 bytes,
 // mostly white, with strokes of black runs.

@@ -14,6 +14,7 @@
 #include "core/work/item_store_state.hpp"
 #include "core/work/locale_state.hpp"
 #include "core/work/path_state.hpp"
+#include "core/work/user_list_state.hpp"
 #include "plat/types.h"
 
 struct CompiledDescription;  // the compiled description file
@@ -23,6 +24,7 @@ struct ContextWorkArea {
   ItemStoreState items;       // item store: change flag, pending updates, transfer status
   PathState paths;            // ini paths, driver folder, model and connection names
   LocaleState locale;         // locale defaults by the user's country
+  UserListState lists;        // custom-size table, preset images, the set-aside printer name
 };
 
 // Members in the order of the template context of the model tables.

@@ -25,11 +25,6 @@ using melv::test::ListTransfer;
 using melv::test::ListTransfers;
 namespace item = melv::item;
 
-std::u16string Number(int n) {
-  const std::string text = std::to_string(n);
-  return std::u16string(text.begin(), text.end());
-}
-
 TEST(FreeSizeMap, PapersSlotsAndUnitsMapBothWays) {
   const struct {
     uint32_t paper;
@@ -116,7 +111,7 @@ class FreeSizes : public melv::test::ContextFixture {
 void ImportSizeOfSection(SettingsContext *context, const ListTransfer &call) {
   if (call.flags != kTransferFreeSize) return;
   const int n = call.section[8] - u'0';
-  const std::u16string name = u"Size " + Number(n);
+  const std::u16string name = u"Size " + melv::test::Number(n);
   CfgWriteItemText(context, CfgFindDescriptor(context, item::wdmFreeSizeName), name.c_str());
   CfgSetItemOption(context, item::wdmFreeSizeWidth, static_cast<uint32_t>(1000 * (n + 1)));
   CfgSetItemOption(context, item::wdmFreeSizeLength, static_cast<uint32_t>(2000 + n));
@@ -134,7 +129,7 @@ TEST_F(FreeSizes, TheTableIsLoadedOnceAndLeavesOnlyTheItemQuadruples) {
     const ListTransfer &call = ListTransfers::calls()[static_cast<size_t>(n)];
     EXPECT_FALSE(call.save);
     EXPECT_EQ(call.path, ini_);
-    EXPECT_EQ(call.section, u"FreeSize" + Number(n) + language_);
+    EXPECT_EQ(call.section, u"FreeSize" + melv::test::Number(n) + language_);
     const FreeSizeSlot *slot = CfgGetFreeSizeSlot(context_, n);
     ASSERT_NE(slot, nullptr);
     const std::string name = "Size " + std::to_string(n);

@@ -12,6 +12,12 @@
 
 namespace melv::test {
 
+// A number as UTF-16 text, for the keys and sections of the lists.
+inline std::u16string Number(uint64_t n) {
+  const std::string text = std::to_string(n);
+  return std::u16string(text.begin(), text.end());
+}
+
 struct ListTransfer {
   bool save;
   std::u16string path;

@@ -23,11 +23,6 @@ using melv::test::ListTransfer;
 using melv::test::ListTransfers;
 namespace item = melv::item;
 
-std::u16string Number(uint64_t n) {
-  const std::string text = std::to_string(n);
-  return std::u16string(text.begin(), text.end());
-}
-
 class UserLists : public melv::test::ContextFixture {
  protected:
   void SetUp() override {
@@ -115,7 +110,7 @@ TEST_F(UserLists, APresetsStampIsKeptOnlyWhileTheListHasIt) {
     ASSERT_EQ(calls().size(), c.loads ? 2u : 1u);
     if (c.loads) {
       EXPECT_EQ(calls()[1].flags, kTransferStampSet);
-      EXPECT_EQ(calls()[1].section, u"Stamp" + Number(c.stamp) + language_);
+      EXPECT_EQ(calls()[1].section, u"Stamp" + melv::test::Number(c.stamp) + language_);
     }
   }
 }
@@ -135,7 +130,7 @@ TEST_F(UserLists, SavingAStampRaisesTheCountOnlyPastTheEnd) {
     EXPECT_TRUE(calls()[0].save);
     EXPECT_EQ(calls()[0].flags, kTransferStampSet);
     EXPECT_EQ(calls()[0].path, ini_);
-    EXPECT_EQ(calls()[0].section, u"Stamp" + Number(c.n) + language_);
+    EXPECT_EQ(calls()[0].section, u"Stamp" + melv::test::Number(c.n) + language_);
   }
   // The printer name is back after every stand-in.
   EXPECT_EQ(std::u16string(context_->work->context.printerName), printer_name_);

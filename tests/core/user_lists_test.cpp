@@ -132,6 +132,11 @@ TEST_F(UserLists, SavingAStampRaisesTheCountOnlyPastTheEnd) {
     EXPECT_EQ(calls()[0].path, ini_);
     EXPECT_EQ(calls()[0].section, u"Stamp" + melv::test::Number(c.n) + language_);
   }
+  calls().clear();
+  EXPECT_EQ(CfgSaveStamp(context_, -1), 0);  // no such stamp
+  EXPECT_EQ(CfgLoadStamp(context_, -1), 0);
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(CfgGetStampCount(context_), 1);
   // The printer name is back after every stand-in.
   EXPECT_EQ(std::u16string(context_->work->context.printerName), printer_name_);
 }

@@ -61,6 +61,7 @@ int CfgGetStampCount(SettingsContext *context);
 void CfgSetStampCount(SettingsContext *context, int n);
 int CfgLoadStampSection(SettingsContext *context, const char16_t *section);
 int CfgSaveStampSection(SettingsContext *context, const char16_t *section);
+// A negative stamp number is refused (0, nothing transferred).
 int CfgLoadStamp(SettingsContext *context, int n);
 int CfgSaveStamp(SettingsContext *context, int n);
 int CfgReloadCurrentStamp(SettingsContext *context);
@@ -93,6 +94,8 @@ int CfgApplyFreeSizeItemsBySection(SettingsContext *context, const char16_t *sec
 void CfgApplyFreeSizeSlot(SettingsContext *context, int n);
 void CfgFreeSizeSlotToItems(SettingsContext *context, int n);
 void CfgFreeSizeSlotToSrcItems(SettingsContext *context, int n);
+// Items → slot n (0-9 only: the user and print sizes are filled from their
+// own items by CfgFillFreeSizeSlot), then its list texts.
 void CfgItemsToFreeSizeSlot(SettingsContext *context, int n);
 void CfgSrcItemsToFreeSizeSlot(SettingsContext *context, int n);
 void CfgFillFreeSizeSlot(SettingsContext *context, uint32_t paper, int slot);

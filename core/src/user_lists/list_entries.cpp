@@ -63,12 +63,16 @@ int CfgTransferListSection(SettingsContext *context, const char16_t *section, ui
   if (!Usable(context) || !section || !iniPath) return 0;
   // A section that would be cut names another section: refuse it.
   if (lstrlenW(section) >= kPrinterNameChars) return 0;
+  // The path may be the work area's own ini path, which the transfer may
+  // rebuild while it reads it.
+  char16_t path[kValueChars];
+  lstrcpynW(path, iniPath, kValueChars);
   char16_t *printerName = context->work->context.printerName;
   char16_t *saved = context->work->lists.sectionSave;
   CfgGetPrinterName(context);
   lstrcpynW(saved, printerName, kPrinterNameChars);
   lstrcpynW(printerName, section, kPrinterNameChars);
-  const int result = save ? Export(context, iniPath, flags) : Import(context, iniPath, flags);
+  const int result = save ? Export(context, path, flags) : Import(context, path, flags);
   lstrcpynW(printerName, saved, kPrinterNameChars);
   return result;
 }
@@ -207,8 +211,9 @@ int CfgSaveStampSection(SettingsContext *context, const char16_t *section) {
   return result;
 }
 
+// Stamp numbers are never negative: such a number names no stamp.
 int CfgLoadStamp(SettingsContext *context, int n) {
-  if (!Usable(context)) return 0;
+  if (!Usable(context) || n < 0) return 0;
   char16_t section[kListKeyChars];
   CfgFormatStampSection(section, n, 0, context);
   CfgLoadStampSection(context, section);
@@ -217,7 +222,7 @@ int CfgLoadStamp(SettingsContext *context, int n) {
 }
 
 int CfgSaveStamp(SettingsContext *context, int n) {
-  if (!Usable(context)) return 0;
+  if (!Usable(context) || n < 0) return 0;
   if (n != kStampWithoutCount && n >= CfgGetStampCount(context)) CfgSetStampCount(context, n + 1);
   char16_t section[kListKeyChars];
   CfgFormatStampSection(section, n, 0, context);
@@ -255,6 +260,7 @@ void CfgLoadChapterLimits(SettingsContext *context) {
 }
 
 uint32_t CfgEnsureChapterData(SettingsContext *context) {
+  if (!Usable(context)) return 0;
   uint32_t record[4] = {1, 0, 0, 0};
   CfgBroadcastModuleEvent(context, kEventEnsureChapterData, record);
   return record[0];

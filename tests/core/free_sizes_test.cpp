@@ -18,6 +18,7 @@
 #include "fixture/printer_fixture.hpp"
 #include "list_transfers.hpp"
 #include "plat/files.h"
+#include "plat/testing.h"
 
 namespace {
 
@@ -300,6 +301,19 @@ TEST_F(PresetImages, AppliedPresetsStoreAndSavedStampsDropTheImages) {
   CfgSaveStamp(context_, 0);
   EXPECT_EQ(CfgPresetImageCache(context_, u"PresetList7", kPresetImageLoad), 0);
   EXPECT_EQ(context_->work->lists.presetImages[7], nullptr);
+}
+
+TEST_F(PresetImages, WithoutMemoryAPresetImportsNothingAndStoresNoImage) {
+  CfgSetItemValue(context_, item::kdmFuncSelectWaterMark, 1);
+  CfgSetItemValue(context_, item::kdmWmID, 4);
+  PlatTestFailAllocation(1, TRUE);
+  CfgApplyPresetByIndex(context_, 1);
+  PlatTestFailAllocation(0, FALSE);
+  EXPECT_TRUE(ListTransfers::calls().empty());
+  EXPECT_EQ(context_->work->lists.presetImages[1], nullptr);
+  // The stamp check still ran: no stamp list could be read.
+  EXPECT_EQ(CfgGetItemValue(context_, item::kdmFuncSelectWaterMark), 0u);
+  EXPECT_EQ(CfgGetItemValue(context_, item::kdmWmID), 0u);
 }
 
 }  // namespace

@@ -154,7 +154,9 @@ TEST_F(UserLists, TheCurrentStampIsReloadedOnlyWhenOnWithAListedKind) {
     CfgSetItemValue(context_, item::kdmWmID, 5);
     EXPECT_EQ(CfgReloadCurrentStamp(context_), c.result);
     EXPECT_EQ(calls().size(), c.result ? 1u : 0u);
-    if (c.result) EXPECT_EQ(calls()[0].section, u"Stamp5" + language_);
+    if (c.result) {
+      EXPECT_EQ(calls()[0].section, u"Stamp5" + language_);
+    }
   }
 }
 

@@ -222,6 +222,7 @@ void CfgFreeContext(SettingsContext *context, int releaseKind) {
     state->displacedFontTable = nullptr;
   }
   CfgDetachFeatureModules(context);
+  CfgPresetImageCache(context, nullptr, kPresetImageFree);
   if (state) {
     FreeDriverInfo(state->driverInfoCopy);
     FreePrinterInfo(state->printerInfoCopy);

@@ -6,6 +6,7 @@
 
 #include "core/hooks.hpp"
 #include "core/model_database.hpp"
+#include "core/user_lists.hpp"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr uint64_t kBuildFeatureSet = 0x3d80;
 
 void CfgAttachFeatureModules(SettingsContext *context) {
   if (!context || !context->work) return;
+  CfgPresetImageCache(context, nullptr, kPresetImageClear);
   int count = 0;
   const FeatureModule *table = CfgGetHooks().getFeatureModules(&count);
   auto *vector = static_cast<FeatureModuleVector *>(CfgAlloc(sizeof(FeatureModuleVector)));

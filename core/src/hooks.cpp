@@ -13,7 +13,7 @@ int NothingOffered(SettingsContext *, uint16_t, uint32_t, uint32_t *, uint32_t *
 
 constexpr CoreHooks kDefaultHooks = {NothingOffered,          RulGetFeatureModules,       CfgCreateSettingsBuffer,
                                      PerRefreshPrinterSettings, RulLoadCompiledDescription, RulComputeItemValue,
-                                     RulJudgeHookValue};
+                                     RulJudgeHookValue,       PerImportSettings,          PerExportSettings};
 
 // Set when a library attaches (one thread) and by tests; read on every
 // call. Constant-initialised, so loading a library runs no code for it.
@@ -33,6 +33,8 @@ void CfgSetHooks(const CoreHooks *hooks) {
   if (hooks->loadDescription) g_hooks.loadDescription = hooks->loadDescription;
   if (hooks->computeItemValue) g_hooks.computeItemValue = hooks->computeItemValue;
   if (hooks->judgeHookValue) g_hooks.judgeHookValue = hooks->judgeHookValue;
+  if (hooks->importSettings) g_hooks.importSettings = hooks->importSettings;
+  if (hooks->exportSettings) g_hooks.exportSettings = hooks->exportSettings;
 }
 
 int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,

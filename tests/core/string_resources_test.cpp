@@ -269,8 +269,8 @@ TEST_F(StringResources, CustomMediaNamesAreCutBetweenWholeCharacters) {
 
 TEST_F(StringResources, CustomSizeSlotsShowTheirNameAndClampedSize) {
   ASSERT_NE(open(kEnglish), nullptr);
-  // The slots stay empty until the user lists exist: no name, and a size
-  // of 0 shown as the smallest the model allows.
+  // A fresh context's slots are empty: no name, and a size of 0 shown as
+  // the smallest the model allows.
   const std::u16string text = load(109);
   EXPECT_EQ(text.rfind(u"(", 0), 0u) << std::string(text.begin(), text.end());
   EXPECT_EQ(text.substr(text.size() - 3), u"mm)");

@@ -42,6 +42,11 @@ struct CoreHooks {
   // The value of a feature module's judge-hook item (1260-1419), likewise.
   // Default: RulJudgeHookValue (0 until the modules exist).
   uint32_t (*judgeHookValue)(SettingsContext *context, uint16_t id);
+  // The settings-file import and export of the user lists (printer, file,
+  // transfer flags, context) → the transfer's result. Defaults:
+  // PerImportSettings and PerExportSettings.
+  int (*importSettings)(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
+  int (*exportSettings)(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
 };
 
 // The library's hooks; the defaults until CfgSetHooks.

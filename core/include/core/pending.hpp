@@ -19,6 +19,7 @@
 #include "core/persistence/printer_data.hpp"
 #include "core/settings_context.hpp"
 #include "core/string_resources.hpp"
+#include "core/user_lists.hpp"
 
 struct ControlDescriptor;
 struct FeatureModule;
@@ -67,9 +68,6 @@ int RulIsFoldDirectionHeld(SettingsContext *context, int direction);
 int RulIsCustomMediaInKindList(SettingsContext *context, uint16_t id, int kind);
 int RulIsCustomMediaOfKind(SettingsContext *context, int kind);
 
-// The custom-size slots of the user lists (pending/free_size_slots.cpp):
-// slot 0-11, null for any other; every slot empty until the lists exist.
-const FreeSizeSlot *CfgGetFreeSizeSlot(SettingsContext *context, int slot);
 
 // Custom paper size module (pending/free_size_module.cpp): 1 and the limits
 // in 1200-dpi dots of a custom width or length control on the custom-size
@@ -122,3 +120,10 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
 // (absent: 0, buffer untouched).
 int PerReadLockDefaultData(HANDLE printer, SettingsContext *context);
 int PerWriteLockDefaultData(HANDLE printer, SettingsContext *context);
+
+// Settings files (pending/settings_files.cpp): the item set of the flags
+// read from or written into the section PrinterNameText of a settings file
+// → the transfer's result; nothing is transferred yet (0). The lists reach
+// them through CoreHooks::importSettings and exportSettings.
+int PerImportSettings(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
+int PerExportSettings(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);

@@ -15,6 +15,7 @@
 #include "core/work/item_store_state.hpp"
 #include "core/work/locale_state.hpp"
 #include "core/work/path_state.hpp"
+#include "core/work/user_list_state.hpp"
 #include "plat/types.h"
 
 struct CompiledDescription;  // the compiled description file
@@ -25,6 +26,7 @@ struct ContextWorkArea {
   PathState paths;            // ini paths, driver folder, model and connection names
   LocaleState locale;         // locale defaults by the user's country
   ItemAccessorState accessors; // descriptor slots of the cached item accessors
+  UserListState lists;        // custom-size table, preset images, the set-aside printer name
 };
 
 // Members in the order of the template context of the model tables.

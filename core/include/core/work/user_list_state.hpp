@@ -1,0 +1,23 @@
+// Work-area state of the user lists: the custom-size table, the preset
+// images and the printer name put aside while another section stands in
+// for it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/free_size_slot.hpp"
+#include "core/work/context_state.hpp"
+
+inline constexpr int kPresetSlotCount = 16;
+
+struct UserListState {
+  // The printer name (ContextState::printerName) while a list section
+  // stands in for it during one settings-file transfer.
+  char16_t sectionSave[kPrinterNameChars];
+  // Slots 0-9 the ten custom sizes, 10 the user size of paper 256, 11 the
+  // size of paper 448.
+  FreeSizeSlot freeSizes[kFreeSizeSlotCount];
+  // Per preset slot the packed values of the preset and stamp set members,
+  // or null.
+  uint8_t *presetImages[kPresetSlotCount];
+};

@@ -1,0 +1,107 @@
+// The in-memory image of each preset slot: the values of every member of
+// the preset or stamp set, packed in descriptor order. Stored when a preset
+// is applied, loaded back straight into the buffer (no change marks, no
+// cascade) when the UI asks for it.
+#include <cstring>
+
+#include "core/items.hpp"
+#include "core/model_database.hpp"
+#include "core/user_lists.hpp"
+#include "plat/text.h"
+
+namespace {
+
+bool IsImageMember(const ItemDescriptor &descriptor) {
+  return (descriptor.state & (kStatePresetMask | kStateStampMask)) != 0;
+}
+
+// The slot whose key "PresetList<n>" is key (exact compare), -1 for none.
+int SlotOfKey(const char16_t *key) {
+  if (!key) return -1;
+  for (int n = 0; n < kPresetSlotCount; ++n) {
+    char16_t slotKey[kListKeyChars];
+    CfgFormatPresetKey(slotKey, n, 0);
+    if (lstrcmpW(slotKey, key) == 0) return n;
+  }
+  return -1;
+}
+
+size_t ImageSize(const ItemDescriptorTable *table) {
+  size_t size = 0;
+  for (int i = 0; i < table->count; ++i) {
+    if (IsImageMember(table->rows[i])) size += SizeOfWord(table->rows[i].sizeWord);
+  }
+  return size;
+}
+
+void Store(SettingsContext *context, uint8_t *image) {
+  const ItemDescriptorTable *table = context->items;
+  for (int i = 0; i < table->count; ++i) {
+    const ItemDescriptor &descriptor = table->rows[i];
+    if (!IsImageMember(descriptor)) continue;
+    const uint32_t size = SizeOfWord(descriptor.sizeWord);
+    const uint8_t *address = CfgGetItemAddress(context, &descriptor);
+    if (address) std::memcpy(image, address, size);
+    image += size;
+  }
+}
+
+uint32_t ReadWord(const uint8_t *bytes, uint32_t size) {
+  uint32_t word = 0;
+  std::memcpy(&word, bytes, size <= 4 ? size : 4);
+  return word;
+}
+
+void WriteWord(uint8_t *bytes, uint32_t size, uint32_t word) { std::memcpy(bytes, &word, size <= 4 ? size : 4); }
+
+// A bit item takes only its own bit back: the other bits of its word may
+// belong to items outside the sets.
+void Load(SettingsContext *context, const uint8_t *image) {
+  const ItemDescriptorTable *table = context->items;
+  for (int i = 0; i < table->count; ++i) {
+    const ItemDescriptor &descriptor = table->rows[i];
+    if (!IsImageMember(descriptor)) continue;
+    const uint32_t size = SizeOfWord(descriptor.sizeWord);
+    const uint32_t type = TypeOfWord(descriptor.sizeWord);
+    uint8_t *address = CfgGetItemAddress(context, &descriptor);
+    if (address && !IsBitType(type)) {
+      std::memcpy(address, image, size);
+    } else if (address) {
+      const uint32_t bit = 1u << (type - kTypeFirstBit);
+      const uint32_t stored = ReadWord(image, size);
+      const uint32_t current = ReadWord(address, size);
+      WriteWord(address, size, (current & ~bit) | (stored & bit));
+    }
+    image += size;
+  }
+}
+
+}  // namespace
+
+int CfgPresetImageCache(SettingsContext *context, const char16_t *key, int kind) {
+  if (!context || !context->work) return 0;
+  uint8_t **images = context->work->lists.presetImages;
+  if (kind == kPresetImageClear || kind == kPresetImageFree) {
+    for (int n = 0; n < kPresetSlotCount; ++n) {
+      if (kind == kPresetImageFree) CfgFree(images[n]);
+      images[n] = nullptr;
+    }
+    return 0;
+  }
+  const int n = SlotOfKey(key);
+  if (n < 0 || !context->items || !context->buffer) return 0;
+  if (kind == kPresetImageLoad) {
+    if (!images[n]) return 0;
+    Load(context, images[n]);
+    return 1;
+  }
+  if (!images[n]) {
+    if (kind != kPresetImageStore) return 0;
+    const size_t size = ImageSize(context->items);
+    if (!size) return 0;
+    images[n] = static_cast<uint8_t *>(CfgAlloc(size));
+    if (!images[n]) return 0;
+  }
+  Store(context, images[n]);
+  return 0;
+}

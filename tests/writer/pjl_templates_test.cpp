@@ -187,6 +187,8 @@ TEST_F(PjlTemplates, StringItemsWriteTheirTextWithoutLineBreaks) {
   ASSERT_NE(at, nullptr);
   std::memcpy(at, "Gothic", 7);
   EXPECT_EQ(TextOf(block), "@PJL SET FONT = \"Gothic\"\r\n");
+  std::memcpy(at, "Got\r\nhic", 9);  // no line break gets through
+  EXPECT_EQ(TextOf(block), "@PJL SET FONT = \"Gothic\"\r\n");
   // A text filling the whole item has no terminator: it ends with the item.
   std::memset(at, 'x', 32);
   EXPECT_EQ(TextOf(block), "@PJL SET FONT = \"" + std::string(32, 'x') + "\"\r\n");

@@ -28,6 +28,13 @@ void OutAppendText(const OptionCommandTexts *texts, const char *text, PjlText *o
   if (texts != nullptr) OutAppendString(out, texts->secondText);
 }
 
+void OutDropControlBytes(char *text) {
+  size_t kept = 0;
+  for (size_t i = 0; text[i] != '\0'; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x20) text[kept++] = text[i];
+  text[kept] = '\0';
+}
+
 void OutBuildPjlSetLine(const char *name, const char *value, PjlText *out) {
   if (name == nullptr || value == nullptr) return;
   OutAppendString(out, "@PJL SET ");
@@ -143,12 +150,15 @@ int FormatString(SettingsContext *context, DescriptionNode *node, const ItemDesc
     std::memcpy(wide.data(), at, size / 2 * 2);
     std::vector<char> text(2 * (size / 2) + 3, '\0');
     OutWideToText(text.data(), wide.data(), size / 2);
-    if (text[0] != '\0') OutAppendText(node->optionCommand, text.data(), out);
+    const bool empty = text[0] == '\0';
+    OutDropControlBytes(text.data());
+    if (!empty) OutAppendText(node->optionCommand, text.data(), out);
     return 0;
   }
   if (size == 0 || at[0] == 0) return 0;
   std::vector<char> text(at, at + size);
   text.push_back('\0');
+  OutDropControlBytes(text.data());
   OutAppendText(node->optionCommand, text.data(), out);
   return 0;
 }

@@ -42,19 +42,8 @@ enum SpecialItemKind : uint8_t {
 
 constexpr size_t kValueChars = 260;
 
-// Control bytes are dropped from values: names, paths and user texts are
-// values inside one PJL line, and a line break in them would start a
-// command of their own. (Trail bytes of double-byte characters are never
-// below 0x20.)
-void DropControlBytes(char *text) {
-  size_t kept = 0;
-  for (size_t i = 0; text[i] != '\0'; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x20) text[kept++] = text[i];
-  text[kept] = '\0';
-}
-
 void AppendNarrowValue(DescriptionNode *node, char *text, PjlText *out) {
-  DropControlBytes(text);
+  OutDropControlBytes(text);
   OutAppendText(node->optionCommand, text, out);
 }
 
@@ -84,7 +73,7 @@ void WriteDriverName(SettingsContext *context, DescriptionNode *node, PjlText *o
   if (driver != nullptr && driver[0] != u'\0') {
     std::vector<char> quoted(2 * kValueChars + 3, '\0');
     OutWideToQuoted(quoted.data(), driver, kValueChars);
-    DropControlBytes(quoted.data());
+    OutDropControlBytes(quoted.data());
     OutBuildPjlSetLine("MELVDRIVERNAME", quoted.data(), out);
   }
   const char16_t *printer = CfgGetPrinterName(context);

@@ -28,6 +28,11 @@ void OutAppendString(PjlText *out, const char *text);
 // firstText, text and secondText of the node's option command texts; a
 // missing part is skipped.
 void OutAppendText(const OptionCommandTexts *texts, const char *text, PjlText *out);
+// Removes the bytes below 0x20 of a text in place. Values from settings,
+// names and paths sit inside one PJL line; a line break in them would start
+// a command of their own. (Trail bytes of double-byte characters are never
+// below 0x20.)
+void OutDropControlBytes(char *text);
 // "@PJL SET " name " = " value " \r\n"; nothing when either is missing.
 void OutBuildPjlSetLine(const char *name, const char *value, PjlText *out);
 // The name followed by n in decimal, into a destination of `size` bytes.

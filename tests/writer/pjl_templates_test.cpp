@@ -1,6 +1,7 @@
 // The PJL text of the command templates: the model's own JobStart,
 // PageStart and PageEnd, and hand-made templates for every element kind,
 // formatter and font line.
+#include "core/model_database.hpp"
 #include "pjl_fixture.hpp"
 
 namespace melv::test {
@@ -192,6 +193,15 @@ TEST_F(PjlTemplates, StringItemsWriteTheirTextWithoutLineBreaks) {
   // A text filling the whole item has no terminator: it ends with the item.
   std::memset(at, 'x', 32);
   EXPECT_EQ(TextOf(block), "@PJL SET FONT = \"" + std::string(32, 'x') + "\"\r\n");
+
+  // A wide item (given a keyword of its own and no special kind here) is
+  // converted.
+  Plain(dmDeviceName)->nameIndex = 32000;
+  AddNode(dmDeviceName, kKindString, &limits, "N=", ";");
+  const std::u16string name = u"Kestro\r\nA";
+  std::memcpy(CfgGetItemAddress(context_, CfgFindDescriptor(context_, dmDeviceName)), name.c_str(),
+              (name.size() + 1) * 2);
+  EXPECT_EQ(TextOf(Block(Item(dmDeviceName))), "N=KestroA;");
 }
 
 // The font lines: the device fonts of a kind-4 element and the
@@ -280,6 +290,21 @@ TEST_F(PjlFontLines, AFontTableElementWritesItsOptionThenTheSubstitutionTable) {
   CfgSetItemValue(context_, kdmFontTableNum, 2);
   node->kind = kKindFontTbl | kKindTypeUnknown;
   EXPECT_EQ(TextOf(block), "");
+}
+
+// Items 19, 59 and 1020 carry names but no name index of their own: a
+// keyword of theirs still reaches the item through the name table.
+TEST_F(PjlTemplates, AKeywordOfAnItemWithoutOwnNameIndexReachesItThroughTheNameTable) {
+  ASSERT_EQ(CfgFindDescriptor(context_, dmCollate)->nameIndex, 0);
+  const NameTableEntry *name = CfgFindNameEntryByItem(dmCollate);
+  ASSERT_NE(name, nullptr);
+  auto &element = items_.emplace_back();
+  element = ItemCommandElement{{nullptr, kElementItemCommand}, static_cast<uint16_t>(name->nameIndex), 0, 0};
+  CommandBlock *block = Block(&element.head);
+  CfgSetItemValue(context_, dmCollate, 1);
+  EXPECT_EQ(TextOf(block), "ON");
+  CfgSetItemValue(context_, dmCollate, 0);
+  EXPECT_EQ(TextOf(block), "OFF");
 }
 
 }  // namespace

@@ -156,9 +156,15 @@ TEST_F(JobBlocks, PageOneOpensWithTheJobTextNameAndDeviceModeAndAResetWithTheJob
   Decoded d = DecodeStream(h.sink.bytes);
   EXPECT_EQ(d.exit, 0) << d.got.messages();
   const std::uint32_t nameLine = 20 + static_cast<std::uint32_t>(name.size()) + 3;
-  EXPECT_EQ(BlockList(d.got),
-            (Blocks{{0xF3, 0}, {0xF3, nameLine}, {0xF3, kNotificationLineBytes}, {0xF7, kDevmodeSize}, {0xF4, 0},
-                    {0xF0, 0}, {0xF5, 20}, {0xF1, 0}, {0xF3, 0}, {0xF4, 0}, {0xF0, 0}, {0xF5, 20}, {0xF1, 0}}));
+  // The template blocks carry the model's JobStart, PageStart and PageEnd.
+  std::uint32_t job = 0, start = 0, end = 0;
+  ASSERT_GE(OutJobStartText(context_, 0, nullptr, &job), 0);
+  ASSERT_GE(OutPageStartText(context_, 0, nullptr, &start), 0);
+  ASSERT_GE(OutPageEndText(context_, 0, nullptr, &end), 0);
+  EXPECT_GT(job, 0u);
+  EXPECT_EQ(BlockList(d.got), (Blocks{{0xF3, job}, {0xF3, nameLine}, {0xF3, kNotificationLineBytes},
+                                      {0xF7, kDevmodeSize}, {0xF4, start}, {0xF0, 0}, {0xF5, 20}, {0xF1, end},
+                                      {0xF3, job}, {0xF4, start}, {0xF0, 0}, {0xF5, 20}, {0xF1, end}}));
   EXPECT_EQ(Payload(d.got.blocks[1]), "@PJL SET JOBNAME = \"Quarterly 'report'\"\r\n");
   EXPECT_EQ(d.got.blocks[2].kind, dump::BlockKind::notification);
   EXPECT_TRUE(d.got.blocks[8].device_reset);

@@ -15,13 +15,6 @@ void PutHeader(uint8_t *at, uint8_t code, uint32_t length) {
   for (int i = 0; i < 4; ++i) at[4 + i] = static_cast<uint8_t>(length >> (8 * i));
 }
 
-// The templates' text until their expansion exists: empty, in both passes.
-int EmptyTemplate(char *buffer, uint32_t *length) {
-  if (buffer != nullptr) buffer[0] = '\0';
-  *length = 0;
-  return 0;
-}
-
 }  // namespace
 
 int OutWriteBlockHeader(RecordWriter *writer, uint8_t code, uint32_t length) {
@@ -34,10 +27,6 @@ int OutWriteBlock(RecordWriter *writer, uint8_t code, const void *payload, uint3
   if (OutWriteBlockHeader(writer, code, length) == 0) return 0;
   return OutWriteSink(writer, payload, length);
 }
-
-int OutJobStartText(SettingsContext *, int, char *buffer, uint32_t *length) { return EmptyTemplate(buffer, length); }
-int OutPageStartText(SettingsContext *, int, char *buffer, uint32_t *length) { return EmptyTemplate(buffer, length); }
-int OutPageEndText(SettingsContext *, int, char *buffer, uint32_t *length) { return EmptyTemplate(buffer, length); }
 
 int OutWriteTemplateBlock(RecordWriter *writer, SettingsContext *context, uint8_t code, TemplateTextFunction text) {
   uint32_t counted = 0;

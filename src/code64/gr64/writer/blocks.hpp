@@ -29,8 +29,8 @@ int OutWriteBlock(RecordWriter *writer, uint8_t code, const void *payload, uint3
 // means the template cannot be expanded.
 using TemplateTextFunction = int (*)(SettingsContext *context, int textPass, char *buffer, uint32_t *length);
 
-// The three templates of the description (JobStart, PageStart, PageEnd).
-// Until template expansion exists their text is empty.
+// The three templates of the description (JobStart, PageStart, PageEnd),
+// expanded by pjl_templates.cpp; without a description their text is empty.
 int OutJobStartText(SettingsContext *context, int textPass, char *buffer, uint32_t *length);
 int OutPageStartText(SettingsContext *context, int textPass, char *buffer, uint32_t *length);
 int OutPageEndText(SettingsContext *context, int textPass, char *buffer, uint32_t *length);

@@ -2,10 +2,13 @@
 // fixture, judging a value taken over (mode 2) or writing defaults (mode 1).
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/description/availability.hpp"
 #include "core/description/fallback_resolvers.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_lookups.hpp"
 #include "core/units.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "hand_description.hpp"
@@ -116,6 +119,24 @@ TEST_F(FallbackResolvers, TheWalkRunsOnlyItemsTheDescriptionDoesNotDescribe) {
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmBrightness), 0u);
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmContrast), 30u);
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmSrcPaperLengthDot), 1234u);
+  EXPECT_EQ(CfgGetItemValue(context_, item::kdmMELVVer), 16u);
+}
+
+// On the model's own description: the defaults written by a reset are all
+// values their own resolvers keep, so a judge after a reset changes nothing.
+TEST_F(FallbackResolvers, DefaultsOfAResetPassTheirOwnJudgeOnTheModel) {
+  ASSERT_NE(context_->description, nullptr);
+  CfgSetItemValue(context_, item::kdmMELVVer, 3);
+  EXPECT_GT(RulApplyItemFallbacks(context_, kFallbackReset), 0);
+  int count = 0;
+  const ItemFallbackRecord *records = CfgGetItemFallbackTable(&count);
+  std::vector<uint64_t> before;
+  for (int i = 0; i < count; ++i) before.push_back(CfgGetItemValue(context_, static_cast<uint16_t>(records[i].item)));
+  RulApplyItemFallbacks(context_, kFallbackJudge);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(CfgGetItemValue(context_, static_cast<uint16_t>(records[i].item)), before[static_cast<size_t>(i)])
+        << records[i].item;
+  }
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmMELVVer), 16u);
 }
 

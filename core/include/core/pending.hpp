@@ -139,3 +139,9 @@ struct ChapterEntry {
   char16_t pageRange[16];  // "first-last" for kind 3, else empty
 };
 ChapterEntry *RulGetChapterEntry(SettingsContext *context, int n);
+
+// Merge of an incoming device mode (pending/devmode_merge.cpp): the item
+// takes, by option id, the current value of its description node; nothing
+// without a node. Its MergeFlags live in the work area (`merge.flags`, 0
+// until the merge exists).
+void CfgResetItemFromNode(SettingsContext *context, ItemDescriptor *descriptor);

@@ -14,6 +14,7 @@
 #include "core/work/context_state.hpp"
 #include "core/work/item_store_state.hpp"
 #include "core/work/locale_state.hpp"
+#include "core/work/merge_state.hpp"
 #include "core/work/path_state.hpp"
 #include "core/work/user_list_state.hpp"
 #include "plat/types.h"
@@ -27,6 +28,7 @@ struct ContextWorkArea {
   LocaleState locale;         // locale defaults by the user's country
   ItemAccessorState accessors; // descriptor slots of the cached item accessors
   UserListState lists;        // custom-size table, preset images, the set-aside printer name
+  MergeState merge;           // flags of the device-mode merge under way
 };
 
 // Members in the order of the template context of the model tables.

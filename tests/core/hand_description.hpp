@@ -1,0 +1,106 @@
+// A description built by hand for a context of the fixture: nodes of given
+// kinds with choices, and rules whose conditions compare dmCopies (an item
+// without option list) with a number, so a test turns a rule on by setting
+// the copies. The context's own description is put back when it goes.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "core/description/records.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+
+namespace melv::test {
+
+class HandDescription {
+ public:
+  explicit HandDescription(SettingsContext *context) : context_(context), model_(context->description) {
+    context_->description = header_.get();
+  }
+  ~HandDescription() { context_->description = model_; }
+  HandDescription(const HandDescription &) = delete;
+  HandDescription &operator=(const HandDescription &) = delete;
+
+  DescriptionNode &node(uint16_t id, uint16_t kind, std::vector<uint32_t> options = {}) {
+    DescriptionNode &n = nodes_.emplace_back();
+    n.itemId = id;
+    n.kind = kind;
+    DescriptionChoice *previous = nullptr;
+    for (uint32_t option : options) {
+      DescriptionChoice &c = choices_.emplace_back();
+      c.optionId = option;
+      if (previous) previous->next = &c;
+      else n.values = &c;
+      previous = &c;
+    }
+    n.next = header_->nodeList;
+    header_->nodeList = &n;
+    if (const int slot = RulNodeSlotIndex(id); slot >= 0) header_->nodeSlots[slot] = &n;
+    return n;
+  }
+  DescriptionNode &numeric(uint16_t id, int32_t minimum, int32_t maximum, int32_t current) {
+    DescriptionNode &n = node(id, kKindNumeric);
+    NumericRange &range = ranges_.emplace_back();
+    range.minimum = minimum;
+    range.maximum = maximum;
+    range.current = current;
+    n.values = &range;
+    return n;
+  }
+  // "dmCopies == n"; 0 for no condition.
+  RuleLink copies_are(uint16_t n) {
+    if (n == 0) return 0;
+    return RulLinkOf(conditions_
+                         .emplace_back(std::vector<RpnCell>{{kRpnItem, item::dmCopies},
+                                                            {kRpnLiteral, n},
+                                                            {kRpnOperator, kOpEqual},
+                                                            {kRpnOperator, kOpEnd}})
+                         .data());
+  }
+  // The node's own conditions (option 0).
+  void own_rules(DescriptionNode &n, uint16_t excludedAt, uint16_t markedAt) {
+    ExclusiveRecord &r = record(n);
+    r.judge1 = copies_are(excludedAt);
+    r.judge2 = copies_are(markedAt);
+  }
+  // A choice excluded while dmCopies is excludedAt, marked while markedAt.
+  void choice_rules(DescriptionNode &n, uint32_t option, uint16_t excludedAt, uint16_t markedAt) {
+    ExclusiveRecord &r = record(n);
+    ItemRuleEntry &e = entries_.emplace_back();
+    e.optionId = static_cast<uint16_t>(option);
+    e.judge1 = copies_are(excludedAt);
+    e.judge2 = copies_are(markedAt);
+    e.next = r.itemRule;
+    r.itemRule = RulLinkOf(&e);
+  }
+
+ private:
+  ExclusiveRecord &record(DescriptionNode &n) {
+    if (!n.exclusive) n.exclusive = &records_.emplace_back();
+    return *n.exclusive;
+  }
+
+  SettingsContext *context_;
+  CompiledDescription *model_;
+  std::unique_ptr<CompiledDescription> header_ = std::make_unique<CompiledDescription>();
+  std::deque<DescriptionNode> nodes_;
+  std::deque<DescriptionChoice> choices_;
+  std::deque<NumericRange> ranges_;
+  std::deque<ExclusiveRecord> records_;
+  std::deque<ItemRuleEntry> entries_;
+  std::deque<std::vector<RpnCell>> conditions_;
+};
+
+// Makes an item of the context described (or not) and takes its option list
+// away, so values are their own option ids.
+inline ItemDescriptor *PlainItem(SettingsContext *context, uint16_t id, bool described = true) {
+  ItemDescriptor *d = CfgFindDescriptor(context, id);
+  if (!d) return nullptr;
+  d->nameIndex = described ? static_cast<int16_t>(d->nameIndex ? d->nameIndex : 1) : 0;
+  d->side.options = nullptr;
+  return d;
+}
+
+}  // namespace melv::test

@@ -135,7 +135,9 @@ TEST_F(FeatureModuleTable, StoringTheStampSavesOnlyAStampOfTheList) {
     ListTransfers::calls().clear();
     EXPECT_EQ(command_claimer(327), 2);  // claimed in every case
     ASSERT_EQ(ListTransfers::calls().size(), c.saves);
-    if (c.saves) EXPECT_TRUE(ListTransfers::calls()[0].save);
+    if (c.saves) {
+      EXPECT_TRUE(ListTransfers::calls()[0].save);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/build_variant.hpp"
 #include "core/dialog_types.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/hooks.hpp"
@@ -119,6 +120,21 @@ TEST_F(FeatureModuleTable, EachEventIsAnsweredByItsRow) {
     uint64_t record[3] = {2, Field(&descriptor), 0};
     EXPECT_EQ(event_claimer(5, record), row);
     EXPECT_EQ(record[2], 0u);
+  }
+}
+
+TEST_F(FeatureModuleTable, TheGraphicsLibrarysModulesLeaveTheOptionFetchAndEvent47) {
+  const struct {
+    uint32_t event;
+    int exc, gr;
+  } cases[] = {{17, 10, kNone}, {21, 10, kNone}, {47, 4, kNone}, {46, 4, 4}, {54, 10, 10}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.event);
+    uint64_t record[2] = {};
+    EXPECT_EQ(event_claimer(c.event, record), c.exc);
+    CfgSetBuildVariant(CoreVariant::Gr);
+    EXPECT_EQ(event_claimer(c.event, record), c.gr);
+    CfgSetBuildVariant(CoreVariant::Exc);
   }
 }
 

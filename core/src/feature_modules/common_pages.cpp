@@ -4,6 +4,7 @@
 // judge-hook items of the rules.
 #include <initializer_list>
 
+#include "core/build_variant.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/dialog_types.hpp"
 #include "core/feature_module_table.hpp"
@@ -69,6 +70,9 @@ uint32_t RulCommonPagesOnCommand(SettingsContext *context, uint16_t command, voi
 
 uint32_t RulCommonPagesOnEvent(SettingsContext *context, uint32_t event, void *argument, void *) {
   auto *arg = static_cast<uint64_t *>(argument);
+  // melvgr fetches no device options.
+  const bool graphics = CfgGetBuildVariant() == CoreVariant::Gr;
+  if (graphics && (event == kEventFetchOptionsWithState || event == kEventFetchOptionsAllowed)) return 0;
   switch (event) {
     case kEventFetchOptionsWithState:
       if (arg) arg[1] = PerFetchDeviceOptionsWithState(context, Pointer<void>(arg[0]));

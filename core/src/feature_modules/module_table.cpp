@@ -3,6 +3,7 @@
 // setting locks): each claims its commands and events so dispatch order
 // holds, and does the least its neighbours rely on until its own behaviour
 // is built.
+#include "core/build_variant.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -29,7 +30,9 @@ uint32_t QualityOnEvent(SettingsContext *, uint32_t event, void *, void *) {
 
 // --- Module 4, custom paper size ---
 
+// melvgr's module does not answer event 47.
 uint32_t FreeSizeOnEvent(SettingsContext *, uint32_t event, void *, void *) {
+  if (event == 47 && CfgGetBuildVariant() == CoreVariant::Gr) return 0;
   return InRange(event, 38, 47) || event == 51 || event == 55 ? 1 : 0;
 }
 

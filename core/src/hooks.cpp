@@ -2,6 +2,7 @@
 // it.
 #include "core/hooks.hpp"
 
+#include "core/feature_module_table.hpp"
 #include "core/pending.hpp"
 
 namespace {

@@ -41,10 +41,10 @@ TEST_F(Hooks, ATestAnswersThroughTheTable) {
   EXPECT_EQ(count, 0u);
 }
 
-TEST_F(Hooks, TheModuleTableIsEmptyAndTheBufferStepsAreTheSettingsLibrarysOwn) {
+TEST_F(Hooks, TheModuleTableAndTheBufferStepsAreTheSettingsLibrarysOwn) {
   int count = 7;
-  EXPECT_EQ(CfgGetHooks().getFeatureModules(&count), nullptr);
-  EXPECT_EQ(count, 0);
+  EXPECT_NE(CfgGetHooks().getFeatureModules(&count), nullptr);
+  EXPECT_EQ(count, 10);
   EXPECT_EQ(CfgGetHooks().grAllocDevmodeBuffer, &CfgCreateSettingsBuffer);
   EXPECT_EQ(CfgGetHooks().grRefreshPrinterSettings, &PerRefreshPrinterSettings);
 }

@@ -90,13 +90,26 @@ TEST_F(PaperDecisions, OnlyTheFitValuesAskTheModules) {
   set(item::kdmOutPaperSize, 1025);
   CfgGetEffectiveOutPaperSize(context_);
   EXPECT_EQ(g_queries, 1);
-  // Without modules the larger fit size applies.
-  CfgSetHooks(nullptr);
-  SettingsContext *plain = CfgOpenContext(printer_, printer_, nullptr, kModeNumeric);
-  ASSERT_NE(plain, nullptr);
-  CfgSetItemValue(plain, item::kdmOutPaperSize, 1025);
-  EXPECT_EQ(CfgGetFitPaperSize(plain), kPaperA3);
-  CfgDestroyContext(plain, kReleaseDestroy);
+  // Without modules the larger fit size applies; the library's own common
+  // pages module answers for the smaller one.
+  const struct {
+    bool libraryModules;
+    uint32_t fit;
+  } cases[] = {{false, kPaperA3}, {true, kPaperA4}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.libraryModules);
+    CoreHooks hooks{};
+    if (!c.libraryModules) hooks.getFeatureModules = [](int *count) -> const FeatureModule * {
+      *count = 0;
+      return nullptr;
+    };
+    CfgSetHooks(&hooks);
+    SettingsContext *plain = CfgOpenContext(printer_, printer_, nullptr, kModeNumeric);
+    ASSERT_NE(plain, nullptr);
+    CfgSetItemValue(plain, item::kdmOutPaperSize, 1025);
+    EXPECT_EQ(CfgGetFitPaperSize(plain), c.fit);
+    CfgDestroyContext(plain, kReleaseDestroy);
+  }
 }
 
 // The A4-fit switch holds only with its front-function bit, and the input

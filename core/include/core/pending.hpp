@@ -80,11 +80,6 @@ int RulGetFreeSizeControlLimits(SettingsContext *context, const ControlDescripto
 int RulGetFreeSizeLimits(SettingsContext *context, int16_t tray, int16_t orientation, int32_t *maximum,
                          int32_t *minimum, int length);
 
-// Provider of the values that the feature modules' judge-hook items
-// (1260-1419) enter conditions with (pending/judge_hook_items.cpp): 0 for
-// every item until they land. The evaluator reaches it through CoreHooks.
-uint32_t RulJudgeHookValue(SettingsContext *context, uint16_t id);
-
 // Device-mode defaults (pending/devmode_defaults.cpp). The rebuild of the
 // context's current buffer from the defaults: until it lands only the
 // device-mode sizes and versions, the private header, the machine id, the
@@ -94,9 +89,14 @@ uint32_t RulJudgeHookValue(SettingsContext *context, uint16_t id);
 void CfgRefreshPrivateState(SettingsContext *context);
 void CfgRecomputePaperAndEnvironment(uint8_t *devmode, SettingsContext *context, int kind);
 
-// The settings engine's feature modules (pending/feature_module_table.cpp):
-// the table of ten in fixed order; empty (count 0) until the modules exist.
-const FeatureModule *RulGetFeatureModules(int *count);
+// Colour-matching profiles and device options (pending/module_services.cpp),
+// used by the feature modules: no profile button is enabled, the saved
+// colour-matching choice is neither restored nor cleared, and the
+// device-option fetch with a caller state answers 0.
+uint32_t RulCmmJudgeHook(SettingsContext *context, uint16_t id);
+void RulRestoreColorMatchingChoice(SettingsContext *context, void *page);
+void RulClearColorMatchingSave(SettingsContext *context, void *page);
+uint32_t PerFetchDeviceOptionsWithState(SettingsContext *context, void *state);
 
 // Settings persistence (pending/persistence.cpp), each doing the least its
 // contract promises until persistence exists:

@@ -6,6 +6,7 @@
 #include "core/ini_paths.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
+#include "core/persistence/ini_text.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "item_persistence_detail.hpp"
@@ -136,15 +137,21 @@ int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const It
   return PerSetPrinterData(printer, item, SizeOfWord(d->sizeWord), type, d->key);
 }
 
-int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *d, const char16_t *iniPath) {
+int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *d, const char16_t *iniPath, char *iniText,
+                       uint32_t *cursor) {
   if (!context || !d) return 0;
   const char16_t *path = UsableIniPath(context, iniPath);
   if (!path || !HasKey(d)) return 1;
   const char16_t *section = SectionOf(context, d);
+  // From the section held in memory when given, else through the profile.
+  auto read = [&](const char16_t *fallback, char16_t *dst, uint32_t size) {
+    if (iniText) return PerIniTextReadValue(d->key, fallback, dst, size, iniText, cursor);
+    return CfgIniReadString(section, d->key, fallback, dst, size, path);
+  };
   const uint32_t type = TypeOfWord(d->sizeWord);
   if (!IsTextType(type)) {
     char16_t text[kNumberChars + 1] = {};
-    if (CfgIniReadString(section, d->key, u"", text, kNumberChars + 1, path) == 0) return 0;
+    if (read(u"", text, kNumberChars + 1) == 0) return 0;
     CfgWriteItemValue(context, d, NumberOfText(d, text));
     return 1;
   }
@@ -160,7 +167,7 @@ int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *d, const char16
     if (masked) {
       for (uint32_t i = 0; i < size + 9; ++i) fallback[i] = u'*';
     }
-    CfgIniReadString(section, d->key, fallback, text, chars, path);
+    read(fallback, text, chars);
     if (masked) {
       if (std::memcmp(text, fallback, 2u * chars) != 0) {
         text[size] = 0;
@@ -177,20 +184,26 @@ int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *d, const char16
   return taken;
 }
 
-int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *d, const char16_t *iniPath) {
+int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *d, const char16_t *iniPath, char *iniText,
+                      uint32_t *length) {
   if (!context || !d) return 0;
   const char16_t *path = UsableIniPath(context, iniPath);
   if (!path || !HasKey(d)) return 1;
+  // A key line of a section built in memory, else a key of the file.
+  auto write = [&](const char16_t *value) {
+    if (iniText) return PerIniTextAppend(length, d->key, value, iniText);
+    return CfgIniWriteString(SectionOf(context, d), d->key, value, path);
+  };
   const uint32_t type = TypeOfWord(d->sizeWord);
   if (!IsTextType(type)) {
     char16_t text[kNumberChars + 8];
     NumberText(context, d, text, sizeof text / sizeof text[0]);
-    return CfgIniWriteString(SectionOf(context, d), d->key, text, path);
+    return write(text);
   }
   auto *text = static_cast<char16_t *>(CfgAlloc(2u * (SizeOfWord(d->sizeWord) + 1u)));
   if (!text) return 0;
   CfgReadItemText(context, d, text);
-  const int written = CfgIniWriteString(SectionOf(context, d), d->key, text, path);
+  const int written = write(text);
   CfgFree(text);
   return written;
 }

@@ -12,6 +12,7 @@
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/persistence/ini_text.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/printer_strings.hpp"
@@ -241,6 +242,29 @@ TEST_F(ItemPersistence, AnIniPathWithoutDriveLetterReadsAndWritesNothing) {
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmPrnMethod), 5u);
   EXPECT_EQ(melv::test::get_file(u"melvsets.ini"), "<missing>");
   EXPECT_EQ(ini_key(u"PrnMethod"), u"<none>");
+}
+
+TEST_F(ItemPersistence, ItemsGoToAndComeFromASectionHeldInMemory) {
+  CfgSetItemValue(context_, item::kdmPrnMethod, 4);
+  CfgSetItemValue(context_, item::wdmChapterNum, 12);
+  char section[256] = {};
+  uint32_t length = 0;
+  ItemDescriptor *method = CfgFindDescriptor(context_, item::kdmPrnMethod);
+  ItemDescriptor *chapters = CfgFindDescriptor(context_, item::wdmChapterNum);
+  ASSERT_EQ(PerWriteItemToIni(context_, method, nullptr, section, &length), 1);
+  ASSERT_EQ(PerWriteItemToIni(context_, chapters, nullptr, section, &length), 1);
+  EXPECT_EQ(std::string(section), "PrnMethod=4\r\nwdmChapterNum=12\r\n");
+  EXPECT_EQ(ini_key(u"PrnMethod"), u"<none>");  // the file is not touched
+  CfgSetItemValue(context_, item::kdmPrnMethod, 0);
+  CfgSetItemValue(context_, item::wdmChapterNum, 0);
+  uint32_t cursor = 0;
+  EXPECT_EQ(PerReadItemFromIni(context_, chapters, nullptr, section, &cursor), 1);
+  EXPECT_EQ(PerReadItemFromIni(context_, method, nullptr, section, &cursor), 1);
+  EXPECT_EQ(CfgGetItemValue(context_, item::kdmPrnMethod), 4u);
+  EXPECT_EQ(CfgGetItemValue(context_, item::wdmChapterNum), 12u);
+  ItemDescriptor absent = *method;
+  absent.key = u"Absent";
+  EXPECT_EQ(PerReadItemFromIni(context_, &absent, nullptr, section, &cursor), 0);
 }
 
 TEST(PrinterDataItems, DeviceItemsOutsideTheFixedListAreStoredInPrinterData) {

@@ -51,9 +51,14 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
 // 0 when the store call fails or memory runs out. A null ini path means the
 // context's per-printer ini.
 int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDescriptor *descriptor);
-int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *descriptor, const char16_t *iniPath);
+// With iniText (a section handle of ini text in memory) the ini read takes
+// the key from that text with the cursor, and the ini write appends the key
+// line at iniText + *cursor (advancing it); the path must still be usable.
+int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *descriptor, const char16_t *iniPath,
+                       char *iniText = nullptr, uint32_t *cursor = nullptr);
 int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const ItemDescriptor *descriptor);
-int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *descriptor, const char16_t *iniPath);
+int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *descriptor, const char16_t *iniPath,
+                      char *iniText = nullptr, uint32_t *cursor = nullptr);
 int PerWriteItem(HANDLE printer, SettingsContext *context, const ItemDescriptor *descriptor, const char16_t *iniPath);
 
 // 1 for a device item 10001-10434 other than 10001-10011, 10354 and 10355.

@@ -3,8 +3,6 @@
 // and nothing answers success for work it did not do.
 #include "core/pending.hpp"
 
-int PerRefreshPrinterSettings(SettingsContext *) { return 1; }
-
 uint32_t PerWriteJobControlItems(SettingsContext *, uint32_t) { return 0; }
 
 int PerWriteJobItemsToAlternateKeys(SettingsContext *, uint32_t) { return 0; }
@@ -14,5 +12,3 @@ int PerWriteUserCodeToAlternateKey(SettingsContext *) { return 0; }
 int PerReadLockDefaultData(HANDLE, SettingsContext *) { return 0; }
 
 int PerWriteLockDefaultData(HANDLE, SettingsContext *) { return 0; }
-
-int PerWriteItemsByClass(HANDLE, SettingsContext *, int, int) { return 1; }

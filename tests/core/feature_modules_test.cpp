@@ -1,6 +1,8 @@
 // Feature-module dispatch and the settings history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -84,9 +86,12 @@ TEST_F(FeatureModules, ACommandRunsTheModulesInOrderUntilOneClaimsIt) {
 TEST_F(FeatureModules, EventsCarryTheirRecordAndEachModulesPrivateBlock) {
   SettingsContext *context = open();
   ASSERT_NE(context, nullptr);
-  // Event 1 reached all ten as the context was built; module 5 alone has a
-  // private block of its own.
-  ASSERT_EQ(g_calls.events.size(), 10u);
+  // Event 1 reached all ten as the context was built, and so did the end of
+  // the stored-settings read (18); module 5 alone has a private block of
+  // its own.
+  ASSERT_EQ(g_calls.events.size(), 20u);
+  EXPECT_EQ(std::count(g_calls.events.begin(), g_calls.events.end(), std::pair<int, uint32_t>{10, kEventCreate}), 1);
+  EXPECT_EQ(std::count(g_calls.events.begin(), g_calls.events.end(), std::pair<int, uint32_t>{10, 18u}), 1);
   EXPECT_EQ(g_calls.events.front(), (std::pair<int, uint32_t>{1, kEventCreate}));
   for (int i = 0; i < kFeatureModuleCount; ++i) EXPECT_EQ(g_calls.privateOf[i] != nullptr, i == 4) << i;
   g_calls = Calls{};

@@ -16,6 +16,7 @@
 #include "core/devmode.hpp"
 #include "core/free_size_slot.hpp"
 #include "core/paper_decisions.hpp"
+#include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/settings_context.hpp"
 #include "core/string_resources.hpp"
@@ -100,9 +101,6 @@ uint32_t PerFetchDeviceOptionsWithState(SettingsContext *context, void *state);
 
 // Settings persistence (pending/persistence.cpp), each doing the least its
 // contract promises until persistence exists:
-// reads the printer's stored settings into the current buffer → 1 (reads
-// nothing yet);
-int PerRefreshPrinterSettings(SettingsContext *context);
 // hands the job-control items of the code mask to the job-control library
 // → 0 done, else its error (nothing to hand over yet: 0);
 uint32_t PerWriteJobControlItems(SettingsContext *context, uint32_t codeMask);
@@ -112,10 +110,6 @@ uint32_t PerWriteJobControlItems(SettingsContext *context, uint32_t codeMask);
 // write is skipped;
 int PerWriteJobItemsToAlternateKeys(SettingsContext *context, uint32_t codeMask);
 int PerWriteUserCodeToAlternateKey(SettingsContext *context);
-// writes the items of a storage area by their persistence class (mode 2:
-// area items switched to the per-printer ini under their field names) → 1
-// (writes nothing yet);
-int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode);
 // printer data "LockDefaultData" into or from the default buffer → 1, or 0
 // (absent: 0, buffer untouched).
 int PerReadLockDefaultData(HANDLE printer, SettingsContext *context);

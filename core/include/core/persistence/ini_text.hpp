@@ -2,6 +2,8 @@
 // every ini access applies before a name reaches a profile function.
 #pragma once
 
+#include <cstdint>
+
 // Replaces every '[' and ']' of the name by ',' in place, so a printer
 // named "A[1]" has the section "A,1," and no name can open or close a
 // section line of its own. Returns the name (null for null). The 8-bit form
@@ -9,3 +11,32 @@
 // byte may have the value of a bracket.
 char16_t *PerBracketsToCommas(char16_t *name);
 char *PerBracketsToCommas(char *name);
+
+// A whole ini file held in memory as 8-bit text in the system code page,
+// for files too large for the profile functions to read key by key. The
+// text ends in one zero byte; a section handle points at the line after
+// the section line; a cursor is a byte offset from the handle kept by the
+// caller, so that keys read in file order are each found at once.
+inline constexpr uint32_t kLargeIniBytes = 65536;
+
+// The file (a path with a drive letter; created empty when missing) as
+// text, or null. With largeOnly a file below 64 KB is not loaded (null).
+// Freed with PerFreeIniText (→ 1).
+char *PerLoadIniText(const char16_t *path, int largeOnly);
+int PerFreeIniText(char *text);
+// The line after "[name]" (name compared without regard to case), or null.
+char *PerFindIniSection(const char16_t *name, char *text);
+// The value of "key=" (key compared without regard to case, nothing skipped
+// around '=') in the section, searched from handle + cursor and wrapping
+// once at the section's end, into dst of size characters → its length; a
+// missing key (or null handle) gives the default and a cursor of 0.
+uint32_t PerIniTextReadValue(const char16_t *key, const char16_t *defaultValue, char16_t *dst, uint32_t size,
+                             char *section, uint32_t *cursor);
+// The key's decimal value, or the default when missing or empty.
+int32_t PerReadIniTextInt(const char16_t *key, int32_t defaultValue, char *section, uint32_t *cursor);
+// Appends "key=value\r\n" at text + *length and advances *length → 1; 0
+// for a null argument; an empty key appends nothing. The buffer must hold
+// the section.
+int PerIniTextAppend(uint32_t *length, const char16_t *key, const char16_t *value, char *text);
+// The position after the next '\n', or the terminating zero.
+char *PerSkipLine(char *position);

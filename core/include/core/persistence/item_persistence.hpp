@@ -1,0 +1,65 @@
+// Item persistence: moving a context's items to and from the printer's data
+// (one value per item, named after the descriptor key) and the per-printer
+// ini (one key per item in the printer's section).
+//
+// An item goes to printer data when its area is 2 and its class 1, to the
+// ini when its class is 2; an item without a key is never stored. Values in
+// printer data are the item's bytes (REG_BINARY; kdmLogging REG_DWORD), a
+// bit item as the 4-byte number 0 or 1. Values in the ini are decimal
+// numbers ("%ld" type 3, "%u" types 4 and 5, "%lu" type 6, "%d" types 1, 2
+// and bits) or the item's text. The ini is used only through a path with a
+// drive letter ("C:..."); any other path makes every ini access a no-op
+// that answers success.
+#pragma once
+
+#include <cstdint>
+
+#include "core/settings_context.hpp"
+#include "plat/spooler.h"
+
+// Area selector of the read passes that takes every area.
+inline constexpr int kAllAreas = -1;
+// Write-pass flags.
+inline constexpr int kWriteDeviceItems = 0x1;
+inline constexpr int kWriteFieldNames = 0x2;   // the whole word: field-name write
+inline constexpr int kWriteCustomFuncs = 0x4;
+inline constexpr int kWriteUnchanged = static_cast<int>(0x80000000u);
+// Read-pass mode that stores area items in the ini under their field names.
+inline constexpr int kReadFieldNames = 2;
+
+// Every stored setting into the context → 1. Settings parked in the bidi
+// configuration ini are not promoted yet (that ini is not kept).
+int PerRefreshPrinterSettings(SettingsContext *context);
+
+// Selector -1: areas 1-3; 1: area 3 then area 1; 2: area 2; else nothing
+// → 1. The font lists of the printer are not kept in printer data yet.
+int PerReadSettingsFromPrinterData(HANDLE printer, int selector, SettingsContext *context);
+// The read pass over one area (-1 all); mode 0 ordinary, 2 field names → 1
+// whatever the single reads answered.
+int PerReadItemsFromPrinterData(HANDLE printer, SettingsContext *context, int area, int mode);
+int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode);
+
+// Write pass for area 3 and then area 1 → 1.
+int PerWriteItemsToPrinterData(HANDLE printer, SettingsContext *context);
+// The write pass over one area with the flags above → 1; a plain area-3
+// write (flags 0) chains the field-name write and answers both.
+int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int flags);
+
+// Single items. Reads → 1 when a value was taken (1 also for an item
+// without key, or an unusable ini path), 0 when missing or the wrong size
+// (the item is then unchanged). Writes → 1 when stored or nothing to do,
+// 0 when the store call fails or memory runs out. A null ini path means the
+// context's per-printer ini.
+int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDescriptor *descriptor);
+// With iniText (a section handle of ini text in memory) the ini read takes
+// the key from that text with the cursor, and the ini write appends the key
+// line at iniText + *cursor (advancing it); the path must still be usable.
+int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *descriptor, const char16_t *iniPath,
+                       char *iniText = nullptr, uint32_t *cursor = nullptr);
+int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const ItemDescriptor *descriptor);
+int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *descriptor, const char16_t *iniPath,
+                      char *iniText = nullptr, uint32_t *cursor = nullptr);
+int PerWriteItem(HANDLE printer, SettingsContext *context, const ItemDescriptor *descriptor, const char16_t *iniPath);
+
+// 1 for a device item 10001-10434 other than 10001-10011, 10354 and 10355.
+int PerIsPrinterDataItem(const ItemDescriptor *descriptor);

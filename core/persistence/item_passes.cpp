@@ -1,0 +1,278 @@
+// The read and write passes over a context's descriptors.
+#include <cstring>
+
+#include "core/feature_modules.hpp"
+#include "core/items.hpp"
+#include "core/persistence/item_persistence.hpp"
+#include "core/persistence/printer_data.hpp"
+#include "core/system_services.hpp"
+#include "item_persistence_detail.hpp"
+
+namespace {
+
+// Descriptor indexes the read pass walks: from item 35, leaving out items
+// 697-721 (file name, versions, extension block, job binder, environment).
+constexpr int kFirstReadIndex = 34;
+constexpr int kSkippedFirst = 696;
+constexpr int kSkippedLast = 720;
+
+constexpr uint16_t kActionItem = 211;
+constexpr uint16_t kActionLast = 226;
+constexpr const char16_t *kActionKey = u"kdmAction";
+constexpr uint16_t kSpecialFirst = 1169;
+constexpr uint16_t kSpecialLast = 1184;
+constexpr uint16_t kSpecialFuncFirst = 1185;
+constexpr uint16_t kSpecialFuncLast = 1200;
+constexpr uint16_t kLockInfoFirst = 1201;
+constexpr uint16_t kLockInfoLast = 1216;
+constexpr uint16_t kCustomFuncFirst = 1462;
+constexpr uint16_t kCustomFuncLast = 1493;
+constexpr uint16_t kCustomMediaFirst = 1495;
+constexpr uint16_t kCustomMediaLast = 1543;
+constexpr uint16_t kServerLogCode = 10001;
+constexpr uint16_t kLogCodeUse = 10002;
+constexpr uint16_t kLogCode = 10003;
+
+constexpr uint32_t kEventReadItem = 5;
+constexpr uint32_t kEventReadDone = 18;
+constexpr uint32_t kEventWriteItem = 4;
+constexpr uint32_t kEventWriteDone = 23;
+
+// A lock-information group: one printer-data value for the bits of its
+// member range, read and written through the first member's descriptor.
+struct LockGroup {
+  uint16_t first;
+  uint16_t last;
+  const char16_t *name;
+  uint32_t type;
+};
+constexpr LockGroup kLockGroups[] = {
+    {10386, 10417, u"kdmLockInfo", kTypeU32Unsigned},
+    {10418, 10425, u"kdmLock000InfoBit", kTypeU8},
+    {10426, 10433, u"kdmLock001InfoBit", kTypeU8},
+};
+
+const LockGroup *GroupOf(uint16_t id) {
+  for (const LockGroup &g : kLockGroups) {
+    if (id >= g.first && id <= g.last) return &g;
+  }
+  return nullptr;
+}
+
+// The first member's descriptor standing for its whole group.
+ItemDescriptor GroupDescriptor(const ItemDescriptor &first, const LockGroup &g) {
+  ItemDescriptor d = first;
+  d.key = g.name;
+  d.sizeWord = (first.sizeWord & ~(0x3fu << 24)) | (g.type << 24);
+  return d;
+}
+
+// Item 211 standing for the sixteen action bits under "kdmAction".
+ItemDescriptor ActionDescriptor(const ItemDescriptor &item211) {
+  ItemDescriptor d = item211;
+  d.key = kActionKey;
+  d.sizeWord = (item211.sizeWord & ~(0x3fu << 24)) | (kTypeU16 << 24);
+  return d;
+}
+
+// The record of the per-item events of a field-name pass; a module that
+// sets the answer to 1 keeps the item out.
+struct FieldNameEvent {
+  uint64_t mode;
+  ItemDescriptor *descriptor;
+  uint32_t answer;
+};
+
+// The record of the end-of-pass events; both fields are 8 bytes wide like
+// the mode of the per-item record.
+struct PassEvent {
+  int64_t area;
+  int64_t mode;
+};
+
+// A field-name pass stores the item in the ini under its field name →
+// false when a module keeps the item out. The switch is made on a copy:
+// kept in the context it would move the item's own key for every later
+// pass, so the next confirmation would leave a stale value under the old
+// key for the next opening to read.
+bool SwitchToFieldName(SettingsContext *context, const ItemDescriptor &d, ItemDescriptor &copy, uint32_t event) {
+  copy = d;
+  FieldNameEvent record{2, &copy, 0};
+  CfgBroadcastModuleEvent(context, event, &record);
+  if (record.answer == 1) return false;
+  copy.key = d.side.fieldName;
+  copy.persistence = 2;
+  return true;
+}
+
+bool InArea(const ItemDescriptor &d, int area) {
+  return area == kAllAreas || static_cast<int>(AreaOfWord(d.sizeWord)) == area;
+}
+
+bool CustomMediaOn(SettingsContext *context) { return (context->work->context.modelFlags & 1u) != 0; }
+
+bool SkipsIni(SettingsContext *context) {
+  return context->work->context.openKind == 1 || (context->work->context.mode & 0x3010000u) != 0;
+}
+
+// The group value, or when only the old per-member values exist, the
+// members from them and then the group value written from the result.
+void ReadLockGroup(HANDLE printer, SettingsContext *context, ItemDescriptor &first, const LockGroup &g) {
+  ItemDescriptor group = GroupDescriptor(first, g);
+  uint8_t probe[4];
+  if (PerGetPrinterData(printer, probe, SizeOfWord(group.sizeWord), g.name)) {
+    PerReadItemFromPrinterData(printer, context, &group);
+    return;
+  }
+  bool any = false;
+  for (uint16_t id = g.first; id <= g.last; ++id) {
+    ItemDescriptor *member = CfgFindDescriptor(context, id);
+    if (!member || !member->key || !member->key[0]) continue;
+    if (PerReadItemFromPrinterData(printer, context, member)) any = true;
+  }
+  if (any) PerWriteItemToPrinterData(printer, context, &group);
+}
+
+// 1 when the item's value equals the base copy.
+bool EqualsBase(SettingsContext *context, const ItemDescriptor &d) {
+  if (IsBitType(TypeOfWord(d.sizeWord))) {
+    return (CfgReadItemValue(context, &d) != 0) == (CfgReadBaseItemValue(context, &d) != 0);
+  }
+  const uint8_t *now = CfgGetItemAddress(context, &d);
+  const uint8_t *base = CfgGetBaseItemAddress(context, &d);
+  return now && base && std::memcmp(now, base, SizeOfWord(d.sizeWord)) == 0;
+}
+
+}  // namespace
+
+int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode) {
+  if (!context || !context->items || !context->work) return 1;
+  CfgLockTseMutex(context);
+  ItemDescriptorTable *table = context->items;
+  ItemDescriptor action{};
+  bool metAction = false;
+  for (int i = kFirstReadIndex; i < table->count; ++i) {
+    if (i >= kSkippedFirst && i <= kSkippedLast) continue;
+    ItemDescriptor *row = &table->rows[i];
+    if (!InArea(*row, area)) continue;
+    ItemDescriptor named;
+    if (mode == kReadFieldNames) {
+      if (!SwitchToFieldName(context, *row, named, kEventReadItem)) continue;
+      row = &named;
+    }
+    ItemDescriptor &d = *row;
+    // Special functions and the lock images are kept elsewhere; the
+    // special-function switches follow the build.
+    if ((d.id >= kSpecialFirst && d.id <= kSpecialLast) || (d.id >= kLockInfoFirst && d.id <= kLockInfoLast)) continue;
+    if (d.id >= kSpecialFuncFirst && d.id <= kSpecialFuncLast) {
+      CfgWriteItemValue(context, &d, CfgIsBuildFeatureOn(d.id - kSpecialFuncFirst) ? 1 : 0);
+      continue;
+    }
+    if (AreaOfWord(d.sizeWord) == 2 && d.persistence == 1) {
+      if (const LockGroup *g = GroupOf(d.id)) {
+        if (d.id == g->first) ReadLockGroup(printer, context, d, *g);
+        continue;
+      }
+      // The custom media are one record of their own.
+      if (CustomMediaOn(context) && d.id >= kCustomMediaFirst && d.id <= kCustomMediaLast) continue;
+      PerReadItemFromPrinterData(printer, context, &d);
+      continue;
+    }
+    if (d.persistence != 2 || SkipsIni(context)) continue;
+    if (d.id > kActionItem && d.id <= kActionLast) continue;
+    if (d.id == kActionItem) {
+      action = d;
+      metAction = true;
+      continue;
+    }
+    PerReadItemFromIni(context, &d, nullptr);
+  }
+  if (metAction) {
+    ItemDescriptor word = ActionDescriptor(action);
+    PerReadItemFromIni(context, &word, nullptr);
+  }
+  PassEvent done{area, mode};
+  CfgBroadcastModuleEvent(context, kEventReadDone, &done);
+  CfgUnlockTseMutex(context);
+  return 1;
+}
+
+int PerReadItemsFromPrinterData(HANDLE printer, SettingsContext *context, int area, int mode) {
+  return PerReadItemsByClass(printer, context, area, mode);
+}
+
+int PerReadSettingsFromPrinterData(HANDLE printer, int selector, SettingsContext *context) {
+  if (selector == kAllAreas) {
+    PerReadItemsFromPrinterData(printer, context, kAllAreas, 0);
+  } else if (selector == 1) {
+    PerReadItemsFromPrinterData(printer, context, 3, 0);
+    PerReadItemsFromPrinterData(printer, context, 1, 0);
+  } else if (selector == 2) {
+    PerReadItemsFromPrinterData(printer, context, 2, 0);
+  }
+  return 1;
+}
+
+int PerRefreshPrinterSettings(SettingsContext *context) {
+  if (!context) return 1;
+  PerReadSettingsFromPrinterData(context->printer, kAllAreas, context);
+  return 1;
+}
+
+int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int flags) {
+  if (!context || !context->items || !context->work) return 1;
+  CfgLockTseMutex(context);
+  ItemDescriptorTable *table = context->items;
+  const bool compareBase = context->work->context.openKind == 0 && area == 2 &&
+                           context->work->context.baseBuffer && !(flags & kWriteUnchanged);
+  const bool clientSide = context->work->context.clientSide == 1;
+  ItemDescriptor action{};
+  bool metAction = false;
+  for (int i = 0; i < table->count; ++i) {
+    ItemDescriptor *row = &table->rows[i];
+    if ((flags & kWriteCustomFuncs) && (row->id < kCustomFuncFirst || row->id > kCustomFuncLast)) continue;
+    if ((flags & kWriteDeviceItems) && !PerIsPrinterDataItem(row)) continue;
+    if (!InArea(*row, area)) continue;
+    ItemDescriptor named;
+    if (flags == kWriteFieldNames) {
+      if (!SwitchToFieldName(context, *row, named, kEventWriteItem)) continue;
+      row = &named;
+    }
+    ItemDescriptor &d = *row;
+    if (d.id >= 10004 && d.id <= 10009) continue;  // the font lists store themselves
+    if (const LockGroup *g = GroupOf(d.id); g && d.persistence == 1) {
+      if (d.id == g->first) {
+        ItemDescriptor group = GroupDescriptor(d, *g);
+        PerWriteItemToPrinterData(printer, context, &group);
+      }
+      continue;
+    }
+    if ((d.id == kLogCodeUse || d.id == kLogCode) && clientSide &&
+        CfgGetItemValue(context, kServerLogCode) == 0) {
+      continue;
+    }
+    if (compareBase && EqualsBase(context, d)) continue;
+    if (d.id > kActionItem && d.id <= kActionLast) continue;
+    if (d.id == kActionItem) {
+      action = d;
+      metAction = true;
+      continue;
+    }
+    PerWriteItem(printer, context, &d, nullptr);
+  }
+  if (metAction && action.persistence == 2) {
+    ItemDescriptor word = ActionDescriptor(action);
+    PerWriteItemToIni(context, &word, nullptr);
+  }
+  PassEvent done{area, static_cast<int64_t>(static_cast<uint32_t>(flags) & 0x7fffffffu)};
+  CfgBroadcastModuleEvent(context, kEventWriteDone, &done);
+  CfgUnlockTseMutex(context);
+  if (area == 3 && flags == 0) return PerWriteItemsByClass(printer, context, 3, kWriteFieldNames);
+  return 1;
+}
+
+int PerWriteItemsToPrinterData(HANDLE printer, SettingsContext *context) {
+  PerWriteItemsByClass(printer, context, 3, 0);
+  PerWriteItemsByClass(printer, context, 1, 0);
+  return 1;
+}

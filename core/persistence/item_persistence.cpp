@@ -1,0 +1,216 @@
+// Single-item reads and writes of printer data and the per-printer ini.
+#include <cstdio>
+#include <cstring>
+
+#include "core/ini_files.hpp"
+#include "core/ini_paths.hpp"
+#include "core/items.hpp"
+#include "core/model_database.hpp"
+#include "core/persistence/ini_text.hpp"
+#include "core/persistence/item_persistence.hpp"
+#include "core/persistence/printer_data.hpp"
+#include "item_persistence_detail.hpp"
+#include "plat/registry.h"
+
+namespace {
+
+constexpr uint16_t kLoggingItem = 10275;
+constexpr uint16_t kCopyProtectChar = 524;
+constexpr uint16_t kAuthenticationUserName = 1112;
+// Printer-data reads up to this size use a buffer on the stack.
+constexpr uint32_t kScratchBytes = 1044;
+constexpr uint32_t kNumberChars = 16;
+
+bool HasKey(const ItemDescriptor *d) { return d && d->key && d->key[0]; }
+
+// Bytes a value takes in printer data: a bit item its 4-byte number.
+uint32_t StoredSize(const ItemDescriptor *d) {
+  return IsBitType(TypeOfWord(d->sizeWord)) ? 4u : SizeOfWord(d->sizeWord);
+}
+
+// _wtol: blanks, a sign, then digits as far as they go; 0 without digits.
+int32_t ParseLong(const char16_t *text) {
+  while (*text == u' ' || *text == u'\t') ++text;
+  bool negative = false;
+  if (*text == u'-' || *text == u'+') negative = *text++ == u'-';
+  uint32_t value = 0;
+  for (; *text >= u'0' && *text <= u'9'; ++text) value = value * 10u + static_cast<uint32_t>(*text - u'0');
+  return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+// The ini number of a type, cut as the item stores it.
+uint64_t NumberOfText(const ItemDescriptor *d, const char16_t *text) {
+  const int32_t n = ParseLong(text);
+  const uint32_t type = TypeOfWord(d->sizeWord);
+  uint32_t width = 4;
+  if (type == kTypeS8 || type == kTypeU8) width = 1;
+  if (type == kTypeS16 || type == kTypeU16) width = 2;
+  if (IsBitType(type)) width = SizeOfWord(d->sizeWord);
+  if (width == 1) return static_cast<uint8_t>(n);
+  if (width == 2) return static_cast<uint16_t>(n);
+  return static_cast<uint32_t>(n);
+}
+
+void NumberText(SettingsContext *context, const ItemDescriptor *d, char16_t *out, size_t size) {
+  const uint64_t value = CfgReadItemValue(context, d);
+  const uint32_t type = TypeOfWord(d->sizeWord);
+  char text[24];
+  if (IsBitType(type)) {
+    std::snprintf(text, sizeof text, "%d", value ? 1 : 0);
+  } else if (type == kTypeU8 || type == kTypeU16 || type == kTypeU32Unsigned) {
+    std::snprintf(text, sizeof text, "%u", static_cast<uint32_t>(value));
+  } else {
+    std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(value));
+  }
+  size_t i = 0;
+  for (; text[i] && i + 1 < size; ++i) out[i] = static_cast<char16_t>(text[i]);
+  out[i] = 0;
+}
+
+bool IsTextType(uint32_t type) { return type >= kTypeNarrow && type <= kTypeBlob2; }
+
+}  // namespace
+
+namespace melv::persistence {
+
+const char16_t *UsableIniPath(SettingsContext *context, const char16_t *iniPath) {
+  const char16_t *path = iniPath ? iniPath : CfgGetPrinterIniPath(context);
+  if (!path || !path[0] || path[1] != u':') return nullptr;
+  return path;
+}
+
+const char16_t *SectionOf(SettingsContext *context, const ItemDescriptor *d) {
+  if (d->iniSection && d->iniSection[0]) return d->iniSection;
+  return context->work->context.printerName;
+}
+
+}  // namespace melv::persistence
+
+using melv::persistence::SectionOf;
+using melv::persistence::UsableIniPath;
+
+int PerIsPrinterDataItem(const ItemDescriptor *d) {
+  if (!d || d->id < 10001 || d->id > 10434) return 0;
+  if (d->id <= 10011 || d->id == 10354 || d->id == 10355) return 0;
+  return 1;
+}
+
+int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDescriptor *d) {
+  if (!context || !d) return 0;
+  if (!HasKey(d)) return 1;
+  const uint32_t size = StoredSize(d);
+  if (size == 0) return 0;
+  uint8_t scratch[kScratchBytes];
+  uint8_t *buffer = scratch;
+  if (size > kScratchBytes) {
+    buffer = static_cast<uint8_t *>(CfgAlloc(size));
+    if (!buffer) return 0;
+  }
+  // A shorter stored value leaves zeros behind it.
+  std::memset(buffer, 0, size);
+  int ok = PerGetPrinterData(printer, buffer, size, d->key);
+  if (ok) {
+    if (IsBitType(TypeOfWord(d->sizeWord))) {
+      uint32_t number = 0;
+      std::memcpy(&number, buffer, 4);
+      CfgWriteItemValue(context, d, number);
+    } else if (uint8_t *item = CfgGetItemAddress(context, d)) {
+      std::memcpy(item, buffer, size);
+    } else {
+      ok = 0;
+    }
+  }
+  if (buffer != scratch) CfgFree(buffer);
+  return ok;
+}
+
+int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const ItemDescriptor *d) {
+  if (!context || !d) return 0;
+  if (!HasKey(d)) return 1;
+  const uint32_t type = d->id == kLoggingItem ? REG_DWORD : REG_BINARY;
+  if (IsBitType(TypeOfWord(d->sizeWord))) {
+    const uint32_t number = CfgReadItemValue(context, d) ? 1u : 0u;
+    return PerSetPrinterData(printer, &number, 4, type, d->key);
+  }
+  const uint8_t *item = CfgGetItemAddress(context, d);
+  if (!item || SizeOfWord(d->sizeWord) == 0) return 1;
+  return PerSetPrinterData(printer, item, SizeOfWord(d->sizeWord), type, d->key);
+}
+
+int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *d, const char16_t *iniPath, char *iniText,
+                       uint32_t *cursor) {
+  if (!context || !d) return 0;
+  const char16_t *path = UsableIniPath(context, iniPath);
+  if (!path || !HasKey(d)) return 1;
+  const char16_t *section = SectionOf(context, d);
+  // From the section held in memory when given, else through the profile.
+  auto read = [&](const char16_t *fallback, char16_t *dst, uint32_t size) {
+    if (iniText) return PerIniTextReadValue(d->key, fallback, dst, size, iniText, cursor);
+    return CfgIniReadString(section, d->key, fallback, dst, size, path);
+  };
+  const uint32_t type = TypeOfWord(d->sizeWord);
+  if (!IsTextType(type)) {
+    char16_t text[kNumberChars + 1] = {};
+    if (read(u"", text, kNumberChars + 1) == 0) return 0;
+    CfgWriteItemValue(context, d, NumberOfText(d, text));
+    return 1;
+  }
+  const uint32_t size = SizeOfWord(d->sizeWord);
+  const bool masked = d->id == kCopyProtectChar || d->id == kAuthenticationUserName;
+  // A masked text tells "absent" (the default of stars comes back) from
+  // "present but empty" (the item is cleared).
+  const uint32_t chars = size + (masked ? 10u : 1u);
+  auto *text = static_cast<char16_t *>(CfgAlloc(2u * chars));
+  auto *fallback = static_cast<char16_t *>(CfgAlloc(2u * chars));
+  int taken = 0;
+  if (text && fallback) {
+    if (masked) {
+      for (uint32_t i = 0; i < size + 9; ++i) fallback[i] = u'*';
+    }
+    read(fallback, text, chars);
+    if (masked) {
+      if (std::memcmp(text, fallback, 2u * chars) != 0) {
+        text[size] = 0;
+        CfgWriteItemText(context, d, text);
+        taken = 1;
+      }
+    } else if (text[0]) {
+      CfgWriteItemText(context, d, text);
+      taken = 1;
+    }
+  }
+  CfgFree(text);
+  CfgFree(fallback);
+  return taken;
+}
+
+int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *d, const char16_t *iniPath, char *iniText,
+                      uint32_t *length) {
+  if (!context || !d) return 0;
+  const char16_t *path = UsableIniPath(context, iniPath);
+  if (!path || !HasKey(d)) return 1;
+  // A key line of a section built in memory, else a key of the file.
+  auto write = [&](const char16_t *value) {
+    if (iniText) return PerIniTextAppend(length, d->key, value, iniText);
+    return CfgIniWriteString(SectionOf(context, d), d->key, value, path);
+  };
+  const uint32_t type = TypeOfWord(d->sizeWord);
+  if (!IsTextType(type)) {
+    char16_t text[kNumberChars + 8];
+    NumberText(context, d, text, sizeof text / sizeof text[0]);
+    return write(text);
+  }
+  auto *text = static_cast<char16_t *>(CfgAlloc(2u * (SizeOfWord(d->sizeWord) + 1u)));
+  if (!text) return 0;
+  CfgReadItemText(context, d, text);
+  const int written = write(text);
+  CfgFree(text);
+  return written;
+}
+
+int PerWriteItem(HANDLE printer, SettingsContext *context, const ItemDescriptor *d, const char16_t *iniPath) {
+  if (!context || !d) return 0;
+  if (AreaOfWord(d->sizeWord) == 2 && d->persistence == 1) return PerWriteItemToPrinterData(printer, context, d);
+  if (d->persistence == 2) return PerWriteItemToIni(context, d, iniPath);
+  return 1;
+}

@@ -2,7 +2,9 @@
 // request from the current settings.
 #include "core/description/computed_items.hpp"
 
+#include "core/description/feed_decision.hpp"
 #include "core/description/item_accessors.hpp"
+#include "core/description/paper_lists.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/paper_decisions.hpp"

@@ -1,6 +1,7 @@
 // Values and option ids: the mapping through an item's active option list,
 // and the option substitution mechanism (kept, though the model gives the
 // substitution table no rows).
+#include "core/description/paper_lists.hpp"
 #include "core/items.hpp"
 #include "core/pending.hpp"
 

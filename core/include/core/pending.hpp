@@ -11,7 +11,9 @@
 
 #include "core/description/computed_items.hpp"
 #include "core/description/description_cache.hpp"
+#include "core/description/feed_decision.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/description/paper_lists.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode.hpp"
 #include "core/free_size_slot.hpp"
@@ -26,35 +28,6 @@ struct ControlDescriptor;
 struct FeatureModule;
 struct DescriptionNode;
 struct DescriptionChoice;
-
-// Paper lists and tray matching (pending/paper_lists.cpp): 1 when the
-// effective paper orientation is landscape (computed item 819).
-int RulIsEffectiveLandscape(SettingsContext *context);
-// The paper-size lists of the finishers (each with a base and, where it has
-// one, an extended form) and the exclusion lists of the NAEU punch items.
-enum PaperList : uint8_t {
-  kListGroup730, kListGroup759, kListGroup771, kListGroup775, kListGroup795, kListGroup803, kListGroup811,
-  kListGroup872, kListGroup876, kListFin2000, kListFin1000, kListFinBF, kListType14,
-  kListLandscapeExclusion, kListExclusion736, kListExclusion765, kListExclusion781,
-  kPaperListCount
-};
-// 1 when the paper is in the list (extended non-zero: its extended form);
-// no paper is in any list yet.
-int RulIsPaperInList(SettingsContext *context, PaperList list, uint32_t paper, int extended);
-// 1 when the tray of the code holds the paper; 0 yet.
-int RulTrayHasPaper(SettingsContext *context, int16_t tray, uint32_t paper);
-// 1 when the source tray (dmDefaultSource) holds the paper with the
-// orientation bit; 0 yet.
-int RulIsSourceTrayFeed(SettingsContext *context, uint32_t paper, int orientationBit);
-// FeedFlags of the paper for the source tray; 0 (not held) yet.
-uint16_t RulGetTrayFeedFlags(SettingsContext *context, uint32_t paper);
-// 1 when the source tray holds the paper of the insertion tray named by the
-// tray item (125, 123, 127, 1003, 408) in its orientation; 0 yet.
-int RulIsSamePaperAsSource(SettingsContext *context, uint16_t trayItem);
-
-// Feed decision (pending/feed_decision.cpp): 0 none, 1 portrait, 2
-// landscape, 3 either; no feed is required yet.
-uint16_t RulGetFeedDecision(SettingsContext *context);
 
 // Resolution limit (pending/resolution_limit.cpp): the print quality the
 // settings must be lowered to, 0 when none (always 0 yet).

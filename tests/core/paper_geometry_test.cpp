@@ -170,6 +170,34 @@ TEST_F(PaperGeometry, UserSizeFromTheDeviceModeTurnsOnlyForTheUserInterface) {
   EXPECT_EQ(s.cy, 1500);
 }
 
+// 4800 x 9600 dots at 1200 dpi are 101.6 x 203.2 mm.
+TEST_F(PaperGeometry, UserAndPrintSizesComeFromTheirSlotsInTenthsOfAMillimetre) {
+  for (uint16_t id : {item::kdmPaperFreeSizeWidth, item::kdmPrintFreeSizeWidth}) {
+    PlainItem(context_, id);
+    PlainItem(context_, static_cast<uint16_t>(id + 1));
+    set(id, 4800);
+    set(static_cast<uint16_t>(id + 1), 9600);
+  }
+  set(item::dmFields, 0);
+  set(item::kdmFuncSelectFreeShortOver, 1);
+  set(item::dmOrientation, 2);
+  SIZE s{};
+  EXPECT_EQ(RulGetUserPaperDimensions(context_, &s, 256), 1);
+  EXPECT_EQ(s.cx, 2032);  // turned with the page
+  EXPECT_EQ(s.cy, 1016);
+
+  set(item::kdmOutPaperSize, 448);
+  set(static_cast<uint16_t>(item::kdmPrintFreeSizeWidth + 3), 2);  // stored turned
+  ASSERT_EQ(RulGetOutPaperDimensions(context_, &s), 1);
+  EXPECT_EQ(s.cx, 1016);  // the output size keeps its own axes
+  EXPECT_EQ(s.cy, 2032);
+  CfgSetBuildVariant(CoreVariant::Gr);
+  ASSERT_EQ(RulGetOutPaperDimensions(context_, &s), 1);
+  CfgSetBuildVariant(CoreVariant::Exc);
+  EXPECT_EQ(s.cx, 2032);  // the graphics driver turns a size stored turned
+  EXPECT_EQ(s.cy, 1016);
+}
+
 TEST_F(PaperGeometry, FindPaperBySizeWithinTheTolerance) {
   paper(kA4, 2100, 2970);
   paper(kA3, 2970, 4200);

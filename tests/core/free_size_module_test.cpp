@@ -7,6 +7,7 @@
 
 #include "core/build_variant.hpp"
 #include "core/dialog_types.hpp"
+#include "core/dialogs.hpp"
 #include "core/free_size_module.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -157,6 +158,32 @@ TEST_F(FreeSizeModule, InchEntryKeepsTheInchItemsInStepWithTheEdits) {
   uint64_t later[2] = {ref(length), 111};
   EXPECT_EQ(send(39, later), 1u);
   EXPECT_EQ(CfgGetItemValue(context_, 594), 900u);
+}
+
+TEST_F(FreeSizeModule, APageChangeKeepsTheInchSizeInsideTheEditRanges) {
+  inch_entry(true);
+  context_->pageId = 1041;
+  CfgSetItemValue(context_, item::kdmPaperFreeSizeTray, 4);
+  CfgSetItemValue(context_, item::kdmPaperFreeSizeOrient, 1);
+  CfgSetItemValue(context_, item::kdmPaperFreeSizeLength, 80000);  // 66.67 in, above 49.60
+  CfgSetItemValue(context_, item::kdmPaperFreeSizeWidth, 1200);    // 1.00 in, below 2.52
+  CfgSetItemValue(context_, 594, 1);
+  CfgSetItemValue(context_, 595, 1);
+  EXPECT_EQ(send(42, nullptr), 1u);
+  EXPECT_EQ(CfgGetItemValue(context_, 594), 4960u);
+  EXPECT_EQ(CfgGetItemValue(context_, 595), 252u);
+
+  // Without a visible length edit on the input page nothing changes.
+  PageDescriptor *page = CfgFindPage(context_, 1041);
+  ASSERT_NE(page, nullptr);
+  for (uint16_t id = 2682; id <= 2684; ++id) {
+    ControlDescriptor *edit = CfgFindControlById(context_, page, id);
+    ASSERT_NE(edit, nullptr);
+    edit->state |= 1;
+  }
+  CfgSetItemValue(context_, 594, 1);
+  EXPECT_EQ(send(42, nullptr), 1u);
+  EXPECT_EQ(CfgGetItemValue(context_, 594), 1u);
 }
 
 TEST_F(FreeSizeModule, DeviceModeSizesConvertBetweenTenthsOfAMillimetreAndHundredthsOfAnInch) {

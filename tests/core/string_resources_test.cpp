@@ -232,13 +232,18 @@ TEST_F(StringResources, SizeLimitsFillTheFormatOnTheCustomSizePagesOnly) {
   EXPECT_EQ(load(13275), u"Width (0 to 0)");
   CfgSetItemValue(context_, melv::item::kdmDspUnit, 1);
   EXPECT_EQ(load(13276), u"Width: 0.00 - 0.00");
-  // On the custom-size page the model's widest limits show (metric length
-  // 6992-59528 dots, width 3022-14408; inch length 6996-59520); a whole
+  // On the custom-size page the limits of its tray and orientation show
+  // (multi-purpose tray portrait: metric length 6992-59526 dots after the
+  // snap to whole tenths, width 3022-14408; inch length 6996-59520); a whole
   // metric value drops its ".0".
+  CfgSetItemValue(context_, melv::item::wdmFreeSizeTray, 4);
+  CfgSetItemValue(context_, melv::item::wdmFreeSizeOrient, 1);
+  CfgSetItemValue(context_, melv::item::kdmPrintFreeSizeTray, 4);
+  CfgSetItemValue(context_, melv::item::kdmPrintFreeSizeOrient, 1);
   context_->pageId = 1017;
   EXPECT_EQ(load(13273), u"Length (5.83 to 49.60)");
   CfgSetItemValue(context_, melv::item::kdmDspUnit, 0);
-  EXPECT_EQ(load(13274), u"Length: 148 - 1260.1");
+  EXPECT_EQ(load(13274), u"Length: 148 - 1260");
   EXPECT_EQ(load(13275), u"Width (64 to 305)");
   context_->pageId = 1041;
   use_language(kGerman);

@@ -16,6 +16,7 @@
 #include "core/description/paper_lists.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode.hpp"
+#include "core/free_size_module.hpp"
 #include "core/free_size_slot.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/persistence/item_persistence.hpp"
@@ -42,17 +43,6 @@ int RulIsFoldDirectionHeld(SettingsContext *context, int direction);
 int RulIsCustomMediaInKindList(SettingsContext *context, uint16_t id, int kind);
 int RulIsCustomMediaOfKind(SettingsContext *context, int kind);
 
-
-// Custom paper size module (pending/free_size_module.cpp): 1 and the limits
-// in 1200-dpi dots of a custom width or length control on the custom-size
-// pages, 0 for any other control (outputs untouched).
-int RulGetFreeSizeControlLimits(SettingsContext *context, const ControlDescriptor *control, int32_t *maximum,
-                                int32_t *minimum);
-// The limits in 1200-dpi dots of a (tray, orientation) pair for the length
-// (length non-zero) or the width → 1; until the module lands every pair has
-// the model's widest limits for the display unit.
-int RulGetFreeSizeLimits(SettingsContext *context, int16_t tray, int16_t orientation, int32_t *maximum,
-                         int32_t *minimum, int length);
 
 // Device-mode defaults (pending/devmode_defaults.cpp). The rebuild of the
 // context's current buffer from the defaults: until it lands only the

@@ -1,10 +1,11 @@
 // The feature-module table of the settings library, with the frames of the
-// four large modules (colour-matching profiles, custom paper size, chapters,
-// setting locks): each claims its commands and events so dispatch order
+// large modules still to come (colour-matching profiles, chapters, setting
+// locks): each claims its commands and events so dispatch order
 // holds, and does the least its neighbours rely on until its own behaviour
 // is built.
 #include "core/build_variant.hpp"
 #include "core/feature_module_table.hpp"
+#include "core/free_size_module.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_lookups.hpp"
@@ -26,14 +27,6 @@ uint32_t QualityOnCommand(SettingsContext *, uint16_t command, void *) {
 // exists: claiming it would leave the caller's text buffer unwritten.
 uint32_t QualityOnEvent(SettingsContext *, uint32_t event, void *, void *) {
   return event == 15 || event == 36 || event == 56 || event == 58 ? 1 : 0;
-}
-
-// --- Module 4, custom paper size ---
-
-// melvgr's module does not answer event 47.
-uint32_t FreeSizeOnEvent(SettingsContext *, uint32_t event, void *, void *) {
-  if (event == 47 && CfgGetBuildVariant() == CoreVariant::Gr) return 0;
-  return InRange(event, 38, 47) || event == 51 || event == 55 ? 1 : 0;
 }
 
 // --- Module 5, covers, inserted sheets and chapters ---
@@ -106,7 +99,7 @@ constexpr FeatureModule kModules[kFeatureModuleCount] = {
     {0, nullptr, RulModuleClaimsNothing, nullptr, RulModuleAnswersNothing},       // 1 presets
     {0, nullptr, RulStampsOnCommand, nullptr, RulModuleAnswersNothing},           // 2 stamps
     {0, nullptr, QualityOnCommand, nullptr, QualityOnEvent},                      // 3 print quality
-    {0, nullptr, RulModuleClaimsNothing, nullptr, FreeSizeOnEvent},               // 4 custom paper size
+    {0, nullptr, RulModuleClaimsNothing, nullptr, RulFreeSizeOnEvent},            // 4 custom paper size
     {kChapterPrivateSize, nullptr, ChapterOnCommand, nullptr, ChapterOnEvent},    // 5 chapters
     {0, nullptr, RulModuleClaimsNothing, nullptr, RulModuleAnswersNothing},       // 6 printer options
     {0, nullptr, RulModuleClaimsNothing, nullptr, RulFontSubstitutionOnEvent},    // 7 font substitution

@@ -10,6 +10,7 @@
 #include "core/item_ids.hpp"
 #include "core/hooks.hpp"
 #include "core/items.hpp"
+#include "core/pending.hpp"
 #include "core/public_defaults.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "hand_description.hpp"
@@ -282,6 +283,19 @@ TEST_F(PublicDefaults, OnlyKindOneValidates) {
   EXPECT_EQ(dm().dmOrientation, 5);
   CfgApplyPublicDefaults(context_->buffer, 1, context_);
   EXPECT_EQ(dm().dmOrientation, 1);
+}
+
+TEST_F(PublicDefaults, TheRecomputationSetsTheViewAndResetsTheUiStart) {
+  for (const uint64_t presets : {1u, 0u}) {
+    SCOPED_TRACE(presets);
+    CfgSetItemValue(context_, item::kdmUIModeChange, presets);
+    CfgSetItemValue(context_, item::wdmUIStart, 5);
+    CfgSetItemValue(context_, item::kdmExtOutputEMFSpool, 0);
+    CfgRecomputePaperAndEnvironment(context_->buffer, context_, 1);
+    EXPECT_EQ(CfgGetItemValue(context_, item::kdmPresentUIMode), presets);
+    EXPECT_EQ(CfgGetItemValue(context_, item::wdmUIStart), 0u);
+    EXPECT_EQ(CfgGetItemValue(context_, item::kdmExtOutputEMFSpool), 1u);
+  }
 }
 
 }  // namespace

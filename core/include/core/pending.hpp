@@ -57,11 +57,16 @@ int RulGetFreeSizeLimits(SettingsContext *context, int16_t tray, int16_t orienta
 // Device-mode defaults (pending/devmode_defaults.cpp). The rebuild of the
 // context's current buffer from the defaults: until it lands only the
 // device-mode sizes and versions, the private header, the machine id, the
-// private texts and the driver version text. The recomputation of the items
-// that follow from a device mode (kind 1 after defaults or a new buffer)
-// does nothing yet.
+// private texts and the driver version text.
 void CfgRefreshPrivateState(SettingsContext *context);
+// Built in src/derived_settings.cpp: the items that follow from a device
+// mode (kind 1 after defaults or for a new buffer).
 void CfgRecomputePaperAndEnvironment(uint8_t *devmode, SettingsContext *context, int kind);
+// Resolution and paper items from a device mode (pending/devmode_paper.cpp):
+// the items keep what they hold until these land.
+void CfgSyncResolutionFromDstResolution(uint8_t *devmode, SettingsContext *context);
+void CfgApplySourcePaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
+void CfgApplyOutputPaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
 
 // Colour-matching profiles and device options (pending/module_services.cpp),
 // used by the feature modules: no profile button is enabled, the saved

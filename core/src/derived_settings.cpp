@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/buffer_fields.hpp"
+#include "core/devmode.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -28,4 +29,11 @@ void CfgRecomputePaperAndEnvironment(uint8_t *devmode, SettingsContext *context,
   CfgSetItemValue(context, item::wdmUIStart, 0);
   CfgBroadcastModuleEvent(context, kEventDevmodeItemsRefreshed, nullptr);
   CfgSetItemValue(context, item::kdmExtOutputEMFSpool, 1);
+}
+
+void CfgFinishPrivateDefaults(uint8_t *devmode, SettingsContext *context) {
+  if (!context || !context->buffer) return;
+  CfgRunItemFixups(devmode, context, 1);
+  CfgRecomputePaperAndEnvironment(devmode, context, 1);
+  CfgWritePrivateStrings(context);
 }

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "core/item_ids.hpp"
+#include "core/devmode.hpp"
 #include "core/hooks.hpp"
 #include "core/items.hpp"
+#include "core/model_types.hpp"
 #include "core/pending.hpp"
 #include "core/public_defaults.hpp"
 #include "fixture/printer_fixture.hpp"
@@ -296,6 +298,16 @@ TEST_F(PublicDefaults, TheRecomputationSetsTheViewAndResetsTheUiStart) {
     EXPECT_EQ(CfgGetItemValue(context_, item::wdmUIStart), 0u);
     EXPECT_EQ(CfgGetItemValue(context_, item::kdmExtOutputEMFSpool), 1u);
   }
+}
+
+TEST_F(PublicDefaults, FinishingTheDefaultsRecomputesAndWritesThePrivateTexts) {
+  uint8_t *iniName = context_->buffer + kPublicDevmodeSize + kPrivIniFileName;
+  std::memset(iniName, 0, kPrivTextWidth);
+  CfgSetItemValue(context_, item::wdmUIStart, 5);
+  CfgFinishPrivateDefaults(context_->buffer, context_);
+  EXPECT_NE(iniName[0], 0);
+  EXPECT_EQ(CfgGetItemValue(context_, item::wdmUIStart), 0u);
+  CfgFinishPrivateDefaults(context_->buffer, nullptr);  // harmless
 }
 
 }  // namespace

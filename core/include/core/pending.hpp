@@ -67,6 +67,9 @@ void CfgRecomputePaperAndEnvironment(uint8_t *devmode, SettingsContext *context,
 void CfgSyncResolutionFromDstResolution(uint8_t *devmode, SettingsContext *context);
 void CfgApplySourcePaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
 void CfgApplyOutputPaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
+// Per-item fallbacks of items the description does not declare, in a mode
+// (pending/item_fixups.cpp): nothing until they land.
+void CfgRunItemFixups(uint8_t *devmode, SettingsContext *context, int mode);
 
 // Colour-matching profiles and device options (pending/module_services.cpp),
 // used by the feature modules: no profile button is enabled, the saved

@@ -18,6 +18,10 @@
 // context's current device mode, which is the one callers hand in; other
 // kinds do nothing.
 void CfgApplyPublicDefaults(uint8_t *devmode, int kind, SettingsContext *context);
+// The last part of a rebuild from the defaults: the per-item fallbacks
+// (mode 1), the items recomputed from the device mode (kind 1) and the
+// private texts.
+void CfgFinishPrivateDefaults(uint8_t *devmode, SettingsContext *context);
 // Every member check of the context's current device mode in member order.
 // dmFields is checked before the members that follow, so a description
 // without a dmFields node starts the bits from the model's default.

@@ -1,5 +1,4 @@
-// Pending: the rebuild of a device mode from the defaults and the
-// recomputation of the items that follow from it. Until those parts land
+// Pending: the rebuild of a device mode from the defaults. Until it lands
 // a rebuilt buffer carries what every accessor and the acceptance tests
 // need: the driver's device-mode sizes and versions, the private header,
 // the model's machine id, the private texts and the driver version text.
@@ -34,5 +33,3 @@ void CfgRefreshPrivateState(SettingsContext *context) {
   CfgWritePrivateStrings(context);
   CfgSetDriverVersionText(context);
 }
-
-void CfgRecomputePaperAndEnvironment(uint8_t *, SettingsContext *, int) {}

@@ -47,11 +47,19 @@ int RulIsCustomMediaOfKind(SettingsContext *context, int kind);
 // Device-mode defaults (pending/devmode_defaults.cpp). The rebuild of the
 // context's current buffer from the defaults: until it lands only the
 // device-mode sizes and versions, the private header, the machine id, the
-// private texts and the driver version text. The recomputation of the items
-// that follow from a device mode (kind 1 after defaults or a new buffer)
-// does nothing yet.
+// private texts and the driver version text.
 void CfgRefreshPrivateState(SettingsContext *context);
+// Built in src/derived_settings.cpp: the items that follow from a device
+// mode (kind 1 after defaults or for a new buffer).
 void CfgRecomputePaperAndEnvironment(uint8_t *devmode, SettingsContext *context, int kind);
+// Resolution and paper items from a device mode (pending/devmode_paper.cpp):
+// the items keep what they hold until these land.
+void CfgSyncResolutionFromDstResolution(uint8_t *devmode, SettingsContext *context);
+void CfgApplySourcePaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
+void CfgApplyOutputPaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
+// Per-item fallbacks of items the description does not declare, in a mode
+// (pending/item_fixups.cpp): nothing until they land.
+void CfgRunItemFixups(uint8_t *devmode, SettingsContext *context, int mode);
 
 // Colour-matching profiles and device options (pending/module_services.cpp),
 // used by the feature modules: no profile button is enabled, the saved

@@ -150,4 +150,48 @@ TEST_F(Chapters, TrayOptionsMapToTrayKinds) {
   EXPECT_FALSE(RulIsChapterItemId(1010));
 }
 
+TEST_F(Chapters, NewPagesMergeInOrderAndARefusedMergeLeavesTheList) {
+  CfgSetItemValue(context_, item::wdmChapterTrayMax, 8);
+  CfgSetItemValue(context_, item::wdmChapterTray, 5);
+  CfgSetItemValue(context_, item::wdmChapterPrint, 1);
+  const uint32_t sorted[] = {3, 7, 0};
+  ASSERT_EQ(RulMergeChapterList(context_, nullptr, sorted, nullptr), 0u);
+  EXPECT_EQ(CfgGetItemValue(context_, item::wdmChapterNum), 2u);
+  EXPECT_EQ(RulGetChapterEntry(context_, 0)->page, 3u);
+  EXPECT_EQ(RulGetChapterEntry(context_, 1)->page, 7u);
+  EXPECT_EQ(RulGetChapterEntry(context_, 1)->tray, 5);
+
+  // Page 7 again replaces its entry; page 5 goes between.
+  CfgSetItemValue(context_, item::wdmChapterTray, 6);
+  const uint32_t more[] = {5, 7, 0};
+  ASSERT_EQ(RulMergeChapterList(context_, nullptr, more, nullptr), 0u);
+  EXPECT_EQ(CfgGetItemValue(context_, item::wdmChapterNum), 3u);
+  EXPECT_EQ(RulGetChapterEntry(context_, 1)->page, 5u);
+  EXPECT_EQ(RulGetChapterEntry(context_, 2)->tray, 6);
+
+  const struct {
+    const char *what;
+    uint8_t kind, print;
+    uint32_t pages[3];
+    char16_t ranges[2][16];
+    uint64_t cover;
+  } refused[] = {
+      {"over capacity", 0, 1, {9, 11, 0}, {{u'9'}, {u'1', u'1'}}, 0},
+      {"range over a single page", 3, 1, {2, 0, 0}, {{u'2', u'-', u'4'}}, 0},
+      {"range at page 1 under a front cover", 3, 1, {1, 0, 0}, {{u'1', u'-', u'2'}}, 1},
+      {"print mode 2 on a tray printing mode 1", 0, 2, {1, 0, 0}, {{u'1'}}, 0},
+  };
+  for (const auto &r : refused) {
+    CfgSetItemValue(context_, item::wdmChapterKind, r.kind);
+    CfgSetItemValue(context_, item::wdmChapterPrint, r.print);
+    CfgSetItemValue(context_, item::wdmChapterTray, 6);
+    CfgSetItemValue(context_, item::kdmFuncSelectCover, r.cover);
+    CfgSetItemValue(context_, item::kdmCoverType, 2);
+    EXPECT_EQ(RulMergeChapterList(context_, nullptr, r.pages, r.ranges), 1u) << r.what;
+    EXPECT_EQ(CfgGetItemValue(context_, item::wdmChapterNum), 3u) << r.what;
+    EXPECT_EQ(RulGetChapterEntry(context_, 0)->page, 3u) << r.what;
+    EXPECT_EQ(RulGetChapterEntry(context_, 2)->page, 7u) << r.what;
+  }
+}
+
 }  // namespace

@@ -24,6 +24,9 @@ inline constexpr uint32_t kChapterReadUserSection = 0x100;
 // Entry n, or none when n < 0, n >= wdmChapterNum or the context has no
 // work area; allocates the list on first use.
 ChapterEntry *RulGetChapterEntry(SettingsContext *context, int n);
+// The whole list (wdmChapterMax + 1 entries), allocated cleared on first
+// use; none without a work area or memory.
+ChapterEntry *RulGetChapterList(SettingsContext *context);
 // Frees the list (module detach) and clears the loaded flag (attach).
 void RulFreeChapterList(SettingsContext *context);
 
@@ -35,6 +38,15 @@ void RulWriteChapterValue(SettingsContext *context, int n, int field, uint32_t v
 void RulWriteChapterText(SettingsContext *context, int n, int field, const char16_t *text, const char16_t *path);
 uint32_t RulLoadChapterList(SettingsContext *context, const char16_t *path, uint32_t flags);
 uint32_t RulSaveChapterList(SettingsContext *context, const char16_t *path);
+
+// New pages (ascending, ended by 0), each with a range text when ranges is
+// given, merged with the kind, tray and print mode of the next entry → 0,
+// or 1 refused with the list as it was.
+uint32_t RulMergeChapterList(SettingsContext *context, const void *pageRecord, const uint32_t *pages,
+                             const char16_t (*ranges)[16]);
+// The tray kind of a wdmChapterTray value.
+uint32_t RulChapterTraySlot(SettingsContext *context, int16_t tray);
+inline constexpr uint32_t kMaxChapterTrays = 8;
 
 uint32_t RulClearChapterList(SettingsContext *context);
 // 0 equal, 1 different or either list missing; the range texts are not compared.

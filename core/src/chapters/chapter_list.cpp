@@ -25,10 +25,11 @@ uint16_t ChapterMax(SettingsContext *context) {
   return static_cast<uint16_t>(CfgGetItemValue(context, item::wdmChapterMax));
 }
 
-// The list, allocated with wdmChapterMax + 1 cleared entries on first use.
+}  // namespace
+
 // A list allocated for a smaller capacity is regrown so no caller reads
 // past its end when the limits are loaded later.
-ChapterEntry *List(SettingsContext *context) {
+ChapterEntry *RulGetChapterList(SettingsContext *context) {
   if (!context || !context->work) return nullptr;
   ChapterState &state = context->work->chapters;
   const uint16_t max = ChapterMax(context);
@@ -42,6 +43,8 @@ ChapterEntry *List(SettingsContext *context) {
   state.capacity = max;
   return grown;
 }
+
+namespace {
 
 const char16_t *FieldName(int field) {
   switch (field) {
@@ -79,7 +82,7 @@ void ClearEntry(ChapterEntry &entry) { std::memset(&entry, 0, sizeof entry); }
 ChapterEntry *RulGetChapterEntry(SettingsContext *context, int n) {
   if (n < 0 || !context || !context->work) return nullptr;
   if (static_cast<uint64_t>(n) >= CfgGetItemValue(context, item::wdmChapterNum)) return nullptr;
-  ChapterEntry *list = List(context);
+  ChapterEntry *list = RulGetChapterList(context);
   if (!list || n > context->work->chapters.capacity) return nullptr;
   return &list[n];
 }
@@ -123,7 +126,7 @@ void RulWriteChapterText(SettingsContext *context, int n, int field, const char1
 // read only as far as the capacity.
 uint32_t RulLoadChapterList(SettingsContext *context, const char16_t *path, uint32_t flags) {
   const uint64_t count = CfgGetItemValue(context, item::wdmChapterNum);
-  ChapterEntry *list = List(context);
+  ChapterEntry *list = RulGetChapterList(context);
   if (list) {
     const uint16_t max = context->work->chapters.capacity;
     for (int i = 0; i < max; ++i) {
@@ -143,7 +146,7 @@ uint32_t RulLoadChapterList(SettingsContext *context, const char16_t *path, uint
 }
 
 uint32_t RulSaveChapterList(SettingsContext *context, const char16_t *path) {
-  ChapterEntry *list = List(context);
+  ChapterEntry *list = RulGetChapterList(context);
   if (!list) return 0;
   const uint16_t max = context->work->chapters.capacity;
   for (int i = 0; i < max; ++i) {
@@ -164,7 +167,7 @@ uint32_t RulSaveChapterList(SettingsContext *context, const char16_t *path) {
 }
 
 uint32_t RulClearChapterList(SettingsContext *context) {
-  if (ChapterEntry *list = List(context))
+  if (ChapterEntry *list = RulGetChapterList(context))
     for (int i = 0; i < context->work->chapters.capacity; ++i) ClearEntry(list[i]);
   CfgSetItemValue(context, item::wdmChapterNum, 0);
   return 0;

@@ -112,15 +112,17 @@ TEST_F(FeatureModuleTable, EachEventIsAnsweredByItsRow) {
     uint64_t record[4] = {};
     EXPECT_EQ(event_claimer(c.event, record), c.row);
   }
-  // Event 5 offers an item; the chapter items 996-1009 pass on.
-  for (const auto &[id, row] : {std::pair<uint16_t, int>{item::dmCopies, 5}, {996, kNone}, {1009, kNone}}) {
-    SCOPED_TRACE(id);
-    ItemDescriptor descriptor{};
-    descriptor.id = id;
-    uint64_t record[3] = {2, Field(&descriptor), 0};
-    EXPECT_EQ(event_claimer(5, record), row);
-    EXPECT_EQ(record[2], 0u);
-  }
+  // Events 4 and 5 offer an item; the chapter items 996-1009 pass on to be
+  // stored, every other item is skipped.
+  for (uint32_t event : {4u, 5u})
+    for (const auto &[id, row] : {std::pair<uint16_t, int>{item::dmCopies, 5}, {995, 5}, {996, kNone}, {1009, kNone}}) {
+      SCOPED_TRACE(id);
+      ItemDescriptor descriptor{};
+      descriptor.id = id;
+      uint64_t record[3] = {2, Field(&descriptor), 0};
+      EXPECT_EQ(event_claimer(event, record), row);
+      EXPECT_EQ(record[2], row == kNone ? 0u : 1u);
+    }
 }
 
 TEST_F(FeatureModuleTable, TheGraphicsLibrarysModulesLeaveTheOptionFetchAndEvent47) {

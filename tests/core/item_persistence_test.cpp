@@ -174,7 +174,9 @@ TEST_F(ItemPersistence, IniItemsAndAreaThreeFieldNamesAreWrittenAndReadBack) {
   EXPECT_EQ(ini_key(u"PrnMethod"), u"3");
   EXPECT_EQ(ini_key(u"ImageFormName"), u"Form A");
   EXPECT_EQ(ini_key(u"wdmChapterNum"), u"7");
-  EXPECT_EQ(ini_key(u"wdmSpecial1"), u"42");
+  // The field-name write keeps the chapter data only; the chapter module
+  // holds every other item back.
+  EXPECT_EQ(ini_key(u"wdmSpecial1"), u"<none>");
   EXPECT_NE(ini_key(u"kdmAction"), u"<none>");
   EXPECT_EQ(ini_key(u"ACT_SECUREPRINT"), u"<none>");  // only as part of the word
   // The field-name write leaves the items' own keys to later passes.

@@ -1,6 +1,7 @@
 // The special writers of the job header: resolution-scaled margins and
 // shifts, names and paths, the date, item blobs, job texts and the chapter
 // lines.
+#include "core/chapters.hpp"
 #include "pjl_fixture.hpp"
 
 namespace melv::test {

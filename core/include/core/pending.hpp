@@ -92,18 +92,6 @@ int PerWriteLockDefaultData(HANDLE printer, SettingsContext *context);
 // them through CoreHooks::importSettings and exportSettings.
 int PerImportSettings(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
 int PerExportSettings(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
-// Chapters, covers and inserted sheets (pending/chapters.cpp): entry n of
-// the context's chapter list, or none when n < 0, n >= wdmChapterNum or
-// there is no list; no context has a chapter list until the chapter module
-// exists, so every entry is none.
-struct ChapterEntry {
-  uint16_t page;  // 0 ends the list
-  int16_t tray;   // a wdmChapterTray value
-  uint8_t kind;   // a wdmChapterKind value; 3 a page range
-  uint8_t print;  // a wdmChapterPrint value
-  char16_t pageRange[16];  // "first-last" for kind 3, else empty
-};
-ChapterEntry *RulGetChapterEntry(SettingsContext *context, int n);
 
 // Merge of an incoming device mode (pending/devmode_merge.cpp): the item
 // takes, by option id, the current value of its description node; nothing

@@ -11,6 +11,7 @@
 #include "core/dialog_types.hpp"
 #include "core/model_types.hpp"
 #include "core/work/accessor_state.hpp"
+#include "core/work/chapter_state.hpp"
 #include "core/work/context_state.hpp"
 #include "core/work/item_store_state.hpp"
 #include "core/work/locale_state.hpp"
@@ -29,6 +30,7 @@ struct ContextWorkArea {
   ItemAccessorState accessors; // descriptor slots of the cached item accessors
   UserListState lists;        // custom-size table, preset images, the set-aside printer name
   MergeState merge;           // flags of the device-mode merge under way
+  ChapterState chapters;      // chapter list and its loaded flag
 };
 
 // Members in the order of the template context of the model tables.

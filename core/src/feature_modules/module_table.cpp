@@ -1,9 +1,10 @@
 // The feature-module table of the settings library, with the frames of the
-// large modules still to come (colour-matching profiles, chapters, setting
-// locks): each claims its commands and events so dispatch order
+// large modules still to come (colour-matching profiles, setting locks):
+// each claims its commands and events so dispatch order
 // holds, and does the least its neighbours rely on until its own behaviour
 // is built.
 #include "core/build_variant.hpp"
+#include "core/chapters.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/free_size_module.hpp"
 #include "core/item_ids.hpp"
@@ -29,52 +30,6 @@ uint32_t QualityOnEvent(SettingsContext *, uint32_t event, void *, void *) {
   return event == 15 || event == 36 || event == 56 || event == 58 ? 1 : 0;
 }
 
-// --- Module 5, covers, inserted sheets and chapters ---
-
-constexpr uint16_t kFirstChapterItem = 996, kLastChapterItem = 1009;
-
-uint32_t ChapterOnCommand(SettingsContext *, uint16_t command, void *) {
-  return InRange(command, 303, 307) ? 1 : 0;
-}
-
-// Loads the chapter state once per context; the loaded flag is the first
-// byte of the module's private block. Event 11 re-checks the chapter list,
-// which holds no entries until the list itself is kept.
-uint32_t EnsureChapterState(SettingsContext *context, void *argument, void *privateBlock) {
-  auto *loaded = static_cast<uint8_t *>(privateBlock);
-  uint32_t result = 1;
-  if (!loaded || !*loaded) {
-    CfgLoadChapterLimits(context);
-    CfgBroadcastModuleEvent(context, kEventRecheckChapters, nullptr);
-    if (loaded) *loaded = 1;
-  }
-  if (argument) *static_cast<uint32_t *>(argument) = result;
-  return 1;
-}
-
-uint32_t ChapterOnEvent(SettingsContext *context, uint32_t event, void *argument, void *privateBlock) {
-  switch (event) {
-    case 4:
-    case 8:
-    case 9:
-    case 10:
-    case kEventRecheckChapters:
-      return 1;
-    case 5: {  // {mode, item descriptor, answer}: the chapter items are another module's
-      const auto *arg = static_cast<const uint64_t *>(argument);
-      const auto *descriptor = arg ? reinterpret_cast<const ItemDescriptor *>(static_cast<uintptr_t>(arg[1])) : nullptr;
-      return descriptor && InRange(descriptor->id, kFirstChapterItem, kLastChapterItem) ? 0 : 1;
-    }
-    case kEventEnsureChapterState:
-      return EnsureChapterState(context, argument, privateBlock);
-    case 13:
-      if (CfgGetItemValue(context, item::kdmFuncSelectChapter)) CfgEnsureChapterData(context);
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 // --- Module 9, usage limitation and setting locks ---
 
 bool IsLockCode(uint16_t code) {
@@ -93,6 +48,8 @@ uint32_t LockOnCommand(SettingsContext *context, uint16_t command, void *) {
 
 uint32_t LockOnEvent(SettingsContext *, uint32_t event, void *, void *) { return event == 59 || event == 60 ? 1 : 0; }
 
+// The chapter module keeps its state in the work area; the block stays for
+// the table's layout.
 constexpr int64_t kChapterPrivateSize = 8;
 
 constexpr FeatureModule kModules[kFeatureModuleCount] = {
@@ -100,7 +57,7 @@ constexpr FeatureModule kModules[kFeatureModuleCount] = {
     {0, nullptr, RulStampsOnCommand, nullptr, RulModuleAnswersNothing},           // 2 stamps
     {0, nullptr, QualityOnCommand, nullptr, QualityOnEvent},                      // 3 print quality
     {0, nullptr, RulModuleClaimsNothing, nullptr, RulFreeSizeOnEvent},            // 4 custom paper size
-    {kChapterPrivateSize, nullptr, ChapterOnCommand, nullptr, ChapterOnEvent},    // 5 chapters
+    {kChapterPrivateSize, nullptr, RulChapterOnCommand, nullptr, RulChapterOnEvent},  // 5 chapters
     {0, nullptr, RulModuleClaimsNothing, nullptr, RulModuleAnswersNothing},       // 6 printer options
     {0, nullptr, RulModuleClaimsNothing, nullptr, RulFontSubstitutionOnEvent},    // 7 font substitution
     {0, nullptr, RulModuleClaimsNothing, nullptr, RulModuleAnswersNothing},       // 8 settings summary

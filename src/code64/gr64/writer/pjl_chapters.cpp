@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/chapters.hpp"
 #include "core/description/conversions.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chapters.hpp"
 #include "core/description/conversions.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_paths.hpp"

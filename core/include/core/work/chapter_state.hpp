@@ -1,0 +1,15 @@
+// Work-area state of the chapter module: the chapter list and whether the
+// chapter data of the per-printer ini has been loaded into this context.
+#pragma once
+
+#include <cstdint>
+
+struct ChapterEntry;
+
+struct ChapterState {
+  // wdmChapterMax + 1 entries, allocated zero-filled on first use and freed
+  // when the feature modules are detached.
+  ChapterEntry *list;
+  uint16_t capacity;  // entries in use by the list above, wdmChapterMax at allocation
+  uint8_t loaded;     // cleared at module attach
+};

@@ -8,16 +8,14 @@
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
 #include "core/pending.hpp"
+#include "devmode_bytes.hpp"
 #include "plat/devmode.h"
 
 namespace {
 
-constexpr int kSlotSpecVersion = 0, kSlotDriverVersion = 1, kSlotMachineID = 36;
+constexpr int kSlotDevmodeVersion = 0, kSlotDriverVersion = 1, kSlotMachineID = 36;
 
-void Put16(uint8_t *buffer, size_t at, uint64_t value) {
-  buffer[at] = static_cast<uint8_t>(value);
-  buffer[at + 1] = static_cast<uint8_t>(value >> 8);
-}
+using melv::dm::Put16;
 
 }  // namespace
 
@@ -25,8 +23,8 @@ void CfgRefreshPrivateState(SettingsContext *context) {
   uint8_t *buffer = context ? context->buffer : nullptr;
   if (!buffer) return;
   CfgInitPrivateHeader(buffer, context);
-  Put16(buffer, offsetof(DEVMODEW, dmSpecVersion), CfgGetConstant(context, kSlotSpecVersion));
-  Put16(buffer, offsetof(DEVMODEW, dmDriverVersion), CfgGetConstant(context, kSlotDriverVersion));
+  Put16(buffer, offsetof(DEVMODEW, dmSpecVersion), static_cast<uint16_t>(CfgGetConstant(context, kSlotDevmodeVersion)));
+  Put16(buffer, offsetof(DEVMODEW, dmDriverVersion), static_cast<uint16_t>(CfgGetConstant(context, kSlotDriverVersion)));
   Put16(buffer, offsetof(DEVMODEW, dmSize), kPublicDevmodeSize);
   Put16(buffer, offsetof(DEVMODEW, dmDriverExtra), kPrivateDevmodeSize);
   buffer[kPublicDevmodeSize + kPrivMachineID] = static_cast<uint8_t>(CfgGetConstant(context, kSlotMachineID));

@@ -1,5 +1,5 @@
 // A device mode from outside, in a block of the size its own dmSize and
-// dmDriverExtra claim (the callers' contract): its spec version, the
+// dmDriverExtra claim (the callers' contract): its dmSpecVersion, the
 // acceptance and version tests, and its conversion and import into the
 // driver's device mode and into a copy of itself.
 #include <algorithm>

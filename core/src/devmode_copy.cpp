@@ -1,4 +1,4 @@
-// Copies between device modes of other sizes and spec versions.
+// Copies between device modes of other sizes and dmSpecVersion values.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -16,7 +16,7 @@ constexpr size_t kAtSize = offsetof(DEVMODEW, dmSize);
 constexpr size_t kAtDriverExtra = offsetof(DEVMODEW, dmDriverExtra);
 
 // Public part of a conversion: the smaller public size from the source, the
-// target's own header members kept and its spec version set. → bytes copied.
+// target's own header members kept and its dmSpecVersion set. → bytes copied.
 uint32_t CopyPublicPart(const uint8_t *source, uint8_t *target, uint16_t targetSpec) {
   const uint16_t driverVersion = melv::dm::Get16(target, kAtDriverVersion);
   const uint16_t size = melv::dm::Get16(target, kAtSize);

@@ -1,4 +1,4 @@
-// The driver's device mode: spec versions, conversions and imports between
+// The driver's device mode: dmSpecVersion values, conversions and imports between
 // sizes, the private header and its acceptance, the version rules and the
 // step-by-step upgrade through the description.
 #include <gtest/gtest.h>
@@ -33,16 +33,16 @@ void Put32(Bytes &b, size_t at, uint32_t v) {
   Put16(b, at + 2, v >> 16);
 }
 
-constexpr size_t kSpec = offsetof(DEVMODEW, dmSpecVersion), kDriverVersion = offsetof(DEVMODEW, dmDriverVersion),
+constexpr size_t kDmVersion = offsetof(DEVMODEW, dmSpecVersion), kDriverVersion = offsetof(DEVMODEW, dmDriverVersion),
                  kSize = offsetof(DEVMODEW, dmSize), kExtra = offsetof(DEVMODEW, dmDriverExtra),
                  kCopies = offsetof(DEVMODEW, dmCopies);
 
 // A device mode of the given public and private sizes, every byte after the
 // header numbered so a copy shows where it came from.
-Bytes Devmode(uint16_t size, uint16_t extra, uint16_t spec = 0x401, uint16_t driverVersion = 0x400) {
+Bytes Devmode(uint16_t size, uint16_t extra, uint16_t version = 0x401, uint16_t driverVersion = 0x400) {
   Bytes b(size_t{size} + extra + 8);
   for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
-  Put16(b, kSpec, spec);
+  Put16(b, kDmVersion, version);
   Put16(b, kDriverVersion, driverVersion);
   Put16(b, kSize, size);
   Put16(b, kExtra, extra);
@@ -52,7 +52,7 @@ Bytes Devmode(uint16_t size, uint16_t extra, uint16_t spec = 0x401, uint16_t dri
 // The driver's own device mode: a fresh 1236-byte block with its header.
 Bytes OwnDevmode() {
   Bytes b(kDevmodeSize);
-  Put16(b, kSpec, 0x401);
+  Put16(b, kDmVersion, 0x401);
   Put16(b, kDriverVersion, 0x400);
   Put16(b, kSize, 220);
   Put16(b, kExtra, 1016);
@@ -84,7 +84,7 @@ TEST(DevmodeConvert, From188BytesKeepsTheTargetsHeader) {
   Bytes target = OwnDevmode();
   const Bytes before = target;
   EXPECT_EQ(CfgConvertDevmode(source.data(), target.data()), 188 + 40);
-  EXPECT_EQ(Get16(target, kSpec), 0x401);
+  EXPECT_EQ(Get16(target, kDmVersion), 0x401);
   EXPECT_EQ(Get16(target, kDriverVersion), 0x400);
   EXPECT_EQ(Get16(target, kSize), 220);
   EXPECT_EQ(Get16(target, kExtra), 1016);
@@ -108,7 +108,7 @@ TEST(DevmodeConvert, AWholePrivatePartGetsTheBuffersAreaBases) {
   Bytes small = Devmode(212, 100, 0x400);
   EXPECT_EQ(CfgConvertDevmode(source.data(), small.data()), 212 + 100);
   EXPECT_EQ(Get16(small, kSize), 212);
-  EXPECT_EQ(Get16(small, kSpec), 0x400);
+  EXPECT_EQ(Get16(small, kDmVersion), 0x400);
   EXPECT_EQ(std::memcmp(small.data() + 212, source.data() + 220, 100), 0);
 }
 

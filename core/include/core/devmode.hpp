@@ -37,7 +37,7 @@ inline constexpr uint32_t kPrivDriverType = 591;
 inline constexpr uint32_t kPrivTextWidth = 16;  // kdmIniFileName and the two version texts
 inline constexpr uint32_t kPrivNcomBlockWidth = 32;
 
-// Spec versions derived from dmSize.
+// dmSpecVersion values derived from dmSize.
 inline constexpr uint16_t kSpecVersion188 = 0x320;
 inline constexpr uint16_t kSpecVersion212 = 0x400;
 inline constexpr uint16_t kSpecVersion220 = 0x401;
@@ -53,7 +53,7 @@ uint16_t CfgGetDevmodeSpecVersion(const uint8_t *devmode);
 
 // Copies a device mode into a target of possibly other size and version,
 // keeping the target's dmDriverVersion, dmSize and dmDriverExtra and giving
-// it its own spec version. The source must be 220 bytes or of spec version
+// it its own dmSpecVersion. The source must be 220 bytes or of dmSpecVersion
 // 0x320. → public + private bytes copied, or -1.
 int CfgConvertDevmode(const uint8_t *source, uint8_t *target);
 // As the conversion for a device mode from outside: the public part always,

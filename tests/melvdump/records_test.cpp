@@ -221,7 +221,7 @@ TEST(MelvdumpRecords, RopBackgroundAndLineAttributes) {
   expect_fields(clean("34 05 00 00").fields, {{"phase", 5}});
   expect_fields(clean("35 02 00 00").fields, {{"cap", 2}});
   EXPECT_EQ(faults("35 03 00 00"), "cap 3 is not one of 0 to 2\n");
-  expect_fields(clean("36 02 00 00 u32:2560").fields, {{"join", 2}, {"miter limit x256", 2560}});
+  expect_fields(clean("36 02 00 00 u32:2560").fields, {{"join", 2}, {"miter limit in 256ths", 2560}});
   EXPECT_EQ(faults("36 01 00 00 u32:255"), "miter limit 255 is outside 256 to 8388352\n");
   EXPECT_TRUE(clean("37 000000").fields.empty());
 }
@@ -252,10 +252,10 @@ TEST(MelvdumpRecords, FontSelectionAndDownloadedFont) {
                            {"flags", 0x0009},
                            {"weight", 700},
                            {"escapement", 90},
-                           {"s3", 0x0100},
-                           {"s2", 100},
-                           {"w1", 10},
-                           {"w2", 20},
+                           {"em width", 0x0100},
+                           {"em height", 100},
+                           {"internal leading", 10},
+                           {"default character", 20},
                            {"face name", 0}});
   EXPECT_EQ(r.field("face name")->text, "Arial");
   // Record 86: character set at 1, 8 reserved bytes, the face name from 32.
@@ -268,10 +268,10 @@ TEST(MelvdumpRecords, FontSelectionAndDownloadedFont) {
                            {"flags", 0x2004},
                            {"weight", 400},
                            {"escapement", 0},
-                           {"s3", 1},
-                           {"s2", 2},
-                           {"w1", 3},
-                           {"w2", 4},
+                           {"em width", 1},
+                           {"em height", 2},
+                           {"internal leading", 3},
+                           {"default character", 4},
                            {"face name", 0}});
   EXPECT_EQ(r.field("face name")->text, "Arial");
   EXPECT_EQ(faults("50 00 80 22 u16:0x2008 u16:700 u16:0 u16:0 u16:0 u16:28 u32:0 u16:0 u16:0 00000000"),

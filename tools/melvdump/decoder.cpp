@@ -16,6 +16,9 @@ namespace melv::dump {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 8;
+// A records block's payload goes to the page's records in pieces of this
+// size, so that a large block is never held in memory twice.
+constexpr std::size_t kRecordsPiece = std::size_t{1} << 20;
 
 bool known_code(std::uint8_t code) {
   switch (code) {
@@ -46,7 +49,7 @@ bool plausible_header(Bytes s, std::size_t at) {
 class StreamDecoder {
  public:
   StreamDecoder(Bytes stream, const Options &options, Sink &sink)
-      : stream_(stream), raw_(options.raw), sink_(sink), reporter_(sink, options, summary_),
+      : stream_(stream), raw_(options.raw), passed_(options.passed), sink_(sink), reporter_(sink, options, summary_),
         records_(reporter_, sink, summary_), grammar_(reporter_, records_, summary_) {
     std::sort(raw_.begin(), raw_.end(), [](const RawRange &a, const RawRange &b) { return a.offset < b.offset; });
   }
@@ -58,6 +61,7 @@ class StreamDecoder {
       if (next_raw_ < raw_.size() && raw_[next_raw_].offset == at) at = declared_raw(at, cut);
       else if (!known_code(stream_[at])) at = damage(at);
       else at = block(at, cut);
+      if (passed_) passed_(at);
     }
     for (; next_raw_ < raw_.size(); ++next_raw_) {
       Problem p;
@@ -137,7 +141,13 @@ class StreamDecoder {
     check(b, here);
     ++summary_.blocks;
     sink_.on_block(b);
-    if (feed) records_.add(b.payload, at + kHeaderBytes, at);
+    if (feed) {
+      for (std::size_t done = 0; done < b.payload.size(); done += kRecordsPiece) {
+        const Bytes piece = b.payload.subspan(done, std::min(kRecordsPiece, b.payload.size() - done));
+        records_.add(piece, at + kHeaderBytes + done, at);
+        if (passed_) passed_(at + kHeaderBytes + done);
+      }
+    }
     return cut ? stream_.size() : static_cast<std::size_t>(end);
   }
 
@@ -163,6 +173,7 @@ class StreamDecoder {
 
   Bytes stream_;
   std::vector<RawRange> raw_;
+  std::function<void(std::uint64_t)> passed_;
   std::size_t next_raw_ = 0;
   Sink &sink_;
   Summary summary_;

@@ -152,6 +152,13 @@ void TextSink::on_record(const Record &r) {
   }
 }
 
-void TextSink::on_problem(const Problem &p) { err_ << format_problem(file_, p) << '\n'; }
+void TextSink::on_problem(const Problem &p) {
+  if (!tool_.empty()) err_ << tool_ << ": ";
+  err_ << format_problem(file_, p) << '\n';
+}
+
+std::string counted(std::uint64_t count, const char *one, const char *many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 }  // namespace melv::dump

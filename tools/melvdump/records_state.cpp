@@ -97,7 +97,7 @@ void decode_line_cap(RecordCursor &c) { small_choice(c, "cap", 2); }
 void decode_line_join(RecordCursor &c) {
   small_choice(c, "join", 2);
   const std::uint32_t miter = c.u32(4);
-  c.field("miter limit x256", miter);
+  c.field("miter limit in 256ths", miter);
   // The limit is clamped to 1..0x7FFF before it is scaled by 256.
   if (miter < 256 || miter > 0x7FFF * 256u) c.fault("miter limit " + num(miter) + " is outside 256 to 8388352");
 }

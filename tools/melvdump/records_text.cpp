@@ -139,11 +139,11 @@ void decode_font(RecordCursor &c) {
   c.field("flags", flags, FieldFormat::hex, kFontFlags);
   c.field("weight", c.u16(6));
   c.field("escapement", c.u16(8));
-  c.field("s3", c.u16(10));
-  c.field("s2", c.u16(12));
+  c.field("em width", c.u16(10));
+  c.field("em height", c.u16(12));
   c.reserved(16, 4);
-  c.field("w1", c.u16(20));
-  c.field("w2", c.u16(22));
+  c.field("internal leading", c.u16(20));
+  c.field("default character", c.u16(22));
   if (download) c.reserved(24, 8);
   c.known_flags("font flags", flags, 0x01 | 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40 | 0x80 | 0x200 | 0x2000);
   // Kind 2 sets 0x08; every other kind sets 0x2000.

@@ -13,8 +13,8 @@ namespace {
 TEST(ParseNumber, WholeTextsInRange) {
   struct Case {
     const char *text;
-    std::optional<std::int64_t> as_int32;
-    std::optional<std::uint64_t> as_uint16;
+    std::optional<std::int32_t> as_int32;
+    std::optional<std::uint16_t> as_uint16;
   };
   const Case cases[] = {
       {"0", 0, 0},
@@ -25,11 +25,11 @@ TEST(ParseNumber, WholeTextsInRange) {
       {"65536", 65536, std::nullopt},
       {"-1", -1, std::nullopt},
       {"-0", 0, std::nullopt},
-      {"-2147483648", -2147483648LL, std::nullopt},
+      {"-2147483648", INT32_MIN, std::nullopt},
       {"-2147483649", std::nullopt, std::nullopt},
       {"2147483647", 2147483647, std::nullopt},
       {"2147483648", std::nullopt, std::nullopt},
-      {"-0x80000000", -2147483648LL, std::nullopt},
+      {"-0x80000000", INT32_MIN, std::nullopt},
       {"", std::nullopt, std::nullopt},
       {"-", std::nullopt, std::nullopt},
       {"0x", std::nullopt, std::nullopt},
@@ -42,12 +42,8 @@ TEST(ParseNumber, WholeTextsInRange) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
-    const std::optional<std::int32_t> signed_value = melv::parse_number<std::int32_t>(c.text);
-    EXPECT_EQ(signed_value.has_value(), c.as_int32.has_value());
-    if (signed_value && c.as_int32) EXPECT_EQ(*signed_value, *c.as_int32);
-    const std::optional<std::uint16_t> unsigned_value = melv::parse_number<std::uint16_t>(c.text);
-    EXPECT_EQ(unsigned_value.has_value(), c.as_uint16.has_value());
-    if (unsigned_value && c.as_uint16) EXPECT_EQ(*unsigned_value, *c.as_uint16);
+    EXPECT_EQ(melv::parse_number<std::int32_t>(c.text), c.as_int32);
+    EXPECT_EQ(melv::parse_number<std::uint16_t>(c.text), c.as_uint16);
   }
   // A range narrower than the type.
   EXPECT_EQ(melv::parse_number<int>("0", 1), std::nullopt);

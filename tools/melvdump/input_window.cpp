@@ -55,8 +55,18 @@ bool InputWindow::map(int fd, int &error) {
     return false;
   }
   if (!S_ISREG(status.st_mode)) {
-    error = ESPIPE;  // open_stream copies what cannot be mapped
-    return false;
+    // A pipe or device: copied into a file that can be mapped.
+    return copy_and_map(
+        [fd](char *chunk, std::size_t size, int &read_error) -> long {
+          for (;;) {
+            const ssize_t got = ::read(fd, chunk, size);
+            if (got >= 0 || errno != EINTR) {
+              if (got < 0) read_error = errno;
+              return got;
+            }
+          }
+        },
+        error);
   }
   size_ = static_cast<std::size_t>(status.st_size);
   if (size_ == 0) return true;
@@ -71,6 +81,31 @@ bool InputWindow::map(int fd, int &error) {
   return true;
 }
 
+bool InputWindow::copy_and_map(const std::function<long(char *, std::size_t, int &)> &read_chunk, int &error) {
+  Descriptor file{temporary_file(error)};
+  if (file.fd < 0) return false;
+  char chunk[65536];
+  for (;;) {
+    int read_error = 0;
+    const long got = read_chunk(chunk, sizeof chunk, read_error);
+    if (got < 0) {
+      error = read_error != 0 ? read_error : EIO;
+      return false;
+    }
+    if (got == 0) break;
+    for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
+      const ssize_t put = ::write(file.fd, chunk + done, static_cast<std::size_t>(got) - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) {
+        error = errno;
+        return false;
+      }
+      done += static_cast<std::size_t>(put);
+    }
+  }
+  return map(file.fd, error);
+}
+
 bool InputWindow::open_file(const std::string &path, int &error) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) {
@@ -81,26 +116,13 @@ bool InputWindow::open_file(const std::string &path, int &error) {
 }
 
 bool InputWindow::open_stream(std::istream &in, int &error) {
-  Descriptor file{temporary_file(error)};
-  if (file.fd < 0) return false;
-  char chunk[65536];
-  while (in) {
-    in.read(chunk, sizeof chunk);
-    for (std::size_t done = 0, got = static_cast<std::size_t>(in.gcount()); done < got;) {
-      const ssize_t put = ::write(file.fd, chunk + done, got - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) {
-        error = errno;
-        return false;
-      }
-      done += static_cast<std::size_t>(put);
-    }
-  }
-  if (in.bad()) {
-    error = EIO;
-    return false;
-  }
-  return map(file.fd, error);
+  return copy_and_map(
+      [&in](char *chunk, std::size_t size, int &) -> long {
+        if (!in) return 0;
+        in.read(chunk, static_cast<std::streamsize>(size));
+        return in.bad() ? -1 : static_cast<long>(in.gcount());
+      },
+      error);
 }
 
 void InputWindow::release_before(std::uint64_t offset) {

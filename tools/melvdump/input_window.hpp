@@ -2,11 +2,12 @@
 // a copy of it: the decoder walks the bytes once from the front, and the
 // pages it has passed are handed back to the system as it goes, so a stream
 // of any size is decoded in a few mebibytes of memory. The standard input
-// is first copied into an unlinked temporary file (in $TMPDIR, else /tmp)
-// when it is not a regular file that can be mapped itself.
+// and a named file that is no regular file (a pipe, a device) are first
+// copied into an unlinked temporary file (in $TMPDIR, else /tmp).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 
@@ -22,8 +23,8 @@ class InputWindow {
   InputWindow(const InputWindow &) = delete;
   InputWindow &operator=(const InputWindow &) = delete;
 
-  // Maps the file at `path`; false with the system's error number in
-  // `error` (EISDIR for a folder).
+  // Maps the file at `path` (a copy of it when it cannot be mapped); false
+  // with the system's error number in `error` (EISDIR for a folder).
   bool open_file(const std::string &path, int &error);
   // Copies `in` into a temporary file and maps that; false with `error`.
   bool open_stream(std::istream &in, int &error);
@@ -43,6 +44,9 @@ class InputWindow {
 
  private:
   bool map(int fd, int &error);
+  // Copies what `read_chunk` gives (bytes read, 0 at the end, -1 with the
+  // error number on failure) into a temporary file and maps that.
+  bool copy_and_map(const std::function<long(char *, std::size_t, int &)> &read_chunk, int &error);
 
   void *base_ = nullptr;
   std::size_t size_ = 0;

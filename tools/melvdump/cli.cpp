@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "input_window.hpp"
+#include "report.hpp"
 #include "melv/parse_number.hpp"
 #include "tool_convention.hpp"
 

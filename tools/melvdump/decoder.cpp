@@ -81,8 +81,8 @@ class StreamDecoder {
       Problem p;
       p.offset = at;
       p.page = grammar_.page();
-      reporter_.truncated(p, "declared raw data at offset " + std::to_string(at) + " (" + std::to_string(raw.length) +
-                                 " bytes) runs past the end of the file");
+      reporter_.truncated(p, "declared raw data at offset " + std::to_string(at) + " (" +
+                                 counted(raw.length, "byte", "bytes") + ") runs past the end of the file");
       raw.length = stream_.size() - at;
       cut = true;
     }
@@ -102,9 +102,9 @@ class StreamDecoder {
     Problem p;
     p.offset = at;
     p.page = raw.page;
-    reporter_.fault(p, "raw data or damage at offset " + std::to_string(at) + " (" + std::to_string(next - at) +
-                           (next < stream_.size() ? " bytes before the next block at " + std::to_string(next) + ")"
-                                                  : " bytes to the end of the file)"));
+    reporter_.fault(p, "raw data or damage at offset " + std::to_string(at) + " (" + counted(next - at, "byte", "bytes") +
+                           (next < stream_.size() ? " before the next block at " + std::to_string(next) + ")"
+                                                  : " to the end of the file)"));
     sink_.on_raw(raw);
     return next;
   }
@@ -126,8 +126,8 @@ class StreamDecoder {
     b.payload = stream_.subspan(at + kHeaderBytes, std::min<std::size_t>(b.length, left));
     b.kind = kind_of(b.code, b.payload);
     if (b.length > left) {
-      reporter_.truncated(here, "block payload of " + std::to_string(b.length) +
-                                    " bytes runs past the end of the file (" + std::to_string(left) + " bytes left)");
+      reporter_.truncated(here, "block payload of " + counted(b.length, "byte", "bytes") +
+                                    " runs past the end of the file (" + counted(left, "byte", "bytes") + " left)");
       cut = true;
     }
     const std::uint64_t end = at + kHeaderBytes + std::uint64_t{b.length};
@@ -164,7 +164,7 @@ class StreamDecoder {
         summarise_devmode(b, reporter_);
         break;
       case BlockKind::marker:
-        if (b.length != 0) reporter_.fault(here, "marker block (0xF0) carries " + std::to_string(b.length) + " bytes");
+        if (b.length != 0) reporter_.fault(here, "marker block (0xF0) carries " + counted(b.length, "byte", "bytes"));
         break;
       case BlockKind::records:
         break;

@@ -157,8 +157,4 @@ void TextSink::on_problem(const Problem &p) {
   err_ << format_problem(file_, p) << '\n';
 }
 
-std::string counted(std::uint64_t count, const char *one, const char *many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 }  // namespace melv::dump

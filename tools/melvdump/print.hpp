@@ -21,8 +21,7 @@ struct PrintOptions {
 
 std::string format_problem(const std::string &file, const Problem &problem);
 std::string format_field(const Field &field);
-// "1 page", "2 pages": a count with the word that goes with it.
-std::string counted(std::uint64_t count, const char *one, const char *many);
+
 
 class TextSink : public Sink {
  public:

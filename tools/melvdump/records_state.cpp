@@ -52,7 +52,8 @@ void decode_colour(RecordCursor &c) {
   const std::size_t colours = 1 + ((flags & 0x08) ? 1 : 0) + ((flags & 0x10) ? 1 : 0);
   const std::size_t expected = (3 * colours + 4 + 3) & ~std::size_t{3};
   if (c.size() != expected)
-    c.fault("length " + num(c.size()) + ", but " + num(colours) + " colours take " + num(expected) + " bytes");
+    c.fault("length " + num(c.size()) + ", but " + counted(colours, "colour", "colours") +
+            (colours == 1 ? " takes " : " take ") + num(expected) + " bytes");
   std::size_t at = 4;
   c.field("first colour", colour_at(c, at), FieldFormat::colour);
   at += 3;

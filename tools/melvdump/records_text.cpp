@@ -156,8 +156,8 @@ void decode_font(RecordCursor &c) {
   c.text_field("face name", utf8_from_utf16(face));
   const std::size_t expected = (name_at + 2 * face.size() + 4) & ~std::size_t{3};
   if (c.size() != expected)
-    c.fault("length " + num(c.size()) + ", but a face name of " + num(face.size()) + " characters gives " +
-            num(expected));
+    c.fault("length " + num(c.size()) + ", but a face name of " + counted(face.size(), "character", "characters") +
+            " gives " + num(expected));
   c.padding_from(name_at + 2 * face.size());
 }
 
@@ -167,7 +167,8 @@ void decode_glyph_run(RecordCursor &c) {
   const std::size_t advances = (flags & 0x80) ? glyphs : 1;
   const std::size_t used = 36 + 2 * (advances + glyphs);
   if (round4(used) != c.size())
-    c.fault("length " + num(c.size()) + ", but " + num(advances) + " advances and " + num(glyphs) + " glyphs take " +
+    c.fault("length " + num(c.size()) + ", but " + counted(advances, "advance", "advances") + " and " +
+            counted(glyphs, "glyph", "glyphs") + " take " +
             num(round4(used)));
   if (used > c.size()) return;
   for (std::size_t i = 0; i < advances; ++i) {
@@ -222,7 +223,8 @@ void decode_glyph_string(RecordCursor &c) {
   const std::uint16_t glyphs = run_header(c);
   const std::size_t used = 36 + 6 * std::size_t{glyphs};
   if (round4(used) != c.size())
-    c.fault("length " + num(c.size()) + ", but " + num(glyphs) + " glyphs take " + num(round4(used)));
+    c.fault("length " + num(c.size()) + ", but " + counted(glyphs, "glyph", "glyphs") + (glyphs == 1 ? " takes " : " take ") +
+            num(round4(used)));
   if (used > c.size()) return;
   for (std::size_t i = 0; i < glyphs; ++i) {
     const std::size_t at = 36 + 6 * i;

@@ -145,11 +145,18 @@ Settings build(const Parsed &parsed) {
   flag("identity", "administrator", s.administrator);
 
   if (auto v = get("system", "version")) {
-    unsigned major = 0, minor = 0, build = 0;
-    const int n = std::sscanf(v->c_str(), "%u.%u.%u", &major, &minor, &build);
-    if (n >= 2) {
-      s.version_major = major, s.version_minor = minor;
-      if (n == 3) s.build_number = build;
+    // "major.minor" or "major.minor.build", each a number.
+    std::optional<DWORD> parts[3];
+    size_t count = 0, from = 0;
+    for (; count < 3; ++count) {
+      const size_t dot = v->find('.', from);
+      parts[count] = melv::parse_number<DWORD>(std::string_view(*v).substr(from, dot - from));
+      if (!parts[count] || dot == std::string::npos) break;
+      from = dot + 1;
+    }
+    if (count >= 1 && count <= 2 && parts[0] && parts[1] && (count == 1 || parts[2])) {
+      s.version_major = *parts[0], s.version_minor = *parts[1];
+      if (count == 2) s.build_number = *parts[2];
     } else {
       bad("system", "version");
     }

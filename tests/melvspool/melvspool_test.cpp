@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "child_process.hpp"
+#include "commands.hpp"
 #include "fresh_root.hpp"
 #include "plat/devmode.h"
 #include "plat/spooler.h"
@@ -144,6 +146,21 @@ TEST(Melvspool, ListDataAndRemove) {
   DWORD needed = 0;
   EXPECT_EQ(GetPrinterDataW(h, u"Tray1", nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   ClosePrinter(h);
+}
+
+// The device mode may come from the standard input.
+TEST(Melvspool, DevmodeFromTheStandardInput) {
+  std::istringstream in(devmode_bytes());
+  std::ostringstream out, err;
+  ASSERT_EQ(melv::spool::run({"add", "From stdin", "--driver-dir", kDriverDir, "--devmode", "-"}, in, out, err), 0)
+      << err.str();
+  std::istringstream none;
+  std::ostringstream listed;
+  ASSERT_EQ(melv::spool::run({"list"}, none, listed, err), 0);
+  EXPECT_NE(listed.str().find("From stdin: driver \"Kestro MELV Test Driver\", port nul:, attributes 0x00000000, "
+                              "device mode 1236 bytes"),
+            std::string::npos)
+      << listed.str();
 }
 
 TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {

@@ -80,6 +80,31 @@ TEST(Settings, NotesAfterValues) {
   }
 }
 
+TEST(Settings, SystemVersions) {
+  struct Case {
+    const char *text;
+    DWORD major, minor, build;  // 10.0.19045: the default kept
+  };
+  const Case cases[] = {
+      {"6.1.7601", 6, 1, 7601}, {"6.3", 6, 3, 19045},     {"10", 10, 0, 19045},      {"10.0.x", 10, 0, 19045},
+      {"10.0.1.2", 10, 0, 19045}, {"-1.0", 10, 0, 19045}, {"10..1", 10, 0, 19045}, {"0x6.0x1", 6, 1, 19045},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    melv::test::write_platform_ini(std::string("[system]\nversion = ") + c.text + "\n");
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&version)));
+    const std::string diagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(version.dwMajorVersion, c.major);
+    EXPECT_EQ(version.dwMinorVersion, c.minor);
+    EXPECT_EQ(version.dwBuildNumber, c.build);
+    const bool kept = c.major == 10 && c.build == 19045;
+    EXPECT_EQ(diagnostics.find("bad value for system.version") != std::string::npos, kept) << diagnostics;
+  }
+}
+
 // The README's platform.ini, copied as it stands, yields what it says.
 TEST(Settings, TheReadmeExampleMeansWhatItSays) {
   std::ifstream readme(MELV_README);

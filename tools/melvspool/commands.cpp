@@ -35,7 +35,8 @@ constexpr tool::Tool kTool{
     "  add     installs the driver that DIR/driver.ini describes ([Driver] with Name,\n"
     "          DriverPath, DataFile, ConfigFile, HelpFile, DependentFiles) into the\n"
     "          driver folder and adds the printer; --devmode FILE gives its default\n"
-    "          device mode (dmSize + dmDriverExtra bytes), --server makes it a\n"
+    "          device mode (dmSize + dmDriverExtra bytes; - reads the standard\n"
+    "          input), --server makes it a\n"
     "          connection \\\\SERVER\\NAME, --attributes N its attributes (0x800: bidi)\n"
     "  data    shows every printer-data value, one value, or sets or deletes one;\n"
     "          KEY is a value of PrinterDriverData or KEY\\NAME of another key;\n"
@@ -64,6 +65,7 @@ std::string error_text(DWORD code) {
 }
 
 struct Streams {
+  std::istream &in;
   std::ostream &out;
   std::ostream &err;
 
@@ -71,9 +73,6 @@ struct Streams {
   int refused(const std::string &message) const {
     err << kTool.name << ": " << message << "\n";
     return tool::kExitFaults;
-  }
-  int file_error(const std::string &path, const char *action, int error) const {
-    return tool::file_error(kTool, err, path, action, error);
   }
 };
 
@@ -104,12 +103,12 @@ int open_or_explain(const Streams &s, Printer &printer, const std::string &name)
   return s.refused("cannot open printer '" + name + "': " + error_text(error));
 }
 
-// A file of the host; false after reporting why it cannot be read.
+// A file of the host ("-": the standard input); false after reporting why
+// it cannot be read.
 bool read_host_file(const Streams &s, const std::string &path, std::string &bytes) {
-  int error = 0;
-  if (tool::read_file(path, bytes, error)) return true;
-  s.file_error(path, "read", error);
-  return false;
+  std::optional<std::string> read = tool::read_input(kTool, s.err, path, s.in);
+  if (read) bytes = std::move(*read);
+  return read.has_value();
 }
 
 // A device-mode file: the public part and the private bytes it announces.
@@ -215,7 +214,8 @@ int add(const Streams &s, const tool::Arguments &a) {
   if (const std::string *file = a.value("devmode")) {
     if (!read_host_file(s, *file, devmode)) return tool::kExitFileError;
     std::string problem;
-    if (!check_devmode(devmode, problem)) return s.refused(tool::escaped(*file) + ": not a device mode: it " + problem);
+    if (!check_devmode(devmode, problem))
+      return s.refused(tool::display_name(*file) + ": not a device mode: it " + problem);
   }
 
   const std::string full_name = server.empty() ? printer_name : "\\\\" + server + "\\" + printer_name;
@@ -406,8 +406,8 @@ struct AsAdministrator {
 
 }  // namespace
 
-int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-  const Streams s{out, err};
+int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err) {
+  const Streams s{in, out, err};
   tool::Arguments global;
   if (const auto done = tool::parse_arguments(kTool, {}, args, global, out, err, tool::Operands::stop_at_first))
     return *done;

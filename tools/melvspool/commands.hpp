@@ -26,6 +26,7 @@
 // the error stream as "melvspool: what".
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 namespace melv::spool {
 
 // The whole command (arguments without the program name).
-int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+// `in` is read for `--devmode -`.
+int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err);
 
 }  // namespace melv::spool

@@ -89,6 +89,7 @@ TEST(Melvdesc, RefusesWhatIsNoDescription) {
   };
   const Case cases[] = {
       {"prose", "# A project\n\nSome text, *emphasis* and a list:\n- one\n", "no statement the compiler knows"},
+      {"the README", read_file(MELV_README), "no statement the compiler knows"},
       {"UTF-16 with its mark", utf16le, "UTF-16 byte-order mark"},
       {"UTF-16 without a mark", utf16_plain, "NUL byte at offset 1"},
       {"a UTF-8 mark", "\xef\xbb\xbf" + model, "UTF-8 byte-order mark"},

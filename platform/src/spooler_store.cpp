@@ -9,6 +9,7 @@
 
 #include "plat/errors.h"
 #include "plat/handles.h"
+#include "paths.hpp"
 #include "plat/registry.h"
 #include "settings.hpp"
 #include "unicode.hpp"
@@ -87,7 +88,7 @@ bool handle_of(HANDLE printer, PrinterHandle &out) {
 }
 
 bool printer_of(HANDLE printer, PrinterHandle &handle, store::HivePtr &hive, DWORD &error) {
-  if (!handle_of(printer, handle)) {
+  if (!handle_of(printer, handle) || handle.server) {
     error = ERROR_INVALID_HANDLE;
     return false;
   }
@@ -110,6 +111,16 @@ HANDLE new_handle(PrinterHandle handle) {
 
 bool can_administer(const PrinterHandle &handle) {
   return (handle.rights & (PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER)) != 0;
+}
+
+std::u16string port_folder(const store::Key &printer_root) {
+  bool present = false;
+  const std::u16string port = text_of(printer_root, kPortName, present);
+  PlatformPath path;
+  DWORD ignored = 0;
+  if (present && parse_platform_path(port, path, ignored)) return path.text();
+  const std::string stem = store::file_name_for(text_of(printer_root, kPrinterName, present), "");
+  return settings()->system_folder() + u"\\spool\\ports\\" + utf8_to_utf16(stem);
 }
 
 bool list_printers(std::vector<store::HivePtr> &out, DWORD &error) {

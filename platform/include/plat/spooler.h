@@ -66,6 +66,8 @@
 #define SERVER_ACCESS_ENUMERATE 0x00000002u
 #define SERVER_ALL_ACCESS 0x000F0003u
 #define SERVER_READ 0x00020002u
+#define SERVER_WRITE 0x00020003u
+#define SERVER_EXECUTE 0x00020002u
 
 #define PRINTER_ATTRIBUTE_QUEUED 0x00000001u
 #define PRINTER_ATTRIBUTE_DIRECT 0x00000002u
@@ -95,12 +97,18 @@
 #define ERROR_INVALID_ENVIRONMENT 1805L
 #define ERROR_PRINTER_DELETED 1905L
 #define ERROR_INVALID_PRINTER_STATE 1906L
+#define ERROR_SPL_NO_STARTDOC 3004L
 
 #define JOB_STATUS_PAUSED 0x00000001u
 #define JOB_STATUS_ERROR 0x00000002u
 #define JOB_STATUS_DELETING 0x00000004u
 #define JOB_STATUS_SPOOLING 0x00000008u
 #define JOB_STATUS_PRINTING 0x00000010u
+#define JOB_STATUS_OFFLINE 0x00000020u
+#define JOB_STATUS_PAPEROUT 0x00000040u
+#define JOB_STATUS_PRINTED 0x00000080u
+#define JOB_STATUS_DELETED 0x00000100u
+#define JOB_STATUS_COMPLETE 0x00001000u
 #define DEF_PRIORITY 1u
 
 typedef struct _PRINTER_DEFAULTSW {
@@ -226,8 +234,12 @@ PLAT_STATIC_ASSERT(sizeof(PRINTER_ENUM_VALUESW) == 32, "PRINTER_ENUM_VALUES is 3
 PLAT_EXTERN_C_BEGIN
 
 /* Opens a printer by name ("NAME", or "\\SERVER\NAME" for a connection);
- * ERROR_INVALID_PRINTER_NAME when there is none. pDefault's data type and
- * device mode are not kept. */
+ * ERROR_INVALID_PRINTER_NAME when there is none. A NULL name opens the print
+ * server itself (its forms; every printer call on it fails with
+ * ERROR_INVALID_HANDLE): SERVER_ACCESS_ENUMERATE for everyone, plus
+ * SERVER_ACCESS_ADMINISTER for an administrator. pDefault's data type and
+ * device mode are kept for the handle's jobs (a device mode of dmSize 76 to
+ * 220, else ERROR_INVALID_PARAMETER). */
 PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRINTER_DEFAULTSW *pDefault);
 PLATAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
 /* Levels 2 and 4. Texts the printer does not have (server name of a local
@@ -292,23 +304,60 @@ PLATAPI DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYT
 PLATAPI DWORD WINAPI EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,
                                      LPDWORD pcbSubkey);
 
-/* Jobs. The stand-in keeps the jobs of this process in memory, one open
- * job per printer handle: StartDocPrinterW (level 1) opens one and returns
- * its id (ids count up from 1 in each process), EndDocPrinter ends it, and
- * closing the handle ends it too. Job data is not kept: a driver hands its
- * output to its own output library. GetJobW answers levels 1 and 2 for an
- * open job of the handle's printer, through any handle on that printer
- * (ERROR_INVALID_PARAMETER for another id): the document and data type
- * given (data type "RAW" when none was), the user name of the settings'
- * identity (also the notify name), the printer's name, driver, print
- * processor, parameters and default device mode, status
- * JOB_STATUS_SPOOLING, priority DEF_PRIORITY, position 1 and the time the
- * job started; no machine name. StartDocPrinterW refuses a second open job
- * on a handle with ERROR_INVALID_PRINTER_STATE, and a document name or data
- * type of more than 1024 characters with ERROR_INVALID_PARAMETER. */
+/* Jobs and ports.
+ *
+ * Every printer has a port folder: its port name when that is a platform
+ * folder path ("C:\ports\kestro"), else "<system folder>\spool\ports\<the
+ * printer's store name>" (for "nul:", "LPT1:" and other port names). Job ids
+ * count up from 1 for the whole spooler, in every process. A job's record
+ * is a store file "<id>.job" in the port folder (its JOB_INFO_2 fields, in
+ * the registry's text form), which every process reads: StartDocPrinterW
+ * writes it, EndPagePrinter and EndDocPrinter bring it up to date. The data
+ * that WritePrinter takes goes to a hidden file in the port folder; when the
+ * job ends (EndDocPrinter, or closing the handle), that file becomes
+ * "<id>.prn" in one step (a rename), so no process ever sees a part of a job
+ * under its final name, also when the writer is killed. Ids are written with
+ * at least five digits ("00007.prn").
+ *
+ * One open job per printer handle: StartDocPrinterW (level 1) opens it and
+ * returns its id; ERROR_INVALID_PRINTER_STATE for a second one, and
+ * ERROR_INVALID_PARAMETER for a document name or data type of more than 1024
+ * characters. pOutputFile is not used. The job takes the device mode of the
+ * handle's PRINTER_DEFAULTSW when OpenPrinterW was given one, else the
+ * printer's default; its user is GetUserNameW's (also the notify name); data
+ * type "RAW" when none is given (or the handle's default).
+ *
+ * StartPagePrinter and WritePrinter need an open job (ERROR_SPL_NO_STARTDOC).
+ * WritePrinter writes the bytes at once; when the file system refuses, it
+ * fails with the system's error (*pcWritten tells what was written) and the
+ * job is marked failed: its data never becomes a job file, EndDocPrinter
+ * then fails with that error and the record stays with JOB_STATUS_ERROR.
+ * EndPagePrinter counts a page (also without StartPagePrinter). AbortPrinter
+ * deletes the handle's open job, its data and its record.
+ *
+ * Status of a record: JOB_STATUS_SPOOLING while open; JOB_STATUS_PRINTED
+ * once ended (TotalPages and PagesPrinted are the pages, Size the bytes,
+ * Time the milliseconds from start to end); JOB_STATUS_ERROR for a failed
+ * job, and for an open job whose writing process has ended (a writer killed
+ * half-way). Position is the job's place among its printer's jobs, from 1.
+ *
+ * GetJobW answers levels 1 and 2 for a job of the handle's printer, open or
+ * ended, through any handle in any process (ERROR_INVALID_PARAMETER for
+ * another id). EnumJobsW lists the printer's jobs in id order, from the
+ * FirstJob-th (0 is the first), at most NoJobs of them.
+ *
+ * PlatTestFailCall honours "StartDocPrinterW" and "WritePrinter" (the
+ * spooler refuses that call with the given error; WritePrinter then writes
+ * nothing and marks the job failed). */
 PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+PLATAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
+PLATAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+PLATAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
+PLATAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+PLATAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                              LPDWORD pcbNeeded, LPDWORD pcReturned);
 
 /* For melvspool, which administers the stand-in for the host's owner: while
  * on, this process's spooler calls treat the identity as an administrator

@@ -96,6 +96,8 @@
 #define ERROR_PRINTER_ALREADY_EXISTS 1802L
 #define ERROR_INVALID_ENVIRONMENT 1805L
 #define ERROR_PRINTER_DELETED 1905L
+#define ERROR_INVALID_FORM_NAME 1902L
+#define ERROR_INVALID_FORM_SIZE 1903L
 #define ERROR_INVALID_PRINTER_STATE 1906L
 #define ERROR_SPL_NO_STARTDOC 3004L
 
@@ -226,6 +228,20 @@ typedef struct _JOB_INFO_2W {
   DWORD PagesPrinted;
 } JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
 
+/* A form of the print server's forms database; sizes in thousandths of a
+ * millimetre. */
+typedef struct _FORM_INFO_1W {
+  DWORD Flags;
+  LPWSTR pName;
+  SIZEL Size;
+  RECTL ImageableArea;
+} FORM_INFO_1W, *PFORM_INFO_1W, *LPFORM_INFO_1W;
+
+#define FORM_USER 0x00000000u
+#define FORM_BUILTIN 0x00000001u
+#define FORM_PRINTER 0x00000002u
+
+PLAT_STATIC_ASSERT(sizeof(FORM_INFO_1W) == 40, "FORM_INFO_1 is 40 bytes");
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2 is 136 bytes");
 PLAT_STATIC_ASSERT(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2 is 48 bytes");
 PLAT_STATIC_ASSERT(sizeof(DRIVER_INFO_3W) == 80, "DRIVER_INFO_3 is 80 bytes");
@@ -303,6 +319,29 @@ PLATAPI DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYT
  * NUL, then one more NUL; sizes in bytes. */
 PLATAPI DWORD WINAPI EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,
                                      LPDWORD pcbSubkey);
+
+/* Forms: the print server's forms database, the same through every
+ * handle (a printer's or the server's). EnumFormsW (level 1) lists the
+ * standard forms first, flagged FORM_BUILTIN, in the platform's paper-size
+ * order (so the n-th form is the device mode's paper size n: 1 Letter, 5
+ * Legal, 7 Executive, 8 A3, 9 A4, 11 A5, 12 "B4 (JIS)", 13 "B5 (JIS)", 20
+ * "Envelope #10", 27 "Envelope DL", 28 "Envelope C5", ..., up to 41), their
+ * imageable area the whole sheet; then the user forms (FORM_USER) in the
+ * order they were added. Records are packed as the other queries pack them.
+ *
+ * AddFormW (level 1) and DeleteFormW need a handle with an administering
+ * right (else ERROR_ACCESS_DENIED, nothing changed). A user form's name has 1
+ * to 63 characters and no control character (ERROR_INVALID_FORM_NAME), and
+ * differs from every form's name without regard to case (ERROR_FILE_EXISTS);
+ * its size is positive and its imageable area a non-empty rectangle inside
+ * the sheet (ERROR_INVALID_FORM_SIZE); its flags are stored as FORM_USER.
+ * DeleteFormW deletes a user form (ERROR_INVALID_FORM_NAME for none,
+ * ERROR_INVALID_PARAMETER for a standard form). The user forms live in the
+ * spooler's store (spooler/forms), written in one step like printers. */
+PLATAPI BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                               LPDWORD pcReturned);
+PLATAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+PLATAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
 
 /* Jobs and ports.
  *

@@ -308,13 +308,17 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
   HivePtr hive;
   DWORD error = 0;
   if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
-  if (Level != 2 && Level != 4) return fail(ERROR_INVALID_LEVEL);
+  if (Level != 2 && Level != 4 && Level != 7) return fail(ERROR_INVALID_LEVEL);
   if (pPrinter == nullptr && cbBuf > 0) return fail(ERROR_INVALID_USER_BUFFER);
   const Key &root = *hive->find(u"");
   bool fitted = false;
-  const size_t needed = plat::spool::pack_records(
-      pPrinter, cbBuf, Level == 2 ? sizeof(PRINTER_INFO_2W) : sizeof(PRINTER_INFO_4W),
-      [&](Packer &p) { fill_printer(p, Level, 0, root); }, fitted);
+  const size_t needed =
+      Level == 7 ? plat::spool::pack_records(
+                       pPrinter, cbBuf, sizeof(PRINTER_INFO_7W),
+                       [&](Packer &p) { plat::spool::fill_publishing(p, root); }, fitted)
+                 : plat::spool::pack_records(
+                       pPrinter, cbBuf, Level == 2 ? sizeof(PRINTER_INFO_2W) : sizeof(PRINTER_INFO_4W),
+                       [&](Packer &p) { fill_printer(p, Level, 0, root); }, fitted);
   return answer(needed, fitted, pcbNeeded);
 }
 

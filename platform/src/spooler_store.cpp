@@ -12,6 +12,7 @@
 #include "paths.hpp"
 #include "plat/registry.h"
 #include "settings.hpp"
+#include "tokens.hpp"
 #include "unicode.hpp"
 
 namespace plat::spool {
@@ -32,7 +33,7 @@ bool plain_name_unit(char16_t c) { return c >= 0x20 && c != 0x7F && c != u',' &&
 
 }  // namespace
 
-bool is_administrator() { return acting_as_administrator.load() || settings()->administrator; }
+bool is_administrator() { return acting_as_administrator.load() || thread_identity().administrator; }
 
 void act_as_administrator(bool on) { acting_as_administrator = on; }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plat/spooler.h"
+#include "spooler_pack.hpp"
 #include "store_file.hpp"
 
 namespace plat::spool {
@@ -122,6 +123,9 @@ void end_job_of(const PrinterHandle *handle);
 // The port folder of a printer (plat/spooler.h): its port name when that
 // is a platform folder path, else the spooler's own folder for it.
 std::u16string port_folder(const store::Key &printer_root);
+
+// GetPrinterW level 7: the printer's directory-service state.
+void fill_publishing(Packer &p, const store::Key &printer_root);
 
 // Every printer's hive, in order of the file names (the folded names).
 bool list_printers(std::vector<store::HivePtr> &out, DWORD &error);

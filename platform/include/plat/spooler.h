@@ -179,6 +179,18 @@ typedef struct _PRINTER_ENUM_VALUESW {
   DWORD cbData;
 } PRINTER_ENUM_VALUESW, *PPRINTER_ENUM_VALUESW;
 
+/* The printer's place in the directory service (level 7). */
+typedef struct _PRINTER_INFO_7W {
+  LPWSTR pszObjectGUID;
+  DWORD dwAction;
+} PRINTER_INFO_7W, *PPRINTER_INFO_7W, *LPPRINTER_INFO_7W;
+
+#define DSPRINT_PUBLISH 0x00000001u
+#define DSPRINT_UPDATE 0x00000002u
+#define DSPRINT_UNPUBLISH 0x00000004u
+#define DSPRINT_REPUBLISH 0x00000008u
+#define DSPRINT_PENDING 0x80000000u
+
 /* A document as StartDocPrinterW takes it. */
 typedef struct _DOC_INFO_1W {
   LPWSTR pDocName;
@@ -241,6 +253,7 @@ typedef struct _FORM_INFO_1W {
 #define FORM_BUILTIN 0x00000001u
 #define FORM_PRINTER 0x00000002u
 
+PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_7W) == 16, "PRINTER_INFO_7 is 16 bytes");
 PLAT_STATIC_ASSERT(sizeof(FORM_INFO_1W) == 40, "FORM_INFO_1 is 40 bytes");
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2 is 136 bytes");
 PLAT_STATIC_ASSERT(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2 is 48 bytes");
@@ -258,11 +271,22 @@ PLAT_EXTERN_C_BEGIN
  * 220, else ERROR_INVALID_PARAMETER). */
 PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRINTER_DEFAULTSW *pDefault);
 PLATAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
-/* Levels 2 and 4. Texts the printer does not have (server name of a local
- * printer, share name, comment...) are NULL, as is pDevMode without a
+/* Levels 2, 4 and 7. Texts the printer does not have (server name of a
+ * local printer, share name, comment...) are NULL, as is pDevMode without a
  * device mode. A handle whose printer was deleted gives
- * ERROR_PRINTER_DELETED. */
+ * ERROR_PRINTER_DELETED. Level 7 tells whether the printer is published:
+ * dwAction DSPRINT_PUBLISH with the object's GUID ("{...}"), else
+ * DSPRINT_UNPUBLISH and no GUID. */
 PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+/* Level 7 only (ERROR_INVALID_LEVEL otherwise), with Command 0: publishes
+ * (DSPRINT_PUBLISH, DSPRINT_REPUBLISH: a new GUID), updates
+ * (DSPRINT_UPDATE) or unpublishes (DSPRINT_UNPUBLISH) the printer in the
+ * directory service, which this stand-in does not have: it records the
+ * state (PRINTER_ATTRIBUTE_PUBLISHED follows it) and counts the updates
+ * ("DsUpdates" of the printer's record, which melvspool list shows).
+ * pszObjectGUID is not read. Needs a handle with an administering right
+ * (ERROR_ACCESS_DENIED); another action gives ERROR_INVALID_PARAMETER. */
+PLATAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 /* Levels 2 and 3 of the printer's driver; pEnvironment NULL or
  * "Windows x64" (another gives ERROR_UNKNOWN_PRINTER_DRIVER). */
 PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
@@ -397,6 +421,21 @@ PLATAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
 PLATAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                               LPDWORD pcbNeeded, LPDWORD pcReturned);
+
+/* The identity of a thread that runs a spooler event (the spooler calls a
+ * driver's printer events impersonating the client who caused them; tests
+ * open one with PlatTestSpoolerEvent of plat/testing.h). RevertToPrinterSelf
+ * switches the thread to the spooler's own identity, an administrator named
+ * "SYSTEM" (for the spooler's and the registry's access decisions and
+ * GetUserNameW; HKEY_CURRENT_USER and the profile stay the settings' user's),
+ * and returns a token of the client (TOKEN_IMPERSONATE, TOKEN_QUERY,
+ * TOKEN_DUPLICATE); NULL with ERROR_NO_TOKEN when already reverted.
+ * ImpersonatePrinterClient takes such a token back: the thread is the client
+ * again and the token handle is closed (ERROR_INVALID_HANDLE for a handle
+ * that is no impersonation token, which stays open). Outside a spooler event
+ * both fail with ERROR_INVALID_FUNCTION and change nothing. */
+PLATAPI HANDLE WINAPI RevertToPrinterSelf(void);
+PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken);
 
 /* For melvspool, which administers the stand-in for the host's owner: while
  * on, this process's spooler calls treat the identity as an administrator

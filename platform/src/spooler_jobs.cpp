@@ -204,6 +204,18 @@ void end_job_of(const PrinterHandle *handle) {
 
 extern "C" {
 
+PLATAPI DWORD PlatSpoolerPortFolder(HANDLE hPrinter, LPWSTR lpFolder, DWORD nSize) {
+  PrinterHandle handle;
+  plat::store::HivePtr hive;
+  DWORD error = 0;
+  if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
+  const std::u16string folder = plat::spool::port_folder(*hive->find(u""));
+  if (lpFolder == nullptr || nSize <= folder.size()) return static_cast<DWORD>(folder.size() + 1);
+  folder.copy(lpFolder, folder.size());
+  lpFolder[folder.size()] = u'\0';
+  return static_cast<DWORD>(folder.size());
+}
+
 PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   PrinterHandle handle;
   plat::store::HivePtr hive;

@@ -283,7 +283,8 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
  * (DSPRINT_UPDATE) or unpublishes (DSPRINT_UNPUBLISH) the printer in the
  * directory service, which this stand-in does not have: it records the
  * state (PRINTER_ATTRIBUTE_PUBLISHED follows it) and counts the updates
- * ("DsUpdates" of the printer's record, which melvspool list shows).
+ * ("DsUpdates" of the printer's store file); melvspool list shows a
+ * published printer.
  * pszObjectGUID is not read. Needs a handle with an administering right
  * (ERROR_ACCESS_DENIED); another action gives ERROR_INVALID_PARAMETER. */
 PLATAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
@@ -442,6 +443,11 @@ PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken);
  * (the registry and everything else keep the settings' identity). The
  * driver never calls it. */
 PLATAPI void PlatSpoolerActAsAdministrator(BOOL on);
+/* For melvspool and tests: the port folder of a handle's printer (a
+ * platform path; plat/spooler.h's jobs and ports), in characters like
+ * GetPrinterDriverDirectoryW's answer: the length without terminator, or
+ * the size needed with it; 0 with the spooler's error. */
+PLATAPI DWORD PlatSpoolerPortFolder(HANDLE hPrinter, LPWSTR lpFolder, DWORD nSize);
 
 PLAT_EXTERN_C_END
 

@@ -11,7 +11,7 @@ foreach(library melvplat melveng melvhost melvgr melvui melvexc devdata)
     message(FATAL_ERROR "lib${library}.so is not in ${PREFIX}/${LIBDIR}")
   endif()
 endforeach()
-foreach(file ${LIBDIR}/MELVUIUS.DLL ${LIBDIR}/MELVUIGM.DLL
+foreach(file ${LIBDIR}/MELVUIUS.DLL ${LIBDIR}/MELVUIGM.DLL ${LIBDIR}/melvout.DLL ${LIBDIR}/melvfilt.dll
              ${DATADIR}/melv/kestro.mdd)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "${file} is not under ${PREFIX}")

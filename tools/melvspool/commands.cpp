@@ -2,6 +2,8 @@
 #include "commands.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -15,6 +17,7 @@
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "plat/testing.h"
+#include "queue_commands.hpp"
 #include "tool_convention.hpp"
 #include "values.hpp"
 
@@ -27,24 +30,36 @@ namespace tool = melv::tool;
 constexpr tool::Tool kTool{
     "melvspool",
     "usage: melvspool add NAME --driver-dir DIR [--devmode FILE] [--server NAME]\n"
-    "                     [--attributes N] [--share NAME] [--port NAME]\n"
+    "                     [--attributes N] [--share NAME] [--port DIR]\n"
     "       melvspool list\n"
     "       melvspool remove NAME\n"
     "       melvspool data NAME [KEY [VALUE | --delete]]\n"
+    "       melvspool jobs NAME\n"
+    "       melvspool forms\n"
+    "       melvspool form add NAME WIDTH HEIGHT | form delete NAME\n"
     "Administers the platform layer's stand-in spooler in $MELVPLAT_ROOT.\n"
     "  add     installs the driver that DIR/driver.ini describes ([Driver] with Name,\n"
     "          DriverPath, DataFile, ConfigFile, HelpFile, DependentFiles) into the\n"
     "          driver folder and adds the printer; --devmode FILE gives its default\n"
     "          device mode (dmSize + dmDriverExtra bytes; - reads the standard\n"
     "          input), --server makes it a\n"
-    "          connection \\\\SERVER\\NAME, --attributes N its attributes (0x800: bidi)\n"
+    "          connection \\\\SERVER\\NAME, --attributes N its attributes (0x800: bidi);\n"
+    "          --port DIR is the folder that receives its jobs (a platform path such\n"
+    "          as C:\\ports\\kestro, or a host folder below the state root's drives/);\n"
+    "          another port name (default nul:) keeps them in the spooler's own\n"
+    "          folder. A file driver.ini names that DIR lacks is taken from the\n"
+    "          project's build when it is one of its own: melvout.DLL, melvfilt.dll\n"
     "  data    shows every printer-data value, one value, or sets or deletes one;\n"
     "          KEY is a value of PrinterDriverData or KEY\\NAME of another key;\n"
     "          VALUE is dword:N, binary:HEX, sz:TEXT or plain text\n"
+    "  jobs    lists a printer's jobs and the port folder that holds their files\n"
+    "  forms   lists the print server's forms; form add takes millimetres\n"
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
     "Exit: 0 done, 1 refused, not found or a faulty input file, 2 usage error,\n"
     "3 a file or the state root that cannot be read or written.\n"};
+
+}  // namespace
 
 // What the spooler's errors mean to a user.
 const std::map<DWORD, const char *> kErrorTexts = {
@@ -57,12 +72,17 @@ const std::map<DWORD, const char *> kErrorTexts = {
     {ERROR_PRINTER_DELETED, "the printer was deleted"},
     {ERROR_BADDB, "the spooler's store file is damaged"},
     {ERROR_DISK_FULL, "the disk is full"},
+    {ERROR_FILE_EXISTS, "a form of that name exists"},
+    {ERROR_INVALID_FORM_NAME, "no such form, or not a form name (1 to 63 characters)"},
+    {ERROR_INVALID_FORM_SIZE, "not a form size"},
 };
 
 std::string error_text(DWORD code) {
   const auto it = kErrorTexts.find(code);
   return (it == kErrorTexts.end() ? std::string("error") : std::string(it->second)) + " (" + std::to_string(code) + ")";
 }
+
+namespace {
 
 struct Streams {
   std::istream &in;
@@ -157,6 +177,49 @@ std::u16string driver_folder() {
   return path + u"\\";
 }
 
+// The project's own builds of the outside libraries a driver may name, found
+// beside melvspool (<prefix>/bin/melvspool, <prefix>/lib/<file>).
+constexpr const char *kProjectCompanions[] = {"melvout.DLL", "melvfilt.dll"};
+
+std::optional<std::string> project_companion(const std::string &file) {
+  for (const char *known : kProjectCompanions) {
+    if (file.size() != std::strlen(known) ||
+        !std::equal(file.begin(), file.end(), known, [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      continue;
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    std::string bytes;
+    int error = 0;
+    if (!tool::read_file((program.parent_path().parent_path() / "lib" / known).string(), bytes, error))
+      return std::nullopt;
+    return bytes;
+  }
+  return std::nullopt;
+}
+
+// The port name for --port: a host folder below the state root's drives/
+// becomes its platform path (made when missing); anything else stays as given.
+bool port_name(const std::string &given, std::u16string &port, std::string &problem) {
+  if (!given.starts_with("/")) {
+    port = to_utf16(given);
+    return true;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(given, ec);
+  WCHAR path[MAX_PATH];
+  const DWORD length = PlatPlatformPath(given.c_str(), path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    problem = "the port folder " + tool::escaped(given) + " does not lie below the state root's drives/ folder (" +
+              std::string(PlatTestRoot()) + "/drives/c/... is C:\\...)";
+    return false;
+  }
+  port.assign(path, length);
+  return true;
+}
+
 constexpr tool::OptionSpec kAddOptions[] = {{"driver-dir", 0, true}, {"devmode", 0, true}, {"server", 0, true},
                                             {"attributes", 0, true}, {"share", 0, true},  {"port", 0, true}};
 
@@ -207,7 +270,13 @@ int add(const Streams &s, const tool::Arguments &a) {
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
   for (const std::string &file : ini.files()) {
     std::string bytes;
-    if (!read_host_file(s, (dir / file).string(), bytes)) return tool::kExitFileError;
+    int error = 0;
+    if (!tool::read_file((dir / file).string(), bytes, error)) {
+      // A file of the project's own, not in DIR, comes from the build.
+      std::optional<std::string> companion = error == ENOENT ? project_companion(file) : std::nullopt;
+      if (!companion) return tool::file_error(kTool, s.err, (dir / file).string(), "read", error);
+      bytes = std::move(*companion);
+    }
     files.emplace_back(file, std::move(bytes));
   }
   std::string devmode;
@@ -218,6 +287,9 @@ int add(const Streams &s, const tool::Arguments &a) {
       return s.refused(tool::display_name(*file) + ": not a device mode: it " + problem);
   }
 
+  std::u16string port16;
+  std::string port_problem;
+  if (!port_name(given_or(a, "port", "nul:"), port16, port_problem)) return s.usage(port_problem);
   const std::string full_name = server.empty() ? printer_name : "\\\\" + server + "\\" + printer_name;
   {
     Printer existing;
@@ -251,7 +323,6 @@ int add(const Streams &s, const tool::Arguments &a) {
 
   const std::u16string name16 = to_utf16(full_name), server16 = server.empty() ? u"" : u"\\\\" + to_utf16(server);
   const std::u16string share16 = to_utf16(given_or(a, "share"));
-  const std::u16string port16 = to_utf16(given_or(a, "port", "nul:"));
   PRINTER_INFO_2W info{};
   info.pPrinterName = const_cast<LPWSTR>(name16.c_str());
   info.pServerName = server.empty() ? nullptr : const_cast<LPWSTR>(server16.c_str());
@@ -292,6 +363,7 @@ int list(const Streams &s, const tool::Arguments &a) {
       s.out << ", device mode " << info.pDevMode->dmSize + info.pDevMode->dmDriverExtra << " bytes";
     else
       s.out << ", no device mode";
+    if ((info.Attributes & PRINTER_ATTRIBUTE_PUBLISHED) != 0) s.out << ", published";
     s.out << "\n";
   }
   return 0;
@@ -394,8 +466,19 @@ struct CommandRow {
   int (*run)(const Streams &, const tool::Arguments &);
   std::span<const tool::OptionSpec> options;
 };
-const CommandRow kCommands[] = {
-    {"add", add, kAddOptions}, {"list", list, {}}, {"remove", remove, {}}, {"data", data, kDataOptions}};
+// The forms and jobs commands take the command word first (queue_commands.hpp).
+std::vector<std::string> with_command(const char *command, const tool::Arguments &a) {
+  std::vector<std::string> args{command};
+  args.insert(args.end(), a.operands.begin(), a.operands.end());
+  return args;
+}
+int forms(const Streams &s, const tool::Arguments &a) { return list_forms(s.out, s.err, with_command("forms", a)); }
+int form(const Streams &s, const tool::Arguments &a) { return change_form(s.out, s.err, with_command("form", a)); }
+int jobs(const Streams &s, const tool::Arguments &a) { return list_jobs(s.out, s.err, with_command("jobs", a)); }
+
+const CommandRow kCommands[] = {{"add", add, kAddOptions}, {"list", list, {}},   {"remove", remove, {}},
+                                {"data", data, kDataOptions}, {"jobs", jobs, {}}, {"forms", forms, {}},
+                                {"form", form, {}}};
 
 // The host's owner administers the stand-in, whatever identity the
 // settings give the driver.
@@ -411,7 +494,7 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
   tool::Arguments global;
   if (const auto done = tool::parse_arguments(kTool, {}, args, global, out, err, tool::Operands::stop_at_first))
     return *done;
-  if (global.operands.empty()) return s.usage("which command? (add, list, remove, data)");
+  if (global.operands.empty()) return s.usage("which command? (add, list, remove, data, jobs, forms, form)");
   const std::string &command = global.operands.front();
   for (const CommandRow &row : kCommands) {
     if (command != row.name) continue;

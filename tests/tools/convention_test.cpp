@@ -14,7 +14,7 @@ namespace {
 namespace tool = melv::tool;
 
 constexpr tool::Tool kTool{"demo", "usage: demo [--flag] [--value V] FILE\n"};
-constexpr tool::OptionSpec kOptions[] = {{"flag", 'f', false}, {"value", 'v', true}};
+constexpr tool::OptionRow kOptions[] = {{"flag", 'f', false}, {"value", 'v', true}};
 
 struct Parsed {
   std::optional<int> done;

@@ -35,7 +35,7 @@ int usage_error(const Tool &tool, std::ostream &err, std::string_view what) {
   return kExitUsage;
 }
 
-std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionSpec> options,
+std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionRow> options,
                                    const std::vector<std::string> &args, Arguments &parsed, std::ostream &out,
                                    std::ostream &err, Operands order) {
   // getopt_long wants writable C strings and may reorder them.
@@ -50,12 +50,12 @@ std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionSpec>
   std::vector<option> long_options;
   std::string short_options = order == Operands::stop_at_first ? "+:h" : ":h";
   for (std::size_t i = 0; i < options.size(); ++i) {
-    const OptionSpec &spec = options[i];
-    long_options.push_back({spec.name, spec.takes_value ? required_argument : no_argument, nullptr,
+    const OptionRow &row = options[i];
+    long_options.push_back({row.name, row.takes_value ? required_argument : no_argument, nullptr,
                             kFirstTableOption + static_cast<int>(i)});
-    if (spec.short_name != 0) {
-      short_options += spec.short_name;
-      if (spec.takes_value) short_options += ':';
+    if (row.short_name != 0) {
+      short_options += row.short_name;
+      if (row.takes_value) short_options += ':';
     }
   }
   long_options.push_back({"help", no_argument, nullptr, kHelpOption});
@@ -101,7 +101,7 @@ std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionSpec>
   return std::nullopt;
 }
 
-std::optional<int> parse_main_arguments(const Tool &tool, std::span<const OptionSpec> options, int argc,
+std::optional<int> parse_main_arguments(const Tool &tool, std::span<const OptionRow> options, int argc,
                                         char **argv, Arguments &parsed) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return parse_arguments(tool, options, args, parsed, std::cout, std::cerr);

@@ -13,7 +13,7 @@
 //   the input shown escaped, so no input can drive the terminal.
 //
 // A new tool describes itself in a `Tool`, lists its options in a table of
-// `OptionSpec` and calls `parse_arguments` first thing.
+// `OptionRow` and calls `parse_arguments` first thing.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +41,7 @@ struct Tool {
 
 // One option of a tool's table. `-h`/`--help` and `--version` are every
 // tool's and need no row.
-struct OptionSpec {
+struct OptionRow {
   const char *name;  // the long name without "--"
   char short_name;   // 0 for none
   bool takes_value;
@@ -71,13 +71,13 @@ enum class Operands {
 // should go on with `parsed`; otherwise the exit code the tool returns at
 // once: 0 after printing the usage or version text, 2 after a usage error
 // was reported (with a hint to --help).
-std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionSpec> options,
+std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionRow> options,
                                    const std::vector<std::string> &args, Arguments &parsed, std::ostream &out,
                                    std::ostream &err, Operands order = Operands::anywhere);
 
 // The same for a program's main(): argv without its first entry, the usage
 // and version on std::cout, errors on std::cerr.
-std::optional<int> parse_main_arguments(const Tool &tool, std::span<const OptionSpec> options, int argc,
+std::optional<int> parse_main_arguments(const Tool &tool, std::span<const OptionRow> options, int argc,
                                         char **argv, Arguments &parsed);
 
 // Reports a usage error ("tool: what", then the hint); returns kExitUsage.

@@ -21,7 +21,7 @@ constexpr tool::Tool kTool{
     "      --version print the driver's version\n"
     "Exit: 0 clean, 1 problems found or not a description, 2 usage error, 3 the file cannot be read.\n"};
 
-constexpr tool::OptionSpec kOptions[] = {{"dump", 'd', false}};
+constexpr tool::OptionRow kOptions[] = {{"dump", 'd', false}};
 
 struct Listing {
   const std::string *name;

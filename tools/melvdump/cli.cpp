@@ -32,7 +32,7 @@ constexpr tool::Tool kTool{
     "      --version   print the driver's version\n"
     "Exit: 0 valid, 1 structural fault, 2 usage error, 3 the file cannot be read, 4 truncated stream.\n"};
 
-constexpr tool::OptionSpec kOptions[] = {
+constexpr tool::OptionRow kOptions[] = {
     {"check", 'c', false}, {"records", 'r', false}, {"pjl", 0, false},
     {"page", 0, true},     {"raw", 0, true},        {"show-secrets", 0, false},
 };

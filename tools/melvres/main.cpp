@@ -37,7 +37,7 @@ constexpr tool::Tool kTool{
     "Exit: 0 done, 1 problems in the sources (nothing written), 2 usage error, 3 a file that cannot be\n"
     "read or written.\n"};
 
-constexpr tool::OptionSpec kOptions[] = {
+constexpr tool::OptionRow kOptions[] = {
     {"language", 'l', true}, {"image", 0, true}, {"source", 0, true}, {"depfile", 0, true}};
 
 // The C file: one note whose descriptor is the image. Its content hash sits

@@ -220,7 +220,7 @@ bool port_name(const std::string &given, std::u16string &port, std::string &prob
   return true;
 }
 
-constexpr tool::OptionSpec kAddOptions[] = {{"driver-dir", 0, true}, {"devmode", 0, true}, {"server", 0, true},
+constexpr tool::OptionRow kAddOptions[] = {{"driver-dir", 0, true}, {"devmode", 0, true}, {"server", 0, true},
                                             {"attributes", 0, true}, {"share", 0, true},  {"port", 0, true}};
 
 // An option's value, or `fallback` when it was not given.
@@ -231,10 +231,10 @@ std::string given_or(const tool::Arguments &a, std::string_view name, const std:
 
 int add(const Streams &s, const tool::Arguments &a) {
   if (a.operands.size() != 1) return s.usage("add: melvspool add NAME --driver-dir DIR");
-  for (const tool::OptionSpec &spec : kAddOptions) {
+  for (const tool::OptionRow &row : kAddOptions) {
     const auto count = std::count_if(a.options.begin(), a.options.end(),
-                                     [&](const tool::Arguments::Given &g) { return g.name == spec.name; });
-    if (count > 1) return s.usage(std::string("add: --") + spec.name + " is given twice");
+                                     [&](const tool::Arguments::Given &g) { return g.name == row.name; });
+    if (count > 1) return s.usage(std::string("add: --") + row.name + " is given twice");
   }
   const std::string &printer_name = a.operands.front();
   if (!a.has("driver-dir")) return s.usage("add: --driver-dir DIR is required");
@@ -413,7 +413,7 @@ void show_tree(const Streams &s, HANDLE printer, const std::u16string &key, size
   }
 }
 
-constexpr tool::OptionSpec kDataOptions[] = {{"delete", 0, false}};
+constexpr tool::OptionRow kDataOptions[] = {{"delete", 0, false}};
 
 int data(const Streams &s, const tool::Arguments &a) {
   const bool deleting = a.has("delete");
@@ -464,7 +464,7 @@ int data(const Streams &s, const tool::Arguments &a) {
 struct CommandRow {
   const char *name;
   int (*run)(const Streams &, const tool::Arguments &);
-  std::span<const tool::OptionSpec> options;
+  std::span<const tool::OptionRow> options;
 };
 // The forms and jobs commands take the command word first (queue_commands.hpp).
 std::vector<std::string> with_command(const char *command, const tool::Arguments &a) {

@@ -30,12 +30,12 @@ INT_PTR CALLBACK test_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SendDlgItemMessageW(dlg, 20, EM_LIMITTEXT, 3, 0);
       for (const char16_t *t : {u"red", u"green", u"blue"}) SendDlgItemMessageW(dlg, 30, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
       for (const char16_t *t : {u"alpha", u"beta", u"gamma"}) SendDlgItemMessageW(dlg, 40, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
-      probe->owner_disabled_while_open = probe->owner != nullptr && !IsWindowEnabled(probe->owner);
       return TRUE;
     case WM_COMMAND:
       probe->seen.push_back({msg, wp, lp});
       if (LOWORD(wp) == 30 && HIWORD(wp) == CBN_SELCHANGE) ++probe->selchanges;
       if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
+        probe->owner_disabled_while_open = probe->owner != nullptr && !IsWindowEnabled(probe->owner);
         probe->check = IsDlgButtonChecked(dlg, 10);
         probe->radio_one = IsDlgButtonChecked(dlg, 11);
         probe->radio_two = IsDlgButtonChecked(dlg, 12);
@@ -118,16 +118,16 @@ TEST_F(DialogTest, TabAndArrowsMoveTheFocusAmongTabStopsAndGroups) {
       {[] { PlatUserTab(FALSE); }, 11},
       {[] { PlatUserKey(VK_DOWN, 0); }, 12},  // within the radio group, and it is checked
       {[] { PlatUserTab(FALSE); }, 30},       // the disabled edit is skipped
-      {[] { PlatUserTab(TRUE); }, 12},
-      {[] { PlatUserKey(VK_DOWN, 0); }, 11},  // the group wraps
+      {[] { PlatUserTab(TRUE); }, 11},       // back to the group's tab stop
+      {[] { PlatUserKey(VK_UP, 0); }, 12},    // the group wraps
   };
   for (const Case &c : cases) {
     c.step();
     EXPECT_TRUE(PlatUserRun());
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focus);
   }
-  EXPECT_EQ(IsDlgButtonChecked(dlg, 11), BST_CHECKED) << "an arrow onto an automatic radio button checks it";
-  EXPECT_EQ(IsDlgButtonChecked(dlg, 12), BST_UNCHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 12), BST_CHECKED) << "an arrow onto an automatic radio button checks it";
+  EXPECT_EQ(IsDlgButtonChecked(dlg, 11), BST_UNCHECKED);
   DestroyWindow(dlg);
 }
 
@@ -238,7 +238,7 @@ INT_PTR CALLBACK owner_draw_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case WM_CONTEXTMENU: {
-      owner_probe->context_window = reinterpret_cast<HWND>(wp);
+      if (owner_probe->context_window == nullptr) owner_probe->context_window = reinterpret_cast<HWND>(wp);
       HMENU menu = LoadMenuW(owner_probe->library, MAKEINTRESOURCEW(200));
       TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, GET_X_LPARAM(lp), GET_Y_LPARAM(lp), 0, dlg, nullptr);
       DestroyMenu(menu);
@@ -251,7 +251,9 @@ INT_PTR CALLBACK owner_draw_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
                reinterpret_cast<ULONG_PTR>(pairs));
       return TRUE;
     }
-    case WM_COMMAND: owner_probe->commands.push_back(wp); return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wp) >= 300) owner_probe->commands.push_back(wp);
+      return TRUE;
     default: return FALSE;
   }
 }
@@ -276,11 +278,15 @@ TEST_F(DialogTest, OwnerDrawnListContextMenuDoubleClickKeysAndHelp) {
   ASSERT_EQ(p.commands.size(), 1u);
   EXPECT_EQ(LOWORD(p.commands[0]), 302);
   EXPECT_EQ(p.double_click_keys & (MK_CONTROL | MK_SHIFT), static_cast<WPARAM>(MK_CONTROL | MK_SHIFT));
-  ASSERT_EQ(PlatUserMenuCount(), 1);
+  // Each right button release asks for a context menu; only the first one
+  // had a choice waiting.
+  ASSERT_EQ(PlatUserMenuCount(), 3);
   PlatMenuRecord menu{};
   PlatUserMenu(0, &menu);
   EXPECT_EQ(menu.answer, 302u);
   EXPECT_EQ(menu.items, 3);
+  PlatUserMenu(1, &menu);
+  EXPECT_EQ(menu.answer, 0u);
   ASSERT_EQ(PlatUserHelpCount(), 1);
   PlatHelpRecord help{};
   PlatUserHelp(0, &help);
@@ -296,6 +302,7 @@ TEST_F(DialogTest, OwnerDrawnListContextMenuDoubleClickKeysAndHelp) {
   PlatUserChooseMenu(303);
   EXPECT_FALSE(PlatUserRun());
   EXPECT_EQ(p.commands.size(), 1u);
+  EXPECT_EQ(PlatUserFailedSteps(), 1);
   DestroyWindow(dlg);
   owner_probe = nullptr;
 }

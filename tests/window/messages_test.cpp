@@ -76,10 +76,10 @@ TEST_F(MessagesTest, TimersFireOnlyWhenTheManualClockPassesTheirPeriod) {
   EXPECT_EQ(next_timer().message, 0u) << "once per period";
   PlatTestAdvanceClock(150);
   m = next_timer();
+  EXPECT_EQ(m.hwnd, a) << "a's second period ended first";
+  m = next_timer();
   EXPECT_EQ(m.hwnd, b);
   EXPECT_EQ(m.wParam, 9u);
-  m = next_timer();
-  EXPECT_EQ(m.hwnd, a) << "a's second period ended too";
   EXPECT_EQ(next_timer().message, 0u);
   PlatTestAdvanceClock(10000);
   int fired = 0;

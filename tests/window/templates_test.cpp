@@ -150,7 +150,7 @@ TEST_F(TemplatesTest, MelvresReportsBadDialogAndMenuSourcesWithTheirLines) {
     EXPECT_NE(r.err.find("ui.mrc:" + c.expected), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_FALSE(r.wrote) << c.what;
   }
-  EXPECT_EQ(compile(head + "  control \"SysTabControl32\" 9 #12 0 0 5 5 WS_EX_CLIENTEDGE 0x4\nend\n").code, 0);
+  EXPECT_EQ(compile(head + "  control \"SysTabControl32\" 9 @12 0 0 5 5 WS_EX_CLIENTEDGE 0x4\nend\n").code, 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 //     control STATIC 5005 "text" 10 10 180 40 SS_LEFT
 //     control BUTTON 1 "OK" 70 60 50 14 BS_DEFPUSHBUTTON WS_TABSTOP
 //     control "MyClass" 7 "" 0 0 10 10          any registered class by name
-//     control STATIC 8 #6001 0 0 20 20 SS_BITMAP  an ordinal title (#N)
+//     control STATIC 8 @6001 0 0 20 20 SS_BITMAP  an ordinal title (@N)
 //   end
 //
 // Controls take WS_CHILD and WS_VISIBLE besides the styles listed; the
@@ -389,8 +389,8 @@ void TemplateReader::statement(const Place &at, uint16_t language, const std::ve
       c.title.text = t[3].text;
     } else {
       uint32_t ordinal = 0;
-      if (t[3].word.size() < 2 || t[3].word[0] != '#' || !parse_number(t[3].word.substr(1), 0xFFFF, ordinal))
-        return error("control text '" + t[3].word + "' is neither \"text\" nor #NUMBER");
+      if (t[3].word.size() < 2 || t[3].word[0] != '@' || !parse_number(t[3].word.substr(1), 0xFFFF, ordinal))
+        return error("control text '" + t[3].word + "' is neither \"text\" nor @NUMBER");
       c.title.ordinal = true;
       c.title.id = static_cast<uint16_t>(ordinal);
     }

@@ -98,8 +98,8 @@ void paint_frame(Window *w) {
     InflateRect(&r, -1, -1);
   }
   const RECT client = client_in_window(w);
-  if (w->style & WS_VSCROLL) scroll_bar(dc, RECT{client.right, client.top, r.right, client.bottom}, true);
-  if (w->style & WS_HSCROLL) scroll_bar(dc, RECT{client.left, client.bottom, client.right, r.bottom}, false);
+  if (client.right < r.right) scroll_bar(dc, RECT{client.right, client.top, r.right, client.bottom}, true);
+  if (client.bottom < r.bottom) scroll_bar(dc, RECT{client.left, client.bottom, client.right, r.bottom}, false);
   ReleaseDC(w->handle, dc);
   w->frame_dirty = false;
 }

@@ -32,8 +32,10 @@ Frame frame_of(const Window *w) {
     f.caption = kCaption;
     f.top += kCaption;
   }
-  if (w->style & WS_VSCROLL) f.right += kScrollBar;
-  if (w->style & WS_HSCROLL) f.bottom += kScrollBar;
+  // A combo box's scroll-bar styles are its list's.
+  const bool combo = w->cls && class_is(w, u"COMBOBOX");
+  if ((w->style & WS_VSCROLL) && !combo) f.right += kScrollBar;
+  if ((w->style & WS_HSCROLL) && !combo) f.bottom += kScrollBar;
   return f;
 }
 

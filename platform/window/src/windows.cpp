@@ -74,6 +74,7 @@ void free_tree(Window *w) {
   PlatHandleClose(w->handle, PLAT_HANDLE_WINDOW);
   --w->cls->windows;
   w->gone = true;
+  if (w->pins == 0) delete w;  // else the last Pin frees it
 }
 
 std::vector<Window *> owned_by(Window *owner) {

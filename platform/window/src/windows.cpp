@@ -11,6 +11,12 @@ namespace melvwin {
 
 namespace {
 
+// Out of line, so that the compiler does not take a window freed behind a
+// pin's back for one the caller still uses: a pinned window is never freed.
+__attribute__((noinline)) void unpin(Window *w) {
+  if (--w->pins == 0 && w->gone) delete w;
+}
+
 // Top-level windows of every thread, topmost first.
 struct TopLevels {
   std::mutex lock;
@@ -74,7 +80,8 @@ void free_tree(Window *w) {
   PlatHandleClose(w->handle, PLAT_HANDLE_WINDOW);
   --w->cls->windows;
   w->gone = true;
-  if (w->pins == 0) delete w;  // else the last Pin frees it
+  ++w->pins;
+  unpin(w);  // freed now unless a message to it still runs
 }
 
 std::vector<Window *> owned_by(Window *owner) {
@@ -142,7 +149,7 @@ Window *window_of(HWND hwnd) {
 }
 
 Pin::~Pin() {
-  if (w_ != nullptr && --w_->pins == 0 && w_->gone) delete w_;
+  if (w_ != nullptr) unpin(w_);
 }
 
 LRESULT call_procedure(Window *w, WNDPROC proc, UINT msg, WPARAM wp, LPARAM lp) {

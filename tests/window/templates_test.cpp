@@ -66,6 +66,7 @@ TEST_F(TemplatesTest, HostileTemplatesAreRefusedAndLeaveNothingBehind) {
   wc.lpfnWndProc = refuses;
   wc.lpszClassName = u"Refuser";
   ASSERT_NE(RegisterClassExW(&wc), 0);
+  GetStockObject(DEFAULT_GUI_FONT);  // stock objects live for the process: made before counting
   const LONG handles = PlatHandleCount();
   struct Case {
     const char *what;

@@ -53,6 +53,7 @@
 #define PLAT_WINDOW_H
 
 #include "plat/bitmap.h"
+#include "plat/logfont.h"
 #include "plat/module.h"
 #include "plat/types.h"
 
@@ -617,23 +618,7 @@ typedef struct tagTEXTMETRICW {
   BYTE tmCharSet;
 } TEXTMETRICW, *LPTEXTMETRICW;
 
-#define LF_FACESIZE 32
-typedef struct tagLOGFONTW {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  WCHAR lfFaceName[LF_FACESIZE];
-} LOGFONTW, *LPLOGFONTW;
+
 #define FW_NORMAL 400
 #define FW_BOLD 700
 

@@ -64,6 +64,7 @@ bool closable_by_close_handle(PlatHandleKind kind) {
     case PLAT_HANDLE_PALETTE:
     case PLAT_HANDLE_ENGINE_DEVICE:
     case PLAT_HANDLE_BITMAP:
+    case PLAT_HANDLE_COLOR:
     case PLAT_HANDLE_WINDOW:
     case PLAT_HANDLE_MENU:
     case PLAT_HANDLE_BRUSH:

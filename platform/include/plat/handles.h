@@ -28,13 +28,14 @@ typedef enum PlatHandleKind {
   PLAT_HANDLE_PALETTE = 12,       /* EngDeletePalette */
   PLAT_HANDLE_ENGINE_DEVICE = 13, /* PlatEngDeleteDevice */
   PLAT_HANDLE_BITMAP = 14,        /* DeleteObject (plat/bitmap.h) */
+  PLAT_HANDLE_COLOR = 15,         /* CloseColorProfile, DeleteColorTransform (plat/icm.h) */
   /* Window-system objects (libmelvwin, plat/window.h). */
-  PLAT_HANDLE_WINDOW = 15,       /* DestroyWindow */
-  PLAT_HANDLE_MENU = 16,         /* DestroyMenu */
-  PLAT_HANDLE_BRUSH = 17,        /* DeleteObject */
-  PLAT_HANDLE_FONT = 18,         /* DeleteObject */
-  PLAT_HANDLE_STOCK_OBJECT = 19, /* never deleted: DeleteObject answers TRUE */
-  PLAT_HANDLE_DC = 20,           /* EndPaint, ReleaseDC */
+  PLAT_HANDLE_WINDOW = 16,       /* DestroyWindow */
+  PLAT_HANDLE_MENU = 17,         /* DestroyMenu */
+  PLAT_HANDLE_BRUSH = 18,        /* DeleteObject */
+  PLAT_HANDLE_FONT = 19,         /* DeleteObject */
+  PLAT_HANDLE_STOCK_OBJECT = 20, /* never deleted: DeleteObject answers TRUE */
+  PLAT_HANDLE_DC = 21,           /* EndPaint, ReleaseDC */
   PLAT_HANDLE_KIND_COUNT = 32
 } PlatHandleKind;
 

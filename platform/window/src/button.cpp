@@ -107,11 +107,18 @@ void paint_mark(Window *w, ButtonState &s, HDC dc, const RECT &client, HBRUSH br
     fill(dc, mark, GetSysColor(s.check == BST_INDETERMINATE ? COLOR_3DLIGHT : COLOR_WINDOW));
     edge(dc, mark, true, true);
     if (s.check == BST_CHECKED) {
+      // The tick: two strokes, down to the lower third and up to the right.
+      DeviceContext *d = dc_of(dc);
       const COLORREF ink = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-      for (int i = 0; i < 3; ++i) {
-        line(dc, left + 3, top + 5 + i, left + 5, top + 7 + i, ink);
-        line(dc, left + 5, top + 7 + i, left + 9, top + 3 + i, ink);
-      }
+      cairo_save(d->cr);
+      cairo_set_antialias(d->cr, CAIRO_ANTIALIAS_GRAY);
+      cairo_set_source_rgb(d->cr, GetRValue(ink) / 255.0, GetGValue(ink) / 255.0, GetBValue(ink) / 255.0);
+      cairo_set_line_width(d->cr, 2);
+      cairo_move_to(d->cr, left + 3, top + 6.5);
+      cairo_line_to(d->cr, left + 5.5, top + 9);
+      cairo_line_to(d->cr, left + 10, top + 3.5);
+      cairo_stroke(d->cr);
+      cairo_restore(d->cr);
     }
   }
   RECT text = client;

@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -21,6 +22,7 @@ namespace {
 // the same on every machine.
 constexpr const char *kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr double kDefaultEm = 11;  // 8 points at 96 dots per inch
+constexpr double kLargestEm = 144;  // 108 points
 
 struct FontEngine {
   std::mutex lock;
@@ -353,6 +355,9 @@ PLATAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW *lplf) {
   } else {
     o.em = kDefaultEm;
   }
+  // Sizes come from templates on disk too: a bounded set keeps the cache of
+  // scaled fonts (and FreeType's work) small.
+  o.em = std::clamp(o.em, 1.0, kLargestEm);
   return static_cast<HFONT>(make_object(o, PLAT_HANDLE_FONT));
 }
 

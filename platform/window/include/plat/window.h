@@ -753,7 +753,8 @@ PLATAPI HBRUSH WINAPI GetSysColorBrush(int nIndex);
 PLATAPI HGDIOBJ WINAPI GetStockObject(int i);
 PLATAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 /* A font of the layer's one face at the height asked (lfHeight < 0: the
- * character height in pixels, > 0: the cell height, 0: the dialog font's);
+ * character height in pixels, > 0: the cell height, 0: the dialog font's),
+ * at most 144 pixels;
  * weight, italics and underline are drawn in the regular face. */
 PLATAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW *lplf);
 /* Selects a brush or font into a device context; the one it held before. */

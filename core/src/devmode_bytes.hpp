@@ -22,3 +22,18 @@ inline void Put16(uint8_t *at, size_t offset, uint16_t value) { std::memcpy(at +
 inline void Put32(uint8_t *at, size_t offset, uint32_t value) { std::memcpy(at + offset, &value, sizeof value); }
 
 }  // namespace melv::dm
+
+namespace melv::dm {
+
+// The public members of a device mode by position (positions of DEVMODEW):
+// 2-byte members read sign-extended, dmFields as its 32 bits.
+inline int32_t GetShort(const uint8_t *at, size_t offset) { return static_cast<int16_t>(Get16(at, offset)); }
+inline void PutShort(uint8_t *at, size_t offset, int32_t value) {
+  Put16(at, offset, static_cast<uint16_t>(static_cast<uint32_t>(value)));
+}
+inline constexpr size_t kFieldsAt = 72;  // offsetof(DEVMODEW, dmFields)
+inline uint32_t GetFields(const uint8_t *at) { return Get32(at, kFieldsAt); }
+inline void SetFieldBits(uint8_t *at, uint32_t bits) { Put32(at, kFieldsAt, GetFields(at) | bits); }
+inline void ClearFieldBits(uint8_t *at, uint32_t bits) { Put32(at, kFieldsAt, GetFields(at) & ~bits); }
+
+}  // namespace melv::dm

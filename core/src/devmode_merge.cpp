@@ -103,6 +103,9 @@ bool JudgePrivatePart(SettingsContext *context, uint8_t *copy) {
   } else if (verdict != kVersionKeep) {
     std::memcpy(copy + kPublicDevmodeSize, current + kPublicDevmodeSize, kPrivateDevmodeSize);
   }
+  // The family test does not read the size: a kept part says what the copy
+  // holds, a whole private part.
+  dm::Put32(copy + kPublicDevmodeSize, kPrivSize, kPrivateDevmodeSize);
   return true;
 }
 

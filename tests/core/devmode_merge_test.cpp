@@ -23,7 +23,7 @@ namespace melv::test {
 namespace {
 
 constexpr size_t kFields = offsetof(DEVMODEW, dmFields), kCopies = offsetof(DEVMODEW, dmCopies);
-constexpr size_t kPrivateVersion = 357, kMachineId = 368, kAreaBases = 361;
+constexpr size_t kPrivateSize = 353, kPrivateVersion = 357, kMachineId = 368, kAreaBases = 361;
 constexpr uint16_t kMarker = item::kdmHidden3Func5;  // a private bit no step of the merge writes
 
 class DevmodeMerge : public MergeFixture {
@@ -172,15 +172,18 @@ TEST_F(DevmodeMerge, PrivatePartsAreTakenUpgradedOrDroppedTheContextsOwnBytesSta
     const char *what;
     uint32_t version;
     uint8_t machine;
+    uint32_t size;  // what the private header claims
     bool taken;
     uint32_t versionAfter;
   };
   const Case cases[] = {
-      {"the driver's own", 322, 90, true, 322},
-      {"an older minor, upgraded", 321, 90, true, 322},
-      {"a newer major", 410, 90, true, 410},
-      {"an older major", 150, 90, false, 322},
-      {"another model", 322, 91, false, 322},
+      {"the driver's own", 322, 90, 1016, true, 322},
+      {"an older minor, upgraded", 321, 90, 1016, true, 322},
+      {"a newer major", 410, 90, 1016, true, 410},
+      {"an older major", 150, 90, 1016, false, 322},
+      {"another model", 322, 91, 1016, false, 322},
+      // The family test does not read the size; the part is whole.
+      {"the driver's own claiming another size", 322, 90, 4195320, true, 322},
   };
   const uint32_t callSrc = CfgGetCallSrc(context_), osKind = CfgGetOSKind(context_), tse = CfgGetTSE(context_);
   const Bytes fresh(context_->buffer, context_->buffer + kSettingsBufferSize);
@@ -195,6 +198,7 @@ TEST_F(DevmodeMerge, PrivatePartsAreTakenUpgradedOrDroppedTheContextsOwnBytesSta
       CfgSetTSE(context_, tse ^ 1);
     });
     PutWord(incoming, kPrivateVersion, c.version);
+    PutWord(incoming, kPrivateSize, c.size);
     incoming[kMachineId] = c.machine;
     for (size_t at = kAreaBases; at < kAreaBases + 6; ++at) incoming[at] = 0x11;
     ASSERT_EQ(CfgMergeIncomingDevmode(context_, incoming.data(), kMergeFromRenderer), 1);
@@ -211,6 +215,7 @@ TEST_F(DevmodeMerge, PrivatePartsAreTakenUpgradedOrDroppedTheContextsOwnBytesSta
     EXPECT_EQ(Short(after, kAreaBases + 2), 1236);
     EXPECT_EQ(Short(after, kAreaBases + 4), 6500);
     EXPECT_EQ(after[kMachineId], 90);
+    EXPECT_EQ(Word(after, kPrivateSize), 1016u);
     EXPECT_EQ(CfgIsOwnPrivateSize(after.data()), 1);
   }
 }

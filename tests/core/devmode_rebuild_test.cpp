@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "companions.hpp"
 #include "core/buffer_fields.hpp"
@@ -126,6 +127,19 @@ TEST_F(DevmodeRebuild, TheEnvironmentAndTheVersionAreThisProcesssAndDriversOwn) 
   EXPECT_EQ(value(item::dmSize), 220u);
   EXPECT_EQ(value(item::dmDriverExtra), 1016u);
   EXPECT_EQ(value(item::dmCopies), 1u);
+}
+
+// The model's A4 at 600 dpi: the paper in dots and its printable area.
+TEST_F(DevmodeRebuild, ThePaperItemsFollowTheModelsPaper) {
+  scramble();
+  CfgRefreshPrivateState(context_);
+  ASSERT_EQ(value(item::dmPaperSize), 9u);
+  ASSERT_EQ(value(item::kdmDstResolutionW), 600u);
+  for (uint16_t first : {item::kdmSrcPaperLengthDot, item::kdmDstPaperLengthDot}) {
+    std::vector<uint64_t> got;
+    for (uint16_t id = first; id < first + 6; ++id) got.push_back(value(id));
+    EXPECT_EQ(got, (std::vector<uint64_t>{7014, 4960, 6814, 4760, 100, 100})) << first;
+  }
 }
 
 // The fallback walk: a record whose item is not described runs its

@@ -163,7 +163,9 @@ TEST_F(DevmodeMerge, AnImageFormJobPrintsOnTheCustomSizeUnscaled) {
     ASSERT_EQ(CfgMergeIncomingDevmode(context_, incoming.data(), c.flags), 1);
     EXPECT_EQ(value(item::kdmOutPaperSize), c.outPaper);
     EXPECT_EQ(value(item::kdmExtOutput2A4Fit), c.a4Fit);
-    if (c.outPaper == 1024) EXPECT_EQ(value(item::kdmFuncSelectScale), 0u);
+    if (c.outPaper == 1024) {
+      EXPECT_EQ(value(item::kdmFuncSelectScale), 0u);
+    }
   }
 }
 

@@ -345,7 +345,9 @@ TEST_F(DevmodePaper, BeforeAControlsActionsTheCustomSizesFollowTheConfirmedPage)
     EXPECT_EQ(RulFreeSizeOnEvent(context_, 47, record, nullptr), 1u);
     EXPECT_EQ(value(item::wdmFreeSize10Width), c.slotsWritten ? 1009u : 0u);
     EXPECT_EQ(ListTransfers::calls().size(), c.section ? 1u : 0u);
-    if (c.section) EXPECT_EQ(ListTransfers::calls()[0].section.rfind(c.section, 0), 0u);
+    if (c.section) {
+      EXPECT_EQ(ListTransfers::calls()[0].section.rfind(c.section, 0), 0u);
+    }
   }
   // melvgr's module leaves the event to others.
   CfgSetBuildVariant(CoreVariant::Gr);

@@ -128,13 +128,12 @@ void KeepInRange(SettingsContext *context, uint8_t *target, size_t at, Range ran
   if (value < range.minimum || value > range.maximum) WriteSlot(context, target, at, false, slot);
 }
 
-bool IsLandscape(const uint8_t *devmode) { return dm::GetShort(devmode, MELV_AT(dmOrientation)) == DMORIENT_LANDSCAPE; }
 bool IsGraphics() { return CfgGetBuildVariant() == CoreVariant::Gr; }
 
 // melvgr keeps a user size turned with the page: in landscape the stored
 // length is the width.
 void TurnStoredSizeForGraphics(uint8_t *target) {
-  if (!IsGraphics() || !IsLandscape(target)) return;
+  if (!IsGraphics() || !dm::IsLandscape(target)) return;
   const int32_t length = dm::GetShort(target, MELV_AT(dmPaperLength));
   dm::PutShort(target, MELV_AT(dmPaperLength), dm::GetShort(target, MELV_AT(dmPaperWidth)));
   dm::PutShort(target, MELV_AT(dmPaperWidth), length);
@@ -149,12 +148,6 @@ void WriteCustomSizeItems(SettingsContext *context, const uint8_t *target) {
   };
   CfgSetItemValue(context, item::kdmPaperFreeSizeLength, dots(MELV_AT(dmPaperLength)));
   CfgSetItemValue(context, item::kdmPaperFreeSizeWidth, dots(MELV_AT(dmPaperWidth)));
-}
-
-bool HoldsCustomSize(const uint8_t *devmode) {
-  const uint32_t fields = dm::GetFields(devmode);
-  return (fields & kSizeBits) == kSizeBits && !(fields & DM_PAPERSIZE) &&
-         dm::GetShort(devmode, MELV_AT(dmPaperLength)) > 0 && dm::GetShort(devmode, MELV_AT(dmPaperWidth)) > 0;
 }
 
 void TakeCustomSize(SettingsContext *context, uint8_t *target, const uint8_t *incoming) {
@@ -215,10 +208,10 @@ void TakePaperCode(SettingsContext *context, uint8_t *target, int32_t code, bool
 
 // Only the orientation changed: the size follows the page.
 void TurnWithPage(SettingsContext *context, uint8_t *target) {
-  if (HoldsCustomSize(target)) {
+  if (dm::HoldsCustomSize(target)) {
     if (!IsGraphics()) return;
     TurnStoredSizeForGraphics(target);
-    if (IsLandscape(target)) WriteCustomSizeItems(context, target);
+    if (dm::IsLandscape(target)) WriteCustomSizeItems(context, target);
     return;
   }
   if (!(dm::GetFields(target) & DM_PAPERSIZE)) return;

@@ -24,14 +24,13 @@
 #include "core/user_lists.hpp"
 #include "devmode_bytes.hpp"
 #include "plat/devmode.h"
-#include "plat/format.h"
 
 namespace item = melv::item;
 namespace dm = melv::dm;
 
 namespace {
 
-constexpr size_t kOrientationAt = offsetof(DEVMODEW, dmOrientation), kDuplexAt = offsetof(DEVMODEW, dmDuplex),
+constexpr size_t kDuplexAt = offsetof(DEVMODEW, dmDuplex),
                  kMediaTypeAt = offsetof(DEVMODEW, dmMediaType), kPaperSizeAt = offsetof(DEVMODEW, dmPaperSize);
 constexpr int kDuplexTypesOfCaseA = 0, kDuplexTypesOther = 1;  // fixed id lists 0 and 1
 constexpr uint32_t kFirstUserQuality = 32, kLastUserQuality = 39;
@@ -40,15 +39,6 @@ constexpr int kUserQualityPathChars = 260;
 
 bool On(SettingsContext *context, uint16_t id) { return CfgGetItemValue(context, id) != 0; }
 uint32_t Value(SettingsContext *context, uint16_t id) { return static_cast<uint32_t>(CfgGetItemValue(context, id)); }
-
-// The device mode holds a custom size: both size bits, both sides above 0
-// and no paper code.
-bool HoldsCustomSize(const uint8_t *devmode) {
-  const uint32_t fields = dm::GetFields(devmode);
-  return (fields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH) &&
-         !(fields & DM_PAPERSIZE) && dm::GetShort(devmode, offsetof(DEVMODEW, dmPaperLength)) > 0 &&
-         dm::GetShort(devmode, offsetof(DEVMODEW, dmPaperWidth)) > 0;
-}
 
 // Duplex binding: case A is long-edge binding of the page as it lies
 // (dmDuplex 2 in landscape or 3 in portrait); list 0 holds the types of
@@ -73,7 +63,7 @@ void ApplyDuplex(const uint8_t *target, SettingsContext *context) {
     if (!On(context, item::wdmCustomFunc0)) CfgSetItemValue(context, item::kdmFuncSelectDuplex, 0);
     return;
   }
-  const bool landscape = dm::GetShort(target, kOrientationAt) == DMORIENT_LANDSCAPE;
+  const bool landscape = dm::IsLandscape(target);
   const bool caseA = (duplex == 2) == landscape;
   if (!On(context, item::kdmFuncSelectDuplex)) {
     CfgSetItemValue(context, item::kdmFuncSelectDuplex, 1);
@@ -86,13 +76,14 @@ void ApplyDuplex(const uint8_t *target, SettingsContext *context) {
 void ApplySourcePaper(uint8_t *target, uint32_t both, SettingsContext *context) {
   const uint32_t size = DM_PAPERLENGTH | DM_PAPERWIDTH;
   const auto paper = static_cast<uint32_t>(dm::GetShort(target, kPaperSizeAt));
-  if ((both & size) == size && !(both & DM_PAPERSIZE) && dm::GetShort(target, offsetof(DEVMODEW, dmPaperLength)) > 0 &&
-      dm::GetShort(target, offsetof(DEVMODEW, dmPaperWidth)) > 0) {
+  const bool sized = dm::GetShort(target, offsetof(DEVMODEW, dmPaperLength)) > 0 &&
+                     dm::GetShort(target, offsetof(DEVMODEW, dmPaperWidth)) > 0;
+  if ((both & size) == size && !(both & DM_PAPERSIZE) && sized) {
     CfgSetSourcePaperFromDevmodeSize(target, context);
   } else if (both & DM_PAPERSIZE) {
     CfgApplySourcePaperUnrotated(paper, item::dmPaperSize, context, target);
   } else if (both & DM_ORIENTATION) {
-    if (HoldsCustomSize(target)) CfgSetSourcePaperFromDevmodeSize(target, context);
+    if (dm::HoldsCustomSize(target)) CfgSetSourcePaperFromDevmodeSize(target, context);
     else if (dm::GetFields(target) & DM_PAPERSIZE) CfgApplySourcePaperUnrotated(paper, item::dmPaperSize, context, target);
   }
 }
@@ -135,7 +126,7 @@ void CfgDeriveDmDuplex(uint8_t *devmode, SettingsContext *context) {
   // other way.
   if (On(context, item::wdmCustomFunc0) && current != 2 && current != 3) return;
   const uint32_t type = Value(context, item::kdmDuplexType);
-  const bool landscape = dm::GetShort(devmode, kOrientationAt) == DMORIENT_LANDSCAPE;
+  const bool landscape = dm::IsLandscape(devmode);
   int32_t duplex = DMDUP_SIMPLEX;
   if (type != 0) {
     const bool caseA = CfgIsInFixedIdList(kDuplexTypesOfCaseA, type) != 0;

@@ -106,10 +106,6 @@ int64_t ClampToLimits(SettingsContext *context, uint16_t limitItem, int64_t dots
   return dots;
 }
 
-bool IsLandscape(const uint8_t *devmode) {
-  return dm::GetShort(devmode, offsetof(DEVMODEW, dmOrientation)) == DMORIENT_LANDSCAPE;
-}
-
 uint32_t TenthMm(int64_t dots) {
   return CfgDotsToUnits(kUnitMetric, static_cast<uint32_t>(std::clamp<int64_t>(dots, 0, UINT32_MAX)), kDeviceDpi);
 }
@@ -122,7 +118,7 @@ void ApplySourceUserSize(uint32_t paper, const Area &area, SettingsContext *cont
   int64_t length = ClampToLimits(context, item::wdmFreeSizeLength, slot ? slot->length : 0);
   int64_t width = ClampToLimits(context, item::wdmFreeSizeWidth, slot ? slot->width : 0);
   const CoreVariant variant = CfgGetBuildVariant();
-  const bool turn = IsLandscape(devmode) && (rotate || variant == CoreVariant::Gr);
+  const bool turn = dm::IsLandscape(devmode) && (rotate || variant == CoreVariant::Gr);
   if (turn) std::swap(length, width);
   const bool over = length > kFreeSizeOverDots || width > kFreeSizeOverDots;
   CfgSetItemValue(context, item::kdmFuncSelectFreeShortOver, over ? 1 : 0);
@@ -188,7 +184,7 @@ void ApplyOutputPaper(uint32_t paper, uint16_t id, SettingsContext *context, uin
   if (RulIsUserPaperSize(static_cast<int32_t>(code))) {
     const FreeSizeSlot *slot = LoadUserSlot(context, code, false);
     int64_t length = slot ? slot->length : 0, width = slot ? slot->width : 0;
-    if (rotate && IsLandscape(devmode)) std::swap(length, width);
+    if (rotate && dm::IsLandscape(devmode)) std::swap(length, width);
     WriteDots(context, kOutputItems, DotsAt(length, CfgGetDstResolutionH(context)),
               DotsAt(width, CfgGetDstResolutionW(context)), area.rect);
     return;

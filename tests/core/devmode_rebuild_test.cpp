@@ -86,12 +86,14 @@ TEST_F(DevmodeRebuild, ThePresetNumberLockedItemsAndTextsHaveRulesOfTheirOwn) {
     const uint32_t tray1 = CfgValueToOption(context_, CfgFindDescriptor(context_, item::dmDefaultSource), 1);
     hand.node(item::dmDefaultSource, kKindPickSlot, {tray1});
     if (c.presetNode) hand.node(item::kdmPresetNo, kKindPickOne, {123});
+    hand.numeric(10011, 0, 99, 42);  // a damaged description's value for a font-block pointer
     CfgSetItemValue(context_, item::dmDefaultSource, 3);
     CfgSetItemValue(context_, item::kdmPresetNo, 99);
     CfgSetItemValue(context_, item::kdmLock000InfoBitTray, c.trayLock);
     CfgResetItemsToDefaults(context_);
     EXPECT_EQ(value(item::kdmPresetNo), c.preset);
     EXPECT_EQ(value(item::dmDefaultSource), c.tray);
+    EXPECT_EQ(value(10011), 0u);
   }
 }
 

@@ -36,8 +36,6 @@ BOOL owner_draw(Window *w, UINT type, UINT item, UINT action, UINT state, HDC dc
 UINT measure_item(Window *w, UINT type, UINT item, UINT height);
 // WM_SETFONT / WM_GETFONT of a control; true when it was one of them.
 bool font_message(Window *w, HFONT &font, UINT msg, WPARAM wp, LPARAM lp, LRESULT &result);
-// Draws a bitmap object at (x, y) of the DC.
-void draw_bitmap(HDC dc, HBITMAP bitmap, int x, int y);
 SIZE bitmap_size(HBITMAP bitmap);
 // Selects text for the font of a control in dialog or default units.
 int line_height(HFONT font);

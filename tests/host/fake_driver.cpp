@@ -248,8 +248,16 @@ BOOL APIENTRY DrvStrokeAndFillPath_(SURFOBJ *so, PATHOBJ *ppo, CLIPOBJ *pco, XFO
   return EngStrokeAndFillPath(so, ppo, pco, pxo, stroke, la, fill, org, mix, fl);
 }
 
-ULONG APIENTRY DrvEscape_(SURFOBJ *, ULONG iEsc, ULONG cjIn, PVOID, ULONG, PVOID) {
+// Keeps the input and answers it backwards in the output, so a test sees
+// both buffers cross intact.
+ULONG APIENTRY DrvEscape_(SURFOBJ *, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   log("Escape");
+  g_log.escape_code = iEsc;
+  const auto *in = static_cast<const BYTE *>(pvIn);
+  g_log.escape_in.assign(in, in + (pvIn == nullptr ? 0 : cjIn));
+  g_log.escape_out_size = cjOut;
+  auto *out = static_cast<BYTE *>(pvOut);
+  for (ULONG i = 0; out != nullptr && i < cjOut && i < cjIn; ++i) out[i] = in[cjIn - 1 - i];
   return iEsc + cjIn;
 }
 

@@ -36,6 +36,9 @@ struct FakeLog {
   std::vector<BYTE> job_info;      // GetJobW level 2 at DrvStartDoc
   ULONGLONG band_bytes = 0;        // count_only: bytes of every band
   LONG copy_calls = 0;
+  ULONG escape_code = 0;           // the last DrvEscape's
+  std::vector<BYTE> escape_in;     // its input as received
+  ULONG escape_out_size = 0;
 };
 
 using PFN_FakeDriverSetup = void (*)(const FakeSetup *);

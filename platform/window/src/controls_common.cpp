@@ -50,6 +50,14 @@ SIZE bitmap_size(HBITMAP bitmap) {
   return SIZE{bm.bmWidth, bm.bmHeight};
 }
 
+LRESULT notify(Window *control, UINT code, NMHDR *header) {
+  header->hwndFrom = control->handle;
+  header->idFrom = static_cast<UINT_PTR>(control->id);
+  header->code = code;
+  if (!alive(control->parent)) return 0;
+  return send(control->parent, WM_NOTIFY, static_cast<WPARAM>(control->id), reinterpret_cast<LPARAM>(header));
+}
+
 int line_height(HFONT font) { return font_metrics(font != nullptr ? font : default_font()).height; }
 
 }  // namespace melvwin

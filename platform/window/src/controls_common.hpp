@@ -40,4 +40,15 @@ SIZE bitmap_size(HBITMAP bitmap);
 // Selects text for the font of a control in dialog or default units.
 int line_height(HFONT font);
 
+// Visual styles (theme.cpp): on by the settings, the common controls'
+// version, and whether a window draws with them (both, and not switched
+// off for it).
+bool styles_on();
+bool common_controls_6();
+bool themed(const Window *w);
+COLORREF pane_colour();
+HBRUSH pane_brush();
+// A part of the "Tab" class, as DrawThemeBackground draws it.
+void draw_tab_part(HDC dc, int part, int state, const RECT &r);
+
 }  // namespace melvwin

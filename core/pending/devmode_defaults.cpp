@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kSlotDevmodeVersion = 0, kSlotDriverVersion = 1, kSlotMachineID = 36;
-
 using melv::dm::Put16;
 
 }  // namespace
@@ -23,11 +21,11 @@ void CfgRefreshPrivateState(SettingsContext *context) {
   uint8_t *buffer = context ? context->buffer : nullptr;
   if (!buffer) return;
   CfgInitPrivateHeader(buffer, context);
-  Put16(buffer, offsetof(DEVMODEW, dmSpecVersion), static_cast<uint16_t>(CfgGetConstant(context, kSlotDevmodeVersion)));
-  Put16(buffer, offsetof(DEVMODEW, dmDriverVersion), static_cast<uint16_t>(CfgGetConstant(context, kSlotDriverVersion)));
+  Put16(buffer, offsetof(DEVMODEW, dmSpecVersion), static_cast<uint16_t>(CfgGetConstant(context, ConstantSlot::DefaultSpecVersion)));
+  Put16(buffer, offsetof(DEVMODEW, dmDriverVersion), static_cast<uint16_t>(CfgGetConstant(context, ConstantSlot::DefaultDriverVersion)));
   Put16(buffer, offsetof(DEVMODEW, dmSize), kPublicDevmodeSize);
   Put16(buffer, offsetof(DEVMODEW, dmDriverExtra), kPrivateDevmodeSize);
-  buffer[kPublicDevmodeSize + kPrivMachineID] = static_cast<uint8_t>(CfgGetConstant(context, kSlotMachineID));
+  buffer[kPublicDevmodeSize + kPrivMachineID] = static_cast<uint8_t>(CfgGetConstant(context, ConstantSlot::MachineId));
   CfgWritePrivateStrings(context);
   CfgSetDriverVersionText(context);
 }

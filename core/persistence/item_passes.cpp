@@ -33,11 +33,6 @@ constexpr uint16_t kServerLogCode = 10001;
 constexpr uint16_t kLogCodeUse = 10002;
 constexpr uint16_t kLogCode = 10003;
 
-constexpr uint32_t kEventReadItem = 5;
-constexpr uint32_t kEventReadDone = 18;
-constexpr uint32_t kEventWriteItem = 4;
-constexpr uint32_t kEventWriteDone = 23;
-
 // A lock-information group: one printer-data value for the bits of its
 // member range, read and written through the first member's descriptor.
 struct LockGroup {

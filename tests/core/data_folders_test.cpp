@@ -9,6 +9,7 @@
 #include "core/data_folders.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_paths.hpp"
+#include "core/model_names.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "folder_fixture.hpp"
 #include "fresh_root.hpp"
@@ -121,7 +122,7 @@ TEST_F(Folders, AnIniNameWithADriveLetterIsUsedAsItIs) {
   use_system(kTerminalServer);
   SettingsContext *context = open();
   ASSERT_NE(context, nullptr);
-  context->constants->slot[kPrinterIniSlot].pointer = u"F:\\inis\\melvsets.ini";
+  context->constants->slot[static_cast<int>(ConstantSlot::PrinterIniName)].pointer = u"F:\\inis\\melvsets.ini";
   EXPECT_EQ(std::u16string(CfgGetPrinterIniPath(context)), u"F:\\inis\\melvsets.ini");
   CfgDestroyContext(context, kReleaseDestroy);
 }

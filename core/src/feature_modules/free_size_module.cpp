@@ -25,7 +25,7 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kInchLength = 594, kInchWidth = 595;
+constexpr uint16_t kInchLength = item::kdmPaperINCHLength, kInchWidth = item::kdmPaperINCHWidth;
 
 bool InRange(uint32_t value, uint32_t low, uint32_t high) { return value >= low && value <= high; }
 

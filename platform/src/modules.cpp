@@ -75,7 +75,7 @@ PLATAPI HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
   plat::ModuleName name;
   DWORD error = 0;
   if (!plat::read_module_name(plat::wide_view(lpLibFileName), name, error)) return fail_module(error);
-  if (const LONG fault = module_fault("module.load:", name.file_part); fault != 0)
+  if (const LONG fault = module_fault(PLAT_FAULT_MODULE_LOAD, name.file_part); fault != 0)
     return fail_module(static_cast<DWORD>(fault));
   plat::FoundModule found;
   if (!plat::find_module_to_load(name, found, error)) return fail_module(error);
@@ -129,7 +129,7 @@ PLATAPI FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   if (!plat::module_facts(hModule, facts, error)) return fail_proc(error);
   if (IS_INTRESOURCE(lpProcName)) return fail_proc(ERROR_PROC_NOT_FOUND);  // ELF has no ordinals
   const std::string suffix = std::string("!") + lpProcName;
-  if (module_fault("module.proc:", facts.platform_name, suffix.c_str()) != 0) return fail_proc(ERROR_PROC_NOT_FOUND);
+  if (module_fault(PLAT_FAULT_MODULE_PROC, facts.platform_name, suffix.c_str()) != 0) return fail_proc(ERROR_PROC_NOT_FOUND);
   switch (facts.kind) {
     case plat::ModuleFacts::Kind::Image:
       return fail_proc(ERROR_PROC_NOT_FOUND);
@@ -192,7 +192,7 @@ PLATAPI BOOL PlatTestModuleFailing(HMODULE hModule) {
   plat::ModuleFacts facts;
   DWORD error = 0;
   if (!plat::module_facts(hModule, facts, error)) return FALSE;
-  return module_fault("companion.failing:", facts.platform_name) != 0 ? TRUE : FALSE;
+  return module_fault(PLAT_FAULT_COMPANION_FAILING, facts.platform_name) != 0 ? TRUE : FALSE;
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "plat/clock.h"
+#include "plat/fault_names.h"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/handles.h"
@@ -136,7 +137,7 @@ LONG edit_key(HKEY handle, DWORD right, const std::function<LONG(Hive &, Key &, 
   LONG result = ERROR_SUCCESS;
   DWORD code = 0;
   const bool done = plat::store::modify_hive(
-      target.host, "registry.write.crash", [&](Hive &hive, bool, HiveChange &change, DWORD &) {
+      target.host, PLAT_FAULT_REGISTRY_WRITE_CRASH, [&](Hive &hive, bool, HiveChange &change, DWORD &) {
         Key *key = hive.find(target.path);  // a root always exists
         if (key == nullptr) {
           result = ERROR_KEY_DELETED;

@@ -18,7 +18,7 @@ BOOL fail(DWORD error) {
 
 // Reached only through GetProcAddress on the built-in module.
 BOOL WINAPI get_user_profile_directory(HANDLE hToken, LPWSTR lpProfileDir, LPDWORD lpcchSize) {
-  if (const LONG error = plat::fault("userenv.GetUserProfileDirectoryW"); error != 0)
+  if (const LONG error = plat::fault(PLAT_FAULT_USERENV_PROFILE_DIRECTORY); error != 0)
     return fail(static_cast<DWORD>(error));
   if (lpcchSize == nullptr) return fail(ERROR_INVALID_PARAMETER);
   const plat::Token *token = plat::token_of(hToken);

@@ -38,9 +38,9 @@ TEST_F(PrinterStrings, NamesComeFromTheGivenRecordTheCopyOrTheSpooler) {
   context = open();
   ASSERT_NE(context, nullptr);
   context->work->context.driverName[0] = 0;
-  PlatTestSetFault("spooler.GetPrinter", ERROR_ACCESS_DENIED);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, ERROR_ACCESS_DENIED);
   EXPECT_EQ(std::u16string(CfgGetDriverName(context)), u"JP");
-  PlatTestSetFault("spooler.GetPrinter", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 0);
   CfgDestroyContext(context, kReleaseDestroy);
 }
 

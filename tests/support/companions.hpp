@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "standin_faults.h"
+
 namespace melv::test {
 
 // Copies a built library to the host file of `platform_path` (folders made
@@ -27,7 +29,7 @@ enum class CompanionMode {
 };
 
 // Puts a stand-in under `platform_path` in the given mode (Failing sets the
-// named fault "companion.failing:<file name in lower case>", which the
+// named fault PLAT_FAULT_COMPANION_FAILING "<file name in lower case>", which the
 // fresh-root listener clears after the test).
 void install_companion(std::u16string_view platform_path, StandIn which, CompanionMode mode);
 

@@ -36,18 +36,20 @@
  * what they point to (device modes and value data aligned to 8 bytes, texts
  * to 2), all inside the needed size.
  *
- * Faults for tests (plat/testing.h):
- *   "spooler.GetPrinter", "spooler.GetPrinterDriver": while set, every call
- *     fails with the fault's value as its last error;
- *   "spooler.GetPrinter.size0", "spooler.GetPrinterDriver.size0": while set,
- *     every call succeeds at once and reports a needed size of 0;
- *   "spooler.GetPrinterData": while set, GetPrinterDataW and
+ * Faults for tests (plat/testing.h, names in plat/fault_names.h):
+ *   PLAT_FAULT_SPOOLER_GET_PRINTER, PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER:
+ *     while set, every call fails with the fault's value as its last error;
+ *   PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0,
+ *     PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER_SIZE0: while set, every call
+ *     succeeds at once and reports a needed size of 0;
+ *   PLAT_FAULT_SPOOLER_GET_PRINTER_DATA: while set, GetPrinterDataW and
  *     GetPrinterDataExW answer the fault's value;
- *   "spooler.write.crash": a printer or driver write kills its own process
- *     half-way (as "profile.write.crash");
- *   PlatTestFailCall honours "OpenPrinterW", "GetPrinterW",
- *     "GetPrinterDriverW", "GetPrinterDataW", "GetPrinterDataExW" and
- *     "SetPrinterDataW" (their once-only failure, with the given error). */
+ *   PLAT_FAULT_SPOOLER_WRITE_CRASH: a printer or driver write kills its own
+ *     process half-way (as PLAT_FAULT_PROFILE_WRITE_CRASH);
+ *   PlatTestFailCall honours PLAT_CALL_OPEN_PRINTER, PLAT_CALL_GET_PRINTER,
+ *     PLAT_CALL_GET_PRINTER_DRIVER, PLAT_CALL_GET_PRINTER_DATA,
+ *     PLAT_CALL_GET_PRINTER_DATA_EX and PLAT_CALL_SET_PRINTER_DATA (their
+ *     once-only failure, with the given error). */
 #ifndef PLAT_SPOOLER_H
 #define PLAT_SPOOLER_H
 

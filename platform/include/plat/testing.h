@@ -4,6 +4,7 @@
 #ifndef PLAT_TESTING_H
 #define PLAT_TESTING_H
 
+#include "plat/fault_names.h"
 #include "plat/types.h"
 
 PLAT_EXTERN_C_BEGIN
@@ -33,31 +34,33 @@ PLATAPI LONG PlatTestLiveBlocks(void);
 /* Moves the manual clock forward (tick count, local and system time alike). */
 PLATAPI void PlatTestAdvanceClock(DWORD milliseconds);
 
-/* Named faults: a value of 0 clears the fault. The names are the layer's own
- * ("spooler.GetPrinter", "module.load:<file name>", ...); each call that honours a
- * fault documents its name. */
+/* Named faults: a value of 0 clears the fault. The names are the layer's own,
+ * declared in plat/fault_names.h (PLAT_FAULT_SPOOLER_GET_PRINTER,
+ * PLAT_FAULT_MODULE_LOAD "<file name>", ...); each call that honours a fault
+ * documents its name. */
 PLATAPI void PlatTestSetFault(const char *name, LONG value);
 PLATAPI LONG PlatTestFault(const char *name);
 
 /* Makes the n-th call from now (1 = the next one) of a platform function fail
  * with the given last error, once. With a path, only calls on that platform
  * path count (compared as the layer compares paths); NULL counts every call.
- * n = 0 clears the rule of that function. Functions that honour it say so:
- * "CreateFileW", "WriteFile", "MoveFileExW" and "WritePrivateProfile" (both
+ * n = 0 clears the rule of that function. The functions are the PLAT_CALL_*
+ * names of plat/fault_names.h (PLAT_CALL_WRITE_PROFILE stands for both
  * profile writers). */
 PLATAPI void PlatTestFailCall(const char *function, LONG n, LPCWSTR path, DWORD error);
 
 /* Stand-in companion libraries (tests/companions/) call this in each export:
- * TRUE while named fault "companion.failing:<the module's file name in lower
- * case>" is set, when they answer as their contract's failure says. */
+ * TRUE while named fault PLAT_FAULT_COMPANION_FAILING "<the module's file
+ * name in lower case>" is set, when they answer as their contract's failure
+ * says. */
 PLATAPI BOOL PlatTestModuleFailing(HMODULE hModule);
 
-/* Named fault "file.coarse_ctime_ms": the layer reads files' change times as
+/* Named fault PLAT_FAULT_FILE_COARSE_CTIME_MS: the layer reads files' change times as
  * if the host's file clock moved in ticks of that many milliseconds (1 to
  * 1000), as older kernels' does, so tests reach the cache's guard against
  * changes within one tick. */
 
-/* Named fault "profile.write.crash", for child processes of crash tests: a
+/* Named fault PLAT_FAULT_PROFILE_WRITE_CRASH, for child processes of crash tests: a
  * profile write kills its own process with SIGKILL after writing half of the
  * new file (value 1) or all of it but before putting it in place (value 2). */
 

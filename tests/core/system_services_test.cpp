@@ -7,6 +7,7 @@
 #include <string>
 
 #include "child_process.hpp"
+#include "administered_printer.hpp"
 #include "companions.hpp"
 #include "core/context.hpp"
 #include "core/model_database.hpp"
@@ -78,16 +79,14 @@ TEST_F(SystemServices, PrinterFactsAreFetchedOnceAndKept) {
 TEST_F(SystemServices, AConnectionsNameIsRebuiltFromItsDirectoryDataOnVistaAndLater) {
   HANDLE remote = add_printer(u"Kestro B", u"\\\\srv");
   ASSERT_NE(remote, nullptr);
-  PlatSpoolerActAsAdministrator(TRUE);
-  HANDLE admin = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(u"\\\\srv\\Kestro B", &admin, &all));
-  const std::u16string shortName = u"short";
-  ASSERT_EQ(SetPrinterDataExW(admin, u"DsSpooler", u"shortServerName", 1,
-                              reinterpret_cast<const BYTE *>(shortName.c_str()), 12),
-            0u);
-  ClosePrinter(admin);
-  PlatSpoolerActAsAdministrator(FALSE);
+  {
+    const melv::test::AdministeredPrinter admin(u"\\\\srv\\Kestro B");
+    ASSERT_NE(admin.handle(), nullptr);
+    const std::u16string shortName = u"short";
+    ASSERT_EQ(SetPrinterDataExW(admin.handle(), u"DsSpooler", u"shortServerName", 1,
+                                reinterpret_cast<const BYTE *>(shortName.c_str()), 12),
+              0u);
+  }
   char16_t name[kPrinterNameChars] = u"\\\\srv\\Kestro B";
   CfgRebuildServerPrinterName(remote, name, kPrinterNameChars);
   EXPECT_EQ(std::u16string(name), u"\\\\short\\Kestro B");

@@ -238,8 +238,6 @@ FILETIME now() {
 
 extern "C" {
 
-PLATAPI void PlatSpoolerActAsAdministrator(BOOL on) { plat::spool::act_as_administrator(on != FALSE); }
-
 PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRINTER_DEFAULTSW *pDefault) {
   if (phPrinter == nullptr) return fail(ERROR_INVALID_PARAMETER);
   *phPrinter = nullptr;

@@ -312,12 +312,6 @@ PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
 PLATAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
 
-/* For melvspool, which administers the stand-in for the host's owner: while
- * on, this process's spooler calls treat the identity as an administrator
- * (the registry and everything else keep the settings' identity). The
- * driver never calls it. */
-PLATAPI void PlatSpoolerActAsAdministrator(BOOL on);
-
 PLAT_EXTERN_C_END
 
 #endif

@@ -1,6 +1,8 @@
-/* Controls that let tests reach every branch of the driver: a fresh state
- * root, allocation failures, the manual clock and named faults. Exported like
- * the rest of the layer; nothing in the driver calls them. */
+/* The test and tool interface: controls that let tests reach every branch of
+ * the driver (a fresh state root, allocation failures, the manual clock,
+ * named faults) and the stand-in spooler's administrator switch for tests
+ * and melvspool. Exported like the rest of the layer, but no driver library
+ * may call them: a test checks that none of the deliverables imports one. */
 #ifndef PLAT_TESTING_H
 #define PLAT_TESTING_H
 
@@ -48,6 +50,12 @@ PLATAPI LONG PlatTestFault(const char *name);
  * names of plat/fault_names.h (PLAT_CALL_WRITE_PROFILE stands for both
  * profile writers). */
 PLATAPI void PlatTestFailCall(const char *function, LONG n, LPCWSTR path, DWORD error);
+
+/* For melvspool, which administers the stand-in spooler for the host's
+ * owner, and for tests that set up printers: while on, this process's
+ * spooler calls treat the identity as an administrator (the registry and
+ * everything else keep the settings' identity). */
+PLATAPI void PlatSpoolerActAsAdministrator(BOOL on);
 
 /* Stand-in companion libraries (tests/companions/) call this in each export:
  * TRUE while named fault PLAT_FAULT_COMPANION_FAILING "<the module's file

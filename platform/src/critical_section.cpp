@@ -12,7 +12,7 @@
 
 #include "plat/errors.h"
 #include "plat/sync.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "threads.hpp"
 
 namespace {

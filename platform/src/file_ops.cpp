@@ -13,7 +13,7 @@
 #include "paths.hpp"
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {

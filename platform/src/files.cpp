@@ -11,7 +11,7 @@
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/handles.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 
 namespace {
 

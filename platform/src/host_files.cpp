@@ -14,8 +14,8 @@
 #include "plat/clock.h"
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 
 namespace plat {
 

@@ -9,7 +9,7 @@
 #include "plat/errors.h"
 #include "plat/testing.h"
 #include "plat/text.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "plat/spooler.h"
 #include "spooler_pack.hpp"
 #include "spooler_store.hpp"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "ini_cache.hpp"
 #include "plat/errors.h"
 #include "plat/text.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "plat/clock.h"
-#include "plat/fault_names.h"
 #include "plat/errors.h"
+#include "plat/fault_names.h"
 #include "plat/files.h"
 #include "plat/handles.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "store_file.hpp"
 #include "unicode.hpp"
 

@@ -10,7 +10,7 @@
 #include "plat/errors.h"
 #include "plat/handles.h"
 #include "plat/registry.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat::spool {

@@ -7,9 +7,9 @@
 
 #include "paths.hpp"
 #include "plat/testing.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "spooler_store.hpp"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace plat {

@@ -9,8 +9,8 @@
 #include "plat/errors.h"
 #include "plat/handles.h"
 #include "plat/sync.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 
 namespace {
 

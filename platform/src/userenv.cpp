@@ -5,8 +5,8 @@
 #include "plat/errors.h"
 #include "plat/security.h"
 #include "plat/userenv.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 #include "tokens.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // Reading platform.ini: identity, system, process and clock facts.
-#include "settings.hpp"
+#include "platform_ini.hpp"
 
 #include <sys/stat.h>
 #include <time.h>
@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "locale_table.hpp"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace plat {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint16_t kFirstArea3SyncItem = 723;
+constexpr uint16_t kFirstArea3SyncItem = 723;  // the first computed item: the model does not name it
 constexpr int kOpenKindNoStoredDevmode = 3;
 constexpr int kRecomputeAfterDefaults = 1;
 

@@ -12,6 +12,7 @@
 #include "plat/handles.h"
 #include "platform_ini.hpp"
 #include "store_file.hpp"
+#include "tokens.hpp"
 #include "unicode.hpp"
 
 namespace {
@@ -51,7 +52,7 @@ FILETIME now() {
   return ft;
 }
 
-bool is_administrator() { return plat::settings()->administrator; }
+bool is_administrator() { return plat::thread_identity().administrator; }
 
 std::string hive_file(HiveKind hive) {
   if (hive == HiveKind::Machine) return plat::store::store_folder("registry") + "/machine.hive";

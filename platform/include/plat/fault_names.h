@@ -26,6 +26,11 @@
 #define PLAT_FAULT_MODULE_PROC "module.proc:"
 /* + the module's file name in lower case */
 #define PLAT_FAULT_COMPANION_FAILING "companion.failing:"
+/* The project's output library (plat/output.h), counted per document. */
+#define PLAT_FAULT_MELVOUT_START "melvout.start"
+#define PLAT_FAULT_MELVOUT_WRITE_FAIL "melvout.write.fail"
+#define PLAT_FAULT_MELVOUT_WRITE_SHORT "melvout.write.short"
+#define PLAT_FAULT_MELVOUT_ENDPAGE "melvout.endpage"
 
 /* Functions whose n-th call PlatTestFailCall fails. */
 #define PLAT_CALL_CREATE_FILE "CreateFileW"
@@ -38,5 +43,7 @@
 #define PLAT_CALL_GET_PRINTER_DATA "GetPrinterDataW"
 #define PLAT_CALL_GET_PRINTER_DATA_EX "GetPrinterDataExW"
 #define PLAT_CALL_SET_PRINTER_DATA "SetPrinterDataW"
+#define PLAT_CALL_START_DOC_PRINTER "StartDocPrinterW"
+#define PLAT_CALL_WRITE_PRINTER "WritePrinter"
 
 #endif

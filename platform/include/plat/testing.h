@@ -17,7 +17,7 @@ PLATAPI void PlatTestSetRoot(const char *root);
 /* The state root in use, as a UTF-8 path. */
 PLATAPI const char *PlatTestRoot(void);
 /* Clears allocation failures and counts, the clock offset, named faults, the
- * environment and the settings cache. */
+ * environment, the settings cache and the calling thread's spooler event. */
 PLATAPI void PlatTestReset(void);
 /* Makes the next call read platform.ini again. The layer looks for changes of
  * the file no more than every 100 ms, so a test that has just written it says
@@ -63,14 +63,21 @@ PLATAPI void PlatSpoolerActAsAdministrator(BOOL on);
  * says. */
 PLATAPI BOOL PlatTestModuleFailing(HMODULE hModule);
 
-/* Named fault PLAT_FAULT_FILE_COARSE_CTIME_MS: the layer reads files' change times as
- * if the host's file clock moved in ticks of that many milliseconds (1 to
- * 1000), as older kernels' does, so tests reach the cache's guard against
- * changes within one tick. */
+/* Marks the calling thread as running a spooler event (on) or not (off), as
+ * the spooler runs a driver's printer events: only then do
+ * RevertToPrinterSelf and ImpersonatePrinterClient (plat/spooler.h) work.
+ * Either call drops an identity the thread had reverted to. */
+PLATAPI void PlatTestSpoolerEvent(BOOL on);
 
-/* Named fault PLAT_FAULT_PROFILE_WRITE_CRASH, for child processes of crash tests: a
- * profile write kills its own process with SIGKILL after writing half of the
- * new file (value 1) or all of it but before putting it in place (value 2). */
+/* Named fault PLAT_FAULT_FILE_COARSE_CTIME_MS: the layer reads files' change
+ * times as if the host's file clock moved in ticks of that many milliseconds
+ * (1 to 1000), as older kernels' does, so tests reach the cache's guard
+ * against changes within one tick. */
+
+/* Named fault PLAT_FAULT_PROFILE_WRITE_CRASH, for child processes of crash
+ * tests: a profile write kills its own process with SIGKILL after writing
+ * half of the new file (value 1) or all of it but before putting it in place
+ * (value 2). */
 
 PLAT_EXTERN_C_END
 

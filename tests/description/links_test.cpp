@@ -24,8 +24,9 @@ TEST(DescriptionLinks, EveryRowNamesAFieldOfItsRecordInTheFormItsTargetNeeds) {
       const uint32_t links = link.count == kCountInline ? link.countField : 1;
       EXPECT_LE(link.offset + 8u * links, size);
       EXPECT_TRUE(offsets.insert(link.offset).second) << "a field described twice";
-      if (link.count == kCountArray || link.count == kCountPairedArray || link.count == kCountItems)
+      if (link.count == kCountArray || link.count == kCountPairedArray || link.count == kCountItems) {
         EXPECT_LE(link.countField + 4u, size);
+      }
       // TAGGED links, and only they, reach the rule records.
       EXPECT_EQ(link.form == kLinkTagged, RulRuleListOf(link.to) >= 0);
       if (link.count == kCountNext) {

@@ -250,13 +250,31 @@ bool FieldsAfter(Check &c, DescriptionRecord kind, uint32_t at) {
   return true;
 }
 
+// True for the kinds of record some link names (links.hpp: kRoleNames):
+// the walk remembers where it met them.
+bool NamedKind(DescriptionRecord kind) {
+  static const struct Kinds {
+    bool named[kRecordKindCount] = {};
+    Kinds() {
+      for (int k = 0; k < kRecordKindCount; ++k) {
+        const DescriptionLinkRows rows = RulLinksOf(static_cast<DescriptionRecord>(k));
+        for (int i = 0; i < rows.count; ++i)
+          if (rows.first[i].role == kRoleNames && rows.first[i].to < kRecordKindCount) named[rows.first[i].to] = true;
+      }
+    }
+  } kinds;
+  return kinds.named[kind];
+}
+
 // A record reached by a link: claimed and checked once; a shared one (or a
-// text) met again was checked already.
+// text) met again was checked already. Records that are neither shared nor
+// named are not remembered: a second reach claims their bytes again.
 bool Enter(Check &c, const DescriptionLink &link, DescriptionRecord kind, uint32_t at, int depth, bool *again) {
   *again = false;
   if (kind == kRecordKindCount) return Fail(c, "a command element of an unknown kind");
   const uint64_t key = Key(at, kind);
-  if (KeyFind(c.seen, key)) {
+  const bool remembered = link.role == kRoleShares || NamedKind(kind);
+  if (remembered && KeyFind(c.seen, key)) {
     if (link.role == kRoleShares || kind == kRecordText8) {
       *again = true;
       return true;
@@ -265,7 +283,7 @@ bool Enter(Check &c, const DescriptionLink &link, DescriptionRecord kind, uint32
   }
   const uint64_t extent = Extent(c, kind, at);
   if (!extent) return false;
-  if (!KeyAdd(c.seen, key)) return Fail(c, "out of memory");
+  if (remembered && !KeyAdd(c.seen, key)) return Fail(c, "out of memory");
   return Claim(c, at, extent) && Record(c, kind, at, depth);
 }
 
@@ -327,10 +345,12 @@ bool Array(Check &c, const DescriptionLink &link, uint32_t from, int depth) {
 // done.
 bool Names(Check &c, const DescriptionLink &link, uint32_t from) {
   if (link.count == kCountInline) {
-    for (uint32_t i = 0; i < link.countField; ++i) {
+    const uint32_t first = from + link.offset, count = link.countField, need = RulRecordSize(link.to);
+    const DescriptionRecord to = link.to;
+    for (uint32_t i = 0; i < count; ++i) {
       uint32_t at = 0;
-      if (!Plain(c, U64(c, from + link.offset + 8 * i), RulRecordSize(link.to), &at)) return false;
-      if (at && !Name(c, Key(at, link.to), "an item slot names no node of the list")) return false;
+      if (!Plain(c, U64(c, first + 8 * i), need, &at)) return false;
+      if (at && !Name(c, Key(at, to), "an item slot names no node of the list")) return false;
     }
     return true;
   }

@@ -48,7 +48,13 @@ void FixList(const Fix &f, const DescriptionLink &link, const uint8_t *from, uin
 // Converts one link of a record and walks what the link owns or shares.
 void FixLink(const Fix &f, const DescriptionLink &link, uint8_t *record, uint8_t *field) {
   if (link.count == kCountInline) {
-    for (uint32_t i = 0; i < link.countField; ++i) RulWriteLink(field + 8 * i, Converted(f, link, RulReadLink(field + 8 * i)));
+    // Inline links are PLAIN (the node slots), most of them 0: written
+    // without a branch.
+    const uint64_t base = reinterpret_cast<uintptr_t>(f.start);
+    for (uint8_t *at = field, *end = field + 8 * link.countField; at < end; at += 8) {
+      const uint64_t stored = RulReadLink(at);
+      RulWriteLink(at, stored + (stored ? base : 0));
+    }
     return;
   }
   const uint64_t stored = RulReadLink(field);

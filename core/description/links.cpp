@@ -160,65 +160,9 @@ constexpr DescriptionLink kDescriptionLinks[] = {
 
 namespace {
 
-constexpr const DescriptionLink *kLinks = kDescriptionLinks;
 constexpr int kLinkCount = static_cast<int>(sizeof kDescriptionLinks / sizeof kDescriptionLinks[0]);
 
-// The first row and the row count of each record kind, found once at
-// compile time.
-struct RowIndex {
-  int16_t first[kRecordKindCount];
-  int16_t count[kRecordKindCount];
-  int16_t next[kRecordKindCount];  // -1: none
-};
-
-constexpr RowIndex MakeIndex() {
-  RowIndex index{};
-  for (int kind = 0; kind < kRecordKindCount; ++kind) {
-    index.first[kind] = 0;
-    index.count[kind] = 0;
-    index.next[kind] = -1;
-  }
-  for (int i = 0; i < kLinkCount; ++i) {
-    const int kind = kLinks[i].from;
-    if (index.count[kind] == 0) index.first[kind] = static_cast<int16_t>(i);
-    ++index.count[kind];
-    if (kLinks[i].count == kCountNext) index.next[kind] = static_cast<int16_t>(i);
-  }
-  return index;
-}
-
-constexpr RowIndex kIndex = MakeIndex();
-
-// Every kind's rows stand together, so that RulLinksOf can hand them out as
-// one run.
-constexpr bool RowsStandTogether() {
-  for (int i = 0; i < kLinkCount; ++i) {
-    const int kind = kLinks[i].from;
-    if (i < kIndex.first[kind] || i >= kIndex.first[kind] + kIndex.count[kind]) return false;
-  }
-  return true;
-}
-static_assert(RowsStandTogether(), "the rows of one record kind must stand together");
-
-}  // namespace
-
-DescriptionLinkRows RulLinksOf(DescriptionRecord kind) {
-  if (kind >= kRecordKindCount || kIndex.count[kind] == 0) return {nullptr, 0};
-  return {kLinks + kIndex.first[kind], kIndex.count[kind]};
-}
-
-const DescriptionLink *RulNextLink(DescriptionRecord kind) {
-  return kind < kRecordKindCount && kIndex.next[kind] >= 0 ? &kLinks[kIndex.next[kind]] : nullptr;
-}
-
-uint32_t RulLinkCount(const DescriptionLink &link, const void *record) {
-  if (link.count == kCountInline) return link.countField;
-  uint32_t count;
-  std::memcpy(&count, static_cast<const uint8_t *>(record) + link.countField, sizeof count);
-  return count;
-}
-
-uint32_t RulRecordSize(DescriptionRecord kind) {
+constexpr uint32_t SizeOf(DescriptionRecord kind) {
   switch (kind) {
     case kRecordHeader: return sizeof(CompiledDescription);
     case kRecordNode: return sizeof(DescriptionNode);
@@ -248,14 +192,53 @@ uint32_t RulRecordSize(DescriptionRecord kind) {
   }
 }
 
-uint32_t RulRecordUnit(DescriptionRecord kind) {
+constexpr uint32_t UnitOf(DescriptionRecord kind) {
   switch (kind) {
     case kRecordCells: return sizeof(RpnCell);
     case kRecordPapers: return sizeof(uint16_t);
     case kRecordText8: return 1;
     case kRecordText16: return sizeof(char16_t);
-    default: return RulRecordSize(kind);
+    default: return SizeOf(kind);
   }
+}
+
+}  // namespace
+
+constexpr DescriptionRecordFactsTable kDescriptionRecordFacts = [] {
+  DescriptionRecordFactsTable facts{};
+  for (int kind = 0; kind < kRecordKindCount; ++kind) {
+    const auto record = static_cast<DescriptionRecord>(kind);
+    facts.kind[kind] = DescriptionRecordFacts{{nullptr, 0}, nullptr, SizeOf(record), UnitOf(record)};
+  }
+  for (int i = 0; i < kLinkCount; ++i) {
+    DescriptionRecordFacts &f = facts.kind[kDescriptionLinks[i].from];
+    if (f.rows.count == 0) f.rows.first = &kDescriptionLinks[i];
+    ++f.rows.count;
+    if (kDescriptionLinks[i].count == kCountNext) f.next = &kDescriptionLinks[i];
+  }
+  return facts;
+}();
+
+namespace {
+
+// Every kind's rows stand together, so that RulLinksOf can hand them out as
+// one run.
+constexpr bool RowsStandTogether() {
+  for (int i = 0; i < kLinkCount; ++i) {
+    const DescriptionLinkRows rows = kDescriptionRecordFacts.kind[kDescriptionLinks[i].from].rows;
+    if (&kDescriptionLinks[i] < rows.first || &kDescriptionLinks[i] >= rows.first + rows.count) return false;
+  }
+  return true;
+}
+static_assert(RowsStandTogether(), "the rows of one record kind must stand together");
+
+}  // namespace
+
+uint32_t RulLinkCount(const DescriptionLink &link, const void *record) {
+  if (link.count == kCountInline) return link.countField;
+  uint32_t count;
+  std::memcpy(&count, static_cast<const uint8_t *>(record) + link.countField, sizeof count);
+  return count;
 }
 
 DescriptionRecord RulValueRecord(uint16_t nodeKind) {

@@ -114,7 +114,23 @@ struct DescriptionLinkRows {
   const DescriptionLink *first;
   int count;
 };
-DescriptionLinkRows RulLinksOf(DescriptionRecord kind);
+
+// What the table tells of each record kind, found once when the table is
+// compiled (the walkers look it up for every record they meet).
+struct DescriptionRecordFacts {
+  DescriptionLinkRows rows;
+  const DescriptionLink *next;  // the row of its link to the next record of its list, or null
+  uint32_t size;                // the byte size of a record of fixed size; 0 for texts, cells, papers
+  uint32_t unit;                // the byte size of one counted target (cells 4, papers 2), else size
+};
+struct DescriptionRecordFactsTable {
+  DescriptionRecordFacts kind[kRecordKindCount];
+};
+extern const DescriptionRecordFactsTable kDescriptionRecordFacts;
+
+inline DescriptionLinkRows RulLinksOf(DescriptionRecord kind) {
+  return kind < kRecordKindCount ? kDescriptionRecordFacts.kind[kind].rows : DescriptionLinkRows{nullptr, 0};
+}
 
 // The visitor: calls visit(link, field) for each row of the record kind, in
 // table order, with the address of the link field in `record`.
@@ -129,7 +145,9 @@ void RulVisitLinks(DescriptionRecord kind, Record *record, Visit &&visit) {
 
 // The row of the record kind's own link to the next record of its list,
 // null when the kind has none.
-const DescriptionLink *RulNextLink(DescriptionRecord kind);
+inline const DescriptionLink *RulNextLink(DescriptionRecord kind) {
+  return kind < kRecordKindCount ? kDescriptionRecordFacts.kind[kind].next : nullptr;
+}
 
 // A link field's value (records lie at any even offset: read and written
 // by copy).
@@ -149,10 +167,14 @@ template <typename Visit>
 void RulForEachInList(DescriptionRecord kind, const void *first, Visit &&visit);
 
 // The byte size of a record of fixed size; 0 for texts, cells and papers.
-uint32_t RulRecordSize(DescriptionRecord kind);
+inline uint32_t RulRecordSize(DescriptionRecord kind) {
+  return kind < kRecordKindCount ? kDescriptionRecordFacts.kind[kind].size : 0;
+}
 // The byte size of one target of a kind that is counted (cells 4, papers 2),
 // else RulRecordSize.
-uint32_t RulRecordUnit(DescriptionRecord kind);
+inline uint32_t RulRecordUnit(DescriptionRecord kind) {
+  return kind < kRecordKindCount ? kDescriptionRecordFacts.kind[kind].unit : 0;
+}
 // The record of a node's value data by the node's kind word (kRecordKindCount
 // for no value data).
 DescriptionRecord RulValueRecord(uint16_t nodeKind);

@@ -4,10 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/description/conditions.hpp"
 #include "core/description/links.hpp"
 #include "core/model_database.hpp"
+#include "core/model_tables.hpp"
 #include "hash_index.hpp"
 
 namespace {
@@ -183,6 +185,24 @@ void Keyword(Dump &d, uint16_t keywordId) {
   Print(d, "%u(%s)", static_cast<unsigned>(keywordId), entry && entry->name ? entry->name : "-");
 }
 
+// The value name a description gives a choice, as keywords show theirs: the
+// item's own name for the option; else (no item, or a name of another item)
+// the one name that carries the option, if only one does; else "-".
+const char *ChoiceName(uint16_t itemId, uint16_t optionId) {
+  if (const ValueNameEntry *row = itemId ? CfgFindValueSymbol(itemId, optionId) : nullptr; row && row->symbol)
+    return row->symbol;
+  const char *found = nullptr;
+  for (const ValueNameTable *table : {&melv::model::kValueNameTable, &melv::model::kValueDisplayTable}) {
+    for (int16_t i = 0; i < table->count; ++i) {
+      const ValueNameEntry &row = table->rows[i];
+      if (row.option != optionId || !row.symbol) continue;
+      if (found && std::strcmp(found, row.symbol) != 0) return "-";
+      found = row.symbol;
+    }
+  }
+  return found ? found : "-";
+}
+
 // The label of the rule a TAGGED field names, queued for printing when it
 // is met for the first time.
 void Reference(Dump &d, int list, RuleLink link) {
@@ -297,9 +317,10 @@ void RuleLinks(Dump &d, DescriptionRecord kind, const void *record, Between &&be
 
 // ---- nodes ----
 
-void Choice(Dump &d, DescriptionRecord kind, const uint8_t *record) {
+void Choice(Dump &d, uint16_t itemId, DescriptionRecord kind, const uint8_t *record) {
   DescriptionChoice *choice = reinterpret_cast<DescriptionChoice *>(const_cast<uint8_t *>(record));
-  Print(d, "  choice %u command=", static_cast<unsigned>(choice->optionId));
+  const auto optionId = static_cast<uint16_t>(choice->optionId);
+  Print(d, "  choice %u(%s) command=", static_cast<unsigned>(optionId), ChoiceName(itemId, optionId));
   Quoted(d, choice->command);
   Write(d, "\n");
   if (kind == kRecordPageChoice) {
@@ -336,7 +357,7 @@ void Choice(Dump &d, DescriptionRecord kind, const uint8_t *record) {
   }
 }
 
-void Value(Dump &d, DescriptionRecord kind, const uint8_t *record) {
+void Value(Dump &d, uint16_t itemId, DescriptionRecord kind, const uint8_t *record) {
   switch (kind) {
     case kRecordBooleanTexts: {
       const auto *b = reinterpret_cast<const BooleanTexts *>(record);
@@ -361,7 +382,7 @@ void Value(Dump &d, DescriptionRecord kind, const uint8_t *record) {
       return;
     }
     default:
-      Choice(d, kind, record);
+      Choice(d, itemId, kind, record);
   }
 }
 
@@ -375,7 +396,7 @@ void Values(Dump &d, const DescriptionNode *node, uint32_t index) {
     return;
   }
   if (Seen *owner = Remember(d, &d.values, node->values, 0)) owner->number = index;
-  ForEachInList(link, node, [&](DescriptionRecord kind, const uint8_t *at, uint32_t) { Value(d, kind, at); });
+  ForEachInList(link, node, [&](DescriptionRecord kind, const uint8_t *at, uint32_t) { Value(d, node->itemId, kind, at); });
 }
 
 void Nodes(Dump &d) {

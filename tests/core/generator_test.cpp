@@ -182,6 +182,9 @@ const Breakage kBreakages[] = {
      "code '65536' is not a number from 0 to 65535"},
 };
 
+// Test listings show a case by its name, not by its bytes.
+void PrintTo(const Breakage &b, std::ostream *os) { *os << b.name; }
+
 class GeneratorBreakage : public ::testing::TestWithParam<Breakage> {};
 
 TEST_P(GeneratorBreakage, NamesTheBrokenRowAndWritesNothing) {

@@ -15,18 +15,13 @@
 
 #include "core/description/image_builder.hpp"
 #include "core/model_database.hpp"
+#include "melv/fnv1a.hpp"
 
 namespace {
 
 std::string host_file(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-uint64_t fnv1a(const std::string &bytes) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ULL;
-  return hash;
 }
 
 // "size hash" of the image a description text builds.
@@ -36,7 +31,7 @@ std::string image_line(const std::string &text) {
   const std::string bytes(reinterpret_cast<const char *>(image), image->imageSize);
   CfgFree(image);
   char line[48];
-  std::snprintf(line, sizeof line, "%zu %016llx", bytes.size(), static_cast<unsigned long long>(fnv1a(bytes)));
+  std::snprintf(line, sizeof line, "%zu %016llx", bytes.size(), static_cast<unsigned long long>(melv::fnv1a(bytes)));
   return line;
 }
 

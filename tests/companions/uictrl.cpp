@@ -4,10 +4,10 @@
 // settings library's plug-in query can be tested on both of its branches.
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "companion.hpp"
+#include "live_set.hpp"
 #include "plat/errors.h"
 #include "plat/module.h"
 #include "plat/profile.h"
@@ -26,31 +26,17 @@ struct Instance {
   Answer watermark = Answer::Silent;
 };
 
-std::mutex live_lock;
-std::set<Instance *> &live() {
-  static std::set<Instance *> instances;
-  return instances;
+melv::companion::LiveSet<Instance> &instances() {
+  static melv::companion::LiveSet<Instance> live;
+  return live;
 }
 
+std::mutex tables_lock;
 int tables_out = 0;
 
-BOOL fail(const std::string &line, DWORD error) {
-  record(line + " -> 0 error " + std::to_string(error));
-  SetLastError(error);
-  return FALSE;
-}
-
-BOOL succeed(const std::string &line) {
-  record(line + " -> 1");
-  return TRUE;
-}
-
-bool faulted(const char *operation, const std::string &line) {
-  DWORD error = 0;
-  if (!melv::companion::call_fails(operation, ERROR_GEN_FAILURE, error)) return false;
-  fail(line, error);
-  return true;
-}
+using melv::companion::answer_false;
+using melv::companion::answer_true;
+using melv::companion::faulted;
 
 // The settings ini: this library's file name with ".ini".
 std::u16string settings_file() {
@@ -74,87 +60,71 @@ Answer read_answer(const std::u16string &ini, const char16_t *key) {
 
 BOOL WINAPI Open(HANDLE hPrinter, HANDLE *phInstance) {
   if (faulted("Open", "Open")) return FALSE;
-  if (phInstance == nullptr) return fail("Open", ERROR_INVALID_PARAMETER);
+  if (phInstance == nullptr) return answer_false("Open", ERROR_INVALID_PARAMETER);
   *phInstance = nullptr;
   DWORD needed = 0;
   // Only a live printer handle answers the size of its record.
   if (GetPrinterW(hPrinter, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-    return fail("Open", ERROR_INVALID_HANDLE);
+    return answer_false("Open", ERROR_INVALID_HANDLE);
   const std::u16string ini = settings_file();
   auto *instance = new Instance{read_answer(ini, u"CopyGuard"), read_answer(ini, u"WaterMark")};
-  {
-    std::lock_guard<std::mutex> guard(live_lock);
-    live().insert(instance);
-  }
+  instances().add(instance);
   *phInstance = instance;
-  return succeed("Open");
+  return answer_true("Open");
 }
 
 BOOL WINAPI Close(HANDLE hInstance) {
   if (faulted("Close", "Close")) return FALSE;
-  std::lock_guard<std::mutex> guard(live_lock);
-  const auto found = live().find(static_cast<Instance *>(hInstance));
-  if (found == live().end()) return fail("Close", ERROR_INVALID_HANDLE);
-  delete *found;
-  live().erase(found);
-  return succeed("Close");
+  Instance *instance = instances().take(hInstance);
+  if (instance == nullptr) return answer_false("Close", ERROR_INVALID_HANDLE);
+  delete instance;
+  return answer_true("Close");
 }
 
 BOOL WINAPI Query(HANDLE hInstance, DWORD dwCapability, LPDWORD pdwValue) {
   const std::string line = "Query " + std::to_string(dwCapability);
   if (faulted("Query", line)) return FALSE;
-  Instance *instance = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(live_lock);
-    const auto found = live().find(static_cast<Instance *>(hInstance));
-    if (found != live().end()) instance = *found;
-  }
-  if (instance == nullptr) return fail(line, ERROR_INVALID_HANDLE);
-  if (pdwValue == nullptr) return fail(line, ERROR_INVALID_PARAMETER);
+  const Instance *instance = instances().find(hInstance);
+  if (instance == nullptr) return answer_false(line, ERROR_INVALID_HANDLE);
+  if (pdwValue == nullptr) return answer_false(line, ERROR_INVALID_PARAMETER);
   const Answer answer = dwCapability == UICTRL_CAP_COPY_GUARD ? instance->copy_guard
                         : dwCapability == UICTRL_CAP_WATERMARK ? instance->watermark
                                                                 : Answer::Silent;
-  if (answer == Answer::Silent) return fail(line, ERROR_NOT_SUPPORTED);
+  if (answer == Answer::Silent) return answer_false(line, ERROR_NOT_SUPPORTED);
   *pdwValue = answer == Answer::Takes ? 1 : 0;
-  return succeed(line + " value " + std::to_string(*pdwValue));
+  return answer_true(line + " value " + std::to_string(*pdwValue));
 }
 
 const UICTRLOPS kOperations = {UICTRL_INTERFACE, sizeof(UICTRLOPS), nullptr, Open, Close, Query};
 
 }  // namespace
 
-extern "C" {
+MELV_COMPANION_DLLMAIN();
 
-PLATAPI BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
-  (void)lpvReserved;
-  if (fdwReason == DLL_PROCESS_ATTACH) melv::companion::set_module(hinstDLL);
-  return TRUE;
-}
+extern "C" {
 
 PLATAPI BOOL WINAPI UICTRLGetInterface(DWORD dwInterface, PVOID *ppInterface) {
   const std::string line = "UICTRLGetInterface " + std::to_string(dwInterface);
   if (faulted("UICTRLGetInterface", line)) return FALSE;
-  if (const DWORD refused = melv::companion::init_refusal(); refused != 0) return fail(line, refused);
-  if (ppInterface == nullptr || dwInterface != UICTRL_INTERFACE) return fail(line, ERROR_INVALID_PARAMETER);
+  if (const DWORD refused = melv::companion::init_refusal(); refused != 0) return answer_false(line, refused);
+  if (ppInterface == nullptr || dwInterface != UICTRL_INTERFACE) return answer_false(line, ERROR_INVALID_PARAMETER);
   {
-    std::lock_guard<std::mutex> guard(live_lock);
+    std::lock_guard<std::mutex> guard(tables_lock);
     ++tables_out;
   }
   *ppInterface = const_cast<UICTRLOPS *>(&kOperations);
-  return succeed(line);
+  return answer_true(line);
 }
 
 PLATAPI void WINAPI UICTRLDisposeInterface(PVOID pInterface) {
   if (faulted("UICTRLDisposeInterface", "UICTRLDisposeInterface")) return;
-  std::lock_guard<std::mutex> guard(live_lock);
+  std::lock_guard<std::mutex> guard(tables_lock);
   if (pInterface != &kOperations || tables_out == 0) {
-    fail("UICTRLDisposeInterface", ERROR_INVALID_PARAMETER);
+    answer_false("UICTRLDisposeInterface", ERROR_INVALID_PARAMETER);
     return;
   }
   --tables_out;
-  succeed("UICTRLDisposeInterface");
+  answer_true("UICTRLDisposeInterface");
 }
 
 }  // extern "C"
-
-PLAT_MODULE_ENTRY(DllMain)

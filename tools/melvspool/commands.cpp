@@ -11,12 +11,14 @@
 #include <map>
 #include <optional>
 
+#include "device_command.hpp"
 #include "driver_ini.hpp"
 #include "plat/files.h"
 #include "plat/host.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "plat/testing.h"
+#include "plat/version.h"
 #include "queue_commands.hpp"
 #include "values.hpp"
 
@@ -33,6 +35,7 @@ constexpr const char *kHelp =
     "       melvspool jobs NAME\n"
     "       melvspool forms\n"
     "       melvspool form add NAME WIDTH HEIGHT | form delete NAME\n"
+    "       melvspool device NAME [--profile FILE | --off | --on | --unreachable]\n"
     "Administers the platform layer's stand-in spooler in $MELVPLAT_ROOT.\n"
     "  add     installs the driver that DIR/driver.ini describes ([Driver] with Name,\n"
     "          DriverPath, DataFile, ConfigFile, HelpFile, DependentFiles) into the\n"
@@ -43,12 +46,16 @@ constexpr const char *kHelp =
     "          as C:\\ports\\kestro, or a host folder below the state root's drives/);\n"
     "          another port name (default nul:) keeps them in the spooler's own\n"
     "          folder. A file driver.ini names that DIR lacks is taken from the\n"
-    "          project's build when it is one of its own: melvout.DLL, melvfilt.dll\n"
+    "          project's build when it is one of its own: melvout.DLL, melvfilt.dll,\n"
+    "          NRVJC64.DLL, nrvbma64.dll, NVBIDISS.dll (the last goes into the\n"
+    "          system folder)\n"
     "  data    shows every printer-data value, one value, or sets or deletes one;\n"
     "          KEY is a value of PrinterDriverData or KEY\\NAME of another key;\n"
     "          VALUE is dword:N, binary:HEX, sz:TEXT or plain text\n"
     "  jobs    lists a printer's jobs and the port folder that holds their files\n"
     "  forms   lists the print server's forms; form add takes millimetres\n"
+    "  device  shows the simulated printer behind NAME, attaches a device profile\n"
+    "          (data/devices/ has the model's configurations) or switches it\n"
     "Exit codes: 0 done, 1 refused or not found, 2 bad arguments or input.\n";
 
 }  // namespace
@@ -187,13 +194,27 @@ std::u16string driver_folder() {
 
 // The project's own builds of the outside libraries a driver may name, found
 // beside melvspool (<prefix>/bin/melvspool, <prefix>/lib/<file>).
-constexpr const char *kProjectCompanions[] = {"melvout.DLL", "melvfilt.dll"};
+constexpr const char *kProjectCompanions[] = {"melvout.DLL", "melvfilt.dll", "NRVJC64.DLL", "nrvbma64.dll",
+                                             "NVBIDISS.dll"};
+
+// Companions that live in the system folder, not the driver folder.
+constexpr const char *kSystemCompanions[] = {"NVBIDISS.dll"};
+
+// File names compare without regard to case, as the platform's do.
+bool same_file(const std::string &file, const char *known) {
+  return file.size() == std::strlen(known) && std::equal(file.begin(), file.end(), known, [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+bool system_companion(const std::string &file) {
+  return std::any_of(std::begin(kSystemCompanions), std::end(kSystemCompanions),
+                     [&](const char *known) { return same_file(file, known); });
+}
 
 std::optional<std::string> project_companion(const std::string &file) {
   for (const char *known : kProjectCompanions) {
-    if (file.size() != std::strlen(known) ||
-        !std::equal(file.begin(), file.end(), known, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
-      continue;
+    if (!same_file(file, known)) continue;
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::nullopt;
@@ -293,9 +314,12 @@ int add(const Streams &s, const std::vector<std::string> &args) {
   }
   const std::u16string folder = driver_folder();
   if (folder.empty()) return s.refused("cannot make the driver folder: " + error_text(GetLastError()));
+  WCHAR system[MAX_PATH];
+  const UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
+  if (system_length == 0 || system_length >= MAX_PATH) return s.refused("cannot find the system folder");
   std::vector<std::u16string> paths;
   for (const auto &[file, bytes] : files) {
-    paths.push_back(folder + to_utf16(file));
+    paths.push_back((system_companion(file) ? std::u16string(system, system_length) + u"\\" : folder) + to_utf16(file));
     if (!put_platform_file(paths.back(), bytes))
       return s.refused("cannot copy " + file + " into the driver folder: " + error_text(GetLastError()));
   }
@@ -453,9 +477,10 @@ struct CommandRow {
 int forms(const Streams &s, const std::vector<std::string> &args) { return list_forms(s.out, s.err, args); }
 int form(const Streams &s, const std::vector<std::string> &args) { return change_form(s.out, s.err, args); }
 int jobs(const Streams &s, const std::vector<std::string> &args) { return list_jobs(s.out, s.err, args); }
+int simulated_device(const Streams &s, const std::vector<std::string> &args) { return device(s.out, s.err, args); }
 
-constexpr CommandRow kCommands[] = {{"add", add},   {"list", list}, {"remove", remove}, {"data", data},
-                                    {"jobs", jobs}, {"forms", forms}, {"form", form}};
+constexpr CommandRow kCommands[] = {{"add", add},   {"list", list},   {"remove", remove}, {"data", data},
+                                    {"jobs", jobs}, {"forms", forms}, {"form", form},     {"device", simulated_device}};
 
 // The host's owner administers the stand-in, whatever identity the
 // settings give the driver.
@@ -468,7 +493,7 @@ struct AsAdministrator {
 
 int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
   const Streams s{out, err};
-  if (args.empty()) return s.usage("which command? (add, list, remove, data, jobs, forms, form)");
+  if (args.empty()) return s.usage("which command? (add, list, remove, data, jobs, forms, form, device)");
   if (args[0] == "--help" || args[0] == "-h") {
     out << kHelp;
     return 0;

@@ -6,13 +6,9 @@
 #include "plat/errors.h"
 #include "plat/module.h"
 
-extern "C" {
+MELV_COMPANION_DLLMAIN();
 
-PLATAPI BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
-  (void)lpvReserved;
-  if (fdwReason == DLL_PROCESS_ATTACH) melv::companion::set_module(hinstDLL);
-  return TRUE;
-}
+extern "C" {
 
 PLATAPI BOOL WINAPI NorveInitializeBidiApiV2W(NORVE_BIDI_API *pApi) {
   if (pApi == nullptr) {
@@ -23,5 +19,3 @@ PLATAPI BOOL WINAPI NorveInitializeBidiApiV2W(NORVE_BIDI_API *pApi) {
 }
 
 }  // extern "C"
-
-PLAT_MODULE_ENTRY(DllMain)

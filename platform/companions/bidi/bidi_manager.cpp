@@ -15,6 +15,7 @@
 #include "companion.hpp"
 #include "device_profile.hpp"
 #include "device_replies.hpp"
+#include "live_set.hpp"
 #include "plat/errors.h"
 #include "plat/spooler.h"
 #include "texts.hpp"
@@ -42,42 +43,19 @@ struct Connection {
   std::vector<std::unique_ptr<Reply>> replies;
 };
 
-std::mutex live_lock;
-std::set<Connection *> &connections() {
-  static std::set<Connection *> live;
+// Function-local, so that loading the library runs no constructor.
+melv::companion::LiveSet<Connection> &connections() {
+  static melv::companion::LiveSet<Connection> live;
   return live;
 }
-std::set<Reply *> &replies() {
-  static std::set<Reply *> live;
+melv::companion::LiveSet<Reply> &replies() {
+  static melv::companion::LiveSet<Reply> live;
   return live;
 }
 
-template <typename T>
-T *find_live(std::set<T *> &set, HANDLE handle) {
-  std::lock_guard<std::mutex> guard(live_lock);
-  const auto found = set.find(static_cast<T *>(handle));
-  return found == set.end() ? nullptr : *found;
-}
-
-BOOL fail(const std::string &line, DWORD error) {
-  record(line + " -> 0 error " + std::to_string(error));
-  SetLastError(error);
-  return FALSE;
-}
-
-BOOL succeed(const std::string &line) {
-  record(line + " -> 1");
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
-}
-
-// The fault rules of one operation; true when it must fail (last error set).
-bool faulted(const char *operation, const std::string &line) {
-  DWORD error = 0;
-  if (!melv::companion::call_fails(operation, ERROR_GEN_FAILURE, error)) return false;
-  fail(line, error);
-  return true;
-}
+using melv::companion::answer_false;
+using melv::companion::answer_true;
+using melv::companion::faulted;
 
 // Reads the printer's profile; 0 or the error Open answers.
 DWORD load_profile(std::u16string_view printer, DeviceProfile &profile) {
@@ -97,36 +75,27 @@ BOOL WINAPI Open(LPCWSTR pszPrinter, HANDLE *phBidi, LPDWORD pdwConnected) {
   const bool named = melv::companion::bounded_text(pszPrinter, kMaxPrinterName, printer) && !printer.empty();
   const std::string line = "Open " + (named ? melv::companion::to_utf8(printer) : std::string("?"));
   if (faulted("Open", line)) return FALSE;
-  if (!named || phBidi == nullptr || pdwConnected == nullptr) return fail(line, ERROR_INVALID_PARAMETER);
+  if (!named || phBidi == nullptr || pdwConnected == nullptr) return answer_false(line, ERROR_INVALID_PARAMETER);
   *phBidi = nullptr;
   *pdwConnected = 0;
   HANDLE spooled = nullptr;
-  if (!OpenPrinterW(printer.c_str(), &spooled, nullptr)) return fail(line, GetLastError());
+  if (!OpenPrinterW(printer.c_str(), &spooled, nullptr)) return answer_false(line, GetLastError());
   ClosePrinter(spooled);
   auto connection = std::make_unique<Connection>();
-  if (const DWORD error = load_profile(printer, connection->profile); error != ERROR_SUCCESS) return fail(line, error);
+  if (const DWORD error = load_profile(printer, connection->profile); error != ERROR_SUCCESS) return answer_false(line, error);
   *pdwConnected = connection->profile.power == Power::On ? 1 : 0;
-  {
-    std::lock_guard<std::mutex> guard(live_lock);
-    connections().insert(connection.get());
-  }
+  connections().add(connection.get());
   *phBidi = connection.release();
-  return succeed(line + " connected " + std::to_string(*pdwConnected));
+  return answer_true(line + " connected " + std::to_string(*pdwConnected));
 }
 
 BOOL WINAPI Close(HANDLE hBidi) {
   if (faulted("Close", "Close")) return FALSE;
-  Connection *connection = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(live_lock);
-    const auto found = connections().find(static_cast<Connection *>(hBidi));
-    if (found == connections().end()) return fail("Close", ERROR_INVALID_HANDLE);
-    connection = *found;
-    connections().erase(found);
-    for (const auto &reply : connection->replies) replies().erase(reply.get());
-  }
+  Connection *connection = connections().take(hBidi);
+  if (connection == nullptr) return answer_false("Close", ERROR_INVALID_HANDLE);
+  for (const auto &reply : connection->replies) replies().take(reply.get());
   delete connection;
-  return succeed("Close");
+  return answer_true("Close");
 }
 
 // A reply's answer when the profile says the printer answers with an error.
@@ -134,32 +103,30 @@ BOOL answer_query(const std::string &line, const Connection &c, HANDLE *phReply,
   const DWORD error = c.profile.query_error;
   if (error == ERROR_SUCCESS) {
     *phReply = reply;
-    return succeed(line);
+    return answer_true(line);
   }
   if (error == ERROR_SEM_IS_SET) *phReply = reply;
-  return fail(line, error);
+  return answer_false(line, error);
 }
 
 BOOL WINAPI Query(HANDLE hBidi, HANDLE *phReply, DWORD dwMask, ULONGLONG *pqwUnused) {
   const std::string line = "Query " + hex(dwMask);
   if (faulted("Query", line)) return FALSE;
-  Connection *c = find_live(connections(), hBidi);
-  if (c == nullptr) return fail(line, ERROR_INVALID_HANDLE);
-  if (phReply == nullptr || pqwUnused == nullptr || !known_mask(dwMask)) return fail(line, ERROR_INVALID_PARAMETER);
+  Connection *c = connections().find(hBidi);
+  if (c == nullptr) return answer_false(line, ERROR_INVALID_HANDLE);
+  if (phReply == nullptr || pqwUnused == nullptr || !known_mask(dwMask)) return answer_false(line, ERROR_INVALID_PARAMETER);
   *phReply = nullptr;
-  if (c->profile.power != Power::On) return fail(line, ERROR_NOT_READY);
-  std::lock_guard<std::mutex> guard(live_lock);
-  if (c->replies.size() >= kMaxReplies) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    record(line + " -> 0 error " + std::to_string(ERROR_NOT_ENOUGH_MEMORY));
-    return FALSE;
-  }
+  if (c->profile.power != Power::On) return answer_false(line, ERROR_NOT_READY);
   auto reply = std::make_unique<Reply>();
   reply->owner = c;
   reply->data = build_reply(c->profile, dwMask);
   Reply *made = reply.get();
-  c->replies.push_back(std::move(reply));
-  replies().insert(made);
+  {
+    std::lock_guard<std::mutex> guard(connections().lock());
+    if (c->replies.size() >= kMaxReplies) return answer_false(line, ERROR_NOT_ENOUGH_MEMORY);
+    c->replies.push_back(std::move(reply));
+  }
+  replies().add(made);
   *pqwUnused = dwMask;
   return answer_query(line, *c, phReply, made);
 }
@@ -167,11 +134,11 @@ BOOL WINAPI Query(HANDLE hBidi, HANDLE *phReply, DWORD dwMask, ULONGLONG *pqwUnu
 BOOL WINAPI SubQuery(HANDLE hBidi, HANDLE *phReply, WORD wKind, DWORD dwOne) {
   const std::string line = "SubQuery " + std::to_string(wKind) + " " + std::to_string(dwOne);
   if (faulted("SubQuery", line)) return FALSE;
-  Connection *c = find_live(connections(), hBidi);
-  if (c == nullptr || phReply == nullptr) return fail(line, c == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
-  Reply *reply = find_live(replies(), *phReply);
-  if (reply == nullptr || reply->owner != c) return fail(line, ERROR_INVALID_HANDLE);
-  if (wKind != BIDI_KIND_DEVICE || dwOne != 1) return fail(line, ERROR_INVALID_PARAMETER);
+  Connection *c = connections().find(hBidi);
+  if (c == nullptr || phReply == nullptr) return answer_false(line, c == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+  Reply *reply = replies().find(*phReply);
+  if (reply == nullptr || reply->owner != c) return answer_false(line, ERROR_INVALID_HANDLE);
+  if (wKind != BIDI_KIND_DEVICE || dwOne != 1) return answer_false(line, ERROR_INVALID_PARAMETER);
   reply->device_ready = true;
   return answer_query(line, *c, phReply, reply);
 }
@@ -179,13 +146,13 @@ BOOL WINAPI SubQuery(HANDLE hBidi, HANDLE *phReply, WORD wKind, DWORD dwOne) {
 BOOL WINAPI GetModelName(HANDLE hBidi, DWORD dwZero, LPWSTR pszModel, DWORD cchModel) {
   const std::string line = "GetModelName " + std::to_string(cchModel);
   if (faulted("GetModelName", line)) return FALSE;
-  const Connection *c = find_live(connections(), hBidi);
-  if (c == nullptr) return fail(line, ERROR_INVALID_HANDLE);
-  if (dwZero != 0 || pszModel == nullptr || cchModel == 0) return fail(line, ERROR_INVALID_PARAMETER);
-  if (c->profile.power != Power::On) return fail(line, ERROR_NOT_READY);
-  if (cchModel <= c->profile.model.size()) return fail(line, ERROR_INSUFFICIENT_BUFFER);
+  const Connection *c = connections().find(hBidi);
+  if (c == nullptr) return answer_false(line, ERROR_INVALID_HANDLE);
+  if (dwZero != 0 || pszModel == nullptr || cchModel == 0) return answer_false(line, ERROR_INVALID_PARAMETER);
+  if (c->profile.power != Power::On) return answer_false(line, ERROR_NOT_READY);
+  if (cchModel <= c->profile.model.size()) return answer_false(line, ERROR_INSUFFICIENT_BUFFER);
   std::memcpy(pszModel, c->profile.model.c_str(), (c->profile.model.size() + 1) * sizeof(char16_t));
-  return succeed(line);
+  return answer_true(line);
 }
 
 // The size-then-data protocol over one record; false with the last error.
@@ -212,7 +179,7 @@ const Record *find_record(const std::map<DWORD, Record> &records, DWORD code) {
 LONG WINAPI GetRecord(HANDLE hReply, DWORD dwCode, PVOID pBuffer, DWORD cbBuffer, LPDWORD pcbNeeded) {
   const std::string line = "GetRecord " + std::to_string(dwCode) + " size " + std::to_string(cbBuffer);
   if (faulted("GetRecord", line)) return -1;
-  const Reply *reply = find_live(replies(), hReply);
+  const Reply *reply = replies().find(hReply);
   DWORD error = reply == nullptr ? ERROR_INVALID_HANDLE : ERROR_SUCCESS;
   if (error == ERROR_SUCCESS && (!known_record(dwCode) || pcbNeeded == nullptr || (pBuffer == nullptr && cbBuffer != 0)))
     error = ERROR_INVALID_PARAMETER;
@@ -223,7 +190,7 @@ LONG WINAPI GetRecord(HANDLE hReply, DWORD dwCode, PVOID pBuffer, DWORD cbBuffer
     SetLastError(ERROR_SUCCESS);
     return entries;
   }
-  fail(line, error);
+  answer_false(line, error);
   return -1;
 }
 
@@ -231,19 +198,19 @@ BOOL WINAPI GetKindRecord(HANDLE hReply, WORD wKind, DWORD dwCode, PVOID pBuffer
   const std::string line =
       "GetKindRecord " + std::to_string(wKind) + " " + std::to_string(dwCode) + " size " + std::to_string(cbBuffer);
   if (faulted("GetKindRecord", line)) return FALSE;
-  const Reply *reply = find_live(replies(), hReply);
-  if (reply == nullptr) return fail(line, ERROR_INVALID_HANDLE);
+  const Reply *reply = replies().find(hReply);
+  if (reply == nullptr) return answer_false(line, ERROR_INVALID_HANDLE);
   if (wKind != BIDI_KIND_DEVICE || !known_device_record(dwCode) || pcbNeeded == nullptr ||
       (pBuffer == nullptr && cbBuffer != 0))
-    return fail(line, ERROR_INVALID_PARAMETER);
-  if (!reply->device_ready) return fail(line, ERROR_NOT_READY);
+    return answer_false(line, ERROR_INVALID_PARAMETER);
+  if (!reply->device_ready) return answer_false(line, ERROR_NOT_READY);
   const Record *r = find_record(reply->data.device_records, dwCode);
   DWORD error = ERROR_SUCCESS;
-  if (!deliver(r, pBuffer, cbBuffer, pcbNeeded, error)) return fail(line, error);
+  if (!deliver(r, pBuffer, cbBuffer, pcbNeeded, error)) return answer_false(line, error);
   // This printer's size calls say "access denied" although they answer.
   if (pBuffer == nullptr && r != nullptr && reply->owner->profile.size_call_denied)
-    return fail(line + " needed " + std::to_string(*pcbNeeded), ERROR_ACCESS_DENIED);
-  return succeed(line + " needed " + std::to_string(*pcbNeeded));
+    return answer_false(line + " needed " + std::to_string(*pcbNeeded), ERROR_ACCESS_DENIED);
+  return answer_true(line + " needed " + std::to_string(*pcbNeeded));
 }
 
 }  // namespace
@@ -251,7 +218,7 @@ BOOL WINAPI GetKindRecord(HANDLE hReply, WORD wKind, DWORD dwCode, PVOID pBuffer
 bool initialize(NORVE_BIDI_API &api) {
   const std::string line = "NorveInitializeBidiApiV2W";
   if (faulted("NorveInitializeBidiApiV2W", line)) return false;
-  if (const DWORD refused = melv::companion::init_refusal(); refused != 0) return fail(line, refused) != FALSE;
+  if (const DWORD refused = melv::companion::init_refusal(); refused != 0) return answer_false(line, refused) != FALSE;
   api.qwVersion = BIDI_API_VERSION;
   api.Open = Open;
   api.Close = Close;
@@ -261,7 +228,7 @@ bool initialize(NORVE_BIDI_API &api) {
   api.pReserved = nullptr;
   api.GetRecord = GetRecord;
   api.GetKindRecord = GetKindRecord;
-  return succeed(line) != FALSE;
+  return answer_true(line) != FALSE;
 }
 
 }  // namespace melv::bidi

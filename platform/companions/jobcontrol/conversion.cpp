@@ -3,12 +3,11 @@
 #include <sodium.h>
 
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "companion.hpp"
 #include "jobcontrol_internal.hpp"
+#include "live_set.hpp"
 #include "plat/errors.h"
 #include "texts.hpp"
 
@@ -30,22 +29,15 @@ struct Conversion {
   }
 };
 
-std::mutex live_lock;
-std::set<Conversion *> &live() {
-  static std::set<Conversion *> conversions;
-  return conversions;
-}
-
-Conversion *conversion_of(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(live_lock);
-  const auto found = live().find(static_cast<Conversion *>(handle));
-  return found == live().end() ? nullptr : *found;
+melv::companion::LiveSet<Conversion> &conversions() {
+  static melv::companion::LiveSet<Conversion> live;
+  return live;
 }
 
 DWORD enter(const char *operation, HANDLE handle, Conversion *&conversion) {
   DWORD error = 0;
   if (melv::companion::call_fails(operation, ERROR_GEN_FAILURE, error)) return error;
-  conversion = conversion_of(handle);
+  conversion = conversions().find(handle);
   return conversion == nullptr ? static_cast<DWORD>(ERROR_INVALID_HANDLE) : static_cast<DWORD>(ERROR_SUCCESS);
 }
 
@@ -88,10 +80,7 @@ DWORD WINAPI ConversionOpen(DWORD dwMode, HANDLE *phConversion) {
     return done(line, ERROR_INVALID_PARAMETER);
   auto *conversion = new Conversion;
   conversion->mode = dwMode;
-  {
-    std::lock_guard<std::mutex> guard(live_lock);
-    live().insert(conversion);
-  }
+  conversions().add(conversion);
   *phConversion = conversion;
   return done(line, ERROR_SUCCESS);
 }
@@ -99,14 +88,8 @@ DWORD WINAPI ConversionOpen(DWORD dwMode, HANDLE *phConversion) {
 DWORD WINAPI ConversionClose(HANDLE hConversion) {
   DWORD error = 0;
   if (melv::companion::call_fails("Conversion.Close", ERROR_GEN_FAILURE, error)) return done("Conversion.Close", error);
-  Conversion *conversion = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(live_lock);
-    const auto found = live().find(static_cast<Conversion *>(hConversion));
-    if (found == live().end()) return done("Conversion.Close", ERROR_INVALID_HANDLE);
-    conversion = *found;
-    live().erase(found);
-  }
+  Conversion *conversion = conversions().take(hConversion);
+  if (conversion == nullptr) return done("Conversion.Close", ERROR_INVALID_HANDLE);
   delete conversion;
   return done("Conversion.Close", ERROR_SUCCESS);
 }

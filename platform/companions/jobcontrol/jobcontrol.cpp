@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "companion.hpp"
 #include "job_values.hpp"
+#include "live_set.hpp"
 #include "jobcontrol_internal.hpp"
 #include "plat/errors.h"
 #include "plat/jobcontrol.h"
@@ -33,18 +33,9 @@ struct Connection {
   JC_LANGUAGE language{};
 };
 
-std::mutex live_lock;
-std::set<Connection *> &live() {
-  static std::set<Connection *> connections;
-  return connections;
-}
-
-// The connection a handle names; the caller holds no lock afterwards, so a
-// connection is only freed by Close, which removes it first.
-Connection *connection_of(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(live_lock);
-  const auto found = live().find(static_cast<Connection *>(handle));
-  return found == live().end() ? nullptr : *found;
+melv::companion::LiveSet<Connection> &connections() {
+  static melv::companion::LiveSet<Connection> live;
+  return live;
 }
 
 std::string code_text(DWORD code) { return std::to_string(code); }
@@ -53,7 +44,7 @@ std::string code_text(DWORD code) { return std::to_string(code); }
 DWORD enter(const char *operation, HANDLE handle, Connection *&connection) {
   DWORD error = 0;
   if (melv::companion::call_fails(operation, ERROR_GEN_FAILURE, error)) return error;
-  connection = connection_of(handle);
+  connection = connections().find(handle);
   return connection == nullptr ? static_cast<DWORD>(ERROR_INVALID_HANDLE) : static_cast<DWORD>(ERROR_SUCCESS);
 }
 
@@ -89,10 +80,7 @@ DWORD WINAPI Open(LPCWSTR pszConnection, HANDLE *phConnection) {
   if (!OpenPrinterW(name.c_str(), &printer, nullptr)) return done("Open", GetLastError());
   ClosePrinter(printer);
   auto *connection = new Connection{name, {}, {}};
-  {
-    std::lock_guard<std::mutex> guard(live_lock);
-    live().insert(connection);
-  }
+  connections().add(connection);
   *phConnection = connection;
   return done("Open " + melv::companion::to_utf8(name), ERROR_SUCCESS);
 }
@@ -100,14 +88,8 @@ DWORD WINAPI Open(LPCWSTR pszConnection, HANDLE *phConnection) {
 DWORD WINAPI Close(HANDLE hConnection) {
   DWORD error = 0;
   if (melv::companion::call_fails("Close", ERROR_GEN_FAILURE, error)) return done("Close", error);
-  Connection *connection = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(live_lock);
-    const auto found = live().find(static_cast<Connection *>(hConnection));
-    if (found == live().end()) return done("Close", ERROR_INVALID_HANDLE);
-    connection = *found;
-    live().erase(found);
-  }
+  Connection *connection = connections().take(hConnection);
+  if (connection == nullptr) return done("Close", ERROR_INVALID_HANDLE);
   const std::string line = connection->brackets.empty()
                                ? std::string("Close")
                                : "Close with " + std::to_string(connection->brackets.size()) + " open bracket(s)";
@@ -204,7 +186,7 @@ DWORD WINAPI Access(HANDLE hConnection, DWORD dwOpen, DWORD dwClose) {
   Connection *connection = nullptr;
   if (const DWORD error = enter("Access", hConnection, connection); error != ERROR_SUCCESS) return done(line, error);
   const auto known = [](DWORD kind) { return kind == JC_ACCESS_AUTH_READ || kind == JC_ACCESS_DOCUMENT_PROBE; };
-  std::lock_guard<std::mutex> guard(live_lock);  // brackets of one connection may come from two threads
+  std::lock_guard<std::mutex> guard(connections().lock());  // brackets of one connection may come from two threads
   if (dwOpen != 0 && dwClose == 0 && known(dwOpen)) {
     if (connection->brackets.size() >= kMaxBrackets) return done(line, ERROR_INVALID_PARAMETER);
     connection->brackets.push_back(dwOpen);
@@ -262,13 +244,9 @@ int tables_out = 0;  // tables handed out and not yet disposed
 
 using namespace melv::jobcontrol;
 
-extern "C" {
+MELV_COMPANION_DLLMAIN();
 
-PLATAPI BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
-  (void)lpvReserved;
-  if (fdwReason == DLL_PROCESS_ATTACH) melv::companion::set_module(hinstDLL);
-  return TRUE;
-}
+extern "C" {
 
 PLATAPI DWORD WINAPI JCGetInterface(DWORD dwInterface, PVOID *ppInterface) {
   const std::string line = "JCGetInterface " + std::to_string(dwInterface);
@@ -307,5 +285,3 @@ PLATAPI void WINAPI JCDisposeInterface(PVOID pInterface) {
 }
 
 }  // extern "C"
-
-PLAT_MODULE_ENTRY(DllMain)

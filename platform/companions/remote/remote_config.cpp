@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "plat/spooler.h"
 #include "plat/version.h"
 #include "profile_text.hpp"
+#include "live_set.hpp"
 #include "remote_internal.hpp"
 #include "server_side.hpp"
 #include "texts.hpp"
@@ -37,23 +37,22 @@ struct Session {
   NV_CONNECTION_AREA *area = nullptr;
 };
 
-std::mutex live_lock;
-std::set<Session *> &sessions() {
-  static std::set<Session *> live;
+melv::companion::LiveSet<Session> &sessions() {
+  static melv::companion::LiveSet<Session> live;
   return live;
 }
-// The server of the last NVGetServerType and whether it forbids connecting,
-// under live_lock.
+
+// The server of the last NVGetServerType and whether it forbids connecting.
+std::mutex last_lock;
 std::u16string last_server;
 bool last_forbidden = false;
 
 // The session a call names, for the type it was made with.
 DWORD session_of(HANDLE handle, DWORD type, Session &out) {
-  std::lock_guard<std::mutex> guard(live_lock);
-  const auto found = sessions().find(static_cast<Session *>(handle));
-  if (found == sessions().end()) return ERROR_INVALID_HANDLE;
-  if ((*found)->type != type) return ERROR_INVALID_PARAMETER;
-  out = **found;
+  const Session *found = sessions().find(handle);
+  if (found == nullptr) return ERROR_INVALID_HANDLE;
+  if (found->type != type) return ERROR_INVALID_PARAMETER;
+  out = *found;
   return ERROR_SUCCESS;
 }
 
@@ -158,10 +157,7 @@ DWORD connect(const char *entry, DWORD type, HANDLE *phSession, NV_CONNECTION_AR
   if (!server_exists(server)) return ERROR_BAD_NETPATH;
   if (forbidden) return ERROR_ACCESS_DENIED;
   auto *session = new Session{server, type, pArea};
-  {
-    std::lock_guard<std::mutex> guard(live_lock);
-    sessions().insert(session);
-  }
+  sessions().add(session);
   std::memset(pArea, 0, sizeof *pArea);
   pArea->cbSize = sizeof *pArea;
   pArea->dwServerType = type;
@@ -175,7 +171,7 @@ DWORD connect(const char *entry, DWORD type, HANDLE *phSession, NV_CONNECTION_AR
 }  // namespace
 
 void remember_server(std::u16string_view server, DWORD type) {
-  std::lock_guard<std::mutex> guard(live_lock);
+  std::lock_guard<std::mutex> guard(last_lock);
   last_server = server;
   last_forbidden = type == NV_SERVER_TYPE_NO_CONNECT;
 }
@@ -189,19 +185,15 @@ DWORD finish(const std::string &line, DWORD result) {
 
 using namespace melv::remote;
 
-extern "C" {
+MELV_COMPANION_DLLMAIN();
 
-PLATAPI BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
-  (void)lpvReserved;
-  if (fdwReason == DLL_PROCESS_ATTACH) melv::companion::set_module(hinstDLL);
-  return TRUE;
-}
+extern "C" {
 
 PLATAPI DWORD WINAPI NVPrintConfigConnect(DWORD dwServerType, HANDLE *phSession, NV_CONNECTION_AREA *pArea) {
   std::u16string server;
   bool forbidden = false;
   {
-    std::lock_guard<std::mutex> guard(live_lock);
+    std::lock_guard<std::mutex> guard(last_lock);
     server = last_server;
     forbidden = last_forbidden;
   }
@@ -231,12 +223,7 @@ PLATAPI DWORD WINAPI NVPrintConfigDisConnect(HANDLE hSession, NV_CONNECTION_AREA
   if (const DWORD error = enter_session("NVPrintConfigDisConnect", hSession, dwServerType, session); error != ERROR_SUCCESS)
     return finish(line, error);
   if (pArea == nullptr || pArea != session.area || pArea->hSession != hSession) return finish(line, ERROR_INVALID_PARAMETER);
-  {
-    std::lock_guard<std::mutex> guard(live_lock);
-    auto *live = static_cast<Session *>(hSession);
-    sessions().erase(live);
-    delete live;
-  }
+  delete sessions().take(hSession);
   std::memset(pArea, 0, sizeof *pArea);
   return finish(line, ERROR_SUCCESS);
 }
@@ -390,5 +377,3 @@ PLATAPI DWORD WINAPI NVGetDataFile(HANDLE hSession, DWORD dwServerType, LPCSTR p
 }
 
 }  // extern "C"
-
-PLAT_MODULE_ENTRY(DllMain)

@@ -113,6 +113,25 @@ std::string name_file(std::u16string_view name) {
   return out;
 }
 
+BOOL answer_true(const std::string &line) {
+  record(line + " -> 1");
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL answer_false(const std::string &line, DWORD error) {
+  record(line + " -> 0 error " + std::to_string(error));
+  SetLastError(error);
+  return FALSE;
+}
+
+bool faulted(const char *operation, const std::string &line) {
+  DWORD error = 0;
+  if (!call_fails(operation, ERROR_GEN_FAILURE, error)) return false;
+  answer_false(line, error);
+  return true;
+}
+
 std::string hex(unsigned long long value) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%llX", value);

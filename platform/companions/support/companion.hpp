@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plat/module.h"
 #include "plat/types.h"
 
 namespace melv::companion {
@@ -47,4 +48,22 @@ std::string name_file(std::u16string_view name);
 // Hex of a number for the record ("0x1A").
 std::string hex(unsigned long long value);
 
+// For calls that answer TRUE or FALSE with the last error: records
+// "<line> -> 1" or "<line> -> 0 error E" and answers so.
+BOOL answer_true(const std::string &line);
+BOOL answer_false(const std::string &line, DWORD error);
+// The fault rules of one such call: true when it must fail (recorded, the
+// last error set to the rule's error or ERROR_GEN_FAILURE).
+bool faulted(const char *operation, const std::string &line);
+
 }  // namespace melv::companion
+
+// The DllMain of a companion: it keeps the module handle for the faults and
+// the record. Write it once in the file with the library's exports.
+#define MELV_COMPANION_DLLMAIN()                                                               \
+  extern "C" PLATAPI BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) { \
+    (void)lpvReserved;                                                                         \
+    if (fdwReason == DLL_PROCESS_ATTACH) melv::companion::set_module(hinstDLL);                 \
+    return TRUE;                                                                               \
+  }                                                                                            \
+  PLAT_MODULE_ENTRY(DllMain)

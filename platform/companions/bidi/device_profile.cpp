@@ -215,7 +215,9 @@ bool with_power(std::string_view text, std::string_view power, std::string &out,
       out += line + "\n";
     }
   }
-  return true;
+  // The switch must leave a profile the manager takes (it may not grow
+  // past the size limit, for one).
+  return parse_device_profile(out, ignored, problems);
 }
 
 }  // namespace melv::bidi

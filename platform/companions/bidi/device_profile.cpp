@@ -25,9 +25,19 @@ struct Problems {
   }
 };
 
+// "'text' what", built by appending (gcc 12 at -O3 warns falsely about
+// a literal added to a string).
+std::string quoted(std::string_view text, std::string_view what) {
+  std::string out = "'";
+  out += text;
+  out += "' ";
+  out += what;
+  return out;
+}
+
 bool number(const ProfileEntry &e, uint32_t low, uint32_t high, uint32_t &out, const Problems &p) {
   if (melv::companion::parse_u32(e.value, out) && out >= low && out <= high) return true;
-  p.add(e, "'" + e.value + "' is not a number from " + std::to_string(low) + " to " + std::to_string(high));
+  p.add(e, quoted(e.value, "is not a number from " + std::to_string(low) + " to " + std::to_string(high)));
   return false;
 }
 
@@ -62,7 +72,7 @@ void read_printer(const ProfileEntry &e, DeviceProfile &d, const Problems &p) {
     else if (same_name(e.value, "unreachable"))
       d.power = Power::Unreachable;
     else
-      p.add(e, "'" + e.value + "' is not on, off or unreachable");
+      p.add(e, quoted(e.value, "is not on, off or unreachable"));
   } else if (same_name(e.key, "OpenError")) {
     if (number(e, 1, 0xFFFF, value, p)) d.open_error = value;
   } else if (same_name(e.key, "QueryError")) {
@@ -115,7 +125,7 @@ void read_trays(const ProfileEntry &e, DeviceProfile &d, const Problems &p) {
   uint32_t *fields[] = {&t.key, &t.paper, &t.media, &t.attributes};
   if (items.size() != std::size(fields)) return p.add(e, "expected key, paper code, media code, attributes");
   for (size_t i = 0; i < items.size(); ++i)
-    if (!melv::companion::parse_u32(items[i], *fields[i])) return p.add(e, "'" + std::string(items[i]) + "' is not a number");
+    if (!melv::companion::parse_u32(items[i], *fields[i])) return p.add(e, quoted(items[i], "is not a number"));
   d.trays.push_back(t);
 }
 
@@ -123,7 +133,7 @@ void read_options(const ProfileEntry &e, DeviceProfile &d, const Problems &p) {
   if (!same_name(e.key, "Codes")) return p.add(e, "unknown key in [Options] (Codes)");
   for (const std::string_view item : melv::companion::split_list(e.value)) {
     uint32_t code = 0;
-    if (!melv::companion::parse_u32(item, code)) return p.add(e, "'" + std::string(item) + "' is not a number");
+    if (!melv::companion::parse_u32(item, code)) return p.add(e, quoted(item, "is not a number"));
     d.options.push_back(code);
   }
   if (d.options.size() > 64) p.add(e, "more than 64 option codes");

@@ -327,6 +327,22 @@ TEST_F(JobControlTest, ADamagedOrMovedSecretIsRefused) {
   ops().Close(other);
 }
 
+TEST_F(JobControlTest, ADamagedHiveIsRefusedAndLeftAsItIs) {
+  ASSERT_EQ(set_text(ops(), connection_, JC_CODE_USER_CODE, u"4711"), 0u);
+  std::filesystem::path hive;
+  for (const auto &entry : std::filesystem::directory_iterator(melv::test::root() / "registry/users")) hive = entry.path();
+  ASSERT_FALSE(hive.empty());
+  const std::string damaged = "melv-store 1\nkey \"unterminated\n\x01\x02";
+  melv::test::write_file(hive.lexically_relative(melv::test::root()), damaged);
+  std::u16string text = u"unchanged";
+  DWORD attributes = 0;
+  EXPECT_EQ(get_text(ops(), connection_, JC_CODE_USER_CODE, text), static_cast<DWORD>(ERROR_BADDB));
+  EXPECT_EQ(ops().GetAttributes(connection_, JC_CODE_USER_CODE, &attributes), static_cast<DWORD>(ERROR_BADDB));
+  EXPECT_EQ(set_text(ops(), connection_, JC_CODE_OWNER_NAME, u"Alice"), static_cast<DWORD>(ERROR_BADDB));
+  EXPECT_EQ(text, u"unchanged");
+  EXPECT_EQ(melv::test::read_file(hive), damaged);
+}
+
 TEST_F(JobControlTest, AMachineKeyOthersCouldReadOrOfTheWrongSizeIsRefused) {
   ASSERT_EQ(set_text(ops(), connection_, JC_CODE_JOB_PASSWORD, kPassword), 0u);
   const std::filesystem::path key = melv::test::root() / "keys/jobcontrol.key";

@@ -93,10 +93,11 @@ TEST(CompanionTools, DeviceRefusesBadInput) {
   } cases[] = {
       {{"device", "Nobody"}, 1, "no printer named 'Nobody'"},
       {{"device", "Kestro A", "--off"}, 1, "has no device profile"},
-      {{"device", "Kestro A", "--profile"}, 2, "melvspool device NAME"},
-      {{"device", "Kestro A", "--dim"}, 2, "melvspool device NAME"},
-      {{"device", "Kestro A", "--profile", "/no/such/file.ini"}, 2, "cannot read the device profile"},
-      {{"device", "Kestro A", "--profile", (melv::test::root() / "host/broken.ini").string()}, 2, ":3: Power:"},
+      {{"device", "Kestro A", "--profile"}, 2, "option '--profile' needs a value"},
+      {{"device", "Kestro A", "--dim"}, 2, "unknown option '--dim'"},
+      {{"device", "Kestro A", "--off", "--on"}, 2, "melvspool device NAME"},
+      {{"device", "Kestro A", "--profile", "/no/such/file.ini"}, 3, "/no/such/file.ini: cannot read"},
+      {{"device", "Kestro A", "--profile", (melv::test::root() / "host/broken.ini").string()}, 1, ":3: Power:"},
   };
   for (const auto &c : cases) {
     const auto result = melvspool(c.args);
@@ -104,7 +105,7 @@ TEST(CompanionTools, DeviceRefusesBadInput) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
   // The broken profile named both of its faults and was not attached.
-  const auto broken = melvspool(cases[5].args);
+  const auto broken = melvspool(cases[6].args);
   EXPECT_NE(broken.err.find(":5: Tray2:"), std::string::npos) << broken.err;
   EXPECT_FALSE(std::filesystem::exists(melv::test::root() / "devices/kestro a.ini"));
 }

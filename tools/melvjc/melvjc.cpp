@@ -7,10 +7,8 @@
 //   melvjc PRINTER set CODE VALUE   VALUE "-" reads it from standard input
 //   melvjc PRINTER clear            removes every value of the user
 //
-// Exit codes: 0 done; 1 no such printer or value, or the library refused;
-// 2 usage; 3 the library cannot be loaded.
-#include <getopt.h>
-
+// Exit codes (tool_convention.hpp): 0 done; 1 no such printer or value, or
+// the library refused; 2 usage; 3 the library cannot be loaded.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,15 +24,20 @@
 #include "plat/module.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
+#include "plat/host.h"
 #include "plat/text.h"
+#include "tool_convention.hpp"
 
 namespace {
 
 using melv::jc::CodeName;
 
-constexpr int kRefused = 1, kUsage = 2, kCannotLoad = 3;
+namespace tool = melv::tool;
 
-constexpr const char *kHelp =
+constexpr int kRefused = tool::kExitFaults, kCannotLoad = tool::kExitFileError;
+
+constexpr tool::Tool kTool{
+    "melvjc",
     "usage: melvjc PRINTER [get CODE | set CODE VALUE | clear]\n"
     "Shows and changes the job-control values of PRINTER for the user of the\n"
     "platform settings in $MELVPLAT_ROOT, through NRVJC64.DLL in the printer's\n"
@@ -50,8 +53,10 @@ constexpr const char *kHelp =
     "auth-user (9), auth-password (10), network-key (11), auth-flags (the flags\n"
     "word of 9; 0x100: do not send the authentication), and, set only and for an\n"
     "administrator, pdl (256), driver-version (257), language (258, a LANGID).\n"
-    "Exit codes: 0 done, 1 refused or not found, 2 usage, 3 the library cannot\n"
-    "be loaded.\n";
+    "  -h, --help     print this text\n"
+    "      --version  print the driver's version\n"
+    "Exit: 0 done, 1 refused or not found, 2 usage error, 3 the library or the\n"
+    "state root cannot be read.\n"};
 
 std::u16string wide(const std::string &utf8) {
   const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -96,7 +101,7 @@ class Library {
   int load(const std::u16string &printer, std::ostream &err) {
     HANDLE handle = nullptr;
     if (!OpenPrinterW(printer.c_str(), &handle, nullptr)) {
-      err << "melvjc: " << narrow(printer) << ": " << reason(GetLastError()) << "\n";
+      err << kTool.name << ": " << tool::escaped(narrow(printer)) << ": " << reason(GetLastError()) << "\n";
       return kRefused;
     }
     DWORD needed = 0;
@@ -106,7 +111,7 @@ class Library {
     const BOOL ok = needed > 0 && GetPrinterDriverW(handle, nullptr, 2, info.data(), needed, &needed);
     ClosePrinter(handle);
     if (!ok) {
-      err << "melvjc: " << narrow(printer) << ": its driver cannot be read: " << reason(GetLastError()) << "\n";
+      err << kTool.name << ": " << narrow(printer) << ": its driver cannot be read: " << reason(GetLastError()) << "\n";
       return kCannotLoad;
     }
     DRIVER_INFO_2W driver;
@@ -122,16 +127,16 @@ class Library {
     dispose_ = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module_, "JCDisposeInterface"));
     PVOID table = nullptr;
     if (get == nullptr || dispose_ == nullptr) {
-      err << "melvjc: " << narrow(path) << " is no job-control library\n";
+      err << kTool.name << ": " << narrow(path) << " is no job-control library\n";
       return kCannotLoad;
     }
     if (const DWORD r = get(JC_INTERFACE_JOB_CONTROL, &table); r != 0) {
-      err << "melvjc: " << narrow(path) << " refuses interface 517: " << reason(r) << "\n";
+      err << kTool.name << ": " << narrow(path) << " refuses interface 517: " << reason(r) << "\n";
       return kCannotLoad;
     }
     ops_ = static_cast<const JOBCONTROLOPS *>(table);
     if (const DWORD r = ops_->Open(printer.c_str(), &connection_); r != 0) {
-      err << "melvjc: the library cannot open " << narrow(printer) << ": " << reason(r) << "\n";
+      err << kTool.name << ": the library cannot open " << tool::escaped(narrow(printer)) << ": " << reason(r) << "\n";
       return kRefused;
     }
     return 0;
@@ -206,10 +211,7 @@ DWORD set(const Library &lib, const CodeName &c, const std::string &value) {
   return r;
 }
 
-int usage(std::ostream &err, const std::string &message) {
-  err << "melvjc: " << message << "\n(try melvjc --help)\n";
-  return kUsage;
-}
+int usage(std::ostream &err, const std::string &message) { return tool::usage_error(kTool, err, message); }
 
 int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err) {
   if (args.empty()) return usage(err, "which printer?");
@@ -219,10 +221,15 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
                         : command == "get"                    ? 3
                         : command == "set"                    ? 4
                                                               : 0;
-  if (wanted == 0) return usage(err, "unknown command '" + command + "' (get, set, clear)");
+  if (wanted == 0) return usage(err, "unknown command '" + tool::escaped(command) + "' (get, set, clear)");
   if (args.size() != wanted) return usage(err, command + ": wrong number of arguments");
   const CodeName *code = wanted >= 3 ? melv::jc::find_code(args[2]) : nullptr;
-  if (wanted >= 3 && code == nullptr) return usage(err, "unknown code '" + args[2] + "'");
+  if (wanted >= 3 && code == nullptr) return usage(err, "unknown code '" + tool::escaped(args[2]) + "'");
+  char why[1024];
+  if (!PlatCheckStateRoot(why, sizeof why)) {
+    err << kTool.name << ": " << tool::escaped(why) << "\n";
+    return tool::kExitFileError;
+  }
   if (command == "get" && !code->readable) return usage(err, std::string(code->name) + " is set only");
 
   Library lib;
@@ -237,7 +244,7 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
   }
   if (command == "get") {
     if (show(lib, *code, out, error)) return 0;
-    err << "melvjc: " << label(*code) << ": " << (error == ERROR_INVALID_DATA ? "not set" : reason(error)) << "\n";
+    err << kTool.name << ": " << label(*code) << ": " << (error == ERROR_INVALID_DATA ? "not set" : reason(error)) << "\n";
     return kRefused;
   }
   if (command == "clear") {
@@ -267,21 +274,7 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
 }  // namespace
 
 int main(int argc, char **argv) {
-  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {}};
-  int option = 0;
-  opterr = 0;
-  while ((option = getopt_long(argc, argv, "+hV", kOptions, nullptr)) != -1) {
-    switch (option) {
-      case 'h':
-        std::cout << kHelp;
-        return 0;
-      case 'V':
-        std::cout << "melvjc 0.1.0\n";
-        return 0;
-      default:
-        return usage(std::cerr, std::string("unknown option '") + argv[optind - 1] + "'");
-    }
-  }
-  const std::vector<std::string> args(argv + optind, argv + argc);
-  return run(args, std::cin, std::cout, std::cerr);
+  tool::Arguments arguments;
+  if (const auto done = tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
+  return run(arguments.operands, std::cin, std::cout, std::cerr);
 }

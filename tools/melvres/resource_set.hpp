@@ -34,6 +34,7 @@ struct Place {
 
 struct Diagnostics {
   std::vector<std::string> messages;  // "FILE:LINE: message"
+  bool unreadable = false;            // a file named by a source could not be read
   void error(const Place &at, const std::string &message);
   bool failed() const { return !messages.empty(); }
 };
@@ -72,8 +73,11 @@ struct ResourceSet {
   std::vector<std::string> inputs;  // every file read, for the depfile
 };
 
-// Reads one source file into the set; problems go to `diagnostics`.
-void read_source(const std::string &path, uint16_t default_language, ResourceSet &set, Diagnostics &diagnostics);
+// Reads the text of one source file (`path`, or "-" for the standard input,
+// whose files are looked for in the current folder) into the set; problems
+// go to `diagnostics`.
+void read_source(const std::string &path, const std::string &text, uint16_t default_language, ResourceSet &set,
+                 Diagnostics &diagnostics);
 
 // A .bmp file as a packed device-independent bitmap; an empty result after
 // reporting why it is refused.

@@ -2,13 +2,13 @@
 // the simulated printer on and off.
 #include "device_command.hpp"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <vector>
 
-#include "commands.hpp"
 #include "device_profile.hpp"
 #include "plat/errors.h"
 #include "plat/spooler.h"
@@ -19,35 +19,28 @@ namespace melv::spool {
 
 namespace {
 
-int refused(std::ostream &err, const std::string &message) {
-  err << "melvspool: " << message << "\n";
-  return kExitRefused;
-}
+namespace tool = melv::tool;
 
-int bad(std::ostream &err, const std::string &message, bool usage) {
-  err << "melvspool: " << message << (usage ? "\n(try melvspool --help)\n" : "\n");
-  return kExitUsage;
-}
+constexpr tool::Tool kTool{"melvspool", "usage: melvspool device NAME [--profile FILE | --off | --on | --unreachable]\n"};
 
-std::optional<std::string> read_whole(const std::filesystem::path &path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+int faults(std::ostream &err, const std::string &message) {
+  err << kTool.name << ": " << message << "\n";
+  return tool::kExitFaults;
 }
 
 // Replaces the file in one step, so the manager never reads half of it.
-bool write_whole(const std::filesystem::path &path, const std::string &text) {
+bool replace_file(std::ostream &err, const std::filesystem::path &path, const std::string &text) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  const std::filesystem::path temporary = path.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!(out << text)) return false;
+  const std::string temporary = path.string() + ".new";
+  if (!tool::write_output(kTool, err, temporary, text)) return false;
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    std::remove(temporary.c_str());
+    tool::file_error(kTool, err, path.string(), "write", error);
+    return false;
   }
-  std::filesystem::rename(temporary, path, ec);
-  return !ec;
+  return true;
 }
 
 // The printer's name as the spooler spells it; empty after a message.
@@ -56,8 +49,9 @@ std::u16string printer_name(const std::string &given, std::ostream &err, int &fa
   PRINTER_DEFAULTSW read{nullptr, nullptr, PRINTER_READ};
   if (!OpenPrinterW(to_utf16(given).c_str(), &h, &read)) {
     const DWORD error = GetLastError();
-    failed = refused(err, error == ERROR_INVALID_PRINTER_NAME ? "no printer named '" + given + "'"
-                                                              : "cannot open printer '" + given + "': " + error_text(error));
+    failed = faults(err, error == ERROR_INVALID_PRINTER_NAME
+                             ? "no printer named '" + tool::escaped(given) + "'"
+                             : "cannot open printer '" + tool::escaped(given) + "': " + error_text(error));
     return {};
   }
   DWORD needed = 0;
@@ -70,7 +64,7 @@ std::u16string printer_name(const std::string &given, std::ostream &err, int &fa
     if (info.pPrinterName != nullptr) name = info.pPrinterName;
   }
   ClosePrinter(h);
-  if (name.empty()) failed = refused(err, "cannot read printer '" + given + "': " + error_text(GetLastError()));
+  if (name.empty()) failed = faults(err, "cannot read printer '" + tool::escaped(given) + "': " + error_text(GetLastError()));
   return name;
 }
 
@@ -86,58 +80,74 @@ const char *power_word(melv::bidi::Power power) {
   return "?";
 }
 
-int show(std::ostream &out, std::ostream &err, const std::string &printer, const std::filesystem::path &file) {
-  const std::optional<std::string> text = read_whole(file);
-  if (!text) {
-    out << printer << ": no device profile (" << file.string() << "): the printer does not answer\n";
-    return 0;
+int report(std::ostream &err, const std::string &file, const std::vector<std::string> &problems,
+           const std::string &what) {
+  for (const std::string &p : problems) err << kTool.name << ": " << tool::display_name(file) << ":" << p << "\n";
+  return faults(err, what);
+}
+
+int show(std::ostream &out, std::ostream &err, const std::string &printer, const std::string &file) {
+  std::string text;
+  int error = 0;
+  if (!tool::read_file(file, text, error)) {
+    if (error != ENOENT) return tool::file_error(kTool, err, file, "read", error);
+    out << tool::escaped(printer) << ": no device profile (" << file << "): the printer does not answer\n";
+    return tool::kExitDone;
   }
   melv::bidi::DeviceProfile profile;
   std::vector<std::string> problems;
-  if (!melv::bidi::parse_device_profile(*text, profile, problems)) {
-    for (const std::string &p : problems) err << file.string() << ":" << p << "\n";
-    return refused(err, "the device profile of '" + printer + "' is damaged; the manager refuses it");
-  }
-  out << printer << ": " << to_utf8(profile.model) << ", " << power_word(profile.power) << ", " << profile.trays.size()
-      << " trays, " << profile.options.size() << " options, " << profile.media.size() << " custom media ("
-      << file.string() << ")\n";
-  return 0;
+  if (!melv::bidi::parse_device_profile(text, profile, problems))
+    return report(err, file, problems, "the device profile of '" + tool::escaped(printer) + "' has faults; the manager refuses it");
+  out << tool::escaped(printer) << ": " << to_utf8(profile.model) << ", " << power_word(profile.power) << ", "
+      << profile.trays.size() << " trays, " << profile.options.size() << " options, " << profile.media.size()
+      << " custom media (" << file << ")\n";
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-int device(std::ostream &out, std::ostream &err, const std::vector<std::string> &args) {
-  if (args.size() < 2 || args[1].starts_with("--"))
-    return bad(err, "device: which printer? (melvspool device NAME [--profile FILE | --off | --on])", true);
-  const bool profile = args.size() == 4 && args[2] == "--profile";
-  const bool power = args.size() == 3 && (args[2] == "--off" || args[2] == "--on" || args[2] == "--unreachable");
-  if (args.size() > 2 && !profile && !power)
-    return bad(err, "device: melvspool device NAME [--profile FILE | --off | --on | --unreachable]", true);
+int device(std::istream &in, std::ostream &out, std::ostream &err, const tool::Arguments &a) {
+  const char *switches[] = {"off", "on", "unreachable"};
+  const char *power = nullptr;
+  int given = a.has("profile") ? 1 : 0;
+  for (const char *word : switches)
+    if (a.has(word)) {
+      power = word;
+      ++given;
+    }
+  if (a.operands.size() != 1 || given > 1)
+    return tool::usage_error(kTool, err, "device: melvspool device NAME [--profile FILE | --off | --on | --unreachable]");
   int failed = 0;
-  const std::u16string name = printer_name(args[1], err, failed);
+  const std::u16string name = printer_name(a.operands[0], err, failed);
   if (name.empty()) return failed;
-  const std::filesystem::path file = melv::bidi::device_profile_file(name);
-  if (args.size() == 2) return show(out, err, args[1], file);
+  const std::string file = melv::bidi::device_profile_file(name);
+  if (given == 0) return show(out, err, a.operands[0], file);
 
-  const std::optional<std::string> text = read_whole(profile ? std::filesystem::path(args[3]) : file);
-  if (!text)
-    return profile ? bad(err, "cannot read the device profile " + args[3], false)
-                   : refused(err, "'" + args[1] + "' has no device profile; attach one with --profile FILE");
-  std::string changed = *text;
+  std::string changed;
   std::vector<std::string> problems;
-  melv::bidi::DeviceProfile parsed;
-  const bool good = profile ? melv::bidi::parse_device_profile(*text, parsed, problems)
-                            : melv::bidi::with_power(*text, args[2].substr(2), changed, problems);
-  if (!good) {
-    for (const std::string &p : problems) err << (profile ? args[3] : file.string()) << ":" << p << "\n";
-    return bad(err, "the device profile has faults; nothing changed", false);
+  if (const std::string *source = a.value("profile"); source != nullptr) {
+    const std::optional<std::string> text = tool::read_input(kTool, err, *source, in);
+    if (!text) return tool::kExitFileError;
+    melv::bidi::DeviceProfile parsed;
+    if (!melv::bidi::parse_device_profile(*text, parsed, problems))
+      return report(err, *source, problems, "the device profile has faults; nothing changed");
+    changed = *text;
+  } else {
+    std::string text;
+    int error = 0;
+    if (!tool::read_file(file, text, error)) {
+      if (error != ENOENT) return tool::file_error(kTool, err, file, "read", error);
+      return faults(err, "'" + tool::escaped(a.operands[0]) + "' has no device profile; attach one with --profile FILE");
+    }
+    if (!melv::bidi::with_power(text, power, changed, problems))
+      return report(err, file, problems, "the device profile has faults; nothing changed");
   }
-  if (!write_whole(file, changed)) return refused(err, "cannot write " + file.string());
-  if (profile)
-    out << "attached " << args[3] << " to '" << args[1] << "'\n";
+  if (!replace_file(err, file, changed)) return tool::kExitFileError;
+  if (power == nullptr)
+    out << "attached " << tool::display_name(*a.value("profile")) << " to '" << tool::escaped(a.operands[0]) << "'\n";
   else
-    out << "'" << args[1] << "' is now " << args[2].substr(2) << "\n";
-  return 0;
+    out << "'" << tool::escaped(a.operands[0]) << "' is now " << power << "\n";
+  return tool::kExitDone;
 }
 
 }  // namespace melv::spool

@@ -157,9 +157,13 @@ TEST_F(BidiTest, ThePrintersStateDecidesOpenAndQuery) {
     HANDLE reply = nullptr;
     ULONGLONG unused = 0;
     EXPECT_EQ(api().Query(h, &reply, BIDI_QUERY_FULL, &unused) != FALSE, c.queries) << c.what;
-    if (!c.queries) EXPECT_EQ(GetLastError(), c.query_error) << c.what;
+    if (!c.queries) {
+      EXPECT_EQ(GetLastError(), c.query_error) << c.what;
+    }
     EXPECT_EQ(reply != nullptr, c.reply) << c.what;
-    if (reply != nullptr) EXPECT_EQ(fetch_record(api(), reply, BIDI_RECORD_TRAYS).entries, 2) << c.what;
+    if (reply != nullptr) {
+      EXPECT_EQ(fetch_record(api(), reply, BIDI_RECORD_TRAYS).entries, 2) << c.what;
+    }
     EXPECT_TRUE(api().Close(h)) << c.what;
   }
 }

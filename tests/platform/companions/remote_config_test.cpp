@@ -275,7 +275,9 @@ TEST_F(RemoteConfigTest, ServerPathsStayOnTheServersDisk) {
   for (const auto &c : cases) {
     DWORD size = 77;
     EXPECT_EQ(remote_.file_size(session, kType, c.path, 1, c.printer, &size), c.result) << c.path;
-    if (c.result == 0) EXPECT_EQ(size, c.size) << c.path;
+    if (c.result == 0) {
+      EXPECT_EQ(size, c.size) << c.path;
+    }
   }
   // A copy needs the size the file has now, and a local folder.
   EXPECT_EQ(remote_.data_file(session, kType, "%SystemDrive%\\_melv\\nrvbdcfg.ini", "C:\\_melv\\x.ini", 0, 0, 19),

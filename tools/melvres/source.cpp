@@ -17,12 +17,6 @@ constexpr uint16_t kBitmapType = 2;
 constexpr uint16_t kDataType = 10;
 constexpr size_t kMaxNameLength = 255;
 
-struct Token {
-  bool quoted = false;
-  std::string word;      // unquoted
-  std::u16string text;   // quoted, escapes applied
-};
-
 // UTF-8 to UTF-16; false for a malformed sequence.
 bool widen(const std::string &utf8, std::u16string &out) {
   if (utf8.empty()) return true;
@@ -117,32 +111,6 @@ bool tokenize(const std::string &line, std::vector<Token> &tokens, std::string &
   return true;
 }
 
-// A number of at most `limit`, decimal or 0x hexadecimal.
-bool parse_number(const std::string &word, uint32_t limit, uint32_t &out) {
-  const std::optional<uint32_t> value = melv::parse_number<uint32_t>(word, 0, limit);
-  if (value) out = *value;
-  return value.has_value();
-}
-
-bool parse_name(const std::string &word, ResourceId &out) {
-  if (word.empty() || word.size() > kMaxNameLength) return false;
-  bool digits = true;
-  for (char c : word) {
-    const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    if (!ok) return false;
-    if (c < '0' || c > '9') digits = false;
-  }
-  if (digits) {
-    uint32_t n = 0;
-    if (!parse_number(word, 0xFFFF, n) || n == 0) return false;
-    out.id = static_cast<uint16_t>(n);
-    return true;
-  }
-  out.is_text = true;
-  out.text.assign(word.begin(), word.end());
-  return true;
-}
-
 bool parse_version(const std::string &word, uint16_t (&parts)[4]) {
   std::stringstream in(word);
   std::string part;
@@ -165,13 +133,18 @@ class Reader {
   // current one); `shown` names the source in messages.
   Reader(const std::string &path, const std::string &shown, uint16_t language, ResourceSet &set,
          Diagnostics &diagnostics)
-      : folder_(std::filesystem::path(path).parent_path()), language_(language), set_(set), diag_(diagnostics) {
+      : folder_(std::filesystem::path(path).parent_path()),
+        language_(language),
+        set_(set),
+        diag_(diagnostics),
+        templates_(set, diagnostics) {
     place_.file = shown;
   }
 
   void statement(int line, const std::vector<Token> &t) {
     place_.line = line;
     if (t.empty()) return;
+    if (templates_.takes(t)) return templates_.statement(place_, language_, t);
     if (t[0].quoted) return error("a statement starts with a keyword, not a text");
     const std::string &keyword = t[0].word;
     if (keyword == "language") return language(t);
@@ -292,10 +265,43 @@ class Reader {
   uint16_t language_;
   ResourceSet &set_;
   Diagnostics &diag_;
+  TemplateReader templates_;
   Place place_;
+
+ public:
+  void finish(int line) {
+    place_.line = line;
+    templates_.finish(place_);
+  }
 };
 
 }  // namespace
+
+// A number of at most `limit`, decimal or 0x hexadecimal.
+bool parse_number(const std::string &word, uint32_t limit, uint32_t &out) {
+  const std::optional<uint32_t> value = melv::parse_number<uint32_t>(word, 0, limit);
+  if (value) out = *value;
+  return value.has_value();
+}
+
+bool parse_name(const std::string &word, ResourceId &out) {
+  if (word.empty() || word.size() > kMaxNameLength) return false;
+  bool digits = true;
+  for (char c : word) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (!ok) return false;
+    if (c < '0' || c > '9') digits = false;
+  }
+  if (digits) {
+    uint32_t n = 0;
+    if (!parse_number(word, 0xFFFF, n) || n == 0) return false;
+    out.id = static_cast<uint16_t>(n);
+    return true;
+  }
+  out.is_text = true;
+  out.text.assign(word.begin(), word.end());
+  return true;
+}
 
 std::u16string upper(const std::u16string &text) {
   std::u16string out = text;
@@ -327,6 +333,7 @@ void read_source(const std::string &path, const std::string &text, uint16_t defa
     }
     reader.statement(number, tokens);
   }
+  reader.finish(number);
 }
 
 }  // namespace melvres

@@ -26,6 +26,10 @@
 #define PLAT_FAULT_MODULE_PROC "module.proc:"
 /* + the module's file name in lower case */
 #define PLAT_FAULT_COMPANION_FAILING "companion.failing:"
+/* + the module's file name in lower case: the init entry refuses with the value */
+#define PLAT_FAULT_COMPANION_INIT "companion.init:"
+/* + the module's file name in lower case: every reported size is off by the value */
+#define PLAT_FAULT_COMPANION_SIZE "companion.size:"
 /* The project's output library (plat/output.h), counted per document. */
 #define PLAT_FAULT_MELVOUT_START "melvout.start"
 #define PLAT_FAULT_MELVOUT_WRITE_FAIL "melvout.write.fail"
@@ -45,5 +49,8 @@
 #define PLAT_CALL_SET_PRINTER_DATA "SetPrinterDataW"
 #define PLAT_CALL_START_DOC_PRINTER "StartDocPrinterW"
 #define PLAT_CALL_WRITE_PRINTER "WritePrinter"
+/* + the companion module's file name in lower case, optionally '!' and the
+ * operation (PlatTestCompanionCallFails) */
+#define PLAT_CALL_COMPANION "companion:"
 
 #endif

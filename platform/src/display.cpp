@@ -1,7 +1,7 @@
 // The display the window layer stands in for, as platform.ini's [display]
 // section describes it.
 #include "plat/display.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/shell.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "tokens.hpp"
 
 namespace {

@@ -186,6 +186,11 @@ HWND build_dialog(HINSTANCE instance, const BYTE *data, size_t size, HWND parent
       HBITMAP bitmap = LoadBitmapW(instance, MAKEINTRESOURCEW(item.title.ordinal));
       if (bitmap != nullptr) SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
     }
+    if (cls == u"STATIC" && (item.style & SS_TYPEMASK) == SS_ICON && (item.title.is_ordinal || !item.title.text.empty())) {
+      // The title names the icon, by ordinal or by name.
+      HICON icon = LoadIconW(instance, item.title.is_ordinal ? MAKEINTRESOURCEW(item.title.ordinal) : item.title.text.c_str());
+      if (icon != nullptr) SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    }
   }
   if (!alive(w)) return nullptr;
   HWND focus = first_tab_stop(dlg);

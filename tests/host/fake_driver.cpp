@@ -321,4 +321,16 @@ PLATAPI BOOL APIENTRY DrvEnableDriver(ULONG version, ULONG cj, DRVENABLEDATA *de
 
 PLATAPI VOID APIENTRY DrvDisableDriver() { log("DisableDriver"); }
 
+// The entry of a printer's user-interface module, for the tests that install
+// this library in that part too.
+PLATAPI int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG, PVOID, ULONG, PVOID) {
+  g_log.document_events.push_back(event);
+  g_log.event_dcs.push_back(dc);
+  if (printer == nullptr) g_log.event_printer_open = false;
+  constexpr int kStartDoc = 5;
+  const char job[] = {'j', 'o', 'b'};
+  if (event == kStartDoc && g_setup.ext_escape != nullptr) g_setup.ext_escape(dc, 122, sizeof job, job, 0, nullptr);
+  return 1;
+}
+
 }  // extern "C"

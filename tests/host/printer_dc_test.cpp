@@ -3,9 +3,11 @@
 // and document calls reach the graphics driver.
 #include <cstring>
 
+#include "companions.hpp"
 #include "host_fixture.hpp"
 #include "plat/errors.h"
 #include "plat/gdi.h"
+#include "plat/spooler.h"
 
 namespace melv::test {
 namespace {
@@ -59,6 +61,58 @@ TEST_F(HostTest, APrinterContextRunsADocumentAndTakesNoDrawing) {
   EXPECT_EQ(log().calls.back(), "EndDoc(abort)");
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_FALSE(DeleteDC(dc));
+}
+
+// The fake library installed again as the printer's user-interface module
+// (the driver's configuration file): a separate copy with its own log.
+TEST_F(HostTest, ThePrintersInterfaceModuleHearsEveryDocumentEventInOrder) {
+  WCHAR folder[MAX_PATH];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed));
+  const std::u16string ui_path = std::u16string(reinterpret_cast<const char16_t *>(folder)) + u"\\3\\melvui.dll";
+  install_module(ui_path, MELV_FAKE_DRIVER);
+  HMODULE ui = LoadLibraryW(ui_path.c_str());
+  ASSERT_NE(ui, nullptr);
+  auto ui_setup = reinterpret_cast<PFN_FakeDriverSetup>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(ui, "FakeDriverSetup")));
+  auto ui_log = reinterpret_cast<PFN_FakeDriverLog>(reinterpret_cast<void (*)(void)>(GetProcAddress(ui, "FakeDriverLog")));
+  ASSERT_NE(ui_setup, nullptr);
+  ASSERT_NE(ui_log, nullptr);
+  ASSERT_NE(ui_log(), log_()) << "the two parts must be separate copies";
+
+  FakeSetup graphics;
+  graphics.raster = false;
+  setup_(&graphics);
+  FakeSetup interface_module;
+  interface_module.ext_escape = ExtEscape;
+  ui_setup(&interface_module);
+
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  const DOCINFOW doc{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(AbortDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+
+  // create before and after, document start and after it, page start and
+  // end, document end, then again with an abort, and the context's deletion
+  EXPECT_EQ(ui_log()->document_events, (std::vector<int>{1, 2, 5, 13, 6, 7, 8, 5, 13, 9, 10}));
+  ASSERT_EQ(ui_log()->event_dcs.size(), 11u);
+  EXPECT_EQ(ui_log()->event_dcs[0], nullptr) << "no context before it is made";
+  for (size_t i = 1; i < ui_log()->event_dcs.size(); ++i) EXPECT_EQ(ui_log()->event_dcs[i], dc) << i;
+  EXPECT_TRUE(ui_log()->event_printer_open);
+  // The escape the module sent at the document's start reached the graphics
+  // driver before its own start of the document.
+  const std::vector<std::string> calls = calls_without({"EnableDriver", "CompletePDEV", "EnablePDEV", "EnableSurface"});
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "Escape");
+  EXPECT_EQ(calls[1], "StartDoc");
+  EXPECT_EQ(log().escape_code, 122u);
+  EXPECT_TRUE(FreeLibrary(ui));
 }
 
 }  // namespace

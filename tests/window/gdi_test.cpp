@@ -93,6 +93,57 @@ TEST_F(GdiTest, RasterOperationsCombinePatternSourceAndDestination) {
   EXPECT_FALSE(BitBlt(target.dc(), 0, 0, 2, 2, nullptr, 0, 0, SRCCOPY));
 }
 
+// The mix of SetROP2 combines a pen's and a brush's colour with what lies
+// under them; outside the shape nothing changes.
+TEST_F(GdiTest, MixesCombineThePenAndBrushWithTheDestination) {
+  constexpr COLORREF kD = RGB(0xCC, 0x33, 0x55), kP = RGB(0x0F, 0xF0, 0x3C), kB = RGB(0x81, 0x42, 0x24);
+  constexpr COLORREF kAll = 0xFFFFFF;
+  const struct Case {
+    int mix;
+    COLORREF edge, inside;  // where the pen runs, where only the brush fills
+  } cases[] = {
+      {R2_COPYPEN, kP, kB},
+      {R2_XORPEN, kP ^ kD, kB ^ kD},
+      {R2_NOTXORPEN, ~(kP ^ kD) & kAll, ~(kB ^ kD) & kAll},
+      {R2_MASKPEN, kP & kD, kB & kD},
+      {R2_MERGEPEN, kP | kD, kB | kD},
+      {R2_NOT, ~kD & kAll, ~kD & kAll},
+      {R2_NOP, kD, kD},
+      {R2_NOTCOPYPEN, ~kP & kAll, ~kB & kAll},
+      {R2_MASKPENNOT, kP & ~kD & kAll, kB & ~kD & kAll},
+      {R2_MERGENOTPEN, (~kP | kD) & kAll, (~kB | kD) & kAll},
+      {R2_BLACK, 0, 0},
+      {R2_WHITE, kAll, kAll},
+  };
+  for (const Case &c : cases) {
+    Surface target(10, 10, kD);
+    HPEN pen = CreatePen(PS_SOLID, 1, kP);
+    HBRUSH brush = CreateSolidBrush(kB);
+    HGDIOBJ old_pen = SelectObject(target.dc(), pen), old_brush = SelectObject(target.dc(), brush);
+    EXPECT_EQ(SetROP2(target.dc(), c.mix), static_cast<int>(R2_COPYPEN)) << c.mix;
+    ASSERT_TRUE(Rectangle(target.dc(), 2, 2, 8, 8)) << c.mix;
+    EXPECT_EQ(GetPixel(target.dc(), 2, 2), c.edge) << c.mix;
+    EXPECT_EQ(GetPixel(target.dc(), 7, 5), c.edge) << c.mix;
+    EXPECT_EQ(GetPixel(target.dc(), 4, 4), c.inside) << c.mix;
+    EXPECT_EQ(GetPixel(target.dc(), 1, 1), kD) << c.mix << ": outside the shape";
+    EXPECT_EQ(GetPixel(target.dc(), 8, 8), kD) << c.mix << ": outside the shape";
+    SelectObject(target.dc(), old_pen);
+    SelectObject(target.dc(), old_brush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+  // A line drawn twice in XOR leaves the destination as it was.
+  Surface target(10, 10, kD);
+  SetROP2(target.dc(), R2_XORPEN);
+  for (int i = 0; i < 2; ++i) {
+    MoveToEx(target.dc(), 0, 5, nullptr);
+    LineTo(target.dc(), 10, 5);
+  }
+  EXPECT_EQ(ink_box(target.dc(), 10, 10, kD).right, 0) << "nothing left of the line";
+  EXPECT_EQ(SetROP2(target.dc(), 0), 0) << "no such mix";
+  EXPECT_EQ(SetROP2(target.dc(), R2_COPYPEN), static_cast<int>(R2_XORPEN));
+}
+
 TEST_F(GdiTest, MonochromeAndColourConvertByTheContextsColours) {
   // A fresh memory context holds a 1 x 1 monochrome bitmap; a bitmap
   // compatible with it is monochrome too, as on the platform.

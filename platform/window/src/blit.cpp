@@ -9,13 +9,6 @@
 
 namespace melvwin {
 
-namespace {
-
-constexpr uint32_t kWhite = 0xFFFFFF;
-
-// The result of a ternary raster operation for each bit: bit m of the code
-// says what a pattern, source and destination bit of P = m>>2, S = m>>1,
-// D = m give.
 uint32_t rop3(uint8_t rop, uint32_t p, uint32_t s, uint32_t d) {
   switch (rop) {
     case 0xCC: return s;
@@ -34,11 +27,15 @@ uint32_t rop3(uint8_t rop, uint32_t p, uint32_t s, uint32_t d) {
   return result;
 }
 
-bool uses_source(uint8_t rop) { return (((rop >> 2) ^ rop) & 0x33) != 0; }
-
 uint32_t rgb_of(COLORREF c) {
   return static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
 }
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+bool uses_source(uint8_t rop) { return (((rop >> 2) ^ rop) & 0x33) != 0; }
 
 // A block of source pixels, already in the destination's terms.
 struct Source {

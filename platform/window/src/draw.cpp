@@ -28,38 +28,95 @@ const GdiObject *brush_of(const DeviceContext &dc) {
   return o != nullptr && o->kind == GdiObject::kBrush ? o : gdi_object(GetStockObject(WHITE_BRUSH));
 }
 
-// Strokes the current path of the canvas with the pen.
-void stroke(const DeviceContext &dc, Canvas &c, bool keep) {
-  const GdiObject *pen = pen_of(dc);
-  if (pen->hollow) {
-    if (!keep) cairo_new_path(c.cr);
-    return;
-  }
-  set_colour(c.cr, canvas_colour(c, pen->color));
-  cairo_set_line_width(c.cr, std::max(1, pen->pen_width));
-  static const double kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6}, kDashDotDot[] = {9, 3, 3, 3, 3, 3};
-  switch (pen->pen_style) {
-    case PS_DASH: cairo_set_dash(c.cr, kDash, 2, 0); break;
-    case PS_DOT: cairo_set_dash(c.cr, kDot, 2, 0); break;
-    case PS_DASHDOT: cairo_set_dash(c.cr, kDashDot, 4, 0); break;
-    case PS_DASHDOTDOT: cairo_set_dash(c.cr, kDashDotDot, 6, 0); break;
-    default: cairo_set_dash(c.cr, nullptr, 0, 0); break;
-  }
-  if (keep) cairo_stroke_preserve(c.cr);
-  else cairo_stroke(c.cr);
+// The ternary code of a mix of SetROP2: R2_* - 1 holds the result for a
+// pen bit P and destination bit D at bit P*2+D; the source does not count.
+uint8_t rop3_of_mix(int mix) {
+  const int code = mix - 1;
+  uint8_t rop = 0;
+  for (int m = 0; m < 8; ++m)
+    if ((code >> (((m >> 2) << 1) | (m & 1))) & 1) rop = static_cast<uint8_t>(rop | 1 << m);
+  return rop;
 }
 
-// Fills the current path of the canvas with the brush.
-void fill_path(const DeviceContext &dc, Canvas &c, bool keep) {
-  const GdiObject *brush = brush_of(dc);
-  cairo_set_fill_rule(c.cr, dc.state.fill_mode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-  if (brush->hollow) {
-    if (!keep) cairo_new_path(c.cr);
+// Sets the canvas's line width and dashes by the pen.
+void set_pen(const GdiObject *pen, cairo_t *cr) {
+  cairo_set_line_width(cr, std::max(1, pen->pen_width));
+  static const double kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6}, kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+  switch (pen->pen_style) {
+    case PS_DASH: cairo_set_dash(cr, kDash, 2, 0); break;
+    case PS_DOT: cairo_set_dash(cr, kDot, 2, 0); break;
+    case PS_DASHDOT: cairo_set_dash(cr, kDashDot, 4, 0); break;
+    case PS_DASHDOTDOT: cairo_set_dash(cr, kDashDotDot, 6, 0); break;
+    default: cairo_set_dash(cr, nullptr, 0, 0); break;
+  }
+}
+
+// The coverage of the canvas's current path, stroked with the pen or (pen
+// null) filled, as an A8 mask of the canvas's size.
+cairo_surface_t *coverage_of(const Canvas &c, const GdiObject *pen, cairo_fill_rule_t rule) {
+  cairo_surface_t *mask = cairo_image_surface_create(CAIRO_FORMAT_A8, c.width, c.height);
+  cairo_t *m = cairo_create(mask);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(c.cr, &matrix);
+  cairo_set_matrix(m, &matrix);
+  cairo_set_antialias(m, cairo_get_antialias(c.cr));
+  cairo_set_fill_rule(m, rule);
+  cairo_path_t *path = cairo_copy_path(c.cr);
+  cairo_append_path(m, path);
+  cairo_path_destroy(path);
+  if (pen != nullptr) {
+    set_pen(pen, m);
+    cairo_stroke(m);
+  } else {
+    cairo_fill(m);
+  }
+  cairo_destroy(m);
+  cairo_surface_flush(mask);
+  return mask;
+}
+
+// Fills the canvas's current path with the brush, then strokes it with the
+// pen (each when asked and not hollow), and clears the path. R2_COPYPEN
+// paints directly; any other mix combines each pixel the pen covers with
+// the pen's colour and each other pixel the brush covers with the brush's.
+void paint_path(const DeviceContext &dc, Canvas &c, bool fills, bool strokes) {
+  const GdiObject *pen = strokes && !pen_of(dc)->hollow ? pen_of(dc) : nullptr;
+  const GdiObject *brush = fills && !brush_of(dc)->hollow ? brush_of(dc) : nullptr;
+  const cairo_fill_rule_t rule = dc.state.fill_mode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+  if (dc.state.rop2 == static_cast<int>(R2_COPYPEN)) {
+    cairo_set_fill_rule(c.cr, rule);
+    if (brush != nullptr) {
+      set_colour(c.cr, canvas_colour(c, brush->color));
+      cairo_fill_preserve(c.cr);
+    }
+    if (pen != nullptr) {
+      set_colour(c.cr, canvas_colour(c, pen->color));
+      set_pen(pen, c.cr);
+      cairo_stroke_preserve(c.cr);
+    }
+    cairo_new_path(c.cr);
     return;
   }
-  set_colour(c.cr, canvas_colour(c, brush->color));
-  if (keep) cairo_fill_preserve(c.cr);
-  else cairo_fill(c.cr);
+  cairo_surface_t *filled = brush != nullptr ? coverage_of(c, nullptr, rule) : nullptr;
+  cairo_surface_t *stroked = pen != nullptr ? coverage_of(c, pen, rule) : nullptr;
+  cairo_new_path(c.cr);
+  const auto covered = [&](cairo_surface_t *mask, LONG x, LONG y) {
+    if (mask == nullptr) return false;
+    const size_t at = static_cast<size_t>(y + c.origin.y) * static_cast<size_t>(cairo_image_surface_get_stride(mask)) +
+                      static_cast<size_t>(x + c.origin.x);
+    return cairo_image_surface_get_data(mask)[at] >= 0x80;
+  };
+  const uint8_t rop = rop3_of_mix(dc.state.rop2);
+  const uint32_t pen_pixel = pen != nullptr ? rgb_of(canvas_colour(c, pen->color)) : 0;
+  const uint32_t brush_pixel = brush != nullptr ? rgb_of(canvas_colour(c, brush->color)) : 0;
+  const RECT whole{-c.origin.x, -c.origin.y, c.width - c.origin.x, c.height - c.origin.y};
+  each_pixel(c, whole, [&](uint32_t d, LONG x, LONG y) {
+    if (covered(stroked, x, y)) return rop3(rop, pen_pixel, 0, d);
+    if (covered(filled, x, y)) return rop3(rop, brush_pixel, 0, d);
+    return d;
+  });
+  if (filled != nullptr) cairo_surface_destroy(filled);
+  if (stroked != nullptr) cairo_surface_destroy(stroked);
 }
 
 // Adds a shape to the open path, or draws it: `emit` adds its outline to
@@ -80,8 +137,7 @@ BOOL shape(HDC hdc, bool filled, Emit emit) {
   if (canvas.cr != nullptr) {
     cairo_new_path(canvas.cr);
     emit(canvas.cr);
-    if (filled) fill_path(*dc, canvas, true);
-    stroke(*dc, canvas, false);
+    paint_path(*dc, canvas, filled, true);
     canvas.changed = true;
   }
   close_canvas(canvas);
@@ -124,8 +180,7 @@ BOOL draw_path(HDC hdc, bool strokes, bool fills) {
   if (opened && canvas.cr != nullptr) {
     cairo_new_path(canvas.cr);
     cairo_append_path(canvas.cr, path);
-    if (fills) fill_path(*dc, canvas, strokes);
-    if (strokes) stroke(*dc, canvas, false);
+    paint_path(*dc, canvas, fills, strokes);
     canvas.changed = true;
   }
   close_canvas(canvas);

@@ -211,6 +211,15 @@ void each_pixel(Canvas &c, const RECT &r, Change change) {
 // ancestors; false when the window is not in it.
 bool picture_placement(Window *w, bool whole_window, cairo_surface_t *&surface, POINT &origin, Region &clip);
 
+// ---- Raster operations (blit.cpp) ----------------------------------------------
+
+// The result of a ternary raster operation for each bit: bit m of the code
+// says what a pattern, source and destination bit of P = m>>2, S = m>>1,
+// D = m give.
+uint32_t rop3(uint8_t rop, uint32_t p, uint32_t s, uint32_t d);
+// A colour as a canvas pixel, 0x00RRGGBB.
+uint32_t rgb_of(COLORREF c);
+
 // ---- Small drawing steps the controls and frames share (gdi.cpp) ---------------
 
 void set_colour(cairo_t *cr, COLORREF c);

@@ -1,8 +1,9 @@
 # What `cmake --install` puts under the prefix, in the GNU folders: the four
 # driver libraries with the UI resource libraries, the platform libraries
 # (layer, engine, window layer, driver host, the output library, the sample
-# filter and the companion libraries (the toolbar UI component too), which melvspool takes from lib/ beside
-# its bin/), the user tools, the model's description and its device profiles.
+# filter and the companion libraries with the toolbar UI component, which
+# melvspool takes from lib/ beside its bin/), the user tools, the model's
+# description and its device profiles.
 # Tests, benchmarks, fuzz targets and build-time generators stay in the
 # build folder. `deliverables` builds exactly what is installed:
 #

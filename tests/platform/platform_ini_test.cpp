@@ -150,6 +150,11 @@ TEST(Settings, TheReadmeExampleMeansWhatItSays) {
   SYSTEMTIME utc{};
   GetSystemTime(&utc);
   EXPECT_EQ(utc.wHour, 0);  // 540 minutes behind the local time
+  PlatDisplaySettings display{};
+  PlatGetDisplaySettings(&display);
+  EXPECT_TRUE(display.themes);
+  EXPECT_FALSE(display.palette);
+  EXPECT_EQ(display.common_controls_major, 6u);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

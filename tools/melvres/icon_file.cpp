@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "melv/little_endian.hpp"
 #include "plat/bitmap.h"
 #include "resource_set.hpp"
 
@@ -19,15 +20,8 @@ uint32_t u32(const std::vector<uint8_t> &b, size_t at) {
   return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-void put16(std::vector<uint8_t> &out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void put32(std::vector<uint8_t> &out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
+using melv::put16;
+using melv::put32;
 
 // The bytes an image needs by its header: header, colours, colour part and
 // mask.

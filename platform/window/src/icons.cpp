@@ -136,13 +136,17 @@ HICON load_from_group(HINSTANCE instance, LPCWSTR name, bool cursor, int cx, int
 
 // The system's icons and cursors, drawn once.
 void draw_system(cairo_t *cr, WORD id, bool cursor) {
-  const auto circle = [&](double r, double g, double b) {
-    cairo_arc(cr, 16, 16, 14, 0, 2 * M_PI);
+  // Fills the current path in a colour and outlines it in black.
+  const auto outlined = [&](double r, double g, double b) {
     cairo_set_source_rgb(cr, r, g, b);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
+  };
+  const auto circle = [&](double r, double g, double b) {
+    cairo_arc(cr, 16, 16, 14, 0, 2 * M_PI);
+    outlined(r, g, b);
   };
   const auto sign = [&](const char *text, double r, double g, double b) {
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
@@ -162,11 +166,7 @@ void draw_system(cairo_t *cr, WORD id, bool cursor) {
     cairo_line_to(cr, 7, 12);
     cairo_line_to(cr, 12, 12);
     cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    outlined(1, 1, 1);
     return;
   }
   switch (id) {
@@ -177,20 +177,13 @@ void draw_system(cairo_t *cr, WORD id, bool cursor) {
       cairo_line_to(cr, 30, 29);
       cairo_line_to(cr, 2, 29);
       cairo_close_path(cr);
-      cairo_set_source_rgb(cr, 1, 0.8, 0.1);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_stroke(cr);
+      outlined(1, 0.8, 0.1);
       sign("!", 0, 0, 0);
       break;
     case 32516: circle(0.2, 0.4, 0.85); sign("i", 1, 1, 1); break;
     default:
       cairo_rectangle(cr, 2.5, 4.5, 27, 23);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
+      outlined(1, 1, 1);
       cairo_rectangle(cr, 3, 5, 26, 5);
       cairo_set_source_rgb(cr, 0.1, 0.3, 0.7);
       cairo_fill(cr);

@@ -99,9 +99,7 @@ int item_at(const Window *w, const ListState &s, POINT p) {
 }
 
 void ensure_visible(Window *w, ListState &s, int i) {
-  const int shown = std::max(1, (client_height(w) - header_height(w, s)) / row_height(s));
-  if (i < s.top) s.top = i;
-  else if (i >= s.top + shown) s.top = i - shown + 1;
+  s.top = top_showing(s.top, i, (client_height(w) - header_height(w, s)) / row_height(s));
   invalidate(w, nullptr, true);
 }
 

@@ -143,6 +143,13 @@ POINT window_origin(const Window *w);
 POINT client_origin(const Window *w);
 int client_width(const Window *w);
 int client_height(const Window *w);
+// The first row a list of rows shows once `row` is brought into a view of
+// `shown` rows (at least one) that began at `top`.
+inline int top_showing(int top, int row, int shown) {
+  if (shown < 1) shown = 1;
+  if (row < top) return row;
+  return row >= top + shown ? row - shown + 1 : top;
+}
 bool visible_tree(const Window *w);  // it and every ancestor visible
 bool enabled_tree(const Window *w);
 Window *top_level(Window *w);

@@ -194,10 +194,7 @@ Node *next_item(TreeState &s, UINT how, Node *n) {
 
 void ensure_visible(Window *w, TreeState &s, Node *n) {
   for (Node *p = n->parent; p != nullptr && p != &s.root; p = p->parent) p->state |= TVIS_EXPANDED;
-  const int row = row_of(s, n);
-  const int shown = std::max(1, client_height(w) / row_height(s));
-  if (row < s.top) s.top = row;
-  else if (row >= s.top + shown) s.top = row - shown + 1;
+  s.top = top_showing(s.top, row_of(s, n), client_height(w) / row_height(s));
   invalidate(w, nullptr, true);
 }
 

@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "melv/little_endian.hpp"
+
 namespace {
 
-void put16(std::vector<uint8_t> &out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void put32(std::vector<uint8_t> &out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
+using melv::put16;
+using melv::put32;
 
 // The 40-byte header of an icon image: its height counts colour and mask.
 void header(std::vector<uint8_t> &out, int size, int bits, int colours) {

@@ -3,12 +3,13 @@
 #include "core/description/computed_items.hpp"
 
 #include "core/description/feed_decision.hpp"
+#include "core/description/fold_media.hpp"
 #include "core/description/item_accessors.hpp"
 #include "core/description/paper_lists.hpp"
+#include "core/description/resolution_limit.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/paper_decisions.hpp"
-#include "core/pending.hpp"
 #include "core/setting_predicates.hpp"
 
 namespace {
@@ -92,8 +93,8 @@ uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id) {
   }
   switch (id) {
     case 819: return RulIsEffectiveLandscape(context) ? 1 : 0;
-    case 827: return RulGetFeedDecision(context) == 1 ? 1 : 0;
-    case 828: return RulGetFeedDecision(context) == 2 ? 1 : 0;
+    case 827: return RulComputeItem827(context);
+    case 828: return RulComputeItem828(context);
     case 835: return RulCheckResolutionOver(context, 1) == 0 ? 1 : 0;
     case 841: return CfgCheckOutputA4Fit(context) ? 1 : 0;
     case 842: case 843: case 844:
@@ -108,3 +109,6 @@ uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id) {
     default: return 0;
   }
 }
+
+uint32_t RulComputeItem827(SettingsContext *context) { return RulGetFeedDecision(context) == 1 ? 1 : 0; }
+uint32_t RulComputeItem828(SettingsContext *context) { return RulGetFeedDecision(context) == 2 ? 1 : 0; }

@@ -167,7 +167,10 @@ TEST_F(DevmodeFields, TheYResolutionEndsEqualToThePrintQuality) {
                   {item::dmYResolution, 300}}));
   EXPECT_EQ(member(AT(dmPrintQuality)), 1200);
   EXPECT_EQ(member(AT(dmYResolution)), 1200);
-  EXPECT_EQ(fields() & ~static_cast<uint32_t>(DM_COLLATE), static_cast<uint32_t>(DM_PRINTQUALITY | DM_YRESOLUTION));
+  // The resolution fix-up refreshes the source paper, which marks the
+  // paper size.
+  EXPECT_EQ(fields() & ~static_cast<uint32_t>(DM_COLLATE),
+            static_cast<uint32_t>(DM_PRINTQUALITY | DM_YRESOLUTION | DM_PAPERSIZE));
 }
 
 // A description whose source node has tray 1 as its current choice.
@@ -443,7 +446,9 @@ TEST_F(PrintQualityMerge, AUserQualityEntryGivesItsResolutionTheHistoryRestored)
     ListTransfers::calls().clear();
     merge_quality(600);
     EXPECT_EQ(quality(), c.quality);
-    EXPECT_EQ(value(item::kdmDstResolutionW), 600u);
+    // The entry's own settings are gone again; the resolution follows the
+    // print quality.
+    EXPECT_EQ(value(item::kdmDstResolutionW), static_cast<uint32_t>(c.quality));
     EXPECT_EQ(value(item::kdmFuncSelectTonerSave), 0u);
     EXPECT_EQ(ListTransfers::calls().size(), c.quality == 1200 ? 1u : 0u);
   }

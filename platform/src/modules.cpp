@@ -195,4 +195,36 @@ PLATAPI BOOL PlatTestModuleFailing(HMODULE hModule) {
   return module_fault("companion.failing:", facts.platform_name) != 0 ? TRUE : FALSE;
 }
 
+PLATAPI LONG PlatTestCompanionFault(HMODULE hModule, const char *lpKind) {
+  plat::ModuleFacts facts;
+  DWORD error = 0;
+  if (lpKind == nullptr || !plat::module_facts(hModule, facts, error)) return 0;
+  return module_fault(("companion." + std::string(lpKind) + ":").c_str(), facts.platform_name);
+}
+
+PLATAPI BOOL PlatTestCompanionCallFails(HMODULE hModule, const char *lpOperation, DWORD *pdwError) {
+  const DWORD saved = GetLastError();
+  plat::ModuleFacts facts;
+  DWORD error = 0;
+  const bool known = plat::module_facts(hModule, facts, error);
+  SetLastError(saved);
+  if (!known) return FALSE;
+  const std::string file = "companion:" + plat::fault_file_name(facts.platform_name);
+  bool fails = false;
+  if (lpOperation != nullptr) fails = plat::injected_call_failure((file + "!" + lpOperation).c_str(), {}, error);
+  // Every call counts for the rule of the whole module, also one the
+  // operation's own rule already failed.
+  DWORD any_error = 0;
+  if (plat::injected_call_failure(file.c_str(), {}, any_error) && !fails) {
+    fails = true;
+    error = any_error;
+  }
+  if (!fails && module_fault("companion.failing:", facts.platform_name) != 0) {
+    fails = true;
+    error = 0;
+  }
+  if (fails && pdwError != nullptr) *pdwError = error;
+  return fails ? TRUE : FALSE;
+}
+
 }  // extern "C"

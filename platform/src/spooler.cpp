@@ -308,10 +308,23 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
   HivePtr hive;
   DWORD error = 0;
   if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
-  if (Level != 2 && Level != 4 && Level != 7) return fail(ERROR_INVALID_LEVEL);
+  if (Level != 2 && Level != 4 && Level != 7 && Level != 9) return fail(ERROR_INVALID_LEVEL);
   if (pPrinter == nullptr && cbBuf > 0) return fail(ERROR_INVALID_USER_BUFFER);
   const Key &root = *hive->find(u"");
   bool fitted = false;
+  if (Level == 9) {
+    std::string devmode;
+    bool present = false;
+    if (const DWORD read = plat::spool::user_devmode(root, devmode, present); read != ERROR_SUCCESS) return fail(read);
+    const size_t needed = plat::spool::pack_records(
+        pPrinter, cbBuf, sizeof(PRINTER_INFO_9W),
+        [&](Packer &p) {
+          const LPBYTE copy = present ? p.bytes(devmode) : nullptr;
+          put(p.records(), offsetof(PRINTER_INFO_9W, pDevMode), copy);
+        },
+        fitted);
+    return answer(needed, fitted, pcbNeeded);
+  }
   const size_t needed =
       Level == 7 ? plat::spool::pack_records(
                        pPrinter, cbBuf, sizeof(PRINTER_INFO_7W),

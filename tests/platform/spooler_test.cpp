@@ -117,6 +117,41 @@ TEST_F(Spooler, Level4AndBadArguments) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 }
 
+TEST_F(Spooler, EachUserHasAnOwnDeviceModeAtLevel9) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  HANDLE h = open_printer(u"Kestro A", PRINTER_READ);  // no administering right needed
+  ASSERT_NE(h, nullptr);
+  const auto mine = [&]() {
+    const std::vector<BYTE> block = melv::test::printer_info(h, 9);
+    PRINTER_INFO_9W info{};
+    if (block.size() >= sizeof info) std::memcpy(&info, block.data(), sizeof info);
+    return info.pDevMode == nullptr ? std::string() : std::string(reinterpret_cast<const char *>(info.pDevMode),
+                                                                  info.pDevMode->dmSize + info.pDevMode->dmDriverExtra);
+  };
+  EXPECT_EQ(mine(), "");  // none yet: NULL, not the printer's default
+  std::string devmode = melv::test::test_devmode(16, 9);
+  PRINTER_INFO_9W info{reinterpret_cast<LPDEVMODEW>(devmode.data())};
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 0));
+  EXPECT_EQ(mine(), devmode);
+  melv::test::write_platform_ini("[identity]\nuser_name = bob\n");
+  EXPECT_EQ(mine(), "");
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  EXPECT_EQ(mine(), devmode);
+
+  std::string small = devmode;
+  reinterpret_cast<LPDEVMODEW>(small.data())->dmSize = 40;
+  PRINTER_INFO_9W bad{reinterpret_cast<LPDEVMODEW>(small.data())};
+  EXPECT_FALSE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&bad), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 1));
+  EXPECT_FALSE(SetPrinterW(h, 9, nullptr, 0));
+  EXPECT_EQ(mine(), devmode);  // the refused calls changed nothing
+  PRINTER_INFO_9W none{nullptr};
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&none), 0));
+  EXPECT_EQ(mine(), "");
+  ClosePrinter(h);
+}
+
 TEST_F(Spooler, InjectedFaultsFailTheQueryOrAnswerSizeZero) {
   HANDLE h = open_printer(u"Kestro A", PRINTER_READ);
   ASSERT_NE(h, nullptr);

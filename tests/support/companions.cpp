@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "fresh_root.hpp"
@@ -18,6 +19,14 @@ std::filesystem::path stand_in_file(StandIn which) {
       return MELV_STANDIN_NVPNINF;
     case StandIn::NrvTsehl:
       return MELV_STANDIN_NRVTSEHL;
+    case StandIn::UiControl:
+      return MELV_STANDIN_UICTRL;
+    case StandIn::JobControl:
+      return MELV_COMPANION_NRVJC64;
+    case StandIn::BidiManager:
+      return MELV_COMPANION_NRVBMA64;
+    case StandIn::RemoteConfig:
+      return MELV_COMPANION_NVBIDISS;
   }
   std::abort();
 }
@@ -50,6 +59,13 @@ void install_companion(std::u16string_view platform_path, StandIn which, Compani
     return;
   }
   install_module(platform_path, stand_in_file(which));
+}
+
+std::vector<std::string> companion_calls(std::string_view file_name) {
+  std::vector<std::string> lines;
+  std::ifstream in(root() / "companions" / (std::string(file_name) + ".calls"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace melv::test

@@ -185,6 +185,11 @@ typedef struct _PRINTER_INFO_7W {
   DWORD dwAction;
 } PRINTER_INFO_7W, *PPRINTER_INFO_7W, *LPPRINTER_INFO_7W;
 
+/* The calling user's own default device mode of a printer (level 9). */
+typedef struct _PRINTER_INFO_9W {
+  LPDEVMODEW pDevMode;
+} PRINTER_INFO_9W, *PPRINTER_INFO_9W, *LPPRINTER_INFO_9W;
+
 #define DSPRINT_PUBLISH 0x00000001u
 #define DSPRINT_UPDATE 0x00000002u
 #define DSPRINT_UNPUBLISH 0x00000004u
@@ -254,6 +259,7 @@ typedef struct _FORM_INFO_1W {
 #define FORM_PRINTER 0x00000002u
 
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_7W) == 16, "PRINTER_INFO_7 is 16 bytes");
+PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_9W) == 8, "PRINTER_INFO_9 is 8 bytes");
 PLAT_STATIC_ASSERT(sizeof(FORM_INFO_1W) == 40, "FORM_INFO_1 is 40 bytes");
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2 is 136 bytes");
 PLAT_STATIC_ASSERT(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2 is 48 bytes");
@@ -271,14 +277,20 @@ PLAT_EXTERN_C_BEGIN
  * 220, else ERROR_INVALID_PARAMETER). */
 PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRINTER_DEFAULTSW *pDefault);
 PLATAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
-/* Levels 2, 4 and 7. Texts the printer does not have (server name of a
+/* Levels 2, 4, 7 and 9. Texts the printer does not have (server name of a
  * local printer, share name, comment...) are NULL, as is pDevMode without a
  * device mode. A handle whose printer was deleted gives
  * ERROR_PRINTER_DELETED. Level 7 tells whether the printer is published:
  * dwAction DSPRINT_PUBLISH with the object's GUID ("{...}"), else
- * DSPRINT_UNPUBLISH and no GUID. */
+ * DSPRINT_UNPUBLISH and no GUID. Level 9 is the calling user's own default
+ * device mode (NULL when the user has none), kept in the user's hive,
+ * HKEY_CURRENT_USER "Printers\DevModePerUser", one binary value per
+ * printer name. */
 PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
-/* Level 7 only (ERROR_INVALID_LEVEL otherwise), with Command 0: publishes
+/* Level 9 (any handle, Command 0): sets the calling user's own default
+ * device mode (a NULL pDevMode removes it; dmSize 76 to 220, else
+ * ERROR_INVALID_PARAMETER).
+ * Level 7 (ERROR_INVALID_LEVEL for others), with Command 0: publishes
  * (DSPRINT_PUBLISH, DSPRINT_REPUBLISH: a new GUID), updates
  * (DSPRINT_UPDATE) or unpublishes (DSPRINT_UNPUBLISH) the printer in the
  * directory service, which this stand-in does not have: it records the

@@ -52,6 +52,27 @@ PLATAPI void PlatTestFailCall(const char *function, LONG n, LPCWSTR path, DWORD 
  * case>" is set, when they answer as their contract's failure says. */
 PLATAPI BOOL PlatTestModuleFailing(HMODULE hModule);
 
+/* Faults of the companion libraries (platform/companions/ and the stand-ins
+ * of tests/companions/). <file> is the module's file name in lower case, as
+ * in the module faults of plat/module.h. Each library's header tells what
+ * its init entry is and how each fault shows.
+ *   missing export: named fault "module.proc:<file>!<export>" (GetProcAddress);
+ *   failing mode:   "companion.failing:<file>", every call fails;
+ *   init refusing:  "companion.init:<file>" = E, the init entry refuses with
+ *                   E as its result or last error;
+ *   the N-th call:  PlatTestFailCall("companion:<file>", N, NULL, E) fails the
+ *                   N-th call of any export or operation from now with E;
+ *                   "companion:<file>!<operation>" counts one operation only;
+ *   size answers:   "companion.size:<file>" = D, every size a size query
+ *                   reports is D bytes off (D < 0 short, D > 0 oversized);
+ *                   the fill call then behaves as for that size.
+ * The value of "companion.<kind>:<file>" for the module, 0 when unset. */
+PLATAPI LONG PlatTestCompanionFault(HMODULE hModule, const char *lpKind);
+/* Counts one call of an export or operation of the module; TRUE when it must
+ * fail: failing mode (*pdwError = 0, the library answers its contract's
+ * failure) or the N-th call rule above (*pdwError = its error). */
+PLATAPI BOOL PlatTestCompanionCallFails(HMODULE hModule, const char *lpOperation, DWORD *pdwError);
+
 /* Marks the calling thread as running a spooler event (on) or not (off), as
  * the spooler runs a driver's printer events: only then do
  * RevertToPrinterSelf and ImpersonatePrinterClient (plat/spooler.h) work.

@@ -14,9 +14,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr int kSlotMaxCopies = 5;
-constexpr int kSlotLandscapeAngle = 8;
-constexpr int kSlotMinWidth = 59, kSlotMaxWidth = 60, kSlotMinLength = 61, kSlotMaxLength = 62;
 constexpr int kRange16Maximum = 5;
 
 // The range of the item's numeric node; null without one.
@@ -32,7 +29,7 @@ struct Extent {
 
 // Tenths of a millimetre, rounded up, held within the limits of items 916
 // and 917 taken in tenths of a millimetre.
-uint32_t Clamped(SettingsContext *context, uint16_t limitItem, int slot) {
+uint32_t Clamped(SettingsContext *context, uint16_t limitItem, ConstantSlot slot) {
   const auto dots = static_cast<uint32_t>(CfgGetConstant(context, slot));
   uint32_t tenths = CfgDotsToUnits(kUnitMetric, dots, kDeviceDpi);
   uint32_t minimum = 0, maximum = 0;
@@ -44,8 +41,9 @@ uint32_t Clamped(SettingsContext *context, uint16_t limitItem, int slot) {
 }
 
 Extent FreeSizeExtent(SettingsContext *context, bool maximum) {
-  return {Clamped(context, item::wdmFreeSizeWidth, maximum ? kSlotMaxWidth : kSlotMinWidth),
-          Clamped(context, item::wdmFreeSizeLength, maximum ? kSlotMaxLength : kSlotMinLength)};
+  return {Clamped(context, item::wdmFreeSizeWidth, maximum ? ConstantSlot::FreeSizeWidthMax : ConstantSlot::FreeSizeWidthMin),
+          Clamped(context, item::wdmFreeSizeLength,
+                  maximum ? ConstantSlot::FreeSizeLengthMax : ConstantSlot::FreeSizeLengthMin)};
 }
 
 int MarginRange(SettingsContext *context, uint16_t first, uint16_t second, int32_t *firstMin, int32_t *firstMax,
@@ -85,7 +83,7 @@ int RulGetFreeSizeRange32(SettingsContext *context, int32_t *range, int which) {
 
 uint32_t RulGetMaxCopies(SettingsContext *context) {
   if (const NumericRange *range = RangeOf(context, item::dmCopies)) return static_cast<uint32_t>(range->maximum);
-  return static_cast<uint32_t>(CfgGetConstant(context, kSlotMaxCopies));
+  return static_cast<uint32_t>(CfgGetConstant(context, ConstantSlot::CopiesMaximum));
 }
 
 int RulGetScaleRange(SettingsContext *context, uint16_t *minimum, uint16_t *maximum) {
@@ -125,5 +123,5 @@ int RulHasDuplexUnit(SettingsContext *context) {
 }
 
 uint32_t RulGetLandscapeAngle(SettingsContext *context) {
-  return static_cast<uint32_t>(CfgGetConstant(context, kSlotLandscapeAngle));
+  return static_cast<uint32_t>(CfgGetConstant(context, ConstantSlot::LandscapeAngle));
 }

@@ -18,7 +18,6 @@ namespace item = melv::item;
 namespace {
 
 constexpr int kModeCodes = 1;
-constexpr int kSlotFallbackResolution = 9;
 
 // Entries of one or two values, written below the capacity only.
 class ResolutionOutput {
@@ -123,7 +122,7 @@ int RulListResolutions(SettingsContext *context, int32_t *entries, uint32_t capa
   }
   // Nothing usable: the one fallback resolution, in both modes the same.
   ResolutionOutput fallback(entries, capacity, mode);
-  const auto dpi = static_cast<uint32_t>(CfgGetConstant(context, kSlotFallbackResolution));
+  const auto dpi = static_cast<uint32_t>(CfgGetConstant(context, ConstantSlot::FallbackResolution));
   if (fallback.codes()) fallback.add_code(RulFindResolutionCodeByXY(dpi, dpi));
   else fallback.add_pair(dpi, dpi);
   return 1;

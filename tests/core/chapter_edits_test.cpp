@@ -114,7 +114,7 @@ TEST_F(ChapterEdits, TheRecheckPutsEachEntryThroughTheActions) {
     CfgSetItemValue(context_, item::wdmChapterKind, 3);
     CfgSetItemValue(context_, item::wdmChapterTray, 3);
     CfgSetItemValue(context_, item::wdmChapterPrint, 2);
-    CfgBroadcastModuleEvent(context_, 11, nullptr);
+    CfgBroadcastModuleEvent(context_, kEventRevalidateSettings, nullptr);
     const ChapterEntry *first = RulGetChapterEntry(context_, 0), *second = RulGetChapterEntry(context_, 1);
     EXPECT_EQ(first->tray, 2);
     EXPECT_EQ(first->print, 1);
@@ -135,10 +135,10 @@ TEST_F(ChapterEdits, TheDefaultChapterTraysTakeTheBinOfTrayKey3ExceptInMelvgr) {
   const uint16_t trays[] = {item::kdmChapterDefTray1, item::kdmChapterDefTray2, item::kdmChapterDefTray3};
   for (uint16_t id : trays) CfgSetItemValue(context_, id, 9);
   CfgSetBuildVariant(CoreVariant::Gr);
-  CfgBroadcastModuleEvent(context_, 10, nullptr);
+  CfgBroadcastModuleEvent(context_, kEventSetChapterDefaultTrays, nullptr);
   for (uint16_t id : trays) EXPECT_EQ(signed16(id), 9);
   CfgSetBuildVariant(CoreVariant::Exc);
-  CfgBroadcastModuleEvent(context_, 10, nullptr);
+  CfgBroadcastModuleEvent(context_, kEventSetChapterDefaultTrays, nullptr);
   for (uint16_t id : trays) EXPECT_EQ(signed16(id), 1);
 }
 

@@ -89,7 +89,7 @@ TEST_F(ColorMatching, TheListValuesHaveDefaultsAndBounds) {
 TEST_F(ColorMatching, AddingAppendsTheTransferTextsWhileTheListHasRoom) {
   profiles(5);
   transfer(u"Proof", u"C:\\proof.icm");
-  EXPECT_EQ(command(111), 1u);
+  EXPECT_EQ(command(kCommandAddCmmProfile), 1u);
   EXPECT_EQ(RulGetCmmCount(context_), 6);
   EXPECT_EQ(text(section(5), u"kdmColorMatchingMode"), u"Proof");
   EXPECT_EQ(text(section(5), u"wdmColorProfilePath"), u"C:\\proof.icm");
@@ -102,7 +102,7 @@ TEST_F(ColorMatching, AddingAppendsTheTransferTextsWhileTheListHasRoom) {
     SCOPED_TRACE(c.count);
     list_value(u"CmmCount", Number(c.count));
     list_value(u"CmmMax", c.max);
-    EXPECT_EQ(command(111), 1u);
+    EXPECT_EQ(command(kCommandAddCmmProfile), 1u);
     EXPECT_EQ(RulGetCmmCount(context_), c.count);
     EXPECT_EQ(text(section(c.count), u"kdmColorMatchingMode"), kNone);
     EXPECT_EQ(RulCmmJudgeHook(context_, item::wdmJudgeHookUcf21), 1u);
@@ -111,14 +111,14 @@ TEST_F(ColorMatching, AddingAppendsTheTransferTextsWhileTheListHasRoom) {
   EXPECT_EQ(RulCmmJudgeHook(context_, item::wdmJudgeHookUcf21), 0u);
   // Command 123 offers the add to the modules.
   list_value(u"CmmCount", u"5");
-  CfgSendModuleCommand(context_, 123);
+  CfgSendModuleCommand(context_, kCommandOfferAddCmmProfile);
   EXPECT_EQ(RulGetCmmCount(context_), 6);
 }
 
 TEST_F(ColorMatching, DeletingAnEntryMovesTheLaterOnesUp) {
   profiles(3);
   set(item::kdmColorMatchingMode, 201);  // the list control shows item 133
-  EXPECT_EQ(command(112), 1u);
+  EXPECT_EQ(command(kCommandDeleteCmmProfile), 1u);
   EXPECT_EQ(RulGetCmmCount(context_), 2);
   EXPECT_EQ(text(section(1), u"kdmColorMatchingMode"), u"P2");
   EXPECT_EQ(text(section(1), u"wdmColorProfilePath"), u"C:\\p2.icm");
@@ -126,7 +126,7 @@ TEST_F(ColorMatching, DeletingAnEntryMovesTheLaterOnesUp) {
   // Nothing selected (a value below 200, or one past the list): nothing.
   for (uint64_t value : {1u, 202u}) {
     set(item::kdmColorMatchingMode, value);
-    command(112);
+    command(kCommandDeleteCmmProfile);
     EXPECT_EQ(RulGetCmmCount(context_), 2);
   }
 }
@@ -153,16 +153,16 @@ TEST_F(ColorMatching, ProfilesLoadIntoAndStoreFromTheTransferTexts) {
     for (uint16_t id : items) set(id, 1);
     set(items[k], 202);
     transfer(u"", u"");
-    EXPECT_EQ(command(static_cast<uint16_t>(114 + k)), 1u);
+    EXPECT_EQ(command(static_cast<uint16_t>(kCommandSelectCmmProfile + k)), 1u);
     EXPECT_EQ(name(), k == 0 ? u"P2" : u"Stored" + Number(k - 1));
     transfer(u"Stored" + Number(k), u"C:\\s.icm");
-    EXPECT_EQ(command(static_cast<uint16_t>(118 + k)), 1u);
+    EXPECT_EQ(command(static_cast<uint16_t>(kCommandStoreCmmProfile + k)), 1u);
     EXPECT_EQ(text(section(2), u"kdmColorMatchingMode"), u"Stored" + Number(k));
   }
   // Modify (113, offered by 122) stores into the selected entry.
   set(item::kdmColorMatchingMode, 200);
   transfer(u"Changed", u"C:\\c.icm");
-  CfgSendModuleCommand(context_, 122);
+  CfgSendModuleCommand(context_, kCommandOfferModifyCmmProfile);
   EXPECT_EQ(text(section(0), u"kdmColorMatchingMode"), u"Changed");
   // An index outside the list stores nothing.
   RulStoreCmmProfileChoice(context_, 4);
@@ -175,11 +175,11 @@ TEST_F(ColorMatching, ACommandAfterAMergeLoadsTheProfileOfTheItemInForce) {
   set(item::wdmColorMatchingLine, 202);
   set(item::kdmAdjustMode, 0);
   transfer(u"", u"");
-  EXPECT_EQ(command(124), 1u);
+  EXPECT_EQ(command(kCommandSelectCmmProfileInForce), 1u);
   EXPECT_EQ(name(), u"P0");
   set(item::kdmAdjustMode, 1);
   set(item::kdmAdjustObject, 1);
-  EXPECT_EQ(command(124), 1u);
+  EXPECT_EQ(command(kCommandSelectCmmProfileInForce), 1u);
   EXPECT_EQ(name(), u"P2");
 }
 
@@ -218,7 +218,7 @@ TEST_F(ColorMatching, AValuePastTheShortenedListTakesTheQualitySetsValue) {
   set(item::wdmColorMatchingText, 150);
   set(item::wdmColorMatchingLine, 201);
   set(item::wdmColorMatchingImage, 215);
-  EXPECT_EQ(command(112), 1u);  // deletes entry 2, the last
+  EXPECT_EQ(command(kCommandDeleteCmmProfile), 1u);  // deletes entry 2, the last
   EXPECT_EQ(RulGetCmmCount(context_), 2);
   EXPECT_EQ(get(item::kdmColorMatchingMode), 5u);
   EXPECT_EQ(get(item::wdmColorMatchingText), 150u);
@@ -227,7 +227,7 @@ TEST_F(ColorMatching, AValuePastTheShortenedListTakesTheQualitySetsValue) {
   // Without a selected quality set nothing changes.
   set(item::kdmUseUserMacro, 0);
   set(item::kdmColorMatchingMode, 210);
-  EXPECT_EQ(event(36, nullptr), 1u);
+  EXPECT_EQ(event(kEventFixColorMatchingChoices, nullptr), 1u);
   EXPECT_EQ(get(item::kdmColorMatchingMode), 210u);
 }
 
@@ -237,7 +237,7 @@ TEST_F(ColorMatching, ACancelledUserQualityDialogRestoresTheSavedChoice) {
   set(item::kdmAdjustObject, 2);
   set(item::wdmColorMatchingImage, 201);
   set(item::kdmColorMatchingMode, 201);
-  EXPECT_EQ(command(112), 1u);  // saves 963 (the item in force)
+  EXPECT_EQ(command(kCommandDeleteCmmProfile), 1u);  // saves 963 (the item in force)
   set(item::wdmColorMatchingImage, 1);
   // Another page kind restores nothing.
   RulRestoreColorMatchingChoice(context_, CfgFindPage(context_, 1002));
@@ -248,7 +248,7 @@ TEST_F(ColorMatching, ACancelledUserQualityDialogRestoresTheSavedChoice) {
   set(item::kdmUserPrintMacro, 33);
   ListTransfers::calls().clear();
   uint64_t record[1] = {reinterpret_cast<uintptr_t>(quality)};
-  CfgBroadcastModuleEvent(context_, 34, record);  // cancelled
+  CfgBroadcastModuleEvent(context_, kEventDialogCancelled, record);  // cancelled
   EXPECT_EQ(get(item::wdmColorMatchingImage), 201u);
   // The selected set is saved with the choice restored.
   ASSERT_EQ(ListTransfers::calls().size(), 2u);  // the event-36 repair's import, then the save
@@ -297,7 +297,7 @@ TEST_F(ColorMatching, CopyingASettingsIniCarriesTheListValues) {
     SCOPED_TRACE(c.keep);
     CfgIniWriteString(language_.c_str(), u"CmmCount", c.before, target.c_str());
     uint64_t record[3] = {reinterpret_cast<uintptr_t>(source.c_str()), reinterpret_cast<uintptr_t>(target.c_str()), c.keep};
-    EXPECT_EQ(event(15, record), 1u);
+    EXPECT_EQ(event(kEventCopySettingsIni, record), 1u);
     EXPECT_EQ(read(u"CmmMax"), u"12");
     EXPECT_EQ(read(u"CmmDefault"), u"3");
     EXPECT_EQ(read(u"CmmCount"), c.after);
@@ -320,17 +320,17 @@ TEST_F(ColorMatching, TheDensityPicturesAreShadedAndItsScrollBarsReversed) {
     SCOPED_TRACE(c.part);
     CfgSetItemOption(context_, c.density, c.option);
     uint64_t record[3] = {reinterpret_cast<uintptr_t>(&sample), c.part, 99};
-    EXPECT_EQ(event(56, record), 1u);
+    EXPECT_EQ(event(kEventPictureShading, record), 1u);
     EXPECT_EQ(record[2], c.shade);
   }
   uint64_t record[3] = {reinterpret_cast<uintptr_t>(&other), 6990, 99};
-  EXPECT_EQ(event(56, record), 1u);
+  EXPECT_EQ(event(kEventPictureShading, record), 1u);
   EXPECT_EQ(record[2], 99u);
   uint64_t reversed[2] = {reinterpret_cast<uintptr_t>(&bar), 0};
-  EXPECT_EQ(event(58, reversed), 1u);
+  EXPECT_EQ(event(kEventScrollReversedQuery, reversed), 1u);
   EXPECT_EQ(reversed[1], 1u);
   uint64_t plain[2] = {reinterpret_cast<uintptr_t>(&other), 0};
-  EXPECT_EQ(event(58, plain), 1u);
+  EXPECT_EQ(event(kEventScrollReversedQuery, plain), 1u);
   EXPECT_EQ(plain[1], 0u);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
@@ -71,7 +72,7 @@ TEST_F(SettingLocks, ALockedTrayIsWrittenIntoEachPresetWithTheUsersValueKept) {
   set(item::kdmLock000InfoBitTray, 1);
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
-    event(59);
+    event(kEventApplySettingLocks);
     EXPECT_EQ(key(preset, u"dmDefaultSource"), u"7");
     EXPECT_EQ(key(preset, u"dmDefaultSourceLock"), u"1");
   }
@@ -82,12 +83,12 @@ TEST_F(SettingLocks, ALockedTrayIsWrittenIntoEachPresetWithTheUsersValueKept) {
 
   // Lifted: the user's value comes back and the backup goes.
   set(item::kdmLock000InfoBitTray, 0);
-  event(59);
+  event(kEventApplySettingLocks);
   EXPECT_EQ(key(preset, u"dmDefaultSource"), u"1");
   EXPECT_EQ(key(preset, u"dmDefaultSourceLock"), kNone);
   // A backup equal to the value is only deleted.
   saved(u"p0.nst", {{u"dmDefaultSource", u"5"}, {u"dmDefaultSourceLock", u"7"}});
-  event(59);
+  event(kEventApplySettingLocks);
   EXPECT_EQ(key(preset, u"dmDefaultSource"), u"5");
   EXPECT_EQ(key(preset, u"dmDefaultSourceLock"), kNone);
 }
@@ -123,7 +124,7 @@ TEST_F(SettingLocks, EachLockBitGuardsItsItems) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.bit);
     set(c.bit, 1);
-    event(59);
+    event(kEventApplySettingLocks);
     for (const auto &[name, value] : c.written) EXPECT_EQ(key(preset, name), value) << std::string(name, name + 3);
     set(c.bit, 0);
   }
@@ -137,7 +138,7 @@ TEST_F(SettingLocks, OnlyUsableFilesOfTheFirstSixteenPresetsAreRewritten) {
   list(false, files);
   set(item::dmDefaultSource, 7);
   set(item::kdmLock000InfoBitTray, 1);
-  event(59);
+  event(kEventApplySettingLocks);
   EXPECT_EQ(GetFileAttributesW((folder_ + u"missing.nst").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW(u"relative.nst"), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
@@ -154,7 +155,7 @@ TEST_F(SettingLocks, TheResolutionLockWritesTheCodeAndItsResolution) {
   list(true, {a, b});
   set(item::kdmDstResolutionBoth, 3);
   set(item::kdmLock000InfoBitResolution, 1);
-  event(60);
+  event(kEventApplyResolutionLocks);
   for (const auto &file : {a, b}) {
     EXPECT_EQ(key(file, u"kdmDstResolutionBoth"), u"3");
     EXPECT_EQ(key(file, u"kdmDstResolutionW"), u"600");
@@ -164,7 +165,7 @@ TEST_F(SettingLocks, TheResolutionLockWritesTheCodeAndItsResolution) {
     EXPECT_EQ(key(file, u"kdmDstResolutionHLock"), u"1200");
   }
   set(item::kdmLock000InfoBitResolution, 0);
-  event(60);
+  event(kEventApplyResolutionLocks);
   for (const auto &file : {a, b}) {
     EXPECT_EQ(key(file, u"kdmDstResolutionBoth"), u"4");
     EXPECT_EQ(key(file, u"kdmDstResolutionW"), u"1200");
@@ -184,7 +185,7 @@ TEST_F(SettingLocks, AQualityFileWithoutTheCodeMakesEveryFileTakeTheResolutionSi
   set(item::kdmDstResolutionW, 600);
   set(item::kdmDstResolutionH, 300);
   set(item::kdmLock000InfoBitResolution, 1);
-  event(60);
+  event(kEventApplyResolutionLocks);
   for (const auto &file : {single, both}) {
     EXPECT_EQ(key(file, u"kdmDstResolutionW"), u"600");
     EXPECT_EQ(key(file, u"kdmDstResolutionH"), u"300");
@@ -228,7 +229,7 @@ TEST_F(SettingLocks, Command312CopiesTheLockedSettingsIntoTheLockInformation) {
                {item::wdmLock3Info, item::kdmNUPPOSTKind, 9},    {item::wdmLock6Info, item::kdmPrnMethod, 5},
                {item::wdmLock7Info, item::kdmLockDstResolutionBoth, 17}, {item::wdmLock8Info, item::dmColor, 2}};
   for (const auto &c : cases) set(c.from, c.value);
-  EXPECT_EQ(RulLockOnCommand(context_, 312, nullptr), 1u);
+  EXPECT_EQ(RulLockOnCommand(context_, kCommandApplyLockData, nullptr), 1u);
   for (const auto &c : cases) EXPECT_EQ(CfgGetItemValue(context_, c.info), c.value) << c.info;
   EXPECT_EQ(CfgGetItemValue(context_, item::wdmLock4Info), 0u);
 }

@@ -31,24 +31,7 @@ constexpr uint16_t kControlFile = 2825;            // MVX_IDC_CMM_EDIT_FILE
 constexpr int kDefaultSupplied = 4;
 constexpr int kSectionChars = 64;
 
-enum QualityCommand : uint16_t {
-  kAddProfile = 111,
-  kDeleteProfile = 112,
-  kModifyProfile = 113,
-  kSelectProfile = 114,  // 114-117: the profile of 133, 961, 962, 963
-  kStoreProfile = 118,   // 118-121: likewise
-  kOfferModify = 122,
-  kOfferAdd = 123,
-  kSelectInForce = 124,
-};
 
-enum QualityEvent : uint32_t {
-  kCopySettingsIni = 15,
-  kPostFormatText = kEventPostFormatText,
-  kFixChoices = 36,
-  kPictureShading = 56,
-  kScrollReversed = 58,
-};
 constexpr uint32_t kFirstProfileString = 565, kLastProfileString = 580;
 
 // Event 56: the density sample's parts shaded by the toner-save density of
@@ -241,7 +224,7 @@ uint32_t RulCmmJudgeHook(SettingsContext *context, uint16_t id) {
 
 uint32_t RulQualityOnCommand(SettingsContext *context, uint16_t command, void *) {
   switch (command) {
-    case kAddProfile: {
+    case kCommandAddCmmProfile: {
       const int n = RulGetCmmCount(context);
       if (n < RulGetCmmMax(context)) {
         RulSetCmmCount(context, n + 1);
@@ -249,21 +232,21 @@ uint32_t RulQualityOnCommand(SettingsContext *context, uint16_t command, void *)
       }
       return 1;
     }
-    case kDeleteProfile:
+    case kCommandDeleteCmmProfile:
       RulDeleteCmmProfile(context, RulCmmIndexOfListControl(context));
       RulSaveColorMatchingChoice(context);
-      CfgBroadcastModuleEvent(context, kFixChoices, nullptr);
+      CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr);
       return 1;
-    case kModifyProfile:
+    case kCommandModifyCmmProfile:
       RulStoreCmmProfileChoice(context, RulCmmIndexOfListControl(context));
       return 1;
-    case kOfferModify:
-      CfgSendModuleCommand(context, kModifyProfile);
+    case kCommandOfferModifyCmmProfile:
+      CfgSendModuleCommand(context, kCommandModifyCmmProfile);
       return 1;
-    case kOfferAdd:
-      CfgSendModuleCommand(context, kAddProfile);
+    case kCommandOfferAddCmmProfile:
+      CfgSendModuleCommand(context, kCommandAddCmmProfile);
       return 1;
-    case kSelectInForce:
+    case kCommandSelectCmmProfileInForce:
       if (CfgIsInValueList(item::kdmAdjustMode, static_cast<uint32_t>(CfgGetItemValue(context, item::kdmAdjustMode)))) {
         const uint16_t inForce = ItemInForce(context);
         if (const int n = inForce ? RulCmmIndexOfItem(context, inForce) : -1; n >= 0) RulSelectCmmProfile(context, n);
@@ -272,12 +255,13 @@ uint32_t RulQualityOnCommand(SettingsContext *context, uint16_t command, void *)
     default:
       break;
   }
-  if (command >= kSelectProfile && command < kStoreProfile) {
-    RulSelectCmmProfile(context, RulCmmIndexOfItem(context, kCmmChoiceItems[command - kSelectProfile]));
+  // One select and one store command per colour-matching item.
+  if (command >= kCommandSelectCmmProfile && command <= kCommandSelectImageCmmProfile) {
+    RulSelectCmmProfile(context, RulCmmIndexOfItem(context, kCmmChoiceItems[command - kCommandSelectCmmProfile]));
     return 1;
   }
-  if (command >= kStoreProfile && command < kOfferModify) {
-    RulStoreCmmProfileChoice(context, RulCmmIndexOfItem(context, kCmmChoiceItems[command - kStoreProfile]));
+  if (command >= kCommandStoreCmmProfile && command <= kCommandStoreImageCmmProfile) {
+    RulStoreCmmProfileChoice(context, RulCmmIndexOfItem(context, kCmmChoiceItems[command - kCommandStoreCmmProfile]));
     return 1;
   }
   return 0;
@@ -286,7 +270,7 @@ uint32_t RulQualityOnCommand(SettingsContext *context, uint16_t command, void *)
 uint32_t RulQualityOnEvent(SettingsContext *context, uint32_t event, void *argument, void *) {
   auto *arg = static_cast<uint64_t *>(argument);
   switch (event) {
-    case kCopySettingsIni: {
+    case kEventCopySettingsIni: {
       const char16_t *section = CfgGetLanguageSection(context);
       if (!section || !section[0]) return 0;
       if (arg)
@@ -295,7 +279,7 @@ uint32_t RulQualityOnEvent(SettingsContext *context, uint32_t event, void *argum
                        static_cast<uint32_t>(arg[2]) != 0);
       return 1;
     }
-    case kPostFormatText: {
+    case kEventPostFormatText: {
       auto *request = static_cast<PostFormatTextRequest *>(argument);
       if (!request) return 0;
       const auto id = static_cast<uint16_t>(request->stringId);
@@ -303,13 +287,13 @@ uint32_t RulQualityOnEvent(SettingsContext *context, uint32_t event, void *argum
       ProfileNameText(context, id, request);
       return 1;
     }
-    case kFixChoices:
+    case kEventFixColorMatchingChoices:
       RulFixCmmChoicesAfterChange(context);
       return 1;
-    case kPictureShading:
+    case kEventPictureShading:
       if (arg) ShadePart(context, arg);
       return 1;
-    case kScrollReversed:
+    case kEventScrollReversedQuery:
       if (arg) MarkReversed(arg);
       return 1;
     default:

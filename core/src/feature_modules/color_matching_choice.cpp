@@ -15,7 +15,6 @@ namespace item = melv::item;
 namespace {
 
 constexpr uint16_t kUserQualityPage = 0x20;  // page kind of the user quality dialogs
-constexpr uint32_t kEventFixChoices = 36, kEventDialogConfirmed = 35;
 
 ColorMatchingState *State(SettingsContext *context) {
   return context && context->work ? &context->work->colorMatching : nullptr;
@@ -48,7 +47,7 @@ void RulRestoreColorMatchingChoice(SettingsContext *context, void *page) {
   if (!state || !UserQualityPage(page)) return;
   for (int slot = 0; slot < 4; ++slot)
     if (state->savedFlags & (1u << slot)) CfgSetItemValue(context, kCmmChoiceItems[slot], state->savedValues[slot]);
-  CfgBroadcastModuleEvent(context, kEventFixChoices, nullptr);
+  CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr);
   if (const int32_t set = RulGetSelectedUserMacro(context); set != -1) CfgSaveQualityEntry(context, set);
   uint64_t record[1] = {reinterpret_cast<uintptr_t>(page)};
   CfgBroadcastModuleEvent(context, kEventDialogConfirmed, record);

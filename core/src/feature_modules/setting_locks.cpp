@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/description/resolution_table.hpp"
+#include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
@@ -22,10 +23,6 @@
 namespace item = melv::item;
 
 namespace {
-
-constexpr uint16_t kCommandApplyLockData = 312;
-constexpr uint16_t kFirstLockCode = 10000, kLastLockCode = 11976;
-constexpr uint32_t kEventApplySettingLocks = 59, kEventApplyResolutionLocks = 60;
 
 constexpr int kTextChars = 260;    // texts of the saved files
 constexpr int kKeyChars = 72;      // a field name and "Lock"
@@ -228,7 +225,7 @@ uint32_t RulLockOnCommand(SettingsContext *context, uint16_t command, void *) {
     RulCopyLockInfo(context);
     return 1;
   }
-  if (command < kFirstLockCode || command > kLastLockCode || !CfgIsDefaultLocked(context)) return 0;
+  if (command < kCommandFirstLockCode || command > kCommandLastLockCode || !CfgIsDefaultLocked(context)) return 0;
   return RulResetLockedItem(context, command) ? 1 : 0;
 }
 

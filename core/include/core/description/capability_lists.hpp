@@ -18,10 +18,6 @@
 
 #include "core/settings_context.hpp"
 
-// Asked before the bins are listed: a non-zero answer lists the choices the
-// rules exclude too (no module of the settings library answers).
-inline constexpr uint32_t kEventListExcludedBins = 33;
-
 // Bins: the value of each listed choice of dmDefaultSource's PickSlot node,
 // and each choice's name (its string, post-formatted) in slots of
 // slotWidth characters. The item argument is not used.

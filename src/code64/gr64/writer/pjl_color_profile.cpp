@@ -21,7 +21,6 @@ namespace {
 
 constexpr uint8_t kSpecialProfileByModel = 101, kSpecialProfileByMode = 102;
 constexpr size_t kPathBytes = 260;
-constexpr int kSlotModelCode = 36;
 
 // The profile files of a model group: melvp<group><mode>.ncm.
 struct ProfileRow {
@@ -35,7 +34,7 @@ constexpr ProfileRow kProfileRows[] = {
 };
 
 const ProfileRow &RowOf(SettingsContext *context) {
-  const uint64_t model = CfgGetConstant(context, kSlotModelCode);
+  const uint64_t model = CfgGetConstant(context, ConstantSlot::MachineId);
   for (const ProfileRow &row : kProfileRows)
     if (row.modelCode == model) return row;
   return kProfileRows[0];
@@ -87,10 +86,10 @@ int OutPickProfileByMode(uint32_t, DescriptionNode *node, PjlText *out, Settings
   if (Value(context, item::kdmAdjustMode) == 1) {
     const int slot = object == 0 ? 1 : object <= 2 ? 2 : 3;
     mode = Value(context, kCmmChoiceItems[slot]);
-    command = static_cast<uint16_t>(114 + slot);
+    command = static_cast<uint16_t>(kCommandSelectCmmProfile + slot);
   } else {
     mode = Value(context, item::kdmColorMatchingMode);
-    command = 114;
+    command = kCommandSelectCmmProfile;
     if (mode >= 128 && mode <= 131) {
       const bool combined = mode == 128 || mode == 130;
       if (object == 3 || mode == 129) mode = 2;

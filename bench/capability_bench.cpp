@@ -23,7 +23,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "file_helpers.hpp"
-#include "spooler_helpers.hpp"
+#include "model_context.hpp"
 
 namespace {
 
@@ -66,14 +66,7 @@ struct Bench {
 
   Bench() {
     melv::bench::use_temporary_root();
-    CfgLibraryAttach();
-    melv::test::add_test_printer(melv::test::TestPrinter{});
-    OpenPrinterW(u"Kestro A", &printer, nullptr);
-    const std::vector<BYTE> driver = melv::test::driver_info(printer, 3);
-    if (driver.empty()) return;
-    const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-    melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), ModelText());
-    context = CfgOpenContext(printer, printer, nullptr, kModeCommandString);
+    context = melv::test::open_model_context(MELV_MODEL_DESCRIPTION, &printer);
     if (!context) return;
     model = context->description;
     live = Image(ModelText() + kLiveItems);

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -34,36 +33,20 @@
 #include "file_helpers.hpp"
 #include "plat/files.h"
 #include "plat/testing.h"
-#include "spooler_helpers.hpp"
+#include "fuzz_printer.hpp"
 
 namespace {
 
 namespace item = melv::item;
 
-struct Printer {
-  HANDLE handle = nullptr;
-  SettingsContext *context = nullptr;
-  std::vector<uint8_t> fresh;
+// The fuzz printer with the paths of the files an input writes.
+struct Printer : melv::fuzz::FuzzPrinter {
   std::u16string ini, preset, quality, copy;
 };
 
 Printer OpenPrinter() {
   Printer p;
-  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) abort();
-  PlatTestSetRoot(root.c_str());
-  CfgLibraryAttach();
-  melv::test::add_test_printer(melv::test::TestPrinter{});
-  OpenPrinterW(u"Kestro A", &p.handle, nullptr);
-  const std::vector<BYTE> driver = melv::test::driver_info(p.handle, 3);
-  if (driver.empty()) abort();
-  const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-  std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), text);
-  p.context = CfgOpenContext(p.handle, p.handle, nullptr, kModeCommandString);
-  if (!p.context) abort();
-  p.fresh.assign(p.context->buffer, p.context->buffer + kSettingsBufferSize);
+  static_cast<melv::fuzz::FuzzPrinter &>(p) = melv::fuzz::OpenFuzzPrinter();
   p.ini = CfgGetPrinterIniPath(p.context);
   const std::u16string folder = p.ini.substr(0, p.ini.rfind(u'\\') + 1);
   CreateDirectoryW(folder.substr(0, folder.size() - 1).c_str(), nullptr);

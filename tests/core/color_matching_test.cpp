@@ -28,14 +28,11 @@ namespace item = melv::item;
 
 constexpr const char16_t *kNone = u"<none>";
 
-class ColorMatching : public ContextFixture {
+class ColorMatching : public PrinterIniFixture {
  protected:
   void SetUp() override {
-    ContextFixture::SetUp();
+    PrinterIniFixture::SetUp();
     ListTransfers::install();
-    ini_ = CfgGetPrinterIniPath(context_);
-    ASSERT_FALSE(ini_.empty());
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
     language_ = CfgGetLanguageCode(context_);
   }
   void list_value(const char16_t *key, const std::u16string &value) {
@@ -67,7 +64,7 @@ class ColorMatching : public ContextFixture {
   uint32_t command(uint16_t code) { return RulQualityOnCommand(context_, code, nullptr); }
   uint32_t event(uint32_t code, void *argument) { return RulQualityOnEvent(context_, code, argument, nullptr); }
 
-  std::u16string ini_, language_;
+  std::u16string language_;
 };
 
 TEST_F(ColorMatching, TheListValuesHaveDefaultsAndBounds) {

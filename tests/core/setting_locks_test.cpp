@@ -27,14 +27,11 @@ namespace item = melv::item;
 
 constexpr const char16_t *kNone = u"<none>";
 
-class SettingLocks : public ContextFixture {
+class SettingLocks : public PrinterIniFixture {
  protected:
   void SetUp() override {
-    ContextFixture::SetUp();
-    ini_ = CfgGetPrinterIniPath(context_);
-    ASSERT_FALSE(ini_.empty());
+    PrinterIniFixture::SetUp();
     folder_ = ini_.substr(0, ini_.rfind(u'\\') + 1);
-    CreateDirectoryW(folder_.substr(0, folder_.size() - 1).c_str(), nullptr);
     list_section_ = CfgGetPrinterSection(context_);
     file_section_ = CfgGetPrinterName(context_);
   }
@@ -61,7 +58,7 @@ class SettingLocks : public ContextFixture {
   void set(uint16_t id, uint64_t value) { CfgSetItemValue(context_, id, value); }
   void event(uint32_t code) { EXPECT_EQ(RulLockOnEvent(context_, code, nullptr, nullptr), 1u); }
 
-  std::u16string ini_, folder_, list_section_, file_section_;
+  std::u16string folder_, list_section_, file_section_;
 };
 
 TEST_F(SettingLocks, ALockedTrayIsWrittenIntoEachPresetWithTheUsersValueKept) {

@@ -69,6 +69,16 @@ bool TraysFit(SettingsContext *context, const ChapterEntry *list, uint16_t max) 
   return true;
 }
 
+size_t ListBytes(uint16_t max) { return (static_cast<size_t>(max) + 1) * sizeof(ChapterEntry); }
+
+// A copy of the whole list (max + 1 entries) to edit against; null without
+// memory.
+ChapterEntry *CopyOf(const ChapterEntry *list, uint16_t max) {
+  auto *copy = static_cast<ChapterEntry *>(CfgAlloc(ListBytes(max)));
+  if (copy) std::memcpy(copy, list, ListBytes(max));
+  return copy;
+}
+
 }  // namespace
 
 uint32_t RulChapterTraySlot(SettingsContext *context, int16_t tray) {
@@ -86,12 +96,10 @@ uint32_t RulMergeChapterList(SettingsContext *context, const void *, const uint3
   const auto tray = static_cast<int16_t>(CfgGetItemValue(context, item::wdmChapterTray));
   const auto print = static_cast<uint8_t>(CfgGetItemValue(context, item::wdmChapterPrint));
   ChapterEntry *list = RulGetChapterList(context);
-  if (!list) return 1;
-  const uint16_t max = context->work->chapters.capacity;
-  const size_t bytes = (static_cast<size_t>(max) + 1) * sizeof(ChapterEntry);
-  auto *copy = static_cast<ChapterEntry *>(CfgAlloc(bytes));
+  const uint16_t max = list ? context->work->chapters.capacity : 0;
+  ChapterEntry *copy = list ? CopyOf(list, max) : nullptr;
   if (!copy) return 1;
-  std::memcpy(copy, list, bytes);
+  const size_t bytes = ListBytes(max);
   const bool frontCover = CfgGetItemValue(context, item::kdmFuncSelectCover) != 0 &&
                           CfgGetItemValue(context, item::kdmCoverType) != 1;
 
@@ -139,12 +147,9 @@ uint32_t RulDeleteChapterEntry(SettingsContext *context) {
   if (!context || !context->work) return 1;
   if (!CfgFindControlById(context, CfgFindPage(context, kChapterDialog), kChapterChoiceControl)) return 1;
   ChapterEntry *list = RulGetChapterList(context);
-  if (!list) return 1;
-  const uint16_t max = context->work->chapters.capacity;
-  const size_t bytes = (static_cast<size_t>(max) + 1) * sizeof(ChapterEntry);
-  auto *copy = static_cast<ChapterEntry *>(CfgAlloc(bytes));
+  const uint16_t max = list ? context->work->chapters.capacity : 0;
+  ChapterEntry *copy = list ? CopyOf(list, max) : nullptr;
   if (!copy) return 1;
-  std::memcpy(copy, list, bytes);
   const int32_t skipped = context->work->chapters.selected;
   size_t from = 0;
   for (size_t j = 0; j < max; ++j) {

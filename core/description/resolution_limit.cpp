@@ -18,6 +18,9 @@ constexpr uint32_t kCustomOutPaper = 1024;
 constexpr uint64_t kPosterKind = 9;
 constexpr uint32_t kPosterBase = 32768, kPosterTwoSheets = 32769;
 constexpr uint64_t kScaleFit = 2, kScaleZoom = 1;
+// kdmLoadShare 0-2 (automatic, printer and driver, 32-bit) take the wide
+// limit, every other value the narrow one.
+constexpr uint64_t kLastWideShare = 2;
 
 uint32_t Unsigned(SettingsContext *context, uint16_t id) {
   return static_cast<uint32_t>(CfgGetItemValue(context, id));
@@ -55,7 +58,7 @@ void RefreshFromFields(SettingsContext *context, int deviceModePath, uint32_t fi
 bool PaperFits(SettingsContext *context) {
   if (Unsigned(context, item::dmPrintQuality) <= kLoweredQuality) return true;
   const uint64_t share = CfgGetItemValue(context, item::kdmLoadShare);
-  if (share <= 2) {
+  if (share <= kLastWideShare) {
     return Unsigned(context, item::kdmOutPaperSize) == kCustomOutPaper ? RulIsSrcPaperWithinWideLimit(context) != 0
                                                                        : RulIsOutPaperWithinWideLimit(context) != 0;
   }

@@ -40,6 +40,8 @@ const ProfileRow &RowOf(SettingsContext *context) {
   return kProfileRows[0];
 }
 
+// Colour-matching modes: 1 on, 128-131 the combined modes (131 off for
+// every object), 200-215 the user's profiles.
 bool Matching(uint32_t mode) { return mode == 1 || mode == 128 || mode == 130; }
 
 uint32_t Value(SettingsContext *context, uint16_t id) { return static_cast<uint32_t>(CfgGetItemValue(context, id)); }

@@ -73,3 +73,22 @@ int PerApplyLockData(HANDLE printer, SettingsContext *context);
 int PerHasTovanPlugin(SettingsContext *context);
 int PerFindTovanPluginPath(SettingsContext *context, char16_t *path);
 void PerQueryUiControlPlugins(SettingsContext *context);
+
+// Preset files and the default buffer (pending/preset_files.cpp): the
+// preset list refreshed from the install lists (nothing added yet: 0); the
+// batch-install settings file named for the printer (none yet: 0); the
+// default buffer rebuilt and saved (not yet: 0, the buffer unchanged).
+int PerRefreshPresetList(SettingsContext *context);
+int PerGetBatchInstallSettingsFile(SettingsContext *context);
+int CfgBuildDefaultBuffer(SettingsContext *context);
+
+// Device options (pending/device_options.cpp): the printer asked for its
+// installed options (nothing fetched yet: 0); the default trays a query
+// reported copied into the job's trays (none yet); the bidi configuration
+// ini's flag and parked settings (none yet: 0); the job-control items of a
+// code mask read from the job-control library (nothing read yet: 0).
+int PerFetchDeviceOptions(SettingsContext *context, void *state, uint32_t flags);
+void PerApplyDefaultTrays(SettingsContext *context);
+int PerGetBidiFlagFromIni(SettingsContext *context);
+int PerLoadSettingsFromBidiIni(SettingsContext *context);
+uint32_t PerReadJobControlItems(SettingsContext *context, uint32_t option);

@@ -1,0 +1,91 @@
+// The numeric interface's test fixture.
+#include "numeric_fixture.hpp"
+
+#include "core/hooks.hpp"
+#include "file_helpers.hpp"
+#include "numeric/all_capabilities.hpp"
+#include "numeric/interface_version.hpp"
+#include "numeric/services.hpp"
+
+namespace melv::test {
+
+namespace {
+
+std::map<uint16_t, std::vector<uint32_t>> gAllowed;
+std::map<uint16_t, bool> gFailing;
+
+int AllowedValues(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values, uint32_t *count) {
+  if (gFailing.count(id)) return -1;
+  const auto found = gAllowed.find(id);
+  const uint32_t n = found == gAllowed.end() ? 0 : static_cast<uint32_t>(found->second.size());
+  *count = n;
+  if (n == 0) return 0;
+  if (!values || capacity < n) return 1;
+  for (uint32_t i = 0; i < n; ++i) values[i] = found->second[i];
+  return 0;
+}
+
+}  // namespace
+
+void NumericFixture::SetUp() {
+  PrinterFixture::SetUp();
+  ApiResetInterfaceVersion();
+  ApiResetLoadShareFlags();
+  gAllowed.clear();
+  gFailing.clear();
+  CoreHooks hooks{};
+  hooks.getCommandAllowedValues = AllowedValues;
+  CfgSetHooks(&hooks);
+}
+
+void NumericFixture::TearDown() {
+  ApiDisableAllSessions();
+  ApiResetInterfaceVersion();
+  ApiResetLoadShareFlags();
+  PrinterFixture::TearDown();
+}
+
+void NumericFixture::driver_ini(const std::string &text) {
+  ASSERT_TRUE(put_file((driver_folder() + u"melvdata.ini").c_str(), text));
+}
+
+void NumericFixture::api_version(const std::string &version, uint32_t functions) {
+  driver_ini("[MELVAPI]\nMELVAPIVer=" + version + "\nMELVAPIFunc1=" + std::to_string(functions) + "\n");
+}
+
+uint32_t NumericFixture::enable() {
+  const uint32_t handle = ApiEnable("Kestro A");
+  EXPECT_NE(handle, 0u);
+  return handle;
+}
+
+void NumericFixture::allow(uint16_t item, std::vector<uint32_t> values) {
+  gFailing.erase(item);
+  gAllowed[item] = std::move(values);
+}
+
+void NumericFixture::allow_failing(uint16_t item) { gFailing[item] = true; }
+
+std::vector<int32_t> NumericFixture::list(uint32_t handle, uint32_t code, int32_t *answer) {
+  const int32_t n = ApiGetCaps(handle, code, nullptr);
+  std::vector<int32_t> values(n > 0 ? static_cast<size_t>(n) : 0, 0x5a5a5a5a);
+  const int32_t filled = n > 0 ? ApiGetCaps(handle, code, values.data()) : n;
+  if (answer) *answer = filled;
+  if (filled >= 0 && static_cast<size_t>(filled) < values.size()) values.resize(static_cast<size_t>(filled));
+  return values;
+}
+
+std::vector<std::string> NumericFixture::names(uint32_t handle, uint32_t code, uint32_t slot, int32_t *answer) {
+  const int32_t n = ApiGetCaps(handle, code, nullptr);
+  std::vector<char> slots(n > 0 ? static_cast<size_t>(n) * slot : 0, '#');
+  const int32_t filled = n > 0 ? ApiGetCaps(handle, code, slots.data()) : n;
+  if (answer) *answer = filled;
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < filled && i < n; ++i) {
+    const char *s = slots.data() + static_cast<size_t>(i) * slot;
+    out.emplace_back(s, strnlen(s, slot));
+  }
+  return out;
+}
+
+}  // namespace melv::test

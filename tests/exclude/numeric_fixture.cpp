@@ -1,7 +1,14 @@
 // The numeric interface's test fixture.
 #include "numeric_fixture.hpp"
 
+#include "companions.hpp"
+#include "core/description/node_queries.hpp"
+#include "core/dialogs.hpp"
+#include "core/driver_folder.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
 #include "core/hooks.hpp"
+#include "core/model_types.hpp"
 #include "file_helpers.hpp"
 #include "numeric/all_capabilities.hpp"
 #include "numeric/interface_version.hpp"
@@ -39,6 +46,7 @@ void NumericFixture::SetUp() {
 }
 
 void NumericFixture::TearDown() {
+  hand_.reset();
   ApiDisableAllSessions();
   ApiResetInterfaceVersion();
   ApiResetLoadShareFlags();
@@ -86,6 +94,44 @@ std::vector<std::string> NumericFixture::names(uint32_t handle, uint32_t code, u
     out.emplace_back(s, strnlen(s, slot));
   }
   return out;
+}
+
+HandDescription &NumericFixture::describe(uint32_t handle) {
+  hand_.reset();  // the earlier one puts its context's description back first
+  described_ = context(handle);
+  const char16_t *library = RulGetUiResDllName(described_);
+  hand_ = std::make_unique<HandDescription>(described_);
+  hand_->resources(library);
+  return *hand_;
+}
+
+DescriptionNode &NumericFixture::available(uint16_t id, uint16_t kind, std::vector<uint32_t> options) {
+  DescriptionNode &node = hand_->node(id, kind, std::move(options));
+  carried(node);
+  return node;
+}
+
+void NumericFixture::carried(DescriptionNode &node) const {
+  // The name of the first named control of the context's pages.
+  PageTable *pages = described_->pages;
+  node.keywordId = 0;
+  for (int p = 0; pages && p < pages->count && !node.keywordId; ++p)
+    for (int c = 0; c < pages->rows[p].controlCount && !node.keywordId; ++c)
+      node.keywordId = static_cast<uint16_t>(pages->rows[p].controls[c].nameIndex);
+}
+
+void NumericFixture::strings(uint32_t handle) {
+  SettingsContext *c = context(handle);
+  CfgSetItemValue(c, melv::item::kdmLanguageID, 1);
+  // The context's name of the library, in the folder of the driver the
+  // session's open printer names (the context alone falls back elsewhere).
+  const std::u16string path = CfgGetResourceDllPath(c);
+  install_module(driver_folder() + path.substr(path.rfind(u'\\') + 1), MELV_UI_RESOURCES_US);
+}
+
+std::vector<uint8_t> NumericFixture::devmode_area(uint32_t handle) const {
+  const uint8_t *buffer = context(handle)->buffer;
+  return std::vector<uint8_t>(buffer, buffer + kDevmodeSize);
 }
 
 }  // namespace melv::test

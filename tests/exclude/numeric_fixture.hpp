@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fixture/printer_fixture.hpp"
+#include "hand_description.hpp"
 #include "numeric/numeric_interface.hpp"
 #include "numeric/session.hpp"
 
@@ -40,6 +42,24 @@ class NumericFixture : public PrinterFixture {
   // A list capability asked twice: count, then fill.
   std::vector<int32_t> list(uint32_t handle, uint32_t code, int32_t *answer = nullptr);
   std::vector<std::string> names(uint32_t handle, uint32_t code, uint32_t slot, int32_t *answer = nullptr);
+
+  // A description made by hand for the session's context while the test
+  // runs (its model description comes back at the end of the test).
+  HandDescription &describe(uint32_t handle);
+  // A node of the hand description that a dialog control carries, so the
+  // interface counts its item as available.
+  DescriptionNode &available(uint16_t item, uint16_t kind, std::vector<uint32_t> options = {});
+  // Names a node like a control of the context's pages.
+  void carried(DescriptionNode &node) const;
+  // The UI resource library of the session's language (English), for the
+  // names the interface loads.
+  void strings(uint32_t handle);
+  // The context's device-mode area, to compare before and after a call.
+  std::vector<uint8_t> devmode_area(uint32_t handle) const;
+
+ private:
+  std::unique_ptr<HandDescription> hand_;
+  SettingsContext *described_ = nullptr;
 };
 
 }  // namespace melv::test

@@ -28,12 +28,9 @@ namespace item = melv::item;
 
 class Capabilities : public NumericFixture {
  protected:
-  // A session at interface version 16 with the given functions.
+  // A session at interface version 16 with a hand description.
   uint32_t enable16(uint32_t functions = 0) {
-    api_version("16", functions);
-    const uint32_t h = enable();
-    const int32_t caller[2] = {0, 16};
-    EXPECT_EQ(ApiInit(h, caller), 1);
+    const uint32_t h = enable_at(16, functions);
     describe(h);
     return h;
   }

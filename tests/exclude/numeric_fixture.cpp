@@ -67,6 +67,14 @@ uint32_t NumericFixture::enable() {
   return handle;
 }
 
+uint32_t NumericFixture::enable_at(int32_t version, uint32_t functions) {
+  api_version(std::to_string(version), functions);
+  const uint32_t handle = enable();
+  const int32_t caller[2] = {0, version};
+  EXPECT_EQ(ApiInit(handle, caller), 1);
+  return handle;
+}
+
 void NumericFixture::allow(uint16_t item, std::vector<uint32_t> values) {
   gFailing.erase(item);
   gAllowed[item] = std::move(values);

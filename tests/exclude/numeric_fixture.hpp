@@ -30,6 +30,9 @@ class NumericFixture : public PrinterFixture {
   void api_version(const std::string &version, uint32_t functions = 0);
   // An enabled session on the fixture's printer; its handle.
   uint32_t enable();
+  // An enabled session at the given interface version (the driver's and the
+  // caller's), with the given functions.
+  uint32_t enable_at(int32_t version, uint32_t functions = 0);
   ApiSession *session(uint32_t handle) const { return ApiFindSession(handle); }
   SettingsContext *context(uint32_t handle) const { return ApiFindSession(handle)->context; }
 

@@ -3,12 +3,15 @@
 // condition cells may be reached along several paths, so a TAGGED link is
 // converted only while bit 0 is set, and a chain stops at a link already
 // converted: the rest of it was converted when it was first met.
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
 #include "core/description/image_builder.hpp"
 
 namespace {
+
+constinit std::atomic<uint32_t> g_lastStamp{0};
 
 // An image's start, for converting its links.
 struct Fix {
@@ -196,5 +199,8 @@ CompiledDescription *RulFixUpDescription(CompiledDescription *image) {
   RulFixupExclusives(f, image);
   RulFixupHeader(f, image);
   image->exclusives = Plain(f, image->exclusives);
+  uint32_t stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (stamp == 0) stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;  // after 2^32 fix-ups
+  image->stamp = stamp;
   return image;
 }

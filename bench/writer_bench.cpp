@@ -56,19 +56,20 @@ struct CountingWriter {
   RecordWriter *writer() { return &device->writer; }
 };
 
-// `count` records of `size` bytes, flushed every `perPage` records as a
-// page end does.
+// One record of `size` bytes; every `perPage` records a page end flushes.
+void PutRecord(CountingWriter &out, uint32_t size, int64_t perPage, int64_t &onPage) {
+  uint8_t *record = OutReserveRecord(out.writer(), size);
+  std::memset(record, 0, size);
+  record[0] = 16;
+  if (++onPage == perPage) {
+    OutFlush(out.writer());
+    onPage = 0;
+  }
+}
+
 void WriteRecords(CountingWriter &out, uint32_t size, int64_t perPage, int64_t count) {
   int64_t onPage = 0;
-  for (int64_t i = 0; i < count; ++i) {
-    uint8_t *record = OutReserveRecord(out.writer(), size);
-    std::memset(record, 0, size);
-    record[0] = 16;
-    if (++onPage == perPage) {
-      OutFlush(out.writer());
-      onPage = 0;
-    }
-  }
+  for (int64_t i = 0; i < count; ++i) PutRecord(out, size, perPage, onPage);
   OutFlush(out.writer());
 }
 
@@ -93,15 +94,7 @@ void RecordsIntoCountingSink(benchmark::State &state) {
   CountingWriter out;
   int64_t onPage = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    uint8_t *record = OutReserveRecord(out.writer(), size);
-    std::memset(record, 0, size);
-    record[0] = 16;
-    if (++onPage == perPage) {
-      OutFlush(out.writer());
-      onPage = 0;
-    }
-  }
+  for (auto _ : state) PutRecord(out, size, perPage, onPage);
   OutFlush(out.writer());
   const double perRecord = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                            static_cast<double>(std::max<int64_t>(state.iterations(), 1));

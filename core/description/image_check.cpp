@@ -24,55 +24,15 @@ constexpr uint64_t kText = 8;
 // Value data of a base node: kValueData + its shape.
 constexpr uint64_t kValueData = 16;
 
-// A set of (offset, kind) pairs, open addressing, grown as needed.
-struct KeySet {
-  uint64_t *keys;  // 0: empty (offsets are never 0)
-  uint32_t capacity;
-  uint32_t count;
-};
-
-uint32_t KeyHome(uint64_t key, uint32_t capacity) {
-  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
-}
-
-bool KeyFind(const KeySet &set, uint64_t key) {
-  if (!set.capacity) return false;
-  for (uint32_t i = KeyHome(key, set.capacity);; i = (i + 1) & (set.capacity - 1)) {
-    if (set.keys[i] == key) return true;
-    if (!set.keys[i]) return false;
-  }
-}
-
-bool KeyAdd(KeySet &set, uint64_t key) {
-  if (2 * (set.count + 1) > set.capacity) {
-    const uint32_t capacity = set.capacity ? set.capacity * 2 : 256;
-    uint64_t *keys = static_cast<uint64_t *>(CfgAlloc(sizeof(uint64_t) * capacity));
-    if (!keys) return false;
-    for (uint32_t i = 0; i < set.capacity; ++i) {
-      if (!set.keys[i]) continue;
-      uint32_t j = KeyHome(set.keys[i], capacity);
-      while (keys[j]) j = (j + 1) & (capacity - 1);
-      keys[j] = set.keys[i];
-    }
-    CfgFree(set.keys);
-    set.keys = keys;
-    set.capacity = capacity;
-  }
-  uint32_t i = KeyHome(key, set.capacity);
-  while (set.keys[i]) i = (i + 1) & (set.capacity - 1);
-  set.keys[i] = key;
-  ++set.count;
-  return true;
-}
-
-uint64_t Key(uint32_t offset, uint64_t kind) { return (uint64_t{offset} << 8) | kind; }
-
 struct Check {
   const uint8_t *image;
   uint32_t size;
-  uint8_t *claimed;     // a bit per byte
+  uint64_t *claimed;    // a bit per byte, in words
   uint8_t *nodeStarts;  // a bit per even offset
-  KeySet seen;          // checked TAGGED targets and base nodes' value data
+  // The kind checked at each even offset (0: none): TAGGED targets, texts
+  // and base nodes' value data. Every record and text starts at an even
+  // offset, and two of them never start at one (their claims would meet).
+  uint8_t *seen;
   uint32_t exclusivesAt;
   uint32_t exclusiveCount;
   const char *failure;
@@ -96,26 +56,27 @@ uint16_t U16(const Check &c, uint32_t offset) { return Read<uint16_t>(c, offset)
 bool Bit(const uint8_t *bits, uint32_t i) { return (bits[i >> 3] >> (i & 7)) & 1; }
 void SetBit(uint8_t *bits, uint32_t i) { bits[i >> 3] = static_cast<uint8_t>(bits[i >> 3] | (1u << (i & 7))); }
 
-// Claims [offset, offset + length) for one record or text (a whole byte of
-// the map at a time where it can).
+// Claims [offset, offset + length) for one record or text, a word of the
+// map at a time.
 bool Claim(Check &c, uint32_t offset, uint64_t length) {
   if (offset + length > c.size) return Fail(c, "a record runs past the end of the image");
-  const uint32_t end = static_cast<uint32_t>(offset + length);
-  uint32_t i = offset;
-  for (; i < end && ((i & 7) || end - i < 8); ++i) {
-    if (Bit(c.claimed, i)) return Fail(c, "two records overlap, or one is reached twice");
-    SetBit(c.claimed, i);
-  }
-  for (; i + 8 <= end; i += 8) {
-    if (c.claimed[i >> 3]) return Fail(c, "two records overlap, or one is reached twice");
-    c.claimed[i >> 3] = 0xFF;
-  }
-  for (; i < end; ++i) {
-    if (Bit(c.claimed, i)) return Fail(c, "two records overlap, or one is reached twice");
-    SetBit(c.claimed, i);
+  const uint64_t end = offset + length;
+  for (uint64_t i = offset; i < end;) {
+    const uint32_t bit = static_cast<uint32_t>(i & 63);
+    const uint64_t span = end - i < 64 - bit ? end - i : 64 - bit;
+    const uint64_t mask = (span == 64 ? ~uint64_t{0} : (uint64_t{1} << span) - 1) << bit;
+    uint64_t &word = c.claimed[i >> 6];
+    if (word & mask) return Fail(c, "two records overlap, or one is reached twice");
+    word |= mask;
+    i += span;
   }
   return true;
 }
+
+bool Seen(const Check &c, uint64_t offset, uint64_t kind) {
+  return (offset & 1) == 0 && offset < c.size && c.seen[offset >> 1] == kind;
+}
+void MarkSeen(Check &c, uint32_t offset, uint64_t kind) { c.seen[offset >> 1] = static_cast<uint8_t>(kind); }
 
 // A PLAIN link to a record of `need` bytes: its offset (0 for none) in *at.
 bool Plain(Check &c, uint64_t stored, uint64_t need, uint32_t *at) {
@@ -146,8 +107,8 @@ bool Text8(Check &c, uint64_t stored, uint32_t *length) {
   if (!end) return Fail(c, "a text has no terminator inside the image");
   const uint32_t n = static_cast<uint32_t>(static_cast<const uint8_t *>(end) - (c.image + at));
   if (length) *length = n;
-  if (KeyFind(c.seen, Key(at, kText))) return true;
-  if (!KeyAdd(c.seen, Key(at, kText))) return Fail(c, "out of memory");
+  if (Seen(c, at, kText)) return true;
+  MarkSeen(c, at, kText);
   return Claim(c, at, n + 1ull);
 }
 
@@ -164,25 +125,25 @@ bool Text16(Check &c, uint64_t stored) {
 bool Reach(Check &c, uint64_t stored, uint64_t kind, uint64_t need, uint32_t *at) {
   if (!Tagged(c, stored, need, at)) return false;
   if (!*at) return true;
-  if (KeyFind(c.seen, Key(*at, kind))) {
+  if (Seen(c, *at, kind)) {
     *at = 0;
     return true;
   }
-  if (!KeyAdd(c.seen, Key(*at, kind))) return Fail(c, "out of memory");
+  MarkSeen(c, *at, kind);
   return Claim(c, *at, need);
 }
 
 bool Cells(Check &c, uint64_t stored) {
   uint32_t at = 0;
   if (!Tagged(c, stored, sizeof(RpnCell), &at)) return false;
-  if (!at || KeyFind(c.seen, Key(at, kCells))) return true;
+  if (!at || Seen(c, at, kCells)) return true;
   const size_t available = (c.size - at) / sizeof(RpnCell);
   const size_t count = available < kMaxConditionCells ? available : kMaxConditionCells;
   const RpnCell *cells = reinterpret_cast<const RpnCell *>(c.image + at);
   if (!RulValidateCondition(cells, count)) return Fail(c, "a condition is not well formed");
   size_t used = 0;
   while (!(cells[used].kind == kRpnOperator && cells[used].operand == kOpEnd)) ++used;
-  if (!KeyAdd(c.seen, Key(at, kCells))) return Fail(c, "out of memory");
+  MarkSeen(c, at, kCells);
   return Claim(c, at, (used + 1) * sizeof(RpnCell));
 }
 
@@ -319,7 +280,7 @@ bool ValueData(Check &c, uint16_t kind, uint64_t stored) {
                         : shape == kShapeNumeric ? sizeof(NumericRange)
                                                  : sizeof(StringLimits);
   if (!Plain(c, stored, need, &at) || !at) return !c.failure;
-  if (!KeyAdd(c.seen, Key(at, kValueData + shape))) return Fail(c, "out of memory");
+  MarkSeen(c, at, kValueData + shape);
   if (RulIsListShape(shape)) {
     while (at) {
       if (!Choice(c, shape, at)) return false;
@@ -368,7 +329,7 @@ bool Nodes(Check &c, const CompiledDescription &h) {
     const uint64_t values = reinterpret_cast<uintptr_t>(node.values);
     const NodeValueShape shape = RulNodeValueShape(node.kind);
     if (node.variant != 0 && values &&
-        (shape == kShapeNone || values >= c.size || !KeyFind(c.seen, Key(static_cast<uint32_t>(values), kValueData + shape))))
+        (shape == kShapeNone || !Seen(c, values, kValueData + shape)))
       return Fail(c, "a variant names value data no base node of its shape holds");
   }
   for (int i = 0; i < kNodeSlotCount; ++i) {
@@ -448,10 +409,11 @@ const char *RulCheckImage(const void *image, size_t size) {
   if (size >= kImageSizeLimit) return "the image is too large";
   const CompiledDescription *h = static_cast<const CompiledDescription *>(image);
   if (h->imageSize != size) return "the image size disagrees with the header";
-  Check c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size), nullptr, nullptr, {}, 0, 0, nullptr};
-  c.claimed = static_cast<uint8_t *>(CfgAlloc(size / 8 + 1));
+  Check c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size), nullptr, nullptr, nullptr, 0, 0, nullptr};
+  c.claimed = static_cast<uint64_t *>(CfgAlloc((size / 64 + 1) * sizeof(uint64_t)));
   c.nodeStarts = static_cast<uint8_t *>(CfgAlloc(size / 16 + 1));
-  if (!c.claimed || !c.nodeStarts) {
+  c.seen = static_cast<uint8_t *>(CfgAlloc(size / 2 + 1));
+  if (!c.claimed || !c.nodeStarts || !c.seen) {
     Fail(c, "out of memory");
   } else {
     // The header itself is no record any link may reach.
@@ -460,6 +422,6 @@ const char *RulCheckImage(const void *image, size_t size) {
   }
   CfgFree(c.claimed);
   CfgFree(c.nodeStarts);
-  CfgFree(c.seen.keys);
+  CfgFree(c.seen);
   return c.failure;
 }

@@ -14,13 +14,22 @@ using melv::core::TextLength;
 
 namespace {
 
-// First call without a buffer; only a refusal for want of room with a
-// size makes the second call worth making.
+// A printer's or driver's record most often fits this: one call then
+// serves, and the spooler reads its store once instead of twice.
+constexpr DWORD kFirstGuessBytes = 4096;
+
+// The first call into a block of the usual size (an answer of size 0 is
+// none); only a refusal for want of room with a larger size makes a second
+// call, into a block of that size.
 template <typename Call>
 void *TwoCalls(Call call) {
   DWORD needed = 0;
-  if (call(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
-  auto *block = static_cast<BYTE *>(CfgAlloc(needed));
+  auto *block = static_cast<BYTE *>(CfgAlloc(kFirstGuessBytes));
+  if (!block) return nullptr;
+  if (call(block, kFirstGuessBytes, &needed) && needed != 0) return block;
+  CfgFree(block);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= kFirstGuessBytes) return nullptr;
+  block = static_cast<BYTE *>(CfgAlloc(needed));
   if (!block) return nullptr;
   if (!call(block, needed, &needed)) {
     CfgFree(block);

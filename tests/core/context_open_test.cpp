@@ -237,6 +237,24 @@ TEST_F(ContextOpen, TheGraphicsBuildUsesItsOwnBufferAndStoredSettingsSteps) {
   CfgDestroyContext(gr, kReleaseDestroy);
 }
 
+// A cold open (no parked context; the description already in the
+// process) looks each path up once: the printer's and the driver's records
+// in one call each, the printer's data in one read, the per-printer ini
+// once (missing here: then none of its items is asked for).
+TEST_F(ContextOpen, AColdOpenMakesAtMostThirtyFileSystemCalls) {
+  const std::vector<BYTE> record = printer_info(printer_);
+  ASSERT_FALSE(record.empty());
+  const auto *info = reinterpret_cast<const PRINTER_INFO_2W *>(record.data());
+  CfgDestroyContext(CfgCreateContextWithInfo(printer_, printer_, nullptr, 0, kModeCommandString, 0, info),
+                    kReleaseDestroy);
+  const LONG before = PlatTestFileSystemCalls();
+  SettingsContext *context = CfgCreateContextWithInfo(printer_, printer_, nullptr, 0, kModeCommandString, 0, info);
+  const LONG calls = PlatTestFileSystemCalls() - before;
+  ASSERT_NE(context, nullptr);
+  EXPECT_LE(calls, 30);
+  CfgDestroyContext(context, kReleaseDestroy);
+}
+
 // Every allocation of a full open fails in turn. The context block or the
 // description (its list entry or its block) failing gives null; any other
 // failure leaves its member null and the context still works, parks and

@@ -140,6 +140,7 @@ PLATAPI void PlatTestReset(void) {
   c.fail_all_after = false;
   c.clock_offset = 0;
   plat::reset_fs_calls();
+  PlatTestSpoolerEvent(FALSE);
   forget_cached_state();
 }
 

@@ -3,6 +3,7 @@
 // in turn.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -245,8 +246,14 @@ TEST_F(ContextOpen, AColdOpenMakesAtMostThirtyFileSystemCalls) {
   const std::vector<BYTE> record = printer_info(printer_);
   ASSERT_FALSE(record.empty());
   const auto *info = reinterpret_cast<const PRINTER_INFO_2W *>(record.data());
-  CfgDestroyContext(CfgCreateContextWithInfo(printer_, printer_, nullptr, 0, kModeCommandString, 0, info),
-                    kReleaseDestroy);
+  // The layer trusts a store file it has parsed only once the file's change
+  // time lies 10 ms back (until then every query reads it again): the
+  // printer just added is opened until then.
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  do {
+    CfgDestroyContext(CfgCreateContextWithInfo(printer_, printer_, nullptr, 0, kModeCommandString, 0, info),
+                      kReleaseDestroy);
+  } while (std::chrono::steady_clock::now() < settled);
   const LONG before = PlatTestFileSystemCalls();
   SettingsContext *context = CfgCreateContextWithInfo(printer_, printer_, nullptr, 0, kModeCommandString, 0, info);
   const LONG calls = PlatTestFileSystemCalls() - before;

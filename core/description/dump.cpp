@@ -4,9 +4,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/description/conditions.hpp"
 #include "core/model_database.hpp"
+#include "core/model_tables.hpp"
 #include "hash_index.hpp"
 
 namespace {
@@ -176,6 +178,24 @@ void Keyword(Dump &d, uint16_t keywordId) {
   Print(d, "%u(%s)", static_cast<unsigned>(keywordId), entry && entry->name ? entry->name : "-");
 }
 
+// The value name a description gives a choice, as keywords show theirs: the
+// item's own name for the option; else (no item, or a name of another item)
+// the one name that carries the option, if only one does; else "-".
+const char *ChoiceName(uint16_t itemId, uint16_t optionId) {
+  if (const ValueNameEntry *row = itemId ? CfgFindValueSymbol(itemId, optionId) : nullptr; row && row->symbol)
+    return row->symbol;
+  const char *found = nullptr;
+  for (const ValueNameTable *table : {&melv::model::kValueNameTable, &melv::model::kValueDisplayTable}) {
+    for (int16_t i = 0; i < table->count; ++i) {
+      const ValueNameEntry &row = table->rows[i];
+      if (row.option != optionId || !row.symbol) continue;
+      if (found && std::strcmp(found, row.symbol) != 0) return "-";
+      found = row.symbol;
+    }
+  }
+  return found ? found : "-";
+}
+
 // The label of the rule a TAGGED field names, queued for printing when it
 // is met for the first time.
 void Reference(Dump &d, int list, RuleLink link) {
@@ -243,7 +263,7 @@ void Cells(Dump &d, const RpnCell *cells) {
 void Choices(Dump &d, const DescriptionNode *node) {
   const NodeValueShape shape = RulNodeValueShape(node->kind);
   for (const DescriptionChoice *c = static_cast<const DescriptionChoice *>(node->values); c; c = c->next) {
-    Print(d, "  choice %u command=", static_cast<unsigned>(c->optionId));
+    Print(d, "  choice %u(%s) command=", static_cast<unsigned>(c->optionId), ChoiceName(node->itemId, c->optionId));
     Quoted(d, c->command);
     Write(d, "\n");
     DescriptionChoice *choice = const_cast<DescriptionChoice *>(c);

@@ -145,7 +145,8 @@ int RulApplyItemFallbacks(SettingsContext *context, int mode) {
   int count = 0, run = 0;
   const ItemFallbackRecord *records = CfgGetItemFallbackTable(&count);
   for (int i = 0; i < count; ++i) {
-    if (!RulGetFallbackResolver(records[i].resolver)) continue;
+    // Every record's item is judged, so a described item's refused value is
+    // corrected by its node whether or not the record has a resolver.
     const auto id = static_cast<uint16_t>(records[i].item);
     const auto value = static_cast<uint32_t>(CfgGetItemValue(context, id));
     if (RulValidateItemValue(id, value, context) != kItemNotDescribed) continue;

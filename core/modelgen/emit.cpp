@@ -1,11 +1,11 @@
 // Writing the generated C++: constant-initialised tables only, so that a
 // library that links them runs no code for them when it loads.
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "model.hpp"
+#include "tool_convention.hpp"
 
 namespace modelgen {
 namespace {
@@ -128,14 +128,18 @@ std::string Ids(const Model &model) {
   return out.str();
 }
 
+// Writes a generated file unless it already says the same: an unchanged
+// table then recompiles nothing that includes it.
 bool Write(const std::filesystem::path &path, const std::string &content, std::string &error) {
+  std::string current;
+  int ignored = 0;
+  if (melv::tool::read_file(path.string(), current, ignored) && current == content) return true;
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  out.close();
-  if (!out) {
-    error = "cannot write " + path.string();
+  std::ostringstream reason;
+  if (!melv::tool::write_output(melv::tool::Tool{"melv-modelgen", ""}, reason, path.string(), content)) {
+    error = reason.str();
+    if (!error.empty() && error.back() == '\n') error.pop_back();
     return false;
   }
   return true;

@@ -23,11 +23,15 @@ struct Loc {
 class Diagnostics {
  public:
   void error(const Loc &at, const std::string &message);
+  // A data file that cannot be read, with the system's reason.
+  void unreadable(const std::string &path, int reason);
   bool failed() const { return !messages_.empty(); }
+  bool any_unreadable() const { return unreadable_; }
   const std::vector<std::string> &messages() const { return messages_; }
 
  private:
   std::vector<std::string> messages_;
+  bool unreadable_ = false;
 };
 
 // One non-comment, non-blank line of a tab-separated file.

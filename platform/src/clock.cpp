@@ -133,6 +133,8 @@ PLATAPI void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
     u64_to_system(static_cast<ULONGLONG>(static_cast<long long>(now_utc()) + local_bias_ticks()), *lpSystemTime);
 }
 
+PLATAPI BOOL PlatClockIsManual(void) { return plat::settings()->manual_clock ? TRUE : FALSE; }
+
 PLATAPI void WINAPI Sleep(DWORD dwMilliseconds) {
   if (plat::settings()->manual_clock) {
     plat::advance_clock(dwMilliseconds);

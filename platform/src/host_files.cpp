@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "melv/fnv1a.hpp"
 #include "plat/clock.h"
 #include "plat/errors.h"
 #include "plat/files.h"
@@ -201,11 +202,7 @@ bool write_all(int fd, const void *data, size_t size) {
 }
 
 HostLock::HostLock(std::u16string_view key) {
-  uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a
-  for (const char16_t c : key) {
-    hash = (hash ^ (c & 0xFF)) * 0x100000001b3ULL;
-    hash = (hash ^ (c >> 8)) * 0x100000001b3ULL;
-  }
+  const uint64_t hash = melv::fnv1a_units(key);
   const std::string folder = state_root() + "/locks/files";
   char name[32];
   std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(hash));

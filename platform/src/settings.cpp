@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "locale_table.hpp"
+#include "melv/parse_number.hpp"
 #include "state.hpp"
 #include "unicode.hpp"
 
@@ -31,12 +32,14 @@ std::string trim(const std::string &text) {
   return text.substr(first, last - first + 1);
 }
 
-// Parses decimal or 0x-prefixed hexadecimal; nullopt when not a number.
-std::optional<long long> parse_number(const std::string &text) {
-  if (text.empty()) return std::nullopt;
-  char *end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 0);
-  if (end == nullptr || *end != '\0') return std::nullopt;
+// A value without the note that may follow it: a ';' at the start of the
+// value or after white space begins a comment ("932  ; Japanese"), while one
+// inside a word stays ("C:\Windows\system32;C:\Windows").
+std::string without_note(const std::string &value) {
+  for (size_t at = 0; at < value.size(); ++at) {
+    if (value[at] == ';' && (at == 0 || value[at - 1] == ' ' || value[at - 1] == '\t'))
+      return trim(value.substr(0, at));
+  }
   return value;
 }
 
@@ -92,11 +95,11 @@ Parsed parse_ini(std::istream &in) {
     }
     const auto eq = t.find('=');
     if (eq == std::string::npos) {
-      std::fprintf(stderr, "platform.ini:%d: line without '=' ignored\n", number);
+      std::fprintf(stderr, "melvplat: %s:%d: line without '=' ignored\n", settings_file().c_str(), number);
       continue;
     }
     const std::string key = lower(trim(t.substr(0, eq)));
-    parsed.raw[section][key] = trim(t.substr(eq + 1));
+    parsed.raw[section][key] = without_note(trim(t.substr(eq + 1)));
     parsed.lines[section][key] = number;
   }
   return parsed;
@@ -114,12 +117,12 @@ Settings build(const Parsed &parsed) {
     return it->second;
   };
   const auto bad = [&](const char *section, const char *key) {
-    std::fprintf(stderr, "platform.ini:%d: bad value for %s.%s, default kept\n", parsed.lines.at(section).at(key),
-                 section, key);
+    std::fprintf(stderr, "melvplat: %s:%d: bad value for %s.%s, default kept\n", settings_file().c_str(),
+                 parsed.lines.at(section).at(key), section, key);
   };
   const auto number = [&](const char *section, const char *key, auto &out, long long lo, long long hi) {
     if (auto v = get(section, key)) {
-      const auto n = parse_number(*v);
+      const auto n = melv::parse_number<long long>(*v);
       if (n && *n >= lo && *n <= hi)
         out = static_cast<std::remove_reference_t<decltype(out)>>(*n);
       else
@@ -142,11 +145,18 @@ Settings build(const Parsed &parsed) {
   flag("identity", "administrator", s.administrator);
 
   if (auto v = get("system", "version")) {
-    unsigned major = 0, minor = 0, build = 0;
-    const int n = std::sscanf(v->c_str(), "%u.%u.%u", &major, &minor, &build);
-    if (n >= 2) {
-      s.version_major = major, s.version_minor = minor;
-      if (n == 3) s.build_number = build;
+    // "major.minor" or "major.minor.build", each a number.
+    std::optional<DWORD> parts[3];
+    size_t count = 0, from = 0;
+    for (; count < 3; ++count) {
+      const size_t dot = v->find('.', from);
+      parts[count] = melv::parse_number<DWORD>(std::string_view(*v).substr(from, dot - from));
+      if (!parts[count] || dot == std::string::npos) break;
+      from = dot + 1;
+    }
+    if (count >= 1 && count <= 2 && parts[0] && parts[1] && (count == 1 || parts[2])) {
+      s.version_major = *parts[0], s.version_minor = *parts[1];
+      if (count == 2) s.build_number = *parts[2];
     } else {
       bad("system", "version");
     }

@@ -86,12 +86,14 @@ TEST_F(FeatureModules, ACommandRunsTheModulesInOrderUntilOneClaimsIt) {
 TEST_F(FeatureModules, EventsCarryTheirRecordAndEachModulesPrivateBlock) {
   SettingsContext *context = open();
   ASSERT_NE(context, nullptr);
-  // Event 1 reached all ten as the context was built, and so did the end of
-  // the stored-settings read (18); module 5 alone has a private block of
-  // its own.
-  ASSERT_EQ(g_calls.events.size(), 20u);
+  // Event 1 reached all ten as the context was built, and so did the items
+  // recomputed by the rebuild from defaults (53) and the end of the
+  // stored-settings read (18); module 5 alone has a private block of its
+  // own.
+  ASSERT_EQ(g_calls.events.size(), 30u);
   EXPECT_EQ(std::count(g_calls.events.begin(), g_calls.events.end(), std::pair<int, uint32_t>{10, kEventCreate}), 1);
   EXPECT_EQ(std::count(g_calls.events.begin(), g_calls.events.end(), std::pair<int, uint32_t>{10, 18u}), 1);
+  EXPECT_EQ(std::count(g_calls.events.begin(), g_calls.events.end(), std::pair<int, uint32_t>{10, 53u}), 1);
   EXPECT_EQ(g_calls.events.front(), (std::pair<int, uint32_t>{1, kEventCreate}));
   for (int i = 0; i < kFeatureModuleCount; ++i) EXPECT_EQ(g_calls.privateOf[i] != nullptr, i == 4) << i;
   g_calls = Calls{};
@@ -140,6 +142,7 @@ class History : public melv::test::ContextFixture {
 
 TEST_F(History, APopWithRestoreAbandonsTheChangesSinceThePush) {
   CfgSetItemValue(context_, 12, 2);
+  CfgSetItemValue(context_, 15, 1);
   CfgClearChangeMarks(context_);
   context_->work->items.settingsChanged = 0;
   context_->work->items.pendingUpdates = 0x10000005;
@@ -151,7 +154,7 @@ TEST_F(History, APopWithRestoreAbandonsTheChangesSinceThePush) {
   ASSERT_TRUE(anyMarked());
   CfgPopHistory(context_, 1);
   EXPECT_EQ(CfgGetItemValue(context_, 12), 2u);
-  EXPECT_EQ(CfgGetItemValue(context_, 15), 0u);
+  EXPECT_EQ(CfgGetItemValue(context_, 15), 1u);
   EXPECT_EQ(context_->work->items.pendingUpdates, 0x10000005u);
   EXPECT_EQ(context_->work->items.settingsChanged, 0u);
   EXPECT_FALSE(anyMarked());

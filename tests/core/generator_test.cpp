@@ -169,6 +169,9 @@ const Breakage kBreakages[] = {
      "sets 'presets' is not '-' or a comma-separated list of preset, quality, stamp"},
 };
 
+// Test listings show a case by its name, not by its bytes.
+void PrintTo(const Breakage &b, std::ostream *os) { *os << b.name; }
+
 class GeneratorBreakage : public ::testing::TestWithParam<Breakage> {};
 
 TEST_P(GeneratorBreakage, NamesTheBrokenRowAndWritesNothing) {

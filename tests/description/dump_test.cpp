@@ -145,7 +145,7 @@ TEST(Dump, SharedRecordsOnce) {
   };
   EXPECT_EQ(count("\nJ1 cells"), 1u);
   EXPECT_EQ(count("\nT1\n"), 1u);
-  EXPECT_EQ(count("choice 2026 command=\"PORTRAIT\""), 1u);
+  EXPECT_EQ(count("choice 2026(IDS_ORIENTATION_PORTRAIT) command=\"PORTRAIT\""), 1u);
   EXPECT_EQ(count("values of node 0"), 2u);  // the numbered variant and the Identity node
 }
 

@@ -18,6 +18,7 @@
 #include "core/work/merge_state.hpp"
 #include "core/work/path_state.hpp"
 #include "core/work/rule_pass_state.hpp"
+#include "core/work/sheet_state.hpp"
 #include "core/work/user_list_state.hpp"
 #include "plat/types.h"
 
@@ -33,6 +34,7 @@ struct ContextWorkArea {
   MergeState merge;           // flags of the device-mode merge under way
   ChapterState chapters;      // chapter list and its loaded flag
   RulePassState rules;        // rule-pass index and the computed items a pass keeps
+  SheetState sheet;           // the UI's confirmation of its sheets
 };
 
 // Members in the order of the template context of the model tables.

@@ -9,12 +9,14 @@
 #include <cstring>
 
 #include "core/build_variant.hpp"
+#include "core/description/records.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/dialog_types.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_lookups.hpp"
+#include "core/paper_decisions.hpp"
 #include "core/system_services.hpp"
 #include "core/units.hpp"
 #include "core/user_lists.hpp"
@@ -25,6 +27,8 @@ namespace item = melv::item;
 namespace {
 
 constexpr uint16_t kInchLength = 594, kInchWidth = 595;
+// MVX_IDC_PRESET_CHOICE_PAPERSIZE, _PRESET_CHOICE_PRINTSIZE, _BASIC_CHOICE_PRINTSIZE.
+constexpr uint16_t kPaperSizeChoice = 2017, kPresetPrintSizeChoice = 2023, kBasicPrintSizeChoice = 2053;
 
 bool InRange(uint32_t value, uint32_t low, uint32_t high) { return value >= low && value <= high; }
 
@@ -132,6 +136,24 @@ void OnInchEntryEvent(SettingsContext *context, uint32_t event, uint64_t *arg) {
   }
 }
 
+// Event 47: a control change is about to run its rule actions. On the
+// custom-size page, once the user confirmed it, the slots go into their
+// items; a paper-size choice loads its custom size.
+void BeforeControlActions(SettingsContext *context, const uint64_t *arg) {
+  const auto *page = reinterpret_cast<const PageDescriptor *>(static_cast<uintptr_t>(arg[0]));
+  const auto *node = reinterpret_cast<const DescriptionNode *>(static_cast<uintptr_t>(arg[1]));
+  if (page && page->id == kFreeSizePage && context->work && context->work->sheet.applied) {
+    for (int slot = 0; slot < CfgGetFreeSizeCount(context); ++slot) CfgApplyFreeSizeSlot(context, slot);
+  }
+  if (!node) return;
+  const ControlDescriptor *control =
+      CfgFindControlByNameIndex(context, nullptr, static_cast<int16_t>(node->keywordId));
+  if (!control) return;
+  if (control->id == kPaperSizeChoice) CfgApplyPaperUpdate(context, kPaperUpdateCustomInput);
+  if (control->id == kPresetPrintSizeChoice || control->id == kBasicPrintSizeChoice)
+    CfgApplyPaperUpdate(context, kPaperUpdateCustomOutput);
+}
+
 }  // namespace
 
 // The model override list (records of a model bit mask and a table) is empty
@@ -227,9 +249,10 @@ uint32_t RulFreeSizeOnEvent(SettingsContext *context, uint32_t event, void *argu
       return 1;
     }
     case 47:
-      // melvgr's module does not answer it. The paper updates it runs
-      // belong to the paper decisions still to come.
-      return CfgGetBuildVariant() == CoreVariant::Gr ? 0 : 1;
+      // melvgr's module does not answer it.
+      if (CfgGetBuildVariant() == CoreVariant::Gr) return 0;
+      if (arg) BeforeControlActions(context, arg);
+      return 1;
     case 51: {
       const ControlDescriptor *control = ControlOf(arg);
       if (arg && control && IsDimensionEdit(control->id)) arg[1] = 1;

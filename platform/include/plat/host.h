@@ -19,6 +19,14 @@ PLATAPI DWORD PlatHostPath(LPCWSTR lpPlatformPath, char *lpHostPath, DWORD nSize
  * platform cannot name). */
 PLATAPI DWORD PlatPlatformPath(const char *lpHostPath, LPWSTR lpPlatformPath, DWORD nSize);
 
+/* Checks that the state root can hold the machine: a folder this process can
+ * write, made (with its parents) when missing. TRUE; or FALSE with last error
+ * ERROR_DIRECTORY (not a folder), ERROR_ACCESS_DENIED (not writable) or
+ * ERROR_PATH_NOT_FOUND (cannot be made or reached) and, when lpWhy is given,
+ * a message naming the root and the system's reason, cut to nSize - 1 bytes.
+ * Tools call it before they work on the machine. */
+PLATAPI BOOL PlatCheckStateRoot(char *lpWhy, DWORD nSize);
+
 PLAT_EXTERN_C_END
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "core/feature_modules.hpp"
 #include "core/ini_paths.hpp"
+#include "core/open_scope.hpp"
 #include "core/items.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
@@ -136,6 +137,7 @@ struct PassSources {
   PassSources &operator=(const PassSources &) = delete;
 
   const PrinterDataValues *printerData() {
+    if (const PrinterDataValues *scoped = CfgScopedPrinterData(printer)) return scoped;  // an open's
     if (!valuesRead) PerLoadPrinterDataValues(printer, &values);
     valuesRead = true;
     return &values;

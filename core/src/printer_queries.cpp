@@ -5,6 +5,7 @@
 #include "wide_text.hpp"
 
 #include "core/model_database.hpp"
+#include "core/open_scope.hpp"
 #include "core/system_services.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/errors.h"
@@ -22,11 +23,14 @@ constexpr DWORD kFirstGuessBytes = 4096;
 // none); only a refusal for want of room with a larger size makes a second
 // call, into a block of that size.
 template <typename Call>
-void *TwoCalls(Call call) {
+void *TwoCalls(Call call, DWORD *bytes = nullptr) {
   DWORD needed = 0;
   auto *block = static_cast<BYTE *>(CfgAlloc(kFirstGuessBytes));
   if (!block) return nullptr;
-  if (call(block, kFirstGuessBytes, &needed) && needed != 0) return block;
+  if (call(block, kFirstGuessBytes, &needed) && needed != 0) {
+    if (bytes) *bytes = kFirstGuessBytes;
+    return block;
+  }
   CfgFree(block);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= kFirstGuessBytes) return nullptr;
   block = static_cast<BYTE *>(CfgAlloc(needed));
@@ -35,6 +39,7 @@ void *TwoCalls(Call call) {
     CfgFree(block);
     return nullptr;
   }
+  if (bytes) *bytes = needed;
   return block;
 }
 
@@ -48,10 +53,17 @@ void *CfgGetPrinterInfo(HANDLE printer, uint32_t level) {
   });
 }
 
+void *CfgFetchPrinterDriverInfo(HANDLE printer, uint32_t level, DWORD *bytes) {
+  return TwoCalls(
+      [&](BYTE *block, DWORD size, DWORD *needed) {
+        return GetPrinterDriverW(printer, nullptr, level, block, size, needed) != FALSE;
+      },
+      bytes);
+}
+
 void *CfgGetPrinterDriverInfo(HANDLE printer, uint32_t level) {
-  return TwoCalls([&](BYTE *block, DWORD size, DWORD *needed) {
-    return GetPrinterDriverW(printer, nullptr, level, block, size, needed) != FALSE;
-  });
+  if (void *scoped = CfgScopedDriverInfo(printer, level)) return scoped;
+  return CfgFetchPrinterDriverInfo(printer, level, nullptr);
 }
 
 char16_t *CfgGetPrinterNameCopy(HANDLE printer) {

@@ -16,11 +16,14 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_tables.hpp"
+#include "core/open_scope.hpp"
+#include "core/persistence/printer_data.hpp"
 #include "core/pending.hpp"
 #include "core/system_services.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "fresh_root.hpp"
 #include "plat/profile.h"
+#include "plat/registry.h"
 #include "plat/testing.h"
 
 namespace {
@@ -267,6 +270,56 @@ TEST_F(ContextOpen, AColdOpenMakesAtMostThirtyFileSystemCalls) {
 // failure leaves its member null and the context still works, parks and
 // goes without a leak. (The description's own allocations are the cache
 // tests'.)
+// Within an open the spooler's driver record and printer data are read once;
+// a write through the settings library is seen by the reads after it.
+TEST_F(ContextOpen, AnOpensSpoolerAnswersAreReadOnceAndAWriteIsSeen) {
+  PlatSpoolerActAsAdministrator(TRUE);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(melv::test::kFixturePrinter, &printer, &all));
+  const uint32_t before = 7;
+  ASSERT_TRUE(PerSetPrinterDataBinary(printer, &before, sizeof before, u"MelvScoped"));
+  uint32_t value = 0;
+  DRIVER_INFO_2W *second = nullptr;
+  {
+    const CfgOpenScope scope(printer);
+    auto *first = static_cast<DRIVER_INFO_3W *>(CfgGetPrinterDriverInfo(printer, 3));
+    second = static_cast<DRIVER_INFO_2W *>(CfgGetPrinterDriverInfo(printer, 2));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(std::u16string(first->pName), std::u16string(second->pName));
+    EXPECT_EQ(std::u16string(first->pDataFile), std::u16string(second->pDataFile));
+    CfgFree(first);
+
+    ASSERT_TRUE(PerGetPrinterData(printer, &value, sizeof value, u"MelvScoped"));
+    EXPECT_EQ(value, before);
+    // Straight to the spooler: the open keeps what it read.
+    const uint32_t aside = 8;
+    ASSERT_EQ(SetPrinterDataW(printer, u"MelvScoped", REG_BINARY,
+                              reinterpret_cast<const BYTE *>(&aside), sizeof aside),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_TRUE(PerGetPrinterData(printer, &value, sizeof value, u"MelvScoped"));
+    EXPECT_EQ(value, before);
+    const uint32_t after = 9;
+    ASSERT_TRUE(PerSetPrinterDataBinary(printer, &after, sizeof after, u"MelvScoped"));
+    ASSERT_TRUE(PerGetPrinterData(printer, &value, sizeof value, u"MelvScoped"));
+    EXPECT_EQ(value, after);
+    EXPECT_FALSE(PerGetPrinterData(printer, &value, sizeof value, u"MelvNotThere"));
+  }
+  // Each caller's copy is its own and outlives the open.
+  EXPECT_FALSE(std::u16string(second->pConfigFile).empty());
+  EXPECT_FALSE(std::u16string(second->pName).empty());
+  CfgFree(second);
+  // After the open the spooler is asked again.
+  const uint32_t later = 10;
+  ASSERT_EQ(SetPrinterDataW(printer, u"MelvScoped", REG_BINARY,
+                            reinterpret_cast<const BYTE *>(&later), sizeof later),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_TRUE(PerGetPrinterData(printer, &value, sizeof value, u"MelvScoped"));
+  EXPECT_EQ(value, later);
+  ClosePrinter(printer);
+  PlatSpoolerActAsAdministrator(FALSE);
+}
+
 TEST_F(ContextOpen, EveryAllocationOfAnOpenMayFail) {
   use_empty_description();
   const std::vector<BYTE> record = printer_info(printer_);

@@ -19,6 +19,7 @@
 #include "core/work/path_state.hpp"
 #include "core/work/rule_pass_state.hpp"
 #include "core/work/sheet_state.hpp"
+#include "core/work/string_state.hpp"
 #include "core/work/user_list_state.hpp"
 #include "plat/types.h"
 
@@ -35,6 +36,7 @@ struct ContextWorkArea {
   ChapterState chapters;      // chapter list and its loaded flag
   RulePassState rules;        // rule-pass index and the computed items a pass keeps
   SheetState sheet;           // the UI's confirmation of its sheets
+  StringState strings;        // the resource library's look-up during a pass
 };
 
 // Members in the order of the template context of the model tables.

@@ -265,11 +265,6 @@ TEST_F(ContextOpen, AColdOpenMakesAtMostThirtyFileSystemCalls) {
   CfgDestroyContext(context, kReleaseDestroy);
 }
 
-// Every allocation of a full open fails in turn. The context block or the
-// description (its list entry or its block) failing gives null; any other
-// failure leaves its member null and the context still works, parks and
-// goes without a leak. (The description's own allocations are the cache
-// tests'.)
 // Within an open the spooler's driver record and printer data are read once;
 // a write through the settings library is seen by the reads after it.
 TEST_F(ContextOpen, AnOpensSpoolerAnswersAreReadOnceAndAWriteIsSeen) {
@@ -277,9 +272,17 @@ TEST_F(ContextOpen, AnOpensSpoolerAnswersAreReadOnceAndAWriteIsSeen) {
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE printer = nullptr;
   ASSERT_TRUE(OpenPrinterW(melv::test::kFixturePrinter, &printer, &all));
-  const uint32_t before = 7;
-  ASSERT_TRUE(PerSetPrinterDataBinary(printer, &before, sizeof before, u"MelvScoped"));
-  uint32_t value = 0;
+  // Straight to the spooler, or through the settings library; and a read.
+  const auto spooler = [&](uint32_t v) {
+    return SetPrinterDataW(printer, u"MelvScoped", REG_BINARY, reinterpret_cast<const BYTE *>(&v), sizeof v) ==
+           ERROR_SUCCESS;
+  };
+  const auto library = [&](uint32_t v) { return PerSetPrinterDataBinary(printer, &v, sizeof v, u"MelvScoped") == 1; };
+  const auto read = [&] {
+    uint32_t v = 0;
+    return PerGetPrinterData(printer, &v, sizeof v, u"MelvScoped") ? v : 0u;
+  };
+  ASSERT_TRUE(library(7));
   DRIVER_INFO_2W *second = nullptr;
   {
     const CfgOpenScope scope(printer);
@@ -290,19 +293,12 @@ TEST_F(ContextOpen, AnOpensSpoolerAnswersAreReadOnceAndAWriteIsSeen) {
     EXPECT_EQ(std::u16string(first->pDataFile), std::u16string(second->pDataFile));
     CfgFree(first);
 
-    ASSERT_TRUE(PerGetPrinterData(printer, &value, sizeof value, u"MelvScoped"));
-    EXPECT_EQ(value, before);
-    // Straight to the spooler: the open keeps what it read.
-    const uint32_t aside = 8;
-    ASSERT_EQ(SetPrinterDataW(printer, u"MelvScoped", REG_BINARY,
-                              reinterpret_cast<const BYTE *>(&aside), sizeof aside),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_TRUE(PerGetPrinterData(printer, &value, sizeof value, u"MelvScoped"));
-    EXPECT_EQ(value, before);
-    const uint32_t after = 9;
-    ASSERT_TRUE(PerSetPrinterDataBinary(printer, &after, sizeof after, u"MelvScoped"));
-    ASSERT_TRUE(PerGetPrinterData(printer, &value, sizeof value, u"MelvScoped"));
-    EXPECT_EQ(value, after);
+    EXPECT_EQ(read(), 7u);
+    ASSERT_TRUE(spooler(8));
+    EXPECT_EQ(read(), 7u);  // the open keeps what it read
+    ASSERT_TRUE(library(9));
+    EXPECT_EQ(read(), 9u);
+    uint32_t value = 0;
     EXPECT_FALSE(PerGetPrinterData(printer, &value, sizeof value, u"MelvNotThere"));
   }
   // Each caller's copy is its own and outlives the open.
@@ -310,16 +306,17 @@ TEST_F(ContextOpen, AnOpensSpoolerAnswersAreReadOnceAndAWriteIsSeen) {
   EXPECT_FALSE(std::u16string(second->pName).empty());
   CfgFree(second);
   // After the open the spooler is asked again.
-  const uint32_t later = 10;
-  ASSERT_EQ(SetPrinterDataW(printer, u"MelvScoped", REG_BINARY,
-                            reinterpret_cast<const BYTE *>(&later), sizeof later),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  ASSERT_TRUE(PerGetPrinterData(printer, &value, sizeof value, u"MelvScoped"));
-  EXPECT_EQ(value, later);
+  ASSERT_TRUE(spooler(10));
+  EXPECT_EQ(read(), 10u);
   ClosePrinter(printer);
   PlatSpoolerActAsAdministrator(FALSE);
 }
 
+// Every allocation of a full open fails in turn. The context block or the
+// description (its list entry or its block) failing gives null; any other
+// failure leaves its member null and the context still works, parks and
+// goes without a leak. (The description's own allocations are the cache
+// tests'.)
 TEST_F(ContextOpen, EveryAllocationOfAnOpenMayFail) {
   use_empty_description();
   const std::vector<BYTE> record = printer_info(printer_);

@@ -16,7 +16,7 @@
 
 #include <atomic>
 
-#include "state.hpp"
+#include "test_controls.hpp"
 
 namespace plat {
 

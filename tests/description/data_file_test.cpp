@@ -45,7 +45,7 @@ TEST(DataFile, PathFromTheSpooler) {
   // A query the spooler fails gives no path, and nothing is left allocated.
   // (The record fits the first block, so one call serves.)
   for (const DWORD error : {DWORD{ERROR_NOT_ENOUGH_MEMORY}, DWORD{ERROR_INVALID_HANDLE}}) {
-    PlatTestFailCall("GetPrinterDriverW", 1, nullptr, error);
+    PlatTestFailCall(PLAT_CALL_GET_PRINTER_DRIVER, 1, nullptr, error);
     EXPECT_EQ(RulGetDataFilePath(printer), nullptr);
   }
   PlatTestFailAllocation(1, FALSE);

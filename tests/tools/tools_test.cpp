@@ -66,6 +66,7 @@ const std::vector<UserTool> &user_tools() {
        3, 3, 0, 1},
       {"melv-modelgen", MELV_TOOL_MODELGEN, modelgen_arguments, 3, 3, 1, 1},
       {"melv-platform-info", MELV_TOOL_PLATFORM_INFO, nullptr, 0, 0, 0, 0},
+      {"melvjc", MELV_TOOL_MELVJC, nullptr, 0, 0, 0, 0},
       {"melvshot", MELV_TOOL_MELVSHOT,
        [](const std::string &path) {
          return std::vector<std::string>{path, "1", (root() / "out.png").string()};
@@ -151,8 +152,9 @@ TEST(UserTools, AStateRootThatIsNoFolder) {
   PlatTestSetRoot(file_root.c_str());  // children get the root in use
   const Finished list = run_program(MELV_TOOL_MELVSPOOL, {"list"});
   const Finished info = run_program(MELV_TOOL_PLATFORM_INFO, {});
+  const Finished values = run_program(MELV_TOOL_MELVJC, {"Kestro A"});
   PlatTestSetRoot(real_root.c_str());
-  for (const Finished &run : {list, info}) {
+  for (const Finished &run : {list, info, values}) {
     EXPECT_EQ(run.code(), 3) << run.out;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("the state root " + file_root + " is not a folder (Not a directory)"), std::string::npos)
@@ -160,6 +162,7 @@ TEST(UserTools, AStateRootThatIsNoFolder) {
   }
   EXPECT_EQ(list.err.rfind("melvspool: ", 0), 0u);
   EXPECT_EQ(info.err.rfind("melv-platform-info: ", 0), 0u);
+  EXPECT_EQ(values.err.rfind("melvjc: ", 0), 0u);
 }
 
 }  // namespace

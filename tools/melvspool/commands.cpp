@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "device_command.hpp"
 #include "driver_ini.hpp"
 #include "melv/parse_number.hpp"
 #include "plat/files.h"
@@ -17,6 +18,7 @@
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "plat/testing.h"
+#include "plat/version.h"
 #include "queue_commands.hpp"
 #include "tool_convention.hpp"
 #include "values.hpp"
@@ -37,6 +39,7 @@ constexpr tool::Tool kTool{
     "       melvspool jobs NAME\n"
     "       melvspool forms\n"
     "       melvspool form add NAME WIDTH HEIGHT | form delete NAME\n"
+    "       melvspool device NAME [--profile FILE | --off | --on | --unreachable]\n"
     "Administers the platform layer's stand-in spooler in $MELVPLAT_ROOT.\n"
     "  add     installs the driver that DIR/driver.ini describes ([Driver] with Name,\n"
     "          DriverPath, DataFile, ConfigFile, HelpFile, DependentFiles) into the\n"
@@ -48,12 +51,17 @@ constexpr tool::Tool kTool{
     "          as C:\\ports\\kestro, or a host folder below the state root's drives/);\n"
     "          another port name (default nul:) keeps them in the spooler's own\n"
     "          folder. A file driver.ini names that DIR lacks is taken from the\n"
-    "          project's build when it is one of its own: melvout.DLL, melvfilt.dll\n"
+    "          project's build when it is one of its own: melvout.DLL, melvfilt.dll,\n"
+    "          NRVJC64.DLL, nrvbma64.dll, NVBIDISS.dll (the last goes into the\n"
+    "          system folder)\n"
     "  data    shows every printer-data value, one value, or sets or deletes one;\n"
     "          KEY is a value of PrinterDriverData or KEY\\NAME of another key;\n"
     "          VALUE is dword:N, binary:HEX, sz:TEXT or plain text\n"
     "  jobs    lists a printer's jobs and the port folder that holds their files\n"
     "  forms   lists the print server's forms; form add takes millimetres\n"
+    "  device  shows the simulated printer behind NAME, attaches a device profile\n"
+    "          (data/devices/ has the model's configurations; - reads the standard\n"
+    "          input) or switches the printer on, off or out of reach\n"
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
     "Exit: 0 done, 1 refused, not found or a faulty input file, 2 usage error,\n"
@@ -179,15 +187,27 @@ std::u16string driver_folder() {
 
 // The project's own builds of the outside libraries a driver may name, found
 // beside melvspool (<prefix>/bin/melvspool, <prefix>/lib/<file>).
-constexpr const char *kProjectCompanions[] = {"melvout.DLL", "melvfilt.dll"};
+constexpr const char *kProjectCompanions[] = {"melvout.DLL", "melvfilt.dll", "NRVJC64.DLL", "nrvbma64.dll",
+                                             "NVBIDISS.dll"};
+
+// Companions that live in the system folder, not the driver folder.
+constexpr const char *kSystemCompanions[] = {"NVBIDISS.dll"};
+
+// File names compare without regard to case, as the platform's do.
+bool same_file(const std::string &file, const char *known) {
+  return file.size() == std::strlen(known) && std::equal(file.begin(), file.end(), known, [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+bool system_companion(const std::string &file) {
+  return std::any_of(std::begin(kSystemCompanions), std::end(kSystemCompanions),
+                     [&](const char *known) { return same_file(file, known); });
+}
 
 std::optional<std::string> project_companion(const std::string &file) {
   for (const char *known : kProjectCompanions) {
-    if (file.size() != std::strlen(known) ||
-        !std::equal(file.begin(), file.end(), known, [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        }))
-      continue;
+    if (!same_file(file, known)) continue;
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::nullopt;
@@ -297,11 +317,16 @@ int add(const Streams &s, const tool::Arguments &a) {
   }
   const std::u16string folder = driver_folder();
   if (folder.empty()) return s.refused("cannot make the driver folder: " + error_text(GetLastError()));
+  WCHAR system[MAX_PATH];
+  const UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
+  if (system_length == 0 || system_length >= MAX_PATH) return s.refused("cannot find the system folder");
   std::vector<std::u16string> paths;
   for (const auto &[file, bytes] : files) {
-    paths.push_back(folder + to_utf16(file));
+    const bool to_system = system_companion(file);
+    paths.push_back((to_system ? std::u16string(system, system_length) + u"\\" : folder) + to_utf16(file));
     if (!put_platform_file(paths.back(), bytes)) {
-      s.err << kTool.name << ": cannot copy " << tool::escaped(file) << " into the driver folder: "
+      s.err << kTool.name << ": cannot copy " << tool::escaped(file) << " into the "
+            << (to_system ? "system" : "driver") << " folder: "
             << error_text(GetLastError()) << "\n";
       return tool::kExitFileError;
     }
@@ -475,10 +500,11 @@ std::vector<std::string> with_command(const char *command, const tool::Arguments
 int forms(const Streams &s, const tool::Arguments &a) { return list_forms(s.out, s.err, with_command("forms", a)); }
 int form(const Streams &s, const tool::Arguments &a) { return change_form(s.out, s.err, with_command("form", a)); }
 int jobs(const Streams &s, const tool::Arguments &a) { return list_jobs(s.out, s.err, with_command("jobs", a)); }
+int simulated_device(const Streams &s, const tool::Arguments &a) { return device(s.in, s.out, s.err, a); }
 
-const CommandRow kCommands[] = {{"add", add, kAddOptions}, {"list", list, {}},   {"remove", remove, {}},
-                                {"data", data, kDataOptions}, {"jobs", jobs, {}}, {"forms", forms, {}},
-                                {"form", form, {}}};
+const CommandRow kCommands[] = {{"add", add, kAddOptions},     {"list", list, {}},   {"remove", remove, {}},
+                                {"data", data, kDataOptions},  {"jobs", jobs, {}},   {"forms", forms, {}},
+                                {"form", form, {}},            {"device", simulated_device, kDeviceOptions}};
 
 // The host's owner administers the stand-in, whatever identity the
 // settings give the driver.
@@ -494,7 +520,7 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
   tool::Arguments global;
   if (const auto done = tool::parse_arguments(kTool, {}, args, global, out, err, tool::Operands::stop_at_first))
     return *done;
-  if (global.operands.empty()) return s.usage("which command? (add, list, remove, data, jobs, forms, form)");
+  if (global.operands.empty()) return s.usage("which command? (add, list, remove, data, jobs, forms, form, device)");
   const std::string &command = global.operands.front();
   for (const CommandRow &row : kCommands) {
     if (command != row.name) continue;

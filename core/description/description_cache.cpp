@@ -120,7 +120,7 @@ CompiledDescription *ReadCacheFile(const char16_t *cachePath, const FILETIME &da
       return nullptr;  // nothing to read, as nothing can be mapped
     }
     const bool sizable = info.nFileSizeHigh == 0 && size > kImageHeaderSize && size < kImageSizeLimit;
-    image = sizable ? static_cast<CompiledDescription *>(CfgAlloc(size)) : nullptr;
+    image = sizable ? static_cast<CompiledDescription *>(CfgAllocUnfilled(size)) : nullptr;
     DWORD read = 0;
     if (image && (!ReadFile(file, image, size, &read, nullptr) || read != size)) {
       CfgFree(image);

@@ -33,10 +33,11 @@ bool Pending(const DescriptionLink &link, uint64_t stored) {
 void FixRecord(const Fix &f, DescriptionRecord kind, uint8_t *record);
 
 // A target and the records its list reaches from it.
-void FixList(const Fix &f, const DescriptionLink &link, const uint8_t *from, uint8_t *target) {
+[[gnu::always_inline]] inline void FixList(const Fix &f, const DescriptionLink &link, const uint8_t *from,
+                                             uint8_t *target) {
   DescriptionRecord kind = RulTargetRecord(link, from, target);
   for (uint8_t *at = target; at && kind < kRecordKindCount;) {
-    FixRecord(f, kind, at);
+    if (RulLinksOf(kind).count) FixRecord(f, kind, at);  // texts and cells link nothing
     const DescriptionLink *next = RulNextLink(kind);
     if (!next) return;
     uint8_t *field = at + next->offset;
@@ -50,7 +51,7 @@ void FixList(const Fix &f, const DescriptionLink &link, const uint8_t *from, uin
 }
 
 // Converts one link of a record and walks what the link owns or shares.
-void FixLink(const Fix &f, const DescriptionLink &link, uint8_t *record, uint8_t *field) {
+[[gnu::always_inline]] inline void FixLink(const Fix &f, const DescriptionLink &link, uint8_t *record, uint8_t *field) {
   if (link.count == kCountInline) {
     // Inline links are PLAIN (the node slots), most of them 0: written
     // without a branch.

@@ -36,9 +36,10 @@ void Mark(uint8_t *marks, uint32_t offset, DescriptionRecord kind, uint8_t flags
 // A named record to find once the walk is done, and what it means when it
 // is not there.
 struct Named {
-  uint32_t at;
+  uint32_t at;  // the record named, or for `inlineRow` the record holding the links
   DescriptionRecord kind;
-  bool baseValue;  // value data a base node holds, else a record met
+  bool baseValue;                      // value data a base node holds, else a record met
+  const DescriptionLink *inlineRow;    // links kept inline: each of them names a record
   const char *failure;
 };
 
@@ -124,24 +125,30 @@ bool Plain(Check &c, uint64_t stored, uint64_t need, uint32_t *at) {
   }
 }
 
-// Room for `more` records to find once the walk is done.
-bool Reserve(Check &c, uint32_t more) {
-  if (c.namedCapacity - c.namedCount >= more) return true;
-  uint32_t capacity = c.namedCapacity ? c.namedCapacity * 2 : 64;
-  while (capacity - c.namedCount < more) capacity *= 2;
-  Named *named = static_cast<Named *>(CfgAllocUnfilled(sizeof(Named) * capacity));
-  if (!named) return Fail(c, "out of memory");
-  if (c.named) std::memcpy(named, c.named, sizeof(Named) * c.namedCount);
-  CfgFree(c.named);
-  c.named = named;
-  c.namedCapacity = capacity;
+// Remembers a record to find once the walk is done.
+bool Name(Check &c, uint32_t at, DescriptionRecord kind, bool baseValue, const char *failure,
+          const DescriptionLink *inlineRow = nullptr) {
+  if (c.namedCount == c.namedCapacity) {
+    const uint32_t capacity = c.namedCapacity ? c.namedCapacity * 2 : 64;
+    Named *named = static_cast<Named *>(CfgAllocUnfilled(sizeof(Named) * capacity));
+    if (!named) return Fail(c, "out of memory");
+    if (c.named) std::memcpy(named, c.named, sizeof(Named) * c.namedCount);
+    CfgFree(c.named);
+    c.named = named;
+    c.namedCapacity = capacity;
+  }
+  c.named[c.namedCount++] = Named{at, kind, baseValue, inlineRow, failure};
   return true;
 }
 
-// Remembers a record to find once the walk is done.
-bool Name(Check &c, uint32_t at, DescriptionRecord kind, bool baseValue, const char *failure) {
-  if (!Reserve(c, 1)) return false;
-  c.named[c.namedCount++] = Named{at, kind, baseValue, failure};
+// True when what `n` names was met by the walk.
+bool Found(const Check &c, const Named &n) {
+  if (!n.inlineRow) return Marked(c.marks, c.size, n.at, n.kind, n.baseValue ? kBaseValues : 0);
+  const uint32_t first = n.at + n.inlineRow->offset;
+  for (uint32_t i = 0; i < n.inlineRow->countField; ++i) {
+    const uint64_t at = U64(c, first + 8 * i);
+    if (at && !Marked(c.marks, c.size, at, n.kind)) return false;
+  }
   return true;
 }
 
@@ -313,15 +320,13 @@ bool Array(Check &c, const DescriptionLink &link, uint32_t from, int depth) {
 // done.
 bool Names(Check &c, const DescriptionLink &link, uint32_t from) {
   if (link.count == kCountInline) {
-    if (!Reserve(c, link.countField)) return false;
-    const uint32_t first = from + link.offset, count = link.countField, need = RulRecordSize(link.to);
-    const DescriptionRecord to = link.to;
-    for (uint32_t i = 0; i < count; ++i) {
+    // Each a PLAIN link now; what they name, once the walk is done.
+    const uint32_t first = from + link.offset, need = RulRecordSize(link.to);
+    for (uint32_t i = 0; i < link.countField; ++i) {
       uint32_t at = 0;
       if (!Plain(c, U64(c, first + 8 * i), need, &at)) return false;
-      if (at && !Name(c, at, to, false, "an item slot names no node of the list")) return false;
     }
-    return true;
+    return Name(c, from, link.to, false, "an item slot names no node of the list", &link);
   }
   const uint64_t stored = U64(c, from + link.offset);
   if (!stored) return true;
@@ -390,10 +395,8 @@ const char *RulCheckImage(const void *image, size_t size) {
   } else if (Claim(c, 0, kImageHeaderSize) && Record(c, kRecordHeader, 0, -1)) {
     // The header itself is no record any link may reach; what the walk met
     // is what the named links may name.
-    for (uint32_t i = 0; i < c.namedCount && !c.failure; ++i) {
-      const Named &n = c.named[i];
-      if (!Marked(c.marks, c.size, n.at, n.kind, n.baseValue ? kBaseValues : 0)) Fail(c, n.failure);
-    }
+    for (uint32_t i = 0; i < c.namedCount && !c.failure; ++i)
+      if (!Found(c, c.named[i])) Fail(c, c.named[i].failure);
   }
   CfgFree(c.claimed);
   CfgFree(c.marks);

@@ -59,8 +59,7 @@ int RulAllocEvalStack(SettingsContext *context) {
   state.evalTop = 0;
   if (!state.evalStack) state.evalStack = static_cast<int32_t *>(CfgAlloc(kEvalStackEntries * sizeof(int32_t)));
   if (!state.evalStack) return -1;
-  // Without memory for the index a pass finds its items as it goes.
-  RulBuildRuleIndex(context);
+  // The rule index waits for the first pass: many contexts never run one.
   return 0;
 }
 

@@ -80,10 +80,10 @@ uint16_t RulRunNamedRule(uint16_t keywordId, SettingsContext *context);
 // written; what the pass does is what running every item's node would do.
 int RulReevaluateAllNodes(SettingsContext *context);
 // The rule index of a context: the items whose node has Transact rules, in
-// descriptor order, for its description and descriptor table. Built with
-// the evaluation stack (right after the description is loaded) and again
-// by a pass that finds it stale; 0, or -1 when memory fails (a pass then
-// finds the items as it goes). Freed with the stack.
+// descriptor order, for its description and descriptor table. Built by
+// the first pass and again by a pass that finds it stale; 0, or -1 when
+// memory fails (a pass then finds the items as it goes). Freed with the
+// evaluation stack.
 int RulBuildRuleIndex(SettingsContext *context);
 void RulFreeRuleIndex(SettingsContext *context);
 // A computed item (723-914) as a condition reads it: the provider's answer

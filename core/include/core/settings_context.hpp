@@ -12,6 +12,7 @@
 #include "core/model_types.hpp"
 #include "core/work/accessor_state.hpp"
 #include "core/work/chapter_state.hpp"
+#include "core/work/color_matching_state.hpp"
 #include "core/work/context_state.hpp"
 #include "core/work/item_store_state.hpp"
 #include "core/work/locale_state.hpp"
@@ -37,6 +38,7 @@ struct ContextWorkArea {
   RulePassState rules;        // rule-pass index and the computed items a pass keeps
   SheetState sheet;           // the UI's confirmation of its sheets
   StringState strings;        // the resource library's look-up during a pass
+  ColorMatchingState colorMatching;  // saved profile choice, profile name and path texts
 };
 
 // Members in the order of the template context of the model tables.

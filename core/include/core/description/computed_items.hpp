@@ -15,6 +15,9 @@
 // id (the rest of 723-914 included) yields 0 whatever its stored bit holds.
 // The condition evaluator asks this through CoreHooks::computeItemValue.
 uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id);
+// Items 827 and 828: 1 when the feed decision is 1, resp. 2.
+uint32_t RulComputeItem827(SettingsContext *context);
+uint32_t RulComputeItem828(SettingsContext *context);
 
 // The option bits the finishing rules test (bit numbers of
 // FinishingInputs::options).

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "melvexc/melvexc.h"
@@ -40,6 +41,17 @@ class StatusFixture : public NumericFixture {
     rules_ = std::make_unique<TextDescription>(context(h), text);
     ASSERT_TRUE(rules_->built());
     ASSERT_EQ(rules_->problems(), "");
+  }
+  // Ends a session (its rule description first: the context owns its copy).
+  void disable(uint32_t h) {
+    rules_.reset();
+    ApiDisable(h);
+  }
+  // A set that changes nothing, so that the items the rules and the merge
+  // bring in line with the description stand in the base of the next set.
+  void settle(uint32_t h) {
+    MelvStatusValues copies = values(1, {item(h, melv::item::dmCopies)});
+    ASSERT_EQ(set(h, MELVDRV_STATUS_COPIES, &copies), 0);
   }
   // The device-mode area and area 3: what a failing set puts back.
   std::vector<uint8_t> guarded(uint32_t h) const {

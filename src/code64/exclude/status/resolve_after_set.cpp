@@ -114,10 +114,15 @@ void UpdateDevmode(ApiSession *session, uint32_t code, const void *record) {
   const bool custom = ApiItem(session, dmPaperSize) == kCustomPaper;
   const uint32_t width = ApiItem(session, dmPaperWidth);
   const uint32_t length = ApiItem(session, dmPaperLength);
+  // A custom size over the device mode's range lives only in the items
+  // (the device mode's fields stay 0 with the paper-size bit), and a size
+  // the caller just set lies within the capability range: the merge below
+  // must not take either from the fields or clamp it to a tray's table.
+  const bool overRange = custom && ApiItem(session, kdmFuncSelectFreeShortOver) != 0;
+  const bool keepSize = overRange || (code == 7 && custom);
+  const uint32_t freeWidth = ApiItem(session, kdmPaperFreeSizeWidth);
+  const uint32_t freeLength = ApiItem(session, kdmPaperFreeSizeLength);
   CfgRecomputeDerivedSettings(context->buffer, context, 3);
-  // A size over the device mode's range stays as the paper handler left
-  // it: fields zero, the paper-size bit set.
-  const bool overRange = ApiItem(session, kdmFuncSelectFreeShortOver) != 0;
   if (code == 7 && ApiField(record, 4) == kCustomPaper && !overRange) {
     ApiSetPaperDimensions(context, record);
   } else if (custom && !overRange) {
@@ -127,6 +132,11 @@ void UpdateDevmode(ApiSession *session, uint32_t code, const void *record) {
   }
   if (code == 35 && ApiGetEffectiveVersion() < 6) ApiPut(session, kdmUseUserMacro, 1);
   ApiMergeDevmodeKeepingFinishing(session, nullptr);
+  if (keepSize) {
+    ApiPut(session, kdmFuncSelectFreeShortOver, overRange ? 1 : 0);
+    ApiPut(session, kdmPaperFreeSizeWidth, freeWidth);
+    ApiPut(session, kdmPaperFreeSizeLength, freeLength);
+  }
   CfgBroadcastEvent11(context);
 }
 

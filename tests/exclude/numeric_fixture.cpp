@@ -67,6 +67,14 @@ uint32_t NumericFixture::enable() {
   return handle;
 }
 
+void NumericFixture::disable(uint32_t handle) {
+  if (ApiFindSession(handle) && described_ == context(handle)) {
+    hand_.reset();
+    described_ = nullptr;
+  }
+  ApiDisable(handle);
+}
+
 uint32_t NumericFixture::enable_at(int32_t version, uint32_t functions) {
   api_version(std::to_string(version), functions);
   const uint32_t handle = enable();

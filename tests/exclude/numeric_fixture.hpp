@@ -33,6 +33,8 @@ class NumericFixture : public PrinterFixture {
   // An enabled session at the given interface version (the driver's and the
   // caller's), with the given functions.
   uint32_t enable_at(int32_t version, uint32_t functions = 0);
+  // Disables the session, putting its context's description back first.
+  void disable(uint32_t handle);
   ApiSession *session(uint32_t handle) const { return ApiFindSession(handle); }
   SettingsContext *context(uint32_t handle) const { return ApiFindSession(handle)->context; }
 

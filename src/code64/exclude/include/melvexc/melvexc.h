@@ -12,8 +12,8 @@
  * count, a size or a flag, or -1 with a last error kept per session
  * (MELVDrvGetLastError; stored only under an interface version of 9 or
  * later). Every call but MELVDrvCheckAPIVer and MELVDrvEnable answers at
- * once for handle 0: -1 for the devmode, caps and status calls, 1 for
- * MELVDrvDisable, 0 for the others. A handle that was disabled acts as 0.
+ * once for handle 0: -1 for the devmode, caps, status and last-error
+ * calls, 1 for MELVDrvDisable, 0 for the others. A handle that was disabled acts as 0.
  *
  * Variable-size answers follow a two-call protocol: with a null data
  * pointer a list code answers its count, then the caller provides room for

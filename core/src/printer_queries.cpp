@@ -17,15 +17,18 @@ namespace {
 // First call without a buffer; only a refusal for want of room with a
 // size makes the second call worth making.
 template <typename Call>
-void *TwoCalls(Call call) {
+void *TwoCalls(Call call, uint32_t *blockSize = nullptr) {
+  if (blockSize) *blockSize = 0;
   DWORD needed = 0;
   if (call(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
   auto *block = static_cast<BYTE *>(CfgAlloc(needed));
   if (!block) return nullptr;
-  if (!call(block, needed, &needed)) {
+  const DWORD size = needed;
+  if (!call(block, size, &needed)) {
     CfgFree(block);
     return nullptr;
   }
+  if (blockSize) *blockSize = size;
   return block;
 }
 
@@ -33,10 +36,10 @@ ContextState *State(SettingsContext *context) { return context && context->work 
 
 }  // namespace
 
-void *CfgGetPrinterInfo(HANDLE printer, uint32_t level) {
-  return TwoCalls([&](BYTE *block, DWORD size, DWORD *needed) {
-    return GetPrinterW(printer, level, block, size, needed) != FALSE;
-  });
+void *CfgGetPrinterInfo(HANDLE printer, uint32_t level, uint32_t *blockSize) {
+  return TwoCalls(
+      [&](BYTE *block, DWORD size, DWORD *needed) { return GetPrinterW(printer, level, block, size, needed) != FALSE; },
+      blockSize);
 }
 
 void *CfgGetPrinterDriverInfo(HANDLE printer, uint32_t level) {

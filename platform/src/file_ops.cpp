@@ -1,12 +1,10 @@
 // Whole-file and folder operations: delete, copy, move, folders, attributes
 // and full path names.
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "host_files.hpp"
 #include "ini_cache.hpp"
@@ -87,19 +85,6 @@ bool same_file(const struct stat &a, const struct stat &b) { return a.st_dev == 
 
 std::string folder_of(const std::string &host) { return host.substr(0, host.rfind('/')); }
 
-// Leftovers of writers that died before renaming their temporary file.
-void remove_stale_temporaries(const std::string &folder) {
-  DIR *d = ::opendir(folder.c_str());
-  if (d == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent *e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name.size() > 2 && name.substr(0, 2) == "~|") stale.emplace_back(name);
-  }
-  ::closedir(d);
-  for (const auto &name : stale) ::unlink((folder + "/" + name).c_str());
-}
-
 }  // namespace
 
 extern "C" {
@@ -179,6 +164,12 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
   if (moved != 0) return fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : plat::error_from_errno(errno, ERROR_FILE_NOT_FOUND));
   plat::forget_cached_file(from.host.host);
   plat::forget_cached_file(destination);
+  // Write-through: the move is on the disk, in both folders, when the call returns.
+  if ((dwFlags & MOVEFILE_WRITE_THROUGH) != 0 && plat::durable_writes()) {
+    const std::string from_folder = folder_of(from.host.host), to_folder = folder_of(destination);
+    if (!plat::flush_folder(to_folder) || (from_folder != to_folder && !plat::flush_folder(from_folder)))
+      return fail(plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+  }
   return done();
 }
 
@@ -199,7 +190,7 @@ PLATAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
   if (!S_ISDIR(folder.st.st_mode)) return fail(ERROR_DIRECTORY);
   if (folder.path.is_root() || folder.host.read_only) return fail(ERROR_ACCESS_DENIED);
   const std::string &host = folder.host.host;
-  if (::rmdir(host.c_str()) != 0 && errno == ENOTEMPTY) remove_stale_temporaries(host);
+  if (::rmdir(host.c_str()) != 0 && errno == ENOTEMPTY) plat::remove_abandoned_temporaries(host);
   if (::rmdir(host.c_str()) != 0 && errno != ENOENT) return fail(plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND));
   return done();
 }

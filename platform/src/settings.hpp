@@ -36,6 +36,8 @@ struct Settings {
   SYSTEMTIME clock_start{2026, 1, 4, 1, 9, 0, 0, 0};  // local time
   DWORD clock_start_tick = 1000000;
   LONG utc_offset_minutes = 0;  // local time minus UTC, manual clock only
+  // [files]
+  bool durable_writes = true;  // flush replaced files and their folders to the disk
 
   // Every key as written, for settings that later parts of the layer read.
   std::map<std::string, std::map<std::string, std::string>> raw;

@@ -133,7 +133,7 @@ PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
   job.driver = plat::spool::text_of(root, plat::spool::kDriverNameField, present);
   job.processor = plat::spool::text_of(root, u"PrintProcessor", present);
   job.parameters = plat::spool::text_of(root, u"Parameters", present);
-  if (const plat::store::Value *devmode = root.find_value(plat::spool::kDevMode); devmode != nullptr)
+  if (const plat::store::Value *devmode = plat::spool::stored_devmode(root); devmode != nullptr)
     job.devmode = devmode->data;
   job.user = user_name();
   GetSystemTime(&job.submitted);

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "plat/errors.h"
 #include "plat/handles.h"
 #include "plat/registry.h"
 #include "settings.hpp"
+#include "state.hpp"
 #include "unicode.hpp"
 
 namespace plat::spool {
@@ -61,6 +63,18 @@ DWORD number_of(const store::Key &key, std::u16string_view name) {
   DWORD number = 0;
   if (value != nullptr && value->data.size() == sizeof number) std::memcpy(&number, value->data.data(), sizeof number);
   return number;
+}
+
+const store::Value *stored_devmode(const store::Key &root) {
+  const store::Value *devmode = root.find_value(kDevMode);
+  if (devmode == nullptr || fault("spooler.GetPrinter.rawdevmode") != 0) return devmode;
+  constexpr size_t kSizesEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+  const std::string &bytes = devmode->data;
+  if (bytes.size() < kSizesEnd) return nullptr;
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, bytes.data() + offsetof(DEVMODEW, dmSize), sizeof size);
+  std::memcpy(&extra, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  return size >= kSizesEnd && size_t{size} + extra <= bytes.size() ? devmode : nullptr;
 }
 
 std::string sz_bytes(std::u16string_view text) {

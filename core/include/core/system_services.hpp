@@ -26,8 +26,10 @@ inline constexpr uint32_t kBuildFlagsWord = 2;
 inline constexpr uint32_t kCriticalSectionSpinCount = 4000;
 
 // Printer queries: a zero-filled block of the spooler's answer, freed with
-// CfgFree; null when the query fails or answers a size of 0.
-void *CfgGetPrinterInfo(HANDLE printer, uint32_t level);
+// CfgFree; null when the query fails or answers a size of 0. `blockSize`
+// (when given) receives the block's size, which bounds what its pointers
+// may reach.
+void *CfgGetPrinterInfo(HANDLE printer, uint32_t level, uint32_t *blockSize = nullptr);
 void *CfgGetPrinterDriverInfo(HANDLE printer, uint32_t level);
 // A new copy of the printer's pPrinterName, freed with CfgFree; null on
 // failure.

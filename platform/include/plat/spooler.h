@@ -41,6 +41,10 @@
  *     fails with the fault's value as its last error;
  *   "spooler.GetPrinter.size0", "spooler.GetPrinterDriver.size0": while set,
  *     every call succeeds at once and reports a needed size of 0;
+ *   "spooler.GetPrinter.rawdevmode": while set, GetPrinterW and GetJobW hand
+ *     out a stored device mode whatever sizes it states (otherwise one whose
+ *     dmSize + dmDriverExtra exceed its stored bytes, from a damaged or
+ *     foreign store, is left out as if the printer had none);
  *   "spooler.GetPrinterData": while set, GetPrinterDataW and
  *     GetPrinterDataExW answer the fault's value;
  *   "spooler.write.crash": a printer or driver write kills its own process

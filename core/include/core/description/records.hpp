@@ -278,7 +278,7 @@ inline constexpr int kNodeSlotCount = 1977;
 struct CompiledDescription {
   char16_t fileVersion[16];  // at most 14 characters and a NUL
   uint32_t imageSize;
-  uint32_t reserved;
+  uint32_t checksum;  // of a cache file (image_checksum.hpp); 0 in a built image
   DescriptionNode *nodeList;
   DescriptionNode *nodeSlots[kNodeSlotCount];
   char16_t *uiResDllName;

@@ -1,5 +1,7 @@
 // Hive files from outside (a damaged or hand-edited registry or spooler store
-// under the state root) through the registry functions.
+// under the state root) through the registry functions. The state root is in
+// memory (scripts/fuzz), writes are not flushed to a disk and the layer's
+// cache trusts each new file at once, so runs stay with the store's code.
 //
 // Checks: a file the layer takes reads the same, key for key and value for
 // value, after every value was written back through the layer (so the text
@@ -103,17 +105,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ::mkdir((root + "/registry").c_str(), 0777);
     std::FILE *f = std::fopen((root + "/platform.ini").c_str(), "wb");
     check(f != nullptr);
-    std::fputs("[identity]\nadministrator = 1\n", f);
+    // The registry functions are under test here, not the disk.
+    std::fputs("[identity]\nadministrator = 1\n[files]\ndurable_writes = 0\n", f);
     std::fclose(f);
     PlatTestReloadSettings();
+    PlatTestSetFault("file.settled_at_once", 1);
     return root + "/registry/machine.hive";
   }();
   if (size > 65536) return 0;
   const std::string input(reinterpret_cast<const char *>(data), size);
-  std::FILE *f = std::fopen(host.c_str(), "wb");
+  // A new file each time, so the layer's cache sees a new file.
+  const std::string temporary = host + ".new";
+  std::FILE *f = std::fopen(temporary.c_str(), "wb");
   check(f != nullptr);
   std::fwrite(input.data(), 1, input.size(), f);
   std::fclose(f);
+  check(std::rename(temporary.c_str(), host.c_str()) == 0);
 
   Tree before;
   const LONG r = read_tree(u"", before);

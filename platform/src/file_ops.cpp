@@ -47,9 +47,9 @@ bool copy_contents(int from, const struct stat &source, int to, DWORD &error) {
   return true;
 }
 
-// Copies a file over `target` in one step; the target keeps nothing of its
-// own. false with `error`.
-bool copy_file(const std::string &source, const std::string &target, DWORD &error) {
+// Copies a file over `target` in one step (or, without `replace`, only where
+// no target is); the target keeps nothing of its own. false with `error`.
+bool copy_file(const std::string &source, const std::string &target, DWORD &error, bool replace = true) {
   const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (from < 0 || ::fstat(from, &st) != 0) {
@@ -59,7 +59,7 @@ bool copy_file(const std::string &source, const std::string &target, DWORD &erro
   }
   const bool ok = plat::replace_file(
       target, [&](int to, DWORD &fill_error) { return copy_contents(from, st, to, fill_error); }, error, nullptr,
-      false);
+      false, replace);
   ::close(from);
   return ok;
 }
@@ -111,18 +111,8 @@ PLATAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
     if (same_file(from.st, to.st)) return fail(ERROR_SHARING_VIOLATION);
   }
   DWORD error = 0;
-  if (bFailIfExists) {
-    // Copy beside the target, then link it in: a file that appeared
-    // meanwhile is not replaced.
-    const std::string staging = plat::temporary_sibling(to.host.host);
-    if (!copy_file(from.host.host, staging, error)) return fail(error);
-    const int linked = ::link(staging.c_str(), to.host.host.c_str());
-    const int err = errno;
-    ::unlink(staging.c_str());
-    if (linked != 0) return fail(err == EEXIST ? ERROR_FILE_EXISTS : plat::error_from_errno(err, ERROR_PATH_NOT_FOUND));
-  } else if (!copy_file(from.host.host, to.host.host, error)) {
-    return fail(error);
-  }
+  // Without replacing, a file that appeared meanwhile is not replaced.
+  if (!copy_file(from.host.host, to.host.host, error, !bFailIfExists)) return fail(error);
   plat::forget_cached_file(to.host.host);
   return done();
 }

@@ -330,7 +330,7 @@ bool flush_folder(const std::string &folder) {
 }
 
 bool replace_file(const std::string &host, const std::function<bool(int fd, DWORD &error)> &fill, DWORD &error,
-                  const char *crash_fault, bool keep_old_mode) {
+                  const char *crash_fault, bool keep_old_mode, bool replace) {
   const std::string folder = host.substr(0, host.rfind('/'));
   remove_abandoned_temporaries(folder);
   struct stat old {};
@@ -368,7 +368,14 @@ bool replace_file(const std::string &host, const std::function<bool(int fd, DWOR
   // Tests stop a writer here to show that its temporary outlives the others'
   // clean-ups while it lives.
   if (fault("file.replace.stop") != 0) ::kill(::getpid(), SIGSTOP);
-  if (::rename(temporary.c_str(), host.c_str()) != 0) return fail(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+  if (replace) {
+    if (::rename(temporary.c_str(), host.c_str()) != 0) return fail(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+  } else {
+    // Linked in only where nothing is: a file that appeared meanwhile stays.
+    if (::link(temporary.c_str(), host.c_str()) != 0)
+      return fail(errno == EEXIST ? ERROR_FILE_EXISTS : error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+    ::unlink(temporary.c_str());
+  }
   // Closing releases the temporary's lock, now that its name is gone.
   if (::close(fd) != 0) {
     error = error_from_errno(errno, ERROR_PATH_NOT_FOUND);

@@ -91,9 +91,11 @@ class HostLock {
 // it, so a power loss does too. Temporaries that dead writers left in the
 // folder are removed first. With a crash fault name set (see plat/testing.h)
 // the process kills itself half-way, for crash tests; named fault
-// "file.replace.stop" stops it (SIGSTOP) just before the rename.
+// "file.replace.stop" stops it (SIGSTOP) just before the rename. With
+// `replace` false the temporary is linked in only where no file is (else
+// ERROR_FILE_EXISTS, nothing changed).
 bool replace_file(const std::string &host, const std::function<bool(int fd, DWORD &error)> &fill, DWORD &error,
-                  const char *crash_fault = nullptr, bool keep_old_mode = true);
+                  const char *crash_fault = nullptr, bool keep_old_mode = true, bool replace = true);
 
 // A name for a temporary file beside `host`: "~|<pid>-<64 random bits in
 // hex>.tmp", so no two writers of any processes pick the same one, not even

@@ -121,7 +121,9 @@ TEST_F(Spooler, AStoredDevmodeShorterThanItsSizesIsLeftOut) {
       PRINTER_INFO_2W info;
       std::memcpy(&info, block.data(), sizeof info);
       EXPECT_EQ(info.pDevMode != nullptr, c.handed_out || (raw && c.stored.size() > 0)) << raw;
-      if (info.pDevMode) EXPECT_TRUE(inside(reinterpret_cast<const BYTE *>(info.pDevMode) + c.stored.size() - 1, block));
+      if (info.pDevMode) {
+        EXPECT_TRUE(inside(reinterpret_cast<const BYTE *>(info.pDevMode) + c.stored.size() - 1, block));
+      }
     }
     PlatTestSetFault("spooler.GetPrinter.rawdevmode", 0);
   }

@@ -63,6 +63,7 @@ bool closable_by_close_handle(PlatHandleKind kind) {
     case PLAT_HANDLE_PALETTE:
     case PLAT_HANDLE_ENGINE_DEVICE:
     case PLAT_HANDLE_BITMAP:
+    case PLAT_HANDLE_COLOR:
       return false;
     default:
       return true;

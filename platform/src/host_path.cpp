@@ -1,4 +1,5 @@
-// PlatHostPath: the host side of a platform path, for tools and tests.
+// PlatHostPath and PlatPlatformPath: the host side of a platform path and
+// back, for tools and tests.
 #include "paths.hpp"
 #include "plat/errors.h"
 #include "plat/host.h"
@@ -18,6 +19,19 @@ PLATAPI DWORD PlatHostPath(LPCWSTR lpPlatformPath, char *lpHostPath, DWORD nSize
   lpHostPath[host.host.size()] = '\0';
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(host.host.size());
+}
+
+PLATAPI DWORD PlatPlatformPath(const char *lpHostPath, LPWSTR lpPlatformPath, DWORD nSize) {
+  std::u16string path;
+  if (lpHostPath == nullptr || !plat::platform_path_of_host(lpHostPath, path)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  if (lpPlatformPath == nullptr || nSize <= path.size()) return static_cast<DWORD>(path.size() + 1);
+  path.copy(lpPlatformPath, path.size());
+  lpPlatformPath[path.size()] = u'\0';
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(path.size());
 }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include "plat/files.h"
 #include "plat/handles.h"
 #include "settings.hpp"
+#include "tokens.hpp"
 #include "store_file.hpp"
 #include "unicode.hpp"
 
@@ -50,7 +51,7 @@ FILETIME now() {
   return ft;
 }
 
-bool is_administrator() { return plat::settings()->administrator; }
+bool is_administrator() { return plat::thread_identity().administrator; }
 
 std::string hive_file(HiveKind hive) {
   if (hive == HiveKind::Machine) return plat::store::store_folder("registry") + "/machine.hive";

@@ -29,6 +29,7 @@ using plat::store::Key;
 constexpr DWORD kAdministering = PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER | DELETE | WRITE_DAC |
                                  WRITE_OWNER | ACCESS_SYSTEM_SECURITY;
 constexpr GENERIC_MAPPING kPrinterMapping{PRINTER_READ, PRINTER_WRITE, PRINTER_EXECUTE, PRINTER_ALL_ACCESS};
+constexpr GENERIC_MAPPING kServerMapping{SERVER_READ, SERVER_WRITE, SERVER_EXECUTE, SERVER_ALL_ACCESS};
 
 constexpr size_t kMaxRecordText = 1024;  // characters of a printer's or driver's text
 constexpr WORD kMinDevmodeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
@@ -98,21 +99,48 @@ bool is_environment(LPCWSTR environment) {
   return environment == nullptr || plat::store::fold_key(wide_view(environment)) == plat::store::fold_key(plat::spool::kEnvironment);
 }
 
-// The rights a printer handle gets for a request, or false when the
-// identity may not have them.
-bool grant(const PRINTER_DEFAULTSW *defaults, DWORD &granted) {
+// The rights of one kind of handle: its generic mapping, what everyone and
+// an administrator get by default, and what MAXIMUM_ALLOWED gives each.
+struct HandleRights {
+  GENERIC_MAPPING mapping;
+  DWORD use;         // by default, for everyone
+  DWORD administer;  // by default, added for an administrator
+  DWORD all;         // MAXIMUM_ALLOWED, administrator
+  DWORD read;        // MAXIMUM_ALLOWED, standard user
+};
+constexpr HandleRights kPrinterRights{kPrinterMapping, PRINTER_ACCESS_USE, PRINTER_ACCESS_ADMINISTER,
+                                      PRINTER_ALL_ACCESS, PRINTER_READ};
+constexpr HandleRights kServerRights{kServerMapping, SERVER_ACCESS_ENUMERATE, SERVER_ACCESS_ADMINISTER,
+                                     SERVER_ALL_ACCESS, SERVER_READ};
+
+// The rights a handle gets for a request, or false when the identity may
+// not have them.
+bool grant(const HandleRights &kind, const PRINTER_DEFAULTSW *defaults, DWORD &granted) {
   const bool admin = plat::spool::is_administrator();
   const DWORD wanted = defaults == nullptr ? 0 : defaults->DesiredAccess;
   if (wanted == 0) {
-    granted = PRINTER_ACCESS_USE | (admin ? PRINTER_ACCESS_ADMINISTER : 0);
+    granted = kind.use | (admin ? kind.administer : 0);
     return true;
   }
   DWORD rights = wanted & ~MAXIMUM_ALLOWED;
-  GENERIC_MAPPING mapping = kPrinterMapping;  // the call takes it writable
+  GENERIC_MAPPING mapping = kind.mapping;  // the call takes it writable
   MapGenericMask(&rights, &mapping);
-  if ((wanted & MAXIMUM_ALLOWED) != 0) rights |= admin ? PRINTER_ALL_ACCESS : PRINTER_READ;
+  if ((wanted & MAXIMUM_ALLOWED) != 0) rights |= admin ? kind.all : kind.read;
   if (!admin && (rights & kAdministering) != 0) return false;
   granted = rights;
+  return true;
+}
+
+// What a handle keeps of its defaults for its jobs: false for a device mode
+// whose size is no device mode's.
+bool handle_defaults(const PRINTER_DEFAULTSW *defaults, PrinterHandle &handle) {
+  if (defaults == nullptr) return true;
+  handle.datatype.assign(wide_view(defaults->pDatatype));
+  if (handle.datatype.size() > kMaxRecordText) return false;
+  if (defaults->pDevMode == nullptr) return true;
+  const WORD size = defaults->pDevMode->dmSize;
+  if (size < kMinDevmodeSize || size > sizeof(DEVMODEW)) return false;
+  handle.devmode.assign(reinterpret_cast<const char *>(defaults->pDevMode), size_t{size} + defaults->pDevMode->dmDriverExtra);
   return true;
 }
 
@@ -244,20 +272,26 @@ PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const
   *phPrinter = nullptr;
   DWORD error = 0;
   if (plat::injected_call_failure("OpenPrinterW", {}, error)) return fail(error);
-  const std::u16string_view name = wide_view(pPrinterName);
-  if (name.empty() || name.size() > 2 + 2 * MAX_PRINTER_NAME) return fail(ERROR_INVALID_PRINTER_NAME);
   PrinterHandle handle;
-  handle.host = plat::spool::printer_file(name);
-  HivePtr hive;
-  bool exists = false;
-  if (!plat::store::load_hive(handle.host, hive, exists, error)) return fail(error);
-  bool present = false;
-  const Key &root = *hive->find(u"");
-  if (!exists || plat::store::fold_key(plat::spool::text_of(root, plat::spool::kPrinterName, present)) !=
-                     plat::store::fold_key(name))
-    return fail(ERROR_INVALID_PRINTER_NAME);
-  if (!grant(pDefault, handle.rights)) return fail(ERROR_ACCESS_DENIED);
-  handle.id = plat::spool::text_of(root, plat::spool::kId, present);
+  if (!handle_defaults(pDefault, handle)) return fail(ERROR_INVALID_PARAMETER);
+  if (pPrinterName == nullptr) {
+    if (!grant(kServerRights, pDefault, handle.rights)) return fail(ERROR_ACCESS_DENIED);
+    handle.server = true;
+  } else {
+    const std::u16string_view name = wide_view(pPrinterName);
+    if (name.empty() || name.size() > 2 + 2 * MAX_PRINTER_NAME) return fail(ERROR_INVALID_PRINTER_NAME);
+    handle.host = plat::spool::printer_file(name);
+    HivePtr hive;
+    bool exists = false;
+    if (!plat::store::load_hive(handle.host, hive, exists, error)) return fail(error);
+    bool present = false;
+    const Key &root = *hive->find(u"");
+    if (!exists || plat::store::fold_key(plat::spool::text_of(root, plat::spool::kPrinterName, present)) !=
+                       plat::store::fold_key(name))
+      return fail(ERROR_INVALID_PRINTER_NAME);
+    if (!grant(kPrinterRights, pDefault, handle.rights)) return fail(ERROR_ACCESS_DENIED);
+    handle.id = plat::spool::text_of(root, plat::spool::kId, present);
+  }
   HANDLE h = plat::spool::new_handle(std::move(handle));
   if (h == nullptr) return fail(ERROR_NOT_ENOUGH_MEMORY);
   *phPrinter = h;
@@ -274,13 +308,17 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
   HivePtr hive;
   DWORD error = 0;
   if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
-  if (Level != 2 && Level != 4) return fail(ERROR_INVALID_LEVEL);
+  if (Level != 2 && Level != 4 && Level != 7) return fail(ERROR_INVALID_LEVEL);
   if (pPrinter == nullptr && cbBuf > 0) return fail(ERROR_INVALID_USER_BUFFER);
   const Key &root = *hive->find(u"");
   bool fitted = false;
-  const size_t needed = plat::spool::pack_records(
-      pPrinter, cbBuf, Level == 2 ? sizeof(PRINTER_INFO_2W) : sizeof(PRINTER_INFO_4W),
-      [&](Packer &p) { fill_printer(p, Level, 0, root); }, fitted);
+  const size_t needed =
+      Level == 7 ? plat::spool::pack_records(
+                       pPrinter, cbBuf, sizeof(PRINTER_INFO_7W),
+                       [&](Packer &p) { plat::spool::fill_publishing(p, root); }, fitted)
+                 : plat::spool::pack_records(
+                       pPrinter, cbBuf, Level == 2 ? sizeof(PRINTER_INFO_2W) : sizeof(PRINTER_INFO_4W),
+                       [&](Packer &p) { fill_printer(p, Level, 0, root); }, fitted);
   return answer(needed, fitted, pcbNeeded);
 }
 

@@ -1,41 +1,54 @@
-// Jobs of the stand-in spooler: the open job of each printer handle of this
-// process, kept in memory, and the job queries.
+// Jobs of the stand-in spooler: the open job of each printer handle (its
+// data file and counts, in this process) and the job calls. What every
+// process sees of a job is its record in the port folder
+// (spooler_job_store.hpp).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "host_files.hpp"
 #include "plat/clock.h"
 #include "plat/errors.h"
 #include "plat/handles.h"
 #include "plat/security.h"
 #include "plat/spooler.h"
+#include "spooler_job_store.hpp"
 #include "spooler_pack.hpp"
 #include "spooler_store.hpp"
+#include "state.hpp"
 #include "unicode.hpp"
 
 namespace {
 
+using plat::spool::JobRecord;
 using plat::spool::Packer;
 using plat::spool::PrinterHandle;
 
 constexpr size_t kMaxJobText = 1024;  // characters of a document name or data type
 constexpr DWORD kUserNameUnits = 257;
 
-struct Job {
-  const PrinterHandle *owner;  // the handle that opened it
-  std::u16string printer_id;   // the printer it prints on
-  std::u16string printer, driver, processor, parameters, user, document, datatype;
-  bool has_document = false;
-  std::string devmode;  // the printer's default device mode, or empty
-  SYSTEMTIME submitted{};
+// A job open on a printer handle of this process.
+struct OpenJob {
+  std::mutex lock;  // one writer at a time on the data file
+  JobRecord record;
+  std::string record_file, spool_file, data_file;
+  int fd = -1;
+  unsigned long long bytes = 0;
+  DWORD failed = 0;  // the error of a failed write: the job is spoiled
+  ULONGLONG started = 0;
 };
+using OpenJobPtr = std::shared_ptr<OpenJob>;
 
-// The jobs of this process by id, and the next id.
+// The open jobs of this process by the handle object that opened them.
 struct JobTable {
   std::mutex lock;
-  std::map<DWORD, Job> jobs;
-  DWORD next = 1;
+  std::map<const PrinterHandle *, OpenJobPtr> jobs;
 };
 
 JobTable &table() {
@@ -48,13 +61,36 @@ BOOL fail(DWORD error) {
   return FALSE;
 }
 
-template <typename T>
-void put(LPBYTE record, size_t offset, T value) {
-  if (record != nullptr) std::memcpy(record + offset, &value, sizeof value);
-}
-
 const PrinterHandle *owner_of(HANDLE printer) {
   return static_cast<const PrinterHandle *>(PlatHandleObject(printer, PLAT_HANDLE_PRINTER));
+}
+
+// The open job of a handle; null with the error to report.
+OpenJobPtr open_job_of(HANDLE printer, DWORD &error) {
+  const PrinterHandle *owner = owner_of(printer);
+  if (owner == nullptr) {
+    error = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  JobTable &t = table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  const auto found = t.jobs.find(owner);
+  if (found == t.jobs.end() || found->second == nullptr) {
+    error = ERROR_SPL_NO_STARTDOC;
+    return nullptr;
+  }
+  return found->second;
+}
+
+// Takes a handle's open job out of the table (null when it has none).
+OpenJobPtr take_job(const PrinterHandle *owner) {
+  JobTable &t = table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  const auto found = t.jobs.find(owner);
+  if (found == t.jobs.end()) return nullptr;
+  OpenJobPtr job = std::move(found->second);
+  t.jobs.erase(found);
+  return job;
 }
 
 std::u16string user_name() {
@@ -66,35 +102,90 @@ std::u16string user_name() {
   return name;
 }
 
-// The texts of a job record that levels 1 and 2 share, at their offsets.
-template <typename Info>
-void fill_common(Packer &p, LPBYTE record, const Job &job, DWORD id) {
-  put(record, offsetof(Info, JobId), id);
-  put(record, offsetof(Info, pPrinterName), p.text(job.printer));
-  put(record, offsetof(Info, pUserName), p.text(job.user));
-  if (job.has_document) put(record, offsetof(Info, pDocument), p.text(job.document));
-  put(record, offsetof(Info, pDatatype), p.text(job.datatype));
-  put(record, offsetof(Info, Status), DWORD{JOB_STATUS_SPOOLING});
-  put(record, offsetof(Info, Priority), DWORD{DEF_PRIORITY});
-  put(record, offsetof(Info, Position), DWORD{1});
-  put(record, offsetof(Info, Submitted), job.submitted);
-}
-
-void fill_job(Packer &p, DWORD level, const Job &job, DWORD id) {
-  LPBYTE record = p.writing() ? p.records() : nullptr;
-  if (level == 1) return fill_common<JOB_INFO_1W>(p, record, job, id);
-  fill_common<JOB_INFO_2W>(p, record, job, id);
-  put(record, offsetof(JOB_INFO_2W, pNotifyName), p.text(job.user));
-  if (!job.processor.empty()) put(record, offsetof(JOB_INFO_2W, pPrintProcessor), p.text(job.processor));
-  if (!job.parameters.empty()) put(record, offsetof(JOB_INFO_2W, pParameters), p.text(job.parameters));
-  if (!job.driver.empty()) put(record, offsetof(JOB_INFO_2W, pDriverName), p.text(job.driver));
-  if (!job.devmode.empty()) put(record, offsetof(JOB_INFO_2W, pDevMode), p.bytes(job.devmode));
-}
-
 // A job text of the caller: absent, or at most kMaxJobText characters.
 bool job_text(LPCWSTR text, std::u16string &out) {
   out.assign(plat::wide_view(text));
   return out.size() <= kMaxJobText;
+}
+
+DWORD saturated(unsigned long long bytes) { return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes); }
+
+// Ends a job: its data becomes the job file (or is dropped when the job
+// was aborted or spoiled) and its record says so. The answer of EndDocPrinter.
+BOOL finish(OpenJob &job, bool aborted) {
+  std::lock_guard<std::mutex> guard(job.lock);
+  DWORD error = 0;
+  if (job.fd >= 0 && ::close(job.fd) != 0 && job.failed == 0) job.failed = plat::error_from_errno(errno, ERROR_WRITE_FAULT);
+  job.fd = -1;
+  if (aborted) {
+    ::unlink(job.spool_file.c_str());
+    return plat::spool::remove_job_record(job.record_file, error) ? TRUE : fail(error);
+  }
+  if (job.failed == 0 && ::rename(job.spool_file.c_str(), job.data_file.c_str()) != 0)
+    job.failed = plat::error_from_errno(errno, ERROR_WRITE_FAULT);
+  if (job.failed != 0) ::unlink(job.spool_file.c_str());
+  job.record.status = job.failed != 0 ? JOB_STATUS_ERROR : JOB_STATUS_PRINTED;
+  job.record.size = saturated(job.bytes);
+  job.record.time = static_cast<DWORD>(GetTickCount64() - job.started);
+  job.record.process = 0;
+  if (!plat::spool::write_job_record(job.record_file, job.record, error)) return fail(error);
+  return job.failed != 0 ? fail(job.failed) : TRUE;
+}
+
+// Writes what an open job's record should say now (pages and size).
+BOOL update_record(OpenJob &job) {
+  DWORD error = 0;
+  job.record.size = saturated(job.bytes);
+  return plat::spool::write_job_record(job.record_file, job.record, error) ? TRUE : fail(error);
+}
+
+// A new open job of a printer: its data file and its first record.
+bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob &job, DWORD &error) {
+  std::string port;
+  if (!plat::spool::port_host_folder(root, port, error)) return false;
+  plat::make_host_folders(port);
+  if (!plat::spool::next_job_id(job.record.id, error)) return false;
+  job.record_file = plat::spool::job_record_file(port, job.record.id);
+  job.spool_file = plat::spool::job_spool_file(port, job.record.id);
+  job.data_file = plat::spool::job_data_file(port, job.record.id);
+  job.fd = ::open(job.spool_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (job.fd < 0) {
+    error = plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  bool present = false;
+  JobRecord &r = job.record;
+  r.printer_id = handle.id;
+  r.printer = plat::spool::text_of(root, plat::spool::kPrinterName, present);
+  r.driver = plat::spool::text_of(root, plat::spool::kDriverNameField, present);
+  r.processor = plat::spool::text_of(root, u"PrintProcessor", present);
+  r.parameters = plat::spool::text_of(root, u"Parameters", present);
+  r.devmode = handle.devmode;
+  if (const plat::store::Value *devmode = plat::spool::stored_devmode(root); r.devmode.empty() && devmode != nullptr)
+    r.devmode = devmode->data;
+  r.user = user_name();
+  r.process = static_cast<DWORD>(::getpid());
+  GetSystemTime(&r.submitted);
+  job.started = GetTickCount64();
+  if (plat::spool::write_job_record(job.record_file, r, error)) return true;
+  ::close(job.fd);
+  job.fd = -1;
+  ::unlink(job.spool_file.c_str());
+  return false;
+}
+
+// The jobs of a handle's printer for GetJobW and EnumJobsW, after their
+// common checks; false with the error to report.
+bool printer_jobs(HANDLE printer, DWORD level, LPBYTE block, DWORD size, std::vector<JobRecord> &jobs,
+                  DWORD &error) {
+  PrinterHandle handle;
+  plat::store::HivePtr hive;
+  std::string port;
+  if (!plat::spool::printer_of(printer, handle, hive, error) ||
+      !plat::spool::port_host_folder(*hive->find(u""), port, error))
+    return false;
+  error = level != 1 && level != 2 ? ERROR_INVALID_LEVEL : block == nullptr && size > 0 ? ERROR_INVALID_USER_BUFFER : 0;
+  return error == 0 && plat::spool::list_job_records(port, handle.id, jobs, error);
 }
 
 }  // namespace
@@ -102,14 +193,28 @@ bool job_text(LPCWSTR text, std::u16string &out) {
 namespace plat::spool {
 
 void end_job_of(const PrinterHandle *handle) {
-  JobTable &t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
-  std::erase_if(t.jobs, [&](const auto &entry) { return entry.second.owner == handle; });
+  if (OpenJobPtr job = take_job(handle)) {
+    const DWORD saved = GetLastError();
+    finish(*job, false);
+    SetLastError(saved);
+  }
 }
 
 }  // namespace plat::spool
 
 extern "C" {
+
+PLATAPI DWORD PlatSpoolerPortFolder(HANDLE hPrinter, LPWSTR lpFolder, DWORD nSize) {
+  PrinterHandle handle;
+  plat::store::HivePtr hive;
+  DWORD error = 0;
+  if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
+  const std::u16string folder = plat::spool::port_folder(*hive->find(u""));
+  if (lpFolder == nullptr || nSize <= folder.size()) return static_cast<DWORD>(folder.size() + 1);
+  folder.copy(lpFolder, folder.size());
+  lpFolder[folder.size()] = u'\0';
+  return static_cast<DWORD>(folder.size());
+}
 
 PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   PrinterHandle handle;
@@ -118,67 +223,131 @@ PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
   if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
   if (Level != 1) return fail(ERROR_INVALID_LEVEL);
   if (pDocInfo == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (plat::injected_call_failure("StartDocPrinterW", {}, error)) return fail(error);
   DOC_INFO_1W doc;
   std::memcpy(&doc, pDocInfo, sizeof doc);
-  Job job;
-  job.owner = owner_of(hPrinter);
-  job.printer_id = handle.id;
-  if (!job_text(doc.pDocName, job.document) || !job_text(doc.pDatatype, job.datatype))
+  auto job = std::make_shared<OpenJob>();
+  if (!job_text(doc.pDocName, job->record.document) || !job_text(doc.pDatatype, job->record.datatype))
     return fail(ERROR_INVALID_PARAMETER);
-  job.has_document = doc.pDocName != nullptr;
-  if (job.datatype.empty()) job.datatype = u"RAW";
-  const plat::store::Key &root = *hive->find(u"");
-  bool present = false;
-  job.printer = plat::spool::text_of(root, plat::spool::kPrinterName, present);
-  job.driver = plat::spool::text_of(root, plat::spool::kDriverNameField, present);
-  job.processor = plat::spool::text_of(root, u"PrintProcessor", present);
-  job.parameters = plat::spool::text_of(root, u"Parameters", present);
-  if (const plat::store::Value *devmode = plat::spool::stored_devmode(root); devmode != nullptr)
-    job.devmode = devmode->data;
-  job.user = user_name();
-  GetSystemTime(&job.submitted);
+  job->record.has_document = doc.pDocName != nullptr;
+  if (job->record.datatype.empty()) job->record.datatype = handle.datatype.empty() ? u"RAW" : handle.datatype;
 
+  // Claim the handle's one job before the files are made.
+  const PrinterHandle *owner = owner_of(hPrinter);
   JobTable &t = table();
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (!t.jobs.emplace(owner, nullptr).second) return fail(ERROR_INVALID_PRINTER_STATE);
+  }
+  if (!open_job(handle, *hive->find(u""), *job, error)) {
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.jobs.erase(owner);
+    return fail(error);
+  }
+  const DWORD id = job->record.id;
   std::lock_guard<std::mutex> guard(t.lock);
-  for (const auto &entry : t.jobs)
-    if (entry.second.owner == job.owner) return fail(ERROR_INVALID_PRINTER_STATE);
-  const DWORD id = t.next++;
-  t.jobs.emplace(id, std::move(job));
+  t.jobs[owner] = std::move(job);
   return id;
+}
+
+PLATAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
+  DWORD error = 0;
+  return open_job_of(hPrinter, error) != nullptr ? TRUE : fail(error);
+}
+
+PLATAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  if (pcWritten == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  *pcWritten = 0;
+  DWORD error = 0;
+  const OpenJobPtr job = open_job_of(hPrinter, error);
+  if (job == nullptr) return fail(error);
+  if (pBuf == nullptr && cbBuf > 0) return fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> guard(job->lock);
+  if (job->failed != 0) return fail(job->failed);
+  if (plat::injected_call_failure("WritePrinter", {}, error)) {
+    job->failed = error;
+    return fail(error);
+  }
+  const auto *bytes = static_cast<const char *>(pBuf);
+  DWORD written = 0;
+  while (written < cbBuf) {
+    const ssize_t n = ::write(job->fd, bytes + written, cbBuf - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      job->failed = plat::error_from_errno(n < 0 ? errno : ENOSPC, ERROR_WRITE_FAULT);
+      break;
+    }
+    written += static_cast<DWORD>(n);
+  }
+  job->bytes += written;
+  *pcWritten = written;
+  return job->failed != 0 ? fail(job->failed) : TRUE;
+}
+
+PLATAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
+  DWORD error = 0;
+  const OpenJobPtr job = open_job_of(hPrinter, error);
+  if (job == nullptr) return fail(error);
+  std::lock_guard<std::mutex> guard(job->lock);
+  ++job->record.pages;
+  return update_record(*job);
 }
 
 PLATAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
   const PrinterHandle *owner = owner_of(hPrinter);
   if (owner == nullptr) return fail(ERROR_INVALID_HANDLE);
-  JobTable &t = table();
-  std::lock_guard<std::mutex> guard(t.lock);
-  if (std::erase_if(t.jobs, [&](const auto &entry) { return entry.second.owner == owner; }) == 0)
-    return fail(ERROR_INVALID_PRINTER_STATE);
-  return TRUE;
+  const OpenJobPtr job = take_job(owner);
+  if (job == nullptr) return fail(ERROR_INVALID_PRINTER_STATE);
+  return finish(*job, false);
+}
+
+PLATAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
+  const PrinterHandle *owner = owner_of(hPrinter);
+  if (owner == nullptr) return fail(ERROR_INVALID_HANDLE);
+  const OpenJobPtr job = take_job(owner);
+  if (job == nullptr) return fail(ERROR_SPL_NO_STARTDOC);
+  return finish(*job, true);
 }
 
 PLATAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
   if (pcbNeeded == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  PrinterHandle handle;
-  plat::store::HivePtr hive;
+  std::vector<JobRecord> jobs;
   DWORD error = 0;
-  if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
-  if (Level != 1 && Level != 2) return fail(ERROR_INVALID_LEVEL);
-  if (pJob == nullptr && cbBuf > 0) return fail(ERROR_INVALID_USER_BUFFER);
-  Job job;
-  {
-    JobTable &t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    const auto found = t.jobs.find(JobId);
-    if (found == t.jobs.end() || found->second.printer_id != handle.id) return fail(ERROR_INVALID_PARAMETER);
-    job = found->second;
-  }
+  if (!printer_jobs(hPrinter, Level, pJob, cbBuf, jobs, error)) return fail(error);
+  size_t index = 0;
+  while (index < jobs.size() && jobs[index].id != JobId) ++index;
+  if (JobId == 0 || index == jobs.size()) return fail(ERROR_INVALID_PARAMETER);
   bool fitted = false;
   const size_t needed = plat::spool::pack_records(
       pJob, cbBuf, Level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W),
-      [&](Packer &p) { fill_job(p, Level, job, JobId); }, fitted);
+      [&](Packer &p) { plat::spool::fill_job_info(p, Level, 0, jobs[index], static_cast<DWORD>(index + 1)); },
+      fitted);
   *pcbNeeded = static_cast<DWORD>(needed);
   return fitted ? TRUE : fail(ERROR_INSUFFICIENT_BUFFER);
+}
+
+PLATAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                              LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  if (pcbNeeded == nullptr || pcReturned == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  *pcReturned = 0;
+  std::vector<JobRecord> jobs;
+  DWORD error = 0;
+  if (!printer_jobs(hPrinter, Level, pJob, cbBuf, jobs, error)) return fail(error);
+  const size_t first = std::min<size_t>(FirstJob, jobs.size());
+  const size_t count = std::min<size_t>(NoJobs, jobs.size() - first);
+  const size_t size = Level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
+  bool fitted = false;
+  const size_t needed = plat::spool::pack_records(
+      pJob, cbBuf, size * count,
+      [&](Packer &p) {
+        for (size_t i = 0; i < count; ++i)
+          plat::spool::fill_job_info(p, Level, i, jobs[first + i], static_cast<DWORD>(first + i + 1));
+      },
+      fitted);
+  *pcbNeeded = static_cast<DWORD>(needed);
+  if (!fitted) return fail(ERROR_INSUFFICIENT_BUFFER);
+  *pcReturned = static_cast<DWORD>(count);
+  return TRUE;
 }
 
 }  // extern "C"

@@ -10,9 +10,11 @@
 
 #include "plat/errors.h"
 #include "plat/handles.h"
+#include "paths.hpp"
 #include "plat/registry.h"
 #include "settings.hpp"
 #include "state.hpp"
+#include "tokens.hpp"
 #include "unicode.hpp"
 
 namespace plat::spool {
@@ -33,7 +35,7 @@ bool plain_name_unit(char16_t c) { return c >= 0x20 && c != 0x7F && c != u',' &&
 
 }  // namespace
 
-bool is_administrator() { return acting_as_administrator.load() || settings()->administrator; }
+bool is_administrator() { return acting_as_administrator.load() || thread_identity().administrator; }
 
 void act_as_administrator(bool on) { acting_as_administrator = on; }
 
@@ -101,7 +103,7 @@ bool handle_of(HANDLE printer, PrinterHandle &out) {
 }
 
 bool printer_of(HANDLE printer, PrinterHandle &handle, store::HivePtr &hive, DWORD &error) {
-  if (!handle_of(printer, handle)) {
+  if (!handle_of(printer, handle) || handle.server) {
     error = ERROR_INVALID_HANDLE;
     return false;
   }
@@ -124,6 +126,16 @@ HANDLE new_handle(PrinterHandle handle) {
 
 bool can_administer(const PrinterHandle &handle) {
   return (handle.rights & (PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER)) != 0;
+}
+
+std::u16string port_folder(const store::Key &printer_root) {
+  bool present = false;
+  const std::u16string port = text_of(printer_root, kPortName, present);
+  PlatformPath path;
+  DWORD ignored = 0;
+  if (present && parse_platform_path(port, path, ignored)) return path.text();
+  const std::string stem = store::file_name_for(text_of(printer_root, kPrinterName, present), "");
+  return settings()->system_folder() + u"\\spool\\ports\\" + utf8_to_utf16(stem);
 }
 
 bool list_printers(std::vector<store::HivePtr> &out, DWORD &error) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plat/spooler.h"
+#include "spooler_pack.hpp"
 #include "store_file.hpp"
 
 namespace plat::spool {
@@ -55,6 +56,7 @@ inline constexpr RecordField kPrinterNumbers[] = {
 };
 inline constexpr std::u16string_view kPrinterName = kPrinterTexts[1].value;
 inline constexpr std::u16string_view kServerName = kPrinterTexts[0].value;
+inline constexpr std::u16string_view kPortName = kPrinterTexts[3].value;
 inline constexpr std::u16string_view kDriverNameField = kPrinterTexts[4].value;
 inline constexpr std::u16string_view kAttributes = kPrinterNumbers[0].value;
 
@@ -102,9 +104,12 @@ bool valid_server_name(std::u16string_view server);
 
 // What a printer handle stands for.
 struct PrinterHandle {
-  std::string host;     // the printer's file
+  std::string host;     // the printer's file (empty for the server)
   std::u16string id;    // the printer it was opened on
   DWORD rights = 0;
+  bool server = false;  // OpenPrinterW(NULL): the print server
+  std::string devmode;  // the device mode of its defaults, for its jobs
+  std::u16string datatype;
 };
 
 // A copy of a handle's object; false with ERROR_INVALID_HANDLE.
@@ -118,8 +123,15 @@ HANDLE new_handle(PrinterHandle handle);
 bool can_administer(const PrinterHandle &handle);
 
 // Ends the open job of a printer handle's object, if any (its handle is
-// closing).
+// closing): the job is finished as EndDocPrinter finishes it.
 void end_job_of(const PrinterHandle *handle);
+
+// The port folder of a printer (plat/spooler.h): its port name when that
+// is a platform folder path, else the spooler's own folder for it.
+std::u16string port_folder(const store::Key &printer_root);
+
+// GetPrinterW level 7: the printer's directory-service state.
+void fill_publishing(Packer &p, const store::Key &printer_root);
 
 // Every printer's hive, in order of the file names (the folded names).
 bool list_printers(std::vector<store::HivePtr> &out, DWORD &error);

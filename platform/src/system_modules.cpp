@@ -11,6 +11,7 @@ namespace {
 
 const SystemModule kSystemModules[] = {
     {u"UserEnv.dll", userenv_exports},
+    {u"mscms.dll", mscms_exports},
 };
 constexpr size_t kSystemModuleCount = sizeof kSystemModules / sizeof kSystemModules[0];
 

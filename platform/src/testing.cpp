@@ -139,6 +139,7 @@ PLATAPI void PlatTestReset(void) {
   c.fail_at = 0;
   c.fail_all_after = false;
   c.clock_offset = 0;
+  PlatTestSpoolerEvent(FALSE);
   forget_cached_state();
 }
 

@@ -8,7 +8,9 @@
 
 #include "plat/errors.h"
 #include "plat/handles.h"
+#include "plat/spooler.h"
 #include "plat/sync.h"
+#include "plat/testing.h"
 #include "settings.hpp"
 #include "state.hpp"
 
@@ -22,6 +24,18 @@ struct Impersonation {
 
 thread_local Impersonation impersonation;
 
+// A spooler event the calling thread runs (PlatTestSpoolerEvent), and the
+// identity it switched to inside it.
+struct PrinterEvent {
+  bool active = false;
+  bool reverted = false;  // to the spooler's own identity
+  plat::Identity client;  // who the event runs for
+};
+thread_local PrinterEvent printer_event;
+
+// The spooler's own identity, to which a printer event reverts.
+constexpr char16_t kSpoolerUser[] = u"SYSTEM";
+
 GENERIC_MAPPING token_rights() { return {TOKEN_READ, TOKEN_WRITE, TOKEN_EXECUTE, TOKEN_ALL_ACCESS}; }
 
 // The process's identity as the settings give it now.
@@ -31,6 +45,11 @@ plat::Token current_identity() {
   token.user = s->user_name;
   token.administrator = s->administrator;
   return token;
+}
+
+HANDLE fail_handle(DWORD error) {
+  SetLastError(error);
+  return nullptr;
 }
 
 void destroy_token(void *object) { delete static_cast<plat::Token *>(object); }
@@ -59,13 +78,19 @@ namespace plat {
 
 const Token *token_of(HANDLE handle) { return static_cast<const Token *>(PlatHandleObject(handle, PLAT_HANDLE_TOKEN)); }
 
+Identity thread_identity() {
+  if (printer_event.active && printer_event.reverted) return {kSpoolerUser, true};
+  const auto s = settings();
+  return {s->user_name, s->administrator};
+}
+
 }  // namespace plat
 
 extern "C" {
 
 PLATAPI BOOL WINAPI GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer) {
   if (pcbBuffer == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  const std::u16string name = plat::settings()->user_name;
+  const std::u16string name = plat::thread_identity().user;
   const auto needed = static_cast<DWORD>(name.size() + 1);
   if (lpBuffer == nullptr || *pcbBuffer < needed) {
     *pcbBuffer = needed;
@@ -110,6 +135,34 @@ PLATAPI BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, 
   *TokenHandle = nullptr;
   if (ProcessHandle != GetCurrentProcess()) return fail(ERROR_INVALID_HANDLE);
   return open_token(current_identity(), DesiredAccess, TokenHandle);
+}
+
+PLATAPI void PlatTestSpoolerEvent(BOOL on) {
+  printer_event = PrinterEvent{};
+  printer_event.active = on != FALSE;
+}
+
+PLATAPI HANDLE WINAPI RevertToPrinterSelf(void) {
+  if (!printer_event.active) return fail_handle(ERROR_INVALID_FUNCTION);
+  if (printer_event.reverted) return fail_handle(ERROR_NO_TOKEN);
+  plat::Token client = current_identity();
+  client.impersonation = true;
+  client.level = SecurityImpersonation;
+  HANDLE token = nullptr;
+  if (!open_token(client, TOKEN_IMPERSONATE | TOKEN_QUERY | TOKEN_DUPLICATE, &token))
+    return fail_handle(ERROR_NOT_ENOUGH_MEMORY);
+  printer_event.reverted = true;
+  return token;
+}
+
+PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken) {
+  if (!printer_event.active) return fail(ERROR_INVALID_FUNCTION);
+  const plat::Token *token = plat::token_of(hToken);
+  if (token == nullptr || !token->impersonation) return fail(ERROR_INVALID_HANDLE);
+  if ((token->access & TOKEN_IMPERSONATE) == 0) return fail(ERROR_ACCESS_DENIED);
+  printer_event.reverted = false;
+  CloseHandle(hToken);
+  return TRUE;
 }
 
 }  // extern "C"

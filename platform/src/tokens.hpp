@@ -19,4 +19,14 @@ struct Token {
 // The token behind a handle, or null with ERROR_INVALID_HANDLE.
 const Token *token_of(HANDLE handle);
 
+// Who the calling thread is for the layer's access decisions (spooler,
+// HKEY_LOCAL_MACHINE, the user name): the settings' identity, unless the
+// thread runs a spooler event and has reverted to the spooler's own
+// (RevertToPrinterSelf, plat/spooler.h).
+struct Identity {
+  std::u16string user;
+  bool administrator = false;
+};
+Identity thread_identity();
+
 }  // namespace plat

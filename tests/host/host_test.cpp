@@ -309,11 +309,18 @@ TEST_F(HostTest, CallsOutOfOrderAreRefused) {
   EXPECT_FALSE(PlatHostFillPath(host.get(), box.get(), nullptr, &bad, kCopy, FP_ALTERNATEMODE));
   EXPECT_FALSE(PlatHostResetDevice(host.get(), nullptr)) << "not while a page is open";
   EXPECT_EQ(PlatHostEscape(host.get(), 4000, 12, nullptr, 0, nullptr), 4012u);
-  // Closing with the document open aborts it.
+  // Closing with the document open aborts it, and its spooler job with it.
+  const DWORD job = PlatHostJobId(host.get());
   host.close();
   EXPECT_EQ(calls_without({"EnableDriver", "EnablePDEV", "CompletePDEV", "EnableSurface", "DisableSurface",
                            "DisablePDEV", "DisableDriver"}),
             (Calls{"StartDoc", "StartPage", "Escape", "EndDoc(abort)"}));
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Kestro A", &printer, nullptr));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(printer, job, 1, nullptr, 0, &needed)) << "the aborted job is gone";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  ClosePrinter(printer);
 }
 
 TEST_F(HostTest, AResetHandsTheDocumentToANewPhysicalDevice) {

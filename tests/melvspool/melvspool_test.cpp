@@ -200,3 +200,73 @@ TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Melvspool, FormsAreListedAddedAndDeleted) {
+  const auto listed = melvspool({"forms"});
+  ASSERT_EQ(listed.code(), 0) << listed.err;
+  EXPECT_NE(listed.out.find("A4: 210 x 297 mm, standard\n"), std::string::npos);
+  EXPECT_NE(listed.out.find("Letter: 215.9 x 279.4 mm, standard\n"), std::string::npos);
+  struct Step {
+    std::vector<std::string> args;
+    int code;
+    std::string out;  // or the start of the error text
+  };
+  const Step steps[] = {
+      {{"form", "add", "Postcard", "100", "148.5"}, 0, "added form 'Postcard', 100 x 148.5 mm\n"},
+      {{"form", "add", "postcard", "100", "148"}, 1, "melvspool: cannot add form 'postcard': a form of that name exists"},
+      {{"form", "add", "Zero", "0", "148"}, 2, "melvspool: bad width '0'"},
+      {{"form", "add", "Fine", "10.0001", "148"}, 2, "melvspool: bad width '10.0001'"},
+      {{"form", "add", "Minus", "10", "-3"}, 2, "melvspool: bad height '-3'"},
+      {{"form", "add", "Short", "10"}, 2, "melvspool: form: melvspool form add"},
+      {{"form", "delete", "A4"}, 1, "melvspool: cannot delete form 'A4': invalid argument"},
+  };
+  for (const Step &step : steps) {
+    const auto ran = melvspool(step.args);
+    EXPECT_EQ(ran.code(), step.code) << step.args[2];
+    EXPECT_EQ((step.code == 0 ? ran.out : ran.err).substr(0, step.out.size()), step.out);
+  }
+  EXPECT_NE(melvspool({"forms"}).out.find("Postcard: 100 x 148.5 mm, user\n"), std::string::npos);
+  EXPECT_EQ(melvspool({"form", "delete", "Postcard"}).out, "deleted form 'Postcard'\n");
+  EXPECT_EQ(melvspool({"forms"}).out, listed.out);
+}
+
+TEST(Melvspool, APortFolderReceivesTheJobsAndTheOutputLibraryComesWithTheDriver) {
+  // A driver whose ini names the project's output library, which its folder lacks.
+  for (const char *file : {"melvgr.dll", "kestro.mdd", "melvui.dll", "melvexc.dll"})
+    melv::test::write_file(std::string("host/driver/") + file, melv::test::read_file(kDriverDir + "/" + file));
+  melv::test::write_file("host/driver/driver.ini",
+                         "[Driver]\nName = Kestro Output Test\nDriverPath = melvgr.dll\nDataFile = kestro.mdd\n"
+                         "ConfigFile = melvui.dll\nDependentFiles = melvexc.dll, melvout.DLL\n");
+  const std::string port = (melv::test::root() / "drives/c/ports/kestro").string();
+  const auto added = melvspool({"add", "Kestro A", "--driver-dir", host_dir("driver"), "--port", port});
+  ASSERT_EQ(added.code(), 0) << added.err;
+  EXPECT_EQ(melv::test::read_file(melv::test::host_path(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\melvout.DLL")),
+            melv::test::read_file(MELV_OUTPUT_LIBRARY));
+  EXPECT_NE(melvspool({"list"}).out.find("port C:\\ports\\kestro,"), std::string::npos);
+
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Kestro A", &h, nullptr));
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Letter to Bea"), nullptr, nullptr};
+  ASSERT_NE(StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  char bytes[] = "hello";
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h, bytes, 5, &written));
+  ASSERT_TRUE(EndPagePrinter(h));
+  ASSERT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
+  const auto jobs = melvspool({"jobs", "Kestro A"});
+  ASSERT_EQ(jobs.code(), 0) << jobs.err;
+  EXPECT_EQ(jobs.out, "port folder C:\\ports\\kestro (" + port +
+                          ")\njob 1: printed, 1 page, 5 bytes, document \"Letter to Bea\", user \"user\", file 00001.prn\n");
+  EXPECT_EQ(melv::test::read_file(port + "/00001.prn"), "hello");
+
+  // A host folder outside the state root is no port.
+  const auto outside = melvspool({"add", "Kestro B", "--driver-dir", host_dir("driver"), "--port", "/tmp"});
+  EXPECT_EQ(outside.code(), 2);
+  EXPECT_NE(outside.err.find("does not lie below the state root"), std::string::npos);
+  EXPECT_EQ(melvspool({"jobs", "Kestro B"}).code(), 1);
+}
+
+}  // namespace

@@ -75,7 +75,7 @@ bool add_test_printer(const TestPrinter &printer) {
   info.pServerName = printer.server.empty() ? nullptr : const_cast<LPWSTR>(printer.server.c_str());
   info.pPrinterName = const_cast<LPWSTR>(name.c_str());
   info.pShareName = printer.share.empty() ? nullptr : const_cast<LPWSTR>(printer.share.c_str());
-  info.pPortName = const_cast<LPWSTR>(u"nul:");
+  info.pPortName = const_cast<LPWSTR>(printer.port.c_str());
   info.pDriverName = const_cast<LPWSTR>(kTestDriver);
   info.Attributes = printer.attributes;
   std::string devmode = printer.devmode;
@@ -137,6 +137,19 @@ std::vector<BYTE> printer_info(HANDLE printer, DWORD level) {
 std::vector<BYTE> driver_info(HANDLE printer, DWORD level) {
   return two_calls([&](LPBYTE block, DWORD size, LPDWORD needed) {
     return GetPrinterDriverW(printer, nullptr, level, block, size, needed);
+  });
+}
+
+std::vector<BYTE> job_info(HANDLE printer, DWORD id, DWORD level) {
+  return two_calls([&](LPBYTE block, DWORD size, LPDWORD needed) {
+    return GetJobW(printer, id, level, block, size, needed);
+  });
+}
+
+std::vector<BYTE> jobs_info(HANDLE printer, DWORD level, DWORD &count) {
+  count = 0;
+  return two_calls([&](LPBYTE block, DWORD size, LPDWORD needed) {
+    return EnumJobsW(printer, 0, 0xFFFFFFFF, level, block, size, needed, &count);
   });
 }
 

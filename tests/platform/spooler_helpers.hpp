@@ -21,6 +21,7 @@ struct TestPrinter {
   std::u16string share;
   DWORD attributes = 0;
   std::string devmode;        // bytes; empty for none
+  std::u16string port = u"nul:";
 };
 
 // Installs kTestDriver (files melvgr.dll, melv.mdd, melvui.dll, melvui.hlp,
@@ -42,5 +43,8 @@ bool put_raw_stored_devmode(const std::u16string &printer, std::string_view byte
 // failure (the last error tells why).
 std::vector<BYTE> printer_info(HANDLE printer, DWORD level);
 std::vector<BYTE> driver_info(HANDLE printer, DWORD level);
+// GetJobW / EnumJobsW (every job) the same way.
+std::vector<BYTE> job_info(HANDLE printer, DWORD id, DWORD level);
+std::vector<BYTE> jobs_info(HANDLE printer, DWORD level, DWORD &count);
 
 }  // namespace melv::test

@@ -103,7 +103,9 @@ TEST_F(SpoolerJobs, JobsEndWithTheirDocumentOrHandle) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
   ASSERT_TRUE(EndDocPrinter(printer_));
-  EXPECT_FALSE(GetJobW(printer_, id, 1, nullptr, 0, &needed)) << "an ended job is gone";
+  const std::vector<BYTE> ended = job(printer_, id, 1);
+  ASSERT_FALSE(ended.empty()) << "an ended job keeps its record";
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W *>(ended.data())->Status, JOB_STATUS_PRINTED);
   EXPECT_FALSE(EndDocPrinter(printer_));
 
   // Closing the handle ends its job; the next job gets a new id.
@@ -113,8 +115,9 @@ TEST_F(SpoolerJobs, JobsEndWithTheirDocumentOrHandle) {
   ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &other, nullptr));
   ClosePrinter(printer_);
   printer_ = nullptr;
-  EXPECT_FALSE(GetJobW(other, next, 1, nullptr, 0, &needed));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  const std::vector<BYTE> closed = job(other, next, 1);
+  ASSERT_FALSE(closed.empty());
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W *>(closed.data())->Status, JOB_STATUS_PRINTED);
   ClosePrinter(other);
 
   // A document name beyond 1024 characters is refused.

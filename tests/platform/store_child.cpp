@@ -10,6 +10,7 @@
 //   store_child many PRINTER PREFIX COUNT     PREFIX<n> = <n> for n < COUNT
 //   store_child churn PRINTER NAME LENGTH     rewrites NAME with LENGTH copies of one digit, forever
 //   store_child crash FAULT MODE ARGS...      sets the named fault, then runs ARGS
+//   store_child job PRINTER BYTES             starts a job, writes BYTES x's, reports its id, then waits to be killed
 #include <unistd.h>
 
 #include <cstdio>
@@ -102,6 +103,18 @@ int run(int argc, char **argv) {
       if (r != ERROR_SUCCESS) return fail("SetPrinterDataW", r);
     }
     return 0;
+  }
+  if (command == "job" && argc == 4) {
+    DOC_INFO_1W doc{};
+    const DWORD id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    if (id == 0) return fail("StartDocPrinterW", static_cast<long>(GetLastError()));
+    std::string bytes(static_cast<size_t>(std::atoi(argv[3])), 'x');
+    DWORD written = 0;
+    if (!WritePrinter(printer, bytes.data(), static_cast<DWORD>(bytes.size()), &written))
+      return fail("WritePrinter", static_cast<long>(GetLastError()));
+    std::printf("%lu;", static_cast<unsigned long>(id));
+    std::fflush(stdout);
+    for (;;) ::pause();
   }
   if (command == "churn" && argc == 5) {
     const size_t length = static_cast<size_t>(std::atoi(argv[4]));

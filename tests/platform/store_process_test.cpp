@@ -134,3 +134,27 @@ TEST_F(StoreProcesses, KillingAWriterAtAnyMomentLeavesAWholeValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StoreProcesses, AJobWriterKilledHalfWayLeavesNoJobFile) {
+  melv::test::Child child(MELV_STORE_CHILD, {"job", kPrinter, "3000"});
+  ASSERT_TRUE(child.started());
+  while (child.out().find(';') == std::string::npos) ASSERT_TRUE(child.wait_for(child.out().size() + 1)) << child.err();
+  const DWORD id = static_cast<DWORD>(std::stoul(child.out()));
+  std::vector<BYTE> record = melv::test::job_info(printer_, id, 2);
+  ASSERT_FALSE(record.empty()) << "another process sees the open job";
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W *>(record.data())->Status, JOB_STATUS_SPOOLING);
+
+  child.kill_now();
+  child.finish();
+  record = melv::test::job_info(printer_, id, 2);
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W *>(record.data())->Status, JOB_STATUS_ERROR)
+      << "an open job whose writer is gone is in error";
+  const auto port = melv::test::host_path(u"C:\\Windows\\system32\\spool\\ports\\KESTRO%0020A");
+  for (const auto &entry : std::filesystem::directory_iterator(port))
+    EXPECT_NE(entry.path().extension(), ".prn") << entry.path();
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include "commands.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -12,9 +13,11 @@
 
 #include "driver_ini.hpp"
 #include "plat/files.h"
+#include "plat/host.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "plat/testing.h"
+#include "queue_commands.hpp"
 #include "values.hpp"
 
 namespace melv::spool {
@@ -23,20 +26,32 @@ namespace {
 
 constexpr const char *kHelp =
     "usage: melvspool add NAME --driver-dir DIR [--devmode FILE] [--server NAME]\n"
-    "                     [--attributes N] [--share NAME] [--port NAME]\n"
+    "                     [--attributes N] [--share NAME] [--port DIR]\n"
     "       melvspool list\n"
     "       melvspool remove NAME\n"
     "       melvspool data NAME [KEY [VALUE | --delete]]\n"
+    "       melvspool jobs NAME\n"
+    "       melvspool forms\n"
+    "       melvspool form add NAME WIDTH HEIGHT | form delete NAME\n"
     "Administers the platform layer's stand-in spooler in $MELVPLAT_ROOT.\n"
     "  add     installs the driver that DIR/driver.ini describes ([Driver] with Name,\n"
     "          DriverPath, DataFile, ConfigFile, HelpFile, DependentFiles) into the\n"
     "          driver folder and adds the printer; --devmode FILE gives its default\n"
     "          device mode (dmSize + dmDriverExtra bytes), --server makes it a\n"
-    "          connection \\\\SERVER\\NAME, --attributes N its attributes (0x800: bidi)\n"
+    "          connection \\\\SERVER\\NAME, --attributes N its attributes (0x800: bidi);\n"
+    "          --port DIR is the folder that receives its jobs (a platform path such\n"
+    "          as C:\\ports\\kestro, or a host folder below the state root's drives/);\n"
+    "          another port name (default nul:) keeps them in the spooler's own\n"
+    "          folder. A file driver.ini names that DIR lacks is taken from the\n"
+    "          project's build when it is one of its own: melvout.DLL, melvfilt.dll\n"
     "  data    shows every printer-data value, one value, or sets or deletes one;\n"
     "          KEY is a value of PrinterDriverData or KEY\\NAME of another key;\n"
     "          VALUE is dword:N, binary:HEX, sz:TEXT or plain text\n"
+    "  jobs    lists a printer's jobs and the port folder that holds their files\n"
+    "  forms   lists the print server's forms; form add takes millimetres\n"
     "Exit codes: 0 done, 1 refused or not found, 2 bad arguments or input.\n";
+
+}  // namespace
 
 // What the spooler's errors mean to a user.
 const std::map<DWORD, const char *> kErrorTexts = {
@@ -49,12 +64,17 @@ const std::map<DWORD, const char *> kErrorTexts = {
     {ERROR_PRINTER_DELETED, "the printer was deleted"},
     {ERROR_BADDB, "the spooler's store file is damaged"},
     {ERROR_DISK_FULL, "the disk is full"},
+    {ERROR_FILE_EXISTS, "a form of that name exists"},
+    {ERROR_INVALID_FORM_NAME, "no such form, or not a form name (1 to 63 characters)"},
+    {ERROR_INVALID_FORM_SIZE, "not a form size"},
 };
 
 std::string error_text(DWORD code) {
   const auto it = kErrorTexts.find(code);
   return (it == kErrorTexts.end() ? std::string("error") : std::string(it->second)) + " (" + std::to_string(code) + ")";
 }
+
+namespace {
 
 struct Streams {
   std::ostream &out;
@@ -165,6 +185,43 @@ std::u16string driver_folder() {
   return path + u"\\";
 }
 
+// The project's own builds of the outside libraries a driver may name, found
+// beside melvspool (<prefix>/bin/melvspool, <prefix>/lib/<file>).
+constexpr const char *kProjectCompanions[] = {"melvout.DLL", "melvfilt.dll"};
+
+std::optional<std::string> project_companion(const std::string &file) {
+  for (const char *known : kProjectCompanions) {
+    if (file.size() != std::strlen(known) ||
+        !std::equal(file.begin(), file.end(), known, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+      continue;
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    return read_host_file(program.parent_path().parent_path() / "lib" / known);
+  }
+  return std::nullopt;
+}
+
+// The port name for --port: a host folder below the state root's drives/
+// becomes its platform path (made when missing); anything else stays as given.
+bool port_name(const std::string &given, std::u16string &port, std::string &problem) {
+  if (!given.starts_with("/")) {
+    port = to_utf16(given);
+    return true;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(given, ec);
+  WCHAR path[MAX_PATH];
+  const DWORD length = PlatPlatformPath(given.c_str(), path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    problem = "the port folder " + given + " does not lie below the state root's drives/ folder (" +
+              std::string(PlatTestRoot()) + "/drives/c/... is C:\\...)";
+    return false;
+  }
+  port.assign(path, length);
+  return true;
+}
+
 struct AddOptions {
   std::string name;
   std::map<std::string, std::string> given;  // option -> value
@@ -210,7 +267,8 @@ int add(const Streams &s, const std::vector<std::string> &args) {
   }
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
   for (const std::string &file : ini.files()) {
-    const std::optional<std::string> bytes = read_host_file(dir / file);
+    std::optional<std::string> bytes = read_host_file(dir / file);
+    if (!bytes) bytes = project_companion(file);
     if (!bytes) return s.bad_input(ini_path.string() + " names '" + file + "', which is not a readable file in " + dir.string());
     files.emplace_back(file, *bytes);
   }
@@ -224,6 +282,10 @@ int add(const Streams &s, const std::vector<std::string> &args) {
     devmode = *bytes;
   }
 
+  std::u16string port16;
+  std::string port_problem;
+  if (!port_name(options.given.count("--port") != 0 ? options.given["--port"] : "nul:", port16, port_problem))
+    return s.bad_input(port_problem);
   const std::string full_name = server.empty() ? options.name : "\\\\" + server + "\\" + options.name;
   {
     Printer existing;
@@ -254,7 +316,6 @@ int add(const Streams &s, const std::vector<std::string> &args) {
 
   const std::u16string name16 = to_utf16(full_name), server16 = server.empty() ? u"" : u"\\\\" + to_utf16(server);
   const std::u16string share16 = to_utf16(options.given["--share"]);
-  const std::u16string port16 = to_utf16(options.given.count("--port") != 0 ? options.given["--port"] : "nul:");
   PRINTER_INFO_2W info{};
   info.pPrinterName = const_cast<LPWSTR>(name16.c_str());
   info.pServerName = server.empty() ? nullptr : const_cast<LPWSTR>(server16.c_str());
@@ -295,6 +356,7 @@ int list(const Streams &s, const std::vector<std::string> &args) {
       s.out << ", device mode " << info.pDevMode->dmSize + info.pDevMode->dmDriverExtra << " bytes";
     else
       s.out << ", no device mode";
+    if ((info.Attributes & PRINTER_ATTRIBUTE_PUBLISHED) != 0) s.out << ", published";
     s.out << "\n";
   }
   return 0;
@@ -388,7 +450,12 @@ struct CommandRow {
   const char *name;
   int (*run)(const Streams &, const std::vector<std::string> &);
 };
-constexpr CommandRow kCommands[] = {{"add", add}, {"list", list}, {"remove", remove}, {"data", data}};
+int forms(const Streams &s, const std::vector<std::string> &args) { return list_forms(s.out, s.err, args); }
+int form(const Streams &s, const std::vector<std::string> &args) { return change_form(s.out, s.err, args); }
+int jobs(const Streams &s, const std::vector<std::string> &args) { return list_jobs(s.out, s.err, args); }
+
+constexpr CommandRow kCommands[] = {{"add", add},   {"list", list}, {"remove", remove}, {"data", data},
+                                    {"jobs", jobs}, {"forms", forms}, {"form", form}};
 
 // The host's owner administers the stand-in, whatever identity the
 // settings give the driver.
@@ -401,7 +468,7 @@ struct AsAdministrator {
 
 int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
   const Streams s{out, err};
-  if (args.empty()) return s.usage("which command? (add, list, remove, data)");
+  if (args.empty()) return s.usage("which command? (add, list, remove, data, jobs, forms, form)");
   if (args[0] == "--help" || args[0] == "-h") {
     out << kHelp;
     return 0;

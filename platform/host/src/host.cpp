@@ -172,7 +172,7 @@ PLATAPI BOOL PlatHostClose(HPLATHOST hHost) {
   if (in_document(host)) {
     host->page.clear();
     if (host->entries.end_doc != nullptr) host->entries.end_doc(host->device.so, ED_ABORTDOC);
-    EndDocPrinter(host->printer);
+    AbortPrinter(host->printer);  // an abandoned document never becomes a job file
   }
   release(host);
   return TRUE;

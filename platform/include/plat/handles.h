@@ -28,6 +28,7 @@ typedef enum PlatHandleKind {
   PLAT_HANDLE_PALETTE = 12,       /* EngDeletePalette */
   PLAT_HANDLE_ENGINE_DEVICE = 13, /* PlatEngDeleteDevice */
   PLAT_HANDLE_BITMAP = 14,        /* DeleteObject (plat/bitmap.h) */
+  PLAT_HANDLE_COLOR = 15,         /* CloseColorProfile, DeleteColorTransform (plat/icm.h) */
   PLAT_HANDLE_KIND_COUNT = 16
 } PlatHandleKind;
 

@@ -13,6 +13,11 @@ PLAT_EXTERN_C_BEGIN
  * terminator, or the size needed with it when lpHostPath is too small; 0 with
  * the file functions' last error when the path is refused. */
 PLATAPI DWORD PlatHostPath(LPCWSTR lpPlatformPath, char *lpHostPath, DWORD nSize);
+/* The way back: the platform path of an existing host file or folder below
+ * the state root's drives/ or unc/ folders, in characters like
+ * PlatHostPath; 0 with ERROR_PATH_NOT_FOUND for one elsewhere (or one the
+ * platform cannot name). */
+PLATAPI DWORD PlatPlatformPath(const char *lpHostPath, LPWSTR lpPlatformPath, DWORD nSize);
 
 PLAT_EXTERN_C_END
 

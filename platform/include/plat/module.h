@@ -17,10 +17,11 @@
  *   the same soname.
  *
  *   System modules the driver loads by bare name are built into the layer
- *   and need no file: "UserEnv.dll" (plat/userenv.h). A bare name or a path
- *   into the system folder that names one loads it. Their handles are
- *   addresses inside the layer; GetModuleFileNameW names them in the system
- *   folder.
+ *   and need no file: "UserEnv.dll" (plat/userenv.h) and "mscms.dll"
+ *   (plat/icm.h, whose functions the layer also exports by name). A bare
+ *   name or a path into the system folder that names one loads it. Their
+ *   handles are addresses inside the layer; GetModuleFileNameW names them
+ *   in the system folder.
  *
  * Finding a module (LoadLibraryW, GetModuleHandleW)
  *   A name whose file part has no '.' gets ".dll" appended (a trailing '.'

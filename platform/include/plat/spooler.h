@@ -70,6 +70,8 @@
 #define SERVER_ACCESS_ENUMERATE 0x00000002u
 #define SERVER_ALL_ACCESS 0x000F0003u
 #define SERVER_READ 0x00020002u
+#define SERVER_WRITE 0x00020003u
+#define SERVER_EXECUTE 0x00020002u
 
 #define PRINTER_ATTRIBUTE_QUEUED 0x00000001u
 #define PRINTER_ATTRIBUTE_DIRECT 0x00000002u
@@ -98,13 +100,21 @@
 #define ERROR_PRINTER_ALREADY_EXISTS 1802L
 #define ERROR_INVALID_ENVIRONMENT 1805L
 #define ERROR_PRINTER_DELETED 1905L
+#define ERROR_INVALID_FORM_NAME 1902L
+#define ERROR_INVALID_FORM_SIZE 1903L
 #define ERROR_INVALID_PRINTER_STATE 1906L
+#define ERROR_SPL_NO_STARTDOC 3004L
 
 #define JOB_STATUS_PAUSED 0x00000001u
 #define JOB_STATUS_ERROR 0x00000002u
 #define JOB_STATUS_DELETING 0x00000004u
 #define JOB_STATUS_SPOOLING 0x00000008u
 #define JOB_STATUS_PRINTING 0x00000010u
+#define JOB_STATUS_OFFLINE 0x00000020u
+#define JOB_STATUS_PAPEROUT 0x00000040u
+#define JOB_STATUS_PRINTED 0x00000080u
+#define JOB_STATUS_DELETED 0x00000100u
+#define JOB_STATUS_COMPLETE 0x00001000u
 #define DEF_PRIORITY 1u
 
 typedef struct _PRINTER_DEFAULTSW {
@@ -173,6 +183,18 @@ typedef struct _PRINTER_ENUM_VALUESW {
   DWORD cbData;
 } PRINTER_ENUM_VALUESW, *PPRINTER_ENUM_VALUESW;
 
+/* The printer's place in the directory service (level 7). */
+typedef struct _PRINTER_INFO_7W {
+  LPWSTR pszObjectGUID;
+  DWORD dwAction;
+} PRINTER_INFO_7W, *PPRINTER_INFO_7W, *LPPRINTER_INFO_7W;
+
+#define DSPRINT_PUBLISH 0x00000001u
+#define DSPRINT_UPDATE 0x00000002u
+#define DSPRINT_UNPUBLISH 0x00000004u
+#define DSPRINT_REPUBLISH 0x00000008u
+#define DSPRINT_PENDING 0x80000000u
+
 /* A document as StartDocPrinterW takes it. */
 typedef struct _DOC_INFO_1W {
   LPWSTR pDocName;
@@ -222,6 +244,21 @@ typedef struct _JOB_INFO_2W {
   DWORD PagesPrinted;
 } JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
 
+/* A form of the print server's forms database; sizes in thousandths of a
+ * millimetre. */
+typedef struct _FORM_INFO_1W {
+  DWORD Flags;
+  LPWSTR pName;
+  SIZEL Size;
+  RECTL ImageableArea;
+} FORM_INFO_1W, *PFORM_INFO_1W, *LPFORM_INFO_1W;
+
+#define FORM_USER 0x00000000u
+#define FORM_BUILTIN 0x00000001u
+#define FORM_PRINTER 0x00000002u
+
+PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_7W) == 16, "PRINTER_INFO_7 is 16 bytes");
+PLAT_STATIC_ASSERT(sizeof(FORM_INFO_1W) == 40, "FORM_INFO_1 is 40 bytes");
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2 is 136 bytes");
 PLAT_STATIC_ASSERT(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2 is 48 bytes");
 PLAT_STATIC_ASSERT(sizeof(DRIVER_INFO_3W) == 80, "DRIVER_INFO_3 is 80 bytes");
@@ -230,15 +267,31 @@ PLAT_STATIC_ASSERT(sizeof(PRINTER_ENUM_VALUESW) == 32, "PRINTER_ENUM_VALUES is 3
 PLAT_EXTERN_C_BEGIN
 
 /* Opens a printer by name ("NAME", or "\\SERVER\NAME" for a connection);
- * ERROR_INVALID_PRINTER_NAME when there is none. pDefault's data type and
- * device mode are not kept. */
+ * ERROR_INVALID_PRINTER_NAME when there is none. A NULL name opens the print
+ * server itself (its forms; every printer call on it fails with
+ * ERROR_INVALID_HANDLE): SERVER_ACCESS_ENUMERATE for everyone, plus
+ * SERVER_ACCESS_ADMINISTER for an administrator. pDefault's data type and
+ * device mode are kept for the handle's jobs (a device mode of dmSize 76 to
+ * 220, else ERROR_INVALID_PARAMETER). */
 PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRINTER_DEFAULTSW *pDefault);
 PLATAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
-/* Levels 2 and 4. Texts the printer does not have (server name of a local
- * printer, share name, comment...) are NULL, as is pDevMode without a
+/* Levels 2, 4 and 7. Texts the printer does not have (server name of a
+ * local printer, share name, comment...) are NULL, as is pDevMode without a
  * device mode. A handle whose printer was deleted gives
- * ERROR_PRINTER_DELETED. */
+ * ERROR_PRINTER_DELETED. Level 7 tells whether the printer is published:
+ * dwAction DSPRINT_PUBLISH with the object's GUID ("{...}"), else
+ * DSPRINT_UNPUBLISH and no GUID. */
 PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+/* Level 7 only (ERROR_INVALID_LEVEL otherwise), with Command 0: publishes
+ * (DSPRINT_PUBLISH, DSPRINT_REPUBLISH: a new GUID), updates
+ * (DSPRINT_UPDATE) or unpublishes (DSPRINT_UNPUBLISH) the printer in the
+ * directory service, which this stand-in does not have: it records the
+ * state (PRINTER_ATTRIBUTE_PUBLISHED follows it) and counts the updates
+ * ("DsUpdates" of the printer's store file); melvspool list shows a
+ * published printer.
+ * pszObjectGUID is not read. Needs a handle with an administering right
+ * (ERROR_ACCESS_DENIED); another action gives ERROR_INVALID_PARAMETER. */
+PLATAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 /* Levels 2 and 3 of the printer's driver; pEnvironment NULL or
  * "Windows x64" (another gives ERROR_UNKNOWN_PRINTER_DRIVER). */
 PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
@@ -296,29 +349,109 @@ PLATAPI DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYT
 PLATAPI DWORD WINAPI EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,
                                      LPDWORD pcbSubkey);
 
-/* Jobs. The stand-in keeps the jobs of this process in memory, one open
- * job per printer handle: StartDocPrinterW (level 1) opens one and returns
- * its id (ids count up from 1 in each process), EndDocPrinter ends it, and
- * closing the handle ends it too. Job data is not kept: a driver hands its
- * output to its own output library. GetJobW answers levels 1 and 2 for an
- * open job of the handle's printer, through any handle on that printer
- * (ERROR_INVALID_PARAMETER for another id): the document and data type
- * given (data type "RAW" when none was), the user name of the settings'
- * identity (also the notify name), the printer's name, driver, print
- * processor, parameters and default device mode, status
- * JOB_STATUS_SPOOLING, priority DEF_PRIORITY, position 1 and the time the
- * job started; no machine name. StartDocPrinterW refuses a second open job
- * on a handle with ERROR_INVALID_PRINTER_STATE, and a document name or data
- * type of more than 1024 characters with ERROR_INVALID_PARAMETER. */
+/* Forms: the print server's forms database, the same through every
+ * handle (a printer's or the server's). EnumFormsW (level 1) lists the
+ * standard forms first, flagged FORM_BUILTIN, in the platform's paper-size
+ * order (so the n-th form is the device mode's paper size n: 1 Letter, 5
+ * Legal, 7 Executive, 8 A3, 9 A4, 11 A5, 12 "B4 (JIS)", 13 "B5 (JIS)", 20
+ * "Envelope #10", 27 "Envelope DL", 28 "Envelope C5", ..., up to 41), their
+ * imageable area the whole sheet; then the user forms (FORM_USER) in the
+ * order they were added. Records are packed as the other queries pack them.
+ *
+ * AddFormW (level 1) and DeleteFormW need a handle with an administering
+ * right (else ERROR_ACCESS_DENIED, nothing changed). A user form's name has 1
+ * to 63 characters and no control character (ERROR_INVALID_FORM_NAME), and
+ * differs from every form's name without regard to case (ERROR_FILE_EXISTS);
+ * its size is positive and its imageable area a non-empty rectangle inside
+ * the sheet (ERROR_INVALID_FORM_SIZE); its flags are stored as FORM_USER.
+ * DeleteFormW deletes a user form (ERROR_INVALID_FORM_NAME for none,
+ * ERROR_INVALID_PARAMETER for a standard form). The user forms live in the
+ * spooler's store (spooler/forms), written in one step like printers. */
+PLATAPI BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                               LPDWORD pcReturned);
+PLATAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+PLATAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
+
+/* Jobs and ports.
+ *
+ * Every printer has a port folder: its port name when that is a platform
+ * folder path ("C:\ports\kestro"), else "<system folder>\spool\ports\<the
+ * printer's store name>" (for "nul:", "LPT1:" and other port names). Job ids
+ * count up from 1 for the whole spooler, in every process. A job's record
+ * is a store file "<id>.job" in the port folder (its JOB_INFO_2 fields, in
+ * the registry's text form), which every process reads: StartDocPrinterW
+ * writes it, EndPagePrinter and EndDocPrinter bring it up to date. The data
+ * that WritePrinter takes goes to a hidden file in the port folder; when the
+ * job ends (EndDocPrinter, or closing the handle), that file becomes
+ * "<id>.prn" in one step (a rename), so no process ever sees a part of a job
+ * under its final name, also when the writer is killed. Ids are written with
+ * at least five digits ("00007.prn").
+ *
+ * One open job per printer handle: StartDocPrinterW (level 1) opens it and
+ * returns its id; ERROR_INVALID_PRINTER_STATE for a second one, and
+ * ERROR_INVALID_PARAMETER for a document name or data type of more than 1024
+ * characters. pOutputFile is not used. The job takes the device mode of the
+ * handle's PRINTER_DEFAULTSW when OpenPrinterW was given one, else the
+ * printer's default; its user is GetUserNameW's (also the notify name); data
+ * type "RAW" when none is given (or the handle's default).
+ *
+ * StartPagePrinter and WritePrinter need an open job (ERROR_SPL_NO_STARTDOC).
+ * WritePrinter writes the bytes at once; when the file system refuses, it
+ * fails with the system's error (*pcWritten tells what was written) and the
+ * job is marked failed: its data never becomes a job file, EndDocPrinter
+ * then fails with that error and the record stays with JOB_STATUS_ERROR.
+ * EndPagePrinter counts a page (also without StartPagePrinter). AbortPrinter
+ * deletes the handle's open job, its data and its record.
+ *
+ * Status of a record: JOB_STATUS_SPOOLING while open; JOB_STATUS_PRINTED
+ * once ended (TotalPages and PagesPrinted are the pages, Size the bytes,
+ * Time the milliseconds from start to end); JOB_STATUS_ERROR for a failed
+ * job, and for an open job whose writing process has ended (a writer killed
+ * half-way). Position is the job's place among its printer's jobs, from 1.
+ *
+ * GetJobW answers levels 1 and 2 for a job of the handle's printer, open or
+ * ended, through any handle in any process (ERROR_INVALID_PARAMETER for
+ * another id). EnumJobsW lists the printer's jobs in id order, from the
+ * FirstJob-th (0 is the first), at most NoJobs of them.
+ *
+ * PlatTestFailCall honours "StartDocPrinterW" and "WritePrinter" (the
+ * spooler refuses that call with the given error; WritePrinter then writes
+ * nothing and marks the job failed). */
 PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+PLATAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
+PLATAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+PLATAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
+PLATAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+PLATAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                              LPDWORD pcbNeeded, LPDWORD pcReturned);
+
+/* The identity of a thread that runs a spooler event (the spooler calls a
+ * driver's printer events impersonating the client who caused them; tests
+ * open one with PlatTestSpoolerEvent of plat/testing.h). RevertToPrinterSelf
+ * switches the thread to the spooler's own identity, an administrator named
+ * "SYSTEM" (for the spooler's and the registry's access decisions and
+ * GetUserNameW; HKEY_CURRENT_USER and the profile stay the settings' user's),
+ * and returns a token of the client (TOKEN_IMPERSONATE, TOKEN_QUERY,
+ * TOKEN_DUPLICATE); NULL with ERROR_NO_TOKEN when already reverted.
+ * ImpersonatePrinterClient takes such a token back: the thread is the client
+ * again and the token handle is closed (ERROR_INVALID_HANDLE for a handle
+ * that is no impersonation token, which stays open). Outside a spooler event
+ * both fail with ERROR_INVALID_FUNCTION and change nothing. */
+PLATAPI HANDLE WINAPI RevertToPrinterSelf(void);
+PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken);
 
 /* For melvspool, which administers the stand-in for the host's owner: while
  * on, this process's spooler calls treat the identity as an administrator
  * (the registry and everything else keep the settings' identity). The
  * driver never calls it. */
 PLATAPI void PlatSpoolerActAsAdministrator(BOOL on);
+/* For melvspool and tests: the port folder of a handle's printer (a
+ * platform path; plat/spooler.h's jobs and ports), in characters like
+ * GetPrinterDriverDirectoryW's answer: the length without terminator, or
+ * the size needed with it; 0 with the spooler's error. */
+PLATAPI DWORD PlatSpoolerPortFolder(HANDLE hPrinter, LPWSTR lpFolder, DWORD nSize);
 
 PLAT_EXTERN_C_END
 

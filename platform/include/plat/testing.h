@@ -14,7 +14,7 @@ PLATAPI void PlatTestSetRoot(const char *root);
 /* The state root in use, as a UTF-8 path. */
 PLATAPI const char *PlatTestRoot(void);
 /* Clears allocation failures and counts, the clock offset, named faults, the
- * environment and the settings cache. */
+ * environment, the settings cache and the calling thread's spooler event. */
 PLATAPI void PlatTestReset(void);
 /* Makes the next call read platform.ini again. The layer looks for changes of
  * the file no more than every 100 ms, so a test that has just written it says
@@ -51,6 +51,12 @@ PLATAPI void PlatTestFailCall(const char *function, LONG n, LPCWSTR path, DWORD 
  * TRUE while named fault "companion.failing:<the module's file name in lower
  * case>" is set, when they answer as their contract's failure says. */
 PLATAPI BOOL PlatTestModuleFailing(HMODULE hModule);
+
+/* Marks the calling thread as running a spooler event (on) or not (off), as
+ * the spooler runs a driver's printer events: only then do
+ * RevertToPrinterSelf and ImpersonatePrinterClient (plat/spooler.h) work.
+ * Either call drops an identity the thread had reverted to. */
+PLATAPI void PlatTestSpoolerEvent(BOOL on);
 
 /* Named fault "file.coarse_ctime_ms": the layer reads files' change times as
  * if the host's file clock moved in ticks of that many milliseconds (1 to

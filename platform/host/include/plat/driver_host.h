@@ -84,8 +84,8 @@ PLAT_EXTERN_C_BEGIN
  * physical device or surface. */
 PLATAPI HPLATHOST PlatHostOpenDriver(LPCWSTR pPrinterName, const DEVMODEW *pDevMode, FLONG flOptions);
 /* Ends an open document as aborted (an open page is dropped, DrvEndDoc with
- * ED_ABORTDOC), disables the surface, the physical device and the driver,
- * and unloads it. */
+ * ED_ABORTDOC, the spooler job deleted), disables the surface, the physical
+ * device and the driver, and unloads it. */
 PLATAPI BOOL PlatHostClose(HPLATHOST hHost);
 
 /* The driver's surface, what it reported of its device, whether the

@@ -1,0 +1,252 @@
+// Job data and ports: what WritePrinter takes lands in the printer's port
+// folder as one job file when the job ends, never earlier and never in part;
+// records every handle reads; failed and aborted jobs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fresh_root.hpp"
+#include "plat/errors.h"
+#include "plat/spooler.h"
+#include "plat/testing.h"
+#include "spooler_helpers.hpp"
+
+namespace {
+
+using melv::test::add_test_printer;
+using melv::test::TestPrinter;
+
+const JOB_INFO_2W &info2(const std::vector<BYTE> &block) { return *reinterpret_cast<const JOB_INFO_2W *>(block.data()); }
+
+class SpoolerPorts : public ::testing::Test {
+ protected:
+  void add(const std::u16string &port) {
+    TestPrinter printer;
+    printer.port = port;
+    ASSERT_TRUE(add_test_printer(printer));
+    ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &printer_, nullptr));
+  }
+  void TearDown() override {
+    if (printer_ != nullptr) ClosePrinter(printer_);
+  }
+
+  DWORD start(HANDLE printer) {
+    DOC_INFO_1W doc{const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(u"Report")), nullptr, nullptr};
+    return StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  }
+  bool write(HANDLE printer, const std::string &bytes) {
+    DWORD written = 0;
+    return WritePrinter(printer, const_cast<char *>(bytes.data()), static_cast<DWORD>(bytes.size()), &written) &&
+           written == bytes.size();
+  }
+
+  // The names in a port folder that the platform API would show.
+  static std::vector<std::string> visible_files(const std::filesystem::path &folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
+      if (entry.path().filename().string().find('|') == std::string::npos)
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  HANDLE printer_ = nullptr;
+};
+
+TEST_F(SpoolerPorts, AJobEndsAsOneFileOfExactlyItsBytes) {
+  struct Case {
+    std::u16string port;
+    std::u16string folder;  // platform path of the port folder
+  };
+  const Case cases[] = {
+      {u"C:\\ports\\kestro", u"C:\\ports\\kestro"},
+      {u"nul:", u"C:\\Windows\\system32\\spool\\ports\\KESTRO%0020A"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(melv::test::narrow(c.port));
+    add(c.port);
+    const std::filesystem::path folder = melv::test::host_path(c.folder);
+    const DWORD id = start(printer_);
+    ASSERT_NE(id, 0u);
+    const std::string page1(5000, 'a'), page2 = "second page";
+    ASSERT_TRUE(StartPagePrinter(printer_));
+    ASSERT_TRUE(write(printer_, page1));
+    ASSERT_TRUE(EndPagePrinter(printer_));
+    ASSERT_TRUE(StartPagePrinter(printer_));
+    ASSERT_TRUE(write(printer_, page2));
+    ASSERT_TRUE(EndPagePrinter(printer_));
+
+    // While open: a record says what is spooled so far, no job file yet.
+    std::vector<BYTE> open = melv::test::job_info(printer_, id, 2);
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(info2(open).Status, JOB_STATUS_SPOOLING);
+    EXPECT_EQ(info2(open).TotalPages, 2u);
+    EXPECT_EQ(info2(open).Size, page1.size() + page2.size());
+    char name[16];
+    std::snprintf(name, sizeof name, "%05u", static_cast<unsigned>(id));
+    EXPECT_EQ(visible_files(folder), std::vector<std::string>{std::string(name) + ".job"});
+
+    ASSERT_TRUE(EndDocPrinter(printer_));
+    EXPECT_EQ(visible_files(folder), (std::vector<std::string>{std::string(name) + ".job", std::string(name) + ".prn"}));
+    EXPECT_EQ(melv::test::read_file(folder / (std::string(name) + ".prn")), page1 + page2);
+    const std::vector<BYTE> done = melv::test::job_info(printer_, id, 2);
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(info2(done).Status, JOB_STATUS_PRINTED);
+    EXPECT_EQ(info2(done).TotalPages, 2u);
+    EXPECT_EQ(info2(done).PagesPrinted, 2u);
+    EXPECT_EQ(info2(done).Size, page1.size() + page2.size());
+    EXPECT_EQ(melv::test::narrow(reinterpret_cast<const char16_t *>(info2(done).pDocument)), "Report");
+
+    ClosePrinter(printer_);
+    printer_ = nullptr;
+    HANDLE admin = nullptr;
+    PlatSpoolerActAsAdministrator(TRUE);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &admin, &all));
+    ASSERT_TRUE(DeletePrinter(admin));
+    ClosePrinter(admin);
+    PlatSpoolerActAsAdministrator(FALSE);
+  }
+}
+
+TEST_F(SpoolerPorts, EveryHandleListsThePrintersJobsInOrder) {
+  add(u"C:\\ports\\k");
+  const DWORD first = start(printer_);
+  ASSERT_TRUE(write(printer_, "one"));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const DWORD second = start(printer_);
+  ASSERT_GT(second, first);
+
+  HANDLE other = nullptr;
+  ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &other, nullptr));
+  DWORD count = 0;
+  const std::vector<BYTE> all = melv::test::jobs_info(other, 1, count);
+  ASSERT_EQ(count, 2u);
+  const auto *jobs = reinterpret_cast<const JOB_INFO_1W *>(all.data());
+  EXPECT_EQ(jobs[0].JobId, first);
+  EXPECT_EQ(jobs[0].Status, JOB_STATUS_PRINTED);
+  EXPECT_EQ(jobs[0].Position, 1u);
+  EXPECT_EQ(jobs[1].JobId, second);
+  EXPECT_EQ(jobs[1].Status, JOB_STATUS_SPOOLING);
+  EXPECT_EQ(jobs[1].Position, 2u);
+
+  // A window of the list, and a block one byte short.
+  DWORD needed = 0, returned = 0;
+  EXPECT_FALSE(EnumJobsW(other, 1, 5, 2, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> block(needed);
+  ASSERT_TRUE(EnumJobsW(other, 1, 5, 2, block.data(), needed, &needed, &returned));
+  ASSERT_EQ(returned, 1u);
+  EXPECT_EQ(info2(block).JobId, second);
+  EXPECT_FALSE(EnumJobsW(other, 0, 5, 2, block.data(), needed - 1, &needed, &returned));
+  EXPECT_EQ(returned, 0u);
+  EXPECT_TRUE(EnumJobsW(other, 7, 5, 1, nullptr, 0, &needed, &returned)) << "past the end: none";
+  EXPECT_EQ(returned, 0u);
+  ClosePrinter(other);
+}
+
+TEST_F(SpoolerPorts, AFailedWriteSpoilsTheJobAndNoFileAppears) {
+  add(u"C:\\ports\\k");
+  const std::filesystem::path folder = melv::test::host_path(u"C:\\ports\\k");
+  const DWORD id = start(printer_);
+  ASSERT_TRUE(write(printer_, "kept"));
+  PlatTestFailCall("WritePrinter", 1, nullptr, ERROR_DISK_FULL);
+  DWORD written = 99;
+  char bytes[] = "lost";
+  EXPECT_FALSE(WritePrinter(printer_, bytes, 4, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(written, 0u);
+  EXPECT_FALSE(WritePrinter(printer_, bytes, 4, &written)) << "a spoiled job takes nothing more";
+  EXPECT_FALSE(EndDocPrinter(printer_)) << "the end is no success";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  char name[16];
+  std::snprintf(name, sizeof name, "%05u", static_cast<unsigned>(id));
+  EXPECT_EQ(visible_files(folder), std::vector<std::string>{std::string(name) + ".job"});
+  const std::vector<BYTE> record = melv::test::job_info(printer_, id, 1);
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W *>(record.data())->Status, JOB_STATUS_ERROR);
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().find("spooling"), std::string::npos) << "the spooled part is gone";
+}
+
+TEST_F(SpoolerPorts, AbortPrinterDeletesTheJob) {
+  add(u"C:\\ports\\k");
+  const DWORD id = start(printer_);
+  ASSERT_TRUE(write(printer_, "draft"));
+  ASSERT_TRUE(AbortPrinter(printer_));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(printer_, id, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(std::filesystem::is_empty(melv::test::host_path(u"C:\\ports\\k")));
+  EXPECT_FALSE(AbortPrinter(printer_));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
+}
+
+TEST_F(SpoolerPorts, PageAndDataCallsNeedAnOpenJob) {
+  add(u"nul:");
+  DWORD written = 7;
+  char byte = 'x';
+  struct Call {
+    const char *name;
+    BOOL (*run)(HANDLE, char *, DWORD *);
+  };
+  const Call calls[] = {
+      {"StartPagePrinter", [](HANDLE h, char *, DWORD *) { return StartPagePrinter(h); }},
+      {"EndPagePrinter", [](HANDLE h, char *, DWORD *) { return EndPagePrinter(h); }},
+      {"WritePrinter", [](HANDLE h, char *b, DWORD *w) { return WritePrinter(h, b, 1, w); }},
+  };
+  for (const Call &call : calls) {
+    SCOPED_TRACE(call.name);
+    EXPECT_FALSE(call.run(printer_, &byte, &written));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
+  }
+  EXPECT_EQ(written, 0u);
+  ASSERT_NE(start(printer_), 0u);
+  EXPECT_FALSE(WritePrinter(printer_, nullptr, 1, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(WritePrinter(printer_, &byte, 1, nullptr));
+  EXPECT_TRUE(WritePrinter(printer_, nullptr, 0, &written)) << "nothing to write is fine";
+}
+
+TEST_F(SpoolerPorts, TheJobTakesTheDeviceModeAndDataTypeOfTheHandle) {
+  add(u"nul:");
+  std::string devmode = melv::test::test_devmode(8, 0x33);
+  PRINTER_DEFAULTSW defaults{const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(u"NT EMF 1.008")),
+                             reinterpret_cast<LPDEVMODEW>(devmode.data()), PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &h, &defaults));
+  const DWORD id = start(h);
+  const std::vector<BYTE> record = melv::test::job_info(h, id, 2);
+  ASSERT_FALSE(record.empty());
+  ASSERT_NE(info2(record).pDevMode, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(info2(record).pDevMode), devmode.size()), devmode);
+  EXPECT_EQ(melv::test::narrow(reinterpret_cast<const char16_t *>(info2(record).pDatatype)), "NT EMF 1.008");
+  ClosePrinter(h);
+
+  // A device mode of a size no device mode has is refused.
+  reinterpret_cast<LPDEVMODEW>(devmode.data())->dmSize = 20;
+  EXPECT_FALSE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &h, &defaults));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(SpoolerPorts, TheServerHandleIsNoPrinter) {
+  add(u"nul:");
+  HANDLE server = nullptr;
+  ASSERT_TRUE(OpenPrinterW(nullptr, &server, nullptr));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(server, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  DOC_INFO_1W doc{};
+  EXPECT_EQ(StartDocPrinterW(server, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(ClosePrinter(server));
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, SERVER_ALL_ACCESS};
+  EXPECT_FALSE(OpenPrinterW(nullptr, &server, &admin)) << "a standard user does not administer the server";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+}  // namespace

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fputs("[identity]\nadministrator = 1\n[files]\ndurable_writes = 0\n", f);
     std::fclose(f);
     PlatTestReloadSettings();
-    PlatTestSetFault("file.settled_at_once", 1);
+    PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 1);
     return root + "/registry/machine.hive";
   }();
   if (size > 65536) return 0;

@@ -97,7 +97,7 @@ void use_code_page(bool japanese) {
   std::fputs("[files]\ndurable_writes = 0\n", f);
   std::fclose(f);
   PlatTestReloadSettings();
-  PlatTestSetFault("file.settled_at_once", 1);
+  PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 1);
 }
 
 }  // namespace

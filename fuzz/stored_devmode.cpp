@@ -43,7 +43,7 @@ HANDLE Printer() {
     // cache: each input is a new store file, which the cache may trust at once.
     std::ofstream(std::string(PlatTestRoot()) + "/platform.ini") << "[files]\ndurable_writes = 0\n";
     PlatTestReloadSettings();
-    PlatTestSetFault("file.settled_at_once", 1);
+    PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 1);
     CfgLibraryAttach();
     melv::test::TestPrinter test;
     test.devmode = melv::test::test_devmode(kPrivateDevmodeSize, 1);
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   HANDLE printer = Printer();
   if (size < 1 || size > 4096) return 0;
   check(melv::test::put_raw_stored_devmode(kPrinter, std::string(reinterpret_cast<const char *>(data + 1), size - 1)));
-  PlatTestSetFault("spooler.GetPrinter.rawdevmode", data[0] & 1);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, data[0] & 1);
   const uint32_t kind = (data[0] & 2) ? 3 : 1;
   SettingsContext *context =
       CfgCreateContext(printer, printer, nullptr, kind, kModeCommandString, 0, nullptr, nullptr);
@@ -84,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check(adopted != nullptr && DriversOwnSizes(adopted));
   CfgFree(adopted);
   CfgDestroyContext(context, kReleaseDestroy);
-  PlatTestSetFault("spooler.GetPrinter.rawdevmode", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, 0);
   return 0;
 }

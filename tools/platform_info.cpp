@@ -1,16 +1,28 @@
 // melv-platform-info: shows what the platform layer answers on this machine
 // (state root, identity, version, the Windows folder and where it lives, code pages,
 // locale, clock), so an administrator can
-// check a platform.ini before a driver library runs against it.
+// check a platform.ini before a driver library runs against it. A state root
+// the layer cannot use is reported, with the system's reason, instead.
 #include <cstdio>
-#include <cstring>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "plat/host.h"
 #include "plat/platform.h"
 #include "plat/testing.h"
+#include "tool_convention.hpp"
 
 namespace {
+
+constexpr melv::tool::Tool kTool{
+    "melv-platform-info",
+    "usage: melv-platform-info\n"
+    "Prints the facts the platform layer reads from $MELVPLAT_ROOT/platform.ini: the state root, identity,\n"
+    "system version, the Windows folder and where it lives on the host, code pages, locale and clock.\n"
+    "  -h, --help     print this text\n"
+    "      --version  print the driver's version\n"
+    "Exit: 0 done, 2 usage error, 3 the state root cannot be used.\n"};
 
 std::string utf8(const WCHAR *text) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -33,7 +45,8 @@ std::string host_of(const std::string &platform_folder) {
   if (MultiByteToWideChar(CP_UTF8, 0, platform_folder.c_str(), -1, wide, 1024) == 0) return "(refused)";
   char buffer[4096];
   const DWORD n = PlatHostPath(wide, buffer, sizeof buffer);
-  return n == 0 || n >= sizeof buffer ? std::string("(refused)") : std::string(buffer, n);
+  if (n == 0) return "(refused: error " + std::to_string(GetLastError()) + ")";
+  return n >= sizeof buffer ? std::string("(longer than 4096 bytes)") : std::string(buffer, n);
 }
 
 std::string locale_text(LCTYPE type) {
@@ -44,14 +57,14 @@ std::string locale_text(LCTYPE type) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("usage: melv-platform-info\n"
-                "Prints the facts the platform layer reads from $MELVPLAT_ROOT/platform.ini.\n");
-    return 0;
-  }
-  if (argc > 1) {
-    std::fprintf(stderr, "melv-platform-info: unexpected argument '%s' (try --help)\n", argv[1]);
-    return 2;
+  melv::tool::Arguments arguments;
+  if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
+  if (!arguments.operands.empty())
+    return melv::tool::usage_error(kTool, std::cerr, "unexpected argument '" + melv::tool::escaped(arguments.operands[0]) + "'");
+  char why[1024];
+  if (!PlatCheckStateRoot(why, sizeof why)) {
+    std::cerr << kTool.name << ": " << melv::tool::escaped(why) << '\n';
+    return melv::tool::kExitFileError;
   }
   SYSTEMTIME now{};
   GetLocalTime(&now);

@@ -63,9 +63,11 @@ void HandleStatement(DescriptionCompiler *state, DescriptionStatement *statement
   const char *keyword = statement->keyword.text;
   int handled = 0;
   if (state->openKeyword && std::strcmp(keyword, state->openKeyword) == 0) {
+    ++work->knownStatements;
     handled = RulHandleChoiceLine(state, statement);
   } else if (state->openKeyword && std::strncmp(keyword, kDefaultPrefix, kDefaultPrefixLength) == 0 &&
              std::strcmp(keyword + kDefaultPrefixLength, state->openKeyword) == 0) {
+    ++work->knownStatements;
     handled = RulHandleDefaultLine(state, statement);
   } else {
     const KeywordRow *row = FindKeywordRow(state, keyword);
@@ -73,6 +75,7 @@ void HandleStatement(DescriptionCompiler *state, DescriptionStatement *statement
       RulReport(state, kProblemUnknownKeyword, "unknown keyword '%.80s'; statement skipped", keyword);
       return;
     }
+    ++work->knownStatements;
     if (!row->handler) {
       RulReport(state, kProblemNotCompiled, "'%s' statements are not compiled yet; statement skipped", row->keyword);
       return;
@@ -209,4 +212,6 @@ void RulSummarizeDescription(const DescriptionCompiler *state, DescriptionSummar
                                   state->header->pageStart, state->header->pageEnd};
   for (const CommandBlock *group : groups)
     if (group) ++summary->commandGroups;
+  summary->knownStatements = state->work->knownStatements;
+  summary->fileVersion = state->work->fileVersionSeen;
 }

@@ -91,6 +91,8 @@ struct DescriptionCompilerWork {
   RpnCell *cells;     // scratch of the condition compiler
   uint32_t cellCapacity;
   uint32_t choiceCount;
+  uint32_t knownStatements;  // statements whose keyword or choice line the compiler knows
+  bool fileVersionSeen;      // a FileVersion statement was read
   bool defaultGiven;  // the open block had a Default line
   uint16_t defaultOption;
 };

@@ -47,8 +47,6 @@ constinit DescriptionCacheEntry *g_first = nullptr;
 constinit DescriptionCacheEntry *g_last = nullptr;
 constinit std::atomic<uint32_t> g_compiles{0};
 
-// The slot of the driver's expected description version.
-constexpr int kExpectedVersionSlot = 57;
 // FileVersion texts: at most 14 characters and a NUL.
 constexpr int kVersionCapacity = 15;
 
@@ -264,7 +262,7 @@ CompiledDescription *RulCompileDescription(SettingsContext *context, const char1
   g_compiles.fetch_add(1, std::memory_order_relaxed);
   CompiledDescription *image = RulBuildImage(RulParseDescription(path));
   if (!image) return nullptr;
-  const char16_t *expected = CfgGetConstantText(context, kExpectedVersionSlot);
+  const char16_t *expected = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
   // An image no larger than its header is refused by every load: no file
   // for it, or each process would write it and delete it again.
   if (mayWrite && expected && SameVersion(image->fileVersion, expected) && image->imageSize > kImageHeaderSize)
@@ -286,7 +284,7 @@ CompiledDescription *RulLoadCompiledDescription(SettingsContext *context) {
     if (image || rejected) {
       char16_t version[kVersionCapacity + 1] = {};
       RulReadFileVersion(path, version);
-      const char16_t *expected = CfgGetConstantText(context, kExpectedVersionSlot);
+      const char16_t *expected = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
       mayWrite = expected && SameVersion(version, expected) ? 1 : 0;
       if (image && (!mayWrite || !SameVersion(image->fileVersion, version))) {
         CfgFree(image);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/model_database.hpp"
+#include "melv/fnv1a.hpp"
 
 namespace {
 
@@ -23,13 +24,7 @@ void Place(HashSlot *slots, uint32_t capacity, uint64_t hash, const void *value)
 
 uint64_t HashBytes(const void *bytes, size_t length) {
   // FNV-1a, then a final mix so the low bits (the slot) depend on every byte.
-  uint64_t h = 0xcbf29ce484222325ull;
-  const unsigned char *p = static_cast<const unsigned char *>(bytes);
-  for (size_t i = 0; i < length; ++i) {
-    h ^= p[i];
-    h *= 0x100000001b3ull;
-  }
-  return HashWords(h, length);
+  return HashWords(melv::fnv1a(std::string_view(static_cast<const char *>(bytes), length)), length);
 }
 
 uint64_t HashText(const char *text) { return HashBytes(text, std::strlen(text)); }

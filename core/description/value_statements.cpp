@@ -317,6 +317,7 @@ int RulHandleOptionCommand(DescriptionCompiler *state, DescriptionStatement *sta
 }
 
 int RulHandleFileVersion(DescriptionCompiler *state, DescriptionStatement *statement) {
+  state->work->fileVersionSeen = true;
   if (!statement->value.size) RulReport(state, kProblemQuestionable, "empty FileVersion");
   RulAnsiToWide(state->header->fileVersion, statement->value.text, 15);
   return 1;

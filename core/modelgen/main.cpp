@@ -1,18 +1,36 @@
 // melv-modelgen DATA-DIR OUT-DIR: checks the model's data files and writes
 // the constant tables of the settings library. Every broken row is reported
-// as FILE:LINE: message on standard error, and any error fails the run
-// before anything is written. On success it prints the bytes left in each
-// storage area.
+// as "melv-modelgen: FILE:LINE: message" on standard error, and any error
+// fails the run (exit 1) before anything is written. On success it prints
+// the bytes left in each storage area. Arguments and exit codes follow
+// tools/convention.
 #include <cstdio>
+#include <iostream>
+#include <vector>
 
 #include "model.hpp"
+#include "tool_convention.hpp"
+
+namespace {
+
+constexpr melv::tool::Tool kTool{
+    "melv-modelgen",
+    "usage: melv-modelgen DATA-DIR OUT-DIR\n"
+    "Checks the model's data files in DATA-DIR (core/model/) and writes the settings library's constant\n"
+    "tables into OUT-DIR. Every broken row is reported as 'melv-modelgen: FILE:LINE: message'.\n"
+    "  -h, --help     print this text\n"
+    "      --version  print the driver's version\n"
+    "Exit: 0 done, 1 broken rows (nothing written), 2 usage error, 3 a file that cannot be written.\n"};
+
+}  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: melv-modelgen DATA-DIR OUT-DIR\n");
-    return 2;
-  }
-  std::string dir = argv[1];
+  melv::tool::Arguments arguments;
+  if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
+  if (arguments.operands.size() != 2)
+    return melv::tool::usage_error(kTool, std::cerr, "DATA-DIR and OUT-DIR are needed");
+  const std::string dir = arguments.operands[0];
+  const std::string out_dir = arguments.operands[1];
   modelgen::Model model;
   modelgen::Diagnostics diag;
   modelgen::ReadCatalogue(dir, model, diag);
@@ -23,20 +41,23 @@ int main(int argc, char **argv) {
   modelgen::ReadNames(dir, model, diag);
   modelgen::ReadOptions(dir, model, diag);
   modelgen::ReadConstants(dir, model, diag);
+  modelgen::ReadModuleCodes(dir, model, diag);
   modelgen::BuildValueTables(model, diag);
   modelgen::ReadDialogs(dir, model, diag);
   modelgen::ReadLookupTables(dir, model, diag);
   modelgen::ReadLists(dir, model, diag);
   modelgen::ReadFallbacks(dir, model, diag);
   if (diag.failed()) {
-    for (const std::string &message : diag.messages()) std::fprintf(stderr, "%s\n", message.c_str());
-    std::fprintf(stderr, "melv-modelgen: %zu error(s); nothing written\n", diag.messages().size());
-    return 1;
+    for (const std::string &message : diag.messages())
+      std::fprintf(stderr, "melv-modelgen: %s\n", melv::tool::escaped(message).c_str());
+    std::fprintf(stderr, "melv-modelgen: %zu %s; nothing written\n", diag.messages().size(),
+                 diag.messages().size() == 1 ? "error" : "errors");
+    return diag.any_unreadable() ? melv::tool::kExitFileError : melv::tool::kExitFaults;
   }
   std::string error;
-  if (!modelgen::EmitTables(model, argv[2], error)) {
-    std::fprintf(stderr, "melv-modelgen: %s\n", error.c_str());
-    return 1;
+  if (!modelgen::EmitTables(model, out_dir, error)) {
+    std::fprintf(stderr, "%s\n", melv::tool::escaped(error).c_str());
+    return melv::tool::kExitFileError;
   }
   std::printf("melv-modelgen: %zu items, %zu names, %zu value names, %zu value displays\n", model.items.size(),
               model.names.size(), model.valueNames.size(), model.valueDisplays.size());

@@ -1,22 +1,33 @@
 // Reading the tab-separated data files.
-#include <fstream>
+#include <cstring>
+#include <optional>
+#include <sstream>
 
+#include "melv/parse_number.hpp"
 #include "model.hpp"
+#include "tool_convention.hpp"
 
 namespace modelgen {
 
 void Diagnostics::error(const Loc &at, const std::string &message) {
-  messages_.push_back(at.file + ":" + std::to_string(at.line) + ": " + message);
+  messages_.push_back(at.file + (at.line > 0 ? ":" + std::to_string(at.line) : std::string()) + ": " + message);
+}
+
+void Diagnostics::unreadable(const std::string &path, int reason) {
+  unreadable_ = true;
+  error({path, 0}, std::string("cannot read: ") + std::strerror(reason));
 }
 
 std::vector<Row> ReadRows(const std::string &directory, const std::string &name, Diagnostics &diag) {
   std::vector<Row> rows;
   std::string path = directory + "/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    diag.error({path, 0}, "cannot open the file");
+  std::string text;
+  int reason = 0;
+  if (!melv::tool::read_file(path, text, reason)) {
+    diag.unreadable(path, reason);
     return rows;
   }
+  std::istringstream in(text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -37,31 +48,9 @@ std::vector<Row> ReadRows(const std::string &directory, const std::string &name,
 }
 
 bool ParseNumber(const std::string &text, uint64_t &value) {
-  if (text.empty()) return false;
-  int base = 10;
-  size_t i = 0;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    i = 2;
-  }
-  uint64_t result = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    if (result > (UINT64_MAX - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) return false;
-    result = result * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-  }
-  value = result;
-  return true;
+  const std::optional<uint64_t> number = melv::parse_number<uint64_t>(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 bool ExpectFields(const Row &row, size_t count, Diagnostics &diag) {

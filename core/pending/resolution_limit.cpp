@@ -3,3 +3,5 @@
 #include "core/pending.hpp"
 
 uint16_t RulCheckResolutionOver(SettingsContext *, int) { return 0; }
+
+uint16_t RulApplyDevmodeResolution(SettingsContext *, int) { return 0; }

@@ -1,14 +1,16 @@
 // The items that follow from a device mode: resolution and paper items,
-// the view and environment flags, and the UI start state.
+// the view and environment flags, and the UI start state; after a merge
+// dmDuplex and dmMediaType follow the items.
 #include <cstdint>
 
 #include "core/buffer_fields.hpp"
 #include "core/devmode.hpp"
+#include "core/devmode_fields.hpp"
+#include "core/devmode_merge.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_rules.hpp"
-#include "core/pending.hpp"
 #include "core/public_defaults.hpp"
 #include "core/system_services.hpp"
 
@@ -29,6 +31,13 @@ void CfgRecomputePaperAndEnvironment(uint8_t *devmode, SettingsContext *context,
   CfgSetItemValue(context, item::wdmUIStart, 0);
   CfgBroadcastModuleEvent(context, kEventDevmodeItemsRefreshed, nullptr);
   CfgSetItemValue(context, item::kdmExtOutputEMFSpool, 1);
+}
+
+void CfgRecomputeDerivedSettings(uint8_t *devmode, SettingsContext *context, int kind) {
+  if (!context || !context->buffer) return;
+  CfgRecomputePaperAndEnvironment(devmode, context, kind);
+  CfgDeriveDmDuplex(devmode, context);
+  CfgDeriveDmMediaType(devmode, context);
 }
 
 void CfgFinishPrivateDefaults(uint8_t *devmode, SettingsContext *context) {

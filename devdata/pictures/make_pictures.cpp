@@ -12,10 +12,12 @@
 // Usage: devdata_make_pictures OUTPUT_FOLDER
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "bmp_writer.hpp"
+#include "tool_convention.hpp"
 
 namespace {
 
@@ -42,7 +44,6 @@ enum Colour : uint8_t {
 };
 
 using melv::bmpwrite::Rgb;
-using melv::bmpwrite::write_file;
 
 Rgb palette_entry(int index) {
   switch (index) {
@@ -292,27 +293,33 @@ std::vector<uint8_t> bmp_file(const Canvas &c) {
 
 }  // namespace
 
+constexpr melv::tool::Tool kTool{
+    "devdata_make_pictures",
+    "usage: devdata_make_pictures OUTPUT_FOLDER\n"
+    "Draws devdata's status pictures as .bmp files into OUTPUT_FOLDER, with the resource source\n"
+    "pictures.mrc that names them (the build runs it).\n"
+    "  -h, --help     print this text\n"
+    "      --version  print the driver's version\n"
+    "Exit: 0 done, 2 usage error, 3 a file that cannot be written.\n"};
+
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
+  melv::tool::Arguments arguments;
+  if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
+  if (arguments.operands.size() != 1)
+    return melv::tool::usage_error(kTool, std::cerr, "one OUTPUT_FOLDER is needed");
+  const std::string folder = arguments.operands.front();
   std::string source = "# devdata's status pictures, drawn by devdata_make_pictures.\n";
   auto emit = [&](const std::string &name, const Canvas &canvas) {
     const std::string file = name + ".bmp";
     source += "bitmap " + name + " \"" + file + "\"\n";
-    return write_file(folder + "/" + file, bmp_file(canvas));
+    const std::vector<uint8_t> bytes = bmp_file(canvas);
+    return melv::tool::write_output(kTool, std::cerr, folder + "/" + file,
+                                    std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
   };
   for (const Picture &p : pictures()) {
-    if (!emit(p.name, p.canvas) || (p.masked && !emit(p.name + "_B", mask_of(p.canvas)))) {
-      std::fprintf(stderr, "cannot write %s into %s\n", p.name.c_str(), folder.c_str());
-      return 1;
-    }
+    if (!emit(p.name, p.canvas) || (p.masked && !emit(p.name + "_B", mask_of(p.canvas))))
+      return melv::tool::kExitFileError;
   }
-  if (!write_file(folder + "/pictures.mrc", std::vector<uint8_t>(source.begin(), source.end()))) {
-    std::fprintf(stderr, "cannot write %s/pictures.mrc\n", folder.c_str());
-    return 1;
-  }
-  return 0;
+  if (!melv::tool::write_output(kTool, std::cerr, folder + "/pictures.mrc", source)) return melv::tool::kExitFileError;
+  return melv::tool::kExitDone;
 }

@@ -219,7 +219,11 @@ PLATAPI int WINAPI GetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, LPVOID l
 }
 
 PLATAPI BOOL WINAPI DeleteObject(HGDIOBJ ho) {
-  if (ho == nullptr || !PlatHandleClose(ho, PLAT_HANDLE_BITMAP)) {
+  // Brushes and fonts are the window layer's; stock objects are never deleted.
+  const PlatHandleKind kind = PlatHandleKindOf(ho);
+  if (kind == PLAT_HANDLE_STOCK_OBJECT) return TRUE;
+  const bool deletable = kind == PLAT_HANDLE_BITMAP || kind == PLAT_HANDLE_BRUSH || kind == PLAT_HANDLE_FONT;
+  if (ho == nullptr || !deletable || !PlatHandleClose(ho, kind)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

@@ -3,8 +3,8 @@
 
 #include "plat/clock.h"
 #include "plat/errors.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 
 namespace {
 
@@ -132,6 +132,8 @@ PLATAPI void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
   if (lpSystemTime != nullptr)
     u64_to_system(static_cast<ULONGLONG>(static_cast<long long>(now_utc()) + local_bias_ticks()), *lpSystemTime);
 }
+
+PLATAPI BOOL PlatClockIsManual(void) { return plat::settings()->manual_clock ? TRUE : FALSE; }
 
 PLATAPI void WINAPI Sleep(DWORD dwMilliseconds) {
   if (plat::settings()->manual_clock) {

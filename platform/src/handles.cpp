@@ -28,11 +28,12 @@ Table &table() {
   return *instance;
 }
 
-// Layout: bits 0-1 zero (keeps values unlike small integers), bits 2-5 kind,
-// bits 6-29 slot index + 1, bits 30-61 generation.
+// Layout: bits 0-1 zero (keeps values unlike small integers), bits 2-6 kind,
+// bits 7-30 slot index + 1, bits 31-62 generation.
 constexpr uintptr_t kKindShift = 2;
-constexpr uintptr_t kIndexShift = 6;
-constexpr uintptr_t kGenerationShift = 30;
+constexpr uintptr_t kKindMask = 0x1F;
+constexpr uintptr_t kIndexShift = 7;
+constexpr uintptr_t kGenerationShift = 31;
 constexpr uintptr_t kIndexMask = (uintptr_t{1} << 24) - 1;
 
 HANDLE encode(uint32_t index, uint32_t generation, PlatHandleKind kind) {
@@ -48,8 +49,8 @@ Slot *lookup(Table &t, HANDLE handle) {
   const uintptr_t index_plus_one = (value >> kIndexShift) & kIndexMask;
   if (index_plus_one == 0 || index_plus_one > t.slots.size()) return nullptr;
   Slot &slot = t.slots[index_plus_one - 1];
-  const auto kind = static_cast<PlatHandleKind>((value >> kKindShift) & 0xF);
-  const auto generation = static_cast<uint32_t>(value >> kGenerationShift);
+  const auto kind = static_cast<PlatHandleKind>((value >> kKindShift) & kKindMask);
+  const auto generation = static_cast<uint32_t>((value >> kGenerationShift) & 0xFFFFFFFFu);
   if (slot.kind == PLAT_HANDLE_ANY || slot.kind != kind || slot.generation != generation) return nullptr;
   return &slot;
 }
@@ -64,6 +65,12 @@ bool closable_by_close_handle(PlatHandleKind kind) {
     case PLAT_HANDLE_ENGINE_DEVICE:
     case PLAT_HANDLE_BITMAP:
     case PLAT_HANDLE_COLOR:
+    case PLAT_HANDLE_WINDOW:
+    case PLAT_HANDLE_MENU:
+    case PLAT_HANDLE_BRUSH:
+    case PLAT_HANDLE_FONT:
+    case PLAT_HANDLE_STOCK_OBJECT:
+    case PLAT_HANDLE_DC:
       return false;
     default:
       return true;

@@ -15,11 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "melv/fnv1a.hpp"
 #include "plat/clock.h"
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 
 namespace plat {
 
@@ -147,7 +148,7 @@ ChangeStamp ChangeStamp::of(const struct stat &st) {
   s.changed = st.st_ctim;
   // Tests stand in for hosts whose file clock moves in coarse ticks (recent
   // kernels stamp changes finely once a time was read).
-  if (const LONG tick_ms = fault("file.coarse_ctime_ms"); tick_ms > 0) {
+  if (const LONG tick_ms = fault(PLAT_FAULT_FILE_COARSE_CTIME_MS); tick_ms > 0) {
     const long tick = static_cast<long>(tick_ms) * 1000000L;
     s.changed.tv_nsec -= s.changed.tv_nsec % tick;
   }
@@ -205,11 +206,7 @@ bool write_all(int fd, const void *data, size_t size) {
 }
 
 HostLock::HostLock(std::u16string_view key) {
-  uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a
-  for (const char16_t c : key) {
-    hash = (hash ^ (c & 0xFF)) * 0x100000001b3ULL;
-    hash = (hash ^ (c >> 8)) * 0x100000001b3ULL;
-  }
+  const uint64_t hash = melv::fnv1a_units(key);
   const std::string folder = state_root() + "/locks/files";
   char name[32];
   std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(hash));
@@ -367,7 +364,7 @@ bool replace_file(const std::string &host, const std::function<bool(int fd, DWOR
   if (durable && ::fsync(fd) != 0) return fail(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
   // Tests stop a writer here to show that its temporary outlives the others'
   // clean-ups while it lives.
-  if (fault("file.replace.stop") != 0) ::kill(::getpid(), SIGSTOP);
+  if (fault(PLAT_FAULT_FILE_REPLACE_STOP) != 0) ::kill(::getpid(), SIGSTOP);
   if (replace) {
     if (::rename(temporary.c_str(), host.c_str()) != 0) return fail(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
   } else {

@@ -3,6 +3,7 @@
 #include "paths.hpp"
 #include "plat/errors.h"
 #include "plat/host.h"
+#include "platform_ini.hpp"
 
 extern "C" {
 
@@ -32,6 +33,15 @@ PLATAPI DWORD PlatPlatformPath(const char *lpHostPath, LPWSTR lpPlatformPath, DW
   lpPlatformPath[path.size()] = u'\0';
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(path.size());
+}
+
+PLATAPI DWORD PlatHostStateRoot(char *lpHostPath, DWORD nSize) {
+  const std::string root = plat::state_root();
+  if (lpHostPath == nullptr || nSize <= root.size()) return static_cast<DWORD>(root.size() + 1);
+  root.copy(lpHostPath, root.size());
+  lpHostPath[root.size()] = '\0';
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(root.size());
 }
 
 }  // extern "C"

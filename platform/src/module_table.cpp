@@ -12,10 +12,11 @@
 #include <map>
 #include <mutex>
 
+#include "melv/fnv1a.hpp"
 #include "modules.hpp"
 #include "paths.hpp"
 #include "plat/errors.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat {
@@ -45,8 +46,7 @@ Table &table() {
 // The reserved name of a module outside the state root:
 // \\melvhost\modules\<hash of the host path>\<file name>.
 std::u16string reserved_name_for(const std::string &host_file) {
-  uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a
-  for (const unsigned char c : host_file) hash = (hash ^ c) * 0x100000001b3ULL;
+  const uint64_t hash = melv::fnv1a(host_file);
   char digits[17];
   std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
   const std::u16string prefix = u"\\\\melvhost\\modules\\" + utf8_to_utf16(digits) + u"\\";

@@ -12,8 +12,9 @@
 #include <cstring>
 
 #include "host_files.hpp"
+#include "melv/fnv1a.hpp"
 #include "plat/errors.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat {
@@ -122,8 +123,7 @@ std::string mutex_file_name(const std::u16string &name) {
     }
   }
   if (out.size() <= kLongestFileName) return out;
-  uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a of the whole name
-  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  const uint64_t hash = melv::fnv1a(bytes);  // of the whole name
   char tail[24];
   std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
   return out.substr(0, kLongestFileName - 17) + tail;

@@ -10,7 +10,7 @@
 
 #include "host_files.hpp"
 #include "plat/errors.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 
 namespace plat {
 
@@ -97,7 +97,7 @@ ParsedPtr read_entry(const std::string &host, ParseFile parse, UINT variant, DWO
   // Fuzz targets, one process that replaces every file it changes outside
   // the layer with a new one, may let the cache trust a stamp at once.
   entry.settled = entry.stamp == ChangeStamp::of(after) &&
-                  (entry.stamp.settled_before(started) || fault("file.settled_at_once") != 0);
+                  (entry.stamp.settled_before(started) || fault(PLAT_FAULT_FILE_SETTLED_AT_ONCE) != 0);
   entry.fd = fd;
   entry.parsed = parsed;
   return parsed;

@@ -11,7 +11,8 @@
 #include <mutex>
 
 #include "host_files.hpp"
-#include "settings.hpp"
+#include "platform_ini.hpp"
+#include "state_root.hpp"
 #include "unicode.hpp"
 
 namespace plat {
@@ -198,6 +199,7 @@ void ensure_machine_folders(const std::string &root) {
   MachineFolders &m = machine_folders();
   std::lock_guard<std::mutex> guard(m.lock);
   if (m.settings == s && m.root == root) return;
+  report_unusable_root_once(root);
   create_platform_folder(root, s->system_folder());
   create_platform_folder(root, s->temp_folder());
   m.root = root;

@@ -7,6 +7,7 @@
 
 #include "plat/clock.h"
 #include "plat/errors.h"
+#include "plat/fault_names.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "spooler_store.hpp"
@@ -75,6 +76,15 @@ PLATAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
   plat::store::HivePtr hive;
   DWORD error = 0;
   if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
+  if (Level == 9) {
+    if (pPrinter == nullptr || Command != 0) return fail(ERROR_INVALID_PARAMETER);
+    PRINTER_INFO_9W info;
+    std::memcpy(&info, pPrinter, sizeof info);
+    error = plat::spool::set_user_devmode(*hive->find(u""), info.pDevMode);
+    if (error != ERROR_SUCCESS) return fail(error);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  }
   if (Level != 7) return fail(ERROR_INVALID_LEVEL);
   if (pPrinter == nullptr || Command != 0) return fail(ERROR_INVALID_PARAMETER);
   PRINTER_INFO_7W info;
@@ -84,7 +94,7 @@ PLATAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
     return fail(ERROR_INVALID_PARAMETER);
   if (!plat::spool::can_administer(handle)) return fail(ERROR_ACCESS_DENIED);
   const bool done = plat::store::modify_hive(
-      handle.host, "spooler.write.crash", [&](Hive &edited, bool exists, HiveChange &change, DWORD &edit_error) {
+      handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &edited, bool exists, HiveChange &change, DWORD &edit_error) {
         bool present = false;
         Key &root = *edited.find(u"");
         if (!exists || plat::spool::text_of(root, plat::spool::kId, present) != handle.id) {

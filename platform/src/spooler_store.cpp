@@ -8,12 +8,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "paths.hpp"
 #include "plat/errors.h"
 #include "plat/handles.h"
-#include "paths.hpp"
 #include "plat/registry.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 #include "tokens.hpp"
 #include "unicode.hpp"
 
@@ -69,7 +69,7 @@ DWORD number_of(const store::Key &key, std::u16string_view name) {
 
 const store::Value *stored_devmode(const store::Key &root) {
   const store::Value *devmode = root.find_value(kDevMode);
-  if (devmode == nullptr || fault("spooler.GetPrinter.rawdevmode") != 0) return devmode;
+  if (devmode == nullptr || fault(PLAT_FAULT_SPOOLER_RAW_DEVMODE) != 0) return devmode;
   constexpr size_t kSizesEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
   const std::string &bytes = devmode->data;
   if (bytes.size() < kSizesEnd) return nullptr;

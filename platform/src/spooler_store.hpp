@@ -133,6 +133,12 @@ std::u16string port_folder(const store::Key &printer_root);
 // GetPrinterW level 7: the printer's directory-service state.
 void fill_publishing(Packer &p, const store::Key &printer_root);
 
+// Levels 9: the calling user's own device mode of a printer (present false
+// when there is none), and setting or (NULL) removing it; the registry's
+// error or ERROR_INVALID_PARAMETER for a device mode of no valid size.
+DWORD user_devmode(const store::Key &printer_root, std::string &devmode, bool &present);
+DWORD set_user_devmode(const store::Key &printer_root, const DEVMODEW *devmode);
+
 // Every printer's hive, in order of the file names (the folded names).
 bool list_printers(std::vector<store::HivePtr> &out, DWORD &error);
 

@@ -8,10 +8,11 @@
 #include <cstdio>
 
 #include "host_files.hpp"
+#include "melv/fnv1a.hpp"
 #include "parsed_cache.hpp"
 #include "plat/errors.h"
 #include "plat/registry.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat::store {
@@ -51,11 +52,7 @@ std::string file_name_for(std::u16string_view name, std::string_view extension) 
   }
   if (stem.empty()) stem.push_back('%');  // the empty name
   if (stem.size() > kMaxReadableStem) {
-    uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a over the folded units
-    for (const char16_t c : folded) {
-      hash = (hash ^ (c & 0xFF)) * 0x100000001b3ULL;
-      hash = (hash ^ (c >> 8)) * 0x100000001b3ULL;
-    }
+    const uint64_t hash = melv::fnv1a_units(folded);
     char tail[24];
     std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
     stem = stem.substr(0, kMaxReadableStem - 17) + tail;

@@ -18,6 +18,9 @@ namespace {
 using melv::item::dmCopies;
 using melv::item::kdmJobBinder;
 
+// The copy count of a context built afresh: the model's default.
+constexpr uint64_t kFresh = 1;
+
 class ContextCache : public melv::test::PrinterFixture {
  protected:
   // An open of the fixture's printer, marked by its copy count so a reuse
@@ -42,7 +45,7 @@ TEST_F(ContextCache, AReleasedContextServesTheNextOpenFor500Milliseconds) {
   PlatTestAdvanceClock(600);
   SettingsContext *fresh = open();
   ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(mark(fresh), 0u);
+  EXPECT_EQ(mark(fresh), kFresh);
   CfgDestroyContext(fresh, kReleaseDestroy);
   EXPECT_EQ(CfgPurgeContextCache(1), 0);
 }
@@ -76,7 +79,7 @@ TEST_F(ContextCache, APassThroughJobsContextIsDestroyedAtRelease) {
 }
 
 TEST_F(ContextCache, AThirdParkEvictsTheOldest) {
-  SettingsContext *a = open(0, kModeCommandString, 1);
+  SettingsContext *a = open(0, kModeCommandString, 11);
   SettingsContext *b = open(0, kModeCommandString, 2);
   SettingsContext *c = open(0, kModeCommandString, 3);
   ASSERT_TRUE(a && b && c);
@@ -93,7 +96,7 @@ TEST_F(ContextCache, AThirdParkEvictsTheOldest) {
     CfgDestroyContext(context, kReleaseDestroy);
   }
   std::sort(marks.begin(), marks.end());
-  EXPECT_EQ(marks, (std::vector<uint64_t>{0, 2, 3}));
+  EXPECT_EQ(marks, (std::vector<uint64_t>{kFresh, 2, 3}));
 }
 
 TEST_F(ContextCache, DeviceCapabilityContextsNeverServeAnotherMode) {
@@ -101,10 +104,10 @@ TEST_F(ContextCache, DeviceCapabilityContextsNeverServeAnotherMode) {
   ASSERT_NE(caps, nullptr);
   CfgDestroyContext(caps, kReleaseParkCaps);
   SettingsContext *other = open(0, kModeCommandString);
-  EXPECT_EQ(mark(other), 0u);
+  EXPECT_EQ(mark(other), kFresh);
   CfgReleaseContext(other);
   SettingsContext *numeric = open(0, kModeNumeric);
-  EXPECT_EQ(mark(numeric), 0u);  // a parked context of another mode is not taken
+  EXPECT_EQ(mark(numeric), kFresh);  // a parked context of another mode is not taken
   CfgDestroyContext(numeric, kReleaseDestroy);
   SettingsContext *capsAgain = open(0, kModeDeviceCaps);
   EXPECT_EQ(capsAgain, caps);
@@ -114,7 +117,7 @@ TEST_F(ContextCache, DeviceCapabilityContextsNeverServeAnotherMode) {
   SettingsContext *plain = open(0, kModeCommandString, 9);
   CfgReleaseContext(plain);
   SettingsContext *capsFresh = open(0, kModeDeviceCaps);
-  EXPECT_EQ(mark(capsFresh), 0u);
+  EXPECT_EQ(mark(capsFresh), kFresh);
   CfgDestroyContext(capsFresh, kReleaseDestroy);
 }
 
@@ -141,7 +144,7 @@ TEST_F(ContextCache, AnotherHandleIsServedOnlyWithTheAdoptBit) {
   SettingsContext *parked = open(0, kModeCommandString, 6);
   CfgReleaseContext(parked);
   SettingsContext *other = CfgCreateContextWithInfo(second, second, nullptr, 0, kModeCommandString, 0, nullptr);
-  EXPECT_EQ(mark(other), 0u);
+  EXPECT_EQ(mark(other), kFresh);
   CfgDestroyContext(other, kReleaseDestroy);
   SettingsContext *adopted =
       CfgCreateContextWithInfo(second, second, nullptr, kOpenAdoptHandle | kOpenMayReuse, kModeCommandString, 0, nullptr);

@@ -258,8 +258,8 @@ TEST_F(DescriptionCache, ACacheFileThatCannotBeWrittenLeavesContextsWorking) {
     const char16_t *path;
     DWORD error;
   } failures[] = {
-      {"MoveFileExW", cachePath.c_str(), ERROR_ACCESS_DENIED},
-      {"WriteFile", nullptr, ERROR_DISK_FULL},  // the first write of an open is the cache's
+      {PLAT_CALL_MOVE_FILE, cachePath.c_str(), ERROR_ACCESS_DENIED},
+      {PLAT_CALL_WRITE_FILE, nullptr, ERROR_DISK_FULL},  // the first write of an open is the cache's
   };
   for (const auto &f : failures) {
     SCOPED_TRACE(f.function);

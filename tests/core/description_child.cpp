@@ -12,7 +12,7 @@
 #include "plat/testing.h"
 
 int main(int argc, char **argv) {
-  if (argc == 2 && std::strcmp(argv[1], "crash-write") == 0) PlatTestSetFault("file.write.crash", 1);
+  if (argc == 2 && std::strcmp(argv[1], "crash-write") == 0) PlatTestSetFault(PLAT_FAULT_FILE_WRITE_CRASH, 1);
   CfgLibraryAttach();
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(u"Kestro A"), &printer, nullptr)) return 2;

@@ -150,7 +150,7 @@ TEST_F(DevmodeBuffer, AStoredDevmodeCutShortOfItsSizesOpensWithTheDefaults) {
       printer.devmode = own;
       ASSERT_TRUE(add_test_printer(printer));
       ASSERT_TRUE(put_raw_stored_devmode(name, c.stored));
-      PlatTestSetFault("spooler.GetPrinter.rawdevmode", raw ? 1 : 0);
+      PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, raw ? 1 : 0);
       HANDLE h = nullptr;
       ASSERT_TRUE(OpenPrinterW(name.c_str(), &h, nullptr));
       opened_.push_back(h);
@@ -159,7 +159,7 @@ TEST_F(DevmodeBuffer, AStoredDevmodeCutShortOfItsSizesOpensWithTheDefaults) {
       if (raw && !c.defaultsWhenRaw) {
         CfgFree(CfgCreateSettingsBuffer(context, 3));
         CfgDestroyContext(context, kReleaseDestroy);
-        PlatTestSetFault("spooler.GetPrinter.rawdevmode", 0);
+        PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, 0);
         continue;
       }
       EXPECT_NE(CfgGetItemValue(context, item::dmCopies), 7u);
@@ -172,7 +172,7 @@ TEST_F(DevmodeBuffer, AStoredDevmodeCutShortOfItsSizesOpensWithTheDefaults) {
       ExpectDriversOwn(adopted);
       CfgFree(adopted);
       CfgDestroyContext(context, kReleaseDestroy);
-      PlatTestSetFault("spooler.GetPrinter.rawdevmode", 0);
+      PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, 0);
     }
   }
 }

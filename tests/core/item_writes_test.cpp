@@ -159,7 +159,7 @@ TEST_F(ItemWrites, ARefusedPrinterDataWriteLeavesItsValue) {
   set_all(1);
   for (size_t i = 0; i < std::size(changed); ++i) {
     SCOPED_TRACE(melv::test::narrow(changed[i].key));
-    PlatTestFailCall("SetPrinterDataW", 1, nullptr, ERROR_ACCESS_DENIED);
+    PlatTestFailCall(PLAT_CALL_SET_PRINTER_DATA, 1, nullptr, ERROR_ACCESS_DENIED);
     EXPECT_EQ(PerWriteItemToPrinterData(admin_, context_, CfgFindDescriptor(context_, changed[i].id)), 0);
     EXPECT_EQ(stored(changed[i].key), before[i]);
   }
@@ -167,9 +167,9 @@ TEST_F(ItemWrites, ARefusedPrinterDataWriteLeavesItsValue) {
   // value keeps its old bytes exactly once, when its own write was refused.
   std::vector<int> kept(std::size(changed), 0);
   for (LONG n = 1; n <= 8; ++n) {
-    PlatTestFailCall("SetPrinterDataW", 0, nullptr, 0);
+    PlatTestFailCall(PLAT_CALL_SET_PRINTER_DATA, 0, nullptr, 0);
     restore();
-    PlatTestFailCall("SetPrinterDataW", n, nullptr, ERROR_ACCESS_DENIED);
+    PlatTestFailCall(PLAT_CALL_SET_PRINTER_DATA, n, nullptr, ERROR_ACCESS_DENIED);
     ASSERT_EQ(PerWriteItemsByClass(admin_, context_, 2, kWriteDeviceItems), 1);
     int old = 0;
     for (size_t i = 0; i < std::size(changed); ++i) {
@@ -179,7 +179,7 @@ TEST_F(ItemWrites, ARefusedPrinterDataWriteLeavesItsValue) {
     }
     EXPECT_LE(old, 1) << n;
   }
-  PlatTestFailCall("SetPrinterDataW", 0, nullptr, 0);
+  PlatTestFailCall(PLAT_CALL_SET_PRINTER_DATA, 0, nullptr, 0);
   EXPECT_EQ(kept, std::vector<int>(std::size(changed), 1));
 }
 

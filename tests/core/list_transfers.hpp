@@ -29,6 +29,12 @@ class ListTransfers {
  public:
   // Sets the import and export slots; the fixture resets the hooks.
   static void install() {
+    const CoreHooks hooks = recording_hooks();
+    CfgSetHooks(&hooks);
+  }
+  // The hooks with the two recording slots (others default), emptied of
+  // earlier calls, for a test that sets more slots.
+  static CoreHooks recording_hooks() {
     calls().clear();
     on_import() = nullptr;
     CoreHooks hooks{};
@@ -41,7 +47,7 @@ class ListTransfers {
       calls().push_back({true, path, flags, context->work->context.printerName});
       return 1;
     };
-    CfgSetHooks(&hooks);
+    return hooks;
   }
   static std::vector<ListTransfer> &calls() {
     static std::vector<ListTransfer> list;

@@ -84,6 +84,7 @@ TEST_F(Predicates, TheCharsetCodeFollowsTheSystemCodePage) {
     EXPECT_EQ(CfgGetAcpCharsetCode(), c.code);
   }
   use_system("[system]\nansi_code_page = 932\n");
+  CfgSetItemValue(context_, item::kdmAuthUserNameCharSet, 0);
   CfgSetAuthCharsets(context_, 2);
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmAuthUserNameCharSet), 0u);
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmAuthPasswordCharSet), 1u);

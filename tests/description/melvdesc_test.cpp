@@ -18,9 +18,10 @@ struct Outcome {
   std::string err;
 };
 
-Outcome melvdesc(const std::vector<std::string> &args) {
+Outcome melvdesc(const std::vector<std::string> &args, const std::string &standard_input = "") {
+  std::istringstream in(standard_input);
   std::ostringstream out, err;
-  const int exit = desc::run(args, out, err);
+  const int exit = desc::run(args, in, out, err);
   return {exit, out.str(), err.str()};
 }
 
@@ -41,6 +42,7 @@ TEST(Melvdesc, ACleanDescription) {
 TEST(Melvdesc, EveryProblemWithItsLine) {
   const std::string file = description_file(
       "misspelt.mdd",
+      "*FileVersion: 9.00\n"
       "*OpenUI *MVX_dmOrientaton: PickOne\n"
       "*OpenUI *MVX_dmOrientation: PickOne\n"
       "*MVX_dmOrientation IDS_ORIENTATION_PORTRAT: \"P\"\n"
@@ -49,23 +51,76 @@ TEST(Melvdesc, EveryProblemWithItsLine) {
       "*Judge 1: MVX_dmOrientation == IDS_ORIENTATION_PORTRAT\n"
       "*Judge 2: MVX_dmOrientation == IDS_ORIENTATION_LANDSCAPE");
   const Outcome run = melvdesc({file});
-  EXPECT_EQ(run.exit, 3);
-  EXPECT_EQ(run.out, file + ":1: 'MVX_dmOrientaton' is no item keyword; OpenUI skipped\n" + file +
-                         ":3: 'IDS_ORIENTATION_PORTRAT' is no value name; choice skipped\n" + file +
-                         ":4: malformed statement: parentheses and braces are not allowed inside a quoted text\n" +
-                         file + ":6: condition skipped: 'IDS_ORIENTATION_PORTRAT' is no item keyword, value name or "
-                                "earlier Judge name\n" +
-                         file + ":7: the file ends before the statement's line end; the statement is dropped\n" + file +
-                         ": 1 node, 0 choices, 0 rules, 0 command groups; 5 problems\n");
+  EXPECT_EQ(run.exit, 1);
+  const std::string at = "melvdesc: " + file;
+  EXPECT_EQ(run.err, at + ":2: 'MVX_dmOrientaton' is no item keyword; OpenUI skipped\n" + at +
+                         ":4: 'IDS_ORIENTATION_PORTRAT' is no value name; choice skipped\n" + at +
+                         ":5: malformed statement: parentheses and braces are not allowed inside a quoted text\n" + at +
+                         ":7: condition skipped: 'IDS_ORIENTATION_PORTRAT' is no item keyword, value name or "
+                         "earlier Judge name\n" +
+                         at + ":8: the file ends before the statement's line end; the statement is dropped\n");
+  EXPECT_EQ(run.out, file + ": 1 node, 0 choices, 0 rules, 0 command groups; 5 problems\n");
 }
 
 // The file's own bytes in a message cannot reach the terminal as they are.
 TEST(Melvdesc, MessagesEscapeTheFilesBytes) {
   const std::string file = description_file(
-      "escape.mdd", "*OpenUI *MVX_dmOrientation: PickOne\n*DefaultMVX_dmOrientation: A\x1b[2J\xe9\n");
+      "escape.mdd", "*FileVersion: 1\n*OpenUI *MVX_dmOrientation: PickOne\n*DefaultMVX_dmOrientation: A\x1b[2J\xe9\n");
   const Outcome run = melvdesc({file});
-  EXPECT_EQ(run.exit, 3);
-  EXPECT_NE(run.out.find(file + ":2: Default 'A\\x1b[2J\\xe9' is no value name"), std::string::npos) << run.out;
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_NE(run.err.find(file + ":3: Default 'A\\x1b[2J\\xe9' is no value name"), std::string::npos) << run.err;
+}
+
+// What is no driver description is refused before its lines are judged.
+TEST(Melvdesc, RefusesWhatIsNoDescription) {
+  std::string model = read_file(MELV_MODEL_DESCRIPTION);
+  ASSERT_FALSE(model.empty());
+  std::string utf16le = "\xff\xfe", utf16_plain;
+  for (const char c : model) {
+    utf16le += c;
+    utf16le += '\0';
+    utf16_plain += c;
+    utf16_plain += '\0';
+  }
+  struct Case {
+    const char *what;
+    std::string bytes;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"prose", "# A project\n\nSome text, *emphasis* and a list:\n- one\n", "no statement the compiler knows"},
+      {"the README", read_file(MELV_README), "no statement the compiler knows"},
+      {"UTF-16 with its mark", utf16le, "UTF-16 byte-order mark"},
+      {"UTF-16 without a mark", utf16_plain, "NUL byte at offset 1"},
+      {"a UTF-8 mark", "\xef\xbb\xbf" + model, "UTF-8 byte-order mark"},
+      {"an empty file", "", "the file is empty"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = description_file("foreign.mdd", c.bytes);
+    const Outcome run = melvdesc({file});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.err.rfind("melvdesc: " + file + ": not a driver description: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  // A description without its version is a problem of its own.
+  const std::string unversioned =
+      description_file("unversioned.mdd", "*OpenUI *MVX_dmOrientation: PickOne\n*CloseUI: *MVX_dmOrientation\n");
+  const Outcome run = melvdesc({unversioned});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_NE(run.err.find("melvdesc: " + unversioned + ": no *FileVersion statement"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("; 1 problem\n"), std::string::npos) << run.out;
+}
+
+TEST(Melvdesc, TheModelsDescriptionIsClean) {
+  Outcome run = melvdesc({MELV_MODEL_DESCRIPTION});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // The same from the standard input.
+  run = melvdesc({"-"}, read_file(MELV_MODEL_DESCRIPTION));
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("(standard input): ", 0), 0u) << run.out;
 }
 
 TEST(Melvdesc, DumpsTheCompiledDescription) {
@@ -74,31 +129,29 @@ TEST(Melvdesc, DumpsTheCompiledDescription) {
   EXPECT_EQ(run.exit, 0) << run.err;
   EXPECT_EQ(run.out, fixture("rules.dump"));
   EXPECT_EQ(run.err, "");
+  // The option may follow the file.
+  EXPECT_EQ(melvdesc({file, "-d"}).out, run.out);
   // Problems go to the error stream; the dump of what compiled is still written.
   const std::string bad = description_file("bad.mdd", "*FileVersion: 9.00\n*Judge 1: NoSuchName\n");
   run = melvdesc({"--dump", bad});
-  EXPECT_EQ(run.exit, 3);
-  EXPECT_EQ(run.err, bad + ":2: condition skipped: 'NoSuchName' is no item keyword, value name or earlier Judge name\n");
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.err, "melvdesc: " + bad +
+                         ":2: condition skipped: 'NoSuchName' is no item keyword, value name or earlier Judge name\n");
   EXPECT_EQ(run.out.rfind("description\nfile-version \"9.00\"\nui-res-dll none\n", 0), 0u) << run.out;
-  run = melvdesc({"--dump"});
-  EXPECT_EQ(run.exit, 1);
-  EXPECT_NE(run.err.find("no FILE given"), std::string::npos);
-  run = melvdesc({"--dump", "a", "b"});
-  EXPECT_EQ(run.exit, 1);
 }
 
 TEST(Melvdesc, FilesThatCannotBeRead) {
-  const std::string missing = (root() / "missing.mdd").string();
-  Outcome run = melvdesc({missing});
-  EXPECT_EQ(run.exit, 2);
-  EXPECT_EQ(run.err, missing + ": cannot read: No such file or directory\n");
-  const std::string empty = description_file("empty.mdd", "");
-  run = melvdesc({empty});
-  EXPECT_EQ(run.exit, 2);
-  EXPECT_NE(run.err.find("the file is empty"), std::string::npos);
-  run = melvdesc({root().string()});
-  EXPECT_EQ(run.exit, 2);
-  EXPECT_NE(run.err.find("it is a folder"), std::string::npos);
+  struct Case {
+    std::string path;
+    const char *reason;
+  };
+  const Case cases[] = {{(root() / "missing.mdd").string(), "No such file or directory"},
+                        {root().string(), "Is a directory"}};
+  for (const Case &c : cases) {
+    const Outcome run = melvdesc({c.path});
+    EXPECT_EQ(run.exit, 3);
+    EXPECT_EQ(run.err, "melvdesc: " + c.path + ": cannot read: " + c.reason + "\n");
+  }
 }
 
 TEST(Melvdesc, Arguments) {
@@ -106,17 +159,20 @@ TEST(Melvdesc, Arguments) {
     std::vector<std::string> args;
     const char *message;
   };
-  const Case cases[] = {
-      {{}, "no FILE given"}, {{"a", "b"}, "only one FILE may be given"}, {{"--bogus"}, "unknown option '--bogus'"}};
+  const Case cases[] = {{{}, "no FILE given"},
+                        {{"a", "b"}, "only one FILE may be given"},
+                        {{"--dump", "a", "b"}, "only one FILE may be given"},
+                        {{"--bogus"}, "unknown option '--bogus'"},
+                        {{"--dump=yes", "a"}, "option '--dump' takes no value"}};
   for (const Case &c : cases) {
     const Outcome run = melvdesc(c.args);
-    EXPECT_EQ(run.exit, 1) << c.message;
+    EXPECT_EQ(run.exit, 2) << c.message;
+    EXPECT_EQ(run.err.rfind("melvdesc: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("usage: melvdesc FILE"), std::string::npos);
   }
   const Outcome help = melvdesc({"--help"});
   EXPECT_EQ(help.exit, 0);
-  EXPECT_NE(help.out.find("usage: melvdesc FILE"), std::string::npos);
+  EXPECT_EQ(help.out.rfind("usage: melvdesc [--dump] FILE", 0), 0u);
 }
 
 }  // namespace

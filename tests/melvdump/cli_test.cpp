@@ -38,31 +38,35 @@ TEST(MelvdumpCli, UsageErrors) {
       {{}, "no FILE given"},
       {{"a", "b"}, "only one FILE may be given"},
       {{"--bogus", "a"}, "unknown option '--bogus'"},
+      {{"--check=yes", "a"}, "option '--check' takes no value"},
       {{"--page", "0", "a"}, "--page needs a page number from 1, not '0'"},
       {{"--page", "x", "a"}, "--page needs a page number from 1"},
-      {{"a", "--page"}, "--page needs a value"},
+      {{"--page", "-3", "a"}, "--page needs a page number from 1"},
+      {{"a", "--page"}, "option '--page' needs a value"},
       {{"--raw", "10", "a"}, "--raw needs OFFSET:LEN with LEN above 0, not '10'"},
       {{"--raw", "10:0", "a"}, "--raw needs OFFSET:LEN with LEN above 0"},
       {{"--raw", "10:99999999999999999999", "a"}, "--raw needs OFFSET:LEN"},
+      {{"--raw", "0x8000000000000000:0x8000000000000001", "a"}, "--raw needs OFFSET:LEN"},
       {{"--raw", "0:20", "--raw=0x10:4", "a"}, "--raw ranges at 0 and 16 overlap"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
     const Verdict v = run(c.args);
-    EXPECT_EQ(v.exit, 3);
+    EXPECT_EQ(v.exit, 2);
+    EXPECT_EQ(v.err.rfind("melvdump: ", 0), 0u) << v.err;
     EXPECT_NE(v.err.find(c.message), std::string::npos) << v.err;
-    EXPECT_NE(v.err.find("usage: melvdump"), std::string::npos);
+    EXPECT_NE(v.err.find("melvdump --help"), std::string::npos);
   }
 }
 
 TEST(MelvdumpCli, ArgumentForms) {
   dump::CliOptions options;
-  bool help = false;
-  std::string error;
-  ASSERT_TRUE(dump::parse_arguments({"--check", "--records", "--pjl", "--page=2", "--raw", "0x20:8", "--raw=100:1",
-                                     "--show-secrets", "--", "-file"},
-                                    options, help, error))
-      << error;
+  std::ostringstream out, err;
+  // Options after the file, values joined by '=' or following, and "--".
+  ASSERT_FALSE(dump::parse_arguments({"--check", "-r", "--pjl", "--page=2", "--raw", "0x20:8", "--raw=100:1",
+                                      "--show-secrets", "--", "-file"},
+                                     options, out, err))
+      << err.str();
   EXPECT_TRUE(options.check);
   EXPECT_TRUE(options.print.records);
   EXPECT_TRUE(options.print.pjl);
@@ -73,16 +77,28 @@ TEST(MelvdumpCli, ArgumentForms) {
   EXPECT_EQ(options.decode.raw[0].length, 8u);
   EXPECT_EQ(options.decode.raw[1].offset, 100u);
   EXPECT_EQ(options.file, "-file");
+  dump::CliOptions later;
+  ASSERT_FALSE(dump::parse_arguments({"file", "--check", "--page", "3"}, later, out, err)) << err.str();
+  EXPECT_EQ(later.file, "file");
+  EXPECT_TRUE(later.check);
+  EXPECT_EQ(later.print.page, 3);
   const Verdict v = run({"--help"});
   EXPECT_EQ(v.exit, 0);
-  EXPECT_NE(v.out.find("usage: melvdump"), std::string::npos);
+  EXPECT_EQ(v.out.rfind("usage: melvdump", 0), 0u);
+  EXPECT_EQ(v.err, "");
 }
 
 TEST(MelvdumpCli, UnreadableFile) {
-  for (const std::string &path : {(root() / "missing.melv").string(), root().string()}) {
-    const Verdict v = run({path});
+  struct Case {
+    std::string path;
+    const char *reason;
+  };
+  const Case cases[] = {{(root() / "missing.melv").string(), "No such file or directory"},
+                        {root().string(), "Is a directory"}};
+  for (const Case &c : cases) {
+    const Verdict v = run({c.path});
     EXPECT_EQ(v.exit, 3);
-    EXPECT_NE(v.err.find("cannot read"), std::string::npos);
+    EXPECT_EQ(v.err, "melvdump: " + c.path + ": cannot read: " + c.reason + "\n");
   }
 }
 
@@ -108,11 +124,13 @@ TEST(MelvdumpCli, DumpOfBlocksRecordsAndText) {
 TEST(MelvdumpCli, CheckPrintsOnlyTheVerdict) {
   Verdict v = run({"--check", "-"}, stream_text(kSecretJob));
   EXPECT_EQ(v.exit, 0);
-  EXPECT_EQ(v.out, "(standard input): valid (1 pages, 5 blocks, 2 records)\n");
+  EXPECT_EQ(v.out, "(standard input): valid (1 page, 5 blocks, 2 records)\n");
   v = run({"--check", "-"}, stream_text("F3 000000 u32:3 \"JOB\" F4 000000 u32:0 F0 000000 u32:0"));
-  EXPECT_EQ(v.exit, 2);
-  EXPECT_EQ(v.out, "(standard input): truncated, 1 truncations and 0 structural faults (1 pages, 3 blocks, 0 records)\n");
-  EXPECT_EQ(v.err, "(standard input): offset 27: page 1: truncated: the stream ends inside page 1 (no page-end text)\n");
+  EXPECT_EQ(v.exit, 4);
+  EXPECT_EQ(v.out, "(standard input): truncated, 1 truncation and 0 structural faults (1 page, 3 blocks, 0 records)\n");
+  EXPECT_EQ(v.err,
+            "melvdump: (standard input): offset 27: page 1: truncated: the stream ends inside page 1 "
+            "(no page-end text)\n");
 }
 
 TEST(MelvdumpCli, OnePageOnly) {
@@ -123,8 +141,8 @@ TEST(MelvdumpCli, OnePageOnly) {
   EXPECT_EQ(v.out.find("page 1"), std::string::npos) << v.out;
   EXPECT_NE(v.out.find("width 100, height 200"), std::string::npos) << v.out;
   v = run({"--page", "3", "-"}, stream_text(two_pages));
-  EXPECT_EQ(v.exit, 3);
-  EXPECT_NE(v.err.find("has no page 3"), std::string::npos);
+  EXPECT_EQ(v.exit, 2);
+  EXPECT_EQ(v.err, "melvdump: (standard input): the stream has no page 3\n");
 }
 
 TEST(MelvdumpCli, FieldTexts) {

@@ -21,7 +21,8 @@ struct FixtureVerdict {
 
 const FixtureVerdict kFixtures[] = {
     {"one_page.melvhex", {}, 0},          {"split_odd.melvhex", {}, 0},
-    {"block_past_end.melvhex", {}, 2},    {"unknown_opcode.melvhex", {}, 1},
+    {"block_past_end.melvhex", {}, dump::kExitTruncated},
+    {"unknown_opcode.melvhex", {}, 1},
     {"glyph_overflow.melvhex", {}, 1},    {"devmode_after_reset.melvhex", {}, 1},
     {"raw_between_records.melvhex", {{88, 12}}, 0}, {"full_job.melvhex", {}, 0},
     {"pass_through.melvhex", {{64, 20}}, 0},

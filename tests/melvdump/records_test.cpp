@@ -146,7 +146,7 @@ TEST(MelvdumpRecords, ClipSpansInOneRecord) {
 
 TEST(MelvdumpRecords, ClipSpanFaults) {
   EXPECT_EQ(faults("13 00 02 00 u32:32 i32:0 i32:0 i32:10 i32:10  i16:0 i16:0 i16:9 0000"),
-            "a span record that is not the last of its set holds 1 spans, not 2000\n");
+            "a span record that is not the last of its set holds 1 span, not 2000\n");
   EXPECT_EQ(faults("13 00 0E 00 u32:32 i32:0 i32:0 i32:10 i32:10  i16:0 i16:0 i16:9 0000"),
             "span flags 0x0E mark neither or both of first (0x02) and following (0x04)\n");
   EXPECT_EQ(faults("13 00 0A 00 u32:32 i32:0 i32:0 i32:40000 i32:10  i16:0 i16:0 i16:9 0000"),
@@ -185,7 +185,7 @@ TEST(MelvdumpRecords, GreyImageAndImageFaults) {
   EXPECT_EQ(r.field("bits per pixel")->value, 8);
   EXPECT_TRUE(r.items.empty());
   EXPECT_EQ(faults("20 00 32 00 u32:64 i32:0 i32:0 i32:3 i32:1 i32:0 i32:0 u32:3 u32:1 i32:0 i32:0 i32:3 i32:1 zero:8"),
-            "length 64, but 1 rows of 4 bytes after a 0-byte palette take 60\n");
+            "length 64, but 1 row of 4 bytes after a 0-byte palette takes 60\n");
   EXPECT_EQ(faults("20 00 34 00 u32:68 i32:0 i32:0 i32:3 i32:1 i32:0 i32:0 u32:3 u32:1 i32:0 i32:0 i32:3 i32:1 zero:12"),
             "grey flag 0x10 without pixel format 2 and the no-palette flag 0x20\n");
   EXPECT_EQ(faults("20 00 24 00 u32:68 i32:0 i32:0 i32:4 i32:1 i32:0 i32:0 u32:3 u32:1 i32:0 i32:0 i32:3 i32:1 zero:12"),
@@ -205,7 +205,7 @@ TEST(MelvdumpRecords, Colours) {
                            {"extra colour", 0x090807}});
   r = clean("30 0C 11 00 010203 070809 0000");
   expect_fields(r.fields, {{"flags", 0x11}, {"first colour", 0x030201}, {"extra colour", 0x090807}});
-  EXPECT_EQ(faults("30 0C 01 00 010203 000000 0000"), "length 12, but 1 colours take 8 bytes\n");
+  EXPECT_EQ(faults("30 0C 01 00 010203 000000 0000"), "length 12, but 1 colour takes 8 bytes\n");
   EXPECT_EQ(faults("30 08 08 00 010203 00"),
             "colour flags lack 0x01\nlength 8, but 2 colours take 12 bytes\n");
 }
@@ -221,7 +221,7 @@ TEST(MelvdumpRecords, RopBackgroundAndLineAttributes) {
   expect_fields(clean("34 05 00 00").fields, {{"phase", 5}});
   expect_fields(clean("35 02 00 00").fields, {{"cap", 2}});
   EXPECT_EQ(faults("35 03 00 00"), "cap 3 is not one of 0 to 2\n");
-  expect_fields(clean("36 02 00 00 u32:2560").fields, {{"join", 2}, {"miter limit x256", 2560}});
+  expect_fields(clean("36 02 00 00 u32:2560").fields, {{"join", 2}, {"miter limit in 256ths", 2560}});
   EXPECT_EQ(faults("36 01 00 00 u32:255"), "miter limit 255 is outside 256 to 8388352\n");
   EXPECT_TRUE(clean("37 000000").fields.empty());
 }
@@ -252,10 +252,10 @@ TEST(MelvdumpRecords, FontSelectionAndDownloadedFont) {
                            {"flags", 0x0009},
                            {"weight", 700},
                            {"escapement", 90},
-                           {"s3", 0x0100},
-                           {"s2", 100},
-                           {"w1", 10},
-                           {"w2", 20},
+                           {"em width", 0x0100},
+                           {"em height", 100},
+                           {"internal leading", 10},
+                           {"default character", 20},
                            {"face name", 0}});
   EXPECT_EQ(r.field("face name")->text, "Arial");
   // Record 86: character set at 1, 8 reserved bytes, the face name from 32.
@@ -268,16 +268,16 @@ TEST(MelvdumpRecords, FontSelectionAndDownloadedFont) {
                            {"flags", 0x2004},
                            {"weight", 400},
                            {"escapement", 0},
-                           {"s3", 1},
-                           {"s2", 2},
-                           {"w1", 3},
-                           {"w2", 4},
+                           {"em width", 1},
+                           {"em height", 2},
+                           {"internal leading", 3},
+                           {"default character", 4},
                            {"face name", 0}});
   EXPECT_EQ(r.field("face name")->text, "Arial");
   EXPECT_EQ(faults("50 00 80 22 u16:0x2008 u16:700 u16:0 u16:0 u16:0 u16:28 u32:0 u16:0 u16:0 00000000"),
             "font flags 0x2008 set neither or both of kind 2 (0x08) and not kind 2 (0x2000)\n");
   EXPECT_EQ(faults("50 00 80 22 u16:0x0008 u16:700 u16:360 u16:0 u16:0 u16:32 u32:0 u16:0 u16:0 4100 0000 0000 0000"),
-            "escapement 360 is not one of 0 to 359 degrees\nlength 32, but a face name of 1 characters gives 28\n");
+            "escapement 360 is not one of 0 to 359 degrees\nlength 32, but a face name of 1 character gives 28\n");
 }
 
 TEST(MelvdumpRecords, DeviceFontCharacters) {

@@ -32,7 +32,7 @@ TEST(MelvdumpStream, AcceptanceFixtures) {
   const Case cases[] = {
       {"one_page.melvhex", {"--check"}, 0, ""},
       {"split_odd.melvhex", {"--check"}, 0, ""},
-      {"block_past_end.melvhex", {"--check"}, 2,
+      {"block_past_end.melvhex", {"--check"}, dump::kExitTruncated,
        "offset 92: page 1: truncated: block payload of 40 bytes runs past the end of the file (22 bytes left)"},
       {"unknown_opcode.melvhex", {"--check"}, 1, "offset 88: page 1, block at 64, record 2: unknown opcode 99"},
       {"glyph_overflow.melvhex", {"--check"}, 1,
@@ -199,7 +199,7 @@ TEST(MelvdumpStream, PassThroughAndRawData) {
        {{27 + 16 + 18, 11}}, 1, "record 96 is cut by raw data or damage at offset 61"},
       {"declared raw data inside a block", kJob + kPage, {{30, 4}}, 1,
        "declared raw data at offset 30 lies inside the block at offset 27"},
-      {"declared raw data past the end", kJob + kPage + raw, {{27 + 52, 40}}, 2,
+      {"declared raw data past the end", kJob + kPage + raw, {{27 + 52, 40}}, dump::kExitTruncated,
        "declared raw data at offset 79 (40 bytes) runs past the end of the file"},
       {"declared raw data beyond the file", kJob + kPage, {{500, 4}}, 1,
        "declared raw data at offset 500 lies past the end of the file"},
@@ -222,12 +222,13 @@ TEST(MelvdumpStream, DamageKeepsDecoding) {
 
 TEST(MelvdumpStream, Truncation) {
   run_order_cases({
-      {"ends inside a page", kJob + kStart + kRecords, {}, 2, "the stream ends inside page 1 (no page-end text)"},
-      {"ends after a reset", kJob + kPage + kJob, {}, 2,
+      {"ends inside a page", kJob + kStart + kRecords, {}, dump::kExitTruncated,
+       "the stream ends inside page 1 (no page-end text)"},
+      {"ends after a reset", kJob + kPage + kJob, {}, dump::kExitTruncated,
        "the stream ends after the job-start text of a device reset, before its page"},
-      {"ends inside a block header", kJob + kPage + "F4 0000", {}, 2,
+      {"ends inside a block header", kJob + kPage + "F4 0000", {}, dump::kExitTruncated,
        "block header at offset 79 runs past the end of the file"},
-      {"ends inside a record", kJob + kStart + "F5 000000 u32:20 " + kPageStart + "61", {}, 2,
+      {"ends inside a record", kJob + kStart + "F5 000000 u32:20 " + kPageStart + "61", {}, dump::kExitTruncated,
        "record 97 at the end of page 1's records runs past the end of the file"},
   });
 }

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "child_process.hpp"
+#include "commands.hpp"
 #include "fresh_root.hpp"
 #include "plat/devmode.h"
 #include "plat/spooler.h"
@@ -146,6 +148,21 @@ TEST(Melvspool, ListDataAndRemove) {
   ClosePrinter(h);
 }
 
+// The device mode may come from the standard input.
+TEST(Melvspool, DevmodeFromTheStandardInput) {
+  std::istringstream in(devmode_bytes());
+  std::ostringstream out, err;
+  ASSERT_EQ(melv::spool::run({"add", "From stdin", "--driver-dir", kDriverDir, "--devmode", "-"}, in, out, err), 0)
+      << err.str();
+  std::istringstream none;
+  std::ostringstream listed;
+  ASSERT_EQ(melv::spool::run({"list"}, none, listed, err), 0);
+  EXPECT_NE(listed.str().find("From stdin: driver \"Kestro MELV Test Driver\", port nul:, attributes 0x00000000, "
+                              "device mode 1236 bytes"),
+            std::string::npos)
+      << listed.str();
+}
+
 TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {
   ASSERT_EQ(melvspool({"add", "Kestro A", "--driver-dir", kDriverDir}).code(), 0);
   melv::test::write_file("host/broken/driver.ini", "[Driver]\nName = x\nDriverPath = ../x.dll\n");
@@ -170,25 +187,31 @@ TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {
       {{"data", "Kestro A", "Missing"}, 1, "no value 'Missing' of printer 'Kestro A'"},
       {{"data", "Kestro A", "x", "dword:zz"}, 2, "bad value 'dword:zz'"},
       {{"data", "Kestro A", "x", "binary:123"}, 2, "bad value 'binary:123'"},
-      {{"data", "Kestro A", "Trailing\\", "1"}, 2, "bad key 'Trailing\\'"},
+      {{"data", "Kestro A", "Trailing\\", "1"}, 2, "'Trailing\\' is not a printer-data key"},
+      {{"data", "Kestro A", "", "1"}, 2, "'' is not a printer-data key"},
+      {{"data", "Kestro A", "x", "1", "--delete"}, 2, "data: melvspool data NAME [KEY [VALUE | --delete]]"},
       {{"add", "New"}, 2, "--driver-dir DIR is required"},
       {{"add", "New", "--driver-dir", kDriverDir, "--bogus", "1"}, 2, "unknown option '--bogus'"},
       {{"add", "New", "--driver-dir", kDriverDir, "--driver-dir", kDriverDir}, 2, "--driver-dir is given twice"},
-      {{"add", "New", "--driver-dir"}, 2, "--driver-dir needs a value"},
+      {{"add", "New", "--driver-dir"}, 2, "option '--driver-dir' needs a value"},
       {{"add", "New", "--driver-dir", kDriverDir, "--attributes", "lots"}, 2, "bad value for --attributes: 'lots'"},
       {{"add", "New", "--driver-dir", kDriverDir, "--server", "a\\b"}, 2, "bad value for --server"},
       {{"add", "a,b", "--driver-dir", kDriverDir}, 2, "'a,b' is not a valid printer name"},
       {{"add", "Kestro A", "--driver-dir", kDriverDir}, 1, "a printer named 'Kestro A' exists already"},
-      {{"add", "New", "--driver-dir", host_dir("nowhere")}, 2, "cannot read " + host_dir("nowhere") + "/driver.ini"},
-      {{"add", "New", "--driver-dir", host_dir("broken")}, 2,
+      {{"add", "New", "--driver-dir", host_dir("nowhere")}, 3,
+       host_dir("nowhere") + "/driver.ini: cannot read: No such file or directory"},
+      {{"add", "New", "--driver-dir", host_dir("broken")}, 1,
        host_dir("broken") + "/driver.ini:3: DriverPath: '../x.dll' is not a plain file name in the folder"},
-      {{"add", "New", "--driver-dir", host_dir("missing")}, 2, "names 'c.dll', which is not a readable file"},
-      {{"add", "New", "--driver-dir", kDriverDir, "--devmode", host_dir("short.bin")}, 2,
+      {{"add", "New", "--driver-dir", host_dir("missing")}, 3,
+       host_dir("missing") + "/c.dll: cannot read: No such file or directory"},
+      {{"add", "New", "--driver-dir", kDriverDir, "--devmode", host_dir("short.bin")}, 1,
        "has dmSize 220 + dmDriverExtra 1016 = 1236 bytes, but the file is 1000"},
+      {{"add", "New", "--driver-dir", kDriverDir, "--devmode", host_dir("")}, 3, "cannot read: Is a directory"},
   };
   for (const Case &c : cases) {
     const auto ran = melvspool(c.args);
     EXPECT_EQ(ran.code(), c.code) << (c.args.empty() ? "" : c.args[0]) << ": " << ran.err;
+    EXPECT_EQ(ran.err.rfind("melvspool: ", 0), 0u) << ran.err;
     EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
     EXPECT_EQ(ran.out, "");
   }
@@ -218,7 +241,9 @@ TEST(Melvspool, FormsAreListedAddedAndDeleted) {
       {{"form", "add", "postcard", "100", "148"}, 1, "melvspool: cannot add form 'postcard': a form of that name exists"},
       {{"form", "add", "Zero", "0", "148"}, 2, "melvspool: bad width '0'"},
       {{"form", "add", "Fine", "10.0001", "148"}, 2, "melvspool: bad width '10.0001'"},
-      {{"form", "add", "Minus", "10", "-3"}, 2, "melvspool: bad height '-3'"},
+      // Options come before or among the operands: "-3" is an option, refused as one.
+      {{"form", "add", "Minus", "10", "-3"}, 2, "melvspool: unknown option '-3'"},
+      {{"form", "add", "Minus", "10", "--", "-3"}, 2, "melvspool: bad height '-3'"},
       {{"form", "add", "Short", "10"}, 2, "melvspool: form: melvspool form add"},
       {{"form", "delete", "A4"}, 1, "melvspool: cannot delete form 'A4': invalid argument"},
   };

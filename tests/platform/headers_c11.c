@@ -1,8 +1,12 @@
 /* Every header of the layer compiles as C11; this unit also uses a few of
  * them so the test sees the C view of the records. */
 #include "plat/platform.h"
+#include "plat/bidi.h"
 #include "plat/host.h"
+#include "plat/jobcontrol.h"
+#include "plat/remote_config.h"
 #include "plat/testing.h"
+#include "plat/uicontrol.h"
 
 size_t plat_c11_devmode_size(void) { return sizeof(DEVMODEW); }
 

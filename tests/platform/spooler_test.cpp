@@ -115,7 +115,7 @@ TEST_F(Spooler, AStoredDevmodeShorterThanItsSizesIsLeftOut) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(melv::test::put_raw_stored_devmode(u"Kestro A", c.stored));
     for (const bool raw : {false, true}) {
-      PlatTestSetFault("spooler.GetPrinter.rawdevmode", raw ? 1 : 0);
+      PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, raw ? 1 : 0);
       const std::vector<BYTE> block = melv::test::printer_info(h, 2);
       ASSERT_GE(block.size(), sizeof(PRINTER_INFO_2W));
       PRINTER_INFO_2W info;
@@ -125,7 +125,7 @@ TEST_F(Spooler, AStoredDevmodeShorterThanItsSizesIsLeftOut) {
         EXPECT_TRUE(inside(reinterpret_cast<const BYTE *>(info.pDevMode) + c.stored.size() - 1, block));
       }
     }
-    PlatTestSetFault("spooler.GetPrinter.rawdevmode", 0);
+    PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, 0);
   }
   EXPECT_TRUE(ClosePrinter(h));
 }
@@ -156,33 +156,68 @@ TEST_F(Spooler, Level4AndBadArguments) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 }
 
+TEST_F(Spooler, EachUserHasAnOwnDeviceModeAtLevel9) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  HANDLE h = open_printer(u"Kestro A", PRINTER_READ);  // no administering right needed
+  ASSERT_NE(h, nullptr);
+  const auto mine = [&]() {
+    const std::vector<BYTE> block = melv::test::printer_info(h, 9);
+    PRINTER_INFO_9W info{};
+    if (block.size() >= sizeof info) std::memcpy(&info, block.data(), sizeof info);
+    return info.pDevMode == nullptr ? std::string() : std::string(reinterpret_cast<const char *>(info.pDevMode),
+                                                                  info.pDevMode->dmSize + info.pDevMode->dmDriverExtra);
+  };
+  EXPECT_EQ(mine(), "");  // none yet: NULL, not the printer's default
+  std::string devmode = melv::test::test_devmode(16, 9);
+  PRINTER_INFO_9W info{reinterpret_cast<LPDEVMODEW>(devmode.data())};
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 0));
+  EXPECT_EQ(mine(), devmode);
+  melv::test::write_platform_ini("[identity]\nuser_name = bob\n");
+  EXPECT_EQ(mine(), "");
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  EXPECT_EQ(mine(), devmode);
+
+  std::string small = devmode;
+  reinterpret_cast<LPDEVMODEW>(small.data())->dmSize = 40;
+  PRINTER_INFO_9W bad{reinterpret_cast<LPDEVMODEW>(small.data())};
+  EXPECT_FALSE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&bad), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 1));
+  EXPECT_FALSE(SetPrinterW(h, 9, nullptr, 0));
+  EXPECT_EQ(mine(), devmode);  // the refused calls changed nothing
+  PRINTER_INFO_9W none{nullptr};
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&none), 0));
+  EXPECT_EQ(mine(), "");
+  ClosePrinter(h);
+}
+
 TEST_F(Spooler, InjectedFaultsFailTheQueryOrAnswerSizeZero) {
   HANDLE h = open_printer(u"Kestro A", PRINTER_READ);
   ASSERT_NE(h, nullptr);
   DWORD needed = 99;
-  PlatTestSetFault("spooler.GetPrinter.size0", 1);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0, 1);
   EXPECT_TRUE(GetPrinterW(h, 2, nullptr, 0, &needed));
   EXPECT_EQ(needed, 0u);
-  PlatTestSetFault("spooler.GetPrinter.size0", 0);
-  PlatTestSetFault("spooler.GetPrinterDriver.size0", 1);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0, 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER_SIZE0, 1);
   needed = 99;
   EXPECT_TRUE(GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed));
   EXPECT_EQ(needed, 0u);
-  PlatTestSetFault("spooler.GetPrinterDriver.size0", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER_SIZE0, 0);
 
-  PlatTestSetFault("spooler.GetPrinter", 1722);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 1722);
   for (int i = 0; i < 2; ++i) {
     EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
     EXPECT_EQ(GetLastError(), 1722u);
   }
-  PlatTestSetFault("spooler.GetPrinter", 0);
-  PlatTestSetFault("spooler.GetPrinterDriver", 1722);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER, 1722);
   EXPECT_TRUE(melv::test::driver_info(h, 3).empty());
   EXPECT_EQ(GetLastError(), 1722u);
-  PlatTestSetFault("spooler.GetPrinterDriver", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER, 0);
 
   // The second call of the pair fails once; the protocol then runs again.
-  PlatTestFailCall("GetPrinterW", 2, nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  PlatTestFailCall(PLAT_CALL_GET_PRINTER, 2, nullptr, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_TRUE(melv::test::printer_info(h, 2).empty());
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
   EXPECT_FALSE(melv::test::printer_info(h, 2).empty());
@@ -332,7 +367,7 @@ TEST_F(Spooler, PrinterDataRoundTripsAndReportsSizes) {
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(GetPrinterDataExW(h, u"", u"Blob", nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(GetPrinterDataW(h, u"Blob", nullptr, nullptr, 4, &needed), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  PlatTestSetFault("spooler.GetPrinterData", ERROR_BADDB);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DATA, ERROR_BADDB);
   EXPECT_EQ(GetPrinterDataW(h, u"Blob", nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_BADDB));
   ClosePrinter(h);
 }

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "fresh_root.hpp"
@@ -18,15 +19,23 @@ std::filesystem::path stand_in_file(StandIn which) {
       return MELV_STANDIN_NVPNINF;
     case StandIn::NrvTsehl:
       return MELV_STANDIN_NRVTSEHL;
+    case StandIn::UiControl:
+      return MELV_STANDIN_UICTRL;
+    case StandIn::JobControl:
+      return MELV_COMPANION_NRVJC64;
+    case StandIn::BidiManager:
+      return MELV_COMPANION_NRVBMA64;
+    case StandIn::RemoteConfig:
+      return MELV_COMPANION_NVBIDISS;
   }
   std::abort();
 }
 
-// "companion.failing:" and the file name in lower case.
+// PLAT_FAULT_COMPANION_FAILING and the file name in lower case.
 std::string failing_fault(std::u16string_view platform_path) {
   std::string name = narrow(platform_path.substr(platform_path.rfind(u'\\') + 1));
   for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return "companion.failing:" + name;
+  return PLAT_FAULT_COMPANION_FAILING + name;
 }
 
 }  // namespace
@@ -50,6 +59,13 @@ void install_companion(std::u16string_view platform_path, StandIn which, Compani
     return;
   }
   install_module(platform_path, stand_in_file(which));
+}
+
+std::vector<std::string> companion_calls(std::string_view file_name) {
+  std::vector<std::string> lines;
+  std::ifstream in(root() / "companions" / (std::string(file_name) + ".calls"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace melv::test

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "standin_faults.h"
 
 namespace melv::test {
 
@@ -14,10 +18,15 @@ namespace melv::test {
 // is still mapped keeps its old file.
 void install_module(std::u16string_view platform_path, const std::filesystem::path &library);
 
-// The stand-ins of tests/companions/.
+// The stand-ins of tests/companions/ and the project's own companions of
+// platform/companions/.
 enum class StandIn {
-  NVPNInf,   // "NVPNInf.dll", print notification
-  NrvTsehl,  // "nrvtsehl.dll", terminal-server test
+  NVPNInf,       // "NVPNInf.dll", print notification
+  NrvTsehl,      // "nrvtsehl.dll", terminal-server test
+  UiControl,     // a UI-control plug-in (any file name)
+  JobControl,    // "NRVJC64.DLL", the project's job-control library
+  BidiManager,   // "nrvbma64.dll", the project's bidirectional manager
+  RemoteConfig,  // "NVBIDISS.dll", the project's remote-configuration library
 };
 
 enum class CompanionMode {
@@ -27,8 +36,12 @@ enum class CompanionMode {
 };
 
 // Puts a stand-in under `platform_path` in the given mode (Failing sets the
-// named fault "companion.failing:<file name in lower case>", which the
+// named fault PLAT_FAULT_COMPANION_FAILING "<file name in lower case>", which the
 // fresh-root listener clears after the test).
 void install_companion(std::u16string_view platform_path, StandIn which, CompanionMode mode);
+
+// The calls a companion recorded in this test's root, one line each
+// ("<call> <arguments> -> <result>"), by its file name in lower case.
+std::vector<std::string> companion_calls(std::string_view file_name);
 
 }  // namespace melv::test

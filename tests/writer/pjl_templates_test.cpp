@@ -94,6 +94,7 @@ TEST_F(PjlTemplates, ElementsAndBlocksExpandTheSameInBothPasses) {
 TEST_F(PjlTemplates, UnknownElementsAndKeywordsFailTheTemplate) {
   UseOwnDescription();
   Plain(dmColor);
+  CfgSetItemValue(context_, dmColor, 0);
   AddNode(dmColor, kKindPickOne, Choices({{0, "ZERO"}}), nullptr, nullptr);
   struct Case {
     const char *name;
@@ -182,8 +183,9 @@ TEST_F(PjlTemplates, StringItemsWriteTheirTextWithoutLineBreaks) {
   StringLimits limits{0, 32, kCharsetAscii, 0};
   AddNode(kdmHFFontName, kKindString, &limits, "@PJL SET FONT = \"", "\"\r\n");
   CommandBlock *block = Block(Item(kdmHFFontName));
-  EXPECT_EQ(TextOf(block), "");  // an empty text writes nothing
   ItemDescriptor *d = CfgFindDescriptor(context_, kdmHFFontName);
+  CfgWriteItemText(context_, d, u"");
+  EXPECT_EQ(TextOf(block), "");  // an empty text writes nothing
   uint8_t *at = CfgGetItemAddress(context_, d);
   ASSERT_NE(at, nullptr);
   std::memcpy(at, "Gothic", 7);

@@ -142,7 +142,7 @@ TEST(StateRecords, SmallRecordsAndRectanglesDecodeAsWritten) {
   expect_fields(records[4].fields, {{"dash unit", 4}, {"width", 12}, {"dash mask", 0xF0F0F0F0}});
   EXPECT_EQ(records[5].field("phase")->value, 3);
   EXPECT_EQ(records[6].field("cap")->value, 0);
-  expect_fields(records[7].fields, {{"join", 2}, {"miter limit x256", 2560}});
+  expect_fields(records[7].fields, {{"join", 2}, {"miter limit in 256ths", 2560}});
   EXPECT_EQ(records[8].opcode, 55);
 }
 
@@ -337,7 +337,7 @@ TEST(LineAttributes, ASolidCosmeticLineAndItsCacheAcrossPages) {
   });
   ASSERT_EQ(Opcodes(first), (std::vector<int>{51, 52, 53, 54}));
   expect_fields(first[0].fields, {{"dash unit", 0}, {"width", 1}, {"dash mask", 0xFFFFFFFF}});
-  expect_fields(first[3].fields, {{"join", 0}, {"miter limit x256", 2560}});
+  expect_fields(first[3].fields, {{"join", 0}, {"miter limit in 256ths", 2560}});
 
   // The next page: all four again before its first stroke.
   h.sink.bytes.clear();

@@ -1,7 +1,6 @@
 // .bmp headers, colour table and BI_RLE8 encoding for the picture generators.
 #include "bmp_writer.hpp"
 
-#include <fstream>
 
 namespace melv::bmpwrite {
 namespace {
@@ -91,12 +90,6 @@ std::vector<uint8_t> bmp_file(int width, int height, int bits_per_pixel, uint32_
   for (const Rgb &c : palette) out.insert(out.end(), {c.b, c.g, c.r, 0});
   out.insert(out.end(), bits.begin(), bits.end());
   return out;
-}
-
-bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
 }
 
 }  // namespace melv::bmpwrite

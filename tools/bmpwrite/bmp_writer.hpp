@@ -32,7 +32,4 @@ std::vector<uint8_t> rle8(const std::vector<uint8_t> &pixels, int width, int hei
 std::vector<uint8_t> bmp_file(int width, int height, int bits_per_pixel, uint32_t compression,
                               const std::vector<Rgb> &palette, const std::vector<uint8_t> &bits);
 
-// Writes `bytes` to `path`, replacing it; false when that fails.
-bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);
-
 }  // namespace melv::bmpwrite

@@ -1,54 +1,38 @@
 // The melvdesc command.
 #include "cli.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "core/description/compiler.hpp"
 #include "core/description/dump.hpp"
+#include "tool_convention.hpp"
 
 namespace melv::desc {
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: melvdesc FILE\n"
-    "       melvdesc --dump FILE\n"
-    "Compiles a driver description file as the driver does and prints every statement it skips and\n"
-    "every name it cannot resolve as FILE:LINE: message, then what was compiled.\n"
-    "With --dump it prints the canonical text of the compiled description instead (every node, choice,\n"
-    "range, rule, condition, command block and font) and the problems on the error stream.\n"
-    "Exit: 0 clean, 1 bad arguments, 2 file unreadable or empty, 3 statements skipped or names\n"
-    "unresolved.\n";
+constexpr tool::Tool kTool{
+    "melvdesc",
+    "usage: melvdesc [--dump] FILE|-\n"
+    "Compiles a driver description file as the driver does and reports every statement it skips and\n"
+    "every name it cannot resolve as 'melvdesc: FILE:LINE: message' on the error stream, then prints\n"
+    "what was compiled. FILE '-' reads the standard input.\n"
+    "  -d, --dump    print the canonical text of the compiled description instead (every node,\n"
+    "                choice, range, rule, condition, command block and font)\n"
+    "  -h, --help    print this text\n"
+    "      --version print the driver's version\n"
+    "Exit: 0 clean, 1 problems found or not a description, 2 usage error, 3 the file cannot be read.\n"};
+
+constexpr tool::OptionRow kOptions[] = {{"dump", 'd', false}};
 
 struct Listing {
   const std::string *name;
-  std::ostream *out;
+  std::ostream *err;
   unsigned problems;
 };
 
-// Messages quote the file's own bytes: anything but printable ASCII is
-// shown as \xHH, so a description cannot send control sequences to the
-// terminal or break the one-line-per-problem form.
-void print_escaped(std::ostream &out, const char *text) {
-  static const char kHex[] = "0123456789abcdef";
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
-    if (*p >= 0x20 && *p < 0x7f) {
-      out << static_cast<char>(*p);
-    } else {
-      out << "\\x" << kHex[*p >> 4] << kHex[*p & 15];
-    }
-  }
-}
-
 void print_problem(void *context, const DescriptionProblem *problem) {
   Listing *listing = static_cast<Listing *>(context);
-  *listing->out << *listing->name << ':' << problem->line << ": ";
-  print_escaped(*listing->out, problem->message);
-  *listing->out << '\n';
+  *listing->err << kTool.name << ": " << *listing->name << ':' << problem->line << ": "
+                << tool::escaped(problem->message) << '\n';
   ++listing->problems;
 }
 
@@ -58,23 +42,43 @@ void write_dump(void *context, const char *text, size_t length) {
   static_cast<std::ostream *>(context)->write(text, static_cast<std::streamsize>(length));
 }
 
+int refuse(const std::string &name, std::ostream &err, const std::string &why) {
+  err << kTool.name << ": " << name << ": not a driver description: " << why << '\n';
+  return tool::kExitFaults;
+}
+
 }  // namespace
 
-int check_bytes(const std::string &name, const std::string &bytes, std::ostream &out, std::ostream &err) {
-  return compile_bytes(name, bytes, false, out, err);
+std::optional<std::string> foreign_encoding(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+    return "it begins with a UTF-16 byte-order mark (a description is 8-bit text in its code page)";
+  if (bytes.starts_with("\xEF\xBB\xBF"))
+    return "it begins with a UTF-8 byte-order mark (a description is 8-bit text in its code page, without one)";
+  if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos)
+    return "it holds a NUL byte at offset " + std::to_string(nul) +
+           " (UTF-16 or binary data; a description is 8-bit text in its code page)";
+  return std::nullopt;
 }
 
 int compile_bytes(const std::string &name, const std::string &bytes, bool dump, std::ostream &out, std::ostream &err) {
-  if (bytes.empty()) {
-    err << name << ": the file is empty (the driver cannot map an empty description)\n";
-    return kExitUnreadable;
-  }
-  Listing listing{&name, dump ? &err : &out, 0};
+  if (bytes.empty()) return refuse(name, err, "the file is empty");
+  if (const std::optional<std::string> why = foreign_encoding(bytes)) return refuse(name, err, *why);
+  Listing listing{&name, &err, 0};
   const DescriptionDiagnostics diagnostics{print_problem, &listing};
   DescriptionCompiler *state = RulParseDescriptionBytes(bytes.data(), bytes.size(), &diagnostics);
   if (!state) {
-    err << name << ": cannot be compiled: out of memory\n";
-    return kExitUnreadable;
+    err << kTool.name << ": " << name << ": cannot be compiled: out of memory\n";
+    return tool::kExitFileError;
+  }
+  DescriptionSummary summary;
+  RulSummarizeDescription(state, &summary);
+  if (summary.knownStatements == 0) {
+    RulFreeDescriptionCompiler(state);
+    return refuse(name, err, "no statement the compiler knows");
+  }
+  if (!summary.fileVersion) {
+    err << kTool.name << ": " << name << ": no *FileVersion statement (every driver description names its version)\n";
+    ++listing.problems;
   }
   if (dump) {
     DescriptionView view;
@@ -83,53 +87,29 @@ int compile_bytes(const std::string &name, const std::string &bytes, bool dump, 
     const int dumped = RulDumpDescription(&view, &sink);
     RulFreeDescriptionCompiler(state);
     if (!dumped) {
-      err << name << ": the dump is incomplete: out of memory\n";
-      return kExitUnreadable;
+      err << kTool.name << ": " << name << ": the dump is incomplete: out of memory\n";
+      return tool::kExitFileError;
     }
-    return listing.problems ? kExitProblems : kExitClean;
+    return listing.problems ? tool::kExitFaults : tool::kExitDone;
   }
-  DescriptionSummary summary;
-  RulSummarizeDescription(state, &summary);
   RulFreeDescriptionCompiler(state);
   out << name << ": " << summary.nodes << plural(summary.nodes, " node, ", " nodes, ") << summary.choices
-      << plural(summary.choices, " choice, ", " choices, ") << summary.rules << plural(summary.rules, " rule, ", " rules, ")
-      << summary.commandGroups << plural(summary.commandGroups, " command group; ", " command groups; ")
-      << listing.problems << plural(listing.problems, " problem\n", " problems\n");
-  return listing.problems ? kExitProblems : kExitClean;
+      << plural(summary.choices, " choice, ", " choices, ") << summary.rules
+      << plural(summary.rules, " rule, ", " rules, ") << summary.commandGroups
+      << plural(summary.commandGroups, " command group; ", " command groups; ") << listing.problems
+      << plural(listing.problems, " problem\n", " problems\n");
+  return listing.problems ? tool::kExitFaults : tool::kExitDone;
 }
 
-int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage;
-    return kExitClean;
-  }
-  std::vector<std::string> files = args;
-  const bool dump = !files.empty() && files[0] == "--dump";
-  if (dump) files.erase(files.begin());
-  if (files.size() != 1 || files[0].empty() || (files[0].size() > 1 && files[0][0] == '-')) {
-    err << (files.empty() ? "no FILE given\n"
-            : files.size() > 1 ? "only one FILE may be given\n"
-                               : "unknown option '" + files[0] + "'\n")
-        << kUsage;
-    return kExitUsage;
-  }
-  const std::string &name = files[0];
-  std::error_code error;
-  if (std::filesystem::is_directory(name, error)) {
-    err << name << ": cannot read: it is a folder\n";
-    return kExitUnreadable;
-  }
-  std::ifstream file(name, std::ios::binary);
-  if (!file) {
-    err << name << ": cannot read: " << std::strerror(errno) << '\n';
-    return kExitUnreadable;
-  }
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    err << name << ": cannot read\n";
-    return kExitUnreadable;
-  }
-  return compile_bytes(name, bytes, dump, out, err);
+int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err) {
+  tool::Arguments arguments;
+  if (const auto done = tool::parse_arguments(kTool, kOptions, args, arguments, out, err)) return *done;
+  if (arguments.operands.empty()) return tool::usage_error(kTool, err, "no FILE given (use - for the standard input)");
+  if (arguments.operands.size() > 1) return tool::usage_error(kTool, err, "only one FILE may be given");
+  const std::string &path = arguments.operands.front();
+  const std::optional<std::string> bytes = tool::read_input(kTool, err, path, in);
+  if (!bytes) return tool::kExitFileError;
+  return compile_bytes(tool::display_name(path), *bytes, arguments.has("dump"), out, err);
 }
 
 }  // namespace melv::desc

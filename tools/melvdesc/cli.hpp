@@ -1,35 +1,38 @@
 // The melvdesc command: checks a driver description file the way the
 // driver compiles it and names every problem with its file and line.
 //
-//   melvdesc FILE
-//   melvdesc --dump FILE
+//   melvdesc [--dump] FILE|-
 //
-// One line per problem ("FILE:LINE: message"), then a summary of what was
-// compiled; with --dump, the canonical dump of the compiled description
-// (core/description/dump.hpp) on the output and the problems on the error
-// stream. Exit codes: 0 clean, 1 bad arguments, 2 file unreadable (or
-// empty: the driver cannot map an empty file), 3 statements skipped or
-// names unresolved.
+// Every problem goes to the error stream as "melvdesc: FILE:LINE: message",
+// then the summary of what was compiled to the output; with --dump, the
+// canonical dump of the compiled description (core/description/dump.hpp)
+// takes the summary's place. A file that is no driver description at all
+// (another encoding, a byte-order mark, NUL bytes, no statement the compiler
+// knows) is refused before its statements are listed, and a description
+// without *FileVersion is a problem of its own.
+//
+// Exit codes (tool_convention.hpp): 0 clean, 1 problems or no description,
+// 2 usage error, 3 the file cannot be read.
 #pragma once
 
+#include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace melv::desc {
 
-inline constexpr int kExitClean = 0;
-inline constexpr int kExitUsage = 1;
-inline constexpr int kExitUnreadable = 2;
-inline constexpr int kExitProblems = 3;
+// Why the bytes cannot be a description's 8-bit text (a byte-order mark or
+// NUL bytes of another encoding), or nothing.
+std::optional<std::string> foreign_encoding(std::string_view bytes);
 
-// Checks description bytes read from the file called `name`; returns the
-// exit code.
-int check_bytes(const std::string &name, const std::string &bytes, std::ostream &out, std::ostream &err);
-// The same, or with `dump` the dump of what was compiled.
+// Checks description bytes read from the file shown as `name`; with `dump`
+// prints the dump instead of the summary. Returns the exit code.
 int compile_bytes(const std::string &name, const std::string &bytes, bool dump, std::ostream &out, std::ostream &err);
 
 // The whole command (arguments without the program name).
-int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err);
 
 }  // namespace melv::desc

@@ -5,5 +5,5 @@
 
 int main(int argc, char **argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return melv::desc::run(args, std::cout, std::cerr);
+  return melv::desc::run(args, std::cin, std::cout, std::cerr);
 }

@@ -16,6 +16,9 @@ namespace melv::dump {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 8;
+// A records block's payload goes to the page's records in pieces of this
+// size, so that a large block is never held in memory twice.
+constexpr std::size_t kRecordsPiece = std::size_t{1} << 20;
 
 bool known_code(std::uint8_t code) {
   switch (code) {
@@ -46,7 +49,7 @@ bool plausible_header(Bytes s, std::size_t at) {
 class StreamDecoder {
  public:
   StreamDecoder(Bytes stream, const Options &options, Sink &sink)
-      : stream_(stream), raw_(options.raw), sink_(sink), reporter_(sink, options, summary_),
+      : stream_(stream), raw_(options.raw), passed_(options.passed), sink_(sink), reporter_(sink, options, summary_),
         records_(reporter_, sink, summary_), grammar_(reporter_, records_, summary_) {
     std::sort(raw_.begin(), raw_.end(), [](const RawRange &a, const RawRange &b) { return a.offset < b.offset; });
   }
@@ -58,6 +61,7 @@ class StreamDecoder {
       if (next_raw_ < raw_.size() && raw_[next_raw_].offset == at) at = declared_raw(at, cut);
       else if (!known_code(stream_[at])) at = damage(at);
       else at = block(at, cut);
+      if (passed_) passed_(at);
     }
     for (; next_raw_ < raw_.size(); ++next_raw_) {
       Problem p;
@@ -77,8 +81,8 @@ class StreamDecoder {
       Problem p;
       p.offset = at;
       p.page = grammar_.page();
-      reporter_.truncated(p, "declared raw data at offset " + std::to_string(at) + " (" + std::to_string(raw.length) +
-                                 " bytes) runs past the end of the file");
+      reporter_.truncated(p, "declared raw data at offset " + std::to_string(at) + " (" +
+                                 counted(raw.length, "byte", "bytes") + ") runs past the end of the file");
       raw.length = stream_.size() - at;
       cut = true;
     }
@@ -98,9 +102,9 @@ class StreamDecoder {
     Problem p;
     p.offset = at;
     p.page = raw.page;
-    reporter_.fault(p, "raw data or damage at offset " + std::to_string(at) + " (" + std::to_string(next - at) +
-                           (next < stream_.size() ? " bytes before the next block at " + std::to_string(next) + ")"
-                                                  : " bytes to the end of the file)"));
+    reporter_.fault(p, "raw data or damage at offset " + std::to_string(at) + " (" + counted(next - at, "byte", "bytes") +
+                           (next < stream_.size() ? " before the next block at " + std::to_string(next) + ")"
+                                                  : " to the end of the file)"));
     sink_.on_raw(raw);
     return next;
   }
@@ -122,8 +126,8 @@ class StreamDecoder {
     b.payload = stream_.subspan(at + kHeaderBytes, std::min<std::size_t>(b.length, left));
     b.kind = kind_of(b.code, b.payload);
     if (b.length > left) {
-      reporter_.truncated(here, "block payload of " + std::to_string(b.length) +
-                                    " bytes runs past the end of the file (" + std::to_string(left) + " bytes left)");
+      reporter_.truncated(here, "block payload of " + counted(b.length, "byte", "bytes") +
+                                    " runs past the end of the file (" + counted(left, "byte", "bytes") + " left)");
       cut = true;
     }
     const std::uint64_t end = at + kHeaderBytes + std::uint64_t{b.length};
@@ -137,7 +141,13 @@ class StreamDecoder {
     check(b, here);
     ++summary_.blocks;
     sink_.on_block(b);
-    if (feed) records_.add(b.payload, at + kHeaderBytes, at);
+    if (feed) {
+      for (std::size_t done = 0; done < b.payload.size(); done += kRecordsPiece) {
+        const Bytes piece = b.payload.subspan(done, std::min(kRecordsPiece, b.payload.size() - done));
+        records_.add(piece, at + kHeaderBytes + done, at);
+        if (passed_) passed_(at + kHeaderBytes + done);
+      }
+    }
     return cut ? stream_.size() : static_cast<std::size_t>(end);
   }
 
@@ -154,7 +164,7 @@ class StreamDecoder {
         summarise_devmode(b, reporter_);
         break;
       case BlockKind::marker:
-        if (b.length != 0) reporter_.fault(here, "marker block (0xF0) carries " + std::to_string(b.length) + " bytes");
+        if (b.length != 0) reporter_.fault(here, "marker block (0xF0) carries " + counted(b.length, "byte", "bytes"));
         break;
       case BlockKind::records:
         break;
@@ -163,6 +173,7 @@ class StreamDecoder {
 
   Bytes stream_;
   std::vector<RawRange> raw_;
+  std::function<void(std::uint64_t)> passed_;
   std::size_t next_raw_ = 0;
   Sink &sink_;
   Summary summary_;

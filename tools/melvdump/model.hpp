@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,7 +99,7 @@ struct RawData {
 
 enum class Severity : std::uint8_t {
   fault,      // structural fault: exit 1
-  truncated,  // the stream ends too early: exit 2
+  truncated,  // the stream ends too early: exit 4
 };
 
 struct Problem {
@@ -129,7 +130,13 @@ struct RawRange {
 struct Options {
   std::vector<RawRange> raw;        // sorted, not overlapping
   std::size_t max_problems = 1000;  // further problems are counted only
+  // Told, as decoding goes on, the offset before which no byte is read
+  // again (InputWindow::release_before); may be empty.
+  std::function<void(std::uint64_t)> passed;
 };
+
+// The check's exit code for a stream that ends too early.
+inline constexpr int kExitTruncated = 4;
 
 struct Summary {
   int pages = 0;
@@ -138,8 +145,9 @@ struct Summary {
   std::uint64_t faults = 0;
   std::uint64_t truncations = 0;
 
-  // 0 valid, 1 structural fault, 2 truncated (truncation wins).
-  int exit_code() const { return truncations ? 2 : faults ? 1 : 0; }
+  // 0 valid, 1 structural fault, 4 truncated (truncation wins; the codes 2
+  // and 3 are every tool's usage and file errors).
+  int exit_code() const { return truncations ? kExitTruncated : faults ? 1 : 0; }
 };
 
 // Decodes and checks a whole stream (one document).

@@ -152,6 +152,9 @@ void TextSink::on_record(const Record &r) {
   }
 }
 
-void TextSink::on_problem(const Problem &p) { err_ << format_problem(file_, p) << '\n'; }
+void TextSink::on_problem(const Problem &p) {
+  if (!tool_.empty()) err_ << tool_ << ": ";
+  err_ << format_problem(file_, p) << '\n';
+}
 
 }  // namespace melv::dump

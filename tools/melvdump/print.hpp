@@ -1,6 +1,6 @@
 // The text dump: one line per block and raw range, the PJL text escaped,
-// records field by field; problems as "FILE: offset N: page P, block at B,
-// record R: message".
+// records field by field; problems as "melvdump: FILE: offset N: page P,
+// block at B, record R: message".
 #pragma once
 
 #include <optional>
@@ -22,10 +22,12 @@ struct PrintOptions {
 std::string format_problem(const std::string &file, const Problem &problem);
 std::string format_field(const Field &field);
 
+
 class TextSink : public Sink {
  public:
-  TextSink(std::string file, PrintOptions options, std::ostream &out, std::ostream &err)
-      : file_(std::move(file)), options_(options), out_(out), err_(err) {}
+  // Problems are reported under `tool` (may be empty) and `file`.
+  TextSink(std::string tool, std::string file, PrintOptions options, std::ostream &out, std::ostream &err)
+      : tool_(std::move(tool)), file_(std::move(file)), options_(options), out_(out), err_(err) {}
 
   void on_block(const Block &block) override;
   void on_raw(const RawData &raw) override;
@@ -38,6 +40,7 @@ class TextSink : public Sink {
  private:
   bool shown(int page);
 
+  std::string tool_;
   std::string file_;
   PrintOptions options_;
   std::ostream &out_;

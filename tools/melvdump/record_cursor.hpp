@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model.hpp"
+#include "report.hpp"
 
 namespace melv::dump {
 

@@ -72,8 +72,9 @@ void decode_image(RecordCursor &c) {
   const std::uint64_t used = add_saturated(56 + palette, data);
   c.field("row bytes", static_cast<std::int64_t>(row_bytes));
   if (round4(used) != c.size() || used == UINT64_MAX) {
-    c.fault("length " + num(c.size()) + ", but " + num(rows) + " rows of " + num(row_bytes) + " bytes after a " +
-            num(palette) + "-byte palette take " + (used == UINT64_MAX ? std::string("more") : num(round4(used))));
+    c.fault("length " + num(c.size()) + ", but " + counted(rows, "row", "rows") + " of " +
+            counted(row_bytes, "byte", "bytes") + " after a " + num(palette) + "-byte palette " +
+            (rows == 1 ? "takes " : "take ") + (used == UINT64_MAX ? std::string("more") : num(round4(used))));
   } else {
     // A 1-bit image with a palette is shifted by 2 bytes and ends in 2 zero bytes.
     c.padding_from(static_cast<std::size_t>(used));
@@ -94,7 +95,7 @@ void decode_clip_spans(RecordCursor &c) {
     c.fault("length " + num(c.size()) + " is not 24 + " + num(span) + " per span, rounded up to 4");
   if (count > kMaxSpans) c.fault(num(count) + " spans, more than the 2000 of one record");
   if (!(flags & 0x08) && count != kMaxSpans)
-    c.fault("a span record that is not the last of its set holds " + num(count) + " spans, not 2000");
+    c.fault("a span record that is not the last of its set holds " + counted(count, "span", "spans") + ", not 2000");
   bool beyond_16_bits = false;
   for (std::size_t i = 0; i < 4; ++i) beyond_16_bits |= c.i32(8 + 4 * i) > 0x7FFF;
   if (wide != beyond_16_bits)

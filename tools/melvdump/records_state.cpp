@@ -52,7 +52,8 @@ void decode_colour(RecordCursor &c) {
   const std::size_t colours = 1 + ((flags & 0x08) ? 1 : 0) + ((flags & 0x10) ? 1 : 0);
   const std::size_t expected = (3 * colours + 4 + 3) & ~std::size_t{3};
   if (c.size() != expected)
-    c.fault("length " + num(c.size()) + ", but " + num(colours) + " colours take " + num(expected) + " bytes");
+    c.fault("length " + num(c.size()) + ", but " + counted(colours, "colour", "colours") +
+            (colours == 1 ? " takes " : " take ") + num(expected) + " bytes");
   std::size_t at = 4;
   c.field("first colour", colour_at(c, at), FieldFormat::colour);
   at += 3;
@@ -97,7 +98,7 @@ void decode_line_cap(RecordCursor &c) { small_choice(c, "cap", 2); }
 void decode_line_join(RecordCursor &c) {
   small_choice(c, "join", 2);
   const std::uint32_t miter = c.u32(4);
-  c.field("miter limit x256", miter);
+  c.field("miter limit in 256ths", miter);
   // The limit is clamped to 1..0x7FFF before it is scaled by 256.
   if (miter < 256 || miter > 0x7FFF * 256u) c.fault("miter limit " + num(miter) + " is outside 256 to 8388352");
 }

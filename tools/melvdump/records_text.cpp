@@ -139,11 +139,11 @@ void decode_font(RecordCursor &c) {
   c.field("flags", flags, FieldFormat::hex, kFontFlags);
   c.field("weight", c.u16(6));
   c.field("escapement", c.u16(8));
-  c.field("s3", c.u16(10));
-  c.field("s2", c.u16(12));
+  c.field("em width", c.u16(10));
+  c.field("em height", c.u16(12));
   c.reserved(16, 4);
-  c.field("w1", c.u16(20));
-  c.field("w2", c.u16(22));
+  c.field("internal leading", c.u16(20));
+  c.field("default character", c.u16(22));
   if (download) c.reserved(24, 8);
   c.known_flags("font flags", flags, 0x01 | 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x40 | 0x80 | 0x200 | 0x2000);
   // Kind 2 sets 0x08; every other kind sets 0x2000.
@@ -156,8 +156,8 @@ void decode_font(RecordCursor &c) {
   c.text_field("face name", utf8_from_utf16(face));
   const std::size_t expected = (name_at + 2 * face.size() + 4) & ~std::size_t{3};
   if (c.size() != expected)
-    c.fault("length " + num(c.size()) + ", but a face name of " + num(face.size()) + " characters gives " +
-            num(expected));
+    c.fault("length " + num(c.size()) + ", but a face name of " + counted(face.size(), "character", "characters") +
+            " gives " + num(expected));
   c.padding_from(name_at + 2 * face.size());
 }
 
@@ -167,7 +167,8 @@ void decode_glyph_run(RecordCursor &c) {
   const std::size_t advances = (flags & 0x80) ? glyphs : 1;
   const std::size_t used = 36 + 2 * (advances + glyphs);
   if (round4(used) != c.size())
-    c.fault("length " + num(c.size()) + ", but " + num(advances) + " advances and " + num(glyphs) + " glyphs take " +
+    c.fault("length " + num(c.size()) + ", but " + counted(advances, "advance", "advances") + " and " +
+            counted(glyphs, "glyph", "glyphs") + " take " +
             num(round4(used)));
   if (used > c.size()) return;
   for (std::size_t i = 0; i < advances; ++i) {
@@ -222,7 +223,8 @@ void decode_glyph_string(RecordCursor &c) {
   const std::uint16_t glyphs = run_header(c);
   const std::size_t used = 36 + 6 * std::size_t{glyphs};
   if (round4(used) != c.size())
-    c.fault("length " + num(c.size()) + ", but " + num(glyphs) + " glyphs take " + num(round4(used)));
+    c.fault("length " + num(c.size()) + ", but " + counted(glyphs, "glyph", "glyphs") + (glyphs == 1 ? " takes " : " take ") +
+            num(round4(used)));
   if (used > c.size()) return;
   for (std::size_t i = 0; i < glyphs; ++i) {
     const std::size_t at = 36 + 6 * i;

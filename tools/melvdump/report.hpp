@@ -8,6 +8,11 @@
 
 namespace melv::dump {
 
+// "1 page", "2 pages": a count with the word that goes with it.
+inline std::string counted(std::uint64_t count, const char *one, const char *many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 class Reporter {
  public:
   Reporter(Sink &sink, const Options &options, Summary &summary)

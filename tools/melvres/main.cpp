@@ -5,43 +5,48 @@
 //
 //   melvres --language LANGID --image OUT.bin --source OUT.c [--depfile OUT.d] FILE...
 //
-// Every problem is reported as FILE:LINE: message; exit 0 done, 1 problems
-// in the sources, 2 bad arguments or an output that cannot be written.
+// Every problem is reported as "melvres: FILE:LINE: message"; exit codes
+// follow tools/convention: 0 done, 1 problems in the sources (nothing is
+// written), 2 usage error, 3 a file that cannot be read or written.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "melv/fnv1a.hpp"
+#include "melv/parse_number.hpp"
 #include "plat/resource_image.h"
 #include "resource_set.hpp"
+#include "tool_convention.hpp"
 
 namespace {
 
-int usage(const char *why) {
-  std::fprintf(stderr, "melvres: %s\nusage: melvres --language LANGID --image OUT.bin --source OUT.c "
-                       "[--depfile OUT.d] FILE...\n", why);
-  return 2;
-}
+namespace tool = melv::tool;
 
-bool write_file(const std::string &path, const void *data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
-  out.close();
-  return static_cast<bool>(out);
-}
+constexpr tool::Tool kTool{
+    "melvres",
+    "usage: melvres --language LANGID --image OUT.bin --source OUT.c [--depfile OUT.d] FILE...\n"
+    "Compiles resource source files (tools/melvres/resource_set.hpp tells their form) into a resource\n"
+    "image and the C file that puts it into a module. FILE '-' reads the standard input.\n"
+    "  -l, --language LANGID  the language of entries that name none (decimal or 0x hex)\n"
+    "      --image OUT.bin    the resource image to write\n"
+    "      --source OUT.c     the C file to write\n"
+    "      --depfile OUT.d    a make-style list of every file read\n"
+    "  -h, --help             print this text\n"
+    "      --version          print the driver's version\n"
+    "Exit: 0 done, 1 problems in the sources (nothing written), 2 usage error, 3 a file that cannot be\n"
+    "read or written.\n"};
 
-uint64_t fnv1a(const std::vector<uint8_t> &bytes) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
-  return h;
-}
+constexpr tool::OptionRow kOptions[] = {
+    {"language", 'l', true}, {"image", 0, true}, {"source", 0, true}, {"depfile", 0, true}};
 
 // The C file: one note whose descriptor is the image. Its content hash sits
 // in the assembly text so that a changed image always changes the object.
 std::string c_source(const std::string &image_path, const std::vector<uint8_t> &image) {
   char hash[32];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(image)));
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(
+                    melv::fnv1a(std::string_view(reinterpret_cast<const char *>(image.data()), image.size()))));
   std::string s;
   s += "/* Written by melvres: this module's resources (plat/resource.h). */\n";
   s += "typedef int melv_resource_unit;\n";
@@ -71,58 +76,53 @@ std::string depfile_path(const std::string &path) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string language_text, image_path, source_path, depfile;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string &out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    if (arg == "--language") {
-      if (!value(language_text)) return usage("--language needs a value");
-    } else if (arg == "--image") {
-      if (!value(image_path)) return usage("--image needs a value");
-    } else if (arg == "--source") {
-      if (!value(source_path)) return usage("--source needs a value");
-    } else if (arg == "--depfile") {
-      if (!value(depfile)) return usage("--depfile needs a value");
-    } else if (arg.rfind("--", 0) == 0) {
-      return usage(("unknown option " + arg).c_str());
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (language_text.empty() || image_path.empty() || source_path.empty() || files.empty())
-    return usage("--language, --image, --source and at least one file are needed");
-  char *end = nullptr;
-  const unsigned long language = std::strtoul(language_text.c_str(), &end, 0);
-  if (end == language_text.c_str() || *end != 0 || language > 0xFFFF) return usage("bad --language");
-  if (image_path.find_first_of("\"\\\n") != std::string::npos) return usage("the image path holds '\"', '\\' or a line break");
+  tool::Arguments arguments;
+  if (const auto done = tool::parse_main_arguments(kTool, kOptions, argc, argv, arguments)) return *done;
+  const std::string *language_text = arguments.value("language");
+  const std::string *image_path = arguments.value("image");
+  const std::string *source_path = arguments.value("source");
+  const std::string *depfile = arguments.value("depfile");
+  const std::vector<std::string> &files = arguments.operands;
+  if (!language_text || !image_path || !source_path || files.empty())
+    return tool::usage_error(kTool, std::cerr, "--language, --image, --source and at least one FILE are needed");
+  const std::optional<uint16_t> language = melv::parse_number<uint16_t>(*language_text);
+  if (!language) return tool::usage_error(kTool, std::cerr, "--language needs a number up to 0xFFFF");
+  if (image_path->find_first_of("\"\\\n") != std::string::npos)
+    return tool::usage_error(kTool, std::cerr, "the image path holds '\"', '\\' or a line break");
 
+  // Every source is read first: one that cannot be read stops the run.
+  std::vector<std::string> texts;
+  for (const std::string &file : files) {
+    std::optional<std::string> text = tool::read_input(kTool, std::cerr, file, std::cin);
+    if (!text) return tool::kExitFileError;
+    texts.push_back(std::move(*text));
+  }
   melvres::ResourceSet set;
   melvres::Diagnostics diagnostics;
-  for (const std::string &file : files) read_source(file, static_cast<uint16_t>(language), set, diagnostics);
+  for (size_t i = 0; i < files.size(); ++i) read_source(files[i], texts[i], *language, set, diagnostics);
   std::vector<uint8_t> image;
   if (!diagnostics.failed()) {
     image = melvres::build_image(set);
     if (image.size() > PLAT_RESOURCE_MAX_IMAGE)
-      diagnostics.error(melvres::Place{files.front(), 0}, "the resources exceed the image limit");
+      diagnostics.error(melvres::Place{tool::display_name(files.front()), 0}, "the resources exceed the image limit");
   }
-  for (const std::string &message : diagnostics.messages) std::fprintf(stderr, "%s\n", message.c_str());
+  for (const std::string &message : diagnostics.messages)
+    std::cerr << kTool.name << ": " << tool::escaped(message) << '\n';
   if (diagnostics.failed()) {
-    std::fprintf(stderr, "melvres: %zu problem(s); nothing written\n", diagnostics.messages.size());
-    return 1;
+    std::cerr << kTool.name << ": " << diagnostics.messages.size()
+              << (diagnostics.messages.size() == 1 ? " problem" : " problems") << "; nothing written\n";
+    return diagnostics.unreadable ? tool::kExitFileError : tool::kExitFaults;
   }
-  const std::string source = c_source(image_path, image);
-  if (!write_file(image_path, image.data(), image.size()) || !write_file(source_path, source.data(), source.size()))
-    return usage("cannot write the outputs");
-  if (!depfile.empty()) {
-    std::string deps = depfile_path(source_path) + " " + depfile_path(image_path) + ":";
+  const std::string source = c_source(*image_path, image);
+  if (!tool::write_output(kTool, std::cerr, *image_path,
+                          std::string_view(reinterpret_cast<const char *>(image.data()), image.size())) ||
+      !tool::write_output(kTool, std::cerr, *source_path, source))
+    return tool::kExitFileError;
+  if (depfile) {
+    std::string deps = depfile_path(*source_path) + " " + depfile_path(*image_path) + ":";
     for (const std::string &input : set.inputs) deps += " " + depfile_path(input);
     deps += "\n";
-    if (!write_file(depfile, deps.data(), deps.size())) return usage("cannot write the depfile");
+    if (!tool::write_output(kTool, std::cerr, *depfile, deps)) return tool::kExitFileError;
   }
-  return 0;
+  return tool::kExitDone;
 }

@@ -16,6 +16,8 @@
 //   fileversion 1.0.16.0            the version record's fixed versions
 //   productversion 1.0.16.0
 //   versiontext FileDescription "Device data"   a text of the record
+//   dialog NAME ... end             a dialog template (templates.cpp)
+//   menu NAME ... end               a menu template (templates.cpp)
 #pragma once
 
 #include <cstdint>
@@ -32,8 +34,16 @@ struct Place {
   int line = 0;
 };
 
+// One word or quoted text of a source line.
+struct Token {
+  bool quoted = false;
+  std::string word;     // unquoted
+  std::u16string text;  // quoted, escapes applied
+};
+
 struct Diagnostics {
   std::vector<std::string> messages;  // "FILE:LINE: message"
+  bool unreadable = false;            // a file named by a source could not be read
   void error(const Place &at, const std::string &message);
   bool failed() const { return !messages.empty(); }
 };
@@ -70,6 +80,35 @@ struct ResourceSet {
   std::vector<BlobResource> blobs;
   VersionRecord version;
   std::vector<std::string> inputs;  // every file read, for the depfile
+};
+
+// Reads the text of one source file (`path`, or "-" for the standard input,
+// whose files are looked for in the current folder) into the set; problems
+// go to `diagnostics`.
+void read_source(const std::string &path, const std::string &text, uint16_t default_language, ResourceSet &set,
+                 Diagnostics &diagnostics);
+// A number of at most `limit`, decimal or 0x hexadecimal.
+bool parse_number(const std::string &word, uint32_t limit, uint32_t &out);
+// A resource name: an id of digits, or letters, digits and '_'.
+bool parse_name(const std::string &word, ResourceId &out);
+
+// The dialog and menu blocks of a source file (templates.cpp): statements
+// from "dialog NAME" or "menu NAME" up to the block's "end" go here.
+class TemplateReader {
+ public:
+  TemplateReader(ResourceSet &set, Diagnostics &diagnostics);
+  ~TemplateReader();
+  // True when the statement belongs to a block (or opens one).
+  bool takes(const std::vector<Token> &tokens) const;
+  void statement(const Place &at, uint16_t language, const std::vector<Token> &tokens);
+  // At the end of the file: a block still open is an error.
+  void finish(const Place &at);
+
+ private:
+  struct Block;
+  ResourceSet &set_;
+  Diagnostics &diag_;
+  Block *block_ = nullptr;
 };
 
 // Reads one source file into the set; problems go to `diagnostics`.

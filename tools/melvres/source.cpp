@@ -1,12 +1,13 @@
 // The reader of resource source files (resource_set.hpp tells the format).
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <sstream>
 
+#include "melv/parse_number.hpp"
 #include "plat/text.h"
 #include "resource_set.hpp"
+#include "tool_convention.hpp"
 
 namespace melvres {
 
@@ -15,12 +16,6 @@ namespace {
 constexpr uint16_t kBitmapType = 2;
 constexpr uint16_t kDataType = 10;
 constexpr size_t kMaxNameLength = 255;
-
-struct Token {
-  bool quoted = false;
-  std::string word;      // unquoted
-  std::u16string text;   // quoted, escapes applied
-};
 
 // UTF-8 to UTF-16; false for a malformed sequence.
 bool widen(const std::string &utf8, std::u16string &out) {
@@ -116,40 +111,6 @@ bool tokenize(const std::string &line, std::vector<Token> &tokens, std::string &
   return true;
 }
 
-// A number of at most `limit`, decimal or 0x hexadecimal.
-bool parse_number(const std::string &word, uint32_t limit, uint32_t &out) {
-  if (word.empty()) return false;
-  const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
-  uint64_t v = 0;
-  for (size_t i = hex ? 2 : 0; i < word.size(); ++i) {
-    const int d = hex ? hex_digit(word[i]) : (word[i] >= '0' && word[i] <= '9' ? word[i] - '0' : -1);
-    if (d < 0) return false;
-    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
-    if (v > limit) return false;
-  }
-  out = static_cast<uint32_t>(v);
-  return true;
-}
-
-bool parse_name(const std::string &word, ResourceId &out) {
-  if (word.empty() || word.size() > kMaxNameLength) return false;
-  bool digits = true;
-  for (char c : word) {
-    const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    if (!ok) return false;
-    if (c < '0' || c > '9') digits = false;
-  }
-  if (digits) {
-    uint32_t n = 0;
-    if (!parse_number(word, 0xFFFF, n) || n == 0) return false;
-    out.id = static_cast<uint16_t>(n);
-    return true;
-  }
-  out.is_text = true;
-  out.text.assign(word.begin(), word.end());
-  return true;
-}
-
 bool parse_version(const std::string &word, uint16_t (&parts)[4]) {
   std::stringstream in(word);
   std::string part;
@@ -166,23 +127,24 @@ bool same_id(const ResourceId &a, const ResourceId &b) {
   return a.is_text == b.is_text && (a.is_text ? upper(a.text) == upper(b.text) : a.id == b.id);
 }
 
-bool read_bytes(const std::filesystem::path &path, std::vector<uint8_t> &out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 class Reader {
  public:
-  Reader(const std::string &path, uint16_t language, ResourceSet &set, Diagnostics &diagnostics)
-      : folder_(std::filesystem::path(path).parent_path()), language_(language), set_(set), diag_(diagnostics) {
-    place_.file = path;
+  // `path` locates the files the source names (its folder; empty: the
+  // current one); `shown` names the source in messages.
+  Reader(const std::string &path, const std::string &shown, uint16_t language, ResourceSet &set,
+         Diagnostics &diagnostics)
+      : folder_(std::filesystem::path(path).parent_path()),
+        language_(language),
+        set_(set),
+        diag_(diagnostics),
+        templates_(set, diagnostics) {
+    place_.file = shown;
   }
 
   void statement(int line, const std::vector<Token> &t) {
     place_.line = line;
     if (t.empty()) return;
+    if (templates_.takes(t)) return templates_.statement(place_, language_, t);
     if (t[0].quoted) return error("a statement starts with a keyword, not a text");
     const std::string &keyword = t[0].word;
     if (keyword == "language") return language(t);
@@ -244,8 +206,14 @@ class Reader {
     utf8.resize(n > 0 ? static_cast<size_t>(n) : 0);
     const std::filesystem::path file = folder_ / utf8;
     set_.inputs.push_back(file.string());
-    std::vector<uint8_t> bytes;
-    if (utf8.empty() || !read_bytes(file, bytes)) return error("cannot read '" + file.string() + "'");
+    if (utf8.empty()) return error("a resource needs a file name");
+    std::string text;
+    int reason = 0;
+    if (!melv::tool::read_file(file.string(), text, reason)) {
+      diag_.unreadable = true;
+      return error("cannot read '" + file.string() + "': " + std::strerror(reason));
+    }
+    std::vector<uint8_t> bytes(text.begin(), text.end());
     if (type == kBitmapType) {
       const size_t before = diag_.messages.size();
       r.bytes = packed_bitmap(bytes, place_, diag_);
@@ -297,10 +265,43 @@ class Reader {
   uint16_t language_;
   ResourceSet &set_;
   Diagnostics &diag_;
+  TemplateReader templates_;
   Place place_;
+
+ public:
+  void finish(int line) {
+    place_.line = line;
+    templates_.finish(place_);
+  }
 };
 
 }  // namespace
+
+// A number of at most `limit`, decimal or 0x hexadecimal.
+bool parse_number(const std::string &word, uint32_t limit, uint32_t &out) {
+  const std::optional<uint32_t> value = melv::parse_number<uint32_t>(word, 0, limit);
+  if (value) out = *value;
+  return value.has_value();
+}
+
+bool parse_name(const std::string &word, ResourceId &out) {
+  if (word.empty() || word.size() > kMaxNameLength) return false;
+  bool digits = true;
+  for (char c : word) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (!ok) return false;
+    if (c < '0' || c > '9') digits = false;
+  }
+  if (digits) {
+    uint32_t n = 0;
+    if (!parse_number(word, 0xFFFF, n) || n == 0) return false;
+    out.id = static_cast<uint16_t>(n);
+    return true;
+  }
+  out.is_text = true;
+  out.text.assign(word.begin(), word.end());
+  return true;
+}
 
 std::u16string upper(const std::u16string &text) {
   std::u16string out = text;
@@ -310,17 +311,15 @@ std::u16string upper(const std::u16string &text) {
 }
 
 void Diagnostics::error(const Place &at, const std::string &message) {
-  messages.push_back(at.file + ":" + std::to_string(at.line) + ": " + message);
+  messages.push_back(at.file + (at.line > 0 ? ":" + std::to_string(at.line) : std::string()) + ": " + message);
 }
 
-void read_source(const std::string &path, uint16_t default_language, ResourceSet &set, Diagnostics &diagnostics) {
-  set.inputs.push_back(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    diagnostics.error(Place{path, 0}, "cannot read the file");
-    return;
-  }
-  Reader reader(path, default_language, set, diagnostics);
+void read_source(const std::string &path, const std::string &text, uint16_t default_language, ResourceSet &set,
+                 Diagnostics &diagnostics) {
+  if (path != "-") set.inputs.push_back(path);
+  const std::string shown = path == "-" ? "(standard input)" : path;
+  Reader reader(path == "-" ? std::string() : path, shown, default_language, set, diagnostics);
+  std::istringstream in(text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -329,11 +328,12 @@ void read_source(const std::string &path, uint16_t default_language, ResourceSet
     std::vector<Token> tokens;
     std::string problem;
     if (!tokenize(line, tokens, problem)) {
-      diagnostics.error(Place{path, number}, problem);
+      diagnostics.error(Place{shown, number}, problem);
       continue;
     }
     reader.statement(number, tokens);
   }
+  reader.finish(number);
 }
 
 }  // namespace melvres

@@ -3,28 +3,34 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 
+#include "device_command.hpp"
 #include "driver_ini.hpp"
+#include "melv/parse_number.hpp"
 #include "plat/files.h"
 #include "plat/host.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "plat/testing.h"
+#include "plat/version.h"
 #include "queue_commands.hpp"
+#include "tool_convention.hpp"
 #include "values.hpp"
 
 namespace melv::spool {
 
 namespace {
 
-constexpr const char *kHelp =
+namespace tool = melv::tool;
+
+constexpr tool::Tool kTool{
+    "melvspool",
     "usage: melvspool add NAME --driver-dir DIR [--devmode FILE] [--server NAME]\n"
     "                     [--attributes N] [--share NAME] [--port DIR]\n"
     "       melvspool list\n"
@@ -33,23 +39,33 @@ constexpr const char *kHelp =
     "       melvspool jobs NAME\n"
     "       melvspool forms\n"
     "       melvspool form add NAME WIDTH HEIGHT | form delete NAME\n"
+    "       melvspool device NAME [--profile FILE | --off | --on | --unreachable]\n"
     "Administers the platform layer's stand-in spooler in $MELVPLAT_ROOT.\n"
     "  add     installs the driver that DIR/driver.ini describes ([Driver] with Name,\n"
     "          DriverPath, DataFile, ConfigFile, HelpFile, DependentFiles) into the\n"
     "          driver folder and adds the printer; --devmode FILE gives its default\n"
-    "          device mode (dmSize + dmDriverExtra bytes), --server makes it a\n"
+    "          device mode (dmSize + dmDriverExtra bytes; - reads the standard\n"
+    "          input), --server makes it a\n"
     "          connection \\\\SERVER\\NAME, --attributes N its attributes (0x800: bidi);\n"
     "          --port DIR is the folder that receives its jobs (a platform path such\n"
     "          as C:\\ports\\kestro, or a host folder below the state root's drives/);\n"
     "          another port name (default nul:) keeps them in the spooler's own\n"
     "          folder. A file driver.ini names that DIR lacks is taken from the\n"
-    "          project's build when it is one of its own: melvout.DLL, melvfilt.dll\n"
+    "          project's build when it is one of its own: melvout.DLL, melvfilt.dll,\n"
+    "          NRVJC64.DLL, nrvbma64.dll, NVBIDISS.dll (the last goes into the\n"
+    "          system folder)\n"
     "  data    shows every printer-data value, one value, or sets or deletes one;\n"
     "          KEY is a value of PrinterDriverData or KEY\\NAME of another key;\n"
     "          VALUE is dword:N, binary:HEX, sz:TEXT or plain text\n"
     "  jobs    lists a printer's jobs and the port folder that holds their files\n"
     "  forms   lists the print server's forms; form add takes millimetres\n"
-    "Exit codes: 0 done, 1 refused or not found, 2 bad arguments or input.\n";
+    "  device  shows the simulated printer behind NAME, attaches a device profile\n"
+    "          (data/devices/ has the model's configurations; - reads the standard\n"
+    "          input) or switches the printer on, off or out of reach\n"
+    "  -h, --help     print this text\n"
+    "      --version  print the driver's version\n"
+    "Exit: 0 done, 1 refused, not found or a faulty input file, 2 usage error,\n"
+    "3 a file or the state root that cannot be read or written.\n"};
 
 }  // namespace
 
@@ -77,20 +93,14 @@ std::string error_text(DWORD code) {
 namespace {
 
 struct Streams {
+  std::istream &in;
   std::ostream &out;
   std::ostream &err;
 
-  int usage(const std::string &message) const {
-    err << "melvspool: " << message << "\n(try melvspool --help)\n";
-    return kExitUsage;
-  }
-  int bad_input(const std::string &message) const {
-    err << "melvspool: " << message << "\n";
-    return kExitUsage;
-  }
+  int usage(const std::string &message) const { return tool::usage_error(kTool, err, message); }
   int refused(const std::string &message) const {
-    err << "melvspool: " << message << "\n";
-    return kExitRefused;
+    err << kTool.name << ": " << message << "\n";
+    return tool::kExitFaults;
   }
 };
 
@@ -121,22 +131,12 @@ int open_or_explain(const Streams &s, Printer &printer, const std::string &name)
   return s.refused("cannot open printer '" + name + "': " + error_text(error));
 }
 
-bool parse_number(std::string_view text, uint32_t &out) {
-  int base = 10;
-  if (text.starts_with("0x") || text.starts_with("0X")) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), out, base);
-  return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
-std::optional<std::string> read_host_file(const std::filesystem::path &path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// A file of the host ("-": the standard input); false after reporting why
+// it cannot be read.
+bool read_host_file(const Streams &s, const std::string &path, std::string &bytes) {
+  std::optional<std::string> read = tool::read_input(kTool, s.err, path, s.in);
+  if (read) bytes = std::move(*read);
+  return read.has_value();
 }
 
 // A device-mode file: the public part and the private bytes it announces.
@@ -187,17 +187,35 @@ std::u16string driver_folder() {
 
 // The project's own builds of the outside libraries a driver may name, found
 // beside melvspool (<prefix>/bin/melvspool, <prefix>/lib/<file>).
-constexpr const char *kProjectCompanions[] = {"melvout.DLL", "melvfilt.dll"};
+constexpr const char *kProjectCompanions[] = {"melvout.DLL", "melvfilt.dll", "NRVJC64.DLL", "nrvbma64.dll",
+                                             "NVBIDISS.dll"};
+
+// Companions that live in the system folder, not the driver folder.
+constexpr const char *kSystemCompanions[] = {"NVBIDISS.dll"};
+
+// File names compare without regard to case, as the platform's do.
+bool same_file(const std::string &file, const char *known) {
+  return file.size() == std::strlen(known) && std::equal(file.begin(), file.end(), known, [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+bool system_companion(const std::string &file) {
+  return std::any_of(std::begin(kSystemCompanions), std::end(kSystemCompanions),
+                     [&](const char *known) { return same_file(file, known); });
+}
 
 std::optional<std::string> project_companion(const std::string &file) {
   for (const char *known : kProjectCompanions) {
-    if (file.size() != std::strlen(known) ||
-        !std::equal(file.begin(), file.end(), known, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
-      continue;
+    if (!same_file(file, known)) continue;
     std::error_code ec;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::nullopt;
-    return read_host_file(program.parent_path().parent_path() / "lib" / known);
+    std::string bytes;
+    int error = 0;
+    if (!tool::read_file((program.parent_path().parent_path() / "lib" / known).string(), bytes, error))
+      return std::nullopt;
+    return bytes;
   }
   return std::nullopt;
 }
@@ -214,7 +232,7 @@ bool port_name(const std::string &given, std::u16string &port, std::string &prob
   WCHAR path[MAX_PATH];
   const DWORD length = PlatPlatformPath(given.c_str(), path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
-    problem = "the port folder " + given + " does not lie below the state root's drives/ folder (" +
+    problem = "the port folder " + tool::escaped(given) + " does not lie below the state root's drives/ folder (" +
               std::string(PlatTestRoot()) + "/drives/c/... is C:\\...)";
     return false;
   }
@@ -222,82 +240,96 @@ bool port_name(const std::string &given, std::u16string &port, std::string &prob
   return true;
 }
 
-struct AddOptions {
-  std::string name;
-  std::map<std::string, std::string> given;  // option -> value
-};
+constexpr tool::OptionRow kAddOptions[] = {{"driver-dir", 0, true}, {"devmode", 0, true}, {"server", 0, true},
+                                            {"attributes", 0, true}, {"share", 0, true},  {"port", 0, true}};
 
-constexpr const char *kAddOptions[] = {"--driver-dir", "--devmode", "--server", "--attributes", "--share", "--port"};
+// An option's value, or `fallback` when it was not given.
+std::string given_or(const tool::Arguments &a, std::string_view name, const std::string &fallback = {}) {
+  const std::string *value = a.value(name);
+  return value ? *value : fallback;
+}
 
-int add(const Streams &s, const std::vector<std::string> &args) {
-  if (args.size() < 2 || args[1].starts_with("--")) return s.usage("add: which printer? (melvspool add NAME --driver-dir DIR)");
-  AddOptions options{args[1], {}};
-  for (size_t i = 2; i < args.size(); i += 2) {
-    const std::string &option = args[i];
-    if (std::find(std::begin(kAddOptions), std::end(kAddOptions), option) == std::end(kAddOptions))
-      return s.usage("add: unknown option '" + option + "'");
-    if (i + 1 >= args.size()) return s.usage("add: " + option + " needs a value");
-    if (!options.given.emplace(option, args[i + 1]).second) return s.usage("add: " + option + " is given twice");
+int add(const Streams &s, const tool::Arguments &a) {
+  if (a.operands.size() != 1) return s.usage("add: melvspool add NAME --driver-dir DIR");
+  for (const tool::OptionRow &row : kAddOptions) {
+    const auto count = std::count_if(a.options.begin(), a.options.end(),
+                                     [&](const tool::Arguments::Given &g) { return g.name == row.name; });
+    if (count > 1) return s.usage(std::string("add: --") + row.name + " is given twice");
   }
-  if (options.given.count("--driver-dir") == 0) return s.usage("add: --driver-dir DIR is required");
+  const std::string &printer_name = a.operands.front();
+  if (!a.has("driver-dir")) return s.usage("add: --driver-dir DIR is required");
   uint32_t attributes = 0;
-  if (options.given.count("--attributes") != 0 && !parse_number(options.given["--attributes"], attributes))
-    return s.bad_input("bad value for --attributes: '" + options.given["--attributes"] +
-                       "' (a 32-bit number, decimal or 0x hex)");
-  const std::u16string plain_name = to_utf16(options.name);
+  if (const std::string *text = a.value("attributes")) {
+    const std::optional<uint32_t> number = parse_number<uint32_t>(*text);
+    if (!number)
+      return s.usage("bad value for --attributes: '" + tool::escaped(*text) + "' (a 32-bit number, decimal or 0x hex)");
+    attributes = *number;
+  }
+  const std::u16string plain_name = to_utf16(printer_name);
   if (plain_name.empty() || plain_name.size() > MAX_PRINTER_NAME ||
       plain_name.find_first_of(u",\\") != std::u16string::npos ||
       std::any_of(plain_name.begin(), plain_name.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }))
-    return s.bad_input("'" + options.name + "' is not a valid printer name (1 to 220 characters, no ',' or '\\')");
-  std::string server = options.given.count("--server") != 0 ? options.given["--server"] : std::string();
+    return s.usage("'" + tool::escaped(printer_name) +
+                   "' is not a valid printer name (1 to 220 characters, no ',' or '\\')");
+  std::string server = given_or(a, "server");
   if (server.starts_with("\\\\")) server.erase(0, 2);
-  if (options.given.count("--server") != 0 &&
-      (server.empty() || server.find_first_of("\\,") != std::string::npos))
-    return s.bad_input("bad value for --server: '" + options.given["--server"] + "' (a machine name)");
+  if (a.has("server") && (server.empty() || server.find_first_of("\\,") != std::string::npos))
+    return s.usage("bad value for --server: '" + tool::escaped(given_or(a, "server")) + "' (a machine name)");
 
-  const std::filesystem::path dir = options.given["--driver-dir"];
-  const std::filesystem::path ini_path = dir / "driver.ini";
-  const std::optional<std::string> ini_text = read_host_file(ini_path);
-  if (!ini_text) return s.bad_input("cannot read " + ini_path.string());
+  const std::filesystem::path dir = given_or(a, "driver-dir");
+  const std::string ini_path = (dir / "driver.ini").string();
+  std::string ini_text;
+  if (!read_host_file(s, ini_path, ini_text)) return tool::kExitFileError;
   DriverIni ini;
   std::vector<std::string> problems;
-  if (!parse_driver_ini(*ini_text, ini, problems)) {
-    for (const std::string &p : problems) s.err << ini_path.string() << ":" << p << "\n";
-    return kExitUsage;
+  if (!parse_driver_ini(ini_text, ini, problems)) {
+    for (const std::string &p : problems)
+      s.err << kTool.name << ": " << tool::escaped(ini_path) << ":" << tool::escaped(p) << "\n";
+    return tool::kExitFaults;
   }
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
   for (const std::string &file : ini.files()) {
-    std::optional<std::string> bytes = read_host_file(dir / file);
-    if (!bytes) bytes = project_companion(file);
-    if (!bytes) return s.bad_input(ini_path.string() + " names '" + file + "', which is not a readable file in " + dir.string());
-    files.emplace_back(file, *bytes);
+    std::string bytes;
+    int error = 0;
+    if (!tool::read_file((dir / file).string(), bytes, error)) {
+      // A file of the project's own, not in DIR, comes from the build.
+      std::optional<std::string> companion = error == ENOENT ? project_companion(file) : std::nullopt;
+      if (!companion) return tool::file_error(kTool, s.err, (dir / file).string(), "read", error);
+      bytes = std::move(*companion);
+    }
+    files.emplace_back(file, std::move(bytes));
   }
   std::string devmode;
-  if (options.given.count("--devmode") != 0) {
-    const std::string &file = options.given["--devmode"];
-    const std::optional<std::string> bytes = read_host_file(file);
-    if (!bytes) return s.bad_input("cannot read the device mode file " + file);
+  if (const std::string *file = a.value("devmode")) {
+    if (!read_host_file(s, *file, devmode)) return tool::kExitFileError;
     std::string problem;
-    if (!check_devmode(*bytes, problem)) return s.bad_input("the device mode file " + file + " " + problem);
-    devmode = *bytes;
+    if (!check_devmode(devmode, problem))
+      return s.refused(tool::display_name(*file) + ": not a device mode: it " + problem);
   }
 
   std::u16string port16;
   std::string port_problem;
-  if (!port_name(options.given.count("--port") != 0 ? options.given["--port"] : "nul:", port16, port_problem))
-    return s.bad_input(port_problem);
-  const std::string full_name = server.empty() ? options.name : "\\\\" + server + "\\" + options.name;
+  if (!port_name(given_or(a, "port", "nul:"), port16, port_problem)) return s.usage(port_problem);
+  const std::string full_name = server.empty() ? printer_name : "\\\\" + server + "\\" + printer_name;
   {
     Printer existing;
     if (existing.open(full_name, PRINTER_READ)) return s.refused("a printer named '" + full_name + "' exists already");
   }
   const std::u16string folder = driver_folder();
   if (folder.empty()) return s.refused("cannot make the driver folder: " + error_text(GetLastError()));
+  WCHAR system[MAX_PATH];
+  const UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
+  if (system_length == 0 || system_length >= MAX_PATH) return s.refused("cannot find the system folder");
   std::vector<std::u16string> paths;
   for (const auto &[file, bytes] : files) {
-    paths.push_back(folder + to_utf16(file));
-    if (!put_platform_file(paths.back(), bytes))
-      return s.refused("cannot copy " + file + " into the driver folder: " + error_text(GetLastError()));
+    const bool to_system = system_companion(file);
+    paths.push_back((to_system ? std::u16string(system, system_length) + u"\\" : folder) + to_utf16(file));
+    if (!put_platform_file(paths.back(), bytes)) {
+      s.err << kTool.name << ": cannot copy " << tool::escaped(file) << " into the "
+            << (to_system ? "system" : "driver") << " folder: "
+            << error_text(GetLastError()) << "\n";
+      return tool::kExitFileError;
+    }
   }
   const std::u16string driver_name = to_utf16(ini.name);
   std::u16string dependents;
@@ -315,7 +347,7 @@ int add(const Streams &s, const std::vector<std::string> &args) {
     return s.refused("cannot install driver '" + ini.name + "': " + error_text(GetLastError()));
 
   const std::u16string name16 = to_utf16(full_name), server16 = server.empty() ? u"" : u"\\\\" + to_utf16(server);
-  const std::u16string share16 = to_utf16(options.given["--share"]);
+  const std::u16string share16 = to_utf16(given_or(a, "share"));
   PRINTER_INFO_2W info{};
   info.pPrinterName = const_cast<LPWSTR>(name16.c_str());
   info.pServerName = server.empty() ? nullptr : const_cast<LPWSTR>(server16.c_str());
@@ -333,8 +365,8 @@ int add(const Streams &s, const std::vector<std::string> &args) {
 
 std::string text(LPCWSTR p) { return p == nullptr ? std::string() : to_utf8(p); }
 
-int list(const Streams &s, const std::vector<std::string> &args) {
-  if (args.size() != 1) return s.usage("list takes no arguments");
+int list(const Streams &s, const tool::Arguments &a) {
+  if (!a.operands.empty()) return s.usage("list takes no arguments");
   DWORD needed = 0, count = 0;
   std::vector<BYTE> block;
   const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
@@ -362,12 +394,14 @@ int list(const Streams &s, const std::vector<std::string> &args) {
   return 0;
 }
 
-int remove(const Streams &s, const std::vector<std::string> &args) {
-  if (args.size() != 2) return s.usage("remove: melvspool remove NAME");
+int remove(const Streams &s, const tool::Arguments &a) {
+  if (a.operands.size() != 1) return s.usage("remove: melvspool remove NAME");
+  const std::string &name = a.operands.front();
   Printer printer;
-  if (const int failed = open_or_explain(s, printer, args[1]); failed != 0) return failed;
-  if (!DeletePrinter(printer.get())) return s.refused("cannot remove '" + args[1] + "': " + error_text(GetLastError()));
-  s.out << "removed printer '" << args[1] << "'\n";
+  if (const int failed = open_or_explain(s, printer, name); failed != 0) return failed;
+  if (!DeletePrinter(printer.get()))
+    return s.refused("cannot remove '" + tool::escaped(name) + "': " + error_text(GetLastError()));
+  s.out << "removed printer '" << tool::escaped(name) << "'\n";
   return 0;
 }
 
@@ -404,27 +438,33 @@ void show_tree(const Streams &s, HANDLE printer, const std::u16string &key, size
   }
 }
 
-int data(const Streams &s, const std::vector<std::string> &args) {
-  if (args.size() < 2 || args.size() > 4) return s.usage("data: melvspool data NAME [KEY [VALUE | --delete]]");
+constexpr tool::OptionRow kDataOptions[] = {{"delete", 0, false}};
+
+int data(const Streams &s, const tool::Arguments &a) {
+  const bool deleting = a.has("delete");
+  const std::vector<std::string> &args = a.operands;  // NAME [KEY [VALUE]]
+  if (args.empty() || args.size() > 3 || (deleting && args.size() != 2))
+    return s.usage("data: melvspool data NAME [KEY [VALUE | --delete]]");
   std::u16string key, name;
-  if (args.size() > 2 && !split_key(args[2], key, name)) return s.bad_input("bad key '" + args[2] + "'");
+  if (args.size() > 1 && !split_key(args[1], key, name))
+    return s.usage("'" + tool::escaped(args[1]) +
+                   "' is not a printer-data key: give a value name, or KEY\\NAME for a value of another key");
   DataValue value;
   std::string problem;
-  const bool deleting = args.size() == 4 && args[3] == "--delete";
-  if (args.size() == 4 && !deleting && !parse_value(args[3], value, problem)) return s.bad_input(problem);
+  if (args.size() == 3 && !parse_value(args[2], value, problem)) return s.usage(problem);
   Printer printer;
-  if (const int failed = open_or_explain(s, printer, args[1]); failed != 0) return failed;
-  if (args.size() == 2) {
+  if (const int failed = open_or_explain(s, printer, args[0]); failed != 0) return failed;
+  if (args.size() == 1) {
     size_t shown = 0;
     show_tree(s, printer.get(), u"", shown);
     if (shown == 0) s.out << "no printer data\n";
     return 0;
   }
-  const std::string where = "'" + args[2] + "' of printer '" + args[1] + "'";
+  const std::string where = "'" + tool::escaped(args[1]) + "' of printer '" + tool::escaped(args[0]) + "'";
   DWORD result = 0;
   if (deleting) {
     result = DeletePrinterDataExW(printer.get(), key.c_str(), name.c_str());
-  } else if (args.size() == 4) {
+  } else if (args.size() == 3) {
     result = SetPrinterDataExW(printer.get(), key.c_str(), name.c_str(), value.type,
                                reinterpret_cast<const BYTE *>(value.bytes.data()), static_cast<DWORD>(value.bytes.size()));
   } else {
@@ -441,21 +481,30 @@ int data(const Streams &s, const std::vector<std::string> &args) {
   if (result == ERROR_FILE_NOT_FOUND) return s.refused("no value " + where);
   if (result != ERROR_SUCCESS) return s.refused("cannot change " + where + ": " + error_text(result));
   if (deleting) s.out << "deleted " << where << "\n";
-  if (args.size() == 4 && !deleting) s.out << "set " << where << " to " << format_value(value.type, value.bytes) << "\n";
+  if (args.size() == 3) s.out << "set " << where << " to " << format_value(value.type, value.bytes) << "\n";
   return 0;
 }
 
-// The commands by name.
+// The commands by name, with the options each takes.
 struct CommandRow {
   const char *name;
-  int (*run)(const Streams &, const std::vector<std::string> &);
+  int (*run)(const Streams &, const tool::Arguments &);
+  std::span<const tool::OptionRow> options;
 };
-int forms(const Streams &s, const std::vector<std::string> &args) { return list_forms(s.out, s.err, args); }
-int form(const Streams &s, const std::vector<std::string> &args) { return change_form(s.out, s.err, args); }
-int jobs(const Streams &s, const std::vector<std::string> &args) { return list_jobs(s.out, s.err, args); }
+// The forms and jobs commands take the command word first (queue_commands.hpp).
+std::vector<std::string> with_command(const char *command, const tool::Arguments &a) {
+  std::vector<std::string> args{command};
+  args.insert(args.end(), a.operands.begin(), a.operands.end());
+  return args;
+}
+int forms(const Streams &s, const tool::Arguments &a) { return list_forms(s.out, s.err, with_command("forms", a)); }
+int form(const Streams &s, const tool::Arguments &a) { return change_form(s.out, s.err, with_command("form", a)); }
+int jobs(const Streams &s, const tool::Arguments &a) { return list_jobs(s.out, s.err, with_command("jobs", a)); }
+int simulated_device(const Streams &s, const tool::Arguments &a) { return device(s.in, s.out, s.err, a); }
 
-constexpr CommandRow kCommands[] = {{"add", add},   {"list", list}, {"remove", remove}, {"data", data},
-                                    {"jobs", jobs}, {"forms", forms}, {"form", form}};
+const CommandRow kCommands[] = {{"add", add, kAddOptions},     {"list", list, {}},   {"remove", remove, {}},
+                                {"data", data, kDataOptions},  {"jobs", jobs, {}},   {"forms", forms, {}},
+                                {"form", form, {}},            {"device", simulated_device, kDeviceOptions}};
 
 // The host's owner administers the stand-in, whatever identity the
 // settings give the driver.
@@ -466,22 +515,27 @@ struct AsAdministrator {
 
 }  // namespace
 
-int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-  const Streams s{out, err};
-  if (args.empty()) return s.usage("which command? (add, list, remove, data, jobs, forms, form)");
-  if (args[0] == "--help" || args[0] == "-h") {
-    out << kHelp;
-    return 0;
-  }
+int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err) {
+  const Streams s{in, out, err};
+  tool::Arguments global;
+  if (const auto done = tool::parse_arguments(kTool, {}, args, global, out, err, tool::Operands::stop_at_first))
+    return *done;
+  if (global.operands.empty()) return s.usage("which command? (add, list, remove, data, jobs, forms, form, device)");
+  const std::string &command = global.operands.front();
   for (const CommandRow &row : kCommands) {
-    if (args[0] != row.name) continue;
-    // A fresh machine: the layer makes its folders inside the root, not the root.
-    std::error_code ignored;
-    std::filesystem::create_directories(PlatTestRoot(), ignored);
+    if (command != row.name) continue;
+    tool::Arguments arguments;
+    const std::vector<std::string> rest(global.operands.begin() + 1, global.operands.end());
+    if (const auto done = tool::parse_arguments(kTool, row.options, rest, arguments, out, err)) return *done;
+    char why[1024];
+    if (!PlatCheckStateRoot(why, sizeof why)) {
+      err << kTool.name << ": " << tool::escaped(why) << "\n";
+      return tool::kExitFileError;
+    }
     AsAdministrator admin;
-    return row.run(s, args);
+    return row.run(s, arguments);
   }
-  return s.usage("unknown command '" + args[0] + "'");
+  return s.usage("unknown command '" + tool::escaped(command) + "'");
 }
 
 }  // namespace melv::spool

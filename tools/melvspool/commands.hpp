@@ -17,20 +17,24 @@
 // driver and adds the printer; without --devmode it has no device mode. With
 // --server the printer is a connection "\\SERVER\NAME".
 //
-// Exit codes: 0 done; 1 the spooler refused or has no such printer, key or
-// value; 2 bad arguments or input files. Messages go to the error stream.
+// Before any command the state root is checked (PlatCheckStateRoot): one
+// that is no writable folder is reported and nothing is done.
+//
+// Exit codes (tool_convention.hpp): 0 done; 1 the spooler refused, has no
+// such printer, key or value, or an input file has faults; 2 usage error; 3
+// a file (or the state root) that cannot be read or written. Messages go to
+// the error stream as "melvspool: what".
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace melv::spool {
 
-inline constexpr int kExitRefused = 1;
-inline constexpr int kExitUsage = 2;
-
 // The whole command (arguments without the program name).
-int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+// `in` is read for `--devmode -`.
+int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err);
 
 }  // namespace melv::spool

@@ -9,6 +9,7 @@
 #include "plat/errors.h"
 #include "plat/host.h"
 #include "plat/spooler.h"
+#include "tool_convention.hpp"
 #include "values.hpp"
 
 namespace melv::spool {
@@ -30,15 +31,14 @@ std::string millimetres(LONG thousandths) {
   return shown;
 }
 
+constexpr melv::tool::Tool kTool{"melvspool", ""};
+
 int refused(std::ostream &err, const std::string &message) {
-  err << "melvspool: " << message << "\n";
-  return kExitRefused;
+  err << kTool.name << ": " << message << "\n";
+  return melv::tool::kExitFaults;
 }
 
-int usage(std::ostream &err, const std::string &message) {
-  err << "melvspool: " << message << "\n(try melvspool --help)\n";
-  return kExitUsage;
-}
+int usage(std::ostream &err, const std::string &message) { return melv::tool::usage_error(kTool, err, message); }
 
 // A handle that closes itself.
 struct Handle {
@@ -118,9 +118,8 @@ int change_form(std::ostream &out, std::ostream &err, const std::vector<std::str
     for (int i = 0; i < 2; ++i) {
       LONG &size = i == 0 ? form.Size.cx : form.Size.cy;
       if (!parse_millimetres(args[3 + i], size)) {
-        err << "melvspool: bad " << (i == 0 ? "width" : "height") << " '" << args[3 + i]
-            << "': millimetres above 0 and up to 10000, with up to three decimals\n";
-        return kExitUsage;
+        return usage(err, std::string("bad ") + (i == 0 ? "width" : "height") + " '" + melv::tool::escaped(args[3 + i]) +
+                              "': millimetres above 0 and up to 10000, with up to three decimals");
       }
     }
     form.ImageableArea = {0, 0, form.Size.cx, form.Size.cy};
@@ -132,13 +131,13 @@ int change_form(std::ostream &out, std::ostream &err, const std::vector<std::str
   const BOOL done = adding ? AddFormW(server.h, 1, reinterpret_cast<LPBYTE>(&form))
                            : DeleteFormW(server.h, const_cast<LPWSTR>(name.c_str()));
   if (!done)
-    return refused(err, std::string("cannot ") + (adding ? "add" : "delete") + " form '" + args[2] +
+    return refused(err, std::string("cannot ") + (adding ? "add" : "delete") + " form '" + melv::tool::escaped(args[2]) +
                             "': " + error_text(GetLastError()));
   if (adding)
-    out << "added form '" << args[2] << "', " << millimetres(form.Size.cx) << " x " << millimetres(form.Size.cy)
+    out << "added form '" << melv::tool::escaped(args[2]) << "', " << millimetres(form.Size.cx) << " x " << millimetres(form.Size.cy)
         << " mm\n";
   else
-    out << "deleted form '" << args[2] << "'\n";
+    out << "deleted form '" << melv::tool::escaped(args[2]) << "'\n";
   return 0;
 }
 
@@ -148,8 +147,9 @@ int list_jobs(std::ostream &out, std::ostream &err, const std::vector<std::strin
   PRINTER_DEFAULTSW read{nullptr, nullptr, PRINTER_READ};
   if (!OpenPrinterW(to_utf16(args[1]).c_str(), &printer.h, &read)) {
     const DWORD error = GetLastError();
-    return refused(err, error == ERROR_INVALID_PRINTER_NAME ? "no printer named '" + args[1] + "'"
-                                                            : "cannot open printer '" + args[1] + "': " + error_text(error));
+    const std::string name = melv::tool::escaped(args[1]);
+    return refused(err, error == ERROR_INVALID_PRINTER_NAME ? "no printer named '" + name + "'"
+                                                            : "cannot open printer '" + name + "': " + error_text(error));
   }
   WCHAR folder[MAX_PATH];
   const DWORD length = PlatSpoolerPortFolder(printer.h, folder, MAX_PATH);

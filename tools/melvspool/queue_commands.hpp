@@ -6,7 +6,8 @@
 //   melvspool form delete NAME               a user form
 //   melvspool jobs NAME                      the printer's jobs and its port folder
 //
-// Each answers an exit code of commands.hpp; messages go to `err`.
+// Each answers an exit code of the tools' convention (tool_convention.hpp);
+// messages go to `err`.
 #pragma once
 
 #include <ostream>

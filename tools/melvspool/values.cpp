@@ -1,10 +1,12 @@
 // Parsing and showing printer-data values.
 #include "values.hpp"
 
-#include <charconv>
 #include <cstdio>
+#include <optional>
 
+#include "melv/parse_number.hpp"
 #include "plat/text.h"
+#include "tool_convention.hpp"
 
 namespace melv::spool {
 
@@ -61,32 +63,25 @@ std::string quoted(std::u16string_view text) {
 bool parse_value(std::string_view argument, DataValue &out, std::string &error) {
   out = DataValue{};
   if (argument.starts_with("dword:")) {
-    std::string_view digits = argument.substr(6);
-    int base = 10;
-    if (digits.starts_with("0x") || digits.starts_with("0X")) {
-      digits.remove_prefix(2);
-      base = 16;
-    }
-    uint32_t number = 0;
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), number, base);
-    if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
-      error = "bad value '" + std::string(argument) + "': dword: takes a 32-bit number (decimal or 0x hex)";
+    const std::optional<uint32_t> number = melv::parse_number<uint32_t>(argument.substr(6));
+    if (!number) {
+      error = "bad value '" + melv::tool::escaped(argument) + "': dword: takes a 32-bit number (decimal or 0x hex)";
       return false;
     }
     out.type = kDword;
-    for (int i = 0; i < 4; ++i) out.bytes += static_cast<char>((number >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) out.bytes += static_cast<char>((*number >> (8 * i)) & 0xFF);
     return true;
   }
   if (argument.starts_with("binary:")) {
     const std::string_view digits = argument.substr(7);
     if (digits.size() % 2 != 0) {
-      error = "bad value '" + std::string(argument) + "': binary: takes pairs of hex digits";
+      error = "bad value '" + melv::tool::escaped(argument) + "': binary: takes pairs of hex digits";
       return false;
     }
     for (size_t i = 0; i < digits.size(); i += 2) {
       const int hi = hex_digit(digits[i]), lo = hex_digit(digits[i + 1]);
       if (hi < 0 || lo < 0) {
-        error = "bad value '" + std::string(argument) + "': binary: takes pairs of hex digits";
+        error = "bad value '" + melv::tool::escaped(argument) + "': binary: takes pairs of hex digits";
         return false;
       }
       out.bytes += static_cast<char>(hi << 4 | lo);

@@ -12,8 +12,8 @@
 // exported interfaces' context opener are CfgCreateContext; the names
 // CfgAllocSettingsBuffer and CfgRefreshEnvironmentItems used by the UI and
 // the exported interfaces stand for CfgCreateSettingsBuffer and
-// CfgRecomputePaperAndEnvironment (the work that builds such a caller adds
-// the alias).
+// CfgInitEnvironmentBytes (the work that builds such a caller adds the
+// alias).
 #pragma once
 
 #include <cstdint>

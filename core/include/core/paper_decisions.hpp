@@ -31,3 +31,16 @@ int CfgCheckOutputA4Fit(SettingsContext *context);
 // fit size when the A4-fit test says so), 1025-1028 the fit size, any other
 // value itself. The fit sizes 1025-1028 are treated alike.
 uint32_t CfgGetEffectiveOutPaperSize(SettingsContext *context);
+
+// Kinds of CfgApplyPaperUpdate.
+inline constexpr int kPaperUpdateChanged = 1;      // after a paper change
+inline constexpr int kPaperUpdateCustomInput = 3;  // a custom input paper was chosen
+inline constexpr int kPaperUpdateCustomOutput = 4; // a custom output paper was chosen
+// Kind 1: the source and output paper items from dmPaperSize and the output
+// paper (the fit size for 1025-1028), user sizes turned in landscape; then
+// the scale items: the smaller ratio of output to source for a fit size or
+// a fit-to-paper scaling, 100 for an output that keeps the input unscaled.
+// Kinds 3 and 4: the custom size of dmPaperSize, resp. kdmOutPaperSize,
+// when it is one of 384-393, loaded into the custom-size items. Other
+// kinds and a null context do nothing.
+void CfgApplyPaperUpdate(SettingsContext *context, int kind);

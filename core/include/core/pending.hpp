@@ -16,11 +16,15 @@
 #include "core/description/paper_lists.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode.hpp"
+#include "core/devmode_fields.hpp"
+#include "core/devmode_merge.hpp"
 #include "core/free_size_module.hpp"
 #include "core/free_size_slot.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
+#include "core/persistence/user_code.hpp"
+#include "core/public_defaults.hpp"
 #include "core/settings_context.hpp"
 #include "core/string_resources.hpp"
 #include "core/user_lists.hpp"
@@ -31,8 +35,10 @@ struct DescriptionNode;
 struct DescriptionChoice;
 
 // Resolution limit (pending/resolution_limit.cpp): the print quality the
-// settings must be lowered to, 0 when none (always 0 yet).
+// settings must be lowered to, 0 when none (always 0 yet); for item 835 and
+// for the device-mode merge.
 uint16_t RulCheckResolutionOver(SettingsContext *context, int flag);
+uint16_t RulApplyDevmodeResolution(SettingsContext *context, int flag);
 
 // Fold and custom-media predicates (pending/fold_media.cpp), all 0 yet: the
 // fold kind (0-3) of a paper; 1 when a tray holds paper for the fold
@@ -42,24 +48,6 @@ uint8_t RulGetFoldKind(SettingsContext *context, uint32_t paper);
 int RulIsFoldDirectionHeld(SettingsContext *context, int direction);
 int RulIsCustomMediaInKindList(SettingsContext *context, uint16_t id, int kind);
 int RulIsCustomMediaOfKind(SettingsContext *context, int kind);
-
-
-// Device-mode defaults (pending/devmode_defaults.cpp). The rebuild of the
-// context's current buffer from the defaults: until it lands only the
-// device-mode sizes and versions, the private header, the machine id, the
-// private texts and the driver version text.
-void CfgRefreshPrivateState(SettingsContext *context);
-// Built in src/derived_settings.cpp: the items that follow from a device
-// mode (kind 1 after defaults or for a new buffer).
-void CfgRecomputePaperAndEnvironment(uint8_t *devmode, SettingsContext *context, int kind);
-// Resolution and paper items from a device mode (pending/devmode_paper.cpp):
-// the items keep what they hold until these land.
-void CfgSyncResolutionFromDstResolution(uint8_t *devmode, SettingsContext *context);
-void CfgApplySourcePaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
-void CfgApplyOutputPaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
-// Per-item fallbacks of items the description does not declare, in a mode
-// (pending/item_fixups.cpp): nothing until they land.
-void CfgRunItemFixups(uint8_t *devmode, SettingsContext *context, int mode);
 
 // Colour-matching profiles and device options (pending/module_services.cpp),
 // used by the feature modules: no profile button is enabled, the saved
@@ -93,8 +81,15 @@ int PerWriteLockDefaultData(HANDLE printer, SettingsContext *context);
 int PerImportSettings(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
 int PerExportSettings(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
 
-// Merge of an incoming device mode (pending/devmode_merge.cpp): the item
-// takes, by option id, the current value of its description node; nothing
-// without a node. Its MergeFlags live in the work area (`merge.flags`, 0
-// until the merge exists).
-void CfgResetItemFromNode(SettingsContext *context, ItemDescriptor *descriptor);
+// Lock data (pending/lock_data.cpp): the values of printer data that guard
+// the locked items → 1 when applied; nothing is applied yet, so a printer
+// with an active lock answers 0 (a value missing).
+int PerApplyLockData(HANDLE printer, SettingsContext *context);
+
+// Plug-ins (pending/plugins.cpp): whether the printer's plug-in list holds
+// the status-tool plug-in and whether its install path is found (0 yet);
+// the UI-control plug-ins' answers in items 541 and 542 (0 yet, as without
+// a plug-in).
+int PerHasTovanPlugin(SettingsContext *context);
+int PerFindTovanPluginPath(SettingsContext *context, char16_t *path);
+void PerQueryUiControlPlugins(SettingsContext *context);

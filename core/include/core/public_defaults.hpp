@@ -22,6 +22,23 @@ void CfgApplyPublicDefaults(uint8_t *devmode, int kind, SettingsContext *context
 // (mode 1), the items recomputed from the device mode (kind 1) and the
 // private texts.
 void CfgFinishPrivateDefaults(uint8_t *devmode, SettingsContext *context);
+
+// The print-quality step of the public merge: a standard code takes the
+// node's (or the model's) resolution, a refused value is offered to the
+// modules (event 32), the destination resolution or resolution code must
+// allow it, a user quality entry's resolution wins, then the resolution
+// fix-up (unless MergeFlags has 0x10000000); DM_PRINTQUALITY is set.
+void CfgMergePrintQuality(uint8_t *target, const uint8_t *incoming, SettingsContext *context);
+
+// The items that follow from a device mode: the resolution items from
+// kdmDstResolutionW, the source and output paper items, the view, bidi and
+// client flags, the driver id (kinds 1, 3 and 4), the UI start state
+// (event 53, item 193). Kind 1 after a rebuild from defaults and for a new
+// settings buffer.
+void CfgRecomputePaperAndEnvironment(uint8_t *devmode, SettingsContext *context, int kind);
+// The same, then dmDuplex and dmMediaType from the items. Kinds: 2 at the
+// end of a merge, 3 from the numeric interface, 0 from the settings export.
+void CfgRecomputeDerivedSettings(uint8_t *devmode, SettingsContext *context, int kind);
 // Every member check of the context's current device mode in member order.
 // dmFields is checked before the members that follow, so a description
 // without a dmFields node starts the bits from the model's default.

@@ -17,6 +17,7 @@
 #include "core/work/locale_state.hpp"
 #include "core/work/merge_state.hpp"
 #include "core/work/path_state.hpp"
+#include "core/work/sheet_state.hpp"
 #include "core/work/user_list_state.hpp"
 #include "plat/types.h"
 
@@ -31,6 +32,7 @@ struct ContextWorkArea {
   UserListState lists;        // custom-size table, preset images, the set-aside printer name
   MergeState merge;           // flags of the device-mode merge under way
   ChapterState chapters;      // chapter list and its loaded flag
+  SheetState sheet;           // the UI's confirmation of its sheets
 };
 
 // Members in the order of the template context of the model tables.

@@ -104,8 +104,9 @@ PLATAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
 PLATAPI int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi,
                              UINT usage);
 
-/* Deletes a bitmap object; FALSE with ERROR_INVALID_HANDLE for anything
- * else. */
+/* Deletes a bitmap object, or a brush or font of the window layer
+ * (plat/window.h); a stock object stays and the answer is TRUE. FALSE with
+ * ERROR_INVALID_HANDLE for anything else. */
 PLATAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
 
 /* ---- The layer's own calls ---------------------------------------------- */

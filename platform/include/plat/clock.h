@@ -18,6 +18,9 @@ PLATAPI void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
 PLATAPI void WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
 /* Under the manual clock this advances the clock instead of waiting. */
 PLATAPI void WINAPI Sleep(DWORD dwMilliseconds);
+/* TRUE while the settings choose the manual clock: nothing but a test (or a
+ * Sleep) moves it, so a loop must not wait for it. */
+PLATAPI BOOL PlatClockIsManual(void);
 
 PLATAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME *lpSystemTime, LPFILETIME lpFileTime);
 PLATAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME *lpFileTime, LPSYSTEMTIME lpSystemTime);

@@ -110,16 +110,17 @@ PLAT_EXTERN_C_BEGIN
  * CREATE_ALWAYS or OPEN_ALWAYS succeeds with last error ERROR_ALREADY_EXISTS.
  * Folders open only with FILE_FLAG_BACKUP_SEMANTICS. FILE_ATTRIBUTE_READONLY
  * on a new file makes it read-only after this handle. Injected failures:
- * PlatTestFailCall("CreateFileW", ...). */
+ * PlatTestFailCall(PLAT_CALL_CREATE_FILE, ...). */
 PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 /* Reads until nNumberOfBytesToRead or the end; TRUE with 0 bytes at the end. */
 PLATAPI BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                              LPOVERLAPPED lpOverlapped);
-/* Injected failures: PlatTestFailCall("WriteFile", ...), matched on the path
- * the handle was opened with. Named fault "file.write.crash": the call writes
- * half of its bytes and kills its own process (SIGKILL), for crash tests. */
+/* Injected failures: PlatTestFailCall(PLAT_CALL_WRITE_FILE, ...), matched on the path
+ * the handle was opened with. Named fault PLAT_FAULT_FILE_WRITE_CRASH: the
+ * call writes half of its bytes and kills its own process (SIGKILL), for
+ * crash tests. */
 PLATAPI BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 /* Puts what was written through any handle of the file on the disk; needs
@@ -143,7 +144,7 @@ PLATAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
  * existing target fails with ERROR_ALREADY_EXISTS. MOVEFILE_WRITE_THROUGH
  * returns once the move is on the disk (the folders flushed; nothing when
  * durable writes are off, see FlushFileBuffers). Injected failures:
- * PlatTestFailCall("MoveFileExW", ...), matched on either path. */
+ * PlatTestFailCall(PLAT_CALL_MOVE_FILE, ...), matched on either path. */
 PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 PLATAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 /* Removes an empty folder (ERROR_DIR_NOT_EMPTY otherwise). */

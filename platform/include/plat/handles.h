@@ -29,7 +29,14 @@ typedef enum PlatHandleKind {
   PLAT_HANDLE_ENGINE_DEVICE = 13, /* PlatEngDeleteDevice */
   PLAT_HANDLE_BITMAP = 14,        /* DeleteObject (plat/bitmap.h) */
   PLAT_HANDLE_COLOR = 15,         /* CloseColorProfile, DeleteColorTransform (plat/icm.h) */
-  PLAT_HANDLE_KIND_COUNT = 16
+  /* Window-system objects (libmelvwin, plat/window.h). */
+  PLAT_HANDLE_WINDOW = 16,       /* DestroyWindow */
+  PLAT_HANDLE_MENU = 17,         /* DestroyMenu */
+  PLAT_HANDLE_BRUSH = 18,        /* DeleteObject */
+  PLAT_HANDLE_FONT = 19,         /* DeleteObject */
+  PLAT_HANDLE_STOCK_OBJECT = 20, /* never deleted: DeleteObject answers TRUE */
+  PLAT_HANDLE_DC = 21,           /* EndPaint, ReleaseDC */
+  PLAT_HANDLE_KIND_COUNT = 32
 } PlatHandleKind;
 
 /* Releases the object when its handle is closed. */

@@ -18,6 +18,19 @@ PLATAPI DWORD PlatHostPath(LPCWSTR lpPlatformPath, char *lpHostPath, DWORD nSize
  * PlatHostPath; 0 with ERROR_PATH_NOT_FOUND for one elsewhere (or one the
  * platform cannot name). */
 PLATAPI DWORD PlatPlatformPath(const char *lpHostPath, LPWSTR lpPlatformPath, DWORD nSize);
+/* The state root in use (UTF-8, not created), for the project's companion
+ * libraries, which keep what lies outside the machine there: simulated
+ * printers, the print server's side, the job-control key. Sizes as
+ * PlatHostPath. */
+PLATAPI DWORD PlatHostStateRoot(char *lpHostPath, DWORD nSize);
+
+/* Checks that the state root can hold the machine: a folder this process can
+ * write, made (with its parents) when missing. TRUE; or FALSE with last error
+ * ERROR_DIRECTORY (not a folder), ERROR_ACCESS_DENIED (not writable) or
+ * ERROR_PATH_NOT_FOUND (cannot be made or reached) and, when lpWhy is given,
+ * a message naming the root and the system's reason, cut to nSize - 1 bytes.
+ * Tools call it before they work on the machine. */
+PLATAPI BOOL PlatCheckStateRoot(char *lpWhy, DWORD nSize);
 
 PLAT_EXTERN_C_END
 

@@ -36,22 +36,24 @@
  * what they point to (device modes and value data aligned to 8 bytes, texts
  * to 2), all inside the needed size.
  *
- * Faults for tests (plat/testing.h):
- *   "spooler.GetPrinter", "spooler.GetPrinterDriver": while set, every call
- *     fails with the fault's value as its last error;
- *   "spooler.GetPrinter.size0", "spooler.GetPrinterDriver.size0": while set,
- *     every call succeeds at once and reports a needed size of 0;
- *   "spooler.GetPrinter.rawdevmode": while set, GetPrinterW and GetJobW hand
+ * Faults for tests (plat/testing.h, names in plat/fault_names.h):
+ *   PLAT_FAULT_SPOOLER_GET_PRINTER, PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER:
+ *     while set, every call fails with the fault's value as its last error;
+ *   PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0,
+ *     PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER_SIZE0: while set, every call
+ *     succeeds at once and reports a needed size of 0;
+ *   PLAT_FAULT_SPOOLER_RAW_DEVMODE: while set, GetPrinterW and GetJobW hand
  *     out a stored device mode whatever sizes it states (otherwise one whose
  *     dmSize + dmDriverExtra exceed its stored bytes, from a damaged or
  *     foreign store, is left out as if the printer had none);
- *   "spooler.GetPrinterData": while set, GetPrinterDataW and
+ *   PLAT_FAULT_SPOOLER_GET_PRINTER_DATA: while set, GetPrinterDataW and
  *     GetPrinterDataExW answer the fault's value;
- *   "spooler.write.crash": a printer or driver write kills its own process
- *     half-way (as "profile.write.crash");
- *   PlatTestFailCall honours "OpenPrinterW", "GetPrinterW",
- *     "GetPrinterDriverW", "GetPrinterDataW", "GetPrinterDataExW" and
- *     "SetPrinterDataW" (their once-only failure, with the given error). */
+ *   PLAT_FAULT_SPOOLER_WRITE_CRASH: a printer or driver write kills its own
+ *     process half-way (as PLAT_FAULT_PROFILE_WRITE_CRASH);
+ *   PlatTestFailCall honours PLAT_CALL_OPEN_PRINTER, PLAT_CALL_GET_PRINTER,
+ *     PLAT_CALL_GET_PRINTER_DRIVER, PLAT_CALL_GET_PRINTER_DATA,
+ *     PLAT_CALL_GET_PRINTER_DATA_EX and PLAT_CALL_SET_PRINTER_DATA (their
+ *     once-only failure, with the given error). */
 #ifndef PLAT_SPOOLER_H
 #define PLAT_SPOOLER_H
 
@@ -189,6 +191,11 @@ typedef struct _PRINTER_INFO_7W {
   DWORD dwAction;
 } PRINTER_INFO_7W, *PPRINTER_INFO_7W, *LPPRINTER_INFO_7W;
 
+/* The calling user's own default device mode of a printer (level 9). */
+typedef struct _PRINTER_INFO_9W {
+  LPDEVMODEW pDevMode;
+} PRINTER_INFO_9W, *PPRINTER_INFO_9W, *LPPRINTER_INFO_9W;
+
 #define DSPRINT_PUBLISH 0x00000001u
 #define DSPRINT_UPDATE 0x00000002u
 #define DSPRINT_UNPUBLISH 0x00000004u
@@ -258,6 +265,7 @@ typedef struct _FORM_INFO_1W {
 #define FORM_PRINTER 0x00000002u
 
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_7W) == 16, "PRINTER_INFO_7 is 16 bytes");
+PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_9W) == 8, "PRINTER_INFO_9 is 8 bytes");
 PLAT_STATIC_ASSERT(sizeof(FORM_INFO_1W) == 40, "FORM_INFO_1 is 40 bytes");
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2 is 136 bytes");
 PLAT_STATIC_ASSERT(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2 is 48 bytes");
@@ -275,14 +283,20 @@ PLAT_EXTERN_C_BEGIN
  * 220, else ERROR_INVALID_PARAMETER). */
 PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRINTER_DEFAULTSW *pDefault);
 PLATAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
-/* Levels 2, 4 and 7. Texts the printer does not have (server name of a
+/* Levels 2, 4, 7 and 9. Texts the printer does not have (server name of a
  * local printer, share name, comment...) are NULL, as is pDevMode without a
  * device mode. A handle whose printer was deleted gives
  * ERROR_PRINTER_DELETED. Level 7 tells whether the printer is published:
  * dwAction DSPRINT_PUBLISH with the object's GUID ("{...}"), else
- * DSPRINT_UNPUBLISH and no GUID. */
+ * DSPRINT_UNPUBLISH and no GUID. Level 9 is the calling user's own default
+ * device mode (NULL when the user has none), kept in the user's hive,
+ * HKEY_CURRENT_USER "Printers\DevModePerUser", one binary value per
+ * printer name. */
 PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
-/* Level 7 only (ERROR_INVALID_LEVEL otherwise), with Command 0: publishes
+/* Level 9 (any handle, Command 0): sets the calling user's own default
+ * device mode (a NULL pDevMode removes it; dmSize 76 to 220, else
+ * ERROR_INVALID_PARAMETER).
+ * Level 7 (ERROR_INVALID_LEVEL for others), with Command 0: publishes
  * (DSPRINT_PUBLISH, DSPRINT_REPUBLISH: a new GUID), updates
  * (DSPRINT_UPDATE) or unpublishes (DSPRINT_UNPUBLISH) the printer in the
  * directory service, which this stand-in does not have: it records the
@@ -414,9 +428,9 @@ PLATAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
  * another id). EnumJobsW lists the printer's jobs in id order, from the
  * FirstJob-th (0 is the first), at most NoJobs of them.
  *
- * PlatTestFailCall honours "StartDocPrinterW" and "WritePrinter" (the
- * spooler refuses that call with the given error; WritePrinter then writes
- * nothing and marks the job failed). */
+ * PlatTestFailCall honours PLAT_CALL_START_DOC_PRINTER and
+ * PLAT_CALL_WRITE_PRINTER (the spooler refuses that call with the given
+ * error; WritePrinter then writes nothing and marks the job failed). */
 PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 PLATAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
@@ -442,11 +456,6 @@ PLATAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWO
 PLATAPI HANDLE WINAPI RevertToPrinterSelf(void);
 PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken);
 
-/* For melvspool, which administers the stand-in for the host's owner: while
- * on, this process's spooler calls treat the identity as an administrator
- * (the registry and everything else keep the settings' identity). The
- * driver never calls it. */
-PLATAPI void PlatSpoolerActAsAdministrator(BOOL on);
 /* For melvspool and tests: the port folder of a handle's printer (a
  * platform path; plat/spooler.h's jobs and ports), in characters like
  * GetPrinterDriverDirectoryW's answer: the length without terminator, or

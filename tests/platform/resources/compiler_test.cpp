@@ -68,6 +68,7 @@ TEST(ResourceCompiler, MalformedSourcesFailWithFileAndLine) {
     const char *what;
     std::string source;
     std::string expected;  // in the message, after "res.mrc:"
+    int code = 1;          // 3: a file named by the source cannot be read
   } cases[] = {
       {"a bad escape", "string 1 \"ok\"\nstring 2 \"bad \\q escape\"\n", "2: unknown escape \\q"},
       {"a short \\u escape", "string 1 \"\\u30\"\n", "1: \\u needs four hexadecimal digits"},
@@ -77,7 +78,8 @@ TEST(ResourceCompiler, MalformedSourcesFailWithFileAndLine) {
       {"a bitmap with a core header", "bitmap B \"core.bmp\"\n", "1: bitmap refused: its header is 12 bytes, not 40"},
       {"a bitmap in BI_RLE4 form", "bitmap B \"rle4.bmp\"\n", "1: bitmap refused: 8-bit bitmaps must be BI_RGB or BI_RLE8"},
       {"malformed RLE8 data", "bitmap B \"badrle.bmp\"\n", "1: bitmap refused: malformed BI_RLE8 data"},
-      {"a missing bitmap", "\n\nbitmap B \"none.bmp\"\n", "3: cannot read"},
+      {"a missing bitmap", "\n\nbitmap B \"none.bmp\"\n", "3: cannot read '", 3},
+      {"a folder as bitmap", "bitmap B \".\"\n", "1: cannot read '", 3},
       {"an unknown statement", "strings 1 \"a\"\n", "1: unknown statement 'strings'"},
       {"a string id too large", "string 65536 \"a\"\n", "1: string id '65536' is not a number up to 65535"},
       {"a bad version", "fileversion 1.0.16\n", "1: version '1.0.16' is not four numbers up to 65535"},
@@ -86,8 +88,9 @@ TEST(ResourceCompiler, MalformedSourcesFailWithFileAndLine) {
   };
   for (const Case &c : cases) {
     const Compiled got = compile(c.source);
-    EXPECT_EQ(got.code, 1) << c.what << "\n" << got.err;
-    EXPECT_NE(got.err.find("res.mrc:" + c.expected), std::string::npos) << c.what << "\n" << got.err;
+    EXPECT_EQ(got.code, c.code) << c.what << "\n" << got.err;
+    const std::string source = "melvres: " + (melv::test::root() / "src/res.mrc:").string();
+    EXPECT_NE(got.err.find(source + c.expected), std::string::npos) << c.what << "\n" << got.err;
     EXPECT_FALSE(got.wrote) << c.what;
   }
 }
@@ -107,6 +110,45 @@ TEST(ResourceCompiler, ReportsEveryProblemAndAcceptsAGoodSource) {
       "language 0x0411\nbitmap Pic \"dup.bmp\"\nfileversion 1.2.3.4\n");
   EXPECT_EQ(good.code, 0) << good.err;
   EXPECT_TRUE(good.wrote);
+}
+
+// A source or output that cannot be used is named with the system's reason;
+// a source's own bytes reach the terminal only escaped.
+TEST(ResourceCompiler, NamesWhatItCannotReadOrWrite) {
+  const fs::path root = melv::test::root();
+  melv::test::write_file("src/ok.mrc", "string 1 \"a\"\n");
+  const std::string ok = (root / "src/ok.mrc").string();
+  const std::string image = (root / "out.bin").string(), source = (root / "out.c").string();
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a folder as source", {"-l", "0x411", "--image", image, "--source", source, (root / "src").string()}, 3,
+       "melvres: " + (root / "src").string() + ": cannot read: Is a directory\n"},
+      {"a missing source", {"-l", "0x411", "--image", image, "--source", source, (root / "none.mrc").string()}, 3,
+       "melvres: " + (root / "none.mrc").string() + ": cannot read: No such file or directory\n"},
+      {"an image in a missing folder",
+       {"--language=0x411", "--image", (root / "no/out.bin").string(), "--source", source, ok},
+       3, "melvres: " + (root / "no/out.bin").string() + ": cannot write: No such file or directory\n"},
+      {"a source file in a folder's place", {"--language", "0x411", "--image", image, "--source", root.string(), ok}, 3,
+       "melvres: " + root.string() + ": cannot write: Is a directory\n"},
+      {"a bad language", {"--language", "0x10000", "--image", image, "--source", source, ok}, 2,
+       "melvres: --language needs a number up to 0xFFFF\n"},
+  };
+  for (const Case &c : cases) {
+    const melv::test::Finished run = melv::test::run_program(MELV_MELVRES, c.args);
+    EXPECT_EQ(run.code(), c.code) << c.what << "\n" << run.err;
+    EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << c.what;
+  }
+  melv::test::write_file("src/escape.mrc", "\x1b[2Jstring 1 \"a\"\n");
+  const melv::test::Finished escaped = melv::test::run_program(
+      MELV_MELVRES, {"-l", "1", "--image", image, "--source", source, (root / "src/escape.mrc").string()});
+  EXPECT_EQ(escaped.code(), 1);
+  EXPECT_NE(escaped.err.find("unknown statement '\\x1b[2Jstring'"), std::string::npos) << escaped.err;
+  EXPECT_EQ(escaped.err.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 // absolute runs, deltas over zero pixels, line and bitmap ends) and as
 // BI_RGB, plus a 24-bit copy, and the resource source that names them.
 #include <cstdint>
-#include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "bmp_writer.hpp"
+#include "tool_convention.hpp"
 
 namespace {
 
@@ -15,7 +16,15 @@ using melv::bmpwrite::bmp_file;
 using melv::bmpwrite::kBiRgb;
 using melv::bmpwrite::kBiRle8;
 using melv::bmpwrite::Rgb;
-using melv::bmpwrite::write_file;
+
+constexpr melv::tool::Tool kTool{"make_bitmaps",
+                                 "usage: make_bitmaps FOLDER\n"
+                                 "Writes the bitmap fixtures of the resource tests and their resource source.\n"};
+
+bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
+  return melv::tool::write_output(kTool, std::cerr, path,
+                                  std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+}
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
@@ -42,11 +51,10 @@ std::vector<Rgb> palette() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_bitmaps FOLDER\n");
-    return 2;
-  }
-  const std::string folder = argv[1];
+  melv::tool::Arguments arguments;
+  if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
+  if (arguments.operands.size() != 1) return melv::tool::usage_error(kTool, std::cerr, "one FOLDER is needed");
+  const std::string folder = arguments.operands.front();
   std::vector<uint8_t> plain, rgb;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -65,5 +73,5 @@ int main(int argc, char **argv) {
                   write_file(folder + "/picture_plain.bmp", bmp_file(kWidth, kHeight, 8, kBiRgb, palette(), plain)) &&
                   write_file(folder + "/picture_24.bmp", bmp_file(kWidth, kHeight, 24, kBiRgb, {}, rgb)) &&
                   write_file(folder + "/bitmaps.mrc", std::vector<uint8_t>(source.begin(), source.end()));
-  return ok ? 0 : 1;
+  return ok ? melv::tool::kExitDone : melv::tool::kExitFileError;
 }

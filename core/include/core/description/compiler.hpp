@@ -108,5 +108,7 @@ struct DescriptionSummary {
   uint32_t choices;        // choices created (shared lists count once)
   uint32_t rules;          // numbered rules of every class and Exclusive records
   uint32_t commandGroups;  // header command groups set
+  uint32_t knownStatements;  // statements with a keyword or choice line the compiler knows
+  bool fileVersion;          // a FileVersion statement was read
 };
 void RulSummarizeDescription(const DescriptionCompiler *state, DescriptionSummary *summary);

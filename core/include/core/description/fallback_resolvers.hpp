@@ -37,7 +37,8 @@ const ItemFallbackRecord *RulFindFallbackRecord(uint16_t id);
 // Runs the record's resolver on the item's current value (mode as above);
 // -1 when the record has no resolver or the item no descriptor.
 int RulRunFallbackRecord(const ItemFallbackRecord *record, int mode, SettingsContext *context);
-// The refresh's walk: every record with a resolver whose item the
-// description does not describe (RulValidateItemValue answers 2) is run in
-// table order. Answers the number of resolvers run.
+// The refresh's walk, in table order: every record's item is judged by
+// RulValidateItemValue (which corrects a described item's refused value),
+// and a record whose item the description does not describe (answer 2) runs
+// its resolver. Answers the number of resolvers run.
 int RulApplyItemFallbacks(SettingsContext *context, int mode);

@@ -142,26 +142,7 @@ PLAT_STATIC_ASSERT(sizeof(GDIINFO) == 320, "GDIINFO is 320 bytes");
 #define GCAPS_FORCEDITHER 0x00800000u   /* ask even for colours the palette holds */
 #define GCAPS_ICM 0x02000000u
 
-#define LF_FACESIZE 32
-
-typedef struct tagLOGFONTW {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  WCHAR lfFaceName[LF_FACESIZE];
-} LOGFONTW, *PLOGFONTW;
-
-PLAT_STATIC_ASSERT(sizeof(LOGFONTW) == 92, "LOGFONTW is 92 bytes");
+#include "plat/logfont.h"
 
 /* What a driver reports of its device's capabilities when it is enabled:
  * its default fonts, how solid colours are dithered for it (iDitherFormat,

@@ -1,0 +1,22 @@
+# What `cmake --install` puts under the prefix, in the GNU folders: the four
+# driver libraries with the UI resource libraries, the platform libraries
+# (layer, engine, window layer, driver host, the output library, the sample
+# filter and the companion libraries, which melvspool takes from lib/ beside
+# its bin/), the user tools, the model's description and its device profiles.
+# Tests, benchmarks, fuzz targets and build-time generators stay in the
+# build folder. `deliverables` builds exactly what is installed:
+#
+#   cmake --build --preset default --target deliverables
+#   cmake --install build/default --prefix DIR
+set(melv_installed_libraries melvplat melveng melvwin melvhost melvout melvfilt nrvjc64 nrvbma64 nvbidiss melvgr melvui
+  melvexc devdata MELVUIUS MELVUIGM)
+set(melv_installed_tools melvdesc melvdump melvspool melvjc melvres melvshot melv-platform-info melv-modelgen)
+
+install(TARGETS ${melv_installed_libraries}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${melv_installed_tools}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/kestro.mdd DESTINATION ${CMAKE_INSTALL_DATADIR}/melv)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/devices DESTINATION ${CMAKE_INSTALL_DATADIR}/melv)
+
+add_custom_target(deliverables DEPENDS ${melv_installed_libraries} ${melv_installed_tools})

@@ -1,0 +1,123 @@
+// The machine key and sealed values of the job-control library.
+#include "sealing.hpp"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "companion.hpp"
+#include "plat/errors.h"
+#include "plat/registry.h"
+
+namespace melv::jobcontrol {
+
+namespace {
+
+constexpr unsigned char kFormat = 1;
+constexpr size_t kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+
+// The key, wiped when it goes.
+struct Key {
+  std::array<unsigned char, kKeyBytes> bytes{};
+  ~Key() { sodium_memzero(bytes.data(), bytes.size()); }
+};
+
+std::string key_folder() { return melv::companion::state_path("keys"); }
+
+// Only its owner may read or change it.
+bool private_to_owner(const struct stat &st) { return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0; }
+
+DWORD read_key(const std::string &path, Key &key) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  struct stat st {};
+  DWORD error = ERROR_SUCCESS;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !private_to_owner(st))
+    error = ERROR_ACCESS_DENIED;
+  else if (st.st_size != static_cast<off_t>(kKeyBytes) || ::read(fd, key.bytes.data(), kKeyBytes) != static_cast<ssize_t>(kKeyBytes))
+    error = ERROR_BADDB;
+  ::close(fd);
+  return error;
+}
+
+// Makes the key when there is none. Two processes may race: each writes a
+// private temporary file and links it in; the loser reads the winner's.
+DWORD make_key(const std::string &path) {
+  const std::string folder = key_folder();
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ERROR_CANTWRITE;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !private_to_owner(st)) return ERROR_ACCESS_DENIED;
+  std::string temporary = folder + "/.jobcontrol.XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return ERROR_CANTWRITE;
+  Key key;
+  randombytes_buf(key.bytes.data(), key.bytes.size());
+  const bool written = ::fchmod(fd, 0600) == 0 &&
+                       ::write(fd, key.bytes.data(), key.bytes.size()) == static_cast<ssize_t>(key.bytes.size()) &&
+                       ::fsync(fd) == 0;
+  ::close(fd);
+  const bool linked = written && (::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST);
+  ::unlink(temporary.c_str());
+  return linked ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+DWORD machine_key(bool create, Key &key) {
+  if (sodium_init() < 0) return ERROR_GEN_FAILURE;
+  const std::string path = key_file();
+  DWORD error = read_key(path, key);
+  if (error == ERROR_FILE_NOT_FOUND && create) {
+    error = make_key(path);
+    if (error == ERROR_SUCCESS) error = read_key(path, key);
+  }
+  return error == ERROR_FILE_NOT_FOUND ? ERROR_BADDB : error;
+}
+
+}  // namespace
+
+std::string key_file() { return key_folder() + "/jobcontrol.key"; }
+
+DWORD seal(std::u16string_view text, std::string_view context, std::string &stored) {
+  Key key;
+  if (const DWORD error = machine_key(true, key); error != ERROR_SUCCESS) return error;
+  const size_t plain_bytes = text.size() * sizeof(char16_t);
+  stored.assign(1 + kNonceBytes + plain_bytes + kTagBytes, '\0');
+  auto *out = reinterpret_cast<unsigned char *>(stored.data());
+  out[0] = kFormat;
+  randombytes_buf(out + 1, kNonceBytes);
+  unsigned long long sealed = 0;
+  crypto_aead_xchacha20poly1305_ietf_encrypt(out + 1 + kNonceBytes, &sealed,
+                                             reinterpret_cast<const unsigned char *>(text.data()), plain_bytes,
+                                             reinterpret_cast<const unsigned char *>(context.data()), context.size(),
+                                             nullptr, out + 1, key.bytes.data());
+  stored.resize(1 + kNonceBytes + sealed);
+  return ERROR_SUCCESS;
+}
+
+DWORD open_sealed(std::string_view stored, std::string_view context, std::u16string &text) {
+  if (stored.size() < 1 + kNonceBytes + kTagBytes || static_cast<unsigned char>(stored[0]) != kFormat ||
+      (stored.size() - 1 - kNonceBytes - kTagBytes) % 2 != 0)
+    return ERROR_BADDB;
+  Key key;
+  if (const DWORD error = machine_key(false, key); error != ERROR_SUCCESS) return error;
+  const auto *in = reinterpret_cast<const unsigned char *>(stored.data());
+  std::string plain(stored.size() - 1 - kNonceBytes - kTagBytes, '\0');
+  unsigned long long opened = 0;
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char *>(plain.data()), &opened, nullptr,
+                                                 in + 1 + kNonceBytes, stored.size() - 1 - kNonceBytes,
+                                                 reinterpret_cast<const unsigned char *>(context.data()),
+                                                 context.size(), in + 1, key.bytes.data()) != 0)
+    return ERROR_BADDB;
+  text.resize(opened / 2);
+  if (!text.empty()) std::memcpy(text.data(), plain.data(), text.size() * 2);
+  sodium_memzero(plain.data(), plain.size());
+  return ERROR_SUCCESS;
+}
+
+}  // namespace melv::jobcontrol

@@ -1,0 +1,141 @@
+// The shared part of the companion libraries: faults, the call record and
+// state paths.
+#include "companion.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+
+#include "plat/errors.h"
+#include "plat/host.h"
+#include "plat/module.h"
+#include "plat/testing.h"
+#include "plat/text.h"
+
+namespace melv::companion {
+
+namespace {
+
+std::atomic<HMODULE> own_module{nullptr};
+
+// The library's file name in lower case, as the faults name it.
+std::string own_file_name() {
+  const HMODULE m = own_module.load();
+  if (m == nullptr) return {};
+  WCHAR path[MAX_PATH];
+  const DWORD saved = GetLastError();
+  const DWORD length = GetModuleFileNameW(m, path, MAX_PATH);
+  SetLastError(saved);
+  if (length == 0 || length >= MAX_PATH) return {};
+  std::u16string_view name(path, length);
+  name.remove_prefix(name.rfind(u'\\') + 1);
+  std::string out;
+  for (const char16_t c : name) out += c < 0x80 ? static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : '_';
+  return out;
+}
+
+}  // namespace
+
+void set_module(HMODULE module) { own_module = module; }
+HMODULE module() { return own_module.load(); }
+
+bool call_fails(const char *operation, DWORD failing_error, DWORD &error) {
+  const HMODULE m = own_module.load();
+  if (m == nullptr) return false;
+  DWORD rule_error = 0;
+  if (!PlatTestCompanionCallFails(m, operation, &rule_error)) return false;
+  error = rule_error != 0 ? rule_error : failing_error;
+  return true;
+}
+
+DWORD init_refusal() {
+  const HMODULE m = own_module.load();
+  return m == nullptr ? 0 : static_cast<DWORD>(PlatTestCompanionFault(m, PLAT_FAULT_COMPANION_INIT));
+}
+
+DWORD reported_size(size_t size) {
+  const HMODULE m = own_module.load();
+  const long long skew = m == nullptr ? 0 : PlatTestCompanionFault(m, PLAT_FAULT_COMPANION_SIZE);
+  const long long moved = static_cast<long long>(size) + skew;
+  return moved < 0 ? 0 : static_cast<DWORD>(moved);
+}
+
+std::string state_path(std::string_view relative) {
+  char root[4096];
+  const DWORD length = PlatHostStateRoot(root, sizeof root);
+  if (length == 0 || length >= sizeof root) return {};
+  return std::string(root, length) + "/" + std::string(relative);
+}
+
+std::string record_file(std::string_view file_name) { return state_path("companions/" + std::string(file_name) + ".calls"); }
+
+void record(std::string_view line) {
+  const std::string file = own_file_name();
+  if (file.empty()) return;
+  const std::string path = record_file(file);
+  ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  // One write per line, so lines of two processes never interleave.
+  const std::string text = std::string(line) + "\n";
+  const ssize_t written = ::write(fd, text.data(), text.size());
+  (void)written;
+  ::close(fd);
+}
+
+std::vector<std::string> recorded_calls(std::string_view file_name) {
+  std::vector<std::string> lines;
+  std::ifstream in(record_file(file_name));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string name_file(std::u16string_view name) {
+  std::u16string folded(name);
+  if (!folded.empty()) CharLowerBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+  std::string out;
+  for (size_t i = 0; i < folded.size(); ++i) {
+    const char16_t c = folded[i];
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' ||
+                       c == '(' || c == ')';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "%%%04X", static_cast<unsigned>(c));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+BOOL answer_true(const std::string &line) {
+  record(line + " -> 1");
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL answer_false(const std::string &line, DWORD error) {
+  record(line + " -> 0 error " + std::to_string(error));
+  SetLastError(error);
+  return FALSE;
+}
+
+bool faulted(const char *operation, const std::string &line) {
+  DWORD error = 0;
+  if (!call_fails(operation, ERROR_GEN_FAILURE, error)) return false;
+  answer_false(line, error);
+  return true;
+}
+
+std::string hex(unsigned long long value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", value);
+  return text;
+}
+
+}  // namespace melv::companion

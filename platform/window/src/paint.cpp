@@ -1,0 +1,300 @@
+// Update regions, WM_PAINT and device contexts of windows, and pictures of
+// window trees written as PNG files.
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "gdi.hpp"
+#include "plat/handles.h"
+
+namespace melvwin {
+
+struct PictureTarget {
+  cairo_surface_t *surface = nullptr;
+  Window *root = nullptr;
+  POINT origin{};  // the root's top-left on the screen
+};
+
+namespace {
+
+thread_local PictureTarget *picture = nullptr;
+
+cairo_surface_t *scratch_surface() {
+  thread_local cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  return surface;
+}
+
+void destroy_dc(void *object) {
+  auto *dc = static_cast<DeviceContext *>(object);
+  if (dc->cr != nullptr) cairo_destroy(dc->cr);
+  delete dc;
+}
+
+// In the picture: the window and its ancestors up to the root are shown.
+bool in_picture(const Window *w) {
+  if (picture == nullptr) return false;
+  for (const Window *x = w; x != nullptr; x = x->parent) {
+    if (x == picture->root) return true;
+    if (!(x->style & WS_VISIBLE)) return false;
+  }
+  return false;
+}
+
+void invalidate_tree(Window *w, const RECT &client, bool erase) {
+  RECT full{0, 0, client_width(w), client_height(w)};
+  RECT r;
+  if (!IntersectRect(&r, &client, &full)) return;
+  UnionRect(&w->update, &w->update, &r);
+  w->erase = w->erase || erase;
+  if (w->style & WS_CLIPCHILDREN) return;
+  for (Window *child : w->children) {
+    RECT in_child;
+    if (!IntersectRect(&in_child, &r, &child->rect)) continue;
+    const RECT c = client_in_window(child);
+    OffsetRect(&in_child, -child->rect.left - c.left, -child->rect.top - c.top);
+    invalidate_tree(child, in_child, erase);
+  }
+}
+
+void paint_tree(Window *w) {
+  if (!alive(w) || (w != picture->root && !(w->style & WS_VISIBLE))) return;
+  Pin pin(w);
+  const RECT update = w->update;
+  const bool erase = w->erase, frame_dirty = w->frame_dirty;
+  send(w, WM_NCPAINT, 1, 0);
+  if (!alive(w)) return;
+  w->update = RECT{0, 0, client_width(w), client_height(w)};
+  w->erase = true;
+  send(w, WM_PAINT, 0, 0);
+  if (!alive(w)) return;
+  w->update = update;
+  w->erase = erase;
+  w->frame_dirty = frame_dirty;
+  const std::vector<Window *> children = w->children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) paint_tree(*it);
+}
+
+}  // namespace
+
+PictureTarget *current_picture() { return picture; }
+
+void invalidate(Window *w, const RECT *client, bool erase) {
+  if (!alive(w)) return;
+  const RECT all{0, 0, client_width(w), client_height(w)};
+  invalidate_tree(w, client != nullptr ? *client : all, erase);
+}
+
+void validate(Window *w) {
+  w->update = RECT{0, 0, 0, 0};
+  w->erase = false;
+}
+
+bool needs_paint(const Window *w) { return !IsRectEmpty(&w->update); }
+
+DeviceContext *dc_of(HDC hdc) { return static_cast<DeviceContext *>(PlatHandleObject(hdc, PLAT_HANDLE_DC)); }
+
+HDC make_dc(Window *w, bool whole_window) {
+  auto *dc = new (std::nothrow) DeviceContext;
+  if (dc == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  dc->window = w != nullptr ? w->handle : nullptr;
+  dc->font = default_font();
+  dc->brush = GetStockObject(WHITE_BRUSH);
+  const bool inside = w != nullptr && in_picture(w);
+  dc->cr = cairo_create(inside ? picture->surface : scratch_surface());
+  if (w != nullptr) {
+    const POINT o = whole_window ? window_origin(w) : client_origin(w);
+    const LONG width = whole_window ? w->rect.right - w->rect.left : client_width(w);
+    const LONG height = whole_window ? w->rect.bottom - w->rect.top : client_height(w);
+    dc->clip = RECT{0, 0, width, height};
+    if (inside) {
+      // Clipped to every ancestor's client area up to the picture's root.
+      for (const Window *a = w->parent; a != nullptr && a != picture->root->parent; a = a->parent) {
+        const POINT c = client_origin(a);
+        RECT area{c.x - o.x, c.y - o.y, c.x - o.x + client_width(a), c.y - o.y + client_height(a)};
+        IntersectRect(&dc->clip, &dc->clip, &area);
+      }
+      cairo_translate(dc->cr, o.x - picture->origin.x, o.y - picture->origin.y);
+    }
+    cairo_rectangle(dc->cr, dc->clip.left, dc->clip.top, dc->clip.right - dc->clip.left, dc->clip.bottom - dc->clip.top);
+    cairo_clip(dc->cr);
+  }
+  cairo_set_antialias(dc->cr, CAIRO_ANTIALIAS_NONE);
+  HANDLE h = PlatHandleCreate(PLAT_HANDLE_DC, dc, destroy_dc);
+  if (h == nullptr) destroy_dc(dc);
+  return static_cast<HDC>(h);
+}
+
+void free_dc(HDC hdc) { PlatHandleClose(hdc, PLAT_HANDLE_DC); }
+
+}  // namespace melvwin
+
+using namespace melvwin;
+
+extern "C" {
+
+PLATAPI BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase) {
+  Window *w = window_of(hWnd);
+  if (w == nullptr) return FALSE;
+  invalidate(w, lpRect, bErase != FALSE);
+  return TRUE;
+}
+
+PLATAPI BOOL WINAPI ValidateRect(HWND hWnd, const RECT *lpRect) {
+  Window *w = window_of(hWnd);
+  if (w == nullptr) return FALSE;
+  if (lpRect == nullptr) {
+    validate(w);
+    return TRUE;
+  }
+  // The update region is a rectangle: what is left of it after the cut, when
+  // the cut takes a whole side, else the rectangle stays.
+  RECT u = w->update;
+  const RECT &v = *lpRect;
+  if (v.left <= u.left && v.right >= u.right) {
+    if (v.top <= u.top && v.bottom > u.top) u.top = std::min(u.bottom, v.bottom);
+    if (v.bottom >= u.bottom && v.top < u.bottom) u.bottom = std::max(u.top, v.top);
+  } else if (v.top <= u.top && v.bottom >= u.bottom) {
+    if (v.left <= u.left && v.right > u.left) u.left = std::min(u.right, v.right);
+    if (v.right >= u.right && v.left < u.right) u.right = std::max(u.left, v.left);
+  }
+  w->update = IsRectEmpty(&u) ? RECT{0, 0, 0, 0} : u;
+  if (IsRectEmpty(&u)) w->erase = false;
+  return TRUE;
+}
+
+PLATAPI BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase) {
+  Window *w = window_of(hWnd);
+  if (w == nullptr) return FALSE;
+  if (lpRect != nullptr) *lpRect = w->update;
+  if (bErase && w->erase && needs_paint(w)) {
+    HDC dc = make_dc(w, false);
+    if (send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0 && alive(w)) w->erase = false;
+    free_dc(dc);
+  }
+  return alive(w) && needs_paint(w);
+}
+
+PLATAPI BOOL WINAPI UpdateWindow(HWND hWnd) {
+  Window *w = window_of(hWnd);
+  if (w == nullptr) return FALSE;
+  Pin pin(w);
+  if (needs_paint(w) && visible_tree(w)) {
+    send(w, WM_PAINT, 0, 0);
+    if (alive(w) && needs_paint(w)) validate(w);
+  }
+  const std::vector<Window *> children = w->children;
+  for (Window *child : children)
+    if (alive(child)) UpdateWindow(child->handle);
+  return TRUE;
+}
+
+PLATAPI BOOL WINAPI RedrawWindow(HWND hWnd, const RECT *lprcUpdate, HRGN hrgnUpdate, UINT flags) {
+  (void)hrgnUpdate;
+  Window *w = window_of(hWnd);
+  if (w == nullptr) return FALSE;
+  Pin pin(w);
+  if (flags & RDW_INVALIDATE) invalidate(w, lprcUpdate, (flags & RDW_ERASE) != 0);
+  if (flags & RDW_VALIDATE) ValidateRect(hWnd, lprcUpdate);
+  if (flags & RDW_FRAME) w->frame_dirty = true;
+  if (flags & RDW_ALLCHILDREN) {
+    const std::vector<Window *> children = w->children;
+    for (Window *child : children)
+      if (alive(child)) RedrawWindow(child->handle, nullptr, nullptr, flags & ~static_cast<UINT>(RDW_UPDATENOW));
+  }
+  if ((flags & RDW_ERASENOW) && alive(w)) GetUpdateRect(hWnd, nullptr, TRUE);
+  if ((flags & RDW_UPDATENOW) && alive(w)) UpdateWindow(hWnd);
+  return TRUE;
+}
+
+PLATAPI HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+  Window *w = window_of(hWnd);
+  if (w == nullptr || lpPaint == nullptr) return nullptr;
+  *lpPaint = PAINTSTRUCT{};
+  const RECT all{0, 0, client_width(w), client_height(w)};
+  RECT area;
+  IntersectRect(&area, &w->update, &all);
+  const bool erase = w->erase;
+  validate(w);
+  HDC hdc = make_dc(w, false);
+  if (hdc == nullptr) return nullptr;
+  DeviceContext *dc = dc_of(hdc);
+  dc->from_paint = true;
+  cairo_rectangle(dc->cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  cairo_clip(dc->cr);
+  lpPaint->hdc = hdc;
+  lpPaint->rcPaint = area;
+  lpPaint->fErase = FALSE;
+  if (erase && !IsRectEmpty(&area)) {
+    Pin pin(w);
+    lpPaint->fErase = send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) == 0;
+  }
+  return hdc;
+}
+
+PLATAPI BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint) {
+  (void)hWnd;
+  if (lpPaint == nullptr) return FALSE;
+  free_dc(lpPaint->hdc);
+  return TRUE;
+}
+
+PLATAPI HDC WINAPI GetDC(HWND hWnd) {
+  if (hWnd == nullptr) return make_dc(nullptr, false);
+  Window *w = window_of(hWnd);
+  return w == nullptr ? nullptr : make_dc(w, false);
+}
+
+PLATAPI HDC WINAPI GetWindowDC(HWND hWnd) {
+  if (hWnd == nullptr) return make_dc(nullptr, true);
+  Window *w = window_of(hWnd);
+  return w == nullptr ? nullptr : make_dc(w, true);
+}
+
+PLATAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
+  (void)hWnd;
+  DeviceContext *dc = dc_of(hDC);
+  if (dc == nullptr || dc->from_paint) return 0;
+  free_dc(hDC);
+  return 1;
+}
+
+PLATAPI HWND WINAPI WindowFromDC(HDC hDC) {
+  DeviceContext *dc = dc_of(hDC);
+  return dc == nullptr ? nullptr : dc->window;
+}
+
+PLATAPI BOOL PlatWindowWritePicture(HWND window, const char *png_path) {
+  Window *w = window_of(window);
+  if (w == nullptr) return FALSE;
+  if (png_path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const int width = std::max<LONG>(1, w->rect.right - w->rect.left);
+  const int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  {
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  PictureTarget target{surface, w, window_origin(w)};
+  PictureTarget *before = picture;
+  picture = &target;
+  paint_tree(w);
+  picture = before;
+  cairo_surface_flush(surface);
+  const cairo_status_t status = cairo_surface_write_to_png(surface, png_path);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    SetLastError(status == CAIRO_STATUS_NO_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_CANTWRITE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // extern "C"

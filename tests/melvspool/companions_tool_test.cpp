@@ -1,0 +1,175 @@
+// The companions from the shell: melvspool installs the project's companion
+// libraries with a driver that names them and attaches and switches device
+// profiles; melvjc administers the job-control values of a printer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fresh_root.hpp"
+#include "plat/bidi.h"
+#include "plat/jobcontrol.h"
+#include "plat/module.h"
+#include "plat/spooler.h"
+
+namespace {
+
+const std::string kDriverDir = std::string(MELV_SPOOL_FIXTURES) + "/driver";
+const std::string kProfiles = MELV_DEVICE_PROFILES;
+
+melv::test::Finished melvspool(std::vector<std::string> args) {
+  return melv::test::run_program(MELV_SPOOL_TOOL, std::move(args));
+}
+
+melv::test::Finished melvjc(std::vector<std::string> args) {
+  return melv::test::run_program(MELV_JC_TOOL, std::move(args));
+}
+
+// A printer whose driver names the three companions, which its folder lacks.
+void add_printer_with_companions() {
+  for (const char *file : {"melvgr.dll", "kestro.mdd", "melvui.dll", "melvexc.dll"})
+    melv::test::write_file(std::string("host/driver/") + file, melv::test::read_file(kDriverDir + "/" + file));
+  melv::test::write_file("host/driver/driver.ini",
+                         "[Driver]\nName = Kestro Companion Test\nDriverPath = melvgr.dll\nDataFile = kestro.mdd\n"
+                         "ConfigFile = melvui.dll\nDependentFiles = melvexc.dll, NRVJC64.DLL, nrvbma64.dll, NVBIDISS.dll\n");
+  const auto added = melvspool({"add", "Kestro A", "--driver-dir", (melv::test::root() / "host/driver").string()});
+  ASSERT_EQ(added.code(), 0) << added.err;
+}
+
+TEST(CompanionTools, AddInstallsTheCompanionsWhereTheyBelong) {
+  add_printer_with_companions();
+  const struct {
+    const char16_t *path;
+    const char *built;
+  } cases[] = {
+      {u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\NRVJC64.DLL", MELV_COMPANION_NRVJC64},
+      {u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\nrvbma64.dll", MELV_COMPANION_NRVBMA64},
+      {u"C:\\Windows\\system32\\NVBIDISS.dll", MELV_COMPANION_NVBIDISS},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(melv::test::read_file(melv::test::host_path(c.path)), melv::test::read_file(c.built))
+        << melv::test::narrow(c.path);
+  EXPECT_FALSE(std::filesystem::exists(
+      melv::test::host_path(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\NVBIDISS.dll")));
+  // What was installed loads and answers as the driver binds it.
+  HMODULE manager = LoadLibraryW(cases[1].path);
+  ASSERT_NE(manager, nullptr);
+  NORVE_BIDI_API api{};
+  EXPECT_TRUE(reinterpret_cast<PFN_NorveInitializeBidiApiV2W>(GetProcAddress(manager, BIDI_INIT_ENTRY))(&api));
+  FreeLibrary(manager);
+}
+
+TEST(CompanionTools, DeviceAttachesAndSwitchesAProfile) {
+  add_printer_with_companions();
+  EXPECT_NE(melvspool({"device", "Kestro A"}).out.find("no device profile"), std::string::npos);
+  const auto attached = melvspool({"device", "kestro a", "--profile", kProfiles + "/duplex-lct-stapler.ini"});
+  ASSERT_EQ(attached.code(), 0) << attached.err;
+  const std::string shown = melvspool({"device", "Kestro A"}).out;
+  EXPECT_NE(shown.find("Kestro A: VARNEL strata 720N, on, 5 trays, 4 options, 0 custom media"), std::string::npos)
+      << shown;
+  const struct {
+    const char *option;
+    const char *state;
+  } steps[] = {{"--off", "off"}, {"--unreachable", "unreachable"}, {"--on", "on"}};
+  for (const auto &step : steps) {
+    const auto switched = melvspool({"device", "Kestro A", step.option});
+    ASSERT_EQ(switched.code(), 0) << switched.err;
+    EXPECT_NE(melvspool({"device", "Kestro A"}).out.find(std::string(", ") + step.state + ", "), std::string::npos)
+        << step.option;
+  }
+  // The comments of the profile survive the switches.
+  const std::string file = melv::test::read_file(melv::test::root() / "devices/kestro a.ini");
+  EXPECT_NE(file.find("; The VARNEL strata 720N for a busy office"), std::string::npos);
+}
+
+TEST(CompanionTools, DeviceRefusesBadInput) {
+  add_printer_with_companions();
+  melv::test::write_file("host/broken.ini", "[Printer]\nModel = X\nPower = sometimes\n[Trays]\nTray2 = 1, 2, 3, 4\n");
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char *message;
+  } cases[] = {
+      {{"device", "Nobody"}, 1, "no printer named 'Nobody'"},
+      {{"device", "Kestro A", "--off"}, 1, "has no device profile"},
+      {{"device", "Kestro A", "--profile"}, 2, "option '--profile' needs a value"},
+      {{"device", "Kestro A", "--dim"}, 2, "unknown option '--dim'"},
+      {{"device", "Kestro A", "--off", "--on"}, 2, "melvspool device NAME"},
+      {{"device", "Kestro A", "--profile", "/no/such/file.ini"}, 3, "/no/such/file.ini: cannot read"},
+      {{"device", "Kestro A", "--profile", (melv::test::root() / "host/broken.ini").string()}, 1, ":3: Power:"},
+  };
+  for (const auto &c : cases) {
+    const auto result = melvspool(c.args);
+    EXPECT_EQ(result.code(), c.code) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  // The broken profile named both of its faults and was not attached.
+  const auto broken = melvspool(cases[6].args);
+  EXPECT_NE(broken.err.find(":5: Tray2:"), std::string::npos) << broken.err;
+  EXPECT_FALSE(std::filesystem::exists(melv::test::root() / "devices/kestro a.ini"));
+}
+
+TEST(CompanionTools, MelvjcSetsShowsAndClearsValuesWithoutShowingSecrets) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  add_printer_with_companions();
+  ASSERT_EQ(melvjc({"Kestro A", "set", "user-code", "4711"}).code(), 0);
+  // A secret from standard input, never from the command line.
+  const auto piped = melv::test::run_program(
+      "/bin/sh", {"-c", "printf 'Geheim-42\\n' | \"$0\" 'Kestro A' set job-password -", MELV_JC_TOOL});
+  ASSERT_EQ(piped.code(), 0) << piped.err;
+  ASSERT_EQ(melvjc({"Kestro A", "set", "auth-flags", "0x100"}).code(), 0);
+  EXPECT_EQ(melvjc({"Kestro A", "get", "1"}).out, "user-code (1): 4711\n");
+  const auto password = melvjc({"Kestro A", "get", "job-password"});
+  EXPECT_EQ(password.out, "job-password (3): set, not shown\n");
+  const auto listed = melvjc({"Kestro A"});
+  EXPECT_NE(listed.out.find("user-code (1): 4711\nowner (2): not set\njob-password (3): set, not shown\n"),
+            std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("auth-flags: 0x100\n"), std::string::npos);
+  EXPECT_EQ(listed.out.find("Geheim"), std::string::npos);
+
+  // Another user of the settings has none of them.
+  melv::test::write_platform_ini("[identity]\nuser_name = bob\n");
+  EXPECT_EQ(melvjc({"Kestro A", "get", "user-code"}).code(), 1);
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  ASSERT_EQ(melvjc({"Kestro A", "clear"}).code(), 0);
+  const auto cleared = melvjc({"Kestro A", "get", "user-code"});
+  EXPECT_EQ(cleared.code(), 1);
+  EXPECT_NE(cleared.err.find("not set"), std::string::npos);
+  EXPECT_NE(melvjc({"Kestro A"}).out.find("auth-flags: 0x0\n"), std::string::npos);
+}
+
+TEST(CompanionTools, MelvjcRefusesBadInput) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  add_printer_with_companions();
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char *message;
+  } cases[] = {
+      {{}, 2, "which printer?"},
+      {{"Kestro A", "get"}, 2, "wrong number of arguments"},
+      {{"Kestro A", "get", "12"}, 2, "unknown code '12'"},
+      {{"Kestro A", "get", "pdl"}, 2, "pdl is set only"},
+      {{"Kestro A", "fetch", "1"}, 2, "unknown command 'fetch'"},
+      {{"--colour"}, 2, "unknown option"},
+      {{"Nobody", "get", "1"}, 1, "no such printer"},
+      {{"Kestro A", "set", "tel-line", "12a"}, 1, "not a value the library takes"},
+      {{"Kestro A", "set", "pdl", "MELV"}, 1, "access denied"},  // the machine's, and alice is no administrator
+      {{"Kestro A", "set", "language", "0x10411"}, 1, "not a value the library takes"},
+  };
+  for (const auto &c : cases) {
+    const auto result = melvjc(c.args);
+    EXPECT_EQ(result.code(), c.code) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  // Without the library in the driver folder nothing can be done.
+  std::filesystem::remove(melv::test::host_path(u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\NRVJC64.DLL"));
+  const auto missing = melvjc({"Kestro A", "get", "1"});
+  EXPECT_EQ(missing.code(), 3);
+  EXPECT_NE(missing.err.find("cannot load"), std::string::npos) << missing.err;
+  EXPECT_EQ(melvjc({"--help"}).code(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The convention every tool follows: argument forms through getopt_long, the
+// answers to --help and --version, usage errors, and input bytes escaped in
+// messages.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tool_convention.hpp"
+
+namespace {
+
+namespace tool = melv::tool;
+
+constexpr tool::Tool kTool{"demo", "usage: demo [--flag] [--value V] FILE\n"};
+constexpr tool::OptionRow kOptions[] = {{"flag", 'f', false}, {"value", 'v', true}};
+
+struct Parsed {
+  std::optional<int> done;
+  tool::Arguments arguments;
+  std::string out;
+  std::string err;
+};
+
+Parsed parse(const std::vector<std::string> &args, tool::Operands order = tool::Operands::anywhere) {
+  Parsed p;
+  std::ostringstream out, err;
+  p.done = tool::parse_arguments(kTool, kOptions, args, p.arguments, out, err, order);
+  p.out = out.str();
+  p.err = err.str();
+  return p;
+}
+
+// Every accepted form gives the same options and operands.
+TEST(ToolConvention, ArgumentForms) {
+  const std::vector<std::vector<std::string>> forms = {
+      {"--flag", "--value=3", "file"}, {"--flag", "--value", "3", "file"}, {"-f", "-v", "3", "file"}, {"-fv3", "file"},
+      {"file", "--value", "3", "-f"},  {"--fl", "--val=3", "file"},
+  };
+  for (const auto &form : forms) {
+    const Parsed p = parse(form);
+    SCOPED_TRACE(form.front());
+    ASSERT_FALSE(p.done) << p.err;
+    EXPECT_TRUE(p.arguments.has("flag"));
+    ASSERT_NE(p.arguments.value("value"), nullptr);
+    EXPECT_EQ(*p.arguments.value("value"), "3");
+    EXPECT_EQ(p.arguments.operands, std::vector<std::string>{"file"});
+  }
+  // "-" is an operand; "--" ends the options; the last of a repeated value counts.
+  const Parsed p = parse({"-", "--value=1", "--value=2", "--", "--flag"});
+  ASSERT_FALSE(p.done);
+  EXPECT_EQ(p.arguments.operands, (std::vector<std::string>{"-", "--flag"}));
+  EXPECT_FALSE(p.arguments.has("flag"));
+  EXPECT_EQ(*p.arguments.value("value"), "2");
+  EXPECT_EQ(p.arguments.options.size(), 2u);
+  // A command word ends the options when asked.
+  const Parsed command = parse({"-f", "add", "--value", "1"}, tool::Operands::stop_at_first);
+  ASSERT_FALSE(command.done);
+  EXPECT_TRUE(command.arguments.has("flag"));
+  EXPECT_EQ(command.arguments.operands, (std::vector<std::string>{"add", "--value", "1"}));
+}
+
+TEST(ToolConvention, HelpVersionAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const std::string hint = "\n(try 'demo --help')\n";
+  const Case cases[] = {
+      {{"--help"}, 0, kTool.usage, ""},
+      {{"x", "-h", "--bogus"}, 0, kTool.usage, ""},
+      {{"--version"}, 0, tool::version_text(kTool) + "\n", ""},
+      {{"--bogus"}, 2, "", "demo: unknown option '--bogus'" + hint},
+      {{"--bogus=1"}, 2, "", "demo: unknown option '--bogus'" + hint},
+      {{"-q"}, 2, "", "demo: unknown option '-q'" + hint},
+      {{"--value"}, 2, "", "demo: option '--value' needs a value" + hint},
+      {{"-v"}, 2, "", "demo: option '-v' needs a value" + hint},
+      {{"--flag=1"}, 2, "", "demo: option '--flag' takes no value" + hint},
+      {{"--help=1"}, 2, "", "demo: option '--help' takes no value" + hint},
+      {{"--\x1b[2J"}, 2, "", "demo: unknown option '--\\x1b[2J'" + hint},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const Parsed p = parse(c.args);
+    ASSERT_TRUE(p.done);
+    EXPECT_EQ(*p.done, c.code);
+    EXPECT_EQ(p.out, c.out);
+    EXPECT_EQ(p.err, c.err);
+  }
+  EXPECT_EQ(tool::version_text(kTool).rfind("demo (Kestro MELV driver) ", 0), 0u);
+}
+
+TEST(ToolConvention, EscapedInput) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain text", "plain text"},
+      {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+      {"\x1b[2J\x7f", "\\x1b[2J\\x7f"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"Gr\xc3\xb6\xc3\x9f"
+       "e \xe2\x82\xac",
+       "Gr\xc3\xb6\xc3\x9f"
+       "e \xe2\x82\xac"},  // valid UTF-8 stays
+      {"\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b31m"},                    // a C1 control
+      {"\xe9t\xe9", "\\xe9t\\xe9"},         // Latin-1 bytes
+      {"\xc0\xaf", "\\xc0\\xaf"},           // an overlong form
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+      {"\xf0\x9f\x98", "\\xf0\\x9f\\x98"},  // cut short
+  };
+  for (const Case &c : cases) EXPECT_EQ(tool::escaped(c.bytes), c.shown);
+  EXPECT_EQ(tool::display_name("-"), "(standard input)");
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+# Dialogs and a menu of the window layer's tests.
+dialog 100
+  size 200 140
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME WS_VISIBLE
+  exstyle WS_EX_CONTEXTHELP
+  font 8 "MS Shell Dlg"
+  caption "Test dialog"
+  control BUTTON 10 "&Check" 10 10 80 10 BS_AUTOCHECKBOX WS_TABSTOP
+  control BUTTON 11 "Radio &one" 10 24 80 10 BS_AUTORADIOBUTTON WS_GROUP WS_TABSTOP
+  control BUTTON 12 "Radio &two" 10 36 80 10 BS_AUTORADIOBUTTON
+  control EDIT 20 "" 10 50 60 12 ES_NUMBER WS_TABSTOP WS_GROUP WS_EX_CLIENTEDGE
+  control COMBOBOX 30 "" 100 10 90 60 CBS_DROPDOWNLIST WS_TABSTOP WS_VSCROLL
+  control LISTBOX 40 "" 100 30 90 40 LBS_NOTIFY WS_BORDER WS_TABSTOP
+  control BUTTON 1 "OK" 84 120 50 14 BS_DEFPUSHBUTTON WS_TABSTOP WS_GROUP
+  control BUTTON 2 "Cancel" 140 120 50 14 WS_TABSTOP
+end
+
+dialog 101
+  size 160 100
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME WS_VISIBLE
+  font 8 "MS Shell Dlg"
+  caption "Owner drawn"
+  control LISTBOX 50 "" 10 10 140 50 LBS_OWNERDRAWFIXED LBS_HASSTRINGS LBS_NOTIFY WS_BORDER WS_TABSTOP
+  control STATIC 51 "Hidden function" 10 66 80 10
+  control BUTTON 1 "OK" 100 80 50 14 BS_DEFPUSHBUTTON WS_TABSTOP
+end
+
+menu 200
+  popup "Context"
+    item 301 "&First"
+    item 302 "&Second"
+    item 303 "Grayed" GRAYED
+  end
+end

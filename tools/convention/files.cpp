@@ -1,0 +1,95 @@
+// Reading a tool's input and writing its outputs with the system's reason
+// for every failure.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+
+#include "tool_convention.hpp"
+
+namespace melv::tool {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> read_input(const Tool &tool, std::ostream &err, const std::string &path,
+                                      std::istream &standard_input) {
+  if (path == "-") {
+    std::string bytes((std::istreambuf_iterator<char>(standard_input)), std::istreambuf_iterator<char>());
+    if (standard_input.bad()) {
+      file_error(tool, err, path, "read", EIO);
+      return std::nullopt;
+    }
+    return bytes;
+  }
+  std::string bytes;
+  int error = 0;
+  if (!read_file(path, bytes, error)) {
+    file_error(tool, err, path, "read", error);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool read_file(const std::string &path, std::string &bytes, int &error) {
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat status {};
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
+    error = errno;
+    return false;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+    return false;
+  }
+  bytes.clear();
+  if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+bool write_output(const Tool &tool, std::ostream &err, const std::string &path, std::string_view bytes) {
+  Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (file.fd < 0) {
+    file_error(tool, err, path, "write", errno);
+    return false;
+  }
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(file.fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      file_error(tool, err, path, "write", errno);
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  const int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0) {
+    file_error(tool, err, path, "write", errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace melv::tool

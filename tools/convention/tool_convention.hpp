@@ -1,0 +1,117 @@
+// The convention every command-line tool of the project follows, the way
+// the lp family of printing tools shares one:
+//
+// - arguments through getopt_long: `-h`/`--help` prints the usage to the
+//   standard output and exits 0; `--version` prints the driver's version
+//   text; a long option takes its value as `--opt=value` or `--opt value`;
+//   `--` ends the options; `-` names the standard input where a file is read;
+// - exit codes, the same in every tool: 0 done, 1 the input has faults the
+//   tool reports, 2 usage error, 3 a file that cannot be read or written; a
+//   finer fault code a tool keeps lies above 3;
+// - messages on the error stream as `tool: file:line: what`, with the
+//   system's reason where a system call failed, and bytes that came from
+//   the input shown escaped, so no input can drive the terminal.
+//
+// A new tool describes itself in a `Tool`, lists its options in a table of
+// `OptionRow` and calls `parse_arguments` first thing.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace melv::tool {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFaults = 1;     // the input has faults the tool reports
+inline constexpr int kExitUsage = 2;      // bad arguments
+inline constexpr int kExitFileError = 3;  // a file cannot be read or written
+
+// The name a tool reports under and its usage text (which ends with a line
+// break and begins with "usage: ").
+struct Tool {
+  const char *name;
+  const char *usage;
+};
+
+// One option of a tool's table. `-h`/`--help` and `--version` are every
+// tool's and need no row.
+struct OptionRow {
+  const char *name;  // the long name without "--"
+  char short_name;   // 0 for none
+  bool takes_value;
+};
+
+// What the arguments said, options in the order given.
+struct Arguments {
+  struct Given {
+    std::string name;  // the long name
+    std::string value;
+  };
+  std::vector<Given> options;
+  std::vector<std::string> operands;
+
+  bool has(std::string_view name) const;
+  // The last value given for `name`, or null.
+  const std::string *value(std::string_view name) const;
+};
+
+// How far parse_arguments goes.
+enum class Operands {
+  anywhere,       // options and operands mix (GNU order)
+  stop_at_first,  // options end at the first operand (a command word)
+};
+
+// Parses `args` (without the program's name). Returns nothing when the tool
+// should go on with `parsed`; otherwise the exit code the tool returns at
+// once: 0 after printing the usage or version text, 2 after a usage error
+// was reported (with a hint to --help).
+std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionRow> options,
+                                   const std::vector<std::string> &args, Arguments &parsed, std::ostream &out,
+                                   std::ostream &err, Operands order = Operands::anywhere);
+
+// The same for a program's main(): argv without its first entry, the usage
+// and version on std::cout, errors on std::cerr.
+std::optional<int> parse_main_arguments(const Tool &tool, std::span<const OptionRow> options, int argc,
+                                        char **argv, Arguments &parsed);
+
+// Reports a usage error ("tool: what", then the hint); returns kExitUsage.
+int usage_error(const Tool &tool, std::ostream &err, std::string_view what);
+
+// The version line `--version` prints.
+std::string version_text(const Tool &tool);
+
+// Input bytes as text a terminal shows safely: control bytes, DEL, C1
+// controls and bytes that are no part of valid UTF-8 become \xHH; other
+// UTF-8 text stays as it is.
+std::string escaped(std::string_view bytes);
+
+// The name a file is reported under: "(standard input)" for "-", else the
+// path, escaped.
+std::string display_name(std::string_view path);
+
+// Reports "tool: file: cannot <action>: <strerror(error)>"; returns
+// kExitFileError.
+int file_error(const Tool &tool, std::ostream &err, std::string_view path, std::string_view action, int error);
+
+// Reads a whole file into `bytes`; false with the system's error number in
+// `error` (EISDIR for a folder). For helpers that report a file among other
+// problems rather than on their own.
+bool read_file(const std::string &path, std::string &bytes, int &error);
+
+// Reads a whole file, or `standard_input` for "-". A folder, a missing or
+// unreadable file is reported through file_error and yields nothing.
+std::optional<std::string> read_input(const Tool &tool, std::ostream &err, const std::string &path,
+                                      std::istream &standard_input);
+
+// Writes a file whole, replacing it. A failure of any step is reported
+// through file_error (naming the file and the system's reason) and yields
+// false.
+bool write_output(const Tool &tool, std::ostream &err, const std::string &path, std::string_view bytes);
+
+}  // namespace melv::tool

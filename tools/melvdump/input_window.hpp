@@ -1,0 +1,57 @@
+// The stream melvdump reads, seen through a mapping of the file rather than
+// a copy of it: the decoder walks the bytes once from the front, and the
+// pages it has passed are handed back to the system as it goes, so a stream
+// of any size is decoded in a few mebibytes of memory. The standard input
+// and a named file that is no regular file (a pipe, a device) are first
+// copied into an unlinked temporary file (in $TMPDIR, else /tmp).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <string>
+
+#include "bytes.hpp"
+
+namespace melv::dump {
+
+class InputWindow {
+ public:
+  // `release_step`: at least this many bytes leave memory at a time.
+  explicit InputWindow(std::uint64_t release_step = kDefaultReleaseStep) : release_step_(release_step) {}
+  ~InputWindow();
+  InputWindow(const InputWindow &) = delete;
+  InputWindow &operator=(const InputWindow &) = delete;
+
+  // Maps the file at `path` (a copy of it when it cannot be mapped); false
+  // with the system's error number in `error` (EISDIR for a folder).
+  bool open_file(const std::string &path, int &error);
+  // Copies `in` into a temporary file and maps that; false with `error`.
+  bool open_stream(std::istream &in, int &error);
+
+  // The whole stream (empty for an empty file).
+  Bytes bytes() const { return Bytes(static_cast<const std::uint8_t *>(base_), size_); }
+
+  // The decoder reads nothing before `offset` any more: pages before it,
+  // less a margin, may leave memory. They would be read from the file again
+  // if touched, so this never changes what the bytes say.
+  void release_before(std::uint64_t offset);
+
+  // Bytes released so far (for tests).
+  std::uint64_t released() const { return released_; }
+
+  static constexpr std::uint64_t kDefaultReleaseStep = std::uint64_t{8} << 20;
+
+ private:
+  bool map(int fd, int &error);
+  // Copies what `read_chunk` gives (bytes read, 0 at the end, -1 with the
+  // error number on failure) into a temporary file and maps that.
+  bool copy_and_map(const std::function<long(char *, std::size_t, int &)> &read_chunk, int &error);
+
+  void *base_ = nullptr;
+  std::size_t size_ = 0;
+  std::uint64_t release_step_;
+  std::uint64_t released_ = 0;
+};
+
+}  // namespace melv::dump

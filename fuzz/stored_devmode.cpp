@@ -12,17 +12,20 @@
 // driver's own device-mode sizes.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "core/context.hpp"
 #include "core/devmode.hpp"
+#include "core/driver_folder.hpp"
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
 #include "core/settings_context.hpp"
 #include "file_helpers.hpp"
 #include "plat/devmode.h"
+#include "plat/host.h"
 #include "plat/spooler.h"
 #include "plat/testing.h"
 #include "spooler_helpers.hpp"
@@ -56,6 +59,15 @@ HANDLE Printer() {
     std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
     const std::string description((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     check(melv::test::put_file((std::u16string(folder) + u"\\3\\melv.mdd").c_str(), description));
+    // The model's UI resource library where the context looks for it, as an
+    // installed driver has it: a rebuild from defaults takes its texts there.
+    SettingsContext *context = CfgCreateContext(h, h, nullptr, 3, kModeCommandString, 0, nullptr, nullptr);
+    check(context != nullptr);
+    char host[1024];
+    check(PlatHostPath(CfgGetResourceDllPath(context), host, sizeof host) > 0);
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::filesystem::copy_file(MELV_UI_RESOURCES_US, host, std::filesystem::copy_options::overwrite_existing);
+    CfgDestroyContext(context, kReleaseDestroy);
     return h;
   }();
   return printer;

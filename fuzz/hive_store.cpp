@@ -4,8 +4,9 @@
 // cache trusts each new file at once, so runs stay with the store's code.
 //
 // Checks: a file the layer takes reads the same, key for key and value for
-// value, after every value was written back through the layer (so the text
-// form round-trips), and each value reads the same whole, just fitting and
+// value, after its first values were written back through the layer (each
+// write serialises the whole hive, so the text form round-trips), and each
+// value reads the same whole, just fitting and
 // one byte short; a file the layer refuses is reported as ERROR_BADDB by
 // reads and writes alike and stays byte for byte as it was.
 #include <sys/stat.h>
@@ -22,6 +23,8 @@
 #include "plat/testing.h"
 
 namespace {
+
+constexpr size_t kWrittenBack = 8;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -131,7 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   check(r == ERROR_SUCCESS);
+  // Every write serialises the whole hive, so the first already round-trips
+  // the text form; a few more cover values of other keys and types without
+  // making a run cost one rewrite per value of a large input.
+  size_t written = 0;
   for (const auto &[where, value] : before.values) {
+    if (written++ == kWrittenBack) break;
     HKEY key = nullptr;
     check(RegOpenKeyExW(HKEY_LOCAL_MACHINE, where.first.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS);
     check(RegSetValueExW(key, where.second.c_str(), 0, value.first, reinterpret_cast<const BYTE *>(value.second.data()),

@@ -59,14 +59,19 @@ HANDLE Printer() {
     std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
     const std::string description((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     check(melv::test::put_file((std::u16string(folder) + u"\\3\\melv.mdd").c_str(), description));
-    // The model's UI resource library where the context looks for it, as an
-    // installed driver has it: a rebuild from defaults takes its texts there.
+    // The model's UI resource library where a context looks for it, as an
+    // installed driver has it: a rebuild from defaults takes its texts there,
+    // before the settings name a language too (the English library stands
+    // in for that language's).
     SettingsContext *context = CfgCreateContext(h, h, nullptr, 3, kModeCommandString, 0, nullptr, nullptr);
     check(context != nullptr);
-    char host[1024];
-    check(PlatHostPath(CfgGetResourceDllPath(context), host, sizeof host) > 0);
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    std::filesystem::copy_file(MELV_UI_RESOURCES_US, host, std::filesystem::copy_options::overwrite_existing);
+    for (const bool zeroed : {false, true}) {
+      if (zeroed) std::memset(context->buffer, 0, kDevmodeSize);
+      char host[1024];
+      check(PlatHostPath(CfgGetResourceDllPath(context), host, sizeof host) > 0);
+      std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+      std::filesystem::copy_file(MELV_UI_RESOURCES_US, host, std::filesystem::copy_options::overwrite_existing);
+    }
     CfgDestroyContext(context, kReleaseDestroy);
     return h;
   }();

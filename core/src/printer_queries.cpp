@@ -5,6 +5,7 @@
 #include "wide_text.hpp"
 
 #include "core/model_database.hpp"
+#include "core/open_scope.hpp"
 #include "core/system_services.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/errors.h"
@@ -14,21 +15,33 @@ using melv::core::TextLength;
 
 namespace {
 
-// First call without a buffer; only a refusal for want of room with a
-// size makes the second call worth making.
+// A printer's or driver's record most often fits this: one call then
+// serves, and the spooler reads its store once instead of twice.
+constexpr DWORD kFirstGuessBytes = 4096;
+
+// The first call into a block of the usual size (an answer of size 0 is
+// none); only a refusal for want of room with a larger size makes a second
+// call, into a block of that size.
 template <typename Call>
-void *TwoCalls(Call call, uint32_t *blockSize = nullptr) {
-  if (blockSize) *blockSize = 0;
+void *TwoCalls(Call call, DWORD *bytes = nullptr) {
   DWORD needed = 0;
-  if (call(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
-  auto *block = static_cast<BYTE *>(CfgAlloc(needed));
+  auto *block = static_cast<BYTE *>(CfgAlloc(kFirstGuessBytes));
+  if (!block) return nullptr;
+  if (call(block, kFirstGuessBytes, &needed) && needed != 0) {
+    // What the call filled, never past the block: its pointers stay inside.
+    if (bytes) *bytes = needed < kFirstGuessBytes ? needed : kFirstGuessBytes;
+    return block;
+  }
+  CfgFree(block);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= kFirstGuessBytes) return nullptr;
+  block = static_cast<BYTE *>(CfgAlloc(needed));
   if (!block) return nullptr;
   const DWORD size = needed;
   if (!call(block, size, &needed)) {
     CfgFree(block);
     return nullptr;
   }
-  if (blockSize) *blockSize = size;
+  if (bytes) *bytes = needed < size ? needed : size;
   return block;
 }
 
@@ -37,15 +50,24 @@ ContextState *State(SettingsContext *context) { return context && context->work 
 }  // namespace
 
 void *CfgGetPrinterInfo(HANDLE printer, uint32_t level, uint32_t *blockSize) {
+  DWORD bytes = 0;
+  void *block = TwoCalls(
+      [&](BYTE *b, DWORD size, DWORD *needed) { return GetPrinterW(printer, level, b, size, needed) != FALSE; }, &bytes);
+  if (blockSize) *blockSize = block ? static_cast<uint32_t>(bytes) : 0;
+  return block;
+}
+
+void *CfgFetchPrinterDriverInfo(HANDLE printer, uint32_t level, DWORD *bytes) {
   return TwoCalls(
-      [&](BYTE *block, DWORD size, DWORD *needed) { return GetPrinterW(printer, level, block, size, needed) != FALSE; },
-      blockSize);
+      [&](BYTE *block, DWORD size, DWORD *needed) {
+        return GetPrinterDriverW(printer, nullptr, level, block, size, needed) != FALSE;
+      },
+      bytes);
 }
 
 void *CfgGetPrinterDriverInfo(HANDLE printer, uint32_t level) {
-  return TwoCalls([&](BYTE *block, DWORD size, DWORD *needed) {
-    return GetPrinterDriverW(printer, nullptr, level, block, size, needed) != FALSE;
-  });
+  if (void *scoped = CfgScopedDriverInfo(printer, level)) return scoped;
+  return CfgFetchPrinterDriverInfo(printer, level, nullptr);
 }
 
 char16_t *CfgGetPrinterNameCopy(HANDLE printer) {

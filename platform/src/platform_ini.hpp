@@ -38,6 +38,11 @@ struct Settings {
   LONG utc_offset_minutes = 0;  // local time minus UTC, manual clock only
   // [files]
   bool durable_writes = true;  // flush replaced files and their folders to the disk
+  // [display]
+  bool themes = true;           // visual styles on
+  bool palette_display = false;  // an 8-bit display with a system palette
+  DWORD common_controls_major = 6;
+  DWORD common_controls_minor = 0;
 
   // Every key as written, for settings that later parts of the layer read.
   std::map<std::string, std::map<std::string, std::string>> raw;

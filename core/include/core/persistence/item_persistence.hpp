@@ -12,6 +12,7 @@
 // that answers success.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/settings_context.hpp"
@@ -52,7 +53,11 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
 // context's per-printer ini. The writers pass the password and network-key
 // items (207, 208, 610, 682, 1113-1116) over (1, nothing stored), so no
 // descriptor, filter or table can put them in clear text in a store.
-int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDescriptor *descriptor);
+// A read pass takes the printer's data values at once (values non-null);
+// without them (null, or not loaded) each item asks the spooler.
+struct PrinterDataValues;
+int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDescriptor *descriptor,
+                               const PrinterDataValues *values = nullptr);
 // With iniText (a section handle of ini text in memory) the ini read takes
 // the key from that text with the cursor, and the ini write appends the key
 // line at iniText + *cursor (advancing it); the path must still be usable.
@@ -63,5 +68,24 @@ int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *descriptor
                       char *iniText = nullptr, uint32_t *cursor = nullptr);
 int PerWriteItem(HANDLE printer, SettingsContext *context, const ItemDescriptor *descriptor, const char16_t *iniPath);
 
+// The item's value as the ini stores it, into out of size characters
+// (empty for a null descriptor).
+void PerFormatItemNumber(SettingsContext *context, const ItemDescriptor *descriptor, char16_t *out, size_t size);
+
 // 1 for a device item 10001-10434 other than 10001-10011, 10354 and 10355.
 int PerIsPrinterDataItem(const ItemDescriptor *descriptor);
+
+// Every value of the printer's data ("PrinterDriverData") in one block, read
+// with one enumeration, so that a pass asks the spooler once instead of once
+// per item. `loaded` stays false when the spooler refused or memory failed:
+// the items are then read one by one.
+struct PrinterDataValues {
+  bool loaded;
+  DWORD count;
+  PRINTER_ENUM_VALUESW *values;  // count records with their names and data
+};
+void PerLoadPrinterDataValues(HANDLE printer, PrinterDataValues *out);
+void PerFreePrinterDataValues(PrinterDataValues *values);
+// As PerGetPrinterData answers from the spooler: 1 when the value exists
+// and fits `size` (its bytes copied), else 0.
+int PerFindPrinterDataValue(const PrinterDataValues *values, void *buffer, uint32_t size, const char16_t *valueName);

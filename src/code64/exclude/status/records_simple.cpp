@@ -6,7 +6,6 @@
 #include "core/description/rule_evaluation.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
-#include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "numeric/services.hpp"
 #include "status/status_handlers.hpp"
@@ -128,9 +127,7 @@ MELV_STATUS_GET(StGetSimple) {
   const SimpleRow *row = FindRow(code);
   if (!row || !Offered(session, *row)) return kRefused;
   if (!record) return static_cast<int32_t>(ApiStatusRecordSize(code, version));
-  SettingsContext *context = session->context;
-  if (row->duties & kStoreOnSet)
-    PerReadItemFromPrinterData(context->printer, context, CfgFindDescriptor(context, row->item));
+  if (row->duties & kStoreOnSet) ApiReloadItem(session, row->item);
   ApiPutField(record, 4, ApiItem(session, row->item));
   return static_cast<int32_t>(ApiStatusRecordSize(code, version));
 }

@@ -91,3 +91,12 @@ MELV_STATUS_GET(StGetFolding);
 MELV_STATUS_SET(StSetTonerSave);
 MELV_STATUS_SET(StVerifyTonerSave);
 MELV_STATUS_GET(StGetTonerSave);
+
+// Job type, user id and watermark selection (records_job.cpp).
+MELV_STATUS_SET(StSetJobType);
+MELV_STATUS_SET(StVerifyJobType);
+MELV_STATUS_GET(StGetJobType);
+MELV_STATUS_SET(StSetUserId);
+MELV_STATUS_GET(StGetUserId);
+MELV_STATUS_SET(StSetWatermarkSelect);
+MELV_STATUS_GET(StGetWatermarkSelect);

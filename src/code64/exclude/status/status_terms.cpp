@@ -167,6 +167,16 @@ uint32_t ApiUnits(ApiSession *session, uint16_t id) {
   return CfgItemDotsToDisplayUnits(Context(session), id, static_cast<int32_t>(ApiItem(session, id)));
 }
 
+void ApiReloadItem(ApiSession *session, uint16_t id) {
+  SettingsContext *context = Context(session);
+  ItemDescriptor *descriptor = context ? CfgFindDescriptor(context, id) : nullptr;
+  if (!descriptor) return;
+  if (descriptor->persistence == 1)
+    PerReadItemFromPrinterData(context->printer, context, descriptor);
+  else if (descriptor->persistence == 2)
+    PerReadItemFromIni(context, descriptor, CfgGetPrinterIniPath(context));
+}
+
 void ApiSetFieldMask(ApiSession *session, uint32_t set, uint32_t clear) {
   const uint32_t fields = ApiItem(session, dmFields);
   ApiPut(session, dmFields, (fields | set) & ~clear);

@@ -81,6 +81,9 @@ bool ApiAllowed(ApiSession *session, uint16_t id, uint32_t value);
 bool ApiOfferedAndFree(ApiSession *session, uint16_t id);
 // The item stored in the printer's stored settings (one item).
 void ApiStoreItem(ApiSession *session, uint16_t id);
+// The item read again from the printer's stored settings (printer data
+// or the per-printer ini, as the item is kept).
+void ApiReloadItem(ApiSession *session, uint16_t id);
 // Display units (tenths of a millimetre) as the item's dots, and back.
 uint32_t ApiDots(ApiSession *session, uint16_t id, uint32_t units);
 uint32_t ApiUnits(ApiSession *session, uint16_t id);

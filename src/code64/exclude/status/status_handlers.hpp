@@ -100,3 +100,14 @@ MELV_STATUS_SET(StSetUserId);
 MELV_STATUS_GET(StGetUserId);
 MELV_STATUS_SET(StSetWatermarkSelect);
 MELV_STATUS_GET(StGetWatermarkSelect);
+
+// Driver commands, authentication and tray information (records_command.cpp).
+MELV_STATUS_SET(StSetCommand);
+MELV_STATUS_SET(StVerifyCommand);
+MELV_STATUS_GET(StGetCommand);
+MELV_STATUS_GET(StGetAuthenticationMode);
+MELV_STATUS_SET(StSetAuthentication);
+MELV_STATUS_GET(StGetAuthentication);
+MELV_STATUS_SET(StSetNetworkKey);
+MELV_STATUS_SET(StVerifyNetworkKey);
+MELV_STATUS_GET(StGetTray);

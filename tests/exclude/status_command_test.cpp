@@ -135,5 +135,29 @@ TEST_F(CommandRecords, TheVersionTextsAndTheTagMarkAreReadBack) {
   EXPECT_EQ(last(h), MELVDRV_ERROR_REFUSED);
 }
 
+TEST_F(CommandRecords, CopyGuardOnlyTurnsTheGuardOnAndEmptiesTheText) {
+  const uint32_t h = enable_at(16);
+  char secret[65] = "SECRET";  // the item's whole width is written
+  CfgSetItemValue(context(h), item::kdmCopyProtectChar, reinterpret_cast<uintptr_t>(secret));
+  MelvStatusCopyProtect guard{};
+  guard.dwVersion = 1;
+  guard.dwMode = 1;
+  ASSERT_EQ(set(h, MELVDRV_STATUS_COPY_PROTECT, &guard), 0) << last(h);
+  EXPECT_EQ(item(h, item::kdmFuncSelectCopyProtect), 1u);
+  EXPECT_EQ(item(h, item::kdmCopyProtectFuncSelectCopyGuard), 1u);
+  EXPECT_EQ(*reinterpret_cast<const char *>(CfgGetItemValue(context(h), item::kdmCopyProtectChar)), 0);
+  // A text with a font the system does not have.
+  MelvStatusCopyProtect text{};
+  text.dwVersion = 1;
+  text.dwMode = 3;
+  std::strcpy(text.szText, "COPY");
+  std::strcpy(text.szFontName, "No Such Font");
+  EXPECT_EQ(set(h, MELVDRV_STATUS_COPY_PROTECT, &text), -1);
+  EXPECT_EQ(last(h), 8);
+  std::memset(text.szFontName, 'x', sizeof text.szFontName);  // no end inside the field
+  EXPECT_EQ(set(h, MELVDRV_STATUS_COPY_PROTECT, &text), -1);
+  EXPECT_EQ(last(h), MELVDRV_ERROR_REFUSED);
+}
+
 }  // namespace
 }  // namespace melv::test

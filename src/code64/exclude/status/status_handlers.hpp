@@ -111,3 +111,14 @@ MELV_STATUS_GET(StGetAuthentication);
 MELV_STATUS_SET(StSetNetworkKey);
 MELV_STATUS_SET(StVerifyNetworkKey);
 MELV_STATUS_GET(StGetTray);
+
+// Copy protection, header and footer, chapters (records_features.cpp).
+MELV_STATUS_SET(StSetCopyProtect);
+MELV_STATUS_SET(StVerifyCopyProtect);
+MELV_STATUS_GET(StGetCopyProtect);
+MELV_STATUS_SET(StSetHeaderFooter);
+MELV_STATUS_SET(StVerifyHeaderFooter);
+MELV_STATUS_GET(StGetHeaderFooter);
+MELV_STATUS_SET(StSetChapters);
+MELV_STATUS_SET(StVerifyChapters);
+MELV_STATUS_GET(StGetChapters);

@@ -42,7 +42,7 @@ constexpr StatusCommand Simple(int32_t code, uint16_t id) { return Row(code, 1, 
 constexpr StatusCommand Unserved(int32_t code) { return {code, 0, 1, 0, nullptr, nullptr, nullptr, nullptr, {}}; }
 
 constexpr StatusCommand kFirstPart[kStatusFirstPart] = {
-    Row(1, 1, 0, {}),  // a settings file
+    With(Row(1, 1, 0, {}), {StSetSettingsFile, StVerifyAlways, StGetSettingsFile}),  // a settings file
     With(Simple(2, dmDefaultSource), kSimpleH),
     With(Simple(3, kdmMediaType), kSimpleH),
     With(Simple(4, kdmOutputTrayID), kSimpleH),
@@ -104,7 +104,7 @@ constexpr StatusCommand kFirstPart[kStatusFirstPart] = {
     With(Row(55, 1, kdmFuncSelectCopyProtect,
         {{kdmFuncSelectCopyProtect, kdmCopyProtectFuncSelectCopyGuard, kdmCopyProtectColor, kdmCopyProtectDensity,
           kdmCopyProtectTileMask, kdmCopyProtectChar, kdmCopyProtectFontName, kdmCopyProtectFontPoint}}), {StSetCopyProtect, StVerifyCopyProtect, StGetCopyProtect}),
-    Row(56, 2, 0, {{kdmPresetNo}}),
+    With(Row(56, 2, 0, {{kdmPresetNo}}), {StSetPreset, StVerifyPreset, StGetPreset}),
     With(Simple(57, kdmPreviewPrint), kSimpleH),
     With(Row(58, 1, kdmExtOutput2OrientationManualTray, {{kdmExtOutput2OrientationManualTray, kdmOrientationManualTray}}), {StSetManualTrayOrientation, StVerifyManualTrayOrientation, StGetManualTrayOrientation}),
     With(Row(59, 1, kdmPrnFuncAuthenticationMode,
@@ -145,7 +145,7 @@ constexpr StatusCommand kSecondPart[kStatusSecondLast - kStatusSecondFirst + 1] 
     Simple(259, kdmPrintMacro),
     Simple(260, kdmBalanceMacro),
     Simple(261, kdmUserPrintMacro),
-    Row(262, 1, kdmUseUserMacro, {{kdmUseUserMacro, kdmPrintMacro, kdmBalanceMacro, kdmUserPrintMacro}}),
+    With(Row(262, 1, kdmUseUserMacro, {{kdmUseUserMacro, kdmPrintMacro, kdmBalanceMacro, kdmUserPrintMacro}}), {StSetUserMacro, StVerifyUserMacro, StGetUserMacro}),
     With(Simple(263, kdmQualityFuncEcoColor), kSimpleH),
     With(Row(264, 1, kdmFuncSelectTonerSave, {{kdmFuncSelectTonerSave, kdmTonerSave}}), {StSetTonerSave, StVerifyTonerSave, StGetTonerSave}),
     With(Simple(265, kdmColorMatching), kSimpleH),

@@ -161,7 +161,9 @@ int32_t RunSet(ApiSession *session, uint32_t code, const StatusCommand *command,
 // for version 0 of a code with a version table the first layout it served.
 uint32_t StampOf(uint32_t code, const StatusCommand *command, uint32_t version, int compare) {
   if (compare == 1) return version;
-  if (version == 0 && ApiFindVersionTable(code, nullptr)) return 1;
+  if (version == 0)
+    if (const StatusVersionRow *rows = ApiFindVersionTable(code, nullptr))
+      return rows[1].size ? 1 : 2;  // code 56's first layout has no size: it serves its second
   return static_cast<uint32_t>(command->recordVersion);
 }
 

@@ -122,3 +122,15 @@ MELV_STATUS_GET(StGetHeaderFooter);
 MELV_STATUS_SET(StSetChapters);
 MELV_STATUS_SET(StVerifyChapters);
 MELV_STATUS_GET(StGetChapters);
+
+// The user macro (records_user_macro.cpp).
+MELV_STATUS_SET(StSetUserMacro);
+MELV_STATUS_SET(StVerifyUserMacro);
+MELV_STATUS_GET(StGetUserMacro);
+
+// Settings files and presets (records_settings_file.cpp).
+MELV_STATUS_SET(StSetSettingsFile);
+MELV_STATUS_GET(StGetSettingsFile);
+MELV_STATUS_SET(StSetPreset);
+MELV_STATUS_SET(StVerifyPreset);
+MELV_STATUS_GET(StGetPreset);

@@ -59,7 +59,7 @@ constexpr StatusCommand kFirstPart[kStatusFirstPart] = {
     With(Row(13, 1, kdmFuncSelectMark, {{kdmFuncSelectMark, kdmMarkPaperType, kdmMPInputTray}}), {StSetMarkSheet, StVerifyCover, StGetCover}),
     With(Row(14, 2, kdmFuncSelectNup, {{kdmFuncSelectNup, kdmNUPType, kdmNUPLine}}), {StSetNup, StVerifyNup, StGetNup}),
     With(Row(15, 1, kdmFuncSelectDuplex, {{kdmFuncSelectDuplex, kdmDuplexType, kdmMarginOdd, kdmMarginEven}}), {StSetDuplex, StVerifySwitch, StGetDuplex}),
-    Row(16, 3, kdmWmKind, {{kdmWmKind}}),
+    With(Row(16, 3, kdmWmKind, {{kdmWmKind}}), {StSetWatermark, StVerifyAlways, StGetWatermark}),
     With(Row(17, 1, kdmFuncSelectWaterMark, {{kdmFuncSelectWaterMark, kdmWmID}}), {StSetWatermarkSelect, StVerifyAlways, StGetWatermarkSelect}),
     With(Row(18, 1, kdmFuncSelectMargin, {{kdmFuncSelectMargin, kdmShiftDir, kdmShiftMarginX, kdmShiftMarginY}}), {StSetMarginShift, StVerifySwitch, StGetMarginShift}),
     With(Row(19, 2, kdmFuncSelectSort, {{kdmFuncSelectSort, kdmSortType, kdmExtOutput2SeparationSheet, kdmSeparationSheetCycle}}), {StSetSort, StVerifySort, StGetSort}),

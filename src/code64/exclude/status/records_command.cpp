@@ -96,7 +96,7 @@ int32_t SetUserCode(ApiSession *session, MelvStatusCommand *command) {
 int32_t CopyStampToCurrent(ApiSession *session, uint32_t number) {
   if (number == kCurrentStamp || !ApiCapabilityListHas(session, kStampListCapability, number)) return kRefused;
   SettingsContext *context = session->context;
-  if (!CfgPushHistory(context)) return Refuse(session, kErrResource);
+  CfgPushHistory(context);  // into the history's own buffers: it cannot fail
   const bool copied = CfgLoadStamp(context, static_cast<int>(number - 1)) && CfgSaveStamp(context, kCurrentStamp);
   CfgPopHistory(context, 1);
   return copied ? kTaken : kRefused;

@@ -103,7 +103,7 @@ MELV_STATUS_GET(StGetSettingsFile) {
   SettingsContext *context = session->context;
   char16_t path[MELVDRV_PATH_CHARS + 1] = {};
   if (!FilePath(r, path)) return Refuse(session, kErrFile);
-  if (!CfgPushHistory(context)) return Refuse(session, kErrResource);
+  CfgPushHistory(context);  // into the history's own buffers: it cannot fail
   CfgSetTransferStatus(context, kNothingTransferred);
   CfgGetHooks().importSettings(context->printer, path, kImportForReading, context);
   const bool read = CfgGetTransferStatus(context) != kNothingTransferred;

@@ -134,3 +134,7 @@ MELV_STATUS_GET(StGetSettingsFile);
 MELV_STATUS_SET(StSetPreset);
 MELV_STATUS_SET(StVerifyPreset);
 MELV_STATUS_GET(StGetPreset);
+
+// The current watermark (records_watermark.cpp).
+MELV_STATUS_SET(StSetWatermark);
+MELV_STATUS_GET(StGetWatermark);

@@ -150,6 +150,11 @@ TEST_F(StatusEngine, ASuccessfulSetClearsThePresetNumberExceptForPresetsAndComma
   copies = values(1, {0});  // refused: the preset stays
   EXPECT_EQ(set(h, MELVDRV_STATUS_COPIES, &copies), -1);
   EXPECT_EQ(item(h, item::kdmPresetNo), 2u);
+  MelvStatusCommand command{};
+  command.dwVersion = 1;
+  command.dwSubCommand = 999;  // a sub-command that does nothing
+  ASSERT_EQ(set(h, MELVDRV_STATUS_COMMAND, &command), 0);
+  EXPECT_EQ(item(h, item::kdmPresetNo), 2u);
 }
 
 }  // namespace

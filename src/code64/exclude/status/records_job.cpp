@@ -165,12 +165,12 @@ int32_t CheckJob(ApiSession *session, const void *record, uint32_t type, uint32_
       } else if (!UserIdPresent(session, record, flags)) {
         return kRefused;
       }
-      const uint32_t documentBit = type == 8 ? kDocument8 : type == 9 ? kDocument9 : kDocument10;
+      const uint32_t documentBit = type == 8 ? uint32_t{kDocument8} : type == 9 ? uint32_t{kDocument9} : uint32_t{kDocument10};
       const uint32_t document = type == 8   ? offsetof(MelvStatusJob, szDocumentName8)
                                 : type == 9 ? offsetof(MelvStatusJob, szDocumentName9)
                                             : offsetof(MelvStatusJob, szDocumentName10);
       if ((flags & documentBit) && ApiHasCharacter(text(document), '"')) return Refuse(session, kErrCharacters);
-      const uint32_t storedBit = type == 9 ? kStored9 : type == 10 ? kStored10 : 0;
+      const uint32_t storedBit = type == 9 ? uint32_t{kStored9} : type == 10 ? uint32_t{kStored10} : 0u;
       const char *stored = text(type == 9 ? offsetof(MelvStatusJob, szStoredPassword9)
                                           : offsetof(MelvStatusJob, szStoredPassword10));
       if (storedBit && (flags & storedBit)) {

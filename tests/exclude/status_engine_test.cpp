@@ -5,7 +5,10 @@
 
 #include <cstring>
 
+#include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
+#include "core/settings_queries.hpp"
+#include "file_helpers.hpp"
 #include "plat/testing.h"
 #include "status_fixture.hpp"
 
@@ -101,6 +104,13 @@ TEST_F(StatusEngine, CodesWithoutHandlersOrOutsideTheServedSetAreRefusedByBothEx
 TEST_F(StatusEngine, ASetTheVerifyRejectsIsRolledBackWithAnAllZeroBuffer) {
   const uint32_t h = enable_at(16);
   rules(h, kCopiesRule);
+  const std::u16string ini = CfgGetPrinterIniPath(context(h));
+  CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+  CfgSetItemValue(context(h), item::wdmChapterKind, 1);  // an area-3 item the ini keeps
+  settle(h);  // which also stores the job type, as every set does
+  CfgSaveArea3ToIni(context(h));
+  const std::string iniBefore = get_file(ini.c_str());
+  ASSERT_FALSE(iniBefore.empty());
   const std::vector<uint8_t> before = guarded(h);
   uint8_t changed[MELVDRV_CODE_SET_BYTES];
   std::memset(changed, 0xA5, sizeof changed);
@@ -109,6 +119,7 @@ TEST_F(StatusEngine, ASetTheVerifyRejectsIsRolledBackWithAnAllZeroBuffer) {
   EXPECT_EQ(last(h), MELVDRV_ERROR_REFUSED);
   EXPECT_EQ(guarded(h), before);
   for (uint8_t byte : changed) EXPECT_EQ(byte, 0);
+  EXPECT_EQ(get_file(ini.c_str()), iniBefore);
   copies = values(1, {4});  // a count the rules keep is taken
   EXPECT_EQ(set(h, MELVDRV_STATUS_COPIES, &copies, changed), 0);
   EXPECT_EQ(item(h, item::dmCopies), 4u);

@@ -15,18 +15,19 @@
 #include "core/path_macros.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/printer_strings.hpp"
+#include "persistence_items.hpp"
 #include "plat/format.h"
 #include "plat/security.h"
 #include "plat/text.h"
 
 namespace item = melv::item;
+using melv::persistence::kSpecialCount;
+using melv::persistence::kSpecialFirst;
 
 namespace {
 
-constexpr uint16_t kSpecialFirst = 1169;
-constexpr int kSpecialCount = 16;
 constexpr uint32_t kCustomMediaFeature = 12;
-constexpr uint32_t kNameBytes = 257;
+constexpr uint32_t kNameBytes = 257;  // the name items' size
 constexpr int kUserInfoPathChars = 260;
 constexpr int kSectionChars = 261;
 
@@ -120,7 +121,7 @@ int PerWriteCustomMediaData(HANDLE printer, SettingsContext *context) {
     record.charSet = static_cast<uint32_t>(CfgGetItemValue(context, row->charSetItem));
     ItemDescriptor *name = nullptr;
     const auto *text = reinterpret_cast<const char *>(static_cast<uintptr_t>(CfgGetItemValue(context, row->nameItem, &name)));
-    if (text && name) std::memcpy(record.name, text, strnlen(text, std::min<size_t>(SizeOfWord(name->sizeWord), 259)));
+    if (text && name) std::memcpy(record.name, text, strnlen(text, std::min<size_t>(SizeOfWord(name->sizeWord), sizeof record.name - 1)));
   }
   const auto count = static_cast<uint16_t>(
       std::min<uint64_t>(CfgGetItemValue(context, item::wdmCustomMediaDataNum), static_cast<uint64_t>(slots)));

@@ -17,21 +17,14 @@
 #include "plat/profile.h"
 #include "plat/spooler.h"
 #include "plat/text.h"
+#include "persistence_items.hpp"
 #include "settings_transfer_detail.hpp"
 
 namespace melv::persistence {
 
 namespace {
 
-constexpr uint16_t kLockInfo = 10386;
-constexpr uint16_t kLockBitsFirst = 10418;
-constexpr uint16_t kFontListsFirst = 10004;
-constexpr uint16_t kFontListsLast = 10009;
-constexpr uint16_t kLogItemsLast = 10003;
-constexpr uint16_t kDeviceFirst = 10001;
-constexpr uint16_t kDeviceLast = 10434;
-constexpr uint16_t kPostTraysFirst = 1453;
-constexpr uint16_t kPostTraysLast = 1543;
+constexpr uint16_t kLockInfo = item::kdmLockInfoLockInfo;
 
 // The authentication modes a settings file hands to printer data, under the
 // names the graphics driver and the UI read them by.
@@ -40,8 +33,8 @@ struct AuthenticationItem {
   const char16_t *value;
 };
 constexpr AuthenticationItem kAuthenticationItems[] = {
-    {10354, u"AuthenticationMode"},
-    {10355, u"AuthenticationSecureMode"},
+    {item::kdmPrnFuncAuthenticationMode, u"AuthenticationMode"},
+    {item::kdmPrnFuncAuthenticationSecureMode, u"AuthenticationSecureMode"},
 };
 
 // Items whose value in a file is not the context's: the font lists and
@@ -167,7 +160,7 @@ int melv::persistence::TransferDeviceItems(const char16_t *path, uint32_t flags,
   }
   // The lock summary and the lock-information bits with the locked
   // resolution.
-  for (uint32_t id = melv::persistence::kLockInfo; id <= melv::persistence::kDeviceLast; ++id) {
+  for (uint32_t id = melv::persistence::kLockInfo; id <= melv::persistence::kDeviceItemsLast; ++id) {
     if (id > melv::persistence::kLockInfo && id < melv::persistence::kLockBitsFirst) continue;
     const ItemDescriptor *row = CfgFindDescriptor(context, static_cast<uint16_t>(id));
     if (row && !WriteItemKey(context, *row, section, path)) result = 0;
@@ -196,7 +189,7 @@ int PerTransferItemRange(const char16_t *path, uint32_t flags, SettingsContext *
   if (reading) source.Load(path, normalised);
   int result = 1;
   for (uint32_t id = first; id <= last; ++id) {
-    if ((flags & kFileNoHeader) && id >= kDeviceFirst && id <= kLogItemsLast) continue;
+    if ((flags & kFileNoHeader) && id >= kDeviceItemsFirst && id <= kLogItemsLast) continue;
     ItemDescriptor *row = CfgFindDescriptor(context, static_cast<uint16_t>(id));
     if (!row) continue;
     if (!reading) {
@@ -227,7 +220,7 @@ int PerWriteSettingsText(SettingsContext *context, uint32_t) {
   t.context = context;
   t.path = path;
   std::memcpy(t.section, kSettingsTextSection, (static_cast<size_t>(lstrlenW(kSettingsTextSection)) + 1) * 2);
-  const uint16_t ranges[2][2] = {{kFontListsFirst, kDeviceLast}, {kPostTraysFirst, kPostTraysLast}};
+  const uint16_t ranges[2][2] = {{kFontListsFirst, kDeviceItemsLast}, {kPostTraysFirst, kCustomMediaLast}};
   for (const auto &range : ranges) {
     for (uint32_t id = range[0]; id <= range[1]; ++id) {
       ItemDescriptor *row = CfgFindDescriptor(context, static_cast<uint16_t>(id));

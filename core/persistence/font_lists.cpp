@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/persistence/printer_data.hpp"
@@ -20,10 +21,13 @@ struct FontListKind {
   const char16_t *recordsValue;
   FontListRecord *(*described)(SettingsContext *, uint32_t *);
 };
-constexpr FontListKind kDeviceFonts{10006, 10007, u"DeviceFontNum", u"DeviceFont", RulGetDeviceFontList};
-constexpr FontListKind kOptionFonts{10008, 10009, u"OptionFontNum", u"OptionFont", RulGetOptionFontList};
-constexpr uint16_t kTableCount = 10004;
-constexpr uint16_t kTablePointer = 10005;
+namespace item = melv::item;
+constexpr FontListKind kDeviceFonts{item::kdmDeviceFontNum, item::kdmDeviceFont, u"DeviceFontNum", u"DeviceFont",
+                                    RulGetDeviceFontList};
+constexpr FontListKind kOptionFonts{item::kdmOptionFontNum, item::kdmOptionFont, u"OptionFontNum", u"OptionFont",
+                                    RulGetOptionFontList};
+constexpr uint16_t kTableCount = item::kdmFontTableNum;
+constexpr uint16_t kTablePointer = item::kdmFontTable;
 
 int16_t CountItem(SettingsContext *context, uint16_t id) {
   return static_cast<int16_t>(CfgGetItemValue(context, id));

@@ -167,7 +167,7 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
       continue;
     }
     if (d.id >= kLockInfoFirst && d.id <= kLockInfoLast) {
-      if (d.id == kLockInfoFirst) CfgSendModuleCommand(context, kCommandLocksApplied);
+      if (d.id == kLockInfoFirst) CfgSendModuleCommand(context, kCommandApplyLockData);
       continue;
     }
     if (d.id >= kSpecialFuncFirst && d.id <= kSpecialFuncLast) {

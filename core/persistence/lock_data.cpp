@@ -13,9 +13,11 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
+#include "core/model_names.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/setting_predicates.hpp"
+#include "persistence_items.hpp"
 
 namespace item = melv::item;
 
@@ -53,7 +55,6 @@ void ClearItems(SettingsContext *context, uint8_t *image, const uint16_t *ids, s
   }
 }
 
-constexpr uint16_t kPasswordItems[] = {207, 208, 610, 682, 1113, 1114, 1115, 1116};
 
 }  // namespace
 
@@ -81,7 +82,7 @@ int PerWriteLockDefaultData(HANDLE printer, SettingsContext *context) {
   if (!image) return 0;
   std::memcpy(image, context->work->context.defaultBuffer, kSettingsBufferSize);
   // Every user can read this value: no secret and no address goes into it.
-  ClearItems(context, image, kPasswordItems, std::size(kPasswordItems));
+  ClearItems(context, image, melv::persistence::kPasswordItems, std::size(melv::persistence::kPasswordItems));
   CfgClearBufferFontItems(image);
   const int stored = PerSetPrinterDataBinary(printer, image, kSettingsBufferSize, kLockDefaultDataValue);
   CfgFree(image);
@@ -138,6 +139,6 @@ int PerApplyLockData(HANDLE printer, SettingsContext *context) {
     CfgSetItemValue(context, item::kdmDstResolutionW, row->x);
     CfgSetItemValue(context, item::kdmDstResolutionH, row->y);
   }
-  CfgSendModuleCommand(context, kCommandLocksApplied);
+  CfgSendModuleCommand(context, kCommandApplyLockData);
   return 1;
 }

@@ -18,6 +18,7 @@
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
 #include "core/model_database.hpp"
+#include "core/model_names.hpp"
 #include "core/path_macros.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
@@ -33,10 +34,9 @@ constexpr int kFilePathChars = 260;
 constexpr int kTextChars = 513;
 constexpr uint32_t kNoCount = 0xffff;
 constexpr uint32_t kMostFiles = 65534;
+// The control of kdmPresetNo on the presets page.
 constexpr uint16_t kPresetPage = 1001;
 constexpr uint16_t kPresetControl = 2001;
-constexpr int kSlotSettingsFileVersion = 58;
-constexpr int kSlotPrinterIniName = 2;
 constexpr uint32_t kPresetCopy = kFilePresetSet;  // the item set of a copied preset
 constexpr int kComparedChars = 8;
 
@@ -77,7 +77,7 @@ bool ExtensionIs(const char16_t *path, const char16_t *wanted) {
 bool CopyHeaderRefused(const char16_t *copy, SettingsContext *context) {
   const char16_t *section = CfgGetPrinterNameFrom(context, context->work->context.printerInfoCopy);
   const auto version = CfgIniReadInt(section, u"NstVersion", 65535, copy);
-  return version != static_cast<uint32_t>(CfgGetConstant(context, kSlotSettingsFileVersion));
+  return version != static_cast<uint32_t>(CfgGetConstant(context, ConstantSlot::SettingsFileVersion));
 }
 
 bool AppliesToModel(const char16_t *file, SettingsContext *context) {
@@ -204,7 +204,7 @@ int PerGetBatchInstallSettingsFile(SettingsContext *context) {
   char16_t folder[kFilePathChars] = {};
   if (CfgGetSharedDataDir(folder, kFilePathChars, context) <= 0) return 0;
   char16_t ini[kFilePathChars] = {};
-  const char16_t *name = CfgGetConstantText(context, kSlotPrinterIniName);
+  const char16_t *name = CfgGetConstantText(context, ConstantSlot::PrinterIniName);
   if (!name || lstrlenW(folder) + 1 + lstrlenW(name) >= kFilePathChars) return 0;
   wsprintfW(ini, u"%s\\%s", folder, name);
   char16_t value[kFilePathChars] = {};

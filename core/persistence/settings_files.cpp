@@ -24,19 +24,21 @@
 #include "core/user_lists.hpp"
 #include "core/work/merge_state.hpp"
 #include "plat/text.h"
+#include "persistence_items.hpp"
 #include "settings_transfer_detail.hpp"
 
 namespace item = melv::item;
+using melv::persistence::kSpecialCount;
+using melv::persistence::kSpecialFirst;
 
 namespace {
 
-constexpr uint16_t kSpecialFirst = 1169;
-constexpr int kSpecialCount = 16;
 constexpr uint32_t kIcmFields = 0x800000u | 0x1000000u;  // DM_ICMMETHOD, DM_ICMINTENT
 constexpr uint32_t kMediaTypeField = 0x2000000u;          // DM_MEDIATYPE
 constexpr uint16_t kMediaItems[] = {item::dmMediaType,          item::kdmMediaType,         item::kdmCoverMediaType,
                                     item::kdmBackCoverMediaType, item::kdmMPInputMediaType, item::kdmChapterMediaType,
                                     item::kdmReverseCoverMediaType};
+// The media type values of the printer-defined custom media.
 constexpr uint32_t kCustomMediaFirst = 1025;
 constexpr uint32_t kCustomMediaLast = 1040;
 constexpr int kNstChars = 16;
@@ -129,7 +131,7 @@ void RepairAfterImport(SettingsContext *context, const uint64_t (&specials)[kSpe
   RepairDevmodeFields(context, osKind);
   const int32_t quality = RulGetSelectedUserMacro(context);
   if (quality >= 0) CfgSaveQualityEntry(context, quality);
-  CfgSetItemValue(context, item::kdmPresetNo, 255);
+  CfgSetItemValue(context, item::kdmPresetNo, 255);  // no preset
   const bool uiModeChange = CfgGetItemValue(context, item::kdmUIModeChange) == 1;
   if (uiModeChange) CfgSetItemValue(context, item::kdmUIModeChange, 0);
   CfgInitLocaleDefaults(context);

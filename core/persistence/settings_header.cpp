@@ -5,6 +5,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
+#include "core/model_names.hpp"
 #include "core/persistence/lock_data.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/setting_predicates.hpp"
@@ -17,9 +18,6 @@ namespace melv::persistence {
 
 namespace {
 
-constexpr int kSlotPrivateVersion = 35;
-constexpr int kSlotMachineId = 36;
-constexpr int kSlotSettingsFileVersion = 58;
 // Versions from which settings files carry the conversion steps' numbering.
 constexpr int64_t kFirstConvertibleVersion = 300;
 constexpr uint32_t kValueChars = 16;
@@ -47,7 +45,7 @@ bool AppendNumber(SettingsTransfer &t, const char16_t *key, uint64_t value) {
 // A file of the same major and an older minor version is converted before
 // its items are read.
 void ConvertOlderVersion(SettingsTransfer &t, int64_t version) {
-  const auto current = static_cast<uint32_t>(CfgGetConstant(t.context, kSlotPrivateVersion));
+  const auto current = static_cast<uint32_t>(CfgGetConstant(t.context, ConstantSlot::PrivateVersion));
   if (version < kFirstConvertibleVersion || current < kFirstConvertibleVersion) return;
   if (CfgCompareVersions(static_cast<uint32_t>(version), current) != kVersionConvert) return;
   CfgRunConversionSteps(static_cast<uint32_t>(version), current, t.context);
@@ -75,9 +73,9 @@ bool WriteHeader(SettingsTransfer &t) {
   const uint32_t f = t.flags;
   const bool versionOnly = (f & (kFileStampSet | kFileFreeSize)) != 0;
   if (!versionOnly && (f & (kFileSrcFreeSize | kFileNoHeader))) return true;
-  if (!AppendNumber(t, u"NstVersion", CfgGetConstant(t.context, kSlotSettingsFileVersion))) return false;
+  if (!AppendNumber(t, u"NstVersion", CfgGetConstant(t.context, ConstantSlot::SettingsFileVersion))) return false;
   if (versionOnly) return true;
-  return AppendNumber(t, u"NstMachine", CfgGetConstant(t.context, kSlotMachineId)) &&
+  return AppendNumber(t, u"NstMachine", CfgGetConstant(t.context, ConstantSlot::MachineId)) &&
          AppendNumber(t, u"NstLanguage", CfgGetItemValue(t.context, item::kdmLanguageID)) &&
          AppendNumber(t, u"NstOSKind", CfgGetItemValue(t.context, item::kdmOSKind));
 }
@@ -99,8 +97,8 @@ bool AcceptHeader(SettingsTransfer &t) {
       !ReadNumber(t, u"NstLanguage", language)) {
     return false;
   }
-  const auto own = static_cast<int64_t>(CfgGetConstant(t.context, kSlotSettingsFileVersion));
-  if (machine != static_cast<int64_t>(CfgGetConstant(t.context, kSlotMachineId))) return false;
+  const auto own = static_cast<int64_t>(CfgGetConstant(t.context, ConstantSlot::SettingsFileVersion));
+  if (machine != static_cast<int64_t>(CfgGetConstant(t.context, ConstantSlot::MachineId))) return false;
   if (language != static_cast<int64_t>(CfgGetItemValue(t.context, item::kdmLanguageID))) return false;
   if (version < 0 || version > 0xffff || !PerIsSameMajorVersion(static_cast<uint16_t>(version),
                                                                 static_cast<uint16_t>(own))) {

@@ -7,6 +7,7 @@
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
 #include "core/model_database.hpp"
+#include "core/model_names.hpp"
 #include "core/persistence/ini_text.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/settings_files.hpp"
@@ -29,7 +30,7 @@ uint32_t LineBytes(const ItemDescriptor &d) { return 522u + 1u + 2u * (SizeOfWor
 // Event 24 to the modules: {flags, file path}.
 void AnnounceTransfer(SettingsTransfer &t) {
   uint64_t record[2] = {t.flags, reinterpret_cast<uintptr_t>(t.path)};
-  CfgBroadcastModuleEvent(t.context, 24, record);
+  CfgBroadcastModuleEvent(t.context, kEventSettingsFileTransfer, record);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include "core/feature_modules.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/settings_files.hpp"
+#include "persistence_items.hpp"
 #include "settings_transfer_detail.hpp"
 
 namespace melv::persistence {
@@ -17,14 +19,12 @@ namespace {
 constexpr int kSkippedFirst = 696;
 constexpr int kSkippedLast = 913;
 // Without the device data a transfer walks items 1-1249.
-constexpr int kPlainWalkLength = 1249;
-constexpr uint16_t kStampItemsFirst = 1022;
-constexpr uint16_t kStampItemsLast = 1032;
-constexpr uint16_t kFreeSizeFirst = 915;
-constexpr uint16_t kSrcFreeSizeFirst = 920;
+constexpr int kPlainWalkLength = item::wdmWorkFunc31;
+constexpr uint16_t kStampItemsFirst = item::wdmWmLinePitch;
+constexpr uint16_t kStampItemsLast = item::wdmWmSecretPattern;
 constexpr int kSizeItemCount = 5;
-constexpr uint16_t kPresetNo = 37;
 constexpr uint8_t kNoPreset = 255;
+constexpr uint32_t kCustomMediaFeature = 12;
 
 bool InRange(uint16_t id, uint16_t first, uint16_t last) { return id >= first && id <= last; }
 bool InPresetSet(const ItemDescriptor &d) { return (d.state & kStatePresetMask) != 0; }
@@ -38,23 +38,31 @@ bool IsOneOf(uint16_t id, std::initializer_list<uint16_t> ids) {
   return false;
 }
 
-// What an exact import may read: no header fields of the device mode, no
-// computed, private or device items, no post-tray names or custom media,
-// no password or file name of a job.
+// What an exact import may read: no header fields of the device mode
+// (items 1-5), no private or computed items (697-914), no driver version,
+// post-tray names or custom media (1250-1543), no device items, no password
+// or file name of a job, no support bit of the job notices.
 bool IsImportable(uint16_t id) {
-  if (id <= 5 || InRange(id, 697, 914) || InRange(id, 1250, 1543) || id >= 10001) return false;
-  return !IsOneOf(id, {207, 208, 608, 609, 610, 682, 683, 562, 563});
+  if (id <= item::dmDriverExtra || InRange(id, item::kdmIniFileName, 914) ||
+      InRange(id, item::wdmDriverVersion, kCustomMediaLast) || id >= kDeviceItemsFirst) {
+    return false;
+  }
+  return !IsOneOf(id, {item::kdmJOBPassword, item::kdmStoredPassword, item::kdmPausePrintFileName,
+                       item::kdmSavePrintFileName, item::kdmSavePrintPassword, item::kdmPrintAndSavePassword,
+                       item::kdmPrintAndSaveFileName, item::kdmSupportFunc2SelectJobComplete,
+                       item::kdmSupportFunc2SelectJobErr});
 }
 
 bool IsCustomMediaItem(SettingsContext *context, uint16_t id) {
-  return InRange(id, 1495, 1543) && (context->work->context.modelFlags & 1u) && CfgIsBuildFeatureOn(12);
+  return InRange(id, kCustomMediaFirst, kCustomMediaLast) && CfgHasModelFlag(context, 1) &&
+         CfgIsBuildFeatureOn(kCustomMediaFeature);
 }
 
 // Event 6 to the modules: {descriptor, answer}; an answer of 1 keeps the
 // item out.
 bool ModuleKeepsOut(SettingsContext *context, ItemDescriptor &row) {
   uint64_t record[2] = {reinterpret_cast<uintptr_t>(&row), 0};
-  CfgBroadcastModuleEvent(context, 6, record);
+  CfgBroadcastModuleEvent(context, kEventTransferItem, record);
   return record[1] == 1;
 }
 
@@ -73,7 +81,7 @@ bool PassesSetFilters(SettingsTransfer &t, ItemDescriptor &row) {
   } else if (!t.import && InRange(row.id, kStampItemsFirst, kStampItemsLast)) {
     return false;
   }
-  return !((f & kFileNoHeader) && row.id <= 5);
+  return !((f & kFileNoHeader) && row.id <= item::dmDriverExtra);
 }
 
 // The filters after the module's say.
@@ -84,12 +92,20 @@ bool PassesItemFilters(SettingsTransfer &t, const ItemDescriptor &row) {
   if ((f & kFileDeviceData) && !PerIsPrinterDataItem(&row) && !IsCustomMediaItem(t.context, id)) return false;
   if (f == kFileImport && !IsImportable(id)) return false;
   if ((f & kFileNsdSection) && !InPresetSet(row)) return false;
-  if (InRange(id, 1113, 1116)) return false;  // authentication passwords and keys
-  if ((f & kFileNoHeader) && IsOneOf(id, {530, 531, 562, 563})) return false;
-  if (InRange(id, 1201, 1216)) return false;  // the lock words
-  if (f == kFileExport && IsOneOf(id, {207, 208, 608, 609, 610, 681, 682, 683})) return false;
+  if (InRange(id, item::wdmAuthenticationPassword, item::wdmChkAuthenticationNetworkKey)) return false;
+  if ((f & kFileNoHeader) && IsOneOf(id, {item::kdmFunc2SelectJobComplete, item::kdmFunc2SelectJobErr,
+                                          item::kdmSupportFunc2SelectJobComplete,
+                                          item::kdmSupportFunc2SelectJobErr})) {
+    return false;
+  }
+  if (InRange(id, item::wdmLock0Info, item::wdmLock15Info)) return false;
+  if (f == kFileExport && IsOneOf(id, {item::kdmJOBPassword, item::kdmStoredPassword, item::kdmPausePrintFileName,
+                                       item::kdmSavePrintFileName, item::kdmSavePrintPassword, item::kdmDiskSpace,
+                                       item::kdmPrintAndSavePassword, item::kdmPrintAndSaveFileName})) {
+    return false;
+  }
   // No export stores a password in clear text, whatever its flags.
-  if (!t.import && IsOneOf(id, {207, 208, 610, 682})) return false;
+  if (!t.import && IsPasswordItem(id)) return false;
   return true;
 }
 
@@ -102,9 +118,9 @@ bool WalkSettingsItems(SettingsTransfer &t, int &result) {
   // A custom-size transfer walks the five size items in place of items 1-5.
   uint16_t sizeItems = 0;
   if (t.flags & kFileSrcFreeSize) {
-    sizeItems = kSrcFreeSizeFirst;
+    sizeItems = item::wdmSrcFreeSizeName;
   } else if (t.flags & kFileFreeSize) {
-    sizeItems = kFreeSizeFirst;
+    sizeItems = item::wdmFreeSizeName;
   }
   bool missing = false;
   for (int i = 0; i < length; ++i) {
@@ -124,7 +140,7 @@ bool WalkSettingsItems(SettingsTransfer &t, int &result) {
       missing = false;
     }
   }
-  if (t.import && t.flags == kFileImport) CfgSetItemValue(t.context, kPresetNo, kNoPreset);
+  if (t.import && t.flags == kFileImport) CfgSetItemValue(t.context, item::kdmPresetNo, kNoPreset);
   return true;
 }
 

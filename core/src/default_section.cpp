@@ -10,6 +10,7 @@
 #include "core/font_items.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/persistence/lock_data.hpp"
@@ -23,11 +24,12 @@ namespace {
 
 constexpr const char16_t *kSectionSuffix = u".DefaultSection";
 constexpr int kNameChars = 261;
-constexpr uint16_t kDeviceFirst = 10001;
-constexpr uint16_t kDeviceLast = 10434;
-constexpr uint16_t kPostTraysFirst = 1453;
-constexpr uint16_t kPostTraysLast = 1543;
-constexpr uint16_t kMachineId = 35;
+namespace item = melv::item;
+constexpr uint16_t kDeviceFirst = item::kdmServerLogCode;
+constexpr uint16_t kDeviceLast = item::kdmLockDstResolutionBoth;
+constexpr uint16_t kPostTraysFirst = item::wdmPrintPostTray1Name;
+constexpr uint16_t kPostTraysLast = item::wdmMedia16NameCharSet;
+constexpr uint16_t kMachineId = item::kdmMachineID;
 constexpr uint32_t kRangeRead = kFileImport | kFileNoHeader;
 constexpr uint32_t kRangeWrite = kFileExport | kFileNoHeader;
 
@@ -107,7 +109,7 @@ int CfgBuildDefaultBuffer(SettingsContext *context) {
       // Neither saved: the model's defaults, not an empty buffer.
       CfgRefreshPrivateState(context);
     }
-    CfgValidateItemRange(context, kMachineId, 696);
+    CfgValidateItemRange(context, kMachineId, item::kdmFoldingProgramType);
     CfgValidateItemRange(context, kDeviceFirst, kDeviceLast);
     CfgValidateItemRange(context, kPostTraysFirst, kPostTraysLast);
   }

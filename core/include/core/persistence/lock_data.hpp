@@ -20,8 +20,6 @@
 #include "plat/spooler.h"
 
 inline constexpr const char16_t *kLockDefaultDataValue = u"LockDefaultData";
-// The module command sent once the locks are applied.
-inline constexpr uint16_t kCommandLocksApplied = 312;
 
 // → 1 when the context has a default buffer and an acceptable image was
 // read into it; 0 otherwise (the default buffer as it was).

@@ -53,6 +53,25 @@ bool FixedText(SettingsContext *context, uint16_t id, const char16_t *&text) {
 
 bool UsablePath(const char16_t *path) { return path && path[0] && path[1] == u':'; }
 
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// 1 when "key=..." has the key of one of the NUL-separated lines (any case).
+bool HasKeyOf(const char16_t *line, const char16_t *lines) {
+  for (const char16_t *other = lines; *other; other += lstrlenW(other) + 1) {
+    size_t i = 0;
+    while (line[i] && line[i] != u'=' && Lower(line[i]) == Lower(other[i])) ++i;
+    if (line[i] == u'=' && other[i] == u'=') return true;
+  }
+  return false;
+}
+
+// A transfer that collects lines for the section of a file.
+void StartLines(SettingsTransfer &t, SettingsContext *context, const char16_t *path, const char16_t *section) {
+  t.context = context;
+  t.path = path;
+  lstrcpynW(t.section, section, kIniSectionChars);
+}
+
 // The section of a file: in memory when found there, else key by key.
 struct RangeSource {
   char *fileText = nullptr;
@@ -116,19 +135,73 @@ AuthenticationImport ImportAuthentication(SettingsContext *context, const char16
 
 }  // namespace
 
-bool WriteItemKey(SettingsContext *context, const ItemDescriptor &row, const char16_t *section,
-                  const char16_t *path) {
+bool AppendItemLine(SettingsTransfer &t, const ItemDescriptor &row) {
   char16_t number[8];
   ItemDescriptor d;
-  if (!TransferDescriptor(row, section, number, d)) return true;
-  const char16_t *text = nullptr;
-  if (FixedText(context, row.id, text)) return CfgIniWriteString(section, d.key, text, path) != 0;
-  return PerWriteItemToIni(context, &d, path) != 0;
+  if (!TransferDescriptor(row, t.section, number, d)) return true;
+  const char16_t *fixed = nullptr;
+  if (FixedText(t.context, row.id, fixed)) return AppendLine(t, d.key, fixed);
+  if (!t.out.Reserve(522u + 2u * (SizeOfWord(d.sizeWord) + 16u) + 2u)) return false;
+  return PerWriteItemToIni(t.context, &d, t.path, t.out.text, &t.out.length) != 0;
+}
+
+bool AppendDeviceKeys(SettingsTransfer &t) {
+  for (const auto &authentication : kAuthenticationItems) {
+    const ItemDescriptor *row = CfgFindDescriptor(t.context, authentication.id);
+    if (row && !AppendItemLine(t, *row)) return false;
+  }
+  // The lock summary, then the lock-information bits and the locked
+  // resolution.
+  for (uint32_t id = kLockInfo; id <= kDeviceItemsLast; ++id) {
+    if (id > kLockInfo && id < kLockBitsFirst) continue;
+    const ItemDescriptor *row = CfgFindDescriptor(t.context, static_cast<uint16_t>(id));
+    if (row && !AppendItemLine(t, *row)) return false;
+  }
+  return true;
+}
+
+bool MergeSectionText(SettingsTransfer &t) {
+  size_t added = 0;
+  char16_t *lines = SectionLines(t.out, &added);
+  if (!lines) return false;
+  // The section as it stands, read whole.
+  DWORD size = 16384;
+  char16_t *old = nullptr;
+  DWORD got = 0;
+  for (;;) {
+    old = static_cast<char16_t *>(CfgAlloc(size * sizeof(char16_t)));
+    if (!old) break;
+    got = GetPrivateProfileSectionW(t.section, old, size, t.path);
+    if (got < size - 2) break;
+    CfgFree(old);
+    old = nullptr;
+    if (size >= (1u << 24)) break;
+    size *= 2;
+  }
+  bool written = false;
+  auto *merged = old ? static_cast<char16_t *>(CfgAlloc((static_cast<size_t>(got) + added + 2) * sizeof(char16_t)))
+                     : nullptr;
+  if (merged) {
+    // The lines the new ones do not replace, then the new ones.
+    size_t n = 0;
+    for (const char16_t *line = old; *line; line += lstrlenW(line) + 1) {
+      if (HasKeyOf(line, lines)) continue;
+      const size_t length = static_cast<size_t>(lstrlenW(line)) + 1;
+      std::memcpy(merged + n, line, length * sizeof(char16_t));
+      n += length;
+    }
+    std::memcpy(merged + n, lines, added * sizeof(char16_t));
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr);
+    written = WritePrivateProfileSectionW(t.section, merged, t.path) != FALSE;
+  }
+  CfgFree(merged);
+  CfgFree(old);
+  CfgFree(lines);
+  return written;
 }
 
 }  // namespace melv::persistence
 
-using melv::persistence::WriteItemKey;
 
 int melv::persistence::TransferDeviceItems(const char16_t *path, uint32_t flags, SettingsContext *context,
                                            bool *storeFailed) {
@@ -152,20 +225,9 @@ int melv::persistence::TransferDeviceItems(const char16_t *path, uint32_t flags,
     }
     return 0;
   }
-  int result = 1;
-  for (const auto &authentication : melv::persistence::kAuthenticationItems) {
-    if (const ItemDescriptor *row = CfgFindDescriptor(context, authentication.id)) {
-      if (!WriteItemKey(context, *row, section, path)) result = 0;
-    }
-  }
-  // The lock summary and the lock-information bits with the locked
-  // resolution.
-  for (uint32_t id = melv::persistence::kLockInfo; id <= melv::persistence::kDeviceItemsLast; ++id) {
-    if (id > melv::persistence::kLockInfo && id < melv::persistence::kLockBitsFirst) continue;
-    const ItemDescriptor *row = CfgFindDescriptor(context, static_cast<uint16_t>(id));
-    if (row && !WriteItemKey(context, *row, section, path)) result = 0;
-  }
-  return result;
+  melv::persistence::SettingsTransfer t;
+  melv::persistence::StartLines(t, context, path, section);
+  return melv::persistence::AppendDeviceKeys(t) && melv::persistence::MergeSectionText(t) ? 1 : 0;
 }
 
 int PerTransferDeviceItems(const char16_t *path, uint32_t flags, SettingsContext *context) {
@@ -187,13 +249,15 @@ int PerTransferItemRange(const char16_t *path, uint32_t flags, SettingsContext *
   const bool reading = (flags & kFileImport) != 0;
   RangeSource source;
   if (reading) source.Load(path, normalised);
+  SettingsTransfer lines;
+  StartLines(lines, context, path, normalised);
   int result = 1;
   for (uint32_t id = first; id <= last; ++id) {
     if ((flags & kFileNoHeader) && id >= kDeviceItemsFirst && id <= kLogItemsLast) continue;
     ItemDescriptor *row = CfgFindDescriptor(context, static_cast<uint16_t>(id));
     if (!row) continue;
     if (!reading) {
-      if (!WriteItemKey(context, *row, normalised, path)) result = 0;
+      if (!AppendItemLine(lines, *row)) return 0;
       continue;
     }
     // The font lists and pointers keep their values.
@@ -208,6 +272,7 @@ int PerTransferItemRange(const char16_t *path, uint32_t flags, SettingsContext *
       result = 0;
     }
   }
+  if (!reading && !MergeSectionText(lines)) result = 0;
   return result;
 }
 
@@ -217,22 +282,12 @@ int PerWriteSettingsText(SettingsContext *context, uint32_t) {
   char16_t path[kIniSectionChars] = {};
   if (!CfgBuildDataDirPath(path, kIniSectionChars - 1, kSettingsTextFile, context)[0]) return 0;
   SettingsTransfer t;
-  t.context = context;
-  t.path = path;
-  std::memcpy(t.section, kSettingsTextSection, (static_cast<size_t>(lstrlenW(kSettingsTextSection)) + 1) * 2);
+  StartLines(t, context, path, kSettingsTextSection);
   const uint16_t ranges[2][2] = {{kFontListsFirst, kDeviceItemsLast}, {kPostTraysFirst, kCustomMediaLast}};
   for (const auto &range : ranges) {
     for (uint32_t id = range[0]; id <= range[1]; ++id) {
-      ItemDescriptor *row = CfgFindDescriptor(context, static_cast<uint16_t>(id));
-      char16_t number[8];
-      ItemDescriptor d;
-      if (!row || !TransferDescriptor(*row, t.section, number, d)) continue;
-      const char16_t *fixed = nullptr;
-      const bool ok = FixedText(context, row->id, fixed) ? AppendLine(t, d.key, fixed)
-                                                         : t.out.Reserve(522u + 2u * SizeOfWord(d.sizeWord) + 40u) &&
-                                                               PerWriteItemToIni(context, &d, path, t.out.text,
-                                                                                 &t.out.length);
-      if (!ok) return 0;
+      const ItemDescriptor *row = CfgFindDescriptor(context, static_cast<uint16_t>(id));
+      if (row && !AppendItemLine(t, *row)) return 0;
     }
   }
   return WriteSectionText(t) ? 1 : 0;

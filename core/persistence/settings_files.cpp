@@ -194,9 +194,12 @@ void LoadNamedLists(SettingsContext *context, PrinterSection &section) {
   CfgRecomputeDerivedSettings(context->buffer, context, 0);
 }
 
-// The section, then the device items; both must succeed.
+// The section, then the device items; both must succeed. An exact export
+// writes them in the one section write, so the file holds the old section
+// or the new one whole.
 int ExportSections(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context) {
   bool failed = false;
+  if (flags == kFileExport) return melv::persistence::TransferSections(printer, path, flags, context, &failed, true);
   const int sections = melv::persistence::TransferSections(printer, path, flags, context, &failed);
   const int devices = PerTransferDeviceItems(path, flags, context);
   return sections && devices ? 1 : 0;

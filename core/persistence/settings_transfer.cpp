@@ -35,27 +35,35 @@ void AnnounceTransfer(SettingsTransfer &t) {
 
 }  // namespace
 
-bool WriteSectionText(SettingsTransfer &t) {
-  const uint32_t length = t.out.length;
+char16_t *SectionLines(const SectionText &text, size_t *chars) {
+  const uint32_t length = text.length;
   auto *wide = static_cast<char16_t *>(CfgAlloc((static_cast<size_t>(length) + 2) * sizeof(char16_t)));
   auto *lines = static_cast<char16_t *>(CfgAlloc((static_cast<size_t>(length) + 2) * sizeof(char16_t)));
-  bool written = false;
-  if (wide && lines) {
-    if (length) RulAnsiToWide(wide, t.out.text, static_cast<int>(length + 1));
-    size_t n = 0;
-    for (size_t i = 0; wide[i]; ++i) {
-      if (wide[i] == u'\r' || wide[i] == u'\n') {
-        if (wide[i] == u'\r' && wide[i + 1] == u'\n') ++i;
-        lines[n++] = 0;
-      } else {
-        lines[n++] = wide[i];
-      }
+  if (!wide || !lines) {
+    CfgFree(wide);
+    CfgFree(lines);
+    return nullptr;
+  }
+  if (length) RulAnsiToWide(wide, text.text, static_cast<int>(length + 1));
+  size_t n = 0;
+  for (size_t i = 0; wide[i]; ++i) {
+    if (wide[i] == u'\r' || wide[i] == u'\n') {
+      if (wide[i] == u'\r' && wide[i + 1] == u'\n') ++i;
+      lines[n++] = 0;
+    } else {
+      lines[n++] = wide[i];
     }
-    lines[n] = 0;  // the buffer is zero-filled: a second NUL follows
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr);
-    written = WritePrivateProfileSectionW(t.section, lines, t.path) != FALSE;
   }
   CfgFree(wide);
+  if (chars) *chars = n;
+  return lines;  // zero-filled: a second NUL follows
+}
+
+bool WriteSectionText(SettingsTransfer &t) {
+  char16_t *lines = SectionLines(t.out, nullptr);
+  if (!lines) return false;
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr);
+  const bool written = WritePrivateProfileSectionW(t.section, lines, t.path) != FALSE;
   CfgFree(lines);
   return written;
 }
@@ -145,7 +153,8 @@ bool TransferItem(SettingsTransfer &t, ItemDescriptor &row, bool &missing) {
   return PerWriteItemToIni(t.context, &d, t.path, t.out.text, &t.out.length) != 0;
 }
 
-int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsContext *context, bool *failed) {
+int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsContext *context, bool *failed,
+                     bool deviceKeys) {
   *failed = false;
   if (!context || !context->work || !context->items) return 0;
   CfgSetTransferStatus(context, kTransferStatusDone);
@@ -189,6 +198,7 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
     return 0;
   }
   if (!t.import) {
+    if (deviceKeys && flags == kFileExport && !AppendDeviceKeys(t)) return 0;
     if (t.out.TooLong()) return 0;
     if (flags == kFileExport) PerWriteSettingsText(context, flags);
     if (!WriteSectionText(t)) result = 0;

@@ -55,10 +55,17 @@ uint32_t ReadKey(SettingsTransfer &transfer, const char16_t *key, const char16_t
 // A "key=value" line of an export's section → false when memory fails.
 bool AppendLine(SettingsTransfer &transfer, const char16_t *key, const char16_t *value);
 
-// The collected lines written as the whole section of the file (UTF-16,
-// every line end one NUL, one more NUL at the end) → false when memory or
-// the write failed.
+// The collected lines as a section of the profile functions: UTF-16, every
+// line end (CR LF, a lone CR or LF) one NUL, one more NUL at the end; its
+// characters before that NUL in *chars. Null when memory fails; CfgFree.
+char16_t *SectionLines(const SectionText &text, size_t *chars);
+// The collected lines written as the whole section of the file → false
+// when memory or the write failed.
 bool WriteSectionText(SettingsTransfer &transfer);
+// The collected lines written into the file's section, whose other keys
+// stay: one write of the whole section → false when memory or the write
+// failed.
+bool MergeSectionText(SettingsTransfer &transfer);
 
 // Header lines of an export (by the flags).
 bool WriteHeader(SettingsTransfer &transfer);
@@ -69,11 +76,13 @@ bool AcceptHeader(SettingsTransfer &transfer);
 // the file agrees with every locked item.
 bool PassesLockCheck(SettingsTransfer &transfer);
 
-// Writes one item under its field name as a single key of the section:
-// the font lists (10004-10009) as 0, item 10386 as 1 while any lock bit is
-// set, the context unchanged → false when the write failed.
-bool WriteItemKey(SettingsContext *context, const ItemDescriptor &row, const char16_t *section,
-                  const char16_t *path);
+// Appends the line of one item under its field name: the font lists
+// (10004-10009) and pointers as 0, item 10386 as 1 while any lock bit is
+// set, the context unchanged → false when memory failed.
+bool AppendItemLine(SettingsTransfer &transfer, const ItemDescriptor &row);
+// The lines of an exact export's device items: the authentication modes,
+// the lock summary, the lock bits and the locked resolution.
+bool AppendDeviceKeys(SettingsTransfer &transfer);
 
 // The descriptor of an item as a transfer reads or writes it: its field
 // name (items 1-34 without one: their decimal id, in keyBuffer of 8) as
@@ -93,7 +102,10 @@ bool WalkSettingsItems(SettingsTransfer &transfer, int &result);
 // The engine without a snapshot of its own: `failed` tells the caller to
 // restore its snapshot (a memory failure midway, or a lock refusal after
 // the conversion steps ran).
-int TransferSections(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context, bool *failed);
+// With deviceKeys an exact export writes its device items into the same
+// section, in the one write.
+int TransferSections(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context, bool *failed,
+                     bool deviceKeys = false);
 
 // PerTransferDeviceItems telling a refused printer-data store (the caller
 // rolls the import back) from a missing key.

@@ -30,6 +30,7 @@ constexpr uint16_t kDeviceLast = item::kdmLockDstResolutionBoth;
 constexpr uint16_t kPostTraysFirst = item::wdmPrintPostTray1Name;
 constexpr uint16_t kPostTraysLast = item::wdmMedia16NameCharSet;
 constexpr uint16_t kMachineId = item::kdmMachineID;
+constexpr uint8_t kNoPreset = 255;
 constexpr uint32_t kRangeRead = kFileImport | kFileNoHeader;
 constexpr uint32_t kRangeWrite = kFileExport | kFileNoHeader;
 
@@ -112,6 +113,9 @@ int CfgBuildDefaultBuffer(SettingsContext *context) {
     CfgValidateItemRange(context, kMachineId, item::kdmFoldingProgramType);
     CfgValidateItemRange(context, kDeviceFirst, kDeviceLast);
     CfgValidateItemRange(context, kPostTraysFirst, kPostTraysLast);
+    // Default settings name no preset, as every load of the section (an
+    // exact import) makes them: so the next build saves the same section.
+    CfgSetItemValue(context, item::kdmPresetNo, kNoPreset);
   }
   std::memcpy(defaults, context->buffer, kSettingsBufferSize);
   // The current buffer's font blocks stay its own.

@@ -2,7 +2,9 @@
 // from the section "<printer>.DefaultSection" of the per-printer ini when
 // it was saved, else from "LockDefaultData" in printer data, else from a
 // rebuild from the model defaults, every value validated against the
-// printer's rules, and written back to both places. The build, the load and
+// printer's rules, and written back to both places. Built defaults name no
+// preset (kdmPresetNo 255), as a load of the section leaves them, so every
+// build after the first saves the section it loaded. The build, the load and
 // the save hold the named mutex, so processes building one printer's
 // default settings at once never leave a section made of two builds.
 #pragma once

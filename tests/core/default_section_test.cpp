@@ -52,7 +52,9 @@ TEST_F(DefaultSection, TheFirstBuildStoresBothFormsFromTheModelAndASecondBuildTh
   ASSERT_EQ(CfgBuildDefaultBuffer(ctx_), 1);
   const KeyLines second = lines(ini_, section());
   EXPECT_EQ(second.size(), first.size());
-  for (size_t i = 0; i < first.size() && i < second.size(); ++i) EXPECT_EQ(second[i], first[i]) << i;
+  for (size_t i = 0; i < first.size() && i < second.size(); ++i) {
+    EXPECT_EQ(second[i], first[i]) << i;
+  }
   EXPECT_EQ(current(), before);
 }
 

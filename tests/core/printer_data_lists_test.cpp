@@ -298,7 +298,9 @@ TEST_F(CustomMedia, ACapacityAboveTheSlotsReadsSixteenAndWritesZerosPastThem) {
   EXPECT_EQ(written[15].baseMediaType, 115u);
   EXPECT_EQ(std::string(written[15].name).size(), 256u);
   const CustomMediaRecord zero{};
-  for (size_t i = 16; i < written.size(); ++i) EXPECT_EQ(std::memcmp(&written[i], &zero, sizeof zero), 0) << i;
+  for (size_t i = 16; i < written.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&written[i], &zero, sizeof zero), 0) << i;
+  }
 }
 
 class SpecialFunctions : public PrinterDataLists {

@@ -57,7 +57,9 @@ TEST_F(SettingsFiles, AnExactExportLeadsWithTheHeaderUnderTheDriverNameAndEndsWi
   for (uint32_t id = item::kdmIniFileName; id <= item::wdmLock15Info; ++id) {
     if (id > 914 && id < item::wdmLock0Info) continue;
     const std::string name = field(static_cast<uint16_t>(id));
-    if (!name.empty()) EXPECT_EQ(KeyValue(section, name), "<none>") << id;
+    if (!name.empty()) {
+      EXPECT_EQ(KeyValue(section, name), "<none>") << id;
+    }
   }
   // The single keys follow the section the engine wrote.
   std::vector<std::string> tail;
@@ -217,7 +219,9 @@ TEST_F(SettingsFiles, TheHeaderDecidesWhetherAFileIsRead) {
     set(item::dmCopies, 1);
     const int result = PerTransferSettingsSections(admin(), path.c_str(), kFileImport, ctx_);
     EXPECT_EQ(CfgGetTransferStatus(ctx_), c.read ? kTransferStatusDone : kTransferStatusHeaderRefused);
-    if (!c.read) EXPECT_EQ(result, 1);
+    if (!c.read) {
+      EXPECT_EQ(result, 1);
+    }
     EXPECT_EQ(get(item::dmCopies), c.read ? 5u : 1u);
   }
 }

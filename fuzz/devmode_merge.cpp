@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/build_variant.hpp"
@@ -20,19 +22,12 @@
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
 #include "plat/devmode.h"
-#include "printer_root.hpp"
+#include "plat/testing.h"
+#include "fuzz_printer.hpp"
 
 namespace {
 
 constexpr size_t kHeaderEnd = offsetof(DEVMODEW, dmDriverExtra) + 2;
-
-// The test printer with the model's description and a context on it, with
-// the context's settings as opened.
-struct Printer {
-  melv::fuzz::FuzzPrinter printer = melv::fuzz::OpenFuzzPrinter(false);
-  SettingsContext *context = printer.context;
-  std::vector<uint8_t> fresh{context->buffer, context->buffer + kSettingsBufferSize};
-};
 
 uint16_t Get16(const uint8_t *at) {
   uint16_t v;
@@ -59,7 +54,7 @@ void CheckShape(SettingsContext *context) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static Printer printer;
+  static melv::fuzz::FuzzPrinter printer = melv::fuzz::OpenFuzzPrinter();
   if (size < 4 + kHeaderEnd) return 0;
   uint32_t flags;
   std::memcpy(&flags, data, sizeof flags);

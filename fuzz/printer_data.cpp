@@ -28,7 +28,7 @@
 #include "plat/devmode.h"
 #include "plat/profile.h"
 #include "plat/registry.h"
-#include "printer_root.hpp"
+#include "fuzz_printer.hpp"
 
 namespace {
 

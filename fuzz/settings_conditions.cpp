@@ -24,7 +24,7 @@
 #include "core/settings_snapshot.hpp"
 #include "core/user_lists.hpp"
 #include "plat/files.h"
-#include "printer_root.hpp"
+#include "fuzz_printer.hpp"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "core/settings_snapshot.hpp"
 #include "plat/devmode.h"
 #include "plat/files.h"
-#include "printer_root.hpp"
+#include "fuzz_printer.hpp"
 
 namespace {
 

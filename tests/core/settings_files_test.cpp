@@ -161,8 +161,19 @@ TEST_F(SettingsFiles, ASectionGrowsAsItNeedsUpToTheLimitAndIsNeverWrittenCut) {
     } else {
       EXPECT_EQ(melv::test::get_file(path.c_str()), "[Kestro A]\r\nkept=1\r\n");
     }
+    // An export answers for its section, not only for its device keys.
+    EXPECT_EQ(PerExportSettings(admin(), path.c_str(), kFileUnfiltered | kFileExport, ctx_), c.result);
     for (int i = 0; i < table->count; ++i) table->rows[i].side.fieldName = original[static_cast<size_t>(i)];
   }
+}
+
+TEST_F(SettingsFiles, AValueWithALineBreakEndsThereAndStartsNoKeyOfItsOwn) {
+  set_text(item::kdmUserCode, u"A\r\nB=1");
+  const std::u16string path = file(u"break.nst");
+  ASSERT_EQ(PerTransferSettingsSections(admin(), path.c_str(), kFileExport, ctx_), 1);
+  const KeyLines section = lines(path, printer());
+  EXPECT_EQ(KeyValue(section, "kdmUserCode"), "A");
+  EXPECT_EQ(KeyValue(section, "B"), "<none>");
 }
 
 TEST_F(SettingsFiles, AnImportReadsTheDriverSectionWhenItHasAVersionElseThePrinters) {

@@ -28,6 +28,7 @@
 #include "plat/devmode.h"
 #include "plat/profile.h"
 #include "plat/registry.h"
+#include "file_helpers.hpp"
 #include "fuzz_printer.hpp"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "core/settings_snapshot.hpp"
 #include "core/user_lists.hpp"
 #include "plat/files.h"
+#include "file_helpers.hpp"
 #include "fuzz_printer.hpp"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "core/settings_snapshot.hpp"
 #include "plat/devmode.h"
 #include "plat/files.h"
+#include "file_helpers.hpp"
 #include "fuzz_printer.hpp"
 
 namespace {

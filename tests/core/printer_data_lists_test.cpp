@@ -111,6 +111,21 @@ TEST_F(PrinterDataLists, AChangedOnlyWriteStoresAListOnlyWhenItDiffersFromTheBas
   EXPECT_EQ(records<FontListRecord>(u"DeviceFont")[0].name[0], u'K');
 }
 
+TEST_F(PrinterDataLists, ThePostTrayNamesAreDeviceValuesOfSeventeenBytes) {
+  const char name[17] = "Upper tray";
+  store(u"Tray1", name, sizeof name);
+  store(u"Tray9", name, sizeof name);
+  ASSERT_EQ(PerReadItemsByClass(admin(), ctx_, 2, 0), 1);
+  char16_t text[18] = {};
+  CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmPrintPostTray1Name), text);
+  EXPECT_EQ(std::u16string(text), u"Upper tray");
+  CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmPrintPostTray9Name), text);
+  EXPECT_EQ(std::u16string(text), u"Upper tray");
+  set_text(item::wdmPrintPostTray2Name, u"Lower");
+  ASSERT_EQ(PerWriteItemsByClass(admin(), ctx_, 2, kWriteUnchanged), 1);
+  EXPECT_EQ(stored(u"Tray2").size(), 17u);
+}
+
 // --- Lock data ---
 
 TEST_F(PrinterDataLists, AMissingLockValueAppliesNothingFurtherAndSendsNoCommand) {

@@ -91,6 +91,9 @@ bool PassesItemFilters(SettingsTransfer &t, const ItemDescriptor &row) {
   if ((f & kFileArea3) && AreaOfWord(row.sizeWord) != 3) return false;
   if ((f & kFileDeviceData) && !PerIsPrinterDataItem(&row) && !IsCustomMediaItem(t.context, id)) return false;
   if (f == kFileImport && !IsImportable(id)) return false;
+  // The version and size fields of the device mode are the driver's, not
+  // settings: a file's value would move every private field of it.
+  if (t.import && InRange(id, item::dmSpecVersion, item::dmDriverExtra)) return false;
   if ((f & kFileNsdSection) && !InPresetSet(row)) return false;
   if (InRange(id, item::wdmAuthenticationPassword, item::wdmChkAuthenticationNetworkKey)) return false;
   if ((f & kFileNoHeader) && IsOneOf(id, {item::kdmFunc2SelectJobComplete, item::kdmFunc2SelectJobErr,

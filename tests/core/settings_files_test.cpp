@@ -305,6 +305,21 @@ TEST_F(SettingsFiles, AnExactImportLeavesOutTheItemsItMayNotRead) {
   }
 }
 
+TEST_F(SettingsFiles, NoImportTakesTheSizesOfTheDeviceMode) {
+  const std::u16string path = header_file(u"sizes.nst", "322", "90", language(),
+                                          "dmSpecVersion=1\r\ndmDriverVersion=2\r\ndmSize=4\r\ndmDriverExtra=9\r\n"
+                                          "dmCopies=6\r\n");
+  for (uint32_t flags : {kFileUnfiltered | kFileImport, kFileDriverName | kFileImport, kFileImport}) {
+    SCOPED_TRACE(flags);
+    set(item::dmCopies, 1);
+    PerTransferSettingsSections(admin(), path.c_str(), flags, ctx_);
+    EXPECT_EQ(get(item::dmSize), kPublicDevmodeSize);
+    EXPECT_EQ(get(item::dmDriverExtra), kPrivateDevmodeSize);
+    EXPECT_NE(get(item::dmSpecVersion), 1u);
+    EXPECT_EQ(get(item::dmCopies), 6u);
+  }
+}
+
 TEST_F(SettingsFiles, ATransferUnderAModulesSayLeavesTheItemOut) {
   melv::test::EventRecorder::answer() = [](uint32_t event, uint64_t *record) -> uint32_t {
     if (event != kEventTransferItem) return 0;

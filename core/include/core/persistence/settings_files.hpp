@@ -10,6 +10,7 @@
 // a value only in the item's own form, and changes nothing when it fails
 // midway (no memory, an unreadable file, a refused printer-data store).
 // A missing key is no failure: the other items are read, the answer is 0.
+// No import takes the device mode's version and size fields (items 2-5).
 //
 // An export never writes a cut section: the section text grows as needed,
 // and a section above kSettingsSectionLimit bytes is not written at all

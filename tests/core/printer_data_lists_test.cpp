@@ -11,6 +11,7 @@
 #include "core/description/paper_geometry.hpp"
 #include "core/devmode.hpp"
 #include "core/driver_folder.hpp"
+#include "core/font_items.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/persistence/custom_media.hpp"
@@ -70,6 +71,7 @@ TEST_F(PrinterDataLists, ASubstitutionTableWithAMissingHalfIsDroppedWhole) {
   store_half(u"TTFontTable1", u"Arial");
   store_half(u"DevFontTable1", u"Univers");
   store_half(u"TTFontTable2", u"Times New Roman");
+  PerFreeFontItems(ctx_);
   EXPECT_EQ(PerReadFontTableList(admin(), ctx_), 0);
   EXPECT_EQ(get(item::kdmFontTableNum), 0u);
   EXPECT_EQ(get(item::kdmFontTable), 0u);
@@ -97,6 +99,20 @@ TEST_F(PrinterDataLists, ASavedTableIsWhatTheNextReadFinds) {
   FontPairRecord back[2] = {};
   EXPECT_EQ(PerReadFontTables(admin(), back, 2, kFontsDefaultsForm), 0u);
   EXPECT_EQ(std::memcmp(back, table, sizeof table), 0);
+}
+
+TEST_F(PrinterDataLists, AFontNameFromPrinterDataEndsWithinItsRecord) {
+  FontListRecord record{};
+  record.fontId = 9;
+  std::fill(std::begin(record.name), std::end(record.name), u'N');
+  const int16_t one = 1;
+  store(u"DeviceFontNum", &one, sizeof one);
+  store(u"DeviceFont", &record, sizeof record);
+  PerFreeFontItems(ctx_);  // the reader leaves earlier blocks to their owner
+  ASSERT_EQ(PerReadDeviceFonts(admin(), ctx_), 1);
+  const auto *held = reinterpret_cast<const FontListRecord *>(static_cast<uintptr_t>(get(item::kdmDeviceFont)));
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(std::u16string(held[0].name), std::u16string(31, u'N'));
 }
 
 TEST_F(PrinterDataLists, AChangedOnlyWriteStoresAListOnlyWhenItDiffersFromTheBase) {

@@ -111,7 +111,8 @@ int PerReadCustomMediaData(HANDLE printer, SettingsContext *context) {
 int PerWriteCustomMediaData(HANDLE printer, SettingsContext *context) {
   if (!context || !context->buffer) return 0;
   const uint32_t capacity = Capacity(context);
-  auto *records = static_cast<CustomMediaRecord *>(CfgAlloc(std::max<uint32_t>(capacity, 1) * sizeof(CustomMediaRecord)));
+  const size_t bytes = std::max<uint32_t>(capacity, 1) * sizeof(CustomMediaRecord);
+  auto *records = static_cast<CustomMediaRecord *>(CfgAlloc(bytes));
   if (!records) return 0;
   const int slots = SlotCount(context);
   const CustomMediaRow *row = CfgGetCustomMediaTable();
@@ -120,13 +121,18 @@ int PerWriteCustomMediaData(HANDLE printer, SettingsContext *context) {
     record.baseMediaType = static_cast<uint32_t>(CfgGetItemValue(context, row->quotItem));
     record.charSet = static_cast<uint32_t>(CfgGetItemValue(context, row->charSetItem));
     ItemDescriptor *name = nullptr;
-    const auto *text = reinterpret_cast<const char *>(static_cast<uintptr_t>(CfgGetItemValue(context, row->nameItem, &name)));
-    if (text && name) std::memcpy(record.name, text, strnlen(text, std::min<size_t>(SizeOfWord(name->sizeWord), sizeof record.name - 1)));
+    const uint64_t address = CfgGetItemValue(context, row->nameItem, &name);
+    const auto *text = reinterpret_cast<const char *>(static_cast<uintptr_t>(address));
+    if (text && name) {
+      const size_t most = std::min<size_t>(SizeOfWord(name->sizeWord), sizeof record.name - 1);
+      std::memcpy(record.name, text, strnlen(text, most));
+    }
   }
   const auto count = static_cast<uint16_t>(
       std::min<uint64_t>(CfgGetItemValue(context, item::wdmCustomMediaDataNum), static_cast<uint64_t>(slots)));
+  const uint32_t arrayBytes = capacity * static_cast<uint32_t>(sizeof(CustomMediaRecord));
   const int stored = PerSetPrinterDataBinary(printer, &count, sizeof count, u"CustomMediaDataNum") &&
-                     PerSetPrinterDataBinary(printer, records, capacity * sizeof(CustomMediaRecord), u"CustomMediaData");
+                     PerSetPrinterDataBinary(printer, records, arrayBytes, u"CustomMediaData");
   CfgFree(records);
   return stored ? 1 : 0;
 }

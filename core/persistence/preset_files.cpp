@@ -140,7 +140,9 @@ bool ImportDeliveredFile(const char16_t *delivered, const char16_t *section, uin
         int index = 0;
         const bool fresh = !PerFindPresetByFileName(copy, count, records, &index) && n != 1;
         add = install || fresh;
-        if (!install && fresh && CopyHeaderRefused(copy, context)) CfgCopySettingsFile(copy, delivered, kPresetCopy, context);
+        if (!install && fresh && CopyHeaderRefused(copy, context)) {
+          CfgCopySettingsFile(copy, delivered, kPresetCopy, context);
+        }
       }
     } else {
       add = CfgIsFileEnabledForModel(delivered, context) != 0;
@@ -257,7 +259,9 @@ int PerRefreshPresetList(SettingsContext *context) {
   bool named[kPresetListMax] = {};
   int result = 0;
   const char16_t *language = CfgGetLanguageSection(context);
-  if (CfgGetDefaultNstFile(list, context) && list[0] && ReadInstallList(list, language, context, records, count, named)) {
+  const bool whole = CfgGetDefaultNstFile(list, context) && list[0] &&
+                     ReadInstallList(list, language, context, records, count, named);
+  if (whole) {
     for (int i = 0; i < count; ++i) {
       PresetWorkRecord &r = records[i];
       size_t length = 0;

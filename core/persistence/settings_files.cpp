@@ -242,7 +242,9 @@ int PerImportSettings(HANDLE printer, const char16_t *path, uint32_t flags, Sett
     if (status == kTransferStatusHeaderRefused && (flags & kFileQualitySet)) {
       // A quality file of another version is put back from its copy.
       char16_t copy[kPathBufferChars] = {};
-      if (CfgBuildNsqPath(copy, path, kPathBufferChars, context)) CfgCopySettingsFile(path, copy, kFileQualitySet, context);
+      if (CfgBuildNsqPath(copy, path, kPathBufferChars, context)) {
+        CfgCopySettingsFile(path, copy, kFileQualitySet, context);
+      }
       CfgSetTransferStatus(context, status);
       result = 1;
     }

@@ -178,9 +178,10 @@ TEST_F(SettingsFileChecks, ACopyTakesTheSectionsThePresetItemsAndReadonly) {
   const std::string language = Narrow(CfgGetLanguageSection(ctx_));
   const std::u16string source = file(u"source.nsd");
   const std::u16string target = file(u"target.nsr");
-  ASSERT_TRUE(melv::test::put_file(source.c_str(), "[condition]\r\nConditionOption0_0=IDS_COLOR_COLOR\r\n"
-                                                   "[disable]\r\nOther driver=1\r\n"
-                                                   "[" + language + "]\r\ndmDefaultSource=4\r\ndmCopies=44\r\nReadonly=yes\r\n"));
+  const std::string text = "[condition]\r\nConditionOption0_0=IDS_COLOR_COLOR\r\n"
+                           "[disable]\r\nOther driver=1\r\n"
+                           "[" + language + "]\r\ndmDefaultSource=4\r\ndmCopies=44\r\nReadonly=yes\r\n";
+  ASSERT_TRUE(melv::test::put_file(source.c_str(), text));
   ASSERT_TRUE(melv::test::put_file(target.c_str(), "[condition]\r\nConditionOption5_0=OLD\r\n"));
   const std::vector<uint8_t> before(ctx_->buffer, ctx_->buffer + kSettingsBufferSize);
   CfgCopySettingsFile(target.c_str(), source.c_str(), 0x4, ctx_);

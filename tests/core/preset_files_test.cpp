@@ -172,7 +172,8 @@ TEST_F(PresetFiles, ADisabledFileIsNotAddedAndAMissingCountAddsNothing) {
 }
 
 TEST_F(PresetFiles, ADeliveredFileIsCopiedIntoTheDataFolderWithItsItems) {
-  const std::u16string delivered = settings_file(u"copied.nsd", "[condition]\r\nConditionOption0_0=IDS_COLOR_COLOR\r\n");
+  const std::u16string delivered =
+      settings_file(u"copied.nsd", "[condition]\r\nConditionOption0_0=IDS_COLOR_COLOR\r\n");
   WritePrivateProfileStringW(language_.c_str(), u"dmDefaultSource", u"4", delivered.c_str());
   install_list({delivered});
   const std::u16string copy = copy_of(delivered);

@@ -151,8 +151,9 @@ void PerReadSpecialFunctions(SettingsContext *context) {
     }
     if (!prepared) {
       prepared = true;
-      CfgIniReadString(CfgGetPrinterName(context), u"UserInfomationFile", u"", file, kUserInfoPathChars,
-                       CfgGetDriverIniPath(context));
+      const char16_t *driverIni = CfgGetDriverIniPath(context);
+      if (driverIni && CfgDriverIniHasSections(context, driverIni))
+        CfgIniReadString(CfgGetPrinterName(context), u"UserInfomationFile", u"", file, kUserInfoPathChars, driverIni);
       if (file[0]) CfgExpandSystemMacros(file, kUserInfoPathChars, context);
       failed = !file[0] || !SelectedSection(context, file, section);
       if (failed) {

@@ -10,6 +10,7 @@
 #include "core/item_ids.hpp"
 #include "core/ini_paths.hpp"
 #include "core/items.hpp"
+#include "core/persistence/settings_files.hpp"
 #include "file_helpers.hpp"
 #include "status_fixture.hpp"
 
@@ -82,6 +83,27 @@ TEST_F(SettingsFiles, AFileTheImportRefusesLeavesTheSessionAsItWas) {
   gImportTakes = true;
   EXPECT_EQ(set(h, MELVDRV_STATUS_SETTINGS_FILE, &r), 0);
   EXPECT_EQ(gImports, imports + 2);
+}
+
+TEST_F(SettingsFiles, AFileTheExportWroteIsTakenBackWithItsSettings) {
+  CoreHooks hooks = CfgGetHooks();
+  hooks.importSettings = nullptr;  // the settings files' own import
+  CfgSetHooks(&hooks);
+  const uint32_t h = enable_at(16);
+  const std::u16string ini = CfgGetPrinterIniPath(context(h));
+  CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+  put(h, item::dmCopies, 5);
+  put(h, item::kdmFuncSelectMargin, 1);
+  ASSERT_EQ(PerExportSettings(printer_, u"C:\\settings\\five.nst", 0, context(h)), 1);
+  put(h, item::dmCopies, 2);
+  MelvStatusSettingsFile r = record("C:\\settings\\five.nst");
+  ASSERT_EQ(set(h, MELVDRV_STATUS_SETTINGS_FILE, &r), 0) << last(h);
+  EXPECT_EQ(item(h, item::dmCopies), 5u);
+  ASSERT_TRUE(put_file(u"C:\\settings\\junk.nst", "not a settings file"));
+  r = record("C:\\settings\\junk.nst");
+  EXPECT_EQ(set(h, MELVDRV_STATUS_SETTINGS_FILE, &r), -1);
+  EXPECT_EQ(last(h), 1001);
+  EXPECT_EQ(item(h, item::dmCopies), 5u);
 }
 
 TEST_F(SettingsFiles, TheCommentReadsBackWithCrLfAndANameIsCutOnACharacterBoundary) {

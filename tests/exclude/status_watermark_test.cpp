@@ -1,5 +1,6 @@
-// The current watermark: reads and selections before stamp 256 exists, and
-// the refusals of fonts and image files a definition names.
+// The current watermark: a definition kept as stamp 256 without touching
+// the session's own watermark and its selection, reads and selections
+// before the stamp exists, and the refusals of fonts and image files.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -61,6 +62,31 @@ TEST_F(Watermarks, BeforeStamp256ExistsItCanBeNeitherReadNorSelected) {
   EXPECT_EQ(item(h, item::kdmFuncSelectWaterMark), 0u);
 }
 
+TEST_F(Watermarks, ADefinitionBecomesStamp256AndCode17SelectsIt) {
+  const uint32_t h = open();
+  put(h, item::wdmWmFontPoint, 11);
+  put(h, item::kdmWmKind, 3);
+  MelvStatusWatermark mark = text("DejaVu Sans");
+  ASSERT_EQ(set(h, MELVDRV_STATUS_WATERMARK, &mark), 0) << last(h);
+  EXPECT_EQ(item(h, item::wdmWmFontPoint), 11u) << "the session's own watermark stays";
+  EXPECT_EQ(item(h, item::kdmWmKind), 3u);
+  MelvStatusWatermark read{};
+  ASSERT_EQ(get(h, MELVDRV_STATUS_WATERMARK, &read, 1), MELVDRV_WATERMARK_SIZE_V1);
+  EXPECT_EQ(read.dwVersion, 1u);
+  EXPECT_EQ(read.dwKind, 1u);
+  EXPECT_EQ(read.dwFontSize, 72u);
+  EXPECT_STREQ(read.szText, "DRAFT");
+  EXPECT_STREQ(read.szFontName, "DejaVu Sans");
+  EXPECT_EQ(item(h, item::wdmWmFontPoint), 11u) << "a read leaves the session as it was";
+  MelvStatusValues select = values(1, {256}, 1);
+  ASSERT_EQ(set(h, MELVDRV_STATUS_WATERMARK_SELECT, &select), 0) << last(h);
+  EXPECT_EQ(item(h, item::kdmWmID), 256u);
+  EXPECT_EQ(item(h, item::kdmFuncSelectWaterMark), 1u);
+  MelvStatusValues selected{};
+  ASSERT_EQ(get(h, MELVDRV_STATUS_WATERMARK_SELECT, &selected, 1), 32);
+  EXPECT_EQ(selected.adwValue[0], 256u);
+}
+
 TEST_F(Watermarks, FontsAndFilesTheSystemDoesNotHaveAreRefusedWithTheirOwnErrors) {
   const uint32_t h = open();
   ASSERT_TRUE(put_file(u"C:\\marks\\small.bmp", Bitmap(12)));
@@ -90,6 +116,12 @@ TEST_F(Watermarks, FontsAndFilesTheSystemDoesNotHaveAreRefusedWithTheirOwnErrors
     EXPECT_EQ(set(h, MELVDRV_STATUS_WATERMARK, &r), -1);
     EXPECT_EQ(last(h), c.error);
   }
+  ASSERT_TRUE(put_file(u"C:\\marks\\plain.bmp", Bitmap(40)));
+  ASSERT_TRUE(put_file(u"C:\\marks\\form.npo", "overlay"));
+  MelvStatusWatermark bitmap = image(2, "C:\\marks\\plain.bmp"), overlay = image(3, "C:\\marks\\form.npo");
+  EXPECT_EQ(set(h, MELVDRV_STATUS_WATERMARK, &bitmap), 0) << last(h);
+  EXPECT_EQ(set(h, MELVDRV_STATUS_WATERMARK, &overlay), 0) << last(h);
+  EXPECT_EQ(get_file(u"C:\\marks\\plain.bmp"), Bitmap(40)) << "a checked file is left as it is";
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
-#include "core/setting_predicates.hpp"
 #include "core/settings_queries.hpp"
 #include "core/user_lists.hpp"
 #include "melvexc/melvexc.h"
@@ -28,8 +28,8 @@ namespace {
 
 using namespace melv::item;
 
-constexpr uint32_t kNothingTransferred = 1;
-constexpr uint32_t kImportForReading = 0x8000;
+constexpr uint32_t kNothingTransferred = kTransferStatusHeaderRefused;
+constexpr uint32_t kImportForReading = kFileUnfiltered;
 constexpr int kNameChars = 36;
 constexpr int kCommentChars = 512;
 constexpr uint32_t kPresetCapability = 85;
@@ -72,6 +72,14 @@ void ReadNameAndComment(const char16_t *section, const char16_t *nameKey, const 
   PutText(comment, r->szComment, sizeof r->szComment, true);
 }
 
+// The file imported into the context, its transfer done (a key the file
+// lacks fails the import's answer but leaves the transfer done).
+bool Imported(SettingsContext *context, const char16_t *path, uint32_t flags) {
+  CfgSetTransferStatus(context, kNothingTransferred);
+  CfgGetHooks().importSettings(context->printer, path, flags, context);
+  return CfgGetTransferStatus(context) == kTransferStatusDone;
+}
+
 }  // namespace
 
 MELV_STATUS_SET(StSetSettingsFile) {
@@ -82,13 +90,11 @@ MELV_STATUS_SET(StSetSettingsFile) {
   if (method == 3 || method == 5 || method == 7) return kRefused;
   char16_t path[MELVDRV_PATH_CHARS + 1] = {};
   if (!FilePath(r, path)) return Refuse(session, kErrFile);
-  // The lock check of a file's values comes with the settings files' own
-  // engine; until then no file is taken over active locks.
-  if (CfgHasAnyLockInfoBit(context)) return Refuse(session, kErrSettingsFile);
   if (context->work) context->work->chapters.loaded = 1;  // the file's chapters stand
-  CfgSetTransferStatus(context, kNothingTransferred);
-  CfgGetHooks().importSettings(context->printer, path, 0, context);
-  if (CfgGetTransferStatus(context) == kNothingTransferred) return Refuse(session, kErrSettingsFile);
+  // The import checks the file's values against the lock data itself. Any
+  // status but done is a refusal: a file that cannot be read or that the
+  // locks refuse is not taken.
+  if (!Imported(context, path, 0)) return Refuse(session, kErrSettingsFile);
   if (!ApiItem(session, kdmFuncSelectMargin)) ApiResetMarginItems(context);
   ApiReadUserCodeFields(context, 1);
   for (uint32_t field : kUserCodeFieldsBack) ApiWriteUserCodeField(context, field);
@@ -104,9 +110,7 @@ MELV_STATUS_GET(StGetSettingsFile) {
   char16_t path[MELVDRV_PATH_CHARS + 1] = {};
   if (!FilePath(r, path)) return Refuse(session, kErrFile);
   CfgPushHistory(context);  // into the history's own buffers: it cannot fail
-  CfgSetTransferStatus(context, kNothingTransferred);
-  CfgGetHooks().importSettings(context->printer, path, kImportForReading, context);
-  const bool read = CfgGetTransferStatus(context) != kNothingTransferred;
+  const bool read = Imported(context, path, kImportForReading);
   if (read) ReadNameAndComment(CfgGetPrinterSection(context), u"wdmPresetName", u"wdmPresetComment", path, r);
   CfgPopHistory(context, 1);
   return read ? static_cast<int32_t>(ApiStatusRecordSize(code, 1)) : Refuse(session, kErrSettingsFile);

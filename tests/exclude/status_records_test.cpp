@@ -4,7 +4,9 @@
 // colour values written into the item of the adjusted object.
 #include <gtest/gtest.h>
 
+#include "core/chapters.hpp"
 #include "core/description/records.hpp"
+#include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/model_database.hpp"
 #include "core/units.hpp"
@@ -169,6 +171,40 @@ TEST_F(StatusRecords, AColourValueGoesIntoTheItemOfTheAdjustedObject) {
     EXPECT_EQ(set(h, MELVDRV_STATUS_COLOR_MODE, &color), c.result);
     if (c.written) EXPECT_EQ(item(h, c.written), 255u);
   }
+}
+
+TEST_F(StatusRecords, DeletingTheLastChapterTurnsTheChaptersOff) {
+  const uint32_t h = enable_at(16);
+  const std::u16string ini = CfgGetPrinterIniPath(context(h));
+  CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+  put(h, item::wdmChapterMax, 10);  // room for chapters, taken when the list is made again
+  RulFreeChapterList(context(h));
+  MelvStatusChapter chapter{};
+  chapter.dwVersion = 2;
+  chapter.dwOn = 1;
+  chapter.dwOperation = 1;
+  chapter.dwStartPage = 3;
+  chapter.dwKind = 1;
+  ASSERT_EQ(set(h, MELVDRV_STATUS_CHAPTERS, &chapter), 0) << last(h);
+  MelvStatusChapter read{};
+  read.dwNumber = 1;
+  ASSERT_EQ(get(h, MELVDRV_STATUS_CHAPTERS, &read, 2), 40);
+  EXPECT_EQ(read.dwOn, 1u);
+  EXPECT_EQ(read.dwCount, 1u);
+  EXPECT_EQ(read.dwStartPage, 3u);
+  read.dwNumber = 2;
+  EXPECT_EQ(get(h, MELVDRV_STATUS_CHAPTERS, &read, 2), -1) << "no second chapter";
+  EXPECT_EQ(last(h), MELVDRV_ERROR_REFUSED);
+  chapter.dwOperation = 2;
+  chapter.dwNumber = 1;
+  ASSERT_EQ(set(h, MELVDRV_STATUS_CHAPTERS, &chapter), 0) << last(h);
+  EXPECT_EQ(item(h, item::kdmFuncSelectChapter), 0u);
+  read = {};
+  ASSERT_EQ(get(h, MELVDRV_STATUS_CHAPTERS, &read, 2), 40);
+  EXPECT_EQ(read.dwCount, 0u);
+  chapter.dwStartPage = 30001;  // beyond the last page
+  chapter.dwOperation = 1;
+  EXPECT_EQ(set(h, MELVDRV_STATUS_CHAPTERS, &chapter), -1);
 }
 
 }  // namespace

@@ -305,7 +305,8 @@ int32_t AddChapter(ApiSession *session, const MelvStatusChapter *r, uint32_t tak
   ApiChapterArgs args{};
   args.firstPage = static_cast<int32_t>(r->dwStartPage);
   args.lastPage = range && taken >= 2 ? static_cast<int32_t>(r->dwEndPage) : 0;
-  if (!ApiChapterProfileOp(context, kOpChapterAdd, &args) || args.result == 0) return Refuse(session, kErrCombination);
+  // The chapter operations answer 0 done, 1 refused.
+  if (!ApiChapterProfileOp(context, kOpChapterAdd, &args) || args.result != 0) return Refuse(session, kErrCombination);
   return kTaken;
 }
 }  // namespace
@@ -331,13 +332,14 @@ MELV_STATUS_SET(StSetChapters) {
       if (r->dwNumber < 1 || r->dwNumber > n) return kRefused;
       ApiPut(session, kdmFuncSelectChapter, 1);
       args.index = static_cast<int32_t>(r->dwNumber - 1);
-      if (!ApiChapterProfileOp(context, kOpChapterDelete, &args) || args.result == 0)
+      if (!ApiChapterProfileOp(context, kOpChapterDelete, &args) || args.result != 0)
         return Refuse(session, kErrResource);
       if (n == 1) ApiPut(session, kdmFuncSelectChapter, 0);
       return kTaken;
     case 3:
       ApiPut(session, kdmFuncSelectChapter, 1);
-      if (!ApiChapterProfileOp(context, kOpChapterClear, &args)) return Refuse(session, kErrResource);
+      if (!ApiChapterProfileOp(context, kOpChapterClear, &args) || args.result != 0)
+        return Refuse(session, kErrResource);
       ApiPut(session, kdmFuncSelectChapter, 0);
       return kTaken;
     default:

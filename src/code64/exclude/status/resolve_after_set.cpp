@@ -245,6 +245,14 @@ bool OtherCodeChanged(ApiSession *session, uint32_t c, const StatusCommand *comm
   return false;
 }
 
+// The chapter table against the copy taken before the set.
+bool ChaptersDiffer(SettingsContext *context, const ChapterEntry *chapters) {
+  ApiChapterArgs args{};
+  args.tables[0] = RulGetChapterList(context);
+  args.tables[1] = chapters;
+  return chapters && args.tables[0] && ApiChapterProfileOp(context, kOpChapterCompare, &args) && args.result != 0;
+}
+
 bool Paired(uint32_t now, uint32_t asked, std::initializer_list<std::pair<uint32_t, uint32_t>> pairs) {
   for (const auto &[n, a] : pairs)
     if (n == now && a == asked) return true;
@@ -278,13 +286,7 @@ void SetCodeChanged(ApiSession *session, const StatusCommand *command, const voi
     else if (ApiIsItemOffered(context, kdmFuncSelectReverseCover, 0, kOfferedNotExcluded | kOfferedNotMarked))
       Mark(changed, 65);
   }
-  ApiChapterArgs args{};
-  args.tables[0] = RulGetChapterList(context);
-  args.tables[1] = chapters;
-  const bool chaptersDiffer = chapters && args.tables[0] &&
-                              ApiChapterProfileOp(context, kOpChapterCompare, &args) && args.result != 0;
-  if (chaptersDiffer) Mark(changed, 67);
-  if (code == 67 || chaptersDiffer) CfgSaveArea3ToIni(context);
+  if (ChaptersDiffer(context, chapters)) Mark(changed, 67);
 }
 
 void MarkChangedCodes(ApiSession *session, const StatusCommand *command, const void *record, uint8_t *changed,
@@ -312,6 +314,10 @@ void ApiResolveAfterSet(ApiSession *session, const StatusCommand *command, const
   RunCodeRules(session, command, record);
   UpdateDevmode(session, static_cast<uint32_t>(command->code), record);
   if (changed) MarkChangedCodes(session, command, record, changed, chapters);
+  // Chapters live in the per-printer ini: a set that changed them keeps
+  // them there also when the caller asked for no changed codes, or the next
+  // set, which reads the stored settings first, would lose them.
+  if (command->code == 67 || ChaptersDiffer(context, chapters)) CfgSaveArea3ToIni(context);
   if (uiModeChange) ApiPut(session, kdmUIModeChange, 1);
   CfgFree(chapters);
 }

@@ -45,6 +45,19 @@ static void print_with_error(const char *name, long good, long bad, MelvDrvHandl
   printf("%s good=%ld bad=%ld error=%ld\n", name, good, bad, (long)api.GetLastError(session));
 }
 
+/* The good call, then the bad one: C leaves the order of arguments open. */
+#define GOOD_BAD(name, good, bad)        \
+  do {                                   \
+    const long good_ = (long)(good);     \
+    print(name, good_, (long)(bad));     \
+  } while (0)
+#define GOOD_BAD_ERROR(name, good, bad, session)                  \
+  do {                                                            \
+    const long good_ = (long)(good);                              \
+    const long bad_ = (long)(bad);                                \
+    print_with_error(name, good_, bad_, session);                 \
+  } while (0)
+
 int main(int argc, char **argv) {
   if (argc != 4) {
     fprintf(stderr, "usage: melvexc_export_host LIBMELVPLAT LIBMELVEXC PRINTER\n");
@@ -78,22 +91,22 @@ int main(int argc, char **argv) {
   print("MELVDrvEnable", enabled != 0, unknownEnabled);
   const MelvDrvHandle session = (MelvDrvHandle)enabled;
   const MelvDrvCaller caller = {0, MELVDRV_VERSION_MAX};
-  print("MELVDrvInit", api.Init(session, &caller), api.Init(session, NULL));
+  GOOD_BAD("MELVDrvInit", api.Init(session, &caller), api.Init(session, NULL));
 
   /* The count, then the list in the room the count asked for. */
   const int32_t count = api.GetCaps(session, MELVDRV_CAP_PAPERS, NULL);
   int32_t papers[64] = {0};
   const int32_t filled = count > 0 && count <= 64 ? api.GetCaps(session, MELVDRV_CAP_PAPERS, papers) : -1;
-  print_with_error("MELVDrvGetCaps", api.GetCaps(session, MELVDRV_CAP_ALWAYS, NULL),
+  GOOD_BAD_ERROR("MELVDrvGetCaps", api.GetCaps(session, MELVDRV_CAP_ALWAYS, NULL),
                    api.GetCaps(session, MELVDRV_CAP_MARGIN_ODD_MAX, NULL), session);
   printf("list count=%ld filled=%ld first=%ld codes=%ld\n", (long)count, (long)filled, (long)papers[0],
          (long)api.GetCaps(session, 0, NULL));
 
   static uint8_t devmode[2048];
   static uint8_t merged[2048];
-  print_with_error("MELVDrvGetDevmode", api.GetDevmode(session, 1, devmode), api.GetDevmode(session, 0x20, devmode),
+  GOOD_BAD_ERROR("MELVDrvGetDevmode", api.GetDevmode(session, 1, devmode), api.GetDevmode(session, 0x20, devmode),
                    session);
-  print_with_error("MELVDrvGetDevmodeEx", api.GetDevmodeEx(session, 8, merged, devmode),
+  GOOD_BAD_ERROR("MELVDrvGetDevmodeEx", api.GetDevmodeEx(session, 8, merged, devmode),
                    api.GetDevmodeEx(session, 8, merged, NULL), session);
   uint16_t size = 0, extra = 0;
   memcpy(&size, devmode + 68, sizeof size);
@@ -102,19 +115,19 @@ int main(int argc, char **argv) {
 
   MelvStatusValues copies = {1, {2, 0, 0, 0, 0, 0}, 0};
   uint8_t changed[MELVDRV_CODE_SET_BYTES] = {0};
-  print_with_error("MELVDrvSetStatus", api.SetStatus(session, MELVDRV_STATUS_COPIES, &copies, changed, 0),
-                   api.SetStatus(0, MELVDRV_STATUS_COPIES, &copies, changed, 0), session);
+  GOOD_BAD_ERROR("MELVDrvSetStatus", api.SetStatus(session, MELVDRV_STATUS_COPIES, &copies, changed, 0),
+                 api.SetStatus(0, MELVDRV_STATUS_COPIES, &copies, changed, 0), session);
   MelvStatusValues read = {0, {0, 0, 0, 0, 0, 0}, 0};
-  print_with_error("MELVDrvGetStatus", api.GetStatus(session, MELVDRV_STATUS_COPIES, &read, 1),
-                   api.GetStatus(0, MELVDRV_STATUS_COPIES, &read, 1), session);
+  GOOD_BAD_ERROR("MELVDrvGetStatus", api.GetStatus(session, MELVDRV_STATUS_COPIES, &read, 1),
+                 api.GetStatus(0, MELVDRV_STATUS_COPIES, &read, 1), session);
   printf("status copies=%u version=%u\n", (unsigned)read.adwValue[0], (unsigned)read.dwVersion);
   /* Code 263 is outside the served set of both exports. */
-  print_with_error("unserved", api.SetStatus(session, MELVDRV_STATUS_ECO_COLOR, &copies, changed, 0),
-                   api.GetStatus(session, MELVDRV_STATUS_ECO_COLOR, &read, 1), session);
-  print("MELVDrvSaveQualityData", api.SaveQualityData(session), api.SaveQualityData(0));
-  print("MELVDrvRestoreQualityData", api.RestoreQualityData(session), api.RestoreQualityData(0));
-  print("MELVDrvGetLastError", api.GetLastError(session), api.GetLastError(0));
-  print("MELVDrvDisable", api.Disable(session), api.Disable(0));
+  GOOD_BAD_ERROR("unserved", api.SetStatus(session, MELVDRV_STATUS_ECO_COLOR, &copies, changed, 0),
+                 api.GetStatus(session, MELVDRV_STATUS_ECO_COLOR, &read, 1), session);
+  GOOD_BAD("MELVDrvSaveQualityData", api.SaveQualityData(session), api.SaveQualityData(0));
+  GOOD_BAD("MELVDrvRestoreQualityData", api.RestoreQualityData(session), api.RestoreQualityData(0));
+  GOOD_BAD("MELVDrvGetLastError", api.GetLastError(session), api.GetLastError(0));
+  GOOD_BAD("MELVDrvDisable", api.Disable(session), api.Disable(0));
   printf("after GetCaps=%ld\n", (long)api.GetCaps(session, MELVDRV_CAP_ALWAYS, NULL));
   /* The library stays loaded to the end, as in a host process: unloading
    * the window layer it needs leaves blocks of that layer behind. */

@@ -9,6 +9,13 @@
 #include "core/description/description_cache.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/ini_files.hpp"
+#include "core/ini_paths.hpp"
+#include "core/printer_strings.hpp"
+#include "core/user_lists.hpp"
+#include "fresh_root.hpp"
+#include "companions.hpp"
+#include "file_helpers.hpp"
 #include "numeric/capability_dispatch.hpp"
 #include "numeric/interface_version.hpp"
 #include "numeric_fixture.hpp"
@@ -189,6 +196,46 @@ TEST_F(Sessions, TheQualityCopyBringsBackTheQualityItemsAndTheMacros) {
   EXPECT_EQ(CfgGetItemValue(c, item::kdmPrintMacro), 4u);
   EXPECT_EQ(CfgGetItemValue(c, item::dmCopies), 5u);  // not a quality item
   EXPECT_EQ(CfgFindDescriptor(c, item::kdmBrightness)->state & kStateChangeMask, 1);
+}
+
+}  // namespace
+}  // namespace melv::test
+
+namespace melv::test {
+namespace {
+
+// Enable prepares quality entry 128 from entry 0's file name, the character
+// before the last '.' made 'y'; a name with nothing before its dot gives none.
+TEST_F(Sessions, AnEnablePreparesTheUsersQualityEntryFromEntry0) {
+  install_module(driver_folder() + u"MELVUIus.DLL", MELV_UI_RESOURCES_US);
+  const uint32_t first = enable();
+  const std::u16string ini = CfgGetPrinterIniPath(context(first));
+  const std::u16string section = CfgGetPrinterSection(context(first));
+  CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+  disable(first);
+  char16_t key0[32], key128[32];
+  CfgFormatQualityKey(key0, 0, 0);
+  CfgFormatQualityKey(key128, 128, 0);
+  const std::u16string name128 = std::u16string(key128) + u"Name";
+  const struct {
+    const char16_t *entry0;
+    const char16_t *entry128;  // "<default>": none written
+    const char16_t *name;
+  } cases[] = {
+      {u"quality0.ini", u"qualityy.ini", u"Current settings"},
+      {u"a.b.c", u"a.y.c", u"Current settings"},
+      {u".ini", u"<default>", u"<default>"},
+      {u"noextension", u"<default>", u"<default>"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(narrow(c.entry0));
+    CfgIniWriteString(section.c_str(), key128, nullptr, ini.c_str());
+    CfgIniWriteString(section.c_str(), name128.c_str(), nullptr, ini.c_str());
+    CfgIniWriteString(section.c_str(), key0, c.entry0, ini.c_str());
+    disable(enable());
+    EXPECT_EQ(ini_value(section.c_str(), key128, ini.c_str()), c.entry128);
+    EXPECT_EQ(ini_value(section.c_str(), name128.c_str(), ini.c_str()), c.name);
+  }
 }
 
 }  // namespace

@@ -60,14 +60,6 @@ int PerHasTovanPlugin(SettingsContext *context);
 int PerFindTovanPluginPath(SettingsContext *context, char16_t *path);
 void PerQueryUiControlPlugins(SettingsContext *context);
 
-// Preset files and the default buffer (pending/preset_files.cpp): the
-// preset list refreshed from the install lists (nothing added yet: 0); the
-// batch-install settings file named for the printer (none yet: 0); the
-// default buffer rebuilt and saved (not yet: 0, the buffer unchanged).
-int PerRefreshPresetList(SettingsContext *context);
-int PerGetBatchInstallSettingsFile(SettingsContext *context);
-int CfgBuildDefaultBuffer(SettingsContext *context);
-
 // Device options (pending/device_options.cpp): the printer asked for its
 // installed options (nothing fetched yet: 0); the default trays a query
 // reported copied into the job's trays (none yet); the bidi configuration

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 #include "core/model_database.hpp"
@@ -224,6 +225,7 @@ constexpr size_t kRegionBytes = kLedgerAt + sizeof(Ledger);
 
 std::mutex gChainLock;
 Ledger *gChain = nullptr;
+std::atomic<int> gCodesFetched{0};
 
 void Put32(AllCapabilities *block, uint16_t at, int32_t value) {
   std::memcpy(reinterpret_cast<uint8_t *>(block) + at, &value, sizeof value);
@@ -306,7 +308,7 @@ int32_t ApiBuildAllCapabilities(ApiSession *session) {
   const int32_t version = ApiGetEffectiveVersion();
   const uint32_t statusCodes = static_cast<uint32_t>(ApiSupportedStatusBitmap(nullptr)) * 8;
   int32_t watermark = 0, shiftMargin = 0, creepMargin = 0;
-  int lists = 0;
+  int lists = 0, fetched = 0;
   for (const BlockField &field : kFields) {
     if (!ok) break;
     if (version < field.version || field.status > statusCodes || !ApiCodeSetHas(ledger->bitmap, field.status)) continue;
@@ -315,11 +317,13 @@ int32_t ApiBuildAllCapabilities(ApiSession *session) {
         (field.condition == kAfterCreepMargin && creepMargin == 0))
       continue;
     int32_t answer = 0;
+    ++fetched;
     ok = Fetch(session, ledger, lists, field, answer);
     if (field.code == MELVDRV_CAP_WATERMARK) watermark = answer;
     if (field.code == MELVDRV_CAP_SHIFT_MARGIN) shiftMargin = answer;
     if (field.code == MELVDRV_CAP_CREEP_MARGIN) creepMargin = answer;
   }
+  gCodesFetched.store(fetched, std::memory_order_relaxed);
   if (!ok) {
     if (ledger) FreeRegion(ledger);
     ApiSetLastError(session, kResourceError);
@@ -349,6 +353,8 @@ int32_t ApiFreeAllCapabilities(void *block) {
   if (found) FreeRegion(found);
   return 1;
 }
+
+int ApiCountCodesFetched() { return gCodesFetched.load(std::memory_order_relaxed); }
 
 int ApiCountAllCapabilities() {
   std::lock_guard<std::mutex> lock(gChainLock);

@@ -25,3 +25,5 @@ int32_t ApiBuildAllCapabilities(ApiSession *session);
 int32_t ApiFreeAllCapabilities(void *block);
 // Blocks handed out and not yet freed (tests).
 int ApiCountAllCapabilities();
+// The codes the last build of a block asked the dispatch for (benchmarks).
+int ApiCountCodesFetched();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/context.hpp"
+#include "core/default_section.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode.hpp"
@@ -20,6 +21,7 @@
 #include "core/paper_decisions.hpp"
 #include "core/pending.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "core/persistence/preset_files.hpp"
 #include "core/public_defaults.hpp"
 #include "core/setting_predicates.hpp"
 #include "core/settings_queries.hpp"
@@ -93,7 +95,9 @@ void Prepare(ApiSession *session, uint32_t flags) {
 void RunOptions(SettingsContext *context, uint32_t flags, bool withDevice) {
   if (withDevice && (flags & kDevmodeDeviceOptions)) {
     if (PerGetBidiFlagFromIni(context)) PerLoadSettingsFromBidiIni(context);
-    if (PerFetchDeviceOptions(context, nullptr, kFetchDefault)) PerApplyDefaultTrays(context);
+    // A batch-installed printer keeps the trays its settings file gave.
+    if (PerFetchDeviceOptions(context, nullptr, kFetchDefault) && !PerGetBatchInstallSettingsFile(context))
+      PerApplyDefaultTrays(context);
   }
   if ((flags & kDevmodeNotification) && ApiGetEffectiveVersion() >= kNotificationVersion)
     CfgLoadPrintNotificationFlags(context, kNotifyAll);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/description/records.hpp"
@@ -74,6 +75,60 @@ TEST_F(JobRecords, AUserIdMustEndInsideItsFieldAndBeDigitsAndLetters) {
       std::memcpy(held, reinterpret_cast<const char *>(CfgGetItemValue(context(h), item::kdmUserID)), 9);
       EXPECT_STREQ(held, c.id);
     }
+  }
+}
+
+// Job types 0-10 as numbers, so every type's own checks are reached.
+constexpr const char *kJobTypes = R"(*FileVersion: 9.00
+*OpenUI *MVX_kdmPrnMethod: Numeric
+*NumericValue: 0 "0 0 0 10 0 0 1 1"
+*CloseUI: *MVX_kdmPrnMethod
+)";
+
+MelvStatusJob Job(uint32_t version, uint32_t type, uint32_t flags) {
+  MelvStatusJob job{};
+  job.dwVersion = version;
+  job.dwJobType = type;
+  job.dwFlags = flags;
+  std::strcpy(job.szUserId, "ab12");
+  return job;
+}
+
+TEST_F(JobRecords, EachJobTypeChecksItsOwnFields) {
+  const uint32_t h = enable_at(16);
+  rules(h, kJobTypes);
+  ASSERT_EQ(ApiGetCaps(h, 83, nullptr), 0) << "the model's job password has 4 digits";
+  const auto with = [](MelvStatusJob job, size_t offset, const char *text) {
+    std::strcpy(reinterpret_cast<char *>(&job) + offset, text);
+    return job;
+  };
+  const struct {
+    const char *what;
+    MelvStatusJob job;
+    uint32_t watermark;
+    int32_t result;
+    int32_t error;
+  } cases[] = {
+      {"password of 4 digits", with(Job(2, 1, 0x3), offsetof(MelvStatusJob, szJobPassword), "1234"), 0, 0, 0},
+      {"password of 5 digits", with(Job(2, 1, 0x81), offsetof(MelvStatusJob, szJobPassword8), "12345"), 0, -1, 7},
+      {"password with a letter", with(Job(2, 1, 0x3), offsetof(MelvStatusJob, szJobPassword), "12a4"), 0, -1, 7},
+      {"user id of other characters", with(Job(3, 8, 0x1), offsetof(MelvStatusJob, szUserId), "a-b"), 0, -1, 11},
+      {"stored password with a letter", with(Job(3, 9, 0x801), offsetof(MelvStatusJob, szStoredPassword9), "12a45"),
+       0, -1, 11},
+      {"document name with a quote", with(Job(3, 10, 0x1001), offsetof(MelvStatusJob, szDocumentName10), "a\"b"), 0,
+       -1, 11},
+      {"merge file with a colon", with(Job(1, 5, 0x20), offsetof(MelvStatusJob, szMergeFileName), "a:b"), 0, -1, 7},
+      {"overlay while a watermark is on", with(Job(1, 7, 0x40), offsetof(MelvStatusJob, szOverlayPath), "C:\\f.npo"), 1,
+       -1, 7},
+      {"type 4", Job(1, 4, 0), 0, -1, 7},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    put(h, item::kdmFuncSelectWaterMark, c.watermark);
+    ApiSetLastError(session(h), 0);
+    MelvStatusJob job = c.job;
+    EXPECT_EQ(set(h, MELVDRV_STATUS_JOB_TYPE, &job), c.result);
+    if (c.result == -1) EXPECT_EQ(last(h), c.error);
   }
 }
 

@@ -173,6 +173,23 @@ TEST_F(StatusRecords, AColourValueGoesIntoTheItemOfTheAdjustedObject) {
   }
 }
 
+TEST_F(StatusRecords, HeaderAndFooterFlagsAreMaskedInTheCallersRecord) {
+  const uint32_t h = enable_at(16);
+  for (uint16_t id : {item::kdmHFFuncSelectDate, item::kdmHFFuncSelectPage, item::kdmHFFuncSelectString}) put(h, id, 1);
+  MelvStatusHeaderFooter hf{};
+  hf.dwVersion = 2;
+  hf.dwFlags = 0xF8;  // no date, page or text: every part off
+  ASSERT_EQ(set(h, MELVDRV_STATUS_HEADER_FOOTER, &hf), 0) << last(h);
+  EXPECT_EQ(hf.dwFlags, 0u);
+  for (uint16_t id : {item::kdmHFFuncSelectDate, item::kdmHFFuncSelectPage, item::kdmHFFuncSelectString})
+    EXPECT_EQ(item(h, id), 0u) << id;
+  MelvStatusHeaderFooter read{};
+  EXPECT_EQ(get(h, MELVDRV_STATUS_HEADER_FOOTER, &read, 1), 104);
+  EXPECT_EQ(read.dwVersion, 1u);
+  EXPECT_EQ(get(h, MELVDRV_STATUS_HEADER_FOOTER, &read, 2), 108);
+  EXPECT_EQ(read.dwFlags, 0u);
+}
+
 TEST_F(StatusRecords, DeletingTheLastChapterTurnsTheChaptersOff) {
   const uint32_t h = enable_at(16);
   const std::u16string ini = CfgGetPrinterIniPath(context(h));

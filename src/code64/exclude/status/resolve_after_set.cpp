@@ -9,6 +9,7 @@
 
 #include "core/chapters.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/description/records.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode_fields.hpp"
 #include "core/item_ids.hpp"
@@ -68,11 +69,19 @@ constexpr CodeRuns kCodeRuns[] = {
 
 void Run(SettingsContext *context, uint16_t id) { CfgApplyItemNodeActions(context, id); }
 
+// The actions of every node of the description whose item is the id (an
+// item may have a node per page).
+void RunEveryNode(SettingsContext *context, uint16_t id) {
+  if (!context->description) return;
+  for (DescriptionNode *node = context->description->nodeList; node; node = node->next)
+    if (node->itemId == id) RulRunNodeActions(node, context);
+}
+
 // Step 3: the rules of the set code.
 void RunCodeRules(ApiSession *session, const StatusCommand *command, const void *record) {
   SettingsContext *context = session->context;
   const auto code = static_cast<uint32_t>(command->code);
-  if (command->primaryItem) Run(context, static_cast<uint16_t>(command->primaryItem));
+  if (command->primaryItem) RunEveryNode(context, static_cast<uint16_t>(command->primaryItem));
   for (const CodeRuns &runs : kCodeRuns)
     if (runs.code == code)
       for (uint16_t id : runs.items)

@@ -132,5 +132,24 @@ TEST_F(JobRecords, EachJobTypeChecksItsOwnFields) {
   }
 }
 
+TEST_F(JobRecords, AFiveDigitPasswordNeedsTheModelsEightDigitPasswords) {
+  const struct {
+    uint16_t length;  // of the job-password node; 0 none (4 digits)
+    int32_t result;
+  } cases[] = {{0, -1}, {4, -1}, {8, 0}};
+  const uint32_t h = enable_at(16);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.length);
+    HandDescription &hand = describe(h);
+    hand.numeric(item::kdmPrnMethod, 0, 10, 0).keywordId = 1;  // any id: the node is described
+    static StringLimits limits[2] = {{0, 4, kCharsetAscii, 0}, {0, 8, kCharsetAscii, 0}};
+    if (c.length) available(item::kdmJOBPassword, kKindString).values = &limits[c.length == 8 ? 1 : 0];
+    MelvStatusJob job = Job(2, 1, 0x81);
+    std::strcpy(job.szJobPassword8, "12345");
+    EXPECT_EQ(set(h, MELVDRV_STATUS_JOB_TYPE, &job), c.result) << last(h);
+    if (c.result == 0) EXPECT_EQ(item(h, item::kdmPrnMethod), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace melv::test

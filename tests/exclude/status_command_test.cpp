@@ -104,7 +104,9 @@ TEST_F(CommandRecords, DriverSubCommandsFollowTheInterfaceVersion) {
     command.dwSubCommand = c.sub;
     std::strcpy(command.szText, "1234");
     EXPECT_EQ(set(h, MELVDRV_STATUS_COMMAND, &command), c.result);
-    if (c.result == -1) EXPECT_EQ(last(h), c.error);
+    if (c.result == -1) {
+      EXPECT_EQ(last(h), c.error);
+    }
     ApiDisable(h);
   }
 }

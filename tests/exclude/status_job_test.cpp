@@ -128,7 +128,9 @@ TEST_F(JobRecords, EachJobTypeChecksItsOwnFields) {
     ApiSetLastError(session(h), 0);
     MelvStatusJob job = c.job;
     EXPECT_EQ(set(h, MELVDRV_STATUS_JOB_TYPE, &job), c.result);
-    if (c.result == -1) EXPECT_EQ(last(h), c.error);
+    if (c.result == -1) {
+      EXPECT_EQ(last(h), c.error);
+    }
   }
 }
 
@@ -147,7 +149,9 @@ TEST_F(JobRecords, AFiveDigitPasswordNeedsTheModelsEightDigitPasswords) {
     MelvStatusJob job = Job(2, 1, 0x81);
     std::strcpy(job.szJobPassword8, "12345");
     EXPECT_EQ(set(h, MELVDRV_STATUS_JOB_TYPE, &job), c.result) << last(h);
-    if (c.result == 0) EXPECT_EQ(item(h, item::kdmPrnMethod), 1u);
+    if (c.result == 0) {
+      EXPECT_EQ(item(h, item::kdmPrnMethod), 1u);
+    }
   }
 }
 

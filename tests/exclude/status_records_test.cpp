@@ -107,7 +107,9 @@ TEST_F(StatusRecords, NupLayoutsOfInterface15AreRefusedBeforeItAndSetTheirPostKi
     MelvStatusValues nup = values(1, {c.type}, 1);
     EXPECT_EQ(set(h, MELVDRV_STATUS_NUP, &nup), c.result);
     EXPECT_EQ(item(h, item::kdmNUPPOSTKind), c.postKind);
-    if (c.result == 0) EXPECT_EQ(item(h, item::kdmNUPType), c.type);
+    if (c.result == 0) {
+      EXPECT_EQ(item(h, item::kdmNUPType), c.type);
+    }
     disable(h);
   }
 }
@@ -169,7 +171,9 @@ TEST_F(StatusRecords, AColourValueGoesIntoTheItemOfTheAdjustedObject) {
     color.dwVersion = 1;
     color.asValue[0] = 255;
     EXPECT_EQ(set(h, MELVDRV_STATUS_COLOR_MODE, &color), c.result);
-    if (c.written) EXPECT_EQ(item(h, c.written), 255u);
+    if (c.written) {
+      EXPECT_EQ(item(h, c.written), 255u);
+    }
   }
 }
 

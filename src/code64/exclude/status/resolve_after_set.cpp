@@ -254,8 +254,16 @@ bool OtherCodeChanged(ApiSession *session, uint32_t c, const StatusCommand *comm
   return false;
 }
 
-// The chapter table against the copy taken before the set.
-bool ChaptersDiffer(SettingsContext *context, const ChapterEntry *chapters) {
+// The chapter table against the copy taken before the set. The comparison
+// walks wdmChapterNum rows of both: a count beyond the copy's rows differs.
+struct ChapterCopy {
+  ChapterEntry *rows = nullptr;
+  size_t count = 0;
+};
+
+bool ChaptersDiffer(SettingsContext *context, const ChapterCopy &copy) {
+  const ChapterEntry *chapters = copy.rows;
+  if (chapters && CfgGetItemValue(context, wdmChapterNum) >= copy.count) return true;
   ApiChapterArgs args{};
   args.tables[0] = RulGetChapterList(context);
   args.tables[1] = chapters;
@@ -270,7 +278,7 @@ bool Paired(uint32_t now, uint32_t asked, std::initializer_list<std::pair<uint32
 
 // Step 10 for the code that was set: only its paired-value cases.
 void SetCodeChanged(ApiSession *session, const StatusCommand *command, const void *record, uint8_t *changed,
-                    const ChapterEntry *chapters) {
+                    const ChapterCopy &chapters) {
   SettingsContext *context = session->context;
   const auto code = static_cast<uint32_t>(command->code);
   const uint32_t asked = ApiField(record, 4);
@@ -299,7 +307,7 @@ void SetCodeChanged(ApiSession *session, const StatusCommand *command, const voi
 }
 
 void MarkChangedCodes(ApiSession *session, const StatusCommand *command, const void *record, uint8_t *changed,
-                      const ChapterEntry *chapters) {
+                      const ChapterCopy &chapters) {
   std::memset(changed, 0, ApiChangedSetBytes());
   const uint32_t limit = ApiChangedSetBytes() * 8;
   ApiForEachCode(kStatusCodes, ApiGetEffectiveVersion(), [&](uint32_t c) {
@@ -319,7 +327,8 @@ void ApiResolveAfterSet(ApiSession *session, const StatusCommand *command, const
   if (!context || !context->work || !context->work->context.baseBuffer || !command) return;
   const bool uiModeChange = ApiItem(session, kdmUIModeChange) == 1;
   if (uiModeChange) ApiPut(session, kdmUIModeChange, 0);
-  ChapterEntry *chapters = ApiCopyChapterTable(context);
+  ChapterCopy chapters;
+  chapters.rows = ApiCopyChapterTable(context, &chapters.count);
   RunCodeRules(session, command, record);
   UpdateDevmode(session, static_cast<uint32_t>(command->code), record);
   if (changed) MarkChangedCodes(session, command, record, changed, chapters);
@@ -328,5 +337,5 @@ void ApiResolveAfterSet(ApiSession *session, const StatusCommand *command, const
   // set, which reads the stored settings first, would lose them.
   if (command->code == 67 || ChaptersDiffer(context, chapters)) CfgSaveArea3ToIni(context);
   if (uiModeChange) ApiPut(session, kdmUIModeChange, 1);
-  CfgFree(chapters);
+  CfgFree(chapters.rows);
 }

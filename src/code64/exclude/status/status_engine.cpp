@@ -96,6 +96,7 @@ struct SetSnapshots {
   uint8_t *devmode = nullptr;
   uint8_t *area3 = nullptr;
   ChapterEntry *chapters = nullptr;
+  size_t chapterRows = 0;
 };
 
 void RollBack(ApiSession *session, SetSnapshots &s, uint8_t *changed) {
@@ -106,8 +107,10 @@ void RollBack(ApiSession *session, SetSnapshots &s, uint8_t *changed) {
   if (changed) std::memset(changed, 0, ApiChangedSetBytes());
   CfgSaveArea3ToIni(context);
   if (s.chapters) {
-    if (ChapterEntry *list = RulGetChapterList(context))
-      std::memcpy(list, s.chapters, (CfgGetItemValue(context, wdmChapterMax) + 1) * sizeof(ChapterEntry));
+    if (ChapterEntry *list = RulGetChapterList(context)) {
+      const size_t rows = static_cast<size_t>(context->work->chapters.capacity) + 1;
+      std::memcpy(list, s.chapters, (rows < s.chapterRows ? rows : s.chapterRows) * sizeof(ChapterEntry));
+    }
     CfgSaveArea3ToIni(context);
   }
   CfgFree(s.chapters);
@@ -126,7 +129,7 @@ int32_t RunSet(ApiSession *session, uint32_t code, const StatusCommand *command,
   SettingsContext *context = session->context;
   snapshots.devmode = ApiSnapshotSettings(context);
   snapshots.area3 = ApiSnapshotArea3(context);
-  snapshots.chapters = ApiCopyChapterTable(context);
+  snapshots.chapters = ApiCopyChapterTable(context, &snapshots.chapterRows);
   if (!snapshots.devmode || !snapshots.area3 || !snapshots.chapters) {
     ApiSetLastError(session, kErrResource);
     return -1;
@@ -183,12 +186,15 @@ int ApiCompareGetVersion(int32_t tableVersion, uint32_t requested) {
   return requested < static_cast<uint32_t>(tableVersion) ? 1 : 2;
 }
 
-ChapterEntry *ApiCopyChapterTable(SettingsContext *context) {
+ChapterEntry *ApiCopyChapterTable(SettingsContext *context, size_t *rows) {
   ChapterEntry *list = RulGetChapterList(context);
   if (!list) return nullptr;
-  const size_t bytes = (CfgGetItemValue(context, wdmChapterMax) + 1) * sizeof(ChapterEntry);
-  auto *copy = static_cast<ChapterEntry *>(CfgAlloc(bytes));
-  if (copy) std::memcpy(copy, list, bytes);
+  // The rows the list has: its capacity, which may lag wdmChapterMax when
+  // the list could not grow.
+  const size_t n = static_cast<size_t>(context->work->chapters.capacity) + 1;
+  auto *copy = static_cast<ChapterEntry *>(CfgAlloc(n * sizeof(ChapterEntry)));
+  if (copy) std::memcpy(copy, list, n * sizeof(ChapterEntry));
+  if (rows) *rows = copy ? n : 0;
   return copy;
 }
 

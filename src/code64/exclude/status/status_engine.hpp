@@ -3,6 +3,7 @@
 // copy and the post-set resolution itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "numeric/command_tables.hpp"
@@ -22,9 +23,10 @@ uint32_t ApiBuildStatusConstraintMap(ApiSession *session);
 // The map's entry of a code's j-th related item, or null.
 const StatusConstraint *ApiConstraintEntry(const ApiSession *session, uint32_t code, int j);
 
-// A copy of the session's chapter table (wdmChapterMax + 1 rows), or null
+// A copy of the session's chapter table (all its rows, wdmChapterMax + 1
+// once the list has grown to it; their count in rows when given), or null
 // without memory; freed with CfgFree.
-ChapterEntry *ApiCopyChapterTable(SettingsContext *context);
+ChapterEntry *ApiCopyChapterTable(SettingsContext *context, size_t *rows = nullptr);
 
 // The changed-code buffer's size under the effective interface version.
 uint32_t ApiChangedSetBytes();

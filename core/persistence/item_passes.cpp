@@ -3,6 +3,7 @@
 
 #include "core/feature_modules.hpp"
 #include "core/items.hpp"
+#include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/system_services.hpp"
@@ -145,7 +146,8 @@ bool EqualsBase(SettingsContext *context, const ItemDescriptor &d) {
 
 }  // namespace
 
-int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode) {
+int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode, RemoteMgmtApi *remote) {
+  const bool fromServer = remote && (mode & kReadFromServer);
   if (!context || !context->items || !context->work) return 1;
   CfgLockTseMutex(context);
   ItemDescriptorTable *table = context->items;
@@ -175,7 +177,11 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
       }
       // The custom media are one record of their own.
       if (CustomMediaOn(context) && d.id >= kCustomMediaFirst && d.id <= kCustomMediaLast) continue;
-      PerReadItemFromPrinterData(printer, context, &d);
+      if (fromServer) {
+        PerReadPrinterDataFromServer(printer, context, &d, remote);
+      } else {
+        PerReadItemFromPrinterData(printer, context, &d);
+      }
       continue;
     }
     if (d.persistence != 2 || SkipsIni(context)) continue;
@@ -216,6 +222,7 @@ int PerReadSettingsFromPrinterData(HANDLE printer, int selector, SettingsContext
 int PerRefreshPrinterSettings(SettingsContext *context) {
   if (!context) return 1;
   PerReadSettingsFromPrinterData(context->printer, kAllAreas, context);
+  PerPromoteBidiIniSettings(context);
   return 1;
 }
 

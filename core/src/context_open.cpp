@@ -223,6 +223,8 @@ void CfgFreeContext(SettingsContext *context, int releaseKind) {
   }
   CfgDetachFeatureModules(context);
   CfgPresetImageCache(context, nullptr, kPresetImageFree);
+  // A job-control library a caller left loaded goes with the context.
+  PerReleaseJobControl(context);
   if (state) {
     FreeDriverInfo(state->driverInfoCopy);
     FreePrinterInfo(state->printerInfoCopy);

@@ -21,7 +21,11 @@
 #include "core/free_size_module.hpp"
 #include "core/free_size_slot.hpp"
 #include "core/paper_decisions.hpp"
+#include "core/persistence/bidi_ini.hpp"
+#include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "core/persistence/job_control.hpp"
+#include "core/persistence/plugins.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/persistence/user_code.hpp"
 #include "core/public_defaults.hpp"
@@ -49,20 +53,15 @@ int RulIsFoldDirectionHeld(SettingsContext *context, int direction);
 int RulIsCustomMediaInKindList(SettingsContext *context, uint16_t id, int kind);
 int RulIsCustomMediaOfKind(SettingsContext *context, int kind);
 
-// Colour-matching profiles and device options (pending/module_services.cpp),
-// used by the feature modules: no profile button is enabled, the saved
-// colour-matching choice is neither restored nor cleared, and the
-// device-option fetch with a caller state answers 0.
+// Colour-matching profiles (pending/module_services.cpp), used by the
+// feature modules: no profile button is enabled, the saved colour-matching
+// choice is neither restored nor cleared.
 uint32_t RulCmmJudgeHook(SettingsContext *context, uint16_t id);
 void RulRestoreColorMatchingChoice(SettingsContext *context, void *page);
 void RulClearColorMatchingSave(SettingsContext *context, void *page);
-uint32_t PerFetchDeviceOptionsWithState(SettingsContext *context, void *state);
 
 // Settings persistence (pending/persistence.cpp), each doing the least its
 // contract promises until persistence exists:
-// hands the job-control items of the code mask to the job-control library
-// → 0 done, else its error (nothing to hand over yet: 0);
-uint32_t PerWriteJobControlItems(SettingsContext *context, uint32_t codeMask);
 // melvui's set-up writes of items under their alternate printer-data keys:
 // the job-control items of a code mask and the user code, each → 1 when
 // written; neither writes anything yet (0), so the user code's job-control
@@ -86,10 +85,11 @@ int PerExportSettings(HANDLE printer, const char16_t *path, uint32_t flags, Sett
 // with an active lock answers 0 (a value missing).
 int PerApplyLockData(HANDLE printer, SettingsContext *context);
 
-// Plug-ins (pending/plugins.cpp): whether the printer's plug-in list holds
-// the status-tool plug-in and whether its install path is found (0 yet);
-// the UI-control plug-ins' answers in items 541 and 542 (0 yet, as without
-// a plug-in).
-int PerHasTovanPlugin(SettingsContext *context);
-int PerFindTovanPluginPath(SettingsContext *context, char16_t *path);
-void PerQueryUiControlPlugins(SettingsContext *context);
+// What the device-option fetch needs of the settings files, custom media
+// and preset files (pending/device_services.cpp): 1 when printer data
+// "BidiFlag" reads and writes back; the custom-media slots reset
+// (wdmCustomMediaDataNum := the capacity, every slot base type 1, empty
+// name, character set 0); 0: no batch-install settings file is named.
+int PerCanWritePrinterData(SettingsContext *context);
+void PerResetCustomMedia(SettingsContext *context);
+int PerGetBatchInstallSettingsFile(SettingsContext *context);

@@ -13,7 +13,9 @@
 #include "core/work/accessor_state.hpp"
 #include "core/work/chapter_state.hpp"
 #include "core/work/context_state.hpp"
+#include "core/work/device_query_state.hpp"
 #include "core/work/item_store_state.hpp"
+#include "core/work/job_control_state.hpp"
 #include "core/work/locale_state.hpp"
 #include "core/work/merge_state.hpp"
 #include "core/work/path_state.hpp"
@@ -33,6 +35,8 @@ struct ContextWorkArea {
   MergeState merge;           // flags of the device-mode merge under way
   ChapterState chapters;      // chapter list and its loaded flag
   SheetState sheet;           // the UI's confirmation of its sheets
+  DeviceQueryState deviceQuery; // the error of the last failed device query
+  JobControlClient jobControl;  // the job-control library and its connection
 };
 
 // Members in the order of the template context of the model tables.

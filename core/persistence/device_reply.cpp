@@ -10,6 +10,7 @@
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "core/model_database.hpp"
 #include "core/model_lookups.hpp"
 #include "core/model_rules.hpp"
@@ -23,7 +24,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint32_t kEventDeviceReplyParsed = 22;
 // Fixed id lists of the option and tray bits a parse starts from.
 constexpr int kClearedLists[] = {6, 7, 8};
 // The custom-media rows of the model (and the most a reply may fill).

@@ -9,6 +9,7 @@
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "core/model_lookups.hpp"
 #include "core/pending.hpp"
 #include "core/persistence/bidi_library.hpp"
@@ -18,11 +19,6 @@
 namespace item = melv::item;
 
 namespace {
-
-constexpr uint32_t kEventTrayAttributes = 8;
-constexpr uint32_t kEventDefaultChapterTray = 9;
-constexpr uint32_t kEventSetChapterDefaultTrays = 10;
-constexpr uint32_t kEventFetchOptionsAllowed = 21;
 
 constexpr uint32_t kPaperNone = 2048;
 constexpr uint32_t kPaperNoneRotated = 2049;

@@ -11,6 +11,7 @@
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "core/language_codes.hpp"
 #include "core/model_database.hpp"
 #include "core/persistence/bidi_library.hpp"
@@ -24,7 +25,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint32_t kEventDriverVersionText = 57;
 constexpr uint32_t kNumberBufferBytes = 32;
 constexpr uint32_t kDriverVersionChars = 16;
 constexpr const char16_t *kPrinterLanguage = u"MELV";

@@ -10,11 +10,10 @@
 
 int PerCanWritePrinterData(SettingsContext *context) {
   if (!context) return 0;
+  // A missing flag reads as 0 everywhere, so writing 0 tells as much.
   uint32_t flag = 0;
-  return PerGetPrinterData(context->printer, &flag, sizeof flag, u"BidiFlag") &&
-                 PerSetPrinterDataBinary(context->printer, &flag, sizeof flag, u"BidiFlag")
-             ? 1
-             : 0;
+  PerGetPrinterData(context->printer, &flag, sizeof flag, u"BidiFlag");
+  return PerSetPrinterDataBinary(context->printer, &flag, sizeof flag, u"BidiFlag");
 }
 
 void PerResetCustomMedia(SettingsContext *context) {

@@ -13,6 +13,7 @@
 #include "core/ini_paths.hpp"
 #include "core/pending.hpp"
 #include "core/path_macros.hpp"
+#include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/persistence/remote_mgmt.hpp"
@@ -127,6 +128,10 @@ int PerPromoteBidiIniSettings(SettingsContext *context) {
   PerLoadSettingsFromBidiIni(context);
   if (PerCanWritePrinterData(context)) {
     PerWriteItemsByClass(context->printer, context, 2, kWriteDeviceItems | kWriteUnchanged);
+    // The section said the option set is the printer's: printer data says
+    // so from now on, as the query would have written it.
+    PerWriteBidiFlag(context->printer, 1);
+    PerWriteBidiFunc(context->printer, CfgGetBidiFunc(context));
     PerDeleteBidiIniSection(context);
   }
   return 1;

@@ -87,7 +87,7 @@ int PerApplyLockData(HANDLE printer, SettingsContext *context);
 
 // What the device-option fetch needs of the settings files, custom media
 // and preset files (pending/device_services.cpp): 1 when printer data
-// "BidiFlag" reads and writes back; the custom-media slots reset
+// "BidiFlag" writes back (a missing one as 0); the custom-media slots reset
 // (wdmCustomMediaDataNum := the capacity, every slot base type 1, empty
 // name, character set 0); 0: no batch-install settings file is named.
 int PerCanWritePrinterData(SettingsContext *context);

@@ -51,5 +51,6 @@ int PerApplyServerBidiIni(const char16_t *copyPath, const RemoteMgmtApi *api, Se
 // The refresh's last steps: unless the context is on the client side or
 // the section holds no non-zero "BidiFlag", the parked settings come in,
 // and when printer data may be written they are stored there (device items,
-// also when unchanged) and the section is deleted → 1.
+// also when unchanged, with "BidiFlag" 1 and "BidiFunc", so the option set
+// still counts as the printer's) and the section is deleted → 1.
 int PerPromoteBidiIniSettings(SettingsContext *context);

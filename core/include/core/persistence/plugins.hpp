@@ -41,7 +41,7 @@ struct StringList {
 #pragma pack(pop)
 static_assert(sizeof(PluginList) == 12, "a list head is 12 bytes");
 
-inline constexpr uint32_t kMostPluginIds = 1024;
+inline constexpr uint32_t kMostPluginIds = 256;
 inline constexpr uint32_t kPluginTextLimit = 250;  // characters of an id or text taken
 
 // The plug-ins of an interface: the registry's first, then the ini's not

@@ -113,8 +113,7 @@ HKEY OpenInterfaceKey(const char *interfaceName) {
   return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == ERROR_SUCCESS ? key : nullptr;
 }
 
-bool RegistryIds(const char *interfaceName, IdList &ids) {
-  HKEY key = OpenInterfaceKey(interfaceName);
+bool RegistryIds(HKEY key, IdList &ids) {
   if (!key) return true;
   DWORD subkeys = 0;
   bool ok = true;
@@ -128,7 +127,6 @@ bool RegistryIds(const char *interfaceName, IdList &ids) {
       if (ToAnsi(name, id, sizeof id) && id[0]) ok = AddId(ids, id);
     }
   }
-  RegCloseKey(key);
   return ok;
 }
 
@@ -160,14 +158,10 @@ uint32_t RegistryNumber(HKEY key, const char16_t *value) {
 
 // The entry of a registered id, or null when its key does not open;
 // *failed when memory runs out.
-PluginEntry *RegistryEntry(const char *interfaceName, const char *id, bool *failed) {
-  HKEY list = OpenInterfaceKey(interfaceName);
-  if (!list) return nullptr;
+PluginEntry *RegistryEntry(HKEY list, const char *id, bool *failed) {
   char16_t wideId[kReadChars] = {};
   HKEY key = nullptr;
-  const bool opened = ToWide(id, wideId, kReadChars) && RegOpenKeyExW(list, wideId, 0, KEY_READ, &key) == ERROR_SUCCESS;
-  RegCloseKey(list);
-  if (!opened) return nullptr;
+  if (!ToWide(id, wideId, kReadChars) || RegOpenKeyExW(list, wideId, 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
   auto *entry = static_cast<PluginEntry *>(CfgAlloc(sizeof(PluginEntry)));
   if (entry) {
     entry->id = CopyText(id);
@@ -251,15 +245,17 @@ PluginList *PerReadPluginList(const char *interfaceName, const char *driverDir) 
     return nullptr;
   }
   IdList registered, fromIni;
-  bool failed = !RegistryIds(interfaceName, registered) || !IniIds(wideInterface, ini, registered, fromIni);
+  HKEY key = OpenInterfaceKey(interfaceName);
+  bool failed = !RegistryIds(key, registered) || !IniIds(wideInterface, ini, registered, fromIni);
   PluginList *list = nullptr;
   if (!failed && (registered.count || fromIni.count)) {
     list = static_cast<PluginList *>(CfgAlloc(sizeof(PluginList)));
     failed = list == nullptr;
   }
   for (uint32_t i = 0; list && !failed && i < registered.count; ++i) {
-    if (PluginEntry *entry = RegistryEntry(interfaceName, registered.ids[i], &failed)) failed |= !AddEntry(list, entry);
+    if (PluginEntry *entry = RegistryEntry(key, registered.ids[i], &failed)) failed |= !AddEntry(list, entry);
   }
+  if (key) RegCloseKey(key);
   for (uint32_t i = 0; list && !failed && i < fromIni.count; ++i) {
     if (PluginEntry *entry = IniEntry(driverDir, fromIni.ids[i], ini, &failed)) failed |= !AddEntry(list, entry);
   }

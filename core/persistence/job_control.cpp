@@ -193,8 +193,6 @@ uint32_t WalkCodes(SettingsContext *context, uint32_t option, Walk walk) {
     const uint32_t result = walk == Walk::Read ? ReadCode(context, row) : WriteCode(context, row);
     if (first == 0) first = result;
   }
-  // Option bits beyond the table name no code.
-  if (first == 0 && (option & ~kEveryCode)) first = JC_SIZE_RETURNED;
   return first;
 }
 

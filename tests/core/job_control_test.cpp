@@ -198,8 +198,10 @@ TEST_F(JobControlClientTest, AConnectionStaysOpenBetweenOpenAndClose) {
   set_text(item::kdmUserCode, u"old");
   EXPECT_EQ(PerReadJobControlItems(context_, 0x1), 0u);
   EXPECT_EQ(text(item::kdmUserCode), u"old") << "the library holds no user code any more";
-  // An option bit beyond the table names no code.
-  EXPECT_EQ(PerReadJobControlItems(context_, 0x4000), JC_SIZE_RETURNED);
+  // An option bit beyond the table selects nothing.
+  forget_calls();
+  EXPECT_EQ(PerReadJobControlItems(context_, 0x4000), 0u);
+  EXPECT_TRUE(codes("GetAttributes").empty());
 }
 
 TEST_F(JobControlClientTest, TheOneShotQueryFitsTheValueToTheCodesBuffer) {

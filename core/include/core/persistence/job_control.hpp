@@ -32,7 +32,7 @@ inline constexpr uint32_t kJobCodeAuthPassword = 0x1000; // code 10
 
 // → 0, or the first failing result: the system error of a failed load,
 // the library's result of a failed call, ERROR_INVALID_DATA for an
-// oversized value, 0x20000001 for a code the client does not know.
+// oversized value. Option bits beyond the fourteen codes select nothing.
 uint32_t PerJobControlRequest(SettingsContext *context, uint32_t request, uint32_t option);
 uint32_t PerReadJobControlItems(SettingsContext *context, uint32_t option);   // request 0x30040
 uint32_t PerWriteJobControlItems(SettingsContext *context, uint32_t option);  // request 0x30080

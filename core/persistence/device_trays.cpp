@@ -14,6 +14,7 @@
 #include "core/pending.hpp"
 #include "core/persistence/bidi_library.hpp"
 #include "core/persistence/device_reply.hpp"
+#include "core/persistence/tray_keys.hpp"
 #include "core/settings_queries.hpp"
 
 namespace item = melv::item;
@@ -48,8 +49,6 @@ constexpr size_t kDefaultTrayCount = sizeof kDefaultTrays / sizeof kDefaultTrays
 uint32_t MapTray(const CodeMapRow *model, const CodeMapRow *defaults, uint32_t key) {
   return CfgMapDeviceCode(model && model->value != 0 ? model : defaults, key);
 }
-
-uint32_t TrayBin(uint32_t key) { return MapTray(CfgGetTrayNumberCodeOverride(), CfgGetTrayNumberCodeMap(), key); }
 
 // Where a tray key is among the preferred trays; keys not listed follow
 // them in the order the printer reported them.
@@ -128,7 +127,7 @@ void AskModules(SettingsContext *context, uint32_t key, uint32_t attributes, uin
     if (static_cast<uint16_t>(record[2]) != 0 && lock >= item::kdmTrayLock0 && lock <= item::kdmTrayLock31)
       c.separatorMasks[selector - 1] |= 1u << (lock - item::kdmTrayLock0);
   }
-  const uint32_t bin = TrayBin(key);
+  const uint32_t bin = PerMapTrayKeyToBin(key);
   for (size_t d = 0; d < kDefaultTrayCount; ++d) {
     if (!(attributes & kDefaultTrays[d].attribute)) continue;
     CfgSetItemValue(context, kDefaultTrays[d].item, bin);
@@ -149,7 +148,7 @@ void AskModules(SettingsContext *context, uint32_t key, uint32_t attributes, uin
 
 void StoreChoices(SettingsContext *context, TrayChoices &c) {
   for (size_t d = 0; d < kDefaultTrayCount; ++d) {
-    CfgSetItemValue(context, kDefaultTrays[d].item, c.recorded[d] ? c.bestBin[d] : TrayBin(kFallbackTrayKey));
+    CfgSetItemValue(context, kDefaultTrays[d].item, c.recorded[d] ? c.bestBin[d] : PerMapTrayKeyToBin(kFallbackTrayKey));
     if (c.recorded[d]) c.functionBits |= kDefaultTrays[d].functionBit;
   }
   const uint16_t separators[kChapterSelectors] = {item::kdmTrayChapterSep1, item::kdmTrayChapterSep2,

@@ -13,6 +13,7 @@
 #include "core/model_lookups.hpp"
 #include "core/model_tables.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/job_control.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
 #include "core/template_context.hpp"

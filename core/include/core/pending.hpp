@@ -21,11 +21,7 @@
 #include "core/free_size_module.hpp"
 #include "core/free_size_slot.hpp"
 #include "core/paper_decisions.hpp"
-#include "core/persistence/bidi_ini.hpp"
-#include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/job_control.hpp"
-#include "core/persistence/plugins.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/persistence/user_code.hpp"
 #include "core/public_defaults.hpp"
@@ -38,27 +34,6 @@ struct FeatureModule;
 struct DescriptionNode;
 struct DescriptionChoice;
 
-// Resolution limit (pending/resolution_limit.cpp): the print quality the
-// settings must be lowered to, 0 when none (always 0 yet); for item 835 and
-// for the device-mode merge.
-uint16_t RulCheckResolutionOver(SettingsContext *context, int flag);
-uint16_t RulApplyDevmodeResolution(SettingsContext *context, int flag);
-
-// Fold and custom-media predicates (pending/fold_media.cpp), all 0 yet: the
-// fold kind (0-3) of a paper; 1 when a tray holds paper for the fold
-// direction; 1 when the base media of a custom-media item is in the list of
-// the kind; 1 when the job's custom medium of the kind is in its list.
-uint8_t RulGetFoldKind(SettingsContext *context, uint32_t paper);
-int RulIsFoldDirectionHeld(SettingsContext *context, int direction);
-int RulIsCustomMediaInKindList(SettingsContext *context, uint16_t id, int kind);
-int RulIsCustomMediaOfKind(SettingsContext *context, int kind);
-
-// Colour-matching profiles (pending/module_services.cpp), used by the
-// feature modules: no profile button is enabled, the saved colour-matching
-// choice is neither restored nor cleared.
-uint32_t RulCmmJudgeHook(SettingsContext *context, uint16_t id);
-void RulRestoreColorMatchingChoice(SettingsContext *context, void *page);
-void RulClearColorMatchingSave(SettingsContext *context, void *page);
 
 // Settings persistence (pending/persistence.cpp), each doing the least its
 // contract promises until persistence exists:

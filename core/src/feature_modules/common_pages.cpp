@@ -5,12 +5,14 @@
 #include <initializer_list>
 
 #include "core/build_variant.hpp"
+#include "core/color_matching.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/dialog_types.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/device_options.hpp"
 
 namespace item = melv::item;
 

@@ -10,22 +10,17 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "core/context.hpp"
 #include "core/driver_folder.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/remote_mgmt.hpp"
 #include "file_helpers.hpp"
+#include "fuzz_printer.hpp"
 #include "plat/spooler.h"
-#include "plat/testing.h"
-#include "spooler_helpers.hpp"
 
 namespace {
 
@@ -33,44 +28,27 @@ constexpr uint16_t kFirstLockItem = 10386;
 constexpr uint16_t kLastLockItem = 10434;
 
 struct Setup {
-  SettingsContext *user = nullptr;
+  melv::fuzz::FuzzPrinter user;
   SettingsContext *administrator = nullptr;
-  std::vector<uint8_t> userFresh, administratorFresh;
+  std::vector<uint8_t> administratorFresh;
   std::u16string copy;
 };
 
-SettingsContext *Context(HANDLE printer, std::vector<uint8_t> &fresh) {
-  SettingsContext *context = CfgOpenContext(printer, printer, nullptr, kModeCommandString);
-  if (!context) abort();
-  fresh.assign(context->buffer, context->buffer + kSettingsBufferSize);
-  return context;
-}
-
+// The fuzz printer's context and one of its administrator.
 Setup Open() {
   Setup s;
-  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) abort();
-  PlatTestSetRoot(root.c_str());
-  CfgLibraryAttach();
-  melv::test::add_test_printer(melv::test::TestPrinter{});
-  HANDLE user = nullptr, administrator = nullptr;
-  OpenPrinterW(u"Kestro A", &user, nullptr);
-  const std::vector<BYTE> driver = melv::test::driver_info(user, 3);
-  if (driver.empty()) abort();
-  const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-  const std::u16string folder = path.substr(0, path.rfind(u'\\') + 1);
-  std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  melv::test::put_file((folder + u"melv.mdd").c_str(), text);
+  s.user = melv::fuzz::OpenFuzzPrinter();
   PlatSpoolerActAsAdministrator(TRUE);
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  OpenPrinterW(u"Kestro A", &administrator, &all);
-  s.user = Context(user, s.userFresh);
-  s.administrator = Context(administrator, s.administratorFresh);
+  HANDLE administrator = nullptr;
+  if (!OpenPrinterW(u"Kestro A", &administrator, &all)) abort();
+  s.administrator = CfgOpenContext(administrator, administrator, nullptr, kModeCommandString);
+  if (!s.administrator) abort();
+  s.administratorFresh.assign(s.administrator->buffer, s.administrator->buffer + kSettingsBufferSize);
   char16_t ini[kPathChars];
-  const std::u16string bidi = PerGetBidiIniPath(s.user, ini);
+  const std::u16string bidi = PerGetBidiIniPath(s.user.context, ini);
   CreateDirectoryW(bidi.substr(0, bidi.rfind(u'\\')).c_str(), nullptr);
-  s.copy = folder + u"server_copy.ini";
+  s.copy = std::u16string(CfgGetDriverDirectory(s.user.context)) + u"server_copy.ini";
   return s;
 }
 
@@ -93,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static Setup setup = Open();
   if (size < 1) return 0;
   const bool administrator = data[0] & 1;
-  SettingsContext *context = administrator ? setup.administrator : setup.user;
-  const std::vector<uint8_t> &fresh = administrator ? setup.administratorFresh : setup.userFresh;
+  SettingsContext *context = administrator ? setup.administrator : setup.user.context;
+  const std::vector<uint8_t> &fresh = administrator ? setup.administratorFresh : setup.user.fresh;
   std::memcpy(context->buffer, fresh.data(), fresh.size());
   const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
   char16_t path[kPathChars];

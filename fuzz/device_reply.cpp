@@ -12,22 +12,16 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/buffer_fields.hpp"
-#include "core/context.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/persistence/device_reply.hpp"
 #include "fake_bidi_reply.hpp"
-#include "file_helpers.hpp"
-#include "plat/testing.h"
-#include "spooler_helpers.hpp"
+#include "fuzz_printer.hpp"
 
 namespace {
 
@@ -40,33 +34,6 @@ constexpr uint32_t kCodes[] = {BIDI_RECORD_TRAYS,        BIDI_RECORD_OPTIONS,   
 constexpr uint32_t kKindCodes[] = {BIDI_DEVICE_MEMORY_TYPE, BIDI_DEVICE_EMULATION_VERSION, BIDI_DEVICE_OTHER};
 constexpr uint16_t kTextItems[] = {item::kdmSystemVersion, item::kdmEmulationVersion, item::kdmOther,
                                    item::wdmCustomMedia1Name, item::wdmCustomMedia16Name};
-
-struct Printer {
-  HANDLE handle = nullptr;
-  SettingsContext *context = nullptr;
-  std::vector<uint8_t> fresh;
-};
-
-Printer OpenPrinter() {
-  Printer p;
-  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) abort();
-  PlatTestSetRoot(root.c_str());
-  CfgLibraryAttach();
-  melv::test::add_test_printer(melv::test::TestPrinter{});
-  OpenPrinterW(u"Kestro A", &p.handle, nullptr);
-  const std::vector<BYTE> driver = melv::test::driver_info(p.handle, 3);
-  if (driver.empty()) abort();
-  const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-  std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), text);
-  // A standard user's handle: the write pass at the end is refused at once.
-  p.context = CfgOpenContext(p.handle, p.handle, nullptr, kModeCommandString);
-  if (!p.context) abort();
-  p.fresh.assign(p.context->buffer, p.context->buffer + kSettingsBufferSize);
-  return p;
-}
 
 melv::test::FakeReply ReplyOf(const uint8_t *data, size_t size) {
   melv::test::FakeReply reply;
@@ -103,7 +70,8 @@ void Check(bool condition, const char *what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static Printer printer = OpenPrinter();
+  // A standard user's handle: the write pass at the end is refused at once.
+  static melv::fuzz::FuzzPrinter printer = melv::fuzz::OpenFuzzPrinter();
   if (size < 1) return 0;
   SettingsContext *context = printer.context;
   std::memcpy(context->buffer, printer.fresh.data(), printer.fresh.size());

@@ -9,21 +9,13 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
-#include "core/context.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/persistence/job_control.hpp"
-#include "file_helpers.hpp"
+#include "fuzz_printer.hpp"
 #include "plat/jobcontrol.h"
-#include "plat/testing.h"
-#include "spooler_helpers.hpp"
 
 namespace {
 
@@ -107,30 +99,13 @@ constexpr uint16_t kTextItems[] = {item::kdmUserCode,     item::kdmOwnerName,   
                                    item::kdmStoredPassword, item::wdmAuthenticationUserName,
                                    item::wdmAuthenticationPassword, item::wdmAuthenticationNetworkKey};
 
-SettingsContext *OpenContext() {
-  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) abort();
-  PlatTestSetRoot(root.c_str());
-  CfgLibraryAttach();
-  melv::test::add_test_printer(melv::test::TestPrinter{});
-  HANDLE printer = nullptr;
-  OpenPrinterW(u"Kestro A", &printer, nullptr);
-  const std::vector<BYTE> driver = melv::test::driver_info(printer, 3);
-  if (driver.empty()) abort();
-  const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-  std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), text);
-  SettingsContext *context = CfgOpenContext(printer, printer, nullptr, kModeCommandString);
-  if (!context) abort();
-  return context;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static SettingsContext *context = OpenContext();
+  static melv::fuzz::FuzzPrinter printer = melv::fuzz::OpenFuzzPrinter();
+  SettingsContext *context = printer.context;
   if (size < 3) return 0;
+  std::memcpy(context->buffer, printer.fresh.data(), printer.fresh.size());
   static constexpr uint32_t kRequests[] = {kJobControlRead, kJobControlWrite, kJobControlClearWrite};
   const uint32_t request = kRequests[data[0] % 3];
   const uint32_t option = data[1] | (uint32_t{data[2]} << 8);

@@ -10,49 +10,42 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/context.hpp"
 #include "core/persistence/plugins.hpp"
+#include "core/driver_folder.hpp"
 #include "file_helpers.hpp"
+#include "fuzz_printer.hpp"
+#include "plat/host.h"
 #include "plat/plugins.h"
 #include "plat/registry.h"
 #include "plat/testing.h"
 #include "plat/text.h"
-#include "spooler_helpers.hpp"
 
 namespace {
 
 constexpr const char *kInterfaces[] = {"iMELVFilter", "UIControl", TOVANUI_PLUGINS};
 constexpr size_t kMostEntries = 4;
 
+// The fuzz printer, its driver folder (with its backslash), and the
+// identity of the machine's administrator, who may write HKEY_LOCAL_MACHINE.
 struct Setup {
-  HANDLE printer = nullptr;
-  SettingsContext *context = nullptr;
-  std::u16string driverDir;  // with its backslash
+  melv::fuzz::FuzzPrinter printer;
+  std::u16string driverDir;
 };
 
 Setup Open() {
   Setup s;
-  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) abort();
-  PlatTestSetRoot(root.c_str());
-  std::ofstream(root + "/platform.ini") << "[identity]\nadministrator = 1\n";
+  s.printer = melv::fuzz::OpenFuzzPrinter();
+  char root[4096];
+  const DWORD n = PlatHostStateRoot(root, sizeof root);
+  if (n == 0 || n >= sizeof root) abort();
+  std::ofstream(std::string(root, n) + "/platform.ini") << "[identity]\nadministrator = 1\n";
   PlatTestReloadSettings();
-  CfgLibraryAttach();
-  melv::test::add_test_printer(melv::test::TestPrinter{});
-  OpenPrinterW(u"Kestro A", &s.printer, nullptr);
-  const std::vector<BYTE> driver = melv::test::driver_info(s.printer, 3);
-  if (driver.empty()) abort();
-  const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-  s.driverDir = path.substr(0, path.rfind(u'\\') + 1);
-  // A light context is enough for the driver folder.
-  s.context = CfgOpenContext(s.printer, s.printer, nullptr, kModeCommandString);
-  if (!s.context) abort();
+  s.driverDir = CfgGetDriverDirectory(s.printer.context);
   return s;
 }
 
@@ -158,6 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   PerFreePluginList(list);
   char16_t path[260];
-  PerFindTovanPluginPath(setup.context, path);
+  PerFindTovanPluginPath(setup.printer.context, path);
   return 0;
 }

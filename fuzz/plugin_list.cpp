@@ -63,15 +63,26 @@ void SetString(HKEY key, const char16_t *name, const std::string &value) {
                  static_cast<DWORD>((wide.size() + 1) * 2));
 }
 
-// Replaces the interface's registry entries; the ids registered.
+// Deletes every subkey of a key, their own subkeys first.
+void DeleteSubkeys(HKEY key) {
+  char16_t name[300];
+  for (DWORD length = 300; RegEnumKeyExW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == 0;
+       length = 300) {
+    HKEY child = nullptr;
+    if (RegOpenKeyExW(key, name, 0, KEY_ALL_ACCESS, &child) == ERROR_SUCCESS) {
+      DeleteSubkeys(child);
+      RegCloseKey(child);
+    }
+    if (RegDeleteKeyW(key, name) != 0) return;
+  }
+}
+
+// Replaces the interface's registry entries; the ids registered (an id
+// holding a backslash would name a key below another: not registered).
 std::vector<std::string> Register(const std::u16string &interfaceKey, const std::string &part) {
   HKEY list = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, interfaceKey.c_str(), 0, KEY_ALL_ACCESS, &list) == ERROR_SUCCESS) {
-    char16_t name[300];
-    for (DWORD length = 300; RegEnumKeyExW(list, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == 0;
-         length = 300) {
-      if (RegDeleteKeyW(list, name) != 0) break;
-    }
+    DeleteSubkeys(list);
     RegCloseKey(list);
   }
   std::vector<std::string> ids;
@@ -80,7 +91,7 @@ std::vector<std::string> Register(const std::u16string &interfaceKey, const std:
     std::vector<std::string> fields;
     std::istringstream columns(line);
     for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
-    if (fields.empty() || fields[0].empty()) continue;
+    if (fields.empty() || fields[0].empty() || fields[0].find('\\') != std::string::npos) continue;
     HKEY key = nullptr;
     const std::u16string subkey = interfaceKey + u"\\" + Wide(fields[0]);
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0)

@@ -18,6 +18,7 @@
 #include "core/persistence/printer_data.hpp"
 #include "core/persistence/remote_mgmt.hpp"
 #include "core/printer_strings.hpp"
+#include "core/system_services.hpp"
 #include "plat/text.h"
 
 namespace {
@@ -124,7 +125,11 @@ int PerLoadSettingsFromBidiIni(SettingsContext *context) {
 }
 
 int PerPromoteBidiIniSettings(SettingsContext *context) {
-  if (!Usable(context) || ClientSide(context) || !PerGetBidiFlagFromIni(context)) return 1;
+  // Every open passes here, and a look for a missing file costs several
+  // file-system calls: only a printer whose device is queried (the
+  // bidirectional attribute) can have had a query's results parked.
+  if (!Usable(context) || ClientSide(context) || !CfgIsBidiEnabledPrinter(context)) return 1;
+  if (!PerGetBidiFlagFromIni(context)) return 1;
   PerLoadSettingsFromBidiIni(context);
   if (PerCanWritePrinterData(context)) {
     PerWriteItemsByClass(context->printer, context, 2, kWriteDeviceItems | kWriteUnchanged);

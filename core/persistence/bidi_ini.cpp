@@ -11,6 +11,8 @@
 #include "core/hooks.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
 #include "core/pending.hpp"
 #include "core/path_macros.hpp"
 #include "core/persistence/device_options.hpp"
@@ -29,6 +31,9 @@ constexpr const char16_t *kBidiExFlag = u"BidiExFlag";
 constexpr const char16_t *kPresetRefresh = u"PresetRefresh";
 // What a "BidiFlag" read answers for a missing key.
 constexpr int32_t kNoBidiFlag = 7;
+// The lock-information items.
+constexpr uint16_t kFirstLockItem = melv::item::kdmLockInfoLockInfo;
+constexpr uint16_t kLockItemCount = melv::item::kdmLockDstResolutionBoth - kFirstLockItem + 1;
 
 bool Usable(SettingsContext *context) { return context && context->work; }
 
@@ -113,7 +118,14 @@ void PerReadBidiFuncFromIni(SettingsContext *context) {
 
 int PerLoadSettingsFromBidiIniAt(const char16_t *iniPath, SettingsContext *context) {
   if (!Usable(context) || !iniPath || !iniPath[0]) return 1;
+  // Every user may write the file, and a query never reports locks: the
+  // lock items stay as they were, whatever the section holds.
+  uint64_t locks[kLockItemCount];
+  for (uint16_t i = 0; i < kLockItemCount; ++i) locks[i] = CfgGetItemValue(context, kFirstLockItem + i);
   const int result = CfgGetHooks().importSettings(context->printer, iniPath, kTransferDeviceData, context);
+  for (uint16_t i = 0; i < kLockItemCount; ++i) {
+    if (CfgGetItemValue(context, kFirstLockItem + i) != locks[i]) CfgSetItemValue(context, kFirstLockItem + i, locks[i]);
+  }
   PerReadBidiFuncFromIniAt(iniPath, context);
   return result;
 }

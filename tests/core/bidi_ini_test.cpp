@@ -81,6 +81,28 @@ TEST_F(BidiIni, AStandardUsersQueryIsParkedAndTheNextAdministratorPromotesIt) {
   EXPECT_TRUE(ListTransfers::calls().empty());
 }
 
+// The file is writable by every user: a lock key put into a parked section
+// by hand is not taken, the device items beside it are.
+TEST_F(BidiIni, ALockWrittenIntoTheSectionIsNotTaken) {
+  melv::test::AdministeredPrinter admin(melv::test::kBidiPrinter);
+  SettingsContext *context = open(kModeCommandString, admin.handle());
+  ASSERT_NE(context, nullptr);
+  const uint64_t lock = CfgGetItemValue(context, item::kdmLockInfo1);
+  const uint64_t driverLock = CfgGetItemValue(context, item::kdmLockInfoLockInfo);
+  PerWriteBidiFlagToIni(context, 1);
+  ListTransfers::on_import() = [](SettingsContext *c, const melv::test::ListTransfer &t) {
+    if (t.flags != kTransferDeviceData) return;
+    CfgSetItemValue(c, item::kdmPrinterMemory, 777);
+    CfgSetItemValue(c, item::kdmLockInfo1, CfgGetItemValue(c, item::kdmLockInfo1) ^ 1);
+    CfgSetItemValue(c, item::kdmLockInfoLockInfo, CfgGetItemValue(c, item::kdmLockInfoLockInfo) ^ 1);
+  };
+  EXPECT_EQ(PerPromoteBidiIniSettings(context), 1);
+  EXPECT_EQ(CfgGetItemValue(context, item::kdmPrinterMemory), 777u);
+  EXPECT_EQ(CfgGetItemValue(context, item::kdmLockInfo1), lock);
+  EXPECT_EQ(CfgGetItemValue(context, item::kdmLockInfoLockInfo), driverLock);
+  EXPECT_EQ(stored(u"RAM"), std::string("\x09\x03\0\0", 4)) << "the device item is promoted";
+}
+
 TEST_F(BidiIni, AnAdministratorsQueryCleansTheSection) {
   attach(profile("base"));
   melv::test::AdministeredPrinter admin(melv::test::kBidiPrinter);

@@ -4,6 +4,7 @@
 
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/persistence/ini_text.hpp"
@@ -69,6 +70,21 @@ bool IsTextType(uint32_t type) { return type >= kTypeNarrow && type <= kTypeBlob
 
 namespace melv::persistence {
 
+// Passwords and network keys are never stored in clear text, whatever a
+// descriptor, a filter or a table says: every item writer passes them over.
+constexpr uint16_t kPasswordItems[] = {
+    melv::item::kdmJOBPassword,           melv::item::kdmStoredPassword,
+    melv::item::kdmSavePrintPassword,     melv::item::kdmPrintAndSavePassword,
+    melv::item::wdmAuthenticationPassword, melv::item::wdmAuthenticationNetworkKey,
+    melv::item::wdmChkAuthenticationPassword, melv::item::wdmChkAuthenticationNetworkKey,
+};
+
+bool IsPasswordItem(const ItemDescriptor *d) {
+  for (const uint16_t id : kPasswordItems)
+    if (d->id == id) return true;
+  return false;
+}
+
 const char16_t *UsableIniPath(SettingsContext *context, const char16_t *iniPath) {
   const char16_t *path = iniPath ? iniPath : CfgGetPrinterIniPath(context);
   if (!path || !path[0] || path[1] != u':') return nullptr;
@@ -101,6 +117,7 @@ uint32_t PrinterDataType(const ItemDescriptor *d) { return d->id == kLoggingItem
 
 }  // namespace melv::persistence
 
+using melv::persistence::IsPasswordItem;
 using melv::persistence::PrinterDataType;
 using melv::persistence::SectionOf;
 using melv::persistence::StoredSize;
@@ -181,7 +198,7 @@ int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDes
 
 int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const ItemDescriptor *d) {
   if (!context || !d) return 0;
-  if (!HasKey(d)) return 1;
+  if (!HasKey(d) || IsPasswordItem(d)) return 1;
   const uint32_t type = PrinterDataType(d);
   if (IsBitType(TypeOfWord(d->sizeWord))) {
     const uint32_t number = CfgReadItemValue(context, d) ? 1u : 0u;
@@ -243,7 +260,7 @@ int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *d, const c
                       uint32_t *length) {
   if (!context || !d) return 0;
   const char16_t *path = UsableIniPath(context, iniPath);
-  if (!path || !HasKey(d)) return 1;
+  if (!path || !HasKey(d) || IsPasswordItem(d)) return 1;
   // A key line of a section built in memory, else a key of the file.
   auto write = [&](const char16_t *value) {
     if (iniText) return PerIniTextAppend(length, d->key, value, iniText);
@@ -265,6 +282,7 @@ int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *d, const c
 
 int PerWriteItem(HANDLE printer, SettingsContext *context, const ItemDescriptor *d, const char16_t *iniPath) {
   if (!context || !d) return 0;
+  if (IsPasswordItem(d)) return 1;
   if (AreaOfWord(d->sizeWord) == 2 && d->persistence == 1) return PerWriteItemToPrinterData(printer, context, d);
   if (d->persistence == 2) return PerWriteItemToIni(context, d, iniPath);
   return 1;

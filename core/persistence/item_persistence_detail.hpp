@@ -10,6 +10,8 @@ namespace melv::persistence {
 const char16_t *UsableIniPath(SettingsContext *context, const char16_t *iniPath);
 // The descriptor's own section, else the printer's name.
 const char16_t *SectionOf(SettingsContext *context, const ItemDescriptor *d);
+// Passwords and network keys: no item writer stores them in clear text.
+bool IsPasswordItem(const ItemDescriptor *d);
 // Bytes a value takes in printer data: a bit item its 4-byte number.
 uint32_t StoredSize(const ItemDescriptor *d);
 // A value read from printer data (StoredSize bytes) into the item: a bit

@@ -1,6 +1,7 @@
 // The bidi configuration ini: its flags, parking a query's device items
 // there, promoting them into printer data, and applying a print server's
 // copy of it.
+#include "core/persistence/bidi_flag.hpp"
 #include "core/persistence/bidi_ini.hpp"
 
 #include <cstdio>

@@ -10,6 +10,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/bidi_flag.hpp"
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/bidi_library.hpp"
 #include "core/persistence/device_options.hpp"

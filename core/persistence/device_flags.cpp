@@ -14,6 +14,7 @@
 #include "core/path_macros.hpp"
 #include "core/pending.hpp"
 #include "core/persistence/device_options.hpp"
+#include "core/persistence/preset_files.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/system_services.hpp"
 #include "item_persistence_detail.hpp"

@@ -1,6 +1,7 @@
 // The full and the version parse of a device reply, and the record parsers
 // of options, memory, versions, custom media and the kind-15 records. The
 // tray records are device_trays.cpp.
+#include "core/persistence/custom_media.hpp"
 #include "core/persistence/device_reply.hpp"
 
 #include <cstring>
@@ -26,8 +27,6 @@ namespace {
 
 // Fixed id lists of the option and tray bits a parse starts from.
 constexpr int kClearedLists[] = {6, 7, 8};
-// The custom-media rows of the model (and the most a reply may fill).
-constexpr uint32_t kCustomMediaSlots = 16;
 constexpr uint32_t kMemoryTypeFast = 2;  // the reply's value that the item stores as 0
 
 uint32_t WordAt(const BidiRecord &record, uint32_t i) {
@@ -165,7 +164,7 @@ int PerParseCustomMediaRecords(const NORVE_BIDI_API *ops, HANDLE reply, Settings
            PerFetchBidiRecord(ops, reply, BIDI_RECORD_MEDIA_CHARSETS, 0, &charsets) == 1;
   if (ok && count.size > 0) {
     uint32_t n = count.entries > 0 ? static_cast<uint32_t>(count.entries) : 0;
-    const uint32_t bounds[] = {codes.size / 4, charsets.size / 4, kCustomMediaSlots};
+    const uint32_t bounds[] = {codes.size / 4, charsets.size / 4, static_cast<uint32_t>(kCustomMediaSlots)};
     for (uint32_t bound : bounds) n = n < bound ? n : bound;
     ItemDescriptor *mediaType = CfgFindDescriptor(context, item::kdmMediaType);
     const CustomMediaRow *row = CfgGetCustomMediaTable();

@@ -14,6 +14,7 @@
 #include "core/pending.hpp"
 #include "core/persistence/bidi_library.hpp"
 #include "core/persistence/device_reply.hpp"
+#include "core/persistence/preset_files.hpp"
 #include "core/persistence/tray_keys.hpp"
 #include "core/settings_queries.hpp"
 

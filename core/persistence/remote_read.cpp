@@ -8,6 +8,7 @@
 #include "core/persistence/printer_data.hpp"
 #include "core/persistence/remote_mgmt.hpp"
 #include "item_persistence_detail.hpp"
+#include "persistence_items.hpp"
 #include "plat/text.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool Terminated(const char *text) { return std::memchr(text, 0, kRemoteNameChars
 
 int PerReadPrinterDataFromServer(HANDLE printer, SettingsContext *context, ItemDescriptor *d, RemoteMgmtApi *api) {
   if (!context || !d || !api) return 0;
-  if (!d->key || !d->key[0] || melv::persistence::IsPasswordItem(d)) return 1;
+  if (!d->key || !d->key[0] || melv::persistence::IsPasswordItem(d->id)) return 1;
   if (!api->NVGetPrinterDataSize || !api->NVGetPrinterData || !Terminated(api->serverPrinterNameAnsi)) return 0;
   if (!ToAnsi(kPrinterDriverDataKey, api->keyName) || !ToAnsi(d->key, api->valueName)) return 0;
   const uint32_t expected = melv::persistence::StoredSize(d);

@@ -54,7 +54,7 @@ TEST_F(BidiIni, AStandardUsersQueryIsParkedAndTheNextAdministratorPromotesIt) {
   EXPECT_EQ(key(user, melv::test::kBidiPrinter, u"BidiFlag"), u"1");
   EXPECT_EQ(key(user, melv::test::kBidiPrinter, u"BidiFunc"), u"0");
   EXPECT_EQ(key(user, melv::test::kBidiPrinter, u"BidiExFlag"), u"1");
-  EXPECT_EQ(stored(u"BidiFlag"), "") << "no printer data changed";
+  EXPECT_EQ(stored(u"BidiFlag"), std::string(4, '\0')) << "no printer data changed";
   EXPECT_EQ(stored(u"RAM"), "");
 
   // The parked section decides where the option set comes from.

@@ -30,6 +30,9 @@ void DeviceFixture::SetUp() {
   install_companion(driver_folder() + u"nrvbma64.dll", StandIn::BidiManager, CompanionMode::Working);
   bidi_ = add_printer(kBidiPrinter, u"", PRINTER_ATTRIBUTE_ENABLE_BIDI);
   ASSERT_NE(bidi_, nullptr);
+  // The UI's set-up gives every printer "BidiFlag" 0: whether a user may
+  // write printer data is asked by writing it back.
+  store(u"BidiFlag", std::string(4, '\0'));
   set_models(kProfileModel);
 }
 

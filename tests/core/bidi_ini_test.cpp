@@ -5,9 +5,13 @@
 // (their engine is tested with the settings files).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "administered_printer.hpp"
+#include "companions.hpp"
 #include "core/buffer_fields.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
@@ -15,10 +19,14 @@
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "core/persistence/job_control.hpp"
+#include "core/persistence/printer_data.hpp"
 #include "core/persistence/remote_mgmt.hpp"
+#include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
 #include "device_fixture.hpp"
 #include "file_helpers.hpp"
+#include "fresh_root.hpp"
 #include "list_transfers.hpp"
 #include "plat/profile.h"
 
@@ -183,6 +191,79 @@ TEST_F(BidiIni, AServersCopyIsParkedUnderTheLocalName) {
   EXPECT_EQ(stored(u"PresetRefresh"), std::string("\1\0\0\0", 4));
   EXPECT_EQ(melv::test::ini_value(melv::test::kBidiPrinter, u"PresetRefresh", CfgGetPrinterIniPath(context)),
             u"1");
+}
+
+// A whole cycle with real settings transfers: a password and a user code
+// read from the job-control library, the settings confirmed into printer
+// data, exported, and a standard user's query parked. The password stays in
+// its item; the user code is exported under its field name.
+TEST_F(BidiIni, NoFileOrPrinterDataValueTheDriverWritesHoldsAJobControlPassword) {
+  CoreHooks hooks = ListTransfers::recording_hooks();
+  hooks.importSettings = PerImportSettings;
+  hooks.exportSettings = PerExportSettings;
+  CfgSetHooks(&hooks);
+  attach(profile("base"));
+  melv::test::install_companion(driver_folder() + u"NRVJC64.DLL", melv::test::StandIn::JobControl,
+                                melv::test::CompanionMode::Working);
+  SettingsContext *user = open();
+  ASSERT_NE(user, nullptr);
+  const std::u16string password = u"Pw7319qz", userCode = u"UC4711";
+  const auto put = [&](uint16_t id, const std::u16string &value) {
+    CfgWriteItemText(user, CfgFindDescriptor(user, id), value.c_str());
+  };
+  // Codes 1 (user code), 3 (job password) and 10 (authentication password).
+  const uint32_t codes = 0x1 | 0x4 | kJobCodeAuthPassword;
+  put(item::kdmUserCode, userCode);
+  put(item::kdmJOBPassword, password);
+  put(item::wdmAuthenticationPassword, password);
+  ASSERT_EQ(PerWriteJobControlItems(user, codes), 0u);
+  for (uint16_t id : {item::kdmUserCode, item::kdmJOBPassword, item::wdmAuthenticationPassword}) put(id, u"");
+  ASSERT_EQ(PerReadJobControlItems(user, codes), 0u);
+  char16_t read[64] = {};
+  CfgReadItemText(user, CfgFindDescriptor(user, item::kdmJOBPassword), read);
+  ASSERT_EQ(std::u16string(read), password);
+
+  {
+    melv::test::AdministeredPrinter admin(melv::test::kBidiPrinter);
+    PerWriteItemsByClass(admin.handle(), user, kAllAreas, 0);
+    PerWriteItemsToPrinterData(admin.handle(), user);
+  }
+  const std::u16string exported = driver_folder() + u"exported.ini";
+  ASSERT_EQ(PerExportSettings(bidi_, exported.c_str(), kFileExport, user), 1);
+  ASSERT_EQ(PerFetchDeviceOptionsDefault(user), 1);
+  ASSERT_EQ(PerGetBidiFlagFromIni(user), 1) << "parked";
+
+  const auto holds = [](const std::string &bytes, const std::u16string &text) {
+    const std::string wide(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+    return bytes.find(wide) != std::string::npos || bytes.find(std::string(text.begin(), text.end())) != std::string::npos;
+  };
+  // Printer data, as the spooler answers it (its store file encodes it).
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(melv::test::kBidiPrinter, &printer, nullptr));
+  DWORD needed = 0, count = 0;
+  EnumPrinterDataExW(printer, kPrinterDataKey, nullptr, 0, &needed, &count);
+  std::string values(needed, '\0');
+  ASSERT_EQ(EnumPrinterDataExW(printer, kPrinterDataKey, reinterpret_cast<BYTE *>(values.data()), needed, &needed,
+                               &count),
+            0u);
+  ClosePrinter(printer);
+  const auto *value = reinterpret_cast<const PRINTER_ENUM_VALUESW *>(values.data());
+  ASSERT_GT(count, 0u);
+  for (DWORD i = 0; i < count; ++i) {
+    const std::string data(reinterpret_cast<const char *>(value[i].pData), value[i].cbData);
+    EXPECT_FALSE(holds(data, password)) << melv::test::narrow(value[i].pValueName);
+  }
+  const std::filesystem::path companions = melv::test::root() / "companions";
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(melv::test::root())) {
+    if (!entry.is_regular_file() || entry.path().string().rfind(companions.string(), 0) == 0) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(holds(bytes, password)) << entry.path();
+  }
+  const std::string exportText = melv::test::get_file(exported.c_str());
+  const size_t line = exportText.find("\nkdmUserCode=");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_EQ(exportText.substr(line + 13, userCode.size()), "UC4711") << "the user code is no secret";
 }
 
 }  // namespace

@@ -6,17 +6,30 @@
 #include <cstddef>
 #include <cstring>
 
+#include "companions.hpp"
 #include "core/description/records.hpp"
 #include "core/item_ids.hpp"
 #include "numeric/capability_dispatch.hpp"
+#include "plat/jobcontrol.h"
+#include "plat/module.h"
 #include "status_fixture.hpp"
 
 namespace melv::test {
 namespace {
 
 namespace item = melv::item;
+using melv::test::CompanionMode;
+using melv::test::StandIn;
 
-using JobRecords = StatusFixture;
+class JobRecords : public StatusFixture {
+ protected:
+  // The job-control library of the driver, working.
+  std::u16string companion() {
+    const std::u16string library = driver_folder() + u"NRVJC64.DLL";
+    install_companion(library, StandIn::JobControl, CompanionMode::Working);
+    return library;
+  }
+};
 
 TEST_F(JobRecords, Version0IsServedAtTheFirstLayoutWithItsSizeAndStamp) {
   const uint32_t h = enable_at(16);
@@ -134,11 +147,36 @@ TEST_F(JobRecords, EachJobTypeChecksItsOwnFields) {
   }
 }
 
+// The value the job-control library in the driver folder holds for a code
+// of the fixture's printer, as another program reads it.
+std::u16string CompanionText(const std::u16string &library, DWORD code) {
+  HMODULE module = LoadLibraryW(library.c_str());
+  if (!module) return u"(no library)";
+  auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module, "JCGetInterface"));
+  auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module, "JCDisposeInterface"));
+  PVOID table = nullptr;
+  std::u16string value = u"(none)";
+  if (get && get(JC_INTERFACE_JOB_CONTROL, &table) == 0) {
+    const auto *ops = static_cast<const JOBCONTROLOPS *>(table);
+    HANDLE connection = nullptr;
+    if (ops->Open(kFixturePrinter, &connection) == 0) {
+      char16_t buffer[300] = {};
+      DWORD needed = 0;
+      if (ops->GetValue(connection, code, JC_KIND_TEXT, buffer, sizeof buffer, &needed) == 0) value = buffer;
+      ops->Close(connection);
+    }
+    dispose(table);
+  }
+  FreeLibrary(module);
+  return value;
+}
+
 TEST_F(JobRecords, AFiveDigitPasswordNeedsTheModelsEightDigitPasswords) {
   const struct {
     uint16_t length;  // of the job-password node; 0 none (4 digits)
     int32_t result;
   } cases[] = {{0, -1}, {4, -1}, {8, 0}};
+  const std::u16string library = companion();
   const uint32_t h = enable_at(16);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.length);
@@ -149,10 +187,31 @@ TEST_F(JobRecords, AFiveDigitPasswordNeedsTheModelsEightDigitPasswords) {
     MelvStatusJob job = Job(2, 1, 0x81);
     std::strcpy(job.szJobPassword8, "12345");
     EXPECT_EQ(set(h, MELVDRV_STATUS_JOB_TYPE, &job), c.result) << last(h);
+    EXPECT_EQ(CompanionText(library, JC_CODE_JOB_PASSWORD), c.result == 0 ? u"12345" : u"(none)");
     if (c.result == 0) {
       EXPECT_EQ(item(h, item::kdmPrnMethod), 1u);
+      EXPECT_EQ(CompanionText(library, JC_CODE_USER_ID), u"ab12");
     }
   }
+}
+
+TEST_F(JobRecords, TheUserIdGoesToTheCompanionAndAnEmptyOneClearsIt) {
+  const std::u16string library = companion();
+  const uint32_t h = enable_at(16);
+  MelvStatusJob job{};
+  job.dwVersion = 1;
+  std::strcpy(job.szUserId, "ab12");
+  ASSERT_EQ(set(h, MELVDRV_STATUS_USER_ID, &job), 0) << last(h);
+  EXPECT_EQ(CompanionText(library, JC_CODE_USER_ID), u"ab12");
+  MelvStatusJob read{};
+  ASSERT_EQ(get(h, MELVDRV_STATUS_USER_ID, &read, 1), MELVDRV_JOB_SIZE_V1);
+  EXPECT_STREQ(read.szUserId, "ab12");
+  EXPECT_EQ(read.dwFlags, 1u);
+  job = {};
+  job.dwVersion = 1;
+  ASSERT_EQ(set(h, MELVDRV_STATUS_USER_ID, &job), 0) << "job type 0 takes no user id";
+  const std::u16string cleared = CompanionText(library, JC_CODE_USER_ID);
+  EXPECT_TRUE(cleared.empty() || cleared == u"(none)") << "the companion holds no user id any more";
 }
 
 }  // namespace

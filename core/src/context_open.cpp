@@ -15,6 +15,7 @@
 #include "core/model_tables.hpp"
 #include "core/open_scope.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/job_control.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
 #include "core/template_context.hpp"
@@ -230,6 +231,8 @@ void CfgFreeContext(SettingsContext *context, int releaseKind) {
   // a context whose modules could not be attached never sends one.
   RulFreeChapterList(context);
   CfgPresetImageCache(context, nullptr, kPresetImageFree);
+  // A job-control library a caller left loaded goes with the context.
+  PerReleaseJobControl(context);
   if (state) {
     FreeDriverInfo(state->driverInfoCopy);
     FreePrinterInfo(state->printerInfoCopy);

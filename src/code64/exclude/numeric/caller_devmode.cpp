@@ -20,6 +20,8 @@
 #include "core/model_rules.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/bidi_ini.hpp"
+#include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/preset_files.hpp"
 #include "core/public_defaults.hpp"
@@ -95,9 +97,7 @@ void Prepare(ApiSession *session, uint32_t flags) {
 void RunOptions(SettingsContext *context, uint32_t flags, bool withDevice) {
   if (withDevice && (flags & kDevmodeDeviceOptions)) {
     if (PerGetBidiFlagFromIni(context)) PerLoadSettingsFromBidiIni(context);
-    // A batch-installed printer keeps the trays its settings file gave.
-    if (PerFetchDeviceOptions(context, nullptr, kFetchDefault) && !PerGetBatchInstallSettingsFile(context))
-      PerApplyDefaultTrays(context);
+    if (PerFetchDeviceOptions(context, nullptr, kFetchDefault)) PerApplyDefaultTrays(context);
   }
   if ((flags & kDevmodeNotification) && ApiGetEffectiveVersion() >= kNotificationVersion)
     CfgLoadPrintNotificationFlags(context, kNotifyAll);

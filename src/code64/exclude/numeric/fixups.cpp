@@ -19,6 +19,7 @@
 #include "core/paper_decisions.hpp"
 #include "core/pending.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "core/persistence/job_control.hpp"
 #include "core/system_services.hpp"
 #include "core/user_lists.hpp"
 #include "numeric/services.hpp"

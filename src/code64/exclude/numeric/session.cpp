@@ -75,6 +75,12 @@ int32_t ApiPeekLastError(const ApiSession *session) {
   return session && session->block ? session->block->lastError : 0;
 }
 
+int32_t ApiSessionDeviceError(const ApiSession *session) {
+  if (!session || !session->context || !session->context->work) return 0;
+  const DeviceQueryState &query = session->context->work->deviceQuery;
+  return query.errorKept ? static_cast<int32_t>(query.sessionError) : 0;
+}
+
 void ApiRestoreLastError(ApiSession *session, int32_t code) {
   if (session && session->block) session->block->lastError = code;
 }

@@ -59,6 +59,10 @@ int ApiSetLastError(ApiSession *session, int32_t code);
 int ApiSetLastErrorOf(uint32_t handle, int32_t code);
 // The stored last error, whatever the version (0 without a block).
 int32_t ApiPeekLastError(const ApiSession *session);
+// The mapped error of the last failed device-option query of the session
+// (200, 201 or 202; 0 for a failure the query counts as done), which the
+// fetch keeps in the work area of the session's context; 0 when none failed.
+int32_t ApiSessionDeviceError(const ApiSession *session);
 void ApiRestoreLastError(ApiSession *session, int32_t code);
 
 // Opens the session's printer for one call (the connection name kept for a

@@ -93,3 +93,42 @@ int PerApplyLockData(HANDLE printer, SettingsContext *context);
 int PerHasTovanPlugin(SettingsContext *context);
 int PerFindTovanPluginPath(SettingsContext *context, char16_t *path);
 void PerQueryUiControlPlugins(SettingsContext *context);
+
+// The bidirectional-link flags and the bidi configuration ini
+// (pending/bidi_ini.cpp). Until they land no printer has a section in that
+// ini (no BidiFlag there, nothing to import: 0) and printer data's BidiFlag
+// reads as not set (0).
+int PerHasBidiFlagInIni(SettingsContext *context);
+int PerGetBidiFlagFromIni(SettingsContext *context);
+int PerLoadSettingsFromBidiIni(SettingsContext *context);
+int PerIsBidiFlagSet(HANDLE printer, SettingsContext *context);
+
+// Plug-in lists of a plug-in interface (pending/plugins.cpp): a 12-byte
+// head {count, entry pointers}; each entry 32 bytes {id, name, install path,
+// ForceRAW, PerPrinter}, texts in the system code page. A string list has
+// the same head with text pointers. The reader answers null (no plug-in is
+// registered) until it lands; the two frees take null.
+#pragma pack(push, 4)
+struct PluginEntry {
+  char *id;
+  char *name;
+  char *installPath;
+  uint32_t forceRaw;
+  uint32_t perPrinter;
+};
+struct PluginList {
+  uint32_t count;
+  PluginEntry **entries;
+};
+struct StringList {
+  uint32_t count;
+  char **texts;
+};
+#pragma pack(pop)
+static_assert(sizeof(PluginEntry) == 32 && sizeof(PluginList) == 12 && sizeof(StringList) == 12);
+
+// The list of the interface for a driver directory (no trailing backslash),
+// or null when none is registered.
+PluginList *PerReadPluginList(const char *interfaceName, const char *directory);
+void PerFreePluginList(PluginList *list);
+void PerFreeStringList(StringList *list);

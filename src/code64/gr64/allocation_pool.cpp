@@ -19,7 +19,7 @@ void *DataOf(PoolBlock *block) { return reinterpret_cast<uint8_t *>(block) + siz
 
 AllocationPool *GrCreatePool() {
   auto *pool = static_cast<AllocationPool *>(GlobalAlloc(GMEM_FIXED, sizeof(AllocationPool)));
-  if (pool != nullptr) pool->newest = nullptr;
+  if (pool != nullptr) *pool = AllocationPool{nullptr, nullptr};
   return pool;
 }
 

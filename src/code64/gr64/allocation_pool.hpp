@@ -7,9 +7,11 @@
 #include <cstddef>
 
 struct PoolBlock;
+struct DriverPdev;
 
 struct AllocationPool {
-  PoolBlock *newest;  // null when the pool holds no block
+  PoolBlock *newest;   // null when the pool holds no block
+  DriverPdev *device;  // the physical device it belongs to; null for a pool of its own
 };
 
 // A new empty pool, or null when memory fails.

@@ -7,6 +7,7 @@
 
 #include "core/description/conversions.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/graphics_build.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
@@ -71,7 +72,8 @@ const char *OutGetOptionText(SettingsContext *context, uint16_t item, uint32_t v
   if (node == nullptr || node->values == nullptr) return nullptr;
   switch (RulNodeValueShape(node->kind)) {
     case kShapeChoices: {
-      if (RulBaseKind(node->kind) != kKindPickOne) return nullptr;
+      // By the kind's low byte: PickPage and PickSlot nodes count as PickOne.
+      if (GrGetNodeKindByte(item, context) != kKindPickOne) return nullptr;
       const uint32_t option = CfgValueToOption(context, CfgFindDescriptor(context, item), value);
       for (auto *c = static_cast<DescriptionChoice *>(node->values); c != nullptr; c = c->next)
         if ((c->optionId & 0xffff) == (option & 0xffff)) return c->command;

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kSlotPrivateTag = 33;
 constexpr size_t kHeaderEnd = offsetof(DEVMODEW, dmDriverExtra) + 2;
 
 struct Printer {
@@ -72,7 +71,7 @@ void CheckShape(SettingsContext *context) {
   const uint8_t *d = context->buffer;
   const bool own = Get16(d + offsetof(DEVMODEW, dmSize)) == kPublicDevmodeSize &&
                    Get16(d + offsetof(DEVMODEW, dmDriverExtra)) == kPrivateDevmodeSize &&
-                   CfgBufGetPrivateTag(d) == CfgGetConstant(context, kSlotPrivateTag) &&
+                   CfgBufGetPrivateTag(d) == CfgGetConstant(context, ConstantSlot::PrivateTag) &&
                    CfgBufGetPrivateSize(d) == kPrivateDevmodeSize;
   bool bases = true;
   for (int area = 1; area <= 3; ++area) bases = bases && Get16(d + kAreaBaseField[area]) == kAreaBase[area];

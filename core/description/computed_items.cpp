@@ -24,16 +24,17 @@ constexpr AccessorSlot kOptionSlots[kFinisherOptionCount - 1] = {
     kAccFinMF, kAccFin1NA, kAccFin1EU, kAccFin1NE, kAccFin1NoPunch,
 };
 
-// Tray codes of items 820-833 (0: no rule).
+// Tray codes of the same-size items (0: no rule). Items 829-833 have no
+// name in the model: they go by number.
 int16_t SameSizeTray(uint16_t id) {
   switch (id) {
-    case 820: return 7;
-    case 821: return 1;
-    case 822: return 3;
-    case 823: return 2;
-    case 824: case 829: return 256;
-    case 825: return 11;
-    case 826: return 4;
+    case item::MVX_SameSizeAuto: return 7;
+    case item::MVX_SameSizeTray1: return 1;
+    case item::MVX_SameSizeTray2: return 3;
+    case item::MVX_SameSizeTray3: return 2;
+    case item::MVX_SameSizeTray4: case 829: return 256;
+    case item::MVX_SameSizeLCT: return 11;
+    case item::MVX_SameSizeMulti: return 4;
     case 830: return 261;
     case 832: return 262;
     case 833: return 263;
@@ -41,16 +42,20 @@ int16_t SameSizeTray(uint16_t id) {
   }
 }
 
-// Insertion-tray items of 836-840.
+// Insertion-tray items of MVX_SamePaperCoverSrcTray to
+// MVX_SamePaperReverseCoverSrcTray.
 constexpr uint16_t kSamePaperTrayItems[] = {item::kdmCoverInputTray, item::kdmMPInputTray,
                                             item::kdmBackCoverInputTray, item::wdmChapterTray,
                                             item::kdmReverseCoverInputTray};
 
-// Items 870 and 871: the default is locked with the function on.
+// MVX_IllegalProtectDefMode and MVX_TonerSaveDefMode: the default is locked
+// with the function on.
 uint32_t LockedDefaultOn(SettingsContext *context, uint16_t function) {
   return CfgIsDefaultLocked(context) && CfgGetDefaultItemValue(context, function) != 0 ? 1 : 0;
 }
 
+// The finishing-position items, by their runs of the catalogue (several
+// have no name in the model).
 bool IsFinishingItem(uint16_t id) {
   return (id >= 730 && id <= 736) || (id >= 759 && id <= 765) || (id >= 771 && id <= 781) ||
          (id >= 787 && id <= 792) || (id >= 795 && id <= 801) || (id >= 803 && id <= 809) ||
@@ -86,25 +91,32 @@ uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id) {
   if (int16_t tray = SameSizeTray(id)) {
     return RulTrayHasPaper(context, tray, CfgGetEffectiveOutPaperSize(context)) ? 1 : 0;
   }
-  if (id >= 836 && id <= 840) return RulIsSamePaperAsSource(context, kSamePaperTrayItems[id - 836]) ? 1 : 0;
-  if (id >= 851 && id <= 866) {
-    return RulIsCustomMediaInKindList(context, static_cast<uint16_t>(1495 + (id - 850)), 0) ? 1 : 0;
+  if (id >= item::MVX_SamePaperCoverSrcTray && id <= item::MVX_SamePaperReverseCoverSrcTray)
+    return RulIsSamePaperAsSource(context, kSamePaperTrayItems[id - item::MVX_SamePaperCoverSrcTray]) ? 1 : 0;
+  if (id >= item::MVX_CustomMedia1QuotCheck && id <= item::MVX_CustomMedia16QuotCheck) {
+    const auto quot = static_cast<uint16_t>(item::wdmCustomMedia1Quot + (id - item::MVX_CustomMedia1QuotCheck));
+    return RulIsCustomMediaInKindList(context, quot, 0) ? 1 : 0;
   }
   switch (id) {
-    case 819: return RulIsEffectiveLandscape(context) ? 1 : 0;
-    case 827: return RulGetFeedDecision(context) == 1 ? 1 : 0;
-    case 828: return RulGetFeedDecision(context) == 2 ? 1 : 0;
-    case 835: return RulCheckResolutionOver(context, 1) == 0 ? 1 : 0;
-    case 841: return CfgCheckOutputA4Fit(context) ? 1 : 0;
-    case 842: case 843: case 844:
-      return RulGetFoldKind(context, CfgGetEffectiveOutPaperSize(context)) == id - 841 ? 1 : 0;
-    case 845: return RulIsFoldDirectionHeld(context, 1) ? 1 : 0;
-    case 846: return RulIsFoldDirectionHeld(context, 0) ? 1 : 0;
-    case 870: return LockedDefaultOn(context, item::kdmFuncSelectCopyProtect);
-    case 871: return LockedDefaultOn(context, item::kdmFuncSelectTonerSave);
-    case 883: return RulIsCustomMediaOfKind(context, 0) ? 1 : 0;
-    case 884: return RulIsCustomMediaOfKind(context, 1) ? 1 : 0;
-    case 885: return RulIsCustomMediaOfKind(context, 5) ? 1 : 0;
+    case item::MVX_PrintPaperOrient: return RulIsEffectiveLandscape(context) ? 1 : 0;
+    case item::MVX_ForceFeedPort: return RulGetFeedDecision(context) == 1 ? 1 : 0;
+    case item::MVX_ForceFeedLand: return RulGetFeedDecision(context) == 2 ? 1 : 0;
+    case item::MVX_ResolutionOverCheck: return RulCheckResolutionOver(context, 1) == 0 ? 1 : 0;
+    case 841: return CfgCheckOutputA4Fit(context) ? 1 : 0;  // no name in the model
+    case item::MVX_FoldPaperTypeOneselfandNotDouble:
+    case item::MVX_FoldPaperTypeOneselfandDouble:
+    case item::MVX_FoldPaperTypeNotOneselfandDouble: {
+      // Fold kinds 1-3 in the order of the three items.
+      const uint32_t kind = id - item::MVX_FoldPaperTypeOneselfandNotDouble + 1u;
+      return RulGetFoldKind(context, CfgGetEffectiveOutPaperSize(context)) == kind ? 1 : 0;
+    }
+    case item::MVX_FoldRightLeft: return RulIsFoldDirectionHeld(context, 1) ? 1 : 0;
+    case item::MVX_FoldBottom: return RulIsFoldDirectionHeld(context, 0) ? 1 : 0;
+    case item::MVX_IllegalProtectDefMode: return LockedDefaultOn(context, item::kdmFuncSelectCopyProtect);
+    case item::MVX_TonerSaveDefMode: return LockedDefaultOn(context, item::kdmFuncSelectTonerSave);
+    case item::MVX_CustomMediaNotDuplex: return RulIsCustomMediaOfKind(context, 0) ? 1 : 0;
+    case item::MVX_CustomMediaNotTray: return RulIsCustomMediaOfKind(context, 1) ? 1 : 0;
+    case item::MVX_CustomMediaNotCover: return RulIsCustomMediaOfKind(context, 5) ? 1 : 0;
     default: return 0;
   }
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint16_t kJudgeHookCore = 1420;  // wdmJudgeHookCore00
+constexpr uint16_t kJudgeHookCore = melv::item::wdmJudgeHookCore0;
 
 int32_t *StackOf(SettingsContext *context) {
   return context && context->work ? context->work->context.evalStack : nullptr;
@@ -38,9 +38,12 @@ uint32_t TextLength(SettingsContext *context, const ItemDescriptor *descriptor) 
 // bits are never read.
 uint32_t OperandValue(SettingsContext *context, const ItemDescriptor *descriptor) {
   const uint16_t id = descriptor->id;
+  // The computed items are a run of the catalogue whose ends the model does
+  // not name.
   if (id >= 723 && id <= 914) return CfgGetHooks().computeItemValue(context, id);
-  if (id >= 1260 && id <= 1419) return CfgGetHooks().judgeHookValue(context, id);
-  if (id >= 1420 && id <= 1451) return RulComputeJudgeHook(context, id);
+  if (id >= melv::item::wdmJudgeHookUcf0 && id <= melv::item::wdmJudgeHookUcf915)
+    return CfgGetHooks().judgeHookValue(context, id);
+  if (id >= melv::item::wdmJudgeHookCore0 && id <= melv::item::wdmJudgeHookCore31) return RulComputeJudgeHook(context, id);
   if (IsTextType(TypeOfWord(descriptor->sizeWord))) return TextLength(context, descriptor);
   return CfgReadItemOption(context, descriptor);
 }

@@ -41,8 +41,6 @@ constinit DescriptionCacheEntry *g_first = nullptr;
 constinit DescriptionCacheEntry *g_last = nullptr;
 constinit std::atomic<uint32_t> g_compiles{0};
 
-// The slot of the driver's expected description version.
-constexpr int kExpectedVersionSlot = 57;
 // FileVersion texts: at most 14 characters and a NUL.
 constexpr int kVersionCapacity = 15;
 
@@ -188,7 +186,7 @@ CompiledDescription *RulCompileDescription(SettingsContext *context, const char1
   g_compiles.fetch_add(1, std::memory_order_relaxed);
   CompiledDescription *image = RulBuildImage(RulParseDescription(path));
   if (!image) return nullptr;
-  const char16_t *expected = CfgGetConstantText(context, kExpectedVersionSlot);
+  const char16_t *expected = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
   if (mayWrite && expected && SameVersion(image->fileVersion, expected)) RulWriteCacheFile(image, path);
   return RulFixUpDescription(image);
 }
@@ -207,7 +205,7 @@ CompiledDescription *RulLoadCompiledDescription(SettingsContext *context) {
     if (image || rejected) {
       char16_t version[kVersionCapacity + 1] = {};
       RulReadFileVersion(path, version);
-      const char16_t *expected = CfgGetConstantText(context, kExpectedVersionSlot);
+      const char16_t *expected = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
       mayWrite = expected && SameVersion(version, expected) ? 1 : 0;
       if (image && (!mayWrite || !SameVersion(image->fileVersion, version))) {
         CfgFree(image);

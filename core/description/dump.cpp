@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "core/description/conditions.hpp"
+#include "core/description/links.hpp"
 #include "core/model_database.hpp"
 #include "core/model_tables.hpp"
 #include "hash_index.hpp"
@@ -40,10 +41,15 @@ const char *CompilerCommandText(const DescriptionView *view, const StringCommand
   return text ? static_cast<const char *>(text->payload) : nullptr;
 }
 
+// The first Exclusive record of the node's keyword (the image builder links
+// the same one).
 const ExclusiveRecord *CompilerNodeExclusive(const DescriptionView *view, const DescriptionNode *node) {
-  for (const ExclusiveRecord *record = StateOf(view)->exclusives; record; record = record->next)
-    if (record->keywordId == node->keywordId) return record;
-  return nullptr;
+  const ExclusiveRecord *found = nullptr;
+  RulForEachInList(kRecordExclusive, StateOf(view)->exclusives, [&](DescriptionRecord, const uint8_t *at) {
+    const auto *record = reinterpret_cast<const ExclusiveRecord *>(at);
+    if (!found && record->keywordId == node->keywordId) found = record;
+  });
+  return found;
 }
 
 const void *ImageRule(const DescriptionView *, int, RuleLink link) { return RulLinkTarget<const void>(link); }
@@ -84,6 +90,7 @@ struct Dump {
   uint32_t queued;
   uint32_t queueCapacity;
   uint32_t labels[kRuleClassCount];
+  int fields;  // fields written on the current line
 };
 
 Seen *NewSeen(Dump &d) {
@@ -258,59 +265,102 @@ void Cells(Dump &d, const RpnCell *cells) {
   }
 }
 
+// ---- walking through the link table ----
+
+const uint8_t *Bytes(const void *record) { return static_cast<const uint8_t *>(record); }
+const uint8_t *Target(const DescriptionLink &link, const void *record) {
+  return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(RulReadLink(Bytes(record) + link.offset)));
+}
+
+// Each record of a list from its first, with its kind and index.
+template <typename Visit>
+void ForEachFrom(DescriptionRecord kind, const uint8_t *first, Visit &&visit) {
+  uint32_t index = 0;
+  RulForEachInList(kind, first, [&](DescriptionRecord at, const uint8_t *record) { visit(at, record, index++); });
+}
+
+// Each record of the list a link reaches.
+template <typename Visit>
+void ForEachInList(const DescriptionLink &link, const void *from, Visit &&visit) {
+  const uint8_t *first = Target(link, from);
+  if (first) ForEachFrom(RulTargetRecord(link, Bytes(from), first), first, visit);
+}
+
+// The record's row that links to records of a kind (the first one).
+const DescriptionLink *RowTo(DescriptionRecord from, DescriptionRecord to) {
+  const DescriptionLinkRows rows = RulLinksOf(from);
+  for (int i = 0; i < rows.count; ++i)
+    if (rows.first[i].to == to && rows.first[i].count != kCountNext) return &rows.first[i];
+  return nullptr;
+}
+
+// A field of the current line: a space before every field but the first.
+void Field(Dump &d) {
+  if (d.fields++) Write(d, " ");
+}
+
+// The rule links of a record, each as name=label in the order of its rows;
+// `between(n)` prints what stands before the n-th of them and, with n =
+// their count, what follows the last.
+template <typename Between>
+void RuleLinks(Dump &d, DescriptionRecord kind, const void *record, Between &&between) {
+  int n = 0;
+  RulVisitLinks(kind, Bytes(record), [&](const DescriptionLink &link, const uint8_t *field) {
+    if (link.form != kLinkTagged || link.count == kCountNext) return;
+    between(n++);
+    Field(d);
+    Print(d, "%s=", link.name);
+    Reference(d, RulRuleListOf(link.to), RulReadLink(field));
+  });
+  between(n);
+}
+
 // ---- nodes ----
 
-void Choices(Dump &d, const DescriptionNode *node) {
-  const NodeValueShape shape = RulNodeValueShape(node->kind);
-  for (const DescriptionChoice *c = static_cast<const DescriptionChoice *>(node->values); c; c = c->next) {
-    Print(d, "  choice %u(%s) command=", static_cast<unsigned>(c->optionId), ChoiceName(node->itemId, c->optionId));
-    Quoted(d, c->command);
+void Choice(Dump &d, uint16_t itemId, DescriptionRecord kind, const uint8_t *record) {
+  DescriptionChoice *choice = reinterpret_cast<DescriptionChoice *>(const_cast<uint8_t *>(record));
+  const auto optionId = static_cast<uint16_t>(choice->optionId);
+  Print(d, "  choice %u(%s) command=", static_cast<unsigned>(optionId), ChoiceName(itemId, optionId));
+  Quoted(d, choice->command);
+  Write(d, "\n");
+  if (kind == kRecordPageChoice) {
+    const PageChoice *page = AsPageChoice(choice);
+    Print(d, "    size %d %d\n", page->width, page->length);
+    ForEachInList(*RowTo(kind, kRecordPageArea), record, [&](DescriptionRecord, const uint8_t *at, uint32_t) {
+      const auto *a = reinterpret_cast<const PageAreaRecord *>(at);
+      Print(d, "    area resolution=%u orientation=%u when=%u:%u rect=%d,%d,%d,%d aux=%d,%d\n",
+            static_cast<unsigned>(a->resolutionKey), static_cast<unsigned>(a->orientationKey),
+            static_cast<unsigned>(a->conditionKeywordId), static_cast<unsigned>(a->conditionValue), a->left, a->top,
+            a->width, a->height, a->auxX, a->auxY);
+    });
+  } else if (kind == kRecordSlotChoice) {
+    const SlotChoice *slot = AsSlotChoice(choice);
+    Print(d, "    papers %u:", static_cast<unsigned>(slot->paperCount));
+    for (uint32_t i = 0; slot->papers && i < slot->paperCount; ++i) {
+      uint16_t paper;
+      std::memcpy(&paper, slot->papers + i, sizeof paper);
+      Print(d, " %u", static_cast<unsigned>(paper));
+    }
     Write(d, "\n");
-    DescriptionChoice *choice = const_cast<DescriptionChoice *>(c);
-    if (shape == kShapePageChoices) {
-      const PageChoice *page = AsPageChoice(choice);
-      Print(d, "    size %d %d\n", page->width, page->length);
-      for (const PageAreaRecord *a = page->pageAreas; a; a = a->next)
-        Print(d, "    area resolution=%u orientation=%u when=%u:%u rect=%d,%d,%d,%d aux=%d,%d\n",
-              static_cast<unsigned>(a->resolutionKey), static_cast<unsigned>(a->orientationKey),
-              static_cast<unsigned>(a->conditionKeywordId), static_cast<unsigned>(a->conditionValue), a->left, a->top,
-              a->width, a->height, a->auxX, a->auxY);
-    } else if (shape == kShapeSlotChoices) {
-      const SlotChoice *slot = AsSlotChoice(choice);
-      Print(d, "    papers %u:", static_cast<unsigned>(slot->paperCount));
-      for (uint32_t i = 0; slot->papers && i < slot->paperCount; ++i) {
-        uint16_t paper;
-        std::memcpy(&paper, slot->papers + i, sizeof paper);
-        Print(d, " %u", static_cast<unsigned>(paper));
-      }
+  } else if (kind == kRecordFontChoice) {
+    const FontChoice *font = AsFontChoice(choice);
+    Print(d, "    ttfs %u\n", static_cast<unsigned>(font->pairCount));
+    for (uint32_t i = 0; font->trueTypeNames && font->deviceNames && i < font->pairCount; ++i) {
+      const char *trueType = LinkAt(font->trueTypeNames, i), *device = LinkAt(font->deviceNames, i);
+      if (!trueType || !device) break;
+      Write(d, "      ");
+      Quoted(d, trueType);
+      Write(d, " -> ");
+      Quoted(d, device);
       Write(d, "\n");
-    } else if (shape == kShapeFontChoices) {
-      const FontChoice *font = AsFontChoice(choice);
-      Print(d, "    ttfs %u\n", static_cast<unsigned>(font->pairCount));
-      for (uint32_t i = 0; font->trueTypeNames && font->deviceNames && i < font->pairCount; ++i) {
-        const char *trueType = LinkAt(font->trueTypeNames, i), *device = LinkAt(font->deviceNames, i);
-        if (!trueType || !device) break;
-        Write(d, "      ");
-        Quoted(d, trueType);
-        Write(d, " -> ");
-        Quoted(d, device);
-        Write(d, "\n");
-      }
     }
   }
 }
 
-void Values(Dump &d, const DescriptionNode *node, uint32_t index) {
-  const NodeValueShape shape = RulNodeValueShape(node->kind);
-  if (!node->values || shape == kShapeNone) return;
-  if (const Seen *owner = Find(&d.values, node->values, 0)) {
-    Print(d, "  values of node %u\n", static_cast<unsigned>(owner->number));
-    return;
-  }
-  if (Seen *owner = Remember(d, &d.values, node->values, 0)) owner->number = index;
-  switch (shape) {
-    case kShapeBoolean: {
-      const BooleanTexts *b = static_cast<const BooleanTexts *>(node->values);
+void Value(Dump &d, uint16_t itemId, DescriptionRecord kind, const uint8_t *record) {
+  switch (kind) {
+    case kRecordBooleanTexts: {
+      const auto *b = reinterpret_cast<const BooleanTexts *>(record);
       Print(d, "  boolean current=%llu true=", static_cast<unsigned long long>(b->current));
       Quoted(d, b->trueCommand);
       Write(d, " false=");
@@ -318,28 +368,41 @@ void Values(Dump &d, const DescriptionNode *node, uint32_t index) {
       Write(d, "\n");
       return;
     }
-    case kShapeNumeric: {
-      const NumericRange *n = static_cast<const NumericRange *>(node->values);
+    case kRecordNumericRange: {
+      const auto *n = reinterpret_cast<const NumericRange *>(record);
       Print(d, "  numeric format=%d params=%d,%d,%d scale=%u/%u current=%d range=%d..%d\n", n->format, n->param1,
             n->param2, n->param3, static_cast<unsigned>(n->scaleMultiplier), static_cast<unsigned>(n->scaleDivisor),
             n->current, n->minimum, n->maximum);
       return;
     }
-    case kShapeString: {
-      const StringLimits *s = static_cast<const StringLimits *>(node->values);
+    case kRecordStringLimits: {
+      const auto *s = reinterpret_cast<const StringLimits *>(record);
       Print(d, "  string current=%u max=%u charset=%u display=%u\n", static_cast<unsigned>(s->current),
             static_cast<unsigned>(s->maxLength), static_cast<unsigned>(s->charset), static_cast<unsigned>(s->display));
       return;
     }
     default:
-      Choices(d, node);
+      Choice(d, itemId, kind, record);
   }
 }
 
+// A node's value data: shown with the first node that names it, named by
+// that node's index after.
+void Values(Dump &d, const DescriptionNode *node, uint32_t index) {
+  const DescriptionLink &link = *RowTo(kRecordNode, kRecordValues);
+  if (!node->values || RulValueRecord(node->kind) == kRecordKindCount) return;
+  if (const Seen *owner = Find(&d.values, node->values, 0)) {
+    Print(d, "  values of node %u\n", static_cast<unsigned>(owner->number));
+    return;
+  }
+  if (Seen *owner = Remember(d, &d.values, node->values, 0)) owner->number = index;
+  ForEachInList(link, node, [&](DescriptionRecord kind, const uint8_t *at, uint32_t) { Value(d, node->itemId, kind, at); });
+}
+
 void Nodes(Dump &d) {
-  const CompiledDescription *header = d.view->header;
-  uint32_t index = 0;
-  for (const DescriptionNode *node = header->nodeList; node; node = node->next, ++index) {
+  ForEachInList(*RowTo(kRecordHeader, kRecordNode), d.view->header,
+                [&](DescriptionRecord, const uint8_t *at, uint32_t index) {
+    const auto *node = reinterpret_cast<const DescriptionNode *>(at);
     Print(d, "node %u keyword=", static_cast<unsigned>(index));
     Keyword(d, node->keywordId);
     Print(d, " variant=%u item=%u kind=0x%04x current=%u exclusive=", static_cast<unsigned>(node->variant),
@@ -359,23 +422,25 @@ void Nodes(Dump &d) {
       Write(d, "\n");
     }
     Values(d, node, index);
-  }
+  });
 }
 
 // The node list index of every slot's node.
 void Slots(Dump &d) {
   const CompiledDescription *header = d.view->header;
+  const DescriptionLink &list = *RowTo(kRecordHeader, kRecordNode);
   Write(d, "slots\n");
   const uint16_t ranges[][2] = {{1, 696}, {697, 1543}, {10001, 10434}};
   for (const auto &range : ranges) {
     for (uint32_t id = range[0]; id <= range[1]; ++id) {
       const DescriptionNode *slotNode = header->nodeSlots[RulNodeSlotIndex(static_cast<uint16_t>(id))];
       if (!slotNode) continue;
-      uint32_t index = 0;
-      const DescriptionNode *node = header->nodeList;
-      for (; node && node != slotNode; node = node->next) ++index;
-      if (node) {
-        Print(d, "  item %u node %u\n", static_cast<unsigned>(id), static_cast<unsigned>(index));
+      int64_t found = -1;
+      ForEachInList(list, header, [&](DescriptionRecord, const uint8_t *at, uint32_t index) {
+        if (found < 0 && at == Bytes(slotNode)) found = index;
+      });
+      if (found >= 0) {
+        Print(d, "  item %u node %u\n", static_cast<unsigned>(id), static_cast<unsigned>(found));
       } else {
         Print(d, "  item %u node outside the list\n", static_cast<unsigned>(id));
       }
@@ -385,107 +450,139 @@ void Slots(Dump &d) {
 
 void Exclusives(Dump &d) {
   uint32_t count = 0;
-  for (const ExclusiveRecord *r = d.view->exclusives; r; r = r->next) ++count;
+  ForEachFrom(kRecordExclusive, Bytes(d.view->exclusives), [&](DescriptionRecord, const uint8_t *, uint32_t) { ++count; });
   Print(d, "exclusives %u\n", static_cast<unsigned>(count));
-  uint32_t index = 0;
-  for (const ExclusiveRecord *r = d.view->exclusives; r; r = r->next, ++index) {
+  ForEachFrom(kRecordExclusive, Bytes(d.view->exclusives), [&](DescriptionRecord, const uint8_t *at, uint32_t index) {
     Print(d, "exclusive %u keyword=", static_cast<unsigned>(index));
-    Keyword(d, r->keywordId);
-    const struct {
-      const char *name;
-      int list;
-      RuleLink link;
-    } fields[] = {{" judge1=", kRuleJudge, r->judge1},       {" judge2=", kRuleJudge, r->judge2},
-                  {" item=", kRuleItem, r->itemRule},         {" alert=", kRuleAlert, r->alert},
-                  {" transact1=", kRuleTransact, r->transact1}, {" transact2=", kRuleTransact, r->transact2},
-                  {" judge3=", kRuleJudge, r->judge3}};
-    for (const auto &field : fields) {
-      Write(d, field.name);
-      Reference(d, field.list, field.link);
-    }
+    Keyword(d, reinterpret_cast<const ExclusiveRecord *>(at)->keywordId);
+    d.fields = 1;
+    RuleLinks(d, kRecordExclusive, at, [](int) {});
     Write(d, "\n");
-  }
+  });
 }
 
 // ---- command groups and fonts ----
 
 void Block(Dump &d, const CommandBlock *block, int depth);
 
-void Elements(Dump &d, const char *name, const CommandElement *element, int depth) {
-  if (!element) return;
-  Indent(d, depth);
-  Print(d, "%s\n", name);
-  for (; element; element = element->next) {
-    Indent(d, depth + 1);
-    switch (element->kind) {
-      case kElementItemCommand: {
-        const ItemCommandElement *item = reinterpret_cast<const ItemCommandElement *>(element);
-        Write(d, "item-command keyword=");
-        Keyword(d, item->keywordId);
-        Print(d, " variant=%d\n", item->variant);
-        break;
-      }
-      case kElementString: {
-        uint64_t length = 0;
-        const char *text =
-            d.view->commandText(d.view, reinterpret_cast<const StringCommandElement *>(element), &length);
-        Print(d, "string length=%llu text=", static_cast<unsigned long long>(length));
-        Quoted(d, text);
-        Write(d, "\n");
-        break;
-      }
-      case kElementBlock:
-        Block(d, reinterpret_cast<const BlockCommandElement *>(element)->block, depth + 1);
-        break;
-      case kElementDeviceFonts:
-        Write(d, "device-font-ids\n");
-        break;
-      default:
-        Print(d, "element of kind %llu\n", static_cast<unsigned long long>(element->kind));
+void Element(Dump &d, DescriptionRecord kind, const uint8_t *record, int depth) {
+  const auto *element = reinterpret_cast<const CommandElement *>(record);
+  switch (kind) {
+    case kRecordItemElement: {
+      const auto *item = reinterpret_cast<const ItemCommandElement *>(element);
+      Write(d, "item-command keyword=");
+      Keyword(d, item->keywordId);
+      Print(d, " variant=%d\n", item->variant);
+      return;
     }
+    case kRecordStringElement: {
+      uint64_t length = 0;
+      const char *text = d.view->commandText(d.view, reinterpret_cast<const StringCommandElement *>(element), &length);
+      Print(d, "string length=%llu text=", static_cast<unsigned long long>(length));
+      Quoted(d, text);
+      Write(d, "\n");
+      return;
+    }
+    case kRecordBlockElement:
+      Block(d, reinterpret_cast<const CommandBlock *>(Target(*RowTo(kind, kRecordBlock), record)), depth + 1);
+      return;
+    default:
+      Write(d, "device-font-ids\n");
   }
 }
 
-// A block; the caller has indented its first line.
+// A block; the caller has indented its first line. Its lists, under their
+// rows' names.
 void Block(Dump &d, const CommandBlock *block, int depth) {
   if (!block) {
     Write(d, "none\n");
     return;
   }
-  Write(d, "block if ");
-  Reference(d, kRuleJudge, block->condition);
+  Write(d, "block");
+  RulVisitLinks(kRecordBlock, Bytes(block), [&](const DescriptionLink &link, const uint8_t *field) {
+    if (link.form != kLinkTagged) return;
+    Print(d, " %s ", link.name);
+    Reference(d, RulRuleListOf(link.to), RulReadLink(field));
+  });
   Write(d, "\n");
-  Elements(d, "then", block->thenList, depth + 1);
-  Elements(d, "else", block->elseList, depth + 1);
+  RulVisitLinks(kRecordBlock, Bytes(block), [&](const DescriptionLink &link, const uint8_t *) {
+    if (link.count != kCountList || !Target(link, block)) return;
+    Indent(d, depth + 1);
+    Print(d, "%s\n", link.name);
+    ForEachInList(link, block, [&](DescriptionRecord kind, const uint8_t *at, uint32_t) {
+      Indent(d, depth + 2);
+      Element(d, kind, at, depth + 1);
+    });
+  });
 }
 
+// The header's command groups and font lists, under their rows' names.
 void Groups(Dump &d) {
-  const CompiledDescription *h = d.view->header;
-  const struct {
-    const char *name;
-    const CommandBlock *block;
-  } groups[] = {{"jobStart", h->jobStart},
-                {"jobEnd", h->jobEnd},
-                {"docReset", h->docReset},
-                {"pageStart", h->pageStart},
-                {"pageEnd", h->pageEnd}};
-  for (const auto &group : groups) {
-    Print(d, "group %s ", group.name);
-    Block(d, group.block, 0);
-  }
+  RulVisitLinks(kRecordHeader, Bytes(d.view->header), [&](const DescriptionLink &link, const uint8_t *) {
+    if (link.to != kRecordBlock) return;
+    Print(d, "group %s ", link.name);
+    Block(d, reinterpret_cast<const CommandBlock *>(Target(link, d.view->header)), 0);
+  });
 }
 
-void Fonts(Dump &d, const char *name, FontEntry *const *list, uint32_t count) {
-  Print(d, "%s %u\n", name, static_cast<unsigned>(count));
-  for (uint32_t i = 0; list && i < count && LinkAt(list, i); ++i) {
-    const FontEntry *entry = LinkAt(list, i);
-    Print(d, "  font %u id=%d name=", static_cast<unsigned>(i), entry->fontId);
-    Quoted(d, entry->name);
-    Write(d, "\n");
-  }
+void Fonts(Dump &d) {
+  RulVisitLinks(kRecordHeader, Bytes(d.view->header), [&](const DescriptionLink &link, const uint8_t *field) {
+    if (link.to != kRecordFontEntry) return;
+    const uint32_t count = RulLinkCount(link, d.view->header);
+    FontEntry *const *list = reinterpret_cast<FontEntry *const *>(static_cast<uintptr_t>(RulReadLink(field)));
+    Print(d, "%s %u\n", link.name, static_cast<unsigned>(count));
+    for (uint32_t i = 0; list && i < count && LinkAt(list, i); ++i) {
+      const FontEntry *entry = LinkAt(list, i);
+      Print(d, "  font %u id=%d name=", static_cast<unsigned>(i), entry->fontId);
+      Quoted(d, entry->name);
+      Write(d, "\n");
+    }
+  });
 }
 
 // ---- rules ----
+
+// What an entry shows besides its rule links: `before` the n-th of them.
+void EntryFields(Dump &d, DescriptionRecord kind, const void *entry, int before) {
+  switch (kind) {
+    case kRecordItemEntry:
+      if (before == 0) {
+        Field(d);
+        Print(d, "option=%u", static_cast<unsigned>(static_cast<const ItemRuleEntry *>(entry)->optionId));
+      }
+      return;
+    case kRecordActionEntry:
+      if (before == 0) {
+        const auto *e = static_cast<const ActionEntry *>(entry);
+        Field(d);
+        Print(d, "%s %u value=%d", e->targetKind == 1 ? "page" : "item", static_cast<unsigned>(e->targetId), e->value);
+      }
+      return;
+    case kRecordAlertActionEntry: {
+      const auto *e = static_cast<const AlertActionEntry *>(entry);
+      Field(d);
+      if (before == 0) {
+        Write(d, "keyword=");
+        Keyword(d, e->keywordId);
+      } else {
+        Print(d, "page=%u control=%u", static_cast<unsigned>(e->pageId), static_cast<unsigned>(e->controlId));
+      }
+      return;
+    }
+    case kRecordAlertEntry:
+      if (before == 1) {
+        const auto *e = static_cast<const AlertEntry *>(entry);
+        Field(d);
+        Write(d, "message=");
+        Keyword(d, e->messageId);
+        Print(d, " style=0x%x buttons=0x%x timing=0x%x", static_cast<unsigned>(e->style),
+              static_cast<unsigned>(e->buttons), static_cast<unsigned>(e->timing));
+      }
+      return;
+    default:
+      return;
+  }
+}
 
 void RuleEntries(Dump &d, const Seen *rule) {
   Print(d, "%s%u", kLabelPrefix[rule->list], static_cast<unsigned>(rule->label));
@@ -496,57 +593,13 @@ void RuleEntries(Dump &d, const Seen *rule) {
     return;
   }
   Write(d, "\n");
-  // Entries are chained by `next` at offset 0 in every kind.
-  for (const void *entry = rule->record; entry;) {
+  const DescriptionRecord kind = RulRuleRecordOf(rule->list);
+  const DescriptionLink *next = RulNextLink(kind);
+  for (const uint8_t *entry = Bytes(rule->record); entry; entry = Target(*next, entry)) {
     Write(d, "  ");
-    switch (rule->list) {
-      case kRuleItem: {
-        const ItemRuleEntry *e = static_cast<const ItemRuleEntry *>(entry);
-        Print(d, "option=%u judge1=", static_cast<unsigned>(e->optionId));
-        Reference(d, kRuleJudge, e->judge1);
-        Write(d, " judge2=");
-        Reference(d, kRuleJudge, e->judge2);
-        Write(d, " judge3=");
-        Reference(d, kRuleJudge, e->judge3);
-        break;
-      }
-      case kRuleAction: {
-        const ActionEntry *e = static_cast<const ActionEntry *>(entry);
-        Print(d, "%s %u value=%d", e->targetKind == 1 ? "page" : "item", static_cast<unsigned>(e->targetId), e->value);
-        break;
-      }
-      case kRuleTransact: {
-        const TransactEntry *e = static_cast<const TransactEntry *>(entry);
-        Write(d, "judge1=");
-        Reference(d, kRuleJudge, e->judge1);
-        Write(d, " action=");
-        Reference(d, kRuleAction, e->action);
-        break;
-      }
-      case kRuleAlertAction: {
-        const AlertActionEntry *e = static_cast<const AlertActionEntry *>(entry);
-        Write(d, "keyword=");
-        Keyword(d, e->keywordId);
-        Write(d, " transact=");
-        Reference(d, kRuleTransact, e->transact);
-        Print(d, " page=%u control=%u", static_cast<unsigned>(e->pageId), static_cast<unsigned>(e->controlId));
-        break;
-      }
-      default: {
-        const AlertEntry *e = static_cast<const AlertEntry *>(entry);
-        Write(d, "judge1=");
-        Reference(d, kRuleJudge, e->judge1);
-        Write(d, " message=");
-        Keyword(d, e->messageId);
-        Print(d, " style=0x%x buttons=0x%x timing=0x%x alert-action=", static_cast<unsigned>(e->style),
-              static_cast<unsigned>(e->buttons), static_cast<unsigned>(e->timing));
-        Reference(d, kRuleAlertAction, e->alertAction);
-      }
-    }
+    d.fields = 0;
+    RuleLinks(d, kind, entry, [&](int n) { EntryFields(d, kind, entry, n); });
     Write(d, "\n");
-    RuleLink next;
-    std::memcpy(&next, entry, sizeof next);
-    entry = RulLinkTarget<const void>(next);
   }
 }
 
@@ -586,17 +639,14 @@ int RulDumpDescription(const DescriptionView *view, const DumpSink *sink) {
   QuotedWide(d, h->excDepDllName);
   Write(d, "\n");
   // Exclusive indexes first, so that nodes can name their record.
-  uint32_t count = 0;
-  for (const ExclusiveRecord *r = view->exclusives; r; r = r->next) {
-    if (Seen *seen = Remember(d, &d.exclusives, r, 0)) seen->number = count;
-    ++count;
-  }
+  ForEachFrom(kRecordExclusive, Bytes(view->exclusives), [&](DescriptionRecord, const uint8_t *at, uint32_t index) {
+    if (Seen *seen = Remember(d, &d.exclusives, at, 0)) seen->number = index;
+  });
   Nodes(d);
   Slots(d);
   Exclusives(d);
   Groups(d);
-  Fonts(d, "device-fonts", h->deviceFonts, h->deviceFontCount);
-  Fonts(d, "font-cartridges", h->fontCartridges, h->fontCartridgeCount);
+  Fonts(d);
   Write(d, "rules\n");
   for (uint32_t i = 0; i < d.queued; ++i) RuleEntries(d, d.queue[i]);
   const int done = d.failed ? 0 : 1;

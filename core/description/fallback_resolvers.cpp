@@ -14,9 +14,6 @@ namespace {
 
 using namespace melv;
 
-constexpr int kMachineIdSlot = 36;
-constexpr int kResolutionWSlot = 38, kResolutionHSlot = 39;
-constexpr int kLanguageSlot = 40, kDisplayLanguageSlot = 41;
 constexpr uint32_t kWidestMarginTenthMm = 500;
 
 // Keeps the value in mode 2 when `stays` holds, else writes `fallback`.
@@ -35,7 +32,7 @@ int SignedRange(uint16_t id, uint32_t value, ItemDescriptor *descriptor, uint32_
 }
 
 int MachineId(uint16_t, uint32_t value, ItemDescriptor *descriptor, uint32_t, int mode, SettingsContext *context) {
-  return KeepOrWrite(RulIsModelMachineId(value) != 0, mode, descriptor, CfgGetConstant(context, kMachineIdSlot),
+  return KeepOrWrite(RulIsModelMachineId(value) != 0, mode, descriptor, CfgGetConstant(context, ConstantSlot::MachineId),
                      context);
 }
 
@@ -52,8 +49,8 @@ int Resolution(uint16_t id, uint32_t value, ItemDescriptor *descriptor, uint32_t
   const auto pattern = static_cast<uint32_t>(static_cast<int32_t>(quality));
   const uint64_t fallback = RulCheckPrintQuality(pattern, context)
                                 ? pattern
-                                : CfgGetConstant(context, id == item::kdmDstResolutionW ? kResolutionWSlot
-                                                                                         : kResolutionHSlot);
+                                : CfgGetConstant(context, id == item::kdmDstResolutionW ? ConstantSlot::FallbackDstResolutionW
+                                                                                         : ConstantSlot::FallbackDstResolutionH);
   CfgWriteItemValue(context, descriptor, fallback);
   return 0;
 }
@@ -77,7 +74,8 @@ int Bin(uint16_t, uint32_t value, ItemDescriptor *descriptor, uint32_t parameter
 }
 
 int Language(uint16_t id, uint32_t value, ItemDescriptor *descriptor, uint32_t, int mode, SettingsContext *context) {
-  const int slot = id == item::kdmLanguageID ? kLanguageSlot : kDisplayLanguageSlot;
+  const ConstantSlot slot =
+      id == item::kdmLanguageID ? ConstantSlot::FallbackLanguageID : ConstantSlot::FallbackDspLanguageID;
   return KeepOrWrite(CfgIsLanguageIndexKnown(value) != 0, mode, descriptor, CfgGetConstant(context, slot), context);
 }
 
@@ -113,7 +111,7 @@ int RulFallbackKeep(uint16_t, uint32_t, ItemDescriptor *, uint32_t, int, Setting
 
 int RulFallbackNone(uint16_t, uint32_t, ItemDescriptor *, uint32_t, int, SettingsContext *) { return 1; }
 
-int RulIsModelMachineId(uint32_t value) { return value == CfgGetConstant(nullptr, kMachineIdSlot) ? 1 : 0; }
+int RulIsModelMachineId(uint32_t value) { return value == CfgGetConstant(nullptr, ConstantSlot::MachineId) ? 1 : 0; }
 
 FallbackResolverFn RulGetFallbackResolver(FallbackResolver code) {
   return code < sizeof(kResolvers) / sizeof(kResolvers[0]) ? kResolvers[code] : nullptr;

@@ -1,6 +1,9 @@
 // Finishing positions: for each finisher model, which papers take staples or
 // punch holes and which staple and punch positions agree with the way the
 // paper is fed. Pure functions of the inputs a request gathered.
+//
+// The finishing items are keyed by their catalogue ids (730-882), in runs
+// per finisher group: most of them have no name in the model.
 #include <initializer_list>
 
 #include "core/description/computed_items.hpp"

@@ -1,140 +1,89 @@
 // The image builder: sizes the three sections of a compiled state and writes
 // them, with every address replaced by a stored offset and every
-// compile-time reference by a link.
+// compile-time reference by a link. What a record links is read from the
+// link table (links.hpp).
 //
-// Lists are written from their last element to their first, each element
-// preceded by what it points to. A list is placed backwards in the room its
-// size reserves (the first element's block ends the room), so one walk in
-// list order writes it and links each element to the next.
+// A record's block is what it owns, in the order of its link rows, then the
+// record itself. Lists are written from their last element to their first:
+// a list is placed backwards in the room its size reserves (the first
+// element's block ends the room), so one walk in list order writes it and
+// links each element to the next.
 #include "core/description/image_builder.hpp"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "core/description/conditions.hpp"
+#include "core/description/links.hpp"
 #include "core/model_database.hpp"
 
 namespace {
 
 uint64_t Pad8(uint64_t n) { return (n + 7) & ~uint64_t{7}; }
-uint64_t Text8Size(const char *text) { return text ? Pad8(std::strlen(text) + 1) : 0; }
 size_t Text16Length(const char16_t *text) {
   size_t n = 0;
   while (text[n]) ++n;
   return n;
 }
-uint64_t Text16Size(const char16_t *text) { return text ? Pad8(2 * Text16Length(text) + 2) : 0; }
 RuleLink Tagged(uint32_t offset) { return offset ? (uint64_t{offset} << 4) | 1 : 0; }
 
-// The first entry after one at compile time (entries are chained by address).
-template <typename T>
-const T *Following(const T *entry) {
-  return RulLinkTarget<const T>(entry->next);
+// A compile-time link as the record it names.
+const uint8_t *Address(uint64_t link) { return reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(link)); }
+
+// True for the rows whose targets are written with the record.
+bool Writes(const DescriptionLink &link, const uint8_t *record) {
+  if (link.count == kCountNext || link.role == kRoleNames || link.role == kRoleShares) return false;
+  // Numbered variants and Identity nodes share their base node's data.
+  return link.role != kRoleOwnsInBase || reinterpret_cast<const DescriptionNode *>(record)->variant == 0;
+}
+
+// How many targets of an array the compiler gave: up to its count or the
+// first missing one.
+uint32_t Kept(const uint8_t *array, uint32_t count) {
+  uint32_t n = 0;
+  while (array && n < count && RulReadLink(array + 8 * n)) ++n;
+  return n;
 }
 
 // ---- sizes ----
 
-// How far each array of a FontTbl choice reaches: up to pairCount names or
-// the first missing one.
-uint32_t NamesKept(char *const *names, uint32_t count) {
-  uint32_t n = 0;
-  while (names && n < count && names[n]) ++n;
-  return n;
-}
+uint64_t BlockSize(DescriptionRecord kind, const uint8_t *record);
 
-uint64_t ChoiceBlockSize(NodeValueShape shape, const DescriptionChoice *choice) {
-  uint64_t size = RulChoiceSize(shape) + Text8Size(choice->command);
-  if (shape == kShapePageChoices) {
-    for (const PageAreaRecord *a = reinterpret_cast<const PageChoice *>(choice)->pageAreas; a; a = a->next)
-      size += sizeof(PageAreaRecord);
-  } else if (shape == kShapeSlotChoices) {
-    size += 2ull * reinterpret_cast<const SlotChoice *>(choice)->paperCount;
-  } else if (shape == kShapeFontChoices) {
-    const FontChoice *font = reinterpret_cast<const FontChoice *>(choice);
-    size += 16ull * font->pairCount;
-    for (uint32_t i = 0, n = NamesKept(font->trueTypeNames, font->pairCount); i < n; ++i)
-      size += Text8Size(font->trueTypeNames[i]);
-    for (uint32_t i = 0, n = NamesKept(font->deviceNames, font->pairCount); i < n; ++i)
-      size += Text8Size(font->deviceNames[i]);
-  }
+// The blocks of a list from its first element.
+// (Value data of no shape has no record kind: none is written.)
+uint64_t ListSize(const DescriptionLink &link, const uint8_t *from, const uint8_t *first) {
+  uint64_t size = 0;
+  RulForEachInList(RulTargetRecord(link, from, first), first,
+                   [&](DescriptionRecord kind, const uint8_t *at) { size += BlockSize(kind, at); });
   return size;
 }
 
-uint64_t ValueDataSize(NodeValueShape shape, const void *values) {
-  if (!values) return 0;
-  switch (shape) {
-    case kShapeBoolean: {
-      const BooleanTexts *b = static_cast<const BooleanTexts *>(values);
-      return sizeof(BooleanTexts) + Text8Size(b->trueCommand) + Text8Size(b->falseCommand);
-    }
-    case kShapeNumeric:
-      return sizeof(NumericRange);
-    case kShapeString:
-      return sizeof(StringLimits);
-    case kShapeNone:
-      return 0;
-    default: {
-      uint64_t size = 0;
-      for (const DescriptionChoice *c = static_cast<const DescriptionChoice *>(values); c; c = c->next)
-        size += ChoiceBlockSize(shape, c);
+// What one row of a record owns.
+uint64_t OwnedSize(const DescriptionLink &link, const uint8_t *record) {
+  const uint8_t *target = Address(RulReadLink(record + link.offset));
+  switch (link.count) {
+    case kCountItems:
+      return uint64_t{RulRecordUnit(link.to)} * RulLinkCount(link, record);
+    case kCountArray:
+    case kCountPairedArray: {
+      const uint32_t count = RulLinkCount(link, record);
+      uint64_t size = 8ull * count;
+      for (uint32_t i = 0, n = Kept(target, count); i < n; ++i) size += BlockSize(link.to, Address(RulReadLink(target + 8 * i)));
       return size;
     }
-  }
-}
-
-// A node that writes value data of its own: a base node (variant 0).
-bool OwnsValueData(const DescriptionNode *node) { return node->variant == 0; }
-
-uint64_t NodeBlockSize(const DescriptionNode *node) {
-  uint64_t size = sizeof(DescriptionNode);
-  if (const OptionCommandTexts *texts = node->optionCommand)
-    size += sizeof(OptionCommandTexts) + Text8Size(texts->firstText) + Text8Size(texts->secondText);
-  if (OwnsValueData(node)) size += ValueDataSize(RulNodeValueShape(node->kind), node->values);
-  return size;
-}
-
-uint64_t ElementSize(uint64_t kind) {
-  switch (kind) {
-    case kElementItemCommand:
-      return sizeof(ItemCommandElement);
-    case kElementString:
-      return sizeof(StringCommandElement);
-    case kElementBlock:
-      return sizeof(BlockCommandElement);
     default:
-      return sizeof(CommandElement);
+      return target ? ListSize(link, record, target) : 0;
   }
 }
 
-uint64_t BlockSize(const CommandBlock *block);
-
-uint64_t ElementBlockSize(const CommandElement *element) {
-  uint64_t size = ElementSize(element->kind);
-  if (element->kind == kElementBlock) size += BlockSize(reinterpret_cast<const BlockCommandElement *>(element)->block);
-  return size;
-}
-
-uint64_t ListSize(const CommandElement *list) {
-  uint64_t size = 0;
-  for (const CommandElement *e = list; e; e = e->next) size += ElementBlockSize(e);
-  return size;
-}
-
-uint64_t BlockSize(const CommandBlock *block) {
-  return block ? sizeof(CommandBlock) + ListSize(block->thenList) + ListSize(block->elseList) : 0;
-}
-
-uint64_t FontListSize(FontEntry *const *entries, uint32_t count) {
-  uint64_t size = 8ull * count;
-  for (uint32_t i = 0; entries && i < count && entries[i]; ++i) size += sizeof(FontEntry) + Text8Size(entries[i]->name);
-  return size;
-}
-
-template <typename Entry>
-uint64_t RuleEntriesSize(const RuleList &list) {
-  uint64_t size = 0;
-  for (const RuleHeader *rule = list.first; rule; rule = rule->next)
-    for (const Entry *e = static_cast<const Entry *>(rule->payload); e; e = Following(e)) size += sizeof(Entry);
+// A record's block: what it owns and the record (a text: its bytes, padded
+// to 8).
+uint64_t BlockSize(DescriptionRecord kind, const uint8_t *record) {
+  if (kind == kRecordText8) return Pad8(std::strlen(reinterpret_cast<const char *>(record)) + 1);
+  if (kind == kRecordText16) return Pad8(2 * Text16Length(reinterpret_cast<const char16_t *>(record)) + 2);
+  uint64_t size = RulRecordSize(kind);
+  RulVisitLinks(kind, record, [&](const DescriptionLink &link, const uint8_t *) {
+    if (Writes(link, record)) size += OwnedSize(link, record);
+  });
   return size;
 }
 
@@ -190,9 +139,9 @@ const OffsetMap::Slot *MapGet(const OffsetMap *map, const void *key) {
 struct Build {
   DescriptionCompiler *state;
   uint8_t *image;
-  OffsetMap rules;            // RuleHeader -> offset of its cells, first entry or text
-  OffsetMap values;           // value data -> offset, tag: its shape
-  uint32_t *exclusiveOf;      // keyword id -> offset of its first Exclusive record
+  OffsetMap rules;        // RuleHeader -> offset of its cells, first entry or text
+  OffsetMap values;       // value data -> offset, tag: its record kind
+  uint32_t *exclusiveOf;  // keyword id -> offset of its first Exclusive record
 };
 
 CompiledDescription *Header(const Build &b) { return reinterpret_cast<CompiledDescription *>(b.image); }
@@ -215,7 +164,7 @@ uint32_t PutText8(Build &b, uint32_t *at, const char *text) {
   if (!text) return 0;
   const uint32_t offset = *at;
   std::memcpy(b.image + offset, text, std::strlen(text) + 1);
-  *at += static_cast<uint32_t>(Text8Size(text));
+  *at += static_cast<uint32_t>(BlockSize(kRecordText8, reinterpret_cast<const uint8_t *>(text)));
   return offset;
 }
 
@@ -223,41 +172,163 @@ uint32_t PutText16(Build &b, uint32_t *at, const char16_t *text) {
   if (!text) return 0;
   const uint32_t offset = *at;
   std::memcpy(b.image + offset, text, 2 * (Text16Length(text) + 1));
-  *at += static_cast<uint32_t>(Text16Size(text));
+  *at += static_cast<uint32_t>(BlockSize(kRecordText16, reinterpret_cast<const uint8_t *>(text)));
   return offset;
 }
 
 // Writes a u64 link field of a record already in the image.
-void SetLink(Build &b, uint32_t record, size_t field, uint64_t value) {
-  std::memcpy(b.image + record + field, &value, sizeof value);
-}
+void SetLink(Build &b, uint32_t field, uint64_t value) { RulWriteLink(b.image + field, value); }
 
 uint32_t RuleOffset(const Build &b, const RuleHeader *rule) {
   const OffsetMap::Slot *slot = MapGet(&b.rules, rule);
   return slot ? slot->offset : 0;
 }
 
-// The stored link of a compile-time reference to a rule of a list.
-RuleLink Resolve(const Build &b, int list, RuleLink reference) {
-  return Tagged(RuleOffset(b, RulFindReferencedRule(b.state, list, reference)));
+// ---- records ----
+
+// Every reserved byte of the image is zero, so one description always gives
+// the same bytes.
+void ZeroReserved(DescriptionRecord kind, uint8_t *copy) {
+  switch (kind) {
+    case kRecordNode: std::memset(copy + offsetof(DescriptionNode, reserved), 0, sizeof DescriptionNode::reserved); break;
+    case kRecordSlotChoice: std::memset(copy + offsetof(SlotChoice, reserved), 0, sizeof(uint32_t)); break;
+    case kRecordFontChoice: std::memset(copy + offsetof(FontChoice, reserved), 0, sizeof(uint32_t)); break;
+    case kRecordItemElement: std::memset(copy + offsetof(ItemCommandElement, reserved), 0, sizeof(uint32_t)); break;
+    case kRecordFontEntry: std::memset(copy + offsetof(FontEntry, reserved), 0, sizeof(uint32_t)); break;
+    case kRecordExclusive:
+      std::memset(copy + offsetof(ExclusiveRecord, reserved), 0, sizeof ExclusiveRecord::reserved);
+      break;
+    default: break;
+  }
 }
 
-// ---- rule section ----
-
-template <typename Entry, typename Patch>
-void WriteRuleEntries(Build &b, uint32_t *at, int list, Patch patch) {
-  for (const RuleHeader *rule = b.state->rules[list].first; rule; rule = rule->next) {
-    if (!rule->payload) continue;
-    MapPut(&b.rules, rule, *at, 0);
-    for (const Entry *e = static_cast<const Entry *>(rule->payload); e; e = Following(e)) {
-      Entry copy;
-      std::memcpy(&copy, e, sizeof copy);
-      copy.next = Following(e) ? Tagged(*at + static_cast<uint32_t>(sizeof(Entry))) : 0;
-      patch(copy);
-      Put(b, at, &copy, sizeof copy);
+// The stored form of a link that names or shares what is written elsewhere.
+uint64_t Resolve(const Build &b, const DescriptionLink &link, const uint8_t *record, uint8_t *copy) {
+  const uint64_t compiled = RulReadLink(record + link.offset);
+  switch (link.source) {
+    case kSourceRule:
+      return Tagged(RuleOffset(b, RulFindReferencedRule(b.state, RulRuleListOf(link.to), compiled)));
+    case kSourceKeyword:
+      return b.exclusiveOf[reinterpret_cast<const DescriptionNode *>(record)->keywordId];
+    case kSourceCommandText: {
+      // While compiling the length holds the CommandString number.
+      auto *element = reinterpret_cast<StringCommandElement *>(copy);
+      const RuleHeader *string = RulFindCommandString(b.state, static_cast<int32_t>(element->length));
+      const uint32_t offset = RuleOffset(b, string);
+      element->length = offset ? string->length : 0;
+      return offset;
+    }
+    default: {
+      // The value data of the node a variant copies, when it has that node's shape.
+      const OffsetMap::Slot *written = MapGet(&b.values, Address(compiled));
+      const DescriptionRecord shape = RulValueRecord(reinterpret_cast<const DescriptionNode *>(record)->kind);
+      return written && written->tag == shape ? written->offset : 0;
     }
   }
 }
+
+uint32_t WriteRecord(Build &b, uint32_t *at, DescriptionRecord kind, const uint8_t *record);
+
+// A list placed backwards in its room; the offset of its first element.
+uint32_t WriteList(Build &b, uint32_t *at, const DescriptionLink &link, const uint8_t *from, const uint8_t *first) {
+  const uint64_t total = ListSize(link, from, first);
+  uint32_t end = *at + static_cast<uint32_t>(total), previous = 0, head = 0;
+  const DescriptionLink *previousNext = nullptr;
+  RulForEachInList(RulTargetRecord(link, from, first), first, [&](DescriptionRecord kind, const uint8_t *element) {
+    end -= static_cast<uint32_t>(BlockSize(kind, element));
+    uint32_t place = end;
+    const uint32_t offset = WriteRecord(b, &place, kind, element);
+    if (previousNext) SetLink(b, previous + previousNext->offset, offset);
+    if (!head) head = offset;
+    previous = offset;
+    previousNext = RulNextLink(kind);
+  });
+  *at += static_cast<uint32_t>(total);
+  return head;
+}
+
+// Arrays of links (one, or a pair of one count): the targets' blocks (pair
+// by pair), then the arrays; the offsets of the arrays, 0 when empty.
+void WriteArrays(Build &b, uint32_t *at, const DescriptionLink *links, int n, const uint8_t *record, uint32_t *arrays) {
+  const uint32_t count = RulLinkCount(links[0], record);
+  const uint8_t *source[2] = {};
+  uint32_t kept[2] = {};
+  uint64_t blocks = 0;
+  for (int k = 0; k < n; ++k) {
+    source[k] = Address(RulReadLink(record + links[k].offset));
+    kept[k] = Kept(source[k], count);
+    blocks += OwnedSize(links[k], record) - 8ull * count;
+  }
+  const uint32_t first = *at + static_cast<uint32_t>(blocks);
+  for (uint32_t i = 0; i < kept[0] || (n > 1 && i < kept[1]); ++i) {
+    for (int k = 0; k < n; ++k) {
+      if (i >= kept[k]) continue;
+      const uint32_t offset = WriteRecord(b, at, links[k].to, Address(RulReadLink(source[k] + 8 * i)));
+      SetLink(b, first + 8 * count * static_cast<uint32_t>(k) + 8 * i, offset);
+    }
+  }
+  for (int k = 0; k < n; ++k) arrays[k] = count ? first + 8 * count * static_cast<uint32_t>(k) : 0;
+  *at += 8 * count * static_cast<uint32_t>(n);
+}
+
+// What one row owns, written at the position; the stored link to it.
+uint64_t WriteOwned(Build &b, uint32_t *at, const DescriptionLink &link, const uint8_t *record) {
+  const uint8_t *target = Address(RulReadLink(record + link.offset));
+  switch (link.count) {
+    case kCountItems: {
+      const uint32_t size = RulRecordUnit(link.to) * RulLinkCount(link, record);
+      if (!size) return 0;
+      const uint32_t offset = *at;
+      if (target) Put(b, at, target, size);
+      else *at += size;  // room for the items the compiler did not give
+      return offset;
+    }
+    case kCountArray: {
+      uint32_t array = 0;
+      WriteArrays(b, at, &link, 1, record, &array);
+      return array;
+    }
+    default:
+      if (!target) return 0;
+      if (link.count == kCountList) return WriteList(b, at, link, record, target);
+      return WriteRecord(b, at, RulTargetRecord(link, record, target), target);
+  }
+}
+
+// A record's block at a position: what it owns, then a copy of the record
+// with its links stored. The offset of the record (of a text: the text).
+uint32_t WriteRecord(Build &b, uint32_t *at, DescriptionRecord kind, const uint8_t *record) {
+  if (kind == kRecordText8) return PutText8(b, at, reinterpret_cast<const char *>(record));
+  if (kind == kRecordText16) return PutText16(b, at, reinterpret_cast<const char16_t *>(record));
+  uint8_t copy[sizeof(ExclusiveRecord)] = {};
+  const uint32_t size = RulRecordSize(kind);
+  std::memcpy(copy, record, size);
+  const DescriptionLinkRows rows = RulLinksOf(kind);
+  for (int i = 0; i < rows.count; ++i) {
+    const DescriptionLink &link = rows.first[i];
+    uint8_t *field = copy + link.offset;
+    if (link.count == kCountNext) {
+      RulWriteLink(field, 0);  // the list or section that places the record links it
+    } else if (link.count == kCountPairedArray) {
+      uint32_t arrays[2] = {};
+      WriteArrays(b, at, &link, 2, record, arrays);
+      RulWriteLink(field, arrays[0]);
+      RulWriteLink(copy + rows.first[++i].offset, arrays[1]);
+    } else if (Writes(link, record)) {
+      const uint64_t offset = WriteOwned(b, at, link, record);
+      RulWriteLink(field, offset);
+      if (link.role == kRoleOwnsInBase && offset)
+        MapPut(&b.values, Address(RulReadLink(record + link.offset)), static_cast<uint32_t>(offset),
+               RulValueRecord(reinterpret_cast<const DescriptionNode *>(record)->kind));
+    } else {
+      RulWriteLink(field, Resolve(b, link, record, copy));
+    }
+  }
+  ZeroReserved(kind, copy);
+  return Put(b, at, copy, size);
+}
+
+// ---- rule section ----
 
 uint32_t RulWriteRuleSection(Build &b, uint32_t at) {
   DescriptionCompiler *s = b.state;
@@ -266,141 +337,31 @@ uint32_t RulWriteRuleSection(Build &b, uint32_t at) {
     MapPut(&b.rules, judge, at, 0);
     Put(b, &at, judge->payload, judge->length);
   }
-  WriteRuleEntries<ItemRuleEntry>(b, &at, kRuleItem, [&b](ItemRuleEntry &e) {
-    e.judge1 = Resolve(b, kRuleJudge, e.judge1);
-    e.judge2 = Resolve(b, kRuleJudge, e.judge2);
-    e.judge3 = Resolve(b, kRuleJudge, e.judge3);
-  });
-  WriteRuleEntries<ActionEntry>(b, &at, kRuleAction, [](ActionEntry &) {});
-  WriteRuleEntries<TransactEntry>(b, &at, kRuleTransact, [&b](TransactEntry &e) {
-    e.judge1 = Resolve(b, kRuleJudge, e.judge1);
-    e.action = Resolve(b, kRuleAction, e.action);
-  });
-  WriteRuleEntries<AlertActionEntry>(b, &at, kRuleAlertAction,
-                                     [&b](AlertActionEntry &e) { e.transact = Resolve(b, kRuleTransact, e.transact); });
-  WriteRuleEntries<AlertEntry>(b, &at, kRuleAlert, [&b](AlertEntry &e) {
-    e.judge1 = Resolve(b, kRuleJudge, e.judge1);
-    e.alertAction = Resolve(b, kRuleAlertAction, e.alertAction);
-  });
-  if (s->exclusives) Header(b)->exclusives = Stored<ExclusiveRecord>(at);
-  for (const ExclusiveRecord *r = s->exclusives; r; r = r->next) {
-    ExclusiveRecord copy;
-    std::memcpy(&copy, r, sizeof copy);
-    copy.next = r->next ? Stored<ExclusiveRecord>(at + static_cast<uint32_t>(sizeof copy)) : nullptr;
-    copy.judge1 = Resolve(b, kRuleJudge, r->judge1);
-    copy.judge2 = Resolve(b, kRuleJudge, r->judge2);
-    copy.judge3 = Resolve(b, kRuleJudge, r->judge3);
-    copy.itemRule = Resolve(b, kRuleItem, r->itemRule);
-    copy.alert = Resolve(b, kRuleAlert, r->alert);
-    copy.transact1 = Resolve(b, kRuleTransact, r->transact1);
-    copy.transact2 = Resolve(b, kRuleTransact, r->transact2);
-    std::memset(copy.reserved, 0, sizeof copy.reserved);
-    if (!b.exclusiveOf[r->keywordId]) b.exclusiveOf[r->keywordId] = at;
-    Put(b, &at, &copy, sizeof copy);
+  // The entries of each rule one after the other, linked forward.
+  for (int list = kRuleItem; list < kRuleClassCount; ++list) {
+    const DescriptionRecord kind = RulRuleRecordOf(list);
+    const DescriptionLink *next = RulNextLink(kind);
+    for (const RuleHeader *rule = s->rules[list].first; rule; rule = rule->next) {
+      if (!rule->payload) continue;
+      MapPut(&b.rules, rule, at, 0);
+      RulForEachInList(kind, rule->payload, [&](DescriptionRecord, const uint8_t *e) {
+        const uint32_t offset = WriteRecord(b, &at, kind, e);
+        if (RulReadLink(e + next->offset)) SetLink(b, offset + next->offset, Tagged(at));
+      });
+    }
   }
+  if (s->exclusives) Header(b)->exclusives = Stored<ExclusiveRecord>(at);
+  const DescriptionLink *next = RulNextLink(kRecordExclusive);
+  RulForEachInList(kRecordExclusive, s->exclusives, [&](DescriptionRecord, const uint8_t *record) {
+    const uint16_t keywordId = reinterpret_cast<const ExclusiveRecord *>(record)->keywordId;
+    if (!b.exclusiveOf[keywordId]) b.exclusiveOf[keywordId] = at;
+    const uint32_t offset = WriteRecord(b, &at, kRecordExclusive, record);
+    if (RulReadLink(record + next->offset)) SetLink(b, offset + next->offset, at);
+  });
   return at;
 }
 
 // ---- node section ----
-
-// The page areas of a choice, last to first; the offset of the first.
-uint32_t WritePageAreas(Build &b, uint32_t *at, const PageAreaRecord *areas) {
-  uint32_t count = 0;
-  for (const PageAreaRecord *a = areas; a; a = a->next) ++count;
-  uint32_t end = *at + count * static_cast<uint32_t>(sizeof(PageAreaRecord)), previous = 0, first = 0;
-  for (const PageAreaRecord *a = areas; a; a = a->next) {
-    end -= sizeof(PageAreaRecord);
-    PageAreaRecord copy = *a;
-    copy.next = nullptr;
-    uint32_t place = end;
-    Put(b, &place, &copy, sizeof copy);
-    if (previous) SetLink(b, previous, offsetof(PageAreaRecord, next), end);
-    if (!first) first = end;
-    previous = end;
-  }
-  *at += count * static_cast<uint32_t>(sizeof(PageAreaRecord));
-  return first;
-}
-
-// One choice's block at a position: what it points to, its command text,
-// then the choice record. The offset of the record.
-uint32_t WriteChoice(Build &b, uint32_t at, NodeValueShape shape, const DescriptionChoice *choice) {
-  uint8_t record[sizeof(FontChoice)] = {};
-  const uint32_t size = RulChoiceSize(shape);
-  std::memcpy(record, choice, size);
-  DescriptionChoice *head = reinterpret_cast<DescriptionChoice *>(record);
-  head->next = nullptr;
-  if (shape == kShapePageChoices) {
-    PageChoice *page = AsPageChoice(head);
-    page->pageAreas = Stored<PageAreaRecord>(WritePageAreas(b, &at, page->pageAreas));
-  } else if (shape == kShapeSlotChoices) {
-    SlotChoice *slot = AsSlotChoice(head);
-    const uint16_t *papers = slot->papers;
-    slot->reserved = 0;
-    slot->papers = Stored<uint16_t>(slot->paperCount ? at : 0);
-    if (papers) {
-      Put(b, &at, papers, 2ull * slot->paperCount);
-    } else {
-      at += 2 * slot->paperCount;
-    }
-  } else if (shape == kShapeFontChoices) {
-    FontChoice *font = AsFontChoice(head);
-    const uint32_t pairs = font->pairCount;
-    const uint32_t keptTrueType = NamesKept(font->trueTypeNames, pairs);
-    const uint32_t keptDevice = NamesKept(font->deviceNames, pairs);
-    uint64_t namesSize = 0;
-    for (uint32_t i = 0; i < keptTrueType; ++i) namesSize += Text8Size(font->trueTypeNames[i]);
-    for (uint32_t i = 0; i < keptDevice; ++i) namesSize += Text8Size(font->deviceNames[i]);
-    // The names in pair order, then the two arrays of their links.
-    const uint32_t trueTypeArray = at + static_cast<uint32_t>(namesSize);
-    const uint32_t deviceArray = trueTypeArray + 8 * pairs;
-    for (uint32_t i = 0; i < keptTrueType || i < keptDevice; ++i) {
-      if (i < keptTrueType) SetLink(b, trueTypeArray + 8 * i, 0, PutText8(b, &at, font->trueTypeNames[i]));
-      if (i < keptDevice) SetLink(b, deviceArray + 8 * i, 0, PutText8(b, &at, font->deviceNames[i]));
-    }
-    font->reserved = 0;
-    font->trueTypeNames = Stored<char *>(pairs ? trueTypeArray : 0);
-    font->deviceNames = Stored<char *>(pairs ? deviceArray : 0);
-    at += 16 * pairs;
-  }
-  head->command = Stored<char>(PutText8(b, &at, choice->command));
-  return Put(b, &at, record, size);
-}
-
-// A choice list placed backwards in its room; the offset of its first choice.
-uint32_t WriteChoices(Build &b, uint32_t *at, NodeValueShape shape, const DescriptionChoice *list) {
-  const uint64_t total = ValueDataSize(shape, list);
-  uint32_t end = *at + static_cast<uint32_t>(total), previous = 0, first = 0;
-  for (const DescriptionChoice *c = list; c; c = c->next) {
-    end -= static_cast<uint32_t>(ChoiceBlockSize(shape, c));
-    const uint32_t record = WriteChoice(b, end, shape, c);
-    if (previous) SetLink(b, previous, offsetof(DescriptionChoice, next), record);
-    if (!first) first = record;
-    previous = record;
-  }
-  *at += static_cast<uint32_t>(total);
-  return first;
-}
-
-// A base node's value data; the offset of its record or first choice.
-uint32_t WriteValueData(Build &b, uint32_t *at, NodeValueShape shape, const void *values) {
-  switch (shape) {
-    case kShapeBoolean: {
-      BooleanTexts copy = *static_cast<const BooleanTexts *>(values);
-      copy.trueCommand = Stored<char>(PutText8(b, at, copy.trueCommand));
-      copy.falseCommand = Stored<char>(PutText8(b, at, copy.falseCommand));
-      return Put(b, at, &copy, sizeof copy);
-    }
-    case kShapeNumeric:
-      return Put(b, at, values, sizeof(NumericRange));
-    case kShapeString:
-      return Put(b, at, values, sizeof(StringLimits));
-    case kShapeNone:
-      return 0;
-    default:
-      return WriteChoices(b, at, shape, static_cast<const DescriptionChoice *>(values));
-  }
-}
 
 // A node the compiler put into its item slot when it was declared: a base
 // node or an Identity node, not a numbered variant (which copies the kind of
@@ -410,32 +371,6 @@ bool TakesSlot(const DescriptionCompiler *state, const DescriptionNode *node) {
   return (node->kind & kKindIdentity) && RulFindCompilerNode(state, node->keywordId) == node;
 }
 
-uint32_t WriteNode(Build &b, uint32_t *at, const DescriptionNode *node, uint32_t next) {
-  DescriptionNode copy = *node;
-  const NodeValueShape shape = RulNodeValueShape(node->kind);
-  uint32_t values = 0;
-  if (OwnsValueData(node)) {
-    if (node->values) {
-      values = WriteValueData(b, at, shape, node->values);
-      if (values) MapPut(&b.values, node->values, values, shape);
-    }
-  } else if (const OffsetMap::Slot *written = MapGet(&b.values, node->values)) {
-    // The value data of the node it copies, when it has that node's shape.
-    if (written->tag == shape) values = written->offset;
-  }
-  copy.values = Stored<void>(values);
-  copy.optionCommand = nullptr;
-  if (const OptionCommandTexts *texts = node->optionCommand) {
-    OptionCommandTexts stored{Stored<char>(PutText8(b, at, texts->firstText)),
-                              Stored<char>(PutText8(b, at, texts->secondText))};
-    copy.optionCommand = Stored<OptionCommandTexts>(Put(b, at, &stored, sizeof stored));
-  }
-  copy.exclusive = Stored<ExclusiveRecord>(b.exclusiveOf[node->keywordId]);
-  copy.next = Stored<DescriptionNode>(next);
-  std::memset(copy.reserved, 0, sizeof copy.reserved);
-  return Put(b, at, &copy, sizeof copy);
-}
-
 uint32_t RulWriteNodeSection(Build &b, uint32_t at, DescriptionNode **order, uint32_t count) {
   CompiledDescription *h = Header(b);
   uint32_t next = 0;
@@ -443,7 +378,8 @@ uint32_t RulWriteNodeSection(Build &b, uint32_t at, DescriptionNode **order, uin
   // variants that share their value data.
   for (uint32_t i = count; i-- > 0;) {
     const DescriptionNode *node = order[i];
-    const uint32_t offset = WriteNode(b, &at, node, next);
+    const uint32_t offset = WriteRecord(b, &at, kRecordNode, reinterpret_cast<const uint8_t *>(node));
+    SetLink(b, offset + offsetof(DescriptionNode, next), next);
     const int slot = RulNodeSlotIndex(node->itemId);
     if (slot >= 0 && (TakesSlot(b.state, node) || !h->nodeSlots[slot]))
       h->nodeSlots[slot] = Stored<DescriptionNode>(offset);
@@ -457,85 +393,31 @@ uint32_t RulWriteNodeSection(Build &b, uint32_t at, DescriptionNode **order, uin
 // front (each to the head in turn, so their order reverses), as an array.
 DescriptionNode **OrderNodes(const DescriptionCompiler *state, uint32_t *count) {
   uint32_t n = 0, variants = 0;
-  for (DescriptionNode *node = state->header->nodeList; node; node = node->next) {
+  RulForEachInList(kRecordNode, state->header->nodeList, [&](DescriptionRecord, const uint8_t *node) {
     ++n;
-    if (node->variant) ++variants;
-  }
+    if (reinterpret_cast<const DescriptionNode *>(node)->variant) ++variants;
+  });
   *count = n;
   DescriptionNode **order = static_cast<DescriptionNode **>(CfgAlloc((n ? n : 1) * sizeof(DescriptionNode *)));
   if (!order) return nullptr;
   uint32_t front = variants, back = variants;
-  for (DescriptionNode *node = state->header->nodeList; node; node = node->next) {
+  RulForEachInList(kRecordNode, state->header->nodeList, [&](DescriptionRecord, const uint8_t *record) {
+    auto *node = reinterpret_cast<DescriptionNode *>(const_cast<uint8_t *>(record));
     if (node->variant) {
       order[--front] = node;
     } else {
       order[back++] = node;
     }
-  }
+  });
   return order;
 }
 
 // ---- text section ----
 
-uint32_t WriteBlock(Build &b, uint32_t *at, const CommandBlock *block);
-
-uint32_t WriteElement(Build &b, uint32_t at, const CommandElement *element) {
-  uint8_t record[sizeof(StringCommandElement)] = {};
-  const uint32_t size = static_cast<uint32_t>(ElementSize(element->kind));
-  std::memcpy(record, element, size);
-  CommandElement *head = reinterpret_cast<CommandElement *>(record);
-  head->next = nullptr;
-  if (element->kind == kElementItemCommand) {
-    reinterpret_cast<ItemCommandElement *>(record)->reserved = 0;
-  } else if (element->kind == kElementString) {
-    StringCommandElement *text = reinterpret_cast<StringCommandElement *>(record);
-    // While compiling the length holds the CommandString number.
-    const RuleHeader *string = RulFindCommandString(b.state, static_cast<int32_t>(text->length));
-    const uint32_t offset = RuleOffset(b, string);
-    text->text = Stored<char>(offset);
-    text->length = offset ? string->length : 0;
-  } else if (element->kind == kElementBlock) {
-    BlockCommandElement *nested = reinterpret_cast<BlockCommandElement *>(record);
-    nested->block = Stored<CommandBlock>(WriteBlock(b, &at, nested->block));
-  }
-  return Put(b, &at, record, size);
-}
-
-uint32_t WriteList(Build &b, uint32_t *at, const CommandElement *list) {
-  const uint64_t total = ListSize(list);
-  uint32_t end = *at + static_cast<uint32_t>(total), previous = 0, first = 0;
-  for (const CommandElement *e = list; e; e = e->next) {
-    end -= static_cast<uint32_t>(ElementBlockSize(e));
-    const uint32_t record = WriteElement(b, end, e);
-    if (previous) SetLink(b, previous, offsetof(CommandElement, next), record);
-    if (!first) first = record;
-    previous = record;
-  }
-  *at += static_cast<uint32_t>(total);
-  return first;
-}
-
-uint32_t WriteBlock(Build &b, uint32_t *at, const CommandBlock *block) {
-  if (!block) return 0;
-  CommandBlock copy{};
-  copy.thenList = Stored<CommandElement>(WriteList(b, at, block->thenList));
-  copy.elseList = Stored<CommandElement>(WriteList(b, at, block->elseList));
-  copy.condition = block->condition ? Resolve(b, kRuleJudge, block->condition) : 0;
-  return Put(b, at, &copy, sizeof copy);
-}
-
-// A font list: each entry's name and entry, then the array of links; the
-// offset of the array, 0 for an empty list.
-uint32_t WriteFontList(Build &b, uint32_t *at, FontEntry *const *entries, uint32_t count) {
-  uint32_t kept = 0;
-  while (entries && kept < count && entries[kept]) ++kept;
-  uint32_t arrayAt = *at + static_cast<uint32_t>(FontListSize(entries, count)) - 8 * count;
-  for (uint32_t i = 0; i < kept; ++i) {
-    FontEntry copy{entries[i]->fontId, 0, Stored<char>(PutText8(b, at, entries[i]->name))};
-    SetLink(b, arrayAt + 8 * i, 0, Put(b, at, &copy, sizeof copy));
-  }
-  *at += 8 * count;
-  return count ? arrayAt : 0;
+// The header rows whose records the text section holds: all it owns but the
+// nodes and the Exclusive records, which have sections of their own.
+bool InTextSection(const DescriptionLink &link) {
+  return link.role == kRoleOwns && link.to != kRecordNode && link.to != kRecordExclusive;
 }
 
 uint32_t RulWriteTextSection(Build &b, uint32_t at) {
@@ -544,18 +426,11 @@ uint32_t RulWriteTextSection(Build &b, uint32_t at) {
   CompiledDescription *h = Header(b);
   for (const RuleHeader *string = s->commandStrings.first; string; string = string->next)
     MapPut(&b.rules, string, PutText8(b, &at, static_cast<const char *>(string->payload)), 0);
-  h->uiResDllName = Stored<char16_t>(PutText16(b, &at, from->uiResDllName));
-  h->excDepDllName = Stored<char16_t>(PutText16(b, &at, from->excDepDllName));
-  CommandBlock *const CompiledDescription::*groups[] = {&CompiledDescription::jobStart, &CompiledDescription::jobEnd,
-                                                        &CompiledDescription::docReset, &CompiledDescription::pageStart,
-                                                        &CompiledDescription::pageEnd};
-  for (auto group : groups) {
-    const uint32_t offset = WriteBlock(b, &at, from->*group);
-    const_cast<CommandBlock *&>(h->*group) = Stored<CommandBlock>(offset);
-  }
-  h->deviceFonts = Stored<FontEntry *>(WriteFontList(b, &at, from->deviceFonts, from->deviceFontCount));
+  const uint8_t *source = reinterpret_cast<const uint8_t *>(from);
+  RulVisitLinks(kRecordHeader, b.image, [&](const DescriptionLink &link, uint8_t *field) {
+    if (InTextSection(link)) RulWriteLink(field, WriteOwned(b, &at, link, source));
+  });
   h->deviceFontCount = from->deviceFontCount;
-  h->fontCartridges = Stored<FontEntry *>(WriteFontList(b, &at, from->fontCartridges, from->fontCartridgeCount));
   h->fontCartridgeCount = from->fontCartridgeCount;
   return at;
 }
@@ -563,7 +438,7 @@ uint32_t RulWriteTextSection(Build &b, uint32_t at) {
 uint64_t CountMapEntries(const DescriptionCompiler *s) {
   uint64_t n = s->commandStrings.count;
   for (const RuleList &list : s->rules) n += list.count;
-  for (const DescriptionNode *node = s->header->nodeList; node; node = node->next) ++n;
+  RulForEachInList(kRecordNode, s->header->nodeList, [&](DescriptionRecord, const uint8_t *) { ++n; });
   return n;
 }
 
@@ -573,31 +448,30 @@ uint64_t RulSizeRuleSection(const DescriptionCompiler *s) {
   uint64_t size = 0;
   for (const RuleHeader *judge = s->rules[kRuleJudge].first; judge; judge = judge->next)
     if (judge->payload) size += judge->length;
-  size += RuleEntriesSize<ItemRuleEntry>(s->rules[kRuleItem]);
-  size += RuleEntriesSize<ActionEntry>(s->rules[kRuleAction]);
-  size += RuleEntriesSize<TransactEntry>(s->rules[kRuleTransact]);
-  size += RuleEntriesSize<AlertActionEntry>(s->rules[kRuleAlertAction]);
-  size += RuleEntriesSize<AlertEntry>(s->rules[kRuleAlert]);
-  for (const ExclusiveRecord *r = s->exclusives; r; r = r->next) size += sizeof(ExclusiveRecord);
+  for (int list = kRuleItem; list < kRuleClassCount; ++list) {
+    const DescriptionRecord kind = RulRuleRecordOf(list);
+    for (const RuleHeader *rule = s->rules[list].first; rule; rule = rule->next)
+      RulForEachInList(kind, rule->payload, [&](DescriptionRecord, const uint8_t *) { size += RulRecordSize(kind); });
+  }
+  RulForEachInList(kRecordExclusive, s->exclusives, [&](DescriptionRecord, const uint8_t *) { size += sizeof(ExclusiveRecord); });
   return size;
 }
 
 uint64_t RulSizeNodeSection(const DescriptionCompiler *s) {
   uint64_t size = 0;
-  for (const DescriptionNode *node = s->header->nodeList; node; node = node->next) size += NodeBlockSize(node);
+  RulForEachInList(kRecordNode, s->header->nodeList,
+                   [&](DescriptionRecord, const uint8_t *node) { size += BlockSize(kRecordNode, node); });
   return size;
 }
 
 uint64_t RulSizeTextSection(const DescriptionCompiler *s) {
-  const CompiledDescription *h = s->header;
   uint64_t size = 0;
   for (const RuleHeader *string = s->commandStrings.first; string; string = string->next)
-    size += Text8Size(static_cast<const char *>(string->payload));
-  size += Text16Size(h->uiResDllName) + Text16Size(h->excDepDllName);
-  for (const CommandBlock *group : {h->jobStart, h->jobEnd, h->docReset, h->pageStart, h->pageEnd})
-    size += BlockSize(group);
-  size += FontListSize(h->deviceFonts, h->deviceFontCount);
-  size += FontListSize(h->fontCartridges, h->fontCartridgeCount);
+    size += BlockSize(kRecordText8, static_cast<const uint8_t *>(string->payload));
+  const uint8_t *header = reinterpret_cast<const uint8_t *>(s->header);
+  RulVisitLinks(kRecordHeader, header, [&](const DescriptionLink &link, const uint8_t *) {
+    if (InTextSection(link)) size += OwnedSize(link, header);
+  });
   return size;
 }
 

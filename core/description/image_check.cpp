@@ -1,28 +1,27 @@
 // The check of a stored image (see image_check.hpp). It walks the image
-// the way the fix-up does, reading every field by copy (records lie at any
-// even offset), and claims each byte it accepts as part of a record or
-// text: a second claim means two records overlap, or one is reached twice.
-// Rule entries, condition cells and 8-bit texts are the exception the
-// format allows: met again at the same offset as the same kind of record,
-// they were checked already.
+// through the link table (links.hpp), as the fix-up will, reading every
+// field by copy (records lie at any even offset), and claims each byte it
+// accepts as part of a record or text: a second claim means two records
+// overlap, or one is reached twice. Rule entries, condition cells and 8-bit
+// texts are the exception the format allows: met again at the same offset
+// as the same kind of record, they were checked already. A link that names
+// a record another link owns (an item slot, a node's Exclusive record, a
+// variant's value data) is checked once the walk is done, against the
+// records it met.
 #include "core/description/image_check.hpp"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "core/description/conditions.hpp"
 #include "core/description/image_builder.hpp"
+#include "core/description/links.hpp"
 #include "core/model_database.hpp"
 
 namespace {
 
-// What a TAGGED link reaches (kept with its offset once checked).
-enum TaggedKind : uint64_t { kCells = 1, kItemEntry, kActionEntry, kTransactEntry, kAlertActionEntry, kAlertEntry };
-// An 8-bit text: CommandString texts are named by every element that uses
-// them, and the fix-up never writes a text, so a text may be met again.
-constexpr uint64_t kText = 8;
-// Value data of a base node: kValueData + its shape.
-constexpr uint64_t kValueData = 16;
+// Value data that a base node holds, for the variants that name it: its
+// record kind + this tag.
+constexpr uint64_t kBaseValueData = 32;
 
 // A set of (offset, kind) pairs, open addressing, grown as needed.
 struct KeySet {
@@ -67,14 +66,21 @@ bool KeyAdd(KeySet &set, uint64_t key) {
 
 uint64_t Key(uint32_t offset, uint64_t kind) { return (uint64_t{offset} << 8) | kind; }
 
+// A named record to find once the walk is done, and what it means when it
+// is not there.
+struct Named {
+  uint64_t key;
+  const char *failure;
+};
+
 struct Check {
   const uint8_t *image;
   uint32_t size;
-  uint8_t *claimed;     // a bit per byte
-  uint8_t *nodeStarts;  // a bit per even offset
-  KeySet seen;          // checked TAGGED targets and base nodes' value data
-  uint32_t exclusivesAt;
-  uint32_t exclusiveCount;
+  uint8_t *claimed;  // a bit per byte
+  KeySet seen;       // the records met, by offset and kind
+  Named *named;
+  uint32_t namedCount;
+  uint32_t namedCapacity;
   const char *failure;
 };
 
@@ -128,317 +134,266 @@ bool Plain(Check &c, uint64_t stored, uint64_t need, uint32_t *at) {
   return true;
 }
 
-// A TAGGED link: its offset (0 for none) in *at.
-bool Tagged(Check &c, uint64_t stored, uint64_t need, uint32_t *at) {
+// A link in its row's form to `need` bytes, lying where its row says
+// against the record at `from`: its offset (0 for none) in *at.
+bool Target(Check &c, const DescriptionLink &link, uint32_t from, uint64_t stored, uint64_t need, uint32_t *at) {
   *at = 0;
-  if (!stored) return true;
-  if ((stored & 0xF) != 1 || (stored >> 32) != 0 || (stored >> 4) == 0)
-    return Fail(c, "a TAGGED link is not offset x 16 + 1");
-  return Plain(c, stored >> 4, need, at);
+  if (link.form == kLinkTagged) {
+    if (stored && ((stored & 0xF) != 1 || (stored >> 32) != 0 || (stored >> 4) == 0))
+      return Fail(c, "a TAGGED link is not offset x 16 + 1");
+    stored >>= 4;
+  }
+  if (!Plain(c, stored, need, at) || !*at) return !c.failure;
+  switch (link.place) {
+    case kPlaceBefore:
+      if (*at >= from) return Fail(c, "a list links forward or to itself");
+      return true;
+    case kPlaceAfter:
+      if (*at <= from) return Fail(c, "a rule entry links back");
+      return true;
+    case kPlaceAdjacent:
+      if (*at != from + RulRecordSize(link.from)) return Fail(c, "an Exclusive record does not follow the one before");
+      return true;
+    default:
+      return true;
+  }
+}
+
+// Remembers a record to find once the walk is done.
+bool Name(Check &c, uint64_t key, const char *failure) {
+  if (c.namedCount == c.namedCapacity) {
+    const uint32_t capacity = c.namedCapacity ? c.namedCapacity * 2 : 64;
+    Named *named = static_cast<Named *>(CfgAlloc(sizeof(Named) * capacity));
+    if (!named) return Fail(c, "out of memory");
+    if (c.named) std::memcpy(named, c.named, sizeof(Named) * c.namedCount);
+    CfgFree(c.named);
+    c.named = named;
+    c.namedCapacity = capacity;
+  }
+  c.named[c.namedCount++] = Named{key, failure};
+  return true;
 }
 
 // An 8-bit text that ends inside the image; its length without the NUL.
-bool Text8(Check &c, uint64_t stored, uint32_t *length) {
-  uint32_t at = 0;
-  if (length) *length = 0;
-  if (!Plain(c, stored, 1, &at) || !at) return !c.failure;
+bool Text8(Check &c, uint32_t at, uint32_t *length) {
   const void *end = std::memchr(c.image + at, 0, c.size - at);
   if (!end) return Fail(c, "a text has no terminator inside the image");
-  const uint32_t n = static_cast<uint32_t>(static_cast<const uint8_t *>(end) - (c.image + at));
-  if (length) *length = n;
-  if (KeyFind(c.seen, Key(at, kText))) return true;
-  if (!KeyAdd(c.seen, Key(at, kText))) return Fail(c, "out of memory");
-  return Claim(c, at, n + 1ull);
-}
-
-bool Text16(Check &c, uint64_t stored) {
-  uint32_t at = 0;
-  if (!Plain(c, stored, 2, &at) || !at) return !c.failure;
-  for (uint32_t i = at; i + 2 <= c.size; i += 2)
-    if (U16(c, i) == 0) return Claim(c, at, i + 2ull - at);
-  return Fail(c, "a UTF-16 text has no terminator inside the image");
-}
-
-// A TAGGED target of a kind: 1 and its offset when it must still be
-// checked (claimed now), 1 and offset 0 when it is none or was checked.
-bool Reach(Check &c, uint64_t stored, uint64_t kind, uint64_t need, uint32_t *at) {
-  if (!Tagged(c, stored, need, at)) return false;
-  if (!*at) return true;
-  if (KeyFind(c.seen, Key(*at, kind))) {
-    *at = 0;
-    return true;
-  }
-  if (!KeyAdd(c.seen, Key(*at, kind))) return Fail(c, "out of memory");
-  return Claim(c, *at, need);
-}
-
-bool Cells(Check &c, uint64_t stored) {
-  uint32_t at = 0;
-  if (!Tagged(c, stored, sizeof(RpnCell), &at)) return false;
-  if (!at || KeyFind(c.seen, Key(at, kCells))) return true;
-  const size_t available = (c.size - at) / sizeof(RpnCell);
-  const size_t count = available < kMaxConditionCells ? available : kMaxConditionCells;
-  const RpnCell *cells = reinterpret_cast<const RpnCell *>(c.image + at);
-  if (!RulValidateCondition(cells, count)) return Fail(c, "a condition is not well formed");
-  size_t used = 0;
-  while (!(cells[used].kind == kRpnOperator && cells[used].operand == kOpEnd)) ++used;
-  if (!KeyAdd(c.seen, Key(at, kCells))) return Fail(c, "out of memory");
-  return Claim(c, at, (used + 1) * sizeof(RpnCell));
-}
-
-// The entries of a rule from a TAGGED link: each after the one before.
-template <typename Entry, typename Fields>
-bool Chain(Check &c, uint64_t stored, uint64_t kind, Fields fields) {
-  uint32_t at = 0;
-  if (!Reach(c, stored, kind, sizeof(Entry), &at)) return false;
-  while (at) {
-    const Entry e = Read<Entry>(c, at);
-    if (!fields(e)) return false;
-    uint32_t next = 0;
-    if (!Tagged(c, e.next, sizeof(Entry), &next)) return false;
-    if (next && next <= at) return Fail(c, "a rule entry links back");
-    if (!Reach(c, e.next, kind, sizeof(Entry), &at)) return false;
-  }
+  *length = static_cast<uint32_t>(static_cast<const uint8_t *>(end) - (c.image + at));
   return true;
 }
 
-bool Actions(Check &c, uint64_t stored) {
-  return Chain<ActionEntry>(c, stored, kActionEntry, [](const ActionEntry &) { return true; });
-}
-
-bool Transacts(Check &c, uint64_t stored) {
-  return Chain<TransactEntry>(c, stored, kTransactEntry,
-                              [&c](const TransactEntry &e) { return Cells(c, e.judge1) && Actions(c, e.action); });
-}
-
-bool AlertActions(Check &c, uint64_t stored) {
-  return Chain<AlertActionEntry>(c, stored, kAlertActionEntry,
-                                 [&c](const AlertActionEntry &e) { return Transacts(c, e.transact); });
-}
-
-bool Alerts(Check &c, uint64_t stored) {
-  return Chain<AlertEntry>(c, stored, kAlertEntry,
-                           [&c](const AlertEntry &e) { return Cells(c, e.judge1) && AlertActions(c, e.alertAction); });
-}
-
-bool ItemRules(Check &c, uint64_t stored) {
-  return Chain<ItemRuleEntry>(c, stored, kItemEntry, [&c](const ItemRuleEntry &e) {
-    return Cells(c, e.judge1) && Cells(c, e.judge2) && Cells(c, e.judge3);
-  });
-}
-
-bool Exclusives(Check &c, uint64_t stored) {
-  uint32_t at = 0;
-  if (!Plain(c, stored, sizeof(ExclusiveRecord), &at)) return false;
-  c.exclusivesAt = at;
-  while (at) {
-    if (!Claim(c, at, sizeof(ExclusiveRecord))) return false;
-    ++c.exclusiveCount;
-    const ExclusiveRecord r = Read<ExclusiveRecord>(c, at);
-    if (!Cells(c, r.judge1) || !Cells(c, r.judge2) || !Cells(c, r.judge3) || !ItemRules(c, r.itemRule) ||
-        !Alerts(c, r.alert) || !Transacts(c, r.transact1) || !Transacts(c, r.transact2))
-      return false;
-    const uint64_t next = reinterpret_cast<uintptr_t>(r.next);
-    if (next && next != at + uint64_t{sizeof(ExclusiveRecord)})
-      return Fail(c, "an Exclusive record does not follow the one before");
-    if (!Plain(c, next, sizeof(ExclusiveRecord), &at)) return false;
-  }
-  return true;
-}
-
-// A link to the previous element of a list written last to first: it must
-// lie before the element that links it.
-bool Earlier(Check &c, uint64_t stored, uint32_t from, uint64_t need, uint32_t *at) {
-  if (!Plain(c, stored, need, at)) return false;
-  if (*at && *at >= from) return Fail(c, "a list links forward or to itself");
-  return true;
-}
-
-// The link array of a FontTbl choice or a font list: count PLAIN links
-// (none of the image's beyond the first 0, which ends the list).
-template <typename Element>
-bool LinkArray(Check &c, uint64_t stored, uint32_t count, Element element) {
-  uint32_t at = 0;
-  if (!count) {
-    if (stored) return Fail(c, "an empty array has a link");
-    return true;
-  }
-  if (!Plain(c, stored, 8ull * count, &at)) return false;
-  if (!at) return Fail(c, "a counted array has no link");
-  if (!Claim(c, at, 8ull * count)) return false;
-  bool ended = false;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t link = U64(c, at + 8 * i);
-    if (!link) {
-      ended = true;
-    } else if (ended) {
-      return Fail(c, "an array holds a link after its end");
-    } else if (!element(link)) {
-      return false;
+// The bytes of a record (texts and cells by their content); 0 when the
+// record is broken (the failure set).
+uint64_t Extent(Check &c, DescriptionRecord kind, uint32_t at) {
+  switch (kind) {
+    case kRecordText8: {
+      uint32_t n = 0;
+      return Text8(c, at, &n) ? n + 1ull : 0;
     }
-  }
-  return true;
-}
-
-bool Choice(Check &c, NodeValueShape shape, uint32_t at) {
-  if (!Claim(c, at, RulChoiceSize(shape))) return false;
-  if (!Text8(c, U64(c, at + offsetof(DescriptionChoice, command)), nullptr)) return false;
-  if (shape == kShapePageChoices) {
-    uint32_t area = 0;
-    if (!Plain(c, U64(c, at + offsetof(PageChoice, pageAreas)), sizeof(PageAreaRecord), &area)) return false;
-    while (area) {
-      if (!Claim(c, area, sizeof(PageAreaRecord))) return false;
-      if (!Earlier(c, U64(c, area), area, sizeof(PageAreaRecord), &area)) return false;
+    case kRecordText16:
+      for (uint32_t i = at; i + 2 <= c.size; i += 2)
+        if (U16(c, i) == 0) return i + 2ull - at;
+      Fail(c, "a UTF-16 text has no terminator inside the image");
+      return 0;
+    case kRecordCells: {
+      const size_t available = (c.size - at) / sizeof(RpnCell);
+      const size_t count = available < kMaxConditionCells ? available : kMaxConditionCells;
+      const RpnCell *cells = reinterpret_cast<const RpnCell *>(c.image + at);
+      if (!RulValidateCondition(cells, count)) {
+        Fail(c, "a condition is not well formed");
+        return 0;
+      }
+      size_t used = 0;
+      while (!(cells[used].kind == kRpnOperator && cells[used].operand == kOpEnd)) ++used;
+      return (used + 1) * sizeof(RpnCell);
     }
-  } else if (shape == kShapeSlotChoices) {
-    const uint32_t count = U32(c, at + offsetof(SlotChoice, paperCount));
-    const uint64_t papers = U64(c, at + offsetof(SlotChoice, papers));
-    uint32_t to = 0;
-    if ((count == 0) != (papers == 0)) return Fail(c, "a paper list and its count disagree");
-    if (!Plain(c, papers, 2ull * count, &to)) return false;
-    if (to && !Claim(c, to, 2ull * count)) return false;
-  } else if (shape == kShapeFontChoices) {
-    const uint32_t pairs = U32(c, at + offsetof(FontChoice, pairCount));
-    auto name = [&c](uint64_t link) { return Text8(c, link, nullptr); };
-    if (!LinkArray(c, U64(c, at + offsetof(FontChoice, trueTypeNames)), pairs, name) ||
-        !LinkArray(c, U64(c, at + offsetof(FontChoice, deviceNames)), pairs, name))
-      return false;
+    default:
+      return RulRecordSize(kind);
   }
-  return true;
-}
-
-bool ValueData(Check &c, uint16_t kind, uint64_t stored) {
-  const NodeValueShape shape = RulNodeValueShape(kind);
-  if (shape == kShapeNone) {
-    if (stored) return Fail(c, "a node of no value shape has value data");
-    return true;
-  }
-  uint32_t at = 0;
-  const uint64_t need = RulIsListShape(shape) ? RulChoiceSize(shape)
-                        : shape == kShapeBoolean ? sizeof(BooleanTexts)
-                        : shape == kShapeNumeric ? sizeof(NumericRange)
-                                                 : sizeof(StringLimits);
-  if (!Plain(c, stored, need, &at) || !at) return !c.failure;
-  if (!KeyAdd(c.seen, Key(at, kValueData + shape))) return Fail(c, "out of memory");
-  if (RulIsListShape(shape)) {
-    while (at) {
-      if (!Choice(c, shape, at)) return false;
-      if (!Earlier(c, U64(c, at), at, RulChoiceSize(shape), &at)) return false;
-    }
-    return true;
-  }
-  if (!Claim(c, at, need)) return false;
-  if (shape != kShapeBoolean) return true;
-  return Text8(c, U64(c, at + offsetof(BooleanTexts, trueCommand)), nullptr) &&
-         Text8(c, U64(c, at + offsetof(BooleanTexts, falseCommand)), nullptr);
 }
 
 // The bits a node kind may hold: those of the type words, which OpenUI may
 // join with '|', and the two flags.
 constexpr uint16_t kKindBits = 0x07FF | kKindFlags;
 
-bool Node(Check &c, uint32_t at) {
-  if (!Claim(c, at, sizeof(DescriptionNode))) return false;
-  SetBit(c.nodeStarts, at / 2);
-  const DescriptionNode node = Read<DescriptionNode>(c, at);
-  if (node.kind & ~kKindBits) return Fail(c, "a node kind has unknown bits");
-  uint32_t texts = 0;
-  if (!Plain(c, reinterpret_cast<uintptr_t>(node.optionCommand), sizeof(OptionCommandTexts), &texts)) return false;
-  if (texts && (!Claim(c, texts, sizeof(OptionCommandTexts)) || !Text8(c, U64(c, texts), nullptr) ||
-                !Text8(c, U64(c, texts + 8), nullptr)))
-    return false;
-  const uint64_t exclusive = reinterpret_cast<uintptr_t>(node.exclusive);
-  if (exclusive && (exclusive < c.exclusivesAt || (exclusive - c.exclusivesAt) % sizeof(ExclusiveRecord) != 0 ||
-                    (exclusive - c.exclusivesAt) / sizeof(ExclusiveRecord) >= c.exclusiveCount || !c.exclusivesAt))
-    return Fail(c, "a node's Exclusive link names no Exclusive record");
-  if (node.variant == 0) return ValueData(c, node.kind, reinterpret_cast<uintptr_t>(node.values));
+bool Record(Check &c, DescriptionRecord kind, uint32_t at, int depth);
+
+// What a record demands of its own fields before its links are followed.
+bool FieldsBefore(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
+  switch (kind) {
+    case kRecordNode:
+      if (Read<DescriptionNode>(c, at).kind & ~kKindBits) return Fail(c, "a node kind has unknown bits");
+      return true;
+    case kRecordSlotChoice:
+      if ((U32(c, at + offsetof(SlotChoice, paperCount)) == 0) != (U64(c, at + offsetof(SlotChoice, papers)) == 0))
+        return Fail(c, "a paper list and its count disagree");
+      return true;
+    case kRecordBlock:
+      if (depth > kMaxImageBlockDepth) return Fail(c, "command blocks nest too deep");
+      return true;
+    case kRecordBlockElement:
+      if (!U64(c, at + offsetof(BlockCommandElement, block))) return Fail(c, "a nested block element names no block");
+      return true;
+    default:
+      return true;
+  }
+}
+
+// What a record demands of its fields once its links passed.
+bool FieldsAfter(Check &c, DescriptionRecord kind, uint32_t at) {
+  if (kind != kRecordStringElement) return true;
+  const uint64_t text = U64(c, at + offsetof(StringCommandElement, text));
+  const uint64_t length = U64(c, at + offsetof(StringCommandElement, length));
+  uint32_t n = 0;
+  if (text && !Text8(c, static_cast<uint32_t>(text), &n)) return false;
+  if (text ? length != n + 1ull : length != 0) return Fail(c, "a command text's length disagrees with its text");
   return true;
 }
 
-bool Nodes(Check &c, const CompiledDescription &h) {
-  uint32_t first = 0;
-  if (!Plain(c, reinterpret_cast<uintptr_t>(h.nodeList), sizeof(DescriptionNode), &first)) return false;
-  for (uint32_t at = first; at;) {
-    if (!Node(c, at)) return false;
-    if (!Earlier(c, U64(c, at), at, sizeof(DescriptionNode), &at)) return false;
-  }
-  // Numbered variants and Identity nodes name data a base node holds.
-  for (uint32_t at = first; at; at = static_cast<uint32_t>(U64(c, at))) {
-    const DescriptionNode node = Read<DescriptionNode>(c, at);
-    const uint64_t values = reinterpret_cast<uintptr_t>(node.values);
-    const NodeValueShape shape = RulNodeValueShape(node.kind);
-    if (node.variant != 0 && values &&
-        (shape == kShapeNone || values >= c.size || !KeyFind(c.seen, Key(static_cast<uint32_t>(values), kValueData + shape))))
-      return Fail(c, "a variant names value data no base node of its shape holds");
-  }
-  for (int i = 0; i < kNodeSlotCount; ++i) {
-    uint32_t at = 0;
-    if (!Plain(c, reinterpret_cast<uintptr_t>(h.nodeSlots[i]), sizeof(DescriptionNode), &at)) return false;
-    if (at && !Bit(c.nodeStarts, at / 2)) return Fail(c, "an item slot names no node of the list");
-  }
-  return true;
-}
-
-bool Block(Check &c, uint64_t stored, int depth);
-
-bool Elements(Check &c, uint64_t stored, int depth) {
-  uint32_t at = 0;
-  if (!Plain(c, stored, sizeof(CommandElement), &at)) return false;
-  while (at) {
-    const uint64_t kind = U64(c, at + offsetof(CommandElement, kind));
-    const uint64_t size = kind == kElementItemCommand ? sizeof(ItemCommandElement)
-                          : kind == kElementString    ? sizeof(StringCommandElement)
-                          : kind == kElementBlock     ? sizeof(BlockCommandElement)
-                          : kind == kElementDeviceFonts ? sizeof(CommandElement)
-                                                        : 0;
-    if (!size) return Fail(c, "a command element of an unknown kind");
-    if (!Claim(c, at, size)) return false;
-    if (kind == kElementString) {
-      const uint64_t text = U64(c, at + offsetof(StringCommandElement, text));
-      const uint64_t length = U64(c, at + offsetof(StringCommandElement, length));
-      uint32_t n = 0;
-      if (!Text8(c, text, &n)) return false;
-      if (text ? length != n + 1ull : length != 0) return Fail(c, "a command text's length disagrees with its text");
-    } else if (kind == kElementBlock) {
-      uint32_t block = 0;
-      if (!Earlier(c, U64(c, at + offsetof(BlockCommandElement, block)), at, sizeof(CommandBlock), &block))
-        return false;
-      if (!block) return Fail(c, "a nested block element names no block");
-      if (!Block(c, block, depth + 1)) return false;
+// True for the kinds of record some link names (links.hpp: kRoleNames):
+// the walk remembers where it met them.
+bool NamedKind(DescriptionRecord kind) {
+  static const struct Kinds {
+    bool named[kRecordKindCount] = {};
+    Kinds() {
+      for (int k = 0; k < kRecordKindCount; ++k) {
+        const DescriptionLinkRows rows = RulLinksOf(static_cast<DescriptionRecord>(k));
+        for (int i = 0; i < rows.count; ++i)
+          if (rows.first[i].role == kRoleNames && rows.first[i].to < kRecordKindCount) named[rows.first[i].to] = true;
+      }
     }
-    if (!Earlier(c, U64(c, at), at, sizeof(CommandElement), &at)) return false;
+  } kinds;
+  return kinds.named[kind];
+}
+
+// A record reached by a link: claimed and checked once; a shared one (or a
+// text) met again was checked already. Records that are neither shared nor
+// named are not remembered: a second reach claims their bytes again.
+bool Enter(Check &c, const DescriptionLink &link, DescriptionRecord kind, uint32_t at, int depth, bool *again) {
+  *again = false;
+  if (kind == kRecordKindCount) return Fail(c, "a command element of an unknown kind");
+  const uint64_t key = Key(at, kind);
+  const bool remembered = link.role == kRoleShares || NamedKind(kind);
+  if (remembered && KeyFind(c.seen, key)) {
+    if (link.role == kRoleShares || kind == kRecordText8) {
+      *again = true;
+      return true;
+    }
+    return Fail(c, "two records overlap, or one is reached twice");
+  }
+  const uint64_t extent = Extent(c, kind, at);
+  if (!extent) return false;
+  if (remembered && !KeyAdd(c.seen, key)) return Fail(c, "out of memory");
+  return Claim(c, at, extent) && Record(c, kind, at, depth);
+}
+
+// The targets of a list (or the one target) a link reaches from `from`.
+bool List(Check &c, const DescriptionLink &link, uint32_t from, int depth) {
+  const uint64_t stored = U64(c, from + link.offset);
+  const DescriptionRecord declared = link.to == kRecordValues ? RulValueRecord(Read<DescriptionNode>(c, from).kind) : link.to;
+  if (link.to == kRecordValues && declared == kRecordKindCount) {
+    if (stored) return Fail(c, "a node of no value shape has value data");
+    return true;
+  }
+  uint32_t at = 0;
+  if (!Target(c, link, from, stored, RulRecordUnit(declared), &at) || !at) return !c.failure;
+  if (link.role == kRoleOwnsInBase && !KeyAdd(c.seen, Key(at, kBaseValueData + declared)))
+    return Fail(c, "out of memory");
+  const DescriptionLink *row = &link;
+  for (uint32_t previous = from; at;) {
+    const DescriptionRecord kind = RulTargetRecord(*row, c.image + previous, c.image + at);
+    bool again = false;
+    if (!Enter(c, *row, kind, at, depth, &again)) return false;
+    const DescriptionLink *next = again ? nullptr : RulNextLink(kind);
+    if (!next) return true;
+    previous = at;
+    if (!Target(c, *next, at, U64(c, at + next->offset), RulRecordUnit(next->to), &at)) return false;
+    row = next;
   }
   return true;
 }
 
-bool Block(Check &c, uint64_t stored, int depth) {
-  if (depth > kMaxImageBlockDepth) return Fail(c, "command blocks nest too deep");
+// A counted block of links, each to a target (the first 0 ends them).
+bool Array(Check &c, const DescriptionLink &link, uint32_t from, int depth) {
+  const uint64_t stored = U64(c, from + link.offset);
+  const uint32_t count = RulLinkCount(link, c.image + from);
+  if (!count) {
+    if (stored) return Fail(c, "an empty array has a link");
+    return true;
+  }
   uint32_t at = 0;
-  if (!Plain(c, stored, sizeof(CommandBlock), &at) || !at) return !c.failure;
-  if (!Claim(c, at, sizeof(CommandBlock))) return false;
-  const CommandBlock block = Read<CommandBlock>(c, at);
-  return Cells(c, block.condition) && Elements(c, reinterpret_cast<uintptr_t>(block.thenList), depth) &&
-         Elements(c, reinterpret_cast<uintptr_t>(block.elseList), depth);
+  if (!Plain(c, stored, 8ull * count, &at)) return false;
+  if (!at) return Fail(c, "a counted array has no link");
+  if (!Claim(c, at, 8ull * count)) return false;
+  bool ended = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t entry = U64(c, at + 8 * i);
+    uint32_t target = 0;
+    bool again = false;
+    if (!entry) {
+      ended = true;
+    } else if (ended) {
+      return Fail(c, "an array holds a link after its end");
+    } else if (!Plain(c, entry, RulRecordUnit(link.to), &target) || !Enter(c, link, link.to, target, depth, &again)) {
+      return false;
+    }
+  }
+  return true;
 }
 
-bool FontList(Check &c, uint64_t stored, uint32_t count) {
-  return LinkArray(c, stored, count, [&c](uint64_t link) {
-    uint32_t at = 0;
-    if (!Plain(c, link, sizeof(FontEntry), &at) || !Claim(c, at, sizeof(FontEntry))) return false;
-    return Text8(c, U64(c, at + offsetof(FontEntry, name)), nullptr);
+// A link that names a record another link owns: found once the walk is
+// done.
+bool Names(Check &c, const DescriptionLink &link, uint32_t from) {
+  if (link.count == kCountInline) {
+    const uint32_t first = from + link.offset, count = link.countField, need = RulRecordSize(link.to);
+    const DescriptionRecord to = link.to;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t at = 0;
+      if (!Plain(c, U64(c, first + 8 * i), need, &at)) return false;
+      if (at && !Name(c, Key(at, to), "an item slot names no node of the list")) return false;
+    }
+    return true;
+  }
+  const uint64_t stored = U64(c, from + link.offset);
+  if (!stored) return true;
+  if (link.to == kRecordValues) {
+    const DescriptionRecord values = RulValueRecord(Read<DescriptionNode>(c, from).kind);
+    if (values == kRecordKindCount || stored >= c.size)
+      return Fail(c, "a variant names value data no base node of its shape holds");
+    return Name(c, Key(static_cast<uint32_t>(stored), kBaseValueData + values),
+                "a variant names value data no base node of its shape holds");
+  }
+  if (link.to == kRecordExclusive) {
+    if (stored >= c.size) return Fail(c, "a node's Exclusive link names no Exclusive record");
+    return Name(c, Key(static_cast<uint32_t>(stored), kRecordExclusive), "a node's Exclusive link names no Exclusive record");
+  }
+  // A command text: a text that may be met again.
+  uint32_t at = 0;
+  bool again = false;
+  return Plain(c, stored, RulRecordUnit(link.to), &at) && Enter(c, link, link.to, at, 0, &again);
+}
+
+// The links of a record, each by its row.
+bool Record(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
+  if (!FieldsBefore(c, kind, at, depth)) return false;
+  bool ok = true;
+  RulVisitLinks(kind, c.image + at, [&](const DescriptionLink &link, const uint8_t *) {
+    if (!ok || link.count == kCountNext) return;  // the list walk follows `next`
+    const bool variant = link.role == kRoleOwnsInBase && Read<DescriptionNode>(c, at).variant != 0;
+    if (link.role == kRoleNames || variant) {
+      ok = Names(c, link, at);
+    } else if (link.count == kCountArray || link.count == kCountPairedArray) {
+      ok = Array(c, link, at, depth);
+    } else if (link.count == kCountItems) {
+      const uint32_t count = RulLinkCount(link, c.image + at);
+      uint32_t to = 0;
+      ok = Plain(c, U64(c, at + link.offset), uint64_t{RulRecordUnit(link.to)} * count, &to) &&
+           (!to || Claim(c, to, uint64_t{RulRecordUnit(link.to)} * count));
+    } else {
+      ok = List(c, link, at, link.to == kRecordBlock ? depth + 1 : depth);
+    }
   });
-}
-
-bool Header(Check &c, const CompiledDescription &h) {
-  bool terminated = false;
-  for (char16_t ch : h.fileVersion) terminated = terminated || ch == 0;
-  if (!terminated) return Fail(c, "the FileVersion text has no terminator");
-  if (!Text16(c, reinterpret_cast<uintptr_t>(h.uiResDllName)) || !Text16(c, reinterpret_cast<uintptr_t>(h.excDepDllName)))
-    return false;
-  for (const CommandBlock *group : {h.jobStart, h.jobEnd, h.docReset, h.pageStart, h.pageEnd})
-    if (!Block(c, reinterpret_cast<uintptr_t>(group), 0)) return false;
-  return FontList(c, reinterpret_cast<uintptr_t>(h.deviceFonts), h.deviceFontCount) &&
-         FontList(c, reinterpret_cast<uintptr_t>(h.fontCartridges), h.fontCartridgeCount);
+  return ok && FieldsAfter(c, kind, at);
 }
 
 }  // namespace
@@ -448,18 +403,21 @@ const char *RulCheckImage(const void *image, size_t size) {
   if (size >= kImageSizeLimit) return "the image is too large";
   const CompiledDescription *h = static_cast<const CompiledDescription *>(image);
   if (h->imageSize != size) return "the image size disagrees with the header";
-  Check c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size), nullptr, nullptr, {}, 0, 0, nullptr};
+  bool terminated = false;
+  for (char16_t ch : h->fileVersion) terminated = terminated || ch == 0;
+  if (!terminated) return "the FileVersion text has no terminator";
+  Check c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size), nullptr, {}, nullptr, 0, 0, nullptr};
   c.claimed = static_cast<uint8_t *>(CfgAlloc(size / 8 + 1));
-  c.nodeStarts = static_cast<uint8_t *>(CfgAlloc(size / 16 + 1));
-  if (!c.claimed || !c.nodeStarts) {
+  if (!c.claimed) {
     Fail(c, "out of memory");
-  } else {
-    // The header itself is no record any link may reach.
-    (void)(Claim(c, 0, kImageHeaderSize) && Exclusives(c, reinterpret_cast<uintptr_t>(h->exclusives)) &&
-           Nodes(c, *h) && Header(c, *h));
+  } else if (Claim(c, 0, kImageHeaderSize) && Record(c, kRecordHeader, 0, -1)) {
+    // The header itself is no record any link may reach; what the walk met
+    // is what the named links may name.
+    for (uint32_t i = 0; i < c.namedCount && !c.failure; ++i)
+      if (!KeyFind(c.seen, c.named[i].key)) Fail(c, c.named[i].failure);
   }
   CfgFree(c.claimed);
-  CfgFree(c.nodeStarts);
   CfgFree(c.seen.keys);
+  CfgFree(c.named);
   return c.failure;
 }

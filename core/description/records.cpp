@@ -1,6 +1,7 @@
 // Node slots of the image header and the value shape of a node kind.
 #include "core/description/records.hpp"
 
+// The slots follow the catalogue's runs of ids, not single items.
 int RulNodeSlotIndex(uint16_t itemId) {
   if (itemId >= 1 && itemId <= 696) return itemId - 1;
   if (itemId >= 10001 && itemId <= 10434) return 696 + (itemId - 10001);

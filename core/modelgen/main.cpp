@@ -41,6 +41,7 @@ int main(int argc, char **argv) {
   modelgen::ReadNames(dir, model, diag);
   modelgen::ReadOptions(dir, model, diag);
   modelgen::ReadConstants(dir, model, diag);
+  modelgen::ReadModuleCodes(dir, model, diag);
   modelgen::BuildValueTables(model, diag);
   modelgen::ReadDialogs(dir, model, diag);
   modelgen::ReadLookupTables(dir, model, diag);

@@ -103,9 +103,19 @@ struct NameRow {
 
 struct Constant {
   Loc at;
+  std::string name;  // ConstantSlot::<name>
+  std::string role;
   std::string kind;  // number, text, table
   uint64_t number = 0;
   std::string text;  // the text, or the table's name ("" for none)
+};
+
+// A feature-module event or command code (module_events.tsv).
+struct ModuleCode {
+  Loc at;
+  bool command = false;
+  uint32_t code = 0;
+  std::string name, role;
 };
 
 struct ValueRow {
@@ -215,6 +225,7 @@ struct Model {
   std::vector<NameRow> names;
   std::map<std::string, OptionList> lists;
   std::vector<Constant> constants;
+  std::vector<ModuleCode> moduleCodes;   // file order
   std::vector<ValueRow> valueNames, valueDisplays;
   AreaLayout areas[kAreaCount + 1];
   std::map<int, int> slots;              // pointer item -> its slot's offset in area 2
@@ -296,18 +307,26 @@ void CheckPlacement(Model &model, Diagnostics &diag);
 void ReadNames(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadOptions(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadConstants(const std::string &dir, Model &model, Diagnostics &diag);
+void ReadModuleCodes(const std::string &dir, Model &model, Diagnostics &diag);
 void BuildValueTables(Model &model, Diagnostics &diag);
 void ReadDialogs(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadLookupTables(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadLists(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadFallbacks(const std::string &dir, Model &model, Diagnostics &diag);
 
-// Sources of the generated tables (emit.cpp, emit_tables.cpp).
+// True for a C++ identifier of letters, digits and '_' that starts with a
+// letter.
+bool IsIdentifier(const std::string &text);
+
+// Sources of the generated tables (emit.cpp, emit_tables.cpp) and of the
+// header of names (code_names.cpp).
 std::string DialogTables(const Model &model);
+std::string CodeNames(const Model &model);
 std::string LookupTables(const Model &model);
 std::string TableSizes(const Model &model);
 
-// Writes model_tables.cpp and core/item_ids.hpp under the output folder.
+// Writes model_tables.cpp, core/item_ids.hpp and core/model_names.hpp under
+// the output folder.
 // False on a write error.
 bool EmitTables(const Model &model, const std::string &outDir, std::string &error);
 

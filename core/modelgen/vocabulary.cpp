@@ -247,7 +247,7 @@ void BuildValueTables(Model &model, Diagnostics &diag) {
 void ReadConstants(const std::string &dir, Model &model, Diagnostics &diag) {
   int expected = 0;
   for (const Row &row : ReadRows(dir, "constants.tsv", diag)) {
-    if (!ExpectFields(row, 4, diag)) continue;
+    if (!ExpectFields(row, 5, diag)) continue;
     uint64_t slot = 0;
     if (!ParseNumber(row.fields[0], slot) || static_cast<int>(slot) != expected) {
       diag.error(row.at, "slot '" + row.fields[0] + "' where slot " + std::to_string(expected) + " is due");
@@ -257,8 +257,18 @@ void ReadConstants(const std::string &dir, Model &model, Diagnostics &diag) {
     ++expected;
     Constant constant;
     constant.at = row.at;
-    constant.kind = row.fields[1];
-    const std::string &value = row.fields[2];
+    constant.name = row.fields[1];
+    constant.kind = row.fields[2];
+    constant.role = row.fields[4];
+    const std::string &value = row.fields[3];
+    if (!IsIdentifier(constant.name)) {
+      diag.error(row.at, "name '" + constant.name + "' is not an identifier");
+      continue;
+    }
+    for (const Constant &other : model.constants) {
+      if (other.name == constant.name)
+        diag.error(row.at, "name '" + constant.name + "' is taken (line " + std::to_string(other.at.line) + ")");
+    }
     if (constant.kind == "number") {
       if (!ParseNumber(value, constant.number)) {
         diag.error(row.at, "number '" + value + "' is not decimal or 0x hex");

@@ -16,27 +16,21 @@ constexpr int kFirstReadIndex = 34;
 constexpr int kSkippedFirst = 696;
 constexpr int kSkippedLast = 720;
 
-constexpr uint16_t kActionItem = 211;
-constexpr uint16_t kActionLast = 226;
-constexpr const char16_t *kActionKey = u"kdmAction";
-constexpr uint16_t kSpecialFirst = 1169;
-constexpr uint16_t kSpecialLast = 1184;
-constexpr uint16_t kSpecialFuncFirst = 1185;
-constexpr uint16_t kSpecialFuncLast = 1200;
-constexpr uint16_t kLockInfoFirst = 1201;
-constexpr uint16_t kLockInfoLast = 1216;
-constexpr uint16_t kCustomFuncFirst = 1462;
-constexpr uint16_t kCustomFuncLast = 1493;
-constexpr uint16_t kCustomMediaFirst = 1495;
-constexpr uint16_t kCustomMediaLast = 1543;
-constexpr uint16_t kServerLogCode = 10001;
-constexpr uint16_t kLogCodeUse = 10002;
-constexpr uint16_t kLogCode = 10003;
+namespace item = melv::item;
 
-constexpr uint32_t kEventReadItem = 5;
-constexpr uint32_t kEventReadDone = 18;
-constexpr uint32_t kEventWriteItem = 4;
-constexpr uint32_t kEventWriteDone = 23;
+constexpr uint16_t kActionItem = item::kdmActionSecurity;
+constexpr uint16_t kActionLast = item::kdmAction15;
+constexpr const char16_t *kActionKey = u"kdmAction";
+constexpr uint16_t kSpecialFirst = item::wdmSpecial1;
+constexpr uint16_t kSpecialLast = item::wdmSpecial16;
+constexpr uint16_t kSpecialFuncFirst = item::wdmSpecial1Func0;
+constexpr uint16_t kSpecialFuncLast = item::wdmSpecial2Func7;
+constexpr uint16_t kLockInfoFirst = item::wdmLock0Info;
+constexpr uint16_t kLockInfoLast = item::wdmLock15Info;
+constexpr uint16_t kCustomFuncFirst = item::wdmCustomFunc0;
+constexpr uint16_t kCustomFuncLast = item::wdmCustomFunc31;
+constexpr uint16_t kCustomMediaFirst = item::wdmCustomMediaDataNum;
+constexpr uint16_t kCustomMediaLast = item::wdmMedia16NameCharSet;
 
 // A lock-information group: one printer-data value for the bits of its
 // member range, read and written through the first member's descriptor.
@@ -239,7 +233,7 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
       row = &named;
     }
     ItemDescriptor &d = *row;
-    if (d.id >= 10004 && d.id <= 10009) continue;  // the font lists store themselves
+    if (d.id >= item::kdmFontTableNum && d.id <= item::kdmOptionFont) continue;  // the font lists store themselves
     if (const LockGroup *g = GroupOf(d.id); g && d.persistence == 1) {
       if (d.id == g->first) {
         ItemDescriptor group = GroupDescriptor(d, *g);
@@ -247,8 +241,8 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
       }
       continue;
     }
-    if ((d.id == kLogCodeUse || d.id == kLogCode) && clientSide &&
-        CfgGetItemValue(context, kServerLogCode) == 0) {
+    if ((d.id == item::kdmLogCodeUse || d.id == item::kdmLogCode) && clientSide &&
+        CfgGetItemValue(context, item::kdmServerLogCode) == 0) {
       continue;
     }
     if (compareBase && EqualsBase(context, d)) continue;

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr uint16_t kLoggingItem = 10275;
-constexpr uint16_t kCopyProtectChar = 524;
-constexpr uint16_t kAuthenticationUserName = 1112;
+constexpr uint16_t kLoggingItem = melv::item::kdmLogging;
+constexpr uint16_t kCopyProtectChar = melv::item::kdmCopyProtectChar;
+constexpr uint16_t kAuthenticationUserName = melv::item::wdmAuthenticationUserName;
 // Printer-data reads up to this size use a buffer on the stack.
 constexpr uint32_t kScratchBytes = 1044;
 constexpr uint32_t kNumberChars = 16;
@@ -90,8 +90,11 @@ using melv::persistence::SectionOf;
 using melv::persistence::UsableIniPath;
 
 int PerIsPrinterDataItem(const ItemDescriptor *d) {
-  if (!d || d->id < 10001 || d->id > 10434) return 0;
-  if (d->id <= 10011 || d->id == 10354 || d->id == 10355) return 0;
+  namespace item = melv::item;
+  if (!d || d->id < item::kdmServerLogCode || d->id > item::kdmLockDstResolutionBoth) return 0;
+  if (d->id <= item::kdmInstOptionFont || d->id == item::kdmPrnFuncAuthenticationMode ||
+      d->id == item::kdmPrnFuncAuthenticationSecureMode)
+    return 0;
   return 1;
 }
 

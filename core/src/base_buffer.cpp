@@ -13,6 +13,7 @@ namespace {
 const ItemDescriptor *TemplateOf(uint16_t id) {
   int count = 0;
   const ItemDescriptor *rows = CfgGetItemTemplates(&count);
+  // Ids from 10001 are the catalogue's second run.
   const int row = melv::model::kDeviceItemRow + (id - 10001);
   return rows && id > 10000 && row < count ? &rows[row] : nullptr;
 }

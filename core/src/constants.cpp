@@ -6,25 +6,26 @@
 
 namespace {
 
-const DriverConstant *Slot(SettingsContext *context, int slot) {
-  if (slot < 0 || slot >= kDriverConstantCount) return nullptr;
+const DriverConstant *Slot(SettingsContext *context, ConstantSlot slot) {
+  const int n = static_cast<int>(slot);
+  if (n < 0 || n >= kDriverConstantCount) return nullptr;
   const DriverConstants *constants = context && context->constants ? context->constants : &melv::model::kDriverConstants;
-  return &constants->slot[slot];
+  return &constants->slot[n];
 }
 
 }  // namespace
 
-uint64_t CfgGetConstant(SettingsContext *context, int slot) {
+uint64_t CfgGetConstant(SettingsContext *context, ConstantSlot slot) {
   const DriverConstant *c = Slot(context, slot);
   return c && c->kind == kConstantNumber ? c->number : 0;
 }
 
-const char16_t *CfgGetConstantText(SettingsContext *context, int slot) {
+const char16_t *CfgGetConstantText(SettingsContext *context, ConstantSlot slot) {
   const DriverConstant *c = Slot(context, slot);
   return c && c->kind == kConstantText ? static_cast<const char16_t *>(c->pointer) : nullptr;
 }
 
-const void *CfgGetConstantTable(SettingsContext *context, int slot) {
+const void *CfgGetConstantTable(SettingsContext *context, ConstantSlot slot) {
   const DriverConstant *c = Slot(context, slot);
   return c && c->kind == kConstantTable ? c->pointer : nullptr;
 }

@@ -60,7 +60,11 @@ const char16_t *CfgGetItemFieldName(SettingsContext *context, uint16_t id) {
   return descriptor ? descriptor->side.fieldName : nullptr;
 }
 
-bool CfgIsPointerItem(uint16_t id) { return id == 10005 || id == 10007 || id == 10009 || id == 10011; }
+bool CfgIsPointerItem(uint16_t id) {
+  namespace item = melv::item;
+  return id == item::kdmFontTable || id == item::kdmDeviceFont || id == item::kdmOptionFont ||
+         id == item::kdmInstOptionFont;
+}
 
 const ItemDescriptor *CfgGetItemTemplates(int *count) {
   if (count) *count = melv::model::kItemCount;

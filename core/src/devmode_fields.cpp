@@ -34,12 +34,6 @@ namespace {
 constexpr uint32_t kSizeBits = DM_PAPERLENGTH | DM_PAPERWIDTH;
 constexpr uint32_t kPaperBits = DM_ORIENTATION | DM_PAPERSIZE | kSizeBits;
 
-// Driver-constant slots of the defaults and limits.
-constexpr int kSlotOrientation = 11, kSlotPaperSize = 12, kSlotScale = 15, kSlotCopies = 16, kSlotSource = 17,
-              kSlotColor = 19, kSlotDuplex = 20, kSlotTTOption = 22, kSlotICMMethod = 25, kSlotICMIntent = 26,
-              kSlotMediaType = 27, kSlotDitherType = 28, kSlotScaleMin = 29, kSlotScaleMax = 30,
-              kSlotCopiesMin = 31, kSlotCopiesMax = 32;
-
 // The members copied as they come when their bit is present.
 struct RawMember {
   uint32_t bit;
@@ -67,34 +61,35 @@ struct CheckedMember {
   bool wide;  // 4 bytes (else a signed 16-bit member)
   int (*check)(uint32_t value, SettingsContext *context);
   uint16_t item;
-  int slot;
+  ConstantSlot slot;
   bool resetFromNode;  // a refused value takes the node's value when there is one
   Bit kept, refused;
 };
+using Slot = ConstantSlot;
 constexpr CheckedMember kSource{DM_DEFAULTSOURCE, MELV_AT(dmDefaultSource), false, RulCheckDefaultSource,
-                                item::dmDefaultSource, kSlotSource, true, Bit::kSet, Bit::kSet};
+                                item::dmDefaultSource, Slot::DefaultDefaultSource, true, Bit::kSet, Bit::kSet};
 constexpr CheckedMember kOrientation{DM_ORIENTATION, MELV_AT(dmOrientation), false, RulCheckOrientation,
-                                     item::dmOrientation, kSlotOrientation, true, Bit::kSet, Bit::kSet};
-constexpr CheckedMember kMediaType{DM_MEDIATYPE, MELV_AT(dmMediaType), true, RulCheckMediaType,
-                                   item::dmMediaType, kSlotMediaType, false, Bit::kUntouched, Bit::kUntouched};
-constexpr CheckedMember kDuplex{DM_DUPLEX, MELV_AT(dmDuplex), false, RulCheckDuplex, item::dmDuplex, kSlotDuplex,
-                                false, Bit::kSet, Bit::kSet};
-constexpr CheckedMember kColor{DM_COLOR, MELV_AT(dmColor), false, RulCheckColor, item::dmColor, kSlotColor, false,
-                               Bit::kSet, Bit::kSet};
+                                     item::dmOrientation, Slot::DefaultOrientation, true, Bit::kSet, Bit::kSet};
+constexpr CheckedMember kMediaType{DM_MEDIATYPE, MELV_AT(dmMediaType), true, RulCheckMediaType, item::dmMediaType,
+                                   Slot::DefaultMediaType, false, Bit::kUntouched, Bit::kUntouched};
+constexpr CheckedMember kDuplex{DM_DUPLEX, MELV_AT(dmDuplex), false, RulCheckDuplex, item::dmDuplex,
+                                Slot::DefaultDuplex, false, Bit::kSet, Bit::kSet};
+constexpr CheckedMember kColor{DM_COLOR, MELV_AT(dmColor), false, RulCheckColor, item::dmColor, Slot::DefaultColor,
+                               false, Bit::kSet, Bit::kSet};
 constexpr CheckedMember kTTOption{DM_TTOPTION, MELV_AT(dmTTOption), false, RulCheckTTOption, item::dmTTOption,
-                                  kSlotTTOption, false, Bit::kSet, Bit::kUntouched};
+                                  Slot::DefaultTTOption, false, Bit::kSet, Bit::kUntouched};
 constexpr CheckedMember kICMMethod{DM_ICMMETHOD, MELV_AT(dmICMMethod), true, RulCheckICMMethod, item::dmICMMethod,
-                                   kSlotICMMethod, false, Bit::kSet, Bit::kUntouched};
+                                   Slot::DefaultICMMethod, false, Bit::kSet, Bit::kUntouched};
 constexpr CheckedMember kICMIntent{DM_ICMINTENT, MELV_AT(dmICMIntent), true, RulCheckICMIntent, item::dmICMIntent,
-                                   kSlotICMIntent, false, Bit::kSet, Bit::kUntouched};
+                                   Slot::DefaultICMIntent, false, Bit::kSet, Bit::kUntouched};
 constexpr CheckedMember kDitherType{DM_DITHERTYPE, MELV_AT(dmDitherType), true, RulCheckDitherType,
-                                    item::dmDitherType, kSlotDitherType, false, Bit::kSet, Bit::kUntouched};
+                                    item::dmDitherType, Slot::DefaultDitherType, false, Bit::kSet, Bit::kUntouched};
 
 uint32_t ReadMember(const uint8_t *devmode, const CheckedMember &m) {
   return m.wide ? dm::Get32(devmode, m.at) : static_cast<uint32_t>(dm::GetShort(devmode, m.at));
 }
 
-void WriteSlot(SettingsContext *context, uint8_t *target, size_t at, bool wide, int slot) {
+void WriteSlot(SettingsContext *context, uint8_t *target, size_t at, bool wide, ConstantSlot slot) {
   const auto value = static_cast<uint32_t>(CfgGetConstant(context, slot));
   if (wide) dm::Put32(target, at, value);
   else dm::PutShort(target, at, static_cast<int32_t>(value));
@@ -115,7 +110,7 @@ void Merge(SettingsContext *context, uint8_t *target, const uint8_t *incoming, c
 struct Range {
   int32_t minimum, maximum;
 };
-Range RangeOf(SettingsContext *context, uint16_t id, int minSlot, int maxSlot) {
+Range RangeOf(SettingsContext *context, uint16_t id, ConstantSlot minSlot, ConstantSlot maxSlot) {
   if (RulGetNodeKind(id, context) == kKindNumeric) {
     if (const auto *range = static_cast<const NumericRange *>(RulGetNodeChoices(id, context, nullptr)))
       return {range->minimum, range->maximum};
@@ -123,7 +118,7 @@ Range RangeOf(SettingsContext *context, uint16_t id, int minSlot, int maxSlot) {
   return {static_cast<int32_t>(CfgGetConstant(context, minSlot)), static_cast<int32_t>(CfgGetConstant(context, maxSlot))};
 }
 
-void KeepInRange(SettingsContext *context, uint8_t *target, size_t at, Range range, int slot) {
+void KeepInRange(SettingsContext *context, uint8_t *target, size_t at, Range range, ConstantSlot slot) {
   const int32_t value = dm::GetShort(target, at);
   if (value < range.minimum || value > range.maximum) WriteSlot(context, target, at, false, slot);
 }
@@ -162,7 +157,7 @@ void TakeCustomSize(SettingsContext *context, uint8_t *target, const uint8_t *in
   else dm::ClearFieldBits(target, DM_PAPERSIZE);
   TurnStoredSizeForGraphics(target);
   uint64_t record[1] = {reinterpret_cast<uintptr_t>(target)};
-  CfgBroadcastModuleEvent(context, kEventCustomSizeTaken, record);
+  CfgBroadcastModuleEvent(context, kEventDevmodeSizeToItems, record);
   WriteCustomSizeItems(context, target);
 }
 
@@ -200,7 +195,7 @@ void TakePaperCode(SettingsContext *context, uint8_t *target, int32_t code, bool
     if (RulFindItemNode(item::dmPaperSize, context))
       CfgResetItemFromNode(context, CfgFindDescriptor(context, item::dmPaperSize));
     else
-      WriteSlot(context, target, MELV_AT(dmPaperSize), false, kSlotPaperSize);
+      WriteSlot(context, target, MELV_AT(dmPaperSize), false, Slot::DefaultPaperSize);
     dm::ClearFieldBits(target, kSizeBits);
   }
   dm::SetFieldBits(target, DM_PAPERSIZE);
@@ -276,13 +271,13 @@ void CfgMergeDevmodeFields(uint8_t *target, const uint8_t *incoming, SettingsCon
   if (fields & DM_ORIENTATION) Merge(context, target, incoming, kOrientation);
   MergePaper(context, target, incoming, fields);
   if (fields & DM_SCALE) {
-    KeepInRange(context, target, MELV_AT(dmScale), RangeOf(context, item::dmScale, kSlotScaleMin, kSlotScaleMax),
-                kSlotScale);
+    KeepInRange(context, target, MELV_AT(dmScale),
+                RangeOf(context, item::dmScale, Slot::ScaleRangeMin, Slot::ScaleRangeMax), Slot::DefaultScale);
     dm::ClearFieldBits(target, DM_SCALE);
   }
   if (fields & DM_COPIES) {
-    KeepInRange(context, target, MELV_AT(dmCopies), RangeOf(context, item::dmCopies, kSlotCopiesMin, kSlotCopiesMax),
-                kSlotCopies);
+    KeepInRange(context, target, MELV_AT(dmCopies),
+                RangeOf(context, item::dmCopies, Slot::CopiesRangeMin, Slot::CopiesRangeMax), Slot::DefaultCopies);
     dm::SetFieldBits(target, DM_COPIES);
   }
   if (fields & DM_MEDIATYPE) Merge(context, target, incoming, kMediaType);

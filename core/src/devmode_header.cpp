@@ -18,16 +18,13 @@
 
 namespace {
 
-// Driver-constant slots of the header.
-constexpr int kSlotIniFileName = 2, kSlotPrivateTag = 33, kSlotPrivateVersion = 35, kSlotMachineID = 36,
-              kSlotDriverType = 37, kSlotCdcVersion = 47, kSlotZpjlVersion = 48;
 constexpr char kSignature[4] = {'M', 'E', 'L', 'V'};
 constexpr char kNcomMark[] = "NCOMMON";
 constexpr uint8_t kNcomVersion = 5;
 
 // The model's own values from the template constants (the acceptance tests
 // have no context).
-uint32_t ModelConstant(int slot) { return static_cast<uint32_t>(CfgGetConstant(nullptr, slot)); }
+uint32_t ModelConstant(ConstantSlot slot) { return static_cast<uint32_t>(CfgGetConstant(nullptr, slot)); }
 
 // The private part when dmDriverExtra covers `width` bytes of it, else null.
 const uint8_t *PrivatePart(const uint8_t *devmode, uint32_t width) {
@@ -40,17 +37,17 @@ const uint8_t *PrivatePart(const uint8_t *devmode, uint32_t width) {
 int Accepts(const uint8_t *devmode, bool size, bool version) {
   const uint8_t *privatePart = PrivatePart(devmode, kPrivDriverType + 1);
   if (!privatePart) return 0;
-  if (melv::dm::Get32(privatePart, kPrivTag) != ModelConstant(kSlotPrivateTag)) return 0;
+  if (melv::dm::Get32(privatePart, kPrivTag) != ModelConstant(ConstantSlot::PrivateTag)) return 0;
   if (size && melv::dm::Get32(privatePart, kPrivSize) != kPrivateDevmodeSize) return 0;
-  if (version && melv::dm::Get32(privatePart, kPrivVersion) != ModelConstant(kSlotPrivateVersion)) return 0;
-  if (privatePart[kPrivMachineID] != ModelConstant(kSlotMachineID)) return 0;
+  if (version && melv::dm::Get32(privatePart, kPrivVersion) != ModelConstant(ConstantSlot::PrivateVersion)) return 0;
+  if (privatePart[kPrivMachineID] != ModelConstant(ConstantSlot::MachineId)) return 0;
   // Driver type 0 and 1 each accept only their own kind; any other type all.
-  const uint32_t modelType = ModelConstant(kSlotDriverType);
+  const uint32_t modelType = ModelConstant(ConstantSlot::DriverType);
   return (modelType > 1 || privatePart[kPrivDriverType] == modelType) ? 1 : 0;
 }
 
 // A driver constant's text as narrow text into a fixed field (NUL-padded).
-void PutConstantText(uint8_t *field, SettingsContext *context, int slot) {
+void PutConstantText(uint8_t *field, SettingsContext *context, ConstantSlot slot) {
   char text[kPrivTextWidth] = {};
   if (const char16_t *wide = CfgGetConstantText(context, slot)) RulWideToAnsiZ(text, wide, sizeof text);
   std::memcpy(field, text, sizeof text);
@@ -65,9 +62,9 @@ void CfgInitPrivateHeader(uint8_t *devmode, SettingsContext *context) {
   uint8_t *privatePart = devmode + kPublicDevmodeSize;
   std::memcpy(privatePart + kPrivSignature, kSignature, sizeof kSignature);
   melv::dm::Put32(privatePart, kPrivJobBinder, 0);
-  melv::dm::Put32(privatePart, kPrivTag, static_cast<uint32_t>(CfgGetConstant(context, kSlotPrivateTag)));
+  melv::dm::Put32(privatePart, kPrivTag, static_cast<uint32_t>(CfgGetConstant(context, ConstantSlot::PrivateTag)));
   melv::dm::Put32(privatePart, kPrivSize, kPrivateDevmodeSize);
-  melv::dm::Put32(privatePart, kPrivVersion, static_cast<uint32_t>(CfgGetConstant(context, kSlotPrivateVersion)));
+  melv::dm::Put32(privatePart, kPrivVersion, static_cast<uint32_t>(CfgGetConstant(context, ConstantSlot::PrivateVersion)));
   CfgFixPrivateAreaBases(devmode);
 }
 
@@ -75,9 +72,9 @@ void CfgWritePrivateStrings(SettingsContext *context) {
   uint8_t *buffer = CfgGetSettingsBuffer(context);
   if (!buffer) return;
   uint8_t *privatePart = buffer + kPublicDevmodeSize;
-  PutConstantText(privatePart + kPrivIniFileName, context, kSlotIniFileName);
-  PutConstantText(privatePart + kPrivCdcVersion, context, kSlotCdcVersion);
-  PutConstantText(privatePart + kPrivZpjlVersion, context, kSlotZpjlVersion);
+  PutConstantText(privatePart + kPrivIniFileName, context, ConstantSlot::PrinterIniName);
+  PutConstantText(privatePart + kPrivCdcVersion, context, ConstantSlot::CdcVersionText);
+  PutConstantText(privatePart + kPrivZpjlVersion, context, ConstantSlot::ZpjlVersionText);
   const bool ui = CfgGetBuildVariant() == CoreVariant::Ui;
   std::memset(privatePart + kPrivNcomMark, 0, kPrivNcomVersion - kPrivNcomMark);
   if (ui) std::memcpy(privatePart + kPrivNcomMark, kNcomMark, sizeof kNcomMark);
@@ -101,7 +98,7 @@ int CfgCheckPrivateVersion(const uint8_t *devmode) {
   if (!devmode) return -1;
   const uint8_t *privatePart = PrivatePart(devmode, kPrivVersion + 4);
   if (!privatePart) return kVersionDiscard;
-  return CfgCompareVersions(melv::dm::Get32(privatePart, kPrivVersion), ModelConstant(kSlotPrivateVersion));
+  return CfgCompareVersions(melv::dm::Get32(privatePart, kPrivVersion), ModelConstant(ConstantSlot::PrivateVersion));
 }
 
 int CfgRunConversionSteps(uint32_t stored, uint32_t current, SettingsContext *context) {
@@ -122,7 +119,7 @@ int CfgRunConversionSteps(uint32_t stored, uint32_t current, SettingsContext *co
 int CfgUpgradePrivateDevmode(const uint8_t *devmode, SettingsContext *context) {
   if (CfgCheckPrivateVersion(devmode) != kVersionConvert) return 0;
   const uint32_t stored = melv::dm::Get32(PrivatePart(devmode, kPrivVersion + 4), kPrivVersion);
-  const auto current = static_cast<uint32_t>(CfgGetConstant(context, kSlotPrivateVersion));
+  const auto current = static_cast<uint32_t>(CfgGetConstant(context, ConstantSlot::PrivateVersion));
   const int ran = CfgRunConversionSteps(stored, current, context);
   if (uint8_t *buffer = CfgGetSettingsBuffer(context)) melv::dm::Put32(buffer + kPublicDevmodeSize, kPrivVersion, current);
   return ran;

@@ -105,9 +105,9 @@ void CfgApplyDevmodeToItems(uint8_t *target, const uint8_t *incoming, SettingsCo
   if (both & DM_MEDIATYPE) CfgSetItemValue(context, item::kdmMediaType, dm::Get32(target, kMediaTypeAt));
   CfgReloadCurrentStamp(context);
   CfgApplyUserQualityFile(context);
-  CfgBroadcastModuleEvent(context, kEventQualityApplied, nullptr);
+  CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr);
   CfgBroadcastEvent13(context);
-  CfgSendModuleCommand(context, kCommandDevmodeMapped);
+  CfgSendModuleCommand(context, kCommandSelectCmmProfileInForce);
   if (!(context->work->merge.flags & kMergeSettingsImport)) CfgSyncResolutionFromPrintQuality(target, context);
   ApplySourcePaper(target, both, context);
   CfgApplyOutputPaperUnrotated(Value(context, item::kdmOutPaperSize), item::kdmOutPaperSize, context, target);
@@ -173,10 +173,10 @@ void GrApplyUserMacroFile(SettingsContext *context) { ApplyUserQualityFile(conte
 int CfgIsCollateAvailable(SettingsContext *context) { return CfgIsCollateSupported(context); }
 
 void CfgBroadcastEvent11(SettingsContext *context) {
-  CfgBroadcastModuleEvent(context, kEventPresetApplied, nullptr);
+  CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
 }
 void CfgBroadcastEvent13(SettingsContext *context) {
-  CfgBroadcastModuleEvent(context, kEventDevmodeMapped, nullptr);
+  CfgBroadcastModuleEvent(context, kEventEnsureChapterDataIfSelected, nullptr);
 }
 
 uint32_t CfgApplyItemNodeActions(SettingsContext *context, uint16_t id) {

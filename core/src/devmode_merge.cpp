@@ -193,8 +193,8 @@ int CfgMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, u
   if (Meets(flags, kMergeMaskStoredSettings)) {
     PerApplyLockData(context->printer, context);
     if (CfgIsClientSidePrinter(context)) {
-      CfgBroadcastModuleEvent(context, kEventClientLockData, nullptr);
-      CfgBroadcastModuleEvent(context, kEventClientLockApplied, nullptr);
+      CfgBroadcastModuleEvent(context, kEventApplyResolutionLocks, nullptr);
+      CfgBroadcastModuleEvent(context, kEventApplySettingLocks, nullptr);
     }
   }
 

@@ -133,7 +133,7 @@ void ApplySourceUserSize(uint32_t paper, const Area &area, SettingsContext *cont
     dm::ClearFieldBits(devmode, kSizeBits);
   } else {
     uint64_t record[2] = {reinterpret_cast<uintptr_t>(devmode), 0};
-    CfgBroadcastModuleEvent(context, kEventUserSizeFill, record);
+    CfgBroadcastModuleEvent(context, kEventDevmodeSizeFromItems, record);
     // A module that fills the size itself (the inch entry) answers 1.
     if (record[1] == 0) {
       dm::PutShort(devmode, kLengthAt, static_cast<int32_t>(TenthMm(length)));

@@ -21,7 +21,6 @@ using melv::core::TextLength;
 
 namespace {
 
-constexpr int kDriverIniSlot = 51;
 static_assert(kPathBufferChars == kPathChars, "the work area's paths are path buffers");
 constexpr const char16_t *kFallbackDriverFolder = u"\\spool\\drivers\\w32x86\\2\\";
 
@@ -81,7 +80,7 @@ const char16_t *CfgBuildDriverFilePath(SettingsContext *context, const char16_t 
 const char16_t *CfgGetDriverIniPath(SettingsContext *context) {
   if (!context || !context->work) return nullptr;
   char16_t *path = context->work->paths.driverIniPath;
-  const char16_t *name = CfgGetConstantText(context, kDriverIniSlot);
+  const char16_t *name = CfgGetConstantText(context, ConstantSlot::DriverDataIniName);
   if (name && name[0] && name[1] == u':') {
     if (TextLength(name) >= static_cast<size_t>(kPathBufferChars)) {
       path[0] = 0;

@@ -30,7 +30,7 @@ const char16_t *PrinterIniPath(SettingsContext *context, bool useFor, const PRIN
   char16_t *path = context->work->paths.printerIniPath;
   // Emptied first, so the per-user folder is not taken from the last path.
   path[0] = 0;
-  const char16_t *name = CfgGetConstantText(context, kPrinterIniSlot);
+  const char16_t *name = CfgGetConstantText(context, ConstantSlot::PrinterIniName);
   if (!name || !name[0]) return path;
   if (name[1] == u':') {
     if (TextLength(name) < static_cast<size_t>(kPathBufferChars)) CopyCut(path, kPathBufferChars, name);
@@ -78,7 +78,7 @@ int CfgGetIniFileNameByMode(char16_t *dst, int size, int mode, HANDLE printer) {
     dst[0] = 0;
     return 0;
   }
-  return JoinText(dst, capacity, {folder, u"\\", CfgGetConstantText(nullptr, kPrinterIniSlot)}) ? 1 : 0;
+  return JoinText(dst, capacity, {folder, u"\\", CfgGetConstantText(nullptr, ConstantSlot::PrinterIniName)}) ? 1 : 0;
 }
 
 int CfgMakeNsrPath(char16_t *dst, const char16_t *name, int size, SettingsContext *context) {

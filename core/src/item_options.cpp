@@ -2,25 +2,28 @@
 // and the option substitution mechanism (kept, though the model gives the
 // substitution table no rows).
 #include "core/description/paper_lists.hpp"
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/pending.hpp"
+
+namespace item = melv::item;
 
 namespace {
 
 constexpr OptionSubstitutionRow kOptionSubstitutions[] = {{0, 0, 0}};
 
-// The list in force: the landscape list of items 92 and 94 while
-// dmOrientation is 2, of items 120 and 121 while the effective orientation
-// is landscape; the first list otherwise.
+// The list in force: the landscape list of kdmNUPType and kdmDuplexType
+// while dmOrientation is 2, of kdmPunchType and kdmStapleType while the
+// effective orientation is landscape; the first list otherwise.
 const OptionListEntry *ActiveList(SettingsContext *context, const ItemDescriptor *descriptor) {
   const OptionListEntry *list = descriptor->side.options;
   if (!list) return nullptr;
   bool landscape = false;
   switch (descriptor->id) {
-    case 92:
-    case 94: landscape = CfgGetItemValue(context, 7) == 2; break;
-    case 120:
-    case 121: landscape = RulIsEffectiveLandscape(context) != 0; break;
+    case item::kdmNUPType:
+    case item::kdmDuplexType: landscape = CfgGetItemValue(context, item::dmOrientation) == 2; break;
+    case item::kdmPunchType:
+    case item::kdmStapleType: landscape = RulIsEffectiveLandscape(context) != 0; break;
     default: break;
   }
   if (landscape) {
@@ -35,9 +38,10 @@ uint32_t Substitute(SettingsContext *context, uint16_t id, uint32_t option) {
   if (!CfgIsSubstitutableItem(id) || row->option == 0) return option;
   for (; row->option != 0; ++row) {
     if (row->option != option || row->enablingItem == 0) continue;
-    bool trayItem = id == 13 || id == 918 || id == 342 || id == 346;
-    if (trayItem && CfgGetItemValue(context, 10419) != 0) {
-      return CfgGetItemValue(context, 10417) != 0 ? row->replacement : option;
+    bool trayItem = id == item::dmDefaultSource || id == item::wdmFreeSizeTray || id == item::kdmPaperFreeSizeTray ||
+                    id == item::kdmPrintFreeSizeTray;
+    if (trayItem && CfgGetItemValue(context, item::kdmLock000InfoBitTray) != 0) {
+      return CfgGetItemValue(context, item::kdmLockInfoLockSmallPaperTray) != 0 ? row->replacement : option;
     }
     return CfgGetItemValue(context, static_cast<uint16_t>(row->enablingItem)) != 0 ? row->replacement : option;
   }
@@ -49,11 +53,43 @@ uint32_t Substitute(SettingsContext *context, uint16_t id, uint32_t option) {
 const OptionSubstitutionRow *CfgGetOptionSubstitutionTable() { return kOptionSubstitutions; }
 
 int CfgIsSubstitutableItem(uint16_t id) {
-  static constexpr uint16_t kItems[] = {13,   123,  125,  127,  342,  346,  408,  918,  923,  997,   998,   999,
-                                        1003, 1005, 1006, 1007, 1008, 1009, 1120, 1124, 1128, 1132,  1136,  1140,
-                                        1144, 1148, 1152, 1156, 10276, 10277, 10278, 10279, 10280, 10288};
-  for (uint16_t item : kItems) {
-    if (item == id) return 1;
+  static constexpr uint16_t kItems[] = {
+      item::dmDefaultSource,
+      item::kdmMPInputTray,
+      item::kdmCoverInputTray,
+      item::kdmBackCoverInputTray,
+      item::kdmPaperFreeSizeTray,
+      item::kdmPrintFreeSizeTray,
+      item::kdmReverseCoverInputTray,
+      item::wdmFreeSizeTray,
+      item::wdmSrcFreeSizeTray,
+      item::wdmChapterUseTray1,
+      item::wdmChapterUseTray2,
+      item::wdmChapterUseTray3,
+      item::wdmChapterTray,
+      item::wdmChapterUseTray4,
+      item::wdmChapterUseTray5,
+      item::wdmChapterUseTray6,
+      item::wdmChapterUseTray7,
+      item::wdmChapterUseTray8,
+      item::wdmFreeSize1Tray,
+      item::wdmFreeSize2Tray,
+      item::wdmFreeSize3Tray,
+      item::wdmFreeSize4Tray,
+      item::wdmFreeSize5Tray,
+      item::wdmFreeSize6Tray,
+      item::wdmFreeSize7Tray,
+      item::wdmFreeSize8Tray,
+      item::wdmFreeSize9Tray,
+      item::wdmFreeSize10Tray,
+      item::kdmCoverDefTray,
+      item::kdmMPDefTray,
+      item::kdmChapterDefTray1,
+      item::kdmChapterDefTray2,
+      item::kdmChapterDefTray3,
+      item::kdmReverseCoverDefTray};
+  for (uint16_t tray : kItems) {
+    if (tray == id) return 1;
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // settings buffers. Items are unaligned: every access copies bytes.
 #include <cstring>
 
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 
 namespace {
@@ -11,10 +12,10 @@ namespace {
 uint8_t *PointerSlot(uint8_t *buffer, uint16_t id) {
   if (!buffer) return nullptr;
   switch (id) {
-    case 10005: return buffer + 1584;
-    case 10007: return buffer + 1592;
-    case 10009: return buffer + 1600;
-    case 10011: return buffer + 1608;
+    case melv::item::kdmFontTable: return buffer + 1584;
+    case melv::item::kdmDeviceFont: return buffer + 1592;
+    case melv::item::kdmOptionFont: return buffer + 1600;
+    case melv::item::kdmInstOptionFont: return buffer + 1608;
     default: return nullptr;
   }
 }
@@ -198,8 +199,8 @@ uint64_t CfgWriteItemValue(SettingsContext *context, ItemDescriptor *descriptor,
   if (!StoreInBuffer(context->buffer, descriptor, value)) return 0;
   CfgMarkItemChanged(context, descriptor);
   // The vertical scale follows the horizontal one while the scale is uniform.
-  if (descriptor->id == 89 && CfgGetItemValue(context, 87) == 1) {
-    CfgWriteItemValue(context, CfgFindDescriptor(context, 90), value);
+  if (descriptor->id == melv::item::kdmScaleH && CfgGetItemValue(context, melv::item::kdmScaleType) == 1) {
+    CfgWriteItemValue(context, CfgFindDescriptor(context, melv::item::kdmScaleV), value);
   }
   uint32_t request = descriptor->updateMask & kUpdateRequestBits;
   return request ? CfgRequestUpdate(context, request) : 0;

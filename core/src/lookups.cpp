@@ -13,7 +13,7 @@ constexpr CodeMapRow kEmptyCodeMap[] = {{0, 0}};
 constexpr uint32_t kModelKeys[] = {kModelKeySeparator, 0};
 
 const ModelFlagsTable *FlagsTable(SettingsContext *context) {
-  return static_cast<const ModelFlagsTable *>(CfgGetConstantTable(context, 64));
+  return static_cast<const ModelFlagsTable *>(CfgGetConstantTable(context, ConstantSlot::ModelFlagsTable));
 }
 
 bool SameText(const char16_t *a, const char16_t *b) {

@@ -115,8 +115,10 @@ void FormatCustomSize(SettingsContext *context, uint32_t id, char16_t *buffer, i
     CopyCut(buffer, capacity, wide);
   } else {
     const bool user = id == 752 || id == 13379;
-    width = static_cast<int32_t>(CfgGetItemOption(context, user ? 340 : 344));
-    length = static_cast<int32_t>(CfgGetItemOption(context, user ? 341 : 345));
+    width = static_cast<int32_t>(
+        CfgGetItemOption(context, user ? melv::item::kdmPaperFreeSizeWidth : melv::item::kdmPrintFreeSizeWidth));
+    length = static_cast<int32_t>(
+        CfgGetItemOption(context, user ? melv::item::kdmPaperFreeSizeLength : melv::item::kdmPrintFreeSizeLength));
   }
   AppendDimensions(context, width, length, buffer, capacity);
 }
@@ -167,11 +169,12 @@ void FormatSizeLimits(SettingsContext *context, uint32_t id, char16_t *buffer, i
   const bool metric = CfgIsMetricDisplayUnit(context) != 0;
   const uint32_t page = static_cast<uint32_t>(context->pageId);
   if (page == 1017 || page == 1041) {
-    uint16_t trayItem = 918, orientItem = 919;
+    namespace item = melv::item;
+    uint16_t trayItem = item::wdmFreeSizeTray, orientItem = item::wdmFreeSizeOrient;
     if (page == 1041) {
-      const bool user = CfgGetItemValue(context, 1019) == 1;
-      trayItem = user ? 342 : 346;
-      orientItem = user ? 343 : 347;
+      const bool user = CfgGetItemValue(context, item::wdmInputFreeSizeType) == 1;
+      trayItem = user ? item::kdmPaperFreeSizeTray : item::kdmPrintFreeSizeTray;
+      orientItem = user ? item::kdmPaperFreeSizeOrient : item::kdmPrintFreeSizeOrient;
     }
     int32_t hi = 0, lo = 0;
     RulGetFreeSizeLimits(context, static_cast<int16_t>(CfgGetItemValue(context, trayItem)),

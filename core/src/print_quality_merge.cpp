@@ -27,7 +27,6 @@ namespace dm = melv::dm;
 namespace {
 
 constexpr size_t kQualityAt = offsetof(DEVMODEW, dmPrintQuality);
-constexpr int kSlotPrintQuality = 18;
 constexpr uint32_t kFirstUserQuality = 32, kLastUserQuality = 39, kOwnUserQuality = 160;
 
 bool Allowed(int verdict) { return verdict == kVerdictAllowed || verdict == kVerdictMarked; }
@@ -35,7 +34,7 @@ bool Allowed(int verdict) { return verdict == kVerdictAllowed || verdict == kVer
 // Event 32 offers a refused value to the modules → the value they leave.
 uint32_t OfferRefused(SettingsContext *context, uint8_t *target, ItemDescriptor *descriptor, uint32_t value) {
   uint64_t record[3] = {reinterpret_cast<uintptr_t>(target), reinterpret_cast<uintptr_t>(descriptor), value};
-  CfgBroadcastModuleEvent(context, kEventQualityRefused, record);
+  CfgBroadcastModuleEvent(context, kEventNodeValue, record);
   return static_cast<uint32_t>(record[2]);
 }
 
@@ -98,7 +97,7 @@ void CfgMergePrintQuality(uint8_t *target, const uint8_t *incoming, SettingsCont
   if (!target || !incoming || !context || !context->buffer || !context->work) return;
   const uint32_t flags = context->work->merge.flags;
   const int32_t requested = dm::GetShort(incoming, kQualityAt);
-  const auto slotDefault = static_cast<int32_t>(CfgGetConstant(context, kSlotPrintQuality));
+  const auto slotDefault = static_cast<int32_t>(CfgGetConstant(context, ConstantSlot::DefaultPrintQuality));
   if (RulIsStandardQualityCode(requested)) {
     // A standard code names no resolution: the node's current one.
     if (RulFindItemNode(item::dmPrintQuality, context))

@@ -128,7 +128,7 @@ const char16_t *CfgGetDriverName(SettingsContext *context) {
   ContextState *state = State(context);
   if (!state) return nullptr;
   FillPrinterFacts(context, nullptr, state->driverName);
-  if (!state->driverName[0]) CopyCut(state->driverName, kDriverNameChars, CfgGetConstantText(context, 49));
+  if (!state->driverName[0]) CopyCut(state->driverName, kDriverNameChars, CfgGetConstantText(context, ConstantSlot::DriverNameFallback));
   return state->driverName;
 }
 

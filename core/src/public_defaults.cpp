@@ -20,44 +20,55 @@ using namespace melv;
 namespace {
 
 // A member: its item, position, width (2 or 4 bytes), dmFields bit (0 for
-// none) and the driver-constant slot of its default (-1: a fixed value).
+// none) and the driver-constant slot of its default.
 struct Member {
   uint16_t item;
   size_t offset;
   int width;
   uint32_t bit;
-  int slot;
+  ConstantSlot slot;
 };
 
-#define MELV_MEMBER(name, bit, slot) \
-  Member { item::name, offsetof(DEVMODEW, name), static_cast<int>(sizeof(DEVMODEW::name)), bit, slot }
+// The default of dm<name> is in slot Default<name>.
+#define MELV_MEMBER(name, bit)                                                                             \
+  Member {                                                                                                  \
+    item::dm##name, offsetof(DEVMODEW, dm##name), static_cast<int>(sizeof(DEVMODEW::dm##name)), bit, \
+        ConstantSlot::Default##name                                                                         \
+  }
+// A member whose default is a fixed value, not a driver constant: its slot
+// is never read.
+#define MELV_FIXED_MEMBER(name)                                                                            \
+  Member {                                                                                                  \
+    item::dm##name, offsetof(DEVMODEW, dm##name), static_cast<int>(sizeof(DEVMODEW::dm##name)), 0, \
+        static_cast<ConstantSlot>(-1)                                                                       \
+  }
 
-const Member kSpecVersion = MELV_MEMBER(dmSpecVersion, 0, 0);
-const Member kDriverVersion = MELV_MEMBER(dmDriverVersion, 0, 1);
-const Member kSize = MELV_MEMBER(dmSize, 0, -1);
-const Member kDriverExtra = MELV_MEMBER(dmDriverExtra, 0, -1);
-const Member kFields = MELV_MEMBER(dmFields, 0, 4);
-const Member kOrientation = MELV_MEMBER(dmOrientation, DM_ORIENTATION, 11);
-const Member kPaperSize = MELV_MEMBER(dmPaperSize, DM_PAPERSIZE, 12);
-const Member kPaperLength = MELV_MEMBER(dmPaperLength, DM_PAPERLENGTH, 13);
-const Member kPaperWidth = MELV_MEMBER(dmPaperWidth, DM_PAPERWIDTH, 14);
-const Member kScale = MELV_MEMBER(dmScale, DM_SCALE, 15);
-const Member kCopies = MELV_MEMBER(dmCopies, DM_COPIES, 16);
-const Member kDefaultSource = MELV_MEMBER(dmDefaultSource, DM_DEFAULTSOURCE, 17);
-const Member kPrintQuality = MELV_MEMBER(dmPrintQuality, DM_PRINTQUALITY, 18);
-const Member kColor = MELV_MEMBER(dmColor, DM_COLOR, 19);
-const Member kDuplex = MELV_MEMBER(dmDuplex, DM_DUPLEX, 20);
-const Member kYResolution = MELV_MEMBER(dmYResolution, DM_YRESOLUTION, 21);
-const Member kTTOption = MELV_MEMBER(dmTTOption, DM_TTOPTION, 22);
-const Member kCollate = MELV_MEMBER(dmCollate, DM_COLLATE, 23);
-const Member kICMMethod = MELV_MEMBER(dmICMMethod, DM_ICMMETHOD, 25);
-const Member kICMIntent = MELV_MEMBER(dmICMIntent, DM_ICMINTENT, 26);
-const Member kMediaType = MELV_MEMBER(dmMediaType, DM_MEDIATYPE, 27);
-const Member kDitherType = MELV_MEMBER(dmDitherType, DM_DITHERTYPE, 28);
+const Member kSpecVersion = MELV_MEMBER(SpecVersion, 0);
+const Member kDriverVersion = MELV_MEMBER(DriverVersion, 0);
+const Member kSize = MELV_FIXED_MEMBER(Size);
+const Member kDriverExtra = MELV_FIXED_MEMBER(DriverExtra);
+const Member kFields = MELV_MEMBER(Fields, 0);
+const Member kOrientation = MELV_MEMBER(Orientation, DM_ORIENTATION);
+const Member kPaperSize = MELV_MEMBER(PaperSize, DM_PAPERSIZE);
+const Member kPaperLength = MELV_MEMBER(PaperLength, DM_PAPERLENGTH);
+const Member kPaperWidth = MELV_MEMBER(PaperWidth, DM_PAPERWIDTH);
+const Member kScale = MELV_MEMBER(Scale, DM_SCALE);
+const Member kCopies = MELV_MEMBER(Copies, DM_COPIES);
+const Member kDefaultSource = MELV_MEMBER(DefaultSource, DM_DEFAULTSOURCE);
+const Member kPrintQuality = MELV_MEMBER(PrintQuality, DM_PRINTQUALITY);
+const Member kColor = MELV_MEMBER(Color, DM_COLOR);
+const Member kDuplex = MELV_MEMBER(Duplex, DM_DUPLEX);
+const Member kYResolution = MELV_MEMBER(YResolution, DM_YRESOLUTION);
+const Member kTTOption = MELV_MEMBER(TTOption, DM_TTOPTION);
+const Member kCollate = MELV_MEMBER(Collate, DM_COLLATE);
+const Member kICMMethod = MELV_MEMBER(ICMMethod, DM_ICMMETHOD);
+const Member kICMIntent = MELV_MEMBER(ICMIntent, DM_ICMINTENT);
+const Member kMediaType = MELV_MEMBER(MediaType, DM_MEDIATYPE);
+const Member kDitherType = MELV_MEMBER(DitherType, DM_DITHERTYPE);
 
 #undef MELV_MEMBER
+#undef MELV_FIXED_MEMBER
 
-constexpr int kSlotFormName = 24;
 constexpr uint16_t kFixedSize = kPublicDevmodeSize, kFixedDriverExtra = kPrivateDevmodeSize;
 
 // What the dmFields bit becomes.
@@ -202,7 +213,7 @@ void CfgCheckDmCollate(SettingsContext *c) {
   Mark(c, kCollate, Bit::kSet);
 }
 void CfgCheckDmFormName(SettingsContext *c) {
-  static const Member kFormName{item::dmFormName, 0, 0, DM_FORMNAME, kSlotFormName};
+  static const Member kFormName{item::dmFormName, 0, 0, DM_FORMNAME, ConstantSlot::DefaultFormName};
   if (HasNode(c, item::dmFormName) && !IsNameEmpty(c, offsetof(DEVMODEW, dmFormName)))
     return Mark(c, kFormName, Bit::kSet);
   CfgDefaultDmFormName(c);
@@ -242,7 +253,7 @@ void CfgDefaultDmYResolution(SettingsContext *c) {
 }
 void CfgDefaultDmTTOption(SettingsContext *c) { Default(c, kTTOption, Bit::kSet); }
 void CfgDefaultDmFormName(SettingsContext *c) {
-  const char16_t *name = CfgGetConstantText(c, kSlotFormName);
+  const char16_t *name = CfgGetConstantText(c, ConstantSlot::DefaultFormName);
   if (!name) return;
   // Bounded by the member, always terminated.
   uint8_t *dm = Devmode(c);

@@ -20,8 +20,7 @@
 
 namespace {
 
-constexpr int kSlotDriverVersionText = 57;
-constexpr uint16_t kFirstArea3SyncItem = 723;
+constexpr uint16_t kFirstArea3SyncItem = 723;  // the first computed item: the model does not name it
 constexpr int kOpenKindNoStoredDevmode = 3;
 constexpr int kRecomputeAfterDefaults = 1;
 
@@ -39,7 +38,7 @@ bool SameShape(const uint8_t *a, const uint8_t *b) {
 
 void CfgSetDriverVersionText(SettingsContext *context) {
   ItemDescriptor *descriptor = CfgFindDescriptor(context, melv::item::wdmDriverVersion);
-  const char16_t *text = CfgGetConstantText(context, kSlotDriverVersionText);
+  const char16_t *text = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
   if (descriptor && text) CfgWriteItemText(context, descriptor, text);
 }
 

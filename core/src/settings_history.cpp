@@ -46,9 +46,9 @@ int CfgPopHistory(SettingsContext *context, int restore) {
     // The UI replaced the font table since the push: the replacement goes,
     // the snapshot brings the displaced table back.
     if (state.displacedFontTable && state.history[0] &&
-        CfgGetBufferPointerItem(state.history[0], 10005) == state.displacedFontTable) {
-      CfgFree(CfgGetBufferPointerItem(context->buffer, 10005));
-      CfgSetBufferPointerItem(context->buffer, 10005, nullptr);
+        CfgGetBufferPointerItem(state.history[0], melv::item::kdmFontTable) == state.displacedFontTable) {
+      CfgFree(CfgGetBufferPointerItem(context->buffer, melv::item::kdmFontTable));
+      CfgSetBufferPointerItem(context->buffer, melv::item::kdmFontTable, nullptr);
       state.displacedFontTable = nullptr;
     }
     CopyBuffer(context->buffer, state.history[0]);

@@ -23,8 +23,8 @@
 namespace {
 
 constexpr const char16_t *kNotificationLibrary = u"NVPNInf.dll";
-constexpr uint16_t kFirstCustomFunc = 1462;
-constexpr uint16_t kLastCustomFunc = 1493;
+constexpr uint16_t kFirstCustomFunc = melv::item::wdmCustomFunc0;
+constexpr uint16_t kLastCustomFunc = melv::item::wdmCustomFunc31;
 
 using CapabilityEntry = DWORD (*)(const char *printerName, DWORD *flags);
 using ValueEntry = DWORD (*)(DWORD *flags);
@@ -103,9 +103,9 @@ void *CfgGetPointerItemSlot(uint8_t *buffer, uint16_t id) {
   const auto start = reinterpret_cast<uintptr_t>(buffer) + 1580;
   uint8_t *first = buffer + 1580 + ((8 - start % 8) % 8);
   switch (id) {
-    case 10007: return first + 8;
-    case 10009: return first + 16;
-    case 10011: return first + 24;
+    case melv::item::kdmDeviceFont: return first + 8;
+    case melv::item::kdmOptionFont: return first + 16;
+    case melv::item::kdmInstOptionFont: return first + 24;
     default: return first;
   }
 }

@@ -27,7 +27,7 @@ uint32_t CfgTenthMmToDots(uint32_t value, uint32_t dpi) { return CfgMulDiv(value
 
 uint32_t CfgHundredthInchToDots(uint32_t value, uint32_t dpi) { return value * (dpi / 100); }
 
-int CfgIsMetricDisplayUnit(SettingsContext *context) { return CfgGetItemValue(context, 171) == 0 ? 1 : 0; }
+int CfgIsMetricDisplayUnit(SettingsContext *context) { return CfgGetItemValue(context, melv::item::kdmDspUnit) == 0 ? 1 : 0; }
 
 namespace {
 
@@ -94,13 +94,13 @@ void RangeToUnits(uint32_t flags, uint32_t minDots, uint32_t maxDots, uint32_t *
 }  // namespace
 
 int CfgGetFreeSizeLimits(SettingsContext *context, uint16_t id, uint32_t *minimum, uint32_t *maximum) {
-  int minSlot, maxSlot;
-  if (id == 916) {
-    minSlot = 59;
-    maxSlot = 60;
-  } else if (id == 917) {
-    minSlot = 61;
-    maxSlot = 62;
+  ConstantSlot minSlot, maxSlot;
+  if (id == melv::item::wdmFreeSizeWidth) {
+    minSlot = ConstantSlot::FreeSizeWidthMin;
+    maxSlot = ConstantSlot::FreeSizeWidthMax;
+  } else if (id == melv::item::wdmFreeSizeLength) {
+    minSlot = ConstantSlot::FreeSizeLengthMin;
+    maxSlot = ConstantSlot::FreeSizeLengthMax;
   } else {
     return 0;
   }

@@ -4,9 +4,9 @@
 // a line name other than a line feed, '[' or '='; a bracket, colon or equals
 // sign where a word must stand; a word where a line end must stand; a value
 // not followed by a line feed), the current reply block is abandoned: the
-// state returns to 1, which resumes at the next "@PJL". A form feed where a
-// line end is expected, or right after a command line, ends the block the
-// same way. The syntax errors of a wrong token kind (a line feed where a
+// state returns to kPatStateFindPjl, which resumes at the next "@PJL". A
+// form feed where a line end is expected, or right after a command line,
+// ends the block the same way. The syntax errors of a wrong token kind (a line feed where a
 // word must stand, the end of the text inside a block) stop the caller's
 // reading with kPatSyntaxError.
 #include "pjl_tokenizer.hpp"
@@ -18,22 +18,25 @@ namespace {
 constexpr char kPjl[] = "@PJL";
 constexpr size_t kPjlLength = sizeof kPjl - 1;
 
-// The kind each state expects; state 12 takes a tab or a form feed.
-constexpr int kExpected[15] = {0,
-                               kPatTokenPjl,
-                               kPatTokenCommand,
-                               kPatTokenCategory,
-                               kPatTokenCategoryWord,
-                               kPatTokenCategoryValue,
-                               kPatTokenLineEnd,
-                               kPatTokenLineName,
-                               kPatTokenLineValue,
-                               kPatTokenCount,
-                               kPatTokenAttribute,
-                               kPatTokenLineEnd,
-                               kPatTokenTab,
-                               kPatTokenItem,
-                               kPatTokenItemValue};
+// The kind each state expects, by state; kPatStateItemTab takes a tab or
+// a form feed.
+constexpr int kExpected[kPatStateItemValue + 1] = {
+    0,
+    kPatTokenPjl,            // kPatStateFindPjl
+    kPatTokenCommand,        // kPatStateCommand
+    kPatTokenCategory,       // kPatStateCategory
+    kPatTokenCategoryWord,   // kPatStateCategoryWord
+    kPatTokenCategoryValue,  // kPatStateCategoryValue
+    kPatTokenLineEnd,        // kPatStateCommandEnd
+    kPatTokenLineName,       // kPatStateLineName
+    kPatTokenLineValue,      // kPatStateLineValue
+    kPatTokenCount,          // kPatStateCount
+    kPatTokenAttribute,      // kPatStateAttribute
+    kPatTokenLineEnd,        // kPatStateLineEnd
+    kPatTokenTab,            // kPatStateItemTab
+    kPatTokenItem,           // kPatStateItem
+    kPatTokenItemValue,      // kPatStateItemValue
+};
 
 bool single_character_kind(int kind) {
   return kind == kPatTokenLineEnd || kind == kPatTokenFormFeed || kind == kPatTokenTab;
@@ -73,12 +76,12 @@ bool skip_if(PatTokenizer &t, char c) {
   return true;
 }
 
-// State 1: the next "@PJL" anywhere in the rest of the text.
+// kPatStateFindPjl: the next "@PJL" anywhere in the rest of the text.
 void find_pjl(PatTokenizer &t, char *out, size_t size, int &kind) {
   for (size_t at = t.cursor; at + kPjlLength <= t.end; ++at) {
     if (std::memcmp(t.text + at, kPjl, kPjlLength) == 0) {
       t.cursor = at + kPjlLength;
-      t.state = 2;
+      t.state = kPatStateCommand;
       put_token(out, size, kPjl, kPjlLength);
       kind = kPatTokenPjl;
       return;
@@ -90,48 +93,48 @@ void find_pjl(PatTokenizer &t, char *out, size_t size, int &kind) {
 }
 
 // The state after a token of the expected kind was read in `state`.
-int next_state(PatTokenizer &t, int state, int &kind) {
+PatTokenizerState next_state(PatTokenizer &t, PatTokenizerState state, int &kind) {
   switch (state) {
-    case 2:
-      return 3;
-    case 3:
+    case kPatStateCommand:
+      return kPatStateCategory;
+    case kPatStateCategory:
       if (skip_if(t, ':')) {
         kind = kPatTokenCategoryColon;
-        return 4;
+        return kPatStateCategoryWord;
       }
-      return skip_if(t, '=') ? 5 : 6;
-    case 4:
-      return 3;
-    case 5:
-      return 6;
-    case 6: {
+      return skip_if(t, '=') ? kPatStateCategoryValue : kPatStateCommandEnd;
+    case kPatStateCategoryWord:
+      return kPatStateCategory;
+    case kPatStateCategoryValue:
+      return kPatStateCommandEnd;
+    case kPatStateCommandEnd: {
       const int c = peek(t);
-      if (c == '@' || c == 0x1B) return 1;
-      return c == '\f' ? 12 : 7;  // an empty answer closes its block
+      if (c == '@' || c == 0x1B) return kPatStateFindPjl;
+      return c == '\f' ? kPatStateItemTab : kPatStateLineName;  // an empty answer closes its block
     }
-    case 7:
-      if (peek(t) == '\n') return 11;
-      if (skip_if(t, '[')) return 9;
-      if (skip_if(t, '=')) return 8;
-      return 1;  // no rule: abandon the block
-    case 8:
-      return skip_if(t, '[') ? 9 : 11;
-    case 9:
-      return 10;
-    case 10:
-      return skip_if(t, ']') ? 11 : 10;
-    case 11: {
+    case kPatStateLineName:
+      if (peek(t) == '\n') return kPatStateLineEnd;
+      if (skip_if(t, '[')) return kPatStateCount;
+      if (skip_if(t, '=')) return kPatStateLineValue;
+      return kPatStateFindPjl;  // no rule: abandon the block
+    case kPatStateLineValue:
+      return skip_if(t, '[') ? kPatStateCount : kPatStateLineEnd;
+    case kPatStateCount:
+      return kPatStateAttribute;
+    case kPatStateAttribute:
+      return skip_if(t, ']') ? kPatStateLineEnd : kPatStateAttribute;
+    case kPatStateLineEnd: {
       const int c = peek(t);
-      if (c == '@') return 1;
-      return c == '\t' || c == '\f' ? 12 : 7;
+      if (c == '@') return kPatStateFindPjl;
+      return c == '\t' || c == '\f' ? kPatStateItemTab : kPatStateLineName;
     }
-    case 13:
-      if (skip_if(t, '=')) return 14;
-      return peek(t) == '\n' ? 11 : 14;
-    case 14:
-      return peek(t) == '\n' ? 11 : 1;
+    case kPatStateItem:
+      if (skip_if(t, '=')) return kPatStateItemValue;
+      return peek(t) == '\n' ? kPatStateLineEnd : kPatStateItemValue;
+    case kPatStateItemValue:
+      return peek(t) == '\n' ? kPatStateLineEnd : kPatStateFindPjl;
     default:
-      return 1;
+      return kPatStateFindPjl;
   }
 }
 
@@ -142,7 +145,7 @@ void PatTokenInit(PatTokenizer &t, const char *text, size_t length) {
   t.text = text;
   t.end = text == nullptr ? 0 : nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - text) : length;
   t.cursor = 0;
-  t.state = 1;
+  t.state = kPatStateFindPjl;
 }
 
 void PatSkipSpaces(PatTokenizer &t) {
@@ -179,33 +182,33 @@ int PatReadWord(PatTokenizer &t, char *out, size_t size, int kind) {
 
 int PatNextToken(PatTokenizer &t, char *out, size_t size, int &kind) {
   for (;;) {
-    if (t.state < 1 || t.state > 14) t.state = 1;
-    if (t.state == 1) {
+    if (t.state < kPatStateFindPjl || t.state > kPatStateItemValue) t.state = kPatStateFindPjl;
+    if (t.state == kPatStateFindPjl) {
       find_pjl(t, out, size, kind);
       return 0;
     }
-    const int state = t.state;
+    const PatTokenizerState state = t.state;
     kind = PatReadWord(t, out, size, kExpected[state]);
     if (kind == kPatTokenNone) {  // nothing to read here: abandon the block
-      t.state = 1;
+      t.state = kPatStateFindPjl;
       continue;
     }
     // A line feed ends a command or category line early.
-    if (kind == kPatTokenLineEnd && (state == 2 || state == 3 || state == 5)) {
-      t.state = 1;
+    if (kind == kPatTokenLineEnd && (state == kPatStateCommand || state == kPatStateCategory || state == kPatStateCategoryValue)) {
+      t.state = kPatStateFindPjl;
       return 0;
     }
     // A form feed where a line end is due closes the block.
-    if (kind == kPatTokenFormFeed && (state == 6 || state == 11 || state == 12)) {
-      t.state = 1;
+    if (kind == kPatTokenFormFeed && (state == kPatStateCommandEnd || state == kPatStateLineEnd || state == kPatStateItemTab)) {
+      t.state = kPatStateFindPjl;
       return 0;
     }
-    if (state == 12 && kind == kPatTokenTab) {
-      t.state = 13;
+    if (state == kPatStateItemTab && kind == kPatTokenTab) {
+      t.state = kPatStateItem;
       return 0;
     }
     if (kind != kExpected[state]) {
-      t.state = 1;
+      t.state = kPatStateFindPjl;
       return kPatSyntaxError;
     }
     t.state = next_state(t, state, kind);

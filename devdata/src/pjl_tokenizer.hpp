@@ -30,18 +30,36 @@ enum PatTokenKind : int {
 // ERROR_INVALID_DATA: a syntax error in the PJL text.
 constexpr int kPatSyntaxError = 13;
 
+// The tokenizer's states, each named for what it reads next.
+enum PatTokenizerState : int {
+  kPatStateFindPjl = 1,        // the next "@PJL" anywhere in the rest of the text
+  kPatStateCommand = 2,        // the command word
+  kPatStateCategory = 3,       // a category, then ':', '=' or the line's end
+  kPatStateCategoryWord = 4,   // a word after a category's ':'
+  kPatStateCategoryValue = 5,  // a value after a category's '='
+  kPatStateCommandEnd = 6,     // the line feed that ends the command line
+  kPatStateLineName = 7,       // a reply line's name
+  kPatStateLineValue = 8,      // a value after a line name's '='
+  kPatStateCount = 9,          // the count after '['
+  kPatStateAttribute = 10,     // an attribute inside the brackets
+  kPatStateLineEnd = 11,       // the line feed that ends a reply line
+  kPatStateItemTab = 12,       // the tab before an enumerated item, or the form feed
+  kPatStateItem = 13,          // an enumerated item
+  kPatStateItemValue = 14,     // a value after an item's '='
+};
+
 struct PatTokenizer {
   const char *text;
   size_t end;  // the data length or the first NUL, whichever comes first
   size_t cursor;
-  int state;   // 1 to 14
+  PatTokenizerState state;
 };
 
 // Cursor at the start of `length` bytes of text (which need not end in a
-// NUL), state 1.
+// NUL), kPatStateFindPjl.
 void PatTokenInit(PatTokenizer &tokenizer, const char *text, size_t length);
 // The next token, cut to size - 1 characters, and its kind; 0, or
-// kPatSyntaxError (the state returns to 1). Once the end is reached every
+// kPatSyntaxError (the state returns to kPatStateFindPjl). Once the end is reached every
 // later call gives kind 255 and the cursor stays.
 int PatNextToken(PatTokenizer &tokenizer, char *out, size_t size, int &kind);
 // One word where a token of kind `kind` is expected: a one-character token

@@ -69,7 +69,7 @@ bool job_status(HANDLE printer, DWORD job, DWORD &status) {
 
 HANDLE start_doc(HANDLE hPrinter, DWORD JobId) {
   if (failing()) return no_output(ERROR_GEN_FAILURE);
-  if (const LONG error = PlatTestFault("melvout.start"); error != 0) return no_output(static_cast<DWORD>(error));
+  if (const LONG error = PlatTestFault(PLAT_FAULT_MELVOUT_START); error != 0) return no_output(static_cast<DWORD>(error));
   // The job must be open on that printer.
   DWORD status = 0;
   if (!job_status(hPrinter, JobId, status)) return nullptr;
@@ -113,11 +113,11 @@ PLATAPI BOOL WINAPI DrvSplWritePrinter(HANDLE hOutput, LPVOID pBuf, DWORD cbBuf,
     output->spoiled = true;
     return fail(ERROR_GEN_FAILURE);
   }
-  if (picked("melvout.write.fail", call)) {
+  if (picked(PLAT_FAULT_MELVOUT_WRITE_FAIL, call)) {
     output->spoiled = true;
     return fail(ERROR_WRITE_FAULT);
   }
-  const bool short_write = picked("melvout.write.short", call);
+  const bool short_write = picked(PLAT_FAULT_MELVOUT_WRITE_SHORT, call);
   const DWORD count = short_write ? cbBuf / 2 : cbBuf;
   const BOOL written = WritePrinter(output->printer, pBuf, count, pcWritten);
   if (!written || *pcWritten != cbBuf) output->spoiled = true;
@@ -128,7 +128,7 @@ PLATAPI BOOL WINAPI DrvSplEndPage(HANDLE hOutput) {
   Output *output = output_of(hOutput);
   if (output == nullptr) return FALSE;
   if (failing()) return fail(ERROR_GEN_FAILURE);
-  if (const LONG error = PlatTestFault("melvout.endpage"); error != 0) return fail(static_cast<DWORD>(error));
+  if (const LONG error = PlatTestFault(PLAT_FAULT_MELVOUT_ENDPAGE); error != 0) return fail(static_cast<DWORD>(error));
   return EndPagePrinter(output->printer);
 }
 

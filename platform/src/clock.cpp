@@ -3,8 +3,8 @@
 
 #include "plat/clock.h"
 #include "plat/errors.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 
 namespace {
 

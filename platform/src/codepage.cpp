@@ -13,7 +13,7 @@
 
 #include "plat/errors.h"
 #include "plat/text.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 
 namespace plat {
 

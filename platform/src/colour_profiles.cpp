@@ -11,7 +11,7 @@
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/handles.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat::colour {

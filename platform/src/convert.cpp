@@ -4,7 +4,7 @@
 #include "codepage.hpp"
 #include "plat/errors.h"
 #include "plat/text.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat {

@@ -12,7 +12,7 @@
 
 #include "plat/errors.h"
 #include "plat/sync.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "threads.hpp"
 
 namespace {
@@ -78,7 +78,7 @@ PLATAPI BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpC
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (plat::fault("sync.critical_section") != 0) {
+  if (plat::fault(PLAT_FAULT_SYNC_CRITICAL_SECTION) != 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }

@@ -7,8 +7,8 @@
 #include "plat/environment.h"
 #include "plat/errors.h"
 #include "plat/text.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {

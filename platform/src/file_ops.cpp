@@ -13,7 +13,7 @@
 #include "paths.hpp"
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {
@@ -148,7 +148,7 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
   if (!from.map(lpExistingFileName)) return fail(from.error);
   if (!to.map(lpNewFileName)) return fail(to.error);
   DWORD error = 0;
-  if (plat::injected_call_failure("MoveFileExW", {from.path.key(), to.path.key()}, error)) return fail(error);
+  if (plat::injected_call_failure(PLAT_CALL_MOVE_FILE, {from.path.key(), to.path.key()}, error)) return fail(error);
   if (!from.map_existing(lpExistingFileName)) return fail(from.error);
   if (from.host.read_only || to.host.read_only || from.path.is_root()) return fail(ERROR_ACCESS_DENIED);
   if (!to.host.parent_exists || to.path.is_root()) return fail(ERROR_PATH_NOT_FOUND);

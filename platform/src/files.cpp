@@ -11,7 +11,7 @@
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/handles.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 
 namespace {
 
@@ -86,7 +86,7 @@ PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWO
   plat::HostPath host;
   DWORD error = 0;
   if (!plat::map_path(lpFileName, path, host, error)) return fail(error);
-  if (plat::injected_call_failure("CreateFileW", {path.key()}, error)) return fail(error);
+  if (plat::injected_call_failure(PLAT_CALL_CREATE_FILE, {path.key()}, error)) return fail(error);
   if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) return fail(ERROR_INVALID_PARAMETER);
   const bool read = (dwDesiredAccess & kReadRights) != 0;
   const bool write = (dwDesiredAccess & kWriteRights) != 0;
@@ -174,7 +174,7 @@ PLATAPI BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfByt
   if (lpBuffer == nullptr && nNumberOfBytesToWrite != 0) return fail_bool(ERROR_INVALID_PARAMETER);
   if (!file->can_write) return fail_bool(ERROR_ACCESS_DENIED);
   DWORD error = 0;
-  if (plat::injected_call_failure("WriteFile", {file->key}, error)) return fail_bool(error);
+  if (plat::injected_call_failure(PLAT_CALL_WRITE_FILE, {file->key}, error)) return fail_bool(error);
   const auto *in = static_cast<const char *>(lpBuffer);
   const off_t offset = lpOverlapped != nullptr ? offset_of(lpOverlapped) : 0;
   DWORD done = 0;

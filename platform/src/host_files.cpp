@@ -15,8 +15,8 @@
 #include "plat/clock.h"
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 
 namespace plat {
 
@@ -144,7 +144,7 @@ ChangeStamp ChangeStamp::of(const struct stat &st) {
   s.changed = st.st_ctim;
   // Tests stand in for hosts whose file clock moves in coarse ticks (recent
   // kernels stamp changes finely once a time was read).
-  if (const LONG tick_ms = fault("file.coarse_ctime_ms"); tick_ms > 0) {
+  if (const LONG tick_ms = fault(PLAT_FAULT_FILE_COARSE_CTIME_MS); tick_ms > 0) {
     const long tick = static_cast<long>(tick_ms) * 1000000L;
     s.changed.tv_nsec -= s.changed.tv_nsec % tick;
   }

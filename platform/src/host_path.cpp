@@ -3,7 +3,7 @@
 #include "paths.hpp"
 #include "plat/errors.h"
 #include "plat/host.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 
 extern "C" {
 

@@ -5,6 +5,7 @@
 
 #include "host_files.hpp"
 #include "plat/errors.h"
+#include "plat/fault_names.h"
 
 namespace plat {
 
@@ -74,7 +75,7 @@ bool modify_ini(const PlatformPath &path, UINT code_page, const IniEdit &edit, D
         stamp_write_time(fd);
         return true;
       },
-      error, "profile.write.crash");
+      error, PLAT_FAULT_PROFILE_WRITE_CRASH);
   forget_cached_file(host.host);
   return replaced;
 }

@@ -6,7 +6,7 @@
 #include "plat/errors.h"
 #include "plat/locale.h"
 #include "plat/text.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace {

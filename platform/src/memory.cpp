@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "plat/errors.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "plat/environment.h"
 #include "plat/errors.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat {

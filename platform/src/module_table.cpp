@@ -16,7 +16,7 @@
 #include "modules.hpp"
 #include "paths.hpp"
 #include "plat/errors.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat {

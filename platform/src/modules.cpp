@@ -9,7 +9,7 @@
 #include "plat/errors.h"
 #include "plat/testing.h"
 #include "plat/text.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {
@@ -75,7 +75,7 @@ PLATAPI HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
   plat::ModuleName name;
   DWORD error = 0;
   if (!plat::read_module_name(plat::wide_view(lpLibFileName), name, error)) return fail_module(error);
-  if (const LONG fault = module_fault("module.load:", name.file_part); fault != 0)
+  if (const LONG fault = module_fault(PLAT_FAULT_MODULE_LOAD, name.file_part); fault != 0)
     return fail_module(static_cast<DWORD>(fault));
   plat::FoundModule found;
   if (!plat::find_module_to_load(name, found, error)) return fail_module(error);
@@ -129,7 +129,7 @@ PLATAPI FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   if (!plat::module_facts(hModule, facts, error)) return fail_proc(error);
   if (IS_INTRESOURCE(lpProcName)) return fail_proc(ERROR_PROC_NOT_FOUND);  // ELF has no ordinals
   const std::string suffix = std::string("!") + lpProcName;
-  if (module_fault("module.proc:", facts.platform_name, suffix.c_str()) != 0) return fail_proc(ERROR_PROC_NOT_FOUND);
+  if (module_fault(PLAT_FAULT_MODULE_PROC, facts.platform_name, suffix.c_str()) != 0) return fail_proc(ERROR_PROC_NOT_FOUND);
   switch (facts.kind) {
     case plat::ModuleFacts::Kind::Image:
       return fail_proc(ERROR_PROC_NOT_FOUND);
@@ -192,14 +192,14 @@ PLATAPI BOOL PlatTestModuleFailing(HMODULE hModule) {
   plat::ModuleFacts facts;
   DWORD error = 0;
   if (!plat::module_facts(hModule, facts, error)) return FALSE;
-  return module_fault("companion.failing:", facts.platform_name) != 0 ? TRUE : FALSE;
+  return module_fault(PLAT_FAULT_COMPANION_FAILING, facts.platform_name) != 0 ? TRUE : FALSE;
 }
 
-PLATAPI LONG PlatTestCompanionFault(HMODULE hModule, const char *lpKind) {
+PLATAPI LONG PlatTestCompanionFault(HMODULE hModule, const char *lpFault) {
   plat::ModuleFacts facts;
   DWORD error = 0;
-  if (lpKind == nullptr || !plat::module_facts(hModule, facts, error)) return 0;
-  return module_fault(("companion." + std::string(lpKind) + ":").c_str(), facts.platform_name);
+  if (lpFault == nullptr || !plat::module_facts(hModule, facts, error)) return 0;
+  return module_fault(lpFault, facts.platform_name);
 }
 
 PLATAPI BOOL PlatTestCompanionCallFails(HMODULE hModule, const char *lpOperation, DWORD *pdwError) {
@@ -209,7 +209,7 @@ PLATAPI BOOL PlatTestCompanionCallFails(HMODULE hModule, const char *lpOperation
   const bool known = plat::module_facts(hModule, facts, error);
   SetLastError(saved);
   if (!known) return FALSE;
-  const std::string file = "companion:" + plat::fault_file_name(facts.platform_name);
+  const std::string file = PLAT_CALL_COMPANION + plat::fault_file_name(facts.platform_name);
   bool fails = false;
   if (lpOperation != nullptr) fails = plat::injected_call_failure((file + "!" + lpOperation).c_str(), {}, error);
   // Every call counts for the rule of the whole module, also one the
@@ -219,7 +219,7 @@ PLATAPI BOOL PlatTestCompanionCallFails(HMODULE hModule, const char *lpOperation
     fails = true;
     error = any_error;
   }
-  if (!fails && module_fault("companion.failing:", facts.platform_name) != 0) {
+  if (!fails && module_fault(PLAT_FAULT_COMPANION_FAILING, facts.platform_name) != 0) {
     fails = true;
     error = 0;
   }

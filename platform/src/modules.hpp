@@ -81,7 +81,7 @@ bool drop_file_reference(HMODULE module, void *&dl);
 HMODULE find_file_module(std::u16string_view name, bool bare);
 
 // The file-name part of a platform name, in lower case ASCII, as the
-// layer's named faults spell it ("module.load:<this>").
+// layer's named faults spell it (PLAT_FAULT_MODULE_LOAD "<this>").
 std::string fault_file_name(std::u16string_view name);
 
 }  // namespace plat

@@ -14,7 +14,7 @@
 #include "host_files.hpp"
 #include "melv/fnv1a.hpp"
 #include "plat/errors.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat {

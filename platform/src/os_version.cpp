@@ -5,7 +5,7 @@
 
 #include "plat/errors.h"
 #include "plat/version.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "host_files.hpp"
 #include "plat/errors.h"
-#include "state.hpp"
+#include "test_controls.hpp"
 
 namespace plat {
 

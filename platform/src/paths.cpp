@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "host_files.hpp"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "state_root.hpp"
 #include "unicode.hpp"
 

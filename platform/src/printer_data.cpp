@@ -8,7 +8,7 @@
 #include "plat/spooler.h"
 #include "spooler_pack.hpp"
 #include "spooler_store.hpp"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {
@@ -48,7 +48,7 @@ DWORD edit_data(HANDLE printer, const std::function<DWORD(Hive &, FILETIME now)>
   DWORD result = ERROR_SUCCESS;
   DWORD error = 0;
   const bool done = plat::store::modify_hive(
-      handle.host, "spooler.write.crash", [&](Hive &hive, bool exists, HiveChange &change, DWORD &) {
+      handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool exists, HiveChange &change, DWORD &) {
         bool present = false;
         if (!exists || plat::spool::text_of(*hive.find(u""), plat::spool::kId, present) != handle.id) {
           result = ERROR_PRINTER_DELETED;
@@ -67,7 +67,7 @@ DWORD edit_data(HANDLE printer, const std::function<DWORD(Hive &, FILETIME now)>
 DWORD get_data(HANDLE printer, LPCWSTR key_name, LPCWSTR name, LPDWORD type, LPBYTE data, DWORD size,
                LPDWORD needed, const char *call) {
   if (needed == nullptr || name == nullptr || (data == nullptr && size > 0)) return ERROR_INVALID_PARAMETER;
-  if (const LONG code = plat::fault("spooler.GetPrinterData"); code != 0) return static_cast<DWORD>(code);
+  if (const LONG code = plat::fault(PLAT_FAULT_SPOOLER_GET_PRINTER_DATA); code != 0) return static_cast<DWORD>(code);
   DWORD error = 0;
   if (plat::injected_call_failure(call, {}, error)) return error;
   std::u16string key;
@@ -113,18 +113,18 @@ extern "C" {
 PLATAPI DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                                      LPDWORD pcbNeeded) {
   const std::u16string key(plat::spool::kDataKey);
-  return get_data(hPrinter, key.c_str(), pValueName, pType, pData, nSize, pcbNeeded, "GetPrinterDataW");
+  return get_data(hPrinter, key.c_str(), pValueName, pType, pData, nSize, pcbNeeded, PLAT_CALL_GET_PRINTER_DATA);
 }
 
 PLATAPI DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
                                        LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded) {
-  return get_data(hPrinter, pKeyName, pValueName, pType, pData, nSize, pcbNeeded, "GetPrinterDataExW");
+  return get_data(hPrinter, pKeyName, pValueName, pType, pData, nSize, pcbNeeded, PLAT_CALL_GET_PRINTER_DATA_EX);
 }
 
 PLATAPI DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, const BYTE *pData,
                                      DWORD cbData) {
   DWORD error = 0;
-  if (plat::injected_call_failure("SetPrinterDataW", {}, error)) return error;
+  if (plat::injected_call_failure(PLAT_CALL_SET_PRINTER_DATA, {}, error)) return error;
   const std::u16string key(plat::spool::kDataKey);
   return set_data(hPrinter, key.c_str(), pValueName, Type, pData, cbData);
 }

@@ -11,8 +11,8 @@
 #include "ini_cache.hpp"
 #include "plat/errors.h"
 #include "plat/text.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {
@@ -173,7 +173,7 @@ BOOL write_profile(LPCWSTR file, const plat::IniEdit &edit) {
     SetLastError(error);
     return FALSE;
   }
-  if (plat::injected_call_failure("WritePrivateProfile", {path.key()}, error) ||
+  if (plat::injected_call_failure(PLAT_CALL_WRITE_PROFILE, {path.key()}, error) ||
       !plat::modify_ini(path, GetACP(), edit, error)) {
     SetLastError(error);
     return FALSE;

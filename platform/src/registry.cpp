@@ -7,11 +7,12 @@
 
 #include "plat/clock.h"
 #include "plat/errors.h"
+#include "plat/fault_names.h"
 #include "plat/files.h"
 #include "plat/handles.h"
-#include "settings.hpp"
-#include "tokens.hpp"
+#include "platform_ini.hpp"
 #include "store_file.hpp"
+#include "tokens.hpp"
 #include "unicode.hpp"
 
 namespace {
@@ -137,7 +138,7 @@ LONG edit_key(HKEY handle, DWORD right, const std::function<LONG(Hive &, Key &, 
   LONG result = ERROR_SUCCESS;
   DWORD code = 0;
   const bool done = plat::store::modify_hive(
-      target.host, "registry.write.crash", [&](Hive &hive, bool, HiveChange &change, DWORD &) {
+      target.host, PLAT_FAULT_REGISTRY_WRITE_CRASH, [&](Hive &hive, bool, HiveChange &change, DWORD &) {
         Key *key = hive.find(target.path);  // a root always exists
         if (key == nullptr) {
           result = ERROR_KEY_DELETED;

@@ -13,7 +13,7 @@
 #include "plat/spooler.h"
 #include "spooler_pack.hpp"
 #include "spooler_store.hpp"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {
@@ -40,9 +40,10 @@ struct QueryFaults {
   const char *size0;  // answers a size of 0 at once
   const char *call;   // PlatTestFailCall's name
 };
-constexpr QueryFaults kGetPrinterFaults{"spooler.GetPrinter", "spooler.GetPrinter.size0", "GetPrinterW"};
-constexpr QueryFaults kGetDriverFaults{"spooler.GetPrinterDriver", "spooler.GetPrinterDriver.size0",
-                                       "GetPrinterDriverW"};
+constexpr QueryFaults kGetPrinterFaults{PLAT_FAULT_SPOOLER_GET_PRINTER, PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0,
+                                        PLAT_CALL_GET_PRINTER};
+constexpr QueryFaults kGetDriverFaults{PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER, PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER_SIZE0,
+                                       PLAT_CALL_GET_PRINTER_DRIVER};
 
 BOOL fail(DWORD error) {
   SetLastError(error);
@@ -265,13 +266,11 @@ FILETIME now() {
 
 extern "C" {
 
-PLATAPI void PlatSpoolerActAsAdministrator(BOOL on) { plat::spool::act_as_administrator(on != FALSE); }
-
 PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRINTER_DEFAULTSW *pDefault) {
   if (phPrinter == nullptr) return fail(ERROR_INVALID_PARAMETER);
   *phPrinter = nullptr;
   DWORD error = 0;
-  if (plat::injected_call_failure("OpenPrinterW", {}, error)) return fail(error);
+  if (plat::injected_call_failure(PLAT_CALL_OPEN_PRINTER, {}, error)) return fail(error);
   PrinterHandle handle;
   if (!handle_defaults(pDefault, handle)) return fail(ERROR_INVALID_PARAMETER);
   if (pPrinterName == nullptr) {
@@ -432,7 +431,7 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
   handle.rights = PRINTER_ALL_ACCESS;
   values.push_back({std::u16string(plat::spool::kId), REG_SZ, plat::spool::sz_bytes(handle.id)});
   const bool added = plat::store::modify_hive(
-      handle.host, "spooler.write.crash", [&](Hive &hive, bool exists, HiveChange &change, DWORD &edit_error) {
+      handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool exists, HiveChange &change, DWORD &edit_error) {
         if (exists) {
           edit_error = ERROR_PRINTER_ALREADY_EXISTS;
           return false;
@@ -456,7 +455,7 @@ PLATAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   if ((handle.rights & DELETE) == 0) return fail(ERROR_ACCESS_DENIED);
   DWORD error = 0;
   const bool deleted = plat::store::modify_hive(
-      handle.host, "spooler.write.crash", [&](Hive &hive, bool exists, HiveChange &change, DWORD &edit_error) {
+      handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool exists, HiveChange &change, DWORD &edit_error) {
         bool present = false;
         if (!exists || plat::spool::text_of(*hive.find(u""), plat::spool::kId, present) != handle.id) {
           edit_error = ERROR_PRINTER_DELETED;
@@ -507,7 +506,7 @@ PLATAPI BOOL WINAPI AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriver
   values.push_back({std::u16string(plat::spool::kVersion), REG_DWORD, plat::spool::dword_bytes(info.cVersion)});
   DWORD error = 0;
   const bool added = plat::store::modify_hive(
-      plat::spool::driver_file(name), "spooler.write.crash", [&](Hive &hive, bool, HiveChange &change, DWORD &) {
+      plat::spool::driver_file(name), PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool, HiveChange &change, DWORD &) {
         hive = Hive();
         const FILETIME stamp = now();
         Key &root = *hive.find(u"");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plat/errors.h"
+#include "plat/fault_names.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "spooler_pack.hpp"
@@ -188,7 +189,7 @@ PLATAPI BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
   const StoredForm stored{form.Size.cx,          form.Size.cy,           form.ImageableArea.left,
                           form.ImageableArea.top, form.ImageableArea.right, form.ImageableArea.bottom};
   const bool added = plat::store::modify_hive(
-      forms_file(), "spooler.write.crash", [&](Hive &hive, bool, HiveChange &change, DWORD &edit_error) {
+      forms_file(), PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool, HiveChange &change, DWORD &edit_error) {
         plat::store::Key &root = *hive.find(u"");
         if (root.find_value(name) != nullptr) {
           edit_error = ERROR_FILE_EXISTS;
@@ -211,7 +212,7 @@ PLATAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
   const std::u16string name(plat::wide_view(pFormName));
   if (is_standard(name)) return fail(ERROR_INVALID_PARAMETER);
   const bool deleted = plat::store::modify_hive(
-      forms_file(), "spooler.write.crash", [&](Hive &hive, bool, HiveChange &change, DWORD &edit_error) {
+      forms_file(), PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool, HiveChange &change, DWORD &edit_error) {
         if (name.empty() || !Hive::delete_value(*hive.find(u""), name, FILETIME{})) {
           edit_error = ERROR_INVALID_FORM_NAME;
           return false;

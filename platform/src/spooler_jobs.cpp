@@ -21,7 +21,7 @@
 #include "spooler_job_store.hpp"
 #include "spooler_pack.hpp"
 #include "spooler_store.hpp"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace {
@@ -223,7 +223,7 @@ PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocI
   if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
   if (Level != 1) return fail(ERROR_INVALID_LEVEL);
   if (pDocInfo == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  if (plat::injected_call_failure("StartDocPrinterW", {}, error)) return fail(error);
+  if (plat::injected_call_failure(PLAT_CALL_START_DOC_PRINTER, {}, error)) return fail(error);
   DOC_INFO_1W doc;
   std::memcpy(&doc, pDocInfo, sizeof doc);
   auto job = std::make_shared<OpenJob>();
@@ -264,7 +264,7 @@ PLATAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDW
   if (pBuf == nullptr && cbBuf > 0) return fail(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> guard(job->lock);
   if (job->failed != 0) return fail(job->failed);
-  if (plat::injected_call_failure("WritePrinter", {}, error)) {
+  if (plat::injected_call_failure(PLAT_CALL_WRITE_PRINTER, {}, error)) {
     job->failed = error;
     return fail(error);
   }

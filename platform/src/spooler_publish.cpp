@@ -7,6 +7,7 @@
 
 #include "plat/clock.h"
 #include "plat/errors.h"
+#include "plat/fault_names.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "spooler_store.hpp"
@@ -93,7 +94,7 @@ PLATAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
     return fail(ERROR_INVALID_PARAMETER);
   if (!plat::spool::can_administer(handle)) return fail(ERROR_ACCESS_DENIED);
   const bool done = plat::store::modify_hive(
-      handle.host, "spooler.write.crash", [&](Hive &edited, bool exists, HiveChange &change, DWORD &edit_error) {
+      handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &edited, bool exists, HiveChange &change, DWORD &edit_error) {
         bool present = false;
         Key &root = *edited.find(u"");
         if (!exists || plat::spool::text_of(root, plat::spool::kId, present) != handle.id) {

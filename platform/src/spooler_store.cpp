@@ -7,11 +7,11 @@
 #include <atomic>
 #include <cstring>
 
+#include "paths.hpp"
 #include "plat/errors.h"
 #include "plat/handles.h"
-#include "paths.hpp"
 #include "plat/registry.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "tokens.hpp"
 #include "unicode.hpp"
 

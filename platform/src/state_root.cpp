@@ -13,7 +13,7 @@
 #include "host_files.hpp"
 #include "plat/errors.h"
 #include "plat/host.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "state_root.hpp"
 
 namespace plat {

@@ -12,7 +12,7 @@
 #include "parsed_cache.hpp"
 #include "plat/errors.h"
 #include "plat/registry.h"
-#include "settings.hpp"
+#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat::store {

@@ -7,8 +7,9 @@
 
 #include "paths.hpp"
 #include "plat/testing.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "spooler_store.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace plat {
@@ -167,6 +168,8 @@ PLATAPI void PlatTestSetFault(const char *name, LONG value) {
 }
 
 PLATAPI LONG PlatTestFault(const char *name) { return plat::fault(name); }
+
+PLATAPI void PlatSpoolerActAsAdministrator(BOOL on) { plat::spool::act_as_administrator(on != FALSE); }
 
 PLATAPI void PlatTestFailCall(const char *function, LONG n, LPCWSTR path, DWORD error) {
   if (function == nullptr) return;

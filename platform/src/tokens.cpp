@@ -11,8 +11,8 @@
 #include "plat/spooler.h"
 #include "plat/sync.h"
 #include "plat/testing.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 
 namespace {
 
@@ -107,7 +107,7 @@ PLATAPI BOOL WINAPI ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL ImpersonationLe
   int level = 0;
   std::memcpy(&level, &ImpersonationLevel, sizeof level);
   if (level < SecurityAnonymous || level > SecurityDelegation) return fail(ERROR_BAD_IMPERSONATION_LEVEL);
-  if (const LONG error = plat::fault("token.impersonate"); error != 0) return fail(static_cast<DWORD>(error));
+  if (const LONG error = plat::fault(PLAT_FAULT_TOKEN_IMPERSONATE); error != 0) return fail(static_cast<DWORD>(error));
   impersonation.token = current_identity();
   impersonation.token.impersonation = true;
   impersonation.token.level = ImpersonationLevel;

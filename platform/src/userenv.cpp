@@ -5,8 +5,8 @@
 #include "plat/errors.h"
 #include "plat/security.h"
 #include "plat/userenv.h"
-#include "settings.hpp"
-#include "state.hpp"
+#include "platform_ini.hpp"
+#include "test_controls.hpp"
 #include "tokens.hpp"
 
 namespace {
@@ -18,7 +18,7 @@ BOOL fail(DWORD error) {
 
 // Reached only through GetProcAddress on the built-in module.
 BOOL WINAPI get_user_profile_directory(HANDLE hToken, LPWSTR lpProfileDir, LPDWORD lpcchSize) {
-  if (const LONG error = plat::fault("userenv.GetUserProfileDirectoryW"); error != 0)
+  if (const LONG error = plat::fault(PLAT_FAULT_USERENV_PROFILE_DIRECTORY); error != 0)
     return fail(static_cast<DWORD>(error));
   if (lpcchSize == nullptr) return fail(ERROR_INVALID_PARAMETER);
   const plat::Token *token = plat::token_of(hToken);

@@ -1,6 +1,6 @@
 /* What every stand-in companion shares: a DllMain that keeps the module
  * handle, and the test's "failing" mode (PlatTestModuleFailing: named fault
- * "companion.failing:<file name in lower case>", which
+ * PLAT_FAULT_COMPANION_FAILING "<file name in lower case>", which
  * melv::test::install_companion sets). A stand-in answers its contract's
  * failure in every export while that mode is on. */
 #ifndef MELV_STANDIN_H
@@ -8,6 +8,7 @@
 
 #include "plat/platform.h"
 #include "plat/testing.h"
+#include "standin_faults.h"
 
 static HMODULE standin_module;
 

@@ -13,23 +13,13 @@
 namespace melv::test {
 namespace {
 
-class Availability : public ContextFixture {
+class Availability : public HandDescribed {
  protected:
-  void SetUp() override {
-    ContextFixture::SetUp();
-    hand_ = std::make_unique<HandDescription>(context_);
-  }
-  void TearDown() override {
-    hand_.reset();
-    ContextFixture::TearDown();
-  }
   int verdict(uint16_t id, uint32_t value) {
     return RulCheckValueOnNode(CfgFindDescriptor(context_, id), id, value, context_);
   }
   void copies(uint16_t n) { CfgSetItemValue(context_, item::dmCopies, n); }
   uint32_t value(uint16_t id) { return static_cast<uint32_t>(CfgGetItemValue(context_, id)); }
-
-  std::unique_ptr<HandDescription> hand_;
 };
 
 TEST_F(Availability, ChoicesAreAllowedExcludedOrMarkedByTheirConditions) {

@@ -19,13 +19,10 @@ namespace {
 
 namespace item = melv::item;
 
-class Chapters : public melv::test::ContextFixture {
+class Chapters : public melv::test::PrinterIniFixture {
  protected:
   void SetUp() override {
-    ContextFixture::SetUp();
-    ini_ = CfgGetPrinterIniPath(context_);
-    ASSERT_FALSE(ini_.empty());
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
+    PrinterIniFixture::SetUp();
     section_ = CfgGetPrinterSectionName(context_);
     CfgSetItemValue(context_, item::wdmChapterMax, 4);
   }
@@ -40,7 +37,7 @@ class Chapters : public melv::test::ContextFixture {
     CfgIniReadString(section_.c_str(), key, u"<none>", text, 64, ini_.c_str());
     return text;
   }
-  std::u16string ini_, section_;
+  std::u16string section_;
 };
 
 TEST_F(Chapters, EntriesExistOnlyBelowTheCountInUse) {

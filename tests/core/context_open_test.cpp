@@ -78,9 +78,9 @@ TEST_F(ContextOpen, ALightContextHasNoBufferAndReadsZero) {
 }
 
 TEST_F(ContextOpen, TheDriverNameFallsBackToTheModelsNameWithoutPrinterFacts) {
-  PlatTestSetFault("spooler.GetPrinter", 5);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 5);
   SettingsContext *context = CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
-  PlatTestSetFault("spooler.GetPrinter", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 0);
   ASSERT_NE(context, nullptr);
   EXPECT_EQ(std::u16string(context->work->context.driverName), u"JP");
   EXPECT_EQ(context->work->context.printerName[0], 0);

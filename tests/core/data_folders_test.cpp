@@ -9,6 +9,7 @@
 #include "core/data_folders.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_paths.hpp"
+#include "core/model_names.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "folder_fixture.hpp"
 #include "fresh_root.hpp"
@@ -79,8 +80,8 @@ TEST_F(Folders, WithoutAProfileTheSharedFolderStandsInForIt) {
   char16_t profile[kPathChars];
   EXPECT_EQ(CfgGetUserProfileDir(profile, kPathChars, printer_), 1);
   EXPECT_EQ(std::u16string(profile), u"C:\\Users\\ann");
-  for (const char *fault : {"module.load:userenv.dll", "module.proc:userenv.dll!GetUserProfileDirectoryW",
-                            "userenv.GetUserProfileDirectoryW"}) {
+  for (const char *fault : {PLAT_FAULT_MODULE_LOAD "userenv.dll", PLAT_FAULT_MODULE_PROC "userenv.dll!GetUserProfileDirectoryW",
+                            PLAT_FAULT_USERENV_PROFILE_DIRECTORY}) {
     SCOPED_TRACE(fault);
     PlatTestSetFault(fault, fault[0] == 'u' ? 5 : 1);
     EXPECT_EQ(CfgGetUserProfileDir(profile, kPathChars, printer_), 1);
@@ -121,7 +122,7 @@ TEST_F(Folders, AnIniNameWithADriveLetterIsUsedAsItIs) {
   use_system(kTerminalServer);
   SettingsContext *context = open();
   ASSERT_NE(context, nullptr);
-  context->constants->slot[kPrinterIniSlot].pointer = u"F:\\inis\\melvsets.ini";
+  context->constants->slot[static_cast<int>(ConstantSlot::PrinterIniName)].pointer = u"F:\\inis\\melvsets.ini";
   EXPECT_EQ(std::u16string(CfgGetPrinterIniPath(context)), u"F:\\inis\\melvsets.ini");
   CfgDestroyContext(context, kReleaseDestroy);
 }
@@ -187,9 +188,9 @@ TEST_F(Folders, ASettingsFolderThatDoesNotFitIsNoAnswer) {
   EXPECT_EQ(PerGetSettingsDirFromPrinterData(printer_, u"Folder", exact, 15), -1);
   PlatTestFailAllocation(0, FALSE);
   set_printer_text(melv::test::kFixturePrinter, u"Folder", u"%USERPROFILE%");
-  PlatTestSetFault("module.load:userenv.dll", 1);
+  PlatTestSetFault(PLAT_FAULT_MODULE_LOAD "userenv.dll", 1);
   EXPECT_EQ(PerGetSettingsDirFromPrinterData(printer_, u"Folder", exact, 15), -1);
-  PlatTestSetFault("module.load:userenv.dll", 0);
+  PlatTestSetFault(PLAT_FAULT_MODULE_LOAD "userenv.dll", 0);
 }
 
 // A client printer whose folder is the user's profile, on a machine where
@@ -201,12 +202,12 @@ TEST_F(Folders, AProfileFormClientFolderWithoutAProfileEndsWithTheMachinesFolder
   ASSERT_NE(client, nullptr);
   set_printer_text(kClientPrinter, kClientDirectoryValue, u"%USERPROFILE%");
   EXPECT_EQ(shared_of(client), u"C:\\Users\\ann\\_melv");
-  PlatTestSetFault("module.load:userenv.dll", 1);
+  PlatTestSetFault(PLAT_FAULT_MODULE_LOAD "userenv.dll", 1);
   EXPECT_EQ(shared_of(client), u"C:\\_melv");
   char16_t user[kPathChars];
   EXPECT_GT(CfgGetUserDataDirByHandle(user, kPathChars, client), 0);
   EXPECT_EQ(std::u16string(user), u"C:\\_melv\\_melv");
-  PlatTestSetFault("module.load:userenv.dll", 0);
+  PlatTestSetFault(PLAT_FAULT_MODULE_LOAD "userenv.dll", 0);
 }
 
 TEST_F(Folders, SettingsFilesLiveInTheFolderOfThePerPrinterIni) {

@@ -239,13 +239,13 @@ TEST_F(DescriptionCache, BadCacheFilesAreRefusedAndReplaced) {
 TEST_F(DescriptionCache, ACacheFileThatCannotBeWrittenLeavesContextsWorking) {
   // The second CreateFileW on the cache path is the write (the first looks
   // for a current cache).
-  PlatTestFailCall("CreateFileW", 2, cache().c_str(), ERROR_ACCESS_DENIED);
+  PlatTestFailCall(PLAT_CALL_CREATE_FILE, 2, cache().c_str(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(compiles_of_open(), 1u);
   EXPECT_FALSE(cache_exists());
-  PlatTestFailCall("CreateFileW", 0, cache().c_str(), 0);
+  PlatTestFailCall(PLAT_CALL_CREATE_FILE, 0, cache().c_str(), 0);
   // A failed write leaves no partial file.
   new_process();
-  PlatTestFailCall("WriteFile", 1, cache().c_str(), ERROR_DISK_FULL);
+  PlatTestFailCall(PLAT_CALL_WRITE_FILE, 1, cache().c_str(), ERROR_DISK_FULL);
   EXPECT_EQ(compiles_of_open(), 1u);
   EXPECT_FALSE(cache_exists());
   // A read-only cache file of another version can be neither deleted nor

@@ -60,7 +60,7 @@ TEST_F(DevmodeFields, TheUserSizeBecomesACustomSizeWhateverItsPaperBit) {
       // 297.0 and 210.0 mm in 1200-dpi dots.
       EXPECT_EQ(value(item::kdmPaperFreeSizeLength), 14030u);
       EXPECT_EQ(value(item::kdmPaperFreeSizeWidth), 9920u);
-      EXPECT_EQ(EventRecorder::only({kEventCustomSizeTaken}).size(), 1u);
+      EXPECT_EQ(EventRecorder::only({kEventDevmodeSizeToItems}).size(), 1u);
     }
   }
   // Beyond the longest user paper (item 85) it is a request for paper 256.
@@ -349,7 +349,7 @@ class PrintQualityMerge : public DevmodeFields {
   std::vector<std::pair<uint16_t, uint32_t>> offered;
   void answer_32_with(uint32_t value) {
     EventRecorder::answer() = [this, value](uint32_t event, uint64_t *record) -> uint32_t {
-      if (event != kEventQualityRefused) return 0;
+      if (event != kEventNodeValue) return 0;
       offered.emplace_back(reinterpret_cast<ItemDescriptor *>(record[1])->id, static_cast<uint32_t>(record[2]));
       record[2] = value;
       return 1;

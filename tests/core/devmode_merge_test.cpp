@@ -84,11 +84,12 @@ TEST_F(DevmodeMerge, FlagsDecideWhichStepsRun) {
     EXPECT_EQ(CfgGetItemValue(context, item::kdmFunc2SelectTintBlockUI), c.statusTool ? 0u : 1u);
     EXPECT_EQ(CfgGetItemValue(context, item::kdmFunc2SelectUICtrlCopyGuard), c.uiControls ? 0u : 1u);
     EXPECT_EQ(CfgGetItemValue(context, item::kdmFunc2SelectUICtrlWaterMark), c.uiControls ? 0u : 1u);
-    const std::vector<uint32_t> events = EventRecorder::only({18, 59, 60, 53});
-    EXPECT_EQ(std::count(events.begin(), events.end(), 18u), c.printerData ? 1 : 0);
-    EXPECT_EQ(std::count(events.begin(), events.end(), 60u), c.lockEvents ? 1 : 0);
-    EXPECT_EQ(std::count(events.begin(), events.end(), 59u), c.lockEvents ? 1 : 0);
-    EXPECT_EQ(std::count(events.begin(), events.end(), 53u), c.recompute ? 1 : 0);
+    const std::vector<uint32_t> events = EventRecorder::only(
+        {kEventReadDone, kEventApplySettingLocks, kEventApplyResolutionLocks, kEventDevmodeItemsRefreshed});
+    EXPECT_EQ(std::count(events.begin(), events.end(), kEventReadDone), c.printerData ? 1 : 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), kEventApplyResolutionLocks), c.lockEvents ? 1 : 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), kEventApplySettingLocks), c.lockEvents ? 1 : 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), kEventDevmodeItemsRefreshed), c.recompute ? 1 : 0);
   }
 }
 
@@ -266,16 +267,28 @@ TEST_F(DevmodeMerge, ModulesSeeTheEventsOfTheMergeInOrder) {
     std::vector<uint32_t> events;
   };
   const Case cases[] = {
-      {"custom size", true, true, kMergeFromNumericWithDevmode, {60, 59, 44, 32, 36, 13, 52}},
+      {"custom size", true, true, kMergeFromNumericWithDevmode,
+       {kEventApplyResolutionLocks, kEventApplySettingLocks, kEventDevmodeSizeToItems, kEventNodeValue,
+        kEventFixColorMatchingChoices, kEventEnsureChapterDataIfSelected, kEventDevmodeMerged}},
       // The recomputation takes the source paper from the user size 256.
       {"custom size, work prompt", true, true, kMergeFromNumericWithDevmode | kMergePromptWork,
-       {60, 59, 44, 32, 36, 13, 52, 45, 53}},
+       {kEventApplyResolutionLocks, kEventApplySettingLocks, kEventDevmodeSizeToItems, kEventNodeValue,
+        kEventFixColorMatchingChoices, kEventEnsureChapterDataIfSelected, kEventDevmodeMerged,
+        kEventDevmodeSizeFromItems, kEventDevmodeItemsRefreshed}},
       {"custom size, clamped scale", true, true, kMergeFromNumericWithDevmode | kMergeClampScale,
-       {60, 59, 44, 32, 36, 13, 52, 45, 53}},
-      {"custom size on the server's printer", false, true, kMergeFromNumericWithDevmode, {44, 32, 36, 13, 52}},
-      {"user size", true, false, kMergeFromNumericWithDevmode, {60, 59, 36, 13, 45, 52}},
+       {kEventApplyResolutionLocks, kEventApplySettingLocks, kEventDevmodeSizeToItems, kEventNodeValue,
+        kEventFixColorMatchingChoices, kEventEnsureChapterDataIfSelected, kEventDevmodeMerged,
+        kEventDevmodeSizeFromItems, kEventDevmodeItemsRefreshed}},
+      {"custom size on the server's printer", false, true, kMergeFromNumericWithDevmode,
+       {kEventDevmodeSizeToItems, kEventNodeValue, kEventFixColorMatchingChoices, kEventEnsureChapterDataIfSelected,
+        kEventDevmodeMerged}},
+      {"user size", true, false, kMergeFromNumericWithDevmode,
+       {kEventApplyResolutionLocks, kEventApplySettingLocks, kEventFixColorMatchingChoices,
+        kEventEnsureChapterDataIfSelected, kEventDevmodeSizeFromItems, kEventDevmodeMerged}},
       {"user size, work prompt", true, false, kMergeFromNumericWithDevmode | kMergePromptWork,
-       {60, 59, 36, 13, 45, 52, 45, 53}},
+       {kEventApplyResolutionLocks, kEventApplySettingLocks, kEventFixColorMatchingChoices,
+        kEventEnsureChapterDataIfSelected, kEventDevmodeSizeFromItems, kEventDevmodeMerged, kEventDevmodeSizeFromItems,
+        kEventDevmodeItemsRefreshed}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,7 +296,11 @@ TEST_F(DevmodeMerge, ModulesSeeTheEventsOfTheMergeInOrder) {
     const Bytes incoming = c.customSize ? custom(context) : userSize(context);
     EventRecorder::events().clear();
     ASSERT_EQ(CfgMergeIncomingDevmode(context, incoming.data(), c.flags), 1);
-    EXPECT_EQ(EventRecorder::only({60, 59, 44, 32, 45, 36, 13, 52, 53}), c.events);
+    EXPECT_EQ(
+        EventRecorder::only({kEventApplyResolutionLocks, kEventApplySettingLocks, kEventDevmodeSizeToItems,
+                             kEventNodeValue, kEventDevmodeSizeFromItems, kEventFixColorMatchingChoices,
+                             kEventEnsureChapterDataIfSelected, kEventDevmodeMerged, kEventDevmodeItemsRefreshed}),
+        c.events);
   }
 }
 
@@ -295,7 +312,8 @@ TEST_F(DevmodeMerge, AModuleAnsweringEvent52DecidesTheRecomputation) {
     return 0;
   };
   ASSERT_EQ(CfgMergeIncomingDevmode(context_, nullptr, kMergeFromRenderer), 1);
-  EXPECT_EQ(EventRecorder::only({52, 53}), (std::vector<uint32_t>{52, 53}));
+  EXPECT_EQ(EventRecorder::only({kEventDevmodeMerged, kEventDevmodeItemsRefreshed}),
+            (std::vector<uint32_t>{kEventDevmodeMerged, kEventDevmodeItemsRefreshed}));
 }
 
 // An incoming device mode is read only inside its sizes: one too short to

@@ -16,6 +16,7 @@
 #include "core/free_size_module.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/public_defaults.hpp"
 #include "hand_description.hpp"
@@ -165,7 +166,7 @@ TEST_F(DevmodePaper, TheUserSizeIsKeptInItsLimitsAndTurnedAsTheLibraryTurnsIt) {
     EXPECT_EQ(member(AT(dmPaperWidth)), c.width);
     EXPECT_EQ(fields(), DM_PAPERSIZE | kSizeBits);
     EXPECT_EQ(value(item::kdmFuncSelectFreeShortOver), 0u);
-    EXPECT_EQ(EventRecorder::only({kEventUserSizeFill}).size(), 1u);
+    EXPECT_EQ(EventRecorder::only({kEventDevmodeSizeFromItems}).size(), 1u);
   }
   // A side below the custom limits is held at the smallest one (3022 dots).
   CfgSetBuildVariant(CoreVariant::Exc);
@@ -181,8 +182,8 @@ TEST_F(DevmodePaper, TheUserSizeIsKeptInItsLimitsAndTurnedAsTheLibraryTurnsIt) {
 TEST_F(DevmodePaper, AUserSizeBeyondTheLongestUserPaperLeavesTheDeviceModeWithoutASize) {
   for (uint64_t length : {154770u, 154772u}) {
     SCOPED_TRACE(length);
-    context_->constants->slot[60].number = 200000;
-    context_->constants->slot[62].number = 200000;
+    context_->constants->slot[static_cast<int>(ConstantSlot::FreeSizeWidthMax)].number = 200000;
+    context_->constants->slot[static_cast<int>(ConstantSlot::FreeSizeLengthMax)].number = 200000;
     CfgSetItemValue(context_, item::dmFields, 0);
     CfgSetItemValue(context_, item::dmPaperLength, 123);
     user_size(9920, static_cast<uint32_t>(length));
@@ -193,13 +194,13 @@ TEST_F(DevmodePaper, AUserSizeBeyondTheLongestUserPaperLeavesTheDeviceModeWithou
     EXPECT_EQ(value(item::kdmSrcPaperLengthDot), length / 2);
     EXPECT_EQ(member(AT(dmPaperLength)), over ? 0 : 32760);
     EXPECT_EQ(fields(), over ? static_cast<uint32_t>(DM_PAPERSIZE) : DM_PAPERSIZE | kSizeBits);
-    EXPECT_EQ(EventRecorder::only({kEventUserSizeFill}).size(), over ? 0u : 1u);
+    EXPECT_EQ(EventRecorder::only({kEventDevmodeSizeFromItems}).size(), over ? 0u : 1u);
   }
 }
 
 TEST_F(DevmodePaper, AModuleMayFillTheUserSizeItself) {
   EventRecorder::answer() = [this](uint32_t event, uint64_t *record) -> uint32_t {
-    if (event != kEventUserSizeFill) return 0;
+    if (event != kEventDevmodeSizeFromItems) return 0;
     EXPECT_EQ(record[0], reinterpret_cast<uintptr_t>(context_->buffer));
     reinterpret_cast<DEVMODEW *>(record[0])->dmPaperLength = 1234;
     record[1] = 1;
@@ -248,7 +249,7 @@ TEST_F(DevmodePaper, TheDeviceModesSizeGivesTheSourceDotsAtThePrintQuality) {
 // answers the fit-size question.
 TEST_F(DevmodePaper, APaperChangeFitsTheScaleToTheOutput) {
   EventRecorder::answer() = [](uint32_t event, uint64_t *record) -> uint32_t {
-    if (event != 54) return 0;
+    if (event != kEventFitSizeQuery) return 0;
     record[0] = 0;
     return 1;
   };
@@ -342,7 +343,7 @@ TEST_F(DevmodePaper, BeforeAControlsActionsTheCustomSizesFollowTheConfirmedPage)
     DescriptionNode node = node_of(c.control);
     uint64_t record[2] = {reinterpret_cast<uintptr_t>(CfgFindPage(context_, c.page)), reinterpret_cast<uintptr_t>(&node)};
     ListTransfers::calls().clear();
-    EXPECT_EQ(RulFreeSizeOnEvent(context_, 47, record, nullptr), 1u);
+    EXPECT_EQ(RulFreeSizeOnEvent(context_, kEventBeforeControlActions, record, nullptr), 1u);
     EXPECT_EQ(value(item::wdmFreeSize10Width), c.slotsWritten ? 1009u : 0u);
     EXPECT_EQ(ListTransfers::calls().size(), c.section ? 1u : 0u);
     if (c.section) {
@@ -354,7 +355,7 @@ TEST_F(DevmodePaper, BeforeAControlsActionsTheCustomSizesFollowTheConfirmedPage)
   DescriptionNode node = node_of(2017);
   uint64_t record[2] = {reinterpret_cast<uintptr_t>(CfgFindPage(context_, kFreeSizePage)), reinterpret_cast<uintptr_t>(&node)};
   ListTransfers::calls().clear();
-  EXPECT_EQ(RulFreeSizeOnEvent(context_, 47, record, nullptr), 0u);
+  EXPECT_EQ(RulFreeSizeOnEvent(context_, kEventBeforeControlActions, record, nullptr), 0u);
   EXPECT_TRUE(ListTransfers::calls().empty());
 }
 

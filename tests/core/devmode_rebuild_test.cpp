@@ -199,7 +199,7 @@ TEST_F(DevmodeRebuild, TheDefaultSettingsFileIsReadFromADrivePathOnly) {
   // A per-printer ini path that cannot be built is no file to read.
   WritePrivateProfileStringW(section.c_str(), u"DefaultNst", u"C:\\x.nst", ini.c_str());
   static const std::u16string longName(300, u'n');
-  context_->constants->slot[kPrinterIniSlot].pointer = longName.c_str();
+  context_->constants->slot[static_cast<int>(ConstantSlot::PrinterIniName)].pointer = longName.c_str();
   EXPECT_EQ(CfgGetDefaultNstFile(buffer, context_), 0);
   EXPECT_EQ(CfgGetDefaultNstFile(nullptr, context_), 0);
 }

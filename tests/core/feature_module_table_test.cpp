@@ -27,14 +27,11 @@ using melv::test::ListTransfers;
 
 constexpr int kNone = 0;
 
-class FeatureModuleTable : public melv::test::ContextFixture {
+class FeatureModuleTable : public melv::test::PrinterIniFixture {
  protected:
   void SetUp() override {
-    ContextFixture::SetUp();
+    PrinterIniFixture::SetUp();
     ListTransfers::install();
-    ini_ = CfgGetPrinterIniPath(context_);
-    ASSERT_FALSE(ini_.empty());
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
     section_ = CfgGetPrinterSection(context_);
   }
   // The 1-based row that claims the command, kNone when none does.
@@ -61,7 +58,7 @@ class FeatureModuleTable : public melv::test::ContextFixture {
   }
   static uint64_t Field(const void *pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 
-  std::u16string ini_, section_;
+  std::u16string section_;
 };
 
 TEST_F(FeatureModuleTable, TenRowsAndOnlyTheChapterModuleHasAPrivateBlock) {

@@ -12,6 +12,7 @@
 #include "core/feature_modules.hpp"
 #include "core/font_items.hpp"
 #include "core/hooks.hpp"
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "fixture/printer_fixture.hpp"
@@ -92,8 +93,10 @@ TEST_F(FeatureModules, EventsCarryTheirRecordAndEachModulesPrivateBlock) {
   // own.
   ASSERT_EQ(g_calls.events.size(), 30u);
   EXPECT_EQ(std::count(g_calls.events.begin(), g_calls.events.end(), std::pair<int, uint32_t>{10, kEventCreate}), 1);
-  EXPECT_EQ(std::count(g_calls.events.begin(), g_calls.events.end(), std::pair<int, uint32_t>{10, 18u}), 1);
-  EXPECT_EQ(std::count(g_calls.events.begin(), g_calls.events.end(), std::pair<int, uint32_t>{10, 53u}), 1);
+  EXPECT_EQ(std::count(g_calls.events.begin(), g_calls.events.end(), std::pair<int, uint32_t>{10, kEventReadDone}), 1);
+  EXPECT_EQ(
+      std::count(g_calls.events.begin(), g_calls.events.end(), std::pair<int, uint32_t>{10, kEventDevmodeItemsRefreshed}),
+      1);
   EXPECT_EQ(g_calls.events.front(), (std::pair<int, uint32_t>{1, kEventCreate}));
   for (int i = 0; i < kFeatureModuleCount; ++i) EXPECT_EQ(g_calls.privateOf[i] != nullptr, i == 4) << i;
   g_calls = Calls{};
@@ -141,50 +144,50 @@ class History : public melv::test::ContextFixture {
 };
 
 TEST_F(History, APopWithRestoreAbandonsTheChangesSinceThePush) {
-  CfgSetItemValue(context_, 12, 2);
-  CfgSetItemValue(context_, 15, 1);
+  CfgSetItemValue(context_, melv::item::dmCopies, 2);
+  CfgSetItemValue(context_, melv::item::dmColor, 1);
   CfgClearChangeMarks(context_);
   context_->work->items.settingsChanged = 0;
   context_->work->items.pendingUpdates = 0x10000005;
   CfgPushHistory(context_);
-  CfgSetItemValue(context_, 12, 9);
-  CfgSetItemValue(context_, 15, 2);
+  CfgSetItemValue(context_, melv::item::dmCopies, 9);
+  CfgSetItemValue(context_, melv::item::dmColor, 2);
   context_->work->items.pendingUpdates = 0x20000007;
   ASSERT_EQ(context_->work->items.settingsChanged, 1u);
   ASSERT_TRUE(anyMarked());
   CfgPopHistory(context_, 1);
-  EXPECT_EQ(CfgGetItemValue(context_, 12), 2u);
-  EXPECT_EQ(CfgGetItemValue(context_, 15), 1u);
+  EXPECT_EQ(CfgGetItemValue(context_, melv::item::dmCopies), 2u);
+  EXPECT_EQ(CfgGetItemValue(context_, melv::item::dmColor), 1u);
   EXPECT_EQ(context_->work->items.pendingUpdates, 0x10000005u);
   EXPECT_EQ(context_->work->items.settingsChanged, 0u);
   EXPECT_FALSE(anyMarked());
 }
 
 TEST_F(History, APopWithoutRestoreKeepsTheChangesAndMovesTheHistoryUp) {
-  CfgSetItemValue(context_, 12, 1);
+  CfgSetItemValue(context_, melv::item::dmCopies, 1);
   CfgPushHistory(context_);  // snapshot 0: 1
-  CfgSetItemValue(context_, 12, 2);
+  CfgSetItemValue(context_, melv::item::dmCopies, 2);
   CfgPushHistory(context_);  // snapshot 0: 2, snapshot 1: 1
-  CfgSetItemValue(context_, 12, 3);
+  CfgSetItemValue(context_, melv::item::dmCopies, 3);
   CfgPopHistory(context_, 0);
-  EXPECT_EQ(CfgGetItemValue(context_, 12), 3u);
+  EXPECT_EQ(CfgGetItemValue(context_, melv::item::dmCopies), 3u);
   CfgPopHistory(context_, 1);  // back to the first push
-  EXPECT_EQ(CfgGetItemValue(context_, 12), 1u);
+  EXPECT_EQ(CfgGetItemValue(context_, melv::item::dmCopies), 1u);
 }
 
 TEST_F(History, TwoPushesAndTwoPopsRestoreTheStateBeforeTheFirstPush) {
-  CfgSetItemValue(context_, 12, 4);
+  CfgSetItemValue(context_, melv::item::dmCopies, 4);
   context_->work->items.pendingUpdates = 0x40000001;
   CfgPushHistory(context_);
-  CfgSetItemValue(context_, 12, 5);
+  CfgSetItemValue(context_, melv::item::dmCopies, 5);
   context_->work->items.pendingUpdates = 0x40000002;
   CfgPushHistory(context_);
-  CfgSetItemValue(context_, 12, 6);
+  CfgSetItemValue(context_, melv::item::dmCopies, 6);
   CfgPopHistory(context_, 1);
-  EXPECT_EQ(CfgGetItemValue(context_, 12), 5u);
+  EXPECT_EQ(CfgGetItemValue(context_, melv::item::dmCopies), 5u);
   EXPECT_EQ(context_->work->items.pendingUpdates, 0x40000002u);
   CfgPopHistory(context_, 1);
-  EXPECT_EQ(CfgGetItemValue(context_, 12), 4u);
+  EXPECT_EQ(CfgGetItemValue(context_, melv::item::dmCopies), 4u);
   EXPECT_EQ(context_->work->items.pendingUpdates, 0x40000001u);
 }
 

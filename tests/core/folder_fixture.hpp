@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "administered_printer.hpp"
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "plat/files.h"
@@ -39,15 +40,7 @@ class FolderFixture : public PrinterFixture {
   // Printer data of the key "PrinterDriverData", written through a handle
   // with every right.
   static void set_printer_text(const char16_t *printer, const char16_t *name, const std::u16string &text) {
-    PlatSpoolerActAsAdministrator(TRUE);
-    HANDLE admin = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(printer, &admin, &all));
-    EXPECT_EQ(SetPrinterDataW(admin, name, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
-                              static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))),
-              0u);
-    ClosePrinter(admin);
-    PlatSpoolerActAsAdministrator(FALSE);
+    EXPECT_TRUE(melv::test::set_printer_text(printer, name, text));
   }
 
   static void make_folder(const char16_t *path) { CreateDirectoryW(path, nullptr); }

@@ -78,6 +78,7 @@ TEST(Generator, AcceptsTheModelAndReportsTheSpaceLeft) {
   EXPECT_NE(run.output.find("area 3: "), std::string::npos);
   EXPECT_TRUE(fs::exists(out / "model_tables.cpp"));
   EXPECT_TRUE(fs::exists(out / "core" / "item_ids.hpp"));
+  EXPECT_TRUE(fs::exists(out / "core" / "model_names.hpp"));
 }
 
 struct Breakage {
@@ -167,6 +168,18 @@ const Breakage kBreakages[] = {
      "\"VARNEL strata 720N\"\t3,5,1\t1", false, "words '3,5,1' are not four numbers"},
     {"unknown item set", "items.tsv", "6\tdmFields\tu32\t1\tno\t-", "6\tdmFields\tu32\t1\tno\tpresets", false,
      "sets 'presets' is not '-' or a comma-separated list of preset, quality, stamp"},
+    {"constant slot named twice", "constants.tsv", "60\tFreeSizeWidthMax\tnumber\t14408\tcustom paper width maximum, 1200-dpi dots",
+     "60\tFreeSizeWidthMin\tnumber\t14408\tcustom paper width maximum, 1200-dpi dots", false,
+     "name 'FreeSizeWidthMin' is taken"},
+    {"constant slot name with a space", "constants.tsv", "36\tMachineId\tnumber\t90\tmodel machine id (kdmMachineID)",
+     "36\tMachine Id\tnumber\t90\tmodel machine id (kdmMachineID)", false, "name 'Machine Id' is not an identifier"},
+    {"event code named twice", "module_events.tsv", "event\t54\tFitSizeQuery\tmay the paper decisions fit the size: {answer}",
+     "event\t53\tFitSizeQuery\tmay the paper decisions fit the size: {answer}", false, "event 53 is named twice"},
+    {"event name taken", "module_events.tsv", "event\t54\tFitSizeQuery\tmay the paper decisions fit the size: {answer}",
+     "event\t54\tCreate\tmay the paper decisions fit the size: {answer}", false, "event name 'Create' is taken"},
+    {"command code past 16 bits", "module_events.tsv", "command\t901\tSeparationCycle\tthe separation-sheet cycle follows the copy count",
+     "command\t65536\tSeparationCycle\tthe separation-sheet cycle follows the copy count", false,
+     "code '65536' is not a number from 0 to 65535"},
 };
 
 // Test listings show a case by its name, not by its bytes.

@@ -12,6 +12,7 @@
 #include "core/description/records.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "fixture/printer_fixture.hpp"
 
 namespace melv::test {
 
@@ -144,5 +145,20 @@ inline ItemDescriptor *PlainItem(SettingsContext *context, uint16_t id, bool des
   d->side.options = nullptr;
   return d;
 }
+
+// The context fixture with a description built by hand for each test.
+class HandDescribed : public ContextFixture {
+ protected:
+  void SetUp() override {
+    ContextFixture::SetUp();
+    hand_ = std::make_unique<HandDescription>(context_);
+  }
+  void TearDown() override {
+    hand_.reset();
+    ContextFixture::TearDown();
+  }
+
+  std::unique_ptr<HandDescription> hand_;
+};
 
 }  // namespace melv::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/persistence/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "file_helpers.hpp"
+#include "administered_printer.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "plat/registry.h"
 
@@ -24,22 +26,18 @@ namespace {
 
 namespace item = melv::item;
 
-class ItemPersistence : public melv::test::ContextFixture {
+class ItemPersistence : public melv::test::PrinterIniFixture {
  protected:
   void SetUp() override {
-    ContextFixture::SetUp();
-    ini_ = CfgGetPrinterIniPath(context_);
-    ASSERT_FALSE(ini_.empty());
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
-    PlatSpoolerActAsAdministrator(TRUE);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(melv::test::kFixturePrinter, &admin_, &all));
+    PrinterIniFixture::SetUp();
+    administered_ = std::make_unique<melv::test::AdministeredPrinter>(melv::test::kFixturePrinter);
+    admin_ = administered_->handle();
+    ASSERT_NE(admin_, nullptr);
   }
   void TearDown() override {
     for (SettingsContext *c : opened_) CfgDestroyContext(c, kReleaseDestroy);
-    if (admin_) ClosePrinter(admin_);
-    PlatSpoolerActAsAdministrator(FALSE);
-    ContextFixture::TearDown();
+    administered_.reset();
+    PrinterIniFixture::TearDown();
   }
   // A new ordinary context of the printer through the administering handle.
   SettingsContext *reopen() {
@@ -69,8 +67,8 @@ class ItemPersistence : public melv::test::ContextFixture {
     return value;
   }
 
+  std::unique_ptr<melv::test::AdministeredPrinter> administered_;
   HANDLE admin_ = nullptr;
-  std::u16string ini_;
   std::vector<SettingsContext *> opened_;
 };
 

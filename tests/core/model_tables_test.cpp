@@ -223,21 +223,27 @@ TEST(ModelTables, NamesOfDescribedItems) {
 }
 
 TEST(ModelTables, DriverConstants) {
-  EXPECT_EQ(CfgGetConstant(nullptr, 0), 0x401u);
-  EXPECT_EQ(CfgGetConstant(nullptr, 33), 0x76697270u);
-  EXPECT_EQ(CfgGetConstant(nullptr, 36), 90u);
-  EXPECT_EQ(CfgGetConstant(nullptr, 59), 3022u);
-  EXPECT_EQ(CfgGetConstant(nullptr, 62), 59528u);
-  EXPECT_EQ(std::u16string(CfgGetConstantText(nullptr, 2)), u"melvsets.ini");
-  EXPECT_EQ(std::u16string(CfgGetConstantText(nullptr, 57)), u"9.00");
-  EXPECT_EQ(std::u16string(CfgGetConstantText(nullptr, 50)), u"");
+  using Slot = ConstantSlot;
+  EXPECT_EQ(CfgGetConstant(nullptr, Slot::DefaultSpecVersion), 0x401u);
+  EXPECT_EQ(CfgGetConstant(nullptr, Slot::PrivateTag), 0x76697270u);
+  EXPECT_EQ(CfgGetConstant(nullptr, Slot::MachineId), 90u);
+  EXPECT_EQ(CfgGetConstant(nullptr, Slot::FreeSizeWidthMin), 3022u);
+  EXPECT_EQ(CfgGetConstant(nullptr, Slot::FreeSizeLengthMax), 59528u);
+  EXPECT_EQ(std::u16string(CfgGetConstantText(nullptr, Slot::PrinterIniName)), u"melvsets.ini");
+  EXPECT_EQ(std::u16string(CfgGetConstantText(nullptr, Slot::DescriptionVersion)), u"9.00");
+  EXPECT_EQ(std::u16string(CfgGetConstantText(nullptr, Slot::Reserved50)), u"");
+  // The slots keep the numbers the device mode and the other libraries know
+  // them by.
+  EXPECT_EQ(static_cast<int>(Slot::MachineId), 36);
+  EXPECT_EQ(static_cast<int>(Slot::DescriptionVersion), 57);
+  EXPECT_EQ(static_cast<int>(Slot::ModelFlagsTable), kDriverConstantCount - 1);
   // A slot read as the wrong kind, and slots out of range, give nothing.
-  EXPECT_EQ(CfgGetConstantText(nullptr, 0), nullptr);
-  EXPECT_EQ(CfgGetConstant(nullptr, 2), 0u);
-  EXPECT_EQ(CfgGetConstant(nullptr, 65), 0u);
-  EXPECT_EQ(CfgGetConstant(nullptr, -1), 0u);
-  EXPECT_EQ(CfgGetConstantTable(nullptr, 64), &melv::model::kModelFlagsTable);
-  EXPECT_EQ(CfgGetConstant(nullptr, 64), 0u);
+  EXPECT_EQ(CfgGetConstantText(nullptr, Slot::DefaultSpecVersion), nullptr);
+  EXPECT_EQ(CfgGetConstant(nullptr, Slot::PrinterIniName), 0u);
+  EXPECT_EQ(CfgGetConstant(nullptr, static_cast<Slot>(kDriverConstantCount)), 0u);
+  EXPECT_EQ(CfgGetConstant(nullptr, static_cast<Slot>(-1)), 0u);
+  EXPECT_EQ(CfgGetConstantTable(nullptr, Slot::ModelFlagsTable), &melv::model::kModelFlagsTable);
+  EXPECT_EQ(CfgGetConstant(nullptr, Slot::ModelFlagsTable), 0u);
 }
 
 TEST(ModelTables, SpecialKinds) {

@@ -21,20 +21,6 @@ namespace {
 
 constexpr uint16_t kA4 = 9, kA3 = 8, kLetter = 1;
 
-// A context whose description is built by hand for each case.
-class HandDescribed : public ContextFixture {
- protected:
-  void SetUp() override {
-    ContextFixture::SetUp();
-    hand_ = std::make_unique<HandDescription>(context_);
-  }
-  void TearDown() override {
-    hand_.reset();
-    ContextFixture::TearDown();
-  }
-  std::unique_ptr<HandDescription> hand_;
-};
-
 class PaperGeometry : public HandDescribed {
  protected:
   void SetUp() override {

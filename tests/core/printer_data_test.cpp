@@ -21,15 +21,13 @@ TEST_F(PrinterData, ValuesAreSetThroughAnAdministeringHandleAndReadThroughAnyOth
   use_system("");
   const uint32_t word = 0x01020304;
   EXPECT_EQ(PerSetPrinterDataBinary(printer_, &word, 4, u"Word"), 0);  // a standard user's handle
-  PlatSpoolerActAsAdministrator(TRUE);
-  HANDLE admin = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(melv::test::kFixturePrinter, &admin, &all));
-  EXPECT_EQ(PerSetPrinterDataBinary(admin, &word, 4, u"Word"), 1);
-  EXPECT_EQ(PerSetPrinterData(admin, &word, 4, REG_DWORD, u"Dword"), 1);
-  EXPECT_EQ(PerSetPrinterData(admin, nullptr, 4, REG_DWORD, u"Null"), 0);
-  ClosePrinter(admin);
-  PlatSpoolerActAsAdministrator(FALSE);
+  {
+    const melv::test::AdministeredPrinter admin(melv::test::kFixturePrinter);
+    ASSERT_NE(admin.handle(), nullptr);
+    EXPECT_EQ(PerSetPrinterDataBinary(admin.handle(), &word, 4, u"Word"), 1);
+    EXPECT_EQ(PerSetPrinterData(admin.handle(), &word, 4, REG_DWORD, u"Dword"), 1);
+    EXPECT_EQ(PerSetPrinterData(admin.handle(), nullptr, 4, REG_DWORD, u"Null"), 0);
+  }
   uint32_t read = 0;
   EXPECT_EQ(PerGetPrinterData(printer_, &read, 4, u"Word"), 1);
   EXPECT_EQ(read, word);

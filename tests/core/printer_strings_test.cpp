@@ -9,6 +9,7 @@
 #include "core/description/records.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "core/printer_strings.hpp"
 #include "folder_fixture.hpp"
 #include "plat/profile.h"
@@ -38,9 +39,9 @@ TEST_F(PrinterStrings, NamesComeFromTheGivenRecordTheCopyOrTheSpooler) {
   context = open();
   ASSERT_NE(context, nullptr);
   context->work->context.driverName[0] = 0;
-  PlatTestSetFault("spooler.GetPrinter", ERROR_ACCESS_DENIED);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, ERROR_ACCESS_DENIED);
   EXPECT_EQ(std::u16string(CfgGetDriverName(context)), u"JP");
-  PlatTestSetFault("spooler.GetPrinter", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 0);
   CfgDestroyContext(context, kReleaseDestroy);
 }
 
@@ -91,7 +92,7 @@ TEST_F(PrinterStrings, TheModelNameLivesInTheDriverDataIni) {
   ASSERT_TRUE(WritePrivateProfileStringW(melv::test::kTestDriver, u"Models", u"Kestro 9000 with a very long model name",
                                          ini.c_str()));
   EXPECT_EQ(std::u16string(CfgReadModelName(context)), u"Kestro 9000 with a very long mod");  // 32 characters
-  context->constants->slot[51].pointer = u"E:\\data\\melvdata.ini";
+  context->constants->slot[static_cast<int>(ConstantSlot::DriverDataIniName)].pointer = u"E:\\data\\melvdata.ini";
   EXPECT_EQ(std::u16string(CfgGetDriverIniPath(context)), u"E:\\data\\melvdata.ini");
   CfgDestroyContext(context, kReleaseDestroy);
 }

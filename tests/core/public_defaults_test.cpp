@@ -21,16 +21,8 @@
 namespace melv::test {
 namespace {
 
-class PublicDefaults : public ContextFixture {
+class PublicDefaults : public HandDescribed {
  protected:
-  void SetUp() override {
-    ContextFixture::SetUp();
-    hand_ = std::make_unique<HandDescription>(context_);
-  }
-  void TearDown() override {
-    hand_.reset();
-    ContextFixture::TearDown();
-  }
   DEVMODEW dm() {
     DEVMODEW d;
     std::memcpy(&d, context_->buffer, sizeof d);
@@ -60,8 +52,6 @@ class PublicDefaults : public ContextFixture {
     std::memset(context_->buffer + offsetof(DEVMODEW, dmFormName), 0, 2 * CCHFORMNAME);
     std::memcpy(context_->buffer + offsetof(DEVMODEW, dmFormName), name.data(), 2 * name.size());
   }
-
-  std::unique_ptr<HandDescription> hand_;
 };
 
 #define MEMBER(name) item::name, offsetof(DEVMODEW, name), static_cast<int>(sizeof(DEVMODEW::name))

@@ -71,7 +71,7 @@ TEST_F(PrintNotification, ALibraryThatCannotAnswerClearsOnlyTheCapability) {
     start();
     CfgLoadPrintNotificationFlags(context_, 0);
     EXPECT_EQ(items(), (std::vector<uint64_t>{0, 0, 1, 1}));
-    PlatTestSetFault("companion.failing:nvpninf.dll", 0);
+    PlatTestSetFault(PLAT_FAULT_COMPANION_FAILING "nvpninf.dll", 0);
   }
   // A library without the entries: the terminal-server stand-in.
   install(CompanionMode::Missing);
@@ -97,14 +97,14 @@ TEST_F(PrintNotification, TheFlagBitsSetTheItems) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.capability * 10 + c.value);
-    PlatTestSetFault("nvpninf.capability", c.capability);
-    PlatTestSetFault("nvpninf.value", c.value);
+    PlatTestSetFault(STANDIN_FAULT_NVPNINF_CAPABILITY, c.capability);
+    PlatTestSetFault(STANDIN_FAULT_NVPNINF_VALUE, c.value);
     start();
     CfgLoadPrintNotificationFlags(context_, c.argument);
     EXPECT_EQ(items(), c.expected);
   }
-  PlatTestSetFault("nvpninf.capability", 0);
-  PlatTestSetFault("nvpninf.value", 0);
+  PlatTestSetFault(STANDIN_FAULT_NVPNINF_CAPABILITY, 0);
+  PlatTestSetFault(STANDIN_FAULT_NVPNINF_VALUE, 0);
 }
 
 std::vector<uint32_t> g_sortValues;

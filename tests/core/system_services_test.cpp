@@ -7,6 +7,7 @@
 #include <string>
 
 #include "child_process.hpp"
+#include "administered_printer.hpp"
 #include "companions.hpp"
 #include "core/context.hpp"
 #include "core/model_database.hpp"
@@ -37,12 +38,12 @@ TEST_F(SystemServices, PrinterQueriesFollowTheTwoCallProtocol) {
   EXPECT_EQ(std::u16string(driver->pName), u"Kestro Test Driver");
   CfgFree(driver);
   // A first call that succeeds with a size of 0, and a failing query.
-  PlatTestSetFault("spooler.GetPrinter.size0", 1);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0, 1);
   EXPECT_EQ(CfgGetPrinterInfo(printer_, 2), nullptr);
-  PlatTestSetFault("spooler.GetPrinter.size0", 0);
-  PlatTestSetFault("spooler.GetPrinterDriver", ERROR_ACCESS_DENIED);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0, 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER, ERROR_ACCESS_DENIED);
   EXPECT_EQ(CfgGetPrinterDriverInfo(printer_, 3), nullptr);
-  PlatTestSetFault("spooler.GetPrinterDriver", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER, 0);
   char16_t *name = CfgGetPrinterNameCopy(printer_);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(std::u16string(name), melv::test::kFixturePrinter);
@@ -64,10 +65,10 @@ TEST_F(SystemServices, PrinterFactsAreFetchedOnceAndKept) {
   EXPECT_EQ(state.attributesKnown, 1u);
   state.printerAttributes = PRINTER_ATTRIBUTE_ENABLE_BIDI;  // kept: not asked again
   EXPECT_EQ(CfgIsBidiEnabledPrinter(context), 1);
-  PlatTestSetFault("spooler.GetPrinter", ERROR_ACCESS_DENIED);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, ERROR_ACCESS_DENIED);
   EXPECT_EQ(CfgIsClientSidePrinter(context), 0);  // a failed query caches "none"
   EXPECT_EQ(state.clientSide, 2u);
-  PlatTestSetFault("spooler.GetPrinter", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 0);
   CfgDestroyContext(context, kReleaseDestroy);
   context = CfgCreateContextWithInfo(remote, remote, nullptr, 4, kModeCommandString, 0, nullptr);
   ASSERT_NE(context, nullptr);
@@ -78,16 +79,14 @@ TEST_F(SystemServices, PrinterFactsAreFetchedOnceAndKept) {
 TEST_F(SystemServices, AConnectionsNameIsRebuiltFromItsDirectoryDataOnVistaAndLater) {
   HANDLE remote = add_printer(u"Kestro B", u"\\\\srv");
   ASSERT_NE(remote, nullptr);
-  PlatSpoolerActAsAdministrator(TRUE);
-  HANDLE admin = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(u"\\\\srv\\Kestro B", &admin, &all));
-  const std::u16string shortName = u"short";
-  ASSERT_EQ(SetPrinterDataExW(admin, u"DsSpooler", u"shortServerName", 1,
-                              reinterpret_cast<const BYTE *>(shortName.c_str()), 12),
-            0u);
-  ClosePrinter(admin);
-  PlatSpoolerActAsAdministrator(FALSE);
+  {
+    const melv::test::AdministeredPrinter admin(u"\\\\srv\\Kestro B");
+    ASSERT_NE(admin.handle(), nullptr);
+    const std::u16string shortName = u"short";
+    ASSERT_EQ(SetPrinterDataExW(admin.handle(), u"DsSpooler", u"shortServerName", 1,
+                                reinterpret_cast<const BYTE *>(shortName.c_str()), 12),
+              0u);
+  }
   char16_t name[kPrinterNameChars] = u"\\\\srv\\Kestro B";
   CfgRebuildServerPrinterName(remote, name, kPrinterNameChars);
   EXPECT_EQ(std::u16string(name), u"\\\\short\\Kestro B");
@@ -145,22 +144,22 @@ TEST_F(SystemServices, CriticalSectionsBeyondTheTwoAndFailedCreationsAreHarmless
   CfgEnterLock(0);
   CfgLeaveLock(0);
   CfgDeleteLocks();
-  PlatTestSetFault("sync.critical_section", 1);
+  PlatTestSetFault(PLAT_FAULT_SYNC_CRITICAL_SECTION, 1);
   CfgEnterLock(1);  // unguarded, and tried again next time
   CfgLeaveLock(1);
-  PlatTestSetFault("sync.critical_section", 0);
+  PlatTestSetFault(PLAT_FAULT_SYNC_CRITICAL_SECTION, 0);
   CfgEnterLock(1);
   CfgEnterLock(1);  // recursive for its thread
   CfgLeaveLock(1);
   CfgLeaveLock(1);
   // The cache still works after a failed creation.
-  PlatTestSetFault("sync.critical_section", 1);
+  PlatTestSetFault(PLAT_FAULT_SYNC_CRITICAL_SECTION, 1);
   CfgDeleteLocks();
   SettingsContext *context = CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
   CfgReleaseContext(context);
   EXPECT_EQ(CfgOpenContext(printer_, printer_, nullptr, kModeCommandString), context);
   CfgDestroyContext(context, kReleaseDestroy);
-  PlatTestSetFault("sync.critical_section", 0);
+  PlatTestSetFault(PLAT_FAULT_SYNC_CRITICAL_SECTION, 0);
 }
 
 TEST_F(SystemServices, TheAdministratorTestAsksTheTokenUnlessTheOpenerSkippedIt) {
@@ -174,9 +173,9 @@ TEST_F(SystemServices, TheAdministratorTestAsksTheTokenUnlessTheOpenerSkippedIt)
   use_platform_ini("[identity]\nadministrator = 1\n");
   EXPECT_EQ(CfgIsAdministrator(check), 1);
   // Without a thread token the process token is asked.
-  PlatTestSetFault("token.impersonate", ERROR_ACCESS_DENIED);
+  PlatTestSetFault(PLAT_FAULT_TOKEN_IMPERSONATE, ERROR_ACCESS_DENIED);
   EXPECT_EQ(CfgCheckAdministrator(), 0);  // a primary token fails the access check
-  PlatTestSetFault("token.impersonate", 0);
+  PlatTestSetFault(PLAT_FAULT_TOKEN_IMPERSONATE, 0);
   CfgDestroyContext(skip, kReleaseDestroy);
   CfgDestroyContext(check, kReleaseDestroy);
 }
@@ -221,7 +220,7 @@ TEST_F(SystemServices, TheTerminalServerTestAsksTheDriverFoldersModule) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     melv::test::install_companion(module, c.which, c.mode);
     EXPECT_EQ(CfgIsTerminalServer(printer_), c.answer);
-    PlatTestSetFault("companion.failing:nrvtsehl.dll", 0);
+    PlatTestSetFault(PLAT_FAULT_COMPANION_FAILING "nrvtsehl.dll", 0);
   }
   // No printer, or a workstation: the system's terminal suite answers.
   EXPECT_EQ(CfgIsTerminalServer(nullptr), 1);
@@ -251,10 +250,10 @@ TEST_F(SystemServices, TheDriverFolderComesFromTheDriverPath) {
   char16_t path[kPathChars] = u"unchanged";
   CfgBuildDriverDirPathFrom(path, kPathChars, u"nrvtsehl.dll", printer_, &given);
   EXPECT_EQ(std::u16string(path), u"D:\\drivers\\nrvtsehl.dll");
-  PlatTestSetFault("spooler.GetPrinterDriver", ERROR_ACCESS_DENIED);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER, ERROR_ACCESS_DENIED);
   CfgGetDriverDirectoryInto(printer_, folder);
   EXPECT_EQ(std::u16string(folder), u"C:\\Windows\\system32\\spool\\drivers\\w32x86\\2\\");
-  PlatTestSetFault("spooler.GetPrinterDriver", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER, 0);
 }
 
 TEST(LanguageCodes, TheTwoLettersBeforeTheExtensionNameTheLanguage) {

@@ -78,8 +78,8 @@ TEST(Units, FreeSizeLimitsRoundInward) {
     EXPECT_EQ(lo, c.minimum) << c.id << " unit " << int{c.displayUnit};
     EXPECT_EQ(hi, c.maximum) << c.id << " unit " << int{c.displayUnit};
     uint32_t flags = c.displayUnit ? 2 : 1;
-    EXPECT_GE(CfgUnitsToDots(flags, lo, 1200), CfgGetConstant(context.get(), c.id == 916 ? 59 : 61));
-    EXPECT_LE(CfgUnitsToDots(flags, hi, 1200), CfgGetConstant(context.get(), c.id == 916 ? 60 : 62));
+    EXPECT_GE(CfgUnitsToDots(flags, lo, 1200), CfgGetConstant(context.get(), c.id == 916 ? ConstantSlot::FreeSizeWidthMin : ConstantSlot::FreeSizeLengthMin));
+    EXPECT_LE(CfgUnitsToDots(flags, hi, 1200), CfgGetConstant(context.get(), c.id == 916 ? ConstantSlot::FreeSizeWidthMax : ConstantSlot::FreeSizeLengthMax));
   }
   uint32_t lo = 7, hi = 7;
   EXPECT_EQ(CfgGetFreeSizeLimits(context.get(), 918, &lo, &hi), 0);

@@ -23,14 +23,11 @@ using melv::test::ListTransfer;
 using melv::test::ListTransfers;
 namespace item = melv::item;
 
-class UserLists : public melv::test::ContextFixture {
+class UserLists : public melv::test::PrinterIniFixture {
  protected:
   void SetUp() override {
-    ContextFixture::SetUp();
+    PrinterIniFixture::SetUp();
     ListTransfers::install();
-    ini_ = CfgGetPrinterIniPath(context_);
-    ASSERT_FALSE(ini_.empty());
-    CreateDirectoryW(ini_.substr(0, ini_.rfind(u'\\')).c_str(), nullptr);
     printer_name_ = CfgGetPrinterSection(context_);
     language_ = CfgGetLanguageCode(context_);
   }
@@ -43,7 +40,7 @@ class UserLists : public melv::test::ContextFixture {
   }
   std::vector<ListTransfer> &calls() { return ListTransfers::calls(); }
 
-  std::u16string ini_, printer_name_, language_;
+  std::u16string printer_name_, language_;
 };
 
 TEST_F(UserLists, KeysAndSectionsAreNamedByNumberKindAndLanguage) {

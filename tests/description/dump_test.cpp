@@ -12,6 +12,7 @@
 
 #include "core/description/conditions.hpp"
 #include "core/description/dump.hpp"
+#include "core/description/links.hpp"
 #include "description_helpers.hpp"
 #include "plat/testing.h"
 
@@ -38,77 +39,54 @@ std::string dump_state(const DescriptionCompiler *state) {
   return dump(view);
 }
 
-// Turns every compile-time reference of the state into the address of what
-// it names, as the image builder and the fix-up do, so that the image view
-// can read the state as it would read a fixed-up image.
+// Turns every compile-time link of the state into the address of what it
+// names, by the sources the link table gives, so that the image view can
+// read the state as it would read a fixed-up image.
 void link_in_place(DescriptionCompiler *s) {
-  auto target = [s](int list, RuleLink link) -> RuleLink {
-    const RuleHeader *rule = RulFindReferencedRule(s, list, link);
-    return rule && rule->payload ? RulLinkOf(rule->payload) : 0;
-  };
-  auto each_entry = [s](int list, const std::function<void(void *)> &visit) {
-    for (RuleHeader *rule = s->rules[list].first; rule; rule = rule->next) {
-      for (void *entry = rule->payload; entry;) {
-        visit(entry);
-        RuleLink next;
-        std::memcpy(&next, entry, sizeof next);
-        entry = RulLinkTarget<void>(next);
+  auto resolve = [s](DescriptionRecord kind, const uint8_t *bytes) {
+    uint8_t *record = const_cast<uint8_t *>(bytes);
+    RulVisitLinks(kind, record, [&](const DescriptionLink &link, uint8_t *field) {
+      if (link.source == kSourceRule) {
+        const RuleHeader *rule = RulFindReferencedRule(s, RulRuleListOf(link.to), RulReadLink(field));
+        RulWriteLink(field, rule && rule->payload ? RulLinkOf(rule->payload) : 0);
+      } else if (link.source == kSourceCommandText) {
+        auto *element = reinterpret_cast<StringCommandElement *>(record);
+        const RuleHeader *text = RulFindCommandString(s, static_cast<int32_t>(element->length));
+        element->text = text ? static_cast<char *>(text->payload) : nullptr;
+        element->length = text ? text->length : 0;
+      } else if (link.source == kSourceKeyword) {
+        const ExclusiveRecord *first = nullptr;
+        RulForEachInList(kRecordExclusive, s->exclusives, [&](DescriptionRecord, const uint8_t *at) {
+          const auto *r = reinterpret_cast<const ExclusiveRecord *>(at);
+          if (!first && r->keywordId == reinterpret_cast<DescriptionNode *>(record)->keywordId) first = r;
+        });
+        RulWriteLink(field, RulLinkOf(first));
+      } else if (link.source == kSourceCompilerList) {
+        RulWriteLink(field, RulLinkOf(s->exclusives));
       }
-    }
+    });
   };
-  each_entry(kRuleItem, [&](void *e) {
-    auto *entry = static_cast<ItemRuleEntry *>(e);
-    entry->judge1 = target(kRuleJudge, entry->judge1);
-    entry->judge2 = target(kRuleJudge, entry->judge2);
-    entry->judge3 = target(kRuleJudge, entry->judge3);
-  });
-  each_entry(kRuleTransact, [&](void *e) {
-    auto *entry = static_cast<TransactEntry *>(e);
-    entry->judge1 = target(kRuleJudge, entry->judge1);
-    entry->action = target(kRuleAction, entry->action);
-  });
-  each_entry(kRuleAlertAction, [&](void *e) {
-    auto *entry = static_cast<AlertActionEntry *>(e);
-    entry->transact = target(kRuleTransact, entry->transact);
-  });
-  each_entry(kRuleAlert, [&](void *e) {
-    auto *entry = static_cast<AlertEntry *>(e);
-    entry->judge1 = target(kRuleJudge, entry->judge1);
-    entry->alertAction = target(kRuleAlertAction, entry->alertAction);
-  });
-  for (ExclusiveRecord *r = s->exclusives; r; r = r->next) {
-    r->judge1 = target(kRuleJudge, r->judge1);
-    r->judge2 = target(kRuleJudge, r->judge2);
-    r->judge3 = target(kRuleJudge, r->judge3);
-    r->itemRule = target(kRuleItem, r->itemRule);
-    r->alert = target(kRuleAlert, r->alert);
-    r->transact1 = target(kRuleTransact, r->transact1);
-    r->transact2 = target(kRuleTransact, r->transact2);
-  }
-  std::function<void(CommandBlock *)> block = [&](CommandBlock *b) {
-    if (!b) return;
-    b->condition = target(kRuleJudge, b->condition);
-    for (CommandElement *list : {b->thenList, b->elseList}) {
-      for (CommandElement *e = list; e; e = e->next) {
-        if (e->kind == kElementString) {
-          auto *element = reinterpret_cast<StringCommandElement *>(e);
-          const RuleHeader *text = RulFindCommandString(s, static_cast<int32_t>(element->length));
-          element->text = text ? static_cast<char *>(text->payload) : nullptr;
-          element->length = text ? text->length : 0;
-        } else if (e->kind == kElementBlock) {
-          block(reinterpret_cast<BlockCommandElement *>(e)->block);
-        }
+  // Rule entries once each, through the compiler's rule lists.
+  for (int list = kRuleItem; list < kRuleClassCount; ++list)
+    for (RuleHeader *rule = s->rules[list].first; rule; rule = rule->next)
+      RulForEachInList(RulRuleRecordOf(list), rule->payload, resolve);
+  // Every other record through what the header owns.
+  std::function<void(DescriptionRecord, const uint8_t *)> walk = [&](DescriptionRecord kind, const uint8_t *record) {
+    resolve(kind, record);
+    RulVisitLinks(kind, record, [&](const DescriptionLink &link, const uint8_t *field) {
+      const bool owns = link.role == kRoleOwns ||
+                        (link.role == kRoleOwnsInBase && reinterpret_cast<const DescriptionNode *>(record)->variant == 0);
+      const auto *target = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(RulReadLink(field)));
+      if (!owns || !target || link.count == kCountNext || link.count == kCountItems) return;
+      if (link.count == kCountArray || link.count == kCountPairedArray) {
+        for (uint32_t i = 0, n = RulLinkCount(link, record); i < n && RulReadLink(target + 8 * i); ++i)
+          walk(link.to, reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(RulReadLink(target + 8 * i))));
+        return;
       }
-    }
+      RulForEachInList(RulTargetRecord(link, record, target), target, walk);
+    });
   };
-  CompiledDescription *h = s->header;
-  for (CommandBlock *group : {h->jobStart, h->jobEnd, h->docReset, h->pageStart, h->pageEnd}) block(group);
-  h->exclusives = s->exclusives;
-  for (DescriptionNode *node = h->nodeList; node; node = node->next) {
-    node->exclusive = nullptr;
-    for (ExclusiveRecord *r = s->exclusives; r && !node->exclusive; r = r->next)
-      if (r->keywordId == node->keywordId) node->exclusive = r;
-  }
+  walk(kRecordHeader, reinterpret_cast<const uint8_t *>(s->header));
 }
 
 TEST(Dump, GoldenText) {

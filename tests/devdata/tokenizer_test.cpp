@@ -85,9 +85,9 @@ TEST(DevdataTokenizer, EndIsSticky) {
   int kind = 0;
   for (int i = 0; i < 6; ++i) PatNextToken(tokenizer, token, sizeof token, kind);
   EXPECT_EQ(tokenizer.cursor, text.size());
-  for (int state = 2; state <= 14; ++state) {
+  for (int state = kPatStateCommand; state <= kPatStateItemValue; ++state) {
     SCOPED_TRACE(state);
-    tokenizer.state = state;
+    tokenizer.state = static_cast<PatTokenizerState>(state);
     EXPECT_EQ(PatReadWord(tokenizer, token, sizeof token, 8), kPatTokenEnd);
     PatNextToken(tokenizer, token, sizeof token, kind);
     EXPECT_EQ(kind, kPatTokenEnd);

@@ -57,7 +57,7 @@ TEST(Companions, NotificationStandInInEachMode) {
 TEST(Companions, AnswersComeFromNamedFaultsAndModesFollowTheFileName) {
   install_companion(kNotification, StandIn::NVPNInf, CompanionMode::Working);
   install_companion(u"C:\\Driver\\nrvtsehl.dll", StandIn::NrvTsehl, CompanionMode::Failing);
-  PlatTestSetFault("nvpninf.capability", 1);
+  PlatTestSetFault(STANDIN_FAULT_NVPNINF_CAPABILITY, 1);
   HMODULE notification = LoadLibraryW(u"NVPNInf");
   HMODULE terminal = LoadLibraryW(u"C:\\Driver\\NRVTSEHL.DLL");
   ASSERT_NE(notification, nullptr);
@@ -70,7 +70,7 @@ TEST(Companions, AnswersComeFromNamedFaultsAndModesFollowTheFileName) {
       reinterpret_cast<TerminalServerFn>(GetProcAddress(terminal, "_IsTSE_WMICOM_MELV_Printer_Driver"));
   ASSERT_NE(is_terminal_server, nullptr);
   EXPECT_EQ(is_terminal_server(), 0u);  // failing
-  PlatTestSetFault("companion.failing:nrvtsehl.dll", 0);
+  PlatTestSetFault(PLAT_FAULT_COMPANION_FAILING "nrvtsehl.dll", 0);
   EXPECT_EQ(is_terminal_server(), 1u);
   FreeLibrary(terminal);
   FreeLibrary(notification);

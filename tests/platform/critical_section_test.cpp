@@ -93,11 +93,11 @@ TEST(CriticalSection, SpinCountCanBeChanged) {
 
 TEST(CriticalSection, CreationCanBeMadeToFailAndWorksAgainAfterwards) {
   CRITICAL_SECTION cs;
-  PlatTestSetFault("sync.critical_section", 1);
+  PlatTestSetFault(PLAT_FAULT_SYNC_CRITICAL_SECTION, 1);
   SetLastError(0);
   EXPECT_FALSE(InitializeCriticalSectionAndSpinCount(&cs, 4000));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
-  PlatTestSetFault("sync.critical_section", 0);
+  PlatTestSetFault(PLAT_FAULT_SYNC_CRITICAL_SECTION, 0);
   ASSERT_TRUE(InitializeCriticalSectionAndSpinCount(&cs, 4000));
   EnterCriticalSection(&cs);
   LeaveCriticalSection(&cs);

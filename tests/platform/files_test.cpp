@@ -258,27 +258,27 @@ TEST(Files, DeleteMoveAndFolders) {
 }
 
 TEST(Files, InjectedFailuresHitTheChosenCall) {
-  PlatTestFailCall("CreateFileW", 1, u"C:\\target.txt", ERROR_SHARING_VIOLATION);
+  PlatTestFailCall(PLAT_CALL_CREATE_FILE, 1, u"C:\\target.txt", ERROR_SHARING_VIOLATION);
   EXPECT_TRUE(put_file(u"C:\\other.txt", "o")) << "another path is not counted";
   EXPECT_FALSE(put_file(u"c:\\TARGET.TXT", "t")) << "the path compares as the layer compares paths";
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_TRUE(put_file(u"C:\\target.txt", "t")) << "only once";
 
-  PlatTestFailCall("CreateFileW", 2, nullptr, ERROR_TOO_MANY_OPEN_FILES);
+  PlatTestFailCall(PLAT_CALL_CREATE_FILE, 2, nullptr, ERROR_TOO_MANY_OPEN_FILES);
   EXPECT_TRUE(put_file(u"C:\\one.txt", "1"));
   EXPECT_FALSE(put_file(u"C:\\two.txt", "2"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_OPEN_FILES));
 
-  PlatTestFailCall("WriteFile", 1, u"C:\\target.txt", ERROR_DISK_FULL);
+  PlatTestFailCall(PLAT_CALL_WRITE_FILE, 1, u"C:\\target.txt", ERROR_DISK_FULL);
   EXPECT_FALSE(put_file(u"C:\\target.txt", "lost"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_EQ(get_file(u"C:\\target.txt"), "");
 
-  PlatTestFailCall("MoveFileExW", 1, u"C:\\moved.txt", ERROR_ACCESS_DENIED);
+  PlatTestFailCall(PLAT_CALL_MOVE_FILE, 1, u"C:\\moved.txt", ERROR_ACCESS_DENIED);
   EXPECT_FALSE(MoveFileExW(u"C:\\one.txt", u"C:\\moved.txt", 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(get_file(u"C:\\one.txt"), "1");
-  PlatTestFailCall("MoveFileExW", 0, nullptr, 0);
+  PlatTestFailCall(PLAT_CALL_MOVE_FILE, 0, nullptr, 0);
   EXPECT_TRUE(MoveFileExW(u"C:\\one.txt", u"C:\\moved.txt", 0));
 }
 

@@ -107,7 +107,7 @@ TEST(Identity, TokensOpenOnlyForTheCallersOwnThreadAndProcess) {
 }
 
 TEST(Identity, ImpersonationCanBeMadeToFail) {
-  PlatTestSetFault("token.impersonate", ERROR_NOT_ENOUGH_MEMORY);
+  PlatTestSetFault(PLAT_FAULT_TOKEN_IMPERSONATE, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_FALSE(ImpersonateSelf(SecurityImpersonation));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
   EXPECT_EQ(thread_token_error(), static_cast<DWORD>(ERROR_NO_TOKEN));
@@ -596,7 +596,7 @@ TEST(Identity, AdministratorCheckAnswersNoWhenAStepFails) {
   }
   // Without impersonation the process token is a primary token, which the
   // access check refuses: the answer is no, even for an administrator.
-  PlatTestSetFault("token.impersonate", ERROR_NOT_ENOUGH_MEMORY);
+  PlatTestSetFault(PLAT_FAULT_TOKEN_IMPERSONATE, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(check_administrator(), 0u);
   EXPECT_EQ(PlatHandleCount(), handles);
 }

@@ -13,6 +13,7 @@
 
 #include "plat/platform.h"
 #include "plat/testing.h"
+#include "modules/probe_faults.h"
 
 enum { kMaxLibraries = 4 };
 
@@ -26,7 +27,7 @@ static void utf8(const WCHAR *text, char *out, int size) {
 
 static LONG events_of(int tag) {
   char name[32];
-  snprintf(name, sizeof name, "probe.events.%d", tag);
+  snprintf(name, sizeof name, PROBE_FAULT_EVENTS "%d", tag);
   return PlatTestFault(name);
 }
 

@@ -10,6 +10,7 @@
 
 #include "companions.hpp"
 #include "fresh_root.hpp"
+#include "modules/probe_faults.h"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/module.h"
@@ -22,7 +23,7 @@ using melv::test::install_module;
 constexpr const char *kProbe = MELV_MODULE_PROBE_1;
 
 // The events probe 1's DllMain recorded: digits, 1 attach, 2 detach.
-LONG probe_events() { return PlatTestFault("probe.events.1"); }
+LONG probe_events() { return PlatTestFault(PROBE_FAULT_EVENTS "1"); }
 
 template <typename Fn>
 Fn export_of(HMODULE module, const char *name) {
@@ -96,12 +97,12 @@ TEST(Modules, EveryLoadHoldsAReferenceAndTheLastFreeDetaches) {
 
 TEST(Modules, RefusedAttachUnloadsAndFails) {
   install_module(u"C:\\Windows\\system32\\probe.dll", kProbe);
-  PlatTestSetFault("probe.refuse.1", 1);
+  PlatTestSetFault(PROBE_FAULT_REFUSE "1", 1);
   EXPECT_EQ(load_failure(u"probe.dll"), (Failure{true, ERROR_DLL_INIT_FAILED}));
   EXPECT_EQ(probe_events(), 12);  // the platform's detach after a refused attach
   EXPECT_EQ(GetModuleHandleW(u"probe.dll"), nullptr);
 
-  PlatTestSetFault("probe.refuse.1", 0);
+  PlatTestSetFault(PROBE_FAULT_REFUSE "1", 0);
   HMODULE module = LoadLibraryW(u"probe.dll");
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(probe_events(), 121);
@@ -241,12 +242,12 @@ TEST(Modules, FileNameBufferSizes) {
 
 TEST(Modules, LoadAndEntryFaultsOfTheTestControls) {
   install_module(u"C:\\Windows\\system32\\probe.dll", kProbe);
-  PlatTestSetFault("module.load:probe.dll", ERROR_ACCESS_DENIED);
+  PlatTestSetFault(PLAT_FAULT_MODULE_LOAD "probe.dll", ERROR_ACCESS_DENIED);
   EXPECT_EQ(load_failure(u"C:\\Windows\\system32\\PROBE.dll"), (Failure{true, ERROR_ACCESS_DENIED}));
   EXPECT_EQ(probe_events(), 0);
-  PlatTestSetFault("module.load:probe.dll", 0);
+  PlatTestSetFault(PLAT_FAULT_MODULE_LOAD "probe.dll", 0);
 
-  PlatTestSetFault("module.proc:probe.dll!ProbeTag", 1);
+  PlatTestSetFault(PLAT_FAULT_MODULE_PROC "probe.dll!ProbeTag", 1);
   HMODULE module = LoadLibraryW(u"probe");
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(GetProcAddress(module, "ProbeTag"), nullptr);

@@ -72,15 +72,15 @@ TEST_F(OutputLibraryTest, AFailedOrShortWriteKeepsTheJobFromPrinting) {
     DWORD written;         // of the second write
   };
   const Case cases[] = {
-      {"the second write fails", "melvout.write.fail", false, FALSE, 0},
-      {"the second write is short", "melvout.write.short", false, TRUE, 50},
+      {"the second write fails", PLAT_FAULT_MELVOUT_WRITE_FAIL, false, FALSE, 0},
+      {"the second write is short", PLAT_FAULT_MELVOUT_WRITE_SHORT, false, TRUE, 50},
       {"the spooler refuses the second write", nullptr, true, FALSE, 0},
   };
   int printer = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     if (c.fault != nullptr) PlatTestSetFault(c.fault, 2);
-    if (c.spooler_refuses) PlatTestFailCall("WritePrinter", 2, nullptr, ERROR_DISK_FULL);
+    if (c.spooler_refuses) PlatTestFailCall(PLAT_CALL_WRITE_PRINTER, 2, nullptr, ERROR_DISK_FULL);
     OpenJob job;
     ASSERT_TRUE(job.start(u"C:\\ports\\faults", u"Kestro " + melv::test::wide(std::to_string(++printer))));
     HANDLE output = library_.start_doc(job.printer, job.id);
@@ -100,10 +100,10 @@ TEST_F(OutputLibraryTest, AFailedOrShortWriteKeepsTheJobFromPrinting) {
 }
 
 TEST_F(OutputLibraryTest, StartAndPageFaultsAnswerTheirFailure) {
-  PlatTestSetFault("melvout.start", ERROR_NOT_READY);
+  PlatTestSetFault(PLAT_FAULT_MELVOUT_START, ERROR_NOT_READY);
   EXPECT_EQ(library_.start_doc(job_.printer, job_.id), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
-  PlatTestSetFault("melvout.start", 0);
+  PlatTestSetFault(PLAT_FAULT_MELVOUT_START, 0);
 
   // Only a job open on that printer is taken.
   EXPECT_EQ(library_.start_doc(job_.printer, job_.id + 1), nullptr);
@@ -113,10 +113,10 @@ TEST_F(OutputLibraryTest, StartAndPageFaultsAnswerTheirFailure) {
 
   HANDLE output = library_.start_doc(job_.printer, job_.id);
   ASSERT_NE(output, nullptr);
-  PlatTestSetFault("melvout.endpage", ERROR_NOT_READY);
+  PlatTestSetFault(PLAT_FAULT_MELVOUT_ENDPAGE, ERROR_NOT_READY);
   EXPECT_FALSE(library_.end_page(output));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
-  PlatTestSetFault("melvout.endpage", 0);
+  PlatTestSetFault(PLAT_FAULT_MELVOUT_ENDPAGE, 0);
   EXPECT_TRUE(library_.end_page(output)) << "the job goes on";
   EXPECT_TRUE(library_.end_doc(output));
   library_.close(output);

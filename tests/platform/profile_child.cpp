@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
   }
   if (command == "inplace" && argc == 5) return in_place(argv[2], argv[3], argv[4]);
   if (command == "crash" && argc == 5) {
-    PlatTestSetFault("profile.write.crash", std::atoi(argv[3]));
+    PlatTestSetFault(PLAT_FAULT_PROFILE_WRITE_CRASH, std::atoi(argv[3]));
     WritePrivateProfileSectionW(u"S", section_of(std::atoi(argv[4]), u"new").c_str(), file.c_str());
     return 1;  // not reached: the write kills the process
   }

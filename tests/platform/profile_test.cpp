@@ -294,7 +294,7 @@ TEST_F(Profile, FilesThatCannotBeWritten) {
   EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\nowhere\\x.ini"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 
-  PlatTestFailCall("WritePrivateProfile", 1, u"c:\\_MELV\\other.ini", ERROR_DISK_FULL);
+  PlatTestFailCall(PLAT_CALL_WRITE_PROFILE, 1, u"c:\\_MELV\\other.ini", ERROR_DISK_FULL);
   EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\_melv\\other.ini"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_EQ(get_file(u"C:\\_melv\\other.ini"), "<missing>");
@@ -304,7 +304,7 @@ TEST_F(Profile, FilesThatCannotBeWritten) {
 TEST_F(Profile, RewriteInPlaceWithinOneClockTickIsSeen) {
   // Host I/O right after a cached read: same inode, same size, and the same
   // change time on hosts whose file clock moves in ticks, as made here.
-  PlatTestSetFault("file.coarse_ctime_ms", 4);
+  PlatTestSetFault(PLAT_FAULT_FILE_COARSE_CTIME_MS, 4);
   const std::string host = melv::test::host_path(kIni).string();
   for (int round = 0; round < 50; ++round) {
     ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"AAAA", kIni));

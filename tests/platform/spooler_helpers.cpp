@@ -6,6 +6,7 @@
 #include "file_helpers.hpp"
 #include "plat/errors.h"
 #include "plat/files.h"
+#include "plat/testing.h"
 
 namespace melv::test {
 

@@ -154,7 +154,7 @@ TEST_F(SpoolerPorts, AFailedWriteSpoilsTheJobAndNoFileAppears) {
   const std::filesystem::path folder = melv::test::host_path(u"C:\\ports\\k");
   const DWORD id = start(printer_);
   ASSERT_TRUE(write(printer_, "kept"));
-  PlatTestFailCall("WritePrinter", 1, nullptr, ERROR_DISK_FULL);
+  PlatTestFailCall(PLAT_CALL_WRITE_PRINTER, 1, nullptr, ERROR_DISK_FULL);
   DWORD written = 99;
   char bytes[] = "lost";
   EXPECT_FALSE(WritePrinter(printer_, bytes, 4, &written));

@@ -156,29 +156,29 @@ TEST_F(Spooler, InjectedFaultsFailTheQueryOrAnswerSizeZero) {
   HANDLE h = open_printer(u"Kestro A", PRINTER_READ);
   ASSERT_NE(h, nullptr);
   DWORD needed = 99;
-  PlatTestSetFault("spooler.GetPrinter.size0", 1);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0, 1);
   EXPECT_TRUE(GetPrinterW(h, 2, nullptr, 0, &needed));
   EXPECT_EQ(needed, 0u);
-  PlatTestSetFault("spooler.GetPrinter.size0", 0);
-  PlatTestSetFault("spooler.GetPrinterDriver.size0", 1);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0, 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER_SIZE0, 1);
   needed = 99;
   EXPECT_TRUE(GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed));
   EXPECT_EQ(needed, 0u);
-  PlatTestSetFault("spooler.GetPrinterDriver.size0", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER_SIZE0, 0);
 
-  PlatTestSetFault("spooler.GetPrinter", 1722);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 1722);
   for (int i = 0; i < 2; ++i) {
     EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
     EXPECT_EQ(GetLastError(), 1722u);
   }
-  PlatTestSetFault("spooler.GetPrinter", 0);
-  PlatTestSetFault("spooler.GetPrinterDriver", 1722);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER, 1722);
   EXPECT_TRUE(melv::test::driver_info(h, 3).empty());
   EXPECT_EQ(GetLastError(), 1722u);
-  PlatTestSetFault("spooler.GetPrinterDriver", 0);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER, 0);
 
   // The second call of the pair fails once; the protocol then runs again.
-  PlatTestFailCall("GetPrinterW", 2, nullptr, ERROR_NOT_ENOUGH_MEMORY);
+  PlatTestFailCall(PLAT_CALL_GET_PRINTER, 2, nullptr, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_TRUE(melv::test::printer_info(h, 2).empty());
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
   EXPECT_FALSE(melv::test::printer_info(h, 2).empty());
@@ -328,7 +328,7 @@ TEST_F(Spooler, PrinterDataRoundTripsAndReportsSizes) {
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(GetPrinterDataExW(h, u"", u"Blob", nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(GetPrinterDataW(h, u"Blob", nullptr, nullptr, 4, &needed), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  PlatTestSetFault("spooler.GetPrinterData", ERROR_BADDB);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER_DATA, ERROR_BADDB);
   EXPECT_EQ(GetPrinterDataW(h, u"Blob", nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_BADDB));
   ClosePrinter(h);
 }

@@ -13,6 +13,7 @@
 #include "child_process.hpp"
 #include "fresh_root.hpp"
 #include "plat/errors.h"
+#include "plat/fault_names.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "spooler_helpers.hpp"
@@ -100,13 +101,13 @@ TEST_F(StoreProcesses, AWriterKilledHalfWayLeavesTheOldStore) {
   for (const char *mode : {"1", "2"}) {
     SCOPED_TRACE(mode);
     const std::string printer_before = melv::test::read_file(printer_file());
-    melv::test::Finished died = run({"crash", "spooler.write.crash", mode, "dataset", kPrinter, "k", "new"});
+    melv::test::Finished died = run({"crash", PLAT_FAULT_SPOOLER_WRITE_CRASH, mode, "dataset", kPrinter, "k", "new"});
     ASSERT_TRUE(WIFSIGNALED(died.status) && WTERMSIG(died.status) == SIGKILL);
     EXPECT_EQ(melv::test::read_file(printer_file()), printer_before);
     EXPECT_EQ(printer_text(printer_, u"k"), old);
 
     const std::string hive_before = melv::test::read_file(machine_hive);
-    died = run({"crash", "registry.write.crash", mode, "regset", "SOFTWARE\\NORVE\\MelvDrv", "k", "new"});
+    died = run({"crash", PLAT_FAULT_REGISTRY_WRITE_CRASH, mode, "regset", "SOFTWARE\\NORVE\\MelvDrv", "k", "new"});
     ASSERT_TRUE(WIFSIGNALED(died.status) && WTERMSIG(died.status) == SIGKILL);
     EXPECT_EQ(melv::test::read_file(machine_hive), hive_before);
     EXPECT_EQ(registry_text(u"k"), old);

@@ -137,9 +137,9 @@ TEST(UserEnv, EveryFailureReachesTheCallersFallback) {
   } cases[] = {
       {nullptr, 0, false, u"C:\\Users\\carol"},  // the process token after "no token"
       {nullptr, 0, true, u"C:\\Users\\carol"},   // the thread's own token
-      {"module.load:userenv.dll", ERROR_MOD_NOT_FOUND, false, fallback.c_str()},
-      {"module.proc:userenv.dll!GetUserProfileDirectoryW", 1, false, fallback.c_str()},
-      {"userenv.GetUserProfileDirectoryW", ERROR_ACCESS_DENIED, false, fallback.c_str()},
+      {PLAT_FAULT_MODULE_LOAD "userenv.dll", ERROR_MOD_NOT_FOUND, false, fallback.c_str()},
+      {PLAT_FAULT_MODULE_PROC "userenv.dll!GetUserProfileDirectoryW", 1, false, fallback.c_str()},
+      {PLAT_FAULT_USERENV_PROFILE_DIRECTORY, ERROR_ACCESS_DENIED, false, fallback.c_str()},
   };
   for (const auto &c : cases) {
     if (c.fault != nullptr) PlatTestSetFault(c.fault, c.value);

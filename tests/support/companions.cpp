@@ -31,11 +31,11 @@ std::filesystem::path stand_in_file(StandIn which) {
   std::abort();
 }
 
-// "companion.failing:" and the file name in lower case.
+// PLAT_FAULT_COMPANION_FAILING and the file name in lower case.
 std::string failing_fault(std::u16string_view platform_path) {
   std::string name = narrow(platform_path.substr(platform_path.rfind(u'\\') + 1));
   for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return "companion.failing:" + name;
+  return PLAT_FAULT_COMPANION_FAILING + name;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "standin_faults.h"
+
 namespace melv::test {
 
 // Copies a built library to the host file of `platform_path` (folders made
@@ -34,7 +36,7 @@ enum class CompanionMode {
 };
 
 // Puts a stand-in under `platform_path` in the given mode (Failing sets the
-// named fault "companion.failing:<file name in lower case>", which the
+// named fault PLAT_FAULT_COMPANION_FAILING "<file name in lower case>", which the
 // fresh-root listener clears after the test).
 void install_companion(std::u16string_view platform_path, StandIn which, CompanionMode mode);
 

@@ -1,6 +1,7 @@
 // The special writers of the job header: resolution-scaled margins and
 // shifts, names and paths, the date, item blobs, job texts and the chapter
 // lines.
+#include "administered_printer.hpp"
 #include "core/chapters.hpp"
 #include "pjl_fixture.hpp"
 
@@ -68,14 +69,7 @@ TEST_F(PjlTemplates, NameAndPathKindsWriteTheirOwnTexts) {
   EXPECT_EQ(TextOf(block), "<" + Narrow(CfgGetDriverDirectory(context_)) + ">");
 
   // The help file's name is printer data only an administrator writes.
-  PlatSpoolerActAsAdministrator(TRUE);
-  HANDLE admin = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(melv::test::kFixturePrinter, &admin, &all));
-  const char16_t help[] = u"melvhelp.chm";
-  EXPECT_EQ(SetPrinterDataW(admin, u"HelpFileName", REG_SZ, reinterpret_cast<const BYTE *>(help), sizeof help), 0u);
-  ClosePrinter(admin);
-  PlatSpoolerActAsAdministrator(FALSE);
+  ASSERT_TRUE(set_printer_text(melv::test::kFixturePrinter, u"HelpFileName", u"melvhelp.chm"));
   Plain(dmCopies, 6);
   EXPECT_EQ(TextOf(block), "<melvhelp.chm>");
   Plain(dmCopies, 7);
@@ -185,7 +179,6 @@ TEST_F(PjlTemplates, ChapterLinesListTheTraysAndEveryEntry) {
   DescriptionNode *node = AddNode(kdmFuncSelectChapter, kKindBoolean, &onOff);
   Plain(wdmChapterTray);
   AddNode(wdmChapterTray, kKindPickOne, Choices({{5, "TRAY5"}, {6, "TRAY6"}}));
-  CfgSetItemValue(context_, wdmChapterTrayMax, 3);
   CfgSetItemValue(context_, kdmFuncSelectDuplex, 1);
   auto lines = [&](uint32_t value) {
     CfgSetItemValue(context_, wdmChapterNum, chapterList.size());
@@ -198,51 +191,61 @@ TEST_F(PjlTemplates, ChapterLinesListTheTraysAndEveryEntry) {
     return text;
   };
 
-  // Two page entries on tray 5 with print kinds 0 and 2: one tray, whose
-  // print kind (and so its duplex line) is the later 2.
-  chapterList = {Chapter(3, 5, 0, 0), Chapter(7, 5, 0, 2)};
-  EXPECT_EQ(lines(1),
-            "CH=ON\r\n"
-            "@PJL SET CHAPTERPRINTTRAY1 = TRAY5 \r\n"
-            "@PJL SET CHAPTERPRINTDUPLEX1 = OFF \r\n"
-            "@PJL SET CHAPTERPAGENUMBER1 = 3 \r\n"
-            "@PJL SET CHAPTERPAGE1 = BLANK \r\n"
-            "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 \r\n"
-            "@PJL SET CHAPTERPAGENUMBER2 = 7 \r\n"
-            "@PJL SET CHAPTERPAGE2 = COPY \r\n"
-            "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY1 \r\n");
-
-  // A range on a second tray printed on both sides, and a plain break.
-  chapterList = {Chapter(2, 6, 3, 1, u"4-6"), Chapter(9, 0, 1, 0), Chapter(12, 5, 0, 1)};
-  EXPECT_EQ(lines(1),
-            "CH=ON\r\n"
-            "@PJL SET CHAPTERPRINTTRAY1 = TRAY6 \r\n"
-            "@PJL SET CHAPTERPRINTDUPLEX1 = ON \r\n"
-            "@PJL SET CHAPTERPRINTTRAY2 = TRAY5 \r\n"
-            "@PJL SET CHAPTERPRINTDUPLEX2 = ON \r\n"
-            "@PJL SET CHAPTERPAGESTART1 = 4 \r\n"
-            "@PJL SET CHAPTERPAGEEND1 = 6 \r\n"
-            "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 \r\n"
-            "@PJL SET CHAPTERPAGENUMBER2 = 9 \r\n"
-            "@PJL SET CHAPTERPAGE2 = BREAK \r\n"
-            "@PJL SET CHAPTERPAGENUMBER3 = 12 \r\n"
-            "@PJL SET CHAPTERPAGE3 = COPY \r\n"
-            "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY2 \r\n");
-
-  // A range without "-" starts and ends on its page; a tray past the limit
-  // is not listed and its entries point one past the last.
-  CfgSetItemValue(context_, wdmChapterTrayMax, 1);
-  chapterList = {Chapter(2, 6, 3, 0, u"8"), Chapter(5, 5, 0, 1)};
-  EXPECT_EQ(lines(1),
-            "CH=ON\r\n"
-            "@PJL SET CHAPTERPRINTTRAY1 = TRAY6 \r\n"
-            "@PJL SET CHAPTERPRINTDUPLEX1 = OFF \r\n"
-            "@PJL SET CHAPTERPAGESTART1 = 8 \r\n"
-            "@PJL SET CHAPTERPAGEEND1 = 8 \r\n"
-            "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 \r\n"
-            "@PJL SET CHAPTERPAGENUMBER2 = 5 \r\n"
-            "@PJL SET CHAPTERPAGE2 = COPY \r\n"
-            "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 \r\n");
+  const struct {
+    const char *name;
+    uint64_t trayMax;
+    std::vector<ChapterEntry> list;
+    std::string lines;
+  } cases[] = {
+      {"two page entries on tray 5 with print kinds 0 and 2: one tray, whose print kind (and so its duplex "
+       "line) is the later 2",
+       3,
+       {Chapter(3, 5, 0, 0), Chapter(7, 5, 0, 2)},
+       "CH=ON\r\n"
+       "@PJL SET CHAPTERPRINTTRAY1 = TRAY5 \r\n"
+       "@PJL SET CHAPTERPRINTDUPLEX1 = OFF \r\n"
+       "@PJL SET CHAPTERPAGENUMBER1 = 3 \r\n"
+       "@PJL SET CHAPTERPAGE1 = BLANK \r\n"
+       "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 \r\n"
+       "@PJL SET CHAPTERPAGENUMBER2 = 7 \r\n"
+       "@PJL SET CHAPTERPAGE2 = COPY \r\n"
+       "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY1 \r\n"},
+      {"a range on a second tray printed on both sides, and a plain break",
+       3,
+       {Chapter(2, 6, 3, 1, u"4-6"), Chapter(9, 0, 1, 0), Chapter(12, 5, 0, 1)},
+       "CH=ON\r\n"
+       "@PJL SET CHAPTERPRINTTRAY1 = TRAY6 \r\n"
+       "@PJL SET CHAPTERPRINTDUPLEX1 = ON \r\n"
+       "@PJL SET CHAPTERPRINTTRAY2 = TRAY5 \r\n"
+       "@PJL SET CHAPTERPRINTDUPLEX2 = ON \r\n"
+       "@PJL SET CHAPTERPAGESTART1 = 4 \r\n"
+       "@PJL SET CHAPTERPAGEEND1 = 6 \r\n"
+       "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 \r\n"
+       "@PJL SET CHAPTERPAGENUMBER2 = 9 \r\n"
+       "@PJL SET CHAPTERPAGE2 = BREAK \r\n"
+       "@PJL SET CHAPTERPAGENUMBER3 = 12 \r\n"
+       "@PJL SET CHAPTERPAGE3 = COPY \r\n"
+       "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY2 \r\n"},
+      {"a range without '-' starts and ends on its page; a tray past the limit is not listed and its entries "
+       "point one past the last",
+       1,
+       {Chapter(2, 6, 3, 0, u"8"), Chapter(5, 5, 0, 1)},
+       "CH=ON\r\n"
+       "@PJL SET CHAPTERPRINTTRAY1 = TRAY6 \r\n"
+       "@PJL SET CHAPTERPRINTDUPLEX1 = OFF \r\n"
+       "@PJL SET CHAPTERPAGESTART1 = 8 \r\n"
+       "@PJL SET CHAPTERPAGEEND1 = 8 \r\n"
+       "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 \r\n"
+       "@PJL SET CHAPTERPAGENUMBER2 = 5 \r\n"
+       "@PJL SET CHAPTERPAGE2 = COPY \r\n"
+       "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 \r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    CfgSetItemValue(context_, wdmChapterTrayMax, c.trayMax);
+    chapterList = c.list;
+    EXPECT_EQ(lines(1), c.lines);
+  }
 
   // Chapters off, or no entries: the Boolean text alone.
   EXPECT_EQ(lines(0), "CH=OFF\r\n");

@@ -25,15 +25,6 @@
 inline constexpr uint32_t kUserPaperSize = 256;   // the user size of dmPaperSize
 inline constexpr uint32_t kFreeSizeOverDots = 154771;
 
-// Module events and the command of the public merge and the mapping.
-inline constexpr uint32_t kEventPresetApplied = 11;
-inline constexpr uint32_t kEventDevmodeMapped = 13;
-inline constexpr uint32_t kEventQualityRefused = 32;   // {target, descriptor, value in/out}
-inline constexpr uint32_t kEventQualityApplied = 36;
-inline constexpr uint32_t kEventCustomSizeTaken = 44;  // {target}
-inline constexpr uint32_t kEventUserSizeFill = 45;     // {device mode, answer 0 on entry}
-inline constexpr uint16_t kCommandDevmodeMapped = 124;
-
 // Merges the public members of `incoming` into `target` (the context's
 // current device mode). melvui's form is the base; melvgr's takes a custom
 // size also with DM_PAPERSIZE and a user paper code, stores 256 for any

@@ -21,11 +21,6 @@
 #include "core/settings_context.hpp"
 #include "core/work/merge_state.hpp"
 
-// Events raised by the merge.
-inline constexpr uint32_t kEventDevmodeMerged = 52;      // {pointer to the stored MergeFlags}
-inline constexpr uint32_t kEventClientLockData = 60;     // after the lock data of a client-side printer,
-inline constexpr uint32_t kEventClientLockApplied = 59;  // in this order
-
 // Merges the incoming device mode (null: the context's own) into the
 // context under the flags (merge.flags) → 1, or 0 when memory runs out (the
 // context's device mode is then unchanged). Flags without 0x8 and without

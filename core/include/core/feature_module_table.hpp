@@ -11,23 +11,6 @@
 
 #include "core/feature_modules.hpp"
 
-// Event and command codes the modules of this table answer.
-enum ModuleCode : uint32_t {
-  kEventControlState = 3,
-  kEventRecheckChapters = 11,
-  kEventEnsureChapterState = 12,
-  kEventFetchOptionsWithState = 17,
-  kEventFetchOptionsAllowed = 21,
-  kEventListExcludedChoices = 30,
-  kEventNodeValue = 32,
-  kEventDialogCancelled = 34,
-  kEventDialogConfirmed = 35,
-  kEventCommonControlState = 66,
-  kEventChoiceRefused = 67,
-  kCommandStoreStamp = 327,
-  kCommandSeparationCycle = 901,
-};
-
 // Control state word: bits 0-1 hide, bits 2-3 disable.
 inline constexpr uint16_t kControlHideMask = 0x3;
 inline constexpr uint16_t kControlDisableMask = 0xc;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "core/model_names.hpp"
 #include "core/settings_context.hpp"
 
 struct FeatureModule {
@@ -31,21 +32,14 @@ struct FeatureModuleVector {
 
 inline constexpr int kFeatureModuleCount = 10;
 
-// Events raised by this subsystem.
-enum FeatureModuleEvent : uint32_t {
-  kEventCreate = 1,
-  kEventDestroy = 2,
-  kEventHistoryPushed = 26,
-  kEventHistoryRestored = 27,
-  kEventDevmodeItemsRefreshed = 53,
-  kEventFitSizeQuery = 54,
-};
+// Events and commands go by their names (FeatureModuleEvent and
+// FeatureModuleCommand of core/model_names.hpp).
 
 // Copies the module table (CoreHooks::getFeatureModules) into the context,
-// allocates the private blocks and raises event 1. A failed allocation leaves
+// allocates the private blocks and raises kEventCreate. A failed allocation leaves
 // the vector absent or empty, and dispatch then does nothing.
 void CfgAttachFeatureModules(SettingsContext *context);
-// Raises event 2, then frees the private blocks, the records and the vector.
+// Raises kEventDestroy, then frees the private blocks, the records and the vector.
 void CfgDetachFeatureModules(SettingsContext *context);
 // Offers the command to each module in order until one claims it; the
 // number of modules, claimed or not (0 without a vector).

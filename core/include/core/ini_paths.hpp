@@ -11,7 +11,6 @@
 #include "core/settings_context.hpp"
 #include "plat/spooler.h"
 
-inline constexpr int kPrinterIniSlot = 2;
 // Flags of CfgMakeDataDirFilePath: the extension given to the file.
 inline constexpr uint32_t kDataFileNsd = 0x4;
 inline constexpr uint32_t kDataFileNsq = 0x10;

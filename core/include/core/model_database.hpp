@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/model_names.hpp"
 #include "core/settings_context.hpp"
 
 // Name table (shared by every context).
@@ -23,9 +24,9 @@ const ValueNameEntry *CfgFindValueDisplay(uint16_t id, uint32_t option);  // dis
 
 // Driver constants of the context (the model's when the context or its copy
 // is missing). A number slot read as text, or the reverse, gives 0 / null.
-uint64_t CfgGetConstant(SettingsContext *context, int slot);
-const char16_t *CfgGetConstantText(SettingsContext *context, int slot);
-const void *CfgGetConstantTable(SettingsContext *context, int slot);
+uint64_t CfgGetConstant(SettingsContext *context, ConstantSlot slot);
+const char16_t *CfgGetConstantText(SettingsContext *context, ConstantSlot slot);
+const void *CfgGetConstantTable(SettingsContext *context, ConstantSlot slot);
 DriverConstants *CfgCopyDriverConstants();  // owned copy, freed with CfgFree
 
 // The descriptor template and the runtime copy: one block of rows with the

@@ -12,10 +12,9 @@
 // Unit names are never longer than this (terminator included).
 inline constexpr int kUnitNameChars = 16;
 
-// Event raised for the strings a feature module fills (post-format kind 4).
-// The record carries the buffer's capacity too, so a module knows how much
+// The record of kEventPostFormatText, raised for the strings a feature
+// module fills (post-format kind 4). It carries the buffer's capacity too, so a module knows how much
 // it may write: it writes at most capacity - 1 units and a terminator.
-inline constexpr uint32_t kEventPostFormatText = 16;
 struct PostFormatTextRequest {
   uint64_t stringId;
   char16_t *buffer;

@@ -43,7 +43,7 @@ uint32_t InitChapterStateOnce(SettingsContext *context) {
   const uint32_t result = static_cast<uint32_t>(
       PerReadItemsFromPrinterData(context->printer, context, kChapterDataArea, kChapterDataMode));
   CfgLoadChapterLimits(context);
-  CfgBroadcastModuleEvent(context, kEventRecheckChapters, nullptr);
+  CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
   if (state) state->loaded = 1;
   return result;
 }
@@ -104,8 +104,8 @@ void RulStoreFlaggedItemValue(SettingsContext *context, uint32_t flags, uint32_t
 }
 
 uint32_t RulChapterOnCommand(SettingsContext *context, uint16_t command, void *) {
-  if (command < 303 || command > 307) return 0;
-  RulCopyCoverMediaType(context, kMediaItems[command - 303]);
+  if (command < kCommandCopyCoverMedia || command > kCommandCopyReverseCoverMedia) return 0;
+  RulCopyCoverMediaType(context, kMediaItems[command - kCommandCopyCoverMedia]);
   return 1;
 }
 
@@ -118,39 +118,39 @@ uint32_t RulChapterOnEvent(SettingsContext *context, uint32_t event, void *argum
     case kEventDestroy:
       RulFreeChapterList(context);
       return 0;
-    case 4:
-    case 5: {  // {mode, item descriptor, skip answer}: only the chapter items are read and written
+    case kEventWriteItem:
+    case kEventReadItem: {  // {mode, item descriptor, skip answer}: only the chapter items are read and written
       const auto *descriptor = arg ? reinterpret_cast<const ItemDescriptor *>(static_cast<uintptr_t>(arg[1])) : nullptr;
       if (descriptor && RulIsChapterItemId(descriptor->id)) return 0;
       if (arg) arg[2] = 1;
       return 1;
     }
-    case 8:  // {flags, type, answer}
+    case kEventTrayAttributes:  // {flags, type, answer}
       if (arg) arg[2] = RulChapterFlagTest(static_cast<uint32_t>(arg[0]), static_cast<uint32_t>(arg[1]));
       return 1;
-    case 9:  // {flags, bin value, mask byte}
+    case kEventDefaultChapterTray:  // {flags, bin value, mask byte}
       if (arg)
         RulStoreFlaggedItemValue(context, static_cast<uint32_t>(arg[0]), static_cast<uint32_t>(arg[1]),
                                  reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(arg[2])));
       return 1;
-    case 10:
-    case kEventRecheckChapters:
+    case kEventSetChapterDefaultTrays:
+    case kEventRevalidateSettings:
       return 1;
-    case kEventEnsureChapterState: {
+    case kEventEnsureChapterData: {
       const uint32_t result = InitChapterStateOnce(context);
       if (arg) *reinterpret_cast<uint32_t *>(arg) = result;
       return 1;
     }
-    case 13:
+    case kEventEnsureChapterDataIfSelected:
       if (CfgGetItemValue(context, item::kdmFuncSelectChapter)) CfgEnsureChapterData(context);
       return 1;
-    case 18:  // after an item read {area, mode}
+    case kEventReadDone:  // {area, mode}
       if (arg && arg[0] == kChapterDataArea && arg[1] == kChapterDataMode) RulLoadChapterList(context, nullptr, 0);
       return 0;
-    case 23:  // after an item write {area, mode}
+    case kEventWriteDone:  // {area, mode}
       if (arg && arg[0] == kChapterDataArea && arg[1] == kChapterDataMode) RulSaveChapterList(context, nullptr);
       return 0;
-    case 24:  // {transfer flags, settings file path}
+    case kEventSettingsFileTransfer:  // {transfer flags, settings file path}
       if (arg)
         TransferWithSettingsFile(context, static_cast<uint32_t>(arg[0]),
                                  reinterpret_cast<const char16_t *>(static_cast<uintptr_t>(arg[1])));

@@ -110,7 +110,7 @@ uint32_t RulSeparationJudgeHook(SettingsContext *context, uint16_t id) {
 }
 
 uint32_t RulJudgeHookValue(SettingsContext *context, uint16_t id) {
-  if (id >= 1292 && id <= 1307) return RulCmmJudgeHook(context, id);
-  if (id >= 1404 && id <= 1419) return RulSeparationJudgeHook(context, id);
+  if (id >= item::wdmJudgeHookUcf20 && id <= item::wdmJudgeHookUcf215) return RulCmmJudgeHook(context, id);
+  if (id >= item::wdmJudgeHookUcf90 && id <= item::wdmJudgeHookUcf915) return RulSeparationJudgeHook(context, id);
   return 0;
 }

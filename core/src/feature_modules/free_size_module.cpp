@@ -16,6 +16,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_lookups.hpp"
+#include "core/model_names.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/system_services.hpp"
 #include "core/units.hpp"
@@ -26,8 +27,8 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kInchLength = 594, kInchWidth = 595;
-// MVX_IDC_PRESET_CHOICE_PAPERSIZE, _PRESET_CHOICE_PRINTSIZE, _BASIC_CHOICE_PRINTSIZE.
+constexpr uint16_t kInchLength = item::kdmPaperINCHLength, kInchWidth = item::kdmPaperINCHWidth;
+// Control ids, not items: MVX_IDC_PRESET_CHOICE_PAPERSIZE, _PRESET_CHOICE_PRINTSIZE, _BASIC_CHOICE_PRINTSIZE.
 constexpr uint16_t kPaperSizeChoice = 2017, kPresetPrintSizeChoice = 2023, kBasicPrintSizeChoice = 2053;
 
 bool InRange(uint32_t value, uint32_t low, uint32_t high) { return value >= low && value <= high; }
@@ -88,17 +89,17 @@ const ControlDescriptor *ControlOf(const void *argument) {
 uint32_t ReadSize(SHORT value) { return value < 0 ? 0u : static_cast<uint32_t>(value); }
 SHORT WriteSize(uint32_t value) { return static_cast<SHORT>(std::min<uint32_t>(value, SHRT_MAX)); }
 
-// Events 38-45 and 55 with inch entry active.
+// The edit, spin and device-mode size events with inch entry active.
 void OnInchEntryEvent(SettingsContext *context, uint32_t event, uint64_t *arg) {
-  if (event == 42) {
+  if (event == kEventPageControlChanged) {
     RulClampInchFreeSize(context);
     return;
   }
   if (!arg) return;
-  if (event == 44 || event == 45) {
+  if (event == kEventDevmodeSizeToItems || event == kEventDevmodeSizeFromItems) {
     auto *devmode = reinterpret_cast<DEVMODEW *>(static_cast<uintptr_t>(arg[0]));
     if (!devmode) return;
-    if (event == 44) {
+    if (event == kEventDevmodeSizeToItems) {
       CfgSetItemValue(context, kInchLength, CfgTenthMmToHundredthInch(ReadSize(devmode->dmPaperLength)));
       CfgSetItemValue(context, kInchWidth, CfgTenthMmToHundredthInch(ReadSize(devmode->dmPaperWidth)));
     } else {
@@ -113,21 +114,21 @@ void OnInchEntryEvent(SettingsContext *context, uint32_t event, uint64_t *arg) {
   const ControlDescriptor *control = ControlOf(arg);
   if (!control) return;
   const uint16_t id = control->id;
-  const bool length = event == 43 ? IsLengthSpin(id) : IsLengthEdit(id);
-  const bool width = event == 43 ? IsWidthSpin(id) : IsWidthEdit(id);
+  const bool length = event == kEventSpinMoved ? IsLengthSpin(id) : IsLengthEdit(id);
+  const bool width = event == kEventSpinMoved ? IsWidthSpin(id) : IsWidthEdit(id);
   if (!length && !width) return;
   const uint16_t target = length ? kInchLength : kInchWidth;
   switch (event) {
-    case 38:
-    case 40:
+    case kEventEditValueQuery:
+    case kEventEditValueShow:
       arg[1] = CfgGetItemValue(context, target);
       break;
-    case 39:
-    case 43:
+    case kEventEditValueTyped:
+    case kEventSpinMoved:
       CfgSetItemValue(context, target, arg[1]);
       break;
-    case 41:
-    case 55:
+    case kEventEditValueCommitted:
+    case kEventEditValueApplied:
       CfgSetItemValue(context, target,
                       CfgItemDotsToDisplayUnits(context, 0, static_cast<int32_t>(static_cast<uint32_t>(arg[1]))));
       break;
@@ -234,12 +235,12 @@ void RulClampInchFreeSize(SettingsContext *context) {
 
 uint32_t RulFreeSizeOnEvent(SettingsContext *context, uint32_t event, void *argument, void *) {
   auto *arg = static_cast<uint64_t *>(argument);
-  if (InRange(event, 38, 45) || event == 55) {
+  if (InRange(event, kEventEditValueQuery, kEventDevmodeSizeFromItems) || event == kEventEditValueApplied) {
     if (IsInchEntry(context)) OnInchEntryEvent(context, event, arg);
     return 1;
   }
   switch (event) {
-    case 46: {
+    case kEventControlRangeQuery: {
       int32_t hi = 0, lo = 0;
       if (arg && RulGetFreeSizeControlLimits(context, ControlOf(arg), &hi, &lo)) {
         arg[1] = static_cast<uint64_t>(static_cast<int64_t>(hi));
@@ -248,12 +249,12 @@ uint32_t RulFreeSizeOnEvent(SettingsContext *context, uint32_t event, void *argu
       }
       return 1;
     }
-    case 47:
+    case kEventBeforeControlActions:
       // melvgr's module does not answer it.
       if (CfgGetBuildVariant() == CoreVariant::Gr) return 0;
       if (arg) BeforeControlActions(context, arg);
       return 1;
-    case 51: {
+    case kEventDimensionEditQuery: {
       const ControlDescriptor *control = ControlOf(arg);
       if (arg && control && IsDimensionEdit(control->id)) arg[1] = 1;
       return 1;

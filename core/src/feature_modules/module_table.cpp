@@ -21,13 +21,16 @@ bool InRange(uint32_t code, uint32_t low, uint32_t high) { return code >= low &&
 // --- Module 3, print quality and colour-matching profiles ---
 
 uint32_t QualityOnCommand(SettingsContext *, uint16_t command, void *) {
-  return InRange(command, 111, 124) ? 1 : 0;
+  return InRange(command, kCommandAddCmmProfile, kCommandSelectCmmProfileInForce) ? 1 : 0;
 }
 
-// Event 16 (the profile texts 565-580) is passed on until the profile list
+// kEventPostFormatText (the profile texts 565-580) is passed on until the profile list
 // exists: claiming it would leave the caller's text buffer unwritten.
 uint32_t QualityOnEvent(SettingsContext *, uint32_t event, void *, void *) {
-  return event == 15 || event == 36 || event == 56 || event == 58 ? 1 : 0;
+  return event == kEventCopySettingsIni || event == kEventFixColorMatchingChoices || event == kEventPictureShading ||
+                 event == kEventScrollReversedQuery
+             ? 1
+             : 0;
 }
 
 // --- Module 9, usage limitation and setting locks ---
@@ -39,14 +42,14 @@ bool IsLockCode(uint16_t code) {
 }
 
 uint32_t LockOnCommand(SettingsContext *context, uint16_t command, void *) {
-  if (command == 312) return 1;
-  return InRange(command, 10000, 11976) && CfgGetItemValue(context, item::kdmLock000InfoBitDefault) &&
+  if (command == kCommandApplyLockData) return 1;
+  return InRange(command, kCommandFirstLockCode, kCommandLastLockCode) && CfgGetItemValue(context, item::kdmLock000InfoBitDefault) &&
                  IsLockCode(command)
              ? 1
              : 0;
 }
 
-uint32_t LockOnEvent(SettingsContext *, uint32_t event, void *, void *) { return event == 59 || event == 60 ? 1 : 0; }
+uint32_t LockOnEvent(SettingsContext *, uint32_t event, void *, void *) { return event == kEventApplySettingLocks || event == kEventApplyResolutionLocks ? 1 : 0; }
 
 // The chapter module keeps its state in the work area; the block stays for
 // the table's layout.

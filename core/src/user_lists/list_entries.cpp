@@ -25,8 +25,6 @@ namespace {
 
 constexpr int kValueChars = 260;     // read size of a list entry's file path
 constexpr int kLongTextChars = 1025; // the buffer it is read into
-constexpr uint32_t kEventPresetApplied = 11;
-constexpr uint32_t kEventEnsureChapterData = 12;
 constexpr int kStampWithoutCount = 256;
 
 bool Usable(SettingsContext *context) { return context && context->work; }
@@ -116,7 +114,7 @@ int CfgApplyPreset(SettingsContext *context, const char16_t *key) {
     CfgSetItemValue(context, item::kdmWmID, 0);
   }
   CfgPresetImageCache(context, key, kPresetImageStore);
-  return CfgBroadcastModuleEvent(context, kEventPresetApplied, nullptr);
+  return CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
 }
 
 int CfgApplyPresetByIndex(SettingsContext *context, int n) {

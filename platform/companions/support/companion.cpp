@@ -54,12 +54,12 @@ bool call_fails(const char *operation, DWORD failing_error, DWORD &error) {
 
 DWORD init_refusal() {
   const HMODULE m = own_module.load();
-  return m == nullptr ? 0 : static_cast<DWORD>(PlatTestCompanionFault(m, "init"));
+  return m == nullptr ? 0 : static_cast<DWORD>(PlatTestCompanionFault(m, PLAT_FAULT_COMPANION_INIT));
 }
 
 DWORD reported_size(size_t size) {
   const HMODULE m = own_module.load();
-  const long long skew = m == nullptr ? 0 : PlatTestCompanionFault(m, "size");
+  const long long skew = m == nullptr ? 0 : PlatTestCompanionFault(m, PLAT_FAULT_COMPANION_SIZE);
   const long long moved = static_cast<long long>(size) + skew;
   return moved < 0 ? 0 : static_cast<DWORD>(moved);
 }

@@ -21,9 +21,9 @@ HMODULE module();
 // Counts one call of `operation`; true when it must fail, with the error to
 // answer: the N-th-call rule's, or `failing_error` in failing mode.
 bool call_fails(const char *operation, DWORD failing_error, DWORD &error);
-// The init entry's refusal ("companion.init:<file>"), 0 when it may work.
+// The init entry's refusal (PLAT_FAULT_COMPANION_INIT "<file>"), 0 when it may work.
 DWORD init_refusal();
-// A size a size query reports, moved by "companion.size:<file>" (never
+// A size a size query reports, moved by PLAT_FAULT_COMPANION_SIZE "<file>" (never
 // below 0).
 DWORD reported_size(size_t size);
 

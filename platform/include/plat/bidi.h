@@ -71,11 +71,11 @@
  * is written past a size the caller states.
  *
  * Test faults (plat/testing.h; <file> "nrvbma64.dll"): failing mode fails
- * every call with ERROR_GEN_FAILURE (init too); "companion.init" makes the
+ * every call with ERROR_GEN_FAILURE (init too); PLAT_FAULT_COMPANION_INIT makes the
  * init entry refuse with its value; the N-th call rule counts
  * "NorveInitializeBidiApiV2W" and the operations "Open", "Close", "Query",
  * "SubQuery", "GetModelName", "GetRecord", "GetKindRecord";
- * "companion.size" moves the size a size call reports. */
+ * PLAT_FAULT_COMPANION_SIZE moves the size a size call reports. */
 #ifndef PLAT_BIDI_H
 #define PLAT_BIDI_H
 

@@ -110,14 +110,14 @@ PLAT_EXTERN_C_BEGIN
  * CREATE_ALWAYS or OPEN_ALWAYS succeeds with last error ERROR_ALREADY_EXISTS.
  * Folders open only with FILE_FLAG_BACKUP_SEMANTICS. FILE_ATTRIBUTE_READONLY
  * on a new file makes it read-only after this handle. Injected failures:
- * PlatTestFailCall("CreateFileW", ...). */
+ * PlatTestFailCall(PLAT_CALL_CREATE_FILE, ...). */
 PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 /* Reads until nNumberOfBytesToRead or the end; TRUE with 0 bytes at the end. */
 PLATAPI BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                              LPOVERLAPPED lpOverlapped);
-/* Injected failures: PlatTestFailCall("WriteFile", ...), matched on the path
+/* Injected failures: PlatTestFailCall(PLAT_CALL_WRITE_FILE, ...), matched on the path
  * the handle was opened with. */
 PLATAPI BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
@@ -136,7 +136,7 @@ PLATAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 PLATAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 /* MOVEFILE_REPLACE_EXISTING replaces a file (never a folder); without it an
  * existing target fails with ERROR_ALREADY_EXISTS. Injected failures:
- * PlatTestFailCall("MoveFileExW", ...), matched on either path. */
+ * PlatTestFailCall(PLAT_CALL_MOVE_FILE, ...), matched on either path. */
 PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 PLATAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 /* Removes an empty folder (ERROR_DIR_NOT_EMPTY otherwise). */

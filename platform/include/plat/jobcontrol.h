@@ -64,9 +64,9 @@
  *   codes reaches the library's record of calls.
  *
  * Test faults (plat/testing.h; <file> "nrvjc64.dll"): failing mode answers
- * ERROR_GEN_FAILURE everywhere (JCGetInterface too); "companion.init" makes
+ * ERROR_GEN_FAILURE everywhere (JCGetInterface too); PLAT_FAULT_COMPANION_INIT makes
  * JCGetInterface answer its value; the N-th call rule counts every export
- * and operation ("JCGetInterface", "Open", "GetValue", ...); "companion.size"
+ * and operation ("JCGetInterface", "Open", "GetValue", ...); PLAT_FAULT_COMPANION_SIZE
  * moves the size a get reports. */
 #ifndef PLAT_JOBCONTROL_H
 #define PLAT_JOBCONTROL_H

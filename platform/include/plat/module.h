@@ -77,10 +77,10 @@
  *   The file name in a fault's name is the last component of the name
  *   loaded (".dll" added as above) or, for GetProcAddress, of the module's
  *   file name; its ASCII letters in lower case, in UTF-8.
- *   Named fault "module.load:<file name>" (for example
- *   "module.load:userenv.dll"): LoadLibraryW of that file fails with the
+ *   Named fault PLAT_FAULT_MODULE_LOAD "<file name>" (for example
+ *   PLAT_FAULT_MODULE_LOAD "userenv.dll"): LoadLibraryW of that file fails with the
  *   fault's value as its error, as if it were missing.
- *   Named fault "module.proc:<file name>!<export>": GetProcAddress
+ *   Named fault PLAT_FAULT_MODULE_PROC "<file name>!<export>": GetProcAddress
  *   of that export fails with ERROR_PROC_NOT_FOUND.
  *   Stand-in companion libraries (tests/companions/) ask
  *   PlatTestModuleFailing() whether the test runs them in "failing" mode.

@@ -25,14 +25,17 @@
  *       closed handle is ignored. The job is not ended here: a document whose
  *       end was never asked for stays with the printer handle's owner.
  *   Every call with an unknown output handle fails with ERROR_INVALID_HANDLE.
- *   Named faults for tests (plat/testing.h), counted per document:
- *     "melvout.start": DrvSplStartDoc(Ex) fails with the fault's value;
- *     "melvout.write.fail" = N: the N-th write fails (ERROR_WRITE_FAULT,
- *       nothing written);
- *     "melvout.write.short" = N: the N-th write passes half its bytes and
- *       answers TRUE with that short count;
- *     "melvout.endpage": DrvSplEndPage answers FALSE with the fault's value;
- *     "companion.failing:melvout.dll": every export fails (ERROR_GEN_FAILURE).
+ *   Named faults for tests (plat/fault_names.h), counted per document:
+ *     PLAT_FAULT_MELVOUT_START: DrvSplStartDoc(Ex) fails with the fault's
+ *       value;
+ *     PLAT_FAULT_MELVOUT_WRITE_FAIL = N: the N-th write fails
+ *       (ERROR_WRITE_FAULT, nothing written);
+ *     PLAT_FAULT_MELVOUT_WRITE_SHORT = N: the N-th write passes half its
+ *       bytes and answers TRUE with that short count;
+ *     PLAT_FAULT_MELVOUT_ENDPAGE: DrvSplEndPage answers FALSE with the
+ *       fault's value;
+ *     PLAT_FAULT_COMPANION_FAILING "melvout.dll": every export fails
+ *       (ERROR_GEN_FAILURE).
  *
  * Output-filter plug-ins
  *   A plug-in registered for the interface "iMELVFilter" (in the registry,

@@ -77,9 +77,9 @@
  *     for the printer.
  *
  * Test faults (plat/testing.h; <file> "nvbidiss.dll"): failing mode fails
- * every entry with ERROR_GEN_FAILURE; "companion.init" makes both connect
+ * every entry with ERROR_GEN_FAILURE; PLAT_FAULT_COMPANION_INIT makes both connect
  * entries refuse with its value; the N-th call rule counts every entry by
- * its name; "companion.size" moves the sizes NVRegFileGetSize,
+ * its name; PLAT_FAULT_COMPANION_SIZE moves the sizes NVRegFileGetSize,
  * NVGetPrinterDataSize and NVDevmodeSize report. */
 #ifndef PLAT_REMOTE_CONFIG_H
 #define PLAT_REMOTE_CONFIG_H

@@ -77,7 +77,7 @@ PLAT_EXTERN_C_BEGIN
 
 /* Gives the calling thread a token of the process's identity at the given
  * level (FALSE with ERROR_BAD_IMPERSONATION_LEVEL for another value).
- * Named fault "token.impersonate": the call fails with that value as its
+ * Named fault PLAT_FAULT_TOKEN_IMPERSONATE: the call fails with that value as its
  * error, so callers' fallbacks to the process token can be tested. */
 PLATAPI BOOL WINAPI ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL ImpersonationLevel);
 /* Removes the calling thread's token; TRUE also when it had none. */

@@ -36,18 +36,20 @@
  * what they point to (device modes and value data aligned to 8 bytes, texts
  * to 2), all inside the needed size.
  *
- * Faults for tests (plat/testing.h):
- *   "spooler.GetPrinter", "spooler.GetPrinterDriver": while set, every call
- *     fails with the fault's value as its last error;
- *   "spooler.GetPrinter.size0", "spooler.GetPrinterDriver.size0": while set,
- *     every call succeeds at once and reports a needed size of 0;
- *   "spooler.GetPrinterData": while set, GetPrinterDataW and
+ * Faults for tests (plat/testing.h, names in plat/fault_names.h):
+ *   PLAT_FAULT_SPOOLER_GET_PRINTER, PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER:
+ *     while set, every call fails with the fault's value as its last error;
+ *   PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0,
+ *     PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER_SIZE0: while set, every call
+ *     succeeds at once and reports a needed size of 0;
+ *   PLAT_FAULT_SPOOLER_GET_PRINTER_DATA: while set, GetPrinterDataW and
  *     GetPrinterDataExW answer the fault's value;
- *   "spooler.write.crash": a printer or driver write kills its own process
- *     half-way (as "profile.write.crash");
- *   PlatTestFailCall honours "OpenPrinterW", "GetPrinterW",
- *     "GetPrinterDriverW", "GetPrinterDataW", "GetPrinterDataExW" and
- *     "SetPrinterDataW" (their once-only failure, with the given error). */
+ *   PLAT_FAULT_SPOOLER_WRITE_CRASH: a printer or driver write kills its own
+ *     process half-way (as PLAT_FAULT_PROFILE_WRITE_CRASH);
+ *   PlatTestFailCall honours PLAT_CALL_OPEN_PRINTER, PLAT_CALL_GET_PRINTER,
+ *     PLAT_CALL_GET_PRINTER_DRIVER, PLAT_CALL_GET_PRINTER_DATA,
+ *     PLAT_CALL_GET_PRINTER_DATA_EX and PLAT_CALL_SET_PRINTER_DATA (their
+ *     once-only failure, with the given error). */
 #ifndef PLAT_SPOOLER_H
 #define PLAT_SPOOLER_H
 
@@ -422,9 +424,9 @@ PLATAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
  * another id). EnumJobsW lists the printer's jobs in id order, from the
  * FirstJob-th (0 is the first), at most NoJobs of them.
  *
- * PlatTestFailCall honours "StartDocPrinterW" and "WritePrinter" (the
- * spooler refuses that call with the given error; WritePrinter then writes
- * nothing and marks the job failed). */
+ * PlatTestFailCall honours PLAT_CALL_START_DOC_PRINTER and
+ * PLAT_CALL_WRITE_PRINTER (the spooler refuses that call with the given
+ * error; WritePrinter then writes nothing and marks the job failed). */
 PLATAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 PLATAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
@@ -450,11 +452,6 @@ PLATAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWO
 PLATAPI HANDLE WINAPI RevertToPrinterSelf(void);
 PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken);
 
-/* For melvspool, which administers the stand-in for the host's owner: while
- * on, this process's spooler calls treat the identity as an administrator
- * (the registry and everything else keep the settings' identity). The
- * driver never calls it. */
-PLATAPI void PlatSpoolerActAsAdministrator(BOOL on);
 /* For melvspool and tests: the port folder of a handle's printer (a
  * platform path; plat/spooler.h's jobs and ports), in characters like
  * GetPrinterDriverDirectoryW's answer: the length without terminator, or

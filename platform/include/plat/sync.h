@@ -94,7 +94,7 @@ typedef struct _RTL_CRITICAL_SECTION {
 } CRITICAL_SECTION, *PCRITICAL_SECTION, *LPCRITICAL_SECTION;
 
 /* Spins up to dwSpinCount times on a taken section before it sleeps.
- * Named fault "sync.critical_section": the call fails with
+ * Named fault PLAT_FAULT_SYNC_CRITICAL_SECTION: the call fails with
  * ERROR_NOT_ENOUGH_MEMORY, as older systems could under low memory, so
  * callers' fallbacks can be tested. */
 PLATAPI BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);

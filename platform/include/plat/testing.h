@@ -1,9 +1,12 @@
-/* Controls that let tests reach every branch of the driver: a fresh state
- * root, allocation failures, the manual clock and named faults. Exported like
- * the rest of the layer; nothing in the driver calls them. */
+/* The test and tool interface: controls that let tests reach every branch of
+ * the driver (a fresh state root, allocation failures, the manual clock,
+ * named faults) and the stand-in spooler's administrator switch for tests
+ * and melvspool. Exported like the rest of the layer, but no driver library
+ * may call them: a test checks that none of the deliverables imports one. */
 #ifndef PLAT_TESTING_H
 #define PLAT_TESTING_H
 
+#include "plat/fault_names.h"
 #include "plat/types.h"
 
 PLAT_EXTERN_C_BEGIN
@@ -33,41 +36,53 @@ PLATAPI LONG PlatTestLiveBlocks(void);
 /* Moves the manual clock forward (tick count, local and system time alike). */
 PLATAPI void PlatTestAdvanceClock(DWORD milliseconds);
 
-/* Named faults: a value of 0 clears the fault. The names are the layer's own
- * ("spooler.GetPrinter", "module.load:<file name>", ...); each call that honours a
- * fault documents its name. */
+/* Named faults: a value of 0 clears the fault. The names are the layer's own,
+ * declared in plat/fault_names.h (PLAT_FAULT_SPOOLER_GET_PRINTER,
+ * PLAT_FAULT_MODULE_LOAD "<file name>", ...); each call that honours a fault
+ * documents its name. */
 PLATAPI void PlatTestSetFault(const char *name, LONG value);
 PLATAPI LONG PlatTestFault(const char *name);
 
 /* Makes the n-th call from now (1 = the next one) of a platform function fail
  * with the given last error, once. With a path, only calls on that platform
  * path count (compared as the layer compares paths); NULL counts every call.
- * n = 0 clears the rule of that function. Functions that honour it say so:
- * "CreateFileW", "WriteFile", "MoveFileExW" and "WritePrivateProfile" (both
+ * n = 0 clears the rule of that function. The functions are the PLAT_CALL_*
+ * names of plat/fault_names.h (PLAT_CALL_WRITE_PROFILE stands for both
  * profile writers). */
 PLATAPI void PlatTestFailCall(const char *function, LONG n, LPCWSTR path, DWORD error);
 
+/* For melvspool, which administers the stand-in spooler for the host's
+ * owner, and for tests that set up printers: while on, this process's
+ * spooler calls treat the identity as an administrator (the registry and
+ * everything else keep the settings' identity). */
+PLATAPI void PlatSpoolerActAsAdministrator(BOOL on);
+
 /* Stand-in companion libraries (tests/companions/) call this in each export:
- * TRUE while named fault "companion.failing:<the module's file name in lower
- * case>" is set, when they answer as their contract's failure says. */
+ * TRUE while named fault PLAT_FAULT_COMPANION_FAILING "<the module's file
+ * name in lower case>" is set, when they answer as their contract's failure
+ * says. */
 PLATAPI BOOL PlatTestModuleFailing(HMODULE hModule);
 
 /* Faults of the companion libraries (platform/companions/ and the stand-ins
  * of tests/companions/). <file> is the module's file name in lower case, as
  * in the module faults of plat/module.h. Each library's header tells what
  * its init entry is and how each fault shows.
- *   missing export: named fault "module.proc:<file>!<export>" (GetProcAddress);
- *   failing mode:   "companion.failing:<file>", every call fails;
- *   init refusing:  "companion.init:<file>" = E, the init entry refuses with
- *                   E as its result or last error;
- *   the N-th call:  PlatTestFailCall("companion:<file>", N, NULL, E) fails the
- *                   N-th call of any export or operation from now with E;
- *                   "companion:<file>!<operation>" counts one operation only;
- *   size answers:   "companion.size:<file>" = D, every size a size query
- *                   reports is D bytes off (D < 0 short, D > 0 oversized);
- *                   the fill call then behaves as for that size.
- * The value of "companion.<kind>:<file>" for the module, 0 when unset. */
-PLATAPI LONG PlatTestCompanionFault(HMODULE hModule, const char *lpKind);
+ *   missing export: named fault PLAT_FAULT_MODULE_PROC "<file>!<export>"
+ *                   (GetProcAddress);
+ *   failing mode:   PLAT_FAULT_COMPANION_FAILING "<file>", every call fails;
+ *   init refusing:  PLAT_FAULT_COMPANION_INIT "<file>" = E, the init entry
+ *                   refuses with E as its result or last error;
+ *   the N-th call:  PlatTestFailCall(PLAT_CALL_COMPANION "<file>", N, NULL, E)
+ *                   fails the N-th call of any export or operation from now
+ *                   with E; PLAT_CALL_COMPANION "<file>!<operation>" counts
+ *                   one operation only;
+ *   size answers:   PLAT_FAULT_COMPANION_SIZE "<file>" = D, every size a size
+ *                   query reports is D bytes off (D < 0 short, D > 0
+ *                   oversized); the fill call then behaves as for that size.
+ * The value of the named fault lpFault (PLAT_FAULT_COMPANION_INIT or
+ * PLAT_FAULT_COMPANION_SIZE) followed by the module's file name, 0 when
+ * unset. */
+PLATAPI LONG PlatTestCompanionFault(HMODULE hModule, const char *lpFault);
 /* Counts one call of an export or operation of the module; TRUE when it must
  * fail: failing mode (*pdwError = 0, the library answers its contract's
  * failure) or the N-th call rule above (*pdwError = its error). */
@@ -79,14 +94,15 @@ PLATAPI BOOL PlatTestCompanionCallFails(HMODULE hModule, const char *lpOperation
  * Either call drops an identity the thread had reverted to. */
 PLATAPI void PlatTestSpoolerEvent(BOOL on);
 
-/* Named fault "file.coarse_ctime_ms": the layer reads files' change times as
- * if the host's file clock moved in ticks of that many milliseconds (1 to
- * 1000), as older kernels' does, so tests reach the cache's guard against
- * changes within one tick. */
+/* Named fault PLAT_FAULT_FILE_COARSE_CTIME_MS: the layer reads files' change
+ * times as if the host's file clock moved in ticks of that many milliseconds
+ * (1 to 1000), as older kernels' does, so tests reach the cache's guard
+ * against changes within one tick. */
 
-/* Named fault "profile.write.crash", for child processes of crash tests: a
- * profile write kills its own process with SIGKILL after writing half of the
- * new file (value 1) or all of it but before putting it in place (value 2). */
+/* Named fault PLAT_FAULT_PROFILE_WRITE_CRASH, for child processes of crash
+ * tests: a profile write kills its own process with SIGKILL after writing
+ * half of the new file (value 1) or all of it but before putting it in place
+ * (value 2). */
 
 PLAT_EXTERN_C_END
 

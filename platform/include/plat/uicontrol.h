@@ -22,7 +22,7 @@
  * 1 takes the function over, 0 answers with value 0, "none" (the default)
  * does not answer (Query returns 0 with ERROR_NOT_SUPPORTED). It records
  * every call (platform/companions/support/companion.hpp) and honours the
- * companion faults of plat/testing.h: "companion.init" makes
+ * companion faults of plat/testing.h: PLAT_FAULT_COMPANION_INIT makes
  * UICTRLGetInterface answer 0 with that last error; failing mode answers 0
  * everywhere. */
 #ifndef PLAT_UICONTROL_H

@@ -15,10 +15,11 @@
  *   for a token handle without TOKEN_QUERY, ERROR_INSUFFICIENT_BUFFER (with
  *   the size needed) for a NULL or too small buffer.
  *
- * Test controls: named faults "module.load:userenv.dll" (the library is
- * missing) and "module.proc:userenv.dll!GetUserProfileDirectoryW" (the entry
- * is missing), see plat/module.h; "userenv.GetUserProfileDirectoryW": the
- * call fails with the fault's value as its error. */
+ * Test controls: named faults PLAT_FAULT_MODULE_LOAD "userenv.dll" (the
+ * library is missing) and PLAT_FAULT_MODULE_PROC
+ * "userenv.dll!GetUserProfileDirectoryW" (the entry is missing), see
+ * plat/module.h; PLAT_FAULT_USERENV_PROFILE_DIRECTORY: the call fails with
+ * the fault's value as its error. */
 #ifndef PLAT_USERENV_H
 #define PLAT_USERENV_H
 

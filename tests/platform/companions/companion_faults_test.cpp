@@ -193,12 +193,12 @@ TEST_F(CompanionFaults, FailingModeFailsTheInitEntry) {
 TEST_F(CompanionFaults, AMissingExportAndARefusingInitEntry) {
   for (const Companion &c : companions()) {
     with(c, [&](HMODULE m) {
-      const std::string missing = std::string("module.proc:") + c.file + "!" + c.init_export;
+      const std::string missing = std::string(PLAT_FAULT_MODULE_PROC) + c.file + "!" + c.init_export;
       PlatTestSetFault(missing.c_str(), 1);
       EXPECT_EQ(GetProcAddress(m, c.init_export), nullptr) << c.file;
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND)) << c.file;
       PlatTestSetFault(missing.c_str(), 0);
-      const std::string init = std::string("companion.init:") + c.file;
+      const std::string init = std::string(PLAT_FAULT_COMPANION_INIT) + c.file;
       PlatTestSetFault(init.c_str(), 1234);
       EXPECT_EQ(c.init(m), 1234u) << c.file;
       PlatTestSetFault(init.c_str(), 0);
@@ -211,7 +211,7 @@ TEST_F(CompanionFaults, TheNthCallFailsOnceWithTheChosenError) {
   for (const Companion &c : companions()) {
     with(c, [&](HMODULE m) {
       // The init entry's first call works, its second fails, then all work.
-      PlatTestFailCall((std::string("companion:") + c.file + "!" + c.init_export).c_str(), 2, nullptr, 1460);
+      PlatTestFailCall((std::string(PLAT_CALL_COMPANION) + c.file + "!" + c.init_export).c_str(), 2, nullptr, 1460);
       EXPECT_EQ(c.init(m), 0u) << c.file;
       EXPECT_EQ(c.init(m), 1460u) << c.file;
       EXPECT_EQ(c.init(m), 0u) << c.file;
@@ -219,7 +219,7 @@ TEST_F(CompanionFaults, TheNthCallFailsOnceWithTheChosenError) {
   }
   // The rule of a whole library counts every export and operation.
   with(companions()[0], [&](HMODULE m) {
-    PlatTestFailCall("companion:nrvjc64.dll", 3, nullptr, ERROR_ACCESS_DENIED);
+    PlatTestFailCall(PLAT_CALL_COMPANION "nrvjc64.dll", 3, nullptr, ERROR_ACCESS_DENIED);
     PVOID table = nullptr;
     ASSERT_EQ(export_of<PFN_JCGetInterface>(m, "JCGetInterface")(JC_INTERFACE_JOB_CONTROL, &table), 0u);
     const auto &ops = *static_cast<const JOBCONTROLOPS *>(table);
@@ -233,7 +233,7 @@ TEST_F(CompanionFaults, TheNthCallFailsOnceWithTheChosenError) {
   });
   // A rule for one operation counts only its calls.
   with(companions()[0], [&](HMODULE m) {
-    PlatTestFailCall("companion:nrvjc64.dll!GetValue", 2, nullptr, ERROR_ACCESS_DENIED);
+    PlatTestFailCall(PLAT_CALL_COMPANION "nrvjc64.dll!GetValue", 2, nullptr, ERROR_ACCESS_DENIED);
     const SizeAnswer a = size_of_job_control(m);  // GetValue twice: the fill fails
     EXPECT_EQ(a.reported, 10u);
     EXPECT_EQ(a.fill_error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -245,7 +245,7 @@ TEST_F(CompanionFaults, ShortAndOversizedSizeAnswers) {
   for (const Companion &c : companions()) {
     if (c.size == nullptr) continue;
     with(c, [&](HMODULE m) {
-      const std::string fault = std::string("companion.size:") + c.file;
+      const std::string fault = std::string(PLAT_FAULT_COMPANION_SIZE) + c.file;
       const struct {
         LONG skew;
         DWORD reported;

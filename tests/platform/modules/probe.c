@@ -1,15 +1,16 @@
 /* A library for the module tests. Its DllMain appends each call to the named
- * fault "probe.events.<tag>" as a decimal digit (1 attach, 2 detach), so the
- * order stays readable after the library is gone; "probe.refuse.<tag>" makes
- * it refuse the attach. Built twice, with tags 1 and 2, so that two libraries
+ * fault PROBE_FAULT_EVENTS "<tag>" as a decimal digit (1 attach, 2 detach),
+ * so the order stays readable after the library is gone; PROBE_FAULT_REFUSE
+ * "<tag>" makes it refuse the attach. Built twice, with tags 1 and 2, so that two libraries
  * that both export DllMain can be loaded side by side. */
 #include "plat/platform.h"
 #include "plat/testing.h"
+#include "probe_faults.h"
 
 #define PROBE_TEXT2(x) #x
 #define PROBE_TEXT(x) PROBE_TEXT2(x)
-#define PROBE_EVENTS "probe.events." PROBE_TEXT(PROBE_TAG)
-#define PROBE_REFUSE "probe.refuse." PROBE_TEXT(PROBE_TAG)
+#define PROBE_EVENTS PROBE_FAULT_EVENTS PROBE_TEXT(PROBE_TAG)
+#define PROBE_REFUSE PROBE_FAULT_REFUSE PROBE_TEXT(PROBE_TAG)
 
 static HMODULE received;
 static WCHAR own_name[MAX_PATH];

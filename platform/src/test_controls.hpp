@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "plat/fault_names.h"
 #include "plat/types.h"
 
 namespace plat {

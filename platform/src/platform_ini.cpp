@@ -1,5 +1,5 @@
 // Reading platform.ini: identity, system, process and clock facts.
-#include "settings.hpp"
+#include "platform_ini.hpp"
 
 #include <sys/stat.h>
 #include <time.h>
@@ -13,7 +13,7 @@
 
 #include "locale_table.hpp"
 #include "melv/parse_number.hpp"
-#include "state.hpp"
+#include "test_controls.hpp"
 #include "unicode.hpp"
 
 namespace plat {

@@ -44,7 +44,7 @@ TEST_F(GraphicsBuild, ModuleEventsMelvgrLeavesUnanswered) {
     uint32_t event;
   };
   const Case cases[] = {
-      {"module 4, page leave with reload", RulFreeSizeOnEvent, 47},
+      {"module 4, before a control's rule actions", RulFreeSizeOnEvent, kEventBeforeControlActions},
       {"module 10, device-option fetch", RulCommonPagesOnEvent, kEventFetchOptionsWithState},
       {"module 10, fetch allowed", RulCommonPagesOnEvent, kEventFetchOptionsAllowed},
   };

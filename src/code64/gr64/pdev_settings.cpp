@@ -4,6 +4,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
+#include "core/model_names.hpp"
 #include "core/pending.hpp"
 #include "gr64/device_codes.hpp"
 #include "gr64/device_description.hpp"
@@ -22,7 +23,6 @@ constexpr uint32_t kAltFontFrontBit = 0x80;        // of kdmFrontFunc
 constexpr int16_t kVectorColorProcessOf456 = 2;    // item 456 in vector mode
 constexpr uint64_t kNupKindNoShrink = 9;           // kdmNUPPOSTKind
 constexpr uint64_t kFullScale = 100;               // percent
-constexpr int kOutputLibrarySlot = 3;              // driver constant: the output library's file name
 constexpr const char16_t *kPrintHostName = u"splwow64.exe";
 constexpr DWORD kHostMajor = 6, kHostMinor = 1;    // the print host's rule applies above 6.1
 
@@ -114,7 +114,7 @@ void GrInitPdevFromSettings(DriverPdev *device) {
   GrReadPageGeometry(device);
   device->state.holdMethod = device->state.printMethod == kPrintMethodHold ? 1 : 0;
   device->state.shrinkImages = GrMayShrinkImages(device) ? 1 : 0;
-  device->outputLibraryName = CfgGetConstantText(device->settings, kOutputLibrarySlot);
+  device->outputLibraryName = CfgGetConstantText(device->settings, ConstantSlot::OutputLibraryName);
   ReadOutputFilters(device);
   if (GrIsPrintHostProcess()) {
     device->emfSpool = 1;

@@ -101,7 +101,9 @@ TEST_F(PhysicalDevice, ADeviceModeTooShortToHoldItsSizesIsRefused) {
 }
 
 // Every allocation of an enable made to fail in turn: the enable gives a
-// whole device or none, and nothing stays behind either way.
+// whole device or none, and nothing stays behind either way. (The settings
+// context lives with most failed reads of its printer's facts; a block the
+// device cannot do without fails the enable.)
 TEST_F(PhysicalDevice, AllocationFaultsLeaveNothingBehind) {
   GrKeepModuleHandle(driver_.module());
   const Bytes devmode = devmode_with({{item::dmCopies, 2}});
@@ -114,7 +116,7 @@ TEST_F(PhysicalDevice, AllocationFaultsLeaveNothingBehind) {
     const DWORD error = GetLastError();
     PlatTestFailAllocation(0, FALSE);
     if (device == nullptr) {
-      EXPECT_NE(error, 0u);
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
       return false;
     }
     EXPECT_TRUE(GrValidatePdev(reinterpret_cast<DriverPdev *>(device)));

@@ -10,4 +10,4 @@ int PerGetBidiFlagFromIni(SettingsContext *) { return 0; }
 
 int PerLoadSettingsFromBidiIni(SettingsContext *) { return 0; }
 
-int PerIsBidiFlagSet(HANDLE, SettingsContext *) { return 0; }
+int PerIsBidiFlagSet(HANDLE) { return 0; }

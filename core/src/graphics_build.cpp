@@ -39,7 +39,7 @@ CoreHooks GrSettingsHooks() {
 void GrApplyBidiSetting(SettingsContext *context) {
   if (!context) return;
   const bool fromPrinterData = ClientSide(context) || !PerHasBidiFlagInIni(context);
-  const bool on = fromPrinterData ? PerIsBidiFlagSet(context->printer, context) != 0 : PerGetBidiFlagFromIni(context) != 0;
+  const bool on = fromPrinterData ? PerIsBidiFlagSet(context->printer) != 0 : PerGetBidiFlagFromIni(context) != 0;
   if (on) {
     CfgSetBiDirectOn(context);
   } else {

@@ -101,7 +101,7 @@ void PerQueryUiControlPlugins(SettingsContext *context);
 int PerHasBidiFlagInIni(SettingsContext *context);
 int PerGetBidiFlagFromIni(SettingsContext *context);
 int PerLoadSettingsFromBidiIni(SettingsContext *context);
-int PerIsBidiFlagSet(HANDLE printer, SettingsContext *context);
+int PerIsBidiFlagSet(HANDLE printer);
 
 // Plug-in lists of a plug-in interface (pending/plugins.cpp): a 12-byte
 // head {count, entry pointers}; each entry 32 bytes {id, name, install path,

@@ -9,8 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,9 +21,8 @@
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "file_helpers.hpp"
 #include "plat/host.h"
-#include "spooler_helpers.hpp"
+#include "model_context.hpp"
 
 namespace {
 
@@ -49,16 +46,7 @@ struct MergeBench {
 
   MergeBench() {
     melv::bench::use_temporary_root();
-    CfgLibraryAttach();
-    melv::test::add_test_printer(melv::test::TestPrinter{});
-    OpenPrinterW(u"Kestro A", &printer, nullptr);
-    const std::vector<BYTE> driver = melv::test::driver_info(printer, 3);
-    if (driver.empty()) return;
-    const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-    std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), text);
-    context = CfgOpenContext(printer, printer, nullptr, kModeCommandString);
+    context = melv::test::open_model_context(MELV_MODEL_DESCRIPTION, &printer);
     if (!context) return;
     InstallResourceLibrary(context);
     const std::vector<uint8_t> own(context->buffer, context->buffer + kDevmodeSize);

@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,7 +17,6 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
-#include "file_helpers.hpp"
 #include "gr64/ddi_entries.hpp"
 #include "gr64/driver_entry.hpp"
 #include "spooler_helpers.hpp"
@@ -43,14 +40,8 @@ struct DriverBench {
     CfgLibraryAttach();
     // The library's handle is only tested for null here.
     GrKeepModuleHandle(reinterpret_cast<HMODULE>(uintptr_t{0x1000}));
-    melv::test::add_test_printer(melv::test::TestPrinter{});
-    OpenPrinterW(u"Kestro A", &printer, nullptr);
-    const std::vector<BYTE> driver = melv::test::driver_info(printer, 3);
-    if (driver.empty()) return;
-    const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-    std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), text);
+    printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
+    if (printer == nullptr) return;
     SettingsContext *context = CfgOpenContext(printer, printer, nullptr, kModeGraphicsCall);
     if (!context) return;
     CfgSetItemValue(context, melv::item::dmPaperSize, 8);

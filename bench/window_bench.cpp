@@ -1,11 +1,13 @@
 // The window layer: a dialog of 60 controls made from its template and
-// destroyed, and messages sent through a subclassed control.
+// destroyed, messages sent through a subclassed control, and a property
+// sheet of 8 such pages built with each page shown in turn.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "bench_root.hpp"
+#include "plat/commctrl.h"
 #include "plat/controls.h"
 #include "plat/dialog.h"
 
@@ -70,6 +72,32 @@ void DialogOf60Controls(benchmark::State &state) {
   }
 }
 BENCHMARK(DialogOf60Controls)->Unit(benchmark::kMicrosecond);
+
+// The target: below 30 ms for the sheet.
+void SheetOf8PagesOf60Controls(benchmark::State &state) {
+  melv::bench::use_temporary_root();
+  const std::vector<BYTE> page = page_template();
+  std::vector<PROPSHEETPAGEW> pages(8);
+  for (PROPSHEETPAGEW &p : pages) {
+    p.dwSize = sizeof p;
+    p.dwFlags = PSP_DLGINDIRECT;
+    p.pResource = reinterpret_cast<LPCDLGTEMPLATEW>(page.data());
+    p.pfnDlgProc = plain;
+  }
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
+  header.pszCaption = u"Sheet";
+  header.nPages = 8;
+  header.ppsp = pages.data();
+  for (auto _ : state) {
+    HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    if (sheet == nullptr) state.SkipWithError("the sheet was refused");
+    for (WPARAM i = 1; i < 8; ++i) SendMessageW(sheet, PSM_SETCURSEL, i, 0);
+    DestroyWindow(sheet);
+  }
+}
+BENCHMARK(SheetOf8PagesOf60Controls)->Unit(benchmark::kMillisecond);
 
 WNDPROC original = nullptr;
 LRESULT CALLBACK subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return CallWindowProcW(original, h, msg, wp, lp); }

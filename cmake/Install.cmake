@@ -1,15 +1,16 @@
 # What `cmake --install` puts under the prefix, in the GNU folders: the four
 # driver libraries with the UI resource libraries, the platform libraries
 # (layer, engine, window layer, driver host, the output library, the sample
-# filter and the companion libraries, which melvspool takes from lib/ beside
-# its bin/), the user tools, the model's description and its device profiles.
+# filter and the companion libraries with the toolbar UI component, which
+# melvspool takes from lib/ beside its bin/), the user tools, the model's
+# description and its device profiles.
 # Tests, benchmarks, fuzz targets and build-time generators stay in the
 # build folder. `deliverables` builds exactly what is installed:
 #
 #   cmake --build --preset default --target deliverables
 #   cmake --install build/default --prefix DIR
 set(melv_installed_libraries melvplat melveng melvwin melvhost melvout melvfilt nrvjc64 nrvbma64 nvbidiss melvgr melvui
-  melvexc devdata MELVUIUS MELVUIGM)
+  tbui64 melvexc devdata MELVUIUS MELVUIGM)
 set(melv_installed_tools melvdesc melvdump melvspool melvjc melvres melvshot melv-platform-info melv-modelgen)
 
 install(TARGETS ${melv_installed_libraries}

@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,42 +21,13 @@
 #include "core/devmode_merge.hpp"
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
-#include "file_helpers.hpp"
 #include "plat/devmode.h"
 #include "plat/testing.h"
-#include "spooler_helpers.hpp"
+#include "fuzz_printer.hpp"
 
 namespace {
 
 constexpr size_t kHeaderEnd = offsetof(DEVMODEW, dmDriverExtra) + 2;
-
-struct Printer {
-  HANDLE handle = nullptr;
-  SettingsContext *context = nullptr;
-  std::vector<uint8_t> fresh;  // the context's settings as opened
-};
-
-// The test printer of a fresh state root with the model's description, and
-// a context on it.
-Printer OpenPrinter() {
-  Printer p;
-  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) abort();
-  PlatTestSetRoot(root.c_str());
-  CfgLibraryAttach();
-  melv::test::add_test_printer(melv::test::TestPrinter{});
-  OpenPrinterW(u"Kestro A", &p.handle, nullptr);
-  const std::vector<BYTE> driver = melv::test::driver_info(p.handle, 3);
-  if (driver.empty()) abort();
-  const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-  std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), text);
-  p.context = CfgOpenContext(p.handle, p.handle, nullptr, kModeCommandString);
-  if (!p.context) abort();
-  p.fresh.assign(p.context->buffer, p.context->buffer + kSettingsBufferSize);
-  return p;
-}
 
 uint16_t Get16(const uint8_t *at) {
   uint16_t v;
@@ -85,7 +54,7 @@ void CheckShape(SettingsContext *context) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static Printer printer = OpenPrinter();
+  static melv::fuzz::FuzzPrinter printer = melv::fuzz::OpenFuzzPrinter();
   if (size < 4 + kHeaderEnd) return 0;
   uint32_t flags;
   std::memcpy(&flags, data, sizeof flags);

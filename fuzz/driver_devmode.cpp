@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,7 +19,6 @@
 #include "core/context.hpp"
 #include "core/graphics_build.hpp"
 #include "core/model_types.hpp"
-#include "file_helpers.hpp"
 #include "gr64/ddi_entries.hpp"
 #include "gr64/driver_entry.hpp"
 #include "gr64/driver_pdev.hpp"
@@ -50,15 +47,8 @@ HANDLE OpenPrinter() {
   CfgSetHooks(&hooks);
   CfgLibraryAttach();
   GrKeepModuleHandle(reinterpret_cast<HMODULE>(uintptr_t{0x1000}));
-  melv::test::add_test_printer(melv::test::TestPrinter{});
-  HANDLE printer = nullptr;
-  OpenPrinterW(u"Kestro A", &printer, nullptr);
-  const std::vector<BYTE> driver = melv::test::driver_info(printer, 3);
-  if (driver.empty()) abort();
-  const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-  std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), text);
+  HANDLE printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
+  if (printer == nullptr) abort();
   return printer;
 }
 

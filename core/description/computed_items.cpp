@@ -3,12 +3,13 @@
 #include "core/description/computed_items.hpp"
 
 #include "core/description/feed_decision.hpp"
+#include "core/description/fold_media.hpp"
 #include "core/description/item_accessors.hpp"
 #include "core/description/paper_lists.hpp"
+#include "core/description/resolution_limit.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/paper_decisions.hpp"
-#include "core/pending.hpp"
 #include "core/setting_predicates.hpp"
 
 namespace {
@@ -99,8 +100,8 @@ uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id) {
   }
   switch (id) {
     case item::MVX_PrintPaperOrient: return RulIsEffectiveLandscape(context) ? 1 : 0;
-    case item::MVX_ForceFeedPort: return RulGetFeedDecision(context) == 1 ? 1 : 0;
-    case item::MVX_ForceFeedLand: return RulGetFeedDecision(context) == 2 ? 1 : 0;
+    case item::MVX_ForceFeedPort: return RulComputeItem827(context);
+    case item::MVX_ForceFeedLand: return RulComputeItem828(context);
     case item::MVX_ResolutionOverCheck: return RulCheckResolutionOver(context, 1) == 0 ? 1 : 0;
     case 841: return CfgCheckOutputA4Fit(context) ? 1 : 0;  // no name in the model
     case item::MVX_FoldPaperTypeOneselfandNotDouble:
@@ -120,3 +121,6 @@ uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id) {
     default: return 0;
   }
 }
+
+uint32_t RulComputeItem827(SettingsContext *context) { return RulGetFeedDecision(context) == 1 ? 1 : 0; }
+uint32_t RulComputeItem828(SettingsContext *context) { return RulGetFeedDecision(context) == 2 ? 1 : 0; }

@@ -89,6 +89,12 @@ const char16_t *SectionOf(SettingsContext *context, const ItemDescriptor *d) {
 using melv::persistence::SectionOf;
 using melv::persistence::UsableIniPath;
 
+void PerFormatItemNumber(SettingsContext *context, const ItemDescriptor *descriptor, char16_t *out, size_t size) {
+  if (!out || size == 0) return;
+  out[0] = 0;
+  if (descriptor) NumberText(context, descriptor, out, size);
+}
+
 int PerIsPrinterDataItem(const ItemDescriptor *d) {
   namespace item = melv::item;
   if (!d || d->id < item::kdmServerLogCode || d->id > item::kdmLockDstResolutionBoth) return 0;

@@ -1,4 +1,5 @@
 // Look-ups in the shared name, value-name and value-display tables.
+#include <algorithm>
 #include <cstring>
 
 #include "core/model_database.hpp"
@@ -10,11 +11,15 @@ using melv::model::kNameTable;
 using melv::model::kValueDisplayTable;
 using melv::model::kValueNameTable;
 
+// The generator writes the rows item by item in the catalogue's ascending
+// id order, so an item's rows are found by halving (the capability lists
+// look up every choice of a list).
 const ValueNameEntry *FindValue(const ValueNameTable &table, uint16_t id, uint32_t option) {
-  for (int16_t i = 0; i < table.count; ++i) {
-    const ValueNameEntry &row = table.rows[i];
-    if (row.item == id && static_cast<uint16_t>(row.option) == static_cast<uint16_t>(option)) return &row;
-  }
+  const ValueNameEntry *end = table.rows + (table.count > 0 ? table.count : 0);
+  const ValueNameEntry *row =
+      std::lower_bound(table.rows, end, id, [](const ValueNameEntry &r, uint16_t item) { return r.item < item; });
+  for (; row != end && row->item == id; ++row)
+    if (static_cast<uint16_t>(row->option) == static_cast<uint16_t>(option)) return row;
   return nullptr;
 }
 

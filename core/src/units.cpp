@@ -94,6 +94,10 @@ void RangeToUnits(uint32_t flags, uint32_t minDots, uint32_t maxDots, uint32_t *
 }  // namespace
 
 int CfgGetFreeSizeLimits(SettingsContext *context, uint16_t id, uint32_t *minimum, uint32_t *maximum) {
+  return CfgGetFreeSizeLimitsIn(context, id, DisplayUnitOf(context), minimum, maximum);
+}
+
+int CfgGetFreeSizeLimitsIn(SettingsContext *context, uint16_t id, uint32_t unit, uint32_t *minimum, uint32_t *maximum) {
   ConstantSlot minSlot, maxSlot;
   if (id == melv::item::wdmFreeSizeWidth) {
     minSlot = ConstantSlot::FreeSizeWidthMin;
@@ -104,8 +108,8 @@ int CfgGetFreeSizeLimits(SettingsContext *context, uint16_t id, uint32_t *minimu
   } else {
     return 0;
   }
-  if (!minimum || !maximum) return 0;
-  RangeToUnits(DisplayUnitOf(context), static_cast<uint32_t>(CfgGetConstant(context, minSlot)),
+  if (!minimum || !maximum || !KnownUnit(unit)) return 0;
+  RangeToUnits(unit, static_cast<uint32_t>(CfgGetConstant(context, minSlot)),
                static_cast<uint32_t>(CfgGetConstant(context, maxSlot)), minimum, maximum);
   return 1;
 }

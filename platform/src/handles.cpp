@@ -71,6 +71,12 @@ bool closable_by_close_handle(PlatHandleKind kind) {
     case PLAT_HANDLE_FONT:
     case PLAT_HANDLE_STOCK_OBJECT:
     case PLAT_HANDLE_DC:
+    case PLAT_HANDLE_PEN:
+    case PLAT_HANDLE_GDI_PALETTE:
+    case PLAT_HANDLE_ICON:
+    case PLAT_HANDLE_THEME:
+    case PLAT_HANDLE_PROPSHEETPAGE:
+    case PLAT_HANDLE_SHEET_HOST:
       return false;
     default:
       return true;

@@ -61,7 +61,7 @@ FARPROC file_export(const plat::ModuleFacts &facts, HMODULE module, const char *
 
 FARPROC system_export(const plat::SystemModule &module, const char *name) {
   size_t count = 0;
-  const plat::SystemExport *exports = module.exports(count);
+  const plat::SystemExport *exports = plat::system_module_exports(module, count);
   for (size_t i = 0; i < count; ++i)
     if (std::strcmp(exports[i].name, name) == 0) return exports[i].address;
   return fail_proc(ERROR_PROC_NOT_FOUND);
@@ -80,6 +80,7 @@ PLATAPI HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
   plat::FoundModule found;
   if (!plat::find_module_to_load(name, found, error)) return fail_module(error);
   if (found.system != nullptr) {
+    if (!plat::system_module_available(*found.system)) return fail_module(ERROR_MOD_NOT_FOUND);
     plat::add_system_reference(*found.system);
     SetLastError(ERROR_SUCCESS);
     return reinterpret_cast<HMODULE>(const_cast<plat::SystemModule *>(found.system));

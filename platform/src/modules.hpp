@@ -17,17 +17,21 @@
 namespace plat {
 
 // One export of a built-in system module.
-struct SystemExport {
-  const char *name;
-  FARPROC address;
-};
+using SystemExport = PlatModuleExport;
 
 // A system module built into the layer; its handle is the row's address.
 struct SystemModule {
   const char16_t *file_name;  // as GetModuleFileNameW spells it, in the system folder
-  // Its exports (a table made on first use, so nothing runs at load).
+  // Its exports (a table made on first use, so nothing runs at load); null
+  // for a module of the window layer, whose table libmelvwin gives.
   const SystemExport *(*exports)(size_t &count);
 };
+
+// The exports of a system module: its own table, or the window layer's
+// (null, count 0, when libmelvwin cannot be had).
+const SystemExport *system_module_exports(const SystemModule &module, size_t &count);
+// Whether the module can be loaded: a window-layer module needs libmelvwin.
+bool system_module_available(const SystemModule &module);
 
 // The export tables of the built-in modules, one function per module.
 const SystemExport *userenv_exports(size_t &count);

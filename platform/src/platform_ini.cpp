@@ -201,6 +201,19 @@ Settings build(const Parsed &parsed) {
   }
   number("clock", "start_tick", s.clock_start_tick, 0, 0xFFFFFFFFLL);
   number("clock", "utc_offset_minutes", s.utc_offset_minutes, -24 * 60, 24 * 60);
+
+  flag("display", "themes", s.themes);
+  flag("display", "palette", s.palette_display);
+  if (auto v = get("display", "common_controls")) {
+    // The two versions the driver tells apart.
+    if (*v == "6.0" || *v == "6") {
+      s.common_controls_major = 6, s.common_controls_minor = 0;
+    } else if (*v == "5.82") {
+      s.common_controls_major = 5, s.common_controls_minor = 82;
+    } else {
+      bad("display", "common_controls");
+    }
+  }
   return s;
 }
 

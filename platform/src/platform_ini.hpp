@@ -36,6 +36,11 @@ struct Settings {
   SYSTEMTIME clock_start{2026, 1, 4, 1, 9, 0, 0, 0};  // local time
   DWORD clock_start_tick = 1000000;
   LONG utc_offset_minutes = 0;  // local time minus UTC, manual clock only
+  // [display]
+  bool themes = true;           // visual styles on
+  bool palette_display = false;  // an 8-bit display with a system palette
+  DWORD common_controls_major = 6;
+  DWORD common_controls_minor = 0;
 
   // Every key as written, for settings that later parts of the layer read.
   std::map<std::string, std::map<std::string, std::string>> raw;

@@ -167,7 +167,10 @@ TEST_F(DevmodeFields, TheYResolutionEndsEqualToThePrintQuality) {
                   {item::dmYResolution, 300}}));
   EXPECT_EQ(member(AT(dmPrintQuality)), 1200);
   EXPECT_EQ(member(AT(dmYResolution)), 1200);
-  EXPECT_EQ(fields() & ~static_cast<uint32_t>(DM_COLLATE), static_cast<uint32_t>(DM_PRINTQUALITY | DM_YRESOLUTION));
+  // The resolution fix-up refreshes the source paper, which marks the
+  // paper size.
+  EXPECT_EQ(fields() & ~static_cast<uint32_t>(DM_COLLATE),
+            static_cast<uint32_t>(DM_PRINTQUALITY | DM_YRESOLUTION | DM_PAPERSIZE));
 }
 
 // A description whose source node has tray 1 as its current choice.
@@ -406,7 +409,9 @@ TEST_F(PrintQualityMerge, ANumericResolutionChecksTheResolutionCodes) {
     HandDescription hand(context_);
     hand.node(item::dmPrintQuality, kKindPickOne, {option(item::dmPrintQuality, 600), option(item::dmPrintQuality, 1200)});
     hand.numeric(item::kdmDstResolutionW, 150, 2400, 600);
-    hand.node(item::kdmDstResolutionBoth, kKindPickOne, c.codes);
+    std::vector<uint32_t> choices;  // the codes' option ids
+    for (uint32_t code : c.codes) choices.push_back(option(item::kdmDstResolutionBoth, code));
+    hand.node(item::kdmDstResolutionBoth, kKindPickOne, choices);
     CfgSetItemValue(context_, item::kdmUseUserMacro, c.userMacro);
     CfgSetItemValue(context_, item::kdmDstResolutionBoth, c.codeBefore);
     offered.clear();
@@ -443,7 +448,9 @@ TEST_F(PrintQualityMerge, AUserQualityEntryGivesItsResolutionTheHistoryRestored)
     ListTransfers::calls().clear();
     merge_quality(600);
     EXPECT_EQ(quality(), c.quality);
-    EXPECT_EQ(value(item::kdmDstResolutionW), 600u);
+    // The entry's own settings are gone again; the resolution follows the
+    // print quality.
+    EXPECT_EQ(value(item::kdmDstResolutionW), static_cast<uint32_t>(c.quality));
     EXPECT_EQ(value(item::kdmFuncSelectTonerSave), 0u);
     EXPECT_EQ(ListTransfers::calls().size(), c.quality == 1200 ? 1u : 0u);
   }

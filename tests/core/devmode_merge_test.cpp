@@ -10,13 +10,18 @@
 #include <vector>
 
 #include "core/buffer_fields.hpp"
+#include "core/build_variant.hpp"
 #include "core/devmode.hpp"
 #include "core/devmode_merge.hpp"
+#include "core/ini_files.hpp"
+#include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/printer_strings.hpp"
 #include "hand_description.hpp"
 #include "merge_helpers.hpp"
 #include "plat/devmode.h"
+#include "plat/files.h"
 #include "plat/testing.h"
 
 namespace melv::test {
@@ -335,6 +340,39 @@ TEST_F(DevmodeMerge, AnIncomingDeviceModeIsReadOnlyInsideItsSizes) {
   EXPECT_EQ(value(item::dmOrientation), 2u);
   EXPECT_EQ(value(item::dmCopies), 3u);
   EXPECT_EQ(Short(current(), offsetof(DEVMODEW, dmSize)), 220);
+}
+
+}  // namespace
+}  // namespace melv::test
+
+namespace melv::test {
+namespace {
+
+// The lock module answers the merge's events 60 and 59 in every library: a
+// client-side printer's tray lock reaches its presets.
+TEST_F(DevmodeMerge, TheLocksReachThePresetsWhereverTheMergeRaisesTheirEvents) {
+  SettingsContext *context = client();
+  ASSERT_NE(context, nullptr);
+  for (CoreVariant variant : {CoreVariant::Exc, CoreVariant::Gr}) {
+    SCOPED_TRACE(variant == CoreVariant::Gr ? "melvgr" : "melvexc");
+    CfgSetBuildVariant(variant);
+    const std::u16string ini = CfgGetPrinterIniPath(context);
+    const std::u16string folder = ini.substr(0, ini.rfind(u'\\') + 1);
+    CreateDirectoryW(folder.substr(0, folder.size() - 1).c_str(), nullptr);
+    const std::u16string preset = folder + u"locked.nst";
+    CfgIniWriteString(CfgGetPrinterName(context), u"dmDefaultSource", u"1", preset.c_str());
+    CfgIniWriteString(CfgGetPrinterName(context), u"dmDefaultSourceLock", nullptr, preset.c_str());
+    CfgIniWriteString(CfgGetPrinterSection(context), u"PresetList0", preset.c_str(), ini.c_str());
+    CfgIniWriteString(CfgGetPrinterSection(context), u"Count", u"1", ini.c_str());
+    CfgSetItemValue(context, item::kdmLock000InfoBitTray, 1);
+    CfgSetItemValue(context, item::dmDefaultSource, 7);
+    ASSERT_EQ(CfgMergeIncomingDevmode(context, nullptr, kMergeFromNumericWithDevmode), 1);
+    char16_t text[16];
+    CfgIniReadString(CfgGetPrinterName(context), u"dmDefaultSourceLock", u"", text, 16, preset.c_str());
+    EXPECT_EQ(std::u16string(text), u"1");
+    CfgIniReadString(CfgGetPrinterName(context), u"dmDefaultSource", u"", text, 16, preset.c_str());
+    EXPECT_EQ(std::u16string(text), u"7");
+  }
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(FeatureModuleTable, JudgeHookItemsReadTheSeparationCycleAndZeroElsewhere)
     uint16_t copies, cycle, id;
     uint32_t want;
   } cases[] = {{3, 3, 1404, 0}, {3, 4, 1404, 1}, {0xffff, 0, 1404, 1}, {3, 4, 1405, 0},
-               {3, 4, 1419, 0}, {3, 4, 1260, 0}, {3, 4, 1292, 0},      {3, 4, 1403, 0}};
+               {3, 4, 1419, 0}, {3, 4, 1260, 0}, {3, 4, 1295, 0},      {3, 4, 1403, 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.id);
     CfgSetItemValue(context_, item::dmCopies, c.copies);

@@ -248,8 +248,16 @@ BOOL APIENTRY DrvStrokeAndFillPath_(SURFOBJ *so, PATHOBJ *ppo, CLIPOBJ *pco, XFO
   return EngStrokeAndFillPath(so, ppo, pco, pxo, stroke, la, fill, org, mix, fl);
 }
 
-ULONG APIENTRY DrvEscape_(SURFOBJ *, ULONG iEsc, ULONG cjIn, PVOID, ULONG, PVOID) {
+// Keeps the input and answers it backwards in the output, so a test sees
+// both buffers cross intact.
+ULONG APIENTRY DrvEscape_(SURFOBJ *, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   log("Escape");
+  g_log.escape_code = iEsc;
+  const auto *in = static_cast<const BYTE *>(pvIn);
+  g_log.escape_in.assign(in, in + (pvIn == nullptr ? 0 : cjIn));
+  g_log.escape_out_size = cjOut;
+  auto *out = static_cast<BYTE *>(pvOut);
+  for (ULONG i = 0; out != nullptr && i < cjOut && i < cjIn; ++i) out[i] = in[cjIn - 1 - i];
   return iEsc + cjIn;
 }
 
@@ -312,5 +320,17 @@ PLATAPI BOOL APIENTRY DrvEnableDriver(ULONG version, ULONG cj, DRVENABLEDATA *de
 }
 
 PLATAPI VOID APIENTRY DrvDisableDriver() { log("DisableDriver"); }
+
+// The entry of a printer's user-interface module, for the tests that install
+// this library in that part too.
+PLATAPI int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG, PVOID, ULONG, PVOID) {
+  g_log.document_events.push_back(event);
+  g_log.event_dcs.push_back(dc);
+  if (printer == nullptr) g_log.event_printer_open = false;
+  constexpr int kStartDoc = 5;
+  const char job[] = {'j', 'o', 'b'};
+  if (event == kStartDoc && g_setup.ext_escape != nullptr) g_setup.ext_escape(dc, 122, sizeof job, job, 0, nullptr);
+  return 1;
+}
 
 }  // extern "C"

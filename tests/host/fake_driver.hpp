@@ -23,6 +23,9 @@ struct FakeSetup {
   bool count_only = false;     // DrvNextBand only counts the band's bytes
   bool emf_spool = false;      // DrvStartBanding starts the page itself when it was not
   bool path_error = false;     // the path entries answer DDI_ERROR with ERROR_NOT_ENOUGH_MEMORY
+  // As the printer's user-interface module: at the document's start event,
+  // sends this escape through the context with ExtEscape, when set.
+  int (*ext_escape)(HDC, int, int, LPCSTR, int, LPSTR) = nullptr;
 };
 
 struct FakeLog {
@@ -36,6 +39,12 @@ struct FakeLog {
   std::vector<BYTE> job_info;      // GetJobW level 2 at DrvStartDoc
   ULONGLONG band_bytes = 0;        // count_only: bytes of every band
   LONG copy_calls = 0;
+  ULONG escape_code = 0;           // the last DrvEscape's
+  std::vector<BYTE> escape_in;     // its input as received
+  ULONG escape_out_size = 0;
+  std::vector<int> document_events;  // as the user-interface module: DrvDocumentEvent's codes
+  std::vector<HDC> event_dcs;        // and the context of each
+  bool event_printer_open = true;    // every event came with a printer handle
 };
 
 using PFN_FakeDriverSetup = void (*)(const FakeSetup *);

@@ -8,6 +8,7 @@
 #include "fresh_root.hpp"
 #include "plat/version.h"
 #include "plat/clock.h"
+#include "plat/display.h"
 #include "plat/environment.h"
 #include "plat/locale.h"
 #include "plat/security.h"
@@ -149,6 +150,11 @@ TEST(Settings, TheReadmeExampleMeansWhatItSays) {
   SYSTEMTIME utc{};
   GetSystemTime(&utc);
   EXPECT_EQ(utc.wHour, 0);  // 540 minutes behind the local time
+  PlatDisplaySettings display{};
+  PlatGetDisplaySettings(&display);
+  EXPECT_TRUE(display.themes);
+  EXPECT_FALSE(display.palette);
+  EXPECT_EQ(display.common_controls_major, 6u);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -164,3 +170,28 @@ TEST(Settings, AnotherRootIsAnotherMachine) {
 }
 
 }  // namespace
+
+// The display the window layer stands in for: themes, a palette display and
+// the common controls' version, with bad values reported and the defaults kept.
+TEST(Settings, TheDisplaySection) {
+  PlatDisplaySettings display{};
+  PlatGetDisplaySettings(&display);
+  EXPECT_TRUE(display.themes);
+  EXPECT_FALSE(display.palette);
+  EXPECT_EQ(display.common_controls_major, 6u);
+  EXPECT_EQ(display.common_controls_minor, 0u);
+  melv::test::write_platform_ini("[display]\nthemes = 0\npalette = 1\ncommon_controls = 5.82\n");
+  PlatGetDisplaySettings(&display);
+  EXPECT_FALSE(display.themes);
+  EXPECT_TRUE(display.palette);
+  EXPECT_EQ(display.common_controls_major, 5u);
+  EXPECT_EQ(display.common_controls_minor, 82u);
+  testing::internal::CaptureStderr();
+  melv::test::write_platform_ini("[display]\ncommon_controls = 7.1\npalette = maybe\n");
+  PlatGetDisplaySettings(&display);
+  const std::string diagnostics = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(display.common_controls_major, 6u);
+  EXPECT_FALSE(display.palette);
+  EXPECT_NE(diagnostics.find("platform.ini:2: bad value for display.common_controls"), std::string::npos) << diagnostics;
+  EXPECT_NE(diagnostics.find("display.palette"), std::string::npos) << diagnostics;
+}

@@ -2,6 +2,9 @@
 #include "spooler_helpers.hpp"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "file_helpers.hpp"
 #include "plat/errors.h"
@@ -119,6 +122,23 @@ std::vector<BYTE> jobs_info(HANDLE printer, DWORD level, DWORD &count) {
   return two_calls([&](LPBYTE block, DWORD size, LPDWORD needed) {
     return EnumJobsW(printer, 0, 0xFFFFFFFF, level, block, size, needed, &count);
   });
+}
+
+HANDLE add_printer_with_description(const char *hostFile) {
+  std::ifstream in(hostFile, std::ios::binary);
+  const std::string description((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const TestPrinter printer;
+  HANDLE handle = nullptr;
+  if (description.empty() || !add_test_printer(printer) || !OpenPrinterW(printer.name.c_str(), &handle, nullptr))
+    return nullptr;
+  const std::vector<BYTE> driver = driver_info(handle, 3);
+  const std::u16string path =
+      driver.empty() ? u"" : reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
+  if (path.empty() || !put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), description)) {
+    ClosePrinter(handle);
+    return nullptr;
+  }
+  return handle;
 }
 
 }  // namespace melv::test

@@ -28,6 +28,11 @@ struct TestPrinter {
 bool install_test_driver();
 // install_test_driver() when needed, then AddPrinterW; false on failure.
 bool add_test_printer(const TestPrinter &printer);
+// add_test_printer(TestPrinter{}), the driver's data file replaced by the
+// description file of the host, and the printer opened → its handle, or
+// null on failure (for the benchmarks and fuzz targets that open a real
+// context).
+HANDLE add_printer_with_description(const char *hostFile);
 // A device mode of dmSize 220 with `extra` private bytes, named and marked
 // so a read-back shows it is this one.
 std::string test_devmode(WORD extra, BYTE mark);

@@ -27,6 +27,8 @@ std::filesystem::path stand_in_file(StandIn which) {
       return MELV_COMPANION_NRVBMA64;
     case StandIn::RemoteConfig:
       return MELV_COMPANION_NVBIDISS;
+    case StandIn::ToolbarUi:
+      return MELV_COMPANION_TBUI64;
   }
   std::abort();
 }

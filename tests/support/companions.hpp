@@ -27,6 +27,7 @@ enum class StandIn {
   JobControl,    // "NRVJC64.DLL", the project's job-control library
   BidiManager,   // "nrvbma64.dll", the project's bidirectional manager
   RemoteConfig,  // "NVBIDISS.dll", the project's remote-configuration library
+  ToolbarUi,     // "TBUI64.dll", the project's toolbar UI component
 };
 
 enum class CompanionMode {

@@ -10,7 +10,11 @@
 #include <cstring>
 
 #include "fresh_root.hpp"
+#include "plat/commctrl.h"
+#include "plat/commdlg.h"
+#include "plat/compstui.h"
 #include "plat/controls.h"
+#include "plat/uxtheme.h"
 #include "plat/dialog.h"
 #include "plat/platform.h"
 #include "plat/testing.h"

@@ -75,7 +75,8 @@ TEST_F(PjlTemplates, NameAndPathKindsWriteTheirOwnTexts) {
   Plain(dmCopies, 7);
   EXPECT_EQ(TextOf(block), "<melvhelp.DLL>");
 
-  // The colour-profile kinds are handled and write nothing yet.
+  // The colour-profile kinds are handled: on a machine without colour they
+  // write nothing.
   Plain(dmCopies, 101);
   EXPECT_EQ(TextOf(block), "");
 }

@@ -56,10 +56,10 @@ TEST(Trigonometry, AnglesSinesAndCosines) {
       {"cos 360", OutCos(360), 16384},
       {"sin 21", OutSin(21), 5871},
       {"sin -90, taken modulo 360", OutSin(-90), -16384},
-      {"2.5 x 3", OutFloatTimesInt(2.5f, 3), 7},
-      {"-2.5 x 3 truncates towards zero", OutFloatTimesInt(-2.5f, 3), -7},
-      {"too large a product is held at the limit", OutFloatTimesInt(1e30f, 2), std::numeric_limits<int>::max()},
-      {"not a number gives 0", OutFloatTimesInt(std::nanf(""), 2), 0},
+      {"2.5 x 3", OutFloatToFixed10(2.5f, 3), 7},
+      {"-2.5 x 3 truncates towards zero", OutFloatToFixed10(-2.5f, 3), -7},
+      {"too large a product is held at the limit", OutFloatToFixed10(1e30f, 2), std::numeric_limits<int>::max()},
+      {"not a number gives 0", OutFloatToFixed10(std::nanf(""), 2), 0},
   };
   for (const Case &c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
 }

@@ -1,6 +1,6 @@
 // .bmp headers, colour table and BI_RLE8 encoding for the picture generators.
 #include "bmp_writer.hpp"
-
+#include "melv/little_endian.hpp"
 
 namespace melv::bmpwrite {
 namespace {
@@ -9,15 +9,6 @@ constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kPixelsPerMetre = 2835;  // 72 dots per inch
 constexpr int kLongestRun = 255;
-
-void put16(std::vector<uint8_t> &out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-void put32(std::vector<uint8_t> &out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
 
 void encode_row(const uint8_t *row, int w, bool skip_zeros, std::vector<uint8_t> &out) {
   int x = 0;

@@ -13,6 +13,10 @@
 //                                   per pixel (BI_RGB or BI_RLE8, at most
 //                                   256 colours) or 24 bits (BI_RGB)
 //   data NAME "file"                raw bytes (RT_RCDATA)
+//   icon NAME "app.ico"             an icon file: each image an RT_ICON of
+//                                   its own id, the group RT_GROUP_ICON NAME
+//   cursor NAME "arrow.cur"         a cursor file: RT_CURSOR images (hot
+//                                   spot first) and RT_GROUP_CURSOR NAME
 //   fileversion 1.0.16.0            the version record's fixed versions
 //   productversion 1.0.16.0
 //   versiontext FileDescription "Device data"   a text of the record
@@ -57,7 +61,7 @@ struct ResourceId {
 
 // One resource other than strings and the version record.
 struct BlobResource {
-  uint16_t type = 0;  // RT_BITMAP or RT_RCDATA
+  uint16_t type = 0;  // RT_BITMAP, RT_RCDATA, the icon and cursor types
   ResourceId name;
   uint16_t language = 0;
   std::vector<uint8_t> bytes;
@@ -113,6 +117,18 @@ class TemplateReader {
 
 // Reads one source file into the set; problems go to `diagnostics`.
 void read_source(const std::string &path, uint16_t default_language, ResourceSet &set, Diagnostics &diagnostics);
+
+// An icon or cursor file as its resources: one image each (a DIB of twice
+// the image's height with its AND mask; a cursor's hot spot before it), and
+// the group directory naming them by ids from `first_id` on.
+struct IconResources {
+  std::vector<std::vector<uint8_t>> images;
+  std::vector<uint8_t> group;
+};
+// False after reporting why the file is refused (no .ico or .cur file, PNG
+// images, images outside the file, other depths than 1, 4, 8, 24 or 32 bits).
+bool icon_resources(const std::vector<uint8_t> &file, bool cursor, uint16_t first_id, const Place &at,
+                    Diagnostics &diagnostics, IconResources &out);
 
 // A .bmp file as a packed device-independent bitmap; an empty result after
 // reporting why it is refused.

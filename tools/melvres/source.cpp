@@ -13,7 +13,11 @@ namespace melvres {
 
 namespace {
 
+constexpr uint16_t kCursorType = 1;
 constexpr uint16_t kBitmapType = 2;
+constexpr uint16_t kIconType = 3;
+constexpr uint16_t kGroupCursorType = 12;
+constexpr uint16_t kGroupIconType = 14;
 constexpr uint16_t kDataType = 10;
 constexpr size_t kMaxNameLength = 255;
 
@@ -151,6 +155,7 @@ class Reader {
     if (keyword == "string") return string(t);
     if (keyword == "bitmap") return blob(t, kBitmapType);
     if (keyword == "data") return blob(t, kDataType);
+    if (keyword == "icon" || keyword == "cursor") return icon(t, keyword == "cursor");
     if (keyword == "fileversion" || keyword == "productversion") return version(t, keyword == "fileversion");
     if (keyword == "versiontext") return version_text(t);
     error("unknown statement '" + keyword + "'");
@@ -187,33 +192,55 @@ class Reader {
     set_.strings.emplace(key, std::make_pair(t[2].text, place_));
   }
 
-  void blob(const std::vector<Token> &t, uint16_t type) {
-    const char *usage = type == kBitmapType ? "bitmap NAME \"file.bmp\"" : "data NAME \"file\"";
-    if (!shape(t, 3, true, usage)) return;
-    BlobResource r;
-    r.type = type;
-    r.language = language_;
-    r.place = place_;
-    if (!parse_name(t[1].word, r.name)) return error("bad resource name '" + t[1].word + "'");
-    for (const BlobResource &other : set_.blobs)
-      if (other.type == type && other.language == language_ && same_id(other.name, r.name))
-        return error("duplicate resource name '" + t[1].word + "' (first at " + other.place.file + ":" +
-                     std::to_string(other.place.line) + ")");
+  // The bytes of the file a statement names, beside the source; false after
+  // reporting why they cannot be had.
+  bool read_named_file(const Token &name, std::vector<uint8_t> &bytes) {
     std::string utf8;
-    utf8.resize(t[2].text.size() * 3 + 1);
-    const int n = WideCharToMultiByte(CP_UTF8, 0, t[2].text.data(), static_cast<int>(t[2].text.size()), utf8.data(),
+    utf8.resize(name.text.size() * 3 + 1);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, name.text.data(), static_cast<int>(name.text.size()), utf8.data(),
                                       static_cast<int>(utf8.size()), nullptr, nullptr);
     utf8.resize(n > 0 ? static_cast<size_t>(n) : 0);
     const std::filesystem::path file = folder_ / utf8;
     set_.inputs.push_back(file.string());
-    if (utf8.empty()) return error("a resource needs a file name");
+    if (utf8.empty()) {
+      error("a resource needs a file name");
+      return false;
+    }
     std::string text;
     int reason = 0;
     if (!melv::tool::read_file(file.string(), text, reason)) {
       diag_.unreadable = true;
-      return error("cannot read '" + file.string() + "': " + std::strerror(reason));
+      error("cannot read '" + file.string() + "': " + std::strerror(reason));
+      return false;
     }
-    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.assign(text.begin(), text.end());
+    return true;
+  }
+
+  // A new resource of a type and name, refused when the name is taken.
+  bool new_resource(const std::string &word, uint16_t type, BlobResource &r) {
+    r.type = type;
+    r.language = language_;
+    r.place = place_;
+    if (!parse_name(word, r.name)) {
+      error("bad resource name '" + word + "'");
+      return false;
+    }
+    for (const BlobResource &other : set_.blobs)
+      if (other.type == type && other.language == language_ && same_id(other.name, r.name)) {
+        error("duplicate resource name '" + word + "' (first at " + other.place.file + ":" +
+              std::to_string(other.place.line) + ")");
+        return false;
+      }
+    return true;
+  }
+
+  void blob(const std::vector<Token> &t, uint16_t type) {
+    const char *usage = type == kBitmapType ? "bitmap NAME \"file.bmp\"" : "data NAME \"file\"";
+    if (!shape(t, 3, true, usage)) return;
+    BlobResource r;
+    std::vector<uint8_t> bytes;
+    if (!new_resource(t[1].word, type, r) || !read_named_file(t[2], bytes)) return;
     if (type == kBitmapType) {
       const size_t before = diag_.messages.size();
       r.bytes = packed_bitmap(bytes, place_, diag_);
@@ -222,6 +249,33 @@ class Reader {
       r.bytes = std::move(bytes);
     }
     set_.blobs.push_back(std::move(r));
+  }
+
+  // An icon or cursor file: its images under ids of their own, then the
+  // group that names them under the statement's name.
+  void icon(const std::vector<Token> &t, bool cursor) {
+    if (!shape(t, 3, true, cursor ? "cursor NAME \"file.cur\"" : "icon NAME \"file.ico\"")) return;
+    BlobResource group;
+    std::vector<uint8_t> bytes;
+    if (!new_resource(t[1].word, cursor ? kGroupCursorType : kGroupIconType, group) || !read_named_file(t[2], bytes))
+      return;
+    const uint16_t image_type = cursor ? kCursorType : kIconType;
+    uint16_t next = 1;
+    for (const BlobResource &other : set_.blobs)
+      if (other.type == image_type && !other.name.is_text && other.name.id >= next) next = static_cast<uint16_t>(other.name.id + 1);
+    IconResources made;
+    if (!icon_resources(bytes, cursor, next, place_, diag_, made)) return;
+    for (std::vector<uint8_t> &image : made.images) {
+      BlobResource r;
+      r.type = image_type;
+      r.language = language_;
+      r.place = place_;
+      r.name.id = next++;
+      r.bytes = std::move(image);
+      set_.blobs.push_back(std::move(r));
+    }
+    group.bytes = std::move(made.group);
+    set_.blobs.push_back(std::move(group));
   }
 
   bool begin_version() {

@@ -1,14 +1,18 @@
-// melvshot: writes the picture of a dialog of a resource library as PNG,
-// so that a reviewer sees a page without the driver running.
+// melvshot: writes pictures of the dialogs of a resource library as PNG
+// files, so that a reviewer sees a page without the driver running.
 //
 //   melvshot LIBRARY DIALOG-ID OUT.png
+//   melvshot --sheet [--title TEXT] LIBRARY OUT-FOLDER DIALOG-ID...
 //
 // LIBRARY is a host path of a shared object (opened as it is) or a platform
-// path ("C:\...", loaded with LoadLibraryW under the state root). DIALOG-ID
-// is the dialog's number or name. The dialog is made with a procedure that
-// handles nothing, as the dialog manager shows it. Exit 0 done, 1 the
-// library has no such dialog or its template is refused, 2 usage, 3 the
-// library or the picture cannot be read or written.
+// path ("C:\...", loaded with LoadLibraryW under the state root). A
+// DIALOG-ID is the dialog's number or name. The first form draws one dialog
+// as the dialog manager shows it, made with a procedure that handles
+// nothing. With --sheet the dialogs are the pages of a property sheet (its
+// caption the title, "melvshot" without one), in the order given; each
+// page is shown in turn and the whole sheet drawn into OUT-FOLDER/ID.png.
+// Exit 0 done, 1 the library has no such dialog or its template is
+// refused, 2 usage, 3 the library or a picture cannot be read or written.
 #include <dlfcn.h>
 #include <link.h>
 
@@ -16,19 +20,26 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
-#include "plat/dialog.h"
+#include "plat/commctrl.h"
 #include "plat/errors.h"
 #include "plat/module.h"
+#include "plat/resource.h"
 #include "plat/text.h"
 #include "plat/user_script.h"
 #include "tool_convention.hpp"
 
 namespace {
 
-constexpr melv::tool::Tool kTool = {"melvshot",
-                                     "usage: melvshot LIBRARY DIALOG-ID OUT.png\n"
-                                     "Writes the picture of a dialog of a resource library as a PNG file.\n"};
+constexpr melv::tool::Tool kTool = {
+    "melvshot",
+    "usage: melvshot LIBRARY DIALOG-ID OUT.png\n"
+    "       melvshot --sheet [--title TEXT] LIBRARY OUT-FOLDER DIALOG-ID...\n"
+    "Writes the picture of a dialog of a resource library as a PNG file; with --sheet,\n"
+    "the dialogs as the pages of a property sheet, one picture per page (OUT-FOLDER/ID.png).\n"};
+
+constexpr melv::tool::OptionRow kOptions[] = {{"sheet", 0, false}, {"title", 0, true}};
 
 std::u16string wide(const char *utf8) {
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
@@ -54,33 +65,106 @@ HMODULE open_library(const std::string &path) {
 
 INT_PTR CALLBACK plain_dialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 
+// A dialog id as the resource functions take it: a number, else the name.
+struct DialogId {
+  std::string text;
+  std::u16string name;
+  LPCWSTR id() const { return number != 0 ? MAKEINTRESOURCEW(number) : name.c_str(); }
+  unsigned long number = 0;
+};
+
+DialogId dialog_id(const std::string &text) {
+  DialogId d;
+  d.text = text;
+  char *end = nullptr;
+  const unsigned long number = std::strtoul(text.c_str(), &end, 0);
+  if (!text.empty() && *end == 0 && number > 0 && number <= 0xFFFF) d.number = number;
+  d.name = wide(text.c_str());
+  return d;
+}
+
+int dialog_fault(const std::string &library, const DialogId &id, DWORD error) {
+  std::cerr << kTool.name << ": " << melv::tool::display_name(library) << ": dialog " << melv::tool::escaped(id.text)
+            << ": " << (error == ERROR_RESOURCE_NAME_NOT_FOUND ? "no such dialog" : "refused") << " (error " << error
+            << ")\n";
+  return melv::tool::kExitFaults;
+}
+
+int write_picture(HWND window, const std::string &out) {
+  if (!PlatWindowWritePicture(window, out.c_str()))
+    return melv::tool::file_error(kTool, std::cerr, out, "write the picture", errno != 0 ? errno : EIO);
+  return melv::tool::kExitDone;
+}
+
+int one_dialog(HMODULE module, const std::string &library, const std::string &id_text, const std::string &out) {
+  const DialogId id = dialog_id(id_text);
+  HWND dialog = CreateDialogParamW(module, id.id(), nullptr, plain_dialog, 0);
+  if (dialog == nullptr) return dialog_fault(library, id, GetLastError());
+  const int done = write_picture(dialog, out);
+  DestroyWindow(dialog);
+  return done;
+}
+
+int sheet(HMODULE module, const std::string &library, const std::string &title, const std::string &folder,
+          const std::vector<std::string> &ids) {
+  std::vector<DialogId> dialogs;
+  std::vector<PROPSHEETPAGEW> pages;
+  for (const std::string &text : ids) dialogs.push_back(dialog_id(text));
+  for (const DialogId &d : dialogs) {
+    // A page whose template is not there would only be left out.
+    if (FindResourceW(module, d.id(), RT_DIALOG) == nullptr) return dialog_fault(library, d, GetLastError());
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof page;
+    page.hInstance = module;
+    page.pszTemplate = d.id();
+    page.pfnDlgProc = plain_dialog;
+    pages.push_back(page);
+  }
+  const std::u16string caption = wide(title.c_str());
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_NOAPPLYNOW;
+  header.pszCaption = caption.c_str();
+  header.nPages = static_cast<UINT>(pages.size());
+  header.ppsp = pages.data();
+  const INT_PTR made = PropertySheetW(&header);
+  if (made <= 0) return dialog_fault(library, dialogs.front(), GetLastError());
+  HWND window = reinterpret_cast<HWND>(made);
+  HWND tabs = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETTABCONTROL, 0, 0));
+  if (SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) != static_cast<LRESULT>(pages.size())) {
+    DestroyWindow(window);
+    return dialog_fault(library, dialogs.front(), ERROR_INVALID_DATA);
+  }
+  int done = melv::tool::kExitDone;
+  for (size_t i = 0; i < dialogs.size() && done == melv::tool::kExitDone; ++i) {
+    if (!SendMessageW(window, PSM_SETCURSEL, i, 0)) {
+      done = dialog_fault(library, dialogs[i], ERROR_INVALID_DATA);
+      break;
+    }
+    done = write_picture(window, folder + "/" + dialogs[i].text + ".png");
+  }
+  DestroyWindow(window);
+  return done;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   using namespace melv::tool;
   Arguments args;
-  if (const std::optional<int> done = parse_main_arguments(kTool, {}, argc, argv, args)) return *done;
-  if (args.operands.size() != 3) return usage_error(kTool, std::cerr, "expected three arguments");
-  const std::string &library = args.operands[0], &id = args.operands[1], &out = args.operands[2];
+  if (const std::optional<int> done = parse_main_arguments(kTool, kOptions, argc, argv, args)) return *done;
+  const bool as_sheet = args.has("sheet");
+  if (!as_sheet && args.has("title")) return usage_error(kTool, std::cerr, "--title goes with --sheet");
+  if (as_sheet ? args.operands.size() < 3 : args.operands.size() != 3)
+    return usage_error(kTool, std::cerr, as_sheet ? "expected a library, a folder and dialog ids" : "expected three arguments");
+  const std::string &library = args.operands[0];
   HMODULE module = open_library(library);
   if (module == nullptr) {
     std::cerr << kTool.name << ": " << display_name(library) << ": cannot load the library\n";
     return kExitFileError;
   }
-  char *end = nullptr;
-  const unsigned long number = std::strtoul(id.c_str(), &end, 0);
-  const bool numeric = !id.empty() && *end == 0 && number > 0 && number <= 0xFFFF;
-  const std::u16string name = wide(id.c_str());
-  HWND dialog = CreateDialogParamW(module, numeric ? MAKEINTRESOURCEW(number) : name.c_str(), nullptr, plain_dialog, 0);
-  if (dialog == nullptr) {
-    const unsigned error = static_cast<unsigned>(GetLastError());
-    std::cerr << kTool.name << ": " << display_name(library) << ": dialog " << escaped(id) << ": "
-              << (error == ERROR_RESOURCE_NAME_NOT_FOUND ? "no such dialog" : "refused") << " (error " << error
-              << ")\n";
-    return kExitFaults;
-  }
-  const bool written = PlatWindowWritePicture(dialog, out.c_str());
-  DestroyWindow(dialog);
-  if (!written) return file_error(kTool, std::cerr, out, "write the picture", errno != 0 ? errno : EIO);
-  return kExitDone;
+  if (!as_sheet) return one_dialog(module, library, args.operands[1], args.operands[2]);
+  const std::string *title = args.value("title");
+  return sheet(module, library, title != nullptr ? *title : "melvshot", args.operands[1],
+               std::vector<std::string>(args.operands.begin() + 2, args.operands.end()));
 }

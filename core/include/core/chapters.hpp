@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/item_ids.hpp"
+
 struct SettingsContext;
 
 struct ChapterEntry {
@@ -47,7 +49,16 @@ uint32_t RulMergeChapterList(SettingsContext *context, const void *pageRecord, c
 // The tray kind of a wdmChapterTray value.
 uint32_t RulChapterTraySlot(SettingsContext *context, int16_t tray);
 inline constexpr uint32_t kMaxChapterTrays = 8;
+// wdmChapterUseTray1-8: the trays in use, in order of first use.
+inline constexpr uint16_t kChapterUseTrayItems[kMaxChapterTrays] = {
+    melv::item::wdmChapterUseTray1, melv::item::wdmChapterUseTray2, melv::item::wdmChapterUseTray3,
+    melv::item::wdmChapterUseTray4, melv::item::wdmChapterUseTray5, melv::item::wdmChapterUseTray6,
+    melv::item::wdmChapterUseTray7, melv::item::wdmChapterUseTray8};
 
+// Removes the entry at the selected index of the chapter state (set by the
+// numeric interface's handle) → 0; 1 without the chapter page's choice
+// control (2800 on page 1044) or without memory, the list unchanged.
+uint32_t RulDeleteChapterEntry(SettingsContext *context);
 uint32_t RulClearChapterList(SettingsContext *context);
 // 0 equal, 1 different or either list missing; the range texts are not compared.
 uint32_t RulCompareChapterLists(SettingsContext *context, const ChapterEntry *a, const ChapterEntry *b);
@@ -58,6 +69,14 @@ bool RulIsChapterItemId(uint16_t id);
 uint32_t RulTrayOptionToKind(uint16_t option);
 uint32_t RulChapterFlagTest(uint32_t flags, uint32_t type);
 void RulStoreFlaggedItemValue(SettingsContext *context, uint32_t flags, uint32_t value, uint8_t *mask);
+
+// Event 11: each entry's kind, tray and print mode put through the node
+// actions of items 1002-1004 (melvgr: tray and print mode only); a tray
+// that changes changes in the first use-tray item holding it too. The
+// next-entry items keep their values.
+void RulRecheckChapterEntries(SettingsContext *context);
+// Event 10: the three default chapter trays := the bin of tray key 3.
+void RulSetChapterDefaultTrays(SettingsContext *context);
 
 uint32_t RulChapterOnCommand(SettingsContext *context, uint16_t command, void *privateBlock);
 uint32_t RulChapterOnEvent(SettingsContext *context, uint32_t event, void *argument, void *privateBlock);

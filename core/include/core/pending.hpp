@@ -34,28 +34,8 @@ struct FeatureModule;
 struct DescriptionNode;
 struct DescriptionChoice;
 
-// Resolution limit (pending/resolution_limit.cpp): the print quality the
-// settings must be lowered to, 0 when none (always 0 yet); for item 835 and
-// for the device-mode merge.
-uint16_t RulCheckResolutionOver(SettingsContext *context, int flag);
-uint16_t RulApplyDevmodeResolution(SettingsContext *context, int flag);
-
-// Fold and custom-media predicates (pending/fold_media.cpp), all 0 yet: the
-// fold kind (0-3) of a paper; 1 when a tray holds paper for the fold
-// direction; 1 when the base media of a custom-media item is in the list of
-// the kind; 1 when the job's custom medium of the kind is in its list.
-uint8_t RulGetFoldKind(SettingsContext *context, uint32_t paper);
-int RulIsFoldDirectionHeld(SettingsContext *context, int direction);
-int RulIsCustomMediaInKindList(SettingsContext *context, uint16_t id, int kind);
-int RulIsCustomMediaOfKind(SettingsContext *context, int kind);
-
-// Colour-matching profiles and device options (pending/module_services.cpp),
-// used by the feature modules: no profile button is enabled, the saved
-// colour-matching choice is neither restored nor cleared, and the
-// device-option fetch with a caller state answers 0.
-uint32_t RulCmmJudgeHook(SettingsContext *context, uint16_t id);
-void RulRestoreColorMatchingChoice(SettingsContext *context, void *page);
-void RulClearColorMatchingSave(SettingsContext *context, void *page);
+// The device-option fetch with a caller state (pending/module_services.cpp),
+// which module 10 answers event 17 with: nothing is fetched yet (0).
 uint32_t PerFetchDeviceOptionsWithState(SettingsContext *context, void *state);
 
 // Settings persistence (pending/persistence.cpp), each doing the least its

@@ -12,6 +12,7 @@
 #include "core/model_types.hpp"
 #include "core/work/accessor_state.hpp"
 #include "core/work/chapter_state.hpp"
+#include "core/work/color_matching_state.hpp"
 #include "core/work/context_state.hpp"
 #include "core/work/item_store_state.hpp"
 #include "core/work/locale_state.hpp"
@@ -33,6 +34,7 @@ struct ContextWorkArea {
   MergeState merge;           // flags of the device-mode merge under way
   ChapterState chapters;      // chapter list and its loaded flag
   SheetState sheet;           // the UI's confirmation of its sheets
+  ColorMatchingState colorMatching;  // saved profile choice, profile name and path texts
 };
 
 // Members in the order of the template context of the model tables.

@@ -37,6 +37,9 @@ uint32_t CfgDisplayUnitsToItemDots(SettingsContext *context, uint16_t id, int32_
 // Display-unit limits of the custom paper width (916) and length (917):
 // minimum rounded up, maximum rounded down. 0 for any other item.
 int CfgGetFreeSizeLimits(SettingsContext *context, uint16_t id, uint32_t *minimum, uint32_t *maximum);
+// The same limits in the unit given (kUnitMetric or kUnitInch); 0 for
+// another unit.
+int CfgGetFreeSizeLimitsIn(SettingsContext *context, uint16_t id, uint32_t unit, uint32_t *minimum, uint32_t *maximum);
 // Display-unit range of a numeric control; outputs unchanged when it has
 // none. Answers 1 when it set them.
 int CfgGetControlRangeUnits(SettingsContext *context, const ControlDescriptor *control, uint32_t *minimum,

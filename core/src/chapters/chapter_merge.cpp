@@ -1,8 +1,9 @@
-// New chapter pages merged into the sorted chapter list; a merge the rules
-// refuse leaves the list as it was.
+// Edits of the sorted chapter list: new pages merged in (a merge the rules
+// refuse leaves the list as it was) and the selected entry deleted.
 #include <cstring>
 
 #include "core/chapters.hpp"
+#include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
@@ -13,10 +14,9 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kUseTrays[] = {item::wdmChapterUseTray1, item::wdmChapterUseTray2, item::wdmChapterUseTray3,
-                                  item::wdmChapterUseTray4, item::wdmChapterUseTray5, item::wdmChapterUseTray6,
-                                  item::wdmChapterUseTray7, item::wdmChapterUseTray8};
 constexpr size_t kRangeChars = 16;
+constexpr uint16_t kChapterDialog = 1044;         // MVX_IDD_DIALOG_CHAPTER
+constexpr uint16_t kChapterChoiceControl = 2800;  // MVX_IDC_CHAPTER_CHOICE_CHAPTER
 
 // The number after '-' in a range text, the whole text without one.
 uint32_t RangeEnd(const char16_t *text) {
@@ -58,7 +58,7 @@ bool TraysFit(SettingsContext *context, const ChapterEntry *list, uint16_t max) 
         CfgSetItemValue(context, item::wdmChapterTrayNum, n);
         if (n <= kMaxChapterTrays) {
           seen[n - 1] = slot;
-          CfgSetItemValue(context, kUseTrays[n - 1], static_cast<uint64_t>(static_cast<int64_t>(entry.tray)));
+          CfgSetItemValue(context, kChapterUseTrayItems[n - 1], static_cast<uint64_t>(static_cast<int64_t>(entry.tray)));
         }
       }
     }
@@ -67,6 +67,16 @@ bool TraysFit(SettingsContext *context, const ChapterEntry *list, uint16_t max) 
         if (list[k].print == 1 && list[k].tray == entry.tray) return false;
   }
   return true;
+}
+
+size_t ListBytes(uint16_t max) { return (static_cast<size_t>(max) + 1) * sizeof(ChapterEntry); }
+
+// A copy of the whole list (max + 1 entries) to edit against; null without
+// memory.
+ChapterEntry *CopyOf(const ChapterEntry *list, uint16_t max) {
+  auto *copy = static_cast<ChapterEntry *>(CfgAlloc(ListBytes(max)));
+  if (copy) std::memcpy(copy, list, ListBytes(max));
+  return copy;
 }
 
 }  // namespace
@@ -86,12 +96,10 @@ uint32_t RulMergeChapterList(SettingsContext *context, const void *, const uint3
   const auto tray = static_cast<int16_t>(CfgGetItemValue(context, item::wdmChapterTray));
   const auto print = static_cast<uint8_t>(CfgGetItemValue(context, item::wdmChapterPrint));
   ChapterEntry *list = RulGetChapterList(context);
-  if (!list) return 1;
-  const uint16_t max = context->work->chapters.capacity;
-  const size_t bytes = (static_cast<size_t>(max) + 1) * sizeof(ChapterEntry);
-  auto *copy = static_cast<ChapterEntry *>(CfgAlloc(bytes));
+  const uint16_t max = list ? context->work->chapters.capacity : 0;
+  ChapterEntry *copy = list ? CopyOf(list, max) : nullptr;
   if (!copy) return 1;
-  std::memcpy(copy, list, bytes);
+  const size_t bytes = ListBytes(max);
   const bool frontCover = CfgGetItemValue(context, item::kdmFuncSelectCover) != 0 &&
                           CfgGetItemValue(context, item::kdmCoverType) != 1;
 
@@ -133,4 +141,26 @@ uint32_t RulMergeChapterList(SettingsContext *context, const void *, const uint3
   else CfgSetItemValue(context, item::wdmChapterNum, j);
   CfgFree(copy);
   return refused ? 1 : 0;
+}
+
+uint32_t RulDeleteChapterEntry(SettingsContext *context) {
+  if (!context || !context->work) return 1;
+  if (!CfgFindControlById(context, CfgFindPage(context, kChapterDialog), kChapterChoiceControl)) return 1;
+  ChapterEntry *list = RulGetChapterList(context);
+  const uint16_t max = list ? context->work->chapters.capacity : 0;
+  ChapterEntry *copy = list ? CopyOf(list, max) : nullptr;
+  if (!copy) return 1;
+  const int32_t skipped = context->work->chapters.selected;
+  size_t from = 0;
+  for (size_t j = 0; j < max; ++j) {
+    if (static_cast<int64_t>(from) == skipped) ++from;
+    list[j] = from < max && j + 1 < max ? copy[from++] : ChapterEntry{};
+  }
+  for (size_t j = 0; j < max; ++j)
+    if (list[j].page == 0) {
+      CfgSetItemValue(context, item::wdmChapterNum, j);
+      break;
+    }
+  CfgFree(copy);
+  return 0;
 }

@@ -1,13 +1,19 @@
 // Feature module 5: the inserted-sheet media kept as one choice, the
-// printer's default chapter trays, and the chapter data loaded once per
-// context and stored with the area-3 items.
+// printer's default chapter trays, the chapter entries re-checked against
+// the rules, and the chapter data loaded once per context and stored with
+// the area-3 items.
+#include <initializer_list>
+
 #include "core/build_variant.hpp"
 #include "core/chapters.hpp"
+#include "core/description/node_queries.hpp"
+#include "core/description/rule_evaluation.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "core/persistence/tray_keys.hpp"
 #include "core/settings_context.hpp"
 #include "core/user_lists.hpp"
 
@@ -32,6 +38,7 @@ constexpr TrayKindRow kTrayKinds[] = {
 };
 
 constexpr int kChapterDataArea = 3, kChapterDataMode = 2;
+constexpr uint32_t kDefaultChapterTrayKey = 3;
 
 ChapterState *State(SettingsContext *context) { return context && context->work ? &context->work->chapters : nullptr; }
 
@@ -46,6 +53,30 @@ uint32_t InitChapterStateOnce(SettingsContext *context) {
   CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
   if (state) state->loaded = 1;
   return result;
+}
+
+void SetSigned(SettingsContext *context, uint16_t id, int32_t value) {
+  CfgSetItemValue(context, id, static_cast<uint64_t>(static_cast<int64_t>(value)));
+}
+
+int16_t Signed16(SettingsContext *context, uint16_t id) {
+  return static_cast<int16_t>(static_cast<uint16_t>(CfgGetItemValue(context, id)));
+}
+
+// The item after its node's actions ran (unchanged without a node).
+uint64_t AfterActions(SettingsContext *context, uint16_t id) {
+  RulRunNodeActions(RulFindItemNode(id, context), context);
+  return CfgGetItemValue(context, id);
+}
+
+// A tray that changed changes in the first use-tray item that holds it.
+void FollowTray(SettingsContext *context, int16_t from, int16_t to) {
+  if (from == to) return;
+  for (uint16_t id : kChapterUseTrayItems)
+    if (Signed16(context, id) == from) {
+      SetSigned(context, id, to);
+      return;
+    }
 }
 
 bool ChapterNumForPresets(SettingsContext *context) {
@@ -103,6 +134,38 @@ void RulStoreFlaggedItemValue(SettingsContext *context, uint32_t flags, uint32_t
   if (mask) *mask |= bit;
 }
 
+void RulRecheckChapterEntries(SettingsContext *context) {
+  if (!context || !context->work) return;
+  // melvgr checks the tray and the print mode only.
+  const bool kinds = CfgGetBuildVariant() != CoreVariant::Gr;
+  const uint64_t kind = CfgGetItemValue(context, item::wdmChapterKind);
+  const int16_t tray = Signed16(context, item::wdmChapterTray);
+  const uint64_t print = CfgGetItemValue(context, item::wdmChapterPrint);
+  const auto max = static_cast<uint16_t>(CfgGetItemValue(context, item::wdmChapterMax));
+  const auto count = static_cast<uint16_t>(CfgGetItemValue(context, item::wdmChapterNum));
+  for (int i = 0; i < max && i < count; ++i) {
+    ChapterEntry *entry = RulGetChapterEntry(context, i);
+    if (!entry) break;
+    if (kinds) CfgSetItemValue(context, item::wdmChapterKind, entry->kind);
+    SetSigned(context, item::wdmChapterTray, entry->tray);
+    CfgSetItemValue(context, item::wdmChapterPrint, entry->print);
+    if (kinds) entry->kind = static_cast<uint8_t>(AfterActions(context, item::wdmChapterKind));
+    const int16_t old = entry->tray;
+    entry->tray = static_cast<int16_t>(static_cast<uint16_t>(AfterActions(context, item::wdmChapterTray)));
+    FollowTray(context, old, entry->tray);
+    entry->print = static_cast<uint8_t>(AfterActions(context, item::wdmChapterPrint));
+  }
+  CfgSetItemValue(context, item::wdmChapterKind, kind);
+  SetSigned(context, item::wdmChapterTray, tray);
+  CfgSetItemValue(context, item::wdmChapterPrint, print);
+}
+
+void RulSetChapterDefaultTrays(SettingsContext *context) {
+  const uint16_t bin = PerMapTrayKeyToBin(kDefaultChapterTrayKey);
+  for (uint16_t id : {item::kdmChapterDefTray1, item::kdmChapterDefTray2, item::kdmChapterDefTray3})
+    SetSigned(context, id, static_cast<int16_t>(bin));
+}
+
 uint32_t RulChapterOnCommand(SettingsContext *context, uint16_t command, void *) {
   if (command < kCommandCopyCoverMedia || command > kCommandCopyReverseCoverMedia) return 0;
   RulCopyCoverMediaType(context, kMediaItems[command - kCommandCopyCoverMedia]);
@@ -134,7 +197,11 @@ uint32_t RulChapterOnEvent(SettingsContext *context, uint32_t event, void *argum
                                  reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(arg[2])));
       return 1;
     case kEventSetChapterDefaultTrays:
+      // melvgr keeps the default trays the printer reported.
+      if (CfgGetBuildVariant() != CoreVariant::Gr) RulSetChapterDefaultTrays(context);
+      return 1;
     case kEventRevalidateSettings:
+      RulRecheckChapterEntries(context);
       return 1;
     case kEventEnsureChapterData: {
       const uint32_t result = InitChapterStateOnce(context);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/build_variant.hpp"
+#include "core/color_matching.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/dialog_types.hpp"
 #include "core/feature_module_table.hpp"

@@ -256,6 +256,18 @@ PLATAPI BOOL PlatHostEndDoc(HPLATHOST hHost) {
   return page_sent && ended;
 }
 
+PLATAPI BOOL PlatHostAbortDoc(HPLATHOST hHost) {
+  Host *host = host_of(hHost);
+  if (!in_document(host)) return fail(ERROR_INVALID_PARAMETER);
+  host->page.clear();
+  host->page_open = false;
+  if (host->entries.end_doc != nullptr) host->entries.end_doc(host->device.so, ED_ABORTDOC);
+  AbortPrinter(host->printer);  // an abandoned document never becomes a job file
+  host->doc_open = false;
+  host->job = 0;
+  return TRUE;
+}
+
 PLATAPI BOOL PlatHostResetDevice(HPLATHOST hHost, const DEVMODEW *pDevMode) {
   Host *host = host_of(hHost);
   if (host == nullptr || host->page_open || host->device.so == nullptr || !valid_devmode(pDevMode))

@@ -35,7 +35,13 @@ typedef enum PlatHandleKind {
   PLAT_HANDLE_BRUSH = 18,        /* DeleteObject */
   PLAT_HANDLE_FONT = 19,         /* DeleteObject */
   PLAT_HANDLE_STOCK_OBJECT = 20, /* never deleted: DeleteObject answers TRUE */
-  PLAT_HANDLE_DC = 21,           /* EndPaint, ReleaseDC */
+  PLAT_HANDLE_DC = 21,           /* EndPaint, ReleaseDC, DeleteDC */
+  PLAT_HANDLE_PEN = 22,          /* DeleteObject (plat/gdi.h) */
+  PLAT_HANDLE_GDI_PALETTE = 23,  /* DeleteObject (CreatePalette) */
+  PLAT_HANDLE_ICON = 24,         /* DestroyIcon, DestroyCursor */
+  PLAT_HANDLE_THEME = 25,        /* CloseThemeData (plat/uxtheme.h) */
+  PLAT_HANDLE_PROPSHEETPAGE = 26, /* DestroyPropertySheetPage (plat/commctrl.h) */
+  PLAT_HANDLE_SHEET_HOST = 27,   /* the property-sheet host's sheets (plat/compstui.h) */
   PLAT_HANDLE_KIND_COUNT = 32
 } PlatHandleKind;
 

@@ -18,10 +18,15 @@
  *
  *   System modules the driver loads by bare name are built into the layer
  *   and need no file: "UserEnv.dll" (plat/userenv.h) and "mscms.dll"
- *   (plat/icm.h, whose functions the layer also exports by name). A bare
- *   name or a path into the system folder that names one loads it. Their
- *   handles are addresses inside the layer; GetModuleFileNameW names them
- *   in the system folder.
+ *   (plat/icm.h, whose functions the layer also exports by name), and the
+ *   window layer's "comctl32.dll" (plat/commctrl.h), "compstui.dll"
+ *   (plat/compstui.h), "comdlg32.dll" (plat/commdlg.h) and "UxTheme.dll"
+ *   (plat/uxtheme.h), whose exports libmelvwin gives the loader
+ *   (PlatWindowModuleExports): the process's copy when it is loaded, else
+ *   the libmelvwin.so beside libmelvplat; without it they are missing
+ *   (ERROR_MOD_NOT_FOUND). A bare name or a path into the system folder
+ *   that names one loads it. Their handles are addresses inside the layer;
+ *   GetModuleFileNameW names them in the system folder.
  *
  * Finding a module (LoadLibraryW, GetModuleHandleW)
  *   A name whose file part has no '.' gets ".dll" appended (a trailing '.'
@@ -104,6 +109,15 @@
 typedef void(WINAPI *FARPROC)(void);
 /* A library's entry point. */
 typedef BOOL(WINAPI *PLAT_DLL_ENTRY)(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
+
+/* One export of a module built into the layer. */
+typedef struct PlatModuleExport {
+  const char *name;
+  FARPROC address;
+} PlatModuleExport;
+/* libmelvwin's table of the exports of its built-in module of that file
+ * name (compared without regard to case); NULL for another name. */
+typedef const PlatModuleExport *(*PFN_PlatWindowModuleExports)(const char *file_name, SIZE_T *count);
 
 /* Ordinals: a name whose upper 16 bits are zero. ELF objects have none, so
  * GetProcAddress answers ERROR_PROC_NOT_FOUND for every ordinal. */

@@ -24,5 +24,7 @@
 #include "plat/resource.h"
 #include "plat/version_info.h"
 #include "plat/bitmap.h"
+#include "plat/display.h"
+#include "plat/shell.h"
 
 #endif

@@ -1,5 +1,5 @@
-/* Resources of a module: string tables, bitmaps, version records and raw
- * data compiled into the module by melvres.
+/* Resources of a module: string tables, bitmaps, icons, cursors, dialogs,
+ * menus, version records and raw data compiled into the module by melvres.
  *
  * Where they live
  *   A module's compiled resources are one resource image (plat/resource_image.h)
@@ -44,6 +44,8 @@
 #define RT_DIALOG MAKEINTRESOURCEW(5)
 #define RT_STRING MAKEINTRESOURCEW(6)
 #define RT_RCDATA MAKEINTRESOURCEW(10)
+#define RT_GROUP_CURSOR MAKEINTRESOURCEW(12)
+#define RT_GROUP_ICON MAKEINTRESOURCEW(14)
 #define RT_VERSION MAKEINTRESOURCEW(16)
 
 PLAT_EXTERN_C_BEGIN

@@ -88,37 +88,36 @@ void paint_mark(Window *w, ButtonState &s, HDC dc, const RECT &client, HBRUSH br
   const RECT mark{left, top, left + box, top + box};
   const bool enabled = !(w->style & WS_DISABLED);
   if (is_radio(type_of(w))) {
-    DeviceContext *d = dc_of(dc);
-    cairo_save(d->cr);
-    cairo_set_antialias(d->cr, CAIRO_ANTIALIAS_GRAY);
-    cairo_arc(d->cr, left + box / 2.0, top + box / 2.0, box / 2.0 - 0.5, 0, 6.2832);
-    cairo_set_source_rgb(d->cr, 1, 1, 1);
-    cairo_fill_preserve(d->cr);
-    cairo_set_source_rgb(d->cr, 0.4, 0.4, 0.4);
-    cairo_set_line_width(d->cr, 1);
-    cairo_stroke(d->cr);
-    if (s.check == BST_CHECKED) {
-      cairo_arc(d->cr, left + box / 2.0, top + box / 2.0, 2.5, 0, 6.2832);
-      cairo_set_source_rgb(d->cr, 0, 0, 0);
-      cairo_fill(d->cr);
-    }
-    cairo_restore(d->cr);
+    const bool checked = s.check == BST_CHECKED;
+    on_canvas(dc, [&](DeviceContext &, Canvas &c) {
+      cairo_set_antialias(c.cr, CAIRO_ANTIALIAS_GRAY);
+      cairo_arc(c.cr, left + box / 2.0, top + box / 2.0, box / 2.0 - 0.5, 0, 6.2832);
+      cairo_set_source_rgb(c.cr, 1, 1, 1);
+      cairo_fill_preserve(c.cr);
+      cairo_set_source_rgb(c.cr, 0.4, 0.4, 0.4);
+      cairo_set_line_width(c.cr, 1);
+      cairo_stroke(c.cr);
+      if (checked) {
+        cairo_arc(c.cr, left + box / 2.0, top + box / 2.0, 2.5, 0, 6.2832);
+        cairo_set_source_rgb(c.cr, 0, 0, 0);
+        cairo_fill(c.cr);
+      }
+    });
   } else {
     fill(dc, mark, GetSysColor(s.check == BST_INDETERMINATE ? COLOR_3DLIGHT : COLOR_WINDOW));
     edge(dc, mark, true, true);
     if (s.check == BST_CHECKED) {
       // The tick: two strokes, down to the lower third and up to the right.
-      DeviceContext *d = dc_of(dc);
       const COLORREF ink = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-      cairo_save(d->cr);
-      cairo_set_antialias(d->cr, CAIRO_ANTIALIAS_GRAY);
-      cairo_set_source_rgb(d->cr, GetRValue(ink) / 255.0, GetGValue(ink) / 255.0, GetBValue(ink) / 255.0);
-      cairo_set_line_width(d->cr, 2);
-      cairo_move_to(d->cr, left + 3, top + 6.5);
-      cairo_line_to(d->cr, left + 5.5, top + 9);
-      cairo_line_to(d->cr, left + 10, top + 3.5);
-      cairo_stroke(d->cr);
-      cairo_restore(d->cr);
+      on_canvas(dc, [&](DeviceContext &, Canvas &c) {
+        cairo_set_antialias(c.cr, CAIRO_ANTIALIAS_GRAY);
+        set_colour(c.cr, ink);
+        cairo_set_line_width(c.cr, 2);
+        cairo_move_to(c.cr, left + 3, top + 6.5);
+        cairo_line_to(c.cr, left + 5.5, top + 9);
+        cairo_line_to(c.cr, left + 10, top + 3.5);
+        cairo_stroke(c.cr);
+      });
     }
   }
   RECT text = client;

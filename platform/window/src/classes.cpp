@@ -1,8 +1,10 @@
 // Window classes: the registered ones of each instance and the built-in
 // classes every process has.
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
+#include "plat/commctrl.h"
 #include "state.hpp"
 
 namespace melvwin {
@@ -28,20 +30,28 @@ struct BuiltIn {
   WNDPROC proc;
   UINT style;
   int window_extra;
+  DWORD icc;  // the common-control bit that registers it, 0: always there
 };
+
+// The common-control classes registered so far (InitCommonControlsEx).
+std::atomic<DWORD> registered_icc{0};
 
 void add_builtins(ClassTable &t) {
   if (t.builtins) return;
   t.builtins = true;
   const BuiltIn rows[] = {
-      {u"BUTTON", button_proc, CS_DBLCLKS | CS_PARENTDC, 0},
-      {u"STATIC", static_proc, CS_DBLCLKS | CS_PARENTDC, 0},
-      {u"EDIT", edit_proc, CS_DBLCLKS | CS_PARENTDC, 0},
-      {u"LISTBOX", listbox_proc, CS_DBLCLKS | CS_PARENTDC, 0},
-      {u"COMBOBOX", combobox_proc, CS_DBLCLKS | CS_PARENTDC, 0},
-      {u"ComboLBox", listbox_proc, CS_DBLCLKS | CS_SAVEBITS, 0},
-      {u"SCROLLBAR", scrollbar_proc, CS_DBLCLKS | CS_PARENTDC, 0},
-      {u"#32770", DefDlgProcW, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA},
+      {u"BUTTON", button_proc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+      {u"STATIC", static_proc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+      {u"EDIT", edit_proc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+      {u"LISTBOX", listbox_proc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+      {u"COMBOBOX", combobox_proc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+      {u"ComboLBox", listbox_proc, CS_DBLCLKS | CS_SAVEBITS, 0, 0},
+      {u"SCROLLBAR", scrollbar_proc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+      {u"#32770", DefDlgProcW, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA, 0},
+      {WC_TABCONTROLW, tab_proc, CS_DBLCLKS | CS_PARENTDC, 0, ICC_TAB_CLASSES},
+      {WC_TREEVIEWW, treeview_proc, CS_DBLCLKS, 0, ICC_TREEVIEW_CLASSES},
+      {TRACKBAR_CLASSW, trackbar_proc, 0, 0, ICC_BAR_CLASSES},
+      {WC_LISTVIEWW, listview_proc, CS_DBLCLKS, 0, ICC_LISTVIEW_CLASSES},
   };
   ATOM atom = 0x8000;
   for (const BuiltIn &row : rows) {
@@ -51,6 +61,7 @@ void add_builtins(ClassTable &t) {
     c->style = row.style | CS_GLOBALCLASS;
     c->window_extra = row.window_extra;
     c->builtin = true;
+    c->icc = row.icc;
     c->atom = atom++;
     t.classes.push_back(std::move(c));
   }
@@ -74,7 +85,9 @@ std::shared_ptr<WindowClass> find_locked(ClassTable &t, const std::u16string &na
     if (!c->builtin && c->instance == instance && same_name(c->name, name)) return c;
   if (exact) return nullptr;
   for (const auto &c : t.classes)
-    if ((c->builtin || (c->style & CS_GLOBALCLASS) || c->instance == nullptr) && same_name(c->name, name)) return c;
+    if ((c->builtin || (c->style & CS_GLOBALCLASS) || c->instance == nullptr) && same_name(c->name, name) &&
+        (c->icc == 0 || (registered_icc.load() & c->icc) != 0))
+      return c;
   return nullptr;
 }
 
@@ -95,6 +108,8 @@ std::shared_ptr<WindowClass> find_class(LPCWSTR name, HINSTANCE instance) {
   if (wanted.empty()) return nullptr;
   return find_locked(t, wanted, instance, false);
 }
+
+void register_common_classes(DWORD icc) { registered_icc.fetch_or(icc); }
 
 bool class_is(const Window *w, const char16_t *upper_name) {
   return w != nullptr && w->cls && upper_text(w->cls->name) == upper_name;

@@ -50,31 +50,12 @@ SIZE bitmap_size(HBITMAP bitmap) {
   return SIZE{bm.bmWidth, bm.bmHeight};
 }
 
-void draw_bitmap(HDC hdc, HBITMAP bitmap, int x, int y) {
-  DeviceContext *dc = dc_of(hdc);
-  const SIZE size = bitmap_size(bitmap);
-  if (dc == nullptr || size.cx <= 0 || size.cy <= 0) return;
-  BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const size_t stride = (static_cast<size_t>(size.cx) * 3 + 3) / 4 * 4;
-  std::vector<BYTE> rows(stride * static_cast<size_t>(size.cy));
-  std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
-  std::memcpy(info.data(), &header, sizeof header);
-  if (GetDIBits(hdc, bitmap, 0, static_cast<UINT>(size.cy), rows.data(), reinterpret_cast<LPBITMAPINFO>(info.data()),
-                DIB_RGB_COLORS) == 0)
-    return;
-  cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.cx, size.cy);
-  unsigned char *pixels = cairo_image_surface_get_data(image);
-  const int out_stride = cairo_image_surface_get_stride(image);
-  for (LONG row = 0; row < size.cy; ++row)
-    for (LONG col = 0; col < size.cx; ++col) {
-      const BYTE *in = rows.data() + static_cast<size_t>(row) * stride + static_cast<size_t>(col) * 3;
-      auto *out = reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(row) * static_cast<size_t>(out_stride)) + col;
-      *out = static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
-    }
-  cairo_surface_mark_dirty(image);
-  cairo_set_source_surface(dc->cr, image, x, y);
-  cairo_paint(dc->cr);
-  cairo_surface_destroy(image);
+LRESULT notify(Window *control, UINT code, NMHDR *header) {
+  header->hwndFrom = control->handle;
+  header->idFrom = static_cast<UINT_PTR>(control->id);
+  header->code = code;
+  if (!alive(control->parent)) return 0;
+  return send(control->parent, WM_NOTIFY, static_cast<WPARAM>(control->id), reinterpret_cast<LPARAM>(header));
 }
 
 int line_height(HFONT font) { return font_metrics(font != nullptr ? font : default_font()).height; }

@@ -36,10 +36,19 @@ BOOL owner_draw(Window *w, UINT type, UINT item, UINT action, UINT state, HDC dc
 UINT measure_item(Window *w, UINT type, UINT item, UINT height);
 // WM_SETFONT / WM_GETFONT of a control; true when it was one of them.
 bool font_message(Window *w, HFONT &font, UINT msg, WPARAM wp, LPARAM lp, LRESULT &result);
-// Draws a bitmap object at (x, y) of the DC.
-void draw_bitmap(HDC dc, HBITMAP bitmap, int x, int y);
 SIZE bitmap_size(HBITMAP bitmap);
 // Selects text for the font of a control in dialog or default units.
 int line_height(HFONT font);
+
+// Visual styles (theme.cpp): on by the settings, the common controls'
+// version, and whether a window draws with them (both, and not switched
+// off for it).
+bool styles_on();
+bool common_controls_6();
+bool themed(const Window *w);
+COLORREF pane_colour();
+HBRUSH pane_brush();
+// A part of the "Tab" class, as DrawThemeBackground draws it.
+void draw_tab_part(HDC dc, int part, int state, const RECT &r);
 
 }  // namespace melvwin

@@ -116,6 +116,88 @@ bool read_dialog_template(const BYTE *data, size_t size, DialogTemplate &out, DW
   return true;
 }
 
+namespace {
+
+// The writer's side of the cursor: the same fields in the same order.
+class Writer {
+ public:
+  template <typename T>
+  void put(const T &value) {
+    const auto *p = reinterpret_cast<const BYTE *>(&value);
+    bytes_.insert(bytes_.end(), p, p + sizeof(T));
+  }
+  void text(const std::u16string &text) {
+    for (char16_t c : text) put(static_cast<WORD>(c));
+    put(WORD{0});
+  }
+  void name(const TemplateName &name) {
+    if (!name.present) {
+      put(WORD{0});
+    } else if (name.is_ordinal) {
+      put(WORD{0xFFFF});
+      put(name.ordinal);
+    } else {
+      text(name.text);
+    }
+  }
+  void align(size_t to) {
+    while (bytes_.size() % to != 0) bytes_.push_back(0);
+  }
+  std::vector<BYTE> take() { return std::move(bytes_); }
+
+ private:
+  std::vector<BYTE> bytes_;
+};
+
+}  // namespace
+
+std::vector<BYTE> write_dialog_template(const DialogTemplate &t) {
+  Writer w;
+  w.put(kTemplateVersion);
+  w.put(kExSignature);
+  w.put(t.help_id);
+  w.put(t.ex_style);
+  w.put(t.has_font ? t.style | kSetFont : t.style & ~kSetFont);
+  w.put(static_cast<WORD>(t.items.size()));
+  w.put(t.x);
+  w.put(t.y);
+  w.put(t.cx);
+  w.put(t.cy);
+  w.name(t.menu);
+  w.name(t.class_name);
+  w.name(t.title);
+  if (t.has_font) {
+    w.put(t.point_size);
+    w.put(t.weight);
+    w.put(t.italic);
+    w.put(t.charset);
+    w.text(t.face);
+  }
+  for (const ItemTemplate &item : t.items) {
+    w.align(4);
+    w.put(item.help_id);
+    w.put(item.ex_style);
+    w.put(item.style);
+    w.put(item.x);
+    w.put(item.y);
+    w.put(item.cx);
+    w.put(item.cy);
+    w.put(item.id);
+    w.name(item.class_name);
+    w.name(item.title);
+    w.put(static_cast<WORD>(item.extra.size()));
+    for (BYTE b : item.extra) w.put(b);
+  }
+  return w.take();
+}
+
+TemplateName template_text(std::u16string text) {
+  TemplateName name;
+  name.present = true;
+  name.text = std::move(text);
+  return name;
+}
+
 std::u16string item_class_name(const TemplateName &name) {
   if (!name.is_ordinal) return name.text;
   switch (name.ordinal) {

@@ -1,5 +1,6 @@
 // The reader of dialog templates (DLGTEMPLATEEX, plat/dialog.h): one walk
-// over the bytes that checks every length, count and text against the size.
+// over the bytes that checks every length, count and text against the size;
+// and its writer, for the layer's own dialogs.
 #pragma once
 
 #include <string>
@@ -49,6 +50,12 @@ struct DialogTemplate {
 // ERROR_RESOURCE_DATA_NOT_FOUND when a field runs past the end,
 // ERROR_INVALID_DATA for a wrong version or signature.
 bool read_dialog_template(const BYTE *data, size_t size, DialogTemplate &out, DWORD &error);
+
+// The bytes of a template, as read_dialog_template reads them (for the
+// layer's own dialogs: the file dialog's and the property sheet's frame).
+std::vector<BYTE> write_dialog_template(const DialogTemplate &t);
+// A text field of a template.
+TemplateName template_text(std::u16string text);
 
 // The class name of an item: the standard ordinals as their names.
 std::u16string item_class_name(const TemplateName &name);

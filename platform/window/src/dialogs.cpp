@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dialog_template.hpp"
-#include "gdi.hpp"
+#include "controls_common.hpp"
 #include "plat/resource.h"
 
 namespace melvwin {
@@ -109,12 +109,24 @@ bool end_on_idle(void *data) {
   return true;
 }
 
-HWND build_dialog(HINSTANCE instance, const BYTE *data, size_t size, HWND parent, DLGPROC proc, LPARAM param) {
+}  // namespace
+
+HWND build_dialog(HINSTANCE instance, const BYTE *data, size_t size, HWND parent, DLGPROC proc, LPARAM param,
+                  bool as_child) {
   DialogTemplate t;
   DWORD error = 0;
   if (!read_dialog_template(data, size, t, error)) {
     SetLastError(error);
     return nullptr;
+  }
+  if (as_child) {
+    // A page inside another dialog: no frame, caption or place of its own.
+    t.style = (t.style & ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_BORDER |
+                                             WS_DLGFRAME | WS_VISIBLE | DS_MODALFRAME | DS_CENTER | DS_CONTEXTHELP |
+                                             DS_ABSALIGN)) |
+              WS_CHILD | DS_CONTROL;
+    t.ex_style &= ~static_cast<DWORD>(WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE);
+    t.x = t.y = 0;
   }
   // Every class must exist before anything is made.
   for (const ItemTemplate &item : t.items) {
@@ -129,20 +141,8 @@ HWND build_dialog(HINSTANCE instance, const BYTE *data, size_t size, HWND parent
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
-  HFONT font = default_font();
-  bool own_font = false;
-  if (t.has_font) {
-    LOGFONTW lf{};
-    lf.lfHeight = -MulDiv(t.point_size, 96, 72);
-    lf.lfWeight = t.weight;
-    lf.lfItalic = t.italic;
-    lf.lfCharSet = t.charset;
-    std::memcpy(lf.lfFaceName, t.face.data(), std::min<size_t>(t.face.size(), LF_FACESIZE - 1) * sizeof(WCHAR));
-    if (HFONT made = CreateFontIndirectW(&lf)) {
-      font = made;
-      own_font = true;
-    }
-  }
+  HFONT font = template_font(t);
+  const bool own_font = font != default_font();
   const SIZE base = base_units(font);
   DWORD ex_style = t.ex_style;
   if (t.style & DS_MODALFRAME) ex_style |= WS_EX_DLGMODALFRAME;
@@ -186,6 +186,11 @@ HWND build_dialog(HINSTANCE instance, const BYTE *data, size_t size, HWND parent
       HBITMAP bitmap = LoadBitmapW(instance, MAKEINTRESOURCEW(item.title.ordinal));
       if (bitmap != nullptr) SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
     }
+    if (cls == u"STATIC" && (item.style & SS_TYPEMASK) == SS_ICON && (item.title.is_ordinal || !item.title.text.empty())) {
+      // The title names the icon, by ordinal or by name.
+      HICON icon = LoadIconW(instance, item.title.is_ordinal ? MAKEINTRESOURCEW(item.title.ordinal) : item.title.text.c_str());
+      if (icon != nullptr) SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    }
   }
   if (!alive(w)) return nullptr;
   HWND focus = first_tab_stop(dlg);
@@ -227,7 +232,24 @@ INT_PTR run_modal(HWND dlg, HWND owner_handle) {
   return result;
 }
 
-}  // namespace
+HFONT template_font(const DialogTemplate &t) {
+  if (!t.has_font) return default_font();
+  LOGFONTW lf{};
+  lf.lfHeight = -MulDiv(t.point_size, 96, 72);
+  lf.lfWeight = t.weight;
+  lf.lfItalic = t.italic;
+  lf.lfCharSet = t.charset;
+  std::memcpy(lf.lfFaceName, t.face.data(), std::min<size_t>(t.face.size(), LF_FACESIZE - 1) * sizeof(WCHAR));
+  HFONT made = CreateFontIndirectW(&lf);
+  return made != nullptr ? made : default_font();
+}
+
+SIZE template_client_size(const DialogTemplate &t) {
+  HFONT font = template_font(t);
+  const SIZE base = base_units(font);
+  if (font != default_font()) DeleteObject(font);
+  return SIZE{to_pixels(t.cx, base.cx, 4), to_pixels(t.cy, base.cy, 8)};
+}
 
 DialogState::~DialogState() {
   if (own_font && font != nullptr) DeleteObject(font);
@@ -246,13 +268,13 @@ extern "C" {
 PLATAPI HWND PlatCreateDialogFromTemplate(HINSTANCE hInstance, const void *lpTemplate, SIZE_T cbTemplate,
                                           HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam) {
   return build_dialog(hInstance, static_cast<const BYTE *>(lpTemplate), cbTemplate, hWndParent, lpDialogFunc,
-                      dwInitParam);
+                      dwInitParam, false);
 }
 
 PLATAPI HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW lpTemplate, HWND hWndParent,
                                                DLGPROC lpDialogFunc, LPARAM dwInitParam) {
   return build_dialog(hInstance, reinterpret_cast<const BYTE *>(lpTemplate), kUnsizedTemplate, hWndParent,
-                      lpDialogFunc, dwInitParam);
+                      lpDialogFunc, dwInitParam, false);
 }
 
 PLATAPI HWND WINAPI CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
@@ -260,7 +282,7 @@ PLATAPI HWND WINAPI CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateNa
   const BYTE *data = nullptr;
   size_t size = 0;
   if (!dialog_resource(hInstance, lpTemplateName, &data, &size)) return nullptr;
-  return build_dialog(hInstance, data, size, hWndParent, lpDialogFunc, dwInitParam);
+  return build_dialog(hInstance, data, size, hWndParent, lpDialogFunc, dwInitParam, false);
 }
 
 PLATAPI INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
@@ -268,14 +290,14 @@ PLATAPI INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateNa
   const BYTE *data = nullptr;
   size_t size = 0;
   if (!dialog_resource(hInstance, lpTemplateName, &data, &size)) return -1;
-  HWND dlg = build_dialog(hInstance, data, size, hWndParent, lpDialogFunc, dwInitParam);
+  HWND dlg = build_dialog(hInstance, data, size, hWndParent, lpDialogFunc, dwInitParam, false);
   return dlg == nullptr ? -1 : run_modal(dlg, hWndParent);
 }
 
 PLATAPI INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate, HWND hWndParent,
                                                DLGPROC lpDialogFunc, LPARAM dwInitParam) {
   HWND dlg = build_dialog(hInstance, reinterpret_cast<const BYTE *>(hDialogTemplate), kUnsizedTemplate, hWndParent,
-                          lpDialogFunc, dwInitParam);
+                          lpDialogFunc, dwInitParam, false);
   return dlg == nullptr ? -1 : run_modal(dlg, hWndParent);
 }
 
@@ -303,6 +325,16 @@ PLATAPI LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lP
   }
   if (!alive(w)) return 0;
   switch (Msg) {
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      // A page with the tab texture shows the themed pane behind its controls.
+      if (w->tab_texture && themed(w)) {
+        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(reinterpret_cast<HDC>(wParam), pane_colour());
+        return reinterpret_cast<LRESULT>(pane_brush());
+      }
+      return DefWindowProcW(hDlg, Msg, wParam, lParam);
     case WM_ERASEBKGND: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       auto brush = reinterpret_cast<HBRUSH>(send(w, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(hDlg)));

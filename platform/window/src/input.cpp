@@ -9,19 +9,6 @@ namespace melvwin {
 
 namespace {
 
-// Cursors are tokens: nothing draws them, but each name gives one value.
-HCURSOR cursor_token(HINSTANCE instance, LPCWSTR name) {
-  static std::mutex lock;
-  static auto *tokens = new std::map<std::pair<HINSTANCE, std::u16string>, std::unique_ptr<int>>;
-  std::lock_guard<std::mutex> guard(lock);
-  const std::u16string key = IS_INTRESOURCE(name)
-                                 ? u"#" + std::u16string(1, static_cast<char16_t>(reinterpret_cast<ULONG_PTR>(name)))
-                                 : upper_text(text_of(name));
-  auto &slot = (*tokens)[{instance, key}];
-  if (!slot) slot = std::make_unique<int>(0);
-  return reinterpret_cast<HCURSOR>(slot.get());
-}
-
 bool descends(Window *w, Window *ancestor) {
   for (; w != nullptr; w = w->parent)
     if (w == ancestor) return true;
@@ -129,14 +116,6 @@ PLATAPI BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
 PLATAPI BOOL WINAPI SetCursorPos(int X, int Y) {
   cursor_position() = POINT{X, Y};
   return TRUE;
-}
-
-PLATAPI HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
-  if (lpCursorName == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return cursor_token(hInstance, lpCursorName);
 }
 
 PLATAPI HCURSOR WINAPI SetCursor(HCURSOR hCursor) {

@@ -88,9 +88,7 @@ void select(Window *w, ListState &s, int i, bool by_user) {
   if (i < -1 || i >= count(s)) i = -1;
   const bool changed = i != s.current;
   s.current = i;
-  const int visible = std::max(1, client_height(w) / static_cast<int>(std::max<UINT>(s.item_height, 1)));
-  if (i >= 0 && i < s.top) s.top = i;
-  if (i >= 0 && i >= s.top + visible) s.top = i - visible + 1;
+  if (i >= 0) s.top = top_showing(s.top, i, client_height(w) / static_cast<int>(std::max<UINT>(s.item_height, 1)));
   invalidate(w, nullptr, true);
   if (by_user && changed) notify(w, s, LBN_SELCHANGE);
 }

@@ -19,17 +19,6 @@ namespace {
 
 thread_local PictureTarget *picture = nullptr;
 
-cairo_surface_t *scratch_surface() {
-  thread_local cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-  return surface;
-}
-
-void destroy_dc(void *object) {
-  auto *dc = static_cast<DeviceContext *>(object);
-  if (dc->cr != nullptr) cairo_destroy(dc->cr);
-  delete dc;
-}
-
 // In the picture: the window and its ancestors up to the root are shown.
 bool in_picture(const Window *w) {
   if (picture == nullptr) return false;
@@ -91,43 +80,23 @@ void validate(Window *w) {
 
 bool needs_paint(const Window *w) { return !IsRectEmpty(&w->update); }
 
-DeviceContext *dc_of(HDC hdc) { return static_cast<DeviceContext *>(PlatHandleObject(hdc, PLAT_HANDLE_DC)); }
-
-HDC make_dc(Window *w, bool whole_window) {
-  auto *dc = new (std::nothrow) DeviceContext;
-  if (dc == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
+bool picture_placement(Window *w, bool whole_window, cairo_surface_t *&surface, POINT &origin, Region &clip) {
+  if (!in_picture(w)) return false;
+  const POINT o = whole_window ? window_origin(w) : client_origin(w);
+  const LONG width = whole_window ? w->rect.right - w->rect.left : client_width(w);
+  const LONG height = whole_window ? w->rect.bottom - w->rect.top : client_height(w);
+  RECT area{0, 0, width, height};
+  // Clipped to every ancestor's client area up to the picture's root.
+  for (const Window *a = w->parent; a != nullptr && a != picture->root->parent; a = a->parent) {
+    const POINT c = client_origin(a);
+    RECT inside{c.x - o.x, c.y - o.y, c.x - o.x + client_width(a), c.y - o.y + client_height(a)};
+    IntersectRect(&area, &area, &inside);
   }
-  dc->window = w != nullptr ? w->handle : nullptr;
-  dc->font = default_font();
-  dc->brush = GetStockObject(WHITE_BRUSH);
-  const bool inside = w != nullptr && in_picture(w);
-  dc->cr = cairo_create(inside ? picture->surface : scratch_surface());
-  if (w != nullptr) {
-    const POINT o = whole_window ? window_origin(w) : client_origin(w);
-    const LONG width = whole_window ? w->rect.right - w->rect.left : client_width(w);
-    const LONG height = whole_window ? w->rect.bottom - w->rect.top : client_height(w);
-    dc->clip = RECT{0, 0, width, height};
-    if (inside) {
-      // Clipped to every ancestor's client area up to the picture's root.
-      for (const Window *a = w->parent; a != nullptr && a != picture->root->parent; a = a->parent) {
-        const POINT c = client_origin(a);
-        RECT area{c.x - o.x, c.y - o.y, c.x - o.x + client_width(a), c.y - o.y + client_height(a)};
-        IntersectRect(&dc->clip, &dc->clip, &area);
-      }
-      cairo_translate(dc->cr, o.x - picture->origin.x, o.y - picture->origin.y);
-    }
-    cairo_rectangle(dc->cr, dc->clip.left, dc->clip.top, dc->clip.right - dc->clip.left, dc->clip.bottom - dc->clip.top);
-    cairo_clip(dc->cr);
-  }
-  cairo_set_antialias(dc->cr, CAIRO_ANTIALIAS_NONE);
-  HANDLE h = PlatHandleCreate(PLAT_HANDLE_DC, dc, destroy_dc);
-  if (h == nullptr) destroy_dc(dc);
-  return static_cast<HDC>(h);
+  surface = picture->surface;
+  origin = POINT{o.x - picture->origin.x, o.y - picture->origin.y};
+  clip = Region::of(area);
+  return true;
 }
-
-void free_dc(HDC hdc) { PlatHandleClose(hdc, PLAT_HANDLE_DC); }
 
 }  // namespace melvwin
 
@@ -222,8 +191,7 @@ PLATAPI HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   if (hdc == nullptr) return nullptr;
   DeviceContext *dc = dc_of(hdc);
   dc->from_paint = true;
-  cairo_rectangle(dc->cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
-  cairo_clip(dc->cr);
+  dc->paint_area = area;
   lpPaint->hdc = hdc;
   lpPaint->rcPaint = area;
   lpPaint->fErase = FALSE;
@@ -256,7 +224,9 @@ PLATAPI HDC WINAPI GetWindowDC(HWND hWnd) {
 PLATAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
   (void)hWnd;
   DeviceContext *dc = dc_of(hDC);
-  if (dc == nullptr || dc->from_paint) return 0;
+  if (dc == nullptr || dc->from_paint || (dc->kind != DcKind::kWindow && dc->kind != DcKind::kDisplay) ||
+      dc->window != hWnd)
+    return 0;
   free_dc(hDC);
   return 1;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/commctrl.h"
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/errors.h"
@@ -30,6 +31,7 @@ struct WindowClass {
   LPCWSTR menu_name = nullptr;
   std::vector<BYTE> class_bytes;
   bool builtin = false;
+  DWORD icc = 0;  // a common control's ICC_* bit
   ATOM atom = 0;
   int windows = 0;  // live windows of the class
 };
@@ -77,6 +79,8 @@ struct Window {
   RECT update{};
   bool erase = false;
   bool frame_dirty = false;
+  bool no_theme = false;     // SetWindowTheme switched visual styles off
+  bool tab_texture = false;  // EnableThemeDialogTexture(ETDT_ENABLETAB)
   std::unique_ptr<ControlState> control;
   std::unique_ptr<DialogState> dialog;
   ~Window();
@@ -139,6 +143,13 @@ POINT window_origin(const Window *w);
 POINT client_origin(const Window *w);
 int client_width(const Window *w);
 int client_height(const Window *w);
+// The first row a list of rows shows once `row` is brought into a view of
+// `shown` rows (at least one) that began at `top`.
+inline int top_showing(int top, int row, int shown) {
+  if (shown < 1) shown = 1;
+  if (row < top) return row;
+  return row >= top + shown ? row - shown + 1 : top;
+}
 bool visible_tree(const Window *w);  // it and every ancestor visible
 bool enabled_tree(const Window *w);
 Window *top_level(Window *w);
@@ -228,6 +239,44 @@ void dispatch_taken(HWND dialog, MSG &msg);
 
 // Gives an activated top-level window its last focus back (input.cpp).
 void restore_focus(Window *top);
+
+// ---- Dialogs (dialogs.cpp) -----------------------------------------------------
+
+struct DialogTemplate;
+// A dialog from template bytes; as_child makes it a page inside another
+// dialog (WS_CHILD, DS_CONTROL, no frame or caption, at 0, 0, not shown).
+HWND build_dialog(HINSTANCE instance, const BYTE *data, size_t size, HWND parent, DLGPROC proc, LPARAM param,
+                  bool as_child);
+// Runs a built dialog modally over its owner; EndDialog's result.
+INT_PTR run_modal(HWND dlg, HWND owner);
+// The bytes of a module's dialog resource; false with the finder's error.
+bool dialog_resource(HINSTANCE instance, LPCWSTR name, const BYTE **data, size_t *size);
+// The font a template asks for (the default font without one; the caller
+// deletes any other) and the size of its client area in pixels.
+HFONT template_font(const DialogTemplate &t);
+SIZE template_client_size(const DialogTemplate &t);
+
+// ---- Common controls ------------------------------------------------------------
+
+// Makes the common control classes of the ICC_* bits exist (classes.cpp).
+void register_common_classes(DWORD icc);
+LRESULT CALLBACK tab_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK treeview_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK trackbar_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK listview_proc(HWND, UINT, WPARAM, LPARAM);
+// Sends WM_NOTIFY to a control's parent: the header (or the record it
+// begins) filled with the control's window, id and the code.
+LRESULT notify(Window *control, UINT code, NMHDR *header);
+
+// The scripted user asks a control where one of its items is (a tab, a
+// tree item, a list-view item), by text or index: lParam a ScriptItem,
+// TRUE when found (the control brings it into view first).
+constexpr UINT kScriptFindItem = WM_USER + 0x3FF1;
+struct ScriptItem {
+  const char16_t *text;  // null: by index
+  int index;
+  RECT rect;  // the item's, in the control's client coordinates
+};
 
 // ---- Records (user_script.cpp) ----------------------------------------------
 void record_message_box(const PlatMessageBoxRecord &record);

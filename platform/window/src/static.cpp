@@ -1,5 +1,5 @@
 // The STATIC class: texts, rectangles and frames, bitmaps (STM_SETIMAGE),
-// icons (kept, not drawn: the layer has no icons) and owner-drawn statics.
+// icons and owner-drawn statics.
 #include "controls_common.hpp"
 
 namespace melvwin {
@@ -47,7 +47,11 @@ void paint(Window *w, StaticState &s) {
     case SS_ETCHEDHORZ: edge(dc, RECT{0, 0, client.right, 2}, true, false); break;
     case SS_ETCHEDVERT: edge(dc, RECT{0, 0, 2, client.bottom}, true, false); break;
     case SS_ETCHEDFRAME: edge(dc, client, true, false); break;
-    case SS_ICON: FillRect(dc, &client, control_brush(w, dc, WM_CTLCOLORSTATIC)); break;
+    case SS_ICON:
+      FillRect(dc, &client, control_brush(w, dc, WM_CTLCOLORSTATIC));
+      if (s.image != nullptr && s.image_type != IMAGE_BITMAP)
+        DrawIconEx(dc, 0, 0, static_cast<HICON>(s.image), 0, 0, 0, nullptr, DI_NORMAL);
+      break;
     case SS_BITMAP: {
       FillRect(dc, &client, control_brush(w, dc, WM_CTLCOLORSTATIC));
       if (s.image != nullptr && s.image_type == IMAGE_BITMAP) {

@@ -21,6 +21,7 @@ enum class StepKind {
   kChooseIndex,
   kListItem,  // follows a combo box's drop-down: click its entry
   kType,
+  kTypeInto,
   kKey,
   kFocus,
   kAnswer,
@@ -71,10 +72,14 @@ Records &records() {
 
 void add(Step step) { script().steps.push_back(std::move(step)); }
 
-Window *find_id(Window *w, int id) {
+// The first descendant with that id, depth first in z-order; with
+// `shown`, only among windows a person can see (pages of a property sheet
+// that are not showing may hold the same ids).
+Window *find_id(Window *w, int id, bool shown) {
   for (Window *child : w->children) {
+    if (shown && !(child->style & WS_VISIBLE)) continue;
     if (static_cast<int>(child->id) == id) return child;
-    if (Window *found = find_id(child, id)) return found;
+    if (Window *found = find_id(child, id, shown)) return found;
   }
   return nullptr;
 }
@@ -83,7 +88,8 @@ Window *find_id(Window *w, int id) {
 Window *control(int id) {
   Window *active = window_quiet(GetActiveWindow());
   if (active == nullptr) return nullptr;
-  Window *w = id == 0 ? active : find_id(active, id);
+  Window *w = id == 0 ? active : find_id(active, id, true);
+  if (w == nullptr && id != 0) w = find_id(active, id, false);
   if (w == nullptr || !visible_tree(w) || !enabled_tree(w)) return nullptr;
   return w;
 }
@@ -162,7 +168,17 @@ void type(const std::u16string &text) {
   }
 }
 
+// A tab, tree item or list-view item: clicked where the control says it is.
+bool choose_item(Window *w, const Step &step) {
+  ScriptItem item{step.kind == StepKind::kChooseText ? step.text.c_str() : nullptr, step.value, RECT{}};
+  if (send(w, kScriptFindItem, 0, reinterpret_cast<LPARAM>(&item)) == 0) return false;
+  click(w, POINT{(item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2}, false, false,
+        step.keys);
+  return true;
+}
+
 bool choose(Window *w, const Step &step) {
+  if (!class_is(w, u"COMBOBOX") && !class_is(w, u"LISTBOX") && !class_is(w, u"COMBOLBOX")) return choose_item(w, step);
   const bool is_combo = class_is(w, u"COMBOBOX");
   HWND list = is_combo ? combo_list_window(w->handle) : w->handle;
   if (list == nullptr) return false;
@@ -231,6 +247,15 @@ bool run(const Step &step) {
     }
     case StepKind::kListItem: return click_list_item(step);
     case StepKind::kType: type(step.text); return true;
+    case StepKind::kTypeInto: {
+      // As a person tabbing into the field: it gets the focus with its
+      // whole text selected, then the typing replaces it.
+      Window *w = control(step.id);
+      if (w == nullptr || (SetFocus(w->handle) == nullptr && GetFocus() != w->handle)) return false;
+      SendMessageW(w->handle, EM_SETSEL, 0, -1);
+      type(step.text);
+      return true;
+    }
     case StepKind::kKey: press_key(static_cast<UINT>(step.value), 0, key_bits(step.keys)); return true;
     case StepKind::kFocus: {
       Window *w = control(step.id);
@@ -375,6 +400,12 @@ PLATAPI void PlatUserChooseIndex(int control_id, int index) {
 
 PLATAPI void PlatUserType(LPCWSTR text) {
   Step s = step_of(StepKind::kType);
+  s.text = text_of(text);
+  add(s);
+}
+
+PLATAPI void PlatUserTypeInto(int control_id, LPCWSTR text) {
+  Step s = step_of(StepKind::kTypeInto, control_id);
   s.text = text_of(text);
   add(s);
 }

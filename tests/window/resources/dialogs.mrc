@@ -32,3 +32,62 @@ menu 200
     item 303 "Grayed" GRAYED
   end
 end
+
+# Three pages of a property sheet.
+dialog 300
+  size 180 90
+  style WS_CHILD DS_CONTROL
+  font 8 "MS Shell Dlg"
+  caption "General"
+  control STATIC 65535 "&Name:" 6 8 40 9
+  control EDIT 310 "" 50 6 120 12 ES_AUTOHSCROLL WS_TABSTOP WS_EX_CLIENTEDGE
+  control BUTTON 311 "&Collate" 6 26 80 10 BS_AUTOCHECKBOX WS_TABSTOP
+end
+
+dialog 301
+  size 160 120
+  style WS_CHILD DS_CONTROL
+  font 8 "MS Shell Dlg"
+  caption "Paper"
+  control LISTBOX 320 "" 6 6 100 60 LBS_NOTIFY WS_BORDER WS_TABSTOP
+end
+
+dialog 302
+  size 170 80
+  style WS_CHILD DS_CONTROL
+  font 8 "MS Shell Dlg"
+  caption "Advanced"
+  control BUTTON 330 "&Spool" 6 6 80 10 BS_AUTOCHECKBOX WS_TABSTOP
+end
+
+# The common controls.
+dialog 400
+  size 300 200
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME
+  font 8 "MS Shell Dlg"
+  caption "Common controls"
+  control "SysTabControl32" 410 "" 6 6 140 60 WS_TABSTOP
+  control "SysTreeView32" 411 "" 154 6 140 80 TVS_HASBUTTONS TVS_LINESATROOT TVS_SHOWSELALWAYS WS_BORDER WS_TABSTOP
+  control "msctls_trackbar32" 412 "" 6 72 140 20 TBS_AUTOTICKS WS_TABSTOP
+  control "SysListView32" 413 "" 6 100 288 90 LVS_REPORT LVS_SINGLESEL LVS_SHOWSELALWAYS LVS_OWNERDRAWFIXED WS_BORDER WS_TABSTOP
+end
+
+# An open or save dialog of the old form, with the standard controls.
+dialog 500
+  size 264 134
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CONTEXTHELP
+  font 8 "MS Shell Dlg"
+  caption "Settings file"
+  control STATIC 1090 "File &name:" 6 6 90 9
+  control EDIT 1152 "" 6 16 90 12 ES_AUTOHSCROLL WS_BORDER WS_TABSTOP
+  control LISTBOX 1120 "" 6 32 90 68 LBS_SORT LBS_NOTIFY LBS_HASSTRINGS WS_VSCROLL WS_BORDER WS_TABSTOP
+  control STATIC 65535 "&Folders:" 110 6 92 9
+  control STATIC 1088 "" 110 16 92 9 SS_NOPREFIX
+  control LISTBOX 1121 "" 110 32 92 68 LBS_NOTIFY LBS_HASSTRINGS LBS_OWNERDRAWFIXED WS_VSCROLL WS_BORDER WS_TABSTOP
+  control STATIC 1089 "List files of &type:" 6 104 90 9
+  control COMBOBOX 1136 "" 6 114 90 60 CBS_DROPDOWNLIST WS_VSCROLL WS_TABSTOP
+  control STATIC 1091 "Dri&ves:" 110 104 92 9
+  control COMBOBOX 1137 "" 110 114 92 60 CBS_DROPDOWNLIST WS_VSCROLL WS_TABSTOP
+  control BUTTON 1 "OK" 208 6 50 14 BS_DEFPUSHBUTTON WS_TABSTOP
+  control BUTTON 2 "Cancel" 208 24 50 14 WS_TABSTOP
+end

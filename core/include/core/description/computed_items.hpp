@@ -13,6 +13,9 @@
 // id (the rest of 723-914 included) yields 0 whatever its stored bit holds.
 // The condition evaluator asks this through CoreHooks::computeItemValue.
 uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id);
+// Items 827 and 828: 1 when the feed decision is 1, resp. 2.
+uint32_t RulComputeItem827(SettingsContext *context);
+uint32_t RulComputeItem828(SettingsContext *context);
 
 // The facts the finishing-position items are derived from, read once per
 // request. The paper-list answers are bit sets indexed by PaperList.

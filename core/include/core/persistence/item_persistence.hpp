@@ -12,6 +12,7 @@
 // that answers success.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/settings_context.hpp"
@@ -60,6 +61,10 @@ int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const It
 int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *descriptor, const char16_t *iniPath,
                       char *iniText = nullptr, uint32_t *cursor = nullptr);
 int PerWriteItem(HANDLE printer, SettingsContext *context, const ItemDescriptor *descriptor, const char16_t *iniPath);
+
+// The item's value as the ini stores it, into out of size characters
+// (empty for a null descriptor).
+void PerFormatItemNumber(SettingsContext *context, const ItemDescriptor *descriptor, char16_t *out, size_t size);
 
 // 1 for a device item 10001-10434 other than 10001-10011, 10354 and 10355.
 int PerIsPrinterDataItem(const ItemDescriptor *descriptor);

@@ -12,4 +12,7 @@ struct ChapterState {
   ChapterEntry *list;
   uint16_t capacity;  // entries in use by the list above, wdmChapterMax at allocation
   uint8_t loaded;     // cleared at module attach
+  // The entry the numeric interface's handle has selected for deletion;
+  // one handle owns one context, so its index lives here.
+  int32_t selected;
 };

@@ -105,6 +105,9 @@ PLATAPI BOOL PlatHostSetBandCallback(HPLATHOST hHost, PFN_PlatHostBand pfn, PVOI
  * job. */
 PLATAPI BOOL PlatHostStartDoc(HPLATHOST hHost, LPCWSTR pDocName);
 PLATAPI BOOL PlatHostEndDoc(HPLATHOST hHost);
+/* Ends the open document as aborted: an open page is dropped, DrvEndDoc
+ * with ED_ABORTDOC, the spooler's job deleted. */
+PLATAPI BOOL PlatHostAbortDoc(HPLATHOST hHost);
 PLATAPI BOOL PlatHostStartPage(HPLATHOST hHost);
 PLATAPI BOOL PlatHostEndPage(HPLATHOST hHost);
 /* A new physical device for a new device mode between pages: DrvEnablePDEV,

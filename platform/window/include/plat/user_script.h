@@ -24,7 +24,8 @@
  *   procedure sees what it would see.
  *
  *   Controls are named by their id, looked for (depth first, in z-order)
- *   among the descendants of the thread's active window; id 0 names the
+ *   among the descendants of the thread's active window that are shown
+ *   (then among all, so a hidden control fails its step); id 0 names the
  *   active window itself. A step whose control is missing, hidden or
  *   disabled does nothing and is recorded as failed (PlatUserFailedSteps),
  *   as a person could not have done it.
@@ -81,12 +82,16 @@ PLATAPI void PlatUserClickAt(int control_id, int x, int y, DWORD keys);
  * WM_MOUSEMOVE). */
 PLATAPI void PlatUserMoveOver(int control_id);
 /* Chooses an entry of a list box, combo box (dropped down first, then the
- * entry clicked, then closed) by its text (exactly, without regard to case)
- * or its index. */
+ * entry clicked, then closed), tab control, tree view (among the items
+ * shown) or list view, by its text (exactly, without regard to case) or its
+ * index, with a click on it. */
 PLATAPI void PlatUserChooseText(int control_id, LPCWSTR text);
 PLATAPI void PlatUserChooseIndex(int control_id, int index);
 /* Types the text into the focused window, one key per character. */
 PLATAPI void PlatUserType(LPCWSTR text);
+/* Gives the focus to an edit field with its whole text selected, as
+ * tabbing into it does, then types the text over it. */
+PLATAPI void PlatUserTypeInto(int control_id, LPCWSTR text);
 /* Presses and releases one key (VK_*) with MK_SHIFT or MK_CONTROL held. */
 PLATAPI void PlatUserKey(UINT virtual_key, DWORD keys);
 /* Tab (Shift+Tab backwards). */

@@ -40,10 +40,10 @@
  *   fires once the test has advanced the clock past its period.
  *
  * Painting
- *   Drawing goes to a device context (HDC, a handle of the table) over
- *   cairo. Outside a picture a window's drawing lands nowhere; while a
- *   picture is taken it lands in the picture. Text is drawn in one font
- *   file of fonts-dejavu-core, so pictures are alike on every machine.
+ *   Drawing goes to a device context (plat/gdi.h). Outside a picture a
+ *   window's drawing lands nowhere; while a picture is taken it lands in
+ *   the picture. The dialog fonts are drawn in one font file of
+ *   fonts-dejavu-core, so pictures are alike on every machine.
  *
  * Errors: ERROR_INVALID_WINDOW_HANDLE (1400) for a handle that names no live
  * window, ERROR_CANNOT_FIND_WND_CLASS (1407), ERROR_CLASS_ALREADY_EXISTS
@@ -52,8 +52,7 @@
 #ifndef PLAT_WINDOW_H
 #define PLAT_WINDOW_H
 
-#include "plat/bitmap.h"
-#include "plat/logfont.h"
+#include "plat/gdi.h"
 #include "plat/module.h"
 #include "plat/types.h"
 
@@ -72,17 +71,8 @@
 #define ERROR_NO_MORE_ITEMS_IN_QUEUE ERROR_NO_MORE_ITEMS
 
 typedef struct HMENU__ *HMENU;
-typedef struct HBRUSH__ *HBRUSH;
-typedef struct HCURSOR__ *HCURSOR;
-typedef struct HPEN__ *HPEN;
-typedef struct HRGN__ *HRGN;
 typedef WORD ATOM;
-typedef DWORD COLORREF;
 
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
-#define GetRValue(c) ((BYTE)(c))
-#define GetGValue(c) ((BYTE)(((WORD)(c)) >> 8))
-#define GetBValue(c) ((BYTE)((c) >> 16))
 #define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
 #define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
@@ -558,70 +548,6 @@ typedef struct tagNMHDR {
 #define COLOR_3DSHADOW COLOR_BTNSHADOW
 #define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
 
-/* Cursors (LoadCursorW with a NULL instance) */
-#define IDC_ARROW MAKEINTRESOURCEW(32512)
-#define IDC_IBEAM MAKEINTRESOURCEW(32513)
-#define IDC_WAIT MAKEINTRESOURCEW(32514)
-#define IDC_CROSS MAKEINTRESOURCEW(32515)
-#define IDC_HAND MAKEINTRESOURCEW(32649)
-#define IDC_HELP MAKEINTRESOURCEW(32651)
-
-/* ---- Drawing (the small set the controls use; more follows with the
- * client-side graphics) --------------------------------------------------- */
-#define TRANSPARENT 1
-#define OPAQUE 2
-
-#define WHITE_BRUSH 0
-#define LTGRAY_BRUSH 1
-#define GRAY_BRUSH 2
-#define DKGRAY_BRUSH 3
-#define BLACK_BRUSH 4
-#define NULL_BRUSH 5
-#define HOLLOW_BRUSH NULL_BRUSH
-#define SYSTEM_FONT 13
-#define DEFAULT_GUI_FONT 17
-
-#define DT_TOP 0x00000000
-#define DT_LEFT 0x00000000
-#define DT_CENTER 0x00000001
-#define DT_RIGHT 0x00000002
-#define DT_VCENTER 0x00000004
-#define DT_BOTTOM 0x00000008
-#define DT_WORDBREAK 0x00000010
-#define DT_SINGLELINE 0x00000020
-#define DT_EXPANDTABS 0x00000040
-#define DT_NOCLIP 0x00000100
-#define DT_CALCRECT 0x00000400
-#define DT_NOPREFIX 0x00000800
-#define DT_END_ELLIPSIS 0x00008000
-
-typedef struct tagTEXTMETRICW {
-  LONG tmHeight;
-  LONG tmAscent;
-  LONG tmDescent;
-  LONG tmInternalLeading;
-  LONG tmExternalLeading;
-  LONG tmAveCharWidth;
-  LONG tmMaxCharWidth;
-  LONG tmWeight;
-  LONG tmOverhang;
-  LONG tmDigitizedAspectX;
-  LONG tmDigitizedAspectY;
-  WCHAR tmFirstChar;
-  WCHAR tmLastChar;
-  WCHAR tmDefaultChar;
-  WCHAR tmBreakChar;
-  BYTE tmItalic;
-  BYTE tmUnderlined;
-  BYTE tmStruckOut;
-  BYTE tmPitchAndFamily;
-  BYTE tmCharSet;
-} TEXTMETRICW, *LPTEXTMETRICW;
-
-
-#define FW_NORMAL 400
-#define FW_BOLD 700
-
 PLAT_EXTERN_C_BEGIN
 
 /* ---- Classes ------------------------------------------------------------- */
@@ -750,29 +676,6 @@ PLATAPI HWND WINAPI WindowFromDC(HDC hDC);
 PLATAPI DWORD WINAPI GetSysColor(int nIndex);
 /* A stock brush of the system colour. */
 PLATAPI HBRUSH WINAPI GetSysColorBrush(int nIndex);
-PLATAPI HGDIOBJ WINAPI GetStockObject(int i);
-PLATAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
-/* A font of the layer's one face at the height asked (lfHeight < 0: the
- * character height in pixels, > 0: the cell height, 0: the dialog font's),
- * at most 144 pixels;
- * weight, italics and underline are drawn in the regular face. */
-PLATAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW *lplf);
-/* Selects a brush or font into a device context; the one it held before. */
-PLATAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
-PLATAPI COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
-PLATAPI COLORREF WINAPI GetTextColor(HDC hdc);
-PLATAPI COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
-PLATAPI COLORREF WINAPI GetBkColor(HDC hdc);
-PLATAPI int WINAPI SetBkMode(HDC hdc, int mode);
-PLATAPI int WINAPI FillRect(HDC hDC, const RECT *lprc, HBRUSH hbr);
-PLATAPI int WINAPI FrameRect(HDC hDC, const RECT *lprc, HBRUSH hbr);
-PLATAPI BOOL WINAPI DrawFocusRect(HDC hDC, const RECT *lprc);
-/* Text in the selected font: left, centred or right, single-line or broken
- * at words and line breaks, DT_CALCRECT measures only. Answers the height. */
-PLATAPI int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
-PLATAPI BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
-PLATAPI BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
-PLATAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 
 /* Rectangles. */
 PLATAPI BOOL WINAPI SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
@@ -829,9 +732,6 @@ PLATAPI SHORT WINAPI GetKeyState(int nVirtKey);
 PLATAPI SHORT WINAPI GetAsyncKeyState(int vKey);
 PLATAPI BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
 PLATAPI BOOL WINAPI SetCursorPos(int X, int Y);
-PLATAPI HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
-PLATAPI HCURSOR WINAPI SetCursor(HCURSOR hCursor);
-PLATAPI HCURSOR WINAPI GetCursor(void);
 PLATAPI UINT WINAPI GetDoubleClickTime(void);
 /* Recorded for tests (plat/user_script.h); always TRUE. */
 PLATAPI BOOL WINAPI MessageBeep(UINT uType);

@@ -174,9 +174,7 @@ int OutWriteSpecialItem(SettingsContext *context, uint32_t value, DescriptionNod
       return 1;
     case kSpecialColorProfile:
     case kSpecialColorProfile2:
-      // The colour-profile line is written by its own writer, which does
-      // not exist yet: the element writes nothing.
-      return 1;
+      return OutWriteColorProfile(context, descriptor, value, node, out);
     default:
       return 0;
   }

@@ -63,6 +63,16 @@ int OutFormatNodeValue(SettingsContext *context, uint32_t value, DescriptionNode
 void OutFormatResolutionScaled(SettingsContext *context, uint32_t value, DescriptionNode *node,
                                const ItemDescriptor *descriptor, bool negate, PjlText *out);
 
+// The colour-profile line of special kinds 101 and 102 → 1 (handled, with
+// or without text), 0 for any other kind. Kind 101 picks the model's
+// profile file by colour matching and print media, kind 102 by
+// colour-matching mode, a user-registered profile (200-215) by its path;
+// files lie in the driver directory (at most 260 bytes of it).
+int OutWriteColorProfile(SettingsContext *context, const ItemDescriptor *descriptor, uint32_t value,
+                         DescriptionNode *node, PjlText *out);
+int OutPickProfileByModel(uint32_t value, DescriptionNode *node, PjlText *out, SettingsContext *context);
+int OutPickProfileByMode(uint32_t value, DescriptionNode *node, PjlText *out, SettingsContext *context);
+
 // 1 when the descriptor's special kind has a writer of its own (which has
 // then written the element, possibly nothing); 0 for the formatter table.
 int OutWriteSpecialItem(SettingsContext *context, uint32_t value, DescriptionNode *node,

@@ -152,7 +152,7 @@ int16_t OutArcTan(int16_t xIn, int16_t yIn) {
 int32_t OutSin(int degrees) { return QuarterWave(degrees, 0); }
 int32_t OutCos(int degrees) { return QuarterWave(degrees, 1); }
 
-int32_t OutFloatTimesInt(float x, int32_t n) {
+int32_t OutFloatToFixed10(float x, int32_t n) {
   const float product = x * static_cast<float>(n);
   // A product outside the 32-bit range (or not a number) has no truncation:
   // it is held at the nearest end (0 for not a number).

@@ -21,4 +21,4 @@ int32_t OutSin(int degrees);
 int32_t OutCos(int degrees);
 // The single-precision product x x n truncated towards zero; held at the
 // 32-bit limits when it does not fit, 0 when it is not a number.
-int32_t OutFloatTimesInt(float x, int32_t n);
+int32_t OutFloatToFixed10(float x, int32_t n);

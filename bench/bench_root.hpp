@@ -8,19 +8,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "plat/testing.h"
 
 namespace melv::bench {
 
-// Points the layer at a fresh root, removed when the program ends.
+// Points the layer at a fresh root; every root made is removed when the
+// program ends.
 inline std::string use_temporary_root() {
   std::string root = (std::filesystem::temp_directory_path() / "melvbench.XXXXXX").string();
   if (::mkdtemp(root.data()) == nullptr) std::abort();
   PlatTestSetRoot(root.c_str());
-  static std::string removed;
-  removed = root;
-  std::atexit([] { std::filesystem::remove_all(removed); });
+  static std::vector<std::string> *made = [] {
+    auto *roots = new std::vector<std::string>;
+    std::atexit([] {
+      std::error_code ignored;
+      for (const std::string &path : *made) std::filesystem::remove_all(path, ignored);
+    });
+    return roots;
+  }();
+  made->push_back(root);
   return root;
 }
 

@@ -1,9 +1,12 @@
 // The cache file spares every later process the compile of the
-// description: loading the model's image from it (the file's times, the
-// mapped read, the copy, the check of the whole image and the fix-up)
-// should take under 0.2 ms, against the compile and build it replaces.
+// description: loading an image from it (one open, one query of size and
+// time, one read, the check of the whole image and the fix-up) should take
+// at most a twentieth of compiling and building the model's description in
+// the same run, and a fiftieth for a generated 1 MB description. Each load
+// benchmark reports `vs_compile`, its time against the compile's.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,50 +16,87 @@
 #include "core/description/description_cache.hpp"
 #include "core/description/image_builder.hpp"
 #include "core/model_database.hpp"
+#include "generated_description.hpp"
 #include "plat/files.h"
 
 namespace {
 
-constexpr const char16_t *kDataFile = u"C:\\drv\\kestro.mdd";
+constexpr const char16_t *kModelFile = u"C:\\drv\\kestro.mdd";
+constexpr const char16_t *kGeneratedFile = u"C:\\drv\\generated.mdd";
 
-// The model's description as the driver's data file, and its cache file.
-bool PutModel() {
-  static bool done = false;
-  if (done) return true;
-  melv::bench::use_temporary_root();
+std::string ModelText() {
   std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CreateDirectoryW(u"C:\\drv", nullptr);
-  HANDLE file = CreateFileW(kDataFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The text as a data file of the temporary root, with its cache file.
+bool PutDescription(const char16_t *path, const std::string &text) {
+  static const bool rooted = (melv::bench::use_temporary_root(), CreateDirectoryW(u"C:\\drv", nullptr), true);
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!rooted || file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(file);
-  CompiledDescription *image = RulBuildImage(RulParseDescription(kDataFile));
-  done = image && written == text.size() && RulWriteCacheFile(image, kDataFile);
+  CompiledDescription *image = RulBuildImage(RulParseDescription(path));
+  const bool done = image && written == text.size() && RulWriteCacheFile(image, path);
   CfgFree(image);
   return done;
 }
 
-void LoadModelImageFromTheCacheFile(benchmark::State &state) {
-  if (!PutModel()) state.SkipWithError("the model's cache file could not be written");
-  melv::bench::settle([] { CfgFree(RulLoadCacheFile(kDataFile, nullptr)); });
-  CompiledDescription *first = RulLoadCacheFile(kDataFile, nullptr);
-  state.counters["bytes"] = first ? first->imageSize : 0;
+// Microseconds one compile and build of the data file takes, from `rounds`.
+double CompileMicroseconds(const char16_t *path, int rounds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) CfgFree(RulFixUpDescription(RulBuildImage(RulParseDescription(path))));
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+// Times loads of the data file's image from its cache file against the
+// compile of the same file.
+void TimeLoads(benchmark::State &state, const char16_t *path, int compileRounds) {
+  melv::bench::settle([path] { CfgFree(RulLoadCacheFile(path, nullptr)); });
+  CompiledDescription *first = RulLoadCacheFile(path, nullptr);
+  if (!first) {
+    state.SkipWithError("the cache file was refused");
+    return;
+  }
+  state.counters["bytes"] = first->imageSize;
   CfgFree(first);
+  const double compile = CompileMicroseconds(path, compileRounds);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    CompiledDescription *image = RulLoadCacheFile(kDataFile, nullptr);
+    CompiledDescription *image = RulLoadCacheFile(path, nullptr);
     if (!image) state.SkipWithError("the cache file was refused");
     benchmark::DoNotOptimize(RulFixUpDescription(image));
     CfgFree(image);
   }
+  const double load = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["compile_us"] = compile;
+  state.counters["vs_compile"] = load / compile;
+}
+
+void LoadModelImageFromTheCacheFile(benchmark::State &state) {
+  if (!PutDescription(kModelFile, ModelText())) {
+    state.SkipWithError("the model's cache file could not be written");
+    return;
+  }
+  TimeLoads(state, kModelFile, 200);
 }
 BENCHMARK(LoadModelImageFromTheCacheFile)->Unit(benchmark::kMicrosecond);
 
+void LoadGeneratedOneMegabyteImageFromTheCacheFile(benchmark::State &state) {
+  if (!PutDescription(kGeneratedFile, melv::bench::GeneratedDescription(1 << 20))) {
+    state.SkipWithError("the generated description's cache file could not be written");
+    return;
+  }
+  TimeLoads(state, kGeneratedFile, 5);
+}
+BENCHMARK(LoadGeneratedOneMegabyteImageFromTheCacheFile)->Unit(benchmark::kMicrosecond);
+
 void CompileAndBuildModelImage(benchmark::State &state) {
-  if (!PutModel()) state.SkipWithError("the model's cache file could not be written");
+  if (!PutDescription(kModelFile, ModelText())) state.SkipWithError("the model's data file could not be written");
   for (auto _ : state) {
-    CompiledDescription *image = RulBuildImage(RulParseDescription(kDataFile));
+    CompiledDescription *image = RulBuildImage(RulParseDescription(kModelFile));
     if (!image) state.SkipWithError("the description did not compile");
     benchmark::DoNotOptimize(RulFixUpDescription(image));
     CfgFree(image);

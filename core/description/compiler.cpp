@@ -1,6 +1,7 @@
 // The compiler's driver: the keyword table, handing each statement to its
 // handler, the state's life, the FileVersion pre-read and the summary.
 #include "core/description/compiler.hpp"
+#include "core/description/data_file.hpp"
 
 #include <cstring>
 
@@ -183,21 +184,41 @@ void RulFreeDescriptionCompiler(DescriptionCompiler *state) {
   CfgFree(state);
 }
 
+namespace {
+
+// The first FileVersion statement of a source, converted as the compiler
+// converts it.
+void ReadVersion(DescriptionSource *source, char16_t *version) {
+  DescriptionStatement statement;
+  if (!RulCreateStatement(&statement)) return;
+  int result;
+  while ((result = RulReadStatement(&statement, source)) == kReadStatement || result == kReadMalformed) {
+    if (result == kReadStatement && std::strcmp(statement.keyword.text, "FileVersion") == 0) {
+      RulAnsiToWide(version, statement.value.text, 15);
+      break;
+    }
+  }
+  RulFreeStatement(&statement);
+}
+
+}  // namespace
+
 int RulReadFileVersion(const char16_t *path, char16_t *version) {
   DescriptionSource source;
   if (!version || !RulOpenSource(&source, path)) return 1;
-  DescriptionStatement statement;
-  if (RulCreateStatement(&statement)) {
-    int result;
-    while ((result = RulReadStatement(&statement, &source)) == kReadStatement || result == kReadMalformed) {
-      if (result == kReadStatement && std::strcmp(statement.keyword.text, "FileVersion") == 0) {
-        RulAnsiToWide(version, statement.value.text, 15);
-        break;
-      }
-    }
-    RulFreeStatement(&statement);
-  }
+  ReadVersion(&source, version);
   RulCloseSource(&source);
+  return 1;
+}
+
+int RulReadOpenFileVersion(HANDLE file, char16_t *version) {
+  const void *view = nullptr;
+  DWORD size = 0;
+  if (!version || !RulMapOpenFile(file, &view, &size)) return 1;
+  DescriptionSource source;
+  RulOpenSourceBytes(&source, view, size);
+  ReadVersion(&source, version);
+  RulUnmapFile(view);
   return 1;
 }
 

@@ -60,6 +60,9 @@ const ValueNameEntry *FindSymbol(const DescriptionCompilerWork *work, const char
 bool IndexModel(DescriptionCompiler *state) {
   DescriptionCompilerWork *work = state->work;
   if (work->modelIndexed) return true;
+  const auto values = static_cast<uint32_t>(melv::model::kValueNameTable.count + melv::model::kValueDisplayTable.count);
+  if (!HashReserve(&work->names, static_cast<uint32_t>(CfgGetNameCount())) || !HashReserve(&work->values, values))
+    return RulOutOfMemory(state);
   for (int i = 0; i < CfgGetNameCount(); ++i) {
     const NameTableEntry *row = CfgGetNameRow(i);
     if (!row->name || FindName(work, row->name)) continue;

@@ -7,6 +7,7 @@
 #include "core/description/item_accessors.hpp"
 #include "core/description/paper_lists.hpp"
 #include "core/description/resolution_limit.hpp"
+#include "core/description/rule_evaluation.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/paper_decisions.hpp"
@@ -78,17 +79,13 @@ FinishingInputs RulGatherFinishingInputs(SettingsContext *context) {
     if (RulReadAccessor(context, kOptionSlots[option]) != 0) in.options |= 1u << option;
   }
   if (CfgGetItemValue(context, item::kdmOutputOptionTypePunch) != 0) in.options |= 1u << kOptPunchUnit;
-  for (int list = 0; list < kPaperListCount; ++list) {
-    const auto paperList = static_cast<PaperList>(list);
-    if (RulIsPaperInList(context, paperList, in.paper, 0)) in.inList |= 1u << list;
-    if (RulIsPaperInList(context, paperList, in.paper, 1)) in.inExtendedList |= 1u << list;
-  }
+  RulGetPaperLists(context, in.paper, &in.inList, &in.inExtendedList);
   return in;
 }
 
 uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id) {
   if (!context) return 0;
-  if (IsFinishingItem(id)) return RulEvalFinishingItem(RulGatherFinishingInputs(context), id);
+  if (IsFinishingItem(id)) return RulEvalFinishingItem(RulPassFinishingInputs(context), id);
   if (int16_t tray = SameSizeTray(id)) {
     return RulTrayHasPaper(context, tray, CfgGetEffectiveOutPaperSize(context)) ? 1 : 0;
   }

@@ -1,4 +1,5 @@
 // The evaluation stack of a context and the evaluator of postfix conditions.
+#include "rule_machine.hpp"
 #include "core/context.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/hooks.hpp"
@@ -33,14 +34,13 @@ uint32_t TextLength(SettingsContext *context, const ItemDescriptor *descriptor) 
   return length;
 }
 
-// The value an item operand enters a condition with. Computed and
-// judge-hook items are asked of their providers each time; their stored
-// bits are never read.
-uint32_t OperandValue(SettingsContext *context, const ItemDescriptor *descriptor) {
+}  // namespace
+
+uint32_t RulOperandValue(SettingsContext *context, const ItemDescriptor *descriptor) {
   const uint16_t id = descriptor->id;
   // The computed items are a run of the catalogue whose ends the model does
   // not name.
-  if (id >= 723 && id <= 914) return CfgGetHooks().computeItemValue(context, id);
+  if (id >= 723 && id <= 914) return RulPassComputedItem(context, id);
   if (id >= melv::item::wdmJudgeHookUcf0 && id <= melv::item::wdmJudgeHookUcf915)
     return CfgGetHooks().judgeHookValue(context, id);
   if (id >= melv::item::wdmJudgeHookCore0 && id <= melv::item::wdmJudgeHookCore31) return RulComputeJudgeHook(context, id);
@@ -48,41 +48,24 @@ uint32_t OperandValue(SettingsContext *context, const ItemDescriptor *descriptor
   return CfgReadItemOption(context, descriptor);
 }
 
-uint32_t Apply(uint16_t op, uint32_t a, uint32_t b) {
-  switch (op) {
-    case kOpEqual:
-      return a == b;
-    case kOpNotEqual:
-      return a != b;
-    case kOpAnd:
-      return a != 0 && b != 0;
-    case kOpOr:
-      return a != 0 || b != 0;
-    case kOpGreater:
-      return a > b;
-    case kOpLess:
-      return a < b;
-    case kOpGreaterEqual:
-      return a >= b;
-    case kOpLessEqual:
-      return a <= b;
-    default:
-      return 0;
-  }
+bool RulReadsAsOption(const ItemDescriptor *descriptor) {
+  const uint16_t id = descriptor->id;
+  return !(id >= 723 && id <= 914) && !(id >= melv::item::wdmJudgeHookUcf0 && id <= melv::item::wdmJudgeHookCore31) && !IsTextType(TypeOfWord(descriptor->sizeWord));
 }
-
-}  // namespace
 
 int RulAllocEvalStack(SettingsContext *context) {
   if (!context || !context->work) return -1;
   ContextState &state = context->work->context;
   state.evalTop = 0;
   if (!state.evalStack) state.evalStack = static_cast<int32_t *>(CfgAlloc(kEvalStackEntries * sizeof(int32_t)));
-  return state.evalStack ? 0 : -1;
+  if (!state.evalStack) return -1;
+  // The rule index waits for the first pass: many contexts never run one.
+  return 0;
 }
 
 void RulFreeEvalStack(SettingsContext *context) {
   if (!context || !context->work) return;
+  RulFreeRuleIndex(context);
   CfgFree(context->work->context.evalStack);
   context->work->context.evalStack = nullptr;
   context->work->context.evalTop = 0;
@@ -106,60 +89,12 @@ int32_t RulPopEvalStack(SettingsContext *context) {
 }
 
 uint32_t RulEvalCondition(const RpnCell *cells, SettingsContext *context) {
-  int32_t *stack = StackOf(context);
-  if (!cells || !stack) return 0;
-  int16_t &top = context->work->context.evalTop;
-  const int16_t start = top;
-  // A condition works above the values of an evaluation that asked for it
-  // and never reaches below them.
-  if (start < 0 || start > kEvalStackEntries) return 0;
-  int floor = start, at = start;
-  uint16_t rememberedId = 0;
-  uint32_t rememberedValue = 0;
-  uint32_t result = 0;
-  auto push = [&](uint32_t v) {
-    if (at >= kEvalStackEntries) return false;
-    stack[at++] = static_cast<int32_t>(v);
-    top = static_cast<int16_t>(at);
+  return melv::rules::RunCondition<false>(cells, context, [context](const RpnCell &cell, uint32_t *value) {
+    const ItemDescriptor *descriptor = CfgFindDescriptor(context, cell.operand);
+    if (!descriptor) return false;
+    *value = RulOperandValue(context, descriptor);
     return true;
-  };
-  auto pop = [&](uint32_t *v) {
-    if (at <= floor) return false;
-    *v = static_cast<uint32_t>(stack[--at]);
-    top = static_cast<int16_t>(at);
-    return true;
-  };
-  for (const RpnCell *cell = cells;; ++cell) {
-    bool ok = true;
-    if (cell->kind == kRpnItem) {
-      const uint16_t id = cell->operand;
-      if (id == 0 || id != rememberedId) {
-        const ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
-        if (!descriptor) break;
-        // Providers may evaluate conditions of their own above this one.
-        rememberedValue = OperandValue(context, descriptor);
-        rememberedId = id;
-      }
-      ok = push(rememberedValue);
-    } else if (cell->kind == kRpnLiteral) {
-      ok = push(cell->operand);
-    } else if (cell->kind == kRpnOperator) {
-      const uint16_t op = cell->operand;
-      uint32_t a = 0, b = 0;
-      if (op == kOpEnd) {
-        if (pop(&b)) result = b;
-        break;
-      }
-      if (op == kOpNot) {
-        ok = pop(&b) && push(b == 0);
-      } else if (op >= kOpEqual && op <= kOpLessEqual) {
-        ok = pop(&b) && pop(&a) && push(Apply(op, a, b));
-      }
-    }
-    if (!ok) break;
-  }
-  top = start;
-  return result;
+  });
 }
 
 uint32_t RulEvalJudge(RuleLink judge, SettingsContext *context) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/model_database.hpp"
+#include "core/system_services.hpp"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/spooler.h"
@@ -13,15 +14,18 @@ int RulMapFile(const char16_t *path, const void **view, DWORD *size) {
   if (!path || !view || !size) return 0;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
+  const int mapped = RulMapOpenFile(file, view, size);
+  CloseHandle(file);
+  return mapped;
+}
+
+int RulMapOpenFile(HANDLE file, const void **view, DWORD *size) {
+  if (!file || file == INVALID_HANDLE_VALUE || !view || !size) return 0;
   DWORD high = 0;
   SetLastError(ERROR_SUCCESS);
   const DWORD low = GetFileSize(file, &high);
-  if ((low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) || high != 0) {
-    CloseHandle(file);
-    return 0;
-  }
+  if ((low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) || high != 0) return 0;
   HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  CloseHandle(file);
   if (!mapping) return 0;
   const void *mapped = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
   CloseHandle(mapping);
@@ -36,17 +40,12 @@ void RulUnmapFile(const void *view) {
 }
 
 char16_t *RulGetDataFilePath(HANDLE printer) {
-  DWORD needed = 0;
-  if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || needed < sizeof(DRIVER_INFO_2W)) return nullptr;
-  BYTE *block = static_cast<BYTE *>(CfgAlloc(needed));
-  if (!block) return nullptr;
+  auto *info = static_cast<DRIVER_INFO_2W *>(CfgGetPrinterDriverInfo(printer, 2));
+  if (!info) return nullptr;
   char16_t *copy = nullptr;
-  if (GetPrinterDriverW(printer, nullptr, 2, block, needed, &needed)) {
-    const DRIVER_INFO_2W *info = reinterpret_cast<const DRIVER_INFO_2W *>(block);
-    const int length = info->pDataFile ? lstrlenW(info->pDataFile) : 0;
-    if (length > 0) copy = static_cast<char16_t *>(CfgAlloc((static_cast<size_t>(length) + 1) * sizeof(char16_t)));
-    if (copy) std::memcpy(copy, info->pDataFile, static_cast<size_t>(length) * sizeof(char16_t));
-  }
-  CfgFree(block);
+  const int length = info->pDataFile ? lstrlenW(info->pDataFile) : 0;
+  if (length > 0) copy = static_cast<char16_t *>(CfgAlloc((static_cast<size_t>(length) + 1) * sizeof(char16_t)));
+  if (copy) std::memcpy(copy, info->pDataFile, static_cast<size_t>(length) * sizeof(char16_t));
+  CfgFree(info);
   return copy;
 }

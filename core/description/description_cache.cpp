@@ -72,22 +72,81 @@ void Append(DescriptionCacheEntry *entry, CompiledDescription *image) {
 
 bool SameVersion(const char16_t *a, const char16_t *b) { return lstrcmpiW(a, b) == 0; }
 
-// 1 when the cache file's last-write time is not earlier than the data
-// file's (equal times count as current).
-bool CacheIsCurrent(const char16_t *path, const char16_t *cachePath) {
-  HANDLE data = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (data == INVALID_HANDLE_VALUE) return false;
-  HANDLE cache =
-      CreateFileW(cachePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (cache == INVALID_HANDLE_VALUE) {
-    CloseHandle(data);
-    return false;
+// The data file, opened once for a load: its last-write time (the cache
+// file's staleness is judged against it) and, when asked, its FileVersion.
+class DataFile {
+ public:
+  explicit DataFile(const char16_t *path)
+      : handle_(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr)) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    open_ = handle_ != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle_, &info);
+    written_ = info.ftLastWriteTime;
   }
-  FILETIME dataTime{}, cacheTime{};
-  const bool read = GetFileTime(data, nullptr, nullptr, &dataTime) && GetFileTime(cache, nullptr, nullptr, &cacheTime);
-  CloseHandle(data);
-  CloseHandle(cache);
-  return read && CompareFileTime(&cacheTime, &dataTime) >= 0;
+  ~DataFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  DataFile(const DataFile &) = delete;
+  DataFile &operator=(const DataFile &) = delete;
+
+  bool open() const { return open_; }
+  const FILETIME &written() const { return written_; }
+  void ReadVersion(char16_t *version) const {
+    if (open_) RulReadOpenFileVersion(handle_, version);
+  }
+
+ private:
+  HANDLE handle_;
+  bool open_ = false;
+  FILETIME written_{};
+};
+
+// The cache file's bytes, read with one open, one query of its size and
+// time, and one read; null when it is missing, older than the data file
+// (equal times count as current), empty or cannot be read. `rejected` is
+// set when a current file is refused for its size: not larger than the
+// header, not the size its header states, or one no image can have (read
+// only to be refused by the check of the whole image).
+CompiledDescription *ReadCacheFile(const char16_t *cachePath, const FILETIME &dataWritten, bool *rejected) {
+  HANDLE file =
+      CreateFileW(cachePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  CompiledDescription *image = nullptr;
+  if (GetFileInformationByHandle(file, &info) && CompareFileTime(&info.ftLastWriteTime, &dataWritten) >= 0) {
+    const DWORD size = info.nFileSizeLow;
+    if (info.nFileSizeHigh == 0 && size == 0) {
+      CloseHandle(file);
+      return nullptr;  // nothing to read, as nothing can be mapped
+    }
+    const bool sizable = info.nFileSizeHigh == 0 && size > kImageHeaderSize && size < kImageSizeLimit;
+    image = sizable ? static_cast<CompiledDescription *>(CfgAllocUnfilled(size)) : nullptr;
+    DWORD read = 0;
+    if (image && (!ReadFile(file, image, size, &read, nullptr) || read != size)) {
+      CfgFree(image);
+      image = nullptr;
+    } else if (!sizable || (image && image->imageSize != size)) {
+      CfgFree(image);
+      image = nullptr;
+      if (rejected) *rejected = true;
+    }
+  }
+  CloseHandle(file);
+  return image;
+}
+
+// The checked stored image of the cache file, or null (see RulLoadCacheFile).
+CompiledDescription *LoadCacheFile(const char16_t *path, const DataFile &data, bool *rejected) {
+  if (rejected) *rejected = false;
+  char16_t cachePath[kCachePathCapacity];
+  if (!data.open() || !RulMakeCachePath(cachePath, kCachePathCapacity, path)) return nullptr;
+  CompiledDescription *image = ReadCacheFile(cachePath, data.written(), rejected);
+  if (image && RulCheckImage(image, image->imageSize)) {
+    CfgFree(image);
+    image = nullptr;
+    if (rejected) *rejected = true;
+  }
+  return image;
 }
 
 }  // namespace
@@ -142,25 +201,9 @@ int RulMakeCachePath(char16_t *buffer, size_t capacity, const char16_t *path) {
 
 CompiledDescription *RulLoadCacheFile(const char16_t *path, bool *rejected) {
   if (rejected) *rejected = false;
-  char16_t cachePath[kCachePathCapacity];
-  if (!RulMakeCachePath(cachePath, kCachePathCapacity, path) || !CacheIsCurrent(path, cachePath)) return nullptr;
-  const void *view = nullptr;
-  DWORD size = 0;
-  if (!RulMapFile(cachePath, &view, &size)) return nullptr;
-  uint32_t stated = 0;
-  if (size > kImageHeaderSize)
-    std::memcpy(&stated, static_cast<const uint8_t *>(view) + offsetof(CompiledDescription, imageSize), sizeof stated);
-  const bool sized = size > kImageHeaderSize && stated == size;
-  CompiledDescription *image = sized ? static_cast<CompiledDescription *>(CfgAlloc(size)) : nullptr;
-  if (image) std::memcpy(image, view, size);
-  RulUnmapFile(view);
-  if (image && RulCheckImage(image, size)) {
-    CfgFree(image);
-    image = nullptr;
-    if (rejected) *rejected = true;
-  }
-  if (!sized && rejected) *rejected = true;
-  return image;
+  if (!path) return nullptr;
+  const DataFile data(path);
+  return LoadCacheFile(path, data, rejected);
 }
 
 void RulDeleteCacheFile(const char16_t *path) {
@@ -200,18 +243,23 @@ CompiledDescription *RulLoadCompiledDescription(SettingsContext *context) {
   DescriptionCacheEntry *entry = path && !image ? RulNewCacheEntry(path) : nullptr;
   if (entry) {
     bool rejected = false;
-    image = RulLoadCacheFile(path, &rejected);
     int mayWrite = 1;
-    if (image || rejected) {
-      char16_t version[kVersionCapacity + 1] = {};
-      RulReadFileVersion(path, version);
-      const char16_t *expected = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
-      mayWrite = expected && SameVersion(version, expected) ? 1 : 0;
-      if (image && (!mayWrite || !SameVersion(image->fileVersion, version))) {
-        CfgFree(image);
-        image = nullptr;
+    {
+      // The data file is looked up once for the cache file's staleness and
+      // its own version.
+      const DataFile data(path);
+      image = LoadCacheFile(path, data, &rejected);
+      if (image || rejected) {
+        char16_t version[kVersionCapacity + 1] = {};
+        data.ReadVersion(version);
+        const char16_t *expected = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
+        mayWrite = expected && SameVersion(version, expected) ? 1 : 0;
+        if (image && (!mayWrite || !SameVersion(image->fileVersion, version))) {
+          CfgFree(image);
+          image = nullptr;
+        }
+        if (!image) RulDeleteCacheFile(path);
       }
-      if (!image) RulDeleteCacheFile(path);
     }
     if (image) {
       RulFixUpDescription(image);

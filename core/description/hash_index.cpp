@@ -38,18 +38,23 @@ uint64_t HashWords(uint64_t a, uint64_t b) {
   return h;
 }
 
+bool HashReserve(HashIndex *index, uint32_t entries) {
+  if (entries > (1u << 29)) return false;
+  if (entries * 2 <= index->capacity) return true;
+  uint32_t capacity = index->capacity ? index->capacity : kFirstCapacity;
+  while (capacity < entries * 2) capacity *= 2;
+  HashSlot *slots = static_cast<HashSlot *>(CfgAlloc(sizeof(HashSlot) * capacity));
+  if (!slots) return false;
+  for (uint32_t i = 0; i < index->capacity; ++i)
+    if (index->slots[i].value) Place(slots, capacity, index->slots[i].hash, index->slots[i].value);
+  CfgFree(index->slots);
+  index->slots = slots;
+  index->capacity = capacity;
+  return true;
+}
+
 bool HashInsert(HashIndex *index, uint64_t hash, const void *value) {
-  if ((index->count + 1) * 2 > index->capacity) {
-    if (index->capacity >= (1u << 30)) return false;
-    const uint32_t capacity = index->capacity ? index->capacity * 2 : kFirstCapacity;
-    HashSlot *slots = static_cast<HashSlot *>(CfgAlloc(sizeof(HashSlot) * capacity));
-    if (!slots) return false;
-    for (uint32_t i = 0; i < index->capacity; ++i)
-      if (index->slots[i].value) Place(slots, capacity, index->slots[i].hash, index->slots[i].value);
-    CfgFree(index->slots);
-    index->slots = slots;
-    index->capacity = capacity;
-  }
+  if ((index->count + 1) * 2 > index->capacity && !HashReserve(index, index->count + 1)) return false;
   Place(index->slots, index->capacity, hash, value);
   ++index->count;
   return true;

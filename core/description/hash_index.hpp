@@ -23,6 +23,10 @@ uint64_t HashWords(uint64_t a, uint64_t b);
 
 // Adds a value under a hash; false when the index cannot grow.
 bool HashInsert(HashIndex *index, uint64_t hash, const void *value);
+// Makes room for `entries` values in all before they are inserted, so that
+// an index whose size is known takes one table instead of a table per
+// doubling; false when memory fails.
+bool HashReserve(HashIndex *index, uint32_t entries);
 void HashFree(HashIndex *index);
 
 // The value under the hash that `match` accepts, or null.

@@ -19,65 +19,36 @@
 
 namespace {
 
-// Value data that a base node holds, for the variants that name it: its
-// record kind + this tag.
-constexpr uint64_t kBaseValueData = 32;
+// What the walk met at each even offset (every record starts at one), a
+// byte per offset: the kind + 1 of a shared or named record checked there,
+// or of the value data a base node holds there, with kBaseValues. A value
+// record is never shared or named, and two records at one offset fail
+// their claims: the one byte tells both.
+constexpr uint8_t kBaseValues = 0x80;
 
-// A set of (offset, kind) pairs, open addressing, grown as needed.
-struct KeySet {
-  uint64_t *keys;  // 0: empty (offsets are never 0)
-  uint32_t capacity;
-  uint32_t count;
-};
-
-uint32_t KeyHome(uint64_t key, uint32_t capacity) {
-  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
+bool Marked(const uint8_t *marks, uint32_t size, uint64_t offset, DescriptionRecord kind, uint8_t flags = 0) {
+  return (offset & 1) == 0 && offset < size && marks[offset >> 1] == ((kind + 1) | flags);
 }
-
-bool KeyFind(const KeySet &set, uint64_t key) {
-  if (!set.capacity) return false;
-  for (uint32_t i = KeyHome(key, set.capacity);; i = (i + 1) & (set.capacity - 1)) {
-    if (set.keys[i] == key) return true;
-    if (!set.keys[i]) return false;
-  }
+void Mark(uint8_t *marks, uint32_t offset, DescriptionRecord kind, uint8_t flags = 0) {
+  marks[offset >> 1] = static_cast<uint8_t>((kind + 1) | flags);
 }
-
-bool KeyAdd(KeySet &set, uint64_t key) {
-  if (2 * (set.count + 1) > set.capacity) {
-    const uint32_t capacity = set.capacity ? set.capacity * 2 : 256;
-    uint64_t *keys = static_cast<uint64_t *>(CfgAlloc(sizeof(uint64_t) * capacity));
-    if (!keys) return false;
-    for (uint32_t i = 0; i < set.capacity; ++i) {
-      if (!set.keys[i]) continue;
-      uint32_t j = KeyHome(set.keys[i], capacity);
-      while (keys[j]) j = (j + 1) & (capacity - 1);
-      keys[j] = set.keys[i];
-    }
-    CfgFree(set.keys);
-    set.keys = keys;
-    set.capacity = capacity;
-  }
-  uint32_t i = KeyHome(key, set.capacity);
-  while (set.keys[i]) i = (i + 1) & (set.capacity - 1);
-  set.keys[i] = key;
-  ++set.count;
-  return true;
-}
-
-uint64_t Key(uint32_t offset, uint64_t kind) { return (uint64_t{offset} << 8) | kind; }
 
 // A named record to find once the walk is done, and what it means when it
 // is not there.
 struct Named {
-  uint64_t key;
+  uint32_t at;  // the record named, or for `inlineRow` the record holding the links
+  DescriptionRecord kind;
+  bool baseValue;                      // value data a base node holds, else a record met
+  const DescriptionLink *inlineRow;    // links kept inline: each of them names a record
   const char *failure;
 };
 
 struct Check {
   const uint8_t *image;
   uint32_t size;
-  uint8_t *claimed;  // a bit per byte
-  KeySet seen;       // the records met, by offset and kind
+  uint64_t *claimed;  // a bit per byte, in words
+  uint8_t *marks;     // a byte per even offset (Mark)
+  bool namedKind[kRecordKindCount];  // kinds some link names (NamedKinds)
   Named *named;
   uint32_t namedCount;
   uint32_t namedCapacity;
@@ -98,27 +69,21 @@ T Read(const Check &c, uint32_t offset) {
 uint64_t U64(const Check &c, uint32_t offset) { return Read<uint64_t>(c, offset); }
 uint32_t U32(const Check &c, uint32_t offset) { return Read<uint32_t>(c, offset); }
 uint16_t U16(const Check &c, uint32_t offset) { return Read<uint16_t>(c, offset); }
+uint16_t NodeKind(const Check &c, uint32_t node) { return U16(c, node + offsetof(DescriptionNode, kind)); }
 
-bool Bit(const uint8_t *bits, uint32_t i) { return (bits[i >> 3] >> (i & 7)) & 1; }
-void SetBit(uint8_t *bits, uint32_t i) { bits[i >> 3] = static_cast<uint8_t>(bits[i >> 3] | (1u << (i & 7))); }
-
-// Claims [offset, offset + length) for one record or text (a whole byte of
-// the map at a time where it can).
-bool Claim(Check &c, uint32_t offset, uint64_t length) {
+// Claims [offset, offset + length) for one record or text, a word of the
+// map at a time.
+[[gnu::always_inline]] inline bool Claim(Check &c, uint32_t offset, uint64_t length) {
   if (offset + length > c.size) return Fail(c, "a record runs past the end of the image");
-  const uint32_t end = static_cast<uint32_t>(offset + length);
-  uint32_t i = offset;
-  for (; i < end && ((i & 7) || end - i < 8); ++i) {
-    if (Bit(c.claimed, i)) return Fail(c, "two records overlap, or one is reached twice");
-    SetBit(c.claimed, i);
-  }
-  for (; i + 8 <= end; i += 8) {
-    if (c.claimed[i >> 3]) return Fail(c, "two records overlap, or one is reached twice");
-    c.claimed[i >> 3] = 0xFF;
-  }
-  for (; i < end; ++i) {
-    if (Bit(c.claimed, i)) return Fail(c, "two records overlap, or one is reached twice");
-    SetBit(c.claimed, i);
+  const uint64_t end = offset + length;
+  for (uint64_t i = offset; i < end;) {
+    const uint32_t bit = static_cast<uint32_t>(i & 63);
+    const uint64_t span = end - i < 64 - bit ? end - i : 64 - bit;
+    const uint64_t mask = (span == 64 ? ~uint64_t{0} : (uint64_t{1} << span) - 1) << bit;
+    uint64_t &word = c.claimed[i >> 6];
+    if (word & mask) return Fail(c, "two records overlap, or one is reached twice");
+    word |= mask;
+    i += span;
   }
   return true;
 }
@@ -136,7 +101,8 @@ bool Plain(Check &c, uint64_t stored, uint64_t need, uint32_t *at) {
 
 // A link in its row's form to `need` bytes, lying where its row says
 // against the record at `from`: its offset (0 for none) in *at.
-bool Target(Check &c, const DescriptionLink &link, uint32_t from, uint64_t stored, uint64_t need, uint32_t *at) {
+[[gnu::always_inline]] inline bool Target(Check &c, const DescriptionLink &link, uint32_t from, uint64_t stored,
+                                          uint64_t need, uint32_t *at) {
   *at = 0;
   if (link.form == kLinkTagged) {
     if (stored && ((stored & 0xF) != 1 || (stored >> 32) != 0 || (stored >> 4) == 0))
@@ -160,17 +126,29 @@ bool Target(Check &c, const DescriptionLink &link, uint32_t from, uint64_t store
 }
 
 // Remembers a record to find once the walk is done.
-bool Name(Check &c, uint64_t key, const char *failure) {
+bool Name(Check &c, uint32_t at, DescriptionRecord kind, bool baseValue, const char *failure,
+          const DescriptionLink *inlineRow = nullptr) {
   if (c.namedCount == c.namedCapacity) {
     const uint32_t capacity = c.namedCapacity ? c.namedCapacity * 2 : 64;
-    Named *named = static_cast<Named *>(CfgAlloc(sizeof(Named) * capacity));
+    Named *named = static_cast<Named *>(CfgAllocUnfilled(sizeof(Named) * capacity));
     if (!named) return Fail(c, "out of memory");
     if (c.named) std::memcpy(named, c.named, sizeof(Named) * c.namedCount);
     CfgFree(c.named);
     c.named = named;
     c.namedCapacity = capacity;
   }
-  c.named[c.namedCount++] = Named{key, failure};
+  c.named[c.namedCount++] = Named{at, kind, baseValue, inlineRow, failure};
+  return true;
+}
+
+// True when what `n` names was met by the walk.
+bool Found(const Check &c, const Named &n) {
+  if (!n.inlineRow) return Marked(c.marks, c.size, n.at, n.kind, n.baseValue ? kBaseValues : 0);
+  const uint32_t first = n.at + n.inlineRow->offset;
+  for (uint32_t i = 0; i < n.inlineRow->countField; ++i) {
+    const uint64_t at = U64(c, first + 8 * i);
+    if (at && !Marked(c.marks, c.size, at, n.kind)) return false;
+  }
   return true;
 }
 
@@ -185,6 +163,7 @@ bool Text8(Check &c, uint32_t at, uint32_t *length) {
 // The bytes of a record (texts and cells by their content); 0 when the
 // record is broken (the failure set).
 uint64_t Extent(Check &c, DescriptionRecord kind, uint32_t at) {
+  if (const uint32_t size = RulRecordSize(kind)) return size;
   switch (kind) {
     case kRecordText8: {
       uint32_t n = 0;
@@ -222,7 +201,7 @@ bool Record(Check &c, DescriptionRecord kind, uint32_t at, int depth);
 bool FieldsBefore(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
   switch (kind) {
     case kRecordNode:
-      if (Read<DescriptionNode>(c, at).kind & ~kKindBits) return Fail(c, "a node kind has unknown bits");
+      if (NodeKind(c, at) & ~kKindBits) return Fail(c, "a node kind has unknown bits");
       return true;
     case kRecordSlotChoice:
       if ((U32(c, at + offsetof(SlotChoice, paperCount)) == 0) != (U64(c, at + offsetof(SlotChoice, papers)) == 0))
@@ -250,31 +229,25 @@ bool FieldsAfter(Check &c, DescriptionRecord kind, uint32_t at) {
   return true;
 }
 
-// True for the kinds of record some link names (links.hpp: kRoleNames):
-// the walk remembers where it met them.
-bool NamedKind(DescriptionRecord kind) {
-  static const struct Kinds {
-    bool named[kRecordKindCount] = {};
-    Kinds() {
-      for (int k = 0; k < kRecordKindCount; ++k) {
-        const DescriptionLinkRows rows = RulLinksOf(static_cast<DescriptionRecord>(k));
-        for (int i = 0; i < rows.count; ++i)
-          if (rows.first[i].role == kRoleNames && rows.first[i].to < kRecordKindCount) named[rows.first[i].to] = true;
-      }
-    }
-  } kinds;
-  return kinds.named[kind];
+// Marks the kinds of record some link names (links.hpp: kRoleNames): the
+// walk remembers where it met them.
+void NamedKinds(bool *named) {
+  for (int k = 0; k < kRecordKindCount; ++k) {
+    const DescriptionLinkRows rows = RulLinksOf(static_cast<DescriptionRecord>(k));
+    for (int i = 0; i < rows.count; ++i)
+      if (rows.first[i].role == kRoleNames && rows.first[i].to < kRecordKindCount) named[rows.first[i].to] = true;
+  }
 }
 
 // A record reached by a link: claimed and checked once; a shared one (or a
 // text) met again was checked already. Records that are neither shared nor
 // named are not remembered: a second reach claims their bytes again.
-bool Enter(Check &c, const DescriptionLink &link, DescriptionRecord kind, uint32_t at, int depth, bool *again) {
+[[gnu::always_inline]] inline bool Enter(Check &c, const DescriptionLink &link, DescriptionRecord kind, uint32_t at,
+                                         int depth, bool *again) {
   *again = false;
   if (kind == kRecordKindCount) return Fail(c, "a command element of an unknown kind");
-  const uint64_t key = Key(at, kind);
-  const bool remembered = link.role == kRoleShares || NamedKind(kind);
-  if (remembered && KeyFind(c.seen, key)) {
+  const bool remembered = link.role == kRoleShares || c.namedKind[kind];
+  if (remembered && Marked(c.marks, c.size, at, kind)) {
     if (link.role == kRoleShares || kind == kRecordText8) {
       *again = true;
       return true;
@@ -283,25 +256,27 @@ bool Enter(Check &c, const DescriptionLink &link, DescriptionRecord kind, uint32
   }
   const uint64_t extent = Extent(c, kind, at);
   if (!extent) return false;
-  if (remembered && !KeyAdd(c.seen, key)) return Fail(c, "out of memory");
-  return Claim(c, at, extent) && Record(c, kind, at, depth);
+  if (remembered) Mark(c.marks, at, kind);
+  if (!Claim(c, at, extent)) return false;
+  // Texts and cells link nothing and demand nothing more.
+  return kind == kRecordText8 || kind == kRecordCells || Record(c, kind, at, depth);
 }
 
 // The targets of a list (or the one target) a link reaches from `from`.
-bool List(Check &c, const DescriptionLink &link, uint32_t from, int depth) {
+[[gnu::always_inline]] inline bool List(Check &c, const DescriptionLink &link, uint32_t from, int depth) {
   const uint64_t stored = U64(c, from + link.offset);
-  const DescriptionRecord declared = link.to == kRecordValues ? RulValueRecord(Read<DescriptionNode>(c, from).kind) : link.to;
+  const DescriptionRecord declared = link.to == kRecordValues ? RulValueRecord(NodeKind(c, from)) : link.to;
   if (link.to == kRecordValues && declared == kRecordKindCount) {
     if (stored) return Fail(c, "a node of no value shape has value data");
     return true;
   }
   uint32_t at = 0;
   if (!Target(c, link, from, stored, RulRecordUnit(declared), &at) || !at) return !c.failure;
-  if (link.role == kRoleOwnsInBase && !KeyAdd(c.seen, Key(at, kBaseValueData + declared)))
-    return Fail(c, "out of memory");
+  if (link.role == kRoleOwnsInBase) Mark(c.marks, at, declared, kBaseValues);
   const DescriptionLink *row = &link;
   for (uint32_t previous = from; at;) {
-    const DescriptionRecord kind = RulTargetRecord(*row, c.image + previous, c.image + at);
+    const DescriptionRecord kind =
+        row->to == kRecordValues ? declared : RulTargetRecord(*row, c.image + previous, c.image + at);
     bool again = false;
     if (!Enter(c, *row, kind, at, depth, &again)) return false;
     const DescriptionLink *next = again ? nullptr : RulNextLink(kind);
@@ -345,27 +320,27 @@ bool Array(Check &c, const DescriptionLink &link, uint32_t from, int depth) {
 // done.
 bool Names(Check &c, const DescriptionLink &link, uint32_t from) {
   if (link.count == kCountInline) {
-    const uint32_t first = from + link.offset, count = link.countField, need = RulRecordSize(link.to);
-    const DescriptionRecord to = link.to;
-    for (uint32_t i = 0; i < count; ++i) {
+    // Each a PLAIN link now; what they name, once the walk is done.
+    const uint32_t first = from + link.offset, need = RulRecordSize(link.to);
+    for (uint32_t i = 0; i < link.countField; ++i) {
       uint32_t at = 0;
       if (!Plain(c, U64(c, first + 8 * i), need, &at)) return false;
-      if (at && !Name(c, Key(at, to), "an item slot names no node of the list")) return false;
     }
-    return true;
+    return Name(c, from, link.to, false, "an item slot names no node of the list", &link);
   }
   const uint64_t stored = U64(c, from + link.offset);
   if (!stored) return true;
   if (link.to == kRecordValues) {
-    const DescriptionRecord values = RulValueRecord(Read<DescriptionNode>(c, from).kind);
+    const DescriptionRecord values = RulValueRecord(NodeKind(c, from));
     if (values == kRecordKindCount || stored >= c.size)
       return Fail(c, "a variant names value data no base node of its shape holds");
-    return Name(c, Key(static_cast<uint32_t>(stored), kBaseValueData + values),
+    return Name(c, static_cast<uint32_t>(stored), values, true,
                 "a variant names value data no base node of its shape holds");
   }
   if (link.to == kRecordExclusive) {
     if (stored >= c.size) return Fail(c, "a node's Exclusive link names no Exclusive record");
-    return Name(c, Key(static_cast<uint32_t>(stored), kRecordExclusive), "a node's Exclusive link names no Exclusive record");
+    return Name(c, static_cast<uint32_t>(stored), kRecordExclusive, false,
+                "a node's Exclusive link names no Exclusive record");
   }
   // A command text: a text that may be met again.
   uint32_t at = 0;
@@ -377,9 +352,14 @@ bool Names(Check &c, const DescriptionLink &link, uint32_t from) {
 bool Record(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
   if (!FieldsBefore(c, kind, at, depth)) return false;
   bool ok = true;
-  RulVisitLinks(kind, c.image + at, [&](const DescriptionLink &link, const uint8_t *) {
+  RulVisitLinks(kind, c.image + at, [&](const DescriptionLink &link, const uint8_t *field) {
     if (!ok || link.count == kCountNext) return;  // the list walk follows `next`
-    const bool variant = link.role == kRoleOwnsInBase && Read<DescriptionNode>(c, at).variant != 0;
+    // A link of none asks nothing more, but for an array against its count
+    // and the links kept inline.
+    if (link.count != kCountArray && link.count != kCountPairedArray && link.count != kCountInline &&
+        !RulReadLink(field))
+      return;
+    const bool variant = link.role == kRoleOwnsInBase && U16(c, at + offsetof(DescriptionNode, variant)) != 0;
     if (link.role == kRoleNames || variant) {
       ok = Names(c, link, at);
     } else if (link.count == kCountArray || link.count == kCountPairedArray) {
@@ -387,7 +367,7 @@ bool Record(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
     } else if (link.count == kCountItems) {
       const uint32_t count = RulLinkCount(link, c.image + at);
       uint32_t to = 0;
-      ok = Plain(c, U64(c, at + link.offset), uint64_t{RulRecordUnit(link.to)} * count, &to) &&
+      ok = Plain(c, RulReadLink(field), uint64_t{RulRecordUnit(link.to)} * count, &to) &&
            (!to || Claim(c, to, uint64_t{RulRecordUnit(link.to)} * count));
     } else {
       ok = List(c, link, at, link.to == kRecordBlock ? depth + 1 : depth);
@@ -406,18 +386,20 @@ const char *RulCheckImage(const void *image, size_t size) {
   bool terminated = false;
   for (char16_t ch : h->fileVersion) terminated = terminated || ch == 0;
   if (!terminated) return "the FileVersion text has no terminator";
-  Check c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size), nullptr, {}, nullptr, 0, 0, nullptr};
-  c.claimed = static_cast<uint8_t *>(CfgAlloc(size / 8 + 1));
-  if (!c.claimed) {
+  Check c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size), nullptr, {}, {}, nullptr, 0, 0, nullptr};
+  NamedKinds(c.namedKind);
+  c.claimed = static_cast<uint64_t *>(CfgAlloc((size / 64 + 1) * sizeof(uint64_t)));
+  c.marks = static_cast<uint8_t *>(CfgAlloc(size / 2 + 1));
+  if (!c.claimed || !c.marks) {
     Fail(c, "out of memory");
   } else if (Claim(c, 0, kImageHeaderSize) && Record(c, kRecordHeader, 0, -1)) {
     // The header itself is no record any link may reach; what the walk met
     // is what the named links may name.
     for (uint32_t i = 0; i < c.namedCount && !c.failure; ++i)
-      if (!KeyFind(c.seen, c.named[i].key)) Fail(c, c.named[i].failure);
+      if (!Found(c, c.named[i])) Fail(c, c.named[i].failure);
   }
   CfgFree(c.claimed);
-  CfgFree(c.seen.keys);
+  CfgFree(c.marks);
   CfgFree(c.named);
   return c.failure;
 }

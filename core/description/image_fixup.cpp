@@ -4,10 +4,14 @@
 // be reached along several paths, so a TAGGED link is converted only while
 // bit 0 is set, and a chain stops at a link already converted: the rest of
 // it was converted when it was first met.
+#include <atomic>
+
 #include "core/description/image_builder.hpp"
 #include "core/description/links.hpp"
 
 namespace {
+
+constinit std::atomic<uint32_t> g_lastStamp{0};
 
 // An image's start, for converting its links.
 struct Fix {
@@ -29,10 +33,11 @@ bool Pending(const DescriptionLink &link, uint64_t stored) {
 void FixRecord(const Fix &f, DescriptionRecord kind, uint8_t *record);
 
 // A target and the records its list reaches from it.
-void FixList(const Fix &f, const DescriptionLink &link, const uint8_t *from, uint8_t *target) {
+[[gnu::always_inline]] inline void FixList(const Fix &f, const DescriptionLink &link, const uint8_t *from,
+                                             uint8_t *target) {
   DescriptionRecord kind = RulTargetRecord(link, from, target);
   for (uint8_t *at = target; at && kind < kRecordKindCount;) {
-    FixRecord(f, kind, at);
+    if (RulLinksOf(kind).count) FixRecord(f, kind, at);  // texts and cells link nothing
     const DescriptionLink *next = RulNextLink(kind);
     if (!next) return;
     uint8_t *field = at + next->offset;
@@ -46,7 +51,7 @@ void FixList(const Fix &f, const DescriptionLink &link, const uint8_t *from, uin
 }
 
 // Converts one link of a record and walks what the link owns or shares.
-void FixLink(const Fix &f, const DescriptionLink &link, uint8_t *record, uint8_t *field) {
+[[gnu::always_inline]] inline void FixLink(const Fix &f, const DescriptionLink &link, uint8_t *record, uint8_t *field) {
   if (link.count == kCountInline) {
     // Inline links are PLAIN (the node slots), most of them 0: written
     // without a branch.
@@ -89,5 +94,8 @@ CompiledDescription *RulFixUpDescription(CompiledDescription *image) {
   if (!image) return nullptr;
   const Fix f{reinterpret_cast<uint8_t *>(image)};
   FixRecord(f, kRecordHeader, reinterpret_cast<uint8_t *>(image));
+  uint32_t stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (stamp == 0) stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;  // after 2^32 fix-ups
+  image->stamp = stamp;
   return image;
 }

@@ -264,7 +264,7 @@ DescriptionRecord RulElementRecord(uint64_t elementKind) {
   }
 }
 
-DescriptionRecord RulTargetRecord(const DescriptionLink &link, const void *from, const void *target) {
+DescriptionRecord RulDecideTargetRecord(const DescriptionLink &link, const void *from, const void *target) {
   if (link.to == kRecordValues) {
     uint16_t kind;
     std::memcpy(&kind, static_cast<const uint8_t *>(from) + offsetof(DescriptionNode, kind), sizeof kind);

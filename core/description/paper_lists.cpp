@@ -51,10 +51,28 @@ constexpr ListForm kLists[kPaperListCount] = {
     /* kListExclusion781 */ {kExclusion781Entries, false, false, kAlways},
 };
 
-bool InEntries(const int16_t *entries, uint32_t paper) {
-  for (const int16_t *entry = entries; *entry != 0; ++entry) {
-    if (static_cast<uint32_t>(static_cast<uint16_t>(*entry)) == paper) return true;
-  }
+// The lists whose base form holds each paper code, built from the entries
+// when the library is compiled, so that a paper's lists are one look-up.
+constexpr uint32_t kLastListedPaper = 517;
+struct PaperListSets {
+  uint32_t of[kLastListedPaper + 1];
+};
+constexpr PaperListSets BaseListSets() {
+  PaperListSets sets{};
+  for (int list = 0; list < kPaperListCount; ++list)
+    for (const int16_t *entry = kLists[list].entries; *entry != 0; ++entry)
+      sets.of[static_cast<uint16_t>(*entry)] |= 1u << list;  // an entry past the table stops the build
+  return sets;
+}
+constexpr PaperListSets kBaseLists = BaseListSets();
+
+uint32_t BaseListsOf(uint32_t paper) { return paper <= kLastListedPaper ? kBaseLists.of[paper] : 0; }
+
+// Whether the extended form of the list adds the paper beyond its entries.
+bool ExtendedFormAdds(SettingsContext *context, const ListForm &form, uint32_t paper) {
+  if (form.addsA5 && paper == static_cast<uint32_t>(kA5)) return true;
+  if (form.addsStatement && paper == static_cast<uint32_t>(kStatement))
+    return form.statementGroup == kAlways || RulIsFinisherGroupPresent(context, form.statementGroup);
   return false;
 }
 
@@ -67,14 +85,19 @@ bool IsTurningNupType(uint16_t type) {
 
 int RulIsPaperInList(SettingsContext *context, PaperList list, uint32_t paper, int extended) {
   if (list >= kPaperListCount) return 0;
-  const ListForm &form = kLists[list];
-  if (InEntries(form.entries, paper)) return 1;
-  if (!extended) return 0;
-  if (form.addsA5 && paper == kA5) return 1;
-  if (form.addsStatement && paper == kStatement) {
-    return form.statementGroup == kAlways || RulIsFinisherGroupPresent(context, form.statementGroup) ? 1 : 0;
+  if ((BaseListsOf(paper) >> list) & 1u) return 1;
+  return extended && ExtendedFormAdds(context, kLists[list], paper) ? 1 : 0;
+}
+
+void RulGetPaperLists(SettingsContext *context, uint32_t paper, uint32_t *base, uint32_t *extended) {
+  const uint32_t lists = BaseListsOf(paper);
+  uint32_t more = 0;
+  if (paper == static_cast<uint32_t>(kA5) || paper == static_cast<uint32_t>(kStatement)) {
+    for (int list = 0; list < kPaperListCount; ++list)
+      if (!((lists >> list) & 1u) && ExtendedFormAdds(context, kLists[list], paper)) more |= 1u << list;
   }
-  return 0;
+  if (base) *base = lists;
+  if (extended) *extended = lists | more;
 }
 
 int RulIsEffectiveLandscape(SettingsContext *context) {

@@ -1,5 +1,6 @@
 // Choice tests on Exclusive records, the custom-media substitution, alerts
 // and Transact rules.
+#include "rule_machine.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/dialogs.hpp"
@@ -125,31 +126,10 @@ uint16_t RulFindFiringAlert(DescriptionNode *node, SettingsContext *context) {
 }
 
 uint16_t RulRunTransactList(RuleLink firstTransact, SettingsContext *context) {
-  RuleLink tested = 0;
-  bool testedHeld = false;
-  for (auto *entry = RulLinkTarget<const TransactEntry>(firstTransact); entry;
-       entry = RulLinkTarget<const TransactEntry>(entry->next)) {
-    bool applies = true;
-    if (entry->judge1) {
-      // A false condition shared by consecutive entries stays false (no
-      // action ran in between); a true one is asked again, since the
-      // assignments of the entry before may have changed it.
-      if (entry->judge1 == tested && !testedHeld) {
-        applies = false;
-      } else {
-        applies = Holds(entry->judge1, context);
-        tested = entry->judge1;
-        testedHeld = applies;
-      }
-    }
-    if (!applies) continue;
-    for (auto *action = RulLinkTarget<const ActionEntry>(entry->action); action;
-         action = RulLinkTarget<const ActionEntry>(action->next)) {
-      if (action->targetKind == 1) return action->targetId;
-      CfgSetItemOptionOrText(context, action->targetId, static_cast<uint32_t>(action->value));
-    }
-  }
-  return 0;
+  return melv::rules::RunTransactEntries(
+      RulLinkTarget<const TransactEntry>(firstTransact),
+      [](const TransactEntry *entry) { return RulLinkTarget<const TransactEntry>(entry->next); }, context,
+      [context](const TransactEntry &entry) { return Holds(entry.judge1, context); });
 }
 
 uint16_t RulRunNodeActions(DescriptionNode *node, SettingsContext *context) {
@@ -160,15 +140,4 @@ uint16_t RulRunNodeActions(DescriptionNode *node, SettingsContext *context) {
 uint16_t RulRunNamedRule(uint16_t keywordId, SettingsContext *context) {
   const ExclusiveRecord *record = RulFindExclusiveById(context, keywordId);
   return record ? RulRunTransactList(record->transact1, context) : 0;
-}
-
-int RulReevaluateAllNodes(SettingsContext *context) {
-  if (!context || !context->items || !context->items->rows) return 0;
-  const int count = context->items->count;
-  for (int n = 0; n < count; ++n) {
-    const uint16_t id = context->items->rows[n].id;
-    if (id == 0) continue;
-    if (DescriptionNode *node = RulGetItemNode(id, context)) RulRunNodeActions(node, context);
-  }
-  return count;
 }

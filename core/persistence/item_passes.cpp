@@ -2,11 +2,14 @@
 #include <cstring>
 
 #include "core/feature_modules.hpp"
+#include "core/ini_paths.hpp"
+#include "core/open_scope.hpp"
 #include "core/items.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/system_services.hpp"
 #include "item_persistence_detail.hpp"
+#include "plat/files.h"
 
 namespace {
 
@@ -109,20 +112,62 @@ bool SkipsIni(SettingsContext *context) {
   return context->work->context.openKind == 1 || (context->work->context.mode & 0x3010000u) != 0;
 }
 
+// What a read pass takes its stored values from, each looked up once: the
+// printer's data values, read at the first printer-data item, and the
+// per-printer ini's path and whether the file is there, decided at the
+// first ini item (a missing ini holds no item).
+struct PassSources {
+  HANDLE printer;
+  SettingsContext *context;
+  PrinterDataValues values{};
+  bool valuesRead = false;
+  bool iniDecided = false;
+  bool iniPresent = false;
+  char16_t iniPath[kPathBufferChars] = {};
+
+  PassSources(HANDLE p, SettingsContext *c) : printer(p), context(c) {}
+  ~PassSources() { PerFreePrinterDataValues(&values); }
+  PassSources(const PassSources &) = delete;
+  PassSources &operator=(const PassSources &) = delete;
+
+  const PrinterDataValues *printerData() {
+    if (const PrinterDataValues *scoped = CfgScopedPrinterData(printer)) return scoped;  // an open's
+    if (!valuesRead) PerLoadPrinterDataValues(printer, &values);
+    valuesRead = true;
+    return &values;
+  }
+  // The path to read an ini item through; null when the ini is missing.
+  const char16_t *ini() {
+    if (!iniDecided) {
+      iniDecided = true;
+      const char16_t *path = CfgGetPrinterIniPath(context);
+      if (path) std::memcpy(iniPath, path, sizeof iniPath);
+      iniPath[kPathBufferChars - 1] = 0;
+      // A path without a drive letter makes every read a no-op anyway.
+      iniPresent = iniPath[0] && iniPath[1] == u':' && GetFileAttributesW(iniPath) != INVALID_FILE_ATTRIBUTES;
+    }
+    return iniPresent ? iniPath : nullptr;
+  }
+};
+
 // The group value, or when only the old per-member values exist, the
 // members from them and then the group value written from the result.
-void ReadLockGroup(HANDLE printer, SettingsContext *context, ItemDescriptor &first, const LockGroup &g) {
+void ReadLockGroup(PassSources &sources, ItemDescriptor &first, const LockGroup &g) {
+  HANDLE printer = sources.printer;
+  SettingsContext *context = sources.context;
+  const PrinterDataValues *values = sources.printerData();
   ItemDescriptor group = GroupDescriptor(first, g);
   uint8_t probe[4];
-  if (PerGetPrinterData(printer, probe, SizeOfWord(group.sizeWord), g.name)) {
-    PerReadItemFromPrinterData(printer, context, &group);
+  const uint32_t size = SizeOfWord(group.sizeWord);
+  if (values->loaded ? PerFindPrinterDataValue(values, probe, size, g.name) : PerGetPrinterData(printer, probe, size, g.name)) {
+    PerReadItemFromPrinterData(printer, context, &group, values);
     return;
   }
   bool any = false;
   for (uint16_t id = g.first; id <= g.last; ++id) {
     ItemDescriptor *member = CfgFindDescriptor(context, id);
     if (!member || !member->key || !member->key[0]) continue;
-    if (PerReadItemFromPrinterData(printer, context, member)) any = true;
+    if (PerReadItemFromPrinterData(printer, context, member, values)) any = true;
   }
   if (any) PerWriteItemToPrinterData(printer, context, &group);
 }
@@ -145,6 +190,7 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
   ItemDescriptorTable *table = context->items;
   ItemDescriptor action{};
   bool metAction = false;
+  PassSources sources(printer, context);
   for (int i = kFirstReadIndex; i < table->count; ++i) {
     if (i >= kSkippedFirst && i <= kSkippedLast) continue;
     ItemDescriptor *row = &table->rows[i];
@@ -164,12 +210,12 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
     }
     if (AreaOfWord(d.sizeWord) == 2 && d.persistence == 1) {
       if (const LockGroup *g = GroupOf(d.id)) {
-        if (d.id == g->first) ReadLockGroup(printer, context, d, *g);
+        if (d.id == g->first) ReadLockGroup(sources, d, *g);
         continue;
       }
       // The custom media are one record of their own.
       if (CustomMediaOn(context) && d.id >= kCustomMediaFirst && d.id <= kCustomMediaLast) continue;
-      PerReadItemFromPrinterData(printer, context, &d);
+      PerReadItemFromPrinterData(printer, context, &d, sources.printerData());
       continue;
     }
     if (d.persistence != 2 || SkipsIni(context)) continue;
@@ -179,11 +225,11 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
       metAction = true;
       continue;
     }
-    PerReadItemFromIni(context, &d, nullptr);
+    if (const char16_t *ini = sources.ini()) PerReadItemFromIni(context, &d, ini);
   }
   if (metAction) {
     ItemDescriptor word = ActionDescriptor(action);
-    PerReadItemFromIni(context, &word, nullptr);
+    if (const char16_t *ini = sources.ini()) PerReadItemFromIni(context, &word, ini);
   }
   PassEvent done{area, mode};
   CfgBroadcastModuleEvent(context, kEventReadDone, &done);

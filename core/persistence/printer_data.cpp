@@ -1,6 +1,7 @@
 // Registry and printer-data services, and the settings folder named in
 // printer data.
 #include "core/persistence/printer_data.hpp"
+#include "core/open_scope.hpp"
 
 #include <cstring>
 
@@ -104,6 +105,9 @@ int SettingsDirFromPrinterData(HANDLE printer, const char16_t *valueName, char16
 
 int PerGetPrinterData(HANDLE printer, void *buffer, uint32_t size, const char16_t *valueName) {
   if (!printer || !buffer || !valueName) return 0;
+  // During an open the printer's data is read once.
+  if (const PrinterDataValues *values = CfgScopedPrinterData(printer); values && values->loaded)
+    return PerFindPrinterDataValue(values, buffer, size, valueName);
   DWORD type = 0;
   DWORD needed = 0;
   return GetPrinterDataW(printer, valueName, &type, static_cast<BYTE *>(buffer), size, &needed) == ERROR_SUCCESS
@@ -113,6 +117,7 @@ int PerGetPrinterData(HANDLE printer, void *buffer, uint32_t size, const char16_
 
 int PerSetPrinterData(HANDLE printer, const void *data, uint32_t size, uint32_t type, const char16_t *valueName) {
   if (!printer || !valueName || (!data && size)) return 0;
+  CfgForgetScopedPrinterData(printer);
   return SetPrinterDataW(printer, valueName, type, static_cast<const BYTE *>(data), size) == ERROR_SUCCESS ? 1 : 0;
 }
 

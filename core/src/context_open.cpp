@@ -12,6 +12,7 @@
 #include "core/model_database.hpp"
 #include "core/model_lookups.hpp"
 #include "core/model_tables.hpp"
+#include "core/open_scope.hpp"
 #include "core/pending.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
@@ -163,6 +164,8 @@ SettingsContext *BuildContext(HANDLE printer, HANDLE secondPrinter, uint32_t fla
 SettingsContext *CfgCreateContext(HANDLE printer, HANDLE secondPrinter, const void *, uint32_t flags, uint32_t mode,
                                   uint32_t requestWord, const PRINTER_INFO_2W *printerInfo,
                                   const DRIVER_INFO_3W *driverInfo) {
+  // What the open asks the spooler for more than once is asked once.
+  const CfgOpenScope scope(printer);
   PRINTER_INFO_2W *fetched = printerInfo ? nullptr : static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(printer, 2));
   const PRINTER_INFO_2W *info = printerInfo ? printerInfo : fetched;
   if (mode == kModeGraphicsCall) mode = kModeGraphics;

@@ -77,8 +77,10 @@ ItemDescriptorTable *CfgCopyDescriptorTable() {
   constexpr size_t header = (sizeof(ItemDescriptorTable) + alignof(ItemDescriptor) - 1) &
                             ~(alignof(ItemDescriptor) - 1);
   constexpr size_t count = melv::model::kItemCount;
-  auto *block = static_cast<unsigned char *>(CfgAlloc(header + count * sizeof(ItemDescriptor)));
+  // Every row is copied over: the block needs no zero fill but its header's.
+  auto *block = static_cast<unsigned char *>(CfgAllocUnfilled(header + count * sizeof(ItemDescriptor)));
   if (!block) return nullptr;
+  std::memset(block, 0, header);
   auto *table = reinterpret_cast<ItemDescriptorTable *>(block);
   table->count = static_cast<int16_t>(count);
   table->rows = reinterpret_cast<ItemDescriptor *>(block + header);

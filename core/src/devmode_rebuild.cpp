@@ -20,6 +20,7 @@
 #include "core/printer_strings.hpp"
 #include "core/public_defaults.hpp"
 #include "core/setting_predicates.hpp"
+#include "core/string_resources.hpp"
 #include "core/system_services.hpp"
 #include "core/user_lists.hpp"
 
@@ -70,6 +71,8 @@ void CfgResetItemFromNode(SettingsContext *context, ItemDescriptor *descriptor) 
 
 void CfgResetItemsToDefaults(SettingsContext *context) {
   if (!context || !context->buffer || !context->items || !context->items->rows) return;
+  // Text items take their strings from the resource library: looked for once.
+  const CfgResourceLookupOnce lookup(context);
   CfgInitPrivateHeader(context->buffer, context);
   for (int n = 0; n < context->items->count; ++n) {
     const ItemDescriptor &row = context->items->rows[n];

@@ -35,7 +35,7 @@ const OptionListEntry *ActiveList(SettingsContext *context, const ItemDescriptor
 
 uint32_t Substitute(SettingsContext *context, uint16_t id, uint32_t option) {
   const OptionSubstitutionRow *row = CfgGetOptionSubstitutionTable();
-  if (!CfgIsSubstitutableItem(id) || row->option == 0) return option;
+  if (row->option == 0 || !CfgIsSubstitutableItem(id)) return option;
   for (; row->option != 0; ++row) {
     if (row->option != option || row->enablingItem == 0) continue;
     bool trayItem = id == item::dmDefaultSource || id == item::wdmFreeSizeTray || id == item::kdmPaperFreeSizeTray ||
@@ -133,6 +133,15 @@ uint32_t CfgOptionToValue(SettingsContext *context, const ItemDescriptor *descri
     if (entry->option == static_cast<uint16_t>(option)) return entry->value;
   }
   return option;
+}
+
+bool CfgHasFixedOptionMapping(const ItemDescriptor *descriptor) {
+  if (!descriptor) return false;
+  switch (descriptor->id) {
+    case 92: case 94: case 120: case 121: return false;  // ActiveList's oriented lists
+    default: break;
+  }
+  return CfgGetOptionSubstitutionTable()->option == 0 || !CfgIsSubstitutableItem(descriptor->id);
 }
 
 uint32_t CfgReadItemOption(SettingsContext *context, const ItemDescriptor *descriptor) {

@@ -2,6 +2,7 @@
 // settings buffers. Items are unaligned: every access copies bytes.
 #include <cstring>
 
+#include "core/item_bytes.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 
@@ -17,53 +18,6 @@ uint8_t *PointerSlot(uint8_t *buffer, uint16_t id) {
     case melv::item::kdmOptionFont: return buffer + 1600;
     case melv::item::kdmInstOptionFont: return buffer + 1608;
     default: return nullptr;
-  }
-}
-
-// Bytes an access of the descriptor's type touches from its address.
-uint32_t AccessWidth(const ItemDescriptor *descriptor) {
-  uint32_t size = SizeOfWord(descriptor->sizeWord);
-  uint32_t type = TypeOfWord(descriptor->sizeWord);
-  uint32_t width = 1;
-  switch (type) {
-    case kTypeS16:
-    case kTypeU16: width = 2; break;
-    case kTypeU32:
-    case kTypeU32Unsigned: width = 4; break;
-    default:
-      if (IsBitType(type)) width = (type - kTypeFirstBit) / 8 + 1;
-      break;
-  }
-  return size > width ? size : width;
-}
-
-uint64_t LoadTyped(const uint8_t *at, const ItemDescriptor *descriptor) {
-  uint32_t type = TypeOfWord(descriptor->sizeWord);
-  switch (type) {
-    case kTypeS8: return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(at[0])));
-    case kTypeU8: return at[0];
-    case kTypeS16: {
-      int16_t v;
-      std::memcpy(&v, at, sizeof v);
-      return static_cast<uint32_t>(static_cast<int32_t>(v));
-    }
-    case kTypeU16: {
-      uint16_t v;
-      std::memcpy(&v, at, sizeof v);
-      return v;
-    }
-    case kTypeU32:
-    case kTypeU32Unsigned: {
-      uint32_t v;
-      std::memcpy(&v, at, sizeof v);
-      return v;
-    }
-    default:
-      if (IsBitType(type)) {
-        uint32_t k = type - kTypeFirstBit;
-        return (at[k / 8] >> (k % 8)) & 1u;
-      }
-      return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(at));
   }
 }
 
@@ -126,18 +80,8 @@ uint64_t StoreInBuffer(uint8_t *buffer, const ItemDescriptor *descriptor, uint64
 
 }  // namespace
 
-// The item's bytes: buffer + the start of its area (read from the buffer) +
-// its offset. A start that would put the item past the buffer, as a damaged
-// buffer might, gives no address rather than a stray one.
 uint8_t *CfgGetBufferItemAddress(uint8_t *buffer, const ItemDescriptor *descriptor) {
-  if (!buffer || !descriptor) return nullptr;
-  uint32_t area = AreaOfWord(descriptor->sizeWord);
-  if (area == 0) return nullptr;
-  uint16_t base;
-  std::memcpy(&base, buffer + kAreaBaseField[area], sizeof base);
-  uint64_t end = uint64_t{base} + descriptor->offset + AccessWidth(descriptor);
-  if (end > kSettingsBufferSize) return nullptr;
-  return buffer + base + descriptor->offset;
+  return melv::items::ItemBytes(buffer, descriptor);
 }
 
 uint8_t *CfgGetItemAddress(SettingsContext *context, const ItemDescriptor *descriptor) {
@@ -160,7 +104,7 @@ uint64_t CfgReadBufferItemValue(uint8_t *buffer, const ItemDescriptor *descripto
     return value;
   }
   const uint8_t *at = CfgGetBufferItemAddress(buffer, descriptor);
-  return at ? LoadTyped(at, descriptor) : 0;
+  return at ? melv::items::LoadTyped(at, descriptor) : 0;
 }
 
 uint64_t CfgReadItemValue(SettingsContext *context, const ItemDescriptor *descriptor) {
@@ -195,6 +139,7 @@ uint64_t CfgGetDefaultItemValue(SettingsContext *context, uint16_t id, ItemDescr
 
 uint64_t CfgWriteItemValue(SettingsContext *context, ItemDescriptor *descriptor, uint64_t value) {
   if (!context || !descriptor) return 0;
+  if (context->work) ++context->work->items.writeCount;
   if (CfgIsPointerItem(descriptor->id)) return StoreInBuffer(context->buffer, descriptor, value);
   if (!StoreInBuffer(context->buffer, descriptor, value)) return 0;
   CfgMarkItemChanged(context, descriptor);

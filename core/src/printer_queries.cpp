@@ -5,6 +5,7 @@
 #include "wide_text.hpp"
 
 #include "core/model_database.hpp"
+#include "core/open_scope.hpp"
 #include "core/system_services.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/errors.h"
@@ -14,18 +15,31 @@ using melv::core::TextLength;
 
 namespace {
 
-// First call without a buffer; only a refusal for want of room with a
-// size makes the second call worth making.
+// A printer's or driver's record most often fits this: one call then
+// serves, and the spooler reads its store once instead of twice.
+constexpr DWORD kFirstGuessBytes = 4096;
+
+// The first call into a block of the usual size (an answer of size 0 is
+// none); only a refusal for want of room with a larger size makes a second
+// call, into a block of that size.
 template <typename Call>
-void *TwoCalls(Call call) {
+void *TwoCalls(Call call, DWORD *bytes = nullptr) {
   DWORD needed = 0;
-  if (call(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
-  auto *block = static_cast<BYTE *>(CfgAlloc(needed));
+  auto *block = static_cast<BYTE *>(CfgAlloc(kFirstGuessBytes));
+  if (!block) return nullptr;
+  if (call(block, kFirstGuessBytes, &needed) && needed != 0) {
+    if (bytes) *bytes = kFirstGuessBytes;
+    return block;
+  }
+  CfgFree(block);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= kFirstGuessBytes) return nullptr;
+  block = static_cast<BYTE *>(CfgAlloc(needed));
   if (!block) return nullptr;
   if (!call(block, needed, &needed)) {
     CfgFree(block);
     return nullptr;
   }
+  if (bytes) *bytes = needed;
   return block;
 }
 
@@ -39,10 +53,17 @@ void *CfgGetPrinterInfo(HANDLE printer, uint32_t level) {
   });
 }
 
+void *CfgFetchPrinterDriverInfo(HANDLE printer, uint32_t level, DWORD *bytes) {
+  return TwoCalls(
+      [&](BYTE *block, DWORD size, DWORD *needed) {
+        return GetPrinterDriverW(printer, nullptr, level, block, size, needed) != FALSE;
+      },
+      bytes);
+}
+
 void *CfgGetPrinterDriverInfo(HANDLE printer, uint32_t level) {
-  return TwoCalls([&](BYTE *block, DWORD size, DWORD *needed) {
-    return GetPrinterDriverW(printer, nullptr, level, block, size, needed) != FALSE;
-  });
+  if (void *scoped = CfgScopedDriverInfo(printer, level)) return scoped;
+  return CfgFetchPrinterDriverInfo(printer, level, nullptr);
 }
 
 char16_t *CfgGetPrinterNameCopy(HANDLE printer) {

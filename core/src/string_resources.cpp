@@ -17,10 +17,22 @@
 HMODULE CfgLoadResourceLibrary(SettingsContext *context) {
   if (!context) return nullptr;
   if (context->stringModule) return context->stringModule;
+  StringState *strings = context->work ? &context->work->strings : nullptr;
+  if (strings && strings->onceDepth && strings->missing) return nullptr;
   const char16_t *path = CfgGetResourceDllPath(context);
-  if (!path || !path[0]) return nullptr;
-  context->stringModule = LoadLibraryW(path);
+  if (path && path[0]) context->stringModule = LoadLibraryW(path);
+  if (strings && strings->onceDepth && !context->stringModule) strings->missing = true;
   return context->stringModule;
+}
+
+CfgResourceLookupOnce::CfgResourceLookupOnce(SettingsContext *context) : context_(context) {
+  if (context_ && context_->work) ++context_->work->strings.onceDepth;
+}
+
+CfgResourceLookupOnce::~CfgResourceLookupOnce() {
+  if (!context_ || !context_->work) return;
+  StringState &strings = context_->work->strings;
+  if (strings.onceDepth && --strings.onceDepth == 0) strings.missing = false;
 }
 
 void CfgFreeResourceLibraries(SettingsContext *context) {

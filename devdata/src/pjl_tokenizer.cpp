@@ -11,6 +11,8 @@
 // reading with kPatSyntaxError.
 #include "pjl_tokenizer.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -42,31 +44,38 @@ bool single_character_kind(int kind) {
   return kind == kPatTokenLineEnd || kind == kPatTokenFormFeed || kind == kPatTokenTab;
 }
 
-// A form feed ends a word too, so that a block's last word never runs into
-// the next block.
-bool ends_word(char c, int kind) {
-  switch (c) {
-    case '\n': case '\r': case ':': case '=': case '[': case ']': case '\f':
-      return true;
-    case ' ':
-      return kind != kPatTokenLineName;
-    default:
-      return false;
-  }
-}
+// What ends a word, by byte: kEndsAnyWord the line and block marks and the
+// separators, kEndsPlainWord a space, which a line name may hold. A form
+// feed ends a word too, so that a block's last word never runs into the
+// next block.
+constexpr uint8_t kEndsAnyWord = 1;
+constexpr uint8_t kEndsPlainWord = 2;
+constexpr std::array<uint8_t, 256> kWordEnds = [] {
+  std::array<uint8_t, 256> ends{};
+  for (const char c : {'\n', '\r', ':', '=', '[', ']', '\f'}) ends[static_cast<unsigned char>(c)] = kEndsAnyWord;
+  ends[static_cast<unsigned char>(' ')] = kEndsPlainWord;
+  return ends;
+}();
+
+// The end marks that stop a word of the kind.
+uint8_t word_stops(int kind) { return kind == kPatTokenLineName ? kEndsAnyWord : kEndsAnyWord | kEndsPlainWord; }
 
 void put_token(char *out, size_t size, const char *from, size_t length) {
   if (size == 0) return;
   if (length > size - 1) length = size - 1;
   while (length > 0 && from[length - 1] == ' ') --length;
-  std::memcpy(out, from, length);
+  for (size_t i = 0; i < length; ++i) out[i] = from[i];  // at most 32 bytes: no call
   out[length] = '\0';
+}
+
+void skip_spaces(PatTokenizer &t) {
+  while (t.cursor < t.end && (t.text[t.cursor] == ' ' || t.text[t.cursor] == '\r')) ++t.cursor;
 }
 
 // The character the cursor holds after spaces and carriage returns; -1 at
 // the end.
 int peek(PatTokenizer &t) {
-  PatSkipSpaces(t);
+  skip_spaces(t);
   return t.cursor < t.end ? static_cast<unsigned char>(t.text[t.cursor]) : -1;
 }
 
@@ -79,7 +88,7 @@ bool skip_if(PatTokenizer &t, char c) {
 // kPatStateFindPjl: the next "@PJL" anywhere in the rest of the text.
 void find_pjl(PatTokenizer &t, char *out, size_t size, int &kind) {
   for (size_t at = t.cursor; at + kPjlLength <= t.end; ++at) {
-    if (std::memcmp(t.text + at, kPjl, kPjlLength) == 0) {
+    if (t.text[at] == '@' && std::memcmp(t.text + at, kPjl, kPjlLength) == 0) {
       t.cursor = at + kPjlLength;
       t.state = kPatStateCommand;
       put_token(out, size, kPjl, kPjlLength);
@@ -148,13 +157,11 @@ void PatTokenInit(PatTokenizer &t, const char *text, size_t length) {
   t.state = kPatStateFindPjl;
 }
 
-void PatSkipSpaces(PatTokenizer &t) {
-  while (t.cursor < t.end && (t.text[t.cursor] == ' ' || t.text[t.cursor] == '\r')) ++t.cursor;
-}
+void PatSkipSpaces(PatTokenizer &t) { skip_spaces(t); }
 
 int PatReadWord(PatTokenizer &t, char *out, size_t size, int kind) {
-  PatSkipSpaces(t);
-  put_token(out, size, "", 0);
+  skip_spaces(t);
+  if (size != 0) out[0] = '\0';
   if (t.cursor >= t.end) return kPatTokenEnd;
   const char c = t.text[t.cursor];
   const int single = c == '\t' ? kPatTokenTab : c == '\n' ? kPatTokenLineEnd : c == '\f' ? kPatTokenFormFeed : 0;
@@ -168,15 +175,17 @@ int PatReadWord(PatTokenizer &t, char *out, size_t size, int kind) {
   size_t stop = start;
   if (c == '"') {
     start = stop = t.cursor + 1;
-    while (stop < t.end && t.text[stop] != '"') ++stop;
+    const void *quote = std::memchr(t.text + start, '"', t.end - start);
+    stop = quote != nullptr ? static_cast<size_t>(static_cast<const char *>(quote) - t.text) : t.end;
     t.cursor = stop < t.end ? stop + 1 : t.end;
   } else {
-    while (stop < t.end && !ends_word(t.text[stop], kind)) ++stop;
+    const uint8_t stops = word_stops(kind);
+    while (stop < t.end && (kWordEnds[static_cast<unsigned char>(t.text[stop])] & stops) == 0) ++stop;
     if (stop == start) return kPatTokenNone;
     t.cursor = stop;
   }
   put_token(out, size, t.text + start, stop - start);
-  PatSkipSpaces(t);
+  skip_spaces(t);
   return kind;
 }
 

@@ -1,7 +1,9 @@
 // The reply tables and their dispatch.
 #include "reply_dispatch.hpp"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "blocks.hpp"
 #include "device_id.hpp"
@@ -66,11 +68,33 @@ constexpr uint16_t kSecondBank = 106;
 
 enum KeySlot : int { kCommand = 0, kCategory = 1, kLineName = 2, kItem = 3, kValue = 4 };
 
-void run_rows(const PatReplyTable &table, PatTokenizer &tokenizer, PrnInfoEx *record, const char *const keys[5]) {
-  uint32_t value = 0;
-  for (size_t at = PatFindReplyHandler(table, 0, keys, value); at < table.count;
-       at = PatFindReplyHandler(table, at + 1, keys, value))
-    table.rows[at].handler(tokenizer, record, value);
+// The rows of a table under the hashes of their keys, sorted by hash and
+// then row, when the library is compiled.
+template <size_t N>
+constexpr std::array<PatReplyKey, N> IndexRows(const PatReplyRow (&rows)[N]) {
+  std::array<PatReplyKey, N> index{};
+  for (size_t row = 0; row < N; ++row) index[row] = PatReplyKey{PatKeysHash(rows[row].keys), static_cast<uint32_t>(row)};
+  std::sort(index.begin(), index.end(), [](const PatReplyKey &a, const PatReplyKey &b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.row < b.row;
+  });
+  return index;
+}
+
+// The table over its rows and their index.
+template <size_t N>
+constexpr PatReplyTable TableOf(const PatReplyRow (&rows)[N], const std::array<PatReplyKey, N> &index) {
+  PatReplyTable table{rows, N, index.data(), {}};
+  for (const PatReplyKey &key : index) table.present[key.hash >> 62] |= uint64_t{1} << ((key.hash >> 56) & 63);
+  return table;
+}
+
+constexpr auto kReplyIndex = IndexRows(kReplyRows);
+constexpr auto kDefaultIndex = IndexRows(kDefaultRows);
+
+void run_rows(const PatReplyTable &table, PatTokenizer &tokenizer, PrnInfoEx *record, const char *const keys[5],
+              uint64_t hash) {
+  PatForEachReplyRow(table, keys, hash,
+                     [&](const PatReplyRow &row) { row.handler(tokenizer, record, row.value); });
 }
 
 uint32_t root_emulation_ok(const QueryInfo *root) {
@@ -87,31 +111,34 @@ const char *node_text(const QueryInfo *node) {
 
 }  // namespace
 
-const PatReplyTable kPatReplyTable = {kReplyRows, sizeof kReplyRows / sizeof kReplyRows[0]};
-const PatReplyTable kPatDefaultTable = {kDefaultRows, sizeof kDefaultRows / sizeof kDefaultRows[0]};
-
-size_t PatFindReplyHandler(const PatReplyTable &table, size_t position, const char *const keys[5], uint32_t &value) {
-  for (size_t at = position; at < table.count; ++at) {
-    const PatReplyRow &row = table.rows[at];
-    bool equal = true;
-    for (int slot = 0; slot < 5 && equal; ++slot) equal = std::strcmp(row.keys[slot], keys[slot]) == 0;
-    if (equal) {
-      value = row.value;
-      return at;
-    }
-  }
-  return table.count;
-}
+const PatReplyTable kPatReplyTable = TableOf(kReplyRows, kReplyIndex);
+const PatReplyTable kPatDefaultTable = TableOf(kDefaultRows, kDefaultIndex);
 
 int PatDispatchReply(PrnInfoEx *record, const PatReplyTable &table, const char *text, size_t length) {
   PatTokenizer tokenizer{};
   PatTokenInit(tokenizer, text, length);
-  char keys[5][kPatReplyToken] = {};
-  const char *const key_texts[5] = {keys[0], keys[1], keys[2], keys[3], keys[4]};
+  // The five keys and a spare buffer: a token is read into the spare, which
+  // then takes its key's place, so each token is copied once.
+  char buffers[6][kPatReplyToken] = {};
+  char *keys[5] = {buffers[0], buffers[1], buffers[2], buffers[3], buffers[4]};
+  char *spare = buffers[5];
+  // Each slot's part of the hash of the five keys, and the hash.
+  constexpr uint64_t kEmpty = PatKeyHash("");
+  uint64_t parts[5] = {};
+  uint64_t hash = 0;
+  auto set = [&](int slot, uint64_t keyHash) {
+    hash ^= parts[slot];
+    parts[slot] = PatSlotHash(slot, keyHash);
+    hash ^= parts[slot];
+  };
+  for (int slot = 0; slot < 5; ++slot) set(slot, kEmpty);
+  auto clear = [&](int slot) {
+    keys[slot][0] = '\0';
+    set(slot, kEmpty);
+  };
   for (;;) {
-    char token[kPatReplyToken];
     int kind = 0;
-    const int error = PatNextToken(tokenizer, token, sizeof token, kind);
+    const int error = PatNextToken(tokenizer, spare, kPatReplyToken, kind);
     if (error != 0) return error;
     int slot = -1;
     switch (kind) {
@@ -119,7 +146,7 @@ int PatDispatchReply(PrnInfoEx *record, const PatReplyTable &table, const char *
         return 0;
       case kPatTokenCommand:
         slot = kCommand;
-        for (int other = kCategory; other <= kValue; ++other) keys[other][0] = '\0';
+        for (int other = kCategory; other <= kValue; ++other) clear(other);
         break;
       case kPatTokenCategory:
         slot = kCategory;
@@ -134,14 +161,16 @@ int PatDispatchReply(PrnInfoEx *record, const PatReplyTable &table, const char *
         slot = kValue;
         break;
       case kPatTokenLineEnd:
-        keys[kItem][0] = keys[kValue][0] = '\0';
+        clear(kItem);
+        clear(kValue);
         continue;
       default:
         continue;
     }
-    std::memcpy(keys[slot], token, sizeof token);
-    run_rows(table, tokenizer, record, key_texts);
-    run_rows(kPatDefaultTable, tokenizer, record, key_texts);
+    std::swap(keys[slot], spare);
+    set(slot, PatKeyHash(keys[slot]));
+    run_rows(table, tokenizer, record, keys, hash);
+    run_rows(kPatDefaultTable, tokenizer, record, keys, hash);
   }
 }
 

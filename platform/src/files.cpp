@@ -1,5 +1,6 @@
 // File handles: CreateFileW, ReadFile, WriteFile, sizes and times.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -213,6 +214,39 @@ PLATAPI BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILET
   if (lpCreationTime != nullptr) *lpCreationTime = plat::filetime_from(plat::birth_time(file->fd, nullptr, st));
   if (lpLastAccessTime != nullptr) *lpLastAccessTime = plat::filetime_from(st.st_atim);
   if (lpLastWriteTime != nullptr) *lpLastWriteTime = plat::filetime_from(st.st_mtim);
+  return TRUE;
+}
+
+PLATAPI BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+  plat::FileObject *file = plat::file_of(hFile);
+  if (file == nullptr) return FALSE;
+  if (lpFileInformation == nullptr) return fail_bool(ERROR_INVALID_PARAMETER);
+  struct statx sx {};
+  if (::statx(file->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return fail_bool(plat::error_from_errno(errno, ERROR_FILE_NOT_FOUND));
+  auto time_of = [](const struct statx_timestamp &t) {
+    struct timespec ts {};
+    ts.tv_sec = static_cast<time_t>(t.tv_sec);
+    ts.tv_nsec = static_cast<long>(t.tv_nsec);
+    return ts;
+  };
+  struct stat st {};
+  st.st_mode = sx.stx_mode;
+  const struct timespec written = time_of(sx.stx_mtime);
+  // The birth time where the host keeps one, else the last-write time.
+  const struct timespec born = (sx.stx_mask & STATX_BTIME) != 0 ? time_of(sx.stx_btime) : written;
+  const uint64_t device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  BY_HANDLE_FILE_INFORMATION &info = *lpFileInformation;
+  info.dwFileAttributes = plat::attributes_of(st);
+  info.ftCreationTime = plat::filetime_from(born);
+  info.ftLastAccessTime = plat::filetime_from(time_of(sx.stx_atime));
+  info.ftLastWriteTime = plat::filetime_from(written);
+  info.dwVolumeSerialNumber = static_cast<DWORD>(device ^ (device >> 32));
+  info.nFileSizeHigh = static_cast<DWORD>(sx.stx_size >> 32);
+  info.nFileSizeLow = static_cast<DWORD>(sx.stx_size & 0xFFFFFFFF);
+  info.nNumberOfLinks = sx.stx_nlink;
+  info.nFileIndexHigh = static_cast<DWORD>(sx.stx_ino >> 32);
+  info.nFileIndexLow = static_cast<DWORD>(sx.stx_ino & 0xFFFFFFFF);
   return TRUE;
 }
 

@@ -68,9 +68,9 @@ Reserved &reserved() {
   return *instance;
 }
 
-// Appends "/" and the host spelling of parts[first..].
-void append_parts(std::string &host, const std::vector<std::u16string> &parts, size_t first) {
-  for (size_t i = first; i < parts.size(); ++i) {
+// Appends "/" and the host spelling of parts[first..], less the last `drop`.
+void append_parts(std::string &host, const std::vector<std::u16string> &parts, size_t first, size_t drop = 0) {
+  for (size_t i = first; i + drop < parts.size(); ++i) {
     host += '/';
     host += utf16_to_utf8(parts[i]);
   }
@@ -155,6 +155,21 @@ void resolve_parts(std::string base, const std::vector<std::u16string> &parts, s
   }
   out.host = std::move(current);
   out.exists = out.parent_exists = true;
+}
+
+// When every component but the last names a folder as given (the whole
+// path, spelled so, having just been looked for in vain): the last one
+// found in that folder without regard to case, or known missing there.
+bool resolve_in_exact_folder(const std::string &base, const std::vector<std::u16string> &parts, HostPath &out) {
+  if (parts.size() < 2) return false;
+  std::string folder = base;
+  append_parts(folder, parts, 0, 1);
+  if (!is_directory(folder)) return false;
+  std::string name;
+  out.parent_exists = true;
+  out.exists = find_without_case(folder, parts.back(), name);
+  out.host = folder + "/" + (out.exists ? name : utf16_to_utf8(parts.back()));
+  return true;
 }
 
 std::string drive_folder(const std::string &root, char16_t drive) {
@@ -302,6 +317,9 @@ bool resolve_host_path(const PlatformPath &path, HostPath &out, DWORD &error) {
     base = drive_folder(root, path.drive);
     // The common case costs one look at the host: every component as given.
     if (!path.parts.empty() && resolve_exactly(base, path.parts, out)) return true;
+    // A name missing from a folder spelled as given (a file not there yet,
+    // or one of another case) costs one more look and the folder's listing.
+    if (resolve_in_exact_folder(base, path.parts, out)) return true;
     if (!is_directory(base)) {
       error = ERROR_PATH_NOT_FOUND;
       return false;

@@ -1,5 +1,6 @@
 // Process-wide state that tests control: the state-root override, the
-// allocation counter and failures, the manual clock offset and named faults.
+// allocation counter and failures, the file-system call count, the manual
+// clock offset and named faults.
 #pragma once
 
 #include <initializer_list>
@@ -18,6 +19,12 @@ std::optional<std::string> root_override();
 bool allocation_allowed();
 void block_allocated();
 void block_freed();
+
+// The layer's host file-system calls (fs_calls.cpp): one more, the count
+// since the last reset, and the reset.
+void count_fs_call();
+long fs_calls();
+void reset_fs_calls();
 
 // Milliseconds the manual clock has been advanced since the last reset.
 ULONGLONG clock_offset_ms();

@@ -140,6 +140,7 @@ PLATAPI void PlatTestReset(void) {
   c.fail_at = 0;
   c.fail_all_after = false;
   c.clock_offset = 0;
+  plat::reset_fs_calls();
   PlatTestSpoolerEvent(FALSE);
   forget_cached_state();
 }
@@ -153,6 +154,8 @@ PLATAPI void PlatTestFailAllocation(LONG n, BOOL all_after) {
 PLATAPI LONG PlatTestAllocationCount(void) { return controls().allocations.load(); }
 
 PLATAPI LONG PlatTestLiveBlocks(void) { return controls().live_blocks.load(); }
+
+PLATAPI LONG PlatTestFileSystemCalls(void) { return static_cast<LONG>(plat::fs_calls()); }
 
 PLATAPI void PlatTestAdvanceClock(DWORD milliseconds) { plat::advance_clock(milliseconds); }
 

@@ -3,6 +3,7 @@
 // in turn.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -15,11 +16,14 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_tables.hpp"
+#include "core/open_scope.hpp"
+#include "core/persistence/printer_data.hpp"
 #include "core/pending.hpp"
 #include "core/system_services.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "fresh_root.hpp"
 #include "plat/profile.h"
+#include "plat/registry.h"
 #include "plat/testing.h"
 
 namespace {
@@ -235,6 +239,88 @@ TEST_F(ContextOpen, TheGraphicsBuildUsesItsOwnBufferAndStoredSettingsSteps) {
   gr = CfgCreateContextWithInfo(printer_, printer_, nullptr, 1 | kOpenReadStored, kModeGraphicsCall, 0, nullptr);
   EXPECT_EQ(refreshes, 2);
   CfgDestroyContext(gr, kReleaseDestroy);
+}
+
+// A cold open (no parked context; the description already in the
+// process) looks each path up once: the printer's and the driver's records
+// in one call each, the printer's data in one read, the per-printer ini
+// once (missing here: then none of its items is asked for).
+TEST_F(ContextOpen, AColdOpenMakesAtMostThirtyFileSystemCalls) {
+  const std::vector<BYTE> record = printer_info(printer_);
+  ASSERT_FALSE(record.empty());
+  const auto *info = reinterpret_cast<const PRINTER_INFO_2W *>(record.data());
+  // The layer trusts a store file it has parsed only once the file's change
+  // time lies 10 ms back (until then every query reads it again): the
+  // printer just added, and what its first open writes, are opened until
+  // 20 ms after that first open ended (however slow a loaded machine makes
+  // it).
+  const auto open = [&] {
+    CfgDestroyContext(CfgCreateContextWithInfo(printer_, printer_, nullptr, 0, kModeCommandString, 0, info),
+                      kReleaseDestroy);
+  };
+  open();
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  do open();
+  while (std::chrono::steady_clock::now() < settled);
+  // The layer looks at its own settings file again every 100 ms, whoever
+  // calls: of three opens in a row, at most one pays for that look.
+  LONG fewest = 0;
+  for (int round = 0; round < 3; ++round) {
+    const LONG before = PlatTestFileSystemCalls();
+    SettingsContext *context = CfgCreateContextWithInfo(printer_, printer_, nullptr, 0, kModeCommandString, 0, info);
+    const LONG calls = PlatTestFileSystemCalls() - before;
+    ASSERT_NE(context, nullptr);
+    CfgDestroyContext(context, kReleaseDestroy);
+    fewest = round == 0 || calls < fewest ? calls : fewest;
+  }
+  EXPECT_LE(fewest, 30);
+}
+
+// Within an open the spooler's driver record and printer data are read once;
+// a write through the settings library is seen by the reads after it.
+TEST_F(ContextOpen, AnOpensSpoolerAnswersAreReadOnceAndAWriteIsSeen) {
+  PlatSpoolerActAsAdministrator(TRUE);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(melv::test::kFixturePrinter, &printer, &all));
+  // Straight to the spooler, or through the settings library; and a read.
+  const auto spooler = [&](uint32_t v) {
+    return SetPrinterDataW(printer, u"MelvScoped", REG_BINARY, reinterpret_cast<const BYTE *>(&v), sizeof v) ==
+           ERROR_SUCCESS;
+  };
+  const auto library = [&](uint32_t v) { return PerSetPrinterDataBinary(printer, &v, sizeof v, u"MelvScoped") == 1; };
+  const auto read = [&] {
+    uint32_t v = 0;
+    return PerGetPrinterData(printer, &v, sizeof v, u"MelvScoped") ? v : 0u;
+  };
+  ASSERT_TRUE(library(7));
+  DRIVER_INFO_2W *second = nullptr;
+  {
+    const CfgOpenScope scope(printer);
+    auto *first = static_cast<DRIVER_INFO_3W *>(CfgGetPrinterDriverInfo(printer, 3));
+    second = static_cast<DRIVER_INFO_2W *>(CfgGetPrinterDriverInfo(printer, 2));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(std::u16string(first->pName), std::u16string(second->pName));
+    EXPECT_EQ(std::u16string(first->pDataFile), std::u16string(second->pDataFile));
+    CfgFree(first);
+
+    EXPECT_EQ(read(), 7u);
+    ASSERT_TRUE(spooler(8));
+    EXPECT_EQ(read(), 7u);  // the open keeps what it read
+    ASSERT_TRUE(library(9));
+    EXPECT_EQ(read(), 9u);
+    uint32_t value = 0;
+    EXPECT_FALSE(PerGetPrinterData(printer, &value, sizeof value, u"MelvNotThere"));
+  }
+  // Each caller's copy is its own and outlives the open.
+  EXPECT_FALSE(std::u16string(second->pConfigFile).empty());
+  EXPECT_FALSE(std::u16string(second->pName).empty());
+  CfgFree(second);
+  // After the open the spooler is asked again.
+  ASSERT_TRUE(spooler(10));
+  EXPECT_EQ(read(), 10u);
+  ClosePrinter(printer);
+  PlatSpoolerActAsAdministrator(FALSE);
 }
 
 // Every allocation of a full open fails in turn. The context block or the

@@ -3,6 +3,7 @@
 // cache files, and two processes at once.
 #include <gtest/gtest.h>
 
+
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -125,6 +126,23 @@ TEST_F(DescriptionCache, TheFirstOpenCompilesAndWritesTheCacheLaterOnesShareTheI
   EXPECT_EQ(open(), first);
   EXPECT_FALSE(cache_exists());
   EXPECT_EQ(RulCountDescriptionCompiles(), before + 1);
+}
+
+// A load looks each file up once: the data file is opened once for its
+// time and its version, and the cache file opened, queried and read once.
+TEST_F(DescriptionCache, ALoadOpensTheDataFileAndTheCacheFileOnceEach) {
+  open();
+  new_process();
+  set_time(cache(), time_of(data()));
+  LONG before = PlatTestFileSystemCalls();
+  CompiledDescription *image = RulLoadCacheFile(data().c_str(), nullptr);
+  const LONG load = PlatTestFileSystemCalls() - before;
+  ASSERT_NE(image, nullptr);
+  CfgFree(image);
+  // Each file: its path looked up, opened (the layer's open queries the
+  // file once itself), one query of size and time, closed; and the cache
+  // file read in one call.
+  EXPECT_LE(load, 11);
 }
 
 // The image a later process loads from the cache file is the description

@@ -146,6 +146,44 @@ TEST_F(ItemPersistence, AFreshPrinterKeepsTheTemplateValues) {
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmPrinterMemory), 9u);
 }
 
+// A read pass takes the printer's data in one enumeration; each value then
+// answers as the spooler answers a read of that one value.
+TEST_F(ItemPersistence, PrinterDataReadAtOnceAnswersAsOneValueAtATime) {
+  PrinterDataValues none{};
+  PerLoadPrinterDataValues(admin_, &none);
+  EXPECT_TRUE(none.loaded);  // no value yet: every one is missing
+  EXPECT_EQ(none.count, 0u);
+  PerFreePrinterDataValues(&none);
+  set_binary(u"RAMType", 0x0707, 2);
+  set_binary(u"RAM", 0x09, 1);
+  PrinterDataValues values{};
+  PerLoadPrinterDataValues(admin_, &values);
+  ASSERT_TRUE(values.loaded);
+  EXPECT_EQ(values.count, 2u);
+  struct Case {
+    const char16_t *name;
+    uint32_t size;
+  };
+  const Case cases[] = {
+      {u"RAMType", 2}, {u"RAMType", 1},  // too small a buffer: nothing
+      {u"ramtype", 4}, {u"RAM", 4},      // names without regard to case; shorter values
+      {u"Missing", 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)) + " into " +
+                 std::to_string(c.size));
+    uint8_t atOnce[4] = {0xEE, 0xEE, 0xEE, 0xEE}, oneByOne[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(PerFindPrinterDataValue(&values, atOnce, c.size, c.name),
+              PerGetPrinterData(admin_, oneByOne, c.size, c.name));
+    EXPECT_EQ(std::memcmp(atOnce, oneByOne, sizeof atOnce), 0);
+  }
+  PerFreePrinterDataValues(&values);
+  EXPECT_FALSE(values.loaded);
+  // A spooler that cannot enumerate leaves the pass to read one by one.
+  PerLoadPrinterDataValues(nullptr, &values);
+  EXPECT_FALSE(values.loaded);
+}
+
 TEST_F(ItemPersistence, OldPerItemLockValuesFormTheGroupsAtTheFirstOpening) {
   set_binary(u"LockDriver", 1, 4);
   set_binary(u"LockSourceTray", 1, 4);

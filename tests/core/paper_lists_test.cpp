@@ -78,6 +78,27 @@ TEST_F(PaperLists, StatementJoinsOnlyWhileItsGroupIsPresent) {
   EXPECT_EQ(RulIsPaperInList(context_, kListFin2000, 6, 1), 0);
 }
 
+// The finishing inputs take every list of a paper at once: each bit is
+// the answer of that list alone, with and without the groups that admit
+// Statement.
+TEST_F(PaperLists, AllListsOfAPaperAtOnce) {
+  for (const uint64_t present : {uint64_t{0}, uint64_t{1}}) {
+    Set({{item::kdmOutputOption2TypeFIN2EU, present}, {item::kdmOutputOption2TypeFin2Dom, present},
+         {item::kdmOutputOption2TypeFIN3NE, present}, {item::kdmOutputOption2TypeFinMF, present},
+         {item::kdmOutputOptionTypeFin2000NA, present}});
+    for (const uint32_t paper : {0u, 1u, 5u, 6u, 7u, 9u, 11u, 12u, 14u, 93u, 512u, 513u, 517u, 518u, 0x10009u}) {
+      SCOPED_TRACE("paper " + std::to_string(paper) + (present ? " with" : " without") + " the groups");
+      uint32_t base = 0, extended = 0;
+      RulGetPaperLists(context_, paper, &base, &extended);
+      for (int list = 0; list < kPaperListCount; ++list) {
+        const auto each = static_cast<PaperList>(list);
+        EXPECT_EQ((base >> list) & 1u, static_cast<uint32_t>(RulIsPaperInList(context_, each, paper, 0))) << list;
+        EXPECT_EQ((extended >> list) & 1u, static_cast<uint32_t>(RulIsPaperInList(context_, each, paper, 1))) << list;
+      }
+    }
+  }
+}
+
 TEST_F(PaperLists, EffectiveLandscape) {
   struct Case {
     uint64_t orientation, nupOn, nupType, duplexOn, duplexType;

@@ -96,6 +96,27 @@ TEST_F(StringResources, MissingLibrariesAndStringsLeaveTheBufferEmpty) {
   context_->description = &description_;
 }
 
+// A pass holding the look-up looks for a missing library once; after it the
+// next call looks again.
+TEST_F(StringResources, APassLooksForAMissingLibraryOnce) {
+  ASSERT_NE(open(kEnglish, false), nullptr);
+  {
+    const CfgResourceLookupOnce outer(context_);
+    EXPECT_EQ(load(2026), u"");
+    melv::test::install_module(CfgGetResourceDllPath(context_), library_of(kEnglish));
+    {
+      const CfgResourceLookupOnce inner(context_);
+      EXPECT_EQ(load(2026), u"");
+    }
+    EXPECT_EQ(load(2026), u"");
+    EXPECT_EQ(context_->stringModule, nullptr);
+  }
+  EXPECT_EQ(load(2026), u"Portrait");
+  // A library loaded before the pass serves it.
+  const CfgResourceLookupOnce again(context_);
+  EXPECT_EQ(load(2027), u"Landscape");
+}
+
 // Every string id the settings library loads and every option id of the
 // value-display table has a text in every language the driver ships.
 TEST_F(StringResources, EveryLanguageHasEveryText) {

@@ -17,6 +17,7 @@
 #include "plat/errors.h"
 #include "plat/sync.h"
 #include "plat/testing.h"
+#include "spooler_helpers.hpp"
 
 namespace {
 
@@ -48,6 +49,25 @@ TEST_F(SystemServices, PrinterQueriesFollowTheTwoCallProtocol) {
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(std::u16string(name), melv::test::kFixturePrinter);
   CfgFree(name);
+}
+
+// Most records fit the first block and take one call; a larger one is
+// asked for again with the size the spooler named.
+TEST_F(SystemServices, ARecordLargerThanTheFirstBlockIsReadWhole) {
+  // A device mode with 6000 private bytes makes the record larger.
+  ASSERT_TRUE(melv::test::add_test_printer({u"Kestro Long", u"", u"", 0, melv::test::test_devmode(6000, 7)}));
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Kestro Long", &printer, nullptr));
+  auto *info = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(printer, 2));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(std::u16string(info->pPrinterName), u"Kestro Long");
+  ASSERT_NE(info->pDevMode, nullptr);
+  EXPECT_EQ(info->pDevMode->dmDriverExtra, 6000);
+  CfgFree(info);
+  // The second call fails: no record.
+  PlatTestFailCall("GetPrinterW", 2, nullptr, ERROR_INVALID_HANDLE);
+  EXPECT_EQ(CfgGetPrinterInfo(printer, 2), nullptr);
+  ClosePrinter(printer);
 }
 
 TEST_F(SystemServices, PrinterFactsAreFetchedOnceAndKept) {

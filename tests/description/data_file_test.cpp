@@ -43,10 +43,11 @@ TEST(DataFile, PathFromTheSpooler) {
   EXPECT_EQ(text.substr(0, 3), u"C:\\");
   CfgFree(path);
   // A query the spooler fails gives no path, and nothing is left allocated.
-  PlatTestFailCall(PLAT_CALL_GET_PRINTER_DRIVER, 2, nullptr, ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_EQ(RulGetDataFilePath(printer), nullptr);
-  PlatTestFailCall(PLAT_CALL_GET_PRINTER_DRIVER, 1, nullptr, ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RulGetDataFilePath(printer), nullptr);
+  // (The record fits the first block, so one call serves.)
+  for (const DWORD error : {DWORD{ERROR_NOT_ENOUGH_MEMORY}, DWORD{ERROR_INVALID_HANDLE}}) {
+    PlatTestFailCall(PLAT_CALL_GET_PRINTER_DRIVER, 1, nullptr, error);
+    EXPECT_EQ(RulGetDataFilePath(printer), nullptr);
+  }
   PlatTestFailAllocation(1, FALSE);
   EXPECT_EQ(RulGetDataFilePath(printer), nullptr);
   PlatTestFailAllocation(0, FALSE);

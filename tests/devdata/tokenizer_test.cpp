@@ -1,11 +1,15 @@
 // The PJL tokenizer's token sequences, including the corners where a reply
-// block is abandoned, and the sticky end of the text.
+// block is abandoned, and the sticky end of the text; the reply tables'
+// look-up by the hash of the keys.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pjl_tokenizer.hpp"
+#include "reply_dispatch.hpp"
 
 namespace {
 
@@ -96,3 +100,48 @@ TEST(DevdataTokenizer, EndIsSticky) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows a scan of the table finds for five keys, in table order.
+std::vector<size_t> ScannedRows(const PatReplyTable &table, const char *const keys[5]) {
+  std::vector<size_t> rows;
+  for (size_t at = 0; at < table.count; ++at) {
+    bool equal = true;
+    for (int slot = 0; slot < 5 && equal; ++slot) equal = std::strcmp(table.rows[at].keys[slot], keys[slot]) == 0;
+    if (equal) rows.push_back(at);
+  }
+  return rows;
+}
+
+std::vector<size_t> LookedUpRows(const PatReplyTable &table, const char *const keys[5]) {
+  std::vector<size_t> rows;
+  PatForEachReplyRow(table, keys, PatKeysHash(keys),
+                     [&](const PatReplyRow &row) { rows.push_back(static_cast<size_t>(&row - table.rows)); });
+  return rows;
+}
+
+}  // namespace
+
+// The look-up by hash finds exactly the rows a scan of the table finds, in
+// table order (rows with equal keys, such as INTRAY2's tray and paper feed
+// unit, both), and nothing for keys no row has, whatever their hash.
+TEST(DevdataReplyTables, TheLookupFindsWhatAScanFinds) {
+  for (const PatReplyTable *table : {&kPatReplyTable, &kPatDefaultTable}) {
+    for (size_t at = 0; at < table->count; ++at) {
+      const char *const *keys = table->rows[at].keys;
+      SCOPED_TRACE(std::string(keys[0]) + " " + keys[1] + " " + keys[2] + " " + keys[3]);
+      EXPECT_EQ(LookedUpRows(*table, keys), ScannedRows(*table, keys));
+    }
+    const char *const unknown[][5] = {
+        {"INFO", "CONFIG", "IN TRAYS", "INTRAY9", ""},
+        {"INFO", "", "", "", ""},
+        {"", "", "", "", ""},
+        {"INQUIRE", "INTRAY1", "LOCKED", "", ""},
+        {"INFO", "CONFIG", "IN TRAYS", "", "INTRAY1"},  // a key in another slot
+    };
+    for (const auto &keys : unknown) EXPECT_EQ(LookedUpRows(*table, keys), ScannedRows(*table, keys));
+  }
+  const char *const intray2[5] = {"INFO", "CONFIG", "IN TRAYS", "INTRAY2", ""};
+  EXPECT_EQ(LookedUpRows(kPatReplyTable, intray2).size(), 2u);
+}

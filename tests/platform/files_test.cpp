@@ -12,6 +12,7 @@
 #include "plat/files.h"
 #include "plat/handles.h"
 #include "plat/testing.h"
+#include "plat/text.h"
 
 namespace {
 
@@ -127,6 +128,64 @@ TEST(Files, ReadWriteSizeAndAccessRights) {
   EXPECT_NE(d, INVALID_HANDLE_VALUE);
   CloseHandle(d);
   EXPECT_EQ(PlatHandleCount(), 0);
+}
+
+// One query of the host tells what GetFileTime and GetFileSize tell, and
+// the file's identity; the count of file-system calls sees it.
+TEST(Files, InformationByHandleInOneQuery) {
+  ASSERT_TRUE(put_file(u"C:\\info.bin", "0123456789"));
+  HANDLE h = open_file(u"C:\\info.bin", GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const LONG before = PlatTestFileSystemCalls();
+  BY_HANDLE_FILE_INFORMATION info{};
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  EXPECT_EQ(PlatTestFileSystemCalls() - before, 1);
+  FILETIME created{}, accessed{}, written{};
+  ASSERT_TRUE(GetFileTime(h, &created, &accessed, &written));
+  EXPECT_EQ(CompareFileTime(&info.ftLastWriteTime, &written), 0);
+  EXPECT_EQ(CompareFileTime(&info.ftCreationTime, &created), 0);
+  EXPECT_EQ(info.nFileSizeLow, 10u);
+  EXPECT_EQ(info.nFileSizeHigh, 0u);
+  EXPECT_EQ(info.nNumberOfLinks, 1u);
+  EXPECT_EQ(info.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  struct stat st {};
+  ASSERT_EQ(::stat((root() / "drives" / "c" / "info.bin").c_str(), &st), 0);
+  EXPECT_EQ((uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, static_cast<uint64_t>(st.st_ino));
+  // Another file of the same folder is on the same volume, with another index.
+  ASSERT_TRUE(put_file(u"C:\\other.bin", "x"));
+  HANDLE o = open_file(u"C:\\other.bin", GENERIC_READ, OPEN_EXISTING);
+  BY_HANDLE_FILE_INFORMATION other{};
+  ASSERT_TRUE(GetFileInformationByHandle(o, &other));
+  EXPECT_EQ(other.dwVolumeSerialNumber, info.dwVolumeSerialNumber);
+  EXPECT_NE(other.nFileIndexLow, info.nFileIndexLow);
+  EXPECT_FALSE(GetFileInformationByHandle(h, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  CloseHandle(o);
+  CloseHandle(h);
+  EXPECT_FALSE(GetFileInformationByHandle(h, &info));
+}
+
+// Every host file-system call of the layer is counted, whatever platform
+// function makes it; work that touches no file adds nothing.
+TEST(Files, FileSystemCallsAreCounted) {
+  ASSERT_TRUE(put_file(u"C:\\count.bin", "abc"));
+  LONG before = PlatTestFileSystemCalls();
+  EXPECT_EQ(lstrlenW(u"no file here"), 12);
+  EXPECT_EQ(PlatTestFileSystemCalls(), before);
+  EXPECT_NE(GetFileAttributesW(u"C:\\count.bin"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_GE(PlatTestFileSystemCalls(), before + 1);
+  before = PlatTestFileSystemCalls();
+  HANDLE h = open_file(u"C:\\count.bin", GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const LONG opened = PlatTestFileSystemCalls();
+  EXPECT_GT(opened, before);
+  char buffer[4];
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &n, nullptr));
+  EXPECT_GE(PlatTestFileSystemCalls(), opened + 1);
+  CloseHandle(h);
+  PlatTestReset();
+  EXPECT_EQ(PlatTestFileSystemCalls(), 0);
 }
 
 TEST(Files, CopyKeepsTheLastWriteTime) {

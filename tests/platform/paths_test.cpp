@@ -108,6 +108,14 @@ TEST(Paths, ComponentsMatchExactlyThenWithoutCase) {
   EXPECT_EQ(get_file(u"C:\\dup\\a.ini"), "lower");
   EXPECT_EQ(get_file(u"C:\\dup\\A.ini"), "upper");
   EXPECT_EQ(get_file(u"C:\\DUP\\A.INI"), "upper");
+  // The folder spelled exactly, the name not: the same choice.
+  EXPECT_EQ(get_file(u"C:\\dup\\a.INI"), "upper");
+  melv::test::write_file("drives/c/dup/Only.ini", "only");
+  EXPECT_EQ(get_file(u"C:\\dup\\oNLY.ini"), "only");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\dup\\none.ini"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ASSERT_TRUE(put_file(u"C:\\dup\\none.ini", "n"));
+  EXPECT_EQ(melv::test::read_file(root() / "drives/c/dup/none.ini"), "n");
 }
 
 TEST(Paths, DrivesAndSharesExistWhenTheirFoldersDo) {

@@ -114,10 +114,16 @@ TEST(ClipSpans, NoSpanBufferNoRecordAndNothingKept) {
     PlatTestFailAllocation(1, FALSE);
     EXPECT_EQ(OutClipToRecords(h.writer(), clip.clip, bounds), nullptr);
     PlatTestFailAllocation(0, FALSE);
+    EXPECT_EQ(PlatTestLiveBlocks(), live);
     ASSERT_NE(OutClipToRecords(h.writer(), clip.clip, bounds), nullptr);
-    EXPECT_EQ(PlatTestLiveBlocks(), live);  // the span buffer went back
+    // The span buffer went back to the pool, which hands it to the next clip.
+    const LONG kept = PlatTestLiveBlocks();
+    PlatTestFailAllocation(1, TRUE);
+    EXPECT_NE(OutClipToRecords(h.writer(), clip.clip, bounds), nullptr);
+    PlatTestFailAllocation(0, FALSE);
+    EXPECT_EQ(PlatTestLiveBlocks(), kept);
   });
-  EXPECT_EQ(records.size(), 1u);
+  EXPECT_EQ(records.size(), 2u);
 }
 
 }  // namespace

@@ -126,13 +126,17 @@ TEST(BlockStream, AResetDropsTheBufferedChunksAndGivesThemBack) {
   ASSERT_NE(OutReserveRecord(h.writer(), 3 * kChunkSpace), nullptr);
   ASSERT_NE(OutReserveRecord(h.writer(), kChunkSpace), nullptr);
   EXPECT_EQ(PlatTestLiveBlocks(), live + 2);
-  // A job start resets the writer: what a document left unsent is dropped
-  // and its memory does not wait for the device's end.
+  // A job start resets the writer: what a document left unsent is dropped,
+  // and its chunks go back to the pool, which serves the next document
+  // from them rather than from the system.
   OutResetWriter(h.writer());
-  EXPECT_EQ(PlatTestLiveBlocks(), live);
+  EXPECT_EQ(h.pool->newest, reinterpret_cast<PoolBlock *>(reinterpret_cast<std::uint8_t *>(h.state) - 8));
   EXPECT_EQ(h.writer()->bytesBuffered, 0u);
   EXPECT_EQ(OutFlush(h.writer()), 1);
   EXPECT_TRUE(h.sink.bytes.empty());
+  ASSERT_NE(OutReserveRecord(h.writer(), 3 * kChunkSpace), nullptr);
+  ASSERT_NE(OutReserveRecord(h.writer(), kChunkSpace), nullptr);
+  EXPECT_EQ(PlatTestLiveBlocks(), live + 2);
 }
 
 TEST(BlockStream, TrimGivesBackTheTailRoundedUpToFour) {
@@ -256,7 +260,9 @@ TEST(BlockStream, TemplateBlocksAreWrittenWholeOrNotAtAll) {
     EXPECT_EQ(OutWriteTemplateBlock(h.writer(), nullptr, kBlockPageStart, c.text), c.expected);
     PlatTestFailAllocation(0, FALSE);
     EXPECT_EQ(h.sink.bytes.size(), c.bytes);
-    EXPECT_EQ(PlatTestLiveBlocks(), live);  // the text buffer went back
+    // The text buffer went back to the pool: only the device's state is in use.
+    EXPECT_EQ(h.pool->newest, reinterpret_cast<PoolBlock *>(reinterpret_cast<std::uint8_t *>(h.state) - 8));
+    EXPECT_LE(PlatTestLiveBlocks(), live + 1);
   }
   WriterHarness h;
   ASSERT_EQ(OutWriteTemplateBlock(h.writer(), nullptr, kBlockJobText, TextHello), 1);

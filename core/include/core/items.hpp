@@ -47,6 +47,10 @@ uint32_t CfgValueToOption(SettingsContext *context, const ItemDescriptor *descri
 int CfgIsValueOffered(SettingsContext *context, const ItemDescriptor *descriptor, uint32_t value);
 uint32_t CfgOptionToValue(SettingsContext *context, const ItemDescriptor *descriptor, uint32_t option);
 uint32_t CfgReadItemOption(SettingsContext *context, const ItemDescriptor *descriptor);
+// True when CfgValueToOption maps each value of the item to one option id
+// whatever the settings: its list does not follow the orientation and no
+// option substitution applies to it.
+bool CfgHasFixedOptionMapping(const ItemDescriptor *descriptor);
 uint32_t CfgGetItemOption(SettingsContext *context, uint16_t id, ItemDescriptor **found = nullptr);
 int CfgIsSubstitutableItem(uint16_t id);
 const OptionSubstitutionRow *CfgGetOptionSubstitutionTable();

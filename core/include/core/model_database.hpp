@@ -46,4 +46,7 @@ uint32_t CfgGetSettingsBufferSize();
 
 // Blocks of the settings library: zero-filled global memory, or null.
 void *CfgAlloc(size_t bytes);
+// A block whose every byte the caller writes before reading it (a file
+// read in whole): not zero-filled; freed with CfgFree.
+void *CfgAllocUnfilled(size_t bytes);
 void CfgFree(void *block);

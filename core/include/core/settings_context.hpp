@@ -18,7 +18,9 @@
 #include "core/work/locale_state.hpp"
 #include "core/work/merge_state.hpp"
 #include "core/work/path_state.hpp"
+#include "core/work/rule_pass_state.hpp"
 #include "core/work/sheet_state.hpp"
+#include "core/work/string_state.hpp"
 #include "core/work/user_list_state.hpp"
 #include "plat/types.h"
 
@@ -33,7 +35,9 @@ struct ContextWorkArea {
   UserListState lists;        // custom-size table, preset images, the set-aside printer name
   MergeState merge;           // flags of the device-mode merge under way
   ChapterState chapters;      // chapter list and its loaded flag
+  RulePassState rules;        // rule-pass index and the computed items a pass keeps
   SheetState sheet;           // the UI's confirmation of its sheets
+  StringState strings;        // the resource library's look-up during a pass
   ColorMatchingState colorMatching;  // saved profile choice, profile name and path texts
 };
 

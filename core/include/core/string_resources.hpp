@@ -25,6 +25,20 @@ struct PostFormatTextRequest {
 // library name with the language code); loaded on first use and kept, a
 // failed load tried again at the next call. Null when it cannot be loaded.
 HMODULE CfgLoadResourceLibrary(SettingsContext *context);
+// Held by a pass that loads many strings (the reset to defaults): a library
+// the pass could not load is not looked for again while it holds this, so
+// the pass makes its file-system look-up once; outside a pass a failed load
+// is tried again at the next call.
+class CfgResourceLookupOnce {
+ public:
+  explicit CfgResourceLookupOnce(SettingsContext *context);
+  ~CfgResourceLookupOnce();
+  CfgResourceLookupOnce(const CfgResourceLookupOnce &) = delete;
+  CfgResourceLookupOnce &operator=(const CfgResourceLookupOnce &) = delete;
+
+ private:
+  SettingsContext *context_;
+};
 // Frees the string and picture libraries the context holds and clears them.
 void CfgFreeResourceLibraries(SettingsContext *context);
 

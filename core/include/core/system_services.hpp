@@ -28,7 +28,11 @@ inline constexpr uint32_t kCriticalSectionSpinCount = 4000;
 // Printer queries: a zero-filled block of the spooler's answer, freed with
 // CfgFree; null when the query fails or answers a size of 0.
 void *CfgGetPrinterInfo(HANDLE printer, uint32_t level);
+// While a context is being opened on the thread, the driver record comes
+// from what the open read first (core/open_scope.hpp).
 void *CfgGetPrinterDriverInfo(HANDLE printer, uint32_t level);
+// The driver record from the spooler itself, with the size of its block.
+void *CfgFetchPrinterDriverInfo(HANDLE printer, uint32_t level, DWORD *bytes);
 // A new copy of the printer's pPrinterName, freed with CfgFree; null on
 // failure.
 char16_t *CfgGetPrinterNameCopy(HANDLE printer);

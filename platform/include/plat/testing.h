@@ -32,6 +32,11 @@ PLATAPI void PlatTestFailAllocation(LONG n, BOOL all_after);
 PLATAPI LONG PlatTestAllocationCount(void);
 /* Blocks of the layer's allocators that are not yet freed. */
 PLATAPI LONG PlatTestLiveBlocks(void);
+/* Host file-system calls the layer made since the last reset: each open,
+ * close, status query (stat and kin), folder listing opened, read, write,
+ * rename, removal, folder creation, lock, mapping and the like, whatever
+ * platform function made it. */
+PLATAPI LONG PlatTestFileSystemCalls(void);
 
 /* Moves the manual clock forward (tick count, local and system time alike). */
 PLATAPI void PlatTestAdvanceClock(DWORD milliseconds);

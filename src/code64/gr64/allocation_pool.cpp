@@ -1,4 +1,5 @@
-// The allocation pool of a physical device (one list, newest first).
+// The allocation pool of a physical device: blocks in use and spare blocks,
+// each list newest first.
 #include "gr64/allocation_pool.hpp"
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include "plat/memory.h"
 
 struct PoolBlock {
-  PoolBlock *next;  // the next older block
+  PoolBlock *next;  // the next older block of its list
 };
 
 static_assert(sizeof(PoolBlock) == 8, "the link in front of a block is 8 bytes");
@@ -15,18 +16,71 @@ namespace {
 
 void *DataOf(PoolBlock *block) { return reinterpret_cast<uint8_t *>(block) + sizeof(PoolBlock); }
 
+// The bytes after the link: the global block's size tells them.
+size_t CapacityOf(PoolBlock *block) { return GlobalSize(block) - sizeof(PoolBlock); }
+
+void FreeList(PoolBlock *block) {
+  while (block != nullptr) {
+    PoolBlock *next = block->next;
+    GlobalFree(block);
+    block = next;
+  }
+}
+
+// Unlinks the spare block that fits `bytes` best (at least `bytes`, at most
+// twice that); null when none does.
+PoolBlock *TakeSpare(AllocationPool *pool, size_t bytes) {
+  PoolBlock **best = nullptr;
+  size_t bestCapacity = 0;
+  for (PoolBlock **link = &pool->spare; *link != nullptr; link = &(*link)->next) {
+    const size_t capacity = CapacityOf(*link);
+    if (capacity < bytes || capacity / 2 > bytes) continue;
+    if (best == nullptr || capacity < bestCapacity) {
+      best = link;
+      bestCapacity = capacity;
+    }
+    if (capacity == bytes) break;
+  }
+  if (best == nullptr) return nullptr;
+  PoolBlock *block = *best;
+  *best = block->next;
+  pool->spareBytes -= bestCapacity;
+  return block;
+}
+
+// Keeps the spare bytes under the cap: the oldest spare blocks go back to
+// the system first.
+void TrimSpare(AllocationPool *pool) {
+  if (pool->spareBytes <= kPoolSpareBytes) return;
+  size_t kept = 0;
+  for (PoolBlock **link = &pool->spare; *link != nullptr; link = &(*link)->next) {
+    const size_t capacity = CapacityOf(*link);
+    if (kept + capacity > kPoolSpareBytes) {
+      PoolBlock *rest = *link;
+      *link = nullptr;
+      FreeList(rest);
+      break;
+    }
+    kept += capacity;
+  }
+  pool->spareBytes = kept;
+}
+
 }  // namespace
 
 AllocationPool *GrCreatePool() {
   auto *pool = static_cast<AllocationPool *>(GlobalAlloc(GMEM_FIXED, sizeof(AllocationPool)));
-  if (pool != nullptr) *pool = AllocationPool{nullptr, nullptr};
+  if (pool != nullptr) *pool = AllocationPool{nullptr, nullptr, 0, nullptr};
   return pool;
 }
 
 void *GrPoolAlloc(AllocationPool *pool, size_t bytes) {
   if (pool == nullptr || bytes > SIZE_MAX - sizeof(PoolBlock)) return nullptr;
-  auto *block = static_cast<PoolBlock *>(GlobalAlloc(GMEM_FIXED, sizeof(PoolBlock) + bytes));
-  if (block == nullptr) return nullptr;
+  PoolBlock *block = TakeSpare(pool, bytes);
+  if (block == nullptr) {
+    block = static_cast<PoolBlock *>(GlobalAlloc(GMEM_FIXED, sizeof(PoolBlock) + bytes));
+    if (block == nullptr) return nullptr;
+  }
   block->next = pool->newest;
   pool->newest = block;
   return DataOf(block);
@@ -38,17 +92,17 @@ void GrPoolFree(AllocationPool *pool, void *data) {
     if (DataOf(*link) != data) continue;
     PoolBlock *block = *link;
     *link = block->next;
-    GlobalFree(block);
+    block->next = pool->spare;
+    pool->spare = block;
+    pool->spareBytes += CapacityOf(block);
+    TrimSpare(pool);
     return;
   }
 }
 
 void GrDestroyPool(AllocationPool *pool) {
   if (pool == nullptr) return;
-  while (pool->newest != nullptr) {
-    PoolBlock *block = pool->newest;
-    pool->newest = block->next;
-    GlobalFree(block);
-  }
+  FreeList(pool->newest);
+  FreeList(pool->spare);
   GlobalFree(pool);
 }

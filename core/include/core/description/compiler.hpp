@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "core/description/records.hpp"
+#include "plat/types.h"
 
 // Why the compiler passed over something.
 enum DescriptionProblemKind : uint32_t {
@@ -96,6 +97,8 @@ void RulFreeDescriptionCompiler(DescriptionCompiler *state);
 // Returns 1 in every case; the buffer is left as it was when the file has
 // no such statement or cannot be read.
 int RulReadFileVersion(const char16_t *path, char16_t *version);
+// The same from a file the caller opened for reading (it stays open).
+int RulReadOpenFileVersion(HANDLE file, char16_t *version);
 
 // Nodes of the state: the first node with the keyword id (whatever its
 // variant), and the first with both the keyword id and the variant.

@@ -1,12 +1,14 @@
 // Computed items (ids 723-914): facts about the current settings that the
 // description's conditions name like any other item — finishing positions,
 // trays holding the job's paper, the feed the finisher requires. Every
-// request derives the value afresh from the settings; nothing is cached but
-// the accessors' descriptors.
+// request derives the value afresh from the settings, except inside a rule
+// pass (RulReevaluateAllNodes), which keeps what it read until an item is
+// written; beyond that nothing is cached but the accessors' descriptors.
 #pragma once
 
 #include <cstdint>
 
+#include "core/description/finishing_inputs.hpp"
 #include "core/settings_context.hpp"
 
 // The value of a computed item: 0 or 1. Ids 730-885 with a rule; every other
@@ -16,20 +18,6 @@ uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id);
 // Items 827 and 828: 1 when the feed decision is 1, resp. 2.
 uint32_t RulComputeItem827(SettingsContext *context);
 uint32_t RulComputeItem828(SettingsContext *context);
-
-// The facts the finishing-position items are derived from, read once per
-// request. The paper-list answers are bit sets indexed by PaperList.
-struct FinishingInputs {
-  uint16_t paper;         // effective output paper p
-  bool landscape;         // L
-  uint16_t feedFlags;     // FeedFlags of p for the source tray (H0 bit 0, H1 bit 1)
-  bool sourceFeed[2];     // T0(p), T1(p)
-  uint16_t stapleCode;    // item 121
-  uint16_t punchCode;     // item 120 (8-bit)
-  uint32_t options;       // FinisherOption bits that are set
-  uint32_t inList;        // p in the base form of each list
-  uint32_t inExtendedList;  // p in the extended form of each list
-};
 
 // The option bits the finishing rules test (bit numbers of
 // FinishingInputs::options).

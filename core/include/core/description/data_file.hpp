@@ -10,6 +10,8 @@
 // it read-only and closes both handles, keeping the view. 1 on success, 0
 // when any step fails (a missing or empty file, one of 4 GB or more).
 int RulMapFile(const char16_t *path, const void **view, DWORD *size);
+// The same for a file the caller opened for reading, which stays open.
+int RulMapOpenFile(HANDLE file, const void **view, DWORD *size);
 void RulUnmapFile(const void *view);
 
 // The data-file path of the printer's driver (the spooler's driver

@@ -185,7 +185,10 @@ DescriptionRecord RulElementRecord(uint64_t elementKind);
 // command elements the record that `from` (the node) or `target` (the
 // element's own kind word, at its offset 8) decides. kRecordKindCount when
 // they decide none.
-DescriptionRecord RulTargetRecord(const DescriptionLink &link, const void *from, const void *target);
+DescriptionRecord RulDecideTargetRecord(const DescriptionLink &link, const void *from, const void *target);
+inline DescriptionRecord RulTargetRecord(const DescriptionLink &link, const void *from, const void *target) {
+  return link.to == kRecordValues || link.to == kRecordElement ? RulDecideTargetRecord(link, from, target) : link.to;
+}
 // The rule list (RuleClassIndex) whose records a TAGGED link reaches, and
 // the record kind of a rule list's records.
 int RulRuleListOf(DescriptionRecord kind);

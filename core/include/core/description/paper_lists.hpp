@@ -25,6 +25,9 @@ enum PaperList : uint8_t {
 // whose conditional codes depend on the finisher groups present); 0 for an
 // unknown list.
 int RulIsPaperInList(SettingsContext *context, PaperList list, uint32_t paper, int extended);
+// Every list at once, as bit sets indexed by PaperList: the lists whose
+// base form holds the paper, and those whose extended form does.
+void RulGetPaperLists(SettingsContext *context, uint32_t paper, uint32_t *base, uint32_t *extended);
 
 // Tray codes (dmDefaultSource and the insertion-tray items).
 enum TrayCode : int16_t {

@@ -278,7 +278,11 @@ inline constexpr int kNodeSlotCount = 1977;
 struct CompiledDescription {
   char16_t fileVersion[16];  // at most 14 characters and a NUL
   uint32_t imageSize;
-  uint32_t reserved;
+  // 0 in a stored image. The fix-up stamps the image with a number no other
+  // image of the process has had, so that what a context derives from an
+  // image (its rule index) is never taken for another image's at the same
+  // address.
+  uint32_t stamp;
   DescriptionNode *nodeList;
   DescriptionNode *nodeSlots[kNodeSlotCount];
   char16_t *uiResDllName;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/description/finishing_inputs.hpp"
 #include "core/description/records.hpp"
 #include "core/lookup_types.hpp"
 #include "core/settings_context.hpp"
@@ -31,6 +32,14 @@ int32_t RulPopEvalStack(SettingsContext *context);
 // The value of a condition (cells ending with {3, 10}); 0 for none, for an
 // item operand without descriptor and for a malformed condition.
 uint32_t RulEvalCondition(const RpnCell *cells, SettingsContext *context);
+// The value an item operand enters a condition with: computed and
+// judge-hook items are asked of their providers (computed items once per
+// rule pass while nothing is written) and their stored bits are never
+// read; a text enters as its length in characters, any other item as its
+// option id (CfgReadItemOption).
+uint32_t RulOperandValue(SettingsContext *context, const ItemDescriptor *descriptor);
+// True when RulOperandValue is the item's option id.
+bool RulReadsAsOption(const ItemDescriptor *descriptor);
 // The same for a TAGGED link after the fix-up (0: none).
 uint32_t RulEvalJudge(RuleLink judge, SettingsContext *context);
 
@@ -65,8 +74,23 @@ uint16_t RulRunTransactList(RuleLink firstTransact, SettingsContext *context);
 uint16_t RulRunNodeActions(DescriptionNode *node, SettingsContext *context);
 uint16_t RulRunNamedRule(uint16_t keywordId, SettingsContext *context);
 // Runs the actions of every item's node in descriptor order, page results
-// ignored; answers the descriptor count.
+// ignored; answers the descriptor count. Only the items whose node has
+// Transact rules are visited (through the context's rule index), and the
+// computed items the rules read are asked once per pass while no item is
+// written; what the pass does is what running every item's node would do.
 int RulReevaluateAllNodes(SettingsContext *context);
+// The rule index of a context: the items whose node has Transact rules, in
+// descriptor order, for its description and descriptor table. Built by
+// the first pass and again by a pass that finds it stale; 0, or -1 when
+// memory fails (a pass then finds the items as it goes). Freed with the
+// evaluation stack.
+int RulBuildRuleIndex(SettingsContext *context);
+void RulFreeRuleIndex(SettingsContext *context);
+// A computed item (723-914) as a condition reads it: the provider's answer
+// (CoreHooks::computeItemValue), inside a pass the one the pass kept.
+uint32_t RulPassComputedItem(SettingsContext *context, uint16_t id);
+// The finishing inputs (RulGatherFinishingInputs), kept likewise.
+FinishingInputs RulPassFinishingInputs(SettingsContext *context);
 
 // Computed item 1420; 0 for 1421-1451.
 uint32_t RulComputeJudgeHook(SettingsContext *context, uint16_t id);

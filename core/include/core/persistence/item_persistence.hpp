@@ -51,7 +51,11 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
 // (the item is then unchanged). Writes → 1 when stored or nothing to do,
 // 0 when the store call fails or memory runs out. A null ini path means the
 // context's per-printer ini.
-int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDescriptor *descriptor);
+// A read pass takes the printer's data values at once (values non-null);
+// without them (null, or not loaded) each item asks the spooler.
+struct PrinterDataValues;
+int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDescriptor *descriptor,
+                               const PrinterDataValues *values = nullptr);
 // With iniText (a section handle of ini text in memory) the ini read takes
 // the key from that text with the cursor, and the ini write appends the key
 // line at iniText + *cursor (advancing it); the path must still be usable.
@@ -68,3 +72,18 @@ void PerFormatItemNumber(SettingsContext *context, const ItemDescriptor *descrip
 
 // 1 for a device item 10001-10434 other than 10001-10011, 10354 and 10355.
 int PerIsPrinterDataItem(const ItemDescriptor *descriptor);
+
+// Every value of the printer's data ("PrinterDriverData") in one block, read
+// with one enumeration, so that a pass asks the spooler once instead of once
+// per item. `loaded` stays false when the spooler refused or memory failed:
+// the items are then read one by one.
+struct PrinterDataValues {
+  bool loaded;
+  DWORD count;
+  PRINTER_ENUM_VALUESW *values;  // count records with their names and data
+};
+void PerLoadPrinterDataValues(HANDLE printer, PrinterDataValues *out);
+void PerFreePrinterDataValues(PrinterDataValues *values);
+// As PerGetPrinterData answers from the spooler: 1 when the value exists
+// and fits `size` (its bytes copied), else 0.
+int PerFindPrinterDataValue(const PrinterDataValues *values, void *buffer, uint32_t size, const char16_t *valueName);

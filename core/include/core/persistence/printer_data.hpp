@@ -23,6 +23,9 @@ inline constexpr const char16_t *kSettingsFolderName = u"_melv";
 inline constexpr uint32_t kCompanionJobBinder = 2;
 inline constexpr uint32_t kCompanionPreview = 8;
 
+// The key GetPrinterDataW and SetPrinterDataW work on.
+inline constexpr const char16_t *kPrinterDataKey = u"PrinterDriverData";
+
 // Printer data of the key "PrinterDriverData". The get answers 1 when every
 // argument is given and the spooler delivered the value (at most size
 // bytes); the sets answer 1 when the value was stored.

@@ -9,6 +9,9 @@ struct ItemStoreState {
   // Set to 1 by every item write of the current buffer; cleared when the
   // history restores a snapshot.
   uint32_t settingsChanged;
+  // Item writes of the current buffer, counted (wrapping): a rule pass
+  // drops what it kept of the computed items when the count moves.
+  uint32_t writeCount;
   // High 16 bits: accumulating request flags; low 16 bits: the identifier
   // of the latest request that carried one.
   uint32_t pendingUpdates;

@@ -31,11 +31,6 @@ bool HasKey(const ItemDescriptor *d) { return d && d->key && d->key[0]; }
 // descriptor, a filter or a table says: every item writer passes them over.
 bool IsPassword(const ItemDescriptor *d) { return melv::persistence::IsPasswordItem(d->id); }
 
-// Bytes a value takes in printer data: a bit item its 4-byte number.
-uint32_t StoredSize(const ItemDescriptor *d) {
-  return IsBitType(TypeOfWord(d->sizeWord)) ? 4u : SizeOfWord(d->sizeWord);
-}
-
 // _wtol: blanks, a sign, then digits as far as they go; 0 without digits.
 int32_t ParseLong(const char16_t *text) {
   while (*text == u' ' || *text == u'\t') ++text;
@@ -92,9 +87,31 @@ const char16_t *SectionOf(SettingsContext *context, const ItemDescriptor *d) {
   return context->work->context.printerName;
 }
 
+uint32_t StoredSize(const ItemDescriptor *d) {
+  return IsBitType(TypeOfWord(d->sizeWord)) ? 4u : SizeOfWord(d->sizeWord);
+}
+
+int TakeStoredValue(SettingsContext *context, ItemDescriptor *d, const uint8_t *value) {
+  if (IsBitType(TypeOfWord(d->sizeWord))) {
+    uint32_t number = 0;
+    std::memcpy(&number, value, 4);
+    CfgWriteItemValue(context, d, number);
+    return 1;
+  }
+  uint8_t *item = CfgGetItemAddress(context, d);
+  if (!item) return 0;
+  std::memcpy(item, value, SizeOfWord(d->sizeWord));
+  return 1;
+}
+
+uint32_t PrinterDataType(const ItemDescriptor *d) { return d->id == kLoggingItem ? REG_DWORD : REG_BINARY; }
+
 }  // namespace melv::persistence
 
+using melv::persistence::PrinterDataType;
 using melv::persistence::SectionOf;
+using melv::persistence::StoredSize;
+using melv::persistence::TakeStoredValue;
 using melv::persistence::UsableIniPath;
 
 void PerFormatItemNumber(SettingsContext *context, const ItemDescriptor *descriptor, char16_t *out, size_t size) {
@@ -164,17 +181,7 @@ int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDes
   std::memset(buffer, 0, size);
   int ok = values && values->loaded ? PerFindPrinterDataValue(values, buffer, size, d->key)
                                      : PerGetPrinterData(printer, buffer, size, d->key);
-  if (ok) {
-    if (IsBitType(TypeOfWord(d->sizeWord))) {
-      uint32_t number = 0;
-      std::memcpy(&number, buffer, 4);
-      CfgWriteItemValue(context, d, number);
-    } else if (uint8_t *item = CfgGetItemAddress(context, d)) {
-      std::memcpy(item, buffer, size);
-    } else {
-      ok = 0;
-    }
-  }
+  if (ok) ok = TakeStoredValue(context, d, buffer);
   if (buffer != scratch) CfgFree(buffer);
   return ok;
 }
@@ -182,7 +189,7 @@ int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDes
 int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const ItemDescriptor *d) {
   if (!context || !d) return 0;
   if (!HasKey(d) || IsPassword(d)) return 1;
-  const uint32_t type = d->id == kLoggingItem ? REG_DWORD : REG_BINARY;
+  const uint32_t type = PrinterDataType(d);
   if (IsBitType(TypeOfWord(d->sizeWord))) {
     const uint32_t number = CfgReadItemValue(context, d) ? 1u : 0u;
     return PerSetPrinterData(printer, &number, 4, type, d->key);

@@ -14,6 +14,7 @@
 #include "core/model_tables.hpp"
 #include "core/open_scope.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/job_control.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
 #include "core/template_context.hpp"
@@ -226,6 +227,8 @@ void CfgFreeContext(SettingsContext *context, int releaseKind) {
   }
   CfgDetachFeatureModules(context);
   CfgPresetImageCache(context, nullptr, kPresetImageFree);
+  // A job-control library a caller left loaded goes with the context.
+  PerReleaseJobControl(context);
   if (state) {
     FreeDriverInfo(state->driverInfoCopy);
     FreePrinterInfo(state->printerInfoCopy);

@@ -341,8 +341,8 @@ TEST_F(GraphicsBuild, AJobsContextTakesParkedSettingsAndLeavesThemParked) {
     if (t.flags == kTransferDeviceData) CfgSetItemValue(context, item::kdmPrinterMemory, 777);
   };
   char16_t ini[kPathChars] = {};
-  const std::u16string folder = PerGetBidiIniPath(context_, ini);
-  CreateDirectoryW(folder.substr(0, folder.rfind(u'\\')).c_str(), nullptr);
+  const std::u16string path = PerGetBidiIniPath(context_, ini);
+  CreateDirectoryW(path.substr(0, path.rfind(u'\\')).c_str(), nullptr);
   ASSERT_EQ(PerWriteBidiFlagToIni(context_, 1), 1);
   ASSERT_EQ(PerGetBidiFlagFromIni(context_), 1);
   const auto stored = PrinterDataValues(printer_);

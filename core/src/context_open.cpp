@@ -5,6 +5,7 @@
 
 #include "context_cache.hpp"
 #include "core/build_variant.hpp"
+#include "core/chapters.hpp"
 #include "core/context.hpp"
 #include "core/feature_modules.hpp"
 #include "core/font_items.hpp"
@@ -226,6 +227,9 @@ void CfgFreeContext(SettingsContext *context, int releaseKind) {
     state->displacedFontTable = nullptr;
   }
   CfgDetachFeatureModules(context);
+  // The chapter list is the chapter module's, freed at its destroy event;
+  // a context whose modules could not be attached never sends one.
+  RulFreeChapterList(context);
   CfgPresetImageCache(context, nullptr, kPresetImageFree);
   // A job-control library a caller left loaded goes with the context.
   PerReleaseJobControl(context);

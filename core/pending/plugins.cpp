@@ -4,6 +4,7 @@
 // UI-control plug-in answers and no output filter is listed.
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_database.hpp"
 #include "core/pending.hpp"
 
 int PerHasTovanPlugin(SettingsContext *) { return 0; }
@@ -17,6 +18,26 @@ void PerQueryUiControlPlugins(SettingsContext *context) {
 
 PluginList *PerReadPluginList(const char *, const char *) { return nullptr; }
 
-void PerFreePluginList(PluginList *) {}
+// Lists are built from the settings library's blocks (CfgAlloc), each text
+// and entry a block of its own, so lists built by other code (melvgr's
+// filter chain, tests) are freed whole.
+void PerFreePluginList(PluginList *list) {
+  if (list == nullptr) return;
+  for (uint32_t i = 0; i < list->count && list->entries != nullptr; ++i) {
+    PluginEntry *entry = list->entries[i];
+    if (entry == nullptr) continue;
+    CfgFree(entry->id);
+    CfgFree(entry->name);
+    CfgFree(entry->installPath);
+    CfgFree(entry);
+  }
+  CfgFree(list->entries);
+  CfgFree(list);
+}
 
-void PerFreeStringList(StringList *) {}
+void PerFreeStringList(StringList *list) {
+  if (list == nullptr) return;
+  for (uint32_t i = 0; i < list->count && list->texts != nullptr; ++i) CfgFree(list->texts[i]);
+  CfgFree(list->texts);
+  CfgFree(list);
+}

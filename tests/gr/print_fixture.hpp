@@ -1,0 +1,65 @@
+// Printing through melvgr as a program prints: the driver host opens the
+// printer's driver (PlatHostOpenDriver), the project's output library lies
+// in the driver folder, and the job lands in the printer's port folder,
+// where the tests read it back and decode it with melvdump's library.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "collect.hpp"
+#include "gr_fixture.hpp"
+#include "plat/driver_host.h"
+
+namespace melv::test {
+
+// A page of the engine's bitmap format, top-down, as the bands built it
+// or as the stream's images rebuild it.
+struct PageImage {
+  LONG width = 0, height = 0;
+  uint32_t bitsPerPixel = 0;
+  uint32_t stride = 0;
+  std::vector<uint8_t> bits;
+  void reset(LONG w, LONG h, uint32_t bpp);
+  uint8_t *row(LONG y) { return bits.data() + size_t(y) * stride; }
+  const uint8_t *row(LONG y) const { return bits.data() + size_t(y) * stride; }
+};
+
+// A decoded job: its blocks and records, and the page images its image
+// records paint (white where none did; grey images as 8-bit pages).
+struct PrintedJob {
+  std::vector<uint8_t> bytes;
+  Collected got;
+  int exit = -1;
+  // The stream of records of each page (0xF5 payloads joined) with the
+  // file offset of each payload, for reading records across blocks.
+  std::vector<PageImage> pages(uint32_t bitsPerPixel, LONG width, LONG height) const;
+  std::vector<int> block_codes() const;
+  std::vector<const dump::Record *> records_of(int page, uint8_t opcode) const;
+};
+
+class GrPrintTest : public GrPrinterFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The host on the fixture's printer with the device mode (empty: the
+  // printer's own).
+  HPLATHOST open(const Bytes &devmode, FLONG options = 0);
+  // The job file of a job in the printer's port folder; empty when there
+  // is none.
+  std::vector<uint8_t> job_file(DWORD job) const;
+  bool job_file_exists(DWORD job) const;
+  PrintedJob decode(std::vector<uint8_t> bytes) const;
+  // One job of `pages` pages through the host, each drawn by `draw`; the
+  // band callback copies every band into `rendered` when given.
+  PrintedJob print(const Bytes &devmode, int pages, const std::function<void(HPLATHOST, int)> &draw,
+                   std::vector<PageImage> *rendered = nullptr, const char16_t *name = u"Document",
+                   FLONG options = 0);
+
+  std::vector<HPLATHOST> hosts_;
+};
+
+}  // namespace melv::test

@@ -8,7 +8,10 @@
 #include <fstream>
 
 #include "companions.hpp"
+#include "core/model_database.hpp"
+#include "core/pending.hpp"
 #include "fresh_root.hpp"
+#include "plat/module.h"
 #include "plat/spooler.h"
 
 namespace melv::test {
@@ -213,6 +216,48 @@ PrintedJob GrPrintTest::print(const Bytes &devmode, int pages, const std::functi
   }
   EXPECT_TRUE(PlatHostEndDoc(h)) << GetLastError();
   return decode(job_file(job));
+}
+
+DriverPdev *GrPrintTest::pdev_of(HPLATHOST h) { return reinterpret_cast<DriverPdev *>(PlatHostSurface(h)->dhpdev); }
+
+void GrPrintTest::list_filters(HPLATHOST h, const std::vector<const char *> &installPaths) {
+  auto *list = static_cast<PluginList *>(CfgAlloc(sizeof(PluginList)));
+  list->entries = static_cast<PluginEntry **>(CfgAlloc(sizeof(PluginEntry *) * installPaths.size()));
+  for (const char *path : installPaths) {
+    auto *entry = static_cast<PluginEntry *>(CfgAlloc(sizeof(PluginEntry)));
+    if (path != nullptr) {
+      entry->installPath = static_cast<char *>(CfgAlloc(std::strlen(path) + 1));
+      std::memcpy(entry->installPath, path, std::strlen(path) + 1);
+    }
+    list->entries[list->count++] = entry;
+  }
+  DriverPdev *device = pdev_of(h);
+  PerFreePluginList(device->filterList);
+  device->filterList = list;
+  device->filterActive = 1;
+}
+
+std::string GrPrintTest::driver_file_bytes(const std::u16string &file) const {
+  std::string bytes;
+  for (char16_t c : driver_folder() + file) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+bool TestOutput::load(const std::u16string &path, const char *library) {
+  install_module(path, library);
+  module = LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str()));
+  if (module == nullptr) return false;
+  const auto bind = [&](auto &slot, const char *name) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    return slot != nullptr;
+  };
+  return bind(setup, "TestOutputSetup") && bind(log, "TestOutputLog") && bind(bytes, "TestOutputBytes") &&
+         bind(chain_count, "TestOutputChainCount") && bind(chain_entry, "TestOutputChainEntry");
+}
+
+TestOutput::~TestOutput() {
+  if (module != nullptr) FreeLibrary(module);
 }
 
 }  // namespace melv::test

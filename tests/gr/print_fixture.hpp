@@ -59,7 +59,31 @@ class GrPrintTest : public GrPrinterFixture {
                    std::vector<PageImage> *rendered = nullptr, const char16_t *name = u"Document",
                    FLONG options = 0);
 
+  // The physical device behind a host.
+  static DriverPdev *pdev_of(HPLATHOST h);
+  // Lists filters for the host's device as the plug-in list would: each
+  // install path (null: a filter registered without one) in order.
+  static void list_filters(HPLATHOST h, const std::vector<const char *> &installPaths);
+  // A platform path in the driver folder as the system code page's bytes.
+  std::string driver_file_bytes(const std::u16string &file) const;
+
   std::vector<HPLATHOST> hosts_;
+};
+
+// The logging output of the tests, installed in the driver folder under a
+// name and loaded by the test too (the same instance melvgr loads).
+struct TestOutput {
+  HMODULE module = nullptr;
+  void (*setup)(BOOL, BOOL, BOOL, BOOL, BOOL, BOOL, BOOL) = nullptr;
+  const char *(*log)() = nullptr;
+  ULONGLONG (*bytes)() = nullptr;
+  DWORD (*chain_count)() = nullptr;
+  const char *(*chain_entry)(DWORD) = nullptr;
+
+  bool load(const std::u16string &path, const char *library);
+  // Every answer positive, the log cleared.
+  void reset() const { setup(TRUE, TRUE, TRUE, FALSE, FALSE, FALSE, FALSE); }
+  ~TestOutput();
 };
 
 }  // namespace melv::test

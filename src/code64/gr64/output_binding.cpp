@@ -98,11 +98,11 @@ int StartFilter(DriverPdev *device) {
   RecordWriter &writer = device->state.writer;
   if (!GrBindFilterInterface(device)) return Refuse(device);
   const auto open = FilterSlot<FilterOpen>(device, kFilterOpen);
-  const auto write = FilterSlot<SinkWriteFunction>(device, kFilterWrite);
+  const auto write = FilterSlot<FilterWriteFunction>(device, kFilterWrite);
   if (open == nullptr || write == nullptr) return Refuse(device);
   HANDLE output = nullptr;
   if (!open(&output, reinterpret_cast<const IMELVPATHLIST *>(device->filterChain))) return Refuse(device);
-  OutBindSink(&writer, writer.sinkModule, output, write);
+  OutBindFilterSink(&writer, writer.sinkModule, output, write);
   if (const auto startDoc = FilterSlot<FilterStartDoc>(device, kFilterStartDoc)) startDoc(output, device->printer, device->jobId);
   return 1;
 }

@@ -2,6 +2,7 @@
 // records whose fields the tests set, and end to end through the library.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,6 +139,18 @@ TEST_F(DeviceDescription, ThePrintAreaModeChoosesMillimetresOrNegativeMicrometre
     });
     EXPECT_EQ(static_cast<LONG>(d.gdi.ulHorzSize), mode == 2 ? 200 : -200000);
     EXPECT_EQ(static_cast<LONG>(d.gdi.ulVertSize), mode == 2 ? 297 : -297000);
+  }
+  // A size too large for micrometres gives the farthest negative size, not
+  // a wrapped one.
+  for (int32_t tenths : {INT32_MAX, 21474837}) {
+    SCOPED_TRACE(tenths);
+    const Described d = Describe([&](DriverPdev &p) {
+      p.printAreaMode = 0;
+      p.printableWidthTenthMm = tenths;
+      p.printableLengthTenthMm = 21474836;
+    });
+    EXPECT_EQ(static_cast<LONG>(d.gdi.ulHorzSize), INT32_MIN);
+    EXPECT_EQ(static_cast<LONG>(d.gdi.ulVertSize), -2147483600);
   }
 }
 

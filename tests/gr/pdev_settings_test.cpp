@@ -4,6 +4,7 @@
 // mode entering through the merge always leaves emfSpool at 1).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,33 @@ TEST_F(PdevSettings, TheModeWordsFollowTheirItems) {
     EXPECT_EQ(GrIsRasterMode(device.get()), c.rasterMode != 0);
     EXPECT_EQ(device->colorProcess, c.colorProcess);
     EXPECT_EQ(device->state.resolution, c.resolution);
+  }
+}
+
+// Merged items may claim any printable size: one too large for the field
+// stays at its limit instead of wrapping into a small or negative size.
+TEST_F(PdevSettings, ThePrintableSizeInTenthsOfAMillimetre) {
+  struct Case {
+    const char *name;
+    uint64_t quality;
+    uint64_t widthDots;
+    uint64_t lengthDots;
+    int32_t widthTenths;
+    int32_t lengthTenths;
+  };
+  const Case cases[] = {
+      {"A4's printable area at 600 dpi", 600, 4800, 6800, 2032, 2878},
+      {"integer division", 1200, 1, 5, 0, 1},
+      {"the largest size at 1 dpi", 1, 0xFFFFFFFF, 10, INT32_MAX, 2540},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    LocalPdev device(context_, printer_);
+    read(device, {{item::dmPrintQuality, c.quality},
+                  {item::kdmSrcPaperPrnWidthDot, c.widthDots},
+                  {item::kdmSrcPaperPrnLengthDot, c.lengthDots}});
+    EXPECT_EQ(device->printableWidthTenthMm, c.widthTenths);
+    EXPECT_EQ(device->printableLengthTenthMm, c.lengthTenths);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "gr64/device_description.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/description/paper_geometry.hpp"
@@ -77,11 +78,18 @@ ColorDepth DepthOf(const DriverPdev *device) {
   return threePlanes;
 }
 
+// A size held in a signed 32-bit field: merged items may claim any size, and
+// one too large to express keeps its sign at the field's limit rather than
+// wrapping into another size.
+int32_t Saturated(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 // The printable size in the unit of kdmExtPrintArea: millimetres, else
 // micrometres given negative.
 ULONG PhysicalSize(const DriverPdev *device, int32_t tenths) {
   if (device->printAreaMode == kPrintAreaMillimetres) return static_cast<ULONG>(tenths / 10);
-  return static_cast<ULONG>(tenths * -100);
+  return static_cast<ULONG>(Saturated(int64_t{tenths} * -100));
 }
 
 LOGFONTW DefaultFont(const DriverPdev *device) {
@@ -139,8 +147,8 @@ void GrReadPageGeometry(DriverPdev *device) {
   s.printableWidthDots = Item(device, item::kdmSrcPaperPrnWidthDot);
   s.printableLengthDots = Item(device, item::kdmSrcPaperPrnLengthDot);
   if (s.resolution != 0) {
-    device->printableWidthTenthMm = static_cast<int32_t>(uint64_t{s.printableWidthDots} * 254 / s.resolution);
-    device->printableLengthTenthMm = static_cast<int32_t>(uint64_t{s.printableLengthDots} * 254 / s.resolution);
+    device->printableWidthTenthMm = Saturated(int64_t{s.printableWidthDots} * 254 / s.resolution);
+    device->printableLengthTenthMm = Saturated(int64_t{s.printableLengthDots} * 254 / s.resolution);
   }
   device->offsetXDots = static_cast<int32_t>(Item(device, item::kdmSrcXOffset));
   device->offsetYDots = static_cast<int32_t>(Item(device, item::kdmSrcYOffset));

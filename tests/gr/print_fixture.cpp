@@ -200,7 +200,8 @@ PrintedJob GrPrintTest::decode(std::vector<uint8_t> bytes) const {
 }
 
 PrintedJob GrPrintTest::print(const Bytes &devmode, int pages, const std::function<void(HPLATHOST, int)> &draw,
-                              std::vector<PageImage> *rendered, const char16_t *name, FLONG options) {
+                              std::vector<PageImage> *rendered, const char16_t *name, FLONG options,
+                              const std::function<void(HPLATHOST)> &started) {
   HPLATHOST h = open(devmode, options);
   EXPECT_NE(h, nullptr) << GetLastError();
   if (h == nullptr) return {};
@@ -209,6 +210,7 @@ PrintedJob GrPrintTest::print(const Bytes &devmode, int pages, const std::functi
   if (rendered != nullptr) PlatHostSetBandCallback(h, CopyBand, &copy);
   EXPECT_TRUE(PlatHostStartDoc(h, reinterpret_cast<LPCWSTR>(name))) << GetLastError();
   const DWORD job = PlatHostJobId(h);
+  if (started) started(h);
   for (int page = 0; page < pages; ++page) {
     EXPECT_TRUE(PlatHostStartPage(h)) << GetLastError();
     draw(h, page);
@@ -253,7 +255,7 @@ bool TestOutput::load(const std::u16string &path, const char *library) {
     return slot != nullptr;
   };
   return bind(setup, "TestOutputSetup") && bind(log, "TestOutputLog") && bind(bytes, "TestOutputBytes") &&
-         bind(chain_count, "TestOutputChainCount") && bind(chain_entry, "TestOutputChainEntry");
+         bind(chain_count, "TestOutputChainCount") && bind(chain_entry, "TestOutputChainEntry") && bind(fail_write, "TestOutputFailWrite");
 }
 
 TestOutput::~TestOutput() {

@@ -54,10 +54,11 @@ class GrPrintTest : public GrPrinterFixture {
   bool job_file_exists(DWORD job) const;
   PrintedJob decode(std::vector<uint8_t> bytes) const;
   // One job of `pages` pages through the host, each drawn by `draw`; the
-  // band callback copies every band into `rendered` when given.
+  // band callback copies every band into `rendered` when given;
+  // `started` runs after the document's start.
   PrintedJob print(const Bytes &devmode, int pages, const std::function<void(HPLATHOST, int)> &draw,
                    std::vector<PageImage> *rendered = nullptr, const char16_t *name = u"Document",
-                   FLONG options = 0);
+                   FLONG options = 0, const std::function<void(HPLATHOST)> &started = {});
 
   // The physical device behind a host.
   static DriverPdev *pdev_of(HPLATHOST h);
@@ -79,6 +80,7 @@ struct TestOutput {
   ULONGLONG (*bytes)() = nullptr;
   DWORD (*chain_count)() = nullptr;
   const char *(*chain_entry)(DWORD) = nullptr;
+  void (*fail_write)(DWORD) = nullptr;
 
   bool load(const std::u16string &path, const char *library);
   // Every answer positive, the log cleared.

@@ -32,7 +32,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kJudgeHookItem = 1420;
 constexpr uint64_t kCoverOverride = 0x8;    // of kdmFrontFunc
 constexpr uint64_t kChapterOverride = 0x20;
 // Characters of a document name kept: far more than the JOBNAME line's 232
@@ -137,7 +136,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ *surface, LPWSTR documentName, DWORD jobId) {
   if (jobId != 0) device->jobId = jobId;
   GrRebuildJobSettings(device->settings, device->devmodeCopy, kJobMergeFlags, device->printer, device->jobId);
   state.apiUse = static_cast<uint32_t>(CfgGetItemValue(device->settings, item::kdmAPIUseFlag));
-  state.judgeHook = RulComputeJudgeHook(device->settings, kJudgeHookItem);
+  state.judgeHook = RulComputeJudgeHook(device->settings, item::wdmJudgeHookCore0);
   if (state.apiUse != 0 || state.judgeHook != 0) state.shrinkImages = 0;
   if (!CheckPrintMethod(device)) return FALSE;
   const bool carried = (state.flags & kPdevCarriedDocument) != 0;

@@ -25,6 +25,8 @@ std::string g_log;
 std::vector<std::string> g_chain;
 DWORD g_chainCount = 0;
 ULONGLONG g_bytes = 0;
+DWORD g_writes = 0;
+DWORD g_failWrite = 0;  // the write that fails (1-based); 0: none
 IMELVFILTER g_table{};
 int g_output = 0;  // the handle given out
 
@@ -53,11 +55,18 @@ BOOL WINAPI EndPage(HANDLE) {
   Log("end-page");
   return g_behaviour.endPageAnswer;
 }
-BOOL WINAPI Write(HANDLE, LPCVOID, DWORD count, LPDWORD written) {
+// Takes a write, or refuses the one the test named.
+BOOL Take(DWORD count, LPDWORD written) {
+  if (++g_writes == g_failWrite) {
+    *written = 0;
+    return FALSE;
+  }
   g_bytes += count;
   *written = count;
   return TRUE;
 }
+
+BOOL WINAPI Write(HANDLE, LPCVOID, DWORD count, LPDWORD written) { return Take(count, written); }
 
 }  // namespace
 
@@ -70,7 +79,10 @@ PLATAPI void TestOutputSetup(BOOL getAnswer, BOOL openAnswer, BOOL endPageAnswer
   g_chain.clear();
   g_chainCount = 0;
   g_bytes = 0;
+  g_writes = 0;
+  g_failWrite = 0;
 }
+PLATAPI void TestOutputFailWrite(DWORD n) { g_failWrite = n; }
 PLATAPI const char *TestOutputLog(void) { return g_log.c_str(); }
 PLATAPI ULONGLONG TestOutputBytes(void) { return g_bytes; }
 PLATAPI DWORD TestOutputChainCount(void) { return g_chainCount; }
@@ -102,9 +114,7 @@ PLATAPI BOOL WINAPI DrvSplStartPage(HANDLE) {
   return TRUE;
 }
 PLATAPI BOOL WINAPI DrvSplWritePrinter(HANDLE, LPVOID, DWORD count, LPDWORD written) {
-  g_bytes += count;
-  *written = count;
-  return TRUE;
+  return Take(count, written);
 }
 PLATAPI BOOL WINAPI DrvSplEndPage(HANDLE) {
   Log("spl-end-page");

@@ -9,7 +9,11 @@
 #include <string>
 
 #include "core/item_ids.hpp"
+#include "companions.hpp"
 #include "engine_fixtures.hpp"
+#include "gr64/writer/record_writer.hpp"
+#include "plat/profile.h"
+#include "plat/testing.h"
 #include "print_fixture.hpp"
 
 namespace melv::test {
@@ -142,6 +146,109 @@ TEST_F(GrPrintTest, ARasterJobOfFillsAndBlitsPrintsEveryBandAsRendered) {
       EXPECT_EQ(FirstDifference(expected, printed[size_t(page)]), "") << "page " << page + 1;
     }
   }
+}
+
+
+// Spooled playback of a device the engine may journal (no
+// GCAPS_DONTJOURNAL): the driver starts each page from its band loop, and
+// the stream is the direct drive's.
+TEST_F(GrPrintTest, SpooledPlaybackGivesTheDirectDrivesStream) {
+  const Bytes devmode = devmode_with({{item::kdmImagePrint, 1},
+                                      {item::kdmExtOutputEMFSpool, 1},
+                                      {item::kdmColorProcess, 1},
+                                      {item::dmColor, 1},
+                                      {item::dmPaperSize, kPaperA5}});
+  HPLATHOST probe = open(devmode);
+  ASSERT_NE(probe, nullptr);
+  ASSERT_EQ(PlatHostDevInfo(probe)->flGraphicsCaps & GCAPS_DONTJOURNAL, 0u);
+  const PrintedJob direct = print(devmode, 2, DrawFillsAndBlits);
+  const PrintedJob spooled = print(devmode, 2, DrawFillsAndBlits, nullptr, u"Document", PLATHOST_SPOOLED);
+  EXPECT_EQ(direct.exit, 0) << direct.got.messages();
+  ASSERT_FALSE(direct.bytes.empty());
+  EXPECT_TRUE(direct.bytes == spooled.bytes);
+}
+
+// A band whose image cannot be had (no memory for it) loses the page: the
+// band fails, the job is aborted and its end answers FALSE. (The host ends
+// the spooler's job whatever the driver answers.)
+TEST_F(GrPrintTest, ABandThatCannotBeWrittenFailsThePageAndTheJob) {
+  HPLATHOST h = open(devmode_with({{item::kdmImagePrint, 1}, {item::dmPaperSize, kPaperA5}}));
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(PlatHostStartDoc(h, reinterpret_cast<LPCWSTR>(u"No memory")));
+  const DWORD job = PlatHostJobId(h);
+  ASSERT_TRUE(PlatHostStartPage(h));
+  PlatTestFailAllocation(1, TRUE);
+  EXPECT_FALSE(PlatHostEndPage(h));
+  PlatTestFailAllocation(0, FALSE);
+  EXPECT_NE(pdev_of(h)->state.flags & kPdevAborted, 0u);
+  EXPECT_FALSE(PlatHostEndDoc(h));
+  const PrintedJob printed = decode(job_file(job));
+  EXPECT_TRUE(printed.records_of(1, 32).empty()) << "no band of the page was sent";
+}
+
+// What the output library wrote into the port folder is every byte the
+// driver gave it, in order.
+struct Counted {
+  SinkWriteFunction forward = nullptr;
+  HANDLE output = nullptr;
+  uint64_t bytes = 0;
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+};
+Counted g_counted;
+
+BOOL WINAPI CountAndForward(HANDLE, LPVOID data, DWORD count, LPDWORD written) {
+  const auto *p = static_cast<const uint8_t *>(data);
+  for (DWORD i = 0; i < count; ++i) g_counted.hash = (g_counted.hash ^ p[i]) * 1099511628211ull;
+  g_counted.bytes += count;
+  return g_counted.forward(g_counted.output, data, count, written);
+}
+
+uint64_t Fnv(const std::vector<uint8_t> &bytes) {
+  uint64_t hash = 1469598103934665603ull;
+  for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  return hash;
+}
+
+TEST_F(GrPrintTest, TheJobFileHoldsExactlyTheBytesTheDriverWrote) {
+  g_counted = Counted{};
+  const auto count = [](HPLATHOST h) {
+    RecordWriter &writer = pdev_of(h)->state.writer;
+    g_counted.forward = writer.sinkWrite;
+    g_counted.output = writer.sinkHandle;
+    writer.sinkWrite = CountAndForward;
+  };
+  const PrintedJob job = print(devmode_with({{item::kdmImagePrint, 1}, {item::dmPaperSize, kPaperA5},
+                                             {item::kdmColorProcess, 1}, {item::dmColor, 1}}),
+                               2, DrawFillsAndBlits, nullptr, u"Counted", 0, count);
+  ASSERT_NE(g_counted.forward, nullptr);
+  EXPECT_EQ(job.bytes.size(), g_counted.bytes);
+  EXPECT_EQ(Fnv(job.bytes), g_counted.hash);
+}
+
+TEST_F(GrPrintTest, ThroughTheSampleFilterTheJobCarriesItsMark) {
+  install_module(driver_folder() + u"melvfilt.dll", MELV_SAMPLE_FILTER);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Filter", u"Comment", u"filtered by the sample",
+                                         reinterpret_cast<LPCWSTR>((driver_folder() + u"melvfilt.ini").c_str())));
+  const std::string filter = driver_file_bytes(u"melvfilt.dll");
+  const auto listed = [&](HPLATHOST h) { list_filters(h, {filter.c_str()}); };
+  // The filters are listed before the document starts.
+  HPLATHOST h = open({});
+  ASSERT_NE(h, nullptr);
+  listed(h);
+  ASSERT_TRUE(PlatHostStartDoc(h, reinterpret_cast<LPCWSTR>(u"Filtered")));
+  const DWORD id = PlatHostJobId(h);
+  ASSERT_TRUE(PlatHostStartPage(h));
+  ASSERT_TRUE(PlatHostEndPage(h));
+  ASSERT_TRUE(PlatHostEndDoc(h));
+  std::vector<uint8_t> bytes = job_file(id);
+  const std::string mark = "@PJL COMMENT filtered by the sample\r\n";
+  ASSERT_GT(bytes.size(), mark.size() + 8);
+  // The filter's block follows the driver's whole stream.
+  EXPECT_EQ(std::string(bytes.end() - std::ptrdiff_t(mark.size()), bytes.end()), mark);
+  EXPECT_EQ(bytes[bytes.size() - mark.size() - 8], 0xF3);
+  bytes.resize(bytes.size() - mark.size() - 8);
+  const PrintedJob job = decode(bytes);
+  EXPECT_EQ(job.exit, 0) << job.got.messages();
 }
 
 }  // namespace

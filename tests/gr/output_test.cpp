@@ -3,8 +3,13 @@
 // called on it in which order, and every way it can refuse the stream.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/model_database.hpp"
+#include "core/pending.hpp"
+#include "gr64/output_binding.hpp"
 #include "plat/fault_names.h"
 #include "plat/testing.h"
 #include "print_fixture.hpp"
@@ -178,6 +183,49 @@ TEST_F(GrOutputTest, TheOutputLibrarysFailedStartFailsTheDocumentStart) {
   HPLATHOST h = open_with({});
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(one_page(h), "no-doc ");
+}
+
+
+TEST(FilterChain, HoldsTheInstallPathsTheOutputLibraryAndANullEntry) {
+  auto list_of = [](std::initializer_list<const char *> paths) {
+    auto *list = static_cast<PluginList *>(CfgAlloc(sizeof(PluginList)));
+    list->entries = static_cast<PluginEntry **>(CfgAlloc(sizeof(PluginEntry *) * (paths.size() + 1)));
+    for (const char *path : paths) {
+      auto *entry = static_cast<PluginEntry *>(CfgAlloc(sizeof(PluginEntry)));
+      if (path != nullptr) {
+        entry->installPath = static_cast<char *>(CfgAlloc(std::strlen(path) + 1));
+        std::memcpy(entry->installPath, path, std::strlen(path) + 1);
+      }
+      list->entries[list->count++] = entry;
+    }
+    return list;
+  };
+  struct Case {
+    const char *name;
+    std::initializer_list<const char *> filters;
+    std::vector<std::string> chain;
+  };
+  const Case cases[] = {
+      {"two filters", {"C:\\d\\a.dll", "C:\\d\\b.dll"}, {"C:\\d\\a.dll", "C:\\d\\b.dll", "C:\\d\\melvout.DLL"}},
+      {"one without an install path", {nullptr, "C:\\d\\b.dll"}, {"C:\\d\\b.dll", "C:\\d\\melvout.DLL"}},
+      {"one with an empty install path", {"", "C:\\d\\b.dll"}, {"C:\\d\\b.dll", "C:\\d\\melvout.DLL"}},
+      {"none with one", {nullptr}, {"C:\\d\\melvout.DLL"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PluginList *filters = list_of(c.filters);
+    StringList *chain = GrBuildFilterChain(filters, "C:\\d\\melvout.DLL");
+    ASSERT_NE(chain, nullptr);
+    ASSERT_EQ(chain->count, c.chain.size() + 1) << "the null entry counts";
+    for (size_t i = 0; i < c.chain.size(); ++i) EXPECT_EQ(std::string(chain->texts[i]), c.chain[i]);
+    EXPECT_EQ(chain->texts[c.chain.size()], nullptr);
+    PerFreeStringList(chain);
+    PerFreePluginList(filters);
+  }
+  EXPECT_EQ(GrBuildFilterChain(nullptr, "C:\\d\\melvout.DLL"), nullptr);
+  PluginList *one = list_of({"C:\\d\\a.dll"});
+  EXPECT_EQ(GrBuildFilterChain(one, nullptr), nullptr);
+  PerFreePluginList(one);
 }
 
 }  // namespace

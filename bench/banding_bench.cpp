@@ -15,10 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench_root.hpp"
-#include "core/build_variant.hpp"
 #include "core/context.hpp"
-#include "core/graphics_build.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
@@ -26,6 +23,7 @@
 #include "gr64/ddi_entries.hpp"
 #include "gr64/driver_entry.hpp"
 #include "gr64/driver_pdev.hpp"
+#include "gr_bench_process.hpp"
 #include "gr64/writer/image_calls.hpp"
 #include "plat/module.h"
 #include "spooler_helpers.hpp"
@@ -104,12 +102,7 @@ class RasterDevice {
  private:
   static void Setup() {
     static const bool done = [] {
-      melv::bench::use_temporary_root();
-      CfgSetBuildVariant(CoreVariant::Gr);
-      const CoreHooks hooks = GrSettingsHooks();
-      CfgSetHooks(&hooks);
-      CfgLibraryAttach();
-      GrKeepModuleHandle(reinterpret_cast<HMODULE>(uintptr_t{0x1000}));
+      melv::bench::use_melvgr_process();
       return true;
     }();
     (void)done;

@@ -3,7 +3,11 @@
 // time, one read, the check of the whole image and the fix-up) should take
 // at most a twentieth of compiling and building the model's description in
 // the same run, and a fiftieth for a generated 1 MB description. Each load
-// benchmark reports `vs_compile`, its time against the compile's.
+// benchmark reports `vs_compile`, its time against the compile's. A load
+// includes the file's checksum, which alone should take under 5 us. The
+// model's names are indexed once per process, by its first compile: that
+// cold compile is what a cache load spares a process, and `vs_first_compile`
+// reports the load against it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +19,7 @@
 #include "core/description/compiler.hpp"
 #include "core/description/description_cache.hpp"
 #include "core/description/image_builder.hpp"
+#include "core/description/image_checksum.hpp"
 #include "core/model_database.hpp"
 #include "generated_description.hpp"
 #include "plat/files.h"
@@ -29,6 +34,9 @@ std::string ModelText() {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The process's first compile and build, with the model's indexing.
+double g_first_compile_us = 0;
+
 // The text as a data file of the temporary root, with its cache file.
 bool PutDescription(const char16_t *path, const std::string &text) {
   static const bool rooted = (melv::bench::use_temporary_root(), CreateDirectoryW(u"C:\\drv", nullptr), true);
@@ -37,7 +45,10 @@ bool PutDescription(const char16_t *path, const std::string &text) {
   DWORD written = 0;
   WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(file);
+  const auto start = std::chrono::steady_clock::now();
   CompiledDescription *image = RulBuildImage(RulParseDescription(path));
+  if (g_first_compile_us == 0)
+    g_first_compile_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
   const bool done = image && written == text.size() && RulWriteCacheFile(image, path);
   CfgFree(image);
   return done;
@@ -51,13 +62,13 @@ double CompileMicroseconds(const char16_t *path, int rounds) {
 }
 
 // Times loads of the data file's image from its cache file against the
-// compile of the same file.
-void TimeLoads(benchmark::State &state, const char16_t *path, int compileRounds) {
+// compile of the same file; the microseconds of one load.
+double TimeLoads(benchmark::State &state, const char16_t *path, int compileRounds) {
   melv::bench::settle([path] { CfgFree(RulLoadCacheFile(path, nullptr)); });
   CompiledDescription *first = RulLoadCacheFile(path, nullptr);
   if (!first) {
     state.SkipWithError("the cache file was refused");
-    return;
+    return 0;
   }
   state.counters["bytes"] = first->imageSize;
   CfgFree(first);
@@ -73,6 +84,7 @@ void TimeLoads(benchmark::State &state, const char16_t *path, int compileRounds)
                       static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["compile_us"] = compile;
   state.counters["vs_compile"] = load / compile;
+  return load;
 }
 
 void LoadModelImageFromTheCacheFile(benchmark::State &state) {
@@ -80,7 +92,8 @@ void LoadModelImageFromTheCacheFile(benchmark::State &state) {
     state.SkipWithError("the model's cache file could not be written");
     return;
   }
-  TimeLoads(state, kModelFile, 200);
+  const double load = TimeLoads(state, kModelFile, 200);
+  if (g_first_compile_us > 0) state.counters["vs_first_compile"] = load / g_first_compile_us;
 }
 BENCHMARK(LoadModelImageFromTheCacheFile)->Unit(benchmark::kMicrosecond);
 
@@ -103,5 +116,22 @@ void CompileAndBuildModelImage(benchmark::State &state) {
   }
 }
 BENCHMARK(CompileAndBuildModelImage)->Unit(benchmark::kMicrosecond);
+
+// The checksum a load takes over the model's cache file, alone (the aim:
+// under 5 us).
+void ChecksumOfTheModelsImage(benchmark::State &state) {
+  const std::string text = ModelText();
+  CompiledDescription *image = RulBuildImage(RulParseDescriptionBytes(text.data(), text.size(), nullptr));
+  if (!image) {
+    state.SkipWithError("the description did not compile");
+    return;
+  }
+  const uint32_t size = image->imageSize;
+  state.counters["bytes"] = size;
+  for (auto _ : state) benchmark::DoNotOptimize(RulImageChecksum(image, size));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+  CfgFree(image);
+}
+BENCHMARK(ChecksumOfTheModelsImage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

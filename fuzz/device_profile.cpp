@@ -23,6 +23,7 @@
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/spooler.h"
+#include "plat/testing.h"
 
 namespace {
 

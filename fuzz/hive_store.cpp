@@ -1,9 +1,12 @@
 // Hive files from outside (a damaged or hand-edited registry or spooler store
-// under the state root) through the registry functions.
+// under the state root) through the registry functions. The state root is in
+// memory (scripts/fuzz), writes are not flushed to a disk and the layer's
+// cache trusts each new file at once, so runs stay with the store's code.
 //
 // Checks: a file the layer takes reads the same, key for key and value for
-// value, after every value was written back through the layer (so the text
-// form round-trips), and each value reads the same whole, just fitting and
+// value, after its first values were written back through the layer (each
+// write serialises the whole hive, so the text form round-trips), and each
+// value reads the same whole, just fitting and
 // one byte short; a file the layer refuses is reported as ERROR_BADDB by
 // reads and writes alike and stays byte for byte as it was.
 #include <sys/stat.h>
@@ -20,6 +23,8 @@
 #include "plat/testing.h"
 
 namespace {
+
+constexpr size_t kWrittenBack = 8;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -103,17 +108,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ::mkdir((root + "/registry").c_str(), 0777);
     std::FILE *f = std::fopen((root + "/platform.ini").c_str(), "wb");
     check(f != nullptr);
-    std::fputs("[identity]\nadministrator = 1\n", f);
+    // The registry functions are under test here, not the disk.
+    std::fputs("[identity]\nadministrator = 1\n[files]\ndurable_writes = 0\n", f);
     std::fclose(f);
     PlatTestReloadSettings();
+    PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 1);
     return root + "/registry/machine.hive";
   }();
   if (size > 65536) return 0;
   const std::string input(reinterpret_cast<const char *>(data), size);
-  std::FILE *f = std::fopen(host.c_str(), "wb");
+  // A new file each time, so the layer's cache sees a new file.
+  const std::string temporary = host + ".new";
+  std::FILE *f = std::fopen(temporary.c_str(), "wb");
   check(f != nullptr);
   std::fwrite(input.data(), 1, input.size(), f);
   std::fclose(f);
+  check(std::rename(temporary.c_str(), host.c_str()) == 0);
 
   Tree before;
   const LONG r = read_tree(u"", before);
@@ -124,7 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   check(r == ERROR_SUCCESS);
+  // Every write serialises the whole hive, so the first already round-trips
+  // the text form; a few more cover values of other keys and types without
+  // making a run cost one rewrite per value of a large input.
+  size_t written = 0;
   for (const auto &[where, value] : before.values) {
+    if (written++ == kWrittenBack) break;
     HKEY key = nullptr;
     check(RegOpenKeyExW(HKEY_LOCAL_MACHINE, where.first.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS);
     check(RegSetValueExW(key, where.second.c_str(), 0, value.first, reinterpret_cast<const BYTE *>(value.second.data()),

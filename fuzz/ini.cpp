@@ -1,7 +1,9 @@
 // Ini files from outside (per-printer settings, driver data, settings files)
 // through the profile reader, then a key written and a section rewritten
 // through the layer. The first byte picks the ANSI code page (bit 0: 932,
-// else 1252); the rest is the file.
+// else 1252); the rest is the file. The file lives in the state root, which
+// scripts/fuzz puts in memory; writes are not flushed to a disk and the
+// layer's cache trusts each new file at once, so runs stay with the parser.
 //
 // Checks: every value read whole agrees with the same value read into short
 // buffers; writing one key and deleting it again changes no other value;
@@ -91,8 +93,11 @@ void use_code_page(bool japanese) {
   std::FILE *f = std::fopen(ini.c_str(), "wb");
   check(f != nullptr);
   std::fputs(japanese ? "[system]\nansi_code_page = 932\n" : "[system]\nansi_code_page = 1252\n", f);
+  // The profile functions are under test here, not the disk.
+  std::fputs("[files]\ndurable_writes = 0\n", f);
   std::fclose(f);
   PlatTestReloadSettings();
+  PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 1);
 }
 
 }  // namespace
@@ -107,10 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }();
   if (size < 1 || size > 32768) return 0;
   use_code_page((data[0] & 1) != 0);
-  std::FILE *f = std::fopen(host.c_str(), "wb");
+  // A new file each time, and the layer's cached copy dropped: the cache
+  // may then trust what it reads at once (see use_code_page).
+  const std::string temporary = host + ".new";
+  std::FILE *f = std::fopen(temporary.c_str(), "wb");
   check(f != nullptr);
   std::fwrite(data + 1, 1, size - 1, f);
   std::fclose(f);
+  check(std::rename(temporary.c_str(), host.c_str()) == 0);
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, kFile);
 
   const Values before = read_all();
   if (before.empty()) return 0;

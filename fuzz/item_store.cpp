@@ -19,11 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < kAreaBaseField[area] + 2) std::memcpy(buffer + kAreaBaseField[area], &kAreaBase[area], 2);
   }
   SettingsContext *c = context.get();
-  std::vector<char16_t> text(0x10000 + 8);
+  static std::vector<char16_t> text(0x10000 + 8);
   for (int16_t i = 0; i < c->items->count; ++i) {
     ItemDescriptor *d = &c->items->rows[i];
     uint64_t value = CfgReadItemValue(c, d);
     CfgReadItemOption(c, d);
+    text[0] = 0;
     CfgReadItemText(c, d, text.data());
     uint32_t type = TypeOfWord(d->sizeWord);
     bool number = type <= kTypeU32Unsigned || IsBitType(type);

@@ -43,39 +43,70 @@ void Emit(DescriptionCompiler *state, uint32_t line, DescriptionProblemKind kind
   work->diagnostics->report(work->diagnostics->context, &problem);
 }
 
-const NameTableEntry *FindName(const DescriptionCompilerWork *work, const char *name) {
-  return static_cast<const NameTableEntry *>(HashFind(&work->names, HashText(name), [name](const void *v) {
+const NameTableEntry *FindName(const HashIndex *names, const char *name) {
+  return static_cast<const NameTableEntry *>(HashFind(names, HashText(name), [name](const void *v) {
     return std::strcmp(static_cast<const NameTableEntry *>(v)->name, name) == 0;
   }));
 }
 
-const ValueNameEntry *FindSymbol(const DescriptionCompilerWork *work, const char *symbol) {
-  return static_cast<const ValueNameEntry *>(HashFind(&work->values, HashText(symbol), [symbol](const void *v) {
+const ValueNameEntry *FindSymbol(const HashIndex *values, const char *symbol) {
+  return static_cast<const ValueNameEntry *>(HashFind(values, HashText(symbol), [symbol](const void *v) {
     return std::strcmp(static_cast<const ValueNameEntry *>(v)->symbol, symbol) == 0;
   }));
 }
 
-// Indexes the name table and the value symbols once per compilation, keeping
-// the first row of every name.
-bool IndexModel(DescriptionCompiler *state) {
-  DescriptionCompilerWork *work = state->work;
-  if (work->modelIndexed) return true;
-  const auto values = static_cast<uint32_t>(melv::model::kValueNameTable.count + melv::model::kValueDisplayTable.count);
-  if (!HashReserve(&work->names, static_cast<uint32_t>(CfgGetNameCount())) || !HashReserve(&work->values, values))
-    return RulOutOfMemory(state);
+uint32_t ModelSymbolCount() {
+  return static_cast<uint32_t>(melv::model::kValueNameTable.count) +
+         static_cast<uint32_t>(melv::model::kValueDisplayTable.count);
+}
+
+// Fills the two indexes of the model: the name table and the value
+// symbols, keeping the first row of every name; false when one cannot grow.
+bool FillModelIndexes(HashIndex *names, HashIndex *values) {
   for (int i = 0; i < CfgGetNameCount(); ++i) {
     const NameTableEntry *row = CfgGetNameRow(i);
-    if (!row->name || FindName(work, row->name)) continue;
-    if (!HashInsert(&work->names, HashText(row->name), row)) return RulOutOfMemory(state);
+    if (!row->name || FindName(names, row->name)) continue;
+    if (!HashInsert(names, HashText(row->name), row)) return false;
   }
   const ValueNameTable *tables[] = {&melv::model::kValueNameTable, &melv::model::kValueDisplayTable};
   for (const ValueNameTable *table : tables) {
     for (int16_t i = 0; i < table->count; ++i) {
       const ValueNameEntry *row = &table->rows[i];
-      if (!row->symbol || FindSymbol(work, row->symbol)) continue;
-      if (!HashInsert(&work->values, HashText(row->symbol), row)) return RulOutOfMemory(state);
+      if (!row->symbol || FindSymbol(values, row->symbol)) continue;
+      if (!HashInsert(values, HashText(row->symbol), row)) return false;
     }
   }
+  return true;
+}
+
+// The model's names and value symbols never change: one index of them
+// serves every compilation of the process, built by the first. It takes no
+// block of the settings library's allocator, so it is no compile's block;
+// without memory for it each compilation indexes the model itself.
+struct ModelIndexes {
+  HashIndex names{};
+  HashIndex values{};
+};
+
+const ModelIndexes *SharedModelIndexes() {
+  static const ModelIndexes *const shared = []() -> const ModelIndexes * {
+    static ModelIndexes indexes;
+    if (!HashReserveForProcess(&indexes.names, static_cast<uint32_t>(CfgGetNameCount())) ||
+        !HashReserveForProcess(&indexes.values, ModelSymbolCount()) ||
+        !FillModelIndexes(&indexes.names, &indexes.values))
+      return nullptr;
+    return &indexes;
+  }();
+  return shared;
+}
+
+// The compilation's own index of the model, once, when there is no shared one.
+bool IndexModel(DescriptionCompiler *state) {
+  DescriptionCompilerWork *work = state->work;
+  if (work->modelIndexed) return true;
+  if (!HashReserve(&work->names, static_cast<uint32_t>(CfgGetNameCount())) ||
+      !HashReserve(&work->values, ModelSymbolCount()) || !FillModelIndexes(&work->names, &work->values))
+    return RulOutOfMemory(state);
   work->modelIndexed = true;
   return true;
 }
@@ -163,11 +194,15 @@ void RulReportAt(DescriptionCompiler *state, uint32_t line, DescriptionProblemKi
 }
 
 const NameTableEntry *RulLookupKeyword(DescriptionCompiler *state, const char *name) {
-  return name && IndexModel(state) ? FindName(state->work, name) : nullptr;
+  if (!name) return nullptr;
+  if (const ModelIndexes *shared = SharedModelIndexes()) return FindName(&shared->names, name);
+  return IndexModel(state) ? FindName(&state->work->names, name) : nullptr;
 }
 
 const ValueNameEntry *RulLookupValueName(DescriptionCompiler *state, const char *name) {
-  return name && IndexModel(state) ? FindSymbol(state->work, name) : nullptr;
+  if (!name) return nullptr;
+  if (const ModelIndexes *shared = SharedModelIndexes()) return FindSymbol(&shared->values, name);
+  return IndexModel(state) ? FindSymbol(&state->work->values, name) : nullptr;
 }
 
 DescriptionNode *RulFindCompilerNode(const DescriptionCompiler *state, uint16_t keywordId) {

@@ -72,6 +72,8 @@ struct DescriptionCompilerWork {
   uint32_t line;      // line of the statement being handled
   uint32_t problems;  // problems reported for it
   bool outOfMemory;   // an allocation failed: the compilation fails
+  // The compilation's own index of the model, only when the process-wide
+  // one could not be built (no memory).
   bool modelIndexed;  // names and values are indexed
   HashIndex names;    // name table rows by name
   HashIndex values;   // value symbols by name: value names, then displays

@@ -8,12 +8,15 @@
 // - The list entry (with its copy of the path) is allocated before the image
 //   is loaded or compiled, so an image the context uses is always one the
 //   list owns; without memory for the entry the load fails.
-// - A cache file that a current load finds invalid (RulCheckImage) is
-//   deleted like one of a wrong version; a partially written one is deleted
-//   at once.
+// - A cache file that a current load finds invalid (its checksum or
+//   RulCheckImage) is deleted like one of a wrong version.
+// - The file is written as a temporary beside it, flushed and renamed over
+//   it in one step; a failed write deletes its temporary, and temporaries of
+//   dead writers are deleted by the next writer.
 #include "core/description/description_cache.hpp"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -21,10 +24,13 @@
 #include "core/description/data_file.hpp"
 #include "core/description/image_builder.hpp"
 #include "core/description/image_check.hpp"
+#include "core/description/image_checksum.hpp"
 #include "core/model_database.hpp"
 #include "core/system_services.hpp"
 #include "plat/clock.h"
 #include "plat/files.h"
+#include "plat/format.h"
+#include "plat/sync.h"
 #include "plat/text.h"
 
 namespace {
@@ -141,12 +147,74 @@ CompiledDescription *LoadCacheFile(const char16_t *path, const DataFile &data, b
   char16_t cachePath[kCachePathCapacity];
   if (!data.open() || !RulMakeCachePath(cachePath, kCachePathCapacity, path)) return nullptr;
   CompiledDescription *image = ReadCacheFile(cachePath, data.written(), rejected);
-  if (image && RulCheckImage(image, image->imageSize)) {
+  // The checksum over the bytes just read; a stored image keeps 0 there.
+  const bool intact = image && RulImageChecksum(image, image->imageSize) == image->checksum;
+  if (image) image->checksum = 0;
+  if (image && (!intact || RulCheckImage(image, image->imageSize))) {
     CfgFree(image);
     image = nullptr;
     if (rejected) *rejected = true;
   }
   return image;
+}
+
+// Cache temporaries: "~BCS<8 hex digits>.tmp" in the cache file's folder.
+constexpr char16_t kTemporaryPrefix[] = u"~BCS";
+constexpr char16_t kTemporaryPattern[] = u"~BCS*.tmp";
+constexpr int kTemporaryAttempts = 16;
+
+// The length of the folder part of a path, with its last backslash.
+size_t FolderLength(const char16_t *path) {
+  size_t folder = 0;
+  for (size_t i = 0; path[i]; ++i)
+    if (path[i] == u'\\') folder = i + 1;
+  return folder;
+}
+
+// `name` appended to the folder of `path` in `out` (MAX_PATH); false when
+// it does not fit.
+bool InFolderOf(const char16_t *path, const char16_t *name, char16_t *out) {
+  const size_t folder = FolderLength(path);
+  const size_t length = WideLength(name);
+  if (folder + length + 1 > MAX_PATH) return false;
+  std::memcpy(out, path, folder * sizeof(char16_t));
+  std::memcpy(out + folder, name, (length + 1) * sizeof(char16_t));
+  return true;
+}
+
+// Every cache writer holds the named mutex, so a cache temporary found by
+// one is a dead writer's: it goes.
+void RemoveAbandonedCacheTemporaries(const char16_t *cachePath) {
+  char16_t pattern[MAX_PATH], leftover[MAX_PATH];
+  if (!InFolderOf(cachePath, kTemporaryPattern, pattern)) return;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(pattern, &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && InFolderOf(cachePath, found.cFileName, leftover))
+      DeleteFileW(leftover);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
+// A new temporary beside the cache file, named after this process and a
+// counter; a name that exists is passed over.
+HANDLE CreateCacheTemporary(const char16_t *cachePath, char16_t *temporary) {
+  static std::atomic<uint32_t> counter{0};
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    char16_t name[24];
+    const uint32_t unique = (GetCurrentProcessId() << 12) ^ counter.fetch_add(1, std::memory_order_relaxed);
+    wsprintfW(name, u"%s%08X.tmp", kTemporaryPrefix, unique);
+    if (!InFolderOf(cachePath, name, temporary)) return INVALID_HANDLE_VALUE;
+    HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+bool WriteAll(HANDLE file, const void *bytes, uint32_t size) {
+  DWORD written = 0;
+  return WriteFile(file, bytes, size, &written, nullptr) && written == size;
 }
 
 }  // namespace
@@ -213,15 +281,23 @@ void RulDeleteCacheFile(const char16_t *path) {
 
 int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path) {
   char16_t cachePath[kCachePathCapacity];
-  if (!image || !RulMakeCachePath(cachePath, kCachePathCapacity, path)) return 0;
-  HANDLE file = CreateFileW(cachePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  char16_t temporary[MAX_PATH];
+  if (!image || image->imageSize <= kImageHeaderSize || !RulMakeCachePath(cachePath, kCachePathCapacity, path))
+    return 0;
+  RemoveAbandonedCacheTemporaries(cachePath);
+  HANDLE file = CreateCacheTemporary(cachePath, temporary);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  DWORD written = 0;
-  const BOOL wrote = WriteFile(file, image, image->imageSize, &written, nullptr);
+  const uint32_t checksum = RulImageChecksum(image, image->imageSize);
+  const auto *bytes = reinterpret_cast<const uint8_t *>(image);
+  constexpr uint32_t kAt = offsetof(CompiledDescription, checksum);
+  constexpr uint32_t kAfter = kAt + sizeof checksum;
+  const bool written = WriteAll(file, bytes, kAt) && WriteAll(file, &checksum, sizeof checksum) &&
+                       WriteAll(file, bytes + kAfter, image->imageSize - kAfter) && FlushFileBuffers(file);
   CloseHandle(file);
-  if (wrote && written == image->imageSize) return 1;
-  // The next load would refuse it for its size; leave nothing half-written.
-  DeleteFileW(cachePath);
+  // One rename puts the whole file in place: a writer that dies before it
+  // leaves the old cache file, never a cut one.
+  if (written && MoveFileExW(temporary, cachePath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
+  DeleteFileW(temporary);
   return 0;
 }
 
@@ -230,7 +306,10 @@ CompiledDescription *RulCompileDescription(SettingsContext *context, const char1
   CompiledDescription *image = RulBuildImage(RulParseDescription(path));
   if (!image) return nullptr;
   const char16_t *expected = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
-  if (mayWrite && expected && SameVersion(image->fileVersion, expected)) RulWriteCacheFile(image, path);
+  // An image no larger than its header is refused by every load: no file
+  // for it, or each process would write it and delete it again.
+  if (mayWrite && expected && SameVersion(image->fileVersion, expected) && image->imageSize > kImageHeaderSize)
+    RulWriteCacheFile(image, path);
   return RulFixUpDescription(image);
 }
 

@@ -1,6 +1,7 @@
 // The compiler's hash index.
 #include "hash_index.hpp"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/model_database.hpp"
@@ -57,6 +58,18 @@ bool HashInsert(HashIndex *index, uint64_t hash, const void *value) {
   if ((index->count + 1) * 2 > index->capacity && !HashReserve(index, index->count + 1)) return false;
   Place(index->slots, index->capacity, hash, value);
   ++index->count;
+  return true;
+}
+
+bool HashReserveForProcess(HashIndex *index, uint32_t count) {
+  uint32_t capacity = kFirstCapacity;
+  while (capacity < 2 * (count + 1)) {
+    if (capacity >= (1u << 30)) return false;
+    capacity *= 2;
+  }
+  auto *slots = static_cast<HashSlot *>(std::calloc(capacity, sizeof(HashSlot)));
+  if (!slots) return false;
+  *index = HashIndex{slots, capacity, 0};
   return true;
 }
 

@@ -27,6 +27,11 @@ bool HashInsert(HashIndex *index, uint64_t hash, const void *value);
 // an index whose size is known takes one table instead of a table per
 // doubling; false when memory fails.
 bool HashReserve(HashIndex *index, uint32_t entries);
+// An empty index with room for `count` values that never grows, its slots
+// from the C heap rather than the settings library's allocator: for an
+// index kept for the life of the process (never HashFree it); false
+// without memory.
+bool HashReserveForProcess(HashIndex *index, uint32_t count);
 void HashFree(HashIndex *index);
 
 // The value under the hash that `match` accepts, or null.

@@ -4,6 +4,7 @@
 
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/persistence/ini_text.hpp"
@@ -23,6 +24,21 @@ constexpr uint32_t kScratchBytes = 1044;
 constexpr uint32_t kNumberChars = 16;
 
 bool HasKey(const ItemDescriptor *d) { return d && d->key && d->key[0]; }
+
+// Passwords and network keys are never stored in clear text, whatever a
+// descriptor, a filter or a table says: every item writer passes them over.
+constexpr uint16_t kPasswordItems[] = {
+    melv::item::kdmJOBPassword,           melv::item::kdmStoredPassword,
+    melv::item::kdmSavePrintPassword,     melv::item::kdmPrintAndSavePassword,
+    melv::item::wdmAuthenticationPassword, melv::item::wdmAuthenticationNetworkKey,
+    melv::item::wdmChkAuthenticationPassword, melv::item::wdmChkAuthenticationNetworkKey,
+};
+
+bool IsPassword(const ItemDescriptor *d) {
+  for (const uint16_t id : kPasswordItems)
+    if (d->id == id) return true;
+  return false;
+}
 
 // Bytes a value takes in printer data: a bit item its 4-byte number.
 uint32_t StoredSize(const ItemDescriptor *d) {
@@ -174,7 +190,7 @@ int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDes
 
 int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const ItemDescriptor *d) {
   if (!context || !d) return 0;
-  if (!HasKey(d)) return 1;
+  if (!HasKey(d) || IsPassword(d)) return 1;
   const uint32_t type = d->id == kLoggingItem ? REG_DWORD : REG_BINARY;
   if (IsBitType(TypeOfWord(d->sizeWord))) {
     const uint32_t number = CfgReadItemValue(context, d) ? 1u : 0u;
@@ -236,7 +252,7 @@ int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *d, const c
                       uint32_t *length) {
   if (!context || !d) return 0;
   const char16_t *path = UsableIniPath(context, iniPath);
-  if (!path || !HasKey(d)) return 1;
+  if (!path || !HasKey(d) || IsPassword(d)) return 1;
   // A key line of a section built in memory, else a key of the file.
   auto write = [&](const char16_t *value) {
     if (iniText) return PerIniTextAppend(length, d->key, value, iniText);
@@ -258,6 +274,7 @@ int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *d, const c
 
 int PerWriteItem(HANDLE printer, SettingsContext *context, const ItemDescriptor *d, const char16_t *iniPath) {
   if (!context || !d) return 0;
+  if (IsPassword(d)) return 1;
   if (AreaOfWord(d->sizeWord) == 2 && d->persistence == 1) return PerWriteItemToPrinterData(printer, context, d);
   if (d->persistence == 2) return PerWriteItemToIni(context, d, iniPath);
   return 1;

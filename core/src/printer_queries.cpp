@@ -28,18 +28,20 @@ void *TwoCalls(Call call, DWORD *bytes = nullptr) {
   auto *block = static_cast<BYTE *>(CfgAlloc(kFirstGuessBytes));
   if (!block) return nullptr;
   if (call(block, kFirstGuessBytes, &needed) && needed != 0) {
-    if (bytes) *bytes = kFirstGuessBytes;
+    // What the call filled, never past the block: its pointers stay inside.
+    if (bytes) *bytes = needed < kFirstGuessBytes ? needed : kFirstGuessBytes;
     return block;
   }
   CfgFree(block);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= kFirstGuessBytes) return nullptr;
   block = static_cast<BYTE *>(CfgAlloc(needed));
   if (!block) return nullptr;
-  if (!call(block, needed, &needed)) {
+  const DWORD size = needed;
+  if (!call(block, size, &needed)) {
     CfgFree(block);
     return nullptr;
   }
-  if (bytes) *bytes = needed;
+  if (bytes) *bytes = needed < size ? needed : size;
   return block;
 }
 
@@ -47,10 +49,12 @@ ContextState *State(SettingsContext *context) { return context && context->work 
 
 }  // namespace
 
-void *CfgGetPrinterInfo(HANDLE printer, uint32_t level) {
-  return TwoCalls([&](BYTE *block, DWORD size, DWORD *needed) {
-    return GetPrinterW(printer, level, block, size, needed) != FALSE;
-  });
+void *CfgGetPrinterInfo(HANDLE printer, uint32_t level, uint32_t *blockSize) {
+  DWORD bytes = 0;
+  void *block = TwoCalls(
+      [&](BYTE *b, DWORD size, DWORD *needed) { return GetPrinterW(printer, level, b, size, needed) != FALSE; }, &bytes);
+  if (blockSize) *blockSize = block ? static_cast<uint32_t>(bytes) : 0;
+  return block;
 }
 
 void *CfgFetchPrinterDriverInfo(HANDLE printer, uint32_t level, DWORD *bytes) {

@@ -56,9 +56,10 @@ void CfgSyncArea3FromNodes(SettingsContext *context) {
 
 void CfgAdoptPrinterDevmode(SettingsContext *context) {
   if (!context || !context->buffer) return;
-  auto *info = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(context->printer, 2));
+  uint32_t blockSize = 0;
+  auto *info = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(context->printer, 2, &blockSize));
   if (!info) return;
-  const auto *printerDevmode = reinterpret_cast<const uint8_t *>(info->pDevMode);
+  const uint8_t *printerDevmode = PerDevmodeInBlock(info, blockSize);
   if (printerDevmode && SameShape(printerDevmode, context->buffer) && CfgIsOwnPrivateDevmode(printerDevmode) &&
       melv::dm::Get16(printerDevmode, offsetof(DEVMODEW, dmSize)) +
               melv::dm::Get16(printerDevmode, offsetof(DEVMODEW, dmDriverExtra)) >= kDevmodeSize)

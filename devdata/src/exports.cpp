@@ -1,5 +1,7 @@
 // devdata's exports: the library frame, the printer-information records,
 // the version and profile records, the locale and the resource loaders.
+#include <cstdint>
+
 #include "devdata/devdata.h"
 #include "export_checks.hpp"
 #include "flatten.hpp"
@@ -42,7 +44,9 @@ DEVDATA_API const void *PatLoadDIBitmap(const char *pszName) {
 
 DEVDATA_API int32_t PatPMInfoToPrnInfoEx(uint32_t dwDeviceType, const void *pRecord, uint8_t bKind,
                                          uint32_t dwSections, PrnInfoEx *pInfo) {
-  if (pRecord == nullptr || !PatUsableRecord(pInfo)) return PatFail(ERROR_INVALID_PARAMETER);
+  // A record of all ones is the monitor's "not reported": it points to nothing.
+  if (pRecord == nullptr || reinterpret_cast<uintptr_t>(pRecord) == UINTPTR_MAX || !PatUsableRecord(pInfo))
+    return PatFail(ERROR_INVALID_PARAMETER);
   const uint32_t device_class = dwDeviceType & 0xFFFFu;
   uint32_t error = ERROR_INVALID_PARAMETER;
   if (device_class == PAT_CLASS_STATUS && bKind == 'd')

@@ -1,12 +1,10 @@
 // Whole-file and folder operations: delete, copy, move, folders, attributes
 // and full path names.
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "host_files.hpp"
 #include "ini_cache.hpp"
@@ -49,9 +47,9 @@ bool copy_contents(int from, const struct stat &source, int to, DWORD &error) {
   return true;
 }
 
-// Copies a file over `target` in one step; the target keeps nothing of its
-// own. false with `error`.
-bool copy_file(const std::string &source, const std::string &target, DWORD &error) {
+// Copies a file over `target` in one step (or, without `replace`, only where
+// no target is); the target keeps nothing of its own. false with `error`.
+bool copy_file(const std::string &source, const std::string &target, DWORD &error, bool replace = true) {
   const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (from < 0 || ::fstat(from, &st) != 0) {
@@ -61,7 +59,7 @@ bool copy_file(const std::string &source, const std::string &target, DWORD &erro
   }
   const bool ok = plat::replace_file(
       target, [&](int to, DWORD &fill_error) { return copy_contents(from, st, to, fill_error); }, error, nullptr,
-      false);
+      false, replace);
   ::close(from);
   return ok;
 }
@@ -86,19 +84,6 @@ struct Target {
 bool same_file(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 std::string folder_of(const std::string &host) { return host.substr(0, host.rfind('/')); }
-
-// Leftovers of writers that died before renaming their temporary file.
-void remove_stale_temporaries(const std::string &folder) {
-  DIR *d = ::opendir(folder.c_str());
-  if (d == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent *e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name.size() > 2 && name.substr(0, 2) == "~|") stale.emplace_back(name);
-  }
-  ::closedir(d);
-  for (const auto &name : stale) ::unlink((folder + "/" + name).c_str());
-}
 
 }  // namespace
 
@@ -126,18 +111,8 @@ PLATAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
     if (same_file(from.st, to.st)) return fail(ERROR_SHARING_VIOLATION);
   }
   DWORD error = 0;
-  if (bFailIfExists) {
-    // Copy beside the target, then link it in: a file that appeared
-    // meanwhile is not replaced.
-    const std::string staging = plat::temporary_sibling(to.host.host);
-    if (!copy_file(from.host.host, staging, error)) return fail(error);
-    const int linked = ::link(staging.c_str(), to.host.host.c_str());
-    const int err = errno;
-    ::unlink(staging.c_str());
-    if (linked != 0) return fail(err == EEXIST ? ERROR_FILE_EXISTS : plat::error_from_errno(err, ERROR_PATH_NOT_FOUND));
-  } else if (!copy_file(from.host.host, to.host.host, error)) {
-    return fail(error);
-  }
+  // Without replacing, a file that appeared meanwhile is not replaced.
+  if (!copy_file(from.host.host, to.host.host, error, !bFailIfExists)) return fail(error);
   plat::forget_cached_file(to.host.host);
   return done();
 }
@@ -179,6 +154,12 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
   if (moved != 0) return fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : plat::error_from_errno(errno, ERROR_FILE_NOT_FOUND));
   plat::forget_cached_file(from.host.host);
   plat::forget_cached_file(destination);
+  // Write-through: the move is on the disk, in both folders, when the call returns.
+  if ((dwFlags & MOVEFILE_WRITE_THROUGH) != 0 && plat::durable_writes()) {
+    const std::string from_folder = folder_of(from.host.host), to_folder = folder_of(destination);
+    if (!plat::flush_folder(to_folder) || (from_folder != to_folder && !plat::flush_folder(from_folder)))
+      return fail(plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+  }
   return done();
 }
 
@@ -199,7 +180,7 @@ PLATAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
   if (!S_ISDIR(folder.st.st_mode)) return fail(ERROR_DIRECTORY);
   if (folder.path.is_root() || folder.host.read_only) return fail(ERROR_ACCESS_DENIED);
   const std::string &host = folder.host.host;
-  if (::rmdir(host.c_str()) != 0 && errno == ENOTEMPTY) remove_stale_temporaries(host);
+  if (::rmdir(host.c_str()) != 0 && errno == ENOTEMPTY) plat::remove_abandoned_temporaries(host);
   if (::rmdir(host.c_str()) != 0 && errno != ENOENT) return fail(plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND));
   return done();
 }

@@ -1,5 +1,7 @@
-// File handles: CreateFileW, ReadFile, WriteFile, sizes and times.
+// File handles: CreateFileW, ReadFile, WriteFile, FlushFileBuffers, sizes
+// and times.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,15 +180,29 @@ PLATAPI BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfByt
   if (plat::injected_call_failure(PLAT_CALL_WRITE_FILE, {file->key}, error)) return fail_bool(error);
   const auto *in = static_cast<const char *>(lpBuffer);
   const off_t offset = lpOverlapped != nullptr ? offset_of(lpOverlapped) : 0;
+  // Crash tests: the process dies with half of the bytes written.
+  const bool crash = plat::fault(PLAT_FAULT_FILE_WRITE_CRASH) != 0;
+  if (crash) nNumberOfBytesToWrite /= 2;
   DWORD done = 0;
   const bool ok = transfer(nNumberOfBytesToWrite, done, [&](DWORD at) {
     const size_t want = nNumberOfBytesToWrite - at;
     return lpOverlapped != nullptr ? ::pwrite(file->fd, in + at, want, offset + at) : ::write(file->fd, in + at, want);
   });
+  if (crash) ::kill(::getpid(), SIGKILL);
   if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
   if (!ok) return fail_bool(plat::error_from_errno(errno, ERROR_FILE_NOT_FOUND));
   plat::stamp_write_time(file->fd);
   plat::forget_cached_file(file->host);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+PLATAPI BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
+  plat::FileObject *file = plat::file_of(hFile);
+  if (file == nullptr) return FALSE;
+  if (!file->can_write) return fail_bool(ERROR_ACCESS_DENIED);
+  if (plat::durable_writes() && ::fsync(file->fd) != 0)
+    return fail_bool(plat::error_from_errno(errno, ERROR_FILE_NOT_FOUND));
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

@@ -1,15 +1,19 @@
 // Host file helpers: errors, read-only bit, times, stamps, locks, replacement.
 #include "host_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "melv/fnv1a.hpp"
 #include "plat/clock.h"
@@ -229,27 +233,114 @@ HostLock::~HostLock() {
   if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryStart = "~|";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr int kNameAttempts = 16;
+
+// 64 bits no other writer of any process can guess: the kernel's random
+// source, else the clock, the process id and a counter mixed (splitmix64).
+uint64_t random_bits() {
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
+  static std::atomic<uint64_t> counter{0};
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  bits = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+         (static_cast<uint64_t>(::getpid()) << 48) ^ counter.fetch_add(0x9e3779b97f4a7c15ULL);
+  bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebULL;
+  return bits ^ (bits >> 31);
+}
+
+bool is_temporary_name(std::string_view name) {
+  return name.size() > kTemporaryStart.size() + kTemporaryEnd.size() && name.substr(0, 2) == kTemporaryStart &&
+         name.substr(name.size() - kTemporaryEnd.size()) == kTemporaryEnd;
+}
+
+// Removes one temporary whose writer is gone: nobody holds its lock, and the
+// name still names the file that was locked.
+void remove_if_abandoned(const std::string &path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat locked {}, named {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+      locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+    ::unlink(path.c_str());
+  ::close(fd);  // the unlink comes first, so a writer that waited finds its file gone
+}
+
+// A new temporary beside `host`, open for writing and locked for as long as
+// it stays open; -1 with errno.
+int create_temporary(const std::string &host, std::string &temporary) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    temporary = temporary_sibling(host);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    struct stat st {};
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // A cleaner may have taken it for a dead writer's between the open and
+    // the lock; then it is gone and another name is tried.
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
 std::string temporary_sibling(const std::string &host) {
-  static std::atomic<unsigned> counter{0};
   const size_t slash = host.rfind('/');
   char name[64];
-  std::snprintf(name, sizeof name, "/~|%d-%u.tmp", static_cast<int>(::getpid()), counter.fetch_add(1));
+  std::snprintf(name, sizeof name, "/~|%d-%016llx.tmp", static_cast<int>(::getpid()),
+                static_cast<unsigned long long>(random_bits()));
   return host.substr(0, slash) + name;
 }
 
+void remove_abandoned_temporaries(const std::string &folder) {
+  DIR *d = ::opendir(folder.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> found;
+  while (const dirent *e = ::readdir(d))
+    if (is_temporary_name(e->d_name)) found.emplace_back(e->d_name);
+  ::closedir(d);
+  if (found.empty()) return;
+  HostLock lock(u"temporaries:" + std::u16string(folder.begin(), folder.end()));
+  if (!lock.held()) return;
+  for (const std::string &name : found) remove_if_abandoned(folder + "/" + name);
+}
+
+bool durable_writes() { return settings()->durable_writes; }
+
+bool flush_folder(const std::string &folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;  // a folder some file systems cannot flush
+  ::close(fd);
+  return flushed;
+}
+
 bool replace_file(const std::string &host, const std::function<bool(int fd, DWORD &error)> &fill, DWORD &error,
-                  const char *crash_fault, bool keep_old_mode) {
+                  const char *crash_fault, bool keep_old_mode, bool replace) {
+  const std::string folder = host.substr(0, host.rfind('/'));
+  remove_abandoned_temporaries(folder);
   struct stat old {};
   const bool had_old = keep_old_mode && ::stat(host.c_str(), &old) == 0;
-  const std::string temporary = temporary_sibling(host);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  std::string temporary;
+  const int fd = create_temporary(host, temporary);
   if (fd < 0) {
     error = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
     return false;
   }
   const auto fail = [&](DWORD code) {
-    ::close(fd);
     ::unlink(temporary.c_str());
+    ::close(fd);
     error = code;
     return false;
   };
@@ -269,16 +360,26 @@ bool replace_file(const std::string &host, const std::function<bool(int fd, DWOR
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
   }
-  if (::close(fd) != 0) {
-    const int err = errno;
+  const bool durable = durable_writes();
+  if (durable && ::fsync(fd) != 0) return fail(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+  // Tests stop a writer here to show that its temporary outlives the others'
+  // clean-ups while it lives.
+  if (fault(PLAT_FAULT_FILE_REPLACE_STOP) != 0) ::kill(::getpid(), SIGSTOP);
+  if (replace) {
+    if (::rename(temporary.c_str(), host.c_str()) != 0) return fail(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+  } else {
+    // Linked in only where nothing is: a file that appeared meanwhile stays.
+    if (::link(temporary.c_str(), host.c_str()) != 0)
+      return fail(errno == EEXIST ? ERROR_FILE_EXISTS : error_from_errno(errno, ERROR_PATH_NOT_FOUND));
     ::unlink(temporary.c_str());
-    error = error_from_errno(err, ERROR_PATH_NOT_FOUND);
+  }
+  // Closing releases the temporary's lock, now that its name is gone.
+  if (::close(fd) != 0) {
+    error = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
     return false;
   }
-  if (::rename(temporary.c_str(), host.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temporary.c_str());
-    error = error_from_errno(err, ERROR_PATH_NOT_FOUND);
+  if (durable && !flush_folder(folder)) {
+    error = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
     return false;
   }
   return true;

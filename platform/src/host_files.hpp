@@ -83,16 +83,35 @@ class HostLock {
 };
 
 // Replaces (or creates) `host` in one step: `fill` writes the new contents
-// into a hidden temporary file in the same folder, which then takes the old
-// file's mode and owner (where allowed; unless keep_old_mode is false) and is
-// renamed over `host`. A crash leaves the old file or the new one. With a
-// crash fault name set (see plat/testing.h) the process kills itself
-// half-way, for crash tests.
+// into a temporary file in the same folder, which then takes the old file's
+// mode and owner (where allowed; unless keep_old_mode is false) and is
+// renamed over `host`. A crash leaves the old file or the new one. With
+// durable writes on (platform.ini [files] durable_writes, on by default) the
+// temporary is flushed to the disk before the rename and the folder after
+// it, so a power loss does too. Temporaries that dead writers left in the
+// folder are removed first. With a crash fault name set (see plat/testing.h)
+// the process kills itself half-way, for crash tests; named fault
+// "file.replace.stop" stops it (SIGSTOP) just before the rename. With
+// `replace` false the temporary is linked in only where no file is (else
+// ERROR_FILE_EXISTS, nothing changed).
 bool replace_file(const std::string &host, const std::function<bool(int fd, DWORD &error)> &fill, DWORD &error,
-                  const char *crash_fault = nullptr, bool keep_old_mode = true);
+                  const char *crash_fault = nullptr, bool keep_old_mode = true, bool replace = true);
 
-// A name for a temporary file beside `host`, unique in the process; it holds
-// a '|', so the platform API never shows it.
+// A name for a temporary file beside `host`: "~|<pid>-<64 random bits in
+// hex>.tmp", so no two writers of any processes pick the same one, not even
+// a later process that gets a dead one's process id. It holds a '|', so the
+// platform API never shows it.
 std::string temporary_sibling(const std::string &host);
+
+// Removes the temporaries of writers that no longer exist from a folder:
+// a live writer holds a lock (flock) on its temporary until it is renamed,
+// so one that can be locked is a leftover. Runs under the folder's lock.
+void remove_abandoned_temporaries(const std::string &folder);
+
+// Whether writes are flushed to the disk (platform.ini [files] durable_writes).
+bool durable_writes();
+// fsync of a folder, so a rename in it lasts; true where a folder cannot be
+// flushed.
+bool flush_folder(const std::string &folder);
 
 }  // namespace plat

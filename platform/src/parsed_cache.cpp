@@ -94,7 +94,10 @@ ParsedPtr read_entry(const std::string &host, ParseFile parse, UINT variant, DWO
   entry.parse = parse;
   entry.variant = variant;
   entry.stamp = ChangeStamp::of(before);
-  entry.settled = entry.stamp == ChangeStamp::of(after) && entry.stamp.settled_before(started);
+  // Fuzz targets, one process that replaces every file it changes outside
+  // the layer with a new one, may let the cache trust a stamp at once.
+  entry.settled = entry.stamp == ChangeStamp::of(after) &&
+                  (entry.stamp.settled_before(started) || fault(PLAT_FAULT_FILE_SETTLED_AT_ONCE) != 0);
   entry.fd = fd;
   entry.parsed = parsed;
   return parsed;

@@ -201,6 +201,7 @@ Settings build(const Parsed &parsed) {
   }
   number("clock", "start_tick", s.clock_start_tick, 0, 0xFFFFFFFFLL);
   number("clock", "utc_offset_minutes", s.utc_offset_minutes, -24 * 60, 24 * 60);
+  flag("files", "durable_writes", s.durable_writes);
 
   flag("display", "themes", s.themes);
   flag("display", "palette", s.palette_display);

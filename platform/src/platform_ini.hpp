@@ -36,6 +36,8 @@ struct Settings {
   SYSTEMTIME clock_start{2026, 1, 4, 1, 9, 0, 0, 0};  // local time
   DWORD clock_start_tick = 1000000;
   LONG utc_offset_minutes = 0;  // local time minus UTC, manual clock only
+  // [files]
+  bool durable_writes = true;  // flush replaced files and their folders to the disk
   // [display]
   bool themes = true;           // visual styles on
   bool palette_display = false;  // an 8-bit display with a system palette

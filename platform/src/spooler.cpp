@@ -158,7 +158,7 @@ void fill_printer(Packer &p, DWORD level, size_t index, const Key &root) {
     put(record, offsetof(PRINTER_INFO_4W, Attributes), plat::spool::number_of(root, plat::spool::kAttributes));
     return;
   }
-  if (const plat::store::Value *devmode = root.find_value(plat::spool::kDevMode); devmode != nullptr)
+  if (const plat::store::Value *devmode = plat::spool::stored_devmode(root); devmode != nullptr)
     put(record, offsetof(PRINTER_INFO_2W, pDevMode), p.bytes(devmode->data));
   for (const auto &field : plat::spool::kPrinterTexts) {
     const std::u16string text = plat::spool::text_of(root, field.value, present);

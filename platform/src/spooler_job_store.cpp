@@ -65,7 +65,8 @@ void record_from(const Key &root, JobRecord &job) {
   for (const TextField &field : kTexts) job.*field.member = text_of(root, field.value, present);
   for (const NumberField &field : kNumbers) job.*field.member = number_of(root, field.value);
   job.document = text_of(root, kDocumentValue, job.has_document);
-  const store::Value *devmode = root.find_value(kDevModeValue);
+  // Only a device mode whose stated sizes fit its stored bytes goes out.
+  const store::Value *devmode = stored_devmode(root);
   job.devmode = devmode == nullptr ? std::string() : devmode->data;
   if (const store::Value *submitted = root.find_value(kSubmittedValue);
       submitted != nullptr && submitted->data.size() == sizeof job.submitted)

@@ -161,7 +161,7 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   r.processor = plat::spool::text_of(root, u"PrintProcessor", present);
   r.parameters = plat::spool::text_of(root, u"Parameters", present);
   r.devmode = handle.devmode;
-  if (const plat::store::Value *devmode = root.find_value(plat::spool::kDevMode); r.devmode.empty() && devmode != nullptr)
+  if (const plat::store::Value *devmode = plat::spool::stored_devmode(root); r.devmode.empty() && devmode != nullptr)
     r.devmode = devmode->data;
   r.user = user_name();
   r.process = static_cast<DWORD>(::getpid());

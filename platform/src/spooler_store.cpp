@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "paths.hpp"
@@ -12,6 +13,7 @@
 #include "plat/handles.h"
 #include "plat/registry.h"
 #include "platform_ini.hpp"
+#include "test_controls.hpp"
 #include "tokens.hpp"
 #include "unicode.hpp"
 
@@ -63,6 +65,18 @@ DWORD number_of(const store::Key &key, std::u16string_view name) {
   DWORD number = 0;
   if (value != nullptr && value->data.size() == sizeof number) std::memcpy(&number, value->data.data(), sizeof number);
   return number;
+}
+
+const store::Value *stored_devmode(const store::Key &root) {
+  const store::Value *devmode = root.find_value(kDevMode);
+  if (devmode == nullptr || fault(PLAT_FAULT_SPOOLER_RAW_DEVMODE) != 0) return devmode;
+  constexpr size_t kSizesEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+  const std::string &bytes = devmode->data;
+  if (bytes.size() < kSizesEnd) return nullptr;
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, bytes.data() + offsetof(DEVMODEW, dmSize), sizeof size);
+  std::memcpy(&extra, bytes.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  return size >= kSizesEnd && size_t{size} + extra <= bytes.size() ? devmode : nullptr;
 }
 
 std::string sz_bytes(std::u16string_view text) {

@@ -88,6 +88,12 @@ std::u16string driver_folder();
 // value is missing or not text), a REG_DWORD number (0 when missing).
 std::u16string text_of(const store::Key &key, std::u16string_view name, bool &present);
 DWORD number_of(const store::Key &key, std::u16string_view name);
+// The printer's default device mode when the sizes it states (dmSize +
+// dmDriverExtra) fit its stored bytes; null when it has none or a damaged
+// or foreign store holds one that does not fit (no caller reads past it).
+// Named fault "spooler.GetPrinter.rawdevmode" hands out any stored one, as
+// a foreign spooler might, so tests reach the readers' own checks.
+const store::Value *stored_devmode(const store::Key &root);
 std::string sz_bytes(std::u16string_view text);
 std::string dword_bytes(DWORD value);
 

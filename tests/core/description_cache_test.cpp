@@ -2,6 +2,8 @@
 // the data file, when it is used, rebuilt, deleted or left alone, hostile
 // cache files, and two processes at once.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 
 #include <chrono>
@@ -96,6 +98,17 @@ class DescriptionCache : public PrinterFixture {
     set_time(cache(), time_of(data()));
   }
   bool cache_exists() { return GetFileAttributesW(cache().c_str()) != INVALID_FILE_ATTRIBUTES; }
+  // Temporaries of cache writes in the driver folder.
+  int cache_temporaries() {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((driver_folder() + u"~BCS*.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    int n = 0;
+    do ++n;
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    return n;
+  }
   // The data file with its FileVersion line replaced (or removed).
   void put_data_version(const std::string &line) {
     std::string text = get_file(data().c_str());
@@ -255,17 +268,26 @@ TEST_F(DescriptionCache, BadCacheFilesAreRefusedAndReplaced) {
 }
 
 TEST_F(DescriptionCache, ACacheFileThatCannotBeWrittenLeavesContextsWorking) {
-  // The second CreateFileW on the cache path is the write (the first looks
-  // for a current cache).
-  PlatTestFailCall(PLAT_CALL_CREATE_FILE, 2, cache().c_str(), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(compiles_of_open(), 1u);
-  EXPECT_FALSE(cache_exists());
-  PlatTestFailCall(PLAT_CALL_CREATE_FILE, 0, cache().c_str(), 0);
-  // A failed write leaves no partial file.
-  new_process();
-  PlatTestFailCall(PLAT_CALL_WRITE_FILE, 1, cache().c_str(), ERROR_DISK_FULL);
-  EXPECT_EQ(compiles_of_open(), 1u);
-  EXPECT_FALSE(cache_exists());
+  // The write goes to a temporary, renamed over the cache path: a failed
+  // rename or write leaves neither a cache file nor a temporary.
+  const std::u16string cachePath = cache();
+  const struct {
+    const char *function;
+    const char16_t *path;
+    DWORD error;
+  } failures[] = {
+      {PLAT_CALL_MOVE_FILE, cachePath.c_str(), ERROR_ACCESS_DENIED},
+      {PLAT_CALL_WRITE_FILE, nullptr, ERROR_DISK_FULL},  // the first write of an open is the cache's
+  };
+  for (const auto &f : failures) {
+    SCOPED_TRACE(f.function);
+    new_process();
+    PlatTestFailCall(f.function, 1, f.path, f.error);
+    EXPECT_EQ(compiles_of_open(), 1u);
+    PlatTestFailCall(f.function, 0, nullptr, 0);
+    EXPECT_FALSE(cache_exists());
+    EXPECT_EQ(cache_temporaries(), 0);
+  }
   // A read-only cache file of another version can be neither deleted nor
   // replaced: every process compiles, and works.
   new_process();
@@ -279,6 +301,96 @@ TEST_F(DescriptionCache, ACacheFileThatCannotBeWrittenLeavesContextsWorking) {
     EXPECT_EQ(compiles_of_open(), 1u);
   }
   EXPECT_EQ(get_file(cache().c_str()), old);
+}
+
+// Damage the structural check cannot see (a text, an operator, a CR
+// changed) is caught by the checksum: every damaged file is stale.
+TEST_F(DescriptionCache, DamagedCacheFilesAreStaleCompiledAgainAndRewritten) {
+  const std::string good = dump(open());
+  const std::string valid = get_file(cache().c_str());
+  const size_t size = valid.size();
+  // One flipped bit anywhere: 1,000 places spread over the whole file.
+  for (uint32_t i = 0; i < 1000; ++i) {
+    std::string bytes = valid;
+    const size_t at = (i * 2654435761u) % size;
+    bytes[at] = static_cast<char>(bytes[at] ^ (1 << (i % 8)));
+    put_current_cache(bytes);
+    bool rejected = false;
+    CompiledDescription *image = RulLoadCacheFile(data().c_str(), &rejected);
+    EXPECT_EQ(image, nullptr) << "bit " << i % 8 << " of byte " << at;
+    EXPECT_TRUE(rejected) << "bit " << i % 8 << " of byte " << at;
+    CfgFree(image);
+  }
+  // Each kind of damage through an open: compiled again, the same
+  // description, the good bytes written back.
+  const size_t text = valid.find("TRAY1");
+  ASSERT_NE(text, std::string::npos);
+  const struct {
+    const char *name;
+    std::function<void(std::string &)> spoil;
+  } cases[] = {
+      {"a bit of the header", [](std::string &b) { b[100] ^= 0x10; }},
+      {"a bit of the body", [size](std::string &b) { b[size - 100] ^= 0x01; }},
+      {"TRAY1 made TREY1", [text](std::string &b) { b[text + 2] ^= 0x04; }},
+      {"8 random bytes", [size](std::string &b) { std::memcpy(b.data() + size / 2, "\x5e\xa1\x07\xfc\x33\x90\x42\xd8", 8); }},
+      {"64 zero bytes", [size](std::string &b) { std::memset(b.data() + size * 3 / 4, 0, 64); }},
+      {"cut, with its size", [](std::string &b) { b.resize(b.size() - 64), put32(b, 32, static_cast<uint32_t>(b.size())); }},
+      {"cut", [](std::string &b) { b.resize(b.size() - 1); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = valid;
+    c.spoil(bytes);
+    put_current_cache(bytes);
+    new_process();
+    EXPECT_EQ(compiles_of_open(), 1u);
+    EXPECT_EQ(dump(open()), good);
+    EXPECT_EQ(get_file(cache().c_str()), valid);
+  }
+}
+
+// A file written before checksums (0 in the field) is stale once.
+TEST_F(DescriptionCache, ACacheWithoutItsChecksumIsRewrittenOnce) {
+  open();
+  const std::string valid = get_file(cache().c_str());
+  std::string unsummed = valid;
+  put32(unsummed, 36, 0);
+  ASSERT_NE(unsummed, valid);
+  put_current_cache(unsummed);
+  new_process();
+  EXPECT_EQ(compiles_of_open(), 1u);
+  EXPECT_EQ(get_file(cache().c_str()), valid);
+  new_process();
+  EXPECT_EQ(compiles_of_open(), 0u);
+}
+
+// Every load refuses a file no larger than the header, so none is written.
+TEST_F(DescriptionCache, AnImageNoLargerThanItsHeaderGetsNoCacheFile) {
+  ASSERT_TRUE(put_file(data().c_str(), "*FileVersion: 9.00\r\n"));
+  for (int process = 0; process < 2; ++process) {
+    new_process();
+    EXPECT_EQ(compiles_of_open(), 1u);
+    EXPECT_FALSE(cache_exists());
+  }
+}
+
+// A writer killed half-way through the cache file leaves the old file under
+// the cache's name; the next writer removes its temporary.
+TEST_F(DescriptionCache, AWriterKilledMidWriteLeavesTheOldCacheFile) {
+  open();
+  const std::string old = get_file(cache().c_str());
+  set_time(cache(), time_of(data()), -10);  // older than the data file: stale
+  melv::test::Child writer(MELV_DESCRIPTION_CHILD, {"crash-write"});
+  const int status = writer.finish();
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status << writer.err();
+  EXPECT_EQ(get_file(cache().c_str()), old);
+  EXPECT_EQ(cache_temporaries(), 1);
+  new_process();
+  EXPECT_EQ(compiles_of_open(), 1u);
+  EXPECT_EQ(get_file(cache().c_str()), old);  // the same description again
+  EXPECT_EQ(cache_temporaries(), 0);
+  new_process();
+  EXPECT_EQ(compiles_of_open(), 0u);
 }
 
 TEST_F(DescriptionCache, AnOpenWaitsForAnotherProcessHoldingTheMutex) {

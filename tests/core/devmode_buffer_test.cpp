@@ -123,6 +123,60 @@ TEST_F(DevmodeBuffer, ARefusedDevmodeLeavesNothingBehind) {
   CfgDestroyContext(plain, kReleaseDestroy);
 }
 
+// A stored device mode cut short of the sizes it states, left out by the
+// spooler or handed out as stored (as a foreign spooler might): the context
+// opens with the defaults, and neither the load nor the adoption reads past
+// the block GetPrinterW filled. (One byte short, handed out as stored, its
+// sizes still lie inside the block, before the texts packed after it: the
+// readers can tell no more than the block's end.)
+TEST_F(DevmodeBuffer, AStoredDevmodeCutShortOfItsSizesOpensWithTheDefaults) {
+  const std::string own = OwnStoredDevmode();
+  const struct {
+    const char *what;
+    std::string stored;
+    bool defaultsWhenRaw;
+  } cases[] = {
+      {"80 bytes claiming 220 + 1016", own.substr(0, 80), true},
+      {"one byte short", own.substr(0, own.size() - 1), false},
+      {"cut inside its size fields", own.substr(0, 70), true},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    for (const bool raw : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (raw ? ", handed out as stored" : ""));
+      const std::u16string name = u"Kestro C" + std::u16string(1, static_cast<char16_t>(u'a' + n++));
+      TestPrinter printer;
+      printer.name = name;
+      printer.devmode = own;
+      ASSERT_TRUE(add_test_printer(printer));
+      ASSERT_TRUE(put_raw_stored_devmode(name, c.stored));
+      PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, raw ? 1 : 0);
+      HANDLE h = nullptr;
+      ASSERT_TRUE(OpenPrinterW(name.c_str(), &h, nullptr));
+      opened_.push_back(h);
+      SettingsContext *context = CfgOpenContext(h, h, nullptr, kModeCommandString);
+      ASSERT_NE(context, nullptr);
+      if (raw && !c.defaultsWhenRaw) {
+        CfgFree(CfgCreateSettingsBuffer(context, 3));
+        CfgDestroyContext(context, kReleaseDestroy);
+        PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, 0);
+        continue;
+      }
+      EXPECT_NE(CfgGetItemValue(context, item::dmCopies), 7u);
+      EXPECT_EQ(context->buffer[1190], 0);
+      ExpectDriversOwn(context->buffer);
+      EXPECT_EQ(PerLoadPrinterDevmode(context), 0);
+      uint8_t *adopted = CfgCreateSettingsBuffer(context, 3);
+      ASSERT_NE(adopted, nullptr);
+      EXPECT_NE(Get16(adopted, kCopies), 7);
+      ExpectDriversOwn(adopted);
+      CfgFree(adopted);
+      CfgDestroyContext(context, kReleaseDestroy);
+      PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, 0);
+    }
+  }
+}
+
 TEST_F(DevmodeBuffer, OpenKindThreeRebuildsAndAdoptsOnlyTheDriversCurrentVersion) {
   std::string stored = OwnStoredDevmode();
   SettingsContext *context = OpenWithDevmode(u"Kestro K", stored);

@@ -378,6 +378,8 @@ TEST(DevdataMonitor, RefusesWrongPairsAndRecords) {
       {"class 2", 2, &status, 'd', info.info()},
       {"record of 912 bytes", 1, &status, 'd', small.info()},
       {"null record", 1, nullptr, 'd', info.info()},
+      {"all-ones status record", 1, kAllOnes, 'd', info.info()},
+      {"all-ones media list", 0x8000, kAllOnes, 'i', info.info()},
       {"null PrnInfoEx", 1, &status, 'd', nullptr},
   };
   for (const auto &c : refused) {

@@ -194,5 +194,49 @@ TEST(MelvdumpCli, SecretsInPjlLines) {
   }
 }
 
+// Every PJL command form that assigns a secret: the value is masked by
+// default and shown with --show-secrets; the user code is an accounting
+// code and stays in clear.
+TEST(MelvdumpCli, SecretsOfEveryCommandForm) {
+  struct Case {
+    const char *form;
+    const char *text;
+    const char *masked;  // its display line by default
+    const char *value;   // what --show-secrets shows
+  };
+  const Case cases[] = {
+      {"JOB option list", "@PJL JOB NAME = \"Q\" PASSWORD = 1234\r\n",
+       "@PJL JOB NAME = \"Q\" PASSWORD = ********\\r\\n", "PASSWORD = 1234"},
+      {"DEFAULT", "@PJL DEFAULT PASSWORD=4321\r\n", "@PJL DEFAULT PASSWORD=********\\r\\n", "PASSWORD=4321"},
+      {"after the UEL escape", "\x1b%-12345X@PJL SET JOBPASSWORD = \"77\"\r\n",
+       "\\x1b%-12345X@PJL SET JOBPASSWORD = ********\\r\\n", "JOBPASSWORD = \"77\""},
+      {"a second command on a CR-only line", "@PJL JOB\r@PJL SET HOLDPIN = 0042\r",
+       "@PJL JOB\\r@PJL SET HOLDPIN = ********\\r", "HOLDPIN = 0042"},
+      {"PWD in the name", "@PJL SET USERPWD = abc\r\n", "@PJL SET USERPWD = ********\\r\\n", "USERPWD = abc"},
+      {"SECRET in the name", "@pjl set jobsecret = s3\n", "@pjl set jobsecret = ********\\n", "jobsecret = s3"},
+      {"ENTER with an option", "@PJL ENTER LANGUAGE = MELV KEY = 9\r\n",
+       "@PJL ENTER LANGUAGE = MELV KEY = ********\\r\\n", "KEY = 9"},
+      {"EOJ option list", "@PJL EOJ NAME = \"Q\" PASSWORD = 5 \r\n",
+       "@PJL EOJ NAME = \"Q\" PASSWORD = ******** \\r\\n", "PASSWORD = 5 "},
+      {"any option list, quoted", "@PJL RDYMSG DISPLAY = \"hi\" PIN = \"1 2\"\r\n",
+       "@PJL RDYMSG DISPLAY = \"hi\" PIN = ********\\r\\n", "PIN = \"1 2\""},
+      {"the user code", "@PJL SET USERCODE = 1234\r\n", "@PJL SET USERCODE = 1234\\r\\n", "USERCODE = 1234"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.form);
+    const std::string text = c.text;
+    const std::string job = stream_text("F3 000000 u32:" + std::to_string(text.size())) + text +
+                            stream_text("F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:20 60 000000 u32:4760 "
+                                        "u32:6814 u16:600 u16:600 61 000000 F1 000000 u32:0");
+    const Verdict masked = run({"--pjl", "-"}, job);
+    EXPECT_EQ(masked.exit, 0) << masked.err;
+    EXPECT_NE(masked.out.find(std::string("            | ") + c.masked + "\n"), std::string::npos) << masked.out;
+    const Verdict shown = run({"--pjl", "--show-secrets", "-"}, job);
+    EXPECT_EQ(shown.exit, 0) << shown.err;
+    EXPECT_NE(shown.out.find(c.value), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("********"), std::string::npos) << shown.out;
+  }
+}
+
 }  // namespace
 }  // namespace melv::test

@@ -341,6 +341,30 @@ TEST(Files, InjectedFailuresHitTheChosenCall) {
   EXPECT_TRUE(MoveFileExW(u"C:\\one.txt", u"C:\\moved.txt", 0));
 }
 
+// Flushes and write-through moves answer alike whether platform.ini keeps
+// durable writes on (the default) or turns them off.
+TEST(Files, FlushesAndWriteThroughMoves) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\to", nullptr));
+  for (const char *ini : {"", "[files]\ndurable_writes = 0\n"}) {
+    SCOPED_TRACE(ini);
+    melv::test::write_platform_ini(ini);
+    ASSERT_TRUE(put_file(u"C:\\f.txt", "f"));
+    HANDLE writing = open_file(u"C:\\f.txt", GENERIC_WRITE, OPEN_EXISTING);
+    HANDLE reading = open_file(u"C:\\f.txt", GENERIC_READ, OPEN_EXISTING);
+    EXPECT_TRUE(FlushFileBuffers(writing));
+    EXPECT_FALSE(FlushFileBuffers(reading));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    CloseHandle(writing);
+    CloseHandle(reading);
+    EXPECT_FALSE(FlushFileBuffers(writing));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    ASSERT_TRUE(put_file(u"C:\\to\\f.txt", "old"));
+    EXPECT_TRUE(MoveFileExW(u"C:\\f.txt", u"C:\\to\\f.txt", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(get_file(u"C:\\to\\f.txt"), "f");
+    EXPECT_EQ(get_file(u"C:\\f.txt"), "<missing>");
+  }
+}
+
 TEST(Files, WrongHandlesAreRefused) {
   ASSERT_TRUE(put_file(u"C:\\f.txt", "f"));
   HANDLE h = open_file(u"C:\\f.txt", GENERIC_READ, OPEN_EXISTING);

@@ -7,6 +7,7 @@
 //   profile_child inplace HOSTFILE FROM TO       host I/O: same inode, same size
 //   profile_child crash FILE MODE COUNT          a section write that dies (fault)
 //   profile_child churn FILE COUNT               rewrites [S] k0..k<COUNT-1>=<gen> forever
+//   profile_child stop FILE SECTION KEY VALUE    one write that stops itself before its rename
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -77,6 +78,13 @@ int main(int argc, char **argv) {
       progress();
     }
     return 0;
+  }
+  if (command == "stop" && argc == 6) {
+    PlatTestSetFault(PLAT_FAULT_FILE_REPLACE_STOP, 1);
+    return WritePrivateProfileStringW(wide(argv[3]).c_str(), wide(argv[4]).c_str(), wide(argv[5]).c_str(),
+                                      file.c_str())
+               ? 0
+               : 1;
   }
   if (command == "inplace" && argc == 5) return in_place(argv[2], argv[3], argv[4]);
   if (command == "crash" && argc == 5) {

@@ -116,9 +116,15 @@ TEST_F(ProfileProcesses, AProcessKilledDuringAWriteLeavesTheOldFile) {
     FindClose(h);
     EXPECT_EQ(names, (std::vector<std::u16string>{u".", u"..", u"shared.ini"}));
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(melv::test::root() / "drives/c/_melv"),
-                          std::filesystem::directory_iterator()),
-            3);
+  // Each write removes the leftovers of dead writers first: the last crash's
+  // temporary stays on the host until the next write in the folder.
+  const auto host_entries = [] {
+    return std::distance(std::filesystem::directory_iterator(melv::test::root() / "drives/c/_melv"),
+                         std::filesystem::directory_iterator());
+  };
+  EXPECT_EQ(host_entries(), 2);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"T", u"k", u"v", kIni));
+  EXPECT_EQ(host_entries(), 1);
 }
 
 TEST_F(ProfileProcesses, KillingAWriterAtAnyMomentLeavesAWholeFile) {

@@ -1,7 +1,9 @@
 // Test printers and two-call queries.
 #include "spooler_helpers.hpp"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -97,6 +99,34 @@ std::string test_devmode(WORD extra, BYTE mark) {
   std::memcpy(bytes.data(), &dm, sizeof dm);
   for (size_t i = sizeof dm; i < bytes.size(); ++i) bytes[i] = static_cast<char>(mark + i);
   return bytes;
+}
+
+bool put_raw_stored_devmode(const std::u16string &printer, std::string_view bytes) {
+  std::string name_line = "value \"Name\" 1 text \"";
+  for (const char16_t c : printer) name_line += static_cast<char>(c);
+  name_line += "\"\n";
+  const std::string devmode_line = "value \"DevMode\" 3 hex \"";
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator(std::string(PlatTestRoot()) + "/spooler/printers", error)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find(devmode_line);
+    if (text.find(name_line) == std::string::npos || at == std::string::npos) continue;
+    const size_t from = at + devmode_line.size();
+    std::string hex;
+    for (const char c : bytes) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+      hex += two;
+    }
+    text.replace(from, text.find('"', from) - from, hex);
+    // A new file renamed into place: the store sees a new file at once.
+    const std::filesystem::path temporary = entry.path().string() + ".new";
+    std::ofstream(temporary, std::ios::binary) << text;
+    std::filesystem::rename(temporary, entry.path(), error);
+    return !error;
+  }
+  return false;
 }
 
 std::vector<BYTE> printer_info(HANDLE printer, DWORD level) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plat/devmode.h"
@@ -36,6 +37,12 @@ HANDLE add_printer_with_description(const char *hostFile);
 // A device mode of dmSize 220 with `extra` private bytes, named and marked
 // so a read-back shows it is this one.
 std::string test_devmode(WORD extra, BYTE mark);
+
+// Replaces the stored default device mode of a printer added with one by
+// any bytes, in its store file, as a damaged or foreign store may hold them
+// (the spooler's own calls store consistent ones only); false when the
+// printer or its device mode is not found.
+bool put_raw_stored_devmode(const std::u16string &printer, std::string_view bytes);
 
 // GetPrinterW / GetPrinterDriverW through the two-call protocol; empty on
 // failure (the last error tells why).

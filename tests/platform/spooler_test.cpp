@@ -91,6 +91,45 @@ TEST_F(Spooler, GetPrinterFollowsTheTwoCallProtocolAndPacksLevel2) {
   EXPECT_TRUE(ClosePrinter(h));
 }
 
+// A stored device mode shorter than the sizes it states (a damaged or
+// foreign store) is handed out by no query: the printer reads as one
+// without, unless the raw fault asks for the stored bytes.
+TEST_F(Spooler, AStoredDevmodeShorterThanItsSizesIsLeftOut) {
+  HANDLE h = open_printer(u"Kestro A", PRINTER_READ);
+  ASSERT_NE(h, nullptr);
+  const std::string whole = printer_.devmode;
+  std::string extra_past_end = whole.substr(0, 220);  // still claims 1016 private bytes
+  const struct {
+    const char *what;
+    std::string stored;
+    bool handed_out;
+  } cases[] = {
+      {"80 bytes claiming 220 + 1016", whole.substr(0, 80), false},
+      {"one byte short", whole.substr(0, whole.size() - 1), false},
+      {"cut inside its size fields", whole.substr(0, 69), false},
+      {"the public part only", extra_past_end, false},
+      {"whole", whole, true},
+      {"whole and more", whole + "tail", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(melv::test::put_raw_stored_devmode(u"Kestro A", c.stored));
+    for (const bool raw : {false, true}) {
+      PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, raw ? 1 : 0);
+      const std::vector<BYTE> block = melv::test::printer_info(h, 2);
+      ASSERT_GE(block.size(), sizeof(PRINTER_INFO_2W));
+      PRINTER_INFO_2W info;
+      std::memcpy(&info, block.data(), sizeof info);
+      EXPECT_EQ(info.pDevMode != nullptr, c.handed_out || (raw && c.stored.size() > 0)) << raw;
+      if (info.pDevMode) {
+        EXPECT_TRUE(inside(reinterpret_cast<const BYTE *>(info.pDevMode) + c.stored.size() - 1, block));
+      }
+    }
+    PlatTestSetFault(PLAT_FAULT_SPOOLER_RAW_DEVMODE, 0);
+  }
+  EXPECT_TRUE(ClosePrinter(h));
+}
+
 TEST_F(Spooler, Level4AndBadArguments) {
   HANDLE h = open_printer(u"KESTRO a", PRINTER_ACCESS_USE);  // names compare without case
   ASSERT_NE(h, nullptr);

@@ -53,7 +53,7 @@ Child::Child(const std::string &program, std::vector<std::string> args)
 }
 
 Child::~Child() {
-  if (pid_ > 0) {
+  if (pid_ > 0 && ended_ < 0) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
@@ -90,13 +90,23 @@ bool Child::wait_for(size_t steps) {
 int Child::finish() {
   while (out_ >= 0 || err_ >= 0)
     if (!pump()) return -1;
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
+  int status = ended_;
+  if (status < 0) ::waitpid(pid_, &status, 0);
   pid_ = -1;
   return status;
 }
 
 void Child::kill_now() { ::kill(pid_, SIGKILL); }
+
+bool Child::wait_stopped() {
+  int status = 0;
+  if (pid_ <= 0 || ended_ >= 0 || ::waitpid(pid_, &status, WUNTRACED) != pid_) return false;
+  if (WIFSTOPPED(status)) return true;
+  ended_ = status;
+  return false;
+}
+
+void Child::resume() { ::kill(pid_, SIGCONT); }
 
 int Finished::code() const { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 

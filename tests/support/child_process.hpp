@@ -1,6 +1,7 @@
 // Child processes for cross-process tests: a program run in the test's
 // state root (MELVPLAT_ROOT), its standard output and error collected. Every
-// wait ends within 10 seconds.
+// wait ends within 10 seconds, but wait_stopped, which waits for a child
+// that is about to stop itself.
 #pragma once
 
 #include <sys/types.h>
@@ -25,6 +26,11 @@ class Child {
   // The wait status once the child ended, or -1 after the time limit.
   int finish();
   void kill_now();
+  // Waits until the child stops itself (SIGSTOP): true; false when it
+  // ended instead (finish() then answers how).
+  bool wait_stopped();
+  // Lets a stopped child go on.
+  void resume();
 
   const std::string &out() const { return out_text_; }
   const std::string &err() const { return err_text_; }
@@ -34,6 +40,7 @@ class Child {
   bool pump();
 
   pid_t pid_ = -1;
+  int ended_ = -1;  // the wait status of a child wait_stopped saw end
   int out_ = -1;
   int err_ = -1;
   std::string out_text_;

@@ -25,35 +25,95 @@ std::string upper(std::string_view s) {
 
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && (is_space(s.back()) || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
+// Variable names that hold one of these (any case) carry secrets; USERCODE,
+// an accounting code, does not.
+constexpr const char *kSecretWords[] = {"PASS", "PWD", "PIN", "KEY", "SECRET"};
+// Commands whose text after the command word is free text, not assignments.
+constexpr const char *kFreeTextCommands[] = {"COMMENT", "ECHO"};
+constexpr std::string_view kUel = "\x1b%-12345X";
+
+using Range = std::pair<std::size_t, std::size_t>;
+
+bool is_secret_name(std::string_view name) {
+  const std::string folded = upper(name);
+  return std::any_of(std::begin(kSecretWords), std::end(kSecretWords),
+                     [&](const char *w) { return folded.find(w) != std::string::npos; });
 }
 
-// Where the value of a secret "@PJL SET" line starts and ends, or npos.
-std::pair<std::size_t, std::size_t> secret_value(std::string_view line) {
-  constexpr auto none = std::make_pair(std::string_view::npos, std::string_view::npos);
+bool ends_token(char c) { return is_space(c) || c == '='; }
+
+// The values of the secret assignments of one PJL command, `command`
+// standing at `base` of its line. SET and DEFAULT assign one variable its
+// value up to the end of the command; other commands take option lists of
+// NAME = VALUE, a value quoted or one word.
+void secret_values(std::string_view command, std::size_t base, std::vector<Range> &out) {
   std::size_t at = 0;
-  while (at < line.size() && is_space(line[at])) ++at;
-  const std::string head = upper(line.substr(at, 4));
-  if (head != "@PJL") return none;
+  const auto skip_space = [&] {
+    while (at < command.size() && is_space(command[at])) ++at;
+  };
+  skip_space();
+  if (upper(command.substr(at, 4)) != "@PJL") return;
   at += 4;
-  const std::size_t set_at = at;
-  while (at < line.size() && is_space(line[at])) ++at;
-  if (at == set_at || upper(line.substr(at, 3)) != "SET" || at + 3 >= line.size() || !is_space(line[at + 3]))
-    return none;
-  const std::size_t equals = line.find('=', at + 3);
-  if (equals == std::string_view::npos) return none;
-  const std::string name = upper(line.substr(at + 3, equals - at - 3));
-  static const char *const kSecretWords[] = {"PASSWORD", "PASS", "KEY", "PIN"};
-  if (std::none_of(std::begin(kSecretWords), std::end(kSecretWords),
-                   [&](const char *w) { return name.find(w) != std::string::npos; }))
-    return none;
-  const std::string_view value = trim(line.substr(equals + 1));
-  if (value.empty()) return none;
-  const std::size_t begin = static_cast<std::size_t>(value.data() - line.data());
-  return {begin, begin + value.size()};
+  if (at < command.size() && !is_space(command[at])) return;
+  skip_space();
+  const std::size_t word_at = at;
+  while (at < command.size() && !ends_token(command[at])) ++at;
+  const std::string word = upper(command.substr(word_at, at - word_at));
+  if (std::any_of(std::begin(kFreeTextCommands), std::end(kFreeTextCommands),
+                  [&](const char *c) { return word == c; }))
+    return;
+  const bool whole_rest = word == "SET" || word == "DEFAULT";
+  while (at < command.size()) {
+    skip_space();
+    const std::size_t name_at = at;
+    while (at < command.size() && !ends_token(command[at])) ++at;
+    const std::string_view name = command.substr(name_at, at - name_at);
+    skip_space();
+    if (at >= command.size() || command[at] != '=') {
+      if (at == name_at) ++at;  // a stray character
+      continue;
+    }
+    ++at;
+    skip_space();
+    const std::size_t value_at = at;
+    if (whole_rest) {
+      at = command.size();
+    } else if (at < command.size() && command[at] == '"') {
+      const std::size_t close = command.find('"', at + 1);
+      at = close == std::string_view::npos ? command.size() : close + 1;
+    } else {
+      while (at < command.size() && !is_space(command[at])) ++at;
+    }
+    std::string_view value = command.substr(value_at, at - value_at);
+    while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
+    if (!value.empty() && is_secret_name(name)) out.emplace_back(base + value_at, base + value_at + value.size());
+  }
+}
+
+// Where the secret values of a display line start and end, in order: every
+// command of the line counts, after a CR, a LF or the UEL escape.
+std::vector<Range> secret_ranges(std::string_view line) {
+  std::vector<Range> ranges;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    std::size_t end = line.size();
+    std::size_t next = end;
+    for (std::size_t i = start; i < line.size(); ++i) {
+      if (line[i] == '\r' || line[i] == '\n') {
+        end = i;
+        next = i + 1;
+        break;
+      }
+      if (line.substr(i, kUel.size()) == kUel) {
+        end = i;
+        next = i + kUel.size();
+        break;
+      }
+    }
+    secret_values(line.substr(start, end - start), start, ranges);
+    start = next;
+  }
+  return ranges;
 }
 
 void escape_into(std::string &out, std::string_view text) {
@@ -130,15 +190,15 @@ std::vector<std::string> pjl_display_lines(Bytes text, bool show_secrets) {
     const std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
     rest.remove_prefix(line.size());
     std::string shown;
-    const auto [begin, stop] = show_secrets ? std::make_pair(std::string_view::npos, std::string_view::npos)
-                                            : secret_value(line);
-    if (begin == std::string_view::npos) {
-      escape_into(shown, line);
-    } else {
-      escape_into(shown, line.substr(0, begin));
-      shown += "********";
-      escape_into(shown, line.substr(stop));
+    std::size_t from = 0;
+    if (!show_secrets) {
+      for (const auto &[begin, stop] : secret_ranges(line)) {
+        escape_into(shown, line.substr(from, begin - from));
+        shown += "********";
+        from = stop;
+      }
     }
+    escape_into(shown, line.substr(from));
     lines.push_back(std::move(shown));
   }
   return lines;

@@ -22,8 +22,10 @@ void check_text_block(const Block &block, Reporter &reporter);
 
 // The text as display lines, one per PJL line, bytes outside printable
 // ASCII escaped (\r, \n, \t, \\, \xNN). Unless `show_secrets`, the value of
-// an "@PJL SET" line whose variable name holds PASSWORD, PASS, KEY or PIN
-// (any case) is replaced by "********".
+// every assignment whose name holds PASS, PWD, PIN, KEY or SECRET (any case)
+// is replaced by "********", on every command form (SET, DEFAULT, JOB,
+// ENTER, any option list; COMMENT and ECHO are free text) and wherever the
+// command stands in its line: after a CR, a LF or the UEL escape.
 std::vector<std::string> pjl_display_lines(Bytes text, bool show_secrets);
 
 }  // namespace melv::dump

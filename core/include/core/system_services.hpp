@@ -26,8 +26,10 @@ inline constexpr uint32_t kBuildFlagsWord = 2;
 inline constexpr uint32_t kCriticalSectionSpinCount = 4000;
 
 // Printer queries: a zero-filled block of the spooler's answer, freed with
-// CfgFree; null when the query fails or answers a size of 0.
-void *CfgGetPrinterInfo(HANDLE printer, uint32_t level);
+// CfgFree; null when the query fails or answers a size of 0. `blockSize`
+// (when given) receives the size the call filled, which bounds what its
+// pointers may reach.
+void *CfgGetPrinterInfo(HANDLE printer, uint32_t level, uint32_t *blockSize = nullptr);
 // While a context is being opened on the thread, the driver record comes
 // from what the open read first (core/open_scope.hpp).
 void *CfgGetPrinterDriverInfo(HANDLE printer, uint32_t level);

@@ -448,7 +448,8 @@ DEVDATA_API int32_t PatGetStatusString(uint32_t dwDeviceType, const QueryInfo *p
  * 0x97), kind 3 option (key: the option code as uintptr_t, tag 0x96). */
 DEVDATA_API int32_t PatGetDeviceName(uint32_t dwKind, const void *pKey, uint8_t bTag, char *pszBuffer,
                                      uint32_t *pcbBuffer);
-/* Fills a PrnInfoEx from a status-monitor record of kind 'd', 'h' or 'i'. */
+/* Fills a PrnInfoEx from a status-monitor record of kind 'd', 'h' or 'i'.
+ * A null record, or one of all ones (not reported), is refused (87). */
 DEVDATA_API int32_t PatPMInfoToPrnInfoEx(uint32_t dwDeviceType, const void *pRecord, uint8_t bKind,
                                          uint32_t dwSections, PrnInfoEx *pInfo);
 /* Flattens a PrnInfoEx into the 2400-byte PrnInfo by section flags. */

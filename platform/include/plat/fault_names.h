@@ -20,6 +20,10 @@
 #define PLAT_FAULT_PROFILE_WRITE_CRASH "profile.write.crash"
 #define PLAT_FAULT_SPOOLER_WRITE_CRASH "spooler.write.crash"
 #define PLAT_FAULT_REGISTRY_WRITE_CRASH "registry.write.crash"
+#define PLAT_FAULT_SPOOLER_RAW_DEVMODE "spooler.GetPrinter.rawdevmode"
+#define PLAT_FAULT_FILE_WRITE_CRASH "file.write.crash"
+#define PLAT_FAULT_FILE_REPLACE_STOP "file.replace.stop"
+#define PLAT_FAULT_FILE_SETTLED_AT_ONCE "file.settled_at_once"
 /* + the module's file name */
 #define PLAT_FAULT_MODULE_LOAD "module.load:"
 /* + the module's file name, '!' and the export */

@@ -133,9 +133,15 @@ PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWO
 PLATAPI BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                              LPOVERLAPPED lpOverlapped);
 /* Injected failures: PlatTestFailCall(PLAT_CALL_WRITE_FILE, ...), matched on the path
- * the handle was opened with. */
+ * the handle was opened with. Named fault PLAT_FAULT_FILE_WRITE_CRASH: the
+ * call writes half of its bytes and kills its own process (SIGKILL), for
+ * crash tests. */
 PLATAPI BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
+/* Puts what was written through any handle of the file on the disk; needs
+ * write access. A no-op that succeeds when platform.ini turns durable writes
+ * off ([files] durable_writes = 0). */
+PLATAPI BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 PLATAPI DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 /* The creation time is the host's birth time where it keeps one, else the
  * last-write time; SetFileTime cannot change it and ignores it. */
@@ -154,7 +160,9 @@ PLATAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
  * is replaced in one step, so a failed copy leaves the old target. */
 PLATAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 /* MOVEFILE_REPLACE_EXISTING replaces a file (never a folder); without it an
- * existing target fails with ERROR_ALREADY_EXISTS. Injected failures:
+ * existing target fails with ERROR_ALREADY_EXISTS. MOVEFILE_WRITE_THROUGH
+ * returns once the move is on the disk (the folders flushed; nothing when
+ * durable writes are off, see FlushFileBuffers). Injected failures:
  * PlatTestFailCall(PLAT_CALL_MOVE_FILE, ...), matched on either path. */
 PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 PLATAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);

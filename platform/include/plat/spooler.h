@@ -42,6 +42,10 @@
  *   PLAT_FAULT_SPOOLER_GET_PRINTER_SIZE0,
  *     PLAT_FAULT_SPOOLER_GET_PRINTER_DRIVER_SIZE0: while set, every call
  *     succeeds at once and reports a needed size of 0;
+ *   PLAT_FAULT_SPOOLER_RAW_DEVMODE: while set, GetPrinterW and GetJobW hand
+ *     out a stored device mode whatever sizes it states (otherwise one whose
+ *     dmSize + dmDriverExtra exceed its stored bytes, from a damaged or
+ *     foreign store, is left out as if the printer had none);
  *   PLAT_FAULT_SPOOLER_GET_PRINTER_DATA: while set, GetPrinterDataW and
  *     GetPrinterDataExW answer the fault's value;
  *   PLAT_FAULT_SPOOLER_WRITE_CRASH: a printer or driver write kills its own

@@ -104,10 +104,20 @@ PLATAPI void PlatTestSpoolerEvent(BOOL on);
  * (1 to 1000), as older kernels' does, so tests reach the cache's guard
  * against changes within one tick. */
 
+/* Named fault PLAT_FAULT_FILE_SETTLED_AT_ONCE: the layer's cache of parsed
+ * files (ini files, registry and spooler stores) trusts a file's stamp as
+ * soon as it has read it, instead of after the file has been unchanged for
+ * 10 ms; only for a single process that replaces each file it changes
+ * outside the layer by a new file (a new inode), as the fuzz targets do. */
+
 /* Named fault PLAT_FAULT_PROFILE_WRITE_CRASH, for child processes of crash
  * tests: a profile write kills its own process with SIGKILL after writing
  * half of the new file (value 1) or all of it but before putting it in place
- * (value 2). */
+ * (value 2). Named fault PLAT_FAULT_FILE_REPLACE_STOP: every whole-file
+ * replacement of the layer (ini files, registry and spooler stores, copies)
+ * stops its own process with SIGSTOP just before renaming its temporary into
+ * place, so a test can look at a live writer's temporary.
+ * PLAT_FAULT_FILE_WRITE_CRASH (plat/files.h) kills a WriteFile half-way. */
 
 PLAT_EXTERN_C_END
 

@@ -3,14 +3,16 @@
 // the data file that lets later processes load the image instead of
 // compiling the description.
 //
-// The cache file is the stored image byte for byte (image_builder.hpp). It
-// is used while it is not older than the data file, its FileVersion equals
-// the data file's, the data file's equals the driver's expected version
-// (DriverConstants slot 57, "9.00", compared without regard to case), and
-// RulCheckImage accepts it; otherwise it is deleted and the description
-// compiled, and the new image written when the data file's version is the
-// expected one. Everything from the list look-up to the append runs under
-// the named mutex.
+// The cache file is the stored image byte for byte (image_builder.hpp),
+// with the checksum of the whole file in the header's field at offset 36
+// (image_checksum.hpp). It is used while it is not older than the data
+// file, its checksum holds, its FileVersion equals the data file's, the data
+// file's equals the driver's expected version (DriverConstants slot 57,
+// "9.00", compared without regard to case), and RulCheckImage accepts it;
+// otherwise it is stale: deleted, the description compiled, and the new
+// image written when the data file's version is the expected one (a file
+// written before checksums, with 0 there, is stale once). Everything from
+// the list look-up to the append runs under the named mutex.
 #pragma once
 
 #include <cstddef>
@@ -41,16 +43,24 @@ int RulAddCachedDescription(CompiledDescription *image, const char16_t *path);
 // in a folder name does not count). 0 when it does not fit `capacity`.
 int RulMakeCachePath(char16_t *buffer, size_t capacity, const char16_t *path);
 // The stored image of the data file's cache file when it is current (not
-// older than the data file), of the size its header states and accepted by
-// RulCheckImage; not fixed up. Null otherwise; `rejected` (when given) is
+// older than the data file), of the size its header states, its checksum
+// holds (the checksum field is 0 in the result) and RulCheckImage accepts
+// it; not fixed up. The checksum is taken over the bytes the load copies,
+// with no second read. Null otherwise; `rejected` (when given) is
 // set when a current cache file was there but refused.
 CompiledDescription *RulLoadCacheFile(const char16_t *path, bool *rejected);
 void RulDeleteCacheFile(const char16_t *path);
-// Writes the stored image as the cache file; 1 when all of it was written
-// (a partial file is deleted).
+// Writes the stored image, with its checksum, as the cache file: into a
+// temporary "~BCS<hex>.tmp" beside it, flushed, then renamed over it with
+// MoveFileExW (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) → 1. A
+// failed write deletes its temporary (0); the old file stays. Callers hold
+// the named mutex, so cache temporaries found in the folder are dead
+// writers' and are deleted first. No file for an image no larger than its
+// header (0): every load refuses one.
 int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path);
 // Compiles the data file into a fixed-up image, writing the cache file
-// first when mayWrite is 1 and the image's FileVersion is the expected one.
+// first when mayWrite is 1, the image's FileVersion is the expected one and
+// the image is larger than its header.
 CompiledDescription *RulCompileDescription(SettingsContext *context, const char16_t *path, int mayWrite);
 
 // Descriptions compiled by this library instance so far (for tests and

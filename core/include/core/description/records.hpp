@@ -278,11 +278,16 @@ inline constexpr int kNodeSlotCount = 1977;
 struct CompiledDescription {
   char16_t fileVersion[16];  // at most 14 characters and a NUL
   uint32_t imageSize;
-  // 0 in a stored image. The fix-up stamps the image with a number no other
-  // image of the process has had, so that what a context derives from an
-  // image (its rule index) is never taken for another image's at the same
-  // address.
-  uint32_t stamp;
+  // One field, two roles. In a cache file: the checksum of the file
+  // (image_checksum.hpp), checked and set back to 0 by the load. In a
+  // stored image in memory 0; the fix-up stamps the image with a number no
+  // other image of the process has had, so that what a context derives from
+  // an image (its rule index) is never taken for another image's at the
+  // same address.
+  union {
+    uint32_t checksum;
+    uint32_t stamp;
+  };
   DescriptionNode *nodeList;
   DescriptionNode *nodeSlots[kNodeSlotCount];
   char16_t *uiResDllName;

@@ -50,7 +50,9 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
 // without key, or an unusable ini path), 0 when missing or the wrong size
 // (the item is then unchanged). Writes → 1 when stored or nothing to do,
 // 0 when the store call fails or memory runs out. A null ini path means the
-// context's per-printer ini.
+// context's per-printer ini. The writers pass the password and network-key
+// items (207, 208, 610, 682, 1113-1116) over (1, nothing stored), so no
+// descriptor, filter or table can put them in clear text in a store.
 // A read pass takes the printer's data values at once (values non-null);
 // without them (null, or not loaded) each item asks the spooler.
 struct PrinterDataValues;

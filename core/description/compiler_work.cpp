@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/description/conversions.hpp"
@@ -83,9 +84,18 @@ bool FillModelIndexes(HashIndex *names, HashIndex *values) {
 // serves every compilation of the process, built by the first. It takes no
 // block of the settings library's allocator, so it is no compile's block;
 // without memory for it each compilation indexes the model itself.
+// A library that links its own copy of the settings library (melvgr) and
+// is unloaded gives the tables back with it.
 struct ModelIndexes {
   HashIndex names{};
   HashIndex values{};
+  ModelIndexes() = default;
+  ModelIndexes(const ModelIndexes &) = delete;
+  ModelIndexes &operator=(const ModelIndexes &) = delete;
+  ~ModelIndexes() {
+    std::free(names.slots);
+    std::free(values.slots);
+  }
 };
 
 const ModelIndexes *SharedModelIndexes() {

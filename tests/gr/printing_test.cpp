@@ -11,6 +11,7 @@
 #include "core/item_ids.hpp"
 #include "companions.hpp"
 #include "engine_fixtures.hpp"
+#include "gr64/ddi_entries.hpp"
 #include "gr64/writer/record_writer.hpp"
 #include "plat/profile.h"
 #include "plat/testing.h"
@@ -249,6 +250,26 @@ TEST_F(GrPrintTest, ThroughTheSampleFilterTheJobCarriesItsMark) {
   bytes.resize(bytes.size() - mark.size() - 8);
   const PrintedJob job = decode(bytes);
   EXPECT_EQ(job.exit, 0) << job.got.messages();
+}
+
+// In raster mode a blit is the engine's, into the band; with drawing
+// switched off (item 367) it answers TRUE and draws nothing.
+TEST_F(GrPrintTest, RasterBlitsGoToTheEngineUnlessDrawingIsOff) {
+  HPLATHOST h = open(devmode_with({{item::kdmImagePrint, 1}, {item::dmPaperSize, kPaperA5}}));
+  ASSERT_NE(h, nullptr);
+  SURFOBJ *band = PlatHostSurface(h);
+  ASSERT_EQ(band->iBitmapFormat, ULONG{BMF_24BPP});
+  const auto bit_blt = driver_.entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+  Brush black(0x000000);
+  RECTL r{0, 0, 4, 4};
+  auto *first = static_cast<uint8_t *>(band->pvScan0);
+  first[0] = 0xFF;
+  pdev_of(h)->skipDrawing = 1;
+  EXPECT_TRUE(bit_blt(band, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, black.get(), nullptr, kPatCopy));
+  EXPECT_EQ(first[0], 0xFF);
+  pdev_of(h)->skipDrawing = 0;
+  EXPECT_TRUE(bit_blt(band, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, black.get(), nullptr, kPatCopy));
+  EXPECT_EQ(first[0], 0x00);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // 932, the line stays one quoted PJL line of at most 255 bytes that
 // melvdump's PJL reader takes without a fault, the name never holds a
 // control byte or a double quote, and no double-byte character is split.
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +34,13 @@ unsigned g_codePage = 0;
 // The system code page the conversion uses.
 void UseCodePage(unsigned codePage) {
   if (g_root.empty()) {
-    g_root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-    if (::mkdtemp(g_root.data()) == nullptr) std::abort();
+    // scripts/fuzz gives the run a root of its own.
+    if (const char *given = std::getenv("MELVPLAT_ROOT"); given != nullptr && *given != '\0') {
+      g_root = given;
+    } else {
+      g_root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
+      if (::mkdtemp(g_root.data()) == nullptr) std::abort();
+    }
     PlatTestSetRoot(g_root.c_str());
   }
   if (codePage == g_codePage) return;

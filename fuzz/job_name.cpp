@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   melv::dump::Block block;
   block.code = 0xF3;
   block.length = bytes;
-  block.payload.assign(line, line + bytes);
+  block.payload = melv::dump::Bytes(reinterpret_cast<const uint8_t *>(line), bytes);
   block.kind = melv::dump::classify_job_text(block.payload);
   if (block.kind != melv::dump::BlockKind::job_name) std::abort();
   CountingSink sink;

@@ -86,6 +86,7 @@ void TakeJobName(DriverPdev *device, const char16_t *given) {
       const uint32_t length =
           GrUnicodeToDeviceCodes(codes, name, characters * sizeof(char16_t), kDeviceCodesMode);
       codes[length] = 0;
+      FreeJobName(device);  // a carried document's name is replaced
       device->jobName = reinterpret_cast<char *>(codes);
       device->jobNameLength = static_cast<int16_t>(length);
     }

@@ -1,12 +1,15 @@
 // The fuzz targets' printer: a fresh state root, the test printer with the
 // model's description and a context on it, with its settings as opened so
-// that each input starts from them.
+// that each input starts from them. A target that writes printer data opens
+// the context through the printer's administrator; one that reads 8-bit
+// text can switch the system code page between inputs.
 #pragma once
 
 #include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,18 +23,38 @@ struct FuzzPrinter {
   HANDLE handle = nullptr;
   SettingsContext *context = nullptr;
   std::vector<uint8_t> fresh;  // the context's settings as opened
+  std::string root;
+  unsigned codePage = 0;
 };
 
 // Aborts when the context cannot be had: no input could be judged.
-inline FuzzPrinter OpenFuzzPrinter() {
+inline FuzzPrinter OpenFuzzPrinter(bool administrator = false) {
   FuzzPrinter p;
-  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) abort();
-  PlatTestSetRoot(root.c_str());
+  p.root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
+  if (::mkdtemp(p.root.data()) == nullptr) abort();
+  PlatTestSetRoot(p.root.c_str());
   p.context = melv::test::open_model_context(MELV_MODEL_DESCRIPTION, &p.handle);
   if (!p.context) abort();
+  if (administrator) {
+    PlatSpoolerActAsAdministrator(TRUE);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    CfgDestroyContext(p.context, kReleaseDestroy);
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"Kestro A"), &p.handle, &all)) abort();
+    p.context = CfgOpenContext(p.handle, p.handle, nullptr, kModeCommandString);
+    if (!p.context) abort();
+  }
   p.fresh.assign(p.context->buffer, p.context->buffer + kSettingsBufferSize);
   return p;
+}
+
+// The system ANSI code page of the layer from now on (1252 or 932, say).
+inline void UseCodePage(FuzzPrinter &p, unsigned codePage) {
+  if (p.codePage == codePage) return;
+  std::ofstream out(std::filesystem::path(p.root) / "platform.ini", std::ios::binary | std::ios::trunc);
+  out << "[clock]\nmode = manual\n[system]\nansi_code_page = " << codePage << "\n";
+  out.close();
+  PlatTestReloadSettings();
+  p.codePage = codePage;
 }
 
 }  // namespace melv::fuzz

@@ -8,7 +8,3 @@ uint32_t PerWriteJobControlItems(SettingsContext *, uint32_t) { return 0; }
 int PerWriteJobItemsToAlternateKeys(SettingsContext *, uint32_t) { return 0; }
 
 int PerWriteUserCodeToAlternateKey(SettingsContext *) { return 0; }
-
-int PerReadLockDefaultData(HANDLE, SettingsContext *) { return 0; }
-
-int PerWriteLockDefaultData(HANDLE, SettingsContext *) { return 0; }

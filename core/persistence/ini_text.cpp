@@ -6,6 +6,7 @@
 #include "core/persistence/ini_text.hpp"
 #include "plat/files.h"
 #include "plat/memory.h"
+#include "plat/text.h"
 
 namespace {
 
@@ -95,14 +96,14 @@ uint32_t PerIniTextReadValue(const char16_t *key, const char16_t *defaultValue, 
   size_t n = 0;
   while (value[n] && value[n] != '\r' && value[n] != '\n') ++n;
   if (n > size - 1) n = size - 1;
-  char *copy = static_cast<char *>(CfgAlloc(n + 1));
-  if (!copy) return missing();
-  std::memcpy(copy, value, n);
-  copy[n] = 0;
-  const int length = RulAnsiToWide(dst, copy, static_cast<int>(size));
-  CfgFree(copy);
+  // Every byte makes at most one UTF-16 character, so size - 1 characters
+  // hold the whole value and nothing needs a copy of its own.
+  std::memset(dst, 0, size * sizeof(char16_t));
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, value, static_cast<int>(n), dst, static_cast<int>(size - 1));
+  uint32_t length = 0;
+  while (length < size - 1 && dst[length]) ++length;
   if (cursor) *cursor = static_cast<uint32_t>(PerSkipLine(line) - section);
-  return static_cast<uint32_t>(length);
+  return length;
 }
 
 int32_t PerReadIniTextInt(const char16_t *key, int32_t defaultValue, char *section, uint32_t *cursor) {
@@ -131,7 +132,10 @@ int PerIniTextAppend(uint32_t *length, const char16_t *key, const char16_t *valu
   char *converted = static_cast<char *>(CfgAlloc(valueBytes));
   if (!converted) return 0;
   RulWideToAnsiZ(converted, value, valueBytes);
-  const size_t m = std::strlen(converted);
+  // A value ends at its first line break: the rest would stand in the
+  // section as a key line of its own. (No trail byte of a double-byte
+  // character is a CR or LF.)
+  const size_t m = std::strcspn(converted, "\r\n");
   std::memcpy(at + n, converted, m);
   CfgFree(converted);
   n += m;

@@ -5,8 +5,12 @@
 #include "core/ini_paths.hpp"
 #include "core/open_scope.hpp"
 #include "core/items.hpp"
+#include "core/persistence/custom_media.hpp"
+#include "core/persistence/font_lists.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "core/persistence/lock_data.hpp"
 #include "core/persistence/printer_data.hpp"
+#include "core/setting_predicates.hpp"
 #include "core/system_services.hpp"
 #include "item_persistence_detail.hpp"
 #include "plat/files.h"
@@ -106,7 +110,7 @@ bool InArea(const ItemDescriptor &d, int area) {
   return area == kAllAreas || static_cast<int>(AreaOfWord(d.sizeWord)) == area;
 }
 
-bool CustomMediaOn(SettingsContext *context) { return (context->work->context.modelFlags & 1u) != 0; }
+bool CustomMediaOn(SettingsContext *context) { return PerIsCustomMediaOn(context) != 0; }
 
 bool SkipsIni(SettingsContext *context) {
   return context->work->context.openKind == 1 || (context->work->context.mode & 0x3010000u) != 0;
@@ -190,6 +194,7 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
   ItemDescriptorTable *table = context->items;
   ItemDescriptor action{};
   bool metAction = false;
+  bool specialsDue = false;
   PassSources sources(printer, context);
   for (int i = kFirstReadIndex; i < table->count; ++i) {
     if (i >= kSkippedFirst && i <= kSkippedLast) continue;
@@ -201,9 +206,16 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
       row = &named;
     }
     ItemDescriptor &d = *row;
-    // Special functions and the lock images are kept elsewhere; the
-    // special-function switches follow the build.
-    if ((d.id >= kSpecialFirst && d.id <= kSpecialLast) || (d.id >= kLockInfoFirst && d.id <= kLockInfoLast)) continue;
+    // The special functions come from the user-information ini at the end;
+    // the lock words are the lock module's, told by command 312.
+    if (d.id >= kSpecialFirst && d.id <= kSpecialLast) {
+      if (CfgIsBuildFeatureOn(d.id - kSpecialFirst)) specialsDue = true;
+      continue;
+    }
+    if (d.id >= kLockInfoFirst && d.id <= kLockInfoLast) {
+      if (d.id == kLockInfoFirst) CfgSendModuleCommand(context, kCommandApplyLockData);
+      continue;
+    }
     if (d.id >= kSpecialFuncFirst && d.id <= kSpecialFuncLast) {
       CfgWriteItemValue(context, &d, CfgIsBuildFeatureOn(d.id - kSpecialFuncFirst) ? 1 : 0);
       continue;
@@ -214,7 +226,10 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
         continue;
       }
       // The custom media are one record of their own.
-      if (CustomMediaOn(context) && d.id >= kCustomMediaFirst && d.id <= kCustomMediaLast) continue;
+      if (CustomMediaOn(context) && d.id >= kCustomMediaFirst && d.id <= kCustomMediaLast) {
+        if (d.id == kCustomMediaFirst) PerReadCustomMediaData(printer, context);
+        continue;
+      }
       PerReadItemFromPrinterData(printer, context, &d, sources.printerData());
       continue;
     }
@@ -233,6 +248,8 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
   }
   PassEvent done{area, mode};
   CfgBroadcastModuleEvent(context, kEventReadDone, &done);
+  if (CfgIsDefaultLocked(context)) PerReadLockDefaultData(printer, context);
+  if (specialsDue) PerReadSpecialFunctions(context);
   CfgUnlockTseMutex(context);
   return 1;
 }
@@ -244,11 +261,13 @@ int PerReadItemsFromPrinterData(HANDLE printer, SettingsContext *context, int ar
 int PerReadSettingsFromPrinterData(HANDLE printer, int selector, SettingsContext *context) {
   if (selector == kAllAreas) {
     PerReadItemsFromPrinterData(printer, context, kAllAreas, 0);
+    PerReadFontLists(printer, context);
   } else if (selector == 1) {
     PerReadItemsFromPrinterData(printer, context, 3, 0);
     PerReadItemsFromPrinterData(printer, context, 1, 0);
   } else if (selector == 2) {
     PerReadItemsFromPrinterData(printer, context, 2, 0);
+    PerReadFontLists(printer, context);
   }
   return 1;
 }
@@ -304,6 +323,7 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
     ItemDescriptor word = ActionDescriptor(action);
     PerWriteItemToIni(context, &word, nullptr);
   }
+  if ((flags & kWriteDeviceItems) && CustomMediaOn(context)) PerWriteCustomMediaData(printer, context);
   PassEvent done{area, static_cast<int64_t>(static_cast<uint32_t>(flags) & 0x7fffffffu)};
   CfgBroadcastModuleEvent(context, kEventWriteDone, &done);
   CfgUnlockTseMutex(context);

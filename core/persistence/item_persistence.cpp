@@ -11,6 +11,8 @@
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "item_persistence_detail.hpp"
+#include "persistence_items.hpp"
+#include "plat/profile.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 
@@ -27,18 +29,7 @@ bool HasKey(const ItemDescriptor *d) { return d && d->key && d->key[0]; }
 
 // Passwords and network keys are never stored in clear text, whatever a
 // descriptor, a filter or a table says: every item writer passes them over.
-constexpr uint16_t kPasswordItems[] = {
-    melv::item::kdmJOBPassword,           melv::item::kdmStoredPassword,
-    melv::item::kdmSavePrintPassword,     melv::item::kdmPrintAndSavePassword,
-    melv::item::wdmAuthenticationPassword, melv::item::wdmAuthenticationNetworkKey,
-    melv::item::wdmChkAuthenticationPassword, melv::item::wdmChkAuthenticationNetworkKey,
-};
-
-bool IsPassword(const ItemDescriptor *d) {
-  for (const uint16_t id : kPasswordItems)
-    if (d->id == id) return true;
-  return false;
-}
+bool IsPassword(const ItemDescriptor *d) { return melv::persistence::IsPasswordItem(d->id); }
 
 // Bytes a value takes in printer data: a bit item its 4-byte number.
 uint32_t StoredSize(const ItemDescriptor *d) {
@@ -53,19 +44,6 @@ int32_t ParseLong(const char16_t *text) {
   uint32_t value = 0;
   for (; *text >= u'0' && *text <= u'9'; ++text) value = value * 10u + static_cast<uint32_t>(*text - u'0');
   return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
-// The ini number of a type, cut as the item stores it.
-uint64_t NumberOfText(const ItemDescriptor *d, const char16_t *text) {
-  const int32_t n = ParseLong(text);
-  const uint32_t type = TypeOfWord(d->sizeWord);
-  uint32_t width = 4;
-  if (type == kTypeS8 || type == kTypeU8) width = 1;
-  if (type == kTypeS16 || type == kTypeU16) width = 2;
-  if (IsBitType(type)) width = SizeOfWord(d->sizeWord);
-  if (width == 1) return static_cast<uint8_t>(n);
-  if (width == 2) return static_cast<uint16_t>(n);
-  return static_cast<uint32_t>(n);
 }
 
 void NumberText(SettingsContext *context, const ItemDescriptor *d, char16_t *out, size_t size) {
@@ -89,6 +67,19 @@ bool IsTextType(uint32_t type) { return type >= kTypeNarrow && type <= kTypeBlob
 }  // namespace
 
 namespace melv::persistence {
+
+// The ini number of a type, cut as the item stores it.
+uint64_t NumberOfText(const ItemDescriptor *d, const char16_t *text) {
+  const int32_t n = ParseLong(text);
+  const uint32_t type = TypeOfWord(d->sizeWord);
+  uint32_t width = 4;
+  if (type == kTypeS8 || type == kTypeU8) width = 1;
+  if (type == kTypeS16 || type == kTypeU16) width = 2;
+  if (IsBitType(type)) width = SizeOfWord(d->sizeWord);
+  if (width == 1) return static_cast<uint8_t>(n);
+  if (width == 2) return static_cast<uint16_t>(n);
+  return static_cast<uint32_t>(n);
+}
 
 const char16_t *UsableIniPath(SettingsContext *context, const char16_t *iniPath) {
   const char16_t *path = iniPath ? iniPath : CfgGetPrinterIniPath(context);
@@ -201,23 +192,22 @@ int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const It
   return PerSetPrinterData(printer, item, SizeOfWord(d->sizeWord), type, d->key);
 }
 
-int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *d, const char16_t *iniPath, char *iniText,
-                       uint32_t *cursor) {
-  if (!context || !d) return 0;
-  const char16_t *path = UsableIniPath(context, iniPath);
-  if (!path || !HasKey(d)) return 1;
-  const char16_t *section = SectionOf(context, d);
-  // From the section held in memory when given, else through the profile.
-  auto read = [&](const char16_t *fallback, char16_t *dst, uint32_t size) {
-    if (iniText) return PerIniTextReadValue(d->key, fallback, dst, size, iniText, cursor);
-    return CfgIniReadString(section, d->key, fallback, dst, size, path);
-  };
+namespace melv::persistence {
+
+uint32_t ReadIniValue(const IniSource &source, const char16_t *key, const char16_t *fallback, char16_t *dst,
+                      uint32_t size) {
+  if (source.text) return PerIniTextReadValue(key, fallback, dst, size, source.text, source.cursor);
+  if (source.normalised) return GetPrivateProfileStringW(source.section, key, fallback, dst, size, source.path);
+  return CfgIniReadString(source.section, key, fallback, dst, size, source.path);
+}
+
+IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const IniSource &source) {
   const uint32_t type = TypeOfWord(d->sizeWord);
   if (!IsTextType(type)) {
     char16_t text[kNumberChars + 1] = {};
-    if (read(u"", text, kNumberChars + 1) == 0) return 0;
+    if (ReadIniValue(source, d->key, u"", text, kNumberChars + 1) == 0) return IniRead::kMissing;
     CfgWriteItemValue(context, d, NumberOfText(d, text));
-    return 1;
+    return IniRead::kTaken;
   }
   const uint32_t size = SizeOfWord(d->sizeWord);
   const bool masked = d->id == kCopyProtectChar || d->id == kAuthenticationUserName;
@@ -226,26 +216,39 @@ int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *d, const char16
   const uint32_t chars = size + (masked ? 10u : 1u);
   auto *text = static_cast<char16_t *>(CfgAlloc(2u * chars));
   auto *fallback = static_cast<char16_t *>(CfgAlloc(2u * chars));
-  int taken = 0;
+  IniRead result = IniRead::kNoMemory;
   if (text && fallback) {
+    result = IniRead::kMissing;
     if (masked) {
       for (uint32_t i = 0; i < size + 9; ++i) fallback[i] = u'*';
     }
-    read(fallback, text, chars);
+    ReadIniValue(source, d->key, fallback, text, chars);
     if (masked) {
       if (std::memcmp(text, fallback, 2u * chars) != 0) {
         text[size] = 0;
         CfgWriteItemText(context, d, text);
-        taken = 1;
+        result = IniRead::kTaken;
       }
     } else if (text[0]) {
       CfgWriteItemText(context, d, text);
-      taken = 1;
+      result = IniRead::kTaken;
     }
   }
   CfgFree(text);
   CfgFree(fallback);
-  return taken;
+  return result;
+}
+
+}  // namespace melv::persistence
+
+int PerReadItemFromIni(SettingsContext *context, ItemDescriptor *d, const char16_t *iniPath, char *iniText,
+                       uint32_t *cursor) {
+  if (!context || !d) return 0;
+  const char16_t *path = UsableIniPath(context, iniPath);
+  if (!path || !HasKey(d)) return 1;
+  // From the section held in memory when given, else through the profile.
+  const melv::persistence::IniSource source{iniText, cursor, SectionOf(context, d), path, false};
+  return melv::persistence::ReadItemFromSource(context, d, source) == melv::persistence::IniRead::kTaken ? 1 : 0;
 }
 
 int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *d, const char16_t *iniPath, char *iniText,

@@ -1,5 +1,8 @@
-// Shared by the single-item functions and the passes.
+// Shared by the single-item functions, the passes and the settings-file
+// engine.
 #pragma once
+
+#include <cstdint>
 
 #include "core/settings_context.hpp"
 
@@ -10,5 +13,31 @@ namespace melv::persistence {
 const char16_t *UsableIniPath(SettingsContext *context, const char16_t *iniPath);
 // The descriptor's own section, else the printer's name.
 const char16_t *SectionOf(SettingsContext *context, const ItemDescriptor *d);
+
+// Where an ini read finds its keys: a section of ini text in memory with its
+// cursor, else the profile functions on path. A section already in its
+// normalised form (brackets turned into commas) goes to the profile as it
+// is; any other passes through the ini wrappers.
+struct IniSource {
+  char *text = nullptr;  // section handle of ini text in memory, or null
+  uint32_t *cursor = nullptr;
+  const char16_t *section = nullptr;
+  const char16_t *path = nullptr;
+  bool normalised = false;
+};
+
+// The key's value as the source holds it (the default when missing) into
+// dst of size characters → its length.
+uint32_t ReadIniValue(const IniSource &source, const char16_t *key, const char16_t *fallback, char16_t *dst,
+                      uint32_t size);
+
+// An ini read of one item under its descriptor's key: taken, missing (the
+// item unchanged) or stopped by a failed allocation (the item unchanged).
+enum class IniRead { kTaken, kMissing, kNoMemory };
+IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const IniSource &source);
+
+// A number of ini text as the item stores it: _wtol, then cut to the
+// item's width.
+uint64_t NumberOfText(const ItemDescriptor *d, const char16_t *text);
 
 }  // namespace melv::persistence

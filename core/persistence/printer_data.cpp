@@ -117,8 +117,10 @@ int PerGetPrinterData(HANDLE printer, void *buffer, uint32_t size, const char16_
 
 int PerSetPrinterData(HANDLE printer, const void *data, uint32_t size, uint32_t type, const char16_t *valueName) {
   if (!printer || !valueName || (!data && size)) return 0;
+  // A refused write leaves what the open read as it was.
+  if (SetPrinterDataW(printer, valueName, type, static_cast<const BYTE *>(data), size) != ERROR_SUCCESS) return 0;
   CfgForgetScopedPrinterData(printer);
-  return SetPrinterDataW(printer, valueName, type, static_cast<const BYTE *>(data), size) == ERROR_SUCCESS ? 1 : 0;
+  return 1;
 }
 
 int PerSetPrinterDataBinary(HANDLE printer, const void *data, uint32_t size, const char16_t *valueName) {

@@ -22,6 +22,10 @@ uint8_t *BaseBuffer(SettingsContext *context) {
   return context && context->work ? context->work->context.baseBuffer : nullptr;
 }
 
+// The installed option fonts: a pointer item whose block the context does
+// not own.
+constexpr uint16_t kInstalledOptionFonts = 10011;
+
 }  // namespace
 
 void *CfgGetBufferPointerItem(uint8_t *buffer, uint16_t id) {
@@ -33,6 +37,16 @@ void *CfgGetBufferPointerItem(uint8_t *buffer, uint16_t id) {
 
 void CfgSetBufferPointerItem(uint8_t *buffer, uint16_t id, void *value) {
   if (uint8_t *slot = CfgGetBufferItemAddress(buffer, TemplateOf(id))) std::memcpy(slot, &value, sizeof value);
+}
+
+void CfgClearBufferFontItems(uint8_t *buffer) {
+  if (!buffer) return;
+  for (const FontItem &font : kFontItems) {
+    CfgSetBufferPointerItem(buffer, font.pointer, nullptr);
+    const ItemDescriptor *count = TemplateOf(font.count);
+    if (uint8_t *slot = CfgGetBufferItemAddress(buffer, count)) std::memset(slot, 0, SizeOfWord(count->sizeWord));
+  }
+  CfgSetBufferPointerItem(buffer, kInstalledOptionFonts, nullptr);
 }
 
 int PerFreeFontItems(SettingsContext *context) {

@@ -8,8 +8,10 @@
 #include "core/file_names.hpp"
 #include "core/language_codes.hpp"
 #include "core/model_database.hpp"
+#include "core/open_scope.hpp"
 #include "core/pending.hpp"
 #include "core/system_services.hpp"
+#include "plat/profile.h"
 #include "plat/version.h"
 
 using melv::core::AppendText;
@@ -127,4 +129,14 @@ int CfgIsJapaneseResourceDll(SettingsContext *context) {
   const char16_t j = path[n - 6];
   const char16_t p = path[n - 5];
   return (j == u'J' || j == u'j') && (p == u'P' || p == u'p') ? 1 : 0;
+}
+
+bool CfgDriverIniHasSections(SettingsContext *context, const char16_t *iniPath) {
+  int8_t *memo = context ? CfgScopedDriverIniSections(context->printer) : nullptr;
+  if (!memo || !iniPath || !iniPath[0]) return true;
+  if (*memo < 0) {
+    char16_t names[4] = {};
+    *memo = GetPrivateProfileStringW(nullptr, nullptr, u"", names, 4, iniPath) > 0 ? 1 : 0;  // section names
+  }
+  return *memo == 1;
 }

@@ -31,7 +31,7 @@ void Rebase(DRIVER_INFO_3W *copy, const void *from, uint32_t bytes) {
 }  // namespace
 
 CfgOpenScope::CfgOpenScope(HANDLE handle)
-    : printer(handle), outer(t_open), driver(nullptr), driverBytes(0), values{}, valuesRead(false) {
+    : printer(handle), outer(t_open), driver(nullptr), driverBytes(0), values{}, valuesRead(false), driverIniSections(-1) {
   t_open = this;
 }
 
@@ -65,6 +65,11 @@ const PrinterDataValues *CfgScopedPrinterData(HANDLE printer) {
     scope->valuesRead = true;
   }
   return &scope->values;
+}
+
+int8_t *CfgScopedDriverIniSections(HANDLE printer) {
+  CfgOpenScope *scope = ScopeOf(printer);
+  return scope ? &scope->driverIniSections : nullptr;
 }
 
 void CfgForgetScopedPrinterData(HANDLE printer) {

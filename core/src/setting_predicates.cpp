@@ -82,6 +82,6 @@ int CfgUsesDecimalComma(SettingsContext *context) {
 void CfgLoadDriverId(SettingsContext *context) {
   const char16_t *ini = CfgGetDriverIniPath(context);
   uint32_t id = 0;
-  if (ini && ini[0] && ini[1] == u':') id = CfgIniReadInt(CfgGetDriverName(context), u"DriverID", 0, ini);
+  if (ini && ini[0] && ini[1] == u':' && CfgDriverIniHasSections(context, ini)) id = CfgIniReadInt(CfgGetDriverName(context), u"DriverID", 0, ini);
   CfgSetItemValue(context, item::kdmDriverID, id);
 }

@@ -72,6 +72,7 @@ class FeatureModules : public melv::test::PrinterFixture {
 TEST_F(FeatureModules, ACommandRunsTheModulesInOrderUntilOneClaimsIt) {
   SettingsContext *context = open();
   ASSERT_NE(context, nullptr);
+  g_calls.commands.clear();  // the opening's read pass sends 312 itself
   g_calls.claims = 4;
   EXPECT_EQ(CfgSendModuleCommand(context, 312), 10);
   EXPECT_EQ(g_calls.commands, (std::vector<int>{1, 2, 3, 4}));

@@ -57,12 +57,16 @@ inline uint64_t ItemIn(SettingsContext *context, Bytes &devmode, uint16_t id) {
   return CfgReadBufferItemValue(devmode.data(), CfgFindDescriptor(context, id));
 }
 
-// The recording module: notes every event; `answer` may write into the
-// record and claim the event (a non-zero result).
+// The recording module: notes every event and command; `answer` may write
+// into the record and claim the event (a non-zero result).
 class EventRecorder {
  public:
   static std::vector<uint32_t> &events() {
     static std::vector<uint32_t> list;
+    return list;
+  }
+  static std::vector<uint16_t> &commands() {
+    static std::vector<uint16_t> list;
     return list;
   }
   static std::function<uint32_t(uint32_t event, uint64_t *record)> &answer() {
@@ -74,7 +78,7 @@ class EventRecorder {
     static FeatureModule table[kFeatureModuleCount + 1];
     int libraryCount = 0;
     const FeatureModule *library = RulGetFeatureModules(&libraryCount);
-    table[0] = FeatureModule{0, nullptr, nullptr, nullptr, Record};
+    table[0] = FeatureModule{0, nullptr, RecordCommand, nullptr, Record};
     for (int i = 0; i < libraryCount && i < kFeatureModuleCount; ++i) table[i + 1] = library[i];
     *count = libraryCount + 1;
     return table;
@@ -90,6 +94,10 @@ class EventRecorder {
   }
 
  private:
+  static uint32_t RecordCommand(SettingsContext *, uint16_t command, void *) {
+    commands().push_back(command);
+    return 0;
+  }
   static uint32_t Record(SettingsContext *, uint32_t event, void *argument, void *) {
     events().push_back(event);
     return answer() ? answer()(event, static_cast<uint64_t *>(argument)) : 0;

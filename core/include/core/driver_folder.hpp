@@ -34,6 +34,11 @@ const char16_t *CfgBuildDriverFilePath(SettingsContext *context, const char16_t 
 // holds a drive path, else the driver folder + its name. Work area; empty
 // when the path would not fit.
 const char16_t *CfgGetDriverIniPath(SettingsContext *context);
+// Whether a read of the driver's ini (the path CfgGetDriverIniPath gave)
+// can find a key: during an open its section names are read once, and an
+// ini without sections (missing, most often) answers every read with the
+// default without being looked for again. Outside an open: true.
+bool CfgDriverIniHasSections(SettingsContext *context, const char16_t *iniPath);
 
 // The UI resource library: the driver folder + the compiled description's
 // resource library name, with the two characters before its extension

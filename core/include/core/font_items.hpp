@@ -19,6 +19,12 @@ inline constexpr FontItem kFontItems[3] = {{10007, 10006, 68}, {10009, 10008, 68
 void *CfgGetBufferPointerItem(uint8_t *buffer, uint16_t id);
 void CfgSetBufferPointerItem(uint8_t *buffer, uint16_t id, void *value);
 
+// Sets the counts and pointers of the font lists and item 10011 of a
+// buffer (whose area bases are the driver's) to 0, freeing nothing: for a
+// buffer that owns no blocks, such as the default buffer or an image from
+// printer data, whose addresses are not this process's.
+void CfgClearBufferFontItems(uint8_t *buffer);
+
 // Frees the blocks of items 10007, 10009 and 10005 of the current buffer
 // and sets each pointer to 0 → 1.
 int PerFreeFontItems(SettingsContext *context);

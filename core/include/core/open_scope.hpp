@@ -24,6 +24,7 @@ class CfgOpenScope {
   uint32_t driverBytes;
   PrinterDataValues values;
   bool valuesRead;
+  int8_t driverIniSections;  // -1 not yet asked, else whether the driver's ini has any
 };
 
 // The printer's driver record (level 2 or 3; level 3 begins with level 2)
@@ -36,3 +37,7 @@ void *CfgScopedDriverInfo(HANDLE printer, uint32_t level);
 const PrinterDataValues *CfgScopedPrinterData(HANDLE printer);
 // A write of the printer's data: the open's values are read again.
 void CfgForgetScopedPrinterData(HANDLE printer);
+// The open's memo of whether the driver's ini has any section (-1 until
+// asked); null when no open is under way for the handle. The driver's ini
+// is installed with the driver and not written during an open.
+int8_t *CfgScopedDriverIniSections(HANDLE printer);

@@ -22,7 +22,9 @@
 #include "core/free_size_slot.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "core/persistence/lock_data.hpp"
 #include "core/persistence/printer_data.hpp"
+#include "core/persistence/settings_files.hpp"
 #include "core/persistence/user_code.hpp"
 #include "core/public_defaults.hpp"
 #include "core/settings_context.hpp"
@@ -46,25 +48,9 @@ uint32_t PerWriteJobControlItems(SettingsContext *context, uint32_t codeMask);
 // melvui's set-up writes of items under their alternate printer-data keys:
 // the job-control items of a code mask and the user code, each → 1 when
 // written; neither writes anything yet (0), so the user code's job-control
-// write is skipped;
+// write is skipped.
 int PerWriteJobItemsToAlternateKeys(SettingsContext *context, uint32_t codeMask);
 int PerWriteUserCodeToAlternateKey(SettingsContext *context);
-// printer data "LockDefaultData" into or from the default buffer → 1, or 0
-// (absent: 0, buffer untouched).
-int PerReadLockDefaultData(HANDLE printer, SettingsContext *context);
-int PerWriteLockDefaultData(HANDLE printer, SettingsContext *context);
-
-// Settings files (pending/settings_files.cpp): the item set of the flags
-// read from or written into the section PrinterNameText of a settings file
-// → the transfer's result; nothing is transferred yet (0). The lists reach
-// them through CoreHooks::importSettings and exportSettings.
-int PerImportSettings(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
-int PerExportSettings(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
-
-// Lock data (pending/lock_data.cpp): the values of printer data that guard
-// the locked items → 1 when applied; nothing is applied yet, so a printer
-// with an active lock answers 0 (a value missing).
-int PerApplyLockData(HANDLE printer, SettingsContext *context);
 
 // Plug-ins (pending/plugins.cpp): whether the printer's plug-in list holds
 // the status-tool plug-in and whether its install path is found (0 yet);

@@ -33,7 +33,7 @@ inline constexpr int kReadFieldNames = 2;
 int PerRefreshPrinterSettings(SettingsContext *context);
 
 // Selector -1: areas 1-3; 1: area 3 then area 1; 2: area 2; else nothing
-// → 1. The font lists of the printer are not kept in printer data yet.
+// → 1. Selectors -1 and 2 read the font lists after the items.
 int PerReadSettingsFromPrinterData(HANDLE printer, int selector, SettingsContext *context);
 // The read pass over one area (-1 all); mode 0 ordinary, 2 field names → 1
 // whatever the single reads answered.

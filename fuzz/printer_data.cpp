@@ -1,0 +1,124 @@
+// Printer data another driver, model or a damaged store left: font lists,
+// custom media, lock values and the locked default image, with the
+// user-information ini that the driver data ini names, through the read
+// pass of every area and the apply of the locks. The input is a list of
+// records {value name (a byte into the names below), length (2 bytes),
+// bytes}; a record of name 255 patches the context's own default image
+// ({offset (2 bytes), byte} pairs) and stores it whole as "LockDefaultData";
+// what follows the last record is the user-information ini. The context's
+// device mode must stay the driver's, and so must a default image taken.
+#include <stdio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/buffer_fields.hpp"
+#include "core/driver_folder.hpp"
+#include "core/font_items.hpp"
+#include "core/ini_paths.hpp"
+#include "core/items.hpp"
+#include "core/model_database.hpp"
+#include "core/persistence/custom_media.hpp"
+#include "core/persistence/item_persistence.hpp"
+#include "core/persistence/lock_data.hpp"
+#include "core/settings_snapshot.hpp"
+#include "plat/devmode.h"
+#include "plat/profile.h"
+#include "plat/registry.h"
+#include "file_helpers.hpp"
+#include "fuzz_printer.hpp"
+
+namespace {
+
+constexpr const char16_t *kNames[] = {
+    u"DeviceFontNum",     u"DeviceFont",          u"OptionFontNum",    u"OptionFont",       u"FontTableNum",
+    u"TTFontTable1",      u"DevFontTable1",       u"TTFontTable2",     u"DevFontTable2",    u"LastFontTableNum",
+    u"CustomMediaMax",    u"CustomMediaDataNum",  u"CustomMediaData",  u"LockTrayData",     u"LockMediaData",
+    u"LockPrnMethodData", u"LockColorData",       u"LockNUPPOSTKindData", u"LockNUPTypeData", u"LockDuplexTypeData",
+    u"LockResolutionBoth", u"kdmLock000InfoBit",  u"kdmLock001InfoBit", u"kdmLockInfo",     u"LockDefaultData",
+    u"LockDriver",        u"LockSourceTray",      u"Tray1",            u"RAM",              u"Logging"};
+constexpr uint8_t kDefaultImage = 255;
+
+uint16_t Get16(const uint8_t *at) {
+  uint16_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+bool DriversShape(SettingsContext *context, const uint8_t *d) {
+  bool whole = Get16(d + offsetof(DEVMODEW, dmSize)) == kPublicDevmodeSize &&
+               Get16(d + offsetof(DEVMODEW, dmDriverExtra)) == kPrivateDevmodeSize &&
+               CfgBufGetPrivateTag(d) == CfgGetConstant(context, ConstantSlot::PrivateTag);
+  for (int area = 1; area <= 3; ++area) whole = whole && Get16(d + kAreaBaseField[area]) == kAreaBase[area];
+  return whole;
+}
+
+struct Fixture {
+  melv::fuzz::FuzzPrinter printer = melv::fuzz::OpenFuzzPrinter(true);
+  SettingsSnapshot fresh;
+  std::vector<uint8_t> image;
+  std::u16string userFile;
+
+  Fixture() {
+    SettingsContext *context = printer.context;
+    PerFreeFontItems(context);  // the snapshot holds no block
+    if (!CfgTakeSettingsSnapshot(context, &fresh)) abort();
+    image.assign(context->buffer, context->buffer + kSettingsBufferSize);
+    const std::u16string ini = CfgGetPrinterIniPath(context);
+    userFile = ini.substr(0, ini.rfind(u'\\')) + u"\\userinfo.ini";
+    CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+    WritePrivateProfileStringW(u"Kestro A", u"UserInfomationFile", userFile.c_str(), CfgGetDriverIniPath(context));
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static Fixture f;
+  if (size > 300000) return 0;
+  HANDLE printer = f.printer.handle;
+  SettingsContext *context = f.printer.context;
+  // Only what the last input or its read pass stored is there to delete.
+  for (const char16_t *name : kNames) {
+    DWORD type = 0;
+    DWORD needed = 0;
+    if (GetPrinterDataW(printer, name, &type, nullptr, 0, &needed) != ERROR_FILE_NOT_FOUND) {
+      DeletePrinterDataW(printer, name);
+    }
+  }
+  size_t at = 0;
+  while (at + 3 <= size && data[at] != 0xfe) {
+    const uint8_t name = data[at];
+    const size_t length = std::min<size_t>(Get16(data + at + 1), size - at - 3);
+    const uint8_t *bytes = data + at + 3;
+    if (name == kDefaultImage) {
+      std::vector<uint8_t> image = f.image;
+      for (size_t i = 0; i + 3 <= length; i += 3) image[Get16(bytes + i) % image.size()] = bytes[i + 2];
+      SetPrinterDataW(printer, kLockDefaultDataValue, REG_BINARY, image.data(), static_cast<DWORD>(image.size()));
+    } else {
+      SetPrinterDataW(printer, kNames[name % std::size(kNames)], REG_BINARY, bytes, static_cast<DWORD>(length));
+    }
+    at += 3 + length;
+  }
+  const std::string ini = at < size ? std::string(reinterpret_cast<const char *>(data + at), size - at) : "";
+  melv::test::put_file(f.userFile.c_str(), ini);
+
+  context->work->context.modelFlags = 1;  // the printer-defined custom media
+  PerReadSettingsFromPrinterData(printer, kAllAreas, context);
+  PerApplyLockData(printer, context);
+  const bool taken = PerReadLockDefaultData(printer, context) != 0;
+  if (!DriversShape(context, context->buffer)) {
+    fprintf(stderr, "the context's device mode is no longer the driver's\n");
+    __builtin_trap();
+  }
+  if (taken && !DriversShape(context, context->work->context.defaultBuffer)) {
+    fprintf(stderr, "a default image was taken that is not the driver's\n");
+    __builtin_trap();
+  }
+  PerFreeFontItems(context);
+  CfgRestoreSettingsSnapshot(context, &f.fresh);
+  return 0;
+}

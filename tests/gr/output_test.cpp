@@ -187,22 +187,9 @@ TEST_F(GrOutputTest, TheOutputLibrarysFailedStartFailsTheDocumentStart) {
 
 
 TEST(FilterChain, HoldsTheInstallPathsTheOutputLibraryAndANullEntry) {
-  auto list_of = [](std::initializer_list<const char *> paths) {
-    auto *list = static_cast<PluginList *>(CfgAlloc(sizeof(PluginList)));
-    list->entries = static_cast<PluginEntry **>(CfgAlloc(sizeof(PluginEntry *) * (paths.size() + 1)));
-    for (const char *path : paths) {
-      auto *entry = static_cast<PluginEntry *>(CfgAlloc(sizeof(PluginEntry)));
-      if (path != nullptr) {
-        entry->installPath = static_cast<char *>(CfgAlloc(std::strlen(path) + 1));
-        std::memcpy(entry->installPath, path, std::strlen(path) + 1);
-      }
-      list->entries[list->count++] = entry;
-    }
-    return list;
-  };
   struct Case {
     const char *name;
-    std::initializer_list<const char *> filters;
+    std::vector<const char *> filters;
     std::vector<std::string> chain;
   };
   const Case cases[] = {
@@ -213,7 +200,7 @@ TEST(FilterChain, HoldsTheInstallPathsTheOutputLibraryAndANullEntry) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    PluginList *filters = list_of(c.filters);
+    PluginList *filters = NewPluginList(c.filters);
     StringList *chain = GrBuildFilterChain(filters, "C:\\d\\melvout.DLL");
     ASSERT_NE(chain, nullptr);
     ASSERT_EQ(chain->count, c.chain.size() + 1) << "the null entry counts";
@@ -223,7 +210,7 @@ TEST(FilterChain, HoldsTheInstallPathsTheOutputLibraryAndANullEntry) {
     PerFreePluginList(filters);
   }
   EXPECT_EQ(GrBuildFilterChain(nullptr, "C:\\d\\melvout.DLL"), nullptr);
-  PluginList *one = list_of({"C:\\d\\a.dll"});
+  PluginList *one = NewPluginList({"C:\\d\\a.dll"});
   EXPECT_EQ(GrBuildFilterChain(one, nullptr), nullptr);
   PerFreePluginList(one);
 }

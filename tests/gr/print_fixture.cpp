@@ -222,9 +222,9 @@ PrintedJob GrPrintTest::print(const Bytes &devmode, int pages, const std::functi
 
 DriverPdev *GrPrintTest::pdev_of(HPLATHOST h) { return reinterpret_cast<DriverPdev *>(PlatHostSurface(h)->dhpdev); }
 
-void GrPrintTest::list_filters(HPLATHOST h, const std::vector<const char *> &installPaths) {
+PluginList *NewPluginList(const std::vector<const char *> &installPaths) {
   auto *list = static_cast<PluginList *>(CfgAlloc(sizeof(PluginList)));
-  list->entries = static_cast<PluginEntry **>(CfgAlloc(sizeof(PluginEntry *) * installPaths.size()));
+  list->entries = static_cast<PluginEntry **>(CfgAlloc(sizeof(PluginEntry *) * (installPaths.size() + 1)));
   for (const char *path : installPaths) {
     auto *entry = static_cast<PluginEntry *>(CfgAlloc(sizeof(PluginEntry)));
     if (path != nullptr) {
@@ -233,9 +233,13 @@ void GrPrintTest::list_filters(HPLATHOST h, const std::vector<const char *> &ins
     }
     list->entries[list->count++] = entry;
   }
+  return list;
+}
+
+void GrPrintTest::list_filters(HPLATHOST h, const std::vector<const char *> &installPaths) {
   DriverPdev *device = pdev_of(h);
   PerFreePluginList(device->filterList);
-  device->filterList = list;
+  device->filterList = NewPluginList(installPaths);
   device->filterActive = 1;
 }
 

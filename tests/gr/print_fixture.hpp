@@ -40,6 +40,10 @@ struct PrintedJob {
   std::vector<const dump::Record *> records_of(int page, uint8_t opcode) const;
 };
 
+// A plug-in list as the reader builds it (the settings library's blocks):
+// one entry per install path, null for a plug-in registered without one.
+PluginList *NewPluginList(const std::vector<const char *> &installPaths);
+
 class GrPrintTest : public GrPrinterFixture {
  protected:
   void SetUp() override;

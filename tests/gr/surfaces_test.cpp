@@ -110,7 +110,9 @@ TEST_F(GrSurfaceTest, ARasterSurfaceThatCannotBeMadeIsRefused) {
     if (!c.engineDevice) device.pdev()->engineDevice = nullptr;
     SetLastError(0);
     EXPECT_EQ(enable_surface(device), nullptr);
-    if (c.error != 0) EXPECT_EQ(GetLastError(), c.error);
+    if (c.error != 0) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
     EXPECT_EQ(device.pdev()->surface, nullptr) << "no surface is left";
   }
 }

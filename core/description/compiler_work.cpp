@@ -4,7 +4,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/description/conversions.hpp"
@@ -83,9 +82,9 @@ bool FillModelIndexes(HashIndex *names, HashIndex *values) {
 // The model's names and value symbols never change: one index of them
 // serves every compilation of the process, built by the first. It takes no
 // block of the settings library's allocator, so it is no compile's block;
-// without memory for it each compilation indexes the model itself.
-// A library that links its own copy of the settings library (melvgr) and
-// is unloaded gives the tables back with it.
+// without memory for it each compilation indexes the model itself. A
+// driver library holding the settings library gives it back when it is
+// unloaded, as it does at the process's exit.
 struct ModelIndexes {
   HashIndex names{};
   HashIndex values{};
@@ -93,8 +92,8 @@ struct ModelIndexes {
   ModelIndexes(const ModelIndexes &) = delete;
   ModelIndexes &operator=(const ModelIndexes &) = delete;
   ~ModelIndexes() {
-    std::free(names.slots);
-    std::free(values.slots);
+    HashFreeForProcess(&names);
+    HashFreeForProcess(&values);
   }
 };
 

@@ -272,5 +272,37 @@ TEST_F(GrPrintTest, RasterBlitsGoToTheEngineUnlessDrawingIsOff) {
   EXPECT_EQ(first[0], 0x00);
 }
 
+// A monochrome raster page halftones what it stretches, whatever mode the
+// caller asked for: a mid grey becomes a mix of black and white dots.
+TEST_F(GrPrintTest, AMonochromeRasterStretchIsHalftoned) {
+  HPLATHOST h = open(devmode_with({{item::kdmImagePrint, 1},
+                                   {item::kdmColorProcess, 1},
+                                   {item::dmColor, 1},
+                                   {item::dmPaperSize, kPaperA5}}));
+  ASSERT_NE(h, nullptr);
+  SURFOBJ *band = PlatHostSurface(h);
+  ASSERT_EQ(band->iBitmapFormat, ULONG{BMF_1BPP});
+  Bitmap source(8, 8, BMF_24BPP);
+  source.fill(0x808080);
+  HPALETTE bgr = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  XLATEOBJ *toDevice = PlatEngCreateXlate(bgr, PlatHostDevInfo(h)->hpalDefault, 0);
+  constexpr LONG kSide = 64;
+  for (LONG y = 0; y < kSide; ++y) std::memset(static_cast<uint8_t *>(band->pvScan0) + y * band->lDelta, 0xFF, kSide / 8);
+  RECTL to{0, 0, kSide, kSide}, from{0, 0, 8, 8};
+  POINTL origin{0, 0};
+  const auto stretch = driver_.entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
+  EXPECT_TRUE(stretch(band, source.get(), nullptr, nullptr, toDevice, nullptr, &origin, &to, &from, nullptr,
+                      COLORONCOLOR));
+  int white = 0;
+  for (LONG y = 0; y < kSide; ++y) {
+    const uint8_t *row = static_cast<const uint8_t *>(band->pvScan0) + y * band->lDelta;
+    for (LONG x = 0; x < kSide; ++x) white += (row[x / 8] >> (7 - x % 8)) & 1;
+  }
+  EXPECT_GT(white, kSide * kSide / 8);
+  EXPECT_LT(white, kSide * kSide * 7 / 8);
+  PlatEngDeleteXlate(toDevice);
+  EngDeletePalette(bgr);
+}
+
 }  // namespace
 }  // namespace melv::test

@@ -69,19 +69,25 @@ TEST_F(GrOutputTest, TheFirstFilterGetsTheChainAndEveryCallInOrder) {
   EXPECT_EQ(device->filterInterface, nullptr);
 }
 
-TEST_F(GrOutputTest, AFilterThatCannotBeLoadedFallsBackToTheOutputLibrary) {
+// A first filter that cannot be loaded, or filters of which none has an
+// install path, leave the output library to print.
+TEST_F(GrOutputTest, WithoutAFilterToLoadTheOutputLibraryPrints) {
   const std::string missing = driver_file_bytes(u"nofilter.dll");
-  HPLATHOST h = open_with({missing.c_str()});
-  ASSERT_NE(h, nullptr);
-  ASSERT_TRUE(PlatHostStartDoc(h, reinterpret_cast<LPCWSTR>(u"Fallback")));
-  const DWORD job = PlatHostJobId(h);
-  EXPECT_EQ(pdev_of(h)->filterActive, 0);
-  EXPECT_EQ(pdev_of(h)->filterList, nullptr);
-  ASSERT_TRUE(PlatHostStartPage(h));
-  ASSERT_TRUE(PlatHostEndPage(h));
-  ASSERT_TRUE(PlatHostEndDoc(h));
-  const PrintedJob printed = decode(job_file(job));
-  EXPECT_EQ(printed.exit, 0) << printed.got.messages();
+  for (const std::vector<const char *> &filters : {std::vector<const char *>{missing.c_str()},
+                                                   std::vector<const char *>{nullptr, nullptr}}) {
+    SCOPED_TRACE(filters[0] != nullptr ? "unloadable" : "no install path");
+    HPLATHOST h = open_with(filters);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(PlatHostStartDoc(h, reinterpret_cast<LPCWSTR>(u"Fallback")));
+    const DWORD job = PlatHostJobId(h);
+    EXPECT_EQ(pdev_of(h)->filterActive, 0);
+    EXPECT_EQ(pdev_of(h)->filterList, nullptr);
+    ASSERT_TRUE(PlatHostStartPage(h));
+    ASSERT_TRUE(PlatHostEndPage(h));
+    ASSERT_TRUE(PlatHostEndDoc(h));
+    const PrintedJob printed = decode(job_file(job));
+    EXPECT_EQ(printed.exit, 0) << printed.got.messages();
+  }
 }
 
 // Every way the output cannot take the stream fails the document's start,

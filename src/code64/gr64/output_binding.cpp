@@ -90,6 +90,13 @@ void BuildChain(DriverPdev *device, const char16_t *libraryPath, bool havePath) 
     codes[length] = '\0';
     chain = GrBuildFilterChain(device->filterList, codes);
   }
+  // Listed filters without an install path leave no filter to load: the
+  // output library prints rather than being bound as a filter and failing.
+  constexpr uint32_t kLibraryAndNull = 2;
+  if (chain != nullptr && chain->count <= kLibraryAndNull) {
+    PerFreeStringList(chain);
+    chain = nullptr;
+  }
   if (chain == nullptr) DropFilters(device);
   device->filterChain = chain;
 }

@@ -30,6 +30,15 @@ struct PreparedCell {
   uint16_t areaField;
   uint32_t sizeWord;
   uint32_t width;
+  // A number type read as one word (`packed`): the value is the word
+  // shifted right by `shift`, masked by `mask`, sign-extended from `sign`.
+  bool packed;
+  uint8_t shift;
+  uint32_t mask;
+  uint32_t sign;
+  // A condition run on a stack of bits: a comparison's or binary
+  // operator's answers (PrepareBits).
+  uint8_t truth;
   const OptionListEntry *memoList;  // the list the kept option id was read through; null: none kept
   uint32_t memoValue;
   uint32_t memoOption;
@@ -41,6 +50,10 @@ struct PreparedStep {
   RuleLink judge1;
   RuleLink action;
   PreparedCell *cells;  // null: the condition is evaluated as stored
+  // Non-zero for a condition of comparisons with literals and logical
+  // operators alone, whose values are all 0 or 1: the entries of the
+  // evaluation stack it needs free to run on a stack of bits instead.
+  uint16_t bitHeadroom;
 };
 
 struct RuleIndexEntry {
@@ -88,5 +101,5 @@ void RulForEachRuleItem(SettingsContext *context, Visit visit) {
   }
 }
 // The value of a prepared condition, as RulEvalCondition gives the stored
-// one.
-uint32_t RulEvalPreparedCondition(PreparedCell *cells, SettingsContext *context);
+// one (`bitHeadroom` as its step has it).
+uint32_t RulEvalPreparedCondition(PreparedCell *cells, uint16_t bitHeadroom, SettingsContext *context);

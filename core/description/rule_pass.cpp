@@ -55,7 +55,8 @@ void RunIndexedEntry(SettingsContext *context, const RuleIndex &index, const Rul
       entry.stepCount ? index.steps + entry.firstStep : nullptr,
       [end](const PreparedStep *step) { return step + 1 < end ? step + 1 : nullptr; }, context,
       [context](const PreparedStep &step) {
-        return (step.cells ? RulEvalPreparedCondition(step.cells, context) : RulEvalJudge(step.judge1, context)) != 0;
+        return (step.cells ? RulEvalPreparedCondition(step.cells, step.bitHeadroom, context)
+                           : RulEvalJudge(step.judge1, context)) != 0;
       });
 }
 

@@ -7,6 +7,7 @@
 // and marked choices and firing alert must be the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -130,6 +131,108 @@ TEST(RulePass, ThePlainConstraintWorkloadSettlesAsTheWalkDoes) {
     ASSERT_TRUE(twins.ready());
     RandomSettings(twins.walked.get(), twins.indexed.get(), generated.items, 7);
     ExpectSamePasses(twins.walked.get(), twins.indexed.get());
+  }
+}
+
+// An item keyword a condition reads as its bare value (no option list, a
+// fixed mapping), of each number type, and of bits in each byte of a word.
+struct TypedItem {
+  std::string name;
+  uint16_t id;
+};
+
+std::vector<TypedItem> BareItems(SettingsContext *context, size_t wanted, bool oneOfEachType) {
+  std::vector<TypedItem> found;
+  std::vector<uint32_t> kinds;  // a type, or for bits 100 + the byte
+  for (int n = 0; n < CfgGetNameCount() && found.size() < wanted; ++n) {
+    const NameTableEntry *row = CfgGetNameRow(n);
+    const auto id = static_cast<uint16_t>(row->item);
+    if (row->item <= 0 || CfgFindNameEntryByItem(id) != row || (id >= 723 && id <= 914) ||
+        (id >= 1260 && id <= 1451) || id == item::dmCopies || CfgIsPointerItem(id))
+      continue;
+    const ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
+    if (!descriptor || descriptor->side.options || AreaOfWord(descriptor->sizeWord) == 0 ||
+        !CfgHasFixedOptionMapping(descriptor) || !RulReadsAsOption(descriptor))
+      continue;
+    const uint32_t type = TypeOfWord(descriptor->sizeWord);
+    if (!(type >= kTypeS8 && type <= kTypeU32Unsigned) && !IsBitType(type)) continue;
+    const uint32_t kind = IsBitType(type) ? 100 + (type - kTypeFirstBit) / 8 : type;
+    if (oneOfEachType && std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) continue;
+    kinds.push_back(kind);
+    found.push_back({row->name, id});
+  }
+  return found;
+}
+
+// Every comparison and logical operator with a literal, on items of every
+// number type holding values at the edges of their types: each judge sets
+// its own flag, so one wrong answer shows in the settings buffer. And the
+// same conditions with the evaluation stack all but full, where they must
+// fail as the stack machine fails them.
+TEST(RulePass, ComparisonsOfEveryTypeAndStackDepthAnswerAsTheWalkDoes) {
+  ItemContext probe;
+  ASSERT_TRUE(probe.complete());
+  const std::vector<TypedItem> operands = BareItems(probe.get(), 64, true);
+  ASSERT_GE(operands.size(), 6u);  // the model has every number type and bits past the first byte
+  const char *const kOperators[] = {"==", "!=", ">", "<", ">=", "<=", "&&", "||"};
+  const char *const kLiterals[] = {"0", "1", "255", "65535"};
+  std::vector<TypedItem> flags = BareItems(probe.get(), 400, false);
+  flags.erase(std::remove_if(flags.begin(), flags.end(),
+                             [&](const TypedItem &f) {
+                               return std::any_of(operands.begin(), operands.end(),
+                                                  [&](const TypedItem &o) { return o.id == f.id; });
+                             }),
+              flags.end());
+  ASSERT_GE(flags.size(), std::size(kOperators) * (std::size(kLiterals) + 1));
+  const int64_t kValues[] = {0, 1, 2, 254, 255, 256, 65535, 65536, -1, -2, -128, 0x7fffffff};
+  for (const TypedItem &operand : operands) {
+    SCOPED_TRACE(operand.name);
+    std::string text =
+        "*OpenUI *MVX_dmCopies: PickOne\n*MVX_dmCopies IDS_MEDIATYPE_PLAIN: \"1\"\n*CloseUI: *MVX_dmCopies\n";
+    std::string list;
+    size_t n = 0;
+    for (const char *op : kOperators) {
+      for (const char *literal : kLiterals) {
+        const std::string number = std::to_string(++n);
+        // The same comparison twice: a value read once serves both.
+        text += "*Judge " + number + "=J" + number + ": ((" + operand.name + " " + op + " " + literal + ") && (!(" +
+                operand.name + " " + op + " " + literal + "))) || (" + operand.name + " " + op + " " + literal + ")\n";
+        text += "*Action " + number + "=A" + number + ": { " + flags[n - 1].name + " 1 }\n";
+        list += " J" + number + " A" + number;
+      }
+    }
+    // Each operator on two answers, which differ for small and large values.
+    for (const char *op : kOperators) {
+      const std::string number = std::to_string(++n);
+      text += "*Judge " + number + "=J" + number + ": (" + operand.name + " > 1) " + op + " (" + operand.name +
+              " < 255)\n";
+      text += "*Action " + number + "=A" + number + ": { " + flags[n - 1].name + " 1 }\n";
+      list += " J" + number + " A" + number;
+    }
+    text += "*Transact 1=T1: {" + list + " }\n*Exclusive: {\n  MVX_dmCopies NULL NULL NULL NULL T1 NULL NULL\n}\n";
+    std::string problems;
+    const Image image(CompileRuleDescription(text, &problems));
+    ASSERT_NE(image, nullptr) << problems;
+    Twins twins(image.get());
+    ASSERT_TRUE(twins.ready());
+    for (const int top : {0, 200, kEvalStackEntries - 6, kEvalStackEntries - 5, kEvalStackEntries - 4,
+                          kEvalStackEntries - 3, kEvalStackEntries - 2, kEvalStackEntries - 1, kEvalStackEntries}) {
+      for (SettingsContext *context : {twins.walked.get(), twins.indexed.get()}) {
+        context->work->context.evalTop = 0;
+        for (int i = 0; i < top; ++i) RulPushEvalStack(context, 7);
+      }
+      for (const int64_t value : kValues) {
+        SCOPED_TRACE("stack top " + std::to_string(top) + ", value " + std::to_string(value));
+        for (SettingsContext *context : {twins.walked.get(), twins.indexed.get()}) {
+          for (size_t f = 0; f < n; ++f) CfgSetItemValue(context, flags[f].id, 0);
+          CfgSetItemValue(context, operand.id, static_cast<uint64_t>(value));
+        }
+        WalkEveryItem(twins.walked.get());
+        RulReevaluateAllNodes(twins.indexed.get());
+        ASSERT_EQ(Difference(twins.walked.get(), twins.indexed.get()), "");
+        EXPECT_EQ(twins.indexed->work->context.evalTop, top);
+      }
+    }
   }
 }
 

@@ -44,65 +44,138 @@ bool single_character_kind(int kind) {
   return kind == kPatTokenLineEnd || kind == kPatTokenFormFeed || kind == kPatTokenTab;
 }
 
-// What ends a word, by byte: kEndsAnyWord the line and block marks and the
-// separators, kEndsPlainWord a space, which a line name may hold. A form
-// feed ends a word too, so that a block's last word never runs into the
-// next block.
-constexpr uint8_t kEndsAnyWord = 1;
-constexpr uint8_t kEndsPlainWord = 2;
-constexpr std::array<uint8_t, 256> kWordEnds = [] {
+// What ends a word, by byte: for a line name the line and block marks and
+// the separators; for any other word a space too (a line name may hold
+// spaces). A form feed ends a word, so that a block's last word never runs
+// into the next block.
+constexpr std::array<uint8_t, 256> kNameEnds = [] {
   std::array<uint8_t, 256> ends{};
-  for (const char c : {'\n', '\r', ':', '=', '[', ']', '\f'}) ends[static_cast<unsigned char>(c)] = kEndsAnyWord;
-  ends[static_cast<unsigned char>(' ')] = kEndsPlainWord;
+  for (const char c : {'\n', '\r', ':', '=', '[', ']', '\f'}) ends[static_cast<unsigned char>(c)] = 1;
+  return ends;
+}();
+constexpr std::array<uint8_t, 256> kWordEnds = [] {
+  std::array<uint8_t, 256> ends = kNameEnds;
+  ends[static_cast<unsigned char>(' ')] = 1;
   return ends;
 }();
 
-// The end marks that stop a word of the kind.
-uint8_t word_stops(int kind) { return kind == kPatTokenLineName ? kEndsAnyWord : kEndsAnyWord | kEndsPlainWord; }
+// The kinds of the one-character tokens, by byte.
+constexpr std::array<uint8_t, 256> kSingles = [] {
+  std::array<uint8_t, 256> singles{};
+  singles['\t'] = kPatTokenTab;
+  singles['\n'] = kPatTokenLineEnd;
+  singles['\f'] = kPatTokenFormFeed;
+  return singles;
+}();
 
-void put_token(char *out, size_t size, const char *from, size_t length) {
-  if (size == 0) return;
-  if (length > size - 1) length = size - 1;
+// The reading steps are inlined into one function, so that the cursor stays
+// in a register for the whole token.
+#define MELV_INLINE [[gnu::always_inline]] inline
+
+// The tokenizer's text and cursor held in locals while a token is read, so
+// that they stay in registers.
+struct Scan {
+  const char *at;   // the cursor
+  const char *end;  // the end of the text
+};
+
+Scan scan_of(const PatTokenizer &t) { return Scan{t.text + t.cursor, t.text + t.end}; }
+void keep_cursor(PatTokenizer &t, const Scan &scan) { t.cursor = static_cast<size_t>(scan.at - t.text); }
+
+// A token's length cut to `cut` characters, then without trailing spaces.
+MELV_INLINE size_t cut_length(const char *from, size_t length, size_t cut) {
+  if (length > cut) length = cut;
   while (length > 0 && from[length - 1] == ' ') --length;
-  for (size_t i = 0; i < length; ++i) out[i] = from[i];  // at most 32 bytes: no call
-  out[length] = '\0';
+  return length;
 }
 
-void skip_spaces(PatTokenizer &t) {
-  while (t.cursor < t.end && (t.text[t.cursor] == ' ' || t.text[t.cursor] == '\r')) ++t.cursor;
+MELV_INLINE int set_token(PatToken &token, const char *text, size_t length, int kind) {
+  token.text = text;
+  token.length = length;
+  token.kind = kind;
+  return kind;
+}
+
+MELV_INLINE void skip_spaces(Scan &s) {
+  while (s.at < s.end && (*s.at == ' ' || *s.at == '\r')) ++s.at;
 }
 
 // The character the cursor holds after spaces and carriage returns; -1 at
 // the end.
-int peek(PatTokenizer &t) {
-  skip_spaces(t);
-  return t.cursor < t.end ? static_cast<unsigned char>(t.text[t.cursor]) : -1;
+MELV_INLINE int peek(Scan &s) {
+  skip_spaces(s);
+  return s.at < s.end ? static_cast<unsigned char>(*s.at) : -1;
 }
 
-bool skip_if(PatTokenizer &t, char c) {
-  if (peek(t) != static_cast<unsigned char>(c)) return false;
-  ++t.cursor;
+MELV_INLINE bool skip_if(Scan &s, char c) {
+  if (peek(s) != static_cast<unsigned char>(c)) return false;
+  ++s.at;
   return true;
 }
 
-// kPatStateFindPjl: the next "@PJL" anywhere in the rest of the text.
-void find_pjl(PatTokenizer &t, char *out, size_t size, int &kind) {
-  for (size_t at = t.cursor; at + kPjlLength <= t.end; ++at) {
-    if (t.text[at] == '@' && std::memcmp(t.text + at, kPjl, kPjlLength) == 0) {
-      t.cursor = at + kPjlLength;
-      t.state = kPatStateCommand;
-      put_token(out, size, kPjl, kPjlLength);
-      kind = kPatTokenPjl;
+// kPatStateFindPjl: the next "@PJL" anywhere in the rest of the text (the
+// state becomes kPatStateCommand), or the end.
+MELV_INLINE void find_pjl(Scan &s, size_t cut, PatToken &token) {
+  while (s.end - s.at >= static_cast<ptrdiff_t>(kPjlLength)) {
+    const void *mark = std::memchr(s.at, '@', static_cast<size_t>(s.end - s.at) - kPjlLength + 1);
+    if (mark == nullptr) break;
+    s.at = static_cast<const char *>(mark);
+    if (std::memcmp(s.at, kPjl, kPjlLength) == 0) {
+      set_token(token, s.at, cut_length(kPjl, kPjlLength, cut), kPatTokenPjl);
+      s.at += kPjlLength;
       return;
     }
+    ++s.at;
   }
-  t.cursor = t.end;
-  put_token(out, size, "", 0);
-  kind = kPatTokenEnd;
+  s.at = s.end;
+  set_token(token, s.end, 0, kPatTokenEnd);
+}
+
+// PatReadWord into a view.
+MELV_INLINE int read_word(Scan &s, size_t cut, int kind, PatToken &token) {
+  skip_spaces(s);
+  const char *start = s.at;
+  if (start >= s.end) return set_token(token, start, 0, kPatTokenEnd);
+  const unsigned char c = static_cast<unsigned char>(*start);
+  if (const int single = kSingles[c]) {
+    ++s.at;
+    return set_token(token, start, cut_length(start, 1, cut), single);
+  }
+  if (single_character_kind(kind)) return set_token(token, start, 0, kPatTokenNone);
+  const char *stop = start;
+  if (c == '"') {
+    start = stop = start + 1;
+    const void *quote = std::memchr(start, '"', static_cast<size_t>(s.end - start));
+    stop = quote != nullptr ? static_cast<const char *>(quote) : s.end;
+    s.at = stop < s.end ? stop + 1 : s.end;
+  } else {
+    const bool name = kind == kPatTokenLineName;
+    const uint8_t *ends = name ? kNameEnds.data() : kWordEnds.data();
+    while (stop < s.end && ends[static_cast<unsigned char>(*stop)] == 0) ++stop;
+    if (stop == start) return set_token(token, start, 0, kPatTokenNone);
+    s.at = stop;
+    if (!name) {  // a space ended it: nothing to trim
+      const size_t length = static_cast<size_t>(stop - start);
+      set_token(token, start, length < cut ? length : cut, kind);
+      skip_spaces(s);
+      return kind;
+    }
+  }
+  set_token(token, start, cut_length(start, static_cast<size_t>(stop - start), cut), kind);
+  skip_spaces(s);
+  return kind;
+}
+
+// The length a token is cut to in a buffer of `size` bytes, and its copy.
+size_t cut_of(size_t size) { return size == 0 ? 0 : size - 1; }
+void copy_token(const PatToken &token, char *out, size_t size) {
+  if (size == 0) return;
+  for (size_t i = 0; i < token.length; ++i) out[i] = token.text[i];  // at most 32 bytes: no call
+  out[token.length] = '\0';
 }
 
 // The state after a token of the expected kind was read in `state`.
-PatTokenizerState next_state(PatTokenizer &t, PatTokenizerState state, int &kind) {
+MELV_INLINE PatTokenizerState next_state(Scan &t, PatTokenizerState state, int &kind) {
   switch (state) {
     case kPatStateCommand:
       return kPatStateCategory;
@@ -147,59 +220,19 @@ PatTokenizerState next_state(PatTokenizer &t, PatTokenizerState state, int &kind
   }
 }
 
-}  // namespace
-
-void PatTokenInit(PatTokenizer &t, const char *text, size_t length) {
-  const void *nul = text == nullptr ? nullptr : std::memchr(text, '\0', length);
-  t.text = text;
-  t.end = text == nullptr ? 0 : nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - text) : length;
-  t.cursor = 0;
-  t.state = kPatStateFindPjl;
-}
-
-void PatSkipSpaces(PatTokenizer &t) { skip_spaces(t); }
-
-int PatReadWord(PatTokenizer &t, char *out, size_t size, int kind) {
-  skip_spaces(t);
-  if (size != 0) out[0] = '\0';
-  if (t.cursor >= t.end) return kPatTokenEnd;
-  const char c = t.text[t.cursor];
-  const int single = c == '\t' ? kPatTokenTab : c == '\n' ? kPatTokenLineEnd : c == '\f' ? kPatTokenFormFeed : 0;
-  if (single != 0) {
-    put_token(out, size, t.text + t.cursor, 1);
-    ++t.cursor;
-    return single;
-  }
-  if (single_character_kind(kind)) return kPatTokenNone;
-  size_t start = t.cursor;
-  size_t stop = start;
-  if (c == '"') {
-    start = stop = t.cursor + 1;
-    const void *quote = std::memchr(t.text + start, '"', t.end - start);
-    stop = quote != nullptr ? static_cast<size_t>(static_cast<const char *>(quote) - t.text) : t.end;
-    t.cursor = stop < t.end ? stop + 1 : t.end;
-  } else {
-    const uint8_t stops = word_stops(kind);
-    while (stop < t.end && (kWordEnds[static_cast<unsigned char>(t.text[stop])] & stops) == 0) ++stop;
-    if (stop == start) return kPatTokenNone;
-    t.cursor = stop;
-  }
-  put_token(out, size, t.text + start, stop - start);
-  skip_spaces(t);
-  return kind;
-}
-
-int PatNextToken(PatTokenizer &t, char *out, size_t size, int &kind) {
+// One token: PatNextTokenView on the scan's cursor; the state in `t`.
+MELV_INLINE int next_token(PatTokenizer &t, Scan &scan, size_t cut, PatToken &token) {
+  PatTokenizerState state = t.state;
   for (;;) {
-    if (t.state < kPatStateFindPjl || t.state > kPatStateItemValue) t.state = kPatStateFindPjl;
-    if (t.state == kPatStateFindPjl) {
-      find_pjl(t, out, size, kind);
+    if (state < kPatStateFindPjl || state > kPatStateItemValue) state = kPatStateFindPjl;
+    if (state == kPatStateFindPjl) {
+      find_pjl(scan, cut, token);
+      t.state = token.kind == kPatTokenPjl ? kPatStateCommand : kPatStateFindPjl;
       return 0;
     }
-    const PatTokenizerState state = t.state;
-    kind = PatReadWord(t, out, size, kExpected[state]);
+    const int kind = read_word(scan, cut, kExpected[state], token);
     if (kind == kPatTokenNone) {  // nothing to read here: abandon the block
-      t.state = kPatStateFindPjl;
+      state = kPatStateFindPjl;
       continue;
     }
     // A line feed ends a command or category line early.
@@ -220,7 +253,47 @@ int PatNextToken(PatTokenizer &t, char *out, size_t size, int &kind) {
       t.state = kPatStateFindPjl;
       return kPatSyntaxError;
     }
-    t.state = next_state(t, state, kind);
+    t.state = next_state(scan, state, token.kind);
     return 0;
   }
+}
+
+}  // namespace
+
+void PatTokenInit(PatTokenizer &t, const char *text, size_t length) {
+  const void *nul = text == nullptr ? nullptr : std::memchr(text, '\0', length);
+  t.text = text;
+  t.end = text == nullptr ? 0 : nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - text) : length;
+  t.cursor = 0;
+  t.state = kPatStateFindPjl;
+}
+
+void PatSkipSpaces(PatTokenizer &t) {
+  Scan scan = scan_of(t);
+  skip_spaces(scan);
+  keep_cursor(t, scan);
+}
+
+int PatReadWord(PatTokenizer &t, char *out, size_t size, int kind) {
+  PatToken token{};
+  Scan scan = scan_of(t);
+  kind = read_word(scan, cut_of(size), kind, token);
+  keep_cursor(t, scan);
+  copy_token(token, out, size);
+  return kind;
+}
+
+int PatNextToken(PatTokenizer &t, char *out, size_t size, int &kind) {
+  PatToken token{};
+  const int error = PatNextTokenView(t, cut_of(size), token);
+  copy_token(token, out, size);
+  kind = token.kind;
+  return error;
+}
+
+int PatNextTokenView(PatTokenizer &t, size_t cut, PatToken &token) {
+  Scan scan = scan_of(t);
+  const int error = next_token(t, scan, cut, token);
+  keep_cursor(t, scan);
+  return error;
 }

@@ -9,6 +9,7 @@
 #include "device_id.hpp"
 #include "info_record.hpp"
 #include "model_table.hpp"
+#include "pjl_token_steps.hpp"
 #include "plat/errors.h"
 #include "query_build.hpp"
 #include "query_nodes.hpp"
@@ -100,12 +101,6 @@ constexpr PatReplyTable TableOf(const PatReplyRow (&rows)[N], const std::array<P
 constexpr auto kReplyIndex = IndexRows(kReplyRows);
 constexpr auto kDefaultIndex = IndexRows(kDefaultRows);
 
-void run_rows(const PatReplyTable &table, PatTokenizer &tokenizer, PrnInfoEx *record, const PatKey (&keys)[5],
-              uint64_t hash) {
-  PatForEachReplyRow(table, keys, hash,
-                     [&](const PatReplyRow &row) { row.handler(tokenizer, record, row.value); });
-}
-
 // The key slot a token of each kind fills; -1 for none.
 constexpr int8_t kSlotOfKind[kPatTokenTab + 1] = {
     -1, -1, kCommand, -1, kCategory, -1, -1, -1, kLineName, -1, -1, -1, kItem, kValue, -1, -1,
@@ -146,9 +141,17 @@ int PatDispatchReply(PrnInfoEx *record, const PatReplyTable &table, const char *
   };
   for (int slot = 0; slot < 5; ++slot) set(slot, PatKey{text, 0}, kEmpty);
   auto clear = [&](int slot) { set(slot, PatKey{text, 0}, kEmpty); };
+  // The cursor stays in `scan` from token to token; a handler, which reads
+  // on through the tokenizer, gets it and gives it back.
+  pat_pjl::Scan scan = pat_pjl::scan_of(tokenizer);
+  auto run = [&](const PatReplyRow &row) {
+    pat_pjl::keep_cursor(tokenizer, scan);
+    row.handler(tokenizer, record, row.value);
+    scan = pat_pjl::scan_of(tokenizer);
+  };
   for (;;) {
     PatToken token{};
-    const int error = PatNextTokenView(tokenizer, kPatReplyToken - 1, token);
+    const int error = pat_pjl::next_token(tokenizer, scan, kPatReplyToken - 1, token);
     if (error != 0) return error;
     if (token.kind == kPatTokenEnd) return 0;
     if (token.kind == kPatTokenLineEnd) {
@@ -161,8 +164,8 @@ int PatDispatchReply(PrnInfoEx *record, const PatReplyTable &table, const char *
     if (slot == kCommand)
       for (int other = kCategory; other <= kValue; ++other) clear(other);
     set(slot, PatKey{token.text, token.length}, PatKeyHash(token.text, token.length));
-    run_rows(table, tokenizer, record, keys, hash);
-    run_rows(kPatDefaultTable, tokenizer, record, keys, hash);
+    PatForEachReplyRow(table, keys, hash, run);
+    PatForEachReplyRow(kPatDefaultTable, keys, hash, run);
   }
 }
 

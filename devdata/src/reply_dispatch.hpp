@@ -136,7 +136,8 @@ uint32_t PatParseReplyTree(const PatReplyTable &table, const QueryInfo *reply_ro
 void PatAssignPaperBanks(PrnInfoEx *record);
 
 template <typename Visit>
-void PatForEachReplyRow(const PatReplyTable &table, const PatKey (&keys)[5], uint64_t hash, Visit visit) {
+[[gnu::always_inline]] inline void PatForEachReplyRow(const PatReplyTable &table, const PatKey (&keys)[5], uint64_t hash,
+                                                      Visit visit) {
   const PatReplyKey *end = table.index + table.starts[(hash >> 56) + 1];
   for (const PatReplyKey *at = table.index + table.starts[hash >> 56]; at != end; ++at) {
     if (at->hash != hash) continue;

@@ -101,15 +101,20 @@ uint64_t u64(const std::string &b, size_t at) {
 }
 void put64(std::string &b, size_t at, uint64_t v) { std::memcpy(b.data() + at, &v, sizeof v); }
 
+// Every description of the project: the fixtures, the model's and the seeds
+// of the description fuzz target, hostile statements included.
+std::vector<std::string> project_descriptions() {
+  std::vector<std::string> texts = {fixture("rules.mdd"), fixture("declarations.mdd"), fixture("mismatched.mdd"),
+                                    host_file(MELV_MODEL_DESCRIPTION)};
+  for (const auto &seed : std::filesystem::directory_iterator(MELV_DESCRIPTION_SEEDS))
+    texts.push_back(host_file(seed.path().c_str()));
+  return texts;
+}
+
 // Every description of the project: its image passes the check, two builds
 // are the same bytes, and the fixed-up image dumps as the compiled state.
 TEST(Image, EveryDescriptionBuildsACheckedImageThatDumpsAsCompiled) {
-  std::vector<std::string> texts = {fixture("rules.mdd"), fixture("declarations.mdd"), fixture("mismatched.mdd"),
-                                    host_file(MELV_MODEL_DESCRIPTION)};
-  // The seeds of the description fuzz target, hostile statements included.
-  for (const auto &seed : std::filesystem::directory_iterator(MELV_DESCRIPTION_SEEDS))
-    texts.push_back(host_file(seed.path().c_str()));
-  for (const std::string &text : texts) {
+  for (const std::string &text : project_descriptions()) {
     SCOPED_TRACE(text.substr(0, 60));
     const std::string bytes = stored(text);
     if (bytes.size() == sizeof(CompiledDescription)) continue;  // nothing compiled: no cache file (below)
@@ -125,11 +130,7 @@ TEST(Image, EveryDescriptionBuildsACheckedImageThatDumpsAsCompiled) {
 // walking fix-up converts: the two give the same bytes at the same address
 // for every description of the project, and a refused image leaves no map.
 TEST(Image, TheFixUpFromTheCheckedFieldsIsTheWalkingFixUp) {
-  std::vector<std::string> texts = {fixture("rules.mdd"), fixture("declarations.mdd"), fixture("mismatched.mdd"),
-                                    host_file(MELV_MODEL_DESCRIPTION)};
-  for (const auto &seed : std::filesystem::directory_iterator(MELV_DESCRIPTION_SEEDS))
-    texts.push_back(host_file(seed.path().c_str()));
-  for (const std::string &text : texts) {
+  for (const std::string &text : project_descriptions()) {
     SCOPED_TRACE(text.substr(0, 60));
     const std::string bytes = stored(text);
     if (bytes.size() == sizeof(CompiledDescription)) continue;

@@ -37,7 +37,9 @@ int PatReadWord(PatTokenizer &t, char *out, size_t size, int kind) {
 
 int PatNextToken(PatTokenizer &t, char *out, size_t size, int &kind) {
   PatToken token{};
-  const int error = PatNextTokenView(t, cut_of(size), token);
+  Scan scan = scan_of(t);
+  const int error = pat_pjl::next_token(t, scan, cut_of(size), token);
+  keep_cursor(t, scan);
   copy_token(token, out, size);
   kind = token.kind;
   return error;

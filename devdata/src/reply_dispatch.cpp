@@ -155,8 +155,8 @@ int PatDispatchReply(PrnInfoEx *record, const PatReplyTable &table, const char *
     if (error != 0) return error;
     if (token.kind == kPatTokenEnd) return 0;
     if (token.kind == kPatTokenLineEnd) {
-      clear(kItem);
-      clear(kValue);
+      if (keys[kItem].length != 0) clear(kItem);  // an empty key hashes as the empty one
+      if (keys[kValue].length != 0) clear(kValue);
       continue;
     }
     const int slot = token.kind <= kPatTokenTab ? kSlotOfKind[token.kind] : -1;

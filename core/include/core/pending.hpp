@@ -36,26 +36,11 @@ struct FeatureModule;
 struct DescriptionNode;
 struct DescriptionChoice;
 
-// The device-option fetch with a caller state (pending/module_services.cpp),
-// which module 10 answers event 17 with: nothing is fetched yet (0).
-uint32_t PerFetchDeviceOptionsWithState(SettingsContext *context, void *state);
-
 // Settings persistence (pending/persistence.cpp), each doing the least its
 // contract promises until persistence exists:
-// hands the job-control items of the code mask to the job-control library
-// → 0 done, else its error (nothing to hand over yet: 0);
-uint32_t PerWriteJobControlItems(SettingsContext *context, uint32_t codeMask);
 // melvui's set-up writes of items under their alternate printer-data keys:
 // the job-control items of a code mask and the user code, each → 1 when
 // written; neither writes anything yet (0), so the user code's job-control
 // write is skipped.
 int PerWriteJobItemsToAlternateKeys(SettingsContext *context, uint32_t codeMask);
 int PerWriteUserCodeToAlternateKey(SettingsContext *context);
-
-// Plug-ins (pending/plugins.cpp): whether the printer's plug-in list holds
-// the status-tool plug-in and whether its install path is found (0 yet);
-// the UI-control plug-ins' answers in items 541 and 542 (0 yet, as without
-// a plug-in).
-int PerHasTovanPlugin(SettingsContext *context);
-int PerFindTovanPluginPath(SettingsContext *context, char16_t *path);
-void PerQueryUiControlPlugins(SettingsContext *context);

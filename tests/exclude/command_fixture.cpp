@@ -14,13 +14,13 @@ std::string required_base() {
 }
 
 void CommandFixture::TearDown() {
-  for (ExcHandle *handle : handles_) ExcFreeExclusive(handle);
+  for (ExcHandle *handle : handles_) CmdFreeExclusive(handle);
   handles_.clear();
   PrinterFixture::TearDown();
 }
 
 ExcHandle *CommandFixture::open(const char *printer) {
-  ExcHandle *handle = ExcGetExclusive(printer);
+  ExcHandle *handle = CmdGetExclusive(printer);
   if (handle) handles_.push_back(handle);
   return handle;
 }
@@ -39,11 +39,11 @@ std::string Fetched(Fetch fetch) {
 }  // namespace
 
 std::string CommandFixture::kept(ExcHandle *handle) {
-  return Fetched([&](int32_t size, char *buffer, int32_t *needed) { return ExcGetCommandBase(handle, size, buffer, needed); });
+  return Fetched([&](int32_t size, char *buffer, int32_t *needed) { return CmdGetCommandBase(handle, size, buffer, needed); });
 }
 
 std::string CommandFixture::change(ExcHandle *handle) {
-  return Fetched([&](int32_t size, char *buffer, int32_t *needed) { return ExcGetCommandChange(handle, size, buffer, needed); });
+  return Fetched([&](int32_t size, char *buffer, int32_t *needed) { return CmdGetCommandChange(handle, size, buffer, needed); });
 }
 
 std::vector<std::string> CommandFixture::words(const std::vector<char> &list) {

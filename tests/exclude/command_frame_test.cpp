@@ -21,27 +21,27 @@ TEST_F(CommandFrame, AFreshHandleHasNothingToFetch) {
   EXPECT_EQ(handle->positionCount, kExcPositions);
   int32_t needed = 5;
   char buffer[8];
-  EXPECT_EQ(ExcGetCommandChange(handle, sizeof buffer, buffer, &needed), 0);
+  EXPECT_EQ(CmdGetCommandChange(handle, sizeof buffer, buffer, &needed), 0);
   EXPECT_EQ(needed, 0);
   needed = 5;
-  EXPECT_EQ(ExcGetCommandBase(handle, 0, nullptr, &needed), 0);
+  EXPECT_EQ(CmdGetCommandBase(handle, 0, nullptr, &needed), 0);
   EXPECT_EQ(needed, 0);
-  EXPECT_EQ(ExcGetCommandBase(handle, 0, nullptr, nullptr), 0);  // needed is optional
+  EXPECT_EQ(CmdGetCommandBase(handle, 0, nullptr, nullptr), 0);  // needed is optional
 }
 
 TEST_F(CommandFrame, NullStrayAndFreedHandlesCountAsNone) {
-  ExcHandle *handle = ExcGetExclusive("Kestro A");
+  ExcHandle *handle = CmdGetExclusive("Kestro A");
   ASSERT_NE(handle, nullptr);
   ExcHandle stray{};
   int32_t needed = 0;
   for (void *none : {static_cast<void *>(nullptr), static_cast<void *>(&stray)}) {
-    EXPECT_EQ(ExcGetCommandBase(none, 0, nullptr, &needed), -1);
-    EXPECT_EQ(ExcGetCommandChange(none, 0, nullptr, &needed), -1);
-    ExcFreeExclusive(none);  // does nothing
+    EXPECT_EQ(CmdGetCommandBase(none, 0, nullptr, &needed), -1);
+    EXPECT_EQ(CmdGetCommandChange(none, 0, nullptr, &needed), -1);
+    CmdFreeExclusive(none);  // does nothing
   }
-  ExcFreeExclusive(handle);
-  EXPECT_EQ(ExcGetCommandBase(handle, 0, nullptr, &needed), -1);
-  ExcFreeExclusive(handle);  // a second free does nothing
+  CmdFreeExclusive(handle);
+  EXPECT_EQ(CmdGetCommandBase(handle, 0, nullptr, &needed), -1);
+  CmdFreeExclusive(handle);  // a second free does nothing
 }
 
 TEST_F(CommandFrame, PrinterNamesAreRefusedRatherThanCut) {
@@ -67,32 +67,32 @@ TEST_F(CommandFrame, TheIniNameFollowsTheTerminalServer) {
   for (const auto &c : cases) {
     use_platform_ini(c.system);
     int32_t needed = 0;
-    EXPECT_EQ(ExcGetIniFileName("Kestro A", 0, nullptr, &needed), 1);
+    EXPECT_EQ(CmdGetIniFileName("Kestro A", 0, nullptr, &needed), 1);
     EXPECT_EQ(needed, static_cast<int32_t>(std::strlen(c.path) + 1));
     std::vector<char> buffer(static_cast<size_t>(needed));
-    EXPECT_EQ(ExcGetIniFileName("Kestro A", needed - 1, buffer.data(), &needed), 1);
-    EXPECT_EQ(ExcGetIniFileName("Kestro A", needed, buffer.data(), &needed), 0);
+    EXPECT_EQ(CmdGetIniFileName("Kestro A", needed - 1, buffer.data(), &needed), 1);
+    EXPECT_EQ(CmdGetIniFileName("Kestro A", needed, buffer.data(), &needed), 0);
     EXPECT_STREQ(buffer.data(), c.path);
   }
-  EXPECT_EQ(ExcGetIniFileName("No Such Printer", 0, nullptr, nullptr), -1);
+  EXPECT_EQ(CmdGetIniFileName("No Such Printer", 0, nullptr, nullptr), -1);
 }
 
 TEST_F(CommandFrame, TheDriverDevmodeIsTheEightBitForm) {
   int32_t needed = 0;
   std::vector<uint8_t> devmode(2000, 0xEE);
-  EXPECT_EQ(ExcGetDriverDevmode("Kestro A", 1, 1171, devmode.data(), &needed), 1);
+  EXPECT_EQ(CmdGetDriverDevmode("Kestro A", 1, 1171, devmode.data(), &needed), 1);
   EXPECT_EQ(needed, 1172);
-  EXPECT_EQ(ExcGetDriverDevmode("Kestro A", 1, 1172, nullptr, &needed), 1);
+  EXPECT_EQ(CmdGetDriverDevmode("Kestro A", 1, 1172, nullptr, &needed), 1);
   needed = 0;
-  EXPECT_EQ(ExcGetDriverDevmode("Kestro A", 2, 2000, devmode.data(), &needed), -1);
+  EXPECT_EQ(CmdGetDriverDevmode("Kestro A", 2, 2000, devmode.data(), &needed), -1);
   EXPECT_EQ(needed, 1172);
-  EXPECT_EQ(ExcGetDriverDevmode("No Such Printer", 1, 2000, devmode.data(), &needed), -1);
+  EXPECT_EQ(CmdGetDriverDevmode("No Such Printer", 1, 2000, devmode.data(), &needed), -1);
 
   // A 40-byte printer name becomes a 31-byte device name.
   const std::string name = "Kestro Forty Byte Printer Name Is Longer";
   ASSERT_EQ(name.size(), 40u);
   ASSERT_NE(add_printer(std::u16string(name.begin(), name.end())), nullptr);
-  ASSERT_EQ(ExcGetDriverDevmode(name.c_str(), 1, 2000, devmode.data(), &needed), 0);
+  ASSERT_EQ(CmdGetDriverDevmode(name.c_str(), 1, 2000, devmode.data(), &needed), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(devmode.data())), name.substr(0, 31));
   // The 8-bit layout: dmSize at 36, dmDriverExtra at 38, the form name at 70.
   const auto word = [&](size_t offset) { return devmode[offset] | devmode[offset + 1] << 8; };

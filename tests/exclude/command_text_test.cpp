@@ -86,7 +86,7 @@ TEST_F(CommandBase, TheFourRequiredCommandsAreKeptInTheProgramsOrder) {
   const std::string base = pjl("TRAY", "ALL") + pjl("APLPAGESIZE", "A4") + pjl("NOSUCHNAME", "X") +
                            pjl("APLPAGELAYOUT", "PORTRAIT") + pjl("PAPER", "SAME");
   int32_t needed = -1;
-  EXPECT_EQ(ExcSetCommandBase(handle, base.c_str(), &needed), 0) << change(handle);
+  EXPECT_EQ(CmdSetCommandBase(handle, base.c_str(), &needed), 0) << change(handle);
   EXPECT_EQ(needed, 0);
   EXPECT_EQ(change(handle), "");
   EXPECT_EQ(kept(handle), "@PJL SET TRAY = ALL \r\n@PJL SET APLPAGESIZE = A4 \r\n"
@@ -112,18 +112,18 @@ TEST_F(CommandBase, RefusedBasesLeaveTheHandleAsOpened) {
   };
   for (const auto &c : cases) {
     // A good base first, so that there is something to lose.
-    ASSERT_EQ(ExcSetCommandBase(handle, (required_base() + pjl("COPIES", "3")).c_str(), nullptr), 0);
+    ASSERT_EQ(CmdSetCommandBase(handle, (required_base() + pjl("COPIES", "3")).c_str(), nullptr), 0);
     int32_t needed = -1;
-    EXPECT_EQ(ExcSetCommandBase(handle, c.text, &needed), c.result) << (c.text ? c.text : "(null)");
+    EXPECT_EQ(CmdSetCommandBase(handle, c.text, &needed), c.result) << (c.text ? c.text : "(null)");
     EXPECT_EQ(needed, 0);
     needed = -1;
-    EXPECT_EQ(ExcGetCommandBase(handle, 0, nullptr, &needed), 0);
+    EXPECT_EQ(CmdGetCommandBase(handle, 0, nullptr, &needed), 0);
     EXPECT_EQ(needed, 0);
     for (uint32_t p = 1; p <= kExcPositions; ++p) ASSERT_EQ(handle->setFlags[p - 1], 0) << p;
     EXPECT_EQ(item(handle, item::dmDefaultSource), storedSource);
     EXPECT_EQ(item(handle, item::dmCopies), storedCopies);
     // The next update finds no base.
-    EXPECT_EQ(ExcUpdateCommand(handle, pjl("TRAY", "TRAY1").c_str(), &needed), 0);
+    EXPECT_EQ(CmdUpdateCommand(handle, pjl("TRAY", "TRAY1").c_str(), &needed), 0);
   }
 }
 
@@ -132,7 +132,7 @@ class CommandUpdate : public CommandFixture {
   ExcHandle *based(const std::string &extra) {
     ExcHandle *handle = open();
     if (!handle) return nullptr;
-    EXPECT_GE(ExcSetCommandBase(handle, (required_base() + extra).c_str(), nullptr), 0);
+    EXPECT_GE(CmdSetCommandBase(handle, (required_base() + extra).c_str(), nullptr), 0);
     change(handle);
     return handle;
   }
@@ -142,7 +142,7 @@ TEST_F(CommandUpdate, NupSetsItsLinkedSettingsAndReportsOnlyBaseCommands) {
   ExcHandle *handle = based(pjl("NUP", "OFF"));
   ASSERT_NE(handle, nullptr);
   int32_t needed = -1;
-  const int32_t result = ExcUpdateCommand(handle, pjl("NUP", "4IN1P1").c_str(), &needed);
+  const int32_t result = CmdUpdateCommand(handle, pjl("NUP", "4IN1P1").c_str(), &needed);
   EXPECT_EQ(item(handle, item::kdmNUPType), 33);
   EXPECT_EQ(item(handle, item::kdmNUPPOSTKind), 2);
   EXPECT_EQ(item(handle, item::kdmFuncSelectNup), 1);
@@ -170,11 +170,11 @@ TEST_F(CommandUpdate, UpdatesOutsideTheBaseOrMalformedChangeNothing) {
       {"  ", 0},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(ExcUpdateCommand(handle, c.line.c_str(), &needed), c.result) << c.line;
+    EXPECT_EQ(CmdUpdateCommand(handle, c.line.c_str(), &needed), c.result) << c.line;
     EXPECT_EQ(kept(handle), before) << c.line;
   }
-  EXPECT_EQ(ExcUpdateCommand(handle, nullptr, &needed), 0);
-  EXPECT_EQ(ExcUpdateCommand(nullptr, pjl("TRAY", "TRAY1").c_str(), &needed), -1);
+  EXPECT_EQ(CmdUpdateCommand(handle, nullptr, &needed), 0);
+  EXPECT_EQ(CmdUpdateCommand(nullptr, pjl("TRAY", "TRAY1").c_str(), &needed), -1);
   EXPECT_EQ(item(handle, item::dmDefaultSource), 7);
 }
 
@@ -182,9 +182,9 @@ TEST_F(CommandUpdate, AWordNoEntryHasLeavesThePositionAndReportsTheKeptWord) {
   ExcHandle *handle = based("");
   ASSERT_NE(handle, nullptr);
   int32_t needed = -1;
-  EXPECT_EQ(ExcUpdateCommand(handle, pjl("TRAY", "TRAY9").c_str(), &needed), 1);
+  EXPECT_EQ(CmdUpdateCommand(handle, pjl("TRAY", "TRAY9").c_str(), &needed), 1);
   EXPECT_EQ(change(handle), "@PJL SET TRAY = ALL \r\n");
-  EXPECT_EQ(ExcUpdateCommand(handle, pjl("TRAY", "TRAY1").c_str(), &needed), 0);
+  EXPECT_EQ(CmdUpdateCommand(handle, pjl("TRAY", "TRAY1").c_str(), &needed), 0);
   EXPECT_EQ(item(handle, item::dmDefaultSource), 1);
   EXPECT_NE(kept(handle).find("@PJL SET TRAY = TRAY1 \r\n"), std::string::npos);
 }
@@ -193,15 +193,15 @@ TEST_F(CommandUpdate, TheBookletCombinesWithTheBinding) {
   ExcHandle *handle = based(pjl("DUPLEX", "ON") + pjl("BINDING", "LEFT") + pjl("BOOKLET", "OFF"));
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(item(handle, item::kdmDuplexType), 3);
-  ExcUpdateCommand(handle, pjl("BOOKLET", "BOOKLETC").c_str(), nullptr);
+  CmdUpdateCommand(handle, pjl("BOOKLET", "BOOKLETC").c_str(), nullptr);
   EXPECT_EQ(item(handle, item::kdmDuplexType), 19);
   EXPECT_EQ(handle->values[kExcBookletPosition - 1], 1);
   const std::string text = kept(handle);
   EXPECT_NE(text.find("@PJL SET BINDING = LEFT \r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("@PJL SET BOOKLET = BOOKLETC \r\n"), std::string::npos) << text;
-  ExcUpdateCommand(handle, pjl("BINDING", "TOP").c_str(), nullptr);
+  CmdUpdateCommand(handle, pjl("BINDING", "TOP").c_str(), nullptr);
   EXPECT_EQ(item(handle, item::kdmDuplexType), 17);
-  ExcUpdateCommand(handle, pjl("BOOKLET", "BOOKLETF").c_str(), nullptr);
+  CmdUpdateCommand(handle, pjl("BOOKLET", "BOOKLETF").c_str(), nullptr);
   EXPECT_EQ(item(handle, item::kdmDuplexType), 20);
 }
 
@@ -209,15 +209,15 @@ TEST_F(CommandUpdate, ChangeTextsAreFetchedOnceAndKeptWhenTheBufferIsShort) {
   ExcHandle *handle = based("");
   ASSERT_NE(handle, nullptr);
   int32_t needed = -1;
-  ASSERT_EQ(ExcUpdateCommand(handle, pjl("TRAY", "TRAY9").c_str(), &needed), 1);
+  ASSERT_EQ(CmdUpdateCommand(handle, pjl("TRAY", "TRAY9").c_str(), &needed), 1);
   ASSERT_GT(needed, 1);
   std::vector<char> buffer(static_cast<size_t>(needed));
   int32_t again = 0;
-  EXPECT_EQ(ExcGetCommandChange(handle, needed - 1, buffer.data(), &again), 1);
+  EXPECT_EQ(CmdGetCommandChange(handle, needed - 1, buffer.data(), &again), 1);
   EXPECT_EQ(again, needed);
-  EXPECT_EQ(ExcGetCommandChange(handle, needed, buffer.data(), &again), 0);
+  EXPECT_EQ(CmdGetCommandChange(handle, needed, buffer.data(), &again), 0);
   EXPECT_EQ(std::string(buffer.data()), "@PJL SET TRAY = ALL \r\n");
-  EXPECT_EQ(ExcGetCommandChange(handle, needed, buffer.data(), &again), 0);
+  EXPECT_EQ(CmdGetCommandChange(handle, needed, buffer.data(), &again), 0);
   EXPECT_EQ(again, 0);
 }
 

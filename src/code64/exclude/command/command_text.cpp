@@ -46,9 +46,9 @@ void AppendNumberRow(ExcHandle *handle, const ExcCommand &row, int32_t value, Ex
   ExcTextAppendLine(text, row.name, number);
 }
 
-// The feed word of the FORCEFEED line, or null when the line is not
-// derived (no staple or punch position, or no FORCEFEED line kept).
-const char *DerivedFeedWord(const ExcHandle *handle) {
+}  // namespace
+
+const char *ExcDerivedFeedWord(const ExcHandle *handle) {
   if (!IsSet(handle, item::kdmFuncSelectStaple) && !IsSet(handle, item::kdmFuncSelectPunch)) return nullptr;
   char kept[kExcTokenBytes];
   ExcLookUpValue(handle->command, kForceFeed, kept);
@@ -59,6 +59,8 @@ const char *DerivedFeedWord(const ExcHandle *handle) {
     default: return "ALL";
   }
 }
+
+namespace {
 
 // Lines of a text walked in order until one does not parse.
 template <typename Visit>
@@ -97,7 +99,7 @@ void ExcBuildFullText(ExcHandle *handle, ExcText &text) {
     else if (row->kind == kValueNumber)
       AppendNumberRow(handle, *row, value, text);
   }
-  if (const char *feed = DerivedFeedWord(handle)) ExcTextAppendLine(text, kForceFeed, feed);
+  if (const char *feed = ExcDerivedFeedWord(handle)) ExcTextAppendLine(text, kForceFeed, feed);
 }
 
 void ExcBuildChangeList(SettingsContext *, const char *kept, const char *full, const char *programLine,
@@ -190,7 +192,7 @@ bool Updatable(const ExcHandle *handle, const ExcCommand &row) {
 
 bool ExcIsUpdatable(const ExcHandle *handle, const ExcCommand &row) { return Updatable(handle, row); }
 
-int32_t ExcSetCommandBase(void *raw, const char *text, int32_t *needed) {
+int32_t CmdSetCommandBase(void *raw, const char *text, int32_t *needed) {
   ExcHandle *handle = ExcCheckHandle(raw);
   if (!handle) return -1;
   if (needed) *needed = 0;
@@ -222,7 +224,7 @@ int32_t ExcSetCommandBase(void *raw, const char *text, int32_t *needed) {
   return Answer(handle, nullptr, needed);
 }
 
-int32_t ExcUpdateCommand(void *raw, const char *text, int32_t *needed) {
+int32_t CmdUpdateCommand(void *raw, const char *text, int32_t *needed) {
   ExcHandle *handle = ExcCheckHandle(raw);
   if (!handle) return -1;
   if (!text) return 0;
@@ -237,7 +239,7 @@ int32_t ExcUpdateCommand(void *raw, const char *text, int32_t *needed) {
   if (ExcParseLine(text + n, second.name, second.value) != 0) return -1;  // one line only: a second must not vanish
   const ExcCommand *row = ExcFindCommandByName(handle->context, line.name, kUseJob);
   if (!row || !handle->command || !Updatable(handle, *row)) return 0;
-  if (std::strcmp(line.name, kForceFeed) == 0 && DerivedFeedWord(handle)) {
+  if (std::strcmp(line.name, kForceFeed) == 0 && ExcDerivedFeedWord(handle)) {
     char keptWord[kExcTokenBytes];
     ExcLookUpValue(handle->command, kForceFeed, keptWord);
     if (std::strcmp(keptWord, line.value) == 0) return 0;

@@ -48,6 +48,9 @@ void ExcSettle(SettingsContext *context);
 // from the duplex type.
 void ExcRefreshPositions(ExcHandle *handle);
 
+// The feed word of the FORCEFEED line, or null when the line is not
+// derived (no staple or punch position, or no FORCEFEED line kept).
+const char *ExcDerivedFeedWord(const ExcHandle *handle);
 // The full text of the position table (with the FORCEFEED line under the
 // kept text), its failure in text.failed.
 void ExcBuildFullText(ExcHandle *handle, ExcText &text);

@@ -30,23 +30,24 @@ struct ExcHandle {
 
 inline constexpr uint32_t kExcNameChars = 260;
 
-// The handle when it was handed out by ExcGetExclusive and not freed yet;
+// The handle when it was handed out by CmdGetExclusive and not freed yet;
 // null otherwise.
 ExcHandle *ExcCheckHandle(void *handle);
 
-ExcHandle *ExcGetExclusive(const char *printerName);
-void ExcFreeExclusive(void *handle);
-int32_t ExcGetCommandBase(void *handle, int32_t size, char *buffer, int32_t *needed);
-int32_t ExcGetCommandChange(void *handle, int32_t size, char *buffer, int32_t *needed);
-int32_t ExcSetCommandBase(void *handle, const char *text, int32_t *needed);
-int32_t ExcUpdateCommand(void *handle, const char *line, int32_t *needed);
-int32_t ExcGetCommandValue(void *handle, const char *name, int32_t allowedOnly, int32_t size, char *buffer,
+// The exports, each as its Exc* name without the prefix: Cmd*.
+ExcHandle *CmdGetExclusive(const char *printerName);
+void CmdFreeExclusive(void *handle);
+int32_t CmdGetCommandBase(void *handle, int32_t size, char *buffer, int32_t *needed);
+int32_t CmdGetCommandChange(void *handle, int32_t size, char *buffer, int32_t *needed);
+int32_t CmdSetCommandBase(void *handle, const char *text, int32_t *needed);
+int32_t CmdUpdateCommand(void *handle, const char *line, int32_t *needed);
+int32_t CmdGetCommandValue(void *handle, const char *name, int32_t allowedOnly, int32_t size, char *buffer,
                            int32_t *needed);
-int32_t ExcGetPrinterOption(void *handle, const char *name, int32_t size, char *buffer, int32_t *needed);
-int32_t ExcGetPrinterValue(void *handle, const char *name, int32_t size, char *buffer, int32_t *needed);
-int32_t ExcGetWaterMarkList(void *handle, int32_t kind, int32_t size, char *buffer, int32_t *needed);
-int32_t ExcGetIniFileName(const char *printerName, int32_t size, char *buffer, int32_t *needed);
-int32_t ExcGetDriverDevmode(const char *printerName, int32_t mode, int32_t size, void *devmode, int32_t *needed);
+int32_t CmdGetPrinterOption(void *handle, const char *name, int32_t size, char *buffer, int32_t *needed);
+int32_t CmdGetPrinterValue(void *handle, const char *name, int32_t size, char *buffer, int32_t *needed);
+int32_t CmdGetWaterMarkList(void *handle, int32_t kind, int32_t size, char *buffer, int32_t *needed);
+int32_t CmdGetIniFileName(const char *printerName, int32_t size, char *buffer, int32_t *needed);
+int32_t CmdGetDriverDevmode(const char *printerName, int32_t mode, int32_t size, void *devmode, int32_t *needed);
 
 // --- Shared by the parts of the interface -----------------------------------
 

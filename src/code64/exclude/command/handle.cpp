@@ -128,7 +128,7 @@ void Release(ExcHandle *handle) {
 
 }  // namespace
 
-ExcHandle *ExcGetExclusive(const char *printerName) {
+ExcHandle *CmdGetExclusive(const char *printerName) {
   char16_t name[kExcNameChars];
   if (!ExcWidenPrinterName(printerName, name)) return nullptr;
   auto *handle = static_cast<ExcHandle *>(CfgAlloc(sizeof(ExcHandle)));
@@ -145,7 +145,7 @@ ExcHandle *ExcGetExclusive(const char *printerName) {
   return handle;
 }
 
-void ExcFreeExclusive(void *handle) {
+void CmdFreeExclusive(void *handle) {
   auto *live = static_cast<ExcHandle *>(handle);
   if (!live || !Unregister(live)) return;
   Release(live);
@@ -159,13 +159,13 @@ int32_t ExcHandOut(const char *text, uint32_t length, int32_t size, char *buffer
   return 0;
 }
 
-int32_t ExcGetCommandBase(void *raw, int32_t size, char *buffer, int32_t *needed) {
+int32_t CmdGetCommandBase(void *raw, int32_t size, char *buffer, int32_t *needed) {
   ExcHandle *handle = ExcCheckHandle(raw);
   if (!handle) return -1;
   return ExcHandOut(handle->command, handle->commandLength, size, buffer, needed);
 }
 
-int32_t ExcGetCommandChange(void *raw, int32_t size, char *buffer, int32_t *needed) {
+int32_t CmdGetCommandChange(void *raw, int32_t size, char *buffer, int32_t *needed) {
   ExcHandle *handle = ExcCheckHandle(raw);
   if (!handle) return -1;
   const int32_t result = ExcHandOut(handle->change, handle->changeLength, size, buffer, needed);

@@ -71,7 +71,7 @@ void Narrow(const uint8_t *wide, const char *printerName, uint8_t *out) {
 
 }  // namespace
 
-int32_t ExcGetIniFileName(const char *printerName, int32_t size, char *buffer, int32_t *needed) {
+int32_t CmdGetIniFileName(const char *printerName, int32_t size, char *buffer, int32_t *needed) {
   if (needed) *needed = 0;
   char16_t name[kExcNameChars];
   if (!ExcWidenPrinterName(printerName, name)) return -1;
@@ -86,7 +86,7 @@ int32_t ExcGetIniFileName(const char *printerName, int32_t size, char *buffer, i
   return ExcHandOut(narrow, length ? length + 1 : 0, size, buffer, needed);
 }
 
-int32_t ExcGetDriverDevmode(const char *printerName, int32_t mode, int32_t size, void *devmode, int32_t *needed) {
+int32_t CmdGetDriverDevmode(const char *printerName, int32_t mode, int32_t size, void *devmode, int32_t *needed) {
   const auto narrowSize = static_cast<int32_t>(CfgGetDevmodeSize() - kNarrowingLoss);
   if (needed) *needed = narrowSize;
   if (!devmode || size < narrowSize) return 1;

@@ -1,0 +1,160 @@
+// The read side of the command-string interface: command values, printer
+// options and values, watermark lists and the trials behind allowed values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "command_fixture.hpp"
+#include "core/ini_paths.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/user_lists.hpp"
+#include "plat/files.h"
+
+namespace melv::test {
+namespace {
+
+namespace item = melv::item;
+
+class CommandQueries : public CommandFixture {
+ protected:
+  template <typename Query>
+  std::vector<std::string> list(Query query, int32_t *result = nullptr, int32_t *neededOut = nullptr) {
+    int32_t needed = -1;
+    int32_t r = query(0, nullptr, &needed);
+    if (neededOut) *neededOut = needed;
+    if (r == 1) {
+      std::vector<char> buffer(static_cast<size_t>(needed));
+      r = query(needed, buffer.data(), &needed);
+      if (result) *result = r;
+      return words(buffer);
+    }
+    if (result) *result = r;
+    return {};
+  }
+  std::vector<std::string> values(ExcHandle *handle, const char *name, int allowedOnly, int32_t *needed = nullptr) {
+    return list([&](int32_t size, char *buffer, int32_t *n) {
+      return CmdGetCommandValue(handle, name, allowedOnly, size, buffer, n);
+    }, nullptr, needed);
+  }
+};
+
+using Words = std::vector<std::string>;
+
+TEST_F(CommandQueries, CommandValuesListTheTablesWords) {
+  ExcHandle *handle = open();
+  ASSERT_NE(handle, nullptr);
+  int32_t needed = 0;
+  EXPECT_EQ(values(handle, "DUPLEX", 0, &needed), (Words{"ON", "OFF"}));
+  EXPECT_EQ(needed, 8);
+  EXPECT_EQ(values(handle, "FORCEFEED", 0), (Words{"SEF", "LEF", "ALL"}));
+  EXPECT_EQ(values(handle, "APLPAGELAYOUT", 0), (Words{"PORTRAIT", "LANDSCAPE"}));
+  // Alternatives are never listed by themselves.
+  const Words papers = values(handle, "PAPER", 0);
+  EXPECT_EQ(std::count(papers.begin(), papers.end(), "CUSTOM"), 1);
+  // Nothing found: 0 with needed 0.
+  for (const char *name : {"NOSUCH", "USERCODE", "TRAYPAPER1"}) {
+    needed = -1;
+    EXPECT_EQ(CmdGetCommandValue(handle, name, 0, 0, nullptr, &needed), 0) << name;
+    EXPECT_EQ(needed, 0) << name;
+  }
+  EXPECT_EQ(CmdGetCommandValue(nullptr, "DUPLEX", 0, 0, nullptr, &needed), -1);
+}
+
+TEST_F(CommandQueries, AllowedValuesNeedABaseHoldingTheCommand) {
+  ExcHandle *handle = open();
+  ASSERT_NE(handle, nullptr);
+  int32_t needed = -1;
+  EXPECT_EQ(CmdGetCommandValue(handle, "TRAY", 1, 0, nullptr, &needed), 0);
+  EXPECT_EQ(needed, 0);
+  ASSERT_EQ(CmdSetCommandBase(handle, required_base().c_str(), nullptr), 0);
+  const std::vector<uint8_t> before(handle->context->buffer, handle->context->buffer + 1236);
+  const Words trays = values(handle, "TRAY", 1);
+  EXPECT_FALSE(trays.empty());
+  EXPECT_NE(std::find(trays.begin(), trays.end(), "ALL"), trays.end());
+  // The trials leave the settings and the positions as they were.
+  EXPECT_EQ(std::vector<uint8_t>(handle->context->buffer, handle->context->buffer + 1236), before);
+  EXPECT_EQ(handle->values[item::dmDefaultSource - 1], 7);
+  EXPECT_EQ(kept(handle), required_base().substr(0, 0) + "@PJL SET APLPAGESIZE = A4 \r\n@PJL SET APLPAGELAYOUT = "
+                                                         "PORTRAIT \r\n@PJL SET PAPER = SAME \r\n@PJL SET TRAY = ALL \r\n");
+  EXPECT_EQ(CmdGetCommandValue(handle, "NUP", 1, 0, nullptr, &needed), 0);  // not in the base
+}
+
+TEST_F(CommandQueries, PrinterOptionsOfferTheAvailableEntries) {
+  ExcHandle *handle = open();
+  ASSERT_NE(handle, nullptr);
+  int32_t needed = -1;
+  EXPECT_EQ(CmdGetPrinterOption(handle, "OUTBIN", 0, nullptr, &needed), 0);
+  EXPECT_EQ(needed, 0);
+  EXPECT_EQ(CmdGetPrinterOption(handle, "APLPAGESIZE", 0, nullptr, &needed), 0);  // no printer option
+  CfgSetItemValue(handle->context, item::kdmSourceOptionType1Step, 1);
+  CfgSetItemValue(handle->context, item::kdm1StepOptionNum, 2);
+  EXPECT_EQ(list([&](int32_t s, char *b, int32_t *n) { return CmdGetPrinterOption(handle, "TRAY", s, b, n); }),
+            (Words{"ALL", "TRAY1", "TRAY2", "TRAY3", "MULTI"}));
+  CfgSetItemValue(handle->context, item::kdmSourceOptionType1Step, 0);
+  EXPECT_EQ(list([&](int32_t s, char *b, int32_t *n) { return CmdGetPrinterOption(handle, "TRAY", s, b, n); }),
+            (Words{"ALL", "TRAY1", "MULTI"}));
+}
+
+TEST_F(CommandQueries, PrinterValuesGiveTheWordOfTheItem) {
+  ExcHandle *handle = open();
+  ASSERT_NE(handle, nullptr);
+  const auto value = [&](const char *name, int32_t *result) {
+    int32_t needed = -1;
+    char buffer[64] = {};
+    *result = CmdGetPrinterValue(handle, name, sizeof buffer, buffer, &needed);
+    return needed == 0 ? std::string() : std::string(buffer);
+  };
+  int32_t result = 0;
+  CfgSetItemValue(handle->context, item::kdmTray1Paper, 9);
+  EXPECT_EQ(value("TRAYPAPER1", &result), "A4");
+  EXPECT_EQ(result, 0);
+  CfgSetItemValue(handle->context, item::kdmTray1Paper, 4242);
+  EXPECT_EQ(value("TRAYPAPER1", &result), "");
+  EXPECT_EQ(value("DUPLEX", &result), "");  // not a printer value
+  EXPECT_EQ(result, 0);
+  int32_t needed = -1;
+  CfgSetItemValue(handle->context, item::kdmTray1Paper, 9);
+  EXPECT_EQ(CmdGetPrinterValue(handle, "TRAYPAPER1", 2, nullptr, &needed), 1);
+  EXPECT_EQ(needed, 3);
+}
+
+TEST_F(CommandQueries, TheWatermarkListKeepsTheSettings) {
+  ExcHandle *handle = open();
+  ASSERT_NE(handle, nullptr);
+  SettingsContext *context = handle->context;
+  const std::u16string ini = CfgGetPrinterIniPath(context);
+  ASSERT_FALSE(ini.empty());
+  CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+  const uint32_t kinds[] = {1, 2, 1};
+  for (int n = 0; n < 3; ++n) {
+    CfgSetItemValue(context, item::kdmWmKind, kinds[n]);
+    CfgSaveStamp(context, n);
+  }
+  CfgSetStampCount(context, 3);
+  CfgSetItemValue(context, item::kdmWmKind, 0);
+  const std::vector<uint8_t> before(context->buffer, context->buffer + 1236);
+  int32_t needed = -1;
+  const int32_t result = CmdGetWaterMarkList(handle, 0, 0, nullptr, &needed);
+  EXPECT_EQ(std::vector<uint8_t>(context->buffer, context->buffer + 1236), before);
+  if (result == 1) {
+    std::vector<char> buffer(static_cast<size_t>(needed));
+    ASSERT_EQ(CmdGetWaterMarkList(handle, 0, needed, buffer.data(), &needed), 0);
+    // Blocks end in NUL, the list in another: two text blocks.
+    int blocks = 0;
+    for (size_t i = 0; i + 1 < buffer.size(); ++i)
+      if (buffer[i] == 0) ++blocks;
+    EXPECT_EQ(blocks, 2);
+    EXPECT_EQ(buffer.back(), 0);
+  } else {
+    // The model's description writes none of the watermark items.
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(needed, 0);
+  }
+  EXPECT_EQ(CmdGetWaterMarkList(nullptr, 0, 0, nullptr, &needed), -1);
+}
+
+}  // namespace
+}  // namespace melv::test

@@ -158,3 +158,33 @@ TEST_F(CommandQueries, TheWatermarkListKeepsTheSettings) {
 
 }  // namespace
 }  // namespace melv::test
+
+#include "../../tools/melvset/command_names.hpp"
+
+namespace melv::test {
+namespace {
+
+TEST(CommandNames, MelvsetCarriesTheTablesNames) {
+  std::vector<std::string> job, options, values;
+  for (int t = 0; t < kExcCommandTables; ++t) {
+    const ExcCommandTable &table = ExcCommandTableAt(t);
+    for (uint32_t i = 0; i < table.count; ++i) {
+      const ExcCommand &row = table.rows[i];
+      for (auto [bit, names] : {std::pair{kUseJob, &job}, std::pair{kUsePrinterOption, &options},
+                                std::pair{kUsePrinterValue, &values}})
+        if ((row.use & bit) && std::find(names->begin(), names->end(), row.name) == names->end())
+          names->push_back(row.name);
+    }
+  }
+  const auto carried = [](const auto &list) { return std::vector<std::string>(std::begin(list), std::end(list)); };
+  EXPECT_EQ(carried(melv::melvset::kJobCommands), job);
+  EXPECT_EQ(carried(melv::melvset::kPrinterOptions), options);
+  // The fourth tray's rows of the third table come after the third's.
+  std::vector<std::string> sortedValues = values, sortedCarried = carried(melv::melvset::kPrinterValues);
+  std::sort(sortedValues.begin(), sortedValues.end());
+  std::sort(sortedCarried.begin(), sortedCarried.end());
+  EXPECT_EQ(sortedCarried, sortedValues);
+}
+
+}  // namespace
+}  // namespace melv::test

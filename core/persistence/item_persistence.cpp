@@ -208,6 +208,10 @@ uint32_t ReadIniValue(const IniSource &source, const char16_t *key, const char16
   return CfgIniReadString(source.section, key, fallback, dst, size, source.path);
 }
 
+// The default of a text read: a control character alone, which no value
+// of a settings file is.
+constexpr char16_t kAbsentText = 0x01;
+
 IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const IniSource &source) {
   const uint32_t type = TypeOfWord(d->sizeWord);
   if (!IsTextType(type)) {
@@ -219,7 +223,9 @@ IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const In
   const uint32_t size = SizeOfWord(d->sizeWord);
   const bool masked = d->id == kCopyProtectChar || d->id == kAuthenticationUserName;
   // A masked text tells "absent" (the default of stars comes back) from
-  // "present but empty" (the item is cleared).
+  // "present but empty" (the item is cleared). Any other text tells them
+  // by a default no file line holds: an empty one leaves the item as it is
+  // but is no missing key.
   const uint32_t chars = size + (masked ? 10u : 1u);
   auto *text = static_cast<char16_t *>(CfgAlloc(2u * chars));
   auto *fallback = static_cast<char16_t *>(CfgAlloc(2u * chars));
@@ -228,6 +234,8 @@ IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const In
     result = IniRead::kMissing;
     if (masked) {
       for (uint32_t i = 0; i < size + 9; ++i) fallback[i] = u'*';
+    } else {
+      fallback[0] = kAbsentText;
     }
     ReadIniValue(source, d->key, fallback, text, chars);
     if (masked) {
@@ -236,9 +244,13 @@ IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const In
         CfgWriteItemText(context, d, text);
         result = IniRead::kTaken;
       }
+    } else if (text[0] == kAbsentText && text[1] == 0) {
+      result = IniRead::kMissing;
     } else if (text[0]) {
       CfgWriteItemText(context, d, text);
       result = IniRead::kTaken;
+    } else {
+      result = IniRead::kEmpty;
     }
   }
   CfgFree(text);

@@ -40,9 +40,10 @@ struct IniSource {
 uint32_t ReadIniValue(const IniSource &source, const char16_t *key, const char16_t *fallback, char16_t *dst,
                       uint32_t size);
 
-// An ini read of one item under its descriptor's key: taken, missing (the
-// item unchanged) or stopped by a failed allocation (the item unchanged).
-enum class IniRead { kTaken, kMissing, kNoMemory };
+// An ini read of one item under its descriptor's key: taken, a text key
+// with an empty value (the item unchanged), missing (the item unchanged)
+// or stopped by a failed allocation (the item unchanged).
+enum class IniRead { kTaken, kEmpty, kMissing, kNoMemory };
 IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const IniSource &source);
 
 // A number of ini text as the item stores it: _wtol, then cut to the

@@ -2,6 +2,8 @@
 #include "command_fixture.hpp"
 
 #include "core/items.hpp"
+#include "file_helpers.hpp"
+#include "fresh_root.hpp"
 
 namespace melv::test {
 
@@ -11,6 +13,10 @@ std::string pjl(const std::string &name, const std::string &value) {
 
 std::string required_base() {
   return pjl("APLPAGESIZE", "A4") + pjl("APLPAGELAYOUT", "PORTRAIT") + pjl("PAPER", "SAME") + pjl("TRAY", "ALL");
+}
+
+void CommandFixture::use_description(const std::string &text) {
+  ASSERT_TRUE(put_file((driver_folder() + u"melv.mdd").c_str(), text));
 }
 
 void CommandFixture::TearDown() {

@@ -9,6 +9,7 @@
 
 #include "command/exc_handle.hpp"
 #include "fixture/printer_fixture.hpp"
+#include "refusing_description.hpp"
 
 namespace melv::test {
 
@@ -29,6 +30,8 @@ class CommandFixture : public PrinterFixture {
   // A text list (NUL-ended words and a final NUL) split into its words.
   static std::vector<std::string> words(const std::vector<char> &list);
   int32_t item(ExcHandle *handle, uint16_t id) const;
+  // Replaces the test driver's description before the first handle.
+  void use_description(const std::string &text);
 
  private:
   std::vector<ExcHandle *> handles_;

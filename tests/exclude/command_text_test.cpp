@@ -153,6 +153,17 @@ TEST_F(CommandUpdate, NupSetsItsLinkedSettingsAndReportsOnlyBaseCommands) {
   EXPECT_NE(kept(handle).find("@PJL SET NUP = 4IN1P1 \r\n"), std::string::npos);
 }
 
+TEST_F(CommandUpdate, AValueTheRulesRefuseComesBackWithTheKeptWord) {
+  use_description(description_refusing_nup());
+  ExcHandle *handle = based(pjl("NUP", "OFF"));
+  ASSERT_NE(handle, nullptr);
+  int32_t needed = -1;
+  EXPECT_EQ(CmdUpdateCommand(handle, pjl("NUP", "4IN1P1").c_str(), &needed), 1);
+  EXPECT_EQ(change(handle), "@PJL SET NUP = OFF \r\n");
+  EXPECT_EQ(item(handle, item::kdmFuncSelectNup), 0);
+  EXPECT_NE(kept(handle).find("@PJL SET NUP = OFF \r\n"), std::string::npos);
+}
+
 TEST_F(CommandUpdate, UpdatesOutsideTheBaseOrMalformedChangeNothing) {
   ExcHandle *handle = based("");
   ASSERT_NE(handle, nullptr);

@@ -9,6 +9,7 @@
 
 #include "child_process.hpp"
 #include "fresh_root.hpp"
+#include "refusing_description.hpp"
 
 namespace {
 
@@ -20,13 +21,20 @@ melv::test::Finished melvset(std::vector<std::string> args) {
 
 class Melvset : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { add("Kestro A", ""); }
+
+  // A printer of the test driver's files with the description given (the
+  // model's when empty).
+  void add(const std::string &printer, const std::string &description) {
     const fs::path driver = melv::test::root() / "host" / "driver";
     fs::create_directories(driver);
     for (const auto &file : fs::directory_iterator(MELV_SPOOL_DRIVER))
       fs::copy(file.path(), driver / file.path().filename(), fs::copy_options::overwrite_existing);
-    fs::copy(MELV_MODEL_DESCRIPTION, driver / "kestro.mdd", fs::copy_options::overwrite_existing);
-    const auto added = melv::test::run_program(MELV_SPOOL_TOOL, {"add", "Kestro A", "--driver-dir", driver.string()});
+    if (description.empty())
+      fs::copy(MELV_MODEL_DESCRIPTION, driver / "kestro.mdd", fs::copy_options::overwrite_existing);
+    else
+      melv::test::write_file("host/driver/kestro.mdd", description);
+    const auto added = melv::test::run_program(MELV_SPOOL_TOOL, {"add", printer, "--driver-dir", driver.string()});
     ASSERT_EQ(added.code(), 0) << added.err;
   }
 };
@@ -65,6 +73,15 @@ TEST_F(Melvset, ReportsWhatTheRulesChangedAndRefusals) {
   EXPECT_EQ(melvset({"No Such Printer"}).code(), 3);
   EXPECT_EQ(melvset({"Kestro A", "-o", "=A4"}).code(), 2);
   EXPECT_EQ(melvset({}).code(), 2);
+}
+
+TEST_F(Melvset, ARuleTurningNupOffShowsInTheChanges) {
+  melv::test::run_program(MELV_SPOOL_TOOL, {"remove", "Kestro A"});
+  add("Kestro A", melv::test::description_refusing_nup());
+  const auto set = melvset({"Kestro A", "-o", "APLPAGESIZE=A4", "-o", "APLPAGELAYOUT=PORTRAIT", "-o", "PAPER=SAME",
+                            "-o", "TRAY=ALL", "-o", "NUP=OFF", "-o", "NUP=4IN1P1"});
+  EXPECT_EQ(set.code(), 1) << set.err;
+  EXPECT_EQ(set.out, "changed: NUP=OFF\nAPLPAGESIZE=A4\nAPLPAGELAYOUT=PORTRAIT\nPAPER=SAME\nTRAY=ALL\nNUP=OFF\n");
 }
 
 }  // namespace

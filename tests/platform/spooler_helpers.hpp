@@ -22,7 +22,7 @@ struct TestPrinter {
   DWORD attributes = 0;
   std::string devmode;        // bytes; empty for none
   std::u16string port = u"nul:";
-  std::u16string driver;      // empty: kTestDriver
+  std::u16string driver{};    // empty: kTestDriver
 };
 
 // Installs kTestDriver (files melvgr.dll, melv.mdd, melvui.dll, melvui.hlp,

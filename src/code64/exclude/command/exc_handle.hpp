@@ -61,6 +61,9 @@ int ExcOpenHandleContext(ExcHandle *handle, bool fetch);
 // The printer name converted to UTF-16, refused when it does not convert or
 // is longer than kExcNameChars - 1 characters.
 bool ExcWidenPrinterName(const char *name, char16_t *out);
+// A narrow text cut into a field of `bytes` (zero-filled) on a character
+// boundary of the ANSI code page.
+void ExcCutNarrow(const char *text, char *field, int bytes);
 // Copies a text of `length` bytes (its NUL counted) into a caller's buffer
 // under the two-call protocol → 0 copied or nothing to copy, 1 too small.
 int32_t ExcHandOut(const char *text, uint32_t length, int32_t size, char *buffer, int32_t *needed);

@@ -49,20 +49,12 @@ void CloseContext(ExcHandle *handle) {
   handle->context = nullptr;
 }
 
-// The narrow form of a wide text cut to at most `bytes` - 1 bytes on a
-// character boundary of the ANSI code page.
+// The narrow form of a wide text cut to at most `bytes` - 1 bytes.
 void NarrowCut(const char16_t *text, char *out, int bytes) {
-  char wide[64] = {};
+  char narrow[64] = {};
   out[0] = 0;
-  if (WideCharToMultiByte(CP_ACP, 0, text, -1, wide, sizeof wide, nullptr, nullptr) <= 0) return;
-  int kept = 0;
-  while (wide[kept]) {
-    const int step = IsDBCSLeadByte(static_cast<BYTE>(wide[kept])) && wide[kept + 1] ? 2 : 1;
-    if (kept + step > bytes - 1) break;
-    kept += step;
-  }
-  std::memcpy(out, wide, static_cast<size_t>(kept));
-  out[kept] = 0;
+  if (WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr) <= 0) return;
+  ExcCutNarrow(narrow, out, bytes);
 }
 
 void StoreUserCode(ExcHandle *handle) {
@@ -76,6 +68,17 @@ void StoreUserCode(ExcHandle *handle) {
 }
 
 }  // namespace
+
+void ExcCutNarrow(const char *text, char *field, int bytes) {
+  std::memset(field, 0, static_cast<size_t>(bytes));
+  int kept = 0;
+  while (text[kept]) {
+    const int step = IsDBCSLeadByte(static_cast<BYTE>(text[kept])) && text[kept + 1] ? 2 : 1;
+    if (kept + step > bytes - 1) break;
+    kept += step;
+  }
+  std::memcpy(field, text, static_cast<size_t>(kept));
+}
 
 ExcHandle *ExcCheckHandle(void *handle) {
   if (!handle) return nullptr;

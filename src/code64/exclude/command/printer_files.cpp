@@ -22,19 +22,6 @@ constexpr size_t kCopiedPublicBytes = 38; // dmSpecVersion to dmCollate
 constexpr size_t kWideAfterFormName = offsetof(DEVMODEW, dmFormName) + kNameField * sizeof(char16_t);
 constexpr size_t kNarrowAfterFormName = kNameField + kCopiedPublicBytes + kNameField;
 
-// A narrow text cut into a field of `bytes` on a character boundary,
-// zero-filled.
-void CutInto(const char *text, char *field, int bytes) {
-  std::memset(field, 0, static_cast<size_t>(bytes));
-  int kept = 0;
-  while (text[kept]) {
-    const int step = IsDBCSLeadByte(static_cast<BYTE>(text[kept])) && text[kept + 1] ? 2 : 1;
-    if (kept + step > bytes - 1) break;
-    kept += step;
-  }
-  std::memcpy(field, text, static_cast<size_t>(kept));
-}
-
 class OpenedPrinter {
  public:
   explicit OpenedPrinter(const char16_t *name) {
@@ -65,8 +52,8 @@ void Narrow(const uint8_t *wide, const char *printerName, uint8_t *out) {
   char16_t wideForm[kNameField + 1] = {};
   std::memcpy(wideForm, head.dmFormName, sizeof head.dmFormName);
   WideCharToMultiByte(CP_ACP, 0, wideForm, -1, form, sizeof form - 1, nullptr, nullptr);
-  CutInto(form, reinterpret_cast<char *>(out + kNameField + kCopiedPublicBytes), kNameField);
-  CutInto(printerName, reinterpret_cast<char *>(out), kNameField);
+  ExcCutNarrow(form, reinterpret_cast<char *>(out + kNameField + kCopiedPublicBytes), kNameField);
+  ExcCutNarrow(printerName, reinterpret_cast<char *>(out), kNameField);
 }
 
 }  // namespace

@@ -7,11 +7,17 @@
 #include <vector>
 
 #include "command_fixture.hpp"
+#include "companions.hpp"
+#include "core/items.hpp"
+#include "plat/jobcontrol.h"
+#include "plat/module.h"
 #include "core/item_ids.hpp"
 #include "plat/spooler.h"
 
 namespace melv::test {
 namespace {
+
+namespace item = melv::item;
 
 class CommandFrame : public CommandFixture {};
 
@@ -102,6 +108,41 @@ TEST_F(CommandFrame, TheDriverDevmodeIsTheEightBitForm) {
   EXPECT_EQ(std::string(reinterpret_cast<char *>(devmode.data()) + 70), "A4");
   // The private part follows the public part unchanged: its signature.
   EXPECT_EQ(std::string(reinterpret_cast<char *>(devmode.data()) + 156, 4), "MELV");
+}
+
+TEST_F(CommandFrame, TheJobControlUserCodeReachesTheUserCodeItem) {
+  const std::u16string library = driver_folder() + u"NRVJC64.DLL";
+  install_companion(library, StandIn::JobControl, CompanionMode::Working);
+  HMODULE module = LoadLibraryW(library.c_str());
+  ASSERT_NE(module, nullptr);
+  auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module, "JCGetInterface"));
+  auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module, "JCDisposeInterface"));
+  PVOID table = nullptr;
+  ASSERT_EQ(get(JC_INTERFACE_JOB_CONTROL, &table), 0u);
+  const auto *ops = static_cast<const JOBCONTROLOPS *>(table);
+  HANDLE connection = nullptr;
+  ASSERT_EQ(ops->Open(kFixturePrinter, &connection), 0u);
+  const std::u16string code = u"1234";
+  ASSERT_EQ(ops->SetValue(connection, 1, JC_KIND_TEXT, code.c_str(), static_cast<DWORD>(2 * (code.size() + 1))), 0u);
+  ops->Close(connection);
+  dispose(table);
+  FreeLibrary(module);
+
+  ExcHandle *handle = open();
+  ASSERT_NE(handle, nullptr);
+  const ItemDescriptor *descriptor = CfgFindDescriptor(handle->context, item::kdmUserCode);
+  ASSERT_NE(descriptor, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(CfgGetItemAddress(handle->context, descriptor))), "1234");
+}
+
+TEST_F(CommandFrame, APrinterOfANamedDriverGetsItsTable) {
+  ASSERT_NE(add_printer_of_driver(u"Kestro Varnel", u"VARNEL strata 720N"), nullptr);
+  ExcHandle *handle = open("Kestro Varnel");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(ExcChooseCommandTable(handle->context).count, 42u);
+  ExcHandle *plain = open();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(ExcChooseCommandTable(plain->context).count, 39u);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "command_fixture.hpp"
+#include "core/description/node_queries.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/user_lists.hpp"
+#include "fresh_root.hpp"
 #include "plat/files.h"
 
 namespace melv::test {
@@ -119,6 +121,52 @@ TEST_F(CommandQueries, PrinterValuesGiveTheWordOfTheItem) {
   CfgSetItemValue(handle->context, item::kdmTray1Paper, 9);
   EXPECT_EQ(CmdGetPrinterValue(handle, "TRAYPAPER1", 2, nullptr, &needed), 1);
   EXPECT_EQ(needed, 3);
+}
+
+// The model's description with the user code as a text node and the copies
+// written under their own command name.
+std::string described_user_code_and_copies() {
+  std::string text = read_file(MELV_MODEL_DESCRIPTION);
+  const std::string qty = "@PJL SET QTY = ";
+  text.replace(text.find(qty), qty.size(), "@PJL SET COPIES = ");
+  text.insert(text.find("*OpenUI *MVX_dmCopies"),
+              "*OpenUI *MVX_kdmLogCode: String\n*StringValue: 8 ASCII\n"
+              "*OptionCommand: {\"@PJL SET USERCODE = \" \" <0D0A>\"}\n*CloseUI: *MVX_kdmLogCode\n\n");
+  return text;
+}
+
+TEST_F(CommandQueries, TheUserCodeIsGivenQuotedOnlyWhileItIsUsed) {
+  use_description(described_user_code_and_copies());
+  ExcHandle *handle = open();
+  ASSERT_NE(handle, nullptr);
+  CfgWriteItemText(handle->context, CfgFindDescriptor(handle->context, item::kdmLogCode), u"1234");
+  ASSERT_NE(RulFindItemNode(item::kdmLogCode, handle->context), nullptr);
+  char word[32] = {};
+  int32_t needed = -1;
+  CfgSetItemValue(handle->context, item::kdmLogCodeUse, 1);
+  EXPECT_EQ(CmdGetPrinterValue(handle, "USERCODE", sizeof word, word, &needed), 0);
+  EXPECT_STREQ(word, "\"1234\"");
+  EXPECT_EQ(needed, 7);
+  CfgSetItemValue(handle->context, item::kdmLogCodeUse, 0);
+  EXPECT_EQ(CmdGetPrinterValue(handle, "USERCODE", sizeof word, word, &needed), 0);
+  EXPECT_EQ(needed, 0);
+}
+
+TEST_F(CommandQueries, NumbersComeThroughTheNodeAndOnlyWhenTheyFit) {
+  use_description(described_user_code_and_copies());
+  ExcHandle *handle = open();
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(CmdSetCommandBase(handle, (required_base() + pjl("COPIES", "3")).c_str(), nullptr), 0);
+  EXPECT_EQ(item(handle, item::dmCopies), 3);
+  EXPECT_NE(kept(handle).find("@PJL SET COPIES = 3 \r\n"), std::string::npos) << kept(handle);
+  EXPECT_EQ(values(handle, "COPIES", 0), (Words{"1", "999", "0"}));
+  // Words that are no number of the item's type apply nothing.
+  for (const char *word : {"x", "3x", "+3", "-", "99999999999", "70000", "2147483648"}) {
+    CmdUpdateCommand(handle, pjl("COPIES", word).c_str(), nullptr);
+    EXPECT_EQ(item(handle, item::dmCopies), 3) << word;
+  }
+  EXPECT_EQ(CmdUpdateCommand(handle, pjl("COPIES", "12").c_str(), nullptr), 0);
+  EXPECT_EQ(item(handle, item::dmCopies), 12);
 }
 
 TEST_F(CommandQueries, TheWatermarkListKeepsTheSettings) {

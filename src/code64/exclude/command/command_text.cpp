@@ -40,7 +40,7 @@ void AppendListRow(ExcHandle *handle, const ExcCommand &row, int32_t value, ExcT
 
 void AppendNumberRow(ExcHandle *handle, const ExcCommand &row, int32_t value, ExcText &text) {
   if (!row.number || row.number->multiplier == 0 || !ExcLinkedAgree(ExcPositionsOf(*handle), row.linked)) return;
-  char number[16];
+  char number[24];
   std::snprintf(number, sizeof number, "%lld",
                 static_cast<long long>(static_cast<int64_t>(value) * row.number->divisor / row.number->multiplier));
   ExcTextAppendLine(text, row.name, number);

@@ -8,6 +8,7 @@
 
 #include "command_fixture.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/hooks.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -169,38 +170,52 @@ TEST_F(CommandQueries, NumbersComeThroughTheNodeAndOnlyWhenTheyFit) {
   EXPECT_EQ(item(handle, item::dmCopies), 12);
 }
 
-TEST_F(CommandQueries, TheWatermarkListKeepsTheSettings) {
+// Stamps 0 and 2 are text watermarks, stamp 1 an image one: the stand-in
+// for the settings-file import of a stamp section (named by the section
+// the transfer puts in the printer name's place).
+int ImportStampKind(HANDLE, const char16_t *, uint32_t, SettingsContext *context) {
+  const std::u16string section = context->work->context.printerName;
+  CfgSetItemValue(context, item::kdmWmKind, section.rfind(u"Stamp1", 0) == 0 ? 2 : 1);
+  return 1;
+}
+
+TEST_F(CommandQueries, TheWatermarkListHasABlockForEachWatermarkOfTheKind) {
   ExcHandle *handle = open();
   ASSERT_NE(handle, nullptr);
   SettingsContext *context = handle->context;
   const std::u16string ini = CfgGetPrinterIniPath(context);
   ASSERT_FALSE(ini.empty());
   CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
-  const uint32_t kinds[] = {1, 2, 1};
-  for (int n = 0; n < 3; ++n) {
-    CfgSetItemValue(context, item::kdmWmKind, kinds[n]);
-    CfgSaveStamp(context, n);
-  }
   CfgSetStampCount(context, 3);
+  ASSERT_EQ(CfgGetStampCount(context), 3);
+  CoreHooks hooks{};
+  hooks.importSettings = ImportStampKind;
+  CfgSetHooks(&hooks);
   CfgSetItemValue(context, item::kdmWmKind, 0);
   const std::vector<uint8_t> before(context->buffer, context->buffer + 1236);
-  int32_t needed = -1;
-  const int32_t result = CmdGetWaterMarkList(handle, 0, 0, nullptr, &needed);
-  EXPECT_EQ(std::vector<uint8_t>(context->buffer, context->buffer + 1236), before);
-  if (result == 1) {
+  const struct {
+    int32_t kind;
+    int blocks;
+  } cases[] = {{0, 2}, {1, 1}, {5, 1}};
+  for (const auto &c : cases) {
+    int32_t needed = -1;
+    ASSERT_EQ(CmdGetWaterMarkList(handle, c.kind, 0, nullptr, &needed), 1) << c.kind;
     std::vector<char> buffer(static_cast<size_t>(needed));
-    ASSERT_EQ(CmdGetWaterMarkList(handle, 0, needed, buffer.data(), &needed), 0);
-    // Blocks end in NUL, the list in another: two text blocks.
-    int blocks = 0;
-    for (size_t i = 0; i + 1 < buffer.size(); ++i)
-      if (buffer[i] == 0) ++blocks;
-    EXPECT_EQ(blocks, 2);
+    ASSERT_EQ(CmdGetWaterMarkList(handle, c.kind, needed, buffer.data(), &needed), 0);
+    // Each block ends in NUL and the list in another; the model's
+    // description writes none of the watermark items, so a block holds
+    // the fixed order line alone.
+    std::vector<std::string> blocks;
+    for (size_t i = 0; i + 1 < buffer.size(); i += blocks.back().size() + 1) blocks.emplace_back(&buffer[i]);
+    EXPECT_EQ(static_cast<int>(blocks.size()), c.blocks) << c.kind;
+    for (const std::string &block : blocks) EXPECT_EQ(block, "@PJL SET WMKORDER = PAPER \r\n");
     EXPECT_EQ(buffer.back(), 0);
-  } else {
-    // The model's description writes none of the watermark items.
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(needed, 0);
+    EXPECT_EQ(std::vector<uint8_t>(context->buffer, context->buffer + 1236), before) << "the device mode is kept";
   }
+  CfgSetStampCount(context, 0);
+  int32_t needed = -1;
+  EXPECT_EQ(CmdGetWaterMarkList(handle, 0, 0, nullptr, &needed), 0);
+  EXPECT_EQ(needed, 0);
   EXPECT_EQ(CmdGetWaterMarkList(nullptr, 0, 0, nullptr, &needed), -1);
 }
 

@@ -30,7 +30,9 @@ class CommandTables : public ContextFixture {
     uint32_t count = 0;
     EXPECT_GE(ApiGetCommandAllowedValues(context_, id, 0, nullptr, &count, leaveOutOff), 0);
     std::vector<uint32_t> values(count);
-    if (count) EXPECT_EQ(ApiGetCommandAllowedValues(context_, id, count, values.data(), &count, leaveOutOff), 0);
+    if (count) {
+      EXPECT_EQ(ApiGetCommandAllowedValues(context_, id, count, values.data(), &count, leaveOutOff), 0);
+    }
     values.resize(count);
     return values;
   }

@@ -6,7 +6,14 @@
 // all-capabilities block at most 3 times (codes fetched) times the baseline
 // and under 5 ms; an enable and disable at most 3 times a cold context open.
 // The "ratio" counters are the measured time over its baseline; the block
-// reports the codes it fetched.
+// reports the codes it fetched. The status interface opens and closes the
+// printer once per call: the copies (code 9, 32 bytes) and the paper size
+// (code 7, layout 2) are read in at most 3 times one OpenPrinterW and
+// ClosePrinter pair each; a set of the copies with a changed-code buffer is
+// reported without a target. The command-string interface: one NUP update
+// on a 20-line base at most 6 times the rules' pass over every node on the
+// same context and under 100 us; a 20-line base (which reopens the
+// context) at most 2 times a cold context open.
 //
 // The printer's description is the model's with a node for each list the
 // block reads (media types, output trays and papers, print methods, print
@@ -174,6 +181,46 @@ void EnableAndDisable(benchmark::State &state) {
   state.counters["ratio"] = each / cold;
 }
 BENCHMARK(EnableAndDisable)->Unit(benchmark::kMillisecond);
+
+void OpenAndCloseThePrinter(Bench &b) {
+  HANDLE h = nullptr;
+  OpenPrinterW(b.name.c_str(), &h, nullptr);
+  ClosePrinter(h);
+}
+
+// A status get of the code at the version, against the printer pair.
+void GetStatusAgainstThePrinter(benchmark::State &state, uint32_t code, uint32_t version) {
+  Bench &b = Shared();
+  if (!b.session) return state.SkipWithError("no session on the test printer");
+  const double baseline = SecondsPer([&] { OpenAndCloseThePrinter(b); });
+  MelvStatusValues record{};
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(ApiGetStatusFrame(b.session, code, &record, version));
+  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
+  if (record.dwVersion != version) return state.SkipWithError("the record was not read");
+  state.counters["ratio"] = each / baseline;
+}
+
+void GetTheCopies(benchmark::State &state) { GetStatusAgainstThePrinter(state, MELVDRV_STATUS_COPIES, 1); }
+BENCHMARK(GetTheCopies)->Unit(benchmark::kMicrosecond);
+
+void GetThePaperSize(benchmark::State &state) { GetStatusAgainstThePrinter(state, MELVDRV_STATUS_PAPER_SIZE, 2); }
+BENCHMARK(GetThePaperSize)->Unit(benchmark::kMicrosecond);
+
+void SetTheCopiesWithChangedCodes(benchmark::State &state) {
+  Bench &b = Shared();
+  if (!b.session) return state.SkipWithError("no session on the test printer");
+  uint8_t changed[MELVDRV_CODE_SET_BYTES];
+  uint32_t copies = 1;
+  for (auto _ : state) {
+    MelvStatusValues record{};
+    record.dwVersion = 1;
+    record.adwValue[0] = copies = copies == 1 ? 2 : 1;
+    benchmark::DoNotOptimize(ApiSetStatusFrame(b.session, MELVDRV_STATUS_COPIES, &record, changed, 0));
+  }
+}
+BENCHMARK(SetTheCopiesWithChangedCodes)->Unit(benchmark::kMicrosecond);
 
 // A 20-line command base of the command-string interface.
 std::string TwentyLineBase() {

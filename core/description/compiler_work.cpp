@@ -82,10 +82,19 @@ bool FillModelIndexes(HashIndex *names, HashIndex *values) {
 // The model's names and value symbols never change: one index of them
 // serves every compilation of the process, built by the first. It takes no
 // block of the settings library's allocator, so it is no compile's block;
-// without memory for it each compilation indexes the model itself.
+// without memory for it each compilation indexes the model itself. A
+// driver library holding the settings library gives it back when it is
+// unloaded, as it does at the process's exit.
 struct ModelIndexes {
   HashIndex names{};
   HashIndex values{};
+  ModelIndexes() = default;
+  ModelIndexes(const ModelIndexes &) = delete;
+  ModelIndexes &operator=(const ModelIndexes &) = delete;
+  ~ModelIndexes() {
+    HashFreeForProcess(&names);
+    HashFreeForProcess(&values);
+  }
 };
 
 const ModelIndexes *SharedModelIndexes() {

@@ -73,6 +73,11 @@ bool HashReserveForProcess(HashIndex *index, uint32_t count) {
   return true;
 }
 
+void HashFreeForProcess(HashIndex *index) {
+  std::free(index->slots);
+  *index = HashIndex{};
+}
+
 void HashFree(HashIndex *index) {
   CfgFree(index->slots);
   index->slots = nullptr;

@@ -29,9 +29,11 @@ bool HashInsert(HashIndex *index, uint64_t hash, const void *value);
 bool HashReserve(HashIndex *index, uint32_t entries);
 // An empty index with room for `count` values that never grows, its slots
 // from the C heap rather than the settings library's allocator: for an
-// index kept for the life of the process (never HashFree it); false
+// index kept for the life of the module that holds the settings library
+// (never HashFree it; HashFreeForProcess when the module goes); false
 // without memory.
 bool HashReserveForProcess(HashIndex *index, uint32_t count);
+void HashFreeForProcess(HashIndex *index);
 void HashFree(HashIndex *index);
 
 // The value under the hash that `match` accepts, or null.

@@ -9,7 +9,9 @@
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode_fields.hpp"
 #include "core/devmode_merge.hpp"
+#include "core/build_variant.hpp"
 #include "core/feature_modules.hpp"
+#include "core/graphics_build.hpp"
 #include "core/hooks.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
@@ -33,7 +35,7 @@ namespace {
 constexpr size_t kDuplexAt = offsetof(DEVMODEW, dmDuplex),
                  kMediaTypeAt = offsetof(DEVMODEW, dmMediaType), kPaperSizeAt = offsetof(DEVMODEW, dmPaperSize);
 constexpr int kDuplexTypesOfCaseA = 0, kDuplexTypesOther = 1;  // fixed id lists 0 and 1
-constexpr uint32_t kFirstUserQuality = 32, kLastUserQuality = 39;
+constexpr uint32_t kFirstUserQuality = 32, kLastUserQuality = 39, kOwnUserQuality = 160;
 constexpr uint32_t kUserQualityImport = 0x1010;
 constexpr int kUserQualityPathChars = 260;
 
@@ -141,19 +143,32 @@ void CfgDeriveDmMediaType(uint8_t *devmode, SettingsContext *context) {
   dm::Put32(devmode, kMediaTypeAt, Value(context, item::kdmMediaType));
 }
 
-void CfgApplyUserQualityFile(SettingsContext *context) {
+namespace {
+
+// The user quality file of either build: melvgr also takes its own quality
+// set 160 (key 128) and loads no entry name after the import.
+void ApplyUserQualityFile(SettingsContext *context, bool graphics) {
   if (!context || !context->work || Value(context, item::kdmUseUserMacro) != 1) return;
   const uint32_t macro = Value(context, item::kdmUserPrintMacro);
-  if (macro < kFirstUserQuality || macro > kLastUserQuality) return;
+  const bool listed = macro >= kFirstUserQuality && macro <= kLastUserQuality;
+  if (!listed && !(graphics && macro == kOwnUserQuality)) return;
   char16_t key[kListKeyChars];
   CfgFormatQualityKey(key, static_cast<int>(macro - kFirstUserQuality), 0);
   auto *path = static_cast<char16_t *>(CfgAlloc(kUserQualityPathChars * sizeof(char16_t)));
   if (!path) return;
   CfgIniReadString(CfgGetPrinterSection(context), key, u"", path, kUserQualityPathChars, CfgGetPrinterIniPath(context));
   CfgGetHooks().importSettings(context->printer, path, kUserQualityImport, context);
-  if (context->work->merge.flags & kMergeKeepExcludedValue) CfgLoadQualityName(context, key);
+  if (!graphics && (context->work->merge.flags & kMergeKeepExcludedValue)) CfgLoadQualityName(context, key);
   CfgFree(path);
 }
+
+}  // namespace
+
+void CfgApplyUserQualityFile(SettingsContext *context) {
+  ApplyUserQualityFile(context, CfgGetBuildVariant() == CoreVariant::Gr);
+}
+
+void GrApplyUserMacroFile(SettingsContext *context) { ApplyUserQualityFile(context, true); }
 
 int CfgIsCollateAvailable(SettingsContext *context) { return CfgIsCollateSupported(context); }
 

@@ -11,6 +11,7 @@
 #include "core/description/paper_geometry.hpp"
 #include "core/devmode_fields.hpp"
 #include "core/feature_modules.hpp"
+#include "core/graphics_build.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/units.hpp"
@@ -161,33 +162,49 @@ void ApplySourcePaper(uint32_t paper, uint16_t id, SettingsContext *context, uin
   dm::SetFieldBits(devmode, DM_PAPERSIZE);
 }
 
-void ApplyOutputPaper(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode, bool rotate) {
-  if (!context || !context->buffer) return;
-  if (!devmode) devmode = context->buffer;
+// Items 596 and 597: the described size of the output paper.
+void SetOutputPaperMillimetres(SettingsContext *context) {
   SIZE out{};
   if (RulGetOutPaperDimensions(context, &out)) {
     SetItem(context, item::kdmDstPaperLengthMM, static_cast<uint32_t>(out.cy));
     SetItem(context, item::kdmDstPaperWidthMM, static_cast<uint32_t>(out.cx));
   }
+}
+
+void CopySourceToOutput(SettingsContext *context) {
+  for (int n = 0; n < 6; ++n) SetItem(context, kOutputItems.at(n), GetItem(context, kSourceItems.at(n)));
+}
+
+// The printable area of a code through the item's own option list when it
+// offers the code, else through dmPaperSize's.
+Area OutputAreaOf(SettingsContext *context, uint16_t id, uint32_t code) {
+  const ItemDescriptor *own = CfgFindDescriptor(context, id);
+  const ItemDescriptor *list = CfgIsValueOffered(context, own, code) ? own : CfgFindDescriptor(context, item::dmPaperSize);
+  return AreaOf(context, CfgValueToOption(context, list, code));
+}
+
+void WriteUserOutputSize(SettingsContext *context, const Area &area, int64_t length, int64_t width) {
+  WriteDots(context, kOutputItems, DotsAt(length, CfgGetDstResolutionH(context)),
+            DotsAt(width, CfgGetDstResolutionW(context)), area.rect);
+}
+
+void ApplyOutputPaper(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode, bool rotate) {
+  if (!context || !context->buffer) return;
+  if (!devmode) devmode = context->buffer;
+  if (CfgGetBuildVariant() == CoreVariant::Gr) return GrApplyOutputPaper(paper, id, context, devmode);
+  SetOutputPaperMillimetres(context);
   uint32_t code = paper;
   if (RulIsCustomPaperCode(static_cast<int32_t>(code))) {
     code = static_cast<uint32_t>(dm::GetShort(context->buffer, offsetof(DEVMODEW, dmPaperSize)));
     // The output keeps a user size of the input exactly.
-    if (RulIsUserPaperSize(static_cast<int32_t>(code))) {
-      for (int n = 0; n < 6; ++n) SetItem(context, kOutputItems.at(n), GetItem(context, kSourceItems.at(n)));
-      return;
-    }
+    if (RulIsUserPaperSize(static_cast<int32_t>(code))) return CopySourceToOutput(context);
   }
-  const ItemDescriptor *own = CfgFindDescriptor(context, id);
-  const ItemDescriptor *list = CfgIsValueOffered(context, own, code) ? own : CfgFindDescriptor(context, item::dmPaperSize);
-  const Area area = AreaOf(context, CfgValueToOption(context, list, code));
+  const Area area = OutputAreaOf(context, id, code);
   if (RulIsUserPaperSize(static_cast<int32_t>(code))) {
     const FreeSizeSlot *slot = LoadUserSlot(context, code, false);
     int64_t length = slot ? slot->length : 0, width = slot ? slot->width : 0;
     if (rotate && dm::IsLandscape(devmode)) std::swap(length, width);
-    WriteDots(context, kOutputItems, DotsAt(length, CfgGetDstResolutionH(context)),
-              DotsAt(width, CfgGetDstResolutionW(context)), area.rect);
-    return;
+    return WriteUserOutputSize(context, area, length, width);
   }
   if (!RulCheckPaperSize(code, context) || !area.found) return;
   WriteArea(context, kOutputItems, area);
@@ -206,6 +223,26 @@ void CfgApplyOutputPaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *
 }
 void CfgApplyOutputPaperRotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode) {
   ApplyOutputPaper(paper, id, context, devmode, true);
+}
+
+void GrApplyOutputPaper(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *) {
+  if (!context || !context->buffer) return;
+  SetOutputPaperMillimetres(context);
+  if (RulIsCustomPaperCode(static_cast<int32_t>(paper))) {
+    CopySourceToOutput(context);
+    const auto size = static_cast<uint32_t>(dm::GetShort(context->buffer, offsetof(DEVMODEW, dmPaperSize)));
+    if (RulIsUserPaperSize(static_cast<int32_t>(size))) LoadUserSlot(context, size, false);
+    return;
+  }
+  const Area area = OutputAreaOf(context, id, paper);
+  if (RulIsUserPaperSize(static_cast<int32_t>(paper))) {
+    const FreeSizeSlot *slot = LoadUserSlot(context, paper, false);
+    int64_t length = slot ? slot->length : 0, width = slot ? slot->width : 0;
+    if (slot && slot->orientation == DMORIENT_LANDSCAPE) std::swap(length, width);
+    return WriteUserOutputSize(context, area, length, width);
+  }
+  if (!RulCheckPaperSize(paper, context) || !area.found) return;
+  WriteArea(context, kOutputItems, area);
 }
 
 void CfgSetSourcePaperFromDevmodeSize(uint8_t *devmode, SettingsContext *context) {

@@ -1,12 +1,13 @@
 // A new settings buffer: from the printer's stored device mode when it is
-// the driver's, else from the defaults; and the adoption of the printer's
-// own device mode.
+// the driver's, else from the defaults (in both builds); and the adoption of
+// the printer's own device mode.
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
 #include "core/description/node_queries.hpp"
 #include "core/devmode.hpp"
+#include "core/graphics_build.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
@@ -66,7 +67,11 @@ void CfgAdoptPrinterDevmode(SettingsContext *context) {
   CfgFree(info);
 }
 
-uint8_t *CfgCreateSettingsBuffer(SettingsContext *context, int openKind) {
+namespace {
+
+// The buffer of either build: melvgr's leaves the computed work-area items
+// of a device mode it loaded as they came.
+uint8_t *BuildSettingsBuffer(SettingsContext *context, int openKind, bool syncFromNodes) {
   if (!context) return nullptr;
   auto *buffer = static_cast<uint8_t *>(CfgAlloc(kSettingsBufferSize));
   if (!buffer) return nullptr;
@@ -75,7 +80,7 @@ uint8_t *CfgCreateSettingsBuffer(SettingsContext *context, int openKind) {
   const int loaded = PerLoadPrinterDevmode(context);
   if (loaded && openKind != kOpenKindNoStoredDevmode) {
     CfgFixPrivateAreaBases(buffer);
-    CfgSyncArea3FromNodes(context);
+    if (syncFromNodes) CfgSyncArea3FromNodes(context);
     if (openKind == 1) CfgRecomputePaperAndEnvironment(buffer, context, kRecomputeAfterDefaults);
   } else {
     // A refused device mode was copied before its test: none of its bytes
@@ -86,4 +91,14 @@ uint8_t *CfgCreateSettingsBuffer(SettingsContext *context, int openKind) {
   }
   context->buffer = previous;
   return buffer;
+}
+
+}  // namespace
+
+uint8_t *CfgCreateSettingsBuffer(SettingsContext *context, int openKind) {
+  return BuildSettingsBuffer(context, openKind, true);
+}
+
+uint8_t *GrAllocDevmodeBuffer(SettingsContext *context, int openKind) {
+  return BuildSettingsBuffer(context, openKind, false);
 }

@@ -3,10 +3,12 @@
 // and from the items, and the preset images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "companions.hpp"
+#include "core/build_variant.hpp"
 #include "core/description/records.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_paths.hpp"
@@ -317,3 +319,40 @@ TEST_F(PresetImages, WithoutMemoryAPresetImportsNothingAndStoresNoImage) {
 }
 
 }  // namespace
+
+// melvgr has no resource library: its slots take the size's name as their
+// list texts, in the system code page like the name.
+TEST_F(FreeSizes, TheGraphicsDriversSlotsNameThemselves) {
+  use_platform_ini("[system]\nansi_code_page = 932\n");
+  const std::u16string kanji(16, u'\u660E');
+  std::string kanjiBytes;
+  for (int n = 0; n < 16; ++n) kanjiBytes += "\x96\xBE";
+  struct Case {
+    const char *name;
+    CoreVariant variant;
+    std::u16string size;
+    std::string bytes;
+    bool textIsName;
+  };
+  const Case cases[] = {
+      {"melvexc", CoreVariant::Exc, u"Label", "Label", false},
+      {"melvgr", CoreVariant::Gr, u"Label", "Label", true},
+      {"melvgr, 16 kanji", CoreVariant::Gr, kanji, kanjiBytes, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CfgSetBuildVariant(c.variant);
+    set_size_items(c.size, 2400, 3600, 4, 2);
+    CfgItemsToFreeSizeSlot(context_, 3);
+    const FreeSizeSlot *slot = CfgGetFreeSizeSlot(context_, 3);
+    EXPECT_EQ(std::string(slot->name), c.bytes);
+    EXPECT_EQ(slot->width, 2400);
+    EXPECT_EQ(slot->orientation, 2);
+    EXPECT_EQ(std::string(slot->displayTextA) == c.bytes, c.textIsName) << slot->displayTextA;
+    EXPECT_EQ(std::string(slot->displayTextB), std::string(slot->displayTextA));
+  }
+  CfgSetBuildVariant(CoreVariant::Gr);
+  CfgWriteItemText(context_, CfgFindDescriptor(context_, item::wdmSrcFreeSizeName), u"Source");
+  CfgSrcItemsToFreeSizeSlot(context_, 4);
+  EXPECT_EQ(std::string(CfgGetFreeSizeSlot(context_, 4)->displayTextA), "Source");
+}

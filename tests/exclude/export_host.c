@@ -140,12 +140,17 @@ int main(int argc, char **argv) {
   memcpy(&extra, devmode + 70, sizeof extra);
   printf("devmode size=%u extra=%u same=%d\n", (unsigned)size, (unsigned)extra, memcmp(devmode, merged, 1236) == 0);
 
-  uint8_t record[64] = {0};
-  uint8_t changed[8] = {0};
-  GOOD_BAD_ERROR("MELVDrvSetStatus", api.SetStatus(session, 1, record, changed, 0),
-                   api.SetStatus(0, 1, record, changed, 0), session);
-  GOOD_BAD_ERROR("MELVDrvGetStatus", api.GetStatus(session, 1, record, MELVDRV_VERSION_MAX),
-                   api.GetStatus(0, 1, record, MELVDRV_VERSION_MAX), session);
+  MelvStatusValues copies = {1, {2, 0, 0, 0, 0, 0}, 0};
+  uint8_t changed[MELVDRV_CODE_SET_BYTES] = {0};
+  GOOD_BAD_ERROR("MELVDrvSetStatus", api.SetStatus(session, MELVDRV_STATUS_COPIES, &copies, changed, 0),
+                 api.SetStatus(0, MELVDRV_STATUS_COPIES, &copies, changed, 0), session);
+  MelvStatusValues read = {0, {0, 0, 0, 0, 0, 0}, 0};
+  GOOD_BAD_ERROR("MELVDrvGetStatus", api.GetStatus(session, MELVDRV_STATUS_COPIES, &read, 1),
+                 api.GetStatus(0, MELVDRV_STATUS_COPIES, &read, 1), session);
+  printf("status copies=%u version=%u\n", (unsigned)read.adwValue[0], (unsigned)read.dwVersion);
+  /* Code 263 is outside the served set of both exports. */
+  GOOD_BAD_ERROR("unserved", api.SetStatus(session, MELVDRV_STATUS_ECO_COLOR, &copies, changed, 0),
+                 api.GetStatus(session, MELVDRV_STATUS_ECO_COLOR, &read, 1), session);
   GOOD_BAD("MELVDrvSaveQualityData", api.SaveQualityData(session), api.SaveQualityData(0));
   GOOD_BAD("MELVDrvRestoreQualityData", api.RestoreQualityData(session), api.RestoreQualityData(0));
   GOOD_BAD("MELVDrvGetLastError", api.GetLastError(session), api.GetLastError(0));

@@ -39,12 +39,14 @@ TEST_F(ExportHost, EveryExportOnceGoodOnceBad) {
       {"MELVDrvGetDevmode", "MELVDrvGetDevmode good=1236 bad=-1 error=1"},
       {"MELVDrvGetDevmodeEx", "MELVDrvGetDevmodeEx good=1236 bad=-1 error=5"},
       {"devmode", "devmode size=220 extra=1016 same=1"},
-      // The status engine answers as for a code without a record yet.
-      {"MELVDrvSetStatus", "MELVDrvSetStatus good=-1 bad=-1 error=100"},
-      {"MELVDrvGetStatus", "MELVDrvGetStatus good=-1 bad=-1 error=100"},
+      // A set and a get of the copies; the last error is the one before.
+      {"MELVDrvSetStatus", "MELVDrvSetStatus good=0 bad=-1 error=5"},
+      {"MELVDrvGetStatus", "MELVDrvGetStatus good=32 bad=-1 error=5"},
+      {"status", "status copies=2 version=1"},
+      {"unserved", "unserved good=-1 bad=-1 error=2"},
       {"MELVDrvSaveQualityData", "MELVDrvSaveQualityData good=1 bad=0"},
       {"MELVDrvRestoreQualityData", "MELVDrvRestoreQualityData good=1 bad=0"},
-      {"MELVDrvGetLastError", "MELVDrvGetLastError good=100 bad=-1"},
+      {"MELVDrvGetLastError", "MELVDrvGetLastError good=2 bad=-1"},
       {"MELVDrvDisable", "MELVDrvDisable good=1 bad=1"},
       {"after", "after GetCaps=-1"},
       {"ExcGetExclusive", "ExcGetExclusive good=1 bad=0"},

@@ -148,6 +148,32 @@ ChapterEntry Chapter(uint16_t page, int16_t tray, uint8_t kind, uint8_t print, c
   return e;
 }
 
+// The option text decides by the low byte of a list node's kind: a tray
+// (PickSlot), paper (PickPage) or font (FontTbl) list gives its choice's
+// command as a PickOne list does; a PickMany list gives none.
+TEST_F(PjlTemplates, OptionTextsOfEveryOneChoiceList) {
+  UseOwnDescription();
+  Plain(wdmChapterTray);
+  struct Case {
+    const char *name;
+    uint16_t kind;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"PickOne", kKindPickOne, "TRAY5"},
+      {"PickSlot", kKindPickSlot, "TRAY5"},
+      {"PickPage", kKindPickPage, "TRAY5"},
+      {"FontTbl", kKindFontTbl, "TRAY5"},
+      {"PickMany", kKindPickMany, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AddNode(wdmChapterTray, c.kind, Choices({{5, "TRAY5"}, {6, "TRAY6"}}));
+    const char *text = OutGetOptionText(context_, wdmChapterTray, 5);
+    EXPECT_EQ(text == nullptr ? std::string("(none)") : std::string(text), c.text == nullptr ? "(none)" : c.text);
+  }
+}
+
 TEST_F(PjlTemplates, ChapterLinesListTheTraysAndEveryEntry) {
   UseOwnDescription();
   BooleanTexts onOff{0, const_cast<char *>("CH=ON\r\n"), const_cast<char *>("CH=OFF\r\n")};

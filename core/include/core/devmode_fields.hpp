@@ -41,6 +41,8 @@ void CfgApplyDevmodeToItems(uint8_t *target, const uint8_t *incoming, SettingsCo
 // included) and never back.
 void CfgApplySourcePaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
 void CfgApplySourcePaperRotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
+// Output paper items 47-52; melvgr runs GrApplyOutputPaper instead
+// (graphics_build.hpp).
 void CfgApplyOutputPaperUnrotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
 void CfgApplyOutputPaperRotated(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
 // Source paper items from the device mode's dmPaperLength/dmPaperWidth at
@@ -68,7 +70,8 @@ void CfgDeriveDmDuplex(uint8_t *devmode, SettingsContext *context);
 void CfgDeriveDmMediaType(uint8_t *devmode, SettingsContext *context);
 
 // While a user quality entry (kdmUserPrintMacro 32-39) is in use, imports
-// its settings file (and with MergeFlags 0x80000 loads its name).
+// its settings file (and with MergeFlags 0x80000 loads its name). melvgr
+// runs GrApplyUserMacroFile instead (graphics_build.hpp).
 void CfgApplyUserQualityFile(SettingsContext *context);
 // CfgIsCollateSupported's answer.
 int CfgIsCollateAvailable(SettingsContext *context);

@@ -21,8 +21,12 @@
 #include "core/free_size_module.hpp"
 #include "core/free_size_slot.hpp"
 #include "core/paper_decisions.hpp"
+#include "core/persistence/bidi_ini.hpp"
+#include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "core/persistence/job_control.hpp"
 #include "core/persistence/lock_data.hpp"
+#include "core/persistence/plugins.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/persistence/user_code.hpp"
@@ -44,3 +48,4 @@ struct DescriptionChoice;
 // write is skipped.
 int PerWriteJobItemsToAlternateKeys(SettingsContext *context, uint32_t codeMask);
 int PerWriteUserCodeToAlternateKey(SettingsContext *context);
+

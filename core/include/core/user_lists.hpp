@@ -95,7 +95,8 @@ void CfgApplyFreeSizeSlot(SettingsContext *context, int n);
 void CfgFreeSizeSlotToItems(SettingsContext *context, int n);
 void CfgFreeSizeSlotToSrcItems(SettingsContext *context, int n);
 // Items → slot n (0-9 only: the user and print sizes are filled from their
-// own items by CfgFillFreeSizeSlot), then its list texts.
+// own items by CfgFillFreeSizeSlot), then its list texts; melvgr runs
+// GrStoreCustomSizeSlot and GrStoreSrcCustomSizeSlot instead.
 void CfgItemsToFreeSizeSlot(SettingsContext *context, int n);
 void CfgSrcItemsToFreeSizeSlot(SettingsContext *context, int n);
 void CfgFillFreeSizeSlot(SettingsContext *context, uint32_t paper, int slot);

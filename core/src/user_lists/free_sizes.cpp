@@ -2,7 +2,9 @@
 // carry it in the settings and the copies between slots and items.
 #include <cstring>
 
+#include "core/build_variant.hpp"
 #include "core/description/conversions.hpp"
+#include "core/graphics_build.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/string_resources.hpp"
@@ -78,7 +80,9 @@ void SlotToItems(SettingsContext *context, int n, const SizeItems &items) {
   CfgSetItemValue(context, items.orientation, static_cast<uint64_t>(static_cast<int64_t>(slot->orientation)));
 }
 
-void ItemsToSlot(SettingsContext *context, int n, const SizeItems &items) {
+// With namesOnly (melvgr, which has no resource library) the list texts
+// take the size's name.
+void ItemsToSlot(SettingsContext *context, int n, const SizeItems &items, bool namesOnly) {
   FreeSizeSlot *slot = Slot(context, n);
   if (!slot || n >= kFreeSizeCount) return;
   slot->width = static_cast<int32_t>(CfgGetItemOption(context, items.width));
@@ -89,11 +93,17 @@ void ItemsToSlot(SettingsContext *context, int n, const SizeItems &items) {
   char16_t text[kDisplayChars] = {};
   if (descriptor && SizeOfWord(descriptor->sizeWord) < kDisplayChars) CfgReadItemText(context, descriptor, text);
   RulWideToAnsiZ(slot->name, text, kFreeSizeTextBytes);
-  // The list text names the slot with its dimensions, so it follows the
-  // fields just written.
-  LoadDisplayText(context, kFirstFreeSizeString + static_cast<uint32_t>(n), slot->displayTextB);
+  if (namesOnly) {
+    std::memcpy(slot->displayTextB, slot->name, kFreeSizeTextBytes);
+  } else {
+    // The list text names the slot with its dimensions, so it follows the
+    // fields just written.
+    LoadDisplayText(context, kFirstFreeSizeString + static_cast<uint32_t>(n), slot->displayTextB);
+  }
   std::memcpy(slot->displayTextA, slot->displayTextB, kFreeSizeTextBytes);
 }
+
+bool GraphicsBuild() { return CfgGetBuildVariant() == CoreVariant::Gr; }
 
 }  // namespace
 
@@ -141,9 +151,19 @@ void CfgFreeSizeSlotToItems(SettingsContext *context, int n) { SlotToItems(conte
 
 void CfgFreeSizeSlotToSrcItems(SettingsContext *context, int n) { SlotToItems(context, n, kSrcSizeItems); }
 
-void CfgItemsToFreeSizeSlot(SettingsContext *context, int n) { ItemsToSlot(context, n, kSizeItems); }
+void CfgItemsToFreeSizeSlot(SettingsContext *context, int n) {
+  if (GraphicsBuild()) return GrStoreCustomSizeSlot(context, n);
+  ItemsToSlot(context, n, kSizeItems, false);
+}
 
-void CfgSrcItemsToFreeSizeSlot(SettingsContext *context, int n) { ItemsToSlot(context, n, kSrcSizeItems); }
+void CfgSrcItemsToFreeSizeSlot(SettingsContext *context, int n) {
+  if (GraphicsBuild()) return GrStoreSrcCustomSizeSlot(context, n);
+  ItemsToSlot(context, n, kSrcSizeItems, false);
+}
+
+void GrStoreCustomSizeSlot(SettingsContext *context, int n) { ItemsToSlot(context, n, kSizeItems, true); }
+
+void GrStoreSrcCustomSizeSlot(SettingsContext *context, int n) { ItemsToSlot(context, n, kSrcSizeItems, true); }
 
 void CfgFillFreeSizeSlot(SettingsContext *context, uint32_t paper, int n) {
   FreeSizeSlot *slot = Slot(context, n);

@@ -70,7 +70,7 @@ void TrimSpare(AllocationPool *pool) {
 
 AllocationPool *GrCreatePool() {
   auto *pool = static_cast<AllocationPool *>(GlobalAlloc(GMEM_FIXED, sizeof(AllocationPool)));
-  if (pool != nullptr) *pool = AllocationPool{nullptr, nullptr, 0};
+  if (pool != nullptr) *pool = AllocationPool{nullptr, nullptr, 0, nullptr};
   return pool;
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 
 struct PoolBlock;
+struct DriverPdev;
 
 // Spare bytes a pool keeps at most: twice what a page buffers before its
 // early flush, with the largest image run on top.
@@ -23,6 +24,7 @@ struct AllocationPool {
   PoolBlock *newest;  // blocks in use, newest first; null when none
   PoolBlock *spare;   // blocks given back, most recent first
   size_t spareBytes;  // their capacities together
+  DriverPdev *device;  // the physical device it belongs to; null for a pool of its own
 };
 
 // A new empty pool, or null when memory fails.

@@ -84,16 +84,7 @@ bool NameList::add(const char16_t *name) {
 bool NameList::addNarrow(const char *name) {
   char *slot = width_ ? next() : nullptr;
   if (!slot) return false;
-  if (!name) return true;
-  // Cut within the slot on a character boundary: a lead byte never ends it.
-  uint32_t n = 0;
-  for (const char *p = name; *p;) {
-    const uint32_t step = IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] ? 2 : 1;
-    if (n + step >= width_) break;
-    n += step;
-    p += step;
-  }
-  std::memcpy(slot, name, n);
+  ApiCopyNarrow(slot, width_, name);
   return true;
 }
 

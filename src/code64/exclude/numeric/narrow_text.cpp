@@ -96,3 +96,17 @@ int ApiGetShortPath(const char *path, char *out) {
   lstrcpynA(out, path, kShortPathBytes);
   return 1;
 }
+
+void ApiCopyNarrow(char *out, uint32_t width, const char *text) {
+  if (!out || width == 0) return;
+  std::memset(out, 0, width);
+  if (!text) return;
+  uint32_t n = 0;
+  for (const char *p = text; *p;) {
+    const uint32_t step = IsLead(*p) && p[1] ? 2 : 1;
+    if (n + step >= width) break;
+    n += step;
+    p += step;
+  }
+  std::memcpy(out, text, n);
+}

@@ -128,6 +128,9 @@ int ApiPrepareFullPath(const char *path, char *out);
 // among the families of the desktop's display context.
 int ApiIsFontInstalled(SettingsContext *context, const char *face);
 int ApiIsKind1To3(uint32_t kind);
+// A narrow text copied into width bytes, cut on a character boundary (a
+// lead byte never ends it), always ended; null copies an empty text.
+void ApiCopyNarrow(char *out, uint32_t width, const char *text);
 
 // --- Settings fix-ups ------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "core/description/conversions.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/graphics_build.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
@@ -69,21 +70,18 @@ void OutWideToQuoted(char *destination, const char16_t *wide, size_t size) {
 const char *OutGetOptionText(SettingsContext *context, uint16_t item, uint32_t value) {
   DescriptionNode *node = RulFindItemNode(item, context);
   if (node == nullptr || node->values == nullptr) return nullptr;
-  switch (RulNodeValueShape(node->kind)) {
-    case kShapeChoices: {
-      if (RulBaseKind(node->kind) != kKindPickOne) return nullptr;
-      const uint32_t option = CfgValueToOption(context, CfgFindDescriptor(context, item), value);
-      for (auto *c = static_cast<DescriptionChoice *>(node->values); c != nullptr; c = c->next)
-        if ((c->optionId & 0xffff) == (option & 0xffff)) return c->command;
-      return nullptr;
-    }
-    case kShapeBoolean: {
-      const auto *texts = static_cast<const BooleanTexts *>(node->values);
-      return value != 0 ? texts->trueCommand : texts->falseCommand;
-    }
-    default:
-      return nullptr;
+  const NodeValueShape shape = RulNodeValueShape(node->kind);
+  if (shape == kShapeBoolean) {
+    const auto *texts = static_cast<const BooleanTexts *>(node->values);
+    return value != 0 ? texts->trueCommand : texts->falseCommand;
   }
+  // One-choice lists by the kind's low byte: the paper, tray and font lists
+  // count as PickOne. Every list record begins with its DescriptionChoice.
+  if (!RulIsListShape(shape) || GrGetNodeKindByte(item, context) != kKindPickOne) return nullptr;
+  const uint32_t option = CfgValueToOption(context, CfgFindDescriptor(context, item), value);
+  for (auto *c = static_cast<DescriptionChoice *>(node->values); c != nullptr; c = c->next)
+    if ((c->optionId & 0xffff) == (option & 0xffff)) return c->command;
+  return nullptr;
 }
 
 namespace {

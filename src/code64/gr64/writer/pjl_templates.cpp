@@ -3,23 +3,13 @@
 #include <cstring>
 
 #include "core/description/rule_evaluation.hpp"
+#include "core/graphics_build.hpp"
 #include "core/items.hpp"
 #include "core/settings_context.hpp"
 #include "gr64/writer/blocks.hpp"
 #include "gr64/writer/pjl_text.hpp"
 
 namespace {
-
-// The first node of the list with the keyword whose variant matches, or an
-// Identity node of the keyword (any variant).
-DescriptionNode *FindTemplateNode(SettingsContext *context, uint16_t keywordId, uint16_t variant) {
-  if (context->description == nullptr) return nullptr;
-  for (DescriptionNode *node = context->description->nodeList; node != nullptr; node = node->next) {
-    if (node->keywordId != keywordId) continue;
-    if (node->variant == variant || (node->kind & kKindIdentity) != 0) return node;
-  }
-  return nullptr;
-}
 
 const CommandBlock *TemplateOf(SettingsContext *context, int which) {
   if (context == nullptr || context->description == nullptr) return nullptr;
@@ -72,7 +62,7 @@ int OutExpandNodeList(SettingsContext *context, const CommandElement *first, Pjl
 
 int OutExpandItemNode(SettingsContext *context, const ItemCommandElement *element, PjlText *out) {
   ItemDescriptor *descriptor = CfgFindDescriptorByNameIndex(context, static_cast<int16_t>(element->keywordId));
-  DescriptionNode *node = FindTemplateNode(context, element->keywordId, static_cast<uint16_t>(element->variant));
+  DescriptionNode *node = GrFindNodeByIdAndKey(element->keywordId, static_cast<uint16_t>(element->variant), context);
   if (descriptor == nullptr || node == nullptr) return -1;
   const uint16_t base = RulBaseKind(node->kind);
   const uint32_t value = CfgReadItemOption(context, descriptor);

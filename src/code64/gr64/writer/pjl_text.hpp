@@ -42,8 +42,9 @@ void OutNameWithNumber(char *destination, size_t size, const char *name, int n);
 // quotes. An empty input gives an empty text (no quotes either).
 void OutWideToText(char *destination, const char16_t *wide, size_t size);
 void OutWideToQuoted(char *destination, const char16_t *wide, size_t size);
-// The command text of a value of an item: the choice's command of a PickOne
-// node (the value mapped to its option id), trueCommand/falseCommand of a
+// The command text of a value of an item: the choice's command of a list
+// node whose kind's low byte is 1 (PickOne, and the paper, tray and font
+// lists; the value mapped to its option id), trueCommand/falseCommand of a
 // Boolean node; null otherwise.
 const char *OutGetOptionText(SettingsContext *context, uint16_t item, uint32_t value);
 

@@ -68,8 +68,17 @@ typedef struct MelvDrvCaller {
 #define MELVDRV_ERROR_MISSING_ARGUMENT 5   /* a required argument is null */
 #define MELVDRV_ERROR_RECORD_VERSION 6     /* the value record's version is not accepted */
 #define MELVDRV_ERROR_REFUSED 7            /* the rules refuse the value */
+#define MELVDRV_ERROR_FONT 8               /* the font family is not installed */
+#define MELVDRV_ERROR_NO_STAMP 9           /* the current watermark (stamp 256) does not exist */
+#define MELVDRV_ERROR_FILE 10              /* a file is missing, not absolute or of the wrong kind */
+#define MELVDRV_ERROR_CHARACTERS 11        /* a text holds characters its field does not take */
+#define MELVDRV_ERROR_SUBCOMMAND 12        /* a driver sub-command that cannot be set */
+#define MELVDRV_ERROR_SUBCOMMAND_GET 13    /* a driver sub-command that cannot be read */
+#define MELVDRV_ERROR_ADMINISTRATOR 14     /* the caller is not an administrator */
+#define MELVDRV_ERROR_COMBINATION 15       /* the settings would not fit together */
 #define MELVDRV_ERROR_RESOURCE 100         /* no memory, the printer cannot be opened, a failed answer */
 #define MELVDRV_ERROR_TS_USER_MACRO 1000   /* terminal-server refusals of the status interface */
+#define MELVDRV_ERROR_SETTINGS_FILE 1001   /* the settings file was not accepted */
 #define MELVDRV_ERROR_TS_JOB_ACTION 1002
 
 /* ---- Device modes ------------------------------------------------------ */
@@ -663,5 +672,308 @@ MELVEXC_STATIC_ASSERT(offsetof(AllCapabilities, lColorMatching) == 760 && offset
                           offsetof(AllCapabilities, cMediaTypeLongNames) == 1132 &&
                           offsetof(AllCapabilities, pMediaTypeLongNames) == 1136,
                       "AllCapabilities: codes 84 to 127 and 276 to 282");
+
+/* ---- Status codes --------------------------------------------------------
+ * MELVDrvSetStatus and MELVDrvGetStatus by code, with the record each takes.
+ * Codes 37 and 44 are not served; 258-261 are served by code 262's records;
+ * codes of a version's first range above 79 have no record. */
+#define MELVDRV_STATUS_SETTINGS_FILE 1u      /* MelvStatusSettingsFile */
+#define MELVDRV_STATUS_DEFAULT_SOURCE 2u     /* MelvStatusValues: value */
+#define MELVDRV_STATUS_MEDIA_TYPE 3u
+#define MELVDRV_STATUS_OUTPUT_TRAY 4u
+#define MELVDRV_STATUS_COLOR 5u
+#define MELVDRV_STATUS_ORIENTATION 6u
+#define MELVDRV_STATUS_PAPER_SIZE 7u         /* paper, width, length, orientation (version 2) */
+#define MELVDRV_STATUS_OUTPUT_PAPER 8u       /* paper, width, length, orientation (version 3) */
+#define MELVDRV_STATUS_COPIES 9u
+#define MELVDRV_STATUS_JOB_TYPE 10u          /* MelvStatusJob */
+#define MELVDRV_STATUS_SCALE 11u             /* type, horizontal, vertical, centering; on */
+#define MELVDRV_STATUS_COVER 12u             /* type, tray; on */
+#define MELVDRV_STATUS_MARK_SHEET 13u        /* type, tray; on */
+#define MELVDRV_STATUS_NUP 14u               /* type, line (version 2); on */
+#define MELVDRV_STATUS_DUPLEX 15u            /* type, odd margin, even margin; on */
+#define MELVDRV_STATUS_WATERMARK 16u         /* MelvStatusWatermark */
+#define MELVDRV_STATUS_WATERMARK_SELECT 17u  /* number (stamp + 1, 256 the current watermark); on */
+#define MELVDRV_STATUS_MARGIN_SHIFT 18u      /* direction, horizontal, vertical */
+#define MELVDRV_STATUS_SORT 19u              /* sort, separation sheet, cycle; on */
+#define MELVDRV_STATUS_STAPLE 20u            /* type; on */
+#define MELVDRV_STATUS_PUNCH 21u             /* type; on */
+#define MELVDRV_STATUS_USER_ID 26u           /* MelvStatusJob, first layout */
+#define MELVDRV_STATUS_ROTATION 28u          /* rotation, mode, n-up layout, book layout */
+#define MELVDRV_STATUS_RESOLUTION 34u
+#define MELVDRV_STATUS_PLANES 35u            /* cyan, magenta, yellow, black */
+#define MELVDRV_STATUS_ADJUST_MODE 38u
+#define MELVDRV_STATUS_COLOR_MODE 39u        /* MelvStatusColor */
+#define MELVDRV_STATUS_BRIGHTNESS 40u
+#define MELVDRV_STATUS_CONTRAST 41u
+#define MELVDRV_STATUS_SATURATION 42u
+#define MELVDRV_STATUS_COLOR_BALANCE 43u
+#define MELVDRV_STATUS_COLOR_REVISION 46u
+#define MELVDRV_STATUS_HEADER_FOOTER 47u     /* MelvStatusHeaderFooter */
+#define MELVDRV_STATUS_COMMAND 50u           /* MelvStatusCommand */
+#define MELVDRV_STATUS_FOLD 51u              /* type; on */
+#define MELVDRV_STATUS_AUTHENTICATION_MODE 54u
+#define MELVDRV_STATUS_COPY_PROTECT 55u      /* MelvStatusCopyProtect */
+#define MELVDRV_STATUS_PRESET 56u            /* MelvStatusSettingsFile */
+#define MELVDRV_STATUS_AUTHENTICATION 59u    /* MelvStatusAuthentication */
+#define MELVDRV_STATUS_NETWORK_KEY 60u       /* MelvStatusNetworkKey */
+#define MELVDRV_STATUS_LOAD_SHARE 61u
+#define MELVDRV_STATUS_TRAY 63u              /* MelvStatusTray */
+#define MELVDRV_STATUS_BACK_COVER 64u        /* mode, tray, outside */
+#define MELVDRV_STATUS_REVERSE_COVER 65u
+#define MELVDRV_STATUS_COVER_MEDIA 66u
+#define MELVDRV_STATUS_CHAPTERS 67u          /* MelvStatusChapter */
+#define MELVDRV_STATUS_ADJUST_OBJECT 257u
+#define MELVDRV_STATUS_USER_MACRO 262u       /* print, balance, user macro; on */
+#define MELVDRV_STATUS_ECO_COLOR 263u
+#define MELVDRV_STATUS_TONER_SAVE 264u
+/* Modes of MELVDrvSetStatus for a record newer than the library knows. */
+#define MELVDRV_SET_TAKE_NEWER 1u            /* taken at the newest layout; the answer is that layout */
+#define MELVDRV_SET_REFUSE_NEWER 2u          /* nothing set; the answer is the newest layout */
+
+/* ---- Status records ------------------------------------------------------
+ * The value records of MELVDrvSetStatus and MELVDrvGetStatus: packed,
+ * little-endian, the layout version the caller speaks in the first field.
+ * Texts are narrow, in the system code page, ended inside their fields; a
+ * text without its end inside the field is refused. Lengths are in tenths
+ * of a millimetre. A record is read only within its layout's size. */
+
+#pragma pack(push, 1)
+
+/* Most codes: up to six values at +4 and an on flag at +28 for codes with
+ * a switch. Codes 7 and 8: paper, width, length, orientation; 11: type,
+ * horizontal, vertical, centering; 14: type, line; 15: type, odd margin,
+ * even margin; 19: sort, separation sheet, cycle; 28: rotation, mode,
+ * n-up layout, book layout; 35: four planes; 64/65: mode, tray, outside;
+ * 79: type, detail, flags; 262: print, balance, user macro. */
+typedef struct MelvStatusValues {
+  uint32_t dwVersion;
+  uint32_t adwValue[6];
+  uint32_t dwOn;
+} MelvStatusValues;
+
+/* Codes 39-43, 46, 267, 269: +8 the value; a get fills the item and its
+ * text, line and image variants (code 43: red, green, blue, then each
+ * variant's three). */
+typedef struct MelvStatusColor {
+  uint32_t dwVersion;
+  uint32_t dwReserved;
+  int16_t asValue[12];
+} MelvStatusColor;
+
+/* Codes 1 (settings file) and 56 (preset). */
+#define MELVDRV_PATH_CHARS 260
+typedef struct MelvStatusSettingsFile {
+  uint32_t dwVersion;
+  char szPath[MELVDRV_PATH_CHARS];
+  char szName[37];
+  char szComment[513];
+  uint8_t abReserved814[2];
+  int32_t lPresetNumber; /* code 56, 1-based */
+  uint32_t dwReserved820;
+} MelvStatusSettingsFile;
+
+/* Code 10 (job type) in its three layouts (392, 408, 484 bytes); code 26
+ * uses the first. */
+typedef struct MelvStatusJob {
+  uint32_t dwVersion;
+  uint32_t dwJobType;
+  uint32_t dwFlags;
+  char szUserId[9];
+  char szJobPassword[5];
+  char szStoredPassword[5];
+  char szOwnerName[17];
+  char szDocumentName[17];
+  char szMergeFileName[65];
+  char szOverlayPath[MELVDRV_PATH_CHARS];
+  char szJobPassword8[9];    /* version 2 */
+  char szStoredPassword8[9];
+  char szDocumentName8[17];  /* version 3 */
+  char szDocumentName9[17];
+  char szStoredPassword9[9];
+  char szDocumentName10[17];
+  char szStoredPassword10[9];
+  uint8_t abReserved477[3];
+  uint32_t dwSharedPrintData;
+} MelvStatusJob;
+#define MELVDRV_JOB_SIZE_V1 392
+#define MELVDRV_JOB_SIZE_V2 408
+#define MELVDRV_JOB_SIZE_V3 484
+
+/* Code 16 (the current watermark) in its three layouts (372, 412, 420). */
+typedef struct MelvStatusWatermark {
+  uint32_t dwVersion;
+  uint32_t dwKind;
+  uint32_t dwPosition;
+  uint32_t dwOpaque;
+  uint32_t dwPage;
+  uint32_t dwFontStyle;
+  uint32_t dwEffect;
+  uint32_t dwColor;
+  uint32_t dwDensity;
+  uint32_t dwFontSize;
+  uint32_t dwAngle;
+  char szText[33];
+  char szFontName[32];
+  char szImage[263];
+  uint32_t dwLinePitch; /* version 2 */
+  uint32_t dwTextPattern;
+  uint32_t dwTilePattern;
+  uint32_t dwTileColor;
+  uint32_t dwTileDensity;
+  uint32_t dwTileMask;
+  uint32_t dwFlags;
+  uint32_t dwSecretPattern;
+  uint32_t adwReserved404[2];
+  uint32_t dwTwoPlane; /* version 3 */
+  uint32_t dwOrder;
+} MelvStatusWatermark;
+#define MELVDRV_WATERMARK_SIZE_V1 372
+#define MELVDRV_WATERMARK_SIZE_V2 412
+#define MELVDRV_WATERMARK_SIZE_V3 420
+
+/* Code 47 (header and footer; 104 and 108 bytes). */
+typedef struct MelvStatusHeaderFooter {
+  uint32_t dwVersion;
+  uint32_t dwFlags; /* bit 0 date, 1 page number, 2 text */
+  char szFontName[32];
+  uint32_t dwFontSize;
+  uint32_t dwDatePosition;
+  uint32_t dwDateForm;
+  uint32_t dwPagePosition;
+  uint32_t dwPageForm;
+  uint32_t dwTextPosition;
+  uint32_t dwTextForm;
+  char szText[36];
+  uint32_t dwOrder; /* version 2 */
+} MelvStatusHeaderFooter;
+
+/* Code 50 (driver commands by sub-command). */
+typedef struct MelvStatusCommand {
+  uint32_t dwVersion;
+  uint32_t dwSubCommand;
+  union {
+    char szVersion[32]; /* sub-command 0 */
+    struct {
+      uint8_t abReserved8[16];
+      uint32_t dwValue;
+      uint32_t dwValue2;
+    } values;
+  } u;
+  char szText[MELVDRV_PATH_CHARS];
+} MelvStatusCommand;
+
+/* Code 55 (copy protection). */
+typedef struct MelvStatusCopyProtect {
+  uint32_t dwVersion;
+  uint32_t dwMode;
+  uint32_t dwColor;
+  uint32_t dwDensity;
+  uint32_t dwTileMask;
+  uint32_t dwSwitchPattern;
+  char szText[65];
+  char szFontName[35];
+  uint32_t dwFontSize;
+  uint32_t dwFontStyle;
+  uint32_t dwAngle;
+  uint32_t dwPosition;
+  uint32_t dwLinePitch;
+  uint32_t dwReverse;
+  uint32_t dwEdge;
+  uint8_t abReserved152[20];
+} MelvStatusCopyProtect;
+
+/* Code 59 (authentication user and password) and 60 (network key). */
+typedef struct MelvStatusAuthentication {
+  uint32_t dwVersion;
+  uint32_t dwMode;
+  char szUserName[257];
+  char szPassword[259];
+} MelvStatusAuthentication;
+typedef struct MelvStatusNetworkKey {
+  uint32_t dwVersion;
+  uint32_t dwMode;
+  char szKey[33];
+  uint8_t abReserved41[3];
+} MelvStatusNetworkKey;
+
+/* Code 63 (tray information). */
+typedef struct MelvStatusTray {
+  uint32_t dwVersion;
+  uint32_t dwTray;
+  uint32_t dwPaper;
+  uint32_t dwOrientation;
+  uint32_t dwMedia;
+  uint32_t dwLock;
+  int32_t alMargins1[4];
+  int32_t alMargins2[4];
+} MelvStatusTray;
+
+/* Code 67 (chapters; 36 and 40 bytes). */
+typedef struct MelvStatusChapter {
+  uint32_t dwVersion;
+  uint32_t dwOn;
+  uint32_t dwOperation; /* 0 switch, 1 add, 2 delete, 3 delete all */
+  uint32_t dwCount;
+  uint32_t dwNumber;
+  uint32_t dwStartPage;
+  uint32_t dwKind;
+  uint32_t dwTray;
+  uint32_t dwSide;
+  uint32_t dwEndPage; /* version 2 */
+} MelvStatusChapter;
+
+#pragma pack(pop)
+
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusValues) == 32 && offsetof(MelvStatusValues, dwOn) == 28, "values record");
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusColor) == 32 && offsetof(MelvStatusColor, asValue) == 8, "colour record");
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusSettingsFile) == 824 && offsetof(MelvStatusSettingsFile, szName) == 264 &&
+                          offsetof(MelvStatusSettingsFile, szComment) == 301 &&
+                          offsetof(MelvStatusSettingsFile, lPresetNumber) == 816,
+                      "settings-file record");
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusJob) == 484 && offsetof(MelvStatusJob, szUserId) == 12 &&
+                          offsetof(MelvStatusJob, szJobPassword) == 21 &&
+                          offsetof(MelvStatusJob, szStoredPassword) == 26 &&
+                          offsetof(MelvStatusJob, szOwnerName) == 31 && offsetof(MelvStatusJob, szDocumentName) == 48 &&
+                          offsetof(MelvStatusJob, szMergeFileName) == 65 &&
+                          offsetof(MelvStatusJob, szOverlayPath) == 130 &&
+                          offsetof(MelvStatusJob, szJobPassword8) == 390 &&
+                          offsetof(MelvStatusJob, szStoredPassword8) == 399 &&
+                          offsetof(MelvStatusJob, szDocumentName8) == 408 &&
+                          offsetof(MelvStatusJob, szDocumentName9) == 425 &&
+                          offsetof(MelvStatusJob, szStoredPassword9) == 442 &&
+                          offsetof(MelvStatusJob, szDocumentName10) == 451 &&
+                          offsetof(MelvStatusJob, szStoredPassword10) == 468 &&
+                          offsetof(MelvStatusJob, dwSharedPrintData) == 480,
+                      "job record");
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusWatermark) == 420 && offsetof(MelvStatusWatermark, dwAngle) == 40 &&
+                          offsetof(MelvStatusWatermark, szText) == 44 &&
+                          offsetof(MelvStatusWatermark, szFontName) == 77 &&
+                          offsetof(MelvStatusWatermark, szImage) == 109 &&
+                          offsetof(MelvStatusWatermark, dwLinePitch) == 372 &&
+                          offsetof(MelvStatusWatermark, dwFlags) == 396 &&
+                          offsetof(MelvStatusWatermark, dwSecretPattern) == 400 &&
+                          offsetof(MelvStatusWatermark, dwTwoPlane) == 412,
+                      "watermark record");
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusHeaderFooter) == 108 && offsetof(MelvStatusHeaderFooter, dwFontSize) == 40 &&
+                          offsetof(MelvStatusHeaderFooter, dwTextForm) == 64 &&
+                          offsetof(MelvStatusHeaderFooter, szText) == 68,
+                      "header and footer record");
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusCommand) == 300 && offsetof(MelvStatusCommand, u.values.dwValue) == 24 &&
+                          offsetof(MelvStatusCommand, u.values.dwValue2) == 28 &&
+                          offsetof(MelvStatusCommand, szText) == 40,
+                      "command record");
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusCopyProtect) == 172 && offsetof(MelvStatusCopyProtect, szText) == 24 &&
+                          offsetof(MelvStatusCopyProtect, szFontName) == 89 &&
+                          offsetof(MelvStatusCopyProtect, dwFontSize) == 124 &&
+                          offsetof(MelvStatusCopyProtect, dwEdge) == 148,
+                      "copy-protection record");
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusAuthentication) == 524 &&
+                          offsetof(MelvStatusAuthentication, szPassword) == 265 && sizeof(MelvStatusNetworkKey) == 44,
+                      "authentication records");
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusTray) == 56 && offsetof(MelvStatusTray, alMargins1) == 24 &&
+                          offsetof(MelvStatusTray, alMargins2) == 40,
+                      "tray record");
+MELVEXC_STATIC_ASSERT(sizeof(MelvStatusChapter) == 40 && offsetof(MelvStatusChapter, dwSide) == 32, "chapter record");
 
 #endif

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_root.hpp"
+#include "gr_bench_process.hpp"
 #include "core/build_variant.hpp"
 #include "core/context.hpp"
 #include "core/devmode_merge.hpp"
@@ -33,13 +33,7 @@ struct DriverBench {
   std::vector<uint8_t> job;
 
   DriverBench() {
-    melv::bench::use_temporary_root();
-    CfgSetBuildVariant(CoreVariant::Gr);
-    const CoreHooks hooks = GrSettingsHooks();
-    CfgSetHooks(&hooks);
-    CfgLibraryAttach();
-    // The library's handle is only tested for null here.
-    GrKeepModuleHandle(reinterpret_cast<HMODULE>(uintptr_t{0x1000}));
+    melv::bench::use_melvgr_process();
     printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
     if (printer == nullptr) return;
     SettingsContext *context = CfgOpenContext(printer, printer, nullptr, kModeGraphicsCall);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "gr64/clip_cache.hpp"
+#include "gr64/writer/record_writer.hpp"
+#include "plat/errors.h"
 #include "gr_fixture.hpp"
 
 namespace melv::test {
@@ -56,6 +58,47 @@ TEST(ClipCache, MatchesTheClipInForceOnly) {
   EXPECT_EQ(GrClipCacheMatch(nullptr, 1, kClipRect, box), 0u);
   GrFreeClipCache(device.get(), cache);
   GrFreeClipCache(device.get(), nullptr);
+}
+
+
+// No clip or a trivial one: the printer's clip is reset only while one is
+// in force; a complexity the engine does not name always resets it.
+TEST(SetClip, NothingClippedResetsThePrintersClipOnce) {
+  LocalPdev device;
+  device->clipCache = GrCreateClipCache(device.get());
+  ASSERT_NE(device->clipCache, nullptr);
+  RecordWriter *writer = &device->state.writer;
+  OutResetWriter(writer);
+  CLIPOBJ trivial{};
+  trivial.iDComplexity = DC_TRIVIAL;
+  CLIPOBJ strange{};
+  strange.iDComplexity = 7;
+  struct Step {
+    const char *name;
+    uint32_t kindBefore;
+    CLIPOBJ *clip;
+    uint32_t recordBytes;  // what the call buffered
+  };
+  const Step steps[] = {
+      {"no clip while none is in force", kClipNone, nullptr, 0},
+      {"no clip while a rectangle is", kClipRect, nullptr, 4},
+      {"a trivial clip while a path is", kClipComplex, &trivial, 4},
+      {"a trivial clip while none is", kClipNone, &trivial, 0},
+      {"an unknown complexity", kClipNone, &strange, 4},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.name);
+    device->clipCache->kind = s.kindBefore;
+    const uint32_t before = writer->bytesBuffered;
+    EXPECT_EQ(GrSetClip(device.get(), s.clip), 0);
+    EXPECT_EQ(writer->bytesBuffered - before, s.recordBytes);
+    EXPECT_EQ(device->clipCache->kind, kClipNone);
+  }
+  CLIPOBJ rect{};
+  rect.iDComplexity = DC_RECT;
+  SetLastError(0);
+  EXPECT_EQ(GrSetClip(device.get(), &rect), -1) << "rectangle clips come with vector drawing";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "core/context.hpp"
@@ -267,7 +268,12 @@ TEST_F(PhysicalDevice, EntriesNotBuiltYetFailWithNotSupported) {
   ASSERT_TRUE(device) << device.error;
   SURFOBJ surface{};
   surface.dhpdev = device.dhpdev;
+  // Surfaces, bands, documents and pages are built (blits only in raster
+  // mode: the model's default is vector mode).
+  const std::set<std::string> built = {"DrvEnableSurface", "DrvStartDoc",     "DrvEndDoc",  "DrvStartPage",
+                                       "DrvSendPage",      "DrvStartBanding", "DrvNextBand"};
   for (const EntryCall &entry : EntryCalls(driver_)) {
+    if (built.count(entry.name) != 0) continue;
     SCOPED_TRACE(entry.name);
     SetLastError(0);
     EXPECT_EQ(entry.call(device.dhpdev, &surface), entry.pending);

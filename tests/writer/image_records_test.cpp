@@ -313,11 +313,14 @@ TEST(ImageRecords, ATornImageAbortsTheJobInsteadOfReachingThePrinter) {
   // another, which fails: the header can no longer be given back.
   const Bytes bits = Counting(std::size_t{0x30000} * 6);
   WriterHarness h;
-  OnePage(h, [&] {
-    PlatTestFailAllocation(2, FALSE);
-    EXPECT_EQ(OutWriteImage(h.writer(), Image(kImage8Bits, 0x30000, 6, bits)), nullptr);
-    PlatTestFailAllocation(0, FALSE);
-  });
+  OutResetWriter(h.writer());
+  ASSERT_EQ(OutWriteJobHeader(h.writer(), nullptr), 1);
+  ASSERT_EQ(OutBeginPage(h.state, nullptr), 1);
+  PlatTestFailAllocation(2, FALSE);
+  EXPECT_EQ(OutWriteImage(h.writer(), Image(kImage8Bits, 0x30000, 6, bits)), nullptr);
+  PlatTestFailAllocation(0, FALSE);
+  // The aborted job sends nothing more, not even its page end.
+  EXPECT_EQ(OutEndPage(h.state, nullptr), 0);
   EXPECT_TRUE(h.aborted());
   Decoded d = DecodeStream(h.sink.bytes);
   for (const dump::Record &r : d.got.records) EXPECT_NE(r.opcode, kOpImage);

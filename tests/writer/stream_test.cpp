@@ -182,7 +182,7 @@ TEST(BlockStream, SinkFaultsFailTheWriteAndAbortTheJob) {
       {"refused", true, 2, FALSE, 0, 0, 2},
       {"refused after writing all", true, 3, FALSE, 1808, 0, 3},
       {"written in three pieces", true, 0, TRUE, 0, 1, 3},
-      {"no output bound", false, 0, TRUE, 0, 1, 0},
+      {"no output bound: the bytes would be lost", false, 0, TRUE, 0, 0, 0},
   };
   const std::vector<std::uint8_t> data(2 * 4096 + 1808, 0x5A);
   for (const Case &c : cases) {
@@ -197,14 +197,15 @@ TEST(BlockStream, SinkFaultsFailTheWriteAndAbortTheJob) {
     EXPECT_EQ(h.sink.calls.size(), c.calls);
     for (DWORD size : h.sink.calls) EXPECT_LE(size, kSinkPieceBytes);
   }
-  // A module without a write function sends nothing and succeeds.
+  // A module without a write function cannot take the bytes either.
   WriterHarness h;
   OutBindSink(h.writer(), FakeModule(), &h.sink, nullptr);
-  EXPECT_EQ(OutWriteSink(h.writer(), data.data(), data.size()), 1);
+  EXPECT_EQ(OutWriteSink(h.writer(), data.data(), data.size()), 0);
+  EXPECT_TRUE(h.aborted());
   EXPECT_TRUE(h.sink.calls.empty());
 }
 
-TEST(BlockStream, AFailedFlushStillEmptiesTheBufferAndLaterFlushesStillWrite) {
+TEST(BlockStream, AFailedFlushStillEmptiesTheBufferAndLaterWritesAreRefused) {
   WriterHarness h;
   OutResetWriter(h.writer());
   FillWithClipResets(OutReserveRecord(h.writer(), 8), 8);
@@ -212,9 +213,12 @@ TEST(BlockStream, AFailedFlushStillEmptiesTheBufferAndLaterFlushesStillWrite) {
   EXPECT_EQ(OutFlush(h.writer()), 0);
   EXPECT_TRUE(h.aborted());
   EXPECT_EQ(h.writer()->bytesBuffered, 0u);
+  // Nothing after the hole reaches the output.
   FillWithClipResets(OutReserveRecord(h.writer(), 8), 8);
-  EXPECT_EQ(OutFlush(h.writer()), 1);
-  EXPECT_EQ(h.sink.bytes.size(), 16u);
+  EXPECT_EQ(OutFlush(h.writer()), 0);
+  EXPECT_EQ(h.writer()->bytesBuffered, 0u);
+  EXPECT_EQ(h.sink.calls.size(), 1u);
+  EXPECT_TRUE(h.sink.bytes.empty());
 }
 
 // Template texts for the text-block cases.

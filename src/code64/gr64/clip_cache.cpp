@@ -5,6 +5,8 @@
 
 #include "gr64/allocation_pool.hpp"
 #include "gr64/driver_pdev.hpp"
+#include "gr64/pending/not_built.hpp"
+#include "gr64/writer/state_records.hpp"
 
 ClipCache *GrCreateClipCache(DriverPdev *device) {
   if (device == nullptr) return nullptr;
@@ -40,4 +42,18 @@ void GrClipCacheStore(ClipCache *cache, uint32_t clipId, uint64_t token, uint32_
 
 void GrFreeClipCache(DriverPdev *device, ClipCache *cache) {
   if (device != nullptr) GrPoolFree(device->state.pool, cache);
+}
+
+int64_t GrSetClip(DriverPdev *device, CLIPOBJ *clip) {
+  ClipCache *cache = device->clipCache;
+  const uint32_t complexity = clip != nullptr ? clip->iDComplexity : DC_TRIVIAL;
+  if (complexity == DC_RECT || complexity == DC_COMPLEX) return GrNotBuilt(device, int64_t{-1});
+  // Nothing clipped: the reset is needed only while a clip is in force,
+  // or when the engine names a complexity of its own.
+  const bool known = complexity == DC_TRIVIAL;
+  if (!known || cache == nullptr || cache->kind != kClipNone) {
+    if (OutWriteClipReset(&device->state.writer) == nullptr) return -1;
+  }
+  if (cache != nullptr) cache->kind = kClipNone;
+  return 0;
 }

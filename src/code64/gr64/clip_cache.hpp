@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "plat/engine/engine.h"
+
 struct DriverPdev;
 
 inline constexpr uint32_t kClipNone = 0;     // no clip is active on the printer
@@ -32,3 +34,10 @@ uint64_t GrClipCacheMatch(const ClipCache *cache, uint32_t clipId, uint32_t kind
 void GrClipCacheStore(ClipCache *cache, uint32_t clipId, uint64_t token, uint32_t kind, const int32_t *bounds);
 // Gives the cache back to the device's pool; null is ignored.
 void GrFreeClipCache(DriverPdev *device, ClipCache *cache);
+
+// Brings the printer's clip to the clip object's: -1 on failure, else 0 or
+// the token of the clip now in force. No clip, a trivial clip or a
+// complexity the engine does not name resets the printer's clip (record
+// 55), the former two only when a clip is in force. Rectangle and complex
+// clips are vector-mode drawing and answer -1 until that is built.
+int64_t GrSetClip(DriverPdev *device, CLIPOBJ *clip);

@@ -13,6 +13,7 @@
 #include "gr64/device_description.hpp"
 #include "gr64/driver_entry.hpp"
 #include "gr64/driver_pdev.hpp"
+#include "gr64/output_binding.hpp"
 #include "gr64/pdev_settings.hpp"
 #include "plat/errors.h"
 
@@ -56,6 +57,10 @@ bool KeepDevmodeCopy(DriverPdev *device, const DEVMODEW *devmode) {
 
 // Everything a device holds outside its pool, then the device itself.
 void ReleasePdev(DriverPdev *device) {
+  // A device given up with its document open still closes the output.
+  if (device->state.writer.sinkModule != nullptr) GrCloseOutput(device);
+  if (device->surface != nullptr) EngDeleteSurface(device->surface);
+  device->surface = nullptr;
   GrFreeClipCache(device, device->clipCache);
   device->clipCache = nullptr;
   if (device->palette != nullptr) EngDeletePalette(device->palette);

@@ -37,6 +37,8 @@ struct EmbeddedChunk {
 // non-zero on success (the output library's DrvSplWritePrinter or a filter
 // plug-in's write slot).
 using SinkWriteFunction = BOOL(WINAPI *)(HANDLE sink, LPVOID data, DWORD count, LPDWORD written);
+// A filter plug-in's write slot takes the bytes as const.
+using FilterWriteFunction = BOOL(WINAPI *)(HANDLE sink, LPCVOID data, DWORD count, LPDWORD written);
 
 struct RecordWriter {
   PdevWriterState *device;  // the owner: its pool, flags and page state
@@ -48,6 +50,7 @@ struct RecordWriter {
   HMODULE sinkModule;       // the output library or filter plug-in; null: none bound
   HANDLE sinkHandle;        // the output's own handle of the document
   SinkWriteFunction sinkWrite;
+  FilterWriteFunction filterWrite;  // set instead of sinkWrite for a filter
 };
 
 // Empties the buffer into its embedded chunk. Pool chunks still linked hold
@@ -75,6 +78,7 @@ void OutFreeChunks(RecordWriter *writer);
 
 // Binds the output at document start and drops it at document end.
 void OutBindSink(RecordWriter *writer, HMODULE module, HANDLE sink, SinkWriteFunction write);
+void OutBindFilterSink(RecordWriter *writer, HMODULE module, HANDLE sink, FilterWriteFunction write);
 void OutUnbindSink(RecordWriter *writer);
 
 // Raw bytes to the output, in pieces of at most 4096 bytes. Without a bound

@@ -1,0 +1,28 @@
+// The job's settings at document start and the cover and chapter page
+// overrides that the device-mode block of page 1 leaves out.
+#pragma once
+
+#include <cstdint>
+
+#include "plat/types.h"
+
+struct SettingsContext;
+
+inline constexpr uint32_t kJobMergeFlags = 0x20008;  // the merge of a document start
+
+// Rebuilds the job's settings from the stored printer settings and the
+// device mode (null: none) under the merge flags → 1.
+int GrRebuildJobSettings(SettingsContext *context, const uint8_t *devmode, uint32_t mergeFlags, HANDLE printer,
+                         DWORD jobId);
+
+// The cover and chapter slots: whether items 46, 55 and 87 were saved
+// before a cover or chapter sheet changed them; restoring writes them back
+// when saved; applying puts the sheet's values in again.
+int GrIsCoverSaved(SettingsContext *context);
+int GrIsChapterSaved(SettingsContext *context);
+void GrSetCoverSaved(SettingsContext *context, int value);
+void GrSetChapterSaved(SettingsContext *context, int value);
+void GrRestoreCoverItems(SettingsContext *context);
+void GrRestoreChapterItems(SettingsContext *context);
+void GrApplyCoverOverride(SettingsContext *context);
+void GrApplyChapterOverride(SettingsContext *context);

@@ -30,6 +30,8 @@
 #include "bench_root.hpp"
 #include "command/exc_handle.hpp"
 #include "core/description/rule_evaluation.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
 #include "core/context.hpp"
 #include "core/description/description_cache.hpp"
 #include "core/system_services.hpp"
@@ -245,7 +247,13 @@ void UpdateOneNupLine(benchmark::State &state) {
     CmdFreeExclusive(handle);
     return state.SkipWithError("the base was refused");
   }
-  const double pass = SecondsPer([&] { RulReevaluateAllNodes(handle->context); });
+  // A write first, as every update makes one: a pass with nothing written
+  // keeps what the last one computed.
+  uint64_t toggled = 0;
+  const double pass = SecondsPer([&] {
+    CfgSetItemValue(handle->context, melv::item::kdmNUPLine, toggled ^= 1);
+    RulReevaluateAllNodes(handle->context);
+  });
   const char *lines[] = {"@PJL SET NUP = 4IN1P1\r\n", "@PJL SET NUP = 2IN1P1\r\n"};
   int turn = 0;
   const auto start = std::chrono::steady_clock::now();

@@ -268,10 +268,10 @@ TEST_F(PhysicalDevice, EntriesNotBuiltYetFailWithNotSupported) {
   ASSERT_TRUE(device) << device.error;
   SURFOBJ surface{};
   surface.dhpdev = device.dhpdev;
-  // Surfaces, bands, documents and pages are built (blits only in raster
+  // Surfaces, bands, documents, pages and escapes are built (blits only in raster
   // mode: the model's default is vector mode).
   const std::set<std::string> built = {"DrvEnableSurface", "DrvStartDoc",     "DrvEndDoc",  "DrvStartPage",
-                                       "DrvSendPage",      "DrvStartBanding", "DrvNextBand"};
+                                       "DrvSendPage",      "DrvStartBanding", "DrvNextBand", "DrvEscape"};
   for (const EntryCall &entry : EntryCalls(driver_)) {
     if (built.count(entry.name) != 0) continue;
     SCOPED_TRACE(entry.name);

@@ -5,13 +5,8 @@
 // settings and the job strings come with the rest of this part. Nothing is
 // ever saved in the cover and chapter slots yet, so there is nothing to
 // undo around the device-mode block.
-//
-// Without an open document nothing is carried by a reset and it succeeds;
-// carrying a document is not built yet.
 #include "core/devmode_merge.hpp"
-#include "gr64/ddi_entries.hpp"
 #include "gr64/job_settings.hpp"
-#include "gr64/pending/not_built.hpp"
 
 int GrRebuildJobSettings(SettingsContext *context, const uint8_t *devmode, uint32_t mergeFlags, HANDLE, DWORD) {
   CfgMergeIncomingDevmode(context, devmode, mergeFlags);
@@ -26,10 +21,3 @@ void GrRestoreCoverItems(SettingsContext *) {}
 void GrRestoreChapterItems(SettingsContext *) {}
 void GrApplyCoverOverride(SettingsContext *) {}
 void GrApplyChapterOverride(SettingsContext *) {}
-
-BOOL APIENTRY DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
-  const DriverPdev *old = GrCheckedPdev(oldHandle);
-  if (old == nullptr || GrCheckedPdev(newHandle) == nullptr) return FALSE;
-  if ((old->state.flags & kPdevDocumentOpen) == 0) return TRUE;
-  return GrNotBuilt(old, FALSE);
-}

@@ -20,6 +20,7 @@
 #include "gr64/device_codes.hpp"
 #include "gr64/driver_pdev.hpp"
 #include "gr64/job_texts.hpp"
+#include "gr64/writer/job_blocks.hpp"
 #include "gr64/writer/record_writer.hpp"
 
 namespace {
@@ -201,8 +202,7 @@ ULONG GrIsEscapeSupported(const DriverPdev *device, ULONG code) {
 }
 
 int GrWritePassthrough(RecordWriter *writer, const void *bytes, size_t count) {
-  if (OutFlush(writer) == 0) return 0;
-  return OutWriteSink(writer, bytes, count);
+  return OutWritePassThrough(writer, bytes, count);
 }
 
 ULONG APIENTRY DrvEscape(SURFOBJ *surface, ULONG code, ULONG inputSize, PVOID input, ULONG outputSize,

@@ -26,3 +26,10 @@ void GrRestoreCoverItems(SettingsContext *context);
 void GrRestoreChapterItems(SettingsContext *context);
 void GrApplyCoverOverride(SettingsContext *context);
 void GrApplyChapterOverride(SettingsContext *context);
+// With save non-zero, keeps items 46, 55 and 87 in the slot and marks it
+// saved; with 0, clears the mark. Nothing without a context or work area.
+void GrSaveCoverItems(SettingsContext *context, int save);
+void GrSaveChapterItems(SettingsContext *context, int save);
+// Collation from the device mode's dmFields and dmCollate, the cover and
+// chapter overrides kdmFrontFunc asks for, then module event 37.
+void GrApplyPageOverrides(SettingsContext *context);

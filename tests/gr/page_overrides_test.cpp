@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -125,6 +126,50 @@ TEST_F(PageOverrides, SheetsWhoseOutputMissesTheFitRuleKeepTheirSizes) {
     EXPECT_EQ(value(item::kdmOutPaperSize), c.outPaperSize);
     EXPECT_EQ(value(item::kdmFuncSelectScale), 0u);
     EXPECT_EQ(value(item::kdmScaleType), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace melv::test
+
+namespace melv::test {
+namespace {
+
+// The rebuild of a document's start on the device's own context, with a
+// job device mode whose strings are empty: the merge would empty them.
+TEST_F(PageOverrides, TheRebuildKeepsTheJobStringsThatFitAndMarksThePreview) {
+  struct Case {
+    uint16_t id;
+    std::string text;  // as an escape left it: cut to the item, maybe unterminated
+    bool kept;
+  };
+  const Case cases[] = {
+      {item::kdmUserID, "ABCDEFGH", true},        {item::kdmUserID, "ABCDEFGHI", false},
+      {item::kdmUserCode, "12345678", true},      {item::kdmJOBPassword, "secret", true},
+      {item::kdmOwnerName, std::string(16, 'o'), true}, {item::kdmOwnerName, std::string(17, 'o'), false},
+      {item::kdmDocumentName, "report", true},    {item::kdmStoredPassword, "123456789", false},
+      {item::kdmTelNo, std::string(64, '5'), true}, {item::kdmTelNo, std::string(65, '5'), false},
+  };
+  const Bytes job = devmode_with({});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " " << c.text);
+    ItemDescriptor *descriptor = CfgFindDescriptor(context_, c.id);
+    ASSERT_NE(descriptor, nullptr);
+    std::string staged = c.text;
+    staged.resize(SizeOfWord(descriptor->sizeWord), '\0');
+    CfgWriteItemValue(context_, descriptor, reinterpret_cast<uintptr_t>(staged.data()));
+    set(item::kdmTelLine, 12);
+    set(item::kdmFunc2SelectPreviewFlag, 0);
+    GrRebuildJobSettings(context_, job.data(), kJobMergeFlags, device_.pdev()->printer, 0);
+    const auto *at = reinterpret_cast<const char *>(value(c.id));
+    const std::string now(at, strnlen(at, staged.size()));
+    if (c.kept) {
+      EXPECT_EQ(now, c.text);
+    } else {
+      EXPECT_EQ(now, "") << "a string that fills its item is not put back";
+    }
+    EXPECT_EQ(value(item::kdmTelLine), 12u);
+    EXPECT_EQ(value(item::kdmFunc2SelectPreviewFlag), 1u);
   }
 }
 

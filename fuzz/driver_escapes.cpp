@@ -9,19 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
-#include "core/build_variant.hpp"
-#include "core/context.hpp"
-#include "core/graphics_build.hpp"
 #include "gr64/ddi_entries.hpp"
-#include "gr64/driver_entry.hpp"
 #include "gr64/driver_pdev.hpp"
 #include "gr64/job_texts.hpp"
 #include "gr64/writer/record_writer.hpp"
-#include "plat/testing.h"
-#include "spooler_helpers.hpp"
+#include "gr_fuzz_printer.hpp"
 
 namespace {
 
@@ -33,23 +26,10 @@ BOOL WINAPI TakeAll(HANDLE, LPVOID, DWORD count, LPDWORD written) {
   return TRUE;
 }
 
-// A device of the test printer of a fresh state root, with its document
+// A device of the fuzz printer, with its document
 // open and an output that takes everything.
 DriverPdev *OpenDevice() {
-  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-  if (const char *given = std::getenv("MELVPLAT_ROOT"); given != nullptr && *given != '\0') {
-    root = given;
-  } else if (::mkdtemp(root.data()) == nullptr) {
-    abort();
-  }
-  PlatTestSetRoot(root.c_str());
-  CfgSetBuildVariant(CoreVariant::Gr);
-  const CoreHooks hooks = GrSettingsHooks();
-  CfgSetHooks(&hooks);
-  CfgLibraryAttach();
-  GrKeepModuleHandle(reinterpret_cast<HMODULE>(uintptr_t{0x1000}));
-  HANDLE printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
-  if (printer == nullptr) abort();
+  HANDLE printer = melv::fuzz::OpenGrFuzzPrinter();
   GDIINFO gdi{};
   DEVINFO dev{};
   HSURF patterns[HS_DDI_MAX] = {};

@@ -57,8 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!image) return 0;
   std::memcpy(image, data, size);
   image->imageSize = static_cast<uint32_t>(size);
-  ImageLinkMap links{};
-  if (!RulCheckImageLinks(image, size, &links)) {
+  ImageLinkMap links{}, visited{};
+  const char *why = RulCheckImageLinks(image, size, &links);
+  // The walk unrolled per record kind must judge as the row visitor does
+  // and meet the same link fields.
+  const char *visitedWhy = RulCheckImageLinksByVisitor(image, size, &visited);
+  if ((why == nullptr) != (visitedWhy == nullptr) || (why && std::strcmp(why, visitedWhy) != 0)) __builtin_trap();
+  if (!why && (std::memcmp(links.plain, visited.plain, links.words * sizeof(uint64_t)) != 0 ||
+               std::memcmp(links.tagged, visited.tagged, links.words * sizeof(uint64_t)) != 0))
+    __builtin_trap();
+  RulFreeImageLinkMap(&visited);
+  if (!why) {
     // The load's fix-up from the fields the check met must give the bytes
     // the walking fix-up gives, at the same address.
     RulFixUpDescription(image);

@@ -11,6 +11,7 @@
 #include "core/description/image_check.hpp"
 
 #include <cstring>
+#include <utility>
 
 #include "core/description/conditions.hpp"
 #include "core/description/image_builder.hpp"
@@ -23,14 +24,25 @@ namespace {
 // byte per offset: the kind + 1 of a shared or named record checked there,
 // or of the value data a base node holds there, with kBaseValues. A value
 // record is never shared or named, and two records at one offset fail
-// their claims: the one byte tells both.
+// their claims: the one byte tells both. The bytes are not zero-filled
+// (most offsets never hold a mark): a bit per even offset says which were
+// written.
 constexpr uint8_t kBaseValues = 0x80;
 
-bool Marked(const uint8_t *marks, uint32_t size, uint64_t offset, DescriptionRecord kind, uint8_t flags = 0) {
-  return (offset & 1) == 0 && offset < size && marks[offset >> 1] == ((kind + 1) | flags);
+struct Marks {
+  uint8_t *bytes;  // a byte per even offset, valid where `written`
+  uint64_t *written;
+};
+
+bool Marked(const Marks &marks, uint32_t size, uint64_t offset, DescriptionRecord kind, uint8_t flags = 0) {
+  if ((offset & 1) != 0 || offset >= size) return false;
+  const uint64_t even = offset >> 1;
+  return (marks.written[even >> 6] >> (even & 63) & 1) != 0 && marks.bytes[even] == ((kind + 1) | flags);
 }
-void Mark(uint8_t *marks, uint32_t offset, DescriptionRecord kind, uint8_t flags = 0) {
-  marks[offset >> 1] = static_cast<uint8_t>((kind + 1) | flags);
+void Mark(Marks &marks, uint32_t offset, DescriptionRecord kind, uint8_t flags = 0) {
+  const uint32_t even = offset >> 1;
+  marks.written[even >> 6] |= uint64_t{1} << (even & 63);
+  marks.bytes[even] = static_cast<uint8_t>((kind + 1) | flags);
 }
 
 // A named record to find once the walk is done, and what it means when it
@@ -47,13 +59,20 @@ struct Check {
   const uint8_t *image;
   uint32_t size;
   uint64_t *claimed;  // a bit per byte, in words
-  uint8_t *marks;     // a byte per even offset (Mark)
+  Marks marks;        // what was met at each even offset (Mark)
   bool namedKind[kRecordKindCount];  // kinds some link names (NamedKinds)
   Named *named;
   uint32_t namedCount;
   uint32_t namedCapacity;
   const char *failure;
   ImageLinkMap *links;  // the link fields met, when asked for
+  const struct RecordWalks *walks;  // how each kind of record is walked
+};
+
+// The walk of one record's links, by kind.
+using RecordWalk = bool (*)(Check &c, DescriptionRecord kind, uint32_t at, int depth);
+struct RecordWalks {
+  RecordWalk kind[kRecordKindCount];
 };
 
 // Notes a link field the fix-up converts (one that passed, not 0).
@@ -203,10 +222,8 @@ uint64_t Extent(Check &c, DescriptionRecord kind, uint32_t at) {
 // join with '|', and the two flags.
 constexpr uint16_t kKindBits = 0x07FF | kKindFlags;
 
-bool Record(Check &c, DescriptionRecord kind, uint32_t at, int depth);
-
 // What a record demands of its own fields before its links are followed.
-bool FieldsBefore(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
+[[gnu::always_inline]] inline bool FieldsBefore(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
   switch (kind) {
     case kRecordNode:
       if (NodeKind(c, at) & ~kKindBits) return Fail(c, "a node kind has unknown bits");
@@ -227,7 +244,7 @@ bool FieldsBefore(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
 }
 
 // What a record demands of its fields once its links passed.
-bool FieldsAfter(Check &c, DescriptionRecord kind, uint32_t at) {
+[[gnu::always_inline]] inline bool FieldsAfter(Check &c, DescriptionRecord kind, uint32_t at) {
   if (kind != kRecordStringElement) return true;
   const uint64_t text = U64(c, at + offsetof(StringCommandElement, text));
   const uint64_t length = U64(c, at + offsetof(StringCommandElement, length));
@@ -262,12 +279,13 @@ void NamedKinds(bool *named) {
     }
     return Fail(c, "two records overlap, or one is reached twice");
   }
-  const uint64_t extent = Extent(c, kind, at);
+  const uint32_t size = RulRecordSize(kind);
+  const uint64_t extent = size ? size : Extent(c, kind, at);
   if (!extent) return false;
   if (remembered) Mark(c.marks, at, kind);
   if (!Claim(c, at, extent)) return false;
   // Texts and cells link nothing and demand nothing more.
-  return kind == kRecordText8 || kind == kRecordCells || Record(c, kind, at, depth);
+  return kind == kRecordText8 || kind == kRecordCells || c.walks->kind[kind](c, kind, at, depth);
 }
 
 // The targets of a list (or the one target) a link reaches from `from`.
@@ -366,33 +384,99 @@ bool Names(Check &c, const DescriptionLink &link, uint32_t from) {
   return true;
 }
 
-// The links of a record, each by its row.
-bool Record(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
+// One link row of the record at `at`.
+[[gnu::always_inline]] inline bool Row(Check &c, const DescriptionLink &link, uint32_t at, int depth) {
+  if (link.count == kCountNext) return true;  // the list walk follows `next`
+  // A link of none asks nothing more, but for an array against its count
+  // and the links kept inline.
+  const uint64_t stored = U64(c, at + link.offset);
+  if (link.count != kCountArray && link.count != kCountPairedArray && link.count != kCountInline && !stored)
+    return true;
+  const bool variant = link.role == kRoleOwnsInBase && U16(c, at + offsetof(DescriptionNode, variant)) != 0;
+  if (link.role == kRoleNames || variant) return Names(c, link, at);
+  if (link.count == kCountArray || link.count == kCountPairedArray) return Array(c, link, at, depth);
+  if (link.count == kCountItems) {
+    const uint64_t bytes = uint64_t{RulRecordUnit(link.to)} * RulLinkCount(link, c.image + at);
+    uint32_t to = 0;
+    if (!Plain(c, stored, bytes, &to) || (to && !Claim(c, to, bytes))) return false;
+    if (to) Note(c, at + link.offset, kLinkPlain);
+    return true;
+  }
+  return List(c, link, at, link.to == kRecordBlock ? depth + 1 : depth);
+}
+
+// The links of a record, each by its row as RulVisitLinks hands it out.
+bool VisitedRecord(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
   if (!FieldsBefore(c, kind, at, depth)) return false;
   bool ok = true;
-  RulVisitLinks(kind, c.image + at, [&](const DescriptionLink &link, const uint8_t *field) {
-    if (!ok || link.count == kCountNext) return;  // the list walk follows `next`
-    // A link of none asks nothing more, but for an array against its count
-    // and the links kept inline.
-    if (link.count != kCountArray && link.count != kCountPairedArray && link.count != kCountInline &&
-        !RulReadLink(field))
-      return;
-    const bool variant = link.role == kRoleOwnsInBase && U16(c, at + offsetof(DescriptionNode, variant)) != 0;
-    if (link.role == kRoleNames || variant) {
-      ok = Names(c, link, at);
-    } else if (link.count == kCountArray || link.count == kCountPairedArray) {
-      ok = Array(c, link, at, depth);
-    } else if (link.count == kCountItems) {
-      const uint32_t count = RulLinkCount(link, c.image + at);
-      uint32_t to = 0;
-      ok = Plain(c, RulReadLink(field), uint64_t{RulRecordUnit(link.to)} * count, &to) &&
-           (!to || Claim(c, to, uint64_t{RulRecordUnit(link.to)} * count));
-      if (ok && to) Note(c, at + link.offset, kLinkPlain);
-    } else {
-      ok = List(c, link, at, link.to == kRecordBlock ? depth + 1 : depth);
-    }
+  RulVisitLinks(kind, c.image + at, [&](const DescriptionLink &link, const uint8_t *) {
+    ok = ok && Row(c, link, at, depth);
   });
   return ok && FieldsAfter(c, kind, at);
+}
+
+// The same walk with the kind's rows unrolled at compile time: each row's
+// form, count, place and role are constants, so a record costs what its own
+// rows ask and no look-ups of the table.
+template <int Kind, int Index>
+[[gnu::always_inline]] inline bool PlannedRow(Check &c, uint32_t at, int depth) {
+  static constexpr DescriptionLink kRow = kDescriptionRecordFacts.kind[Kind].rows.first[Index];
+  return Row(c, kRow, at, depth);
+}
+template <int Kind>
+bool PlannedRecord(Check &c, DescriptionRecord, uint32_t at, int depth) {
+  constexpr auto kind = static_cast<DescriptionRecord>(Kind);
+  if (!FieldsBefore(c, kind, at, depth)) return false;
+  const bool ok = [&]<int... Index>(std::integer_sequence<int, Index...>) {
+    return (PlannedRow<Kind, Index>(c, at, depth) && ...);
+  }(std::make_integer_sequence<int, kDescriptionRecordFacts.kind[Kind].rows.count>{});
+  return ok && FieldsAfter(c, kind, at);
+}
+template <int... Kind>
+constexpr RecordWalks Planned(std::integer_sequence<int, Kind...>) {
+  return RecordWalks{{&PlannedRecord<Kind>...}};
+}
+constexpr RecordWalks kPlannedWalks = Planned(std::make_integer_sequence<int, kRecordKindCount>{});
+constexpr RecordWalks kVisitedWalks = [] {
+  RecordWalks walks{};
+  for (RecordWalk &walk : walks.kind) walk = &VisitedRecord;
+  return walks;
+}();
+
+const char *CheckImage(const void *image, size_t size, ImageLinkMap *links, const RecordWalks &walks) {
+  if (links) *links = ImageLinkMap{nullptr, nullptr, 0};
+  if (!image || size <= kImageHeaderSize) return "the image is no larger than its header";
+  if (size >= kImageSizeLimit) return "the image is too large";
+  const CompiledDescription *h = static_cast<const CompiledDescription *>(image);
+  if (h->imageSize != size) return "the image size disagrees with the header";
+  bool terminated = false;
+  for (char16_t ch : h->fileVersion) terminated = terminated || ch == 0;
+  if (!terminated) return "the FileVersion text has no terminator";
+  Check c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size), nullptr, {}, {}, nullptr, 0, 0, nullptr,
+          links, &walks};
+  NamedKinds(c.namedKind);
+  c.claimed = static_cast<uint64_t *>(CfgAlloc((size / 64 + 1) * sizeof(uint64_t)));
+  c.marks.bytes = static_cast<uint8_t *>(CfgAllocUnfilled(size / 2 + 1));
+  c.marks.written = static_cast<uint64_t *>(CfgAlloc((size / 128 + 1) * sizeof(uint64_t)));
+  if (links) {
+    links->words = static_cast<uint32_t>(size / 128 + 1);
+    links->plain = static_cast<uint64_t *>(CfgAlloc(links->words * sizeof(uint64_t)));
+    links->tagged = static_cast<uint64_t *>(CfgAlloc(links->words * sizeof(uint64_t)));
+  }
+  if (!c.claimed || !c.marks.bytes || !c.marks.written || (links && (!links->plain || !links->tagged))) {
+    Fail(c, "out of memory");
+  } else if (Claim(c, 0, kImageHeaderSize) && walks.kind[kRecordHeader](c, kRecordHeader, 0, -1)) {
+    // The header itself is no record any link may reach; what the walk met
+    // is what the named links may name.
+    for (uint32_t i = 0; i < c.namedCount && !c.failure; ++i)
+      if (!Found(c, c.named[i])) Fail(c, c.named[i].failure);
+  }
+  CfgFree(c.claimed);
+  CfgFree(c.marks.bytes);
+  CfgFree(c.marks.written);
+  CfgFree(c.named);
+  if (c.failure) RulFreeImageLinkMap(links);
+  return c.failure;
 }
 
 }  // namespace
@@ -407,35 +491,9 @@ void RulFreeImageLinkMap(ImageLinkMap *links) {
 }
 
 const char *RulCheckImageLinks(const void *image, size_t size, ImageLinkMap *links) {
-  if (links) *links = ImageLinkMap{nullptr, nullptr, 0};
-  if (!image || size <= kImageHeaderSize) return "the image is no larger than its header";
-  if (size >= kImageSizeLimit) return "the image is too large";
-  const CompiledDescription *h = static_cast<const CompiledDescription *>(image);
-  if (h->imageSize != size) return "the image size disagrees with the header";
-  bool terminated = false;
-  for (char16_t ch : h->fileVersion) terminated = terminated || ch == 0;
-  if (!terminated) return "the FileVersion text has no terminator";
-  Check c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size), nullptr, {}, {}, nullptr, 0, 0, nullptr,
-          links};
-  NamedKinds(c.namedKind);
-  c.claimed = static_cast<uint64_t *>(CfgAlloc((size / 64 + 1) * sizeof(uint64_t)));
-  c.marks = static_cast<uint8_t *>(CfgAlloc(size / 2 + 1));
-  if (links) {
-    links->words = static_cast<uint32_t>(size / 128 + 1);
-    links->plain = static_cast<uint64_t *>(CfgAlloc(links->words * sizeof(uint64_t)));
-    links->tagged = static_cast<uint64_t *>(CfgAlloc(links->words * sizeof(uint64_t)));
-  }
-  if (!c.claimed || !c.marks || (links && (!links->plain || !links->tagged))) {
-    Fail(c, "out of memory");
-  } else if (Claim(c, 0, kImageHeaderSize) && Record(c, kRecordHeader, 0, -1)) {
-    // The header itself is no record any link may reach; what the walk met
-    // is what the named links may name.
-    for (uint32_t i = 0; i < c.namedCount && !c.failure; ++i)
-      if (!Found(c, c.named[i])) Fail(c, c.named[i].failure);
-  }
-  CfgFree(c.claimed);
-  CfgFree(c.marks);
-  CfgFree(c.named);
-  if (c.failure) RulFreeImageLinkMap(links);
-  return c.failure;
+  return CheckImage(image, size, links, kPlannedWalks);
+}
+
+const char *RulCheckImageLinksByVisitor(const void *image, size_t size, ImageLinkMap *links) {
+  return CheckImage(image, size, links, kVisitedWalks);
 }

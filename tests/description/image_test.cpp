@@ -156,6 +156,55 @@ TEST(Image, TheFixUpFromTheCheckedFieldsIsTheWalkingFixUp) {
   EXPECT_EQ(links.tagged, nullptr);
 }
 
+// The check's walk unrolled per record kind against the walk through the
+// row visitor: the same verdict and the same link fields met, for every
+// description of the project and for images damaged at random (link
+// fields pointed elsewhere in the image, forms spoiled, bytes flipped).
+TEST(Image, TheUnrolledCheckJudgesAsTheVisitingCheck) {
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  const auto random = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  const auto agree = [](const std::string &bytes) {
+    ImageLinkMap planned{}, visited{};
+    const char *why = RulCheckImageLinks(bytes.data(), bytes.size(), &planned);
+    const char *visitedWhy = RulCheckImageLinksByVisitor(bytes.data(), bytes.size(), &visited);
+    EXPECT_STREQ(why, visitedWhy);
+    if (!why && !visitedWhy) {
+      EXPECT_EQ(planned.words, visited.words);
+      EXPECT_EQ(std::memcmp(planned.plain, visited.plain, planned.words * sizeof(uint64_t)), 0);
+      EXPECT_EQ(std::memcmp(planned.tagged, visited.tagged, planned.words * sizeof(uint64_t)), 0);
+    }
+    RulFreeImageLinkMap(&planned);
+    RulFreeImageLinkMap(&visited);
+    return why != nullptr;
+  };
+  int refused = 0, damaged = 0;
+  for (const std::string &text : project_descriptions()) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const std::string valid = stored(text);
+    if (valid.size() <= sizeof(CompiledDescription)) continue;
+    EXPECT_FALSE(agree(valid));
+    for (int round = 0; round < 60; ++round) {
+      std::string bytes = valid;
+      const size_t field = kImageHeaderSize + 8 * (random() % ((bytes.size() - kImageHeaderSize) / 8));
+      const uint64_t other = 2 * (random() % (bytes.size() / 2));
+      switch (round % 4) {
+        case 0: put64(bytes, field, other); break;                   // a PLAIN link elsewhere
+        case 1: put64(bytes, field, (other << 4) | 1); break;         // a TAGGED link elsewhere
+        case 2: put64(bytes, field, u64(bytes, field) ^ 1); break;    // a form spoiled
+        default: bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255); break;
+      }
+      if (bytes == valid) continue;
+      ++damaged;
+      refused += agree(bytes);
+    }
+  }
+  EXPECT_GT(damaged, 0);
+  EXPECT_GT(refused, 0);
+}
+
 // Without nodes, rules, texts and groups the image is its header alone,
 // which no cache file may be: such a description is compiled every time.
 TEST(Image, AnEmptyDescriptionIsItsHeaderAlone) {

@@ -41,3 +41,8 @@ struct ImageLinkMap {
 // image leaves it empty. Freed with RulFreeImageLinkMap.
 const char *RulCheckImageLinks(const void *image, size_t size, ImageLinkMap *links);
 void RulFreeImageLinkMap(ImageLinkMap *links);
+
+// RulCheckImageLinks walking each record's rows through RulVisitLinks
+// instead of the rows unrolled per kind: the reference the unrolled walk
+// must always agree with (same verdict, same link map).
+const char *RulCheckImageLinksByVisitor(const void *image, size_t size, ImageLinkMap *links);

@@ -107,7 +107,6 @@ struct DescriptionLink {
   const char *name;  // what the dump calls the field
 };
 
-extern const DescriptionLink kDescriptionLinks[];
 
 // The rows of one record kind, in table order.
 struct DescriptionLinkRows {
@@ -126,7 +125,9 @@ struct DescriptionRecordFacts {
 struct DescriptionRecordFactsTable {
   DescriptionRecordFacts kind[kRecordKindCount];
 };
-extern const DescriptionRecordFactsTable kDescriptionRecordFacts;
+
+// The table itself, as a constant expression.
+#include "core/description/link_table.hpp"  // IWYU pragma: export
 
 inline DescriptionLinkRows RulLinksOf(DescriptionRecord kind) {
   return kind < kRecordKindCount ? kDescriptionRecordFacts.kind[kind].rows : DescriptionLinkRows{nullptr, 0};

@@ -9,6 +9,7 @@
 // Without an open document nothing is carried by a reset and it succeeds;
 // carrying a document is not built yet.
 #include "core/devmode_merge.hpp"
+#include "gr64/color_transforms.hpp"
 #include "gr64/ddi_entries.hpp"
 #include "gr64/job_settings.hpp"
 #include "gr64/pending/not_built.hpp"
@@ -28,8 +29,10 @@ void GrApplyCoverOverride(SettingsContext *) {}
 void GrApplyChapterOverride(SettingsContext *) {}
 
 BOOL APIENTRY DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
-  const DriverPdev *old = GrCheckedPdev(oldHandle);
-  if (old == nullptr || GrCheckedPdev(newHandle) == nullptr) return FALSE;
-  if ((old->state.flags & kPdevDocumentOpen) == 0) return TRUE;
+  DriverPdev *old = GrCheckedPdev(oldHandle);
+  DriverPdev *fresh = GrCheckedPdev(newHandle);
+  if (old == nullptr || fresh == nullptr) return FALSE;
+  // The application's colour transforms live on with the new device.
+  if ((old->state.flags & kPdevDocumentOpen) == 0) return GrMoveColorTransforms(old, fresh) ? TRUE : FALSE;
   return GrNotBuilt(old, FALSE);
 }

@@ -38,10 +38,10 @@ struct Realized {
 
 // An engine bitmap whose rows (as they look, top first) are set by `pixel`.
 template <typename Pixel>
-void Paint(EngineBitmap &bitmap, Pixel pixel) {
-  for (LONG y = 0; y < bitmap.surface->sizlBitmap.cy; ++y) {
-    uint8_t *row = static_cast<uint8_t *>(bitmap.surface->pvScan0) + y * bitmap.surface->lDelta;
-    for (LONG x = 0; x < bitmap.surface->sizlBitmap.cx; ++x) pixel(row, x, y);
+void Paint(Bitmap &bitmap, Pixel pixel) {
+  for (LONG y = 0; y < bitmap.get()->sizlBitmap.cy; ++y) {
+    uint8_t *row = static_cast<uint8_t *>(bitmap.get()->pvScan0) + y * bitmap.get()->lDelta;
+    for (LONG x = 0; x < bitmap.get()->sizlBitmap.cx; ++x) pixel(row, x, y);
   }
 }
 
@@ -55,11 +55,11 @@ TEST(RealizeBrush, OneBitPatternsAreDoubledTiledAndInverted) {
   VectorDevice device;
   for (const FLONG orientation : {FLONG{BMF_TOPDOWN}, FLONG{0}}) {
     SCOPED_TRACE(orientation == 0 ? "bottom-up" : "top-down");
-    EngineBitmap pattern(8, 8, BMF_1BPP, orientation);
+    Bitmap pattern(8, 8, BMF_1BPP, orientation);
     Paint(pattern, [](uint8_t *row, LONG x, LONG y) {
       if (x == 0) row[0] = y == 0 ? 0x80 : 0x00;  // only the top-left pixel set
     });
-    Realized r(device, pattern.surface, nullptr, HS_DDI_MAX);
+    Realized r(device, pattern.get(), nullptr, HS_DDI_MAX);
     ASSERT_EQ(r.answer, TRUE);
     ASSERT_NE(r.cell, nullptr);
     EXPECT_EQ(r.cell->kind, kBrushMonochrome);
@@ -73,11 +73,11 @@ TEST(RealizeBrush, OneBitPatternsAreDoubledTiledAndInverted) {
       }
   }
   // Another size is tiled as it is.
-  EngineBitmap odd(3, 3, BMF_1BPP);
+  Bitmap odd(3, 3, BMF_1BPP);
   Paint(odd, [](uint8_t *row, LONG x, LONG y) {
     if (x == 0) row[0] = y == 1 ? 0x40 : 0x00;  // the centre pixel set
   });
-  Realized r(device, odd.surface, nullptr, HS_DDI_MAX);
+  Realized r(device, odd.get(), nullptr, HS_DDI_MAX);
   ASSERT_EQ(r.answer, TRUE);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(r.bit(x, y), !(x % 3 == 1 && y % 3 == 1)) << x << "," << y;
@@ -108,16 +108,16 @@ TEST(RealizeBrush, HatchesAreBlocksOfFourInTheTranslationsColours) {
 TEST(RealizeBrush, ColourPatternsByFormat) {
   VectorDevice device;
   // 24 bits, 8 x 8: two colours take the one-bit form, three the colour form.
-  EngineBitmap two(8, 8, BMF_24BPP), three(8, 8, BMF_24BPP);
+  Bitmap two(8, 8, BMF_24BPP), three(8, 8, BMF_24BPP);
   Paint(two, [](uint8_t *row, LONG x, LONG y) { Put24(row, x, (x + y) % 2 ? 0x112233 : 0x445566); });
   Paint(three, [](uint8_t *row, LONG x, LONG y) { Put24(row, x, y == 0 ? 0x010203 : x == 0 ? 0x0A0B0C : 0xFFFFFF); });
-  Realized mono(device, two.surface, nullptr, HS_DDI_MAX);
+  Realized mono(device, two.get(), nullptr, HS_DDI_MAX);
   ASSERT_EQ(mono.answer, TRUE);
   EXPECT_EQ(mono.cell->kind, kBrushMonochrome);
   EXPECT_EQ(mono.cell->solidColor, 0x445566u) << "the first pixel's colour";
   EXPECT_EQ(mono.cell->secondColor, 0x112233u);
   EXPECT_TRUE(mono.bit(0, 0) && mono.bit(1, 1) && !mono.bit(2, 0));
-  Realized colour(device, three.surface, nullptr, HS_DDI_MAX);
+  Realized colour(device, three.get(), nullptr, HS_DDI_MAX);
   ASSERT_EQ(colour.answer, TRUE);
   EXPECT_EQ(colour.cell->kind, kBrushPattern);
   EXPECT_EQ(colour.cell->bitsPerPixel, 24);
@@ -127,14 +127,14 @@ TEST(RealizeBrush, ColourPatternsByFormat) {
   EXPECT_EQ(colour.color(17, 24), 0x010203u) << "tiled each 8 pixels";
 
   // 8 bits, 5 x 5: stretched to 16 x 16 and tiled twice each way.
-  EngineBitmap small(5, 5, BMF_8BPP);
+  Bitmap small(5, 5, BMF_8BPP);
   Paint(small, [](uint8_t *row, LONG x, LONG y) { row[x] = x == 0 && y == 0 ? 1 : 0; });
   ULONG palette[2] = {0xFFFFFF, 0x0000FF};
   XLATEOBJ xlate{};
   xlate.flXlate = XO_TABLE;
   xlate.cEntries = 2;
   xlate.pulXlate = palette;
-  Realized stretched(device, small.surface, &xlate, HS_DDI_MAX);
+  Realized stretched(device, small.get(), &xlate, HS_DDI_MAX);
   ASSERT_EQ(stretched.answer, TRUE);
   EXPECT_EQ(stretched.cell->kind, kBrushPattern);
   for (int y = 0; y < 32; ++y)
@@ -144,26 +144,26 @@ TEST(RealizeBrush, ColourPatternsByFormat) {
     }
 
   // 4 bits, 2 x 2: tiled with its own stride, nothing read past its bits.
-  EngineBitmap tiny(2, 2, BMF_4BPP);
+  Bitmap tiny(2, 2, BMF_4BPP);
   Paint(tiny, [](uint8_t *row, LONG x, LONG y) {
     if (x == 0) row[0] = y == 0 ? 0x10 : 0x01;
   });
-  Realized tiled(device, tiny.surface, &xlate, HS_DDI_MAX);
+  Realized tiled(device, tiny.get(), &xlate, HS_DDI_MAX);
   ASSERT_EQ(tiled.answer, TRUE);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x)
       ASSERT_EQ(tiled.color(x, y), (x + y) % 2 == 0 ? 0x0000FFu : 0xFFFFFFu) << x << "," << y;
 
   // 16 bits, 5-5-5, without a translation; 32 bits drop the fourth byte.
-  EngineBitmap wide(8, 8, BMF_16BPP), deep(8, 8, BMF_32BPP);
+  Bitmap wide(8, 8, BMF_16BPP), deep(8, 8, BMF_32BPP);
   Paint(wide, [](uint8_t *row, LONG x, LONG) {
     row[2 * x] = 0x1F;  // blue full
     row[2 * x + 1] = 0x7C;  // red full
   });
   Paint(deep, [](uint8_t *row, LONG x, LONG) { std::memcpy(row + 4 * x, "\x01\x02\x03\x04", 4); });
-  Realized sixteen(device, wide.surface, nullptr, HS_DDI_MAX);
+  Realized sixteen(device, wide.get(), nullptr, HS_DDI_MAX);
   EXPECT_EQ(sixteen.color(3, 3), 0xF700F7u);
-  Realized thirtyTwo(device, deep.surface, nullptr, HS_DDI_MAX);
+  Realized thirtyTwo(device, deep.get(), nullptr, HS_DDI_MAX);
   EXPECT_EQ(thirtyTwo.color(31, 31), 0x030201u);
 }
 
@@ -171,11 +171,11 @@ TEST(RealizeBrush, ColourPatternsByFormat) {
 // driver for its realisation.
 TEST(RealizeBrush, APatternFillSendsTheCell) {
   VectorDevice device;
-  EngineBitmap pattern(8, 8, BMF_1BPP);
+  Bitmap pattern(8, 8, BMF_1BPP);
   Paint(pattern, [](uint8_t *row, LONG x, LONG) {
     if (x == 0) row[0] = 0xAA;
   });
-  Realized r(device, pattern.surface, nullptr, HS_DDI_MAX);
+  Realized r(device, pattern.get(), nullptr, HS_DDI_MAX);
   ASSERT_EQ(r.answer, TRUE);
   RECTL target = {0, 0, 64, 64};
   const std::vector<dump::Record> records = device.page([&] {

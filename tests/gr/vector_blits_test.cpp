@@ -113,9 +113,9 @@ TEST(VectorClip, AClipThatCannotBeWrittenFailsTheCall) {
 
 TEST(VectorBitBlt, FillsAndTransfersAsTheirRecords) {
   VectorDevice device;
-  EngineBitmap source(8, 8, BMF_24BPP);
-  ASSERT_NE(source.surface, nullptr);
-  std::memset(source.surface->pvBits, 0x40, source.surface->cjBits);
+  Bitmap source(8, 8, BMF_24BPP);
+  ASSERT_NE(source.get(), nullptr);
+  std::memset(source.get()->pvBits, 0x40, source.get()->cjBits);
   BRUSHOBJ solid{0x112233, nullptr, 0};
   struct Case {
     const char *name;
@@ -146,7 +146,7 @@ TEST(VectorBitBlt, FillsAndTransfersAsTheirRecords) {
     RECTL target = {100, 200, 164, 264};
     POINTL from = {0, 0};
     const std::vector<dump::Record> records = device.page([&] {
-      EXPECT_EQ(DrvBitBlt(device.surface(), c.withSource ? source.surface : nullptr, nullptr, nullptr, nullptr,
+      EXPECT_EQ(DrvBitBlt(device.surface(), c.withSource ? source.get() : nullptr, nullptr, nullptr, nullptr,
                           &target, &from, nullptr, c.brush, nullptr, c.rop4),
                 c.answer);
     });
@@ -165,14 +165,14 @@ TEST(VectorBitBlt, FillsAndTransfersAsTheirRecords) {
 // A masked copy draws the mask, then the source over it.
 TEST(VectorBitBlt, AMaskedCopyWritesTheMaskThenTheSource) {
   VectorDevice device;
-  EngineBitmap source(8, 8, BMF_24BPP), mask(8, 8, BMF_1BPP);
-  ASSERT_NE(mask.surface, nullptr);
-  std::memset(source.surface->pvBits, 0x40, source.surface->cjBits);
-  std::memset(mask.surface->pvBits, 0xF0, mask.surface->cjBits);
+  Bitmap source(8, 8, BMF_24BPP), mask(8, 8, BMF_1BPP);
+  ASSERT_NE(mask.get(), nullptr);
+  std::memset(source.get()->pvBits, 0x40, source.get()->cjBits);
+  std::memset(mask.get()->pvBits, 0xF0, mask.get()->cjBits);
   RECTL target = {10, 10, 18, 18};
   POINTL from = {0, 0}, maskFrom = {0, 0};
   const std::vector<dump::Record> records = device.page([&] {
-    EXPECT_EQ(DrvBitBlt(device.surface(), source.surface, mask.surface, nullptr, nullptr, &target, &from, &maskFrom,
+    EXPECT_EQ(DrvBitBlt(device.surface(), source.get(), mask.get(), nullptr, nullptr, &target, &from, &maskFrom,
                         nullptr, nullptr, 0xAACC),
               TRUE);
   });
@@ -213,19 +213,19 @@ TEST(VectorBitBlt, AFillUnderAHugeComplexClipBecomesSpans) {
 // The engine reading the printer's page gets white.
 TEST(VectorCopyBits, FromTheDeviceLeavesTheBitmapWhiteAndToItWritesAnImage) {
   VectorDevice device;
-  EngineBitmap bitmap(8, 8, BMF_24BPP);
-  std::memset(bitmap.surface->pvBits, 0x00, bitmap.surface->cjBits);
+  Bitmap bitmap(8, 8, BMF_24BPP);
+  std::memset(bitmap.get()->pvBits, 0x00, bitmap.get()->cjBits);
   RECTL all = {0, 0, 8, 8};
   POINTL from = {0, 0};
-  EXPECT_EQ(DrvCopyBits(bitmap.surface, device.surface(), nullptr, nullptr, &all, &from), TRUE);
+  EXPECT_EQ(DrvCopyBits(bitmap.get(), device.surface(), nullptr, nullptr, &all, &from), TRUE);
   for (LONG y = 0; y < 8; ++y)
     for (int i = 0; i < 24; ++i) EXPECT_EQ(bitmap.row(y)[i], 0xFF);
-  EngineBitmap other(8, 8, BMF_24BPP);
-  EXPECT_EQ(DrvCopyBits(other.surface, bitmap.surface, nullptr, nullptr, &all, &from), FALSE)
+  Bitmap other(8, 8, BMF_24BPP);
+  EXPECT_EQ(DrvCopyBits(other.get(), bitmap.get(), nullptr, nullptr, &all, &from), FALSE)
       << "neither side the device";
   RECTL at = {50, 60, 58, 68};
   const std::vector<dump::Record> records = device.page([&] {
-    EXPECT_EQ(DrvCopyBits(device.surface(), bitmap.surface, nullptr, nullptr, &at, &from), TRUE);
+    EXPECT_EQ(DrvCopyBits(device.surface(), bitmap.get(), nullptr, nullptr, &at, &from), TRUE);
   });
   EXPECT_EQ(Count(records, 32), 1);
   EXPECT_EQ(LastByteRecord(device, records, 49), 0xCC);
@@ -235,7 +235,7 @@ TEST(VectorCopyBits, FromTheDeviceLeavesTheBitmapWhiteAndToItWritesAnImage) {
 TEST(VectorEntries, DrawingSwitchedOffDrawsNothing) {
   VectorDevice device;
   device->skipDrawing = 1;
-  EngineBitmap bitmap(8, 8, BMF_24BPP);
+  Bitmap bitmap(8, 8, BMF_24BPP);
   EnginePath path;
   path.rect(0, 0, 10, 10);
   BRUSHOBJ solid{0, nullptr, 0};
@@ -246,11 +246,11 @@ TEST(VectorEntries, DrawingSwitchedOffDrawsNothing) {
   const std::vector<dump::Record> records = device.page([&] {
     EXPECT_EQ(DrvBitBlt(s, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &solid, nullptr, 0xF0F0),
               TRUE);
-    EXPECT_EQ(DrvCopyBits(s, bitmap.surface, nullptr, nullptr, &target, &from), TRUE);
-    EXPECT_EQ(DrvStretchBlt(s, bitmap.surface, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &target, nullptr,
+    EXPECT_EQ(DrvCopyBits(s, bitmap.get(), nullptr, nullptr, &target, &from), TRUE);
+    EXPECT_EQ(DrvStretchBlt(s, bitmap.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &target, &target, nullptr,
                             COLORONCOLOR),
               TRUE);
-    EXPECT_EQ(DrvStretchBltROP(s, bitmap.surface, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &target,
+    EXPECT_EQ(DrvStretchBltROP(s, bitmap.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &target, &target,
                                nullptr, COLORONCOLOR, nullptr, 0xCCCC),
               TRUE);
     EXPECT_EQ(DrvStrokePath(s, path.path, nullptr, nullptr, &solid, nullptr, &pen, 0x0D0D), TRUE);
@@ -262,12 +262,12 @@ TEST(VectorEntries, DrawingSwitchedOffDrawsNothing) {
 
 TEST(VectorStretch, StretchesAsImagesUnderTheirRops) {
   VectorDevice device;
-  EngineBitmap source(4, 4, BMF_24BPP);
-  std::memset(source.surface->pvBits, 0x80, source.surface->cjBits);
+  Bitmap source(4, 4, BMF_24BPP);
+  std::memset(source.get()->pvBits, 0x80, source.get()->cjBits);
   RECTL target = {0, 0, 40, 40}, from = {0, 0, 4, 4};
   BRUSHOBJ solid{0x0000FF, nullptr, 0};
   const std::vector<dump::Record> stretched = device.page([&] {
-    EXPECT_EQ(DrvStretchBlt(device.surface(), source.surface, nullptr, nullptr, nullptr, nullptr, nullptr, &target,
+    EXPECT_EQ(DrvStretchBlt(device.surface(), source.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &target,
                             &from, nullptr, COLORONCOLOR),
               TRUE);
     EXPECT_EQ(DrvStretchBlt(device.surface(), device.surface(), nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -278,7 +278,7 @@ TEST(VectorStretch, StretchesAsImagesUnderTheirRops) {
   EXPECT_EQ(Count(stretched, 32), 1);
   EXPECT_EQ(LastByteRecord(device, stretched, 49), 0xCC);
   const std::vector<dump::Record> withRop = device.page([&] {
-    EXPECT_EQ(DrvStretchBltROP(device.surface(), source.surface, nullptr, nullptr, nullptr, nullptr, nullptr, &target,
+    EXPECT_EQ(DrvStretchBltROP(device.surface(), source.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &target,
                                &from, nullptr, COLORONCOLOR, &solid, 0xAA66),
               TRUE);
     EXPECT_EQ(DrvStretchBltROP(device.surface(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &from,

@@ -2,7 +2,8 @@
 // output that keeps every byte, and a device surface naming it, so the
 // drawing entries can be called as the engine calls them and what they
 // wrote read back with melvdump's library. Engine objects (paths, clips,
-// brushes, bitmaps) are made with the engine's own builders.
+// brushes) are made with the engine's own builders, bitmaps with the
+// engine tests' Bitmap.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "gr64/clip_cache.hpp"
 #include "gr64/writer/blocks.hpp"
 #include "gr64/writer/page_records.hpp"
+#include "engine_fixtures.hpp"
 #include "gr_fixture.hpp"
 #include "plat/engine/draw.h"
 #include "writer_harness.hpp"
@@ -107,22 +109,6 @@ struct EngineClip {
   EngineClip() = default;
   EngineClip(const EngineClip &) = delete;
   EngineClip &operator=(const EngineClip &) = delete;
-};
-
-struct EngineBitmap {
-  HSURF handle = nullptr;
-  SURFOBJ *surface = nullptr;
-  EngineBitmap(LONG width, LONG height, ULONG format, FLONG flags = BMF_TOPDOWN) {
-    handle = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{width, height}, 0, format, flags, nullptr));
-    if (handle != nullptr) surface = EngLockSurface(handle);
-  }
-  ~EngineBitmap() {
-    if (surface != nullptr) EngUnlockSurface(surface);
-    if (handle != nullptr) EngDeleteSurface(handle);
-  }
-  EngineBitmap(const EngineBitmap &) = delete;
-  EngineBitmap &operator=(const EngineBitmap &) = delete;
-  uint8_t *row(LONG y) const { return static_cast<uint8_t *>(surface->pvScan0) + y * surface->lDelta; }
 };
 
 }  // namespace melv::test

@@ -358,18 +358,7 @@ PLATAPI BOOL PlatHostStrokeAndFillPath(HPLATHOST hHost, PATHOBJ *ppo, CLIPOBJ *p
 
 PLATAPI BOOL PlatHostBitBlt(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, CLIPOBJ *pco, const RECTL *prclTrg,
                             const POINTL *pptlSrc, const PLATHOSTBRUSH *pBrush, ROP4 rop4) {
-  Host *host = host_of(hHost);
-  auto call = page_call(host, plathost::CallKind::kBitBlt);
-  if (call == nullptr) return FALSE;
-  if (prclTrg == nullptr || (psoSrc != nullptr && pptlSrc == nullptr) ||
-      !set_brush(pBrush, call->has_brush, call->brush))
-    return fail(ERROR_INVALID_PARAMETER);
-  call->dest = *prclTrg;
-  if (pptlSrc != nullptr) call->source_point = *pptlSrc;
-  call->rop4 = rop4;
-  if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host)) || !resolve_patterns(*host, *call))
-    return FALSE;
-  return submit(host, std::move(call));
+  return PlatHostBitBltEx(hHost, psoSrc, hpalSrc, nullptr, nullptr, pco, prclTrg, pptlSrc, pBrush, rop4);
 }
 
 PLATAPI BOOL PlatHostStretchBlt(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, CLIPOBJ *pco,

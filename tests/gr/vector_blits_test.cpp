@@ -292,5 +292,54 @@ TEST(VectorStretch, StretchesAsImagesUnderTheirRops) {
   EXPECT_EQ(LastByteRecord(device, withRop, 48), 0xFF0000);
 }
 
+// Every ROP4 gives records the checker accepts: all 65,536 as fills, and
+// every foreground ROP3 with a source, with and without a mask, under a
+// transparent and an opaque background.
+TEST(VectorBitBlt, EveryRop4GivesAWholeStream) {
+  VectorDevice device;
+  Bitmap source(4, 4, BMF_24BPP), mask(2, 2, BMF_1BPP);
+  source.fill(0x336699);
+  mask.fill(1);
+  BRUSHOBJ solid{0x123456, nullptr, 0};
+  RECTL target = {0, 0, 8, 8};
+  POINTL from = {0, 0};
+  int refused = 0;
+  const std::vector<dump::Record> fills = device.page([&] {
+    for (uint32_t rop4 = 0; rop4 <= 0xFFFF; ++rop4)
+      refused += DrvBitBlt(device.surface(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &solid,
+                           nullptr, rop4) == TRUE
+                     ? 0
+                     : 1;
+  });
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(Count(fills, 16), 0xFFFF) << "a rectangle for every ROP4 but 0xAAAA";
+  const std::vector<dump::Record> transfers = device.page([&] {
+    for (uint32_t rop3 = 0; rop3 <= 0xFF; ++rop3)
+      for (const uint32_t background : {0xAAu, 0xCCu})
+        for (SURFOBJ *withMask : {static_cast<SURFOBJ *>(nullptr), mask.get()})
+          EXPECT_EQ(DrvBitBlt(device.surface(), source.get(), withMask, nullptr, nullptr, &target, &from, &from,
+                              &solid, nullptr, background << 8 | rop3),
+                    TRUE)
+              << std::hex << (background << 8 | rop3);
+  });
+  EXPECT_GT(Count(transfers, 32), 0);
+}
+
+// With item 379 on a monochrome page, a stretch is the engine's halftoning,
+// not an image record.
+TEST(VectorStretch, AMonochromeDeviceSurfaceLeavesTheStretchToTheEngine) {
+  VectorDevice device;
+  device->monoDeviceSurface = 1;
+  device->colorProcess = 1;
+  device->state.color = 1;
+  Bitmap source(4, 4, BMF_24BPP);
+  RECTL target = {0, 0, 40, 40}, from = {0, 0, 4, 4};
+  const std::vector<dump::Record> records = device.page([&] {
+    DrvStretchBlt(device.surface(), source.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &target, &from, nullptr,
+                  COLORONCOLOR);
+  });
+  EXPECT_EQ(Count(records, 32), 0);
+}
+
 }  // namespace
 }  // namespace melv::test

@@ -135,6 +135,12 @@ TEST(VectorPaths, RefusalsOfTheEntries) {
     LINEATTRS wideStyled{LA_GEOMETRIC | LA_STYLED, 0, 0, {}, 0, 2, style.data(), {}};
     wideStyled.elWidth.e = 3.0f;
     EXPECT_EQ(DrvStrokePath(device.surface(), path.path, nullptr, nullptr, &pen, nullptr, &wideStyled, 0x0D0D), FALSE);
+    SetLastError(0);
+    EXPECT_EQ(DrvStrokeAndFillPath(device.surface(), path.path, nullptr, nullptr, &pen, &attributes, nullptr, nullptr,
+                                   0x0D0D, 0),
+              static_cast<BOOL>(DDI_ERROR))
+        << "a fill without a brush fails the call, though the stroke could be drawn";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     device->state.flags |= kPdevAborted;
     EXPECT_EQ(DrvStrokePath(device.surface(), path.path, nullptr, nullptr, &pen, nullptr, &attributes, 0x0D0D), FALSE);
     device->state.flags &= ~kPdevAborted;

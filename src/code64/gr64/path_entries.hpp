@@ -12,6 +12,6 @@ BOOL GrStrokePath(SURFOBJ *surface, PATHOBJ *path, CLIPOBJ *clip, XFORMOBJ *xfor
 BOOL GrFillPath(SURFOBJ *surface, PATHOBJ *path, CLIPOBJ *clip, BRUSHOBJ *brush, POINTL *brushOrigin, MIX mix,
                 FLONG options);
 // The fill, then (only when it drew) the stroke under the same mix; TRUE
-// when both drew.
+// when both drew, else the failed fill's answer or FALSE.
 BOOL GrStrokeAndFillSplit(SURFOBJ *surface, PATHOBJ *path, CLIPOBJ *clip, XFORMOBJ *xform, BRUSHOBJ *pen,
                           LINEATTRS *attributes, BRUSHOBJ *fill, POINTL *brushOrigin, MIX mix, FLONG options);

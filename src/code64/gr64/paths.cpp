@@ -110,7 +110,10 @@ BOOL GrFillPath(SURFOBJ *surface, PATHOBJ *path, CLIPOBJ *clip, BRUSHOBJ *brush,
 
 BOOL GrStrokeAndFillSplit(SURFOBJ *surface, PATHOBJ *path, CLIPOBJ *clip, XFORMOBJ *xform, BRUSHOBJ *pen,
                           LINEATTRS *attributes, BRUSHOBJ *fill, POINTL *brushOrigin, MIX mix, FLONG options) {
-  if (GrFillPath(surface, path, clip, fill, brushOrigin, mix, options) == FALSE) return FALSE;
+  // A fill that failed with DDI_ERROR failed too: the stroke alone would
+  // report the call as drawn.
+  const BOOL filled = GrFillPath(surface, path, clip, fill, brushOrigin, mix, options);
+  if (filled == FALSE || filled == kDdiError) return filled;
   return GrStrokePath(surface, path, clip, xform, pen, brushOrigin, attributes, mix) != FALSE ? TRUE : FALSE;
 }
 

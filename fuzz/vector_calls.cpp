@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   BRUSHOBJ *pattern = nullptr;
   std::vector<Bitmap *> patterns;
   for (int call = 0; call < 24 && !in.done(); ++call) {
-    BRUSHOBJ solid{in.dword() & 0xFFFFFF, nullptr, in.byte() % 4};
+    BRUSHOBJ solid{in.dword() & 0xFFFFFF, nullptr, FLONG{in.byte()} % 4};
     BRUSHOBJ *brush = in.byte() % 3 == 0 && pattern != nullptr ? pattern : &solid;
     CLIPOBJ *useClip = in.byte() % 2 ? clip : nullptr;
     POINTL origin{in.coordinate(), in.coordinate()};

@@ -78,8 +78,12 @@ TEST(VectorClip, EachClipIsSentOnceWhileItHolds) {
   EXPECT_EQ(Opcodes(records), expected);
   for (const dump::Record &r : records) {
     const std::vector<uint8_t> b = device.bytes(r);
-    if (r.opcode == 16) EXPECT_EQ(b[2], 5) << "a clip rectangle";
-    if (r.opcode == 18) EXPECT_EQ(b[2] & 7, 5) << "a clip path";
+    if (r.opcode == 16) {
+      EXPECT_EQ(b[2], 5) << "a clip rectangle";
+    }
+    if (r.opcode == 18) {
+      EXPECT_EQ(b[2] & 7, 5) << "a clip path";
+    }
   }
 }
 

@@ -8,14 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "gr64/allocation_pool.hpp"
-#include "gr64/clip_cache.hpp"
 #include "gr64/ddi_entries.hpp"
 #include "gr64/driver_pdev.hpp"
 #include "gr64/writer/blocks.hpp"
 #include "gr64/writer/page_records.hpp"
 #include "gr64/writer/paths.hpp"
 #include "plat/engine/draw.h"
+#include "standalone_pdev.hpp"
 
 namespace {
 
@@ -24,30 +23,15 @@ BOOL WINAPI CountingWrite(HANDLE, LPVOID, DWORD count, LPDWORD written) {
   return TRUE;
 }
 
-// A vector physical device on its own pool, its surface, and a page open.
+// A vector physical device into the counting output, a page open.
 struct VectorDevice {
-  AllocationPool *pool = GrCreatePool();
-  DriverPdev *pdev = nullptr;
-  SURFOBJ surface{};
+  melv::test::StandalonePdev standalone{4960, 7016, nullptr, CountingWrite};
+  DriverPdev *pdev = standalone.pdev;
+  SURFOBJ &surface = standalone.surface;
   VectorDevice() {
-    pdev = static_cast<DriverPdev *>(GrPoolAlloc(pool, sizeof(DriverPdev)));
-    std::memset(pdev, 0, sizeof *pdev);
-    GrInitWriterState(&pdev->state, pool);
-    pool->device = pdev;
-    pdev->headSignature = pdev->tailSignature = kPdevSignature;
-    pdev->clipCache = GrCreateClipCache(pdev);
-    pdev->state.pageCount = 1;
-    pdev->state.resolution = 600;
-    pdev->state.printableWidthDots = 4960;
-    pdev->state.printableLengthDots = 7016;
-    OutBindSink(&pdev->state.writer, reinterpret_cast<HMODULE>(uintptr_t{1}), nullptr, CountingWrite);
-    surface.dhpdev = reinterpret_cast<DHPDEV>(pdev);
-    surface.iType = STYPE_DEVICE;
-    surface.sizlBitmap = {4960, 7016};
     OutWriteJobHeader(&pdev->state.writer, nullptr);
     OutBeginPage(&pdev->state, nullptr);
   }
-  ~VectorDevice() { GrDestroyPool(pool); }
   void next_page() {
     OutEndPage(&pdev->state, nullptr);
     OutBeginPage(&pdev->state, nullptr);

@@ -7,14 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "gr64/allocation_pool.hpp"
-#include "gr64/clip_cache.hpp"
 #include "gr64/ddi_entries.hpp"
 #include "gr64/driver_pdev.hpp"
 #include "gr64/writer/blocks.hpp"
 #include "gr64/writer/page_records.hpp"
 #include "model.hpp"
 #include "plat/engine/draw.h"
+#include "standalone_pdev.hpp"
 
 namespace {
 
@@ -42,28 +41,12 @@ BOOL WINAPI Keep(HANDLE sink, LPVOID bytes, DWORD count, LPDWORD written) {
   return TRUE;
 }
 
+// The device of one input, writing into the stream it checks.
 struct Device {
-  AllocationPool *pool = GrCreatePool();
-  DriverPdev *pdev = nullptr;
-  SURFOBJ surface{};
   std::vector<uint8_t> stream;
-  Device() {
-    pdev = static_cast<DriverPdev *>(GrPoolAlloc(pool, sizeof(DriverPdev)));
-    std::memset(pdev, 0, sizeof *pdev);
-    GrInitWriterState(&pdev->state, pool);
-    pool->device = pdev;
-    pdev->headSignature = pdev->tailSignature = kPdevSignature;
-    pdev->clipCache = GrCreateClipCache(pdev);
-    pdev->state.pageCount = 1;
-    pdev->state.resolution = 600;
-    pdev->state.printableWidthDots = 1000;
-    pdev->state.printableLengthDots = 1000;
-    OutBindSink(&pdev->state.writer, reinterpret_cast<HMODULE>(uintptr_t{0x1000}), &stream, Keep);
-    surface.dhpdev = reinterpret_cast<DHPDEV>(pdev);
-    surface.iType = STYPE_DEVICE;
-    surface.sizlBitmap = {1000, 1000};
-  }
-  ~Device() { GrDestroyPool(pool); }
+  melv::test::StandalonePdev standalone{1000, 1000, &stream, Keep};
+  DriverPdev *pdev = standalone.pdev;
+  SURFOBJ &surface = standalone.surface;
 };
 
 struct Bitmap {

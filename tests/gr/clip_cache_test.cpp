@@ -94,11 +94,6 @@ TEST(SetClip, NothingClippedResetsThePrintersClipOnce) {
     EXPECT_EQ(writer->bytesBuffered - before, s.recordBytes);
     EXPECT_EQ(device->clipCache->kind, kClipNone);
   }
-  CLIPOBJ rect{};
-  rect.iDComplexity = DC_RECT;
-  SetLastError(0);
-  EXPECT_EQ(GrSetClip(device.get(), &rect), -1) << "rectangle clips come with vector drawing";
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
 }
 
 }  // namespace

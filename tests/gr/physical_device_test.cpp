@@ -190,6 +190,8 @@ std::vector<EntryCall> EntryCalls(const GrDriver &d) {
   auto escape = d.entry<PFN_DrvEscape>(INDEX_DrvEscape);
   const uint64_t fontError = static_cast<uint32_t>(-1);
   const DWORD notSupported = ERROR_NOT_SUPPORTED;
+  // The path entries answer DDI_ERROR for a device that is not whole.
+  const uint64_t pathError = uint64_t(static_cast<BOOL>(DDI_ERROR));
   return {
       {"DrvEnableSurface", [=](DHPDEV h, SURFOBJ *) { return uint64_t(reinterpret_cast<uintptr_t>(enable_surface(h))); }, 0, 0, notSupported},
       {"DrvStartDoc", [=](DHPDEV, SURFOBJ *s) { return uint64_t(start_doc(s, nullptr, 1)); }, 0, 0, notSupported},
@@ -207,9 +209,9 @@ std::vector<EntryCall> EntryCalls(const GrDriver &d) {
       {"DrvDitherColor", [=](DHPDEV h, SURFOBJ *) { ULONG cell[256]; return uint64_t(dither(h, 0, 0x123456, cell)); }, DCR_HALFTONE, DCR_HALFTONE, 0},
       {"DrvIcmCreateColorTransform", [=](DHPDEV h, SURFOBJ *) { return uint64_t(reinterpret_cast<uintptr_t>(icm_create(h, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0))); }, 0, 0, notSupported},
       {"DrvIcmDeleteColorTransform", [=](DHPDEV h, SURFOBJ *) { return uint64_t(icm_delete(h, nullptr)); }, 0, 0, notSupported},
-      {"DrvFillPath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(fill(s, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0)); }, 0, 0, notSupported},
-      {"DrvStrokePath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(stroke(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D)); }, 0, 0, notSupported},
-      {"DrvStrokeAndFillPath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(stroke_fill(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0)); }, 0, 0, notSupported},
+      {"DrvFillPath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(fill(s, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0)); }, pathError, 0, notSupported},
+      {"DrvStrokePath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(stroke(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D)); }, pathError, 0, notSupported},
+      {"DrvStrokeAndFillPath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(stroke_fill(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0)); }, pathError, 0, notSupported},
       {"DrvTextOut", [=](DHPDEV, SURFOBJ *s) { return uint64_t(text(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D)); }, 0, 0, notSupported},
       {"DrvGetGlyphMode", [=](DHPDEV h, SURFOBJ *) { return uint64_t(glyph_mode(h, nullptr)); }, 0, 0, notSupported},
       {"DrvQueryFont", [=](DHPDEV h, SURFOBJ *) { ULONG_PTR id = 0; return uint64_t(reinterpret_cast<uintptr_t>(font(h, 0, 1, &id))); }, 0, 0, notSupported},
@@ -268,10 +270,27 @@ TEST_F(PhysicalDevice, EntriesNotBuiltYetFailWithNotSupported) {
   ASSERT_TRUE(device) << device.error;
   SURFOBJ surface{};
   surface.dhpdev = device.dhpdev;
-  // Surfaces, bands, documents, pages, escapes and resets are built (blits only in raster
-  // mode: the model's default is vector mode).
-  const std::set<std::string> built = {"DrvEnableSurface", "DrvStartDoc",     "DrvEndDoc",  "DrvStartPage",
-                                       "DrvSendPage",      "DrvStartBanding", "DrvNextBand", "DrvEscape", "DrvResetPDEV"};
+  // Surfaces, bands, documents, pages, escapes and resets are built, and
+  // the drawing of shapes and images, brushes and colour transforms.
+  const std::set<std::string> built = {"DrvEnableSurface",
+                                       "DrvStartDoc",
+                                       "DrvEndDoc",
+                                       "DrvStartPage",
+                                       "DrvSendPage",
+                                       "DrvStartBanding",
+                                       "DrvNextBand",
+                                       "DrvEscape",
+                                       "DrvResetPDEV",
+                                       "DrvBitBlt",
+                                       "DrvCopyBits",
+                                       "DrvStretchBlt",
+                                       "DrvStretchBltROP",
+                                       "DrvRealizeBrush",
+                                       "DrvIcmCreateColorTransform",
+                                       "DrvIcmDeleteColorTransform",
+                                       "DrvFillPath",
+                                       "DrvStrokePath",
+                                       "DrvStrokeAndFillPath"};
   for (const EntryCall &entry : EntryCalls(driver_)) {
     if (built.count(entry.name) != 0) continue;
     SCOPED_TRACE(entry.name);

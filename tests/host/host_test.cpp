@@ -74,6 +74,69 @@ FakeSetup raster_setup(ULONG format, LONG band_height) {
   return s;
 }
 
+// The calls of vector drawing, on a raster band through the engine: a
+// pattern brush, a masked transfer, a stretch with a ROP and a copy of bits
+// each reach the page; what they cannot take is refused.
+TEST_F(HostTest, PatternsMasksRopStretchesAndCopiesReachTheBand) {
+  Host host(open(raster_setup(BMF_1BPP, 50)));
+  ASSERT_TRUE(PlatHostStartDoc(host.get(), nullptr));
+  ASSERT_TRUE(PlatHostStartPage(host.get()));
+  Bitmap stripes(8, 8, BMF_1BPP);
+  for (LONG y = 0; y < 8; ++y)
+    for (LONG x = 0; x < 8; ++x) stripes.set_pixel(x, y, x < 4 ? 0 : 1);
+  PLATHOSTBRUSH pattern{};
+  ASSERT_TRUE(PlatHostPatternBrush(host.get(), stripes.get(), &pattern));
+  EXPECT_EQ(pattern.iStyle, PLATHOST_BRUSH_PATTERN);
+  Path box;
+  box.rect(0, 0, 16, 8);
+  ASSERT_TRUE(PlatHostFillPath(host.get(), box.get(), nullptr, &pattern, kCopy, FP_ALTERNATEMODE));
+  Bitmap black(8, 8, BMF_1BPP), mask(8, 8, BMF_1BPP);
+  black.fill(0);
+  mask.fill(0);
+  for (LONG y = 0; y < 8; ++y) mask.set_pixel(0, y, 1);
+  const POINTL zero{0, 0};
+  const RECTL masked{0, 20, 8, 28}, copied{0, 40, 8, 48}, stretched{0, 60, 16, 64}, all{0, 0, 8, 8};
+  // Source where the mask is set, destination elsewhere.
+  ASSERT_TRUE(PlatHostBitBltEx(host.get(), black.get(), nullptr, mask.get(), &zero, nullptr, &masked, &zero, nullptr,
+                               0xAACC));
+  ASSERT_TRUE(PlatHostCopyBits(host.get(), black.get(), nullptr, nullptr, &copied, &zero));
+  ASSERT_TRUE(PlatHostStretchBltROP(host.get(), black.get(), nullptr, nullptr, nullptr, nullptr, &stretched, &all,
+                                    COLORONCOLOR, nullptr, 0xCCCC));
+
+  struct Refused {
+    const char *name;
+    BOOL answer;
+  };
+  const PLATHOSTBRUSH unknown{PLATHOST_BRUSH_PATTERN, 0, 0, 99};
+  Bitmap wide(8, 8, BMF_8BPP);
+  const Refused refused[] = {
+      {"a pattern number never given", PlatHostFillPath(host.get(), box.get(), nullptr, &unknown, kCopy, 0)},
+      {"a mask that is not one bit",
+       PlatHostBitBltEx(host.get(), black.get(), nullptr, wide.get(), &zero, nullptr, &masked, &zero, nullptr, 0xAACC)},
+      {"a mask without its point",
+       PlatHostBitBltEx(host.get(), black.get(), nullptr, mask.get(), nullptr, nullptr, &masked, &zero, nullptr, 0xAACC)},
+      {"a copy without a source", PlatHostCopyBits(host.get(), nullptr, nullptr, nullptr, &copied, &zero)},
+      {"a stretch without a source",
+       PlatHostStretchBltROP(host.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &stretched, &all, COLORONCOLOR,
+                             nullptr, 0xCCCC)},
+      {"a pattern of no bitmap", PlatHostPatternBrush(host.get(), nullptr, &pattern)},
+  };
+  for (const Refused &r : refused) EXPECT_FALSE(r.answer) << r.name;
+  EXPECT_EQ(PlatHostIcmCreateColorTransform(host.get(), nullptr, nullptr, 0), nullptr) << "the fake has no ICM";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  ASSERT_TRUE(PlatHostEndPage(host.get()));
+  const auto bit = [&](LONG x, LONG y) {
+    return (log().page[static_cast<size_t>(y * log().stride + x / 8)] >> (7 - x % 8)) & 1;
+  };
+  EXPECT_EQ(bit(1, 1), 0) << "the pattern's black half";
+  EXPECT_EQ(bit(5, 1), 1) << "its white half";
+  EXPECT_EQ(bit(9, 3), 0) << "tiled";
+  EXPECT_EQ(bit(0, 22), 0) << "masked: the source";
+  EXPECT_EQ(bit(3, 22), 1) << "masked: the page left";
+  EXPECT_EQ(bit(5, 44), 0) << "copied";
+  EXPECT_EQ(bit(15, 62), 0) << "stretched";
+}
+
 }  // namespace
 
 TEST_F(HostTest, ARasterDocumentReachesTheDriverInOrderWithoutSendPage) {

@@ -27,7 +27,15 @@ struct Scoped {
 };
 
 // A brush of the description for drawing on target.
-BRUSHOBJ *make_brush(SURFOBJ *target, const PLATHOSTBRUSH &brush) {
+BRUSHOBJ *make_brush(SURFOBJ *target, const PLATHOSTBRUSH &brush, SURFOBJ *pattern_bitmap) {
+  if (brush.iStyle == PLATHOST_BRUSH_PATTERN) {
+    BRUSHOBJ *pattern = PlatEngCreateBrush(BRUSHOBJ_PATTERN, pattern_bitmap, nullptr, 0);
+    if (pattern != nullptr && !PlatEngSetBrushTarget(pattern, target)) {
+      PlatEngDeleteBrush(pattern);
+      return nullptr;
+    }
+    return pattern;
+  }
   if (brush.iStyle == PLATHOST_BRUSH_HATCH)
     return PlatEngCreateHatchBrush(target, brush.iHatch, brush.rgb, brush.rgbBack, 0);
   return PlatEngCreateSolidBrush(target, brush.rgb, 0);
@@ -53,12 +61,28 @@ RECTL moved(const RECTL &r, LONG dx, LONG dy) {
 
 }  // namespace
 
+OwnedBitmap::~OwnedBitmap() {
+  if (so_ != nullptr) EngUnlockSurface(so_);
+  if (handle_ != nullptr) EngDeleteSurface(handle_);
+}
+
+bool OwnedBitmap::copy(SURFOBJ *from) {
+  if (from == nullptr || from->iType != STYPE_BITMAP) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  handle_ = reinterpret_cast<HSURF>(
+      EngCreateBitmap(from->sizlBitmap, 0, from->iBitmapFormat, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
+  if (handle_ == nullptr || (so_ = EngLockSurface(handle_)) == nullptr) return false;
+  RECTL whole{0, 0, from->sizlBitmap.cx, from->sizlBitmap.cy};
+  POINTL zero{0, 0};
+  return EngCopyBits(so_, from, nullptr, nullptr, &whole, &zero) != FALSE;
+}
+
 Call::~Call() {
   EngDeletePath(path_);
   EngDeleteClip(clip_);
   PlatEngDeleteXlate(xlate_);
-  if (source_so_ != nullptr) EngUnlockSurface(source_so_);
-  if (source_ != nullptr) EngDeleteSurface(source_);
 }
 
 bool Call::take_path(PATHOBJ *ppo) {
@@ -90,20 +114,24 @@ bool Call::take_pen(const LINEATTRS *plineattrs, const XFORML *pxform) {
 
 bool Call::take_source(SURFOBJ *psoSrc, HPALETTE hpalSrc, HPALETTE hpalDevice) {
   if (psoSrc == nullptr) return true;
-  if (psoSrc->iType != STYPE_BITMAP) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  source_ = reinterpret_cast<HSURF>(
-      EngCreateBitmap(psoSrc->sizlBitmap, 0, psoSrc->iBitmapFormat, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
-  if (source_ == nullptr || (source_so_ = EngLockSurface(source_)) == nullptr) return false;
-  RECTL whole{0, 0, psoSrc->sizlBitmap.cx, psoSrc->sizlBitmap.cy};
-  POINTL zero{0, 0};
-  if (!EngCopyBits(source_so_, psoSrc, nullptr, nullptr, &whole, &zero)) return false;
+  if (!source_.copy(psoSrc)) return false;
+  source_so_ = source_.surface();
   if (hpalSrc != nullptr && hpalDevice != nullptr) {
     xlate_ = PlatEngCreateXlate(hpalSrc, hpalDevice, 0);
     if (xlate_ == nullptr) return false;
   }
+  return true;
+}
+
+bool Call::take_mask(SURFOBJ *psoMask, const POINTL *pptlMask) {
+  if (psoMask == nullptr) return true;
+  if (pptlMask == nullptr || psoMask->iBitmapFormat != BMF_1BPP) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  mask_point_ = *pptlMask;
+  if (!mask_.copy(psoMask)) return false;
+  mask_so_ = mask_.surface();
   return true;
 }
 
@@ -113,7 +141,8 @@ BOOL Call::draw(SURFOBJ *target, const DrawEntries &entries, LONG dx, LONG dy) c
     objects.clip = EngCreateClip();
     if (objects.clip == nullptr || !PlatEngCopyClip(objects.clip, clip_, dx, dy)) return FALSE;
   }
-  if (kind == CallKind::kBitBlt || kind == CallKind::kStretchBlt)
+  if (kind == CallKind::kBitBlt || kind == CallKind::kStretchBlt || kind == CallKind::kCopyBits ||
+      kind == CallKind::kStretchBltROP)
     return draw_blit(target, entries, objects.clip, dx, dy);
   objects.path = PlatEngCopyPath(path_, dx, dy);
   if (objects.path == nullptr) return FALSE;
@@ -123,8 +152,8 @@ BOOL Call::draw(SURFOBJ *target, const DrawEntries &entries, LONG dx, LONG dy) c
 BOOL Call::draw_path(SURFOBJ *target, const DrawEntries &entries, PATHOBJ *path, CLIPOBJ *clip, LONG dx,
                      LONG dy) const {
   Scoped objects;
-  if (has_brush && (objects.brush = make_brush(target, brush)) == nullptr) return FALSE;
-  if (has_fill && (objects.fill = make_brush(target, fill)) == nullptr) return FALSE;
+  if (has_brush && (objects.brush = make_brush(target, brush, brush_pattern)) == nullptr) return FALSE;
+  if (has_fill && (objects.fill = make_brush(target, fill, fill_pattern)) == nullptr) return FALSE;
   if (has_xform_ && (objects.xform = PlatEngCreateXform(&xform_)) == nullptr) return FALSE;
   // Patterns and dithers stay aligned on the page.
   POINTL origin{dx, dy};
@@ -150,21 +179,45 @@ BOOL Call::draw_path(SURFOBJ *target, const DrawEntries &entries, PATHOBJ *path,
 
 BOOL Call::draw_blit(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip, LONG dx, LONG dy) const {
   Scoped objects;
-  if (has_brush && (objects.brush = make_brush(target, brush)) == nullptr) return FALSE;
+  if (has_brush && (objects.brush = make_brush(target, brush, brush_pattern)) == nullptr) return FALSE;
+  if (kind == CallKind::kCopyBits || kind == CallKind::kStretchBltROP)
+    return draw_copy_or_stretch_rop(target, entries, clip, objects.brush, dx, dy);
   RECTL rect = moved(dest, dx, dy);
   POINTL origin{dx, dy};
   if (kind == CallKind::kBitBlt) {
     POINTL from = source_point;
+    POINTL mask_from = mask_point_;
+    POINTL *mask_at = mask_so_ != nullptr ? &mask_from : nullptr;
     if (hooked(target, HOOK_BITBLT, entries.bit_blt))
-      return entries.bit_blt(target, source_so_, nullptr, clip, xlate_, &rect, &from, nullptr, objects.brush, &origin,
+      return entries.bit_blt(target, source_so_, mask_so_, clip, xlate_, &rect, &from, mask_at, objects.brush, &origin,
                              rop4);
-    return EngBitBlt(target, source_so_, nullptr, clip, xlate_, &rect, &from, nullptr, objects.brush, &origin, rop4);
+    return EngBitBlt(target, source_so_, mask_so_, clip, xlate_, &rect, &from, mask_at, objects.brush, &origin, rop4);
   }
   RECTL from = source_rect;
   if (hooked(target, HOOK_STRETCHBLT, entries.stretch_blt))
     return entries.stretch_blt(target, source_so_, nullptr, clip, xlate_, nullptr, &origin, &rect, &from, nullptr,
                                mode);
   return EngStretchBlt(target, source_so_, nullptr, clip, xlate_, nullptr, &origin, &rect, &from, nullptr, mode);
+}
+
+BOOL Call::draw_copy_or_stretch_rop(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip, BRUSHOBJ *engine_brush,
+                                    LONG dx, LONG dy) const {
+  RECTL rect = moved(dest, dx, dy);
+  if (kind == CallKind::kCopyBits) {
+    POINTL from = source_point;
+    if (hooked(target, HOOK_COPYBITS, entries.copy_bits))
+      return entries.copy_bits(target, source_so_, clip, xlate_, &rect, &from);
+    return EngCopyBits(target, source_so_, clip, xlate_, &rect, &from);
+  }
+  RECTL from = source_rect;
+  POINTL origin{dx, dy};
+  POINTL mask_from = mask_point_;
+  POINTL *mask_at = mask_so_ != nullptr ? &mask_from : nullptr;
+  if (hooked(target, HOOK_STRETCHBLTROP, entries.stretch_blt_rop))
+    return entries.stretch_blt_rop(target, source_so_, mask_so_, clip, xlate_, nullptr, &origin, &rect, &from, mask_at,
+                                   mode, engine_brush, rop4);
+  return EngStretchBltROP(target, source_so_, mask_so_, clip, xlate_, nullptr, &origin, &rect, &from, mask_at, mode,
+                          engine_brush, rop4);
 }
 
 }  // namespace plathost

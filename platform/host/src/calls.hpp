@@ -10,6 +10,9 @@
 
 namespace plathost {
 
+using PFN_DrvStretchBltROP = BOOL(APIENTRY *)(SURFOBJ *, SURFOBJ *, SURFOBJ *, CLIPOBJ *, XLATEOBJ *, COLORADJUSTMENT *,
+                                              POINTL *, RECTL *, RECTL *, POINTL *, ULONG, BRUSHOBJ *, ROP4);
+
 // The entry points the host calls for drawing, by index.
 struct DrawEntries {
   PFN_DrvFillPath fill_path = nullptr;
@@ -17,9 +20,28 @@ struct DrawEntries {
   PFN_DrvStrokeAndFillPath stroke_and_fill_path = nullptr;
   PFN_DrvBitBlt bit_blt = nullptr;
   PFN_DrvStretchBlt stretch_blt = nullptr;
+  PFN_DrvCopyBits copy_bits = nullptr;
+  PFN_DrvStretchBltROP stretch_blt_rop = nullptr;
 };
 
-enum class CallKind { kFill, kStroke, kStrokeAndFill, kBitBlt, kStretchBlt };
+enum class CallKind { kFill, kStroke, kStrokeAndFill, kBitBlt, kStretchBlt, kCopyBits, kStretchBltROP };
+
+// The host's own top-down copy of a caller's engine bitmap.
+class OwnedBitmap {
+ public:
+  OwnedBitmap() = default;
+  ~OwnedBitmap();
+  OwnedBitmap(const OwnedBitmap &) = delete;
+  OwnedBitmap &operator=(const OwnedBitmap &) = delete;
+  // False (the last error set) for a surface that is no engine bitmap or
+  // memory that fails.
+  bool copy(SURFOBJ *from);
+  SURFOBJ *surface() const { return so_; }
+
+ private:
+  HSURF handle_ = nullptr;
+  SURFOBJ *so_ = nullptr;
+};
 
 // One drawing call with copies of its inputs, in page pixels.
 class Call {
@@ -34,6 +56,7 @@ class Call {
   bool take_clip(CLIPOBJ *pco);
   bool take_pen(const LINEATTRS *plineattrs, const XFORML *pxform);
   bool take_source(SURFOBJ *psoSrc, HPALETTE hpalSrc, HPALETTE hpalDevice);
+  bool take_mask(SURFOBJ *psoMask, const POINTL *pptlMask);
 
   // Draws the call on a surface with every page position moved by (dx,
   // dy): a band whose origin on the page is (-dx, -dy).
@@ -42,6 +65,7 @@ class Call {
   CallKind kind = CallKind::kFill;
   bool has_brush = false, has_fill = false;
   PLATHOSTBRUSH brush{}, fill{};
+  SURFOBJ *brush_pattern = nullptr, *fill_pattern = nullptr;  // the host's copies, for pattern brushes
   MIX mix = 0;
   FLONG options = 0;
   ROP4 rop4 = 0;
@@ -52,6 +76,8 @@ class Call {
  private:
   BOOL draw_path(SURFOBJ *target, const DrawEntries &entries, PATHOBJ *path, CLIPOBJ *clip, LONG dx, LONG dy) const;
   BOOL draw_blit(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip, LONG dx, LONG dy) const;
+  BOOL draw_copy_or_stretch_rop(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip, BRUSHOBJ *engine_brush,
+                                LONG dx, LONG dy) const;
 
   PATHOBJ *path_ = nullptr;
   CLIPOBJ *clip_ = nullptr;
@@ -59,8 +85,10 @@ class Call {
   LINEATTRS pen_{};
   std::vector<FLOAT_LONG> style_;
   XFORML xform_{};
-  HSURF source_ = nullptr;
+  OwnedBitmap source_, mask_;
   SURFOBJ *source_so_ = nullptr;
+  SURFOBJ *mask_so_ = nullptr;
+  POINTL mask_point_{0, 0};
   XLATEOBJ *xlate_ = nullptr;
 };
 

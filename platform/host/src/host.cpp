@@ -48,6 +48,14 @@ bool driver_path(HANDLE printer, std::u16string &out) {
   return true;
 }
 
+// The entries of vector drawing and colour management.
+void pick_vector_entries(const DRVENABLEDATA &t, plathost::Entries &e) {
+  pick(t, INDEX_DrvCopyBits, e.draw.copy_bits);
+  pick(t, INDEX_DrvStretchBltROP, e.draw.stretch_blt_rop);
+  pick(t, INDEX_DrvIcmCreateColorTransform, e.icm_create);
+  pick(t, INDEX_DrvIcmDeleteColorTransform, e.icm_delete);
+}
+
 // Asks the driver whether it runs in user mode and enables it; keeps its
 // entry points.
 bool enable_driver(Host &host) {
@@ -85,6 +93,7 @@ bool enable_driver(Host &host) {
   pick(t, INDEX_DrvStrokeAndFillPath, e.draw.stroke_and_fill_path);
   pick(t, INDEX_DrvBitBlt, e.draw.bit_blt);
   pick(t, INDEX_DrvStretchBlt, e.draw.stretch_blt);
+  pick_vector_entries(t, e);
   for (ULONG i = 0; i < t.c; ++i)
     if (t.pdrvfn[i].iFunc >= INDEX_LAST) return fail(ERROR_BAD_DRIVER);
   if (e.enable_pdev == nullptr || e.complete_pdev == nullptr || e.disable_pdev == nullptr ||
@@ -138,7 +147,22 @@ bool valid_devmode(const DEVMODEW *devmode) {
 bool set_brush(const PLATHOSTBRUSH *given, bool &has, PLATHOSTBRUSH &out) {
   has = given != nullptr;
   if (has) out = *given;
-  return !has || given->iStyle <= PLATHOST_BRUSH_HATCH;
+  return !has || given->iStyle <= PLATHOST_BRUSH_PATTERN;
+}
+
+// The host's bitmaps of the call's pattern brushes; false with
+// ERROR_INVALID_PARAMETER for a number PlatHostPatternBrush never gave.
+bool resolve_patterns(const Host &host, plathost::Call &call) {
+  auto resolve = [&](bool has, const PLATHOSTBRUSH &brush, SURFOBJ *&out) {
+    if (!has || brush.iStyle != PLATHOST_BRUSH_PATTERN) return true;
+    if (brush.iHatch >= host.patterns.size()) return false;
+    out = host.patterns[brush.iHatch]->surface();
+    return true;
+  };
+  if (resolve(call.has_brush, call.brush, call.brush_pattern) && resolve(call.has_fill, call.fill, call.fill_pattern))
+    return true;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
 }
 
 }  // namespace
@@ -301,7 +325,7 @@ PLATAPI BOOL PlatHostFillPath(HPLATHOST hHost, PATHOBJ *ppo, CLIPOBJ *pco, const
   call->mix = mix;
   call->options = flOptions;
   if (!set_brush(pBrush, call->has_brush, call->brush)) return fail(ERROR_INVALID_PARAMETER);
-  if (!call->take_path(ppo) || !call->take_clip(pco)) return FALSE;
+  if (!call->take_path(ppo) || !call->take_clip(pco) || !resolve_patterns(*host, *call)) return FALSE;
   return submit(host, std::move(call));
 }
 
@@ -312,7 +336,8 @@ PLATAPI BOOL PlatHostStrokePath(HPLATHOST hHost, PATHOBJ *ppo, CLIPOBJ *pco, con
   if (call == nullptr) return FALSE;
   call->mix = mix;
   if (!set_brush(pBrush, call->has_brush, call->brush)) return fail(ERROR_INVALID_PARAMETER);
-  if (!call->take_path(ppo) || !call->take_clip(pco) || !call->take_pen(plineattrs, pxform)) return FALSE;
+  if (!call->take_path(ppo) || !call->take_clip(pco) || !call->take_pen(plineattrs, pxform) || !resolve_patterns(*host, *call))
+    return FALSE;
   return submit(host, std::move(call));
 }
 
@@ -326,23 +351,14 @@ PLATAPI BOOL PlatHostStrokeAndFillPath(HPLATHOST hHost, PATHOBJ *ppo, CLIPOBJ *p
   call->options = flOptions;
   if (!set_brush(pStroke, call->has_brush, call->brush) || !set_brush(pFill, call->has_fill, call->fill))
     return fail(ERROR_INVALID_PARAMETER);
-  if (!call->take_path(ppo) || !call->take_clip(pco) || !call->take_pen(plineattrs, pxform)) return FALSE;
+  if (!call->take_path(ppo) || !call->take_clip(pco) || !call->take_pen(plineattrs, pxform) || !resolve_patterns(*host, *call))
+    return FALSE;
   return submit(host, std::move(call));
 }
 
 PLATAPI BOOL PlatHostBitBlt(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, CLIPOBJ *pco, const RECTL *prclTrg,
                             const POINTL *pptlSrc, const PLATHOSTBRUSH *pBrush, ROP4 rop4) {
-  Host *host = host_of(hHost);
-  auto call = page_call(host, plathost::CallKind::kBitBlt);
-  if (call == nullptr) return FALSE;
-  if (prclTrg == nullptr || (psoSrc != nullptr && pptlSrc == nullptr) ||
-      !set_brush(pBrush, call->has_brush, call->brush))
-    return fail(ERROR_INVALID_PARAMETER);
-  call->dest = *prclTrg;
-  if (pptlSrc != nullptr) call->source_point = *pptlSrc;
-  call->rop4 = rop4;
-  if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host))) return FALSE;
-  return submit(host, std::move(call));
+  return PlatHostBitBltEx(hHost, psoSrc, hpalSrc, nullptr, nullptr, pco, prclTrg, pptlSrc, pBrush, rop4);
 }
 
 PLATAPI BOOL PlatHostStretchBlt(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, CLIPOBJ *pco,
@@ -356,6 +372,86 @@ PLATAPI BOOL PlatHostStretchBlt(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalS
   call->mode = iMode;
   if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host))) return FALSE;
   return submit(host, std::move(call));
+}
+
+PLATAPI BOOL PlatHostPatternBrush(HPLATHOST hHost, SURFOBJ *psoPattern, PLATHOSTBRUSH *pBrush) {
+  Host *host = host_of(hHost);
+  if (host == nullptr || pBrush == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  auto pattern = std::make_unique<plathost::OwnedBitmap>();
+  if (!pattern->copy(psoPattern)) return FALSE;
+  *pBrush = PLATHOSTBRUSH{PLATHOST_BRUSH_PATTERN, 0, 0, static_cast<ULONG>(host->patterns.size())};
+  host->patterns.push_back(std::move(pattern));
+  return TRUE;
+}
+
+PLATAPI BOOL PlatHostBitBltEx(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, SURFOBJ *psoMask,
+                              const POINTL *pptlMask, CLIPOBJ *pco, const RECTL *prclTrg, const POINTL *pptlSrc,
+                              const PLATHOSTBRUSH *pBrush, ROP4 rop4) {
+  Host *host = host_of(hHost);
+  auto call = page_call(host, plathost::CallKind::kBitBlt);
+  if (call == nullptr) return FALSE;
+  if (prclTrg == nullptr || (psoSrc != nullptr && pptlSrc == nullptr) ||
+      !set_brush(pBrush, call->has_brush, call->brush))
+    return fail(ERROR_INVALID_PARAMETER);
+  call->dest = *prclTrg;
+  if (pptlSrc != nullptr) call->source_point = *pptlSrc;
+  call->rop4 = rop4;
+  if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host)) ||
+      !call->take_mask(psoMask, pptlMask) || !resolve_patterns(*host, *call))
+    return FALSE;
+  return submit(host, std::move(call));
+}
+
+PLATAPI BOOL PlatHostStretchBltROP(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, SURFOBJ *psoMask,
+                                   const POINTL *pptlMask, CLIPOBJ *pco, const RECTL *prclDest, const RECTL *prclSrc,
+                                   ULONG iMode, const PLATHOSTBRUSH *pBrush, ROP4 rop4) {
+  Host *host = host_of(hHost);
+  auto call = page_call(host, plathost::CallKind::kStretchBltROP);
+  if (call == nullptr) return FALSE;
+  if (psoSrc == nullptr || prclDest == nullptr || prclSrc == nullptr ||
+      !set_brush(pBrush, call->has_brush, call->brush))
+    return fail(ERROR_INVALID_PARAMETER);
+  call->dest = *prclDest;
+  call->source_rect = *prclSrc;
+  call->mode = iMode;
+  call->rop4 = rop4;
+  if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host)) ||
+      !call->take_mask(psoMask, pptlMask) || !resolve_patterns(*host, *call))
+    return FALSE;
+  return submit(host, std::move(call));
+}
+
+PLATAPI BOOL PlatHostCopyBits(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, CLIPOBJ *pco, const RECTL *prclDest,
+                              const POINTL *pptlSrc) {
+  Host *host = host_of(hHost);
+  auto call = page_call(host, plathost::CallKind::kCopyBits);
+  if (call == nullptr) return FALSE;
+  if (psoSrc == nullptr || prclDest == nullptr || pptlSrc == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  call->dest = *prclDest;
+  call->source_point = *pptlSrc;
+  if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host))) return FALSE;
+  return submit(host, std::move(call));
+}
+
+PLATAPI HANDLE PlatHostIcmCreateColorTransform(HPLATHOST hHost, LOGCOLORSPACEW *pLogColorSpace, PVOID pvProfile,
+                                               ULONG cjProfile) {
+  Host *host = host_of(hHost);
+  if (host == nullptr || host->device.dhpdev == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (host->entries.icm_create == nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  return host->entries.icm_create(host->device.dhpdev, pLogColorSpace, nullptr, 0, pvProfile, cjProfile, nullptr, 0, 0);
+}
+
+PLATAPI BOOL PlatHostIcmDeleteColorTransform(HPLATHOST hHost, HANDLE hTransform) {
+  Host *host = host_of(hHost);
+  if (host == nullptr || host->device.dhpdev == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (host->entries.icm_delete == nullptr) return fail(ERROR_NOT_SUPPORTED);
+  return host->entries.icm_delete(host->device.dhpdev, hTransform);
 }
 
 }  // extern "C"

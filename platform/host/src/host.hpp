@@ -3,12 +3,17 @@
 // state.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "calls.hpp"
 #include "plat/driver_host.h"
 
 namespace plathost {
+
+using PFN_DrvIcmCreateColorTransform = HANDLE(APIENTRY *)(DHPDEV, PVOID, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG,
+                                                          DWORD);
+using PFN_DrvIcmDeleteColorTransform = BOOL(APIENTRY *)(DHPDEV, HANDLE);
 
 // Entry points kept by index, each as its own type.
 struct Entries {
@@ -26,6 +31,8 @@ struct Entries {
   PFN_DrvNextBand next_band = nullptr;
   PFN_DrvEscape escape = nullptr;
   PFN_DrvDisableDriver disable_driver = nullptr;
+  PFN_DrvIcmCreateColorTransform icm_create = nullptr;
+  PFN_DrvIcmDeleteColorTransform icm_delete = nullptr;
   DrawEntries draw;
 };
 
@@ -52,6 +59,7 @@ struct Host {
   DWORD job = 0;
   bool doc_open = false, page_open = false;
   std::vector<CallPtr> page;  // the calls of the open raster page
+  std::vector<std::unique_ptr<OwnedBitmap>> patterns;  // of PlatHostPatternBrush, by number
   PFN_PlatHostBand band_callback = nullptr;
   PVOID band_context = nullptr;
 };

@@ -38,6 +38,8 @@ void GrFreeClipCache(DriverPdev *device, ClipCache *cache);
 // Brings the printer's clip to the clip object's: -1 on failure, else 0 or
 // the token of the clip now in force. No clip, a trivial clip or a
 // complexity the engine does not name resets the printer's clip (record
-// 55), the former two only when a clip is in force. Rectangle and complex
-// clips are vector-mode drawing and answer -1 until that is built.
+// 55), the former two only when a clip is in force. A rectangle is sent as
+// record 16 and a complex clip as a clip path, each unless the cache holds
+// it; their failed write answers 0 (nothing cached), a complex clip the
+// engine cannot give as a path -1.
 int64_t GrSetClip(DriverPdev *device, CLIPOBJ *clip);

@@ -20,6 +20,7 @@
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
 #include "gr64/allocation_pool.hpp"
+#include "gr64/color_transforms.hpp"
 #include "gr64/ddi_entries.hpp"
 #include "gr64/driver_pdev.hpp"
 #include "gr64/glyph_cache.hpp"
@@ -195,6 +196,9 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
   DriverPdev *old = GrCheckedPdev(oldHandle);
   DriverPdev *next = old != nullptr ? GrCheckedPdev(newHandle) : nullptr;
   if (old == nullptr || next == nullptr) return FALSE;
+  // The application's colour transforms live on with the new device, with
+  // or without an open document.
+  if (!GrMoveColorTransforms(old, next)) return FALSE;
   PdevWriterState &from = old->state;
   PdevWriterState &to = next->state;
   if ((from.flags & kPdevDocumentOpen) == 0) return TRUE;
@@ -219,10 +223,6 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
   old->filterGetInterface = nullptr;
   old->filterDisposeInterface = nullptr;
   CopyJobName(next, old);
-  next->colorTransform = old->colorTransform;
-  next->colorProfile = old->colorProfile;
-  old->colorTransform = nullptr;
-  old->colorProfile = nullptr;
   if (GrIsRasterMode(next)) GrCopyJobItems(next->settings, old->settings);
   GrResetGlyphCache(old);
   next->glyphPageSerial = old->glyphPageSerial;

@@ -11,3 +11,6 @@ enum class EntryStep {
 
 // The device of the target surface and what the entry does with the call.
 EntryStep GrBeginDrawing(SURFOBJ *target, DriverPdev **device);
+
+// What an entry answers when the step says not to draw.
+inline BOOL GrAnswerWithoutDrawing(EntryStep step) { return step == EntryStep::Skip ? TRUE : FALSE; }

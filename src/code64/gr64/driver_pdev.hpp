@@ -17,6 +17,7 @@
 
 struct SettingsContext;
 struct ClipCache;
+struct ColorTransformPair;
 struct PluginList;
 struct StringList;
 
@@ -78,8 +79,7 @@ struct DriverPdev {
   // 14. The output library's file name (the context's driver constant).
   const char16_t *outputLibraryName;
   // 15. Colour management.
-  HANDLE colorTransform;
-  HANDLE colorProfile;
+  ColorTransformPair *colorTransforms;  // every transform an application made, newest first
   uint8_t colorMatching;      // item 130
   uint8_t icmType;            // item 131
   // 16. Text as bitmaps: item 167 while item 166 is set, else item 375.

@@ -9,6 +9,7 @@
 #include "core/persistence/plugins.hpp"
 #include "gr64/allocation_pool.hpp"
 #include "gr64/clip_cache.hpp"
+#include "gr64/color_transforms.hpp"
 #include "gr64/ddi_entries.hpp"
 #include "gr64/device_description.hpp"
 #include "gr64/driver_entry.hpp"
@@ -63,6 +64,7 @@ void ReleasePdev(DriverPdev *device) {
   device->surface = nullptr;
   GrFreeClipCache(device, device->clipCache);
   device->clipCache = nullptr;
+  GrReleaseColorTransforms(device);
   if (device->palette != nullptr) EngDeletePalette(device->palette);
   device->palette = nullptr;
   device->deviceFonts = nullptr;  // no device-font tables are built yet

@@ -44,6 +44,8 @@
 #ifndef PLAT_DRIVER_HOST_H
 #define PLAT_DRIVER_HOST_H
 
+#include "plat/icm.h"
+
 #include "plat/devmode.h"
 #include "plat/engine/engine.h"
 
@@ -55,9 +57,11 @@ typedef struct PLATHOST__ *HPLATHOST;
 /* PLATHOSTBRUSH.iStyle. */
 #define PLATHOST_BRUSH_SOLID 0u
 #define PLATHOST_BRUSH_HATCH 1u
+#define PLATHOST_BRUSH_PATTERN 2u
 
-/* A brush: a solid colour rgb (red in the low byte), or hatch lines iHatch
- * (HS_HORIZONTAL to HS_DIAGCROSS) in rgb over rgbBack. */
+/* A brush: a solid colour rgb (red in the low byte), hatch lines iHatch
+ * (HS_HORIZONTAL to HS_DIAGCROSS) in rgb over rgbBack, or (PATTERN) the
+ * pattern iHatch that PlatHostPatternBrush made. */
 typedef struct _PLATHOSTBRUSH {
   ULONG iStyle;
   ULONG rgb;
@@ -135,6 +139,32 @@ PLATAPI BOOL PlatHostBitBlt(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, 
                             const POINTL *pptlSrc, const PLATHOSTBRUSH *pBrush, ROP4 rop4);
 PLATAPI BOOL PlatHostStretchBlt(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, CLIPOBJ *pco,
                                 const RECTL *prclDest, const RECTL *prclSrc, ULONG iMode);
+/* A pattern brush of an engine bitmap (the host keeps its own copy until it
+ * closes; its values reach the driver unchanged): *pBrush becomes
+ * {PLATHOST_BRUSH_PATTERN, 0, 0, its number}. */
+PLATAPI BOOL PlatHostPatternBrush(HPLATHOST hHost, SURFOBJ *psoPattern, PLATHOSTBRUSH *pBrush);
+/* PlatHostBitBlt with a mask (a one-bit engine bitmap read from pptlMask;
+ * NULL: none) and any ROP4. */
+PLATAPI BOOL PlatHostBitBltEx(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, SURFOBJ *psoMask,
+                              const POINTL *pptlMask, CLIPOBJ *pco, const RECTL *prclTrg, const POINTL *pptlSrc,
+                              const PLATHOSTBRUSH *pBrush, ROP4 rop4);
+/* A stretched transfer with a brush and a ROP4, through the driver's
+ * DrvStretchBltROP when the surface hooks it, else the engine's. */
+PLATAPI BOOL PlatHostStretchBltROP(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, SURFOBJ *psoMask,
+                                   const POINTL *pptlMask, CLIPOBJ *pco, const RECTL *prclDest,
+                                   const RECTL *prclSrc, ULONG iMode, const PLATHOSTBRUSH *pBrush, ROP4 rop4);
+/* A copy of a bitmap's bits onto the page, through the driver's DrvCopyBits
+ * when the surface hooks it, else the engine's. */
+PLATAPI BOOL PlatHostCopyBits(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, CLIPOBJ *pco,
+                              const RECTL *prclDest, const POINTL *pptlSrc);
+
+/* The colour transforms an application using colour management on the
+ * printer asks the engine for: the driver's DrvIcmCreateColorTransform with
+ * the logical colour space and the destination profile's bytes (NULL with
+ * ERROR_NOT_SUPPORTED when the driver has none), and its delete. */
+PLATAPI HANDLE PlatHostIcmCreateColorTransform(HPLATHOST hHost, LOGCOLORSPACEW *pLogColorSpace, PVOID pvProfile,
+                                               ULONG cjProfile);
+PLATAPI BOOL PlatHostIcmDeleteColorTransform(HPLATHOST hHost, HANDLE hTransform);
 
 PLAT_EXTERN_C_END
 

@@ -74,6 +74,11 @@ TEST(MainJob, TheSamplePrintsIntoACheckedStreamWithItsPagesInPlace) {
     std::vector<int> codes;
     for (const dump::Block &b : got.blocks)
       if (b.page == page) codes.push_back(b.code);
+    // Page 1 starts with the job's text blocks (job start, JOBNAME, ...).
+    size_t job_blocks = 0;
+    while (job_blocks < codes.size() && codes[job_blocks] == 0xF3) ++job_blocks;
+    EXPECT_EQ(job_blocks > 0, page == 1);
+    codes.erase(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(job_blocks));
     ASSERT_GE(codes.size(), 4u);
     EXPECT_EQ(codes[0], 0xF4);
     EXPECT_EQ(codes[1], 0xF0);

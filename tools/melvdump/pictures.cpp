@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,6 +29,12 @@ class Target {
   // Pixels x0 .. x0 + count of row y, R, G, B each.
   virtual void row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) = 0;
   virtual void end(int page, std::vector<std::string> not_drawn) = 0;
+  // The rows and columns it takes; others are never decoded.
+  virtual bool wants_row(std::int64_t) const { return true; }
+  virtual void columns(std::int64_t &first, std::int64_t &last) const {
+    first = INT32_MIN;
+    last = INT64_C(1) << 40;  // past any page: positions are 32-bit
+  }
 };
 
 // The record bytes of a page: its 0xF5 payloads in order, each with the file
@@ -159,17 +166,35 @@ class Composer : public Sink {
     }
     const std::uint64_t row_bytes = (static_cast<std::uint64_t>(pixels) * bpp + 31) / 32 * 4;
     const std::uint64_t data_at = kImageHeader + palette.size();
-    // Clipped to the page and the source.
-    const std::int64_t first_x = std::max<std::int64_t>({0, -left, -sx});
-    const std::int64_t last_x = std::min<std::int64_t>({w, width_ - left, pixels - sx});
+    // Clipped to the page, the source and what the target takes.
+    std::int64_t want_first = 0, want_last = 0;
+    target_.columns(want_first, want_last);
+    const std::int64_t first_x = std::max<std::int64_t>({0, -left, -sx, want_first - left});
+    const std::int64_t last_x = std::min<std::int64_t>({w, width_ - left, pixels - sx, want_last - left});
     if (first_x >= last_x || sy < 0) return;
     std::vector<std::uint8_t> raw, rgb(static_cast<std::size_t>(last_x - first_x) * 3);
     const std::uint64_t first_bit = static_cast<std::uint64_t>(sx + first_x) * bpp;
     const std::uint64_t last_bit = static_cast<std::uint64_t>(sx + last_x) * bpp;
     raw.resize(static_cast<std::size_t>((last_bit + 7) / 8 - first_bit / 8));
+    const bool plain_bits = bpp == 1 && palette.empty();
     for (std::int64_t y = std::max<std::int64_t>(0, -top); y < ht && top + y < height_ && sy + y < rows; ++y) {
+      if (!target_.wants_row(top + y)) continue;
       const std::uint64_t at = data_at + static_cast<std::uint64_t>(sy + y) * row_bytes + first_bit / 8;
       if (!bytes_.read(record.offset, at, raw.data(), raw.size())) return;
+      if (plain_bits) {
+        // Mostly white: whole bytes of 1 bits cost one test.
+        std::fill(rgb.begin(), rgb.end(), std::uint8_t{0xFF});
+        for (std::int64_t x = 0; x < last_x - first_x; ++x) {
+          const std::uint64_t bit = first_bit % 8 + static_cast<std::uint64_t>(x);
+          if (bit % 8 == 0 && raw[bit / 8] == 0xFF && x + 8 <= last_x - first_x) {
+            x += 7;
+            continue;
+          }
+          if (((raw[bit / 8] >> (7 - bit % 8)) & 1) == 0) std::fill_n(rgb.data() + x * 3, 3, std::uint8_t{0});
+        }
+        target_.row(top + y, left + first_x, rgb.data(), last_x - first_x);
+        continue;
+      }
       for (std::int64_t x = 0; x < last_x - first_x; ++x) {
         std::uint8_t *out = rgb.data() + x * 3;
         const std::uint64_t bit = first_bit % 8 + static_cast<std::uint64_t>(x) * bpp;
@@ -299,6 +324,11 @@ class Cutout : public Target {
       std::copy_n(rgb + (from - x0) * 3, (to - from) * 3, pixels_.rgb.data() + ((y - y_) * pixels_.width + from - x_) * 3);
   }
   void end(int, std::vector<std::string>) override { active_ = false; }
+  bool wants_row(std::int64_t y) const override { return active_ && y >= y_ && y < y_ + pixels_.height; }
+  void columns(std::int64_t &first, std::int64_t &last) const override {
+    first = x_;
+    last = x_ + pixels_.width;
+  }
   std::optional<Pixels> result() { return found_ ? std::optional<Pixels>(std::move(pixels_)) : std::nullopt; }
 
  private:

@@ -254,7 +254,7 @@ class Downscaler : public Target {
 
   void end(int page, std::vector<std::string> not_drawn) override {
     PagePicture picture{page, {}, pw_, ph_, std::move(not_drawn)};
-    if (!failed_) write(picture);
+    if (!failed_ && !folder_.empty()) write(picture);
     pictures_.push_back(std::move(picture));
     dark_.clear();
   }
@@ -343,7 +343,7 @@ class Cutout : public Target {
 bool WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,
                    std::string &why) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   if (ec) {
     why = folder + ": cannot make the folder: " + ec.message();
     return false;

@@ -26,7 +26,8 @@ struct PagePicture {
 };
 
 // Writes page-N.png into `folder` (made when missing) at `dpi`, by area
-// averaging; false with `why` when a picture cannot be written.
+// averaging; false with `why` when a picture cannot be written. An empty
+// folder composes the pictures and writes none (their paths stay empty).
 bool WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,
                    std::string &why);
 

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fcntl.h>
 #include <sstream>
 
@@ -56,9 +58,12 @@ constexpr uint64_t kPortrait = 1;
 // dmFields bits of what the job sets.
 constexpr uint64_t kDmOrientation = 0x1, kDmPaperSize = 0x2, kDmPrintQuality = 0x400, kDmColor = 0x800;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// The thread's processor time: the renderer and the driver run on it alone.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // 1,234,567
 std::string Grouped(uint64_t n) {
@@ -80,16 +85,16 @@ struct PageBands {
   Placement placement;
   Paper paper;
   int bands = 0;
-  Clock::duration render{};
+  double render = 0;
   std::string failure;
 };
 
 BOOL RenderBand(PVOID context, SURFOBJ *band, const POINTL *origin) {
   auto *page = static_cast<PageBands *>(context);
-  const Clock::time_point start = Clock::now();
+  const double start = CpuSeconds();
   std::string why;
   const bool done = page->pdf->render_band(page->index, page->placement, page->paper, band, *origin, why);
-  page->render += Clock::now() - start;
+  page->render += CpuSeconds() - start;
   ++page->bands;
   if (!done && page->failure.empty()) page->failure = why;
   return done ? TRUE : FALSE;
@@ -166,6 +171,12 @@ class Job {
  public:
   Job(const PrintRequest &request, std::ostream &out, std::ostream &err) : r_(request), out_(out), err_(err) {}
   int go();
+  // Pages only: `ready` runs once the printer is installed; each page's
+  // times go to `times`; nothing is moved, checked or pictured.
+  void pages_only(const std::function<void()> &ready, std::vector<PageTimes> &times) {
+    ready_ = ready;
+    times_ = &times;
+  }
 
  private:
   int fail(const std::string &what) {
@@ -184,7 +195,9 @@ class Job {
   bool spooled_ = false;
   DWORD job_ = 0;
   int bands_ = 0;
-  Clock::duration render_{}, driver_{};
+  double render_ = 0, driver_ = 0;
+  std::vector<PageTimes> *times_ = nullptr;
+  std::function<void()> ready_;
 };
 
 int Job::open_driver(const std::vector<uint8_t> &devmode) {
@@ -242,9 +255,9 @@ int Job::print_pages(const std::string &doc_name) {
     }
     page.placement = PlacePage(w, h, paper_);
     PlatHostSetBandCallback(host_, RenderBand, &page);
-    const Clock::time_point start = Clock::now();
+    const double start = CpuSeconds();
     const bool printed = PlatHostStartPage(host_) && PlatHostEndPage(host_);
-    const Clock::duration took = Clock::now() - start;
+    const double took = CpuSeconds() - start;
     PlatHostSetBandCallback(host_, nullptr, nullptr);
     if (!printed) {
       const DWORD error = GetLastError();
@@ -257,9 +270,10 @@ int Job::print_pages(const std::string &doc_name) {
     bands_ += page.bands;
     render_ += page.render;
     driver_ += took - page.render;
+    if (times_ != nullptr) times_->push_back({page.bands, page.render, took - page.render});
     err_ << "page " << (number - first + 1) << "/" << count << ": " << page.bands << " bands, "
-         << Grouped(now >= written ? now - written : 0) << " bytes, render " << Fixed(Seconds(page.render), 2)
-         << " s, driver " << Fixed(Seconds(took - page.render), 2) << " s\n";
+         << Grouped(now >= written ? now - written : 0) << " bytes, render " << Fixed(page.render, 2)
+         << " s, driver " << Fixed(took - page.render, 2) << " s\n";
     written = now;
   }
   if (!PlatHostEndDoc(host_)) return fail("the driver aborted the job (error " + std::to_string(GetLastError()) + ")");
@@ -288,6 +302,7 @@ int Job::go() {
   InstallFiles files = FindInstallFiles();
   if (!r_.description.empty()) files.description = r_.description;
   if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + why);
+  if (ready_) ready_();
   std::vector<ItemSetting> items = {
       {item::dmPaperSize, kPaperA4},
       {item::dmOrientation, kPortrait},
@@ -314,7 +329,7 @@ int Job::go() {
   const int printed = print_pages(doc_name);
   PlatHostClose(host_);
   host_ = nullptr;
-  if (printed != tool::kExitDone) return printed;
+  if (printed != tool::kExitDone || times_ != nullptr) return printed;
 
   char job_name[32];
   std::snprintf(job_name, sizeof job_name, "/%05u.prn", static_cast<unsigned>(job_));
@@ -339,7 +354,7 @@ int Job::go() {
   std::vector<dump::PagePicture> pages;
   if (!dump::WritePictures(view, pictures, 150, pages, why)) return tool::file_error(kTool, err_, why, "write", EIO);
 
-  const double total = Seconds(render_ + driver_);
+  const double total = render_ + driver_;
   out_ << "input:      " << tool::display_name(r_.input) << '\n'
        << "output:     " << tool::display_name(output) << " (" << Grouped(stream.size()) << " bytes)\n"
        << "pages:      " << summary.pages << '\n'
@@ -349,7 +364,7 @@ int Job::go() {
        << (spooled_ ? " (spooled playback)" : "") << '\n'
        << "job:        " << facts.job_name << '\n'
        << "speed:      " << Fixed(total > 0 ? 60.0 * summary.pages / total : 0, 1) << " pages per minute (render "
-       << Fixed(Seconds(render_), 2) << " s, driver " << Fixed(Seconds(driver_), 2) << " s)\n";
+       << Fixed(render_, 2) << " s, driver " << Fixed(driver_, 2) << " s)\n";
   for (const dump::PagePicture &p : pages) {
     out_ << "picture:    " << tool::display_name(p.path) << '\n';
     for (const std::string &kind : p.not_drawn) out_ << "            page " << p.page << " not drawn: " << kind << '\n';
@@ -394,6 +409,14 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
 }
 
 int Print(const PrintRequest &request, std::ostream &out, std::ostream &err) { return Job(request, out, err).go(); }
+
+int PrintPagesOnly(const PrintRequest &request, std::ostream &err, const std::function<void()> &ready,
+                   std::vector<PageTimes> &times) {
+  std::ostream none(nullptr);
+  Job job(request, none, err);
+  job.pages_only(ready, times);
+  return job.go();
+}
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
   PrintRequest request;

@@ -15,6 +15,7 @@
 // output stream. Neither shows a PJL secret nor the device-mode block.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -50,5 +51,16 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
 int Print(const PrintRequest &request, std::ostream &out, std::ostream &err);
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+
+// For the benchmark: the run up to the document's end only (no output file,
+// no check, no pictures); `ready` runs once the printer is installed (to put
+// another output library in its driver folder). Each page's processor time:
+// the renderer's share is the time in the band callback.
+struct PageTimes {
+  int bands = 0;
+  double render_seconds = 0, driver_seconds = 0;
+};
+int PrintPagesOnly(const PrintRequest &request, std::ostream &err, const std::function<void()> &ready,
+                   std::vector<PageTimes> &times);
 
 }  // namespace melv::print

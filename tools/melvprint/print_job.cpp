@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "cli.hpp"
+#include "input_window.hpp"
 #include "core/item_ids.hpp"
 #include "melv/parse_number.hpp"
 #include "pdf_bands.hpp"
@@ -337,9 +338,10 @@ int Job::go() {
   if (!MoveFile(PortFolder(root_) + job_name, output, ec))
     return tool::file_error(kTool, err_, output, "write", ec.value());
 
-  std::string stream;
-  if (!tool::read_file(output, stream, error)) return tool::file_error(kTool, err_, output, "read", error);
-  const dump::Bytes view(reinterpret_cast<const uint8_t *>(stream.data()), stream.size());
+  // Mapped, not read: a colour job's stream is hundreds of megabytes a page.
+  dump::InputWindow window;
+  if (!window.open_file(output, error)) return tool::file_error(kTool, err_, output, "read", error);
+  const dump::Bytes view = window.bytes();
   dump::CliOptions check;
   check.check = true;
   std::ostringstream verdict, problems;
@@ -356,7 +358,7 @@ int Job::go() {
 
   const double total = render_ + driver_;
   out_ << "input:      " << tool::display_name(r_.input) << '\n'
-       << "output:     " << tool::display_name(output) << " (" << Grouped(stream.size()) << " bytes)\n"
+       << "output:     " << tool::display_name(output) << " (" << Grouped(view.size()) << " bytes)\n"
        << "pages:      " << summary.pages << '\n'
        << "resolution: " << paper_.dpi << " dpi, A4 portrait, printable " << Grouped(paper_.printableWidth) << " x "
        << Grouped(paper_.printableHeight) << " dots\n"

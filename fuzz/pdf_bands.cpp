@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kMaxPages = 3;
-constexpr LONG kBandRows = 97;
+constexpr int kMaxPages = 2;
+constexpr LONG kBandRows = 300;  // three bands a page: the band edges without rendering the page nine times
 
 void RenderPage(const melv::print::PdfDocument &pdf, int index, const melv::print::Paper &paper, ULONG format) {
   double w = 0, h = 0;

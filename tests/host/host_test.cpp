@@ -336,7 +336,9 @@ TEST_F(HostTest, AJobTheDriverAbortedAtItsEndIsDeleted) {
     ASSERT_TRUE(PlatHostStartPage(host.get()));
     ASSERT_TRUE(PlatHostEndPage(host.get()));
     EXPECT_EQ(PlatHostEndDoc(host.get()), aborts ? FALSE : TRUE);
-    if (aborts) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT)) << "the driver's error comes back";
+    if (aborts) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT)) << "the driver's error comes back";
+    }
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(u"Kestro A", &printer, nullptr));
     DWORD needed = 0;

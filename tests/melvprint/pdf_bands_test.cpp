@@ -50,8 +50,9 @@ TEST(PagePlacement, A4PrintsAtActualSizeAndOtherSizesAreFittedAndCentred) {
     EXPECT_NEAR(p.originY, c.originY, 1);
     EXPECT_NEAR(p.width, c.width, 1);
     EXPECT_NEAR(p.height, c.height, 1);
-    if (!c.actualSize)
+    if (!c.actualSize) {
       EXPECT_NEAR(static_cast<double>(p.width) / p.height, c.widthMm / c.heightMm, 0.002) << "the aspect is kept";
+    }
   }
 }
 

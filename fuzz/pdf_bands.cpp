@@ -27,6 +27,11 @@ void RenderPage(const melv::print::PdfDocument &pdf, int index, const melv::prin
 
 }  // namespace
 
+// LeakSanitizer reads this at the start: fontconfig (under poppler's font
+// lookup) keeps blocks of its parsed configuration it can no longer reach,
+// the library's own, as the test programs note.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const bool quiet = (melv::print::QuietRenderer(), true);
   (void)quiet;

@@ -130,6 +130,13 @@ std::string LookupTables(const Model &model) {
     out << "},\n";
   }
   out << "    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},\n};\n\n";
+  out << "constinit const TrayMarginRow kTrayMarginRows[kTrayMarginCount + 1] = {\n";
+  for (const TrayMargin &m : model.trayMargins) {
+    out << "    {" << m.platform << ", " << m.tray << ", " << m.group << ", {";
+    for (int i = 0; i < 4; ++i) out << (i ? ", " : "") << m.margin[i];
+    out << "}},\n";
+  }
+  out << "    {0, 0, 0, {0, 0, 0, 0}},\n};\n\n";
   out << "constinit const PostFormatEntry kPostFormatRows[kPostFormatCount + 1] = {\n";
   for (const PostFormat &p : model.postFormats) {
     out << "    {" << p.id << "u, " << p.item << ", " << p.kind << "},\n";
@@ -165,6 +172,7 @@ std::string TableSizes(const Model &model) {
     size((std::string(kMapKinds[k].table) + "Count").c_str(), model.maps[k].rows.size());
   }
   size("kFreeSizeLimitCount", model.freeSizeLimits.size());
+  size("kTrayMarginCount", model.trayMargins.size());
   size("kPostFormatCount", model.postFormats.size());
   size("kItemFallbackCount", model.fallbacks.size());
   return out.str();

@@ -227,6 +227,33 @@ void ReadFreeSizeLimits(const std::string &dir, Model &model, Diagnostics &diag)
   }
 }
 
+void ReadTrayMargins(const std::string &dir, Model &model, Diagnostics &diag) {
+  for (const Row &row : ReadRows(dir, "tray_margins.tsv", diag)) {
+    if (!ExpectFields(row, 7, diag)) continue;
+    uint64_t n[7] = {};
+    bool ok = true;
+    for (size_t i = 0; i < 7; ++i) {
+      static const char *const what[7] = {"platform", "tray", "group", "margin", "margin", "margin", "margin"};
+      ok = FieldNumber(row, i, i < 3 ? 0x7fff : 0x7fffffff, what[i], n[i], diag) && ok;
+    }
+    if (!ok) continue;
+    if (n[0] < 1 || n[0] > 3) {
+      diag.error(row.at, "platform " + std::to_string(n[0]) + " is not 1, 2 or 3");
+      continue;
+    }
+    if (n[1] == 0) {
+      diag.error(row.at, "tray 0 would end the table early");
+      continue;
+    }
+    TrayMargin margin;
+    margin.platform = static_cast<int>(n[0]);
+    margin.tray = static_cast<int>(n[1]);
+    margin.group = static_cast<int>(n[2]);
+    for (int i = 0; i < 4; ++i) margin.margin[i] = static_cast<int64_t>(n[3 + i]);
+    model.trayMargins.push_back(margin);
+  }
+}
+
 void ReadPostFormats(const std::string &dir, Model &model, Diagnostics &diag) {
   std::map<uint32_t, Loc> ids;
   for (const Row &row : ReadRows(dir, "post_format.tsv", diag)) {
@@ -270,6 +297,7 @@ void ReadLookupTables(const std::string &dir, Model &model, Diagnostics &diag) {
   ReadLanguages(dir, model, diag);
   ReadDeviceMaps(dir, model, diag);
   ReadFreeSizeLimits(dir, model, diag);
+  ReadTrayMargins(dir, model, diag);
   ReadPostFormats(dir, model, diag);
 }
 

@@ -175,6 +175,11 @@ struct FreeSizeLimit {
   int64_t limit[8] = {};
 };
 
+struct TrayMargin {
+  int platform = 0, tray = 0, group = 0;
+  int64_t margin[4] = {};
+};
+
 struct PostFormat {
   uint32_t id = 0;
   int item = 0, kind = 0;
@@ -245,6 +250,7 @@ struct Model {
   std::vector<std::vector<uint32_t>> fixedLists;
   CodeMap maps[kMapKindCount];
   std::vector<FreeSizeLimit> freeSizeLimits;
+  std::vector<TrayMargin> trayMargins;
   std::vector<PostFormat> postFormats;
   std::vector<Fallback> fallbacks;               // every record of the spans, in id order
 

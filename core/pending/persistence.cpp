@@ -3,8 +3,6 @@
 // and nothing answers success for work it did not do.
 #include "core/pending.hpp"
 
-uint32_t PerWriteJobControlItems(SettingsContext *, uint32_t) { return 0; }
-
 int PerWriteJobItemsToAlternateKeys(SettingsContext *, uint32_t) { return 0; }
 
 int PerWriteUserCodeToAlternateKey(SettingsContext *) { return 0; }

@@ -53,18 +53,6 @@ bool FixedText(SettingsContext *context, uint16_t id, const char16_t *&text) {
 
 bool UsablePath(const char16_t *path) { return path && path[0] && path[1] == u':'; }
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-// 1 when "key=..." has the key of one of the NUL-separated lines (any case).
-bool HasKeyOf(const char16_t *line, const char16_t *lines) {
-  for (const char16_t *other = lines; *other; other += lstrlenW(other) + 1) {
-    size_t i = 0;
-    while (line[i] && line[i] != u'=' && Lower(line[i]) == Lower(other[i])) ++i;
-    if (line[i] == u'=' && other[i] == u'=') return true;
-  }
-  return false;
-}
-
 // A transfer that collects lines for the section of a file.
 void StartLines(SettingsTransfer &t, SettingsContext *context, const char16_t *path, const char16_t *section) {
   t.context = context;
@@ -161,41 +149,9 @@ bool AppendDeviceKeys(SettingsTransfer &t) {
 }
 
 bool MergeSectionText(SettingsTransfer &t) {
-  size_t added = 0;
-  char16_t *lines = SectionLines(t.out, &added);
+  char16_t *lines = SectionLines(t.out, nullptr);
   if (!lines) return false;
-  // The section as it stands, read whole.
-  DWORD size = 16384;
-  char16_t *old = nullptr;
-  DWORD got = 0;
-  for (;;) {
-    old = static_cast<char16_t *>(CfgAlloc(size * sizeof(char16_t)));
-    if (!old) break;
-    got = GetPrivateProfileSectionW(t.section, old, size, t.path);
-    if (got < size - 2) break;
-    CfgFree(old);
-    old = nullptr;
-    if (size >= (1u << 24)) break;
-    size *= 2;
-  }
-  bool written = false;
-  auto *merged = old ? static_cast<char16_t *>(CfgAlloc((static_cast<size_t>(got) + added + 2) * sizeof(char16_t)))
-                     : nullptr;
-  if (merged) {
-    // The lines the new ones do not replace, then the new ones.
-    size_t n = 0;
-    for (const char16_t *line = old; *line; line += lstrlenW(line) + 1) {
-      if (HasKeyOf(line, lines)) continue;
-      const size_t length = static_cast<size_t>(lstrlenW(line)) + 1;
-      std::memcpy(merged + n, line, length * sizeof(char16_t));
-      n += length;
-    }
-    std::memcpy(merged + n, lines, added * sizeof(char16_t));
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr);
-    written = WritePrivateProfileSectionW(t.section, merged, t.path) != FALSE;
-  }
-  CfgFree(merged);
-  CfgFree(old);
+  const bool written = CfgIniMergeSection(t.section, lines, t.path) != 0;
   CfgFree(lines);
   return written;
 }
@@ -268,7 +224,7 @@ int PerTransferItemRange(const char16_t *path, uint32_t flags, SettingsContext *
     const IniRead read = ReadItemFromSource(context, &d, source.source);
     if (read == IniRead::kTaken) {
       CfgMarkItemChanged(context, row);
-    } else {
+    } else if (read != IniRead::kEmpty) {
       result = 0;
     }
   }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/font_items.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
@@ -40,6 +41,20 @@ void *PointerItem(SettingsContext *context, uint16_t id) {
 void SetList(SettingsContext *context, uint16_t countItem, uint16_t pointerItem, int16_t count, void *block) {
   CfgSetItemValue(context, countItem, static_cast<uint64_t>(static_cast<uint16_t>(count)));
   CfgSetItemValue(context, pointerItem, reinterpret_cast<uintptr_t>(block));
+}
+
+// Frees the block a list's pointer item holds before a read replaces it. A
+// block a history step still holds comes back at a pop: that one stays.
+void FreeReplacedBlock(SettingsContext *context, uint16_t pointerItem) {
+  void *held = PointerItem(context, pointerItem);
+  if (!held) return;
+  if (context->work) {
+    for (uint8_t *step : context->work->context.history) {
+      if (step && CfgGetBufferPointerItem(step, pointerItem) == held) return;
+    }
+    if (held == context->work->context.displacedFontTable) return;
+  }
+  CfgFree(held);
 }
 
 // The change test of the writers: an ordinary context writes a list only
@@ -96,6 +111,7 @@ bool StoredCount(HANDLE printer, SettingsContext *context, const char16_t *value
 int ReadList(HANDLE printer, SettingsContext *context, const FontListKind &kind,
              int (*writeDescribed)(HANDLE, SettingsContext *)) {
   if (!context || !context->buffer) return 0;
+  FreeReplacedBlock(context, kind.pointerItem);
   SetList(context, kind.countItem, kind.pointerItem, 0, nullptr);
   int16_t count = 0;
   if (!StoredCount(printer, context, kind.countValue, count, writeDescribed)) return 1;
@@ -143,6 +159,7 @@ int PerReadOptionFonts(HANDLE printer, SettingsContext *context) {
 
 int PerReadFontTableList(HANDLE printer, SettingsContext *context) {
   if (!context || !context->buffer) return 0;
+  FreeReplacedBlock(context, kTablePointer);
   SetList(context, kTableCount, kTablePointer, 0, nullptr);
   int16_t count = 0;
   if (!StoredCount(printer, context, u"FontTableNum", count, WriteDescribedTable)) return 1;

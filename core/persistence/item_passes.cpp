@@ -5,6 +5,7 @@
 #include "core/ini_paths.hpp"
 #include "core/open_scope.hpp"
 #include "core/items.hpp"
+#include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/custom_media.hpp"
 #include "core/persistence/font_lists.hpp"
 #include "core/persistence/item_persistence.hpp"
@@ -188,7 +189,8 @@ bool EqualsBase(SettingsContext *context, const ItemDescriptor &d) {
 
 }  // namespace
 
-int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode) {
+int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode, RemoteMgmtApi *remote) {
+  const bool fromServer = remote && (mode & kReadFromServer);
   if (!context || !context->items || !context->work) return 1;
   CfgLockTseMutex(context);
   ItemDescriptorTable *table = context->items;
@@ -230,7 +232,11 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
         if (d.id == kCustomMediaFirst) PerReadCustomMediaData(printer, context);
         continue;
       }
-      PerReadItemFromPrinterData(printer, context, &d, sources.printerData());
+      if (fromServer) {
+        PerReadPrinterDataFromServer(printer, context, &d, remote);
+      } else {
+        PerReadItemFromPrinterData(printer, context, &d, sources.printerData());
+      }
       continue;
     }
     if (d.persistence != 2 || SkipsIni(context)) continue;
@@ -275,6 +281,7 @@ int PerReadSettingsFromPrinterData(HANDLE printer, int selector, SettingsContext
 int PerRefreshPrinterSettings(SettingsContext *context) {
   if (!context) return 1;
   PerReadSettingsFromPrinterData(context->printer, kAllAreas, context);
+  PerPromoteBidiIniSettings(context);
   return 1;
 }
 

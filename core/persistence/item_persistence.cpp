@@ -31,11 +31,6 @@ bool HasKey(const ItemDescriptor *d) { return d && d->key && d->key[0]; }
 // descriptor, a filter or a table says: every item writer passes them over.
 bool IsPassword(const ItemDescriptor *d) { return melv::persistence::IsPasswordItem(d->id); }
 
-// Bytes a value takes in printer data: a bit item its 4-byte number.
-uint32_t StoredSize(const ItemDescriptor *d) {
-  return IsBitType(TypeOfWord(d->sizeWord)) ? 4u : SizeOfWord(d->sizeWord);
-}
-
 // _wtol: blanks, a sign, then digits as far as they go; 0 without digits.
 int32_t ParseLong(const char16_t *text) {
   while (*text == u' ' || *text == u'\t') ++text;
@@ -92,9 +87,31 @@ const char16_t *SectionOf(SettingsContext *context, const ItemDescriptor *d) {
   return context->work->context.printerName;
 }
 
+uint32_t StoredSize(const ItemDescriptor *d) {
+  return IsBitType(TypeOfWord(d->sizeWord)) ? 4u : SizeOfWord(d->sizeWord);
+}
+
+int TakeStoredValue(SettingsContext *context, ItemDescriptor *d, const uint8_t *value) {
+  if (IsBitType(TypeOfWord(d->sizeWord))) {
+    uint32_t number = 0;
+    std::memcpy(&number, value, 4);
+    CfgWriteItemValue(context, d, number);
+    return 1;
+  }
+  uint8_t *item = CfgGetItemAddress(context, d);
+  if (!item) return 0;
+  std::memcpy(item, value, SizeOfWord(d->sizeWord));
+  return 1;
+}
+
+uint32_t PrinterDataType(const ItemDescriptor *d) { return d->id == kLoggingItem ? REG_DWORD : REG_BINARY; }
+
 }  // namespace melv::persistence
 
+using melv::persistence::PrinterDataType;
 using melv::persistence::SectionOf;
+using melv::persistence::StoredSize;
+using melv::persistence::TakeStoredValue;
 using melv::persistence::UsableIniPath;
 
 void PerFormatItemNumber(SettingsContext *context, const ItemDescriptor *descriptor, char16_t *out, size_t size) {
@@ -164,17 +181,7 @@ int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDes
   std::memset(buffer, 0, size);
   int ok = values && values->loaded ? PerFindPrinterDataValue(values, buffer, size, d->key)
                                      : PerGetPrinterData(printer, buffer, size, d->key);
-  if (ok) {
-    if (IsBitType(TypeOfWord(d->sizeWord))) {
-      uint32_t number = 0;
-      std::memcpy(&number, buffer, 4);
-      CfgWriteItemValue(context, d, number);
-    } else if (uint8_t *item = CfgGetItemAddress(context, d)) {
-      std::memcpy(item, buffer, size);
-    } else {
-      ok = 0;
-    }
-  }
+  if (ok) ok = TakeStoredValue(context, d, buffer);
   if (buffer != scratch) CfgFree(buffer);
   return ok;
 }
@@ -182,7 +189,7 @@ int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDes
 int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const ItemDescriptor *d) {
   if (!context || !d) return 0;
   if (!HasKey(d) || IsPassword(d)) return 1;
-  const uint32_t type = d->id == kLoggingItem ? REG_DWORD : REG_BINARY;
+  const uint32_t type = PrinterDataType(d);
   if (IsBitType(TypeOfWord(d->sizeWord))) {
     const uint32_t number = CfgReadItemValue(context, d) ? 1u : 0u;
     return PerSetPrinterData(printer, &number, 4, type, d->key);
@@ -201,6 +208,10 @@ uint32_t ReadIniValue(const IniSource &source, const char16_t *key, const char16
   return CfgIniReadString(source.section, key, fallback, dst, size, source.path);
 }
 
+// The default of a text read: a control character alone, which no value
+// of a settings file is.
+constexpr char16_t kAbsentText = 0x01;
+
 IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const IniSource &source) {
   const uint32_t type = TypeOfWord(d->sizeWord);
   if (!IsTextType(type)) {
@@ -212,7 +223,9 @@ IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const In
   const uint32_t size = SizeOfWord(d->sizeWord);
   const bool masked = d->id == kCopyProtectChar || d->id == kAuthenticationUserName;
   // A masked text tells "absent" (the default of stars comes back) from
-  // "present but empty" (the item is cleared).
+  // "present but empty" (the item is cleared). Any other text tells them
+  // by a default no file line holds: an empty one leaves the item as it is
+  // but is no missing key.
   const uint32_t chars = size + (masked ? 10u : 1u);
   auto *text = static_cast<char16_t *>(CfgAlloc(2u * chars));
   auto *fallback = static_cast<char16_t *>(CfgAlloc(2u * chars));
@@ -221,6 +234,8 @@ IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const In
     result = IniRead::kMissing;
     if (masked) {
       for (uint32_t i = 0; i < size + 9; ++i) fallback[i] = u'*';
+    } else {
+      fallback[0] = kAbsentText;
     }
     ReadIniValue(source, d->key, fallback, text, chars);
     if (masked) {
@@ -229,9 +244,13 @@ IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const In
         CfgWriteItemText(context, d, text);
         result = IniRead::kTaken;
       }
+    } else if (text[0] == kAbsentText && text[1] == 0) {
+      result = IniRead::kMissing;
     } else if (text[0]) {
       CfgWriteItemText(context, d, text);
       result = IniRead::kTaken;
+    } else {
+      result = IniRead::kEmpty;
     }
   }
   CfgFree(text);

@@ -13,6 +13,15 @@ namespace melv::persistence {
 const char16_t *UsableIniPath(SettingsContext *context, const char16_t *iniPath);
 // The descriptor's own section, else the printer's name.
 const char16_t *SectionOf(SettingsContext *context, const ItemDescriptor *d);
+// Bytes a value takes in printer data: a bit item its 4-byte number.
+uint32_t StoredSize(const ItemDescriptor *d);
+// A value read from printer data (StoredSize bytes) into the item: a bit
+// item through the value write (marked changed), every other item copied
+// unmarked → 0 when the item has no storage.
+int TakeStoredValue(SettingsContext *context, ItemDescriptor *d, const uint8_t *value);
+// The registry type of the item's value: REG_DWORD for kdmLogging, else
+// REG_BINARY.
+uint32_t PrinterDataType(const ItemDescriptor *d);
 
 // Where an ini read finds its keys: a section of ini text in memory with its
 // cursor, else the profile functions on path. A section already in its
@@ -31,9 +40,10 @@ struct IniSource {
 uint32_t ReadIniValue(const IniSource &source, const char16_t *key, const char16_t *fallback, char16_t *dst,
                       uint32_t size);
 
-// An ini read of one item under its descriptor's key: taken, missing (the
-// item unchanged) or stopped by a failed allocation (the item unchanged).
-enum class IniRead { kTaken, kMissing, kNoMemory };
+// An ini read of one item under its descriptor's key: taken, a text key
+// with an empty value (the item unchanged), missing (the item unchanged)
+// or stopped by a failed allocation (the item unchanged).
+enum class IniRead { kTaken, kEmpty, kMissing, kNoMemory };
 IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const IniSource &source);
 
 // A number of ini text as the item stores it: _wtol, then cut to the

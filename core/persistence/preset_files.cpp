@@ -219,7 +219,9 @@ int PerTryPresetFile(const char16_t *path, SettingsContext *context) {
   int keep = 1;
   PerImportSettings(context->printer, path, kTransferPresetSet, context);
   const uint32_t status = CfgGetTransferStatus(context);
-  if (status != kTransferStatusHeaderRefused && status != kTransferStatusLocked) {
+  if (status == kTransferStatusUnreadable) {
+    keep = 0;  // the file is gone (or cannot be read): the entry names nothing
+  } else if (status != kTransferStatusHeaderRefused && status != kTransferStatusLocked) {
     ControlDescriptor *control = CfgFindControlById(context, CfgFindPage(context, kPresetPage), kPresetControl);
     DescriptionNode *node = control ? RulGetControlNode(context, control) : nullptr;
     if (node && static_cast<int16_t>(RulFindFiringAlert(node, context)) > 0) keep = 0;

@@ -141,6 +141,8 @@ bool TransferItem(SettingsTransfer &t, ItemDescriptor &row, bool &missing) {
       case IniRead::kTaken:
         CfgMarkItemChanged(t.context, &row);
         return true;
+      case IniRead::kEmpty:
+        return true;
       case IniRead::kMissing:
         missing = true;
         return true;

@@ -53,6 +53,13 @@ bool IsImportable(uint16_t id) {
                        item::kdmSupportFunc2SelectJobErr});
 }
 
+// Items an exact export never writes (the stamp's, the disk space): an
+// exact import still takes them from a file that has them, but a file of
+// the driver's own export lacks them and is no worse for it.
+bool ExactExportLeavesOut(uint16_t id) {
+  return InRange(id, kStampItemsFirst, kStampItemsLast) || id == item::kdmDiskSpace;
+}
+
 bool IsCustomMediaItem(SettingsContext *context, uint16_t id) {
   return InRange(id, kCustomMediaFirst, kCustomMediaLast) && CfgHasModelFlag(context, 1) &&
          CfgIsBuildFeatureOn(kCustomMediaFeature);
@@ -139,7 +146,7 @@ bool WalkSettingsItems(SettingsTransfer &t, int &result) {
     if (!PassesItemFilters(t, *row)) continue;
     if (!TransferItem(t, *row, missing)) return false;
     if (missing) {
-      result = 0;
+      if (!(t.flags == kFileImport && ExactExportLeavesOut(row->id))) result = 0;
       missing = false;
     }
   }

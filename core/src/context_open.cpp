@@ -5,6 +5,7 @@
 
 #include "context_cache.hpp"
 #include "core/build_variant.hpp"
+#include "core/chapters.hpp"
 #include "core/context.hpp"
 #include "core/feature_modules.hpp"
 #include "core/font_items.hpp"
@@ -14,6 +15,7 @@
 #include "core/model_tables.hpp"
 #include "core/open_scope.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/job_control.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
 #include "core/template_context.hpp"
@@ -225,7 +227,12 @@ void CfgFreeContext(SettingsContext *context, int releaseKind) {
     state->displacedFontTable = nullptr;
   }
   CfgDetachFeatureModules(context);
+  // The chapter list is the chapter module's, freed at its destroy event;
+  // a context whose modules could not be attached never sends one.
+  RulFreeChapterList(context);
   CfgPresetImageCache(context, nullptr, kPresetImageFree);
+  // A job-control library a caller left loaded goes with the context.
+  PerReleaseJobControl(context);
   if (state) {
     FreeDriverInfo(state->driverInfoCopy);
     FreePrinterInfo(state->printerInfoCopy);

@@ -19,6 +19,7 @@
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/plugins.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/persistence/user_code.hpp"

@@ -8,7 +8,8 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/description/node_queries.hpp"
-#include "core/pending.hpp"
+#include "core/persistence/bidi_ini.hpp"
+#include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
 
 namespace {

@@ -33,6 +33,8 @@ const LanguageRow *CfgGetLanguageTable() { return kLanguageRows; }
 const ValueListRow *CfgGetValueListIndex() { return kValueListRows; }
 const CodeMapRow *CfgGetReplyCodeItemMap() { return kReplyCodeItemMap; }
 const FreeSizeLimitRow *CfgGetFreeSizeLimitTable() { return kFreeSizeLimitRows; }
+
+const TrayMarginRow *CfgGetTrayMarginTable() { return kTrayMarginRows; }
 const PostFormatEntry *CfgGetPostFormatTable() { return kPostFormatRows; }
 
 const ItemFallbackRecord *CfgGetItemFallbackTable(int *count) {

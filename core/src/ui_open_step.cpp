@@ -6,6 +6,7 @@
 #include "core/ini_files.hpp"
 #include "core/path_macros.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/job_control.hpp"
 #include "core/printer_strings.hpp"
 
 namespace {

@@ -334,6 +334,30 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
   return answer(needed, fitted, pcbNeeded);
 }
 
+PLATAPI LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR, PDEVMODEW pDevModeOutput, PDEVMODEW,
+                                        DWORD fMode) {
+  PrinterHandle handle;
+  HivePtr hive;
+  DWORD error = 0;
+  if (!plat::spool::printer_of(hPrinter, handle, hive, error)) {
+    SetLastError(error);
+    return -1;
+  }
+  const plat::store::Value *stored = hive->find(u"")->find_value(plat::spool::kDevMode);
+  const size_t size = stored ? stored->data.size() : 0;
+  if (fMode == 0) return static_cast<LONG>(size);
+  if (fMode != DM_OUT_BUFFER) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return -1;
+  }
+  if (pDevModeOutput == nullptr || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  std::memcpy(pDevModeOutput, stored->data.data(), size);
+  return 1;
+}
+
 PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                       DWORD cbBuf, LPDWORD pcbNeeded) {
   if (pcbNeeded == nullptr) return fail(ERROR_INVALID_PARAMETER);

@@ -2,6 +2,7 @@
 // runs differently, beside its canonical twin on the same context.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
+#include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/printer_strings.hpp"
+#include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "hand_description.hpp"
 #include "list_transfers.hpp"
@@ -309,6 +312,64 @@ TEST_F(GraphicsMacro, TheUserMacroOfMelvgrTakesItsOwnQualitySetToo) {
   GrApplyUserMacroFile(context_);
   ASSERT_EQ(ListTransfers::calls().size(), 1u);
   EXPECT_EQ(ListTransfers::calls()[0].path, u"C:\\q128.nst");
+}
+
+// Printer data of a printer as the spooler answers it: name → bytes.
+std::map<std::u16string, std::string> PrinterDataValues(HANDLE printer) {
+  DWORD needed = 0, count = 0;
+  EnumPrinterDataExW(printer, kPrinterDataKey, nullptr, 0, &needed, &count);
+  std::vector<BYTE> packed(needed);
+  std::map<std::u16string, std::string> values;
+  if (EnumPrinterDataExW(printer, kPrinterDataKey, packed.data(), needed, &needed, &count) != 0) return values;
+  const auto *value = reinterpret_cast<const PRINTER_ENUM_VALUESW *>(packed.data());
+  for (DWORD n = 0; n < count; ++n)
+    values[value[n].pValueName] = std::string(reinterpret_cast<const char *>(value[n].pData), value[n].cbData);
+  return values;
+}
+
+// Settings a standard user's query parked in the bidi ini reach a print
+// job's context unless it is a client's, and stay parked: a job neither
+// stores them in printer data nor deletes the section.
+TEST_F(GraphicsBuild, AJobsContextTakesParkedSettingsAndLeavesThemParked) {
+  // The import itself is the settings-file engine's: here it is recorded,
+  // and what it brings is one device item.
+  CoreHooks hooks = ListTransfers::recording_hooks();
+  hooks.grAllocDevmodeBuffer = GrAllocDevmodeBuffer;
+  hooks.grRefreshPrinterSettings = GrRefreshPrinterSettings;
+  CfgSetHooks(&hooks);
+  ListTransfers::on_import() = [](SettingsContext *context, const melv::test::ListTransfer &t) {
+    if (t.flags == kTransferDeviceData) CfgSetItemValue(context, item::kdmPrinterMemory, 777);
+  };
+  char16_t ini[kPathChars] = {};
+  const std::u16string path = PerGetBidiIniPath(context_, ini);
+  CreateDirectoryW(path.substr(0, path.rfind(u'\\')).c_str(), nullptr);
+  ASSERT_EQ(PerWriteBidiFlagToIni(context_, 1), 1);
+  ASSERT_EQ(PerGetBidiFlagFromIni(context_), 1);
+  const auto stored = PrinterDataValues(printer_);
+  const std::string parked = melv::test::get_file(ini);
+  CfgSetBuildVariant(CoreVariant::Gr);
+  struct Case {
+    const char *name;
+    uint64_t serverClientMode;
+    uint64_t memory;
+  };
+  const Case cases[] = {{"a server's context", 0, 777}, {"a client's context", 1, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsContext *job = CfgOpenContext(printer_, printer_, nullptr, kModeGraphicsCall);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(CfgGetItemValue(job, item::kdmPrinterMemory), 777u) << "the open refreshes a server's context";
+    CfgSetItemValue(job, item::kdmPrinterMemory, 0);
+    CfgSetItemValue(job, item::kdmServerClientMode, c.serverClientMode);
+    ListTransfers::calls().clear();
+    EXPECT_EQ(GrRefreshPrinterSettings(job), 1);
+    EXPECT_EQ(CfgGetItemValue(job, item::kdmPrinterMemory), c.memory);
+    for (const auto &call : ListTransfers::calls()) EXPECT_FALSE(call.save) << "nothing is parked or exported";
+    CfgDestroyContext(job, kReleaseDestroy);
+    EXPECT_EQ(PerGetBidiFlagFromIni(context_), 1) << "the section stays";
+    EXPECT_EQ(melv::test::get_file(ini), parked);
+    EXPECT_EQ(PrinterDataValues(printer_), stored);
+  }
 }
 
 TEST_F(GraphicsBuild, TheBidiSwitchWithoutAnyFlag) {

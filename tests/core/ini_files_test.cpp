@@ -66,6 +66,25 @@ TEST_F(IniFiles, ASectionTooLongOrMissingMemoryGivesTheDefault) {
   EXPECT_EQ(CfgIniReadInt(cut.c_str(), u"k", 0, kIni), 0u);  // "v" is no number
 }
 
+TEST_F(IniFiles, AMergedSectionKeepsTheOtherKeysAndReplacesItsOwnInOneWrite) {
+  ASSERT_EQ(CfgIniWriteString(u"Printer [Main]", u"Keep", u"1", kIni), 1);
+  ASSERT_EQ(CfgIniWriteString(u"Printer [Main]", u"Count", u"1", kIni), 1);
+  ASSERT_EQ(CfgIniWriteString(u"Other", u"Count", u"9", kIni), 1);
+  EXPECT_EQ(CfgIniMergeSection(u"Printer [Main]", u"count=2\0New=a=b\0", kIni), 1);
+  EXPECT_EQ(child_reads("Printer ,Main,", "Keep"), "1\n");
+  EXPECT_EQ(child_reads("Printer ,Main,", "Count"), "2\n");
+  EXPECT_EQ(child_reads("Printer ,Main,", "New"), "a=b\n");
+  EXPECT_EQ(child_reads("Other", "Count"), "9\n");
+  const std::string text = melv::test::get_file(kIni);
+  EXPECT_EQ(text.find("Count=1"), std::string::npos);  // replaced, not doubled
+  // A refused section or no memory writes nothing.
+  EXPECT_EQ(CfgIniMergeSection(std::u16string(261, u's').c_str(), u"k=v\0", kIni), 0);
+  PlatTestFailAllocation(1, TRUE);
+  EXPECT_EQ(CfgIniMergeSection(u"Printer [Main]", u"Keep=2\0", kIni), 0);
+  PlatTestFailAllocation(0, FALSE);
+  EXPECT_EQ(melv::test::get_file(kIni), text);
+}
+
 TEST(SectionNames, BracketsBecomeCommasInPlace) {
   char16_t wide[] = u"A[1] [x]";
   EXPECT_EQ(PerBracketsToCommas(wide), wide);

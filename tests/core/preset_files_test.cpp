@@ -187,7 +187,7 @@ TEST_F(PresetFiles, ADeliveredFileIsCopiedIntoTheDataFolderWithItsItems) {
   EXPECT_EQ(melv::test::get_file(copy.c_str()), "<missing>");
 }
 
-TEST_F(PresetFiles, ATrialImportKeepsAFileUnlessAnAlertOfThePresetNodeFires) {
+TEST_F(PresetFiles, ATrialImportKeepsAFileUnlessItIsGoneOrAnAlertOfThePresetNodeFires) {
   melv::test::HandDescription hand(ctx_);
   DescriptionNode &node = hand.node(item::kdmPresetNo, kKindPickOne, {0, 1});
   ExclusiveRecord record{};
@@ -212,6 +212,7 @@ TEST_F(PresetFiles, ATrialImportKeepsAFileUnlessAnAlertOfThePresetNodeFires) {
       {"no alert", good, 1, 1},
       {"the alert fires", good, 5, 0},
       {"a refused header", other, 5, 1},
+      {"a missing file", file(u"gone.nst"), 1, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

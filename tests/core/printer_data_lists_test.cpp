@@ -11,9 +11,11 @@
 #include "core/description/paper_geometry.hpp"
 #include "core/devmode.hpp"
 #include "core/driver_folder.hpp"
+#include "core/feature_modules.hpp"
 #include "core/font_items.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_database.hpp"
 #include "core/persistence/custom_media.hpp"
 #include "core/persistence/font_lists.hpp"
 #include "core/persistence/item_persistence.hpp"
@@ -39,6 +41,7 @@ class PrinterDataLists : public melv::test::SettingsFileFixture {
     return out;
   }
   static std::u16string Name(const char16_t *text) { return text; }
+  void *PointerOf(uint16_t id) { return reinterpret_cast<void *>(static_cast<uintptr_t>(get(id))); }
   // A 64-byte half of a substitution record.
   void store_half(const std::u16string &name, const std::u16string &text) {
     char16_t half[32] = {};
@@ -113,6 +116,32 @@ TEST_F(PrinterDataLists, AFontNameFromPrinterDataEndsWithinItsRecord) {
   const auto *held = reinterpret_cast<const FontListRecord *>(static_cast<uintptr_t>(get(item::kdmDeviceFont)));
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(std::u16string(held[0].name), std::u16string(31, u'N'));
+}
+
+TEST_F(PrinterDataLists, ReadingTheListsAgainFreesTheBlocksTheyReplaceButNotAHistoryStepsBlock) {
+  FontPairRecord table[1] = {};
+  std::u16string(u"Arial").copy(table[0].trueTypeName, 5);
+  std::u16string(u"Univers").copy(table[0].deviceName, 7);
+  ASSERT_EQ(PerWriteFontTableValues(admin(), table, 1, 0), 1);
+  ASSERT_EQ(PerReadFontLists(admin(), ctx_), 1);
+  const LONG live = PlatTestLiveBlocks();
+  ASSERT_EQ(PerReadFontLists(admin(), ctx_), 1);
+  EXPECT_EQ(PlatTestLiveBlocks(), live);
+  // A pushed step keeps its blocks: the pop brings back ones still alive.
+  ASSERT_NE(ctx_->work->context.history[0], nullptr);
+  CfgPushHistory(ctx_);
+  ASSERT_EQ(PerReadFontLists(admin(), ctx_), 1);
+  // The pop leaves what was read since the push to whoever read it.
+  void *readSincePush[] = {PointerOf(item::kdmDeviceFont), PointerOf(item::kdmOptionFont),
+                           PointerOf(item::kdmFontTable)};
+  CfgPopHistory(ctx_, 1);
+  for (void *block : readSincePush) CfgFree(block);
+  const auto *fonts = reinterpret_cast<const FontListRecord *>(static_cast<uintptr_t>(get(item::kdmDeviceFont)));
+  const auto *pairs = reinterpret_cast<const FontPairRecord *>(static_cast<uintptr_t>(get(item::kdmFontTable)));
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_NE(pairs, nullptr);
+  EXPECT_EQ(Name(fonts[1].name), u"CG Times");
+  EXPECT_EQ(Name(pairs[0].deviceName), u"Univers");
 }
 
 TEST_F(PrinterDataLists, AChangedOnlyWriteStoresAListOnlyWhenItDiffersFromTheBase) {

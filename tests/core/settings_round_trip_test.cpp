@@ -101,6 +101,35 @@ TEST_F(SettingsRoundTrip, EveryImportableItemComesBackMarkedAndTheRepairsFollow)
   EXPECT_EQ(stored(u"AuthenticationSecureMode"), (std::vector<uint8_t>{1, 0, 0, 0}));
 }
 
+TEST_F(SettingsRoundTrip, AnExactExportImportsBackWithoutAMissingKey) {
+  allow_printer_data();
+  const struct {
+    const char *name;
+    bool plain;  // PerExportSettings/PerImportSettings, else the engine alone
+  } pairs[] = {{"plain", true}, {"engine", false}};
+  for (const auto &p : pairs) {
+    SCOPED_TRACE(p.name);
+    export_and_change(p.plain);
+    const std::u16string section = p.plain ? CfgGetDriverName(ctx_) : melv::test::kFixturePrinter;
+    auto import = [&] {
+      return p.plain ? PerImportSettings(admin(), path_.c_str(), kFileImport, ctx_)
+                     : PerTransferSettingsSections(admin(), path_.c_str(), kFileImport, ctx_);
+    };
+    EXPECT_EQ(import(), 1);
+    EXPECT_EQ(CfgGetTransferStatus(ctx_), kTransferStatusDone);
+    EXPECT_EQ(get(item::dmCopies), 9u);
+    // A stamp item a file does hold is still taken.
+    const char16_t *pitch = CfgGetItemFieldName(ctx_, item::wdmWmLinePitch);
+    ASSERT_NE(pitch, nullptr);
+    ASSERT_EQ(WritePrivateProfileStringW(section.c_str(), pitch, u"7", path_.c_str()), TRUE);
+    EXPECT_EQ(import(), 1);
+    EXPECT_EQ(get(item::wdmWmLinePitch), 7u);
+    // A key the export did write and the file lost still counts.
+    ASSERT_EQ(WritePrivateProfileStringW(section.c_str(), u"dmCopies", nullptr, path_.c_str()), TRUE);
+    EXPECT_EQ(import(), 0);
+  }
+}
+
 TEST_F(SettingsRoundTrip, TheDeviceItemsReachPrinterDataOnlyWhereTheUserMayWriteAndTheHeaderIsAccepted) {
   export_and_change();
   PerImportSettings(admin(), path_.c_str(), kFileImport, ctx_);

@@ -11,7 +11,7 @@
 #include "core/hooks.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
-#include "core/pending.hpp"
+#include "core/persistence/plugins.hpp"
 #include "gr64/allocation_pool.hpp"
 #include "plat/module.h"
 #include "plat/testing.h"

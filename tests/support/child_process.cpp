@@ -18,7 +18,10 @@ namespace melv::test {
 
 namespace {
 
-constexpr auto kLimit = std::chrono::seconds(10);
+// Generous: the limit only ends a hung child, and a sanitizer build of a
+// two-core machine running tests side by side is many times slower than a
+// quiet one.
+constexpr auto kLimit = std::chrono::seconds(90);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Child processes for cross-process tests: a program run in the test's
 // state root (MELVPLAT_ROOT), its standard output and error collected. Every
-// wait ends within 10 seconds, but wait_stopped, which waits for a child
+// wait ends within 90 seconds, but wait_stopped, which waits for a child
 // that is about to stop itself.
 #pragma once
 

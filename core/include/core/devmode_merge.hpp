@@ -40,6 +40,8 @@ void CfgRefreshPrivateState(SettingsContext *context);
 void CfgResetItemsToDefaults(SettingsContext *context);
 // The environment bytes for the running process and printer.
 void CfgInitEnvironmentBytes(SettingsContext *context);
+// The name the numeric interface's enable calls it by.
+inline void CfgRefreshEnvironmentItems(SettingsContext *context) { CfgInitEnvironmentBytes(context); }
 
 // The item takes, by option id, its description node's current value;
 // nothing without a node.

@@ -23,3 +23,8 @@ uint32_t CfgIniReadString(const char16_t *section, const char16_t *key, const ch
 // section is refused or memory fails. A null key deletes the section, a
 // null value the key.
 int CfgIniWriteString(const char16_t *section, const char16_t *key, const char16_t *value, const char16_t *file);
+// The NUL-separated "key=value" lines (a second NUL ends them) written into
+// the section in one write: lines of other keys stay, in their order, and
+// the given ones follow, replacing any of the same key (any case) → 1, or 0
+// when the section is refused, memory fails or the write failed.
+int CfgIniMergeSection(const char16_t *section, const char16_t *lines, const char16_t *file);

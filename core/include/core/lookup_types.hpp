@@ -90,6 +90,15 @@ struct FreeSizeLimitRow {
   int32_t inchLengthMax, inchLengthMin, inchWidthMax, inchWidthMin;
 };
 
+// The printable-area margins of a tray: rows of a tray and a system, in
+// groups; a table ends with tray 0.
+struct TrayMarginRow {
+  uint16_t platform;  // 1 Windows 9x, 2 NT family, 3 both
+  uint16_t tray;
+  uint16_t group;     // 1 the first group, other values the second
+  int32_t margins[4]; // 1200-dpi dots
+};
+
 // A string id whose loaded text is completed from the settings.
 struct PostFormatEntry {
   uint32_t stringId;

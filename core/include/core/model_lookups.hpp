@@ -16,6 +16,8 @@ const LanguageRow *CfgGetLanguageTable();
 const ValueListRow *CfgGetValueListIndex();
 const CodeMapRow *CfgGetReplyCodeItemMap();
 const FreeSizeLimitRow *CfgGetFreeSizeLimitTable();
+// The model's tray-margin table (ended by tray 0).
+const TrayMarginRow *CfgGetTrayMarginTable();
 const PostFormatEntry *CfgGetPostFormatTable();
 const ItemFallbackRecord *CfgGetItemFallbackTable(int *count);
 const CodeMapRow *CfgGetTrayFieldCodeMap();

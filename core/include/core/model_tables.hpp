@@ -50,6 +50,7 @@ extern const CodeMapRow kMediaTypeCodeMap[kMediaTypeCodeMapCount + 1];
 extern const CodeMapRow kReplyCodeItemMap[kReplyCodeItemMapCount + 1];
 extern const uint32_t kListedOptionCodes[kListedOptionCodesCount];      // no end row
 extern const FreeSizeLimitRow kFreeSizeLimitRows[kFreeSizeLimitCount + 1];
+extern const TrayMarginRow kTrayMarginRows[kTrayMarginCount + 1];
 extern const PostFormatEntry kPostFormatRows[kPostFormatCount + 1];
 // One record per item of the fallback spans, in id order (no end row).
 extern const ItemFallbackRecord kItemFallbackRows[kItemFallbackCount];

@@ -14,7 +14,9 @@
 #include "core/work/chapter_state.hpp"
 #include "core/work/color_matching_state.hpp"
 #include "core/work/context_state.hpp"
+#include "core/work/device_query_state.hpp"
 #include "core/work/item_store_state.hpp"
+#include "core/work/job_control_state.hpp"
 #include "core/work/locale_state.hpp"
 #include "core/work/merge_state.hpp"
 #include "core/work/path_state.hpp"
@@ -39,6 +41,8 @@ struct ContextWorkArea {
   SheetState sheet;           // the UI's confirmation of its sheets
   StringState strings;        // the resource library's look-up during a pass
   ColorMatchingState colorMatching;  // saved profile choice, profile name and path texts
+  DeviceQueryState deviceQuery; // the error of the last failed device query
+  JobControlClient jobControl;  // the job-control library and its connection
 };
 
 // Members in the order of the template context of the model tables.

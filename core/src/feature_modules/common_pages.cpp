@@ -12,6 +12,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/device_options.hpp"
 
 namespace item = melv::item;
 

@@ -7,9 +7,11 @@
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_database.hpp"
 #include "core/printer_strings.hpp"
 #include "core/user_lists.hpp"
 #include "plat/format.h"
+#include "wide_text.hpp"
 
 namespace item = melv::item;
 
@@ -34,6 +36,21 @@ uint32_t RulModuleAnswersNothing(SettingsContext *, uint32_t, void *, void *) { 
 
 // --- Module 1, presets ---
 
+namespace {
+
+// Appends "key=value" and its NUL at lines[n] → the next n.
+size_t AppendLine(char16_t *lines, size_t n, const char16_t *key, const char16_t *value) {
+  for (; *key; ++key) lines[n++] = *key;
+  lines[n++] = u'=';
+  for (; value && *value; ++value) lines[n++] = *value;
+  lines[n++] = 0;
+  return n;
+}
+
+}  // namespace
+
+// The entry's three keys and the new count go in one write of the section:
+// the list is rewritten once per entry, not once per key.
 void RulAppendPresetListEntry(SettingsContext *context, const char16_t *file, const char16_t *name,
                               const char16_t *comment) {
   if (!context) return;
@@ -41,16 +58,23 @@ void RulAppendPresetListEntry(SettingsContext *context, const char16_t *file, co
   const char16_t *section = CfgGetPrinterSection(context);
   if (!ini || !*ini || !section) return;
   const auto n = static_cast<int>(CfgIniReadInt(section, u"Count", 0, ini));
+  using melv::core::TextLength;
+  const size_t room = 4 * (kListKeyChars + 2) + 16 + TextLength(file) + TextLength(name) + TextLength(comment) + 1;
+  auto *lines = static_cast<char16_t *>(CfgAlloc(room * sizeof(char16_t)));
+  if (!lines) return;
+  const char16_t *values[3] = {file, name, comment};
+  size_t at = 0;
   char16_t key[kListKeyChars];
-  CfgFormatPresetKey(key, n, 0);
-  CfgIniWriteString(section, key, file ? file : u"", ini);
-  CfgFormatPresetKey(key, n, 1);
-  CfgIniWriteString(section, key, name ? name : u"", ini);
-  CfgFormatPresetKey(key, n, 2);
-  CfgIniWriteString(section, key, comment ? comment : u"", ini);
+  for (int kind = 0; kind < 3; ++kind) {
+    CfgFormatPresetKey(key, n, kind);
+    at = AppendLine(lines, at, key, values[kind]);
+  }
   char16_t count[16];
   wsprintfW(count, u"%d", n + 1);
-  CfgIniWriteString(section, u"Count", count, ini);
+  at = AppendLine(lines, at, u"Count", count);
+  lines[at] = 0;
+  CfgIniMergeSection(section, lines, ini);
+  CfgFree(lines);
   CfgPresetImageCache(context, nullptr, kPresetImageFree);
 }
 

@@ -35,6 +35,28 @@
 #define HEAP_ZERO_MEMORY 0x00000008u
 #define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010u
 
+/* Virtual memory: whole pages, zero-filled. */
+#define MEM_COMMIT 0x00001000u
+#define MEM_RESERVE 0x00002000u
+#define MEM_RELEASE 0x00008000u
+#define PAGE_READWRITE 0x04u
+/* MEM_EXTENDED_PARAMETER types. */
+#define MemExtendedParameterAddressRequirements 1
+
+typedef struct _MEM_ADDRESS_REQUIREMENTS {
+  PVOID LowestStartingAddress;
+  PVOID HighestEndingAddress; /* the last byte the region may reach */
+  SIZE_T Alignment;           /* 0: the allocation granularity */
+} MEM_ADDRESS_REQUIREMENTS, *PMEM_ADDRESS_REQUIREMENTS;
+
+typedef struct MEM_EXTENDED_PARAMETER {
+  DWORD64 Type;
+  union {
+    DWORD64 ULong64;
+    PVOID Pointer;
+  };
+} MEM_EXTENDED_PARAMETER, *PMEM_EXTENDED_PARAMETER;
+
 PLAT_EXTERN_C_BEGIN
 
 PLATAPI HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
@@ -61,6 +83,22 @@ PLATAPI LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes);
 PLATAPI LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes);
 PLATAPI BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
 PLATAPI SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
+
+/* Virtual memory of the calling process. VirtualAlloc reserves and commits
+ * (MEM_RESERVE | MEM_COMMIT together, PAGE_READWRITE) a region of whole
+ * pages anywhere, or at lpAddress (ERROR_INVALID_ADDRESS when that place is
+ * taken). VirtualAlloc2 (Process NULL or GetCurrentProcess()) takes one
+ * MemExtendedParameterAddressRequirements parameter that bounds where the
+ * region may lie (ERROR_NOT_ENOUGH_MEMORY when no place there is free);
+ * other parameter types give ERROR_INVALID_PARAMETER. VirtualFree releases a
+ * whole region (dwSize 0, MEM_RELEASE) by its base. Regions count as blocks
+ * of plat/testing.h's allocation controls: they fail on demand and are
+ * counted while live. */
+PLATAPI LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
+PLATAPI PVOID WINAPI VirtualAlloc2(HANDLE Process, PVOID BaseAddress, SIZE_T Size, ULONG AllocationType,
+                                   ULONG PageProtection, MEM_EXTENDED_PARAMETER *ExtendedParameters,
+                                   ULONG ParameterCount);
+PLATAPI BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
 
 PLAT_EXTERN_C_END
 

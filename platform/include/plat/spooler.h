@@ -306,6 +306,21 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
  * pszObjectGUID is not read. Needs a handle with an administering right
  * (ERROR_ACCESS_DENIED); another action gives ERROR_INVALID_PARAMETER. */
 PLATAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+/* fMode bits of DocumentPropertiesW. */
+#define DM_OUT_DEFAULT 0x1u
+#define DM_OUT_BUFFER 0x2u
+#define DM_IN_PROMPT 0x4u
+#define DM_IN_BUFFER 0x8u
+/* A printer's default device mode for a program. The platform asks the
+ * printer's driver; this stand-in, which runs no driver UI, answers from
+ * the device mode stored with the printer: fMode 0 answers its size
+ * (dmSize + dmDriverExtra; 0 when the printer has none), DM_OUT_BUFFER
+ * copies it into pDevModeOutput (ERROR_INVALID_PARAMETER without one, or
+ * when the printer has none) and answers IDOK (1). Other modes give
+ * ERROR_NOT_SUPPORTED. Failures answer -1 with the last error. hWnd and
+ * pDeviceName are not read. */
+PLATAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                        PDEVMODEW pDevModeInput, DWORD fMode);
 /* Levels 2 and 3 of the printer's driver; pEnvironment NULL or
  * "Windows x64" (another gives ERROR_UNKNOWN_PRINTER_DRIVER). */
 PLATAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,

@@ -5,7 +5,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"
-#include "core/pending.hpp"
+#include "core/persistence/plugins.hpp"
 #include "gr64/device_codes.hpp"
 #include "gr64/device_description.hpp"
 #include "gr64/driver_pdev.hpp"

@@ -6,7 +6,7 @@
 
 #include "core/context.hpp"
 #include "core/devmode_merge.hpp"
-#include "core/pending.hpp"
+#include "core/persistence/plugins.hpp"
 #include "gr64/allocation_pool.hpp"
 #include "gr64/clip_cache.hpp"
 #include "gr64/ddi_entries.hpp"

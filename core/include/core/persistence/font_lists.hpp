@@ -22,8 +22,9 @@ inline constexpr uint32_t kFontsFromDescription = 0x1;
 inline constexpr uint32_t kFontsIfChanged = 0x2;
 inline constexpr uint32_t kFontsDefaultsForm = 0x100;  // "DefFontTableNum", "TTFontDefTable%d", ...
 
-// The three reads in order → 1 when all succeeded. Each read sets its count
-// and pointer items first (earlier blocks are the caller's to free).
+// The three reads in order → 1 when all succeeded. Each read frees the
+// block its pointer item held (unless a history step still holds it), then
+// sets its count and pointer items.
 int PerReadFontLists(HANDLE printer, SettingsContext *context);
 // → 1 when the list is in the items (count non-zero); 0 without one or when
 // memory failed (items 0).

@@ -18,6 +18,8 @@
 #include "core/settings_context.hpp"
 #include "plat/spooler.h"
 
+struct RemoteMgmtApi;
+
 // Area selector of the read passes that takes every area.
 inline constexpr int kAllAreas = -1;
 // Write-pass flags.
@@ -27,9 +29,12 @@ inline constexpr int kWriteCustomFuncs = 0x4;
 inline constexpr int kWriteUnchanged = static_cast<int>(0x80000000u);
 // Read-pass mode that stores area items in the ini under their field names.
 inline constexpr int kReadFieldNames = 2;
+// Read-pass mode bit: with a callback record, printer-data items come from
+// the print server of a remote-configuration sync.
+inline constexpr int kReadFromServer = 0x10;
 
-// Every stored setting into the context → 1. Settings parked in the bidi
-// configuration ini are not promoted yet (that ini is not kept).
+// Every stored setting into the context, then the device items parked in
+// the bidi configuration ini promoted (PerPromoteBidiIniSettings) → 1.
 int PerRefreshPrinterSettings(SettingsContext *context);
 
 // Selector -1: areas 1-3; 1: area 3 then area 1; 2: area 2; else nothing
@@ -38,7 +43,11 @@ int PerReadSettingsFromPrinterData(HANDLE printer, int selector, SettingsContext
 // The read pass over one area (-1 all); mode 0 ordinary, 2 field names → 1
 // whatever the single reads answered.
 int PerReadItemsFromPrinterData(HANDLE printer, SettingsContext *context, int area, int mode);
-int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode);
+// The read pass itself. With kReadFromServer in the mode and a callback
+// record, each printer-data item is read from the server instead
+// (PerReadPrinterDataFromServer); the lock-information groups and the
+// custom-media record still come from the local spooler.
+int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode, RemoteMgmtApi *remote = nullptr);
 
 // Write pass for area 3 and then area 1 → 1.
 int PerWriteItemsToPrinterData(HANDLE printer, SettingsContext *context);
@@ -58,6 +67,12 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
 struct PrinterDataValues;
 int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDescriptor *descriptor,
                                const PrinterDataValues *values = nullptr);
+// One item from the server of the record: taken only when the server's
+// get-size and get-data answers are 0 and the size is the item's (4 for a
+// bit), then stored in the local printer data under the item's key (REG_DWORD
+// for kdmLogging) and in the item → 1; 0 and nothing stored otherwise.
+int PerReadPrinterDataFromServer(HANDLE printer, SettingsContext *context, ItemDescriptor *descriptor,
+                                 RemoteMgmtApi *remote);
 // With iniText (a section handle of ini text in memory) the ini read takes
 // the key from that text with the cursor, and the ini write appends the key
 // line at iniText + *cursor (advancing it); the path must still be usable.

@@ -46,8 +46,9 @@ int PerImportPresetFiles(const char16_t *listIni, const char16_t *section, uint3
 // characters of its file part (any case).
 int PerFindPresetByFileName(const char16_t *path, int count, const PresetWorkRecord *records, int *index);
 // 1 keep, 0 drop: a trial import of the file as a preset (its header or the
-// locks refusing it keeps it); dropped when an alert of kdmPresetNo's node
-// fires. The settings are as before afterwards.
+// locks refusing it keeps it); dropped when the file is missing or cannot be
+// read, or when an alert of kdmPresetNo's node fires. The settings are as
+// before afterwards.
 int PerTryPresetFile(const char16_t *path, SettingsContext *context);
 // "setname" and "setcomment" of the section (260 characters each, empty
 // when missing).

@@ -10,6 +10,10 @@
 // a value only in the item's own form, and changes nothing when it fails
 // midway (no memory, an unreadable file, a refused printer-data store).
 // A missing key is no failure: the other items are read, the answer is 0.
+// An exact import does not count the keys an exact export never writes
+// (the stamp items 1022-1032, the disk space 681) as missing, so the
+// driver's own files read back with 1; a file that has them still gives
+// their values.
 // No import takes the device mode's version and size fields (items 2-5).
 //
 // An export never writes a cut section: the section text grows as needed,

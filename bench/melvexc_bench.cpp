@@ -1,0 +1,222 @@
+// The numeric interface on the test printer at interface version 16, each
+// beside its baseline measured in the same run: one OpenPrinterW and
+// ClosePrinter of the printer and one wait and release of the named mutex
+// "Global\MelvMutexTse", which every capability query pays once. Targets:
+// the paper codes (code 10) at most 3 times the baseline; the whole
+// all-capabilities block at most 3 times (codes fetched) times the baseline
+// and under 5 ms; an enable and disable at most 3 times a cold context open.
+// The "ratio" counters are the measured time over its baseline; the block
+// reports the codes it fetched. The status interface opens and closes the
+// printer once per call: the copies (code 9, 32 bytes) and the paper size
+// (code 7, layout 2) are read in at most 3 times one OpenPrinterW and
+// ClosePrinter pair each; a set of the copies with a changed-code buffer is
+// reported without a target.
+//
+// The printer's description is the model's with a node for each list the
+// block reads (media types, output trays and papers, print methods, print
+// areas, emulations), so the block can be built.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "bench_root.hpp"
+#include "core/context.hpp"
+#include "core/description/description_cache.hpp"
+#include "core/system_services.hpp"
+#include "melvexc/melvexc.h"
+#include "numeric/all_capabilities.hpp"
+#include "numeric/numeric_interface.hpp"
+#include "plat/spooler.h"
+#include "file_helpers.hpp"
+#include "spooler_helpers.hpp"
+
+namespace {
+
+constexpr const char *kListedItems = R"(
+*OpenUI *MVX_kdmMediaType: PickOne
+*DefaultMVX_kdmMediaType: IDS_MEDIATYPE_PLAIN
+*MVX_kdmMediaType IDS_MEDIATYPE_PLAIN: "PLAIN"
+*MVX_kdmMediaType IDS_MEDIATYPE_GLOSSY: "GLOSSY"
+*CloseUI: *MVX_kdmMediaType
+*OpenUI *MVX_kdmOutputTrayID: PickOne
+*DefaultMVX_kdmOutputTrayID: IDS_OUTPUTTRAY_DEFAULT
+*MVX_kdmOutputTrayID IDS_OUTPUTTRAY_DEFAULT: "AUTO"
+*MVX_kdmOutputTrayID IDS_OUTPUTTRAY_TRAY1: "TRAY1"
+*MVX_kdmOutputTrayID IDS_OUTPUTTRAY_TRAY2: "TRAY2"
+*CloseUI: *MVX_kdmOutputTrayID
+*OpenUI *MVX_kdmOutPaperSize: PickOne
+*DefaultMVX_kdmOutPaperSize: IDS_PAPER_A4
+*MVX_kdmOutPaperSize IDS_PAPER_LETTER: "LETTER"
+*MVX_kdmOutPaperSize IDS_PAPER_A4: "A4"
+*CloseUI: *MVX_kdmOutPaperSize
+*OpenUI *MVX_kdmPrnMethod: PickOne
+*DefaultMVX_kdmPrnMethod: IDS_PRNMETHOD_NORMAL
+*MVX_kdmPrnMethod IDS_PRNMETHOD_NORMAL: "NORMAL"
+*CloseUI: *MVX_kdmPrnMethod
+*OpenUI *MVX_kdmExtPrintArea: PickOne
+*DefaultMVX_kdmExtPrintArea: IDS_PRINTAREA_STANDARD
+*MVX_kdmExtPrintArea IDS_PRINTAREA_STANDARD: "STANDARD"
+*CloseUI: *MVX_kdmExtPrintArea
+*OpenUI *MVX_kdmEmulation: PickOne
+*DefaultMVX_kdmEmulation: IDS_EMULATION_AUTO
+*MVX_kdmEmulation IDS_EMULATION_AUTO: "AUTO"
+*CloseUI: *MVX_kdmEmulation
+)";
+
+std::string FileText(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The test printer with the extended description and the driver data ini
+// naming version 16, and one session on it.
+struct Bench {
+  HANDLE printer = nullptr;
+  std::u16string name;
+  uint32_t session = 0;
+
+  Bench() {
+    const std::string root = melv::bench::use_temporary_root();
+    const std::filesystem::path description = std::filesystem::path(root) / "listed.mdd";
+    std::ofstream(description, std::ios::binary) << FileText(MELV_MODEL_DESCRIPTION) << kListedItems;
+    CfgLibraryAttach();
+    printer = melv::test::add_printer_with_description(description.c_str());
+    if (!printer) return;
+    const std::vector<BYTE> driver = melv::test::driver_info(printer, 3);
+    const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
+    if (!melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melvdata.ini").c_str(),
+                              "[MELVAPI]\nMELVAPIVer=16\n"))
+      return;
+    name = melv::test::TestPrinter().name;
+    session = ApiEnable("Kestro A");
+    const MelvDrvCaller caller = {0, MELVDRV_VERSION_MAX};
+    if (session && ApiInit(session, &caller) != 1) session = 0;
+  }
+};
+
+Bench &Shared() {
+  static Bench bench;
+  return bench;
+}
+
+// Seconds per iteration of `body`, timed over enough runs to be steady.
+template <typename Body>
+double SecondsPer(Body body) {
+  constexpr int kRuns = 200;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRuns; ++i) body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+}
+
+void OpenAndCloseThePrinterAndTakeTheMutex(Bench &b) {
+  HANDLE h = nullptr;
+  OpenPrinterW(b.name.c_str(), &h, nullptr);
+  ClosePrinter(h);
+  CfgLockTseMutex(nullptr);
+  CfgUnlockTseMutex(nullptr);
+}
+
+void Baseline(benchmark::State &state) {
+  Bench &b = Shared();
+  if (!b.session) return state.SkipWithError("no session on the test printer");
+  for (auto _ : state) OpenAndCloseThePrinterAndTakeTheMutex(b);
+}
+BENCHMARK(Baseline)->Unit(benchmark::kMicrosecond);
+
+void CountThePaperCodes(benchmark::State &state) {
+  Bench &b = Shared();
+  if (!b.session) return state.SkipWithError("no session on the test printer");
+  const double baseline = SecondsPer([&] { OpenAndCloseThePrinterAndTakeTheMutex(b); });
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(ApiGetCaps(b.session, MELVDRV_CAP_PAPERS, nullptr));
+  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
+  state.counters["ratio"] = each / baseline;
+}
+BENCHMARK(CountThePaperCodes)->Unit(benchmark::kMicrosecond);
+
+void BuildAndFreeTheWholeBlock(benchmark::State &state) {
+  Bench &b = Shared();
+  if (!b.session) return state.SkipWithError("no session on the test printer");
+  const int32_t probe = ApiGetCaps(b.session, MELVDRV_CAP_ALL, nullptr);
+  if (probe == 0) return state.SkipWithError("the block cannot be built on this description");
+  ApiGetCaps(b.session, MELVDRV_CAP_FREE_ALL, reinterpret_cast<void *>(static_cast<uintptr_t>(probe)));
+  const double baseline = SecondsPer([&] { OpenAndCloseThePrinterAndTakeTheMutex(b); });
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const int32_t block = ApiGetCaps(b.session, MELVDRV_CAP_ALL, nullptr);
+    ApiGetCaps(b.session, MELVDRV_CAP_FREE_ALL, reinterpret_cast<void *>(static_cast<uintptr_t>(block)));
+  }
+  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
+  state.counters["ratio"] = each / baseline;
+  state.counters["fetched"] = ApiCountCodesFetched();
+}
+BENCHMARK(BuildAndFreeTheWholeBlock)->Unit(benchmark::kMillisecond);
+
+void EnableAndDisable(benchmark::State &state) {
+  Bench &b = Shared();
+  if (!b.session) return state.SkipWithError("no session on the test printer");
+  // A cold open: the context cache emptied, the compiled description kept,
+  // as every disable leaves it.
+  const double cold = SecondsPer([&] {
+    SettingsContext *c = CfgOpenContext(b.printer, b.printer, nullptr, kModeCommandString);
+    CfgReleaseContext(c);
+    CfgPurgeContextCache(1);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) ApiDisable(ApiEnable("Kestro A"));
+  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
+  state.counters["ratio"] = each / cold;
+}
+BENCHMARK(EnableAndDisable)->Unit(benchmark::kMillisecond);
+
+void OpenAndCloseThePrinter(Bench &b) {
+  HANDLE h = nullptr;
+  OpenPrinterW(b.name.c_str(), &h, nullptr);
+  ClosePrinter(h);
+}
+
+// A status get of the code at the version, against the printer pair.
+void GetStatusAgainstThePrinter(benchmark::State &state, uint32_t code, uint32_t version) {
+  Bench &b = Shared();
+  if (!b.session) return state.SkipWithError("no session on the test printer");
+  const double baseline = SecondsPer([&] { OpenAndCloseThePrinter(b); });
+  MelvStatusValues record{};
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(ApiGetStatusFrame(b.session, code, &record, version));
+  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
+  if (record.dwVersion != version) return state.SkipWithError("the record was not read");
+  state.counters["ratio"] = each / baseline;
+}
+
+void GetTheCopies(benchmark::State &state) { GetStatusAgainstThePrinter(state, MELVDRV_STATUS_COPIES, 1); }
+BENCHMARK(GetTheCopies)->Unit(benchmark::kMicrosecond);
+
+void GetThePaperSize(benchmark::State &state) { GetStatusAgainstThePrinter(state, MELVDRV_STATUS_PAPER_SIZE, 2); }
+BENCHMARK(GetThePaperSize)->Unit(benchmark::kMicrosecond);
+
+void SetTheCopiesWithChangedCodes(benchmark::State &state) {
+  Bench &b = Shared();
+  if (!b.session) return state.SkipWithError("no session on the test printer");
+  uint8_t changed[MELVDRV_CODE_SET_BYTES];
+  uint32_t copies = 1;
+  for (auto _ : state) {
+    MelvStatusValues record{};
+    record.dwVersion = 1;
+    record.adwValue[0] = copies = copies == 1 ? 2 : 1;
+    benchmark::DoNotOptimize(ApiSetStatusFrame(b.session, MELVDRV_STATUS_COPIES, &record, changed, 0));
+  }
+}
+BENCHMARK(SetTheCopiesWithChangedCodes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

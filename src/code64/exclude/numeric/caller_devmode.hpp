@@ -1,0 +1,28 @@
+// The device mode a session hands its caller: the settings rebuilt by the
+// caller's flags (reload, defaults, completion of status changes, or the
+// caller's own device mode merged), and the merge the status interface
+// shares.
+#pragma once
+
+#include <cstdint>
+
+#include "numeric/session.hpp"
+
+// The flags of MELVDrvGetDevmode(Ex).
+inline constexpr uint32_t kDevmodeReload = 0x1;
+inline constexpr uint32_t kDevmodeDefaults = 0x2;
+inline constexpr uint32_t kDevmodeComplete = 0x4;
+inline constexpr uint32_t kDevmodeMerge = 0x8;
+inline constexpr uint32_t kDevmodeDeviceOptions = 0x10;
+inline constexpr uint32_t kDevmodeNotification = 0x20;
+inline constexpr uint32_t kDevmodePresets = 0x40;
+
+// The caller's device mode (or, for none, a copy of the session's own)
+// merged into the session; paper width and length the source names with
+// both field bits are kept as given. The incoming device mode is read only
+// within its dmSize + dmDriverExtra.
+void ApiMergeDevmode(ApiSession *session, const uint8_t *devmode);
+// The same, keeping the duplex, staple, punch and fold types whose
+// switches the rules mark, with kdmAdjustMode off for the merge, and
+// dmCollate following the sort switch.
+void ApiMergeDevmodeKeepingFinishing(ApiSession *session, const uint8_t *devmode);

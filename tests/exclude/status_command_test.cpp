@@ -1,0 +1,165 @@
+// Command, authentication and tray-information records: the tray-margin
+// walk, trays the model does not offer, the administrator rule of the
+// network key, driver sub-commands by interface version.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/description/records.hpp"
+#include "core/item_ids.hpp"
+#include "numeric/capability_dispatch.hpp"
+#include "status/tray_margins.hpp"
+#include "status_fixture.hpp"
+
+namespace melv::test {
+namespace {
+
+namespace item = melv::item;
+
+using CommandRecords = StatusFixture;
+
+TEST(TrayMargins, TheFirstFittingRowOfEachGroupAnswersAndTheWalkStopsWhenBothAreFilled) {
+  constexpr TrayMarginRow kTable[] = {
+      {1, 7, 1, {1, 1, 1, 1}},  // Windows 9x only
+      {2, 7, 2, {20, 21, 22, 23}},
+      {3, 7, 1, {10, 11, 12, 13}},
+      {3, 7, 1, {90, 90, 90, 90}},  // a second row of a filled group
+      {3, 8, 1, {80, 80, 80, 80}},  // another tray
+      {0, 0, 0, {0, 0, 0, 0}},
+      {3, 9, 1, {70, 70, 70, 70}},  // after the end
+  };
+  const struct {
+    uint32_t tray;
+    uint16_t system;
+    int filled;
+    int32_t first, second;
+  } cases[] = {
+      {7, kTrayMarginSystemNt, 3, 10, 20}, {7, 1, 1, 1, 0}, {8, kTrayMarginSystemNt, 1, 80, 0},
+      {9, kTrayMarginSystemNt, 0, 0, 0},   {5, kTrayMarginSystemNt, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tray);
+    int32_t first[4] = {}, second[4] = {};
+    EXPECT_EQ(ApiWalkTrayMargins(kTable, c.tray, c.system, first, second), c.filled);
+    EXPECT_EQ(first[0], c.first);
+    EXPECT_EQ(second[0], c.second);
+  }
+}
+
+TEST_F(CommandRecords, TrayInformationAnswersOfferedTraysOnlyWithTheModelsMarginsOf0) {
+  const uint32_t h = enable_at(16);
+  allow(item::dmDefaultSource, {1, 3, 256, 4});
+  const std::vector<int32_t> offered = list(h, MELVDRV_CAP_DEFAULT_SOURCES);
+  ASSERT_FALSE(offered.empty());
+  bool answered = false;
+  for (uint32_t tray : {1u, 2u, 3u, 4u, 11u, 256u, 7u}) {
+    SCOPED_TRACE(tray);
+    MelvStatusTray record{};
+    record.dwTray = tray;
+    std::memset(record.alMargins1, 0x5A, sizeof record.alMargins1);
+    const bool isOffered = std::find(offered.begin(), offered.end(), static_cast<int32_t>(tray)) != offered.end();
+    const int32_t result = get(h, MELVDRV_STATUS_TRAY, &record, 1);
+    if (!isOffered) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(last(h), MELVDRV_ERROR_REFUSED);
+    } else {
+      EXPECT_EQ(result, 56);
+      answered = true;
+      EXPECT_EQ(record.alMargins1[0], 0);
+      EXPECT_EQ(record.alMargins2[3], 0);
+    }
+  }
+  EXPECT_TRUE(answered);
+}
+
+TEST_F(CommandRecords, TheNetworkKeyNeedsAnAdministratorEvenToSwitchItOff) {
+  const uint32_t h = enable_at(16);
+  describe(h);
+  available(item::kdmPrnFuncAuthenticationMode, kKindBoolean);
+  ASSERT_NE(ApiGetCaps(h, 82, nullptr), 0);
+  MelvStatusNetworkKey key{};
+  key.dwVersion = 1;
+  EXPECT_EQ(set(h, MELVDRV_STATUS_NETWORK_KEY, &key), -1);
+  EXPECT_EQ(last(h), 14);
+}
+
+TEST_F(CommandRecords, DriverSubCommandsFollowTheInterfaceVersion) {
+  const struct {
+    int32_t version;
+    uint32_t sub;
+    int32_t result;
+    int32_t error;
+  } sets[] = {
+      {11, 248, 0, 0},   // below its version a sub-command does nothing
+      {12, 248, -1, 12}, {12, 253, -1, 12}, {12, 999, 0, 0},
+      {16, 246, -1, 7},  // the model has no user-code control
+  };
+  for (const auto &c : sets) {
+    SCOPED_TRACE(c.sub);
+    const uint32_t h = enable_at(c.version);
+    ApiSetLastError(session(h), 0);
+    MelvStatusCommand command{};
+    command.dwVersion = 1;
+    command.dwSubCommand = c.sub;
+    std::strcpy(command.szText, "1234");
+    EXPECT_EQ(set(h, MELVDRV_STATUS_COMMAND, &command), c.result);
+    if (c.result == -1) {
+      EXPECT_EQ(last(h), c.error);
+    }
+    ApiDisable(h);
+  }
+}
+
+TEST_F(CommandRecords, TheVersionTextsAndTheTagMarkAreReadBack) {
+  const uint32_t h = enable_at(16);
+  MelvStatusCommand command{};
+  command.dwVersion = 1;
+  ASSERT_EQ(get(h, MELVDRV_STATUS_COMMAND, &command, 1), 300);
+  EXPECT_STREQ(command.u.szVersion, "9.00");
+  EXPECT_STREQ(command.szText, "6.654");
+  command.dwSubCommand = 256;
+  std::strcpy(command.szText, "a tag mark longer than twenty characters");
+  ASSERT_EQ(set(h, MELVDRV_STATUS_COMMAND, &command), 0);
+  std::memset(command.szText, 0, sizeof command.szText);
+  ASSERT_EQ(get(h, MELVDRV_STATUS_COMMAND, &command, 1), 300);
+  EXPECT_STREQ(command.szText, "a tag mark longer th");
+  command.dwSubCommand = 247;
+  EXPECT_EQ(get(h, MELVDRV_STATUS_COMMAND, &command, 1), -1);
+  EXPECT_EQ(last(h), 13);
+  command.dwSubCommand = 248;
+  command.u.values.dwValue = 0;
+  ASSERT_EQ(get(h, MELVDRV_STATUS_COMMAND, &command, 1), 300);
+  EXPECT_EQ(command.u.values.dwValue2, 1u);  // no words yet: the closing NUL
+  command.u.values.dwValue = 1;
+  command.u.values.dwValue2 = 0;
+  EXPECT_EQ(get(h, MELVDRV_STATUS_COMMAND, &command, 1), -1);
+  EXPECT_EQ(last(h), MELVDRV_ERROR_REFUSED);
+}
+
+TEST_F(CommandRecords, CopyGuardOnlyTurnsTheGuardOnAndEmptiesTheText) {
+  const uint32_t h = enable_at(16);
+  char secret[65] = "SECRET";  // the item's whole width is written
+  CfgSetItemValue(context(h), item::kdmCopyProtectChar, reinterpret_cast<uintptr_t>(secret));
+  MelvStatusCopyProtect guard{};
+  guard.dwVersion = 1;
+  guard.dwMode = 1;
+  ASSERT_EQ(set(h, MELVDRV_STATUS_COPY_PROTECT, &guard), 0) << last(h);
+  EXPECT_EQ(item(h, item::kdmFuncSelectCopyProtect), 1u);
+  EXPECT_EQ(item(h, item::kdmCopyProtectFuncSelectCopyGuard), 1u);
+  EXPECT_EQ(*reinterpret_cast<const char *>(CfgGetItemValue(context(h), item::kdmCopyProtectChar)), 0);
+  // A text with a font the system does not have.
+  MelvStatusCopyProtect text{};
+  text.dwVersion = 1;
+  text.dwMode = 3;
+  std::strcpy(text.szText, "COPY");
+  std::strcpy(text.szFontName, "No Such Font");
+  EXPECT_EQ(set(h, MELVDRV_STATUS_COPY_PROTECT, &text), -1);
+  EXPECT_EQ(last(h), 8);
+  std::memset(text.szFontName, 'x', sizeof text.szFontName);  // no end inside the field
+  EXPECT_EQ(set(h, MELVDRV_STATUS_COPY_PROTECT, &text), -1);
+  EXPECT_EQ(last(h), MELVDRV_ERROR_REFUSED);
+}
+
+}  // namespace
+}  // namespace melv::test

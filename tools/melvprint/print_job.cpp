@@ -21,6 +21,7 @@
 #include "melv/parse_number.hpp"
 #include "pdf_bands.hpp"
 #include "pictures.hpp"
+#include "print.hpp"
 #include "pjl.hpp"
 #include "plat/driver_host.h"
 #include "plat/spooler.h"
@@ -139,11 +140,16 @@ bool Writable(const std::string &path, int &error) {
 // What the summary tells of the stream: the JOBNAME line (secrets masked
 // as melvdump masks them) and the images' format.
 struct StreamFacts : dump::Sink {
+  explicit StreamFacts(dump::Sink &also) : also_(also) {}
+  dump::Sink &also_;  // everything passes on to it
+  void on_raw(const dump::RawData &raw) override { also_.on_raw(raw); }
+  void on_problem(const dump::Problem &problem) override { also_.on_problem(problem); }
   std::string job_name;
   int image_bits = 0;
   bool grey = false;
   uint64_t images = 0;
   void on_block(const dump::Block &block) override {
+    also_.on_block(block);
     if (block.kind != dump::BlockKind::job_name || !job_name.empty()) return;
     const std::vector<std::string> lines = dump::pjl_display_lines(block.payload, false);
     for (const std::string &line : lines) {
@@ -155,6 +161,7 @@ struct StreamFacts : dump::Sink {
     }
   }
   void on_record(const dump::Record &record) override {
+    also_.on_record(record);
     if (record.opcode != 32) return;
     ++images;
     if (const dump::Field *bits = record.field("bits per pixel")) image_bits = static_cast<int>(bits->value);
@@ -342,17 +349,21 @@ int Job::go() {
   dump::InputWindow window;
   if (!window.open_file(output, error)) return tool::file_error(kTool, err_, output, "read", error);
   const dump::Bytes view = window.bytes();
-  dump::CliOptions check;
-  check.check = true;
-  std::ostringstream verdict, problems;
-  if (dump::run_on_bytes(tool::display_name(output), view, check, verdict, problems) != 0) {
+  // melvdump's check and the summary's facts in one pass: problems are
+  // reported as `melvdump --check` reports them.
+  std::ostream none(nullptr);
+  std::ostringstream problems;
+  dump::PrintOptions quiet;
+  quiet.blocks = false;
+  dump::TextSink checker("melvdump", tool::display_name(output), quiet, none, problems);
+  StreamFacts facts(checker);
+  const dump::Summary summary = dump::decode_stream(view, {}, facts);
+  if (summary.exit_code() != 0) {
     fs::rename(output, output + ".rejected", ec);
     err_ << problems.str();
     return fail(tool::display_name(output) + ": melvdump --check rejects the stream; kept as " +
                 tool::display_name(output + ".rejected"));
   }
-  StreamFacts facts;
-  const dump::Summary summary = dump::decode_stream(view, {}, facts);
   std::vector<dump::PagePicture> pages;
   if (!dump::WritePictures(view, pictures, 150, pages, why)) return tool::file_error(kTool, err_, why, "write", EIO);
 

@@ -75,9 +75,9 @@ double TimeLoads(benchmark::State &state, const char16_t *path, int compileRound
   const double compile = CompileMicroseconds(path, compileRounds);
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    CompiledDescription *image = RulLoadCacheFile(path, nullptr);
+    CompiledDescription *image = RulLoadFixedUpCacheFile(path, nullptr);
     if (!image) state.SkipWithError("the cache file was refused");
-    benchmark::DoNotOptimize(RulFixUpDescription(image));
+    benchmark::DoNotOptimize(image);
     CfgFree(image);
   }
   const double load = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /

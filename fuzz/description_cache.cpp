@@ -1,5 +1,6 @@
 // A compiled-description cache file from outside: checked as the loader
-// checks it, and when accepted fixed up and read the way the driver reads an
+// checks it, and when accepted fixed up (the load's fix-up from the fields
+// the check met against the walking one) and read the way the driver reads an
 // image: the whole canonical dump (every node, choice, rule, condition,
 // command block and font) and the value of every item with a slot; then
 // its rules run against a context of the model tables: every choice test,
@@ -56,8 +57,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!image) return 0;
   std::memcpy(image, data, size);
   image->imageSize = static_cast<uint32_t>(size);
-  if (!RulCheckImage(image, size)) {
+  ImageLinkMap links{};
+  if (!RulCheckImageLinks(image, size, &links)) {
+    // The load's fix-up from the fields the check met must give the bytes
+    // the walking fix-up gives, at the same address.
     RulFixUpDescription(image);
+    image->stamp = 0;
+    uint8_t *walked = static_cast<uint8_t *>(CfgAlloc(size));
+    if (walked) std::memcpy(walked, image, size);
+    std::memcpy(image, data, size);
+    image->imageSize = static_cast<uint32_t>(size);
+    RulFixUpCheckedDescription(image, links);
+    const uint32_t stamp = image->stamp;
+    image->stamp = 0;
+    if (walked && std::memcmp(walked, image, size) != 0) __builtin_trap();
+    image->stamp = stamp;
+    CfgFree(walked);
     DescriptionView view;
     RulViewImage(&view, image);
     const DumpSink dump{count_dump, nullptr};
@@ -66,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (uint16_t item = 10001; item <= 10434; ++item) sink = sink + RulGetImageItemValue(item, image);
     RunRules(image);
   }
+  RulFreeImageLinkMap(&links);
   CfgFree(image);
   return 0;
 }

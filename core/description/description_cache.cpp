@@ -141,8 +141,10 @@ CompiledDescription *ReadCacheFile(const char16_t *cachePath, const FILETIME &da
   return image;
 }
 
-// The checked stored image of the cache file, or null (see RulLoadCacheFile).
-CompiledDescription *LoadCacheFile(const char16_t *path, const DataFile &data, bool *rejected) {
+// The checked stored image of the cache file, or null (see RulLoadCacheFile);
+// `links` (when given) what the check met, for the fix-up.
+CompiledDescription *LoadCacheFile(const char16_t *path, const DataFile &data, bool *rejected,
+                                   ImageLinkMap *links = nullptr) {
   if (rejected) *rejected = false;
   char16_t cachePath[kCachePathCapacity];
   if (!data.open() || !RulMakeCachePath(cachePath, kCachePathCapacity, path)) return nullptr;
@@ -150,7 +152,7 @@ CompiledDescription *LoadCacheFile(const char16_t *path, const DataFile &data, b
   // The checksum over the bytes just read; a stored image keeps 0 there.
   const bool intact = image && RulImageChecksum(image, image->imageSize) == image->checksum;
   if (image) image->checksum = 0;
-  if (image && (!intact || RulCheckImage(image, image->imageSize))) {
+  if (image && (!intact || RulCheckImageLinks(image, image->imageSize, links))) {
     CfgFree(image);
     image = nullptr;
     if (rejected) *rejected = true;
@@ -274,6 +276,17 @@ CompiledDescription *RulLoadCacheFile(const char16_t *path, bool *rejected) {
   return LoadCacheFile(path, data, rejected);
 }
 
+CompiledDescription *RulLoadFixedUpCacheFile(const char16_t *path, bool *rejected) {
+  if (rejected) *rejected = false;
+  if (!path) return nullptr;
+  const DataFile data(path);
+  ImageLinkMap links{};
+  CompiledDescription *image = LoadCacheFile(path, data, rejected, &links);
+  RulFixUpCheckedDescription(image, links);
+  RulFreeImageLinkMap(&links);
+  return image;
+}
+
 void RulDeleteCacheFile(const char16_t *path) {
   char16_t cachePath[kCachePathCapacity];
   if (RulMakeCachePath(cachePath, kCachePathCapacity, path)) DeleteFileW(cachePath);
@@ -323,11 +336,12 @@ CompiledDescription *RulLoadCompiledDescription(SettingsContext *context) {
   if (entry) {
     bool rejected = false;
     int mayWrite = 1;
+    ImageLinkMap links{};
     {
       // The data file is looked up once for the cache file's staleness and
       // its own version.
       const DataFile data(path);
-      image = LoadCacheFile(path, data, &rejected);
+      image = LoadCacheFile(path, data, &rejected, &links);
       if (image || rejected) {
         char16_t version[kVersionCapacity + 1] = {};
         data.ReadVersion(version);
@@ -341,10 +355,11 @@ CompiledDescription *RulLoadCompiledDescription(SettingsContext *context) {
       }
     }
     if (image) {
-      RulFixUpDescription(image);
+      RulFixUpCheckedDescription(image, links);
     } else {
       image = RulCompileDescription(context, path, mayWrite);
     }
+    RulFreeImageLinkMap(&links);
     if (image) {
       Append(entry, image);
     } else {

@@ -53,7 +53,15 @@ struct Check {
   uint32_t namedCount;
   uint32_t namedCapacity;
   const char *failure;
+  ImageLinkMap *links;  // the link fields met, when asked for
 };
+
+// Notes a link field the fix-up converts (one that passed, not 0).
+void Note(Check &c, uint32_t field, LinkForm form) {
+  if (!c.links) return;
+  uint64_t *map = form == kLinkTagged ? c.links->tagged : c.links->plain;
+  map[field >> 7] |= uint64_t{1} << ((field >> 1) & 63);
+}
 
 bool Fail(Check &c, const char *why) {
   if (!c.failure) c.failure = why;
@@ -272,6 +280,7 @@ void NamedKinds(bool *named) {
   }
   uint32_t at = 0;
   if (!Target(c, link, from, stored, RulRecordUnit(declared), &at) || !at) return !c.failure;
+  Note(c, from + link.offset, link.form);
   if (link.role == kRoleOwnsInBase) Mark(c.marks, at, declared, kBaseValues);
   const DescriptionLink *row = &link;
   for (uint32_t previous = from; at;) {
@@ -283,6 +292,7 @@ void NamedKinds(bool *named) {
     if (!next) return true;
     previous = at;
     if (!Target(c, *next, at, U64(c, at + next->offset), RulRecordUnit(next->to), &at)) return false;
+    if (at) Note(c, previous + next->offset, next->form);
     row = next;
   }
   return true;
@@ -300,6 +310,7 @@ bool Array(Check &c, const DescriptionLink &link, uint32_t from, int depth) {
   if (!Plain(c, stored, 8ull * count, &at)) return false;
   if (!at) return Fail(c, "a counted array has no link");
   if (!Claim(c, at, 8ull * count)) return false;
+  Note(c, from + link.offset, kLinkPlain);
   bool ended = false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t entry = U64(c, at + 8 * i);
@@ -311,6 +322,8 @@ bool Array(Check &c, const DescriptionLink &link, uint32_t from, int depth) {
       return Fail(c, "an array holds a link after its end");
     } else if (!Plain(c, entry, RulRecordUnit(link.to), &target) || !Enter(c, link, link.to, target, depth, &again)) {
       return false;
+    } else {
+      Note(c, at + 8 * i, kLinkPlain);
     }
   }
   return true;
@@ -325,6 +338,7 @@ bool Names(Check &c, const DescriptionLink &link, uint32_t from) {
     for (uint32_t i = 0; i < link.countField; ++i) {
       uint32_t at = 0;
       if (!Plain(c, U64(c, first + 8 * i), need, &at)) return false;
+      if (at) Note(c, first + 8 * i, kLinkPlain);
     }
     return Name(c, from, link.to, false, "an item slot names no node of the list", &link);
   }
@@ -334,18 +348,22 @@ bool Names(Check &c, const DescriptionLink &link, uint32_t from) {
     const DescriptionRecord values = RulValueRecord(NodeKind(c, from));
     if (values == kRecordKindCount || stored >= c.size)
       return Fail(c, "a variant names value data no base node of its shape holds");
+    Note(c, from + link.offset, link.form);
     return Name(c, static_cast<uint32_t>(stored), values, true,
                 "a variant names value data no base node of its shape holds");
   }
   if (link.to == kRecordExclusive) {
     if (stored >= c.size) return Fail(c, "a node's Exclusive link names no Exclusive record");
+    Note(c, from + link.offset, link.form);
     return Name(c, static_cast<uint32_t>(stored), kRecordExclusive, false,
                 "a node's Exclusive link names no Exclusive record");
   }
   // A command text: a text that may be met again.
   uint32_t at = 0;
   bool again = false;
-  return Plain(c, stored, RulRecordUnit(link.to), &at) && Enter(c, link, link.to, at, 0, &again);
+  if (!Plain(c, stored, RulRecordUnit(link.to), &at) || !Enter(c, link, link.to, at, 0, &again)) return false;
+  Note(c, from + link.offset, link.form);
+  return true;
 }
 
 // The links of a record, each by its row.
@@ -369,6 +387,7 @@ bool Record(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
       uint32_t to = 0;
       ok = Plain(c, RulReadLink(field), uint64_t{RulRecordUnit(link.to)} * count, &to) &&
            (!to || Claim(c, to, uint64_t{RulRecordUnit(link.to)} * count));
+      if (ok && to) Note(c, at + link.offset, kLinkPlain);
     } else {
       ok = List(c, link, at, link.to == kRecordBlock ? depth + 1 : depth);
     }
@@ -378,7 +397,17 @@ bool Record(Check &c, DescriptionRecord kind, uint32_t at, int depth) {
 
 }  // namespace
 
-const char *RulCheckImage(const void *image, size_t size) {
+const char *RulCheckImage(const void *image, size_t size) { return RulCheckImageLinks(image, size, nullptr); }
+
+void RulFreeImageLinkMap(ImageLinkMap *links) {
+  if (!links) return;
+  CfgFree(links->plain);
+  CfgFree(links->tagged);
+  *links = ImageLinkMap{nullptr, nullptr, 0};
+}
+
+const char *RulCheckImageLinks(const void *image, size_t size, ImageLinkMap *links) {
+  if (links) *links = ImageLinkMap{nullptr, nullptr, 0};
   if (!image || size <= kImageHeaderSize) return "the image is no larger than its header";
   if (size >= kImageSizeLimit) return "the image is too large";
   const CompiledDescription *h = static_cast<const CompiledDescription *>(image);
@@ -386,11 +415,17 @@ const char *RulCheckImage(const void *image, size_t size) {
   bool terminated = false;
   for (char16_t ch : h->fileVersion) terminated = terminated || ch == 0;
   if (!terminated) return "the FileVersion text has no terminator";
-  Check c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size), nullptr, {}, {}, nullptr, 0, 0, nullptr};
+  Check c{static_cast<const uint8_t *>(image), static_cast<uint32_t>(size), nullptr, {}, {}, nullptr, 0, 0, nullptr,
+          links};
   NamedKinds(c.namedKind);
   c.claimed = static_cast<uint64_t *>(CfgAlloc((size / 64 + 1) * sizeof(uint64_t)));
   c.marks = static_cast<uint8_t *>(CfgAlloc(size / 2 + 1));
-  if (!c.claimed || !c.marks) {
+  if (links) {
+    links->words = static_cast<uint32_t>(size / 128 + 1);
+    links->plain = static_cast<uint64_t *>(CfgAlloc(links->words * sizeof(uint64_t)));
+    links->tagged = static_cast<uint64_t *>(CfgAlloc(links->words * sizeof(uint64_t)));
+  }
+  if (!c.claimed || !c.marks || (links && (!links->plain || !links->tagged))) {
     Fail(c, "out of memory");
   } else if (Claim(c, 0, kImageHeaderSize) && Record(c, kRecordHeader, 0, -1)) {
     // The header itself is no record any link may reach; what the walk met
@@ -401,5 +436,6 @@ const char *RulCheckImage(const void *image, size_t size) {
   CfgFree(c.claimed);
   CfgFree(c.marks);
   CfgFree(c.named);
+  if (c.failure) RulFreeImageLinkMap(links);
   return c.failure;
 }

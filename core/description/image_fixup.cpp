@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "core/description/image_builder.hpp"
+#include "core/description/image_check.hpp"
 #include "core/description/links.hpp"
 
 namespace {
@@ -20,14 +21,14 @@ struct Fix {
 
 // A stored link as an address; 0 stays 0, and a TAGGED link without bit 0
 // is one converted already.
-uint64_t Converted(const Fix &f, const DescriptionLink &link, uint64_t stored) {
-  if (link.form == kLinkTagged) return (stored & 1) ? reinterpret_cast<uintptr_t>(f.start + (stored >> 4)) : stored;
+uint64_t Converted(const Fix &f, LinkForm form, uint64_t stored) {
+  if (form == kLinkTagged) return (stored & 1) ? reinterpret_cast<uintptr_t>(f.start + (stored >> 4)) : stored;
   return stored ? reinterpret_cast<uintptr_t>(f.start + stored) : 0;
 }
 
 // True when the link still needs converting.
-bool Pending(const DescriptionLink &link, uint64_t stored) {
-  return link.form == kLinkTagged ? (stored & 1) != 0 : stored != 0;
+bool Pending(LinkForm form, uint64_t stored) {
+  return form == kLinkTagged ? (stored & 1) != 0 : stored != 0;
 }
 
 void FixRecord(const Fix &f, DescriptionRecord kind, uint8_t *record);
@@ -42,8 +43,8 @@ void FixRecord(const Fix &f, DescriptionRecord kind, uint8_t *record);
     if (!next) return;
     uint8_t *field = at + next->offset;
     const uint64_t stored = RulReadLink(field);
-    if (!Pending(*next, stored)) return;
-    RulWriteLink(field, Converted(f, *next, stored));
+    if (!Pending(next->form, stored)) return;
+    RulWriteLink(field, Converted(f, next->form, stored));
     uint8_t *following = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(RulReadLink(field)));
     if (following) kind = RulTargetRecord(*next, at, following);
     at = following;
@@ -63,8 +64,8 @@ void FixRecord(const Fix &f, DescriptionRecord kind, uint8_t *record);
     return;
   }
   const uint64_t stored = RulReadLink(field);
-  if (!Pending(link, stored)) return;
-  RulWriteLink(field, Converted(f, link, stored));
+  if (!Pending(link.form, stored)) return;
+  RulWriteLink(field, Converted(f, link.form, stored));
   uint8_t *target = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(RulReadLink(field)));
   if (link.role == kRoleNames || link.count == kCountItems) return;
   // Numbered variants and Identity nodes share their base node's data.
@@ -74,7 +75,7 @@ void FixRecord(const Fix &f, DescriptionRecord kind, uint8_t *record);
     for (uint32_t i = 0, n = RulLinkCount(link, record); i < n; ++i) {
       const uint64_t entry = RulReadLink(target + 8 * i);
       if (!entry) break;
-      RulWriteLink(target + 8 * i, Converted(f, link, entry));
+      RulWriteLink(target + 8 * i, Converted(f, link.form, entry));
       FixRecord(f, link.to, reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(RulReadLink(target + 8 * i))));
     }
     return;
@@ -88,14 +89,39 @@ void FixRecord(const Fix &f, DescriptionRecord kind, uint8_t *record) {
   });
 }
 
+
+// A fixed-up image's stamp, never 0.
+CompiledDescription *Stamped(CompiledDescription *image) {
+  uint32_t stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (stamp == 0) stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;  // after 2^32 fix-ups
+  image->stamp = stamp;
+  return image;
+}
+
+// Converts the fields of one map, each in its form.
+void FixMapped(const Fix &f, const uint64_t *map, uint32_t words, LinkForm form) {
+  for (uint32_t w = 0; w < words; ++w) {
+    for (uint64_t bits = map[w]; bits; bits &= bits - 1) {
+      uint8_t *field = f.start + ((uint64_t{w} * 64 + static_cast<uint32_t>(__builtin_ctzll(bits))) << 1);
+      const uint64_t stored = RulReadLink(field);
+      if (Pending(form, stored)) RulWriteLink(field, Converted(f, form, stored));
+    }
+  }
+}
+
 }  // namespace
 
 CompiledDescription *RulFixUpDescription(CompiledDescription *image) {
   if (!image) return nullptr;
   const Fix f{reinterpret_cast<uint8_t *>(image)};
   FixRecord(f, kRecordHeader, reinterpret_cast<uint8_t *>(image));
-  uint32_t stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (stamp == 0) stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;  // after 2^32 fix-ups
-  image->stamp = stamp;
-  return image;
+  return Stamped(image);
+}
+
+CompiledDescription *RulFixUpCheckedDescription(CompiledDescription *image, const ImageLinkMap &links) {
+  if (!image) return nullptr;
+  const Fix f{reinterpret_cast<uint8_t *>(image)};
+  FixMapped(f, links.plain, links.words, kLinkPlain);
+  FixMapped(f, links.tagged, links.words, kLinkTagged);
+  return Stamped(image);
 }

@@ -51,7 +51,7 @@ bool is_error_status(int32_t code) { return (code > 40000 && code < 50000) || co
 // Codes split by '/', then ',' and the ready value, then ',' and a detail
 // text for every status.
 uint32_t read_status(const Field &field, PrnInfoEx *record) {
-  PatClearInfoList(record, "pEngineStatus");
+  PatClearInfoList(record, PatInfoList::kEngineStatus);
   const size_t end = field.end - field.at > kValueSize - 1 ? field.at + kValueSize - 1 : field.end;
   size_t codes_end = field.at;
   while (codes_end < end && field.text[codes_end] != ',') ++codes_end;
@@ -83,8 +83,8 @@ uint32_t read_status(const Field &field, PrnInfoEx *record) {
 // The counter, then '/' and supply values, for which this build has no
 // supply ids.
 uint32_t read_counter(const Field &field, PrnInfoEx *record) {
-  PatClearInfoList(record, "pCounterInfo");
-  PatClearInfoList(record, "pSupplyInfo");
+  PatClearInfoList(record, PatInfoList::kCounterInfo);
+  PatClearInfoList(record, PatInfoList::kSupplyInfo);
   char counter[kNumberSize];
   char stop = 0;
   PatSplitField(field.text, field.at, field.end, counter, sizeof counter, "/", stop);
@@ -92,7 +92,7 @@ uint32_t read_counter(const Field &field, PrnInfoEx *record) {
   if (node == nullptr) return 0;
   node->wId = kPageCounter;
   reinterpret_cast<PatValueNode *>(node)->lValue = PatReadDecimal(counter, std::strlen(counter));
-  PatAddToInfoList(record, "pCounterInfo", node);
+  PatAddToInfoList(record, PatInfoList::kCounterInfo, node);
   return 0;
 }
 
@@ -112,9 +112,14 @@ size_t PatSplitField(const char *text, size_t at, size_t end, char *out, size_t 
                      char &stop) {
   size_t length = 0;
   stop = 0;
+  // The first two separators compared in place (callers give one or two),
+  // any others looked up.
+  const char first = separators[0];
+  const char second = first != '\0' ? separators[1] : '\0';
+  const char *others = second != '\0' && separators[2] != '\0' ? separators + 2 : nullptr;
   for (; at < end; ++at) {
     const char c = text[at];
-    if (c != '\0' && std::strchr(separators, c) != nullptr) {
+    if (c != '\0' && (c == first || c == second || (others != nullptr && std::strchr(others, c) != nullptr))) {
       stop = c;
       ++at;
       break;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -40,6 +41,14 @@ T *field_at(PrnInfoEx *record, size_t offset) {
   return reinterpret_cast<T *>(reinterpret_cast<unsigned char *>(record) + offset);
 }
 
+// Names are equal: told apart by their first two characters before the
+// rest is compared.
+bool same_name(const char *a, const char *b) {
+  return a[0] == b[0] && (a[0] == '\0' || (a[1] == b[1] && (a[1] == '\0' || std::strcmp(a + 2, b + 2) == 0)));
+}
+
+static_assert(static_cast<int>(PatInfoList::kCustomMediaInfo) + 1 == std::size(kListFields));
+
 }  // namespace
 
 const char *const kPatInfoStringNames[6] = {"pModelName",  "pMakerName",       "pDescription",
@@ -48,16 +57,27 @@ const char *const kPatInfoListNames[11] = {"pEngineStatus", "pLoadedEmul",   "pL
                                            "pOutBinInfo",   "pDeviceInfo",   "pEmulUniqInfo",   "pCounterInfo",
                                            "pSupplyInfo",   "pColorCorrection", "pCustomMediaInfo"};
 
+void PatGetInfoList(PrnInfoEx *record, PatInfoList which, PatListHandle &list) {
+  const ListField &field = kListFields[static_cast<int>(which)];
+  list.head_slot = field_at<PatNode *>(record, field.head);
+  list.count_slot = field_at<uint32_t>(record, field.count);
+  list.head = *list.head_slot;
+}
+
 int PatGetInfoList(PrnInfoEx *record, const char *list_name, PatListHandle &list) {
   if (record == nullptr || list_name == nullptr) return 0;
-  for (const ListField &field : kListFields) {
-    if (std::strcmp(field.name, list_name) != 0) continue;
-    list.head_slot = field_at<PatNode *>(record, field.head);
-    list.count_slot = field_at<uint32_t>(record, field.count);
-    list.head = *list.head_slot;
+  for (size_t at = 0; at < std::size(kListFields); ++at) {
+    if (!same_name(kListFields[at].name, list_name)) continue;
+    PatGetInfoList(record, static_cast<PatInfoList>(at), list);
     return 1;
   }
   return 0;
+}
+
+void PatAddToInfoList(PrnInfoEx *record, PatInfoList which, PatNode *node) {
+  PatListHandle list{};
+  PatGetInfoList(record, which, list);
+  PatListAppend(list, node);
 }
 
 int PatAddToInfoList(PrnInfoEx *record, const char *list_name, PatNode *node) {
@@ -65,6 +85,12 @@ int PatAddToInfoList(PrnInfoEx *record, const char *list_name, PatNode *node) {
   if (!PatGetInfoList(record, list_name, list)) return 0;
   PatListAppend(list, node);
   return 1;
+}
+
+void PatClearInfoList(PrnInfoEx *record, PatInfoList which) {
+  PatListHandle list{};
+  PatGetInfoList(record, which, list);
+  PatListFree(list);
 }
 
 void PatClearInfoList(PrnInfoEx *record, const char *list_name) {
@@ -75,7 +101,7 @@ void PatClearInfoList(PrnInfoEx *record, const char *list_name) {
 char **PatInfoStringField(PrnInfoEx *record, const char *field_name) {
   if (record == nullptr || field_name == nullptr) return nullptr;
   for (const TextField &field : kTextFields)
-    if (std::strcmp(field.name, field_name) == 0) return field_at<char *>(record, field.offset);
+    if (same_name(field.name, field_name)) return field_at<char *>(record, field.offset);
   return nullptr;
 }
 

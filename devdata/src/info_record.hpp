@@ -8,8 +8,19 @@
 #include "blocks.hpp"
 #include "devdata/devdata.h"
 
+// The eleven lists, in the order of kPatInfoListNames.
+enum class PatInfoList : int {
+  kEngineStatus, kLoadedEmul, kLoadedFont, kTrayInfo, kOutBinInfo, kDeviceInfo,
+  kEmulUniqInfo, kCounterInfo, kSupplyInfo, kColorCorrection, kCustomMediaInfo,
+};
+
 // Fills `list` for one of the eleven list names; 0 for any other name.
 int PatGetInfoList(PrnInfoEx *record, const char *list_name, PatListHandle &list);
+// The same for a list the caller names by its number (the reply handlers,
+// which reach a list for every line they read).
+void PatGetInfoList(PrnInfoEx *record, PatInfoList which, PatListHandle &list);
+void PatAddToInfoList(PrnInfoEx *record, PatInfoList which, PatNode *node);
+void PatClearInfoList(PrnInfoEx *record, PatInfoList which);
 // Appends through the list's handle (count + 1); 0 for an unknown name.
 int PatAddToInfoList(PrnInfoEx *record, const char *list_name, PatNode *node);
 // Frees every node of the list; head and count become 0.

@@ -6,7 +6,7 @@
 int32_t PatLookupKeyword(const char *text, const PatKeyword *table) {
   if (text == nullptr || table == nullptr) return -1;
   for (; table->text != nullptr; ++table)
-    if (std::strcmp(table->text, text) == 0) return table->value;
+    if (table->text[0] == text[0] && std::strcmp(table->text, text) == 0) return table->value;
   return table->value;
 }
 

@@ -48,6 +48,13 @@ enum PatTokenizerState : int {
   kPatStateItemValue = 14,     // a value after an item's '='
 };
 
+// A token as a view into the text: valid as long as the text is.
+struct PatToken {
+  const char *text;
+  size_t length;
+  int kind;
+};
+
 struct PatTokenizer {
   const char *text;
   size_t end;  // the data length or the first NUL, whichever comes first
@@ -62,6 +69,9 @@ void PatTokenInit(PatTokenizer &tokenizer, const char *text, size_t length);
 // kPatSyntaxError (the state returns to kPatStateFindPjl). Once the end is reached every
 // later call gives kind 255 and the cursor stays.
 int PatNextToken(PatTokenizer &tokenizer, char *out, size_t size, int &kind);
+// PatNextToken without the copy: the token stays in the text, cut to `cut`
+// characters (then its trailing spaces dropped).
+int PatNextTokenView(PatTokenizer &tokenizer, size_t cut, PatToken &token);
 // One word where a token of kind `kind` is expected: a one-character token
 // (end, tab, line feed, form feed) or a word of kind `kind`; kPatTokenNone
 // when the cursor holds no word (a bare ':', '=', '[' or ']'), or holds a

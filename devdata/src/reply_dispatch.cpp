@@ -9,6 +9,7 @@
 #include "device_id.hpp"
 #include "info_record.hpp"
 #include "model_table.hpp"
+#include "pjl_token_steps.hpp"
 #include "plat/errors.h"
 #include "query_build.hpp"
 #include "query_nodes.hpp"
@@ -73,29 +74,37 @@ enum KeySlot : int { kCommand = 0, kCategory = 1, kLineName = 2, kItem = 3, kVal
 template <size_t N>
 constexpr std::array<PatReplyKey, N> IndexRows(const PatReplyRow (&rows)[N]) {
   std::array<PatReplyKey, N> index{};
-  for (size_t row = 0; row < N; ++row) index[row] = PatReplyKey{PatKeysHash(rows[row].keys), static_cast<uint32_t>(row)};
+  for (size_t row = 0; row < N; ++row) {
+    index[row] = PatReplyKey{PatKeysHash(rows[row].keys), static_cast<uint32_t>(row), {}};
+    for (int slot = 0; slot < 5; ++slot) index[row].lengths[slot] = static_cast<uint8_t>(PatKeyLength(rows[row].keys[slot]));
+  }
   std::sort(index.begin(), index.end(), [](const PatReplyKey &a, const PatReplyKey &b) {
     return a.hash != b.hash ? a.hash < b.hash : a.row < b.row;
   });
   return index;
 }
 
-// The table over its rows and their index.
+// The table over its rows and their index: where each top byte's keys
+// start.
 template <size_t N>
 constexpr PatReplyTable TableOf(const PatReplyRow (&rows)[N], const std::array<PatReplyKey, N> &index) {
+  static_assert(N <= 255, "a table's key positions are bytes");
   PatReplyTable table{rows, N, index.data(), {}};
-  for (const PatReplyKey &key : index) table.present[key.hash >> 62] |= uint64_t{1} << ((key.hash >> 56) & 63);
+  size_t at = 0;
+  for (size_t byte = 0; byte <= 256; ++byte) {
+    while (at < N && (index[at].hash >> 56) < byte) ++at;
+    table.starts[byte] = static_cast<uint8_t>(at);
+  }
   return table;
 }
 
 constexpr auto kReplyIndex = IndexRows(kReplyRows);
 constexpr auto kDefaultIndex = IndexRows(kDefaultRows);
 
-void run_rows(const PatReplyTable &table, PatTokenizer &tokenizer, PrnInfoEx *record, const char *const keys[5],
-              uint64_t hash) {
-  PatForEachReplyRow(table, keys, hash,
-                     [&](const PatReplyRow &row) { row.handler(tokenizer, record, row.value); });
-}
+// The key slot a token of each kind fills; -1 for none.
+constexpr int8_t kSlotOfKind[kPatTokenTab + 1] = {
+    -1, -1, kCommand, -1, kCategory, -1, -1, -1, kLineName, -1, -1, -1, kItem, kValue, -1, -1,
+};
 
 uint32_t root_emulation_ok(const QueryInfo *root) {
   if (root->dwId != kPatEmulUniqReplyRoot) return 0;
@@ -117,67 +126,53 @@ const PatReplyTable kPatDefaultTable = TableOf(kDefaultRows, kDefaultIndex);
 int PatDispatchReply(PrnInfoEx *record, const PatReplyTable &table, const char *text, size_t length) {
   PatTokenizer tokenizer{};
   PatTokenInit(tokenizer, text, length);
-  // The five keys and a spare buffer: a token is read into the spare, which
-  // then takes its key's place, so each token is copied once.
-  char buffers[6][kPatReplyToken] = {};
-  char *keys[5] = {buffers[0], buffers[1], buffers[2], buffers[3], buffers[4]};
-  char *spare = buffers[5];
+  // The five keys are views into the text: no token is copied.
+  PatKey keys[5] = {};
+  for (PatKey &key : keys) key = PatKey{text, 0};
   // Each slot's part of the hash of the five keys, and the hash.
-  constexpr uint64_t kEmpty = PatKeyHash("");
+  constexpr uint64_t kEmpty = PatKeyHash("", 0);
   uint64_t parts[5] = {};
   uint64_t hash = 0;
-  auto set = [&](int slot, uint64_t keyHash) {
+  auto set = [&](int slot, const PatKey &key, uint64_t keyHash) {
+    keys[slot] = key;
     hash ^= parts[slot];
     parts[slot] = PatSlotHash(slot, keyHash);
     hash ^= parts[slot];
   };
-  for (int slot = 0; slot < 5; ++slot) set(slot, kEmpty);
-  auto clear = [&](int slot) {
-    keys[slot][0] = '\0';
-    set(slot, kEmpty);
+  for (int slot = 0; slot < 5; ++slot) set(slot, PatKey{text, 0}, kEmpty);
+  auto clear = [&](int slot) { set(slot, PatKey{text, 0}, kEmpty); };
+  // The cursor stays in `scan` from token to token; a handler, which reads
+  // on through the tokenizer, gets it and gives it back.
+  pat_pjl::Scan scan = pat_pjl::scan_of(tokenizer);
+  auto run = [&](const PatReplyRow &row) {
+    pat_pjl::keep_cursor(tokenizer, scan);
+    row.handler(tokenizer, record, row.value);
+    scan = pat_pjl::scan_of(tokenizer);
   };
   for (;;) {
-    int kind = 0;
-    const int error = PatNextToken(tokenizer, spare, kPatReplyToken, kind);
+    PatToken token{};
+    const int error = pat_pjl::next_token(tokenizer, scan, kPatReplyToken - 1, token);
     if (error != 0) return error;
-    int slot = -1;
-    switch (kind) {
-      case kPatTokenEnd:
-        return 0;
-      case kPatTokenCommand:
-        slot = kCommand;
-        for (int other = kCategory; other <= kValue; ++other) clear(other);
-        break;
-      case kPatTokenCategory:
-        slot = kCategory;
-        break;
-      case kPatTokenLineName:
-        slot = kLineName;
-        break;
-      case kPatTokenItem:
-        slot = kItem;
-        break;
-      case kPatTokenItemValue:
-        slot = kValue;
-        break;
-      case kPatTokenLineEnd:
-        clear(kItem);
-        clear(kValue);
-        continue;
-      default:
-        continue;
+    if (token.kind == kPatTokenEnd) return 0;
+    if (token.kind == kPatTokenLineEnd) {
+      if (keys[kItem].length != 0) clear(kItem);  // an empty key hashes as the empty one
+      if (keys[kValue].length != 0) clear(kValue);
+      continue;
     }
-    std::swap(keys[slot], spare);
-    set(slot, PatKeyHash(keys[slot]));
-    run_rows(table, tokenizer, record, keys, hash);
-    run_rows(kPatDefaultTable, tokenizer, record, keys, hash);
+    const int slot = token.kind <= kPatTokenTab ? kSlotOfKind[token.kind] : -1;
+    if (slot < 0) continue;
+    if (slot == kCommand)
+      for (int other = kCategory; other <= kValue; ++other) clear(other);
+    set(slot, PatKey{token.text, token.length}, PatKeyHash(token.text, token.length));
+    PatForEachReplyRow(table, keys, hash, run);
+    PatForEachReplyRow(kPatDefaultTable, keys, hash, run);
   }
 }
 
 void PatAssignPaperBanks(PrnInfoEx *record) {
   const bool two_units = PatModelType(record) == 2;
   PatListHandle options{};
-  PatGetInfoList(record, "pDeviceInfo", options);
+  PatGetInfoList(record, PatInfoList::kDeviceInfo, options);
   PatNode *node = options.head;
   while (node != nullptr) {
     PatNode *next = node->pNext;

@@ -83,9 +83,9 @@ bool ends_block(int kind) {
 int32_t number_of(const Token &token) { return PatReadDecimal(token.text, std::strlen(token.text)); }
 
 template <typename Node>
-Node *find_or_add(PrnInfoEx *record, const char *list_name, uint16_t id) {
+Node *find_or_add(PrnInfoEx *record, PatInfoList which, uint16_t id) {
   PatListHandle list{};
-  PatGetInfoList(record, list_name, list);
+  PatGetInfoList(record, which, list);
   if (PatNode *found = PatListFind(list, id)) return reinterpret_cast<Node *>(found);
   PatNode *node = PatAlloc(sizeof(Node));
   if (node == nullptr) return nullptr;
@@ -95,17 +95,17 @@ Node *find_or_add(PrnInfoEx *record, const char *list_name, uint16_t id) {
 }
 
 template <typename Node>
-Node *add(PrnInfoEx *record, const char *list_name, uint16_t id) {
+Node *add(PrnInfoEx *record, PatInfoList which, uint16_t id) {
   PatNode *node = PatAlloc(sizeof(Node));
   if (node == nullptr) return nullptr;
   node->wId = id;
-  PatAddToInfoList(record, list_name, node);
+  PatAddToInfoList(record, which, node);
   return reinterpret_cast<Node *>(node);
 }
 
 // An INQUIRE answer: the tray's node, then the line end and the answer word.
 PatTrayNode *tray_answer(PatTokenizer &tokenizer, PrnInfoEx *record, uint32_t tray_id, Token &answer, int &error) {
-  auto *tray = find_or_add<PatTrayNode>(record, "pTrayInfo", static_cast<uint16_t>(tray_id));
+  auto *tray = find_or_add<PatTrayNode>(record, PatInfoList::kTrayInfo, static_cast<uint16_t>(tray_id));
   error = tray == nullptr ? ERROR_NOT_ENOUGH_MEMORY : 0;
   if (tray == nullptr) return nullptr;
   Token line_end{};
@@ -134,7 +134,7 @@ void copy_cut(char *out, size_t size, const char *text) {
 }  // namespace
 
 int PatTrayPresent(PatTokenizer &, PrnInfoEx *record, uint32_t tray_id) {
-  return find_or_add<PatTrayNode>(record, "pTrayInfo", static_cast<uint16_t>(tray_id)) != nullptr
+  return find_or_add<PatTrayNode>(record, PatInfoList::kTrayInfo, static_cast<uint16_t>(tray_id)) != nullptr
              ? 0
              : ERROR_NOT_ENOUGH_MEMORY;
 }
@@ -164,7 +164,7 @@ int PatTrayMedia(PatTokenizer &tokenizer, PrnInfoEx *record, uint32_t tray_id) {
 }
 
 int PatBinState(PatTokenizer &tokenizer, PrnInfoEx *record, uint32_t bin_id) {
-  auto *bin = add<PatBinNode>(record, "pOutBinInfo", static_cast<uint16_t>(bin_id));
+  auto *bin = add<PatBinNode>(record, PatInfoList::kOutBinInfo, static_cast<uint16_t>(bin_id));
   if (bin == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
   Token state{};
   if (read_kind(tokenizer, state, kPatTokenLineValue))
@@ -173,18 +173,18 @@ int PatBinState(PatTokenizer &tokenizer, PrnInfoEx *record, uint32_t bin_id) {
 }
 
 int PatOptionPresent(PatTokenizer &, PrnInfoEx *record, uint32_t option_id) {
-  return add<PatOptionNode>(record, "pDeviceInfo", static_cast<uint16_t>(option_id)) != nullptr
+  return add<PatOptionNode>(record, PatInfoList::kDeviceInfo, static_cast<uint16_t>(option_id)) != nullptr
              ? 0
              : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 int PatClearOptions(PatTokenizer &, PrnInfoEx *record, uint32_t) {
-  PatClearInfoList(record, "pDeviceInfo");
+  PatClearInfoList(record, PatInfoList::kDeviceInfo);
   return 0;
 }
 
 int PatClearBins(PatTokenizer &, PrnInfoEx *record, uint32_t) {
-  PatClearInfoList(record, "pOutBinInfo");
+  PatClearInfoList(record, PatInfoList::kOutBinInfo);
   record->dwOutBin = kNoBin;
   return 0;
 }
@@ -192,7 +192,7 @@ int PatClearBins(PatTokenizer &, PrnInfoEx *record, uint32_t) {
 int PatTrayCount(PatTokenizer &tokenizer, PrnInfoEx *record, uint32_t) {
   Token count{};
   if (!read_kind(tokenizer, count, kPatTokenCount)) return 0;
-  if (static_cast<uint32_t>(number_of(count)) != record->cTrayInfo) PatClearInfoList(record, "pTrayInfo");
+  if (static_cast<uint32_t>(number_of(count)) != record->cTrayInfo) PatClearInfoList(record, PatInfoList::kTrayInfo);
   return 0;
 }
 
@@ -206,7 +206,7 @@ int PatMemory(PatTokenizer &tokenizer, PrnInfoEx *record, uint32_t) {
 // The items of a VERSION list, until its count is read or the block ends
 // (a list shorter than its count never takes the next block's items).
 int PatVersions(PatTokenizer &tokenizer, PrnInfoEx *record, uint32_t) {
-  PatClearInfoList(record, "pLoadedEmul");
+  PatClearInfoList(record, PatInfoList::kLoadedEmul);
   Token count{};
   if (!read_kind(tokenizer, count, kPatTokenCount)) return 0;
   const int32_t wanted = number_of(count);
@@ -222,7 +222,7 @@ int PatVersions(PatTokenizer &tokenizer, PrnInfoEx *record, uint32_t) {
       if (!PatSetInfoString(record, "pSYSVersion", value.text)) return ERROR_NOT_ENOUGH_MEMORY;
       continue;
     }
-    auto *emulation = add<PatEmulationNode>(record, "pLoadedEmul", static_cast<uint16_t>(number));
+    auto *emulation = add<PatEmulationNode>(record, PatInfoList::kLoadedEmul, static_cast<uint16_t>(number));
     if (emulation == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
     copy_cut(emulation->szVersion, sizeof emulation->szVersion, value.text);
     if (number == kMainProgram && !PatSetInfoString(record, "pMainProgVersion", value.text))
@@ -248,7 +248,7 @@ int PatPunchUnits(PatTokenizer &tokenizer, PrnInfoEx *, uint32_t) {
 }
 
 int PatEmulUniqInformation(PatTokenizer &tokenizer, PrnInfoEx *record, uint32_t) {
-  auto *info = find_or_add<PatEmulUniqNode>(record, "pEmulUniqInfo", kMelvEmulation);
+  auto *info = find_or_add<PatEmulUniqNode>(record, PatInfoList::kEmulUniqInfo, kMelvEmulation);
   if (info == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
   for (;;) {
     Token name{};

@@ -101,15 +101,20 @@ uint64_t u64(const std::string &b, size_t at) {
 }
 void put64(std::string &b, size_t at, uint64_t v) { std::memcpy(b.data() + at, &v, sizeof v); }
 
+// Every description of the project: the fixtures, the model's and the seeds
+// of the description fuzz target, hostile statements included.
+std::vector<std::string> project_descriptions() {
+  std::vector<std::string> texts = {fixture("rules.mdd"), fixture("declarations.mdd"), fixture("mismatched.mdd"),
+                                    host_file(MELV_MODEL_DESCRIPTION)};
+  for (const auto &seed : std::filesystem::directory_iterator(MELV_DESCRIPTION_SEEDS))
+    texts.push_back(host_file(seed.path().c_str()));
+  return texts;
+}
+
 // Every description of the project: its image passes the check, two builds
 // are the same bytes, and the fixed-up image dumps as the compiled state.
 TEST(Image, EveryDescriptionBuildsACheckedImageThatDumpsAsCompiled) {
-  std::vector<std::string> texts = {fixture("rules.mdd"), fixture("declarations.mdd"), fixture("mismatched.mdd"),
-                                    host_file(MELV_MODEL_DESCRIPTION)};
-  // The seeds of the description fuzz target, hostile statements included.
-  for (const auto &seed : std::filesystem::directory_iterator(MELV_DESCRIPTION_SEEDS))
-    texts.push_back(host_file(seed.path().c_str()));
-  for (const std::string &text : texts) {
+  for (const std::string &text : project_descriptions()) {
     SCOPED_TRACE(text.substr(0, 60));
     const std::string bytes = stored(text);
     if (bytes.size() == sizeof(CompiledDescription)) continue;  // nothing compiled: no cache file (below)
@@ -119,6 +124,36 @@ TEST(Image, EveryDescriptionBuildsACheckedImageThatDumpsAsCompiled) {
     const Fixed fixed(bytes);
     EXPECT_EQ(fixed.dump(), state_dump(text));
   }
+}
+
+// The load's fix-up from the fields the check met converts exactly what the
+// walking fix-up converts: the two give the same bytes at the same address
+// for every description of the project, and a refused image leaves no map.
+TEST(Image, TheFixUpFromTheCheckedFieldsIsTheWalkingFixUp) {
+  for (const std::string &text : project_descriptions()) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const std::string bytes = stored(text);
+    if (bytes.size() == sizeof(CompiledDescription)) continue;
+    ImageLinkMap links{};
+    ASSERT_EQ(RulCheckImageLinks(bytes.data(), bytes.size(), &links), nullptr);
+    auto *image = static_cast<CompiledDescription *>(CfgAlloc(bytes.size()));
+    std::memcpy(image, bytes.data(), bytes.size());
+    RulFixUpDescription(image);
+    image->stamp = 0;
+    const std::string walked(reinterpret_cast<const char *>(image), bytes.size());
+    std::memcpy(image, bytes.data(), bytes.size());
+    RulFixUpCheckedDescription(image, links);
+    EXPECT_NE(image->stamp, 0u);
+    image->stamp = 0;
+    EXPECT_TRUE(walked == std::string(reinterpret_cast<const char *>(image), bytes.size()));
+    CfgFree(image);
+    RulFreeImageLinkMap(&links);
+  }
+  const std::string model = stored(host_file(MELV_MODEL_DESCRIPTION));
+  ImageLinkMap links{};
+  EXPECT_NE(RulCheckImageLinks(model.data(), model.size() - 1, &links), nullptr);
+  EXPECT_EQ(links.plain, nullptr);
+  EXPECT_EQ(links.tagged, nullptr);
 }
 
 // Without nodes, rules, texts and groups the image is its header alone,

@@ -116,7 +116,9 @@ std::vector<size_t> ScannedRows(const PatReplyTable &table, const char *const ke
 
 std::vector<size_t> LookedUpRows(const PatReplyTable &table, const char *const keys[5]) {
   std::vector<size_t> rows;
-  PatForEachReplyRow(table, keys, PatKeysHash(keys),
+  PatKey views[5];
+  for (int slot = 0; slot < 5; ++slot) views[slot] = PatKey{keys[slot], std::strlen(keys[slot])};
+  PatForEachReplyRow(table, views, PatKeysHash(views),
                      [&](const PatReplyRow &row) { rows.push_back(static_cast<size_t>(&row - table.rows)); });
   return rows;
 }

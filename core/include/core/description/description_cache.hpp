@@ -49,6 +49,10 @@ int RulMakeCachePath(char16_t *buffer, size_t capacity, const char16_t *path);
 // with no second read. Null otherwise; `rejected` (when given) is
 // set when a current cache file was there but refused.
 CompiledDescription *RulLoadCacheFile(const char16_t *path, bool *rejected);
+// RulLoadCacheFile, then fixed up from the fields its check met
+// (RulFixUpCheckedDescription), with no second walk: the image as a load
+// hands it on.
+CompiledDescription *RulLoadFixedUpCacheFile(const char16_t *path, bool *rejected);
 void RulDeleteCacheFile(const char16_t *path);
 // Writes the stored image, with its checksum, as the cache file: into a
 // temporary "~BCS<hex>.tmp" beside it, flushed, then renamed over it with

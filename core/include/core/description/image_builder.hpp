@@ -40,3 +40,7 @@ CompiledDescription *RulBuildImage(DescriptionCompiler *state);
 // texts, command groups and font lists. Only for an image that the builder
 // made or that RulCheckImage accepted. Returns the image.
 CompiledDescription *RulFixUpDescription(CompiledDescription *image);
+// The same fix-up of an image RulCheckImageLinks passed, converting the
+// fields its map holds instead of walking the image again.
+struct ImageLinkMap;
+CompiledDescription *RulFixUpCheckedDescription(CompiledDescription *image, const ImageLinkMap &links);

@@ -27,3 +27,17 @@ inline constexpr int kMaxImageBlockDepth = 128;
 // Null when the stored image of `size` bytes passes, else why it does not.
 // (Out of memory for the walk also refuses it.)
 const char *RulCheckImage(const void *image, size_t size);
+
+// The link fields of a passed image that its fix-up converts, as the check
+// met them: a bit per even offset, one map for PLAIN fields and one for
+// TAGGED ones. With it the load fixes an image up without walking it a
+// second time (RulFixUpCheckedDescription).
+struct ImageLinkMap {
+  uint64_t *plain;
+  uint64_t *tagged;
+  uint32_t words;  // of each map
+};
+// RulCheckImage that also fills `links` (when given) on a pass; a refused
+// image leaves it empty. Freed with RulFreeImageLinkMap.
+const char *RulCheckImageLinks(const void *image, size_t size, ImageLinkMap *links);
+void RulFreeImageLinkMap(ImageLinkMap *links);

@@ -1,4 +1,4 @@
-// The numeric interface on the test printer at interface version 16, each
+// The numeric and command-string interfaces on the test printer at interface version 16, each
 // beside its baseline measured in the same run: one OpenPrinterW and
 // ClosePrinter of the printer and one wait and release of the named mutex
 // "Global\MelvMutexTse", which every capability query pays once. Targets:
@@ -10,7 +10,10 @@
 // printer once per call: the copies (code 9, 32 bytes) and the paper size
 // (code 7, layout 2) are read in at most 3 times one OpenPrinterW and
 // ClosePrinter pair each; a set of the copies with a changed-code buffer is
-// reported without a target.
+// reported without a target. The command-string interface: one NUP update
+// on a 20-line base at most 6 times the rules' pass over every node on the
+// same context and under 100 us; a 20-line base (which reopens the
+// context) at most 2 times a cold context open.
 //
 // The printer's description is the model's with a node for each list the
 // block reads (media types, output trays and papers, print methods, print
@@ -25,6 +28,10 @@
 #include <string>
 
 #include "bench_root.hpp"
+#include "command/exc_handle.hpp"
+#include "core/description/rule_evaluation.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
 #include "core/context.hpp"
 #include "core/description/description_cache.hpp"
 #include "core/system_services.hpp"
@@ -216,6 +223,69 @@ void SetTheCopiesWithChangedCodes(benchmark::State &state) {
   }
 }
 BENCHMARK(SetTheCopiesWithChangedCodes)->Unit(benchmark::kMicrosecond);
+
+// A 20-line command base of the command-string interface.
+std::string TwentyLineBase() {
+  const char *lines[][2] = {
+      {"APLPAGESIZE", "A4"},  {"APLPAGELAYOUT", "PORTRAIT"}, {"PAPER", "SAME"},         {"TRAY", "ALL"},
+      {"COPIES", "2"},        {"DUPLEX", "ON"},              {"BINDING", "LEFT"},       {"BOOKLET", "OFF"},
+      {"NUP", "OFF"},         {"NUPENCLOSURE", "OFF"},       {"SCALETYPE", "OFF"},      {"MEDIATYPE", "PLAIN"},
+      {"DSTRESOLUTIONH", "600"}, {"DSTRESOLUTIONW", "600"},  {"SRCRESOLUTIONH", "600"}, {"SRCRESOLUTIONW", "600"},
+      {"COLORSELECT", "MONO"}, {"COLLATE", "OFF"},           {"OUTBIN", "MANUAL"},      {"SIMPLEXBINDING", "LEFT"}};
+  std::string text;
+  for (const auto &line : lines) text += std::string("@PJL SET ") + line[0] + " = " + line[1] + "\r\n";
+  return text;
+}
+
+// One NUP update on a 20-line base beside the rules' pass over every node
+// on the same context: at most 6 times that pass and under 100 us.
+void UpdateOneNupLine(benchmark::State &state) {
+  Bench &b = Shared();
+  ExcHandle *handle = b.session ? CmdGetExclusive("Kestro A") : nullptr;
+  if (!handle) return state.SkipWithError("no command-string handle on the test printer");
+  if (CmdSetCommandBase(handle, TwentyLineBase().c_str(), nullptr) < 0) {
+    CmdFreeExclusive(handle);
+    return state.SkipWithError("the base was refused");
+  }
+  // A write first, as every update makes one: a pass with nothing written
+  // keeps what the last one computed.
+  uint64_t toggled = 0;
+  const double pass = SecondsPer([&] {
+    CfgSetItemValue(handle->context, melv::item::kdmNUPLine, toggled ^= 1);
+    RulReevaluateAllNodes(handle->context);
+  });
+  const char *lines[] = {"@PJL SET NUP = 4IN1P1\r\n", "@PJL SET NUP = 2IN1P1\r\n"};
+  int turn = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(CmdUpdateCommand(handle, lines[turn++ & 1], nullptr));
+  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
+  state.counters["ratio"] = each / pass;
+  state.counters["us"] = each * 1e6;
+  CmdFreeExclusive(handle);
+}
+BENCHMARK(UpdateOneNupLine)->Unit(benchmark::kMicrosecond);
+
+// A 20-line base (which reopens the context) beside a cold context open of
+// the same run: at most 2 times.
+void SetATwentyLineBase(benchmark::State &state) {
+  Bench &b = Shared();
+  ExcHandle *handle = b.session ? CmdGetExclusive("Kestro A") : nullptr;
+  if (!handle) return state.SkipWithError("no command-string handle on the test printer");
+  const std::string base = TwentyLineBase();
+  const double cold = SecondsPer([&] {
+    SettingsContext *c = CfgOpenContext(b.printer, b.printer, nullptr, kModeCommandString);
+    CfgReleaseContext(c);
+    CfgPurgeContextCache(1);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(CmdSetCommandBase(handle, base.c_str(), nullptr));
+  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
+  state.counters["ratio"] = each / cold;
+  CmdFreeExclusive(handle);
+}
+BENCHMARK(SetATwentyLineBase)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

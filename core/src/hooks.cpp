@@ -2,17 +2,13 @@
 // it.
 #include "core/hooks.hpp"
 
+#include "core/command_tables.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/pending.hpp"
 
 namespace {
 
-int NothingOffered(SettingsContext *, uint16_t, uint32_t, uint32_t *, uint32_t *count) {
-  if (count) *count = 0;
-  return 0;
-}
-
-constexpr CoreHooks kDefaultHooks = {NothingOffered,          RulGetFeatureModules,       CfgCreateSettingsBuffer,
+constexpr CoreHooks kDefaultHooks = {ExcGetCommandAllowedValues,RulGetFeatureModules,       CfgCreateSettingsBuffer,
                                      PerRefreshPrinterSettings, RulLoadCompiledDescription, RulComputeItemValue,
                                      RulJudgeHookValue,       PerImportSettings,          PerExportSettings};
 
@@ -39,6 +35,6 @@ void CfgSetHooks(const CoreHooks *hooks) {
 }
 
 int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,
-                               uint32_t *count) {
-  return g_hooks.getCommandAllowedValues(context, id, capacity, values, count);
+                               uint32_t *count, int leaveOutOff) {
+  return g_hooks.getCommandAllowedValues(context, id, capacity, values, count, leaveOutOff);
 }

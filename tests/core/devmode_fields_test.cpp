@@ -184,7 +184,7 @@ TEST_F(DevmodeFields, ARefusedSourceTakesItsNodesValueOrTheModelsDefault) {
   }
 }
 
-int OffersNothing(SettingsContext *, uint16_t, uint32_t, uint32_t *, uint32_t *count) {
+int OffersNothing(SettingsContext *, uint16_t, uint32_t, uint32_t *, uint32_t *count, int) {
   *count = 0;
   return 0;
 }

@@ -11,7 +11,7 @@ class Hooks : public ::testing::Test {
   void TearDown() override { CfgSetHooks(nullptr); }
 };
 
-int OffersTwo(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values, uint32_t *count) {
+int OffersTwo(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values, uint32_t *count, int) {
   *count = id == 119 ? 2 : 0;
   if (!values || capacity < *count) return 1;
   values[0] = 0;
@@ -19,7 +19,7 @@ int OffersTwo(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *value
   return 0;
 }
 
-TEST_F(Hooks, CommandValuesOfferNothingByDefault) {
+TEST_F(Hooks, CommandValuesOfferNothingWithoutAContext) {
   uint32_t count = 9;
   uint32_t values[4];
   EXPECT_EQ(ApiGetCommandAllowedValues(nullptr, 119, 4, values, &count), 0);

@@ -106,7 +106,7 @@ class EventRecorder {
 
 // The sort command offers collation (on, off).
 inline int SortCommandOffersCollation(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values,
-                                      uint32_t *count) {
+                                      uint32_t *count, int) {
   if (id != 119) {
     *count = 0;
     return 0;

@@ -174,7 +174,7 @@ TEST_F(PublicDefaults, ARefusedYResolutionFollowsTheCheckedPrintQuality) {
 
 // The printer's sort command offers collation or only "off".
 bool g_sorter = false;
-int SortValues(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values, uint32_t *count) {
+int SortValues(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values, uint32_t *count, int) {
   *count = 1;
   if (!values || capacity < 1) return id == item::kdmSortType ? 1 : 0;
   values[0] = g_sorter ? 1 : 0;

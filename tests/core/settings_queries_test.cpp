@@ -110,7 +110,7 @@ TEST_F(PrintNotification, TheFlagBitsSetTheItems) {
 std::vector<uint32_t> g_sortValues;
 bool g_sortAnswers = true;
 
-int SortValues(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values, uint32_t *count) {
+int SortValues(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values, uint32_t *count, int) {
   if (id != item::kdmSortType || !g_sortAnswers || g_sortValues.empty()) {
     *count = 0;
     return 0;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "command/exc_handle.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "device_fixture.hpp"
@@ -89,6 +90,19 @@ TEST_F(DeviceOptions, AFailedQueryLeavesItsMappedErrorWithTheSession) {
     EXPECT_EQ(ApiSessionDeviceError(ApiFindSession(h)), c.error);
     ApiDisable(h);
   }
+}
+
+TEST_F(DeviceOptions, ACommandStringHandleFetchesTheTraysPapersWhenItOpens) {
+  attach(kCoverAndDuplex);  // A4 (paper 9) in tray 1
+  open();
+  ExcHandle *handle = CmdGetExclusive("Kestro Bidi");
+  ASSERT_NE(handle, nullptr);
+  char word[16] = {};
+  int32_t needed = 0;
+  EXPECT_EQ(CmdGetPrinterValue(handle, "TRAYPAPER1", sizeof word, word, &needed), 0);
+  EXPECT_STREQ(word, "A4");
+  EXPECT_EQ(needed, 3);
+  CmdFreeExclusive(handle);
 }
 
 }  // namespace

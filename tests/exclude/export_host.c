@@ -39,6 +39,21 @@ static struct {
   int32_t (*GetLastError)(MelvDrvHandle);
 } api;
 
+static struct {
+  MelvExcHandle (*GetExclusive)(const char *);
+  int32_t (*SetCommandBase)(MelvExcHandle, const char *, int32_t *);
+  int32_t (*GetCommandBase)(MelvExcHandle, int32_t, char *, int32_t *);
+  int32_t (*UpdateCommand)(MelvExcHandle, const char *, int32_t *);
+  int32_t (*GetCommandChange)(MelvExcHandle, int32_t, char *, int32_t *);
+  int32_t (*GetCommandValue)(MelvExcHandle, const char *, int32_t, int32_t, char *, int32_t *);
+  int32_t (*GetPrinterOption)(MelvExcHandle, const char *, int32_t, char *, int32_t *);
+  int32_t (*GetPrinterValue)(MelvExcHandle, const char *, int32_t, char *, int32_t *);
+  int32_t (*GetWaterMarkList)(MelvExcHandle, int32_t, int32_t, char *, int32_t *);
+  void (*FreeExclusive)(MelvExcHandle);
+  int32_t (*GetIniFileName)(const char *, int32_t, char *, int32_t *);
+  int32_t (*GetDriverDevmode)(const char *, int32_t, int32_t, void *, int32_t *);
+} exc;
+
 static void print(const char *name, long good, long bad) { printf("%s good=%ld bad=%ld\n", name, good, bad); }
 
 static void print_with_error(const char *name, long good, long bad, MelvDrvHandle session) {
@@ -81,6 +96,18 @@ int main(int argc, char **argv) {
   RESOLVE(library, "MELVDrvSaveQualityData", api.SaveQualityData);
   RESOLVE(library, "MELVDrvRestoreQualityData", api.RestoreQualityData);
   RESOLVE(library, "MELVDrvGetLastError", api.GetLastError);
+  RESOLVE(library, "ExcGetExclusive", exc.GetExclusive);
+  RESOLVE(library, "ExcSetCommandBase", exc.SetCommandBase);
+  RESOLVE(library, "ExcGetCommandBase", exc.GetCommandBase);
+  RESOLVE(library, "ExcUpdateCommand", exc.UpdateCommand);
+  RESOLVE(library, "ExcGetCommandChange", exc.GetCommandChange);
+  RESOLVE(library, "ExcGetCommandValue", exc.GetCommandValue);
+  RESOLVE(library, "ExcGetPrinterOption", exc.GetPrinterOption);
+  RESOLVE(library, "ExcGetPrinterValue", exc.GetPrinterValue);
+  RESOLVE(library, "ExcGetWaterMarkList", exc.GetWaterMarkList);
+  RESOLVE(library, "ExcFreeExclusive", exc.FreeExclusive);
+  RESOLVE(library, "ExcGetIniFileName", exc.GetIniFileName);
+  RESOLVE(library, "ExcGetDriverDevmode", exc.GetDriverDevmode);
 
   const char *printer = argv[3];
   /* The bad calls first: every version read sets the process-wide version. */
@@ -129,6 +156,41 @@ int main(int argc, char **argv) {
   GOOD_BAD("MELVDrvGetLastError", api.GetLastError(session), api.GetLastError(0));
   GOOD_BAD("MELVDrvDisable", api.Disable(session), api.Disable(0));
   printf("after GetCaps=%ld\n", (long)api.GetCaps(session, MELVDRV_CAP_ALWAYS, NULL));
+
+  /* The command-string interface, each export good then bad. */
+  const MelvExcHandle missing = exc.GetExclusive("No Such Printer");
+  const MelvExcHandle handle = exc.GetExclusive(printer);
+  print("ExcGetExclusive", handle != NULL, missing != NULL);
+  static char text[8192];
+  int32_t needed = 0;
+  GOOD_BAD("ExcSetCommandBase",
+           exc.SetCommandBase(handle,
+                              "@PJL SET APLPAGESIZE = A4\r\n@PJL SET APLPAGELAYOUT = PORTRAIT\r\n"
+                              "@PJL SET PAPER = SAME\r\n@PJL SET TRAY = ALL\r\n",
+                              &needed),
+           exc.SetCommandBase(NULL, "", &needed));
+  GOOD_BAD("ExcUpdateCommand", exc.UpdateCommand(handle, "@PJL SET TRAY = TRAY1\r\n", &needed),
+           exc.UpdateCommand(handle, "@PJL SET TRAY= TRAY1\r\n", &needed));
+  GOOD_BAD("ExcGetCommandChange", exc.GetCommandChange(handle, sizeof text, text, &needed),
+           exc.GetCommandChange(NULL, sizeof text, text, &needed));
+  GOOD_BAD("ExcGetCommandBase", exc.GetCommandBase(handle, sizeof text, text, &needed),
+           exc.GetCommandBase(NULL, sizeof text, text, &needed));
+  printf("base needed=%ld %s", (long)needed, text);
+  GOOD_BAD("ExcGetCommandValue", exc.GetCommandValue(handle, "DUPLEX", 0, sizeof text, text, &needed),
+           exc.GetCommandValue(NULL, "DUPLEX", 0, sizeof text, text, &needed));
+  GOOD_BAD("ExcGetPrinterOption", exc.GetPrinterOption(handle, "TRAY", sizeof text, text, &needed),
+           exc.GetPrinterOption(NULL, "TRAY", sizeof text, text, &needed));
+  GOOD_BAD("ExcGetPrinterValue", exc.GetPrinterValue(handle, "TRAYPAPERORIENT1", sizeof text, text, &needed),
+           exc.GetPrinterValue(NULL, "TRAYPAPERORIENT1", sizeof text, text, &needed));
+  GOOD_BAD("ExcGetWaterMarkList", exc.GetWaterMarkList(handle, 0, sizeof text, text, &needed),
+           exc.GetWaterMarkList(NULL, 0, sizeof text, text, &needed));
+  exc.FreeExclusive(handle);
+  exc.FreeExclusive(NULL);
+  printf("ExcFreeExclusive after=%ld\n", (long)exc.GetCommandBase(handle, sizeof text, text, &needed));
+  GOOD_BAD("ExcGetIniFileName", exc.GetIniFileName(printer, sizeof text, text, &needed),
+           exc.GetIniFileName("No Such Printer", sizeof text, text, &needed));
+  GOOD_BAD("ExcGetDriverDevmode", exc.GetDriverDevmode(printer, 1, sizeof text, text, &needed),
+           exc.GetDriverDevmode(printer, 2, sizeof text, text, &needed));
   /* The library stays loaded to the end, as in a host process: unloading
    * the window layer it needs leaves blocks of that layer behind. */
   return 0;

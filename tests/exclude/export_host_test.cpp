@@ -49,6 +49,19 @@ TEST_F(ExportHost, EveryExportOnceGoodOnceBad) {
       {"MELVDrvGetLastError", "MELVDrvGetLastError good=2 bad=-1"},
       {"MELVDrvDisable", "MELVDrvDisable good=1 bad=1"},
       {"after", "after GetCaps=-1"},
+      {"ExcGetExclusive", "ExcGetExclusive good=1 bad=0"},
+      {"ExcSetCommandBase", "ExcSetCommandBase good=0 bad=-1"},
+      {"ExcUpdateCommand", "ExcUpdateCommand good=0 bad=-1"},
+      {"ExcGetCommandChange", "ExcGetCommandChange good=0 bad=-1"},
+      {"ExcGetCommandBase", "ExcGetCommandBase good=0 bad=-1"},
+      {"base", "base needed=113 @PJL SET APLPAGESIZE = A4 \r"},
+      {"ExcGetCommandValue", "ExcGetCommandValue good=0 bad=-1"},
+      {"ExcGetPrinterOption", "ExcGetPrinterOption good=0 bad=-1"},
+      {"ExcGetPrinterValue", "ExcGetPrinterValue good=0 bad=-1"},
+      {"ExcGetWaterMarkList", "ExcGetWaterMarkList good=0 bad=-1"},
+      {"ExcFreeExclusive", "ExcFreeExclusive after=-1"},
+      {"ExcGetIniFileName", "ExcGetIniFileName good=0 bad=-1"},
+      {"ExcGetDriverDevmode", "ExcGetDriverDevmode good=0 bad=-1"},
   };
   for (const auto &l : lines) EXPECT_EQ(line_of(run.out, l.name), l.expected);
   EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;  // nothing from the sanitizers

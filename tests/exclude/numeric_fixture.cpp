@@ -21,7 +21,7 @@ namespace {
 std::map<uint16_t, std::vector<uint32_t>> gAllowed;
 std::map<uint16_t, bool> gFailing;
 
-int AllowedValues(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values, uint32_t *count) {
+int AllowedValues(SettingsContext *, uint16_t id, uint32_t capacity, uint32_t *values, uint32_t *count, int) {
   if (gFailing.count(id)) return -1;
   const auto found = gAllowed.find(id);
   const uint32_t n = found == gAllowed.end() ? 0 : static_cast<uint32_t>(found->second.size());

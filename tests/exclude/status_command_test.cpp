@@ -130,7 +130,7 @@ TEST_F(CommandRecords, TheVersionTextsAndTheTagMarkAreReadBack) {
   command.dwSubCommand = 248;
   command.u.values.dwValue = 0;
   ASSERT_EQ(get(h, MELVDRV_STATUS_COMMAND, &command, 1), 300);
-  EXPECT_EQ(command.u.values.dwValue2, 1u);  // no words yet: the closing NUL
+  EXPECT_EQ(command.u.values.dwValue2, 0u);  // no command of the tables sets the punch or item 723
   command.u.values.dwValue = 1;
   command.u.values.dwValue2 = 0;
   EXPECT_EQ(get(h, MELVDRV_STATUS_COMMAND, &command, 1), -1);

@@ -49,7 +49,9 @@ std::vector<BYTE> two_calls(Call call) {
 
 }  // namespace
 
-bool install_test_driver() {
+bool install_test_driver() { return install_test_driver(kTestDriver); }
+
+bool install_test_driver(const std::u16string &driverName) {
   const std::u16string folder = driver_folder();
   if (folder.empty() || !make_folders(folder)) return false;
   const std::u16string files[] = {folder + u"\\melvgr.dll", folder + u"\\melv.mdd", folder + u"\\melvui.dll",
@@ -59,7 +61,7 @@ bool install_test_driver() {
   const std::u16string dependents = files[4] + u'\0' + u'\0';
   DRIVER_INFO_3W info{};
   info.cVersion = 3;
-  info.pName = const_cast<LPWSTR>(kTestDriver);
+  info.pName = const_cast<LPWSTR>(driverName.c_str());
   info.pDriverPath = const_cast<LPWSTR>(files[0].c_str());
   info.pDataFile = const_cast<LPWSTR>(files[1].c_str());
   info.pConfigFile = const_cast<LPWSTR>(files[2].c_str());
@@ -70,14 +72,15 @@ bool install_test_driver() {
 }
 
 bool add_test_printer(const TestPrinter &printer) {
-  if (!install_test_driver()) return false;
+  const std::u16string driverName = printer.driver.empty() ? std::u16string(kTestDriver) : printer.driver;
+  if (!install_test_driver(driverName)) return false;
   const std::u16string name = printer.server.empty() ? printer.name : printer.server + u"\\" + printer.name;
   PRINTER_INFO_2W info{};
   info.pServerName = printer.server.empty() ? nullptr : const_cast<LPWSTR>(printer.server.c_str());
   info.pPrinterName = const_cast<LPWSTR>(name.c_str());
   info.pShareName = printer.share.empty() ? nullptr : const_cast<LPWSTR>(printer.share.c_str());
   info.pPortName = const_cast<LPWSTR>(printer.port.c_str());
-  info.pDriverName = const_cast<LPWSTR>(kTestDriver);
+  info.pDriverName = const_cast<LPWSTR>(driverName.c_str());
   info.Attributes = printer.attributes;
   std::string devmode = printer.devmode;
   info.pDevMode = devmode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(devmode.data());

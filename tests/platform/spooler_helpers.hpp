@@ -22,11 +22,14 @@ struct TestPrinter {
   DWORD attributes = 0;
   std::string devmode;        // bytes; empty for none
   std::u16string port = u"nul:";
+  std::u16string driver{};    // empty: kTestDriver
 };
 
 // Installs kTestDriver (files melvgr.dll, melv.mdd, melvui.dll, melvui.hlp,
 // melvexc.dll in the driver folder); false on failure.
 bool install_test_driver();
+// The same files installed under another driver name.
+bool install_test_driver(const std::u16string &driverName);
 // install_test_driver() when needed, then AddPrinterW; false on failure.
 bool add_test_printer(const TestPrinter &printer);
 // add_test_printer(TestPrinter{}), the driver's data file replaced by the

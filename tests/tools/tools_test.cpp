@@ -72,6 +72,7 @@ const std::vector<UserTool> &user_tools() {
        3, 3, 1, 1},
       {"melv-platform-info", MELV_TOOL_PLATFORM_INFO, nullptr, 0, 0, 0, 0},
       {"melvjc", MELV_TOOL_MELVJC, nullptr, 0, 0, 0, 0},
+      {"melvset", MELV_TOOL_MELVSET, nullptr, 0, 0, 0, 0},
       {"melvshot", MELV_TOOL_MELVSHOT,
        [](const std::string &path) {
          return std::vector<std::string>{path, "1", (root() / "out.png").string()};

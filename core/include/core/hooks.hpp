@@ -15,12 +15,14 @@
 struct FeatureModule;
 
 struct CoreHooks {
-  // The 32-bit values the settings command of an item currently offers.
+  // The 32-bit values the settings command of an item currently offers;
+  // leaveOutOff drops the command's off entry.
   // values null or capacity below the count: 1 with the count; values
   // copied: 0 with the count; no command or nothing offered: 0 with count 0;
-  // memory failure: -1. Default: nothing offered.
+  // memory failure: -1. Default: the walk of the command tables
+  // (ExcGetCommandAllowedValues, core/command_tables.hpp).
   int (*getCommandAllowedValues)(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,
-                                 uint32_t *count);
+                                 uint32_t *count, int leaveOutOff);
   // The feature-module table in its fixed order, with its count. Default:
   // the settings engine's table (RulGetFeatureModules), empty until its
   // modules exist.
@@ -57,4 +59,4 @@ void CfgSetHooks(const CoreHooks *hooks);
 
 // Exported-interface services the settings library calls.
 int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,
-                               uint32_t *count);
+                               uint32_t *count, int leaveOutOff = 0);

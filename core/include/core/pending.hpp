@@ -49,8 +49,3 @@ struct DescriptionChoice;
 int PerWriteJobItemsToAlternateKeys(SettingsContext *context, uint32_t codeMask);
 int PerWriteUserCodeToAlternateKey(SettingsContext *context);
 
-// The value words of an item's settings command, for the numeric interface
-// (pending/command_texts.cpp): NUL-terminated texts followed by an extra NUL
-// into buffer (size bytes) when it holds them all → the needed size; the
-// command tables are not built yet, so the list is empty (needed size 1).
-uint32_t ApiGetCommandAllowedTexts(SettingsContext *context, uint16_t id, char *buffer, uint32_t size);

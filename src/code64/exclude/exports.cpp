@@ -1,4 +1,5 @@
 // Exported entry points of melvexc; each forwards to an internal function.
+#include "command/exc_handle.hpp"
 #include "core/build_variant.hpp"
 #include "core/context.hpp"
 #include "melvexc/melvexc.h"
@@ -62,5 +63,57 @@ MELVEXC_API int32_t MELVDrvSaveQualityData(MelvDrvHandle hSession) { return ApiS
 MELVEXC_API int32_t MELVDrvRestoreQualityData(MelvDrvHandle hSession) { return ApiRestoreQualityData(hSession); }
 
 MELVEXC_API int32_t MELVDrvGetLastError(MelvDrvHandle hSession) { return ApiGetLastError(hSession); }
+
+MELVEXC_API MelvExcHandle ExcGetExclusive(const char *pszPrinterName) {
+  return reinterpret_cast<MelvExcHandle>(CmdGetExclusive(pszPrinterName));
+}
+
+MELVEXC_API int32_t ExcSetCommandBase(MelvExcHandle hExc, const char *pszCommand, int32_t *pcbNeeded) {
+  return CmdSetCommandBase(hExc, pszCommand, pcbNeeded);
+}
+
+MELVEXC_API int32_t ExcGetCommandBase(MelvExcHandle hExc, int32_t cbBuffer, char *pBuffer, int32_t *pcbNeeded) {
+  return CmdGetCommandBase(hExc, cbBuffer, pBuffer, pcbNeeded);
+}
+
+MELVEXC_API int32_t ExcUpdateCommand(MelvExcHandle hExc, const char *pszCommand, int32_t *pcbNeeded) {
+  return CmdUpdateCommand(hExc, pszCommand, pcbNeeded);
+}
+
+MELVEXC_API int32_t ExcGetCommandChange(MelvExcHandle hExc, int32_t cbBuffer, char *pBuffer, int32_t *pcbNeeded) {
+  return CmdGetCommandChange(hExc, cbBuffer, pBuffer, pcbNeeded);
+}
+
+MELVEXC_API int32_t ExcGetCommandValue(MelvExcHandle hExc, const char *pszName, int32_t bAllowedOnly,
+                                       int32_t cbBuffer, char *pBuffer, int32_t *pcbNeeded) {
+  return CmdGetCommandValue(hExc, pszName, bAllowedOnly, cbBuffer, pBuffer, pcbNeeded);
+}
+
+MELVEXC_API int32_t ExcGetPrinterOption(MelvExcHandle hExc, const char *pszName, int32_t cbBuffer, char *pBuffer,
+                                        int32_t *pcbNeeded) {
+  return CmdGetPrinterOption(hExc, pszName, cbBuffer, pBuffer, pcbNeeded);
+}
+
+MELVEXC_API int32_t ExcGetPrinterValue(MelvExcHandle hExc, const char *pszName, int32_t cbBuffer, char *pBuffer,
+                                       int32_t *pcbNeeded) {
+  return CmdGetPrinterValue(hExc, pszName, cbBuffer, pBuffer, pcbNeeded);
+}
+
+MELVEXC_API int32_t ExcGetWaterMarkList(MelvExcHandle hExc, int32_t lKind, int32_t cbBuffer, char *pBuffer,
+                                        int32_t *pcbNeeded) {
+  return CmdGetWaterMarkList(hExc, lKind, cbBuffer, pBuffer, pcbNeeded);
+}
+
+MELVEXC_API void ExcFreeExclusive(MelvExcHandle hExc) { CmdFreeExclusive(hExc); }
+
+MELVEXC_API int32_t ExcGetIniFileName(const char *pszPrinterName, int32_t cbBuffer, char *pBuffer,
+                                      int32_t *pcbNeeded) {
+  return CmdGetIniFileName(pszPrinterName, cbBuffer, pBuffer, pcbNeeded);
+}
+
+MELVEXC_API int32_t ExcGetDriverDevmode(const char *pszPrinterName, int32_t lMode, int32_t cbBuffer, void *pDevmode,
+                                        int32_t *pcbNeeded) {
+  return CmdGetDriverDevmode(pszPrinterName, lMode, cbBuffer, pDevmode, pcbNeeded);
+}
 
 }  // extern "C"

@@ -23,6 +23,7 @@
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "plat/text.h"
 #include "core/persistence/preset_files.hpp"
 #include "core/public_defaults.hpp"
 #include "core/setting_predicates.hpp"
@@ -275,4 +276,17 @@ int32_t ApiGetDevmode(uint32_t handle, uint32_t flags, void *out) { return RunDe
 int32_t ApiGetDevmodeEx(uint32_t handle, uint32_t flags, void *out, const void *devmodeIn) {
   if (flags & (kDevmodeReload | kDevmodeDefaults | kDevmodeComplete)) return ApiGetDevmode(handle, flags, out);
   return RunDevmode(handle, flags, out, devmodeIn, true);
+}
+
+int32_t ApiReloadDevmodeOf(SettingsContext *context, const char16_t *printerName, void *out) {
+  if (!context || !context->buffer) return -1;
+  ApiSession session{};
+  session.context = context;
+  lstrcpynW(session.printerName, printerName, kSessionNameChars);
+  const uint64_t uiModeChange = Value(context, item::kdmUIModeChange);
+  context->work->chapters.loaded = 0;
+  Reload(&session, kDevmodeReload);
+  CfgSetItemValue(context, item::kdmUIModeChange, uiModeChange);
+  if (out) std::memcpy(out, context->buffer, CfgGetDevmodeSize());
+  return static_cast<int32_t>(CfgGetDevmodeSize());
 }

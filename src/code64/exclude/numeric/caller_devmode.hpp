@@ -26,3 +26,7 @@ void ApiMergeDevmode(ApiSession *session, const uint8_t *devmode);
 // switches the rules mark, with kdmAdjustMode off for the merge, and
 // dmCollate following the sort switch.
 void ApiMergeDevmodeKeepingFinishing(ApiSession *session, const uint8_t *devmode);
+// The device mode of MELVDrvGetDevmode with flag 1 (reloaded from the
+// stored settings) built on a context that no session holds, into out
+// (CfgGetDevmodeSize bytes) → that size, -1 without a context.
+int32_t ApiReloadDevmodeOf(SettingsContext *context, const char16_t *printerName, void *out);

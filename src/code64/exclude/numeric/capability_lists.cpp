@@ -70,13 +70,13 @@ int32_t WordValues(ApiCall &call, uint16_t id, WordList list) {
 int32_t ApiCollectAllowed(SettingsContext *context, uint16_t id, ValueList &out) {
   const auto allowed = CfgGetHooks().getCommandAllowedValues;
   uint32_t count = 0;
-  if (allowed(context, id, 0, nullptr, &count) < 0) return -1;
+  if (allowed(context, id, 0, nullptr, &count, 0) < 0) return -1;
   for (int attempt = 0; attempt < kAllowedTries; ++attempt) {
     if (count == 0) return 0;
     auto *values = static_cast<uint32_t *>(CfgAlloc(static_cast<size_t>(count) * sizeof(uint32_t)));
     if (!values) return -1;
     uint32_t copied = count;
-    const int r = allowed(context, id, count, values, &copied);
+    const int r = allowed(context, id, count, values, &copied, 0);
     const bool taken = r == 0 && copied <= count && out.append(values, copied);
     CfgFree(values);
     if (taken) return static_cast<int32_t>(copied);

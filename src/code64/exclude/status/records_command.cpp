@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/command_tables.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -109,10 +110,11 @@ int32_t GetCommandWords(ApiSession *session, MelvStatusCommand *command) {
   if (wordsMode > 1 || (wordsMode == 1 && command->u.values.dwValue2 == 0)) return Refuse(session, kErrRefused);
   SettingsContext *context = session->context;
   uint16_t id = kdmFuncSelectPunch;
-  uint32_t needed = ApiGetCommandAllowedTexts(context, id, nullptr, 0);
+  uint32_t needed = 0;
+  ApiGetCommandAllowedTexts(context, id, 0, nullptr, &needed);
   if (needed <= 1) {
     id = 723;  // the computed item standing for the command when the item has none
-    needed = ApiGetCommandAllowedTexts(context, id, nullptr, 0);
+    ApiGetCommandAllowedTexts(context, id, 0, nullptr, &needed);
   }
   if (wordsMode == 0) {
     command->u.values.dwValue2 = needed;
@@ -121,7 +123,7 @@ int32_t GetCommandWords(ApiSession *session, MelvStatusCommand *command) {
   // The buffer lies below 4 GiB: its address is the zero-extended field,
   // and it holds the size a mode-0 call reported.
   auto *buffer = reinterpret_cast<char *>(static_cast<uintptr_t>(command->u.values.dwValue2));
-  ApiGetCommandAllowedTexts(context, id, buffer, needed);
+  ApiGetCommandAllowedTexts(context, id, needed, buffer, nullptr);
   return Size(50);
 }
 

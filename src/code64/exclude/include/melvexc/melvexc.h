@@ -556,6 +556,49 @@ MELVEXC_API int32_t MELVDrvRestoreQualityData(MelvDrvHandle hSession);
  * or less. */
 MELVEXC_API int32_t MELVDrvGetLastError(MelvDrvHandle hSession);
 
+/* ---- The command-string interface ---------------------------------------
+ * A handle on a printer takes job settings as PJL lines ("@PJL SET NAME =
+ * VALUE" CR LF) and answers, as lines of the same form, what the printer's
+ * rules changed. Results: 0 done; 1 the buffer is too small, the needed size
+ * in pcbNeeded (for ExcSetCommandBase and ExcUpdateCommand: a change text is
+ * waiting); -1 failure (no handle, no memory, no printer, malformed text);
+ * -2 no command text, or a base without APLPAGESIZE, APLPAGELAYOUT, PAPER
+ * and TRAY. pcbNeeded may be null and counts every NUL; lists are NUL-ended
+ * words and a final NUL. Look-ups that find nothing answer 0 with a needed
+ * size of 0. Text is narrow, in the system code page; nothing is stored. */
+typedef struct MelvExcRecord *MelvExcHandle;
+
+/* A handle on the printer, or null. */
+MELVEXC_API MelvExcHandle ExcGetExclusive(const char *pszPrinterName);
+/* Starts again from the printer's stored settings and applies the base. */
+MELVEXC_API int32_t ExcSetCommandBase(MelvExcHandle hExc, const char *pszCommand, int32_t *pcbNeeded);
+/* The kept command text, the program's commands with their current values. */
+MELVEXC_API int32_t ExcGetCommandBase(MelvExcHandle hExc, int32_t cbBuffer, char *pBuffer, int32_t *pcbNeeded);
+/* One command line applied to the base. */
+MELVEXC_API int32_t ExcUpdateCommand(MelvExcHandle hExc, const char *pszCommand, int32_t *pcbNeeded);
+/* The change text, fetched once. */
+MELVEXC_API int32_t ExcGetCommandChange(MelvExcHandle hExc, int32_t cbBuffer, char *pBuffer, int32_t *pcbNeeded);
+/* The words of a job command; with bAllowedOnly those the rules take as they
+ * are (needs a base holding the command). */
+MELVEXC_API int32_t ExcGetCommandValue(MelvExcHandle hExc, const char *pszName, int32_t bAllowedOnly,
+                                       int32_t cbBuffer, char *pBuffer, int32_t *pcbNeeded);
+/* The words of an installed option; the word of a printer value. */
+MELVEXC_API int32_t ExcGetPrinterOption(MelvExcHandle hExc, const char *pszName, int32_t cbBuffer, char *pBuffer,
+                                        int32_t *pcbNeeded);
+MELVEXC_API int32_t ExcGetPrinterValue(MelvExcHandle hExc, const char *pszName, int32_t cbBuffer, char *pBuffer,
+                                       int32_t *pcbNeeded);
+/* The stored watermarks as blocks of lines: text ones for 0, image ones
+ * otherwise. */
+MELVEXC_API int32_t ExcGetWaterMarkList(MelvExcHandle hExc, int32_t lKind, int32_t cbBuffer, char *pBuffer,
+                                        int32_t *pcbNeeded);
+MELVEXC_API void ExcFreeExclusive(MelvExcHandle hExc);
+/* The per-printer ini's path. */
+MELVEXC_API int32_t ExcGetIniFileName(const char *pszPrinterName, int32_t cbBuffer, char *pBuffer,
+                                      int32_t *pcbNeeded);
+/* The printer's device mode in its 8-bit form (1172 bytes); mode 1 only. */
+MELVEXC_API int32_t ExcGetDriverDevmode(const char *pszPrinterName, int32_t lMode, int32_t cbBuffer, void *pDevmode,
+                                        int32_t *pcbNeeded);
+
 MELVEXC_EXTERN_C_END
 
 /* ---- Layouts ----------------------------------------------------------- */

@@ -14,17 +14,10 @@
 // on a 20-line base at most 6 times the rules' pass over every node on the
 // same context and under 100 us; a 20-line base (which reopens the
 // context) at most 2 times a cold context open.
-//
-// The printer's description is the model's with a node for each list the
-// block reads (media types, output trays and papers, print methods, print
-// areas, emulations), so the block can be built.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "bench_root.hpp"
@@ -44,43 +37,7 @@
 
 namespace {
 
-constexpr const char *kListedItems = R"(
-*OpenUI *MVX_kdmMediaType: PickOne
-*DefaultMVX_kdmMediaType: IDS_MEDIATYPE_PLAIN
-*MVX_kdmMediaType IDS_MEDIATYPE_PLAIN: "PLAIN"
-*MVX_kdmMediaType IDS_MEDIATYPE_GLOSSY: "GLOSSY"
-*CloseUI: *MVX_kdmMediaType
-*OpenUI *MVX_kdmOutputTrayID: PickOne
-*DefaultMVX_kdmOutputTrayID: IDS_OUTPUTTRAY_DEFAULT
-*MVX_kdmOutputTrayID IDS_OUTPUTTRAY_DEFAULT: "AUTO"
-*MVX_kdmOutputTrayID IDS_OUTPUTTRAY_TRAY1: "TRAY1"
-*MVX_kdmOutputTrayID IDS_OUTPUTTRAY_TRAY2: "TRAY2"
-*CloseUI: *MVX_kdmOutputTrayID
-*OpenUI *MVX_kdmOutPaperSize: PickOne
-*DefaultMVX_kdmOutPaperSize: IDS_PAPER_A4
-*MVX_kdmOutPaperSize IDS_PAPER_LETTER: "LETTER"
-*MVX_kdmOutPaperSize IDS_PAPER_A4: "A4"
-*CloseUI: *MVX_kdmOutPaperSize
-*OpenUI *MVX_kdmPrnMethod: PickOne
-*DefaultMVX_kdmPrnMethod: IDS_PRNMETHOD_NORMAL
-*MVX_kdmPrnMethod IDS_PRNMETHOD_NORMAL: "NORMAL"
-*CloseUI: *MVX_kdmPrnMethod
-*OpenUI *MVX_kdmExtPrintArea: PickOne
-*DefaultMVX_kdmExtPrintArea: IDS_PRINTAREA_STANDARD
-*MVX_kdmExtPrintArea IDS_PRINTAREA_STANDARD: "STANDARD"
-*CloseUI: *MVX_kdmExtPrintArea
-*OpenUI *MVX_kdmEmulation: PickOne
-*DefaultMVX_kdmEmulation: IDS_EMULATION_AUTO
-*MVX_kdmEmulation IDS_EMULATION_AUTO: "AUTO"
-*CloseUI: *MVX_kdmEmulation
-)";
-
-std::string FileText(const char *path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The test printer with the extended description and the driver data ini
+// The test printer with the model's description and the driver data ini
 // naming version 16, and one session on it.
 struct Bench {
   HANDLE printer = nullptr;
@@ -88,11 +45,9 @@ struct Bench {
   uint32_t session = 0;
 
   Bench() {
-    const std::string root = melv::bench::use_temporary_root();
-    const std::filesystem::path description = std::filesystem::path(root) / "listed.mdd";
-    std::ofstream(description, std::ios::binary) << FileText(MELV_MODEL_DESCRIPTION) << kListedItems;
+    melv::bench::use_temporary_root();
     CfgLibraryAttach();
-    printer = melv::test::add_printer_with_description(description.c_str());
+    printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
     if (!printer) return;
     const std::vector<BYTE> driver = melv::test::driver_info(printer, 3);
     const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;

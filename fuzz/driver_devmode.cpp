@@ -10,21 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "core/buffer_fields.hpp"
-#include "core/build_variant.hpp"
-#include "core/context.hpp"
-#include "core/graphics_build.hpp"
 #include "core/model_types.hpp"
 #include "gr64/ddi_entries.hpp"
-#include "gr64/driver_entry.hpp"
 #include "gr64/driver_pdev.hpp"
 #include "plat/devmode.h"
-#include "plat/testing.h"
-#include "spooler_helpers.hpp"
+#include "gr_fuzz_printer.hpp"
 
 namespace {
 
@@ -34,22 +27,6 @@ uint16_t Get16(const uint8_t *at) {
   uint16_t v;
   std::memcpy(&v, at, sizeof v);
   return v;
-}
-
-// The test printer of a fresh state root with the model's description, the
-// settings library in melvgr's build.
-HANDLE OpenPrinter() {
-  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) abort();
-  PlatTestSetRoot(root.c_str());
-  CfgSetBuildVariant(CoreVariant::Gr);
-  const CoreHooks hooks = GrSettingsHooks();
-  CfgSetHooks(&hooks);
-  CfgLibraryAttach();
-  GrKeepModuleHandle(reinterpret_cast<HMODULE>(uintptr_t{0x1000}));
-  HANDLE printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
-  if (printer == nullptr) abort();
-  return printer;
 }
 
 [[noreturn]] void Fail(const char *what) {
@@ -72,7 +49,7 @@ void CheckDevice(const DriverPdev *device, const uint8_t *given, size_t claimed,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static HANDLE printer = OpenPrinter();
+  static HANDLE printer = melv::fuzz::OpenGrFuzzPrinter();
   if (size < kSizesEnd) return 0;
   const size_t claimed = size_t{Get16(data + offsetof(DEVMODEW, dmSize))} + Get16(data + offsetof(DEVMODEW, dmDriverExtra));
   const size_t block = claimed < kSizesEnd ? kSizesEnd : claimed;

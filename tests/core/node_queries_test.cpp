@@ -109,26 +109,26 @@ TEST_F(NodeQueries, WithoutADescriptionNothingIsFound) {
 TEST_F(NodeQueries, ExportedInterfacesFindNodesThroughTheirControls) {
   EXPECT_EQ(ApiFindItemNode(item::dmDuplex, context_), RulGetItemNode(item::dmDuplex, context_));
   EXPECT_EQ(ApiFindItemNode(item::kdmScaleH, context_), nullptr);
-  // kdmMediaType has no node of its own; its row names the media control of
-  // the basic page, which shows the node the UI bound to it.
-  EXPECT_EQ(ApiFindItemNode(item::kdmMediaType, context_), nullptr);
-  PageDescriptor *basic = CfgFindPage(context_, 1002);
-  ControlDescriptor *control = CfgFindControlById(context_, basic, 2064);
+  // kdmPresetNo has no node of its own; its row names the preset control of
+  // the preset page, which shows the node the UI bound to it.
+  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), nullptr);
+  PageDescriptor *preset = CfgFindPage(context_, 1001);
+  ControlDescriptor *control = CfgFindControlById(context_, preset, 2001);
   ASSERT_NE(control, nullptr);
   DescriptionNode *media = RulGetItemNode(item::dmMediaType, context_);
   control->node = media;
-  EXPECT_EQ(ApiFindItemNode(item::kdmMediaType, context_), media);
+  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), media);
   // A page that is neither a document sheet nor flagged 0x20 is not asked.
-  const uint16_t kind = basic->kind;
-  basic->kind = kPagePrinterSheet;
-  EXPECT_EQ(ApiFindItemNode(item::kdmMediaType, context_), nullptr);
-  basic->kind = kind;
+  const uint16_t kind = preset->kind;
+  preset->kind = kPagePrinterSheet;
+  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), nullptr);
+  preset->kind = kind;
   // Nor is a page whose own condition holds: it is not shown.
   const RpnCell hidden[2] = {{kRpnItem, item::kdmScaleH}, {kRpnOperator, kOpEnd}};
   ExclusiveRecord pageRules{};
   pageRules.judge1 = RulLinkOf(hidden);
   DescriptionNode pageNode{};
-  pageNode.keywordId = basic->nameIndex;
+  pageNode.keywordId = preset->nameIndex;
   pageNode.exclusive = &pageRules;
   pageNode.next = model_->nodeList;
   CompiledDescription *withPage = static_cast<CompiledDescription *>(CfgAlloc(sizeof(CompiledDescription)));
@@ -137,9 +137,9 @@ TEST_F(NodeQueries, ExportedInterfacesFindNodesThroughTheirControls) {
   withPage->nodeList = &pageNode;
   context_->description = withPage;
   CfgSetItemValue(context_, item::kdmScaleH, 0);
-  EXPECT_EQ(ApiFindItemNode(item::kdmMediaType, context_), media);
+  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), media);
   CfgSetItemValue(context_, item::kdmScaleH, 1);
-  EXPECT_EQ(ApiFindItemNode(item::kdmMediaType, context_), nullptr);
+  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), nullptr);
   context_->description = model_;
   CfgFree(withPage);
   control->node = nullptr;

@@ -76,6 +76,30 @@ TEST_F(AllCapabilitiesBlock, TheBlockLiesBelow2GiBAndIsFreedOnlyByTheLibrary) {
   EXPECT_EQ(ApiGetCaps(h, MELVDRV_CAP_FREE_ALL, b), 1) << "freed already";
 }
 
+// The model's own description has a node for every list the block reads,
+// so software asking the printer's capabilities gets the whole block (the
+// lists of allowed values stay empty until the command table offers some).
+// The output paper's default, the document's own size (1024), is one of
+// its node's options.
+TEST_F(AllCapabilitiesBlock, TheModelsOwnDescriptionAnswersTheWholeBlock) {
+  const uint32_t h = enable_at(16);
+  strings(h);
+  for (const uint32_t code : {MELVDRV_CAP_MEDIA_TYPE_NAMES, MELVDRV_CAP_OUTPUT_TRAY_NAMES, MELVDRV_CAP_OUTPUT_PAPERS,
+                              MELVDRV_CAP_OUTPUT_PAPER_NAMES, MELVDRV_CAP_PRINT_METHODS, MELVDRV_CAP_EMULATIONS,
+                              MELVDRV_CAP_PRINT_AREAS})
+    EXPECT_GE(ApiGetCaps(h, code, nullptr), 0) << "code " << code;
+  SettingsContext *c = context(h);
+  EXPECT_EQ(CfgGetItemValue(c, item::kdmOutPaperSize), 1024u);
+  EXPECT_TRUE(CfgIsValueOffered(c, CfgFindDescriptor(c, item::kdmOutPaperSize), 1024));
+  const int32_t answer = ApiGetCaps(h, MELVDRV_CAP_ALL, nullptr);
+  ASSERT_GT(answer, 0) << "last error " << ApiGetLastError(h);
+  const AllCapabilities *b = block(answer);
+  EXPECT_EQ(b->cPrintMethods, 1u);
+  EXPECT_EQ(b->cEmulations, 2u);
+  EXPECT_EQ(b->cPrintAreas, 2u);
+  EXPECT_EQ(ApiGetCaps(h, MELVDRV_CAP_FREE_ALL, block(answer)), 1);
+}
+
 TEST_F(AllCapabilitiesBlock, AnOlderVersionGetsOnlyTheFieldsOfItsCodes) {
   // The fields after code 57 belong to version 6 and later.
   const size_t later = offsetof(AllCapabilities, cStapleTypesEnabled);

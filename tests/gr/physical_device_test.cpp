@@ -268,10 +268,10 @@ TEST_F(PhysicalDevice, EntriesNotBuiltYetFailWithNotSupported) {
   ASSERT_TRUE(device) << device.error;
   SURFOBJ surface{};
   surface.dhpdev = device.dhpdev;
-  // Surfaces, bands, documents and pages are built (blits only in raster
+  // Surfaces, bands, documents, pages, escapes and resets are built (blits only in raster
   // mode: the model's default is vector mode).
   const std::set<std::string> built = {"DrvEnableSurface", "DrvStartDoc",     "DrvEndDoc",  "DrvStartPage",
-                                       "DrvSendPage",      "DrvStartBanding", "DrvNextBand"};
+                                       "DrvSendPage",      "DrvStartBanding", "DrvNextBand", "DrvEscape", "DrvResetPDEV"};
   for (const EntryCall &entry : EntryCalls(driver_)) {
     if (built.count(entry.name) != 0) continue;
     SCOPED_TRACE(entry.name);
@@ -279,15 +279,6 @@ TEST_F(PhysicalDevice, EntriesNotBuiltYetFailWithNotSupported) {
     EXPECT_EQ(entry.call(device.dhpdev, &surface), entry.pending);
     EXPECT_EQ(GetLastError(), entry.pendingError);
   }
-  const auto reset = driver_.entry<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
-  GrDevice next = enable(nullptr);
-  ASSERT_TRUE(next) << next.error;
-  EXPECT_TRUE(reset(device.dhpdev, next.dhpdev)) << "without an open document nothing is carried";
-  device.pdev()->state.flags |= kPdevDocumentOpen;
-  SetLastError(0);
-  EXPECT_FALSE(reset(device.dhpdev, next.dhpdev));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-  device.pdev()->state.flags &= ~kPdevDocumentOpen;
 }
 
 TEST_F(PhysicalDevice, TheCompletionKeepsTheEngineDeviceForScratchBitmaps) {

@@ -19,6 +19,7 @@
 #include "core/work/job_control_state.hpp"
 #include "core/work/locale_state.hpp"
 #include "core/work/merge_state.hpp"
+#include "core/work/page_override_state.hpp"
 #include "core/work/path_state.hpp"
 #include "core/work/rule_pass_state.hpp"
 #include "core/work/sheet_state.hpp"
@@ -43,6 +44,7 @@ struct ContextWorkArea {
   ColorMatchingState colorMatching;  // saved profile choice, profile name and path texts
   DeviceQueryState deviceQuery; // the error of the last failed device query
   JobControlClient jobControl;  // the job-control library and its connection
+  PageOverrideState pageOverrides;  // melvgr's cover and chapter slots
 };
 
 // Members in the order of the template context of the model tables.

@@ -1,4 +1,8 @@
+// The process-wide job-text table of escape 122 and its lock.
 #include "gr64/job_texts.hpp"
+
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -21,4 +25,20 @@ JobTextRecord *GrFindJobText(uint16_t key) {
   for (JobTextRecord *row = GrGetJobTextTable(); row->key != 0; ++row)
     if (row->key == key) return row;
   return nullptr;
+}
+
+std::mutex &GrJobTextLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void GrSetJobTexts(JobTextRecord *rows, const void *records, size_t recordCount) {
+  if (rows == nullptr || records == nullptr) return;
+  const std::lock_guard<std::mutex> hold(GrJobTextLock());
+  const auto *bytes = static_cast<const uint8_t *>(records);
+  for (size_t row = 0; row < recordCount && rows[row].key != 0; ++row) {
+    const uint8_t *text = bytes + row * sizeof(JobTextRecord) + offsetof(JobTextRecord, text);
+    std::memcpy(rows[row].text, text, sizeof rows[row].text);
+    rows[row].text[std::size(rows[row].text) - 1] = 0;
+  }
 }

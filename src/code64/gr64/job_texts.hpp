@@ -3,7 +3,9 @@
 // writes an item of special kind 13.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #pragma pack(push, 2)
 struct JobTextRecord {
@@ -23,3 +25,14 @@ JobTextRecord *GrGetJobTextTable();
 void GrResetJobTextTable();
 // The first row whose key is `key`, or null.
 JobTextRecord *GrFindJobText(uint16_t key);
+
+// Escape 122: copies the text of each received record into the table row
+// at the same position, for the rows before the key-0 row and as far as
+// recordCount whole records go (keys and string ids stay). The records may
+// lie unaligned; a text without its terminator is cut to 260 characters.
+// Holds GrJobTextLock while it writes.
+void GrSetJobTexts(JobTextRecord *table, const void *records, size_t recordCount);
+// The one lock of the table for the whole process: held while the table is
+// written and around each whole expansion that reads it, so a job header
+// never sees half of one escape's texts.
+std::mutex &GrJobTextLock();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gr64/allocation_pool.hpp"
+#include "gr64/job_texts.hpp"
 #include "gr64/pdev_writer_state.hpp"
 #include "gr64/writer/record_writer.hpp"
 
@@ -29,6 +30,10 @@ int OutWriteBlock(RecordWriter *writer, uint8_t code, const void *payload, uint3
 }
 
 int OutWriteTemplateBlock(RecordWriter *writer, SettingsContext *context, uint8_t code, TemplateTextFunction text) {
+  // Both passes read the process-wide job texts that escape 122 of any
+  // device may rewrite: they run under the table's lock, so the text
+  // counted is the text written.
+  std::unique_lock<std::mutex> hold(GrJobTextLock());
   uint32_t counted = 0;
   if (text(context, 0, nullptr, &counted) < 0) return 0;
   if (counted > UINT32_MAX - kBlockHeaderBytes - 4) return 0;
@@ -38,6 +43,7 @@ int OutWriteTemplateBlock(RecordWriter *writer, SettingsContext *context, uint8_
   PutHeader(block, code, counted);
   uint32_t written = counted;
   const int result = text(context, 1, reinterpret_cast<char *>(block + kBlockHeaderBytes), &written);
+  hold.unlock();
   // A text that changed its length between the passes would not match its
   // header: it is not sent.
   const int ok = result >= 0 && written == counted && OutWriteSink(writer, block, kBlockHeaderBytes + counted);

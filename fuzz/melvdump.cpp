@@ -1,10 +1,12 @@
 // A MELV print stream from outside through the whole decoder, the check and
 // the dump: once as it is, once with a declared raw range taken from its
-// last bytes.
+// last bytes; then through the picture composer (pictures composed, none
+// written, and a rectangle of page 1 at full resolution).
 #include <cstdint>
 #include <ostream>
 
 #include "cli.hpp"
+#include "pictures.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::ostream null(nullptr);
@@ -21,5 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     options.print.page = 1 + data[size - 4] % 3;
     melv::dump::run_on_bytes("fuzz", stream, options, null, null);
   }
+  std::vector<melv::dump::PagePicture> pictures;
+  std::string why;
+  melv::dump::WritePictures(stream, "", 1 + (size % 300), pictures, why);
+  melv::dump::PagePixels(stream, 1, static_cast<std::int64_t>(size % 64) - 32, 0, 48, 48);
   return 0;
 }

@@ -154,6 +154,10 @@ BOOL APIENTRY DrvStartDoc_(SURFOBJ *so, LPWSTR name, DWORD job) {
 
 BOOL APIENTRY DrvEndDoc_(SURFOBJ *, FLONG fl) {
   log((fl & ED_ABORTDOC) != 0 ? "EndDoc(abort)" : "EndDoc");
+  if (g_setup.end_doc_aborts) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
   return TRUE;
 }
 

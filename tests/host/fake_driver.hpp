@@ -23,6 +23,7 @@ struct FakeSetup {
   bool count_only = false;     // DrvNextBand only counts the band's bytes
   bool emf_spool = false;      // DrvStartBanding starts the page itself when it was not
   bool path_error = false;     // the path entries answer DDI_ERROR with ERROR_NOT_ENOUGH_MEMORY
+  bool end_doc_aborts = false; // DrvEndDoc answers FALSE with ERROR_WRITE_FAULT, as a driver that aborted
   // As the printer's user-interface module: at the document's start event,
   // sends this escape through the context with ExtEscape, when set.
   int (*ext_escape)(HDC, int, int, LPCSTR, int, LPSTR) = nullptr;

@@ -386,6 +386,31 @@ TEST_F(HostTest, CallsOutOfOrderAreRefused) {
   ClosePrinter(printer);
 }
 
+// A driver that answers FALSE at the document's end has aborted the job: the
+// spooler's job goes, so no short job lands as a finished one.
+TEST_F(HostTest, AJobTheDriverAbortedAtItsEndIsDeleted) {
+  for (const bool aborts : {false, true}) {
+    SCOPED_TRACE(aborts ? "the driver aborts" : "the driver ends the job");
+    FakeSetup setup = raster_setup(BMF_1BPP, 50);
+    setup.end_doc_aborts = aborts;
+    Host host(open(setup));
+    ASSERT_TRUE(PlatHostStartDoc(host.get(), nullptr));
+    const DWORD job = PlatHostJobId(host.get());
+    ASSERT_TRUE(PlatHostStartPage(host.get()));
+    ASSERT_TRUE(PlatHostEndPage(host.get()));
+    EXPECT_EQ(PlatHostEndDoc(host.get()), aborts ? FALSE : TRUE);
+    if (aborts) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT)) << "the driver's error comes back";
+    }
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"Kestro A", &printer, nullptr));
+    DWORD needed = 0;
+    EXPECT_EQ(GetJobW(printer, job, 1, nullptr, 0, &needed), FALSE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(aborts ? ERROR_INVALID_PARAMETER : ERROR_INSUFFICIENT_BUFFER));
+    ClosePrinter(printer);
+  }
+}
+
 TEST_F(HostTest, AResetHandsTheDocumentToANewPhysicalDevice) {
   Host host(open(raster_setup(BMF_1BPP, 50)));
   ASSERT_TRUE(PlatHostStartDoc(host.get(), nullptr));

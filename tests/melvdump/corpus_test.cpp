@@ -26,6 +26,7 @@ const FixtureVerdict kFixtures[] = {
     {"glyph_overflow.melvhex", {}, 1},    {"devmode_after_reset.melvhex", {}, 1},
     {"raw_between_records.melvhex", {{88, 12}}, 0}, {"full_job.melvhex", {}, 0},
     {"pass_through.melvhex", {{64, 20}}, 0},
+    {"pictures.melvhex", {}, 1},  // its last image claims far more than it holds
 };
 
 TEST(MelvdumpFixtures, CheckAsNamed) {

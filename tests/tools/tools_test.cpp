@@ -65,6 +65,11 @@ const std::vector<UserTool> &user_tools() {
        },
        3, 3, 0, 1},
       {"melv-modelgen", MELV_TOOL_MODELGEN, modelgen_arguments, 3, 3, 1, 1},
+      {"melvprint", MELV_TOOL_MELVPRINT,
+       [](const std::string &path) {
+         return std::vector<std::string>{"--out", (root() / "out.melv").string(), path};
+       },
+       3, 3, 1, 1},
       {"melv-platform-info", MELV_TOOL_PLATFORM_INFO, nullptr, 0, 0, 0, 0},
       {"melvjc", MELV_TOOL_MELVJC, nullptr, 0, 0, 0, 0},
       {"melvset", MELV_TOOL_MELVSET, nullptr, 0, 0, 0, 0},

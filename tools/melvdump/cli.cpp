@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "input_window.hpp"
+#include "pictures.hpp"
 #include "report.hpp"
 #include "melv/parse_number.hpp"
 #include "tool_convention.hpp"
@@ -15,7 +16,8 @@ namespace {
 
 constexpr tool::Tool kTool{
     "melvdump",
-    "usage: melvdump [--check] [--records] [--pjl] [--page N] [--raw OFFSET:LEN]... [--show-secrets] FILE|-\n"
+    "usage: melvdump [--check] [--records] [--pjl] [--page N] [--raw OFFSET:LEN]... [--show-secrets]\n"
+    "                [--pictures DIR [--picture-dpi N]] FILE|-\n"
     "Decodes a MELV print stream: its blocks, with --records its display-list records, with --pjl the\n"
     "text of its PJL blocks (secret values masked unless --show-secrets). FILE '-' reads the standard input.\n"
     "  -c, --check     validate the stream and exit by the verdict; only problems and the\n"
@@ -28,6 +30,9 @@ constexpr tool::Tool kTool{
     "                  LEN bytes of raw pass-through data at offset OFFSET (decimal or 0x hex);\n"
     "                  repeatable\n"
     "      --show-secrets  show PJL secret values as they are\n"
+    "      --pictures DIR  writes DIR/page-N.png: each page's images (ROP 0xCC) on white,\n"
+    "                  area-averaged; other drawing records are listed per page\n"
+    "      --picture-dpi N the pictures' resolution (default 150)\n"
     "  -h, --help      print this text\n"
     "      --version   print the driver's version\n"
     "Exit: 0 valid, 1 structural fault, 2 usage error, 3 the file cannot be read, 4 truncated stream.\n"};
@@ -35,6 +40,7 @@ constexpr tool::Tool kTool{
 constexpr tool::OptionRow kOptions[] = {
     {"check", 'c', false}, {"records", 'r', false}, {"pjl", 0, false},
     {"page", 0, true},     {"raw", 0, true},        {"show-secrets", 0, false},
+    {"pictures", 0, true}, {"picture-dpi", 0, true},
 };
 
 bool parse_raw(const std::string &text, RawRange &range) {
@@ -68,6 +74,14 @@ std::optional<int> parse_arguments(const std::vector<std::string> &args, CliOpti
         return tool::usage_error(kTool, err,
                                  "--page needs a page number from 1, not '" + tool::escaped(given.value) + "'");
       options.print.page = *page;
+    } else if (given.name == "pictures") {
+      if (given.value.empty()) return tool::usage_error(kTool, err, "--pictures needs a folder");
+      options.pictures = given.value;
+    } else if (given.name == "picture-dpi") {
+      const auto dpi = parse_number<int>(given.value, 1);
+      if (!dpi || *dpi > 2400)
+        return tool::usage_error(kTool, err, "--picture-dpi needs 1 to 2400, not '" + tool::escaped(given.value) + "'");
+      options.picture_dpi = *dpi;
     } else if (given.name == "raw") {
       RawRange range;
       if (!parse_raw(given.value, range))
@@ -76,6 +90,8 @@ std::optional<int> parse_arguments(const std::vector<std::string> &args, CliOpti
       options.decode.raw.push_back(range);
     }
   }
+  if (parsed.has("picture-dpi") && !parsed.has("pictures"))
+    return tool::usage_error(kTool, err, "--picture-dpi goes with --pictures DIR");
   if (parsed.operands.empty()) return tool::usage_error(kTool, err, "no FILE given (use - for the standard input)");
   if (parsed.operands.size() > 1) return tool::usage_error(kTool, err, "only one FILE may be given");
   options.file = parsed.operands.front();
@@ -103,6 +119,19 @@ int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &option
   if (print.page && !sink.page_seen()) {
     err << kTool.name << ": " << name << ": the stream has no page " << *print.page << '\n';
     return tool::kExitUsage;
+  }
+  if (!options.pictures.empty()) {
+    std::vector<PagePicture> pictures;
+    std::string why;
+    const bool written = WritePictures(stream, options.pictures, options.picture_dpi, pictures, why);
+    for (const PagePicture &p : pictures) {
+      if (!p.path.empty()) out << "page " << p.page << ": " << tool::escaped(p.path) << '\n';
+      for (const std::string &kind : p.not_drawn) out << "page " << p.page << ": not drawn: " << kind << '\n';
+    }
+    if (!written) {
+      err << kTool.name << ": " << tool::escaped(why) << '\n';
+      return tool::kExitFileError;
+    }
   }
   if (!options.check) return tool::kExitDone;
   const std::string counts = counted(static_cast<std::uint64_t>(summary.pages), "page", "pages") + ", " +

@@ -21,6 +21,8 @@ struct CliOptions {
   PrintOptions print;
   Options decode;
   std::string file;  // "-" for standard input
+  std::string pictures;  // folder of page-N.png, empty for none
+  int picture_dpi = 150;
 };
 
 // Parses the arguments (without the program name) into `options`. Returns

@@ -127,10 +127,32 @@ bool average_strip(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip) {
   const bool dither = s.target->iBitmapFormat == BMF_1BPP;
   const DitherCell cell(device_halftone_cell(s.target->hdev));
   const uint32_t black = value_of(Rgb{0, 0, 0}) & 1u, white = value_of(Rgb{255, 255, 255}) & 1u;
+  // Each target pixel over one source pixel (a page's image halftoned at
+  // its own size): its colour is the average, read without the sums.
+  const bool one_to_one = !s.x.mirrored && !s.y.mirrored && s.x.source_length == s.x.target_length &&
+                          s.y.source_length == s.y.target_length;
   for (LONG row = 0; row < rows; ++row) {
     const LONG ty = top + row;
     LONG y0, y1;
     s.y.span(ty - s.target_rect.top, y0, y1);
+    if (one_to_one) {
+      read_pixels(s.source, 0, clamp_to(int64_t{y0} - s.source_origin.y, s.source->sizlBitmap.cy), source_width,
+                  source_row.data());
+      const uint32_t *pixels = source_row.data();
+      const LONG *from = first.data();
+      uint32_t *target = out.data();
+      for (size_t i = 0; i < n; ++i) {
+        const Rgb c = colour_of(pixels[clamp_to(int64_t{from[i]} - s.source_origin.x, source_width)]);
+        if (!dither) {
+          target[i] = value_of(c);
+          continue;
+        }
+        const LONG tx = s.visible.left + static_cast<LONG>(i);
+        target[i] = cell.white(tx - s.halftone_origin.x, ty - s.halftone_origin.y, luminance(c)) ? white : black;
+      }
+      write_pixels(strip, 0, row, width, out.data());
+      continue;
+    }
     std::fill_n(sums.data(), n * 3, uint64_t{0});
     for (LONG sy = y0; sy < y1; ++sy) {
       read_pixels(s.source, 0, clamp_to(int64_t{sy} - s.source_origin.y, s.source->sizlBitmap.cy), source_width,

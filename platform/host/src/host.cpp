@@ -274,7 +274,14 @@ PLATAPI BOOL PlatHostEndDoc(HPLATHOST hHost) {
   // Nothing of an open page is lost: it is sent first.
   const BOOL page_sent = !host->page_open || PlatHostEndPage(hHost);
   const BOOL ended = host->entries.end_doc == nullptr || host->entries.end_doc(host->device.so, 0);
-  EndDocPrinter(host->printer);
+  // A job the driver aborted is short: it must not land as a finished job.
+  if (ended) {
+    EndDocPrinter(host->printer);
+  } else {
+    const DWORD error = GetLastError();
+    AbortPrinter(host->printer);
+    SetLastError(error);
+  }
   host->doc_open = false;
   host->job = 0;
   return page_sent && ended;

@@ -106,7 +106,9 @@ PLATAPI BOOL PlatHostSetBandCallback(HPLATHOST hHost, PFN_PlatHostBand pfn, PVOI
 
 /* A document: a job of the spooler (StartDocPrinterW) and DrvStartDoc with
  * its id; PlatHostEndDoc ends an open page first, then DrvEndDoc and the
- * job. */
+ * job. When DrvEndDoc answers FALSE (the driver aborted the job) the job is
+ * deleted as by AbortPrinter, so no short job file lands, and FALSE comes
+ * back with the driver's last error. */
 PLATAPI BOOL PlatHostStartDoc(HPLATHOST hHost, LPCWSTR pDocName);
 PLATAPI BOOL PlatHostEndDoc(HPLATHOST hHost);
 /* Ends the open document as aborted: an open page is dropped, DrvEndDoc

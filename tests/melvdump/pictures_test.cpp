@@ -1,0 +1,91 @@
+// The picture composer: image records placed on a white page, clipped to it
+// whatever sizes they claim, records it cannot draw listed per page, and
+// page-N.png written at the picture resolution; melvdump --pictures.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "collect.hpp"
+#include "fresh_root.hpp"
+#include "notation.hpp"
+#include "pictures.hpp"
+
+namespace melv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RgbAt(const dump::Pixels &p, int x, int y) {
+  char text[16];
+  const std::uint8_t *c = p.at(x, y);
+  std::snprintf(text, sizeof text, "%02X%02X%02X", c[0], c[1], c[2]);
+  return text;
+}
+
+TEST(Pictures, ImagesArePlacedOnWhiteAndClippedToThePage) {
+  const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
+  const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 64, 32);
+  ASSERT_TRUE(page.has_value());
+  struct Case {
+    int x, y;
+    const char *rgb;
+    const char *why;
+  };
+  const Case cases[] = {
+      {0, 31, "060504", "the 24-bit image's visible pixel (B, G, R in the stream)"},
+      {1, 31, "FFFFFF", "right of it: white"},
+      {10, 0, "000000", "1-bit: a 0 bit is black"},
+      {13, 0, "000000", "the fourth black pixel"},
+      {14, 0, "FFFFFF", "a 1 bit is white"},
+      {20, 0, "FFFFFF", "the image under ROP 0x88 is not drawn"},
+      {60, 2, "000000", "the image that claims more than the page is clipped to it"},
+      {63, 2, "000000", "up to the page's last column"},
+      {59, 2, "FFFFFF", "and starts where it says"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(RgbAt(*page, c.x, c.y), c.rgb) << c.why;
+  // A rectangle beyond the page is white, never read past anything.
+  const std::optional<dump::Pixels> outside = dump::PagePixels(bytes, 1, 60, 30, 10, 10);
+  ASSERT_TRUE(outside.has_value());
+  EXPECT_EQ(RgbAt(*outside, 9, 9), "FFFFFF");
+  EXPECT_FALSE(dump::PagePixels(bytes, 2, 0, 0, 1, 1).has_value()) << "no page 2";
+}
+
+TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
+  const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
+  std::vector<dump::PagePicture> pictures;
+  std::string why;
+  const std::string folder = (root() / "pictures").string();
+  ASSERT_TRUE(dump::WritePictures(bytes, folder, 300, pictures, why)) << why;
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].path, folder + "/page-1.png");
+  EXPECT_EQ(pictures[0].not_drawn, (std::vector<std::string>{"1 x image under ROP 0x88", "1 x rectangle"}));
+  cairo_surface_t *png = cairo_image_surface_create_from_png(pictures[0].path.c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(png), 32) << "64 pixels at 600 dpi make 32 at 300";
+  EXPECT_EQ(cairo_image_surface_get_height(png), 16);
+  // The 1-bit image's four black pixels (10 to 13) make two black picture
+  // pixels of row 0, half covered (rows 0 and 1 of the page): mid grey.
+  const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png));
+  EXPECT_EQ(row[5] & 0xFF, 128u) << std::hex << row[5];
+  EXPECT_EQ(row[7] & 0xFFFFFF, 0xFFFFFFu);
+  cairo_surface_destroy(png);
+
+  EXPECT_FALSE(dump::WritePictures(bytes, (root() / "pictures/page-1.png/x").string(), 150, pictures, why))
+      << "a folder that cannot be made";
+}
+
+TEST(Pictures, MelvdumpWritesThemOnRequest) {
+  const fs::path stream = root() / "p.melv";
+  const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
+  write_file("p.melv", std::string(bytes.begin(), bytes.end()));
+  const std::string folder = (root() / "out").string();
+  const Verdict run = run_command({"--check", "--pictures", folder, "--picture-dpi", "300", stream.string()});
+  EXPECT_TRUE(fs::exists(folder + "/page-1.png"));
+  EXPECT_NE(run.out.find("page 1: not drawn: 1 x rectangle"), std::string::npos) << run.out;
+  const Verdict bad = run_command({"--picture-dpi", "300", stream.string()});
+  EXPECT_EQ(bad.exit, 2) << "--picture-dpi without --pictures";
+}
+
+}  // namespace
+}  // namespace melv::test

@@ -1,0 +1,109 @@
+// Where a PDF's page lies on the paper and how a band of it is painted:
+// A4 within 1 mm at actual size, any other size fitted with its aspect kept
+// and centred; a band outside the page is white; a band the tool cannot
+// paint fails with a reason.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "pdf_bands.hpp"
+#include "print_support.hpp"
+
+namespace melv::print {
+namespace {
+
+constexpr double kPt = 72.0 / 25.4;  // points per millimetre
+
+// A4 at 600 dpi with the description's margins.
+Paper A4At600() {
+  Paper paper;
+  paper.dpi = 600;
+  paper.width = 4960;
+  paper.height = 7016;
+  paper.offset = POINTL{100, 100};
+  paper.printableWidth = 4760;
+  paper.printableHeight = 6814;
+  return paper;
+}
+
+TEST(PagePlacement, A4PrintsAtActualSizeAndOtherSizesAreFittedAndCentred) {
+  struct Case {
+    const char *name;
+    double widthMm, heightMm;
+    bool actualSize;
+    LONG originX, originY, width, height;  // within 1 pixel
+  };
+  const Case cases[] = {
+      {"A4", 210, 297, true, 0, 0, 4961, 7016},
+      {"A4 0.9 mm wider", 210.9, 297, true, 0, 0, 4982, 7016},
+      {"A4 1.5 mm wider: fitted to the width", 211.5, 297, false, 0, 25, 4960, 6966},
+      {"Letter: fitted to the width, centred", 215.9, 279.4, false, 0, 298, 4960, 6419},
+      {"A4 landscape: fitted to the width", 297, 210, false, 0, 1754, 4960, 3507},
+      {"A5: enlarged to the height, centred", 148, 210, false, 7, 0, 4945, 7016},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Placement p = PlacePage(c.widthMm * kPt, c.heightMm * kPt, A4At600());
+    EXPECT_EQ(p.actualSize, c.actualSize);
+    EXPECT_NEAR(p.originX, c.originX, 1);
+    EXPECT_NEAR(p.originY, c.originY, 1);
+    EXPECT_NEAR(p.width, c.width, 1);
+    EXPECT_NEAR(p.height, c.height, 1);
+    if (!c.actualSize) {
+      EXPECT_NEAR(static_cast<double>(p.width) / p.height, c.widthMm / c.heightMm, 0.002) << "the aspect is kept";
+    }
+  }
+}
+
+// A band bitmap of the engine, freed with the test.
+struct Band {
+  HBITMAP handle;
+  SURFOBJ *so;
+  Band(LONG width, LONG height, ULONG format)
+      : handle(EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr)),
+        so(EngLockSurface(reinterpret_cast<HSURF>(handle))) {}
+  ~Band() {
+    EngUnlockSurface(so);
+    EngDeleteSurface(reinterpret_cast<HSURF>(handle));
+  }
+  bool all_white() const {
+    for (LONG y = 0; y < so->sizlBitmap.cy; ++y) {
+      const auto *row = static_cast<const uint8_t *>(so->pvScan0) + ptrdiff_t{y} * so->lDelta;
+      const size_t bytes = so->iBitmapFormat == BMF_1BPP ? size_t(so->sizlBitmap.cx) / 8 : size_t(so->sizlBitmap.cx) * 3;
+      for (size_t i = 0; i < bytes; ++i)
+        if (row[i] != 0xFF) return false;
+    }
+    return true;
+  }
+};
+
+TEST(PdfBands, BandsOutsideThePageAreWhiteAndAnUnpaintableBandFails) {
+  const std::vector<uint8_t> bytes = test::ReadBytes(MELV_SAMPLE_PDF);
+  std::string why;
+  const auto pdf = PdfDocument::Load(std::string(bytes.begin(), bytes.end()), why);
+  ASSERT_TRUE(pdf) << why;
+  EXPECT_EQ(pdf->pages(), 3);
+  const Paper paper = A4At600();
+  // Page 1 placed as Letter would be: the band above it stays white.
+  Placement letter = PlacePage(215.9 * kPt, 279.4 * kPt, paper);
+  Band above(paper.printableWidth, 64, BMF_1BPP);
+  ASSERT_TRUE(pdf->render_band(0, letter, paper, above.so, POINTL{0, 0}, why)) << why;
+  EXPECT_TRUE(above.all_white());
+  Band square(paper.printableWidth, 64, BMF_24BPP);
+  const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
+  ASSERT_TRUE(pdf->render_band(0, a4, paper, square.so, POINTL{0, 880}, why)) << why;
+  EXPECT_FALSE(square.all_white()) << "the square's rows";
+
+  Band grey(64, 64, BMF_8BPP);
+  EXPECT_FALSE(pdf->render_band(0, a4, paper, grey.so, POINTL{0, 0}, why));
+  EXPECT_NE(why.find("format"), std::string::npos) << why;
+
+  for (const std::string &damaged : {std::string(), std::string("%PDF-1.4\n"), std::string(bytes.begin(), bytes.begin() + 1000)}) {
+    EXPECT_FALSE(PdfDocument::Load(damaged, why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+}  // namespace
+}  // namespace melv::print

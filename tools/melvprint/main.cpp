@@ -1,0 +1,14 @@
+// melvprint: prints a PDF into a checked MELV file (see print_job.hpp).
+#include <iostream>
+
+#include "print_job.hpp"
+
+// LeakSanitizer reads this when the program starts: fontconfig keeps blocks
+// of its configuration it can no longer reach once parsed (the library's
+// own, as the test programs note).
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+int main(int argc, char **argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return melv::print::Run(args, std::cout, std::cerr);
+}

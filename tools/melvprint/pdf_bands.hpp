@@ -1,0 +1,74 @@
+// The pages of a PDF rendered band by band onto the printer's paper: where
+// a page lies on the paper (actual size for an A4 page, else fitted with
+// its aspect kept and centred), and one band's rectangle rendered by poppler
+// and put into an engine band bitmap (24-bit copied row by row, 1-bit
+// halftoned with EngStretchBlt as an application's image is). Only the band
+// and poppler's rendering of it are held, never a whole page. The PDF is
+// untrusted: every failure is an answer, never an exception.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plat/engine/engine.h"
+
+namespace poppler {
+class document;
+class page;
+}  // namespace poppler
+
+namespace melv::print {
+
+// The printer's paper as the driver reported it, in device pixels.
+struct Paper {
+  double dpi = 0;
+  LONG width = 0, height = 0;        // the whole sheet
+  LONG printableWidth = 0, printableHeight = 0;
+  POINTL offset{0, 0};               // of the printable area on the sheet
+};
+
+// Where a page's rendering lies on the sheet: rendered at `scale` x dpi,
+// its top-left corner at `origin` (sheet pixels), `width` x `height` pixels.
+struct Placement {
+  double scale = 1;
+  LONG originX = 0, originY = 0;
+  LONG width = 0, height = 0;
+  bool actualSize = true;
+};
+
+// Places a page `widthPt` x `heightPt` (as displayed, rotation applied)
+// on the paper: actual size when within 1 mm of A4 portrait, else fitted.
+Placement PlacePage(double widthPt, double heightPt, const Paper &paper);
+
+class PdfDocument {
+ public:
+  // Loads the bytes (kept for poppler's reading); a damaged or locked
+  // document answers a reason in `why`.
+  static std::unique_ptr<PdfDocument> Load(std::string bytes, std::string &why);
+  ~PdfDocument();
+  PdfDocument(const PdfDocument &) = delete;
+  PdfDocument &operator=(const PdfDocument &) = delete;
+
+  int pages() const;
+  // The page's displayed size in points; false for a page poppler cannot
+  // give (its index is 0-based).
+  bool page_size(int index, double &widthPt, double &heightPt) const;
+
+  // Renders the band `band` (whose top-left pixel is printable-area pixel
+  // `origin`) of page `index` placed by `placement`: white where the page
+  // does not reach, the page's rendering elsewhere. False with `why` when
+  // the renderer fails or the band's format is neither 1- nor 24-bit.
+  bool render_band(int index, const Placement &placement, const Paper &paper, SURFOBJ *band,
+                   const POINTL &origin, std::string &why) const;
+
+ private:
+  PdfDocument() = default;
+  std::string bytes_;
+  std::unique_ptr<poppler::document> document_;
+};
+
+// Silences poppler's own messages (they would print outside text as it is).
+void QuietRenderer();
+
+}  // namespace melv::print

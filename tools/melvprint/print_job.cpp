@@ -1,0 +1,440 @@
+// The main job: a PDF through the driver host into a checked MELV file
+// (see print_job.hpp).
+#include "print_job.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <ctime>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fcntl.h>
+#include <sstream>
+
+#include "cli.hpp"
+#include "input_window.hpp"
+#include "core/item_ids.hpp"
+#include "melv/parse_number.hpp"
+#include "pdf_bands.hpp"
+#include "pictures.hpp"
+#include "print.hpp"
+#include "pjl.hpp"
+#include "plat/driver_host.h"
+#include "plat/spooler.h"
+#include "tool_convention.hpp"
+#include "values.hpp"
+
+namespace melv::print {
+
+namespace fs = std::filesystem;
+namespace item = melv::item;
+
+namespace {
+
+constexpr tool::Tool kTool{
+    "melvprint",
+    "usage: melvprint [--root DIR] [--out FILE] [--pictures DIR] [--dpi N] [--grey | --color]\n"
+    "                 [--pages A-B] PDF\n"
+    "Prints PDF through the driver (raster mode, A4 portrait) into a MELV file, checks it\n"
+    "with melvdump's checker and writes a picture of each page decoded from the stream.\n"
+    "      --root DIR    the platform's state root (default: a temporary one, removed)\n"
+    "      --out FILE    the MELV file (default: PDF.melv)\n"
+    "      --pictures DIR  the pages' pictures (default: FILE.pages)\n"
+    "      --dpi N       600 or 1200 (default 1200)\n"
+    "      --grey        24-bit bands sent as 8-bit grey (default: one bit per pixel)\n"
+    "      --color       24-bit colour bands\n"
+    "      --pages A-B   pages A to B only (or one page A)\n"
+    "Exit: 0 printed and checked, 1 printing or the check failed, 2 usage error,\n"
+    "3 the input cannot be read or the output written.\n"};
+
+constexpr tool::OptionRow kOptions[] = {{"root", 0, true}, {"out", 0, true},   {"pictures", 0, true},
+                                        {"dpi", 0, true},  {"grey", 0, false}, {"color", 0, false},
+                                        {"pages", 0, true}};
+
+constexpr uint64_t kPaperA4 = 9;
+constexpr uint64_t kPortrait = 1;
+// dmFields bits of what the job sets.
+constexpr uint64_t kDmOrientation = 0x1, kDmPaperSize = 0x2, kDmPrintQuality = 0x400, kDmColor = 0x800;
+
+// The thread's processor time: the renderer and the driver run on it alone.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// 1,234,567
+std::string Grouped(uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// What the band callback needs for a page, and what it measured.
+struct PageBands {
+  const PdfDocument *pdf = nullptr;
+  int index = 0;
+  Placement placement;
+  Paper paper;
+  int bands = 0;
+  double render = 0;
+  std::string failure;
+};
+
+BOOL RenderBand(PVOID context, SURFOBJ *band, const POINTL *origin) {
+  auto *page = static_cast<PageBands *>(context);
+  const double start = CpuSeconds();
+  std::string why;
+  const bool done = page->pdf->render_band(page->index, page->placement, page->paper, band, *origin, why);
+  page->render += CpuSeconds() - start;
+  ++page->bands;
+  if (!done && page->failure.empty()) page->failure = why;
+  return done ? TRUE : FALSE;
+}
+
+// The job's file as it grows (the spooler's working file, then the job file).
+uint64_t JobBytes(const std::string &port, DWORD job) {
+  char name[48];
+  struct stat st{};
+  std::snprintf(name, sizeof name, "/~|%05u.spooling", static_cast<unsigned>(job));
+  if (stat((port + name).c_str(), &st) == 0) return static_cast<uint64_t>(st.st_size);
+  std::snprintf(name, sizeof name, "/%05u.prn", static_cast<unsigned>(job));
+  return stat((port + name).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Moves a file, copying across file systems.
+bool MoveFile(const std::string &from, const std::string &to, std::error_code &ec) {
+  fs::rename(from, to, ec);
+  if (!ec) return true;
+  ec.clear();
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  fs::remove(from, ec);
+  return true;
+}
+
+// Whether a file can be made at `path` (the run's output), tried with a
+// scratch file beside it; false with the system's error.
+bool Writable(const std::string &path, int &error) {
+  const std::string probe = path + ".probe";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+// What the summary tells of the stream: the JOBNAME line (secrets masked
+// as melvdump masks them) and the images' format.
+struct StreamFacts : dump::Sink {
+  explicit StreamFacts(dump::Sink &also) : also_(also) {}
+  dump::Sink &also_;  // everything passes on to it
+  void on_raw(const dump::RawData &raw) override { also_.on_raw(raw); }
+  void on_problem(const dump::Problem &problem) override { also_.on_problem(problem); }
+  std::string job_name;
+  int image_bits = 0;
+  bool grey = false;
+  uint64_t images = 0;
+  void on_block(const dump::Block &block) override {
+    also_.on_block(block);
+    if (block.kind != dump::BlockKind::job_name || !job_name.empty()) return;
+    const std::vector<std::string> lines = dump::pjl_display_lines(block.payload, false);
+    for (const std::string &line : lines) {
+      const size_t at = line.find("JOBNAME");
+      if (at == std::string::npos) continue;
+      job_name = line.substr(at);
+      for (const char *end : {"\\n", "\\r"})
+        if (job_name.ends_with(end)) job_name.erase(job_name.size() - 2);
+    }
+  }
+  void on_record(const dump::Record &record) override {
+    also_.on_record(record);
+    if (record.opcode != 32) return;
+    ++images;
+    if (const dump::Field *bits = record.field("bits per pixel")) image_bits = static_cast<int>(bits->value);
+    if (const dump::Field *flags = record.field("flags")) grey = (flags->value & 0x10) != 0;
+  }
+  std::string format() const {
+    if (images == 0) return "no images";
+    if (image_bits == 1) return "1-bit";
+    if (grey || image_bits == 8) return "8-bit grey";
+    return std::to_string(image_bits) + "-bit";
+  }
+};
+
+class Job {
+ public:
+  Job(const PrintRequest &request, std::ostream &out, std::ostream &err) : r_(request), out_(out), err_(err) {}
+  int go();
+  // Pages only: `ready` runs once the printer is installed; each page's
+  // times go to `times`; nothing is moved, checked or pictured.
+  void pages_only(const std::function<void()> &ready, std::vector<PageTimes> &times) {
+    ready_ = ready;
+    times_ = &times;
+  }
+
+ private:
+  int fail(const std::string &what) {
+    err_ << kTool.name << ": " << what << '\n';
+    return tool::kExitFaults;
+  }
+  int open_driver(const std::vector<uint8_t> &devmode);
+  int print_pages(const std::string &doc_name);
+
+  const PrintRequest &r_;
+  std::ostream &out_, &err_;
+  std::unique_ptr<PdfDocument> pdf_;
+  StateRoot root_;
+  HPLATHOST host_ = nullptr;
+  Paper paper_;
+  bool spooled_ = false;
+  DWORD job_ = 0;
+  int bands_ = 0;
+  double render_ = 0, driver_ = 0;
+  std::vector<PageTimes> *times_ = nullptr;
+  std::function<void()> ready_;
+};
+
+int Job::open_driver(const std::vector<uint8_t> &devmode) {
+  const std::u16string name = spool::to_utf16(kPrinterName);
+  const auto *dm = reinterpret_cast<const DEVMODEW *>(devmode.data());
+  host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, 0);
+  if (host_ == nullptr) return fail("the driver cannot be opened (error " + std::to_string(GetLastError()) + ")");
+  const GDIINFO &gdi = *PlatHostGdiInfo(host_);
+  const DEVINFO &dev = *PlatHostDevInfo(host_);
+  const ULONG wantBits = r_.colour == ColourMode::mono ? 1 : 24;
+  if (gdi.ulLogPixelsX != ULONG(r_.dpi) || gdi.ulLogPixelsY != ULONG(r_.dpi) ||
+      gdi.cBitsPixel * gdi.cPlanes != wantBits || !PlatHostIsBanding(host_))
+    return fail("the driver reported " + std::to_string(gdi.ulLogPixelsX) + " x " + std::to_string(gdi.ulLogPixelsY) +
+                " dpi, " + std::to_string(gdi.cBitsPixel * gdi.cPlanes) + "-bit, " +
+                (PlatHostIsBanding(host_) ? "raster" : "vector") + " mode; asked for " + std::to_string(r_.dpi) +
+                " dpi, " + std::to_string(wantBits) + "-bit, raster mode");
+  // Without GCAPS_DONTJOURNAL the job is played back as the spooler plays
+  // a spooled document; the host takes that only when it opens.
+  spooled_ = (dev.flGraphicsCaps & GCAPS_DONTJOURNAL) == 0;
+  if (spooled_) {
+    PlatHostClose(host_);
+    host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, PLATHOST_SPOOLED);
+    if (host_ == nullptr)
+      return fail("the driver cannot be opened for spooled playback (error " + std::to_string(GetLastError()) + ")");
+  }
+  const GDIINFO &g = *PlatHostGdiInfo(host_);
+  paper_.dpi = g.ulLogPixelsX;
+  paper_.printableWidth = static_cast<LONG>(g.ulHorzRes);
+  paper_.printableHeight = static_cast<LONG>(g.ulVertRes);
+  paper_.width = g.szlPhysSize.cx;
+  paper_.height = g.szlPhysSize.cy;
+  paper_.offset = g.ptlPhysOffset;
+  return tool::kExitDone;
+}
+
+int Job::print_pages(const std::string &doc_name) {
+  const std::u16string doc16 = spool::to_utf16(doc_name);
+  if (!PlatHostStartDoc(host_, reinterpret_cast<LPCWSTR>(doc16.c_str())))
+    return fail("the driver cannot start the document (error " + std::to_string(GetLastError()) + ")");
+  job_ = PlatHostJobId(host_);
+  const std::string port = PortFolder(root_);
+  const int first = r_.first_page != 0 ? r_.first_page : 1;
+  const int last = r_.last_page != 0 ? r_.last_page : pdf_->pages();
+  const int count = last - first + 1;
+  uint64_t written = JobBytes(port, job_);
+  for (int number = first; number <= last; ++number) {
+    PageBands page;
+    page.pdf = pdf_.get();
+    page.index = number - 1;
+    page.paper = paper_;
+    double w = 0, h = 0;
+    if (!pdf_->page_size(page.index, w, h)) {
+      PlatHostAbortDoc(host_);
+      return fail("page " + std::to_string(number) + ": the renderer cannot read the page");
+    }
+    page.placement = PlacePage(w, h, paper_);
+    PlatHostSetBandCallback(host_, RenderBand, &page);
+    const double start = CpuSeconds();
+    const bool printed = PlatHostStartPage(host_) && PlatHostEndPage(host_);
+    const double took = CpuSeconds() - start;
+    PlatHostSetBandCallback(host_, nullptr, nullptr);
+    if (!printed) {
+      const DWORD error = GetLastError();
+      PlatHostAbortDoc(host_);
+      return fail("page " + std::to_string(number) + ": " +
+                  (page.failure.empty() ? "the driver failed the page (error " + std::to_string(error) + ")"
+                                        : page.failure));
+    }
+    const uint64_t now = JobBytes(port, job_);
+    bands_ += page.bands;
+    render_ += page.render;
+    driver_ += took - page.render;
+    if (times_ != nullptr) times_->push_back({page.bands, page.render, took - page.render});
+    err_ << "page " << (number - first + 1) << "/" << count << ": " << page.bands << " bands, "
+         << Grouped(now >= written ? now - written : 0) << " bytes, render " << Fixed(page.render, 2)
+         << " s, driver " << Fixed(took - page.render, 2) << " s\n";
+    written = now;
+  }
+  if (!PlatHostEndDoc(host_)) return fail("the driver aborted the job (error " + std::to_string(GetLastError()) + ")");
+  return tool::kExitDone;
+}
+
+int Job::go() {
+  QuietRenderer();
+  std::string bytes;
+  int error = 0;
+  if (!tool::read_file(r_.input, bytes, error)) return tool::file_error(kTool, err_, r_.input, "read", error);
+  const std::string output = r_.output.empty() ? r_.input + ".melv" : r_.output;
+  const std::string pictures = r_.pictures.empty() ? output + ".pages" : r_.pictures;
+  if (!Writable(output, error)) return tool::file_error(kTool, err_, output, "write", error);
+  std::string why;
+  pdf_ = PdfDocument::Load(std::move(bytes), why);
+  if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
+  if (r_.last_page > pdf_->pages())
+    return tool::usage_error(kTool, err_, "--pages reaches page " + std::to_string(r_.last_page) + " of a " +
+                                              std::to_string(pdf_->pages()) + "-page document");
+
+  if (!root_.use(r_.root, why)) {
+    err_ << kTool.name << ": " << why << '\n';
+    return tool::kExitFileError;
+  }
+  InstallFiles files = FindInstallFiles();
+  if (!r_.description.empty()) files.description = r_.description;
+  if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + why);
+  if (ready_) ready_();
+  std::vector<ItemSetting> items = {
+      {item::dmPaperSize, kPaperA4},
+      {item::dmOrientation, kPortrait},
+      {item::dmPrintQuality, static_cast<uint64_t>(r_.dpi)},
+      {item::dmColor, r_.colour == ColourMode::colour ? 2u : 1u},
+      {item::kdmColorProcess, r_.colour == ColourMode::mono ? 1u : 0u},
+      {item::kdmImagePrint, 1},
+  };
+  items.insert(items.end(), r_.items.begin(), r_.items.end());
+  const std::vector<uint8_t> devmode = MakeDevmode(items, r_.texts, why);
+  if (devmode.empty()) return fail(why);
+  // The fields this job sets, added to what the merge marks.
+  std::vector<uint8_t> dm = devmode;
+  uint32_t fields = 0;
+  std::memcpy(&fields, dm.data() + offsetof(DEVMODEW, dmFields), sizeof fields);
+  fields |= kDmOrientation | kDmPaperSize | kDmPrintQuality | kDmColor;
+  std::memcpy(dm.data() + offsetof(DEVMODEW, dmFields), &fields, sizeof fields);
+
+  if (const int opened = open_driver(dm); opened != tool::kExitDone) {
+    if (host_ != nullptr) PlatHostClose(host_);
+    return opened;
+  }
+  const std::string doc_name = fs::path(r_.input).filename().string();
+  const int printed = print_pages(doc_name);
+  PlatHostClose(host_);
+  host_ = nullptr;
+  if (printed != tool::kExitDone || times_ != nullptr) return printed;
+
+  char job_name[32];
+  std::snprintf(job_name, sizeof job_name, "/%05u.prn", static_cast<unsigned>(job_));
+  std::error_code ec;
+  if (!MoveFile(PortFolder(root_) + job_name, output, ec))
+    return tool::file_error(kTool, err_, output, "write", ec.value());
+
+  // Mapped, not read: a colour job's stream is hundreds of megabytes a page.
+  dump::InputWindow window;
+  if (!window.open_file(output, error)) return tool::file_error(kTool, err_, output, "read", error);
+  const dump::Bytes view = window.bytes();
+  // melvdump's check and the summary's facts in one pass: problems are
+  // reported as `melvdump --check` reports them.
+  std::ostream none(nullptr);
+  std::ostringstream problems;
+  dump::PrintOptions quiet;
+  quiet.blocks = false;
+  dump::TextSink checker("melvdump", tool::display_name(output), quiet, none, problems);
+  StreamFacts facts(checker);
+  const dump::Summary summary = dump::decode_stream(view, {}, facts);
+  if (summary.exit_code() != 0) {
+    fs::rename(output, output + ".rejected", ec);
+    err_ << problems.str();
+    return fail(tool::display_name(output) + ": melvdump --check rejects the stream; kept as " +
+                tool::display_name(output + ".rejected"));
+  }
+  std::vector<dump::PagePicture> pages;
+  if (!dump::WritePictures(view, pictures, 150, pages, why)) return tool::file_error(kTool, err_, why, "write", EIO);
+
+  const double total = render_ + driver_;
+  out_ << "input:      " << tool::display_name(r_.input) << '\n'
+       << "output:     " << tool::display_name(output) << " (" << Grouped(view.size()) << " bytes)\n"
+       << "pages:      " << summary.pages << '\n'
+       << "resolution: " << paper_.dpi << " dpi, A4 portrait, printable " << Grouped(paper_.printableWidth) << " x "
+       << Grouped(paper_.printableHeight) << " dots\n"
+       << "images:     " << facts.format() << ", " << Grouped(static_cast<uint64_t>(bands_)) << " bands"
+       << (spooled_ ? " (spooled playback)" : "") << '\n'
+       << "job:        " << facts.job_name << '\n'
+       << "speed:      " << Fixed(total > 0 ? 60.0 * summary.pages / total : 0, 1) << " pages per minute (render "
+       << Fixed(render_, 2) << " s, driver " << Fixed(driver_, 2) << " s)\n";
+  for (const dump::PagePicture &p : pages) {
+    out_ << "picture:    " << tool::display_name(p.path) << '\n';
+    for (const std::string &kind : p.not_drawn) out_ << "            page " << p.page << " not drawn: " << kind << '\n';
+  }
+  out_ << "melvdump --check: OK\n";
+  return tool::kExitDone;
+}
+
+bool ParsePages(const std::string &text, int &first, int &last) {
+  const size_t dash = text.find('-');
+  const auto a = parse_number<int>(std::string_view(text).substr(0, dash), 1);
+  const auto b = dash == std::string::npos ? a : parse_number<int>(std::string_view(text).substr(dash + 1), 1);
+  if (!a || !b || *b < *a) return false;
+  first = *a;
+  last = *b;
+  return true;
+}
+
+}  // namespace
+
+std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintRequest &request, std::ostream &out,
+                                std::ostream &err) {
+  tool::Arguments parsed;
+  if (const auto done = tool::parse_arguments(kTool, kOptions, args, parsed, out, err)) return done;
+  if (parsed.operands.size() != 1) return tool::usage_error(kTool, err, "give one PDF");
+  if (parsed.has("grey") && parsed.has("color")) return tool::usage_error(kTool, err, "--grey and --color exclude each other");
+  request.input = parsed.operands.front();
+  if (const std::string *v = parsed.value("root")) request.root = *v;
+  if (const std::string *v = parsed.value("out")) request.output = *v;
+  if (const std::string *v = parsed.value("pictures")) request.pictures = *v;
+  if (const std::string *v = parsed.value("dpi")) {
+    const auto dpi = parse_number<int>(*v, 1);
+    if (!dpi || *dpi > 9600) return tool::usage_error(kTool, err, "--dpi needs a resolution, not '" + tool::escaped(*v) + "'");
+    request.dpi = *dpi;
+  }
+  if (parsed.has("grey")) request.colour = ColourMode::grey;
+  if (parsed.has("color")) request.colour = ColourMode::colour;
+  if (const std::string *v = parsed.value("pages"))
+    if (!ParsePages(*v, request.first_page, request.last_page))
+      return tool::usage_error(kTool, err, "--pages needs A-B with 1 <= A <= B, not '" + tool::escaped(*v) + "'");
+  return std::nullopt;
+}
+
+int Print(const PrintRequest &request, std::ostream &out, std::ostream &err) { return Job(request, out, err).go(); }
+
+int PrintPagesOnly(const PrintRequest &request, std::ostream &err, const std::function<void()> &ready,
+                   std::vector<PageTimes> &times) {
+  std::ostream none(nullptr);
+  Job job(request, none, err);
+  job.pages_only(ready, times);
+  return job.go();
+}
+
+int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+  PrintRequest request;
+  if (const auto done = ParseRequest(args, request, out, err)) return *done;
+  return Print(request, out, err);
+}
+
+}  // namespace melv::print

@@ -1,0 +1,66 @@
+// melvprint: prints a PDF through the driver host and melvgr in raster mode
+// into a MELV file, checks it with melvdump's checker and writes a picture
+// of each page decoded from the stream.
+//
+//   melvprint [--root DIR] [--out FILE] [--pictures DIR] [--dpi N]
+//             [--grey | --color] [--pages A-B] PDF
+//
+// A4 portrait, 1200 dpi, one bit per pixel unless asked otherwise; output
+// <PDF>.melv, pictures in <output>.pages/. Without --root the state root is
+// a fresh temporary folder removed at the end. Exit codes (the tools'
+// convention): 0 every page printed and the check passed; 1 printing or the
+// check failed (a rejected stream is kept only as <out>.rejected); 2 bad
+// arguments; 3 an unreadable input or an output that cannot be written.
+// Progress goes to the error stream, one line per page; the summary to the
+// output stream. Neither shows a PJL secret nor the device-mode block.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "printer_setup.hpp"
+
+namespace melv::print {
+
+enum class ColourMode { mono, grey, colour };
+
+struct PrintRequest {
+  std::string input;
+  std::string output;    // empty: <input>.melv
+  std::string pictures;  // empty: <output>.pages
+  std::string root;      // empty: a temporary state root
+  int dpi = 1200;
+  ColourMode colour = ColourMode::mono;
+  int first_page = 0, last_page = 0;  // 1-based; 0: the whole document
+  // For tests: another description file, and device-mode items set beyond
+  // the job's own (a model fact such as the colour machine, a PJL secret).
+  std::string description;
+  std::vector<ItemSetting> items;
+  std::vector<TextSetting> texts;
+};
+
+// Parses the arguments (without the program's name); an exit code when the
+// run ends here (help, version, usage error).
+std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintRequest &request, std::ostream &out,
+                                std::ostream &err);
+
+// The whole run; its exit code.
+int Print(const PrintRequest &request, std::ostream &out, std::ostream &err);
+
+int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
+
+// For the benchmark: the run up to the document's end only (no output file,
+// no check, no pictures); `ready` runs once the printer is installed (to put
+// another output library in its driver folder). Each page's processor time:
+// the renderer's share is the time in the band callback.
+struct PageTimes {
+  int bands = 0;
+  double render_seconds = 0, driver_seconds = 0;
+};
+int PrintPagesOnly(const PrintRequest &request, std::ostream &err, const std::function<void()> &ready,
+                   std::vector<PageTimes> &times);
+
+}  // namespace melv::print

@@ -1,0 +1,169 @@
+// Setting up melvprint's printer and its job's device mode (see
+// printer_setup.hpp).
+#include "printer_setup.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "commands.hpp"
+#include "core/build_variant.hpp"
+#include "core/context.hpp"
+#include "core/graphics_build.hpp"
+#include "core/hooks.hpp"
+#include "core/items.hpp"
+#include "core/model_types.hpp"
+#include "core/settings_context.hpp"
+#include "plat/host.h"
+#include "plat/spooler.h"
+#include "values.hpp"
+
+namespace melv::print {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The driver's files: the name in the driver folder and the built file.
+struct DriverFile {
+  const char *name;
+  const char *built;
+};
+constexpr DriverFile kLibraries[] = {
+    {"melvgr.dll", MELVPRINT_GR_FILE},     {"melvui.dll", MELVPRINT_UI_FILE},
+    {"melvout.DLL", MELVPRINT_OUT_FILE},   {"MELVUIUS.DLL", MELVPRINT_UIUS_FILE},
+    {"MELVUIGM.DLL", MELVPRINT_UIGM_FILE},
+};
+
+constexpr const char *kDriverIni =
+    "; melvprint's printer: the built driver and the model's description.\n"
+    "[Driver]\n"
+    "Name = Kestro MELV Driver\n"
+    "DriverPath = melvgr.dll\n"
+    "DataFile = kestro.mdd\n"
+    "ConfigFile = melvui.dll\n"
+    "DependentFiles = melvout.DLL, MELVUIUS.DLL, MELVUIGM.DLL\n";
+
+fs::path ProgramFolder() {
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : program.parent_path();
+}
+
+// Runs a melvspool command; its messages become `why`.
+bool Spool(const std::vector<std::string> &args, std::string &why) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  if (spool::run(args, in, out, err) == 0) return true;
+  why = err.str();
+  while (!why.empty() && why.back() == '\n') why.pop_back();
+  return false;
+}
+
+bool PrinterExists() {
+  HANDLE printer = nullptr;
+  const std::u16string name = spool::to_utf16(kPrinterName);
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) return false;
+  ClosePrinter(printer);
+  return true;
+}
+
+}  // namespace
+
+bool StateRoot::use(const std::string &given, std::string &why) {
+  std::error_code ec;
+  if (!given.empty()) {
+    fs::create_directories(given, ec);
+    path_ = fs::absolute(given, ec).lexically_normal().string();
+  } else {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/melvprint-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      why = "cannot make a temporary state root " + pattern + ": " + std::strerror(errno);
+      return false;
+    }
+    path_ = pattern;
+    temporary_ = true;
+  }
+  setenv("MELVPLAT_ROOT", path_.c_str(), 1);
+  char reason[512] = {};
+  if (!PlatCheckStateRoot(reason, sizeof reason)) {
+    why = reason;
+    return false;
+  }
+  return true;
+}
+
+StateRoot::~StateRoot() {
+  if (!temporary_) return;
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+InstallFiles FindInstallFiles() {
+  const fs::path folder = ProgramFolder();
+  InstallFiles files{(folder.parent_path() / "lib").string(), (folder.parent_path() / "share/melv/kestro.mdd").string()};
+  std::error_code ec;
+  if (!fs::exists(files.description, ec)) files.description = MELVPRINT_SOURCE_DESCRIPTION;
+  return files;
+}
+
+std::string PortFolder(const StateRoot &root) { return root.path() + "/drives/c/melvprint/port"; }
+
+bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
+  const fs::path dir = fs::path(root.path()) / "melvprint-driver";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir, ec);
+  if (ec) {
+    why = "cannot make " + dir.string() + ": " + ec.message();
+    return false;
+  }
+  for (const DriverFile &file : kLibraries) {
+    fs::create_symlink(fs::path(files.libraries) / file.built, dir / file.name, ec);
+    if (ec) break;
+  }
+  if (!ec) fs::create_symlink(fs::absolute(files.description), dir / "kestro.mdd", ec);
+  if (ec) {
+    why = "cannot gather the driver's files in " + dir.string() + ": " + ec.message();
+    return false;
+  }
+  std::ofstream(dir / "driver.ini") << kDriverIni;
+  const bool replaced = !PrinterExists() || Spool({"remove", kPrinterName}, why);
+  const bool added = replaced && Spool({"add", kPrinterName, "--driver-dir", dir.string(), "--port", PortFolder(root)}, why);
+  return added;
+}
+
+std::vector<uint8_t> MakeDevmode(const std::vector<ItemSetting> &items, const std::vector<TextSetting> &texts,
+                                 std::string &why) {
+  HANDLE printer = nullptr;
+  const std::u16string name = spool::to_utf16(kPrinterName);
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) {
+    why = "cannot open the printer";
+    return {};
+  }
+  // The settings library as melvgr's build uses it.
+  CfgSetBuildVariant(CoreVariant::Gr);
+  const CoreHooks hooks = GrSettingsHooks();
+  CfgSetHooks(&hooks);
+  std::vector<uint8_t> devmode;
+  if (SettingsContext *context = CfgOpenContext(printer, printer, nullptr, kModeGraphicsCall)) {
+    for (const auto &[id, value] : items) CfgSetItemValue(context, id, value);
+    for (const auto &[id, text] : texts) {
+      ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
+      const std::u16string wide = spool::to_utf16(text);
+      if (descriptor != nullptr) CfgWriteItemText(context, descriptor, wide.c_str());
+    }
+    devmode.assign(context->buffer, context->buffer + kDevmodeSize);
+    CfgDestroyContext(context, kReleaseDestroy);
+  } else {
+    why = "the settings library cannot open a context of the printer";
+  }
+  ClosePrinter(printer);
+  return devmode;
+}
+
+}  // namespace melv::print

@@ -440,6 +440,12 @@ PLATAPI BOOL PlatHostCopyBits(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc
   return submit(host, std::move(call));
 }
 
+PLATAPI BOOL PlatHostTextOut(HPLATHOST hHost, const PLATHOSTFONT *pFont, const PLATHOSTTEXT *pText, CLIPOBJ *pco,
+                             const PLATHOSTBRUSH *pFore, const PLATHOSTBRUSH *pOpaque, MIX mix) {
+  (void)hHost, (void)pFont, (void)pText, (void)pco, (void)pFore, (void)pOpaque, (void)mix;
+  return fail(ERROR_INVALID_PARAMETER);
+}
+
 PLATAPI HANDLE PlatHostIcmCreateColorTransform(HPLATHOST hHost, LOGCOLORSPACEW *pLogColorSpace, PVOID pvProfile,
                                                ULONG cjProfile) {
   Host *host = host_of(hHost);

@@ -106,6 +106,13 @@ void VectorDevice::restoreState(GfxState *) {
   if (clips_.size() > 1) clips_.pop_back();
 }
 
+bool VectorDevice::StopCheck(void *device) {
+  auto *self = static_cast<VectorDevice *>(device);
+  if (!self->stopped()) return false;
+  self->note("drawing past the page's call limit");
+  return true;
+}
+
 bool VectorDevice::may_draw(bool text) {
   if (!text) flush_text();
   if (softMaskDepth_ > 0 || stopped()) {

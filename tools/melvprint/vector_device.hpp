@@ -107,7 +107,7 @@ class VectorDevice final : public OutputDev {
 
   // Whether the page reached its call limit (poppler is then asked to stop).
   bool stopped() const { return report_.calls >= callLimit_; }
-  static bool StopCheck(void *device) { return static_cast<VectorDevice *>(device)->stopped(); }
+  static bool StopCheck(void *device);
 
  private:
   // Whether a drawing call may go out now (not inside a soft mask's group,

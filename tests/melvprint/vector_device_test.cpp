@@ -31,17 +31,6 @@ constexpr double kPageHeightPt = 841.89;
 double Px(double xPt) { return xPt * kScale - 100; }
 double Py(double yPt) { return (kPageHeightPt - yPt) * kScale - 100; }
 
-Paper A4At600() {
-  Paper paper;
-  paper.dpi = 600;
-  paper.width = 4960;
-  paper.height = 7016;
-  paper.offset = POINTL{100, 100};
-  paper.printableWidth = 4760;
-  paper.printableHeight = 6814;
-  return paper;
-}
-
 struct Printed {
   bool loaded = false;
   RecordingTarget target;
@@ -59,12 +48,26 @@ void PrintInto(Printed &p, const std::string &pdf, uint64_t limit = print::kVect
   ASSERT_TRUE(doc) << why;
   double w = 0, h = 0;
   ASSERT_TRUE(doc->page_size(0, w, h));
-  const Paper paper = A4At600();
+  const Paper paper = print::A4WithMargins(600);
   ASSERT_TRUE(doc->print_page(0, print::PlacePage(w, h, paper), paper, p.target, p.report, why, limit)) << why;
   p.loaded = true;
 }
 
 double Fix(LONG v) { return v / 16.0; }
+
+// The one call a page of `content` makes (null, with a failure, otherwise).
+const RecordedCall *OnlyCall(Printed &p, const std::string &content) {
+  PrintInto(p, MiniPdf(content));
+  EXPECT_EQ(p.target.calls.size(), 1u);
+  return p.target.calls.size() == 1 ? &p.target.calls[0] : nullptr;
+}
+
+void ExpectNearRect(const RECTL &got, const RECTL &want, LONG within) {
+  EXPECT_NEAR(got.left, want.left, within);
+  EXPECT_NEAR(got.top, want.top, within);
+  EXPECT_NEAR(got.right, want.right, within);
+  EXPECT_NEAR(got.bottom, want.bottom, within);
+}
 
 TEST(VectorPaths, FillsAndStrokesCarryTheirGeometryColourAndPen) {
   struct Case {
@@ -96,9 +99,9 @@ TEST(VectorPaths, FillsAndStrokesCarryTheirGeometryColourAndPen) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Printed p;
-    PrintInto(p, MiniPdf(c.content));
-    ASSERT_EQ(p.target.calls.size(), 1u);
-    const RecordedCall &call = p.target.calls[0];
+    const RecordedCall *only = OnlyCall(p, c.content);
+    ASSERT_NE(only, nullptr);
+    const RecordedCall &call = *only;
     EXPECT_EQ(call.kind, c.kind);
     EXPECT_EQ(call.brush.iStyle, PLATHOST_BRUSH_SOLID);
     EXPECT_EQ(call.brush.rgb, c.rgb);
@@ -106,7 +109,7 @@ TEST(VectorPaths, FillsAndStrokesCarryTheirGeometryColourAndPen) {
     EXPECT_NEAR(Fix(call.bounds.yBottom), Py(72), 0.1);
     EXPECT_EQ(call.clipComplexity, DC_RECT) << "every call has a clip: the printable area";
     EXPECT_EQ(call.clipBounds.right, 4760);
-    EXPECT_EQ(call.clipBounds.bottom, 6814);
+    EXPECT_EQ(call.clipBounds.bottom, 6816);
     bool bezier = false;
     for (FLONG f : call.flags) bezier = bezier || (f & PD_BEZIERS) != 0;
     EXPECT_EQ(bezier, c.bezier);
@@ -147,21 +150,17 @@ TEST(VectorClips, PathClipsIntersectAndEndWithTheirSavedState) {
       {"a rectangle clip", "72 72 144 72 re W n " + page, PixelBox(72, 72, 216, 144), DC_RECT},
       {"nested clips intersect", "72 72 144 72 re W n 100 36 36 216 re W n " + page, PixelBox(100, 72, 136, 144),
        DC_RECT},
-      {"the clip ends with its saved state", "q 72 72 144 72 re W n Q " + page, RECTL{0, 0, 4760, 6814}, DC_RECT},
+      {"the clip ends with its saved state", "q 72 72 144 72 re W n Q " + page, RECTL{0, 0, 4760, 6816}, DC_RECT},
       {"an even-odd ring", "72 72 216 216 re 144 144 72 72 re W* n " + page, PixelBox(72, 72, 288, 288),
        DC_COMPLEX},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Printed p;
-    PrintInto(p, MiniPdf(c.content));
-    ASSERT_EQ(p.target.calls.size(), 1u);
-    const RecordedCall &fill = p.target.calls[0];
-    EXPECT_EQ(fill.clipComplexity, c.complexity);
-    EXPECT_NEAR(fill.clipBounds.left, c.bounds.left, 1);
-    EXPECT_NEAR(fill.clipBounds.top, c.bounds.top, 1);
-    EXPECT_NEAR(fill.clipBounds.right, c.bounds.right, 1);
-    EXPECT_NEAR(fill.clipBounds.bottom, c.bounds.bottom, 1);
+    const RecordedCall *fill = OnlyCall(p, c.content);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->clipComplexity, c.complexity);
+    ExpectNearRect(fill->clipBounds, c.bounds, 1);
   }
   // The ring's hole lets nothing through.
   Printed ring;
@@ -183,10 +182,7 @@ TEST(VectorClips, AShadingStrokedIsClippedToThePixelsOfTheStroke) {
   const RECTL band = PixelBox(72, 394, 288, 406);
   for (const RecordedCall &c : p.target.calls) {
     ASSERT_EQ(c.kind, RecordedCall::fill);
-    EXPECT_NEAR(c.clipBounds.left, band.left, 2);
-    EXPECT_NEAR(c.clipBounds.top, band.top, 2);
-    EXPECT_NEAR(c.clipBounds.right, band.right, 2);
-    EXPECT_NEAR(c.clipBounds.bottom, band.bottom, 2);
+    ExpectNearRect(c.clipBounds, band, 2);
   }
   EXPECT_NE(p.target.calls.front().brush.rgb, p.target.calls.back().brush.rgb) << "the shading's colours";
 }
@@ -220,15 +216,11 @@ TEST(VectorImages, UprightImagesStretchTheirPixelsAsThePageShowsThem) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Printed p;
-    PrintInto(p, MiniPdf(std::string("q ") + c.matrix + " " + kImage2x2 + " Q"));
-    ASSERT_EQ(p.target.calls.size(), 1u);
-    const RecordedCall &call = p.target.calls[0];
+    const RecordedCall *only = OnlyCall(p, std::string("q ") + c.matrix + " " + kImage2x2 + " Q");
+    ASSERT_NE(only, nullptr);
+    const RecordedCall &call = *only;
     ASSERT_EQ(call.kind, RecordedCall::stretch);
-    const RECTL want = PixelBox(72, 72, 216, 144);
-    EXPECT_NEAR(call.dest.left, want.left, 1);
-    EXPECT_NEAR(call.dest.top, want.top, 1);
-    EXPECT_NEAR(call.dest.right, want.right, 1);
-    EXPECT_NEAR(call.dest.bottom, want.bottom, 1);
+    ExpectNearRect(call.dest, PixelBox(72, 72, 216, 144), 1);
     ASSERT_EQ(call.sourceWidth, 2);
     ASSERT_EQ(call.sourceHeight, 2);
     EXPECT_EQ(SourcePixel(call, 0, 0), c.topLeft);
@@ -259,9 +251,9 @@ TEST(VectorImages, RotatedImagesStencilsAndColourKeysGoUnderAMaskOfTheirFootprin
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Printed p;
-    PrintInto(p, MiniPdf(c.content));
-    ASSERT_EQ(p.target.calls.size(), 1u);
-    const RecordedCall &call = p.target.calls[0];
+    const RecordedCall *only = OnlyCall(p, c.content);
+    ASSERT_NE(only, nullptr);
+    const RecordedCall &call = *only;
     ASSERT_EQ(call.kind, RecordedCall::masked);
     EXPECT_EQ(call.rop4, c.rop);
     EXPECT_EQ(!call.source.empty(), c.source);

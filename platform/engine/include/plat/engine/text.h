@@ -70,24 +70,24 @@ typedef LONG_PTR PTRDIFF;
  * are refused. */
 #define PLAT_FONT_MAX_PIXELS_PER_EM 65536.0
 
-/* IFIMETRICS.jWinCharSet values the engine reports. */
-#define ANSI_CHARSET 0u
-#define DEFAULT_CHARSET 1u
-#define SYMBOL_CHARSET 2u
-#define SHIFTJIS_CHARSET 128u
-#define HANGEUL_CHARSET 129u
-#define GB2312_CHARSET 134u
-#define CHINESEBIG5_CHARSET 136u
-
-/* IFIMETRICS.jWinPitchAndFamily: pitch in the low bits, family above. */
-#define FIXED_PITCH 0x01u
-#define VARIABLE_PITCH 0x02u
-#define FF_DONTCARE 0x00u
-#define FF_ROMAN 0x10u
-#define FF_SWISS 0x20u
-#define FF_MODERN 0x30u
-#define FF_SCRIPT 0x40u
-#define FF_DECORATIVE 0x50u
+/* IFIMETRICS.jWinCharSet values the engine reports, and the pitch and
+ * family of jWinPitchAndFamily (pitch in the low bits); spelt as the
+ * platform's other headers spell them. */
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define SYMBOL_CHARSET 2
+#define SHIFTJIS_CHARSET 128
+#define HANGEUL_CHARSET 129
+#define GB2312_CHARSET 134
+#define CHINESEBIG5_CHARSET 136
+#define FIXED_PITCH 1
+#define VARIABLE_PITCH 2
+#define FF_DONTCARE 0x00
+#define FF_ROMAN 0x10
+#define FF_SWISS 0x20
+#define FF_MODERN 0x30
+#define FF_SCRIPT 0x40
+#define FF_DECORATIVE 0x50
 
 /* A font realised for a device. iUniq names it: no two live font objects
  * share one, and the engine never gives a deleted one's to another while

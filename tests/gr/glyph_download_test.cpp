@@ -158,48 +158,61 @@ TEST(GlyphDownload, KeptBitmapsCarryTheEnginesBits) {
 }
 
 // A failed record leaves its glyph out of the cache and fails the call:
-// each allocation of the call fails in turn.
+// each allocation of the call fails in turn (alone, and with every later
+// one), for glyph definitions and for kept bitmaps.
 TEST(GlyphDownload, AGlyphEntersTheCacheOnlyOnceItsRecordWasWritten) {
-  TestFont font("plain", EmTransform(400));
+  struct Form {
+    const char *name;
+    double degrees;
+    int definition;  // the record that sends a glyph's bits
+  };
   const std::u16string text = u"WMQ@&%WM";
-  TestString string(font, {text, {100, 800}});
-  for (char16_t code : text) {  // the engine makes its glyphs before the faults
-    HGLYPH glyph = PlatEngGlyphOfChar(font.get(), code);
-    PVOID data = nullptr;
-    FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &glyph, &data);
-  }
-  int failures = 0;
-  for (LONG n = 1; n < 400; ++n) {
-    SCOPED_TRACE("allocation " + std::to_string(n));
-    DownloadDevice device;
-    BOOL answer = FALSE;
-    LONG made = 0;
-    std::set<uint16_t> cached;
-    const ULONG id = font.get()->iUniq;
-    const auto records = device.page([&] {
-      const LONG before = PlatTestAllocationCount();
-      PlatTestFailAllocation(n, TRUE);
-      answer = DrawText(device, string, font);
-      PlatTestFailAllocation(0, FALSE);
-      made = PlatTestAllocationCount() - before;
-      const auto serial = static_cast<uint16_t>(device->glyphPageSerial);
-      for (char16_t code : text)
-        if (GrGlyphCacheFind(device.get(), GrGlyphHash(device.get(), id, serial, code), id, serial, code,
-                             kTextCharacters) == 1)
-          cached.insert(code);
-    });
-    std::set<uint16_t> defined;
-    for (const dump::Record *r : RecordsOf(records, 84)) defined.insert(U16At(device.bytes(*r), 24));
-    EXPECT_TRUE(std::includes(defined.begin(), defined.end(), cached.begin(), cached.end()))
-        << "a glyph in the cache was never defined";
-    if (made < n) {  // the fault fell after the call
-      EXPECT_EQ(answer, TRUE);
-      EXPECT_EQ(RecordsOf(records, 85).size(), 1u);
-      break;
+  for (const Form &form : {Form{"definitions and a glyph string", 0, 84}, Form{"kept bitmaps", 90, 83}}) {
+    TestFont font("plain", EmTransform(400, form.degrees));
+    TestString string(font, {text, {100, 3000}, form.degrees});
+    for (char16_t code : text) {  // the engine makes its glyphs before the faults
+      HGLYPH glyph = PlatEngGlyphOfChar(font.get(), code);
+      PVOID data = nullptr;
+      FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &glyph, &data);
     }
-    if (answer == FALSE) ++failures;
+    for (BOOL allAfter : {TRUE, FALSE}) {
+      int failures = 0;
+      for (LONG n = 1; n < 400; ++n) {
+        SCOPED_TRACE(std::string(form.name) + (allAfter ? ", every allocation from " : ", allocation ") +
+                     std::to_string(n));
+        DownloadDevice device;
+        BOOL answer = FALSE;
+        LONG made = 0;
+        std::set<uint16_t> cached;
+        const ULONG id = font.get()->iUniq;
+        const auto records = device.page([&] {
+          const LONG before = PlatTestAllocationCount();
+          PlatTestFailAllocation(n, allAfter);
+          answer = DrawText(device, string, font);
+          PlatTestFailAllocation(0, FALSE);
+          made = PlatTestAllocationCount() - before;
+          const auto serial = static_cast<uint16_t>(device->glyphPageSerial);
+          for (char16_t code : text)
+            if (GrGlyphCacheFind(device.get(), GrGlyphHash(device.get(), id, serial, code), id, serial, code,
+                                 kTextCharacters) == 1)
+              cached.insert(code);
+        });
+        std::set<uint16_t> defined;
+        for (const dump::Record *r : RecordsOf(records, form.definition)) {
+          const auto bytes = device.bytes(*r);
+          defined.insert(U16At(bytes, form.definition == 84 ? 24 : 60));
+        }
+        EXPECT_TRUE(std::includes(defined.begin(), defined.end(), cached.begin(), cached.end()))
+            << "a glyph in the cache was never sent";
+        if (made < n) {  // the fault fell after the call
+          EXPECT_EQ(answer, TRUE);
+          break;
+        }
+        if (answer == FALSE) ++failures;
+      }
+      if (allAfter) EXPECT_GT(failures, 0);
+    }
   }
-  EXPECT_GT(failures, 0);
 }
 
 TEST(GlyphDownload, AStringWithGlyphsWithoutInkStillPlacesTheOthers) {

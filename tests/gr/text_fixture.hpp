@@ -74,8 +74,13 @@ class TestString {
           ((spec.accel & SO_FLAG_DEFAULT_PLACEMENT) != 0 && spec.charInc != 0 ? LONG(spec.charInc)
                                                                                 : font.advance(code, indexes)) +
           spec.extraStep;
-      x += step * std::cos(radians);
-      y -= step * std::sin(radians);
+      const double sign = (spec.accel & SO_REVERSED) != 0 ? -1.0 : 1.0;
+      if ((spec.accel & SO_VERTICAL) != 0) {
+        y += sign * step;
+        continue;
+      }
+      x += sign * step * std::cos(radians);
+      y -= sign * step * std::sin(radians);
     }
     string_ = PlatEngCreateString(font.get(), static_cast<ULONG>(spec.codes.size()),
                                   reinterpret_cast<const WCHAR *>(spec.codes.data()), positions_.data(), spec.accel,

@@ -4,8 +4,11 @@
 // rectangles around the text, and what the entry refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gr64/text_output.hpp"
 #include "plat/errors.h"
+#include "plat/testing.h"
 #include "text_records_fixture.hpp"
 
 namespace melv::test {
@@ -195,6 +198,46 @@ TEST(VectorText, TheEntryRefusesWhatItCannotDraw) {
             FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(DrvGetGlyphMode(nullptr, font.get()), ULONG{FO_GLYPHBITS});
+}
+
+// Every record of a string is checked: a call that answers TRUE wrote its
+// whole string, whichever allocation failed.
+TEST(VectorText, AStringThePrinterDidNotReceiveFailsTheCall) {
+  struct Form {
+    const char *name;
+    const char *font;
+    double degrees;
+    int repeats;  // enough records to need more buffer
+    const char *record;
+    size_t count;
+  };
+  const std::u16string line = u"Kestro prints every glyph of a long string, or says it did not";
+  for (const Form &form : {Form{"a glyph run", "plain", 0, 50, "82", 1}, Form{"text runs", "plain", 90, 6, "81", 372},
+                           Form{"outlines", "temporary", 0, 1, "81+path", 50}}) {
+    std::u16string text;
+    for (int k = 0; k < form.repeats; ++k) text += line;
+    TestFont font(form.font, EmTransform(300, form.degrees));
+    TestString string(font, {text, {100, 5000}, form.degrees});
+    int failures = 0;
+    for (LONG n = 1; n < 400; ++n) {
+      SCOPED_TRACE(std::string(form.name) + ", every allocation from " + std::to_string(n));
+      VectorDevice device;
+      BOOL answer = FALSE;
+      LONG made = 0;
+      const auto records = device.page([&] {
+        const LONG before = PlatTestAllocationCount();
+        PlatTestFailAllocation(n, TRUE);
+        answer = DrawText(device, string, font);
+        PlatTestFailAllocation(0, FALSE);
+        made = PlatTestAllocationCount() - before;
+      });
+      const Names names = TextRecords(device, records);
+      if (answer == TRUE) EXPECT_EQ(size_t(std::count(names.begin(), names.end(), form.record)), form.count);
+      else ++failures;
+      if (made < n) break;
+    }
+    EXPECT_GT(failures, 0);
+  }
 }
 
 TEST(VectorText, VectorMagnitudeRoundsUp) {

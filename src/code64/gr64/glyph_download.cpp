@@ -166,7 +166,7 @@ bool PolylineSteps(FONTOBJ *font, const STROBJ *string, const TextGlyphs &glyphs
     if (bits == nullptr) continue;
     const POINTL point{static_cast<LONG>(int64_t{glyph.position.x} + bits->ptlOrigin.x),
                        static_cast<LONG>(int64_t{glyph.position.y} + bits->ptlOrigin.y)};
-    if (k == 0) *start = point;
+    if (k == 0) *start = previous = point;
     const int64_t dx = int64_t{point.x} - previous.x;
     const int64_t dy = int64_t{point.y} - previous.y;
     if (dx < -kStepLimit || dx > kStepLimit || dy < -kStepLimit || dy > kStepLimit) return false;

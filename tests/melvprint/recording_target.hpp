@@ -44,6 +44,7 @@ struct RecordedCall {
 class RecordingTarget final : public melv::print::VectorTarget {
  public:
   bool refuse = false;
+  bool refuseStrokes = false;
   std::vector<RecordedCall> calls;
 
   bool fill(PATHOBJ *path, CLIPOBJ *clip, const PLATHOSTBRUSH &brush, FLONG fillMode) override {
@@ -64,6 +65,10 @@ class RecordingTarget final : public melv::print::VectorTarget {
     for (ULONG i = 0; i < pen.cstyle; ++i) c.style.push_back(pen.pstyle[i].e);
     c.pen.pstyle = nullptr;
     c.xform = xform;
+    if (refuseStrokes) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return false;
+    }
     return answer();
   }
   bool stretch(SURFOBJ *source, CLIPOBJ *clip, const RECTL &dest) override {

@@ -133,6 +133,28 @@ TEST(VectorPaths, FillsAndStrokesCarryTheirGeometryColourAndPen) {
   }
 }
 
+TEST(VectorPaths, AStrokeTheDriverRefusesIsFilledAsTheEnginesStrokePixels) {
+  Printed p;
+  p.target.refuseStrokes = true;
+  PrintInto(p, MiniPdf("1 0 0 RG 6 w 0 J [12 6] 0 d 72 400 m 288 400 l S"));
+  ASSERT_EQ(p.target.calls.size(), 2u);
+  EXPECT_EQ(p.report.refused, 0u) << "drawn after all";
+  const RecordedCall &fill = p.target.calls[1];
+  ASSERT_EQ(fill.kind, RecordedCall::fill);
+  EXPECT_EQ(fill.brush.rgb, 0x0000FFu);
+  ASSERT_EQ(fill.clipComplexity, DC_COMPLEX);
+  const auto covered = [&](double xPt, double yPt) {
+    const LONG x = LONG(Px(xPt)), y = LONG(Py(yPt));
+    for (const RECTL &r : fill.clipRects)
+      if (r.left <= x && x < r.right && r.top <= y && y < r.bottom) return true;
+    return false;
+  };
+  EXPECT_TRUE(covered(78, 400)) << "the first dash";
+  EXPECT_FALSE(covered(87, 400)) << "the first gap";
+  EXPECT_TRUE(covered(96, 402)) << "the second dash, within the width";
+  EXPECT_FALSE(covered(96, 404)) << "beyond the width";
+}
+
 RECTL PixelBox(double x0, double y0, double x1, double y1) {
   return RECTL{LONG(std::lround(Px(x0))), LONG(std::lround(Py(y1))), LONG(std::lround(Px(x1))),
                LONG(std::lround(Py(y0)))};

@@ -372,9 +372,12 @@ int Job::go() {
       {item::kdmColorProcess, r_.colour == ColourMode::mono ? 1u : 0u},
       {item::kdmImagePrint, r_.vector ? 0u : 1u},
   };
+  // The text-as-bitmap setting: item 167 where the model offers it (166),
+  // else the hidden item 375 the driver reads then.
   if (r_.text_bitmaps) {
     items.push_back({item::kdmQualityFuncTextBitmapSupport, 1});
     items.push_back({item::kdmQualityFuncTextBitmap, 1});
+    items.push_back({item::kdmHiddenFunc26, 1});
   }
   items.insert(items.end(), r_.items.begin(), r_.items.end());
   const std::vector<uint8_t> devmode = MakeDevmode(items, r_.texts, why);

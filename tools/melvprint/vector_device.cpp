@@ -69,6 +69,58 @@ Pen PenOf(GfxState *state) {
 
 ClipPtr NewClip() { return ClipPtr(EngCreateClip(), ClipDeleter{}); }
 
+// The pixels the engine's own stroke of `path` with `pen` sets within
+// `box` (rows of runs), made on a bitmap of the path's bounds widened by
+// the pen (its miters included); empty when none. Null when it cannot be
+// made.
+std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, double deviceWidth, const RECTL &box) {
+  auto runs = std::make_unique<std::vector<RECTL>>();
+  RECTFX bounds{};
+  PATHOBJ_vGetBounds(path, &bounds);
+  const double reach = deviceWidth * std::max(1.0, double(pen.attrs.eMiterLimit)) + 2;
+  const LONG left = std::max(box.left, LONG(std::floor(bounds.xLeft / 16.0 - reach)));
+  const LONG top = std::max(box.top, LONG(std::floor(bounds.yTop / 16.0 - reach)));
+  const LONG right = std::min(box.right, LONG(std::ceil(bounds.xRight / 16.0 + reach)));
+  const LONG bottom = std::min(box.bottom, LONG(std::ceil(bounds.yBottom / 16.0 + reach)));
+  if (left >= right || top >= bottom) return runs;
+  if (double(right - left) * double(bottom - top) > kMaxImagePixels) return nullptr;
+  OwnedBitmap bits(right - left, bottom - top, BMF_1BPP);
+  PathPtr moved(PlatEngCopyPath(path, -left, -top));
+  XFORMOBJ *xform = PlatEngCreateXform(&pen.xform);
+  BRUSHOBJ *ink = PlatEngCreateBrush(1, nullptr, nullptr, 0);
+  POINTL origin{0, 0};
+  LINEATTRS attrs = pen.attrs;
+  const bool stroked = bits.get() != nullptr && moved && xform != nullptr && ink != nullptr &&
+                       EngStrokePath(bits.get(), moved.get(), nullptr, xform, ink, &origin, &attrs, kCopyPen);
+  if (ink != nullptr) PlatEngDeleteBrush(ink);
+  if (xform != nullptr) PlatEngDeleteXform(xform);
+  if (!stroked) return nullptr;
+  for (LONG y = 0; y < bottom - top; ++y) {
+    const uint8_t *row = bits.row(y);
+    for (LONG x = 0; x < right - left;) {
+      if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
+        ++x;
+        continue;
+      }
+      const LONG start = x;
+      while (x < right - left && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
+      runs->push_back(RECTL{left + start, top + y, left + x, top + y + 1});
+    }
+  }
+  return runs;
+}
+
+// A clip of the rectangles (an empty list lets nothing through).
+ClipPtr ClipOf(const std::vector<RECTL> &rects) {
+  ClipPtr clip = NewClip();
+  const RECTL none{0, 0, 0, 0};
+  if (!clip || !PlatEngSetClipRects(clip.get(), rects.empty() ? 1 : ULONG(rects.size()),
+                                    rects.empty() ? &none : rects.data()))
+    return nullptr;
+  return clip;
+}
+
+
 }  // namespace
 
 OwnedBitmap::OwnedBitmap(LONG width, LONG height, ULONG format) {
@@ -189,7 +241,27 @@ void VectorDevice::stroke(GfxState *state) {
   GfxRGB rgb;
   state->getStrokeRGB(&rgb);
   if (!may_draw()) return;
-  answer(target_.stroke(path.get(), current_clip(), pen.xform, SolidBrush(rgb), pen.attrs));
+  const PLATHOSTBRUSH brush = SolidBrush(rgb);
+  if (target_.stroke(path.get(), current_clip(), pen.xform, brush, pen.attrs)) return;
+  // A pen the driver does not draw (a wide dashed one): the pixels the
+  // engine's stroke sets, filled as a clip, as the engine itself sends a
+  // stroke to a device.
+  const DWORD refusal = GetLastError();
+  const auto runs = StrokePixels(path.get(), pen, state->getTransformedLineWidth(), clip_box());
+  ClipPtr area = runs ? ClipOf(*runs) : nullptr;
+  ClipPtr both = NewClip();
+  if (!area || !both || !PlatEngCombineClip(both.get(), current_clip(), area.get(), RGN_AND)) {
+    SetLastError(refusal);
+    answer(false);
+    return;
+  }
+  if (both->iDComplexity != DC_TRIVIAL && both->rclBounds.left >= both->rclBounds.right) return;  // nothing shows
+  PathPtr box(EngCreatePath());
+  const RECTL &r = both->rclBounds;
+  POINTFIX corners[] = {{r.right * 16, r.top * 16}, {r.right * 16, r.bottom * 16}, {r.left * 16, r.bottom * 16}};
+  const bool made = box && PATHOBJ_bMoveTo(box.get(), POINTFIX{r.left * 16, r.top * 16}) &&
+                    PATHOBJ_bPolyLineTo(box.get(), corners, 3) && PATHOBJ_bCloseFigure(box.get());
+  answer(made && target_.fill(box.get(), both.get(), brush, FP_WINDINGMODE));
 }
 
 void VectorDevice::fill_with(GfxState *state, FLONG mode) {
@@ -236,58 +308,20 @@ void VectorDevice::clip_with(GfxState *state, FLONG mode) {
 void VectorDevice::clip(GfxState *state) { clip_with(state, FP_WINDINGMODE); }
 void VectorDevice::eoClip(GfxState *state) { clip_with(state, FP_ALTERNATEMODE); }
 
+
+const RECTL &VectorDevice::clip_box() const {
+  return current_clip()->iDComplexity == DC_TRIVIAL ? page_ : current_clip()->rclBounds;
+}
+
 void VectorDevice::clipToStrokePath(GfxState *state) {
   if (current_clip() == nullptr) return;
   PathPtr path = device_path(state);
   Pen pen = PenOf(state);
   if (!path || !pen.usable) return;
-  // The stroke's pixels within the clip so far: a bitmap of the path's
-  // bounds widened by the pen (its miters included), cut to the clip.
-  RECTFX bounds{};
-  PATHOBJ_vGetBounds(path.get(), &bounds);
-  const double reach = state->getTransformedLineWidth() * std::max(1.0, double(pen.attrs.eMiterLimit)) + 2;
-  const RECTL &clipBox = current_clip()->iDComplexity == DC_TRIVIAL ? page_ : current_clip()->rclBounds;
-  const LONG left = std::max(clipBox.left, LONG(std::floor(bounds.xLeft / 16.0 - reach)));
-  const LONG top = std::max(clipBox.top, LONG(std::floor(bounds.yTop / 16.0 - reach)));
-  const LONG right = std::min(clipBox.right, LONG(std::ceil(bounds.xRight / 16.0 + reach)));
-  const LONG bottom = std::min(clipBox.bottom, LONG(std::ceil(bounds.yBottom / 16.0 + reach)));
-  ClipPtr area = NewClip();
-  if (!area) return;
-  std::vector<RECTL> runs;
-  if (left < right && top < bottom) {
-    if (double(right - left) * double(bottom - top) > kMaxImagePixels) {
-      note("stroke clips too large to make");
-      return;
-    }
-    OwnedBitmap bits(right - left, bottom - top, BMF_1BPP);
-    PathPtr moved(PlatEngCopyPath(path.get(), -left, -top));
-    XFORMOBJ *xform = PlatEngCreateXform(&pen.xform);
-    BRUSHOBJ *ink = PlatEngCreateBrush(1, nullptr, nullptr, 0);
-    POINTL origin{0, 0};
-    const bool stroked = bits.get() != nullptr && moved && xform != nullptr && ink != nullptr &&
-                         EngStrokePath(bits.get(), moved.get(), nullptr, xform, ink, &origin, &pen.attrs, kCopyPen);
-    if (ink != nullptr) PlatEngDeleteBrush(ink);
-    if (xform != nullptr) PlatEngDeleteXform(xform);
-    if (!stroked) {
-      note("stroke clips that could not be made");
-      return;
-    }
-    for (LONG y = 0; y < bottom - top; ++y) {
-      const uint8_t *row = bits.row(y);
-      for (LONG x = 0; x < right - left;) {
-        if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
-          ++x;
-          continue;
-        }
-        const LONG start = x;
-        while (x < right - left && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
-        runs.push_back(RECTL{left + start, top + y, left + x, top + y + 1});
-      }
-    }
-  }
-  const RECTL none{0, 0, 0, 0};
-  if (!PlatEngSetClipRects(area.get(), runs.empty() ? 1 : ULONG(runs.size()), runs.empty() ? &none : runs.data())) {
-    note("clips that could not be made (no memory)");
+  const auto runs = StrokePixels(path.get(), pen, state->getTransformedLineWidth(), clip_box());
+  ClipPtr area = runs ? ClipOf(*runs) : nullptr;
+  if (!area) {
+    note("stroke clips that could not be made");
     return;
   }
   intersect_clip(area);

@@ -118,6 +118,8 @@ class VectorDevice final : public OutputDev {
   // The answer of a target call.
   void answer(bool done);
   CLIPOBJ *current_clip() const { return clips_.back().get(); }
+  // The bounds of what the current clip lets through.
+  const RECTL &clip_box() const;
   // The current path in device pixels; null (with a note) when it is empty
   // or out of reach.
   PathPtr device_path(GfxState *state);

@@ -86,6 +86,10 @@ void BM_GlyphRunLine(benchmark::State &state) {
   TextDevice device;
   Font font;
   Line line(font.font, kText.substr(0, 80), 400);
+  if (line.string == nullptr || line.string->cGlyphs != 80 || Draw(device, line) != TRUE) {
+    state.SkipWithError("the line cannot be drawn");
+    return;
+  }
   int64_t lines = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Draw(device, line));
@@ -100,7 +104,10 @@ void BM_DownloadSecondLineCached(benchmark::State &state) {
   device.pdev->textAsBitmap = 1;
   Font font;
   Line first(font.font, kText.substr(0, 80), 400), second(font.font, kText.substr(0, 80), 520);
-  Draw(device, first);
+  if (second.string == nullptr || Draw(device, first) != TRUE || Draw(device, second) != TRUE) {
+    state.SkipWithError("the lines cannot be drawn");
+    return;
+  }
   int64_t lines = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Draw(device, second));

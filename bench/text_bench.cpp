@@ -10,37 +10,15 @@
 #include <vector>
 
 #include "gr64/ddi_entries.hpp"
-#include "gr64/driver_pdev.hpp"
-#include "gr64/glyph_cache.hpp"
-#include "gr64/writer/blocks.hpp"
-#include "gr64/writer/page_records.hpp"
+#include "counting_vector_device.hpp"
 #include "plat/engine/engine.h"
-#include "standalone_pdev.hpp"
 
 namespace {
 
 constexpr double kEmPixels = 100.0;  // 12 points at 600 dpi
 constexpr int64_t kLinesAPage = 20000;
 
-BOOL WINAPI CountingWrite(HANDLE, LPVOID, DWORD count, LPDWORD written) {
-  *written = count;
-  return TRUE;
-}
-
-struct TextDevice {
-  melv::test::StandalonePdev standalone{4960, 7016, nullptr, CountingWrite};
-  DriverPdev *pdev = standalone.pdev;
-  SURFOBJ &surface = standalone.surface;
-  TextDevice() {
-    OutWriteJobHeader(&pdev->state.writer, nullptr);
-    OutBeginPage(&pdev->state, nullptr);
-  }
-  void next_page() {
-    GrResetGlyphCache(pdev);
-    OutEndPage(&pdev->state, nullptr);
-    OutBeginPage(&pdev->state, nullptr);
-  }
-};
+using melv::bench::VectorDevice;
 
 // The line's font and its string at one baseline.
 struct Line {
@@ -76,16 +54,20 @@ struct Font {
   ~Font() { PlatEngDeleteFont(font); }
 };
 
-BOOL Draw(TextDevice &device, const Line &line) {
+BOOL Draw(VectorDevice &device, const Line &line) {
   BRUSHOBJ black{0, nullptr, 0};
   return DrvTextOut(&device.surface, line.string, line.font, nullptr, nullptr, nullptr, &black, nullptr, nullptr,
                     0x0D0D);
 }
 
 void BM_GlyphRunLine(benchmark::State &state) {
-  TextDevice device;
+  VectorDevice device;
   Font font;
   Line line(font.font, kText.substr(0, 80), 400);
+  if (line.string == nullptr || line.string->cGlyphs != 80 || Draw(device, line) != TRUE) {
+    state.SkipWithError("the line cannot be drawn");
+    return;
+  }
   int64_t lines = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Draw(device, line));
@@ -96,11 +78,14 @@ void BM_GlyphRunLine(benchmark::State &state) {
 BENCHMARK(BM_GlyphRunLine);
 
 void BM_DownloadSecondLineCached(benchmark::State &state) {
-  TextDevice device;
+  VectorDevice device;
   device.pdev->textAsBitmap = 1;
   Font font;
   Line first(font.font, kText.substr(0, 80), 400), second(font.font, kText.substr(0, 80), 520);
-  Draw(device, first);
+  if (second.string == nullptr || Draw(device, first) != TRUE || Draw(device, second) != TRUE) {
+    state.SkipWithError("the lines cannot be drawn");
+    return;
+  }
   int64_t lines = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Draw(device, second));

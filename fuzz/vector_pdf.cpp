@@ -2,7 +2,8 @@
 // of its first pages interpreted by poppler into the output device at
 // 72 dpi, and every call's objects read back by a counting output (paths
 // point by point, clips rectangle by rectangle, bitmaps row by row, text
-// runs glyph by glyph), so a malformed object shows as a fault here.
+// runs glyph by glyph), so a malformed object shows as a fault here. It
+// refuses wide dashed strokes as the driver does.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -28,7 +29,10 @@ class CountingTarget final : public melv::print::VectorTarget {
     float sum = 0;
     for (ULONG i = 0; i < pen.cstyle; ++i) sum += pen.pstyle[i].e;
     if ((pen.fl & LA_STYLED) != 0 && !(sum > 0)) std::abort();  // a style that adds up to nothing
-    return count(path, clip);
+    count(path, clip);
+    // As the driver does: a wide dashed pen is refused, and the device
+    // fills the engine's stroke pixels instead.
+    return (pen.fl & LA_STYLED) == 0 || pen.elWidth.e == 1.0f;
   }
   bool stretch(SURFOBJ *source, CLIPOBJ *clip, const RECTL &dest) override {
     if (dest.left >= dest.right || dest.top >= dest.bottom) std::abort();

@@ -98,10 +98,8 @@ BOOL SendString(DriverPdev *device, STROBJ *string, FONTOBJ *font, CLIPOBJ *clip
 
 }  // namespace
 
-BOOL APIENTRY DrvTextOut(SURFOBJ *surface, PVOID stringObject, PVOID fontObject, CLIPOBJ *clip, RECTL *extraRects,
+BOOL APIENTRY DrvTextOut(SURFOBJ *surface, STROBJ *string, FONTOBJ *font, CLIPOBJ *clip, RECTL *extraRects,
                          RECTL *opaqueRect, BRUSHOBJ *foreground, BRUSHOBJ *opaque, POINTL *origin, MIX mix) {
-  auto *string = static_cast<STROBJ *>(stringObject);
-  auto *font = static_cast<FONTOBJ *>(fontObject);
   if (surface == nullptr || string == nullptr || font == nullptr) return InvalidParameter();
   DriverPdev *device = GrCheckedSurfacePdev(surface);
   if (device == nullptr) return FALSE;
@@ -125,4 +123,4 @@ BOOL APIENTRY DrvTextOut(SURFOBJ *surface, PVOID stringObject, PVOID fontObject,
   return TRUE;
 }
 
-ULONG APIENTRY DrvGetGlyphMode(DHPDEV, PVOID) { return FO_GLYPHBITS; }
+ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ *) { return FO_GLYPHBITS; }

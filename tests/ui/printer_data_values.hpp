@@ -35,6 +35,25 @@ inline std::u16string data_text(HANDLE printer, const char16_t *name) {
   return text.substr(0, text.find(u'\0'));
 }
 
+// Whether any value of the printer's data holds the text, as 8-bit or as
+// UTF-16 characters.
+inline bool any_data_holds(HANDLE printer, const std::string &text) {
+  DWORD needed = 0, count = 0;
+  EnumPrinterDataExW(printer, u"PrinterDriverData", nullptr, 0, &needed, &count);
+  std::vector<BYTE> block(needed);
+  if (needed == 0 ||
+      EnumPrinterDataExW(printer, u"PrinterDriverData", block.data(), needed, &needed, &count) != ERROR_SUCCESS)
+    return false;
+  std::string wide;
+  for (const char c : text) wide += std::string{c, '\0'};
+  const auto *values = reinterpret_cast<const PRINTER_ENUM_VALUESW *>(block.data());
+  for (DWORD i = 0; i < count; ++i) {
+    const std::string data(reinterpret_cast<const char *>(values[i].pData), values[i].cbData);
+    if (data.find(text) != std::string::npos || data.find(wide) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Every printer store file's bytes, in name order.
 inline std::string spooler_store() {
   std::string all;

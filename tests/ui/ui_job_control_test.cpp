@@ -78,19 +78,7 @@ class UiJobControl : public melv::test::PrinterFixture {
   // A value set in the library as another program would, then the record
   // of calls forgotten.
   void library_set(DWORD code, DWORD kind, const void *value, DWORD size) {
-    HMODULE module = LoadLibraryW(library_.c_str());
-    ASSERT_NE(module, nullptr);
-    auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module, "JCGetInterface"));
-    auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module, "JCDisposeInterface"));
-    PVOID table = nullptr;
-    ASSERT_EQ(get(JC_INTERFACE_JOB_CONTROL, &table), 0u);
-    const auto *ops = static_cast<const JOBCONTROLOPS *>(table);
-    HANDLE connection = nullptr;
-    ASSERT_EQ(ops->Open(melv::test::kFixturePrinter, &connection), 0u);
-    EXPECT_EQ(ops->SetValue(connection, code, kind, value, size), 0u);
-    ops->Close(connection);
-    dispose(table);
-    FreeLibrary(module);
+    ASSERT_EQ(melv::test::set_job_control_value(library_, melv::test::kFixturePrinter, code, kind, value, size), 0u);
     forget_calls();
   }
   void set_value9_flags(DWORD flags) { library_set(JC_CODE_AUTH_USER_NAME, JC_KIND_NUMBER, &flags, sizeof flags); }
@@ -99,7 +87,7 @@ class UiJobControl : public melv::test::PrinterFixture {
     char16_t buffer[9] = {};
     return PerQueryJobControlValue(printer_, JC_CODE_USER_CODE, JC_KIND_TEXT, buffer) ? buffer : u"";
   }
-  static void forget_calls() { std::filesystem::remove(melv::test::root() / "companions" / "nrvjc64.dll.calls"); }
+  static void forget_calls() { melv::test::forget_companion_calls("nrvjc64.dll"); }
   // The recorded calls without their results.
   static std::vector<std::string> calls() {
     std::vector<std::string> out;

@@ -54,14 +54,8 @@ class JobControlClientTest : public melv::test::ContextFixture {
     }
     return out;
   }
-  std::u16string text(uint16_t id) {
-    char16_t buffer[300] = {};
-    CfgReadItemText(context_, CfgFindDescriptor(context_, id), buffer);
-    return buffer;
-  }
-  void set_text(uint16_t id, const std::u16string &value) {
-    CfgWriteItemText(context_, CfgFindDescriptor(context_, id), value.c_str());
-  }
+  std::u16string text(uint16_t id) { return melv::test::item_text(context_, id); }
+  void set_text(uint16_t id, const std::u16string &value) { melv::test::set_item_text(context_, id, value); }
 
   std::u16string library_;
 };

@@ -95,14 +95,8 @@ class UiJobControl : public melv::test::PrinterFixture {
       out.push_back(line.substr(0, line.find(" ->")));
     return out;
   }
-  std::u16string text(uint16_t id) {
-    char16_t buffer[300] = {};
-    CfgReadItemText(context_, CfgFindDescriptor(context_, id), buffer);
-    return buffer;
-  }
-  void set_text(uint16_t id, const std::u16string &value) {
-    CfgWriteItemText(context_, CfgFindDescriptor(context_, id), value.c_str());
-  }
+  std::u16string text(uint16_t id) { return melv::test::item_text(context_, id); }
+  void set_text(uint16_t id, const std::u16string &value) { melv::test::set_item_text(context_, id, value); }
 
   std::u16string library_;
   std::unique_ptr<melv::test::AdministeredPrinter> admin_;

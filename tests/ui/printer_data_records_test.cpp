@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "plat/testing.h"
 #include "plat/version.h"
 #include "printer_data_values.hpp"
+#include "spooler_helpers.hpp"
 #include "ui64/services/printer_data_records.hpp"
 
 namespace {
@@ -383,6 +385,80 @@ TEST_F(UiPrinterData, PrintLogDefaultsFillOnlyWhatIsMissing) {
   EXPECT_EQ(read(u"LogFileDirectory"), u"D:\\logs");
   EXPECT_EQ(read(u"MaxLogFileSize"), u"128");
   CfgDestroyContext(context, kReleaseDestroy);
+}
+
+TEST_F(UiPrinterData, AnAdministratorsSmallValuesAndSwitches) {
+  use_platform_ini("[identity]\nadministrator = 1\n");
+  HANDLE printer = administer();
+  ASSERT_NE(context_, nullptr);
+  const auto number = [&](const char16_t *name) {
+    const auto bytes = data_value(printer, name);
+    uint32_t n = 0xffffffff;
+    if (bytes && bytes->size() == 4) std::memcpy(&n, bytes->data(), 4);
+    return n;
+  };
+  EXPECT_EQ(UisWritePermissionValue(printer, 1, 4), 1);
+  EXPECT_EQ(number(u"Permission"), 1u);
+  EXPECT_EQ(UisWriteCapabilityValue(printer, 0x1234), 1);
+  EXPECT_EQ(number(u"NCapability"), 0x1234u);
+  EXPECT_EQ(UisWritePrinterNameValue(printer, nullptr), 1);
+  EXPECT_EQ(data_text(printer, u"MELVPrinterName"), melv::test::kFixturePrinter);
+  EXPECT_EQ(UisWriteDriverNameValue(printer, nullptr), 1);
+  EXPECT_EQ(data_text(printer, u"DriverName"), melv::test::kTestDriver);
+
+  // The printer was added without a device mode; one with it has one.
+  EXPECT_EQ(UisHasDevmode(printer), 0);
+  melv::test::TestPrinter withDevmode;
+  withDevmode.name = u"Kestro B";
+  withDevmode.devmode = melv::test::test_devmode(0, 1);
+  ASSERT_TRUE(melv::test::add_test_printer(withDevmode));
+  HANDLE second = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Kestro B", &second, nullptr));
+  EXPECT_EQ(UisHasDevmode(second), 1);
+  ClosePrinter(second);
+
+  // "SaveDeviceSetup" is on when its low 16 bits are 1.
+  const struct {
+    const char *name;
+    std::optional<uint32_t> value;
+    int on;
+  } switches[] = {{"missing", std::nullopt, 0}, {"1", 1u, 1}, {"0x10001", 0x10001u, 1}, {"2", 2u, 0}, {"0", 0u, 0}};
+  for (const auto &c : switches) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCustomSetupKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (c.value) {
+      RegSetValueExW(key, u"SaveDeviceSetup", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&*c.value), 4);
+    } else {
+      RegDeleteValueW(key, u"SaveDeviceSetup");
+    }
+    RegCloseKey(key);
+    EXPECT_EQ(UisIsSaveDeviceSetupOn(context_), c.on) << c.name;
+  }
+
+  EXPECT_EQ(UisWriteDriverRegValue(u"Probe", u"on", 6), 1);
+  char16_t read[8] = {};
+  DWORD size = sizeof read;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\NORVE\\MelvDrv", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, u"Probe", nullptr, nullptr, reinterpret_cast<BYTE *>(read), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(std::u16string(read), u"on");
+}
+
+TEST_F(UiPrinterData, TheSetUpWritesTheDescriptionsFontLists) {
+  HANDLE printer = administer();
+  ASSERT_NE(context_, nullptr);
+  EXPECT_EQ(UisWriteSettingsAndFontsAtSetup(printer, context_), 1);
+  EXPECT_TRUE(data_value(printer, u"DeviceFontNum"));
+  EXPECT_TRUE(data_value(printer, u"DeviceFont"));
+  // The defaults form once: a present count is left alone.
+  DeletePrinterDataW(printer, u"DefFontTableNum");
+  EXPECT_EQ(UisWriteDefaultFontTablesOnce(printer, context_), 1);
+  const auto one = tables(1, u'Z');
+  ASSERT_EQ(UisWriteFontTables(printer, one.data(), 1, kFontsDefaultsForm), 1);
+  EXPECT_EQ(UisWriteDefaultFontTablesOnce(printer, context_), 1);
+  EXPECT_EQ(count_value(printer, u"DefFontTableNum"), 1);
 }
 
 TEST(UiBrackets, BracketsBecomeCommas) {

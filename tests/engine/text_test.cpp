@@ -316,7 +316,9 @@ Ends path_ends(PATHOBJ *ppo) {
     }
     const ULONG step = (data.flags & PD_BEZIERS) != 0 ? 3 : 1;
     for (i += step - 1; i < data.count; i += step) ends.figures.back().push_back(data.pptfx[i]);
-    if ((data.flags & PD_ENDSUBPATH) != 0) EXPECT_NE(data.flags & PD_CLOSEFIGURE, 0u);
+    if ((data.flags & PD_ENDSUBPATH) != 0) {
+      EXPECT_NE(data.flags & PD_CLOSEFIGURE, 0u);
+    }
   } while (more);
   return ends;
 }

@@ -242,11 +242,11 @@ TEST(VectorText, AStringThePrinterDidNotReceiveFailsTheCall) {
 
 TEST(VectorText, VectorMagnitudeRoundsUp) {
   struct Case {
-    int64_t a, b;
+    int32_t a, b;
     uint32_t m;
   };
   for (const Case &c : {Case{0, -7, 7}, Case{-9, 0, 9}, Case{3, 4, 5}, Case{1, 1, 2}, Case{-5, 12, 13},
-                        Case{10, 1, 11}, Case{2147483647, 2147483647, 3037000499u}}) {
+                        Case{10, 1, 11}, Case{2147483647, 2147483647, 3037000499u}, Case{INT32_MIN, INT32_MIN, 3037000500u}}) {
     SCOPED_TRACE(std::to_string(c.a) + ", " + std::to_string(c.b));
     EXPECT_EQ(GrVectorMagnitude(c.a, c.b), c.m);
   }

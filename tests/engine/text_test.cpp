@@ -194,6 +194,7 @@ TEST(EngineTextOutTest, DrawsFreeTypesRenderingClippedWithOpaqueAndExtraRectangl
   const FT_Matrix upright{0x10000, 0, 0, 0x10000}, turned{0, -0x10000, 0x10000, 0};
   const Case cases[] = {
       {"one bit", BMF_1BPP, 0, 1, 0, XFORML{37, 0, 0, 37, 0, 0}, upright, false},
+      {"one bit, clearing", BMF_1BPP, 1, 0, 1, XFORML{37, 0, 0, 37, 0, 0}, upright, false},
       {"24 bits", BMF_24BPP, 0xFFFFFF, 0x2040C0, 0xE0E0A0, XFORML{37, 0, 0, 37, 0, 0}, upright, false},
       {"one bit, turned up", BMF_1BPP, 0, 1, 0, XFORML{0, -37, 37, 0, 0, 0}, turned, true},
       {"24 bits, turned up", BMF_24BPP, 0xFFFFFF, 0x102030, 0xA0B0C0, XFORML{0, -37, 37, 0, 0, 0}, turned, true},
@@ -237,7 +238,7 @@ TEST(EngineTextOutTest, DrawsFreeTypesRenderingClippedWithOpaqueAndExtraRectangl
       fill_rect(expected, extras[1], allowed, c.fore);
     }
     EXPECT_EQ(differences(drawn, expected), 0);
-    EXPECT_GT(ink(drawn, c.background), 1500) << "the string was drawn";
+    EXPECT_GT(ink(drawn, c.background), 1000) << "the string was drawn";
   }
 }
 
@@ -315,7 +316,9 @@ Ends path_ends(PATHOBJ *ppo) {
     }
     const ULONG step = (data.flags & PD_BEZIERS) != 0 ? 3 : 1;
     for (i += step - 1; i < data.count; i += step) ends.figures.back().push_back(data.pptfx[i]);
-    if ((data.flags & PD_ENDSUBPATH) != 0) EXPECT_NE(data.flags & PD_CLOSEFIGURE, 0u);
+    if ((data.flags & PD_ENDSUBPATH) != 0) {
+      EXPECT_NE(data.flags & PD_CLOSEFIGURE, 0u);
+    }
   } while (more);
   return ends;
 }

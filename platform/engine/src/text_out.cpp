@@ -3,6 +3,7 @@
 // outlines) painted with the foreground brush in one transfer, then the
 // extra rectangles.
 #include <algorithm>
+#include <bit>
 
 #include "font.hpp"
 #include "pixels.hpp"
@@ -11,6 +12,7 @@
 #include "rop.hpp"
 #include "surface.hpp"
 #include "text.hpp"
+#include "uniq.hpp"
 
 namespace eng {
 
@@ -33,6 +35,25 @@ RECTL glyph_rect(const GLYPHPOS &g, const GlyphEntry &entry) {
 
 int64_t floor_div8(int64_t v) { return v >= 0 ? v / 8 : -((-v + 7) / 8); }
 
+// Sets (or clears) in a one-bit row the pixels that bits [c0, c1) of a
+// one-bit source row set, source column c landing on column c + shift.
+void apply_bits(BYTE *dst, int64_t dst_bytes, const BYTE *src, int64_t c0, int64_t c1, int64_t shift, bool set) {
+  for (int64_t byte = c0 / 8; byte * 8 < c1; ++byte) {
+    unsigned v = src[byte];
+    const int64_t lo = byte * 8, hi = lo + 8;
+    if (lo < c0) v &= 0xFFu >> (c0 - lo);
+    if (hi > c1) v &= (0xFFu << (hi - c1)) & 0xFFu;
+    if (v == 0) continue;
+    const int64_t at = lo + shift, q = floor_div8(at), bit = at - q * 8;
+    const auto put = [&](int64_t index, unsigned bits) {
+      if (bits == 0 || index < 0 || index >= dst_bytes) return;
+      dst[index] = static_cast<BYTE>(set ? dst[index] | bits : dst[index] & ~bits);
+    };
+    put(q, v >> bit);
+    if (bit != 0) put(q + 1, (v << (8 - bit)) & 0xFFu);
+  }
+}
+
 // ORs a glyph's bits into the mask, whose top-left pixel is area's.
 void merge_bits(SURFOBJ *mask, const RECTL &area, const GLYPHPOS &g, const GLYPHBITS &bits) {
   const int64_t gx = int64_t{g.ptl.x} + bits.ptlOrigin.x, gy = int64_t{g.ptl.y} + bits.ptlOrigin.y;
@@ -41,22 +62,10 @@ void merge_bits(SURFOBJ *mask, const RECTL &area, const GLYPHPOS &g, const GLYPH
   const int64_t r0 = std::max<int64_t>(0, area.top - gy), r1 = std::min<int64_t>(bits.sizlBitmap.cy, area.bottom - gy);
   if (c0 >= c1 || r0 >= r1) return;
   const size_t row_bytes = (static_cast<size_t>(bits.sizlBitmap.cx) + 7) / 8;
-  const int64_t shift = gx - area.left;  // glyph column c is mask column c + shift
   const int64_t mask_bytes = (int64_t{mask->sizlBitmap.cx} + 7) / 8;
-  for (int64_t r = r0; r < r1; ++r) {
-    const BYTE *src = bits.aj + static_cast<size_t>(r) * row_bytes;
-    BYTE *dst = scan_line(mask, static_cast<LONG>(gy + r - area.top));
-    for (int64_t byte = c0 / 8; byte * 8 < c1; ++byte) {
-      unsigned v = src[byte];
-      const int64_t lo = byte * 8, hi = lo + 8;
-      if (lo < c0) v &= 0xFFu >> (c0 - lo);
-      if (hi > c1) v &= (0xFFu << (hi - c1)) & 0xFFu;
-      if (v == 0) continue;
-      const int64_t at = lo + shift, q = floor_div8(at), bit = at - q * 8;
-      if (q >= 0 && q < mask_bytes) dst[q] = static_cast<BYTE>(dst[q] | (v >> bit));
-      if (bit != 0 && q + 1 >= 0 && q + 1 < mask_bytes) dst[q + 1] = static_cast<BYTE>(dst[q + 1] | ((v << (8 - bit)) & 0xFFu));
-    }
-  }
+  for (int64_t r = r0; r < r1; ++r)
+    apply_bits(scan_line(mask, static_cast<LONG>(gy + r - area.top)), mask_bytes,
+               bits.aj + static_cast<size_t>(r) * row_bytes, c0, c1, gx - area.left, true);
 }
 
 // Fills a glyph's outline into the mask.
@@ -66,6 +75,68 @@ bool merge_outline(SURFOBJ *mask, const RECTL &area, const GLYPHPOS &g, PATHOBJ 
   const BOOL filled = EngFillPath(mask, moved, nullptr, ones, nullptr, R2_COPYPEN, FP_WINDINGMODE);
   EngDeletePath(moved);
   return filled != FALSE;
+}
+
+// Sets the mask's pixels within one clip rectangle to value: a one-bit
+// target byte by byte, others run by run.
+void fill_runs(SURFOBJ *pso, SURFOBJ *mask, const RECTL &reach, const RECTL &clip, uint32_t value) {
+  const RECTL r = intersect(clip, reach);
+  if (is_empty(r)) return;
+  const int64_t c0 = int64_t{r.left} - reach.left, c1 = int64_t{r.right} - reach.left;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    const BYTE *bits = scan_line(mask, y - reach.top);
+    if (pso->iBitmapFormat == BMF_1BPP) {
+      apply_bits(scan_line(pso, y), (int64_t{pso->sizlBitmap.cx} + 7) / 8, bits, c0, c1, reach.left, value != 0);
+      continue;
+    }
+    int64_t start = -1;
+    for (int64_t m = c0; m < c1;) {
+      const int off = static_cast<int>(m & 7);
+      const auto rest = static_cast<uint8_t>(bits[m >> 3] << off);
+      const int64_t avail = std::min<int64_t>(8 - off, c1 - m);
+      // Up to the next change of the bits, or the end of this byte.
+      const int64_t same = start < 0 ? std::countl_zero(rest) : std::countl_one(rest);
+      if (same >= avail) {
+        m += avail;
+        continue;
+      }
+      m += same;
+      if (start < 0) {
+        start = m;
+      } else {
+        fill_pixels(pso, static_cast<LONG>(reach.left + start), y, static_cast<LONG>(m - start), value);
+        start = -1;
+      }
+    }
+    if (start >= 0) fill_pixels(pso, static_cast<LONG>(reach.left + start), y, static_cast<LONG>(c1 - start), value);
+  }
+}
+
+// The common case drawn directly rather than through a masked transfer: a
+// solid brush copied onto an engine bitmap. False when it is not that case.
+bool paint_solid(SURFOBJ *pso, SURFOBJ *mask, const RECTL &reach, CLIPOBJ *pco, BRUSHOBJ *fore, uint8_t rop) {
+  if (rop != ROP3_PATCOPY || fore->iSolidColor == BRUSHOBJ_PATTERN || pso->iType != STYPE_BITMAP ||
+      !is_drawable(pso))
+    return false;
+  const uint32_t value = fore->iSolidColor & format_mask(pso->iBitmapFormat);
+  if (pco == nullptr || pco->iDComplexity == DC_TRIVIAL) {
+    fill_runs(pso, mask, reach, reach, value);
+  } else if (pco->iDComplexity == DC_RECT) {
+    fill_runs(pso, mask, reach, pco->rclBounds, value);
+  } else {
+    struct {
+      ULONG c;
+      RECTL arcl[16];
+    } batch;
+    CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
+    bool more;
+    do {
+      more = CLIPOBJ_bEnum(pco, sizeof batch, &batch.c) != FALSE;
+      for (ULONG i = 0; i < batch.c && i < 16; ++i) fill_runs(pso, mask, reach, batch.arcl[i], value);
+    } while (more);
+  }
+  pso->iUniq = next_uniq(pso->iUniq);
+  return true;
 }
 
 struct Placed {
@@ -115,6 +186,7 @@ BOOL paint_glyphs(SURFOBJ *pso, EngineString &string, CLIPOBJ *pco, BRUSHOBJ *fo
   }
   PlatEngDeleteBrush(ones);
   if (!merged) return FALSE;
+  if (paint_solid(pso, mask.get(), reach, pco, fore, rop)) return TRUE;
   POINTL zero{0, 0};
   return EngBitBlt(pso, nullptr, mask.get(), pco, nullptr, &reach, nullptr, &zero, fore, origin,
                    static_cast<ROP4>(ROP3_DSTCOPY << 8 | rop));

@@ -210,7 +210,9 @@ TEST(GlyphDownload, AGlyphEntersTheCacheOnlyOnceItsRecordWasWritten) {
         }
         if (answer == FALSE) ++failures;
       }
-      if (allAfter) EXPECT_GT(failures, 0);
+      if (allAfter) {
+        EXPECT_GT(failures, 0);
+      }
     }
   }
 }

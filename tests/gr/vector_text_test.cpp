@@ -232,8 +232,11 @@ TEST(VectorText, AStringThePrinterDidNotReceiveFailsTheCall) {
         made = PlatTestAllocationCount() - before;
       });
       const Names names = TextRecords(device, records);
-      if (answer == TRUE) EXPECT_EQ(size_t(std::count(names.begin(), names.end(), form.record)), form.count);
-      else ++failures;
+      if (answer == TRUE) {
+        EXPECT_EQ(size_t(std::count(names.begin(), names.end(), form.record)), form.count);
+      } else {
+        ++failures;
+      }
       if (made < n) break;
     }
     EXPECT_GT(failures, 0);

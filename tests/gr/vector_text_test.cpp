@@ -38,6 +38,8 @@ TEST(VectorText, EachStringTakesTheFormItsFontAndPlacementAllow) {
        {"80", "81", "81"}},
       {"fixed pitch: one glyph run", "plain", upright, {u"ABC", {100, 200}, 0, SO_FLAG_DEFAULT_PLACEMENT, 30}, 0, 10,
        {"80", "82"}},
+      {"a vertical string: a glyph run down the page", "plain", upright, {u"ABC", {100, 200}, 0, SO_VERTICAL}, 0, 10,
+       {"80", "82"}},
       {"embedding restricted: outlines", "restricted", upright, {u"A"}, 0, 10, {"80", "81+path"}},
       {"editable embedding on a later system: named", "editable", upright, {u"A"}, 0, 10, {"80", "82"}},
       {"editable embedding on an earlier system: outlines", "editable", upright, {u"A"}, 0, 5, {"80", "81+path"}},

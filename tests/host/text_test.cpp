@@ -153,12 +153,27 @@ TEST_F(HostTextTest, DriverGetsTheFontTheStringAndItsRectangles) {
   from_bytes.xform.eM11 = 12;  // the same bytes again, described anew
   ASSERT_TRUE(PlatHostTextOut(host.get(), &from_bytes, &plain, nullptr, &kInk, nullptr, kCopy));
   ASSERT_TRUE(PlatHostTextOut(host.get(), &larger, &plain, nullptr, &kInk, nullptr, kCopy));
+  // Equal bytes elsewhere are the same font; bytes that differ anywhere
+  // are another.
+  const std::vector<BYTE> copy = bytes;
+  std::vector<BYTE> changed = bytes;
+  changed[changed.size() / 2 + 3] ^= 1;
+  PLATHOSTFONT from_copy = from_bytes, from_changed = from_bytes;
+  from_copy.pbData = copy.data();
+  from_changed.pbData = changed.data();
+  ASSERT_TRUE(PlatHostTextOut(host.get(), &from_copy, &plain, nullptr, &kInk, nullptr, kCopy));
+  ASSERT_TRUE(PlatHostTextOut(host.get(), &from_changed, &plain, nullptr, &kInk, nullptr, kCopy));
   const std::u16string indices = {68, 69};
   PLATHOSTTEXT by_index{2, indices.data(), at.data(), SO_GLYPHINDEX_TEXTOUT, 0, nullptr, 0, nullptr};
   ASSERT_TRUE(PlatHostTextOut(host.get(), &larger, &by_index, nullptr, &kInk, nullptr, kCopy));
   ASSERT_TRUE(PlatHostEndPage(host.get()));
 
-  const std::vector<FakeText> &texts = log().texts;
+  std::vector<FakeText> texts = log().texts;
+  ASSERT_EQ(texts.size(), 8u);
+  EXPECT_NE(texts[6].font_id, texts[2].font_id) << "changed bytes";
+  texts.erase(texts.begin() + 6);
+  EXPECT_EQ(texts[5].font_id, texts[2].font_id) << "the same bytes at another address";
+  texts.erase(texts.begin() + 5);
   ASSERT_EQ(texts.size(), 6u);
   const FakeText &first = texts[0];
   EXPECT_EQ(first.codes, long_text);

@@ -15,6 +15,17 @@ namespace {
 constexpr size_t kKeptFonts = 64;
 // Bytes of each end of a font's data that the hash reads.
 constexpr size_t kHashedEnd = 256;
+// Places, and bytes at each, compared in bytes already seen at an address.
+constexpr size_t kSamples = 64, kSampleBytes = 64;
+
+bool same_samples(const std::vector<BYTE> &kept, const BYTE *given) {
+  const size_t size = kept.size();
+  if (size <= kSamples * kSampleBytes) return std::memcmp(kept.data(), given, size) == 0;
+  const size_t step = (size - kSampleBytes) / (kSamples - 1);
+  for (size_t i = 0; i < kSamples; ++i)
+    if (std::memcmp(kept.data() + i * step, given + i * step, kSampleBytes) != 0) return false;
+  return true;
+}
 
 uint64_t hash_of(const PLATHOSTFONT &font) {
   uint64_t h = 14695981039346656037ull;
@@ -44,14 +55,17 @@ uint64_t hash_of(const PLATHOSTFONT &font) {
 
 HostFonts::~HostFonts() { clear(); }
 
-bool HostFonts::same(const Entry &entry, const PLATHOSTFONT &font) {
+bool HostFonts::same(Entry &entry, const PLATHOSTFONT &font) {
   const XFORML &a = entry.xform, &b = font.xform;
   if (entry.face != font.iFace || entry.simulations != font.flSim || a.eM11 != b.eM11 || a.eM12 != b.eM12 ||
       a.eM21 != b.eM21 || a.eM22 != b.eM22)
     return false;
   if (font.pszFile != nullptr) return entry.bytes.empty() && entry.file == font.pszFile;
-  return entry.file.empty() && entry.bytes.size() == font.cbData &&
-         std::memcmp(entry.bytes.data(), font.pbData, font.cbData) == 0;
+  if (!entry.file.empty() || entry.bytes.size() != font.cbData) return false;
+  if (entry.seen_at == font.pbData) return same_samples(entry.bytes, font.pbData);
+  if (std::memcmp(entry.bytes.data(), font.pbData, font.cbData) != 0) return false;
+  entry.seen_at = font.pbData;
+  return true;
 }
 
 FONTOBJ *HostFonts::get(const PLATHOSTFONT &font) {
@@ -81,6 +95,7 @@ FONTOBJ *HostFonts::get(const PLATHOSTFONT &font) {
     entry->xform = font.xform;
     entry->simulations = font.flSim;
     entry->object = object;
+    entry->seen_at = font.pbData;
     fonts_.emplace(key, std::move(entry));
   } catch (...) {
     PlatEngDeleteFont(object);

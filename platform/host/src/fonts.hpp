@@ -1,6 +1,12 @@
 // The host's font objects: one for each distinct font a caller names (the
 // same file or bytes, face, transform and simulations), so that a driver
 // sees one font object, with one iUniq, for every string in a font.
+//
+// Bytes are compared whole the first time they come from an address; after
+// that, bytes of the same size from the same address are compared at 64
+// places spread over them, as a document printer hands the same font's
+// buffer to every call of its glyphs (a whole comparison of a large font
+// would cost more than the rest of the call).
 #pragma once
 
 #include <cstdint>
@@ -38,8 +44,9 @@ class HostFonts {
     XFORML xform;
     FLONG simulations;
     FONTOBJ *object;  // null: the font could not be opened
+    const BYTE *seen_at;  // where the caller's bytes were last found equal whole
   };
-  static bool same(const Entry &entry, const PLATHOSTFONT &font);
+  static bool same(Entry &entry, const PLATHOSTFONT &font);
   void clear();
 
   std::unordered_multimap<uint64_t, std::unique_ptr<Entry>> fonts_;

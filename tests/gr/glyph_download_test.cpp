@@ -54,6 +54,8 @@ TEST(GlyphDownload, EachStringTakesTheFormItsFontAndPlacementAllow) {
        {"86", "84", "85"}},
       {"fixed pitch: a glyph string", "plain", upright, {u"ABC", {100, 200}, 0, SO_FLAG_DEFAULT_PLACEMENT, 30}, 0,
        {"86", "84", "84", "84", "85"}},
+      {"a vertical string: kept bitmaps", "plain", upright, {u"ABA", {100, 200}, 0, SO_VERTICAL}, 0,
+       {"86", "83", "83", "83+ref"}},
       {"images in one piece: the device-font route", "plain", upright, {u"AB"}, 5, {"80", "82"}},
   };
   for (const DownloadCase &c : cases) {
@@ -210,7 +212,9 @@ TEST(GlyphDownload, AGlyphEntersTheCacheOnlyOnceItsRecordWasWritten) {
         }
         if (answer == FALSE) ++failures;
       }
-      if (allAfter) EXPECT_GT(failures, 0);
+      if (allAfter) {
+        EXPECT_GT(failures, 0);
+      }
     }
   }
 }

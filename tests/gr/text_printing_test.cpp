@@ -1,6 +1,7 @@
-// Text on a raster page end to end: strings through the driver host land in
+// Text end to end: on a raster page strings through the driver host land in
 // the bands by the engine's own drawing, and the page the stream's images
-// paint equals the engine's rendering of the same calls on one bitmap.
+// paint equals the engine's rendering of the same calls on one bitmap; on
+// vector pages each page describes its fonts and sends its glyphs again.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -128,6 +129,49 @@ TEST_F(GrPrintTest, ARasterPageOfTextDecodesToTheEnginesOwnRendering) {
   }
   EXPECT_EQ(differing, 0u) << "rows that differ from the engine's page";
   EXPECT_GT(inked, 10000u) << "the text was drawn";
+}
+
+// The text records of a page, by opcode.
+std::vector<int> TextOpcodes(const PrintedJob &job, int page) {
+  std::vector<int> out;
+  for (const dump::Record &r : job.got.records)
+    if (r.page == page && r.opcode >= 80 && r.opcode <= 87) out.push_back(r.opcode);
+  return out;
+}
+
+TEST_F(GrPrintTest, VectorPagesOfTextDescribeTheirFontsAndSendTheirGlyphsEachPage) {
+  struct Route {
+    const char *name;
+    uint64_t textAsBitmap;
+    std::vector<int> page;
+  };
+  const Route routes[] = {
+      {"the printer's font named", 0, {80, 82, 82}},
+      {"glyphs downloaded", 1, {86, 84, 84, 85, 85}},
+  };
+  for (const Route &route : routes) {
+    SCOPED_TRACE(route.name);
+    const Bytes devmode = devmode_with({{item::kdmImagePrint, 0},
+                                        {item::kdmQualityFuncTextBitmapSupport, 0},
+                                        {item::kdmHiddenFunc26, route.textAsBitmap},
+                                        {item::dmPaperSize, kPaperA5}});
+    const std::string path = TestFontPath("plain");
+    const PLATHOSTFONT font{path.c_str(), nullptr, 0, 0, EmTransform(50), 0};
+    const PLATHOSTBRUSH black{PLATHOST_BRUSH_SOLID, 0x000000, 0, 0};
+    const std::u16string codes = u"aba";
+    const PrintedJob job = print(devmode, 2, [&](HPLATHOST h, int) {
+      EXPECT_EQ(pdev_of(h)->textAsBitmap, route.textAsBitmap);
+      for (LONG baseline : {200, 300}) {
+        const POINTL positions[] = {{100, baseline}, {130, baseline}, {160, baseline}};
+        const PLATHOSTTEXT text{3, reinterpret_cast<const WCHAR *>(codes.data()), positions, 0, 0, nullptr, 0,
+                                nullptr};
+        EXPECT_TRUE(PlatHostTextOut(h, &font, &text, nullptr, &black, nullptr, kCopyPen)) << GetLastError();
+      }
+    });
+    ASSERT_EQ(job.exit, 0) << job.got.messages();
+    EXPECT_EQ(TextOpcodes(job, 1), route.page);
+    EXPECT_EQ(TextOpcodes(job, 2), route.page);
+  }
 }
 
 }  // namespace

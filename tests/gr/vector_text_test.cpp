@@ -38,6 +38,8 @@ TEST(VectorText, EachStringTakesTheFormItsFontAndPlacementAllow) {
        {"80", "81", "81"}},
       {"fixed pitch: one glyph run", "plain", upright, {u"ABC", {100, 200}, 0, SO_FLAG_DEFAULT_PLACEMENT, 30}, 0, 10,
        {"80", "82"}},
+      {"a vertical string: a glyph run down the page", "plain", upright, {u"ABC", {100, 200}, 0, SO_VERTICAL}, 0, 10,
+       {"80", "82"}},
       {"embedding restricted: outlines", "restricted", upright, {u"A"}, 0, 10, {"80", "81+path"}},
       {"editable embedding on a later system: named", "editable", upright, {u"A"}, 0, 10, {"80", "82"}},
       {"editable embedding on an earlier system: outlines", "editable", upright, {u"A"}, 0, 5, {"80", "81+path"}},
@@ -232,8 +234,11 @@ TEST(VectorText, AStringThePrinterDidNotReceiveFailsTheCall) {
         made = PlatTestAllocationCount() - before;
       });
       const Names names = TextRecords(device, records);
-      if (answer == TRUE) EXPECT_EQ(size_t(std::count(names.begin(), names.end(), form.record)), form.count);
-      else ++failures;
+      if (answer == TRUE) {
+        EXPECT_EQ(size_t(std::count(names.begin(), names.end(), form.record)), form.count);
+      } else {
+        ++failures;
+      }
       if (made < n) break;
     }
     EXPECT_GT(failures, 0);
@@ -242,11 +247,11 @@ TEST(VectorText, AStringThePrinterDidNotReceiveFailsTheCall) {
 
 TEST(VectorText, VectorMagnitudeRoundsUp) {
   struct Case {
-    int64_t a, b;
+    int32_t a, b;
     uint32_t m;
   };
   for (const Case &c : {Case{0, -7, 7}, Case{-9, 0, 9}, Case{3, 4, 5}, Case{1, 1, 2}, Case{-5, 12, 13},
-                        Case{10, 1, 11}, Case{2147483647, 2147483647, 3037000499u}}) {
+                        Case{10, 1, 11}, Case{2147483647, 2147483647, 3037000499u}, Case{INT32_MIN, INT32_MIN, 3037000500u}}) {
     SCOPED_TRACE(std::to_string(c.a) + ", " + std::to_string(c.b));
     EXPECT_EQ(GrVectorMagnitude(c.a, c.b), c.m);
   }

@@ -141,17 +141,19 @@ BOOL DescribeOnce(DriverPdev *device, FONTOBJ *font, const FontDescription &desc
 
 }  // namespace
 
-uint32_t GrVectorMagnitude(int64_t a, int64_t b) {
-  const uint64_t x = static_cast<uint64_t>(a < 0 ? -a : a);
-  const uint64_t y = static_cast<uint64_t>(b < 0 ? -b : b);
+uint32_t GrVectorMagnitude(int32_t a, int32_t b) {
+  const uint64_t x = a < 0 ? uint64_t{0} - static_cast<uint64_t>(a) : static_cast<uint64_t>(a);
+  const uint64_t y = b < 0 ? uint64_t{0} - static_cast<uint64_t>(b) : static_cast<uint64_t>(b);
   if (x == 0) return static_cast<uint32_t>(y);
   if (y == 0) return static_cast<uint32_t>(x);
-  // Rounded up from the square root, then stepped to the exact answer.
-  const unsigned __int128 square = static_cast<unsigned __int128>(x) * x + static_cast<unsigned __int128>(y) * y;
+  // Each square is below 2^62, so their sum fits. Rounded from the square
+  // root, then stepped to the exact answer (the smallest m with m * m at
+  // least the sum).
+  const uint64_t square = x * x + y * y;
   auto m = static_cast<uint64_t>(std::sqrt(static_cast<long double>(square)));
-  while (m > 0 && static_cast<unsigned __int128>(m - 1) * (m - 1) >= square) --m;
-  while (static_cast<unsigned __int128>(m) * m < square) ++m;
-  return m > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(m);
+  while (m > 0 && (m - 1) * (m - 1) >= square) --m;
+  while (m * m < square) ++m;
+  return static_cast<uint32_t>(m);
 }
 
 int32_t GrRoundTenths(float v, int32_t n) {

@@ -75,7 +75,7 @@ struct TextGlyphs {
 
 // The length of the vector (a, b) rounded up: the smallest m with m * m at
 // least a * a + b * b.
-uint32_t GrVectorMagnitude(int64_t a, int64_t b);
+uint32_t GrVectorMagnitude(int32_t a, int32_t b);
 // (trunc(v x n) + 5) / 10.
 int32_t GrRoundTenths(float v, int32_t n);
 // Fills the sizes; false when the font has no transform.

@@ -199,7 +199,7 @@ TEST(VectorText, TheEntryRefusesWhatItCannotDraw) {
                        0x0D0D),
             FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(DrvGetGlyphMode(nullptr, font.get()), ULONG{FO_GLYPHBITS});
+  EXPECT_EQ(DrvGetGlyphMode(reinterpret_cast<DHPDEV>(device.get()), font.get()), ULONG{FO_GLYPHBITS});
 }
 
 // Every record of a string is checked: a call that answers TRUE wrote its

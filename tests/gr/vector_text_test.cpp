@@ -20,7 +20,7 @@ struct RouteCase {
   const char *name;
   const char *font;
   XFORML em;
-  StringSpec spec;
+  StringLayout layout;
   uint32_t endUser;  // item 364
   DWORD osMajor;
   Names records;
@@ -60,7 +60,7 @@ TEST(VectorText, EachStringTakesTheFormItsFontAndPlacementAllow) {
     device->osVersion.dwMajorVersion = c.osMajor;
     TestFont font(c.font, c.em);
     ASSERT_NE(font.get(), nullptr);
-    TestString string(font, c.spec);
+    TestString string(font, c.layout);
     ASSERT_NE(string.get(), nullptr);
     const auto records = device.page([&] { EXPECT_EQ(DrawText(device, string, font), TRUE); });
     EXPECT_EQ(TextRecords(device, records), c.records);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -103,7 +104,6 @@ std::optional<Record> read_record(const PlatformPath &path) {
 
 bool write_record(const PlatformPath &path, const Record &r) {
   const std::string folder = record_folder(path);
-  make_host_folders(folder);
   std::string bytes;
   put32(bytes, kMagic);
   put32(bytes, r.flags);
@@ -113,7 +113,11 @@ bool write_record(const PlatformPath &path, const Record &r) {
   put32(bytes, static_cast<uint32_t>(r.dacl.size()));
   bytes.append(r.dacl.begin(), r.dacl.end());
   const std::string file = folder + "/" + kRecordName;
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    make_host_folders(folder);
+    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return false;
   const bool ok = write_all(fd, bytes.data(), bytes.size());
   ::close(fd);

@@ -7,7 +7,7 @@ find_file(MELV_DEJAVU_SANS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu
 find_program(MELV_FONTTOOLS_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(MELV_TEST_FONT_DIR ${PROJECT_BINARY_DIR}/test_fonts)
 set(MELV_TEST_FONT_SCRIPT ${PROJECT_SOURCE_DIR}/tests/gr/fonts/make_test_fonts.py)
-add_custom_command(OUTPUT ${MELV_TEST_FONT_DIR}/plain.ttf
+add_custom_command(OUTPUT ${MELV_TEST_FONT_DIR}/plain.ttf ${MELV_TEST_FONT_DIR}/gaiji.ttf
   COMMAND ${MELV_FONTTOOLS_PYTHON} ${MELV_TEST_FONT_SCRIPT} ${MELV_DEJAVU_SANS} ${MELV_TEST_FONT_DIR}
   DEPENDS ${MELV_TEST_FONT_SCRIPT} ${MELV_DEJAVU_SANS}
   COMMENT "Renaming DejaVu Sans into the text tests' fonts")

@@ -34,7 +34,7 @@ struct DownloadCase {
   const char *name;
   const char *font;
   XFORML em;
-  StringSpec spec;
+  StringLayout layout;
   uint32_t printMethod;
   Names records;
 };
@@ -63,7 +63,7 @@ TEST(GlyphDownload, EachStringTakesTheFormItsFontAndPlacementAllow) {
     DownloadDevice device;
     device->state.printMethod = c.printMethod;
     TestFont font(c.font, c.em);
-    TestString string(font, c.spec);
+    TestString string(font, c.layout);
     ASSERT_NE(string.get(), nullptr);
     const auto records = device.sent_page([&] { EXPECT_EQ(DrawText(device, string, font), TRUE); });
     EXPECT_EQ(TextRecords(device, records), c.records);

@@ -51,7 +51,7 @@ class TestFont {
 };
 
 // What a string is made of.
-struct StringSpec {
+struct StringLayout {
   std::u16string codes;
   POINTL start{100, 200};
   double degrees = 0;     // the baseline's direction, counter-clockwise
@@ -64,27 +64,27 @@ struct StringSpec {
 // advances (or the increment) along the baseline's direction.
 class TestString {
  public:
-  TestString(const TestFont &font, const StringSpec &spec) {
-    const double radians = spec.degrees * 3.14159265358979323846 / 180.0;
-    const bool indexes = (spec.accel & SO_GLYPHINDEX_TEXTOUT) != 0;
-    double x = spec.start.x, y = spec.start.y;
-    for (char16_t code : spec.codes) {
+  TestString(const TestFont &font, const StringLayout &layout) {
+    const double radians = layout.degrees * 3.14159265358979323846 / 180.0;
+    const bool indexes = (layout.accel & SO_GLYPHINDEX_TEXTOUT) != 0;
+    double x = layout.start.x, y = layout.start.y;
+    for (char16_t code : layout.codes) {
       positions_.push_back(POINTL{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))});
       const double step =
-          ((spec.accel & SO_FLAG_DEFAULT_PLACEMENT) != 0 && spec.charInc != 0 ? LONG(spec.charInc)
+          ((layout.accel & SO_FLAG_DEFAULT_PLACEMENT) != 0 && layout.charInc != 0 ? LONG(layout.charInc)
                                                                                 : font.advance(code, indexes)) +
-          spec.extraStep;
-      const double sign = (spec.accel & SO_REVERSED) != 0 ? -1.0 : 1.0;
-      if ((spec.accel & SO_VERTICAL) != 0) {
+          layout.extraStep;
+      const double sign = (layout.accel & SO_REVERSED) != 0 ? -1.0 : 1.0;
+      if ((layout.accel & SO_VERTICAL) != 0) {
         y += sign * step;
         continue;
       }
       x += sign * step * std::cos(radians);
       y -= sign * step * std::sin(radians);
     }
-    string_ = PlatEngCreateString(font.get(), static_cast<ULONG>(spec.codes.size()),
-                                  reinterpret_cast<const WCHAR *>(spec.codes.data()), positions_.data(), spec.accel,
-                                  spec.charInc, nullptr);
+    string_ = PlatEngCreateString(font.get(), static_cast<ULONG>(layout.codes.size()),
+                                  reinterpret_cast<const WCHAR *>(layout.codes.data()), positions_.data(), layout.accel,
+                                  layout.charInc, nullptr);
   }
   ~TestString() { PlatEngDeleteString(string_); }
   TestString(const TestString &) = delete;

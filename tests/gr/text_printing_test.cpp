@@ -52,7 +52,7 @@ struct Laid {
 Laid Lay(const PageString &s) {
   TestFont font(s.font, s.em, s.simulations);
   Laid laid;
-  TestString string(font, StringSpec{s.codes, s.start, s.degrees});
+  TestString string(font, StringLayout{s.codes, s.start, s.degrees});
   laid.positions = string.positions();
   laid.box = string.get()->rclBkGround;
   laid.line[0] = RECTL{s.start.x, s.start.y + 6, laid.box.right, s.start.y + 10};

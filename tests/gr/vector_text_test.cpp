@@ -20,7 +20,7 @@ struct RouteCase {
   const char *name;
   const char *font;
   XFORML em;
-  StringSpec spec;
+  StringLayout layout;
   uint32_t endUser;  // item 364
   DWORD osMajor;
   Names records;
@@ -45,6 +45,13 @@ TEST(VectorText, EachStringTakesTheFormItsFontAndPlacementAllow) {
       {"editable embedding on an earlier system: outlines", "editable", upright, {u"A"}, 0, 5, {"80", "81+path"}},
       {"a family of digits on a later system: outlines", "digits", upright, {u"A"}, 0, 10, {"80", "81+path"}},
       {"a family of digits on an earlier system: named", "digits", upright, {u"A"}, 0, 5, {"80", "82"}},
+      {"a family with three underscores on a later system: outlines", "underscores", upright, {u"A"}, 0, 10,
+       {"80", "81+path"}},
+      {"a family with three underscores on an earlier system: named", "underscores", upright, {u"A"}, 0, 5,
+       {"80", "82"}},
+      {"the external-character word with end-user characters: outlines", "gaiji", upright, {u"A"}, 1, 10,
+       {"80", "81+path"}},
+      {"the external-character word without them: named", "gaiji", upright, {u"A"}, 0, 10, {"80", "82"}},
       {"glyph indices: outlines", "plain", upright, {u"\x24\x25", {100, 200}, 0, SO_GLYPHINDEX_TEXTOUT}, 0, 10,
        {"80", "81+path", "81+path"}},
       {"EUDC without end-user characters: named", "eudc", upright, {u"A"}, 0, 10, {"80", "82"}},
@@ -60,10 +67,29 @@ TEST(VectorText, EachStringTakesTheFormItsFontAndPlacementAllow) {
     device->osVersion.dwMajorVersion = c.osMajor;
     TestFont font(c.font, c.em);
     ASSERT_NE(font.get(), nullptr);
-    TestString string(font, c.spec);
+    TestString string(font, c.layout);
     ASSERT_NE(string.get(), nullptr);
     const auto records = device.page([&] { EXPECT_EQ(DrawText(device, string, font), TRUE); });
     EXPECT_EQ(TextRecords(device, records), c.records);
+  }
+}
+
+class DoubleByteNames : public GrPrinterFixture {};
+
+// Under the double-byte code page a family whose bytes begin with the
+// full-width D, F and G goes as outlines; elsewhere its name converts to
+// other bytes and it is named.
+TEST_F(DoubleByteNames, AFamilyBeginningWithFullWidthDfgGoesAsOutlines) {
+  for (const char *codePage : {"932", "1252"}) {
+    SCOPED_TRACE(codePage);
+    use_platform_ini(std::string("[system]\nansi_code_page = ") + codePage + "\n");
+    VectorDevice device;
+    device->osVersion.dwMajorVersion = 10;
+    TestFont font("dfg");
+    TestString string(font, {u"A"});
+    const auto records = device.page([&] { EXPECT_EQ(DrawText(device, string, font), TRUE); });
+    EXPECT_EQ(TextRecords(device, records),
+              std::string(codePage) == "932" ? (Names{"80", "81+path"}) : (Names{"80", "82"}));
   }
 }
 
@@ -199,7 +225,7 @@ TEST(VectorText, TheEntryRefusesWhatItCannotDraw) {
                        0x0D0D),
             FALSE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(DrvGetGlyphMode(nullptr, font.get()), ULONG{FO_GLYPHBITS});
+  EXPECT_EQ(DrvGetGlyphMode(reinterpret_cast<DHPDEV>(device.get()), font.get()), ULONG{FO_GLYPHBITS});
 }
 
 // Every record of a string is checked: a call that answers TRUE wrote its

@@ -123,4 +123,7 @@ BOOL APIENTRY DrvTextOut(SURFOBJ *surface, STROBJ *string, FONTOBJ *font, CLIPOB
   return TRUE;
 }
 
-ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ *) { return FO_GLYPHBITS; }
+// The engine keeps this device's glyphs as bitmaps.
+ULONG APIENTRY DrvGetGlyphMode(DHPDEV device, FONTOBJ *) {
+  return GrCheckedPdev(device) != nullptr ? FO_GLYPHBITS : 0;
+}

@@ -18,6 +18,9 @@ FONTS = [
     ("mincho.ttf", "\u660e\u671d", 0),   # the printer's resident Mincho
     ("gothic.ttf", "\uff7a\uff9e\uff7c\uff6f\uff78", 0),  # its Gothic, half-width katakana
     ("digits.ttf", "20261213", 0),
+    ("underscores.ttf", "Kestro___Subset", 0),
+    ("dfg.ttf", "\uff24\uff26\uff27 Kestro", 0),  # full-width D, F, G
+    ("gaiji.ttf", "Kestro \u5916\u5b57", 0),       # "external character"
 ]
 
 NAME_IDS = (1, 2, 3, 4, 6, 16, 17)

@@ -1,4 +1,4 @@
-// Bounded reads of installer inis and path joins (see install_ini_text.hpp).
+// Bounded reads of installer inis (see install_ini_text.hpp).
 #include "ui64/services/install_ini_text.hpp"
 
 #include <cstring>
@@ -39,26 +39,6 @@ uint32_t UisReadIniText(const char16_t *section, const char16_t *key, const char
   size_t n = TextLength(dst);
   if (n > 0 && IsHighSurrogate(dst[n - 1])) dst[--n] = u'\0';
   return static_cast<uint32_t>(n);
-}
-
-int UisJoinText(char16_t *dst, size_t size, std::initializer_list<const char16_t *> parts) {
-  if (!dst || size == 0) return 0;
-  size_t used = 0;
-  for (const char16_t *part : parts) {
-    if (!part) {
-      dst[0] = u'\0';
-      return 0;
-    }
-    const size_t n = TextLength(part);
-    if (used + n >= size) {
-      dst[0] = u'\0';
-      return 0;
-    }
-    std::memcpy(dst + used, part, n * sizeof(char16_t));
-    used += n;
-  }
-  dst[used] = u'\0';
-  return 1;
 }
 
 void UisFormatNumber(char16_t *dst, uint32_t value) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "administered_printer.hpp"
 #include "core/data_folders.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_paths.hpp"
@@ -221,7 +222,10 @@ TEST_F(DefaultKeys, ModesZeroAndTwoCopyFromTheDriverIni) {
   EXPECT_EQ(get(u"PresetRefresh"), "0") << "no printer-data flag";
 
   const uint32_t on = 1;
-  ASSERT_TRUE(PerSetPrinterDataBinary(printer_, &on, sizeof on, u"PresetRefresh"));
+  {
+    melv::test::AdministeredPrinter admin(melv::test::kFixturePrinter);
+    ASSERT_TRUE(PerSetPrinterDataBinary(admin.handle(), &on, sizeof on, u"PresetRefresh"));
+  }
   EXPECT_EQ(UisCopyDefaultKeys(context_, 0, nullptr), 1);
   EXPECT_EQ(get(u"PresetRefresh"), "1");
 }
@@ -253,10 +257,11 @@ TEST_F(DefaultKeys, ModesThatSetAValue) {
 }
 
 TEST_F(DefaultKeys, UserFoldersAndIniFlags) {
-  EXPECT_EQ(UisSetUserDefaultFolders(printer_), 1);
   char16_t ini[260], folder[260], value[260];
   ASSERT_TRUE(CfgGetIniFileNameByMode(ini, 260, 1, printer_));
   ASSERT_GT(CfgGetUserDataDirByHandle(folder, 260, printer_), 0);
+  CreateDirectoryW(folder, nullptr);
+  EXPECT_EQ(UisSetUserDefaultFolders(printer_), 1);
   GetPrivateProfileStringW(section_.c_str(), u"DrvDefJobMergePath", u"", value, 260, ini);
   EXPECT_EQ(std::u16string(value), std::u16string(folder) + u"\\NMP");
   GetPrivateProfileStringW(section_.c_str(), u"DrvDefPreviewPath", u"", value, 260, ini);

@@ -2,6 +2,8 @@
 // first_run_ini.hpp).
 #include "ui64/services/first_run_ini.hpp"
 
+#include <string>
+
 #include "core/data_folders.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_files.hpp"
@@ -242,18 +244,26 @@ int UisCopyDefaultKeys(SettingsContext *context, int mode, const char16_t *value
   const char16_t *driverIni = CfgGetDriverIniPath(context);
   if (!code || !JoinInto(language, 8, {code}) || !language[0]) return 0;
   if (!driverIni || !JoinInto(source, kUisPathChars, {driverIni}) || !source[0]) return 0;
+  // One write for every row: the per-printer ini is rewritten whole by each.
+  std::u16string lines;
   for (const DefaultKeyRow &row : kDefaultKeyTable) {
+    char16_t text[kUisPathChars] = {};
     if (row.kind == DefaultKeyKind::FromDriverIni) {
-      char16_t key[64], text[kUisPathChars];
+      char16_t key[64];
       SourceKey(row.key, key);
       UisReadIniText(language, key, u"", text, kUisPathChars, source);
-      if (mode == 0 || !text[0]) CfgIniWriteString(section, row.key, text, ini);
+      if (mode != 0 && text[0]) continue;
     } else if (row.kind == DefaultKeyKind::PresetRefresh) {
       uint32_t refresh = 0;
       const bool on = mode == 2 || (PerGetPrinterData(context->printer, &refresh, sizeof refresh, row.key) && refresh);
-      CfgIniWriteString(section, row.key, on ? u"1" : u"0", ini);
+      text[0] = on ? u'1' : u'0';
+    } else {
+      continue;
     }
+    lines.append(row.key).append(u"=").append(text).push_back(u'\0');
   }
+  lines.push_back(u'\0');
+  CfgIniMergeSection(section, lines.c_str(), ini);
   PerWriteItemsToPrinterData(context->printer, context);
   return 1;
 }

@@ -182,10 +182,14 @@ TEST_F(ModelRegistry, InstallProgramsRunHiddenInKeyOrderWithTheirFolders) {
   melv::test::install_program(driver_folder() + u"first.exe");
   melv::test::install_program(driver_folder() + u"second.exe");
   melv::test::install_program(driver_folder() + u"tools\\third.exe");
-  put(driverIni_, u"Expand File", u"SystemDirfiles", u"3");
+  put(driverIni_, u"Expand File", u"SystemDirfiles", u"7");
   put(driverIni_, u"Expand File", u"SystemDir1", u"");
   put(driverIni_, u"Expand File", u"SystemDir2", u"second.exe");
   put(driverIni_, u"Expand File", u"SystemDir3", u"missing.exe");
+  put(driverIni_, u"Expand File", u"SystemDir4", u"..\\3\\first.exe");
+  put(driverIni_, u"Expand File", u"SystemDir5", u"tools\\..\\first.exe");
+  put(driverIni_, u"Expand File", u"SystemDir6", u"C:first.exe");
+  put(driverIni_, u"Expand File", u"SystemDir7", u"tools\\.. \\first.exe");
   put(driverIni_, u"Expand File", u"DriverDirfiles", u"2");
   put(driverIni_, u"Expand File", u"DriverDir1", u"tools\\third.exe");
   put(driverIni_, u"Expand File", u"DriverDir2", u"first.exe");

@@ -120,6 +120,23 @@ bool WriteList(const RegistryFiles &files) {
   return true;
 }
 
+// Install programs are named relative to the driver folder and stay in it:
+// a name with a drive, a leading backslash or a part starting ".." is not
+// run.
+bool StaysInDriverFolder(const char16_t *name) {
+  if (name[0] == u'\\' || name[0] == u'/') return false;
+  for (const char16_t *part = name; *part;) {
+    const char16_t *end = part;
+    while (*end && *end != u'\\' && *end != u'/') ++end;
+    // ".. " and "..." climb too once trailing dots and blanks are dropped.
+    if (end - part >= 2 && part[0] == u'.' && part[1] == u'.') return false;
+    for (const char16_t *c = part; c < end; ++c)
+      if (*c == u':') return false;
+    part = *end ? end + 1 : end;
+  }
+  return true;
+}
+
 void RunPrograms(const char16_t *driverIni, const char16_t *driverDir, const char16_t *countKey,
                  const char16_t *programKey, const char16_t *folder) {
   uint32_t count = CfgIniReadInt(u"Expand File", countKey, 0, driverIni);
@@ -129,6 +146,7 @@ void RunPrograms(const char16_t *driverIni, const char16_t *driverDir, const cha
     UisFormatNumber(digits, n);
     melv::ui::JoinInto(key, 40, {programKey, digits});
     if (UisReadIniText(u"Expand File", key, u"", name, kUisPathChars, driverIni) == 0) continue;
+    if (!StaysInDriverFolder(name)) continue;
     if (!melv::ui::JoinInto(program, kUisPathChars, {driverDir, name})) continue;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -121,8 +121,9 @@ int UisReadFirstRunIni(SettingsContext *context) {
 
   FirstRunState &state = context->work->firstRun;
   const LocaleChoice locale = LocaleDefaults(context);
-  state.userCodeOn = static_cast<uint8_t>(CfgIniReadInt(at.section, u"UserCode", 0, at.file));
-  state.userCodeFixed = static_cast<uint8_t>(CfgIniReadInt(at.section, u"UserCodeFIX", 0, at.file));
+  // Switches: any value but 0 is on (300 would otherwise wrap to 44).
+  state.userCodeOn = CfgIniReadInt(at.section, u"UserCode", 0, at.file) != 0 ? 1 : 0;
+  state.userCodeFixed = CfgIniReadInt(at.section, u"UserCodeFIX", 0, at.file) != 0 ? 1 : 0;
   UisReadIniText(at.section, u"UserCodeString", u"", state.userCode, kUserCodeChars, at.file);
   state.displayLanguage = static_cast<uint16_t>(language);
   const uint32_t paper = CfgIniReadInt(at.section, u"DefPaper", 0, at.file);

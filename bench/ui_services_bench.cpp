@@ -1,6 +1,7 @@
-// melvui's services where a user waits: the name of a new user settings
-// file with 300 user files already in the data folder (a save waits for
-// it; aim: under 20 ms).
+// The UI's services that a user waits for: giving the shared data folder
+// its owner and access list with 1,000 files in it (aim: under 50 ms), and
+// the name of a new user settings file with 300 user files of the printer
+// in the data folder (a save waits for it; aim: under 20 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,13 +13,44 @@
 #include "core/context.hpp"
 #include "core/data_folders.hpp"
 #include "plat/files.h"
+#include "plat/spooler.h"
 #include "spooler_helpers.hpp"
+#include "ui64/services/data_folders.hpp"
 #include "ui64/services/user_settings_files.hpp"
 
 namespace {
 
+// The test printer of a fresh root, run by an administrator, with its shared
+// data folder holding `files` files.
+struct BenchPrinter {
+  HANDLE handle = nullptr;
+  explicit BenchPrinter(int files) {
+    const std::string root = melv::bench::use_temporary_root();
+    std::ofstream(root + "/platform.ini") << "[identity]\nadministrator = 1\n";
+    PlatTestReloadSettings();
+    CfgLibraryAttach();
+    melv::test::add_test_printer(melv::test::TestPrinter{});
+    OpenPrinterW(u"Kestro A", &handle, nullptr);
+    CreateDirectoryW(u"C:\\_melv", nullptr);
+    for (int n = 0; n < files; ++n) {
+      const std::u16string name = u"C:\\_melv\\user" + std::u16string(1, u'0' + n / 1000 % 10) +
+                                  std::u16string(1, u'0' + n / 100 % 10) + std::u16string(1, u'0' + n / 10 % 10) +
+                                  std::u16string(1, u'0' + n % 10) + u".nst";
+      HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CloseHandle(h);
+    }
+  }
+};
+
+void BM_SetDataFolderRights1000Files(benchmark::State &state) {
+  static BenchPrinter printer(1000);
+  for (auto _ : state) benchmark::DoNotOptimize(UisSetDataFolderRights(printer.handle));
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_SetDataFolderRights1000Files)->Unit(benchmark::kMillisecond);
+
 // The test printer of a fresh root and a context of it, with 300 user
-// settings files of the printer in its data folder.
+// settings files of the printer, all in use, in its data folder.
 struct UserFilesPrinter {
   HANDLE handle = nullptr;
   SettingsContext *context = nullptr;
@@ -47,14 +79,9 @@ struct UserFilesPrinter {
 void BM_AllocUserSettingsFileName300(benchmark::State &state) {
   static UserFilesPrinter printer;
   char16_t buffer[kUserSettingsNameChars];
-  for (auto _ : state) {
-    const int named = UisAllocUserSettingsFileName(printer.context, buffer);
-    benchmark::DoNotOptimize(named);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(UisAllocUserSettingsFileName(printer.context, buffer));
   if (UisAllocUserSettingsFileName(printer.context, buffer) != 1) state.SkipWithError("no name");
 }
 BENCHMARK(BM_AllocUserSettingsFileName300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -23,7 +23,7 @@
 #include "ui64/services/ui_item_operations.hpp"
 #include "ui64/services/ui_text.hpp"
 
-using melv::ui::JoinInto;
+using melv::ui::JoinText;
 
 const DefaultKeyRow kDefaultKeyTable[kDefaultKeyRows] = {
     {u"MergeKey", DefaultKeyKind::FromDriverIni},
@@ -64,7 +64,7 @@ struct FirstRunSection {
 bool FindSection(SettingsContext *context, FirstRunSection &out) {
   if (!CfgBuildDataDirPath(out.file, kUisPathChars, kFirstRunIniName, context) || !out.file[0]) return false;
   const char16_t *printer = CfgGetPrinterName(context);
-  return printer && JoinInto(out.section, kUisPathChars, {printer}) && out.section[0];
+  return printer && JoinText(out.section, kUisPathChars, {printer}) && out.section[0];
 }
 
 void WriteNumber(const FirstRunSection &at, const char16_t *key, uint32_t value) {
@@ -106,7 +106,7 @@ void ReadUserCodeItem(SettingsContext *context, char16_t (&code)[kUserCodeChars]
 // The source key of a kind-0 row: the two path keys have a form per system.
 void SourceKey(const char16_t *key, char16_t (&out)[64]) {
   const bool pathKey = melv::ui::EqualNoCase(key, u"DrvDefJobMergePath") || melv::ui::EqualNoCase(key, u"DrvDefPreviewPath");
-  JoinInto(out, 64, {key, pathKey ? (CfgIsWindows2000OrLater() ? u"2k" : u"nt") : u""});
+  JoinText(out, 64, {key, pathKey ? (CfgIsWindows2000OrLater() ? u"2k" : u"nt") : u""});
 }
 
 }  // namespace
@@ -215,8 +215,8 @@ int UisCopyDefaultKeys(SettingsContext *context, int mode, const char16_t *value
   char16_t ini[kUisPathChars], section[kUisPathChars];
   const char16_t *iniPath = CfgGetPrinterIniPath(context);
   const char16_t *printer = CfgGetPrinterName(context);
-  if (!iniPath || !JoinInto(ini, kUisPathChars, {iniPath}) || !ini[0]) return 0;
-  if (!printer || !JoinInto(section, kUisPathChars, {printer}) || !section[0]) return 0;
+  if (!iniPath || !JoinText(ini, kUisPathChars, {iniPath}) || !ini[0]) return 0;
+  if (!printer || !JoinText(section, kUisPathChars, {printer}) || !section[0]) return 0;
 
   const auto setKind = [&](DefaultKeyKind kind) {
     for (const DefaultKeyRow &row : kDefaultKeyTable)
@@ -243,8 +243,8 @@ int UisCopyDefaultKeys(SettingsContext *context, int mode, const char16_t *value
   char16_t language[8], source[kUisPathChars];
   const char16_t *code = CfgGetLanguageCode(context);
   const char16_t *driverIni = CfgGetDriverIniPath(context);
-  if (!code || !JoinInto(language, 8, {code}) || !language[0]) return 0;
-  if (!driverIni || !JoinInto(source, kUisPathChars, {driverIni}) || !source[0]) return 0;
+  if (!code || !JoinText(language, 8, {code}) || !language[0]) return 0;
+  if (!driverIni || !JoinText(source, kUisPathChars, {driverIni}) || !source[0]) return 0;
   // One write for every row: the per-printer ini is rewritten whole by each.
   std::u16string lines;
   for (const DefaultKeyRow &row : kDefaultKeyTable) {
@@ -278,8 +278,8 @@ int UisSetUserDefaultFolders(HANDLE printer) {
   const bool named = name && name[0];
   int result = 0;
   if (named && CfgGetUserDataDirByHandle(folder, kUisPathChars, printer) > 0) {
-    if (JoinInto(path, kUisPathChars, {folder, u"\\NMP"})) CfgIniWriteString(name, u"DrvDefJobMergePath", path, ini);
-    if (JoinInto(path, kUisPathChars, {folder, u"\\PREVIEW"}))
+    if (JoinText(path, kUisPathChars, {folder, u"\\NMP"})) CfgIniWriteString(name, u"DrvDefJobMergePath", path, ini);
+    if (JoinText(path, kUisPathChars, {folder, u"\\PREVIEW"}))
       CfgIniWriteString(name, u"DrvDefPreviewPath", path, ini);
     result = 1;
   }

@@ -53,4 +53,11 @@ void forget_companion_calls(std::string_view file_name);
 unsigned long set_job_control_value(std::u16string_view library, std::u16string_view connection, unsigned long code,
                                     unsigned long kind, const void *value, unsigned long size);
 
+// Puts the test program of tests/companions/program.c under `platform_path`
+// (a host executable, started by CreateProcessW).
+void install_program(std::u16string_view platform_path);
+// What the started test programs logged in this test's root, one line each
+// in start order: "<program's platform path>|<its current folder>".
+std::vector<std::string> started_programs();
+
 }  // namespace melv::test

@@ -25,7 +25,6 @@
 #include "gr_bench_process.hpp"
 #include "plat/host.h"
 #include "plat/jobcontrol.h"
-#include "plat/module.h"
 #include "spooler_helpers.hpp"
 
 namespace {
@@ -49,25 +48,12 @@ bool Install(HANDLE printer, const char16_t *name, const char *library) {
 bool KeepJobFields(HANDLE printer) {
   char16_t path[kPathChars] = {};
   CfgBuildDriverDirPath(path, kPathChars, u"NRVJC64.DLL", printer);
-  HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(path));
-  if (module == nullptr) return false;
-  auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module, "JCGetInterface"));
-  auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module, "JCDisposeInterface"));
-  PVOID table = nullptr;
-  bool kept = false;
-  if (get != nullptr && dispose != nullptr && get(JC_INTERFACE_JOB_CONTROL, &table) == 0) {
-    const auto *ops = static_cast<const JOBCONTROLOPS *>(table);
-    HANDLE connection = nullptr;
-    if (ops->Open(reinterpret_cast<LPCWSTR>(melv::test::TestPrinter{}.name.c_str()), &connection) == 0) {
-      const std::u16string code = u"U1234", owner = u"Bench owner";
-      kept = ops->SetValue(connection, JC_CODE_USER_CODE, JC_KIND_TEXT, code.c_str(), 2 * (code.size() + 1)) == 0 &&
-             ops->SetValue(connection, JC_CODE_OWNER_NAME, JC_KIND_TEXT, owner.c_str(), 2 * (owner.size() + 1)) == 0;
-      ops->Close(connection);
-    }
-    dispose(table);
-  }
-  FreeLibrary(module);
-  return kept;
+  const std::u16string printerName = melv::test::TestPrinter{}.name;
+  const std::u16string code = u"U1234", owner = u"Bench owner";
+  return melv::test::set_job_control_value(path, printerName, JC_CODE_USER_CODE, JC_KIND_TEXT, code.c_str(),
+                                           2 * (code.size() + 1)) == 0 &&
+         melv::test::set_job_control_value(path, printerName, JC_CODE_OWNER_NAME, JC_KIND_TEXT, owner.c_str(),
+                                           2 * (owner.size() + 1)) == 0;
 }
 
 struct DocumentBench {

@@ -15,6 +15,7 @@
 #include "plat/module.h"
 #include "plat/testing.h"
 #include "print_fixture.hpp"
+#include "spooler_helpers.hpp"
 
 namespace melv::test {
 namespace {

@@ -23,6 +23,7 @@
 #include "plat/module.h"
 #include "plat/registry.h"
 #include "plat/testing.h"
+#include "spooler_helpers.hpp"
 
 namespace melv::test {
 namespace {

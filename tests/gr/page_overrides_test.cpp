@@ -23,6 +23,7 @@
 #include "gr_fixture.hpp"
 #include "plat/jobcontrol.h"
 #include "writer_harness.hpp"
+#include "spooler_helpers.hpp"
 
 namespace melv::test {
 namespace {

@@ -11,6 +11,8 @@
 #include "file_helpers.hpp"
 #include "plat/errors.h"
 #include "plat/files.h"
+#include "plat/jobcontrol.h"
+#include "plat/module.h"
 #include "plat/testing.h"
 
 namespace melv::test {
@@ -172,6 +174,28 @@ HANDLE add_printer_with_description(const char *hostFile) {
     return nullptr;
   }
   return handle;
+}
+
+DWORD set_job_control_value(const std::u16string &library, const std::u16string &connection, DWORD code, DWORD kind,
+                            const void *value, size_t size) {
+  HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(library.c_str()));
+  if (module == nullptr) return ERROR_MOD_NOT_FOUND;
+  auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module, "JCGetInterface"));
+  auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module, "JCDisposeInterface"));
+  PVOID table = nullptr;
+  DWORD result = ERROR_INVALID_FUNCTION;
+  if (get != nullptr && dispose != nullptr && get(JC_INTERFACE_JOB_CONTROL, &table) == 0) {
+    const auto *ops = static_cast<const JOBCONTROLOPS *>(table);
+    HANDLE handle = nullptr;
+    result = ops->Open(reinterpret_cast<LPCWSTR>(connection.c_str()), &handle);
+    if (result == 0) {
+      result = ops->SetValue(handle, code, kind, value, static_cast<DWORD>(size));
+      ops->Close(handle);
+    }
+    dispose(table);
+  }
+  FreeLibrary(module);
+  return result;
 }
 
 }  // namespace melv::test

@@ -1,17 +1,12 @@
 // Installing libraries and companion stand-ins under platform names.
 #include "companions.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "fresh_root.hpp"
-#include "plat/errors.h"
-#include "plat/jobcontrol.h"
-#include "plat/module.h"
 #include "plat/testing.h"
 
 namespace melv::test {
@@ -73,30 +68,6 @@ std::vector<std::string> companion_calls(std::string_view file_name) {
   std::ifstream in(root() / "companions" / (std::string(file_name) + ".calls"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-unsigned long set_job_control_value(const std::u16string &library, const std::u16string &connection,
-                                    unsigned long code, unsigned long kind, const void *value, size_t size) {
-  HMODULE module = LoadLibraryW(library.c_str());
-  EXPECT_NE(module, nullptr);
-  if (module == nullptr) return ERROR_MOD_NOT_FOUND;
-  auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module, "JCGetInterface"));
-  auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module, "JCDisposeInterface"));
-  PVOID table = nullptr;
-  DWORD result = ERROR_INVALID_FUNCTION;
-  if (get != nullptr && dispose != nullptr && get(JC_INTERFACE_JOB_CONTROL, &table) == 0) {
-    const auto *ops = static_cast<const JOBCONTROLOPS *>(table);
-    HANDLE handle = nullptr;
-    result = ops->Open(connection.c_str(), &handle);
-    if (result == 0) {
-      result = ops->SetValue(handle, static_cast<DWORD>(code), static_cast<DWORD>(kind), value,
-                             static_cast<DWORD>(size));
-      ops->Close(handle);
-    }
-    dispose(table);
-  }
-  FreeLibrary(module);
-  return result;
 }
 
 }  // namespace melv::test

@@ -41,13 +41,6 @@ enum class CompanionMode {
 // fresh-root listener clears after the test).
 void install_companion(std::u16string_view platform_path, StandIn which, CompanionMode mode);
 
-// Sets one value in the job-control library at `library` on the connection
-// named `connection`, as another program would (a text of kind 1 with its
-// terminator, or the 4-byte flags word of code 9 with kind 4) → the
-// library's result; every step before the set is asserted.
-unsigned long set_job_control_value(const std::u16string &library, const std::u16string &connection,
-                                    unsigned long code, unsigned long kind, const void *value, size_t size);
-
 // The calls a companion recorded in this test's root, one line each
 // ("<call> <arguments> -> <result>"), by its file name in lower case.
 std::vector<std::string> companion_calls(std::string_view file_name);

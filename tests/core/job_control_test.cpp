@@ -39,10 +39,12 @@ class JobControlClientTest : public melv::test::ContextFixture {
   void set(DWORD code, const std::u16string &text) { set_raw(code, JC_KIND_TEXT, text.c_str(), 2 * (text.size() + 1)); }
   void set_flags(DWORD flags) { set_raw(JC_CODE_AUTH_USER_NAME, JC_KIND_NUMBER, &flags, sizeof flags); }
   void set_raw(DWORD code, DWORD kind, const void *value, size_t size) {
-    EXPECT_EQ(melv::test::set_job_control_value(library_, melv::test::kFixturePrinter, code, kind, value, size), 0u);
+    ASSERT_EQ(melv::test::set_job_control_value(library_, melv::test::kFixturePrinter, code, kind, value,
+                                                static_cast<unsigned long>(size)),
+              0u);
     forget_calls();
   }
-  static void forget_calls() { std::filesystem::remove(melv::test::root() / "companions" / "nrvjc64.dll.calls"); }
+  static void forget_calls() { melv::test::forget_companion_calls("nrvjc64.dll"); }
   // The codes the library was asked or given, by the calls that start with
   // `prefix` ("GetValue", "SetValue").
   static std::vector<int> codes(const std::string &prefix, const std::string &suffix = "") {
@@ -53,14 +55,8 @@ class JobControlClientTest : public melv::test::ContextFixture {
     }
     return out;
   }
-  std::u16string text(uint16_t id) {
-    char16_t buffer[300] = {};
-    CfgReadItemText(context_, CfgFindDescriptor(context_, id), buffer);
-    return buffer;
-  }
-  void set_text(uint16_t id, const std::u16string &value) {
-    CfgWriteItemText(context_, CfgFindDescriptor(context_, id), value.c_str());
-  }
+  std::u16string text(uint16_t id) { return melv::test::item_text(context_, id); }
+  void set_text(uint16_t id, const std::u16string &value) { melv::test::set_item_text(context_, id, value); }
 
   std::u16string library_;
 };

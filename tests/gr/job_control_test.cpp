@@ -69,7 +69,7 @@ class JobControlClient : public ContextFixture {
               0u);
     forget_calls();
   }
-  static void forget_calls() { std::filesystem::remove(root() / "companions" / "nrvjc64.dll.calls"); }
+  static void forget_calls() { forget_companion_calls("nrvjc64.dll"); }
   static std::vector<std::string> calls() { return companion_calls("nrvjc64.dll"); }
   // The calls that start with prefix, in order.
   static std::vector<std::string> calls_of(const std::string &prefix) {

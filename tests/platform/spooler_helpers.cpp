@@ -176,20 +176,23 @@ HANDLE add_printer_with_description(const char *hostFile) {
   return handle;
 }
 
-DWORD set_job_control_value(const std::u16string &library, const std::u16string &connection, DWORD code, DWORD kind,
-                            const void *value, size_t size) {
-  HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(library.c_str()));
-  if (module == nullptr) return ERROR_MOD_NOT_FOUND;
+unsigned long set_job_control_value(std::u16string_view library, std::u16string_view connection, unsigned long code,
+                                    unsigned long kind, const void *value, unsigned long size) {
+  const std::u16string path(library);
+  const std::u16string name(connection);
+  HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str()));
+  if (!module) return GetLastError();
   auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module, "JCGetInterface"));
   auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module, "JCDisposeInterface"));
   PVOID table = nullptr;
-  DWORD result = ERROR_INVALID_FUNCTION;
-  if (get != nullptr && dispose != nullptr && get(JC_INTERFACE_JOB_CONTROL, &table) == 0) {
+  DWORD result = get && dispose ? get(JC_INTERFACE_JOB_CONTROL, &table) : ERROR_PROC_NOT_FOUND;
+  if (result == 0) {
     const auto *ops = static_cast<const JOBCONTROLOPS *>(table);
     HANDLE handle = nullptr;
-    result = ops->Open(reinterpret_cast<LPCWSTR>(connection.c_str()), &handle);
+    result = ops->Open(reinterpret_cast<LPCWSTR>(name.c_str()), &handle);
     if (result == 0) {
-      result = ops->SetValue(handle, code, kind, value, static_cast<DWORD>(size));
+      result = ops->SetValue(handle, static_cast<DWORD>(code), static_cast<DWORD>(kind), value,
+                             static_cast<DWORD>(size));
       ops->Close(handle);
     }
     dispose(table);

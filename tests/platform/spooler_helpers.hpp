@@ -55,11 +55,11 @@ std::vector<BYTE> driver_info(HANDLE printer, DWORD level);
 std::vector<BYTE> job_info(HANDLE printer, DWORD id, DWORD level);
 std::vector<BYTE> jobs_info(HANDLE printer, DWORD level, DWORD &count);
 
-// Sets one value in the job-control library at `library` on the connection
-// named `connection`, as another program would (a text of kind 1 with its
-// terminator, or the 4-byte flags word of code 9 with kind 4) → the
-// library's result, ERROR_MOD_NOT_FOUND when it does not load.
-DWORD set_job_control_value(const std::u16string &library, const std::u16string &connection, DWORD code, DWORD kind,
-                            const void *value, size_t size);
+// Sets one value of the job-control library at `library` for the printer
+// connection `connection`, as another program would (interface 517, open,
+// set, close; a text of kind 1 with its terminator, or the 4-byte flags
+// word of code 9 with kind 4) → the library's result, or the load's error.
+unsigned long set_job_control_value(std::u16string_view library, std::u16string_view connection, unsigned long code,
+                                    unsigned long kind, const void *value, unsigned long size);
 
 }  // namespace melv::test

@@ -70,4 +70,9 @@ std::vector<std::string> companion_calls(std::string_view file_name) {
   return lines;
 }
 
+void forget_companion_calls(std::string_view file_name) {
+  std::error_code ignored;
+  std::filesystem::remove(root() / "companions" / (std::string(file_name) + ".calls"), ignored);
+}
+
 }  // namespace melv::test

@@ -44,5 +44,7 @@ void install_companion(std::u16string_view platform_path, StandIn which, Compani
 // The calls a companion recorded in this test's root, one line each
 // ("<call> <arguments> -> <result>"), by its file name in lower case.
 std::vector<std::string> companion_calls(std::string_view file_name);
+// Forgets the calls a companion recorded so far.
+void forget_companion_calls(std::string_view file_name);
 
 }  // namespace melv::test

@@ -16,8 +16,11 @@
  * The read-only attribute is modelled by the layer (the owner's write bit of
  * the host file) and enforced by it, also for root: a read-only file refuses
  * write access, deletion and replacement with ERROR_ACCESS_DENIED. Regular
- * files report FILE_ATTRIBUTE_ARCHIVE; the hidden, system and archive
- * attributes are accepted by SetFileAttributesW but not stored.
+ * files report FILE_ATTRIBUTE_ARCHIVE; the hidden and system attributes
+ * are kept with the object's descriptor record (plat/security.h) and
+ * reported by GetFileAttributesW, not by FindFirstFileW; the archive
+ * attribute is accepted and not stored. Changing attributes passes the
+ * object's access check (FILE_WRITE_ATTRIBUTES).
  *
  * Share modes are accepted and not enforced. Under the manual clock every
  * write through the layer stamps the file's last-write time with the clock,
@@ -56,6 +59,9 @@
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+/* A link (on the host: a symbolic link); FindFirstFileW reports it with
+ * the attributes of what it points at. */
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100u
 #define FILE_ATTRIBUTE_NOT_CONTENT_INDEXED 0x00002000u
 #define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFFu)

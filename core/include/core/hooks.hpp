@@ -49,6 +49,11 @@ struct CoreHooks {
   // PerImportSettings and PerExportSettings.
   int (*importSettings)(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
   int (*exportSettings)(HANDLE printer, const char16_t *path, uint32_t flags, SettingsContext *context);
+  // The model key list CfgIsInModelKeyList searches (two runs of paper keys
+  // split by kModelKeySeparator, ended by 0). Default: CfgGetModelKeyList,
+  // which is empty for this model; tests give keys to reach the paths of
+  // the papers a model lists.
+  const uint32_t *(*getModelKeyList)();
 };
 
 // The library's hooks; the defaults until CfgSetHooks.

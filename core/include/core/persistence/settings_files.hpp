@@ -50,6 +50,13 @@ inline constexpr uint32_t kTransferStatusHeaderRefused = 1;  // nothing transfer
 inline constexpr uint32_t kTransferStatusUnreadable = 2;
 inline constexpr uint32_t kTransferStatusLocked = 3;         // refused by the lock data
 
+// melvui's build of the engine tells the user (CoreHooks) when it refuses
+// a file: its header (unless a quality file's, or an unfiltered import's)
+// or its lock data. Its stamp transfers take only the items already in the
+// stamp set; the other builds join items 1022-1032 to it first.
+inline constexpr uint32_t kSettingsFileRefusedMessage = 10023;
+inline constexpr uint32_t kSettingsFileLockedMessage = 12041;
+
 // The largest section an export writes, in bytes of 8-bit text.
 inline constexpr uint32_t kSettingsSectionLimit = 61440;
 inline constexpr const char16_t *kNsdSectionName = u"MELVNsdSection";

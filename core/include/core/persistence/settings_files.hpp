@@ -93,6 +93,9 @@ int PerTransferDeviceItems(const char16_t *path, uint32_t flags, SettingsContext
 // be null. → 1, or 0 when a key was missing or a write failed.
 int PerTransferItemRange(const char16_t *path, uint32_t flags, SettingsContext *context, const char16_t *section,
                          char16_t *keyBuffer, uint16_t first, uint16_t last);
+// The full header ("NstVersion", "NstMachine", "NstLanguage", "NstOSKind")
+// written into the section of the file, whose other keys stay → 1, or 0.
+int PerWriteSettingsHeader(const char16_t *path, const char16_t *section, SettingsContext *context);
 // nrvflist.txt: the device items and items 1453-1543 of the context → 1.
 int PerWriteSettingsText(SettingsContext *context, uint32_t flags);
 // 1 when a / 100 equals b / 100.

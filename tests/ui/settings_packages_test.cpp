@@ -4,10 +4,12 @@
 // codes, and what a list file may make the deletion remove.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "core/data_folders.hpp"
 #include "fresh_root.hpp"
 #include "core/ini_files.hpp"
@@ -292,6 +294,39 @@ TEST_F(SettingsPackages, DeletingRemovesOnlyAPackageFolderTheListFileMayName) {
   EXPECT_FALSE(Exists(u"D:\\Sets\\Office.lst"));
   EXPECT_FALSE(Exists(folder()));
   EXPECT_TRUE(Exists(shared_ + u"\\melv"));
+}
+
+TEST_F(SettingsPackages, TwoProcessesSavingOneNameInTheSameSecondLeaveOneWholePackage) {
+  make_lists(3, 2, 1);
+  std::filesystem::create_directories(melv::test::root() / "drives" / "d" / "A");
+  std::filesystem::create_directories(melv::test::root() / "drives" / "d" / "B");
+  const std::u16string saved[2] = {u"D:\\A\\Office.nst", u"D:\\B\\Office.nst"};
+  const std::u16string lists[2] = {u"D:\\A\\Office.lst", u"D:\\B\\Office.lst"};
+  melv::test::Child first(MELV_PACKAGE_CHILD, {"save", Narrow(saved[0])});
+  melv::test::Child second(MELV_PACKAGE_CHILD, {"save", Narrow(saved[1])});
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(first.finish(), 0) << first.err();
+  EXPECT_EQ(second.finish(), 0) << second.err();
+  EXPECT_EQ(first.out(), "saved");
+  EXPECT_EQ(second.out(), "saved");
+  for (const auto &path : saved) EXPECT_FALSE(lines(path, driver()).empty()) << Narrow(path);
+  // One save made the folder; its list file alone names it.
+  ASSERT_NE(Exists(lists[0]), Exists(lists[1]));
+  const int winner = Exists(lists[0]) ? 0 : 1;
+  EXPECT_EQ(KeyValue(lines(main_file(), "ScenarioInstallData"), "DefaultNstName"), Narrow(saved[winner]));
+  const KeyLines list = lines(lists[winner], "ScenarioInstallData");
+  EXPECT_EQ(KeyValue(list, "DefaultNst"), Narrow(main_file()));
+  std::vector<std::string> named = {Narrow(main_file())};
+  for (int i = 1; i <= 5; ++i) named.push_back(KeyValue(list, "OtherFiles" + std::to_string(i)));
+  std::vector<std::string> present;
+  for (const auto &entry : std::filesystem::directory_iterator(melv::test::host_path(folder()))) {
+    present.push_back(Narrow(folder()) + "\\" + entry.path().filename().string());
+    EXPECT_EQ(KeyValue(lines(melv::test::wide(present.back()), "ScenarioInstallData"), "DrvInst"), driver());
+  }
+  std::sort(named.begin(), named.end());
+  std::sort(present.begin(), present.end());
+  EXPECT_EQ(present, named);
 }
 
 }  // namespace

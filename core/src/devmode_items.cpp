@@ -145,30 +145,33 @@ void CfgDeriveDmMediaType(uint8_t *devmode, SettingsContext *context) {
 
 namespace {
 
-// The user quality file of either build: melvgr also takes its own quality
-// set 160 (key 128) and loads no entry name after the import.
-void ApplyUserQualityFile(SettingsContext *context, bool graphics) {
+// The user quality file of each build: melvgr and melvui also take their
+// own quality set 160 (key 128); melvgr loads no entry name after the import.
+void ApplyUserQualityFile(SettingsContext *context, CoreVariant variant) {
   if (!context || !context->work || Value(context, item::kdmUseUserMacro) != 1) return;
   const uint32_t macro = Value(context, item::kdmUserPrintMacro);
   const bool listed = macro >= kFirstUserQuality && macro <= kLastUserQuality;
-  if (!listed && !(graphics && macro == kOwnUserQuality)) return;
+  if (!listed && !(variant != CoreVariant::Exc && macro == kOwnUserQuality)) return;
   char16_t key[kListKeyChars];
   CfgFormatQualityKey(key, static_cast<int>(macro - kFirstUserQuality), 0);
   auto *path = static_cast<char16_t *>(CfgAlloc(kUserQualityPathChars * sizeof(char16_t)));
   if (!path) return;
   CfgIniReadString(CfgGetPrinterSection(context), key, u"", path, kUserQualityPathChars, CfgGetPrinterIniPath(context));
   CfgGetHooks().importSettings(context->printer, path, kUserQualityImport, context);
-  if (!graphics && (context->work->merge.flags & kMergeKeepExcludedValue)) CfgLoadQualityName(context, key);
+  if (variant != CoreVariant::Gr && (context->work->merge.flags & kMergeKeepExcludedValue))
+    CfgLoadQualityName(context, key);
   CfgFree(path);
 }
 
 }  // namespace
 
-void CfgApplyUserQualityFile(SettingsContext *context) {
-  ApplyUserQualityFile(context, CfgGetBuildVariant() == CoreVariant::Gr);
+void CfgApplyUserQualityFile(SettingsContext *context) { ApplyUserQualityFile(context, CfgGetBuildVariant()); }
+
+void CfgApplyUserQualityFileAs(SettingsContext *context, CoreVariant variant) {
+  ApplyUserQualityFile(context, variant);
 }
 
-void GrApplyUserMacroFile(SettingsContext *context) { ApplyUserQualityFile(context, true); }
+void GrApplyUserMacroFile(SettingsContext *context) { ApplyUserQualityFile(context, CoreVariant::Gr); }
 
 int CfgIsCollateAvailable(SettingsContext *context) { return CfgIsCollateSupported(context); }
 

@@ -20,21 +20,27 @@ constexpr BYTE kAuthenticatedUsers[] = {1, 1, 0, 0, 0, 0, 0, 5, 11, 0, 0, 0};
 constexpr BYTE kUsers[] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x21, 0x02, 0, 0};
 constexpr BYTE kAdministrators[] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 0x02, 0, 0};
 
-bool token_has(const plat::Token &token, const BYTE *sid) {
+bool identity_has(bool administrator, const BYTE *sid) {
   for (const BYTE *group : {kEveryone, kAuthenticatedUsers, kUsers})
     if (plat::sids_equal(group, sid)) return true;
-  return token.administrator && plat::sids_equal(kAdministrators, sid);
+  return administrator && plat::sids_equal(kAdministrators, sid);
 }
 
-// Rights the list grants the token, walking the entries in order. With
-// `maximum` every entry counts; otherwise the walk stops once `wanted` is
-// granted or a wanted right is denied first.
-ACCESS_MASK granted_by(const std::vector<plat::AceView> &entries, const plat::Token &token, ACCESS_MASK wanted,
-                       bool maximum, GENERIC_MAPPING *mapping) {
+BOOL fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+}  // namespace
+
+namespace plat {
+
+ACCESS_MASK granted_by(const std::vector<AceView> &entries, bool administrator, ACCESS_MASK wanted, bool maximum,
+                       GENERIC_MAPPING *mapping) {
   ACCESS_MASK granted = 0;
   ACCESS_MASK denied = 0;
-  for (const plat::AceView &entry : entries) {
-    if (entry.sid == nullptr || (entry.flags & INHERIT_ONLY_ACE) != 0 || !token_has(token, entry.sid)) continue;
+  for (const AceView &entry : entries) {
+    if (entry.sid == nullptr || (entry.flags & INHERIT_ONLY_ACE) != 0 || !identity_has(administrator, entry.sid)) continue;
     DWORD mask = entry.mask;
     MapGenericMask(&mask, mapping);
     if (entry.type == ACCESS_ALLOWED_ACE_TYPE) granted |= mask & ~denied;
@@ -44,12 +50,7 @@ ACCESS_MASK granted_by(const std::vector<plat::AceView> &entries, const plat::To
   return granted;
 }
 
-BOOL fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
-}  // namespace
+}  // namespace plat
 
 extern "C" {
 
@@ -93,7 +94,7 @@ PLATAPI BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR pSecurityDescriptor, HANDLE
   } else {
     std::vector<plat::AceView> entries;
     plat::read_acl(descriptor.dacl, &entries, nullptr);  // valid: read_descriptor checked it
-    granted = granted_by(entries, *token, wanted, maximum, GenericMapping);
+    granted = plat::granted_by(entries, token->administrator, wanted, maximum, GenericMapping);
   }
   granted &= ~ACCESS_SYSTEM_SECURITY;
   // The security list right needs a privilege, which no token holds here.

@@ -63,7 +63,7 @@ BOOL set_sid(PSECURITY_DESCRIPTOR descriptor, PSID SECURITY_DESCRIPTOR::*field, 
   return TRUE;
 }
 
-BOOL add_ace(PACL pAcl, DWORD revision, BYTE type, DWORD mask, PSID pSid) {
+BOOL add_ace(PACL pAcl, DWORD revision, BYTE type, DWORD mask, PSID pSid, BYTE flags = 0) {
   size_t used = 0;
   if (pAcl == nullptr || !plat::read_acl(pAcl, nullptr, &used)) return fail(ERROR_INVALID_ACL);
   const size_t sid_bytes = plat::sid_size(pSid);
@@ -73,7 +73,7 @@ BOOL add_ace(PACL pAcl, DWORD revision, BYTE type, DWORD mask, PSID pSid) {
   if (used + entry > pAcl->AclSize) return fail(ERROR_ALLOTTED_SPACE_EXCEEDED);
   auto *at = reinterpret_cast<BYTE *>(pAcl) + used;
   at[0] = type;
-  at[1] = 0;
+  at[1] = flags;
   store<WORD>(at + 2, static_cast<WORD>(entry));
   store<DWORD>(at + 4, mask);
   std::memcpy(at + kAceHeader, pSid, sid_bytes);
@@ -214,6 +214,14 @@ PLATAPI BOOL WINAPI IsValidAcl(PACL pAcl) { return plat::read_acl(pAcl, nullptr,
 
 PLATAPI BOOL WINAPI AddAccessAllowedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid) {
   return add_ace(pAcl, dwAceRevision, ACCESS_ALLOWED_ACE_TYPE, AccessMask, pSid);
+}
+
+PLATAPI BOOL WINAPI AddAccessAllowedAceEx(PACL pAcl, DWORD dwAceRevision, DWORD AceFlags, DWORD AccessMask,
+                                          PSID pSid) {
+  constexpr DWORD kInheritFlags =
+      OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | NO_PROPAGATE_INHERIT_ACE | INHERIT_ONLY_ACE | INHERITED_ACE;
+  if ((AceFlags & ~kInheritFlags) != 0) return fail(ERROR_INVALID_PARAMETER);
+  return add_ace(pAcl, dwAceRevision, ACCESS_ALLOWED_ACE_TYPE, AccessMask, pSid, static_cast<BYTE>(AceFlags));
 }
 
 PLATAPI BOOL WINAPI AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid) {

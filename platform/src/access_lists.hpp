@@ -39,4 +39,12 @@ struct DescriptorView {
 // False when the descriptor is not valid (see IsValidSecurityDescriptor).
 bool read_descriptor(const void *descriptor, DescriptorView &out);
 
+// Rights the entries grant an identity (its groups: Everyone, Authenticated
+// Users, Users and, for an administrator, Administrators), walked in order
+// with inherit-only entries skipped. With `maximum` every entry counts;
+// otherwise the walk stops once `wanted` is granted or a wanted right is
+// denied first.
+ACCESS_MASK granted_by(const std::vector<AceView> &entries, bool administrator, ACCESS_MASK wanted, bool maximum,
+                       GENERIC_MAPPING *mapping);
+
 }  // namespace plat

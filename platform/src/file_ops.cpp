@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "file_security.hpp"
 #include "host_files.hpp"
 #include "ini_cache.hpp"
 #include "paths.hpp"
@@ -93,8 +94,10 @@ PLATAPI BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
   Target file;
   if (!file.map_existing(lpFileName)) return fail(file.error);
   if (S_ISDIR(file.st.st_mode) || file.host.read_only || plat::is_read_only(file.st)) return fail(ERROR_ACCESS_DENIED);
+  if (!plat::may_delete(file.path, false, file.error)) return fail(file.error);
   if (::unlink(file.host.host.c_str()) != 0) return fail(plat::error_from_errno(errno, ERROR_FILE_NOT_FOUND));
   plat::forget_cached_file(file.host.host);
+  plat::forget_security(file.path);
   return done();
 }
 
@@ -109,6 +112,9 @@ PLATAPI BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
     if (bFailIfExists) return fail(ERROR_FILE_EXISTS);
     if (S_ISDIR(to.st.st_mode) || plat::is_read_only(to.st)) return fail(ERROR_ACCESS_DENIED);
     if (same_file(from.st, to.st)) return fail(ERROR_SHARING_VIOLATION);
+    if (!plat::may_access(to.path, false, FILE_WRITE_DATA, to.error)) return fail(to.error);
+  } else if (!plat::may_create(to.path, false, to.error)) {
+    return fail(to.error);
   }
   DWORD error = 0;
   // Without replacing, a file that appeared meanwhile is not replaced.
@@ -127,6 +133,8 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
   if (!from.map_existing(lpExistingFileName)) return fail(from.error);
   if (from.host.read_only || to.host.read_only || from.path.is_root()) return fail(ERROR_ACCESS_DENIED);
   if (!to.host.parent_exists || to.path.is_root()) return fail(ERROR_PATH_NOT_FOUND);
+  const bool folder_moved = S_ISDIR(from.st.st_mode);
+  if (!plat::may_delete(from.path, folder_moved, error)) return fail(error);
   std::string destination = to.host.host;
   bool no_replace = (dwFlags & MOVEFILE_REPLACE_EXISTING) == 0;
   if (to.host.exists && ::stat(to.host.host.c_str(), &to.st) == 0) {
@@ -138,8 +146,11 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
       return fail(ERROR_ALREADY_EXISTS);
     } else if (S_ISDIR(to.st.st_mode) || S_ISDIR(from.st.st_mode) || plat::is_read_only(to.st)) {
       return fail(ERROR_ACCESS_DENIED);
+    } else if (!plat::may_delete(to.path, false, error)) {
+      return fail(error);
     }
   }
+  if (!same_file(from.st, to.st) && !plat::may_create(to.path, folder_moved, error)) return fail(error);
   const char *source = from.host.host.c_str();
   int moved = no_replace ? ::renameat2(AT_FDCWD, source, AT_FDCWD, destination.c_str(), RENAME_NOREPLACE)
                          : ::rename(source, destination.c_str());
@@ -154,6 +165,7 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
   if (moved != 0) return fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : plat::error_from_errno(errno, ERROR_FILE_NOT_FOUND));
   plat::forget_cached_file(from.host.host);
   plat::forget_cached_file(destination);
+  plat::move_security(from.path, to.path);
   // Write-through: the move is on the disk, in both folders, when the call returns.
   if ((dwFlags & MOVEFILE_WRITE_THROUGH) != 0 && plat::durable_writes()) {
     const std::string from_folder = folder_of(from.host.host), to_folder = folder_of(destination);
@@ -164,13 +176,14 @@ PLATAPI BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNam
 }
 
 PLATAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
-  (void)lpSecurityAttributes;
   Target folder;
   if (!folder.map(lpPathName)) return fail(folder.error);
   if (folder.host.exists) return fail(ERROR_ALREADY_EXISTS);
   if (!folder.host.parent_exists) return fail(ERROR_PATH_NOT_FOUND);
   if (folder.host.read_only) return fail(ERROR_ACCESS_DENIED);
+  if (!plat::may_create(folder.path, true, folder.error)) return fail(folder.error);
   if (::mkdir(folder.host.host.c_str(), 0777) != 0) return fail(plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+  plat::apply_creation_security(folder.path, lpSecurityAttributes);
   return done();
 }
 
@@ -179,9 +192,18 @@ PLATAPI BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
   if (!folder.map_existing(lpPathName)) return fail(folder.error);
   if (!S_ISDIR(folder.st.st_mode)) return fail(ERROR_DIRECTORY);
   if (folder.path.is_root() || folder.host.read_only) return fail(ERROR_ACCESS_DENIED);
+  if (!plat::may_delete(folder.path, true, folder.error)) return fail(folder.error);
   const std::string &host = folder.host.host;
+  struct stat link {};
+  // A link to a folder is removed as itself; what it points at stays.
+  if (::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (::unlink(host.c_str()) != 0) return fail(plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+    plat::forget_security(folder.path);
+    return done();
+  }
   if (::rmdir(host.c_str()) != 0 && errno == ENOTEMPTY) plat::remove_abandoned_temporaries(host);
   if (::rmdir(host.c_str()) != 0 && errno != ENOENT) return fail(plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+  plat::forget_security(folder.path);
   return done();
 }
 
@@ -192,15 +214,18 @@ PLATAPI DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     return INVALID_FILE_ATTRIBUTES;
   }
   SetLastError(ERROR_SUCCESS);
-  return plat::attributes_of(file.st) | (file.host.read_only ? FILE_ATTRIBUTE_READONLY : 0);
+  return plat::attributes_of(file.st) | (file.host.read_only ? FILE_ATTRIBUTE_READONLY : 0) |
+         plat::kept_attributes(file.path);
 }
 
 PLATAPI BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   Target file;
   if (!file.map_existing(lpFileName)) return fail(file.error);
   if (file.host.read_only) return fail(ERROR_ACCESS_DENIED);
+  if (!plat::may_access(file.path, S_ISDIR(file.st.st_mode), FILE_WRITE_ATTRIBUTES, file.error)) return fail(file.error);
   if (!plat::set_read_only(file.host.host, (dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0, file.error))
     return fail(file.error);
+  plat::keep_attributes(file.path, dwFileAttributes);
   return done();
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "file_object.hpp"
+#include "file_security.hpp"
 #include "host_files.hpp"
 #include "ini_cache.hpp"
 #include "paths.hpp"
@@ -83,7 +84,6 @@ PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWO
                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
   (void)dwShareMode;
-  (void)lpSecurityAttributes;
   (void)hTemplateFile;
   plat::PlatformPath path;
   plat::HostPath host;
@@ -110,16 +110,20 @@ PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWO
     } else if ((write || truncate) && (host.read_only || plat::is_read_only(st))) {
       return fail(ERROR_ACCESS_DENIED);
     }
+    const ACCESS_MASK changes = (write || truncate ? FILE_WRITE_DATA : 0) | (dwDesiredAccess & FILE_WRITE_ATTRIBUTES);
+    if (!directory && !plat::may_access(path, false, changes, error)) return fail(error);
     if (truncate) flags |= O_TRUNC;
   } else {
     if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)
       return fail(host.missing_error());
     if (!host.parent_exists) return fail(ERROR_PATH_NOT_FOUND);
     if (host.read_only) return fail(ERROR_ACCESS_DENIED);
+    if (!plat::may_create(path, false, error)) return fail(error);
     flags |= O_CREAT | O_EXCL;
   }
   const int fd = open_host(host.host, flags, !read && !write);
   if (fd < 0) return fail(plat::error_from_errno(errno, host.missing_error()));
+  if (!exists) plat::apply_creation_security(path, lpSecurityAttributes);
   if (!exists || truncate) {
     plat::stamp_write_time(fd);
     plat::forget_cached_file(host.host);

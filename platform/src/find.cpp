@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "file_security.hpp"
 #include "host_files.hpp"
 #include "paths.hpp"
 #include "plat/errors.h"
@@ -54,11 +55,11 @@ bool matches(const std::u16string &pattern, const std::u16string &name) {
   return false;
 }
 
-bool make_entry(const std::string &host, const std::u16string &name, WIN32_FIND_DATAW &entry) {
+bool make_entry(const std::string &host, const std::u16string &name, WIN32_FIND_DATAW &entry, bool link = false) {
   struct stat st {};
   if (name.size() >= MAX_PATH || ::stat(host.c_str(), &st) != 0) return false;
   entry = WIN32_FIND_DATAW{};
-  entry.dwFileAttributes = plat::attributes_of(st);
+  entry.dwFileAttributes = plat::attributes_of(st) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
   entry.ftCreationTime = plat::filetime_from(plat::birth_time(-1, host.c_str(), st));
   entry.ftLastAccessTime = plat::filetime_from(st.st_atim);
   entry.ftLastWriteTime = plat::filetime_from(st.st_mtim);
@@ -103,21 +104,32 @@ PLATAPI HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFi
         found->entries.push_back(entry);
     }
   }
-  std::vector<std::pair<std::u16string, std::string>> names;  // folded name, host name
+  struct Name {
+    std::u16string folded;
+    std::string host;
+    bool link;
+    bool operator<(const Name &o) const { return folded < o.folded || (folded == o.folded && host < o.host); }
+  };
+  std::vector<Name> names;
   if (DIR *d = ::opendir(folder.host.c_str())) {
     std::u16string name;
     while (const dirent *e = ::readdir(d)) {
       if (!plat::platform_name_of(e->d_name, name)) continue;
       std::u16string folded = plat::fold_upper(name);
-      if (wildcards ? matches(pattern, folded) : folded == pattern) names.emplace_back(std::move(folded), e->d_name);
+      if (wildcards ? matches(pattern, folded) : folded == pattern)
+        names.push_back(Name{std::move(folded), e->d_name, e->d_type == DT_LNK});
     }
     ::closedir(d);
   }
   std::sort(names.begin(), names.end());
   if (!wildcards && names.size() > 1) names.resize(1);  // the file a path of this spelling opens
-  for (const auto &[folded, host_name] : names) {
-    if (make_entry(folder.host + "/" + host_name, plat::utf8_to_utf16(host_name), entry))
-      found->entries.push_back(entry);
+  for (const Name &n : names) {
+    const std::u16string platform_name = plat::utf8_to_utf16(n.host);
+    if (!make_entry(folder.host + "/" + n.host, platform_name, entry, n.link)) continue;
+    plat::PlatformPath item = path;
+    item.parts.push_back(platform_name);
+    entry.dwFileAttributes |= plat::kept_attributes(item);
+    found->entries.push_back(entry);
   }
   if (found->entries.empty()) return fail(ERROR_FILE_NOT_FOUND);
   *lpFindFileData = found->entries[0];

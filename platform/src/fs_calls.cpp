@@ -118,3 +118,14 @@ extern "C" int __wrap_fcntl(int fd, int command, ...) {
   va_end(args);
   return __real_fcntl(fd, command, argument);
 }
+
+namespace plat {
+
+// The layer's own bookkeeping of descriptors asks whether a store exists on
+// every checked call; that look is not the driver's file-system traffic.
+bool uncounted_exists(const char *path) {
+  struct stat st {};
+  return __real_stat(path, &st) == 0;
+}
+
+}  // namespace plat

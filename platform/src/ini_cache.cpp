@@ -3,9 +3,11 @@
 
 #include <cerrno>
 
+#include "file_security.hpp"
 #include "host_files.hpp"
 #include "plat/errors.h"
 #include "plat/fault_names.h"
+#include "plat/files.h"
 
 namespace plat {
 
@@ -48,6 +50,7 @@ bool modify_ini(const PlatformPath &path, UINT code_page, const IniEdit &edit, D
     error = ERROR_PATH_NOT_FOUND;
     return false;
   }
+  if (host.exists ? !may_access(path, false, FILE_WRITE_DATA, error) : !may_create(path, false, error)) return false;
   ini::Document doc = ini::Document::parse({}, code_page);
   if (host.exists) {
     struct stat st {};

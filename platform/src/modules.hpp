@@ -36,6 +36,8 @@ bool system_module_available(const SystemModule &module);
 // The export tables of the built-in modules, one function per module.
 const SystemExport *userenv_exports(size_t &count);
 const SystemExport *mscms_exports(size_t &count);
+const SystemExport *shell32_exports(size_t &count);
+const SystemExport *ole32_exports(size_t &count);
 
 // The built-in module of that file name (compared without regard to case).
 const SystemModule *find_system_module(std::u16string_view file_name);

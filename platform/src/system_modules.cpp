@@ -16,6 +16,8 @@ namespace {
 const SystemModule kSystemModules[] = {
     {u"UserEnv.dll", userenv_exports},
     {u"mscms.dll", mscms_exports},
+    {u"shell32.dll", shell32_exports},
+    {u"ole32.dll", ole32_exports},
     {u"comctl32.dll", nullptr},
     {u"compstui.dll", nullptr},
     {u"comdlg32.dll", nullptr},

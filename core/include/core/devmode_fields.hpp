@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "core/build_variant.hpp"
 #include "core/settings_context.hpp"
 
 // Paper codes and the dot count of the longest user paper side.
@@ -73,6 +74,9 @@ void CfgDeriveDmMediaType(uint8_t *devmode, SettingsContext *context);
 // its settings file (and with MergeFlags 0x80000 loads its name). melvgr
 // runs GrApplyUserMacroFile instead (graphics_build.hpp).
 void CfgApplyUserQualityFile(SettingsContext *context);
+// The same as the given library builds it: melvui also takes its own
+// quality set 160 (key "QualityList128") and loads the entry name.
+void CfgApplyUserQualityFileAs(SettingsContext *context, CoreVariant variant);
 // CfgIsCollateSupported's answer.
 int CfgIsCollateAvailable(SettingsContext *context);
 void CfgBroadcastEvent11(SettingsContext *context);

@@ -201,6 +201,10 @@ PLATAPI BOOL WINAPI IsValidAcl(PACL pAcl);
  * ACL_REVISION_DS), ERROR_ALLOTTED_SPACE_EXCEEDED when it does not fit. */
 PLATAPI BOOL WINAPI AddAccessAllowedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid);
 PLATAPI BOOL WINAPI AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID pSid);
+/* The allowed entry with its inheritance flags (the *_ACE flags above;
+ * others: ERROR_INVALID_PARAMETER). */
+PLATAPI BOOL WINAPI AddAccessAllowedAceEx(PACL pAcl, DWORD dwAceRevision, DWORD AceFlags, DWORD AccessMask,
+                                          PSID pSid);
 
 PLAT_EXTERN_C_END
 
@@ -309,6 +313,60 @@ PLATAPI void WINAPI MapGenericMask(PDWORD AccessMask, PGENERIC_MAPPING GenericMa
 PLATAPI BOOL WINAPI AccessCheck(PSECURITY_DESCRIPTOR pSecurityDescriptor, HANDLE ClientToken, DWORD DesiredAccess,
                                 PGENERIC_MAPPING GenericMapping, PPRIVILEGE_SET PrivilegeSet,
                                 LPDWORD PrivilegeSetLength, LPDWORD GrantedAccess, LPBOOL AccessStatus);
+
+PLAT_EXTERN_C_END
+
+/* ---- Descriptors of files and folders --------------------------------- */
+
+typedef DWORD SECURITY_INFORMATION, *PSECURITY_INFORMATION;
+
+#define OWNER_SECURITY_INFORMATION 0x00000001u
+#define GROUP_SECURITY_INFORMATION 0x00000002u
+#define DACL_SECURITY_INFORMATION 0x00000004u
+#define SACL_SECURITY_INFORMATION 0x00000008u
+
+/* Folder rights (the file rights of plat/files.h under their folder names)
+ * and the whole set. */
+#define FILE_LIST_DIRECTORY 0x0001u
+#define FILE_ADD_FILE 0x0002u
+#define FILE_ADD_SUBDIRECTORY 0x0004u
+#define FILE_DELETE_CHILD 0x0040u
+#define FILE_ALL_ACCESS 0x001F01FFu
+
+PLAT_EXTERN_C_BEGIN
+
+/* Every file and folder may carry a descriptor: an owner and a DACL, kept by
+ * the layer beside the state root's files (moved with a rename, removed
+ * with the object). SetFileSecurityW replaces the parts named by the
+ * information bits (owner, DACL; group and SACL are refused with
+ * ERROR_INVALID_PARAMETER); it needs WRITE_OWNER resp. WRITE_DAC on the
+ * object, which an administrator always has. GetFileSecurityW answers the
+ * asked parts as a self-relative descriptor: too small a buffer fails with
+ * ERROR_INSUFFICIENT_BUFFER and *lpnLengthNeeded; an object without a
+ * descriptor of its own answers no owner and no DACL.
+ *
+ * The layer enforces them: opening a file for writing, creating a file or
+ * folder in a folder, deleting, renaming, changing attributes or times and
+ * changing a descriptor pass the access check for the calling thread's
+ * identity against the object's DACL, else against the inheritable entries
+ * of the nearest folder above with a DACL; when no folder up the tree has
+ * one, everyone may write, as without descriptors. A refusal fails with
+ * ERROR_ACCESS_DENIED. The Administrators group holds every right to
+ * descriptors (WRITE_DAC, WRITE_OWNER), not to contents.
+ * Named fault PLAT_FAULT_FILE_SECURITY: SetFileSecurityW fails with
+ * ERROR_ACCESS_DENIED without changing anything. */
+PLATAPI BOOL WINAPI SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION SecurityInformation,
+                                     PSECURITY_DESCRIPTOR pSecurityDescriptor);
+PLATAPI BOOL WINAPI GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformation,
+                                     PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD nLength,
+                                     LPDWORD lpnLengthNeeded);
+/* The parts of a descriptor of either form; pointers into it. */
+PLATAPI BOOL WINAPI GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID *pOwner,
+                                               LPBOOL lpbOwnerDefaulted);
+PLATAPI BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL lpbDaclPresent,
+                                              PACL *pDacl, LPBOOL lpbDaclDefaulted);
+/* Entry dwAceIndex of a valid list; ERROR_INVALID_PARAMETER past the end. */
+PLATAPI BOOL WINAPI GetAce(PACL pAcl, DWORD dwAceIndex, LPVOID *pAce);
 
 PLAT_EXTERN_C_END
 

@@ -46,4 +46,33 @@ PLATAPI HRESULT WINAPI SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWO
 
 PLAT_EXTERN_C_END
 
+/* ---- Known folders: the built-in "shell32.dll" and "ole32.dll" ---------
+ *
+ * Reached only by name, like "UserEnv.dll": LoadLibraryW(L"shell32.dll"),
+ * GetProcAddress "SHGetKnownFolderPath"; LoadLibraryW(L"ole32.dll"),
+ * GetProcAddress "CoTaskMemFree". SHGetKnownFolderPath knows
+ * FOLDERID_LocalAppDataLow, <profile>\AppData\LocalLow of the token's user
+ * (hToken NULL: the calling thread's), and answers it in a block that
+ * CoTaskMemFree frees (*ppszPath NULL on failure). Flags must be 0: other
+ * flags and unknown folders give E_INVALIDARG; a token handle that is none
+ * E_HANDLE. Named fault PLAT_FAULT_SHELL_KNOWN_FOLDER: the call fails with
+ * that value as its HRESULT; the module faults of plat/module.h remove a
+ * library or entry. */
+typedef struct _GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+} GUID, KNOWNFOLDERID;
+typedef const GUID *REFKNOWNFOLDERID;
+
+/* {A520A1A4-1780-4FF6-BD18-167343C5AF16} */
+PLAT_EXTERN_C_BEGIN
+PLATAPI extern const KNOWNFOLDERID FOLDERID_LocalAppDataLow;
+PLAT_EXTERN_C_END
+
+typedef HRESULT(WINAPI *PFN_SHGetKnownFolderPath)(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE hToken,
+                                                   LPWSTR *ppszPath);
+typedef void(WINAPI *PFN_CoTaskMemFree)(LPVOID pv);
+
 #endif

@@ -13,6 +13,8 @@ struct Waitable {
 
 constexpr Waitable kWaitables[] = {
     {PLAT_HANDLE_MUTEX, plat::wait_mutex},
+    {PLAT_HANDLE_PROCESS, plat::wait_process},
+    {PLAT_HANDLE_THREAD, plat::wait_process},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform_ini.hpp"
 #include "spooler_store.hpp"
 #include "test_controls.hpp"
+#include "waitable.hpp"
 #include "unicode.hpp"
 
 namespace plat {
@@ -101,6 +102,7 @@ void forget_cached_state() {
   plat::reset_environment();
   plat::forget_profile_cache();
   plat::forget_machine_folders();
+  plat::forget_started_processes();
 }
 
 }  // namespace

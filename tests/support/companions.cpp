@@ -70,4 +70,13 @@ std::vector<std::string> companion_calls(std::string_view file_name) {
   return lines;
 }
 
+void install_program(std::u16string_view platform_path) { install_module(platform_path, MELV_STANDIN_PROGRAM); }
+
+std::vector<std::string> started_programs() {
+  std::vector<std::string> lines;
+  std::ifstream in(root() / "programs.log");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace melv::test

@@ -45,4 +45,11 @@ void install_companion(std::u16string_view platform_path, StandIn which, Compani
 // ("<call> <arguments> -> <result>"), by its file name in lower case.
 std::vector<std::string> companion_calls(std::string_view file_name);
 
+// Puts the test program of tests/companions/program.c under `platform_path`
+// (a host executable, started by CreateProcessW).
+void install_program(std::u16string_view platform_path);
+// What the started test programs logged in this test's root, one line each
+// in start order: "<program's platform path>|<its current folder>".
+std::vector<std::string> started_programs();
+
 }  // namespace melv::test

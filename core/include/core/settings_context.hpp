@@ -15,6 +15,7 @@
 #include "core/work/color_matching_state.hpp"
 #include "core/work/context_state.hpp"
 #include "core/work/device_query_state.hpp"
+#include "core/work/first_run_state.hpp"
 #include "core/work/item_store_state.hpp"
 #include "core/work/job_control_state.hpp"
 #include "core/work/locale_state.hpp"
@@ -45,6 +46,7 @@ struct ContextWorkArea {
   DeviceQueryState deviceQuery; // the error of the last failed device query
   JobControlClient jobControl;  // the job-control library and its connection
   PageOverrideState pageOverrides;  // melvgr's cover and chapter slots
+  FirstRunState firstRun;       // melvui's first-run defaults
 };
 
 // Members in the order of the template context of the model tables.

@@ -26,5 +26,6 @@
 #include "plat/bitmap.h"
 #include "plat/display.h"
 #include "plat/shell.h"
+#include "plat/process.h"
 
 #endif

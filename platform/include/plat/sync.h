@@ -77,7 +77,7 @@ PLATAPI BOOL WINAPI ReleaseMutex(HANDLE hMutex);
 /* WAIT_OBJECT_0 or WAIT_ABANDONED when the object was taken, WAIT_TIMEOUT
  * when dwMilliseconds passed first (0: just a try), WAIT_FAILED with the
  * last error otherwise (ERROR_INVALID_HANDLE for a handle that cannot be
- * waited on; mutexes are the waitable objects so far). */
+ * waited on; mutexes, processes and threads (plat/process.h) can be). */
 PLATAPI DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 
 /* ---- Critical sections ------------------------------------------------ */

@@ -71,7 +71,7 @@ uint32_t UisGetUserLanguageIndex() {
   const uint32_t sub = locale >> kSubLanguageShift;
   for (const LanguageRow *row = CfgGetLanguageTable(); row && row->index != kLanguageEnd; ++row) {
     if (row->primary != primary) continue;
-    if (sub != 0 && row->sublanguage != 0 && row->sublanguage != sub) continue;
+    if (sub != 0 && row->sublanguage != sub) continue;
     return row->index;
   }
   return kUisNoLanguage;

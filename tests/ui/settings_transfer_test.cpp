@@ -6,7 +6,10 @@
 #include <string>
 
 #include "core/item_ids.hpp"
+#include "core/driver_folder.hpp"
+#include "core/ini_files.hpp"
 #include "core/items.hpp"
+#include "core/language_codes.hpp"
 #include "core/model_types.hpp"
 #include "core/path_macros.hpp"
 #include "core/persistence/settings_files.hpp"
@@ -138,6 +141,43 @@ TEST_F(UiSettingsTransfer, TheSettingsTextOfASaveLeadsItsSectionWithTheHeader) {
     EXPECT_EQ(std::u16string(ctx_->work->context.printerName), own);
   }
   EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(UiSettingsTransfer, ClosingTheSheetSavesTheDeviceSetUpIntoTheDefaultSettingsFileOnlyWhenOneIsNamed) {
+  const std::u16string lang = CfgGetLanguageSection(ctx_);
+  const std::u16string driverIni = CfgGetDriverIniPath(ctx_);
+  const std::u16string inDriverFolder = driver_folder() + u"defaults.nst";
+  const std::u16string elsewhere = file(u"elsewhere.nst");
+  const struct {
+    const char *name;
+    std::u16string named;
+    std::u16string written;  // empty: no file anywhere
+  } cases[] = {
+      {"nothing named", u"", u""},
+      {"a name in the driver folder", u"defaults.nst", inDriverFolder},
+      {"a full path", elsewhere, elsewhere},
+  };
+  set(item::kdmPrinterMemory, 256);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(inDriverFolder.c_str());
+    DeleteFileW(elsewhere.c_str());
+    ASSERT_TRUE(CfgIniWriteString(lang.c_str(), u"DefaultNst", c.named.c_str(), driverIni.c_str()));
+    EXPECT_EQ(UisSaveDeviceSetupItems(ctx_), 1);
+    for (const auto &path : {inDriverFolder, elsewhere}) {
+      const bool expected = path == c.written;
+      EXPECT_EQ(melv::test::get_file(path.c_str()) != "<missing>", expected) << Narrow(path);
+      if (!expected) continue;
+      const KeyLines section = lines(path, Narrow(lang));
+      ASSERT_FALSE(section.empty());
+      EXPECT_EQ(section[0], (std::pair<std::string, std::string>{"NstVersion", "322"}));
+      EXPECT_EQ(KeyValue(section, "NstMachine"), "90");
+      EXPECT_EQ(KeyValue(section, field(item::kdmPrinterMemory)), "256");
+      EXPECT_EQ(KeyValue(section, field(item::kdmFontTableNum)), "0");
+      EXPECT_EQ(KeyValue(section, field(item::kdmLogCode)), "<none>");
+      EXPECT_NE(KeyValue(section, field(item::wdmPrintPostTray1Name)), "<none>");
+    }
+  }
 }
 
 }  // namespace

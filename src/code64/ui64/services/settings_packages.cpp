@@ -8,7 +8,6 @@
 #include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
-#include "core/item_ids.hpp"
 #include "core/language_codes.hpp"
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"
@@ -25,7 +24,6 @@
 #include "ui64/services/settings_transfer.hpp"
 #include "ui64/services/ui_text.hpp"
 
-namespace item = melv::item;
 using melv::ui::CopyCut;
 using melv::ui::EqualNoCase;
 using melv::ui::JoinInto;
@@ -176,7 +174,8 @@ bool WriteEntryFile(SettingsContext *context, const char16_t *listKey, const cha
   if (source.empty() || source.size() >= static_cast<size_t>(kPackagePathChars)) return false;
   std::u16string lines;
   if (!ReadSection(CfgGetPrinterSection(context), source.c_str(), lines)) return false;
-  const char16_t *lang = CfgGetLanguageSection(context);
+  char16_t lang[kIniSectionChars] = {};
+  CopyCut(lang, kIniSectionChars, CfgGetLanguageSection(context));
   char16_t key[kListKeyChars + 16];
   wsprintfW(key, u"%sName", listKey);
   AddLine(lines, preset ? u"setname" : u"qualityname", PrinterValue(context, key, kNameValueChars).c_str());
@@ -293,8 +292,12 @@ int UisWritePackageHeader(const char16_t *file, SettingsContext *context) {
 
 int UisWritePackageMain(const char16_t *savedFile, const char16_t *mainFile, SettingsContext *context) {
   if (!savedFile || !mainFile || !context || !context->work) return 0;
-  const char16_t *lang = CfgGetLanguageSection(context);
-  const char16_t *ini = CfgGetPrinterIniPath(context);
+  // Copied out of the work area, whose buffers later calls rewrite.
+  char16_t lang[kIniSectionChars] = {};
+  char16_t ini[kPackagePathChars] = {};
+  CopyCut(lang, kIniSectionChars, CfgGetLanguageSection(context));
+  CopyCut(ini, kPackagePathChars, CfgGetPrinterIniPath(context));
+  if (!lang[0] || !ini[0]) return 0;
   const int presets = CfgGetPresetCount(context);
   const int qualities = CfgGetQualityCount(context);
   if (presets < 0 || presets > kIndexCharacters || qualities < 0 || qualities > kIndexCharacters) return 0;
@@ -303,15 +306,7 @@ int UisWritePackageMain(const char16_t *savedFile, const char16_t *mainFile, Set
   AddEntryKeys(keys, mainFile, presets, true);
   AddNumberLine(keys, u"NumDefqualityfiles", qualities);
   AddEntryKeys(keys, mainFile, qualities, false);
-  if (!MergeLines(lang, keys, mainFile) || !PerWriteSettingsHeader(mainFile, lang, context)) return 0;
-  char16_t key[kIniSectionChars] = {};
-  const uint32_t rangeFlags = kFileExport | kFileNoHeader;
-  if (!PerTransferItemRange(mainFile, rangeFlags, context, lang, key, item::kdmFontTableNum,
-                            item::kdmLockDstResolutionBoth) ||
-      !PerTransferItemRange(mainFile, rangeFlags, context, lang, key, item::wdmPrintPostTray1Name,
-                            item::wdmMedia16NameCharSet)) {
-    return 0;
-  }
+  if (!MergeLines(lang, keys, mainFile) || !UisWriteDeviceSetupItems(mainFile, lang, context)) return 0;
   const int sizes = CfgGetFreeSizeCount(context);
   Lines count;
   AddNumberLine(count, u"FreeSizeCount", sizes);

@@ -15,6 +15,18 @@ void UisShowSettingsFileMessage(SettingsContext *context, uint32_t textId, const
 // The settings library's hooks as melvui sets them when it attaches.
 CoreHooks UiCoreHooks();
 
+// The full settings-file header and the device items 10004-10434 and
+// 1453-1543 (the font lists as 0) written into the section of the file,
+// whose other keys stay → 1 when all were written.
+int UisWriteDeviceSetupItems(const char16_t *file, const char16_t *section, SettingsContext *context);
+// When "DefaultNst" of the driver data ini (section of the display
+// language; the ini itself a drive path) names a default settings file,
+// resolved against the driver folder: its language section gets the full
+// settings-file header and the device items 10004-10434 and 1453-1543
+// (the font lists as 0). → 1, also when nothing is named; 0 without a
+// context. Called when a sheet closes whose device set-up is to be saved.
+int UisSaveDeviceSetupItems(SettingsContext *context);
+
 // The preset-set items of the context exported into section
 // "MELVNsdSection" of "nrvflist.txt" in the settings data folder, header
 // included (the flags gain 0x802). For flags with no bit outside 0x8002 the

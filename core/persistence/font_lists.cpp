@@ -175,6 +175,17 @@ int PerReadFontTableList(HANDLE printer, SettingsContext *context) {
   return 1;
 }
 
+void PerClearFontTableItems(SettingsContext *context) {
+  if (!context || !context->buffer) return;
+  FreeReplacedBlock(context, kTablePointer);
+  SetList(context, kTableCount, kTablePointer, 0, nullptr);
+}
+
+void PerSetFontTableItems(SettingsContext *context, FontPairRecord *records, uint32_t count) {
+  if (!context || !context->buffer) return;
+  SetList(context, kTableCount, kTablePointer, static_cast<int16_t>(count > 0x7fff ? 0x7fff : count), records);
+}
+
 int PerReadFontLists(HANDLE printer, SettingsContext *context) {
   const int device = PerReadDeviceFonts(printer, context);
   const int option = PerReadOptionFonts(printer, context);

@@ -245,6 +245,20 @@ uint32_t Once(SettingsContext *context, uint32_t option, Walk walk, bool *loaded
 
 }  // namespace
 
+uint16_t PerJobControlItemOfMask(uint32_t maskBit) {
+  for (const JobCode &row : kJobControlCodes) {
+    if (row.mask == maskBit) return Readable(row) ? row.item : 0;
+  }
+  return 0;
+}
+
+uint32_t PerJobControlMaskOfCode(uint32_t code) {
+  for (const JobCode &row : kJobControlCodes) {
+    if (row.code == code) return row.mask;
+  }
+  return 0;
+}
+
 uint32_t PerGetJobControlValue(const JOBCONTROLOPS *ops, HANDLE connection) {
   if (!ops) return 0;
   uint32_t value = 0;

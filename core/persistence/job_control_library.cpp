@@ -64,7 +64,7 @@ int CopyValue(const JobControlClient &client, HANDLE connection, uint32_t code, 
 
 namespace melv::persistence {
 
-uint32_t LoadJobControl(const char16_t *path, JobControlClient *client) {
+uint32_t LoadJobControl(const char16_t *path, JobControlClient *client, const uint16_t *ids) {
   std::memset(client, 0, sizeof *client);
   HMODULE module = LoadLibraryW(path);
   if (!module) return GetLastError();
@@ -76,7 +76,7 @@ uint32_t LoadJobControl(const char16_t *path, JobControlClient *client) {
     return error ? error : ERROR_PROC_NOT_FOUND;
   }
   uint32_t result = ERROR_NOT_SUPPORTED;
-  for (const uint16_t *id = kInterfaceIds; *id != 0; ++id) {
+  for (const uint16_t *id = ids ? ids : kInterfaceIds; *id != 0; ++id) {
     PVOID table = nullptr;
     result = getInterface(*id, &table);
     if (result == 0 && table) {
@@ -100,6 +100,19 @@ void UnloadJobControl(JobControlClient *client) {
 }
 
 }  // namespace melv::persistence
+
+uint32_t PerLoadJobControlLibrary(HANDLE printer, JobControlClient *client, const uint16_t *ids) {
+  if (!client) return ERROR_INVALID_PARAMETER;
+  std::memset(client, 0, sizeof *client);
+  char16_t path[kPathChars] = {};
+  CfgBuildDriverDirPath(path, kPathChars, melv::persistence::kJobControlLibraryFile, printer);
+  if (!path[0]) return ERROR_PATH_NOT_FOUND;
+  return melv::persistence::LoadJobControl(path, client, ids);
+}
+
+void PerUnloadJobControlLibrary(JobControlClient *client) {
+  if (client) melv::persistence::UnloadJobControl(client);
+}
 
 int PerQueryJobControlValue(HANDLE printer, uint32_t code, uint32_t kind, void *buffer) {
   if (!printer || !buffer) return 0;

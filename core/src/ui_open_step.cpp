@@ -5,7 +5,7 @@
 #include "context_cache.hpp"
 #include "core/ini_files.hpp"
 #include "core/path_macros.hpp"
-#include "core/pending.hpp"
+#include "core/persistence/alternate_keys.hpp"
 #include "core/persistence/job_control.hpp"
 #include "core/printer_strings.hpp"
 

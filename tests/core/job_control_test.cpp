@@ -38,22 +38,12 @@ class JobControlClientTest : public melv::test::ContextFixture {
   void set(DWORD code, const std::u16string &text) { set_raw(code, JC_KIND_TEXT, text.c_str(), 2 * (text.size() + 1)); }
   void set_flags(DWORD flags) { set_raw(JC_CODE_AUTH_USER_NAME, JC_KIND_NUMBER, &flags, sizeof flags); }
   void set_raw(DWORD code, DWORD kind, const void *value, size_t size) {
-    HMODULE module = LoadLibraryW(library_.c_str());
-    ASSERT_NE(module, nullptr);
-    auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module, "JCGetInterface"));
-    auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module, "JCDisposeInterface"));
-    PVOID table = nullptr;
-    ASSERT_EQ(get(JC_INTERFACE_JOB_CONTROL, &table), 0u);
-    const auto *ops = static_cast<const JOBCONTROLOPS *>(table);
-    HANDLE connection = nullptr;
-    ASSERT_EQ(ops->Open(melv::test::kFixturePrinter, &connection), 0u);
-    EXPECT_EQ(ops->SetValue(connection, code, kind, value, static_cast<DWORD>(size)), 0u);
-    ops->Close(connection);
-    dispose(table);
-    FreeLibrary(module);
+    ASSERT_EQ(melv::test::set_job_control_value(library_, melv::test::kFixturePrinter, code, kind, value,
+                                                static_cast<unsigned long>(size)),
+              0u);
     forget_calls();
   }
-  static void forget_calls() { std::filesystem::remove(melv::test::root() / "companions" / "nrvjc64.dll.calls"); }
+  static void forget_calls() { melv::test::forget_companion_calls("nrvjc64.dll"); }
   // The codes the library was asked or given, by the calls that start with
   // `prefix` ("GetValue", "SetValue").
   static std::vector<int> codes(const std::string &prefix, const std::string &suffix = "") {
@@ -64,14 +54,8 @@ class JobControlClientTest : public melv::test::ContextFixture {
     }
     return out;
   }
-  std::u16string text(uint16_t id) {
-    char16_t buffer[300] = {};
-    CfgReadItemText(context_, CfgFindDescriptor(context_, id), buffer);
-    return buffer;
-  }
-  void set_text(uint16_t id, const std::u16string &value) {
-    CfgWriteItemText(context_, CfgFindDescriptor(context_, id), value.c_str());
-  }
+  std::u16string text(uint16_t id) { return melv::test::item_text(context_, id); }
+  void set_text(uint16_t id, const std::u16string &value) { melv::test::set_item_text(context_, id, value); }
 
   std::u16string library_;
 };

@@ -21,6 +21,7 @@
 #include "core/free_size_module.hpp"
 #include "core/free_size_slot.hpp"
 #include "core/paper_decisions.hpp"
+#include "core/persistence/alternate_keys.hpp"
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
@@ -39,13 +40,4 @@ struct ControlDescriptor;
 struct FeatureModule;
 struct DescriptionNode;
 struct DescriptionChoice;
-
-// Settings persistence (pending/persistence.cpp), each doing the least its
-// contract promises until persistence exists:
-// melvui's set-up writes of items under their alternate printer-data keys:
-// the job-control items of a code mask and the user code, each → 1 when
-// written; neither writes anything yet (0), so the user code's job-control
-// write is skipped.
-int PerWriteJobItemsToAlternateKeys(SettingsContext *context, uint32_t codeMask);
-int PerWriteUserCodeToAlternateKey(SettingsContext *context);
 

@@ -34,6 +34,12 @@ int PerReadOptionFonts(HANDLE printer, SettingsContext *context);
 // or memory failed (no table: items 0).
 int PerReadFontTableList(HANDLE printer, SettingsContext *context);
 
+// Frees the table block of item 10005 (unless a history step still holds
+// it) and sets items 10004 and 10005 to 0; the set puts a block the context
+// then owns and its count into them.
+void PerClearFontTableItems(SettingsContext *context);
+void PerSetFontTableItems(SettingsContext *context, FontPairRecord *records, uint32_t count);
+
 // Flag 1 writes the description's list, else the items'; flag 2 only when
 // it differs from the base buffer's (or the context is not an ordinary
 // open). → 1, or 0 when a store failed or there is no list.

@@ -29,6 +29,13 @@ inline constexpr uint32_t kJobControlWriteOnce = 0x30080;   // load, open, write
 // The option-word bits of the codes, in the order they are walked.
 inline constexpr uint32_t kJobCodeAuthUserName = 0x800;  // code 9
 inline constexpr uint32_t kJobCodeAuthPassword = 0x1000; // code 10
+inline constexpr uint32_t kJobCodeMaskLast = 0x2000;     // code 11, the last bit
+
+// The item of a job-control code 1-11 by its option bit; 0 for another bit
+// (codes 256-258 have no item of their own to mirror).
+uint16_t PerJobControlItemOfMask(uint32_t maskBit);
+// The option bit of a code of the walk; 0 for a code outside it.
+uint32_t PerJobControlMaskOfCode(uint32_t code);
 
 // → 0, or the first failing result: the system error of a failed load,
 // the library's result of a failed call, ERROR_INVALID_DATA for an
@@ -48,3 +55,9 @@ uint32_t PerReleaseJobControl(SettingsContext *context);
 // bytes, 6: 130, 1, 3, 4, 7, 8: 18, others 2); a longer value is cut with
 // a final zero character → 1 when copied, else 0.
 int PerQueryJobControlValue(HANDLE printer, uint32_t code, uint32_t kind, void *buffer);
+// The library of the printer's driver folder bound into a record of its
+// own, without a context: the first interface of the id list (ending 0;
+// null: {517}) that the library gives → 0, else the error with nothing
+// loaded. The unload disposes the interface and frees the library.
+uint32_t PerLoadJobControlLibrary(HANDLE printer, JobControlClient *client, const uint16_t *ids = nullptr);
+void PerUnloadJobControlLibrary(JobControlClient *client);

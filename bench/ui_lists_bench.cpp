@@ -2,12 +2,10 @@
 // sets, the 10 custom sizes and 10 stamps written below 150 ms.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "bench_root.hpp"
+#include "model_printer.hpp"
 #include "core/build_variant.hpp"
 #include "core/context.hpp"
 #include "core/hooks.hpp"
@@ -19,7 +17,6 @@
 #include "file_helpers.hpp"
 #include "plat/files.h"
 #include "plat/testing.h"
-#include "spooler_helpers.hpp"
 #include "ui64/services/settings_packages.hpp"
 #include "ui64/services/settings_transfer.hpp"
 
@@ -42,22 +39,10 @@ struct ListsBench {
   std::u16string folder;
 
   ListsBench() {
-    melv::bench::use_temporary_root();
     CfgSetBuildVariant(CoreVariant::Ui);
     const CoreHooks hooks = UiCoreHooks();
     CfgSetHooks(&hooks);
-    CfgLibraryAttach();
-    melv::test::add_test_printer(melv::test::TestPrinter{});
-    PlatSpoolerActAsAdministrator(TRUE);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenPrinterW(u"Kestro A", &printer, &all);
-    const std::vector<BYTE> driver = melv::test::driver_info(printer, 3);
-    if (driver.empty()) return;
-    const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-    std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), text);
-    context = CfgOpenContext(printer, printer, nullptr, kModeCommandString);
+    context = melv::bench::OpenModelPrinter(printer);
     if (!context || !MakeLists()) context = nullptr;
   }
 

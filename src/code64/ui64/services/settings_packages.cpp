@@ -20,6 +20,7 @@
 #include "plat/files.h"
 #include "plat/format.h"
 #include "plat/profile.h"
+#include "plat/text.h"
 #include "ui64/services/data_folders.hpp"
 #include "ui64/services/settings_transfer.hpp"
 #include "ui64/services/ui_text.hpp"
@@ -65,6 +66,78 @@ bool MergeLines(const char16_t *section, Lines lines, const char16_t *file) {
   lines += u'\0';
   return CfgIniMergeSection(section, lines.c_str(), file) != 0;
 }
+
+// A file of the package composed in memory and written in one step, as
+// the profile functions write it ("[section]" and "key=value" lines with CR
+// LF, 8-bit text in the system code page): the package's files are this
+// save's own, and one write each keeps a package of full lists quick.
+class PackageFile {
+ public:
+  void Section(const char16_t *name, const Lines &lines) {
+    text_ += u'[';
+    text_ += name;
+    text_ += u"]\r\n";
+    for (size_t at = 0; at < lines.size();) {
+      const size_t end = lines.find(u'\0', at);
+      const size_t stop = end == Lines::npos ? lines.size() : end;
+      if (stop > at) {
+        text_.append(lines, at, stop - at);
+        text_ += u"\r\n";
+      }
+      at = stop + 1;
+    }
+  }
+  // A new file, or the text after the file's own (its 8-bit text).
+  bool Write(const char16_t *path, bool append) const {
+    const int wide = static_cast<int>(text_.size());
+    const UINT codePage = GetACP();
+    const int bytes = wide ? WideCharToMultiByte(codePage, 0, text_.data(), wide, nullptr, 0, nullptr, nullptr) : 0;
+    if (wide && bytes <= 0) return false;
+    std::string out;
+    if (append && !ReadAll(path, out)) return false;
+    if (!out.empty() && out.back() != '\n') out += "\r\n";
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(bytes));
+    BOOL lost = FALSE;
+    if (wide && (WideCharToMultiByte(codePage, 0, text_.data(), wide, out.data() + start, bytes, nullptr, &lost) !=
+                     bytes ||
+                 lost)) {
+      return false;  // text the code page cannot hold is not written as '?'
+    }
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool whole = WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr) &&
+                       written == out.size();
+    CloseHandle(file);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);  // no stale cached copy
+    return whole;
+  }
+
+ private:
+  // The 8-bit file as it is; a UTF-16 or UTF-8 one (a byte-order mark) is
+  // not the profile functions' 8-bit form and is refused.
+  static bool ReadAll(const char16_t *path, std::string &out) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const DWORD size = GetFileSize(file, nullptr);
+    bool read = size != INVALID_FILE_SIZE;
+    if (read) {
+      out.resize(size);
+      DWORD got = 0;
+      read = ReadFile(file, out.data(), size, &got, nullptr) && got == size;
+    }
+    CloseHandle(file);
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(out[i]); };
+    if (read && out.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xEF && byte(1) == 0xBB))) {
+      return false;
+    }
+    return read;
+  }
+
+  std::u16string text_;
+};
 
 const char16_t *FilePart(const char16_t *path) {
   const char16_t *part = path;
@@ -153,9 +226,16 @@ bool ReadSection(const char16_t *section, const char16_t *file, std::u16string &
   return true;
 }
 
-bool CopySection(const char16_t *section, const char16_t *from, const char16_t *to) {
-  std::u16string lines;
-  return ReadSection(section, from, lines) && MergeLines(section, lines, to);
+// The package header: which driver wrote the package.
+Lines HeaderLines(SettingsContext *context) {
+  const char16_t *version = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
+  const char16_t *driver = CfgGetDriverName(context);
+  Lines lines;
+  AddLine(lines, u"DriverType", u"MELV");
+  AddLine(lines, u"NstFileOSVersion", u"1");
+  AddLine(lines, u"DriverVersion", version ? version : u"");
+  AddLine(lines, u"DrvInst", driver ? driver : u"");
+  return lines;
 }
 
 // The value of a key of the printer's section of the per-printer ini.
@@ -183,14 +263,16 @@ bool WriteEntryFile(SettingsContext *context, const char16_t *listKey, const cha
     wsprintfW(key, u"%sComment", listKey);
     AddLine(lines, u"setcomment", PrinterValue(context, key, kNameValueChars).c_str());
   }
-  if (!MergeLines(lang, lines, target)) return false;
+  PackageFile package;
+  package.Section(lang, lines);
   if (preset) {
     for (const char16_t *section : {u"condition", u"disable"}) {
       std::u16string extra;
-      if (ReadSection(section, source.c_str(), extra) && !MergeLines(section, extra, target)) return false;
+      if (ReadSection(section, source.c_str(), extra)) package.Section(section, extra);
     }
   }
-  return UisWritePackageHeader(target, context) != 0;
+  package.Section(kPackageSection, HeaderLines(context));
+  return package.Write(target, false);
 }
 
 // The entries of one list in list order, each into its package file.
@@ -280,14 +362,7 @@ int UisCreatePackageFolder(const char16_t *savedFile, char16_t *mainFile, Settin
 
 int UisWritePackageHeader(const char16_t *file, SettingsContext *context) {
   if (!file || !context) return 0;
-  const char16_t *version = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
-  const char16_t *driver = CfgGetDriverName(context);
-  Lines lines;
-  AddLine(lines, u"DriverType", u"MELV");
-  AddLine(lines, u"NstFileOSVersion", u"1");
-  AddLine(lines, u"DriverVersion", version ? version : u"");
-  AddLine(lines, u"DrvInst", driver ? driver : u"");
-  return MergeLines(kPackageSection, lines, file) ? 1 : 0;
+  return MergeLines(kPackageSection, HeaderLines(context), file) ? 1 : 0;
 }
 
 int UisWritePackageMain(const char16_t *savedFile, const char16_t *mainFile, SettingsContext *context) {
@@ -301,32 +376,34 @@ int UisWritePackageMain(const char16_t *savedFile, const char16_t *mainFile, Set
   const int presets = CfgGetPresetCount(context);
   const int qualities = CfgGetQualityCount(context);
   if (presets < 0 || presets > kIndexCharacters || qualities < 0 || qualities > kIndexCharacters) return 0;
+  const int sizes = CfgGetFreeSizeCount(context);
+  const int stamps = CfgGetStampCount(context);
+  // The list keys in one write; the header and device items follow them.
   Lines keys;
   AddNumberLine(keys, u"NumDeficonfiles", presets);
   AddEntryKeys(keys, mainFile, presets, true);
   AddNumberLine(keys, u"NumDefqualityfiles", qualities);
   AddEntryKeys(keys, mainFile, qualities, false);
+  AddNumberLine(keys, u"FreeSizeCount", sizes);
+  AddNumberLine(keys, u"StampCount", stamps);
   if (!MergeLines(lang, keys, mainFile) || !UisWriteDeviceSetupItems(mainFile, lang, context)) return 0;
-  const int sizes = CfgGetFreeSizeCount(context);
-  Lines count;
-  AddNumberLine(count, u"FreeSizeCount", sizes);
-  if (!MergeLines(lang, count, mainFile)) return 0;
+  // The lists' sections and the header follow in one write.
+  PackageFile package;
   char16_t section[kListKeyChars];
-  for (int n = 0; n < sizes; ++n) {
-    CfgFormatFreeSizeSection(section, n, 0, context);
-    if (!CopySection(section, ini, mainFile)) return 0;
+  for (int n = 0; n < sizes + stamps; ++n) {
+    if (n < sizes) {
+      CfgFormatFreeSizeSection(section, n, 0, context);
+    } else {
+      CfgFormatStampSection(section, n - sizes, 0, context);
+    }
+    std::u16string lines;
+    if (!ReadSection(section, ini, lines)) return 0;
+    package.Section(section, lines);
   }
-  const int stamps = CfgGetStampCount(context);
-  count.clear();
-  AddNumberLine(count, u"StampCount", stamps);
-  if (!MergeLines(lang, count, mainFile)) return 0;
-  for (int n = 0; n < stamps; ++n) {
-    CfgFormatStampSection(section, n, 0, context);
-    if (!CopySection(section, ini, mainFile)) return 0;
-  }
-  Lines name;
-  AddLine(name, u"DefaultNstName", savedFile);
-  return UisWritePackageHeader(mainFile, context) && MergeLines(kPackageSection, name, mainFile) ? 1 : 0;
+  Lines header = HeaderLines(context);
+  AddLine(header, u"DefaultNstName", savedFile);
+  package.Section(kPackageSection, header);
+  return package.Write(mainFile, true) ? 1 : 0;
 }
 
 int UisWritePackagePresets(const char16_t *mainFile, SettingsContext *context) {
@@ -355,7 +432,10 @@ int UisWritePackageList(const char16_t *savedFile, const char16_t *mainFile, Set
       AddLine(lines, key, target);
     }
   }
-  return MergeLines(kPackageSection, lines, list) && UisWritePackageHeader(list, context) ? 1 : 0;
+  lines += HeaderLines(context);
+  PackageFile package;
+  package.Section(kPackageSection, lines);
+  return package.Write(list, false) ? 1 : 0;
 }
 
 int UisWritePackage(const char16_t *savedFile, const char16_t *mainFile, SettingsContext *context) {

@@ -7,11 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "core/data_folders.hpp"
+#include "core/driver_folder.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "fresh_root.hpp"
 #include "plat/clock.h"
 #include "plat/files.h"
 #include "plat/registry.h"
+#include "plat/security.h"
+#include "plat/version.h"
 #include "plat/testing.h"
 #include "ui64/services/folder_keys.hpp"
 #include "ui_settings_fixture.hpp"
@@ -191,6 +195,46 @@ TEST_F(FolderKeys, DeletingAKeyKeepsTheInisLastWriteTime) {
   EXPECT_EQ(ini_value("MELVDirectory"), kMissing);
   EXPECT_EQ(ini_value("SpoolDirectory"), kMissing);
   EXPECT_EQ(written(), before);
+}
+
+TEST_F(FolderKeys, AStandardUserChangesNothingWhenTheWindowsFolderIsTheAdministratorsAlone) {
+  // MELV.ini in the system folder and the driver data ini, each with a value
+  // to apply and one that cannot be (its key would only be deleted).
+  char16_t system[MAX_PATH] = {};
+  ASSERT_GT(CfgGetSystemDir(system, MAX_PATH, nullptr), 0);
+  const std::u16string batchIni = std::u16string(system) + u"\\MELV.ini";
+  const std::u16string driverIni = driver_folder() + u"melvdata.ini";
+  make_folder(u"C:\\Data");
+  const std::string text = "[Kestro A]\r\nMELVDirectory=C:\\Data\r\nMELVDirectoryClient=\\\\srv\\melv\r\n"
+                           "SpoolDirectory=C:\\Nowhere\r\n";
+  for (const auto &ini : {batchIni, driverIni}) ASSERT_TRUE(melv::test::put_file(ini.c_str(), text));
+  char16_t windows[MAX_PATH] = {};
+  ASSERT_GT(GetSystemWindowsDirectoryW(windows, MAX_PATH), 0u);
+  // Only the Administrators group may change the Windows folder.
+  const std::vector<BYTE> administrators = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 0x02, 0, 0};
+  std::vector<BYTE> aclBytes(64);
+  auto *acl = reinterpret_cast<PACL>(aclBytes.data());
+  ASSERT_TRUE(InitializeAcl(acl, 64, ACL_REVISION));
+  ASSERT_TRUE(AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
+                                    const_cast<BYTE *>(administrators.data())));
+  SECURITY_DESCRIPTOR sd{};
+  ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE));
+  ASSERT_TRUE(SetFileSecurityW(windows, DACL_SECURITY_INFORMATION, &sd));
+  use_platform_ini("[identity]\nuser_name = alice\nadministrator = 0\n");
+  const std::string batchBefore = melv::test::get_file(batchIni.c_str());
+  const std::string driverBefore = melv::test::get_file(driverIni.c_str());
+  PlatTestAdvanceClock(5000);
+  UisApplyBatchIniFolderKeys(printer_, u"Kestro A", nullptr);
+  UisApplyDriverIniFolderKeys(printer_, u"Kestro A", ctx_, nullptr);
+  UisApplySpoolDirectoryKeys(batchIni.c_str(), u"Kestro A", ctx_, 0);
+  EXPECT_EQ(melv::test::get_file(batchIni.c_str()), batchBefore);
+  EXPECT_EQ(melv::test::get_file(driverIni.c_str()), driverBefore);
+  EXPECT_EQ(registry(kSharedFolderValue), kMissing);
+  EXPECT_EQ(registry(kSpoolFolderValue), kMissing);
+  DWORD type = 0, needed = 0;
+  BYTE data[64];
+  EXPECT_NE(GetPrinterDataW(printer_, const_cast<LPWSTR>(kClientFolderValue), &type, data, sizeof data, &needed), 0u);
 }
 
 }  // namespace

@@ -28,11 +28,12 @@ constexpr UINT kWarningOk = 0x30;  // MB_ICONWARNING | MB_OK
 
 class UiSettingsTransfer : public melv::test::UiSettingsFixture {
  protected:
-  // A file whose printer section holds a header of the machine and dmCopies.
-  std::u16string header_file(const char16_t *name, const std::string &machine) {
+  // A file whose printer section (or the driver's) holds a header of the
+  // machine and dmCopies.
+  std::u16string header_file(const char16_t *name, const std::string &machine, bool driverSection = false) {
     const std::u16string path = file(name);
     const std::string language = std::to_string(get(item::kdmLanguageID));
-    std::string text = "[" + printer() + "]\r\nNstVersion=322\r\nNstMachine=" + machine +
+    std::string text = "[" + (driverSection ? driver() : printer()) + "]\r\nNstVersion=322\r\nNstMachine=" + machine +
                        "\r\nNstLanguage=" + language + "\r\nNstOSKind=0\r\ndmCopies=5\r\n";
     EXPECT_TRUE(melv::test::put_file(path.c_str(), text));
     return path;
@@ -54,8 +55,10 @@ TEST_F(UiSettingsTransfer, ARefusedHeaderIsShownOnceUnlessAQualityFileOrAnUnfilt
       {"plain import, graphics build", CoreVariant::Gr, 0, false},
       {"plain import, settings build", CoreVariant::Exc, 0, false},
   };
-  const std::u16string path = header_file(u"other model.nst", "91");
+  for (const bool driverSection : {false, true})
   for (const auto &c : cases) {
+    const std::u16string path = header_file(u"other model.nst", "91", driverSection);
+    SCOPED_TRACE(driverSection ? "under the driver name" : "under the printer name");
     SCOPED_TRACE(c.name);
     PlatUserReset();
     CfgSetBuildVariant(c.variant);

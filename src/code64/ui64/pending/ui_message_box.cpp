@@ -89,7 +89,9 @@ int UiShowMessageBox(SettingsContext *context, const MessageBoxRequest *request,
     char16_t caption[kCaptionChars] = {};
     if (r.captionId) {
       CfgLoadString(context, r.captionId, caption, kCaptionChars, 1);
-    } else if (const char16_t *name = context ? CfgGetPrinterName(context) : nullptr) {
+    } else if (const char16_t *name = context ? CfgGetPrinterNamePlain(context) : nullptr) {
+      // The spooler's name: a settings-file transfer may hold the driver
+      // name in the context's printer section while it tells the user.
       lstrcpynW(caption, name, kCaptionChars);
     }
     if (r.leadingText) {

@@ -27,7 +27,8 @@ class DriverNameAsSection {
   explicit DriverNameAsSection(SettingsContext *context) : context_(context) {
     CfgGetPrinterName(context);
     lstrcpynW(own_, context->work->context.printerName, kPrinterNameChars);
-    lstrcpynW(context->work->context.printerName, CfgGetDriverName(context), kPrinterNameChars);
+    const char16_t *driver = CfgGetDriverName(context);
+    if (driver && driver[0]) lstrcpynW(context->work->context.printerName, driver, kPrinterNameChars);
   }
   ~DriverNameAsSection() { lstrcpynW(context_->work->context.printerName, own_, kPrinterNameChars); }
   DriverNameAsSection(const DriverNameAsSection &) = delete;

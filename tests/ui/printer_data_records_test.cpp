@@ -283,7 +283,9 @@ TEST_F(UiPrinterData, ValuesReadBackAreBoundedAndSizeChecked) {
     char16_t buffer[kPrinterNameValueBytes / 2 + 8];
     std::memset(buffer, 0x55, sizeof buffer);
     EXPECT_EQ(UisReadPrinterNameValue(printer, buffer, context_), c.answer) << c.name;
-    if (c.answer) EXPECT_EQ(std::u16string(buffer), c.read) << c.name;
+    if (c.answer) {
+      EXPECT_EQ(std::u16string(buffer), c.read) << c.name;
+    }
     EXPECT_EQ(buffer[kPrinterNameValueBytes / 2], 0x5555) << c.name << ": nothing past the buffer";
   }
   // Without a buffer the context's printer-name field takes it.

@@ -246,6 +246,35 @@ TEST_F(UiJobControl, TheLanguageAndCallsNeedAnOpenConnection) {
   EXPECT_EQ(seen[3], "Call 1");
 }
 
+TEST_F(UiJobControl, LoadingTheValuesReadsTheJobItemsAndLetsGo) {
+  ASSERT_NE(open_context(false), nullptr);
+  const char16_t owner[] = u"Owner";
+  const char16_t telephone[] = u"0123";
+  library_set(JC_CODE_OWNER_NAME, JC_KIND_TEXT, owner, sizeof owner);
+  library_set(JC_CODE_TEL_NUMBER, JC_KIND_TEXT, telephone, sizeof telephone);
+  EXPECT_EQ(UisLoadJobControlValues(context_), 0u);
+  EXPECT_EQ(text(item::kdmOwnerName), u"Owner");
+  EXPECT_EQ(text(item::kdmTelNo), u"") << "the telephone number is no job item of the load";
+  EXPECT_EQ(context_->work->jobControl.module, nullptr);
+  bool telephoneAsked = false;
+  for (const std::string &call : calls()) telephoneAsked |= call.rfind("GetValue 6 ", 0) == 0;
+  EXPECT_FALSE(telephoneAsked);
+
+  // With one code at a time on an open connection.
+  ASSERT_EQ(UisOpenJobControl(context_), 0u);
+  EXPECT_EQ(UisRequestJobControlCode256(context_, 0x20), 0u);
+  EXPECT_EQ(text(item::kdmTelNo), u"0123");
+  set_text(item::kdmTelNo, u"");
+  EXPECT_EQ(UisReadJobControlItem(context_, JC_CODE_TEL_NUMBER), 0u);
+  EXPECT_EQ(text(item::kdmTelNo), u"0123");
+  set_text(item::kdmOwnerName, u"New owner");
+  EXPECT_EQ(UisRequestJobControlCode512(context_, 0x2), 0u);
+  EXPECT_EQ(UisCloseJobControl(context_), 0u);
+  char16_t stored[17] = {};
+  ASSERT_EQ(PerQueryJobControlValue(printer_, JC_CODE_OWNER_NAME, JC_KIND_TEXT, stored), 1);
+  EXPECT_EQ(std::u16string(stored), u"New owner");
+}
+
 TEST_F(UiJobControl, TheSetUpSyncWritesTheDriversCodesAndWithoutTheLibraryTheUserCode) {
   ASSERT_NE(open_context(false), nullptr);
   EXPECT_EQ(UisIsJobControlUsable(context_), 1);

@@ -6,6 +6,7 @@
 #include "core/data_folders.hpp"
 #include "core/system_services.hpp"
 #include "plat/files.h"
+#include "plat/format.h"
 #include "plat/registry.h"
 #include "plat/text.h"
 #include "plat/version.h"
@@ -16,7 +17,6 @@
 #include "ui64/services/ui_text.hpp"
 
 using melv::ui::CopyCut;
-using melv::ui::JoinInto;
 using melv::ui::LowerAscii;
 using melv::ui::TextLength;
 
@@ -64,7 +64,7 @@ bool ExpandLeading(char16_t (&value)[kUisPathChars], bool systemRoot) {
   }
   char16_t rest[kUisPathChars] = {};
   CopyCut(rest, kUisPathChars, value + TextLength(macro));
-  return JoinInto(value, kUisPathChars, {windows, rest});
+  return wnsprintfW(value, kUisPathChars, u"%s%s", windows, rest) >= 0;
 }
 
 bool FolderExists(const char16_t *path) {
@@ -87,7 +87,7 @@ bool ApplySharedFolder(const char16_t (&read)[kUisPathChars]) {
     value[length] = 0;
   }
   if (length + kDataFolderRoom >= kUisPathChars) return true;
-  JoinInto(value + length, kUisPathChars - length, {kDataFolderName});
+  wnsprintfW(value + length, static_cast<int>(kUisPathChars - length), u"%s", kDataFolderName);
   return UisWriteDriverRegValue(kSharedFolderValue, value, BytesWithEnd(value)) != 0;
 }
 
@@ -146,7 +146,7 @@ int UisApplyBatchIniFolderKeys(HANDLE printer, const char16_t *section, const PR
   char16_t system[kUisPathChars] = {};
   char16_t ini[kUisPathChars] = {};
   if (!CfgGetSystemDir(system, kUisPathChars, nullptr) ||
-      !JoinInto(ini, kUisPathChars, {system, u"\\", kBatchInstallIniName})) {
+      wnsprintfW(ini, kUisPathChars, u"%s\\%s", system, kBatchInstallIniName) < 0) {
     return 1;
   }
   return UisApplyDataFolderKeys(printer, section, ini, info, 0);

@@ -27,7 +27,6 @@
 
 using melv::ui::CopyCut;
 using melv::ui::EqualNoCase;
-using melv::ui::JoinInto;
 using melv::ui::LowerAscii;
 using melv::ui::TextLength;
 
@@ -198,8 +197,8 @@ bool PackageNames(const char16_t *savedFile, const SYSTEMTIME &time, SettingsCon
   const int64_t hours = int64_t{time.wYear} * 8928 + time.wMonth * 744 + time.wDay * 24 + time.wHour - kEpochHours;
   char16_t code[kBackupCodeChars + 1];
   SixDigits((hours * 60 + time.wMinute) * 60 + time.wSecond, code);
-  return JoinInto(folder, kPackagePathChars, {shared, u"\\", kMelvFolder, u"\\", stamp, base}) &&
-         JoinInto(mainFile, kPackagePathChars, {folder, u"\\N", code, u"1.nsb"});
+  return wnsprintfW(folder, kPackagePathChars, u"%s\\%s\\%s%s", shared, kMelvFolder, stamp, base) >= 0 &&
+         wnsprintfW(mainFile, kPackagePathChars, u"%s\\N%s1.nsb", folder, code) >= 0;
 }
 
 // The folder part of a path into dst → false when it has none.
@@ -313,7 +312,7 @@ bool IsPackageMainFile(const char16_t *path, SettingsContext *context) {
   char16_t melv[kPackagePathChars] = {};
   char16_t shared[kPackagePathChars] = {};
   if (!CfgGetSharedDataDir(shared, kPackagePathChars, context)) return false;
-  if (!JoinInto(melv, kPackagePathChars, {shared, u"\\", kMelvFolder, u"\\"})) return false;
+  if (wnsprintfW(melv, kPackagePathChars, u"%s\\%s\\", shared, kMelvFolder) < 0) return false;
   const size_t prefix = TextLength(melv);
   if (TextLength(path) <= prefix) return false;
   std::u16string head(path, prefix);
@@ -341,7 +340,7 @@ bool ListFileOf(const char16_t *savedFile, char16_t *dst) {
   char16_t *dot = LastDot(dst);
   if (dot) *dot = 0;
   const std::u16string base = dst;
-  return JoinInto(dst, kPackagePathChars, {base.c_str(), u".lst"});
+  return wnsprintfW(dst, kPackagePathChars, u"%s.lst", base.c_str()) >= 0;
 }
 
 }  // namespace
@@ -352,7 +351,10 @@ int UisCreatePackageFolder(const char16_t *savedFile, char16_t *mainFile, Settin
   SYSTEMTIME now{};
   GetLocalTime(&now);
   char16_t folder[kPackagePathChars] = {};
-  if (!PackageNames(savedFile, now, context, folder, mainFile)) return 0;
+  if (!PackageNames(savedFile, now, context, folder, mainFile)) {
+    mainFile[0] = 0;
+    return 0;
+  }
   char16_t melv[kPackagePathChars] = {};
   if (!FolderOf(folder, melv)) return 0;
   if (!UisCreateSharedDataFolderOf(context) || !UisCreateFolder(melv)) return 0;
@@ -453,7 +455,7 @@ int UisDeletePackageFolder(const char16_t *mainFile) {
   char16_t folder[kPackagePathChars];
   char16_t pattern[kPackagePathChars];
   if (!mainFile || !FolderOf(mainFile, folder)) return 0;
-  if (!JoinInto(pattern, kPackagePathChars, {folder, u"\\*.*"})) return 0;
+  if (wnsprintfW(pattern, kPackagePathChars, u"%s\\*.*", folder) < 0) return 0;
   if (!UisDeleteMatchingFiles(pattern)) return 0;
   return RemoveDirectoryW(folder) ? 1 : 0;
 }

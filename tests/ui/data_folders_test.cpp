@@ -230,7 +230,9 @@ TEST_F(DataFolders, TheIniWriteKeepsTheFileTime) {
     }
     EXPECT_EQ(UisWriteIniKeepingFileTime(u"s", u"k", u"new", c.file, c.mode), c.answer);
     EXPECT_EQ(ini_value(u"s", u"k", c.file), c.value_after);
-    if (c.time_kept) EXPECT_TRUE(same_time(write_time(c.file), old));
+    if (c.time_kept) {
+      EXPECT_TRUE(same_time(write_time(c.file), old));
+    }
   }
 }
 

@@ -180,7 +180,9 @@ TEST_F(UserSettingsFiles, SeedingRunsUnlessTheVersionHasTheDriversHundreds) {
     EXPECT_EQ(get(ini_, u"Stamp0us", field(item::wdmWmCharName)), c.seeded ? "driver" : "<none>");
     EXPECT_EQ(get(ini_, u"us", u"bIsBIDISupportForMELVFont"), c.seeded ? "" : "<none>") << "empty values too";
     EXPECT_EQ(get(ini_, u"us", u"bIsBIDISupportForMELVModel"), c.seeded ? "" : "<none>") << "missing ones empty";
-    if (c.seeded) EXPECT_EQ(get(ini_, u"us", u"NstVersion"), "322");
+    if (c.seeded) {
+      EXPECT_EQ(get(ini_, u"us", u"NstVersion"), "322");
+    }
   }
 }
 

@@ -81,6 +81,11 @@ const char16_t *CfgBuildDriverFilePath(SettingsContext *context, const char16_t 
 
 const char16_t *CfgGetDriverIniPath(SettingsContext *context) {
   if (!context || !context->work) return nullptr;
+  return CfgGetDriverIniPathFrom(context, context->work->context.driverInfoCopy);
+}
+
+const char16_t *CfgGetDriverIniPathFrom(SettingsContext *context, const DRIVER_INFO_3W *driver) {
+  if (!context || !context->work) return nullptr;
   char16_t *path = context->work->paths.driverIniPath;
   const char16_t *name = CfgGetConstantText(context, ConstantSlot::DriverDataIniName);
   if (name && name[0] && name[1] == u':') {
@@ -92,7 +97,7 @@ const char16_t *CfgGetDriverIniPath(SettingsContext *context) {
     return path;
   }
   char16_t folder[kPathChars];
-  CfgGetDriverDirectoryIntoFrom(context->printer, folder, context->work->context.driverInfoCopy);
+  CfgGetDriverDirectoryIntoFrom(context->printer, folder, driver);
   if (!folder[0]) {
     path[0] = 0;
   } else {

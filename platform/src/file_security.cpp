@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -49,16 +50,34 @@ struct Record {
 
 std::string store_root() { return state_root() + "/security"; }
 
-bool store_present() { return uncounted_exists(store_root().c_str()); }
+// A store, once made, stays for the root's life: the last root seen with
+// one needs no look. (A root removed with its store only makes the record
+// reads find nothing.)
+thread_local std::string root_with_store;
+
+bool store_present() {
+  std::string root = store_root();
+  if (root == root_with_store) return true;
+  if (!uncounted_exists(root.c_str())) return false;
+  root_with_store = std::move(root);
+  return true;
+}
 
 std::string record_folder(const PlatformPath &path) {
   std::string out = store_root();
   if (path.kind == PlatformPath::Kind::Drive) {
-    out += "/drives/" + utf16_to_utf8(std::u16string(1, path.drive));
+    out += "/drives/";
+    out += static_cast<char>(path.drive);
   } else {
-    out += "/unc/" + utf16_to_utf8(fold_upper(path.server)) + "/" + utf16_to_utf8(fold_upper(path.share));
+    out += "/unc/";
+    out += utf16_to_utf8(fold_upper(path.server));
+    out += '/';
+    out += utf16_to_utf8(fold_upper(path.share));
   }
-  for (const auto &part : path.parts) out += "/" + utf16_to_utf8(fold_upper(part));
+  for (const auto &part : path.parts) {
+    out += '/';
+    out += utf16_to_utf8(fold_upper(part));
+  }
   return out;
 }
 
@@ -79,21 +98,16 @@ bool take_bytes(const std::string &in, size_t &at, std::vector<BYTE> &out) {
   return true;
 }
 
-std::optional<Record> read_record(const PlatformPath &path) {
-  const std::string file = record_folder(path) + "/" + kRecordName;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  const bool read = read_whole(fd, bytes);
-  ::close(fd);
+// A record's bytes as kept; nullopt for bytes that do not hold what they
+// say (counted as no record).
+std::optional<Record> parse_record(const std::string &bytes) {
   Record r;
   size_t at = 0;
   uint32_t magic = 0, attributes = 0;
-  if (!read || !take32(bytes, at, magic) || magic != kMagic || !take32(bytes, at, r.flags) ||
-      !take32(bytes, at, attributes) || !take_bytes(bytes, at, r.owner) || !take_bytes(bytes, at, r.dacl))
+  if (!take32(bytes, at, magic) || magic != kMagic || !take32(bytes, at, r.flags) || !take32(bytes, at, attributes) ||
+      !take_bytes(bytes, at, r.owner) || !take_bytes(bytes, at, r.dacl))
     return std::nullopt;
   r.attributes = attributes;
-  // A record that does not hold what it says counts as none.
   if ((r.flags & kHasOwner) && sid_size(r.owner.data(), r.owner.size()) == 0) return std::nullopt;
   if ((r.flags & kDaclPresent) && !(r.flags & kDaclNull) &&
       (r.dacl.size() < sizeof(ACL) || !read_acl(reinterpret_cast<const ACL *>(r.dacl.data()), nullptr, nullptr)))
@@ -101,9 +115,7 @@ std::optional<Record> read_record(const PlatformPath &path) {
   return r;
 }
 
-bool write_record(const PlatformPath &path, const Record &r) {
-  const std::string folder = record_folder(path);
-  make_host_folders(folder);
+std::string serialize_record(const Record &r) {
   std::string bytes;
   put32(bytes, kMagic);
   put32(bytes, r.flags);
@@ -112,10 +124,44 @@ bool write_record(const PlatformPath &path, const Record &r) {
   bytes.append(r.owner.begin(), r.owner.end());
   put32(bytes, static_cast<uint32_t>(r.dacl.size()));
   bytes.append(r.dacl.begin(), r.dacl.end());
+  return bytes;
+}
+
+std::optional<Record> read_record(const PlatformPath &path) {
+  const std::string file = record_folder(path) + "/" + kRecordName;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  const bool read = read_whole(fd, bytes);
+  ::close(fd);
+  return read ? parse_record(bytes) : std::nullopt;
+}
+
+// Reads the object's record (none: an empty one), lets `edit` change it and
+// writes it back in place, only when it changed: emptying a file and
+// writing it again makes the host flush it at the close, which would make
+// securing a folder of many files wait on the disk.
+template <typename Edit>
+bool update_record(const PlatformPath &path, Edit edit) {
+  const std::string folder = record_folder(path);
   const std::string file = folder + "/" + kRecordName;
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    make_host_folders(folder);
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return false;
-  const bool ok = write_all(fd, bytes.data(), bytes.size());
+  std::string old;
+  bool ok = read_whole(fd, old);
+  if (ok) {
+    Record r = parse_record(old).value_or(Record{});
+    edit(r);
+    const std::string bytes = serialize_record(r);
+    if (bytes != old) {
+      ok = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+      if (ok && old.size() > bytes.size()) ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    }
+  }
   ::close(fd);
   return ok;
 }
@@ -256,7 +302,7 @@ void apply_creation_security(const PlatformPath &path, const SECURITY_ATTRIBUTES
       r.dacl.assign(bytes, bytes + view.dacl->AclSize);
     }
   }
-  if (r.flags != 0) write_record(path, r);
+  if (r.flags != 0) update_record(path, [&r](Record &kept) { kept = r; });
 }
 
 DWORD kept_attributes(const PlatformPath &path) {
@@ -267,11 +313,8 @@ DWORD kept_attributes(const PlatformPath &path) {
 
 void keep_attributes(const PlatformPath &path, DWORD attributes) {
   attributes &= kKeptAttributes;
-  auto r = read_record(path);
-  if (!r && attributes == 0) return;
-  Record record = r ? *r : Record{};
-  record.attributes = attributes;
-  write_record(path, record);
+  if (attributes == 0 && !read_record(path)) return;
+  update_record(path, [attributes](Record &r) { r.attributes = attributes; });
 }
 
 }  // namespace plat
@@ -292,12 +335,12 @@ BOOL done() {
 bool map_object(LPCWSTR name, plat::PlatformPath &path, bool &folder, DWORD &error) {
   plat::HostPath host;
   if (!plat::map_path(name, path, host, error)) return false;
-  struct stat st {};
-  if (!host.exists || ::stat(host.host.c_str(), &st) != 0) {
+  if (host.exists && !host.have_stat) host.have_stat = ::stat(host.host.c_str(), &host.st) == 0;
+  if (!host.exists || !host.have_stat) {
     error = host.missing_error();
     return false;
   }
-  folder = S_ISDIR(st.st_mode);
+  folder = S_ISDIR(host.st.st_mode);
   return true;
 }
 
@@ -328,27 +371,25 @@ PLATAPI BOOL WINAPI SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION Se
   if (!map_object(lpFileName, path, folder, error)) return fail(error);
   const ACCESS_MASK wanted = (owner ? WRITE_OWNER : 0) | (dacl ? WRITE_DAC : 0);
   if (!plat::may_access(path, folder, wanted, error)) return fail(error);
-  auto kept = plat::read_record(path);
-  plat::Record r = kept ? *kept : plat::Record{};
-  if (owner) {
-    const size_t n = plat::sid_size(view.owner);
-    r.owner.assign(static_cast<const BYTE *>(view.owner), static_cast<const BYTE *>(view.owner) + n);
-    r.flags |= plat::kHasOwner;
-  }
-  if (dacl) {
+  const bool written = plat::update_record(path, [&](plat::Record &r) {
+    if (owner) {
+      const size_t n = plat::sid_size(view.owner);
+      r.owner.assign(static_cast<const BYTE *>(view.owner), static_cast<const BYTE *>(view.owner) + n);
+      r.flags |= plat::kHasOwner;
+    }
+    if (!dacl) return;
     r.flags &= ~(plat::kDaclPresent | plat::kDaclNull);
     r.dacl.clear();
-    if (view.dacl_present) {
-      r.flags |= plat::kDaclPresent;
-      if (view.dacl == nullptr) {
-        r.flags |= plat::kDaclNull;
-      } else {
-        const auto *bytes = reinterpret_cast<const BYTE *>(view.dacl);
-        r.dacl.assign(bytes, bytes + view.dacl->AclSize);
-      }
+    if (!view.dacl_present) return;
+    r.flags |= plat::kDaclPresent;
+    if (view.dacl == nullptr) {
+      r.flags |= plat::kDaclNull;
+    } else {
+      const auto *bytes = reinterpret_cast<const BYTE *>(view.dacl);
+      r.dacl.assign(bytes, bytes + view.dacl->AclSize);
     }
-  }
-  if (!plat::write_record(path, r)) return fail(ERROR_ACCESS_DENIED);
+  });
+  if (!written) return fail(ERROR_ACCESS_DENIED);
   return done();
 }
 

@@ -32,7 +32,10 @@ void forget_security(const PlatformPath &path);
 // CreateDirectoryW) becomes the new object's.
 void apply_creation_security(const PlatformPath &path, const SECURITY_ATTRIBUTES *attributes);
 
-// Hidden and system attributes kept for the object (0 when none).
+// Hidden and system attributes kept for the object (0 when none):
+// SetFileAttributesW keeps them and GetFileAttributesW reports them; a
+// listing (FindFirstFileW) reports what the host knows, so that listing a
+// large folder reads no records.
 DWORD kept_attributes(const PlatformPath &path);
 void keep_attributes(const PlatformPath &path, DWORD attributes);
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "file_security.hpp"
 #include "host_files.hpp"
 #include "paths.hpp"
 #include "plat/errors.h"
@@ -125,11 +124,7 @@ PLATAPI HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFi
   if (!wildcards && names.size() > 1) names.resize(1);  // the file a path of this spelling opens
   for (const Name &n : names) {
     const std::u16string platform_name = plat::utf8_to_utf16(n.host);
-    if (!make_entry(folder.host + "/" + n.host, platform_name, entry, n.link)) continue;
-    plat::PlatformPath item = path;
-    item.parts.push_back(platform_name);
-    entry.dwFileAttributes |= plat::kept_attributes(item);
-    found->entries.push_back(entry);
+    if (make_entry(folder.host + "/" + n.host, platform_name, entry, n.link)) found->entries.push_back(entry);
   }
   if (found->entries.empty()) return fail(ERROR_FILE_NOT_FOUND);
   *lpFindFileData = found->entries[0];

@@ -34,6 +34,9 @@ const char16_t *CfgBuildDriverFilePath(SettingsContext *context, const char16_t 
 // holds a drive path, else the driver folder + its name. Work area; empty
 // when the path would not fit.
 const char16_t *CfgGetDriverIniPath(SettingsContext *context);
+// The same with the driver folder of the given record (the printer's when
+// it is null).
+const char16_t *CfgGetDriverIniPathFrom(SettingsContext *context, const DRIVER_INFO_3W *driver);
 // Whether a read of the driver's ini (the path CfgGetDriverIniPath gave)
 // can find a key: during an open its section names are read once, and an
 // ini without sections (missing, most often) answers every read with the

@@ -16,8 +16,11 @@
  * The read-only attribute is modelled by the layer (the owner's write bit of
  * the host file) and enforced by it, also for root: a read-only file refuses
  * write access, deletion and replacement with ERROR_ACCESS_DENIED. Regular
- * files report FILE_ATTRIBUTE_ARCHIVE; the hidden, system and archive
- * attributes are accepted by SetFileAttributesW but not stored.
+ * files report FILE_ATTRIBUTE_ARCHIVE; the hidden and system attributes
+ * are kept with the object's descriptor record (plat/security.h) and
+ * reported by GetFileAttributesW, not by FindFirstFileW; the archive
+ * attribute is accepted and not stored. Changing attributes passes the
+ * object's access check (FILE_WRITE_ATTRIBUTES).
  *
  * Share modes are accepted and not enforced. Under the manual clock every
  * write through the layer stamps the file's last-write time with the clock,

@@ -21,7 +21,7 @@
 using melv::ui::CopyCut;
 using melv::ui::EqualNoCase;
 using melv::ui::IsDrivePath;
-using melv::ui::JoinInto;
+using melv::ui::JoinText;
 using melv::ui::PathCapacity;
 using melv::ui::TextLength;
 
@@ -46,7 +46,7 @@ bool ForEachEntry(const char16_t *folder, const char16_t *pattern,
   char16_t path[kPathChars];
   do {
     if (IsDots(entry.cFileName)) continue;
-    if (JoinInto(path, kPathChars, {folder, u"\\", entry.cFileName})) visit(entry, path);
+    if (JoinText(path, kPathChars, {folder, u"\\", entry.cFileName})) visit(entry, path);
   } while (FindNextFileW(find, &entry));
   FindClose(find);
   return true;
@@ -54,7 +54,7 @@ bool ForEachEntry(const char16_t *folder, const char16_t *pattern,
 
 bool ForEachEntryIn(const char16_t *folder, const std::function<void(const WIN32_FIND_DATAW &, const char16_t *)> &visit) {
   char16_t pattern[kPathChars];
-  if (!JoinInto(pattern, kPathChars, {folder, u"\\*.*"})) return false;
+  if (!JoinText(pattern, kPathChars, {folder, u"\\*.*"})) return false;
   return ForEachEntry(folder, pattern, visit);
 }
 
@@ -82,7 +82,7 @@ bool BesideName(char16_t *dst, const char16_t *target) {
   tag[n++] = u'~';
   for (int shift = 28; shift >= 0; shift -= 4) tag[n++] = u"0123456789abcdef"[(id >> shift) & 0xF];
   tag[n] = 0;
-  return JoinInto(dst, kPathChars, {target, tag});
+  return JoinText(dst, kPathChars, {target, tag});
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ int UisGetSystemDriveDataFolder(char16_t *dst, int size) {
   const UINT n = GetSystemDirectoryW(system, kPathChars);
   if (n < 3 || n >= static_cast<UINT>(kPathChars)) return 0;
   system[3] = 0;  // the drive root, "C:\"
-  if (!JoinInto(dst, capacity, {system, kDataFolder})) return 0;
+  if (!JoinText(dst, capacity, {system, kDataFolder})) return 0;
   return static_cast<int>(TextLength(dst));
 }
 

@@ -18,8 +18,7 @@
 
 using melv::ui::CopyCut;
 using melv::ui::EqualNoCase;
-using melv::ui::IsDrivePath;
-using melv::ui::JoinInto;
+using melv::ui::JoinText;
 using melv::ui::PathCapacity;
 using melv::ui::TextLength;
 
@@ -101,25 +100,11 @@ int UisBuildPrinterIniPathByHandle(char16_t *dst, int size, int mode, HANDLE pri
     dst[0] = 0;
     return 0;
   }
-  return JoinInto(dst, capacity, {folder, u"\\", CfgGetConstantText(nullptr, ConstantSlot::PrinterIniName)}) ? 1 : 0;
+  return JoinText(dst, capacity, {folder, u"\\", CfgGetConstantText(nullptr, ConstantSlot::PrinterIniName)}) ? 1 : 0;
 }
 
 const char16_t *UisGetDriverIniPathFor(SettingsContext *context, const DRIVER_INFO_3W *driver) {
-  if (!context || !context->work) return nullptr;
-  char16_t *path = context->work->paths.driverIniPath;
-  const char16_t *name = CfgGetConstantText(context, ConstantSlot::DriverDataIniName);
-  if (IsDrivePath(name)) {
-    if (TextLength(name) >= static_cast<size_t>(kPathChars)) {
-      path[0] = 0;
-    } else {
-      CopyCut(path, kPathChars, name);
-    }
-    return path;
-  }
-  char16_t folder[kPathChars];
-  CfgGetDriverDirectoryIntoFrom(context->printer, folder, driver);
-  if (!folder[0] || !JoinInto(path, kPathChars, {folder, name})) path[0] = 0;
-  return path;
+  return CfgGetDriverIniPathFrom(context, driver);
 }
 
 const char16_t *UisGetInstallIniPath(SettingsContext *context) {
@@ -157,7 +142,7 @@ const char16_t *UisGetPictureLibraryPath(SettingsContext *context) {
   const char16_t *folder = CfgGetDriverDirectory(context);
   if (!folder) return nullptr;
   char16_t *path = context->work->paths.driverDir;
-  if (!path[0] || !name || !name[0] || !JoinInto(path, kPathChars, {folder, name})) {
+  if (!path[0] || !name || !name[0] || !JoinText(path, kPathChars, {folder, name})) {
     path[0] = 0;
     return path;
   }
@@ -196,7 +181,7 @@ int UisIsHostExplorer() {
   if (n == 0 || n >= static_cast<DWORD>(kPathChars)) return 0;
   const UINT w = GetWindowsDirectoryW(windows, kPathChars);
   char16_t shell[kPathChars];
-  if (w == 0 || w >= static_cast<UINT>(kPathChars) || !JoinInto(shell, kPathChars, {windows, u"\\explorer.exe"}))
+  if (w == 0 || w >= static_cast<UINT>(kPathChars) || !JoinText(shell, kPathChars, {windows, u"\\explorer.exe"}))
     return 0;
   return EqualNoCase(module, shell) ? 1 : 0;
 }

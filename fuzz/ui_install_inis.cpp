@@ -10,7 +10,9 @@
 #include <stdio.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,6 +53,9 @@ std::set<fs::path> HostFiles(const std::string &root) {
 Setup Open() {
   Setup s;
   s.printer = melv::fuzz::OpenFuzzPrinter();
+  // The install steps are under test, not the disk.
+  std::ofstream(fs::path(s.printer.root) / "platform.ini") << "[files]\ndurable_writes = 0\n";
+  PlatTestReloadSettings();
   SettingsContext *context = s.printer.context;
   char16_t data[kPathChars], system[kPathChars];
   if (CfgGetDataDir(data, kPathChars, context) <= 0 || CfgGetSystemDir(system, kPathChars, context) <= 0) abort();
@@ -111,8 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             CfgGetItemValue(context, melv::item::kdmLanguageID) == 0,
         "unknown display language");
   UisWriteFirstRunIni(context);
-  UisCopyDefaultKeys(context, 0, nullptr);
-  UisRefreshDefaultKeys(context);
+  UisCopyDefaultKeys(context, size % 2 == 0 ? 0 : 2, nullptr);
 
   UisWriteModelRegistryEntry(context);
   UisSyncModelRegistry(context);

@@ -7,6 +7,7 @@
 
 #include "companions.hpp"
 #include "core/data_folders.hpp"
+#include "file_helpers.hpp"
 #include "core/driver_folder.hpp"
 #include "core/model_database.hpp"
 #include "core/printer_strings.hpp"
@@ -165,6 +166,14 @@ TEST_F(ModelRegistry, LongModelNamesAreCutToTheirField) {
   install_values(longName.substr(0, 32), u"mon.dll", u"1");
   EXPECT_EQ(UisWriteModelRegistryEntry(context_), 1);
   EXPECT_EQ(sections(), std::vector<std::string>{std::string(32, 'M')});
+
+  // A name cut inside a surrogate pair loses the lone half.
+  std::u16string text = u"\uFEFF[" + driver_ + u"]\r\nModels=" + std::u16string(31, u'N') + u"\U0001F600\r\n";
+  ASSERT_TRUE(melv::test::put_file(driverIni_.c_str(),
+                                   std::string_view(reinterpret_cast<const char *>(text.data()), text.size() * 2)));
+  install_values(std::u16string(31, u'N'), u"mon.dll", u"1");
+  EXPECT_EQ(UisWriteModelRegistryEntry(context_), 1);
+  EXPECT_EQ(get(std::u16string(31, u'N'), u"LoadDll"), "mon.dll");
   EXPECT_EQ(UisSkipLeadingBlanks(nullptr), nullptr);
   EXPECT_EQ(std::u16string(UisSkipLeadingBlanks(u" \t x")), u"\t x") << "only spaces are blanks";
 }
@@ -173,10 +182,14 @@ TEST_F(ModelRegistry, InstallProgramsRunHiddenInKeyOrderWithTheirFolders) {
   melv::test::install_program(driver_folder() + u"first.exe");
   melv::test::install_program(driver_folder() + u"second.exe");
   melv::test::install_program(driver_folder() + u"tools\\third.exe");
-  put(driverIni_, u"Expand File", u"SystemDirfiles", u"3");
+  put(driverIni_, u"Expand File", u"SystemDirfiles", u"7");
   put(driverIni_, u"Expand File", u"SystemDir1", u"");
   put(driverIni_, u"Expand File", u"SystemDir2", u"second.exe");
   put(driverIni_, u"Expand File", u"SystemDir3", u"missing.exe");
+  put(driverIni_, u"Expand File", u"SystemDir4", u"..\\3\\first.exe");
+  put(driverIni_, u"Expand File", u"SystemDir5", u"tools\\..\\first.exe");
+  put(driverIni_, u"Expand File", u"SystemDir6", u"C:first.exe");
+  put(driverIni_, u"Expand File", u"SystemDir7", u"tools\\.. \\first.exe");
   put(driverIni_, u"Expand File", u"DriverDirfiles", u"2");
   put(driverIni_, u"Expand File", u"DriverDir1", u"tools\\third.exe");
   put(driverIni_, u"Expand File", u"DriverDir2", u"first.exe");

@@ -324,3 +324,34 @@ TEST_F(UserSettingsFiles, DriverFolderPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+class UserSettingsFolder : public melv::test::PrinterFixture {};
+
+TEST_F(UserSettingsFolder, OnATerminalServerNewFilesGoToTheUsersFolderUnlessTheSetUpAsks) {
+  struct Case {
+    const char *system;
+    uint32_t mode;
+    bool perUser;
+  };
+  const Case cases[] = {
+      {"terminal_server = 1\n", kModeUi, true},
+      {"terminal_server = 1\n", kModeUi | kModeSkipUserFolders, false},
+      {"terminal_server = 0\n", kModeUi, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.system << c.mode);
+    use_platform_ini(std::string("[system]\nversion = 5.1.2600\n") + c.system);
+    SettingsContext *context = CfgOpenContext(printer_, printer_, nullptr, c.mode);
+    ASSERT_NE(context, nullptr);
+    char16_t expected[260], name[kUserSettingsNameChars];
+    ASSERT_GT(c.perUser ? CfgGetUserDataDirByHandle(expected, 260, printer_) : CfgGetDataDir(expected, 260, context),
+              0);
+    ASSERT_EQ(UisAllocUserSettingsFileName(context, name), 1);
+    EXPECT_EQ(std::u16string(name), std::u16string(expected) + u"\\user0000.nst");
+    CfgDestroyContext(context, kReleaseDestroy);
+  }
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // first_run_ini.hpp).
 #include "ui64/services/first_run_ini.hpp"
 
+#include <string>
+
 #include "core/data_folders.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_files.hpp"
@@ -21,7 +23,7 @@
 #include "ui64/services/ui_item_operations.hpp"
 #include "ui64/services/ui_text.hpp"
 
-using melv::ui::JoinInto;
+using melv::ui::JoinText;
 
 const DefaultKeyRow kDefaultKeyTable[kDefaultKeyRows] = {
     {u"MergeKey", DefaultKeyKind::FromDriverIni},
@@ -62,7 +64,7 @@ struct FirstRunSection {
 bool FindSection(SettingsContext *context, FirstRunSection &out) {
   if (!CfgBuildDataDirPath(out.file, kUisPathChars, kFirstRunIniName, context) || !out.file[0]) return false;
   const char16_t *printer = CfgGetPrinterName(context);
-  return printer && JoinInto(out.section, kUisPathChars, {printer}) && out.section[0];
+  return printer && JoinText(out.section, kUisPathChars, {printer}) && out.section[0];
 }
 
 void WriteNumber(const FirstRunSection &at, const char16_t *key, uint32_t value) {
@@ -104,7 +106,7 @@ void ReadUserCodeItem(SettingsContext *context, char16_t (&code)[kUserCodeChars]
 // The source key of a kind-0 row: the two path keys have a form per system.
 void SourceKey(const char16_t *key, char16_t (&out)[64]) {
   const bool pathKey = melv::ui::EqualNoCase(key, u"DrvDefJobMergePath") || melv::ui::EqualNoCase(key, u"DrvDefPreviewPath");
-  JoinInto(out, 64, {key, pathKey ? (CfgIsWindows2000OrLater() ? u"2k" : u"nt") : u""});
+  JoinText(out, 64, {key, pathKey ? (CfgIsWindows2000OrLater() ? u"2k" : u"nt") : u""});
 }
 
 }  // namespace
@@ -119,8 +121,9 @@ int UisReadFirstRunIni(SettingsContext *context) {
 
   FirstRunState &state = context->work->firstRun;
   const LocaleChoice locale = LocaleDefaults(context);
-  state.userCodeOn = static_cast<uint8_t>(CfgIniReadInt(at.section, u"UserCode", 0, at.file));
-  state.userCodeFixed = static_cast<uint8_t>(CfgIniReadInt(at.section, u"UserCodeFIX", 0, at.file));
+  // Switches: any value but 0 is on (300 would otherwise wrap to 44).
+  state.userCodeOn = CfgIniReadInt(at.section, u"UserCode", 0, at.file) != 0 ? 1 : 0;
+  state.userCodeFixed = CfgIniReadInt(at.section, u"UserCodeFIX", 0, at.file) != 0 ? 1 : 0;
   UisReadIniText(at.section, u"UserCodeString", u"", state.userCode, kUserCodeChars, at.file);
   state.displayLanguage = static_cast<uint16_t>(language);
   const uint32_t paper = CfgIniReadInt(at.section, u"DefPaper", 0, at.file);
@@ -212,8 +215,8 @@ int UisCopyDefaultKeys(SettingsContext *context, int mode, const char16_t *value
   char16_t ini[kUisPathChars], section[kUisPathChars];
   const char16_t *iniPath = CfgGetPrinterIniPath(context);
   const char16_t *printer = CfgGetPrinterName(context);
-  if (!iniPath || !JoinInto(ini, kUisPathChars, {iniPath}) || !ini[0]) return 0;
-  if (!printer || !JoinInto(section, kUisPathChars, {printer}) || !section[0]) return 0;
+  if (!iniPath || !JoinText(ini, kUisPathChars, {iniPath}) || !ini[0]) return 0;
+  if (!printer || !JoinText(section, kUisPathChars, {printer}) || !section[0]) return 0;
 
   const auto setKind = [&](DefaultKeyKind kind) {
     for (const DefaultKeyRow &row : kDefaultKeyTable)
@@ -240,20 +243,28 @@ int UisCopyDefaultKeys(SettingsContext *context, int mode, const char16_t *value
   char16_t language[8], source[kUisPathChars];
   const char16_t *code = CfgGetLanguageCode(context);
   const char16_t *driverIni = CfgGetDriverIniPath(context);
-  if (!code || !JoinInto(language, 8, {code}) || !language[0]) return 0;
-  if (!driverIni || !JoinInto(source, kUisPathChars, {driverIni}) || !source[0]) return 0;
+  if (!code || !JoinText(language, 8, {code}) || !language[0]) return 0;
+  if (!driverIni || !JoinText(source, kUisPathChars, {driverIni}) || !source[0]) return 0;
+  // One write for every row: the per-printer ini is rewritten whole by each.
+  std::u16string lines;
   for (const DefaultKeyRow &row : kDefaultKeyTable) {
+    char16_t text[kUisPathChars] = {};
     if (row.kind == DefaultKeyKind::FromDriverIni) {
-      char16_t key[64], text[kUisPathChars];
+      char16_t key[64];
       SourceKey(row.key, key);
       UisReadIniText(language, key, u"", text, kUisPathChars, source);
-      if (mode == 0 || !text[0]) CfgIniWriteString(section, row.key, text, ini);
+      if (mode != 0 && text[0]) continue;
     } else if (row.kind == DefaultKeyKind::PresetRefresh) {
       uint32_t refresh = 0;
       const bool on = mode == 2 || (PerGetPrinterData(context->printer, &refresh, sizeof refresh, row.key) && refresh);
-      CfgIniWriteString(section, row.key, on ? u"1" : u"0", ini);
+      text[0] = on ? u'1' : u'0';
+    } else {
+      continue;
     }
+    lines.append(row.key).append(u"=").append(text).push_back(u'\0');
   }
+  lines.push_back(u'\0');
+  CfgIniMergeSection(section, lines.c_str(), ini);
   PerWriteItemsToPrinterData(context->printer, context);
   return 1;
 }
@@ -267,8 +278,8 @@ int UisSetUserDefaultFolders(HANDLE printer) {
   const bool named = name && name[0];
   int result = 0;
   if (named && CfgGetUserDataDirByHandle(folder, kUisPathChars, printer) > 0) {
-    if (JoinInto(path, kUisPathChars, {folder, u"\\NMP"})) CfgIniWriteString(name, u"DrvDefJobMergePath", path, ini);
-    if (JoinInto(path, kUisPathChars, {folder, u"\\PREVIEW"}))
+    if (JoinText(path, kUisPathChars, {folder, u"\\NMP"})) CfgIniWriteString(name, u"DrvDefJobMergePath", path, ini);
+    if (JoinText(path, kUisPathChars, {folder, u"\\PREVIEW"}))
       CfgIniWriteString(name, u"DrvDefPreviewPath", path, ini);
     result = 1;
   }

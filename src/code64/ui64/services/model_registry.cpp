@@ -27,15 +27,15 @@ struct RegistryFiles {
 bool ResolveFiles(SettingsContext *context, RegistryFiles &files) {
   if (!context || !context->work) return false;
   const char16_t *driverIni = CfgGetDriverIniPath(context);
-  if (!driverIni || !melv::ui::JoinInto(files.driverIni, kUisPathChars, {driverIni})) return false;
+  if (!driverIni || !melv::ui::JoinText(files.driverIni, kUisPathChars, {driverIni})) return false;
   const char16_t *installName = CfgGetConstantText(context, ConstantSlot::InstallIniName);
   const char16_t *installIni = installName ? CfgBuildDriverFilePath(context, installName) : nullptr;
-  if (installIni) melv::ui::JoinInto(files.installIni, kUisPathChars, {installIni});
+  if (installIni) melv::ui::JoinText(files.installIni, kUisPathChars, {installIni});
   char16_t system[kUisPathChars];
   if (CfgGetSystemDir(system, kUisPathChars, context) > 0)
-    melv::ui::JoinInto(files.registry, kUisPathChars, {system, u"\\", kModelRegistryName});
+    melv::ui::JoinText(files.registry, kUisPathChars, {system, u"\\", kModelRegistryName});
   const char16_t *driverName = CfgGetDriverName(context);
-  if (driverName) melv::ui::JoinInto(files.driverName, kUisPathChars, {driverName});
+  if (driverName) melv::ui::JoinText(files.driverName, kUisPathChars, {driverName});
   files.resDll = CfgGetConstantText(context, ConstantSlot::DeviceDataLibraryName);
   return true;
 }
@@ -47,11 +47,11 @@ bool HasResDll(const RegistryFiles &files) { return files.resDll && files.resDll
 bool ListModel(const RegistryFiles &files, uint32_t n, char16_t (&model)[kUisModelChars]) {
   char16_t section[24], digits[12];
   UisFormatNumber(digits, n);
-  melv::ui::JoinInto(section, 24, {u"Models", digits});
+  melv::ui::JoinText(section, 24, {u"Models", digits});
   char16_t raw[kUisModelChars];
   UisReadIniText(section, files.driverName[0] ? files.driverName : nullptr, u"", raw, kUisModelChars,
                  files.driverIni);
-  melv::ui::JoinInto(model, kUisModelChars, {UisSkipLeadingBlanks(raw)});
+  melv::ui::JoinText(model, kUisModelChars, {UisSkipLeadingBlanks(raw)});
   return model[0] != u'\0';
 }
 
@@ -60,7 +60,7 @@ bool SingleModel(const RegistryFiles &files, char16_t (&model)[kUisModelChars]) 
   char16_t raw[kUisModelChars];
   UisReadIniText(files.driverName[0] ? files.driverName : nullptr, u"Models", u"", raw, kUisModelChars,
                  files.driverIni);
-  melv::ui::JoinInto(model, kUisModelChars, {UisSkipLeadingBlanks(raw)});
+  melv::ui::JoinText(model, kUisModelChars, {UisSkipLeadingBlanks(raw)});
   return model[0] != u'\0';
 }
 
@@ -78,7 +78,7 @@ void ReadInstallValues(const RegistryFiles &files, const char16_t *model, bool l
   if (listForm)
     UisReadIniText(model, u"ResDll", u"", out.resDll, kUisPathChars, files.driverIni);
   else
-    melv::ui::JoinInto(out.resDll, kUisPathChars, {files.resDll});
+    melv::ui::JoinText(out.resDll, kUisPathChars, {files.resDll});
 }
 
 void ReadRegistryValues(const char16_t *registry, const char16_t *model, ModelValues &out) {
@@ -120,6 +120,23 @@ bool WriteList(const RegistryFiles &files) {
   return true;
 }
 
+// Install programs are named relative to the driver folder and stay in it:
+// a name with a drive, a leading backslash or a part starting ".." is not
+// run.
+bool StaysInDriverFolder(const char16_t *name) {
+  if (name[0] == u'\\' || name[0] == u'/') return false;
+  for (const char16_t *part = name; *part;) {
+    const char16_t *end = part;
+    while (*end && *end != u'\\' && *end != u'/') ++end;
+    // ".. " and "..." climb too once trailing dots and blanks are dropped.
+    if (end - part >= 2 && part[0] == u'.' && part[1] == u'.') return false;
+    for (const char16_t *c = part; c < end; ++c)
+      if (*c == u':') return false;
+    part = *end ? end + 1 : end;
+  }
+  return true;
+}
+
 void RunPrograms(const char16_t *driverIni, const char16_t *driverDir, const char16_t *countKey,
                  const char16_t *programKey, const char16_t *folder) {
   uint32_t count = CfgIniReadInt(u"Expand File", countKey, 0, driverIni);
@@ -127,9 +144,10 @@ void RunPrograms(const char16_t *driverIni, const char16_t *driverDir, const cha
   for (uint32_t n = 1; n <= count; ++n) {
     char16_t key[40], digits[12], name[kUisPathChars], program[kUisPathChars];
     UisFormatNumber(digits, n);
-    melv::ui::JoinInto(key, 40, {programKey, digits});
+    melv::ui::JoinText(key, 40, {programKey, digits});
     if (UisReadIniText(u"Expand File", key, u"", name, kUisPathChars, driverIni) == 0) continue;
-    if (!melv::ui::JoinInto(program, kUisPathChars, {driverDir, name})) continue;
+    if (!StaysInDriverFolder(name)) continue;
+    if (!melv::ui::JoinText(program, kUisPathChars, {driverDir, name})) continue;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -216,7 +234,7 @@ void UisRunInstallPrograms(SettingsContext *context) {
   if (!ResolveFiles(context, files)) return;
   char16_t driverDir[kUisPathChars], system[kUisPathChars];
   const char16_t *dir = CfgGetDriverDirectory(context);
-  if (!dir || !melv::ui::JoinInto(driverDir, kUisPathChars, {dir}) || !driverDir[0]) return;
+  if (!dir || !melv::ui::JoinText(driverDir, kUisPathChars, {dir}) || !driverDir[0]) return;
   if (CfgGetSystemDir(system, kUisPathChars, context) <= 0) return;
   RunPrograms(files.driverIni, driverDir, u"SystemDirfiles", u"SystemDir", system);
   RunPrograms(files.driverIni, driverDir, u"DriverDirfiles", u"DriverDir", driverDir);

@@ -51,5 +51,6 @@ int UisReadModelRegistryValues(SettingsContext *context, char16_t *loadDll, uint
 // Starts "SystemDir1".. (current folder the system folder) and then
 // "DriverDir1".. (the driver folder) of section "Expand File", each the
 // driver folder + the value, hidden, one after the other, each waited for.
-// Programs that do not start are skipped.
+// Programs that do not start are skipped, and so are names that would
+// leave the driver folder (a drive, a leading backslash, a ".." part).
 void UisRunInstallPrograms(SettingsContext *context);

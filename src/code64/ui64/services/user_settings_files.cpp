@@ -26,7 +26,7 @@
 #include "ui64/services/ui_text.hpp"
 
 namespace item = melv::item;
-using melv::ui::JoinInto;
+using melv::ui::JoinText;
 
 namespace {
 
@@ -55,20 +55,20 @@ struct ListPaths {
 
 bool LanguageOf(SettingsContext *context, char16_t (&language)[8]) {
   const char16_t *code = context && context->work ? CfgGetLanguageCode(context) : nullptr;
-  return code && JoinInto(language, 8, {code}) && language[0];
+  return code && JoinText(language, 8, {code}) && language[0];
 }
 
 void PathsOf(SettingsContext *context, ListPaths &paths) {
   LanguageOf(context, paths.language);
-  if (const char16_t *ini = CfgGetPrinterIniPath(context)) JoinInto(paths.printerIni, kUisPathChars, {ini});
-  if (const char16_t *ini = CfgGetDriverIniPath(context)) JoinInto(paths.driverIni, kUisPathChars, {ini});
-  if (const char16_t *name = CfgGetPrinterName(context)) JoinInto(paths.printer, kUisPathChars, {name});
+  if (const char16_t *ini = CfgGetPrinterIniPath(context)) JoinText(paths.printerIni, kUisPathChars, {ini});
+  if (const char16_t *ini = CfgGetDriverIniPath(context)) JoinText(paths.driverIni, kUisPathChars, {ini});
+  if (const char16_t *name = CfgGetPrinterName(context)) JoinText(paths.printer, kUisPathChars, {name});
 }
 
 void ListSection(char16_t (&out)[64], const char16_t *list, uint32_t n, const char16_t *language) {
   char16_t digits[12];
   UisFormatNumber(digits, n);
-  JoinInto(out, 64, {list, digits, language});
+  JoinText(out, 64, {list, digits, language});
 }
 
 // "key=value" lines, NUL-separated, for one merged section write.
@@ -223,7 +223,7 @@ void SplitInto(const char16_t *combined, const char16_t *target, const char16_t 
   const char16_t *filePart = CfgFindFileName(target);
   for (size_t i = 0; i < count; ++i) {
     char16_t section[kUisPathChars];
-    if (!JoinInto(section, kUisPathChars, {words[i], filePart})) continue;
+    if (!JoinText(section, kUisPathChars, {words[i], filePart})) continue;
     text[0] = text[1] = u'\0';
     const DWORD got = GetPrivateProfileSectionW(section, text, kUisSectionChars, combined);
     if (got == 0) continue;
@@ -236,7 +236,7 @@ void SplitList(SettingsContext *context, const char16_t *defaultFile, const char
                const char16_t *listKey, const char16_t *countKey, const char16_t *const *words, size_t count,
                char16_t *text) {
   char16_t key[64], digits[12], combined[kUisPathChars];
-  JoinInto(key, 64, {listKey, u"0"});
+  JoinText(key, 64, {listKey, u"0"});
   if (UisReadIniText(language, key, u"", combined, kUisPathChars, defaultFile) == 0) return;
   UisResolveDriverDirPath(combined, kUisPathChars, context);
   uint32_t targets = CfgIniReadInt(language, countKey, 0, defaultFile);
@@ -244,7 +244,7 @@ void SplitList(SettingsContext *context, const char16_t *defaultFile, const char
   for (uint32_t i = 1; i <= targets; ++i) {
     char16_t target[kUisPathChars];
     UisFormatNumber(digits, i);
-    JoinInto(key, 64, {listKey, digits});
+    JoinText(key, 64, {listKey, digits});
     if (UisReadIniText(language, key, u"", target, kUisPathChars, defaultFile) == 0) continue;
     if (!UisExpandPathPlain(target, kUisPathChars, context) || !CfgHasShortExtension(target)) continue;
     SplitInto(combined, target, words, count, text);
@@ -263,11 +263,11 @@ int UisAllocUserSettingsFileName(SettingsContext *context, char16_t *buffer) {
   if ((perUser ? CfgGetUserDataDir(folder, kUisPathChars, context) : CfgGetDataDir(folder, kUisPathChars, context)) <= 0)
     return 0;
   const char16_t *printer = CfgGetPrinterName(context);
-  if (!printer || !JoinInto(section, kUisPathChars, {printer})) return 0;
+  if (!printer || !JoinText(section, kUisPathChars, {printer})) return 0;
 
   // One listing tells which numbers have a file; only those are read.
   std::u16string present(kUserSettingsFileCount, u'\0');
-  if (JoinInto(pattern, kUisPathChars, {folder, u"\\user*.nst"})) {
+  if (JoinText(pattern, kUisPathChars, {folder, u"\\user*.nst"})) {
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(pattern, &found);
     if (find != INVALID_HANDLE_VALUE) {
@@ -289,9 +289,9 @@ int UisAllocUserSettingsFileName(SettingsContext *context, char16_t *buffer) {
     char16_t digits[12], name[kUisPathChars];
     UisFormatNumber(digits, n);
     const char16_t *pad = n < 10 ? u"000" : n < 100 ? u"00" : n < 1000 ? u"0" : u"";
-    if (!JoinInto(name, kUisPathChars, {folder, u"\\user", pad, digits, u".nst"})) return 0;
+    if (!JoinText(name, kUisPathChars, {folder, u"\\user", pad, digits, u".nst"})) return 0;
     if (present[n] && CfgIniReadInt(section, u"NstMachine", 0, name) != 0) continue;
-    return JoinInto(buffer, kUserSettingsNameChars, {name}) ? 1 : 0;
+    return JoinText(buffer, kUserSettingsNameChars, {name}) ? 1 : 0;
   }
   return 0;
 }
@@ -306,7 +306,7 @@ void UisFormatQualityListKey(char16_t *buffer, int n, int kind) {
   if (!buffer) return;
   char16_t digits[12];
   UisFormatNumber(digits, static_cast<uint32_t>(n < 0 ? 0 : n));
-  JoinInto(buffer, 64, {u"QualityList", digits, kind == 1 ? u"Name" : u""});
+  JoinText(buffer, 64, {u"QualityList", digits, kind == 1 ? u"Name" : u""});
 }
 
 int UisAppendQualityListEntry(SettingsContext *context, const char16_t *file, const char16_t *name) {
@@ -348,8 +348,8 @@ void UisResolveDriverDirPathFor(char16_t *path, int size, SettingsContext *conte
   const char16_t *dir = driver ? CfgGetDriverDirectoryIntoFrom(context->printer, folder, driver)
                                : CfgGetDriverDirectory(context);
   if (!dir || !dir[0]) return;
-  if (!JoinInto(joined, melv::ui::PathCapacity(size), {dir, path})) return;
-  JoinInto(path, static_cast<size_t>(size), {joined});
+  if (!JoinText(joined, melv::ui::PathCapacity(size), {dir, path})) return;
+  JoinText(path, static_cast<size_t>(size), {joined});
 }
 
 void UisResolveDriverDirPath(char16_t *path, int size, SettingsContext *context) {

@@ -4,6 +4,7 @@
 
 #include "core/command_tables.hpp"
 #include "core/feature_module_table.hpp"
+#include "core/model_lookups.hpp"
 #include "core/pending.hpp"
 
 namespace {
@@ -13,7 +14,7 @@ void IgnoreSettingsFileMessage(SettingsContext *, uint32_t, const char16_t *) {}
 constexpr CoreHooks kDefaultHooks = {ExcGetCommandAllowedValues,RulGetFeatureModules,       CfgCreateSettingsBuffer,
                                      PerRefreshPrinterSettings, RulLoadCompiledDescription, RulComputeItemValue,
                                      RulJudgeHookValue,       PerImportSettings,          PerExportSettings,
-                                     IgnoreSettingsFileMessage};
+                                     CfgGetModelKeyList,        IgnoreSettingsFileMessage};
 
 // Set when a library attaches (one thread) and by tests; read on every
 // call. Constant-initialised, so loading a library runs no code for it.
@@ -35,6 +36,7 @@ void CfgSetHooks(const CoreHooks *hooks) {
   if (hooks->judgeHookValue) g_hooks.judgeHookValue = hooks->judgeHookValue;
   if (hooks->importSettings) g_hooks.importSettings = hooks->importSettings;
   if (hooks->exportSettings) g_hooks.exportSettings = hooks->exportSettings;
+  if (hooks->getModelKeyList) g_hooks.getModelKeyList = hooks->getModelKeyList;
   if (hooks->showSettingsFileMessage) g_hooks.showSettingsFileMessage = hooks->showSettingsFileMessage;
 }
 

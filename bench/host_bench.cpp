@@ -1,10 +1,14 @@
 // The driver host's band loop on a 1200-dpi A4 page (9,921 x 14,031 dots,
 // one bit each) with the fake driver of the host tests counting the bytes
-// of each band, beside a plain copy of the page's bits in the same run.
+// of each band, beside a plain copy of the page's bits in the same run; and
+// what a text call costs the host as a PDF printer makes it, one glyph a
+// call in a font given by its bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "bench_root.hpp"
@@ -81,5 +85,33 @@ void CopyOfA4PageBits(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page_bytes()));
 }
 BENCHMARK(CopyOfA4PageBits)->Unit(benchmark::kMillisecond);
+
+// The host finds its font object for the bytes (DejaVu Sans, 757 KB) and
+// keeps the call for the bands; the page is ended every 2,000 calls, out of
+// the timing.
+void TextCallOfOneGlyphInFontBytes(benchmark::State &state) {
+  static Printer printer;
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const PLATHOSTFONT font{nullptr, bytes.data(), static_cast<ULONG>(bytes.size()), 0, XFORML{100, 0, 0, 100, 0, 0}, 0};
+  const PLATHOSTBRUSH black{PLATHOST_BRUSH_SOLID, 0, 0, 0};
+  const WCHAR code = u'e';
+  POINTL at{100, 200};
+  const PLATHOSTTEXT text{1, &code, &at, 0, 0, nullptr, 0, nullptr};
+  PlatHostStartPage(printer.get());
+  int calls = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PlatHostTextOut(printer.get(), &font, &text, nullptr, &black, nullptr, R2_COPYPEN));
+    at.x = 100 + calls % 7000;
+    if (++calls % 2000 == 0) {
+      state.PauseTiming();
+      PlatHostEndPage(printer.get());
+      PlatHostStartPage(printer.get());
+      state.ResumeTiming();
+    }
+  }
+  PlatHostEndPage(printer.get());
+}
+BENCHMARK(TextCallOfOneGlyphInFontBytes);
 
 }  // namespace

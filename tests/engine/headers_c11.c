@@ -15,6 +15,11 @@ size_t eng_c11_devinfo_size(void) { return sizeof(DEVINFO); }
 size_t eng_c11_dither_cell_offset(void) { return offsetof(DEVINFO, cxDither); }
 size_t eng_c11_lineattrs_style_offset(void) { return offsetof(LINEATTRS, pstyle); }
 size_t eng_c11_xform_size(void) { return sizeof(XFORML); }
+size_t eng_c11_fontobj_size(void) { return sizeof(FONTOBJ); }
+size_t eng_c11_units_per_em_offset(void) { return offsetof(IFIMETRICS, fwdUnitsPerEm); }
+size_t eng_c11_strobj_codes_offset(void) { return offsetof(STROBJ, pwszOrg); }
+size_t eng_c11_glyphbits_offset(void) { return offsetof(GLYPHBITS, aj); }
+size_t eng_c11_glyphpos_size(void) { return sizeof(GLYPHPOS); }
 
 static LONG_PTR c11_entry(void) { return 7; }
 

@@ -19,6 +19,11 @@ size_t eng_c11_devinfo_size(void);
 size_t eng_c11_dither_cell_offset(void);
 size_t eng_c11_lineattrs_style_offset(void);
 size_t eng_c11_xform_size(void);
+size_t eng_c11_fontobj_size(void);
+size_t eng_c11_units_per_em_offset(void);
+size_t eng_c11_strobj_codes_offset(void);
+size_t eng_c11_glyphbits_offset(void);
+size_t eng_c11_glyphpos_size(void);
 }
 
 namespace {
@@ -37,6 +42,11 @@ TEST(EngineHeaders, CAndCppSeeTheSameRecords) {
   EXPECT_EQ(eng_c11_dither_cell_offset(), offsetof(DEVINFO, cxDither));
   EXPECT_EQ(eng_c11_lineattrs_style_offset(), offsetof(LINEATTRS, pstyle));
   EXPECT_EQ(eng_c11_xform_size(), 24u);
+  EXPECT_EQ(eng_c11_fontobj_size(), sizeof(FONTOBJ));
+  EXPECT_EQ(eng_c11_units_per_em_offset(), offsetof(IFIMETRICS, fwdUnitsPerEm));
+  EXPECT_EQ(eng_c11_strobj_codes_offset(), offsetof(STROBJ, pwszOrg));
+  EXPECT_EQ(eng_c11_glyphbits_offset(), offsetof(GLYPHBITS, aj));
+  EXPECT_EQ(eng_c11_glyphpos_size(), sizeof(GLYPHPOS));
 }
 
 }  // namespace

@@ -123,11 +123,12 @@ HSURF APIENTRY DrvEnableSurface_(DHPDEV dhpdev) {
     pdev->surface = reinterpret_cast<HSURF>(
         EngCreateBitmap(SIZEL{g_setup.page_width, height}, 0, g_setup.format, BMF_TOPDOWN, nullptr));
     EngMarkBandingSurface(pdev->surface);
-    EngAssociateSurface(pdev->surface, pdev->hdev, HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT);
+    EngAssociateSurface(pdev->surface, pdev->hdev,
+                        HOOK_BITBLT | HOOK_STRETCHBLT | (g_setup.text_hook ? HOOK_TEXTOUT : 0));
   } else {
     pdev->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev),
                                            SIZEL{g_setup.page_width, g_setup.page_height}, g_setup.format);
-    EngAssociateSurface(pdev->surface, pdev->hdev, 0x24EB);
+    EngAssociateSurface(pdev->surface, pdev->hdev, g_setup.text_hook ? 0x24EB : 0x24EB & ~HOOK_TEXTOUT);
   }
   return pdev->surface;
 }
@@ -252,6 +253,37 @@ BOOL APIENTRY DrvStrokeAndFillPath_(SURFOBJ *so, PATHOBJ *ppo, CLIPOBJ *pco, XFO
   return EngStrokeAndFillPath(so, ppo, pco, pxo, stroke, la, fill, org, mix, fl);
 }
 
+// Records the string as a printer driver reads it, then draws it with the
+// engine: into the band, or onto the page of a device surface.
+BOOL APIENTRY DrvTextOut_(SURFOBJ *so, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *extra, RECTL *opaque,
+                          BRUSHOBJ *fore, BRUSHOBJ *back, POINTL *org, MIX mix) {
+  log("TextOut");
+  melv::test::FakeText seen;
+  seen.font_id = pfo->iUniq;
+  const IFIMETRICS *ifi = FONTOBJ_pifi(pfo);
+  seen.units_per_em = ifi != nullptr ? ifi->fwdUnitsPerEm : 0;
+  seen.accel = pstro->flAccel;
+  seen.codes.assign(pstro->pwszOrg, pstro->pwszOrg + pstro->cGlyphs);
+  STROBJ_vEnumStart(pstro);
+  ULONG count = 0;
+  GLYPHPOS *batch = nullptr;
+  bool more;
+  do {
+    more = STROBJ_bEnum(pstro, &count, &batch) != FALSE;
+    ++seen.batches;
+    for (ULONG i = 0; i < count; ++i) {
+      seen.positions.push_back(batch[i].ptl);
+      seen.glyphs.push_back(batch[i].hg);
+    }
+  } while (more);
+  seen.clip_complexity = pco != nullptr ? pco->iDComplexity : 0;
+  seen.opaque = opaque != nullptr;
+  for (RECTL *r = extra; r != nullptr && r->left != r->right && r->top != r->bottom; ++r) ++seen.extras;
+  g_log.texts.push_back(seen);
+  SURFOBJ *target = so->iType == STYPE_BITMAP ? so : pdev_of(so)->page_so;
+  return EngTextOut(target, pstro, pfo, pco, extra, opaque, fore, back, org, mix);
+}
+
 // Keeps the input and answers it backwards in the output, so a test sees
 // both buffers cross intact.
 ULONG APIENTRY DrvEscape_(SURFOBJ *, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
@@ -287,6 +319,7 @@ DRVFN g_functions[] = {
     {INDEX_DrvStrokePath, PLAT_PFN(DrvStrokePath_)},
     {INDEX_DrvStrokeAndFillPath, PLAT_PFN(DrvStrokeAndFillPath_)},
     {INDEX_DrvEscape, PLAT_PFN(DrvEscape_)},
+    {INDEX_DrvTextOut, PLAT_PFN(DrvTextOut_)},
     {INDEX_DrvDitherColor, PLAT_PFN(DrvDitherColor_)},
 };
 

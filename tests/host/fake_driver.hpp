@@ -27,6 +27,21 @@ struct FakeSetup {
   // As the printer's user-interface module: at the document's start event,
   // sends this escape through the context with ExtEscape, when set.
   int (*ext_escape)(HDC, int, int, LPCSTR, int, LPSTR) = nullptr;
+  bool text_hook = true;       // the surface hooks DrvTextOut (which draws with EngTextOut)
+};
+
+// What the fake's DrvTextOut got, a call each.
+struct FakeText {
+  ULONG font_id = 0;           // FONTOBJ.iUniq
+  FWORD units_per_em = 0;      // from FONTOBJ_pifi
+  FLONG accel = 0;
+  std::u16string codes;        // pwszOrg
+  std::vector<POINTL> positions;  // as enumerated
+  std::vector<HGLYPH> glyphs;
+  ULONG batches = 0;
+  BYTE clip_complexity = 0;
+  bool opaque = false;
+  ULONG extras = 0;
 };
 
 struct FakeLog {
@@ -46,6 +61,7 @@ struct FakeLog {
   std::vector<int> document_events;  // as the user-interface module: DrvDocumentEvent's codes
   std::vector<HDC> event_dcs;        // and the context of each
   bool event_printer_open = true;    // every event came with a printer handle
+  std::vector<FakeText> texts;
 };
 
 using PFN_FakeDriverSetup = void (*)(const FakeSetup *);

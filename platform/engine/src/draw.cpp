@@ -33,18 +33,6 @@ BOOL invalid() {
   return FALSE;
 }
 
-// The ROP3 of a binary mix code: its truth table over pen and target, with
-// the source not used.
-uint8_t rop3_of_mix(ULONG mix) {
-  const ULONG table = (mix - 1) & 0xF;  // bit (P << 1 | D) is the result
-  uint8_t rop = 0;
-  for (int m = 0; m < 8; ++m) {
-    const int p = (m >> 2) & 1, d = m & 1;
-    if (((table >> ((p << 1) | d)) & 1) != 0) rop = static_cast<uint8_t>(rop | (1 << m));
-  }
-  return rop;
-}
-
 // The two ROP3s of a mix; a background of 0 is the foreground's. False for
 // a foreground outside R2_BLACK to R2_WHITE.
 bool rops_of(MIX mix, uint8_t &fg, uint8_t &bg) {

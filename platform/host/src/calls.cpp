@@ -80,6 +80,7 @@ bool OwnedBitmap::copy(SURFOBJ *from) {
 }
 
 Call::~Call() {
+  if (text_ != nullptr) PlatEngDeleteString(text_->string);
   EngDeletePath(path_);
   EngDeleteClip(clip_);
   PlatEngDeleteXlate(xlate_);
@@ -141,6 +142,7 @@ BOOL Call::draw(SURFOBJ *target, const DrawEntries &entries, LONG dx, LONG dy) c
     objects.clip = EngCreateClip();
     if (objects.clip == nullptr || !PlatEngCopyClip(objects.clip, clip_, dx, dy)) return FALSE;
   }
+  if (kind == CallKind::kText) return draw_text(target, entries, objects.clip, dx, dy);
   if (kind == CallKind::kBitBlt || kind == CallKind::kStretchBlt || kind == CallKind::kCopyBits ||
       kind == CallKind::kStretchBltROP)
     return draw_blit(target, entries, objects.clip, dx, dy);
@@ -198,6 +200,77 @@ BOOL Call::draw_blit(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip,
     return entries.stretch_blt(target, source_so_, nullptr, clip, xlate_, nullptr, &origin, &rect, &from, nullptr,
                                mode);
   return EngStretchBlt(target, source_so_, nullptr, clip, xlate_, nullptr, &origin, &rect, &from, nullptr, mode);
+}
+
+bool Call::take_text(FONTOBJ *font, const PLATHOSTTEXT &text) {
+  if (text.cGlyphs != 0 && (text.pwszCodes == nullptr || text.pptlPositions == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  // Positions stay well within 28.4 fixed point on every band.
+  constexpr LONG kReach = LONG{1} << 26;
+  for (ULONG k = 0; k < text.cGlyphs; ++k) {
+    const POINTL &p = text.pptlPositions[k];
+    if (p.x <= -kReach || p.x >= kReach || p.y <= -kReach || p.y >= kReach) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+  }
+  auto run = std::make_unique<TextRun>();
+  run->font = font;
+  run->codes.assign(text.pwszCodes, text.pwszCodes + text.cGlyphs);
+  run->positions.assign(text.pptlPositions, text.pptlPositions + text.cGlyphs);
+  run->accel = text.flAccel;
+  run->char_inc = text.ulCharInc;
+  run->has_opaque = text.prclOpaque != nullptr;
+  if (run->has_opaque) run->opaque = *text.prclOpaque;
+  if (text.cExtra != 0 && text.prclExtra == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  for (ULONG i = 0; i < text.cExtra; ++i) {
+    const RECTL &r = text.prclExtra[i];
+    // An empty rectangle would end the list early: it draws nothing anyway.
+    if (r.left != r.right && r.top != r.bottom) run->extras.push_back(r);
+  }
+  run->extras.push_back(RECTL{0, 0, 0, 0});
+  run->string = PlatEngCreateString(font, text.cGlyphs, run->codes.data(), run->positions.data(), run->accel,
+                                    run->char_inc, nullptr);
+  if (run->string == nullptr) return false;
+  run->background = run->string->rclBkGround;
+  text_ = std::move(run);
+  return true;
+}
+
+BOOL Call::draw_text(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip, LONG dx, LONG dy) const {
+  Scoped objects;
+  if ((objects.brush = make_brush(target, brush, brush_pattern)) == nullptr) return FALSE;
+  if (has_fill && (objects.fill = make_brush(target, fill, fill_pattern)) == nullptr) return FALSE;
+  const TextRun &run = *text_;
+  // On a band the string is made again at its positions there.
+  STROBJ *string = run.string;
+  if (dx != 0 || dy != 0) {
+    std::vector<POINTL> at(run.positions);
+    for (POINTL &p : at) p = POINTL{p.x + dx, p.y + dy};
+    const RECTL background = moved(run.background, dx, dy);
+    string = PlatEngCreateString(run.font, static_cast<ULONG>(at.size()), run.codes.data(), at.data(), run.accel,
+                                 run.char_inc, &background);
+    if (string == nullptr) return FALSE;
+  }
+  std::vector<RECTL> extras(run.extras);
+  for (size_t i = 0; i + 1 < extras.size(); ++i) extras[i] = moved(extras[i], dx, dy);
+  RECTL opaque = moved(run.opaque, dx, dy);
+  RECTL *opaque_at = run.has_opaque ? &opaque : nullptr;
+  POINTL origin{dx, dy};
+  STROBJ_vEnumStart(string);
+  const BOOL drawn =
+      hooked(target, HOOK_TEXTOUT, entries.text_out)
+          ? entries.text_out(target, string, run.font, clip, extras.data(), opaque_at, objects.brush, objects.fill,
+                             &origin, mix)
+          : EngTextOut(target, string, run.font, clip, extras.data(), opaque_at, objects.brush, objects.fill, &origin,
+                       mix);
+  if (string != run.string) PlatEngDeleteString(string);
+  return drawn;
 }
 
 BOOL Call::draw_copy_or_stretch_rop(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip, BRUSHOBJ *engine_brush,

@@ -22,9 +22,10 @@ struct DrawEntries {
   PFN_DrvStretchBlt stretch_blt = nullptr;
   PFN_DrvCopyBits copy_bits = nullptr;
   PFN_DrvStretchBltROP stretch_blt_rop = nullptr;
+  PFN_DrvTextOut text_out = nullptr;
 };
 
-enum class CallKind { kFill, kStroke, kStrokeAndFill, kBitBlt, kStretchBlt, kCopyBits, kStretchBltROP };
+enum class CallKind { kFill, kStroke, kStrokeAndFill, kBitBlt, kStretchBlt, kCopyBits, kStretchBltROP, kText };
 
 // The host's own top-down copy of a caller's engine bitmap.
 class OwnedBitmap {
@@ -43,6 +44,22 @@ class OwnedBitmap {
   SURFOBJ *so_ = nullptr;
 };
 
+// A string of a text call: the host's font object (kept by the host's
+// fonts, which outlive the page's calls), the codes and positions, and the
+// rectangles painted with it.
+struct TextRun {
+  FONTOBJ *font = nullptr;
+  std::vector<WCHAR> codes;
+  std::vector<POINTL> positions;
+  FLONG accel = 0;
+  ULONG char_inc = 0;
+  RECTL background{0, 0, 0, 0};
+  bool has_opaque = false;
+  RECTL opaque{0, 0, 0, 0};
+  std::vector<RECTL> extras;  // ended by an empty rectangle
+  STROBJ *string = nullptr;   // at the page's own positions
+};
+
 // One drawing call with copies of its inputs, in page pixels.
 class Call {
  public:
@@ -57,6 +74,9 @@ class Call {
   bool take_pen(const LINEATTRS *plineattrs, const XFORML *pxform);
   bool take_source(SURFOBJ *psoSrc, HPALETTE hpalSrc, HPALETTE hpalDevice);
   bool take_mask(SURFOBJ *psoMask, const POINTL *pptlMask);
+  // Copies a string in a font of the host's; false with the last error set
+  // (ERROR_INVALID_PARAMETER for what the engine refuses).
+  bool take_text(FONTOBJ *font, const PLATHOSTTEXT &text);
 
   // Draws the call on a surface with every page position moved by (dx,
   // dy): a band whose origin on the page is (-dx, -dy).
@@ -76,6 +96,7 @@ class Call {
  private:
   BOOL draw_path(SURFOBJ *target, const DrawEntries &entries, PATHOBJ *path, CLIPOBJ *clip, LONG dx, LONG dy) const;
   BOOL draw_blit(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip, LONG dx, LONG dy) const;
+  BOOL draw_text(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip, LONG dx, LONG dy) const;
   BOOL draw_copy_or_stretch_rop(SURFOBJ *target, const DrawEntries &entries, CLIPOBJ *clip, BRUSHOBJ *engine_brush,
                                 LONG dx, LONG dy) const;
 
@@ -90,6 +111,7 @@ class Call {
   SURFOBJ *mask_so_ = nullptr;
   POINTL mask_point_{0, 0};
   XLATEOBJ *xlate_ = nullptr;
+  std::unique_ptr<TextRun> text_;
 };
 
 using CallPtr = std::unique_ptr<Call>;

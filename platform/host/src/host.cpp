@@ -52,6 +52,7 @@ bool driver_path(HANDLE printer, std::u16string &out) {
 void pick_vector_entries(const DRVENABLEDATA &t, plathost::Entries &e) {
   pick(t, INDEX_DrvCopyBits, e.draw.copy_bits);
   pick(t, INDEX_DrvStretchBltROP, e.draw.stretch_blt_rop);
+  pick(t, INDEX_DrvTextOut, e.draw.text_out);
   pick(t, INDEX_DrvIcmCreateColorTransform, e.icm_create);
   pick(t, INDEX_DrvIcmDeleteColorTransform, e.icm_delete);
 }
@@ -258,13 +259,18 @@ PLATAPI BOOL PlatHostEndPage(HPLATHOST hHost) {
   Host *host = host_of(hHost);
   if (!in_document(host) || !host->page_open) return fail(ERROR_INVALID_PARAMETER);
   host->page_open = false;
-  if (!host->device.banding) return host->entries.send_page != nullptr && host->entries.send_page(host->device.so);
+  if (!host->device.banding) {
+    const BOOL sent = host->entries.send_page != nullptr && host->entries.send_page(host->device.so);
+    host->fonts.trim();
+    return sent;
+  }
   if (host->entries.start_banding == nullptr || host->entries.next_band == nullptr) {
     host->page.clear();
     return fail(ERROR_PROC_NOT_FOUND);
   }
   const BOOL done = plathost::run_bands(*host);
   host->page.clear();
+  host->fonts.trim();
   return done;
 }
 
@@ -437,6 +443,24 @@ PLATAPI BOOL PlatHostCopyBits(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc
   call->dest = *prclDest;
   call->source_point = *pptlSrc;
   if (!call->take_clip(pco) || !call->take_source(psoSrc, hpalSrc, device_palette(*host))) return FALSE;
+  return submit(host, std::move(call));
+}
+
+PLATAPI BOOL PlatHostTextOut(HPLATHOST hHost, const PLATHOSTFONT *pFont, const PLATHOSTTEXT *pText, CLIPOBJ *pco,
+                             const PLATHOSTBRUSH *pFore, const PLATHOSTBRUSH *pOpaque, MIX mix) {
+  Host *host = host_of(hHost);
+  auto call = page_call(host, plathost::CallKind::kText);
+  if (call == nullptr) return FALSE;
+  const ULONG front = mix & 0xFF;
+  if (pFont == nullptr || pText == nullptr || pFore == nullptr || (pText->prclOpaque != nullptr && pOpaque == nullptr) ||
+      front < R2_BLACK || front > R2_WHITE)
+    return fail(ERROR_INVALID_PARAMETER);
+  call->mix = mix;
+  FONTOBJ *font = host->fonts.get(*pFont);
+  if (font == nullptr || !set_brush(pFore, call->has_brush, call->brush) ||
+      !set_brush(pText->prclOpaque != nullptr ? pOpaque : nullptr, call->has_fill, call->fill) ||
+      !resolve_patterns(*host, *call) || !call->take_clip(pco) || !call->take_text(font, *pText))
+    return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? FALSE : fail(ERROR_INVALID_PARAMETER);
   return submit(host, std::move(call));
 }
 

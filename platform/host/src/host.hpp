@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calls.hpp"
+#include "fonts.hpp"
 #include "plat/driver_host.h"
 
 namespace plathost {
@@ -58,6 +59,7 @@ struct Host {
   Device device;
   DWORD job = 0;
   bool doc_open = false, page_open = false;
+  HostFonts fonts;            // declared before the calls that use them
   std::vector<CallPtr> page;  // the calls of the open raster page
   std::vector<std::unique_ptr<OwnedBitmap>> patterns;  // of PlatHostPatternBrush, by number
   PFN_PlatHostBand band_callback = nullptr;

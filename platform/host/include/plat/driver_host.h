@@ -160,6 +160,48 @@ PLATAPI BOOL PlatHostStretchBltROP(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hp
 PLATAPI BOOL PlatHostCopyBits(HPLATHOST hHost, SURFOBJ *psoSrc, HPALETTE hpalSrc, CLIPOBJ *pco,
                               const RECTL *prclDest, const POINTL *pptlSrc);
 
+/* A font for PlatHostTextOut: face iFace of a font file, read from pszFile
+ * (a path on this machine, UTF-8) or, with pszFile NULL, the cbData bytes at
+ * pbData; xform maps the em square (1.0 an em, x to the right, y down) to
+ * page pixels (eDx, eDy unused); flSim FO_SIM_BOLD and FO_SIM_ITALIC. The
+ * host keeps one font object for each distinct font (same file or bytes,
+ * face, transform and simulations), so a driver sees one FONTOBJ.iUniq for
+ * every string in it until the host closes. */
+typedef struct _PLATHOSTFONT {
+  LPCSTR pszFile;
+  const BYTE *pbData;
+  ULONG cbData;
+  ULONG iFace;
+  XFORML xform;
+  FLONG flSim;
+} PLATHOSTFONT;
+
+/* A string for PlatHostTextOut: cGlyphs codes (characters, or glyph indices
+ * with SO_GLYPHINDEX_TEXTOUT in flAccel) each at its position (its origin on
+ * the baseline, page pixels); flAccel and ulCharInc as PlatEngCreateString
+ * takes them; an opaque rectangle (prclOpaque, NULL for none) painted with
+ * the opaque brush; cExtra extra rectangles (underline, strike-out) painted
+ * with the foreground brush. */
+typedef struct _PLATHOSTTEXT {
+  ULONG cGlyphs;
+  const WCHAR *pwszCodes;
+  const POINTL *pptlPositions;
+  FLONG flAccel;
+  ULONG ulCharInc;
+  const RECTL *prclOpaque;
+  ULONG cExtra;
+  const RECTL *prclExtra;
+} PLATHOSTTEXT;
+
+/* A string on the open page: the driver's DrvTextOut when the surface hooks
+ * HOOK_TEXTOUT and the driver has it, else the engine's EngTextOut; kept for
+ * the bands of a raster page like the other calls. pOpaque may be NULL
+ * without an opaque rectangle; mix's low byte is the foreground mix. FALSE
+ * with ERROR_INVALID_PARAMETER for bad arguments, a damaged font file or a
+ * face index it does not hold. */
+PLATAPI BOOL PlatHostTextOut(HPLATHOST hHost, const PLATHOSTFONT *pFont, const PLATHOSTTEXT *pText, CLIPOBJ *pco,
+                             const PLATHOSTBRUSH *pFore, const PLATHOSTBRUSH *pOpaque, MIX mix);
+
 /* The colour transforms an application using colour management on the
  * printer asks the engine for: the driver's DrvIcmCreateColorTransform with
  * the logical colour space and the destination profile's bytes (NULL with

@@ -11,6 +11,7 @@
 #include "plat/engine/path.h"
 #include "plat/engine/xform.h"
 #include "plat/engine/draw.h"
+#include "plat/engine/text.h"
 #include "plat/engine/device.h"
 #include "plat/engine/codepage.h"
 #include "plat/engine/entries.h"

@@ -13,30 +13,12 @@
 #include "gr64/writer/blocks.hpp"
 #include "gr64/writer/page_records.hpp"
 #include "gr64/writer/paths.hpp"
+#include "counting_vector_device.hpp"
 #include "plat/engine/draw.h"
-#include "standalone_pdev.hpp"
 
 namespace {
 
-BOOL WINAPI CountingWrite(HANDLE, LPVOID, DWORD count, LPDWORD written) {
-  *written = count;
-  return TRUE;
-}
-
-// A vector physical device into the counting output, a page open.
-struct VectorDevice {
-  melv::test::StandalonePdev standalone{4960, 7016, nullptr, CountingWrite};
-  DriverPdev *pdev = standalone.pdev;
-  SURFOBJ &surface = standalone.surface;
-  VectorDevice() {
-    OutWriteJobHeader(&pdev->state.writer, nullptr);
-    OutBeginPage(&pdev->state, nullptr);
-  }
-  void next_page() {
-    OutEndPage(&pdev->state, nullptr);
-    OutBeginPage(&pdev->state, nullptr);
-  }
-};
+using melv::bench::VectorDevice;
 
 PATHOBJ *Polygon(ULONG points) {
   PATHOBJ *path = EngCreatePath();

@@ -1,10 +1,12 @@
 // Drawing calls of applications on a vector device: bytes become paths,
-// pens, brushes (solid, hatch, pattern), ROP4s, sources, masks and clips,
-// handed to melvgr's entries as the engine hands them; the page written must
-// pass the stream checker.
+// pens, brushes (solid, hatch, pattern), ROP4s, sources, masks, clips and
+// strings in the test fonts (any codes, positions, transforms and text
+// flags, on either text route), handed to melvgr's entries as the engine
+// hands them; the page written must pass the stream checker.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gr64/ddi_entries.hpp"
@@ -118,6 +120,54 @@ struct Pen {
   ~Pen() { PlatEngDeleteXform(xform); }
 };
 
+// A string in one of the test fonts, drawn on either text route.
+void DrawText(Reader &in, Device &device, CLIPOBJ *clip, BRUSHOBJ *brush, POINTL *origin) {
+  static const char *const kFonts[] = {"plain", "temporary", "eudc", "mincho", "restricted", "digits"};
+  const std::string path = std::string(MELV_TEST_FONTS) + "/" + kFonts[in.byte() % 6] + ".ttf";
+  XFORML em{};
+  if (in.byte() % 4 == 0) {
+    em = XFORML{in.real(), in.real(), in.real(), in.real(), 0, 0};
+  } else {
+    const float size = float(1 + in.byte());
+    const int quarter = in.byte() % 4;
+    const float c = quarter == 0 ? size : quarter == 2 ? -size : 0, s = quarter == 1 ? size : quarter == 3 ? -size : 0;
+    em = XFORML{c, -s, in.byte() % 2 ? -s : s, in.byte() % 2 ? -c : c, 0, 0};
+  }
+  FONTOBJ *font = PlatEngCreateFont(path.c_str(), nullptr, 0, 0, &em, FLONG{in.byte() % 4u} << 13);
+  if (font == nullptr) return;
+  const ULONG count = in.byte() % 48;
+  const FLONG accel = in.word() & (SO_FLAG_DEFAULT_PLACEMENT | SO_VERTICAL | SO_REVERSED | SO_GLYPHINDEX_TEXTOUT);
+  const ULONG increment = in.byte() % 3 == 0 ? in.word() : in.byte();
+  std::vector<WCHAR> codes(count);
+  std::vector<POINTL> positions(count);
+  POINTL at{in.coordinate(), in.coordinate()};
+  for (ULONG k = 0; k < count; ++k) {
+    const uint8_t kind = in.byte();
+    codes[k] = kind % 3 == 0 ? WCHAR(in.word()) : WCHAR(0x20 + kind % 0x60);
+    positions[k] = at;
+    if ((accel & SO_FLAG_DEFAULT_PLACEMENT) != 0) {
+      const LONG step = (accel & SO_REVERSED) != 0 ? -LONG(increment) : LONG(increment);
+      if ((accel & SO_VERTICAL) != 0) at.y += step; else at.x += step;
+    } else {
+      at.x += int16_t(in.word()) % 4000;
+      at.y += in.byte() % 8 == 0 ? int16_t(in.word()) : 0;
+    }
+  }
+  STROBJ *string = PlatEngCreateString(font, count, codes.data(), positions.data(), accel, increment, nullptr);
+  if (string != nullptr) {
+    device.pdev->textAsBitmap = in.byte() % 2;
+    device.pdev->altFontMode = in.byte() % 2;
+    RECTL opaque{in.coordinate(), in.coordinate(), in.coordinate(), in.coordinate()};
+    RECTL extra[] = {{in.coordinate(), in.coordinate(), in.coordinate(), in.coordinate()}, {0, 0, 0, 0}};
+    BRUSHOBJ white{0xFFFFFF, nullptr, 0};
+    const uint8_t parts = in.byte();
+    DrvTextOut(&device.surface, string, font, clip, parts & 1 ? extra : nullptr, parts & 2 ? &opaque : nullptr, brush,
+               parts & 2 ? &white : nullptr, origin, in.word());
+    PlatEngDeleteString(string);
+  }
+  PlatEngDeleteFont(font);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -139,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RECTL target{in.coordinate(), in.coordinate(), 0, 0};
     target.right = target.left + 1 + in.byte() % 64;
     target.bottom = target.top + 1 + in.byte() % 64;
-    switch (in.byte() % 8) {
+    switch (in.byte() % 10) {
       case 0: {
         PATHOBJ *path = MakePath(in);
         DrvFillPath(s, path, useClip, brush, &origin, in.word(), in.byte() % 3);
@@ -184,6 +234,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       case 6:
         MakeClip(in, clip);
+        break;
+      case 8:
+      case 9:
+        DrawText(in, device, useClip, brush, &origin);
         break;
       default: {
         auto *bitmap = new Bitmap(in, kFormats[in.byte() % 6]);

@@ -16,7 +16,7 @@
 #include "core/model_database.hpp"
 #include "core/persistence/bidi_library.hpp"
 #include "core/printer_strings.hpp"
-#include "job_control_library.hpp"
+#include "core/persistence/job_control_library.hpp"
 #include "plat/errors.h"
 #include "plat/format.h"
 #include "plat/text.h"

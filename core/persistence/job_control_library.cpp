@@ -1,6 +1,6 @@
 // Binding and releasing the job-control library, and the one-shot query of
 // one value without a context.
-#include "job_control_library.hpp"
+#include "core/persistence/job_control_library.hpp"
 
 #include <cstring>
 

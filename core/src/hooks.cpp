@@ -4,13 +4,17 @@
 
 #include "core/command_tables.hpp"
 #include "core/feature_module_table.hpp"
+#include "core/model_lookups.hpp"
 #include "core/pending.hpp"
 
 namespace {
 
+void IgnoreSettingsFileMessage(SettingsContext *, uint32_t, const char16_t *) {}
+
 constexpr CoreHooks kDefaultHooks = {ExcGetCommandAllowedValues,RulGetFeatureModules,       CfgCreateSettingsBuffer,
                                      PerRefreshPrinterSettings, RulLoadCompiledDescription, RulComputeItemValue,
-                                     RulJudgeHookValue,       PerImportSettings,          PerExportSettings};
+                                     RulJudgeHookValue,       PerImportSettings,          PerExportSettings,
+                                     CfgGetModelKeyList,        IgnoreSettingsFileMessage};
 
 // Set when a library attaches (one thread) and by tests; read on every
 // call. Constant-initialised, so loading a library runs no code for it.
@@ -32,6 +36,8 @@ void CfgSetHooks(const CoreHooks *hooks) {
   if (hooks->judgeHookValue) g_hooks.judgeHookValue = hooks->judgeHookValue;
   if (hooks->importSettings) g_hooks.importSettings = hooks->importSettings;
   if (hooks->exportSettings) g_hooks.exportSettings = hooks->exportSettings;
+  if (hooks->getModelKeyList) g_hooks.getModelKeyList = hooks->getModelKeyList;
+  if (hooks->showSettingsFileMessage) g_hooks.showSettingsFileMessage = hooks->showSettingsFileMessage;
 }
 
 int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,

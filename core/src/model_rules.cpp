@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
@@ -48,7 +49,7 @@ int CfgSetDriverIdText(SettingsContext *context) {
 
 int CfgIsInModelKeyList(SettingsContext *context, uint32_t key) {
   uint32_t fit = CfgGetFitPaperSize(context);
-  const uint32_t *keys = CfgGetModelKeyList();
+  const uint32_t *keys = CfgGetHooks().getModelKeyList();
   bool firstRun = fit == 1 || fit == 9;
   bool inFirst = true;
   for (; *keys != 0; ++keys) {

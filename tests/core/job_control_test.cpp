@@ -18,6 +18,7 @@
 #include "plat/jobcontrol.h"
 #include "plat/module.h"
 #include "plat/testing.h"
+#include "spooler_helpers.hpp"
 
 namespace {
 

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/hooks.hpp"
 #include "core/items.hpp"
+#include "core/model_lookups.hpp"
+#include "core/paper_decisions.hpp"
 #include "item_context.hpp"
 #include "plat/testing.h"
 
@@ -90,6 +93,26 @@ TEST(ModelRules, WithoutADescriptionAndWithAnEmptyKeyList) {
   CfgSetItemValue(context.get(), 38, 600);
   EXPECT_EQ(CfgGetResolutionNodeState(context.get()), -1);
   for (uint32_t key : {0u, 1u, 9u, 1027u}) EXPECT_EQ(CfgIsInModelKeyList(context.get(), key), 0) << key;
+}
+
+// A model that lists keys: the run searched follows the fit size (A3 here:
+// no module answers the smaller-fit query), the separator is no key.
+TEST(ModelRules, TheKeyListRunFollowsTheFitSize) {
+  ItemContext context;
+  ASSERT_TRUE(context.complete());
+  ASSERT_EQ(CfgGetFitPaperSize(context.get()), 8u);
+  CoreHooks hooks{};
+  hooks.getModelKeyList = [] {
+    static constexpr uint32_t kKeys[] = {5, 9, kModelKeySeparator, 11, 12, 0};
+    return kKeys;
+  };
+  CfgSetHooks(&hooks);
+  const struct {
+    uint32_t key;
+    int listed;
+  } cases[] = {{11, 1}, {12, 1}, {5, 0}, {9, 0}, {kModelKeySeparator, 0}, {0, 0}};
+  for (const auto &c : cases) EXPECT_EQ(CfgIsInModelKeyList(context.get(), c.key), c.listed) << c.key;
+  CfgSetHooks(nullptr);
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // Document and page control: the job-name, notification and device-mode
 // blocks of page 1, pass-through's first page, pages out of order, the job
-// name's sources, and an aborted job that still closes at the output.
+// name's sources, an aborted job that still closes at the output, and a
+// job whatever state its job-control library is in.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "companions.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "gr64/ddi_entries.hpp"
 #include "plat/fault_names.h"
+#include "plat/jobcontrol.h"
+#include "plat/module.h"
 #include "plat/testing.h"
 #include "print_fixture.hpp"
+#include "spooler_helpers.hpp"
 
 namespace melv::test {
 namespace {
@@ -222,6 +227,46 @@ TEST_F(GrPrintTest, UnderEmfSpoolingTheSpoolersNameWins) {
     EXPECT_TRUE(driver_.entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(&surface, 0));
     AbortPrinter(printer_);
     disable(device);
+  }
+}
+
+}  // namespace
+}  // namespace melv::test
+
+namespace melv::test {
+namespace {
+
+// The job-control library at each document start: its user code reaches
+// the job's settings when it works, and the job prints whatever state the
+// library is in; the library is never left loaded.
+TEST_F(GrPrintTest, TheJobPrintsWhateverStateTheJobControlLibraryIsIn) {
+  const std::u16string library = driver_folder() + u"NRVJC64.DLL";
+  install_companion(library, StandIn::JobControl, CompanionMode::Working);
+  const std::u16string code = u"U77";
+  ASSERT_EQ(set_job_control_value(library, kFixturePrinter, JC_CODE_USER_CODE, JC_KIND_TEXT, code.c_str(),
+                                  2 * (code.size() + 1)),
+            0u);
+  const struct {
+    const char *name;
+    CompanionMode mode;
+    const char *userCode;
+  } cases[] = {
+      {"working", CompanionMode::Working, "U77"},
+      {"failing", CompanionMode::Failing, ""},
+      {"missing", CompanionMode::Missing, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    install_companion(library, StandIn::JobControl, c.mode);
+    std::string userCode = "(not started)";
+    const auto started = [&](HPLATHOST h) {
+      userCode = reinterpret_cast<const char *>(CfgGetItemValue(pdev_of(h)->settings, item::kdmUserCode));
+    };
+    const PrintedJob job = print({}, 1, BlankPage, nullptr, u"Document", 0, started);
+    EXPECT_EQ(job.exit, 0) << job.got.messages();
+    EXPECT_EQ(userCode, c.userCode);
+    EXPECT_EQ(GetModuleHandleW(library.c_str()), nullptr);
+    PlatTestSetFault((std::string(PLAT_FAULT_COMPANION_FAILING) + "nrvjc64.dll").c_str(), 0);
   }
 }
 

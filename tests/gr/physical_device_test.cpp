@@ -271,7 +271,8 @@ TEST_F(PhysicalDevice, EntriesNotBuiltYetFailWithNotSupported) {
   SURFOBJ surface{};
   surface.dhpdev = device.dhpdev;
   // Surfaces, bands, documents, pages, escapes and resets are built, and
-  // the drawing of shapes and images, brushes and colour transforms.
+  // the drawing of shapes, images and text, brushes, colour transforms and
+  // the device-font queries.
   const std::set<std::string> built = {"DrvEnableSurface",
                                        "DrvStartDoc",
                                        "DrvEndDoc",
@@ -290,7 +291,13 @@ TEST_F(PhysicalDevice, EntriesNotBuiltYetFailWithNotSupported) {
                                        "DrvIcmDeleteColorTransform",
                                        "DrvFillPath",
                                        "DrvStrokePath",
-                                       "DrvStrokeAndFillPath"};
+                                       "DrvStrokeAndFillPath",
+                                       "DrvTextOut",
+                                       "DrvGetGlyphMode",
+                                       "DrvQueryFont",
+                                       "DrvQueryFontTree",
+                                       "DrvQueryFontData",
+                                       "DrvQueryAdvanceWidths"};
   for (const EntryCall &entry : EntryCalls(driver_)) {
     if (built.count(entry.name) != 0) continue;
     SCOPED_TRACE(entry.name);

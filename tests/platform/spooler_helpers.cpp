@@ -11,6 +11,8 @@
 #include "file_helpers.hpp"
 #include "plat/errors.h"
 #include "plat/files.h"
+#include "plat/jobcontrol.h"
+#include "plat/module.h"
 #include "plat/testing.h"
 
 namespace melv::test {
@@ -172,6 +174,31 @@ HANDLE add_printer_with_description(const char *hostFile) {
     return nullptr;
   }
   return handle;
+}
+
+unsigned long set_job_control_value(std::u16string_view library, std::u16string_view connection, unsigned long code,
+                                    unsigned long kind, const void *value, unsigned long size) {
+  const std::u16string path(library);
+  const std::u16string name(connection);
+  HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str()));
+  if (!module) return GetLastError();
+  auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module, "JCGetInterface"));
+  auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module, "JCDisposeInterface"));
+  PVOID table = nullptr;
+  DWORD result = get && dispose ? get(JC_INTERFACE_JOB_CONTROL, &table) : ERROR_PROC_NOT_FOUND;
+  if (result == 0) {
+    const auto *ops = static_cast<const JOBCONTROLOPS *>(table);
+    HANDLE handle = nullptr;
+    result = ops->Open(reinterpret_cast<LPCWSTR>(name.c_str()), &handle);
+    if (result == 0) {
+      result = ops->SetValue(handle, static_cast<DWORD>(code), static_cast<DWORD>(kind), value,
+                             static_cast<DWORD>(size));
+      ops->Close(handle);
+    }
+    dispose(table);
+  }
+  FreeLibrary(module);
+  return result;
 }
 
 }  // namespace melv::test

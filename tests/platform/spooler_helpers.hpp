@@ -55,4 +55,11 @@ std::vector<BYTE> driver_info(HANDLE printer, DWORD level);
 std::vector<BYTE> job_info(HANDLE printer, DWORD id, DWORD level);
 std::vector<BYTE> jobs_info(HANDLE printer, DWORD level, DWORD &count);
 
+// Sets one value of the job-control library at `library` for the printer
+// connection `connection`, as another program would (interface 517, open,
+// set, close; a text of kind 1 with its terminator, or the 4-byte flags
+// word of code 9 with kind 4) → the library's result, or the load's error.
+unsigned long set_job_control_value(std::u16string_view library, std::u16string_view connection, unsigned long code,
+                                    unsigned long kind, const void *value, unsigned long size);
+
 }  // namespace melv::test

@@ -7,9 +7,6 @@
 #include <string>
 
 #include "fresh_root.hpp"
-#include "plat/errors.h"
-#include "plat/jobcontrol.h"
-#include "plat/module.h"
 #include "plat/testing.h"
 
 namespace melv::test {
@@ -85,30 +82,6 @@ std::vector<std::string> started_programs() {
 void forget_companion_calls(std::string_view file_name) {
   std::error_code ignored;
   std::filesystem::remove(root() / "companions" / (std::string(file_name) + ".calls"), ignored);
-}
-
-unsigned long set_job_control_value(std::u16string_view library, std::u16string_view connection, unsigned long code,
-                                    unsigned long kind, const void *value, unsigned long size) {
-  const std::u16string path(library);
-  const std::u16string name(connection);
-  HMODULE module = LoadLibraryW(path.c_str());
-  if (!module) return GetLastError();
-  auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module, "JCGetInterface"));
-  auto dispose = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module, "JCDisposeInterface"));
-  PVOID table = nullptr;
-  DWORD result = get && dispose ? get(JC_INTERFACE_JOB_CONTROL, &table) : ERROR_PROC_NOT_FOUND;
-  if (result == 0) {
-    const auto *ops = static_cast<const JOBCONTROLOPS *>(table);
-    HANDLE handle = nullptr;
-    result = ops->Open(name.c_str(), &handle);
-    if (result == 0) {
-      result = ops->SetValue(handle, code, kind, value, size);
-      ops->Close(handle);
-    }
-    dispose(table);
-  }
-  FreeLibrary(module);
-  return result;
 }
 
 }  // namespace melv::test

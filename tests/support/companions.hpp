@@ -47,12 +47,6 @@ std::vector<std::string> companion_calls(std::string_view file_name);
 // Forgets the calls a companion recorded so far.
 void forget_companion_calls(std::string_view file_name);
 
-// Sets one value of the job-control library at `library` for the printer
-// connection `connection`, as another program would (interface 517, open,
-// set, close, dispose, free) → the set's result, or the failing step's.
-unsigned long set_job_control_value(std::u16string_view library, std::u16string_view connection, unsigned long code,
-                                    unsigned long kind, const void *value, unsigned long size);
-
 // Puts the test program of tests/companions/program.c under `platform_path`
 // (a host executable, started by CreateProcessW).
 void install_program(std::u16string_view platform_path);

@@ -24,6 +24,7 @@
 #include "plat/registry.h"
 #include "core/system_services.hpp"
 #include "printer_data_values.hpp"
+#include "spooler_helpers.hpp"
 #include "ui64/services/ui_job_control.hpp"
 #include "ui64/services/user_codes.hpp"
 

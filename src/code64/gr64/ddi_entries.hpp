@@ -69,9 +69,9 @@ BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ *surface, PATHOBJ *path, CLIPOBJ *cli
                                    MIX fillMix, FLONG options);
 
 // Text.
-BOOL APIENTRY DrvTextOut(SURFOBJ *surface, PVOID string, PVOID font, CLIPOBJ *clip, RECTL *extraRects,
+BOOL APIENTRY DrvTextOut(SURFOBJ *surface, STROBJ *string, FONTOBJ *font, CLIPOBJ *clip, RECTL *extraRects,
                          RECTL *opaqueRect, BRUSHOBJ *foreground, BRUSHOBJ *opaque, POINTL *origin, MIX mix);
-ULONG APIENTRY DrvGetGlyphMode(DHPDEV device, PVOID font);
+ULONG APIENTRY DrvGetGlyphMode(DHPDEV device, FONTOBJ *font);
 
 // Device fonts.
 PVOID APIENTRY DrvQueryFont(DHPDEV device, ULONG_PTR file, ULONG face, ULONG_PTR *id);

@@ -13,6 +13,11 @@ inline constexpr int32_t kXformIdentity = -1;   // widths stay unscaled
 inline constexpr int32_t kXformNotUniform = 0;  // a geometric pen cannot be sized
 inline constexpr uint32_t kMiterDefault = 2560;  // 10.0 x 256, for pens without a limit of their own
 
+// 1 when the brush's colours were matched by the host (BR_HOST_ICM).
+inline uint32_t GrBrushHostManaged(const BRUSHOBJ *brush) {
+  return brush != nullptr && (brush->flColorType & BR_HOST_ICM) != 0 ? 1 : 0;
+}
+
 // Exchanges bits 0-7 and 16-23 and clears bits 24-31.
 void GrSwapRedBlue(uint32_t *color);
 // Swaps red and blue of the foreground and background, and of the third

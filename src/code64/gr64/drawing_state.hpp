@@ -63,4 +63,9 @@ struct DrawingStateCache {
   ColorState color;
   uint32_t lineValid;
   LineState line;
+  // The font last described (record 80 or 86), shared by the device-font
+  // and download routes of text.
+  uint16_t fontValid;
+  uint32_t fontId;       // FONTOBJ.iUniq
+  uint8_t fontIndexFlag; // the glyph-index flag it was described with
 };

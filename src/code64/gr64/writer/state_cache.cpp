@@ -76,6 +76,7 @@ uint8_t OutMixToRop(uint32_t mix) { return mix < kMixToRopEntries ? MixToRopTabl
 void OutClearDrawingState(PdevWriterState *state) {
   DrawingStateCache &cache = state->drawing;
   cache.ropValid = cache.backgroundValid = cache.patternValid = cache.colorValid = cache.lineValid = 0;
+  cache.fontValid = 0;
 }
 
 int OutSetRop(PdevWriterState *state, uint8_t rop) {

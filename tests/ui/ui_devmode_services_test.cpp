@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/build_variant.hpp"
 #include "core/context.hpp"
 #include "core/devmode.hpp"
 #include "core/devmode_fields.hpp"
@@ -172,6 +173,33 @@ TEST_F(UiDevmodeServices, ADocumentSheetReportsOnlyForUpdateOrCopy) {
     UisCommitSheet(ctx_);
     EXPECT_EQ(host_calls().size(), mode ? 1u : 0u) << mode;
   }
+}
+
+// The UI's reset also resets a locked tray (the next merge locks it
+// again); the settings library's own reset leaves it.
+TEST_F(UiDevmodeServices, TheUisResetAlsoResetsALockedTray) {
+  UisResetSettingsToDefaults(ctx_);
+  const uint64_t defaultTray = get(item::dmDefaultSource);
+  for (CoreVariant variant : {CoreVariant::Ui, CoreVariant::Exc}) {
+    CfgSetBuildVariant(variant);
+    set(item::kdmLock000InfoBitTray, 1);
+    set(item::dmDefaultSource, defaultTray + 1);
+    UisResetSettingsToDefaults(ctx_);
+    EXPECT_EQ(get(item::dmDefaultSource), variant == CoreVariant::Ui ? defaultTray : defaultTray + 1)
+        << static_cast<int>(variant);
+  }
+}
+
+TEST_F(UiDevmodeServices, TheEnvironmentBytesOfTheUi) {
+  set(item::kdmPrintLog, 1);
+  set(item::kdmNoPermission, 1);
+  set(item::kdmPropertyType, 3);
+  UisRefreshContextFlags(ctx_);
+  EXPECT_EQ(get(item::kdmCallSrc), 1u);
+  EXPECT_EQ(get(item::kdmBatchInst), 1u);
+  EXPECT_EQ(get(item::kdmPrintLog), 0u);
+  EXPECT_EQ(get(item::kdmNoPermission), 0u);
+  EXPECT_EQ(get(item::kdmPropertyType), 0u);
 }
 
 }  // namespace

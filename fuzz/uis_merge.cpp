@@ -15,6 +15,7 @@
 #include "core/build_variant.hpp"
 #include "core/buffer_fields.hpp"
 #include "core/context.hpp"
+#include "core/devmode.hpp"
 #include "core/hooks.hpp"
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"

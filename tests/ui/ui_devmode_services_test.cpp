@@ -107,7 +107,9 @@ TEST_F(UiDevmodeServices, TheFixedPrivatePartOnlyForTheOwnSizes) {
     PutShort(devmode, offsetof(DEVMODEW, dmDriverExtra), c.extra);
     const uint8_t *found = UisGetPrivateDevmodeFixed(devmode.data());
     EXPECT_EQ(found != nullptr, c.found) << c.size << "/" << c.extra;
-    if (found) EXPECT_EQ(found, devmode.data() + 220);
+    if (found) {
+      EXPECT_EQ(found, devmode.data() + 220);
+    }
   }
   EXPECT_EQ(UisGetPrivateDevmodeFixed(nullptr), nullptr);
 }

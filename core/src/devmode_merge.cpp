@@ -8,12 +8,14 @@
 #include <cstring>
 
 #include "core/buffer_fields.hpp"
+#include "core/build_variant.hpp"
 #include "core/description/availability.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode.hpp"
 #include "core/devmode_fields.hpp"
 #include "core/feature_modules.hpp"
+#include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
@@ -177,6 +179,13 @@ int CfgMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, u
     CfgFree(copy);
     return 0;
   }
+  // melvui's build: a compact job request in the incoming device mode
+  // rewrites the copy and asks for the recomputation at the end.
+  const bool ui = CfgGetBuildVariant() == CoreVariant::Ui;
+  if (ui) {
+    CfgGetHooks().applyCompactJobRequest(context, copy);
+    flags |= merge.flags & kMergeClampScale;
+  }
 
   const KeptBytes kept = Keep(current);
   std::memcpy(current + kPublicDevmodeSize, copy + kPublicDevmodeSize, kPrivateDevmodeSize);
@@ -202,6 +211,7 @@ int CfgMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, u
   CfgMergeDevmodeFields(current, copy, context);
   CfgSetJBInstalled(context, PerIsCompanionInstalled(kCompanionJobBinder, context) ? 1 : 0);
   CfgSetSVInstalled(context, PerIsCompanionInstalled(kCompanionPreview, context) ? 1 : 0);
+  if (ui && (flags & kMergePromptWork)) CfgGetHooks().readPromptJobControl(context);
   if (!(flags & kMergeSettingsImport) && Meets(flags, kMergeMaskStoredSettings))
     PerReadItemsFromPrinterData(context->printer, context, kPrinterDataArea, 0);
   PerApplyUserCode(context);

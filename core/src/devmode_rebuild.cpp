@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "core/buffer_fields.hpp"
+#include "core/build_variant.hpp"
+#include "core/persistence/printer_data.hpp"
 #include "core/description/fallback_resolvers.hpp"
 #include "core/description/image_queries.hpp"
 #include "core/description/node_queries.hpp"
@@ -73,13 +75,16 @@ void CfgResetItemsToDefaults(SettingsContext *context) {
   if (!context || !context->buffer || !context->items || !context->items->rows) return;
   // Text items take their strings from the resource library: looked for once.
   const CfgResourceLookupOnce lookup(context);
+  const bool ui = CfgGetBuildVariant() == CoreVariant::Ui;
   CfgInitPrivateHeader(context->buffer, context);
   for (int n = 0; n < context->items->count; ++n) {
     const ItemDescriptor &row = context->items->rows[n];
     // A pointer item holds a font block of the context, never a node's
     // value (even a damaged description's).
     if (CfgIsInFixedIdList(kFontListItems, row.id) || CfgIsPointerItem(row.id)) continue;
-    if (IsLockedItem(context, row.id)) continue;
+    // melvui's reset resets locked items too: the next merge applies the
+    // lock data again.
+    if (!ui && IsLockedItem(context, row.id)) continue;
     ResetToDefault(context, row);
   }
   const uint32_t language = CfgGetHelpFileLanguage(context);
@@ -110,8 +115,10 @@ void CfgInitEnvironmentBytes(SettingsContext *context) {
   CfgSetServerClientMode(context, CfgIsClientSidePrinter(context) ? 1 : 0);
   CfgSetUserCodeFIX(context, CfgGetItemValue(context, item::kdmLogCodeUse) ? 1 : 0);
   CfgSetUserCodeGet(context, 0);
-  CfgSetJBInstalled(context, 0);
-  CfgSetSVInstalled(context, 0);
+  // melvui tests the companions; the other builds leave them to the merge.
+  const bool ui = CfgGetBuildVariant() == CoreVariant::Ui;
+  CfgSetJBInstalled(context, ui && PerIsCompanionInstalled(kCompanionJobBinder, context) ? 1 : 0);
+  CfgSetSVInstalled(context, ui && PerIsCompanionInstalled(kCompanionPreview, context) ? 1 : 0);
   CfgSetPropertyType(context, 0);
   CfgSetUserCodeDLL(context, 0);
 }

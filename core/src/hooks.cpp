@@ -10,11 +10,14 @@
 namespace {
 
 void IgnoreSettingsFileMessage(SettingsContext *, uint32_t, const char16_t *) {}
+int NoCompactJobRequest(SettingsContext *, uint8_t *) { return 1; }
+void NoPromptJobControl(SettingsContext *) {}
 
 constexpr CoreHooks kDefaultHooks = {ExcGetCommandAllowedValues,RulGetFeatureModules,       CfgCreateSettingsBuffer,
                                      PerRefreshPrinterSettings, RulLoadCompiledDescription, RulComputeItemValue,
                                      RulJudgeHookValue,       PerImportSettings,          PerExportSettings,
-                                     CfgGetModelKeyList,        IgnoreSettingsFileMessage};
+                                     CfgGetModelKeyList,        IgnoreSettingsFileMessage,
+                                     NoCompactJobRequest,       NoPromptJobControl};
 
 // Set when a library attaches (one thread) and by tests; read on every
 // call. Constant-initialised, so loading a library runs no code for it.
@@ -38,6 +41,8 @@ void CfgSetHooks(const CoreHooks *hooks) {
   if (hooks->exportSettings) g_hooks.exportSettings = hooks->exportSettings;
   if (hooks->getModelKeyList) g_hooks.getModelKeyList = hooks->getModelKeyList;
   if (hooks->showSettingsFileMessage) g_hooks.showSettingsFileMessage = hooks->showSettingsFileMessage;
+  if (hooks->applyCompactJobRequest) g_hooks.applyCompactJobRequest = hooks->applyCompactJobRequest;
+  if (hooks->readPromptJobControl) g_hooks.readPromptJobControl = hooks->readPromptJobControl;
 }
 
 int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,

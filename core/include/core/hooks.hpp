@@ -58,6 +58,12 @@ struct CoreHooks {
   // file (the message's string id, the file's path). Default: nothing, as
   // no other library has a user to tell; melvui shows its warning box.
   void (*showSettingsFileMessage)(SettingsContext *context, uint32_t textId, const char16_t *path);
+  // melvui's steps inside the device-mode merge, taken only in its build
+  // (CoreVariant::Ui): the compact job request another program placed in
+  // the working copy (its result is not tested), and the job-control values
+  // read when the caller asked for a prompt. Defaults: nothing.
+  int (*applyCompactJobRequest)(SettingsContext *context, uint8_t *workingCopy);
+  void (*readPromptJobControl)(SettingsContext *context);
 };
 
 // The library's hooks; the defaults until CfgSetHooks.

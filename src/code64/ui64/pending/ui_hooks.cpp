@@ -4,8 +4,9 @@
 namespace {
 
 int NoSubDialog(SettingsContext *, uint16_t, uint16_t, HWND) { return 0; }
+int NoDeviceQuery(SettingsContext *) { return 0; }
 
-constexpr UiHooks kDefaultUiHooks = {NoSubDialog};
+constexpr UiHooks kDefaultUiHooks = {NoSubDialog, NoDeviceQuery};
 
 // Set by the library and by tests on one thread; constant-initialised.
 constinit UiHooks g_uiHooks = kDefaultUiHooks;
@@ -18,8 +19,11 @@ void UiSetHooks(const UiHooks *hooks) {
   g_uiHooks = kDefaultUiHooks;
   if (!hooks) return;
   if (hooks->runSubDialog) g_uiHooks.runSubDialog = hooks->runSubDialog;
+  if (hooks->fetchDeviceOptionsNow) g_uiHooks.fetchDeviceOptionsNow = hooks->fetchDeviceOptionsNow;
 }
 
 int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent) {
   return g_uiHooks.runSubDialog(context, kindMask, pageId, parent);
 }
+
+int UiFetchDeviceOptionsNow(SettingsContext *context) { return g_uiHooks.fetchDeviceOptionsNow(context); }

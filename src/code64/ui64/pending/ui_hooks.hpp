@@ -16,6 +16,10 @@ struct UiHooks {
   // → the dialog's end code; 0 when the page is not in the table.
   // Default: 0, nothing shown, the dialog not confirmed.
   int (*runSubDialog)(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
+  // Refreshes the device options from the printer without a window → 1,
+  // 0 when the printer could not be asked. Default: 0 (no device query
+  // in this build yet).
+  int (*fetchDeviceOptionsNow)(SettingsContext *context);
 };
 
 inline constexpr uint16_t kSubDialogSingle = 4;
@@ -28,3 +32,4 @@ const UiHooks &UiGetHooks();
 void UiSetHooks(const UiHooks *hooks);
 
 int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
+int UiFetchDeviceOptionsNow(SettingsContext *context);

@@ -1,6 +1,7 @@
 // The UI's part in settings-file transfers: the engine's messages and the
 // settings text of a saved settings file.
 #include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/ui_devmode_merge.hpp"
 
 #include "core/driver_folder.hpp"
 #include "core/ini_files.hpp"
@@ -48,6 +49,7 @@ void UisShowSettingsFileMessage(SettingsContext *context, uint32_t textId, const
 CoreHooks UiCoreHooks() {
   CoreHooks hooks{};
   hooks.showSettingsFileMessage = UisShowSettingsFileMessage;
+  UiDevmodeMergeHooks(hooks);
   return hooks;
 }
 

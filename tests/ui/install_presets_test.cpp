@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/driver_folder.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
@@ -228,6 +229,47 @@ TEST_F(InstallPresets, QualityFilesJoinTheListWithTheirNames) {
     for (size_t i = 0; i < c.names.size(); ++i) {
       EXPECT_EQ(key_value(u"QualityList" + Number(i) + u"Name"), c.names[i]);
     }
+  }
+}
+
+// Under bit 2 the answer is the copy from the driver folder of the last
+// file, except that a missing target answers 1.
+TEST_F(InstallPresets, CopyingQualityFilesAnswersTheLastCopyUnlessItsTargetIsMissing) {
+  const std::u16string sources = file(u"src");
+  CreateDirectoryW(sources.c_str(), nullptr);
+  const std::u16string source = sources + u"\\fine.nsq";
+  const std::u16string delivered = std::u16string(CfgGetDriverDirectory(ctx_)) + u"\\fine.nsq";
+  char16_t target[260] = {};
+  ASSERT_TRUE(CfgBuildNsrPath(target, source.c_str(), 260, ctx_));
+  const std::string section = "[" + printer() + "]\r\nNstVersion=322\r\nNstMachine=90\r\n";
+  const struct {
+    const char *name;
+    bool inDriverFolder, targetExists;
+    uint32_t flags;
+    int result;
+    bool doneMark;
+  } cases[] = {
+      {"delivered, no target", true, false, kQualityRefreshFiles, 1, false},
+      {"not delivered, no target", false, false, kQualityRefreshFiles, 1, false},
+      {"not delivered, a target", false, true, kQualityRefreshFiles, 0, false},
+      {"not delivered, a target, install", false, true, kQualityRefreshFiles | kQualityInstall, 0, false},
+      {"delivered, a target, install", true, true, kQualityRefreshFiles | kQualityInstall, 1, true},
+      {"no copies", false, true, kQualityAdd, 1, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(list_.c_str());
+    DeleteFileW(source.c_str());
+    DeleteFileW(delivered.c_str());
+    DeleteFileW(target);
+    list_value(u"NumDefqualityfiles", u"1");
+    list_value(u"Defqualityfiles1", source);
+    if (c.inDriverFolder) ASSERT_TRUE(melv::test::put_file(delivered.c_str(), section + "qualityname=Fine\r\n"));
+    if (c.targetExists) ASSERT_TRUE(melv::test::put_file(target, "[old]\r\n"));
+    EXPECT_EQ(UisImportQualityFiles(list_.c_str(), language_.c_str(), c.flags, ctx_), c.result);
+    char16_t mark[8] = {};
+    GetPrivateProfileStringW(language_.c_str(), u"DrvInstQualityDone", u"", mark, 8, list_.c_str());
+    EXPECT_EQ(std::u16string(mark), c.doneMark ? u"1" : u"");
   }
 }
 

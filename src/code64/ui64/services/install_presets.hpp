@@ -10,15 +10,16 @@
 
 #include <cstdint>
 
+#include "core/persistence/preset_files.hpp"
 #include "core/settings_context.hpp"
 
 // Flag bits of the quality import, as those of the preset import.
-inline constexpr uint32_t kQualityAdd = 0x1;
-inline constexpr uint32_t kQualityRefreshFiles = 0x2;
-inline constexpr uint32_t kQualityRewriteCopies = 0x10;
-inline constexpr uint32_t kQualityDeleteCopies = 0x20;
-inline constexpr uint32_t kQualityInstall = 0x100;
-inline constexpr uint32_t kQualityKeepCopies = 0x1000;
+inline constexpr uint32_t kQualityAdd = kPresetsAdd;
+inline constexpr uint32_t kQualityRefreshFiles = kPresetsRefreshFiles;
+inline constexpr uint32_t kQualityRewriteCopies = kPresetsRewriteCopies;
+inline constexpr uint32_t kQualityDeleteCopies = kPresetsDeleteCopies;
+inline constexpr uint32_t kQualityInstall = kPresetsInstall;
+inline constexpr uint32_t kQualityKeepCopies = kPresetsKeepCopies;
 
 // Shown before presets are dropped (OK and Cancel) and before the
 // first-use refresh.

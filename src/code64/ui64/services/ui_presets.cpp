@@ -75,21 +75,6 @@ void LoadNameAndComment(SettingsContext *context, const char16_t *key) {
   SetText(context, item::wdmPresetComment, text);
 }
 
-// The stamp a preset names must be one of the list; else none.
-void CheckStamp(SettingsContext *context) {
-  const auto stamp = static_cast<int64_t>(CfgGetItemValue(context, item::kdmWmID));
-  if (CfgGetItemValue(context, item::kdmFuncSelectWaterMark) && stamp >= 0 && stamp < CfgGetStampCount(context)) {
-    const uint64_t kind = CfgGetItemValue(context, item::kdmWmKind);
-    if (kind >= 1 && kind <= 3) {
-      CfgLoadStamp(context, static_cast<int>(stamp));
-      CfgSetItemValue(context, item::kdmWmID, static_cast<uint64_t>(stamp));
-    }
-  } else {
-    CfgSetItemValue(context, item::kdmFuncSelectWaterMark, 0);
-    CfgSetItemValue(context, item::kdmWmID, 0);
-  }
-}
-
 int Import(SettingsContext *context, const char16_t *path, uint32_t flags) {
   return CfgGetHooks().importSettings(context->printer, path, flags, context);
 }
@@ -151,7 +136,7 @@ int UisLoadPresetByKey(SettingsContext *context, const char16_t *key) {
     ImportPresetZero(context, kFilePresetSet);
   }
   LoadNameAndComment(context, key);
-  CheckStamp(context);
+  CfgCheckPresetStamp(context);
   CfgPresetImageCache(context, key, kPresetImageStore);
   if (message) UiMessageBoxWithInsert(context, nullptr, message, path);
   return CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
@@ -184,7 +169,7 @@ int UisLoadPresetFromDeployedCopy(SettingsContext *context, int slot) {
   // The copy keeps its settings under the language code.
   CfgTransferListSection(context, CfgGetLanguageSection(context), kTransferPresetSet, 0, copy);
   LoadNameAndComment(context, key);
-  CheckStamp(context);
+  CfgCheckPresetStamp(context);
   CfgPresetImageCache(context, key, kPresetImageStore);
   return CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
 }

@@ -1,5 +1,7 @@
-// The UI's user lists. Aim: a settings package of 16 presets, 8 quality
-// sets, the 10 custom sizes and 10 stamps written below 150 ms.
+// The UI's user lists. Aims: a settings package of 16 presets, 8 quality
+// sets, the 10 custom sizes and 10 stamps written below 150 ms; the
+// refresh of such lists below 300 ms; a preset slot loaded in at most 1.5
+// times a plain import of the same file.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -19,6 +21,7 @@
 #include "plat/testing.h"
 #include "ui64/services/settings_packages.hpp"
 #include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/ui_presets.hpp"
 
 namespace {
 
@@ -101,5 +104,35 @@ void WriteAPackageOfFullLists(benchmark::State &state) {
   }
 }
 BENCHMARK(WriteAPackageOfFullLists)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The preset image cache is freed each round so that the file is read.
+void LoadAPresetSlot(benchmark::State &state) {
+  ListsBench &b = Bench();
+  if (!b.context) return state.SkipWithError("no context with full lists");
+  for (auto _ : state) {
+    CfgPresetImageCache(b.context, nullptr, kPresetImageFree);
+    benchmark::DoNotOptimize(UisLoadPresetSlot(b.context, 3));
+  }
+}
+BENCHMARK(LoadAPresetSlot)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The baseline: a plain import of the same file.
+void ImportThePresetFilePlainly(benchmark::State &state) {
+  ListsBench &b = Bench();
+  if (!b.context) return state.SkipWithError("no context with full lists");
+  const std::u16string file = b.folder + u"preset3.nsr";
+  for (auto _ : state) {
+    CfgPresetImageCache(b.context, nullptr, kPresetImageFree);
+    benchmark::DoNotOptimize(PerImportSettings(b.printer, file.c_str(), 0, b.context));
+  }
+}
+BENCHMARK(ImportThePresetFilePlainly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void RefreshFullUserLists(benchmark::State &state) {
+  ListsBench &b = Bench();
+  if (!b.context) return state.SkipWithError("no context with full lists");
+  for (auto _ : state) benchmark::DoNotOptimize(UisRefreshUserLists(b.printer, b.context));
+}
+BENCHMARK(RefreshFullUserLists)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,6 +2,7 @@
 // ini functions around them.
 #include "core/persistence/preset_files.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -252,7 +253,9 @@ int PerImportPresetFiles(const char16_t *listIni, const char16_t *section, uint3
   return 1;
 }
 
-int PerRefreshPresetList(SettingsContext *context) {
+int PerRefreshPresetList(SettingsContext *context) { return PerRefreshPresetListAsking(context, nullptr); }
+
+int PerRefreshPresetListAsking(SettingsContext *context, int (*confirmDrop)(SettingsContext *)) {
   if (!context || !context->work) return 0;
   auto *records = static_cast<PresetWorkRecord *>(CfgAlloc(sizeof(PresetWorkRecord) * kPresetListMax));
   if (!records) return 0;
@@ -276,6 +279,11 @@ int PerRefreshPresetList(SettingsContext *context) {
       } else if (!PerTryPresetFile(r.path, context)) {
         r.drop = 1;
       }
+    }
+    const bool dropping = std::any_of(records, records + count, [](const PresetWorkRecord &r) { return r.drop != 0; });
+    if (dropping && confirmDrop && !confirmDrop(context)) {
+      CfgFree(records);
+      return 0;
     }
     RulClearPresetList(context);
     for (int i = 0; i < count; ++i) {

@@ -39,6 +39,9 @@ int CfgGetPresetCount(SettingsContext *context);
 // → the broadcast's result.
 int CfgApplyPreset(SettingsContext *context, const char16_t *key);
 int CfgApplyPresetByIndex(SettingsContext *context, int n);  // n 0-15, else 0
+// A stamp switched on that is not in the list (or not of a stamp kind) is
+// switched off with stamp number 0; one in the list is loaded.
+void CfgCheckPresetStamp(SettingsContext *context);
 // Kinds 0 clear, 1 load, 2 store, 3 free; see user_lists/preset_images.cpp.
 int CfgPresetImageCache(SettingsContext *context, const char16_t *key, int kind);
 

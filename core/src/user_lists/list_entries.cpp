@@ -100,21 +100,26 @@ int CfgApplyPreset(SettingsContext *context, const char16_t *key) {
     Import(context, path, kTransferPresetSet);
     CfgFree(path);
   }
-  // The stamp the preset names must exist and be one that is loaded from
-  // the list; else the stamp is switched off.
-  const auto stamp = static_cast<int>(CfgGetItemValue(context, item::kdmWmID));
-  if (CfgGetItemValue(context, item::kdmFuncSelectWaterMark) && stamp < CfgGetStampCount(context)) {
+  CfgCheckPresetStamp(context);
+  CfgPresetImageCache(context, key, kPresetImageStore);
+  return CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
+}
+
+// The stamp a preset names must exist and be one that is loaded from the
+// list; else the stamp is switched off.
+void CfgCheckPresetStamp(SettingsContext *context) {
+  if (!Usable(context)) return;
+  const auto stamp = static_cast<int64_t>(CfgGetItemValue(context, item::kdmWmID));
+  if (CfgGetItemValue(context, item::kdmFuncSelectWaterMark) && stamp >= 0 && stamp < CfgGetStampCount(context)) {
     const uint64_t kind = CfgGetItemValue(context, item::kdmWmKind);
     if (kind >= 1 && kind <= 3) {
-      CfgLoadStamp(context, stamp);
+      CfgLoadStamp(context, static_cast<int>(stamp));
       CfgSetItemValue(context, item::kdmWmID, static_cast<uint64_t>(stamp));
     }
   } else {
     CfgSetItemValue(context, item::kdmFuncSelectWaterMark, 0);
     CfgSetItemValue(context, item::kdmWmID, 0);
   }
-  CfgPresetImageCache(context, key, kPresetImageStore);
-  return CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
 }
 
 int CfgApplyPresetByIndex(SettingsContext *context, int n) {

@@ -40,6 +40,9 @@ struct PresetWorkRecord {
 // → 1 when the install list was read whole and the delivered presets were
 // added, else 0 with the list as it was.
 int PerRefreshPresetList(SettingsContext *context);
+// The same; when entries would be dropped and confirmDrop is given, it is
+// asked first: 0 ends the refresh with 0 and the list as it was.
+int PerRefreshPresetListAsking(SettingsContext *context, int (*confirmDrop)(SettingsContext *));
 int PerImportPresetFiles(const char16_t *listIni, const char16_t *section, uint32_t flags, SettingsContext *context,
                          int count, PresetWorkRecord *records);
 // 1 with the index of the first record whose path has the same first 8

@@ -15,6 +15,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/path_macros.hpp"
+#include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
@@ -315,6 +316,82 @@ TEST_F(BatchInstall, TheDoneMarksAndTheUserCodeIni) {
   DeleteFileW(users.c_str());
   EXPECT_EQ(UisWriteUserCodeIni(melv::test::kFixturePrinter, 1, context_), 0) << "code not in use";
   EXPECT_EQ(ini_value(u"UserCode", users.c_str()), kNone);
+}
+
+}  // namespace
+
+namespace {
+
+// A default settings file of the driver folder written from the context's
+// settings with the given ids, then the context's ids set to others.
+class BatchDefaults : public BatchInstall {
+ protected:
+  std::u16string export_file(const char16_t *name, const std::u16string &userId, const std::u16string &owner) {
+    const std::u16string path = driver_folder() + name;
+    melv::test::set_item_text(context_, item::kdmUserID, userId);
+    melv::test::set_item_text(context_, item::kdmOwnerName, owner);
+    EXPECT_EQ(PerExportSettings(context_->printer, path.c_str(), 0, context_), 1);
+    return path;
+  }
+};
+
+TEST_F(BatchDefaults, TheFilesSettingsComeInButEarlierIdsAndBatchValuesStay) {
+  const std::u16string path = export_file(u"Office.nsb", u"fromfile", u"fileowner");
+  const struct {
+    const char *name;
+    std::u16string userId, owner;
+    std::string wantUserId, wantOwner;
+  } cases[] = {
+      {"earlier texts come back", u"earlier", u"mine", "earlier", "mine"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_section("DefaultNst=Office.nsb\r\nSetAuthenticationMode=0\r\n");
+    melv::test::set_item_text(context_, item::kdmUserID, c.userId);
+    melv::test::set_item_text(context_, item::kdmOwnerName, c.owner);
+    EXPECT_EQ(UisApplyBatchInstallIni(context_), 1);
+    EXPECT_EQ(value(item::kdmPrnFuncAuthenticationMode), 0u);
+    EXPECT_EQ(UisApplyBatchDefaultSettings(0, context_, 0), 1);
+    EXPECT_EQ(text(item::kdmUserID), c.wantUserId);
+    EXPECT_EQ(text(item::kdmOwnerName), c.wantOwner);
+    EXPECT_EQ(value(item::kdmPrnFuncAuthenticationMode), 0u) << "the batch mode is kept over the file's";
+    EXPECT_EQ(ini_value(u"DefaultNst"), kNone);
+    EXPECT_EQ(ini_value(u"DefaultNstName"), melv::test::narrow(path));
+    EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
+    EXPECT_EQ(UisIsBatchInstallDone(admin_->handle()), 1);
+  }
+}
+
+TEST_F(BatchDefaults, ANamedButUnusableFileStillMarksTheSectionDone) {
+  const struct {
+    const char *name;
+    std::string line;
+    std::string nameAfter;
+  } cases[] = {
+      {"missing file", "DefaultNst=Missing.nsb", "Missing.nsb"},
+      {"extension of four", "DefaultNst=Office.nsbx", "Office.nsbx"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_section(c.line + "\r\n");
+    melv::test::set_item_text(context_, item::kdmUserID, u"kept");
+    EXPECT_EQ(UisApplyBatchDefaultSettings(0, context_, 0), 0);
+    EXPECT_EQ(text(item::kdmUserID), "kept");
+    EXPECT_EQ(ini_value(u"DefaultNst"), kNone);
+    EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
+    const std::string named = ini_value(u"DefaultNstName");
+    EXPECT_EQ(named.substr(named.size() - c.nameAfter.size()), c.nameAfter);
+  }
+  write_section("SetUserCode=*\r\n");
+  EXPECT_EQ(UisApplyBatchDefaultSettings(0, context_, 0), 0) << "a section presetting nothing";
+  EXPECT_EQ(ini_value(u"BatchInstallDone"), kNone);
+}
+
+TEST_F(BatchDefaults, TheDriverIniDefaultIsInstalledOnlyAsAnExistingNsb) {
+  write_section("DefaultNstName=C:\\old.nsb\r\nBatchInstallDone=1\r\n");
+  UisApplyDriverDefaultSettings(0, 0, context_);
+  EXPECT_EQ(ini_value(u"DefaultNstName"), kNone);
+  EXPECT_EQ(ini_value(u"BatchInstallDone"), kNone);
 }
 
 }  // namespace

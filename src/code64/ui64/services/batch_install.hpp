@@ -73,3 +73,20 @@ int UisReadDrvInstSet(const char16_t *iniPath, const char16_t *section);
 // logging code when in use (kind 1 also the most recent code) → 1 when
 // something was written.
 int UisWriteUserCodeIni(const char16_t *printerName, int kind, SettingsContext *context);
+
+// --- Default settings files (batch_defaults.cpp) ---
+
+// The file's settings (import flag 8), its printer-level items 10001-10434
+// and 1453-1543 from the section, kdmPresentUIMode from kdmUIModeChange →
+// 1 when the settings import answered 1.
+int UisImportBatchSettingsFile(const char16_t *file, const char16_t *section, SettingsContext *context);
+// The batch-install ini's default settings file when the section presets
+// something (or, refresh set on a terminal server, is marked done): the
+// settings imported keeping the batch values, its presets and quality
+// files installed (a failure puts the whole settings buffer back), the
+// job items handed over and the section marked done → 1 on success, 0
+// otherwise (a named but unusable file still marks the section done).
+int UisApplyBatchDefaultSettings(uint32_t extraFlags, SettingsContext *context, int refresh);
+// The driver data ini's default settings file ("nsb", existing) installed
+// and the marks set by its outcome → 1.
+int UisApplyDriverDefaultSettings(uint32_t extraFlags, int setupType, SettingsContext *context);

@@ -2,8 +2,9 @@
 // steps, in a fresh root as the printer's administrator with no job-control
 // library: the input is the printer's MELV.ini section, then (after the
 // byte 0x01) a package list "Office.lst" ("@MELV@" in it names the shared
-// "melv" folder). The section is applied whole; then the list's package is
-// deleted. Checked: no "Set..." key survives the section, and the delete
+// "melv" folder), then (after another 0x01) the default settings file
+// "Batch.nsb" of the driver folder. The section is applied whole with its
+// default settings file; then the list's package is deleted. Checked: no "Set..." key survives the section, and the delete
 // removes nothing but the list and files of a folder directly below the
 // shared "melv" folder. Every file an input creates goes afterwards.
 #include <stdio.h>
@@ -40,6 +41,7 @@ constexpr const char16_t *kListFile = u"D:\\Sets\\Office.lst";
 struct Setup {
   melv::fuzz::FuzzPrinter printer;
   std::u16string ini;
+  std::u16string defaults;  // Batch.nsb of the driver folder
   fs::path melvHost;  // host folder of <shared>\melv
   std::string melv;   // its platform path, put for "@MELV@" in a list
   std::set<fs::path> original;
@@ -71,6 +73,7 @@ Setup Open() {
   char16_t path[kPathChars] = {};
   if (!UisBuildBatchInstallIniPath(path, kPathChars)) abort();
   s.ini = path;
+  s.defaults = std::u16string(CfgGetDriverDirectory(context)) + u"Batch.nsb";
   char16_t shared[kPathChars] = {};
   if (!CfgGetSharedDataDir(shared, kPathChars, context)) abort();
   const std::u16string melv = std::u16string(shared) + u"\\melv";
@@ -121,14 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t cut = input.find('\x01');
   const std::string section = input.substr(0, cut);
   melv::test::put_file(setup.ini.c_str(), "[Kestro A]\r\n" + section);
+  const size_t second = cut == std::string::npos ? cut : input.find('\x01', cut + 1);
+  if (second != std::string::npos) melv::test::put_file(setup.defaults.c_str(), input.substr(second + 1));
   if (cut != std::string::npos) {
-    std::string list = input.substr(cut + 1);
+    std::string list = input.substr(cut + 1, second == std::string::npos ? second : second - cut - 1);
     for (size_t at = list.find("@MELV@"); at != std::string::npos; at = list.find("@MELV@", at + setup.melv.size()))
       list.replace(at, 6, setup.melv);
     melv::test::put_file(kListFile, list);
   }
 
   UisApplyBatchInstallIni(context);
+  UisApplyBatchDefaultSettings(0, context, static_cast<int>(size & 1));
   for (const char16_t *key : {u"SetUserCode", u"SetUserID", u"SetOwnerID", u"SetAuthenticationNetworkKey",
                               u"SetAuthenticationSecureMode", u"SetAuthenticationUserName", u"SetAuthenticationMode"})
     Check(Value(setup, key) == "\x01", "a key read survived");

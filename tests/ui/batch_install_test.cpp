@@ -157,7 +157,9 @@ TEST_F(BatchInstall, TheUserCodeIsTakenOnlyAsDigitsAndItsKeyAlwaysGoes) {
     EXPECT_EQ(value(item::kdmPrintLog), c.printLog);
     EXPECT_EQ(ini_value(u"SetUserCode"), kNone);
     EXPECT_EQ(ini_value(u"UserCode", users_ini().c_str()), c.usersIni);
-    if (c.mark) EXPECT_EQ(sent(1), true) << "the decided code goes to the library";
+    if (c.mark) {
+      EXPECT_EQ(sent(1), true) << "the decided code goes to the library";
+    }
     melv::test::forget_companion_calls("nrvjc64.dll");
   }
 }
@@ -222,6 +224,9 @@ TEST_F(BatchInstall, IdsAndAuthenticationTakeValidValuesAndConsumeEveryKey) {
   }
   write_section("Other=1\r\n");
   EXPECT_EQ(UisApplyBatchPresets(kIni, melv::test::kFixturePrinter, context_), 0) << "no key present";
+  write_section("SetAuthenticationMode=*\r\nSetAuthenticationSecureMode=*\r\n");
+  EXPECT_EQ(UisApplyBatchPresets(kIni, melv::test::kFixturePrinter, context_), 0) << "defaults preset nothing";
+  for (const char16_t *key : keys) EXPECT_EQ(ini_value(key), kNone) << "but go: " << melv::test::narrow(key);
 }
 
 TEST_F(BatchInstall, TheNetworkKeyReachesOnlyItsItemAndTheLibrary) {

@@ -294,8 +294,8 @@ int UisApplyBatchPresets(const char16_t *iniPath, const char16_t *section, Setti
     }
     CfgSetItemValue(context, item::kdmPrnFuncAuthenticationMode, 1);
     modeTaken = true;
-    DeleteKey(section, u"SetAuthenticationSecureMode", iniPath);
   }
+  DeleteKey(section, u"SetAuthenticationSecureMode", iniPath);
 
   char16_t userName[kUserNameChars] = {};
   UisReadIniText(section, u"SetAuthenticationUserName", kAny, userName, kUserNameChars, iniPath);
@@ -322,8 +322,8 @@ int UisApplyBatchPresets(const char16_t *iniPath, const char16_t *section, Setti
       mask |= kBatchAuthMode;
       modeTaken = true;
     }
-    DeleteKey(section, u"SetAuthenticationMode", iniPath);
   }
+  DeleteKey(section, u"SetAuthenticationMode", iniPath);
 
   if (jobBits || modeTaken) {
     if (mask & kBatchAuthNetworkKeyEmptied) {

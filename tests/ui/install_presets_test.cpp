@@ -117,7 +117,9 @@ TEST_F(InstallPresets, DroppingPresetsIsAskedAndCancelChangesNothing) {
     }
     const auto left = listed();
     ASSERT_EQ(left.size(), c.left);
-    if (c.left == 2) EXPECT_EQ(left, (std::vector<std::u16string>{three[0], three[1]}));
+    if (c.left == 2) {
+      EXPECT_EQ(left, (std::vector<std::u16string>{three[0], three[1]}));
+    }
   }
 }
 
@@ -186,9 +188,13 @@ TEST_F(InstallPresets, TheFirstUseRefreshRunsOnceAndOnlyWhereItMayAsk) {
     EXPECT_EQ(UisRunFirstUsePresetRefresh(ctx_, c.kind), 1);
     const auto shown = boxes();
     ASSERT_EQ(shown.size(), c.boxes);
-    if (c.boxes) EXPECT_EQ(shown[0].type, kInformationOk);
+    if (c.boxes) {
+      EXPECT_EQ(shown[0].type, kInformationOk);
+    }
     EXPECT_EQ(dialogsRun, c.dialogs);
-    if (c.dialogs) EXPECT_EQ(pageRun, kPrinterOptionPage);
+    if (c.dialogs) {
+      EXPECT_EQ(pageRun, kPrinterOptionPage);
+    }
     EXPECT_EQ(key_value(u"PresetRefresh"), c.done ? u"1" : u"0");
     EXPECT_EQ(stored(u"PresetRefresh"), c.done ? (std::vector<uint8_t>{1, 0, 0, 0}) : std::vector<uint8_t>{});
     EXPECT_EQ(listed().size(), c.done ? 2u : 3u);
@@ -264,8 +270,12 @@ TEST_F(InstallPresets, CopyingQualityFilesAnswersTheLastCopyUnlessItsTargetIsMis
     DeleteFileW(target);
     list_value(u"NumDefqualityfiles", u"1");
     list_value(u"Defqualityfiles1", source);
-    if (c.inDriverFolder) ASSERT_TRUE(melv::test::put_file(delivered.c_str(), section + "qualityname=Fine\r\n"));
-    if (c.targetExists) ASSERT_TRUE(melv::test::put_file(target, "[old]\r\n"));
+    if (c.inDriverFolder) {
+      ASSERT_TRUE(melv::test::put_file(delivered.c_str(), section + "qualityname=Fine\r\n"));
+    }
+    if (c.targetExists) {
+      ASSERT_TRUE(melv::test::put_file(target, "[old]\r\n"));
+    }
     EXPECT_EQ(UisImportQualityFiles(list_.c_str(), language_.c_str(), c.flags, ctx_), c.result);
     char16_t mark[8] = {};
     GetPrivateProfileStringW(language_.c_str(), u"DrvInstQualityDone", u"", mark, 8, list_.c_str());

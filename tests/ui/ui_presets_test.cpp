@@ -114,7 +114,9 @@ TEST_F(UiPresets, ALoadEndsWithTheSlotOrPresetZeroAndWarnsAtMostOnceBeforeEventE
     EXPECT_EQ(key_value(u"PresetList1"), c.keyAfter == u"slot" ? path : c.keyAfter);
     EXPECT_EQ(text(item::wdmPresetName), u"Name 1");
     EXPECT_EQ(text(item::wdmPresetComment), u"Comment 1");
-    if (c.boxes) EXPECT_NE(text_of(boxes()[0]).find(path), std::u16string::npos);
+    if (c.boxes) {
+      EXPECT_NE(text_of(boxes()[0]).find(path), std::u16string::npos);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/dialog_types.hpp"
 #include "core/model_types.hpp"
 #include "core/work/accessor_state.hpp"
+#include "core/work/batch_install_state.hpp"
 #include "core/work/chapter_state.hpp"
 #include "core/work/color_matching_state.hpp"
 #include "core/work/context_state.hpp"
@@ -47,6 +48,7 @@ struct ContextWorkArea {
   JobControlClient jobControl;  // the job-control library and its connection
   PageOverrideState pageOverrides;  // melvgr's cover and chapter slots
   FirstRunState firstRun;       // melvui's first-run defaults
+  BatchInstallState batchInstall; // melvui's batch-install marks of one set-up
 };
 
 // Members in the order of the template context of the model tables.

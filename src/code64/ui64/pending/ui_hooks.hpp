@@ -16,6 +16,12 @@ struct UiHooks {
   // → the dialog's end code; 0 when the page is not in the table.
   // Default: 0, nothing shown, the dialog not confirmed.
   int (*runSubDialog)(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
+  // The hook every control message meets first → non-zero when it handled
+  // the message. Default: 0, the message goes on.
+  intptr_t (*commonControlHook)(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                                uint32_t message);
+  // Runs a command of the UI → its answer. Default: 0, nothing run.
+  intptr_t (*executeCommand)(SettingsContext *context, uint32_t command, uintptr_t argument);
 };
 
 inline constexpr uint16_t kSubDialogSingle = 4;
@@ -28,3 +34,6 @@ const UiHooks &UiGetHooks();
 void UiSetHooks(const UiHooks *hooks);
 
 int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
+intptr_t UiCommonControlHook(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                            uint32_t message);
+intptr_t UiExecuteCommand(SettingsContext *context, uint32_t command, uintptr_t argument);

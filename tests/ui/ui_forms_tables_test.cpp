@@ -1,0 +1,228 @@
+// The UI's own tables, the job check's forms lookup against the spooler's
+// forms database, and the control services' lookups, as tables of cases.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "fixture/printer_fixture.hpp"
+#include "ui64/pending/ui_context.hpp"
+#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/services/control_services.hpp"
+#include "ui64/services/form_matching.hpp"
+#include "ui64/services/ui_tables.hpp"
+
+namespace {
+
+namespace item = melv::item;
+
+TEST(UiTables, CompactOptionCodesByColumn) {
+  struct Case {
+    uint32_t code;
+    int selector;
+    int expected;
+  } cases[] = {{33, 32, 1}, {33, 64, 1}, {35, 32, 0}, {5, 32, 1}, {5, 0, 0}, {65535, 0, 0}, {65535, 32, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(UisIsCompactOptionCode(c.code, c.selector), c.expected) << c.code << " / " << c.selector;
+}
+
+TEST(UiTables, FinisherTrayTableCoversItsItemsInOrderAndEnds) {
+  EXPECT_EQ(FinisherTrayTable[kFinisherTrayRows].item, -1);
+  for (int i = 0; i < kFinisherTrayRows; ++i) {
+    EXPECT_GE(FinisherTrayTable[i].item, 10049);
+    EXPECT_LE(FinisherTrayTable[i].item, 10103);
+    if (i > 0) EXPECT_LT(FinisherTrayTable[i - 1].item, FinisherTrayTable[i].item);
+  }
+}
+
+TEST(UiTables, NupTableFilteredByKindThree) {
+  int count = 0;
+  const UisNupRow *rows = UisGetNupTable(&count);
+  ASSERT_EQ(count, 5);
+  std::vector<int> pages;
+  for (int i = 0; i < count; ++i)
+    if (rows[i].kind == 0 || rows[i].kind == 3) pages.push_back(rows[i].pagesPerSheet);
+  EXPECT_EQ(pages, (std::vector<int>{1, 9}));
+}
+
+TEST(UiTables, SheetChangedPagesAndSwitches) {
+  struct Case {
+    uint32_t page;
+    int expected;
+  } cases[] = {{1020, 0}, {1025, 0}, {1011, 1}, {0, 1}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(UisPageMarksSheetChanged(c.page), c.expected) << c.page;
+    EXPECT_EQ(UisIsChangingDialog(c.page), c.expected) << c.page;
+  }
+  const int refresh[] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(UisIsRefreshKindEnabled(i), refresh[i]) << i;
+  EXPECT_EQ(UisIsRefreshKindEnabled(-1), 0);
+  EXPECT_EQ(UisIsGlobalSwitchSet(), 0);
+}
+
+TEST(UiTables, FixedPrivatePartOnlyForTheOwnLayout) {
+  std::vector<uint8_t> bytes(220 + 1016);
+  auto *devmode = reinterpret_cast<DEVMODEW *>(bytes.data());
+  struct Case {
+    WORD size, extra;
+    bool found;
+  } cases[] = {{220, 1016, true}, {220, 1015, false}, {156, 1016, false}, {220, 0, false}};
+  for (const Case &c : cases) {
+    devmode->dmSize = c.size;
+    devmode->dmDriverExtra = c.extra;
+    EXPECT_EQ(UisGetPrivateDevmodeFixed(devmode), c.found ? bytes.data() + 220 : nullptr) << c.size << "/" << c.extra;
+  }
+  EXPECT_EQ(UisGetPrivateDevmodeFixed(nullptr), nullptr);
+  // A device mode without a private part reads no machine-type byte.
+  devmode->dmSize = 220;
+  devmode->dmDriverExtra = 0;
+  std::memset(bytes.data() + 220, 0xFF, 1016);
+  EXPECT_EQ(UisBufGetMachineTypeBits(devmode), 0u);
+  EXPECT_EQ(UisBufGetNupPostKind(devmode), 0u);
+}
+
+TEST(ControlServices, DisplayRemapChainsAndTables) {
+  struct Case {
+    uint32_t option, expected;
+  } cases[] = {{2284, 261}, {2672, 92}, {2132, 60405}, {2599, 2599}, {3228, 13652}};
+  for (const Case &c : cases) EXPECT_EQ(UisRemapDisplayOption(c.option), c.expected) << c.option;
+
+  ControlDescriptor control{};
+  control.id = 2937;
+  EXPECT_EQ(UisGetComboPictureId(&control, 13137), 7447);
+  control.state = 1u << 2;  // marked
+  EXPECT_EQ(UisGetComboPictureId(&control, 13137), 7451);
+  EXPECT_EQ(UisGetComboPictureId(&control, 13141), 0);
+  EXPECT_EQ(UisGetComboHintStringId(&control, 13140), 0);
+  control.id = 2938;
+  EXPECT_EQ(UisGetComboPictureId(&control, 13137), 0);
+
+  struct Caption {
+    uint16_t control, caption;
+  } captions[] = {{2003, 13187}, {2002, kEmptyCaption}, {3115, kEmptyCaption}, {2803, 13196}, {1, 0}};
+  for (const Caption &c : captions) EXPECT_EQ(UisFindButtonCaption(c.control), c.caption) << c.control;
+}
+
+TEST(ControlServices, CommonHookAnswersFirst) {
+  ControlDescriptor control{};
+  EXPECT_EQ(UisDispatchControlEvent(nullptr, nullptr, &control, 0x111, 0, 0), 0);
+  UiHooks hooks{};
+  hooks.commonControlHook = [](SettingsContext *, PageDescriptor *, ControlDescriptor *, uint32_t message) {
+    return static_cast<intptr_t>(message == 0x111 ? 1 : 0);
+  };
+  UiSetHooks(&hooks);
+  EXPECT_EQ(UisDispatchControlEvent(nullptr, nullptr, &control, 0x111, 0, 0), 1);
+  EXPECT_EQ(UisDispatchControlEvent(nullptr, nullptr, &control, 0x110, 0, 0), 0);
+  UiSetHooks(nullptr);
+  EXPECT_EQ(UiExecuteCommand(nullptr, 5, 0), 0);
+}
+
+class UiForms : public melv::test::PrinterFixture {
+ protected:
+  void SetUp() override {
+    PrinterFixture::SetUp();
+    use_platform_ini("[identity]\nadministrator = 1\n");
+    PRINTER_DEFAULTSW all{nullptr, nullptr, SERVER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(nullptr, &server_, &all));
+  }
+  void TearDown() override {
+    if (server_) ClosePrinter(server_);
+    PrinterFixture::TearDown();
+  }
+  void add_form(const char16_t *name, LONG cx, LONG cy) {
+    FORM_INFO_1W info{FORM_USER, const_cast<LPWSTR>(name), {cx, cy}, {0, 0, cx, cy}};
+    ASSERT_TRUE(AddFormW(server_, 1, reinterpret_cast<LPBYTE>(&info)));
+  }
+  static DEVMODEW devmode(DWORD fields, short size, short width, short length, const char16_t *name) {
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = fields;
+    dm.dmPaperSize = size;
+    dm.dmPaperWidth = width;
+    dm.dmPaperLength = length;
+    if (name) std::memcpy(dm.dmFormName, name, std::char_traits<char16_t>::length(name) * 2);
+    return dm;
+  }
+  HANDLE server_ = nullptr;
+};
+
+TEST_F(UiForms, LookupBySizeIndexAndName) {
+  add_form(u"Kestro Wide", 300000, 400000);
+  uint32_t count = 0;
+  FORM_INFO_1W *forms = UisEnumForms(printer_, &count);
+  ASSERT_NE(forms, nullptr);
+  const short wide = static_cast<short>(count);  // the user form comes last
+  free(forms);
+
+  constexpr DWORD kSizes = DM_PAPERWIDTH | DM_PAPERLENGTH;
+  struct Case {
+    DEVMODEW dm;
+    int answer;
+    std::u16string name;
+    short index;
+  } cases[] = {
+      {devmode(kSizes, 0, 2100, 2970, nullptr), kFormFound, u"A4", 9},
+      {devmode(kSizes, 0, 2110, 2970, nullptr), kFormFound, u"A4", 9},
+      {devmode(kSizes, 0, 2111, 2970, nullptr), kFormCustomSize, u"", 0},
+      {devmode(DM_PAPERSIZE | DM_FORMNAME, 0, 0, 0, u"A4"), kFormNone, u"", 0},
+      {devmode(DM_PAPERSIZE, static_cast<short>(wide + 1), 0, 0, nullptr), kFormNone, u"", 0},
+      {devmode(DM_PAPERSIZE, 9, 0, 0, nullptr), kFormFound, u"A4", 9},
+      {devmode(DM_FORMNAME, 0, 0, 0, u"Kestro Wide"), kFormFound, u"Kestro Wide", wide},
+      {devmode(DM_FORMNAME, 0, 0, 0, u"kestro wide"), kFormNone, u"", 0},
+  };
+  for (Case &c : cases) {
+    UisFormRecord out{};
+    const DEVMODEW before = c.dm;
+    EXPECT_EQ(UisMatchDevmodeForm(printer_, &c.dm, &out), c.answer) << c.dm.dmPaperWidth;
+    EXPECT_EQ(out.info.pName, reinterpret_cast<LPWSTR>(out.name));
+    if (c.answer == kFormFound) {
+      EXPECT_EQ(std::u16string(out.name), c.name);
+      EXPECT_EQ(std::u16string(c.dm.dmFormName), c.name);
+      EXPECT_EQ(c.dm.dmPaperSize, c.index);
+      EXPECT_EQ(c.dm.dmPaperWidth, out.info.Size.cx / 100);
+      EXPECT_TRUE(c.dm.dmFields & DM_FORMNAME);
+    } else {
+      EXPECT_EQ(std::memcmp(&before, &c.dm, sizeof before), 0) << "device mode left alone";
+    }
+    if (c.answer == kFormCustomSize) {
+      EXPECT_EQ(out.info.Size.cx, 211100);
+      EXPECT_EQ(out.info.ImageableArea.bottom, 297000);
+    }
+  }
+}
+
+TEST_F(UiForms, LongNameIsCutOnACharacterBoundary) {
+  // 30 letters, then a pair of surrogates straddling the 31-character field.
+  std::u16string name(30, u'x');
+  name += u"\U0001F5A8tail";
+  add_form(name.c_str(), 123000, 456000);
+  DEVMODEW dm = devmode(DM_PAPERWIDTH | DM_PAPERLENGTH, 0, 1230, 4560, nullptr);
+  std::memset(reinterpret_cast<uint8_t *>(&dm) + offsetof(DEVMODEW, dmFormName), 0xFF, sizeof dm.dmFormName);
+  UisFormRecord out{};
+  ASSERT_EQ(UisMatchDevmodeForm(printer_, &dm, &out), kFormFound);
+  EXPECT_EQ(std::u16string(dm.dmFormName), std::u16string(30, u'x'));
+  EXPECT_EQ(std::u16string(out.name), name);
+}
+
+TEST_F(UiForms, FormAgainstPaperChoices) {
+  SettingsContext *context = UiOpenContext(printer_, 0, kModeUi, nullptr, nullptr);
+  ASSERT_NE(context, nullptr);
+  struct Case {
+    DWORD flags;
+    int printerForms;
+    int expected;
+  } cases[] = {{FORM_USER, 1, 1}, {FORM_PRINTER, 1, 1}, {FORM_BUILTIN | FORM_PRINTER, 1, 0}};
+  for (const Case &c : cases) {
+    FORM_INFO_1W form{c.flags, nullptr, {1000000, 1000000}, {}};
+    EXPECT_EQ(UisCheckFormAgainstNode(&form, nullptr, c.printerForms, context), c.expected) << c.flags;
+  }
+  // A built-in form larger than any sheet both ways is refused.
+  FORM_INFO_1W huge{FORM_BUILTIN, nullptr, {10000000, 10000000}, {}};
+  EXPECT_EQ(UisCheckFormAgainstNode(&huge, nullptr, 0, context), 0);
+  EXPECT_EQ(UisFindModelForm(u"A4", context), nullptr);
+  UiReleaseContextAs(context, kReleaseDestroy);
+}
+
+}  // namespace

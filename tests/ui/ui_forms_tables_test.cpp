@@ -218,9 +218,24 @@ TEST_F(UiForms, FormAgainstPaperChoices) {
     FORM_INFO_1W form{c.flags, nullptr, {1000000, 1000000}, {}};
     EXPECT_EQ(UisCheckFormAgainstNode(&form, nullptr, c.printerForms, context), c.expected) << c.flags;
   }
-  // A built-in form larger than any sheet both ways is refused.
-  FORM_INFO_1W huge{FORM_BUILTIN, nullptr, {10000000, 10000000}, {}};
-  EXPECT_EQ(UisCheckFormAgainstNode(&huge, nullptr, 0, context), 0);
+  // Built-in forms against the model's papers (largest: 2970 x 4200 and
+  // 2794 x 4318 tenths of a millimetre).
+  struct Builtin {
+    LONG cx, cy;
+    int expected;
+  } builtins[] = {
+      {210000, 297000, 1},   // an offered size
+      {210001, 296999, 1},   // within one thousandth
+      {100000, 100000, 1},   // smaller than some paper
+      {297000, 420000, 1},   // exactly the largest one way
+      {300000, 100000, 0},   // wider than every paper
+      {290000, 430000, 0},   // each large paper too small one way
+      {10000000, 10000000, 0},
+  };
+  for (const Builtin &b : builtins) {
+    FORM_INFO_1W form{FORM_BUILTIN, nullptr, {b.cx, b.cy}, {}};
+    EXPECT_EQ(UisCheckFormAgainstNode(&form, nullptr, 0, context), b.expected) << b.cx << " x " << b.cy;
+  }
   EXPECT_EQ(UisFindModelForm(u"A4", context), nullptr);
   UiReleaseContextAs(context, kReleaseDestroy);
 }

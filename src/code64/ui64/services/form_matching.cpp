@@ -6,11 +6,10 @@
 
 #include "core/description/node_queries.hpp"
 #include "core/description/records.hpp"
+#include "core/item_ids.hpp"
 
 namespace {
 
-// The description slot whose node names the paper-size item.
-constexpr int kPaperNodeSlot = 8;
 // Thousandths of a millimetre per tenth.
 constexpr int64_t kScale = 100;
 // One millimetre, the tolerance of a size match.
@@ -126,7 +125,9 @@ int UisCheckFormAgainstNode(const FORM_INFO_1W *form, const void * /*unused*/, i
   if (!(form->Flags & FORM_BUILTIN)) return 1;
   if (printerForms && (form->Flags & FORM_PRINTER)) return 0;
   if (!context || !context->description) return 0;
-  const DescriptionNode *slot = context->description->nodeSlots[kPaperNodeSlot];
+  // The header slot of the paper size holds the node that names the paper
+  // item; that item's node must offer page choices.
+  const DescriptionNode *slot = context->description->nodeSlots[RulNodeSlotIndex(melv::item::dmPaperSize)];
   if (!slot || slot->itemId == 0) return 0;
   const DescriptionNode *node = RulFindItemNode(slot->itemId, context);
   if (!node || RulBaseKind(node->kind) != kKindPickPage) return 0;

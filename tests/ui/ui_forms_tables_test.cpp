@@ -241,3 +241,59 @@ TEST_F(UiForms, FormAgainstPaperChoices) {
 }
 
 }  // namespace
+
+namespace {
+
+LRESULT CALLBACK Subclassed(HWND window, UINT message, WPARAM w, LPARAM l) {
+  return DefWindowProcW(window, message, w, l);
+}
+LRESULT CALLBACK ChildClassProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  return DefWindowProcW(window, message, w, l);
+}
+
+ATOM Register(const char16_t *name, WNDPROC proc) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  return RegisterClassExW(&wc);
+}
+
+TEST(ControlServices, SubclassingApplicationGivesChildrenTheirClassProcedures) {
+  ASSERT_NE(Register(u"KestroCompatPage", DefWindowProcW), 0);
+  ASSERT_NE(Register(u"KestroCompatChild", ChildClassProc), 0);
+  for (const char16_t *application : {u"CorelDRAW 8.0", u"CorelDRAW 9.0", static_cast<const char16_t *>(nullptr)}) {
+    ASSERT_TRUE(!application || Register(application, DefWindowProcW) != 0);
+    HWND top = application ? CreateWindowExW(0, application, u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                             nullptr, nullptr)
+                           : nullptr;
+    HWND page = CreateWindowExW(0, u"KestroCompatPage", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    HWND button = CreateWindowExW(0, u"BUTTON", u"b", WS_CHILD, 0, 0, 10, 10, page, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExW(0, u"KestroCompatChild", u"", WS_CHILD, 0, 0, 10, 10, page, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(button && child);
+    const LONG_PTR buttonProc = GetWindowLongPtrW(button, GWLP_WNDPROC);
+    for (HWND w : {button, child}) SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclassed));
+
+    const int reset = UisResetChildProcsForCorel(nullptr, page);
+    if (application) {
+      EXPECT_EQ(reset, 2);
+      EXPECT_EQ(GetWindowLongPtrW(button, GWLP_WNDPROC), buttonProc);
+      EXPECT_EQ(GetWindowLongPtrW(child, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(ChildClassProc));
+    } else {
+      EXPECT_EQ(reset, 0);
+      for (HWND w : {button, child})
+        EXPECT_EQ(GetWindowLongPtrW(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(Subclassed));
+    }
+    DestroyWindow(page);
+    if (top) {
+      DestroyWindow(top);
+      UnregisterClassW(application, nullptr);
+    }
+  }
+  UnregisterClassW(u"KestroCompatChild", nullptr);
+  UnregisterClassW(u"KestroCompatPage", nullptr);
+}
+
+}  // namespace

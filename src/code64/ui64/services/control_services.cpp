@@ -77,6 +77,10 @@ const char16_t *FontList(SettingsContext *context, uint16_t id) {
   return buffer ? static_cast<const char16_t *>(CfgGetBufferPointerItem(buffer, id)) : nullptr;
 }
 
+// Class names of the application versions whose windows need the step.
+constexpr const char16_t *kSubclassingApplications[] = {u"CorelDRAW 8.0", u"CorelDRAW 9.0"};
+constexpr int kClassNameChars = 48;
+
 bool SameName(const char16_t *a, const char16_t *b, int capacity) {
   for (int i = 0; i < capacity; ++i) {
     if (a[i] != b[i]) return false;
@@ -160,6 +164,26 @@ uint16_t UisFindButtonCaption(uint16_t controlId) {
   for (const CaptionRow *row = kCaptions; row->control != 0; ++row)
     if (row->control == controlId) return row->caption;
   return 0;
+}
+
+int UisResetChildProcsForCorel(SettingsContext * /*context*/, HWND window) {
+  bool present = false;
+  for (const char16_t *name : kSubclassingApplications) present = present || FindWindowW(name, nullptr) != nullptr;
+  if (!present) {
+    UisEmptyHook();
+    return 0;
+  }
+  int reset = 0;
+  for (HWND child = window ? GetWindow(window, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char16_t name[kClassNameChars + 1] = {};
+    if (GetClassNameW(child, name, kClassNameChars + 1) <= 0) continue;
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof info;
+    if (!GetClassInfoExW(nullptr, name, &info) || !info.lpfnWndProc) continue;
+    SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(info.lpfnWndProc));
+    ++reset;
+  }
+  return reset;
 }
 
 int UisIsRefreshKindEnabled(int index) { return index >= 1 && index <= 8 && kRefreshKinds[index - 1] ? 1 : 0; }

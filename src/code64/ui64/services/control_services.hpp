@@ -39,6 +39,14 @@ uint16_t UisGetComboHintStringId(const ControlDescriptor *control, uint16_t key)
 inline constexpr uint16_t kEmptyCaption = 65535;
 uint16_t UisFindButtonCaption(uint16_t controlId);
 
+// The compatibility step for two old versions of a drawing application
+// that subclass every window: while a top-level window of either class
+// exists, each child of window gets back the procedure of its class
+// (a class registered without an instance; a child whose class cannot be
+// looked up keeps its procedure) → the number of children reset; without
+// such a window UisEmptyHook runs → 0.
+int UisResetChildProcsForCorel(SettingsContext *context, HWND window);
+
 // Of eight refresh switches only the first is on.
 int UisIsRefreshKindEnabled(int index);
 // A process-wide switch nothing sets.

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/item_ids.hpp"
+#include "core/font_items.hpp"
 #include "core/items.hpp"
+#include "core/model_database.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "ui64/pending/ui_context.hpp"
 #include "ui64/pending/ui_hooks.hpp"
@@ -294,6 +299,59 @@ TEST(ControlServices, SubclassingApplicationGivesChildrenTheirClassProcedures) {
   }
   UnregisterClassW(u"KestroCompatChild", nullptr);
   UnregisterClassW(u"KestroCompatPage", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class UiFonts : public melv::test::PrinterFixture {
+ protected:
+  void SetUp() override {
+    PrinterFixture::SetUp();
+    context_ = UiOpenContext(printer_, 0, kModeUi, nullptr, nullptr);
+    ASSERT_NE(context_, nullptr);
+    PerFreeFontItems(context_);
+  }
+  void TearDown() override {
+    if (context_) UiReleaseContextAs(context_, kReleaseDestroy);
+    PrinterFixture::TearDown();
+  }
+  // Records of `chars` characters with each name at character `at`.
+  void set_list(uint16_t pointer, uint16_t count, size_t chars, std::vector<std::pair<size_t, std::u16string>> names) {
+    const size_t records = names.empty() ? 0 : 1 + names.back().first / chars;
+    auto *block = static_cast<char16_t *>(CfgAlloc(std::max<size_t>(records, 1) * chars * 2));
+    for (auto &[at, name] : names) std::memcpy(block + at, name.c_str(), (name.size() + 1) * 2);
+    CfgSetBufferPointerItem(context_->buffer, pointer, block);
+    CfgSetItemValue(context_, count, records);
+  }
+  SettingsContext *context_ = nullptr;
+};
+
+TEST_F(UiFonts, DeviceThenOptionFontsAndSubstitution) {
+  set_list(item::kdmDeviceFont, item::kdmDeviceFontNum, 34, {{2, u"Courier"}, {34 + 2, u"Gothic"}});
+  set_list(item::kdmOptionFont, item::kdmOptionFontNum, 34, {{2, u"Mincho"}});
+  set_list(item::kdmFontTable, item::kdmFontTableNum, 64,
+           {{0, u"Arial"}, {32, u"Gothic"}, {64, u"Times New Roman"}, {96, u"Mincho"}});
+  ASSERT_EQ(UisGetDeviceFontCount(context_), 3);
+  struct Name {
+    int n;
+    std::u16string expected;
+  } names[] = {{0, u"Courier"}, {1, u"Gothic"}, {2, u"Mincho"}, {3, u""}, {-1, u""}};
+  for (const Name &c : names) EXPECT_EQ(std::u16string(UisGetDeviceFontName(context_, c.n)), c.expected) << c.n;
+  struct Substitute {
+    const char16_t *trueType;
+    std::u16string expected;
+  } substitutes[] = {{u"Arial", u"Gothic"}, {u"arial", u"Courier"}, {u"Times New Roman", u"Mincho"},
+                     {u"Times", u"Courier"}, {nullptr, u"Courier"}};
+  for (const Substitute &c : substitutes)
+    EXPECT_EQ(std::u16string(UisGetSubstituteFont(context_, c.trueType)), c.expected);
+}
+
+TEST_F(UiFonts, NoListsGiveEmptyNames) {
+  EXPECT_EQ(UisGetDeviceFontCount(context_), 0);
+  EXPECT_EQ(std::u16string(UisGetDeviceFontName(context_, 0)), u"");
+  EXPECT_EQ(std::u16string(UisFindSubstituteFont(context_, u"Arial")), u"");
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "fixture/printer_fixture.hpp"
 #include "ui64/pending/ui_context.hpp"
 #include "ui64/pending/ui_hooks.hpp"
+#include "core/description/node_queries.hpp"
 #include "ui64/services/control_services.hpp"
+#include "ui64/services/control_states.hpp"
 #include "ui64/services/form_matching.hpp"
 #include "ui64/services/ui_tables.hpp"
 
@@ -352,6 +354,74 @@ TEST_F(UiFonts, NoListsGiveEmptyNames) {
   EXPECT_EQ(UisGetDeviceFontCount(context_), 0);
   EXPECT_EQ(std::u16string(UisGetDeviceFontName(context_, 0)), u"");
   EXPECT_EQ(std::u16string(UisFindSubstituteFont(context_, u"Arial")), u"");
+}
+
+}  // namespace
+
+namespace {
+
+class UiControlStates : public UiFonts {
+ protected:
+  // The sort node and its choice whose exclusion asks for stapling.
+  void find_sort_choice() {
+    node_ = RulFindItemNode(item::kdmSortType, context_);
+    ASSERT_NE(node_, nullptr);
+    ASSERT_NE(node_->exclusive, nullptr);
+    for (auto *c = static_cast<DescriptionChoice *>(RulGetNodeChoices(item::kdmSortType, context_, nullptr)); c;
+         c = c->next)
+      if (RulFindChoiceRule(node_->exclusive, static_cast<uint32_t>(c->optionId))) option_ = static_cast<uint16_t>(c->optionId);
+    ASSERT_NE(option_, 0);
+  }
+  DescriptionNode *node_ = nullptr;
+  uint16_t option_ = 0;
+};
+
+TEST_F(UiControlStates, EnabledTestFollowsTheRulesAndChangedItems) {
+  find_sort_choice();
+  ControlDescriptor control{};
+  control.id = option_;
+  control.node = node_;
+  ItemDescriptor *staple = CfgFindDescriptor(context_, item::kdmFuncSelectStaple);
+  ASSERT_NE(staple, nullptr);
+  struct Case {
+    uint64_t stapled;
+    bool markChanged;
+    uint16_t lastShown;
+    int disabled, mayChange;
+  } cases[] = {
+      {0, false, 0, 0, 0},  // nothing moved
+      {0, true, 0, 0, 1},   // the condition's item was written
+      {1, false, 0, 1, 1},  // now excluded, shown enabled
+      {1, false, 1, 1, 0},  // shown as it is
+      {1, true, 1, 1, 1},
+  };
+  for (const Case &c : cases) {
+    CfgSetItemValue(context_, item::kdmFuncSelectStaple, c.stapled);
+    CfgClearChangeMarks(context_);
+    if (c.markChanged) CfgMarkItemChanged(context_, staple);
+    control.state = c.lastShown;
+    EXPECT_EQ(UisIsChoiceDisabled(context_, node_, option_), c.disabled) << c.stapled;
+    EXPECT_EQ(UisEnabledStateMayChange(context_, &control), c.mayChange) << c.stapled << c.markChanged << c.lastShown;
+    EXPECT_EQ(UisShowConditionChanged(context_, &control), c.mayChange);
+  }
+  EXPECT_EQ(UisIsChoiceDisabled(context_, node_, 2478), 1);
+  EXPECT_EQ(UisIsChoiceDisabled(context_, nullptr, 2478), 0);
+}
+
+TEST_F(UiControlStates, MarkedTestComparesWithTheStateShown) {
+  find_sort_choice();
+  CfgClearChangeMarks(context_);
+  ControlDescriptor control{};
+  control.id = option_;
+  control.node = node_;
+  EXPECT_EQ(UisGetMarkedState(context_, nullptr, &control), 0);
+  EXPECT_EQ(UisMarkedStateMayChange(context_, nullptr, &control), 0);
+  control.state = 1u << 2;
+  EXPECT_EQ(UisMarkedStateMayChange(context_, nullptr, &control), 1);
+  EXPECT_EQ(UisDisableConditionChanged(context_, nullptr, &control), 1);
+  control.node = nullptr;  // without a node the state shown stands
+  EXPECT_EQ(UisGetMarkedState(context_, nullptr, &control), 1);
+  EXPECT_EQ(UisMarkedStateMayChange(context_, nullptr, &control), 0);
 }
 
 }  // namespace

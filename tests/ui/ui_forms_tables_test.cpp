@@ -14,10 +14,13 @@
 #include "core/model_database.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "ui64/pending/ui_context.hpp"
+#include "ui_settings_fixture.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "core/description/node_queries.hpp"
 #include "ui64/services/control_services.hpp"
 #include "ui64/services/control_states.hpp"
+#include "ui64/services/control_text.hpp"
+#include "core/string_resources.hpp"
 #include "ui64/services/form_matching.hpp"
 #include "ui64/services/ui_tables.hpp"
 
@@ -422,6 +425,66 @@ TEST_F(UiControlStates, MarkedTestComparesWithTheStateShown) {
   control.node = nullptr;  // without a node the state shown stands
   EXPECT_EQ(UisGetMarkedState(context_, nullptr, &control), 1);
   EXPECT_EQ(UisMarkedStateMayChange(context_, nullptr, &control), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class UiControlText : public melv::test::UiSettingsFixture {
+ protected:
+  void SetUp() override {
+    UiSettingsFixture::SetUp();
+    context_ = ctx_;
+  }
+  SettingsContext *context_ = nullptr;
+};
+
+TEST_F(UiControlText, StampKindsAndNumbers) {
+  char16_t unknown[128];
+  CfgLoadString(context_, 96, unknown, 128, 1);
+  struct Case {
+    uint64_t kind;
+    std::u16string expected;
+  } cases[] = {{1, u"文字ｽﾀﾝﾌﾟ"}, {3, u"合成"}, {7, unknown}, {0, unknown}};
+  for (const Case &c : cases) {
+    CfgSetItemValue(context_, item::kdmWmKind, c.kind);
+    char16_t text[64];
+    UisFormatItemValueText(context_, item::kdmWmKind, text, 64);
+    EXPECT_EQ(std::u16string(text), c.expected) << c.kind;
+  }
+  // A cut buffer stays ended.
+  CfgSetItemValue(context_, item::kdmWmKind, 3);
+  char16_t small[2] = {u'x', u'x'};
+  EXPECT_EQ(UisFormatItemValueText(context_, item::kdmWmKind, small, 2), 1);
+  EXPECT_EQ(small[1], 0);
+}
+
+TEST_F(UiControlText, ListItemShowsItsValueString) {
+  // The paper size shows its value's string, never the "not string-ID" text.
+  char16_t text[128];
+  EXPECT_GT(UisFormatItemValueText(context_, item::dmPaperSize, text, 128), 0);
+  EXPECT_EQ(std::u16string(text).find(u"is not string-ID"), std::u16string::npos);
+}
+
+TEST_F(UiControlText, LockFollowsTheLockItem) {
+  ControlDescriptor control{};
+  struct Case {
+    int16_t message, lockItem;
+    uint64_t value;
+    int locked;
+  } cases[] = {
+      {0, static_cast<int16_t>(item::kdmFuncSelectStaple), 1, 0},  // never locked without a message
+      {100, static_cast<int16_t>(item::kdmFuncSelectStaple), 1, 1},
+      {100, static_cast<int16_t>(item::kdmFuncSelectStaple), 0, 0},
+      {100, 0, 1, 0},
+  };
+  for (const Case &c : cases) {
+    control.lockMessage = c.message;
+    control.lockItem = c.lockItem;
+    CfgSetItemValue(context_, item::kdmFuncSelectStaple, c.value);
+    EXPECT_EQ(UisIsControlLocked(context_, &control), c.locked) << c.message << "/" << c.lockItem << "/" << c.value;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/item_ids.hpp"
+#include "core/feature_modules.hpp"
 #include "core/font_items.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
@@ -115,17 +117,48 @@ TEST(ControlServices, DisplayRemapChainsAndTables) {
   for (const Caption &c : captions) EXPECT_EQ(UisFindButtonCaption(c.control), c.caption) << c.control;
 }
 
-TEST(ControlServices, CommonHookAnswersFirst) {
+int g_moduleCalls = 0;
+intptr_t ModuleAnswer(SettingsContext *, PageDescriptor *, ControlDescriptor *, uint32_t message, uintptr_t first,
+                      intptr_t, void *) {
+  ++g_moduleCalls;
+  return message == 0x111 ? static_cast<intptr_t>(first) : 0;
+}
+
+TEST(ControlServices, HookChainCommonHookThenModules) {
+  auto work = std::make_unique<ContextWorkArea>();
+  SettingsContext context{};
+  context.work = work.get();
+  FeatureModule records[3] = {};
+  records[1].control = reinterpret_cast<void *>(&ModuleAnswer);
+  records[2].control = reinterpret_cast<void *>(&ModuleAnswer);
+  FeatureModuleVector modules{3, records};
+  work->context.featureModules = &modules;
   ControlDescriptor control{};
-  EXPECT_EQ(UisDispatchControlEvent(nullptr, nullptr, &control, 0x111, 0, 0), 0);
-  UiHooks hooks{};
-  hooks.commonControlHook = [](SettingsContext *, PageDescriptor *, ControlDescriptor *, uint32_t message) {
-    return static_cast<intptr_t>(message == 0x111 ? 1 : 0);
+
+  struct Case {
+    bool commonClaims;
+    uint32_t message;
+    uintptr_t first;
+    intptr_t answer;
+    int moduleCalls;
+  } cases[] = {
+      {false, 0x111, 7, 7, 1},  // the first module with a handler answers
+      {false, 0x110, 7, 0, 2},  // nobody claims: every handler asked
+      {true, 0x111, 7, 1, 0},   // the common hook keeps the modules from seeing it
   };
-  UiSetHooks(&hooks);
-  EXPECT_EQ(UisDispatchControlEvent(nullptr, nullptr, &control, 0x111, 0, 0), 1);
-  EXPECT_EQ(UisDispatchControlEvent(nullptr, nullptr, &control, 0x110, 0, 0), 0);
+  for (const Case &c : cases) {
+    UiHooks hooks{};
+    if (c.commonClaims)
+      hooks.commonControlHook = [](SettingsContext *, PageDescriptor *, ControlDescriptor *, uint32_t) {
+        return intptr_t{1};
+      };
+    UiSetHooks(&hooks);
+    g_moduleCalls = 0;
+    EXPECT_EQ(UisDispatchControlEvent(&context, nullptr, &control, c.message, c.first, 0), c.answer);
+    EXPECT_EQ(g_moduleCalls, c.moduleCalls);
+  }
   UiSetHooks(nullptr);
+  EXPECT_EQ(UisDispatchControlEvent(nullptr, nullptr, &control, 0x111, 0, 0), 0);
   EXPECT_EQ(UiExecuteCommand(nullptr, 5, 0), 0);
 }
 

@@ -1,7 +1,9 @@
 // Control services of the UI.
 #include "control_services.hpp"
 
+#include "core/feature_modules.hpp"
 #include "core/font_items.hpp"
+#include "core/graphics_build.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "ui64/pending/ui_hooks.hpp"
@@ -92,8 +94,39 @@ bool SameName(const char16_t *a, const char16_t *b, int capacity) {
 }  // namespace
 
 intptr_t UisDispatchControlEvent(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                                 uint32_t message, uintptr_t /*first*/, intptr_t /*second*/) {
-  return UiCommonControlHook(context, page, control, message);
+                                 uint32_t message, uintptr_t first, intptr_t second) {
+  if (const intptr_t answer = UiCommonControlHook(context, page, control, message)) return answer;
+  const FeatureModuleVector *modules = context && context->work ? context->work->context.featureModules : nullptr;
+  for (int64_t i = 0; modules && modules->records && i < modules->count; ++i) {
+    const FeatureModule &module = modules->records[i];
+    if (!module.control) continue;
+    const auto callback = reinterpret_cast<UisModuleControlCallback>(module.control);
+    if (const intptr_t answer = callback(context, page, control, message, first, second, module.privateBlock))
+      return answer;
+  }
+  return 0;
+}
+
+int UisBroadcastModuleEvent(SettingsContext *context, uint32_t event, void *argument) {
+  return CfgBroadcastModuleEvent(context, event, argument);
+}
+
+void UisApplyBidiSetting(SettingsContext *context) { GrApplyBidiSetting(context); }
+
+uint32_t UisGetNodeChoiceValue(const DescriptionNode *node, const void *choice, const ItemRuleEntry **conditions) {
+  uint32_t value = 0;
+  if (node && choice) {
+    const uint16_t kind = RulBaseKind(node->kind) & 0xFF;
+    if (kind == kKindPickOne || kind == kKindPickMany)
+      value = static_cast<uint16_t>(static_cast<const DescriptionChoice *>(choice)->optionId);
+    else if (kind == kKindString)
+      value = *static_cast<const uint16_t *>(choice);
+  }
+  if (conditions) {
+    *conditions = nullptr;
+    if (value != 0 && node->exclusive) *conditions = RulLinkTarget<const ItemRuleEntry>(node->exclusive->itemRule);
+  }
+  return value;
 }
 
 ControlDescriptor *UisFindControlByWindow(SettingsContext *context, PageDescriptor *page, HWND window) {

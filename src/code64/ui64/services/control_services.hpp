@@ -6,12 +6,31 @@
 
 #include <cstdint>
 
+#include "core/description/records.hpp"
 #include "core/settings_context.hpp"
 
-// Runs the common control hook (UiHooks), then nothing else yet → its
-// answer; 0 when it has none.
+// The control handler a feature module of the UI may carry (the record's
+// control slot): non-zero claims the message.
+using UisModuleControlCallback = intptr_t (*)(SettingsContext *context, PageDescriptor *page,
+                                              ControlDescriptor *control, uint32_t message, uintptr_t first,
+                                              intptr_t second, void *privateBlock);
+
+// The hook chain of a control message: the common control hook (UiHooks),
+// then each feature module's control handler in table order → the first
+// non-zero answer, else 0.
 intptr_t UisDispatchControlEvent(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                  uint32_t message, uintptr_t first, intptr_t second);
+
+// The event offered to the UI's feature modules in table order until one
+// answers → the number of modules.
+int UisBroadcastModuleEvent(SettingsContext *context, uint32_t event, void *argument);
+// kdmBiDirect from the one test the rendering build makes (printer data's
+// BidiFlag, or the bidi ini's).
+void UisApplyBidiSetting(SettingsContext *context);
+// The value a choice stands for: its option id for list nodes, its first
+// word for text nodes, else 0. With conditions: the node's first per-choice
+// condition entry, null for value 0 or a node without them.
+uint32_t UisGetNodeChoiceValue(const DescriptionNode *node, const void *choice, const ItemRuleEntry **conditions);
 
 // In the given page, or with none in every page in order.
 ControlDescriptor *UisFindControlByWindow(SettingsContext *context, PageDescriptor *page, HWND window);

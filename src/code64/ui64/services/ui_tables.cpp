@@ -3,8 +3,8 @@
 
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
-#include "core/model_database.hpp"
 #include "plat/version.h"
+#include "ui_item_operations.hpp"
 
 namespace item = melv::item;
 
@@ -13,18 +13,10 @@ namespace {
 constexpr uint16_t kPublicSize = 220;
 constexpr uint16_t kFixedPrivateSize = 1016;
 
-const ItemDescriptor *TemplateOf(uint16_t id) {
-  int count = 0;
-  const ItemDescriptor *rows = CfgGetItemTemplates(&count);
-  for (int i = 0; rows && i < count; ++i)
-    if (rows[i].id == id) return &rows[i];
-  return nullptr;
-}
-
 // The byte of an item in a given device mode, 0 when the device mode's
 // stated size does not reach it.
 uint32_t ItemByte(const DEVMODEW *devmode, uint16_t id) {
-  const ItemDescriptor *descriptor = TemplateOf(id);
+  const ItemDescriptor *descriptor = UisTemplateDescriptor(id);
   if (!devmode || !descriptor) return 0;
   auto *bytes = reinterpret_cast<uint8_t *>(const_cast<DEVMODEW *>(devmode));
   const uint8_t *at = CfgGetBufferItemAddress(bytes, descriptor);

@@ -45,7 +45,9 @@ TEST(UiTables, FinisherTrayTableCoversItsItemsInOrderAndEnds) {
   for (int i = 0; i < kFinisherTrayRows; ++i) {
     EXPECT_GE(FinisherTrayTable[i].item, 10049);
     EXPECT_LE(FinisherTrayTable[i].item, 10103);
-    if (i > 0) EXPECT_LT(FinisherTrayTable[i - 1].item, FinisherTrayTable[i].item);
+    if (i > 0) {
+      EXPECT_LT(FinisherTrayTable[i - 1].item, FinisherTrayTable[i].item);
+    }
   }
 }
 

@@ -6,7 +6,10 @@ namespace {
 int NoSubDialog(SettingsContext *, uint16_t, uint16_t, HWND) { return 0; }
 int NoDeviceQuery(SettingsContext *) { return 0; }
 
-constexpr UiHooks kDefaultUiHooks = {NoSubDialog, NoDeviceQuery};
+intptr_t NoControlHook(SettingsContext *, PageDescriptor *, ControlDescriptor *, uint32_t) { return 0; }
+intptr_t NoCommand(SettingsContext *, uint32_t, uintptr_t) { return 0; }
+
+constexpr UiHooks kDefaultUiHooks = {NoSubDialog, NoDeviceQuery, NoControlHook, NoCommand};
 
 // Set by the library and by tests on one thread; constant-initialised.
 constinit UiHooks g_uiHooks = kDefaultUiHooks;
@@ -20,6 +23,8 @@ void UiSetHooks(const UiHooks *hooks) {
   if (!hooks) return;
   if (hooks->runSubDialog) g_uiHooks.runSubDialog = hooks->runSubDialog;
   if (hooks->fetchDeviceOptionsNow) g_uiHooks.fetchDeviceOptionsNow = hooks->fetchDeviceOptionsNow;
+  if (hooks->commonControlHook) g_uiHooks.commonControlHook = hooks->commonControlHook;
+  if (hooks->executeCommand) g_uiHooks.executeCommand = hooks->executeCommand;
 }
 
 int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent) {
@@ -27,3 +32,12 @@ int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId,
 }
 
 int UiFetchDeviceOptionsNow(SettingsContext *context) { return g_uiHooks.fetchDeviceOptionsNow(context); }
+
+intptr_t UiCommonControlHook(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                            uint32_t message) {
+  return g_uiHooks.commonControlHook(context, page, control, message);
+}
+
+intptr_t UiExecuteCommand(SettingsContext *context, uint32_t command, uintptr_t argument) {
+  return g_uiHooks.executeCommand(context, command, argument);
+}

@@ -20,6 +20,12 @@ struct UiHooks {
   // 0 when the printer could not be asked. Default: 0 (no device query
   // in this build yet).
   int (*fetchDeviceOptionsNow)(SettingsContext *context);
+  // The hook every control message meets first → non-zero when it handled
+  // the message. Default: 0, the message goes on.
+  intptr_t (*commonControlHook)(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                                uint32_t message);
+  // Runs a command of the UI → its answer. Default: 0, nothing run.
+  intptr_t (*executeCommand)(SettingsContext *context, uint32_t command, uintptr_t argument);
 };
 
 inline constexpr uint16_t kSubDialogSingle = 4;
@@ -33,3 +39,6 @@ void UiSetHooks(const UiHooks *hooks);
 
 int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
 int UiFetchDeviceOptionsNow(SettingsContext *context);
+intptr_t UiCommonControlHook(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                            uint32_t message);
+intptr_t UiExecuteCommand(SettingsContext *context, uint32_t command, uintptr_t argument);

@@ -32,16 +32,6 @@ auto WithHelpFileName(SettingsContext *context, Use use) {
   return answer;
 }
 
-// The model's descriptor of an item (device modes from outside are read
-// with it, as they have no context).
-const ItemDescriptor *TemplateDescriptor(uint16_t id) {
-  int count = 0;
-  const ItemDescriptor *rows = CfgGetItemTemplates(&count);
-  for (int i = 0; rows && i < count; ++i)
-    if (rows[i].id == id) return &rows[i];
-  return nullptr;
-}
-
 constexpr uint32_t kLanguageBits = 0x3FF;
 constexpr uint32_t kSubLanguageShift = 10;
 
@@ -109,8 +99,16 @@ int UisApplyFreeSizeTray(SettingsContext *context, uint32_t paper, int mode) {
   return UisUpdateCustomSizeTray(context, paper, mode);
 }
 
+const ItemDescriptor *UisTemplateDescriptor(uint16_t id) {
+  int count = 0;
+  const ItemDescriptor *rows = CfgGetItemTemplates(&count);
+  for (int i = 0; rows && i < count; ++i)
+    if (rows[i].id == id) return &rows[i];
+  return nullptr;
+}
+
 int UisIsColorOutput(uint32_t flags, const DEVMODEW *devmode) {
-  const ItemDescriptor *colour = TemplateDescriptor(item::kdmMachineTypeColor);
+  const ItemDescriptor *colour = UisTemplateDescriptor(item::kdmMachineTypeColor);
   if (!devmode || !colour) return 0;
   auto *bytes = reinterpret_cast<uint8_t *>(const_cast<DEVMODEW *>(devmode));
   if (CfgReadBufferItemValue(bytes, colour) == 0) return 0;

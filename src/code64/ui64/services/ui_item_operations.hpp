@@ -7,6 +7,10 @@
 
 #include "core/description/records.hpp"
 #include "core/settings_context.hpp"
+
+// The model's descriptor of an item (device modes from outside are read
+// with it, as they have no context); null for an unknown id.
+const ItemDescriptor *UisTemplateDescriptor(uint16_t id);
 #include "core/template_context.hpp"
 #include "plat/devmode.h"
 

@@ -1,0 +1,118 @@
+// The item bound to a control, display texts of values and control locks.
+#include "control_text.hpp"
+
+#include <string>
+#include <vector>
+
+#include "control_services.hpp"
+#include "core/description/node_queries.hpp"
+#include "core/dialogs.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/string_resources.hpp"
+#include "plat/format.h"
+#include "ui_text.hpp"
+
+namespace item = melv::item;
+
+namespace {
+
+constexpr uint32_t kCheckedText = 370, kUncheckedText = 371, kUnknownStampText = 96;
+// The controls that show a stamp's name by stamp kind 1, 2 and 3.
+constexpr uint16_t kStampNameControls[3] = {2310, 2339, 2584};
+
+int Finish(char16_t *buffer) { return static_cast<int>(melv::ui::TextLength(buffer)); }
+
+int Number(char16_t *buffer, int size, uint32_t value) {
+  char16_t text[24];
+  wsprintfW(text, u"%d", static_cast<int>(value));
+  melv::ui::CopyCut(buffer, static_cast<size_t>(size), text);
+  return Finish(buffer);
+}
+
+int String(SettingsContext *context, uint32_t id, char16_t *buffer, int size) {
+  CfgLoadString(context, id, buffer, size, 1);
+  return Finish(buffer);
+}
+
+std::vector<char16_t> TextBuffer(const ItemDescriptor *descriptor) {
+  return std::vector<char16_t>((descriptor ? descriptor->sizeWord / 2 : 0) + 1, 0);
+}
+
+int ItemText(SettingsContext *context, ItemDescriptor *descriptor, char16_t *buffer, int size) {
+  std::vector<char16_t> text = TextBuffer(descriptor);
+  CfgReadItemText(context, descriptor, text.data());
+  text.back() = 0;
+  melv::ui::CopyCut(buffer, static_cast<size_t>(size), text.data());
+  return Finish(buffer);
+}
+
+int StampText(SettingsContext *context, uint16_t id, uint32_t kind, char16_t *buffer, int size) {
+  if (id == item::kdmWmKind) {
+    static const char16_t *const kNames[3] = {u"文字ｽﾀﾝﾌﾟ", u"ｲﾒｰｼﾞｽﾀﾝﾌﾟ", u"合成"};
+    if (kind < 1 || kind > 3) return String(context, kUnknownStampText, buffer, size);
+    melv::ui::CopyCut(buffer, static_cast<size_t>(size), kNames[kind - 1]);
+    return Finish(buffer);
+  }
+  const uint32_t stamp = static_cast<uint32_t>(CfgGetItemValue(context, item::kdmWmKind));
+  ControlDescriptor *control =
+      stamp >= 1 && stamp <= 3 ? CfgFindControlById(context, nullptr, kStampNameControls[stamp - 1]) : nullptr;
+  if (!control || !control->item) return String(context, kUnknownStampText, buffer, size);
+  return ItemText(context, control->item, buffer, size);
+}
+
+}  // namespace
+
+uint32_t UisGetControlItemOption(SettingsContext *context, const ControlDescriptor *control) {
+  return control && control->item ? CfgReadItemOption(context, control->item) : 0;
+}
+
+uint64_t UisWriteControlItemOption(SettingsContext *context, const ControlDescriptor *control, uint32_t option) {
+  return control && control->item ? CfgWriteItemOption(context, control->item, option) : 0;
+}
+
+uint8_t *UisGetControlItemText(SettingsContext *context, uint16_t controlId, char16_t *buffer) {
+  ControlDescriptor *control = CfgFindControlById(context, nullptr, controlId);
+  return control && control->item && buffer ? CfgReadItemText(context, control->item, buffer) : nullptr;
+}
+
+uint8_t *UisSetControlItemText(SettingsContext *context, uint16_t controlId, const char16_t *text) {
+  ControlDescriptor *control = CfgFindControlById(context, nullptr, controlId);
+  return control && control->item && text ? CfgWriteItemText(context, control->item, text) : nullptr;
+}
+
+int UisFormatItemValueText(SettingsContext *context, uint16_t id, char16_t *buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  ItemDescriptor *descriptor = nullptr;
+  const uint32_t option = CfgGetItemOption(context, id, &descriptor);
+  const uint32_t kind = RulGetNodeKind(id, context) & 0xFF;
+  switch (kind) {
+    case 1:
+    case 2: {
+      const uint32_t shown = UisRemapDisplayOption(option);
+      if (String(context, shown, buffer, size) > 0) return Finish(buffer);
+      char16_t text[48];
+      wsprintfW(text, u"%d is not string-ID", static_cast<int>(shown));
+      melv::ui::CopyCut(buffer, static_cast<size_t>(size), text);
+      return Finish(buffer);
+    }
+    case 4: return String(context, option ? kCheckedText : kUncheckedText, buffer, size);
+    case 8: {
+      Number(buffer, size, option);
+      CfgUseDecimalComma(buffer);
+      return Finish(buffer);
+    }
+    case 16: return ItemText(context, descriptor, buffer, size);
+    default:
+      if (id == item::kdmWmKind || id == item::kdmWmID) return StampText(context, id, option, buffer, size);
+      return Number(buffer, size, option);
+  }
+}
+
+int UisIsControlLocked(SettingsContext *context, const ControlDescriptor *control) {
+  if (!control || control->lockMessage == 0 || control->lockItem <= 0) return 0;
+  ItemDescriptor *descriptor = nullptr;
+  const uint64_t value = CfgGetItemValue(context, static_cast<uint16_t>(control->lockItem), &descriptor);
+  return descriptor && value != 0 ? 1 : 0;
+}

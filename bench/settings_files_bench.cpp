@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_root.hpp"
+#include "model_printer.hpp"
 #include "core/context.hpp"
 #include "core/default_section.hpp"
 #include "core/font_items.hpp"
@@ -45,19 +46,7 @@ struct SettingsBench {
   std::u16string file;
 
   SettingsBench() {
-    melv::bench::use_temporary_root();
-    CfgLibraryAttach();
-    melv::test::add_test_printer(melv::test::TestPrinter{});
-    PlatSpoolerActAsAdministrator(TRUE);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    OpenPrinterW(u"Kestro A", &printer, &all);
-    const std::vector<BYTE> driver = melv::test::driver_info(printer, 3);
-    if (driver.empty()) return;
-    const std::u16string path = reinterpret_cast<const DRIVER_INFO_3W *>(driver.data())->pDriverPath;
-    std::ifstream in(MELV_MODEL_DESCRIPTION, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    melv::test::put_file((path.substr(0, path.rfind(u'\\') + 1) + u"melv.mdd").c_str(), text);
-    context = CfgOpenContext(printer, printer, nullptr, kModeCommandString);
+    context = melv::bench::OpenModelPrinter(printer);
     if (!context) return;
     const std::u16string ini = CfgGetPrinterIniPath(context);
     folder = ini.substr(0, ini.rfind(u'\\') + 1);

@@ -1,7 +1,9 @@
 // A settings file from another user, a package or an older driver, read
 // into a settings context with the flags the driver's callers pass, in the
 // code pages 1252 and 932, and (the fifth bit of the first byte) written
-// out again. The first byte chooses the flags, the second the code page,
+// out again; the sixth bit runs it in melvui's build, whose refusals tell
+// the user (with the file's path, by one of the two messages only). The
+// first byte chooses the flags, the second the code page,
 // the rest is the file. Every input starts from a printer without lists. After every
 // transfer the context's device mode must still be the driver's (sizes,
 // private tag, area bases) and its font lists its own; the context is then
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "core/buffer_fields.hpp"
+#include "core/build_variant.hpp"
+#include "core/hooks.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -58,6 +62,15 @@ void Check(SettingsContext *context, const std::vector<uint64_t> &fonts) {
   __builtin_trap();
 }
 
+const char16_t *g_input = nullptr;
+
+void CheckMessage(SettingsContext *, uint32_t textId, const char16_t *path) {
+  const bool known = textId == kSettingsFileRefusedMessage || textId == kSettingsFileLockedMessage;
+  if (known && path && g_input && std::u16string(path) == g_input) return;
+  fprintf(stderr, "a settings-file message %u for another file\n", textId);
+  __builtin_trap();
+}
+
 struct Fixture {
   melv::fuzz::FuzzPrinter printer = melv::fuzz::OpenFuzzPrinter(true);
   SettingsSnapshot fresh;
@@ -76,6 +89,10 @@ struct Fixture {
     CreateDirectoryW(folder.c_str(), nullptr);
     in = folder + u"\\in.nst";
     out = folder + u"\\out.nst";
+    g_input = in.c_str();
+    CoreHooks hooks{};
+    hooks.showSettingsFileMessage = CheckMessage;
+    CfgSetHooks(&hooks);
   }
 };
 
@@ -88,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   DeleteFileW(f.ini.c_str());
   melv::fuzz::UseCodePage(f.printer, kCodePages[data[1] % std::size(kCodePages)]);
   SettingsContext *context = f.printer.context;
+  CfgSetBuildVariant((data[0] & 0x20) ? CoreVariant::Ui : CoreVariant::Exc);
   if (!melv::test::put_file(f.in.c_str(), std::string(reinterpret_cast<const char *>(data + 2), size - 2))) abort();
   PerImportSettings(f.printer.handle, f.in.c_str(), flags, context);
   Check(context, f.fonts);

@@ -248,3 +248,14 @@ int PerWriteSettingsText(SettingsContext *context, uint32_t) {
   }
   return WriteSectionText(t) ? 1 : 0;
 }
+
+int PerWriteSettingsHeader(const char16_t *path, const char16_t *section, SettingsContext *context) {
+  using namespace melv::persistence;
+  if (!context || !context->work || !section || !UsablePath(path)) return 0;
+  if (lstrlenW(section) >= kIniSectionChars) return 0;
+  SettingsTransfer t;
+  StartLines(t, context, path, section);
+  PerBracketsToCommas(t.section);
+  t.flags = kFileExport;
+  return WriteHeader(t) && MergeSectionText(t) ? 1 : 0;
+}

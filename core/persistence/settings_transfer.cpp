@@ -3,7 +3,9 @@
 // transfer flags let through.
 #include <cstring>
 
+#include "core/build_variant.hpp"
 #include "core/feature_modules.hpp"
+#include "core/hooks.hpp"
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
 #include "core/model_database.hpp"
@@ -31,6 +33,11 @@ uint32_t LineBytes(const ItemDescriptor &d) { return 522u + 1u + 2u * (SizeOfWor
 void AnnounceTransfer(SettingsTransfer &t) {
   uint64_t record[2] = {t.flags, reinterpret_cast<uintptr_t>(t.path)};
   CfgBroadcastModuleEvent(t.context, kEventSettingsFileTransfer, record);
+}
+
+// The UI's build tells the user why a file was refused.
+void TellUser(const SettingsTransfer &t, uint32_t textId) {
+  if (t.uiBuild) CfgGetHooks().showSettingsFileMessage(t.context, textId, t.path);
 }
 
 }  // namespace
@@ -166,6 +173,7 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
   t.path = path;
   t.flags = flags;
   t.import = (flags & kFileImport) != 0;
+  t.uiBuild = CfgGetBuildVariant() == CoreVariant::Ui;
   if (!ChooseSection(context, flags, t.section)) return 0;
   if (t.import) {
     // A missing file is no settings file; it is not created.
@@ -184,10 +192,14 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
     }
     if (!AcceptHeader(t)) {
       CfgSetTransferStatus(context, kTransferStatusHeaderRefused);
+      // A quality file of another version is put back silently; an
+      // unfiltered import is the program's, not the user's.
+      if (!(flags & (kFileQualitySet | kFileUnfiltered))) TellUser(t, kSettingsFileRefusedMessage);
       return 1;
     }
     if (flags == kFileImport && CfgHasAnyLockInfoBit(context) && !PassesLockCheck(t)) {
       CfgSetTransferStatus(context, kTransferStatusLocked);
+      TellUser(t, kSettingsFileLockedMessage);
       *failed = true;  // the conversion steps of the header are undone
       return 0;
     }

@@ -33,6 +33,7 @@ struct SettingsTransfer {
   const char16_t *path = nullptr;
   uint32_t flags = 0;
   bool import = false;
+  bool uiBuild = false;                     // melvui's differences apply
   char16_t section[kIniSectionChars] = {};  // brackets already commas
   char *fileText = nullptr;                 // the whole file of an import
   uint32_t cursor = 0;

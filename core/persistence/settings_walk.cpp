@@ -81,7 +81,8 @@ bool PassesSetFilters(SettingsTransfer &t, ItemDescriptor &row) {
   if ((f & kFilePresetSet) && (f & kFileLanguageSection) && !InPresetSet(row)) return false;
   if ((f & kFileQualitySet) && !InQualitySet(row)) return false;
   if (f & kFileStampSet) {
-    if (InRange(row.id, kStampItemsFirst, kStampItemsLast)) {
+    // melvui's stamp transfers keep to the stamp set as it stands.
+    if (!t.uiBuild && InRange(row.id, kStampItemsFirst, kStampItemsLast)) {
       row.state = static_cast<uint16_t>((row.state & ~kStateStampMask) | 0x40);
     }
     if (!InStampSet(row)) return false;

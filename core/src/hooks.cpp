@@ -9,10 +9,12 @@
 
 namespace {
 
+void IgnoreSettingsFileMessage(SettingsContext *, uint32_t, const char16_t *) {}
+
 constexpr CoreHooks kDefaultHooks = {ExcGetCommandAllowedValues,RulGetFeatureModules,       CfgCreateSettingsBuffer,
                                      PerRefreshPrinterSettings, RulLoadCompiledDescription, RulComputeItemValue,
                                      RulJudgeHookValue,       PerImportSettings,          PerExportSettings,
-                                     CfgGetModelKeyList};
+                                     CfgGetModelKeyList,        IgnoreSettingsFileMessage};
 
 // Set when a library attaches (one thread) and by tests; read on every
 // call. Constant-initialised, so loading a library runs no code for it.
@@ -35,6 +37,7 @@ void CfgSetHooks(const CoreHooks *hooks) {
   if (hooks->importSettings) g_hooks.importSettings = hooks->importSettings;
   if (hooks->exportSettings) g_hooks.exportSettings = hooks->exportSettings;
   if (hooks->getModelKeyList) g_hooks.getModelKeyList = hooks->getModelKeyList;
+  if (hooks->showSettingsFileMessage) g_hooks.showSettingsFileMessage = hooks->showSettingsFileMessage;
 }
 
 int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,

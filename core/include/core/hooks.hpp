@@ -54,6 +54,10 @@ struct CoreHooks {
   // which is empty for this model; tests give keys to reach the paths of
   // the papers a model lists.
   const uint32_t *(*getModelKeyList)();
+  // What the user is told when the UI's settings-file transfer refuses a
+  // file (the message's string id, the file's path). Default: nothing, as
+  // no other library has a user to tell; melvui shows its warning box.
+  void (*showSettingsFileMessage)(SettingsContext *context, uint32_t textId, const char16_t *path);
 };
 
 // The library's hooks; the defaults until CfgSetHooks.

@@ -50,6 +50,13 @@ inline constexpr uint32_t kTransferStatusHeaderRefused = 1;  // nothing transfer
 inline constexpr uint32_t kTransferStatusUnreadable = 2;
 inline constexpr uint32_t kTransferStatusLocked = 3;         // refused by the lock data
 
+// melvui's build of the engine tells the user (CoreHooks) when it refuses
+// a file: its header (unless a quality file's, or an unfiltered import's)
+// or its lock data. Its stamp transfers take only the items already in the
+// stamp set; the other builds join items 1022-1032 to it first.
+inline constexpr uint32_t kSettingsFileRefusedMessage = 10023;
+inline constexpr uint32_t kSettingsFileLockedMessage = 12041;
+
 // The largest section an export writes, in bytes of 8-bit text.
 inline constexpr uint32_t kSettingsSectionLimit = 61440;
 inline constexpr const char16_t *kNsdSectionName = u"MELVNsdSection";
@@ -86,6 +93,9 @@ int PerTransferDeviceItems(const char16_t *path, uint32_t flags, SettingsContext
 // be null. → 1, or 0 when a key was missing or a write failed.
 int PerTransferItemRange(const char16_t *path, uint32_t flags, SettingsContext *context, const char16_t *section,
                          char16_t *keyBuffer, uint16_t first, uint16_t last);
+// The full header ("NstVersion", "NstMachine", "NstLanguage", "NstOSKind")
+// written into the section of the file, whose other keys stay → 1, or 0.
+int PerWriteSettingsHeader(const char16_t *path, const char16_t *section, SettingsContext *context);
 // nrvflist.txt: the device items and items 1453-1543 of the context → 1.
 int PerWriteSettingsText(SettingsContext *context, uint32_t flags);
 // 1 when a / 100 equals b / 100.

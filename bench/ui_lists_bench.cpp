@@ -1,0 +1,105 @@
+// The UI's user lists. Aim: a settings package of 16 presets, 8 quality
+// sets, the 10 custom sizes and 10 stamps written below 150 ms.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "model_printer.hpp"
+#include "core/build_variant.hpp"
+#include "core/context.hpp"
+#include "core/hooks.hpp"
+#include "core/ini_files.hpp"
+#include "core/ini_paths.hpp"
+#include "core/persistence/settings_files.hpp"
+#include "core/printer_strings.hpp"
+#include "core/user_lists.hpp"
+#include "file_helpers.hpp"
+#include "plat/files.h"
+#include "plat/testing.h"
+#include "ui64/services/settings_packages.hpp"
+#include "ui64/services/settings_transfer.hpp"
+
+namespace {
+
+constexpr int kPresets = 16;
+constexpr int kQualities = 8;
+constexpr int kStamps = 10;
+
+std::u16string Number(int n) {
+  const std::string text = std::to_string(n);
+  return std::u16string(text.begin(), text.end());
+}
+
+// The test printer with the model's description, a context of its
+// administrator in melvui's build, and full user lists in its ini.
+struct ListsBench {
+  HANDLE printer = nullptr;
+  SettingsContext *context = nullptr;
+  std::u16string folder;
+
+  ListsBench() {
+    CfgSetBuildVariant(CoreVariant::Ui);
+    const CoreHooks hooks = UiCoreHooks();
+    CfgSetHooks(&hooks);
+    context = melv::bench::OpenModelPrinter(printer);
+    if (!context || !MakeLists()) context = nullptr;
+  }
+
+  bool Put(const std::u16string &key, const std::u16string &value) {
+    return CfgIniWriteString(CfgGetPrinterSection(context), key.c_str(), value.c_str(),
+                             CfgGetPrinterIniPath(context)) != 0;
+  }
+
+  // Presets and quality sets as the lists save them, the custom sizes and
+  // the stamps.
+  bool MakeLists() {
+    const std::u16string ini = CfgGetPrinterIniPath(context);
+    folder = ini.substr(0, ini.rfind(u'\\') + 1);
+    CreateDirectoryW(folder.substr(0, folder.size() - 1).c_str(), nullptr);
+    for (int k = 0; k < kPresets; ++k) {
+      const std::u16string file = folder + u"preset" + Number(k) + u".nsr";
+      if (!PerExportSettings(printer, file.c_str(), kTransferPresetSet, context)) return false;
+      if (!Put(u"PresetList" + Number(k), file) || !Put(u"PresetList" + Number(k) + u"Name", u"Preset")) return false;
+    }
+    for (int k = 0; k < kQualities; ++k) {
+      const std::u16string file = folder + u"quality" + Number(k) + u".nsq";
+      if (!PerExportSettings(printer, file.c_str(), kTransferQualitySet, context)) return false;
+      if (!Put(u"QualityList" + Number(k), file) || !Put(u"QualityList" + Number(k) + u"Name", u"Q")) return false;
+    }
+    if (!Put(u"Count", Number(kPresets)) || !Put(u"QualityCount", Number(kQualities))) return false;
+    for (int n = 0; n < CfgGetFreeSizeCount(context); ++n) {
+      if (!CfgSaveFreeSizeEntry(context, n)) return false;
+    }
+    for (int n = 0; n < kStamps; ++n) {
+      if (!CfgSaveStamp(context, n)) return false;
+    }
+    return true;
+  }
+};
+
+ListsBench &Bench() {
+  static ListsBench bench;
+  return bench;
+}
+
+void WriteAPackageOfFullLists(benchmark::State &state) {
+  ListsBench &b = Bench();
+  if (!b.context) return state.SkipWithError("no context with full lists");
+  const std::u16string saved = b.folder + u"Office.nst";
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A new package folder with its main file's language export, as a save
+    // makes them before the package.
+    const std::u16string package = b.folder + u"package" + Number(round++);
+    CreateDirectoryW(package.c_str(), nullptr);
+    const std::u16string mainFile = package + u"\\N0000001.nsb";
+    PerExportSettings(b.printer, mainFile.c_str(), kFileLanguageExport, b.context);
+    state.ResumeTiming();
+    if (!UisWritePackage(saved.c_str(), mainFile.c_str(), b.context)) return state.SkipWithError("package failed");
+  }
+}
+BENCHMARK(WriteAPackageOfFullLists)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,30 @@
+// UiHooks: the table through which melvui's services reach the UI's own
+// dialogs, which later parts of the library build. Each slot has a default
+// with the least behaviour the services may rely on; the library sets its
+// slots when the dialogs exist, a test sets them for its case and resets
+// them after.
+#pragma once
+
+#include <cstdint>
+
+#include "core/settings_context.hpp"
+#include "plat/window.h"
+
+struct UiHooks {
+  // Runs a page of the page table as a modal sub-dialog (kind mask 4 for a
+  // single dialog, a group bit 0x10-0xF0 for a tab sheet) over the parent
+  // → the dialog's end code; 0 when the page is not in the table.
+  // Default: 0, nothing shown, the dialog not confirmed.
+  int (*runSubDialog)(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
+};
+
+inline constexpr uint16_t kSubDialogSingle = 4;
+// The printer-option dialog.
+inline constexpr uint16_t kPrinterOptionPage = 1011;
+
+const UiHooks &UiGetHooks();
+// Replaces every slot (a null slot takes its default); null restores the
+// defaults.
+void UiSetHooks(const UiHooks *hooks);
+
+int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);

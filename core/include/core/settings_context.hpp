@@ -25,6 +25,7 @@
 #include "core/work/rule_pass_state.hpp"
 #include "core/work/sheet_state.hpp"
 #include "core/work/string_state.hpp"
+#include "core/work/toolbar_state.hpp"
 #include "core/work/user_list_state.hpp"
 #include "plat/types.h"
 
@@ -47,6 +48,7 @@ struct ContextWorkArea {
   JobControlClient jobControl;  // the job-control library and its connection
   PageOverrideState pageOverrides;  // melvgr's cover and chapter slots
   FirstRunState firstRun;       // melvui's first-run defaults
+  ToolbarState toolbar;         // melvui's toolbar UI component
 };
 
 // Members in the order of the template context of the model tables.

@@ -40,6 +40,25 @@ LONG_PTR CALLBACK RecordingHost(HANDLE, UINT function, LPARAM page, LPARAM) {
   return g_host.answer;
 }
 
+// The device sheet's part: the component's page added at INIT, the
+// component unloaded when the sheet goes away.
+LONG CALLBACK DeviceSheet(PPROPSHEETUI_INFO info, LPARAM lParam) {
+  auto *context = reinterpret_cast<SettingsContext *>(info->lParamInit);
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT:
+      UisSetSheetHost(context, info->pfnComPropSheet, info->hComPropSheet);
+      return UisLoadToolbarUi(context);
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto *header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
+      header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+      header->pTitle = const_cast<LPWSTR>(kStrata);
+      return 1;
+    }
+    case PROPSHEETUI_REASON_DESTROY: UisUnloadToolbarUi(context); return 1;
+    default: return 1;
+  }
+}
+
 class ToolbarComponent : public melv::test::UiSettingsFixture {
  protected:
   void SetUp() override {
@@ -115,6 +134,36 @@ TEST_F(ToolbarComponent, TheRequestReachesTheComponentAndItsPageTheHost) {
   EXPECT_EQ(state().ops, nullptr);
   UisUnloadToolbarUi(tb_);  // a second unload has nothing to do
   EXPECT_EQ(calls().size(), 2u);
+}
+
+TEST_F(ToolbarComponent, ThePropertySheetHostShowsTheComponentsPage) {
+  list_component(true);
+  register_component(true, CompanionMode::Working);
+  std::u16string tab;
+  PlatUserCall([](void *data) {
+    HWND sheet = GetActiveWindow();
+    HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    WCHAR text[64] = {};
+    TCITEMW entry{};
+    entry.mask = TCIF_TEXT;
+    entry.pszText = text;
+    entry.cchTextMax = 64;
+    SendMessageW(tabs, TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&entry));
+    *static_cast<std::u16string *>(data) = text;
+  }, &tab);
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, DeviceSheet, reinterpret_cast<LPARAM>(tb_), nullptr), CPSUI_OK);
+  EXPECT_EQ(tab, u"Toolbar");
+  const auto made = calls();
+  ASSERT_GE(made.size(), 2u);
+  EXPECT_EQ(made[made.size() - 2], "Destroy -> 0");
+  EXPECT_EQ(made.back(), "TBUIDisposeInterface -> 0");
+  EXPECT_EQ(state().module, nullptr);
+
+  // A component that makes no page leaves the host with nothing to show.
+  register_component(true, CompanionMode::Failing);
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, DeviceSheet, reinterpret_cast<LPARAM>(tb_), nullptr),
+            ERR_CPSUI_GETLASTERROR);
 }
 
 TEST_F(ToolbarComponent, WithoutARequestFieldsOwnValuesTheFixedWordsStay) {

@@ -116,8 +116,12 @@ TEST_F(UiDeviceQuery, OpeningThePreferencesAsksThePrinterOnlyWhenTheStoredOption
     EventRecorder::events().clear();
     EXPECT_EQ(UisRefreshDeviceOptions(context, nullptr), c.result);
     EXPECT_EQ(fetched(), c.fetched);
-    if (c.biDirect >= 0) EXPECT_EQ(CfgBufGetBiDirect(context->buffer), static_cast<uint32_t>(c.biDirect));
-    if (c.bidiFunc >= 0) EXPECT_EQ(CfgGetItemValue(context, item::kdmBidiFunc), static_cast<uint64_t>(c.bidiFunc));
+    if (c.biDirect >= 0) {
+      EXPECT_EQ(CfgBufGetBiDirect(context->buffer), static_cast<uint32_t>(c.biDirect));
+    }
+    if (c.bidiFunc >= 0) {
+      EXPECT_EQ(CfgGetItemValue(context, item::kdmBidiFunc), static_cast<uint64_t>(c.bidiFunc));
+    }
   }
 }
 
@@ -151,7 +155,9 @@ TEST_F(UiDeviceQuery, AFailedVersionQueryEmptiesBothVersionsAndChangesNoStoredFl
     PerStoreNarrowText(context, item::kdmEmulationVersion, reinterpret_cast<const uint8_t *>("old"), 3);
     EXPECT_EQ(UisQueryDeviceVersions(context, nullptr), c.result);
     EXPECT_EQ(text(context, item::kdmSystemVersion), c.system);
-    if (c.result == 0) EXPECT_EQ(text(context, item::kdmEmulationVersion), "");
+    if (c.result == 0) {
+      EXPECT_EQ(text(context, item::kdmEmulationVersion), "");
+    }
     EXPECT_EQ(stored(u"BidiFlag"), kZero);
     EXPECT_EQ(CfgBufGetBiDirect(context->buffer), 0u);
   }
@@ -202,8 +208,9 @@ TEST_F(UiDeviceQuery, TheDefaultTraysAreAppliedOnceAndOnlyWhereTheyDoNotCountAsA
       EXPECT_EQ(CfgGetItemValue(context, item::kdmReverseCoverInputTray), 256u);
       EXPECT_EQ(CfgGetItemValue(context, item::wdmChapterTray), 4u);
       const char16_t *key = CfgGetItemFieldName(context, item::wdmChapterTray);
-      if (key && key[0])
+      if (key && key[0]) {
         EXPECT_EQ(melv::test::ini_value(kBidiPrinter, key, CfgGetPrinterIniPath(context)), u"4");
+      }
     }
   }
 }

@@ -5,13 +5,18 @@
 // page (everything of the page but the band callback): under 0.25 s in
 // 1-bit and in 24-bit. Reported beside it: the renderer's share (the time in
 // the band callback: poppler's rendering, and the halftoning of a 1-bit
-// band), the stream's bytes and the peak resident memory.
+// band), the stream's bytes and the peak resident memory. In vector mode
+// (600 dpi) the time is the driver's and the host's (the page's start and
+// end and every drawing call), under 0.25 s; the renderer's share is then
+// poppler's interpretation and the output device's own work.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "bench_root.hpp"
 #include "core/item_ids.hpp"
@@ -38,11 +43,13 @@ void InstallCountingOutput() {
   fs::rename(temporary, host);
 }
 
-void BM_MainJobPage(benchmark::State &state, const char *mode, uint64_t colourMachine) {
+void BM_MainJobPage(benchmark::State &state, std::vector<std::string> modes, uint64_t colourMachine) {
   const std::string root = melv::bench::use_temporary_root();
   melv::print::PrintRequest request;
   std::ostringstream ignored;
-  if (melv::print::ParseRequest({"--pages", "1", mode, MELV_SAMPLE_PDF}, request, ignored, ignored)) std::abort();
+  modes.insert(modes.begin(), {"--pages", "1"});
+  modes.push_back(MELV_SAMPLE_PDF);
+  if (melv::print::ParseRequest(modes, request, ignored, ignored)) std::abort();
   request.root = root;
   request.items.push_back({melv::item::kdmMachineTypeColor, colourMachine});
   double render = 0;
@@ -65,11 +72,18 @@ void BM_MainJobPage(benchmark::State &state, const char *mode, uint64_t colourMa
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-BENCHMARK_CAPTURE(BM_MainJobPage, one_bit, "--dpi=1200", 0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_MainJobPage, colour_24_bit, "--color", 1)
+BENCHMARK_CAPTURE(BM_MainJobPage, one_bit, std::vector<std::string>{"--dpi=1200"}, 0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK_CAPTURE(BM_MainJobPage, colour_24_bit, std::vector<std::string>{"--color"}, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_MainJobPage, vector_600_dpi, std::vector<std::string>{"--vector", "--dpi=600"}, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -38,14 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string why;
   const auto pdf = melv::print::PdfDocument::Load(std::string(reinterpret_cast<const char *>(data), size), why);
   if (!pdf) return 0;
-  // A4 at 72 dpi with the description's margins (200 dots at 1200 dpi).
-  melv::print::Paper paper;
-  paper.dpi = 72;
-  paper.width = 595;
-  paper.height = 842;
-  paper.offset = POINTL{12, 12};
-  paper.printableWidth = 571;
-  paper.printableHeight = 818;
+  const melv::print::Paper paper = melv::print::A4WithMargins(72);
   for (int page = 0; page < pdf->pages() && page < kMaxPages; ++page)
     RenderPage(*pdf, page, paper, page % 2 == 0 ? BMF_24BPP : BMF_1BPP);
   return 0;

@@ -15,17 +15,7 @@ namespace {
 
 constexpr double kPt = 72.0 / 25.4;  // points per millimetre
 
-// A4 at 600 dpi with the description's margins.
-Paper A4At600() {
-  Paper paper;
-  paper.dpi = 600;
-  paper.width = 4960;
-  paper.height = 7016;
-  paper.offset = POINTL{100, 100};
-  paper.printableWidth = 4760;
-  paper.printableHeight = 6814;
-  return paper;
-}
+Paper A4At600() { return A4WithMargins(600); }
 
 TEST(PagePlacement, A4PrintsAtActualSizeAndOtherSizesAreFittedAndCentred) {
   struct Case {

@@ -44,6 +44,18 @@ uint8_t *Row(SURFOBJ *so, LONG y) { return static_cast<uint8_t *>(so->pvScan0) +
 
 void QuietRenderer() { poppler::set_debug_error_function(Ignore, nullptr); }
 
+Paper A4WithMargins(int dpi) {
+  Paper paper;
+  paper.dpi = dpi;
+  paper.width = LONG(kA4WidthMm / 25.4 * dpi);
+  paper.height = LONG(std::lround(kA4HeightMm / 25.4 * dpi));
+  const LONG margin = dpi / 6;
+  paper.offset = POINTL{margin, margin};
+  paper.printableWidth = paper.width - 2 * margin;
+  paper.printableHeight = paper.height - 2 * margin;
+  return paper;
+}
+
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper) {
   Placement p;
   const bool a4 = std::fabs(widthPt * kMmPerPoint - kA4WidthMm) <= kActualSizeToleranceMm &&

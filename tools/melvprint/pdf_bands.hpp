@@ -28,6 +28,12 @@ struct Paper {
   POINTL offset{0, 0};               // of the printable area on the sheet
 };
 
+// A4 as the model's description gives it at `dpi`, for tests, fuzzing and
+// benchmarks: the sheet (whole pixels, 842 rows at 72 dpi) and a printable
+// area 1/6 inch in from each edge (200 dots at 1200 dpi; the driver itself
+// reports two or four rows fewer at the foot).
+Paper A4WithMargins(int dpi);
+
 // Where a page's rendering lies on the sheet: rendered at `scale` x dpi,
 // its top-left corner at `origin` (sheet pixels), `width` x `height` pixels.
 struct Placement {

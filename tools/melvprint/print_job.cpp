@@ -12,6 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
+#include <map>
+#include <set>
 #include <fcntl.h>
 #include <sstream>
 
@@ -27,6 +30,7 @@
 #include "plat/spooler.h"
 #include "tool_convention.hpp"
 #include "values.hpp"
+#include "vector_document.hpp"
 
 namespace melv::print {
 
@@ -38,9 +42,9 @@ namespace {
 constexpr tool::Tool kTool{
     "melvprint",
     "usage: melvprint [--root DIR] [--out FILE] [--pictures DIR] [--dpi N] [--grey | --color]\n"
-    "                 [--pages A-B] PDF\n"
-    "Prints PDF through the driver (raster mode, A4 portrait) into a MELV file, checks it\n"
-    "with melvdump's checker and writes a picture of each page decoded from the stream.\n"
+    "                 [--pages A-B] [--vector [--text-bitmaps]] PDF\n"
+    "Prints PDF through the driver (A4 portrait) into a MELV file, checks it with melvdump's\n"
+    "checker and writes a picture of each page decoded from the stream.\n"
     "      --root DIR    the platform's state root (default: a temporary one, removed)\n"
     "      --out FILE    the MELV file (default: PDF.melv)\n"
     "      --pictures DIR  the pages' pictures (default: FILE.pages)\n"
@@ -48,12 +52,14 @@ constexpr tool::Tool kTool{
     "      --grey        24-bit bands sent as 8-bit grey (default: one bit per pixel)\n"
     "      --color       24-bit colour bands\n"
     "      --pages A-B   pages A to B only (or one page A)\n"
+    "      --vector      vector mode: paths, clips, images and text instead of page bands\n"
+    "      --text-bitmaps  with --vector: text as downloaded glyph bitmaps\n"
     "Exit: 0 printed and checked, 1 printing or the check failed, 2 usage error,\n"
     "3 the input cannot be read or the output written.\n"};
 
 constexpr tool::OptionRow kOptions[] = {{"root", 0, true}, {"out", 0, true},   {"pictures", 0, true},
                                         {"dpi", 0, true},  {"grey", 0, false}, {"color", 0, false},
-                                        {"pages", 0, true}};
+                                        {"pages", 0, true}, {"vector", 0, false}, {"text-bitmaps", 0, false}};
 
 constexpr uint64_t kPaperA4 = 9;
 constexpr uint64_t kPortrait = 1;
@@ -145,6 +151,7 @@ struct StreamFacts : dump::Sink {
   void on_raw(const dump::RawData &raw) override { also_.on_raw(raw); }
   void on_problem(const dump::Problem &problem) override { also_.on_problem(problem); }
   std::string job_name;
+  std::map<std::pair<int, std::string>, uint64_t> kinds;  // records by opcode and name
   int image_bits = 0;
   bool grey = false;
   uint64_t images = 0;
@@ -162,6 +169,7 @@ struct StreamFacts : dump::Sink {
   }
   void on_record(const dump::Record &record) override {
     also_.on_record(record);
+    ++kinds[{record.opcode, record.name}];
     if (record.opcode != 32) return;
     ++images;
     if (const dump::Field *bits = record.field("bits per pixel")) image_bits = static_cast<int>(bits->value);
@@ -193,10 +201,15 @@ class Job {
   }
   int open_driver(const std::vector<uint8_t> &devmode);
   int print_pages(const std::string &doc_name);
+  // One page through the driver, raster or vector; its times; false with
+  // the reason in `failure`.
+  bool print_page(int index, PageTimes &times, std::string &failure);
 
   const PrintRequest &r_;
   std::ostream &out_, &err_;
   std::unique_ptr<PdfDocument> pdf_;
+  std::unique_ptr<VectorDocument> vector_;
+  std::vector<std::pair<int, std::set<std::string>>> notDrawn_;  // vector pages' reports
   StateRoot root_;
   HPLATHOST host_ = nullptr;
   Paper paper_;
@@ -216,12 +229,13 @@ int Job::open_driver(const std::vector<uint8_t> &devmode) {
   const GDIINFO &gdi = *PlatHostGdiInfo(host_);
   const DEVINFO &dev = *PlatHostDevInfo(host_);
   const ULONG wantBits = r_.colour == ColourMode::mono ? 1 : 24;
+  const char *wantMode = r_.vector ? "vector" : "raster";
   if (gdi.ulLogPixelsX != ULONG(r_.dpi) || gdi.ulLogPixelsY != ULONG(r_.dpi) ||
-      gdi.cBitsPixel * gdi.cPlanes != wantBits || !PlatHostIsBanding(host_))
+      gdi.cBitsPixel * gdi.cPlanes != wantBits || PlatHostIsBanding(host_) == r_.vector)
     return fail("the driver reported " + std::to_string(gdi.ulLogPixelsX) + " x " + std::to_string(gdi.ulLogPixelsY) +
                 " dpi, " + std::to_string(gdi.cBitsPixel * gdi.cPlanes) + "-bit, " +
                 (PlatHostIsBanding(host_) ? "raster" : "vector") + " mode; asked for " + std::to_string(r_.dpi) +
-                " dpi, " + std::to_string(wantBits) + "-bit, raster mode");
+                " dpi, " + std::to_string(wantBits) + "-bit, " + wantMode + " mode");
   // Without GCAPS_DONTJOURNAL the job is played back as the spooler plays
   // a spooled document; the host takes that only when it opens.
   spooled_ = (dev.flGraphicsCaps & GCAPS_DONTJOURNAL) == 0;
@@ -241,6 +255,56 @@ int Job::open_driver(const std::vector<uint8_t> &devmode) {
   return tool::kExitDone;
 }
 
+bool Job::print_page(int index, PageTimes &times, std::string &failure) {
+  double w = 0, h = 0;
+  if (!(vector_ ? vector_->page_size(index, w, h) : pdf_->page_size(index, w, h))) {
+    failure = "the renderer cannot read the page";
+    return false;
+  }
+  const Placement placement = PlacePage(w, h, paper_);
+  if (vector_) {
+    // The driver's and the host's share: the page's start and end and the
+    // host's calls; the rest is poppler's interpretation.
+    HostTarget target(host_);
+    VectorPageReport report;
+    const double start = CpuSeconds();
+    bool printed = PlatHostStartPage(host_) != FALSE;
+    const double started = CpuSeconds();
+    if (printed) vector_->print_page(index, placement, paper_, target, report, failure);
+    const double ending = CpuSeconds();
+    printed = printed && PlatHostEndPage(host_) != FALSE;
+    const double end = CpuSeconds();
+    times.driver_seconds = (started - start) + target.seconds + (end - ending);
+    times.render_seconds = (end - start) - times.driver_seconds;
+    if (!printed) {
+      failure = "the driver failed the page (error " + std::to_string(GetLastError()) + ")";
+      return false;
+    }
+    if (report.refused > 0)
+      report.notDrawn.insert(std::to_string(report.refused) + " calls the driver refused (last error " +
+                             std::to_string(report.lastRefusal) + ")");
+    if (!report.notDrawn.empty()) notDrawn_.push_back({index + 1, report.notDrawn});
+    return true;
+  }
+  PageBands page;
+  page.pdf = pdf_.get();
+  page.index = index;
+  page.paper = paper_;
+  page.placement = placement;
+  PlatHostSetBandCallback(host_, RenderBand, &page);
+  const double start = CpuSeconds();
+  const bool printed = PlatHostStartPage(host_) && PlatHostEndPage(host_);
+  const double took = CpuSeconds() - start;
+  PlatHostSetBandCallback(host_, nullptr, nullptr);
+  if (!printed) {
+    const DWORD error = GetLastError();
+    failure = page.failure.empty() ? "the driver failed the page (error " + std::to_string(error) + ")" : page.failure;
+    return false;
+  }
+  times = PageTimes{page.bands, page.render, took - page.render};
+  return true;
+}
+
 int Job::print_pages(const std::string &doc_name) {
   const std::u16string doc16 = spool::to_utf16(doc_name);
   if (!PlatHostStartDoc(host_, reinterpret_cast<LPCWSTR>(doc16.c_str())))
@@ -252,36 +316,21 @@ int Job::print_pages(const std::string &doc_name) {
   const int count = last - first + 1;
   uint64_t written = JobBytes(port, job_);
   for (int number = first; number <= last; ++number) {
-    PageBands page;
-    page.pdf = pdf_.get();
-    page.index = number - 1;
-    page.paper = paper_;
-    double w = 0, h = 0;
-    if (!pdf_->page_size(page.index, w, h)) {
+    PageTimes page;
+    std::string failure;
+    if (!print_page(number - 1, page, failure)) {
       PlatHostAbortDoc(host_);
-      return fail("page " + std::to_string(number) + ": the renderer cannot read the page");
-    }
-    page.placement = PlacePage(w, h, paper_);
-    PlatHostSetBandCallback(host_, RenderBand, &page);
-    const double start = CpuSeconds();
-    const bool printed = PlatHostStartPage(host_) && PlatHostEndPage(host_);
-    const double took = CpuSeconds() - start;
-    PlatHostSetBandCallback(host_, nullptr, nullptr);
-    if (!printed) {
-      const DWORD error = GetLastError();
-      PlatHostAbortDoc(host_);
-      return fail("page " + std::to_string(number) + ": " +
-                  (page.failure.empty() ? "the driver failed the page (error " + std::to_string(error) + ")"
-                                        : page.failure));
+      return fail("page " + std::to_string(number) + ": " + failure);
     }
     const uint64_t now = JobBytes(port, job_);
     bands_ += page.bands;
-    render_ += page.render;
-    driver_ += took - page.render;
-    if (times_ != nullptr) times_->push_back({page.bands, page.render, took - page.render});
-    err_ << "page " << (number - first + 1) << "/" << count << ": " << page.bands << " bands, "
-         << Grouped(now >= written ? now - written : 0) << " bytes, render " << Fixed(page.render, 2)
-         << " s, driver " << Fixed(took - page.render, 2) << " s\n";
+    render_ += page.render_seconds;
+    driver_ += page.driver_seconds;
+    if (times_ != nullptr) times_->push_back(page);
+    err_ << "page " << (number - first + 1) << "/" << count << ": ";
+    if (!r_.vector) err_ << page.bands << " bands, ";
+    err_ << Grouped(now >= written ? now - written : 0) << " bytes, " << (r_.vector ? "interpretation " : "render ")
+         << Fixed(page.render_seconds, 2) << " s, driver " << Fixed(page.driver_seconds, 2) << " s\n";
     written = now;
   }
   if (!PlatHostEndDoc(host_)) return fail("the driver aborted the job (error " + std::to_string(GetLastError()) + ")");
@@ -297,6 +346,10 @@ int Job::go() {
   const std::string pictures = r_.pictures.empty() ? output + ".pages" : r_.pictures;
   if (!Writable(output, error)) return tool::file_error(kTool, err_, output, "write", error);
   std::string why;
+  if (r_.vector) {
+    vector_ = VectorDocument::Load(bytes, why);
+    if (!vector_) return fail(tool::display_name(r_.input) + ": " + why);
+  }
   pdf_ = PdfDocument::Load(std::move(bytes), why);
   if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
   if (r_.last_page > pdf_->pages())
@@ -317,8 +370,15 @@ int Job::go() {
       {item::dmPrintQuality, static_cast<uint64_t>(r_.dpi)},
       {item::dmColor, r_.colour == ColourMode::colour ? 2u : 1u},
       {item::kdmColorProcess, r_.colour == ColourMode::mono ? 1u : 0u},
-      {item::kdmImagePrint, 1},
+      {item::kdmImagePrint, r_.vector ? 0u : 1u},
   };
+  // The text-as-bitmap setting: item 167 where the model offers it (166),
+  // else the hidden item 375 the driver reads then.
+  if (r_.text_bitmaps) {
+    items.push_back({item::kdmQualityFuncTextBitmapSupport, 1});
+    items.push_back({item::kdmQualityFuncTextBitmap, 1});
+    items.push_back({item::kdmHiddenFunc26, 1});
+  }
   items.insert(items.end(), r_.items.begin(), r_.items.end());
   const std::vector<uint8_t> devmode = MakeDevmode(items, r_.texts, why);
   if (devmode.empty()) return fail(why);
@@ -373,11 +433,17 @@ int Job::go() {
        << "pages:      " << summary.pages << '\n'
        << "resolution: " << paper_.dpi << " dpi, A4 portrait, printable " << Grouped(paper_.printableWidth) << " x "
        << Grouped(paper_.printableHeight) << " dots\n"
-       << "images:     " << facts.format() << ", " << Grouped(static_cast<uint64_t>(bands_)) << " bands"
+       << "images:     " << facts.format() << ", "
+       << (r_.vector ? std::string("vector mode") : Grouped(static_cast<uint64_t>(bands_)) + " bands")
        << (spooled_ ? " (spooled playback)" : "") << '\n'
        << "job:        " << facts.job_name << '\n'
-       << "speed:      " << Fixed(total > 0 ? 60.0 * summary.pages / total : 0, 1) << " pages per minute (render "
-       << Fixed(render_, 2) << " s, driver " << Fixed(driver_, 2) << " s)\n";
+       << "speed:      " << Fixed(total > 0 ? 60.0 * summary.pages / total : 0, 1) << " pages per minute ("
+       << (r_.vector ? "interpretation " : "render ") << Fixed(render_, 2) << " s, driver " << Fixed(driver_, 2)
+       << " s)\n";
+  for (const auto &[kind, count] : facts.kinds)
+    out_ << "records:    " << std::setw(3) << kind.first << " " << kind.second << ": " << Grouped(count) << '\n';
+  for (const auto &[page, what] : notDrawn_)
+    for (const std::string &kind : what) out_ << "            page " << page << " not drawn: " << kind << '\n';
   for (const dump::PagePicture &p : pages) {
     out_ << "picture:    " << tool::display_name(p.path) << '\n';
     for (const std::string &kind : p.not_drawn) out_ << "            page " << p.page << " not drawn: " << kind << '\n';
@@ -413,6 +479,10 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
     if (!dpi || *dpi > 9600) return tool::usage_error(kTool, err, "--dpi needs a resolution, not '" + tool::escaped(*v) + "'");
     request.dpi = *dpi;
   }
+  if (parsed.has("text-bitmaps") && !parsed.has("vector"))
+    return tool::usage_error(kTool, err, "--text-bitmaps needs --vector");
+  request.vector = parsed.has("vector");
+  request.text_bitmaps = parsed.has("text-bitmaps");
   if (parsed.has("grey")) request.colour = ColourMode::grey;
   if (parsed.has("color")) request.colour = ColourMode::colour;
   if (const std::string *v = parsed.value("pages"))

@@ -1,9 +1,12 @@
-// melvprint: prints a PDF through the driver host and melvgr in raster mode
-// into a MELV file, checks it with melvdump's checker and writes a picture
-// of each page decoded from the stream.
+// melvprint: prints a PDF through the driver host and melvgr into a MELV
+// file, checks it with melvdump's checker and writes a picture of each page
+// decoded from the stream. In raster mode poppler renders page bands; with
+// --vector melvgr's vector mode gets the pages' paths, clips, images and text
+// (vector_document.hpp), and --text-bitmaps sends the text as downloaded
+// glyphs (the text-as-bitmap setting).
 //
 //   melvprint [--root DIR] [--out FILE] [--pictures DIR] [--dpi N]
-//             [--grey | --color] [--pages A-B] PDF
+//             [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]] PDF
 //
 // A4 portrait, 1200 dpi, one bit per pixel unless asked otherwise; output
 // <PDF>.melv, pictures in <output>.pages/. Without --root the state root is
@@ -35,6 +38,8 @@ struct PrintRequest {
   int dpi = 1200;
   ColourMode colour = ColourMode::mono;
   int first_page = 0, last_page = 0;  // 1-based; 0: the whole document
+  bool vector = false;
+  bool text_bitmaps = false;  // with vector
   // For tests: another description file, and device-mode items set beyond
   // the job's own (a model fact such as the colour machine, a PJL secret).
   std::string description;
@@ -55,7 +60,8 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
 // For the benchmark: the run up to the document's end only (no output file,
 // no check, no pictures); `ready` runs once the printer is installed (to put
 // another output library in its driver folder). Each page's processor time:
-// the renderer's share is the time in the band callback.
+// the renderer's share is the time in the band callback (in vector mode:
+// everything but the driver host's calls, i.e. poppler's interpretation).
 struct PageTimes {
   int bands = 0;
   double render_seconds = 0, driver_seconds = 0;

@@ -40,10 +40,10 @@ void PageOne(cairo_t *cr) {
   Rect(cr, kSquare);
   cairo_fill(cr);
 
-  Text(cr, kTitleBox.x, 45.0, kTitleSizePt, "Kestro MELV sample");
-  Text(cr, kBodyBox.x, 56.0, kBodySizePt, "A page of text, lines and shapes,");
-  Text(cr, kBodyBox.x, 61.0, kBodySizePt, "printed through the driver in raster mode");
-  Text(cr, kBodyBox.x, 66.0, kBodySizePt, "and checked as a MELV stream.");
+  Text(cr, kTitleBox.x, 45.0, kTitleSizePt, kPage1Lines[0]);
+  Text(cr, kBodyBox.x, 56.0, kBodySizePt, kPage1Lines[1]);
+  Text(cr, kBodyBox.x, 61.0, kBodySizePt, kPage1Lines[2]);
+  Text(cr, kBodyBox.x, 66.0, kBodySizePt, kPage1Lines[3]);
 
   cairo_set_line_width(cr, 0.25);
   cairo_move_to(cr, kThinLineBox.x * kMm, 90.0 * kMm);

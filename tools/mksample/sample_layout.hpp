@@ -23,6 +23,10 @@ inline constexpr double kTitleSizePt = 18.0;
 inline constexpr double kBodySizePt = 11.0;
 inline constexpr BoxMm kTitleBox{70.0, 36.0, 120.0, 12.0};   // baseline at y 45
 inline constexpr BoxMm kBodyBox{70.0, 50.0, 120.0, 20.0};    // three lines, baselines 56, 61, 66
+// The title's text, then the body's lines.
+inline constexpr const char *kPage1Lines[] = {"Kestro MELV sample", "A page of text, lines and shapes,",
+                                              "printed through the driver in raster mode",
+                                              "and checked as a MELV stream."};
 // The thin line and the dashed line across the page, each in a box of its
 // stroke.
 inline constexpr BoxMm kThinLineBox{30.0, 89.0, 150.0, 2.0};   // at y 90, 0.25 pt wide

@@ -1,0 +1,465 @@
+// The vector route's output device on small PDFs written by the tests, into
+// a target that records every call: paths and pens, clips (path, nested,
+// restored, from a stroke), images (upright, mirrored, rotated, stencil,
+// colour-keyed), text by glyph index (embedded, found by name, invisible,
+// Type 3), transparency drawn opaque, and the limits of untrusted pages.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "mini_pdf.hpp"
+#include "recording_target.hpp"
+#include "vector_document.hpp"
+
+namespace melv::test {
+namespace {
+
+using print::Paper;
+using print::VectorDocument;
+using print::VectorPageReport;
+
+constexpr double kScale = 600.0 / 72.0;
+constexpr double kPageHeightPt = 841.89;
+
+// Points of the page to printable-area pixels (A4 at 600 dpi, margins 100).
+double Px(double xPt) { return xPt * kScale - 100; }
+double Py(double yPt) { return (kPageHeightPt - yPt) * kScale - 100; }
+
+struct Printed {
+  bool loaded = false;
+  RecordingTarget target;
+  VectorPageReport report;
+  bool noted(const std::string &what) const {
+    for (const std::string &n : report.notDrawn)
+      if (n.find(what) != std::string::npos) return true;
+    return false;
+  }
+};
+
+void PrintInto(Printed &p, const std::string &pdf, uint64_t limit = print::kVectorCallLimit) {
+  std::string why;
+  const auto doc = VectorDocument::Load(pdf, why);
+  ASSERT_TRUE(doc) << why;
+  double w = 0, h = 0;
+  ASSERT_TRUE(doc->page_size(0, w, h));
+  const Paper paper = print::A4WithMargins(600);
+  ASSERT_TRUE(doc->print_page(0, print::PlacePage(w, h, paper), paper, p.target, p.report, why, limit)) << why;
+  p.loaded = true;
+}
+
+double Fix(LONG v) { return v / 16.0; }
+
+// The one call a page of `content` makes (null, with a failure, otherwise).
+const RecordedCall *OnlyCall(Printed &p, const std::string &content) {
+  PrintInto(p, MiniPdf(content));
+  EXPECT_EQ(p.target.calls.size(), 1u);
+  return p.target.calls.size() == 1 ? &p.target.calls[0] : nullptr;
+}
+
+void ExpectNearRect(const RECTL &got, const RECTL &want, LONG within) {
+  EXPECT_NEAR(got.left, want.left, within);
+  EXPECT_NEAR(got.top, want.top, within);
+  EXPECT_NEAR(got.right, want.right, within);
+  EXPECT_NEAR(got.bottom, want.bottom, within);
+}
+
+TEST(VectorPaths, FillsAndStrokesCarryTheirGeometryColourAndPen) {
+  struct Case {
+    const char *name;
+    std::string content;
+    RecordedCall::Kind kind;
+    FLONG fillMode;
+    FLONG penFlags;
+    ULONG join, cap;
+    float width, miter;
+    std::vector<float> style;
+    float styleState;
+    ULONG rgb;
+    bool bezier;
+  };
+  const Case cases[] = {
+      {"fill, non-zero winding", "1 0 0 rg 72 72 144 72 re f", RecordedCall::fill, FP_WINDINGMODE, 0, 0, 0, 0, 0,
+       {}, 0, 0x0000FF, false},
+      {"fill, even-odd", "0 0 1 rg 72 72 144 72 re f*", RecordedCall::fill, FP_ALTERNATEMODE, 0, 0, 0, 0, 0, {}, 0,
+       0xFF0000, false},
+      {"dashed geometric pen", "0 1 0 RG 2 w 1 J 2 j 4 M [6 3] 1 d 72 72 m 216 144 l S", RecordedCall::stroke, 0,
+       LA_GEOMETRIC | LA_STYLED, JOIN_BEVEL, ENDCAP_ROUND, 2, 4, {6, 3}, 1, 0x00FF00, false},
+      {"an odd dash array repeats", "3 w 0 J 0 j [4] 0 d 72 72 m 216 72 l S", RecordedCall::stroke, 0,
+       LA_GEOMETRIC | LA_STYLED, JOIN_MITER, ENDCAP_BUTT, 3, 10, {4, 4}, 0, 0, false},
+      {"a hairline is cosmetic", "0 w 72 72 m 216 72 l S", RecordedCall::stroke, 0, 0, 0, 0, 0, 0, {}, 0, 0, false},
+      {"a curve stays a curve", "2 J 2 w 72 72 m 100 144 150 144 216 72 c S", RecordedCall::stroke, 0, LA_GEOMETRIC,
+       JOIN_MITER, ENDCAP_SQUARE, 2, 10, {}, 0, 0, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    const RecordedCall *only = OnlyCall(p, c.content);
+    ASSERT_NE(only, nullptr);
+    const RecordedCall &call = *only;
+    EXPECT_EQ(call.kind, c.kind);
+    EXPECT_EQ(call.brush.iStyle, PLATHOST_BRUSH_SOLID);
+    EXPECT_EQ(call.brush.rgb, c.rgb);
+    EXPECT_NEAR(Fix(call.bounds.xLeft), Px(72), 0.1);
+    EXPECT_NEAR(Fix(call.bounds.yBottom), Py(72), 0.1);
+    EXPECT_EQ(call.clipComplexity, DC_RECT) << "every call has a clip: the printable area";
+    EXPECT_EQ(call.clipBounds.right, 4760);
+    EXPECT_EQ(call.clipBounds.bottom, 6816);
+    bool bezier = false;
+    for (FLONG f : call.flags) bezier = bezier || (f & PD_BEZIERS) != 0;
+    EXPECT_EQ(bezier, c.bezier);
+    if (c.kind == RecordedCall::fill) {
+      EXPECT_EQ(call.fillMode, c.fillMode);
+      EXPECT_NEAR(Fix(call.bounds.xRight), Px(216), 0.1);
+      EXPECT_NEAR(Fix(call.bounds.yTop), Py(144), 0.1);
+      continue;
+    }
+    EXPECT_EQ(call.pen.fl, c.penFlags);
+    if ((c.penFlags & LA_GEOMETRIC) == 0) continue;
+    EXPECT_EQ(call.pen.iJoin, c.join);
+    EXPECT_EQ(call.pen.iEndCap, c.cap);
+    EXPECT_FLOAT_EQ(call.pen.elWidth.e, c.width) << "in user units, sized through the matrix";
+    EXPECT_FLOAT_EQ(call.pen.eMiterLimit, c.miter);
+    EXPECT_EQ(call.style, c.style);
+    EXPECT_FLOAT_EQ(call.pen.elStyleState.e, c.styleState);
+    EXPECT_NEAR(call.xform.eM11, kScale, 1e-4);
+    EXPECT_NEAR(call.xform.eM22, -kScale, 1e-4) << "the page's y runs down";
+    EXPECT_EQ(call.xform.eM12, 0);
+  }
+}
+
+TEST(VectorPaths, AStrokeTheDriverRefusesIsFilledAsTheEnginesStrokePixels) {
+  Printed p;
+  p.target.refuseStrokes = true;
+  PrintInto(p, MiniPdf("1 0 0 RG 6 w 0 J [12 6] 0 d 72 400 m 288 400 l S"));
+  ASSERT_EQ(p.target.calls.size(), 2u);
+  EXPECT_EQ(p.report.refused, 0u) << "drawn after all";
+  const RecordedCall &fill = p.target.calls[1];
+  ASSERT_EQ(fill.kind, RecordedCall::fill);
+  EXPECT_EQ(fill.brush.rgb, 0x0000FFu);
+  ASSERT_EQ(fill.clipComplexity, DC_COMPLEX);
+  const auto covered = [&](double xPt, double yPt) {
+    const LONG x = LONG(Px(xPt)), y = LONG(Py(yPt));
+    for (const RECTL &r : fill.clipRects)
+      if (r.left <= x && x < r.right && r.top <= y && y < r.bottom) return true;
+    return false;
+  };
+  EXPECT_TRUE(covered(78, 400)) << "the first dash";
+  EXPECT_FALSE(covered(87, 400)) << "the first gap";
+  EXPECT_TRUE(covered(96, 402)) << "the second dash, within the width";
+  EXPECT_FALSE(covered(96, 404)) << "beyond the width";
+}
+
+RECTL PixelBox(double x0, double y0, double x1, double y1) {
+  return RECTL{LONG(std::lround(Px(x0))), LONG(std::lround(Py(y1))), LONG(std::lround(Px(x1))),
+               LONG(std::lround(Py(y0)))};
+}
+
+TEST(VectorClips, PathClipsIntersectAndEndWithTheirSavedState) {
+  const std::string page = "0 0 595 842 re f";
+  struct Case {
+    const char *name;
+    std::string content;
+    RECTL bounds;  // of the fill's clip, within a pixel
+    BYTE complexity;
+  };
+  const Case cases[] = {
+      {"a rectangle clip", "72 72 144 72 re W n " + page, PixelBox(72, 72, 216, 144), DC_RECT},
+      {"nested clips intersect", "72 72 144 72 re W n 100 36 36 216 re W n " + page, PixelBox(100, 72, 136, 144),
+       DC_RECT},
+      {"the clip ends with its saved state", "q 72 72 144 72 re W n Q " + page, RECTL{0, 0, 4760, 6816}, DC_RECT},
+      {"an even-odd ring", "72 72 216 216 re 144 144 72 72 re W* n " + page, PixelBox(72, 72, 288, 288),
+       DC_COMPLEX},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    const RecordedCall *fill = OnlyCall(p, c.content);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->clipComplexity, c.complexity);
+    ExpectNearRect(fill->clipBounds, c.bounds, 1);
+  }
+  // The ring's hole lets nothing through.
+  Printed ring;
+  PrintInto(ring, MiniPdf(cases[3].content));
+  const RECTL hole = PixelBox(150, 150, 210, 210);
+  for (const RECTL &r : ring.target.calls.at(0).clipRects)
+    EXPECT_FALSE(r.left < hole.right && hole.left < r.right && r.top < hole.bottom && hole.top < r.bottom);
+}
+
+TEST(VectorClips, AShadingStrokedIsClippedToThePixelsOfTheStroke) {
+  // A stroke in an axial shading pattern: poppler clips to the stroke and
+  // fills the shading.
+  const std::string pattern =
+      "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [72 0 288 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>";
+  Printed p;
+  PrintInto(p, MiniPdf("/Pattern CS /P0 SCN 12 w 0 J 72 400 m 288 400 l S", "/Pattern << /P0 5 0 R >>", {pattern}));
+  ASSERT_FALSE(p.target.calls.empty());
+  const RECTL band = PixelBox(72, 394, 288, 406);
+  for (const RecordedCall &c : p.target.calls) {
+    ASSERT_EQ(c.kind, RecordedCall::fill);
+    ExpectNearRect(c.clipBounds, band, 2);
+  }
+  EXPECT_NE(p.target.calls.front().brush.rgb, p.target.calls.back().brush.rgb) << "the shading's colours";
+}
+
+// Pixel (x, y) of a recorded 24-bit source as 0xRRGGBB.
+uint32_t SourcePixel(const RecordedCall &c, LONG x, LONG y) {
+  const uint8_t *p = c.source.data() + (size_t(y) * size_t(c.sourceWidth) + size_t(x)) * 3;
+  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// A literal's bytes, zeros included.
+template <size_t N>
+std::string Raw(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
+// A 2 x 2 RGB image: red, green / blue, white (top row first).
+const std::string kImage2x2 = Raw("BI /W 2 /H 2 /CS /RGB /BPC 8 ID \xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF EI");
+
+TEST(VectorImages, UprightImagesStretchTheirPixelsAsThePageShowsThem) {
+  struct Case {
+    const char *name;
+    const char *matrix;
+    uint32_t topLeft, topRight, bottomLeft;
+  };
+  const Case cases[] = {
+      {"upright", "144 0 0 72 72 72 cm", 0xFF0000, 0x00FF00, 0x0000FF},
+      {"mirrored left to right", "-144 0 0 72 216 72 cm", 0x00FF00, 0xFF0000, 0xFFFFFF},
+      {"upside down", "144 0 0 -72 72 144 cm", 0x0000FF, 0xFFFFFF, 0xFF0000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    const RecordedCall *only = OnlyCall(p, std::string("q ") + c.matrix + " " + kImage2x2 + " Q");
+    ASSERT_NE(only, nullptr);
+    const RecordedCall &call = *only;
+    ASSERT_EQ(call.kind, RecordedCall::stretch);
+    ExpectNearRect(call.dest, PixelBox(72, 72, 216, 144), 1);
+    ASSERT_EQ(call.sourceWidth, 2);
+    ASSERT_EQ(call.sourceHeight, 2);
+    EXPECT_EQ(SourcePixel(call, 0, 0), c.topLeft);
+    EXPECT_EQ(SourcePixel(call, 1, 0), c.topRight);
+    EXPECT_EQ(SourcePixel(call, 0, 1), c.bottomLeft);
+  }
+}
+
+TEST(VectorImages, RotatedImagesStencilsAndColourKeysGoUnderAMaskOfTheirFootprint) {
+  struct Case {
+    const char *name;
+    std::string content;
+    ROP4 rop;
+    bool source;
+    double coverage;  // of the device box the mask sets, within 0.05
+  };
+  const Case cases[] = {
+      // 45 degrees: the square covers half its bounding box.
+      {"rotated", "q 50.91 50.91 -50.91 50.91 288 288 cm " + kImage2x2 + " Q", 0xAACC, true, 0.5},
+      {"sheared", "q 72 0 72 72 288 288 cm " + kImage2x2 + " Q", 0xAACC, true, 0.5},
+      // 8 samples, the first four 0: a stencil paints where a sample is 0.
+      {"stencil", "0 1 0 rg q 144 0 0 72 72 72 cm BI /W 8 /H 1 /IM true ID \x0F EI Q", 0xAAF0, false, 0.5},
+      // Red is keyed out: the mask leaves its quarter.
+      {"colour key", Raw("q 144 0 0 72 72 72 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /Mask [255 255 0 0 0 0] ID "
+                         "\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF EI Q"),
+       0xAACC, true, 0.75},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    const RecordedCall *only = OnlyCall(p, c.content);
+    ASSERT_NE(only, nullptr);
+    const RecordedCall &call = *only;
+    ASSERT_EQ(call.kind, RecordedCall::masked);
+    EXPECT_EQ(call.rop4, c.rop);
+    EXPECT_EQ(!call.source.empty(), c.source);
+    const LONG w = call.dest.right - call.dest.left, h = call.dest.bottom - call.dest.top;
+    ASSERT_EQ(call.mask.size(), size_t(w) * size_t(h));
+    const double set = double(std::count(call.mask.begin(), call.mask.end(), 1)) / double(call.mask.size());
+    EXPECT_NEAR(set, c.coverage, 0.05);
+    if (!c.source) {
+      EXPECT_EQ(call.brush.rgb, 0x00FF00u) << "the fill colour paints";
+      const size_t middle = size_t(h / 2) * size_t(w);
+      EXPECT_EQ(call.mask[middle + 1], 1) << "the left half paints";
+      EXPECT_EQ(call.mask[middle + size_t(w) - 2], 0);
+    }
+  }
+}
+
+// Page 1 of a cairo PDF with `text` in DejaVu Sans at 12 pt, baseline at
+// (72, 100) pt from the top-left.
+std::string CairoText(const char *text) {
+  std::string pdf;
+  cairo_surface_t *surface = cairo_pdf_surface_create_for_stream(
+      [](void *closure, const unsigned char *data, unsigned length) {
+        static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &pdf, 595.276, 841.89);
+  cairo_t *cr = cairo_create(surface);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 12);
+  cairo_move_to(cr, 72, 100);
+  cairo_show_text(cr, text);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return pdf;
+}
+
+// A glyph's horizontal advance in font units.
+long Advance(FT_Library library, const uint8_t *bytes, size_t size, const char *path, FT_UInt glyph) {
+  FT_Face face = nullptr;
+  if ((bytes != nullptr ? FT_New_Memory_Face(library, bytes, FT_Long(size), 0, &face)
+                        : FT_New_Face(library, path, 0, &face)) != 0)
+    return -1;
+  long advance = -1;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0) advance = face->glyph->advance.x;
+  FT_Done_Face(face);
+  return advance;
+}
+
+TEST(VectorText, EmbeddedGlyphsGoByIndexAtTheirOriginsWithTheEmOnThePage) {
+  Printed p;
+  PrintInto(p, CairoText("abab"));
+  const auto runs = p.target.of(RecordedCall::text);
+  ASSERT_EQ(runs.size(), 1u) << "one string, one call";
+  const RecordedCall &run = *runs[0];
+  ASSERT_EQ(run.run.glyphs.size(), 4u);
+  EXPECT_FALSE(run.fontBytes.empty()) << "the embedded font's bytes";
+  const auto &g = run.run.glyphs;
+  EXPECT_EQ(g[0], g[2]);
+  EXPECT_EQ(g[1], g[3]);
+  EXPECT_NE(g[0], g[1]);
+  EXPECT_NE(g[0], 0);
+  // The indices name the same glyphs as the full font's 'a' and 'b'.
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face full = nullptr;
+  const char *dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  ASSERT_EQ(FT_New_Face(library, dejavu, 0, &full), 0);
+  const FT_UInt a = FT_Get_Char_Index(full, 'a'), b = FT_Get_Char_Index(full, 'b');
+  FT_Done_Face(full);
+  EXPECT_EQ(Advance(library, run.fontBytes.data(), run.fontBytes.size(), nullptr, g[0]),
+            Advance(library, nullptr, 0, dejavu, a));
+  EXPECT_EQ(Advance(library, run.fontBytes.data(), run.fontBytes.size(), nullptr, g[1]),
+            Advance(library, nullptr, 0, dejavu, b));
+  FT_Done_FreeType(library);
+  // 12 pt at 600 dpi is 100 pixels an em; origins on the baseline.
+  EXPECT_NEAR(run.run.transform.eM11, 100, 0.01);
+  EXPECT_NEAR(run.run.transform.eM22, 100, 0.01) << "the em's y runs down as the page's";
+  EXPECT_NEAR(run.run.origins[0].x, 72 * kScale - 100, 1);
+  EXPECT_NEAR(run.run.origins[0].y, 100 * kScale - 100, 1);
+  EXPECT_LT(run.run.origins[0].x, run.run.origins[1].x);
+  EXPECT_EQ(run.run.origins[0].y, run.run.origins[3].y);
+}
+
+TEST(VectorText, FontsFoundByNameInvisibleTextAndType3Glyphs) {
+  const std::string helvetica = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                "/Encoding /WinAnsiEncoding >> >>";
+  // A Type 3 font whose glyph 'A' is a filled square.
+  const std::string type3 =
+      "/Font << /F3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /square 5 0 R >> /Encoding << /Type /Encoding /Differences [65 /square] >> /FirstChar 65 "
+      "/LastChar 65 /Widths [1000] >> >>";
+  const std::string square = StreamObject("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
+  struct Case {
+    const char *name;
+    std::string content, resources;
+    std::vector<std::string> more;
+    size_t textCalls, fills;
+  };
+  const Case cases[] = {
+      {"a font by name", "BT /F1 24 Tf 72 700 Td (Hello) Tj ET", helvetica, {}, 1, 0},
+      {"invisible text", "BT /F1 24 Tf 3 Tr 72 700 Td (Hello) Tj ET", helvetica, {}, 0, 0},
+      {"Type 3 glyphs draw their own operators", "BT /F3 24 Tf 72 700 Td (AA) Tj ET", type3, {square}, 0, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    PrintInto(p, MiniPdf(c.content, c.resources, c.more));
+    const auto texts = p.target.of(RecordedCall::text);
+    EXPECT_EQ(texts.size(), c.textCalls);
+    EXPECT_EQ(p.target.of(RecordedCall::fill).size(), c.fills);
+    if (texts.empty()) continue;
+    const auto &g = texts[0]->run.glyphs;
+    ASSERT_EQ(g.size(), 5u);
+    EXPECT_EQ(g[2], g[3]) << "both l";
+    EXPECT_NE(g[1], g[2]);
+    EXPECT_TRUE(texts[0]->fontBytes.empty());
+    EXPECT_FALSE(texts[0]->run.fontPath.empty()) << "the file poppler's lookup found";
+  }
+}
+
+TEST(VectorPages, TransparencyIsOpaqueSoftMaskGroupsDrawNothingAndLimitsHold) {
+  const std::string group = StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 595 842] /Group << /S /Transparency >>",
+                                         "0 0 1 rg 300 300 50 50 re f");
+  struct Case {
+    const char *name;
+    std::string content, resources;
+    std::vector<std::string> more;
+    uint64_t limit;
+    size_t calls;
+    const char *note;
+  };
+  std::string many;
+  for (int i = 0; i < 50; ++i) many += std::to_string(10 * i) + " 10 5 5 re f ";
+  const Case cases[] = {
+      {"a soft mask's group draws nothing", "/GS0 gs 1 0 0 rg 72 72 144 72 re f",
+       "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>", {group}, print::kVectorCallLimit, 1,
+       "soft masks"},
+      {"a transparency group draws opaque", "/X0 Do", "/XObject << /X0 5 0 R >>", {group}, print::kVectorCallLimit, 1,
+       "transparency groups"},
+      {"fill opacity", "/GS1 gs 72 72 144 72 re f", "/ExtGState << /GS1 << /ca 0.5 >> >>", {},
+       print::kVectorCallLimit, 1, "transparency"},
+      {"the call limit", many, "", {}, 10, 10, "call limit"},
+      {"points out of reach", "1000000000 0 0 1000000000 0 0 cm 0 0 1 1 re f", "", {}, print::kVectorCallLimit, 0,
+       "beyond the page's range"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    PrintInto(p, MiniPdf(c.content, c.resources, c.more), c.limit);
+    EXPECT_EQ(p.target.calls.size(), c.calls);
+    EXPECT_EQ(p.report.calls, c.calls);
+    EXPECT_TRUE(p.noted(c.note)) << "reported";
+    EXPECT_EQ(p.report.notDrawn.size(), 1u) << "once";
+  }
+  // A soft mask's group drew nothing: the one fill is the page's red one.
+  Printed masked;
+  PrintInto(masked, MiniPdf(cases[0].content, cases[0].resources, cases[0].more));
+  ASSERT_EQ(masked.target.calls.size(), 1u);
+  EXPECT_EQ(masked.target.calls[0].brush.rgb, 0x0000FFu);
+}
+
+TEST(VectorPages, RefusedCallsAreCountedWithTheTargetsError) {
+  Printed p;
+  p.target.refuse = true;
+  PrintInto(p, MiniPdf("72 72 144 72 re f 72 72 m 216 72 l S"));
+  EXPECT_EQ(p.report.calls, 2u);
+  EXPECT_EQ(p.report.refused, 2u);
+  EXPECT_EQ(p.report.lastRefusal, DWORD(ERROR_INVALID_PARAMETER));
+}
+
+TEST(VectorPages, DamagedAndLockedDocumentsAreRefusedWithAReason) {
+  std::string why;
+  EXPECT_FALSE(VectorDocument::Load("%PDF-1.7\nnot a document", why));
+  EXPECT_EQ(why, "not a readable PDF (damaged or not a PDF)");
+  std::string locked;
+  {
+    std::ifstream in(MELV_ENCRYPTED_PDF, std::ios::binary);
+    locked.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(locked.empty());
+  EXPECT_FALSE(VectorDocument::Load(locked, why));
+  EXPECT_EQ(why, "the PDF is encrypted and needs a password");
+}
+
+}  // namespace
+}  // namespace melv::test

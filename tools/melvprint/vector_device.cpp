@@ -1,0 +1,350 @@
+// The vector route's output device: paths, pens, clips and transparency
+// (see vector_device.hpp).
+#include "vector_device.hpp"
+
+#include <poppler/GfxState.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "plat/errors.h"
+
+namespace melv::print {
+
+namespace {
+
+constexpr ROP4 kCopyPen = 0x0D0D;
+
+PLATHOSTBRUSH SolidBrush(const GfxRGB &rgb) {
+  return {PLATHOST_BRUSH_SOLID,
+          ULONG(colToByte(rgb.r)) | ULONG(colToByte(rgb.g)) << 8 | ULONG(colToByte(rgb.b)) << 16, 0, 0};
+}
+
+// A pen of the state: geometric in user units through the matrix, or
+// cosmetic when it would be thinner than a pixel.
+struct Pen {
+  LINEATTRS attrs{};
+  XFORML xform{1, 0, 0, 1, 0, 0};
+  std::vector<FLOAT_LONG> style;
+  bool usable = true;
+};
+
+Pen PenOf(GfxState *state) {
+  Pen pen;
+  const double *m = state->getCTM();
+  pen.xform = XFORML{FLOATL(m[0]), FLOATL(m[1]), FLOATL(m[2]), FLOATL(m[3]), 0, 0};
+  for (int i = 0; i < 4; ++i)
+    if (!std::isfinite(m[i])) pen.usable = false;
+  const double width = state->getLineWidth();
+  if (!std::isfinite(width) || state->getTransformedLineWidth() < 1.0) return pen;  // cosmetic, solid
+  pen.attrs.fl = LA_GEOMETRIC;
+  pen.attrs.elWidth.e = FLOATL(width);
+  static constexpr ULONG kJoins[] = {JOIN_MITER, JOIN_ROUND, JOIN_BEVEL};
+  static constexpr ULONG kCaps[] = {ENDCAP_BUTT, ENDCAP_ROUND, ENDCAP_SQUARE};
+  pen.attrs.iJoin = kJoins[std::clamp(state->getLineJoin(), 0, 2)];
+  pen.attrs.iEndCap = kCaps[std::clamp(state->getLineCap(), 0, 2)];
+  const double miter = state->getMiterLimit();
+  pen.attrs.eMiterLimit = std::isfinite(miter) && miter >= 1 ? FLOATL(miter) : 10.0f;
+  double phase = 0;
+  const std::vector<double> &dashes = state->getLineDash(&phase);
+  double total = 0;
+  for (double d : dashes) {
+    if (!std::isfinite(d) || d < 0) return pen;  // a broken dash array strokes solid
+    total += d;
+  }
+  if (dashes.empty() || total <= 0 || !std::isfinite(phase)) return pen;
+  for (double d : dashes) {
+    FLOAT_LONG e;
+    e.e = FLOATL(d);
+    pen.style.push_back(e);
+  }
+  // An odd array repeats to alternate dash and gap.
+  if (dashes.size() % 2 != 0) pen.style.insert(pen.style.end(), pen.style.begin(), pen.style.end());
+  pen.attrs.fl |= LA_STYLED;
+  pen.attrs.cstyle = ULONG(pen.style.size());
+  pen.attrs.pstyle = pen.style.data();
+  pen.attrs.elStyleState.e = FLOATL(std::fmod(phase, total * (dashes.size() % 2 != 0 ? 2 : 1)));
+  return pen;
+}
+
+ClipPtr NewClip() { return ClipPtr(EngCreateClip(), ClipDeleter{}); }
+
+// The pixels the engine's own stroke of `path` with `pen` sets within
+// `box` (rows of runs), made on a bitmap of the path's bounds widened by
+// the pen (its miters included); empty when none. Null when it cannot be
+// made.
+std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, double deviceWidth, const RECTL &box) {
+  auto runs = std::make_unique<std::vector<RECTL>>();
+  RECTFX bounds{};
+  PATHOBJ_vGetBounds(path, &bounds);
+  const double reach = deviceWidth * std::max(1.0, double(pen.attrs.eMiterLimit)) + 2;
+  const LONG left = std::max(box.left, LONG(std::floor(bounds.xLeft / 16.0 - reach)));
+  const LONG top = std::max(box.top, LONG(std::floor(bounds.yTop / 16.0 - reach)));
+  const LONG right = std::min(box.right, LONG(std::ceil(bounds.xRight / 16.0 + reach)));
+  const LONG bottom = std::min(box.bottom, LONG(std::ceil(bounds.yBottom / 16.0 + reach)));
+  if (left >= right || top >= bottom) return runs;
+  if (double(right - left) * double(bottom - top) > kMaxImagePixels) return nullptr;
+  OwnedBitmap bits(right - left, bottom - top, BMF_1BPP);
+  PathPtr moved(PlatEngCopyPath(path, -left, -top));
+  XFORMOBJ *xform = PlatEngCreateXform(&pen.xform);
+  BRUSHOBJ *ink = PlatEngCreateBrush(1, nullptr, nullptr, 0);
+  POINTL origin{0, 0};
+  LINEATTRS attrs = pen.attrs;
+  const bool stroked = bits.get() != nullptr && moved && xform != nullptr && ink != nullptr &&
+                       EngStrokePath(bits.get(), moved.get(), nullptr, xform, ink, &origin, &attrs, kCopyPen);
+  if (ink != nullptr) PlatEngDeleteBrush(ink);
+  if (xform != nullptr) PlatEngDeleteXform(xform);
+  if (!stroked) return nullptr;
+  for (LONG y = 0; y < bottom - top; ++y) {
+    const uint8_t *row = bits.row(y);
+    for (LONG x = 0; x < right - left;) {
+      if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
+        ++x;
+        continue;
+      }
+      const LONG start = x;
+      while (x < right - left && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
+      runs->push_back(RECTL{left + start, top + y, left + x, top + y + 1});
+    }
+  }
+  return runs;
+}
+
+// A clip of the rectangles (an empty list lets nothing through).
+ClipPtr ClipOf(const std::vector<RECTL> &rects) {
+  ClipPtr clip = NewClip();
+  const RECTL none{0, 0, 0, 0};
+  if (!clip || !PlatEngSetClipRects(clip.get(), rects.empty() ? 1 : ULONG(rects.size()),
+                                    rects.empty() ? &none : rects.data()))
+    return nullptr;
+  return clip;
+}
+
+
+}  // namespace
+
+OwnedBitmap::OwnedBitmap(LONG width, LONG height, ULONG format) {
+  handle_ = EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr);
+  if (handle_ != nullptr) surface_ = EngLockSurface(reinterpret_cast<HSURF>(handle_));
+  if (surface_ != nullptr) EngEraseSurface(surface_, nullptr, 0);
+}
+
+OwnedBitmap::~OwnedBitmap() {
+  if (surface_ != nullptr) EngUnlockSurface(surface_);
+  if (handle_ != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(handle_));
+}
+
+VectorDevice::VectorDevice(VectorTarget &target, POINTL offset, const RECTL &page, FontFiles &fonts,
+                           VectorPageReport &report, uint64_t callLimit)
+    : target_(target), offset_(offset), page_(page), fonts_(fonts), report_(report), callLimit_(callLimit) {
+  ClipPtr whole = NewClip();
+  if (whole) PlatEngSetClipRects(whole.get(), 1, &page_);
+  clips_.push_back(whole);
+}
+
+VectorDevice::~VectorDevice() = default;
+
+void VectorDevice::startPage(int, GfxState *, XRef *xref) {
+  xref_ = xref;
+  clips_.resize(1);
+  groups_.clear();
+  softMaskDepth_ = 0;
+}
+
+void VectorDevice::saveState(GfxState *) { clips_.push_back(clips_.back()); }
+
+void VectorDevice::restoreState(GfxState *) {
+  flush_text();
+  if (clips_.size() > 1) clips_.pop_back();
+}
+
+bool VectorDevice::StopCheck(void *device) {
+  auto *self = static_cast<VectorDevice *>(device);
+  if (!self->stopped()) return false;
+  self->note("drawing past the page's call limit");
+  return true;
+}
+
+bool VectorDevice::may_draw(bool text) {
+  if (!text) flush_text();
+  if (softMaskDepth_ > 0 || stopped()) {
+    if (stopped()) note("drawing past the page's call limit");
+    return false;
+  }
+  if (current_clip() == nullptr) {
+    note("drawing whose clip could not be made (no memory)");
+    return false;
+  }
+  ++report_.calls;
+  return true;
+}
+
+void VectorDevice::answer(bool done) {
+  if (done) return;
+  ++report_.refused;
+  report_.lastRefusal = GetLastError();
+}
+
+bool VectorDevice::device_point(GfxState *state, double x, double y, POINTFIX &point) {
+  double dx = 0, dy = 0;
+  state->transform(x, y, &dx, &dy);
+  dx += offset_.x;
+  dy += offset_.y;
+  if (!(std::fabs(dx) <= kReach && std::fabs(dy) <= kReach)) return false;  // NaN too
+  point = POINTFIX{LONG(std::lround(dx * 16)), LONG(std::lround(dy * 16))};
+  return true;
+}
+
+PathPtr VectorDevice::device_path(GfxState *state) {
+  const GfxPath *source = state->getPath();
+  if (source == nullptr || source->getNumSubpaths() == 0) return nullptr;
+  PathPtr path(EngCreatePath());
+  if (!path) return nullptr;
+  std::vector<POINTFIX> points;
+  for (int s = 0; s < source->getNumSubpaths(); ++s) {
+    const GfxSubpath *sub = source->getSubpath(s);
+    const int n = sub->getNumPoints();
+    if (n < 1) continue;
+    points.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+      if (!device_point(state, sub->getX(i), sub->getY(i), points[size_t(i)])) {
+        note("paths reaching beyond the page's range");
+        return nullptr;
+      }
+    if (!PATHOBJ_bMoveTo(path.get(), points[0])) return nullptr;
+    for (int i = 1; i < n;) {
+      if (sub->getCurve(i) && i + 2 < n) {
+        if (!PATHOBJ_bPolyBezierTo(path.get(), &points[size_t(i)], 3)) return nullptr;
+        i += 3;
+        continue;
+      }
+      int run = i;
+      while (run < n && !sub->getCurve(run)) ++run;
+      if (run == i) run = i + 1;  // a curve cut short: its points as lines
+      if (!PATHOBJ_bPolyLineTo(path.get(), &points[size_t(i)], ULONG(run - i))) return nullptr;
+      i = run;
+    }
+    if (sub->isClosed() && !PATHOBJ_bCloseFigure(path.get())) return nullptr;
+  }
+  return path;
+}
+
+void VectorDevice::stroke(GfxState *state) {
+  if (state->getStrokeOpacity() < 1) note("transparency (drawn opaque)");
+  PathPtr path = device_path(state);
+  if (!path) return;
+  Pen pen = PenOf(state);
+  if (!pen.usable) {
+    note("strokes under a broken transformation matrix");
+    return;
+  }
+  GfxRGB rgb;
+  state->getStrokeRGB(&rgb);
+  if (!may_draw()) return;
+  const PLATHOSTBRUSH brush = SolidBrush(rgb);
+  if (target_.stroke(path.get(), current_clip(), pen.xform, brush, pen.attrs)) return;
+  // A pen the driver does not draw (a wide dashed one): the pixels the
+  // engine's stroke sets, filled as a clip, as the engine itself sends a
+  // stroke to a device.
+  const DWORD refusal = GetLastError();
+  const auto runs = StrokePixels(path.get(), pen, state->getTransformedLineWidth(), clip_box());
+  ClipPtr area = runs ? ClipOf(*runs) : nullptr;
+  ClipPtr both = NewClip();
+  if (!area || !both || !PlatEngCombineClip(both.get(), current_clip(), area.get(), RGN_AND)) {
+    SetLastError(refusal);
+    answer(false);
+    return;
+  }
+  if (both->iDComplexity != DC_TRIVIAL && both->rclBounds.left >= both->rclBounds.right) return;  // nothing shows
+  PathPtr box(EngCreatePath());
+  const RECTL &r = both->rclBounds;
+  POINTFIX corners[] = {{r.right * 16, r.top * 16}, {r.right * 16, r.bottom * 16}, {r.left * 16, r.bottom * 16}};
+  const bool made = box && PATHOBJ_bMoveTo(box.get(), POINTFIX{r.left * 16, r.top * 16}) &&
+                    PATHOBJ_bPolyLineTo(box.get(), corners, 3) && PATHOBJ_bCloseFigure(box.get());
+  answer(made && target_.fill(box.get(), both.get(), brush, FP_WINDINGMODE));
+}
+
+void VectorDevice::fill_with(GfxState *state, FLONG mode) {
+  if (state->getFillOpacity() < 1) note("transparency (drawn opaque)");
+  PathPtr path = device_path(state);
+  if (!path) return;
+  GfxRGB rgb;
+  state->getFillRGB(&rgb);
+  if (!may_draw()) return;
+  answer(target_.fill(path.get(), current_clip(), SolidBrush(rgb), mode));
+}
+
+void VectorDevice::fill(GfxState *state) { fill_with(state, FP_WINDINGMODE); }
+void VectorDevice::eoFill(GfxState *state) { fill_with(state, FP_ALTERNATEMODE); }
+
+void VectorDevice::intersect_clip(const ClipPtr &with) {
+  flush_text();  // the run holds the clip it was gathered under
+  ClipPtr result = NewClip();
+  if (!result || !with || !PlatEngCombineClip(result.get(), current_clip(), with.get(), RGN_AND)) {
+    note("clips that could not be made (no memory)");
+    return;
+  }
+  clips_.back() = result;
+}
+
+void VectorDevice::clip_with(GfxState *state, FLONG mode) {
+  if (current_clip() == nullptr) return;
+  ClipPtr area = NewClip();
+  if (!area) return;
+  const GfxPath *source = state->getPath();
+  if (source == nullptr || source->getNumSubpaths() == 0) {
+    const RECTL none{0, 0, 0, 0};
+    PlatEngSetClipRects(area.get(), 1, &none);  // an empty path lets nothing through
+  } else {
+    PathPtr path = device_path(state);
+    if (!path || !PlatEngSetClipPath(area.get(), path.get(), mode, &page_)) {
+      note("clips that could not be made");
+      return;
+    }
+  }
+  intersect_clip(area);
+}
+
+void VectorDevice::clip(GfxState *state) { clip_with(state, FP_WINDINGMODE); }
+void VectorDevice::eoClip(GfxState *state) { clip_with(state, FP_ALTERNATEMODE); }
+
+
+const RECTL &VectorDevice::clip_box() const {
+  return current_clip()->iDComplexity == DC_TRIVIAL ? page_ : current_clip()->rclBounds;
+}
+
+void VectorDevice::clipToStrokePath(GfxState *state) {
+  if (current_clip() == nullptr) return;
+  PathPtr path = device_path(state);
+  Pen pen = PenOf(state);
+  if (!path || !pen.usable) return;
+  const auto runs = StrokePixels(path.get(), pen, state->getTransformedLineWidth(), clip_box());
+  ClipPtr area = runs ? ClipOf(*runs) : nullptr;
+  if (!area) {
+    note("stroke clips that could not be made");
+    return;
+  }
+  intersect_clip(area);
+}
+
+void VectorDevice::beginTransparencyGroup(GfxState *, const double *, GfxColorSpace *, bool, bool, bool forSoftMask) {
+  groups_.push_back(forSoftMask);
+  if (forSoftMask) {
+    ++softMaskDepth_;
+    note("soft masks (drawn opaque)");
+  } else {
+    note("transparency groups (drawn opaque)");
+  }
+}
+
+void VectorDevice::endTransparencyGroup(GfxState *) {
+  if (groups_.empty()) return;
+  if (groups_.back()) --softMaskDepth_;
+  groups_.pop_back();
+}
+
+void VectorDevice::setSoftMask(GfxState *, const double *, bool, Function *, GfxColor *) {
+  note("soft masks (drawn opaque)");
+}
+
+}  // namespace melv::print

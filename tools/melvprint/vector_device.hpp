@@ -1,0 +1,155 @@
+// Poppler's output device of the vector route: each drawing operator of a
+// page becomes a call of a VectorTarget in printable-area pixels, under the
+// clip the page has built so far (always given, never "none").
+//   - paths: stroke, fill, eoFill as 28.4 paths through the transformation
+//     matrix, solid brushes, geometric pens (width, dashes, caps, joins,
+//     miter limit) sized through the matrix; a pen thinner than a pixel is
+//     cosmetic (one pixel), as viewers show hairlines;
+//   - clips: clip and eoClip as path clips, clipToStrokePath as the pixels
+//     the engine's own stroke of the path sets; each intersects the clip of
+//     the saved state;
+//   - text: see vector_text.cpp; Type 3 glyphs run their own operators;
+//   - images: see vector_images.cpp;
+//   - shadings: the fills poppler makes of them;
+//   - transparency groups and soft masks: drawn opaque, a soft mask's own
+//     group draws nothing; reported.
+// Points beyond kReach pixels from the page are not drawn (reported).
+#pragma once
+
+#include <poppler/OutputDev.h>
+
+#include <memory>
+#include <vector>
+
+#include "vector_document.hpp"
+#include "vector_fonts.hpp"
+
+namespace melv::print {
+
+class FontFiles;
+
+// Owners of engine objects.
+struct PathDeleter {
+  void operator()(PATHOBJ *path) const { EngDeletePath(path); }
+};
+struct ClipDeleter {
+  void operator()(CLIPOBJ *clip) const { EngDeleteClip(clip); }
+};
+using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
+using ClipPtr = std::shared_ptr<CLIPOBJ>;
+
+// An engine bitmap of its own memory, locked while it lives.
+class OwnedBitmap {
+ public:
+  OwnedBitmap(LONG width, LONG height, ULONG format);
+  ~OwnedBitmap();
+  OwnedBitmap(const OwnedBitmap &) = delete;
+  OwnedBitmap &operator=(const OwnedBitmap &) = delete;
+  SURFOBJ *get() const { return surface_; }
+  uint8_t *row(LONG y) const { return static_cast<uint8_t *>(surface_->pvScan0) + ptrdiff_t{y} * surface_->lDelta; }
+
+ private:
+  HBITMAP handle_ = nullptr;
+  SURFOBJ *surface_ = nullptr;
+};
+
+// The farthest a point may lie from the page's origin, in pixels: every
+// engine call (styled pens included) keeps such points exact.
+inline constexpr double kReach = 4000000.0;
+// Images and masks are made at device resolution up to this many pixels.
+inline constexpr double kMaxImagePixels = 40e6;
+
+class VectorDevice final : public OutputDev {
+ public:
+  VectorDevice(VectorTarget &target, POINTL offset, const RECTL &page, FontFiles &fonts, VectorPageReport &report,
+               uint64_t callLimit);
+  ~VectorDevice() override;
+
+  bool upsideDown() override { return true; }
+  bool useDrawChar() override { return true; }
+  bool interpretType3Chars() override { return true; }
+  bool needNonText() override { return true; }
+
+  void startPage(int pageNum, GfxState *state, XRef *xref) override;
+  void saveState(GfxState *state) override;
+  void restoreState(GfxState *state) override;
+
+  void stroke(GfxState *state) override;
+  void fill(GfxState *state) override;
+  void eoFill(GfxState *state) override;
+  void clip(GfxState *state) override;
+  void eoClip(GfxState *state) override;
+  void clipToStrokePath(GfxState *state) override;
+
+  void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
+                CharCode code, int nBytes, const Unicode *u, int uLen) override;
+  bool beginType3Char(GfxState *state, double x, double y, double dx, double dy, CharCode code, const Unicode *u,
+                      int uLen) override;
+  void endString(GfxState *state) override;
+  void endPage() override;
+
+  void drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert, bool interpolate,
+                     bool inlineImg) override;
+  void drawImage(GfxState *state, Object *ref, Stream *str, int width, int height, GfxImageColorMap *colorMap,
+                 bool interpolate, const int *maskColors, bool inlineImg) override;
+  void drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height, GfxImageColorMap *colorMap,
+                       bool interpolate, Stream *maskStr, int maskWidth, int maskHeight, bool maskInvert,
+                       bool maskInterpolate) override;
+  void drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                           GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
+                           int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) override;
+
+  void beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace, bool isolated,
+                              bool knockout, bool forSoftMask) override;
+  void endTransparencyGroup(GfxState *state) override;
+  void setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
+                   GfxColor *backdropColor) override;
+
+  // Whether the page reached its call limit (poppler is then asked to stop).
+  bool stopped() const { return report_.calls >= callLimit_; }
+  static bool StopCheck(void *device);
+
+ private:
+  // Whether a drawing call may go out now (not inside a soft mask's group,
+  // below the call limit); counts it. Any other call sends the text run
+  // gathered so far first.
+  bool may_draw(bool text = false);
+  void note(const char *what) { report_.notDrawn.insert(what); }
+  // The answer of a target call.
+  void answer(bool done);
+  CLIPOBJ *current_clip() const { return clips_.back().get(); }
+  // The bounds of what the current clip lets through.
+  const RECTL &clip_box() const;
+  // The current path in device pixels; null (with a note) when it is empty
+  // or out of reach.
+  PathPtr device_path(GfxState *state);
+  void fill_with(GfxState *state, FLONG mode);
+  void clip_with(GfxState *state, FLONG mode);
+  void intersect_clip(const ClipPtr &with);
+  bool device_point(GfxState *state, double x, double y, POINTFIX &point);
+
+  // Text (vector_text.cpp): characters of one font, transform, colour and
+  // clip gathered into one run until something else is drawn.
+  void flush_text();
+  VectorText run_;
+  const FontFile *runFont_ = nullptr;
+  CLIPOBJ *runClip_ = nullptr;
+
+  // Images (vector_images.cpp).
+  struct Sampler;
+  void draw_sampled(GfxState *state, Sampler &sampler);
+  bool axis_aligned_rect(GfxState *state, RECTL &dest, bool &flipX, bool &flipY);
+
+  VectorTarget &target_;
+  POINTL offset_;
+  RECTL page_;
+  FontFiles &fonts_;
+  VectorPageReport &report_;
+  uint64_t callLimit_;
+  std::vector<ClipPtr> clips_;
+  XRef *xref_ = nullptr;
+  std::vector<bool> groups_;  // open transparency groups: whether each is a soft mask's
+  int softMaskDepth_ = 0;
+};
+
+}  // namespace melv::print

@@ -1,0 +1,121 @@
+// The fonts of the vector route (see vector_fonts.hpp).
+#include "vector_fonts.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <poppler/GfxFont.h>
+#include <poppler/fofi/FoFiTrueType.h>
+
+#include <cstdlib>
+
+namespace melv::print {
+
+namespace {
+
+// Takes a map poppler allocated with gmalloc.
+std::vector<int> TakeMap(int *map, int length) {
+  std::vector<int> out;
+  if (map != nullptr && length > 0) out.assign(map, map + length);
+  std::free(map);
+  return out;
+}
+
+bool IsType1Kind(GfxFontType type) { return type == fontType1 || type == fontType1C || type == fontType1COT; }
+
+std::unique_ptr<FoFiTrueType> OpenTrueType(const FontFile &file) {
+  if (!file.bytes.empty())
+    return FoFiTrueType::make(file.bytes.data(), int(file.bytes.size()), int(file.face));
+  return FoFiTrueType::load(file.path.c_str(), int(file.face));
+}
+
+}  // namespace
+
+bool FontFile::glyph(unsigned code, unsigned &gid) const {
+  if (!mapped) {
+    gid = code;
+    return code <= 0xFFFF;
+  }
+  if (code >= codeToGid.size() || codeToGid[code] <= 0 || codeToGid[code] > 0xFFFF) return false;
+  gid = unsigned(codeToGid[code]);
+  return true;
+}
+
+struct FontFiles::FreeType {
+  FT_Library library = nullptr;
+  FreeType() {
+    if (FT_Init_FreeType(&library) != 0) library = nullptr;
+  }
+  ~FreeType() {
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+  // The glyph indices of the encoding's names in the file; empty when
+  // FreeType cannot open it.
+  std::vector<int> names_to_glyphs(const FontFile &file, char **encoding) {
+    std::vector<int> map;
+    if (library == nullptr) return map;
+    FT_Face face = nullptr;
+    const FT_Error error =
+        !file.bytes.empty()
+            ? FT_New_Memory_Face(library, file.bytes.data(), FT_Long(file.bytes.size()), FT_Long(file.face), &face)
+            : FT_New_Face(library, file.path.c_str(), FT_Long(file.face), &face);
+    if (error != 0) return map;
+    map.assign(256, 0);
+    for (int code = 0; code < 256 && encoding != nullptr; ++code)
+      if (encoding[code] != nullptr) map[size_t(code)] = int(FT_Get_Name_Index(face, encoding[code]));
+    FT_Done_Face(face);
+    return map;
+  }
+};
+
+FontFiles::FontFiles() : freetype_(std::make_unique<FreeType>()) {}
+FontFiles::~FontFiles() = default;
+
+const FontFile &FontFiles::get(GfxFont &font, XRef *xref) {
+  const Ref *id = font.getID();
+  const auto key = std::make_pair(id->num, id->gen);
+  if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second;
+  FontFile &file = fonts_[key];
+  if (font.getType() == fontType3) return file;
+  std::optional<GfxFontLoc> where = font.locateFont(xref, nullptr);
+  if (!where) return file;
+  if (where->locType == gfxFontLocEmbedded) {
+    std::optional<std::vector<unsigned char>> bytes = font.readEmbFontFile(xref);
+    if (!bytes || bytes->empty()) return file;
+    file.bytes.assign(bytes->begin(), bytes->end());
+  } else if (where->locType == gfxFontLocExternal) {
+    file.path = where->path;
+    file.face = where->fontNum > 0 ? unsigned(where->fontNum) : 0;
+  } else {
+    return file;  // a printer-resident font of a PostScript printer
+  }
+  const GfxFontType type = where->fontType;
+  if (!font.isCIDFont()) {
+    auto &simple = static_cast<Gfx8BitFont &>(font);
+    file.mapped = true;
+    if (IsType1Kind(type)) {
+      file.codeToGid = freetype_->names_to_glyphs(file, simple.getEncoding());
+    } else if (std::unique_ptr<FoFiTrueType> tt = OpenTrueType(file)) {
+      file.codeToGid = TakeMap(simple.getCodeToGIDMap(tt.get()), 256);
+    }
+    file.usable = !file.codeToGid.empty();
+    return file;
+  }
+  auto &cid = static_cast<GfxCIDFont &>(font);
+  if (cid.getCIDToGID() != nullptr && cid.getCIDToGIDLen() > 0) {
+    file.mapped = true;
+    file.codeToGid.assign(cid.getCIDToGID(), cid.getCIDToGID() + cid.getCIDToGIDLen());
+  } else if (type == fontCIDType0COT || ((type == fontCIDType2 || type == fontCIDType2OT) &&
+                                         where->locType == gfxFontLocExternal)) {
+    if (std::unique_ptr<FoFiTrueType> tt = OpenTrueType(file)) {
+      int length = 0;
+      int *map = type == fontCIDType0COT ? (tt->isOpenTypeCFF() ? tt->getCIDToGIDMap(&length) : nullptr)
+                                         : cid.getCodeToGIDMap(tt.get(), &length);
+      file.mapped = map != nullptr;
+      file.codeToGid = TakeMap(map, length);
+    }
+  }
+  file.usable = !file.mapped || !file.codeToGid.empty();
+  return file;
+}
+
+}  // namespace melv::print

@@ -1,0 +1,53 @@
+// The fonts of the vector route: for each font of a document, the font file
+// the host opens (the embedded bytes, else the file poppler's own font
+// lookup names) and the map from the document's character codes to the
+// file's glyph indices, built as poppler's own font engines build it:
+//   - 8-bit TrueType: Gfx8BitFont::getCodeToGIDMap;
+//   - Type 1 and CFF (bare or in OpenType): the glyph names of the font's
+//     encoding (Gfx8BitFont::getEncoding) looked up in the file by FreeType;
+//   - CID fonts: GfxCIDFont::getCIDToGID when the document gives it; else
+//     the CFF charset of an OpenType CFF file, the code-to-glyph map of a
+//     TrueType file found for an unembedded font, or CIDs as glyph indices.
+// A font that cannot be had (damaged, none found, Type 3) is remembered as
+// unusable and its text reported; every lookup is bounded by its map.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class GfxFont;
+class XRef;
+
+namespace melv::print {
+
+struct FontFile {
+  bool usable = false;
+  std::string path;            // a file on this machine, or
+  std::vector<uint8_t> bytes;  // the bytes the document embeds
+  unsigned face = 0;
+  bool mapped = false;         // codes go through `codeToGid`
+  std::vector<int> codeToGid;  // else the code is the glyph index
+
+  // The glyph index of a code; false when the map has none for it.
+  bool glyph(unsigned code, unsigned &gid) const;
+};
+
+class FontFiles {
+ public:
+  FontFiles();
+  ~FontFiles();
+  FontFiles(const FontFiles &) = delete;
+  FontFiles &operator=(const FontFiles &) = delete;
+  // The file of a font, found once per font of the document.
+  const FontFile &get(GfxFont &font, XRef *xref);
+
+ private:
+  struct FreeType;
+  std::unique_ptr<FreeType> freetype_;
+  std::map<std::pair<int, int>, FontFile> fonts_;
+};
+
+}  // namespace melv::print

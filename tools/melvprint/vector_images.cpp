@@ -1,0 +1,260 @@
+// The vector route's images: an upright image (axis-aligned, mirrored or
+// not) goes as an engine bitmap stretched onto its rectangle; a rotated or
+// sheared one, or one with a mask, as its device bounding box at device
+// resolution under a one-bit mask of the pixels it covers (ROP4 0xAACC:
+// the image where the mask is set, the page elsewhere); a stencil mask as a
+// one-bit mask painting the fill colour where it is set (ROP4 0xAAF0). Soft
+// masks are drawn opaque and reported.
+#include <poppler/GfxState.h>
+#include <poppler/Stream.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "vector_device.hpp"
+
+namespace melv::print {
+
+namespace {
+
+constexpr ROP4 kImageUnderMask = 0xAACC;
+constexpr ROP4 kFillUnderMask = 0xAAF0;
+// Image data is read whole up to this many samples.
+constexpr double kMaxImageSamples = 64e6;
+
+bool SaneSize(int width, int height) {
+  return width > 0 && height > 0 && double(width) * double(height) <= kMaxImageSamples;
+}
+
+// An image's pixels as B, G, R bytes, read whole through poppler's colour
+// map (rows past the data's end stay white).
+bool ReadColours(Stream *str, int width, int height, GfxImageColorMap *map, const int *maskColors,
+                 std::vector<uint8_t> &bgr, std::vector<uint8_t> *keyed) {
+  const int comps = map->getNumPixelComps();
+  if (comps < 1 || comps > gfxColorMaxComps) return false;
+  ImageStream image(str, width, comps, map->getBits());
+  image.reset();
+  bgr.assign(size_t(width) * size_t(height) * 3, 0xFF);
+  if (keyed != nullptr) keyed->assign(size_t(width) * size_t(height), 0);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char *line = image.getLine();
+    if (line == nullptr) break;
+    uint8_t *out = bgr.data() + size_t(y) * size_t(width) * 3;
+    for (int x = 0; x < width; ++x, out += 3) {
+      const unsigned char *pixel = line + size_t(x) * size_t(comps);
+      GfxRGB rgb;
+      map->getRGB(pixel, &rgb);
+      out[0] = colToByte(rgb.b);
+      out[1] = colToByte(rgb.g);
+      out[2] = colToByte(rgb.r);
+      if (keyed == nullptr || maskColors == nullptr) continue;
+      bool inside = true;
+      for (int c = 0; c < comps && inside; ++c)
+        inside = pixel[c] >= maskColors[2 * c] && pixel[c] <= maskColors[2 * c + 1];
+      (*keyed)[size_t(y) * size_t(width) + size_t(x)] = inside ? 1 : 0;
+    }
+  }
+  image.close();
+  return true;
+}
+
+// A one-bit image's samples as bytes: 1 where it paints.
+bool ReadStencil(Stream *str, int width, int height, bool paintsOne, std::vector<uint8_t> &set) {
+  ImageStream image(str, width, 1, 1);
+  image.reset();
+  set.assign(size_t(width) * size_t(height), 0);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char *line = image.getLine();
+    if (line == nullptr) break;
+    for (int x = 0; x < width; ++x) set[size_t(y) * size_t(width) + size_t(x)] = (line[x] != 0) == paintsOne ? 1 : 0;
+  }
+  image.close();
+  return true;
+}
+
+}  // namespace
+
+// What a drawing at device resolution samples: colours (null for a
+// stencil), the colour-key mask (1 where keyed out), the mask of its own
+// size (1 where the image shows).
+struct VectorDevice::Sampler {
+  int width = 0, height = 0;
+  const std::vector<uint8_t> *bgr = nullptr;
+  const std::vector<uint8_t> *keyed = nullptr;
+  int maskWidth = 0, maskHeight = 0;
+  const std::vector<uint8_t> *mask = nullptr;
+  const PLATHOSTBRUSH *fill = nullptr;  // a stencil's colour
+};
+
+bool VectorDevice::axis_aligned_rect(GfxState *state, RECTL &dest, bool &flipX, bool &flipY) {
+  const double *m = state->getCTM();
+  const double scale = std::max(std::fabs(m[0]) + std::fabs(m[1]), std::fabs(m[2]) + std::fabs(m[3]));
+  if (!(scale > 0) || std::fabs(m[1]) > scale * 1e-6 || std::fabs(m[2]) > scale * 1e-6) return false;
+  // Row 0 of the data lies at v = 1 of the unit square.
+  const double x0 = m[4] + offset_.x, x1 = m[0] + m[4] + offset_.x;
+  const double yTopRow = m[3] + m[5] + offset_.y, yLastRow = m[5] + offset_.y;
+  for (double v : {x0, x1, yTopRow, yLastRow})
+    if (!(std::fabs(v) <= kReach)) return false;
+  flipX = x1 < x0;
+  flipY = yTopRow > yLastRow;
+  dest.left = LONG(std::lround(std::min(x0, x1)));
+  dest.right = std::max(dest.left + 1, LONG(std::lround(std::max(x0, x1))));
+  dest.top = LONG(std::lround(std::min(yTopRow, yLastRow)));
+  dest.bottom = std::max(dest.top + 1, LONG(std::lround(std::max(yTopRow, yLastRow))));
+  return true;
+}
+
+void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
+  const double *m = state->getCTM();
+  const double det = m[0] * m[3] - m[1] * m[2];
+  if (!std::isfinite(det) || det == 0) return;  // a flat image covers nothing
+  // The device bounding box of the unit square, cut to the clip.
+  double xs[4], ys[4];
+  const double us[4] = {0, 1, 0, 1}, vs[4] = {0, 0, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    xs[i] = m[0] * us[i] + m[2] * vs[i] + m[4] + offset_.x;
+    ys[i] = m[1] * us[i] + m[3] * vs[i] + m[5] + offset_.y;
+    if (!(std::fabs(xs[i]) <= kReach && std::fabs(ys[i]) <= kReach)) {
+      note("images reaching beyond the page's range");
+      return;
+    }
+  }
+  const RECTL &clipBox = current_clip()->iDComplexity == DC_TRIVIAL ? page_ : current_clip()->rclBounds;
+  const LONG left = std::max(clipBox.left, LONG(std::floor(*std::min_element(xs, xs + 4))));
+  const LONG top = std::max(clipBox.top, LONG(std::floor(*std::min_element(ys, ys + 4))));
+  const LONG right = std::min(clipBox.right, LONG(std::ceil(*std::max_element(xs, xs + 4))));
+  const LONG bottom = std::min(clipBox.bottom, LONG(std::ceil(*std::max_element(ys, ys + 4))));
+  if (left >= right || top >= bottom) return;
+  if (double(right - left) * double(bottom - top) > kMaxImagePixels) {
+    note("images too large to draw");
+    return;
+  }
+  const LONG w = right - left, h = bottom - top;
+  OwnedBitmap mask(w, h, BMF_1BPP);
+  std::unique_ptr<OwnedBitmap> colours;
+  if (s.bgr != nullptr) colours = std::make_unique<OwnedBitmap>(w, h, BMF_24BPP);
+  if (mask.get() == nullptr || (colours && colours->get() == nullptr)) {
+    note("images that could not be made (no memory)");
+    return;
+  }
+  // Device pixel centre -> unit square (inverse of the matrix).
+  const double i00 = m[3] / det, i01 = -m[2] / det, i10 = -m[1] / det, i11 = m[0] / det;
+  bool any = false;
+  for (LONG y = 0; y < h; ++y) {
+    uint8_t *maskRow = mask.row(y);
+    uint8_t *colourRow = colours ? colours->row(y) : nullptr;
+    const double py = top + y + 0.5 - offset_.y - m[5];
+    for (LONG x = 0; x < w; ++x) {
+      const double px = left + x + 0.5 - offset_.x - m[4];
+      const double u = i00 * px + i01 * py, v = i10 * px + i11 * py;
+      if (!(u >= 0 && u < 1 && v > 0 && v <= 1)) continue;
+      const size_t ix = std::min(size_t(u * s.width), size_t(s.width - 1));
+      const size_t iy = std::min(size_t((1 - v) * s.height), size_t(s.height - 1));
+      const size_t at = iy * size_t(s.width) + ix;
+      if (s.keyed != nullptr && (*s.keyed)[at] != 0) continue;
+      if (s.mask != nullptr) {
+        const size_t mx = std::min(size_t(u * s.maskWidth), size_t(s.maskWidth - 1));
+        const size_t my = std::min(size_t((1 - v) * s.maskHeight), size_t(s.maskHeight - 1));
+        if ((*s.mask)[my * size_t(s.maskWidth) + mx] == 0) continue;
+      }
+      maskRow[x >> 3] = uint8_t(maskRow[x >> 3] | (0x80 >> (x & 7)));
+      any = true;
+      if (colourRow != nullptr) std::copy_n(s.bgr->data() + at * 3, 3, colourRow + x * 3);
+    }
+  }
+  if (!any || !may_draw()) return;
+  const RECTL dest{left, top, right, bottom};
+  answer(colours ? target_.masked(colours->get(), mask.get(), current_clip(), dest, nullptr, kImageUnderMask)
+                 : target_.masked(nullptr, mask.get(), current_clip(), dest, s.fill, kFillUnderMask));
+}
+
+void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int width, int height, bool invert, bool,
+                                 bool) {
+  if (softMaskDepth_ > 0) return;
+  if (!SaneSize(width, height)) {
+    note("images too large to draw");
+    return;
+  }
+  std::vector<uint8_t> set;
+  ReadStencil(str, width, height, invert, set);
+  GfxRGB rgb;
+  state->getFillRGB(&rgb);
+  const PLATHOSTBRUSH brush{PLATHOST_BRUSH_SOLID,
+                            ULONG(colToByte(rgb.r)) | ULONG(colToByte(rgb.g)) << 8 | ULONG(colToByte(rgb.b)) << 16,
+                            0, 0};
+  Sampler s;
+  s.width = s.maskWidth = width;
+  s.height = s.maskHeight = height;
+  s.mask = &set;
+  s.fill = &brush;
+  draw_sampled(state, s);
+}
+
+void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, int height,
+                             GfxImageColorMap *colorMap, bool, const int *maskColors, bool) {
+  if (softMaskDepth_ > 0) return;
+  if (!SaneSize(width, height) || colorMap == nullptr || !colorMap->isOk()) {
+    note("images too large to draw or without colours");
+    return;
+  }
+  std::vector<uint8_t> bgr, keyed;
+  if (!ReadColours(str, width, height, colorMap, maskColors, bgr, maskColors != nullptr ? &keyed : nullptr)) return;
+  RECTL dest{};
+  bool flipX = false, flipY = false;
+  if (maskColors != nullptr || !axis_aligned_rect(state, dest, flipX, flipY)) {
+    Sampler s;
+    s.width = width;
+    s.height = height;
+    s.bgr = &bgr;
+    s.keyed = maskColors != nullptr ? &keyed : nullptr;
+    draw_sampled(state, s);
+    return;
+  }
+  // Upright: the image's own pixels, mirrored here as the page shows them.
+  OwnedBitmap source(width, height, BMF_24BPP);
+  if (source.get() == nullptr) {
+    note("images that could not be made (no memory)");
+    return;
+  }
+  for (int y = 0; y < height; ++y) {
+    const uint8_t *from = bgr.data() + size_t(flipY ? height - 1 - y : y) * size_t(width) * 3;
+    uint8_t *to = source.row(y);
+    if (!flipX) {
+      std::copy_n(from, size_t(width) * 3, to);
+      continue;
+    }
+    for (int x = 0; x < width; ++x) std::copy_n(from + size_t(width - 1 - x) * 3, 3, to + size_t(x) * 3);
+  }
+  if (!may_draw()) return;
+  answer(target_.stretch(source.get(), current_clip(), dest));
+}
+
+void VectorDevice::drawMaskedImage(GfxState *state, Object *, Stream *str, int width, int height,
+                                   GfxImageColorMap *colorMap, bool, Stream *maskStr, int maskWidth, int maskHeight,
+                                   bool maskInvert, bool) {
+  if (softMaskDepth_ > 0) return;
+  if (!SaneSize(width, height) || !SaneSize(maskWidth, maskHeight) || colorMap == nullptr || !colorMap->isOk()) {
+    note("images too large to draw or without colours");
+    return;
+  }
+  std::vector<uint8_t> shows, bgr;
+  ReadStencil(maskStr, maskWidth, maskHeight, maskInvert, shows);
+  if (!ReadColours(str, width, height, colorMap, nullptr, bgr, nullptr)) return;
+  Sampler s;
+  s.width = width;
+  s.height = height;
+  s.bgr = &bgr;
+  s.maskWidth = maskWidth;
+  s.maskHeight = maskHeight;
+  s.mask = &shows;
+  draw_sampled(state, s);
+}
+
+void VectorDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                                       GfxImageColorMap *colorMap, bool interpolate, Stream *, int, int,
+                                       GfxImageColorMap *, bool) {
+  note("soft masks (drawn opaque)");
+  drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+}
+
+}  // namespace melv::print

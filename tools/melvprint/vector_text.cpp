@@ -1,0 +1,106 @@
+// The vector route's text: each character poppler shows becomes a glyph of
+// a text call, by glyph index in the font file (vector_fonts.hpp), at its
+// origin through the transformation matrix; the em square maps to the page
+// through the text matrix, size, horizontal scaling and the matrix.
+// Characters of one font, transform, colour and clip go out as one call.
+// Invisible text (and text that only clips) draws nothing; text that clips
+// is drawn but the clip is not applied; outlined text is drawn filled in the
+// stroke colour. Type 3 glyphs run their own operators.
+#include <poppler/GfxFont.h>
+#include <poppler/GfxState.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "vector_device.hpp"
+
+namespace melv::print {
+
+namespace {
+
+constexpr size_t kMaxRun = 4096;  // glyphs of one text call
+
+// The em square (x right, y down) onto the page.
+bool EmTransform(GfxState *state, XFORML &out) {
+  const double *t = state->getTextMat();
+  const double *m = state->getCTM();
+  const double size = state->getFontSize(), h = state->getHorizScaling();
+  const double p11 = size * h * t[0], p12 = size * h * t[1], p21 = size * t[2], p22 = size * t[3];
+  const double q[4] = {p11 * m[0] + p12 * m[2], p11 * m[1] + p12 * m[3], p21 * m[0] + p22 * m[2],
+                       p21 * m[1] + p22 * m[3]};
+  for (double v : q)
+    if (!(std::fabs(v) <= kReach)) return false;
+  if (q[0] * q[3] - q[1] * q[2] == 0) return false;  // a flat font shows nothing
+  // The font's y runs up; the em square's down.
+  out = XFORML{FLOATL(q[0]), FLOATL(q[1]), FLOATL(-q[2]), FLOATL(-q[3]), 0, 0};
+  return true;
+}
+
+bool SameXform(const XFORML &a, const XFORML &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+void VectorDevice::drawChar(GfxState *state, double x, double y, double, double, double originX, double originY,
+                            CharCode code, int, const Unicode *, int) {
+  const int render = state->getRender();
+  if ((render & 3) == 3 || softMaskDepth_ > 0) return;  // invisible, or a clip only
+  if (render >= 4) note("text used as a clip (drawn, the clip not applied)");
+  if (render == 1 || render == 2 || render == 5 || render == 6) note("outlined text (drawn filled)");
+  const std::shared_ptr<GfxFont> &font = state->getFont();
+  if (!font) return;
+  const FontFile &file = fonts_.get(*font, xref_);
+  if (!file.usable) {
+    note("text in fonts that cannot be had");
+    return;
+  }
+  unsigned gid = 0;
+  if (!file.glyph(code, gid)) {
+    note("characters their font lacks");
+    return;
+  }
+  double px = 0, py = 0;
+  state->transform(x - originX, y - originY, &px, &py);
+  px += offset_.x;
+  py += offset_.y;
+  XFORML em{};
+  if (!(std::fabs(px) <= kReach && std::fabs(py) <= kReach) || !EmTransform(state, em)) {
+    note("text reaching beyond the page's range");
+    return;
+  }
+  GfxRGB rgb;
+  if (render == 1 || render == 5)
+    state->getStrokeRGB(&rgb);
+  else
+    state->getFillRGB(&rgb);
+  const ULONG colour = ULONG(colToByte(rgb.r)) | ULONG(colToByte(rgb.g)) << 8 | ULONG(colToByte(rgb.b)) << 16;
+  if (runFont_ != &file || runClip_ != current_clip() || run_.brush.rgb != colour ||
+      !SameXform(run_.transform, em) || run_.glyphs.size() >= kMaxRun) {
+    flush_text();
+    runFont_ = &file;
+    runClip_ = current_clip();
+    run_.fontPath = file.path;
+    run_.fontBytes = file.bytes.empty() ? nullptr : &file.bytes;
+    run_.faceIndex = file.face;
+    run_.transform = em;
+    run_.brush = PLATHOSTBRUSH{PLATHOST_BRUSH_SOLID, colour, 0, 0};
+  }
+  run_.glyphs.push_back(WCHAR(gid));
+  run_.origins.push_back(POINTL{LONG(std::lround(px)), LONG(std::lround(py))});
+}
+
+void VectorDevice::flush_text() {
+  if (run_.glyphs.empty()) return;
+  if (runClip_ != nullptr && may_draw(true)) answer(target_.text(run_, runClip_));
+  run_.glyphs.clear();
+  run_.origins.clear();
+}
+
+bool VectorDevice::beginType3Char(GfxState *, double, double, double, double, CharCode, const Unicode *, int) {
+  flush_text();
+  return false;  // poppler runs the glyph's own operators
+}
+
+void VectorDevice::endString(GfxState *) { flush_text(); }
+void VectorDevice::endPage() { flush_text(); }
+
+}  // namespace melv::print

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "file_helpers.hpp"
+#include "file_rights.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "fresh_root.hpp"
 #include "plat/clock.h"
@@ -25,45 +26,11 @@ namespace {
 using melv::test::get_file;
 using melv::test::ini_value;
 using melv::test::put_file;
+using melv::test::kAdministrators;
+using melv::test::rights_of;
+using melv::test::Rights;
 
 constexpr const char16_t *kShared = u"C:\\_melv";
-const std::vector<BYTE> kAdministrators = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 0x02, 0, 0};
-const std::vector<BYTE> kEveryone = {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
-
-// What GetFileSecurityW reads back of an object.
-struct Rights {
-  bool owned_by_administrators = false;
-  int entries = -1;  // -1: no list
-  BYTE flags = 0;
-  DWORD mask = 0;
-  bool everyone = false;
-};
-
-Rights rights_of(const char16_t *path) {
-  Rights r;
-  DWORD needed = 0;
-  GetFileSecurityW(path, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-  std::vector<BYTE> sd(needed ? needed : 1);
-  if (!GetFileSecurityW(path, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd.data(), needed, &needed))
-    return r;
-  PSID owner = nullptr;
-  BOOL defaulted = FALSE, present = FALSE;
-  PACL dacl = nullptr;
-  if (GetSecurityDescriptorOwner(sd.data(), &owner, &defaulted) && owner)
-    r.owned_by_administrators = EqualSid(owner, const_cast<BYTE *>(kAdministrators.data())) != 0;
-  if (GetSecurityDescriptorDacl(sd.data(), &present, &dacl, &defaulted) && present && dacl) {
-    r.entries = dacl->AceCount;
-    void *entry = nullptr;
-    if (GetAce(dacl, 0, &entry)) {
-      const auto *ace = static_cast<ACCESS_ALLOWED_ACE *>(entry);
-      r.flags = ace->Header.AceFlags;
-      r.mask = ace->Mask;
-      r.everyone = EqualSid(&const_cast<ACCESS_ALLOWED_ACE *>(ace)->SidStart, const_cast<BYTE *>(kEveryone.data())) != 0;
-    }
-  }
-  return r;
-}
-
 bool has_both_descriptors(const char16_t *path) {
   const Rights r = rights_of(path);
   return r.owned_by_administrators && r.entries == 1 && r.everyone && r.flags == 3 && r.mask == 0x1F01FF;

@@ -26,6 +26,7 @@
 #include "core/work/rule_pass_state.hpp"
 #include "core/work/sheet_state.hpp"
 #include "core/work/string_state.hpp"
+#include "core/work/toolbar_state.hpp"
 #include "core/work/user_list_state.hpp"
 #include "plat/types.h"
 
@@ -49,6 +50,7 @@ struct ContextWorkArea {
   PageOverrideState pageOverrides;  // melvgr's cover and chapter slots
   FirstRunState firstRun;       // melvui's first-run defaults
   BatchInstallState batchInstall; // melvui's batch-install marks of one set-up
+  ToolbarState toolbar;         // melvui's toolbar UI component
 };
 
 // Members in the order of the template context of the model tables.

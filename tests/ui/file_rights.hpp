@@ -1,0 +1,49 @@
+// Reading back the owner and access list of a file or folder: what the
+// UI's tests check after it sets the rights every user needs.
+#pragma once
+
+#include <vector>
+
+#include "plat/files.h"
+#include "plat/security.h"
+
+namespace melv::test {
+
+inline const std::vector<BYTE> kAdministrators = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 0x02, 0, 0};
+inline const std::vector<BYTE> kEveryone = {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+
+// What GetFileSecurityW reads back of an object.
+struct Rights {
+  bool owned_by_administrators = false;
+  int entries = -1;  // -1: no list
+  BYTE flags = 0;
+  DWORD mask = 0;
+  bool everyone = false;
+};
+
+inline Rights rights_of(const char16_t *path) {
+  Rights r;
+  DWORD needed = 0;
+  GetFileSecurityW(path, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  std::vector<BYTE> sd(needed ? needed : 1);
+  if (!GetFileSecurityW(path, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd.data(), needed, &needed))
+    return r;
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE, present = FALSE;
+  PACL dacl = nullptr;
+  if (GetSecurityDescriptorOwner(sd.data(), &owner, &defaulted) && owner)
+    r.owned_by_administrators = EqualSid(owner, const_cast<BYTE *>(kAdministrators.data())) != 0;
+  if (GetSecurityDescriptorDacl(sd.data(), &present, &dacl, &defaulted) && present && dacl) {
+    r.entries = dacl->AceCount;
+    void *entry = nullptr;
+    if (GetAce(dacl, 0, &entry)) {
+      const auto *ace = static_cast<ACCESS_ALLOWED_ACE *>(entry);
+      r.flags = ace->Header.AceFlags;
+      r.mask = ace->Mask;
+      r.everyone = EqualSid(&const_cast<ACCESS_ALLOWED_ACE *>(ace)->SidStart, const_cast<BYTE *>(kEveryone.data())) != 0;
+    }
+  }
+  return r;
+}
+
+}  // namespace melv::test

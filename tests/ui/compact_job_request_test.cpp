@@ -83,6 +83,16 @@ TEST_F(CompactJobRequest, EachCodeWritesItsItems) {
   }
 }
 
+// Trays 14 and 15 are trays A and B of the first finisher whose option item
+// is set.
+TEST_F(CompactJobRequest, FinisherTraysComeFromTheInstalledFinisher) {
+  set(10059, 1);
+  Bytes trayA = applied({{6, 14}});
+  EXPECT_EQ(ItemIn(ctx_, trayA, item::kdmOutputTrayID), 34u);
+  Bytes trayB = applied({{6, 15}});
+  EXPECT_EQ(ItemIn(ctx_, trayB, item::kdmOutputTrayID), 33u);
+}
+
 TEST_F(CompactJobRequest, UnlistedCodesWriteAllBitsForTheRulesToJudge) {
   struct Case {
     const char *what;

@@ -16,6 +16,7 @@
 #include "plat/remote_config.h"
 #include "plat/spooler.h"
 #include "ui64/services/ui_devmode_services.hpp"
+#include "ui64/services/ui_tables.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
@@ -105,13 +106,13 @@ TEST_F(UiDevmodeServices, TheFixedPrivatePartOnlyForTheOwnSizes) {
     Bytes devmode(220 + 2048, 0);
     PutShort(devmode, offsetof(DEVMODEW, dmSize), c.size);
     PutShort(devmode, offsetof(DEVMODEW, dmDriverExtra), c.extra);
-    const uint8_t *found = UisGetPrivateDevmodeFixed(devmode.data());
+    const uint8_t *found = UisGetPrivateDevmodeFixed(reinterpret_cast<DEVMODEW *>(devmode.data()));
     EXPECT_EQ(found != nullptr, c.found) << c.size << "/" << c.extra;
     if (found) {
       EXPECT_EQ(found, devmode.data() + 220);
     }
   }
-  EXPECT_EQ(UisGetPrivateDevmodeFixed(nullptr), nullptr);
+  EXPECT_EQ(UisGetPrivateDevmodeFixed(static_cast<DEVMODEW *>(nullptr)), nullptr);
 }
 
 TEST_F(UiDevmodeServices, ACopiedOutputCarriesCapabilitiesAndNoSecrets) {

@@ -22,7 +22,7 @@
 #include "core/persistence/item_persistence.hpp"
 #include "core/work/merge_state.hpp"
 #include "plat/devmode.h"
-#include "ui64/pending/finisher_trays.hpp"
+#include "ui64/services/finisher_trays.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/services/ui_devmode_services.hpp"
 

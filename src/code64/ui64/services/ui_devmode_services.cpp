@@ -24,6 +24,7 @@
 #include "plat/version.h"
 #include "ui64/services/compact_job_request.hpp"
 #include "ui64/services/ui_job_control.hpp"
+#include "ui64/services/ui_tables.hpp"
 
 namespace item = melv::item;
 
@@ -120,11 +121,6 @@ void UisResetSettingsToDefaults(SettingsContext *context) { CfgResetItemsToDefau
 void UisResetToDefaultsFull(SettingsContext *context) { CfgRefreshPrivateState(context); }
 void UisRefreshContextFlags(SettingsContext *context) { CfgInitEnvironmentBytes(context); }
 
-const uint8_t *UisGetPrivateDevmodeFixed(const uint8_t *devmode) {
-  if (!devmode || Size(devmode) != kPublicDevmodeSize || Extra(devmode) < kPrivateDevmodeSize) return nullptr;
-  return devmode + kPublicDevmodeSize;
-}
-
 int UisCopyDevmodeToOutput(const uint8_t *current, const uint8_t *input, uint8_t *output, SettingsContext *context) {
   if (!output) return -1;
   if (!current) return 0;
@@ -218,11 +214,6 @@ int UisConvertDevmode(const char16_t *, const uint8_t *input, uint8_t *output, u
 int UisIsWindows2000Sp4() {
   WORD servicePack = 0;
   return WindowsVersion(5, 0, &servicePack) && servicePack == 4 ? 1 : 0;
-}
-
-int UisIsWindows2000BeforeSp4() {
-  WORD servicePack = 0;
-  return WindowsVersion(5, 0, &servicePack) && servicePack < 4 ? 1 : 0;
 }
 
 int UisSaveDeviceSheetSettings(SettingsContext *context) {

@@ -38,11 +38,6 @@ int UisCopyDevmodeToOutput(const uint8_t *current, const uint8_t *input, uint8_t
 int UisConvertDevmode(const char16_t *printerName, const uint8_t *input, uint8_t *output, uint32_t *size,
                       uint32_t mode);
 int UisIsWindows2000Sp4();
-int UisIsWindows2000BeforeSp4();
-
-// The private part at its fixed place, or null unless the device mode is
-// the driver's own size (dmSize 220, dmDriverExtra at least 1016).
-const uint8_t *UisGetPrivateDevmodeFixed(const uint8_t *devmode);
 
 // The apply path of a confirmed sheet → the result of its document or
 // device steps. A device sheet whose printer handle may not administer

@@ -1,6 +1,6 @@
-// Stand-in for the finisher tray table of the UI's shared settings
-// functions (built beside this one): the trays of the installed finisher
-// and the test whether a tray belongs to any finisher.
+// The compact job request's view of the finisher tray table: the trays of
+// the installed finisher and the test whether a tray belongs to any
+// finisher.
 #pragma once
 
 #include <cstdint>

@@ -34,6 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using melv::fuzz::HostFiles;
 
 constexpr const char16_t *kSavedFile = u"D:\\Sets\\Office.nst";
 constexpr const char16_t *kListFile = u"D:\\Sets\\Office.lst";
@@ -47,15 +48,6 @@ struct Setup {
   std::set<fs::path> original;
   std::vector<uint8_t> fresh;
 };
-
-std::set<fs::path> HostFiles(const std::string &root) {
-  std::set<fs::path> files;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(fs::path(root) / "drives", error), end; !error && it != end;
-       it.increment(error))
-    files.insert(it->path());
-  return files;
-}
 
 fs::path Host(const std::u16string &path) {
   char host[4096] = {};

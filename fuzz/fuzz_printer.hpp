@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,17 @@ inline void UseCodePage(FuzzPrinter &p, unsigned codePage) {
   out.close();
   PlatTestReloadSettings();
   p.codePage = codePage;
+}
+
+// Every host file and folder below the root's drives: what a target compares
+// before and after an input to see what it made or removed.
+inline std::set<std::filesystem::path> HostFiles(const std::string &root) {
+  std::set<std::filesystem::path> files;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(std::filesystem::path(root) / "drives", error), end;
+       !error && it != end; it.increment(error))
+    files.insert(it->path());
+  return files;
 }
 
 }  // namespace melv::fuzz

@@ -33,6 +33,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using melv::fuzz::HostFiles;
 
 struct Setup {
   melv::fuzz::FuzzPrinter printer;
@@ -40,15 +41,6 @@ struct Setup {
   std::set<fs::path> original;  // host files of the root as opened
   std::vector<uint8_t> fresh;
 };
-
-std::set<fs::path> HostFiles(const std::string &root) {
-  std::set<fs::path> files;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(fs::path(root) / "drives", error), end; !error && it != end;
-       it.increment(error))
-    files.insert(it->path());
-  return files;
-}
 
 Setup Open() {
   Setup s;

@@ -21,7 +21,6 @@
 #include "plat/errors.h"
 #include "plat/remote_config.h"
 #include "plat/spooler.h"
-#include "plat/version.h"
 #include "ui64/services/compact_job_request.hpp"
 #include "ui64/services/ui_job_control.hpp"
 #include "ui64/services/ui_tables.hpp"
@@ -65,14 +64,6 @@ void SetCollate(uint8_t *d, bool available, bool sorted) {
   const uint32_t fields = Fields(d);
   dm::Put32(d, offsetof(DEVMODEW, dmFields), available ? (fields | DM_COLLATE) : (fields & ~DM_COLLATE));
   dm::Put16(d, offsetof(DEVMODEW, dmCollate), available && sorted ? DMCOLLATE_TRUE : DMCOLLATE_FALSE);
-}
-
-bool WindowsVersion(uint32_t major, uint32_t minor, WORD *servicePack) {
-  OSVERSIONINFOEXW info{};
-  info.dwOSVersionInfoSize = sizeof info;
-  if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info))) return false;
-  *servicePack = info.wServicePackMajor;
-  return info.dwMajorVersion == major && info.dwMinorVersion == minor;
 }
 
 // Whether the context's printer handle may administer the printer: the
@@ -209,11 +200,6 @@ int UisConvertDevmode(const char16_t *, const uint8_t *input, uint8_t *output, u
   }
   SetLastError(ERROR_INVALID_PARAMETER);
   return 0;
-}
-
-int UisIsWindows2000Sp4() {
-  WORD servicePack = 0;
-  return WindowsVersion(5, 0, &servicePack) && servicePack == 4 ? 1 : 0;
 }
 
 int UisSaveDeviceSheetSettings(SettingsContext *context) {

@@ -37,7 +37,6 @@ int UisCopyDevmodeToOutput(const uint8_t *current, const uint8_t *input, uint8_t
 // handled here (CDM_DRIVER_DEFAULT with room: the caller builds it).
 int UisConvertDevmode(const char16_t *printerName, const uint8_t *input, uint8_t *output, uint32_t *size,
                       uint32_t mode);
-int UisIsWindows2000Sp4();
 
 // The apply path of a confirmed sheet → the result of its document or
 // device steps. A device sheet whose printer handle may not administer

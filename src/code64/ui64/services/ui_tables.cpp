@@ -93,9 +93,23 @@ int UisIsCompactOptionCode(uint32_t code, int selector) {
 int UisPageMarksSheetChanged(uint32_t pageId) { return pageId == 1020 || pageId == 1025 ? 0 : 1; }
 int UisIsChangingDialog(uint32_t pageId) { return UisPageMarksSheetChanged(pageId); }
 
-int UisIsWindows2000BeforeSp4() {
+namespace {
+// Windows 5.0 and its service pack; false on any other version.
+bool IsWindows2000(WORD *servicePack) {
   OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof info;
-  if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info))) return 0;
-  return info.dwMajorVersion == 5 && info.dwMinorVersion == 0 && info.wServicePackMajor < 4 ? 1 : 0;
+  if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&info))) return false;
+  *servicePack = info.wServicePackMajor;
+  return info.dwMajorVersion == 5 && info.dwMinorVersion == 0;
+}
+}  // namespace
+
+int UisIsWindows2000BeforeSp4() {
+  WORD servicePack = 0;
+  return IsWindows2000(&servicePack) && servicePack < 4 ? 1 : 0;
+}
+
+int UisIsWindows2000Sp4() {
+  WORD servicePack = 0;
+  return IsWindows2000(&servicePack) && servicePack == 4 ? 1 : 0;
 }

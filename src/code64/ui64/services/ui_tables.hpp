@@ -59,3 +59,5 @@ int UisIsChangingDialog(uint32_t pageId);
 
 // 1 on Windows 5.0 with a service pack below 4.
 int UisIsWindows2000BeforeSp4();
+// 1 on Windows 5.0 with service pack 4.
+int UisIsWindows2000Sp4();

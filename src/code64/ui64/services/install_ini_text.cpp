@@ -1,26 +1,14 @@
 // Bounded reads of installer inis (see install_ini_text.hpp).
 #include "ui64/services/install_ini_text.hpp"
 
-#include <cstring>
 
 #include "core/ini_files.hpp"
+#include "core/wide_text.hpp"
+
+using melv::core::CopyCut;
+using melv::core::TextLength;
 
 namespace {
-
-size_t TextLength(const char16_t *text) {
-  size_t n = 0;
-  while (text[n] != u'\0') ++n;
-  return n;
-}
-
-void CopyDefault(char16_t *dst, uint32_t size, const char16_t *defaultValue) {
-  dst[0] = u'\0';
-  if (!defaultValue) return;
-  size_t n = TextLength(defaultValue);
-  if (n > size - 1) n = size - 1;
-  std::memcpy(dst, defaultValue, n * sizeof(char16_t));
-  dst[n] = u'\0';
-}
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
@@ -30,7 +18,7 @@ uint32_t UisReadIniText(const char16_t *section, const char16_t *key, const char
                         uint32_t size, const char16_t *file) {
   if (!dst || size == 0) return 0;
   if (!section || !key || !file) {
-    CopyDefault(dst, size, defaultValue);
+    CopyCut(dst, size, defaultValue);
   } else {
     dst[0] = u'\0';
     CfgIniReadString(section, key, defaultValue ? defaultValue : u"", dst, size, file);

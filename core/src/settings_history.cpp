@@ -43,14 +43,16 @@ int CfgPopHistory(SettingsContext *context, int restore) {
   ItemStoreState &items = context->work->items;
   int restored = 0;
   if (restore == 1) {
-    // The UI replaced the font table since the push: the replacement goes,
-    // the snapshot brings the displaced table back.
-    if (state.displacedFontTable && state.history[0] &&
-        CfgGetBufferPointerItem(state.history[0], melv::item::kdmFontTable) == state.displacedFontTable) {
-      CfgFree(CfgGetBufferPointerItem(context->buffer, melv::item::kdmFontTable));
+    // A font table installed since the push (the UI's replacement) goes,
+    // unless another step still holds it; the snapshot brings its own table
+    // back, which is no longer set aside when it is the displaced one.
+    void *current = CfgGetBufferPointerItem(context->buffer, melv::item::kdmFontTable);
+    void *back = state.history[0] ? CfgGetBufferPointerItem(state.history[0], melv::item::kdmFontTable) : current;
+    if (current && current != back && current != state.displacedFontTable && !CfgHistoryHoldsBlock(context, melv::item::kdmFontTable, current, 1)) {
+      CfgFree(current);
       CfgSetBufferPointerItem(context->buffer, melv::item::kdmFontTable, nullptr);
-      state.displacedFontTable = nullptr;
     }
+    if (state.displacedFontTable && state.displacedFontTable == back) state.displacedFontTable = nullptr;
     CopyBuffer(context->buffer, state.history[0]);
     items.pendingUpdates = items.savedPendingUpdates[0];
     items.settingsChanged = 0;
@@ -65,6 +67,15 @@ int CfgPopHistory(SettingsContext *context, int restore) {
   }
   ShiftUp(state, items);
   return restored;
+}
+
+int CfgHistoryHoldsBlock(SettingsContext *context, uint16_t id, const void *block, int first) {
+  if (!context || !context->work || !block) return 0;
+  for (int i = first < 0 ? 0 : first; i < kHistoryDepth; ++i) {
+    uint8_t *step = context->work->context.history[i];
+    if (step && CfgGetBufferPointerItem(step, id) == block) return 1;
+  }
+  return 0;
 }
 
 ItemDescriptorTable *CfgSnapshotDescriptors(SettingsContext *context) {

@@ -9,6 +9,7 @@
 
 #include "core/description/capability_lists.hpp"
 #include "core/devmode.hpp"
+#include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "plat/devmode.h"
 #include "ui64/services/compact_job_request.hpp"
@@ -177,8 +178,10 @@ TEST_F(CompactJobRequest, TheCapabilityBlockSaysWhatTheModelOffers) {
 }
 
 // With a duplex unit and a finisher (row 10059) installed: the fixed bytes,
-// and exactly the tray, paper and resolution bits of the values the
-// description's nodes offer under the rules.
+// and exactly the tray, paper and resolution bits of what is offered: the
+// trays the rules leave in the description's list, the papers the
+// allowed-values query of the job commands gives, the equal resolution
+// pairs the description offers (its fallback 600 x 600 without a list).
 TEST_F(CompactJobRequest, WithADuplexUnitAndAFinisherTheBlockHasExactlyTheOfferedBits) {
   set(item::kdmSourceOptionTypeDuplex, 1);
   set(10059, 1);
@@ -212,14 +215,23 @@ TEST_F(CompactJobRequest, WithADuplexUnitAndAFinisherTheBlockHasExactlyTheOffere
   EXPECT_EQ(bit(7, 14), !trayA && trayB ? 1 : 0) << "a finisher's tray B";
   EXPECT_EQ(bit(7, 15), has(trays, 14) ? 1 : 0);
 
-  const std::vector<uint32_t> papers = offered(item::kdmOutPaperSize);
+  uint32_t count = 0;
+  ApiGetCommandAllowedValues(ctx_, item::kdmOutPaperSize, 0, nullptr, &count);
+  std::vector<uint32_t> papers(count);
+  ASSERT_EQ(ApiGetCommandAllowedValues(ctx_, item::kdmOutPaperSize, count, papers.data(), &count), 0);
   const int32_t mappedPapers[] = {8, 9, 11, 70, 12, 13, 88, 1, 5, 43, 6, 3, 267, 268, 66, -1, -1, 269};
   for (int n = 0; n < 18; ++n)
     EXPECT_EQ(bit(13, n), mappedPapers[n] >= 0 && has(papers, static_cast<uint32_t>(mappedPapers[n])) ? 1 : 0)
         << "paper " << mappedPapers[n];
   EXPECT_EQ(caps[15] & ~0x2, 0);
 
-  const std::vector<uint32_t> resolutions = offered(item::kdmDstResolutionW);
+  const int pairCount = RulListResolutionPairs(ctx_, nullptr, 0, 0);
+  ASSERT_GT(pairCount, 0);
+  std::vector<int32_t> pairs(2 * static_cast<size_t>(pairCount));
+  RulListResolutionPairs(ctx_, pairs.data(), static_cast<uint32_t>(pairCount), 0);
+  std::vector<uint32_t> resolutions;
+  for (size_t n = 0; n + 1 < pairs.size(); n += 2)
+    if (pairs[n] == pairs[n + 1]) resolutions.push_back(static_cast<uint32_t>(pairs[n]));
   const uint32_t mappedResolutions[] = {400, 600, 1200};
   for (int n = 0; n < 3; ++n)
     EXPECT_EQ(bit(10, n), has(resolutions, mappedResolutions[n]) ? 1 : 0) << mappedResolutions[n] << " dpi";

@@ -67,10 +67,10 @@ uint16_t UisRunEntryControlActions(DescriptionNode * /*node*/, const AlertEntry 
 }
 
 int UisEvalEntryCondition(const ExclusiveRecord *rules, uint32_t key, SettingsContext *context) {
-  if (!rules) return 0;
-  if (key == 0) return Holds(rules->judge1, context) ? 1 : 0;
-  const ItemRuleEntry *choice = RulFindChoiceRule(rules, key);
-  return choice && Holds(choice->judge1, context) ? 1 : 0;
+  // The shared test answers 1 for a choice without rules; here no such
+  // choice holds nothing.
+  if (!rules || (key != 0 && !RulFindChoiceRule(rules, key))) return 0;
+  return RulExclusiveChoiceJudge1(rules, key, context);
 }
 
 int UisEvalNodeEntryCondition(const DescriptionNode *node, uint32_t key, SettingsContext *context) {

@@ -43,16 +43,19 @@ int CfgPopHistory(SettingsContext *context, int restore) {
   ItemStoreState &items = context->work->items;
   int restored = 0;
   if (restore == 1) {
-    // A font table installed since the push (the UI's replacement) goes,
-    // unless another step still holds it; the snapshot brings its own table
-    // back, which is no longer set aside when it is the displaced one.
+    // The UI replaced the font table since the push (the table in force
+    // then set aside, or none was): the replacement goes, the snapshot
+    // brings the earlier table back. A table read since the push is left to
+    // whoever read it.
     void *current = CfgGetBufferPointerItem(context->buffer, melv::item::kdmFontTable);
     void *back = state.history[0] ? CfgGetBufferPointerItem(state.history[0], melv::item::kdmFontTable) : current;
-    if (current && current != back && current != state.displacedFontTable && !CfgHistoryHoldsBlock(context, melv::item::kdmFontTable, current, 1)) {
+    const bool setAside = state.displacedFontTable && state.displacedFontTable == back;
+    if (current && current != back && (setAside || state.fontTableReplaced) &&
+        !CfgHistoryHoldsBlock(context, melv::item::kdmFontTable, current, 1)) {
       CfgFree(current);
       CfgSetBufferPointerItem(context->buffer, melv::item::kdmFontTable, nullptr);
     }
-    if (state.displacedFontTable && state.displacedFontTable == back) state.displacedFontTable = nullptr;
+    if (setAside) state.displacedFontTable = nullptr;
     CopyBuffer(context->buffer, state.history[0]);
     items.pendingUpdates = items.savedPendingUpdates[0];
     items.settingsChanged = 0;
@@ -65,6 +68,7 @@ int CfgPopHistory(SettingsContext *context, int restore) {
     CfgFree(state.displacedFontTable);
     state.displacedFontTable = nullptr;
   }
+  state.fontTableReplaced = 0;
   ShiftUp(state, items);
   return restored;
 }

@@ -106,6 +106,25 @@ TEST_F(UiControlServices, ReplacedFontTablesAreKeptOrAbandonedWithTheSheet) {
   EXPECT_EQ(PlatTestLiveBlocks(), live + 1) << "the loaded table went";
 }
 
+// A printer without a table: the sheet's replacement is abandoned as well,
+// while a table read since the push stays its reader's.
+TEST_F(UiControlServices, AReplacementOfNoTableGoesWithTheAbandonedSheet) {
+  PerFreeFontItems(ctx_);
+  const LONG live = PlatTestLiveBlocks();
+  CfgPushHistory(ctx_);
+  ASSERT_EQ(UisReplaceFontTable(ctx_, 1, table({{u"Arial", u"Gothic"}})), 1);
+  CfgPopHistory(ctx_, 1);
+  EXPECT_EQ(table_item(), nullptr);
+  EXPECT_EQ(PlatTestLiveBlocks(), live);
+
+  CfgPushHistory(ctx_);
+  FontPairRecord *read = table({{u"Arial", u"Gothic"}});
+  PerSetFontTableItems(ctx_, read, 1);
+  CfgPopHistory(ctx_, 1);
+  EXPECT_EQ(PlatTestLiveBlocks(), live + 1) << "not the pop's to free";
+  CfgFree(read);
+}
+
 // Without a table the printer's default table comes back from printer data.
 TEST_F(UiControlServices, ANullTableReloadsThePrintersDefaultTable) {
   FontPairRecord defaults[2] = {};

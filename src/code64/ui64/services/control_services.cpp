@@ -221,6 +221,9 @@ int UisReplaceFontTable(SettingsContext *context, uint32_t count, FontPairRecord
     displaced = current;
     PerSetFontTableItems(context, nullptr, 0);
   }
+  // A history pop that abandons the sheet's changes frees what is
+  // installed here.
+  context->work->context.fontTableReplaced = 1;
   if (!table) return UisLoadDefaultFontTables(context->printer, context);
   PerClearFontTableItems(context);
   PerSetFontTableItems(context, table, count);

@@ -81,6 +81,24 @@ class BatchInstall : public melv::test::PrinterFixture {
       if (call.rfind(prefix, 0) == 0) return true;
     return false;
   }
+  // The three done marks, and the items still to hand over.
+  void expect_done_and_handover_due() {
+    EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
+    EXPECT_EQ(ini_value(u"BatchInstallDone", CfgGetPrinterIniPath(context_), CfgGetPrinterSection(context_)), "1");
+    EXPECT_EQ(UisIsBatchInstallDone(admin_->handle()), 1);
+    EXPECT_EQ(ini_value(u"DrvInstSet"), "1");
+  }
+  // The next ordinary open in melvui's build, which hands the items over.
+  void reopen_ordinarily() {
+    CfgDestroyContext(context_, kReleaseDestroy);
+    context_ = nullptr;
+    melv::test::forget_companion_calls("nrvjc64.dll");
+    CfgSetBuildVariant(CoreVariant::Ui);
+    context_ = CfgOpenContext(admin_->handle(), admin_->handle(), nullptr, kModeUi);
+    ASSERT_NE(context_, nullptr);
+    EXPECT_EQ(ini_value(u"DrvInstSet"), "0");
+    EXPECT_TRUE(sent(2)) << "the open sends the batch items";
+  }
   std::u16string users_ini() {
     char16_t path[260] = {};
     CfgBuildDataDirPath(path, 260, kFirstRunIniName, context_);
@@ -263,19 +281,9 @@ TEST_F(BatchInstall, AnAdministratorsSectionIsAppliedOnceAndHandedOverAtTheNextO
   for (const char16_t *key : {u"SetUserCode", u"SetUserID", u"SetOwnerID", u"SetAuthenticationNetworkKey",
                               u"SetAuthenticationSecureMode", u"SetAuthenticationMode", u"SpoolDirectory"})
     EXPECT_EQ(ini_value(key), kNone) << melv::test::narrow(key);
-  EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
-  EXPECT_EQ(ini_value(u"BatchInstallDone", CfgGetPrinterIniPath(context_), CfgGetPrinterSection(context_)), "1");
-  EXPECT_EQ(UisIsBatchInstallDone(admin_->handle()), 1);
-  EXPECT_EQ(ini_value(u"DrvInstSet"), "1");
+  expect_done_and_handover_due();
 
-  CfgDestroyContext(context_, kReleaseDestroy);
-  context_ = nullptr;
-  melv::test::forget_companion_calls("nrvjc64.dll");
-  CfgSetBuildVariant(CoreVariant::Ui);
-  context_ = CfgOpenContext(admin_->handle(), admin_->handle(), nullptr, kModeUi);
-  ASSERT_NE(context_, nullptr);
-  EXPECT_EQ(ini_value(u"DrvInstSet"), "0");
-  EXPECT_TRUE(sent(2)) << "the open sends the batch items";
+  reopen_ordinarily();
 }
 
 TEST_F(BatchInstall, AMissingIniAppliesNothingAndMarksNothing) {
@@ -483,21 +491,11 @@ TEST_F(BatchDefaults, AWholeSectionWithADefaultFileIsAppliedOnce) {
                               u"SetAuthenticationNetworkKey", u"SetAuthenticationSecureMode"})
     EXPECT_EQ(ini_value(key), kNone) << melv::test::narrow(key);
   EXPECT_EQ(ini_value(u"DefaultNstName"), melv::test::narrow(path));
-  EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
-  EXPECT_EQ(ini_value(u"BatchInstallDone", CfgGetPrinterIniPath(context_), CfgGetPrinterSection(context_)), "1");
   EXPECT_EQ(ini_value(u"BatchInstNst", CfgGetPrinterIniPath(context_), CfgGetPrinterSection(context_)),
             melv::test::narrow(path));
-  EXPECT_EQ(UisIsBatchInstallDone(admin_->handle()), 1);
-  EXPECT_EQ(ini_value(u"DrvInstSet"), "1");
+  expect_done_and_handover_due();
 
-  CfgDestroyContext(context_, kReleaseDestroy);
-  context_ = nullptr;
-  melv::test::forget_companion_calls("nrvjc64.dll");
-  CfgSetBuildVariant(CoreVariant::Ui);
-  context_ = CfgOpenContext(admin_->handle(), admin_->handle(), nullptr, kModeUi);
-  ASSERT_NE(context_, nullptr);
-  EXPECT_EQ(ini_value(u"DrvInstSet"), "0");
-  EXPECT_TRUE(sent(2)) << "the open sends the batch items";
+  reopen_ordinarily();
   EXPECT_EQ(value(item::kdmLogCodeUse), 1u) << "kept in printer data";
 }
 

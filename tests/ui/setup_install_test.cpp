@@ -22,6 +22,7 @@
 #include "printer_data_values.hpp"
 #include "file_rights.hpp"
 #include "setup_fixture.hpp"
+#include "ui64/services/data_folders.hpp"
 #include "ui64/setup/setup_check.hpp"
 
 namespace {
@@ -94,6 +95,41 @@ TEST_F(InstallSetup, TheDriverDefaultHandsBackTheWholeDeviceMode) {
   EXPECT_NE(bytes.find("NCOMMON"), std::string::npos);
   EXPECT_NE(bytes.find("MELV"), std::string::npos);
   for (size_t i = kSetupDevmodeBytes; i < devmode.size(); ++i) EXPECT_EQ(devmode[i], 0xEE) << "byte " << i;
+}
+
+// A standard user on a machine whose folders only administrators may
+// change, with the shared data folder and the user's profile prepared.
+class StandardUserSetup : public InstallSetup {
+ protected:
+  void SetUp() override {
+    InstallSetup::SetUp();
+    as_administrator();
+    write_driver_ini(kDriverIni);
+    melv::test::make_administrators_only(u"C:\\");
+    ASSERT_EQ(UisCreateSharedDataFolder(printer_), 1);
+    ASSERT_EQ(UisCreateFolder(u"C:\\Users"), 1);
+    ASSERT_EQ(UisCreateFolder(u"C:\\Users\\alice"), 1);
+    ASSERT_EQ(UisSetEveryoneFullAccess(u"C:\\Users\\alice", 1), 1);
+    as_standard_user();
+  }
+};
+
+TEST_F(StandardUserSetup, ALocalSetUpIsRefusedBeforeAnythingIsWritten) {
+  const auto before = root_files();
+  for (const int type : {kSetupDriverDefault, kSetupInitialize, kSetupBatchPresets}) {
+    SCOPED_TRACE(type);
+    std::vector<uint8_t> devmode(kSetupDevmodeBytes, 0xEE);
+    SetLastError(0);
+    EXPECT_EQ(UisRunSetup(printer_, devmode.data(), type, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(devmode, std::vector<uint8_t>(kSetupDevmodeBytes, 0xEE));
+  }
+  const auto after = root_files();
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto &[name, bytes] : before) {
+    const auto it = after.find(name);
+    EXPECT_TRUE(it != after.end() && it->second == bytes) << name;
+  }
 }
 
 }  // namespace

@@ -213,20 +213,35 @@ size_t UisDropCsrSections(const uint8_t *data, size_t size, uint8_t *out, bool *
     return size;
   }
   size_t kept = 0;
+  size_t spanStart = 0;  // the kept bytes not yet copied begin here
   bool lineStart = true;
   bool dropping = false;
   for (size_t i = 0; i < size;) {
-    if (lineStart && data[i] == '[') dropping = StartsDroppedSection(data, i, size);
-    if (dropping && dropped) *dropped = true;
+    const uint8_t b = data[i];
+    if (lineStart && b == '[') {
+      const bool drop = StartsDroppedSection(data, i, size);
+      if (drop && !dropping) {
+        std::memcpy(out + kept, data + spanStart, i - spanStart);
+        kept += i - spanStart;
+        if (dropped) *dropped = true;
+      } else if (!drop && dropping) {
+        spanStart = i;
+      }
+      dropping = drop;
+    }
     // A lead byte and its trail byte go together; a lead byte at the end
     // stands alone.
-    const size_t unit = IsLeadByte(data[i]) && i + 1 < size ? 2 : 1;
-    if (!dropping) {
-      std::memcpy(out + kept, data + i, unit);
-      kept += unit;
+    if (IsLeadByte(b) && i + 1 < size) {
+      lineStart = false;
+      i += 2;
+    } else {
+      lineStart = b == '\r' || b == '\n';
+      ++i;
     }
-    lineStart = unit == 1 && (data[i] == '\r' || data[i] == '\n');
-    i += unit;
+  }
+  if (!dropping) {
+    std::memcpy(out + kept, data + spanStart, size - spanStart);
+    kept += size - spanStart;
   }
   return kept;
 }

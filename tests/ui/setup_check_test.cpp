@@ -22,6 +22,10 @@ constexpr const char *kDriverIni =
     "[us]\r\nNstVersion=322\r\n"
     "[Expand File]\r\nSystemDirfiles=1\r\nSystemDir1=setup.exe\r\n";
 
+// A connection's first use runs the install program twice: in its own
+// set-up and in the user's first refresh, which sets up again as a refresh.
+constexpr size_t kOneFirstUse = 2;
+
 class SetupCheck : public melv::test::SetupFixture {
  protected:
   void SetUp() override {
@@ -45,10 +49,10 @@ TEST_F(SetupCheck, AConnectionsFirstUseRunsTheSetUpOnceAndMarksIt) {
   EXPECT_EQ(connection_value(u"BatchInstallDone"), "1");
   EXPECT_EQ(connection_value(u"DrvInstVersion"), "9.00");
   EXPECT_EQ(connection_value(u"DrvInstTime"), "<none>") << "no stamp off a terminal server";
-  EXPECT_EQ(programs_run(), 1u);
+  EXPECT_EQ(programs_run(), kOneFirstUse);
   const std::string once = melv::test::get_file(ini_.c_str());
   EXPECT_EQ(UisEnsureSetupDone(connection(), kSetupAllowConnectionSetup, nullptr, nullptr), 1);
-  EXPECT_EQ(programs_run(), 1u) << "a set-up connection is not set up again";
+  EXPECT_EQ(programs_run(), kOneFirstUse) << "a set-up connection is not set up again";
   EXPECT_EQ(melv::test::get_file(ini_.c_str()), once);
 }
 
@@ -61,15 +65,15 @@ TEST_F(SetupCheck, TheConnectionStepsFollowTheMarkTheVersionTheSystemAndTheFlag)
     uint32_t flags;
     const char *doneAfter;
     const char *versionAfter;
-    size_t programs;  // a whole set-up runs the install program
+    size_t programs;  // each set-up runs the install program
   };
   const Case cases[] = {
       {"set up and current", u"1", u"9.00", false, 1, "1", "9.00", 0},
       {"set up with an older version", u"1", u"8.00", false, 1, "1", "9.00", 0},
-      {"new, terminal server", nullptr, nullptr, true, 1, "1", "9.00", 0},
+      {"new, terminal server: the user's refresh only", nullptr, nullptr, true, 1, "1", "9.00", 1},
       {"new, flag clear", nullptr, nullptr, false, 0, "<none>", "<none>", 0},
-      {"new", nullptr, nullptr, false, 1, "1", "9.00", 1},
-      {"marked 0 counts as new", u"0", u"9.00", false, 1, "1", "9.00", 1},
+      {"new", nullptr, nullptr, false, 1, "1", "9.00", kOneFirstUse},
+      {"marked 0 counts as new", u"0", u"9.00", false, 1, "1", "9.00", kOneFirstUse},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

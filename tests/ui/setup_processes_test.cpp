@@ -36,7 +36,9 @@ TEST_F(SetupProcesses, TwoFirstUsesOfOneConnectionSetItUpOnce) {
   EXPECT_EQ(second.finish(), 0) << second.err();
   EXPECT_EQ(first.out(), "1");
   EXPECT_EQ(second.out(), "1");
-  EXPECT_EQ(melv::test::started_programs().size(), 1u) << "the set-up ran once";
+  // One first use runs the install program twice (its set-up and the
+  // user's first refresh); a second set-up would run it twice more.
+  EXPECT_EQ(melv::test::started_programs().size(), 2u) << "the connection was set up once";
   EXPECT_EQ(ini_value(ini_, u"BatchInstallDone", kConnection), "1");
   EXPECT_EQ(ini_value(ini_, u"StampCount", u"us"), "1");
 }

@@ -4,6 +4,7 @@
 // standard user's local set-up is refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,35 @@ TEST_F(StandardUserSetup, ALocalSetUpIsRefusedBeforeAnythingIsWritten) {
     const auto it = after.find(name);
     EXPECT_TRUE(it != after.end() && it->second == bytes) << name;
   }
+}
+
+TEST_F(StandardUserSetup, AConnectionsFirstUseWritesOnlyTheIniAndTheUsersFiles) {
+  as_administrator();
+  connection();
+  const std::u16string batchIni = u"C:\\Windows\\system32\\MELV.ini";
+  put_ini(batchIni, melv::test::kConnection, u"SetUserID", u"u1");
+  as_standard_user();
+  HANDLE remote = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(melv::test::kConnection), &remote, nullptr));
+  // What the user may not change: HKLM, the spooler's store with
+  // the printers' data, the batch-install ini and the driver data ini.
+  auto kept = [](const std::map<std::string, std::string> &files) {
+    std::map<std::string, std::string> out;
+    for (const auto &[name, bytes] : files) {
+      if (name.rfind("registry/machine", 0) == 0 || name.rfind("spooler", 0) == 0 || name.ends_with("MELV.ini") ||
+          name.ends_with("melvdata.ini")) {
+        out[name] = bytes;
+      }
+    }
+    return out;
+  };
+  const auto before = kept(root_files());
+  EXPECT_EQ(UisEnsureSetupDone(remote, kSetupAllowConnectionSetup, nullptr, nullptr), 1);
+  EXPECT_EQ(kept(root_files()), before);
+  EXPECT_EQ(ini_value(printer_ini(remote, 0), u"BatchInstallDone", melv::test::kConnection), "1");
+  EXPECT_NE(GetFileAttributesW(printer_ini(remote, 1).c_str()), INVALID_FILE_ATTRIBUTES) << "the user's copy";
+  EXPECT_EQ(ini_value(batchIni, u"SetUserID", melv::test::kConnection), "u1");
+  ClosePrinter(remote);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/build_variant.hpp"
 #include "core/context.hpp"
 #include "core/hooks.hpp"
+#include "core/model_database.hpp"
 #include "core/system_services.hpp"
 #include "plat/host.h"
 #include "plat/profile.h"
@@ -61,11 +62,11 @@ struct SetUpConnection {
   }
 
   void InstallTerminalServerTest() const {
-    char16_t driverFolder[260] = {};
-    DWORD needed = 0;
-    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(driverFolder), sizeof driverFolder,
-                               &needed);
-    const std::u16string target = std::u16string(driverFolder) + u"\\nrvtsehl.dll";
+    auto *driver = static_cast<DRIVER_INFO_3W *>(CfgGetPrinterDriverInfo(local, 3));
+    if (!driver || !driver->pDriverPath) std::abort();
+    std::u16string target = driver->pDriverPath;
+    CfgFree(driver);
+    target = target.substr(0, target.rfind(u'\\') + 1) + u"nrvtsehl.dll";
     char host[4096];
     const DWORD n = PlatHostPath(target.c_str(), host, sizeof host);
     if (n == 0 || n >= sizeof host) std::abort();
@@ -91,6 +92,7 @@ void CheckAgainstColdOpen(benchmark::State &state, SetUpConnection &printer) {
   state.counters["check_us"] = std::chrono::duration<double, std::micro>(check).count() / n;
   state.counters["cold_open_us"] = std::chrono::duration<double, std::micro>(open).count() / n;
   state.counters["ratio"] = std::chrono::duration<double>(check) / std::chrono::duration<double>(open);
+  state.counters["terminal_server"] = CfgIsTerminalServerCached(printer.connection);
 }
 
 void SetUpCheckOffATerminalServer(benchmark::State &state) {

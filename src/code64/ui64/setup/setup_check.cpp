@@ -28,6 +28,7 @@ namespace {
 
 constexpr uint32_t kVersionRefreshOpenFlags = kOpenSkipAdminCheck;  // takes the mutex as usual
 constexpr uint32_t kDataFilesRefresh = 0x1000;
+constexpr const char16_t *kTsIniCorrectDoneKey = u"TSIniCorrectDone";
 
 bool IsConnection(const PRINTER_INFO_2W *info) { return info->pServerName && info->pServerName[0]; }
 
@@ -89,6 +90,18 @@ int CheckConnection(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_IN
   return FirstUseOfConnection(printer, iniPath, section, info, driver);
 }
 
+// A fresh deployment holds no entries of the shared folder: it needs no
+// terminal-server correction. Marked done, since a user copy without
+// presets ("Count" missing) would otherwise ask for a new deployment, and
+// run a whole set-up, at every call.
+void MarkFreshDeployment(HANDLE printer, const PRINTER_INFO_2W *info) {
+  char16_t section[kUisPathChars];
+  char16_t userIni[kUisPathChars];
+  if (UisGetSetupSection(printer, info, section) && UisGetStampIniPath(printer, kStampUser, info, userIni)) {
+    CfgIniWriteString(section, kTsIniCorrectDoneKey, u"1", userIni);
+  }
+}
+
 // Steps 5 and 6: a terminal-server user's copy corrected, deployed or
 // refreshed → 0 on failure.
 int CheckTerminalServerUser(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver) {
@@ -114,7 +127,9 @@ int CheckTerminalServerUser(HANDLE printer, const PRINTER_INFO_2W *info, const D
   switch (state) {
     case kUserStateMissing:
       if (!UisDeployUserSettingFiles(printer)) return 0;
-      return UisRefreshUserAndCopyBatch(printer, kUserRefreshNew, info, driver);
+      if (!UisRefreshUserAndCopyBatch(printer, kUserRefreshNew, info, driver)) return 0;
+      MarkFreshDeployment(printer, info);
+      return 1;
     case kUserStateReStamped:
     case kUserStateAdminChanged:
       return UisRefreshUserAndCopyBatch(printer, state, info, driver);

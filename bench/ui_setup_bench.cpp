@@ -76,11 +76,14 @@ struct SetUpConnection {
   }
 };
 
+// The records are the export frame's, fetched before the check.
 void CheckAgainstColdOpen(benchmark::State &state, SetUpConnection &printer) {
+  auto *info = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(printer.connection, 2));
+  auto *driver = static_cast<DRIVER_INFO_3W *>(CfgGetPrinterDriverInfo(printer.connection, 3));
   Clock::duration check{}, open{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    benchmark::DoNotOptimize(UisEnsureSetupDone(printer.connection, kSetupAllowConnectionSetup, nullptr, nullptr));
+    benchmark::DoNotOptimize(UisEnsureSetupDone(printer.connection, kSetupAllowConnectionSetup, info, driver));
     const auto middle = Clock::now();
     SettingsContext *cold = CfgOpenContext(printer.local, printer.local, nullptr, kModeCommandString);
     benchmark::DoNotOptimize(cold);
@@ -93,6 +96,8 @@ void CheckAgainstColdOpen(benchmark::State &state, SetUpConnection &printer) {
   state.counters["cold_open_us"] = std::chrono::duration<double, std::micro>(open).count() / n;
   state.counters["ratio"] = std::chrono::duration<double>(check) / std::chrono::duration<double>(open);
   state.counters["terminal_server"] = CfgIsTerminalServerCached(printer.connection);
+  CfgFree(driver);
+  CfgFree(info);
 }
 
 void SetUpCheckOffATerminalServer(benchmark::State &state) {

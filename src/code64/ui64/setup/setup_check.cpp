@@ -107,23 +107,17 @@ void MarkFreshDeployment(HANDLE printer, const PRINTER_INFO_2W *info) {
 int CheckTerminalServerUser(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver) {
   char16_t profile[kUisPathChars];
   if (!CfgGetUserProfileDirFor(profile, static_cast<int>(kUisPathChars), printer, info, 0)) return 1;
-  if (!CorrectCsrIni(printer, info, kCsrTargetUser)) return 0;
-  if (CfgIsVistaOrLater()) {
-    SetupMutexHold hold;
-    if (!UisCorrectLocalLowIni(printer, info)) return 0;
-  }
-  bool deployAgain = false;
-  {
-    SetupMutexHold hold;
-    int answer = UisCheckTsIniCorrection(printer, info);
-    if (answer == kTsCorrectionNeeded) answer = UisCorrectTsIni(printer, info);
-    if (answer == kTsCorrectionFailed) return 0;
-    deployAgain = answer == kTsCorrectionIncomplete;
-  }
+  // One hold over the user's steps: each would take the mutex in turn, and
+  // the per-user refresh's contexts rely on it being held.
   SetupMutexHold hold;
+  if (!CorrectCsrIni(printer, info, kCsrTargetUser)) return 0;
+  if (CfgIsVistaOrLater() && !UisCorrectLocalLowIni(printer, info)) return 0;
+  int answer = UisCheckTsIniCorrection(printer, info);
+  if (answer == kTsCorrectionNeeded) answer = UisCorrectTsIni(printer, info);
+  if (answer == kTsCorrectionFailed) return 0;
   int state = kUserStateCurrent;
   if (!UisGetUserInstallState(printer, &state, info)) return 0;
-  if (deployAgain) state = kUserStateMissing;
+  if (answer == kTsCorrectionIncomplete) state = kUserStateMissing;
   switch (state) {
     case kUserStateMissing:
       if (!UisDeployUserSettingFiles(printer)) return 0;

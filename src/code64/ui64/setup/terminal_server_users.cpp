@@ -265,7 +265,13 @@ int UisCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W *info, cons
   CfgIniWriteString(paths.section, u"BatchInstNst", batchFile, paths.userIni);
   SettingsContext *context = UiOpenContext(printer, kBatchOpenFlags, kModeUi, info, driver);
   if (!context) return 1;
-  if (UisImportBatchSettingsFile(batchFile, paths.section, context)) {
+  // The file's settings, custom sizes and stamps, read from its language
+  // section as the batch install reads them.
+  const char16_t *language = CfgGetLanguageSection(context);
+  if (language && language[0]) {
+    UisImportBatchSettingsFile(batchFile, language, context);
+    UisImportBatchFreeSizes(batchFile, language, context);
+    UisImportBatchStamps(batchFile, language, context);
     PerWriteItemsByClass(printer, context, 3, 0);
   }
   CopyBatchList(paths, kPresetList);

@@ -25,6 +25,7 @@
 #include "core/ini_paths.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/system_services.hpp"
+#include "fuzz_answers.hpp"
 #include "fuzz_printer.hpp"
 #include "plat/files.h"
 #include "plat/text.h"
@@ -44,16 +45,7 @@ void Check(bool condition, const char *what) {
   __builtin_trap();
 }
 
-// The input, answered from in order; zeros once it ends.
-struct Answers {
-  const uint8_t *data = nullptr;
-  size_t size = 0, at = 0;
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  uint32_t word() {
-    uint32_t w = 0;
-    for (int i = 0; i < 4; ++i) w |= uint32_t{byte()} << (8 * i);
-    return w;
-  }
+struct Answers : melv::fuzz::InputAnswers {
   // Mostly success, sometimes a failure.
   DWORD result() {
     static constexpr DWORD kResults[] = {0, 0, 0, 0, 0, ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA};
@@ -277,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
   SettingsContext *context = setup.printer.context;
   std::memcpy(context->buffer, setup.printer.fresh.data(), setup.printer.fresh.size());
-  g_answers = Answers{data + 1, size - 1, 0};
+  g_answers = Answers{{data + 1, size - 1, 0}};
   {
     melv::ui::remote::RemoteUse use(context, &kEntries);
     if (data[0] & 1)

@@ -272,6 +272,30 @@ TEST_F(RemoteSync, ThePullCopiesTheUserListsOnceAndRepointsTheirFiles) {
   EXPECT_EQ(get_file(userIni_.c_str()), before);
 }
 
+TEST_F(RemoteSync, ThePullWaitsForAUserCopyAsCurrentAsTheSharedOne) {
+  ASSERT_EQ(UisSyncRemoteConfig(remote_), 1);
+  const std::u16string sharedIni = shared_ + u"\\" + iniName_;
+  const char16_t *section = CfgGetPrinterSection(remote_);
+  const struct {
+    const char *name;
+    const char16_t *sharedStamp;  // the shared copy's "DrvInstTime"
+    bool adminChange;
+    int result;
+  } cases[] = {
+      {"the shared copy re-stamped since", u"20261213070000", false, 0},
+      {"an administrator's change since", u"20261213070000", true, 0},
+      {"the user's copy current", u"20261213060000", false, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    CfgIniWriteString(section, u"DrvInstTime", c.sharedStamp, sharedIni.c_str());
+    if (c.adminChange) word(u"AdminChange", 1);
+    else DeletePrinterDataW(connection_, u"AdminChange");
+    EXPECT_EQ(UisPullServerSettings(remote_, nullptr, nullptr), c.result);
+    EXPECT_EQ(ini(userIni_, section, u"Count"), c.result ? u"2" : u"<none>");
+  }
+}
+
 TEST_F(RemoteSync, TheMarkersDecideWhatAPullDoes) {
   const struct {
     const char *name;

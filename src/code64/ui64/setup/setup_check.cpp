@@ -29,6 +29,7 @@ namespace {
 constexpr uint32_t kVersionRefreshOpenFlags = kOpenSkipAdminCheck;  // takes the mutex as usual
 constexpr uint32_t kDataFilesRefresh = 0x1000;
 constexpr const char16_t *kTsIniCorrectDoneKey = u"TSIniCorrectDone";
+constexpr const char16_t *kPresetCountKey = u"Count";
 
 bool IsConnection(const PRINTER_INFO_2W *info) { return info->pServerName && info->pServerName[0]; }
 
@@ -90,14 +91,17 @@ int CheckConnection(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_IN
   return FirstUseOfConnection(printer, iniPath, section, info, driver);
 }
 
-// A fresh deployment holds no entries of the shared folder: it needs no
-// terminal-server correction. Marked done, since a user copy without
-// presets ("Count" missing) would otherwise ask for a new deployment, and
-// run a whole set-up, at every call.
+// A fresh deployment without presets ("Count" missing or empty) would be
+// taken by the terminal-server check as incomplete and deployed again, with
+// a whole set-up, at every call; it holds no entries of the shared folder,
+// so its correction is marked done. A copy with presets is left to the
+// correction, which marks itself at the next check.
 void MarkFreshDeployment(HANDLE printer, const PRINTER_INFO_2W *info) {
   char16_t section[kUisPathChars];
   char16_t userIni[kUisPathChars];
-  if (UisGetSetupSection(printer, info, section) && UisGetStampIniPath(printer, kStampUser, info, userIni)) {
+  if (!UisGetSetupSection(printer, info, section) || !UisGetStampIniPath(printer, kStampUser, info, userIni)) return;
+  char16_t count[kUisPathChars];
+  if (UisReadIniText(section, kPresetCountKey, u"", count, kUisPathChars, userIni) == 0) {
     CfgIniWriteString(section, kTsIniCorrectDoneKey, u"1", userIni);
   }
 }

@@ -230,7 +230,9 @@ TEST_F(RemoteSync, AServerPathNamesALocalFileOnlyByItsFilePartInThePrinterFolder
     char16_t out[260] = {};
     const bool named = melv::ui::remote::LocalFileOfServerPath(c.server, u"F", out);
     EXPECT_EQ(named, c.local != nullptr) << narrow(c.server);
-    if (c.local) EXPECT_EQ(std::u16string(out), c.local) << narrow(c.server);
+    if (c.local) {
+      EXPECT_EQ(std::u16string(out), c.local) << narrow(c.server);
+    }
   }
 }
 
@@ -461,7 +463,9 @@ TEST_F(RemoteSync, TheLibraryIsUsedOnlyWhenEnabledAndTheSyncOnlyForVariantSeven)
     EXPECT_EQ(UisCanUseRemoteMgmtNoContext(), c.enabled);
     melv::test::forget_companion_calls(kCalls);
     EXPECT_EQ(UisSyncRemoteConfig(remote_), c.enabled);
-    if (!c.enabled) EXPECT_TRUE(calls().empty());
+    if (!c.enabled) {
+      EXPECT_TRUE(calls().empty());
+    }
     DeletePrinterDataW(connection_, u"NrvlnkConnection");
   }
   for (int variant : {0, 1, 6, 8}) {

@@ -18,6 +18,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
+#include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/user_lists.hpp"
@@ -179,6 +180,10 @@ TEST_F(RemoteSync, AFullSyncCopiesTheServersFilesPullsPrinterDataAndWritesTheMar
   ASSERT_EQ(UisSyncRemoteConfig(remote_), 1);
 
   EXPECT_EQ(get_file(in_folder(u"nrvbdcfg.ini").c_str()), bidi_);
+  // The copy was applied: the local bidi ini holds the printer's section.
+  char16_t bidiIni[260];
+  PerGetBidiIniPath(remote_, bidiIni);
+  EXPECT_NE(ini(bidiIni, CfgGetPrinterSection(remote_), u"BidiFlag"), u"<none>");
   EXPECT_EQ(ini(marker_ini(), u"Kestro", u"PresetList0Name"), u"Office");
   for (const char16_t *name : {u"Office.nsd", u"x.nsd", u"Fine.nsq"})
     EXPECT_NE(get_file(in_folder(name).c_str()), "<missing>") << narrow(name);

@@ -205,12 +205,24 @@ TEST_F(RemoteSync, AFullSyncCopiesTheServersFilesPullsPrinterDataAndWritesTheMar
   EXPECT_EQ(names[3], "NVClientOSType");
   EXPECT_EQ(names[names.size() - 2], "NVPrintConfigDisConnect");
   EXPECT_EQ(names.back(), "NVSetDevmode");
-  EXPECT_FALSE(melv::test::printer_info(connection_, 9).empty());
+  const std::vector<BYTE> info = melv::test::printer_info(connection_, 9);
+  ASSERT_FALSE(info.empty());
+  EXPECT_NE(reinterpret_cast<const PRINTER_INFO_9W *>(info.data())->pDevMode, nullptr);
 
   // Connected now: a second sync asks nothing.
   melv::test::forget_companion_calls(kCalls);
   EXPECT_EQ(UisSyncRemoteConfig(remote_), 1);
   EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(RemoteSync, ATypeSeventeenServerWithoutADeviceModeIsSyncedWithoutOne) {
+  server_printer(17, "");
+  ASSERT_EQ(UisSyncRemoteConfig(remote_), 1);
+  EXPECT_EQ(ini(marker_ini(), u"nrvlnk", u"NrvlnkFlg"), u"1");
+  EXPECT_TRUE(called("NVSetDevmode"));
+  const std::vector<BYTE> info = melv::test::printer_info(connection_, 9);
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(reinterpret_cast<const PRINTER_INFO_9W *>(info.data())->pDevMode, nullptr);
 }
 
 TEST_F(RemoteSync, AServerPathNamesALocalFileOnlyByItsFilePartInThePrinterFolder) {

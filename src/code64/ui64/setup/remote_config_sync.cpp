@@ -172,12 +172,14 @@ bool CopyListedFiles(RemoteUse &use, const char16_t *copy, const char16_t *folde
   return true;
 }
 
-// The full sync's files: the server file list, the per-printer ini and the
-// preset and quality files it lists, all into the printer folder.
+// The full sync's files: the server file list (its bidi ini applied once
+// copied), the per-printer ini and the preset and quality files it lists,
+// all into the printer folder.
 bool CopyServerFiles(RemoteUse &use, char16_t (&bidiCopy)[kPathChars]) {
   SettingsContext *context = use.context();
   char16_t folder[kPathChars], iniName[kPathChars], server[kPathChars], copy[kPathChars];
   if (!melv::ui::remote::PrinterFolder(context, folder, true) || !CopyServerFileList(use, folder, bidiCopy)) return false;
+  PerApplyServerBidiIni(bidiCopy, use.api(), context);
   if (!melv::ui::remote::PrinterIniName(context, iniName) || !ServerPath(use.api(), iniName, server) ||
       !JoinText(copy, kPathChars, {folder, u"\\", iniName}) || !CopyServerFile(use, server, copy, false))
     return false;

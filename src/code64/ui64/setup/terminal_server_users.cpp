@@ -283,6 +283,7 @@ int UisCheckTsIniCorrection(HANDLE printer, const PRINTER_INFO_2W *info) {
 int UisCorrectTsIni(HANDLE printer, const PRINTER_INFO_2W *info) {
   UserIniPaths paths;
   if (!UisBuildUserIniPaths(printer, info, kNeedUser | kNeedShared, &paths)) return kTsCorrectionFailed;
+  SetupMutexHold hold;
   if (!RepointList(paths, kPresetList) || !RepointList(paths, kQualityList)) return kTsCorrectionIncomplete;
   if (!UisSetUserDefaultFolders(printer)) return kTsCorrectionIncomplete;
   CfgIniWriteString(paths.section, kTsDoneKey, u"1", paths.userIni);

@@ -100,6 +100,21 @@ TEST_F(SetupCheck, AnOlderInstallVersionIsRefreshedOnce) {
   EXPECT_EQ(melv::test::get_file(ini_.c_str()), refreshed);
 }
 
+TEST_F(SetupCheck, ATerminalServerUsersFirstCheckDeploysOnceAndTheNextChangesNothing) {
+  as_user(true, true);
+  EXPECT_EQ(UisEnsureSetupDone(connection(), kSetupAllowConnectionSetup, nullptr, nullptr), 1);
+  EXPECT_EQ(programs_run(), 1u) << "the user's first refresh";
+  const std::u16string user = printer_ini(connection(), 1);
+  EXPECT_NE(ini_value(user, u"DrvInstTime", kConnection), "<none>");
+  EXPECT_EQ(ini_value(user, u"TSIniCorrectDone", kConnection), "1") << "a fresh copy needs no correction";
+  const std::string deployed = melv::test::get_file(user.c_str());
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(UisEnsureSetupDone(connection(), kSetupAllowConnectionSetup, nullptr, nullptr), 1);
+  }
+  EXPECT_EQ(programs_run(), 1u) << "a copy without presets is not deployed again";
+  EXPECT_EQ(melv::test::get_file(user.c_str()), deployed);
+}
+
 // The client refresh of a connection whose printer data names a client
 // data folder, by the settings version of the shared ini.
 TEST_F(SetupCheck, TheClientRefreshFollowsTheSettingsVersion) {

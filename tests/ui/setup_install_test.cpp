@@ -30,12 +30,23 @@ namespace {
 
 using melv::test::narrow;
 
-class InstallSetup : public melv::test::SetupFixture {};
+class InstallSetup : public melv::test::SetupFixture {
+ protected:
+  // The driver's default settings file with one preset and one quality set.
+  void write_default_settings() {
+    const std::string settings = "[Kestro A]\r\nNstVersion=322\r\n[us]\r\nNstVersion=322\r\n";
+    ASSERT_TRUE(melv::test::put_file((driver_folder() + u"fine.nsd").c_str(), settings));
+    ASSERT_TRUE(melv::test::put_file((driver_folder() + u"draft.nsq").c_str(), settings));
+    ASSERT_TRUE(melv::test::put_file((driver_folder() + u"office.nsb").c_str(),
+                                     settings + "NumDeficonfiles=1\r\nDeficonfiles1=fine.nsd\r\n"
+                                                "NumDefqualityfiles=1\r\nDefqualityfiles1=draft.nsq\r\n"));
+  }
+};
 
 // A driver data ini with a settings version, one stamp, a default key, a
 // model for the registry and one install program.
 constexpr const char *kDriverIni =
-    "[us]\r\nNstVersion=322\r\nStampCount=1\r\nMergeKey=Office\r\n"
+    "[us]\r\nNstVersion=322\r\nStampCount=1\r\nMergeKey=Office\r\nDefaultNst=office.nsb\r\n"
     "[Stamp0us]\r\nNstVersion=321\r\n"
     "[Kestro Test Driver]\r\nModels=Kestro 90\r\n"
     "[Expand File]\r\nSystemDirfiles=1\r\nSystemDir1=setup.exe\r\n";
@@ -45,6 +56,7 @@ TEST_F(InstallSetup, AnAdministratorsInitialiseSetUpWritesThePrinterDataFoldersA
   write_driver_ini(kDriverIni);
   melv::test::install_program(driver_folder() + u"setup.exe");
   put_ini(driver_folder() + u"NRVINS.INI", u"Kestro 90", u"LoadDll32", u"mon90.dll");
+  write_default_settings();
   ASSERT_EQ(UisRunSetup(admin(), nullptr, kSetupInitialize, nullptr, nullptr), 1);
 
   const struct {
@@ -80,6 +92,8 @@ TEST_F(InstallSetup, AnAdministratorsInitialiseSetUpWritesThePrinterDataFoldersA
   EXPECT_EQ(ini_value(ini, u"StampCount", u"us"), "1");
   EXPECT_NE(ini_value(ini, u"NstVersion", u"Stamp0us"), "<none>") << "the stamp list";
   EXPECT_EQ(ini_value(ini, u"MergeKey"), "Office") << "the driver's default keys";
+  EXPECT_EQ(ini_value(ini, u"Count"), "1") << "the preset list";
+  EXPECT_EQ(ini_value(ini, u"QualityCount"), "1") << "the quality list";
   EXPECT_EQ(ini_value(ini, u"DrvInstVersion"), "<none>") << "only connections carry the version";
   EXPECT_EQ(ini_value(ini, u"DrvInstTime"), "<none>") << "no stamp off a terminal server";
   char16_t system[260] = {};

@@ -5,6 +5,8 @@
 // by user-writable lists placed only by their file part.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -370,20 +372,27 @@ TEST_F(TerminalServerSetup, TwoUsersAtOnceLeaveBothCopiesWhole) {
     for (size_t at; (at = out.find(user)) != std::string::npos;) out.replace(at, user.size(), "<user>");
     return out;
   };
-  melv::test::Child alone(MELV_TSE_USER_CHILD, {"carol", "Kestro A"});
-  ASSERT_EQ(alone.finish(), 0) << alone.err();
-  ASSERT_EQ(alone.out(), "1");
+  // The set-up's second process, started as another user of the machine.
+  auto start_as = [](const char *user) {
+    setenv("MELVPLAT_USER", user, 1);
+    auto child = std::make_unique<melv::test::Child>(MELV_SETUP_CHILD, std::vector<std::string>{"first-use", "Kestro A"});
+    unsetenv("MELVPLAT_USER");
+    return child;
+  };
+  const auto alone = start_as("carol");
+  ASSERT_EQ(alone->finish(), 0) << alone->err();
+  ASSERT_EQ(alone->out(), "1");
   const std::string expected =
       strip_stamps(get_file(u"C:\\Users\\carol\\_melv\\melvsets.ini"), "carol");
   ASSERT_NE(expected, "<missing>");
 
-  melv::test::Child alice(MELV_TSE_USER_CHILD, {"alice", "Kestro A"});
-  melv::test::Child bob(MELV_TSE_USER_CHILD, {"bob", "Kestro A"});
-  ASSERT_TRUE(alice.started() && bob.started());
-  EXPECT_EQ(alice.finish(), 0) << alice.err();
-  EXPECT_EQ(bob.finish(), 0) << bob.err();
-  EXPECT_EQ(alice.out(), "1");
-  EXPECT_EQ(bob.out(), "1");
+  const auto alice = start_as("alice");
+  const auto bob = start_as("bob");
+  ASSERT_TRUE(alice->started() && bob->started());
+  EXPECT_EQ(alice->finish(), 0) << alice->err();
+  EXPECT_EQ(bob->finish(), 0) << bob->err();
+  EXPECT_EQ(alice->out(), "1");
+  EXPECT_EQ(bob->out(), "1");
   for (const char *user : {"alice", "bob"}) {
     const std::u16string folder = u"C:\\Users\\" + melv::test::wide(user) + u"\\_melv\\";
     EXPECT_EQ(strip_stamps(get_file((folder + u"melvsets.ini").c_str()), user), expected) << user;

@@ -86,7 +86,9 @@ TEST_F(SetupCheck, TheConnectionStepsFollowTheMarkTheVersionTheSystemAndTheFlag)
     EXPECT_EQ(connection_value(u"BatchInstallDone"), c.doneAfter);
     EXPECT_EQ(connection_value(u"DrvInstVersion"), c.versionAfter);
     EXPECT_EQ(programs_run() - before, c.programs);
-    if (c.terminalServer) EXPECT_EQ(connection_value(u"DrvInstTime"), "<none>") << "only the two keys";
+    if (c.terminalServer) {
+      EXPECT_EQ(connection_value(u"DrvInstTime"), "<none>") << "only the two keys";
+    }
   }
 }
 

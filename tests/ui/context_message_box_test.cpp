@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ui64/pending/ui_hooks.hpp"
-#include "ui64/pending/ui_message_box.hpp"
+#include "ui64/context/ui_message_box.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {

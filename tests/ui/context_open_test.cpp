@@ -4,7 +4,7 @@
 
 #include "core/settings_context.hpp"
 #include "fixture/printer_fixture.hpp"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixture/ui_driver_fixture.hpp"
+#include "plat/gdi.h"
 #include "plat/registry.h"
 #include "plat/testing.h"
 #include "plat/user_script.h"
@@ -88,6 +89,7 @@ TEST_F(EntrySheets, BothSheetsAnswerEachReasonAndGiveTheirHeader) {
     EXPECT_EQ(std::u16string(header.pTitle), name);
     EXPECT_EQ(header.hInst, module_);
     EXPECT_EQ(header.IconID, 64082u);
+    EXPECT_NE(LoadIconW(header.hInst, MAKEINTRESOURCEW(header.IconID)), nullptr);
     PROPSHEETUI_GETICON_INFO icon{};
     EXPECT_EQ(call(c.sheet, info, PROPSHEETUI_REASON_GET_ICON, reinterpret_cast<LPARAM>(&icon)), -1);
     EXPECT_EQ(call(c.sheet, info, 77), 1);

@@ -48,8 +48,10 @@ class SetupFixture : public PrinterFixture {
   // given), the cached answers forgotten.
   void as_user(bool administrator, bool terminalServer = false, const std::string &version = "10.0") {
     use_platform_ini("[identity]\nuser_name = alice\nadministrator = " + std::string(administrator ? "1" : "0") +
-                     "\n[system]\nversion = " + version + "\nterminal_server = " + (terminalServer ? "1" : "0") +
-                     "\n");
+                     "\n[system]\nversion = " + version + "\nproduct_type = " + (terminalServer ? "3" : "1") +
+                     "\nterminal_server = " + (terminalServer ? "1" : "0") + "\n");
+    install_companion(driver_folder() + u"nrvtsehl.dll", StandIn::NrvTsehl,
+                      terminalServer ? CompanionMode::Working : CompanionMode::Missing);
   }
   void as_administrator() { as_user(true); }
   void as_standard_user() { as_user(false); }

@@ -4,6 +4,7 @@
 // standard user's local set-up is refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,18 +23,30 @@
 #include "printer_data_values.hpp"
 #include "file_rights.hpp"
 #include "setup_fixture.hpp"
+#include "ui64/services/data_folders.hpp"
 #include "ui64/setup/setup_check.hpp"
 
 namespace {
 
 using melv::test::narrow;
 
-class InstallSetup : public melv::test::SetupFixture {};
+class InstallSetup : public melv::test::SetupFixture {
+ protected:
+  // The driver's default settings file with one preset and one quality set.
+  void write_default_settings() {
+    const std::string settings = "[Kestro A]\r\nNstVersion=322\r\n[us]\r\nNstVersion=322\r\n";
+    ASSERT_TRUE(melv::test::put_file((driver_folder() + u"fine.nsd").c_str(), settings));
+    ASSERT_TRUE(melv::test::put_file((driver_folder() + u"draft.nsq").c_str(), settings));
+    ASSERT_TRUE(melv::test::put_file((driver_folder() + u"office.nsb").c_str(),
+                                     settings + "NumDeficonfiles=1\r\nDeficonfiles1=fine.nsd\r\n"
+                                                "NumDefqualityfiles=1\r\nDefqualityfiles1=draft.nsq\r\n"));
+  }
+};
 
 // A driver data ini with a settings version, one stamp, a default key, a
 // model for the registry and one install program.
 constexpr const char *kDriverIni =
-    "[us]\r\nNstVersion=322\r\nStampCount=1\r\nMergeKey=Office\r\n"
+    "[us]\r\nNstVersion=322\r\nStampCount=1\r\nMergeKey=Office\r\nDefaultNst=office.nsb\r\n"
     "[Stamp0us]\r\nNstVersion=321\r\n"
     "[Kestro Test Driver]\r\nModels=Kestro 90\r\n"
     "[Expand File]\r\nSystemDirfiles=1\r\nSystemDir1=setup.exe\r\n";
@@ -43,6 +56,7 @@ TEST_F(InstallSetup, AnAdministratorsInitialiseSetUpWritesThePrinterDataFoldersA
   write_driver_ini(kDriverIni);
   melv::test::install_program(driver_folder() + u"setup.exe");
   put_ini(driver_folder() + u"NRVINS.INI", u"Kestro 90", u"LoadDll32", u"mon90.dll");
+  write_default_settings();
   ASSERT_EQ(UisRunSetup(admin(), nullptr, kSetupInitialize, nullptr, nullptr), 1);
 
   const struct {
@@ -78,6 +92,8 @@ TEST_F(InstallSetup, AnAdministratorsInitialiseSetUpWritesThePrinterDataFoldersA
   EXPECT_EQ(ini_value(ini, u"StampCount", u"us"), "1");
   EXPECT_NE(ini_value(ini, u"NstVersion", u"Stamp0us"), "<none>") << "the stamp list";
   EXPECT_EQ(ini_value(ini, u"MergeKey"), "Office") << "the driver's default keys";
+  EXPECT_EQ(ini_value(ini, u"Count"), "1") << "the preset list";
+  EXPECT_EQ(ini_value(ini, u"QualityCount"), "1") << "the quality list";
   EXPECT_EQ(ini_value(ini, u"DrvInstVersion"), "<none>") << "only connections carry the version";
   EXPECT_EQ(ini_value(ini, u"DrvInstTime"), "<none>") << "no stamp off a terminal server";
   char16_t system[260] = {};
@@ -94,6 +110,70 @@ TEST_F(InstallSetup, TheDriverDefaultHandsBackTheWholeDeviceMode) {
   EXPECT_NE(bytes.find("NCOMMON"), std::string::npos);
   EXPECT_NE(bytes.find("MELV"), std::string::npos);
   for (size_t i = kSetupDevmodeBytes; i < devmode.size(); ++i) EXPECT_EQ(devmode[i], 0xEE) << "byte " << i;
+}
+
+// A standard user on a machine whose folders only administrators may
+// change, with the shared data folder and the user's profile prepared.
+class StandardUserSetup : public InstallSetup {
+ protected:
+  void SetUp() override {
+    InstallSetup::SetUp();
+    as_administrator();
+    write_driver_ini(kDriverIni);
+    melv::test::make_administrators_only(u"C:\\");
+    ASSERT_EQ(UisCreateSharedDataFolder(printer_), 1);
+    ASSERT_EQ(UisCreateFolder(u"C:\\Users"), 1);
+    ASSERT_EQ(UisCreateFolder(u"C:\\Users\\alice"), 1);
+    ASSERT_EQ(UisSetEveryoneFullAccess(u"C:\\Users\\alice", 1), 1);
+    as_standard_user();
+  }
+};
+
+TEST_F(StandardUserSetup, ALocalSetUpIsRefusedBeforeAnythingIsWritten) {
+  const auto before = root_files();
+  for (const int type : {kSetupDriverDefault, kSetupInitialize, kSetupBatchPresets}) {
+    SCOPED_TRACE(type);
+    std::vector<uint8_t> devmode(kSetupDevmodeBytes, 0xEE);
+    SetLastError(0);
+    EXPECT_EQ(UisRunSetup(printer_, devmode.data(), type, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(devmode, std::vector<uint8_t>(kSetupDevmodeBytes, 0xEE));
+  }
+  const auto after = root_files();
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto &[name, bytes] : before) {
+    const auto it = after.find(name);
+    EXPECT_TRUE(it != after.end() && it->second == bytes) << name;
+  }
+}
+
+TEST_F(StandardUserSetup, AConnectionsFirstUseWritesOnlyTheIniAndTheUsersFiles) {
+  as_administrator();
+  connection();
+  const std::u16string batchIni = u"C:\\Windows\\system32\\MELV.ini";
+  put_ini(batchIni, melv::test::kConnection, u"SetUserID", u"u1");
+  as_standard_user();
+  HANDLE remote = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(melv::test::kConnection), &remote, nullptr));
+  // What the user may not change: HKLM, the spooler's store with
+  // the printers' data, the batch-install ini and the driver data ini.
+  auto kept = [](const std::map<std::string, std::string> &files) {
+    std::map<std::string, std::string> out;
+    for (const auto &[name, bytes] : files) {
+      if (name.rfind("registry/machine", 0) == 0 || name.rfind("spooler", 0) == 0 || name.ends_with("MELV.ini") ||
+          name.ends_with("melvdata.ini")) {
+        out[name] = bytes;
+      }
+    }
+    return out;
+  };
+  const auto before = kept(root_files());
+  EXPECT_EQ(UisEnsureSetupDone(remote, kSetupAllowConnectionSetup, nullptr, nullptr), 1);
+  EXPECT_EQ(kept(root_files()), before);
+  EXPECT_EQ(ini_value(printer_ini(remote, 0), u"BatchInstallDone", melv::test::kConnection), "1");
+  EXPECT_NE(GetFileAttributesW(printer_ini(remote, 1).c_str()), INVALID_FILE_ATTRIBUTES) << "the user's copy";
+  EXPECT_EQ(ini_value(batchIni, u"SetUserID", melv::test::kConnection), "u1");
+  ClosePrinter(remote);
 }
 
 }  // namespace

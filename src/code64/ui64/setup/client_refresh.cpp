@@ -21,7 +21,7 @@
 #include "ui64/services/install_ini_text.hpp"
 #include "ui64/services/ui_job_control.hpp"
 #include "ui64/services/ui_presets.hpp"
-#include "ui64/setup/install_data_files.hpp"
+#include "ui64/services/install_data_files.hpp"
 #include "ui64/setup/install_stamps.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/setup_mutex.hpp"

@@ -49,7 +49,7 @@
 #include "ui64/services/ui_devmode_services.hpp"
 #include "ui64/services/ui_job_control.hpp"
 #include "ui64/services/user_settings_files.hpp"
-#include "ui64/setup/install_data_files.hpp"
+#include "ui64/services/install_data_files.hpp"
 #include "ui64/setup/install_stamps.hpp"
 #include "ui64/setup/remote_config_sync.hpp"
 #include "ui64/setup/setup_check.hpp"

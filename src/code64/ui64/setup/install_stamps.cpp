@@ -58,7 +58,11 @@ int UisCompareInstallTimes(const char16_t *left, const char16_t *right) {
 
 int UisGetSetupSection(HANDLE printer, const PRINTER_INFO_2W *info, char16_t *section) {
   section[0] = 0;
-  UisCopyNormalizedPrinterName(printer, section, static_cast<int>(kUisPathChars), info);
+  if (info) {
+    UisCopyNormalizedPrinterName(printer, section, static_cast<int>(kUisPathChars), info);
+  } else {
+    UisGetPrinterNameByHandle(printer, section, static_cast<int>(kUisPathChars));
+  }
   return section[0] ? 1 : 0;
 }
 

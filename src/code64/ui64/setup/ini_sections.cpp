@@ -22,19 +22,12 @@ bool Normalise(char16_t *dst, const char16_t *name) {
 int UisCopyIniSection(const char16_t *sourceFile, const char16_t *sourceSection, const char16_t *targetFile,
                       const char16_t *targetSection, uint32_t maxChars) {
   char16_t from[kIniSectionChars] = {};
-  char16_t to[kIniSectionChars] = {};
-  if (!sourceFile || !targetFile || maxChars < 2 || !Normalise(from, sourceSection) || !Normalise(to, targetSection))
-    return 0;
+  if (!sourceFile || !targetFile || !targetSection || maxChars < 2 || !Normalise(from, sourceSection)) return 0;
   auto *lines = static_cast<char16_t *>(CfgAlloc(static_cast<size_t>(maxChars) * sizeof(char16_t)));
   if (!lines) return 0;
   // A section longer than the buffer comes over as the whole lines that fit.
   const DWORD got = GetPrivateProfileSectionW(from, lines, maxChars, sourceFile);
-  int result = 0;
-  if (got > 0) {
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, targetFile);
-    result = WritePrivateProfileSectionW(to, lines, targetFile) ? 1 : 0;
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, targetFile);
-  }
+  const int result = got > 0 ? CfgIniMergeSection(targetSection, lines, targetFile) : 0;
   CfgFree(lines);
   return result;
 }

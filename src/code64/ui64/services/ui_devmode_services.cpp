@@ -228,6 +228,7 @@ int UisCommitSheet(SettingsContext *context) {
   sheet.commitInProgress = 1;
   const int result = deviceSheet ? UisSaveDeviceSheetSettings(context) : CommitDocumentSheet(context);
   CfgCommitBaseBuffer(context);
+  sheet.committed = 1;
   UisLoadJobControlValues(context);
   CfgSetPresentUIMode(context, presentMode);
   TellHost(context, deviceSheet);

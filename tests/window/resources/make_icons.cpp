@@ -18,14 +18,8 @@ using melv::put32;
 
 // The 40-byte header of an icon image: its height counts colour and mask.
 void header(std::vector<uint8_t> &out, int size, int bits, int colours) {
-  put32(out, 40);
-  put32(out, static_cast<uint32_t>(size));
-  put32(out, static_cast<uint32_t>(size * 2));
-  put16(out, 1);
-  put16(out, static_cast<uint32_t>(bits));
-  for (int i = 0; i < 4; ++i) put32(out, 0);
-  put32(out, static_cast<uint32_t>(colours));
-  put32(out, 0);
+  melv::put_icon_image_header(out, static_cast<uint32_t>(size), static_cast<uint32_t>(bits),
+                              static_cast<uint32_t>(colours));
 }
 
 bool inside(int x, int y, int size) {

@@ -1,6 +1,8 @@
 # The UI resource strings, German (0x0407): the texts of the string ids the
 # settings library loads (post-formatted ids, constraint messages) and of
-# every option id of the value-display table. Built as MELVUIGM.DLL.
+# every option id of the value-display table; the page and control
+# captions and the texts the pages' code names (ui_strings.list), from
+# which melv-pagegen writes the dialog templates. Built as MELVUIGM.DLL.
 # Ids 109-118, 752/753, 13379/13383 end in a space: the size follows.
 # The model data gives two ids two meanings: 31-37 are media types and, in
 # the post-format table, output trays (the tray name is appended); 118 is

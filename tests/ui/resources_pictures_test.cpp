@@ -6,6 +6,7 @@
 // control's drawing context.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/description/records.hpp"
@@ -328,6 +329,51 @@ TEST_F(UiPictures, AControlDrawsOnTheLentPaintContextOrItsOwn) {
   UiReleaseControlDC(ctx_, window, own);
   EXPECT_EQ(UiGetControlDC(ctx_, nullptr), nullptr);
   DestroyWindow(window);
+}
+
+// Every picture of the table drawn through UiDrawPicture on one window, as
+// a page paints them (its paint context lent), and written as a PNG file
+// for a person to look at: build/<preset>/tests/ui/pictures/ui_pictures.png.
+SettingsContext *g_sheetContext = nullptr;
+constexpr int kCell = 112;
+constexpr int kColumns = 12;
+
+LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window, &paint);
+  g_sheetContext->work->pictures.paintDC = dc;
+  int n = 0;
+  for (const PictureRow *row = UisGetPictureTable(); row->id != 0; ++row, ++n) {
+    const RECT cell{(n % kColumns) * kCell, (n / kColumns) * kCell, (n % kColumns + 1) * kCell,
+                    (n / kColumns + 1) * kCell};
+    UiDrawPicture(g_sheetContext, nullptr, nullptr, nullptr, &cell, MAKEINTRESOURCEW(row->id), 0, 1);
+  }
+  g_sheetContext->work->pictures.paintDC = nullptr;
+  EndPaint(window, &paint);
+  return 0;
+}
+
+TEST_F(UiPictures, EveryPictureIsDrawnOnOneSheetForReview) {
+  int rows = 0;
+  for (const PictureRow *row = UisGetPictureTable(); row->id != 0; ++row) ++rows;
+  g_sheetContext = ctx_;
+  pictures().backColor = RGB(236, 236, 236);
+  WNDCLASSEXW sheetClass{};
+  sheetClass.cbSize = sizeof sheetClass;
+  sheetClass.lpfnWndProc = SheetProc;
+  sheetClass.lpszClassName = u"MelvPictureSheet";
+  ASSERT_NE(RegisterClassExW(&sheetClass), 0);
+  HWND window = CreateWindowExW(0, u"MelvPictureSheet", u"", WS_POPUP | WS_VISIBLE, 0, 0, kColumns * kCell,
+                                (rows + kColumns - 1) / kColumns * kCell, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/ui_pictures.png";
+  std::filesystem::remove(png);
+  EXPECT_TRUE(PlatWindowWritePicture(window, png.c_str()));
+  EXPECT_GT(std::filesystem::file_size(png), 1000u);
+  DestroyWindow(window);
+  g_sheetContext = nullptr;
 }
 
 }  // namespace

@@ -40,36 +40,32 @@ struct PictureBench {
   }
 };
 
-PictureBench &Bench() {
+// The bench's picture set-up, or null after marking the run skipped.
+PictureBench *Ready(benchmark::State &state) {
   static PictureBench bench;
-  return bench;
+  if (bench.dc) return &bench;
+  state.SkipWithError("no picture library");
+  return nullptr;
 }
 
 void BM_DrawPrinterPictureWithMask(benchmark::State &state) {
-  PictureBench &bench = Bench();
-  if (!bench.dc) {
-    state.SkipWithError("no picture library");
-    return;
-  }
+  PictureBench *bench = Ready(state);
+  if (!bench) return;
   const RECT area{0, 0, 160, 120};
   for (auto _ : state) {
-    UiDrawPicture(bench.context, nullptr, nullptr, nullptr, &area, MAKEINTRESOURCEW(kPrinterPicture), 0, 1);
+    UiDrawPicture(bench->context, nullptr, nullptr, nullptr, &area, MAKEINTRESOURCEW(kPrinterPicture), 0, 1);
   }
 }
 BENCHMARK(BM_DrawPrinterPictureWithMask)->Unit(benchmark::kMillisecond);
 
 void BM_DrawPrinterPictureOffScreenAndCopy(benchmark::State &state) {
-  PictureBench &bench = Bench();
-  if (!bench.dc) {
-    state.SkipWithError("no picture library");
-    return;
-  }
+  PictureBench *bench = Ready(state);
+  if (!bench) return;
   const RECT area{0, 0, 160, 120};
   for (auto _ : state) {
-    UiResetPictureCache(bench.context);
-    UiDrawPicture(bench.context, nullptr, nullptr, nullptr, &area, MAKEINTRESOURCEW(kPrinterPicture),
-                  0x1, 1);
-    UiBlitCachedPicture(bench.context, nullptr, &area);
+    UiResetPictureCache(bench->context);
+    UiDrawPicture(bench->context, nullptr, nullptr, nullptr, &area, MAKEINTRESOURCEW(kPrinterPicture), 0x1, 1);
+    UiBlitCachedPicture(bench->context, nullptr, &area);
   }
 }
 BENCHMARK(BM_DrawPrinterPictureOffScreenAndCopy)->Unit(benchmark::kMillisecond);

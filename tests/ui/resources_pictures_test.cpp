@@ -21,6 +21,7 @@
 #include "ui64/resources/picture_drawing.hpp"
 #include "ui64/resources/picture_library.hpp"
 #include "ui64/resources/picture_tables.hpp"
+#include "memory_surface.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {
@@ -31,32 +32,7 @@ constexpr uint32_t kOptionOn = 7003;        // picture library, 4 bits on white
 constexpr COLORREF kMarkFrame = RGB(64, 64, 72);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-// A memory context holding a 32-bit bitmap filled with one colour.
-class Surface {
- public:
-  Surface(int w, int h, COLORREF fill) {
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateBitmap(w, h, 1, 32, nullptr);
-    old_ = SelectObject(dc_, bitmap_);
-    HBRUSH brush = CreateSolidBrush(fill);
-    const RECT all{0, 0, w, h};
-    FillRect(dc_, &all, brush);
-    DeleteObject(brush);
-  }
-  ~Surface() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  Surface(const Surface &) = delete;
-  Surface &operator=(const Surface &) = delete;
-  HDC dc() const { return dc_; }
-
- private:
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-};
+using Surface = melv::test::MemorySurface;
 
 class UiPictures : public melv::test::UiSettingsFixture {
  protected:

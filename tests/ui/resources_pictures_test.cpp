@@ -140,7 +140,7 @@ TEST_F(UiPictures, TheColourBalanceFollowsItsSixValues) {
     COLORREF out;
   } cases[] = {
       {"neutral", {50, 50, 50, 50, 50, 50}, RGB(12, 200, 77), 0, RGB(12, 200, 77)},
-      {"neutral keeps grey off too", {50, 50, 50, 50, 50, 50}, RGB(12, 200, 77), 1, RGB(12, 200, 77)},
+      {"neutral in grey", {50, 50, 50, 50, 50, 50}, RGB(12, 200, 77), 1, RGB(130, 130, 130)},
       {"contrast 100 keeps 128", {50, 100, 50, 50, 50, 50}, RGB(128, 128, 128), 0, RGB(128, 128, 128)},
       {"contrast 100 makes 200 228", {50, 100, 50, 50, 50, 50}, RGB(200, 200, 200), 0, RGB(228, 228, 228)},
       {"contrast clamps", {50, 100, 50, 50, 50, 50}, RGB(255, 0, 255), 0, RGB(255, 0, 255)},
@@ -182,6 +182,27 @@ TEST_F(UiPictures, TransparentPartsShowTheBackgroundColourOrWhatLiesBeneath) {
   EXPECT_EQ(GetPixel(opaque.dc(), 0, 0), RGB(255, 255, 255));
   // The background colour saved at the start is back at the end.
   EXPECT_EQ(pictures().backColor, RGB(0, 255, 0));
+}
+
+TEST_F(UiPictures, AModelThatPrintsNoColourSeesItsPicturesInGrey) {
+  const POINT panel{75, 20};  // the printer's control panel, (52, 96, 176)
+  Surface colour(108, 91, kBlue), grey(108, 91, kBlue);
+  draw(colour, {0, 0, 108, 91}, kPrinterPicture, kPictureTransparent);
+  EXPECT_EQ(GetPixel(colour.dc(), panel.x, panel.y), RGB(52, 96, 176));
+  CfgSetItemOption(ctx_, melv::item::kdmMachineTypeColor, 0);
+  draw(grey, {0, 0, 108, 91}, kPrinterPicture, kPictureTransparent);
+  EXPECT_EQ(GetPixel(grey.dc(), panel.x, panel.y), RGB(91, 91, 91));
+  EXPECT_EQ(GetPixel(grey.dc(), 0, 0), kBlue);  // the mask is the picture's own colours'
+}
+
+TEST_F(UiPictures, AMissingIconOrContextDrawsNothing) {
+  Surface surface(40, 40, kBlue);
+  UiDrawResourceIcon(ctx_, surface.dc(), 0, 0, 65000);
+  UiDrawResourceIcon(ctx_, nullptr, 0, 0, 65000);
+  UiDrawResourceIconOnWindow(ctx_, nullptr, 65000);
+  CfgFreeResourceLibraries(ctx_);
+  UiDrawResourceIcon(nullptr, surface.dc(), 0, 0, 1);
+  EXPECT_EQ(GetPixel(surface.dc(), 5, 5), kBlue);
 }
 
 TEST_F(UiPictures, TheThemedTabBackgroundIsUsedOnlyWhenEveryConditionHolds) {

@@ -62,7 +62,9 @@ bool IsPaletteDisplay(DisplayPalette &palette) {
 uint32_t UiAdjustPictureColor(SettingsContext *context, uint32_t colour, int grey) {
   const int32_t *balance = context && context->work ? context->work->pictures.balance : nullptr;
   if (!balance) return colour;
-  if (std::all_of(balance, balance + 6, [](int32_t v) { return v == kNeutralBalance; })) return colour;
+  // Grey is drawn with a neutral balance too: a model that prints no colour
+  // shows its pictures grey whatever the balance.
+  if (!grey && std::all_of(balance, balance + 6, [](int32_t v) { return v == kNeutralBalance; })) return colour;
   int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
   int y = (30 * r + 59 * g + 11 * b) / 100;
   if (balance[kLightness] != kNeutralBalance || balance[kSaturation] != kNeutralBalance) {

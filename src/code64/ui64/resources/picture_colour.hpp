@@ -10,7 +10,8 @@
 
 // The colour (COLORREF) adjusted by the context's six balance values
 // (lightness, contrast, saturation, red, green, blue; 50 neutral); with
-// grey the colour becomes its grey. All six at 50: the colour unchanged.
+// grey the colour becomes its grey. All six at 50 and no grey: the colour
+// unchanged.
 uint32_t UiAdjustPictureColor(SettingsContext *context, uint32_t colour, int grey);
 
 // The display palette, process-wide. Without a device context: 1 when the

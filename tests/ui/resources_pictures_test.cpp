@@ -193,6 +193,17 @@ TEST_F(UiPictures, AModelThatPrintsNoColourSeesItsPicturesInGrey) {
   draw(grey, {0, 0, 108, 91}, kPrinterPicture, kPictureTransparent);
   EXPECT_EQ(GetPixel(grey.dc(), panel.x, panel.y), RGB(91, 91, 91));
   EXPECT_EQ(GetPixel(grey.dc(), 0, 0), kBlue);  // the mask is the picture's own colours'
+  // Pictures are kept made up for their balance: a new balance draws anew.
+  CfgSetItemOption(ctx_, melv::item::kdmMachineTypeColor, 1);
+  pictures().balance[3] = 60;  // red + 10
+  Surface redder(108, 91, kBlue);
+  draw(redder, {0, 0, 108, 91}, kPrinterPicture, kPictureTransparent);
+  EXPECT_EQ(GetPixel(redder.dc(), panel.x, panel.y), RGB(62, 96, 176));
+  // What is kept goes with the libraries it came from.
+  EXPECT_NE(pictures().prepared, nullptr);
+  CfgFreeResourceLibraries(ctx_);
+  EXPECT_EQ(pictures().prepared, nullptr);
+  EXPECT_EQ(pictures().release, nullptr);
 }
 
 TEST_F(UiPictures, AMissingIconOrContextDrawsNothing) {

@@ -12,6 +12,8 @@
 // A balance value that changes nothing.
 inline constexpr int32_t kNeutralBalance = 50;
 
+struct PictureState;
+
 struct PictureState {
   uint32_t backColor;      // COLORREF the transparent parts are painted in
   int32_t balance[6];      // lightness, contrast, saturation, red, green, blue
@@ -24,6 +26,10 @@ struct PictureState {
   HANDLE pendingBitmap;    // drawn for picture 0, taken once
   int32_t drawAsDib;       // the next drawing takes the DIB path, then clears it
   HANDLE paintDC;          // a control's paint context, used instead of its own
+  // Pictures the UI keeps made up for drawing, and how it frees them; run
+  // (and cleared) when the context's resource libraries are freed.
+  void *prepared;
+  void (*release)(PictureState *state);
 };
 
 // The state of a fresh context: every balance value neutral, the rest clear.

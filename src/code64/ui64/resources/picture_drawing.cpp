@@ -116,8 +116,8 @@ bool PaintThemedBackground(SettingsContext *context, const PageDescriptor *page,
 enum class Start { kScreen, kThemeOrColour };
 
 // Combines the picture at place.x/y into a work copy of the rectangle and
-// copies that to the rectangle. With a mask the picture's transparent
-// pixels are blackened and the work copy cleared under its shape first.
+// copies that to the rectangle. With a mask (the picture then has its
+// transparent pixels black) the work copy is cleared under its shape first.
 void Compose(SettingsContext *context, const PageDescriptor *page, const PicturePlace &place, HDC picture,
              int width, int height, HDC mask, Start start, DWORD rop, int noTheme) {
   const int rw = Width(place.rect), rh = Height(place.rect);
@@ -133,10 +133,7 @@ void Compose(SettingsContext *context, const PageDescriptor *page, const Picture
     FillRect(work.dc(), &all, fill);
     DeleteObject(fill);
   }
-  if (mask) {
-    BitBlt(picture, 0, 0, width, height, mask, 0, 0, SRCAND);
-    BitBlt(work.dc(), wx, wy, width, height, mask, 0, 0, kAndNotSource);
-  }
+  if (mask) BitBlt(work.dc(), wx, wy, width, height, mask, 0, 0, kAndNotSource);
   BitBlt(work.dc(), wx, wy, width, height, picture, 0, 0, rop);
   BitBlt(place.dc, place.rect.left, place.rect.top, rw, rh, work.dc(), 0, 0, SRCCOPY);
 }
@@ -178,10 +175,9 @@ void UiDrawThemedPicture(SettingsContext *context, const PageDescriptor *page, c
   const bool grey = DrawsGrey(context);
   PictureSource source;
   if (!UiOpenPictureSource(context, picture, grey, source)) return;
-  Surface drawn(place.dc, source.bitmap, false);
-  if (!drawn.dc()) return;
   if (flags & kPictureBackground) {
-    DrawBackground(context, place, source, drawn.dc(), grey);
+    Surface drawn(place.dc, source.bitmap, false);
+    if (drawn.dc()) DrawBackground(context, place, source, drawn.dc(), grey);
     return;
   }
   PicturePlace at = place;
@@ -197,11 +193,15 @@ void UiDrawThemedPicture(SettingsContext *context, const PageDescriptor *page, c
   const DWORD rop = FinalRasterOperation(flags);
   // Files, opaque and combined drawing, and pictures without a colour
   // table go over the screen as they are.
-  if (source.fromFile || (flags & kScreenStartFlags) || !source.paletted) {
-    Compose(context, page, at, drawn.dc(), source.width, source.height, nullptr, Start::kScreen, rop, noTheme);
+  if (source.fromFile || (flags & kScreenStartFlags) || !source.masked) {
+    Surface drawn(place.dc, source.bitmap, false);
+    if (drawn.dc())
+      Compose(context, page, at, drawn.dc(), source.width, source.height, nullptr, Start::kScreen, rop, noTheme);
     return;
   }
-  Surface mask(place.dc, UiMakePictureMask(source.resource), true);
+  Surface drawn(place.dc, source.masked, false);
+  Surface mask(place.dc, source.mask, false);
+  if (!drawn.dc() || !mask.dc()) return;
   const Start start = (flags & kPictureTransparent) ? Start::kScreen : Start::kThemeOrColour;
   Compose(context, page, at, drawn.dc(), source.width, source.height, mask.dc(), start, rop, noTheme);
 }
@@ -212,12 +212,12 @@ void UiDrawPictureDIB(SettingsContext *context, const PicturePlace &given, uint3
   const PicturePlace place = state.cachePending == 1 ? IntoCache(state, given) : given;
   const bool grey = DrawsGrey(context);
   PictureSource source;
-  if (!UiOpenPictureSource(context, MAKEINTRESOURCEW(pictureId), grey, source) || !source.paletted) return;
+  if (!UiOpenPictureSource(context, MAKEINTRESOURCEW(pictureId), grey, source) || !source.masked) return;
   state.cacheWidth = source.width;
   state.cacheHeight = source.height;
   state.cacheStretch = 1;
-  Surface drawn(place.dc, source.bitmap, false);
-  Surface mask(place.dc, UiMakePictureMask(source.resource), true);
+  Surface drawn(place.dc, source.masked, false);
+  Surface mask(place.dc, source.mask, false);
   if (!drawn.dc() || !mask.dc()) return;
   HPALETTE before = nullptr;
   if (flags & kPictureBackground) {

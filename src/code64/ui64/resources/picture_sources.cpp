@@ -3,7 +3,9 @@
 // resource's colour table; the mask of its transparent colour.
 #include "ui64/resources/picture_sources.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "plat/module.h"
@@ -38,21 +40,116 @@ bool SizeOf(HBITMAP bitmap, int32_t &width, int32_t &height) {
   return true;
 }
 
-bool OpenResourcePicture(SettingsContext *context, uint32_t id, bool grey, PictureSource &out) {
-  if (UiFindPictureResource(context, id, &out.resource) && out.resource.colourCount != 0) {
-    std::vector<RGBQUAD> table = TableOf(out.resource);
-    for (RGBQUAD &entry : table) entry = EntryOf(UiAdjustPictureColor(context, ColourOf(entry), grey ? 1 : 0));
-    out.bitmap = WithTable(out.resource, table);
-    out.paletted = out.bitmap != nullptr;
+// A paletted resource picture made up for one colour balance and grey.
+struct PreparedPicture {
+  uint32_t id = 0;
+  bool grey = false;
+  int32_t balance[6] = {};
+  HBITMAP plain = nullptr;
+  HBITMAP masked = nullptr;
+  HBITMAP mask = nullptr;
+  int32_t width = 0, height = 0;
+  PictureResource resource{};
+};
+
+// The pictures a context keeps, newest first.
+struct PreparedPictures {
+  std::vector<PreparedPicture> entries;
+};
+constexpr size_t kKeptPictures = 24;
+
+void FreePrepared(PreparedPicture &entry) {
+  for (HBITMAP bitmap : {entry.plain, entry.masked, entry.mask}) {
+    if (bitmap) DeleteObject(bitmap);
   }
-  if (!out.bitmap) out.bitmap = UiLoadPictureBitmap(context, id);
+}
+
+void ReleasePrepared(PictureState *state) {
+  auto *kept = static_cast<PreparedPictures *>(state->prepared);
+  if (kept) {
+    for (PreparedPicture &entry : kept->entries) FreePrepared(entry);
+    delete kept;
+  }
+  state->prepared = nullptr;
+}
+
+// The picture with its transparent colour made black (ANDed with its mask).
+HBITMAP MaskedCopy(const PictureResource &resource, const std::vector<RGBQUAD> &adjusted) {
+  const uint32_t transparent = UiPictureTransparentColour(resource);
+  std::vector<RGBQUAD> table = adjusted;
+  for (uint32_t i = 0; i < resource.colourCount; ++i) {
+    if (ColourOf(resource.info->bmiColors[i]) == transparent) table[i] = RGBQUAD{0, 0, 0, 0};
+  }
+  return WithTable(resource, table);
+}
+
+bool Prepare(SettingsContext *context, uint32_t id, bool grey, PreparedPicture &entry) {
+  if (!UiFindPictureResource(context, id, &entry.resource) || entry.resource.colourCount == 0) return false;
+  std::vector<RGBQUAD> table = TableOf(entry.resource);
+  for (RGBQUAD &q : table) q = EntryOf(UiAdjustPictureColor(context, ColourOf(q), grey ? 1 : 0));
+  entry.id = id;
+  entry.grey = grey;
+  std::copy(context->work->pictures.balance, context->work->pictures.balance + 6, entry.balance);
+  entry.plain = WithTable(entry.resource, table);
+  entry.masked = MaskedCopy(entry.resource, table);
+  entry.mask = UiMakePictureMask(entry.resource);
+  if (!entry.plain || !entry.masked || !entry.mask || !SizeOf(entry.plain, entry.width, entry.height)) {
+    FreePrepared(entry);
+    return false;
+  }
+  return true;
+}
+
+// The kept picture of the id for the context's balance and grey, made now
+// when there is none.
+const PreparedPicture *KeptPicture(SettingsContext *context, uint32_t id, bool grey) {
+  PictureState &state = context->work->pictures;
+  auto *kept = static_cast<PreparedPictures *>(state.prepared);
+  if (kept) {
+    for (const PreparedPicture &entry : kept->entries) {
+      if (entry.id == id && entry.grey == grey && std::equal(entry.balance, entry.balance + 6, state.balance))
+        return &entry;
+    }
+  }
+  PreparedPicture made;
+  if (!Prepare(context, id, grey, made)) return nullptr;
+  if (!kept) {
+    kept = new (std::nothrow) PreparedPictures;
+    if (!kept) {
+      FreePrepared(made);
+      return nullptr;
+    }
+    state.prepared = kept;
+    state.release = ReleasePrepared;
+  }
+  if (kept->entries.size() >= kKeptPictures) {
+    FreePrepared(kept->entries.back());
+    kept->entries.pop_back();
+  }
+  kept->entries.insert(kept->entries.begin(), made);
+  return &kept->entries.front();
+}
+
+bool OpenResourcePicture(SettingsContext *context, uint32_t id, bool grey, PictureSource &out) {
+  if (const PreparedPicture *kept = KeptPicture(context, id, grey)) {
+    out.bitmap = kept->plain;
+    out.masked = kept->masked;
+    out.mask = kept->mask;
+    out.owned = false;
+    out.paletted = true;
+    out.resource = kept->resource;
+    out.width = kept->width;
+    out.height = kept->height;
+    return true;
+  }
+  out.bitmap = UiLoadPictureBitmap(context, id);
   return SizeOf(out.bitmap, out.width, out.height);
 }
 
 }  // namespace
 
 PictureSource::~PictureSource() {
-  if (bitmap) DeleteObject(bitmap);
+  if (owned && bitmap) DeleteObject(bitmap);
 }
 
 bool UiOpenPictureSource(SettingsContext *context, const char16_t *picture, bool grey, PictureSource &out) {

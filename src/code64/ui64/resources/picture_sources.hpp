@@ -14,7 +14,10 @@
 inline constexpr uint32_t kDefaultTransparentColour = 0x3300CC;
 
 struct PictureSource {
-  HBITMAP bitmap = nullptr;  // owned
+  HBITMAP bitmap = nullptr;  // owned unless the picture is a kept one
+  HBITMAP masked = nullptr;  // kept: the picture with its transparent colour black
+  HBITMAP mask = nullptr;    // kept: black where transparent, white elsewhere
+  bool owned = true;
   int32_t width = 0;
   int32_t height = 0;
   bool fromFile = false;     // a DIB file the user chose
@@ -30,7 +33,10 @@ struct PictureSource {
 // Fills the source for a picture: 0 the pending bitmap (taken), an id below
 // 0x10000 a resource picture, a text whose second character is ':' a DIB
 // file, another text a named bitmap of the picture library. False when
-// there is nothing to draw.
+// there is nothing to draw. A paletted resource picture is made up once
+// for its colour balance and grey, with its masked form and mask, and kept
+// in the context (a page repaints the same pictures again and again) until
+// its libraries are freed.
 bool UiOpenPictureSource(SettingsContext *context, const char16_t *picture, bool grey, PictureSource &out);
 
 // The transparent colour of a paletted picture: a 4-bit picture's first

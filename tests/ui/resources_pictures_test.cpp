@@ -15,6 +15,8 @@
 #include "core/items.hpp"
 #include "core/string_resources.hpp"
 #include "plat/commctrl.h"
+#include "plat/fault_names.h"
+#include "plat/testing.h"
 #include "ui64/resources/control_dc.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/resources/picture_colour.hpp"
@@ -229,21 +231,29 @@ TEST_F(UiPictures, TheThemedTabBackgroundIsUsedOnlyWhenEveryConditionHolds) {
     COLORREF back;
     int noTheme;
     bool modal;
+    const char *fault;  // a named fault of the loader, or null
+    bool windowless;    // the page has no window
     bool themed;
   } cases[] = {
-      {"every condition", "", face, 0, false, true},
-      {"the caller says no theme", "", face, 1, false, false},
-      {"a modal sub-dialog", "", face, 0, true, false},
-      {"another background colour", "", RGB(1, 2, 3), 0, false, false},
-      {"visual styles off", "[display]\nthemes = 0\n", face, 0, false, false},
-      {"common controls 5.82", "[display]\ncommon_controls = 5.82\n", face, 0, false, false},
+      {"every condition", "", face, 0, false, nullptr, false, true},
+      {"the caller says no theme", "", face, 1, false, nullptr, false, false},
+      {"a modal sub-dialog", "", face, 0, true, nullptr, false, false},
+      {"another background colour", "", RGB(1, 2, 3), 0, false, nullptr, false, false},
+      {"visual styles off", "[display]\nthemes = 0\n", face, 0, false, nullptr, false, false},
+      {"common controls 5.82", "[display]\ncommon_controls = 5.82\n", face, 0, false, nullptr, false, false},
+      {"UxTheme.DLL missing", "", face, 0, false, PLAT_FAULT_MODULE_LOAD "uxtheme.dll", false, false},
+      {"IsThemeActive missing", "", face, 0, false, PLAT_FAULT_MODULE_PROC "uxtheme.dll!IsThemeActive", false, false},
+      {"no page window", "", face, 0, false, nullptr, true, false},
   };
   for (const auto &c : cases) {
     use_platform_ini(c.ini);
     UiSetPageModal(&page, c.modal ? 1 : 0);
+    UiSetPageWindow(&page, c.windowless ? nullptr : pageWindow);
+    if (c.fault) PlatTestSetFault(c.fault, ERROR_MOD_NOT_FOUND);
     pictures().backColor = c.back;
     Surface surface(16, 13, kBlue);
     draw(surface, {0, 0, 16, 13}, kFeedPicture, 0, c.noTheme, &page);
+    if (c.fault) PlatTestSetFault(c.fault, 0);
     const COLORREF corner = GetPixel(surface.dc(), 1, 1);
     EXPECT_EQ(corner != c.back, c.themed) << c.name;
   }

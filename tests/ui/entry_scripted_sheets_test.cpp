@@ -61,14 +61,17 @@ class EntryScriptedSheets : public melv::test::UiDriverFixture {
     std::vector<std::u16string> out;
     HMODULE library = LoadLibraryW((driver_folder() + u"MELVUIUS.DLL").c_str());
     EXPECT_NE(library, nullptr);
+    // Page templates are child dialogs: they need a parent to be made.
+    HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     for (int id : pages) {
-      HWND dialog = CreateDialogParamW(library, MAKEINTRESOURCEW(id), nullptr, nullptr, 0);
+      HWND dialog = CreateDialogParamW(library, MAKEINTRESOURCEW(id), parent, nullptr, 0);
       char16_t text[128] = {};
       if (dialog) GetWindowTextW(dialog, text, 128);
       EXPECT_NE(dialog, nullptr) << id;
       out.emplace_back(text);
       if (dialog) DestroyWindow(dialog);
     }
+    DestroyWindow(parent);
     if (library) FreeLibrary(library);
     return out;
   }

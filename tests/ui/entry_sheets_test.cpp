@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "fixture/ui_driver_fixture.hpp"
+#include "fresh_root.hpp"
 #include "plat/gdi.h"
 #include "plat/registry.h"
 #include "plat/testing.h"
@@ -21,6 +23,7 @@ using melv::test::kUiDevmodeBytes;
 
 // What the test's host was asked.
 struct HostRecord {
+  bool refuses = false;  // takes no page
   int pagesAdded = 0;
   int results = 0;
   LPARAM lastResult = 0;
@@ -29,6 +32,7 @@ HostRecord gHost;
 
 LONG_PTR CALLBACK TestHost(HANDLE, UINT function, LPARAM first, LPARAM second) {
   if (function == CPSFUNC_ADD_HPROPSHEETPAGE) {
+    if (gHost.refuses) return 0;
     ++gHost.pagesAdded;
     DestroyPropertySheetPage(reinterpret_cast<HPROPSHEETPAGE>(first));
     return 1;
@@ -75,13 +79,16 @@ TEST_F(EntrySheets, BothSheetsAnswerEachReasonAndGiveTheirHeader) {
     const char *name;
     PFNPROPSHEETUI sheet;
     LPARAM header;
-  } cases[] = {{"device", ui_.devicePropertySheets, reinterpret_cast<LPARAM>(&device)},
-               {"document", ui_.documentPropertySheets, reinterpret_cast<LPARAM>(&document)}};
+    int pages;
+  } cases[] = {{"device", ui_.devicePropertySheets, reinterpret_cast<LPARAM>(&device), 3},
+               {"document", ui_.documentPropertySheets, reinterpret_cast<LPARAM>(&document), 8}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
+    gHost = HostRecord{};
     PROPSHEETUI_INFO info = info_for(c.header);
     ASSERT_EQ(call(c.sheet, info, PROPSHEETUI_REASON_INIT), 1);
     EXPECT_NE(info.UserData, 0u);
+    EXPECT_EQ(gHost.pagesAdded, c.pages);
     PROPSHEETUI_INFO_HEADER header{};
     header.cbSize = sizeof header;
     EXPECT_EQ(call(c.sheet, info, PROPSHEETUI_REASON_GET_INFO_HEADER, reinterpret_cast<LPARAM>(&header)), 1);
@@ -102,6 +109,11 @@ TEST_F(EntrySheets, BothSheetsAnswerEachReasonAndGiveTheirHeader) {
     EXPECT_EQ(info.UserData, 0u);
   }
   EXPECT_EQ(gHost.results, 0);
+  // A host that takes no page does not fail INIT.
+  gHost = HostRecord{true};
+  PROPSHEETUI_INFO info = info_for(reinterpret_cast<LPARAM>(&device));
+  EXPECT_EQ(call(ui_.devicePropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
+  EXPECT_EQ(call(ui_.devicePropertySheets, info, PROPSHEETUI_REASON_DESTROY), 1);
 }
 
 TEST_F(EntrySheets, ACallWithoutWhatItNeedsFails) {
@@ -150,6 +162,37 @@ TEST_F(EntrySheets, ABidirectionalPrinterWhoseOptionsAreNotKnownWritesBackItsSet
   ASSERT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
   ASSERT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_DESTROY), 1);
   EXPECT_EQ(info.Result, 0u);
+}
+
+
+TEST_F(EntrySheets, APageWhoseNodeConditionHoldsIsLeftOutAndInitStillSucceeds) {
+  // The description gives the utility page a node that is excluded while
+  // the orientation is portrait, as it is by default.
+  std::string description = melv::test::read_file(MELV_MODEL_DESCRIPTION);
+  const std::string conditions = "*% ---- Conditions ----";
+  const std::string exclusive = "*Exclusive: {\n";
+  ASSERT_NE(description.find(conditions), std::string::npos);
+  ASSERT_NE(description.find(exclusive), std::string::npos);
+  description.insert(description.find(conditions), "*OpenUI *MVX_IDD_UTILITY: PickOne\n*CloseUI: *MVX_IDD_UTILITY\n\n");
+  description.insert(description.find(exclusive) + exclusive.size(),
+                     "  MVX_IDD_UTILITY Portrait NULL NULL NULL NULL NULL NULL\n");
+  description.insert(description.find(conditions) + conditions.size(),
+                     "\n*Judge 90=Portrait: MVX_dmOrientation == IDS_ORIENTATION_PORTRAIT");
+  std::u16string name = melv::test::kUiPrinter;
+  Bytes output(kUiDevmodeBytes);
+  DOCUMENTPROPERTYHEADER document{};
+  document.cbSize = sizeof document;
+  document.hPrinter = printer_;
+  document.pszPrinterName = name.data();
+  document.pdmOut = reinterpret_cast<PDEVMODEW>(output.data());
+  document.fMode = DM_PROMPT | DM_COPY;
+  // (The installed description's sheet takes all eight pages, above.)
+  std::ofstream(melv::test::host_path(driver_folder() + u"kestro.mdd"), std::ios::binary | std::ios::trunc)
+      << description;
+  PROPSHEETUI_INFO info = info_for(reinterpret_cast<LPARAM>(&document));
+  EXPECT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
+  EXPECT_EQ(gHost.pagesAdded, 7);
+  EXPECT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_DESTROY), 1);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ LONG_PTR CALLBACK TestHost(HANDLE, UINT function, LPARAM first, LPARAM second) {
 
 class EntrySheets : public melv::test::UiDriverFixture {
  protected:
+  std::u16string name_ = melv::test::kUiPrinter;
   void SetUp() override {
     UiDriverFixture::SetUp();
     gHost = HostRecord{};
@@ -59,6 +60,17 @@ class EntrySheets : public melv::test::UiDriverFixture {
     info.lParamInit = header;
     return info;
   }
+  // A printing-preferences header of the printer with the caller's buffers.
+  DOCUMENTPROPERTYHEADER document_header(Bytes &output, DWORD mode, const Bytes *input = nullptr) {
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer_;
+    header.pszPrinterName = name_.data();
+    header.pdmIn = input ? reinterpret_cast<PDEVMODEW>(const_cast<uint8_t *>(input->data())) : nullptr;
+    header.pdmOut = reinterpret_cast<PDEVMODEW>(output.data());
+    header.fMode = mode;
+    return header;
+  }
   static LONG call(PFNPROPSHEETUI sheet, PROPSHEETUI_INFO &info, WORD reason, LPARAM lParam = 0) {
     info.Reason = reason;
     return sheet(&info, lParam);
@@ -66,15 +78,9 @@ class EntrySheets : public melv::test::UiDriverFixture {
 };
 
 TEST_F(EntrySheets, BothSheetsAnswerEachReasonAndGiveTheirHeader) {
-  std::u16string name = melv::test::kUiPrinter;
-  DEVICEPROPERTYHEADER device{sizeof device, 0, printer_, name.data()};
+  DEVICEPROPERTYHEADER device{sizeof device, 0, printer_, name_.data()};
   Bytes output(kUiDevmodeBytes);
-  DOCUMENTPROPERTYHEADER document{};
-  document.cbSize = sizeof document;
-  document.hPrinter = printer_;
-  document.pszPrinterName = name.data();
-  document.pdmOut = reinterpret_cast<PDEVMODEW>(output.data());
-  document.fMode = DM_PROMPT | DM_COPY;
+  DOCUMENTPROPERTYHEADER document = document_header(output, DM_PROMPT | DM_COPY);
   const struct {
     const char *name;
     PFNPROPSHEETUI sheet;
@@ -93,7 +99,7 @@ TEST_F(EntrySheets, BothSheetsAnswerEachReasonAndGiveTheirHeader) {
     header.cbSize = sizeof header;
     EXPECT_EQ(call(c.sheet, info, PROPSHEETUI_REASON_GET_INFO_HEADER, reinterpret_cast<LPARAM>(&header)), 1);
     EXPECT_EQ(header.Flags, PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE);
-    EXPECT_EQ(std::u16string(header.pTitle), name);
+    EXPECT_EQ(std::u16string(header.pTitle), name_);
     EXPECT_EQ(header.hInst, module_);
     EXPECT_EQ(header.IconID, 64082u);
     EXPECT_NE(LoadIconW(header.hInst, MAKEINTRESOURCEW(header.IconID)), nullptr);
@@ -138,12 +144,7 @@ TEST_F(EntrySheets, ABidirectionalPrinterWhoseOptionsAreNotKnownWritesBackItsSet
             static_cast<DWORD>(ERROR_SUCCESS));
   const Bytes input = melv::test::devmode_with_copies(printer_devmode(), 4, DMORIENT_LANDSCAPE);
   Bytes output(kUiDevmodeBytes);
-  DOCUMENTPROPERTYHEADER document{};
-  document.cbSize = sizeof document;
-  document.hPrinter = printer_;
-  document.pdmIn = reinterpret_cast<PDEVMODEW>(const_cast<uint8_t *>(input.data()));
-  document.pdmOut = reinterpret_cast<PDEVMODEW>(output.data());
-  document.fMode = DM_IN_BUFFER | DM_PROMPT | DM_OUT_BUFFER;
+  DOCUMENTPROPERTYHEADER document = document_header(output, DM_IN_BUFFER | DM_PROMPT | DM_OUT_BUFFER, &input);
   PROPSHEETUI_INFO info = info_for(reinterpret_cast<LPARAM>(&document));
   ASSERT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
   ASSERT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_DESTROY), 1);
@@ -178,14 +179,8 @@ TEST_F(EntrySheets, APageWhoseNodeConditionHoldsIsLeftOutAndInitStillSucceeds) {
                      "  MVX_IDD_UTILITY Portrait NULL NULL NULL NULL NULL NULL\n");
   description.insert(description.find(conditions) + conditions.size(),
                      "\n*Judge 90=Portrait: MVX_dmOrientation == IDS_ORIENTATION_PORTRAIT");
-  std::u16string name = melv::test::kUiPrinter;
   Bytes output(kUiDevmodeBytes);
-  DOCUMENTPROPERTYHEADER document{};
-  document.cbSize = sizeof document;
-  document.hPrinter = printer_;
-  document.pszPrinterName = name.data();
-  document.pdmOut = reinterpret_cast<PDEVMODEW>(output.data());
-  document.fMode = DM_PROMPT | DM_COPY;
+  DOCUMENTPROPERTYHEADER document = document_header(output, DM_PROMPT | DM_COPY);
   // (The installed description's sheet takes all eight pages, above.)
   std::ofstream(melv::test::host_path(driver_folder() + u"kestro.mdd"), std::ios::binary | std::ios::trunc)
       << description;

@@ -35,7 +35,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint32_t kCallSrcProperty = 1;
 constexpr uint32_t kPropertyTypeDocument = 0;
 constexpr uint32_t kPresentUIModeTab = 0;
 constexpr uint32_t kNotificationCapabilitiesOnly = 1;
@@ -51,7 +50,6 @@ constexpr uint32_t kJobForgetUser = 9;
 constexpr uint32_t kAskUserAndPassword = 3;
 constexpr uint32_t kUserNameFilled = 0x1;
 constexpr uint32_t kPasswordFilled = 0x2;
-constexpr uint32_t kDeviceSetupTextFlags = 8;
 
 uint32_t NoPermission(uint32_t mode) { return (mode & DM_NOPERMISSION) ? 1 : 0; }
 
@@ -65,7 +63,7 @@ void RunFirstUsePresets(SettingsContext *context, HANDLE printer) {
   if (UisIsWindows2000BeforeSp4()) {
     if (PerWriteItemToPrinterData(printer, context, CfgFindDescriptor(context, item::kdmSourceOptionTypeDuplex)))
       UisRunFirstUsePresetRefresh(context, kPresetRefreshAtSheet);
-  } else if (CfgGetCallSrc(context) == kCallSrcProperty) {
+  } else if (CfgGetCallSrc(context) == kUiCallSrcProperty) {
     UisRunFirstUsePresetRefresh(context, kPresetRefreshAtSheet);
   }
 }
@@ -157,27 +155,18 @@ void CommitJobControl(SettingsContext *context) {
   UisCloseJobControl(context);
 }
 
-void TellHostDone(SettingsContext *context, PROPSHEETUI_INFO &info) {
-  info.Result = 1;
-  const SheetState &sheet = context->work->sheet;
-  if (sheet.host) sheet.host(sheet.hostHandle, CPSFUNC_SET_RESULT, 0, 1);
-}
-
 LONG Destroy(SettingsContext *context, PROPSHEETUI_INFO &info, const UiBidiState &bidi) {
   SheetState &sheet = context->work->sheet;
   if (sheet.applied == 1) {
     CommitJobControl(context);
     if (sheet.callerMode & (DM_UPDATE | DM_COPY)) UisWriteBackDocumentSettings(context);
     if (bidi.needsSavedSettings()) UisSetBidiExFlag(context);
-    if (UisIsSaveDeviceSetupOn(context)) {
-      UisSaveDeviceSetupItems(context);
-      PerWriteSettingsText(context, kDeviceSetupTextFlags);
-    }
-    TellHostDone(context, info);
+    UiSaveDeviceSetupIfOn(context);
+    UiTellHostDone(context, info);
   } else if (CfgIsWindows2000OrLater() && sheet.committed == 1) {
     // An earlier Apply wrote the settings back: the sheet counts as done.
     if (bidi.needsSavedSettings()) UisSetBidiExFlag(context);
-    TellHostDone(context, info);
+    UiTellHostDone(context, info);
   } else if (bidi.needsSavedSettings()) {
     // The options were read from the printer at INIT: the settings of INIT
     // go back to the caller and the options count as known.
@@ -186,7 +175,7 @@ LONG Destroy(SettingsContext *context, PROPSHEETUI_INFO &info, const UiBidiState
       UisWriteBackDocumentSettings(context);
     }
     UisSetBidiExFlag(context);
-    TellHostDone(context, info);
+    UiTellHostDone(context, info);
   } else {
     info.Result = 0;
   }

@@ -13,6 +13,7 @@
 #include "fixture/ui_driver_fixture.hpp"
 #include "plat/commctrl.h"
 #include "plat/module.h"
+#include "plat/registry.h"
 #include "plat/user_script.h"
 
 namespace {
@@ -53,6 +54,14 @@ void LookAtSheet(void *data) {
     seen.propertyType = static_cast<int>(CfgBufGetPropertyType(context->buffer));
   }
 }
+
+// The sheet's own OK or Cancel. The printer-option page doubles as a modal
+// dialog and carries buttons with the same ids, which a click by id would
+// find first.
+void PressSheetButton(void *button) {
+  SendMessageW(GetActiveWindow(), PSM_PRESSBUTTON, static_cast<WPARAM>(reinterpret_cast<uintptr_t>(button)), 0);
+}
+void *SheetButton(int button) { return reinterpret_cast<void *>(static_cast<uintptr_t>(button)); }
 
 class EntryScriptedSheets : public melv::test::UiDriverFixture {
  protected:
@@ -113,13 +122,31 @@ TEST_F(EntryScriptedSheets, PrinterPropertiesForAStandardUserShowTheDevicePagesW
   const std::vector<std::u16string> expected = captions({1011, 1008, 4019});
   SeenSheet seen;
   PlatUserCall(LookAtSheet, &seen);
-  PlatUserClick(IDCANCEL, 0);
+  PlatUserCall(PressSheetButton, SheetButton(PSBTN_CANCEL));
   EXPECT_FALSE(ui_.printerProperties(nullptr, user));
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(seen.title.rfind(u"Kestro A", 0), 0u);
   EXPECT_EQ(seen.tabs, expected);
   EXPECT_EQ(seen.noPermission, 1u);
   EXPECT_EQ(seen.propertyType, 1);
+}
+
+TEST_F(EntryScriptedSheets, PrinterPropertiesConfirmedByAnAdministratorAnswerTrueWithPermission) {
+  SeenSheet seen;
+  PlatUserAnswer(IDOK);  // the first use's preset message
+  PlatUserCall(LookAtSheet, &seen);
+  PlatUserCall(PressSheetButton, SheetButton(PSBTN_OK));
+  EXPECT_TRUE(ui_.printerProperties(nullptr, printer_));
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(PlatUserMessageBoxCount(), 1);
+  EXPECT_EQ(seen.noPermission, 0u);
+  EXPECT_EQ(seen.tabs.size(), 3u);
+  DWORD permission = 0, type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer_, u"Permission", &type, reinterpret_cast<BYTE *>(&permission), sizeof permission,
+                            &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(permission, 1u);
 }
 
 }  // namespace

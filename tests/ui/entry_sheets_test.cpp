@@ -11,6 +11,7 @@
 
 #include "fixture/ui_driver_fixture.hpp"
 #include "fresh_root.hpp"
+#include "plat/fault_names.h"
 #include "plat/gdi.h"
 #include "plat/registry.h"
 #include "plat/testing.h"
@@ -136,6 +137,19 @@ TEST_F(EntrySheets, ACallWithoutWhatItNeedsFails) {
       {"device: a later reason without a context", call(ui_.devicePropertySheets, noContext, PROPSHEETUI_REASON_GET_ICON)},
   };
   for (const auto &c : cases) EXPECT_EQ(c.answer, -1) << c.name;
+}
+
+TEST_F(EntrySheets, ADestroyThatFailsStillGivesBackTheSheetsContext) {
+  Bytes output(kUiDevmodeBytes);
+  DOCUMENTPROPERTYHEADER document = document_header(output, DM_PROMPT | DM_COPY);
+  PROPSHEETUI_INFO info = info_for(reinterpret_cast<LPARAM>(&document));
+  ASSERT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
+  // The printer's record cannot be had any more: DESTROY fails, and the
+  // context (which the leak checker would report) is released all the same.
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_DESTROY), -1);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 0);
+  EXPECT_EQ(info.UserData, 0u);
 }
 
 TEST_F(EntrySheets, ABidirectionalPrinterWhoseOptionsAreNotKnownWritesBackItsSettingsEvenWhenCancelled) {

@@ -185,6 +185,17 @@ LONG Destroy(SettingsContext *context, PROPSHEETUI_INFO &info, const UiBidiState
   return 1;
 }
 
+// DESTROY is the sheet's last call: one that fails still gives back the
+// context INIT opened (and its saved settings) → -1.
+LONG DropContextAtDestroy(PROPSHEETUI_INFO *info) {
+  if (!info || info->Reason != PROPSHEETUI_REASON_DESTROY || !info->UserData) return -1;
+  auto *context = reinterpret_cast<SettingsContext *>(info->UserData);
+  if (context->work) FreeSaved(context);
+  info->UserData = 0;
+  UiReleaseContext(context);
+  return -1;
+}
+
 }  // namespace
 
 // Answers by reason (or the merge's answer without a sheet); a failure
@@ -195,12 +206,12 @@ LONG UiDocumentPropertySheets(PROPSHEETUI_INFO *info, LPARAM lParam) {
   UiPrinterFrame frame;
   UiFrameBegin(frame, header->hPrinter);
   const bool withPrinter = info || (header->fMode && header->pdmOut);
-  if (withPrinter && !UiFrameFetchInfo(frame)) return -1;
+  if (withPrinter && !UiFrameFetchInfo(frame)) return DropContextAtDestroy(info);
   UiFrameScope scope(frame);
   int renamed = 0;
   if (withPrinter) {
     renamed = UisIsPrinterRenamed(header->hPrinter, frame.printerInfo);
-    if (!renamed && UiFrameSetupCheck(frame) != 1) return -1;
+    if (!renamed && UiFrameSetupCheck(frame) != 1) return DropContextAtDestroy(info);
   }
   if (!info) {
     UiFrameRetestCsr(frame);

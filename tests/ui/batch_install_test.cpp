@@ -16,6 +16,7 @@
 #include "core/items.hpp"
 #include "core/path_macros.hpp"
 #include "core/persistence/settings_files.hpp"
+#include "core/ini_paths.hpp"
 #include "core/printer_strings.hpp"
 #include "core/user_lists.hpp"
 #include "file_helpers.hpp"
@@ -28,6 +29,7 @@
 #include "ui64/services/batch_install.hpp"
 #include "ui64/services/data_folders.hpp"
 #include "ui64/services/first_run_ini.hpp"
+#include "ui64/services/install_presets.hpp"
 
 namespace {
 
@@ -78,6 +80,24 @@ class BatchInstall : public melv::test::PrinterFixture {
     for (const std::string &call : calls())
       if (call.rfind(prefix, 0) == 0) return true;
     return false;
+  }
+  // The three done marks, and the items still to hand over.
+  void expect_done_and_handover_due() {
+    EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
+    EXPECT_EQ(ini_value(u"BatchInstallDone", CfgGetPrinterIniPath(context_), CfgGetPrinterSection(context_)), "1");
+    EXPECT_EQ(UisIsBatchInstallDone(admin_->handle()), 1);
+    EXPECT_EQ(ini_value(u"DrvInstSet"), "1");
+  }
+  // The next ordinary open in melvui's build, which hands the items over.
+  void reopen_ordinarily() {
+    CfgDestroyContext(context_, kReleaseDestroy);
+    context_ = nullptr;
+    melv::test::forget_companion_calls("nrvjc64.dll");
+    CfgSetBuildVariant(CoreVariant::Ui);
+    context_ = CfgOpenContext(admin_->handle(), admin_->handle(), nullptr, kModeUi);
+    ASSERT_NE(context_, nullptr);
+    EXPECT_EQ(ini_value(u"DrvInstSet"), "0");
+    EXPECT_TRUE(sent(2)) << "the open sends the batch items";
   }
   std::u16string users_ini() {
     char16_t path[260] = {};
@@ -261,19 +281,9 @@ TEST_F(BatchInstall, AnAdministratorsSectionIsAppliedOnceAndHandedOverAtTheNextO
   for (const char16_t *key : {u"SetUserCode", u"SetUserID", u"SetOwnerID", u"SetAuthenticationNetworkKey",
                               u"SetAuthenticationSecureMode", u"SetAuthenticationMode", u"SpoolDirectory"})
     EXPECT_EQ(ini_value(key), kNone) << melv::test::narrow(key);
-  EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
-  EXPECT_EQ(ini_value(u"BatchInstallDone", CfgGetPrinterIniPath(context_), CfgGetPrinterSection(context_)), "1");
-  EXPECT_EQ(UisIsBatchInstallDone(admin_->handle()), 1);
-  EXPECT_EQ(ini_value(u"DrvInstSet"), "1");
+  expect_done_and_handover_due();
 
-  CfgDestroyContext(context_, kReleaseDestroy);
-  context_ = nullptr;
-  melv::test::forget_companion_calls("nrvjc64.dll");
-  CfgSetBuildVariant(CoreVariant::Ui);
-  context_ = CfgOpenContext(admin_->handle(), admin_->handle(), nullptr, kModeUi);
-  ASSERT_NE(context_, nullptr);
-  EXPECT_EQ(ini_value(u"DrvInstSet"), "0");
-  EXPECT_TRUE(sent(2)) << "the open sends the batch items";
+  reopen_ordinarily();
 }
 
 TEST_F(BatchInstall, AMissingIniAppliesNothingAndMarksNothing) {
@@ -456,6 +466,63 @@ TEST_F(BatchDefaults, TheBatchStepCopiesTheListedFilesWithoutListingThem) {
   EXPECT_EQ(ini_value(u"DrvInstQualityDone", path.c_str(), lang.c_str()), "1");
   EXPECT_EQ(ini_value(u"BatchInstallDone"), kNone) << "the default-settings step marks it";
   EXPECT_EQ(ini_value(u"DefaultNst"), "Office.nsb");
+}
+
+// An administrator's whole section with a default settings file of the
+// driver folder: the file's settings come in, the batch values win over
+// them, the section is consumed and the next ordinary open hands over.
+TEST_F(BatchDefaults, AWholeSectionWithADefaultFileIsAppliedOnce) {
+  CfgSetItemValue(context_, item::kdmPrnFuncAuthenticationMode, 0);
+  CfgSetItemValue(context_, item::kdmPrnFuncAuthenticationSecureMode, 0);
+  const std::u16string path = export_file(u"Office.nsb", u"fromfile", u"fileowner");
+  melv::test::set_item_text(context_, item::kdmUserID, u"");
+  write_section(
+      "DefaultNst=Office.nsb\r\nSetUserCode=12345678\r\nSetUserID=abcdefghi\r\nSetOwnerID=abcdefghijklmnop\r\n"
+      "SetAuthenticationNetworkKey=ab!\r\nSetAuthenticationSecureMode=2\r\n");
+  EXPECT_EQ(UisApplyBatchInstallIni(context_), 1);
+  EXPECT_EQ(UisApplyBatchDefaultSettings(0, context_, 0), 1);
+  EXPECT_EQ(text(item::kdmUserID), "fromfile") << "a nine-letter id is refused; the empty one takes the file's";
+  EXPECT_EQ(text(item::kdmOwnerName), "abcdefghijklmnop");
+  EXPECT_EQ(text(item::kdmLogCode), "12345678");
+  EXPECT_EQ(value(item::kdmLogCodeUse), 1u);
+  EXPECT_EQ(value(item::kdmPrnFuncAuthenticationMode), 1u);
+  EXPECT_EQ(value(item::kdmPrnFuncAuthenticationSecureMode), 1u);
+  for (const char16_t *key : {u"DefaultNst", u"SetUserCode", u"SetUserID", u"SetOwnerID",
+                              u"SetAuthenticationNetworkKey", u"SetAuthenticationSecureMode"})
+    EXPECT_EQ(ini_value(key), kNone) << melv::test::narrow(key);
+  EXPECT_EQ(ini_value(u"DefaultNstName"), melv::test::narrow(path));
+  EXPECT_EQ(ini_value(u"BatchInstNst", CfgGetPrinterIniPath(context_), CfgGetPrinterSection(context_)),
+            melv::test::narrow(path));
+  expect_done_and_handover_due();
+
+  reopen_ordinarily();
+  EXPECT_EQ(value(item::kdmLogCodeUse), 1u) << "kept in printer data";
+}
+
+// A quality import that fails after the file's settings came in puts the
+// whole settings buffer back; the section is still consumed.
+TEST_F(BatchDefaults, AFailedQualityImportPutsTheSettingsBack) {
+  const std::u16string path = export_file(u"Office.nsb", u"fromfile", u"fileowner");
+  const std::u16string lang = language();
+  const std::u16string gone = u"C:\\Sets\\gone.nsq";  // not delivered, its copy exists
+  CreateDirectoryW(u"C:\\Sets", nullptr);
+  char16_t copy[260] = {};
+  ASSERT_TRUE(CfgBuildNsrPath(copy, gone.c_str(), 260, context_));
+  ASSERT_TRUE(melv::test::put_file(copy, "[old]\r\n"));
+  WritePrivateProfileStringW(lang.c_str(), u"NumDefqualityfiles", u"1", path.c_str());
+  WritePrivateProfileStringW(lang.c_str(), u"Defqualityfiles1", gone.c_str(), path.c_str());
+  melv::test::set_item_text(context_, item::kdmUserID, u"");
+  melv::test::set_item_text(context_, item::kdmOwnerName, u"");
+  CfgSetItemValue(context_, item::kdmUIModeChange, 1);
+  CfgSetItemValue(context_, item::kdmPresentUIMode, 0);
+  write_section("DefaultNst=Office.nsb\r\n");
+  EXPECT_EQ(UisApplyBatchDefaultSettings(kQualityRefreshFiles, context_, 0), 0);
+  EXPECT_EQ(text(item::kdmUserID), "");
+  EXPECT_EQ(text(item::kdmOwnerName), "");
+  EXPECT_EQ(value(item::kdmPresentUIMode), 0u);
+  EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
+  EXPECT_EQ(ini_value(u"DefaultNst"), kNone);
+  EXPECT_EQ(ini_value(u"DrvInstSet"), kNone) << "nothing to hand over";
 }
 
 TEST_F(BatchDefaults, ANamedButUnusableFileStillMarksTheSectionDone) {

@@ -152,7 +152,7 @@ TEST_F(TerminalServerUsers, TheBatchCopyTakesTheSharedListsIntoTheUsersFolder) {
   EXPECT_EQ(get_file(kUserIni), "<missing>");
 
   const std::u16string batch = u"C:\\_melv\\batch.nsb";
-  ASSERT_TRUE(put_file(batch.c_str(), "[Kestro A]\r\n"));
+  ASSERT_TRUE(put_file(batch.c_str(), "[Kestro A]\r\n[us]\r\nStampCount=2\r\n"));
   ASSERT_TRUE(put_file(u"C:\\_melv\\p0.nsr",
                        "[Kestro A]\r\nkdmCopies=2\r\n[condition]\r\nc=1\r\n[disable]\r\nd=1\r\n[other]\r\no=1\r\n"));
   ASSERT_TRUE(put_file(u"C:\\_melv\\q0.nsr", "[Kestro A]\r\nq=1\r\n[disable]\r\nd=1\r\n"));
@@ -183,6 +183,7 @@ TEST_F(TerminalServerUsers, TheBatchCopyTakesTheSharedListsIntoTheUsersFolder) {
   const char16_t *q0 = u"C:\\Users\\alice\\_melv\\q0.nsr";
   EXPECT_EQ(ini_value(kSection, u"q", q0), u"1");
   EXPECT_EQ(ini_value(u"disable", u"d", q0), u"<default>") << "quality files: the printer section only";
+  EXPECT_EQ(ini_value(u"us", u"StampCount", kUserIni), u"2") << "the batch file's stamps in the user's lists";
 }
 
 TEST_F(TerminalServerUsers, TheCorrectionRepointsOnlyEntriesOfTheSharedFolder) {

@@ -46,14 +46,7 @@ constexpr const char *kPressed[] = {
 template <size_t N>
 std::vector<uint8_t> image(const char *const (&rows)[N]) {
   std::vector<uint8_t> out;
-  put32(out, 40);
-  put32(out, kSize);
-  put32(out, kSize * 2);  // colour and mask
-  put16(out, 1);
-  put16(out, 1);
-  for (int i = 0; i < 4; ++i) put32(out, 0);
-  put32(out, 2);
-  put32(out, 0);
+  melv::put_icon_image_header(out, kSize, 1, 2);
   put32(out, 0);            // black
   put32(out, 0x00FFFFFFu);  // white
   auto at = [&](int x, int y) {

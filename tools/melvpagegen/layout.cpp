@@ -11,8 +11,9 @@ constexpr int kMargin = 10;      // from the page's edge to the cells
 constexpr int kTop = 12;         // the first cell, below the group box's top line
 constexpr int kCellGap = 3;      // between cells of a column
 constexpr int kColumnGap = 6;    // between columns
-constexpr int kLabelWidth = 48;  // a label's share of its cell
+constexpr int kLabelWidth = 56;  // a label's share of its cell
 constexpr int kSpinWidth = 10;
+constexpr int kSpinGap = 1;  // dialog units round to pixels apart: keeps edit and spin from touching
 constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
 constexpr int kComboDrop = 80;   // a combo box's template height: its list when dropped
@@ -158,11 +159,11 @@ class PageLayout {
     }
     if (look.combo) item.cy = kComboDrop;
     const ControlRow *spin = is_edit(c.kind) ? spin_of(c) : nullptr;
-    if (spin) item.cx -= kSpinWidth;
+    if (spin) item.cx -= kSpinWidth + kSpinGap;
     cell.items.push_back(item);
     if (spin) {
       const KindLook &spin_look = look_of(spin->kind);
-      cell.items.push_back(TemplateItem{spin_look.class_name, spin->id, "\"\"", item.x + item.cx, 0, kSpinWidth,
+      cell.items.push_back(TemplateItem{spin_look.class_name, spin->id, "\"\"", item.x + item.cx + kSpinGap, 0, kSpinWidth,
                                         look.height, spin_look.styles});
     }
     return cell;

@@ -1,6 +1,6 @@
-// The pieces of .ico and .cur files that generators draw at build time:
-// the 40-byte header of an image (its height counts colour and mask rows)
-// and the file around its images (a cursor's entries carry the hot spot).
+// The .ico and .cur files that generators draw at build time: the file
+// around its images (a cursor's entries carry the hot spot); each image
+// starts with put_icon_image_header (melv/little_endian.hpp).
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,6 @@
 #include "melv/little_endian.hpp"
 
 namespace melv {
-
-inline void put_icon_image_header(std::vector<uint8_t> &out, int size, int bits, int colours) {
-  put32(out, 40);
-  put32(out, static_cast<uint32_t>(size));
-  put32(out, static_cast<uint32_t>(size * 2));
-  put16(out, 1);
-  put16(out, static_cast<uint32_t>(bits));
-  for (int i = 0; i < 4; ++i) put32(out, 0);
-  put32(out, static_cast<uint32_t>(colours));
-  put32(out, 0);
-}
 
 // An .ico (cursor false) or .cur file of square images of the given sizes.
 // Each directory entry carries the colour count and two words: an icon's

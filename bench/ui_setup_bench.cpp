@@ -14,6 +14,7 @@
 #include "core/build_variant.hpp"
 #include "core/context.hpp"
 #include "core/hooks.hpp"
+#include "core/model_database.hpp"
 #include "core/system_services.hpp"
 #include "plat/host.h"
 #include "plat/profile.h"
@@ -61,11 +62,11 @@ struct SetUpConnection {
   }
 
   void InstallTerminalServerTest() const {
-    char16_t driverFolder[260] = {};
-    DWORD needed = 0;
-    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(driverFolder), sizeof driverFolder,
-                               &needed);
-    const std::u16string target = std::u16string(driverFolder) + u"\\nrvtsehl.dll";
+    auto *driver = static_cast<DRIVER_INFO_3W *>(CfgGetPrinterDriverInfo(local, 3));
+    if (!driver || !driver->pDriverPath) std::abort();
+    std::u16string target = driver->pDriverPath;
+    CfgFree(driver);
+    target = target.substr(0, target.rfind(u'\\') + 1) + u"nrvtsehl.dll";
     char host[4096];
     const DWORD n = PlatHostPath(target.c_str(), host, sizeof host);
     if (n == 0 || n >= sizeof host) std::abort();
@@ -75,11 +76,14 @@ struct SetUpConnection {
   }
 };
 
+// The records are the export frame's, fetched before the check.
 void CheckAgainstColdOpen(benchmark::State &state, SetUpConnection &printer) {
+  auto *info = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(printer.connection, 2));
+  auto *driver = static_cast<DRIVER_INFO_3W *>(CfgGetPrinterDriverInfo(printer.connection, 3));
   Clock::duration check{}, open{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    benchmark::DoNotOptimize(UisEnsureSetupDone(printer.connection, kSetupAllowConnectionSetup, nullptr, nullptr));
+    benchmark::DoNotOptimize(UisEnsureSetupDone(printer.connection, kSetupAllowConnectionSetup, info, driver));
     const auto middle = Clock::now();
     SettingsContext *cold = CfgOpenContext(printer.local, printer.local, nullptr, kModeCommandString);
     benchmark::DoNotOptimize(cold);
@@ -91,6 +95,9 @@ void CheckAgainstColdOpen(benchmark::State &state, SetUpConnection &printer) {
   state.counters["check_us"] = std::chrono::duration<double, std::micro>(check).count() / n;
   state.counters["cold_open_us"] = std::chrono::duration<double, std::micro>(open).count() / n;
   state.counters["ratio"] = std::chrono::duration<double>(check) / std::chrono::duration<double>(open);
+  state.counters["terminal_server"] = CfgIsTerminalServerCached(printer.connection);
+  CfgFree(driver);
+  CfgFree(info);
 }
 
 void SetUpCheckOffATerminalServer(benchmark::State &state) {

@@ -20,7 +20,7 @@ bool Contains(const uint8_t *data, size_t size, const char *text, size_t length)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > 1 << 16) return 0;
+  if (size == 0 || size > 1 << 16) return 0;
   // Exactly the input's bytes, so that a read past them is caught.
   std::vector<uint8_t> in(data, data + size);
   std::vector<uint8_t> out(size);

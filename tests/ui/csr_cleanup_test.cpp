@@ -16,6 +16,7 @@
 #include "plat/spooler.h"
 #include "ui64/services/batch_install.hpp"
 #include "ui64/setup/csr_cleanup.hpp"
+#include "ui64/setup/setup_check.hpp"
 
 namespace {
 
@@ -304,12 +305,16 @@ TEST_F(CsrRegistry, EachTypeCleansItsPlaces) {
   EXPECT_EQ(UisRunPrinterCleanup(printer_, nullptr, 0, 4), 1);
 }
 
-TEST_F(CsrRegistry, TypeFourRunsUnderTheMutexAndDeletesTheDoneFlag) {
+TEST_F(CsrRegistry, TheSetUpCheckMarksTheCleanedIniAndTypeFourCleansAgainAndClearsTheMark) {
   ASSERT_TRUE(put_file(kSharedIni, kWithCsr));
   ASSERT_TRUE(put_file(u"C:\\_melv\\melv0001.nsr", kWithoutCsr));
-  ASSERT_EQ(UisCorrectCsrIni(printer_, info(), kCsrTargetShared, 1), 0);
+  // The set-up check cleans the shared copy and marks it done.
+  EXPECT_EQ(UisEnsureSetupDone(printer_, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(get_file(kSharedIni).find("CSR|"), std::string::npos);
   ASSERT_EQ(ini_value(kCsrDoneSection, kCsrDoneKey, kSharedIni), u"1");
+  ASSERT_TRUE(put_file(u"C:\\_melv\\melv0002.nsr", kWithCsr));  // a printer gone meanwhile
   EXPECT_EQ(UisRunCleanupType4(printer_, nullptr), 0);
+  EXPECT_EQ(get_file(u"C:\\_melv\\melv0002.nsr"), kWithoutCsr);
   EXPECT_EQ(ini_value(kCsrDoneSection, kCsrDoneKey, kSharedIni), u"<default>");
   EXPECT_EQ(UisCheckCsrIniCorrection(printer_, info(), kCsrTargetShared), 2) << "the next set-up check cleans again";
 }

@@ -79,6 +79,22 @@ TEST_F(EntryDocumentProperties, WithoutAPromptTheInputIsMergedOnlyWhenGivenAndTh
   }
 }
 
+TEST_F(EntryDocumentProperties, AnInputTooSmallForAPublicPartLendsTheOutputNoLayout) {
+  // dmSize 7 and dmDriverExtra 600: no device mode the driver knows.
+  Bytes input(607, 0);
+  input[offsetof(DEVMODEW, dmSize)] = 7;
+  input[offsetof(DEVMODEW, dmDriverExtra)] = 600 & 0xff;
+  input[offsetof(DEVMODEW, dmDriverExtra) + 1] = 600 >> 8;
+  Bytes output(kUiDevmodeBytes + 64, 0xEE);
+  EXPECT_EQ(document_properties(&output, &input, DM_UPDATE | DM_MODIFY), IDOK);
+  for (size_t at = kUiDevmodeBytes; at < output.size(); ++at) ASSERT_EQ(output[at], 0xEE) << at;
+  const auto size = static_cast<uint16_t>(output[offsetof(DEVMODEW, dmSize)] | output[offsetof(DEVMODEW, dmSize) + 1] << 8);
+  const auto extra = static_cast<uint16_t>(output[offsetof(DEVMODEW, dmDriverExtra)] |
+                                           output[offsetof(DEVMODEW, dmDriverExtra) + 1] << 8);
+  EXPECT_EQ(size, sizeof(DEVMODEW));
+  EXPECT_LE(size + extra, kUiDevmodeBytes);
+}
+
 TEST_F(EntryDocumentProperties, ACallerWithoutTheHostHearsAFailureNotASheetThatWasShown) {
   PlatTestSetFault(PLAT_FAULT_MODULE_LOAD "compstui.dll", ERROR_MOD_NOT_FOUND);
   Bytes output(kUiDevmodeBytes);

@@ -13,6 +13,7 @@
 #include "fixture/ui_driver_fixture.hpp"
 #include "plat/commctrl.h"
 #include "plat/module.h"
+#include "plat/registry.h"
 #include "plat/user_script.h"
 
 namespace {
@@ -54,6 +55,14 @@ void LookAtSheet(void *data) {
   }
 }
 
+// The sheet's own OK or Cancel. The printer-option page doubles as a modal
+// dialog and carries buttons with the same ids, which a click by id would
+// find first.
+void PressSheetButton(void *button) {
+  SendMessageW(GetActiveWindow(), PSM_PRESSBUTTON, static_cast<WPARAM>(reinterpret_cast<uintptr_t>(button)), 0);
+}
+void *SheetButton(int button) { return reinterpret_cast<void *>(static_cast<uintptr_t>(button)); }
+
 class EntryScriptedSheets : public melv::test::UiDriverFixture {
  protected:
   // The captions of the pages' templates, as their tabs show them.
@@ -61,17 +70,17 @@ class EntryScriptedSheets : public melv::test::UiDriverFixture {
     std::vector<std::u16string> out;
     HMODULE library = LoadLibraryW((driver_folder() + u"MELVUIUS.DLL").c_str());
     EXPECT_NE(library, nullptr);
-    // Sheet pages are child dialogs: a top-level window holds them.
-    HWND host = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    // Page templates are child dialogs: they need a parent to be made.
+    HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     for (int id : pages) {
-      HWND dialog = CreateDialogParamW(library, MAKEINTRESOURCEW(id), host, nullptr, 0);
+      HWND dialog = CreateDialogParamW(library, MAKEINTRESOURCEW(id), parent, nullptr, 0);
       char16_t text[128] = {};
       if (dialog) GetWindowTextW(dialog, text, 128);
       EXPECT_NE(dialog, nullptr) << id;
       out.emplace_back(text);
       if (dialog) DestroyWindow(dialog);
     }
-    DestroyWindow(host);
+    DestroyWindow(parent);
     if (library) FreeLibrary(library);
     return out;
   }
@@ -113,13 +122,31 @@ TEST_F(EntryScriptedSheets, PrinterPropertiesForAStandardUserShowTheDevicePagesW
   const std::vector<std::u16string> expected = captions({1011, 1008, 4019});
   SeenSheet seen;
   PlatUserCall(LookAtSheet, &seen);
-  PlatUserClick(IDCANCEL, 0);
+  PlatUserCall(PressSheetButton, SheetButton(PSBTN_CANCEL));
   EXPECT_FALSE(ui_.printerProperties(nullptr, user));
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(seen.title.rfind(u"Kestro A", 0), 0u);
   EXPECT_EQ(seen.tabs, expected);
   EXPECT_EQ(seen.noPermission, 1u);
   EXPECT_EQ(seen.propertyType, 1);
+}
+
+TEST_F(EntryScriptedSheets, PrinterPropertiesConfirmedByAnAdministratorAnswerTrueWithPermission) {
+  SeenSheet seen;
+  PlatUserAnswer(IDOK);  // the first use's preset message
+  PlatUserCall(LookAtSheet, &seen);
+  PlatUserCall(PressSheetButton, SheetButton(PSBTN_OK));
+  EXPECT_TRUE(ui_.printerProperties(nullptr, printer_));
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(PlatUserMessageBoxCount(), 1);
+  EXPECT_EQ(seen.noPermission, 0u);
+  EXPECT_EQ(seen.tabs.size(), 3u);
+  DWORD permission = 0, type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer_, u"Permission", &type, reinterpret_cast<BYTE *>(&permission), sizeof permission,
+                            &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(permission, 1u);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "fixture/ui_driver_fixture.hpp"
+#include "fresh_root.hpp"
+#include "plat/fault_names.h"
 #include "plat/gdi.h"
 #include "plat/registry.h"
 #include "plat/testing.h"
@@ -21,6 +24,7 @@ using melv::test::kUiDevmodeBytes;
 
 // What the test's host was asked.
 struct HostRecord {
+  bool refuses = false;  // takes no page
   int pagesAdded = 0;
   int results = 0;
   LPARAM lastResult = 0;
@@ -29,6 +33,7 @@ HostRecord gHost;
 
 LONG_PTR CALLBACK TestHost(HANDLE, UINT function, LPARAM first, LPARAM second) {
   if (function == CPSFUNC_ADD_HPROPSHEETPAGE) {
+    if (gHost.refuses) return 0;
     ++gHost.pagesAdded;
     DestroyPropertySheetPage(reinterpret_cast<HPROPSHEETPAGE>(first));
     return 1;
@@ -42,6 +47,7 @@ LONG_PTR CALLBACK TestHost(HANDLE, UINT function, LPARAM first, LPARAM second) {
 
 class EntrySheets : public melv::test::UiDriverFixture {
  protected:
+  std::u16string name_ = melv::test::kUiPrinter;
   void SetUp() override {
     UiDriverFixture::SetUp();
     gHost = HostRecord{};
@@ -55,6 +61,17 @@ class EntrySheets : public melv::test::UiDriverFixture {
     info.lParamInit = header;
     return info;
   }
+  // A printing-preferences header of the printer with the caller's buffers.
+  DOCUMENTPROPERTYHEADER document_header(Bytes &output, DWORD mode, const Bytes *input = nullptr) {
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer_;
+    header.pszPrinterName = name_.data();
+    header.pdmIn = input ? reinterpret_cast<PDEVMODEW>(const_cast<uint8_t *>(input->data())) : nullptr;
+    header.pdmOut = reinterpret_cast<PDEVMODEW>(output.data());
+    header.fMode = mode;
+    return header;
+  }
   static LONG call(PFNPROPSHEETUI sheet, PROPSHEETUI_INFO &info, WORD reason, LPARAM lParam = 0) {
     info.Reason = reason;
     return sheet(&info, lParam);
@@ -62,31 +79,28 @@ class EntrySheets : public melv::test::UiDriverFixture {
 };
 
 TEST_F(EntrySheets, BothSheetsAnswerEachReasonAndGiveTheirHeader) {
-  std::u16string name = melv::test::kUiPrinter;
-  DEVICEPROPERTYHEADER device{sizeof device, 0, printer_, name.data()};
+  DEVICEPROPERTYHEADER device{sizeof device, 0, printer_, name_.data()};
   Bytes output(kUiDevmodeBytes);
-  DOCUMENTPROPERTYHEADER document{};
-  document.cbSize = sizeof document;
-  document.hPrinter = printer_;
-  document.pszPrinterName = name.data();
-  document.pdmOut = reinterpret_cast<PDEVMODEW>(output.data());
-  document.fMode = DM_PROMPT | DM_COPY;
+  DOCUMENTPROPERTYHEADER document = document_header(output, DM_PROMPT | DM_COPY);
   const struct {
     const char *name;
     PFNPROPSHEETUI sheet;
     LPARAM header;
-  } cases[] = {{"device", ui_.devicePropertySheets, reinterpret_cast<LPARAM>(&device)},
-               {"document", ui_.documentPropertySheets, reinterpret_cast<LPARAM>(&document)}};
+    int pages;
+  } cases[] = {{"device", ui_.devicePropertySheets, reinterpret_cast<LPARAM>(&device), 3},
+               {"document", ui_.documentPropertySheets, reinterpret_cast<LPARAM>(&document), 8}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
+    gHost = HostRecord{};
     PROPSHEETUI_INFO info = info_for(c.header);
     ASSERT_EQ(call(c.sheet, info, PROPSHEETUI_REASON_INIT), 1);
     EXPECT_NE(info.UserData, 0u);
+    EXPECT_EQ(gHost.pagesAdded, c.pages);
     PROPSHEETUI_INFO_HEADER header{};
     header.cbSize = sizeof header;
     EXPECT_EQ(call(c.sheet, info, PROPSHEETUI_REASON_GET_INFO_HEADER, reinterpret_cast<LPARAM>(&header)), 1);
     EXPECT_EQ(header.Flags, PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE);
-    EXPECT_EQ(std::u16string(header.pTitle), name);
+    EXPECT_EQ(std::u16string(header.pTitle), name_);
     EXPECT_EQ(header.hInst, module_);
     EXPECT_EQ(header.IconID, 64082u);
     EXPECT_NE(LoadIconW(header.hInst, MAKEINTRESOURCEW(header.IconID)), nullptr);
@@ -102,6 +116,11 @@ TEST_F(EntrySheets, BothSheetsAnswerEachReasonAndGiveTheirHeader) {
     EXPECT_EQ(info.UserData, 0u);
   }
   EXPECT_EQ(gHost.results, 0);
+  // A host that takes no page does not fail INIT.
+  gHost = HostRecord{true};
+  PROPSHEETUI_INFO info = info_for(reinterpret_cast<LPARAM>(&device));
+  EXPECT_EQ(call(ui_.devicePropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
+  EXPECT_EQ(call(ui_.devicePropertySheets, info, PROPSHEETUI_REASON_DESTROY), 1);
 }
 
 TEST_F(EntrySheets, ACallWithoutWhatItNeedsFails) {
@@ -120,18 +139,26 @@ TEST_F(EntrySheets, ACallWithoutWhatItNeedsFails) {
   for (const auto &c : cases) EXPECT_EQ(c.answer, -1) << c.name;
 }
 
+TEST_F(EntrySheets, ADestroyThatFailsStillGivesBackTheSheetsContext) {
+  Bytes output(kUiDevmodeBytes);
+  DOCUMENTPROPERTYHEADER document = document_header(output, DM_PROMPT | DM_COPY);
+  PROPSHEETUI_INFO info = info_for(reinterpret_cast<LPARAM>(&document));
+  ASSERT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
+  // The printer's record cannot be had any more: DESTROY fails, and the
+  // context (which the leak checker would report) is released all the same.
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_DESTROY), -1);
+  PlatTestSetFault(PLAT_FAULT_SPOOLER_GET_PRINTER, 0);
+  EXPECT_EQ(info.UserData, 0u);
+}
+
 TEST_F(EntrySheets, ABidirectionalPrinterWhoseOptionsAreNotKnownWritesBackItsSettingsEvenWhenCancelled) {
   const DWORD on = 1;
   ASSERT_EQ(SetPrinterDataW(printer_, u"BidiFlag", REG_DWORD, reinterpret_cast<const BYTE *>(&on), sizeof on),
             static_cast<DWORD>(ERROR_SUCCESS));
   const Bytes input = melv::test::devmode_with_copies(printer_devmode(), 4, DMORIENT_LANDSCAPE);
   Bytes output(kUiDevmodeBytes);
-  DOCUMENTPROPERTYHEADER document{};
-  document.cbSize = sizeof document;
-  document.hPrinter = printer_;
-  document.pdmIn = reinterpret_cast<PDEVMODEW>(const_cast<uint8_t *>(input.data()));
-  document.pdmOut = reinterpret_cast<PDEVMODEW>(output.data());
-  document.fMode = DM_IN_BUFFER | DM_PROMPT | DM_OUT_BUFFER;
+  DOCUMENTPROPERTYHEADER document = document_header(output, DM_IN_BUFFER | DM_PROMPT | DM_OUT_BUFFER, &input);
   PROPSHEETUI_INFO info = info_for(reinterpret_cast<LPARAM>(&document));
   ASSERT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
   ASSERT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_DESTROY), 1);
@@ -150,6 +177,31 @@ TEST_F(EntrySheets, ABidirectionalPrinterWhoseOptionsAreNotKnownWritesBackItsSet
   ASSERT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
   ASSERT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_DESTROY), 1);
   EXPECT_EQ(info.Result, 0u);
+}
+
+
+TEST_F(EntrySheets, APageWhoseNodeConditionHoldsIsLeftOutAndInitStillSucceeds) {
+  // The description gives the utility page a node that is excluded while
+  // the orientation is portrait, as it is by default.
+  std::string description = melv::test::read_file(MELV_MODEL_DESCRIPTION);
+  const std::string conditions = "*% ---- Conditions ----";
+  const std::string exclusive = "*Exclusive: {\n";
+  ASSERT_NE(description.find(conditions), std::string::npos);
+  ASSERT_NE(description.find(exclusive), std::string::npos);
+  description.insert(description.find(conditions), "*OpenUI *MVX_IDD_UTILITY: PickOne\n*CloseUI: *MVX_IDD_UTILITY\n\n");
+  description.insert(description.find(exclusive) + exclusive.size(),
+                     "  MVX_IDD_UTILITY Portrait NULL NULL NULL NULL NULL NULL\n");
+  description.insert(description.find(conditions) + conditions.size(),
+                     "\n*Judge 90=Portrait: MVX_dmOrientation == IDS_ORIENTATION_PORTRAIT");
+  Bytes output(kUiDevmodeBytes);
+  DOCUMENTPROPERTYHEADER document = document_header(output, DM_PROMPT | DM_COPY);
+  // (The installed description's sheet takes all eight pages, above.)
+  std::ofstream(melv::test::host_path(driver_folder() + u"kestro.mdd"), std::ios::binary | std::ios::trunc)
+      << description;
+  PROPSHEETUI_INFO info = info_for(reinterpret_cast<LPARAM>(&document));
+  EXPECT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
+  EXPECT_EQ(gHost.pagesAdded, 7);
+  EXPECT_EQ(call(ui_.documentPropertySheets, info, PROPSHEETUI_REASON_DESTROY), 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
+#include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/user_lists.hpp"
@@ -179,6 +180,10 @@ TEST_F(RemoteSync, AFullSyncCopiesTheServersFilesPullsPrinterDataAndWritesTheMar
   ASSERT_EQ(UisSyncRemoteConfig(remote_), 1);
 
   EXPECT_EQ(get_file(in_folder(u"nrvbdcfg.ini").c_str()), bidi_);
+  // The copy was applied: the local bidi ini holds the printer's section.
+  char16_t bidiIni[260];
+  PerGetBidiIniPath(remote_, bidiIni);
+  EXPECT_NE(ini(bidiIni, CfgGetPrinterSection(remote_), u"BidiFlag"), u"<none>");
   EXPECT_EQ(ini(marker_ini(), u"Kestro", u"PresetList0Name"), u"Office");
   for (const char16_t *name : {u"Office.nsd", u"x.nsd", u"Fine.nsq"})
     EXPECT_NE(get_file(in_folder(name).c_str()), "<missing>") << narrow(name);
@@ -200,12 +205,24 @@ TEST_F(RemoteSync, AFullSyncCopiesTheServersFilesPullsPrinterDataAndWritesTheMar
   EXPECT_EQ(names[3], "NVClientOSType");
   EXPECT_EQ(names[names.size() - 2], "NVPrintConfigDisConnect");
   EXPECT_EQ(names.back(), "NVSetDevmode");
-  EXPECT_FALSE(melv::test::printer_info(connection_, 9).empty());
+  const std::vector<BYTE> info = melv::test::printer_info(connection_, 9);
+  ASSERT_FALSE(info.empty());
+  EXPECT_NE(reinterpret_cast<const PRINTER_INFO_9W *>(info.data())->pDevMode, nullptr);
 
   // Connected now: a second sync asks nothing.
   melv::test::forget_companion_calls(kCalls);
   EXPECT_EQ(UisSyncRemoteConfig(remote_), 1);
   EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(RemoteSync, ATypeSeventeenServerWithoutADeviceModeIsSyncedWithoutOne) {
+  server_printer(17, "");
+  ASSERT_EQ(UisSyncRemoteConfig(remote_), 1);
+  EXPECT_EQ(ini(marker_ini(), u"nrvlnk", u"NrvlnkFlg"), u"1");
+  EXPECT_TRUE(called("NVSetDevmode"));
+  const std::vector<BYTE> info = melv::test::printer_info(connection_, 9);
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(reinterpret_cast<const PRINTER_INFO_9W *>(info.data())->pDevMode, nullptr);
 }
 
 TEST_F(RemoteSync, AServerPathNamesALocalFileOnlyByItsFilePartInThePrinterFolder) {
@@ -230,7 +247,9 @@ TEST_F(RemoteSync, AServerPathNamesALocalFileOnlyByItsFilePartInThePrinterFolder
     char16_t out[260] = {};
     const bool named = melv::ui::remote::LocalFileOfServerPath(c.server, u"F", out);
     EXPECT_EQ(named, c.local != nullptr) << narrow(c.server);
-    if (c.local) EXPECT_EQ(std::u16string(out), c.local) << narrow(c.server);
+    if (c.local) {
+      EXPECT_EQ(std::u16string(out), c.local) << narrow(c.server);
+    }
   }
 }
 
@@ -270,6 +289,30 @@ TEST_F(RemoteSync, ThePullCopiesTheUserListsOnceAndRepointsTheirFiles) {
   const std::string before = get_file(userIni_.c_str());
   EXPECT_EQ(pull(), 0);
   EXPECT_EQ(get_file(userIni_.c_str()), before);
+}
+
+TEST_F(RemoteSync, ThePullWaitsForAUserCopyAsCurrentAsTheSharedOne) {
+  ASSERT_EQ(UisSyncRemoteConfig(remote_), 1);
+  const std::u16string sharedIni = shared_ + u"\\" + iniName_;
+  const char16_t *section = CfgGetPrinterSection(remote_);
+  const struct {
+    const char *name;
+    const char16_t *sharedStamp;  // the shared copy's "DrvInstTime"
+    bool adminChange;
+    int result;
+  } cases[] = {
+      {"the shared copy re-stamped since", u"20261213070000", false, 0},
+      {"an administrator's change since", u"20261213070000", true, 0},
+      {"the user's copy current", u"20261213060000", false, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    CfgIniWriteString(section, u"DrvInstTime", c.sharedStamp, sharedIni.c_str());
+    if (c.adminChange) word(u"AdminChange", 1);
+    else DeletePrinterDataW(connection_, u"AdminChange");
+    EXPECT_EQ(UisPullServerSettings(remote_, nullptr, nullptr), c.result);
+    EXPECT_EQ(ini(userIni_, section, u"Count"), c.result ? u"2" : u"<none>");
+  }
 }
 
 TEST_F(RemoteSync, TheMarkersDecideWhatAPullDoes) {
@@ -437,7 +480,9 @@ TEST_F(RemoteSync, TheLibraryIsUsedOnlyWhenEnabledAndTheSyncOnlyForVariantSeven)
     EXPECT_EQ(UisCanUseRemoteMgmtNoContext(), c.enabled);
     melv::test::forget_companion_calls(kCalls);
     EXPECT_EQ(UisSyncRemoteConfig(remote_), c.enabled);
-    if (!c.enabled) EXPECT_TRUE(calls().empty());
+    if (!c.enabled) {
+      EXPECT_TRUE(calls().empty());
+    }
     DeletePrinterDataW(connection_, u"NrvlnkConnection");
   }
   for (int variant : {0, 1, 6, 8}) {

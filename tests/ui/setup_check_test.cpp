@@ -86,7 +86,9 @@ TEST_F(SetupCheck, TheConnectionStepsFollowTheMarkTheVersionTheSystemAndTheFlag)
     EXPECT_EQ(connection_value(u"BatchInstallDone"), c.doneAfter);
     EXPECT_EQ(connection_value(u"DrvInstVersion"), c.versionAfter);
     EXPECT_EQ(programs_run() - before, c.programs);
-    if (c.terminalServer) EXPECT_EQ(connection_value(u"DrvInstTime"), "<none>") << "only the two keys";
+    if (c.terminalServer) {
+      EXPECT_EQ(connection_value(u"DrvInstTime"), "<none>") << "only the two keys";
+    }
   }
 }
 
@@ -98,6 +100,21 @@ TEST_F(SetupCheck, AnOlderInstallVersionIsRefreshedOnce) {
   const std::string refreshed = melv::test::get_file(ini_.c_str());
   EXPECT_EQ(UisEnsureSetupDone(connection(), kSetupAllowConnectionSetup, nullptr, nullptr), 1);
   EXPECT_EQ(melv::test::get_file(ini_.c_str()), refreshed);
+}
+
+TEST_F(SetupCheck, ATerminalServerUsersFirstCheckDeploysOnceAndTheNextChangesNothing) {
+  as_user(true, true);
+  EXPECT_EQ(UisEnsureSetupDone(connection(), kSetupAllowConnectionSetup, nullptr, nullptr), 1);
+  EXPECT_EQ(programs_run(), 1u) << "the user's first refresh";
+  const std::u16string user = printer_ini(connection(), 1);
+  EXPECT_NE(ini_value(user, u"DrvInstTime", kConnection), "<none>");
+  EXPECT_EQ(ini_value(user, u"TSIniCorrectDone", kConnection), "1") << "a fresh copy needs no correction";
+  const std::string deployed = melv::test::get_file(user.c_str());
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(UisEnsureSetupDone(connection(), kSetupAllowConnectionSetup, nullptr, nullptr), 1);
+  }
+  EXPECT_EQ(programs_run(), 1u) << "a copy without presets is not deployed again";
+  EXPECT_EQ(melv::test::get_file(user.c_str()), deployed);
 }
 
 // The client refresh of a connection whose printer data names a client

@@ -4,11 +4,15 @@
 //   setup_child first-use PRINTER   runs the set-up check on the printer
 //                                   with the connection steps allowed;
 //                                   prints its answer
+//   setup_child first-use PRINTER N the same, the process killing itself
+//                                   in its first ini write (N 1: half the
+//                                   file written, 2: all but not in place)
 //   setup_child hold                takes the set-up's named mutex, prints
 //                                   "held" and waits until it is killed
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,6 +20,7 @@
 #include "core/context.hpp"
 #include "core/hooks.hpp"
 #include "plat/spooler.h"
+#include "plat/testing.h"
 #include "ui64/services/settings_transfer.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/setup_mutex.hpp"
@@ -27,7 +32,8 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     for (;;) pause();
   }
-  if (argc != 3 || std::strcmp(argv[1], "first-use") != 0) return 1;
+  if ((argc != 3 && argc != 4) || std::strcmp(argv[1], "first-use") != 0) return 1;
+  if (argc == 4) PlatTestSetFault(PLAT_FAULT_PROFILE_WRITE_CRASH, std::atoi(argv[3]));
   CfgSetBuildVariant(CoreVariant::Ui);
   const CoreHooks hooks = UiCoreHooks();
   CfgSetHooks(&hooks);

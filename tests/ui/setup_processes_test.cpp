@@ -3,6 +3,8 @@
 // mutex lets the others go on.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <string>
 
 #include "child_process.hpp"
@@ -57,6 +59,22 @@ TEST_F(SetupProcesses, AProcessKilledHoldingTheMutexLetsTheOthersGoOn) {
   EXPECT_EQ(next.out(), "1");
   EXPECT_EQ(melv::test::get_file(ini_.c_str()), before) << "a set-up connection's ini is read as it was";
   EXPECT_EQ(UisEnsureSetupDone(connection(), kSetupAllowConnectionSetup, nullptr, nullptr), 1);
+}
+
+TEST_F(SetupProcesses, AProcessKilledInItsFirstUseLeavesReadableFilesAndTheNextSetsUp) {
+  for (const char *crash : {"1", "2"}) {
+    SCOPED_TRACE(crash);
+    DeleteFileW(ini_.c_str());
+    melv::test::Child dying(MELV_SETUP_CHILD, {"first-use", melv::test::narrow(kConnection), crash});
+    const int status = dying.finish();
+    EXPECT_TRUE(WIFSIGNALED(status)) << dying.out() << dying.err();
+    // Its mutex was abandoned: the next process gets it and sets up.
+    melv::test::Child next(MELV_SETUP_CHILD, {"first-use", melv::test::narrow(kConnection)});
+    EXPECT_EQ(next.finish(), 0) << next.err();
+    EXPECT_EQ(next.out(), "1");
+    EXPECT_EQ(ini_value(ini_, u"BatchInstallDone", kConnection), "1");
+    EXPECT_EQ(ini_value(ini_, u"DrvInstVersion", kConnection), "9.00");
+  }
 }
 
 }  // namespace

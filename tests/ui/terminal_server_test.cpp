@@ -5,10 +5,13 @@
 // by user-writable lists placed only by their file part.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "administered_printer.hpp"
+#include "child_process.hpp"
 #include "companions.hpp"
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
@@ -16,6 +19,8 @@
 #include "plat/files.h"
 #include "plat/registry.h"
 #include "plat/testing.h"
+#include "setup_fixture.hpp"
+#include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/terminal_server_users.hpp"
 
 namespace {
@@ -147,7 +152,7 @@ TEST_F(TerminalServerUsers, TheBatchCopyTakesTheSharedListsIntoTheUsersFolder) {
   EXPECT_EQ(get_file(kUserIni), "<missing>");
 
   const std::u16string batch = u"C:\\_melv\\batch.nsb";
-  ASSERT_TRUE(put_file(batch.c_str(), "[Kestro A]\r\n"));
+  ASSERT_TRUE(put_file(batch.c_str(), "[Kestro A]\r\n[us]\r\nStampCount=2\r\n"));
   ASSERT_TRUE(put_file(u"C:\\_melv\\p0.nsr",
                        "[Kestro A]\r\nkdmCopies=2\r\n[condition]\r\nc=1\r\n[disable]\r\nd=1\r\n[other]\r\no=1\r\n"));
   ASSERT_TRUE(put_file(u"C:\\_melv\\q0.nsr", "[Kestro A]\r\nq=1\r\n[disable]\r\nd=1\r\n"));
@@ -178,6 +183,7 @@ TEST_F(TerminalServerUsers, TheBatchCopyTakesTheSharedListsIntoTheUsersFolder) {
   const char16_t *q0 = u"C:\\Users\\alice\\_melv\\q0.nsr";
   EXPECT_EQ(ini_value(kSection, u"q", q0), u"1");
   EXPECT_EQ(ini_value(u"disable", u"d", q0), u"<default>") << "quality files: the printer section only";
+  EXPECT_EQ(ini_value(u"us", u"StampCount", kUserIni), u"2") << "the batch file's stamps in the user's lists";
 }
 
 TEST_F(TerminalServerUsers, TheCorrectionRepointsOnlyEntriesOfTheSharedFolder) {
@@ -300,6 +306,100 @@ TEST_F(LocalLow, NothingOldStillMarksBothSectionsAndBeforeVistaNothingRuns) {
   use_platform_ini("[identity]\nuser_name = alice\n[system]\nterminal_server = 1\nversion = 5.2.3790\n");
   EXPECT_EQ(UisCorrectLocalLowIni(printer_, info()), 1);
   EXPECT_EQ(get_file(kUserIni), "<missing>");
+}
+
+}  // namespace
+
+namespace {
+
+// The set-up check of a local printer on a terminal server, run by a
+// standard user whose copy is missing, with shared lists to take over.
+class TerminalServerSetup : public melv::test::SetupFixture {
+ protected:
+  void SetUp() override {
+    SetupFixture::SetUp();
+    as_user(false, true);
+    MakeFolders(u"C:\\_melv");
+    for (const char16_t *file : {u"C:\\_melv\\p0.nsd", u"C:\\_melv\\q0.nsq", u"C:\\_melv\\b.nsb"})
+      ASSERT_TRUE(put_file(file, "[Kestro A]\r\n"));
+    ASSERT_TRUE(put_file(u"C:\\_melv\\p0.nsr", "[Kestro A]\r\nk=1\r\n[condition]\r\nc=1\r\n"));
+    ASSERT_TRUE(put_file(u"C:\\_melv\\q0.nsr", "[Kestro A]\r\nq=1\r\n"));
+    ASSERT_TRUE(put_file(kSharedIni,
+                         "[Kestro A]\r\nCount=1\r\nPresetList0=C:\\_melv\\p0.nsr\r\nPresetList0Name=P\r\n"
+                         "QualityCount=1\r\nQualityList0=C:\\_melv\\q0.nsr\r\nQualityList0Name=Q\r\n"
+                         "DefaultNst=C:\\_melv\\d.nsb\r\nBatchInstNst=C:\\_melv\\b.nsb\r\n"
+                         "DrvFirstInstTime=20260101090000\r\nDrvInstTime=20260101090000\r\n"));
+  }
+};
+
+TEST_F(TerminalServerSetup, AMissingUserCopyIsDeployedRefreshedAndGivenTheBatchSettings) {
+  EXPECT_EQ(UisEnsureSetupDone(printer_, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(get_file(u"C:\\Users\\alice\\_melv\\p0.nsd"), "[Kestro A]\r\n");
+  EXPECT_EQ(get_file(u"C:\\Users\\alice\\_melv\\q0.nsq"), "[Kestro A]\r\n");
+  EXPECT_EQ(melv::test::ini_value(kSection, u"DrvInstType", kUserIni), u"1") << "refreshed with type 1";
+  EXPECT_EQ(melv::test::ini_value(kSection, u"PresetList0", kUserIni), u"C:\\Users\\alice\\_melv\\p0.nsr");
+  EXPECT_EQ(melv::test::ini_value(u"condition", u"c", u"C:\\Users\\alice\\_melv\\p0.nsr"), u"1");
+  EXPECT_EQ(melv::test::ini_value(kSection, u"QualityList0Name", kUserIni), u"Q");
+  EXPECT_EQ(melv::test::ini_value(kSection, u"BatchInstNst", kUserIni), u"C:\\_melv\\b.nsb");
+  EXPECT_EQ(melv::test::ini_value(kSection, u"TSIniCorrectDone", kUserIni), u"<default>") << "deployed anew, not corrected";
+  int s = -1;
+  EXPECT_EQ(UisGetUserInstallState(printer_, &s, nullptr), 1);
+  EXPECT_EQ(s, kUserStateCurrent);
+
+  // The next check finds the user's copy current; its correction finds
+  // every entry at home already and only marks itself done; then nothing
+  // more is written.
+  EXPECT_EQ(UisEnsureSetupDone(printer_, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(melv::test::ini_value(kSection, u"TSIniCorrectDone", kUserIni), u"1");
+  EXPECT_EQ(melv::test::ini_value(kSection, u"PresetList0", kUserIni), u"C:\\Users\\alice\\_melv\\p0.nsr");
+  const std::string before = get_file(kUserIni);
+  EXPECT_EQ(UisEnsureSetupDone(printer_, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(get_file(kUserIni), before);
+}
+
+// Two users of the terminal server refresh their copies at once, each in a
+// process of its own; each copy ends as one user's run alone leaves it.
+TEST_F(TerminalServerSetup, TwoUsersAtOnceLeaveBothCopiesWhole) {
+  auto strip_stamps = [](std::string text, const std::string &user) {
+    std::string out;
+    size_t from = 0;
+    while (from < text.size()) {
+      size_t end = text.find('\n', from);
+      end = end == std::string::npos ? text.size() : end + 1;
+      const std::string line = text.substr(from, end - from);
+      if (line.rfind("DrvInstTime=", 0) != 0) out += line;
+      from = end;
+    }
+    for (size_t at; (at = out.find(user)) != std::string::npos;) out.replace(at, user.size(), "<user>");
+    return out;
+  };
+  // The set-up's second process, started as another user of the machine.
+  auto start_as = [](const char *user) {
+    setenv("MELVPLAT_USER", user, 1);
+    auto child = std::make_unique<melv::test::Child>(MELV_SETUP_CHILD, std::vector<std::string>{"first-use", "Kestro A"});
+    unsetenv("MELVPLAT_USER");
+    return child;
+  };
+  const auto alone = start_as("carol");
+  ASSERT_EQ(alone->finish(), 0) << alone->err();
+  ASSERT_EQ(alone->out(), "1");
+  const std::string expected =
+      strip_stamps(get_file(u"C:\\Users\\carol\\_melv\\melvsets.ini"), "carol");
+  ASSERT_NE(expected, "<missing>");
+
+  const auto alice = start_as("alice");
+  const auto bob = start_as("bob");
+  ASSERT_TRUE(alice->started() && bob->started());
+  EXPECT_EQ(alice->finish(), 0) << alice->err();
+  EXPECT_EQ(bob->finish(), 0) << bob->err();
+  EXPECT_EQ(alice->out(), "1");
+  EXPECT_EQ(bob->out(), "1");
+  for (const char *user : {"alice", "bob"}) {
+    const std::u16string folder = u"C:\\Users\\" + melv::test::wide(user) + u"\\_melv\\";
+    EXPECT_EQ(strip_stamps(get_file((folder + u"melvsets.ini").c_str()), user), expected) << user;
+    EXPECT_EQ(get_file((folder + u"p0.nsd").c_str()), "[Kestro A]\r\n") << user;
+    EXPECT_EQ(melv::test::ini_value(u"condition", u"c", (folder + u"p0.nsr").c_str()), u"1") << user;
+  }
 }
 
 }  // namespace

@@ -220,9 +220,9 @@ bool server_file(std::u16string_view server, std::u16string_view path, bool have
   const std::string drives = server_folder(server) + "/drives";
   std::vector<std::string> parts;
   const auto joined = [&] {
-    std::string path = drives;
-    for (const std::string &part : parts) path += "/" + part;
-    return path;
+    std::string folder = drives;
+    for (const std::string &part : parts) folder += "/" + part;
+    return folder;
   };
   size_t start = 0;
   while (start <= relative.size()) {

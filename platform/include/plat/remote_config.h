@@ -73,6 +73,7 @@
  *     takes the server's device mode, converts it through the driver's entry
  *     (driver default, then CDM_CONVERT) and makes it the user's own device
  *     mode of the local printer (SetPrinterW level 9); *word = its size.
+ *     A type-17 server that keeps no device mode: nothing set, *word = 0.
  *     NVSaveDevmodeClear (type, printer) removes that device mode again.
  *   NVSaveInformationClear (printer, type): forgets what the library noted
  *     for the printer.

@@ -32,7 +32,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint32_t kCallSrcProperty = 1;
 constexpr uint32_t kPropertyTypePrinter = 1;
 constexpr uint32_t kJobControlItemsOfDevice = 0x2000;
 constexpr uint32_t kDeviceMergeFlags = 0x400000A;
@@ -43,14 +42,13 @@ constexpr uint32_t kNetworkKeyFilled = 0x4;
 constexpr uint32_t kAskNetworkKey = 4;
 constexpr uint16_t kAdvancedPage = 4019;
 constexpr uint16_t kNetworkKeyControl = 2988;
-constexpr uint32_t kDeviceSetupTextFlags = 8;
 
 uint32_t NoPermission(const DEVICEPROPERTYHEADER &header) { return (header.Flags & DPS_NOPERMISSION) ? 1 : 0; }
 
 // Call source, sheet kind and permission: set before the merge and again at
 // INIT, since the merge may change them.
 void SetCallerFlags(SettingsContext *context, const DEVICEPROPERTYHEADER &header) {
-  CfgSetCallSrc(context, kCallSrcProperty);
+  CfgSetCallSrc(context, kUiCallSrcProperty);
   CfgSetPropertyType(context, kPropertyTypePrinter);
   CfgSetNoPermission(context, NoPermission(header));
 }
@@ -133,14 +131,10 @@ LONG Destroy(SettingsContext *context, UiPrinterFrame &frame, PROPSHEETUI_INFO &
   if (sheet.applied == 1) {
     CommitJobControl(context);
     UisSaveDeviceSheetSettings(context);
-    if (UisIsSaveDeviceSetupOn(context)) {
-      UisSaveDeviceSetupItems(context);
-      PerWriteSettingsText(context, kDeviceSetupTextFlags);
-    }
+    UiSaveDeviceSetupIfOn(context);
     UisRunFirstUsePresetRefresh(context, kPresetRefreshAtDestroy);
     if (PerCanWritePrinterData(context)) PerDeleteBidiIniSection(context);
-    info.Result = 1;
-    if (sheet.host) sheet.host(sheet.hostHandle, CPSFUNC_SET_RESULT, 0, 1);
+    UiTellHostDone(context, info);
   } else {
     info.Result = 0;
   }

@@ -35,7 +35,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint32_t kCallSrcProperty = 1;
 constexpr uint32_t kPropertyTypeDocument = 0;
 constexpr uint32_t kPresentUIModeTab = 0;
 constexpr uint32_t kNotificationCapabilitiesOnly = 1;
@@ -51,7 +50,6 @@ constexpr uint32_t kJobForgetUser = 9;
 constexpr uint32_t kAskUserAndPassword = 3;
 constexpr uint32_t kUserNameFilled = 0x1;
 constexpr uint32_t kPasswordFilled = 0x2;
-constexpr uint32_t kDeviceSetupTextFlags = 8;
 
 uint32_t NoPermission(uint32_t mode) { return (mode & DM_NOPERMISSION) ? 1 : 0; }
 
@@ -65,7 +63,7 @@ void RunFirstUsePresets(SettingsContext *context, HANDLE printer) {
   if (UisIsWindows2000BeforeSp4()) {
     if (PerWriteItemToPrinterData(printer, context, CfgFindDescriptor(context, item::kdmSourceOptionTypeDuplex)))
       UisRunFirstUsePresetRefresh(context, kPresetRefreshAtSheet);
-  } else if (CfgGetCallSrc(context) == kCallSrcProperty) {
+  } else if (CfgGetCallSrc(context) == kUiCallSrcProperty) {
     UisRunFirstUsePresetRefresh(context, kPresetRefreshAtSheet);
   }
 }
@@ -157,27 +155,18 @@ void CommitJobControl(SettingsContext *context) {
   UisCloseJobControl(context);
 }
 
-void TellHostDone(SettingsContext *context, PROPSHEETUI_INFO &info) {
-  info.Result = 1;
-  const SheetState &sheet = context->work->sheet;
-  if (sheet.host) sheet.host(sheet.hostHandle, CPSFUNC_SET_RESULT, 0, 1);
-}
-
 LONG Destroy(SettingsContext *context, PROPSHEETUI_INFO &info, const UiBidiState &bidi) {
   SheetState &sheet = context->work->sheet;
   if (sheet.applied == 1) {
     CommitJobControl(context);
     if (sheet.callerMode & (DM_UPDATE | DM_COPY)) UisWriteBackDocumentSettings(context);
     if (bidi.needsSavedSettings()) UisSetBidiExFlag(context);
-    if (UisIsSaveDeviceSetupOn(context)) {
-      UisSaveDeviceSetupItems(context);
-      PerWriteSettingsText(context, kDeviceSetupTextFlags);
-    }
-    TellHostDone(context, info);
+    UiSaveDeviceSetupIfOn(context);
+    UiTellHostDone(context, info);
   } else if (CfgIsWindows2000OrLater() && sheet.committed == 1) {
     // An earlier Apply wrote the settings back: the sheet counts as done.
     if (bidi.needsSavedSettings()) UisSetBidiExFlag(context);
-    TellHostDone(context, info);
+    UiTellHostDone(context, info);
   } else if (bidi.needsSavedSettings()) {
     // The options were read from the printer at INIT: the settings of INIT
     // go back to the caller and the options count as known.
@@ -186,7 +175,7 @@ LONG Destroy(SettingsContext *context, PROPSHEETUI_INFO &info, const UiBidiState
       UisWriteBackDocumentSettings(context);
     }
     UisSetBidiExFlag(context);
-    TellHostDone(context, info);
+    UiTellHostDone(context, info);
   } else {
     info.Result = 0;
   }
@@ -194,6 +183,17 @@ LONG Destroy(SettingsContext *context, PROPSHEETUI_INFO &info, const UiBidiState
   info.UserData = 0;
   UiReleaseContext(context);
   return 1;
+}
+
+// DESTROY is the sheet's last call: one that fails still gives back the
+// context INIT opened (and its saved settings) → -1.
+LONG DropContextAtDestroy(PROPSHEETUI_INFO *info) {
+  if (!info || info->Reason != PROPSHEETUI_REASON_DESTROY || !info->UserData) return -1;
+  auto *context = reinterpret_cast<SettingsContext *>(info->UserData);
+  if (context->work) FreeSaved(context);
+  info->UserData = 0;
+  UiReleaseContext(context);
+  return -1;
 }
 
 }  // namespace
@@ -206,12 +206,12 @@ LONG UiDocumentPropertySheets(PROPSHEETUI_INFO *info, LPARAM lParam) {
   UiPrinterFrame frame;
   UiFrameBegin(frame, header->hPrinter);
   const bool withPrinter = info || (header->fMode && header->pdmOut);
-  if (withPrinter && !UiFrameFetchInfo(frame)) return -1;
+  if (withPrinter && !UiFrameFetchInfo(frame)) return DropContextAtDestroy(info);
   UiFrameScope scope(frame);
   int renamed = 0;
   if (withPrinter) {
     renamed = UisIsPrinterRenamed(header->hPrinter, frame.printerInfo);
-    if (!renamed && UiFrameSetupCheck(frame) != 1) return -1;
+    if (!renamed && UiFrameSetupCheck(frame) != 1) return DropContextAtDestroy(info);
   }
   if (!info) {
     UiFrameRetestCsr(frame);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kCallSrcApplication = 0;
-constexpr uint32_t kCallSrcProperty = 1;
 constexpr uint32_t kOSKindNT40 = 1;
 constexpr uint32_t kOSKind2000 = 2;
 constexpr uint32_t kServerClientClient = 1;
@@ -35,14 +33,14 @@ void UiSetOSKind(SettingsContext *context) {
 
 void UiSetDocumentCallSource(SettingsContext *context, uint32_t mode) {
   if (UisIsWindows2000BeforeSp4()) {
-    CfgSetCallSrc(context, kCallSrcProperty);
+    CfgSetCallSrc(context, kUiCallSrcProperty);
     CfgSetOSKind(context, kOSKind2000);
     return;
   }
-  uint32_t source = kCallSrcApplication;
+  uint32_t source = kUiCallSrcApplication;
   if (mode & kDmUserDefault) {
-    source = kCallSrcProperty;
-    if (UisIsWindows2000Sp4() && !UisIsHostExplorer()) source = kCallSrcApplication;
+    source = kUiCallSrcProperty;
+    if (UisIsWindows2000Sp4() && !UisIsHostExplorer()) source = kUiCallSrcApplication;
   }
   CfgSetCallSrc(context, source);
   UiSetOSKind(context);

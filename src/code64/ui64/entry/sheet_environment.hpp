@@ -8,6 +8,10 @@
 #include "core/settings_context.hpp"
 #include "plat/spooler.h"
 
+// kdmCallSrc: an application's call, or the property sheet.
+inline constexpr uint32_t kUiCallSrcApplication = 0;
+inline constexpr uint32_t kUiCallSrcProperty = 1;
+
 // kdmTSE and kdmAdmin.
 void UiSetSessionFlags(SettingsContext *context, const DRIVER_INFO_3W *driverInfo);
 // kdmOSKind: Windows 2000 or later, else NT 4.0.

@@ -1,12 +1,15 @@
 // Page creation of the sheets and the property-sheet host loader.
 #include "ui64/entry/sheet_pages.hpp"
 
+#include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
 #include "core/settings_queries.hpp"
 #include "core/string_resources.hpp"
 #include "plat/module.h"
 #include "ui64/entry/ui_entry.hpp"
 #include "ui64/pending/ui_page_procedure.hpp"
+#include "ui64/services/printer_data_records.hpp"
+#include "ui64/services/settings_transfer.hpp"
 
 int UiAddSheetPages(SettingsContext *context, uint16_t kinds) {
   if (!context || !context->work || !context->pages) return 0;
@@ -64,4 +67,17 @@ LONG UiAnswerSheetReason(PROPSHEETUI_INFO &info, LPARAM lParam, LPWSTR title, Se
     default:
       return 1;
   }
+}
+
+void UiSaveDeviceSetupIfOn(SettingsContext *context) {
+  constexpr uint32_t kDeviceSetupTextFlags = 8;
+  if (!UisIsSaveDeviceSetupOn(context)) return;
+  UisSaveDeviceSetupItems(context);
+  PerWriteSettingsText(context, kDeviceSetupTextFlags);
+}
+
+void UiTellHostDone(SettingsContext *context, PROPSHEETUI_INFO &info) {
+  info.Result = 1;
+  const SheetState &sheet = context->work->sheet;
+  if (sheet.host) sheet.host(sheet.hostHandle, CPSFUNC_SET_RESULT, 0, 1);
 }

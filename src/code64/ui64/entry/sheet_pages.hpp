@@ -28,3 +28,9 @@ LONG UiCallCommonPropertySheet(HWND owner, PFNPROPSHEETUI callback, LPARAM lPara
 // title (PrinterProperties names no printer) gives the context's printer
 // name rather than no title.
 LONG UiAnswerSheetReason(PROPSHEETUI_INFO &info, LPARAM lParam, LPWSTR title, SettingsContext *context);
+
+// The steps both sheets end a confirmed sheet with: the device items saved
+// into the driver's default settings file when the custom set-up asks for
+// it, and the host told of the result (Result 1, CPSFUNC_SET_RESULT).
+void UiSaveDeviceSetupIfOn(SettingsContext *context);
+void UiTellHostDone(SettingsContext *context, PROPSHEETUI_INFO &info);

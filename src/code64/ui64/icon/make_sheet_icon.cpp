@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "melv/little_endian.hpp"
+#include "melv/icon_file.hpp"
 
 namespace {
 
-using melv::put16;
 using melv::put32;
 
 constexpr int kSize = 32;
@@ -30,14 +29,7 @@ Colour PixelAt(int x, int y) {
 
 std::vector<uint8_t> Image() {
   std::vector<uint8_t> out;
-  put32(out, 40);
-  put32(out, kSize);
-  put32(out, kSize * 2);  // colour and mask
-  put16(out, 1);
-  put16(out, 4);
-  for (int i = 0; i < 4; ++i) put32(out, 0);
-  put32(out, 16);
-  put32(out, 0);
+  melv::put_icon_image_header(out, kSize, 4, 16);
   for (uint32_t colour : kPalette) put32(out, colour);
   for (int y = kSize - 1; y >= 0; --y)
     for (int x = 0; x < kSize; x += 2) out.push_back(static_cast<uint8_t>(PixelAt(x, y) << 4 | PixelAt(x + 1, y)));
@@ -47,24 +39,6 @@ std::vector<uint8_t> Image() {
       if (PixelAt(x, y) == kClear) row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
     out.insert(out.end(), row, row + 4);
   }
-  return out;
-}
-
-std::vector<uint8_t> IconFile() {
-  const std::vector<uint8_t> image = Image();
-  std::vector<uint8_t> out;
-  put16(out, 0);
-  put16(out, 1);
-  put16(out, 1);
-  out.push_back(kSize);
-  out.push_back(kSize);
-  out.push_back(16);
-  out.push_back(0);
-  put16(out, 1);
-  put16(out, 4);
-  put32(out, static_cast<uint32_t>(image.size()));
-  put32(out, 6 + 16);
-  out.insert(out.end(), image.begin(), image.end());
   return out;
 }
 
@@ -83,7 +57,7 @@ int main(int argc, char **argv) {
   }
   const std::string folder = argv[1];
   const std::string source = "# Written by make_sheet_icon.\nicon 64082 \"sheet_icon.ico\"\n";
-  const bool done = Write(folder + "/sheet_icon.ico", IconFile()) &&
+  const bool done = Write(folder + "/sheet_icon.ico", melv::icon_file_of(false, {Image()}, {kSize}, 16, 1, 4)) &&
                     Write(folder + "/sheet_icon.mrc", std::vector<uint8_t>(source.begin(), source.end()));
   if (!done) std::fprintf(stderr, "make_sheet_icon: cannot write into %s\n", folder.c_str());
   return done ? 0 : 3;

@@ -148,7 +148,7 @@ int UisCorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W *info) {
   const bool printerNeeds = NeedsCorrection(u.section, u.userIni);
   const bool languageNeeds = NeedsCorrection(paths.language, u.userIni);
   if (!printerNeeds && !languageNeeds) return 1;
-  UisCreateFolder(u.userFolder);
+  UisCreateFolderLevels(u.userFolder);
   char16_t known[kUisPathChars] = {};
   if (!UisGetLocalAppDataLowDir(known, kUisPathChars) ||
       !JoinText(paths.oldFolder, kUisPathChars, {known, kOldFolderName})) {

@@ -23,14 +23,14 @@
 #include "ui64/setup/terminal_server_users.hpp"
 
 using melv::ui::JoinText;
+using melv::ui::remote::kNrvlnkConnection;
+using melv::ui::remote::kNrvlnkIni;
+using melv::ui::remote::kPresetEntries;
+using melv::ui::remote::kQualityEntries;
 using melv::ui::remote::RemoteUse;
 
 namespace {
 
-constexpr const char16_t *kNrvlnkConnection = u"NrvlnkConnection";
-constexpr const char16_t *kNrvlnkIni = u"NrvlnkIni";
-constexpr uint32_t kPresetEntries = kPresetSlotCount;
-constexpr uint32_t kQualityEntries = kMaxPresetTargets;
 // Install states after which the pull may run (with the set-up check for
 // the ones that are not 0).
 constexpr int kStateCurrent = 0;

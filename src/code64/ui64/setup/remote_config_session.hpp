@@ -9,8 +9,18 @@
 #include "core/persistence/remote_mgmt.hpp"
 #include "core/driver_folder.hpp"
 #include "core/settings_context.hpp"
+#include "core/work/user_list_state.hpp"
+#include "ui64/services/user_settings_files.hpp"
 
 namespace melv::ui::remote {
+
+// Printer data of a finished sync.
+inline constexpr const char16_t *kNrvlnkConnection = u"NrvlnkConnection";
+inline constexpr const char16_t *kNrvlnkIni = u"NrvlnkIni";
+// Entries read from a server's list: as many presets as there are slots,
+// quality sets as an installer's list may hold.
+inline constexpr uint32_t kPresetEntries = kPresetSlotCount;
+inline constexpr uint32_t kQualityEntries = kMaxPresetTargets;
 
 enum class Binding { Full, Basic };
 

@@ -30,6 +30,10 @@
 
 using melv::ui::JoinText;
 using melv::ui::remote::Binding;
+using melv::ui::remote::kNrvlnkConnection;
+using melv::ui::remote::kNrvlnkIni;
+using melv::ui::remote::kPresetEntries;
+using melv::ui::remote::kQualityEntries;
 using melv::ui::remote::RemoteUse;
 using melv::ui::remote::WriteMarker;
 using melv::ui::remote::WritePrinterWord;
@@ -40,14 +44,10 @@ constexpr const char16_t *kLibraryName = u"NVBIDISS.dll";
 constexpr const char16_t *kUiLibraryName = u"melvui.dll";
 constexpr const char *kConvertEntry = "DrvConvertDevMode";
 constexpr const char16_t *kPresetRefresh = u"PresetRefresh";
-constexpr const char16_t *kNrvlnkConnection = u"NrvlnkConnection";
-constexpr const char16_t *kNrvlnkIni = u"NrvlnkIni";
 constexpr const char16_t *kDriverMacro = u"%Driver%";
 // Server folders of the files, by the client's major version.
 constexpr const char16_t *kServerDataFolder = u"%SystemDrive%\\_melv\\";
 constexpr const char16_t *kServerRootFolder = u"%SystemRoot%\\";
-constexpr uint32_t kPresetEntries = 16;
-constexpr uint32_t kQualityEntries = 999;
 
 template <typename F>
 F Bind(HMODULE module, const char *name) {
@@ -172,12 +172,14 @@ bool CopyListedFiles(RemoteUse &use, const char16_t *copy, const char16_t *folde
   return true;
 }
 
-// The full sync's files: the server file list, the per-printer ini and the
-// preset and quality files it lists, all into the printer folder.
+// The full sync's files: the server file list (its bidi ini applied once
+// copied), the per-printer ini and the preset and quality files it lists,
+// all into the printer folder.
 bool CopyServerFiles(RemoteUse &use, char16_t (&bidiCopy)[kPathChars]) {
   SettingsContext *context = use.context();
   char16_t folder[kPathChars], iniName[kPathChars], server[kPathChars], copy[kPathChars];
   if (!melv::ui::remote::PrinterFolder(context, folder, true) || !CopyServerFileList(use, folder, bidiCopy)) return false;
+  PerApplyServerBidiIni(bidiCopy, use.api(), context);
   if (!melv::ui::remote::PrinterIniName(context, iniName) || !ServerPath(use.api(), iniName, server) ||
       !JoinText(copy, kPathChars, {folder, u"\\", iniName}) || !CopyServerFile(use, server, copy, false))
     return false;
@@ -325,67 +327,6 @@ bool RemoteUse::disconnect() {
   return result == 0;
 }
 
-bool PrinterFolder(SettingsContext *context, char16_t (&out)[kPathChars], bool make) {
-  char16_t shared[kPathChars], name[kPathChars];
-  const char16_t *printer = CfgGetPrinterName(context);
-  if (!printer || !CfgGetSharedDataDir(shared, kPathChars, context)) return false;
-  UisStripPathChars(name, kPathChars, printer);
-  if (!name[0] || !JoinText(out, kPathChars, {shared, u"\\", name})) return false;
-  return !make || (UisCreateFolder(shared) && UisCreateFolder(out));
-}
-
-bool PrinterIniName(SettingsContext *context, char16_t (&out)[kPathChars]) {
-  const char16_t *ini = CfgGetPrinterIniPath(context);
-  return ini && ini[0] && JoinText(out, kPathChars, {CfgFindFileName(ini)}) && out[0];
-}
-
-bool PrinterFolderFile(SettingsContext *context, const char16_t *name, char16_t (&out)[kPathChars]) {
-  char16_t folder[kPathChars];
-  return PrinterFolder(context, folder, false) && JoinText(out, kPathChars, {folder, u"\\", name});
-}
-
-namespace {
-
-bool MarkerIni(SettingsContext *context, char16_t (&out)[kPathChars]) {
-  char16_t name[kPathChars];
-  return PrinterIniName(context, name) && PrinterFolderFile(context, name, out);
-}
-
-}  // namespace
-
-uint32_t ReadMarker(SettingsContext *context) {
-  char16_t ini[kPathChars];
-  return MarkerIni(context, ini) ? CfgIniReadInt(u"nrvlnk", u"NrvlnkFlg", 0, ini) : 0;
-}
-
-bool WriteMarker(SettingsContext *context, uint32_t value) {
-  char16_t ini[kPathChars], text[12];
-  wsprintfW(text, u"%u", value);
-  return MarkerIni(context, ini) && CfgIniWriteString(u"nrvlnk", u"NrvlnkFlg", text, ini);
-}
-
-bool WritePrinterWord(SettingsContext *context, const char16_t *name, uint32_t value) {
-  return PerSetPrinterDataBinary(context->printer, &value, sizeof value, name) != 0;
-}
-
-bool ReadPrinterWord(SettingsContext *context, const char16_t *name, uint32_t &value) {
-  uint32_t word = 0;
-  if (!PerGetPrinterData(context->printer, &word, sizeof word, name)) return false;
-  value = word;
-  return true;
-}
-
-bool LocalFileOfServerPath(const char16_t *serverPath, const char16_t *folder, char16_t (&out)[kPathChars]) {
-  if (!serverPath) return false;
-  const char16_t *part = serverPath;
-  for (const char16_t *c = serverPath; *c; ++c)
-    if (*c == u'\\' || *c == u'/') part = c + 1;
-  if (!part[0] || lstrcmpW(part, u".") == 0 || lstrcmpW(part, u"..") == 0) return false;
-  for (const char16_t *c = part; *c; ++c)
-    if (*c == u':') return false;
-  return JoinText(out, kPathChars, {folder, u"\\", part});
-}
-
 }  // namespace melv::ui::remote
 
 int UisCanUseRemoteMgmt(SettingsContext *context) { return PerIsRemoteConfigEnabled(context); }
@@ -445,19 +386,4 @@ int UisGetRemoteServerType(HANDLE, const char16_t *printerName, uint8_t *serverT
   *serverType = static_cast<uint8_t>(type == NV_SERVER_TYPE_NO_CONNECT ? NV_SERVER_TYPE_CONFIG : type);
   UisUnbindRemoteMgmtNoContext(api.get());
   return 1;
-}
-
-char16_t *UisStripPathChars(char16_t *dst, int size, const char16_t *printerName) {
-  if (!dst || size <= 0) return dst;
-  int at = 0;
-  for (const char16_t *c = printerName; c && *c && at < size - 1; ++c) {
-    switch (*c) {
-      case u'"': case u'*': case u'/': case u'<': case u'>': case u'?': case u'\\': case u'|':
-        continue;
-      default:
-        dst[at++] = *c;
-    }
-  }
-  dst[at] = 0;
-  return dst;
 }

@@ -105,6 +105,7 @@ int UisIsLocalPrinter(HANDLE printer) {
 
 int UisIsRemoteServerType17(HANDLE printer, const char16_t *printerName) {
   uint8_t type = 0;
+  if (!UisCanUseRemoteMgmtNoContext()) return 0;
   return UisGetRemoteServerType(printer, printerName, &type) == 1 && type == kServerTypeKeptByServer ? 1 : 0;
 }
 

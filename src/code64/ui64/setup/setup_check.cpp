@@ -28,6 +28,8 @@ namespace {
 
 constexpr uint32_t kVersionRefreshOpenFlags = kOpenSkipAdminCheck;  // takes the mutex as usual
 constexpr uint32_t kDataFilesRefresh = 0x1000;
+constexpr const char16_t *kTsIniCorrectDoneKey = u"TSIniCorrectDone";
+constexpr const char16_t *kPresetCountKey = u"Count";
 
 bool IsConnection(const PRINTER_INFO_2W *info) { return info->pServerName && info->pServerName[0]; }
 
@@ -89,32 +91,43 @@ int CheckConnection(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_IN
   return FirstUseOfConnection(printer, iniPath, section, info, driver);
 }
 
+// A fresh deployment without presets ("Count" missing or empty) would be
+// taken by the terminal-server check as incomplete and deployed again, with
+// a whole set-up, at every call; it holds no entries of the shared folder,
+// so its correction is marked done. A copy with presets is left to the
+// correction, which marks itself at the next check.
+void MarkFreshDeployment(HANDLE printer, const PRINTER_INFO_2W *info) {
+  char16_t section[kUisPathChars];
+  char16_t userIni[kUisPathChars];
+  if (!UisGetSetupSection(printer, info, section) || !UisGetStampIniPath(printer, kStampUser, info, userIni)) return;
+  char16_t count[kUisPathChars];
+  if (UisReadIniText(section, kPresetCountKey, u"", count, kUisPathChars, userIni) == 0) {
+    CfgIniWriteString(section, kTsIniCorrectDoneKey, u"1", userIni);
+  }
+}
+
 // Steps 5 and 6: a terminal-server user's copy corrected, deployed or
 // refreshed → 0 on failure.
 int CheckTerminalServerUser(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver) {
   char16_t profile[kUisPathChars];
   if (!CfgGetUserProfileDirFor(profile, static_cast<int>(kUisPathChars), printer, info, 0)) return 1;
-  if (!CorrectCsrIni(printer, info, kCsrTargetUser)) return 0;
-  if (CfgIsVistaOrLater()) {
-    SetupMutexHold hold;
-    if (!UisCorrectLocalLowIni(printer, info)) return 0;
-  }
-  bool deployAgain = false;
-  {
-    SetupMutexHold hold;
-    int answer = UisCheckTsIniCorrection(printer, info);
-    if (answer == kTsCorrectionNeeded) answer = UisCorrectTsIni(printer, info);
-    if (answer == kTsCorrectionFailed) return 0;
-    deployAgain = answer == kTsCorrectionIncomplete;
-  }
+  // One hold over the user's steps: each would take the mutex in turn, and
+  // the per-user refresh's contexts rely on it being held.
   SetupMutexHold hold;
+  if (!CorrectCsrIni(printer, info, kCsrTargetUser)) return 0;
+  if (CfgIsVistaOrLater() && !UisCorrectLocalLowIni(printer, info)) return 0;
+  int answer = UisCheckTsIniCorrection(printer, info);
+  if (answer == kTsCorrectionNeeded) answer = UisCorrectTsIni(printer, info);
+  if (answer == kTsCorrectionFailed) return 0;
   int state = kUserStateCurrent;
   if (!UisGetUserInstallState(printer, &state, info)) return 0;
-  if (deployAgain) state = kUserStateMissing;
+  if (answer == kTsCorrectionIncomplete) state = kUserStateMissing;
   switch (state) {
     case kUserStateMissing:
       if (!UisDeployUserSettingFiles(printer)) return 0;
-      return UisRefreshUserAndCopyBatch(printer, kUserRefreshNew, info, driver);
+      if (!UisRefreshUserAndCopyBatch(printer, kUserRefreshNew, info, driver)) return 0;
+      MarkFreshDeployment(printer, info);
+      return 1;
     case kUserStateReStamped:
     case kUserStateAdminChanged:
       return UisRefreshUserAndCopyBatch(printer, state, info, driver);

@@ -58,25 +58,6 @@ bool HasValue(const char16_t *section, const char16_t *key, const char16_t *ini)
   return value[0] != 0;
 }
 
-// Creates each missing level of a folder path; before Windows 2000 each new
-// level gets the shared rights.
-bool CreateFolderLevels(const char16_t *folder) {
-  char16_t level[kUisPathChars] = {};
-  melv::ui::CopyCut(level, kUisPathChars, folder);
-  for (size_t i = 3; level[i - 1]; ++i) {
-    if (level[i] != u'\\' && level[i] != 0) continue;
-    const char16_t keep = level[i];
-    level[i] = 0;
-    if (GetFileAttributesW(level) == INVALID_FILE_ATTRIBUTES) {
-      if (!UisCreateFolder(level)) return false;
-      if (!CfgIsWindows2000OrLater()) UisSetEveryoneFullAccess(level, 1);
-    }
-    level[i] = keep;
-    if (!keep) break;
-  }
-  return true;
-}
-
 // Each list entry's companion file (".nsd" / ".nsq") into the user's folder.
 void DeployCompanions(const UserIniPaths &paths, const UserListKind &kind) {
   const uint32_t count = UisListCount(kind, paths.section, paths.sharedIni);
@@ -208,7 +189,7 @@ int UisDeployUserSettingFiles(HANDLE printer) {
   UserIniPaths paths;
   int result = 0;
   if (info && UisBuildUserIniPaths(printer, info, kNeedUser | kNeedShared, &paths) &&
-      CreateFolderLevels(paths.userFolder)) {
+      UisCreateFolderLevels(paths.userFolder)) {
     SetupMutexHold hold;
     DeployCompanions(paths, kPresetList);
     DeployCompanions(paths, kQualityList);
@@ -265,7 +246,13 @@ int UisCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W *info, cons
   CfgIniWriteString(paths.section, u"BatchInstNst", batchFile, paths.userIni);
   SettingsContext *context = UiOpenContext(printer, kBatchOpenFlags, kModeUi, info, driver);
   if (!context) return 1;
-  if (UisImportBatchSettingsFile(batchFile, paths.section, context)) {
+  // The file's settings, custom sizes and stamps, read from its language
+  // section as the batch install reads them.
+  const char16_t *language = CfgGetLanguageSection(context);
+  if (language && language[0]) {
+    UisImportBatchSettingsFile(batchFile, language, context);
+    UisImportBatchFreeSizes(batchFile, language, context);
+    UisImportBatchStamps(batchFile, language, context);
     PerWriteItemsByClass(printer, context, 3, 0);
   }
   CopyBatchList(paths, kPresetList);
@@ -296,6 +283,7 @@ int UisCheckTsIniCorrection(HANDLE printer, const PRINTER_INFO_2W *info) {
 int UisCorrectTsIni(HANDLE printer, const PRINTER_INFO_2W *info) {
   UserIniPaths paths;
   if (!UisBuildUserIniPaths(printer, info, kNeedUser | kNeedShared, &paths)) return kTsCorrectionFailed;
+  SetupMutexHold hold;
   if (!RepointList(paths, kPresetList) || !RepointList(paths, kQualityList)) return kTsCorrectionIncomplete;
   if (!UisSetUserDefaultFolders(printer)) return kTsCorrectionIncomplete;
   CfgIniWriteString(paths.section, kTsDoneKey, u"1", paths.userIni);

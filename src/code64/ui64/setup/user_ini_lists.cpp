@@ -4,6 +4,9 @@
 #include "core/data_folders.hpp"
 #include "core/ini_files.hpp"
 #include "plat/format.h"
+#include "core/system_services.hpp"
+#include "plat/files.h"
+#include "ui64/services/data_folders.hpp"
 #include "ui64/services/ui_names.hpp"
 #include "ui64/services/ui_text.hpp"
 #include "ui64/setup/ini_sections.hpp"
@@ -108,4 +111,23 @@ void UisCopyKeyIfPresent(const char16_t *fromSection, const char16_t *key, const
   UisReadIniText(fromSection, key, kMissing, value, kUisPathChars, fromIni);
   if (EqualNoCase(value, kMissing)) return;
   CfgIniWriteString(toSection, key, value, toIni);
+}
+
+// Creates each missing level of a folder path; before Windows 2000 each new
+// level gets the shared rights.
+bool UisCreateFolderLevels(const char16_t *folder) {
+  char16_t level[kUisPathChars] = {};
+  melv::ui::CopyCut(level, kUisPathChars, folder);
+  for (size_t i = 3; level[i - 1]; ++i) {
+    if (level[i] != u'\\' && level[i] != 0) continue;
+    const char16_t keep = level[i];
+    level[i] = 0;
+    if (GetFileAttributesW(level) == INVALID_FILE_ATTRIBUTES) {
+      if (!UisCreateFolder(level)) return false;
+      if (!CfgIsWindows2000OrLater()) UisSetEveryoneFullAccess(level, 1);
+    }
+    level[i] = keep;
+    if (!keep) break;
+  }
+  return true;
 }

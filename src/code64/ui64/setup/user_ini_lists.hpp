@@ -27,6 +27,11 @@ inline constexpr uint32_t kNeedShared = 2;
 // → true when the section and every path asked for could be built.
 bool UisBuildUserIniPaths(HANDLE printer, const PRINTER_INFO_2W *info, uint32_t need, UserIniPaths *paths);
 
+// Creates each missing level of a folder path (before Windows 2000 each new
+// level gets the shared data folder's rights) → false when one cannot be
+// made.
+bool UisCreateFolderLevels(const char16_t *folder);
+
 // The two lists of the printer section.
 struct UserListKind {
   const char16_t *countKey;      // "Count" / "QualityCount"

@@ -5,6 +5,7 @@
 #include "core/ini_paths.hpp"
 #include "core/open_scope.hpp"
 #include "core/items.hpp"
+#include "core/model_database.hpp"
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/custom_media.hpp"
 #include "core/persistence/font_lists.hpp"
@@ -187,6 +188,38 @@ bool EqualsBase(SettingsContext *context, const ItemDescriptor &d) {
   return now && base && std::memcmp(now, base, SizeOfWord(d.sizeWord)) == 0;
 }
 
+// The pass's ini items, kept for one merged write per section at the end of
+// the pass: each single write replaces the whole file. Without memory for
+// the list each item is written at once, as before.
+class PassIniItems {
+ public:
+  PassIniItems(SettingsContext *context, int capacity)
+      : context_(context),
+        rows_(static_cast<ItemDescriptor *>(CfgAlloc(static_cast<size_t>(capacity) * sizeof(ItemDescriptor)))),
+        capacity_(rows_ ? capacity : 0) {}
+  ~PassIniItems() { CfgFree(rows_); }
+  PassIniItems(const PassIniItems &) = delete;
+  PassIniItems &operator=(const PassIniItems &) = delete;
+
+  void add(const ItemDescriptor &d) {
+    if (count_ < capacity_) {
+      rows_[count_++] = d;
+    } else {
+      PerWriteItemToIni(context_, &d, nullptr);
+    }
+  }
+  void write() {
+    PerWriteItemsToIni(context_, rows_, count_, nullptr);
+    count_ = 0;
+  }
+
+ private:
+  SettingsContext *context_;
+  ItemDescriptor *rows_;
+  int capacity_;
+  int count_ = 0;
+};
+
 }  // namespace
 
 int PerReadLockBitGroups(HANDLE printer, SettingsContext *context) {
@@ -307,6 +340,7 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
   const bool clientSide = context->work->context.clientSide == 1;
   ItemDescriptor action{};
   bool metAction = false;
+  PassIniItems iniItems(context, table->count + 1);  // and the action word
   for (int i = 0; i < table->count; ++i) {
     ItemDescriptor *row = &table->rows[i];
     if ((flags & kWriteCustomFuncs) && (row->id < kCustomFuncFirst || row->id > kCustomFuncLast)) continue;
@@ -337,12 +371,14 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
       metAction = true;
       continue;
     }
-    PerWriteItem(printer, context, &d, nullptr);
+    if (d.persistence == 2) {
+      iniItems.add(d);
+    } else {
+      PerWriteItem(printer, context, &d, nullptr);
+    }
   }
-  if (metAction && action.persistence == 2) {
-    ItemDescriptor word = ActionDescriptor(action);
-    PerWriteItemToIni(context, &word, nullptr);
-  }
+  if (metAction && action.persistence == 2) iniItems.add(ActionDescriptor(action));
+  iniItems.write();
   if ((flags & kWriteDeviceItems) && CustomMediaOn(context)) PerWriteCustomMediaData(printer, context);
   PassEvent done{area, static_cast<int64_t>(static_cast<uint32_t>(flags) & 0x7fffffffu)};
   CfgBroadcastModuleEvent(context, kEventWriteDone, &done);

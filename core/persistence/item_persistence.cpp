@@ -15,6 +15,7 @@
 #include "plat/profile.h"
 #include "plat/registry.h"
 #include "plat/text.h"
+#include "wide_text.hpp"
 
 namespace {
 
@@ -58,6 +59,107 @@ void NumberText(SettingsContext *context, const ItemDescriptor *d, char16_t *out
 }
 
 bool IsTextType(uint32_t type) { return type >= kTypeNarrow && type <= kTypeBlob2; }
+
+// Characters the item's ini value takes at most, with its end.
+size_t IniValueChars(const ItemDescriptor *d) {
+  return IsTextType(TypeOfWord(d->sizeWord)) ? SizeOfWord(d->sizeWord) + 1u : kNumberChars + 8u;
+}
+
+// The item's ini value into out of IniValueChars characters.
+void IniValueText(SettingsContext *context, const ItemDescriptor *d, char16_t *out) {
+  if (IsTextType(TypeOfWord(d->sizeWord))) {
+    CfgReadItemText(context, d, out);
+  } else {
+    NumberText(context, d, out, kNumberChars + 8u);
+  }
+}
+
+bool HasLineBreak(const char16_t *text) {
+  for (; *text; ++text) {
+    if (*text == u'\r' || *text == u'\n') return true;
+  }
+  return false;
+}
+
+bool SameKey(const char16_t *a, const char16_t *b) {
+  for (; *a && melv::core::LowerAscii(*a) == melv::core::LowerAscii(*b); ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+// The ini items of a batch in groups, one per section: group[i] is the
+// index of the first item of item i's section, -1 for an item not stored.
+struct IniBatch {
+  SettingsContext *context;
+  const ItemDescriptor *items;
+  int count;
+  const int *group;
+  const char16_t *path;
+
+  bool inGroup(int j, int first) const { return group[j] == first; }
+  // The group's keys one by one, as single writes store them → 1 when all stored.
+  int writeEach(int first) const {
+    int result = 1;
+    for (int j = first; j < count; ++j) {
+      if (inGroup(j, first) && !PerWriteItemToIni(context, &items[j], path)) result = 0;
+    }
+    return result;
+  }
+  // 1 when an item of the group before j has j's key.
+  bool keyMetBefore(int j, int first) const {
+    for (int k = first; k < j; ++k) {
+      if (inGroup(k, first) && SameKey(items[k].key, items[j].key)) return true;
+    }
+    return false;
+  }
+  // The last item of the group with j's key: a later write of a key wins.
+  int lastWithKey(int j, int first) const {
+    int last = j;
+    for (int k = j + 1; k < count; ++k) {
+      if (inGroup(k, first) && SameKey(items[k].key, items[j].key)) last = k;
+    }
+    return last;
+  }
+  // "key=value" lines of the group into lines (room for every key and
+  // value) → characters before the closing NUL. A value with a line break
+  // goes to its own write, which refuses it as it always did.
+  size_t gather(int first, char16_t *lines, int *result) const {
+    size_t at = 0;
+    for (int j = first; j < count; ++j) {
+      if (!inGroup(j, first) || keyMetBefore(j, first)) continue;
+      const size_t keyChars = melv::core::TextLength(items[j].key);
+      std::memcpy(lines + at, items[j].key, keyChars * sizeof(char16_t));
+      lines[at + keyChars] = u'=';
+      char16_t *value = lines + at + keyChars + 1;
+      const int last = lastWithKey(j, first);
+      IniValueText(context, &items[last], value);
+      if (HasLineBreak(value)) {
+        if (!PerWriteItemToIni(context, &items[last], path)) *result = 0;
+        continue;
+      }
+      at += keyChars + 1 + melv::core::TextLength(value) + 1;
+    }
+    lines[at] = 0;
+    return at;
+  }
+  // The group in one merged write; when the merge fails, or memory for its
+  // lines does, the keys one by one, so that what can be stored is.
+  int write(int first) const {
+    size_t chars = 1;
+    for (int j = first; j < count; ++j) {
+      if (inGroup(j, first)) chars += melv::core::TextLength(items[j].key) + 2 + IniValueChars(&items[j]);
+    }
+    auto *lines = static_cast<char16_t *>(CfgAlloc(chars * sizeof(char16_t)));
+    if (!lines) return writeEach(first);
+    int result = 1;
+    if (gather(first, lines, &result) > 0 &&
+        !CfgIniMergeSection(melv::persistence::SectionOf(context, &items[first]), lines, path)) {
+      result = writeEach(first);
+    }
+    CfgFree(lines);
+    return result;
+  }
+};
 
 }  // namespace
 
@@ -292,6 +394,40 @@ int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *d, const c
   const int written = write(text);
   CfgFree(text);
   return written;
+}
+
+int PerWriteItemsToIni(SettingsContext *context, const ItemDescriptor *items, int count, const char16_t *iniPath) {
+  if (!context || count < 0 || (count > 0 && !items)) return 0;
+  const char16_t *path = UsableIniPath(context, iniPath);
+  if (!path || count == 0) return 1;
+  auto *group = static_cast<int *>(CfgAlloc(static_cast<size_t>(count) * sizeof(int)));
+  if (!group) {
+    int result = 1;
+    for (int i = 0; i < count; ++i) {
+      if (!PerWriteItemToIni(context, &items[i], path)) result = 0;
+    }
+    return result;
+  }
+  for (int i = 0; i < count; ++i) {
+    group[i] = HasKey(&items[i]) && !IsPassword(&items[i]) ? i : -1;
+    if (group[i] < 0) continue;
+    const char16_t *section = SectionOf(context, &items[i]);
+    for (int first = 0; first < i; ++first) {
+      if (group[first] != first) continue;
+      const char16_t *other = SectionOf(context, &items[first]);
+      if (other == section || lstrcmpiW(other, section) == 0) {
+        group[i] = first;
+        break;
+      }
+    }
+  }
+  const IniBatch batch{context, items, count, group, path};
+  int result = 1;
+  for (int i = 0; i < count; ++i) {
+    if (group[i] == i && !batch.write(i)) result = 0;
+  }
+  CfgFree(group);
+  return result;
 }
 
 int PerWriteItem(HANDLE printer, SettingsContext *context, const ItemDescriptor *d, const char16_t *iniPath) {

@@ -1,6 +1,7 @@
 // The ini wrappers: normalised section names and a flush after each write.
 #include "core/ini_files.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "wide_text.hpp"
@@ -39,14 +40,29 @@ struct Section {
   Section &operator=(const Section &) = delete;
 };
 
-// 1 when "key=..." has the key of one of the NUL-separated lines (any case).
-bool HasKeyOf(const char16_t *line, const char16_t *lines) {
-  for (const char16_t *other = lines; *other; other += TextLength(other) + 1) {
+// The index of the first of the NUL-separated lines with the key of
+// "key=..." (any case), or -1.
+long KeyIndex(const char16_t *line, const char16_t *lines) {
+  long index = 0;
+  for (const char16_t *other = lines; *other; other += TextLength(other) + 1, ++index) {
     size_t i = 0;
     while (line[i] && line[i] != u'=' && melv::core::LowerAscii(line[i]) == melv::core::LowerAscii(other[i])) ++i;
-    if (line[i] == u'=' && other[i] == u'=') return true;
+    if (line[i] == u'=' && other[i] == u'=') return index;
   }
-  return false;
+  return -1;
+}
+
+// The NUL-separated lines as a null-ended array of their starts → null when
+// memory fails; CfgFree.
+const char16_t **SplitLines(const char16_t *lines, size_t *count) {
+  *count = 0;
+  for (const char16_t *line = lines; *line; line += TextLength(line) + 1) ++*count;
+  auto **starts = static_cast<const char16_t **>(CfgAlloc((*count + 1) * sizeof(char16_t *)));
+  if (!starts) return nullptr;
+  size_t i = 0;
+  for (const char16_t *line = lines; *line; line += TextLength(line) + 1) starts[i++] = line;
+  starts[i] = nullptr;
+  return starts;
 }
 
 // Characters of NUL-separated lines before their closing NUL.
@@ -68,6 +84,33 @@ char16_t *ReadWholeSection(const char16_t *section, const char16_t *file, DWORD 
   }
 }
 
+// The section's lines as they stand, the first line of each given key taking
+// its given value where it stands (a later line of that key goes, as a
+// single write would find the first only), then the other given lines.
+// Key spelling stays the file's, as a single write keeps it.
+size_t MergeLines(const char16_t *old, const char16_t *lines, const char16_t **given, bool *placed, char16_t *merged) {
+  size_t n = 0;
+  auto put = [&](const char16_t *text, size_t length) {
+    std::memcpy(merged + n, text, length * sizeof(char16_t));
+    n += length;
+  };
+  for (const char16_t *line = old; *line; line += TextLength(line) + 1) {
+    const long index = KeyIndex(line, lines);
+    if (index < 0) {
+      put(line, TextLength(line) + 1);
+    } else if (!placed[index]) {
+      placed[index] = true;
+      const size_t keyLength = static_cast<size_t>(std::find(line, line + TextLength(line), u'=') - line);
+      put(line, keyLength);  // the same length as the given key: they match character for character
+      put(given[index] + keyLength, TextLength(given[index]) - keyLength + 1);
+    }
+  }
+  for (size_t i = 0; given[i]; ++i) {
+    if (!placed[i]) put(given[i], TextLength(given[i]) + 1);
+  }
+  return n;
+}
+
 }  // namespace
 
 int CfgIniMergeSection(const char16_t *section, const char16_t *lines, const char16_t *file) {
@@ -76,24 +119,26 @@ int CfgIniMergeSection(const char16_t *section, const char16_t *lines, const cha
   DWORD got = 0;
   char16_t *old = ReadWholeSection(normalised.text, file, &got);
   if (!old) return 0;
-  const size_t added = LinesLength(lines);
-  auto *merged = static_cast<char16_t *>(CfgAlloc((static_cast<size_t>(got) + added + 2) * sizeof(char16_t)));
+  size_t count = 0;
+  const char16_t **given = SplitLines(lines, &count);
+  auto *placed = static_cast<bool *>(CfgAlloc(count + 1));
+  auto *merged = static_cast<char16_t *>(CfgAlloc((static_cast<size_t>(got) + LinesLength(lines) + 2) * sizeof(char16_t)));
   BOOL written = FALSE;
-  if (merged) {
-    // The lines the new ones do not replace, then the new ones.
-    size_t n = 0;
-    for (const char16_t *line = old; *line; line += TextLength(line) + 1) {
-      if (HasKeyOf(line, lines)) continue;
-      const size_t length = TextLength(line) + 1;
-      std::memcpy(merged + n, line, length * sizeof(char16_t));
-      n += length;
+  if (given && placed && merged) {
+    const size_t n = MergeLines(old, lines, given, placed, merged);
+    merged[n] = 0;
+    const size_t oldLength = LinesLength(old);
+    if (n == oldLength && std::memcmp(merged, old, n * sizeof(char16_t)) == 0 && (n > 0 || got > 0)) {
+      written = TRUE;  // nothing changes: the file is not replaced
+    } else {
+      WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr);
+      written = WritePrivateProfileSectionW(normalised.text, merged, file);
+      WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     }
-    std::memcpy(merged + n, lines, added * sizeof(char16_t));
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr);
-    written = WritePrivateProfileSectionW(normalised.text, merged, file);
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
   }
   CfgFree(merged);
+  CfgFree(placed);
+  CfgFree(given);
   CfgFree(old);
   return written ? 1 : 0;
 }

@@ -11,6 +11,8 @@
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "fresh_root.hpp"
+#include "plat/errors.h"
+#include "settings_file_fixture.hpp"
 #include "plat/testing.h"
 
 namespace {
@@ -83,6 +85,22 @@ TEST_F(IniFiles, AMergedSectionKeepsTheOtherKeysAndReplacesItsOwnInOneWrite) {
   EXPECT_EQ(CfgIniMergeSection(u"Printer [Main]", u"Keep=2\0", kIni), 0);
   PlatTestFailAllocation(0, FALSE);
   EXPECT_EQ(melv::test::get_file(kIni), text);
+}
+
+// A merge leaves the section as writes of each key in turn would: a key
+// the section has takes its value where it stands under the file's
+// spelling, new keys follow; a merge that changes nothing makes no write.
+TEST_F(IniFiles, AMergeReplacesKeysWhereTheyStandAndWritesNothingUnchanged) {
+  for (const char16_t *key : {u"A", u"b", u"C"}) ASSERT_EQ(CfgIniWriteString(u"S", key, u"1", kIni), 1);
+  ASSERT_EQ(CfgIniMergeSection(u"S", u"D=4\0B=2\0a=1\0", kIni), 1);
+  EXPECT_EQ(melv::test::SectionLines(melv::test::get_file(kIni), "S"),
+            (melv::test::KeyLines{{"A", "1"}, {"b", "2"}, {"C", "1"}, {"D", "4"}}));
+  // The next write call is refused: an unchanged merge answers 1 without one.
+  PlatTestFailCall(PLAT_CALL_WRITE_PROFILE, 1, kIni, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CfgIniMergeSection(u"S", u"b=2\0D=4\0", kIni), 1);
+  EXPECT_EQ(CfgIniMergeSection(u"S", u"b=3\0", kIni), 0);
+  PlatTestFailCall(PLAT_CALL_WRITE_PROFILE, 0, nullptr, 0);
+  EXPECT_EQ(CfgIniReadInt(u"S", u"b", 0, kIni), 2u);
 }
 
 TEST(SectionNames, BracketsBecomeCommasInPlace) {

@@ -24,7 +24,10 @@ uint32_t CfgIniReadString(const char16_t *section, const char16_t *key, const ch
 // null value the key.
 int CfgIniWriteString(const char16_t *section, const char16_t *key, const char16_t *value, const char16_t *file);
 // The NUL-separated "key=value" lines (a second NUL ends them) written into
-// the section in one write: lines of other keys stay, in their order, and
-// the given ones follow, replacing any of the same key (any case) → 1, or 0
-// when the section is refused, memory fails or the write failed.
+// the section in one write, as writes of each key in turn would leave it:
+// a key the section has (any case) takes its value where it stands, under
+// the file's spelling; the other lines follow at the section's end in their
+// order; lines of other keys stay. A merge that changes nothing leaves the
+// file as it is → 1, or 0 when the section is refused, memory fails or the
+// write failed (the file is then unchanged).
 int CfgIniMergeSection(const char16_t *section, const char16_t *lines, const char16_t *file);

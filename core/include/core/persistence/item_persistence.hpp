@@ -87,6 +87,12 @@ int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const It
 int PerWriteItemToIni(SettingsContext *context, const ItemDescriptor *descriptor, const char16_t *iniPath,
                       char *iniText = nullptr, uint32_t *cursor = nullptr);
 int PerWriteItem(HANDLE printer, SettingsContext *context, const ItemDescriptor *descriptor, const char16_t *iniPath);
+// The ini items as single writes of each in turn would store them, with one
+// merged write per section instead of a file replacement per key: a key met
+// twice in a section keeps its later value. When a merge fails (the file is
+// then unchanged) its keys are written one by one, as single writes fail.
+// → 1 when all stored or nothing to do, 0 when one was not.
+int PerWriteItemsToIni(SettingsContext *context, const ItemDescriptor *items, int count, const char16_t *iniPath);
 
 // The item's value as the ini stores it, into out of size characters
 // (empty for a null descriptor).

@@ -128,6 +128,15 @@ void ImportThePresetFilePlainly(benchmark::State &state) {
 }
 BENCHMARK(ImportThePresetFilePlainly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The first refresh after the lists were written: the one an install or a
+// driver update runs, which rewrites every entry in the current format.
+void FirstRefreshOfFullUserLists(benchmark::State &state) {
+  ListsBench &b = Bench();
+  if (!b.context) return state.SkipWithError("no context with full lists");
+  for (auto _ : state) benchmark::DoNotOptimize(UisRefreshUserLists(b.printer, b.context));
+}
+BENCHMARK(FirstRefreshOfFullUserLists)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void RefreshFullUserLists(benchmark::State &state) {
   ListsBench &b = Bench();
   if (!b.context) return state.SkipWithError("no context with full lists");

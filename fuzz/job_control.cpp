@@ -14,6 +14,7 @@
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/persistence/job_control.hpp"
+#include "fuzz_answers.hpp"
 #include "fuzz_printer.hpp"
 #include "plat/jobcontrol.h"
 
@@ -21,16 +22,7 @@ namespace {
 
 namespace item = melv::item;
 
-// The input, answered from in order; zeros once it ends.
-struct Answers {
-  const uint8_t *data = nullptr;
-  size_t size = 0, at = 0;
-  uint8_t byte() { return at < size ? data[at++] : 0; }
-  uint32_t word() {
-    uint32_t w = 0;
-    for (int i = 0; i < 4; ++i) w |= uint32_t{byte()} << (8 * i);
-    return w;
-  }
+struct Answers : melv::fuzz::InputAnswers {
   DWORD result() {
     static constexpr DWORD kResults[] = {0, JC_SIZE_RETURNED, ERROR_INVALID_DATA, ERROR_ACCESS_DENIED, 0, 0};
     return kResults[byte() % 6];
@@ -109,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static constexpr uint32_t kRequests[] = {kJobControlRead, kJobControlWrite, kJobControlClearWrite};
   const uint32_t request = kRequests[data[0] % 3];
   const uint32_t option = data[1] | (uint32_t{data[2]} << 8);
-  g_answers = Answers{data + 3, size - 3, 0};
+  g_answers = Answers{{data + 3, size - 3, 0}};
   // The library as a load and open would have left it.
   JobControlClient &client = context->work->jobControl;
   client.ops = &kOps;

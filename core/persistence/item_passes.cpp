@@ -189,6 +189,19 @@ bool EqualsBase(SettingsContext *context, const ItemDescriptor &d) {
 
 }  // namespace
 
+int PerReadLockBitGroups(HANDLE printer, SettingsContext *context) {
+  if (!context || !context->items || !context->work) return 1;
+  PassSources sources(printer, context);
+  for (const LockGroup &g : kLockGroups) {
+    if (g.first == kLockGroups[0].first) continue;  // the lock-information word is no bit group
+    if (ItemDescriptor *first = CfgFindDescriptor(context, g.first)) ReadLockGroup(sources, *first, g);
+  }
+  if (ItemDescriptor *resolution = CfgFindDescriptor(context, item::kdmLockDstResolutionBoth)) {
+    PerReadItemFromPrinterData(printer, context, resolution, sources.printerData());
+  }
+  return 1;
+}
+
 int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode, RemoteMgmtApi *remote) {
   const bool fromServer = remote && (mode & kReadFromServer);
   if (!context || !context->items || !context->work) return 1;

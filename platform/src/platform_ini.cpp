@@ -142,6 +142,9 @@ Settings build(const Parsed &parsed) {
   };
 
   text("identity", "user_name", s.user_name);
+  // A process started as another user of the same machine (a second
+  // terminal-server session) names that user itself.
+  if (const char *user = std::getenv("MELVPLAT_USER"); user != nullptr && *user != '\0') s.user_name = utf8_to_utf16(user);
   flag("identity", "administrator", s.administrator);
 
   if (auto v = get("system", "version")) {

@@ -51,6 +51,21 @@ TEST(Identity, UserNameComesFromTheSettings) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+TEST(Identity, AProcessStartedAsAnotherUserNamesItInItsEnvironment) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  ASSERT_EQ(setenv("MELVPLAT_USER", "bob", 1), 0);
+  PlatTestReloadSettings();
+  WCHAR buffer[UNLEN + 1];
+  DWORD size = UNLEN + 1;
+  ASSERT_TRUE(GetUserNameW(buffer, &size));
+  EXPECT_EQ(std::u16string(buffer), u"bob");
+  ASSERT_EQ(unsetenv("MELVPLAT_USER"), 0);
+  PlatTestReloadSettings();
+  size = UNLEN + 1;
+  ASSERT_TRUE(GetUserNameW(buffer, &size));
+  EXPECT_EQ(std::u16string(buffer), u"alice");
+}
+
 // ---- Tokens -----------------------------------------------------------------
 
 // OpenThreadToken's answer for the calling thread: its error, 0 on success.

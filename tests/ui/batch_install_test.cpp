@@ -16,16 +16,20 @@
 #include "core/items.hpp"
 #include "core/path_macros.hpp"
 #include "core/persistence/settings_files.hpp"
+#include "core/ini_paths.hpp"
 #include "core/printer_strings.hpp"
+#include "core/user_lists.hpp"
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "fresh_root.hpp"
+#include "list_transfers.hpp"
 #include "plat/files.h"
 #include "plat/profile.h"
 #include "printer_data_values.hpp"
 #include "ui64/services/batch_install.hpp"
 #include "ui64/services/data_folders.hpp"
 #include "ui64/services/first_run_ini.hpp"
+#include "ui64/services/install_presets.hpp"
 
 namespace {
 
@@ -76,6 +80,24 @@ class BatchInstall : public melv::test::PrinterFixture {
     for (const std::string &call : calls())
       if (call.rfind(prefix, 0) == 0) return true;
     return false;
+  }
+  // The three done marks, and the items still to hand over.
+  void expect_done_and_handover_due() {
+    EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
+    EXPECT_EQ(ini_value(u"BatchInstallDone", CfgGetPrinterIniPath(context_), CfgGetPrinterSection(context_)), "1");
+    EXPECT_EQ(UisIsBatchInstallDone(admin_->handle()), 1);
+    EXPECT_EQ(ini_value(u"DrvInstSet"), "1");
+  }
+  // The next ordinary open in melvui's build, which hands the items over.
+  void reopen_ordinarily() {
+    CfgDestroyContext(context_, kReleaseDestroy);
+    context_ = nullptr;
+    melv::test::forget_companion_calls("nrvjc64.dll");
+    CfgSetBuildVariant(CoreVariant::Ui);
+    context_ = CfgOpenContext(admin_->handle(), admin_->handle(), nullptr, kModeUi);
+    ASSERT_NE(context_, nullptr);
+    EXPECT_EQ(ini_value(u"DrvInstSet"), "0");
+    EXPECT_TRUE(sent(2)) << "the open sends the batch items";
   }
   std::u16string users_ini() {
     char16_t path[260] = {};
@@ -259,19 +281,9 @@ TEST_F(BatchInstall, AnAdministratorsSectionIsAppliedOnceAndHandedOverAtTheNextO
   for (const char16_t *key : {u"SetUserCode", u"SetUserID", u"SetOwnerID", u"SetAuthenticationNetworkKey",
                               u"SetAuthenticationSecureMode", u"SetAuthenticationMode", u"SpoolDirectory"})
     EXPECT_EQ(ini_value(key), kNone) << melv::test::narrow(key);
-  EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
-  EXPECT_EQ(ini_value(u"BatchInstallDone", CfgGetPrinterIniPath(context_), CfgGetPrinterSection(context_)), "1");
-  EXPECT_EQ(UisIsBatchInstallDone(admin_->handle()), 1);
-  EXPECT_EQ(ini_value(u"DrvInstSet"), "1");
+  expect_done_and_handover_due();
 
-  CfgDestroyContext(context_, kReleaseDestroy);
-  context_ = nullptr;
-  melv::test::forget_companion_calls("nrvjc64.dll");
-  CfgSetBuildVariant(CoreVariant::Ui);
-  context_ = CfgOpenContext(admin_->handle(), admin_->handle(), nullptr, kModeUi);
-  ASSERT_NE(context_, nullptr);
-  EXPECT_EQ(ini_value(u"DrvInstSet"), "0");
-  EXPECT_TRUE(sent(2)) << "the open sends the batch items";
+  reopen_ordinarily();
 }
 
 TEST_F(BatchInstall, AMissingIniAppliesNothingAndMarksNothing) {
@@ -328,15 +340,21 @@ TEST_F(BatchInstall, TheDoneMarksAndTheUserCodeIni) {
 namespace {
 
 // A default settings file of the driver folder written from the context's
-// settings with the given ids, then the context's ids set to others.
+// settings with the given ids: the settings in its language section, as
+// the batch import reads them.
 class BatchDefaults : public BatchInstall {
  protected:
   std::u16string export_file(const char16_t *name, const std::u16string &userId, const std::u16string &owner) {
     const std::u16string path = driver_folder() + name;
     melv::test::set_item_text(context_, item::kdmUserID, userId);
     melv::test::set_item_text(context_, item::kdmOwnerName, owner);
-    EXPECT_EQ(PerExportSettings(context_->printer, path.c_str(), 0, context_), 1);
+    EXPECT_EQ(PerExportSettings(context_->printer, path.c_str(), kFileLanguageExport, context_), 1);
     return path;
+  }
+  std::u16string language() const { return CfgGetLanguageSection(context_); }
+  // Lists of the printer's ini by section name.
+  std::string list_value(const std::u16string &section, uint16_t id) {
+    return ini_value(CfgGetItemFieldName(context_, id), CfgGetPrinterIniPath(context_), section.c_str());
   }
 };
 
@@ -348,6 +366,8 @@ TEST_F(BatchDefaults, TheFilesSettingsComeInButEarlierIdsAndBatchValuesStay) {
     std::string wantUserId, wantOwner;
   } cases[] = {
       {"earlier texts come back", u"earlier", u"mine", "earlier", "mine"},
+      {"empty earlier texts keep the file's", u"", u"", "fromfile", "fileowner"},
+      {"only the empty one takes the file's", u"", u"mine", "fromfile", "mine"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,6 +385,144 @@ TEST_F(BatchDefaults, TheFilesSettingsComeInButEarlierIdsAndBatchValuesStay) {
     EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
     EXPECT_EQ(UisIsBatchInstallDone(admin_->handle()), 1);
   }
+}
+
+// The file's custom sizes and stamps go into the printer's lists; a section
+// the file does not hold whole leaves the printer's entry as it was.
+TEST_F(BatchDefaults, TheFilesCustomSizesAndStampsJoinThePrintersLists) {
+  const std::u16string path = export_file(u"Office.nsb", u"", u"");
+  const std::u16string lang = language();
+  const auto save_to_file = [&](const std::u16string &section, uint32_t flags) {
+    ASSERT_TRUE(CfgTransferListSection(context_, section.c_str(), flags, 1, path.c_str()));
+  };
+  CfgSetItemValue(context_, item::wdmFreeSizeWidth, 5000);
+  CfgSetItemValue(context_, item::wdmFreeSizeLength, 7000);
+  save_to_file(u"FreeSize0" + lang, kTransferFreeSize);
+  CfgSetItemValue(context_, item::wdmFreeSizeWidth, 6000);
+  save_to_file(u"FreeSize1" + lang, kTransferFreeSize);
+  WritePrivateProfileStringW((u"FreeSize1" + lang).c_str(), CfgGetItemFieldName(context_, item::wdmFreeSizeLength),
+                             nullptr, path.c_str());
+  CfgSetItemValue(context_, item::wdmFreeSizeWidth, 8000);
+  save_to_file(u"FreeSize2" + lang, kTransferFreeSize);  // beyond the file's count
+  for (int n = 0; n < 2; ++n) {
+    CfgSetItemValue(context_, item::wdmWmAngle, static_cast<uint64_t>(21 + n));
+    save_to_file(u"Stamp" + melv::test::Number(n) + lang, kTransferStampSet);
+  }
+  WritePrivateProfileStringW(lang.c_str(), u"FreeSizeCount", u"2", path.c_str());
+
+  // The printer's lists before: size 1 and 2 of its own, stamps by count.
+  CfgSetItemValue(context_, item::wdmFreeSizeWidth, 1234);
+  ASSERT_TRUE(CfgSaveFreeSizeEntry(context_, 1));
+  ASSERT_TRUE(CfgSaveFreeSizeEntry(context_, 2));
+  EXPECT_EQ(UisImportBatchFreeSizes(path.c_str(), lang.c_str(), context_), 1);
+  EXPECT_EQ(list_value(u"FreeSize0" + lang, item::wdmFreeSizeWidth), "5000");
+  EXPECT_EQ(list_value(u"FreeSize0" + lang, item::wdmFreeSizeLength), "7000");
+  EXPECT_EQ(list_value(u"FreeSize1" + lang, item::wdmFreeSizeWidth), "1234") << "the file's size 1 is not whole";
+  EXPECT_EQ(list_value(u"FreeSize2" + lang, item::wdmFreeSizeWidth), "1234") << "beyond the file's count";
+
+  const struct {
+    const char *name;
+    const char16_t *fileCount;
+    int printerCount, count;
+  } cases[] = {
+      {"a lower count is raised", u"2", 1, 2},
+      {"a higher count stays", u"2", 3, 3},
+      {"a count past the list's numbers is cut", u"300", 0, 256},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePrivateProfileStringW(lang.c_str(), u"StampCount", c.fileCount, path.c_str());
+    CfgSetStampCount(context_, c.printerCount);
+    CfgSetItemValue(context_, item::wdmWmAngle, 5);
+    for (int n = 0; n < 2; ++n) ASSERT_TRUE(CfgSaveStamp(context_, n));
+    CfgSetStampCount(context_, c.printerCount);
+    CfgSetItemValue(context_, item::kdmWmID, 7);
+    EXPECT_EQ(UisImportBatchStamps(path.c_str(), lang.c_str(), context_), 1);
+    EXPECT_EQ(CfgGetStampCount(context_), c.count);
+    EXPECT_EQ(value(item::kdmWmID), 7u) << "the selected stamp number is kept";
+    EXPECT_EQ(list_value(u"Stamp0" + lang, item::wdmWmAngle), "21");
+    EXPECT_EQ(list_value(u"Stamp1" + lang, item::wdmWmAngle), "22");
+  }
+}
+
+// A section naming a default settings file copies its preset and quality
+// files into place at once; the lists take them with the default settings.
+TEST_F(BatchDefaults, TheBatchStepCopiesTheListedFilesWithoutListingThem) {
+  const std::u16string path = export_file(u"Office.nsb", u"", u"");
+  const std::u16string lang = language();
+  const std::u16string sets = u"C:\\Sets";
+  CreateDirectoryW(sets.c_str(), nullptr);
+  const std::u16string quality = sets + u"\\fine.nsq";
+  DeleteFileW(quality.c_str());
+  ASSERT_TRUE(melv::test::put_file((driver_folder() + u"fine.nsq").c_str(),
+                                   "[" + melv::test::narrow(lang) + "]\r\nNstVersion=322\r\nqualityname=Fine\r\n"));
+  WritePrivateProfileStringW(lang.c_str(), u"NumDefqualityfiles", u"1", path.c_str());
+  WritePrivateProfileStringW(lang.c_str(), u"Defqualityfiles1", quality.c_str(), path.c_str());
+  const int qualities = CfgGetQualityCount(context_);
+  write_section("DefaultNst=Office.nsb\r\n");
+  EXPECT_EQ(UisApplyBatchInstallIni(context_), 1);
+  EXPECT_NE(melv::test::get_file(quality.c_str()), "<missing>");
+  EXPECT_EQ(CfgGetQualityCount(context_), qualities) << "not listed yet";
+  EXPECT_EQ(ini_value(u"DrvInstQualityDone", path.c_str(), lang.c_str()), "1");
+  EXPECT_EQ(ini_value(u"BatchInstallDone"), kNone) << "the default-settings step marks it";
+  EXPECT_EQ(ini_value(u"DefaultNst"), "Office.nsb");
+}
+
+// An administrator's whole section with a default settings file of the
+// driver folder: the file's settings come in, the batch values win over
+// them, the section is consumed and the next ordinary open hands over.
+TEST_F(BatchDefaults, AWholeSectionWithADefaultFileIsAppliedOnce) {
+  CfgSetItemValue(context_, item::kdmPrnFuncAuthenticationMode, 0);
+  CfgSetItemValue(context_, item::kdmPrnFuncAuthenticationSecureMode, 0);
+  const std::u16string path = export_file(u"Office.nsb", u"fromfile", u"fileowner");
+  melv::test::set_item_text(context_, item::kdmUserID, u"");
+  write_section(
+      "DefaultNst=Office.nsb\r\nSetUserCode=12345678\r\nSetUserID=abcdefghi\r\nSetOwnerID=abcdefghijklmnop\r\n"
+      "SetAuthenticationNetworkKey=ab!\r\nSetAuthenticationSecureMode=2\r\n");
+  EXPECT_EQ(UisApplyBatchInstallIni(context_), 1);
+  EXPECT_EQ(UisApplyBatchDefaultSettings(0, context_, 0), 1);
+  EXPECT_EQ(text(item::kdmUserID), "fromfile") << "a nine-letter id is refused; the empty one takes the file's";
+  EXPECT_EQ(text(item::kdmOwnerName), "abcdefghijklmnop");
+  EXPECT_EQ(text(item::kdmLogCode), "12345678");
+  EXPECT_EQ(value(item::kdmLogCodeUse), 1u);
+  EXPECT_EQ(value(item::kdmPrnFuncAuthenticationMode), 1u);
+  EXPECT_EQ(value(item::kdmPrnFuncAuthenticationSecureMode), 1u);
+  for (const char16_t *key : {u"DefaultNst", u"SetUserCode", u"SetUserID", u"SetOwnerID",
+                              u"SetAuthenticationNetworkKey", u"SetAuthenticationSecureMode"})
+    EXPECT_EQ(ini_value(key), kNone) << melv::test::narrow(key);
+  EXPECT_EQ(ini_value(u"DefaultNstName"), melv::test::narrow(path));
+  EXPECT_EQ(ini_value(u"BatchInstNst", CfgGetPrinterIniPath(context_), CfgGetPrinterSection(context_)),
+            melv::test::narrow(path));
+  expect_done_and_handover_due();
+
+  reopen_ordinarily();
+  EXPECT_EQ(value(item::kdmLogCodeUse), 1u) << "kept in printer data";
+}
+
+// A quality import that fails after the file's settings came in puts the
+// whole settings buffer back; the section is still consumed.
+TEST_F(BatchDefaults, AFailedQualityImportPutsTheSettingsBack) {
+  const std::u16string path = export_file(u"Office.nsb", u"fromfile", u"fileowner");
+  const std::u16string lang = language();
+  const std::u16string gone = u"C:\\Sets\\gone.nsq";  // not delivered, its copy exists
+  CreateDirectoryW(u"C:\\Sets", nullptr);
+  char16_t copy[260] = {};
+  ASSERT_TRUE(CfgBuildNsrPath(copy, gone.c_str(), 260, context_));
+  ASSERT_TRUE(melv::test::put_file(copy, "[old]\r\n"));
+  WritePrivateProfileStringW(lang.c_str(), u"NumDefqualityfiles", u"1", path.c_str());
+  WritePrivateProfileStringW(lang.c_str(), u"Defqualityfiles1", gone.c_str(), path.c_str());
+  melv::test::set_item_text(context_, item::kdmUserID, u"");
+  melv::test::set_item_text(context_, item::kdmOwnerName, u"");
+  CfgSetItemValue(context_, item::kdmUIModeChange, 1);
+  CfgSetItemValue(context_, item::kdmPresentUIMode, 0);
+  write_section("DefaultNst=Office.nsb\r\n");
+  EXPECT_EQ(UisApplyBatchDefaultSettings(kQualityRefreshFiles, context_, 0), 0);
+  EXPECT_EQ(text(item::kdmUserID), "");
+  EXPECT_EQ(text(item::kdmOwnerName), "");
+  EXPECT_EQ(value(item::kdmPresentUIMode), 0u);
+  EXPECT_EQ(ini_value(u"BatchInstallDone"), "1");
+  EXPECT_EQ(ini_value(u"DefaultNst"), kNone);
+  EXPECT_EQ(ini_value(u"DrvInstSet"), kNone) << "nothing to hand over";
 }
 
 TEST_F(BatchDefaults, ANamedButUnusableFileStillMarksTheSectionDone) {

@@ -27,6 +27,7 @@ using melv::test::get_file;
 using melv::test::ini_value;
 using melv::test::put_file;
 using melv::test::kAdministrators;
+using melv::test::make_administrators_only;
 using melv::test::rights_of;
 using melv::test::Rights;
 
@@ -72,20 +73,6 @@ void set_write_time(const char16_t *path, const FILETIME &t) {
 
 bool same_time(const FILETIME &a, const FILETIME &b) {
   return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-// Everything only administrators may change, inherited below.
-void make_administrators_only(const char16_t *path) {
-  std::vector<BYTE> acl_bytes(64);
-  auto *acl = reinterpret_cast<PACL>(acl_bytes.data());
-  std::vector<BYTE> admins = kAdministrators;
-  ASSERT_TRUE(InitializeAcl(acl, 64, ACL_REVISION));
-  ASSERT_TRUE(AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
-                                    admins.data()));
-  SECURITY_DESCRIPTOR sd{};
-  ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
-  ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE));
-  ASSERT_TRUE(SetFileSecurityW(path, DACL_SECURITY_INFORMATION, &sd));
 }
 
 class DataFolders : public melv::test::PrinterFixture {

@@ -2,6 +2,8 @@
 // UI's tests check after it sets the rights every user needs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "plat/files.h"
@@ -44,6 +46,20 @@ inline Rights rights_of(const char16_t *path) {
     }
   }
   return r;
+}
+
+// Everything only administrators may change, inherited below.
+inline void make_administrators_only(const char16_t *path) {
+  std::vector<BYTE> acl_bytes(64);
+  auto *acl = reinterpret_cast<PACL>(acl_bytes.data());
+  std::vector<BYTE> admins = kAdministrators;
+  EXPECT_TRUE(InitializeAcl(acl, 64, ACL_REVISION));
+  EXPECT_TRUE(AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
+                                    admins.data()));
+  SECURITY_DESCRIPTOR sd{};
+  EXPECT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
+  EXPECT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE));
+  EXPECT_TRUE(SetFileSecurityW(path, DACL_SECURITY_INFORMATION, &sd));
 }
 
 }  // namespace melv::test

@@ -88,6 +88,8 @@ int CfgPaperToFreeSizeSlot(uint32_t paper, SettingsContext *context);
 const FreeSizeSlot *CfgGetFreeSizeSlot(SettingsContext *context, int slot);
 void CfgFormatFreeSizeSection(char16_t *dst, int n, int ignored, SettingsContext *context);
 int CfgLoadFreeSizeSection(SettingsContext *context, const char16_t *section);
+// The same from a section of another ini (a default settings file's sizes).
+int CfgLoadFreeSizeSectionFrom(SettingsContext *context, const char16_t *section, const char16_t *iniPath);
 int CfgLoadFreeSizeEntry(SettingsContext *context, int n);
 int CfgLoadSrcFreeSizeSection(SettingsContext *context, const char16_t *section);
 int CfgLoadSrcFreeSizeEntry(SettingsContext *context, int n);

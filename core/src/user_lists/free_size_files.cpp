@@ -40,8 +40,13 @@ void CfgFormatFreeSizeSection(char16_t *dst, int n, int, SettingsContext *contex
 
 int CfgLoadFreeSizeSection(SettingsContext *context, const char16_t *section) {
   if (!Usable(context, section)) return 0;
+  return CfgLoadFreeSizeSectionFrom(context, section, CfgGetPrinterIniPath(context));
+}
+
+int CfgLoadFreeSizeSectionFrom(SettingsContext *context, const char16_t *section, const char16_t *iniPath) {
+  if (!Usable(context, section)) return 0;
   ClearItems(context, item::wdmFreeSizeName, item::wdmFreeSizeOrient);
-  const int result = CfgTransferListSection(context, section, kTransferFreeSize, 0, CfgGetPrinterIniPath(context));
+  const int result = CfgTransferListSection(context, section, kTransferFreeSize, 0, iniPath);
   CfgApplyFreeSizeItemsBySection(context, section);
   return result;
 }

@@ -215,17 +215,31 @@ bool server_file(std::u16string_view server, std::u16string_view path, bool have
     relative = std::u16string(1, static_cast<char16_t>(path[0] | 0x20)) + std::u16string(path.substr(2));
   error = ERROR_BAD_PATHNAME;
   if (relative.empty()) return false;
-  host = server_folder(server) + "/drives";
+  // ".." steps back within the drive; above the drive's root it would
+  // leave the server's disk.
+  const std::string drives = server_folder(server) + "/drives";
+  std::vector<std::string> parts;
+  const auto joined = [&] {
+    std::string folder = drives;
+    for (const std::string &part : parts) folder += "/" + part;
+    return folder;
+  };
   size_t start = 0;
   while (start <= relative.size()) {
     const size_t end = std::min(relative.find(u'\\', start), relative.size());
     const std::u16string_view component = std::u16string_view(relative).substr(start, end - start);
     start = end + 1;
-    if (component.empty()) continue;  // doubled or trailing separators count once
+    if (component.empty() || component == u".") continue;  // doubled or trailing separators count once
+    if (component == u"..") {
+      if (parts.size() <= 1) return false;
+      parts.pop_back();
+      continue;
+    }
     if (!plain_component(component)) return false;
-    const std::string matched = match_component(host, component);
-    host += "/" + (matched.empty() ? melv::companion::to_utf8(component) : matched);
+    const std::string matched = match_component(joined(), component);
+    parts.push_back(matched.empty() ? melv::companion::to_utf8(component) : matched);
   }
+  host = joined();
   return true;
 }
 

@@ -95,6 +95,9 @@ PLATAPI DWORD WINAPI NVSetDevmode(DWORD dwServerType, LPCWSTR pszPrinter, LPCWST
   if (const DWORD loaded = load_server_printer(server, server_printer, kept_printer, kept); loaded != ERROR_SUCCESS)
     return finish(line, loaded);
   if (!kept) return finish(line, ERROR_INVALID_PRINTER_NAME);
+  // A type-17 server keeps the configuration without a device mode: there
+  // is nothing to make the user's.
+  if (kept_printer.devmode.empty() && kept_printer.type == NV_SERVER_TYPE_CONFIG) return finish(line, ERROR_SUCCESS);
   if (kept_printer.devmode.empty()) return finish(line, ERROR_FILE_NOT_FOUND);
   if (!whole_devmode(reinterpret_cast<const BYTE *>(kept_printer.devmode.data()), kept_printer.devmode.size()))
     return finish(line, ERROR_INVALID_DATA);

@@ -29,12 +29,13 @@
  * Entries (bound by name; all but NVGetServerType answer 0 for success,
  * else an error code). Server paths are 8-bit (ANSI code page) and may
  * begin with one of the macros above, as the driver passes them; a server
- * path must stay on the server's drives (a ".." component, a path without a
- * macro or drive letter, a UNC path: ERROR_BAD_PATHNAME). Local paths may
- * begin with "%SystemDrive%" or "%SystemRoot%" of this machine, else are
- * platform paths. A session is the
- * handle a connect call made; every call on it names the server type it was
- * made with (else ERROR_INVALID_PARAMETER).
+ * path must stay on the server's drives (a ".." that climbs above its
+ * drive, a path without a macro or drive letter, a UNC path:
+ * ERROR_BAD_PATHNAME; a ".." within the drive steps back a folder). Local
+ * paths may begin with "%SystemDrive%" or "%SystemRoot%" of this machine,
+ * else are platform paths. A session is the handle a connect call made;
+ * every call on it names the server type it was made with (else
+ * ERROR_INVALID_PARAMETER).
  *   NVGetServerType (printer, 520, 512, server printer name out, server
  *     information out) -> the server type (a byte's value): 17, 18 or 19 for
  *     a connection whose server keeps its configuration; 0 otherwise (last
@@ -72,6 +73,7 @@
  *     takes the server's device mode, converts it through the driver's entry
  *     (driver default, then CDM_CONVERT) and makes it the user's own device
  *     mode of the local printer (SetPrinterW level 9); *word = its size.
+ *     A type-17 server that keeps no device mode: nothing set, *word = 0.
  *     NVSaveDevmodeClear (type, printer) removes that device mode again.
  *   NVSaveInformationClear (printer, type): forgets what the library noted
  *     for the printer.

@@ -264,8 +264,10 @@ TEST_F(RemoteConfigTest, ServerPathsStayOnTheServersDisk) {
       {"%SystemDrive%\\_melv\\nrvbdcfg.ini", nullptr, 0, 20},
       {"%systemdrive%\\_MELV\\NRVBDCFG.INI", nullptr, 0, 20},  // found without regard to case
       {"C:\\_melv\\nrvbdcfg.ini", nullptr, 0, 20},
-      {"%SystemRoot%\\..\\_melv\\nrvbdcfg.ini", nullptr, ERROR_BAD_PATHNAME, 0},
+      {"%SystemRoot%\\..\\_melv\\nrvbdcfg.ini", nullptr, 0, 20},  // back within the drive
+      {"%SystemDrive%\\_melv\\.\\sets\\..\\nrvbdcfg.ini", nullptr, 0, 20},
       {"%SystemDrive%\\..\\secret.txt", nullptr, ERROR_BAD_PATHNAME, 0},
+      {"C:\\_melv\\..\\..\\secret.txt", nullptr, ERROR_BAD_PATHNAME, 0},
       {"\\\\other\\share\\x.ini", nullptr, ERROR_BAD_PATHNAME, 0},
       {"_melv\\nrvbdcfg.ini", nullptr, ERROR_BAD_PATHNAME, 0},
       {"%Driver%\\melvdata.ini", nullptr, ERROR_INVALID_PARAMETER, 0},

@@ -49,6 +49,11 @@ int PerReadItemsFromPrinterData(HANDLE printer, SettingsContext *context, int ar
 // custom-media record still come from the local spooler.
 int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode, RemoteMgmtApi *remote = nullptr);
 
+// The two lock-bit groups (10418-10425, 10426-10433) as the read pass takes
+// them (the group value, else the members and then the group written) and
+// item 10434 from its own value → 1.
+int PerReadLockBitGroups(HANDLE printer, SettingsContext *context);
+
 // Write pass for area 3 and then area 1 → 1.
 int PerWriteItemsToPrinterData(HANDLE printer, SettingsContext *context);
 // The write pass over one area with the flags above → 1; a plain area-3

@@ -17,6 +17,7 @@
 #include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
+#include "core/user_lists.hpp"
 #include "plat/files.h"
 #include "plat/format.h"
 #include "ui64/services/batch_install.hpp"
@@ -56,21 +57,6 @@ const char16_t *Extension(const char16_t *path) {
   return dot ? dot + 1 : u"";
 }
 
-// A name without a drive letter is taken from the driver folder; false
-// when the result does not fit.
-bool Resolve(const char16_t *name, SettingsContext *context, char16_t (&out)[kUisPathChars]) {
-  if (IsDrivePath(name)) {
-    if (TextLength(name) >= kUisPathChars) return false;
-    CopyCut(out, kUisPathChars, name);
-    return true;
-  }
-  const char16_t *folder = CfgGetDriverDirectory(context);
-  if (!folder || !folder[0]) return false;
-  while (*name == u'\\') ++name;
-  return wnsprintfW(out, kUisPathChars, u"%s%s", folder, name) >= 0 &&
-         TextLength(folder) + TextLength(name) < kUisPathChars;
-}
-
 void WritePrinterDataDone(SettingsContext *context, uint32_t value) {
   PerSetPrinterDataBinary(context->printer, &value, sizeof value, kDone);
 }
@@ -90,6 +76,16 @@ void Wipe(char16_t *text, size_t chars) {
   for (size_t i = 0; i < chars; ++i) p[i] = 0;
 }
 
+// The file's lists are outside input: a stamp count is cut at the most
+// numbers a stamp list has (256 names the uncounted stamp).
+constexpr int kMostBatchStamps = 256;
+
+// The last list-section transfer read its section whole (a refused header
+// answers 1 and reads nothing).
+bool Transferred(int result, SettingsContext *context) {
+  return result && CfgGetTransferStatus(context) == kTransferStatusDone;
+}
+
 bool IsDigits(const char16_t *text) {
   const size_t length = TextLength(text);
   if (length == 0 || length > 8) return false;
@@ -99,6 +95,48 @@ bool IsDigits(const char16_t *text) {
 }
 
 }  // namespace
+
+bool UisResolveDefaultSettingsFile(const char16_t *name, SettingsContext *context, char16_t (&out)[kUisPathChars]) {
+  if (!name) return false;
+  if (IsDrivePath(name)) {
+    if (TextLength(name) >= kUisPathChars) return false;
+    CopyCut(out, kUisPathChars, name);
+    return true;
+  }
+  const char16_t *folder = CfgGetDriverDirectory(context);
+  if (!folder || !folder[0]) return false;
+  while (*name == u'\\') ++name;
+  return wnsprintfW(out, kUisPathChars, u"%s%s", folder, name) >= 0 &&
+         TextLength(folder) + TextLength(name) < kUisPathChars;
+}
+
+int UisImportBatchFreeSizes(const char16_t *file, const char16_t *section, SettingsContext *context) {
+  if (!file || !section || !context || !context->work || !context->buffer) return 0;
+  const uint32_t count = CfgIniReadInt(section, u"FreeSizeCount", 0, file);
+  const auto slots = static_cast<uint32_t>(CfgGetFreeSizeCount(context));
+  for (uint32_t n = 0; n < count && n < slots; ++n) {
+    char16_t name[kListKeyChars];
+    wnsprintfW(name, kListKeyChars, u"FreeSize%u%s", n, section);
+    const int slot = static_cast<int>(n);
+    if (Transferred(CfgLoadFreeSizeSectionFrom(context, name, file), context)) CfgSaveFreeSizeEntry(context, slot);
+  }
+  return 1;
+}
+
+int UisImportBatchStamps(const char16_t *file, const char16_t *section, SettingsContext *context) {
+  if (!file || !section || !context || !context->work || !context->buffer) return 0;
+  const uint32_t read = CfgIniReadInt(section, u"StampCount", 0, file);
+  const int count = read > static_cast<uint32_t>(kMostBatchStamps) ? kMostBatchStamps : static_cast<int>(read);
+  if (CfgGetStampCount(context) < count) CfgSetStampCount(context, count);
+  const uint64_t selected = CfgGetItemValue(context, item::kdmWmID);
+  for (int n = 0; n < count; ++n) {
+    char16_t name[kListKeyChars];
+    wnsprintfW(name, kListKeyChars, u"Stamp%d%s", n, section);
+    if (Transferred(CfgTransferListSection(context, name, kTransferStampSet, 0, file), context)) CfgSaveStamp(context, n);
+  }
+  CfgSetItemValue(context, item::kdmWmID, selected);
+  return 1;
+}
 
 int UisImportBatchSettingsFile(const char16_t *file, const char16_t *section, SettingsContext *context) {
   if (!file || !section || !context || !context->buffer) return 0;
@@ -130,7 +168,7 @@ int UisApplyBatchDefaultSettings(uint32_t extraFlags, SettingsContext *context, 
     return 0;
   }
   char16_t file[kUisPathChars] = {};
-  const bool resolved = Resolve(name, context, file);
+  const bool resolved = UisResolveDefaultSettingsFile(name, context, file);
   const size_t extension = resolved ? TextLength(Extension(file)) : 0;
   const char16_t *language = CfgGetLanguageSection(context);
   int answer = 0;
@@ -162,6 +200,8 @@ int UisApplyBatchDefaultSettings(uint32_t extraFlags, SettingsContext *context, 
   }
 
   if (answer) {
+    UisImportBatchFreeSizes(file, language, context);
+    UisImportBatchStamps(file, language, context);
     uint32_t jobBits = kBatchJobItems;
     if (context->work->batchInstall.userCodeMark == 0 && presets) {
       char16_t code[kUserCodeChars] = {};
@@ -199,7 +239,7 @@ int UisApplyDriverDefaultSettings(uint32_t extraFlags, int setupType, SettingsCo
     char16_t name[kUisPathChars] = {};
     char16_t file[kUisPathChars] = {};
     UisReadIniText(language, u"DefaultNst", u"", name, kUisPathChars, driverIni);
-    if (name[0] && Resolve(name, context, file) && EqualNoCase(Extension(file), u"nsb") && FileExists(file)) {
+    if (name[0] && UisResolveDefaultSettingsFile(name, context, file) && EqualNoCase(Extension(file), u"nsb") && FileExists(file)) {
       const int ok = UisImportInstallPresets(file, language, extraFlags, context) ? 1 : 0;
       UisWriteBatchInstallDone(printerIni, CfgGetPrinterSection(context), ok);
       if (ok && setupType != kSetupTypeNoPrinterData) WritePrinterDataDone(context, 1);

@@ -5,10 +5,12 @@
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/language_codes.hpp"
 #include "core/path_macros.hpp"
 #include "core/persistence/alternate_keys.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/job_control.hpp"
+#include "core/persistence/preset_files.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/files.h"
@@ -18,6 +20,7 @@
 #include "ui64/services/first_run_ini.hpp"
 #include "ui64/services/folder_keys.hpp"
 #include "ui64/services/install_ini_text.hpp"
+#include "ui64/services/install_presets.hpp"
 #include "ui64/services/ui_job_control.hpp"
 #include "ui64/services/ui_names.hpp"
 #include "ui64/services/ui_text.hpp"
@@ -44,6 +47,7 @@ constexpr size_t kUserCodeMax = 8, kUserIdMax = 8, kOwnerMaxBytes = 16, kNetwork
 
 constexpr uint32_t kJobUserCode = 1, kJobOwner = 2, kJobUserId = 8, kJobUserName = 0x800, kJobNetworkKey = 0x2000;
 constexpr uint32_t kJobOperationUserNameEmptied = 9;
+constexpr uint32_t kInstallCopyFlags = kPresetsRefreshFiles | kPresetsInstall;  // 0x102
 
 // A secret's buffer cleared in a way the compiler keeps.
 void Wipe(char16_t *text, size_t chars) {
@@ -154,6 +158,19 @@ bool IsEmptyOrMissing(const char16_t *ini, const char16_t *section, const char16
 const char16_t *PrinterName(SettingsContext *context) {
   return context && context->work && context->work->context.printerName[0] ? context->work->context.printerName
                                                                             : nullptr;
+}
+
+// The preset and quality files the section's default settings file lists,
+// copied into place in install mode; the default-settings step enters them
+// into the lists.
+void CopyDefaultSettingsFiles(const char16_t *ini, const char16_t *section, SettingsContext *context) {
+  char16_t name[kUisPathChars] = {};
+  char16_t file[kUisPathChars] = {};
+  const char16_t *language = CfgGetLanguageSection(context);
+  UisReadIniText(section, u"DefaultNst", u"", name, kUisPathChars, ini);
+  if (!language || !language[0] || !UisResolveDefaultSettingsFile(name, context, file)) return;
+  PerImportPresetFiles(file, language, kInstallCopyFlags, context, 0, nullptr);
+  UisImportQualityFiles(file, language, kInstallCopyFlags, context);
 }
 
 }  // namespace
@@ -346,11 +363,15 @@ int UisApplyBatchInstallIni(SettingsContext *context) {
   const char16_t *ini = UisGetBatchInstallIniPath(context);
   if (!section || !ini || !FileExists(ini)) return 0;
   ClearReadOnly(ini);
-  if (!UisHasNoBatchPresets(ini, section) && IsEmptyOrMissing(ini, section, u"DefaultNst")) {
-    UisWriteBatchInstallDone(ini, section, 1);
-    UisWriteBatchInstallDone(CfgGetPrinterIniPath(context), CfgGetPrinterSection(context), 1);
-    const uint32_t one = 1;
-    PerSetPrinterDataBinary(context->printer, &one, sizeof one, kDone);
+  if (!UisHasNoBatchPresets(ini, section)) {
+    if (IsEmptyOrMissing(ini, section, u"DefaultNst")) {
+      UisWriteBatchInstallDone(ini, section, 1);
+      UisWriteBatchInstallDone(CfgGetPrinterIniPath(context), CfgGetPrinterSection(context), 1);
+      const uint32_t one = 1;
+      PerSetPrinterDataBinary(context->printer, &one, sizeof one, kDone);
+    } else {
+      CopyDefaultSettingsFiles(ini, section, context);
+    }
   }
   int applied = 0;
   UisApplyBatchUserCode(ini, section, &applied, context);

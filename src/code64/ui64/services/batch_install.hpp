@@ -19,6 +19,7 @@
 
 #include "core/settings_context.hpp"
 #include "plat/spooler.h"
+#include "ui64/services/install_ini_text.hpp"
 
 // Bits of the batch authentication mask (work area).
 inline constexpr uint8_t kBatchAuthMode = 1;
@@ -75,6 +76,17 @@ int UisReadDrvInstSet(const char16_t *iniPath, const char16_t *section);
 int UisWriteUserCodeIni(const char16_t *printerName, int kind, SettingsContext *context);
 
 // --- Default settings files (batch_defaults.cpp) ---
+
+// A default settings file's name: as it stands with a drive letter, else in
+// the driver folder → false when the path does not fit 260 characters.
+bool UisResolveDefaultSettingsFile(const char16_t *name, SettingsContext *context, char16_t (&out)[kUisPathChars]);
+// The custom sizes (slots below the file's "FreeSizeCount", at most the
+// ten) and the stamps (below its "StampCount", at most 256; the printer's
+// count raised to it, the selected stamp number kept) of the file's
+// language section: each section the file holds whole is saved into the
+// printer's list, the others are left as they were → 1.
+int UisImportBatchFreeSizes(const char16_t *file, const char16_t *section, SettingsContext *context);
+int UisImportBatchStamps(const char16_t *file, const char16_t *section, SettingsContext *context);
 
 // The file's settings (import flag 8), its printer-level items 10001-10434
 // and 1453-1543 from the section, kdmPresentUIMode from kdmUIModeChange →

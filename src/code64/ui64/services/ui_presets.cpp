@@ -3,6 +3,7 @@
 #include "ui64/services/ui_presets.hpp"
 
 #include <cstring>
+#include <string>
 
 #include "core/driver_folder.hpp"
 #include "core/feature_modules.hpp"
@@ -113,6 +114,38 @@ int32_t ReadDriverInt(SettingsContext *context, const char16_t *section, uint16_
   return static_cast<int32_t>(CfgIniReadInt(section, key, value, CfgGetDriverIniPath(context)));
 }
 
+// "key=value" lines of the printer section for one merged write: every
+// write rewrites the whole per-printer ini.
+void AddLine(std::u16string &lines, const char16_t *key, const char16_t *value) {
+  lines.append(key).append(u"=").append(value).push_back(u'\0');
+}
+
+void WriteLines(SettingsContext *context, std::u16string &lines) {
+  if (lines.empty()) return;
+  lines.push_back(u'\0');
+  CfgIniMergeSection(CfgGetPrinterSection(context), lines.c_str(), Ini(context));
+  lines.clear();
+}
+
+// The preset's settings file written; its name and comment keys added to
+// lines → 1 when the file was written.
+int SavePreset(SettingsContext *context, const char16_t *key, std::u16string &lines) {
+  char16_t path[kListPathChars];
+  ReadKey(context, key, path, kListPathChars);
+  const int exported = path[0] ? Export(context, path, kFilePresetSet) : 0;
+  char16_t suffixed[kListKeyChars + 16];
+  char16_t text[kLongTextChars] = {};
+  CfgReadItemText(context, CfgFindDescriptor(context, item::wdmPresetName), text);
+  SuffixKey(suffixed, key, u"Name");
+  AddLine(lines, suffixed, text);
+  std::memset(text, 0, sizeof text);
+  CfgReadItemText(context, CfgFindDescriptor(context, item::wdmPresetComment), text);
+  SuffixKey(suffixed, key, u"Comment");
+  AddLine(lines, suffixed, text);
+  CfgPresetImageCache(context, nullptr, kPresetImageFree);
+  return exported ? 1 : 0;
+}
+
 }  // namespace
 
 // --- Presets ---
@@ -176,20 +209,10 @@ int UisLoadPresetFromDeployedCopy(SettingsContext *context, int slot) {
 
 int UisSavePresetToFile(SettingsContext *context, const char16_t *key) {
   if (!Usable(context) || !key || lstrlenW(key) >= kListKeyChars) return 0;
-  char16_t path[kListPathChars];
-  ReadKey(context, key, path, kListPathChars);
-  const int exported = path[0] ? Export(context, path, kFilePresetSet) : 0;
-  char16_t suffixed[kListKeyChars + 16];
-  char16_t text[kLongTextChars] = {};
-  CfgReadItemText(context, CfgFindDescriptor(context, item::wdmPresetName), text);
-  SuffixKey(suffixed, key, u"Name");
-  WriteKey(context, suffixed, text);
-  std::memset(text, 0, sizeof text);
-  CfgReadItemText(context, CfgFindDescriptor(context, item::wdmPresetComment), text);
-  SuffixKey(suffixed, key, u"Comment");
-  WriteKey(context, suffixed, text);
-  CfgPresetImageCache(context, nullptr, kPresetImageFree);
-  return exported ? 1 : 0;
+  std::u16string lines;
+  const int exported = SavePreset(context, key, lines);
+  WriteLines(context, lines);
+  return exported;
 }
 
 int UisSavePresetSlot(SettingsContext *context, const char16_t *key) { return UisSavePresetToFile(context, key); }
@@ -256,7 +279,9 @@ void UisLoadQualityNameFromCopy(SettingsContext *context, const char16_t *key) {
 // --- The refresh after install or upgrade ---
 
 void UisRefreshPresets(SettingsContext *context) {
-  UnderHistory(context, [context] {
+  // The names and comments go into the ini in one write at the end.
+  std::u16string lines;
+  UnderHistory(context, [context, &lines] {
     const int count = CfgGetPresetCount(context);
     for (int n = 0; n < count && n < kPresetSlots; ++n) {
       char16_t key[kListKeyChars];
@@ -270,11 +295,12 @@ void UisRefreshPresets(SettingsContext *context) {
       }
       UisLoadPresetFromDeployedCopy(context, n);
       UisLoadPresetSlot(context, n);
-      UisSavePresetToFile(context, key);
+      SavePreset(context, key, lines);
       // The export rewrites the file: its read-only mark is kept.
       if (named && readOnly[0]) CfgIniWriteString(CfgGetPrinterSection(context), u"Readonly", readOnly, path);
     }
   });
+  WriteLines(context, lines);
 }
 
 void UisRefreshQualitySets(SettingsContext *context) {

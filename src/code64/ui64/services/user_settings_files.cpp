@@ -368,18 +368,9 @@ int UisCopyNstVersion(const char16_t *targetIni, const char16_t *sourceIni, Sett
   return 1;
 }
 
-int UisCopyDefaultUserLists(const char16_t *targetIni, const char16_t *sourceIni, SettingsContext *context) {
+int UisCopyFreeSizeAndStampLists(const char16_t *targetIni, const char16_t *sourceIni, SettingsContext *context) {
   char16_t language[8];
   if (!LanguageOf(context, language) || !targetIni || !sourceIni) return 0;
-  char16_t version[kUisPathChars];
-  const uint32_t driverVersion = static_cast<uint32_t>(CfgGetConstant(context, ConstantSlot::SettingsFileVersion));
-  if (GetFileAttributesW(targetIni) != INVALID_FILE_ATTRIBUTES &&
-      UisReadIniText(language, u"NstVersion", u"", version, kUisPathChars, targetIni) > 0 &&
-      CfgIniReadInt(language, u"NstVersion", 0, targetIni) / 100 == driverVersion / 100) {
-    SendCopyEvent(context, sourceIni, targetIni, 1);
-    return 1;
-  }
-
   const struct {
     const char16_t *countKey, *list;
     const uint16_t *items;
@@ -401,6 +392,22 @@ int UisCopyDefaultUserLists(const char16_t *targetIni, const char16_t *sourceIni
       CopyListItems(context, section, list.items, list.itemCount, sourceIni, targetIni, false);
     }
   }
+  return 1;
+}
+
+int UisCopyDefaultUserLists(const char16_t *targetIni, const char16_t *sourceIni, SettingsContext *context) {
+  char16_t language[8];
+  if (!LanguageOf(context, language) || !targetIni || !sourceIni) return 0;
+  char16_t version[kUisPathChars];
+  const uint32_t driverVersion = static_cast<uint32_t>(CfgGetConstant(context, ConstantSlot::SettingsFileVersion));
+  if (GetFileAttributesW(targetIni) != INVALID_FILE_ATTRIBUTES &&
+      UisReadIniText(language, u"NstVersion", u"", version, kUisPathChars, targetIni) > 0 &&
+      CfgIniReadInt(language, u"NstVersion", 0, targetIni) / 100 == driverVersion / 100) {
+    SendCopyEvent(context, sourceIni, targetIni, 1);
+    return 1;
+  }
+
+  UisCopyFreeSizeAndStampLists(targetIni, sourceIni, context);
   SendCopyEvent(context, sourceIni, targetIni, 0);
   const char16_t *keys[] = {u"NstVersion", u"bIsBIDISupportForMELVModel", u"bIsBIDISupportForMELVFont",
                             u"bIsBIDISupportForMELV"};

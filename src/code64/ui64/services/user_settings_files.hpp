@@ -57,6 +57,11 @@ int UisExpandPathPlain(char16_t *path, int size, SettingsContext *context);
 // hundreds of the driver's settings-file version → 1; 0 without a language
 // code or a file name.
 int UisCopyDefaultUserLists(const char16_t *targetIni, const char16_t *sourceIni, SettingsContext *context);
+// The custom sizes and stamps of the language section, their counts and
+// every entry's "NstVersion" and item keys (empty values included), from
+// the source into the target (counts bounded as above) → 1; 0 without a
+// language code or a file name.
+int UisCopyFreeSizeAndStampLists(const char16_t *targetIni, const char16_t *sourceIni, SettingsContext *context);
 // "NstVersion" of the language section, written even when empty → 1; 0
 // without a language code.
 int UisCopyNstVersion(const char16_t *targetIni, const char16_t *sourceIni, SettingsContext *context);

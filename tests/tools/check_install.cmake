@@ -20,7 +20,7 @@ foreach(file ${LIBDIR}/MELVUIUS.DLL ${LIBDIR}/MELVUIGM.DLL ${LIBDIR}/MELVCIXX.DL
 endforeach()
 file(GLOB installed_programs RELATIVE ${PREFIX}/${BINDIR} ${PREFIX}/${BINDIR}/*)
 list(SORT installed_programs)
-set(expected melv-modelgen melv-platform-info melvdesc melvdump melvjc melvprint melvres melvset melvshot melvspool)
+set(expected melv-modelgen melv-platform-info melvdesc melvdump melvjc melvpages melvprint melvres melvset melvshot melvspool)
 if(NOT installed_programs STREQUAL expected)
   message(FATAL_ERROR "installed programs: ${installed_programs}; expected: ${expected}")
 endif()

@@ -13,7 +13,7 @@
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/registry.h"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/setup/renamed_printers.hpp"
 
 namespace {

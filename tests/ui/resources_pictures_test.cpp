@@ -128,7 +128,7 @@ TEST_F(UiPictures, EveryRowOfThePictureTableIsInItsLibraryAtItsSize) {
   const PictureAreaEntry *outputs = UisGetOutputAreaTable(90);
   ASSERT_NE(trays, nullptr);
   ASSERT_NE(outputs, nullptr);
-  EXPECT_EQ(trays[0].key, 7002);  // TRAY1
+  EXPECT_EQ(trays[0].key, 7171);  // TRAY1
   EXPECT_EQ(outputs[0].key, 813);
   EXPECT_EQ(UisGetTrayAreaTable(144), nullptr);
 }

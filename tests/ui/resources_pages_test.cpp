@@ -148,6 +148,6 @@ TEST_P(PageTemplates, EveryStringThePagesAndTheCodeNameResolves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, PageTemplates, ::testing::ValuesIn(kLibraries),
-                         [](const ::testing::TestParamInfo<Library> &info) { return std::string(info.param.language); });
+                         [](const ::testing::TestParamInfo<Library> &param) { return std::string(param.param.language); });
 
 }  // namespace

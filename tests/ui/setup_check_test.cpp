@@ -117,6 +117,23 @@ TEST_F(SetupCheck, ATerminalServerUsersFirstCheckDeploysOnceAndTheNextChangesNot
   EXPECT_EQ(melv::test::get_file(user.c_str()), deployed);
 }
 
+// Step 2: the shared ini loses the sections of client-side-rendering
+// printers on Windows Vista and later only.
+TEST_F(SetupCheck, TheClientSideRenderingCorrectionRunsFromVistaOn) {
+  const struct {
+    const char *version;
+    bool dropped;
+  } cases[] = {{"5.1", false}, {"6.0", true}, {"10.0", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.version);
+    as_user(true, false, c.version);
+    ASSERT_TRUE(melv::test::put_file(ini_.c_str(), "[\\\\CSR|srv\\Old]\r\nk=1\r\n[Kestro A]\r\nk=2\r\n"));
+    EXPECT_EQ(UisEnsureSetupDone(printer_, kSetupAllowConnectionSetup, nullptr, nullptr), 1);
+    EXPECT_EQ(ini_value(ini_, u"k", u"\\\\CSR|srv\\Old"), c.dropped ? "<none>" : "1");
+    EXPECT_EQ(ini_value(ini_, u"k"), "2");
+  }
+}
+
 // The client refresh of a connection whose printer data names a client
 // data folder, by the settings version of the shared ini.
 TEST_F(SetupCheck, TheClientRefreshFollowsTheSettingsVersion) {

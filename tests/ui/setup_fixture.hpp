@@ -67,6 +67,16 @@ class SetupFixture : public PrinterFixture {
     return connection_;
   }
 
+  // The driver's default settings file "office.nsb" (named by the driver
+  // data ini's "DefaultNst") with one preset and one quality set.
+  void write_default_settings() const {
+    const std::string settings = "[Kestro A]\r\nNstVersion=322\r\n[us]\r\nNstVersion=322\r\n";
+    ASSERT_TRUE(put_file((driver_folder() + u"fine.nsd").c_str(), settings));
+    ASSERT_TRUE(put_file((driver_folder() + u"draft.nsq").c_str(), settings));
+    ASSERT_TRUE(put_file((driver_folder() + u"office.nsb").c_str(),
+                         settings + "NumDeficonfiles=1\r\nDeficonfiles1=fine.nsd\r\n"
+                                    "NumDefqualityfiles=1\r\nDefqualityfiles1=draft.nsq\r\n"));
+  }
   std::u16string driver_ini() const { return driver_folder() + u"melvdata.ini"; }
   void write_driver_ini(const std::string &text) const { ASSERT_TRUE(put_file(driver_ini().c_str(), text)); }
 

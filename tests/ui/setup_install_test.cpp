@@ -30,18 +30,7 @@ namespace {
 
 using melv::test::narrow;
 
-class InstallSetup : public melv::test::SetupFixture {
- protected:
-  // The driver's default settings file with one preset and one quality set.
-  void write_default_settings() {
-    const std::string settings = "[Kestro A]\r\nNstVersion=322\r\n[us]\r\nNstVersion=322\r\n";
-    ASSERT_TRUE(melv::test::put_file((driver_folder() + u"fine.nsd").c_str(), settings));
-    ASSERT_TRUE(melv::test::put_file((driver_folder() + u"draft.nsq").c_str(), settings));
-    ASSERT_TRUE(melv::test::put_file((driver_folder() + u"office.nsb").c_str(),
-                                     settings + "NumDeficonfiles=1\r\nDeficonfiles1=fine.nsd\r\n"
-                                                "NumDefqualityfiles=1\r\nDefqualityfiles1=draft.nsq\r\n"));
-  }
-};
+class InstallSetup : public melv::test::SetupFixture {};
 
 // A driver data ini with a settings version, one stamp, a default key, a
 // model for the registry and one install program.

@@ -21,9 +21,11 @@ class SetupProcesses : public melv::test::SetupFixture {
   void SetUp() override {
     SetupFixture::SetUp();
     as_administrator();
-    write_driver_ini("[us]\r\nNstVersion=322\r\nStampCount=1\r\n[Stamp0us]\r\nNstVersion=322\r\n"
+    write_driver_ini("[us]\r\nNstVersion=322\r\nStampCount=1\r\nDefaultNst=office.nsb\r\n"
+                     "[Stamp0us]\r\nNstVersion=322\r\n"
                      "[Expand File]\r\nSystemDirfiles=1\r\nSystemDir1=setup.exe\r\n");
     melv::test::install_program(driver_folder() + u"setup.exe");
+    write_default_settings();
     ASSERT_EQ(UisCreateSharedDataFolder(connection()), 1);
     ini_ = printer_ini(connection(), 0);
   }
@@ -43,6 +45,9 @@ TEST_F(SetupProcesses, TwoFirstUsesOfOneConnectionSetItUpOnce) {
   EXPECT_EQ(melv::test::started_programs().size(), 2u) << "the connection was set up once";
   EXPECT_EQ(ini_value(ini_, u"BatchInstallDone", kConnection), "1");
   EXPECT_EQ(ini_value(ini_, u"StampCount", u"us"), "1");
+  EXPECT_EQ(ini_value(ini_, u"Count", kConnection), "1") << "each list entry once";
+  EXPECT_EQ(ini_value(ini_, u"QualityCount", kConnection), "1");
+  EXPECT_EQ(ini_value(ini_, u"PresetList1", kConnection), "<none>");
 }
 
 TEST_F(SetupProcesses, AProcessKilledHoldingTheMutexLetsTheOthersGoOn) {

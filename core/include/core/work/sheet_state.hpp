@@ -2,8 +2,9 @@
 // whether the user confirmed the sheet or dialog in front (the UI sets and
 // clears it; feature module 4 then writes the custom sizes into their items),
 // and what the UI's device-mode services read of the sheet or call in front:
-// its kind, the caller's mode word and device modes, the host's callback;
-// and what melvui's sheet host keeps between a sheet's INIT and DESTROY.
+// its kind, the caller's mode word and device modes, the host's callback,
+// the text of the device sheet's network-key edit field; and what
+// melvui's sheet host keeps between a sheet's INIT and DESTROY.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ inline constexpr uint8_t kDocumentSheet = 1;
 inline constexpr uint8_t kDeviceSheet = 2;
 // Characters of the scratch text, its terminator included.
 inline constexpr int kSheetScratchChars = 1025;
+// A network key of 32 characters and its end.
+inline constexpr int kNetworkKeyTextChars = 33;
 
 struct SheetState {
   uint8_t applied;           // 1 once a sheet or dialog was confirmed
@@ -35,4 +38,7 @@ struct SheetState {
   // DESTROY), put back when the sheet is cancelled; null otherwise.
   uint8_t *savedSettings;
   char16_t scratchText[kSheetScratchChars];  // texts put into dialogs (the wait dialog's)
+  // What the device sheet's network-key field holds until the commit; the
+  // commit wipes it when no key is used.
+  char16_t networkKeyText[kNetworkKeyTextChars];
 };

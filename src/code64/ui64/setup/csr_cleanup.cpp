@@ -17,6 +17,7 @@
 #include "ui64/services/install_ini_text.hpp"
 #include "ui64/services/ui_names.hpp"
 #include "ui64/services/ui_text.hpp"
+#include "ui64/setup/printer_record.hpp"
 
 using melv::ui::CopyCut;
 using melv::ui::JoinText;
@@ -35,21 +36,6 @@ bool StartsDroppedSection(const uint8_t *data, size_t at, size_t end) {
   return data[at] == '[' && end - at > kCsrPrefixBytes &&
          std::memcmp(data + at + 1, kCsrPrefix, kCsrPrefixBytes) == 0;
 }
-
-// The printer's level-2 record, fetched when the caller gave none.
-struct PrinterRecord {
-  const PRINTER_INFO_2W *info = nullptr;
-  void *owned = nullptr;
-  PrinterRecord(HANDLE printer, const PRINTER_INFO_2W *given) : info(given) {
-    if (!info && printer) {
-      owned = CfgGetPrinterInfo(printer, 2);
-      info = static_cast<const PRINTER_INFO_2W *>(owned);
-    }
-  }
-  ~PrinterRecord() { CfgFree(owned); }
-  PrinterRecord(const PrinterRecord &) = delete;
-  PrinterRecord &operator=(const PrinterRecord &) = delete;
-};
 
 bool HasCsrPrefix(const char16_t *name) {
   if (!name) return false;
@@ -116,23 +102,23 @@ int UisIsNotPublishedPrinter(HANDLE printer) { return UisHasNoDsSpoolerName(prin
 
 int UisIsCsrPrinterName(HANDLE printer, const PRINTER_INFO_2W *info) {
   if (!CfgIsVistaOrLater()) return 0;
-  PrinterRecord record(printer, info);
-  return record.info && HasCsrPrefix(record.info->pPrinterName) ? 1 : 0;
+  UisPrinterRecord record(printer, info);
+  return record.get() && HasCsrPrefix(record.get()->pPrinterName) ? 1 : 0;
 }
 
 int UisRunCleanupType4(HANDLE printer, const PRINTER_INFO_2W *info) {
-  PrinterRecord record(printer, info);
-  if (!record.info) return 1;
+  UisPrinterRecord record(printer, info);
+  if (!record.get()) return 1;
   CfgLockTseMutex(nullptr);
-  const int result = UisRunPrinterCleanup(printer, record.info, 0, kCleanupEveryCall);
+  const int result = UisRunPrinterCleanup(printer, record.get(), 0, kCleanupEveryCall);
   CfgUnlockTseMutex(nullptr);
   return result;
 }
 
 int UisRunCleanupType5(HANDLE printer, const PRINTER_INFO_2W *info) {
-  PrinterRecord record(printer, info);
-  if (!record.info) return 1;
-  return UisRunPrinterCleanup(printer, record.info, 0, kCleanupJobCodes);
+  UisPrinterRecord record(printer, info);
+  if (!record.get()) return 1;
+  return UisRunPrinterCleanup(printer, record.get(), 0, kCleanupJobCodes);
 }
 
 int UisRunPrinterCleanup(HANDLE printer, const PRINTER_INFO_2W *info, int doneMark, int type) {

@@ -15,6 +15,7 @@
 #include "ui64/services/ui_text.hpp"
 #include "ui64/services/user_settings_files.hpp"
 #include "ui64/setup/ini_sections.hpp"
+#include "ui64/setup/printer_record.hpp"
 #include "ui64/setup/remote_config_sync.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/setup_mutex.hpp"
@@ -29,22 +30,6 @@ constexpr uint8_t kServerTypeKeptByServer = 17;
 // set-up type that marks it as no set-up of the printer's own.
 constexpr uint32_t kMigrationImportFlags = 16;
 constexpr int kMigrationSetupType = -1;
-
-// The printer's level-2 record: the context's copy, else fetched.
-struct ContextPrinterRecord {
-  const PRINTER_INFO_2W *info = nullptr;
-  void *owned = nullptr;
-  explicit ContextPrinterRecord(SettingsContext *context) {
-    info = context->work->context.printerInfoCopy;
-    if (!info) {
-      owned = CfgGetPrinterInfo(context->printer, 2);
-      info = static_cast<const PRINTER_INFO_2W *>(owned);
-    }
-  }
-  ~ContextPrinterRecord() { CfgFree(owned); }
-  ContextPrinterRecord(const ContextPrinterRecord &) = delete;
-  ContextPrinterRecord &operator=(const ContextPrinterRecord &) = delete;
-};
 
 // "MELVPrinterName" is missing or names another printer.
 bool StoredNameDiffers(HANDLE printer, const char16_t *name, char16_t *stored) {
@@ -97,10 +82,8 @@ int UisInfoIsLocalPrinter(const PRINTER_INFO_2W *info) {
 }
 
 int UisIsLocalPrinter(HANDLE printer) {
-  void *info = printer ? CfgGetPrinterInfo(printer, 2) : nullptr;
-  const int local = UisInfoIsLocalPrinter(static_cast<const PRINTER_INFO_2W *>(info));
-  CfgFree(info);
-  return local;
+  UisPrinterRecord record(printer, nullptr);
+  return UisInfoIsLocalPrinter(record.get());
 }
 
 int UisIsRemoteServerType17(HANDLE printer, const char16_t *printerName) {
@@ -120,8 +103,8 @@ int UisIsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W *info) {
 
 int UisMigrateRenamedPrinter(SettingsContext *context) {
   if (!context || !context->work) return 0;
-  ContextPrinterRecord record(context);
-  const PRINTER_INFO_2W *info = record.info;
+  UisPrinterRecord record(context->printer, context->work->context.printerInfoCopy);
+  const PRINTER_INFO_2W *info = record.get();
   HANDLE printer = context->printer;
   if (!info || !info->pPrinterName || !UisInfoIsLocalPrinter(info) || UisPrinterHasClientName(printer) ||
       UisIsRemoteServerType17(printer, info->pPrinterName)) {

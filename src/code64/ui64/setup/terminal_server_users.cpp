@@ -33,6 +33,7 @@
 #include "ui64/setup/ini_sections.hpp"
 #include "ui64/services/install_data_files.hpp"
 #include "ui64/setup/install_stamps.hpp"
+#include "ui64/setup/printer_record.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/setup_mutex.hpp"
 #include "ui64/setup/user_ini_lists.hpp"
@@ -184,19 +185,16 @@ int UisGetUserInstallState(HANDLE printer, int *state, const PRINTER_INFO_2W *in
 }
 
 int UisDeployUserSettingFiles(HANDLE printer) {
-  void *owned = printer ? CfgGetPrinterInfo(printer, 2) : nullptr;
-  const auto *info = static_cast<const PRINTER_INFO_2W *>(owned);
+  UisPrinterRecord record(printer, nullptr);
   UserIniPaths paths;
-  int result = 0;
-  if (info && UisBuildUserIniPaths(printer, info, kNeedUser | kNeedShared, &paths) &&
-      UisCreateFolderLevels(paths.userFolder)) {
-    SetupMutexHold hold;
-    DeployCompanions(paths, kPresetList);
-    DeployCompanions(paths, kQualityList);
-    result = 1;
+  if (!record.get() || !UisBuildUserIniPaths(printer, record.get(), kNeedUser | kNeedShared, &paths) ||
+      !UisCreateFolderLevels(paths.userFolder)) {
+    return 0;
   }
-  CfgFree(owned);
-  return result;
+  SetupMutexHold hold;
+  DeployCompanions(paths, kPresetList);
+  DeployCompanions(paths, kQualityList);
+  return 1;
 }
 
 int UisRefreshUserSettings(HANDLE printer, int type, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver) {

@@ -300,21 +300,30 @@ TEST_F(UiDeviceQuery, TheSharedFetchOfEventSeventeenStandsTheWaitWindowOverTheDi
   HWND dialog = CreateWindowExW(0, u"STATIC", u"preferences", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
                                 nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(dialog, nullptr);
+  SetActiveWindow(dialog);  // the wait dialog is owned by the active window
   store(u"BidiFlag", kZero);
   SettingsContext *context = open_admin();
   ASSERT_NE(context, nullptr);
+  // This printer's driver names no UI resource library: hand the context one.
+  constexpr const char16_t *kResources = u"C:\\melvtest\\MELVUIUS.DLL";
+  melv::test::install_module(kResources, MELV_UI_RESOURCES_US);
+  context->stringModule = LoadLibraryW(kResources);
+  ASSERT_NE(context->stringModule, nullptr);
   PerDeleteBidiIniSection(context);
   set_switch(context, u"bIsBIDISupportForMELV", nullptr);
-  // This printer's description names no UI resource library, so the wait
-  // dialog (its template is the library's) is not made; the fetch runs all
-  // the same. The dialog itself: UiWaitDialog's tests.
 
   EXPECT_EQ(UisRefreshDeviceOptions(context, dialog), 1);
   const WaitSeen &seen = wait_seen();
   EXPECT_EQ(seen.saves, 1);
   EXPECT_EQ(seen.restores, 1);
   EXPECT_EQ(seen.dialog, dialog);
-  EXPECT_EQ(seen.window, nullptr);
+  ASSERT_NE(seen.window, nullptr);
+  EXPECT_EQ(seen.owner, dialog);
+  char16_t expected[256] = {};
+  CfgLoadString(context, kUiQueryWaitText, expected, 256, 1);
+  EXPECT_EQ(seen.text, std::u16string(expected));
+  EXPECT_TRUE(seen.shownAtRestore);
+  EXPECT_FALSE(IsWindow(seen.window)) << "taken down after the query";
 
   EXPECT_EQ(UisFetchDeviceOptionsNow(context), 1);
   EXPECT_EQ(seen.saves, 1) << "no caller state, no wait window";

@@ -15,25 +15,14 @@ namespace {
 // The lines of a file that carry data (no comments, no blank lines), with
 // their numbers; nothing after reporting a file that cannot be read.
 std::vector<std::pair<int, std::string>> data_lines(const std::string &path, char comment, Problems &problems) {
-  std::vector<std::pair<int, std::string>> lines;
   std::string text;
   int reason = 0;
   if (!melv::tool::read_file(path, text, reason)) {
     problems.unreadable = true;
     problems.add(path, 0, std::string("cannot read: ") + std::strerror(reason));
-    return lines;
+    return {};
   }
-  std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == comment) continue;
-    lines.emplace_back(number, line);
-  }
-  return lines;
+  return melv::tool::data_lines(text, comment);
 }
 
 std::vector<std::string> split_tabs(const std::string &line) {

@@ -53,8 +53,8 @@ struct ContextWorkArea {
   FirstRunState firstRun;       // melvui's first-run defaults
   BatchInstallState batchInstall; // melvui's batch-install marks of one set-up
   ToolbarState toolbar;         // melvui's toolbar UI component
-  PictureState pictures;        // melvui's picture drawing: colours, balance, off-screen copy
   ControlServiceState controls; // melvui's button caption word
+  PictureState pictures;        // melvui's picture drawing: colours, balance, off-screen copy
 };
 
 // Members in the order of the template context of the model tables.

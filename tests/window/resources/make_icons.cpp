@@ -5,7 +5,6 @@
 // same bytes.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,12 +63,6 @@ std::vector<uint8_t> cursor_image() {
   return out;
 }
 
-bool write(const std::string &path, const std::vector<uint8_t> &bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -79,8 +72,10 @@ int main(int argc, char **argv) {
   }
   const std::string folder = argv[1];
   const std::string source = "# Written by make_icons.\nicon APP \"app.ico\"\ncursor POINTER \"pointer.cur\"\n";
-  const bool done = write(folder + "/app.ico", melv::icon_file_of(false, {small_image(), large_image()}, {16, 32}, 0, 1, 32)) &&
-                    write(folder + "/pointer.cur", melv::icon_file_of(true, {cursor_image()}, {32}, 2, 5, 7)) &&
-                    write(folder + "/icons.mrc", std::vector<uint8_t>(source.begin(), source.end()));
+  const std::vector<uint8_t> app = melv::icon_file_of(false, {small_image(), large_image()}, {16, 32}, 0, 1, 32);
+  const std::vector<uint8_t> pointer = melv::icon_file_of(true, {cursor_image()}, {32}, 2, 5, 7);
+  const bool done = melv::write_file_bytes(folder + "/app.ico", app) &&
+                    melv::write_file_bytes(folder + "/pointer.cur", pointer) &&
+                    melv::write_file_bytes(folder + "/icons.mrc", std::vector<uint8_t>(source.begin(), source.end()));
   return done ? 0 : 3;
 }

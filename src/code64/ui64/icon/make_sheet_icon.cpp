@@ -5,7 +5,6 @@
 // bytes.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,12 +41,6 @@ std::vector<uint8_t> Image() {
   return out;
 }
 
-bool Write(const std::string &path, const std::vector<uint8_t> &bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -57,8 +50,9 @@ int main(int argc, char **argv) {
   }
   const std::string folder = argv[1];
   const std::string source = "# Written by make_sheet_icon.\nicon 64082 \"sheet_icon.ico\"\n";
-  const bool done = Write(folder + "/sheet_icon.ico", melv::icon_file_of(false, {Image()}, {kSize}, 16, 1, 4)) &&
-                    Write(folder + "/sheet_icon.mrc", std::vector<uint8_t>(source.begin(), source.end()));
+  const std::vector<uint8_t> icon = melv::icon_file_of(false, {Image()}, {kSize}, 16, 1, 4);
+  const bool done = melv::write_file_bytes(folder + "/sheet_icon.ico", icon) &&
+                    melv::write_file_bytes(folder + "/sheet_icon.mrc", std::vector<uint8_t>(source.begin(), source.end()));
   if (!done) std::fprintf(stderr, "make_sheet_icon: cannot write into %s\n", folder.c_str());
   return done ? 0 : 3;
 }

@@ -126,10 +126,21 @@ uint16_t RulFindFiringAlert(DescriptionNode *node, SettingsContext *context) {
 }
 
 uint16_t RulRunTransactList(RuleLink firstTransact, SettingsContext *context) {
-  return melv::rules::RunTransactEntries(
+  return RulRunTransactListWith(firstTransact, context, nullptr);
+}
+
+uint16_t RulRunTransactListWith(RuleLink firstTransact, SettingsContext *context, RuleItemAction apply) {
+  return melv::rules::RunTransactEntriesWith(
       RulLinkTarget<const TransactEntry>(firstTransact),
-      [](const TransactEntry *entry) { return RulLinkTarget<const TransactEntry>(entry->next); }, context,
-      [context](const TransactEntry &entry) { return Holds(entry.judge1, context); });
+      [](const TransactEntry *entry) { return RulLinkTarget<const TransactEntry>(entry->next); },
+      [context](const TransactEntry &entry) { return Holds(entry.judge1, context); },
+      [context, apply](const ActionEntry &action) {
+        if (apply) {
+          apply(context, &action);
+        } else {
+          melv::rules::SetActionItem(context, action);
+        }
+      });
 }
 
 uint16_t RulRunNodeActions(DescriptionNode *node, SettingsContext *context) {

@@ -104,16 +104,23 @@ uint32_t RunCondition(Cell *cells, SettingsContext *context, ReadItem readItem) 
   return result;
 }
 
+// The shared runner's item action: the item written by option id or text.
+inline void SetActionItem(SettingsContext *context, const ActionEntry &action) {
+  CfgSetItemOptionOrText(context, action.targetId, static_cast<uint32_t>(action.value));
+}
+
 // Runs a list of Transact entries from `first` (`next(entry)` the one after
 // it, null at the end; an entry has `judge1` and `action` as a
 // TransactEntry does): the actions of each entry whose condition holds
 // (`holds(entry)`; an entry without one applies), until a page action,
-// whose target is returned (else 0). A false condition shared by
-// consecutive entries stays false (no action ran in between); a true one
-// is asked again, since the assignments of the entry before may have
-// changed it.
-template <typename Entry, typename Next, typename Holds>
-uint16_t RunTransactEntries(const Entry *first, Next next, SettingsContext *context, Holds holds) {
+// whose target is returned (else 0); `apply(action)` does an item action
+// (the UI's runner runs a page command for one item). A false condition
+// shared by consecutive entries stays false (no action ran in between); a
+// true one is asked again, since the assignments of the entry before may
+// have changed it.
+
+template <typename Entry, typename Next, typename Holds, typename Apply>
+uint16_t RunTransactEntriesWith(const Entry *first, Next next, Holds holds, Apply apply) {
   RuleLink tested = 0;
   bool testedHeld = false;
   for (const Entry *entry = first; entry; entry = next(entry)) {
@@ -131,10 +138,17 @@ uint16_t RunTransactEntries(const Entry *first, Next next, SettingsContext *cont
     for (auto *action = RulLinkTarget<const ActionEntry>(entry->action); action;
          action = RulLinkTarget<const ActionEntry>(action->next)) {
       if (action->targetKind == 1) return action->targetId;
-      CfgSetItemOptionOrText(context, action->targetId, static_cast<uint32_t>(action->value));
+      apply(*action);
     }
   }
   return 0;
+}
+
+// The same with SetActionItem.
+template <typename Entry, typename Next, typename Holds>
+uint16_t RunTransactEntries(const Entry *first, Next next, SettingsContext *context, Holds holds) {
+  return RunTransactEntriesWith(first, next, holds,
+                                [context](const ActionEntry &action) { SetActionItem(context, action); });
 }
 
 }  // namespace melv::rules

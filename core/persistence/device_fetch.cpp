@@ -5,6 +5,7 @@
 
 #include "core/buffer_fields.hpp"
 #include "core/driver_folder.hpp"
+#include "core/hooks.hpp"
 #include "core/ini_files.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -14,6 +15,8 @@
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/bidi_library.hpp"
 #include "core/persistence/device_options.hpp"
+
+#include "core/hooks.hpp"
 #include "core/persistence/device_reply.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
@@ -129,7 +132,7 @@ int PerFetchDeviceOptions(SettingsContext *context, void *state, uint32_t flags)
     CfgSetBiDirect(context, 0);
     return 1;
   }
-  void *saved = flags & kFetchWithState ? PerSaveQueryState(context, state) : nullptr;
+  void *saved = flags & kFetchWithState ? CfgGetHooks().saveQueryState(context, state) : nullptr;
   int result = 0;
   if (CfgIsBidiEnabledPrinter(context) && PerTestBidiConnection(context, flags)) {
     result = PerRunBidiQuery(0, flags, context);
@@ -150,7 +153,7 @@ int PerFetchDeviceOptions(SettingsContext *context, void *state, uint32_t flags)
     EmptyText(context, item::kdmSystemVersion);
     EmptyText(context, item::kdmEmulationVersion);
   }
-  if (flags & kFetchWithState) PerRestoreQueryState(context, saved);
+  if (flags & kFetchWithState) CfgGetHooks().restoreQueryState(context, saved);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include "core/feature_module_table.hpp"
 #include "core/model_lookups.hpp"
 #include "core/pending.hpp"
+#include "core/persistence/device_options.hpp"
 
 namespace {
 
@@ -17,7 +18,8 @@ constexpr CoreHooks kDefaultHooks = {ExcGetCommandAllowedValues,RulGetFeatureMod
                                      PerRefreshPrinterSettings, RulLoadCompiledDescription, RulComputeItemValue,
                                      RulJudgeHookValue,       PerImportSettings,          PerExportSettings,
                                      CfgGetModelKeyList,        IgnoreSettingsFileMessage,
-                                     NoCompactJobRequest,       NoPromptJobControl};
+                                     NoCompactJobRequest,       NoPromptJobControl,
+                                     PerSaveQueryState,         PerRestoreQueryState};
 
 // Set when a library attaches (one thread) and by tests; read on every
 // call. Constant-initialised, so loading a library runs no code for it.
@@ -43,6 +45,8 @@ void CfgSetHooks(const CoreHooks *hooks) {
   if (hooks->showSettingsFileMessage) g_hooks.showSettingsFileMessage = hooks->showSettingsFileMessage;
   if (hooks->applyCompactJobRequest) g_hooks.applyCompactJobRequest = hooks->applyCompactJobRequest;
   if (hooks->readPromptJobControl) g_hooks.readPromptJobControl = hooks->readPromptJobControl;
+  if (hooks->saveQueryState) g_hooks.saveQueryState = hooks->saveQueryState;
+  if (hooks->restoreQueryState) g_hooks.restoreQueryState = hooks->restoreQueryState;
 }
 
 int ApiGetCommandAllowedValues(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,

@@ -43,14 +43,19 @@ int CfgPopHistory(SettingsContext *context, int restore) {
   ItemStoreState &items = context->work->items;
   int restored = 0;
   if (restore == 1) {
-    // The UI replaced the font table since the push: the replacement goes,
-    // the snapshot brings the displaced table back.
-    if (state.displacedFontTable && state.history[0] &&
-        CfgGetBufferPointerItem(state.history[0], melv::item::kdmFontTable) == state.displacedFontTable) {
-      CfgFree(CfgGetBufferPointerItem(context->buffer, melv::item::kdmFontTable));
+    // The UI replaced the font table since the push (the table in force
+    // then set aside, or none was): the replacement goes, the snapshot
+    // brings the earlier table back. A table read since the push is left to
+    // whoever read it.
+    void *current = CfgGetBufferPointerItem(context->buffer, melv::item::kdmFontTable);
+    void *back = state.history[0] ? CfgGetBufferPointerItem(state.history[0], melv::item::kdmFontTable) : current;
+    const bool setAside = state.displacedFontTable && state.displacedFontTable == back;
+    if (current && current != back && (setAside || state.fontTableReplaced) &&
+        !CfgHistoryHoldsBlock(context, melv::item::kdmFontTable, current, 1)) {
+      CfgFree(current);
       CfgSetBufferPointerItem(context->buffer, melv::item::kdmFontTable, nullptr);
-      state.displacedFontTable = nullptr;
     }
+    if (setAside) state.displacedFontTable = nullptr;
     CopyBuffer(context->buffer, state.history[0]);
     items.pendingUpdates = items.savedPendingUpdates[0];
     items.settingsChanged = 0;
@@ -63,8 +68,18 @@ int CfgPopHistory(SettingsContext *context, int restore) {
     CfgFree(state.displacedFontTable);
     state.displacedFontTable = nullptr;
   }
+  state.fontTableReplaced = 0;
   ShiftUp(state, items);
   return restored;
+}
+
+int CfgHistoryHoldsBlock(SettingsContext *context, uint16_t id, const void *block, int first) {
+  if (!context || !context->work || !block) return 0;
+  for (int i = first < 0 ? 0 : first; i < kHistoryDepth; ++i) {
+    uint8_t *step = context->work->context.history[i];
+    if (step && CfgGetBufferPointerItem(step, id) == block) return 1;
+  }
+  return 0;
 }
 
 ItemDescriptorTable *CfgSnapshotDescriptors(SettingsContext *context) {

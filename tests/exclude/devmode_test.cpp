@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/devmode.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
@@ -88,6 +89,18 @@ TEST_F(CallerDevmode, ARebuildCopiesTheSettingsOutAndPutsBackAChangedSetting) {
   EXPECT_EQ(CfgGetItemValue(context(h), item::dmCopies), Get<int16_t>(stored, offsetof(DEVMODEW, dmCopies)));
   EXPECT_TRUE(std::equal(out.begin(), out.begin() + kDevmodeSize, devmode_area(h).begin()));
   EXPECT_EQ(out[kDevmodeSize], 0xa5) << "nothing past the device mode";
+}
+
+// The common extension header's mark and version are melvui's alone: a
+// device mode melvexc hands out carries neither.
+TEST_F(CallerDevmode, AHandedOutDevmodeCarriesNoCommonMark) {
+  const uint32_t h = enable();
+  for (uint32_t flags : {kDevmodeReload, kDevmodeDefaults, kDevmodeComplete}) {
+    std::vector<uint8_t> out(kDevmodeSize, 0xa5);
+    ASSERT_EQ(ApiGetDevmode(h, flags, out.data()), kAnswer) << flags;
+    for (size_t at = kPublicDevmodeSize + kPrivNcomMark; at <= kPublicDevmodeSize + kPrivNcomVersion; ++at)
+      EXPECT_EQ(out[at], 0) << flags << " byte " << at;
+  }
 }
 
 TEST_F(CallerDevmode, NoRebuildChangesTheUiModeFlag) {

@@ -9,9 +9,11 @@
 
 #include "core/description/capability_lists.hpp"
 #include "core/devmode.hpp"
+#include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "plat/devmode.h"
 #include "ui64/services/compact_job_request.hpp"
+#include "ui64/services/ui_tables.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
@@ -173,6 +175,67 @@ TEST_F(CompactJobRequest, TheCapabilityBlockSaysWhatTheModelOffers) {
   set(item::kdmSourceOptionTypeDuplex, 0);
   ASSERT_EQ(UisBuildCompactJobCaps(ctx_), 1);
   EXPECT_EQ(caps[1], 0);
+}
+
+// With a duplex unit and a finisher (row 10059) installed: the fixed bytes,
+// and exactly the tray, paper and resolution bits of what is offered: the
+// trays the rules leave in the description's list, the papers the
+// allowed-values query of the job commands gives, the equal resolution
+// pairs the description offers (its fallback 600 x 600 without a list).
+TEST_F(CompactJobRequest, WithADuplexUnitAndAFinisherTheBlockHasExactlyTheOfferedBits) {
+  set(item::kdmSourceOptionTypeDuplex, 1);
+  set(10059, 1);
+  ASSERT_EQ(UisBuildCompactJobCaps(ctx_), 1);
+  const uint8_t *caps = ctx_->buffer + kCaps;
+  const std::pair<int, int> fixed[] = {{0, 0}, {1, 7}, {3, 3}, {9, 0}, {11, 1}, {12, 63}, {16, 0}, {17, 1}};
+  for (const auto &[byte, value] : fixed) EXPECT_EQ(caps[byte], value) << "byte " << byte;
+  for (int byte = 18; byte < 32; ++byte) EXPECT_EQ(caps[byte], 0) << "byte " << byte;
+
+  auto offered = [this](uint16_t id) {
+    const int count = RulListEnabledValues(ctx_, nullptr, 0, id);
+    std::vector<uint32_t> values(count > 0 ? static_cast<size_t>(count) : 0);
+    if (count > 0) RulListEnabledValues(ctx_, values.data(), static_cast<uint32_t>(count), id);
+    return values;
+  };
+  auto has = [](const std::vector<uint32_t> &values, uint32_t v) {
+    return std::find(values.begin(), values.end(), v) != values.end();
+  };
+  auto bit = [caps](int firstByte, int n) { return (caps[firstByte + n / 8] >> (n % 8)) & 1; };
+
+  const std::vector<uint32_t> trays = offered(item::kdmOutputTrayID);
+  const uint32_t mappedTrays[] = {0, 2, 13, 4, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+  for (int n = 0; n < 13; ++n)
+    EXPECT_EQ(bit(7, n), mappedTrays[n] == 2 || has(trays, mappedTrays[n]) ? 1 : 0) << "tray " << mappedTrays[n];
+  bool trayA = false, trayB = false;
+  for (uint32_t tray : trays) {
+    trayA = trayA || UisIsCompactOptionCode(tray, kCompactColumn3);
+    trayB = trayB || UisIsCompactOptionCode(tray, 0);
+  }
+  EXPECT_EQ(bit(7, 13), trayA ? 1 : 0) << "a finisher's tray A";
+  EXPECT_EQ(bit(7, 14), !trayA && trayB ? 1 : 0) << "a finisher's tray B";
+  EXPECT_EQ(bit(7, 15), has(trays, 14) ? 1 : 0);
+
+  uint32_t count = 0;
+  ApiGetCommandAllowedValues(ctx_, item::kdmOutPaperSize, 0, nullptr, &count);
+  std::vector<uint32_t> papers(count);
+  ASSERT_EQ(ApiGetCommandAllowedValues(ctx_, item::kdmOutPaperSize, count, papers.data(), &count), 0);
+  const int32_t mappedPapers[] = {8, 9, 11, 70, 12, 13, 88, 1, 5, 43, 6, 3, 267, 268, 66, -1, -1, 269};
+  for (int n = 0; n < 18; ++n)
+    EXPECT_EQ(bit(13, n), mappedPapers[n] >= 0 && has(papers, static_cast<uint32_t>(mappedPapers[n])) ? 1 : 0)
+        << "paper " << mappedPapers[n];
+  EXPECT_EQ(caps[15] & ~0x2, 0);
+
+  const int pairCount = RulListResolutionPairs(ctx_, nullptr, 0, 0);
+  ASSERT_GT(pairCount, 0);
+  std::vector<int32_t> pairs(2 * static_cast<size_t>(pairCount));
+  RulListResolutionPairs(ctx_, pairs.data(), static_cast<uint32_t>(pairCount), 0);
+  std::vector<uint32_t> resolutions;
+  for (size_t n = 0; n + 1 < pairs.size(); n += 2)
+    if (pairs[n] == pairs[n + 1]) resolutions.push_back(static_cast<uint32_t>(pairs[n]));
+  const uint32_t mappedResolutions[] = {400, 600, 1200};
+  for (int n = 0; n < 3; ++n)
+    EXPECT_EQ(bit(10, n), has(resolutions, mappedResolutions[n]) ? 1 : 0) << mappedResolutions[n] << " dpi";
+  EXPECT_EQ(caps[10] & ~0x7, 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/items.hpp"
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/device_reply.hpp"
+#include "core/string_resources.hpp"
 #include "device_fixture.hpp"
 #include "file_helpers.hpp"
 #include "file_rights.hpp"
@@ -251,6 +252,74 @@ TEST_F(UiDeviceQuery, ThePreparedBidiIniLetsEveryUserChangeItAndKeepsWhatItHolds
   rights = melv::test::rights_of(path);
   EXPECT_TRUE(rights.everyone);
   EXPECT_EQ(rights.mask, 0x1F01FFu);
+}
+
+// Module event 17 runs the shared fetch with the caller's dialog as its
+// state: melvui's hooks stand the wait window over that dialog while the
+// printer is asked and take it down after; a fetch without a caller state
+// shows none.
+struct WaitSeen {
+  int saves = 0, restores = 0;
+  HWND dialog = nullptr, window = nullptr, owner = nullptr;
+  std::u16string text;
+  bool shownAtRestore = false;
+};
+WaitSeen &wait_seen() {
+  static WaitSeen seen;
+  return seen;
+}
+CoreHooks &ui_query_hooks() {
+  static CoreHooks hooks{};
+  return hooks;
+}
+
+TEST_F(UiDeviceQuery, TheSharedFetchOfEventSeventeenStandsTheWaitWindowOverTheDialog) {
+  UiDeviceQueryHooks(ui_query_hooks());
+  wait_seen() = WaitSeen{};
+  CoreHooks hooks = CfgGetHooks();
+  hooks.saveQueryState = [](SettingsContext *context, void *state) -> void * {
+    WaitSeen &seen = wait_seen();
+    ++seen.saves;
+    seen.dialog = static_cast<HWND>(state);
+    seen.window = static_cast<HWND>(ui_query_hooks().saveQueryState(context, state));
+    seen.owner = GetWindow(seen.window, GW_OWNER);
+    char16_t text[256] = {};
+    GetWindowTextW(seen.window, text, 256);
+    seen.text = text;
+    return seen.window;
+  };
+  hooks.restoreQueryState = [](SettingsContext *context, void *saved) {
+    WaitSeen &seen = wait_seen();
+    ++seen.restores;
+    seen.shownAtRestore = saved == seen.window && IsWindow(seen.window);
+    ui_query_hooks().restoreQueryState(context, saved);
+  };
+  CfgSetHooks(&hooks);
+  HWND dialog = CreateWindowExW(0, u"STATIC", u"preferences", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  store(u"BidiFlag", kZero);
+  SettingsContext *context = open_admin();
+  ASSERT_NE(context, nullptr);
+  PerDeleteBidiIniSection(context);
+  set_switch(context, u"bIsBIDISupportForMELV", nullptr);
+
+  EXPECT_EQ(UisRefreshDeviceOptions(context, dialog), 1);
+  const WaitSeen &seen = wait_seen();
+  EXPECT_EQ(seen.saves, 1);
+  EXPECT_EQ(seen.restores, 1);
+  EXPECT_EQ(seen.dialog, dialog);
+  ASSERT_NE(seen.window, nullptr);
+  EXPECT_EQ(seen.owner, dialog);
+  char16_t expected[256] = {};
+  CfgLoadString(context, kUiQueryWaitText, expected, 256, 1);
+  EXPECT_EQ(seen.text, std::u16string(expected));
+  EXPECT_TRUE(seen.shownAtRestore);
+  EXPECT_FALSE(IsWindow(seen.window)) << "taken down after the query";
+
+  EXPECT_EQ(UisFetchDeviceOptionsNow(context), 1);
+  EXPECT_EQ(seen.saves, 1) << "no caller state, no wait window";
+  DestroyWindow(dialog);
 }
 
 }  // namespace

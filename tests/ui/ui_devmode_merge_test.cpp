@@ -9,6 +9,7 @@
 #include "core/devmode.hpp"
 #include "core/devmode_merge.hpp"
 #include "core/item_ids.hpp"
+#include "core/persistence/settings_files.hpp"
 #include "ui64/services/ui_devmode_merge.hpp"
 #include "ui64/services/ui_devmode_services.hpp"
 #include "ui_settings_fixture.hpp"
@@ -104,6 +105,29 @@ TEST_F(UiDevmodeMerge, TheSettingsImportFlagStaysInTheWorkArea) {
   Bytes incoming = own();
   ASSERT_EQ(UisMergeIncomingDevmode(ctx_, incoming.data(), kMergeFromImport), 1);
   EXPECT_NE(ctx_->work->merge.flags & kMergeSettingsImport, 0u);
+}
+
+// A settings file imported in melvui merges through the UI's merge: the
+// import's flag stands in the work area and the UI's own step (the compact
+// job request) runs; another build's import merges without it.
+TEST_F(UiDevmodeMerge, AnImportedSettingsFileMergesThroughTheUiMerge) {
+  static int requests = 0;
+  CoreHooks hooks = CfgGetHooks();
+  hooks.applyCompactJobRequest = [](SettingsContext *, uint8_t *) {
+    ++requests;
+    return 1;
+  };
+  CfgSetHooks(&hooks);
+  const std::u16string path = file(u"imported.nst");
+  ASSERT_EQ(PerTransferSettingsSections(admin(), path.c_str(), kFileExport, ctx_), 1);
+  for (CoreVariant variant : {CoreVariant::Ui, CoreVariant::Exc}) {
+    CfgSetBuildVariant(variant);
+    ctx_->work->merge.flags = 0;
+    requests = 0;
+    ASSERT_EQ(PerImportSettings(admin(), path.c_str(), 0, ctx_), 1);
+    EXPECT_NE(ctx_->work->merge.flags & kMergeSettingsImport, 0u) << static_cast<int>(variant);
+    EXPECT_EQ(requests, variant == CoreVariant::Ui ? 1 : 0) << static_cast<int>(variant);
+  }
 }
 
 }  // namespace

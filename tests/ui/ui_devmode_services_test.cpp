@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/build_variant.hpp"
@@ -17,6 +18,11 @@
 #include "plat/spooler.h"
 #include "ui64/services/ui_devmode_services.hpp"
 #include "ui64/services/ui_tables.hpp"
+#include "core/ini_files.hpp"
+#include "core/ini_paths.hpp"
+#include "core/items.hpp"
+#include "core/printer_strings.hpp"
+#include "printer_data_values.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
@@ -41,6 +47,35 @@ std::vector<HostCall> &host_calls() {
 LONG_PTR RecordHost(HANDLE, uint32_t function, LPARAM first, LPARAM second) {
   host_calls().push_back({function, first, second});
   return 1;
+}
+
+// The printer's directory entry as GetPrinterW level 7 reports it.
+struct DirectoryEntry {
+  DWORD action = 0;
+  std::u16string guid;
+};
+DirectoryEntry Directory(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 7, nullptr, 0, &needed);
+  std::vector<BYTE> bytes(needed);
+  if (needed == 0 || !GetPrinterW(printer, 7, bytes.data(), needed, &needed)) return {};
+  const auto *info = reinterpret_cast<const PRINTER_INFO_7W *>(bytes.data());
+  return {info->dwAction, info->pszObjectGUID ? std::u16string(info->pszObjectGUID) : u""};
+}
+
+// The directory updates the spooler counted for the printers ("DsUpdates"
+// of their store files, little-endian in hex), summed.
+uint32_t DirectoryUpdates() {
+  const std::string store = melv::test::spooler_store();
+  const std::string key = "\"DsUpdates\" 4 hex \"";
+  uint32_t total = 0;
+  for (size_t at = store.find(key); at != std::string::npos; at = store.find(key, at + 1)) {
+    uint32_t value = 0;
+    for (int byte = 3; byte >= 0; --byte)
+      value = value << 8 | static_cast<uint32_t>(std::stoul(store.substr(at + key.size() + 2 * byte, 2), nullptr, 16));
+    total += value;
+  }
+  return total;
 }
 
 class UiDevmodeServices : public melv::test::UiSettingsFixture {
@@ -203,6 +238,65 @@ TEST_F(UiDevmodeServices, TheEnvironmentBytesOfTheUi) {
   EXPECT_EQ(get(item::kdmPrintLog), 0u);
   EXPECT_EQ(get(item::kdmNoPermission), 0u);
   EXPECT_EQ(get(item::kdmPropertyType), 0u);
+}
+
+// The commit tells the directory service that the printer changed: the
+// SetPrinterW level-7 record asks for an update, which keeps a published
+// printer's entry and publishes no unpublished one.
+TEST_F(UiDevmodeServices, ADeviceSheetCommitAsksTheDirectoryForAnUpdate) {
+  for (DWORD state : {DSPRINT_UNPUBLISH, DSPRINT_PUBLISH}) {
+    PRINTER_INFO_7W set{nullptr, state};
+    ASSERT_TRUE(SetPrinterW(ctx_->printer, 7, reinterpret_cast<LPBYTE>(&set), 0));
+    const DirectoryEntry before = Directory(ctx_->printer);
+    ASSERT_EQ(before.action, state);
+    const uint32_t updates = DirectoryUpdates();
+    attach_host(ctx_, kDeviceSheet, 0);
+    ASSERT_EQ(UisCommitSheet(ctx_), 1);
+    const DirectoryEntry after = Directory(ctx_->printer);
+    EXPECT_EQ(after.action, before.action) << state;
+    EXPECT_EQ(after.guid, before.guid) << "an update, not a new entry";
+    EXPECT_EQ(DirectoryUpdates(), updates + 1);
+  }
+}
+
+// A network key is kept only where it is used (authentication in secure
+// mode); otherwise the item, the text the sheet kept and the job-control
+// library's copy (code 11) are emptied.
+TEST_F(UiDevmodeServices, ADeviceSheetCommitKeepsANetworkKeyOnlyWhereItIsUsed) {
+  struct Case {
+    const char *what;
+    uint64_t authentication, secure;
+    bool kept;
+    uint64_t secureAfter;
+  } const cases[] = {
+      {"authentication in secure mode", 1, 1, true, 1},
+      {"authentication without secure mode", 1, 0, false, 0},
+      {"no authentication", 0, 1, false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    set(item::kdmPrnFuncAuthenticationMode, c.authentication);
+    set(item::kdmPrnFuncAuthenticationSecureMode, c.secure);
+    set_text(item::wdmAuthenticationNetworkKey, u"Key123");
+    std::memcpy(ctx_->work->sheet.networkKeyText, u"Key123", 14);
+    attach_host(ctx_, kDeviceSheet, 0);
+    ASSERT_EQ(UisCommitSheet(ctx_), 1);
+    char16_t key[64] = {};
+    CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmAuthenticationNetworkKey), key);
+    EXPECT_EQ(std::u16string(key), c.kept ? u"Key123" : u"");
+    EXPECT_EQ(std::u16string(ctx_->work->sheet.networkKeyText), c.kept ? u"Key123" : u"");
+    EXPECT_EQ(get(item::kdmPrnFuncAuthenticationSecureMode), c.secureAfter);
+  }
+}
+
+// The device sheet's commit is the first use of the printer's presets
+// when nothing marked them refreshed yet.
+TEST_F(UiDevmodeServices, ADeviceSheetCommitRunsTheFirstUsePresetRefresh) {
+  const char16_t *ini = CfgGetPrinterIniPath(ctx_);
+  CfgIniWriteString(CfgGetPrinterSection(ctx_), u"PresetRefresh", u"0", ini);
+  attach_host(ctx_, kDeviceSheet, 0);
+  ASSERT_EQ(UisCommitSheet(ctx_), 1);
+  EXPECT_EQ(CfgIniReadInt(CfgGetPrinterSection(ctx_), u"PresetRefresh", 0, CfgGetPrinterIniPath(ctx_)), 1);
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ int CfgHasModelFlag(SettingsContext *context, uint32_t mask);
 // The pop answers 1 when it restored, 0 otherwise.
 int CfgPushHistory(SettingsContext *context);
 int CfgPopHistory(SettingsContext *context, int restore);
+// 1 when a snapshot from step `first` on holds the block in a pointer item
+// (a pop may bring it back, so it is not freed meanwhile).
+int CfgHistoryHoldsBlock(SettingsContext *context, uint16_t id, const void *block, int first);
 
 // A copy of every runtime descriptor row, or null; restoring copies the
 // rows back when both exist, then frees whatever parts of the snapshot

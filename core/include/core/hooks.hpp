@@ -64,6 +64,13 @@ struct CoreHooks {
   // read when the caller asked for a prompt. Defaults: nothing.
   int (*applyCompactJobRequest)(SettingsContext *context, uint8_t *workingCopy);
   void (*readPromptJobControl)(SettingsContext *context);
+  // Around a device-option query that has a caller state (the fetch with
+  // flag 1, as module event 17 runs it): what the save hook answers goes to
+  // the restore hook after the query. Defaults: PerSaveQueryState (null)
+  // and PerRestoreQueryState (nothing); melvui shows its wait window over
+  // the caller's dialog and takes it down.
+  void *(*saveQueryState)(SettingsContext *context, void *state);
+  void (*restoreQueryState)(SettingsContext *context, void *saved);
 };
 
 // The library's hooks; the defaults until CfgSetHooks.

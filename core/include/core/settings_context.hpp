@@ -15,6 +15,7 @@
 #include "core/work/chapter_state.hpp"
 #include "core/work/color_matching_state.hpp"
 #include "core/work/context_state.hpp"
+#include "core/work/control_service_state.hpp"
 #include "core/work/device_query_state.hpp"
 #include "core/work/first_run_state.hpp"
 #include "core/work/item_store_state.hpp"
@@ -51,6 +52,7 @@ struct ContextWorkArea {
   FirstRunState firstRun;       // melvui's first-run defaults
   BatchInstallState batchInstall; // melvui's batch-install marks of one set-up
   ToolbarState toolbar;         // melvui's toolbar UI component
+  ControlServiceState controls; // melvui's button caption word
 };
 
 // Members in the order of the template context of the model tables.

@@ -71,6 +71,10 @@ uint16_t RulFindFiringAlert(DescriptionNode *node, SettingsContext *context);
 
 // Transact rules: the target of the first page action reached, else 0.
 uint16_t RulRunTransactList(RuleLink firstTransact, SettingsContext *context);
+// The same with the caller's item action in place of the item write (null:
+// the write); conditions, skips and page actions as above.
+using RuleItemAction = void (*)(SettingsContext *context, const ActionEntry *action);
+uint16_t RulRunTransactListWith(RuleLink firstTransact, SettingsContext *context, RuleItemAction apply);
 uint16_t RulRunNodeActions(DescriptionNode *node, SettingsContext *context);
 uint16_t RulRunNamedRule(uint16_t keywordId, SettingsContext *context);
 // Runs the actions of every item's node in descriptor order, page results

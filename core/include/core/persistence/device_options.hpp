@@ -41,8 +41,9 @@ int PerRunBidiQuery(uint32_t osKind, uint32_t flags, SettingsContext *context);
 int PerTestBidiConnection(SettingsContext *context, uint32_t flags);
 // kdmBiDirect := "bIsBIDISupportForMELV" → 1.
 int PerMarkBiDirect(SettingsContext *context);
-// The caller-state hooks around a query; nothing to do in the settings
-// library (the UI shows its wait window there).
+// The default caller-state hooks around a query (CoreHooks
+// saveQueryState, restoreQueryState): nothing to do in the settings
+// library; the UI shows its wait window there.
 void *PerSaveQueryState(SettingsContext *context, void *state);
 void PerRestoreQueryState(SettingsContext *context, void *saved);
 

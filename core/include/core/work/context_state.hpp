@@ -38,7 +38,8 @@ struct ContextState {
   uint8_t *history[kHistoryDepth];              // settings snapshots
   uint8_t *baseBuffer;                          // last committed settings
   uint8_t *defaultBuffer;                       // default settings
-  void *displacedFontTable;
+  void *displacedFontTable;                     // the table the UI set aside for its replacements
+  uint8_t fontTableReplaced;                    // 1 from a UI replacement to the next history pop
   FeatureModuleVector *featureModules;          // the context's copies of the module records
   int32_t *evalStack;                           // 256 entries
   int16_t evalTop;

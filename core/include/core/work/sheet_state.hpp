@@ -2,7 +2,8 @@
 // whether the user confirmed the sheet or dialog in front (the UI sets and
 // clears it; feature module 4 then writes the custom sizes into their items),
 // and what the UI's device-mode services read of the sheet or call in front:
-// its kind, the caller's mode word and device modes, the host's callback.
+// its kind, the caller's mode word and device modes, the host's callback,
+// and the text of the device sheet's network-key edit field.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ using SheetHostCallback = LONG_PTR (*)(HANDLE host, uint32_t function, LPARAM fi
 
 inline constexpr uint8_t kDocumentSheet = 1;
 inline constexpr uint8_t kDeviceSheet = 2;
+// A network key of 32 characters and its end.
+inline constexpr int kNetworkKeyTextChars = 33;
 
 struct SheetState {
   uint8_t applied;           // 1 once a sheet or dialog was confirmed
@@ -25,4 +28,7 @@ struct SheetState {
   uint8_t *output;           // the caller's output device mode, or null
   SheetHostCallback host;    // null when the host is not known
   HANDLE hostHandle;
+  // What the device sheet's network-key field holds until the commit; the
+  // commit wipes it when no key is used.
+  char16_t networkKeyText[kNetworkKeyTextChars];
 };

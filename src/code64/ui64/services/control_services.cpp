@@ -6,7 +6,9 @@
 #include "core/graphics_build.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/persistence/font_lists.hpp"
 #include "ui64/pending/ui_hooks.hpp"
+#include "ui64/services/printer_data_records.hpp"
 
 namespace item = melv::item;
 
@@ -197,6 +199,35 @@ uint16_t UisFindButtonCaption(uint16_t controlId) {
   for (const CaptionRow *row = kCaptions; row->control != 0; ++row)
     if (row->control == controlId) return row->caption;
   return 0;
+}
+
+void UisSelectButtonCaption(SettingsContext *context, const ControlDescriptor *control) {
+  UisClearButtonCaption(context);
+  if (context && context->work && control) context->work->controls.buttonCaption = UisFindButtonCaption(control->id);
+}
+
+void UisClearButtonCaption(SettingsContext *context) {
+  if (context && context->work) context->work->controls.buttonCaption = 0;
+}
+
+int UisReplaceFontTable(SettingsContext *context, uint32_t count, FontPairRecord *table) {
+  if (!context || !context->buffer || !context->work) return 0;
+  void *&displaced = context->work->context.displacedFontTable;
+  void *current = CfgGetBufferPointerItem(context->buffer, item::kdmFontTable);
+  // The table the open history step would bring back stays the context's
+  // until the sheet's changes are kept or abandoned: the item lets go of it
+  // without freeing it. Any other table in force is a replacement and goes.
+  if (current && !displaced && CfgHistoryHoldsBlock(context, item::kdmFontTable, current, 0)) {
+    displaced = current;
+    PerSetFontTableItems(context, nullptr, 0);
+  }
+  // A history pop that abandons the sheet's changes frees what is
+  // installed here.
+  context->work->context.fontTableReplaced = 1;
+  if (!table) return UisLoadDefaultFontTables(context->printer, context);
+  PerClearFontTableItems(context);
+  PerSetFontTableItems(context, table, count);
+  return 1;
 }
 
 int UisResetChildProcsForCorel(SettingsContext * /*context*/, HWND window) {

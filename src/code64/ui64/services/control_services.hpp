@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/description/paper_geometry.hpp"
 #include "core/description/records.hpp"
 #include "core/settings_context.hpp"
 
@@ -57,6 +58,19 @@ uint16_t UisGetComboHintStringId(const ControlDescriptor *control, uint16_t key)
 // control without a row.
 inline constexpr uint16_t kEmptyCaption = 65535;
 uint16_t UisFindButtonCaption(uint16_t controlId);
+// The caption word of the work area the button drawing reads: cleared,
+// then the control's caption (0 for a control without a row).
+void UisSelectButtonCaption(SettingsContext *context, const ControlDescriptor *control);
+void UisClearButtonCaption(SettingsContext *context);
+
+// Installs a font-substitution table (records of two 32-character names)
+// as kdmFontTable with its count; the context then owns it. The first
+// replacement while a sheet's history step is open sets the table that step
+// holds aside (the pop that abandons the replacements puts it back, the
+// one that keeps them frees it); any other table in force is freed. A null
+// table reloads the printer's default table from printer data instead → 1,
+// or 0 when that could not be read or there is no settings buffer.
+int UisReplaceFontTable(SettingsContext *context, uint32_t count, FontPairRecord *table);
 
 // The compatibility step for two old versions of a drawing application
 // that subclass every window: while a top-level window of either class

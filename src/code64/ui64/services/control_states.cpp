@@ -3,6 +3,7 @@
 
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
+#include "core/feature_modules.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 
@@ -77,10 +78,12 @@ int UisIsChoiceDisabled(SettingsContext *context, DescriptionNode *node, uint32_
   return 0;
 }
 
-int UisGetMarkedState(SettingsContext *context, PageDescriptor * /*page*/, ControlDescriptor *control) {
+int UisGetMarkedState(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
   if (!control) return 0;
+  uint64_t event[3] = {reinterpret_cast<uintptr_t>(control), reinterpret_cast<uintptr_t>(page), 0};
+  CfgBroadcastModuleEvent(context, kEventControlState, event);
   DescriptionNode *node = control->node;
-  if (!node) return LastShownMarked(control);
+  if (event[2] != 0 || !node) return LastShownMarked(control);
   if (Holds(context, NodeJudge(node->exclusive, Condition::kMarked))) return 1;
   if (IsListNode(node)) return Holds(context, ChoiceJudge(node->exclusive, control->id, Condition::kMarked));
   return 0;

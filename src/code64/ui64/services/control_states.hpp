@@ -20,8 +20,10 @@ int UisConditionUsesChangedItem(SettingsContext *context, const RpnCell *cells);
 // Else 1 when the node's condition 1 holds or, for list nodes, the
 // condition 1 of the choice id.
 int UisIsChoiceDisabled(SettingsContext *context, DescriptionNode *node, uint32_t id);
-// Condition 2 of the node, else for list nodes that of the choice with the
-// control's id; without a node the marked state last shown.
+// Feature-module event 3 first: a module that answers fixes the state
+// shown, which stands, as it does for a control without a node. Else
+// condition 2 of the node, or for list nodes that of the choice with the
+// control's id.
 int UisGetMarkedState(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control);
 // 1 when the state differs from the one last shown or a condition of the
 // kind (node's or any choice's) names a changed item.

@@ -9,6 +9,8 @@
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/setting_predicates.hpp"
+#include "core/units.hpp"
 #include "core/string_resources.hpp"
 #include "plat/format.h"
 #include "ui_text.hpp"
@@ -18,6 +20,7 @@ namespace item = melv::item;
 namespace {
 
 constexpr uint32_t kCheckedText = 370, kUncheckedText = 371, kUnknownStampText = 96;
+constexpr int kUnitTextChars = 64;
 // The controls that show a stamp's name by stamp kind 1, 2 and 3.
 constexpr uint16_t kStampNameControls[3] = {2310, 2339, 2584};
 
@@ -32,6 +35,53 @@ int Number(char16_t *buffer, int size, uint32_t value) {
 
 int String(SettingsContext *context, uint32_t id, char16_t *buffer, int size) {
   CfgLoadString(context, id, buffer, size, 1);
+  return Finish(buffer);
+}
+
+// A length in 1200-dpi dots, shown in display units: the flag of a control
+// bound to the item says so.
+bool IsLengthInDots(SettingsContext *context, uint16_t id) {
+  const PageTable *pages = context ? context->pages : nullptr;
+  for (int16_t p = 0; pages && pages->rows && p < pages->count; ++p) {
+    const PageDescriptor &page = pages->rows[p];
+    for (int16_t c = 0; page.controls && c < page.controlCount; ++c) {
+      const ControlDescriptor &control = page.controls[c];
+      if (control.item && control.item->id == id && (control.flags & kControlLengthInDots)) return true;
+    }
+  }
+  return false;
+}
+
+// The unit text of a number node (its first format word is the string id).
+void AppendUnit(SettingsContext *context, uint16_t id, char16_t *buffer, int size) {
+  const DescriptionNode *node = RulGetItemNode(id, context);
+  if (!node || !node->values || RulNodeValueShape(node->kind) != kShapeNumeric) return;
+  const auto unit = static_cast<const NumericRange *>(node->values)->format;
+  if (unit <= 0) return;
+  char16_t text[kUnitTextChars] = {};
+  CfgLoadString(context, static_cast<uint32_t>(unit), text, kUnitTextChars, 1);
+  const int length = Finish(buffer);
+  melv::ui::CopyCut(buffer + length, static_cast<size_t>(size - length), text);
+}
+
+// A number node's value: a length in dots as a fixed-point number in the
+// display unit (tenths of a millimetre or hundredths of an inch), else
+// whole; the language's decimal comma; then the node's unit.
+int NumberText(SettingsContext *context, uint16_t id, uint32_t value, char16_t *buffer, int size) {
+  char16_t text[32];
+  if (IsLengthInDots(context, id)) {
+    const uint32_t units = CfgItemDotsToDisplayUnits(context, 0, static_cast<int32_t>(value));
+    if (CfgIsMetricDisplayUnit(context)) {
+      wsprintfW(text, u"%u.%01u", units / 10, units % 10);
+    } else {
+      wsprintfW(text, u"%u.%02u", units / 100, units % 100);
+    }
+  } else {
+    wsprintfW(text, u"%d", static_cast<int>(value));
+  }
+  if (CfgUsesDecimalComma(context)) CfgUseDecimalComma(text);
+  melv::ui::CopyCut(buffer, static_cast<size_t>(size), text);
+  AppendUnit(context, id, buffer, size);
   return Finish(buffer);
 }
 
@@ -98,11 +148,7 @@ int UisFormatItemValueText(SettingsContext *context, uint16_t id, char16_t *buff
       return Finish(buffer);
     }
     case 4: return String(context, option ? kCheckedText : kUncheckedText, buffer, size);
-    case 8: {
-      Number(buffer, size, option);
-      CfgUseDecimalComma(buffer);
-      return Finish(buffer);
-    }
+    case 8: return NumberText(context, id, option, buffer, size);
     case 16: return ItemText(context, descriptor, buffer, size);
     default:
       if (id == item::kdmWmKind || id == item::kdmWmID) return StampText(context, id, option, buffer, size);

@@ -17,8 +17,10 @@ uint8_t *UisSetControlItemText(SettingsContext *context, uint16_t controlId, con
 // The display text of an item's value into buffer (size characters, always
 // ended) → its length. List items: the string of the option id passed
 // through the remap pairs ("%d is not string-ID" for a missing one); check
-// boxes: strings 370 / 371; numbers: the value with the language's decimal
-// comma; texts: the text; the stamp items their own names.
+// boxes: strings 370 / 371; numbers: the value, a length in dots (an item
+// a control with kControlLengthInDots shows) as a fixed-point number in the
+// display unit, with the language's decimal comma and the node's unit
+// string; texts: the text; the stamp items their own names.
 int UisFormatItemValueText(SettingsContext *context, uint16_t item, char16_t *buffer, int size);
 
 // 0 when the control has no lock message; else 1 when its lock item is set

@@ -1,6 +1,7 @@
 // The UI's part in settings-file transfers: the engine's messages and the
 // settings text of a saved settings file.
 #include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/ui_device_query.hpp"
 #include "ui64/services/ui_devmode_merge.hpp"
 
 #include "core/driver_folder.hpp"
@@ -50,6 +51,7 @@ CoreHooks UiCoreHooks() {
   CoreHooks hooks{};
   hooks.showSettingsFileMessage = UisShowSettingsFileMessage;
   UiDevmodeMergeHooks(hooks);
+  UiDeviceQueryHooks(hooks);
   return hooks;
 }
 

@@ -153,6 +153,13 @@ HWND UisShowQueryWait(SettingsContext *context, HWND dialog) {
 
 void UisCloseQueryWait(HWND, HWND window) { UiCloseWaitDialog(window); }
 
+void UiDeviceQueryHooks(CoreHooks &hooks) {
+  hooks.saveQueryState = [](SettingsContext *context, void *dialog) -> void * {
+    return UisShowQueryWait(context, static_cast<HWND>(dialog));
+  };
+  hooks.restoreQueryState = [](SettingsContext *, void *window) { UisCloseQueryWait(nullptr, static_cast<HWND>(window)); };
+}
+
 int UisShowQueryFailed(SettingsContext *context, HWND owner) {
   return UiMessageBoxOk(context, owner, kUiQueryFailedText);
 }

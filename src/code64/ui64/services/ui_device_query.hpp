@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/hooks.hpp"
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 
@@ -45,6 +46,9 @@ void UisSetTrayIfNotApplied(uint16_t id, uint64_t value, SettingsContext *contex
 // The wait window (text 7001) over the dialog, its end, and message 7002.
 HWND UisShowQueryWait(SettingsContext *context, HWND dialog);
 void UisCloseQueryWait(HWND dialog, HWND window);
+// The shared fetch's caller-state hooks in this library: the caller's state
+// is the dialog the wait window stands over while the printer is asked.
+void UiDeviceQueryHooks(CoreHooks &hooks);
 int UisShowQueryFailed(SettingsContext *context, HWND owner);
 
 // The bidi ini with an access list that lets every user change it; a new

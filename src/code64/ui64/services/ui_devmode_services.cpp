@@ -12,6 +12,7 @@
 #include "core/devmode_fields.hpp"
 #include "core/public_defaults.hpp"
 #include "core/devmode_merge.hpp"
+#include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
@@ -21,8 +22,11 @@
 #include "plat/errors.h"
 #include "plat/remote_config.h"
 #include "plat/spooler.h"
+#include "plat/window.h"
 #include "ui64/services/compact_job_request.hpp"
+#include "ui64/services/install_presets.hpp"
 #include "ui64/services/ui_job_control.hpp"
+#include "ui64/services/ui_names.hpp"
 #include "ui64/services/ui_tables.hpp"
 
 namespace item = melv::item;
@@ -74,12 +78,24 @@ bool MayAdminister(SettingsContext *context) {
   return DeletePrinterDataW(context->printer, u"MelvCommitRightProbe") != ERROR_ACCESS_DENIED;
 }
 
+// The device sheet's network-key field: the page and control that show it.
+constexpr uint16_t kNetworkKeyPage = 4019;
+constexpr uint16_t kNetworkKeyControl = 2988;
+
+// A key that is not used leaves no trace: the item, the text the sheet
+// kept and the field on screen are emptied.
+void ForgetNetworkKey(SettingsContext *context) {
+  CfgWriteItemText(context, CfgFindDescriptor(context, item::wdmAuthenticationNetworkKey), u"");
+  volatile char16_t *kept = context->work->sheet.networkKeyText;
+  for (int i = 0; i < kNetworkKeyTextChars; ++i) kept[i] = 0;
+  ControlDescriptor *field = CfgFindControlById(context, CfgFindPage(context, kNetworkKeyPage), kNetworkKeyControl);
+  if (field && field->window) SetWindowTextW(field->window, u"");
+}
+
+// Code 11 carries the key to the job-control library, or an empty one.
 void CommitNetworkKey(SettingsContext *context) {
-  // A text item reads as the address of its characters.
-  const auto *key = reinterpret_cast<const uint8_t *>(CfgGetItemValue(context, item::wdmAuthenticationNetworkKey));
-  const bool filled = key && (key[0] || key[1]);
-  if (!filled || !CfgGetItemValue(context, item::kdmPrnFuncAuthenticationSecureMode))
-    CfgWriteItemText(context, CfgFindDescriptor(context, item::wdmAuthenticationNetworkKey), u"");
+  if (!(UisGetAuthenticationEntryMask(context, kAuthNetworkKeyEntry) & kAuthNetworkKeyEntry))
+    ForgetNetworkKey(context);
   UisRequestJobControlCode512(context, kNetworkKeyCode);
   if (!CfgGetItemValue(context, item::kdmPrnFuncAuthenticationMode))
     CfgSetItemValue(context, item::kdmPrnFuncAuthenticationSecureMode, 0);
@@ -206,6 +222,7 @@ int UisSaveDeviceSheetSettings(SettingsContext *context) {
   UisOpenJobControl(context);
   CommitNetworkKey(context);
   UisCloseJobControl(context);
+  UisRunFirstUsePresetRefresh(context, kFirstUsePrinterApplied);
   CfgRecomputeDerivedSettings(context->buffer, context, kCommitUpdateKindDevice);
   PerWriteItemsByClass(context->printer, context, kDeviceItemsArea, kWriteDeviceItems);
   PerWriteDeviceFonts(context->printer, context, kFontWriteChanged);

@@ -26,8 +26,11 @@ uint32_t ItemByte(const DEVMODEW *devmode, uint16_t id) {
 }
 
 constexpr UisNupRow kNupRows[] = {{0, 1}, {1, 2}, {2, 4}, {3, 9}, {4, 16}};
+constexpr UisOptionSubstitutionRow kOptionSubstitutions[] = {{0, 0, 0}};
 
 }  // namespace
+
+const UisOptionSubstitutionRow *UisGetOptionSubstitutionTable() { return kOptionSubstitutions; }
 
 uint32_t UisGetPrintLog(SettingsContext *context) {
   return static_cast<uint32_t>(CfgGetItemValue(context, item::kdmPrintLog));

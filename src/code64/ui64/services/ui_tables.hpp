@@ -26,6 +26,14 @@ uint32_t UisBufGetDmColor(const DEVMODEW *devmode);
 // of the private part.
 uint8_t *UisGetPrivateDevmodeFixed(DEVMODEW *devmode);
 
+// The rows the printer-properties pages consult at their apply, three
+// words each, ended by a zero row. This build has none: the table is its
+// end row alone.
+struct UisOptionSubstitutionRow {
+  uint16_t first, second, third;
+};
+const UisOptionSubstitutionRow *UisGetOptionSubstitutionTable();
+
 struct UisNupRow {
   uint16_t kind;
   uint16_t pagesPerSheet;

@@ -142,6 +142,7 @@ std::string LookupTables(const Model &model) {
     out << "    {" << p.id << "u, " << p.item << ", " << p.kind << "},\n";
   }
   out << "    {0, 0, 0},\n};\n\n";
+  out << PictureTables(model);
   out << "constinit const ItemFallbackRecord kItemFallbackRows[kItemFallbackCount] = {\n";
   for (const Fallback &f : model.fallbacks) {
     out << "    {" << f.item << ", static_cast<FallbackResolver>(" << f.resolver << "), " << f.parameter << "u, "
@@ -175,6 +176,7 @@ std::string TableSizes(const Model &model) {
   size("kTrayMarginCount", model.trayMargins.size());
   size("kPostFormatCount", model.postFormats.size());
   size("kItemFallbackCount", model.fallbacks.size());
+  out << PictureTableSizes(model);
   return out.str();
 }
 

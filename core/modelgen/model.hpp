@@ -185,6 +185,28 @@ struct PostFormat {
   int item = 0, kind = 0;
 };
 
+// A row of pictures.tsv: where a UI picture is drawn and what the
+// build-time generator draws for it.
+struct Picture {
+  Loc at;
+  uint32_t id = 0, background = 0, flags = 0;
+  int dx = 0, dy = 0;
+  uint32_t width = 0, height = 0, kind = 0;
+  int64_t value = 0;
+  std::string drawing;
+};
+
+// A clickable area of the printer picture (picture_areas.tsv).
+struct PictureArea {
+  Loc at;
+  uint32_t machine = 0;
+  bool output = false;  // an output area, else a source tray
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int conditionItem = 0, key = 0, valueItem = 0;
+  int64_t value = 0;
+  std::vector<std::array<int, 3>> shifts;  // item, dx, dy
+};
+
 struct Fallback {
   int item = 0;
   int resolver = 0;  // index into kResolverNames
@@ -253,6 +275,8 @@ struct Model {
   std::vector<TrayMargin> trayMargins;
   std::vector<PostFormat> postFormats;
   std::vector<Fallback> fallbacks;               // every record of the spans, in id order
+  std::vector<Picture> pictures;                 // file order
+  std::vector<PictureArea> pictureAreas;         // file order
 
   Item *find(int id) {
     auto it = byId.find(id);
@@ -319,6 +343,7 @@ void ReadDialogs(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadLookupTables(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadLists(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadFallbacks(const std::string &dir, Model &model, Diagnostics &diag);
+void ReadPictures(const std::string &dir, Model &model, Diagnostics &diag);
 
 // True for a C++ identifier of letters, digits and '_' that starts with a
 // letter.
@@ -330,6 +355,8 @@ std::string DialogTables(const Model &model);
 std::string CodeNames(const Model &model);
 std::string LookupTables(const Model &model);
 std::string TableSizes(const Model &model);
+std::string PictureTables(const Model &model);
+std::string PictureTableSizes(const Model &model);
 
 // Writes model_tables.cpp, core/item_ids.hpp and core/model_names.hpp under
 // the output folder.

@@ -27,13 +27,7 @@ std::vector<Row> ReadRows(const std::string &directory, const std::string &name,
     diag.unreadable(path, reason);
     return rows;
   }
-  std::istringstream in(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+  for (auto &[number, line] : melv::tool::data_lines(text, '#')) {
     Row row{{path, number}, {}};
     size_t start = 0;
     for (;;) {

@@ -109,6 +109,7 @@ void FillWorkArea(SettingsContext *context, uint32_t flags, uint32_t mode, uint3
   state.openKind = static_cast<uint16_t>(flags & kOpenKindMask);
   state.mode = mode;
   state.requestWord = requestWord;
+  CfgResetPictureState(context->work->pictures);
 }
 
 // Description, evaluation stack, settings buffer and stored settings of a

@@ -37,6 +37,12 @@ CfgResourceLookupOnce::~CfgResourceLookupOnce() {
 
 void CfgFreeResourceLibraries(SettingsContext *context) {
   if (!context) return;
+  // What the UI made of the libraries' pictures goes before them.
+  PictureState *pictures = context->work ? &context->work->pictures : nullptr;
+  if (pictures && pictures->release) {
+    pictures->release(pictures);
+    pictures->release = nullptr;
+  }
   if (context->stringModule) FreeLibrary(context->stringModule);
   if (context->pictureModule) FreeLibrary(context->pictureModule);
   context->stringModule = nullptr;

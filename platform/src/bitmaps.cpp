@@ -75,7 +75,8 @@ bool read_dib(const BITMAPINFOHEADER &h, const BYTE *table, size_t table_room, c
   const bool fields = h.biCompression == BI_BITFIELDS;
   if (accept == Accept::kResource) {
     if (h.biSize != kInfoHeader) return false;
-    if (h.biBitCount == 8 ? (h.biCompression != BI_RGB && !rle) : (h.biBitCount != 24 || h.biCompression != BI_RGB))
+    const bool plain = h.biCompression == BI_RGB;
+    if (h.biBitCount == 8 ? (!plain && !rle) : (!plain || (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 24)))
       return false;
   } else if (h.biCompression != BI_RGB && !(rle && h.biBitCount == 8) &&
              !(fields && (h.biBitCount == 16 || h.biBitCount == 32))) {

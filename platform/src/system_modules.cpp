@@ -40,6 +40,16 @@ constexpr const char *kWindowLibrary = "libmelvwin.so";
 PFN_PlatWindowModuleExports window_provider() {
   static std::atomic<PFN_PlatWindowModuleExports> found{nullptr};
   if (PFN_PlatWindowModuleExports known = found.load()) return known;
+  // A program linked with libmelvwin has it in the global scope: no dlopen,
+  // which for a library the program loaded at start builds a search list
+  // the leak checker cannot see the owner of.
+  if (void *symbol = ::dlsym(RTLD_DEFAULT, "PlatWindowModuleExports")) {
+    PFN_PlatWindowModuleExports provider = nullptr;
+    static_assert(sizeof provider == sizeof symbol);
+    std::memcpy(&provider, &symbol, sizeof provider);
+    found.store(provider);
+    return provider;
+  }
   void *library = ::dlopen(kWindowLibrary, RTLD_NOW | RTLD_NOLOAD);
   if (library == nullptr) {
     Dl_info self{};

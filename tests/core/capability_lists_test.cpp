@@ -27,7 +27,7 @@ namespace {
 namespace item = melv::item;
 
 constexpr uint16_t kLetter = 7020, kA4 = 7025, kCustom1 = 7030, kUser = 7029;
-constexpr uint16_t kAuto = 7001, kTray1 = 7002, kMulti = 7006;
+constexpr uint16_t kAuto = 7170, kTray1 = 7171, kMulti = 7175;
 constexpr uint16_t kCode3 = 7103, kCode17 = 7106, kCode4 = 7104;
 constexpr uint16_t kExcluding = 5;  // dmCopies that excludes the ruled choices
 constexpr uint16_t kGuard = 0xabcd;

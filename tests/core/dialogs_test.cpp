@@ -143,7 +143,7 @@ TEST(Dialogs, PageControlsAndControlLookups) {
   EXPECT_EQ(CfgGetPageControl(basic, -1), nullptr);
   EXPECT_EQ(CfgGetPageControl(basic, basic->controlCount), nullptr);
   EXPECT_EQ(CfgGetPageControl(basic, basic->controlCount - 1), &basic->controls[basic->controlCount - 1]);
-  EXPECT_EQ(CfgGetPageControl(CfgFindPage(context, 1003), 0), nullptr);  // a page without controls
+  EXPECT_EQ(CfgGetPageControl(CfgFindPage(context, 1012), 0), nullptr);  // a page without controls
 
   // Without a page every page is searched in table order: 2007 sits on the
   // preset page before the basic page.

@@ -41,7 +41,7 @@ class AllCapabilitiesBlock : public NumericFixture {
   HandDescription &complete(uint32_t h, bool withPapers = true) {
     HandDescription &d = describe(h);
     if (withPapers) d.papers({{kLetter, 2159, 2794, {}}, {kA4, 2100, 2970, {}}});
-    d.node(item::dmDefaultSource, kKindPickSlot, {7001, 7002});
+    d.node(item::dmDefaultSource, kKindPickSlot, {7170, 7171});
     d.node(item::kdmMediaType, kKindPickOne, {6, 7});
     d.node(item::kdmOutputTrayID, kKindPickOne, {7130, 813, 814});
     d.node(item::kdmOutPaperSize, kKindPickOne, {kLetter, kA4});

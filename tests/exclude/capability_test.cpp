@@ -168,7 +168,7 @@ TEST_F(Capabilities, AFillWritesNoMoreThanTheCountTheCallerAsked) {
 TEST_F(Capabilities, AnAllowedValueTheDescriptionDoesNotListIsNamedOther) {
   const uint32_t h = enable();
   strings(h);
-  describe(h).node(item::dmDefaultSource, kKindPickSlot, {7001, 7002});
+  describe(h).node(item::dmDefaultSource, kKindPickSlot, {7170, 7171});
   allow(item::dmDefaultSource, {1, 99, 7});
   const std::vector<std::string> listed = names(h, MELVDRV_CAP_DEFAULT_SOURCE_NAMES, 24);
   EXPECT_EQ(listed, (std::vector<std::string>{"Tray 1", "Other", "Automatic"}));

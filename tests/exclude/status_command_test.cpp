@@ -93,7 +93,7 @@ TEST_F(CommandRecords, DriverSubCommandsFollowTheInterfaceVersion) {
   } sets[] = {
       {11, 248, 0, 0},   // below its version a sub-command does nothing
       {12, 248, -1, 12}, {12, 253, -1, 12}, {12, 999, 0, 0},
-      {16, 246, -1, 7},  // the model has no user-code control
+      {16, 246, -1, 14},  // the user-code button stands on the initial page: only an administrator sets it
   };
   for (const auto &c : sets) {
     SCOPED_TRACE(c.sub);

@@ -7,6 +7,7 @@
 #include "plat/remote_config.h"
 #include "plat/testing.h"
 #include "plat/uicontrol.h"
+#include "plat/driverui.h"
 
 size_t plat_c11_devmode_size(void) { return sizeof(DEVMODEW); }
 

@@ -11,7 +11,7 @@ foreach(library melvplat melveng melvwin melvhost melvgr melvui melvexc devdata)
     message(FATAL_ERROR "lib${library}.so is not in ${PREFIX}/${LIBDIR}")
   endif()
 endforeach()
-foreach(file ${LIBDIR}/MELVUIUS.DLL ${LIBDIR}/MELVUIGM.DLL ${LIBDIR}/melvout.DLL ${LIBDIR}/melvfilt.dll
+foreach(file ${LIBDIR}/MELVUIUS.DLL ${LIBDIR}/MELVUIGM.DLL ${LIBDIR}/MELVCIXX.DLL ${LIBDIR}/melvout.DLL ${LIBDIR}/melvfilt.dll
              ${LIBDIR}/NRVJC64.DLL ${LIBDIR}/nrvbma64.dll ${LIBDIR}/NVBIDISS.dll
              ${DATADIR}/melv/kestro.mdd ${DATADIR}/melv/devices/base.ini)
   if(NOT EXISTS ${PREFIX}/${file})
@@ -20,7 +20,7 @@ foreach(file ${LIBDIR}/MELVUIUS.DLL ${LIBDIR}/MELVUIGM.DLL ${LIBDIR}/melvout.DLL
 endforeach()
 file(GLOB installed_programs RELATIVE ${PREFIX}/${BINDIR} ${PREFIX}/${BINDIR}/*)
 list(SORT installed_programs)
-set(expected melv-modelgen melv-platform-info melvdesc melvdump melvjc melvprint melvres melvset melvshot melvspool)
+set(expected melv-modelgen melv-platform-info melvdesc melvdump melvjc melvpages melvprint melvres melvset melvshot melvspool)
 if(NOT installed_programs STREQUAL expected)
   message(FATAL_ERROR "installed programs: ${installed_programs}; expected: ${expected}")
 endif()

@@ -93,6 +93,15 @@ TEST(ToolConvention, HelpVersionAndUsageErrors) {
   EXPECT_EQ(tool::version_text(kTool).rfind("demo (Kestro MELV driver) ", 0), 0u);
 }
 
+// Data files' lines keep their numbers, lose a CR, and leave out empty and
+// comment lines; a last line without its line break still counts.
+TEST(ToolConvention, DataLines) {
+  using Lines = std::vector<std::pair<int, std::string>>;
+  EXPECT_EQ(tool::data_lines("", '#'), Lines{});
+  EXPECT_EQ(tool::data_lines("a\tb\r\n\n# note\r\nc", '#'), (Lines{{1, "a\tb"}, {4, "c"}}));
+  EXPECT_EQ(tool::data_lines("\r\n x # kept\n;x\n", ';'), (Lines{{2, " x # kept"}}));
+}
+
 TEST(ToolConvention, EscapedInput) {
   struct Case {
     std::string bytes;

@@ -44,6 +44,12 @@ std::vector<std::string> modelgen_arguments(const std::string &path) {
   return {data.string(), (root() / "generated").string()};
 }
 
+// melv-pagegen reads the model's data and a string table: the case's file
+// stands in for the string table.
+std::vector<std::string> pagegen_arguments(const std::string &path) {
+  return {MELV_MODEL_DATA, path, (root() / "pages.mrc").string()};
+}
+
 const std::vector<UserTool> &user_tools() {
   static const std::vector<UserTool> tools = {
       {"melvdesc", MELV_TOOL_MELVDESC, [](const std::string &path) { return std::vector<std::string>{path}; }, 3, 3, 1,
@@ -73,6 +79,8 @@ const std::vector<UserTool> &user_tools() {
       {"melv-platform-info", MELV_TOOL_PLATFORM_INFO, nullptr, 0, 0, 0, 0},
       {"melvjc", MELV_TOOL_MELVJC, nullptr, 0, 0, 0, 0},
       {"melvset", MELV_TOOL_MELVSET, nullptr, 0, 0, 0, 0},
+      {"melvpages", MELV_TOOL_MELVPAGES, nullptr, 0, 0, 0, 0},
+      {"melv-pagegen", MELV_TOOL_PAGEGEN, pagegen_arguments, 3, 3, 1, 1},
       {"melvshot", MELV_TOOL_MELVSHOT,
        [](const std::string &path) {
          return std::vector<std::string>{path, "1", (root() / "out.png").string()};

@@ -18,7 +18,7 @@
 #include "plat/profile.h"
 #include "plat/security.h"
 #include "plat/testing.h"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/services/data_folders.hpp"
 
 namespace {

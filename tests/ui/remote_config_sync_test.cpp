@@ -28,7 +28,7 @@
 #include "plat/remote_config.h"
 #include "plat/testing.h"
 #include "spooler_helpers.hpp"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/setup/remote_config_session.hpp"
 #include "ui64/setup/remote_config_sync.hpp"
 #include "ui_settings_fixture.hpp"

@@ -16,7 +16,7 @@
 #include "plat/files.h"
 #include "plat/registry.h"
 #include "plat/remote_config.h"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/setup/renamed_printers.hpp"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "plat/registry.h"
 #include "plat/testing.h"
 #include "setup_fixture.hpp"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/terminal_server_users.hpp"
 

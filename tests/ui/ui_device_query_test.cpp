@@ -21,6 +21,8 @@
 #include "device_fixture.hpp"
 #include "file_helpers.hpp"
 #include "file_rights.hpp"
+#include "plat/dialog.h"
+#include "ui64/context/ui_wait_window.hpp"
 #include "ui64/services/ui_device_query.hpp"
 
 namespace {
@@ -284,7 +286,7 @@ TEST_F(UiDeviceQuery, TheSharedFetchOfEventSeventeenStandsTheWaitWindowOverTheDi
     seen.window = static_cast<HWND>(ui_query_hooks().saveQueryState(context, state));
     seen.owner = GetWindow(seen.window, GW_OWNER);
     char16_t text[256] = {};
-    GetWindowTextW(seen.window, text, 256);
+    GetDlgItemTextW(seen.window, kUiWaitDialogText, text, 256);
     seen.text = text;
     return seen.window;
   };
@@ -298,9 +300,15 @@ TEST_F(UiDeviceQuery, TheSharedFetchOfEventSeventeenStandsTheWaitWindowOverTheDi
   HWND dialog = CreateWindowExW(0, u"STATIC", u"preferences", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
                                 nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(dialog, nullptr);
+  SetActiveWindow(dialog);  // the wait dialog is owned by the active window
   store(u"BidiFlag", kZero);
   SettingsContext *context = open_admin();
   ASSERT_NE(context, nullptr);
+  // This printer's driver names no UI resource library: hand the context one.
+  constexpr const char16_t *kResources = u"C:\\melvtest\\MELVUIUS.DLL";
+  melv::test::install_module(kResources, MELV_UI_RESOURCES_US);
+  context->stringModule = LoadLibraryW(kResources);
+  ASSERT_NE(context->stringModule, nullptr);
   PerDeleteBidiIniSection(context);
   set_switch(context, u"bIsBIDISupportForMELV", nullptr);
 

@@ -15,7 +15,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "fixture/printer_fixture.hpp"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui_settings_fixture.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "core/description/node_queries.hpp"

@@ -15,7 +15,7 @@
 #include "core/user_lists.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "plat/profile.h"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/services/ui_item_operations.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "fixture/printer_fixture.hpp"
 #include "plat/fault_names.h"
 #include "plat/testing.h"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/services/ui_item_operations.hpp"
 #include "ui64/services/ui_names.hpp"
 

@@ -4,39 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "memory_surface.hpp"
 #include "window_fixture.hpp"
 
 namespace melv::test {
 namespace {
 
-// A memory context holding a top-down 32-bit bitmap of w x h, cleaned up.
-class Surface {
- public:
-  Surface(int w, int h, COLORREF fill = RGB(255, 255, 255)) {
-    dc_ = CreateCompatibleDC(nullptr);
-    HDC screen = GetDC(nullptr);
-    bitmap_ = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    old_ = static_cast<HBITMAP>(SelectObject(dc_, bitmap_));
-    HBRUSH brush = CreateSolidBrush(fill);
-    const RECT all{0, 0, w, h};
-    FillRect(dc_, &all, brush);
-    DeleteObject(brush);
-  }
-  ~Surface() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  Surface(const Surface &) = delete;
-  Surface &operator=(const Surface &) = delete;
-  HDC dc() const { return dc_; }
-  HBITMAP bitmap() const { return bitmap_; }
-
- private:
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr, old_ = nullptr;
-};
+using Surface = melv::test::MemorySurface;
 
 // The box of pixels in a rectangle that differ from `background`.
 RECT ink_box(HDC dc, int w, int h, COLORREF background) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 
@@ -40,6 +41,20 @@ std::optional<std::string> read_input(const Tool &tool, std::ostream &err, const
     return std::nullopt;
   }
   return bytes;
+}
+
+std::vector<std::pair<int, std::string>> data_lines(std::string_view text, char comment) {
+  std::vector<std::pair<int, std::string>> lines;
+  int number = 0;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string line(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != comment) lines.emplace_back(number, std::move(line));
+  }
+  return lines;
 }
 
 bool read_file(const std::string &path, std::string &bytes, int &error) {

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace melv::tool {
@@ -103,6 +104,11 @@ int file_error(const Tool &tool, std::ostream &err, std::string_view path, std::
 // `error` (EISDIR for a folder). For helpers that report a file among other
 // problems rather than on their own.
 bool read_file(const std::string &path, std::string &bytes, int &error);
+
+// The lines of a text file's bytes that carry data, numbered from 1: a
+// trailing '\r' dropped, empty lines and lines that begin with `comment`
+// left out.
+std::vector<std::pair<int, std::string>> data_lines(std::string_view text, char comment);
 
 // Reads a whole file, or `standard_input` for "-". A folder, a missing or
 // unreadable file is reported through file_error and yields nothing.

@@ -38,14 +38,15 @@ std::vector<uint8_t> packed_bitmap(const std::vector<uint8_t> &file, const Place
   const bool rle = h.biCompression == BI_RLE8;
   if (h.biBitCount == 8) {
     if (h.biCompression != BI_RGB && !rle) return refuse("8-bit bitmaps must be BI_RGB or BI_RLE8");
-  } else if (h.biBitCount == 24) {
-    if (h.biCompression != BI_RGB) return refuse("24-bit bitmaps must be BI_RGB");
+  } else if (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 24) {
+    if (h.biCompression != BI_RGB) return refuse(std::to_string(h.biBitCount) + "-bit bitmaps must be BI_RGB");
   } else {
-    return refuse(std::to_string(h.biBitCount) + " bits per pixel (8 or 24 are read)");
+    return refuse(std::to_string(h.biBitCount) + " bits per pixel (1, 4, 8 or 24 are read)");
   }
   if (rle && h.biHeight < 0) return refuse("a BI_RLE8 bitmap must be bottom-up");
-  const size_t colours = h.biBitCount == 8 ? (h.biClrUsed == 0 ? 256 : h.biClrUsed) : h.biClrUsed;
-  if (colours > 256) return refuse("more than 256 colours");
+  const size_t full = h.biBitCount <= 8 ? size_t{1} << h.biBitCount : 256;
+  const size_t colours = h.biBitCount <= 8 && h.biClrUsed == 0 ? full : h.biClrUsed;
+  if (colours > full) return refuse("more than " + std::to_string(full) + " colours");
   const size_t table = colours * sizeof(RGBQUAD);
   if (kFileHeader + kInfoHeader + table > file.size() || offset < kFileHeader + kInfoHeader + table ||
       offset > file.size())
@@ -60,7 +61,7 @@ std::vector<uint8_t> packed_bitmap(const std::vector<uint8_t> &file, const Place
     if (!PlatDecodeRle8(file.data() + offset, bits_size, h.biWidth, static_cast<LONG>(rows), pixels.data(), width))
       return refuse("malformed BI_RLE8 data");
   } else {
-    const size_t stride = (width * h.biBitCount / 8 + 3) & ~size_t{3};
+    const size_t stride = (width * h.biBitCount + 31) / 32 * 4;
     bits_size = stride * rows;
     if (bits_size > file.size() - offset) return refuse("pixel rows run past the end of the file");
   }

@@ -17,4 +17,17 @@ inline void put32(std::vector<uint8_t> &out, uint32_t v) {
   put16(out, v >> 16);
 }
 
+// The 40-byte header of an image of an .ico or .cur file: its height counts
+// the colour image and the mask below it.
+inline void put_icon_image_header(std::vector<uint8_t> &out, uint32_t size, uint32_t bits, uint32_t colours) {
+  put32(out, 40);
+  put32(out, size);
+  put32(out, size * 2);
+  put16(out, 1);
+  put16(out, bits);
+  for (int i = 0; i < 4; ++i) put32(out, 0);
+  put32(out, colours);
+  put32(out, 0);
+}
+
 }  // namespace melv

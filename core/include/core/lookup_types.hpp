@@ -106,6 +106,47 @@ struct PostFormatEntry {
   uint32_t kind;  // 1-6
 };
 
+// Where a UI picture is drawn: 24 bytes; picture id 0 ends the table.
+struct PictureRow {
+  uint16_t id;
+  uint16_t background;  // drawn first when not 0
+  int16_t dx;           // added to the drawing position
+  int16_t dy;
+  uint32_t flags;       // placement flags, ORed into the caller's
+  uint16_t width;
+  uint16_t height;
+  uint16_t kind;        // 3: value is the background colour of the drawing
+  uint16_t reserved;
+  int32_t value;
+};
+static_assert(sizeof(PictureRow) == 24);
+
+// A move of a clickable area while an item's option is 1; item 0 ends a list.
+struct PictureAreaShift {
+  uint16_t item;
+  int32_t dx;
+  int32_t dy;
+};
+
+// A clickable area of the printer picture: the tray or output option its
+// key selects, taken when its two conditions hold; key 0 ends a table.
+struct PictureAreaEntry {
+  uint32_t machineId;  // the model the area belongs to
+  int32_t left, top, right, bottom;
+  uint16_t conditionItem;  // option must be 1; 0: none
+  uint16_t key;            // the option id chosen
+  uint16_t valueItem;      // option must equal value; 0: none
+  int32_t value;
+  const PictureAreaShift *shifts;  // null: none
+};
+
+// The clickable source-tray and output areas of one model.
+struct PictureAreaSet {
+  uint32_t machineId;  // 0 ends the list
+  const PictureAreaEntry *trays;
+  const PictureAreaEntry *outputs;
+};
+
 // How a fallback resolver judges or resets an item the description does
 // not cover; the settings engine keeps one function per code.
 enum FallbackResolver : uint16_t {

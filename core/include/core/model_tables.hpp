@@ -52,6 +52,8 @@ extern const uint32_t kListedOptionCodes[kListedOptionCodesCount];      // no en
 extern const FreeSizeLimitRow kFreeSizeLimitRows[kFreeSizeLimitCount + 1];
 extern const TrayMarginRow kTrayMarginRows[kTrayMarginCount + 1];
 extern const PostFormatEntry kPostFormatRows[kPostFormatCount + 1];
+extern const PictureRow kPictureRows[kPictureCount + 1];
+extern const PictureAreaSet kPictureAreaSets[kPictureAreaSetCount + 1];
 // One record per item of the fallback spans, in id order (no end row).
 extern const ItemFallbackRecord kItemFallbackRows[kItemFallbackCount];
 

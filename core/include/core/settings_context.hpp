@@ -24,6 +24,7 @@
 #include "core/work/merge_state.hpp"
 #include "core/work/page_override_state.hpp"
 #include "core/work/path_state.hpp"
+#include "core/work/picture_state.hpp"
 #include "core/work/rule_pass_state.hpp"
 #include "core/work/sheet_state.hpp"
 #include "core/work/string_state.hpp"
@@ -53,6 +54,7 @@ struct ContextWorkArea {
   BatchInstallState batchInstall; // melvui's batch-install marks of one set-up
   ToolbarState toolbar;         // melvui's toolbar UI component
   ControlServiceState controls; // melvui's button caption word
+  PictureState pictures;        // melvui's picture drawing: colours, balance, off-screen copy
 };
 
 // Members in the order of the template context of the model tables.

@@ -7,7 +7,8 @@
  * Bitmap objects (HBITMAP) live in the layer's handle table
  * (PLAT_HANDLE_BITMAP) until DeleteObject. LoadBitmapW makes them from
  * bitmap resources: 8 bits per pixel with the resource's colour table
- * (BI_RGB or BI_RLE8, expanded at load), or 24 bits. The window layer
+ * (BI_RGB or BI_RLE8, expanded at load), 1 or 4 bits with their table
+ * (BI_RGB), or 24 bits. The window layer
  * (plat/gdi.h) makes them too: bitmaps compatible with a device context (32
  * bits, or 1 bit for a memory context that holds its first monochrome
  * bitmap), bitmaps from DIBs (CreateDIBitmap) and DIB sections, whose bits

@@ -58,11 +58,15 @@ bool read_source(DeviceContext &src, int x, int y, int width, int height, const 
   out.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kWhite);
   if (c.surface != nullptr) {
     cairo_surface_flush(c.surface);
+    // A block inside one rectangle of the clip needs no test per pixel.
+    bool inside = false;
+    for (const RECT &r : c.clip.rects)
+      inside = inside || (x >= r.left && y >= r.top && x + width <= r.right && y + height <= r.bottom);
     for (int row = 0; row < height; ++row)
       for (int col = 0; col < width; ++col) {
         const int lx = x + col, ly = y + row;
         const int sx = lx + c.origin.x, sy = ly + c.origin.y;
-        if (!c.clip.contains(lx, ly) || sx < 0 || sy < 0 || sx >= c.width || sy >= c.height) continue;
+        if ((!inside && !c.clip.contains(lx, ly)) || sx < 0 || sy < 0 || sx >= c.width || sy >= c.height) continue;
         uint32_t p = c.pixels[static_cast<size_t>(sy) * static_cast<size_t>(c.stride) + static_cast<size_t>(sx)] & kWhite;
         if (c.monochrome && !dst_mono) p = p == 0 ? rgb_of(dst.state.text) : rgb_of(dst.state.background);
         else if (!c.monochrome && dst_mono) p = p == rgb_of(src.state.background) ? kWhite : 0;
@@ -110,11 +114,13 @@ BOOL transfer(HDC hdc, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int
     return FALSE;
   }
   const uint32_t pattern = pattern_of(*dst, canvas);
+  // An unstretched transfer takes its source pixel without dividing.
+  const bool same_size = sw == w && sh == h;
   each_pixel(canvas, RECT{x, y, x + w, y + h}, [&](uint32_t d, LONG px, LONG py) {
     uint32_t s = 0;
     if (!source.pixels.empty()) {
-      int col = static_cast<int>((static_cast<long long>(px - x) * sw) / w);
-      int row = static_cast<int>((static_cast<long long>(py - y) * sh) / h);
+      int col = same_size ? static_cast<int>(px - x) : static_cast<int>((static_cast<long long>(px - x) * sw) / w);
+      int row = same_size ? static_cast<int>(py - y) : static_cast<int>((static_cast<long long>(py - y) * sh) / h);
       if (mirror_x) col = sw - 1 - col;
       if (mirror_y) row = sh - 1 - row;
       s = source.at(col, row);

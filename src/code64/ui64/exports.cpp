@@ -1,24 +1,31 @@
-// Exported entry points of melvui; each forwards to an internal function.
-#include "core/build_variant.hpp"
-#include "core/context.hpp"
-#include "core/hooks.hpp"
+// Exported entry points of melvui; each forwards to its body with the same
+// arguments (src/code64/ui64/entry/).
 #include "plat/platform.h"
-#include "ui64/services/settings_transfer.hpp"
+#include "ui64/entry/ui_entry.hpp"
 
-// Process attach and detach, through the start-up glue; the library's own
-// handle is PlatOwnModule(). The settings library learns which library it
-// serves, creates its locks at attach and releases its descriptions,
-// parked contexts and locks at detach; its refused settings files are
-// shown to the user.
-extern "C" PLATAPI BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    CfgSetBuildVariant(CoreVariant::Ui);
-    const CoreHooks hooks = UiCoreHooks();
-    CfgSetHooks(&hooks);
-    CfgLibraryAttach();
-  } else if (reason == DLL_PROCESS_DETACH) {
-    CfgLibraryDetach();
-  }
-  return TRUE;
+extern "C" PLATAPI BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  return UiDllMain(instance, reason, reserved);
 }
 PLAT_MODULE_ENTRY(DllMain)
+
+extern "C" PLATAPI LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
+  return UiDevicePropertySheets(info, lParam);
+}
+
+extern "C" PLATAPI LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
+  return UiDocumentPropertySheets(info, lParam);
+}
+
+extern "C" PLATAPI BOOL WINAPI PrinterProperties(HWND owner, HANDLE printer) {
+  return UiPrinterProperties(owner, printer);
+}
+
+extern "C" PLATAPI LONG WINAPI DrvDocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName,
+                                                     PDEVMODEW output, PDEVMODEW input, DWORD mode) {
+  return UiDocumentProperties(owner, printer, deviceName, output, input, mode);
+}
+
+extern "C" PLATAPI LONG WINAPI DrvAdvancedDocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName,
+                                                             PDEVMODEW output, PDEVMODEW input) {
+  return UiAdvancedDocumentProperties(owner, printer, deviceName, output, input);
+}

@@ -60,7 +60,8 @@ std::string bmp_header(int bits, int compression, int header_size = 40) {
 }
 
 TEST(ResourceCompiler, MalformedSourcesFailWithFileAndLine) {
-  melv::test::write_file("src/four.bmp", bmp_header(4, 0));
+  melv::test::write_file("src/sixteen.bmp", bmp_header(16, 0));
+  melv::test::write_file("src/rle4four.bmp", bmp_header(4, 2));
   melv::test::write_file("src/core.bmp", bmp_header(8, 0, 12));
   melv::test::write_file("src/rle4.bmp", bmp_header(8, 2));
   melv::test::write_file("src/badrle.bmp", bmp_header(8, 1));  // a fifth pixel in a 4-pixel row
@@ -74,7 +75,8 @@ TEST(ResourceCompiler, MalformedSourcesFailWithFileAndLine) {
       {"a short \\u escape", "string 1 \"\\u30\"\n", "1: \\u needs four hexadecimal digits"},
       {"an unclosed text", "string 1 \"open\n", "1: text has no closing quote"},
       {"a duplicate id", "string 7 \"a\"\n# same id\nstring 7 \"b\"\n", "3: duplicate string id 7 (first at"},
-      {"a bitmap of 4 bits per pixel", "bitmap B \"four.bmp\"\n", "1: bitmap refused: 4 bits per pixel"},
+      {"a bitmap of 16 bits per pixel", "bitmap B \"sixteen.bmp\"\n", "1: bitmap refused: 16 bits per pixel"},
+      {"a 4-bit bitmap in BI_RLE4 form", "bitmap B \"rle4four.bmp\"\n", "1: bitmap refused: 4-bit bitmaps must be BI_RGB"},
       {"a bitmap with a core header", "bitmap B \"core.bmp\"\n", "1: bitmap refused: its header is 12 bytes, not 40"},
       {"a bitmap in BI_RLE4 form", "bitmap B \"rle4.bmp\"\n", "1: bitmap refused: 8-bit bitmaps must be BI_RGB or BI_RLE8"},
       {"malformed RLE8 data", "bitmap B \"badrle.bmp\"\n", "1: bitmap refused: malformed BI_RLE8 data"},

@@ -9,24 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "melv/little_endian.hpp"
+#include "melv/icon_file.hpp"
 
 namespace {
 
-using melv::put16;
 using melv::put32;
-
-// The 40-byte header of an icon image: its height counts colour and mask.
-void header(std::vector<uint8_t> &out, int size, int bits, int colours) {
-  put32(out, 40);
-  put32(out, static_cast<uint32_t>(size));
-  put32(out, static_cast<uint32_t>(size * 2));
-  put16(out, 1);
-  put16(out, static_cast<uint32_t>(bits));
-  for (int i = 0; i < 4; ++i) put32(out, 0);
-  put32(out, static_cast<uint32_t>(colours));
-  put32(out, 0);
-}
 
 bool inside(int x, int y, int size) {
   const int r = size / 2 - 1, dx = 2 * x + 1 - size, dy = 2 * y + 1 - size;
@@ -46,7 +33,7 @@ void mask(std::vector<uint8_t> &out, int size) {
 
 std::vector<uint8_t> small_image() {
   std::vector<uint8_t> out;
-  header(out, 16, 4, 16);
+  melv::put_icon_image_header(out, 16, 4, 16);
   for (int i = 0; i < 16; ++i) put32(out, i == 1 ? 0x00FF0000u : 0u);  // entry 1 red
   for (int row = 15; row >= 0; --row)
     for (int x = 0; x < 16; x += 2)
@@ -57,7 +44,7 @@ std::vector<uint8_t> small_image() {
 
 std::vector<uint8_t> large_image() {
   std::vector<uint8_t> out;
-  header(out, 32, 32, 0);
+  melv::put_icon_image_header(out, 32, 32, 0);
   for (int row = 31; row >= 0; --row)
     for (int x = 0; x < 32; ++x) put32(out, inside(x, row, 32) ? 0xFFFF0000u : 0u);  // alpha, red
   mask(out, 32);
@@ -66,7 +53,7 @@ std::vector<uint8_t> large_image() {
 
 std::vector<uint8_t> cursor_image() {
   std::vector<uint8_t> out;
-  header(out, 32, 1, 2);
+  melv::put_icon_image_header(out, 32, 1, 2);
   put32(out, 0);
   put32(out, 0x00FFFFFFu);
   for (int row = 31; row >= 0; --row) {
@@ -74,29 +61,6 @@ std::vector<uint8_t> cursor_image() {
     for (int i = 0; i < 4; ++i) out.push_back(colour);
   }
   mask(out, 32);
-  return out;
-}
-
-// An .ico or .cur file of images; a cursor's entries carry the hot spot.
-std::vector<uint8_t> file_of(bool cursor, const std::vector<std::vector<uint8_t>> &images,
-                             const std::vector<int> &sizes) {
-  std::vector<uint8_t> out;
-  put16(out, 0);
-  put16(out, cursor ? 2 : 1);
-  put16(out, static_cast<uint32_t>(images.size()));
-  uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
-  for (size_t i = 0; i < images.size(); ++i) {
-    out.push_back(static_cast<uint8_t>(sizes[i]));
-    out.push_back(static_cast<uint8_t>(sizes[i]));
-    out.push_back(cursor ? 2 : 0);
-    out.push_back(0);
-    put16(out, cursor ? 5 : 1);
-    put16(out, cursor ? 7 : 32);
-    put32(out, static_cast<uint32_t>(images[i].size()));
-    put32(out, offset);
-    offset += static_cast<uint32_t>(images[i].size());
-  }
-  for (const auto &image : images) out.insert(out.end(), image.begin(), image.end());
   return out;
 }
 
@@ -115,8 +79,8 @@ int main(int argc, char **argv) {
   }
   const std::string folder = argv[1];
   const std::string source = "# Written by make_icons.\nicon APP \"app.ico\"\ncursor POINTER \"pointer.cur\"\n";
-  const bool done = write(folder + "/app.ico", file_of(false, {small_image(), large_image()}, {16, 32})) &&
-                    write(folder + "/pointer.cur", file_of(true, {cursor_image()}, {32})) &&
+  const bool done = write(folder + "/app.ico", melv::icon_file_of(false, {small_image(), large_image()}, {16, 32}, 0, 1, 32)) &&
+                    write(folder + "/pointer.cur", melv::icon_file_of(true, {cursor_image()}, {32}, 2, 5, 7)) &&
                     write(folder + "/icons.mrc", std::vector<uint8_t>(source.begin(), source.end()));
   return done ? 0 : 3;
 }

@@ -9,7 +9,7 @@
 #include "core/model_database.hpp"
 #include "core/system_services.hpp"
 #include "plat/format.h"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/services/install_ini_text.hpp"
 #include "ui64/services/ui_names.hpp"
 #include "ui64/services/ui_text.hpp"

@@ -24,7 +24,7 @@
 #include "plat/spooler.h"
 #include "plat/text.h"
 #include "ui64/pending/ui_hooks.hpp"
-#include "ui64/pending/ui_message_box.hpp"
+#include "ui64/context/ui_message_box.hpp"
 #include "ui64/services/user_settings_files.hpp"
 
 namespace item = melv::item;

@@ -12,7 +12,7 @@
 #include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/text.h"
-#include "ui64/pending/ui_message_box.hpp"
+#include "ui64/context/ui_message_box.hpp"
 #include "ui64/services/install_ini_text.hpp"
 #include "ui64/services/ui_text.hpp"
 #include "ui64/services/user_settings_files.hpp"

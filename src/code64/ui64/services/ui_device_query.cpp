@@ -22,8 +22,8 @@
 #include "core/system_services.hpp"
 #include "plat/files.h"
 #include "plat/text.h"
-#include "ui64/pending/ui_message_box.hpp"
-#include "ui64/pending/ui_wait_window.hpp"
+#include "ui64/context/ui_message_box.hpp"
+#include "ui64/context/ui_wait_window.hpp"
 #include "ui64/services/data_folders.hpp"
 
 namespace item = melv::item;
@@ -33,7 +33,6 @@ namespace {
 constexpr const char16_t *kBidiExFlagValue = u"BidiExFlag";
 constexpr const char16_t *kBidiFuncValue = u"BidiFunc";
 constexpr uint32_t kFetchNoFlag = 0x4;  // sets none of the fetch's flags
-constexpr int kWaitTextChars = 256;
 
 bool ClientSide(SettingsContext *context) { return CfgGetServerClientMode(context) == 1; }
 
@@ -146,12 +145,10 @@ void UisApplyDefaultTrays(SettingsContext *context) {
 }
 
 HWND UisShowQueryWait(SettingsContext *context, HWND dialog) {
-  char16_t text[kWaitTextChars] = {};
-  CfgLoadString(context, kUiQueryWaitText, text, kWaitTextChars, 1);
-  return UiShowWaitDialog(dialog, text);
+  return UiShowWaitDialog(context, dialog, kUiQueryWaitText);
 }
 
-void UisCloseQueryWait(HWND, HWND window) { UiCloseWaitDialog(window); }
+void UisCloseQueryWait(HWND, HWND window) { UiCloseWaitDialog(nullptr, window); }
 
 void UiDeviceQueryHooks(CoreHooks &hooks) {
   hooks.saveQueryState = [](SettingsContext *context, void *dialog) -> void * {

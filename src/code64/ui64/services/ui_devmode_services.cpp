@@ -135,7 +135,9 @@ int UisCopyDevmodeToOutput(const uint8_t *current, const uint8_t *input, uint8_t
     std::memcpy(output, current, static_cast<size_t>(Size(current)) + Extra(current));
     return 1;
   }
-  const uint8_t *smaller = Size(input) < Size(current) ? input : current;
+  // A public part smaller than the oldest the driver knows is no layout to
+  // copy: the private part would land over the output's own size fields.
+  const uint8_t *smaller = Size(input) < Size(current) && Size(input) >= kOldPublicSize ? input : current;
   dm::Put16(output, offsetof(DEVMODEW, dmSpecVersion), dm::Get16(smaller, offsetof(DEVMODEW, dmSpecVersion)));
   dm::Put16(output, offsetof(DEVMODEW, dmSize), Size(smaller));
   const bool currentExtra = Extra(input) >= Extra(current) ||
@@ -245,6 +247,7 @@ int UisCommitSheet(SettingsContext *context) {
   sheet.commitInProgress = 1;
   const int result = deviceSheet ? UisSaveDeviceSheetSettings(context) : CommitDocumentSheet(context);
   CfgCommitBaseBuffer(context);
+  sheet.committed = 1;
   UisLoadJobControlValues(context);
   CfgSetPresentUIMode(context, presentMode);
   TellHost(context, deviceSheet);

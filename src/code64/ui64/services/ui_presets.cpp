@@ -26,7 +26,7 @@
 #include "plat/format.h"
 #include "plat/text.h"
 #include "plat/window.h"
-#include "ui64/pending/ui_message_box.hpp"
+#include "ui64/context/ui_message_box.hpp"
 #include "ui64/services/first_run_ini.hpp"
 #include "ui64/services/printer_data_records.hpp"
 #include "ui64/services/user_settings_files.hpp"

@@ -14,7 +14,7 @@
 #include "core/model_database.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/system_services.hpp"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/services/data_folders.hpp"
 #include "ui64/services/driver_ini_transfer.hpp"
 #include "ui64/services/folder_keys.hpp"

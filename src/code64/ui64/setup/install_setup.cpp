@@ -37,7 +37,7 @@
 #include "core/system_services.hpp"
 #include "core/settings_context.hpp"
 #include "plat/errors.h"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/services/batch_install.hpp"
 #include "ui64/services/data_folders.hpp"
 #include "ui64/services/driver_ini_transfer.hpp"

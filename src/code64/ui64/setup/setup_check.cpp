@@ -14,7 +14,7 @@
 #include "core/ini_files.hpp"
 #include "core/model_database.hpp"
 #include "core/system_services.hpp"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/services/data_folders.hpp"
 #include "ui64/services/install_ini_text.hpp"
 #include "ui64/services/ui_presets.hpp"

@@ -22,7 +22,7 @@
 #include "core/settings_queries.hpp"
 #include "core/system_services.hpp"
 #include "plat/files.h"
-#include "ui64/pending/ui_context.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/services/batch_install.hpp"
 #include "ui64/services/data_folders.hpp"
 #include "ui64/services/driver_ini_transfer.hpp"

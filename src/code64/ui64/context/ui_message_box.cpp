@@ -1,10 +1,13 @@
 // The UI's message boxes, composed from string resources.
-#include "ui64/pending/ui_message_box.hpp"
+#include "ui64/context/ui_message_box.hpp"
+
+#include <iterator>
 
 #include "core/model_database.hpp"
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
 #include "plat/dialog.h"
+#include "plat/memory.h"
 #include "plat/format.h"
 #include "plat/text.h"
 
@@ -25,12 +28,11 @@ void Append(char16_t *dst, size_t chars, const char16_t *text) {
 }
 
 // A text serves as the format of an insert only when its conversions take
-// what the insert gives: at most one text for kind 1, up to eight integers
-// for kind 2. A text of any other form (a translation's slip) is shown as
-// it is rather than read arguments that are not there.
+// what the insert gives: texts for kind 1, integers for kind 2. A text of
+// any other form (a translation's slip) is shown as it is rather than read
+// an argument of the wrong type.
 bool FormatFits(const char16_t *format, uint16_t kind) {
   if (kind != kUiInsertText && kind != kUiInsertNumbers) return false;
-  int conversions = 0;
   for (const char16_t *p = format; *p; ++p) {
     if (*p != u'%') continue;
     ++p;
@@ -41,22 +43,48 @@ bool FormatFits(const char16_t *format, uint16_t kind) {
     const bool text = *p == u's';
     const bool number = *p == u'd' || *p == u'u' || *p == u'x' || *p == u'X' || *p == u'i';
     if (kind == kUiInsertText ? !text : !number) return false;
-    ++conversions;
   }
-  return conversions <= (kind == kUiInsertText ? 1 : kUiInsertNumbersMax);
+  return true;
 }
 
-// The loaded text as the format of the insert into formatted.
-void FormatText(const MessageBoxRequest &r, const char16_t *format, char16_t *formatted, int chars) {
-  if (r.insertKind == kUiInsertText) {
-    wnsprintfW(formatted, chars, format, static_cast<const char16_t *>(r.insert));
-    return;
-  }
+// The loaded text as the format of the insert into formatted, one
+// conversion at a time: each takes the next argument the request carries,
+// and a conversion past them stays empty (never reading what is not there).
+void FormatText(const MessageBoxRequest &r, const char16_t *format, char16_t *formatted, size_t chars) {
   const auto *numbers = static_cast<const uint16_t *>(r.insert);
-  const int n = r.insertCount >= 1 && r.insertCount <= kUiInsertNumbersMax ? r.insertCount : 1;
-  uint32_t args[kUiInsertNumbersMax] = {};
-  for (int i = 0; i < n; ++i) args[i] = numbers[i];  // zero-extended
-  wnsprintfW(formatted, chars, format, args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7]);
+  const int given = r.insertKind == kUiInsertText
+                        ? 1
+                        : (r.insertCount >= 1 && r.insertCount <= kUiInsertNumbersMax ? r.insertCount : 1);
+  int used = 0;
+  size_t at = 0;
+  formatted[0] = 0;
+  for (const char16_t *p = format; *p && at + 1 < chars;) {
+    if (*p != u'%' || p[1] == u'%') {
+      formatted[at++] = *p;
+      p += *p == u'%' ? 2 : 1;
+      continue;
+    }
+    // One conversion as FormatFits let it through: '%', flags and width,
+    // an optional 'l', the type.
+    char16_t one[16] = {u'%'};
+    size_t n = 1;
+    for (++p; n + 2 < std::size(one) && (*p == u'-' || *p == u'0' || *p == u'#' || *p == u' ' ||
+                                         (*p >= u'1' && *p <= u'9') || *p == u'l');)
+      one[n++] = *p++;
+    if (!*p) break;
+    one[n++] = *p++;
+    formatted[at] = 0;
+    if (used < given) {
+      const int room = static_cast<int>(chars - at);
+      if (r.insertKind == kUiInsertText)
+        wnsprintfW(formatted + at, room, one, static_cast<const char16_t *>(r.insert));
+      else
+        wnsprintfW(formatted + at, room, one, static_cast<uint32_t>(numbers[used]));  // zero-extended
+      ++used;
+      at += static_cast<size_t>(lstrlenW(formatted + at));
+    }
+  }
+  formatted[at] = 0;
 }
 
 int ShowShort(SettingsContext *context, HWND owner, uint16_t textId, uint16_t icon, uint16_t buttons,
@@ -101,7 +129,7 @@ int UiShowMessageBox(SettingsContext *context, const MessageBoxRequest *request,
     const int loadChars = chars < static_cast<size_t>(kTextChars) ? static_cast<int>(chars) : kTextChars;
     CfgLoadString(context, r.textId, loaded, loadChars, 1);
     if (r.insert && FormatFits(loaded, r.insertKind)) {
-      FormatText(r, loaded, formatted, static_cast<int>(chars));
+      FormatText(r, loaded, formatted, chars);
       Append(message, chars, formatted);
     } else {
       Append(message, chars, loaded);
@@ -133,4 +161,21 @@ int UiMessageBoxWithInsert(SettingsContext *context, HWND owner, uint16_t textId
 
 int UiMessageBoxStyled(SettingsContext *context, HWND owner, uint16_t textId, uint16_t icon, uint16_t buttons) {
   return ShowShort(context, owner, textId, icon, buttons, nullptr);
+}
+
+int UiMessageBoxSimple(SettingsContext *context, HWND owner, uint16_t textId, uint16_t buttons) {
+  return ShowShort(context, owner, textId, kUiIconWarning, buttons, nullptr);
+}
+
+int UiShowSystemErrorBox(SettingsContext *context, uint32_t errorCode, HWND owner) {
+  char16_t *text = nullptr;
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                          FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, errorCode, 0x400, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  if (length && text) {
+    const char16_t *name = context ? CfgGetPrinterNamePlain(context) : nullptr;
+    MessageBoxW(owner, text, name ? name : u"", MB_ICONWARNING);
+  }
+  if (text) LocalFree(text);
+  return 1;
 }

@@ -6,7 +6,11 @@
 #include <string>
 
 #include "ui64/pending/ui_hooks.hpp"
-#include "ui64/pending/ui_message_box.hpp"
+#include "ui64/context/ui_message_box.hpp"
+#include "companions.hpp"
+#include "core/driver_folder.hpp"
+#include "plat/dialog.h"
+#include "plat/memory.h"
 #include "ui_settings_fixture.hpp"
 
 namespace {
@@ -91,6 +95,75 @@ TEST_F(UiMessageBox, TheShortFormsGiveTheirStyleAndTheUsersAnswer) {
     EXPECT_EQ(shown[0].type, c.type);
     EXPECT_EQ(text_of(shown[0]), u"This setting is locked.");
   }
+}
+
+// The same boxes over the tests' own formats.
+class UiMessageBoxFormats : public melv::test::UiSettingsFixture {
+ protected:
+  void SetUp() override {
+    UiSettingsFixture::SetUp();
+    melv::test::install_module(CfgGetResourceDllPath(ctx_), MELV_UI_TEST_STRINGS);
+  }
+};
+
+TEST_F(UiMessageBoxFormats, EachConversionTakesTheNextInsertTheRequestCarriesAndNoMore) {
+  const uint16_t numbers[9] = {7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const uint16_t wide[1] = {0xFFFF};
+  const struct {
+    const char *name;
+    MessageBoxRequest request;
+    std::u16string text;
+  } cases[] = {
+      {"two numbers", {60001, 0, 0x30, 0, nullptr, kUiInsertNumbers, 2, numbers}, u"First 7, second 8."},
+      {"count 9: the first only", {60001, 0, 0x30, 0, nullptr, kUiInsertNumbers, 9, numbers}, u"First 7, second ."},
+      {"zero-extended", {60001, 0, 0x30, 0, nullptr, kUiInsertNumbers, 1, wide}, u"First 65535, second ."},
+      {"one text for two", {60002, 0, 0x30, 0, nullptr, kUiInsertText, 0, u"x"}, u"x and "},
+      {"no insert: as it is", {60002}, u"%s and %s"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    PlatUserReset();
+    EXPECT_EQ(UiShowMessageBox(ctx_, &c.request, nullptr), IDOK);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(text_of(shown[0]), c.text);
+  }
+}
+
+TEST_F(UiMessageBoxFormats, ANamedCaptionIsTakenEvenWhenEmptyAndANullOwnerIsTheActiveWindow) {
+  HWND active = CreateWindowExW(0, u"STATIC", u"front", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(active, nullptr);
+  SetActiveWindow(active);
+  MessageBoxRequest request;
+  request.textId = 60003;
+  request.captionId = 60999;  // no such string: an empty caption, not the printer name
+  EXPECT_EQ(UiShowMessageBox(ctx_, &request, nullptr), IDOK);
+  EXPECT_EQ(UiMessageBoxSimple(ctx_, nullptr, 60003, kUiButtonsOkCancel), IDOK);
+  const auto shown = boxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(std::u16string(shown[0].caption), u"");
+  EXPECT_EQ(shown[0].owner, nullptr);  // the full form takes the owner as given
+  EXPECT_EQ(std::u16string(shown[1].caption), u"Kestro A");
+  EXPECT_EQ(shown[1].owner, active);
+  EXPECT_EQ(shown[1].type, 0x31u);
+  DestroyWindow(active);
+}
+
+TEST_F(UiMessageBox, TheSystemErrorBoxShowsTheSystemsTextUnderThePrinterName) {
+  char16_t *expected = nullptr;
+  ASSERT_GT(FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, ERROR_ACCESS_DENIED, 0, reinterpret_cast<LPWSTR>(&expected), 0, nullptr),
+            0u);
+  EXPECT_EQ(UiShowSystemErrorBox(ctx_, ERROR_ACCESS_DENIED, nullptr), 1);
+  // A code the system has no text for shows nothing.
+  EXPECT_EQ(UiShowSystemErrorBox(ctx_, 0x7FFFFFF0u, nullptr), 1);
+  const auto shown = boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(text_of(shown[0]), std::u16string(expected));
+  EXPECT_EQ(std::u16string(shown[0].caption), u"Kestro A");
+  EXPECT_EQ(shown[0].type, static_cast<UINT>(MB_ICONWARNING));
+  LocalFree(expected);
 }
 
 TEST(UiHooksTable, TheSubDialogIsNotConfirmedUntilASlotIsSet) {

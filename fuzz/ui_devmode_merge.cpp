@@ -1,0 +1,85 @@
+// An application's device mode through melvui's DrvDocumentProperties
+// without a prompt: the first byte picks the caller's mode bits (DM_UPDATE,
+// DM_COPY, DM_MODIFY, DM_NOPERMISSION, DM_USER_DEFAULT; never DM_PROMPT),
+// the rest is the input device mode in a block of exactly the size its
+// dmSize and dmDriverExtra claim (at least the 72 bytes that hold them), so
+// a read past it is caught. The output lies in a block of 1236 bytes and a
+// guard that must stay as it was; the input must not change; the answer is
+// IDOK, IDCANCEL or a failure, and a written output is the driver's size.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plat/testing.h"
+#include "spooler_helpers.hpp"
+#include "ui64/entry/ui_entry.hpp"
+
+namespace {
+
+constexpr size_t kSizesEnd = offsetof(DEVMODEW, dmDriverExtra) + 2;
+constexpr size_t kGuard = 64;
+constexpr uint8_t kGuardByte = 0xEE;
+constexpr DWORD kModes = DM_UPDATE | DM_COPY | DM_MODIFY | DM_NOPERMISSION | DM_USER_DEFAULT;
+
+uint16_t Get16(const uint8_t *at) {
+  uint16_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+[[noreturn]] void Fail(const char *what) {
+  fprintf(stderr, "DrvDocumentProperties went wrong: %s\n", what);
+  __builtin_trap();
+}
+
+// Aborts when the printer cannot be had: no input could be judged.
+HANDLE OpenPrinter() {
+  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
+  if (::mkdtemp(root.data()) == nullptr) abort();
+  PlatTestSetRoot(root.c_str());
+  UiDllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
+  HANDLE printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
+  if (printer == nullptr) abort();
+  return printer;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static HANDLE printer = OpenPrinter();
+  if (size < 1 + kSizesEnd) return 0;
+  const DWORD mode = data[0] & kModes;
+  const uint8_t *bytes = data + 1;
+  const size_t length = size - 1;
+  const size_t claimed = size_t{Get16(bytes + offsetof(DEVMODEW, dmSize))} + Get16(bytes + offsetof(DEVMODEW, dmDriverExtra));
+  const size_t block = claimed < kSizesEnd ? kSizesEnd : claimed;
+  auto *input = static_cast<uint8_t *>(malloc(block));
+  auto *output = static_cast<uint8_t *>(malloc(kUiDevmodeBytes + kGuard));
+  if (input && output) {
+    std::memset(input, 0, block);
+    std::memcpy(input, bytes, length < block ? length : block);
+    const std::vector<uint8_t> given(input, input + block);
+    std::memset(output, kGuardByte, kUiDevmodeBytes + kGuard);
+    // The parked context of the input before must not hold this one's.
+    PlatTestAdvanceClock(1000);
+    const LONG answer = UiDocumentProperties(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW *>(output),
+                                             reinterpret_cast<DEVMODEW *>(input), mode ? mode : DM_MODIFY);
+    if (answer != IDOK && answer != IDCANCEL && answer >= 0) Fail("an answer that is neither IDOK, IDCANCEL nor a failure");
+    for (size_t at = kUiDevmodeBytes; at < kUiDevmodeBytes + kGuard; ++at)
+      if (output[at] != kGuardByte) Fail("a write past the 1236 bytes");
+    if (std::memcmp(input, given.data(), block) != 0) Fail("the caller's device mode changed");
+    if (answer == IDOK && (mode & (DM_UPDATE | DM_COPY)) && output[0] != kGuardByte &&
+        size_t{Get16(output + offsetof(DEVMODEW, dmSize))} + Get16(output + offsetof(DEVMODEW, dmDriverExtra)) >
+            kUiDevmodeBytes)
+      Fail("an output that claims more than the driver's size");
+  }
+  free(output);
+  free(input);
+  return 0;
+}

@@ -1,0 +1,52 @@
+/* Records and codes of a printer driver's user-interface library: the
+ * headers the common property-sheet host hands the driver's two sheet
+ * functions, the mode bits of DrvDocumentProperties, and the types of the
+ * interface library's exports as the spooler looks them up by name. */
+#ifndef PLAT_DRIVERUI_H
+#define PLAT_DRIVERUI_H
+
+#include "plat/devmode.h"
+#include "plat/types.h"
+
+/* fMode bits of DrvDocumentProperties (DocumentPropertiesW's DM_OUT_BUFFER,
+ * DM_IN_PROMPT and DM_IN_BUFFER are the same bits). */
+#define DM_UPDATE 0x01u
+#define DM_COPY 0x02u
+#define DM_PROMPT 0x04u
+#define DM_MODIFY 0x08u
+#define DM_ADVANCED 0x10u
+#define DM_NOPERMISSION 0x20u
+#define DM_USER_DEFAULT 0x40u
+
+/* Flags of DEVICEPROPERTYHEADER: the caller may not change the printer. */
+#define DPS_NOPERMISSION 0x0001u
+
+/* lParamInit of the printer-properties sheet (24 bytes). */
+typedef struct _DEVICEPROPERTYHEADER {
+  WORD cbSize;
+  WORD Flags;
+  HANDLE hPrinter;
+  LPWSTR pszPrinterName;
+} DEVICEPROPERTYHEADER, *PDEVICEPROPERTYHEADER;
+
+/* lParamInit of the printing-preferences sheet (48 bytes); without a sheet
+ * (no PROPSHEETUI_INFO) the lParam of the call. */
+typedef struct _DOCUMENTPROPERTYHEADER {
+  WORD cbSize;
+  WORD Reserved;
+  HANDLE hPrinter;
+  LPWSTR pszPrinterName;
+  PDEVMODEW pdmIn;
+  PDEVMODEW pdmOut;
+  DWORD cbOut;
+  DWORD fMode;
+} DOCUMENTPROPERTYHEADER, *PDOCUMENTPROPERTYHEADER;
+
+/* The interface library's exports that show or merge settings. */
+typedef BOOL(WINAPI *PFN_PrinterProperties)(HWND hwnd, HANDLE hPrinter);
+typedef LONG(WINAPI *PFN_DrvDocumentProperties)(HWND hwnd, HANDLE hPrinter, LPWSTR pDeviceName,
+                                                PDEVMODEW pdmOutput, PDEVMODEW pdmInput, DWORD fMode);
+typedef LONG(WINAPI *PFN_DrvAdvancedDocumentProperties)(HWND hwnd, HANDLE hPrinter, LPWSTR pDeviceName,
+                                                        PDEVMODEW pdmOutput, PDEVMODEW pdmInput);
+
+#endif

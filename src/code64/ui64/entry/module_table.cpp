@@ -1,0 +1,43 @@
+// melvui's feature-module table over the settings engine's.
+#include "ui64/entry/module_table.hpp"
+
+#include <array>
+
+#include "core/feature_module_table.hpp"
+
+namespace {
+
+// The UI's own callbacks of a module; null where the UI has none yet.
+struct UiModuleSlots {
+  uint32_t (*command)(SettingsContext *, uint16_t, void *);
+  void *control;
+  uint32_t (*event)(SettingsContext *, uint32_t, void *, void *);
+};
+
+// In module order: presets, stamps, print quality, custom sizes, covers and
+// chapters, printer options, font substitution, settings summary, usage
+// limitation and locks, common pages. None of the pages' modules is built
+// yet: every slot keeps the engine's callback.
+constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{};
+
+std::array<FeatureModule, kFeatureModuleCount> Merge() {
+  std::array<FeatureModule, kFeatureModuleCount> table{};
+  int count = 0;
+  const FeatureModule *engine = RulGetFeatureModules(&count);
+  for (int n = 0; n < kFeatureModuleCount; ++n) {
+    if (engine && n < count) table[n] = engine[n];
+    const UiModuleSlots &ui = kUiSlots[n];
+    if (ui.command) table[n].command = ui.command;
+    if (ui.control) table[n].control = ui.control;
+    if (ui.event) table[n].event = ui.event;
+  }
+  return table;
+}
+
+}  // namespace
+
+const FeatureModule *UiGetFeatureModules(int *count) {
+  static const std::array<FeatureModule, kFeatureModuleCount> table = Merge();
+  if (count) *count = kFeatureModuleCount;
+  return table.data();
+}

@@ -1,0 +1,110 @@
+// The dialog pages' tools run as programs: melv-pagegen lays out a small
+// model and names every control it cannot caption; melvpages draws every
+// page of the built driver in both languages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fresh_root.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using melv::test::Finished;
+using melv::test::root;
+using melv::test::run_program;
+using melv::test::write_file;
+
+// A model of two pages: a sheet page with a combo, an edit and its spin,
+// and a dialog with a check box.
+void write_small_model() {
+  write_file("model/pages.tsv", "# page\tname\tkind\thelp\n1001\tA_PAGE\t0x1\t0\n1012\tA_DIALOG\t0x4\t0\n");
+  write_file("model/controls.tsv",
+             "# controls\n"
+             "1001\t2007\tA_COMBO\t0x2b\t0\t0\t0\t0\t0\t0\t0\t-\n"
+             "1001\t2220\tAN_EDIT\t0x3f\t0\t0\t0\t2221\t0\t0\t0\t-\n"
+             "1001\t2221\tA_SPIN\t0x17\t0\t0\t0\t2220\t0\t0\t0\t-\n"
+             "1012\t2071\tA_CHECK\t0x16\t0\t0\t0\t0\t0\t0\t0\t-\n");
+}
+
+std::string strings(bool with_check_caption) {
+  std::string text =
+      "language 0x0409\nstring 31001 \"Page\"\nstring 31012 \"Dialog\"\nstring 2007 \"Tray\"\nstring 2220 "
+      "\"Length\"\n";
+  for (int id = 3900; id <= 3911; ++id) text += "string " + std::to_string(id) + " \"t\"\n";
+  text += "string 20002 \"Change\"\nstring 20003 \"Maintenance\"\n";
+  if (with_check_caption) text += "string 2071 \"Cover\"\n";
+  return text;
+}
+
+TEST(PageGen, ACompleteModelBecomesASourceTheResourceCompilerTakes) {
+  write_small_model();
+  write_file("strings.mrc", strings(true));
+  const std::string out = (root() / "out" / "pages.mrc").string();
+  fs::create_directories(root() / "out");
+  const Finished run =
+      run_program(MELV_TOOL_PAGEGEN, {(root() / "model").string(), (root() / "strings.mrc").string(), out});
+  ASSERT_EQ(run.code(), 0) << run.err;
+  EXPECT_TRUE(fs::exists(root() / "out" / "pages_8000.cur"));
+  EXPECT_TRUE(fs::exists(root() / "out" / "pages_8001.cur"));
+  const Finished compiled = run_program(MELV_TOOL_MELVRES, {"-l", "0x409", "--image", (root() / "out.bin").string(),
+                                                           "--source", (root() / "out.c").string(), out});
+  EXPECT_EQ(compiled.code(), 0) << compiled.err;
+}
+
+TEST(PageGen, AControlWithoutItsCaptionIsNamedAndNothingIsWritten) {
+  write_small_model();
+  write_file("strings.mrc", strings(false));
+  const std::string out = (root() / "pages.mrc").string();
+  const Finished run =
+      run_program(MELV_TOOL_PAGEGEN, {(root() / "model").string(), (root() / "strings.mrc").string(), out});
+  EXPECT_EQ(run.code(), 1);
+  EXPECT_NE(run.err.find("controls.tsv:5: control 2071 (A_CHECK) on page 1012 has no caption: no string 2071"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Every page drawn, in each language, with an index naming them.
+TEST(MelvPages, DrawsEveryPageInBothLanguages) {
+  struct Case {
+    const char *language;
+    const char *caption;  // the preset page's, in the index
+  };
+  for (const Case &c : {Case{"us", "Presets"}, Case{"gm", "Vorgaben"}}) {
+    SCOPED_TRACE(c.language);
+    const fs::path folder = root() / c.language;
+    const Finished run = run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--language", c.language});
+    ASSERT_EQ(run.code(), 0) << run.err;
+    EXPECT_EQ(run.out, "melvpages: 79 of 79 pages drawn into " + folder.string() + "\n");
+    int pictures = 0;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".png" && fs::file_size(entry.path()) > 0) ++pictures;
+    EXPECT_EQ(pictures, 79);
+    EXPECT_TRUE(fs::exists(folder / "1001-MVX_IDD_PRESET.png"));
+    EXPECT_TRUE(fs::exists(folder / "4006-MVX_IDD_DLG_STATUS.png"));
+    const std::string index = melv::test::read_file(folder / "index.html");
+    size_t rows = 0;
+    for (size_t at = index.find("<tr>"); at != std::string::npos; at = index.find("<tr>", at + 1)) ++rows;
+    EXPECT_EQ(rows, 79u);
+    EXPECT_NE(index.find(std::string("<br>") + c.caption + "</td>"), std::string::npos);
+  }
+}
+
+TEST(MelvPages, RefusesWhatItCannotUse) {
+  write_file("a-file", "x");
+  const Finished file = run_program(MELV_TOOL_MELVPAGES, {(root() / "a-file").string()});
+  EXPECT_EQ(file.code(), 3);
+  EXPECT_EQ(file.err.rfind("melvpages: " + (root() / "a-file").string() + ": cannot make the folder", 0), 0u)
+      << file.err;
+  const Finished language = run_program(MELV_TOOL_MELVPAGES, {(root() / "out").string(), "--language", "fr"});
+  EXPECT_EQ(language.code(), 2);
+  const Finished printer = run_program(MELV_TOOL_MELVPAGES, {(root() / "out").string(), "--printer", "No such"});
+  EXPECT_EQ(printer.code(), 3);
+  EXPECT_NE(printer.err.find("no printer 'No such'"), std::string::npos) << printer.err;
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Drawing the pages of a context (page_pictures.hpp).
+#include "page_pictures.hpp"
+
+#include <cerrno>
+
+#include "core/printer_strings.hpp"
+#include "core/string_resources.hpp"
+#include "plat/commctrl.h"
+#include "plat/text.h"
+#include "plat/user_script.h"
+#include "ui64/pending/ui_page_procedure.hpp"
+
+namespace melv::pages {
+
+namespace {
+
+// Page kinds drawn as a property-sheet page: the two sheets and the tab
+// groups of sub-dialogs, unless the page is also a modal dialog.
+constexpr uint16_t kSheetKinds = 0x3 | 0xF0;
+constexpr uint16_t kModalKind = 0x4;
+
+std::string narrow(const char16_t *text) {
+  if (text == nullptr || text[0] == 0) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+std::string window_text(HWND window) {
+  char16_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return narrow(text);
+}
+
+std::string html(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The window that shows the page: a one-page sheet (its caption the printer
+// name) or the dialog itself; null when it cannot be made.
+HWND show_page(SettingsContext *context, const PageDescriptor &page, PROPSHEETPAGEW &sheetPage, bool &asSheet) {
+  asSheet = (page.kind & kSheetKinds) && !(page.kind & kModalKind);
+  if (!asSheet)
+    return CreateDialogParamW(sheetPage.hInstance, sheetPage.pszTemplate, nullptr, UiPageProcedure,
+                              reinterpret_cast<LPARAM>(&sheetPage));
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_NOAPPLYNOW;
+  header.pszCaption = CfgGetPrinterName(context);
+  header.nPages = 1;
+  header.ppsp = &sheetPage;
+  const INT_PTR made = PropertySheetW(&header);
+  return made > 0 ? reinterpret_cast<HWND>(made) : nullptr;
+}
+
+}  // namespace
+
+std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &folder) {
+  std::vector<DrawnPage> drawn;
+  if (context == nullptr || context->pages == nullptr) return drawn;
+  HMODULE library = CfgLoadResourceLibrary(context);
+  for (int16_t n = 0; n < context->pages->count; ++n) {
+    const PageDescriptor &page = context->pages->rows[n];
+    DrawnPage out;
+    out.id = page.id;
+    out.name = page.name != nullptr ? page.name : "";
+    PROPSHEETPAGEW sheetPage{};
+    sheetPage.dwSize = sizeof sheetPage;
+    sheetPage.hInstance = library;
+    sheetPage.pszTemplate = MAKEINTRESOURCEW(page.id);
+    sheetPage.pfnDlgProc = UiPageProcedure;
+    sheetPage.lParam = reinterpret_cast<LPARAM>(context);
+    bool asSheet = false;
+    HWND window = library != nullptr ? show_page(context, page, sheetPage, asSheet) : nullptr;
+    if (window == nullptr) {
+      out.problem = library == nullptr ? "no UI resource library" : "the page's template is missing or refused";
+      drawn.push_back(out);
+      continue;
+    }
+    HWND shown = window;
+    if (asSheet) shown = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
+    out.caption = window_text(shown != nullptr ? shown : window);
+    const std::string file = std::to_string(page.id) + "-" + out.name + ".png";
+    errno = 0;
+    if (PlatWindowWritePicture(window, (folder + "/" + file).c_str()))
+      out.file = file;
+    else
+      out.problem = "cannot write " + file;
+    DestroyWindow(window);
+    drawn.push_back(out);
+  }
+  return drawn;
+}
+
+std::string IndexPage(const std::string &printer, const std::string &language, const std::vector<DrawnPage> &pages) {
+  std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + html(printer) +
+                    ": dialog pages</title>\n<style>body{font-family:sans-serif} td{vertical-align:top;padding:6px}"
+                    " img{border:1px solid #ccc}</style></head><body>\n<h1>" +
+                    html(printer) + ": " + std::to_string(pages.size()) + " dialog pages (" + html(language) +
+                    ")</h1>\n<table>\n";
+  for (const DrawnPage &page : pages) {
+    out += "<tr><td>" + std::to_string(page.id) + "<br>" + html(page.name) + "<br>" + html(page.caption) + "</td><td>";
+    out += page.file.empty() ? "not drawn: " + html(page.problem) : "<img src=\"" + html(page.file) + "\" alt=\"\">";
+    out += "</td></tr>\n";
+  }
+  out += "</table></body></html>\n";
+  return out;
+}
+
+}  // namespace melv::pages

@@ -1,0 +1,29 @@
+// The pictures melvpages writes: every page of a context's page table made
+// through melvui's page procedure from the UI resource library and drawn
+// into a PNG file, and the index page that shows them side by side.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/settings_context.hpp"
+
+namespace melv::pages {
+
+struct DrawnPage {
+  int id = 0;
+  std::string name;     // the page's name in the model
+  std::string caption;  // its window text, UTF-8
+  std::string file;     // the picture's file name in the folder; empty when not drawn
+  std::string problem;  // why not
+};
+
+// Draws every page of the context into `folder` as "<id>-<name>.png":
+// sheet pages inside a property sheet captioned with the printer name, the
+// other pages as the dialogs they are.
+std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &folder);
+
+// The index page of the pictures: a table of id, name, caption and picture.
+std::string IndexPage(const std::string &printer, const std::string &language, const std::vector<DrawnPage> &pages);
+
+}  // namespace melv::pages

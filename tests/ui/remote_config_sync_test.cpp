@@ -133,7 +133,8 @@ class RemoteSync : public melv::test::UiSettingsFixture {
     const std::string preset = "[Kestro]\r\nNstVersion=322\r\nNstMachine=90\r\nNstOSKind=0\r\n";
     server_disk("_melv/Office.nsd", preset);
     server_disk("x.nsd", preset);
-    server_disk("_melv/Fine.nsq", preset);
+    server_disk("_melv/Fine.nsq", "[Kestro]\r\nNstVersion=322\r\nNstMachine=90\r\nNstLanguage=1\r\nNstOSKind=2\r\n" +
+                                      field(item::kdmBrightness) + "=7\r\n");
   }
 
   std::u16string folder() const { return shared_ + u"\\PS1Kestro"; }
@@ -256,6 +257,7 @@ TEST_F(RemoteSync, AServerPathNamesALocalFileOnlyByItsFilePartInThePrinterFolder
 TEST_F(RemoteSync, ThePullCopiesTheUserListsOnceAndRepointsTheirFiles) {
   ASSERT_EQ(UisSyncRemoteConfig(remote_), 1);
   const uint64_t copies = CfgGetItemValue(remote_, item::dmCopies);
+  const uint64_t brightness = CfgGetItemValue(remote_, item::kdmBrightness);
   ASSERT_EQ(pull(), 1);
 
   const char16_t *section = CfgGetPrinterSection(remote_);
@@ -282,6 +284,10 @@ TEST_F(RemoteSync, ThePullCopiesTheUserListsOnceAndRepointsTheirFiles) {
   // The presets were imported and kept as images; the settings are as before.
   EXPECT_EQ(CfgPresetImageCache(remote_, u"PresetList0", kPresetImageLoad), 1);
   EXPECT_EQ(CfgGetItemValue(remote_, item::dmCopies), copies);
+  // The quality set was imported and saved into the file its entry names.
+  const std::u16string fine = shared_ + u"\\Fine.nsq";
+  EXPECT_EQ(ini(fine, section, wide(field(item::kdmBrightness)).c_str()), u"7");
+  EXPECT_EQ(CfgGetItemValue(remote_, item::kdmBrightness), brightness);
   EXPECT_EQ(ini(marker_ini(), u"nrvlnk", u"NrvlnkFlg"), u"2");
   EXPECT_EQ(data(u"NrvlnkIni"), Word(2));
 

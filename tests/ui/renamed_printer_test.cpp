@@ -7,12 +7,15 @@
 #include <string>
 
 #include "administered_printer.hpp"
+#include "companions.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
+#include "fresh_root.hpp"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/registry.h"
+#include "plat/remote_config.h"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/setup/renamed_printers.hpp"
 
@@ -53,25 +56,45 @@ class RenamedPrinters : public melv::test::PrinterFixture {
   std::vector<BYTE> info_;
 };
 
+// On a terminal server with the remote-configuration library enabled, the
+// library may report the local printer as configured from a server's printer.
 TEST_F(RenamedPrinters, OnlyALocalPrinterWithoutClientNameAndAnotherStoredNameIsRenamed) {
+  use_platform_ini("[identity]\nuser_name = alice\nadministrator = 1\n[system]\nterminal_server = 1\n");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, NV_ENABLE_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            0);
+  const DWORD enabled = 1;
+  RegSetValueExW(key, NV_ENABLE_VALUE, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&enabled), sizeof enabled);
+  RegCloseKey(key);
+  melv::test::install_companion(u"C:\\Windows\\system32\\NVBIDISS.dll", melv::test::StandIn::RemoteConfig,
+                                melv::test::CompanionMode::Working);
+  melv::test::write_file("printservers/ps1/printers/source.ini", "[Printer]\nType = 17\n");
+  melv::test::write_file("printservers/ps1/printers/kept.ini", "[Printer]\nType = 18\n");
+  melv::test::write_file("printservers/ps1/printers/refusing.ini", "[Printer]\nType = 19\n");
   struct Case {
     const char *name;
     const char16_t *stored;  // "MELVPrinterName"; null: missing
     const char16_t *client;  // "ClientName"; null: missing
+    const char *source;      // the server printer it is configured from; null: its own
     int renamed;
   };
   const Case cases[] = {
-      {"no stored name", nullptr, nullptr, 1},
-      {"another name", u"Old", nullptr, 1},
-      {"the same name in other case", u"KESTRO a", nullptr, 0},
-      {"a client name", u"Old", u"CLIENT7", 0},
-      {"an empty client name", u"Old", u"", 1},
+      {"no stored name", nullptr, nullptr, nullptr, 1},
+      {"another name", u"Old", nullptr, nullptr, 1},
+      {"the same name in other case", u"KESTRO a", nullptr, nullptr, 0},
+      {"a client name", u"Old", u"CLIENT7", nullptr, 0},
+      {"an empty client name", u"Old", u"", nullptr, 1},
+      {"configured from a type-17 server", u"Old", nullptr, "Source", 0},
+      {"a server that refuses counts as 17", u"Old", nullptr, "Refusing", 0},
+      {"configured from a type-18 server", u"Old", nullptr, "Kept", 1},
   };
   for (const Case &c : cases) {
     if (c.stored) set_text(u"MELVPrinterName", c.stored);
     else remove(u"MELVPrinterName");
     if (c.client) set_text(u"ClientName", c.client);
     else remove(u"ClientName");
+    melv::test::write_file("printservers/local.ini",
+                           c.source ? "[Printers]\nKestro A = \\\\PS1\\" + std::string(c.source) + "\n" : "");
     EXPECT_EQ(UisIsPrinterRenamed(printer_, info()), c.renamed) << c.name;
   }
   EXPECT_EQ(UisIsPrinterRenamed(printer_, nullptr), 0) << "no printer information";

@@ -92,12 +92,31 @@ TEST_F(SetupCheck, TheConnectionStepsFollowTheMarkTheVersionTheSystemAndTheFlag)
   }
 }
 
-TEST_F(SetupCheck, AnOlderInstallVersionIsRefreshedOnce) {
+// The refresh rewrites the preset, quality, stamp and custom-size lists
+// from the entries the ini names into their files.
+TEST_F(SetupCheck, AnOlderInstallVersionIsRefreshedOnceWithItsListsRewritten) {
+  const std::u16string folder = ini_.substr(0, ini_.rfind(u'\\') + 1);
+  const std::u16string preset = folder + u"p1.nsr", quality = folder + u"q0.nsr";
+  // The preset as its deployed copy beside it, the quality set as a file.
+  ASSERT_TRUE(melv::test::put_file((folder + u"p1.nsd").c_str(), "[us]\r\nNstVersion=322\r\n"));
+  ASSERT_TRUE(melv::test::put_file(quality.c_str(), "[\\\\srv\\Kestro C]\r\nNstVersion=322\r\n"));
   put_connection(u"BatchInstallDone", u"1");
   put_connection(u"DrvInstVersion", u"8.00");
+  put_connection(u"Count", u"2");  // preset 0 is the driver's, from its default keys
+  put_connection(u"PresetList1", preset.c_str());
+  put_connection(u"QualityCount", u"1");
+  put_connection(u"QualityList0", quality.c_str());
+  put_ini(ini_, u"us", u"StampCount", u"1");
   EXPECT_EQ(UisEnsureSetupDone(connection(), kSetupAllowConnectionSetup, nullptr, nullptr), 1);
   EXPECT_EQ(connection_value(u"DrvInstVersion"), "9.00");
+  EXPECT_NE(connection_value(u"PresetList1Name"), "<none>") << "the preset list";
+  EXPECT_NE(melv::test::get_file(preset.c_str()).find("wdmChapterKind="), std::string::npos) << "the preset saved";
+  EXPECT_NE(connection_value(u"QualityList0Name"), "<none>") << "the quality list";
+  EXPECT_NE(melv::test::get_file(quality.c_str()).find("kdmColorMode="), std::string::npos) << "the set saved";
   const std::string refreshed = melv::test::get_file(ini_.c_str());
+  EXPECT_NE(refreshed.find("[Stamp0us]"), std::string::npos) << "the stamp list";
+  EXPECT_NE(refreshed.find("[FreeSize0us]"), std::string::npos) << "the custom sizes";
+  EXPECT_EQ(programs_run(), 0u) << "a refresh, not a set-up";
   EXPECT_EQ(UisEnsureSetupDone(connection(), kSetupAllowConnectionSetup, nullptr, nullptr), 1);
   EXPECT_EQ(melv::test::get_file(ini_.c_str()), refreshed);
 }

@@ -13,6 +13,11 @@
 #include "administered_printer.hpp"
 #include "child_process.hpp"
 #include "companions.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/language_codes.hpp"
+#include "core/persistence/settings_files.hpp"
+#include "core/user_lists.hpp"
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "plat/fault_names.h"
@@ -20,11 +25,13 @@
 #include "plat/registry.h"
 #include "plat/testing.h"
 #include "setup_fixture.hpp"
+#include "ui64/context/ui_context.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/terminal_server_users.hpp"
 
 namespace {
 
+namespace item = melv::item;
 using melv::test::get_file;
 using melv::test::ini_value;
 using melv::test::put_file;
@@ -151,8 +158,27 @@ TEST_F(TerminalServerUsers, TheBatchCopyTakesTheSharedListsIntoTheUsersFolder) {
   EXPECT_EQ(UisCopyBatchSettingsToUser(printer_, info(), nullptr), 0) << "no default settings file: nothing to do";
   EXPECT_EQ(get_file(kUserIni), "<missing>");
 
+  // A batch file with an area-3 setting, one custom size and two stamps.
   const std::u16string batch = u"C:\\_melv\\batch.nsb";
-  ASSERT_TRUE(put_file(batch.c_str(), "[Kestro A]\r\n[us]\r\nStampCount=2\r\n"));
+  SettingsContext *exporter = UiOpenContext(printer_, 0, kModeUi, nullptr, nullptr);
+  ASSERT_NE(exporter, nullptr);
+  const std::u16string lang = CfgGetLanguageSection(exporter);
+  const auto field = [exporter](uint16_t id) { return std::u16string(CfgGetItemFieldName(exporter, id)); };
+  const std::u16string chapterKind = field(item::wdmChapterKind), width = field(item::wdmFreeSizeWidth),
+                       angle = field(item::wdmWmAngle);
+  CfgSetItemValue(exporter, item::wdmChapterKind, 1);
+  ASSERT_EQ(PerExportSettings(exporter->printer, batch.c_str(), kFileLanguageExport, exporter), 1);
+  CfgSetItemValue(exporter, item::wdmFreeSizeWidth, 5000);
+  ASSERT_TRUE(CfgTransferListSection(exporter, (u"FreeSize0" + lang).c_str(), kTransferFreeSize, 1, batch.c_str()));
+  for (int n = 0; n < 2; ++n) {
+    CfgSetItemValue(exporter, item::wdmWmAngle, static_cast<uint64_t>(21 + n));
+    const std::u16string stamp = (n ? u"Stamp1" : u"Stamp0") + lang;
+    ASSERT_TRUE(CfgTransferListSection(exporter, stamp.c_str(), kTransferStampSet, 1, batch.c_str()));
+  }
+  UiReleaseContextAs(exporter, kReleaseDestroy);
+  Put(lang.c_str(), u"FreeSizeCount", u"1", batch.c_str());
+  Put(lang.c_str(), u"StampCount", u"2", batch.c_str());
+  DeleteFileW(kUserIni);
   ASSERT_TRUE(put_file(u"C:\\_melv\\p0.nsr",
                        "[Kestro A]\r\nkdmCopies=2\r\n[condition]\r\nc=1\r\n[disable]\r\nd=1\r\n[other]\r\no=1\r\n"));
   ASSERT_TRUE(put_file(u"C:\\_melv\\q0.nsr", "[Kestro A]\r\nq=1\r\n[disable]\r\nd=1\r\n"));
@@ -183,7 +209,10 @@ TEST_F(TerminalServerUsers, TheBatchCopyTakesTheSharedListsIntoTheUsersFolder) {
   const char16_t *q0 = u"C:\\Users\\alice\\_melv\\q0.nsr";
   EXPECT_EQ(ini_value(kSection, u"q", q0), u"1");
   EXPECT_EQ(ini_value(u"disable", u"d", q0), u"<default>") << "quality files: the printer section only";
-  EXPECT_EQ(ini_value(u"us", u"StampCount", kUserIni), u"2") << "the batch file's stamps in the user's lists";
+  EXPECT_EQ(ini_value(lang.c_str(), u"StampCount", kUserIni), u"2") << "the batch file's stamps in the user's lists";
+  EXPECT_EQ(ini_value((u"Stamp1" + lang).c_str(), angle.c_str(), kUserIni), u"22");
+  EXPECT_EQ(ini_value((u"FreeSize0" + lang).c_str(), width.c_str(), kUserIni), u"5000") << "its custom size";
+  EXPECT_EQ(ini_value(kSection, chapterKind.c_str(), kUserIni), u"1") << "its area-3 setting";
 }
 
 TEST_F(TerminalServerUsers, TheCorrectionRepointsOnlyEntriesOfTheSharedFolder) {

@@ -182,6 +182,31 @@ DWORD load_server_printer(std::u16string_view server, std::u16string_view printe
   return ERROR_SUCCESS;
 }
 
+DWORD local_printer_source(std::u16string_view printer, std::u16string &server, std::u16string &name) {
+  server.clear();
+  name.clear();
+  std::ifstream in(melv::companion::state_path("printservers/local.ini"), std::ios::binary);
+  if (!in) return ERROR_SUCCESS;
+  std::string text(kMaxServerPrinterBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  melv::companion::ProfileText parsed;
+  std::vector<std::string> problems;
+  if (!melv::companion::parse_profile_text(text, kMaxServerPrinterBytes, parsed, problems)) return ERROR_INVALID_DATA;
+  const melv::companion::ProfileSection *printers = parsed.find("Printers");
+  const ProfileEntry *entry = printers == nullptr ? nullptr : printers->find(melv::companion::to_utf8(printer));
+  if (entry == nullptr) return ERROR_SUCCESS;
+  // "\\SERVER\NAME": both parts present, the name a single component.
+  const std::u16string source = melv::companion::from_utf8(entry->value);
+  const size_t split = source.starts_with(u"\\\\") ? source.find(u'\\', 2) : std::u16string::npos;
+  if (split == std::u16string::npos || split == 2 || split + 1 == source.size() ||
+      source.find(u'\\', split + 1) != std::u16string::npos)
+    return ERROR_INVALID_DATA;
+  server = source.substr(2, split - 2);
+  name = source.substr(split + 1);
+  return ERROR_SUCCESS;
+}
+
 const DataValue *find_value(const ServerPrinter &printer, std::u16string_view name) {
   const std::string wanted = melv::companion::to_utf8(name);
   for (const DataValue &v : printer.data)

@@ -37,6 +37,12 @@ bool server_exists(std::u16string_view server);
 // damaged file.
 DWORD load_server_printer(std::u16string_view server, std::u16string_view printer, ServerPrinter &out, bool &kept,
                           std::vector<std::string> *problems = nullptr);
+// The server's printer a local printer is configured from, as
+// <state root>/printservers/local.ini names it ("[Printers]" entries
+// "<local printer> = \\SERVER\NAME"): ERROR_SUCCESS with `server` empty
+// when none is named; ERROR_INVALID_DATA for a damaged file or a value of
+// another form.
+DWORD local_printer_source(std::u16string_view printer, std::u16string &server, std::u16string &name);
 // Parses the text of such a file (the fuzz and unit tests use it directly).
 bool parse_server_printer(std::string_view text, ServerPrinter &out, std::vector<std::string> &problems);
 

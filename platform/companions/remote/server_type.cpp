@@ -29,7 +29,8 @@ DWORD fail_type(const std::string &line, DWORD error) {
 }
 
 // The printer's server ("SERVER" of "\\SERVER\NAME") and its name there;
-// false with the spooler's error. A local printer has no server.
+// false with the spooler's or the fixture's error. A local printer has a
+// server only when the fixture names the server printer it comes from.
 bool connection_of(const std::u16string &printer, std::u16string &server, std::u16string &name, DWORD &error) {
   HANDLE handle = nullptr;
   if (!OpenPrinterW(printer.c_str(), &handle, nullptr)) {
@@ -50,7 +51,11 @@ bool connection_of(const std::u16string &printer, std::u16string &server, std::u
   std::memcpy(&info, record.data(), sizeof info);
   server.clear();
   name.clear();
-  if (info.pServerName == nullptr) return true;
+  if (info.pServerName == nullptr) {
+    // A local printer is kept by a server only when configured from one.
+    error = local_printer_source(printer, server, name);
+    return error == ERROR_SUCCESS;
+  }
   server = info.pServerName;
   if (server.starts_with(u"\\\\")) server.erase(0, 2);
   name = info.pPrinterName == nullptr ? u"" : info.pPrinterName;

@@ -23,6 +23,10 @@
  *     drives/c/...         the server's disk: "%SystemDrive%" is its C:,
  *                          "%SystemRoot%" C:\Windows, "%Driver%" its driver
  *                          folder C:\Windows\system32\spool\drivers\x64\3.
+ *   A local printer configured from a server's printer is named in
+ *   <state root>/printservers/local.ini, [Printers] "<local name> =
+ *   \\SERVER\NAME": it is then kept as that printer is (a value of another
+ *   form: ERROR_INVALID_DATA).
  *   Every call reads the server's side afresh, so a change there is what the
  *   next call sees. A damaged printer file is refused (ERROR_INVALID_DATA).
  *
@@ -38,8 +42,9 @@
  * ERROR_INVALID_PARAMETER).
  *   NVGetServerType (printer, 520, 512, server printer name out, server
  *     information out) -> the server type (a byte's value): 17, 18 or 19 for
- *     a connection whose server keeps its configuration; 0 otherwise (last
- *     error 0: a local printer or one its server does not keep; else the
+ *     a connection (or a local printer configured from a server's printer)
+ *     whose server keeps its configuration; 0 otherwise (last error 0: a
+ *     local printer of its own or one its server does not keep; else the
  *     error). The name buffer holds 260 characters, the information
  *     NV_SERVER_INFO. The library remembers the server for NVPrintConfigConnect
  *     (per process) and, in the user's hive, "Software\NORVE\Umbra Printer

@@ -207,6 +207,16 @@ TEST_F(RemoteConfigTest, ServerTypesTellWhoKeepsThePrinter) {
   damaged.server = u"\\\\PS2";
   ASSERT_TRUE(melv::test::add_test_printer(damaged));
   server_printer(u"PS2", u"Damaged", "[Printer]\nType = 20\n");
+  // Local printers configured from a server's printer, one named wrongly.
+  server_printer(u"PS1", u"Source", "[Printer]\nType = 17\n");
+  for (const char16_t *name : {u"Configured", u"Misnamed", u"Unkept"}) {
+    melv::test::TestPrinter printer;
+    printer.name = name;
+    ASSERT_TRUE(melv::test::add_test_printer(printer));
+  }
+  melv::test::write_file("printservers/local.ini",
+                         "[Printers]\nconfigured = \\\\PS1\\Source\nMisnamed = PS1\\Source\n"
+                         "Unkept = \\\\PS1\\Nothing\n");
   const struct {
     const char16_t *printer;
     DWORD type;
@@ -214,6 +224,9 @@ TEST_F(RemoteConfigTest, ServerTypesTellWhoKeepsThePrinter) {
   } cases[] = {
       {kConnection, kType, 0},
       {u"Local", 0, 0},                       // no server
+      {u"Configured", NV_SERVER_TYPE_CONFIG, 0},  // named in any case
+      {u"Misnamed", 0, ERROR_INVALID_DATA},
+      {u"Unkept", 0, 0},                      // its server keeps nothing of it
       {u"\\\\PS1\\Other", 0, 0},              // its server keeps nothing of it
       {u"\\\\PS2\\Refusing", NV_SERVER_TYPE_NO_CONNECT, 0},
       {u"\\\\PS2\\Damaged", 0, ERROR_INVALID_DATA},
@@ -226,6 +239,10 @@ TEST_F(RemoteConfigTest, ServerTypesTellWhoKeepsThePrinter) {
     EXPECT_EQ(remote_.server_type(c.printer, 520, 512, name, &info), c.type) << melv::test::narrow(c.printer);
     EXPECT_EQ(GetLastError(), c.error) << melv::test::narrow(c.printer);
   }
+  // A configured local printer is named as its server names it.
+  ASSERT_EQ(remote_.server_type(u"Configured", 520, 512, name, &info), NV_SERVER_TYPE_CONFIG);
+  EXPECT_EQ(std::u16string(name), u"Source");
+  EXPECT_EQ(std::u16string(info.szServer), u"PS1");
   // The last printer named was refusing: connecting to its server fails.
   ASSERT_EQ(remote_.server_type(u"\\\\PS2\\Refusing", 520, 512, name, &info), NV_SERVER_TYPE_NO_CONNECT);
   NV_CONNECTION_AREA area{};

@@ -1,8 +1,8 @@
 // The pull of a terminal-server user's lists from the last full sync's
 // copies in the printer folder (see remote_config_sync.hpp): the markers
 // that decide it, the user lists copied into the user's per-printer ini
-// with their files re-pointed, the presets and quality sets imported, and
-// the bidi ini copy applied.
+// with their files re-pointed, the presets and quality sets imported and
+// kept, and the bidi ini copy applied.
 #include <cstring>
 
 #include "core/data_folders.hpp"
@@ -10,11 +10,14 @@
 #include "core/file_names.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
 #include "core/persistence/bidi_ini.hpp"
 #include "core/printer_strings.hpp"
 #include "core/user_lists.hpp"
 #include "plat/format.h"
 #include "plat/text.h"
+#include "ui64/services/ui_presets.hpp"
 #include "ui64/services/ui_text.hpp"
 #include "ui64/services/user_settings_files.hpp"
 #include "ui64/setup/remote_config_session.hpp"
@@ -22,6 +25,7 @@
 #include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/terminal_server_users.hpp"
 
+namespace item = melv::item;
 using melv::ui::JoinText;
 using melv::ui::remote::kNrvlnkConnection;
 using melv::ui::remote::kNrvlnkIni;
@@ -37,8 +41,24 @@ constexpr int kStateCurrent = 0;
 constexpr int kStateDeploy = 1;
 constexpr int kStateFive = 5;
 
+// A preset imported from the server is kept as its preset image.
+void StorePresetImage(SettingsContext *context, const char16_t *key) {
+  CfgPresetImageCache(context, key, kPresetImageStore);
+}
+
+// A quality set has no image: it is saved, as the UI saves one, into the
+// file its entry names, under the name the server gave it. Without this the
+// import would be undone by the history and leave nothing behind.
+void StoreQualitySet(SettingsContext *context, const char16_t *key) {
+  char16_t nameKey[64], name[kPathChars] = {};
+  if (!JoinText(nameKey, 64, {key, u"Name"})) return;
+  CfgIniReadString(CfgGetPrinterSection(context), nameKey, u"", name, kPathChars, CfgGetPrinterIniPath(context));
+  CfgWriteItemText(context, CfgFindDescriptor(context, item::wdmUserSetName), name);
+  UisSaveQualityEntry(context, key);
+}
+
 // One list of the per-printer ini: "<count key>" and per entry the file
-// key "<list><n>" with its text keys.
+// key "<list><n>" with its text keys; how an imported entry is kept.
 struct ListKeys {
   const char16_t *countKey;
   const char16_t *list;
@@ -46,14 +66,14 @@ struct ListKeys {
   size_t textKeyCount;
   uint32_t limit;
   uint32_t importFlags;
-  bool storeImage;
+  void (*store)(SettingsContext *context, const char16_t *key);
 };
 
 constexpr const char16_t *kPresetTexts[] = {u"Name", u"Comment"};
 constexpr const char16_t *kQualityTexts[] = {u"Name"};
 constexpr ListKeys kLists[] = {
-    {u"Count", u"PresetList", kPresetTexts, 2, kPresetEntries, kTransferPresetSet, true},
-    {u"QualityCount", u"QualityList", kQualityTexts, 1, kQualityEntries, kTransferQualitySet, false},
+    {u"Count", u"PresetList", kPresetTexts, 2, kPresetEntries, kTransferPresetSet, StorePresetImage},
+    {u"QualityCount", u"QualityList", kQualityTexts, 1, kQualityEntries, kTransferQualitySet, StoreQualitySet},
 };
 
 // The paths the copy works between, copied out of the work area.
@@ -115,8 +135,8 @@ uint32_t CopyListEntries(const ListKeys &list, const char16_t *serverSection, co
 }
 
 // Each entry's file, as the full sync copied it into the printer folder,
-// imported from the server printer's section; presets kept as their
-// preset images. The settings come back as they were.
+// imported from the server printer's section and kept. The settings come
+// back as they were.
 void ImportListFiles(SettingsContext *context, const ListKeys &list, uint32_t count, const char16_t *serverSection,
                      const PullPaths &paths) {
   CfgPushHistory(context);
@@ -126,7 +146,7 @@ void ImportListFiles(SettingsContext *context, const ListKeys &list, uint32_t co
     if (CfgIniReadString(serverSection, key, u"", server, kPathChars, paths.copy) == 0) continue;
     if (!melv::ui::remote::LocalFileOfServerPath(server, paths.folder, local)) continue;
     CfgTransferListSection(context, serverSection, list.importFlags, 0, local);
-    if (list.storeImage) CfgPresetImageCache(context, key, kPresetImageStore);
+    list.store(context, key);
   }
   CfgPopHistory(context, 1);
 }

@@ -38,10 +38,6 @@ constexpr uint32_t kDeviceMergeFlags = 0x400000A;
 constexpr int kPresetRefreshAtDestroy = 1;
 constexpr int kPresetRefreshMessageOnly = 2;
 constexpr uint32_t kToolbarUiFeature = 8;
-constexpr uint32_t kNetworkKeyFilled = 0x4;
-constexpr uint32_t kAskNetworkKey = 4;
-constexpr uint16_t kAdvancedPage = 4019;
-constexpr uint16_t kNetworkKeyControl = 2988;
 
 uint32_t NoPermission(const DEVICEPROPERTYHEADER &header) { return (header.Flags & DPS_NOPERMISSION) ? 1 : 0; }
 
@@ -103,33 +99,14 @@ LONG Init(SettingsContext *context, const DEVICEPROPERTYHEADER &header, const PR
   return 1;
 }
 
-// The network key of the advanced page is not kept unless the user filled
-// it in; the secure mode goes off with the authentication.
-void CommitJobControl(SettingsContext *context) {
-  UisOpenJobControl(context);
-  if (UisGetAuthenticationEntryMask(context, kAskNetworkKey) & kNetworkKeyFilled) {
-    UisRequestJobControlCode512(context, kJobControlItemsOfDevice);
-  } else {
-    CfgWriteItemText(context, CfgFindDescriptor(context, item::wdmAuthenticationNetworkKey), u"");
-    UisRequestJobControlCode512(context, kJobControlItemsOfDevice);
-    char16_t *scratch = context->work->sheet.scratchText;
-    scratch[0] = 0;
-    if (PageDescriptor *page = CfgFindPage(context, kAdvancedPage)) {
-      ControlDescriptor *control = CfgFindControlById(context, page, kNetworkKeyControl);
-      if (control && control->window) SetWindowTextW(control->window, scratch);
-    }
-  }
-  if (CfgGetItemValue(context, item::kdmPrnFuncAuthenticationMode) == 0)
-    CfgSetItemValue(context, item::kdmPrnFuncAuthenticationSecureMode, 0);
-  UisCloseJobControl(context);
-}
-
 LONG Destroy(SettingsContext *context, UiPrinterFrame &frame, PROPSHEETUI_INFO &info) {
   UiFrameFetchInfo(frame);  // for the clean-up
   if (CfgIsBuildFeatureOn(kToolbarUiFeature)) UisUnloadToolbarUi(context);
   SheetState &sheet = context->work->sheet;
   if (sheet.applied == 1) {
-    CommitJobControl(context);
+    // The device commit also decides the network key (kept only when it is
+    // filled in and used, else emptied with its field) and sends it to the
+    // job-control library.
     UisSaveDeviceSheetSettings(context);
     UiSaveDeviceSetupIfOn(context);
     UisRunFirstUsePresetRefresh(context, kPresetRefreshAtDestroy);

@@ -14,7 +14,7 @@ namespace {
 
 // A .bmp file: headers, colour table, a gap, then the rows as given
 // (bottom-up, padded by the caller).
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 2;
   int32_t height = 2;
   uint16_t bits = 24;
@@ -38,7 +38,7 @@ void Put32(std::string &b, uint32_t v) {
   Put16(b, v >> 16);
 }
 
-std::string BmpBytes(const BmpSpec &s) {
+std::string BmpBytes(const BmpLayout &s) {
   const uint32_t offset = 14 + 40 + static_cast<uint32_t>(s.table.size()) * 4 + s.gap;
   std::string b = "BM";
   Put32(b, offset + static_cast<uint32_t>(s.rows.size()));
@@ -72,9 +72,9 @@ std::vector<RGBQUAD> Grey16() {
 
 class UiDibFile : public melv::test::UiSettingsFixture {
  protected:
-  std::u16string write(const BmpSpec &spec) {
+  std::u16string write(const BmpLayout &layout) {
     const std::u16string path = file(u"picture.bmp");
-    EXPECT_TRUE(melv::test::put_file(path.c_str(), BmpBytes(spec)));
+    EXPECT_TRUE(melv::test::put_file(path.c_str(), BmpBytes(layout)));
     return path;
   }
 };
@@ -86,24 +86,24 @@ struct Pixel {
 
 TEST_F(UiDibFile, ValidFilesOfEveryDepthGiveTheirPixels) {
   // 1 bit, 3 x 2: rows bottom-up, each padded to 4 bytes.
-  BmpSpec one{3, 2, 1, {Q(255, 0, 0), Q(0, 0, 255)}, std::string("\xA0\0\0\0\x40\0\0\0", 8)};
+  BmpLayout one{3, 2, 1, {Q(255, 0, 0), Q(0, 0, 255)}, std::string("\xA0\0\0\0\x40\0\0\0", 8)};
   // 4 bits, 3 x 2, the full table.
-  BmpSpec four{3, 2, 4, Grey16(), std::string("\x12\x30\0\0\xF0\x10\0\0", 8)};
+  BmpLayout four{3, 2, 4, Grey16(), std::string("\x12\x30\0\0\xF0\x10\0\0", 8)};
   // 8 bits, 2 x 2, three colours (biClrUsed).
-  BmpSpec eight{2, 2, 8, {Q(1, 2, 3), Q(10, 20, 30), Q(200, 100, 50)}, std::string("\x00\x01\0\0\x02\x00\0\0", 8)};
+  BmpLayout eight{2, 2, 8, {Q(1, 2, 3), Q(10, 20, 30), Q(200, 100, 50)}, std::string("\x00\x01\0\0\x02\x00\0\0", 8)};
   eight.clrUsed = 3;
   // 24 bits, 2 x 2: blue, green, red per pixel.
-  BmpSpec true24{2, 2, 24, {}, std::string("\xFF\0\0\0\xFF\0\0\0\0\0\xFF\x80\x80\x80\0\0", 16)};
+  BmpLayout true24{2, 2, 24, {}, std::string("\xFF\0\0\0\xFF\0\0\0\0\0\xFF\x80\x80\x80\0\0", 16)};
   // 4 bits with biClrUsed 16 and ten bytes before the pixels.
-  BmpSpec gap = four;
+  BmpLayout gap = four;
   gap.clrUsed = 16;
   gap.gap = 10;
   // 4 bits with four colours: the pixels follow the short table.
-  BmpSpec fewColours{2, 1, 4, {Q(9, 9, 9), Q(0, 255, 0), Q(7, 7, 7), Q(1, 1, 1)}, std::string("\x13\0\0\0", 4)};
+  BmpLayout fewColours{2, 1, 4, {Q(9, 9, 9), Q(0, 255, 0), Q(7, 7, 7), Q(1, 1, 1)}, std::string("\x13\0\0\0", 4)};
   fewColours.clrUsed = 4;
   const struct {
     const char *name;
-    BmpSpec spec;
+    BmpLayout layout;
     std::vector<Pixel> pixels;
   } cases[] = {
       {"1 bit", one, {{0, 0, RGB(255, 0, 0)}, {1, 0, RGB(0, 0, 255)}, {2, 0, RGB(255, 0, 0)}, {1, 1, RGB(255, 0, 0)}}},
@@ -115,10 +115,10 @@ TEST_F(UiDibFile, ValidFilesOfEveryDepthGiveTheirPixels) {
   };
   for (const auto &c : cases) {
     int32_t width = -1, height = -1;
-    HBITMAP bitmap = UiLoadDibFile(write(c.spec).c_str(), &width, &height);
+    HBITMAP bitmap = UiLoadDibFile(write(c.layout).c_str(), &width, &height);
     ASSERT_NE(bitmap, nullptr) << c.name;
-    EXPECT_EQ(width, c.spec.width) << c.name;
-    EXPECT_EQ(height, c.spec.height) << c.name;
+    EXPECT_EQ(width, c.layout.width) << c.name;
+    EXPECT_EQ(height, c.layout.height) << c.name;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
     for (const Pixel &p : c.pixels) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << c.name << " at " << p.x << "," << p.y;
@@ -129,40 +129,40 @@ TEST_F(UiDibFile, ValidFilesOfEveryDepthGiveTheirPixels) {
 }
 
 TEST_F(UiDibFile, FilesWhoseHeadersLieGiveNoBitmap) {
-  const BmpSpec good{2, 2, 24, {}, std::string(16, '\0')};
+  const BmpLayout good{2, 2, 24, {}, std::string(16, '\0')};
   auto with = [&good](auto change) {
-    BmpSpec s = good;
+    BmpLayout s = good;
     change(s);
     return s;
   };
   const struct {
     const char *name;
-    BmpSpec spec;
+    BmpLayout layout;
   } cases[] = {
-      {"bit count 0", with([](BmpSpec &s) { s.bits = 0; })},
-      {"bit count 33", with([](BmpSpec &s) { s.bits = 33; })},
-      {"bit count 2", with([](BmpSpec &s) { s.bits = 2; })},
-      {"width 0", with([](BmpSpec &s) { s.width = 0; })},
-      {"height -1", with([](BmpSpec &s) { s.height = -1; })},
-      {"height 0", with([](BmpSpec &s) { s.height = 0; })},
-      {"100000 x 100000", with([](BmpSpec &s) { s.width = s.height = 100000; })},
-      {"16385 wide", with([](BmpSpec &s) { s.width = 16385; })},
-      {"16384 x 16384 of 32 bits in a small file", with([](BmpSpec &s) { s.width = s.height = 16384; s.bits = 32; })},
-      {"truncated pixels", with([](BmpSpec &s) { s.cut = 1; })},
-      {"cut inside the header", with([](BmpSpec &s) { s.cut = 40; })},
-      {"12-byte header", with([](BmpSpec &s) { s.headerSize = 12; })},
-      {"124-byte header", with([](BmpSpec &s) { s.headerSize = 124; })},
-      {"two planes", with([](BmpSpec &s) { s.planes = 2; })},
-      {"run-length pixels", with([](BmpSpec &s) { s.compression = BI_RLE8; })},
-      {"pixel offset past the end", with([](BmpSpec &s) { s.offsetFix = 1000; })},
-      {"pixel offset inside the headers", with([](BmpSpec &s) { s.offsetFix = -4; })},
-      {"pixel offset near 4 GiB", with([](BmpSpec &s) { s.offsetFix = 0xFFFFFF00; })},
+      {"bit count 0", with([](BmpLayout &s) { s.bits = 0; })},
+      {"bit count 33", with([](BmpLayout &s) { s.bits = 33; })},
+      {"bit count 2", with([](BmpLayout &s) { s.bits = 2; })},
+      {"width 0", with([](BmpLayout &s) { s.width = 0; })},
+      {"height -1", with([](BmpLayout &s) { s.height = -1; })},
+      {"height 0", with([](BmpLayout &s) { s.height = 0; })},
+      {"100000 x 100000", with([](BmpLayout &s) { s.width = s.height = 100000; })},
+      {"16385 wide", with([](BmpLayout &s) { s.width = 16385; })},
+      {"16384 x 16384 of 32 bits in a small file", with([](BmpLayout &s) { s.width = s.height = 16384; s.bits = 32; })},
+      {"truncated pixels", with([](BmpLayout &s) { s.cut = 1; })},
+      {"cut inside the header", with([](BmpLayout &s) { s.cut = 40; })},
+      {"12-byte header", with([](BmpLayout &s) { s.headerSize = 12; })},
+      {"124-byte header", with([](BmpLayout &s) { s.headerSize = 124; })},
+      {"two planes", with([](BmpLayout &s) { s.planes = 2; })},
+      {"run-length pixels", with([](BmpLayout &s) { s.compression = BI_RLE8; })},
+      {"pixel offset past the end", with([](BmpLayout &s) { s.offsetFix = 1000; })},
+      {"pixel offset inside the headers", with([](BmpLayout &s) { s.offsetFix = -4; })},
+      {"pixel offset near 4 GiB", with([](BmpLayout &s) { s.offsetFix = 0xFFFFFF00; })},
       {"more colours than 4 bits hold", {2, 1, 4, std::vector<RGBQUAD>(17), std::string(4, '\0'), 17}},
       {"a colour table the file lacks", {2, 1, 8, {}, std::string(4, '\0')}},
   };
   for (const auto &c : cases) {
     int32_t width = -1, height = -1;
-    EXPECT_EQ(UiLoadDibFile(write(c.spec).c_str(), &width, &height), nullptr) << c.name;
+    EXPECT_EQ(UiLoadDibFile(write(c.layout).c_str(), &width, &height), nullptr) << c.name;
     EXPECT_EQ(width, 0) << c.name;
     EXPECT_EQ(height, 0) << c.name;
   }
@@ -173,7 +173,7 @@ TEST_F(UiDibFile, FilesWhoseHeadersLieGiveNoBitmap) {
 
 TEST_F(UiDibFile, ReadsLargeFilesInChunksAndEveryAllocationFailureGivesNoBitmap) {
   // 200 x 100 of 24 bits: 60,000 bytes, read in chunks of 16 KiB.
-  BmpSpec big{200, 100, 24, {}, std::string(60000, '\0')};
+  BmpLayout big{200, 100, 24, {}, std::string(60000, '\0')};
   for (size_t i = 0; i < big.rows.size(); i += 3) big.rows[i] = '\x7F';  // blue 127
   const std::u16string path = write(big);
   int32_t width = 0, height = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "core/build_variant.hpp"
 #include "core/buffer_fields.hpp"
 #include "core/context.hpp"
@@ -29,11 +30,7 @@ namespace {
 
 constexpr size_t kHeaderEnd = offsetof(DEVMODEW, dmDriverExtra) + 2;
 
-uint16_t Get16(const uint8_t *at) {
-  uint16_t v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
+using melv::fuzz::Get16;
 
 // The driver's own shape, which no incoming device mode may change.
 void CheckShape(SettingsContext *context) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "core/buffer_fields.hpp"
 #include "core/model_types.hpp"
 #include "gr64/ddi_entries.hpp"
@@ -23,11 +24,7 @@ namespace {
 
 constexpr size_t kSizesEnd = offsetof(DEVMODEW, dmDriverExtra) + 2;
 
-uint16_t Get16(const uint8_t *at) {
-  uint16_t v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
+using melv::fuzz::Get16;
 
 [[noreturn]] void Fail(const char *what) {
   fprintf(stderr, "the device is not whole: %s\n", what);

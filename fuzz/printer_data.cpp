@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "core/buffer_fields.hpp"
 #include "core/driver_folder.hpp"
 #include "core/font_items.hpp"
@@ -52,11 +53,7 @@ constexpr const char16_t *kNames[] = {
     u"TTFontTable3",      u"DevFontTable3"};
 constexpr uint8_t kDefaultImage = 255;
 
-uint16_t Get16(const uint8_t *at) {
-  uint16_t v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
+using melv::fuzz::Get16;
 
 bool DriversShape(SettingsContext *context, const uint8_t *d) {
   bool whole = Get16(d + offsetof(DEVMODEW, dmSize)) == kPublicDevmodeSize &&

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "core/buffer_fields.hpp"
 #include "core/build_variant.hpp"
 #include "core/hooks.hpp"
@@ -39,11 +40,7 @@ constexpr uint32_t kImportFlags[] = {0,     1,      0x8001, 0x8004, 0x10,   0x10
                                      0x80,  0x200,  0x2004, 0x101,  0x801,  0x1001, 0x9,    0x20001};
 constexpr unsigned kCodePages[] = {1252, 932};
 
-uint16_t Get16(const uint8_t *at) {
-  uint16_t v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
+using melv::fuzz::Get16;
 
 void Check(SettingsContext *context, const std::vector<uint64_t> &fonts) {
   const uint8_t *d = context->buffer;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "plat/testing.h"
 #include "spooler_helpers.hpp"
 #include "ui64/entry/ui_entry.hpp"
@@ -27,11 +28,7 @@ constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xEE;
 constexpr DWORD kModes = DM_UPDATE | DM_COPY | DM_MODIFY | DM_NOPERMISSION | DM_USER_DEFAULT;
 
-uint16_t Get16(const uint8_t *at) {
-  uint16_t v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
+using melv::fuzz::Get16;
 
 [[noreturn]] void Fail(const char *what) {
   fprintf(stderr, "DrvDocumentProperties went wrong: %s\n", what);

@@ -31,6 +31,14 @@ SettingsContext *UiOpenContextWithInfo(HANDLE printer, uint32_t mode, const PRIN
   return Create(printer, 0, mode, 0, printerInfo, driverInfo);
 }
 
+SettingsContext *UiKeepIfUsable(SettingsContext *context) {
+  if (context && !context->description) {
+    UiReleaseContextAs(context, kReleaseDestroy);
+    return nullptr;
+  }
+  return context;
+}
+
 SettingsContext *UiOpenContext(HANDLE printer, uint32_t flags, uint32_t mode, const PRINTER_INFO_2W *printerInfo,
                                const DRIVER_INFO_3W *driverInfo) {
   return Create(printer, flags, mode, 0, printerInfo, driverInfo);

@@ -33,6 +33,10 @@ SettingsContext *UiOpenContext(HANDLE printer, uint32_t flags, uint32_t mode, co
 SettingsContext *UiOpenContextFlags(HANDLE printer, uint32_t mode, uint32_t extra,
                                     const PRINTER_INFO_2W *printerInfo, const DRIVER_INFO_3W *driverInfo);
 
+// A context is usable only with a compiled description: one without it is
+// destroyed at once (kReleaseDestroy) and null answered.
+SettingsContext *UiKeepIfUsable(SettingsContext *context);
+
 // Release kind 0 (parked in the general cache table) or any other kind
 // (kReleaseKeepFonts, kReleaseParkCaps, kReleaseDestroy).
 void UiReleaseContext(SettingsContext *context);

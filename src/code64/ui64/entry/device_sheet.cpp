@@ -51,12 +51,9 @@ void SetCallerFlags(SettingsContext *context, const DEVICEPROPERTYHEADER &header
 
 // INIT's preparation → the context, or null (released) when it fails.
 SettingsContext *PrepareContext(const UiPrinterFrame &frame, const DEVICEPROPERTYHEADER &header, int renamed) {
-  SettingsContext *context = UiOpenContextWithInfo(header.hPrinter, kUiModeSheet, frame.printerInfo, frame.driverInfo);
+  SettingsContext *context =
+      UiKeepIfUsable(UiOpenContextWithInfo(header.hPrinter, kUiModeSheet, frame.printerInfo, frame.driverInfo));
   if (!context) return nullptr;
-  if (!context->description) {
-    UiReleaseContextAs(context, kReleaseDestroy);
-    return nullptr;
-  }
   UiCheckDevmode(context);
   if (renamed) {
     UisMigrateRenamedPrinter(context);

@@ -95,13 +95,9 @@ LONG UiAdvancedDocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName,
 LONG UiMergeDevModeWithoutUi(DOCUMENTPROPERTYHEADER *header, const UiPrinterFrame &frame, int nameChanged) {
   header->cbOut = kUiDevmodeBytes;
   if (header->fMode == 0 || !header->pdmOut) return kUiDevmodeBytes;
-  SettingsContext *context =
-      UiOpenContextFlags(header->hPrinter, kUiModeMergeWithoutUi, header->fMode, frame.printerInfo, frame.driverInfo);
+  SettingsContext *context = UiKeepIfUsable(
+      UiOpenContextFlags(header->hPrinter, kUiModeMergeWithoutUi, header->fMode, frame.printerInfo, frame.driverInfo));
   if (!context) return -1;
-  if (!context->description) {
-    UiReleaseContextAs(context, kReleaseDestroy);
-    return -1;
-  }
   UiCheckDevmode(context);
   SheetState &sheet = context->work->sheet;
   sheet.input = reinterpret_cast<const uint8_t *>(header->pdmIn);

@@ -71,12 +71,9 @@ void RunFirstUsePresets(SettingsContext *context, HANDLE printer) {
 // INIT's preparation → the context, or null (released) when it fails.
 SettingsContext *PrepareContext(const UiPrinterFrame &frame, const DOCUMENTPROPERTYHEADER &header, int renamed,
                                 UiBidiState &bidi) {
-  SettingsContext *context = UiOpenContextWithInfo(header.hPrinter, kUiModeSheet, frame.printerInfo, frame.driverInfo);
+  SettingsContext *context =
+      UiKeepIfUsable(UiOpenContextWithInfo(header.hPrinter, kUiModeSheet, frame.printerInfo, frame.driverInfo));
   if (!context) return nullptr;
-  if (!context->description) {
-    UiReleaseContextAs(context, kReleaseDestroy);
-    return nullptr;
-  }
   UiCheckDevmode(context);
   if (renamed) UisMigrateRenamedPrinter(context);
   if (CfgIsBuildFeatureOn(kRemoteConfigFeature)) UisPullServerSettings(context, frame.printerInfo, frame.driverInfo);

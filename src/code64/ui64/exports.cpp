@@ -1,6 +1,7 @@
 // Exported entry points of melvui; each forwards to its body with the same
 // arguments (src/code64/ui64/entry/).
 #include "plat/platform.h"
+#include "ui64/conversion/conversion.hpp"
 #include "ui64/entry/ui_entry.hpp"
 
 extern "C" PLATAPI BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
@@ -28,4 +29,19 @@ extern "C" PLATAPI LONG WINAPI DrvDocumentProperties(HWND owner, HANDLE printer,
 extern "C" PLATAPI LONG WINAPI DrvAdvancedDocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName,
                                                              PDEVMODEW output, PDEVMODEW input) {
   return UiAdvancedDocumentProperties(owner, printer, deviceName, output, input);
+}
+
+extern "C" PLATAPI BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) { return UiDevQueryPrintEx(info); }
+
+extern "C" PLATAPI BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output, PLONG needed,
+                                                 DWORD mode) {
+  return UiConvertDevMode(printerName, input, output, needed, mode);
+}
+
+extern "C" PLATAPI BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE upgradeInfo) {
+  return UiUpgradePrinter(level, upgradeInfo);
+}
+
+extern "C" PLATAPI BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM lParam) {
+  return UiPrinterEvent(printerName, event, flags, lParam);
 }

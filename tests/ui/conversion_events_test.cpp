@@ -4,7 +4,6 @@
 // step runs under.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 

@@ -29,7 +29,9 @@ Formatted Format(uint32_t capacity, const char16_t *format, Args... args) {
   const uint32_t written =
       UiFormatResourceMessage(nullptr, buffer.data(), capacity, &needed, format, args...);
   EXPECT_EQ(buffer[capacity], u'#') << "written past the capacity";
-  if (capacity) EXPECT_EQ(buffer[std::min(written, capacity - 1)], u'\0');
+  if (capacity) {
+    EXPECT_EQ(buffer[std::min(written, capacity - 1)], u'\0');
+  }
   return {narrow(buffer.substr(0, written)), needed, written};
 }
 

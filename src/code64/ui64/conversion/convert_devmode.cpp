@@ -3,6 +3,9 @@
 // stored settings: the driver default runs the install set-up, a converted
 // device mode of an older driver is brought to this driver's settings.
 //
+// The contexts opened here pass open flag 0x100 (the caller holds the
+// set-up mutex), so each is opened and used while this thread holds it.
+//
 // The caller's output block is *pcbNeeded bytes as the call gave it: the
 // whole 1236-byte device mode of a context is copied into it only when it
 // holds that much (a conversion into a smaller block keeps what the
@@ -10,6 +13,7 @@
 // dmSize + dmDriverExtra.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/context.hpp"
 #include "core/description/node_queries.hpp"
@@ -102,6 +106,7 @@ class ConversionCleanup {
 // the output → the server type it reported (0 when none was fetched).
 uint8_t TakeServerDevmode(const UiOpenedPrinter &printer, const ConversionCall &call, bool &contextFailed) {
   uint8_t serverType = 0;
+  SetupMutexHold hold;
   auto *block = static_cast<uint8_t *>(CfgAlloc(kDevmodeBytes));
   UiHeldContext context(block ? UiOpenContext(printer.handle(), kSetupContextFlags, kUiModeSheet,
                                               printer.printer_info(), printer.driver_info())
@@ -138,6 +143,7 @@ uint8_t TakeServerDevmode(const UiOpenedPrinter &printer, const ConversionCall &
 // The driver default after the conversion proper sized the output → 1.
 int BuildDriverDefault(const ConversionCall &call) {
   UiOpenedPrinter printer(call.printerName, kRightsReadOnly);
+  std::optional<SetupMutexHold> hold;
   UiHeldContext context;
   ConversionCleanup cleanup(printer, context);
   if (!printer.handle() || !printer.fetch_records()) return 0;
@@ -146,6 +152,8 @@ int BuildDriverDefault(const ConversionCall &call) {
   UiSetSetupInProgress(1);
   HANDLE handle = printer.handle();
   if (remote || (UisIsBatchInstallDone(handle) && UisHasDevmode(handle))) {
+    // Its open flags say the caller holds the set-up mutex: it does.
+    hold.emplace();
     context.reset(UiOpenContext(handle, kDefaultContextFlags, kUiModeSheet, printer.printer_info(),
                                 printer.driver_info()));
     if (!context.get()) return 0;
@@ -154,7 +162,7 @@ int BuildDriverDefault(const ConversionCall &call) {
     return 1;
   }
   {
-    SetupMutexHold hold;
+    SetupMutexHold setupHold;
     if (!UisRunSetup(handle, call.output, kSetupDriverDefault, printer.printer_info(), printer.driver_info())) return 0;
   }
   UiSetSetupInProgress(0);
@@ -197,6 +205,7 @@ int SetUpConvertedPrinter(const ConversionCall &call) {
   const int version = CfgCheckPrivateVersion(call.input);
   const DWORD *rights = UiIsPrinterOnServer(call.printerName) ? kRightsReadOnly : kRightsAll;
   UiOpenedPrinter printer(call.printerName, rights);
+  std::optional<SetupMutexHold> hold;
   UiHeldContext context;
   ConversionCleanup cleanup(printer, context);
   if (!printer.handle() || !printer.fetch_records()) return 0;
@@ -208,6 +217,7 @@ int SetUpConvertedPrinter(const ConversionCall &call) {
     return 1;
   }
   UiSetSetupInProgress(1);
+  hold.emplace();
   SettingsContext *opened =
       UiOpenContext(handle, kSetupContextFlags, kUiModeSheet, printer.printer_info(), printer.driver_info());
   if (!opened) return 0;

@@ -1,6 +1,8 @@
 // A caller's device mode through melvui's DrvConvertDevMode in every mode:
 // the first byte picks the mode (CDM_CONVERT, CDM_CONVERT351,
-// CDM_DRIVER_DEFAULT or another), the next two the caller's *pcbNeeded
+// CDM_DRIVER_DEFAULT or another; with bit 0x80 clear the printer's stored
+// per-printer ini is removed first, so most conversions stop after the
+// conversion proper and the slow reload runs for the rest), the next two the caller's *pcbNeeded
 // (0-2047), the next four the output block's dmSize and dmDriverExtra as
 // the spooler sets them; the rest is the input device mode in a block of
 // exactly the size its dmSize and dmDriverExtra claim (at least the 72
@@ -20,11 +22,15 @@
 #include <vector>
 
 #include "fuzz_bytes.hpp"
+#include "plat/files.h"
 #include "plat/remote_config.h"
 #include "plat/testing.h"
 #include "spooler_helpers.hpp"
 #include "ui64/conversion/conversion.hpp"
 #include "ui64/entry/ui_entry.hpp"
+#include "ui64/services/install_ini_text.hpp"
+#include "ui64/setup/install_stamps.hpp"
+#include "ui64/setup/setup_check.hpp"
 
 namespace {
 
@@ -41,6 +47,8 @@ using melv::fuzz::Get16;
   __builtin_trap();
 }
 
+std::u16string g_printerIni;
+
 // Aborts when the printer cannot be had: no input could be judged.
 void AddPrinter() {
   std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
@@ -51,7 +59,12 @@ void AddPrinter() {
   std::ofstream(std::filesystem::path(root) / "platform.ini") << "[clock]\nmode = manual\n[identity]\nadministrator = 1\n";
   PlatTestReloadSettings();
   UiDllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
-  if (melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION) == nullptr) abort();
+  HANDLE printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
+  if (printer == nullptr) abort();
+  char16_t path[kUisPathChars] = {};
+  if (!UisGetStampIniPath(printer, kStampShared, nullptr, path)) abort();
+  g_printerIni = path;
+  ClosePrinter(printer);
 }
 
 }  // namespace
@@ -79,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::memcpy(output + offsetof(DEVMODEW, dmSize), data + 3, 2);
       std::memcpy(output + offsetof(DEVMODEW, dmDriverExtra), data + 5, 2);
     }
+    if (!(data[0] & 0x80)) DeleteFileW(g_printerIni.c_str());
     PlatTestAdvanceClock(1000);
     LONG needed = static_cast<LONG>(capacity);
     const BOOL answer = UiConvertDevMode(u"Kestro A", reinterpret_cast<DEVMODEW *>(input),

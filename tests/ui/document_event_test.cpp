@@ -143,6 +143,11 @@ TEST_F(DocumentEvent, TheLibraryIsTheHelpFileNameWithTheExtensionDll) {
       {fits + u"b.hlp", u""},
       {std::u16string(300, u'x') + u".hlp", u""},
       {u"", u""},
+      // Only a file of the driver folder: never one a folder or drive
+      // part would reach.
+      {u"..\\..\\other\\MELVHLUS.HLP", u""},
+      {u"sub/MELVHLUS.HLP", u""},
+      {u"C:MELVHLUS.HLP", u""},
   };
   for (const auto &c : cases) {
     set_help_file(c.help);

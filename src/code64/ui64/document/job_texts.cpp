@@ -23,9 +23,12 @@ constexpr TableRow kRows[] = {{731, 15000}, {733, 15001}, {735, 15002}, {0, 0}};
 static_assert(std::size(kRows) == kJobTextTableRows);
 
 // The help-file name with its extension replaced, into dst of `room`
-// characters → false when it does not fit.
+// characters → false when it does not fit or names more than a file of
+// the driver folder.
 bool LibraryNameOf(const char16_t *help, char16_t *dst, int room) {
   const int length = lstrlenW(help);
+  for (int i = 0; i < length; ++i)
+    if (help[i] == u'\\' || help[i] == u'/' || help[i] == u':') return false;
   int stem = length;
   for (int i = length - 1; i >= 0; --i)
     if (help[i] == u'.') {

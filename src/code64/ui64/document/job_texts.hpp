@@ -7,7 +7,9 @@
 // its last '.' replaced by "dll"; a name without a '.' gets ".dll"
 // appended. A name that does not fit the 260-character path beside the
 // driver folder gives no library (cutting it could name another library),
-// and the texts stay empty.
+// and the texts stay empty. So does a name with a folder or drive part
+// ('\\', '/', ':'): loading a library runs it, and only the driver
+// folder's own files are the driver's.
 #pragma once
 
 #include <cstdint>

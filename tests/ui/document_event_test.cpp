@@ -257,7 +257,9 @@ TEST_F(DocumentEvent, TheDocumentStartProbesJobControlOnlyForAnAuthenticatingPri
     bool asked = false;
     for (const std::string &call : calls) asked |= call.rfind("GetTypedValue 9 ", 0) == 0;
     EXPECT_EQ(asked, c.probed) << c.name;
-    if (!c.probed) EXPECT_TRUE(calls.empty()) << c.name << ": " << (calls.empty() ? "" : calls.front());
+    if (!c.probed) {
+      EXPECT_TRUE(calls.empty()) << c.name << ": " << (calls.empty() ? "" : calls.front());
+    }
     // The page start and the end of the document's start never probe.
     melv::test::forget_companion_calls("nrvjc64.dll");
     EXPECT_EQ(send(DOCUMENTEVENT_STARTPAGE), DOCUMENTEVENT_SUCCESS);

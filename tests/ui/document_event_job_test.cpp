@@ -1,6 +1,7 @@
 // A job printed through a printer device context of the driver host with
 // melvgr: the document's start in melvui hands melvgr the texts of the
-// escape-text library, which the job header then writes. The model's
+// escape-text library, which the job header then writes for the job's
+// header-and-footer form. The model's
 // description gets a header-and-footer form node in its job start for
 // that, written by the test over the installed one, and the driver folder
 // the output library the job is written through.
@@ -12,10 +13,13 @@
 #include <string>
 
 #include "companions.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
 #include "fixture/ui_driver_fixture.hpp"
 #include "fresh_root.hpp"
 #include "plat/gdi.h"
 #include "plat/registry.h"
+#include "ui64/services/ui_item_operations.hpp"
 
 namespace {
 
@@ -64,9 +68,10 @@ class DocumentEventJob : public melv::test::UiDriverFixture {
               static_cast<DWORD>(ERROR_SUCCESS));
   }
 
-  // One page printed through a device context → the job's bytes.
-  std::string print_job() {
-    HDC dc = CreateDCW(nullptr, melv::test::kUiPrinter, nullptr, nullptr);
+  // One page printed through a device context (with a device mode when
+  // given) → the job's bytes.
+  std::string print_job(const melv::test::Bytes *devmode = nullptr) {
+    HDC dc = CreateDCW(nullptr, melv::test::kUiPrinter, nullptr, devmode ? devmode->data() : nullptr);
     EXPECT_NE(dc, nullptr) << GetLastError();
     if (!dc) return {};
     const DOCINFOW doc{sizeof(DOCINFOW), u"Texts", nullptr, nullptr, 0};
@@ -113,6 +118,20 @@ TEST_F(DocumentEventJob, TheJobHeaderWritesTheTextsTheDocumentsStartHandedTheGra
   // falls back on the UI library's own text of the form.
   set_help_file(u"absent.hlp");
   EXPECT_EQ(form_line(print_job()), "CONFIDENTIAL");
+}
+
+TEST_F(DocumentEventJob, EachFormWritesItsOwnText) {
+  set_help_file(u"MELVHLUS.HLP");
+  const char *texts[] = {"Confidential - internal use only", "Draft - not for distribution", "Copy of the original"};
+  const ItemDescriptor *form = UisTemplateDescriptor(melv::item::kdmHFPageForm);
+  ASSERT_NE(form, nullptr);
+  for (uint8_t value = 0; value < 3; ++value) {
+    melv::test::Bytes devmode = printer_devmode();
+    uint8_t *at = CfgGetBufferItemAddress(devmode.data(), form);
+    ASSERT_NE(at, nullptr);
+    *at = value;
+    EXPECT_EQ(form_line(print_job(&devmode)), texts[value]) << "form " << value + 1;
+  }
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include "companions.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
+#include "fixture/printer_fixture.hpp"
 #include "fixture/ui_driver_fixture.hpp"
 #include "printer_data_values.hpp"
 #include "plat/driverui.h"
+#include "plat/files.h"
 #include "plat/module.h"
 #include "plat/registry.h"
 #include "ui64/document/job_texts.hpp"
@@ -266,6 +268,29 @@ TEST_F(DocumentEvent, TheDocumentStartProbesJobControlOnlyForAnAuthenticatingPri
     EXPECT_EQ(send(DOCUMENTEVENT_STARTDOCPOST), DOCUMENTEVENT_SUCCESS);
     EXPECT_TRUE(melv::test::companion_calls("nrvjc64.dll").empty()) << c.name;
   }
+}
+
+// A connection to a printer of another server keeps its values under its
+// client-side name, never under the bare printer name a local printer of
+// the same name uses.
+class DocumentIniFlags : public melv::test::PrinterFixture {};
+
+TEST_F(DocumentIniFlags, AConnectionReadsTheSectionOfItsClientSideName) {
+  HANDLE connection = add_printer(u"Remote", u"\\\\srv");
+  ASSERT_NE(connection, nullptr);
+  char16_t ini[260] = {};
+  ASSERT_EQ(CfgGetIniFileNameByMode(ini, 260, 0, connection), 1);
+  // The data folder the printer's set-up would make.
+  const std::u16string path(ini);
+  CreateDirectoryW(path.substr(0, path.rfind(u'\\')).c_str(), nullptr);
+  ASSERT_TRUE(CfgIniWriteString(u"Remote", u"APIUseFlag", u"2", ini));
+  ASSERT_TRUE(CfgIniWriteString(u"Remote", u"PrnMethod", u"5", ini));
+  EXPECT_EQ(UiReadApiUseFlag(connection), 0);
+  EXPECT_EQ(UiIniPrintTypeIs5Or7(connection), 0);
+  ASSERT_TRUE(CfgIniWriteString(u"\\\\srv\\Remote", u"APIUseFlag", u"3", ini));
+  ASSERT_TRUE(CfgIniWriteString(u"\\\\srv\\Remote", u"PrnMethod", u"7", ini));
+  EXPECT_EQ(UiReadApiUseFlag(connection), 3);
+  EXPECT_EQ(UiIniPrintTypeIs5Or7(connection), 1);
 }
 
 }  // namespace

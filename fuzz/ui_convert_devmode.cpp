@@ -75,16 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < kHeader + kSizesEnd) return 0;
   const DWORD mode = kModes[data[0] % 4];
   const size_t capacity = Get16(data + 1) & 0x7FF;
-  const uint8_t *bytes = data + kHeader;
-  const size_t length = size - kHeader;
-  const size_t claimed = size_t{Get16(bytes + offsetof(DEVMODEW, dmSize))} + Get16(bytes + offsetof(DEVMODEW, dmDriverExtra));
-  const size_t block = claimed < kSizesEnd ? kSizesEnd : claimed;
-  auto *input = static_cast<uint8_t *>(malloc(block));
+  std::vector<uint8_t> input = melv::fuzz::ClaimedDevmodeBlock(data + kHeader, size - kHeader);
   auto *output = static_cast<uint8_t *>(malloc(capacity + kGuard));
-  if (input && output) {
-    std::memset(input, 0, block);
-    std::memcpy(input, bytes, length < block ? length : block);
-    const std::vector<uint8_t> given(input, input + block);
+  if (output) {
+    const std::vector<uint8_t> given = input;
     std::memset(output, 0, capacity);
     std::memset(output + capacity, kGuardByte, kGuard);
     // The spooler's output sizes, as far as the block holds them.
@@ -95,14 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!(data[0] & 0x80)) DeleteFileW(g_printerIni.c_str());
     PlatTestAdvanceClock(1000);
     LONG needed = static_cast<LONG>(capacity);
-    const BOOL answer = UiConvertDevMode(u"Kestro A", reinterpret_cast<DEVMODEW *>(input),
+    const BOOL answer = UiConvertDevMode(u"Kestro A", reinterpret_cast<DEVMODEW *>(input.data()),
                                          reinterpret_cast<DEVMODEW *>(output), &needed, mode);
     for (size_t at = capacity; at < capacity + kGuard; ++at)
       if (output[at] != kGuardByte) Fail("a write past *pcbNeeded");
-    if (std::memcmp(input, given.data(), block) != 0) Fail("the caller's device mode changed");
+    if (input != given) Fail("the caller's device mode changed");
     if (answer && (needed < 0 || static_cast<size_t>(needed) > capacity)) Fail("a success reporting more than the block");
   }
   free(output);
-  free(input);
   return 0;
 }

@@ -51,23 +51,34 @@ class DeviceCapabilities : public melv::test::UiDriverFixture {
     return query(index, output, devmode);
   }
 
-  void put(const char16_t *name, const std::string &bytes, DWORD type = REG_BINARY) {
-    ASSERT_EQ(SetPrinterDataW(printer_, name, type, reinterpret_cast<BYTE *>(const_cast<char *>(bytes.data())),
+  void put(const char16_t *name, const std::string &bytes, DWORD type = REG_BINARY, HANDLE printer = nullptr) {
+    ASSERT_EQ(SetPrinterDataW(printer ? printer : printer_, name, type, reinterpret_cast<BYTE *>(const_cast<char *>(bytes.data())),
                               static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
   }
   void drop(const char16_t *name) { DeletePrinterDataW(printer_, name); }
   static std::string dword(uint32_t value) { return std::string(reinterpret_cast<const char *>(&value), 4); }
 
-  // The printer's default device mode (PRINTER_INFO_2 pDevMode) replaced.
-  void set_default_devmode(const Bytes &devmode) {
-    DWORD needed = 0;
-    GetPrinterW(printer_, 2, nullptr, 0, &needed);
-    std::vector<BYTE> block(needed);
-    ASSERT_TRUE(GetPrinterW(printer_, 2, block.data(), needed, &needed));
-    auto *info = reinterpret_cast<PRINTER_INFO_2W *>(block.data());
-    info->pDevMode = reinterpret_cast<PDEVMODEW>(const_cast<uint8_t *>(devmode.data()));
-    ASSERT_TRUE(SetPrinterW(printer_, 2, block.data(), 0)) << GetLastError();
+  // A printer of the fixture's driver added with the default device mode
+  // (PRINTER_INFO_2 pDevMode) given; each call adds another.
+  HANDLE printer_with_devmode(const Bytes &devmode) {
+    const std::u16string name = u"Kestro D" + std::u16string(1, static_cast<char16_t>(u'a' + added_++));
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = const_cast<LPWSTR>(name.c_str());
+    info.pPortName = const_cast<LPWSTR>(u"nul:");
+    info.pDriverName = const_cast<LPWSTR>(u"Kestro MELV Driver");
+    info.pDevMode = reinterpret_cast<PDEVMODEW>(const_cast<uint8_t *>(devmode.data()));
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    EXPECT_NE(added, nullptr) << GetLastError();
+    if (added) ClosePrinter(added);
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, nullptr));
+    if (h) opened_.push_back(h);
+    return h;
+  }
+  void TearDown() override {
+    for (HANDLE h : opened_) ClosePrinter(h);
+    UiDriverFixture::TearDown();
   }
 
   // An item's bytes in a full device mode, by the model's descriptor.
@@ -76,6 +87,8 @@ class DeviceCapabilities : public melv::test::UiDriverFixture {
   }
 
   PFN_DrvDeviceCapabilities caps_ = nullptr;
+  int added_ = 0;
+  std::vector<HANDLE> opened_;
 };
 
 std::u16string slot_text(const std::vector<char16_t> &slots, size_t index, size_t width) {
@@ -196,6 +209,162 @@ TEST_F(DeviceCapabilities, PaperAndBinListsNameTheDescriptionsChoicesInOneOrder)
   query(DC_ENUMRESOLUTIONS, resolutions.data());
   EXPECT_EQ(resolutions[0], 600);
   EXPECT_EQ(resolutions[1], 600);
+}
+
+TEST_F(DeviceCapabilities, DuplexFollowsTheDuplexValueAndTheDefaultLock) {
+  const struct {
+    const char *name;
+    const char *duplex;  // null: no value
+    size_t bytes;
+    uint8_t lock;
+    DWORD answer;
+  } cases[] = {
+      {"no value", nullptr, 0, 0x20, kFailed},
+      {"no unit", "\0\0\0\0", 4, 0, 0},
+      {"no unit, lock bit 0x20", "\0\0\0\0", 4, 0x20, 1},
+      {"no unit, other lock bits", "\0\0\0\0", 4, 0xDF, 0},
+      {"a unit", "\1\0\0\0", 4, 0, 1},
+      {"a one-byte value", "\1", 1, 0, 1},
+      {"a value longer than 4 bytes", "\1\0\0\0\0\0\0\0", 8, 0, kFailed},
+  };
+  for (const auto &c : cases) {
+    if (c.duplex)
+      put(u"Duplex", std::string(c.duplex, c.bytes));
+    else
+      drop(u"Duplex");
+    put(u"kdmLock000InfoBit", std::string(1, static_cast<char>(c.lock)));
+    EXPECT_EQ(query(DC_DUPLEX), c.answer) << c.name;
+  }
+}
+
+TEST_F(DeviceCapabilities, TheColourAnswerReadsTheDefaultDeviceModeWithinItsOwnSize) {
+  EXPECT_EQ(query(DC_COLORDEVICE), kFailed) << "no default device mode";
+  Bytes colour = printer_devmode();
+  *item_at(colour, item::kdmMachineTypeColor) |= 0xFF;  // the colour-machine bit, whichever it is
+  ASSERT_EQ(UisIsColorOutput(0, reinterpret_cast<const DEVMODEW *>(colour.data())), 1);
+  const auto with_color = [](Bytes devmode, int16_t color) {
+    std::memcpy(devmode.data() + offsetof(DEVMODEW, dmColor), &color, sizeof color);
+    return devmode;
+  };
+  Bytes publicOnly = colour;
+  const WORD noExtra = 0;
+  std::memcpy(publicOnly.data() + offsetof(DEVMODEW, dmDriverExtra), &noExtra, sizeof noExtra);
+  Bytes oversized = colour;
+  oversized.resize(kUiDevmodeBytes + 3000, 0xAB);
+  const WORD bigExtra = static_cast<WORD>(oversized.size() - 220);
+  std::memcpy(oversized.data() + offsetof(DEVMODEW, dmDriverExtra), &bigExtra, sizeof bigExtra);
+  const struct {
+    const char *name;
+    Bytes devmode;
+    uint8_t lock;
+    DWORD answer;
+  } cases[] = {
+      {"a colour machine", colour, 0, 1},
+      {"monochrome asked, not locked", with_color(colour, DMCOLOR_MONOCHROME), 0, 1},
+      {"monochrome asked and locked", with_color(colour, DMCOLOR_MONOCHROME), 1, 0},
+      {"colour asked and locked", with_color(colour, DMCOLOR_COLOR), 1, 1},
+      {"the private part not copied", publicOnly, 0, 0},
+      {"longer than the driver's device mode", oversized, 0, 1},
+  };
+  for (const auto &c : cases) {
+    HANDLE printer = printer_with_devmode(c.devmode);
+    put(u"kdmLock001InfoBit", std::string(1, static_cast<char>(c.lock)), REG_BINARY, printer);
+    EXPECT_EQ(query(DC_COLORDEVICE, nullptr, nullptr, printer), c.answer) << c.name;
+  }
+}
+
+TEST_F(DeviceCapabilities, NupListsEveryCountUnlessTheLockRestrictsItToTheDefaultClass) {
+  const auto with_class = [&](uint8_t kind) {
+    Bytes devmode = printer_devmode();
+    *item_at(devmode, item::kdmNUPPOSTKind) = kind;
+    return devmode;
+  };
+  const struct {
+    const char *name;
+    uint8_t lock;
+    uint8_t kind;
+    DWORD answer;
+    std::vector<uint32_t> values;
+  } cases[] = {
+      {"no lock", 0, 2, 5, {1, 2, 4, 9, 16}},
+      {"lock 0x10 with 0x8", 0x18, 2, 5, {1, 2, 4, 9, 16}},
+      {"restricted to class 2", 0x08, 2, 2, {1, 4}},
+      {"restricted to class 4", 0x08, 4, 2, {1, 16}},
+      {"restricted to class 0", 0x08, 0, 2, {1}},
+  };
+  for (const auto &c : cases) {
+    HANDLE printer = printer_with_devmode(with_class(c.kind));
+    put(u"kdmLock000InfoBit", std::string(1, static_cast<char>(c.lock)), REG_BINARY, printer);
+    std::vector<uint32_t> output(8, 0xEEEEEEEE);
+    EXPECT_EQ(query(DC_NUP, nullptr, nullptr, printer), c.answer) << c.name;
+    EXPECT_EQ(query(DC_NUP, output.data(), nullptr, printer), c.answer) << c.name;
+    std::vector<uint32_t> expected = c.values;
+    expected.resize(8, 0xEEEEEEEE);
+    EXPECT_EQ(output, expected) << c.name;
+  }
+}
+
+TEST_F(DeviceCapabilities, ARestrictedNupWithoutADefaultDeviceModeFillsNothing) {
+  put(u"kdmLock000InfoBit", "\x08");
+  std::vector<uint32_t> output(4, 0xEEEEEEEE);
+  EXPECT_EQ(query(DC_NUP), 2u);
+  EXPECT_EQ(query(DC_NUP, output.data()), 0u);
+  EXPECT_EQ(output, std::vector<uint32_t>(4, 0xEEEEEEEE));
+}
+
+TEST_F(DeviceCapabilities, PagesPerMinuteComeFromTheDriverDataIniSectionOfTheDriver) {
+  EXPECT_EQ(query(DC_PRINTRATE), 0u) << "no driver data ini";
+  ASSERT_TRUE(melv::test::put_file((driver_folder() + u"melvdata.ini").c_str(),
+                                   "[Other Driver]\r\nPPM=12\r\n[Kestro MELV Driver]\r\nPPM=45\r\n"));
+  EXPECT_EQ(query(DC_PRINTRATE), 45u);
+  EXPECT_EQ(query(DC_PRINTRATEPPM), 45u);
+  PlatTestFailAllocation(1, TRUE);
+  const DWORD withoutMemory = query(DC_PRINTRATE);
+  PlatTestFailAllocation(0, FALSE);
+  EXPECT_EQ(withoutMemory, 0u);
+}
+
+TEST_F(DeviceCapabilities, MediaReadyListsEachLoadedPaperOnceInTrayOrder) {
+  EXPECT_EQ(query(DC_MEDIAREADY), 0u) << "no tray present";
+  const struct {
+    const char16_t *field, *paper;
+    uint32_t present, code;
+  } trays[] = {
+      {u"Tray1Field", u"Tray1Paper", 1, DMPAPER_A4},
+      {u"Tray2Field", u"Tray2Paper", 1, DMPAPER_A4},
+      {u"Tray3Field", u"Tray3Paper", 0, DMPAPER_LETTER},  // not present
+      {u"Tray4Field", u"Tray4Paper", 1, DMPAPER_A3},
+  };
+  for (const auto &t : trays) {
+    put(t.field, std::string(1, static_cast<char>(t.present)));
+    put(t.paper, dword(t.code).substr(0, 2));
+  }
+  ASSERT_EQ(fresh_query(DC_MEDIAREADY), 2u);
+  std::vector<char16_t> names(2 * CCHPAPERNAME + 8, 0x5555);
+  EXPECT_EQ(query(DC_MEDIAREADY, names.data()), 2u);
+  EXPECT_EQ(slot_text(names, 0, CCHPAPERNAME), u"A4");
+  EXPECT_EQ(slot_text(names, 1, CCHPAPERNAME), u"A3");
+  EXPECT_EQ(names[2 * CCHPAPERNAME], 0x5555) << "nothing past the listed papers";
+}
+
+TEST_F(DeviceCapabilities, AQueryWithin500MillisecondsReusesTheParkedContext) {
+  // A tray loaded after the first query is seen only by a context built
+  // after it.
+  EXPECT_EQ(fresh_query(DC_MEDIAREADY), 0u);
+  put(u"Tray1Field", "\x01");
+  put(u"Tray1Paper", std::string("\x09\x00", 2));
+  PlatTestAdvanceClock(100);
+  EXPECT_EQ(query(DC_MEDIAREADY), 0u) << "the parked context";
+  PlatTestAdvanceClock(600);
+  EXPECT_EQ(query(DC_MEDIAREADY), 1u) << "a context built anew";
+}
+
+TEST_F(DeviceCapabilities, TrueTypeAndTheProducedDataTypeReadNothingOfTheCallersDeviceMode) {
+  // One byte where a device mode should be: any read of it past that byte
+  // is a fault the sanitizer reports.
+  const Bytes notADevmode(1, 0xFF);
+  EXPECT_EQ(fresh_query(DC_TRUETYPE, nullptr, &notADevmode), DCTT_BITMAP);
+  EXPECT_EQ(fresh_query(DC_DATATYPE_PRODUCED, nullptr, &notADevmode), kFailed);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,22 +61,26 @@ class DeviceCapabilities : public melv::test::UiDriverFixture {
   static std::string dword(uint32_t value) { return std::string(reinterpret_cast<const char *>(&value), 4); }
 
   // A printer of the fixture's driver added with the default device mode
-  // (PRINTER_INFO_2 pDevMode) given; each call adds another.
-  HANDLE printer_with_devmode(const Bytes &devmode) {
+  // (PRINTER_INFO_2 pDevMode) given, or none; on a server ("\\srv") a
+  // connection. Each call adds another.
+  HANDLE add_printer(const Bytes *devmode, const std::u16string &server = u"") {
     const std::u16string name = u"Kestro D" + std::u16string(1, static_cast<char16_t>(u'a' + added_++));
+    const std::u16string full = server.empty() ? name : server + u"\\" + name;
     PRINTER_INFO_2W info{};
-    info.pPrinterName = const_cast<LPWSTR>(name.c_str());
+    info.pServerName = server.empty() ? nullptr : const_cast<LPWSTR>(server.c_str());
+    info.pPrinterName = const_cast<LPWSTR>(full.c_str());
     info.pPortName = const_cast<LPWSTR>(u"nul:");
     info.pDriverName = const_cast<LPWSTR>(u"Kestro MELV Driver");
-    info.pDevMode = reinterpret_cast<PDEVMODEW>(const_cast<uint8_t *>(devmode.data()));
+    info.pDevMode = devmode ? reinterpret_cast<PDEVMODEW>(const_cast<uint8_t *>(devmode->data())) : nullptr;
     HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     EXPECT_NE(added, nullptr) << GetLastError();
     if (added) ClosePrinter(added);
     HANDLE h = nullptr;
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, nullptr));
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(full.c_str()), &h, nullptr));
     if (h) opened_.push_back(h);
     return h;
   }
+  HANDLE printer_with_devmode(const Bytes &devmode) { return add_printer(&devmode); }
   void TearDown() override {
     for (HANDLE h : opened_) ClosePrinter(h);
     UiDriverFixture::TearDown();
@@ -212,27 +217,29 @@ TEST_F(DeviceCapabilities, PaperAndBinListsNameTheDescriptionsChoicesInOneOrder)
 }
 
 TEST_F(DeviceCapabilities, DuplexFollowsTheDuplexValueAndTheDefaultLock) {
+  const std::string noUnit("\0\0\0\0", 4);
   const struct {
     const char *name;
-    const char *duplex;  // null: no value
-    size_t bytes;
-    uint8_t lock;
+    std::optional<std::string> duplex;  // nullopt: no value
+    std::string lock;
     DWORD answer;
   } cases[] = {
-      {"no value", nullptr, 0, 0x20, kFailed},
-      {"no unit", "\0\0\0\0", 4, 0, 0},
-      {"no unit, lock bit 0x20", "\0\0\0\0", 4, 0x20, 1},
-      {"no unit, other lock bits", "\0\0\0\0", 4, 0xDF, 0},
-      {"a unit", "\1\0\0\0", 4, 0, 1},
-      {"a one-byte value", "\1", 1, 0, 1},
-      {"a value longer than 4 bytes", "\1\0\0\0\0\0\0\0", 8, 0, kFailed},
+      {"no value", std::nullopt, "\x20", kFailed},
+      {"no unit", noUnit, std::string(1, '\0'), 0},
+      {"no unit, lock bit 0x20", noUnit, "\x20", 1},
+      {"no unit, other lock bits", noUnit, "\xDF", 0},
+      {"no unit, a lock value longer than its byte counts as 0", noUnit, std::string("\x20\0", 2), 0},
+      {"a unit", std::string("\1\0\0\0", 4), std::string(1, '\0'), 1},
+      {"a one-byte value", std::string("\1"), std::string(1, '\0'), 1},
+      {"an empty value", std::string(), "\x20", 1},
+      {"a value longer than 4 bytes", std::string("\1\0\0\0\0\0\0\0", 8), std::string(1, '\0'), kFailed},
   };
   for (const auto &c : cases) {
     if (c.duplex)
-      put(u"Duplex", std::string(c.duplex, c.bytes));
+      put(u"Duplex", *c.duplex);
     else
       drop(u"Duplex");
-    put(u"kdmLock000InfoBit", std::string(1, static_cast<char>(c.lock)));
+    put(u"kdmLock000InfoBit", c.lock);
     EXPECT_EQ(query(DC_DUPLEX), c.answer) << c.name;
   }
 }

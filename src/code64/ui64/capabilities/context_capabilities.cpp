@@ -39,12 +39,21 @@ constexpr int kPostFormatted = 1;
 
 using ContextAnswer = LONG (*)(SettingsContext *context, void *output);
 
-// A list query: count, then fill no more than counted.
-template <typename Entry, typename List>
-LONG CountThenFill(SettingsContext *context, void *output, List list) {
-  const int count = list(context, static_cast<Entry *>(nullptr), 0u);
+// A list query: count, then fill no more than counted. The lists of codes
+// and sizes take (context, output, capacity, item); the name lists also a
+// slot width.
+template <typename Entry, int (*List)(SettingsContext *, Entry *, uint32_t, uint16_t), uint16_t Item>
+LONG CountThenFill(SettingsContext *context, void *output) {
+  const int count = List(context, nullptr, 0, Item);
   if (!output || count <= 0) return count;
-  return list(context, static_cast<Entry *>(output), static_cast<uint32_t>(count));
+  return List(context, static_cast<Entry *>(output), static_cast<uint32_t>(count), Item);
+}
+
+template <int (*List)(SettingsContext *, char16_t *, uint32_t, uint32_t, uint16_t), uint32_t Width, uint16_t Item>
+LONG CountThenFillNames(SettingsContext *context, void *output) {
+  const int count = List(context, nullptr, 0, Width, Item);
+  if (!output || count <= 0) return count;
+  return List(context, static_cast<char16_t *>(output), static_cast<uint32_t>(count), Width, Item);
 }
 
 LONG Fields(SettingsContext *context, void *) {
@@ -53,35 +62,11 @@ LONG Fields(SettingsContext *context, void *) {
   return static_cast<LONG>(fields.dmFields);
 }
 
-LONG Papers(SettingsContext *context, void *output) {
-  return CountThenFill<uint16_t>(context, output, [](SettingsContext *c, uint16_t *ids, uint32_t n) {
-    return RulListPaperIds(c, ids, n, item::dmPaperSize);
-  });
-}
-
-LONG PaperSizes(SettingsContext *context, void *output) {
-  return CountThenFill<int32_t>(context, output, [](SettingsContext *c, int32_t *pairs, uint32_t n) {
-    return RulListPaperExtents(c, pairs, n, item::dmPaperSize);
-  });
-}
-
-LONG PaperNames(SettingsContext *context, void *output) {
-  return CountThenFill<char16_t>(context, output, [](SettingsContext *c, char16_t *names, uint32_t n) {
-    return RulListPaperNames(c, names, n, CCHPAPERNAME, item::dmPaperSize);
-  });
-}
-
-LONG Bins(SettingsContext *context, void *output) {
-  return CountThenFill<uint16_t>(context, output, [](SettingsContext *c, uint16_t *ids, uint32_t n) {
-    return RulListBinIds(c, ids, n, item::dmDefaultSource);
-  });
-}
-
-LONG BinNames(SettingsContext *context, void *output) {
-  return CountThenFill<char16_t>(context, output, [](SettingsContext *c, char16_t *names, uint32_t n) {
-    return RulListBinNames(c, names, n, CCHBINNAME, item::dmDefaultSource);
-  });
-}
+constexpr ContextAnswer Papers = CountThenFill<uint16_t, RulListPaperIds, item::dmPaperSize>;
+constexpr ContextAnswer PaperSizes = CountThenFill<int32_t, RulListPaperExtents, item::dmPaperSize>;
+constexpr ContextAnswer PaperNames = CountThenFillNames<RulListPaperNames, CCHPAPERNAME, item::dmPaperSize>;
+constexpr ContextAnswer Bins = CountThenFill<uint16_t, RulListBinIds, item::dmDefaultSource>;
+constexpr ContextAnswer BinNames = CountThenFillNames<RulListBinNames, CCHBINNAME, item::dmDefaultSource>;
 
 LONG Resolutions(SettingsContext *context, void *output) {
   return UisListResolutions(context, static_cast<int32_t *>(output));

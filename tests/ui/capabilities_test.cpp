@@ -20,6 +20,7 @@
 #include "plat/testing.h"
 #include "printer_data_values.hpp"
 #include "ui64/services/ui_item_operations.hpp"
+#include "ui64/services/ui_names.hpp"
 
 namespace {
 
@@ -372,6 +373,23 @@ TEST_F(DeviceCapabilities, TrueTypeAndTheProducedDataTypeReadNothingOfTheCallers
   const Bytes notADevmode(1, 0xFF);
   EXPECT_EQ(fresh_query(DC_TRUETYPE, nullptr, &notADevmode), DCTT_BITMAP);
   EXPECT_EQ(fresh_query(DC_DATATYPE_PRODUCED, nullptr, &notADevmode), kFailed);
+}
+
+TEST_F(DeviceCapabilities, AQueryLeavesANewConnectionToTheSheetsToSetUp) {
+  HANDLE connection = add_printer(nullptr, u"\\\\srv");
+  ASSERT_NE(connection, nullptr);
+  char16_t ini[260] = {};
+  ASSERT_EQ(UisBuildPrinterIniPathByHandle(ini, 260, 0, connection, nullptr), 1);
+  const auto done = [&] {
+    char16_t value[16] = {};
+    GetPrivateProfileStringW(u"\\\\srv\\Kestro Da", u"BatchInstallDone", u"<none>", value, 16, ini);
+    return melv::test::narrow(value);
+  };
+  EXPECT_GT(static_cast<LONG>(query(DC_PAPERS, nullptr, nullptr, connection)), 0);
+  EXPECT_EQ(done(), "<none>") << "the query's set-up check skips the connection steps";
+  Bytes output(kUiDevmodeBytes);
+  EXPECT_EQ(document_properties(&output, nullptr, DM_OUT_BUFFER, connection), IDOK);
+  EXPECT_EQ(done(), "1") << "the document properties' frame sets it up";
 }
 
 }  // namespace

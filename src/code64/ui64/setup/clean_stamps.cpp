@@ -22,9 +22,11 @@ struct KeptAnswers {
   size_t next = 0;
 };
 
+// An object of the library: melvui is loaded and unloaded as a module, and
+// what it keeps goes with it.
 KeptAnswers &Kept() {
-  static KeptAnswers *kept = new KeptAnswers;  // outlives every static destructor
-  return *kept;
+  static KeptAnswers kept;
+  return kept;
 }
 
 bool SameStamp(const PlatChangeStamp &a, const PlatChangeStamp &b) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "core/font_items.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/version.h"
 
@@ -51,7 +52,12 @@ SettingsContext *UiOpenContextFlags(HANDLE printer, uint32_t mode, uint32_t extr
 
 void UiReleaseContext(SettingsContext *context) { CfgDestroyContext(context, kReleasePark); }
 
-void UiReleaseContextAs(SettingsContext *context, int releaseKind) { CfgDestroyContext(context, releaseKind); }
+void UiReleaseContextAs(SettingsContext *context, int releaseKind) {
+  // No step of the UI takes the font blocks a release of kind 1 leaves to
+  // its caller: freed here rather than lost.
+  if (context && releaseKind == kReleaseKeepFonts) PerFreeFontItems(context);
+  CfgDestroyContext(context, releaseKind);
+}
 
 uint32_t UiGetTickCount() { return CfgGetTickCount(); }
 

@@ -4,6 +4,7 @@
 // step runs under.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,17 @@
 #include "plat/profile.h"
 #include "plat/security.h"
 #include "plat/testing.h"
+#include "core/context.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/system_services.hpp"
+#include "file_helpers.hpp"
+#include "ui64/context/ui_context.hpp"
+#include "ui64/conversion/conversion.hpp"
+#include "ui64/conversion/conversion_steps.hpp"
 #include "ui64/setup/install_stamps.hpp"
 #include "ui64/setup/setup_check.hpp"
+#include "ui64/setup/user_ini_lists.hpp"
 
 namespace {
 
@@ -40,14 +50,16 @@ class SpoolerCalls : public melv::test::UiDriverFixture {
                                   melv::test::CompanionMode::Working);
   }
   void TearDown() override {
+    TearDownHandles();
     PlatTestSpoolerEvent(FALSE);
     UiDriverFixture::TearDown();
   }
   // A connection to the same driver on a print server (added through the
   // spooler: melvspool would install the driver files over the loaded
   // library).
-  std::u16string add_connection() {
+  std::u16string add_connection(DEVMODEW *devmode = nullptr) {
     PRINTER_INFO_2W info{};
+    info.pDevMode = devmode;
     info.pServerName = const_cast<LPWSTR>(u"\\\\PS1");
     info.pPrinterName = const_cast<LPWSTR>(u"\\\\PS1\\Kestro C");
     info.pDriverName = const_cast<LPWSTR>(u"Kestro MELV Driver");
@@ -89,6 +101,32 @@ class SpoolerCalls : public melv::test::UiDriverFixture {
     return narrow(value);
   }
 
+  // A handle on a printer of the test, closed after it.
+  HANDLE opened(const std::u16string &name) {
+    HANDLE handle = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &handle, nullptr)) << narrow(name);
+    if (handle) handles_.push_back(handle);
+    return handle;
+  }
+  void TearDownHandles() {
+    for (HANDLE handle : handles_) ClosePrinter(handle);
+    handles_.clear();
+  }
+  // The user code of a context of the printer built now (none parked).
+  static std::string built_user_code(HANDLE printer) {
+    SettingsContext *context = UiOpenContextForPrinter(printer, kUiModeSheet, nullptr);
+    if (!context) return "<no context>";
+    const std::string code = user_code(context);
+    UiReleaseContextAs(context, kReleaseDestroy);
+    return code;
+  }
+  static std::string user_code(SettingsContext *context) {
+    char16_t code[16] = {};
+    CfgReadItemText(context, CfgFindDescriptor(context, melv::item::kdmUserCode), code);
+    return narrow(code);
+  }
+
+  std::vector<HANDLE> handles_;
   PFN_DevQueryPrintEx query_ = nullptr;
   PFN_DrvUpgradePrinter upgrade_ = nullptr;
   PFN_DrvPrinterEvent event_ = nullptr;
@@ -218,6 +256,93 @@ TEST_F(SpoolerCalls, TheSpoolerStepsRunAsTheSpoolerAndTheClientComesBack) {
     EXPECT_EQ(user(), "SYSTEM");
     EXPECT_TRUE(ImpersonatePrinterClient(token));
   }
+}
+
+// The add-connection steps, each recorded and run for real unless it is
+// the one made to fail.
+constexpr const char *kStepNames[] = {"set-up", "stamp", "deploy", "install", "copy"};
+std::vector<std::string> g_stepsRan;
+int g_failingStep = -1;
+
+using AddConnectionStep = int (*)(HANDLE, const PRINTER_INFO_2W *, const DRIVER_INFO_3W *);
+
+AddConnectionStep RealStep(int n) {
+  const UiAddConnectionSteps &real = UiRealAddConnectionSteps();
+  const AddConnectionStep steps[] = {real.setUp, real.stamp, real.deploy, real.install, real.copy};
+  return steps[n];
+}
+
+template <int N>
+int RecordedStep(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver) {
+  g_stepsRan.push_back(kStepNames[N]);
+  return N == g_failingStep ? 0 : RealStep(N)(printer, info, driver);
+}
+
+// The recorded steps in the add-connection event for a scope.
+class RecordedAddConnection {
+ public:
+  RecordedAddConnection() {
+    UiAddConnectionStepTable() = {RecordedStep<0>, RecordedStep<1>, RecordedStep<2>, RecordedStep<3>,
+                                  RecordedStep<4>};
+  }
+  ~RecordedAddConnection() { UiAddConnectionStepTable() = UiRealAddConnectionSteps(); }
+  RecordedAddConnection(const RecordedAddConnection &) = delete;
+  RecordedAddConnection &operator=(const RecordedAddConnection &) = delete;
+};
+
+TEST_F(SpoolerCalls, AddingAConnectionStopsAtTheFirstFailingStepButAlwaysStamps) {
+  const std::u16string connection = add_connection();
+  PlatTestSpoolerEvent(TRUE);
+  RecordedAddConnection recorded;
+  using Ran = std::vector<std::string>;
+  const struct {
+    int failing;  // -1: none
+    BOOL answer;
+    Ran ran;
+  } cases[] = {
+      {-1, TRUE, {"set-up", "stamp", "deploy", "install", "copy"}},
+      // The stamp runs after a failed set-up; nothing of the user's does.
+      {0, FALSE, {"set-up", "stamp"}},
+      {1, FALSE, {"set-up", "stamp"}},
+      {2, FALSE, {"set-up", "stamp", "deploy"}},
+      {3, FALSE, {"set-up", "stamp", "deploy", "install"}},
+      {4, FALSE, {"set-up", "stamp", "deploy", "install", "copy"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.failing < 0 ? "none fails" : kStepNames[c.failing]);
+    g_stepsRan.clear();
+    g_failingStep = c.failing;
+    EXPECT_EQ(UiPrinterEvent(connection.c_str(), PRINTER_EVENT_ADD_CONNECTION, 0, 0), c.answer);
+    EXPECT_EQ(g_stepsRan, c.ran);
+  }
+  g_failingStep = -1;
+}
+
+TEST_F(SpoolerCalls, DeletingAConnectionLeavesItsContextWithoutTheUserCode) {
+  // The connection's device mode carries a user code, so every context
+  // built for it starts with one.
+  Bytes devmode(melv::test::kUiDevmodeBytes);
+  {
+    SettingsContext *context = UiOpenContextForPrinter(printer_, kUiModeSheet, nullptr);
+    ASSERT_NE(context, nullptr);
+    CfgWriteItemText(context, CfgFindDescriptor(context, melv::item::kdmUserCode), u"4711");
+    std::copy_n(context->buffer, devmode.size(), devmode.begin());
+    UiReleaseContextAs(context, kReleaseDestroy);
+  }
+  const std::u16string connection = add_connection(reinterpret_cast<DEVMODEW *>(devmode.data()));
+  PlatTestSpoolerEvent(TRUE);
+  ASSERT_TRUE(event(connection, PRINTER_EVENT_ADD_CONNECTION));
+  HANDLE handle = opened(connection);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(built_user_code(handle), "4711");
+
+  // The event's context is parked when it is done; the next user of the
+  // connection within the parking time is handed it.
+  ASSERT_TRUE(UiPrinterEvent(connection.c_str(), PRINTER_EVENT_DELETE_CONNECTION, 0, 0));
+  SettingsContext *left = UiOpenContext(handle, kOpenAdoptHandle | kOpenMayReuse, kUiModeSheet, nullptr, nullptr);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(user_code(left), "");
+  UiReleaseContextAs(left, kReleaseDestroy);
 }
 
 }  // namespace

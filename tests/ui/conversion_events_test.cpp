@@ -19,6 +19,7 @@
 #include "core/context.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_database.hpp"
 #include "core/system_services.hpp"
 #include "file_helpers.hpp"
 #include "ui64/context/ui_context.hpp"
@@ -158,6 +159,49 @@ TEST_F(SpoolerCalls, TheJobCheckLetsJobsThroughAndFailsOnlyWhenItCannotLookAtThe
     PlatTestFailAllocation(0, FALSE);
   }
   EXPECT_TRUE(refused);
+}
+
+// A terminal-server user whose own copy of the printer's files cannot be
+// deployed (a file stands where its folder goes): the set-up check fails
+// at every call, so the job goes through without a context of the
+// printer (none parked afterwards); once the folder can be made the check
+// looks at the job in one.
+TEST_F(SpoolerCalls, TheJobCheckLetsAJobThroughUnseenWhileThePrintersSetUpIsIncomplete) {
+  Bytes devmode = melv::test::devmode_with_copies(printer_devmode(), 2, DMORIENT_LANDSCAPE);
+  use_platform_ini(
+      "[identity]\nuser_name = alice\nadministrator = 1\n[system]\nversion = 10.0\nproduct_type = 3\n"
+      "terminal_server = 1\n");
+  melv::test::install_companion(driver_folder() + u"nrvtsehl.dll", melv::test::StandIn::NrvTsehl,
+                                melv::test::CompanionMode::Working);
+  auto *record = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(printer_, 2));
+  ASSERT_NE(record, nullptr);
+  UserIniPaths paths;
+  const bool built = UisBuildUserIniPaths(printer_, record, kNeedUser, &paths);
+  CfgFree(record);
+  ASSERT_TRUE(built);
+  std::u16string parent(paths.userFolder);
+  parent.resize(parent.rfind(u'\\'));
+  ASSERT_TRUE(UisCreateFolderLevels(parent.c_str()));
+  ASSERT_TRUE(melv::test::put_file(paths.userFolder, "in the way"));
+
+  DEVQUERYPRINT_INFO info{};
+  info.cbSize = sizeof info;
+  info.hPrinter = printer_;
+  info.pDevMode = reinterpret_cast<PDEVMODEW>(devmode.data());
+  const struct {
+    const char *name;
+    bool blocked;
+    int setupAnswer;
+    int contexts;  // parked by the check
+  } cases[] = {{"user folder blocked", true, 0, 0}, {"user folder free", false, 1, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.blocked) ASSERT_TRUE(DeleteFileW(paths.userFolder));
+    CfgPurgeContextCache(1);
+    EXPECT_TRUE(UiDevQueryPrintEx(&info));
+    EXPECT_EQ(CfgPurgeContextCache(1), c.contexts);
+    ASSERT_EQ(UisEnsureSetupDone(printer_, kSetupAllowConnectionSetup, nullptr, nullptr), c.setupAnswer);
+  }
 }
 
 TEST_F(SpoolerCalls, TheUpgradeWritesTheDriversFileNamesForLevelOneOnly) {

@@ -16,6 +16,7 @@
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/resources/page_runtime.hpp"
+#include "ui64/subclass/control_window_proc.hpp"
 #include "ui64/subclass/hint_popup.hpp"
 #include "ui_settings_fixture.hpp"
 
@@ -66,6 +67,13 @@ class SubclassPageFixture : public UiSettingsFixture {
     return &control;
   }
 
+  // Subclasses a control whose kind's row names no window procedure yet,
+  // as its kind's procedure will.
+  static void subclass(ControlDescriptor *control) {
+    SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    control->savedWindowProc = static_cast<uintptr_t>(
+        SetWindowLongPtrW(control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiControlWindowProc)));
+  }
   // The messages the page's thread has waiting, dispatched.
   static void drain() {
     MSG message;

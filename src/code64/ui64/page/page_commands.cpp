@@ -16,8 +16,8 @@ namespace item = melv::item;
 
 int UiSelectedPresetSlot(SettingsContext *context) {
   const uint32_t option = CfgGetItemOption(context, item::kdmPresetNo);
-  const int slot = static_cast<int>(option) - static_cast<int>(kUiFirstPresetOption);
-  return slot >= 0 && slot < kUiPresetSlots ? slot : -1;
+  const int slot = static_cast<int>(option) - static_cast<int>(kPresetOptionFirst);
+  return slot >= 0 && slot < kPresetSlots ? slot : -1;
 }
 
 namespace {
@@ -27,7 +27,7 @@ constexpr uint16_t kIdHelp = 9;
 // A preset chosen on the preset page loads the preset's settings but keeps
 // what the page's paper source, media, output tray and colour say.
 void LoadPresetKeepingPaper(const UiPageCall &call) {
-  if (call.page->id != kUiPagePreset || !UiFindPageControl(call.page, kUiPresetIconList)) return;
+  if (call.page->id != kUiPagePreset || !UiFindPageControl(call.page, kPresetIconListId)) return;
   const int slot = UiSelectedPresetSlot(call.context);
   if (slot < 0) return;
   constexpr uint16_t kept[] = {item::dmDefaultSource, item::kdmMediaType, item::kdmOutputTrayID, item::dmColor};
@@ -35,7 +35,7 @@ void LoadPresetKeepingPaper(const UiPageCall &call) {
   for (int i = 0; i < 4; ++i) options[i] = CfgGetItemOption(call.context, kept[i]);
   UisLoadPresetSlot(call.context, slot);
   for (int i = 0; i < 4; ++i) CfgSetItemOption(call.context, kept[i], options[i]);
-  ControlDescriptor *list = UiFindPageControl(call.page, kUiPresetIconList);
+  ControlDescriptor *list = UiFindPageControl(call.page, kPresetIconListId);
   UiRunNodeAction(call.context, call.page, list->node, list->command);
 }
 

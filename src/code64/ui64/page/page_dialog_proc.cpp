@@ -20,13 +20,6 @@ SettingsContext *UiContextOfPage(HWND window) {
   return reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(window, DWLP_USER));
 }
 
-PageDescriptor *UiFindPageOfWindow(SettingsContext *context, HWND window) {
-  if (!context || !context->pages || !window) return nullptr;
-  for (int16_t n = 0; n < context->pages->count; ++n)
-    if (UiGetPageRuntime(&context->pages->rows[n]).window == window) return &context->pages->rows[n];
-  return nullptr;
-}
-
 ControlDescriptor *UiFindPageControl(PageDescriptor *page, uint16_t id) {
   return page ? CfgFindControlById(nullptr, page, id) : nullptr;
 }
@@ -41,7 +34,7 @@ namespace {
 INT_PTR MeasureItem(LPARAM lParam) {
   if (UisDispatchControlEvent(nullptr, nullptr, nullptr, WM_MEASUREITEM, 0, lParam)) return TRUE;
   auto *measure = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam);
-  const UiMeasureEntry *entry = measure ? UiFindMeasureEntry(static_cast<uint16_t>(measure->CtlID)) : nullptr;
+  const MeasureEntry *entry = measure ? UiFindMeasureEntry(static_cast<uint16_t>(measure->CtlID)) : nullptr;
   if (!entry) return -1;  // not answered: the message goes on
   if (entry->width > 0) measure->itemWidth = entry->width;
   if (entry->height > 0) measure->itemHeight = entry->height;
@@ -148,7 +141,7 @@ INT_PTR Mouse(const UiPageCall &call, UINT message, WPARAM wParam, LPARAM lParam
 INT_PTR DeferredConstraint(const UiPageCall &call, WPARAM wParam, LPARAM lParam) {
   ControlDescriptor *control = UiFindPageControl(call.page, LOWORD(wParam));
   if (!control || !lParam) return FALSE;
-  UiShowConstraintMessage(call.context, reinterpret_cast<const void *>(lParam), call.window);
+  UiShowConstraintMessage(call.context, reinterpret_cast<const AlertEntry *>(lParam), call.window);
   SetFocus(control->window ? control->window : GetDlgItem(call.window, control->id));
   return FALSE;
 }
@@ -183,7 +176,7 @@ INT_PTR CALLBACK UiPageDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
       const INT_PTR answer = MeasureItem(lParam);
       if (answer != -1) return answer;
     }
-    call.page = UiFindPageOfWindow(call.context, window);
+    call.page = UisFindPageByWindow(call.context, window);
   }
   if (!call.context || !call.context->work) return FALSE;
   UiPageState &state = call.context->work->pages;

@@ -62,7 +62,7 @@ bool TakeDuplicatePresetName(const UiPageCall &call) {
   }
   UisLoadPresetSlot(call.context, slot);
   if (list && list->item) {
-    CfgWriteItemOption(call.context, list->item, kUiFirstPresetOption + static_cast<uint32_t>(slot));
+    CfgWriteItemOption(call.context, list->item, kPresetOptionFirst + static_cast<uint32_t>(slot));
     UiCommitControlValue(call.context, call.page, list, 0, 0);
   }
   UiRefreshCallPage(call, 1);
@@ -86,7 +86,7 @@ bool RunPageEndSteps(const UiPageCall &call, ControlDescriptor *acting, uint16_t
         RunNodeAction(call, acting);
         UisSaveFreeSizeTable(call.context);
         UiExecuteCommand(call.context, 1, 0);
-        UiRefreshPaperSizes(call.context);
+        UiRefreshPaperSizeControls(call.context);
       } else {
         CfgClearPendingUpdates(call.context, kUiFreeSizeTableLoaded);
         UisReloadFreeSizeSlots(call.context);
@@ -95,8 +95,8 @@ bool RunPageEndSteps(const UiPageCall &call, ControlDescriptor *acting, uint16_t
     case kUiPageOption:
       if (command == IDOK || CfgGetItemValue(call.context, item::kdmBiDirect) == 1) {
         sheet.applied = 1;
-        UiRefreshSourceTrays(call.context);
-        UiRefreshOutputTrays(call.context);
+        UiRefreshSourceTrayControls(call.context);
+        UiRefreshOutputTrayControls(call.context);
       }
       return true;
     case kUiPageMaintenance:

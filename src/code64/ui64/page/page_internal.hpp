@@ -7,6 +7,7 @@
 #include "core/settings_context.hpp"
 #include "plat/commctrl.h"
 #include "plat/dialog.h"
+#include "ui64/changes/setting_changes.hpp"
 
 // Pages and controls the page procedure treats apart.
 inline constexpr uint16_t kUiPagePreset = 1001;
@@ -17,15 +18,10 @@ inline constexpr uint16_t kUiPageStampImage = 1023;
 inline constexpr uint16_t kUiPageSavePreset = 1032;
 inline constexpr uint16_t kUiPageOverlay = 1037;
 inline constexpr uint16_t kUiPageFreeSizeInput = 1041;
-inline constexpr uint16_t kUiPresetIconList = 2001;
 inline constexpr uint16_t kUiMaintenanceIconList = 2139;
 inline constexpr uint16_t kUiMaintenancePresetName = 2145;
 inline constexpr uint16_t kUiStampImageFile = 2341;
 inline constexpr uint16_t kUiOverlayFile = 2586;
-// Option ids of kdmPresetNo: no preset, then slots 0-15.
-inline constexpr uint32_t kUiNoPresetOption = 118;
-inline constexpr uint32_t kUiFirstPresetOption = 119;
-inline constexpr int kUiPresetSlots = 16;
 
 // The page a message is for: its context (null before WM_INITDIALOG) and
 // page record (null when the context has none for the window).
@@ -36,7 +32,6 @@ struct UiPageCall {
 };
 
 SettingsContext *UiContextOfPage(HWND window);
-PageDescriptor *UiFindPageOfWindow(SettingsContext *context, HWND window);
 ControlDescriptor *UiFindPageControl(PageDescriptor *page, uint16_t id);
 // The selected preset slot (option of kdmPresetNo − 119), −1 for none.
 int UiSelectedPresetSlot(SettingsContext *context);

@@ -5,6 +5,7 @@
 
 #include "core/items.hpp"
 #include "plat/dialog.h"
+#include "ui64/controls/shared_ops.hpp"
 #include "ui64/page/page_internal.hpp"
 #include "ui64/page/page_procedures.hpp"
 #include "ui64/pending/ui_page_seams.hpp"
@@ -70,7 +71,7 @@ void UiLayoutPageControls(SettingsContext *context, HWND page) {
       MoveWindow(child.window, left, top, right - left, bottom - top, TRUE);
     }
   }
-  PageDescriptor *record = UiFindPageOfWindow(context, page);
+  PageDescriptor *record = UisFindPageByWindow(context, page);
   // A page inside a sheet (a child window) leaves its template's own OK and
   // Cancel hidden: the sheet's buttons end it.
   const bool inSheet = (GetWindowLongPtrW(page, GWL_STYLE) & WS_CHILD) != 0;

@@ -48,7 +48,7 @@ bool CheckOverwriteName(const UiPageCall &call) {
   if (slot > 0 && slot != current) {
     if (UiShowPageMessage(call.context, call.window, kConfirmOverwrite, MB_ICONWARNING | MB_YESNO) != IDYES)
       return false;
-    CfgSetItemOption(call.context, item::kdmPresetNo, kUiFirstPresetOption + static_cast<uint32_t>(slot));
+    CfgSetItemOption(call.context, item::kdmPresetNo, kPresetOptionFirst + static_cast<uint32_t>(slot));
   }
   return true;
 }
@@ -65,7 +65,7 @@ void AppendPresetEntry(const UiPageCall &call) {
   CfgReadItemText(call.context, CfgFindDescriptor(call.context, item::wdmPresetComment), comment.get());
   RulAppendPresetListEntry(call.context, file, name.get(), comment.get());
   CfgSetItemOption(call.context, item::kdmPresetNo,
-                   kUiNoPresetOption + static_cast<uint32_t>(CfgGetPresetCount(call.context)));
+                   kPresetOptionNone + static_cast<uint32_t>(CfgGetPresetCount(call.context)));
 }
 
 }  // namespace
@@ -101,20 +101,20 @@ INT_PTR UiRunPresetSave(const UiPageCall &call, uint16_t command, uint16_t recei
   if (command == kUiSaveAsNewPreset && UiRunSubDialog(context, kSubDialogSingle, kUiPageSavePreset, call.window) == IDCANCEL)
     return FALSE;
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  if (CfgGetItemOption(context, item::kdmPresetNo) < kUiFirstPresetOption) {
+  if (CfgGetItemOption(context, item::kdmPresetNo) < kPresetOptionFirst) {
     AppendPresetEntry(call);
   } else {
     char16_t file[MAX_PATH] = {};
     UisGetPresetSlotFileForSave(context, UiSelectedPresetSlot(context), file);
   }
-  const int slot = static_cast<int>(CfgGetItemOption(context, item::kdmPresetNo)) - static_cast<int>(kUiFirstPresetOption);
-  if (slot > 0 && slot < kUiPresetSlots) {
+  const int slot = static_cast<int>(CfgGetItemOption(context, item::kdmPresetNo)) - static_cast<int>(kPresetOptionFirst);
+  if (slot > 0 && slot < kPresetSlots) {
     char16_t key[kListKeyChars] = {};
     CfgFormatPresetKey(key, slot, 0);
     UisSavePresetSlot(context, key);
   }
   UiRefreshPresetControls(context);
-  CfgSetItemOption(context, item::kdmPresetNo, kUiFirstPresetOption + static_cast<uint32_t>(slot));
+  CfgSetItemOption(context, item::kdmPresetNo, kPresetOptionFirst + static_cast<uint32_t>(slot));
   if (received == kUiSaveAsNewPreset || received == kUiOverwritePreset) {
     CfgClearPendingUpdates(context, kUiSavePresetBeforeOk);
     PostMessageW(call.window, WM_COMMAND, kUiPressSheetOk, 0);

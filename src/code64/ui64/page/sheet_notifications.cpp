@@ -93,7 +93,7 @@ int Apply(const UiPageCall &call, INT_PTR *result) {
   }
   if (!UiRunFinalPageCheck(call)) {
     HWND current = reinterpret_cast<HWND>(SendMessageW(sheetWindow, PSM_GETCURRENTPAGEHWND, 0, 0));
-    UiRefreshPage(context, UiFindPageOfWindow(context, current), 1);
+    UiRefreshPage(context, UisFindPageByWindow(context, current), 1);
     Answer(call.window, PSNRET_INVALID_NOCHANGEPAGE);
     state.applyInProgress = 0;
     *result = TRUE;

@@ -112,7 +112,7 @@ int UiRunPageSubDialog(SettingsContext *context, uint16_t, uint16_t pageId, HWND
   }
   CfgPopHistory(context, 0);
   Broadcast(context, kEventDialogConfirmed, ended);
-  if (PageDescriptor *calling = parent ? UiFindPageOfWindow(context, parent) : nullptr) {
+  if (PageDescriptor *calling = parent ? UisFindPageByWindow(context, parent) : nullptr) {
     if (UisIsChangingDialog(pageId))
       SendMessageW(GetParent(parent), PSM_CHANGED, reinterpret_cast<WPARAM>(parent), 0);
     UiRefreshPage(context, calling, 0);

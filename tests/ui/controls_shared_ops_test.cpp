@@ -11,6 +11,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "plat/commctrl.h"
+#include "plat/controls.h"
 #include "plat/user_script.h"
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/controls/control_kinds.hpp"

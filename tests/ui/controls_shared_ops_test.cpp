@@ -1,7 +1,7 @@
 // What the control kinds and the page engine share: the tagged extra
 // records, the owner-draw size table, the hit test of clickable pictures
 // (conditions, shifts, mirrored rectangles), context help and the release
-// of the rule-dialog guard when a dialog ends.
+// of the rule-dialog guard when a dialog ends, and the file-dialog test.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +17,7 @@
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/controls/owner_draw_sizes.hpp"
 #include "ui64/controls/shared_ops.hpp"
+#include "ui64/pending/ui_control_seams.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/ui_names.hpp"
 #include "ui_settings_fixture.hpp"
@@ -77,6 +78,20 @@ TEST(OwnerDrawSizes, EachGroupOfSizesAnswersAndTheEndRowIsNoEntry) {
   int rows = 0;
   while (table[rows].controlId != 0) ++rows;
   EXPECT_EQ(rows, 112);
+}
+
+TEST(FileDialogPages, AnyFileDialogKindBitMakesOne) {
+  struct Case {
+    uint16_t kind;
+    int fileDialog;
+  } const cases[] = {{0x100, 1}, {0x200, 1}, {0x2000, 1}, {0x8000, 1}, {0x4400, 1},
+                     {0x4000, 0}, {kPageModalDialog, 0}, {kPageDocumentSheet | 0x10, 0}};
+  PageDescriptor page{};
+  for (const Case &c : cases) {
+    page.kind = c.kind;
+    EXPECT_EQ(UiIsFileDialogPage(&page), c.fileDialog) << c.kind;
+  }
+  EXPECT_EQ(UiIsFileDialogPage(nullptr), 0);
 }
 
 class SharedOps : public melv::test::UiSettingsFixture {};

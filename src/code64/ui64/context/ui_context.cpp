@@ -5,6 +5,7 @@
 
 #include "core/printer_strings.hpp"
 #include "plat/version.h"
+#include "ui64/pending/ui_page_seams.hpp"
 
 namespace {
 
@@ -49,9 +50,15 @@ SettingsContext *UiOpenContextFlags(HANDLE printer, uint32_t mode, uint32_t extr
   return Create(printer, 0, mode, extra, printerInfo, driverInfo);
 }
 
-void UiReleaseContext(SettingsContext *context) { CfgDestroyContext(context, kReleasePark); }
+void UiReleaseContext(SettingsContext *context) {
+  UiReleasePageResources(context);
+  CfgDestroyContext(context, kReleasePark);
+}
 
-void UiReleaseContextAs(SettingsContext *context, int releaseKind) { CfgDestroyContext(context, releaseKind); }
+void UiReleaseContextAs(SettingsContext *context, int releaseKind) {
+  UiReleasePageResources(context);
+  CfgDestroyContext(context, releaseKind);
+}
 
 uint32_t UiGetTickCount() { return CfgGetTickCount(); }
 

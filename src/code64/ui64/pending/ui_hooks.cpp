@@ -1,6 +1,8 @@
 // The UiHooks table and the calls that go through it.
 #include "ui64/pending/ui_hooks.hpp"
 
+#include "ui64/pending/ui_page_seams.hpp"
+
 namespace {
 
 int NoSubDialog(SettingsContext *, uint16_t, uint16_t, HWND) { return 0; }
@@ -17,6 +19,12 @@ constinit UiHooks g_uiHooks = kDefaultUiHooks;
 }  // namespace
 
 const UiHooks &UiGetHooks() { return g_uiHooks; }
+
+UiHooks UiLibraryHooks() {
+  UiHooks hooks{};
+  hooks.runSubDialog = UiRunPageSubDialog;
+  return hooks;
+}
 
 void UiSetHooks(const UiHooks *hooks) {
   g_uiHooks = kDefaultUiHooks;

@@ -121,21 +121,25 @@ TEST_F(SubclassInputTest, AsciiTextEditsTakeOnlyLettersAndDigits) {
   EXPECT_EQ(text_of(edit->window), u"abc9Z");
 }
 
-// A paste into a full edit is refused unless it replaces a selection.
+// A paste into a full edit is refused unless it replaces a selection, and
+// one that would not fit in place of the selection is refused too.
 TEST_F(SubclassInputTest, PastesIntoAFullEditNeedASelection) {
-  put_on_clipboard(u"QQ");
   struct Case {
     const char *name;
     std::u16string before;
     bool selectAll;
+    std::u16string pasted;
     std::u16string expected;
   } cases[] = {
-      {"full, nothing selected", u"ABCDEFGHIJKLMNO", false, u"ABCDEFGHIJKLMNO"},
-      {"full, all selected", u"ABCDEFGHIJKLMNO", true, u"QQ"},
-      {"room left", u"ABC", false, u"ABCQQ"},
+      {"full, nothing selected", u"ABCDEFGHIJKLMNO", false, u"QQ", u"ABCDEFGHIJKLMNO"},
+      {"full, all selected", u"ABCDEFGHIJKLMNO", true, u"QQ", u"QQ"},
+      {"room left", u"ABC", false, u"QQ", u"ABCQQ"},
+      {"more than the room left", u"ABCDEFGHIJKLM", false, u"QQQ", u"ABCDEFGHIJKLM"},
+      {"more than the whole item in place of a selection", u"ABC", true, u"0123456789ABCDEF", u"ABC"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    put_on_clipboard(c.pasted);
     ControlDescriptor *edit = text_edit(16);
     type(edit->window, c.before);
     if (c.selectAll) SendMessageW(edit->window, EM_SETSEL, 0, -1);

@@ -139,6 +139,8 @@ int RunSubDialog(SettingsContext *, uint16_t kindMask, uint16_t pageId, HWND par
   return d.end;
 }
 
+using ModelConflicts = melv::test::UiSettingsFixture;
+
 class ChangesCommit : public melv::test::UiSettingsFixture {
  protected:
   void SetUp() override {
@@ -524,6 +526,58 @@ TEST_F(ChangesCommit, CommandCodes) {
   for (const uint32_t code : {0u, 5u, 327u}) EXPECT_EQ(UiExecuteCommand(ctx_, code, 0), 1);
   EXPECT_EQ(EventRecorder::commands(), (std::vector<uint16_t>{0, 5, 327})) << "offered to the modules";
   EXPECT_EQ(UiExecuteCommand(nullptr, 327, 0), 0);
+}
+
+// The model's own description: duplex on transparencies fires DuplexMedia
+// (OK/Cancel); OK keeps the duplex, sets plain paper and focuses the media
+// choice of BASIC, Cancel takes the duplex back and leaves the media.
+TEST_F(ModelConflicts, DuplexOnTransparenciesAnsweredOkSetsPlainPaper) {
+  PageDescriptor *basic = CfgFindPage(ctx_, 1002);
+  ASSERT_NE(basic, nullptr);
+  ControlDescriptor *media = CfgFindControlById(ctx_, basic, 2064);
+  ASSERT_NE(media, nullptr);
+  HWND page = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND mediaWindow = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 80, 18, page, nullptr, nullptr,
+                                     nullptr);
+  HWND duplexWindow = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 20, 80, 18, page, nullptr, nullptr,
+                                      nullptr);
+  UiSetPageWindow(basic, page);
+  media->window = mediaWindow;
+  // A duplex choice on the page, bound as the page initialisation binds it.
+  ControlDescriptor duplex{};
+  duplex.id = 3320;
+  duplex.kind = 0x2b;
+  duplex.item = CfgFindDescriptor(ctx_, item::dmDuplex);
+  duplex.node = RulGetItemNode(item::dmDuplex, ctx_);
+  duplex.window = duplexWindow;
+  ASSERT_NE(duplex.node, nullptr);
+  const auto symbol = [](const char *name) { return CfgFindValueSymbolByName(name)->option; };
+  struct Case {
+    int answer;
+    int result;
+    const char *duplex, *media;
+  } const cases[] = {
+      {IDOK, 0, "IDS_DUPLEX_VERTICAL", "IDS_MEDIATYPE_PLAIN"},
+      {IDCANCEL, 1, "IDS_DUPLEX_SIMPLEX", "IDS_MEDIATYPE_TRANSPARENCY"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    CfgSetItemOption(ctx_, item::dmDuplex, symbol("IDS_DUPLEX_SIMPLEX"));
+    CfgSetItemOption(ctx_, item::dmMediaType, symbol("IDS_MEDIATYPE_TRANSPARENCY"));
+    SetFocus(duplexWindow);
+    PlatUserReset();
+    PlatUserAnswer(c.answer);
+    EXPECT_EQ(UiSetControlValue(ctx_, basic, &duplex, symbol("IDS_DUPLEX_VERTICAL")), c.result);
+    EXPECT_EQ(CfgGetItemOption(ctx_, item::dmDuplex), symbol(c.duplex));
+    EXPECT_EQ(CfgGetItemOption(ctx_, item::dmMediaType), symbol(c.media));
+    EXPECT_EQ(GetFocus() == mediaWindow, c.result == 0) << "the media choice of BASIC";
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+  }
+  media->window = nullptr;
+  UiSetPageWindow(basic, nullptr);
+  DestroyWindow(page);
 }
 
 }  // namespace

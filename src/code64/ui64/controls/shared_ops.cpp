@@ -23,7 +23,11 @@ bool EndsDialog(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   }
 }
 
-void ReleaseRuleDialogGuard(SettingsContext *) {}
+void ReleaseRuleDialogGuard(SettingsContext *context) {
+  if (!context || !context->work) return;
+  context->work->pages.ruleDialogOpen = 0;
+  context->work->pages.ruleDialogNode = nullptr;
+}
 
 bool OptionIs(SettingsContext *context, uint16_t item, uint32_t value) {
   return CfgGetItemOption(context, item) == value;

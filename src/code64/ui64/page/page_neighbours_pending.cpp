@@ -1,9 +1,5 @@
-// Stand-ins of the hints and the setting changes until they land: nothing
-// done, 0.
+// Stand-ins of the hints until they land: nothing done.
 #include "ui64/page/page_neighbours.hpp"
 
 void UiUpdateHint(SettingsContext *, ControlDescriptor *, HWND, int, int, int) {}
 void UiPaintHint(SettingsContext *) {}
-int UiCommitControlValue(SettingsContext *, PageDescriptor *, ControlDescriptor *, uint32_t, int) { return 0; }
-int UiRunNodeAction(SettingsContext *, PageDescriptor *, DescriptionNode *, uint32_t) { return 0; }
-int UiShowConstraintMessage(SettingsContext *, const AlertEntry *, HWND) { return 0; }

@@ -1,4 +1,5 @@
-// The stand-ins of the control kinds' operations: nothing done, 0 answered.
+// The stand-ins of the control kinds' operations: nothing done, 0 answered,
+// but for the file-dialog test.
 #include "ui64/pending/ui_control_seams.hpp"
 
 void UiRefreshSourceTrayControls(SettingsContext *) {}
@@ -8,7 +9,8 @@ void UiRefreshLayoutTypeControls(SettingsContext *) {}
 void UiRefreshPresetControls(SettingsContext *) {}
 void UiRefreshStampTypeControls(SettingsContext *) {}
 
-int UiIsFileDialogPage(const PageDescriptor *) { return 0; }
+// The one test here that costs nothing to give in full.
+int UiIsFileDialogPage(const PageDescriptor *page) { return page && (page->kind & kPageFileDialogs) != 0 ? 1 : 0; }
 
 intptr_t UiApplyStepButton(SettingsContext *, PageDescriptor *, ControlDescriptor *) { return 0; }
 void UiDrawThemedScrollBar(SettingsContext *, PageDescriptor *, ControlDescriptor *, int) {}

@@ -1,6 +1,7 @@
 // Stand-ins for the control kinds' own operations and the cross-page
 // refreshes that the page, subclass and change procedures call directly,
-// until the kinds are built: each does nothing or answers 0.
+// until the kinds are built: each does nothing or answers 0, but for the
+// file-dialog test, which answers in full.
 #pragma once
 
 #include <cstdint>

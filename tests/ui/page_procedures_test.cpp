@@ -13,6 +13,7 @@
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
 #include "core/items.hpp"
+#include "core/model_database.hpp"
 #include "core/model_names.hpp"
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
@@ -24,6 +25,7 @@
 #include "plat/driverui.h"
 #include "plat/controls.h"
 #include "plat/module.h"
+#include "ui64/controls/control_kinds.hpp"
 #include "ui64/controls/owner_draw_sizes.hpp"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/page/page_procedures.hpp"
@@ -424,6 +426,84 @@ TEST_F(PageProcedures, AMeasureRequestBeforeInitIsAnsweredFromTheSizeTable) {
   EXPECT_EQ(UiPageDialogProc(window, WM_MEASUREITEM, 1, reinterpret_cast<LPARAM>(&measure)), FALSE)
       << "no context: nothing else answers";
   DestroyWindow(window);
+}
+
+TEST_F(PageProcedures, APrinterSheetsApplyAfterTheLimitationPageAppliesItsLocks) {
+  constexpr uint16_t kOptionPage = 1011;
+  struct Case {
+    const char *name;
+    int32_t limitationChanged;
+    uint64_t lockInfo, defaultLock;
+    std::vector<uint32_t> events;
+    bool defaultStored;
+  };
+  const Case cases[] = {
+      {"default lock on", 1, 0, 1, {kEventApplyResolutionLocks, kEventApplySettingLocks, kEventDefaultLockStored}, true},
+      {"default lock off", 1, 0, 0, {kEventApplyResolutionLocks, kEventApplySettingLocks, kEventDefaultLockOff}, false},
+      {"nothing changed", 0, 0, 1, {}, false},
+      {"lock information on", 1, 1, 1, {}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DeletePrinterDataW(admin(), u"LockDefaultData");
+    EventRecorder::events().clear();
+    ctx_->work->sheet.kind = kDeviceSheet;
+    ctx_->work->pages.firstPageId = 0;
+    ctx_->work->pages.limitationChanged = c.limitationChanged;
+    CfgSetItemValue(ctx_, item::kdmLockInfoLockInfo, c.lockInfo);
+    CfgSetItemValue(ctx_, item::kdmLock000InfoBitDefault, c.defaultLock);
+    CfgSetItemValue(ctx_, item::kdmLock000InfoBitTray, 0);
+    CfgSetItemValue(ctx_, item::kdmLockInfoLockSmallPaperTray, 1);
+    bool ownButtonsShown = true;
+    PlatUserCall([](void *shown) {
+      HWND page = reinterpret_cast<HWND>(SendMessageW(GetActiveWindow(), PSM_GETCURRENTPAGEHWND, 0, 0));
+      *static_cast<bool *>(shown) = (GetWindowLongW(GetDlgItem(page, IDOK), GWL_STYLE) & WS_VISIBLE) ||
+                                    (GetWindowLongW(GetDlgItem(page, IDCANCEL), GWL_STYLE) & WS_VISIBLE);
+    }, &ownButtonsShown);
+    PlatUserClick(IDOK, 0);  // the sheet's: the page's own are hidden
+    EXPECT_EQ(run_sheet({kOptionPage}), 1);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_FALSE(ownButtonsShown) << "the page's template OK and Cancel stay hidden in a sheet";
+    EXPECT_EQ(EventRecorder::only({kEventApplyResolutionLocks, kEventApplySettingLocks, kEventDefaultLockStored,
+                                   kEventDefaultLockOff}),
+              c.events);
+    EXPECT_EQ(stored(u"LockDefaultData").size(), c.defaultStored ? CfgGetSettingsBufferSize() : 0u);
+    EXPECT_EQ(ctx_->work->pages.limitationChanged, 0);
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmLockInfoLockSmallPaperTray), c.events.empty() ? 1u : 0u)
+        << "cleared with the tray lock off";
+  }
+}
+
+// A control kind that paints its list with a brush of its own, as the
+// owner-drawn lists do.
+constexpr LONG_PTR kKindBrush = 0x5151;
+intptr_t ColourMessage(SettingsContext *, PageDescriptor *, ControlDescriptor *control, uint32_t message, uintptr_t,
+                       intptr_t) {
+  if (message != WM_CTLCOLORLISTBOX && message != WM_CTLCOLORSCROLLBAR && message != WM_CTLCOLOREDIT) return 0;
+  SetWindowLongPtrW(GetParent(control->window), DWLP_MSGRESULT, kKindBrush);
+  return 1;
+}
+const ControlKind kBrushKind[] = {{static_cast<int16_t>(kKindEdit), nullptr, nullptr, nullptr, nullptr, ColourMessage, nullptr}};
+
+TEST_F(PageProcedures, ListAndScrollColoursAnswerTheBrushTheKindLeft) {
+  UiSetControlKinds(kBrushKind, 1);
+  struct Case {
+    UINT message;
+    INT_PTR answer;
+  };
+  static const Case cases[] = {{WM_CTLCOLORLISTBOX, kKindBrush}, {WM_CTLCOLORSCROLLBAR, kKindBrush}, {WM_CTLCOLOREDIT, TRUE}};
+  std::vector<INT_PTR> answers;
+  PlatUserCall([](void *out) {
+    HWND page = GetActiveWindow();
+    for (const Case &c : cases)
+      static_cast<std::vector<INT_PTR> *>(out)->push_back(
+          UiPageDialogProc(page, c.message, 0, reinterpret_cast<LPARAM>(GetDlgItem(page, 2452))));
+  }, &answers);
+  PlatUserClick(IDCANCEL, 0);
+  UiRunSubDialog(ctx_, kSubDialogSingle, kSavePresetPage, nullptr);
+  UiSetControlKinds(nullptr, 0);
+  ASSERT_EQ(answers.size(), std::size(cases));
+  for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].message;
 }
 
 }  // namespace

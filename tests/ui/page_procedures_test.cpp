@@ -506,4 +506,57 @@ TEST_F(PageProcedures, ListAndScrollColoursAnswerTheBrushTheKindLeft) {
   for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].message;
 }
 
+TEST_F(PageProcedures, OkGivesWayToAWaitingDeferredConflictMessage) {
+  EventRecorder::events().clear();
+  PlatUserCall([](void *) {
+    HWND page = GetActiveWindow();
+    PostMessageW(page, kUiShowDeferredConstraint, 2452, 0);
+    SendMessageW(page, WM_COMMAND, IDOK, 0);  // refused: the message comes first
+  }, nullptr);
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kSavePresetPage, nullptr), IDOK);
+  EXPECT_EQ(PlatUserPendingSteps(), 0) << "the dialog stayed open for the second OK";
+  EXPECT_EQ(EventRecorder::only({kEventSubDialogEnded}).size(), 1u);
+}
+
+// The preset page's icon list as a kind that takes every command it names.
+intptr_t TakeCommand(SettingsContext *, PageDescriptor *, ControlDescriptor *, uintptr_t, intptr_t) { return 1; }
+const ControlKind kCommandTakingList[] = {
+    {static_cast<int16_t>(kKindPresetIconList), nullptr, nullptr, nullptr, TakeCommand, nullptr, nullptr}};
+
+TEST_F(PageProcedures, APresetChosenOnThePresetPageKeepsThePagesPaperTrayAndColour) {
+  const uint16_t kept[] = {item::dmDefaultSource, item::kdmMediaType, item::kdmOutputTrayID, item::dmColor};
+  // The preset holds other values for every kept item, and a copy count.
+  std::string body = field(item::dmCopies) + "=7\r\n";
+  std::vector<uint64_t> before;
+  for (uint16_t id : kept) {
+    ItemDescriptor *descriptor = CfgFindDescriptor(ctx_, id);
+    ASSERT_NE(descriptor, nullptr);
+    descriptor->state |= 0x4;  // a member of the preset set
+    const uint64_t now = CfgReadItemValue(ctx_, descriptor);
+    uint32_t other = 0;
+    for (uint32_t v = 1; v < 1000 && !other; ++v)
+      if (v != now && CfgIsValueOffered(ctx_, descriptor, v)) other = v;
+    ASSERT_NE(other, 0u) << id;
+    before.push_back(now);
+    body += field(id) + "=" + std::to_string(other) + "\r\n";
+  }
+  CfgFindDescriptor(ctx_, item::dmCopies)->state |= 0x4;
+  const std::u16string path = file(u"slot1.nsd");
+  ASSERT_TRUE(melv::test::put_file(path.c_str(), "[" + printer() + "]\r\nNstVersion=322\r\nNstMachine=90\r\nNstLanguage=" +
+                                                     std::to_string(get(item::kdmLanguageID)) + "\r\nNstOSKind=0\r\n" + body));
+  ASSERT_TRUE(CfgIniWriteString(CfgGetPrinterSection(ctx_), u"PresetList1", path.c_str(), ini_.c_str()));
+  CfgSetItemOption(ctx_, item::kdmPresetNo, 120);  // slot 1
+  UiSetControlKinds(kCommandTakingList, 1);
+  PlatUserCall([](void *) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(GetActiveWindow(), PSM_GETCURRENTPAGEHWND, 0, 0));
+    SendMessageW(page, WM_COMMAND, 2001, reinterpret_cast<LPARAM>(GetDlgItem(page, 2001)));
+  }, nullptr);
+  PlatUserClick(IDCANCEL, 0);
+  run_sheet({kPresetPage});
+  UiSetControlKinds(nullptr, 0);
+  EXPECT_EQ(get(item::dmCopies), 7u) << "the preset was loaded";
+  for (size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(get(kept[i]), before[i]) << kept[i];
+}
+
 }  // namespace

@@ -177,7 +177,7 @@ INT_PTR CALLBACK UiPageDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     call.page = UisFindPageByWindow(call.context, window);
   }
-  if (!call.context || !call.context->work) return FALSE;
+  if (!call.context || !call.context->work) return message == WM_INITDIALOG ? TRUE : FALSE;
   UiPageState &state = call.context->work->pages;
   if (message == WM_COMMAND) state.lastCommandId = LOWORD(wParam);
   UiIsDialogEndCommand(call.context, message, wParam, lParam, 0);

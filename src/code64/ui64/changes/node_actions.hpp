@@ -16,8 +16,8 @@ inline constexpr uint32_t kCommandCustomOutputPaper = 4;  // a custom output pap
 // Executes a command code: 1, 3 and 4 the paper follow-up of that kind, 2
 // the save-as-new request, any other (0 included) offered to the feature
 // modules in table order until one claims it → 1 when something ran, 0
-// without a context. The library's UiHooks::executeCommand; the argument
-// is not read.
+// without a context. The executeCommand slot of UiLibraryHooks; the
+// argument is not read.
 intptr_t UiExecuteCommandCode(SettingsContext *context, uint32_t code, uintptr_t argument);
 
 // A change the rules let stand: module event 47 {page, node}, the node's

@@ -1,6 +1,7 @@
 // The UiHooks table and the calls that go through it.
 #include "ui64/pending/ui_hooks.hpp"
 
+#include "ui64/changes/node_actions.hpp"
 #include "ui64/pending/ui_page_seams.hpp"
 
 namespace {
@@ -23,6 +24,7 @@ const UiHooks &UiGetHooks() { return g_uiHooks; }
 UiHooks UiLibraryHooks() {
   UiHooks hooks{};
   hooks.runSubDialog = UiRunPageSubDialog;
+  hooks.executeCommand = UiExecuteCommandCode;
   return hooks;
 }
 

@@ -13,7 +13,5 @@
 #include "ui64/controls/owner_draw_sizes.hpp"
 #include "ui64/controls/shared_ops.hpp"
 #include "ui64/pending/ui_control_seams.hpp"
+#include "ui64/subclass/hint_popup.hpp"
 
-// Hints (until the subclass procedure's land).
-void UiUpdateHint(SettingsContext *context, ControlDescriptor *control, HWND page, int x, int y, int entry);
-void UiPaintHint(SettingsContext *context);

@@ -41,6 +41,7 @@ namespace {
 // the punch. An alert's actions set the staple and focus the print type;
 // A5's also open the FINISH dialog.
 constexpr char kDescription[] = R"(*FileVersion: 9.00
+*UIResDLLName: "MELVUIUS.DLL"
 *OpenUI *MVX_dmPaperSize: PickOne
 *MVX_dmPaperSize IDS_PAPER_A4: "A4"
 *MVX_dmPaperSize IDS_PAPER_A3: "A3"
@@ -369,6 +370,65 @@ TEST_F(ChangesCommit, TheNumericEditPostsItsMessageAndDecidesAtOnce) {
     EXPECT_EQ(boxes().size(), 1u);
     EXPECT_EQ(get(item::dmCopies), c.kept ? c.copies : 2u);
   }
+}
+
+// On the page run as a dialog by the page procedure: the message the
+// numeric edit posted is shown when the page takes it, over the page, and
+// the kept value stays whatever the answer.
+struct LivePage {
+  SettingsContext *context;
+  uint16_t pageId;
+  int result = -1;
+  uint64_t copiesAfterBox = 0;
+  HWND pageWindow = nullptr;
+};
+class LiveChangesCommit : public ChangesCommit {
+ protected:
+  void SetUp() override {
+    ChangesCommit::SetUp();
+    UiSetPageWindow(page_, nullptr);
+    const UiHooks hooks = UiLibraryHooks();  // sub-dialogs run as the library runs them
+    UiSetHooks(&hooks);
+  }
+};
+
+TEST_F(LiveChangesCommit, TheDeferredMessageIsShownWhenThePageTakesIt) {
+  set(item::dmCopies, 2);
+  LivePage live{ctx_, kPresetPage};
+  PlatUserCall(
+      [](void *data) {
+        auto *l = static_cast<LivePage *>(data);
+        PageDescriptor *page = CfgFindPage(l->context, l->pageId);
+        l->pageWindow = UiGetPageRuntime(page).window;
+        l->result = UiSetControlValue(l->context, page, CfgFindControlById(l->context, page, kCopiesEdit), 50);
+      },
+      &live);
+  PlatUserAnswer(IDCANCEL);
+  PlatUserCall(
+      [](void *data) {
+        auto *l = static_cast<LivePage *>(data);
+        l->copiesAfterBox = CfgGetItemValue(l->context, item::dmCopies);
+      },
+      &live);
+  // The page's own Cancel command (the active window is the parent).
+  PlatUserCall(
+      [](void *data) {
+        SendMessageW(static_cast<LivePage *>(data)->pageWindow, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      },
+      &live);
+  // A sheet page's template is a child dialog: it needs a parent.
+  const int end = UiRunSubDialog(ctx_, kSubDialogSingle, kPresetPage, window_);
+  EXPECT_EQ(end, IDCANCEL);
+  EXPECT_EQ(PlatUserPendingSteps(), 0);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(live.result, 0);
+  ASSERT_NE(live.pageWindow, nullptr);
+  EXPECT_EQ(live.copiesAfterBox, 50u) << "kept while the message was shown and answered Cancel";
+  const auto shown = boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].owner, live.pageWindow);
+  EXPECT_EQ(shown[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+  EXPECT_EQ(shown[0].answer, IDCANCEL);
 }
 
 TEST_F(ChangesCommit, ACheckWithoutWritingLeavesTheItemAsItIs) {

@@ -12,13 +12,13 @@
 #include "ui64/changes/node_actions.hpp"
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/page/page_messages.hpp"
-#include "ui64/page/page_neighbours.hpp"
 #include "ui64/pending/ui_page_seams.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/control_services.hpp"
 #include "ui64/services/control_text.hpp"
 #include "ui64/services/ui_presets.hpp"
 #include "ui64/services/ui_rule_actions.hpp"
+#include "ui64/subclass/hint_popup.hpp"
 
 namespace item = melv::item;
 
@@ -75,7 +75,7 @@ int UiCommitControlValue(SettingsContext *context, PageDescriptor *page, Control
                          int writeFirst) {
   if (!context || !page || !control) return 0;
   const HWND pageWindow = UiGetPageRuntime(page).window;
-  UiUpdateHint(context, nullptr, pageWindow, 0, 0, -1);
+  UiHideHint(context, pageWindow);
   uint32_t kept = 0;
   if (writeFirst == 1) {
     kept = UisGetControlItemOption(context, control);

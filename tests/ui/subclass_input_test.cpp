@@ -206,5 +206,23 @@ TEST_F(SubclassInputTest, ArrowKeysStepANumericEditWithinItsRange) {
   }
 }
 
+// A window without its control record answers 0 to everything; one whose
+// page has no context behaves as the plain control.
+TEST_F(SubclassInputTest, WithoutRecordOrContextTheWindowIsLeftAlone) {
+  HWND bare = CreateWindowExW(0, u"EDIT", u"text", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, window_, nullptr, nullptr,
+                              nullptr);
+  SetWindowLongPtrW(bare, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiControlWindowProc));
+  EXPECT_EQ(SendMessageW(bare, WM_GETTEXTLENGTH, 0, 0), 0);
+  DestroyWindow(bare);
+
+  ControlDescriptor *edit = text_edit(4);
+  SetWindowLongPtrW(window_, DWLP_USER, 0);
+  type(edit->window, u"ABCDEF");
+  EXPECT_EQ(text_of(edit->window), u"ABCDEF") << "no context: no limit";
+  SetWindowLongPtrW(window_, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx_));
+  type(edit->window, u"G");
+  EXPECT_EQ(text_of(edit->window), u"ABCDEF") << "a full edit again under its context";
+}
+
 }  // namespace
 }  // namespace melv::test

@@ -121,9 +121,7 @@ class SubclassPictureClickTest : public SubclassPageFixture {
     fill(trays_, {7171, 7172, 7173});
     fill(outputs_, {813, 814});
     picture_ = add(kKindValuePicture, 2067, u"STATIC", {10, 10, 130, 110});
-    state().handCursor = LoadCursorW(nullptr, IDC_HAND);
-    state().pressedCursor = LoadCursorW(nullptr, IDC_CROSS);
-    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    use_hand_cursors();
   }
   static void fill(ControlDescriptor *combo, std::initializer_list<uint32_t> options) {
     for (uint32_t option : options) {
@@ -141,8 +139,6 @@ class SubclassPictureClickTest : public SubclassPageFixture {
     CfgGetItemValue(ctx_, item::dmDefaultSource, &source);
     if (option != 0) CfgSetItemValue(ctx_, item::wdmLock1Info, CfgOptionToValue(ctx_, source, option));
   }
-  UiPageState &state() { return ctx_->work->pages; }
-
   uint32_t machine_ = 0;
   ControlDescriptor *trays_ = nullptr;
   ControlDescriptor *outputs_ = nullptr;

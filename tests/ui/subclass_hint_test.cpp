@@ -37,7 +37,6 @@ class SubclassHintTest : public SubclassPageFixture {
     PlatTestAdvanceClock(ms);
     drain();
   }
-  UiPageState &state() { return ctx_->work->pages; }
   RECT hint_rect() {
     RECT rect{};
     GetWindowRect(state().hintWindow, &rect);

@@ -20,16 +20,12 @@ class SubclassHoverTest : public SubclassPageFixture {
  protected:
   void SetUp() override {
     SubclassPageFixture::SetUp();
-    state().handCursor = LoadCursorW(nullptr, IDC_HAND);
-    state().pressedCursor = LoadCursorW(nullptr, IDC_CROSS);
-    arrow_ = LoadCursorW(nullptr, IDC_ARROW);
-    SetCursor(arrow_);
+    arrow_ = use_hand_cursors();
   }
   void TearDown() override {
     UiSetControlKinds(nullptr, 0);
     SubclassPageFixture::TearDown();
   }
-  UiPageState &state() { return ctx_->work->pages; }
   // The pointer at a point of the control's client area.
   static void point_at(const ControlDescriptor *control, int x, int y) {
     POINT screen{x, y};

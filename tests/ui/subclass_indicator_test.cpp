@@ -20,11 +20,8 @@ class SubclassIndicatorTest : public SubclassPageFixture {
  protected:
   void SetUp() override {
     SubclassPageFixture::SetUp();
-    state().handCursor = LoadCursorW(nullptr, IDC_HAND);
-    state().pressedCursor = LoadCursorW(nullptr, IDC_CROSS);
-    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    use_hand_cursors();
   }
-  UiPageState &state() { return ctx_->work->pages; }
   ControlDescriptor *noted(RECT rect) {
     ControlDescriptor *control = add(kKindEdit, 2301, u"EDIT", rect);
     control->note = kNote;

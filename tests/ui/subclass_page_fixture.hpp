@@ -74,6 +74,16 @@ class SubclassPageFixture : public UiSettingsFixture {
     control->savedWindowProc = static_cast<uintptr_t>(
         SetWindowLongPtrW(control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiControlWindowProc)));
   }
+  UiPageState &state() { return ctx_->work->pages; }
+  // The hand and pressed cursors the page initialisation loads, stood in
+  // by two system cursors, and the arrow shown → the arrow.
+  HCURSOR use_hand_cursors() {
+    state().handCursor = LoadCursorW(nullptr, IDC_HAND);
+    state().pressedCursor = LoadCursorW(nullptr, IDC_CROSS);
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    SetCursor(arrow);
+    return arrow;
+  }
   // The messages the page's thread has waiting, dispatched.
   static void drain() {
     MSG message;

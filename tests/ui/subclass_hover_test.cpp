@@ -75,9 +75,13 @@ TEST_F(SubclassHoverTest, TheHandShowsOverUsableListsUnlessSomethingLiesAbove) {
     point_at(list, 30, 30);
     EXPECT_EQ(GetCursor() == state().handCursor, c.hand);
     EXPECT_EQ(state().savedCursor, c.hand ? arrow_ : nullptr);
-    if (c.hand) EXPECT_EQ(SendMessageW(list->window, WM_SETCURSOR, 0, 0), 1) << "the hand is kept";
+    if (c.hand) {
+      EXPECT_EQ(SendMessageW(list->window, WM_SETCURSOR, 0, 0), 1) << "the hand is kept";
+    }
     point_at(list, 130, 130);  // clear of what lies above, still on the list
-    if (c.above >= 2) EXPECT_EQ(GetCursor() == state().handCursor, c.state == 0);
+    if (c.above >= 2) {
+      EXPECT_EQ(GetCursor() == state().handCursor, c.state == 0);
+    }
     if (extra) DestroyWindow(extra);
     for (int16_t i = 0; i < page_.controlCount; ++i) DestroyWindow(controls_[static_cast<size_t>(i)].window);
     page_.controlCount = 0;
@@ -187,7 +191,9 @@ TEST_F(SubclassHoverTest, AClickOnALinkedPictureMovesTheRadioGroupOn) {
     state().savedCursor = arrow_;  // the pointer was over a clickable area
     SendMessageW(picture->window, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
     EXPECT_EQ(clicked(), c.expected);
-    if (!c.expected.empty()) EXPECT_EQ(GetFocus(), members[c.expected[0] - 5u]->window);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(GetFocus(), members[c.expected[0] - 5u]->window);
+    }
   }
   // Without the pointer over a clickable area a release clicks nothing.
   for (ControlDescriptor *member : members) member->state = 0;

@@ -601,7 +601,9 @@ TEST_F(ChangesCommit, TheConflictPromptOfAButtonWritesNothing) {
     EXPECT_EQ(boxes().size(), c.answer ? 1u : 0u);
     EXPECT_EQ(get(item::kdmFuncSelectStaple), c.listRan ? 1u : 0u);
     ASSERT_EQ(sub_dialogs().runs.size(), c.dialogs);
-    if (c.dialogs) EXPECT_EQ(sub_dialogs().runs[0].pageId, 1004);
+    if (c.dialogs) {
+      EXPECT_EQ(sub_dialogs().runs[0].pageId, 1004);
+    }
     EXPECT_EQ(ctx_->work->pages.ruleDialogOpen, c.dialogs ? 1 : 0);
     EXPECT_TRUE(refusals().empty());
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "subclass_page_fixture.hpp"
 
@@ -36,7 +37,6 @@ class SubclassHintTest : public SubclassPageFixture {
     PlatTestAdvanceClock(ms);
     drain();
   }
-  UiPageState &state() { return ctx_->work->pages; }
   RECT hint_rect() {
     RECT rect{};
     GetWindowRect(state().hintWindow, &rect);
@@ -124,6 +124,28 @@ TEST_F(SubclassHintTest, TheHintKeepsClearOfTheRightEdgeAndTheTaskbar) {
   rect = hint_rect();
   const int textHeight = rect.bottom - rect.top - kHintPadHeight;
   EXPECT_EQ(rect.top, 728 - textHeight - kHintMarginY) << "12 pixels above the taskbar";
+}
+
+// A combo box offers the hint of an entry only when one is named: its own
+// text (the combo hint table has no row for it), keyed by the entry.
+TEST_F(SubclassHintTest, AComboHintSpeaksOfTheEntryNamed) {
+  ControlDescriptor *combo = add(kKindCombo, 2007, u"COMBOBOX", {10, 10, 150, 200}, CBS_DROPDOWNLIST);
+  for (const char16_t *text : {u"Tray 1", u"Tray 2"})
+    SendMessageW(combo->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  UiUpdateHint(ctx_, combo, window_, 10, 40, -1);
+  EXPECT_EQ(state().hintWindow, nullptr) << "no hint string and no entry named";
+  UiUpdateHint(ctx_, combo, window_, 10, 40, 1);
+  ASSERT_NE(state().hintWindow, nullptr);
+  char16_t text[64] = {};
+  GetWindowTextW(state().hintWindow, text, 64);
+  EXPECT_EQ(std::u16string(text), u"Tray 2");
+  EXPECT_EQ(state().hintKey, 1);
+  HWND first = state().hintWindow;
+  UiUpdateHint(ctx_, combo, window_, 90, 60, 1);
+  EXPECT_EQ(state().hintWindow, first) << "the same entry keeps its hint wherever the anchor";
+  UiUpdateHint(ctx_, combo, window_, 10, 40, 0);
+  EXPECT_NE(state().hintWindow, first);
+  EXPECT_EQ(state().hintKey, 0);
 }
 
 // Where a popup of 100 x 20 opens for an anchor, with the taskbar on each

@@ -121,21 +121,25 @@ TEST_F(SubclassInputTest, AsciiTextEditsTakeOnlyLettersAndDigits) {
   EXPECT_EQ(text_of(edit->window), u"abc9Z");
 }
 
-// A paste into a full edit is refused unless it replaces a selection.
+// A paste into a full edit is refused unless it replaces a selection, and
+// one that would not fit in place of the selection is refused too.
 TEST_F(SubclassInputTest, PastesIntoAFullEditNeedASelection) {
-  put_on_clipboard(u"QQ");
   struct Case {
     const char *name;
     std::u16string before;
     bool selectAll;
+    std::u16string pasted;
     std::u16string expected;
   } cases[] = {
-      {"full, nothing selected", u"ABCDEFGHIJKLMNO", false, u"ABCDEFGHIJKLMNO"},
-      {"full, all selected", u"ABCDEFGHIJKLMNO", true, u"QQ"},
-      {"room left", u"ABC", false, u"ABCQQ"},
+      {"full, nothing selected", u"ABCDEFGHIJKLMNO", false, u"QQ", u"ABCDEFGHIJKLMNO"},
+      {"full, all selected", u"ABCDEFGHIJKLMNO", true, u"QQ", u"QQ"},
+      {"room left", u"ABC", false, u"QQ", u"ABCQQ"},
+      {"more than the room left", u"ABCDEFGHIJKLM", false, u"QQQ", u"ABCDEFGHIJKLM"},
+      {"more than the whole item in place of a selection", u"ABC", true, u"0123456789ABCDEF", u"ABC"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    put_on_clipboard(c.pasted);
     ControlDescriptor *edit = text_edit(16);
     type(edit->window, c.before);
     if (c.selectAll) SendMessageW(edit->window, EM_SETSEL, 0, -1);
@@ -200,6 +204,24 @@ TEST_F(SubclassInputTest, ArrowKeysStepANumericEditWithinItsRange) {
     DestroyWindow(edit->window);
     page_.controlCount = 0;
   }
+}
+
+// A window without its control record answers 0 to everything; one whose
+// page has no context behaves as the plain control.
+TEST_F(SubclassInputTest, WithoutRecordOrContextTheWindowIsLeftAlone) {
+  HWND bare = CreateWindowExW(0, u"EDIT", u"text", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, window_, nullptr, nullptr,
+                              nullptr);
+  SetWindowLongPtrW(bare, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiControlWindowProc));
+  EXPECT_EQ(SendMessageW(bare, WM_GETTEXTLENGTH, 0, 0), 0);
+  DestroyWindow(bare);
+
+  ControlDescriptor *edit = text_edit(4);
+  SetWindowLongPtrW(window_, DWLP_USER, 0);
+  type(edit->window, u"ABCDEF");
+  EXPECT_EQ(text_of(edit->window), u"ABCDEF") << "no context: no limit";
+  SetWindowLongPtrW(window_, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx_));
+  type(edit->window, u"G");
+  EXPECT_EQ(text_of(edit->window), u"ABCDEF") << "a full edit again under its context";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/resources/page_runtime.hpp"
+#include "ui64/subclass/control_window_proc.hpp"
 #include "ui64/subclass/hint_popup.hpp"
 #include "ui_settings_fixture.hpp"
 
@@ -66,6 +67,23 @@ class SubclassPageFixture : public UiSettingsFixture {
     return &control;
   }
 
+  // Subclasses a control whose kind's row names no window procedure yet,
+  // as its kind's procedure will.
+  static void subclass(ControlDescriptor *control) {
+    SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    control->savedWindowProc = static_cast<uintptr_t>(
+        SetWindowLongPtrW(control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiControlWindowProc)));
+  }
+  UiPageState &state() { return ctx_->work->pages; }
+  // The hand and pressed cursors the page initialisation loads, stood in
+  // by two system cursors, and the arrow shown → the arrow.
+  HCURSOR use_hand_cursors() {
+    state().handCursor = LoadCursorW(nullptr, IDC_HAND);
+    state().pressedCursor = LoadCursorW(nullptr, IDC_CROSS);
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    SetCursor(arrow);
+    return arrow;
+  }
   // The messages the page's thread has waiting, dispatched.
   static void drain() {
     MSG message;

@@ -135,6 +135,15 @@ class PropertySheetTest : public WindowTest {
     return CommonPropertySheetUIW(nullptr, caller_function, reinterpret_cast<LPARAM>(&caller_), result);
   }
   HWND sheet() const { return GetActiveWindow(); }
+  // A sheet of two page records, without an Apply button.
+  static PROPSHEETHEADERW two_pages(PROPSHEETPAGEW (&records)[2]) {
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.nPages = 2;
+    header.ppsp = records;
+    return header;
+  }
   std::vector<PageEvent> events_of(UINT what) const {
     std::vector<PageEvent> out;
     for (const PageEvent &e : pages_.events)
@@ -235,11 +244,7 @@ TEST_F(PropertySheetTest, ApplyIsEnabledByAChangeAndCancelResetsEveryPage) {
 
 TEST_F(PropertySheetTest, APageRefusingTheApplyKeepsTheSheetOpen) {
   PROPSHEETPAGEW records[2] = {page_record(dialogs(), 0), page_record(dialogs(), 1)};
-  PROPSHEETHEADERW header{};
-  header.dwSize = sizeof header;
-  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-  header.nPages = 2;
-  header.ppsp = records;
+  const PROPSHEETHEADERW header = two_pages(records);
   pages_.apply_answer[1] = PSNRET_INVALID;
   struct Seen {
     HWND current = nullptr;
@@ -260,11 +265,7 @@ TEST_F(PropertySheetTest, APageRefusingTheApplyKeepsTheSheetOpen) {
 
 TEST_F(PropertySheetTest, ButtonsAPagePutsOnTheSheetSpeakToTheCurrentPage) {
   PROPSHEETPAGEW records[2] = {page_record(dialogs(), 0), page_record(dialogs(), 1)};
-  PROPSHEETHEADERW header{};
-  header.dwSize = sizeof header;
-  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-  header.nPages = 2;
-  header.ppsp = records;
+  const PROPSHEETHEADERW header = two_pages(records);
   // As the driver's pages do: OK takes another id, an extra button joins it.
   PlatUserCall([](void *) {
     HWND sheet = GetActiveWindow();

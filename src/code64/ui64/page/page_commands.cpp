@@ -56,7 +56,7 @@ INT_PTR RunControlCommand(const UiPageCall &call, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 INT_PTR UiRunPageCommand(const UiPageCall &call, WPARAM wParam, LPARAM lParam) {
-  UiHidePageHint(call.context);
+  UiHideHint(call.context, call.window);
   const uint16_t received = LOWORD(wParam);
   uint16_t command = received;
   const ControlDescriptor *control = UiFindPageControl(call.page, received);

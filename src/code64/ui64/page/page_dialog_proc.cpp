@@ -24,7 +24,6 @@ ControlDescriptor *UiFindPageControl(PageDescriptor *page, uint16_t id) {
   return page ? CfgFindControlById(nullptr, page, id) : nullptr;
 }
 
-void UiHidePageHint(SettingsContext *context) { UiUpdateHint(context, nullptr, nullptr, 0, 0, 0); }
 
 void UiRefreshCallPage(const UiPageCall &call, int full) { UiRefreshPage(call.context, call.page, full); }
 
@@ -97,7 +96,7 @@ INT_PTR Paint(const UiPageCall &call) {
 }
 
 INT_PTR ContextMenu(const UiPageCall &call, WPARAM wParam, LPARAM lParam) {
-  UiHidePageHint(call.context);
+  UiHideHint(call.context, call.window);
   HWND target = reinterpret_cast<HWND>(wParam);
   if (target != call.window) {
     UiShowContextHelp(call.window, target, WM_CONTEXTMENU);
@@ -134,7 +133,7 @@ INT_PTR Mouse(const UiPageCall &call, UINT message, WPARAM wParam, LPARAM lParam
     if (UiRouteControlMessage(call.context, call.page, control, message, wParam, lParam)) return FALSE;
     if (control->id == call.context->work->pages.hintControlId) return FALSE;
   }
-  if (message == WM_MOUSEMOVE) UiHidePageHint(call.context);
+  if (message == WM_MOUSEMOVE) UiHideHint(call.context, call.window);
   return FALSE;
 }
 
@@ -178,7 +177,7 @@ INT_PTR CALLBACK UiPageDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     call.page = UisFindPageByWindow(call.context, window);
   }
-  if (!call.context || !call.context->work) return FALSE;
+  if (!call.context || !call.context->work) return message == WM_INITDIALOG ? TRUE : FALSE;
   UiPageState &state = call.context->work->pages;
   if (message == WM_COMMAND) state.lastCommandId = LOWORD(wParam);
   UiIsDialogEndCommand(call.context, message, wParam, lParam, 0);
@@ -192,14 +191,14 @@ INT_PTR CALLBACK UiPageDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
       return TRUE;
     case WM_PAINT: return call.page ? Paint(call) : FALSE;
     case WM_ERASEBKGND:
-      UiHidePageHint(call.context);
+      UiHideHint(call.context, call.window);
       if (call.page) UiRefreshCallPage(call, 0);
       return FALSE;
     case WM_NCPAINT:
     case WM_LBUTTONDBLCLK: return FALSE;
     case WM_CONTEXTMENU: return ContextMenu(call, wParam, lParam);
     case WM_HELP: {
-      UiHidePageHint(call.context);
+      UiHideHint(call.context, call.window);
       const auto *help = reinterpret_cast<const HELPINFO *>(lParam);
       if (help) UiShowContextHelp(window, reinterpret_cast<HWND>(help->hItemHandle), WM_HELP);
       return TRUE;

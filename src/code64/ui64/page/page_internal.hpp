@@ -35,8 +35,6 @@ SettingsContext *UiContextOfPage(HWND window);
 ControlDescriptor *UiFindPageControl(PageDescriptor *page, uint16_t id);
 // The selected preset slot (option of kdmPresetNo − 119), −1 for none.
 int UiSelectedPresetSlot(SettingsContext *context);
-// Hides the hint popup.
-void UiHidePageHint(SettingsContext *context);
 // The incremental (full 0) or full refresh of the page in hand.
 void UiRefreshCallPage(const UiPageCall &call, int full);
 // A string of the resource library in a warning box over the owner,

@@ -14,4 +14,3 @@
 #include "ui64/controls/shared_ops.hpp"
 #include "ui64/pending/ui_control_seams.hpp"
 #include "ui64/subclass/hint_popup.hpp"
-

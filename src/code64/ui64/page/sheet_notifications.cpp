@@ -129,7 +129,7 @@ int Apply(const UiPageCall &call, INT_PTR *result) {
 
 int UiHandleSheetNotify(const UiPageCall &call, const NMHDR *header, INT_PTR *result) {
   SettingsContext *context = call.context;
-  UiHidePageHint(context);
+  UiHideHint(context, call.window);
   switch (header->code) {
     case PSN_SETACTIVE:
       if (call.page) {

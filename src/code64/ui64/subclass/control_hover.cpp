@@ -30,6 +30,11 @@ bool InRect(const RECT &rect, POINT point, bool edgesIncluded) {
   return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
 }
 
+bool Contains(const RECT &outer, const RECT &inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
 bool IsControlWindowOf(const PageDescriptor *page, HWND window) {
   for (int16_t i = 0; i < page->controlCount; ++i)
     if (page->controls[i].window == window) return true;
@@ -37,14 +42,32 @@ bool IsControlWindowOf(const PageDescriptor *page, HWND window) {
 }
 
 // The point lies on something above the control: a child of the page that
-// is no control (a label, an indicator), or a later control of the page.
+// is no control (a label, an indicator) and does not hold the control
+// whole (the page's group box around every control does), or a later
+// control of the page.
+struct CoverSearch {
+  const SubclassCall *call;
+  POINT screen;
+  RECT control;
+  bool covered;
+};
+
+BOOL CALLBACK CoversPoint(HWND child, LPARAM data) {
+  auto &search = *reinterpret_cast<CoverSearch *>(data);
+  const SubclassCall &call = *search.call;
+  if (child == call.window || GetParent(child) != call.pageWindow || !IsWindowVisible(child)) return TRUE;
+  if (IsControlWindowOf(call.page, child)) return TRUE;
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  search.covered = InRect(rect, search.screen, false) && !Contains(rect, search.control);
+  return search.covered ? FALSE : TRUE;
+}
+
 bool CoveredByAnother(const SubclassCall &call, POINT screen) {
-  for (HWND child = GetWindow(call.pageWindow, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (!IsWindowVisible(child) || IsControlWindowOf(call.page, child)) continue;
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    if (InRect(rect, screen, false)) return true;
-  }
+  CoverSearch search{&call, screen, {}, false};
+  GetWindowRect(call.window, &search.control);
+  EnumChildWindows(call.pageWindow, CoversPoint, reinterpret_cast<LPARAM>(&search));
+  if (search.covered) return true;
   const ControlDescriptor *end = call.page->controls + call.page->controlCount;
   for (const ControlDescriptor *later = call.control + 1; later < end; ++later) {
     if (later->kind == kKindTab || UiIsControlHidden(later) || !later->window) continue;

@@ -5,7 +5,16 @@
 #include "core/feature_modules.hpp"
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/controls/owner_draw_sizes.hpp"
+#include "ui64/pending/pg_preset_seams.hpp"
 #include "ui64/resources/page_runtime.hpp"
+
+namespace {
+
+// What the preset module reads of an entry: a comment, into 1025 characters.
+constexpr int kPresetComment = 2;
+constexpr int kPresetTextChars = 1025;
+
+}  // namespace
 
 bool UiIsStepButton(const ControlDescriptor *control) {
   return control && control->kind == kKindButton && UiGetControlExtra<ExtraStepButtons>(control) != nullptr;
@@ -29,7 +38,8 @@ UiCellSize UiPresetListCell(const ControlDescriptor *control) {
 void UiReadPresetComment(SettingsContext *context, int entry, char16_t *buffer, int capacity) {
   if (!buffer || capacity <= 0) return;
   buffer[0] = 0;
-  (void)entry;
+  if (capacity < kPresetTextChars) return;
   CfgPushHistory(context);
+  PgReadPresetEntryText(context, 0, entry, kPresetComment, buffer);
   CfgPopHistory(context, 1);
 }

@@ -10,6 +10,8 @@
 #include "core/setting_predicates.hpp"
 #include "core/units.hpp"
 #include "plat/controls.h"
+#include "plat/dialog.h"
+#include "plat/memory.h"
 #include "plat/text.h"
 #include "plat/window.h"
 #include "ui64/subclass/subclass_common.hpp"
@@ -60,6 +62,26 @@ int TextBytesWithoutSelection(SettingsContext *context, const ControlDescriptor 
   return AnsiBytes(text, cutFrom) + AnsiBytes(text + cutTo, length - cutTo);
 }
 
+// The clipboard's text in system-code-page bytes; -1 when it cannot be
+// read (the paste then goes on unchecked, as the edit takes what it gets).
+int ClipboardTextBytes() {
+  if (!OpenClipboard(nullptr)) return -1;
+  int bytes = 0;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    const auto *text = static_cast<const char16_t *>(GlobalLock(data));
+    if (text) {
+      int length = 0;
+      while (text[length]) ++length;
+      bytes = AnsiBytes(text, length);
+      GlobalUnlock(data);
+    } else {
+      bytes = -1;
+    }
+  }
+  CloseClipboard();
+  return bytes;
+}
+
 }  // namespace
 
 int UiIsNumericCharacter(SettingsContext *context, uint32_t character) {
@@ -84,7 +106,10 @@ bool UiTextEditTakesPaste(SettingsContext *context, const ControlDescriptor *con
   if (!TextLimits(control) || !context || !context->work) return true;
   bool selected = false;
   const int count = TextBytesWithoutSelection(context, control, &selected);
-  return selected || count < ByteLimit(control);
+  if (!selected && count >= ByteLimit(control)) return false;
+  // A paste is typing many characters at once: it must fit as they would.
+  const int pasted = ClipboardTextBytes();
+  return pasted < 0 || count + pasted <= ByteLimit(control);
 }
 
 bool UiStepNumericEdit(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, uint32_t key) {

@@ -18,8 +18,9 @@ int UiIsNumericCharacter(SettingsContext *context, uint32_t character);
 // counting the text without its selection. True for an edit without an
 // item or a string node.
 bool UiTextEditTakesCharacter(SettingsContext *context, const ControlDescriptor *control, uint32_t character);
-// Whether a text edit takes a paste: refused only when nothing is selected
-// and the text already fills the item's size less its terminator.
+// Whether a text edit takes a paste: refused when nothing is selected and
+// the text already fills the item's size less its terminator, and when
+// the clipboard's text would not fit in place of the selection.
 bool UiTextEditTakesPaste(SettingsContext *context, const ControlDescriptor *control);
 // Steps a numeric edit's value by the up or down arrow key (one, or one
 // display unit for a length) within its node's range, raises event 55 and

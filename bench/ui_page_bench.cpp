@@ -38,6 +38,7 @@ struct LivePage {
   SettingsContext *context = nullptr;
   PageDescriptor page{};
   PageTable table{};
+  PageTable *modelPages = nullptr;  // the context's own, kept while the page stands in
   std::array<ControlDescriptor, kControls> controls{};
   HWND pageWindow = nullptr;
   HWND plainWindow = nullptr;
@@ -50,6 +51,7 @@ struct LivePage {
     page.controls = controls.data();
     page.controlCount = kControls;
     table = PageTable{1, &page};
+    modelPages = context->pages;
     context->pages = &table;
     context->pageId = page.id;
     pageWindow = MakeDialog(UiPageDialogProc, context);

@@ -47,6 +47,7 @@ struct Page {
   SettingsContext *context = nullptr;
   PageDescriptor page{};
   PageTable table{};
+  PageTable *modelPages = nullptr;  // the context's own, kept while the page stands in
   std::array<ControlDescriptor, 8> controls{};
   HWND window = nullptr;
   ItemDescriptor textItem{};
@@ -92,6 +93,7 @@ struct Page {
     page.id = 1002;
     page.controls = controls.data();
     table = PageTable{1, &page};
+    modelPages = context->pages;
     context->pages = &table;
     context->pageId = page.id;
     window = CreateWindowExW(0, u"#32770", u"page", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,

@@ -431,6 +431,40 @@ TEST_F(LiveChangesCommit, TheDeferredMessageIsShownWhenThePageTakesIt) {
   EXPECT_EQ(shown[0].answer, IDCANCEL);
 }
 
+// A message with a caption string takes it instead of the printer name;
+// words the description did not know show OK alone with the warning icon;
+// an entry whose message is not in the table shows nothing.
+TEST_F(ChangesCommit, AMessageBoxTakesTheMessagesCaptionAndKnownWordsOnly) {
+  constexpr uint16_t kCaption = 372;
+  for (ConstraintMessage &row : messages_)
+    if (row.nameIndex == name_index("MVX_StapleSortMessage")) row.caption = kCaption;
+  PlatUserAnswer(IDOK);
+  AlertEntry entry{};
+  entry.messageId = name_index("MVX_StapleSortMessage");
+  entry.style = MB_ICONINFORMATION;
+  entry.buttons = MB_OK;
+  EXPECT_EQ(UiShowConstraintMessage(ctx_, &entry, window_), IDOK);
+  char16_t caption[261] = {};
+  CfgLoadString(ctx_, kCaption, caption, 261, 1);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_NE(caption[0], 0);
+  EXPECT_EQ(std::u16string(boxes()[0].caption), std::u16string(caption));
+
+  // Words the description did not know: OK alone with the warning icon.
+  entry.style = entry.buttons = 0xFFFF;
+  PlatUserReset();
+  EXPECT_EQ(UiShowConstraintMessage(ctx_, &entry, window_), IDOK);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+  EXPECT_FALSE(UiAlertAnswerAccepts(&entry, IDOK)) << "refused as a warning would be";
+
+  entry.messageId = name_index("MVX_StoredJobUserPaperMessage");
+  PlatUserReset();
+  EXPECT_EQ(UiShowConstraintMessage(ctx_, &entry, window_), 0);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(UiShowConstraintMessage(ctx_, nullptr, window_), 0);
+}
+
 TEST_F(ChangesCommit, ACheckWithoutWritingLeavesTheItemAsItIs) {
   ControlDescriptor *combo = control(kPaperCombo);
   start_from("IDS_PAPER_LETTER");
@@ -567,7 +601,9 @@ TEST_F(ChangesCommit, TheConflictPromptOfAButtonWritesNothing) {
     EXPECT_EQ(boxes().size(), c.answer ? 1u : 0u);
     EXPECT_EQ(get(item::kdmFuncSelectStaple), c.listRan ? 1u : 0u);
     ASSERT_EQ(sub_dialogs().runs.size(), c.dialogs);
-    if (c.dialogs) EXPECT_EQ(sub_dialogs().runs[0].pageId, 1004);
+    if (c.dialogs) {
+      EXPECT_EQ(sub_dialogs().runs[0].pageId, 1004);
+    }
     EXPECT_EQ(ctx_->work->pages.ruleDialogOpen, c.dialogs ? 1 : 0);
     EXPECT_TRUE(refusals().empty());
   }

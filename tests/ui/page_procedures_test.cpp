@@ -399,9 +399,9 @@ TEST_F(PageProcedures, ARightDoubleClickWithCtrlAndShiftOnAHiddenFunctionControl
     PlatUserCall([](void *data) {
       auto &p = *static_cast<Probe *>(data);
       p.edit->flags = (p.edit->flags & ~kUiControlHiddenFunction) | p.c->flags;
-      HWND page = GetActiveWindow();
-      RECT rect = ClientRect(page, GetDlgItem(page, 2452));
-      SendMessageW(page, WM_RBUTTONDBLCLK, p.c->keys, MAKELPARAM(rect.left + 2, rect.top + 2));
+      HWND dialog = GetActiveWindow();
+      RECT rect = ClientRect(dialog, GetDlgItem(dialog, 2452));
+      SendMessageW(dialog, WM_RBUTTONDBLCLK, p.c->keys, MAKELPARAM(rect.left + 2, rect.top + 2));
     }, &probe);
     PlatUserClick(IDCANCEL, 0);
     UiRunSubDialog(ctx_, kSubDialogSingle, kSavePresetPage, nullptr);

@@ -75,7 +75,9 @@ TEST_F(SubclassHoverTest, TheHandShowsOverUsableListsUnlessSomethingLiesAbove) {
     point_at(list, 30, 30);
     EXPECT_EQ(GetCursor() == state().handCursor, c.hand);
     EXPECT_EQ(state().savedCursor, c.hand ? arrow_ : nullptr);
-    if (c.hand) EXPECT_EQ(SendMessageW(list->window, WM_SETCURSOR, 0, 0), 1) << "the hand is kept";
+    if (c.hand) {
+      EXPECT_EQ(SendMessageW(list->window, WM_SETCURSOR, 0, 0), 1) << "the hand is kept";
+    }
     point_at(list, 130, 130);  // clear of what lies above, still on the list
     if (c.above >= 2) {
       EXPECT_EQ(GetCursor() == state().handCursor, c.state == 0);

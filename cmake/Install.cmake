@@ -10,7 +10,7 @@
 #   cmake --build --preset default --target deliverables
 #   cmake --install build/default --prefix DIR
 set(melv_installed_libraries melvplat melveng melvwin melvhost melvout melvfilt nrvjc64 nrvbma64 nvbidiss melvgr melvui
-  tbui64 melvexc devdata MELVUIUS MELVUIGM MELVCIXX)
+  tbui64 melvexc devdata MELVUIUS MELVUIGM MELVCIXX MELVHLUS MELVHLGM)
 set(melv_installed_tools melvdesc melvdump melvprint melvspool melvjc melvres melvset melvshot melvpages melv-platform-info melv-modelgen)
 
 install(TARGETS ${melv_installed_libraries}

@@ -11,7 +11,8 @@ foreach(library melvplat melveng melvwin melvhost melvgr melvui melvexc devdata)
     message(FATAL_ERROR "lib${library}.so is not in ${PREFIX}/${LIBDIR}")
   endif()
 endforeach()
-foreach(file ${LIBDIR}/MELVUIUS.DLL ${LIBDIR}/MELVUIGM.DLL ${LIBDIR}/MELVCIXX.DLL ${LIBDIR}/melvout.DLL ${LIBDIR}/melvfilt.dll
+foreach(file ${LIBDIR}/MELVUIUS.DLL ${LIBDIR}/MELVUIGM.DLL ${LIBDIR}/MELVCIXX.DLL ${LIBDIR}/MELVHLUS.DLL ${LIBDIR}/MELVHLGM.DLL
+             ${LIBDIR}/melvout.DLL ${LIBDIR}/melvfilt.dll
              ${LIBDIR}/NRVJC64.DLL ${LIBDIR}/nrvbma64.dll ${LIBDIR}/NVBIDISS.dll
              ${DATADIR}/melv/kestro.mdd ${DATADIR}/melv/devices/base.ini)
   if(NOT EXISTS ${PREFIX}/${file})

@@ -18,6 +18,26 @@
 #define DM_NOPERMISSION 0x20u
 #define DM_USER_DEFAULT 0x40u
 
+/* DrvDocumentEvent: the event is the low 16 bits of iEsc; DOCUMENTEVENT_SPOOLED
+ * above them says the job is spooled. The answers. */
+#define DOCUMENTEVENT_CREATEDCPRE 1
+#define DOCUMENTEVENT_CREATEDCPOST 2
+#define DOCUMENTEVENT_RESETDCPRE 3
+#define DOCUMENTEVENT_RESETDCPOST 4
+#define DOCUMENTEVENT_STARTDOC 5
+#define DOCUMENTEVENT_STARTPAGE 6
+#define DOCUMENTEVENT_ENDPAGE 7
+#define DOCUMENTEVENT_ENDDOC 8
+#define DOCUMENTEVENT_ABORTDOC 9
+#define DOCUMENTEVENT_DELETEDC 10
+#define DOCUMENTEVENT_ESCAPE 11
+#define DOCUMENTEVENT_ENDDOCPOST 12
+#define DOCUMENTEVENT_STARTDOCPOST 13
+#define DOCUMENTEVENT_SPOOLED 0x10000
+#define DOCUMENTEVENT_SUCCESS 1
+#define DOCUMENTEVENT_UNSUPPORTED 0
+#define DOCUMENTEVENT_FAILURE (-1)
+
 /* Flags of DEVICEPROPERTYHEADER: the caller may not change the printer. */
 #define DPS_NOPERMISSION 0x0001u
 
@@ -48,5 +68,7 @@ typedef LONG(WINAPI *PFN_DrvDocumentProperties)(HWND hwnd, HANDLE hPrinter, LPWS
                                                 PDEVMODEW pdmOutput, PDEVMODEW pdmInput, DWORD fMode);
 typedef LONG(WINAPI *PFN_DrvAdvancedDocumentProperties)(HWND hwnd, HANDLE hPrinter, LPWSTR pDeviceName,
                                                         PDEVMODEW pdmOutput, PDEVMODEW pdmInput);
+typedef int(WINAPI *PFN_DrvDocumentEvent)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                                          PVOID pvOut);
 
 #endif

@@ -7,14 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-#pragma pack(push, 2)
-struct JobTextRecord {
-  uint16_t key;       // option id of a choice; 0 ends the table
-  uint16_t stringId;  // the default text's string id
-  char16_t text[261];
-};
-#pragma pack(pop)
-static_assert(sizeof(JobTextRecord) == 526);
+#include "core/job_text_record.hpp"
 
 inline constexpr int kJobTextRows = 3;
 

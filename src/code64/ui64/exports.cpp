@@ -1,6 +1,7 @@
 // Exported entry points of melvui; each forwards to its body with the same
 // arguments (src/code64/ui64/entry/).
 #include "plat/platform.h"
+#include "ui64/document/document_event.hpp"
 #include "ui64/entry/ui_entry.hpp"
 
 extern "C" PLATAPI BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
@@ -28,4 +29,9 @@ extern "C" PLATAPI LONG WINAPI DrvDocumentProperties(HWND owner, HANDLE printer,
 extern "C" PLATAPI LONG WINAPI DrvAdvancedDocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName,
                                                              PDEVMODEW output, PDEVMODEW input) {
   return UiAdvancedDocumentProperties(owner, printer, deviceName, output, input);
+}
+
+extern "C" PLATAPI int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int escape, ULONG inputSize, PVOID input,
+                                              ULONG outputSize, PVOID output) {
+  return UiDocumentEvent(printer, dc, escape, inputSize, input, outputSize, output);
 }

@@ -1,6 +1,6 @@
 // The UI's rule-action runners on small hand-made rule lists: the page
 // command an action on wdmBuiltInFunc runs instead of an item write, the
-// page answer, the answer groups of an alert with the focus they move, and
+// page answer, the action groups of an alert with the focus they move, and
 // the choice condition test.
 #include <gtest/gtest.h>
 
@@ -121,7 +121,11 @@ TEST_F(UiRuleActions, TheFirstAlertWhoseConditionHolds) {
   }
 }
 
-TEST_F(UiRuleActions, AnAnswerRunsItsGroupAndFocusesItsControlWhenThePageIsShown) {
+// An alert's list runs whole whatever the answer (the caller decides
+// whether it runs): every group's branches in order, the first page reached
+// is the answer, and a group's control gets the focus while its page is on
+// screen.
+TEST_F(UiRuleActions, AnAlertsGroupsRunInOrderAndFocusTheirControlWhenThePageIsShown) {
   // A control of a page of the model, given a window as its page's dialog
   // does.
   PageDescriptor *page = CfgFindPage(ctx_, 1002);
@@ -134,14 +138,15 @@ TEST_F(UiRuleActions, AnAnswerRunsItsGroupAndFocusesItsControlWhenThePageIsShown
   HWND other = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 30, 50, 20, dialog, nullptr, nullptr, nullptr);
   ASSERT_TRUE(dialog && edit && other);
 
-  std::vector<ActionEntry> yes{Item(item::kdmPunchType, 2), Page(1011)};
-  std::vector<ActionEntry> no{Item(item::kdmPunchType, 3)};
-  std::vector<TransactEntry> yesBranches(1), noBranches(1);
-  yesBranches[0].action = Chain(yes);
-  noBranches[0].action = Chain(no);
+  std::vector<ActionEntry> first{Item(item::kdmPunchType, 2), Page(1011), Item(item::kdmFuncSelectPunch, 0)};
+  std::vector<ActionEntry> second{Item(item::kdmFuncSelectStaple, 1), Page(1017)};
+  std::vector<TransactEntry> firstBranches(1), secondBranches(1);
+  firstBranches[0].action = Chain(first);
+  secondBranches[0].action = Chain(second);
+  // The keywords name the items the groups fix; neither is an answer.
   std::vector<AlertActionEntry> groups(2);
-  groups[0] = AlertActionEntry{0, 6 /* IDYES */, {}, Chain(yesBranches), page->id, control->id, 0};
-  groups[1] = AlertActionEntry{0, 7 /* IDNO */, {}, Chain(noBranches), 1003, 9999, 0};
+  groups[0] = AlertActionEntry{0, 6, {}, Chain(firstBranches), page->id, control->id, 0};
+  groups[1] = AlertActionEntry{0, 7, {}, Chain(secondBranches), 1003, 9999, 0};
   std::vector<AlertEntry> alerts(1);
   alerts[0].alertAction = Chain(groups);
 
@@ -149,27 +154,28 @@ TEST_F(UiRuleActions, AnAnswerRunsItsGroupAndFocusesItsControlWhenThePageIsShown
     const char *what;
     uint32_t answer;
     bool shown;
-    uint16_t result;
-    uint64_t punchType;
-    bool focused;
   } const cases[] = {
-      {"yes, page shown", 6, true, 1011, 2, true},
-      {"yes, page not shown", 6, false, 1011, 2, false},
-      {"no: the group's control is on no page", 7, true, 0, 3, false},
-      {"an answer without a group", 2, true, 0, 5, false},
+      {"page shown", 1, true},
+      {"page not shown", 1, false},
+      {"another answer runs the same list", 2, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     control->window = c.shown ? edit : nullptr;
     set(item::kdmFuncSelectPunch, 1);
     set(item::kdmPunchType, 5);
+    set(item::kdmFuncSelectStaple, 0);
     SetFocus(other);
-    EXPECT_EQ(UisRunEntryControlActions(nullptr, alerts.data(), c.answer, ctx_), c.result);
-    EXPECT_EQ(get(item::kdmPunchType), c.punchType);
-    EXPECT_EQ(GetFocus(), c.focused ? edit : other);
+    EXPECT_EQ(UisRunEntryControlActions(nullptr, alerts.data(), c.answer, ctx_), 1011) << "the first page reached";
+    EXPECT_EQ(get(item::kdmPunchType), 2u);
+    EXPECT_EQ(get(item::kdmFuncSelectPunch), 1u) << "a page action ends its group's run";
+    EXPECT_EQ(get(item::kdmFuncSelectStaple), 1u) << "the second group runs too";
+    EXPECT_EQ(GetFocus(), c.shown ? edit : other) << "the second group's control is on no page";
   }
   control->window = nullptr;
-  EXPECT_EQ(UisRunEntryControlActions(nullptr, nullptr, 6, ctx_), 0);
+  EXPECT_EQ(UisRunEntryControlActions(nullptr, nullptr, 1, ctx_), 0);
+  alerts[0].alertAction = 0;
+  EXPECT_EQ(UisRunEntryControlActions(nullptr, alerts.data(), 1, ctx_), 0);
   DestroyWindow(dialog);
 }
 

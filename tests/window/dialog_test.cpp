@@ -98,6 +98,14 @@ TEST_F(DialogTest, EscapeAndTheCloseBoxCancelAndTheOwnerIsDisabledMeanwhile) {
   EXPECT_EQ(DialogBoxParamW(dialogs(), MAKEINTRESOURCEW(100), owner, test_dialog, 0), IDCANCEL);
 }
 
+TEST_F(DialogTest, AnOwnerDestroyedWhileTheDialogRunsEndsItSafely) {
+  HWND owner = plain_window();
+  PlatUserCall([](void *window) { DestroyWindow(static_cast<HWND>(window)); }, owner);
+  DialogBoxParamW(dialogs(), MAKEINTRESOURCEW(100), owner, test_dialog, 0);
+  EXPECT_FALSE(IsWindow(owner));
+  EXPECT_EQ(PlatUserPendingSteps(), 0);
+}
+
 TEST_F(DialogTest, ADialogLeftOpenWhenTheScriptEndsIsClosedAsByItsCloseBox) {
   // No steps at all: the loop closes the dialog (WM_CLOSE, then IDCANCEL).
   EXPECT_EQ(DialogBoxParamW(dialogs(), MAKEINTRESOURCEW(100), nullptr, test_dialog, 0), IDCANCEL);

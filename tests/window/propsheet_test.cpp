@@ -23,6 +23,7 @@ struct Pages {
   LONG_PTR apply_answer[3] = {};    // each page's answer to PSN_APPLY
   bool query_cancel_refuses = false;
   HWND last_dialog[3] = {};
+  std::vector<std::pair<int, int>> commands;  // {page, command id} of the buttons put on the sheet
 };
 
 Pages *pages = nullptr;
@@ -40,6 +41,7 @@ INT_PTR CALLBACK page_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
   }
   const auto page = static_cast<int>(GetWindowLongPtrW(dlg, DWLP_USER));
+  if (msg == WM_COMMAND && LOWORD(wp) >= 11111) pages->commands.push_back({page, LOWORD(wp)});
   if (msg == WM_COMMAND && (HIWORD(wp) == LBN_SELCHANGE || HIWORD(wp) == BN_CLICKED)) {
     pages->events.push_back({page, PSM_CHANGED});
     SendMessageW(GetParent(dlg), PSM_CHANGED, reinterpret_cast<WPARAM>(dlg), 0);
@@ -133,6 +135,15 @@ class PropertySheetTest : public WindowTest {
     return CommonPropertySheetUIW(nullptr, caller_function, reinterpret_cast<LPARAM>(&caller_), result);
   }
   HWND sheet() const { return GetActiveWindow(); }
+  // A sheet of two page records, without an Apply button.
+  static PROPSHEETHEADERW two_pages(PROPSHEETPAGEW (&records)[2]) {
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.nPages = 2;
+    header.ppsp = records;
+    return header;
+  }
   std::vector<PageEvent> events_of(UINT what) const {
     std::vector<PageEvent> out;
     for (const PageEvent &e : pages_.events)
@@ -233,11 +244,7 @@ TEST_F(PropertySheetTest, ApplyIsEnabledByAChangeAndCancelResetsEveryPage) {
 
 TEST_F(PropertySheetTest, APageRefusingTheApplyKeepsTheSheetOpen) {
   PROPSHEETPAGEW records[2] = {page_record(dialogs(), 0), page_record(dialogs(), 1)};
-  PROPSHEETHEADERW header{};
-  header.dwSize = sizeof header;
-  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-  header.nPages = 2;
-  header.ppsp = records;
+  const PROPSHEETHEADERW header = two_pages(records);
   pages_.apply_answer[1] = PSNRET_INVALID;
   struct Seen {
     HWND current = nullptr;
@@ -254,6 +261,31 @@ TEST_F(PropertySheetTest, APageRefusingTheApplyKeepsTheSheetOpen) {
   EXPECT_EQ(PropertySheetW(&header), 1);
   EXPECT_EQ(seen.current, pages_.last_dialog[1]);
   EXPECT_EQ(events_of(PSN_APPLY), (std::vector<PageEvent>{{0, PSN_APPLY}, {1, PSN_APPLY}, {0, PSN_APPLY}, {1, PSN_APPLY}}));
+}
+
+TEST_F(PropertySheetTest, ButtonsAPagePutsOnTheSheetSpeakToTheCurrentPage) {
+  PROPSHEETPAGEW records[2] = {page_record(dialogs(), 0), page_record(dialogs(), 1)};
+  const PROPSHEETHEADERW header = two_pages(records);
+  // As the driver's pages do: OK takes another id, an extra button joins it.
+  PlatUserCall([](void *) {
+    HWND sheet = GetActiveWindow();
+    HWND ok = GetDlgItem(sheet, IDOK);
+    RECT rect{};
+    GetWindowRect(ok, &rect);
+    MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT *>(&rect), 2);
+    SetWindowLongPtrW(ok, GWLP_ID, 11111);
+    CreateWindowExW(0, u"BUTTON", u"Save", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 5, rect.top, 60,
+                    rect.bottom - rect.top, sheet, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(22222)), nullptr,
+                    nullptr);
+  }, nullptr);
+  PlatUserClick(11111, 0);
+  PlatUserChooseText(IDC_SHEET_TABS, u"Paper");
+  PlatUserClick(22222, 0);
+  PlatUserCall([](void *) { PostMessageW(GetActiveWindow(), PSM_PRESSBUTTON, PSBTN_OK, 0); }, nullptr);
+  EXPECT_EQ(PropertySheetW(&header), 1) << "PSM_PRESSBUTTON pressed OK under its new id";
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(pages_.commands, (std::vector<std::pair<int, int>>{{0, 11111}, {1, 22222}}));
+  EXPECT_EQ(events_of(PSN_APPLY), (std::vector<PageEvent>{{0, PSN_APPLY}, {1, PSN_APPLY}}));
 }
 
 UINT CALLBACK refuse_creation(HWND, UINT msg, PROPSHEETPAGEW *) { return msg == PSPCB_CREATE ? 0 : 1; }

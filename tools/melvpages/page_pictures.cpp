@@ -8,7 +8,7 @@
 #include "plat/commctrl.h"
 #include "plat/text.h"
 #include "plat/user_script.h"
-#include "ui64/pending/ui_page_procedure.hpp"
+#include "ui64/page/page_procedures.hpp"
 
 namespace melv::pages {
 
@@ -53,7 +53,7 @@ std::string html(const std::string &text) {
 HWND show_page(SettingsContext *context, const PageDescriptor &page, PROPSHEETPAGEW &sheetPage, bool &asSheet) {
   asSheet = (page.kind & kSheetKinds) && !(page.kind & kModalKind);
   if (!asSheet)
-    return CreateDialogParamW(sheetPage.hInstance, sheetPage.pszTemplate, nullptr, UiPageProcedure,
+    return CreateDialogParamW(sheetPage.hInstance, sheetPage.pszTemplate, nullptr, UiPageOuterProc,
                               reinterpret_cast<LPARAM>(&sheetPage));
   PROPSHEETHEADERW header{};
   header.dwSize = sizeof header;
@@ -80,7 +80,7 @@ std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &fo
     sheetPage.dwSize = sizeof sheetPage;
     sheetPage.hInstance = library;
     sheetPage.pszTemplate = MAKEINTRESOURCEW(page.id);
-    sheetPage.pfnDlgProc = UiPageProcedure;
+    sheetPage.pfnDlgProc = UiPageOuterProc;
     sheetPage.lParam = reinterpret_cast<LPARAM>(context);
     bool asSheet = false;
     HWND window = library != nullptr ? show_page(context, page, sheetPage, asSheet) : nullptr;
@@ -89,6 +89,9 @@ std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &fo
       drawn.push_back(out);
       continue;
     }
+    // The page lays its controls out from a message it posts itself.
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     HWND shown = window;
     if (asSheet) shown = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
     out.caption = window_text(shown != nullptr ? shown : window);

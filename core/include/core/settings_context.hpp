@@ -29,6 +29,7 @@
 #include "core/work/sheet_state.hpp"
 #include "core/work/string_state.hpp"
 #include "core/work/toolbar_state.hpp"
+#include "core/work/ui_page_state.hpp"
 #include "core/work/user_list_state.hpp"
 #include "plat/types.h"
 
@@ -55,6 +56,7 @@ struct ContextWorkArea {
   ToolbarState toolbar;         // melvui's toolbar UI component
   ControlServiceState controls; // melvui's button caption word
   PictureState pictures;        // melvui's picture drawing: colours, balance, off-screen copy
+  UiPageState pages;            // melvui's page engine: apply, hints, shared cursors and brushes
 };
 
 // Members in the order of the template context of the model tables.

@@ -112,7 +112,15 @@ std::shared_ptr<WindowClass> find_class(LPCWSTR name, HINSTANCE instance) {
 void register_common_classes(DWORD icc) { registered_icc.fetch_or(icc); }
 
 bool class_is(const Window *w, const char16_t *upper_name) {
-  return w != nullptr && w->cls && upper_text(w->cls->name) == upper_name;
+  if (w == nullptr || !w->cls) return false;
+  // Compared in place: hit tests and geometry ask this for every window.
+  const std::u16string &name = w->cls->name;
+  size_t i = 0;
+  for (; i < name.size(); ++i) {
+    const char16_t c = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - 32) : name[i];
+    if (upper_name[i] == 0 || c != upper_name[i]) return false;
+  }
+  return upper_name[i] == 0;
 }
 
 }  // namespace melvwin

@@ -214,6 +214,9 @@ bool dialog_resource(HINSTANCE instance, LPCWSTR name, const BYTE **data, size_t
 INT_PTR run_modal(HWND dlg, HWND owner_handle) {
   Window *w = window_quiet(dlg);
   Window *owner = top_level(window_quiet(owner_handle));
+  // The owner may be destroyed while the dialog runs (its close box); it is
+  // looked at again afterwards.
+  Pin owner_pin(owner);
   const bool disabled_owner = owner != nullptr && !(owner->style & WS_DISABLED);
   if (disabled_owner) EnableWindow(owner->handle, FALSE);
   INT_PTR result = -1;

@@ -1,6 +1,8 @@
 // PropertySheetW: the sheet dialog with its tab control, the pages shown in
 // turn, the OK, Cancel, Apply and Help buttons, the PSN_* notifications and
-// the PSM_* messages pages send.
+// the PSM_* messages pages send. PSM_PRESSBUTTON presses a button by its
+// role, whatever id a page gave it; commands of other buttons on the sheet
+// go to the current page.
 #include <algorithm>
 #include <set>
 
@@ -171,7 +173,11 @@ INT_PTR CALLBACK sheet_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case IDCANCEL: press(*s, PSBTN_CANCEL); return TRUE;
         case ID_APPLY_NOW: press(*s, PSBTN_APPLYNOW); return TRUE;
         case IDHELP: press(*s, PSBTN_HELP); return TRUE;
-        default: return FALSE;
+        default:
+          // Buttons a page put on the sheet (or a relabelled OK) speak to
+          // the page in front.
+          if (HWND page = page_window(*s, s->current)) SendMessageW(page, WM_COMMAND, wp, lp);
+          return TRUE;
       }
     case WM_NOTIFY: {
       const auto *header = reinterpret_cast<const NMHDR *>(lp);

@@ -6,6 +6,7 @@
 #include "core/font_items.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/version.h"
+#include "ui64/pending/ui_page_seams.hpp"
 
 namespace {
 
@@ -50,9 +51,13 @@ SettingsContext *UiOpenContextFlags(HANDLE printer, uint32_t mode, uint32_t extr
   return Create(printer, 0, mode, extra, printerInfo, driverInfo);
 }
 
-void UiReleaseContext(SettingsContext *context) { CfgDestroyContext(context, kReleasePark); }
+void UiReleaseContext(SettingsContext *context) {
+  UiReleasePageResources(context);
+  CfgDestroyContext(context, kReleasePark);
+}
 
 void UiReleaseContextAs(SettingsContext *context, int releaseKind) {
+  UiReleasePageResources(context);
   // No step of the UI takes the font blocks a release of kind 1 leaves to
   // its caller: freed here rather than lost.
   if (context && releaseKind == kReleaseKeepFonts) PerFreeFontItems(context);

@@ -6,6 +6,7 @@
 #include "core/hooks.hpp"
 #include "ui64/entry/module_table.hpp"
 #include "ui64/entry/ui_entry.hpp"
+#include "ui64/pending/ui_hooks.hpp"
 #include "ui64/services/settings_transfer.hpp"
 
 namespace {
@@ -26,6 +27,8 @@ BOOL UiDllMain(HINSTANCE instance, DWORD reason, void *) {
     CoreHooks hooks = UiCoreHooks();
     hooks.getFeatureModules = UiGetFeatureModules;
     CfgSetHooks(&hooks);
+    const UiHooks uiHooks = UiLibraryHooks();
+    UiSetHooks(&uiHooks);
     CfgLibraryAttach();
   } else if (reason == DLL_PROCESS_DETACH) {
     CfgLibraryDetach();

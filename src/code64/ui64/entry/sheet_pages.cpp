@@ -7,7 +7,7 @@
 #include "core/string_resources.hpp"
 #include "plat/module.h"
 #include "ui64/entry/ui_entry.hpp"
-#include "ui64/pending/ui_page_procedure.hpp"
+#include "ui64/page/page_procedures.hpp"
 #include "ui64/services/printer_data_records.hpp"
 #include "ui64/services/settings_transfer.hpp"
 
@@ -25,7 +25,7 @@ int UiAddSheetPages(SettingsContext *context, uint16_t kinds) {
     sheetPage.dwFlags = PSP_HASHELP;
     sheetPage.hInstance = CfgLoadResourceLibrary(context);
     sheetPage.pszTemplate = MAKEINTRESOURCEW(page.id);
-    sheetPage.pfnDlgProc = UiPageProcedure;
+    sheetPage.pfnDlgProc = UiPageOuterProc;
     sheetPage.lParam = reinterpret_cast<LPARAM>(context);
     // No page-creation callback: PSP_USECALLBACK stays clear.
     HPROPSHEETPAGE handle = CreatePropertySheetPageW(&sheetPage);

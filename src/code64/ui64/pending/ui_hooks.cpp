@@ -1,6 +1,9 @@
 // The UiHooks table and the calls that go through it.
 #include "ui64/pending/ui_hooks.hpp"
 
+#include "ui64/changes/node_actions.hpp"
+#include "ui64/pending/ui_page_seams.hpp"
+
 namespace {
 
 int NoSubDialog(SettingsContext *, uint16_t, uint16_t, HWND) { return 0; }
@@ -17,6 +20,13 @@ constinit UiHooks g_uiHooks = kDefaultUiHooks;
 }  // namespace
 
 const UiHooks &UiGetHooks() { return g_uiHooks; }
+
+UiHooks UiLibraryHooks() {
+  UiHooks hooks{};
+  hooks.runSubDialog = UiRunPageSubDialog;
+  hooks.executeCommand = UiExecuteCommandCode;
+  return hooks;
+}
 
 void UiSetHooks(const UiHooks *hooks) {
   g_uiHooks = kDefaultUiHooks;

@@ -33,6 +33,8 @@ inline constexpr uint16_t kSubDialogSingle = 4;
 inline constexpr uint16_t kPrinterOptionPage = 1011;
 
 const UiHooks &UiGetHooks();
+// The slots the library sets at its attach, where its own dialogs exist.
+UiHooks UiLibraryHooks();
 // Replaces every slot (a null slot takes its default); null restores the
 // defaults.
 void UiSetHooks(const UiHooks *hooks);

@@ -50,20 +50,20 @@ uint16_t UisRunEntryActions(DescriptionNode *node, SettingsContext *context) {
   return UisRunBranchActions(node->exclusive->transact1, context);
 }
 
-uint16_t UisRunControlActions(RuleLink groups, uint32_t key, SettingsContext *context) {
+uint16_t UisRunControlActions(RuleLink groups, SettingsContext *context) {
+  uint16_t page = 0;
   for (auto *group = RulLinkTarget<const AlertActionEntry>(groups); group;
        group = RulLinkTarget<const AlertActionEntry>(group->next)) {
-    if (group->keywordId != key) continue;
-    const uint16_t answer = UisRunBranchActions(group->transact, context);
+    const uint16_t reached = UisRunBranchActions(group->transact, context);
+    if (page == 0) page = reached;
     FocusGroupControl(context, *group);
-    return answer;
   }
-  return 0;
+  return page;
 }
 
-uint16_t UisRunEntryControlActions(DescriptionNode * /*node*/, const AlertEntry *entry, uint32_t answer,
+uint16_t UisRunEntryControlActions(DescriptionNode * /*node*/, const AlertEntry *entry, uint32_t /*answer*/,
                                    SettingsContext *context) {
-  return entry ? UisRunControlActions(entry->alertAction, answer, context) : 0;
+  return entry ? UisRunControlActions(entry->alertAction, context) : 0;
 }
 
 int UisEvalEntryCondition(const ExclusiveRecord *rules, uint32_t key, SettingsContext *context) {

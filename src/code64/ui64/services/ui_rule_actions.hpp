@@ -1,9 +1,8 @@
 // The UI's runners of the description's rule actions: the branch runner
 // of the settings library with one difference (an action on
 // wdmBuiltInFunc runs a page command instead of writing the item), the
-// node's own actions, the actions of the answer a user gave to an alert
-// with the focus moved to the control the answer names, and the choice
-// condition test.
+// node's own actions, an alert's action groups with the focus moved to the
+// controls they name, and the choice condition test.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +22,14 @@ uint16_t UisRunBranchActions(RuleLink branches, SettingsContext *context);
 // The node's action list → as UisRunBranchActions; 0 without a node.
 uint16_t UisRunEntryActions(DescriptionNode *node, SettingsContext *context);
 
-// The answer group of the key (a message-box answer) in the list: its
-// branch actions run, then, when the group's page is on screen, its
-// control gets the keyboard focus → the branches' answer; 0 when no group
-// has the key.
-uint16_t UisRunControlActions(RuleLink groups, uint32_t key, SettingsContext *context);
-// The same for the groups of an alert entry (the node is not read).
+// An alert's AlertAction list: each group in order runs its branch
+// actions, then, when the group's page is on screen, its control gets the
+// keyboard focus → the first page a group's branches reached, 0 for none.
+// A group's keyword names the item it fixes, not an answer: the compiled
+// entry has one list, which the caller runs when the change stands.
+uint16_t UisRunControlActions(RuleLink groups, SettingsContext *context);
+// The same for the list of an alert entry (the node and the answer are not
+// read).
 uint16_t UisRunEntryControlActions(DescriptionNode *node, const AlertEntry *entry, uint32_t answer,
                                    SettingsContext *context);
 

@@ -1,0 +1,21 @@
+// The stand-ins of the control kinds' operations: nothing done, 0 answered,
+// but for the file-dialog test.
+#include "ui64/pending/ui_control_seams.hpp"
+
+void UiRefreshSourceTrayControls(SettingsContext *) {}
+void UiRefreshPaperSizeControls(SettingsContext *) {}
+void UiRefreshOutputTrayControls(SettingsContext *) {}
+void UiRefreshLayoutTypeControls(SettingsContext *) {}
+void UiRefreshPresetControls(SettingsContext *) {}
+void UiRefreshStampTypeControls(SettingsContext *) {}
+
+// The one test here that costs nothing to give in full.
+int UiIsFileDialogPage(const PageDescriptor *page) { return page && (page->kind & kPageFileDialogs) != 0 ? 1 : 0; }
+
+intptr_t UiApplyStepButton(SettingsContext *, PageDescriptor *, ControlDescriptor *) { return 0; }
+void UiDrawThemedScrollBar(SettingsContext *, PageDescriptor *, ControlDescriptor *, int) {}
+int UiGetScrollArrowWidth() { return 0; }
+void UiDrawPictureControl(SettingsContext *, PageDescriptor *, ControlDescriptor *, HDC, const RECT *) {}
+
+int UiFileExists(const char16_t *) { return 0; }
+int UiMatchFileExtension(const PageDescriptor *, const char16_t *) { return 0; }

@@ -1,0 +1,36 @@
+// Stand-ins for the control kinds' own operations and the cross-page
+// refreshes that the page, subclass and change procedures call directly,
+// until the kinds are built: each does nothing or answers 0, but for the
+// file-dialog test, which answers in full.
+#pragma once
+
+#include <cstdint>
+
+#include "core/settings_context.hpp"
+#include "plat/gdi.h"
+
+// Cross-page refreshes: the listed controls of every open page re-attached.
+void UiRefreshSourceTrayControls(SettingsContext *context);
+void UiRefreshPaperSizeControls(SettingsContext *context);
+void UiRefreshOutputTrayControls(SettingsContext *context);
+void UiRefreshLayoutTypeControls(SettingsContext *context);
+void UiRefreshPresetControls(SettingsContext *context);
+void UiRefreshStampTypeControls(SettingsContext *context);
+
+// 1 when the page is one of the file dialogs.
+int UiIsFileDialogPage(const PageDescriptor *page);
+
+// A step button's step action → 1.
+intptr_t UiApplyStepButton(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control);
+// The driver-drawn scroll bar, mirrored or not.
+void UiDrawThemedScrollBar(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, int mirrored);
+// The width of each end button of the driver-drawn scroll bar.
+int UiGetScrollArrowWidth();
+// A picture control, into its own window (no dc) or into rect of dc.
+void UiDrawPictureControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, HDC dc,
+                          const RECT *rect);
+
+// 1 when the file opens for reading.
+int UiFileExists(const char16_t *path);
+// 1 when the last four characters of a name match the page's file pattern.
+int UiMatchFileExtension(const PageDescriptor *page, const char16_t *lastFour);

@@ -196,7 +196,9 @@ TEST_F(SpoolerCalls, TheJobCheckLetsAJobThroughUnseenWhileThePrintersSetUpIsInco
   } cases[] = {{"user folder blocked", true, 0, 0}, {"user folder free", false, 1, 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.blocked) ASSERT_TRUE(DeleteFileW(paths.userFolder));
+    if (!c.blocked) {
+      ASSERT_TRUE(DeleteFileW(paths.userFolder));
+    }
     CfgPurgeContextCache(1);
     EXPECT_TRUE(UiDevQueryPrintEx(&info));
     EXPECT_EQ(CfgPurgeContextCache(1), c.contexts);

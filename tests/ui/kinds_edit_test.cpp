@@ -246,6 +246,13 @@ TEST_F(KindsEditTest, NumericEditCommitsWhenTheFocusLeaves) {
   EXPECT_EQ(control->item->state & kStateChangeMask, 1) << "the next refresh formats it anew";
   EXPECT_TRUE(EventRecorder::only({kEventEditValueCommitted}).empty()) << "no module answered event 40";
 
+  // What is left typed outside the node's range goes to the nearer limit.
+  for (const auto &[text, kept] : {std::pair{u"5000", 999u}, std::pair{u"", 1u}, std::pair{u"-4", 1u}}) {
+    SetWindowTextW(control->window, text);
+    UiOnNumericEditMessage(ctx_, &page_, control, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::dmCopies), kept) << std::string(text, text + std::char_traits<char16_t>::length(text));
+  }
+
   // A module's current value makes the write an answer to it.
   EventRecorder::answer() = [](uint32_t event, uint64_t *record) -> uint32_t {
     if (event == kEventEditValueShow) record[1] = 5;

@@ -1,5 +1,6 @@
 // The numeric edit (kind 0x3f): the item's number as text, with the node's
 // decimals and unit; a length in dots is shown and typed in display units.
+#include <algorithm>
 #include <string>
 
 #include "core/feature_modules.hpp"
@@ -193,6 +194,9 @@ intptr_t UiOnNumericEditMessage(SettingsContext *context, PageDescriptor *page, 
       next = UiParseNumber(text.c_str(), UiRangeDivisor(range), context);
     else if (text != Formatted(context, control, range, UiDotsToUnits(context, current)))
       next = TypedValue(context, control, range, text);
+    // What the user leaves typed stays inside the node's range: the items
+    // go to the printer as they are.
+    next = std::clamp(next, range->minimum, std::max(range->minimum, range->maximum));
   }
   const uint64_t shown = UiBroadcastControlEvent(context, kEventEditValueShow, control);
   if (shown) current = UiUnitsToDots(context, static_cast<int32_t>(shown));

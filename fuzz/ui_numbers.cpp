@@ -4,66 +4,36 @@
 // answers 0 for a number past the signed 32-bit range, and a length edit
 // never stores a wrapped (negative) number of dots nor one its item cannot
 // hold.
-#include <stdio.h>
-#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
-#include "core/context.hpp"
 #include "core/description/records.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "plat/controls.h"
-#include "plat/dialog.h"
-#include "plat/testing.h"
-#include "spooler_helpers.hpp"
+#include "ui_fuzz_page.hpp"
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/kinds/edit_kinds.hpp"
 #include "ui64/kinds/number_parse.hpp"
-#include "ui64/resources/page_runtime.hpp"
 
 namespace item = melv::item;
 
 namespace {
 
-[[noreturn]] void Fail(const char *what) {
-  fprintf(stderr, "number input went wrong: %s\n", what);
-  __builtin_trap();
-}
+[[noreturn]] void Fail(const char *what) { melv::fuzz::FuzzFail("number input", what); }
 
-struct Page {
-  SettingsContext *context = nullptr;
-  PageDescriptor page{};
-  PageTable table{};
+struct Page : melv::fuzz::UiFuzzPage {
   ControlDescriptor control{};
-  HWND window = nullptr;
   NumericRange range{};
   DescriptionNode node{};
 
   Page() {
-    std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-    if (::mkdtemp(root.data()) == nullptr) abort();
-    PlatTestSetRoot(root.c_str());
-    CfgLibraryAttach();
-    HANDLE printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
-    if (!printer) abort();
-    context = CfgOpenContext(printer, printer, nullptr, kModeCommandString);
-    if (!context) abort();
-    page.id = 1002;
-    page.controls = &control;
+    melv::fuzz::OpenUiFuzzPage(*this, &control, nullptr);
     page.controlCount = 1;
-    table = PageTable{1, &page};
-    context->pages = &table;
-    context->pageId = page.id;
-    window = CreateWindowExW(0, u"#32770", u"page", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
-                             nullptr, nullptr);
-    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
-    UiSetPageWindow(&page, window);
     node.kind = kKindNumeric;
     node.values = &range;
     control.kind = kKindNumericEdit;

@@ -12,13 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "fuzz_bytes.hpp"
 #include "plat/testing.h"
-#include "spooler_helpers.hpp"
+#include "ui_fuzz_printer.hpp"
 #include "ui64/entry/ui_entry.hpp"
 
 namespace {
@@ -35,21 +33,10 @@ using melv::fuzz::Get16;
   __builtin_trap();
 }
 
-// Aborts when the printer cannot be had: no input could be judged.
-HANDLE OpenPrinter() {
-  std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) abort();
-  PlatTestSetRoot(root.c_str());
-  UiDllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
-  HANDLE printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
-  if (printer == nullptr) abort();
-  return printer;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static HANDLE printer = OpenPrinter();
+  static HANDLE printer = melv::fuzz::OpenUiFuzzPrinter();
   if (size < 1 + kSizesEnd) return 0;
   const DWORD mode = data[0] & kModes;
   const uint8_t *bytes = data + 1;

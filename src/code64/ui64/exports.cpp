@@ -1,6 +1,7 @@
 // Exported entry points of melvui; each forwards to its body with the same
 // arguments (src/code64/ui64/entry/).
 #include "plat/platform.h"
+#include "ui64/capabilities/device_capabilities.hpp"
 #include "ui64/document/document_event.hpp"
 #include "ui64/entry/ui_entry.hpp"
 
@@ -34,4 +35,9 @@ extern "C" PLATAPI LONG WINAPI DrvAdvancedDocumentProperties(HWND owner, HANDLE 
 extern "C" PLATAPI int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int escape, ULONG inputSize, PVOID input,
                                               ULONG outputSize, PVOID output) {
   return UiDocumentEvent(printer, dc, escape, inputSize, input, outputSize, output);
+}
+
+extern "C" PLATAPI DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PVOID output,
+                                                     PDEVMODEW devmode) {
+  return UiDeviceCapabilities(printer, deviceName, index, output, devmode);
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "core/font_items.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/version.h"
 #include "ui64/pending/ui_page_seams.hpp"
@@ -57,6 +58,9 @@ void UiReleaseContext(SettingsContext *context) {
 
 void UiReleaseContextAs(SettingsContext *context, int releaseKind) {
   UiReleasePageResources(context);
+  // No step of the UI takes the font blocks a release of kind 1 leaves to
+  // its caller: freed here rather than lost.
+  if (context && releaseKind == kReleaseKeepFonts) PerFreeFontItems(context);
   CfgDestroyContext(context, releaseKind);
 }
 

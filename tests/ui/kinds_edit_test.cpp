@@ -14,6 +14,7 @@
 #include "core/units.hpp"
 #include "merge_helpers.hpp"
 #include "subclass_page_fixture.hpp"
+#include "ui64/controls/control_extra.hpp"
 #include "ui64/kinds/edit_kinds.hpp"
 #include "ui64/kinds/number_parse.hpp"
 
@@ -313,6 +314,13 @@ TEST_F(KindsEditTest, TextEditsStoreWhatTheItemHolds) {
   EXPECT_EQ(window_text(control->window), u"ABCDEFGHIJ") << "the window keeps it until refreshed";
   UiRefreshControl(ctx_, &page_, control);
   EXPECT_EQ(window_text(control->window), u"ABCDEFG");
+
+  // A summary edit (it carries list notes) is written by its feature page.
+  const ExtraListNotes notes{ExtraListNotes::kKind, 0, 0, 0};
+  control->extra = &notes;
+  SetWindowTextW(control->window, u"summary");
+  UiRefreshControl(ctx_, &page_, control);
+  EXPECT_EQ(window_text(control->window), u"summary");
 }
 
 TEST_F(KindsEditTest, BlanksAreTrimmedWhenTheFocusLeavesUnlessKept) {

@@ -238,6 +238,28 @@ TEST_F(KindsEditTest, NumericValueIsShownWithoutDisturbingTyping) {
   EXPECT_EQ(window_text(length->window), u"254.0");
 }
 
+// A unit suffix: shown after the number, counted in the text limit only
+// while the text ends with it.
+TEST_F(KindsEditTest, TheUnitSuffixFollowsTheNumber) {
+  constexpr int16_t kMillimetres = 153;  // "mm"
+  DescriptionNode *node = number_node(4, 1, 0, 9999);
+  range_.format = kMillimetres;
+  ControlDescriptor *control = edit(kKindNumericEdit, item_of(item::dmCopies), node);
+  EXPECT_EQ(limit_of(control->window), 6u);
+  CfgSetItemValue(ctx_, item::dmCopies, 12);
+  UiRefreshControl(ctx_, &page_, control);
+  EXPECT_EQ(window_text(control->window), u"12mm");
+  struct Case {
+    const char16_t *text;
+    uint32_t limit;
+  } cases[] = {{u"12mm", 6}, {u"12", 4}, {u"m", 4}};
+  for (const Case &c : cases) {
+    SetWindowTextW(control->window, c.text);
+    EXPECT_EQ(notify(control, EN_UPDATE), 0);
+    EXPECT_EQ(limit_of(control->window), c.limit);
+  }
+}
+
 TEST_F(KindsEditTest, NumericEditCommitsWhenTheFocusLeaves) {
   ControlDescriptor *control = edit(kKindNumericEdit, item_of(item::dmCopies), number_node(5, 1, 1, 999));
   CfgSetItemValue(ctx_, item::dmCopies, 3);

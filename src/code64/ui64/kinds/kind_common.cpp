@@ -45,11 +45,12 @@ int32_t UiDotsToUnits(SettingsContext *context, int32_t dots) {
 }
 
 void UiSetWindowTextIfDifferent(HWND window, const char16_t *text) {
-  if (!window) return;
-  char16_t current[kSheetScratchChars] = {};
-  GetWindowTextW(window, current, kSheetScratchChars);
-  const char16_t *a = current;
-  const char16_t *b = text;
-  while (*a && *a == *b) ++a, ++b;
-  if (*a != *b) SetWindowTextW(window, text);
+  if (window && UiReadWindowText(window, kSheetScratchChars) != text) SetWindowTextW(window, text);
+}
+
+std::u16string UiReadWindowText(HWND window, int characters) {
+  std::u16string text(static_cast<size_t>(characters), u'\0');
+  const int length = GetWindowTextW(window, text.data(), characters);
+  text.resize(static_cast<size_t>(length < 0 ? 0 : length));
+  return text;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/description/records.hpp"
 #include "core/settings_context.hpp"
@@ -39,5 +40,7 @@ int32_t UiReadControlValue(SettingsContext *context, const ControlDescriptor *co
 int32_t UiUnitsToDots(SettingsContext *context, int32_t units);
 int32_t UiDotsToUnits(SettingsContext *context, int32_t dots);
 
+// The window's text, at most characters - 1 of it.
+std::u16string UiReadWindowText(HWND window, int characters);
 // Sets the window's text only when it differs (no flicker, no EN_CHANGE).
 void UiSetWindowTextIfDifferent(HWND window, const char16_t *text);

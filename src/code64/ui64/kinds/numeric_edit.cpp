@@ -35,13 +35,6 @@ constexpr uint32_t kEnUpdate = 0x400;
 constexpr int32_t kLargestMillimetres = 45455070;
 constexpr int32_t kLargestInches = 1789569;
 
-std::u16string WindowText(HWND window) {
-  std::u16string text(kSheetScratchChars, u'\0');
-  const int length = GetWindowTextW(window, text.data(), kSheetScratchChars);
-  text.resize(static_cast<size_t>(length < 0 ? 0 : length));
-  return text;
-}
-
 std::u16string SuffixOf(SettingsContext *context, const NumericRange *range) {
   if (!range || UiRangeSuffix(range) == 0) return {};
   char16_t suffix[kSuffixChars] = {};
@@ -119,7 +112,7 @@ void UiShowNumericValue(SettingsContext *context, PageDescriptor *, ControlDescr
   if (!control || !control->item || !control->window) return;
   const NumericRange *range = UiControlRange(control);
   const bool length = UiIsLengthControl(control);
-  std::u16string text = WindowText(control->window);
+  std::u16string text = UiReadWindowText(control->window, kSheetScratchChars);
   if (length && DisplayUnitJustChanged(context)) text.clear();
   const int32_t typed = TypedValue(context, control, range, text);
   const int32_t itemValue = UiReadControlValue(context, control);
@@ -155,7 +148,7 @@ intptr_t UiOnNumericEditCommand(SettingsContext *context, PageDescriptor *, Cont
   if (code == kEnUpdate) {
     const std::u16string suffix = SuffixOf(context, range);
     if (suffix.empty()) return 0;
-    const std::u16string text = WindowText(control->window);
+    const std::u16string text = UiReadWindowText(control->window, kSheetScratchChars);
     int limit = UiRangeMaxDigits(range);
     if (text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
       limit += static_cast<int>(suffix.size());
@@ -163,7 +156,7 @@ intptr_t UiOnNumericEditCommand(SettingsContext *context, PageDescriptor *, Cont
     return 0;
   }
   if (code != kEnChange || !IsNumberItem(control)) return 0;
-  const std::u16string text = WindowText(control->window);
+  const std::u16string text = UiReadWindowText(control->window, kSheetScratchChars);
   const UiParsedNumber typed = UiParseNumberChecked(text.c_str(), DivisorOf(context, control, range), context);
   int32_t value = typed.value;
   if (UiIsLengthControl(control)) {
@@ -189,7 +182,7 @@ intptr_t UiOnNumericEditMessage(SettingsContext *context, PageDescriptor *page, 
   int32_t current = UiReadControlValue(context, control);
   int32_t next = current;
   if (range && control->window) {
-    const std::u16string text = WindowText(control->window);
+    const std::u16string text = UiReadWindowText(control->window, kSheetScratchChars);
     if (!length)
       next = UiParseNumber(text.c_str(), UiRangeDivisor(range), context);
     else if (text != Formatted(context, control, range, UiDotsToUnits(context, current)))

@@ -29,13 +29,6 @@ bool IsStoredText(const ControlDescriptor *control) {
 int ItemBytes(const ControlDescriptor *control) { return static_cast<int>(SizeOfWord(control->item->sizeWord)); }
 bool IsMultiLine(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & ES_MULTILINE) != 0; }
 
-std::u16string WindowText(HWND window, int characters) {
-  std::u16string text(static_cast<size_t>(characters), u'\0');
-  const int length = GetWindowTextW(window, text.data(), characters);
-  text.resize(static_cast<size_t>(length < 0 ? 0 : length));
-  return text;
-}
-
 void Replace(std::u16string &text, std::u16string_view from, std::u16string_view to) {
   for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -100,7 +93,7 @@ void UiShowEditText(SettingsContext *context, PageDescriptor *, ControlDescripto
   // Its text is written by a feature page.
   if (UiGetControlExtra<ExtraListNotes>(control)) return;
   std::u16string text = IsStoredText(control) ? ItemText(context, control)
-                                              : WindowText(control->window, kSheetScratchChars);
+                                              : UiReadWindowText(control->window, kSheetScratchChars);
   if (text.size() >= kSheetScratchChars) text.resize(kSheetScratchChars - 1);
   if (IsMultiLine(control->window)) Replace(text, u"\\n", u"\r\n");
   UiSetWindowTextIfDifferent(control->window, text.c_str());
@@ -112,7 +105,7 @@ intptr_t UiOnEditCommand(SettingsContext *context, PageDescriptor *, ControlDesc
   const uint32_t code = (first >> 16) & 0xFFFF;
   const bool multiLine = IsMultiLine(control->window);
   if (code == EN_CHANGE_CODE || code == EN_UPDATE_CODE) {
-    std::u16string text = WindowText(control->window, kSheetScratchChars);
+    std::u16string text = UiReadWindowText(control->window, kSheetScratchChars);
     if (multiLine) Replace(text, u"\r\n", u"\\n");
     WriteIfChanged(context, control, CutToItem(text, ItemBytes(control)));
     return 1;
@@ -120,7 +113,7 @@ intptr_t UiOnEditCommand(SettingsContext *context, PageDescriptor *, ControlDesc
   if (code != EN_KILLFOCUS_CODE) return 0;
   int characters = ItemBytes(control);
   if (characters > kSheetScratchChars) characters = kSheetScratchChars;
-  std::u16string text = WindowText(control->window, characters);
+  std::u16string text = UiReadWindowText(control->window, characters);
   if (multiLine) Replace(text, u"\r\n", u"\\n");
   if (control->flags & kKeepBlanks) return 0;
   const size_t before = text.size();

@@ -9,9 +9,11 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
+#include "fresh_root.hpp"
 #include "memory_surface.hpp"
 #include "merge_helpers.hpp"
 #include "plat/commctrl.h"
+#include "plat/uxtheme.h"
 #include "subclass_page_fixture.hpp"
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/kinds/scroll_kinds.hpp"
@@ -184,6 +186,19 @@ TEST_F(KindsScrollTest, AMirroredBarShowsAndStoresTheOtherEnd) {
   EXPECT_EQ(scale(ctx_), 30);
   EXPECT_EQ(scroll(control, WM_HSCROLL, SB_LINERIGHT), 1);
   EXPECT_EQ(scale(ctx_), 29) << "right runs towards the minimum";
+}
+
+// The bar the driver draws itself keeps visual styles off its window.
+TEST_F(KindsScrollTest, OnlyTheDrawnBarSwitchesVisualStylesOff) {
+  write_platform_ini("[display]\nthemes = 1\n");
+  for (const uint16_t kind : {kKindDrawnScroll, kKindThemedScroll}) {
+    SCOPED_TRACE(kind);
+    ControlDescriptor *control = bar(kind, range_node(0, 200));
+    HTHEME theme = OpenThemeData(control->window, u"ScrollBar");
+    EXPECT_EQ(theme == nullptr, kind == kKindDrawnScroll);
+    if (theme) CloseThemeData(theme);
+  }
+  write_platform_ini("");
 }
 
 TEST_F(KindsScrollTest, BarsWithoutANodeRunFrom0To200) {

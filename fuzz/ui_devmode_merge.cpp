@@ -39,31 +39,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static HANDLE printer = melv::fuzz::OpenUiFuzzPrinter();
   if (size < 1 + kSizesEnd) return 0;
   const DWORD mode = data[0] & kModes;
-  const uint8_t *bytes = data + 1;
-  const size_t length = size - 1;
-  const size_t claimed = size_t{Get16(bytes + offsetof(DEVMODEW, dmSize))} + Get16(bytes + offsetof(DEVMODEW, dmDriverExtra));
-  const size_t block = claimed < kSizesEnd ? kSizesEnd : claimed;
-  auto *input = static_cast<uint8_t *>(malloc(block));
+  std::vector<uint8_t> input = melv::fuzz::ClaimedDevmodeBlock(data + 1, size - 1);
   auto *output = static_cast<uint8_t *>(malloc(kUiDevmodeBytes + kGuard));
-  if (input && output) {
-    std::memset(input, 0, block);
-    std::memcpy(input, bytes, length < block ? length : block);
-    const std::vector<uint8_t> given(input, input + block);
+  if (output) {
+    const std::vector<uint8_t> given = input;
     std::memset(output, kGuardByte, kUiDevmodeBytes + kGuard);
     // The parked context of the input before must not hold this one's.
     PlatTestAdvanceClock(1000);
     const LONG answer = UiDocumentProperties(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW *>(output),
-                                             reinterpret_cast<DEVMODEW *>(input), mode ? mode : DM_MODIFY);
+                                             reinterpret_cast<DEVMODEW *>(input.data()), mode ? mode : DM_MODIFY);
     if (answer != IDOK && answer != IDCANCEL && answer >= 0) Fail("an answer that is neither IDOK, IDCANCEL nor a failure");
     for (size_t at = kUiDevmodeBytes; at < kUiDevmodeBytes + kGuard; ++at)
       if (output[at] != kGuardByte) Fail("a write past the 1236 bytes");
-    if (std::memcmp(input, given.data(), block) != 0) Fail("the caller's device mode changed");
+    if (input != given) Fail("the caller's device mode changed");
     if (answer == IDOK && (mode & (DM_UPDATE | DM_COPY)) && output[0] != kGuardByte &&
         size_t{Get16(output + offsetof(DEVMODEW, dmSize))} + Get16(output + offsetof(DEVMODEW, dmDriverExtra)) >
             kUiDevmodeBytes)
       Fail("an output that claims more than the driver's size");
   }
   free(output);
-  free(input);
   return 0;
 }

@@ -110,13 +110,15 @@ char16_t *PerBuildBidiHelperPath(char16_t *dst, int size, const char16_t *name) 
   return CfgBuildSystemPath(dst, size, name);
 }
 
+// The terminal-server test, which loads a library of the driver's, comes
+// last: the flag usually ends the test.
 int PerIsRemoteConfigEnabled(SettingsContext *context) {
-  if (!context || !CfgIsTerminalServer(context->printer)) return 0;
+  if (!context) return 0;
   uint32_t flag = 0;
   if (!PerReadHklmValue(NV_ENABLE_KEY, NV_ENABLE_VALUE, &flag, sizeof flag) || flag != 1) return 0;
   char16_t path[kPathBufferChars] = {};
   PerBuildBidiHelperPath(path, kPathBufferChars, kRemoteConfigLibrary);
-  return path[0] && CfgFileExists(path) ? 1 : 0;
+  return path[0] && CfgFileExists(path) && CfgIsTerminalServer(context->printer) ? 1 : 0;
 }
 
 int PerGetNrvlnkConnectionState(SettingsContext *context) {

@@ -168,6 +168,11 @@ int CfgGetDataDirByHandle(char16_t *dst, int size, HANDLE printer) {
   return CfgGetSystemDir(dst, size, nullptr);
 }
 
+int CfgGetDataDirByHandleFor(char16_t *dst, int size, HANDLE printer, const PRINTER_INFO_2W *info) {
+  if (CfgIsWindows2000OrLater()) return CfgGetSharedDataDirByHandleFor(dst, size, printer, info);
+  return CfgGetSystemDir(dst, size, nullptr);
+}
+
 int CfgQueryUserProfileDir(char16_t *dst, int size, HANDLE printer, int forbidFallback) {
   return UserProfileDir(dst, size, printer, nullptr, false, forbidFallback);
 }

@@ -72,18 +72,6 @@ size_t LinesLength(const char16_t *lines) {
   return n;
 }
 
-// The section as it stands, read whole → null when memory fails; CfgFree.
-char16_t *ReadWholeSection(const char16_t *section, const char16_t *file, DWORD *got) {
-  for (DWORD size = 16384;; size *= 2) {
-    auto *text = static_cast<char16_t *>(CfgAlloc(size * sizeof(char16_t)));
-    if (!text) return nullptr;
-    *got = GetPrivateProfileSectionW(section, text, size, file);
-    if (*got < size - 2) return text;
-    CfgFree(text);
-    if (size >= (1u << 24)) return nullptr;
-  }
-}
-
 // The section's lines as they stand, the first line of each given key taking
 // its given value where it stands (a later line of that key goes, as a
 // single write would find the first only), then the other given lines.
@@ -111,35 +99,91 @@ size_t MergeLines(const char16_t *old, const char16_t *lines, const char16_t **g
   return n;
 }
 
+
+// The section as it stands, read whole → null when memory fails; CfgFree.
+char16_t *ReadWholeSection(const char16_t *section, const char16_t *file) {
+  for (DWORD size = 16384;; size *= 2) {
+    auto *text = static_cast<char16_t *>(CfgAlloc(size * sizeof(char16_t)));
+    if (!text) return nullptr;
+    if (GetPrivateProfileSectionW(section, text, size, file) < size - 2) return text;
+    CfgFree(text);
+    if (size >= (1u << 24)) return nullptr;
+  }
+}
+
+// The given lines, split once, and the merged lines the locked edit answers
+// (CfgFree).
+struct MergeWork {
+  const char16_t *lines = nullptr;
+  const char16_t **given = nullptr;
+  size_t count = 0;
+  char16_t *merged = nullptr;
+};
+
+// The merge of the given lines into the current ones → null when memory
+// fails; *unchanged when it would leave a non-empty section as it is.
+char16_t *MergedLines(const MergeWork &work, const char16_t *current, bool *unchanged) {
+  auto *placed = static_cast<bool *>(CfgAlloc(work.count + 1));
+  const size_t oldLength = LinesLength(current);
+  auto *merged = static_cast<char16_t *>(CfgAlloc((oldLength + LinesLength(work.lines) + 2) * sizeof(char16_t)));
+  if (!placed || !merged) {
+    CfgFree(placed);
+    CfgFree(merged);
+    return nullptr;
+  }
+  const size_t n = MergeLines(current, work.lines, work.given, placed, merged);
+  merged[n] = 0;
+  merged[n + 1] = 0;
+  CfgFree(placed);
+  *unchanged = n == oldLength && n > 0 && std::memcmp(merged, current, n * sizeof(char16_t)) == 0;
+  return merged;
+}
+
+BOOL MergeUnderLock(void *data, LPCWSTR current, LPCWSTR *result) {
+  auto &work = *static_cast<MergeWork *>(data);
+  *result = nullptr;
+  bool unchanged = false;
+  char16_t *merged = MergedLines(work, current, &unchanged);
+  if (!merged) return FALSE;
+  CfgFree(work.merged);
+  work.merged = merged;
+  if (!unchanged) *result = merged;
+  return TRUE;
+}
+
+// 1 when the section as it stands already holds the given lines, 0 when
+// the merge must write, -1 when memory fails.
+int AlreadyMerged(const MergeWork &work, const char16_t *section, const char16_t *file) {
+  char16_t *old = ReadWholeSection(section, file);
+  if (!old) return -1;
+  bool unchanged = false;
+  char16_t *merged = MergedLines(work, old, &unchanged);
+  CfgFree(old);
+  CfgFree(merged);
+  if (!merged) return -1;
+  return unchanged ? 1 : 0;
+}
+
 }  // namespace
 
+// A merge that changes nothing makes no write. Otherwise the section is
+// read again and written back under the file's lock, so a key another
+// process writes in between is never lost.
 int CfgIniMergeSection(const char16_t *section, const char16_t *lines, const char16_t *file) {
   Section normalised(section);
   if (!normalised.ok || !normalised.text || !lines) return 0;
-  DWORD got = 0;
-  char16_t *old = ReadWholeSection(normalised.text, file, &got);
-  if (!old) return 0;
-  size_t count = 0;
-  const char16_t **given = SplitLines(lines, &count);
-  auto *placed = static_cast<bool *>(CfgAlloc(count + 1));
-  auto *merged = static_cast<char16_t *>(CfgAlloc((static_cast<size_t>(got) + LinesLength(lines) + 2) * sizeof(char16_t)));
-  BOOL written = FALSE;
-  if (given && placed && merged) {
-    const size_t n = MergeLines(old, lines, given, placed, merged);
-    merged[n] = 0;
-    const size_t oldLength = LinesLength(old);
-    if (n == oldLength && std::memcmp(merged, old, n * sizeof(char16_t)) == 0 && (n > 0 || got > 0)) {
-      written = TRUE;  // nothing changes: the file is not replaced
-    } else {
-      WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr);
-      written = WritePrivateProfileSectionW(normalised.text, merged, file);
-      WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
-    }
+  MergeWork work;
+  work.lines = lines;
+  work.given = SplitLines(lines, &work.count);
+  if (!work.given) return 0;
+  const int already = AlreadyMerged(work, normalised.text, file);
+  BOOL written = already == 1 ? TRUE : FALSE;
+  if (already == 0) {
+    written = PlatEditPrivateProfileSectionW(normalised.text, MergeUnderLock, &work, file);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
   }
-  CfgFree(merged);
-  CfgFree(placed);
-  CfgFree(given);
-  CfgFree(old);
+  CfgFree(work.merged);
+  CfgFree(work.given);
   return written ? 1 : 0;
 }
 

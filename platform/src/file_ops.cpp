@@ -76,6 +76,11 @@ struct Target {
   // For a path that must name something that exists; fills `st`.
   bool map_existing(LPCWSTR name) {
     if (!map(name)) return false;
+    // The resolver's own look, when it made one, is the stat just taken.
+    if (host.exists && host.have_stat) {
+      st = host.st;
+      return true;
+    }
     if (host.exists && ::stat(host.host.c_str(), &st) == 0) return true;
     error = host.missing_error();
     return false;
@@ -216,6 +221,23 @@ PLATAPI DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
   SetLastError(ERROR_SUCCESS);
   return plat::attributes_of(file.st) | (file.host.read_only ? FILE_ATTRIBUTE_READONLY : 0) |
          plat::kept_attributes(file.path);
+}
+
+PLATAPI BOOL WINAPI PlatGetChangeStamp(LPCWSTR lpFileName, PlatChangeStamp *lpStamp) {
+  if (lpStamp == nullptr) return fail(ERROR_INVALID_PARAMETER);
+  Target file;
+  if (!file.map_existing(lpFileName)) return fail(file.error);
+  const plat::ChangeStamp stamp = plat::ChangeStamp::of(file.st);
+  *lpStamp = PlatChangeStamp{};
+  lpStamp->device = static_cast<ULONGLONG>(stamp.device);
+  lpStamp->inode = static_cast<ULONGLONG>(stamp.inode);
+  lpStamp->size = static_cast<ULONGLONG>(stamp.size);
+  lpStamp->changedSeconds = static_cast<LONGLONG>(stamp.changed.tv_sec);
+  lpStamp->changedNanoseconds = static_cast<LONG>(stamp.changed.tv_nsec);
+  lpStamp->settled = stamp.settled_before(plat::change_clock_now()) || plat::fault(PLAT_FAULT_FILE_SETTLED_AT_ONCE) != 0
+                         ? TRUE
+                         : FALSE;
+  return done();
 }
 
 PLATAPI BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {

@@ -1,7 +1,6 @@
 // Parsing platform paths and resolving them under the state root.
 #include "paths.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "folder_listing.hpp"
 #include "host_files.hpp"
 #include "platform_ini.hpp"
 #include "state_root.hpp"
@@ -76,30 +76,17 @@ void append_parts(std::string &host, const std::vector<std::u16string> &parts, s
   }
 }
 
-bool is_directory(const std::string &host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// With `st` (when given) the folder's stat.
+bool is_directory(const std::string &host, struct stat *st = nullptr) {
+  struct stat own {};
+  if (st == nullptr) st = &own;
+  return ::stat(host.c_str(), st) == 0 && S_ISDIR(st->st_mode);
 }
 
-// The entry of folder `dir` whose platform name equals `part` without regard
-// to case; the first in byte order when several do.
-bool find_without_case(const std::string &dir, std::u16string_view part, std::string &found) {
-  DIR *d = ::opendir(dir.c_str());
-  if (d == nullptr) return false;
-  const std::u16string wanted = fold_upper(part);
-  bool any = false;
-  std::u16string name;
-  while (const dirent *e = ::readdir(d)) {
-    if (!platform_name_of(e->d_name, name) || fold_upper(name) != wanted) continue;
-    if (!any || std::string_view(e->d_name) < found) found = e->d_name;
-    any = true;
-  }
-  ::closedir(d);
-  return any;
-}
-
-// One component below `dir`: exact, else without regard to case.
-bool find_component(const std::string &dir, std::u16string_view part, std::string &host) {
+// One component below `dir` (whose stat `dir_st` is, when known): exact,
+// else without regard to case.
+bool find_component(const std::string &dir, std::u16string_view part, std::string &host,
+                    const struct stat *dir_st = nullptr) {
   std::string exact = dir;
   exact += '/';
   exact += utf16_to_utf8(part);
@@ -109,7 +96,7 @@ bool find_component(const std::string &dir, std::u16string_view part, std::strin
     return true;
   }
   std::string name;
-  if (!find_without_case(dir, part, name)) return false;
+  if (!find_in_folder(dir, part, name, dir_st)) return false;
   host = dir + "/" + name;
   return true;
 }
@@ -125,19 +112,25 @@ bool resolve_exactly(const std::string &base, const std::vector<std::u16string> 
   return true;
 }
 
-// Resolves parts[first..] below an existing folder.
-void resolve_parts(std::string base, const std::vector<std::u16string> &parts, size_t first, HostPath &out) {
+// Resolves parts[first..] below an existing folder (whose stat `base_st`
+// is, when known).
+void resolve_parts(std::string base, const std::vector<std::u16string> &parts, size_t first, HostPath &out,
+                   const struct stat *base_st = nullptr) {
   std::string current = std::move(base);
+  struct stat current_st {};
+  bool have_current_st = base_st != nullptr;
+  if (base_st != nullptr) current_st = *base_st;
   for (size_t i = first; i < parts.size(); ++i) {
     std::string next;
-    if (find_component(current, parts[i], next)) {
+    if (find_component(current, parts[i], next, have_current_st ? &current_st : nullptr)) {
       const bool last = i + 1 == parts.size();
       if (last) {
         out.host = std::move(next);
         out.exists = out.parent_exists = true;
         return;
       }
-      if (is_directory(next)) {
+      have_current_st = is_directory(next, &current_st);
+      if (have_current_st) {
         current = std::move(next);
         continue;
       }
@@ -164,10 +157,11 @@ bool resolve_in_exact_folder(const std::string &base, const std::vector<std::u16
   if (parts.size() < 2) return false;
   std::string folder = base;
   append_parts(folder, parts, 0, 1);
-  if (!is_directory(folder)) return false;
+  struct stat folder_st {};
+  if (!is_directory(folder, &folder_st)) return false;
   std::string name;
   out.parent_exists = true;
-  out.exists = find_without_case(folder, parts.back(), name);
+  out.exists = find_in_folder(folder, parts.back(), name, &folder_st);
   out.host = folder + "/" + (out.exists ? name : utf16_to_utf8(parts.back()));
   return true;
 }
@@ -312,6 +306,8 @@ bool resolve_host_path(const PlatformPath &path, HostPath &out, DWORD &error) {
   }
   const std::string root = state_root();
   std::string base;
+  struct stat base_st {};
+  bool have_base_st = false;
   if (path.kind == PlatformPath::Kind::Drive) {
     ensure_machine_folders(root);
     base = drive_folder(root, path.drive);
@@ -320,10 +316,11 @@ bool resolve_host_path(const PlatformPath &path, HostPath &out, DWORD &error) {
     // A name missing from a folder spelled as given (a file not there yet,
     // or one of another case) costs one more look and the folder's listing.
     if (resolve_in_exact_folder(base, path.parts, out)) return true;
-    if (!is_directory(base)) {
+    if (!is_directory(base, &base_st)) {
       error = ERROR_PATH_NOT_FOUND;
       return false;
     }
+    have_base_st = true;
   } else {
     std::string server, share;
     if (!find_component(root + "/unc", path.server, server) || !is_directory(server)) {
@@ -341,7 +338,7 @@ bool resolve_host_path(const PlatformPath &path, HostPath &out, DWORD &error) {
     out.exists = out.parent_exists = true;
     return true;
   }
-  resolve_parts(std::move(base), path.parts, 0, out);
+  resolve_parts(std::move(base), path.parts, 0, out, have_base_st ? &base_st : nullptr);
   return true;
 }
 

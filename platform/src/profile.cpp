@@ -154,6 +154,33 @@ bool find_value(const Document &doc, LPCWSTR section, LPCWSTR key, std::u16strin
   return true;
 }
 
+// A section's lines as GetPrivateProfileSectionW gives them: "key=value"
+// and the other lines trimmed.
+std::vector<std::u16string> section_lines(const Document &doc, std::u16string_view section) {
+  std::vector<std::u16string> lines;
+  if (const auto *s = doc.find_section(section)) {
+    for (size_t i = s->header + 1; i < s->end; ++i) {
+      const auto &line = doc.lines()[i];
+      if (line.kind == LineKind::Key)
+        lines.push_back(line.name + u"=" + line.value);
+      else if (line.kind == LineKind::Other)
+        lines.emplace_back(plat::ini::trim(line.text));
+    }
+  }
+  return lines;
+}
+
+// NUL-separated lines (ended by an empty one; null is none) → false for a
+// line that would open a section or a new line.
+bool split_section_lines(LPCWSTR text, std::vector<std::u16string> &lines) {
+  for (LPCWSTR p = text; p != nullptr && *p != 0; p += lines.back().size() + 1) {
+    lines.emplace_back(view(p));
+    const std::u16string_view t = plat::ini::trim(lines.back());
+    if (has_line_break(t) || (!t.empty() && t[0] == u'[')) return false;
+  }
+  return true;
+}
+
 // A section name that cannot break out of its "[...]" line.
 bool valid_section(std::u16string_view section) {
   return !has_line_break(section) && section.find(u']') == std::u16string_view::npos;
@@ -268,36 +295,47 @@ PLATAPI DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpRetur
   const plat::IniDocumentPtr doc = read_document(lpFileName);
   if (doc) {
     SetLastError(ERROR_SUCCESS);
-    if (const auto *s = doc->find_section(view(lpAppName))) {
-      for (size_t i = s->header + 1; i < s->end; ++i) {
-        const auto &line = doc->lines()[i];
-        if (line.kind == LineKind::Key)
-          lines.push_back(line.name + u"=" + line.value);
-        else if (line.kind == LineKind::Other)
-          lines.emplace_back(plat::ini::trim(line.text));
-      }
-    }
+    lines = section_lines(*doc, view(lpAppName));
   }
   return copy_section_lines(lines, lpReturnedString, nSize);
 }
 
 PLATAPI BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
   const std::u16string_view section = view(lpAppName);
-  if (lpAppName == nullptr || !valid_section(section)) {
+  std::vector<std::u16string> lines;
+  if (lpAppName == nullptr || !valid_section(section) || !split_section_lines(lpString, lines)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::vector<std::u16string> lines;
-  for (LPCWSTR p = lpString; p != nullptr && *p != 0; p += lines.back().size() + 1) {
-    lines.emplace_back(view(p));
-    const std::u16string_view t = plat::ini::trim(lines.back());
-    if (has_line_break(t) || (!t.empty() && t[0] == u'[')) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
-  }
   return write_profile(lpFileName, [&](Document &doc, bool &changed, DWORD &) {
     changed = lpString == nullptr ? doc.delete_section(section) : doc.replace_section(section, lines);
+    return true;
+  });
+}
+
+PLATAPI BOOL WINAPI PlatEditPrivateProfileSectionW(LPCWSTR lpAppName, PlatSectionEdit edit, void *data,
+                                                   LPCWSTR lpFileName) {
+  const std::u16string_view section = view(lpAppName);
+  if (lpAppName == nullptr || edit == nullptr || !valid_section(section)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return write_profile(lpFileName, [&](Document &doc, bool &changed, DWORD &error) {
+    std::u16string old;
+    for (const std::u16string &line : section_lines(doc, section)) old.append(line).push_back(u'\0');
+    old.push_back(u'\0');
+    LPCWSTR given = nullptr;
+    if (!edit(data, old.c_str(), &given)) {
+      error = ERROR_NOT_ENOUGH_MEMORY;
+      return false;
+    }
+    if (given == nullptr) return true;
+    std::vector<std::u16string> lines;
+    if (!split_section_lines(given, lines)) {
+      error = ERROR_INVALID_PARAMETER;
+      return false;
+    }
+    changed = doc.replace_section(section, lines);
     return true;
   });
 }

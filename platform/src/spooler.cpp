@@ -437,7 +437,7 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
   std::memcpy(&info, pPrinter, sizeof info);
   const std::u16string_view name = wide_view(info.pPrinterName);
   const std::u16string_view server = wide_view(info.pServerName);
-  const bool named = server.empty() ? plat::spool::valid_printer_name(name)
+  const bool named = server.empty() ? plat::spool::valid_local_printer_name(name)
                                     : plat::spool::valid_server_name(server) && name.size() > server.size() + 1 &&
                                           plat::store::fold_key(name.substr(0, server.size())) ==
                                               plat::store::fold_key(server) &&

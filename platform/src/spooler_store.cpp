@@ -95,6 +95,16 @@ bool valid_server_name(std::u16string_view server) {
   return server.size() > 2 && server.starts_with(u"\\\\") && valid_printer_name(server.substr(2));
 }
 
+bool valid_local_printer_name(std::u16string_view name) {
+  constexpr std::u16string_view kCsr = u"\\\\CSR|";
+  if (name.size() <= kCsr.size() || fold_upper(name.substr(0, kCsr.size())) != kCsr) return valid_printer_name(name);
+  const std::u16string_view rest = name.substr(kCsr.size());
+  if (valid_printer_name(rest)) return true;
+  const size_t slash = rest.find(u'\\', 2);
+  return slash != std::u16string_view::npos && valid_server_name(rest.substr(0, slash)) &&
+         valid_printer_name(rest.substr(slash + 1)) && name.size() <= MAX_PRINTER_NAME;
+}
+
 bool handle_of(HANDLE printer, PrinterHandle &out) {
   const auto *object = static_cast<const PrinterHandle *>(PlatHandleObject(printer, PLAT_HANDLE_PRINTER));
   if (object == nullptr) return false;

@@ -101,6 +101,9 @@ std::string dword_bytes(DWORD value);
 // ',', '\' or control characters; a server is "\\" and such a name.
 bool valid_printer_name(std::u16string_view name);
 bool valid_server_name(std::u16string_view server);
+// A local printer's name: a plain one, or "\\CSR|" (any case) before a
+// plain or a connection's name.
+bool valid_local_printer_name(std::u16string_view name);
 
 // What a printer handle stands for.
 struct PrinterHandle {

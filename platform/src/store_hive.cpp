@@ -215,10 +215,15 @@ bool parse_line(std::string_view line, Hive &hive, ParseState &state) {
 
 std::u16string fold_key(std::u16string_view path) { return fold_upper(path); }
 
+// Folded in place, one unit at a time as fold_key folds: no copy of the name
+// at every look-up.
 const Value *Key::find_value(std::u16string_view name) const {
-  const std::u16string folded = fold_key(name);
-  for (const Value &v : values)
-    if (v.folded == folded) return &v;
+  for (const Value &v : values) {
+    if (v.folded.size() != name.size()) continue;
+    size_t i = 0;
+    while (i < name.size() && v.folded[i] == fold_upper(name[i])) ++i;
+    if (i == name.size()) return &v;
+  }
   return nullptr;
 }
 

@@ -103,6 +103,30 @@ TEST_F(IniFiles, AMergeReplacesKeysWhereTheyStandAndWritesNothingUnchanged) {
   EXPECT_EQ(CfgIniReadInt(u"S", u"b", 0, kIni), 2u);
 }
 
+// Another process writes keys of the section one by one while this one
+// merges its own into it: a merge that read the section before the other's
+// write and wrote it back after would drop that key.
+TEST_F(IniFiles, AMergeLosesNoKeyAnotherProcessWritesMeanwhile) {
+  constexpr int kKeys = 150;
+  ASSERT_EQ(CfgIniWriteString(u"S", u"Start", u"1", kIni), 1);
+  melv::test::Child writer(MELV_INI_CHILD, {"write", "C:\\_melv\\melvsets.ini", "S", "W", std::to_string(kKeys)});
+  ASSERT_TRUE(writer.started());
+  for (int k = 0; k < kKeys; ++k) {
+    const std::u16string line = u"M" + melv::test::wide(std::to_string(k)) + u"=1" + std::u16string(1, u'\0');
+    ASSERT_EQ(CfgIniMergeSection(u"S", line.c_str(), kIni), 1);
+    writer.wait_for(static_cast<size_t>(k) + 1);  // keeps the two in step
+  }
+  ASSERT_EQ(writer.finish(), 0) << writer.err();
+  int lost = 0;
+  for (int k = 0; k < kKeys; ++k) {
+    for (const char16_t *prefix : {u"W", u"M"}) {
+      const std::u16string key = prefix + melv::test::wide(std::to_string(k));
+      lost += CfgIniReadInt(u"S", key.c_str(), 0, kIni) == 1 ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(lost, 0);
+}
+
 TEST(SectionNames, BracketsBecomeCommasInPlace) {
   char16_t wide[] = u"A[1] [x]";
   EXPECT_EQ(PerBracketsToCommas(wide), wide);

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "file_helpers.hpp"
 #include "fresh_root.hpp"
 #include "plat/clock.h"
+#include "plat/fault_names.h"
+#include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/handles.h"
 #include "plat/testing.h"
@@ -186,6 +189,52 @@ TEST(Files, FileSystemCallsAreCounted) {
   CloseHandle(h);
   PlatTestReset();
   EXPECT_EQ(PlatTestFileSystemCalls(), 0);
+}
+
+// A name missing from a folder is looked up without regard to case; the
+// folder's listing is kept and answers the next look with the folder's
+// stat alone, until an entry is made there.
+TEST(Files, AMissingNameIsAnsweredFromTheKeptListingUntilTheFolderChanges) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\kept", nullptr));
+  PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 1);
+  LONG before = PlatTestFileSystemCalls();
+  EXPECT_EQ(GetFileAttributesW(u"C:\\kept\\New.ini"), INVALID_FILE_ATTRIBUTES);
+  const LONG listed = PlatTestFileSystemCalls() - before;
+  before = PlatTestFileSystemCalls();
+  EXPECT_EQ(GetFileAttributesW(u"C:\\kept\\New.ini"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(PlatTestFileSystemCalls() - before, listed - 2) << "no opening and closing of the folder";
+  ASSERT_TRUE(put_file(u"C:\\kept\\new.ini", "x"));
+  EXPECT_NE(GetFileAttributesW(u"C:\\kept\\NEW.INI"), INVALID_FILE_ATTRIBUTES) << "the new entry is seen";
+  ASSERT_TRUE(DeleteFileW(u"C:\\kept\\new.ini"));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\kept\\NEW.INI"), INVALID_FILE_ATTRIBUTES) << "and its removal";
+  PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 0);
+}
+
+// A change stamp moves with every change of the file or of a folder's
+// entries.
+TEST(Files, ChangeStampsMoveWithTheFileAndTheFolder) {
+  PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 1);
+  ASSERT_TRUE(put_file(u"C:\\stamp.txt", "a"));
+  const auto stamp = [](const char16_t *path) {
+    PlatChangeStamp s{};
+    EXPECT_TRUE(PlatGetChangeStamp(path, &s));
+    EXPECT_TRUE(s.settled);
+    return std::make_tuple(s.device, s.inode, s.size, s.changedSeconds, s.changedNanoseconds);
+  };
+  const auto file = stamp(u"C:\\stamp.txt");
+  const auto folder = stamp(u"C:\\");
+  EXPECT_EQ(stamp(u"C:\\STAMP.TXT"), file);
+  ASSERT_TRUE(put_file(u"C:\\stamp.txt", "b"));  // the same size
+  EXPECT_NE(stamp(u"C:\\stamp.txt"), file);
+  EXPECT_EQ(stamp(u"C:\\"), folder) << "rewritten in place: the folder's entries stay";
+  ASSERT_TRUE(put_file(u"C:\\second.txt", "c"));
+  EXPECT_NE(stamp(u"C:\\"), folder);
+  PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 0);
+  PlatChangeStamp missing{};
+  EXPECT_FALSE(PlatGetChangeStamp(u"C:\\missing.txt", &missing));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(PlatGetChangeStamp(u"C:\\stamp.txt", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST(Files, CopyKeepsTheLastWriteTime) {

@@ -246,6 +246,55 @@ TEST_F(Profile, WholeSections) {
   EXPECT_EQ(bytes(), "[b]\r\ny=2\r\n[c]\r\nz=3\r\n");
 }
 
+// The edit of a section sees its lines as read under the lock and writes
+// what it answers; no answer or a refusal leaves the file as it is.
+TEST_F(Profile, SectionEditsReplaceWhatTheEditAnswers) {
+  struct Edit {
+    std::u16string seen;
+    std::u16string answer;
+    BOOL result = TRUE;
+    bool answers = true;
+  };
+  const PlatSectionEdit run = [](void *data, LPCWSTR current, LPCWSTR *lines) -> BOOL {
+    auto &edit = *static_cast<Edit *>(data);
+    size_t n = 0;
+    while (current[n]) n += std::u16string_view(current + n).size() + 1;
+    edit.seen.assign(current, n + 1);
+    *lines = edit.answers ? edit.answer.c_str() : nullptr;
+    return edit.result;
+  };
+  write_fixture("[a]\r\nx = 1\r\nkeyless\r\n[b]\r\ny=2\r\n");
+  Edit edit{{}, list({u"x=2", u"z=3"})};
+  ASSERT_TRUE(PlatEditPrivateProfileSectionW(u"A", run, &edit, kIni));
+  EXPECT_EQ(edit.seen, list({u"x=1", u"keyless"}));
+  EXPECT_EQ(bytes(), "[a]\r\nx=2\r\nz=3\r\n[b]\r\ny=2\r\n");
+  // A missing section is seen empty and appended.
+  Edit fresh{{}, list({u"k=v"})};
+  ASSERT_TRUE(PlatEditPrivateProfileSectionW(u"c", run, &fresh, kIni));
+  EXPECT_EQ(fresh.seen, std::u16string(1, u'\0'));
+  EXPECT_EQ(ini_value(u"c", u"k", kIni), u"v");
+  const std::string before = bytes();
+  struct Refusal {
+    const char *what;
+    LPCWSTR section;
+    Edit edit;
+    BOOL expected;
+    DWORD error;
+  };
+  const Refusal refusals[] = {
+      {"no answer", u"a", {{}, {}, TRUE, false}, TRUE, ERROR_SUCCESS},
+      {"the edit refuses", u"a", {{}, list({u"x=9"}), FALSE}, FALSE, ERROR_NOT_ENOUGH_MEMORY},
+      {"a line opening a section", u"a", {{}, list({u"x=9", u"[Evil]"})}, FALSE, ERROR_INVALID_PARAMETER},
+      {"']' in the section", u"a]", {{}, list({u"x=9"})}, FALSE, ERROR_INVALID_PARAMETER},
+  };
+  for (auto r : refusals) {
+    EXPECT_EQ(PlatEditPrivateProfileSectionW(r.section, run, &r.edit, kIni), r.expected) << r.what;
+    EXPECT_EQ(GetLastError(), r.error) << r.what;
+  }
+  EXPECT_FALSE(PlatEditPrivateProfileSectionW(u"a", nullptr, nullptr, kIni));
+  EXPECT_EQ(bytes(), before);
+}
+
 TEST_F(Profile, RefusedTextLeavesTheFileUnchanged) {
   write_fixture();
   struct Case {

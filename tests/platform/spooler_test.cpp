@@ -509,6 +509,12 @@ TEST_F(Spooler, AddPrinterRefusesBadRecords) {
       {long_name.c_str(), nullptr, kTestDriver, u"nul:", nullptr, ERROR_INVALID_PRINTER_NAME},
       {u"\\\\other\\x", u"\\\\srv", kTestDriver, u"nul:", nullptr, ERROR_INVALID_PRINTER_NAME},
       {u"\\\\srv\\", u"\\\\srv", kTestDriver, u"nul:", nullptr, ERROR_INVALID_PRINTER_NAME},
+      // The client-side-rendering form holds a plain or a connection's name.
+      {u"\\\\CSR|", nullptr, kTestDriver, u"nul:", nullptr, ERROR_INVALID_PRINTER_NAME},
+      {u"\\\\CSR|a,b", nullptr, kTestDriver, u"nul:", nullptr, ERROR_INVALID_PRINTER_NAME},
+      {u"\\\\CSR|a\\b", nullptr, kTestDriver, u"nul:", nullptr, ERROR_INVALID_PRINTER_NAME},
+      {u"\\\\CSR|\\\\srv\\", nullptr, kTestDriver, u"nul:", nullptr, ERROR_INVALID_PRINTER_NAME},
+      {u"\\CSR|x", nullptr, kTestDriver, u"nul:", nullptr, ERROR_INVALID_PRINTER_NAME},
       {u"New", nullptr, u"No Such Driver", u"nul:", nullptr, ERROR_UNKNOWN_PRINTER_DRIVER},
       {u"New", nullptr, kTestDriver, u"", nullptr, ERROR_UNKNOWN_PORT},
       {u"New", nullptr, kTestDriver, u"nul:", short_devmode.data(), ERROR_INVALID_PARAMETER},

@@ -1,7 +1,8 @@
 // The clean-up after client-side-rendering printers: the byte walk over
 // user-writable inis, the per-printer ini correction with its flag, the
-// shared inis, the job-control registry values of both hives, and which
-// clean-up type reaches what.
+// shared inis, the job-control registry values of both hives, which
+// clean-up type reaches what, and the clean answers kept until the files
+// change.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,9 +12,12 @@
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "plat/clock.h"
+#include "plat/fault_names.h"
 #include "plat/files.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
+#include "plat/testing.h"
+#include "ui64/entry/export_frame.hpp"
 #include "ui64/services/batch_install.hpp"
 #include "ui64/setup/csr_cleanup.hpp"
 #include "ui64/setup/setup_check.hpp"
@@ -159,6 +163,55 @@ TEST_F(CsrCleanup, TheCorrectionCleansTheIniAndItsSettingsFilesThenSetsOrClearsI
   EXPECT_EQ(UisCorrectCsrIni(printer_, info(), kCsrTargetShared, 0), 0);
   EXPECT_EQ(ini_value(kCsrDoneSection, kCsrDoneKey, kSharedIni), u"<default>") << "done mark 0 deletes it";
   EXPECT_EQ(UisCheckCsrIniCorrection(printer_, info(), kCsrTargetShared), 2);
+}
+
+// A correction that found the ini clean, with no settings file beside it
+// (so no done mark), is not walked again while the ini and its folder stay
+// as they were; a change of either is cleaned at the next correction.
+TEST_F(CsrCleanup, ACleanIniIsWalkedAgainOnlyOnceItOrItsFolderChanged) {
+  PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 1);  // the files count as settled at once
+  ASSERT_TRUE(put_file(kSharedIni, kWithoutCsr));
+  EXPECT_FALSE(UisCsrIniFoundClean(kSharedIni));
+  EXPECT_EQ(UisCorrectCsrIni(printer_, info(), kCsrTargetShared, 1), 0);
+  EXPECT_TRUE(UisCsrIniFoundClean(kSharedIni));
+  EXPECT_EQ(UisCheckCsrIniCorrection(printer_, info(), kCsrTargetShared), 2) << "no done mark";
+
+  ASSERT_TRUE(put_file(kSharedIni, kWithCsr));  // the ini changes
+  EXPECT_FALSE(UisCsrIniFoundClean(kSharedIni));
+  EXPECT_EQ(UisEnsureSetupDone(printer_, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(get_file(kSharedIni), kWithoutCsr);
+  EXPECT_EQ(UisCorrectCsrIni(printer_, info(), kCsrTargetShared, 1), 0);
+  EXPECT_TRUE(UisCsrIniFoundClean(kSharedIni));
+
+  ASSERT_TRUE(put_file(u"C:\\_melv\\melv0001.nsr", kWithCsr));  // a settings file appears beside it
+  EXPECT_FALSE(UisCsrIniFoundClean(kSharedIni));
+  EXPECT_EQ(UisEnsureSetupDone(printer_, 1, nullptr, nullptr), 1);
+  EXPECT_EQ(get_file(u"C:\\_melv\\melv0001.nsr"), kWithoutCsr);
+  EXPECT_EQ(ini_value(kCsrDoneSection, kCsrDoneKey, kSharedIni), u"1");
+  PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 0);
+}
+
+// The frame's set-up check answered 1: its second run after the body's own
+// steps is skipped while they touched nothing; a touched state, or a first
+// answer other than 1, runs it anew (here it cleans the ini again).
+TEST_F(CsrCleanup, TheFramesSecondSetUpCheckRunsWhenAStepTouchedTheStoredState) {
+  ASSERT_TRUE(put_file(u"C:\\_melv\\melv0001.nsr", kWithoutCsr));
+  UiPrinterFrame frame;
+  UiFrameBegin(frame, printer_);
+  ASSERT_TRUE(UiFrameFetchInfo(frame));
+  const struct {
+    int firstAnswer;
+    bool touched;
+    bool runs;
+  } cases[] = {{1, false, false}, {1, true, true}, {0, false, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.firstAnswer << " " << c.touched);
+    ASSERT_TRUE(put_file(kSharedIni, kWithCsr));
+    frame.setupAnswer = c.firstAnswer;
+    EXPECT_EQ(UiFrameSetupCheckAgain(frame, c.touched), 1);
+    EXPECT_EQ(get_file(kSharedIni).find("CSR|") == std::string::npos, c.runs);
+  }
+  UiFrameEnd(frame);
 }
 
 TEST_F(CsrCleanup, AUtf16IniIsLeftWhole) {

@@ -2,13 +2,17 @@
 // its clean-up shows: a printer whose directory-service name cannot be read
 // gets clean-up type 4 after the call (the client-side-rendering values of
 // the user's job-code keys go), a published one neither type 4 nor, with
-// its plain name, type 5 (its own job-code values stay).
+// its plain name, type 5 (its own job-code values stay); a printer with a
+// client-side-rendering name ("\\CSR|", any case) gets type 5 (its own
+// values go, nothing else).
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fixture/ui_driver_fixture.hpp"
 #include "plat/registry.h"
+#include "plat/testing.h"
 
 namespace {
 
@@ -26,6 +30,22 @@ class EntryFrame : public melv::test::UiDriverFixture {
     const DWORD one = 1;
     RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one), sizeof one);
     RegCloseKey(key);
+  }
+  // A printer of the fixture's driver and port under another name.
+  HANDLE add_printer_named(const std::u16string &name) {
+    std::vector<BYTE> block(8192);
+    DWORD needed = 0;
+    if (!GetPrinterW(printer_, 2, block.data(), static_cast<DWORD>(block.size()), &needed)) return nullptr;
+    PRINTER_INFO_2W info = *reinterpret_cast<const PRINTER_INFO_2W *>(block.data());
+    info.pPrinterName = const_cast<LPWSTR>(name.c_str());
+    info.pShareName = nullptr;
+    info.pDevMode = nullptr;
+    PlatSpoolerActAsAdministrator(TRUE);
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    PlatSpoolerActAsAdministrator(FALSE);
+    if (added) ClosePrinter(added);
+    HANDLE opened = nullptr;
+    return OpenPrinterW(name.c_str(), &opened, nullptr) ? opened : nullptr;
   }
   static bool has_value(const char16_t *name) {
     HKEY key = nullptr;
@@ -59,6 +79,23 @@ TEST_F(EntryFrame, OnlyAPrinterWhoseDirectoryNameCannotBeReadGetsTheEveryCallCle
     EXPECT_EQ(document_properties(&output, nullptr, DM_OUT_BUFFER), IDOK);
     EXPECT_EQ(has_value(kCsrValue), c.csrValueStays);
     EXPECT_TRUE(has_value(melv::test::kUiPrinter));  // type 5 is for "\\CSR|" names only
+  }
+}
+
+TEST_F(EntryFrame, APrinterWithAClientSideRenderingNameLosesItsOwnJobCodeValuesAfterTheCall) {
+  for (const std::u16string name : {u"\\\\CSR|Kestro A", u"\\\\csr|\\\\srv\\Kestro A"}) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    HANDLE csr = add_printer_named(name);
+    ASSERT_NE(csr, nullptr) << GetLastError();
+    put_value(name.c_str());
+    put_value(kCsrValue);
+    put_value(melv::test::kUiPrinter);
+    Bytes output(melv::test::kUiDevmodeBytes);
+    EXPECT_EQ(document_properties(&output, nullptr, DM_OUT_BUFFER, csr), IDOK);
+    EXPECT_FALSE(has_value(name.c_str()));
+    EXPECT_TRUE(has_value(kCsrValue));  // the prefix sweep is type 4's
+    EXPECT_TRUE(has_value(melv::test::kUiPrinter));
+    ClosePrinter(csr);
   }
 }
 

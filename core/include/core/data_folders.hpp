@@ -35,6 +35,8 @@ int CfgGetSharedDataDirByHandleFor(char16_t *dst, int size, HANDLE printer, cons
 int CfgGetDataDir(char16_t *dst, int size, SettingsContext *context);
 int CfgGetDataDirFor(char16_t *dst, int size, SettingsContext *context, const PRINTER_INFO_2W *info);
 int CfgGetDataDirByHandle(char16_t *dst, int size, HANDLE printer);
+// The same with the printer's record when given (no printer query then).
+int CfgGetDataDirByHandleFor(char16_t *dst, int size, HANDLE printer, const PRINTER_INFO_2W *info);
 
 // The user's profile folder through "UserEnv.dll" with the thread's token,
 // else the process's → 1/0. When the profile cannot be found and

@@ -199,6 +199,25 @@ PLATAPI LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAc
                                     DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
 PLATAPI BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
 
+/* The layer's own: what identifies a file's or folder's present contents
+ * (its device, inode, size and change time), for a caller that keeps an
+ * answer drawn from them. Any later change of the file (or of a folder's
+ * entries), in this process or another, gives another stamp, provided the
+ * stamp was `settled` when taken: a change time that recent could be
+ * followed by a change within the same clock tick that does not move it.
+ * So an answer may be kept with a settled stamp taken before it was drawn,
+ * and trusted while the stamp stays the same. FALSE with the file
+ * functions' last error when the path names nothing. */
+typedef struct PlatChangeStamp {
+  ULONGLONG device;
+  ULONGLONG inode;
+  ULONGLONG size;
+  LONGLONG changedSeconds;
+  LONG changedNanoseconds;
+  BOOL settled;
+} PlatChangeStamp;
+PLATAPI BOOL WINAPI PlatGetChangeStamp(LPCWSTR lpFileName, PlatChangeStamp *lpStamp);
+
 PLAT_EXTERN_C_END
 
 #endif

@@ -60,6 +60,20 @@ PLATAPI DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpRetur
  * refused. */
 PLATAPI BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);
 
+/* The layer's own: a section rewritten from its current lines in one step,
+ * the read and the write under the file's lock, so no write of another
+ * thread or process falls between them and is lost. `edit` gets the
+ * section's lines as GetPrivateProfileSectionW gives them (empty when the
+ * section or the file is missing) and sets *lines to the new lines in
+ * WritePrivateProfileSectionW's form, valid until the call returns, or to
+ * NULL to leave the file as it is; answering FALSE refuses (FALSE,
+ * ERROR_NOT_ENOUGH_MEMORY, file unchanged). `edit` must not write ini files
+ * itself. New lines that would open a section are refused as
+ * WritePrivateProfileSectionW refuses them. */
+typedef BOOL (*PlatSectionEdit)(void *data, LPCWSTR current, LPCWSTR *lines);
+PLATAPI BOOL WINAPI PlatEditPrivateProfileSectionW(LPCWSTR lpAppName, PlatSectionEdit edit, void *data,
+                                                   LPCWSTR lpFileName);
+
 PLAT_EXTERN_C_END
 
 #endif

@@ -338,7 +338,9 @@ PLATAPI BOOL WINAPI EnumPrintersW(DWORD Flags, LPCWSTR Name, DWORD Level, LPBYTE
  * (ERROR_UNKNOWN_PRINTER_DRIVER) and its name free
  * (ERROR_PRINTER_ALREADY_EXISTS). Names hold at most MAX_PRINTER_NAME
  * characters and no ',' or '\'; a connection (pServerName "\\SERVER") is
- * named "\\SERVER\NAME". pPortName is required (ERROR_UNKNOWN_PORT), any name
+ * named "\\SERVER\NAME". A local printer may also carry the client-side
+ * rendering form the system gives a connection it renders locally:
+ * "\\CSR|" (any case) before such a name or before "\\SERVER\NAME". pPortName is required (ERROR_UNKNOWN_PORT), any name
  * will do; pPrintProcessor and pDatatype default to "winprint" and "RAW"; a
  * device mode is kept as given (dmSize + dmDriverExtra bytes; dmSize from 76
  * to 220). The printer data key "DsSpooler" gets "printerName" (the name

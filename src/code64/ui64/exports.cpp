@@ -2,6 +2,7 @@
 // arguments (src/code64/ui64/entry/).
 #include "plat/platform.h"
 #include "ui64/capabilities/device_capabilities.hpp"
+#include "ui64/conversion/conversion.hpp"
 #include "ui64/document/document_event.hpp"
 #include "ui64/entry/ui_entry.hpp"
 
@@ -40,4 +41,19 @@ extern "C" PLATAPI int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int escap
 extern "C" PLATAPI DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PVOID output,
                                                      PDEVMODEW devmode) {
   return UiDeviceCapabilities(printer, deviceName, index, output, devmode);
+}
+
+extern "C" PLATAPI BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) { return UiDevQueryPrintEx(info); }
+
+extern "C" PLATAPI BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output, PLONG needed,
+                                                 DWORD mode) {
+  return UiConvertDevMode(printerName, input, output, needed, mode);
+}
+
+extern "C" PLATAPI BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE upgradeInfo) {
+  return UiUpgradePrinter(level, upgradeInfo);
+}
+
+extern "C" PLATAPI BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM lParam) {
+  return UiPrinterEvent(printerName, event, flags, lParam);
 }

@@ -103,9 +103,11 @@ LONG UiMergeDevModeWithoutUi(DOCUMENTPROPERTYHEADER *header, const UiPrinterFram
   sheet.input = reinterpret_cast<const uint8_t *>(header->pdmIn);
   sheet.output = reinterpret_cast<uint8_t *>(header->pdmOut);
   sheet.callerMode = header->fMode;
-  if (nameChanged) UisMigrateRenamedPrinter(context);
-  if (CfgIsBuildFeatureOn(kRemoteConfigFeature)) UisPullServerSettings(context, frame.printerInfo, frame.driverInfo);
-  if (nameChanged && frame.printerInfo && UiFrameSetupCheck(frame) != 1) {
+  bool touched = false;
+  if (nameChanged) UisMigrateRenamedPrinter(context, &touched);
+  if (CfgIsBuildFeatureOn(kRemoteConfigFeature) && UisPullServerSettings(context, frame.printerInfo, frame.driverInfo))
+    touched = true;
+  if (nameChanged && frame.printerInfo && UiFrameSetupCheckAgain(frame, touched) != 1) {
     UiReleaseContext(context);
     return -1;
   }

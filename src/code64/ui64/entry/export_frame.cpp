@@ -34,6 +34,11 @@ int UiFrameSetupCheck(const UiPrinterFrame &frame) {
   return UisEnsureSetupDone(frame.printer, kSetupAllowConnectionSetup, frame.printerInfo, frame.driverInfo);
 }
 
+int UiFrameSetupCheckAgain(const UiPrinterFrame &frame, bool touched) {
+  if (!touched && frame.setupAnswer == 1) return 1;
+  return UiFrameSetupCheck(frame);
+}
+
 void UiFrameEnd(UiPrinterFrame &frame) {
   if (!frame.printer) return;
   // Never both: an unpublished printer's clean-up covers the other.
@@ -52,7 +57,7 @@ LONG UiRunInPrinterFrame(HANDLE printer, UiFrameBody body, void *data, LONG noIn
   UiFrameBegin(frame, printer);
   if (!UiFrameFetchInfo(frame)) return noInfo;
   UiFrameScope scope(frame);
-  const int ready = UiFrameSetupCheck(frame);
-  if (requireSetup && ready != 1) return setupFailed;
+  frame.setupAnswer = UiFrameSetupCheck(frame);
+  if (requireSetup && frame.setupAnswer != 1) return setupFailed;
   return body(frame, data);
 }

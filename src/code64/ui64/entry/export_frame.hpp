@@ -16,6 +16,7 @@ struct UiPrinterFrame {
   int csrName = 0;         // the name begins with "\\CSR|"
   PRINTER_INFO_2W *printerInfo = nullptr;  // owned
   DRIVER_INFO_3W *driverInfo = nullptr;    // owned
+  int setupAnswer = 0;                     // step 4's answer, once UiRunInPrinterFrame ran it
 };
 
 // Step 1: the name-unreadable flag.
@@ -29,6 +30,11 @@ void UiFrameRetestCsr(UiPrinterFrame &frame);
 // Step 4: UisEnsureSetupDone with the printer, 1 and both records → its
 // answer (1 ready).
 int UiFrameSetupCheck(const UiPrinterFrame &frame);
+// The set-up check again after the body's own steps. The frame's answer 1
+// stands while those steps left the printer's stored state alone
+// (`touched` false): the check would find nothing to do. Otherwise, or
+// when the frame's check did not answer 1, it runs anew.
+int UiFrameSetupCheckAgain(const UiPrinterFrame &frame, bool touched);
 // Step 6: the clean-up by the flags, then both records freed. Runs once;
 // later calls do nothing.
 void UiFrameEnd(UiPrinterFrame &frame);

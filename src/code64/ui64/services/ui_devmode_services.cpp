@@ -55,6 +55,7 @@ void Put32(uint8_t *d, size_t at, uint32_t value) { std::memcpy(d + at, &value, 
 constexpr uint32_t kOldSpecVersion = 0x320;
 constexpr uint32_t kOldDriverVersion = 0x350;
 constexpr uint32_t kOldPublicSize = 188;
+constexpr uint32_t kOutputSizesEnd = offsetof(DEVMODEW, dmDriverExtra) + 2;
 constexpr int kDeviceItemsArea = 2;
 constexpr int kClassThree = 3, kClassOne = 1;
 constexpr uint32_t kFontWriteChanged = 2;
@@ -192,7 +193,9 @@ int UisConvertDevmode(const char16_t *, const uint8_t *input, uint8_t *output, u
   uint32_t needed = 0;
   switch (mode) {
     case CDM_CONVERT:
-      if (!input || !output || *size < static_cast<uint32_t>(Size(output)) + Extra(output)) break;
+      // The output's own sizes are read only when the caller's block holds them.
+      if (!input || !output || *size < kOutputSizesEnd || *size < static_cast<uint32_t>(Size(output)) + Extra(output))
+        break;
       if (CfgConvertDevmode(input, output) < 0) break;
       *size = static_cast<uint32_t>(Size(output)) + Extra(output);
       return 1;

@@ -95,7 +95,7 @@ int UisBuildPrinterIniPathByHandle(char16_t *dst, int size, int mode, HANDLE pri
   if (!info) return CfgGetIniFileNameByMode(dst, size, mode, printer);
   char16_t folder[kPathChars];
   const int n = mode == 1 ? CfgGetUserDataDirByHandleFor(folder, kPathChars, printer, info)
-                          : CfgGetDataDirByHandle(folder, kPathChars, printer);
+                          : CfgGetDataDirByHandleFor(folder, kPathChars, printer, info);
   if (n <= 0) {
     dst[0] = 0;
     return 0;

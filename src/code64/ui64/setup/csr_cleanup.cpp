@@ -17,6 +17,7 @@
 #include "ui64/services/install_ini_text.hpp"
 #include "ui64/services/ui_names.hpp"
 #include "ui64/services/ui_text.hpp"
+#include "ui64/setup/clean_stamps.hpp"
 #include "ui64/setup/printer_record.hpp"
 
 using melv::ui::CopyCut;
@@ -45,36 +46,54 @@ bool HasCsrPrefix(const char16_t *name) {
   return true;
 }
 
-// The target's per-printer ini: mode 1 the user's copy, else the shared.
-bool BuildTargetIni(char16_t *dst, HANDLE printer, const PRINTER_INFO_2W *info, int target) {
-  return UisBuildPrinterIniPathByHandle(dst, kUisPathChars, target == kCsrTargetUser ? 1 : 0, printer, info) == 1 &&
-         dst[0];
-}
-
-// Every "<first four characters of the ini's name>*.nsr" beside the ini;
-// *found when there was one → false at the first that fails.
-bool CleanSettingsFilesBeside(const char16_t *ini, bool *found) {
-  *found = false;
+// The folder of an ini (without its closing backslash) and the pattern of
+// the settings files beside it, "<folder>\<first four characters of the
+// ini's name>*.nsr" → false when the ini names no folder or a text is cut.
+bool SettingsFilesOf(const char16_t *ini, char16_t *folder, char16_t *pattern) {
   const char16_t *slash = nullptr;
   for (const char16_t *p = ini; *p; ++p)
     if (*p == u'\\') slash = p;
-  if (!slash) return true;
-  char16_t folder[kUisPathChars] = {};
-  const size_t folderLength = static_cast<size_t>(slash - ini) + 1;
+  if (!slash) return false;
+  const size_t folderLength = static_cast<size_t>(slash - ini);
+  if (folderLength + 1 >= kUisPathChars) return false;
   std::memcpy(folder, ini, folderLength * sizeof(char16_t));
+  folder[folderLength] = 0;
   char16_t stem[5] = {};
   CopyCut(stem, 5, slash + 1);
+  return JoinText(pattern, kUisPathChars, {folder, u"\\", stem, u"*.nsr"});
+}
+
+// Whether `key` was found clean with the present stamp of `path`; the stamp
+// is taken into `stamp` (*stamped when it could be).
+bool StillClean(const char16_t *key, const char16_t *path, PlatChangeStamp &stamp, bool &stamped) {
+  stamped = UisTakeCleanStamp(path, &stamp);
+  return stamped && UisFoundCleanWith(key, stamp);
+}
+
+// Every settings file beside the ini cleaned; *found when there was one →
+// false at the first that fails. A folder found without such files stays
+// without them until its entries change.
+bool CleanSettingsFilesBeside(const char16_t *ini, bool *found) {
+  *found = false;
+  char16_t folder[kUisPathChars] = {};
   char16_t pattern[kUisPathChars] = {};
-  if (!JoinText(pattern, kUisPathChars, {folder, stem, u"*.nsr"})) return true;
+  if (!SettingsFilesOf(ini, folder, pattern)) return true;
+  PlatChangeStamp stamp{};
+  bool stamped = false;
+  if (StillClean(pattern, folder, stamp, stamped)) return true;
   WIN32_FIND_DATAW entry{};
   HANDLE search = FindFirstFileW(pattern, &entry);
-  if (search == INVALID_HANDLE_VALUE) return true;
+  if (search == INVALID_HANDLE_VALUE) {
+    if (stamped) UisKeepFoundClean(pattern, stamp);
+    return true;
+  }
   bool ok = true;
   do {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     *found = true;
     char16_t file[kUisPathChars] = {};
-    if (!JoinText(file, kUisPathChars, {folder, entry.cFileName}) || !UisRemoveCsrSectionsFromFile(file)) ok = false;
+    if (!JoinText(file, kUisPathChars, {folder, u"\\", entry.cFileName}) || !UisRemoveCsrSectionsFromFile(file))
+      ok = false;
   } while (ok && FindNextFileW(search, &entry));
   FindClose(search);
   return ok;
@@ -158,21 +177,43 @@ int UisRunPrinterCleanup(HANDLE printer, const PRINTER_INFO_2W *info, int doneMa
 
 int UisCheckCsrIniCorrection(HANDLE printer, const PRINTER_INFO_2W *info, int target) {
   char16_t ini[kUisPathChars] = {};
-  if (!BuildTargetIni(ini, printer, info, target)) return 1;
+  if (!UisBuildCsrTargetIni(ini, printer, info, target)) return 1;
+  return UisCheckCsrIniFile(ini);
+}
+
+int UisCorrectCsrIni(HANDLE printer, const PRINTER_INFO_2W *info, int target, int doneMark) {
+  char16_t ini[kUisPathChars] = {};
+  if (!UisBuildCsrTargetIni(ini, printer, info, target)) return 1;
+  return UisCorrectCsrIniFile(ini, doneMark);
+}
+
+bool UisBuildCsrTargetIni(char16_t *ini, HANDLE printer, const PRINTER_INFO_2W *info, int target) {
+  return UisBuildPrinterIniPathByHandle(ini, kUisPathChars, target == kCsrTargetUser ? 1 : 0, printer, info) == 1 &&
+         ini[0];
+}
+
+int UisCheckCsrIniFile(const char16_t *ini) {
   if (!CfgFileExists(ini)) return 0;
   char16_t done[kUisPathChars] = {};
   return UisReadIniText(kCsrDoneSection, kCsrDoneKey, u"", done, kUisPathChars, ini) == 0 ? 2 : 0;
 }
 
-int UisCorrectCsrIni(HANDLE printer, const PRINTER_INFO_2W *info, int target, int doneMark) {
-  char16_t ini[kUisPathChars] = {};
-  if (!BuildTargetIni(ini, printer, info, target)) return 1;
+int UisCorrectCsrIniFile(const char16_t *ini, int doneMark) {
   if (!UisRemoveCsrSectionsFromFile(ini)) return 0;
   bool found = false;
   if (CleanSettingsFilesBeside(ini, &found) && found) {
     CfgIniWriteString(kCsrDoneSection, kCsrDoneKey, doneMark == 1 ? u"1" : nullptr, ini);
   }
   return 0;
+}
+
+bool UisCsrIniFoundClean(const char16_t *ini) {
+  char16_t folder[kUisPathChars] = {};
+  char16_t pattern[kUisPathChars] = {};
+  PlatChangeStamp stamp{};
+  bool stamped = false;
+  return SettingsFilesOf(ini, folder, pattern) && StillClean(ini, ini, stamp, stamped) &&
+         StillClean(pattern, folder, stamp, stamped);
 }
 
 int UisRemoveCsrSectionsFromSharedInis(HANDLE printer, const PRINTER_INFO_2W *info, int batch) {
@@ -234,6 +275,10 @@ size_t UisDropCsrSections(const uint8_t *data, size_t size, uint8_t *out, bool *
 
 int UisRemoveCsrSectionsFromFile(const char16_t *path) {
   if (!path) return 0;
+  // A file found clean stays clean until it changes.
+  PlatChangeStamp stamp{};
+  bool stamped = false;
+  if (StillClean(path, path, stamp, stamped)) return 1;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   DWORD high = 0;
@@ -270,6 +315,8 @@ int UisRemoveCsrSectionsFromFile(const char16_t *path) {
       }
       CloseHandle(out);
     }
+  } else if (stamped) {
+    UisKeepFoundClean(path, stamp);
   }
   CfgFree(data);
   return result;

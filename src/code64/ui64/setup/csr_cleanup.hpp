@@ -69,6 +69,15 @@ int UisCheckCsrIniCorrection(HANDLE printer, const PRINTER_INFO_2W *info, int ta
 // when such files were found and all cleaned, done mark 1 writes the flag
 // and 0 deletes it → 0; 1 when the path cannot be built.
 int UisCorrectCsrIni(HANDLE printer, const PRINTER_INFO_2W *info, int target, int doneMark);
+// The same on the target's ini path, built once by the caller
+// (kUisPathChars) → false when it cannot be built.
+bool UisBuildCsrTargetIni(char16_t *ini, HANDLE printer, const PRINTER_INFO_2W *info, int target);
+int UisCheckCsrIniFile(const char16_t *ini);
+int UisCorrectCsrIniFile(const char16_t *ini, int doneMark);
+// True when a correction of the ini would find nothing to do: the ini and
+// its folder are as an earlier correction found them, with no prefixed
+// section and no settings file beside it (see clean_stamps.hpp).
+bool UisCsrIniFoundClean(const char16_t *ini);
 // Batch flag: the batch-install ini of the system folder; else nrvusers.ini
 // of the shared data folder → 0; 1 when the folder cannot be had.
 int UisRemoveCsrSectionsFromSharedInis(HANDLE printer, const PRINTER_INFO_2W *info, int batch);

@@ -204,7 +204,9 @@ int PullFromCopies(RemoteUse &use) {
 
 int UisPullServerSettings(SettingsContext *context, const PRINTER_INFO_2W *printerInfo,
                           const DRIVER_INFO_3W *driverInfo) {
-  if (!context || !context->work || !PullAllowed(context, printerInfo, driverInfo) || !UisCanUseRemoteMgmt(context))
+  // Enabled first: its tests change nothing, while the install-state
+  // condition may run the set-up check.
+  if (!context || !context->work || !UisCanUseRemoteMgmt(context) || !PullAllowed(context, printerInfo, driverInfo))
     return 0;
   RemoteUse use(context);
   return melv::ui::remote::PullFromCopies(use);

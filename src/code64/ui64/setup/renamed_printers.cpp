@@ -101,23 +101,27 @@ int UisIsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W *info) {
   return StoredNameDiffers(printer, info->pPrinterName, stored) ? 1 : 0;
 }
 
-int UisMigrateRenamedPrinter(SettingsContext *context) {
+int UisMigrateRenamedPrinter(SettingsContext *context, bool *moved) {
   if (!context || !context->work) return 0;
   UisPrinterRecord record(context->printer, context->work->context.printerInfoCopy);
   const PRINTER_INFO_2W *info = record.get();
   HANDLE printer = context->printer;
-  if (!info || !info->pPrinterName || !UisInfoIsLocalPrinter(info) || UisPrinterHasClientName(printer) ||
+  // The stored name usually matches: that ends the tests at once, with no
+  // mutex; a difference is looked at again under it.
+  char16_t stored[kPrinterNameValueBytes / 2];
+  if (!info || !info->pPrinterName || !UisInfoIsLocalPrinter(info) ||
+      !StoredNameDiffers(printer, info->pPrinterName, stored) || UisPrinterHasClientName(printer) ||
       UisIsRemoteServerType17(printer, info->pPrinterName)) {
     return 0;
   }
   SetupMutexHold hold;
-  char16_t stored[kPrinterNameValueBytes / 2];
   if (!StoredNameDiffers(printer, info->pPrinterName, stored)) return 0;
   // A name that can never be stored would migrate at every opening.
   if (!CanWritePrinterData(printer)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
+  if (moved) *moved = true;
   MoveSettings(context, stored, info->pPrinterName);
   if (!UisStampInstall(printer, kInstallTypeSetup, kStampSharedFirst, info, context->work->context.driverInfoCopy))
     return 0;

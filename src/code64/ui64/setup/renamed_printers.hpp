@@ -26,5 +26,7 @@ int UisIsRemoteServerType17(HANDLE printer, const char16_t *printerName);
 int UisIsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W *info);
 // The stored settings moved to the new name under the named mutex; the
 // install stamped again and "MELVPrinterName" / "DriverName" written → 1;
-// 0 when nothing was to do or the printer data cannot be written.
-int UisMigrateRenamedPrinter(SettingsContext *context);
+// 0 when nothing was to do or the printer data cannot be written. *moved
+// (when given) is set once the stored settings were touched, whatever the
+// answer.
+int UisMigrateRenamedPrinter(SettingsContext *context, bool *moved = nullptr);

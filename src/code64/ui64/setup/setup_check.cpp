@@ -34,13 +34,18 @@ constexpr const char16_t *kPresetCountKey = u"Count";
 bool IsConnection(const PRINTER_INFO_2W *info) { return info->pServerName && info->pServerName[0]; }
 
 // The client-side-rendering check and correction of one per-printer ini →
-// false on failure.
+// false on failure. An ini unchanged since a correction found it clean
+// (its done mark missing then, and still), or one found done or missing,
+// needs nothing, and the look needs no mutex: it is as good as one made a
+// moment earlier under it. Anything else is looked at again under the
+// mutex.
 bool CorrectCsrIni(HANDLE printer, const PRINTER_INFO_2W *info, int target) {
   if (!CfgIsVistaOrLater()) return true;
+  char16_t ini[kUisPathChars] = {};
+  if (!UisBuildCsrTargetIni(ini, printer, info, target)) return false;
+  if (UisCsrIniFoundClean(ini) || UisCheckCsrIniFile(ini) == 0) return true;
   SetupMutexHold hold;
-  const int check = UisCheckCsrIniCorrection(printer, info, target);
-  if (check == 1) return false;
-  if (check == 2 && UisCorrectCsrIni(printer, info, target, 1) == 1) return false;
+  if (UisCheckCsrIniFile(ini) == 2) UisCorrectCsrIniFile(ini, 1);
   return true;
 }
 

@@ -25,7 +25,7 @@
 #include "plat/memory.h"
 #include "plat/testing.h"
 #include "plat/text.h"
-#include "spooler_helpers.hpp"
+#include "ui_fuzz_page.hpp"
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/controls/control_kinds.hpp"
@@ -38,18 +38,10 @@ constexpr uint32_t kTextBytes = 16;
 constexpr int32_t kMinimum = 1;
 constexpr int32_t kMaximum = 99;
 
-[[noreturn]] void Fail(const char *what) {
-  fprintf(stderr, "page input went wrong: %s\n", what);
-  __builtin_trap();
-}
+[[noreturn]] void Fail(const char *what) { melv::fuzz::FuzzFail("page input", what); }
 
-struct Page {
-  SettingsContext *context = nullptr;
-  PageDescriptor page{};
-  PageTable table{};
-  PageTable *modelPages = nullptr;  // the context's own, kept while the page stands in
+struct Page : melv::fuzz::UiFuzzPage {
   std::array<ControlDescriptor, 8> controls{};
-  HWND window = nullptr;
   ItemDescriptor textItem{};
   StringLimits limits{0, kTextBytes, kCharsetMultiByte, 0};
   DescriptionNode textNode{};
@@ -75,31 +67,9 @@ struct Page {
   }
 
   Page() {
-    std::string root = (std::filesystem::temp_directory_path() / "melvfuzz.XXXXXX").string();
-    if (::mkdtemp(root.data()) == nullptr) abort();
-    PlatTestSetRoot(root.c_str());
     // Lead bytes and double-byte characters count as in code page 932;
     // time moves only as the input says.
-    if (FILE *ini = fopen((root + "/platform.ini").c_str(), "w")) {
-      fputs("[system]\nansi_code_page = 932\n[clock]\nmode = manual\n", ini);
-      fclose(ini);
-    }
-    PlatTestReloadSettings();
-    CfgLibraryAttach();
-    HANDLE printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
-    if (!printer) abort();
-    context = CfgOpenContext(printer, printer, nullptr, kModeCommandString);
-    if (!context) abort();
-    page.id = 1002;
-    page.controls = controls.data();
-    table = PageTable{1, &page};
-    modelPages = context->pages;
-    context->pages = &table;
-    context->pageId = page.id;
-    window = CreateWindowExW(0, u"#32770", u"page", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
-                             nullptr, nullptr);
-    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
-    UiSetPageWindow(&page, window);
+    melv::fuzz::OpenUiFuzzPage(*this, controls.data(), "[system]\nansi_code_page = 932\n[clock]\nmode = manual\n");
     textItem.sizeWord = kTextBytes;
     textNode.kind = kKindString;
     textNode.values = &limits;

@@ -37,8 +37,7 @@ class DeviceCapabilities : public melv::test::UiDriverFixture {
  protected:
   void SetUp() override {
     UiDriverFixture::SetUp();
-    caps_ = reinterpret_cast<PFN_DrvDeviceCapabilities>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(module_, "DrvDeviceCapabilities")));
+    caps_ = melv::test::UiExport<PFN_DrvDeviceCapabilities>(module_, "DrvDeviceCapabilities");
     ASSERT_NE(caps_, nullptr);
   }
 

@@ -31,8 +31,7 @@ class DocumentEvent : public melv::test::UiDriverFixture {
  protected:
   void SetUp() override {
     UiDriverFixture::SetUp();
-    event_ = reinterpret_cast<PFN_DrvDocumentEvent>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(module_, "DrvDocumentEvent")));
+    event_ = melv::test::UiExport<PFN_DrvDocumentEvent>(module_, "DrvDocumentEvent");
     ASSERT_NE(event_, nullptr);
     // The printer's install set-up writes its printer data (the help file's
     // name among them) and its ini sections; the tests change them

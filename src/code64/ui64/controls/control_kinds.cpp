@@ -1,14 +1,23 @@
-// The control-kind table. Only the window-procedure column is filled so
-// far; the owner-drawn buttons (0x15, 0x18) get their own window procedure
-// with their other procedures.
+// The control-kind table. The window-procedure column is filled, and the
+// procedures of the edit, numeric, scroll and trackbar kinds; the owner-drawn
+// buttons (0x15, 0x18) get their own window procedure with their other
+// procedures.
 #include "ui64/controls/control_kinds.hpp"
 
+#include "ui64/kinds/edit_kinds.hpp"
+#include "ui64/kinds/scroll_kinds.hpp"
 #include "ui64/subclass/control_window_proc.hpp"
 
 namespace {
 
 constexpr ControlKind Row(uint16_t kind, WNDPROC windowProcedure = UiControlWindowProc) {
   return {static_cast<int16_t>(kind), nullptr, nullptr, nullptr, nullptr, nullptr, windowProcedure};
+}
+
+// A row with its init, show-value, command and message procedures.
+constexpr ControlKind Row(uint16_t kind, UiInitProcedure init, UiShowValueProcedure showValue,
+                          UiCommandProcedure command, UiMessageProcedure message) {
+  return {static_cast<int16_t>(kind), nullptr, init, showValue, command, message, UiControlWindowProc};
 }
 
 // In lookup order: the first row of a kind wins.
@@ -32,17 +41,17 @@ constexpr ControlKind kControlKinds[kControlKindRows] = {
     Row(kKindDrawnCombo),
     Row(kKindSwitchList),
     Row(kKindPresetIconList),
-    Row(kKindEdit),
-    Row(kKindEditAlt),
-    Row(kKindNumericEdit),
-    Row(kKindSpinScroll),
+    Row(kKindEdit, UiInitEdit, UiShowEditText, UiOnEditCommand, nullptr),
+    Row(kKindEditAlt, UiInitEdit, UiShowEditText, UiOnEditCommand, nullptr),
+    Row(kKindNumericEdit, UiInitNumericEdit, UiShowNumericValue, UiOnNumericEditCommand, UiOnNumericEditMessage),
+    Row(kKindSpinScroll, UiInitScrollBar, UiShowScrollBarValue, nullptr, UiOnScrollBar),
     Row(0x40),  // static texts
     Row(0x41),
-    Row(kKindSpinScrollAlt),
-    Row(kKindThemedScroll),
+    Row(kKindSpinScrollAlt, UiInitScrollBar, UiShowScrollBarValue, nullptr, UiOnScrollBar),
+    Row(kKindThemedScroll, UiInitThemedScroll, UiShowThemedScrollValue, nullptr, UiOnThemedScroll),
     Row(0x53),  // static text
-    Row(kKindDrawnScroll),
-    Row(kKindTrackbar),
+    Row(kKindDrawnScroll, UiInitThemedScroll, UiShowThemedScrollValueReversed, nullptr, UiOnThemedScroll),
+    Row(kKindTrackbar, UiInitTrackbar, UiShowTrackbarValue, nullptr, UiOnTrackbarScroll),
     Row(0x65),  // static texts
     Row(0x66),
     Row(kKindTab),

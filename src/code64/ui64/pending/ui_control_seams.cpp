@@ -12,9 +12,6 @@ void UiRefreshStampTypeControls(SettingsContext *) {}
 // The one test here that costs nothing to give in full.
 int UiIsFileDialogPage(const PageDescriptor *page) { return page && (page->kind & kPageFileDialogs) != 0 ? 1 : 0; }
 
-intptr_t UiApplyStepButton(SettingsContext *, PageDescriptor *, ControlDescriptor *) { return 0; }
-void UiDrawThemedScrollBar(SettingsContext *, PageDescriptor *, ControlDescriptor *, int) {}
-int UiGetScrollArrowWidth() { return 0; }
 void UiDrawPictureControl(SettingsContext *, PageDescriptor *, ControlDescriptor *, HDC, const RECT *) {}
 
 int UiFileExists(const char16_t *) { return 0; }

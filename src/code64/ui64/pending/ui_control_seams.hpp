@@ -20,12 +20,6 @@ void UiRefreshStampTypeControls(SettingsContext *context);
 // 1 when the page is one of the file dialogs.
 int UiIsFileDialogPage(const PageDescriptor *page);
 
-// A step button's step action → 1.
-intptr_t UiApplyStepButton(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control);
-// The driver-drawn scroll bar, mirrored or not.
-void UiDrawThemedScrollBar(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, int mirrored);
-// The width of each end button of the driver-drawn scroll bar.
-int UiGetScrollArrowWidth();
 // A picture control, into its own window (no dc) or into rect of dc.
 void UiDrawPictureControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, HDC dc,
                           const RECT *rect);

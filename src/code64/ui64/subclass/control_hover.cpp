@@ -10,7 +10,7 @@
 #include "core/lookup_types.hpp"
 #include "core/settings_queries.hpp"
 #include "ui64/controls/owner_draw_sizes.hpp"
-#include "ui64/pending/ui_control_seams.hpp"
+#include "ui64/kinds/scroll_kinds.hpp"
 #include "ui64/resources/picture_tables.hpp"
 #include "ui64/services/control_services.hpp"
 #include "ui64/subclass/hint_popup.hpp"

@@ -4,6 +4,7 @@
 #include "core/feature_modules.hpp"
 #include "plat/bitmap.h"
 #include "ui64/controls/control_kinds.hpp"
+#include "ui64/kinds/scroll_kinds.hpp"
 #include "ui64/pending/ui_control_seams.hpp"
 #include "ui64/subclass/hint_popup.hpp"
 #include "ui64/subclass/subclass_call.hpp"
@@ -90,5 +91,8 @@ LRESULT UiSubclassScrollClick(const SubclassCall &call) {
     PageDescriptor page = *call.page;
     kind->message(call.context, &page, call.control, WM_LBUTTONDOWN, call.wParam, call.lParam);
   }
-  return UiCallSavedProcedure(call);
+  const LRESULT result = UiCallSavedProcedure(call);
+  // The bar's own tracking has ended: the pressed end goes.
+  UiDestroyPressedScrollEnd();
+  return result;
 }

@@ -3,7 +3,7 @@
 // button; every other message of the thread is dispatched meanwhile, so
 // the pages stay responsive. A release posts the message that ends it.
 #include "ui64/controls/control_dispatch.hpp"
-#include "ui64/pending/ui_control_seams.hpp"
+#include "ui64/kinds/scroll_kinds.hpp"
 #include "ui64/subclass/subclass_call.hpp"
 #include "ui64/subclass/subclass_tables.hpp"
 

@@ -56,24 +56,25 @@ class ConvertDevMode : public melv::test::UiDriverFixture {
         reinterpret_cast<void (*)(void)>(GetProcAddress(module_, "DrvConvertDevMode")));
     ASSERT_NE(convert_, nullptr);
   }
-  BOOL convert(const Bytes *input, Bytes *output, LONG *needed, DWORD mode) {
-    return convert_(const_cast<LPWSTR>(melv::test::kUiPrinter),
+  BOOL convert(const Bytes *input, Bytes *output, LONG *needed, DWORD mode,
+               const char16_t *printer = melv::test::kUiPrinter) {
+    return convert_(const_cast<LPWSTR>(printer),
                     input ? reinterpret_cast<PDEVMODEW>(const_cast<uint8_t *>(input->data())) : nullptr,
                     output ? reinterpret_cast<PDEVMODEW>(output->data()) : nullptr, needed, mode);
   }
   // The shared per-printer ini and a value of the printer's section in it
   // ("<missing>" when absent).
-  std::u16string printer_ini() {
+  std::u16string printer_ini(HANDLE printer = nullptr) {
     char16_t path[260] = {};
-    EXPECT_EQ(UisGetStampIniPath(printer_, kStampShared, nullptr, path), 1);
+    EXPECT_EQ(UisGetStampIniPath(printer ? printer : printer_, kStampShared, nullptr, path), 1);
     return path;
   }
   bool printer_ini_exists() { return GetFileAttributesW(printer_ini().c_str()) != INVALID_FILE_ATTRIBUTES; }
-  std::string stamp(const char16_t *key) {
+  std::string stamp(const char16_t *key, HANDLE printer = nullptr) {
     char16_t section[260] = {};
-    EXPECT_EQ(UisGetSetupSection(printer_, nullptr, section), 1);
+    EXPECT_EQ(UisGetSetupSection(printer ? printer : printer_, nullptr, section), 1);
     char16_t value[64] = {};
-    GetPrivateProfileStringW(section, key, u"<missing>", value, 64, printer_ini().c_str());
+    GetPrivateProfileStringW(section, key, u"<missing>", value, 64, printer_ini(printer).c_str());
     return melv::test::narrow(value);
   }
   // The driver default (which sets the printer up) with another private
@@ -183,6 +184,32 @@ TEST_F(ConvertDevMode, TheDriverDefaultSetsANewPrinterUpAndStampsItsFirstInstall
   Bytes again = EmptyOutput();
   EXPECT_TRUE(convert(nullptr, &again, &needed, CDM_DRIVER_DEFAULT));
   EXPECT_EQ(std::memcmp(again.data() + 220, "MELV", 4), 0);
+}
+
+// Printers of this machine that render for a server's printer: the one
+// whose name holds "\\Client" has its driver default stamped without the
+// first install time, the other with it.
+TEST_F(ConvertDevMode, TheDriverDefaultOfAClientNamedPrinterLeavesTheFirstInstallTimeOut) {
+  use_platform_ini(kTerminalServer);
+  const struct {
+    const char16_t *name;
+    bool firstInstallTime;
+  } cases[] = {{u"\\\\CSR|\\\\PS1\\Kestro C", true}, {u"\\\\CSR|\\\\Client\\Kestro C", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(melv::test::narrow(c.name));
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = const_cast<LPWSTR>(c.name);
+    info.pDriverName = const_cast<LPWSTR>(u"Kestro MELV Driver");
+    info.pPortName = const_cast<LPWSTR>(u"nul:");
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(added, nullptr) << GetLastError();
+    Bytes out = EmptyOutput();
+    LONG needed = static_cast<LONG>(out.size());
+    EXPECT_TRUE(convert(nullptr, &out, &needed, CDM_DRIVER_DEFAULT, c.name));
+    EXPECT_EQ(stamp(kDrvInstTypeKey, added), "1");
+    EXPECT_EQ(stamp(kDrvFirstInstTimeKey, added) != "<missing>", c.firstInstallTime);
+    ClosePrinter(added);
+  }
 }
 
 TEST(ConvertDevModeNames, OnlyANameWithAClientPartIsStampedWithoutTheFirstInstallTime) {

@@ -4,6 +4,7 @@
 // step runs under.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,18 @@
 #include "plat/profile.h"
 #include "plat/security.h"
 #include "plat/testing.h"
+#include "core/context.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/model_database.hpp"
+#include "core/system_services.hpp"
+#include "file_helpers.hpp"
+#include "ui64/context/ui_context.hpp"
+#include "ui64/conversion/conversion.hpp"
+#include "ui64/conversion/conversion_steps.hpp"
 #include "ui64/setup/install_stamps.hpp"
 #include "ui64/setup/setup_check.hpp"
+#include "ui64/setup/user_ini_lists.hpp"
 
 namespace {
 
@@ -40,14 +51,16 @@ class SpoolerCalls : public melv::test::UiDriverFixture {
                                   melv::test::CompanionMode::Working);
   }
   void TearDown() override {
+    TearDownHandles();
     PlatTestSpoolerEvent(FALSE);
     UiDriverFixture::TearDown();
   }
   // A connection to the same driver on a print server (added through the
   // spooler: melvspool would install the driver files over the loaded
   // library).
-  std::u16string add_connection() {
+  std::u16string add_connection(DEVMODEW *devmode = nullptr) {
     PRINTER_INFO_2W info{};
+    info.pDevMode = devmode;
     info.pServerName = const_cast<LPWSTR>(u"\\\\PS1");
     info.pPrinterName = const_cast<LPWSTR>(u"\\\\PS1\\Kestro C");
     info.pDriverName = const_cast<LPWSTR>(u"Kestro MELV Driver");
@@ -89,6 +102,32 @@ class SpoolerCalls : public melv::test::UiDriverFixture {
     return narrow(value);
   }
 
+  // A handle on a printer of the test, closed after it.
+  HANDLE opened(const std::u16string &name) {
+    HANDLE handle = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &handle, nullptr)) << narrow(name);
+    if (handle) handles_.push_back(handle);
+    return handle;
+  }
+  void TearDownHandles() {
+    for (HANDLE handle : handles_) ClosePrinter(handle);
+    handles_.clear();
+  }
+  // The user code of a context of the printer built now (none parked).
+  static std::string built_user_code(HANDLE printer) {
+    SettingsContext *context = UiOpenContextForPrinter(printer, kUiModeSheet, nullptr);
+    if (!context) return "<no context>";
+    const std::string code = user_code(context);
+    UiReleaseContextAs(context, kReleaseDestroy);
+    return code;
+  }
+  static std::string user_code(SettingsContext *context) {
+    char16_t code[16] = {};
+    CfgReadItemText(context, CfgFindDescriptor(context, melv::item::kdmUserCode), code);
+    return narrow(code);
+  }
+
+  std::vector<HANDLE> handles_;
   PFN_DevQueryPrintEx query_ = nullptr;
   PFN_DrvUpgradePrinter upgrade_ = nullptr;
   PFN_DrvPrinterEvent event_ = nullptr;
@@ -120,6 +159,51 @@ TEST_F(SpoolerCalls, TheJobCheckLetsJobsThroughAndFailsOnlyWhenItCannotLookAtThe
     PlatTestFailAllocation(0, FALSE);
   }
   EXPECT_TRUE(refused);
+}
+
+// A terminal-server user whose own copy of the printer's files cannot be
+// deployed (a file stands where its folder goes): the set-up check fails
+// at every call, so the job goes through without a context of the
+// printer (none parked afterwards); once the folder can be made the check
+// looks at the job in one.
+TEST_F(SpoolerCalls, TheJobCheckLetsAJobThroughUnseenWhileThePrintersSetUpIsIncomplete) {
+  Bytes devmode = melv::test::devmode_with_copies(printer_devmode(), 2, DMORIENT_LANDSCAPE);
+  use_platform_ini(
+      "[identity]\nuser_name = alice\nadministrator = 1\n[system]\nversion = 10.0\nproduct_type = 3\n"
+      "terminal_server = 1\n");
+  melv::test::install_companion(driver_folder() + u"nrvtsehl.dll", melv::test::StandIn::NrvTsehl,
+                                melv::test::CompanionMode::Working);
+  auto *record = static_cast<PRINTER_INFO_2W *>(CfgGetPrinterInfo(printer_, 2));
+  ASSERT_NE(record, nullptr);
+  UserIniPaths paths;
+  const bool built = UisBuildUserIniPaths(printer_, record, kNeedUser, &paths);
+  CfgFree(record);
+  ASSERT_TRUE(built);
+  std::u16string parent(paths.userFolder);
+  parent.resize(parent.rfind(u'\\'));
+  ASSERT_TRUE(UisCreateFolderLevels(parent.c_str()));
+  ASSERT_TRUE(melv::test::put_file(paths.userFolder, "in the way"));
+
+  DEVQUERYPRINT_INFO info{};
+  info.cbSize = sizeof info;
+  info.hPrinter = printer_;
+  info.pDevMode = reinterpret_cast<PDEVMODEW>(devmode.data());
+  const struct {
+    const char *name;
+    bool blocked;
+    int setupAnswer;
+    int contexts;  // parked by the check
+  } cases[] = {{"user folder blocked", true, 0, 0}, {"user folder free", false, 1, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.blocked) {
+      ASSERT_TRUE(DeleteFileW(paths.userFolder));
+    }
+    CfgPurgeContextCache(1);
+    EXPECT_TRUE(UiDevQueryPrintEx(&info));
+    EXPECT_EQ(CfgPurgeContextCache(1), c.contexts);
+    ASSERT_EQ(UisEnsureSetupDone(printer_, kSetupAllowConnectionSetup, nullptr, nullptr), c.setupAnswer);
+  }
 }
 
 TEST_F(SpoolerCalls, TheUpgradeWritesTheDriversFileNamesForLevelOneOnly) {
@@ -218,6 +302,93 @@ TEST_F(SpoolerCalls, TheSpoolerStepsRunAsTheSpoolerAndTheClientComesBack) {
     EXPECT_EQ(user(), "SYSTEM");
     EXPECT_TRUE(ImpersonatePrinterClient(token));
   }
+}
+
+// The add-connection steps, each recorded and run for real unless it is
+// the one made to fail.
+constexpr const char *kStepNames[] = {"set-up", "stamp", "deploy", "install", "copy"};
+std::vector<std::string> g_stepsRan;
+int g_failingStep = -1;
+
+using AddConnectionStep = int (*)(HANDLE, const PRINTER_INFO_2W *, const DRIVER_INFO_3W *);
+
+AddConnectionStep RealStep(int n) {
+  const UiAddConnectionSteps &real = UiRealAddConnectionSteps();
+  const AddConnectionStep steps[] = {real.setUp, real.stamp, real.deploy, real.install, real.copy};
+  return steps[n];
+}
+
+template <int N>
+int RecordedStep(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver) {
+  g_stepsRan.push_back(kStepNames[N]);
+  return N == g_failingStep ? 0 : RealStep(N)(printer, info, driver);
+}
+
+// The recorded steps in the add-connection event for a scope.
+class RecordedAddConnection {
+ public:
+  RecordedAddConnection() {
+    UiAddConnectionStepTable() = {RecordedStep<0>, RecordedStep<1>, RecordedStep<2>, RecordedStep<3>,
+                                  RecordedStep<4>};
+  }
+  ~RecordedAddConnection() { UiAddConnectionStepTable() = UiRealAddConnectionSteps(); }
+  RecordedAddConnection(const RecordedAddConnection &) = delete;
+  RecordedAddConnection &operator=(const RecordedAddConnection &) = delete;
+};
+
+TEST_F(SpoolerCalls, AddingAConnectionStopsAtTheFirstFailingStepButAlwaysStamps) {
+  const std::u16string connection = add_connection();
+  PlatTestSpoolerEvent(TRUE);
+  RecordedAddConnection recorded;
+  using Ran = std::vector<std::string>;
+  const struct {
+    int failing;  // -1: none
+    BOOL answer;
+    Ran ran;
+  } cases[] = {
+      {-1, TRUE, {"set-up", "stamp", "deploy", "install", "copy"}},
+      // The stamp runs after a failed set-up; nothing of the user's does.
+      {0, FALSE, {"set-up", "stamp"}},
+      {1, FALSE, {"set-up", "stamp"}},
+      {2, FALSE, {"set-up", "stamp", "deploy"}},
+      {3, FALSE, {"set-up", "stamp", "deploy", "install"}},
+      {4, FALSE, {"set-up", "stamp", "deploy", "install", "copy"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.failing < 0 ? "none fails" : kStepNames[c.failing]);
+    g_stepsRan.clear();
+    g_failingStep = c.failing;
+    EXPECT_EQ(UiPrinterEvent(connection.c_str(), PRINTER_EVENT_ADD_CONNECTION, 0, 0), c.answer);
+    EXPECT_EQ(g_stepsRan, c.ran);
+  }
+  g_failingStep = -1;
+}
+
+TEST_F(SpoolerCalls, DeletingAConnectionLeavesItsContextWithoutTheUserCode) {
+  // The connection's device mode carries a user code, so every context
+  // built for it starts with one.
+  Bytes devmode(melv::test::kUiDevmodeBytes);
+  {
+    SettingsContext *context = UiOpenContextForPrinter(printer_, kUiModeSheet, nullptr);
+    ASSERT_NE(context, nullptr);
+    CfgWriteItemText(context, CfgFindDescriptor(context, melv::item::kdmUserCode), u"4711");
+    std::copy_n(context->buffer, devmode.size(), devmode.begin());
+    UiReleaseContextAs(context, kReleaseDestroy);
+  }
+  const std::u16string connection = add_connection(reinterpret_cast<DEVMODEW *>(devmode.data()));
+  PlatTestSpoolerEvent(TRUE);
+  ASSERT_TRUE(event(connection, PRINTER_EVENT_ADD_CONNECTION));
+  HANDLE handle = opened(connection);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(built_user_code(handle), "4711");
+
+  // The event's context is parked when it is done; the next user of the
+  // connection within the parking time is handed it.
+  ASSERT_TRUE(UiPrinterEvent(connection.c_str(), PRINTER_EVENT_DELETE_CONNECTION, 0, 0));
+  SettingsContext *left = UiOpenContext(handle, kOpenAdoptHandle | kOpenMayReuse, kUiModeSheet, nullptr, nullptr);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(user_code(left), "");
+  UiReleaseContextAs(left, kReleaseDestroy);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "ui64/context/ui_context.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/terminal_server_users.hpp"
+#include "ui64/setup/user_ini_lists.hpp"
 
 namespace {
 
@@ -134,6 +135,19 @@ TEST_F(TerminalServerUsers, DeploymentCopiesTheCompanionsByTheirFileNamesOnly) {
   EXPECT_EQ(get_file(u"C:\\Users\\alice\\_melv\\x.nsd"), "<missing>");
   EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\alice\\.nsd"), INVALID_FILE_ATTRIBUTES) << "nothing beside the folder";
   EXPECT_EQ(UisDeployUserSettingFiles(nullptr), 0);
+}
+
+// A file where the user's folder goes: nothing can be deployed below it,
+// and the deployment says so; once it is gone the folder is made.
+TEST_F(TerminalServerUsers, DeploymentFailsWhereAFileStandsInTheUsersFolderPlace) {
+  MakeFolders(u"C:\\Users\\alice");
+  ASSERT_TRUE(put_file(kUserFolder, "in the way"));
+  EXPECT_FALSE(UisCreateFolderLevels(kUserFolder));
+  EXPECT_FALSE(UisCreateFolderLevels(u"C:\\Users\\alice\\_melv\\below"));
+  EXPECT_EQ(UisDeployUserSettingFiles(printer_), 0);
+  ASSERT_TRUE(DeleteFileW(kUserFolder));
+  EXPECT_EQ(UisDeployUserSettingFiles(printer_), 1);
+  EXPECT_NE(GetFileAttributesW(kUserFolder) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
 TEST_F(TerminalServerUsers, TheRefreshStampsTheUsersCopyAndPointsItsFoldersHome) {

@@ -64,6 +64,22 @@ class UiHeldContext {
   SettingsContext *context_ = nullptr;
 };
 
+// The add-connection steps after the printer is opened, in their order,
+// each → nonzero on success. A table rather than direct calls so that a
+// test can fail one step and see which later ones ran; the bodies only
+// read it.
+struct UiAddConnectionSteps {
+  int (*setUp)(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver);
+  int (*stamp)(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver);
+  int (*deploy)(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver);
+  int (*install)(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver);
+  int (*copy)(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver);
+};
+// The steps the add-connection event runs (the real ones unless replaced).
+UiAddConnectionSteps &UiAddConnectionStepTable();
+// The real steps.
+const UiAddConnectionSteps &UiRealAddConnectionSteps();
+
 // 1 when the printer's name holds "\Client".
 int UiNameHasClientPart(const char16_t *printerName);
 // The stamp target of a driver default after its set-up: the first

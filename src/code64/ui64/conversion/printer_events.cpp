@@ -69,6 +69,28 @@ void RunJobControlCalls(HANDLE printer, const uint32_t (&codes)[N], bool emptyUs
   UiReleaseContext(context);
 }
 
+int RunConnectionSetup(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver) {
+  return UisRunSetup(printer, nullptr, kSetupConnection, info, driver);
+}
+int StampConnection(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver) {
+  return UisStampInstall(printer, kInstallTypeSetup, kStampShared, info, driver);
+}
+int DeployConnectionUserFiles(HANDLE printer, const PRINTER_INFO_2W *, const DRIVER_INFO_3W *) {
+  return UisDeployUserSettingFiles(printer);
+}
+int InstallConnectionUserFiles(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver) {
+  return UisInstallUserFiles(printer, kInstallTypeSetup, info, driver);
+}
+// The copy answers 0 when it went well (or had nothing to copy).
+int CopyConnectionBatchFiles(HANDLE printer, const PRINTER_INFO_2W *info, const DRIVER_INFO_3W *driver) {
+  return UisCopyBatchSettingsFiles(printer, info, driver) == 0 ? 1 : 0;
+}
+
+constexpr UiAddConnectionSteps kRealAddConnectionSteps = {RunConnectionSetup, StampConnection,
+                                                          DeployConnectionUserFiles, InstallConnectionUserFiles,
+                                                          CopyConnectionBatchFiles};
+constinit UiAddConnectionSteps g_addConnectionSteps = kRealAddConnectionSteps;
+
 // The new connection's set-up and stamp, then (each only after the one
 // before succeeded) its users' files → 1.
 int AddConnection(const char16_t *printerName) {
@@ -76,24 +98,20 @@ int AddConnection(const char16_t *printerName) {
   if (!printer.handle()) return 0;
   printer.fetch_records();
   HANDLE handle = printer.handle();
+  const PRINTER_INFO_2W *info = printer.printer_info();
+  const DRIVER_INFO_3W *driver = printer.driver_info();
+  const UiAddConnectionSteps &steps = g_addConnectionSteps;
   int setUp = 0;
   {
     UiSetupInProgress inProgress;
     SetupMutexHold hold;
-    setUp = UisRunSetup(handle, nullptr, kSetupConnection, printer.printer_info(), printer.driver_info());
+    setUp = steps.setUp(handle, info, driver);
   }
-  const int stamped = UisStampInstall(handle, kInstallTypeSetup, kStampShared, printer.printer_info(),
-                                      printer.driver_info());
-  int result = 0;
-  if (setUp && stamped) {
-    result = UisDeployUserSettingFiles(handle) &&
-                     UisInstallUserFiles(handle, kInstallTypeSetup, printer.printer_info(), printer.driver_info()) &&
-                     UisCopyBatchSettingsFiles(handle, printer.printer_info(), printer.driver_info()) == 0
-                 ? 1
-                 : 0;
-  }
+  const int stamped = steps.stamp(handle, info, driver);
+  const int result = setUp && stamped && steps.deploy(handle, info, driver) && steps.install(handle, info, driver) &&
+                     steps.copy(handle, info, driver);
   RunCleanupUnderMutex(printer, kCleanupAfterAddConnection);
-  return result;
+  return result ? 1 : 0;
 }
 
 void DeleteConnection(const char16_t *printerName) {
@@ -137,6 +155,10 @@ void DeletePrinter(const char16_t *printerName) {
 }
 
 }  // namespace
+
+UiAddConnectionSteps &UiAddConnectionStepTable() { return g_addConnectionSteps; }
+
+const UiAddConnectionSteps &UiRealAddConnectionSteps() { return kRealAddConnectionSteps; }
 
 BOOL UiUpgradePrinter(DWORD level, const uint8_t *upgradeInfo) {
   const auto *info = reinterpret_cast<const DRIVER_UPGRADE_INFO_1 *>(upgradeInfo);

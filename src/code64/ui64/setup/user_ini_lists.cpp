@@ -122,9 +122,12 @@ bool UisCreateFolderLevels(const char16_t *folder) {
     if (level[i] != u'\\' && level[i] != 0) continue;
     const char16_t keep = level[i];
     level[i] = 0;
-    if (GetFileAttributesW(level) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD attributes = GetFileAttributesW(level);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
       if (!UisCreateFolder(level)) return false;
       if (!CfgIsWindows2000OrLater()) UisSetEveryoneFullAccess(level, 1);
+    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return false;  // a file where the level goes: nothing can be written below it
     }
     level[i] = keep;
     if (!keep) break;

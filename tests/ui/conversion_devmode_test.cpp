@@ -52,8 +52,7 @@ class ConvertDevMode : public melv::test::UiDriverFixture {
  protected:
   void SetUp() override {
     UiDriverFixture::SetUp();
-    convert_ = reinterpret_cast<PFN_DrvConvertDevMode>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(module_, "DrvConvertDevMode")));
+    convert_ = melv::test::UiExport<PFN_DrvConvertDevMode>(module_, "DrvConvertDevMode");
     ASSERT_NE(convert_, nullptr);
   }
   BOOL convert(const Bytes *input, Bytes *output, LONG *needed, DWORD mode,

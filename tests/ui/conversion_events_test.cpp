@@ -34,18 +34,13 @@ namespace {
 using melv::test::Bytes;
 using melv::test::narrow;
 
-template <typename Function>
-Function Export(HMODULE module, const char *name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)(void)>(GetProcAddress(module, name)));
-}
-
 class SpoolerCalls : public melv::test::UiDriverFixture {
  protected:
   void SetUp() override {
     UiDriverFixture::SetUp();
-    query_ = Export<PFN_DevQueryPrintEx>(module_, "DevQueryPrintEx");
-    upgrade_ = Export<PFN_DrvUpgradePrinter>(module_, "DrvUpgradePrinter");
-    event_ = Export<PFN_DrvPrinterEvent>(module_, "DrvPrinterEvent");
+    query_ = melv::test::UiExport<PFN_DevQueryPrintEx>(module_, "DevQueryPrintEx");
+    upgrade_ = melv::test::UiExport<PFN_DrvUpgradePrinter>(module_, "DrvUpgradePrinter");
+    event_ = melv::test::UiExport<PFN_DrvPrinterEvent>(module_, "DrvPrinterEvent");
     ASSERT_TRUE(query_ && upgrade_ && event_);
     melv::test::install_companion(driver_folder() + u"NRVJC64.DLL", melv::test::StandIn::JobControl,
                                   melv::test::CompanionMode::Working);

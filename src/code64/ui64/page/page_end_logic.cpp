@@ -13,6 +13,7 @@
 #include "plat/handles.h"
 #include "ui64/page/page_internal.hpp"
 #include "ui64/page/page_messages.hpp"
+#include "ui64/dialogs/file_names.hpp"
 #include "ui64/page/page_neighbours.hpp"
 #include "ui64/pending/pg_preset_seams.hpp"
 #include "ui64/pending/ui_hooks.hpp"

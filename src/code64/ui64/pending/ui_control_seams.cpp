@@ -13,6 +13,3 @@ void UiRefreshStampTypeControls(SettingsContext *) {}
 int UiIsFileDialogPage(const PageDescriptor *page) { return page && (page->kind & kPageFileDialogs) != 0 ? 1 : 0; }
 
 void UiDrawPictureControl(SettingsContext *, PageDescriptor *, ControlDescriptor *, HDC, const RECT *) {}
-
-int UiFileExists(const char16_t *) { return 0; }
-int UiMatchFileExtension(const PageDescriptor *, const char16_t *) { return 0; }

@@ -23,8 +23,3 @@ int UiIsFileDialogPage(const PageDescriptor *page);
 // A picture control, into its own window (no dc) or into rect of dc.
 void UiDrawPictureControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, HDC dc,
                           const RECT *rect);
-
-// 1 when the file opens for reading.
-int UiFileExists(const char16_t *path);
-// 1 when the last four characters of a name match the page's file pattern.
-int UiMatchFileExtension(const PageDescriptor *page, const char16_t *lastFour);

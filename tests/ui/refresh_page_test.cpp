@@ -322,6 +322,16 @@ TEST_F(RefreshPageTest, OnlyChangedControlsShowTheirValues) {
   g_seen.clear();
   refresh(1);
   for (uint16_t id : {2301, 2302, 2303}) EXPECT_EQ(count(id, WM_PAINT), 1) << id;
+
+  ControlDescriptor *spin = add(kKindSpinScroll, 2304, u"SCROLLBAR", {260, 10, 280, 40}, SBS_VERT);
+  spin->node = &marked_node_;
+  for (uint64_t stapled : {1, 0}) {
+    set(item::kdmFuncSelectStaple, stapled);
+    g_seen.clear();
+    refresh(1);
+    EXPECT_EQ(count(2304, WM_PAINT), stapled ? 0 : 1) << "a disabled spin shows no value";
+    EXPECT_EQ(IsWindowEnabled(spin->window) != 0, stapled == 0);
+  }
 }
 
 // No refresh while the page initialises, inside another refresh, or

@@ -1,7 +1,6 @@
 // The combo kinds: the plain combo box (0x2b) and the owner-drawn combo box
 // (0x30), whose entries may carry a picture and whose marked entries are
 // drawn greyed beside the list notes' picture.
-#include "core/feature_modules.hpp"
 #include "core/items.hpp"
 #include "plat/controls.h"
 #include "ui64/changes/setting_changes.hpp"
@@ -17,7 +16,8 @@ namespace {
 
 // Asks the feature modules to fill in what the drop-down shows.
 constexpr UINT kDropDownMessage = 32773;
-// A module event: the combo's item took another value.
+// A module event {control}: the combo's item took another value, so the
+// refresh that follows keeps the list as the user left it.
 constexpr uint32_t kComboValueChangedEvent = 67;
 
 bool HasItem(const ControlDescriptor *control) { return control && control->item && control->window; }
@@ -38,7 +38,7 @@ intptr_t OnSelectionChange(SettingsContext *context, PageDescriptor *page, Contr
   }
   UiSetControlValue(context, page, control, chosen);
   if (UisGetControlItemOption(context, control) != previous)
-    CfgBroadcastModuleEvent(context, kComboValueChangedEvent, control);
+    UiBroadcastControlEvent(context, kComboValueChangedEvent, control);
   return 1;
 }
 
@@ -59,7 +59,7 @@ void ShowEntryHint(SettingsContext *context, PageDescriptor *page, ControlDescri
 
 intptr_t UiFillComboFromOptions(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
   if (!HasItem(control)) return 0;
-  UiFillEntries(context, control, kComboEntries, true);
+  UiFillEntries(context, control, kComboEntries, UiLoadEntryString);
   UiSelectComboByValue(context, page, control);
   return 0;
 }

@@ -37,12 +37,14 @@ void UiForEachAllowedChoice(SettingsContext *context, DescriptionNode *node, Vis
   }
 }
 
+// The text of an option's entry.
+using EntryTextOf = std::u16string (*)(SettingsContext *context, uint32_t option);
 // Empties the control and, when it has a node, adds an entry per allowed
-// choice carrying its option id: its string resource as text, or the empty
-// text; at most limit entries (negative: no limit). An entry the control
-// refuses is skipped.
+// choice carrying its option id, with its text (null: the empty text); at
+// most limit entries (negative: no limit). An entry the control refuses is
+// skipped.
 void UiFillEntries(SettingsContext *context, const ControlDescriptor *control, const EntryMessages &messages,
-                   bool withTexts, int limit = -1);
+                   EntryTextOf textOf, int limit = -1);
 
 // An option id of the control's item as the entries are compared with it:
 // for signed and unsigned 16-bit items only its low 16 bits.

@@ -33,13 +33,13 @@ void DrawTextEntry(SettingsContext *context, PageDescriptor *page, ControlDescri
 
 intptr_t UiFillListFromOptions(SettingsContext *context, PageDescriptor *, ControlDescriptor *control) {
   if (!HasItem(control)) return 0;
-  UiFillEntries(context, control, kListEntries, true);
+  UiFillEntries(context, control, kListEntries, UiLoadEntryString);
   return 0;
 }
 
 intptr_t UiFillOwnerDrawList(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
   if (!HasItem(control)) return 0;
-  UiFillEntries(context, control, kListEntries, false);
+  UiFillEntries(context, control, kListEntries, nullptr);
   UiSelectListByValue(context, page, control);
   return 0;
 }

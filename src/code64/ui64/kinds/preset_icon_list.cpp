@@ -1,5 +1,8 @@
 // The preset icon list (0x32): the stored presets as printer pictures with
-// their names. An entry's text is the key its preset is stored under. Both
+// their names. An entry's text is the key its preset is stored under in the
+// per-printer ini: "PresetList<n>" for the option id of slot n (the string
+// resources of those ids are the slots' display texts), the string
+// resource of any other option id. Both
 // the drawing and the selection load a preset into the live settings
 // inside a push and pop of the settings history, so drawing leaves every
 // value as it was and a selection keeps the preset unless the rules refuse
@@ -31,8 +34,17 @@ constexpr int kPresetNameText = 1;
 constexpr uint16_t kKeptInSelectedPicture[] = {item::dmDefaultSource, item::kdmMediaType, item::kdmOutputTrayID,
                                                item::dmColor};
 constexpr UINT kDefaultBeep = 0xFFFFFFFF;
+constexpr uint32_t kPresetSlots = 16;
 
 bool HasItem(const ControlDescriptor *control) { return control && control->item && control->window; }
+
+std::u16string PresetKeyOf(SettingsContext *context, uint32_t option) {
+  if (option < kPresetOptionFirst || option >= kPresetOptionFirst + kPresetSlots)
+    return UiLoadEntryString(context, option);
+  char16_t key[kListKeyChars] = {};
+  CfgFormatPresetKey(key, static_cast<int>(option - kPresetOptionFirst), 0);
+  return key;
+}
 
 uint32_t EntryOption(const ControlDescriptor *control, int entry) {
   return static_cast<uint32_t>(SendMessageW(control->window, LB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
@@ -101,7 +113,7 @@ void DrawPresetEntry(SettingsContext *context, PageDescriptor *page, ControlDesc
 
 intptr_t UiFillPresetIconList(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
   if (!HasItem(control)) return 0;
-  UiFillEntries(context, control, kListEntries, true, CfgGetPresetCount(context));
+  UiFillEntries(context, control, kListEntries, PresetKeyOf, CfgGetPresetCount(context));
   UiSelectListByValue(context, page, control);
   return 0;
 }

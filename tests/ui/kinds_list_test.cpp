@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/description/records.hpp"
+#include "core/dialogs.hpp"
 #include "core/ini_files.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -24,6 +25,7 @@
 #include "merge_helpers.hpp"
 #include "subclass_page_fixture.hpp"
 #include "ui64/controls/control_extra.hpp"
+#include "ui64/changes/setting_changes.hpp"
 #include "ui64/kinds/list_kinds.hpp"
 #include "ui64/resources/picture_drawing.hpp"
 #include "ui64/resources/picture_library.hpp"
@@ -592,6 +594,161 @@ TEST_F(KindsSwitchListTest, EntriesShowTheirSwitchAndGreyWhenDisabledOrMarked) {
               0);
   }
   list_->state = 0;
+}
+
+// The preset icon list over three stored presets whose files carry the
+// copies (11, 12, 13) and a paper source each.
+class KindsPresetListTest : public KindsListTest {
+ protected:
+  void SetUp() override {
+    KindsListTest::SetUp();
+    // The copies join the preset set, as a description makes its items
+    // members.
+    item_of(item::dmCopies)->state |= 0x4;
+    const char *sources[] = {"1", "3", "2"};
+    for (int n = 0; n < 3; ++n) {
+      const std::u16string path = file(u"preset" + Number(n) + u".nst");
+      const std::string text = "[" + printer() + "]\r\nNstVersion=322\r\nNstMachine=90\r\nNstLanguage=" +
+                               std::to_string(get(item::kdmLanguageID)) + "\r\nNstOSKind=0\r\n" +
+                               field(item::dmCopies) + "=" + std::to_string(11 + n) + "\r\n" +
+                               field(item::dmDefaultSource) + "=" + sources[n] + "\r\n";
+      ASSERT_TRUE(put_file(path.c_str(), text));
+      put_key(u"PresetList" + Number(n), path);
+    }
+    put_key(u"Count", u"3");
+    set(item::dmCopies, 1);
+    set(item::dmDefaultSource, kAutoSource);
+    set(item::kdmPresetNo, kPresetOptionFirst);
+  }
+  void put_key(const std::u16string &key, const std::u16string &value) {
+    ASSERT_TRUE(CfgIniWriteString(CfgGetPrinterSection(ctx_), key.c_str(), value.c_str(), ini_.c_str()));
+  }
+  ControlDescriptor *presets(DescriptionNode *presetNode) {
+    return control(kKindPresetIconList, kPresetIconListId, item_of(item::kdmPresetNo), presetNode,
+                   LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
+  }
+  DescriptionNode *preset_node(uint16_t excluded = 0) {
+    std::vector<Choice> list;
+    for (uint16_t o = 119; o < 126; ++o) list.push_back({o, o == excluded});
+    return node(list);
+  }
+
+  static constexpr uint32_t kAutoSource = 7170;  // option ids of the paper sources
+  static constexpr uint32_t kSources[] = {7171, 7172, 7173};
+};
+
+TEST_F(KindsPresetListTest, TheListHoldsNoMoreEntriesThanStoredPresets) {
+  struct Case {
+    const char *name;
+    const char16_t *count;
+    uint16_t excluded;
+    std::vector<uint32_t> entries;
+    std::vector<std::u16string> texts;
+    int selection;  // kdmPresetNo at 120
+  } const cases[] = {
+      {"three presets", u"3", 0, {119, 120, 121}, {u"PresetList0", u"PresetList1", u"PresetList2"}, 1},
+      {"an excluded choice is no entry", u"3", 120, {119, 121, 122}, {u"PresetList0", u"PresetList2", u"PresetList3"}, -1},
+      {"none stored", u"0", 0, {}, {}, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    put_key(u"Count", c.count);
+    set(item::kdmPresetNo, 120);
+    ControlDescriptor *list = presets(preset_node(c.excluded));
+    EXPECT_EQ(entries(list), c.entries);
+    for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(text(list, static_cast<int>(i)), c.texts[i]) << i;
+    EXPECT_EQ(selection(list), c.selection);
+  }
+}
+
+TEST_F(KindsPresetListTest, APickedPresetIsLoadedUnlessTheRulesRefuseIt) {
+  // Choosing the third preset fires a warning with OK and Cancel.
+  const Equals third{item::kdmPresetNo, 121};
+  AlertEntry alert{};
+  alert.judge1 = third.link();
+  alert.messageId = CfgGetMessageRow(ctx_, 0)->nameIndex;
+  alert.style = MB_ICONEXCLAMATION;
+  alert.buttons = MB_OKCANCEL;
+  struct Case {
+    const char *name;
+    int entry;
+    int answer;             // to the warning; 0 none shown
+    uint32_t followAction;  // kdmHiddenFunc13
+    uint32_t preset, copies;
+    long beeps;
+    std::vector<uint32_t> actions;  // the node's action (event 47)
+  } const cases[] = {
+      {"the second preset", 1, 0, 0, 120, 12, 0, {kCommandChanged}},
+      {"the third, confirmed", 2, IDOK, 0, 121, 13, 0, {}},
+      {"the third, refused: the first instead", 2, IDCANCEL, 0, 119, 11, 1, {}},
+      {"refused, with the node's action", 2, IDCANCEL, 1, 119, 11, 1, {kCommandChanged}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set(item::dmCopies, 1);
+    set(item::kdmPresetNo, kPresetOptionFirst);
+    CfgSetItemOption(ctx_, item::kdmHiddenFunc13, c.followAction);
+    DescriptionNode *presetNode = preset_node();
+    exclusive_.alert = RulLinkOf(&alert);
+    ControlDescriptor *list = presets(presetNode);
+    PlatUserReset();
+    if (c.answer) PlatUserAnswer(c.answer);
+    EventRecorder::events().clear();
+    EXPECT_EQ(pick(list, c.entry), 1);
+    EXPECT_EQ(option(item::kdmPresetNo), c.preset);
+    EXPECT_EQ(get(item::dmCopies), c.copies);
+    EXPECT_EQ(boxes().size(), c.answer ? 1u : 0u);
+    EXPECT_EQ(PlatUserBeepCount(), c.beeps);
+    EXPECT_EQ(selection(list), static_cast<int>(c.preset - kPresetOptionFirst));
+    EXPECT_EQ(EventRecorder::only({kCommandChanged}), c.actions);
+    // Nothing selected, or another notification: nothing done.
+    select(list, -1);
+    EXPECT_EQ(notify(list, 1), 0);
+    EXPECT_EQ(notify(list, LBN_DBLCLK), 0);
+  }
+}
+
+TEST_F(KindsPresetListTest, DrawingAnEntryShowsItsPresetAndLeavesEverySettingAsItWas) {
+  struct Seen {
+    uint64_t copies;
+    uint32_t source;
+  };
+  std::vector<Seen> seen;
+  EventRecorder::answer() = [&](uint32_t event, uint64_t *) {
+    if (event == kCommandChanged) seen.push_back({get(item::dmCopies), option(item::dmDefaultSource)});
+    return 0u;
+  };
+  ControlDescriptor *list = presets(preset_node());
+  struct Case {
+    const char *name;
+    UINT action, itemState;
+    uint16_t state;
+    uint32_t source;  // the paper source the picture is drawn with
+    int strip;        // the colour of the name's strip
+  } const cases[] = {
+      {"not selected", ODA_DRAWENTIRE, 0, 0, kSources[1], -1},
+      {"selected: the current paper source", ODA_DRAWENTIRE, ODS_SELECTED, 0, kAutoSource, COLOR_HIGHLIGHT},
+      {"selected by a change of selection", ODA_SELECT, ODS_SELECTED, 0, kSources[1], COLOR_HIGHLIGHT},
+      {"disabled", ODA_DRAWENTIRE, 0, 0x4, kSources[1], COLOR_BTNFACE},
+  };
+  const std::vector<uint8_t> before(ctx_->buffer, ctx_->buffer + kSettingsBufferSize);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    list->state = c.state;
+    MemorySurface surface(80, 60, RGB(1, 2, 3));
+    DRAWITEMSTRUCT draw{ODT_LISTBOX, list->id, 1, c.action, c.itemState, list->window, surface.dc(), {0, 0, 80, 60},
+                        120};
+    EXPECT_EQ(UiRunControlMessage(ctx_, &page_, list, WM_DRAWITEM, list->id, reinterpret_cast<LPARAM>(&draw)), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].copies, 12u) << "the entry's preset loaded";
+    EXPECT_EQ(seen[0].source, c.source);
+    EXPECT_EQ(std::vector<uint8_t>(ctx_->buffer, ctx_->buffer + kSettingsBufferSize), before);
+    EXPECT_EQ(GetPixel(surface.dc(), 40, 58), c.strip < 0 ? RGB(255, 255, 255) : GetSysColor(c.strip));
+    EXPECT_EQ(GetPixel(surface.dc(), 40, 20), RGB(1, 2, 3)) << "above the strip: the printer picture's place";
+  }
+  list->state = 0;
+  EventRecorder::answer() = nullptr;
 }
 
 }  // namespace

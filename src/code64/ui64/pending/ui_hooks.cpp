@@ -2,7 +2,7 @@
 #include "ui64/pending/ui_hooks.hpp"
 
 #include "ui64/changes/node_actions.hpp"
-#include "ui64/pending/ui_page_seams.hpp"
+#include "ui64/runner/sub_dialog_runner.hpp"
 
 namespace {
 
@@ -23,7 +23,7 @@ const UiHooks &UiGetHooks() { return g_uiHooks; }
 
 UiHooks UiLibraryHooks() {
   UiHooks hooks{};
-  hooks.runSubDialog = UiRunPageSubDialog;
+  hooks.runSubDialog = UiRunModalSubDialog;
   hooks.executeCommand = UiExecuteCommandCode;
   return hooks;
 }

@@ -1,5 +1,5 @@
-// Stand-ins of the page initialisation, the page refresh and the
-// sub-dialog runner: the least the page procedures need of them.
+// Stand-ins of the page initialisation and the page refresh: the least
+// the page procedures need of them.
 #include "ui64/pending/ui_page_seams.hpp"
 
 #include "core/dialogs.hpp"
@@ -62,11 +62,6 @@ void MakeCursorsAndBrushes(SettingsContext *context) {
   if (!state.whiteBrush) state.whiteBrush = CreateSolidBrush(RGB(255, 255, 255));
 }
 
-void Broadcast(SettingsContext *context, uint32_t event, PageDescriptor *page) {
-  uint64_t argument[1] = {reinterpret_cast<uintptr_t>(page)};
-  CfgBroadcastModuleEvent(context, event, argument);
-}
-
 }  // namespace
 
 void UiInitPages(SettingsContext *context, PageDescriptor *page) {
@@ -82,42 +77,6 @@ void UiRefreshPage(SettingsContext *context, PageDescriptor *page, int) {
   CfgClearChangeMarks(context);
   for (int16_t n = 0; n < page->controlCount; ++n)
     if (page->controls[n].window) UiRefreshControl(context, page, &page->controls[n]);
-}
-
-int UiRunPageSubDialog(SettingsContext *context, uint16_t, uint16_t pageId, HWND parent) {
-  if (!context || !context->work) return 0;
-  HMODULE library = CfgLoadResourceLibrary(context);
-  if (!library) return -1;
-  const uintptr_t callerPage = context->pageId;
-  context->pageId = pageId;
-  CfgPushHistory(context);
-  PageDescriptor *page = CfgFindPage(context, pageId);
-  if (!page) {
-    CfgPopHistory(context, 1);
-    context->pageId = callerPage;
-    return 0;
-  }
-  UiSetPageModal(page, 1);
-  const auto result = static_cast<int>(DialogBoxParamW(library, MAKEINTRESOURCEW(pageId), parent, UiPageDialogProc,
-                                                       reinterpret_cast<LPARAM>(context)));
-  UiSetPageModal(page, 0);
-  UiPageState &state = context->work->pages;
-  if (state.firstPageId == pageId) state.firstPageId = 0;
-  PageDescriptor *ended = CfgFindPage(context, static_cast<uint16_t>(context->pageId));
-  context->pageId = callerPage;
-  if (!context->work->sheet.applied) {
-    CfgPopHistory(context, 1);
-    Broadcast(context, kEventDialogCancelled, ended);
-    return result;
-  }
-  CfgPopHistory(context, 0);
-  Broadcast(context, kEventDialogConfirmed, ended);
-  if (PageDescriptor *calling = parent ? UisFindPageByWindow(context, parent) : nullptr) {
-    if (UisIsChangingDialog(pageId))
-      SendMessageW(GetParent(parent), PSM_CHANGED, reinterpret_cast<WPARAM>(parent), 0);
-    UiRefreshPage(context, calling, 0);
-  }
-  return result;
 }
 
 void UiReleasePageResources(SettingsContext *context) {

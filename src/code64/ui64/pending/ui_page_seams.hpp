@@ -1,6 +1,5 @@
-// The page initialisation, the page refresh and the sub-dialog runner as
-// far as the page procedures need them, until the page refresh and the
-// sub-dialog runner are built.
+// The page initialisation and the page refresh as far as the page
+// procedures need them, until the page refresh is built.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +16,6 @@ void UiInitPages(SettingsContext *context, PageDescriptor *page);
 // Clears the change states and shows every control's value through its
 // kind. Nothing without a page or while the page initialises.
 void UiRefreshPage(SettingsContext *context, PageDescriptor *page, int full);
-// A page of the page table as a modal dialog over the parent (UiHooks'
-// runSubDialog of the library): the history pushed, the dialog run with
-// UiPageDialogProc, the history popped keeping the changes (event 35) when
-// it was confirmed, else restoring them (event 34) → its end code; 0 for a
-// page not in the table, -1 without the resource library.
-int UiRunPageSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
 // What the page initialisation made for the context (brushes, the lock
 // default image), freed when the UI releases it.
 void UiReleasePageResources(SettingsContext *context);

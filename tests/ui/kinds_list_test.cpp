@@ -551,6 +551,15 @@ TEST_F(KindsSwitchListTest, SpaceOrAClickSwitchesTheSelectedEntrysItem) {
   list_->state = 0;
 }
 
+TEST_F(KindsSwitchListTest, TheListsWindowHandsSpaceAndReleaseOver) {
+  select(list_, 2);
+  SendMessageW(list_->window, WM_CHAR, u' ', 0);
+  EXPECT_EQ(switches(), (std::vector<uint32_t>{0, 0, 1, 0, 0, 0}));
+  SendMessageW(list_->window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(switches(), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(changed().size(), 2u);
+}
+
 TEST_F(KindsSwitchListTest, EntriesShowTheirSwitchAndGreyWhenDisabledOrMarked) {
   // The reference pictures, drawn alone at the top-left corner.
   const auto reference = [&](uint16_t picture, COLORREF back) {

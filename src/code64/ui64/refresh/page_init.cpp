@@ -1,6 +1,7 @@
-// Stand-ins of the page initialisation and the page refresh: the least
-// the page procedures need of them.
-#include "ui64/pending/ui_page_seams.hpp"
+// The page initialisation: every control of a context's pages bound to its
+// item and node, the update classes and shared bindings, cursors and
+// brushes, once per context.
+#include "ui64/refresh/page_refresh.hpp"
 
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
@@ -9,13 +10,8 @@
 #include "core/model_names.hpp"
 #include "core/settings_queries.hpp"
 #include "core/string_resources.hpp"
-#include "plat/commctrl.h"
 #include "plat/gdi.h"
-#include "ui64/page/page_internal.hpp"
-#include "ui64/page/page_neighbours.hpp"
-#include "ui64/page/page_procedures.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/ui_tables.hpp"
 
 namespace {
 
@@ -64,19 +60,14 @@ void MakeCursorsAndBrushes(SettingsContext *context) {
 
 }  // namespace
 
+void UiMarkItemRefreshFlags(SettingsContext *) {}
+
 void UiInitPages(SettingsContext *context, PageDescriptor *page) {
   if (!context || !context->work || !context->pages || InitialisedBefore(context, page)) return;
   BindControls(context);
   MakeCursorsAndBrushes(context);
   CfgClearChangeMarks(context);
   CfgPushHistory(context);
-}
-
-void UiRefreshPage(SettingsContext *context, PageDescriptor *page, int) {
-  if (!context || !context->work || !page || context->work->pages.dialogInitialising) return;
-  CfgClearChangeMarks(context);
-  for (int16_t n = 0; n < page->controlCount; ++n)
-    if (page->controls[n].window) UiRefreshControl(context, page, &page->controls[n]);
 }
 
 void UiReleasePageResources(SettingsContext *context) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
@@ -43,7 +44,7 @@ class FileDialogRuns : public melv::test::UiSettingsFixture {
     const UiHooks hooks = UiLibraryHooks();
     UiSetHooks(&hooks);
     ASSERT_TRUE(CreateDirectoryW(u"C:\\nst", nullptr));
-    for (const char16_t *key : {u"OpenFilePath", u"SaveFilePath", u"NstSavePath", u"NporefPath"})
+    for (const char16_t *key : {u"OpenFilePath", u"SaveFilePath", u"NstSavePath", u"NporefPath", u"RefFilePath"})
       put_printer_key(key, u"C:\\nst");
     EventRecorder::events().clear();
   }
@@ -219,6 +220,54 @@ TEST_F(FileDialogRuns, TheSettingsSaveDialogCorrectsAnExtensionWhenTheUserAgrees
   EXPECT_TRUE(UiFileExists(u"C:\\nst\\notes.nst"));
   EXPECT_FALSE(UiFileExists(u"C:\\nst\\notes.txt"));
   EXPECT_EQ(printer_key(u"NstSavePath"), u"C:\\nst");
+}
+
+TEST_F(FileDialogRuns, EachKindChecksTheFileItIsGiven) {
+  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\plain.npo", "overlay"));
+  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\plain.txt", "text"));
+  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\fake.bmp", "no picture"));
+  // As much of a bitmap as the picture check reads: its info header's size.
+  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\pic.bmp", std::string("BM") + std::string(12, '\0') + "\x28" + std::string(3, '\0')));
+  constexpr uint16_t kPicture = 4003, kOverlaySave = 4007;
+  // The overlay to save opens in the folder of the overlay named last.
+  CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmOvlPath), u"C:\\nst\\last.npo");
+  struct Case {
+    const char *what;
+    uint16_t page;
+    const char16_t *name;
+    std::vector<int> answers;  // to the questions, in order
+    int result;
+    std::vector<uint16_t> messages;
+  };
+  const Case cases[] = {
+      {"a picture that is no bitmap", kPicture, u"fake.bmp", {}, 0, {10043}},
+      {"a picture", kPicture, u"pic", {}, 1, {}},
+      {"an overlay that is not there", kOverlayLoad, u"gone.npo", {}, 0, {10043}},
+      {"an overlay of another extension", kOverlayLoad, u"plain.txt", {}, 0, {10024}},
+      {"an overlay to load", kOverlayLoad, u"plain", {}, 1, {}},
+      {"an overlay to save, extension refused", kOverlaySave, u"new.txt", {IDCANCEL}, 0, {10060}},
+      {"an overlay to save over one", kOverlaySave, u"plain.npo", {IDOK}, 1, {10026}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PlatUserReset();
+    PlatUserTypeInto(kNameField, c.name);
+    PlatUserClick(IDOK, 0);
+    for (int answer : c.answers) PlatUserAnswer(answer);
+    if (c.result == 0) PlatUserClick(IDCANCEL, 0);
+    EXPECT_EQ(run(c.page), c.result);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    std::vector<std::u16string> expected;
+    for (uint16_t id : c.messages) expected.push_back(string(id));
+    EXPECT_EQ(shown_texts(), expected);
+  }
+  // The chosen picture went to the stamp-picture page's file control.
+  ControlDescriptor *file = CfgFindControlById(ctx_, nullptr, 2341);
+  ASSERT_NE(file, nullptr);
+  char16_t text[1025] = {};
+  CfgReadItemText(ctx_, CfgFindDescriptorByNameIndex(ctx_, file->nameIndex), text);
+  EXPECT_EQ(std::u16string(text), u"C:\\nst\\pic.bmp");
+  EXPECT_EQ(printer_key(u"RefFilePath"), u"C:\\nst");
 }
 
 class SpoolFolderDialog : public FileDialogRuns {

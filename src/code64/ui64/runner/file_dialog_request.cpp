@@ -101,7 +101,10 @@ ItemDescriptor *NameSource(SettingsContext *context, const KindRow &row) {
   if (row.nameItem) return CfgFindDescriptor(context, row.nameItem);
   if (!row.nameControl) return nullptr;
   const ControlDescriptor *control = CfgFindControlById(context, nullptr, row.nameControl);
-  return control ? control->item : nullptr;
+  if (!control) return nullptr;
+  // Bound by the page initialisation; a dialog run before it finds the
+  // item the same way.
+  return control->item ? control->item : CfgFindDescriptorByNameIndex(context, control->nameIndex);
 }
 
 // The user's documents folder on Vista and later, the system directory

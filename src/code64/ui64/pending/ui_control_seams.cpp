@@ -12,4 +12,3 @@ void UiRefreshStampTypeControls(SettingsContext *) {}
 // The one test here that costs nothing to give in full.
 int UiIsFileDialogPage(const PageDescriptor *page) { return page && (page->kind & kPageFileDialogs) != 0 ? 1 : 0; }
 
-void UiDrawPictureControl(SettingsContext *, PageDescriptor *, ControlDescriptor *, HDC, const RECT *) {}

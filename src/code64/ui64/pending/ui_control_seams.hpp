@@ -20,6 +20,3 @@ void UiRefreshStampTypeControls(SettingsContext *context);
 // 1 when the page is one of the file dialogs.
 int UiIsFileDialogPage(const PageDescriptor *page);
 
-// A picture control, into its own window (no dc) or into rect of dc.
-void UiDrawPictureControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, HDC dc,
-                          const RECT *rect);

@@ -277,7 +277,7 @@ TEST_F(KindsListTest, APickIsCommittedOrNoted) {
     set(kValueItem, 6);
     ControlDescriptor *list = control(c.kind, static_cast<uint16_t>(2500 + page_.controlCount), item_of(kValueItem),
                                       node({{6}, {7, false, true}, {8}}));
-    const ExtraListNotes notes{ExtraListNotes::kKind, 0, c.noteFlag, 0};
+    const ExtraListNotes notes{ExtraListNotes::kKind, 0, c.noteFlag, 0, nullptr};
     list->extra = c.noteFlag == ~0u ? nullptr : &notes;
     list->note = c.note;
     ctx_->pageId = c.current ? kPageId : kPageId + 1;
@@ -372,7 +372,7 @@ TEST_F(KindsListTest, OwnerDrawnEntriesOfCombosAndPictureLists) {
       SendMessageW(list->window, setText, static_cast<WPARAM>(c.entry), reinterpret_cast<LPARAM>(u"Plain paper"));
       SendMessageW(list->window, set, static_cast<WPARAM>(c.entry), data);
     }
-    const ExtraListNotes notes{ExtraListNotes::kKind, 0, 1, kMarkPicture};
+    const ExtraListNotes notes{ExtraListNotes::kKind, 0, 1, kMarkPicture, nullptr};
     list->extra = c.notes ? &notes : nullptr;
     list->flags = c.flags;
     list->state = c.state;

@@ -14,6 +14,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"
+#include "core/work/picture_state.hpp"
 #include "hand_rules.hpp"
 #include "memory_surface.hpp"
 #include "merge_helpers.hpp"
@@ -364,6 +365,71 @@ TEST_F(KindsButtonTest, PictureControlsDrawTheirChoicesAndTellTheModules) {
   EventRecorder::events().clear();
   UiDrawPictureControl(ctx_, &page_, picture, nullptr, nullptr);
   EXPECT_EQ(count(kEventPictureShading), 0u);
+}
+
+// What the picture is drawn with, seen when the overlay event comes: the
+// dependent items' values + 50, a module's shading of the picture, white
+// behind a preview, the given context as the painting context; all of it
+// put back afterwards.
+TEST_F(KindsButtonTest, PicturesAreDrawnWithTheirAdjustmentAndBackground) {
+  const ExtraPreviewItems previewItems{ExtraPreviewItems::kKind, {item::dmScale}};
+  const ExtraDependentItems dependent{ExtraDependentItems::kKind, {0, 0}, {item::dmScale, 0, 0, 0, 0, 0}};
+  MemorySurface surface(40, 40);
+  const RECT given{5, 5, 35, 35};
+  struct Case {
+    const char *name;
+    const void *extra;
+    uint64_t shading;  // the module's answer to event 56
+    bool withDC;
+    int32_t firstBalance, secondBalance;
+    bool white;
+  } const cases[] = {
+      {"dependent items", &dependent, 0xFFFF, false, 6002 + 50, 50, false},
+      {"a module's shading", nullptr, 20, false, 70, 50, false},
+      {"a preview: white behind it", &previewItems, 0xFFFF, false, 50, 50, true},
+      {"into a given context", &previewItems, 0xFFFF, true, 50, 50, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set(6002);
+    ctx_->work->pictures.backColor = RGB(1, 2, 3);
+    ControlDescriptor *picture = control(kKindValuePicture, 2604, u"STATIC", 0, node({6002}), c.extra);
+    struct {
+      int32_t balance[2] = {};
+      uint32_t back = 0;
+      HANDLE paintDC = nullptr;
+      uint64_t dc = 0, rect[4] = {};
+    } seen;
+    EventRecorder::answer() = [&](uint32_t event, uint64_t *record) -> uint32_t {
+      if (event == kEventPictureShading) record[2] = c.shading;
+      if (event != kEventPictureOverlay) return 0;
+      const PictureState &state = ctx_->work->pictures;
+      seen.balance[0] = state.balance[0], seen.balance[1] = state.balance[1];
+      seen.back = state.backColor;
+      seen.paintDC = state.paintDC;
+      seen.dc = record[3];
+      const auto *area = reinterpret_cast<const RECT *>(record[4]);
+      seen.rect[0] = static_cast<uint64_t>(area->left), seen.rect[1] = static_cast<uint64_t>(area->top);
+      seen.rect[2] = static_cast<uint64_t>(area->right), seen.rect[3] = static_cast<uint64_t>(area->bottom);
+      return 0;
+    };
+    UiDrawPictureControl(ctx_, &page_, picture, c.withDC ? surface.dc() : nullptr, c.withDC ? &given : nullptr);
+    EventRecorder::answer() = nullptr;
+    EXPECT_EQ(seen.balance[0], c.firstBalance);
+    EXPECT_EQ(seen.balance[1], c.secondBalance);
+    EXPECT_EQ(seen.back, c.white ? 0xFFFFFFu : RGB(1, 2, 3));
+    EXPECT_EQ(seen.paintDC, c.withDC ? surface.dc() : nullptr);
+    EXPECT_EQ(seen.dc, c.withDC ? reinterpret_cast<uintptr_t>(surface.dc()) : 0u);
+    const uint64_t size = c.withDC ? 30 : 100;
+    EXPECT_EQ(seen.rect[0] + seen.rect[1], 0u) << "moved to the origin";
+    EXPECT_EQ(seen.rect[2], size);
+    const PictureState &state = ctx_->work->pictures;
+    EXPECT_EQ(state.backColor, RGB(1, 2, 3));
+    EXPECT_EQ(state.balance[0], kNeutralBalance);
+    EXPECT_EQ(state.drawAsDib, 0);
+    EXPECT_EQ(state.paintDC, nullptr);
+    page_.controlCount = 0;
+  }
 }
 
 TEST(StaticTextFormat, OnlyTheFirstIntegerDirectiveTakesTheValue) {

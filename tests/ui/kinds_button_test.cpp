@@ -289,6 +289,19 @@ TEST_F(KindsButtonTest, OwnerDrawnButtonsDrawTheirFaceAndCaption) {
   EXPECT_EQ(UiRunControlMessage(ctx_, &page_, button, WM_CTLCOLORBTN, 0, 0), 0) << "other messages pass";
 }
 
+// The buttons' window procedure passes messages to the control subclass
+// only once the window holds its control record.
+TEST_F(KindsButtonTest, TheButtonWindowProcedureWaitsForItsRecord) {
+  HWND bare = CreateWindowExW(0, u"BUTTON", u"x", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, window_, nullptr, nullptr,
+                              nullptr);
+  EXPECT_EQ(UiButtonWindowProc(bare, WM_GETTEXTLENGTH, 0, 0), 0);
+  ControlDescriptor *button = add(kKindButton, 2504, u"BUTTON", {0, 0, 20, 20});
+  SetWindowTextW(button->window, u"three");
+  EXPECT_EQ(GetWindowLongPtrW(button->window, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&UiButtonWindowProc));
+  EXPECT_EQ(SendMessageW(button->window, WM_GETTEXTLENGTH, 0, 0), 5) << "reaches the button's own procedure";
+  DestroyWindow(bare);
+}
+
 // A press runs the node's action with the command code; a button without
 // node ignores it.
 TEST_F(KindsButtonTest, APressRunsTheNodesActionWithItsCommandCode) {

@@ -270,6 +270,36 @@ TEST_F(FileDialogRuns, EachKindChecksTheFileItIsGiven) {
   EXPECT_EQ(printer_key(u"RefFilePath"), u"C:\\nst");
 }
 
+TEST_F(FileDialogRuns, ReadTakesTheFilesSettingsAndKeepsThem) {
+  CfgSetItemOption(ctx_, item::dmCopies, 5);
+  ASSERT_EQ(PerExportSettings(ctx_->printer, u"C:\\nst\\five.nst", 0, ctx_), 1);
+  CfgSetItemOption(ctx_, item::dmCopies, 2);
+  PlatUserTypeInto(kNameField, u"five");
+  PlatUserClick(5002, 0);
+  EXPECT_EQ(run(kSettingsFiles), 1);
+  EXPECT_TRUE(shown_texts().empty());
+  EXPECT_EQ(CfgGetItemOption(ctx_, item::dmCopies), 5u);
+  EXPECT_EQ(outcome(), std::vector<uint32_t>{kEventDialogConfirmed});
+}
+
+TEST_F(FileDialogRuns, AColourProfileRunOfThePictureDialogTakesAnyNameAndItsOwnFolderKey) {
+  constexpr uint16_t kPicture = 4003;
+  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\screen.icm", "profile"));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\prof", nullptr));
+  put_printer_key(u"RefFile2Path", u"C:\\prof");
+  put_printer_key(u"RefFilePath", u"C:\\pictures");
+  PageDescriptor *page = CfgFindPage(ctx_, kPicture);
+  page->kind = static_cast<uint16_t>(page->kind | kFileDialogColourProfile);
+  PlatUserTypeInto(kNameField, u"C:\\nst\\screen.icm");
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(run(kPicture), 1);
+  page->kind = static_cast<uint16_t>(page->kind & ~kFileDialogColourProfile);
+  EXPECT_TRUE(shown_texts().empty()) << "no picture check";
+  EXPECT_EQ(std::u16string(PgGetWorkPathBuffer(ctx_)), u"C:\\nst\\screen.icm");
+  EXPECT_EQ(printer_key(u"RefFile2Path"), u"C:\\nst");
+  EXPECT_EQ(printer_key(u"RefFilePath"), u"C:\\pictures") << "the picture's own key untouched";
+}
+
 class SpoolFolderDialog : public FileDialogRuns {
  protected:
   static std::u16string lower(std::u16string text) {

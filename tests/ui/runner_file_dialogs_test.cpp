@@ -300,6 +300,32 @@ TEST_F(FileDialogRuns, AColourProfileRunOfThePictureDialogTakesAnyNameAndItsOwnF
   EXPECT_EQ(printer_key(u"RefFilePath"), u"C:\\pictures") << "the picture's own key untouched";
 }
 
+TEST_F(FileDialogRuns, AFailedSaveIsShownOnlyByTheSettingsSaveDialog) {
+  struct Case {
+    const char *what;
+    uint16_t page;
+    int button;
+    size_t boxes;  // the overwrite question, then the system's text of the failure
+  };
+  const Case cases[] = {{"settings save", kSettingsSave, IDOK, 2}, {"NEW", kSettingsFiles, 5001, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PlatUserReset();
+    ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\locked.nst", "[x]\r\n"));
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\nst\\locked.nst", FILE_ATTRIBUTE_READONLY));
+    PlatUserTypeInto(kNameField, u"locked");
+    PlatUserClick(c.button, 0);
+    PlatUserAnswer(IDOK);
+    EXPECT_EQ(run(c.page), 0) << "the write's result";
+    const auto shown = shown_texts();
+    ASSERT_EQ(shown.size(), c.boxes);
+    EXPECT_EQ(shown[0], string(10026));
+    if (c.boxes > 1) EXPECT_FALSE(shown[1].empty());
+    SetFileAttributesW(u"C:\\nst\\locked.nst", FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(u"C:\\nst\\locked.nst");
+  }
+}
+
 class SpoolFolderDialog : public FileDialogRuns {
  protected:
   static std::u16string lower(std::u16string text) {

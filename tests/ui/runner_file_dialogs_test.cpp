@@ -350,6 +350,21 @@ TEST_F(SpoolFolderDialog, OkWithEveryFileStoresTheCurrentFolder) {
   EXPECT_EQ(lower(spool_value()), u"c:\\spool");
 }
 
+TEST_F(SpoolFolderDialog, ForAllPrintersTheFolderGoesToTheDriversKey) {
+  use_platform_ini("[identity]\nadministrator = 1\n");  // the key is the machine's
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\spool", nullptr));
+  ASSERT_EQ(PerSetPrinterData(ctx_->printer, u"C:\\spool", 18, REG_SZ, u"SpoolDirectory"), 1);
+  PlatUserClick(2897, 0);
+  PlatUserTypeInto(kNameField, u"*.*");
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(run(kSpoolFolder), 0);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  char16_t value[300] = {};
+  ASSERT_EQ(PerReadDriverRegValue(u"SpoolDirectory", value, sizeof value), 1);
+  EXPECT_EQ(lower(value), u"c:\\spool");
+  EXPECT_EQ(CfgGetItemOption(ctx_, item::wdmSpoolDirectoryAll), 0u) << "the dialog ends cancelled";
+}
+
 TEST_F(SpoolFolderDialog, TheDefaultFolderIsStoredAsAnEmptyValue) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\spool", nullptr));
   ASSERT_EQ(PerSetPrinterData(ctx_->printer, u"C:\\spool", 18, REG_SZ, u"SpoolDirectory"), 1);

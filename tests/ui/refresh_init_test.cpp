@@ -99,9 +99,11 @@ TEST_F(RefreshInitTest, SharedBindingsJoinControlsAndItems) {
   const ControlDescriptor *presetName = control(1002, 2036);
   ASSERT_NE(presetName, nullptr);
   for (uint16_t id : {2078, 2095, 2921, 3112, 2109, 2713}) {
-    for (int16_t p = 0; p < ctx_->pages->count; ++p)
-      if (const ControlDescriptor *found = CfgFindControlById(ctx_, &ctx_->pages->rows[p], id))
+    for (int16_t p = 0; p < ctx_->pages->count; ++p) {
+      if (const ControlDescriptor *found = CfgFindControlById(ctx_, &ctx_->pages->rows[p], id)) {
         EXPECT_EQ(found->nameIndex, presetName->nameIndex) << id;
+      }
+    }
   }
   struct Alias {
     uint16_t alias, source;
@@ -137,7 +139,9 @@ TEST_F(RefreshInitTest, PictureItemListsBecomeItemIds) {
   EXPECT_EQ(items->items[0], item::wdmWmChar);
   EXPECT_EQ(items->items[1], item::wdmWmFontName);
   EXPECT_EQ(items->items[ExtraPreviewItems::kSlots - 1], 0) << "the list still ends";
-  if (const ControlDescriptor *icons = control(1001, 2001)) EXPECT_EQ(icons->extra, preview->extra);
+  if (const ControlDescriptor *icons = control(1001, 2001)) {
+    EXPECT_EQ(icons->extra, preview->extra);
+  }
   UiReleasePageResources(ctx_);
   EXPECT_EQ(balance->extra, balanceModel);
   EXPECT_EQ(preview->extra, previewModel);

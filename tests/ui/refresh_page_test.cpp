@@ -42,6 +42,11 @@ class RefreshPageTest : public SubclassPageFixture {
     hooks.commonControlHook = RecordHook;
     UiSetHooks(&hooks);
     g_seen.clear();
+    excluded_.judge1 = stapled_.link();
+    marked_.judge2 = stapled_.link();
+    for (DescriptionNode *node : {&plain_node_, &excluded_node_, &marked_node_}) node->kind = kKindBoolean;
+    excluded_node_.exclusive = &excluded_;
+    marked_node_.exclusive = &marked_;
   }
   void TearDown() override {
     UiSetHooks(nullptr);
@@ -73,7 +78,11 @@ class RefreshPageTest : public SubclassPageFixture {
   }
   static bool shown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-  DescriptionNode plain_node_{};
+  // Nodes of check boxes: without rules, hidden while stapling, disabled
+  // while stapling.
+  const Equals stapled_{item::kdmFuncSelectStaple, 1};
+  ExclusiveRecord excluded_{}, marked_{};
+  DescriptionNode plain_node_{}, excluded_node_{}, marked_node_{};
 };
 
 // A paper-class change rebuilds the finishing choices, an output-option
@@ -153,16 +162,6 @@ TEST_F(RefreshPageTest, AChangedSettingDetachesTheUserPreset) {
 // Hidden and disabled states of controls with nodes: from the node's two
 // conditions, and hidden for a control another tab lists.
 TEST_F(RefreshPageTest, RulesAndTabsHideAndDisableControls) {
-  const Equals staple(item::kdmFuncSelectStaple, 1);
-  ExclusiveRecord excluded{};
-  excluded.judge1 = staple.link();
-  ExclusiveRecord marked{};
-  marked.judge2 = staple.link();
-  DescriptionNode excludedNode{}, markedNode{};
-  excludedNode.kind = markedNode.kind = plain_node_.kind = kKindBoolean;
-  excludedNode.exclusive = &excluded;
-  markedNode.exclusive = &marked;
-
   static const uint16_t firstTab[] = {2301, 2302};
   static const uint16_t secondTab[] = {2303};
   static const TabEntry tabs[] = {{1, 2, firstTab}, {2, 1, secondTab}};
@@ -184,8 +183,8 @@ TEST_F(RefreshPageTest, RulesAndTabsHideAndDisableControls) {
   ControlDescriptor *markedEdit = edit(2304, {10, 160, 100, 190});
   ControlDescriptor *withoutNode = edit(2305, {10, 200, 100, 230});
   onFirst->node = onSecond->node = &plain_node_;
-  excludedEdit->node = &excludedNode;
-  markedEdit->node = &markedNode;
+  excludedEdit->node = &excluded_node_;
+  markedEdit->node = &marked_node_;
   withoutNode->state = 1;  // stays as it was left
 
   struct Case {
@@ -249,12 +248,6 @@ TEST_F(RefreshPageTest, ALockedControlGetsOneIndicator) {
 // indicator, unless a caller without permission came through the printer
 // properties of an old system: then its note is gone for good.
 TEST_F(RefreshPageTest, ANotedDisabledControlGetsAnIndicatorUnlessExplanationsAreWithdrawn) {
-  const Equals staple(item::kdmFuncSelectStaple, 1);
-  ExclusiveRecord marked{};
-  marked.judge2 = staple.link();
-  DescriptionNode node{};
-  node.kind = kKindBoolean;
-  node.exclusive = &marked;
   struct Case {
     uint64_t system;
     bool indicator;
@@ -263,7 +256,7 @@ TEST_F(RefreshPageTest, ANotedDisabledControlGetsAnIndicatorUnlessExplanationsAr
     SCOPED_TRACE(c.system);
     page_.controlCount = 0;
     ControlDescriptor *noted = edit(2301);
-    noted->node = &node;
+    noted->node = &marked_node_;
     noted->note = 10043;
     set(item::kdmNoPermission, 1);
     set(item::kdmCallSrc, 1);
@@ -282,18 +275,11 @@ TEST_F(RefreshPageTest, ANotedDisabledControlGetsAnIndicatorUnlessExplanationsAr
 }
 
 TEST_F(RefreshPageTest, TheFocusLeavesAControlThatBecomesDisabled) {
-  const Equals staple(item::kdmFuncSelectStaple, 1);
-  ExclusiveRecord marked{};
-  marked.judge2 = staple.link();
-  DescriptionNode node{};
-  node.kind = kKindBoolean;
-  node.exclusive = &marked;
   ControlDescriptor *first = edit(2301, {10, 10, 100, 40});
   ControlDescriptor *second = edit(2302, {10, 50, 100, 80});
   ControlDescriptor *third = edit(2303, {10, 90, 100, 120});
-  first->node = third->node = &node;
+  first->node = third->node = &marked_node_;
   second->node = &plain_node_;
-  plain_node_.kind = kKindBoolean;
   struct Case {
     ControlDescriptor *focused;
     ControlDescriptor *after;
@@ -336,6 +322,16 @@ TEST_F(RefreshPageTest, OnlyChangedControlsShowTheirValues) {
   g_seen.clear();
   refresh(1);
   for (uint16_t id : {2301, 2302, 2303}) EXPECT_EQ(count(id, WM_PAINT), 1) << id;
+
+  ControlDescriptor *spin = add(kKindSpinScroll, 2304, u"SCROLLBAR", {260, 10, 280, 40}, SBS_VERT);
+  spin->node = &marked_node_;
+  for (uint64_t stapled : {1, 0}) {
+    set(item::kdmFuncSelectStaple, stapled);
+    g_seen.clear();
+    refresh(1);
+    EXPECT_EQ(count(2304, WM_PAINT), stapled ? 0 : 1) << "a disabled spin shows no value";
+    EXPECT_EQ(IsWindowEnabled(spin->window) != 0, stapled == 0);
+  }
 }
 
 // No refresh while the page initialises, inside another refresh, or

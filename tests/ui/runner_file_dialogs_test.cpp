@@ -270,6 +270,62 @@ TEST_F(FileDialogRuns, EachKindChecksTheFileItIsGiven) {
   EXPECT_EQ(printer_key(u"RefFilePath"), u"C:\\nst");
 }
 
+TEST_F(FileDialogRuns, ReadTakesTheFilesSettingsAndKeepsThem) {
+  CfgSetItemOption(ctx_, item::dmCopies, 5);
+  ASSERT_EQ(PerExportSettings(ctx_->printer, u"C:\\nst\\five.nst", 0, ctx_), 1);
+  CfgSetItemOption(ctx_, item::dmCopies, 2);
+  PlatUserTypeInto(kNameField, u"five");
+  PlatUserClick(5002, 0);
+  EXPECT_EQ(run(kSettingsFiles), 1);
+  EXPECT_TRUE(shown_texts().empty());
+  EXPECT_EQ(CfgGetItemOption(ctx_, item::dmCopies), 5u);
+  EXPECT_EQ(outcome(), std::vector<uint32_t>{kEventDialogConfirmed});
+}
+
+TEST_F(FileDialogRuns, AColourProfileRunOfThePictureDialogTakesAnyNameAndItsOwnFolderKey) {
+  constexpr uint16_t kPicture = 4003;
+  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\screen.icm", "profile"));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\prof", nullptr));
+  put_printer_key(u"RefFile2Path", u"C:\\prof");
+  put_printer_key(u"RefFilePath", u"C:\\pictures");
+  PageDescriptor *page = CfgFindPage(ctx_, kPicture);
+  page->kind = static_cast<uint16_t>(page->kind | kFileDialogColourProfile);
+  PlatUserTypeInto(kNameField, u"C:\\nst\\screen.icm");
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(run(kPicture), 1);
+  page->kind = static_cast<uint16_t>(page->kind & ~kFileDialogColourProfile);
+  EXPECT_TRUE(shown_texts().empty()) << "no picture check";
+  EXPECT_EQ(std::u16string(PgGetWorkPathBuffer(ctx_)), u"C:\\nst\\screen.icm");
+  EXPECT_EQ(printer_key(u"RefFile2Path"), u"C:\\nst");
+  EXPECT_EQ(printer_key(u"RefFilePath"), u"C:\\pictures") << "the picture's own key untouched";
+}
+
+TEST_F(FileDialogRuns, AFailedSaveIsShownOnlyByTheSettingsSaveDialog) {
+  struct Case {
+    const char *what;
+    uint16_t page;
+    int button;
+    size_t boxes;  // the overwrite question, then the system's text of the failure
+  };
+  const Case cases[] = {{"settings save", kSettingsSave, IDOK, 2}, {"NEW", kSettingsFiles, 5001, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PlatUserReset();
+    ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\locked.nst", "[x]\r\n"));
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\nst\\locked.nst", FILE_ATTRIBUTE_READONLY));
+    PlatUserTypeInto(kNameField, u"locked");
+    PlatUserClick(c.button, 0);
+    PlatUserAnswer(IDOK);
+    EXPECT_EQ(run(c.page), 0) << "the write's result";
+    const auto shown = shown_texts();
+    ASSERT_EQ(shown.size(), c.boxes);
+    EXPECT_EQ(shown[0], string(10026));
+    if (c.boxes > 1) EXPECT_FALSE(shown[1].empty());
+    SetFileAttributesW(u"C:\\nst\\locked.nst", FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(u"C:\\nst\\locked.nst");
+  }
+}
+
 class SpoolFolderDialog : public FileDialogRuns {
  protected:
   static std::u16string lower(std::u16string text) {
@@ -292,6 +348,21 @@ TEST_F(SpoolFolderDialog, OkWithEveryFileStoresTheCurrentFolder) {
   EXPECT_EQ(run(kSpoolFolder), 0) << "the dialog closes as cancelled";
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(lower(spool_value()), u"c:\\spool");
+}
+
+TEST_F(SpoolFolderDialog, ForAllPrintersTheFolderGoesToTheDriversKey) {
+  use_platform_ini("[identity]\nadministrator = 1\n");  // the key is the machine's
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\spool", nullptr));
+  ASSERT_EQ(PerSetPrinterData(ctx_->printer, u"C:\\spool", 18, REG_SZ, u"SpoolDirectory"), 1);
+  PlatUserClick(2897, 0);
+  PlatUserTypeInto(kNameField, u"*.*");
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(run(kSpoolFolder), 0);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  char16_t value[300] = {};
+  ASSERT_EQ(PerReadDriverRegValue(u"SpoolDirectory", value, sizeof value), 1);
+  EXPECT_EQ(lower(value), u"c:\\spool");
+  EXPECT_EQ(CfgGetItemOption(ctx_, item::wdmSpoolDirectoryAll), 0u) << "the dialog ends cancelled";
 }
 
 TEST_F(SpoolFolderDialog, TheDefaultFolderIsStoredAsAnEmptyValue) {

@@ -103,6 +103,38 @@ TEST_F(SubDialogRuns, OkKeepsTheSettingsAndMarksTheSheetChangedCancelRestoresThe
   }
 }
 
+TEST_F(SubDialogRuns, OnlyAConfirmedDialogRefreshesTheCallingPage) {
+  // The copies edit of the preset page as the calling page's control.
+  constexpr uint16_t kPresetPage = 1001, kCopiesEdit = 3385;
+  PageDescriptor *calling = CfgFindPage(ctx_, kPresetPage);
+  UiInitPages(ctx_, calling);
+  ControlDescriptor *copies = CfgFindControlById(ctx_, calling, kCopiesEdit);
+  ASSERT_NE(copies, nullptr);
+  ASSERT_NE(copies->item, nullptr);
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 60, 20, page_, nullptr, nullptr, nullptr);
+  copies->window = edit;
+  UiSetPageWindow(CfgFindPage(ctx_, kCallingPage), nullptr);
+  UiSetPageWindow(calling, page_);
+  struct Case {
+    int button;
+    const char16_t *shown;
+  };
+  for (const Case &c : {Case{IDCANCEL, u"stale"}, Case{IDOK, u"9"}}) {
+    PlatUserReset();
+    CfgSetItemOption(ctx_, item::dmCopies, 2);
+    SetWindowTextW(edit, u"stale");
+    PlatUserCall(SetNineCopies, ctx_);
+    PlatUserClick(c.button, 0);
+    UiRunSubDialog(ctx_, kSubDialogSingle, 1032, page_);
+    char16_t text[16] = {};
+    GetWindowTextW(edit, text, 16);
+    EXPECT_EQ(std::u16string(text), c.shown) << c.button;
+  }
+  copies->window = nullptr;
+  UiSetPageWindow(calling, nullptr);
+  DestroyWindow(edit);
+}
+
 TEST_F(SubDialogRuns, APageNotInTheTableRunsNothing) {
   CfgSetItemOption(ctx_, item::dmCopies, 3);
   EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, 999, page_), 0);

@@ -20,9 +20,7 @@ bool CorrectExtension(const FileDialogCall &call, std::u16string *name, std::u16
   if (UiNameMatchesPage(call.page, *path)) return true;
   if (!UiAskInDialog(call, kMessageCorrectExtension)) return false;
   *name = UiReplaceFileExtension(*name, UiPageExtension(call.page));
-  if (UiDialogFullPath(call, *name, path)) return true;
-  UiWarnInDialog(call, kMessageInvalidName);
-  return false;
+  return UiDialogFullPath(call, *name, path);
 }
 
 // The checks of an existing file → false when the button stops.
@@ -55,10 +53,7 @@ UINT_PTR UiRunSettingsFileButton(const FileDialogCall &call, int button) {
     return 1;
   }
   std::u16string path;
-  if (!UiDialogFullPath(call, name, &path)) {
-    UiWarnInDialog(call, kMessageInvalidName);
-    return 1;
-  }
+  if (!UiDialogFullPath(call, name, &path)) return 1;
   name = UiCompleteFileName(name, UiPageExtension(call.page));
   if (!UiFileExists(path.c_str())) {
     if (button != kButtonNew) {

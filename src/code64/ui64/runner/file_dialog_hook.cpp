@@ -73,10 +73,7 @@ UINT_PTR CheckSeveralNames(const FileDialogCall &call, const std::u16string &fie
     const std::u16string completed = UiCompleteFileName(name, Extension(call));
     shown += (shown.empty() ? u"" : u" ") + completed;
     std::u16string path;
-    if (!UiDialogFullPath(call, completed, &path)) {
-      UiWarnInDialog(call, kMessageInvalidName);
-      return 1;
-    }
+    if (!UiDialogFullPath(call, completed, &path)) return 1;
     if (UiTryReadSettingsFile(call, path, kCheckPresetFile, false) != 0) return 1;
   }
   UiWriteNameField(call, shown);
@@ -123,10 +120,7 @@ UINT_PTR CheckOverlaySave(const FileDialogCall &call, std::u16string name) {
     UiWriteNameField(call, name);
   }
   std::u16string path;
-  if (!UiDialogFullPath(call, name, &path)) {
-    UiWarnInDialog(call, kMessageInvalidName);
-    return 1;
-  }
+  if (!UiDialogFullPath(call, name, &path)) return 1;
   if (UiFileExists(path.c_str()) && !UiAskInDialog(call, kMessageOverwrite)) return 1;
   SetApplied(call, 1);
   return 0;
@@ -134,10 +128,7 @@ UINT_PTR CheckOverlaySave(const FileDialogCall &call, std::u16string name) {
 
 UINT_PTR CheckSettingsSave(const FileDialogCall &call, std::u16string name) {
   std::u16string path;
-  if (!UiDialogFullPath(call, name, &path)) {
-    UiWarnInDialog(call, kMessageInvalidName);
-    return 1;
-  }
+  if (!UiDialogFullPath(call, name, &path)) return 1;
   if (UiFileExists(path.c_str())) {
     if (!UiAskInDialog(call, kMessageOverwrite)) return 1;
   } else if (!UiNameMatchesPage(call.page, path)) {
@@ -154,10 +145,7 @@ UINT_PTR CheckSettingsSave(const FileDialogCall &call, std::u16string name) {
 // under this printer's name.
 UINT_PTR CheckSettingsRead(const FileDialogCall &call, const std::u16string &name) {
   std::u16string path;
-  if (!UiDialogFullPath(call, name, &path)) {
-    UiWarnInDialog(call, kMessageInvalidName);
-    return 1;
-  }
+  if (!UiDialogFullPath(call, name, &path)) return 1;
   if (UiTryReadSettingsFile(call, path, kCheckSettingsFile, call.page->id == kSettingsOpenPage) != 0) return 1;
   SetApplied(call, 1);
   return 0;
@@ -165,10 +153,7 @@ UINT_PTR CheckSettingsRead(const FileDialogCall &call, const std::u16string &nam
 
 UINT_PTR CheckExistingFile(const FileDialogCall &call, const std::u16string &name, bool bitmap) {
   std::u16string path;
-  if (!UiDialogFullPath(call, name, &path)) {
-    UiWarnInDialog(call, kMessageInvalidName);
-    return 1;
-  }
+  if (!UiDialogFullPath(call, name, &path)) return 1;
   if (bitmap) {
     HANDLE file = INVALID_HANDLE_VALUE;
     if (!CfgOpenBitmapFile(path.c_str(), &file)) {
@@ -319,11 +304,11 @@ bool UiDialogFolder(const FileDialogCall &call, std::u16string *root, std::u16st
 
 bool UiDialogFullPath(const FileDialogCall &call, const std::u16string &name, std::u16string *path) {
   std::u16string root, folder;
-  if (!UiDialogFolder(call, &root, &folder)) {
-    path->clear();
-    return false;
-  }
-  return UiTypedNameFullPath(root, folder, name, Extension(call), path);
+  if (UiDialogFolder(call, &root, &folder) && UiTypedNameFullPath(root, folder, name, Extension(call), path))
+    return true;
+  path->clear();
+  UiWarnInDialog(call, kMessageInvalidName);
+  return false;
 }
 
 void UiWarnInDialog(const FileDialogCall &call, uint16_t stringId) {

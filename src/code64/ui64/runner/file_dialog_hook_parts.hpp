@@ -46,7 +46,8 @@ void UiWriteNameField(const FileDialogCall &call, const std::u16string &text);
 // selected one) → false when an entry is too long to read.
 bool UiDialogFolder(const FileDialogCall &call, std::u16string *root, std::u16string *folder);
 // The full path of a typed name in the dialog's current folder, completed
-// with the kind's extension → false (path empty) when it is too long.
+// with the kind's extension → false (path empty) when it is too long,
+// which the user is told (10024).
 bool UiDialogFullPath(const FileDialogCall &call, const std::u16string &name, std::u16string *path);
 // The page's string in a warning box over the dialog → its answer; the ask
 // form has OK and Cancel and answers whether OK was chosen.

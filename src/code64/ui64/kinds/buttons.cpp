@@ -78,7 +78,8 @@ void DrawChoicePictures(SettingsContext *context, PageDescriptor *page, ControlD
     flags |= kPictureCentreX | kPictureCentreY;
   } else {
     place.y = rect.top + 2;
-    place.x = captionWidth > 0 ? Width(rect) / 2 - captionWidth / 2 - Height(rect) : Width(rect) / 2 - Height(rect) / 2;
+    place.x = rect.left + (captionWidth > 0 ? Width(rect) / 2 - captionWidth / 2 - Height(rect)
+                                            : Width(rect) / 2 - Height(rect) / 2);
   }
   UiForEachAllowedChoice(context, control->node, [&](uint32_t option) {
     UiDrawThemedPicture(context, page, place, MAKEINTRESOURCEW(option), flags, 0);

@@ -787,6 +787,21 @@ TEST_F(KindsPresetListTest, DrawingAnEntryShowsItsPresetAndLeavesEverySettingAsI
   }
   list->state = 0;
   EventRecorder::answer() = nullptr;
+
+  // Linked to a picture control: its picture fills the place above the
+  // strip.
+  std::vector<Choice> picture{{7003}};
+  ControlDescriptor *printer = add(kKindValuePicture, 2600, u"STATIC", {300, 10, 380, 60});
+  printer->item = item_of(kValueItem);
+  printer->node = node(picture);
+  list->link = static_cast<int16_t>(printer->id);
+  set(kValueItem, 7003);
+  const std::vector<uint8_t> showing(ctx_->buffer, ctx_->buffer + kSettingsBufferSize);
+  MemorySurface surface(80, 60, RGB(1, 2, 3));
+  DRAWITEMSTRUCT draw{ODT_LISTBOX, list->id, 1, ODA_DRAWENTIRE, 0, list->window, surface.dc(), {0, 0, 80, 60}, 120};
+  UiRunControlMessage(ctx_, &page_, list, WM_DRAWITEM, list->id, reinterpret_cast<LPARAM>(&draw));
+  EXPECT_GT(NotOfColour(surface.dc(), 0, 0, 40, RGB(1, 2, 3)), 0);
+  EXPECT_EQ(std::vector<uint8_t>(ctx_->buffer, ctx_->buffer + kSettingsBufferSize), showing);
 }
 
 }  // namespace

@@ -563,6 +563,8 @@ TEST_F(KindsButtonTest, TabsShowTheirOwnControls) {
   EXPECT_EQ(std::u16string(caption), u"B");
   EXPECT_EQ(entry.lParam, reinterpret_cast<LPARAM>(ctx_));
   EXPECT_EQ(shown(), (std::vector<uint16_t>{2701, 2702}));
+  UiAttachControl(ctx_, &page_, tab);
+  EXPECT_EQ(SendMessageW(tab->window, TCM_GETITEMCOUNT, 0, 0), 3) << "a refill does not add the tabs twice";
 
   SendMessageW(tab->window, TCM_SETCURSEL, 2, 0);
   NMHDR change{tab->window, tab->id, TCN_SELCHANGE};

@@ -98,7 +98,9 @@ TEST_F(SubDialogRuns, OkKeepsTheSettingsAndMarksTheSheetChangedCancelRestoresThe
     EXPECT_EQ(CfgGetItemOption(ctx_, item::dmCopies), c.copies);
     EXPECT_EQ(EventRecorder::only({kEventDialogConfirmed, kEventDialogCancelled}), std::vector<uint32_t>{c.event});
     EXPECT_EQ(g_changed, c.changed);
-    if (c.changed) EXPECT_EQ(g_changedPage, page_);
+    if (c.changed) {
+      EXPECT_EQ(g_changedPage, page_);
+    }
     EXPECT_EQ(ctx_->pageId, 0u) << "the caller's page id back";
   }
 }

@@ -277,7 +277,7 @@ TEST_F(KindsListTest, APickIsCommittedOrNoted) {
     set(kValueItem, 6);
     ControlDescriptor *list = control(c.kind, static_cast<uint16_t>(2500 + page_.controlCount), item_of(kValueItem),
                                       node({{6}, {7, false, true}, {8}}));
-    const ExtraListNotes notes{ExtraListNotes::kKind, 0, c.noteFlag, 0};
+    const ExtraListNotes notes{ExtraListNotes::kKind, 0, c.noteFlag, 0, nullptr};
     list->extra = c.noteFlag == ~0u ? nullptr : &notes;
     list->note = c.note;
     ctx_->pageId = c.current ? kPageId : kPageId + 1;
@@ -372,7 +372,7 @@ TEST_F(KindsListTest, OwnerDrawnEntriesOfCombosAndPictureLists) {
       SendMessageW(list->window, setText, static_cast<WPARAM>(c.entry), reinterpret_cast<LPARAM>(u"Plain paper"));
       SendMessageW(list->window, set, static_cast<WPARAM>(c.entry), data);
     }
-    const ExtraListNotes notes{ExtraListNotes::kKind, 0, 1, kMarkPicture};
+    const ExtraListNotes notes{ExtraListNotes::kKind, 0, 1, kMarkPicture, nullptr};
     list->extra = c.notes ? &notes : nullptr;
     list->flags = c.flags;
     list->state = c.state;
@@ -549,6 +549,15 @@ TEST_F(KindsSwitchListTest, SpaceOrAClickSwitchesTheSelectedEntrysItem) {
     }
   }
   list_->state = 0;
+}
+
+TEST_F(KindsSwitchListTest, TheListsWindowHandsSpaceAndReleaseOver) {
+  select(list_, 2);
+  SendMessageW(list_->window, WM_CHAR, u' ', 0);
+  EXPECT_EQ(switches(), (std::vector<uint32_t>{0, 0, 1, 0, 0, 0}));
+  SendMessageW(list_->window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(switches(), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(changed().size(), 2u);
 }
 
 TEST_F(KindsSwitchListTest, EntriesShowTheirSwitchAndGreyWhenDisabledOrMarked) {

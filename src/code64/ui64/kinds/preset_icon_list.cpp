@@ -18,8 +18,8 @@
 #include "ui64/kinds/kind_common.hpp"
 #include "ui64/kinds/list_common.hpp"
 #include "ui64/kinds/list_kinds.hpp"
+#include "ui64/kinds/pictures.hpp"
 #include "ui64/pending/pg_preset_seams.hpp"
-#include "ui64/pending/ui_control_seams.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/ui_presets.hpp"
@@ -35,8 +35,6 @@ constexpr uint16_t kKeptInSelectedPicture[] = {item::dmDefaultSource, item::kdmM
                                                item::dmColor};
 constexpr UINT kDefaultBeep = 0xFFFFFFFF;
 constexpr uint32_t kPresetSlots = 16;
-
-bool HasItem(const ControlDescriptor *control) { return control && control->item && control->window; }
 
 std::u16string PresetKeyOf(SettingsContext *context, uint32_t option) {
   if (option < kPresetOptionFirst || option >= kPresetOptionFirst + kPresetSlots)
@@ -112,7 +110,7 @@ void DrawPresetEntry(SettingsContext *context, PageDescriptor *page, ControlDesc
 }  // namespace
 
 intptr_t UiFillPresetIconList(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
-  if (!HasItem(control)) return 0;
+  if (!UiHasItemAndWindow(control)) return 0;
   UiFillEntries(context, control, kListEntries, PresetKeyOf, CfgGetPresetCount(context));
   UiSelectListByValue(context, page, control);
   return 0;
@@ -120,7 +118,7 @@ intptr_t UiFillPresetIconList(SettingsContext *context, PageDescriptor *page, Co
 
 intptr_t UiOnPresetIconListCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                    uintptr_t first, intptr_t) {
-  if (!HasItem(control) || ((first >> 16) & 0xFFFF) != LBN_SELCHANGE) return 0;
+  if (!UiHasItemAndWindow(control) || ((first >> 16) & 0xFFFF) != LBN_SELCHANGE) return 0;
   const auto entry = static_cast<int>(SendMessageW(control->window, LB_GETCURSEL, 0, 0));
   if (entry < 0) return 0;
   CfgPresetImageCache(context, nullptr, kPresetImageFree);
@@ -136,12 +134,8 @@ intptr_t UiOnPresetIconListCommand(SettingsContext *context, PageDescriptor *pag
 
 intptr_t UiDrawPresetIconListItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                   uint32_t message, uintptr_t, intptr_t second) {
-  if (!HasItem(control)) return 0;
-  const DRAWITEMSTRUCT *request = UiDrawRequestFor(control, message, second);
-  if (!request) return 0;
-  const DRAWITEMSTRUCT &item = *request;
-  if (UiDrawsEntry(item)) {
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  if (!UiHasItemAndWindow(control)) return 0;
+  return UiDrawOwnerEntry(control, message, second, false, [&](const DRAWITEMSTRUCT &item, bool selected) {
     CfgPushHistory(context);
     const std::u16string key = UiEntryText(control->window, kListEntries, static_cast<int>(item.itemID));
     uint32_t kept[std::size(kKeptInSelectedPicture)] = {};
@@ -152,7 +146,5 @@ intptr_t UiDrawPresetIconListItem(SettingsContext *context, PageDescriptor *page
     UiRunNodeAction(context, page, control->node, static_cast<uint16_t>(control->command));
     if (item.itemData != 0) DrawPresetEntry(context, page, control, item, selected);
     CfgPopHistory(context, 1);
-  }
-  UiDrawEntryFocus(item);
-  return 1;
+  });
 }

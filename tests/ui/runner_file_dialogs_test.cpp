@@ -166,12 +166,16 @@ TEST_F(FileDialogRuns, DeletingAFileAPresetNamesInAnotherSpellingShowsItInUse) {
 
 TEST_F(FileDialogRuns, DeletingAnUnusedFileAsksAndTakesItsPackageToo) {
   make_preset_file(u"C:\\nst\\old.nst");
+  // A preset whose file is gone: the in-use test makes no file of it.
+  put_printer_key(u"Count", u"1");
+  put_printer_key(u"PresetList0", u"C:\\nst\\gone.nst");
   PlatUserTypeInto(kNameField, u"old.nst");
   PlatUserClick(5003, 0);
   PlatUserAnswer(IDOK);
   EXPECT_EQ(run(kSettingsFiles), 1);
   EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(10028)});
   EXPECT_FALSE(UiFileExists(u"C:\\nst\\old.nst"));
+  EXPECT_FALSE(UiFileExists(u"C:\\nst\\gone.nst"));
 }
 
 TEST_F(FileDialogRuns, SeveralNamesPassWhileThePresetListHasRoomForThem) {

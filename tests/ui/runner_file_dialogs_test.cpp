@@ -164,6 +164,20 @@ TEST_F(FileDialogRuns, DeletingAFileAPresetNamesInAnotherSpellingShowsItInUse) {
   EXPECT_EQ(std::u16string(mark), u"0") << "the marks are reset";
 }
 
+TEST_F(FileDialogRuns, AReadOnlySettingsFileIsNeitherOverwrittenNorDeleted) {
+  make_preset_file(u"C:\\nst\\kept.nst");
+  ASSERT_TRUE(CfgIniWriteString(CfgGetPrinterName(ctx_), u"Readonly", u"1", u"C:\\nst\\kept.nst"));
+  for (int button : {5001, 5003}) {
+    PlatUserReset();
+    PlatUserTypeInto(kNameField, u"kept");
+    PlatUserClick(button, 0);
+    PlatUserClick(IDCANCEL, 0);
+    EXPECT_EQ(run(kSettingsFiles), 0);
+    EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(374)}) << button;
+  }
+  EXPECT_TRUE(UiFileExists(u"C:\\nst\\kept.nst"));
+}
+
 TEST_F(FileDialogRuns, DeletingAnUnusedFileAsksAndTakesItsPackageToo) {
   make_preset_file(u"C:\\nst\\old.nst");
   // A preset whose file is gone: the in-use test makes no file of it.

@@ -245,7 +245,8 @@ TEST_F(FileDialogRuns, EachKindChecksTheFileItIsGiven) {
   ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\plain.txt", "text"));
   ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\fake.bmp", "no picture"));
   // As much of a bitmap as the picture check reads: its info header's size.
-  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\pic.bmp", std::string("BM") + std::string(12, '\0') + "\x28" + std::string(3, '\0')));
+  const std::string bitmap = std::string("BM") + std::string(12, '\0') + "\x28" + std::string(3, '\0');
+  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\pic.bmp", bitmap));
   constexpr uint16_t kPicture = 4003, kOverlaySave = 4007;
   // The overlay to save opens in the folder of the overlay named last.
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmOvlPath), u"C:\\nst\\last.npo");

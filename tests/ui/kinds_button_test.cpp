@@ -6,6 +6,7 @@
 // (integer directives only), the tabs' controls and the tree of pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "ui64/kinds/pictures.hpp"
 #include "ui64/kinds/static_text.hpp"
 #include "ui64/kinds/tree_tab.hpp"
+#include "ui64/resources/picture_library.hpp"
 
 namespace item = melv::item;
 
@@ -54,25 +56,7 @@ class KindsButtonTest : public SubclassPageFixture {
   // that holds.
   DescriptionNode *node(const std::vector<uint16_t> &options, const std::vector<uint16_t> &excluded = {},
                         uint16_t kind = kKindPickOne) {
-    choices_.assign(options.size(), DescriptionChoice{});
-    rules_.clear();
-    for (size_t i = 0; i < options.size(); ++i) {
-      choices_[i].optionId = options[i];
-      if (i + 1 < options.size()) choices_[i].next = &choices_[i + 1];
-    }
-    for (uint16_t option : excluded) {
-      ItemRuleEntry rule{};
-      rule.optionId = option;
-      rule.judge1 = holds_.link();
-      rules_.push_back(rule);
-    }
-    exclusive_ = ExclusiveRecord{};
-    exclusive_.itemRule = Chain(rules_);
-    node_ = DescriptionNode{};
-    node_.kind = kind;
-    node_.values = choices_.data();
-    node_.exclusive = &exclusive_;
-    return &node_;
+    return list_.build(options, holds_.link(), excluded, kind);
   }
   // A control of the kind bound to the value item, attached.
   ControlDescriptor *control(uint16_t kind, uint16_t id, const char16_t *windowClass, DWORD style,
@@ -107,10 +91,7 @@ class KindsButtonTest : public SubclassPageFixture {
   static constexpr uint16_t kRuleSwitch = item::kdmHiddenFunc31;
   static constexpr uint16_t kValueItem = item::dmScale;  // its value is its option id
   Equals holds_{kRuleSwitch, 1};
-  std::vector<DescriptionChoice> choices_;
-  std::vector<ItemRuleEntry> rules_;
-  ExclusiveRecord exclusive_{};
-  DescriptionNode node_{};
+  HandListNode list_;
 };
 
 // The item is the check state itself; only a state that contradicts 0 or 1
@@ -151,7 +132,7 @@ TEST_F(KindsButtonTest, ACheckBoxFollowsItsItemAndCommitsOnlyRealChanges) {
 TEST_F(KindsButtonTest, RadioButtonsStandForTheirOwnIds) {
   set(2132);
   ControlDescriptor *first = control(kKindRadio, 2131, u"BUTTON", BS_RADIOBUTTON, node({2131, 2132}));
-  ControlDescriptor *second = control(kKindRadio, 2132, u"BUTTON", BS_RADIOBUTTON, &node_);
+  ControlDescriptor *second = control(kKindRadio, 2132, u"BUTTON", BS_RADIOBUTTON, list_.node());
   for (ControlDescriptor *radio : {first, second}) UiRefreshControl(ctx_, &page_, radio);
   EXPECT_EQ(checked(first), BST_UNCHECKED);
   EXPECT_EQ(checked(second), BST_CHECKED);
@@ -302,6 +283,57 @@ TEST_F(KindsButtonTest, TheButtonWindowProcedureWaitsForItsRecord) {
   DestroyWindow(bare);
 }
 
+// The pictures of a button's allowed choices: at its top, left of a
+// centred caption; centred on the left square of a two-part button.
+TEST_F(KindsButtonTest, AButtonsPicturesStandBesideItsCaption) {
+  char16_t pictures[kPathBufferChars];
+  ASSERT_TRUE(UiGetPictureLibraryPath(ctx_, pictures, kPathBufferChars));
+  install_module(pictures, MELV_UI_PICTURES);
+  constexpr int kWidth = 160, kHeight = 40;
+  const ExtraJoinedCaption joined{ExtraJoinedCaption::kKind, 60006, 60007, 0, 0};
+  // The box of the pixels the node's pictures change.
+  auto picture_box = [&](uint16_t kind, const void *extra, int *captionLeft) {
+    RECT box{kWidth, kHeight, -1, -1};
+    MemorySurface plain(kWidth, kHeight), pictured(kWidth, kHeight);
+    for (const bool withNode : {false, true}) {
+      ControlDescriptor *button = add(kind, 2500, u"BUTTON", {0, 0, kWidth, kHeight}, BS_OWNERDRAW);
+      button->extra = extra;
+      button->node = withNode ? node({7003, 0, 7004}) : nullptr;
+      DRAWITEMSTRUCT item{};
+      item.CtlID = button->id;
+      item.itemAction = ODA_DRAWENTIRE;
+      item.hwndItem = button->window;
+      item.hDC = (withNode ? pictured : plain).dc();
+      item.rcItem = {0, 0, kWidth, kHeight};
+      UiRunControlMessage(ctx_, &page_, button, WM_DRAWITEM, button->id, reinterpret_cast<LPARAM>(&item));
+      page_.controlCount = 0;
+    }
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (GetPixel(plain.dc(), x, y) != GetPixel(pictured.dc(), x, y))
+          box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                 std::max<LONG>(box.bottom, y + 1)};
+    if (captionLeft) {
+      *captionLeft = kWidth;
+      for (int x = 0; x < kWidth; ++x)
+        for (int y = 3; y < kHeight - 3; ++y)
+          if (GetPixel(plain.dc(), x, y) != GetSysColor(COLOR_BTNFACE) && x > 2) *captionLeft = std::min(*captionLeft, x);
+    }
+    return box;
+  };
+  int captionLeft = 0;
+  const RECT beside = picture_box(kKindButton, nullptr, &captionLeft);
+  ASSERT_LT(beside.left, beside.right) << "a picture was drawn";
+  // From 2 pixels down (the picture's own top row may be transparent).
+  EXPECT_GE(beside.top, 2);
+  EXPECT_LE(beside.top, 4);
+  EXPECT_LE(beside.right, captionLeft) << "left of the caption \"...\"";
+  const RECT square = picture_box(kKindJoinedButton, &joined, nullptr);
+  ASSERT_LT(square.left, square.right);
+  EXPECT_NEAR((square.left + square.right) / 2.0, kHeight / 2.0, 1.0);
+  EXPECT_NEAR((square.top + square.bottom) / 2.0, kHeight / 2.0, 1.0);
+}
+
 // A press runs the node's action with the command code; a button without
 // node ignores it.
 TEST_F(KindsButtonTest, APressRunsTheNodesActionWithItsCommandCode) {
@@ -317,7 +349,7 @@ TEST_F(KindsButtonTest, APressRunsTheNodesActionWithItsCommandCode) {
   };
   EXPECT_EQ(command(acting), 1);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], reinterpret_cast<uintptr_t>(&node_));
+  EXPECT_EQ(seen[0], reinterpret_cast<uintptr_t>(list_.node()));
 }
 
 // The pictures a control draws (event 56 is raised for each before it is
@@ -531,6 +563,8 @@ TEST_F(KindsButtonTest, TabsShowTheirOwnControls) {
   EXPECT_EQ(std::u16string(caption), u"B");
   EXPECT_EQ(entry.lParam, reinterpret_cast<LPARAM>(ctx_));
   EXPECT_EQ(shown(), (std::vector<uint16_t>{2701, 2702}));
+  UiAttachControl(ctx_, &page_, tab);
+  EXPECT_EQ(SendMessageW(tab->window, TCM_GETITEMCOUNT, 0, 0), 3) << "a refill does not add the tabs twice";
 
   SendMessageW(tab->window, TCM_SETCURSEL, 2, 0);
   NMHDR change{tab->window, tab->id, TCN_SELCHANGE};

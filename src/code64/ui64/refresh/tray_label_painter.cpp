@@ -42,6 +42,10 @@ constexpr uint16_t kFeedPicture = 6193;  // 6194 the other direction
 
 constexpr int kTextChars = 1025;
 
+// Shown as far as the label itself goes, whether or not its page is on
+// the screen yet.
+bool IsShown(HWND window) { return window && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 bool IsDisabled(const ControlDescriptor *control) {
   return (control->state & 0xC) != 0 || !IsWindowEnabled(control->window);
 }
@@ -55,16 +59,17 @@ std::u16string LoadText(SettingsContext *context, uint32_t stringId) {
 
 // The label's own text: on the initial-settings page its window text,
 // elsewhere the string of its item's option, with the feed suffix unless
-// the label shows its text alone.
+// the label shows its text alone. A label bound to no item keeps its window
+// text too, rather than showing the suffix alone.
 std::u16string LabelText(SettingsContext *context, const PageDescriptor *page, const ControlDescriptor *control,
                          int mode) {
-  if (page->id == kInitialSettingsPage) {
+  if (page->id == kInitialSettingsPage || !control->item) {
     std::u16string text(kTextChars, u'\0');
     GetWindowTextW(control->window, text.data(), kTextChars);
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
     return text;
   }
-  std::u16string text = control->item ? LoadText(context, CfgReadItemOption(context, control->item)) : u"";
+  std::u16string text = LoadText(context, CfgReadItemOption(context, control->item));
   if (mode != kTrayLabelTextOnly) text += LoadText(context, kFeedSuffixText);
   return text;
 }
@@ -200,13 +205,13 @@ intptr_t UiPaintLabelPairs(SettingsContext *context, PageDescriptor *page, Contr
     for (int16_t n = 0; n < page->controlCount; ++n) {
       ControlDescriptor &label = page->controls[n];
       const int tray = UiFindTrayLabelTray(label.id);
-      if (tray < 0 || !label.window || !IsWindowVisible(label.window)) continue;
+      if (tray < 0 || !IsShown(label.window)) continue;
       UiPaintTrayLabel(context, page, &label, WM_PAINT, tray, kTrayLabelPaperAndMedia);
       break;
     }
     return 0;
   }
   const int tray = UiFindTrayLabelTray(control->id);
-  if (tray < 0 || !control->window || !IsWindowVisible(control->window)) return 0;
+  if (tray < 0 || !IsShown(control->window)) return 0;
   return UiPaintTrayLabel(context, page, control, message, tray, kTrayLabelPaperAndMedia);
 }

@@ -114,7 +114,9 @@ TEST_F(RefreshLabelsTest, ATrayLabelShowsWhatItsModeAndTrayAsk) {
     } else {
       EXPECT_LT(drawn.rightmostInk, c.picture ? kWidth : kWidth / 2);
     }
-    if (c.picture && !c.mediaAtTheEdge) EXPECT_GE(drawn.sheet.right, kWidth - 20) << "without media the picture ends the label";
+    if (c.picture && !c.mediaAtTheEdge) {
+      EXPECT_GE(drawn.sheet.right, kWidth - 20) << "without media the picture ends the label";
+    }
   }
 }
 

@@ -73,6 +73,7 @@ TEST_F(DescriptionControls, TheDuplexMediaRuleHoldsOnThePrivateItems) {
     SCOPED_TRACE(testing::Message() << "media " << c.media << " duplex " << c.duplex);
     CfgSetItemOption(ctx_, item::kdmMediaType, c.media);
     CfgSetItemValue(ctx_, item::kdmFuncSelectDuplex, c.duplex);
+    CfgSetItemValue(ctx_, item::kdmDuplexType, 0);
     const AlertEntry *alert = UisFindTrueBranch(duplexNode->exclusive->alert, ctx_);
     EXPECT_EQ(alert != nullptr, c.alert);
     // Two-sided printing takes transparencies and labels off the media list.
@@ -81,10 +82,12 @@ TEST_F(DescriptionControls, TheDuplexMediaRuleHoldsOnThePrivateItems) {
     EXPECT_EQ(RulIsChoiceExcluded(mediaNode, glossy, ctx_), 0);
     if (!alert) continue;
     EXPECT_EQ(alert->messageId, message->nameIndex);
-    // Accepting it puts plain paper in and keeps duplex on.
+    // Accepting it puts plain paper in and keeps duplex on, with the
+    // model's default binding edge where none was set.
     UisRunControlActions(alert->alertAction, ctx_);
     EXPECT_EQ(CfgGetItemOption(ctx_, item::kdmMediaType), plain);
     EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectDuplex), 1u);
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmDuplexType), 3u);
     EXPECT_EQ(UisFindTrueBranch(duplexNode->exclusive->alert, ctx_), nullptr);
   }
 }

@@ -2,7 +2,8 @@
 #include "ui64/pending/ui_hooks.hpp"
 
 #include "ui64/changes/node_actions.hpp"
-#include "ui64/pending/ui_page_seams.hpp"
+#include "ui64/refresh/common_control_hook.hpp"
+#include "ui64/runner/sub_dialog_runner.hpp"
 
 namespace {
 
@@ -23,7 +24,8 @@ const UiHooks &UiGetHooks() { return g_uiHooks; }
 
 UiHooks UiLibraryHooks() {
   UiHooks hooks{};
-  hooks.runSubDialog = UiRunPageSubDialog;
+  hooks.runSubDialog = UiRunModalSubDialog;
+  hooks.commonControlHook = UiCommonControlHook;
   hooks.executeCommand = UiExecuteCommandCode;
   return hooks;
 }
@@ -43,8 +45,8 @@ int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId,
 
 int UiFetchDeviceOptionsNow(SettingsContext *context) { return g_uiHooks.fetchDeviceOptionsNow(context); }
 
-intptr_t UiCommonControlHook(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                            uint32_t message) {
+intptr_t UiRunCommonControlHook(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                               uint32_t message) {
   return g_uiHooks.commonControlHook(context, page, control, message);
 }
 

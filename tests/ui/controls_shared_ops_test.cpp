@@ -17,7 +17,7 @@
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/controls/owner_draw_sizes.hpp"
 #include "ui64/controls/shared_ops.hpp"
-#include "ui64/pending/ui_control_seams.hpp"
+#include "ui64/refresh/file_dialog_kind.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/ui_names.hpp"
 #include "ui_settings_fixture.hpp"

@@ -5,6 +5,7 @@
 #include "ui64/controls/control_kinds.hpp"
 
 #include "ui64/kinds/edit_kinds.hpp"
+#include "ui64/kinds/list_kinds.hpp"
 #include "ui64/kinds/scroll_kinds.hpp"
 #include "ui64/subclass/control_window_proc.hpp"
 
@@ -32,15 +33,15 @@ constexpr ControlKind kControlKinds[kControlKindRows] = {
     Row(kKindJoinedButton, nullptr),
     Row(kKindCheckBox),
     Row(kKindRadio),
-    Row(kKindList),
-    Row(kKindCombo),
+    Row(kKindList, UiFillListFromOptions, UiSelectListByValue, UiOnListCommand, nullptr),
+    Row(kKindCombo, UiFillComboFromOptions, UiSelectComboByValue, UiOnComboCommand, nullptr),
     Row(0x2c),  // static texts
     Row(0x2d),
     Row(0x2e),
-    Row(kKindPictureList),
-    Row(kKindDrawnCombo),
-    Row(kKindSwitchList),
-    Row(kKindPresetIconList),
+    Row(kKindPictureList, UiFillOwnerDrawList, nullptr, UiOnListCommand, UiDrawPictureListItem),
+    Row(kKindDrawnCombo, UiFillComboFromOptions, UiShowComboValue, UiOnComboCommand, UiDrawComboItem),
+    Row(kKindSwitchList, UiFillOwnerDrawList, nullptr, UiOnListCommand, UiDrawTextListItem),
+    Row(kKindPresetIconList, UiFillPresetIconList, nullptr, UiOnPresetIconListCommand, UiDrawPresetIconListItem),
     Row(kKindEdit, UiInitEdit, UiShowEditText, UiOnEditCommand, nullptr),
     Row(kKindEditAlt, UiInitEdit, UiShowEditText, UiOnEditCommand, nullptr),
     Row(kKindNumericEdit, UiInitNumericEdit, UiShowNumericValue, UiOnNumericEditCommand, UiOnNumericEditMessage),

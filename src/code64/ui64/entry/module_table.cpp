@@ -4,21 +4,25 @@
 #include <array>
 
 #include "core/feature_module_table.hpp"
+#include "ui64/pending/pg_common_seams.hpp"
+#include "ui64/services/control_services.hpp"
 
 namespace {
 
 // The UI's own callbacks of a module; null where the UI has none yet.
 struct UiModuleSlots {
   uint32_t (*command)(SettingsContext *, uint16_t, void *);
-  void *control;
+  UisModuleControlCallback control;
   uint32_t (*event)(SettingsContext *, uint32_t, void *, void *);
 };
 
 // In module order: presets, stamps, print quality, custom sizes, covers and
 // chapters, printer options, font substitution, settings summary, usage
 // limitation and locks, common pages. None of the pages' modules is built
-// yet: every slot keeps the engine's callback.
-constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{};
+// yet: every slot keeps the engine's callback, but the common pages' control
+// slot, whose stand-in paints the tray labels.
+constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{
+    {{}, {}, {}, {}, {}, {}, {}, {}, {}, {nullptr, PgCommonOnControl, nullptr}}};
 
 std::array<FeatureModule, kFeatureModuleCount> Merge() {
   std::array<FeatureModule, kFeatureModuleCount> table{};
@@ -28,7 +32,7 @@ std::array<FeatureModule, kFeatureModuleCount> Merge() {
     if (engine && n < count) table[n] = engine[n];
     const UiModuleSlots &ui = kUiSlots[n];
     if (ui.command) table[n].command = ui.command;
-    if (ui.control) table[n].control = ui.control;
+    if (ui.control) table[n].control = reinterpret_cast<void *>(ui.control);
     if (ui.event) table[n].event = ui.event;
   }
   return table;

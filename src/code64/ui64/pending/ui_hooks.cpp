@@ -3,6 +3,7 @@
 
 #include "ui64/changes/node_actions.hpp"
 #include "ui64/pending/ui_page_seams.hpp"
+#include "ui64/refresh/common_control_hook.hpp"
 
 namespace {
 
@@ -24,6 +25,7 @@ const UiHooks &UiGetHooks() { return g_uiHooks; }
 UiHooks UiLibraryHooks() {
   UiHooks hooks{};
   hooks.runSubDialog = UiRunPageSubDialog;
+  hooks.commonControlHook = UiCommonControlHook;
   hooks.executeCommand = UiExecuteCommandCode;
   return hooks;
 }
@@ -43,8 +45,8 @@ int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId,
 
 int UiFetchDeviceOptionsNow(SettingsContext *context) { return g_uiHooks.fetchDeviceOptionsNow(context); }
 
-intptr_t UiCommonControlHook(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                            uint32_t message) {
+intptr_t UiRunCommonControlHook(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                               uint32_t message) {
   return g_uiHooks.commonControlHook(context, page, control, message);
 }
 

@@ -41,6 +41,6 @@ void UiSetHooks(const UiHooks *hooks);
 
 int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
 int UiFetchDeviceOptionsNow(SettingsContext *context);
-intptr_t UiCommonControlHook(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                            uint32_t message);
+intptr_t UiRunCommonControlHook(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                               uint32_t message);
 intptr_t UiExecuteCommand(SettingsContext *context, uint32_t command, uintptr_t argument);

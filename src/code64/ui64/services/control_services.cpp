@@ -97,7 +97,7 @@ bool SameName(const char16_t *a, const char16_t *b, int capacity) {
 
 intptr_t UisDispatchControlEvent(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                  uint32_t message, uintptr_t first, intptr_t second) {
-  if (const intptr_t answer = UiCommonControlHook(context, page, control, message)) return answer;
+  if (const intptr_t answer = UiRunCommonControlHook(context, page, control, message)) return answer;
   const FeatureModuleVector *modules = context && context->work ? context->work->context.featureModules : nullptr;
   for (int64_t i = 0; modules && modules->records && i < modules->count; ++i) {
     const FeatureModule &module = modules->records[i];

@@ -1,0 +1,146 @@
+// The preset icon list (0x32): the stored presets as printer pictures with
+// their names. An entry's text is the key its preset is stored under. Both
+// the drawing and the selection load a preset into the live settings
+// inside a push and pop of the settings history, so drawing leaves every
+// value as it was and a selection keeps the preset unless the rules refuse
+// it.
+#include "core/dialogs.hpp"
+#include "core/feature_modules.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/user_lists.hpp"
+#include "plat/controls.h"
+#include "ui64/changes/node_actions.hpp"
+#include "ui64/changes/setting_changes.hpp"
+#include "ui64/kinds/kind_common.hpp"
+#include "ui64/kinds/list_common.hpp"
+#include "ui64/kinds/list_kinds.hpp"
+#include "ui64/pending/pg_preset_seams.hpp"
+#include "ui64/pending/ui_control_seams.hpp"
+#include "ui64/pending/ui_page_seams.hpp"
+#include "ui64/resources/page_runtime.hpp"
+#include "ui64/services/ui_presets.hpp"
+
+namespace item = melv::item;
+
+namespace {
+
+constexpr int kPresetNameText = 1;
+// The current paper source, media type, output tray and colour mode stay
+// in the selected entry's picture.
+constexpr uint16_t kKeptInSelectedPicture[] = {item::dmDefaultSource, item::kdmMediaType, item::kdmOutputTrayID,
+                                               item::dmColor};
+constexpr UINT kDefaultBeep = 0xFFFFFFFF;
+
+bool HasItem(const ControlDescriptor *control) { return control && control->item && control->window; }
+
+uint32_t EntryOption(const ControlDescriptor *control, int entry) {
+  return static_cast<uint32_t>(SendMessageW(control->window, LB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
+}
+
+void LoadEntry(SettingsContext *context, ControlDescriptor *control, int entry) {
+  const std::u16string key = UiEntryText(control->window, kListEntries, entry);
+  UisLoadPresetByKey(context, key.c_str());
+  CfgWriteItemOption(context, control->item, EntryOption(control, entry));
+}
+
+// A preset the rules refuse: the settings as they were, a beep, and the
+// first preset instead.
+void FallBackToFirstEntry(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
+  CfgPopHistory(context, 1);
+  MessageBeep(kDefaultBeep);
+  LoadEntry(context, control, 0);
+  if (CfgGetItemOption(context, item::kdmHiddenFunc13) != 0 || CfgGetItemOption(context, item::kdmHiddenFunc14) != 0)
+    UiRunNodeAction(context, page, control->node, static_cast<uint16_t>(control->command));
+  UiSelectListByValue(context, page, control);
+}
+
+// The preset's name in a strip at the bottom of the entry, and the printer
+// picture of the loaded settings above it.
+void DrawPresetEntry(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                     const DRAWITEMSTRUCT &item, bool selected) {
+  HDC dc = item.hDC;
+  uint32_t &pictureBack = context->work->pictures.backColor;
+  const uint32_t savedPictureBack = pictureBack;
+  const uint32_t face = GetSysColor(COLOR_BTNFACE);
+  const uint32_t highlight = GetSysColor(COLOR_HIGHLIGHT);
+  pictureBack = !UiIsEnableState0(control) ? face : selected ? highlight : RGB(255, 255, 255);
+
+  std::u16string name(kSheetScratchChars, u'\0');
+  PgReadPresetEntryText(context, 0, static_cast<int>(item.itemID), kPresetNameText, name.data());
+  name.resize(std::char_traits<char16_t>::length(name.c_str()));
+  const COLORREF textColour = pictureBack == highlight ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                              : pictureBack == face    ? GetSysColor(COLOR_GRAYTEXT)
+                                                       : RGB(0, 0, 0);
+  const COLORREF savedText = SetTextColor(dc, textColour);
+  const int savedMode = SetBkMode(dc, TRANSPARENT);
+  HWND pageWindow = UiGetPageRuntime(page).window;
+  HGDIOBJ font = pageWindow ? reinterpret_cast<HGDIOBJ>(SendMessageW(pageWindow, WM_GETFONT, 0, 0)) : nullptr;
+  HGDIOBJ savedFont = font ? SelectObject(dc, font) : nullptr;
+  SIZE size{};
+  GetTextExtentPoint32W(dc, name.c_str(), static_cast<int>(name.size()), &size);
+  RECT strip = item.rcItem;
+  strip.top = strip.bottom - (size.cy + 4);
+  HBRUSH brush = CreateSolidBrush(pictureBack);
+  FillRect(dc, &strip, brush);
+  DeleteObject(brush);
+  DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &strip,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SetBkMode(dc, savedMode);
+  SetTextColor(dc, savedText);
+  if (savedFont) SelectObject(dc, savedFont);
+
+  if (ControlDescriptor *printer = CfgFindControlById(context, nullptr, static_cast<uint16_t>(control->link))) {
+    const RECT above{item.rcItem.left, item.rcItem.top, item.rcItem.right, strip.top};
+    UiDrawPictureControl(context, page, printer, dc, &above);
+  }
+  pictureBack = savedPictureBack;
+}
+
+}  // namespace
+
+intptr_t UiFillPresetIconList(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
+  if (!HasItem(control)) return 0;
+  UiFillEntries(context, control, kListEntries, true, CfgGetPresetCount(context));
+  UiSelectListByValue(context, page, control);
+  return 0;
+}
+
+intptr_t UiOnPresetIconListCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                                   uintptr_t first, intptr_t) {
+  if (!HasItem(control) || ((first >> 16) & 0xFFFF) != LBN_SELCHANGE) return 0;
+  const auto entry = static_cast<int>(SendMessageW(control->window, LB_GETCURSEL, 0, 0));
+  if (entry < 0) return 0;
+  CfgPresetImageCache(context, nullptr, kPresetImageFree);
+  CfgPushHistory(context);
+  LoadEntry(context, control, entry);
+  if (UiCommitControlValue(context, page, control, 0, 0) != 0)
+    FallBackToFirstEntry(context, page, control);
+  else
+    CfgPopHistory(context, 0);
+  UiRefreshPage(context, page, 1);
+  return 1;
+}
+
+intptr_t UiDrawPresetIconListItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                                  uint32_t message, uintptr_t, intptr_t second) {
+  if (!HasItem(control)) return 0;
+  const DRAWITEMSTRUCT *request = UiDrawRequestFor(control, message, second);
+  if (!request) return 0;
+  const DRAWITEMSTRUCT &item = *request;
+  if (UiDrawsEntry(item)) {
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    CfgPushHistory(context);
+    const std::u16string key = UiEntryText(control->window, kListEntries, static_cast<int>(item.itemID));
+    uint32_t kept[std::size(kKeptInSelectedPicture)] = {};
+    for (size_t i = 0; i < std::size(kept); ++i) kept[i] = CfgGetItemOption(context, kKeptInSelectedPicture[i]);
+    UisLoadPresetByKey(context, key.c_str());
+    if (selected && item.itemAction != ODA_SELECT)
+      for (size_t i = 0; i < std::size(kept); ++i) CfgSetItemOption(context, kKeptInSelectedPicture[i], kept[i]);
+    UiRunNodeAction(context, page, control->node, static_cast<uint16_t>(control->command));
+    if (item.itemData != 0) DrawPresetEntry(context, page, control, item, selected);
+    CfgPopHistory(context, 1);
+  }
+  UiDrawEntryFocus(item);
+  return 1;
+}

@@ -6,7 +6,7 @@
 #include "core/font_items.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/version.h"
-#include "ui64/pending/ui_page_seams.hpp"
+#include "ui64/refresh/page_refresh.hpp"
 
 namespace {
 

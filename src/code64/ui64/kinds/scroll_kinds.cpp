@@ -19,7 +19,7 @@
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/kinds/kind_common.hpp"
-#include "ui64/pending/ui_page_seams.hpp"
+#include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/control_text.hpp"
 

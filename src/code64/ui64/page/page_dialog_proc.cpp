@@ -12,7 +12,7 @@
 #include "ui64/page/page_messages.hpp"
 #include "ui64/page/page_neighbours.hpp"
 #include "ui64/page/page_procedures.hpp"
-#include "ui64/pending/ui_page_seams.hpp"
+#include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/control_services.hpp"
 

@@ -8,7 +8,7 @@
 #include "ui64/controls/shared_ops.hpp"
 #include "ui64/page/page_internal.hpp"
 #include "ui64/page/page_procedures.hpp"
-#include "ui64/pending/ui_page_seams.hpp"
+#include "ui64/refresh/page_refresh.hpp"
 
 int UiAnyItemChanged(SettingsContext *context) {
   if (!context || !context->items || !context->items->rows) return 0;

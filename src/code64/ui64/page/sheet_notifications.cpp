@@ -14,7 +14,7 @@
 #include "ui64/page/page_internal.hpp"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/page/page_neighbours.hpp"
-#include "ui64/pending/ui_page_seams.hpp"
+#include "ui64/refresh/page_refresh.hpp"
 #include "ui64/services/control_services.hpp"
 #include "ui64/services/printer_data_records.hpp"
 #include "ui64/services/ui_devmode_services.hpp"

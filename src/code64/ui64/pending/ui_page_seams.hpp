@@ -1,6 +1,5 @@
-// The page initialisation, the page refresh and the sub-dialog runner as
-// far as the page procedures need them, until the page refresh and the
-// sub-dialog runner are built.
+// The sub-dialog runner as far as the page procedures need it, until it is
+// built.
 #pragma once
 
 #include <cstdint>
@@ -8,21 +7,9 @@
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 
-// Once per context (the page's, else the first page's, controls having
-// nodes marks it done): every control bound to its item and node by name
-// index (a caption of 0 becomes the control id), the hand cursors, the
-// button-face colour and its brush and a white brush, the change states
-// cleared and the settings pushed on the history.
-void UiInitPages(SettingsContext *context, PageDescriptor *page);
-// Clears the change states and shows every control's value through its
-// kind. Nothing without a page or while the page initialises.
-void UiRefreshPage(SettingsContext *context, PageDescriptor *page, int full);
 // A page of the page table as a modal dialog over the parent (UiHooks'
 // runSubDialog of the library): the history pushed, the dialog run with
 // UiPageDialogProc, the history popped keeping the changes (event 35) when
 // it was confirmed, else restoring them (event 34) → its end code; 0 for a
 // page not in the table, -1 without the resource library.
 int UiRunPageSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
-// What the page initialisation made for the context (brushes, the lock
-// default image), freed when the UI releases it.
-void UiReleasePageResources(SettingsContext *context);

@@ -15,6 +15,7 @@
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
 #include "plat/controls.h"
+#include "plat/dialog.h"
 #include "ui64/context/ui_message_box.hpp"
 #include "ui64/features/chapter_page_list.hpp"
 #include "ui64/resources/page_runtime.hpp"
@@ -47,7 +48,7 @@ uint16_t MessageOf(ChapterMergeRefusal reason) {
   return 0;
 }
 
-PageDescriptor *ChapterPage(SettingsContext *context) { return CfgFindPage(context, kChapterPage); }
+PageDescriptor *ChapterPage(SettingsContext *context) { return CfgFindPage(context, kChapterDialogPage); }
 
 HWND PageWindow(SettingsContext *context) { return UiGetPageRuntime(ChapterPage(context)).window; }
 

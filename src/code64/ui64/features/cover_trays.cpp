@@ -68,8 +68,8 @@ constexpr ValueLabel kValueLabels[] = {
     {kBackCoverPage, 2760, kTrayLabelPaperOnly},         {kBackCoverPage, 2463, kTrayLabelTextOnly},
     {kReverseCoverPage, 2847, kTrayLabelPaperAndMedia},  {kReverseCoverPage, 2462, kTrayLabelPaperAndMedia},
     {kReverseCoverPage, 2848, kTrayLabelPaperOnly},      {kReverseCoverPage, 2463, kTrayLabelTextOnly},
-    {kChapterPage, 2772, kTrayLabelPaperAndMedia},       {kChapterPage, 2462, kTrayLabelPaperAndMedia},
-    {kChapterPage, 2782, kTrayLabelPaperOnly},           {kChapterPage, 2463, kTrayLabelTextOnly},
+    {kChapterDialogPage, 2772, kTrayLabelPaperAndMedia},       {kChapterDialogPage, 2462, kTrayLabelPaperAndMedia},
+    {kChapterDialogPage, 2782, kTrayLabelPaperOnly},           {kChapterDialogPage, 2463, kTrayLabelTextOnly},
 };
 
 // The tray choice whose tray a page's labels show.
@@ -79,7 +79,7 @@ struct PageTrayChoice {
 };
 constexpr PageTrayChoice kPageTrayChoices[] = {
     {kCoverPage, 2440},        {kSlipSheetPage, 2443}, {kBackCoverPage, 2752},
-    {kReverseCoverPage, 2846}, {kChapterPage, kChapterTrayCombo},
+    {kReverseCoverPage, 2846}, {kChapterDialogPage, kChapterTrayCombo},
 };
 
 int16_t Signed16(uint64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }

@@ -18,6 +18,7 @@
 #include "ui64/pending/pg_preset_seams.hpp"
 #include "ui64/pending/ui_control_seams.hpp"
 #include "ui64/pending/ui_page_seams.hpp"
+#include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/ui_presets.hpp"
 

@@ -58,7 +58,8 @@ void ColumnTexts(SettingsContext *context, uint32_t row, std::u16string (&texts)
   else if (used) texts[1] = Number(entry.page);
   if (used) texts[2] = Label(context, kKindLabels, std::size(kKindLabels), entry.kind);
   if (used && withTray) texts[3] = TrayText(context, entry.tray);
-  if (withTray) texts[4] = Label(context, kPrintLabels, std::size(kPrintLabels), entry.print);
+  // An unused row shows its number alone, not the print label of a zeroed row.
+  if (used && withTray) texts[4] = Label(context, kPrintLabels, std::size(kPrintLabels), entry.print);
 }
 
 void Line(HDC dc, int x0, int y0, int x1, int y1) {

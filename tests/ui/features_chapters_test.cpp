@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/buffer_fields.hpp"
 #include "core/chapters.hpp"
+#include "core/description/records.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -490,6 +492,118 @@ TEST_F(ChapterDialogTest, CommandsOutsideTheDialogGoToTheSettingsLibrary) {
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmCoverMediaType), 7u);
   EXPECT_EQ(PgChapterOnCommand(ctx_, 299, nullptr), 0u);
   EXPECT_EQ(PgChapterOnCommand(ctx_, 308, nullptr), 0u);
+}
+
+// A tray choice over three trays (options 6, 7, 8), filled as its page's
+// WM_INITDIALOG fills it.
+class TrayChoiceTest : public ChapterDialogTest {
+ protected:
+  void SetUp() override {
+    ChapterDialogTest::SetUp();
+    for (size_t i = 0; i < 3; ++i) {
+      choices_[i].optionId = kOptions[i];
+      choices_[i].next = i < 2 ? &choices_[i + 1] : nullptr;
+    }
+    node_.kind = kKindPickOne;
+    node_.values = choices_;
+  }
+  // The entries' texts after the fill, the selected one and the answer.
+  std::vector<std::u16string> fill(uint16_t pageId, uint16_t controlId, uint16_t itemId) {
+    page_.id = pageId;
+    ControlDescriptor *combo = add(0x2b, controlId, u"COMBOBOX", {10, 240, 300, 400}, CBS_DROPDOWNLIST);
+    combo->item = CfgFindDescriptor(ctx_, itemId);
+    combo->node = &node_;
+    answer_ = PgChapterOnControl(ctx_, &page_, combo, WM_INITDIALOG, 0, 0, nullptr);
+    std::vector<std::u16string> texts;
+    for (LRESULT i = 0, n = SendMessageW(combo->window, CB_GETCOUNT, 0, 0); i < n; ++i) {
+      char16_t text[256] = {};
+      SendMessageW(combo->window, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      texts.push_back(text);
+      EXPECT_EQ(SendMessageW(combo->window, CB_GETITEMDATA, static_cast<WPARAM>(i), 0), kOptions[i]);
+    }
+    selected_ = static_cast<int>(SendMessageW(combo->window, CB_GETCURSEL, 0, 0));
+    page_.id = kChapterDialogPage;
+    return texts;
+  }
+  // The entries as they should read, the one at `marked` with the label.
+  std::vector<std::u16string> expected(int marked, uint16_t label) {
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 3; ++i) texts.push_back(string(kOptions[i]) + (i == marked ? u"   " + string(label) : u""));
+    return texts;
+  }
+  int16_t value_of(uint16_t itemId, int index) {
+    return static_cast<int16_t>(CfgOptionToValue(ctx_, CfgFindDescriptor(ctx_, itemId), kOptions[index]));
+  }
+  void set16(uint16_t id, int16_t value) {
+    CfgSetItemValue(ctx_, id, static_cast<uint64_t>(static_cast<int64_t>(value)));
+  }
+
+  static constexpr uint16_t kOptions[3] = {6, 7, 8};
+  DescriptionChoice choices_[3]{};
+  DescriptionNode node_{};
+  intptr_t answer_ = 0;
+  int selected_ = -2;
+};
+
+TEST_F(TrayChoiceTest, CoverTraysMarkThePrintersDefaultForTheirSheet) {
+  const struct Case {
+    const char *what;
+    uint16_t page, control, item, defaultTray;
+    uint32_t bidi;
+    int marked;  // -1: none
+    uint16_t label;
+  } cases[] = {
+      {"cover", kCoverPage, 2440, item::kdmCoverInputTray, item::kdmCoverDefTray, 0x01, 1, 916},
+      {"back cover", kBackCoverPage, 2752, item::kdmBackCoverInputTray, item::kdmCoverDefTray, 0x01, 2, 916},
+      {"slip sheet", kSlipSheetPage, 2443, item::kdmMPInputTray, item::kdmMPDefTray, 0x02, 0, 911},
+      {"reverse cover", kReverseCoverPage, 2846, item::kdmReverseCoverInputTray, item::kdmReverseCoverDefTray, 0x40,
+       2, 919},
+      {"cover the printer did not report", kCoverPage, 2440, item::kdmCoverInputTray, item::kdmCoverDefTray, 0x02,
+       -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const int marked = c.marked < 0 ? 1 : c.marked;
+    set16(c.defaultTray, value_of(c.item, marked));
+    CfgSetBidiFunc(ctx_, c.bidi);
+    CfgSetItemOption(ctx_, c.item, kOptions[2]);
+    EXPECT_EQ(fill(c.page, c.control, c.item), expected(c.marked, c.label));
+    EXPECT_EQ(answer_, 1);
+    EXPECT_EQ(selected_, 2);
+  }
+}
+
+TEST_F(TrayChoiceTest, ChapterTraysMarkTheFirstChapterRoleTheyServe) {
+  const struct Case {
+    const char *what;
+    uint16_t roles;   // wdmChapterTrayMax
+    uint32_t bidi;
+    int reported[3];  // the option index each role's default tray names, -1 none
+    int masked[3];    // the option index each role's tray-kind mask holds, -1 none
+    int marked;
+    uint16_t label;
+  } cases[] = {
+      {"role 1 reported", 1, 0x04, {0, -1, -1}, {-1, -1, -1}, 0, 912},
+      {"role 1 not read without a chapter tray", 0, 0x04, {0, -1, -1}, {-1, -1, -1}, -1, 0},
+      {"role 1 not reported", 1, 0x08, {0, -1, -1}, {-1, -1, -1}, -1, 0},
+      {"role 2 by its mask", 0, 0, {-1, -1, -1}, {-1, 1, -1}, 1, 913},
+      {"role 3 read only with three trays", 2, 0x10, {-1, -1, 2}, {-1, -1, -1}, -1, 0},
+      {"role 3 reported", 3, 0x10, {-1, -1, 2}, {-1, -1, -1}, 2, 914},
+      {"the first role wins", 3, 0x04, {1, -1, -1}, {-1, -1, 1}, 1, 912},
+  };
+  const uint16_t defaults[3] = {item::kdmChapterDefTray1, item::kdmChapterDefTray2, item::kdmChapterDefTray3};
+  const uint16_t masks[3] = {item::kdmTrayChapterSep1, item::kdmTrayChapterSep2, item::kdmTrayChapterSep3};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CfgSetItemValue(ctx_, item::wdmChapterTrayMax, c.roles);
+    CfgSetBidiFunc(ctx_, c.bidi);
+    for (int r = 0; r < 3; ++r) {
+      set16(defaults[r], c.reported[r] < 0 ? -99 : value_of(item::wdmChapterTray, c.reported[r]));
+      const uint32_t kind = c.masked[r] < 0 ? 0 : RulTrayOptionToKind(kOptions[c.masked[r]]);
+      CfgSetItemValue(ctx_, masks[r], c.masked[r] < 0 ? 0 : 1u << (kind % 32));
+    }
+    EXPECT_EQ(fill(kChapterDialogPage, kChapterTrayCombo, item::wdmChapterTray), expected(c.marked, c.label));
+  }
 }
 
 // The parser's own limits, beyond what the dialog's table shows.

@@ -9,18 +9,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <vector>
 
 #include "bench_root.hpp"
 #include "core/context.hpp"
-#include "core/driver_folder.hpp"
-#include "plat/host.h"
 #include "plat/devcaps.h"
 #include "spooler_helpers.hpp"
 #include "ui64/capabilities/device_capabilities.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/ui_entry.hpp"
+#include "ui_resource_library.hpp"
 
 namespace {
 
@@ -35,21 +33,6 @@ constexpr Query kDialogQueries[] = {
     {DC_DUPLEX, false},   {DC_COLORDEVICE, false}, {DC_NUP, false},
 };
 
-// The model's UI resource library where a context of the printer looks for
-// it, as an installed driver has it: the paper and bin names come from it.
-bool InstallResourceLibrary(HANDLE printer) {
-  SettingsContext *context = UiOpenContextForPrinter(printer, kUiModeSheet, nullptr);
-  char host[1024];
-  const bool found = context && PlatHostPath(CfgGetResourceDllPath(context), host, sizeof host);
-  UiReleaseContextAs(context, kReleaseDestroy);
-  if (!found) return false;
-  const std::filesystem::path target(host);
-  std::error_code error;
-  std::filesystem::create_directories(target.parent_path(), error);
-  return std::filesystem::copy_file(MELV_UI_RESOURCES_US, target, std::filesystem::copy_options::overwrite_existing,
-                                    error);
-}
-
 struct CapsBench {
   HANDLE printer = nullptr;
   std::vector<uint8_t> output = std::vector<uint8_t>(64 * 1024);
@@ -59,7 +42,7 @@ struct CapsBench {
     melv::bench::use_temporary_root();
     UiDllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
     printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
-    ready = printer && InstallResourceLibrary(printer) && static_cast<LONG>(UiDeviceCapabilities(printer, nullptr, DC_PAPERS, nullptr, nullptr)) > 0;
+    ready = printer && melv::bench::InstallResourceLibrary(printer) && static_cast<LONG>(UiDeviceCapabilities(printer, nullptr, DC_PAPERS, nullptr, nullptr)) > 0;
   }
 
   void run(bool purge) {

@@ -34,12 +34,13 @@ std::string Numbers(const std::vector<uint32_t> &values) {
 
 std::string DialogTables(const Model &model) {
   std::ostringstream out;
+  out << ControlExtraTables(model);
   out << "constinit const ControlDescriptor kControlRows[kControlCount] = {\n";
   for (const Page &page : model.pages) {
     for (const Control &c : page.controls) {
       out << "    {" << c.nameIndex << ", " << c.id << ", " << c.kind << ", 0, " << c.help << ", " << c.hint << ", "
           << c.note << ", " << c.link << ", 0, " << c.command << ", 0, nullptr, " << TemplateItem(model, c.item)
-          << ", 0, nullptr, " << c.flags << "u, 0, 0, nullptr, 0, " << c.lockMessage << ", " << c.lockItem << "},\n";
+          << ", 0, " << ControlExtraPointer(model, page.id, c.id) << ", " << c.flags << "u, 0, 0, nullptr, 0, " << c.lockMessage << ", " << c.lockItem << "},\n";
     }
   }
   out << "};\n\n";

@@ -48,6 +48,7 @@ int main(int argc, char **argv) {
   modelgen::ReadLists(dir, model, diag);
   modelgen::ReadFallbacks(dir, model, diag);
   modelgen::ReadPictures(dir, model, diag);
+  modelgen::ReadControlExtra(dir, model, diag);
   if (diag.failed()) {
     for (const std::string &message : diag.messages())
       std::fprintf(stderr, "melv-modelgen: %s\n", melv::tool::escaped(message).c_str());

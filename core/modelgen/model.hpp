@@ -135,6 +135,17 @@ struct Control {
   int item = 0;  // bound through the name table, 0 for none
 };
 
+// The extra record of a control (control_extra.tsv). kind 0 is the
+// untagged switch list.
+struct ControlExtra {
+  Loc at;
+  int page = 0, control = 0, kind = 0;
+  std::vector<int64_t> header;                // the record row's values
+  std::vector<std::vector<int64_t>> elements;  // summary lines, step entries, tabs, switch items
+};
+// Slots of a preview-items record (the last one always 0).
+inline constexpr int kPreviewSlots = 14;
+
 struct Page {
   Loc at;
   int id = 0, nameIndex = 0;
@@ -277,6 +288,7 @@ struct Model {
   std::vector<Fallback> fallbacks;               // every record of the spans, in id order
   std::vector<Picture> pictures;                 // file order
   std::vector<PictureArea> pictureAreas;         // file order
+  std::vector<ControlExtra> controlExtras;       // file order
 
   Item *find(int id) {
     auto it = byId.find(id);
@@ -344,6 +356,7 @@ void ReadLookupTables(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadLists(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadFallbacks(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadPictures(const std::string &dir, Model &model, Diagnostics &diag);
+void ReadControlExtra(const std::string &dir, Model &model, Diagnostics &diag);
 
 // True for a C++ identifier of letters, digits and '_' that starts with a
 // letter.
@@ -352,6 +365,9 @@ bool IsIdentifier(const std::string &text);
 // Sources of the generated tables (emit.cpp, emit_tables.cpp) and of the
 // header of names (code_names.cpp).
 std::string DialogTables(const Model &model);
+std::string ControlExtraTables(const Model &model);
+// The expression a control row's extra field holds ("nullptr" for none).
+std::string ControlExtraPointer(const Model &model, int page, int control);
 std::string CodeNames(const Model &model);
 std::string LookupTables(const Model &model);
 std::string TableSizes(const Model &model);

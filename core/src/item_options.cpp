@@ -1,6 +1,7 @@
 // Values and option ids: the mapping through an item's active option list,
 // and the option substitution mechanism (kept, though the model gives the
 // substitution table no rows).
+#include "core/build_variant.hpp"
 #include "core/description/paper_lists.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -155,6 +156,9 @@ uint32_t CfgGetItemOption(SettingsContext *context, uint16_t id, ItemDescriptor 
 }
 
 uint64_t CfgWriteItemOption(SettingsContext *context, ItemDescriptor *descriptor, uint32_t option) {
+  // The UI's page refresh repaints the preset icon lists after such a write.
+  if (context && context->work && descriptor && CfgGetBuildVariant() == CoreVariant::Ui)
+    context->work->pages.itemWrittenFlag = 1;
   return CfgWriteItemValue(context, descriptor, CfgOptionToValue(context, descriptor, option));
 }
 

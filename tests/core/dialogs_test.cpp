@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/control_extra.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_tables.hpp"
@@ -177,6 +178,71 @@ TEST(Dialogs, PageControlsAndControlLookups) {
   }
   EXPECT_EQ(CfgFindControlById(context, input, 2688), nullptr);
   EXPECT_NE(CfgFindControlById(context, CfgFindPage(context, 1017), 2401), nullptr);
+}
+
+// The extra records the model hangs on controls reach a context's copy,
+// and what they point at is there: step targets on the same page, switch
+// items that are one-bit items, preview roles bound through the name table.
+TEST(Dialogs, ControlExtraRecordsPointAtWhatThePagesHold) {
+  TemplateCopy copy;
+  ASSERT_TRUE(copy.complete());
+  SettingsContext *context = copy.get();
+  auto tagOf = [](const ControlDescriptor *control) {
+    uint16_t tag = 0;
+    std::memcpy(&tag, control->extra, sizeof tag);
+    return tag;
+  };
+
+  PageDescriptor *balance = CfgFindPage(context, 1038);
+  struct StepCase {
+    uint16_t button;
+    int16_t step;
+  } const steps[] = {{3445, -1}, {3446, 1}};
+  for (const StepCase &c : steps) {
+    ControlDescriptor *button = CfgFindControlById(context, balance, c.button);
+    ASSERT_NE(button, nullptr) << c.button;
+    ASSERT_NE(button->extra, nullptr) << c.button;
+    ASSERT_EQ(tagOf(button), ExtraStepButtons::kKind);
+    const auto *list = static_cast<const ExtraStepButtons *>(button->extra);
+    ASSERT_EQ(list->count, 3);
+    for (int i = 0; i < list->count; ++i) {
+      EXPECT_EQ(list->entries[i].step, c.step);
+      ControlDescriptor *target = CfgFindControlById(context, balance, list->entries[i].target);
+      ASSERT_NE(target, nullptr) << list->entries[i].target;
+      EXPECT_NE(target->item, nullptr) << list->entries[i].target;
+    }
+  }
+  ControlDescriptor *sample = CfgFindControlById(context, balance, 2249);
+  ASSERT_NE(sample, nullptr);
+  ASSERT_NE(sample->extra, nullptr);
+  EXPECT_EQ(tagOf(sample), ExtraDependentItems::kKind);
+
+  // The switch list holds one one-bit item per entry: the three words of
+  // hidden functions, 32 bits each.
+  ControlDescriptor *switches = CfgFindControlById(context, CfgFindPage(context, 1065), 2817);
+  ASSERT_NE(switches, nullptr);
+  ASSERT_NE(switches->extra, nullptr);
+  const auto *items = static_cast<const uint16_t *>(switches->extra);
+  for (int i = 0; i < 96; ++i) {
+    const uint16_t first[] = {349, 447, 615};
+    EXPECT_EQ(items[i], first[i / 32] + i % 32) << i;
+    ItemDescriptor *item = CfgFindDescriptor(context, items[i]);
+    ASSERT_NE(item, nullptr) << items[i];
+    EXPECT_GE(TypeOfWord(item->sizeWord), kTypeFirstBit) << items[i];
+  }
+
+  // The preview's roles name the stamp items in role order; the list ends
+  // with 0.
+  ControlDescriptor *preview = CfgFindControlById(context, CfgFindPage(context, 1002), 2039);
+  ASSERT_NE(preview, nullptr);
+  ASSERT_NE(preview->extra, nullptr);
+  ASSERT_EQ(tagOf(preview), ExtraPreviewItems::kKind);
+  const auto *roles = static_cast<const ExtraPreviewItems *>(preview->extra);
+  const int16_t stampItems[] = {929, 945, 951, 938, 947, 937, 944, 946, 930, 952, 939, 940, 935, 0};
+  for (int i = 0; i < ExtraPreviewItems::kSlots; ++i) {
+    const NameTableEntry *entry = CfgFindNameEntryByIndex(static_cast<int16_t>(roles->items[i]));
+    EXPECT_EQ(entry ? entry->item : 0, stampItems[i]) << "role " << i;
+  }
 }
 
 TEST(Dialogs, ItemControlRowsPointAtControlsBoundToTheirItems) {

@@ -94,6 +94,17 @@ TEST(MelvPages, DrawsEveryPageInBothLanguages) {
   }
 }
 
+// The pages as a printer's context fills them, with the tray, media and
+// print-type locks on, kept in the build folder for review.
+TEST(MelvPages, DrawsThePagesWithTheirLocksForReview) {
+  const fs::path folder = fs::path(MELV_PAGES_OUTPUT) / "locked";
+  fs::remove_all(folder);
+  const Finished run = run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--locks"});
+  ASSERT_EQ(run.code(), 0) << run.err;
+  EXPECT_EQ(run.out, "melvpages: 79 of 79 pages drawn into " + folder.string() + "\n");
+  EXPECT_GT(fs::file_size(folder / "1002-MVX_IDD_BASIC.png"), 0u);
+}
+
 TEST(MelvPages, RefusesWhatItCannotUse) {
   write_file("a-file", "x");
   const Finished file = run_program(MELV_TOOL_MELVPAGES, {(root() / "a-file").string()});

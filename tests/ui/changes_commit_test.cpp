@@ -25,6 +25,8 @@
 #include "ui64/changes/constraint_prompts.hpp"
 #include "ui64/changes/node_actions.hpp"
 #include "ui64/changes/setting_changes.hpp"
+#include "ui64/controls/control_kinds.hpp"
+#include "ui64/kinds/buttons.hpp"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/resources/page_runtime.hpp"
@@ -677,3 +679,34 @@ TEST_F(ModelConflicts, DuplexOnTransparenciesAnsweredOkSetsPlainPaper) {
 }
 
 }  // namespace
+
+// A press of a button bound to the paper's node: the node's action runs
+// (the punch set) only when its conflict prompt found nothing to show,
+// whatever the answer to the prompt.
+TEST_F(ChangesCommit, AButtonRunsItsNodesActionOnlyWithoutAConflictPrompt) {
+  ControlDescriptor button{};
+  button.id = 2999;
+  button.kind = kKindButton;
+  button.node = control(kPaperCombo)->node;
+  struct Case {
+    const char *what;
+    const char *paper;
+    int answer;  // scripted; 0: no box
+    bool actionRan;
+  } const cases[] = {
+      {"no rule fires", "IDS_PAPER_A4", 0, true},
+      {"prompt cancelled", "IDS_PAPER_A5", IDCANCEL, false},
+      {"prompt accepted", "IDS_PAPER_A5", IDOK, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    start_from(c.paper);
+    ctx_->work->pages.ruleDialogOpen = 0;
+    if (c.answer) PlatUserAnswer(c.answer);
+    EXPECT_EQ(UiOnButtonCommand(ctx_, page_, &button, MAKEWPARAM(2999, BN_CLICKED), 0), 1);
+    EXPECT_EQ(boxes().size(), c.answer ? 1u : 0u);
+    EXPECT_EQ(get(item::kdmFuncSelectPunch), c.actionRan ? 1u : 0u);
+    EXPECT_EQ(action_arguments_.size(), c.actionRan ? 1u : 0u);
+    EXPECT_EQ(paper(), option(c.paper)) << "a button writes no value";
+  }
+}

@@ -1,6 +1,6 @@
 // The owner-drawn button face on a memory surface: the frame raised or
 // sunken, the caption the context's caption word names ("...", none, a
-// string) and the triangles a "<" or ">" caption becomes.
+// string) and the triangles a "<" or ">" caption becomes; the spin frame.
 #include <gtest/gtest.h>
 
 #include "memory_surface.hpp"
@@ -92,6 +92,20 @@ TEST_F(ButtonFaceTest, AnglesBecomeTriangles) {
     EXPECT_EQ(GetPixel(surface.dc(), nearLeft, high) == fill, !c.pointsLeft);
     EXPECT_EQ(GetPixel(surface.dc(), nearRight, high) == fill, c.pointsLeft);
   }
+}
+
+// One solid colour fills the rectangle and its outline; nothing outside.
+TEST_F(ButtonFaceTest, TheSpinFrameIsOneSolidColour) {
+  const COLORREF frame = RGB(10, 120, 200);
+  MemorySurface surface(kWidth, kHeight, RGB(255, 255, 255));
+  const RECT rect{4, 4, 20, 14};
+  UiDrawSpinFrame(surface.dc(), &rect, frame);
+  for (const POINT p : {POINT{4, 4}, POINT{19, 13}, POINT{12, 9}, POINT{19, 4}})
+    EXPECT_EQ(GetPixel(surface.dc(), p.x, p.y), frame) << p.x << "," << p.y;
+  for (const POINT p : {POINT{3, 4}, POINT{20, 9}, POINT{12, 14}})
+    EXPECT_EQ(GetPixel(surface.dc(), p.x, p.y), RGB(255, 255, 255)) << p.x << "," << p.y;
+  UiDrawSpinFrame(nullptr, &rect, frame);
+  UiDrawSpinFrame(surface.dc(), nullptr, frame);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "plat/window.h"
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/controls/control_kinds.hpp"
+#include "ui64/kinds/buttons.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/subclass/control_window_proc.hpp"
 #include "ui_settings_fixture.hpp"
@@ -134,9 +135,9 @@ class ControlDispatch : public melv::test::UiSettingsFixture {
 
 using Calls = std::vector<const char *>;
 
-// The library's table: the window-procedure column only, the owner-drawn
-// buttons without one until their kinds are built.
-TEST(ControlKindTable, EveryKindOfTheTableSubclassesButTheOwnerDrawnButtons) {
+// The library's table: every kind subclasses its control, the owner-drawn
+// buttons with a procedure of their own.
+TEST(ControlKindTable, EveryKindOfTheTableSubclassesItsControl) {
   UiSetControlKinds(nullptr, 0);
   ASSERT_EQ(UiGetControlKinds().size(), static_cast<size_t>(kControlKindRows));
   const int kinds[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x15, 0x18, 0x16, 0x29, 0x2a, 0x2b,
@@ -146,7 +147,7 @@ TEST(ControlKindTable, EveryKindOfTheTableSubclassesButTheOwnerDrawnButtons) {
     const ControlKind *row = UiFindControlKind(kind);
     ASSERT_NE(row, nullptr) << kind;
     const bool button = kind == kKindButton || kind == kKindJoinedButton;
-    EXPECT_EQ(row->windowProcedure, button ? nullptr : &UiControlWindowProc) << kind;
+    EXPECT_EQ(row->windowProcedure, button ? &UiButtonWindowProc : &UiControlWindowProc) << kind;
   }
   // The code is compared in its low 16 bits, signed.
   EXPECT_EQ(UiFindControlKind(0x10000 | kKindCombo), UiFindControlKind(kKindCombo));

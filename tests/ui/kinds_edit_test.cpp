@@ -338,7 +338,7 @@ TEST_F(KindsEditTest, TextEditsStoreWhatTheItemHolds) {
   EXPECT_EQ(window_text(control->window), u"ABCDEFG");
 
   // A summary edit (it carries list notes) is written by its feature page.
-  const ExtraListNotes notes{ExtraListNotes::kKind, 0, 0, 0};
+  const ExtraListNotes notes{ExtraListNotes::kKind, 0, 0, 0, nullptr};
   control->extra = &notes;
   SetWindowTextW(control->window, u"summary");
   UiRefreshControl(ctx_, &page_, control);

@@ -67,9 +67,10 @@ class SubclassPageFixture : public UiSettingsFixture {
     return &control;
   }
 
-  // Subclasses a control whose kind's row names no window procedure yet,
-  // as its kind's procedure will.
+  // Subclasses a control whose kind's row names no window procedure, as a
+  // kind's procedure would; one the attach subclassed stays as it is.
   static void subclass(ControlDescriptor *control) {
+    if (control->savedWindowProc) return;
     SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     control->savedWindowProc = static_cast<uintptr_t>(
         SetWindowLongPtrW(control->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiControlWindowProc)));

@@ -2,12 +2,14 @@
 // printer's settings context shows it through melvui's page procedure, into
 // PNG pictures and an index page, for review.
 //
-//   melvpages OUTDIR [--printer NAME] [--language us|gm]
+//   melvpages OUTDIR [--printer NAME] [--language us|gm] [--locks]
 //
 // Without --printer the pages are those of a printer of the built driver
 // installed in a temporary state root (as melvprint installs it); with it,
 // of that printer of the platform's state root. --language picks the UI
-// resource library (us English, the default; gm German). Pictures go to
+// resource library (us English, the default; gm German). --locks turns the
+// administrator's tray, media and print-type locks on in the context first,
+// so the controls they lock show their indicators. Pictures go to
 // OUTDIR/<id>-<name>.png, the index to OUTDIR/index.html. Exit 0 every page
 // drawn, 1 a page could not be drawn (each named), 2 usage, 3 the folder,
 // the state root or the printer cannot be had.
@@ -40,16 +42,22 @@ namespace tool = melv::tool;
 
 constexpr tool::Tool kTool{
     "melvpages",
-    "usage: melvpages OUTDIR [--printer NAME] [--language us|gm]\n"
+    "usage: melvpages OUTDIR [--printer NAME] [--language us|gm] [--locks]\n"
     "Draws every dialog page of the driver's user interface through melvui's page procedure into\n"
     "OUTDIR/<id>-<name>.png and an index page OUTDIR/index.html.\n"
     "  --printer NAME     a printer of the state root (default: the built driver's printer in a\n"
     "                     temporary state root)\n"
     "  --language us|gm   the UI language: us English (default), gm German\n"
+    "  --locks            the tray, media and print-type locks on, so locked controls show their\n"
+    "                     indicators\n"
     "Exit: 0 every page drawn, 1 a page could not be drawn, 2 usage error, 3 the folder, the state root\n"
     "or the printer cannot be had.\n"};
 
-constexpr tool::OptionRow kOptions[] = {{"printer", 0, true}, {"language", 0, true}};
+constexpr tool::OptionRow kOptions[] = {{"printer", 0, true}, {"language", 0, true}, {"locks", 0, false}};
+
+// The administrator's locks --locks turns on.
+constexpr uint16_t kLockItems[] = {melv::item::kdmLock000InfoBitTray, melv::item::kdmLock000InfoBitMedia,
+                                   melv::item::kdmLock000InfoBitPrintType};
 
 // Opens the printer's context in the UI's build, in the language asked for.
 SettingsContext *OpenContext(HANDLE printer, const std::string &language) {
@@ -106,6 +114,8 @@ int main(int argc, char **argv) {
     ClosePrinter(printer);
     return tool::kExitFileError;
   }
+  if (args.has("locks"))
+    for (const uint16_t lock : kLockItems) CfgSetItemValue(context, lock, 1);
   const std::vector<melv::pages::DrawnPage> pages = melv::pages::DrawPages(context, folder);
   UiReleaseContextAs(context, kReleaseDestroy);
   ClosePrinter(printer);

@@ -17,6 +17,7 @@
 #include "core/work/context_state.hpp"
 #include "core/work/control_service_state.hpp"
 #include "core/work/device_query_state.hpp"
+#include "core/work/file_dialog_state.hpp"
 #include "core/work/first_run_state.hpp"
 #include "core/work/item_store_state.hpp"
 #include "core/work/job_control_state.hpp"
@@ -57,6 +58,7 @@ struct ContextWorkArea {
   ControlServiceState controls; // melvui's button caption word
   PictureState pictures;        // melvui's picture drawing: colours, balance, off-screen copy
   UiPageState pages;            // melvui's page engine: apply, hints, shared cursors and brushes
+  FileDialogState fileDialogs;  // melvui's file dialogs: the pending settings-file action, the returned path
 };
 
 // Members in the order of the template context of the model tables.

@@ -1,8 +1,8 @@
 // Work-area state of melvui's page engine: which page does a sheet's apply
 // work, the apply and initialisation spans, the last command a page saw,
 // the usage-limitation page's change mark and the image of the default
-// lock, the guard of the rule-named sub-dialog, and the hint popup with the
-// cursors and brushes the pages share. Whether the sheet or dialog in front
+// lock, the guard of the rule-named sub-dialog, the hint popup with the
+// cursors and brushes the pages share, and the page refresh's flags. Whether the sheet or dialog in front
 // was confirmed stays SheetState::applied, and the scratch text
 // SheetState::scratchText.
 #pragma once
@@ -38,4 +38,15 @@ struct UiPageState {
   uint32_t faceColour;
   HANDLE faceBrush;
   HANDLE whiteBrush;
+  // The page refresh: its re-entry guard; set by every option write of the
+  // UI (the preset icon lists repaint after one); set while the first-use
+  // preset refresh shows the printer-option dialog, whose Cancel is then
+  // hidden.
+  int32_t refreshInProgress;
+  int32_t itemWrittenFlag;
+  uint8_t optionCancelHidden;
+  // The page initialisation's writable copies of the colour-balance and
+  // preview item lists (name indexes turned into item ids); owned, freed
+  // with the brushes.
+  void *itemListCopies;
 };

@@ -121,3 +121,16 @@ int UiDrawButtonFace(SettingsContext *context, PageDescriptor *, ControlDescript
   }
   return width;
 }
+
+void UiDrawSpinFrame(HDC dc, const RECT *rect, COLORREF colour) {
+  if (!dc || !rect) return;
+  HBRUSH brush = CreateSolidBrush(colour);
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  Rectangle(dc, rect->left, rect->top, rect->right, rect->bottom);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+}

@@ -14,3 +14,6 @@
 // caption's width in pixels, 0 without a window.
 int UiDrawButtonFace(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, HWND window, HDC dc,
                      const RECT *rect, int pressed, int focused);
+
+// Fills rect of dc and draws its 1-pixel outline, both in colour.
+void UiDrawSpinFrame(HDC dc, const RECT *rect, COLORREF colour);

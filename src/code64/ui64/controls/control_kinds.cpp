@@ -1,19 +1,18 @@
-// The control-kind table. The window-procedure column is filled, and the
-// procedures of the edit, numeric, scroll and trackbar kinds; the owner-drawn
-// buttons (0x15, 0x18) get their own window procedure with their other
-// procedures.
+// The control-kind table: six procedures per kind code, in lookup order.
 #include "ui64/controls/control_kinds.hpp"
 
+#include "ui64/controls/cycle_value.hpp"
+#include "ui64/kinds/buttons.hpp"
+#include "ui64/kinds/check_radio.hpp"
 #include "ui64/kinds/edit_kinds.hpp"
 #include "ui64/kinds/list_kinds.hpp"
+#include "ui64/kinds/pictures.hpp"
 #include "ui64/kinds/scroll_kinds.hpp"
+#include "ui64/kinds/static_text.hpp"
+#include "ui64/kinds/tree_tab.hpp"
 #include "ui64/subclass/control_window_proc.hpp"
 
 namespace {
-
-constexpr ControlKind Row(uint16_t kind, WNDPROC windowProcedure = UiControlWindowProc) {
-  return {static_cast<int16_t>(kind), nullptr, nullptr, nullptr, nullptr, nullptr, windowProcedure};
-}
 
 // A row with its init, show-value, command and message procedures.
 constexpr ControlKind Row(uint16_t kind, UiInitProcedure init, UiShowValueProcedure showValue,
@@ -21,23 +20,37 @@ constexpr ControlKind Row(uint16_t kind, UiInitProcedure init, UiShowValueProced
   return {static_cast<int16_t>(kind), nullptr, init, showValue, command, message, UiControlWindowProc};
 }
 
+// A row with every slot.
+constexpr ControlKind Row(uint16_t kind, UiClickProcedure click, UiInitProcedure init,
+                          UiShowValueProcedure showValue, UiCommandProcedure command, UiMessageProcedure message,
+                          WNDPROC windowProcedure = UiControlWindowProc) {
+  return {static_cast<int16_t>(kind), click, init, showValue, command, message, windowProcedure};
+}
+
+// A static text: its format shown, nothing else.
+constexpr ControlKind StaticRow(uint16_t kind) {
+  return Row(kind, nullptr, nullptr, UiShowStaticText, nullptr, nullptr);
+}
+
 // In lookup order: the first row of a kind wins.
 constexpr ControlKind kControlKinds[kControlKindRows] = {
-    Row(kKindStaticText),
-    Row(kKindValuePicture),
-    Row(kKindIconPicture),
-    Row(kKindGroupBox),
-    Row(0x05),  // static texts
-    Row(0x06),
-    Row(kKindButton, nullptr),
-    Row(kKindJoinedButton, nullptr),
-    Row(kKindCheckBox),
-    Row(kKindRadio),
+    StaticRow(kKindStaticText),
+    Row(kKindValuePicture, UiCycleToNextValue, nullptr, UiInvalidateControl, nullptr, nullptr),
+    Row(kKindIconPicture, UiCycleToNextValue, nullptr, UiShowPictureValue, nullptr, nullptr),
+    StaticRow(kKindGroupBox),
+    StaticRow(0x05),
+    StaticRow(0x06),
+    Row(kKindButton, nullptr, UiSetButtonCaption, UiShowStaticText, UiOnButtonCommand, UiDrawButton,
+        UiButtonWindowProc),
+    Row(kKindJoinedButton, nullptr, UiSetJoinedCaption, UiShowStaticText, UiOnButtonCommand, UiDrawButton,
+        UiButtonWindowProc),
+    Row(kKindCheckBox, UiToggleCheck, nullptr, UiShowCheckValue, UiOnCheckCommand, nullptr),
+    Row(kKindRadio, UiSelectRadio, nullptr, UiShowRadioValue, UiOnRadioCommand, nullptr),
     Row(kKindList, UiFillListFromOptions, UiSelectListByValue, UiOnListCommand, nullptr),
     Row(kKindCombo, UiFillComboFromOptions, UiSelectComboByValue, UiOnComboCommand, nullptr),
-    Row(0x2c),  // static texts
-    Row(0x2d),
-    Row(0x2e),
+    StaticRow(0x2c),
+    StaticRow(0x2d),
+    StaticRow(0x2e),
     Row(kKindPictureList, UiFillOwnerDrawList, nullptr, UiOnListCommand, UiDrawPictureListItem),
     Row(kKindDrawnCombo, UiFillComboFromOptions, UiShowComboValue, UiOnComboCommand, UiDrawComboItem),
     Row(kKindSwitchList, UiFillOwnerDrawList, nullptr, UiOnListCommand, UiDrawTextListItem),
@@ -46,17 +59,17 @@ constexpr ControlKind kControlKinds[kControlKindRows] = {
     Row(kKindEditAlt, UiInitEdit, UiShowEditText, UiOnEditCommand, nullptr),
     Row(kKindNumericEdit, UiInitNumericEdit, UiShowNumericValue, UiOnNumericEditCommand, UiOnNumericEditMessage),
     Row(kKindSpinScroll, UiInitScrollBar, UiShowScrollBarValue, nullptr, UiOnScrollBar),
-    Row(0x40),  // static texts
-    Row(0x41),
+    StaticRow(0x40),
+    StaticRow(0x41),
     Row(kKindSpinScrollAlt, UiInitScrollBar, UiShowScrollBarValue, nullptr, UiOnScrollBar),
     Row(kKindThemedScroll, UiInitThemedScroll, UiShowThemedScrollValue, nullptr, UiOnThemedScroll),
-    Row(0x53),  // static text
+    StaticRow(0x53),
     Row(kKindDrawnScroll, UiInitThemedScroll, UiShowThemedScrollValueReversed, nullptr, UiOnThemedScroll),
     Row(kKindTrackbar, UiInitTrackbar, UiShowTrackbarValue, nullptr, UiOnTrackbarScroll),
-    Row(0x65),  // static texts
-    Row(0x66),
-    Row(kKindTab),
-    Row(kKindTree),
+    StaticRow(0x65),
+    StaticRow(0x66),
+    Row(kKindTab, nullptr, UiFillTabControl, nullptr, nullptr, UiOnTabChange),
+    Row(kKindTree, nullptr, UiFillTreeOfPages, nullptr, nullptr, UiIgnoreTreeMessage),
 };
 
 // Replaced only by tests, on the window thread; constant-initialised.

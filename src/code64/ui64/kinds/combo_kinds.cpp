@@ -1,7 +1,6 @@
 // The combo kinds: the plain combo box (0x2b) and the owner-drawn combo box
 // (0x30), whose entries may carry a picture and whose marked entries are
 // drawn greyed beside the list notes' picture.
-#include "core/feature_modules.hpp"
 #include "core/items.hpp"
 #include "plat/controls.h"
 #include "ui64/changes/setting_changes.hpp"
@@ -17,10 +16,9 @@ namespace {
 
 // Asks the feature modules to fill in what the drop-down shows.
 constexpr UINT kDropDownMessage = 32773;
-// A module event: the combo's item took another value.
+// A module event {control}: the combo's item took another value, so the
+// refresh that follows keeps the list as the user left it.
 constexpr uint32_t kComboValueChangedEvent = 67;
-
-bool HasItem(const ControlDescriptor *control) { return control && control->item && control->window; }
 
 intptr_t OnSelectionChange(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
   if (!page || context->pageId != page->id) return 0;
@@ -38,7 +36,7 @@ intptr_t OnSelectionChange(SettingsContext *context, PageDescriptor *page, Contr
   }
   UiSetControlValue(context, page, control, chosen);
   if (UisGetControlItemOption(context, control) != previous)
-    CfgBroadcastModuleEvent(context, kComboValueChangedEvent, control);
+    UiBroadcastControlEvent(context, kComboValueChangedEvent, control);
   return 1;
 }
 
@@ -58,25 +56,25 @@ void ShowEntryHint(SettingsContext *context, PageDescriptor *page, ControlDescri
 }  // namespace
 
 intptr_t UiFillComboFromOptions(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
-  if (!HasItem(control)) return 0;
-  UiFillEntries(context, control, kComboEntries, true);
+  if (!UiHasItemAndWindow(control)) return 0;
+  UiFillEntries(context, control, kComboEntries, UiLoadEntryString);
   UiSelectComboByValue(context, page, control);
   return 0;
 }
 
 void UiSelectComboByValue(SettingsContext *context, PageDescriptor *, ControlDescriptor *control) {
-  if (!HasItem(control)) return;
+  if (!UiHasItemAndWindow(control)) return;
   UiSelectEntryByData(control->window, kComboEntries, UiEntryComparableOption(context, control), true);
 }
 
 void UiShowComboValue(SettingsContext *context, PageDescriptor *, ControlDescriptor *control) {
-  if (!HasItem(control) || (control->item->state & kStateChangeMask) == 0) return;
+  if (!UiHasItemAndWindow(control) || (control->item->state & kStateChangeMask) == 0) return;
   UiSelectEntryByData(control->window, kComboEntries, UiEntryComparableOption(context, control), false);
 }
 
 intptr_t UiOnComboCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                           uintptr_t first, intptr_t) {
-  if (!HasItem(control)) return 0;
+  if (!UiHasItemAndWindow(control)) return 0;
   switch ((first >> 16) & 0xFFFF) {
     case CBN_SELCHANGE:
       return OnSelectionChange(context, page, control);
@@ -92,12 +90,8 @@ intptr_t UiOnComboCommand(SettingsContext *context, PageDescriptor *page, Contro
 
 intptr_t UiDrawComboItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                          uint32_t message, uintptr_t, intptr_t second) {
-  if (!HasItem(control)) return 0;
-  const DRAWITEMSTRUCT *request = UiDrawRequestFor(control, message, second);
-  if (!request) return 0;
-  const DRAWITEMSTRUCT &item = *request;
-  if (UiDrawsEntry(item)) {
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  if (!UiHasItemAndWindow(control)) return 0;
+  return UiDrawOwnerEntry(control, message, second, false, [&](const DRAWITEMSTRUCT &item, bool selected) {
     const COLORREF savedBack = SetBkColor(item.hDC, GetSysColor(UiEntryBackgroundColour(control, selected)));
     if (selected) ShowEntryHint(context, page, control, item);
     const std::u16string text = UiEntryText(control->window, kComboEntries, static_cast<int>(item.itemID));
@@ -115,7 +109,5 @@ intptr_t UiDrawComboItem(SettingsContext *context, PageDescriptor *page, Control
     }
     SetTextColor(item.hDC, GetSysColor(COLOR_MENUTEXT));
     SetBkColor(item.hDC, savedBack);
-  }
-  UiDrawEntryFocus(item);
-  return 1;
+  });
 }

@@ -44,13 +44,13 @@ std::u16string UiLoadEntryString(SettingsContext *context, uint32_t id) {
 }
 
 void UiFillEntries(SettingsContext *context, const ControlDescriptor *control, const EntryMessages &messages,
-                   bool withTexts, int limit) {
+                   EntryTextOf textOf, int limit) {
   HWND window = control->window;
   SendMessageW(window, messages.reset, 0, 0);
   if (!control->node) return;
   UiForEachAllowedChoice(context, control->node, [&](uint32_t option) {
     if (limit >= 0 && SendMessageW(window, messages.count, 0, 0) >= limit) return false;
-    const std::u16string text = withTexts ? UiLoadEntryString(context, option) : std::u16string();
+    const std::u16string text = textOf ? textOf(context, option) : std::u16string();
     const LRESULT index = SendMessageW(window, messages.add, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (index >= 0) SendMessageW(window, messages.setData, static_cast<WPARAM>(index), option);
     return true;

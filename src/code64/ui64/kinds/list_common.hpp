@@ -37,12 +37,14 @@ void UiForEachAllowedChoice(SettingsContext *context, DescriptionNode *node, Vis
   }
 }
 
+// The text of an option's entry.
+using EntryTextOf = std::u16string (*)(SettingsContext *context, uint32_t option);
 // Empties the control and, when it has a node, adds an entry per allowed
-// choice carrying its option id: its string resource as text, or the empty
-// text; at most limit entries (negative: no limit). An entry the control
-// refuses is skipped.
+// choice carrying its option id, with its text (null: the empty text); at
+// most limit entries (negative: no limit). An entry the control refuses is
+// skipped.
 void UiFillEntries(SettingsContext *context, const ControlDescriptor *control, const EntryMessages &messages,
-                   bool withTexts, int limit = -1);
+                   EntryTextOf textOf, int limit = -1);
 
 // An option id of the control's item as the entries are compared with it:
 // for signed and unsigned 16-bit items only its low 16 bits.
@@ -96,3 +98,22 @@ intptr_t UiAnswerListColour(SettingsContext *context, PageDescriptor *page, cons
                             intptr_t listWindow);
 // The draw request of a WM_DRAWITEM meant for the control, else null.
 const DRAWITEMSTRUCT *UiDrawRequestFor(const ControlDescriptor *control, uint32_t message, intptr_t second);
+
+// What every owner-drawn entry does with a WM_DRAWITEM meant for it (of an
+// entry with an option id when withOption): draw(item, selected) for the
+// whole entry or its selection state, then the focus rectangle → 1; 0 for
+// any other message.
+template <class Draw>
+intptr_t UiDrawOwnerEntry(const ControlDescriptor *control, uint32_t message, intptr_t second, bool withOption,
+                          Draw &&draw) {
+  const DRAWITEMSTRUCT *item = UiDrawRequestFor(control, message, second);
+  if (!item || (withOption && item->itemData == 0)) return 0;
+  if (UiDrawsEntry(*item)) draw(*item, (item->itemState & ODS_SELECTED) != 0);
+  UiDrawEntryFocus(*item);
+  return 1;
+}
+
+// The kinds act only on a control with an item and a window.
+inline bool UiHasItemAndWindow(const ControlDescriptor *control) {
+  return control && control->item && control->window;
+}

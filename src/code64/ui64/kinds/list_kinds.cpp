@@ -13,8 +13,6 @@ namespace {
 // Each entry drawn as the picture whose id is its option id.
 constexpr uint32_t kEntriesArePictures = 0x08000000;
 
-bool HasItem(const ControlDescriptor *control) { return control && control->item && control->window; }
-
 // An entry's text, or the picture-list note's picture beside a marked one.
 void DrawTextEntry(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                    const DRAWITEMSTRUCT &item, bool selected) {
@@ -32,26 +30,26 @@ void DrawTextEntry(SettingsContext *context, PageDescriptor *page, ControlDescri
 }  // namespace
 
 intptr_t UiFillListFromOptions(SettingsContext *context, PageDescriptor *, ControlDescriptor *control) {
-  if (!HasItem(control)) return 0;
-  UiFillEntries(context, control, kListEntries, true);
+  if (!UiHasItemAndWindow(control)) return 0;
+  UiFillEntries(context, control, kListEntries, UiLoadEntryString);
   return 0;
 }
 
 intptr_t UiFillOwnerDrawList(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
-  if (!HasItem(control)) return 0;
-  UiFillEntries(context, control, kListEntries, false);
+  if (!UiHasItemAndWindow(control)) return 0;
+  UiFillEntries(context, control, kListEntries, nullptr);
   UiSelectListByValue(context, page, control);
   return 0;
 }
 
 void UiSelectListByValue(SettingsContext *context, PageDescriptor *, ControlDescriptor *control) {
-  if (!HasItem(control)) return;
+  if (!UiHasItemAndWindow(control)) return;
   UiSelectEntryByData(control->window, kListEntries, UisGetControlItemOption(context, control), true);
 }
 
 intptr_t UiOnListCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                          uintptr_t first, intptr_t) {
-  if (!HasItem(control) || ((first >> 16) & 0xFFFF) != LBN_SELCHANGE) return 0;
+  if (!UiHasItemAndWindow(control) || ((first >> 16) & 0xFFFF) != LBN_SELCHANGE) return 0;
   uint32_t chosen = 0;
   if (!UiSelectedEntryData(control->window, kListEntries, &chosen)) return 0;
   const uint32_t current = UisGetControlItemOption(context, control);
@@ -66,13 +64,9 @@ intptr_t UiOnListCommand(SettingsContext *context, PageDescriptor *page, Control
 
 intptr_t UiDrawPictureListItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                uint32_t message, uintptr_t, intptr_t second) {
-  if (!HasItem(control)) return 0;
+  if (!UiHasItemAndWindow(control)) return 0;
   if (message == WM_CTLCOLORLISTBOX) return UiAnswerListColour(context, page, control, second);
-  const DRAWITEMSTRUCT *request = UiDrawRequestFor(control, message, second);
-  if (!request || request->itemData == 0) return 0;
-  const DRAWITEMSTRUCT &item = *request;
-  if (UiDrawsEntry(item)) {
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  return UiDrawOwnerEntry(control, message, second, true, [&](const DRAWITEMSTRUCT &item, bool selected) {
     const COLORREF colour = GetSysColor(UiEntryBackgroundColour(control, selected));
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(item.hDC, &item.rcItem, brush);
@@ -90,7 +84,5 @@ intptr_t UiDrawPictureListItem(SettingsContext *context, PageDescriptor *page, C
       DrawTextEntry(context, page, control, item, selected);
       SetBkColor(item.hDC, savedBack);
     }
-  }
-  UiDrawEntryFocus(item);
-  return 1;
+  });
 }

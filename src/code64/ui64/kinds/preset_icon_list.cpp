@@ -1,5 +1,8 @@
 // The preset icon list (0x32): the stored presets as printer pictures with
-// their names. An entry's text is the key its preset is stored under. Both
+// their names. An entry's text is the key its preset is stored under in the
+// per-printer ini: "PresetList<n>" for the option id of slot n (the string
+// resources of those ids are the slots' display texts), the string
+// resource of any other option id. Both
 // the drawing and the selection load a preset into the live settings
 // inside a push and pop of the settings history, so drawing leaves every
 // value as it was and a selection keeps the preset unless the rules refuse
@@ -15,9 +18,8 @@
 #include "ui64/kinds/kind_common.hpp"
 #include "ui64/kinds/list_common.hpp"
 #include "ui64/kinds/list_kinds.hpp"
+#include "ui64/kinds/pictures.hpp"
 #include "ui64/pending/pg_preset_seams.hpp"
-#include "ui64/pending/ui_control_seams.hpp"
-#include "ui64/pending/ui_page_seams.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/ui_presets.hpp"
@@ -32,8 +34,15 @@ constexpr int kPresetNameText = 1;
 constexpr uint16_t kKeptInSelectedPicture[] = {item::dmDefaultSource, item::kdmMediaType, item::kdmOutputTrayID,
                                                item::dmColor};
 constexpr UINT kDefaultBeep = 0xFFFFFFFF;
+constexpr uint32_t kPresetSlots = 16;
 
-bool HasItem(const ControlDescriptor *control) { return control && control->item && control->window; }
+std::u16string PresetKeyOf(SettingsContext *context, uint32_t option) {
+  if (option < kPresetOptionFirst || option >= kPresetOptionFirst + kPresetSlots)
+    return UiLoadEntryString(context, option);
+  char16_t key[kListKeyChars] = {};
+  CfgFormatPresetKey(key, static_cast<int>(option - kPresetOptionFirst), 0);
+  return key;
+}
 
 uint32_t EntryOption(const ControlDescriptor *control, int entry) {
   return static_cast<uint32_t>(SendMessageW(control->window, LB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
@@ -101,15 +110,15 @@ void DrawPresetEntry(SettingsContext *context, PageDescriptor *page, ControlDesc
 }  // namespace
 
 intptr_t UiFillPresetIconList(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
-  if (!HasItem(control)) return 0;
-  UiFillEntries(context, control, kListEntries, true, CfgGetPresetCount(context));
+  if (!UiHasItemAndWindow(control)) return 0;
+  UiFillEntries(context, control, kListEntries, PresetKeyOf, CfgGetPresetCount(context));
   UiSelectListByValue(context, page, control);
   return 0;
 }
 
 intptr_t UiOnPresetIconListCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                    uintptr_t first, intptr_t) {
-  if (!HasItem(control) || ((first >> 16) & 0xFFFF) != LBN_SELCHANGE) return 0;
+  if (!UiHasItemAndWindow(control) || ((first >> 16) & 0xFFFF) != LBN_SELCHANGE) return 0;
   const auto entry = static_cast<int>(SendMessageW(control->window, LB_GETCURSEL, 0, 0));
   if (entry < 0) return 0;
   CfgPresetImageCache(context, nullptr, kPresetImageFree);
@@ -125,12 +134,8 @@ intptr_t UiOnPresetIconListCommand(SettingsContext *context, PageDescriptor *pag
 
 intptr_t UiDrawPresetIconListItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                   uint32_t message, uintptr_t, intptr_t second) {
-  if (!HasItem(control)) return 0;
-  const DRAWITEMSTRUCT *request = UiDrawRequestFor(control, message, second);
-  if (!request) return 0;
-  const DRAWITEMSTRUCT &item = *request;
-  if (UiDrawsEntry(item)) {
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  if (!UiHasItemAndWindow(control)) return 0;
+  return UiDrawOwnerEntry(control, message, second, false, [&](const DRAWITEMSTRUCT &item, bool selected) {
     CfgPushHistory(context);
     const std::u16string key = UiEntryText(control->window, kListEntries, static_cast<int>(item.itemID));
     uint32_t kept[std::size(kKeptInSelectedPicture)] = {};
@@ -141,7 +146,5 @@ intptr_t UiDrawPresetIconListItem(SettingsContext *context, PageDescriptor *page
     UiRunNodeAction(context, page, control->node, static_cast<uint16_t>(control->command));
     if (item.itemData != 0) DrawPresetEntry(context, page, control, item, selected);
     CfgPopHistory(context, 1);
-  }
-  UiDrawEntryFocus(item);
-  return 1;
+  });
 }

@@ -30,7 +30,7 @@ uint16_t SwitchItem(const ControlDescriptor *control, int entry) {
 }
 
 void DrawSwitch(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                const DRAWITEMSTRUCT &item) {
+                const DRAWITEMSTRUCT &item, bool) {
   const auto option = static_cast<uint32_t>(item.itemData);
   const uint16_t switched = SwitchItem(control, static_cast<int>(item.itemID));
   const bool on = switched != 0 && CfgGetItemOption(context, switched) != 0;
@@ -68,16 +68,13 @@ void Toggle(SettingsContext *context, PageDescriptor *page, ControlDescriptor *c
 
 intptr_t UiDrawTextListItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                             uint32_t message, uintptr_t first, intptr_t second) {
-  if (!control || !control->item || !control->window) return 0;
+  if (!UiHasItemAndWindow(control)) return 0;
   switch (message) {
-    case WM_DRAWITEM: {
+    case WM_DRAWITEM:
       if (first != control->id) return 0;
-      const DRAWITEMSTRUCT *item = UiDrawRequestFor(control, message, second);
-      if (!item || item->itemData == 0) return 0;
-      if (UiDrawsEntry(*item)) DrawSwitch(context, page, control, *item);
-      UiDrawEntryFocus(*item);
-      return 1;
-    }
+      return UiDrawOwnerEntry(control, message, second, true, [&](const DRAWITEMSTRUCT &item, bool selected) {
+        DrawSwitch(context, page, control, item, selected);
+      });
     case WM_CHAR:
       if (first == kSpace) Toggle(context, page, control);
       return 0;

@@ -12,7 +12,6 @@
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/controls/owner_draw_sizes.hpp"
 #include "ui64/controls/shared_ops.hpp"
-#include "ui64/pending/ui_control_seams.hpp"
 #include "ui64/refresh/cross_page_refresh.hpp"
 #include "ui64/refresh/file_dialog_kind.hpp"
 #include "ui64/subclass/hint_popup.hpp"

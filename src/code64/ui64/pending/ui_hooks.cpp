@@ -2,8 +2,8 @@
 #include "ui64/pending/ui_hooks.hpp"
 
 #include "ui64/changes/node_actions.hpp"
-#include "ui64/pending/ui_page_seams.hpp"
 #include "ui64/refresh/common_control_hook.hpp"
+#include "ui64/runner/sub_dialog_runner.hpp"
 
 namespace {
 
@@ -24,7 +24,7 @@ const UiHooks &UiGetHooks() { return g_uiHooks; }
 
 UiHooks UiLibraryHooks() {
   UiHooks hooks{};
-  hooks.runSubDialog = UiRunPageSubDialog;
+  hooks.runSubDialog = UiRunModalSubDialog;
   hooks.commonControlHook = UiCommonControlHook;
   hooks.executeCommand = UiExecuteCommandCode;
   return hooks;

@@ -10,6 +10,23 @@
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 
+// Update-request bits of the item classes, read from the controls' flags
+// by the refresh: a paper-class change rebuilds the staple, punch and
+// Z-fold choices, an output-option change also the print-type choices.
+inline constexpr uint32_t kRebuildStaple = 0x10000;
+inline constexpr uint32_t kRebuildPunch = 0x20000;
+inline constexpr uint32_t kRebuildZFold = 0x1000000;
+inline constexpr uint32_t kRebuildPrintType = 0x100000;
+inline constexpr uint32_t kPaperClassMask = kRebuildStaple | kRebuildPunch | kRebuildZFold;
+inline constexpr uint32_t kOutputOptionClassMask = kPaperClassMask | kRebuildPrintType;
+// Control flag: a list its feature module fills, not rebuilt when its rule
+// conditions change.
+inline constexpr uint32_t kNoRuleRebuild = 0x4000000;
+// Lock flags: the control is locked; a list kept from being rebuilt at the
+// next rule change (set by the lock handling, cleared by the refresh).
+inline constexpr uint32_t kLockFlagLocked = 0x1;
+inline constexpr uint32_t kLockFlagKeepList = 0x2;
+
 // Once per context (the given page's, else the first page's, controls
 // having nodes marks it done): the update classes and shared bindings
 // (UiMarkItemRefreshFlags), every control bound to its item and node, the
@@ -25,13 +42,14 @@ void UiMarkItemRefreshFlags(SettingsContext *context);
 // runs already.
 void UiRefreshPage(SettingsContext *context, PageDescriptor *page, int full);
 // What the page initialisation made for the context (brushes, the lock
-// default image), freed when the UI releases it.
+// default image, the writable item lists), freed when the UI releases it;
+// the controls then need binding again, as on a fresh context.
 void UiReleasePageResources(SettingsContext *context);
+// The writable copies of the colour-balance and preview item lists freed,
+// the controls given their model records back.
+void UiFreeItemListCopies(SettingsContext *context);
 
-// The lock indicator of a control: a 20 x 20 bitmap static at the
-// control's left, top-aligned when the control is taller than 20, else
-// bottom-aligned; null when the control or page has no window.
-HWND UiCreateLockIndicator(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control);
-// Whether the control has an indicator window, and their removal.
-bool UiHasLockIndicator(PageDescriptor *page, ControlDescriptor *control);
-void UiDestroyLockIndicators(PageDescriptor *page, ControlDescriptor *control);
+// The control's indicator windows: children of the page window whose user
+// data is the control record and whose id is not the control's.
+bool UiHasIndicatorWindow(HWND pageWindow, const ControlDescriptor *control);
+void UiDestroyIndicatorWindows(HWND pageWindow, const ControlDescriptor *control);

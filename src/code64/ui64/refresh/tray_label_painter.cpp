@@ -123,8 +123,24 @@ void PaintTrayValues(SettingsContext *context, PageDescriptor *page, ControlDesc
   DrawLine(dc, media, RECT{right + square, client.top, client.right, client.bottom});
 }
 
-void PaintLabel(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, HDC dc, int tray,
-                int mode) {
+}  // namespace
+
+const TrayLabelRow *UiGetTrayLabelTable() { return kTrayLabels; }
+
+int UiFindTrayLabelTray(uint16_t controlId) {
+  for (const TrayLabelRow &row : kTrayLabels)
+    if (row.control == controlId) return row.tray;
+  return -1;
+}
+
+void UiDrawTrayLabel(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, HDC dc, int tray,
+                     int mode) {
+  if (!context || !context->work || !page || !control || !control->window || !dc) return;
+  // The pictures draw on this context while it is lent to them.
+  PictureState &pictures = context->work->pictures;
+  const HANDLE lent = pictures.paintDC;
+  pictures.paintDC = dc;
+  const int saved = SaveDC(dc);
   RECT client{};
   GetClientRect(control->window, &client);
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
@@ -138,18 +154,11 @@ void PaintLabel(SettingsContext *context, PageDescriptor *page, ControlDescripto
     if (auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(pageWindow, WM_GETFONT, 0, 0))) SelectObject(dc, font);
   const std::u16string label = LabelText(context, page, control, mode);
   DrawLine(dc, label, client);
-  if (mode == kTrayLabelTextOnly) return;
-  PaintTrayValues(context, page, control, dc, client, client.left + TextWidth(dc, label), tray, mode);
-}
-
-}  // namespace
-
-const TrayLabelRow *UiGetTrayLabelTable() { return kTrayLabels; }
-
-int UiFindTrayLabelTray(uint16_t controlId) {
-  for (const TrayLabelRow &row : kTrayLabels)
-    if (row.control == controlId) return row.tray;
-  return -1;
+  if (mode != kTrayLabelTextOnly)
+    PaintTrayValues(context, page, control, dc, client, client.left + TextWidth(dc, label), std::clamp(tray, 0, 31),
+                    mode);
+  RestoreDC(dc, saved);
+  pictures.paintDC = lent;
 }
 
 intptr_t UiPaintTrayLabel(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
@@ -161,17 +170,10 @@ intptr_t UiPaintTrayLabel(SettingsContext *context, PageDescriptor *page, Contro
   }
   if (message != WM_PAINT) return 0;
   PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(control->window, &paint);
-  if (!dc) return 1;
-  // The pictures draw on the paint context while it is lent to them.
-  PictureState &pictures = context->work->pictures;
-  const HANDLE lent = pictures.paintDC;
-  pictures.paintDC = dc;
-  const int saved = SaveDC(dc);
-  PaintLabel(context, page, control, dc, std::clamp(tray, 0, 31), mode);
-  RestoreDC(dc, saved);
-  pictures.paintDC = lent;
-  EndPaint(control->window, &paint);
+  if (HDC dc = BeginPaint(control->window, &paint)) {
+    UiDrawTrayLabel(context, page, control, dc, tray, mode);
+    EndPaint(control->window, &paint);
+  }
   return 1;
 }
 

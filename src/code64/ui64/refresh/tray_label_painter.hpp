@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/settings_context.hpp"
+#include "plat/gdi.h"
 
 struct TrayLabelRow {
   uint16_t control;
@@ -29,6 +30,11 @@ const TrayLabelRow *UiGetTrayLabelTable();
 // The tray index of a label control, -1 when the table has no such control.
 int UiFindTrayLabelTray(uint16_t controlId);
 
+// Draws a label into dc (its client area): the label's text, then for
+// modes 0 and 1 the tray's paper, and unless the tray is 29 the picture
+// and (mode 0) "/" with the media.
+void UiDrawTrayLabel(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, HDC dc, int tray,
+                     int mode);
 // Paints a label: WM_ERASEBKGND posts WM_PAINT to the control (→ 1),
 // WM_PAINT paints it (→ 1), any other message → 0.
 intptr_t UiPaintTrayLabel(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,

@@ -149,8 +149,12 @@ int UisRunFirstUsePresetRefresh(SettingsContext *context, int kind) {
   } else if (kind == kFirstUseDocumentSheet) {
     if (terminalServer) return 1;
     UiMessageBoxStyled(context, nullptr, kFirstUseRefreshMessage, kIconInformation, kUiButtonsOk);
-    // Not confirmed: the next document sheet asks again.
-    if (!UiRunSubDialog(context, kSubDialogSingle, kPrinterOptionPage, GetActiveWindow())) return 1;
+    // Not confirmed: the next document sheet asks again. The dialog offers
+    // no Cancel meanwhile.
+    context->work->pages.optionCancelHidden = 1;
+    const int confirmed = UiRunSubDialog(context, kSubDialogSingle, kPrinterOptionPage, GetActiveWindow());
+    context->work->pages.optionCancelHidden = 0;
+    if (!confirmed) return 1;
     PerWriteItemsByClass(context->printer, context, 2, 0);
   }
   UisRefreshInstallPresets(context, 0);

@@ -187,6 +187,13 @@ int UisLoadPresetSlot(SettingsContext *context, int slot) {
   return UisLoadPresetByKey(context, key);
 }
 
+void UisLoadPresetSlotTexts(SettingsContext *context, int slot) {
+  if (!Usable(context) || slot < 0 || slot >= kPresetSlots) return;
+  char16_t key[kListKeyChars];
+  CfgFormatPresetKey(key, slot, 0);
+  LoadNameAndComment(context, key);
+}
+
 int UisLoadPresetFromDeployedCopy(SettingsContext *context, int slot) {
   if (!Usable(context) || slot < 0 || slot >= kPresetSlots) return 0;
   char16_t key[kListKeyChars];

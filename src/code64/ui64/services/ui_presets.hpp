@@ -32,6 +32,9 @@ inline constexpr int16_t kDefaultFreeSizeOrientation = 1;
 int UisLoadPresetByKey(SettingsContext *context, const char16_t *key);
 // Slot 0-15; any other slot empties the preset name and comment → 0.
 int UisLoadPresetSlot(SettingsContext *context, int slot);
+// Only the name and comment stored for slot 0-15 into the preset's text
+// items; nothing for another slot.
+void UisLoadPresetSlotTexts(SettingsContext *context, int slot);
 // The slot's deployed copy ("nsd" in the settings data folder), its
 // language section read as the printer section; nothing without it.
 int UisLoadPresetFromDeployedCopy(SettingsContext *context, int slot);

@@ -1,0 +1,314 @@
+// What the page initialisation derives before it binds the controls: which
+// item changes rebuild which controls (the items' update masks and the
+// controls' flags), the flags some controls get by id, and the bindings
+// several pages share (one item behind the preset choices and name edits
+// of every page, aliases naming the same bytes, writable copies of the
+// item lists of two pictures).
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+
+#include "core/dialogs.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/model_database.hpp"
+#include "ui64/controls/control_extra.hpp"
+#include "ui64/controls/control_kinds.hpp"
+#include "ui64/refresh/page_refresh.hpp"
+
+namespace item = melv::item;
+
+namespace {
+
+// --- Item update classes ---
+
+// Items whose change rebuilds the staple, punch and Z-fold choices.
+constexpr uint16_t kPaperClassItems[] = {
+    item::dmOrientation, item::dmPaperSize, item::dmDefaultSource, item::kdmOutPaperSize, item::kdmMediaType,
+    item::kdmFuncSelectScale, item::kdmFuncSelectNup, item::kdmFuncSelectDuplex, item::kdmFuncSelectFold,
+    item::kdmNUPPOSTKind, item::kdmDuplexType, item::kdmPrnMethod, item::kdmFoldType, item::kdmMemoryType,
+    item::kdmSourceOptionTypeDuplex, item::kdmSourceOptionTypeLCT1, item::kdmSourceOptionTypeBank,
+    item::kdmSourceOptionTypeManual, item::kdmSourceOptionType1Step, item::kdmOutputOptionTypeOutside,
+    item::kdmOutputOptionTypeMailbox1, item::kdmOutputOptionTypeFin1000, item::kdmOutputOptionTypeUpperBin,
+    item::kdmOutputOptionTypeMailbox2, item::kdmOutputOptionTypeFin2000, item::kdmOutputOptionTypeFinBF,
+    item::kdmOutputOptionTypeRemote, item::kdmOutputOptionTypeTelLine4, item::kdmOutputOptionTypeTelLine31,
+    item::kdmOutputOptionTypeTelLine32, item::kdmOutputOptionTypeTelLine33, item::kdmOutputOptionTypeHDD,
+    item::kdmOutputOption3TypeFoldingUnit};
+// The tray orientation, paper and media items of every tray.
+constexpr uint16_t kTrayItemsFirst = item::kdmTrayOrient0;
+constexpr uint16_t kTrayItemsLast = item::kdmTray32PaperExt3;
+static_assert(std::size(kPaperClassItems) + (kTrayItemsLast - kTrayItemsFirst + 1) == 97);
+// Items whose change also rebuilds the print-type choices.
+constexpr uint16_t kOutputOptionClassItems[] = {item::kdmOutputOptionTypeRemote, item::kdmOutputOptionTypeHDD};
+
+void MarkItemClasses(SettingsContext *context) {
+  ItemDescriptorTable *table = context->items;
+  for (int16_t n = 0; table && n < table->count; ++n) table->rows[n].updateMask = 0;
+  auto mark = [context](uint16_t id, uint32_t mask) {
+    if (ItemDescriptor *descriptor = CfgFindDescriptor(context, id)) descriptor->updateMask |= mask;
+  };
+  for (uint16_t id : kPaperClassItems) mark(id, kPaperClassMask);
+  for (uint32_t id = kTrayItemsFirst; id <= kTrayItemsLast; ++id) mark(static_cast<uint16_t>(id), kPaperClassMask);
+  for (uint16_t id : kOutputOptionClassItems) mark(id, kOutputOptionClassMask);
+}
+
+// --- Control flags by id ---
+
+struct FlagRule {
+  uint16_t control;
+  uint16_t page;  // 0: on every page
+  uint32_t flags;
+  bool assigned;  // replaces the flags the control table gave
+};
+
+constexpr uint32_t kSaveAsNew = 0x2000000;
+constexpr uint32_t kNoArrowSteps = 0x200000;
+constexpr uint32_t kCapAt260 = 0x400000;
+constexpr uint32_t kKeepBlanks = 0x800000;
+constexpr uint32_t kPictureEntries = 0x8000000;
+constexpr uint32_t kHiddenFunction = 0x20000000;
+
+constexpr FlagRule kFlagRules[] = {
+    {2100, 0, kRebuildStaple, true}, {2102, 0, kRebuildPunch, true}, {2895, 0, kRebuildZFold, true},
+    {2032, 0, kRebuildPrintType, true}, {2041, 0, kRebuildPrintType, true},
+    // The preset-save buttons act as the save-as-new button.
+    {2038, 0, kSaveAsNew, false}, {2080, 0, kSaveAsNew, false}, {2097, 0, kSaveAsNew, false},
+    {2115, 0, kSaveAsNew, false}, {2715, 0, kSaveAsNew, false}, {2923, 0, kSaveAsNew, false},
+    {3115, 0, kSaveAsNew, false},
+    // Numeric edits the arrow keys do not step.
+    {2263, 0, kNoArrowSteps, false}, {2266, 0, kNoArrowSteps, false}, {2269, 0, kNoArrowSteps, false},
+    {2272, 0, kNoArrowSteps, false}, {2274, 0, kNoArrowSteps, false}, {2276, 0, kNoArrowSteps, false},
+    {2322, 0, kNoArrowSteps, false}, {2325, 0, kNoArrowSteps, false}, {2328, 0, kNoArrowSteps, false},
+    {2344, 0, kNoArrowSteps, false}, {2419, 0, kNoArrowSteps, false}, {2421, 0, kNoArrowSteps, false},
+    {2470, 0, kNoArrowSteps, false}, {2602, 0, kNoArrowSteps, false}, {2649, 0, kNoArrowSteps, false},
+    {2935, 0, kNoArrowSteps, false}, {2953, 0, kNoArrowSteps, false}, {2956, 0, kNoArrowSteps, false},
+    {2965, 0, kNoArrowSteps, false}, {3031, 0, kNoArrowSteps, false}, {3034, 0, kNoArrowSteps, false},
+    {3037, 0, kNoArrowSteps, false},
+    // File-name edits.
+    {2341, 0, kCapAt260, false}, {2586, 0, kCapAt260, false},
+    // Edits that keep leading and trailing blanks.
+    {2243, 0, kKeepBlanks, false}, {2423, 0, kKeepBlanks, false}, {2532, 0, kKeepBlanks, false},
+    {2988, 0, kKeepBlanks, false}, {2996, 0, kKeepBlanks, false}, {2999, 0, kKeepBlanks, false},
+    {3003, 0, kKeepBlanks, false}, {3006, 0, kKeepBlanks, false}, {3058, 0, kKeepBlanks, false},
+    {3059, 0, kKeepBlanks, false}, {3107, 0, kKeepBlanks, false}, {2667, 1039, kKeepBlanks, false},
+};
+
+// Owner-drawn picture lists (kind 47) whose entries are pictures.
+constexpr uint16_t kPictureEntryLists[] = {2085, 2087, 2100, 2102, 2895, 2941, 2457};
+// Lists (kinds 42-49) their feature modules fill, not rebuilt by the rules.
+constexpr uint16_t kModuleFilledLists[] = {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384};
+// The hidden-function controls of the two version dialogs.
+constexpr FlagRule kHiddenFunctionRules[] = {{2361, 1025, kHiddenFunction, false},
+                                             {3085, 4027, kHiddenFunction, false}};
+
+constexpr uint16_t kFirstListKind = kKindList, kLastListKind = 49;
+constexpr uint16_t kLimitationPage = 4031;
+
+template <size_t N>
+bool Lists(const uint16_t (&ids)[N], uint16_t id) {
+  for (uint16_t listed : ids)
+    if (listed == id) return true;
+  return false;
+}
+
+bool Applies(const FlagRule &rule, const PageDescriptor &page, const ControlDescriptor &control) {
+  return rule.control == control.id && (rule.page == 0 || rule.page == page.id);
+}
+
+void MarkControlFlags(SettingsContext *context) {
+  const bool hiddenFunctions = CfgGetItemValue(context, item::kdmPropertyType) == 0;
+  for (int16_t p = 0; p < context->pages->count; ++p) {
+    PageDescriptor &page = context->pages->rows[p];
+    for (int16_t n = 0; n < page.controlCount; ++n) {
+      ControlDescriptor &control = page.controls[n];
+      for (const FlagRule &rule : kFlagRules) {
+        if (!Applies(rule, page, control)) continue;
+        control.flags = rule.assigned ? rule.flags : control.flags | rule.flags;
+      }
+      if (hiddenFunctions)
+        for (const FlagRule &rule : kHiddenFunctionRules)
+          if (Applies(rule, page, control)) control.flags |= rule.flags;
+      if (control.kind == kKindPictureList && Lists(kPictureEntryLists, control.id)) control.flags |= kPictureEntries;
+      if (control.kind >= kFirstListKind && control.kind <= kLastListKind && Lists(kModuleFilledLists, control.id))
+        control.flags |= kNoRuleRebuild;
+      if (page.id == kLimitationPage && control.lockMessage) control.lockFlags |= kLockFlagLocked;
+    }
+  }
+}
+
+// --- Shared bindings ---
+
+// kdmPresetNo's values -1 to 15 as options 118 (no preset) to 134.
+constexpr OptionListEntry kPresetSlotOptions[] = {
+    {0xFFFFFFFFu, 118, 0}, {0, 119, 0},  {1, 120, 0},  {2, 121, 0},   {3, 122, 0},  {4, 123, 0},
+    {5, 124, 0},           {6, 125, 0},  {7, 126, 0},  {8, 127, 0},   {9, 128, 0},  {10, 129, 0},
+    {11, 130, 0},          {12, 131, 0}, {13, 132, 0}, {14, 133, 0},  {15, 134, 0}, {0, 0, 0}};
+
+struct Place {
+  uint16_t page;  // 0: the first control with the id in any page
+  uint16_t control;
+};
+
+ControlDescriptor *Find(SettingsContext *context, Place place) {
+  PageDescriptor *page = place.page ? CfgFindPage(context, place.page) : nullptr;
+  if (place.page && !page) return nullptr;
+  return CfgFindControlById(context, page, place.control);
+}
+
+ItemDescriptor *ItemOf(SettingsContext *context, Place place) {
+  const ControlDescriptor *control = Find(context, place);
+  return control ? CfgFindDescriptorByNameIndex(context, control->nameIndex) : nullptr;
+}
+
+// Every control with the id on every page takes the name index of source.
+void TakeNameIndex(SettingsContext *context, uint16_t page, uint16_t control, Place source) {
+  const ControlDescriptor *from = Find(context, source);
+  if (!from) return;
+  for (int16_t p = 0; p < context->pages->count; ++p) {
+    PageDescriptor &row = context->pages->rows[p];
+    if (page && row.id != page) continue;
+    for (int16_t n = 0; n < row.controlCount; ++n)
+      if (row.controls[n].id == control) row.controls[n].nameIndex = from->nameIndex;
+  }
+}
+
+// The alias names the same bytes as the item it mirrors.
+void TakeStorage(ItemDescriptor *alias, const ItemDescriptor *source) {
+  if (!alias || !source || alias == source) return;
+  alias->sizeWord = source->sizeWord;
+  alias->offset = source->offset;
+}
+
+constexpr uint16_t kBasicPage = 1002, kPresetPage = 1001, kMaintenancePage = 1007, kSavePresetPage = 1032;
+constexpr uint16_t kFreeSizePage = 1017;
+constexpr uint16_t kPresetNameChoice = 2036;
+constexpr uint16_t kPresetNameChoices[] = {2078, 2095, 2921, 3112, 2109, 2713};
+constexpr uint16_t kPresetNameEdits[] = {2388, 2389, 2390, 2924, 3113, 2391, 2733};
+
+void BindPresetControls(SettingsContext *context) {
+  if (ItemDescriptor *slot = CfgFindDescriptor(context, item::kdmPresetNo)) slot->side.options = kPresetSlotOptions;
+  if (ItemDescriptor *icons = ItemOf(context, {kMaintenancePage, 2139})) icons->side.options = kPresetSlotOptions;
+  for (uint16_t id : kPresetNameChoices) TakeNameIndex(context, 0, id, {kBasicPage, kPresetNameChoice});
+  for (Place place : {Place{kMaintenancePage, 2145}, Place{kMaintenancePage, 2146}})
+    if (ItemDescriptor *text = ItemOf(context, place))
+      text->state = static_cast<uint16_t>((text->state & ~kStatePresetMask) | 0x4);
+  const ItemDescriptor *name = CfgFindDescriptor(context, item::wdmPresetName);
+  for (uint16_t id : kPresetNameEdits) TakeStorage(ItemOf(context, {0, id}), name);
+  TakeNameIndex(context, kPresetPage, 2408, {kMaintenancePage, 2145});
+  TakeNameIndex(context, kSavePresetPage, 2452, {kMaintenancePage, 2145});
+  TakeNameIndex(context, kSavePresetPage, 2453, {kMaintenancePage, 2146});
+  TakeNameIndex(context, 1033, 2455, {1021, 2281});
+}
+
+void BindFontChoices(SettingsContext *context) {
+  TakeNameIndex(context, 4004, 2385, {4004, 2289});
+  TakeNameIndex(context, 4004, 2384, {4004, 2290});
+  TakeNameIndex(context, 1009, 2385, {1009, 2380});
+  TakeNameIndex(context, 1009, 2384, {1009, 2382});
+}
+
+struct AliasRow {
+  uint16_t alias;
+  uint16_t source;
+};
+// Work items naming the bytes of the device-mode items they mirror.
+constexpr AliasRow kWorkAliases[] = {{954, 92},   {955, 94},   {956, 120},  {957, 121},  {1097, 511},
+                                     {1110, 522}, {1163, 343}, {1164, 343}, {1165, 347}, {1166, 347},
+                                     {1167, 919}, {1168, 919}};
+// The free-size edits and the edits whose items they share.
+constexpr AliasRow kFreeSizeEdits[] = {{2392, 2220}, {2393, 2221}, {2394, 2224}, {2395, 2225}};
+
+void BindAliases(SettingsContext *context) {
+  for (const AliasRow &row : kFreeSizeEdits)
+    TakeStorage(ItemOf(context, {kFreeSizePage, row.alias}), ItemOf(context, {0, row.source}));
+  for (const AliasRow &row : kWorkAliases)
+    TakeStorage(CfgFindDescriptor(context, row.alias), CfgFindDescriptor(context, row.source));
+}
+
+// --- Writable item lists ---
+
+// The writable copies and the records they replace, put back when the
+// copies are freed.
+struct ItemListCopies {
+  ExtraDependentItems balance;
+  ExtraPreviewItems preview;
+  const void *balanceSource;
+  const void *previewSource;
+};
+
+uint16_t ItemIdOf(SettingsContext *context, uint16_t nameIndex) {
+  const ItemDescriptor *descriptor =
+      nameIndex ? CfgFindDescriptorByNameIndex(context, static_cast<int16_t>(nameIndex)) : nullptr;
+  return descriptor ? descriptor->id : 0;
+}
+
+constexpr uint16_t kBalancePage = 1038, kBalancePicture = 2249, kPreviewPicture = 2039;
+constexpr uint16_t kBalanceItems[6] = {item::kdmBrightness,    item::kdmContrast,       item::kdmSaturation,
+                                       item::kdmColorBalanceR, item::kdmColorBalanceG, item::kdmColorBalanceB};
+
+template <typename Each>
+void ForEachControl(SettingsContext *context, Each each) {
+  for (int16_t p = 0; p < context->pages->count; ++p) {
+    PageDescriptor &page = context->pages->rows[p];
+    for (int16_t n = 0; n < page.controlCount; ++n) each(page, page.controls[n]);
+  }
+}
+
+void CopyItemLists(SettingsContext *context) {
+  UiPageState &state = context->work->pages;
+  if (state.itemListCopies) return;
+  ControlDescriptor *balance = Find(context, {kBalancePage, kBalancePicture});
+  ControlDescriptor *preview = Find(context, {kBasicPage, kPreviewPicture});
+  const auto *balanceSource = balance ? UiGetControlExtra<ExtraDependentItems>(balance) : nullptr;
+  const auto *previewSource = preview ? UiGetControlExtra<ExtraPreviewItems>(preview) : nullptr;
+  if (!balanceSource && !previewSource) return;
+  auto *copies = static_cast<ItemListCopies *>(CfgAlloc(sizeof(ItemListCopies)));
+  if (!copies) return;
+  state.itemListCopies = copies;
+  if (balanceSource) {
+    copies->balance = *balanceSource;
+    for (int i = 0; i < 6; ++i) {
+      const uint16_t id = ItemIdOf(context, balanceSource->items[i]);
+      copies->balance.items[i] = id ? id : kBalanceItems[i];
+    }
+    copies->balanceSource = balanceSource;
+    balance->extra = &copies->balance;
+  }
+  if (previewSource) {
+    copies->preview = *previewSource;
+    for (int i = 0; i < ExtraPreviewItems::kSlots; ++i) copies->preview.items[i] = ItemIdOf(context, previewSource->items[i]);
+    copies->preview.items[1] = item::wdmWmFontName;
+    copies->previewSource = previewSource;
+    ForEachControl(context, [copies](PageDescriptor &page, ControlDescriptor &control) {
+      const bool iconList = (page.id == kPresetPage && control.id == 2001) ||
+                            (page.id == kMaintenancePage && control.id == 2139);
+      if (iconList || control.id == kPreviewPicture) control.extra = &copies->preview;
+    });
+  }
+}
+
+}  // namespace
+
+void UiMarkItemRefreshFlags(SettingsContext *context) {
+  if (!context || !context->work || !context->pages) return;
+  MarkItemClasses(context);
+  MarkControlFlags(context);
+  BindPresetControls(context);
+  BindFontChoices(context);
+  BindAliases(context);
+  CopyItemLists(context);
+}
+
+void UiFreeItemListCopies(SettingsContext *context) {
+  if (!context || !context->work) return;
+  auto *copies = static_cast<ItemListCopies *>(context->work->pages.itemListCopies);
+  if (!copies) return;
+  if (context->pages)
+    ForEachControl(context, [copies](PageDescriptor &, ControlDescriptor &control) {
+      if (control.extra == &copies->balance) control.extra = copies->balanceSource;
+      if (control.extra == &copies->preview) control.extra = copies->previewSource;
+    });
+  CfgFree(copies);
+  context->work->pages.itemListCopies = nullptr;
+}

@@ -1,0 +1,187 @@
+// The sub-dialog runner around plain sub-dialogs and tab-sheet groups: what
+// OK keeps and Cancel restores, the events the modules hear, the calling
+// sheet marked changed except after the dialogs that change nothing, and
+// the group's pages, start page and caption.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/dialogs.hpp"
+#include "core/feature_modules.hpp"
+#include "core/items.hpp"
+#include "core/model_names.hpp"
+#include "core/printer_strings.hpp"
+#include "core/string_resources.hpp"
+#include "plat/commctrl.h"
+#include "plat/dialog.h"
+#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/refresh/page_refresh.hpp"
+#include "ui64/resources/page_runtime.hpp"
+#include "ui_settings_fixture.hpp"
+
+namespace {
+
+namespace item = melv::item;
+using melv::test::EventRecorder;
+
+constexpr uint16_t kCallingPage = 1002;
+
+// The sheet a calling page sits in: it counts PSM_CHANGED for that page.
+int g_changed = 0;
+HWND g_changedPage = nullptr;
+LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED) {
+    ++g_changed;
+    g_changedPage = reinterpret_cast<HWND>(wParam);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class SubDialogRuns : public melv::test::UiSettingsFixture {
+ protected:
+  void SetUp() override {
+    UiSettingsFixture::SetUp();
+    const UiHooks hooks = UiLibraryHooks();
+    UiSetHooks(&hooks);
+    WNDCLASSEXW sheetClass{};
+    sheetClass.cbSize = sizeof sheetClass;
+    sheetClass.lpfnWndProc = SheetProc;
+    sheetClass.lpszClassName = u"RunnerTestSheet";
+    RegisterClassExW(&sheetClass);
+    sheet_ = CreateWindowExW(0, u"RunnerTestSheet", u"sheet", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                             nullptr);
+    page_ = CreateWindowExW(0, u"STATIC", u"page", WS_CHILD, 0, 0, 300, 200, sheet_, nullptr, nullptr, nullptr);
+    ASSERT_NE(page_, nullptr);
+    UiSetPageWindow(CfgFindPage(ctx_, kCallingPage), page_);
+    g_changed = 0;
+    g_changedPage = nullptr;
+  }
+  void TearDown() override {
+    UiSetPageWindow(CfgFindPage(ctx_, kCallingPage), nullptr);
+    DestroyWindow(sheet_);
+    UiSetHooks(nullptr);
+    UiReleasePageResources(ctx_);
+    UiSettingsFixture::TearDown();
+  }
+  HWND sheet_ = nullptr, page_ = nullptr;
+};
+
+void SetNineCopies(void *data) { CfgSetItemOption(static_cast<SettingsContext *>(data), item::dmCopies, 9); }
+
+TEST_F(SubDialogRuns, OkKeepsTheSettingsAndMarksTheSheetChangedCancelRestoresThem) {
+  struct Case {
+    const char *what;
+    uint16_t page;
+    int button;
+    uint32_t copies;
+    uint32_t event;
+    int changed;
+  };
+  const Case cases[] = {
+      {"OK", 1032, IDOK, 9, kEventDialogConfirmed, 1},
+      {"Cancel", 1032, IDCANCEL, 3, kEventDialogCancelled, 0},
+      {"OK of the status dialog", 1020, IDOK, 9, kEventDialogConfirmed, 0},
+      {"OK of the version dialog", 1025, IDOK, 9, kEventDialogConfirmed, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PlatUserReset();
+    CfgSetItemOption(ctx_, item::dmCopies, 3);
+    EventRecorder::events().clear();
+    g_changed = 0;
+    PlatUserCall(SetNineCopies, ctx_);
+    PlatUserClick(c.button, 0);
+    UiRunSubDialog(ctx_, kSubDialogSingle, c.page, page_);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(CfgGetItemOption(ctx_, item::dmCopies), c.copies);
+    EXPECT_EQ(EventRecorder::only({kEventDialogConfirmed, kEventDialogCancelled}), std::vector<uint32_t>{c.event});
+    EXPECT_EQ(g_changed, c.changed);
+    if (c.changed) EXPECT_EQ(g_changedPage, page_);
+    EXPECT_EQ(ctx_->pageId, 0u) << "the caller's page id back";
+  }
+}
+
+TEST_F(SubDialogRuns, OnlyAConfirmedDialogRefreshesTheCallingPage) {
+  // The copies edit of the preset page as the calling page's control.
+  constexpr uint16_t kPresetPage = 1001, kCopiesEdit = 3385;
+  PageDescriptor *calling = CfgFindPage(ctx_, kPresetPage);
+  UiInitPages(ctx_, calling);
+  ControlDescriptor *copies = CfgFindControlById(ctx_, calling, kCopiesEdit);
+  ASSERT_NE(copies, nullptr);
+  ASSERT_NE(copies->item, nullptr);
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 60, 20, page_, nullptr, nullptr, nullptr);
+  copies->window = edit;
+  UiSetPageWindow(CfgFindPage(ctx_, kCallingPage), nullptr);
+  UiSetPageWindow(calling, page_);
+  struct Case {
+    int button;
+    const char16_t *shown;
+  };
+  for (const Case &c : {Case{IDCANCEL, u"stale"}, Case{IDOK, u"9"}}) {
+    PlatUserReset();
+    CfgSetItemOption(ctx_, item::dmCopies, 2);
+    SetWindowTextW(edit, u"stale");
+    PlatUserCall(SetNineCopies, ctx_);
+    PlatUserClick(c.button, 0);
+    UiRunSubDialog(ctx_, kSubDialogSingle, 1032, page_);
+    char16_t text[16] = {};
+    GetWindowTextW(edit, text, 16);
+    EXPECT_EQ(std::u16string(text), c.shown) << c.button;
+  }
+  copies->window = nullptr;
+  UiSetPageWindow(calling, nullptr);
+  DestroyWindow(edit);
+}
+
+TEST_F(SubDialogRuns, APageNotInTheTableRunsNothing) {
+  CfgSetItemOption(ctx_, item::dmCopies, 3);
+  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, 999, page_), 0);
+  EXPECT_TRUE(EventRecorder::only({kEventDialogConfirmed, kEventDialogCancelled}).empty());
+  EXPECT_EQ(g_changed, 0);
+}
+
+struct SeenSheet {
+  std::u16string caption;
+  LRESULT tabs = 0, current = -1;
+};
+
+void LookAtSheet(void *data) {
+  auto &seen = *static_cast<SeenSheet *>(data);
+  HWND sheet = GetActiveWindow();
+  char16_t caption[256] = {};
+  GetWindowTextW(sheet, caption, 256);
+  seen.caption = caption;
+  HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+  seen.tabs = SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0);
+  seen.current = SendMessageW(tabs, TCM_GETCURSEL, 0, 0);
+}
+
+TEST_F(SubDialogRuns, AGroupShowsEveryPageOfItsBitAndStartsOnTheOneAskedFor) {
+  char16_t groupCaption[256] = {};
+  CfgLoadString(ctx_, 5001, groupCaption, 256, 0);
+  struct Case {
+    const char *what;
+    uint16_t kindMask, page;
+    std::u16string caption;
+    LRESULT tabs, current;
+  };
+  const Case cases[] = {
+      {"the tab dialogs' group by the page's own kind", kSubDialogSingle, 1038, groupCaption, 3, 1},
+      {"the sheet's pages by the mask", 0x10, 1004, CfgGetPrinterName(ctx_), 4, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PlatUserReset();
+    SeenSheet seen;
+    PlatUserCall(LookAtSheet, &seen);
+    PlatUserClick(IDCANCEL, 0);
+    UiRunSubDialog(ctx_, c.kindMask, c.page, nullptr);
+    EXPECT_EQ(seen.caption, c.caption);
+    EXPECT_EQ(seen.tabs, c.tabs);
+    EXPECT_EQ(seen.current, c.current);
+  }
+}
+
+}  // namespace

@@ -12,6 +12,9 @@ constexpr int kTop = 12;         // the first cell, below the group box's top li
 constexpr int kCellGap = 3;      // between cells of a column
 constexpr int kColumnGap = 6;    // between columns
 constexpr int kLabelWidth = 56;  // a label's share of its cell
+// Between a label and its control: the room of the 20-pixel indicator the
+// UI places left of a locked or rule-disabled control.
+constexpr int kIndicatorRoom = 14;
 constexpr int kSpinWidth = 10;
 constexpr int kSpinGap = 1;  // dialog units round to pixels apart: keeps edit and spin from touching
 constexpr int kButtonWidth = 50;
@@ -152,8 +155,8 @@ class PageLayout {
     TemplateItem item{look.class_name, c.id, "\"\"", 0, 0, kColumnWidth, look.height, look.styles};
     if (look.caption == Caption::label) {
       cell.items.push_back(TemplateItem{"STATIC", kStaticId, caption(c, false), 0, 2, kLabelWidth - 2, 9, kStatic});
-      item.x = kLabelWidth;
-      item.cx = kColumnWidth - kLabelWidth;
+      item.x = kLabelWidth + kIndicatorRoom;
+      item.cx = kColumnWidth - kLabelWidth - kIndicatorRoom;
     } else if (look.caption != Caption::none && captioned) {
       item.title = caption(c, look.caption == Caption::optional_title);
     }

@@ -68,7 +68,7 @@ enum DecorationString : int {
 
 // Page captions keep clear of the string ids the pages' code names.
 inline constexpr int kPageCaptionBase = 30000;
-inline constexpr int kColumnWidth = 116;
+inline constexpr int kColumnWidth = 130;
 inline constexpr int kDialogHeight = 190;
 inline constexpr int kStaticId = 65535;
 

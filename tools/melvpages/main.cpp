@@ -29,6 +29,8 @@
 #include "printer_setup.hpp"
 #include "tool_convention.hpp"
 #include "ui64/context/ui_context.hpp"
+#include "ui64/entry/module_table.hpp"
+#include "ui64/pending/ui_hooks.hpp"
 #include "ui64/services/settings_transfer.hpp"
 #include "values.hpp"
 
@@ -59,11 +61,18 @@ constexpr tool::OptionRow kOptions[] = {{"printer", 0, true}, {"language", 0, tr
 constexpr uint16_t kLockItems[] = {melv::item::kdmLock000InfoBitTray, melv::item::kdmLock000InfoBitMedia,
                                    melv::item::kdmLock000InfoBitPrintType};
 
-// Opens the printer's context in the UI's build, in the language asked for.
+// Opens the printer's context in the UI's build, in the language asked for,
+// with the library's feature modules and hooks as its attach sets them.
 SettingsContext *OpenContext(HANDLE printer, const std::string &language) {
   CfgSetBuildVariant(CoreVariant::Ui);
-  static const CoreHooks hooks = UiCoreHooks();
+  static const CoreHooks hooks = [] {
+    CoreHooks made = UiCoreHooks();
+    made.getFeatureModules = UiGetFeatureModules;
+    return made;
+  }();
   CfgSetHooks(&hooks);
+  const UiHooks uiHooks = UiLibraryHooks();
+  UiSetHooks(&uiHooks);
   SettingsContext *context = UiOpenContextForPrinter(printer, kUiModeSheet, nullptr);
   if (context == nullptr) return nullptr;
   const std::u16string code(language.begin(), language.end());

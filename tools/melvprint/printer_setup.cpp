@@ -35,7 +35,7 @@ struct DriverFile {
 constexpr DriverFile kLibraries[] = {
     {"melvgr.dll", MELVPRINT_GR_FILE},     {"melvui.dll", MELVPRINT_UI_FILE},
     {"melvout.DLL", MELVPRINT_OUT_FILE},   {"MELVUIUS.DLL", MELVPRINT_UIUS_FILE},
-    {"MELVUIGM.DLL", MELVPRINT_UIGM_FILE},
+    {"MELVUIGM.DLL", MELVPRINT_UIGM_FILE}, {"MELVCIXX.DLL", MELVPRINT_PICTURES_FILE},
 };
 
 constexpr const char *kDriverIni =
@@ -45,7 +45,7 @@ constexpr const char *kDriverIni =
     "DriverPath = melvgr.dll\n"
     "DataFile = kestro.mdd\n"
     "ConfigFile = melvui.dll\n"
-    "DependentFiles = melvout.DLL, MELVUIUS.DLL, MELVUIGM.DLL\n";
+    "DependentFiles = melvout.DLL, MELVUIUS.DLL, MELVUIGM.DLL, MELVCIXX.DLL\n";
 
 fs::path ProgramFolder() {
   std::error_code ec;

@@ -42,6 +42,10 @@ constexpr uint16_t kFeedPicture = 6193;  // 6194 the other direction
 
 constexpr int kTextChars = 1025;
 
+// Shown as far as the label itself goes, whether or not its page is on
+// the screen yet.
+bool IsShown(HWND window) { return window && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 bool IsDisabled(const ControlDescriptor *control) {
   return (control->state & 0xC) != 0 || !IsWindowEnabled(control->window);
 }
@@ -200,13 +204,13 @@ intptr_t UiPaintLabelPairs(SettingsContext *context, PageDescriptor *page, Contr
     for (int16_t n = 0; n < page->controlCount; ++n) {
       ControlDescriptor &label = page->controls[n];
       const int tray = UiFindTrayLabelTray(label.id);
-      if (tray < 0 || !label.window || !IsWindowVisible(label.window)) continue;
+      if (tray < 0 || !IsShown(label.window)) continue;
       UiPaintTrayLabel(context, page, &label, WM_PAINT, tray, kTrayLabelPaperAndMedia);
       break;
     }
     return 0;
   }
   const int tray = UiFindTrayLabelTray(control->id);
-  if (tray < 0 || !control->window || !IsWindowVisible(control->window)) return 0;
+  if (tray < 0 || !IsShown(control->window)) return 0;
   return UiPaintTrayLabel(context, page, control, message, tray, kTrayLabelPaperAndMedia);
 }

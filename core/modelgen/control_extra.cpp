@@ -348,7 +348,8 @@ std::string ControlExtraTables(const Model &model) {
       case 0: {
         std::vector<int64_t> items;
         for (const auto &e : x.elements) items.push_back(e[0]);
-        out << "constexpr uint16_t " << name << "[] = {" << Join(items) << "};\n";
+        // Ended by item id 0, so an entry past the array switches nothing.
+        out << "constexpr uint16_t " << name << "[] = {" << Join(items) << ", 0};\n";
         break;
       }
       case 1:

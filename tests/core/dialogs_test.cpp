@@ -230,6 +230,7 @@ TEST(Dialogs, ControlExtraRecordsPointAtWhatThePagesHold) {
     ASSERT_NE(item, nullptr) << items[i];
     EXPECT_GE(TypeOfWord(item->sizeWord), kTypeFirstBit) << items[i];
   }
+  EXPECT_EQ(items[96], 0) << "the array ends with 0";
 
   // The preview's roles name the stamp items in role order; the list ends
   // with 0.

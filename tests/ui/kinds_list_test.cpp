@@ -560,6 +560,35 @@ TEST_F(KindsSwitchListTest, TheListsWindowHandsSpaceAndReleaseOver) {
   EXPECT_EQ(changed().size(), 2u);
 }
 
+// The hidden-functions dialog's own list: 96 switches, then the end.
+TEST_F(KindsSwitchListTest, TheModelsSwitchListEndsAfterItsNinetySixItems) {
+  // The context's own pages stand aside for the test's page.
+  PageDescriptor *hidden = nullptr;
+  for (int16_t i = 0; i < saved_pages_->count; ++i)
+    if (saved_pages_->rows[i].id == 1065) hidden = &saved_pages_->rows[i];
+  ASSERT_NE(hidden, nullptr);
+  ControlDescriptor *model = CfgFindControlById(ctx_, hidden, 2817);
+  ASSERT_NE(model, nullptr);
+  std::vector<Choice> many;
+  for (uint16_t o = 1; o <= 97; ++o) many.push_back({o});
+  list_->extra = model->extra;
+  UiAttachControl(ctx_, &page_, list_);
+  node(many);
+  UiAttachControl(ctx_, &page_, list_);
+  ASSERT_EQ(entries(list_).size(), 97u);
+  const std::vector<uint8_t> before(ctx_->buffer, ctx_->buffer + kSettingsBufferSize);
+  select(list_, 96);
+  hand(WM_CHAR, u' ');
+  EXPECT_EQ(std::vector<uint8_t>(ctx_->buffer, ctx_->buffer + kSettingsBufferSize), before);
+  for (const int entry : {5, 32 + 5, 64 + 5}) {
+    select(list_, entry);
+    hand(WM_CHAR, u' ');
+  }
+  EXPECT_EQ(option(item::kdmHiddenFunc5), 1u);
+  EXPECT_EQ(option(item::kdmHidden2Func5), 1u);
+  EXPECT_EQ(option(item::kdmHidden3Func5), 1u);
+}
+
 TEST_F(KindsSwitchListTest, EntriesShowTheirSwitchAndGreyWhenDisabledOrMarked) {
   // The reference pictures, drawn alone at the top-left corner.
   const auto reference = [&](uint16_t picture, COLORREF back) {

@@ -2,7 +2,7 @@
 // 16-bit extra kind; the model tables point a control at its record, and a
 // kind procedure takes it only when the tag is the one it reads. The
 // switch list of an owner-drawn list of switches is the one untagged form:
-// a plain array of item ids, one per entry.
+// a plain array of item ids, one per entry, ended by item id 0.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Small rule records made by hand for the UI's rule tests: a condition
-// "item == value" in postfix cells and a chain of records in a vector.
+// "item == value" in postfix cells, a chain of records in a vector and a
+// list node whose choices a rule excludes.
 #pragma once
 
 #include <vector>
@@ -21,5 +22,40 @@ RuleLink Chain(std::vector<T> &records) {
   for (size_t i = 0; i + 1 < records.size(); ++i) records[i].next = RulLinkOf(&records[i + 1]);
   return records.empty() ? 0 : RulLinkOf(records.data());
 }
+
+// A list node of option ids, in order; a choice listed in excluded is
+// excluded while the condition holds. The records live in the object.
+class HandListNode {
+ public:
+  DescriptionNode *build(const std::vector<uint16_t> &options, RuleLink condition,
+                         const std::vector<uint16_t> &excluded = {}, uint16_t kind = kKindPickOne) {
+    choices_.assign(options.size(), DescriptionChoice{});
+    for (size_t i = 0; i < options.size(); ++i) {
+      choices_[i].optionId = options[i];
+      if (i + 1 < options.size()) choices_[i].next = &choices_[i + 1];
+    }
+    rules_.clear();
+    for (uint16_t option : excluded) {
+      ItemRuleEntry rule{};
+      rule.optionId = option;
+      rule.judge1 = condition;
+      rules_.push_back(rule);
+    }
+    exclusive_ = ExclusiveRecord{};
+    exclusive_.itemRule = Chain(rules_);
+    node_ = DescriptionNode{};
+    node_.kind = kind;
+    node_.values = choices_.data();
+    node_.exclusive = &exclusive_;
+    return &node_;
+  }
+  DescriptionNode *node() { return &node_; }
+
+ private:
+  std::vector<DescriptionChoice> choices_;
+  std::vector<ItemRuleEntry> rules_;
+  ExclusiveRecord exclusive_{};
+  DescriptionNode node_{};
+};
 
 }  // namespace melv::test

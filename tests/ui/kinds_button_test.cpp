@@ -54,25 +54,7 @@ class KindsButtonTest : public SubclassPageFixture {
   // that holds.
   DescriptionNode *node(const std::vector<uint16_t> &options, const std::vector<uint16_t> &excluded = {},
                         uint16_t kind = kKindPickOne) {
-    choices_.assign(options.size(), DescriptionChoice{});
-    rules_.clear();
-    for (size_t i = 0; i < options.size(); ++i) {
-      choices_[i].optionId = options[i];
-      if (i + 1 < options.size()) choices_[i].next = &choices_[i + 1];
-    }
-    for (uint16_t option : excluded) {
-      ItemRuleEntry rule{};
-      rule.optionId = option;
-      rule.judge1 = holds_.link();
-      rules_.push_back(rule);
-    }
-    exclusive_ = ExclusiveRecord{};
-    exclusive_.itemRule = Chain(rules_);
-    node_ = DescriptionNode{};
-    node_.kind = kind;
-    node_.values = choices_.data();
-    node_.exclusive = &exclusive_;
-    return &node_;
+    return list_.build(options, holds_.link(), excluded, kind);
   }
   // A control of the kind bound to the value item, attached.
   ControlDescriptor *control(uint16_t kind, uint16_t id, const char16_t *windowClass, DWORD style,
@@ -107,10 +89,7 @@ class KindsButtonTest : public SubclassPageFixture {
   static constexpr uint16_t kRuleSwitch = item::kdmHiddenFunc31;
   static constexpr uint16_t kValueItem = item::dmScale;  // its value is its option id
   Equals holds_{kRuleSwitch, 1};
-  std::vector<DescriptionChoice> choices_;
-  std::vector<ItemRuleEntry> rules_;
-  ExclusiveRecord exclusive_{};
-  DescriptionNode node_{};
+  HandListNode list_;
 };
 
 // The item is the check state itself; only a state that contradicts 0 or 1
@@ -151,7 +130,7 @@ TEST_F(KindsButtonTest, ACheckBoxFollowsItsItemAndCommitsOnlyRealChanges) {
 TEST_F(KindsButtonTest, RadioButtonsStandForTheirOwnIds) {
   set(2132);
   ControlDescriptor *first = control(kKindRadio, 2131, u"BUTTON", BS_RADIOBUTTON, node({2131, 2132}));
-  ControlDescriptor *second = control(kKindRadio, 2132, u"BUTTON", BS_RADIOBUTTON, &node_);
+  ControlDescriptor *second = control(kKindRadio, 2132, u"BUTTON", BS_RADIOBUTTON, list_.node());
   for (ControlDescriptor *radio : {first, second}) UiRefreshControl(ctx_, &page_, radio);
   EXPECT_EQ(checked(first), BST_UNCHECKED);
   EXPECT_EQ(checked(second), BST_CHECKED);
@@ -317,7 +296,7 @@ TEST_F(KindsButtonTest, APressRunsTheNodesActionWithItsCommandCode) {
   };
   EXPECT_EQ(command(acting), 1);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], reinterpret_cast<uintptr_t>(&node_));
+  EXPECT_EQ(seen[0], reinterpret_cast<uintptr_t>(list_.node()));
 }
 
 // The pictures a control draws (event 56 is raised for each before it is

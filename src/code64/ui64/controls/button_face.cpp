@@ -76,13 +76,7 @@ int DrawCaption(SettingsContext *context, HWND window, HDC dc, const RECT &worki
     const UINT format = DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS;
     const auto length = static_cast<int>(caption.size());
     if (!IsWindowEnabled(window)) {
-      const COLORREF previous = SetTextColor(dc, RGB(255, 255, 255));
-      RECT shadow = text;
-      OffsetRect(&shadow, 1, 1);
-      DrawTextW(dc, caption.c_str(), length, &shadow, format);
-      SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-      DrawTextW(dc, caption.c_str(), length, &text, format);
-      SetTextColor(dc, previous);
+      UiDrawDisabledText(dc, caption.c_str(), length, &text, format);
     } else {
       DrawTextW(dc, caption.c_str(), length, &text, format);
     }
@@ -133,4 +127,15 @@ void UiDrawSpinFrame(HDC dc, const RECT *rect, COLORREF colour) {
   SelectObject(dc, oldBrush);
   DeleteObject(pen);
   DeleteObject(brush);
+}
+
+void UiDrawDisabledText(HDC dc, const char16_t *text, int length, const RECT *rect, UINT format) {
+  const COLORREF previous = SetTextColor(dc, RGB(255, 255, 255));
+  RECT place = *rect;
+  OffsetRect(&place, 1, 1);
+  DrawTextW(dc, text, length, &place, format);
+  SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  place = *rect;
+  DrawTextW(dc, text, length, &place, format);
+  SetTextColor(dc, previous);
 }

@@ -1,7 +1,8 @@
 // The face of an owner-drawn button: filled in the button-face colour with
 // a two-line 3-D frame (sunken when pressed), its caption and a focus
 // rectangle. The driver-drawn scroll bar draws its end buttons and thumb
-// with it too.
+// with it too. Also the etched text of a disabled button and the solid
+// frame of a spin.
 #pragma once
 
 #include "core/settings_context.hpp"
@@ -17,3 +18,7 @@ int UiDrawButtonFace(SettingsContext *context, PageDescriptor *page, ControlDesc
 
 // Fills rect of dc and draws its 1-pixel outline, both in colour.
 void UiDrawSpinFrame(HDC dc, const RECT *rect, COLORREF colour);
+
+// A disabled control's text: in white one pixel right and below, then in
+// the grey text colour at its place; the text colour is put back.
+void UiDrawDisabledText(HDC dc, const char16_t *text, int length, const RECT *rect, UINT format);

@@ -28,21 +28,12 @@ constexpr UINT kJoinedFormat = DT_WORDBREAK;
 int Width(const RECT &r) { return r.right - r.left; }
 int Height(const RECT &r) { return r.bottom - r.top; }
 
-// A disabled button's text: in white one pixel down and right, then in the
-// grey text colour at its place.
 void DrawText(HDC dc, const std::u16string &text, RECT rect, bool disabled) {
   const auto length = static_cast<int>(text.size());
-  if (!disabled) {
+  if (disabled)
+    UiDrawDisabledText(dc, text.c_str(), length, &rect, kJoinedFormat);
+  else
     DrawTextW(dc, text.c_str(), length, &rect, kJoinedFormat);
-    return;
-  }
-  const COLORREF previous = SetTextColor(dc, RGB(255, 255, 255));
-  RECT shadow = rect;
-  OffsetRect(&shadow, 1, 1);
-  DrawTextW(dc, text.c_str(), length, &shadow, kJoinedFormat);
-  SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  DrawTextW(dc, text.c_str(), length, &rect, kJoinedFormat);
-  SetTextColor(dc, previous);
 }
 
 void DrawSeparator(HDC dc, const RECT &text, int y, bool disabled) {
@@ -87,7 +78,8 @@ void DrawChoicePictures(SettingsContext *context, PageDescriptor *page, ControlD
     flags |= kPictureCentreX | kPictureCentreY;
   } else {
     place.y = rect.top + 2;
-    place.x = captionWidth > 0 ? Width(rect) / 2 - captionWidth / 2 - Height(rect) : Width(rect) / 2 - Height(rect) / 2;
+    place.x = rect.left + (captionWidth > 0 ? Width(rect) / 2 - captionWidth / 2 - Height(rect)
+                                            : Width(rect) / 2 - Height(rect) / 2);
   }
   UiForEachAllowedChoice(context, control->node, [&](uint32_t option) {
     UiDrawThemedPicture(context, page, place, MAKEINTRESOURCEW(option), flags, 0);

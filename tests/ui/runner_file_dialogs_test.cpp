@@ -320,7 +320,9 @@ TEST_F(FileDialogRuns, AFailedSaveIsShownOnlyByTheSettingsSaveDialog) {
     const auto shown = shown_texts();
     ASSERT_EQ(shown.size(), c.boxes);
     EXPECT_EQ(shown[0], string(10026));
-    if (c.boxes > 1) EXPECT_FALSE(shown[1].empty());
+    if (c.boxes > 1) {
+      EXPECT_FALSE(shown[1].empty());
+    }
     SetFileAttributesW(u"C:\\nst\\locked.nst", FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(u"C:\\nst\\locked.nst");
   }

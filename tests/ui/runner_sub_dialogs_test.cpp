@@ -27,13 +27,13 @@ using melv::test::EventRecorder;
 
 constexpr uint16_t kCallingPage = 1002;
 
-// The sheet a calling page sits in: it counts PSM_CHANGED for that page.
+// The sheet a calling page sits in: it counts PSM_CHANGED for that page
+// (the sub-dialog's own commands may mark their own window changed).
 int g_changed = 0;
-HWND g_changedPage = nullptr;
+HWND g_callingPage = nullptr;
 LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == PSM_CHANGED) {
-    ++g_changed;
-    g_changedPage = reinterpret_cast<HWND>(wParam);
+    if (reinterpret_cast<HWND>(wParam) == g_callingPage) ++g_changed;
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -56,7 +56,7 @@ class SubDialogRuns : public melv::test::UiSettingsFixture {
     ASSERT_NE(page_, nullptr);
     UiSetPageWindow(CfgFindPage(ctx_, kCallingPage), page_);
     g_changed = 0;
-    g_changedPage = nullptr;
+    g_callingPage = page_;
   }
   void TearDown() override {
     UiSetPageWindow(CfgFindPage(ctx_, kCallingPage), nullptr);
@@ -98,7 +98,6 @@ TEST_F(SubDialogRuns, OkKeepsTheSettingsAndMarksTheSheetChangedCancelRestoresThe
     EXPECT_EQ(CfgGetItemOption(ctx_, item::dmCopies), c.copies);
     EXPECT_EQ(EventRecorder::only({kEventDialogConfirmed, kEventDialogCancelled}), std::vector<uint32_t>{c.event});
     EXPECT_EQ(g_changed, c.changed);
-    if (c.changed) EXPECT_EQ(g_changedPage, page_);
     EXPECT_EQ(ctx_->pageId, 0u) << "the caller's page id back";
   }
 }

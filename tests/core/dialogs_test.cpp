@@ -246,6 +246,36 @@ TEST(Dialogs, ControlExtraRecordsPointAtWhatThePagesHold) {
   }
 }
 
+// The cover and chapter dialogs: each holds its tray choice and the value
+// labels of that tray, which take the tray from the label's own item, so
+// each label is bound to the item its page's tray choice shows.
+TEST(Dialogs, TrayLabelsOfTheCoverAndChapterDialogsFollowTheirTrayChoice) {
+  TemplateCopy copy;
+  ASSERT_TRUE(copy.complete());
+  SettingsContext *context = copy.get();
+  struct Case {
+    uint16_t page, choice, item;
+    uint16_t labels[4];
+  } const cases[] = {
+      {1030, 2440, 125, {2458, 2459, 2462, 2463}},  {1031, 2443, 123, {2518, 2519, 2462, 2463}},
+      {1043, 2752, 127, {2754, 2760, 2462, 2463}},  {4014, 2846, 408, {2847, 2848, 2462, 2463}},
+      {1044, 2771, 1003, {2772, 2782, 2462, 2463}},
+  };
+  for (const Case &c : cases) {
+    PageDescriptor *page = CfgFindPage(context, c.page);
+    ASSERT_NE(page, nullptr) << c.page;
+    ControlDescriptor *choice = CfgFindControlById(context, page, c.choice);
+    ASSERT_NE(choice, nullptr) << c.page;
+    ASSERT_NE(choice->item, nullptr) << c.page;
+    EXPECT_EQ(choice->item->id, c.item) << c.page;
+    for (uint16_t id : c.labels) {
+      ControlDescriptor *label = CfgFindControlById(context, page, id);
+      ASSERT_NE(label, nullptr) << c.page << "/" << id;
+      EXPECT_EQ(label->item, choice->item) << c.page << "/" << id;
+    }
+  }
+}
+
 TEST(Dialogs, ItemControlRowsPointAtControlsBoundToTheirItems) {
   TemplateCopy copy;
   ASSERT_TRUE(copy.complete());

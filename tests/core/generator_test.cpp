@@ -212,6 +212,8 @@ const Breakage kBreakages[] = {
      "1002\t2039\t8\twdmWmChar wdmWmFontName wdmWmFontStyle wdmWmEffect wdmWmColor wdmWmDensity wdmWmAngle "
      "wdmWmFontPoint wdmWmImage wdmWmFontScale wdmWmPosi wdmWmPosiTile wdmWmOpaque",
      "1002\t2039\t8\tMVX_IDD_BASIC wdmWmFontName", false, "name 'MVX_IDD_BASIC' is bound to no item"},
+    {"step entry with a third value", "control_extra.tsv", "1038\t3445\t+\t2273 -1",
+     "1038\t3445\t+\t2273 -1 5", false, "an element of extra kind 5 has 2 values, not 3"},
     {"command code past 16 bits", "module_events.tsv", "command\t901\tSeparationCycle\tthe separation-sheet cycle follows the copy count",
      "command\t65536\tSeparationCycle\tthe separation-sheet cycle follows the copy count", false,
      "code '65536' is not a number from 0 to 65535"},
@@ -244,6 +246,41 @@ INSTANTIATE_TEST_SUITE_P(Breakages, GeneratorBreakage, ::testing::ValuesIn(kBrea
                            for (const char *c = param.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
                            return name;
                          });
+
+// Every extra kind the model may use comes out as its record, and the
+// control's row points at it: a tab list, a two-part caption and scroll
+// steps on controls made for the case, summary lines on a summary edit.
+TEST(Generator, WritesEachExtraKindAndPointsItsControlAtIt) {
+  DataCopy data;
+  const std::string step = "1038\t3446\tMVX_IDC_USER_BALANCE_BUTTON_STEP_UP\t0x15\t0\t0\t0\t0\t0\t0\t0\t-";
+  data.Edit("controls.tsv", step,
+            step + "\n1038\t3900\tMVX_IDC_PRESET_BUTTON_CHANGE\t0x68\t0\t0\t0\t0\t0\t0\t0\t-"
+                   "\n1038\t3901\tMVX_IDC_PRESET_BUTTON_DEFAULT\t0x18\t0\t0\t0\t0\t0\t0\t0\t-");
+  data.Edit("control_extra.tsv", "1007\t2148\t4\t0 0",
+            "1007\t2148\t4\t1 7001\n1007\t2148\t+\t1001 - MVX_IDC_PRESET_CHOICE_SOURCETRAY\n"
+            "1007\t2148\t+\t253 MVX_IDC_BASIC_CHOICE_SCALE -\n"
+            "1038\t3900\t6\t-\n1038\t3900\t+\t100 2273 2275\n1038\t3900\t+\t101 2277\n"
+            "1038\t3901\t9\t10 11 0 1\n1038\t2264\t3\t1 -2 0");
+  fs::path out = melv::test::root() / "out";
+  GeneratorRun run = Generate(data.dir(), out);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::ifstream in(out / "model_tables.cpp");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string tables = text.str();
+  for (const char *expected : {
+           "constexpr TabEntry kExtraEntries_1038_3900[] = {\n    {100, 2, kExtraTab_1038_3900_0},\n"
+           "    {101, 1, kExtraTab_1038_3900_1},\n};",
+           "constexpr uint16_t kExtraTab_1038_3900_0[] = {2273, 2275};",
+           "constexpr ExtraTabList kExtra_1038_3900 = {6, 2, kExtraEntries_1038_3900};",
+           "constexpr ExtraJoinedCaption kExtra_1038_3901 = {9, 10, 11, 0, 1u};",
+           "constexpr ExtraScrollSteps kExtra_1038_2264 = {3, 1, -2, 0};",
+           "constexpr ExtraListNotes kExtra_1007_2148 = {4, 2, 1u, 7001, kExtraEntries_1007_2148};",
+           ", 3900, 104, ", "&kExtra_1038_3900, ", ", 3901, 24, ", "&kExtra_1038_3901, ", "&kExtra_1038_2264, ",
+       }) {
+    EXPECT_NE(tables.find(expected), std::string::npos) << expected;
+  }
+}
 
 // One run names every broken row, not only the first.
 TEST(Generator, ReportsEveryBrokenRowInOneRun) {

@@ -57,11 +57,16 @@ TEST_F(DevmodeRebuild, DescribedItemsHoldTheirNodesValues) {
   CfgRefreshPrivateState(context_);
   const std::map<uint16_t, const char *> derived = {
       {item::dmCollate, "collation follows the sort command, which offers none here"},
+      {item::kdmExtOutputEMFSpool, "the derived settings always spool"},
   };
   int checked = 0;
   for (const DescriptionNode *node = context_->description->nodeList; node; node = node->next) {
     const ItemDescriptor *d = node->itemId ? CfgFindDescriptor(context_, node->itemId) : nullptr;
     if (!d || derived.count(node->itemId)) continue;
+    // A node without values leaves the item to its resolver; a text item
+    // takes the string of the node's value, which no option reads back.
+    const NodeValueShape shape = RulNodeValueShape(node->kind);
+    if (shape == kShapeNone || shape == kShapeString) continue;
     EXPECT_EQ(CfgReadItemOption(context_, d), RulGetNodeValue(node)) << "item " << node->itemId;
     ++checked;
   }

@@ -70,7 +70,7 @@ TEST_F(GraphicsBuild, TheNodeKindByteCountsPagesAndSlotsAsPickOne) {
       {item::dmOrientation, kKindPickOne, 1},
       {item::dmPaperSize, kKindPickPage, 1},
       {item::dmDefaultSource, kKindPickSlot, 1},
-      {item::kdmScaleH, 0, 0},  // no node
+      {item::kdmScaleCentering, 0, 0},  // no node
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.id);

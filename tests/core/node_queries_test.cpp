@@ -67,14 +67,14 @@ TEST_F(NodeQueries, TheModelsNodesByItem) {
 
   // An item without a node.
   current = -5;
-  EXPECT_EQ(RulGetItemNode(item::kdmScaleH, context_), nullptr);
-  EXPECT_EQ(RulGetNodeKind(item::kdmScaleH, context_), 0u);
-  EXPECT_EQ(RulGetNodeKindWord(item::kdmScaleH, context_), 0u);
-  EXPECT_EQ(RulCountNodeChoices(item::kdmScaleH, context_), -1);
-  EXPECT_EQ(RulGetNodeChoices(item::kdmScaleH, context_, &current), nullptr);
+  EXPECT_EQ(RulGetItemNode(item::kdmScaleCentering, context_), nullptr);
+  EXPECT_EQ(RulGetNodeKind(item::kdmScaleCentering, context_), 0u);
+  EXPECT_EQ(RulGetNodeKindWord(item::kdmScaleCentering, context_), 0u);
+  EXPECT_EQ(RulCountNodeChoices(item::kdmScaleCentering, context_), -1);
+  EXPECT_EQ(RulGetNodeChoices(item::kdmScaleCentering, context_, &current), nullptr);
   EXPECT_EQ(current, -5);
-  EXPECT_EQ(RulEvalChoiceCondition(item::kdmScaleH, 0, context_), -1);
-  EXPECT_EQ(RulItemHasActiveNode(context_, 0, item::kdmScaleH), 0);
+  EXPECT_EQ(RulEvalChoiceCondition(item::kdmScaleCentering, 0, context_), -1);
+  EXPECT_EQ(RulItemHasActiveNode(context_, 0, item::kdmScaleCentering), 0);
   EXPECT_EQ(RulGetItemNode(0, context_), nullptr);
 
   // Choice conditions: an entry's first condition, 1 without entry, -1
@@ -108,10 +108,13 @@ TEST_F(NodeQueries, WithoutADescriptionNothingIsFound) {
 
 TEST_F(NodeQueries, ExportedInterfacesFindNodesThroughTheirControls) {
   EXPECT_EQ(ApiFindItemNode(item::dmDuplex, context_), RulGetItemNode(item::dmDuplex, context_));
-  EXPECT_EQ(ApiFindItemNode(item::kdmScaleH, context_), nullptr);
-  // kdmPresetNo has no node of its own; its row names the preset control of
-  // the preset page, which shows the node the UI bound to it.
-  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), nullptr);
+  EXPECT_EQ(ApiFindItemNode(item::kdmScaleCentering, context_), nullptr);
+  // kdmPresetNo's row names the preset control of the preset page, which
+  // speaks for the item with the node the UI bound to it; without one, the
+  // item's own node does.
+  DescriptionNode *own = RulGetItemNode(item::kdmPresetNo, context_);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), own);
   PageDescriptor *preset = CfgFindPage(context_, 1001);
   ControlDescriptor *control = CfgFindControlById(context_, preset, 2001);
   ASSERT_NE(control, nullptr);
@@ -121,10 +124,10 @@ TEST_F(NodeQueries, ExportedInterfacesFindNodesThroughTheirControls) {
   // A page that is neither a document sheet nor flagged 0x20 is not asked.
   const uint16_t kind = preset->kind;
   preset->kind = kPagePrinterSheet;
-  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), nullptr);
+  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), own);
   preset->kind = kind;
   // Nor is a page whose own condition holds: it is not shown.
-  const RpnCell hidden[2] = {{kRpnItem, item::kdmScaleH}, {kRpnOperator, kOpEnd}};
+  const RpnCell hidden[2] = {{kRpnItem, item::kdmScaleCentering}, {kRpnOperator, kOpEnd}};
   ExclusiveRecord pageRules{};
   pageRules.judge1 = RulLinkOf(hidden);
   DescriptionNode pageNode{};
@@ -136,10 +139,10 @@ TEST_F(NodeQueries, ExportedInterfacesFindNodesThroughTheirControls) {
   *withPage = *model_;
   withPage->nodeList = &pageNode;
   context_->description = withPage;
-  CfgSetItemValue(context_, item::kdmScaleH, 0);
+  CfgSetItemValue(context_, item::kdmScaleCentering, 0);
   EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), media);
-  CfgSetItemValue(context_, item::kdmScaleH, 1);
-  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), nullptr);
+  CfgSetItemValue(context_, item::kdmScaleCentering, 1);
+  EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), own);
   context_->description = model_;
   CfgFree(withPage);
   control->node = nullptr;

@@ -153,11 +153,11 @@ TEST_F(SettingsQueries, CustomSwitchesAreItems1462To1493) {
 TEST_F(SettingsQueries, NodeQueries) {
   EXPECT_EQ(CfgEvalNodeCondition(context_, 0), 0);
   EXPECT_EQ(CfgEvalNodeCondition(context_, 0x10000), 0);
-  // By keyword id: 5 is MVX_dmCopies, 33 MVX_kdmScaleH (no node), 106 the
+  // By keyword id: 5 is MVX_dmCopies, 32 MVX_kdmScaleCentering (no node), 106 the
   // job-complete notice, excluded on pass-through jobs.
   ASSERT_NE(CfgFindUiNode(context_, 5), nullptr);
   EXPECT_EQ(CfgFindUiNode(context_, 5)->keywordId, 5);
-  EXPECT_EQ(CfgFindUiNode(context_, 33), nullptr);
+  EXPECT_EQ(CfgFindUiNode(context_, 32), nullptr);
   EXPECT_EQ(CfgEvalNodeCondition(context_, 106), 0);
   CfgSetItemValue(context_, melv::item::kdmJobBinder, 1);
   EXPECT_EQ(CfgEvalNodeCondition(context_, 106), 1);

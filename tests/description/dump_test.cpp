@@ -13,6 +13,9 @@
 #include "core/description/conditions.hpp"
 #include "core/description/dump.hpp"
 #include "core/description/links.hpp"
+#include "core/item_ids.hpp"
+#include "core/model_database.hpp"
+#include "core/template_context.hpp"
 #include "description_helpers.hpp"
 #include "plat/testing.h"
 
@@ -183,6 +186,70 @@ TEST(ModelDescription, CompilesCleanAndDumpsStably) {
   EXPECT_NE(h.pageStart, nullptr);
   EXPECT_NE(h.pageEnd, nullptr);
   EXPECT_GT(h.deviceFontCount, 0u);
+}
+
+// The rules an Exclusive statement gives a keyword, as comparable rows.
+std::vector<std::vector<RuleLink>> rules_of(const DescriptionCompiler *state, uint16_t keyword) {
+  std::vector<std::vector<RuleLink>> rows;
+  for (const ExclusiveRecord *r = state->exclusives; r; r = r->next)
+    if (r->keywordId == keyword)
+      rows.push_back({r->judge1, r->judge2, r->itemRule, r->alert, r->transact1, r->transact2, r->judge3});
+  return rows;
+}
+
+std::string first_text(const DescriptionNode *node) {
+  return node && node->optionCommand && node->optionCommand->firstText ? node->optionCommand->firstText : "";
+}
+
+// Every control of the pages that shows an item the description declares
+// has a node of its own name mirroring the item's node. Whichever of them
+// ends up in the item's slot answers for the item everywhere, so it must
+// carry the item's rules and command as well.
+TEST(ModelDescription, ControlsMirrorTheirItemsNodes) {
+  const Compiled c = compile(read_host_file(MELV_MODEL_DESCRIPTION), false);
+  ASSERT_NE(c.state, nullptr);
+  ItemDescriptorTable *descriptors = CfgCopyDescriptorTable();
+  PageTable *pages = CfgCopyPageTable(descriptors);
+  ASSERT_NE(pages, nullptr);
+  int mirrored = 0;
+  for (int16_t p = 0; p < pages->count; ++p) {
+    const PageDescriptor &page = pages->rows[p];
+    for (int16_t n = 0; n < page.controlCount; ++n) {
+      const ControlDescriptor &control = page.controls[n];
+      const NameTableEntry *name = CfgFindNameEntryByIndex(control.nameIndex);
+      if (!name || name->item == 0) continue;
+      const auto item = static_cast<uint16_t>(name->item);
+      const int index = RulNodeSlotIndex(item);
+      const DescriptionNode *slot = index >= 0 ? c.header().nodeSlots[index] : nullptr;
+      const DescriptionNode *own = c.node(name->name);
+      SCOPED_TRACE(std::string(name->name) + " on page " + std::to_string(page.id));
+      // Items whose values no choice can name have no node at all.
+      EXPECT_EQ(own == nullptr, slot == nullptr);
+      if (!own || !slot) continue;
+      EXPECT_EQ(own->itemId, item);
+      EXPECT_EQ(own->values, slot->values);
+      EXPECT_EQ(RulBaseKind(own->kind), RulBaseKind(slot->kind));
+      // The item's base node: the one the mirrors name, else the control's own.
+      const DescriptionNode *base = own->variant ? c.node(CfgFindNameEntryByIndex(own->variant)->name) : own;
+      ASSERT_NE(base, nullptr);
+      EXPECT_EQ(rules_of(c.state, slot->keywordId), rules_of(c.state, base->keywordId));
+      EXPECT_EQ(first_text(slot), first_text(base));
+      if (own != base) ++mirrored;
+    }
+  }
+  EXPECT_GT(mirrored, 20);
+  CfgFreePageTable(pages);
+  CfgFreeDescriptorTable(descriptors);
+  // The duplex check box of EDIT and BASIC is one control under one id,
+  // and the private media and duplex items carry the duplex-media alert.
+  const DescriptionNode *duplex = c.node("MVX_IDC_EDIT_CHOICE_DUPLEX");
+  ASSERT_NE(duplex, nullptr);
+  EXPECT_EQ(duplex->itemId, item::kdmFuncSelectDuplex);
+  for (const char *keyword : {"MVX_kdmMediaType", "MVX_kdmFuncSelectDuplex"}) {
+    const std::vector<std::vector<RuleLink>> rows = rules_of(c.state, keyword_id(keyword));
+    ASSERT_EQ(rows.size(), 1u) << keyword;
+    EXPECT_NE(rows[0][3], 0u) << keyword;
+  }
 }
 
 TEST(ModelDescription, DeclaresWhatTheDriverAsksFor) {

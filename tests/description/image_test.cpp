@@ -126,6 +126,21 @@ TEST(Image, EveryDescriptionBuildsACheckedImageThatDumpsAsCompiled) {
   }
 }
 
+// The readers take a node's links as typed fields, so the model's nodes
+// must land on 8-byte boundaries. Paper ids of tray choices are stored
+// unpadded: their total in the model's file must stay a multiple of four.
+TEST(Image, TheModelsNodesLieOnEightByteBoundaries) {
+  const std::string bytes = stored(host_file(MELV_MODEL_DESCRIPTION));
+  int nodes = 0;
+  for (uint64_t at = u64(bytes, offsetof(CompiledDescription, nodeList)); at != 0;
+       at = u64(bytes, at + offsetof(DescriptionNode, next))) {
+    ASSERT_LT(at, bytes.size());
+    EXPECT_EQ(at % 8, 0u) << "node " << nodes;
+    ++nodes;
+  }
+  EXPECT_GT(nodes, 100);
+}
+
 // The load's fix-up from the fields the check met converts exactly what the
 // walking fix-up converts: the two give the same bytes at the same address
 // for every description of the project, and a refused image leaves no map.

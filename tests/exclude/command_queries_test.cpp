@@ -129,7 +129,9 @@ TEST_F(CommandQueries, PrinterValuesGiveTheWordOfTheItem) {
 std::string described_user_code_and_copies() {
   std::string text = read_file(MELV_MODEL_DESCRIPTION);
   const std::string qty = "@PJL SET QTY = ";
-  text.replace(text.find(qty), qty.size(), "@PJL SET COPIES = ");
+  // The copies node and the control that mirrors it, which takes its slot.
+  for (size_t at = text.find(qty); at != std::string::npos; at = text.find(qty, at))
+    text.replace(at, qty.size(), "@PJL SET COPIES = ");
   text.insert(text.find("*OpenUI *MVX_dmCopies"),
               "*OpenUI *MVX_kdmLogCode: String\n*StringValue: 8 ASCII\n"
               "*OptionCommand: {\"@PJL SET USERCODE = \" \" <0D0A>\"}\n*CloseUI: *MVX_kdmLogCode\n\n");
@@ -193,6 +195,10 @@ TEST_F(CommandQueries, TheWatermarkListHasABlockForEachWatermarkOfTheKind) {
   CfgSetHooks(&hooks);
   CfgSetItemValue(context, item::kdmWmKind, 0);
   const std::vector<uint8_t> before(context->buffer, context->buffer + 1236);
+  // The fixed order line and the lines of the watermark items the model
+  // describes, each through its node's command; the empty text and picture
+  // names of these watermarks write none.
+  const std::string block = "@PJL SET WMKORDER = PAPER \r\n@PJL SET WMKOPAQUE = OFF \r\n";
   const struct {
     int32_t kind;
     int blocks;
@@ -202,13 +208,11 @@ TEST_F(CommandQueries, TheWatermarkListHasABlockForEachWatermarkOfTheKind) {
     ASSERT_EQ(CmdGetWaterMarkList(handle, c.kind, 0, nullptr, &needed), 1) << c.kind;
     std::vector<char> buffer(static_cast<size_t>(needed));
     ASSERT_EQ(CmdGetWaterMarkList(handle, c.kind, needed, buffer.data(), &needed), 0);
-    // Each block ends in NUL and the list in another; the model's
-    // description writes none of the watermark items, so a block holds
-    // the fixed order line alone.
+    // Each block ends in NUL and the list in another.
     std::vector<std::string> blocks;
     for (size_t i = 0; i + 1 < buffer.size(); i += blocks.back().size() + 1) blocks.emplace_back(&buffer[i]);
     EXPECT_EQ(static_cast<int>(blocks.size()), c.blocks) << c.kind;
-    for (const std::string &block : blocks) EXPECT_EQ(block, "@PJL SET WMKORDER = PAPER \r\n");
+    for (const std::string &written : blocks) EXPECT_EQ(written, block) << c.kind;
     EXPECT_EQ(buffer.back(), 0);
     EXPECT_EQ(std::vector<uint8_t>(context->buffer, context->buffer + 1236), before) << "the device mode is kept";
   }

@@ -11,13 +11,13 @@ std::string description_refusing_nup() {
     const size_t at = text.find(before);
     if (at != std::string::npos) text.insert(at, added);
   };
-  insert("*% ---- Rules ----",
-         "*OpenUI *MVX_kdmFuncSelectNup: Boolean\n*DefaultMVX_kdmFuncSelectNup: False\n"
-         "*MVX_kdmFuncSelectNup True: \"ON\"\n*MVX_kdmFuncSelectNup False: \"OFF\"\n"
-         "*CloseUI: *MVX_kdmFuncSelectNup\n\n"
-         "*Judge 30=NupOn: MVX_kdmFuncSelectNup == 1\n");
+  insert("*% ---- Rules ----", "*Judge 30=NupOn: MVX_kdmFuncSelectNup == 1\n");
   insert("*Transact 1=", "*Action 30=NupOff: { MVX_kdmFuncSelectNup 0 }\n*Transact 30=NoNup: { NupOn NupOff }\n");
-  insert("  MVX_kdmFunc2SelectJobErr PassThrough", "  MVX_kdmFuncSelectNup NULL NULL NULL NULL NoNup NULL NULL\n");
+  // The N-up check box mirrors the item's node and takes its slot: the
+  // rule goes on both.
+  insert("  MVX_kdmFunc2SelectJobErr PassThrough",
+         "  MVX_kdmFuncSelectNup NULL NULL NULL NULL NoNup NULL NULL\n"
+         "  MVX_IDC_EDIT_CHOICE_NUP NULL NULL NULL NULL NoNup NULL NULL\n");
   return text;
 }
 

@@ -23,7 +23,8 @@ TEST(TypedNames, CompletionAddsTheExtensionOnlyToANameWithoutOne) {
       {u"dir\\", u"dir\\.nst"},
       {u"", u".nst"},
   };
-  for (const Case &c : cases) EXPECT_EQ(UiCompleteFileName(c.name, u"nst"), c.completed) << std::u16string(c.name).size();
+  for (const Case &c : cases)
+    EXPECT_EQ(UiCompleteFileName(c.name, u"nst"), c.completed) << std::u16string(c.name).size();
 }
 
 TEST(TypedNames, AReplacedExtensionKeepsTheNameBeforeItsLastDot) {

@@ -33,8 +33,7 @@ constexpr const char *kFormNode =
     "*MVX_IDC_HF_CHOICE_PAGE_FORM IDS_HFPAGEFORM_FORM1: \"one\"\n"
     "*MVX_IDC_HF_CHOICE_PAGE_FORM IDS_HFPAGEFORM_FORM2: \"two\"\n"
     "*MVX_IDC_HF_CHOICE_PAGE_FORM IDS_HFPAGEFORM_FORM3: \"three\"\n"
-    "*CloseUI: *MVX_IDC_HF_CHOICE_PAGE_FORM\n\n";
-constexpr const char *kTemplates = "*% ---- Command templates ----";
+    "*CloseUI: *MVX_IDC_HF_CHOICE_PAGE_FORM\n";
 constexpr const char *kJobStartFirst = "  Type: StringType 1\n";
 
 class DocumentEventJob : public melv::test::UiDriverFixture {
@@ -51,9 +50,13 @@ class DocumentEventJob : public melv::test::UiDriverFixture {
     std::stringstream text;
     text << in.rdbuf();
     std::string description = text.str();
-    const size_t templates = description.find(kTemplates);
-    ASSERT_NE(templates, std::string::npos);
-    description.insert(templates, kFormNode);
+    // The model's own node of the form choice gets the commands.
+    const size_t node = description.find("*OpenUI *MVX_IDC_HF_CHOICE_PAGE_FORM:");
+    ASSERT_NE(node, std::string::npos);
+    const std::string close = "*CloseUI: *MVX_IDC_HF_CHOICE_PAGE_FORM\n";
+    const size_t end = description.find(close, node);
+    ASSERT_NE(end, std::string::npos);
+    description.replace(node, end + close.size() - node, kFormNode);
     const size_t first = description.find(kJobStartFirst, description.find("*CommandGroup: JobStart"));
     ASSERT_NE(first, std::string::npos);
     description.insert(first + std::string(kJobStartFirst).size(), "  Type: GroupType MVX_IDC_HF_CHOICE_PAGE_FORM\n");

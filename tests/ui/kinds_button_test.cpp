@@ -6,6 +6,7 @@
 // (integer directives only), the tabs' controls and the tree of pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "ui64/kinds/pictures.hpp"
 #include "ui64/kinds/static_text.hpp"
 #include "ui64/kinds/tree_tab.hpp"
+#include "ui64/resources/picture_library.hpp"
 
 namespace item = melv::item;
 
@@ -281,6 +283,57 @@ TEST_F(KindsButtonTest, TheButtonWindowProcedureWaitsForItsRecord) {
   DestroyWindow(bare);
 }
 
+// The pictures of a button's allowed choices: at its top, left of a
+// centred caption; centred on the left square of a two-part button.
+TEST_F(KindsButtonTest, AButtonsPicturesStandBesideItsCaption) {
+  char16_t pictures[kPathBufferChars];
+  ASSERT_TRUE(UiGetPictureLibraryPath(ctx_, pictures, kPathBufferChars));
+  install_module(pictures, MELV_UI_PICTURES);
+  constexpr int kWidth = 160, kHeight = 40;
+  const ExtraJoinedCaption joined{ExtraJoinedCaption::kKind, 60006, 60007, 0, 0};
+  // The box of the pixels the node's pictures change.
+  auto picture_box = [&](uint16_t kind, const void *extra, int *captionLeft) {
+    RECT box{kWidth, kHeight, -1, -1};
+    MemorySurface plain(kWidth, kHeight), pictured(kWidth, kHeight);
+    for (const bool withNode : {false, true}) {
+      ControlDescriptor *button = add(kind, 2500, u"BUTTON", {0, 0, kWidth, kHeight}, BS_OWNERDRAW);
+      button->extra = extra;
+      button->node = withNode ? node({7003, 0, 7004}) : nullptr;
+      DRAWITEMSTRUCT item{};
+      item.CtlID = button->id;
+      item.itemAction = ODA_DRAWENTIRE;
+      item.hwndItem = button->window;
+      item.hDC = (withNode ? pictured : plain).dc();
+      item.rcItem = {0, 0, kWidth, kHeight};
+      UiRunControlMessage(ctx_, &page_, button, WM_DRAWITEM, button->id, reinterpret_cast<LPARAM>(&item));
+      page_.controlCount = 0;
+    }
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (GetPixel(plain.dc(), x, y) != GetPixel(pictured.dc(), x, y))
+          box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                 std::max<LONG>(box.bottom, y + 1)};
+    if (captionLeft) {
+      *captionLeft = kWidth;
+      for (int x = 0; x < kWidth; ++x)
+        for (int y = 3; y < kHeight - 3; ++y)
+          if (GetPixel(plain.dc(), x, y) != GetSysColor(COLOR_BTNFACE) && x > 2) *captionLeft = std::min(*captionLeft, x);
+    }
+    return box;
+  };
+  int captionLeft = 0;
+  const RECT beside = picture_box(kKindButton, nullptr, &captionLeft);
+  ASSERT_LT(beside.left, beside.right) << "a picture was drawn";
+  // From 2 pixels down (the picture's own top row may be transparent).
+  EXPECT_GE(beside.top, 2);
+  EXPECT_LE(beside.top, 4);
+  EXPECT_LE(beside.right, captionLeft) << "left of the caption \"...\"";
+  const RECT square = picture_box(kKindJoinedButton, &joined, nullptr);
+  ASSERT_LT(square.left, square.right);
+  EXPECT_NEAR((square.left + square.right) / 2.0, kHeight / 2.0, 1.0);
+  EXPECT_NEAR((square.top + square.bottom) / 2.0, kHeight / 2.0, 1.0);
+}
+
 // A press runs the node's action with the command code; a button without
 // node ignores it.
 TEST_F(KindsButtonTest, APressRunsTheNodesActionWithItsCommandCode) {
@@ -510,6 +563,8 @@ TEST_F(KindsButtonTest, TabsShowTheirOwnControls) {
   EXPECT_EQ(std::u16string(caption), u"B");
   EXPECT_EQ(entry.lParam, reinterpret_cast<LPARAM>(ctx_));
   EXPECT_EQ(shown(), (std::vector<uint16_t>{2701, 2702}));
+  UiAttachControl(ctx_, &page_, tab);
+  EXPECT_EQ(SendMessageW(tab->window, TCM_GETITEMCOUNT, 0, 0), 3) << "a refill does not add the tabs twice";
 
   SendMessageW(tab->window, TCM_SETCURSEL, 2, 0);
   NMHDR change{tab->window, tab->id, TCN_SELCHANGE};

@@ -17,15 +17,15 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/printer_strings.hpp"
-#include "core/work/path_state.hpp"
 #include "core/user_lists.hpp"
+#include "core/work/path_state.hpp"
 #include "hand_rules.hpp"
 #include "memory_surface.hpp"
-#include "plat/commctrl.h"
 #include "merge_helpers.hpp"
+#include "plat/commctrl.h"
 #include "subclass_page_fixture.hpp"
-#include "ui64/controls/control_extra.hpp"
 #include "ui64/changes/setting_changes.hpp"
+#include "ui64/controls/control_extra.hpp"
 #include "ui64/kinds/list_kinds.hpp"
 #include "ui64/resources/picture_drawing.hpp"
 #include "ui64/resources/picture_library.hpp"
@@ -359,8 +359,9 @@ TEST_F(KindsListTest, OwnerDrawnEntriesOfCombosAndPictureLists) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const bool combo = c.kind == kKindDrawnCombo;
-    ControlDescriptor *list = control(c.kind, c.id, item_of(kValueItem), node({{6}, {7, false, true}, {13137}, {7003}}),
-                                      combo ? CBS_OWNERDRAWFIXED | CBS_HASSTRINGS : LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
+    const DWORD style = combo ? CBS_OWNERDRAWFIXED | CBS_HASSTRINGS : LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
+    ControlDescriptor *list =
+        control(c.kind, c.id, item_of(kValueItem), node({{6}, {7, false, true}, {13137}, {7003}}), style);
     const UINT set = combo ? CB_SETITEMDATA : LB_SETITEMDATA;
     const UINT setText = combo ? CB_INSERTSTRING : LB_INSERTSTRING;
     const UINT remove = combo ? CB_DELETESTRING : LB_DELETESTRING;
@@ -423,7 +424,8 @@ TEST_F(KindsListTest, ListColoursAndTheFocusRectangle) {
                                                 reinterpret_cast<LPARAM>(aimed));
     return {answer, GetWindowLongPtrW(window_, DWLP_MSGRESULT)};
   };
-  EXPECT_EQ(brush(0, list->window), std::make_pair(intptr_t{1}, reinterpret_cast<LONG_PTR>(GetStockObject(WHITE_BRUSH))));
+  EXPECT_EQ(brush(0, list->window),
+            std::make_pair(intptr_t{1}, reinterpret_cast<LONG_PTR>(GetStockObject(WHITE_BRUSH))));
   EXPECT_EQ(brush(0x4, list->window),
             std::make_pair(intptr_t{1}, reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE))));
   state().faceBrush = CreateSolidBrush(RGB(9, 9, 9));
@@ -685,7 +687,8 @@ TEST_F(KindsPresetListTest, TheListHoldsNoMoreEntriesThanStoredPresets) {
     int selection;  // kdmPresetNo at 120
   } const cases[] = {
       {"three presets", u"3", 0, {119, 120, 121}, {u"PresetList0", u"PresetList1", u"PresetList2"}, 1},
-      {"an excluded choice is no entry", u"3", 120, {119, 121, 122}, {u"PresetList0", u"PresetList2", u"PresetList3"}, -1},
+      {"an excluded choice is no entry", u"3", 120, {119, 121, 122},
+       {u"PresetList0", u"PresetList2", u"PresetList3"}, -1},
       {"none stored", u"0", 0, {}, {}, -1},
   };
   for (const Case &c : cases) {
@@ -787,6 +790,21 @@ TEST_F(KindsPresetListTest, DrawingAnEntryShowsItsPresetAndLeavesEverySettingAsI
   }
   list->state = 0;
   EventRecorder::answer() = nullptr;
+
+  // Linked to a picture control: its picture fills the place above the
+  // strip.
+  std::vector<Choice> picture{{7003}};
+  ControlDescriptor *printer = add(kKindValuePicture, 2600, u"STATIC", {300, 10, 380, 60});
+  printer->item = item_of(kValueItem);
+  printer->node = node(picture);
+  list->link = static_cast<int16_t>(printer->id);
+  set(kValueItem, 7003);
+  const std::vector<uint8_t> showing(ctx_->buffer, ctx_->buffer + kSettingsBufferSize);
+  MemorySurface surface(80, 60, RGB(1, 2, 3));
+  DRAWITEMSTRUCT draw{ODT_LISTBOX, list->id, 1, ODA_DRAWENTIRE, 0, list->window, surface.dc(), {0, 0, 80, 60}, 120};
+  UiRunControlMessage(ctx_, &page_, list, WM_DRAWITEM, list->id, reinterpret_cast<LPARAM>(&draw));
+  EXPECT_GT(NotOfColour(surface.dc(), 0, 0, 40, RGB(1, 2, 3)), 0);
+  EXPECT_EQ(std::vector<uint8_t>(ctx_->buffer, ctx_->buffer + kSettingsBufferSize), showing);
 }
 
 }  // namespace

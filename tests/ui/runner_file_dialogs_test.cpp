@@ -164,14 +164,32 @@ TEST_F(FileDialogRuns, DeletingAFileAPresetNamesInAnotherSpellingShowsItInUse) {
   EXPECT_EQ(std::u16string(mark), u"0") << "the marks are reset";
 }
 
+TEST_F(FileDialogRuns, AReadOnlySettingsFileIsNeitherOverwrittenNorDeleted) {
+  make_preset_file(u"C:\\nst\\kept.nst");
+  ASSERT_TRUE(CfgIniWriteString(CfgGetPrinterName(ctx_), u"Readonly", u"1", u"C:\\nst\\kept.nst"));
+  for (int button : {5001, 5003}) {
+    PlatUserReset();
+    PlatUserTypeInto(kNameField, u"kept");
+    PlatUserClick(button, 0);
+    PlatUserClick(IDCANCEL, 0);
+    EXPECT_EQ(run(kSettingsFiles), 0);
+    EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(374)}) << button;
+  }
+  EXPECT_TRUE(UiFileExists(u"C:\\nst\\kept.nst"));
+}
+
 TEST_F(FileDialogRuns, DeletingAnUnusedFileAsksAndTakesItsPackageToo) {
   make_preset_file(u"C:\\nst\\old.nst");
+  // A preset whose file is gone: the in-use test makes no file of it.
+  put_printer_key(u"Count", u"1");
+  put_printer_key(u"PresetList0", u"C:\\nst\\gone.nst");
   PlatUserTypeInto(kNameField, u"old.nst");
   PlatUserClick(5003, 0);
   PlatUserAnswer(IDOK);
   EXPECT_EQ(run(kSettingsFiles), 1);
   EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(10028)});
   EXPECT_FALSE(UiFileExists(u"C:\\nst\\old.nst"));
+  EXPECT_FALSE(UiFileExists(u"C:\\nst\\gone.nst"));
 }
 
 TEST_F(FileDialogRuns, SeveralNamesPassWhileThePresetListHasRoomForThem) {
@@ -227,7 +245,8 @@ TEST_F(FileDialogRuns, EachKindChecksTheFileItIsGiven) {
   ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\plain.txt", "text"));
   ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\fake.bmp", "no picture"));
   // As much of a bitmap as the picture check reads: its info header's size.
-  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\pic.bmp", std::string("BM") + std::string(12, '\0') + "\x28" + std::string(3, '\0')));
+  const std::string bitmap = std::string("BM") + std::string(12, '\0') + "\x28" + std::string(3, '\0');
+  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\pic.bmp", bitmap));
   constexpr uint16_t kPicture = 4003, kOverlaySave = 4007;
   // The overlay to save opens in the folder of the overlay named last.
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmOvlPath), u"C:\\nst\\last.npo");

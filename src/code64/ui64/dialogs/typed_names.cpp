@@ -28,7 +28,8 @@ std::u16string UiReplaceFileExtension(std::u16string_view name, std::u16string_v
 std::u16string UiFolderListPath(const std::vector<std::u16string> &entries, int selected) {
   if (entries.empty()) return {};
   std::u16string folder = entries[0];
-  for (int i = 1; i <= selected && static_cast<size_t>(i) < entries.size(); ++i) folder.append(entries[i]).append(u"\\");
+  for (int i = 1; i <= selected && static_cast<size_t>(i) < entries.size(); ++i)
+    folder.append(entries[i]).append(u"\\");
   return folder;
 }
 

@@ -9,6 +9,7 @@
 #include "core/ini_paths.hpp"
 #include "core/printer_strings.hpp"
 #include "core/user_lists.hpp"
+#include "ui64/dialogs/file_names.hpp"
 
 namespace {
 
@@ -26,7 +27,8 @@ std::vector<std::u16string> ListedFiles(SettingsContext *context) {
       format(key, n, 0);
       char16_t file[kEntryPathChars] = {};
       CfgIniReadString(section, key, u"", file, kEntryPathChars, ini);
-      if (file[0]) files.emplace_back(file);
+      // A listed file that is gone is not made anew by its mark.
+      if (file[0] && UiFileExists(file)) files.emplace_back(file);
     }
   };
   collect(CfgFormatPresetKey, CfgGetPresetCount(context));

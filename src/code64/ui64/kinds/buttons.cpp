@@ -93,13 +93,14 @@ intptr_t DrawItem(SettingsContext *context, PageDescriptor *page, ControlDescrip
   const int pressed = (item.itemState & ODS_SELECTED) ? 1 : 0;
   const int focused = ((item.itemAction & ODA_FOCUS) || (item.itemState & ODS_FOCUS)) ? 1 : 0;
   const ExtraJoinedCaption *joined = UiGetControlExtra<ExtraJoinedCaption>(control);
+  HWND window = item.hwndItem ? item.hwndItem : control->window;
   int captionWidth = 0;
   if (joined) {
     UiDrawButtonFace(context, page, control, nullptr, item.hDC, &item.rcItem, pressed, focused);
-    DrawJoinedCaption(context, item.hwndItem, item.hDC, item.rcItem, *joined);
+    if (window) DrawJoinedCaption(context, window, item.hDC, item.rcItem, *joined);
   } else {
     UisSelectButtonCaption(context, control);
-    captionWidth = UiDrawButtonFace(context, page, control, item.hwndItem, item.hDC, &item.rcItem, pressed, focused);
+    captionWidth = UiDrawButtonFace(context, page, control, window, item.hDC, &item.rcItem, pressed, focused);
     UisClearButtonCaption(context);
   }
   DrawChoicePictures(context, page, control, item.hDC, item.rcItem, joined != nullptr, captionWidth);

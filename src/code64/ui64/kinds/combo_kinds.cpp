@@ -7,6 +7,7 @@
 #include "ui64/kinds/kind_common.hpp"
 #include "ui64/kinds/list_common.hpp"
 #include "ui64/kinds/list_kinds.hpp"
+#include "ui64/page/page_messages.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/control_services.hpp"
 #include "ui64/services/control_text.hpp"
@@ -14,8 +15,6 @@
 
 namespace {
 
-// Asks the feature modules to fill in what the drop-down shows.
-constexpr UINT kDropDownMessage = 32773;
 // A module event {control}: the combo's item took another value, so the
 // refresh that follows keeps the list as the user left it.
 constexpr uint32_t kComboValueChangedEvent = 67;
@@ -72,15 +71,16 @@ void UiShowComboValue(SettingsContext *context, PageDescriptor *, ControlDescrip
   UiSelectEntryByData(control->window, kComboEntries, UiEntryComparableOption(context, control), false);
 }
 
-intptr_t UiOnComboCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                          uintptr_t first, intptr_t) {
+intptr_t UiOnComboCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, uintptr_t first,
+                          intptr_t) {
   if (!UiHasItemAndWindow(control)) return 0;
   switch ((first >> 16) & 0xFFFF) {
     case CBN_SELCHANGE:
       return OnSelectionChange(context, page, control);
     case CBN_DROPDOWN: {
       const LRESULT index = SendMessageW(control->window, CB_GETCURSEL, 0, 0);
-      if (index >= 1 && index <= 3) PostMessageW(control->window, kDropDownMessage, 0, 0);
+      // The modules fill in what the drop-down shows.
+      if (index >= 1 && index <= 3) PostMessageW(control->window, kUiComboPosted, 0, 0);
       return 0;
     }
     default:
@@ -88,8 +88,8 @@ intptr_t UiOnComboCommand(SettingsContext *context, PageDescriptor *page, Contro
   }
 }
 
-intptr_t UiDrawComboItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                         uint32_t message, uintptr_t, intptr_t second) {
+intptr_t UiDrawComboItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, uint32_t message,
+                         uintptr_t, intptr_t second) {
   if (!UiHasItemAndWindow(control)) return 0;
   return UiDrawOwnerEntry(control, message, second, false, [&](const DRAWITEMSTRUCT &item, bool selected) {
     const COLORREF savedBack = SetBkColor(item.hDC, GetSysColor(UiEntryBackgroundColour(control, selected)));

@@ -16,9 +16,9 @@
 #include "ui64/resources/picture_drawing.hpp"
 #include "ui64/services/control_services.hpp"
 
-const EntryMessages kComboEntries{CB_RESETCONTENT, CB_ADDSTRING,  CB_SETITEMDATA, CB_GETCOUNT,    CB_GETITEMDATA,
-                                  CB_GETCURSEL,    CB_SETCURSEL,  CB_GETLBTEXT,   CB_GETLBTEXTLEN};
-const EntryMessages kListEntries{LB_RESETCONTENT, LB_ADDSTRING, LB_SETITEMDATA, LB_GETCOUNT,   LB_GETITEMDATA,
+const EntryMessages kComboEntries{CB_RESETCONTENT, CB_ADDSTRING, CB_SETITEMDATA, CB_GETCOUNT,    CB_GETITEMDATA,
+                                  CB_GETCURSEL,    CB_SETCURSEL, CB_GETLBTEXT,   CB_GETLBTEXTLEN};
+const EntryMessages kListEntries{LB_RESETCONTENT, LB_ADDSTRING, LB_SETITEMDATA, LB_GETCOUNT,  LB_GETITEMDATA,
                                  LB_GETCURSEL,    LB_SETCURSEL, LB_GETTEXT,     LB_GETTEXTLEN};
 
 const void *UiFirstNodeChoice(const DescriptionNode *node) {
@@ -143,8 +143,7 @@ void UiDrawEntryText(HDC dc, const RECT &rect, int x, const std::u16string &text
 }
 
 void UiDrawEntryWithPicture(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                            const DRAWITEMSTRUCT &item, const std::u16string &text, int textColour,
-                            uint16_t picture) {
+                            const DRAWITEMSTRUCT &item, const std::u16string &text, int textColour, uint16_t picture) {
   const RECT &rect = item.rcItem;
   const int side = rect.bottom - rect.top;
   SetTextColor(item.hDC, GetSysColor(textColour));

@@ -80,15 +80,12 @@ void UiDrawEntryText(HDC dc, const RECT &rect, int x, const std::u16string &text
 // The text one entry height in from the left edge, and the picture centred
 // in the square left free (transparent).
 void UiDrawEntryWithPicture(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                            const DRAWITEMSTRUCT &item, const std::u16string &text, int textColour,
-                            uint16_t picture);
+                            const DRAWITEMSTRUCT &item, const std::u16string &text, int textColour, uint16_t picture);
 // The picture beside a marked entry of a control whose list notes ask for a
 // note → 0 when it has none.
 uint16_t UiMarkedEntryPicture(SettingsContext *context, const ControlDescriptor *control, uint32_t option);
 // Whole entry or its selection state asked for.
-inline bool UiDrawsEntry(const DRAWITEMSTRUCT &item) {
-  return (item.itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) != 0;
-}
+inline bool UiDrawsEntry(const DRAWITEMSTRUCT &item) { return (item.itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) != 0; }
 // The focus rectangle, when the request concerns the focus or the entry has
 // it.
 void UiDrawEntryFocus(const DRAWITEMSTRUCT &item);
@@ -114,6 +111,4 @@ intptr_t UiDrawOwnerEntry(const ControlDescriptor *control, uint32_t message, in
 }
 
 // The kinds act only on a control with an item and a window.
-inline bool UiHasItemAndWindow(const ControlDescriptor *control) {
-  return control && control->item && control->window;
-}
+inline bool UiHasItemAndWindow(const ControlDescriptor *control) { return control && control->item && control->window; }

@@ -1,10 +1,11 @@
 // The list kinds: the plain list box (0x2a) and the owner-drawn picture list
 // (0x2f); the switch list (0x31) shares their fill and command.
+#include "ui64/kinds/list_kinds.hpp"
+
 #include "core/settings_context.hpp"
 #include "plat/controls.h"
 #include "ui64/changes/setting_changes.hpp"
 #include "ui64/kinds/list_common.hpp"
-#include "ui64/kinds/list_kinds.hpp"
 #include "ui64/resources/picture_drawing.hpp"
 #include "ui64/services/control_text.hpp"
 
@@ -47,8 +48,8 @@ void UiSelectListByValue(SettingsContext *context, PageDescriptor *, ControlDesc
   UiSelectEntryByData(control->window, kListEntries, UisGetControlItemOption(context, control), true);
 }
 
-intptr_t UiOnListCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                         uintptr_t first, intptr_t) {
+intptr_t UiOnListCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, uintptr_t first,
+                         intptr_t) {
   if (!UiHasItemAndWindow(control) || ((first >> 16) & 0xFFFF) != LBN_SELCHANGE) return 0;
   uint32_t chosen = 0;
   if (!UiSelectedEntryData(control->window, kListEntries, &chosen)) return 0;

@@ -14,17 +14,17 @@
 intptr_t UiFillComboFromOptions(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control);
 void UiSelectComboByValue(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control);
 void UiShowComboValue(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control);
-intptr_t UiOnComboCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                          uintptr_t first, intptr_t second);
-intptr_t UiDrawComboItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                         uint32_t message, uintptr_t first, intptr_t second);
+intptr_t UiOnComboCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, uintptr_t first,
+                          intptr_t second);
+intptr_t UiDrawComboItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, uint32_t message,
+                         uintptr_t first, intptr_t second);
 
 // List boxes (0x2a, 0x2f, 0x31).
 intptr_t UiFillListFromOptions(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control);
 intptr_t UiFillOwnerDrawList(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control);
 void UiSelectListByValue(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control);
-intptr_t UiOnListCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                         uintptr_t first, intptr_t second);
+intptr_t UiOnListCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, uintptr_t first,
+                         intptr_t second);
 intptr_t UiDrawPictureListItem(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                uint32_t message, uintptr_t first, intptr_t second);
 

@@ -2,11 +2,10 @@
 // their names. An entry's text is the key its preset is stored under in the
 // per-printer ini: "PresetList<n>" for the option id of slot n (the string
 // resources of those ids are the slots' display texts), the string
-// resource of any other option id. Both
-// the drawing and the selection load a preset into the live settings
-// inside a push and pop of the settings history, so drawing leaves every
-// value as it was and a selection keeps the preset unless the rules refuse
-// it.
+// resource of any other option id. Both the drawing and the selection load
+// a preset into the live settings inside a push and pop of the settings
+// history, so drawing leaves every value as it was and a selection keeps
+// the preset unless the rules refuse it.
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -100,7 +99,9 @@ void DrawPresetEntry(SettingsContext *context, PageDescriptor *page, ControlDesc
   SetTextColor(dc, savedText);
   if (savedFont) SelectObject(dc, savedFont);
 
-  if (ControlDescriptor *printer = CfgFindControlById(context, nullptr, static_cast<uint16_t>(control->link))) {
+  ControlDescriptor *printer =
+      control->link != 0 ? CfgFindControlById(context, nullptr, static_cast<uint16_t>(control->link)) : nullptr;
+  if (printer) {
     const RECT above{item.rcItem.left, item.rcItem.top, item.rcItem.right, strip.top};
     UiDrawPictureControl(context, page, printer, dc, &above);
   }

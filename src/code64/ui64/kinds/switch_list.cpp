@@ -29,8 +29,8 @@ uint16_t SwitchItem(const ControlDescriptor *control, int entry) {
   return 0;
 }
 
-void DrawSwitch(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                const DRAWITEMSTRUCT &item, bool) {
+void DrawSwitch(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, const DRAWITEMSTRUCT &item,
+                bool) {
   const auto option = static_cast<uint32_t>(item.itemData);
   const uint16_t switched = SwitchItem(control, static_cast<int>(item.itemID));
   const bool on = switched != 0 && CfgGetItemOption(context, switched) != 0;
@@ -43,8 +43,8 @@ void DrawSwitch(SettingsContext *context, PageDescriptor *page, ControlDescripto
   SIZE size{};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   UiDrawEntryText(dc, item.rcItem, item.rcItem.left + 2 * size.cy, text);
-  const uint16_t picture = on ? (disabled ? kPictureOnDisabled : kPictureOn)
-                              : (disabled ? kPictureOffDisabled : kPictureOff);
+  const uint16_t picture =
+      on ? (disabled ? kPictureOnDisabled : kPictureOn) : (disabled ? kPictureOffDisabled : kPictureOff);
   const PicturePlace place{dc, control->window, item.rcItem, item.rcItem.left, item.rcItem.top};
   UiDrawThemedPicture(context, page, place, MAKEINTRESOURCEW(picture), kPictureTransparent, 0);
   SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));

@@ -59,6 +59,8 @@ std::u16string ControlLine(SettingsContext *context, const ControlDescriptor *co
 intptr_t UiFillTabControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
   const ExtraTabList *list = control ? UiGetControlExtra<ExtraTabList>(control) : nullptr;
   if (!list || !control->window) return 0;
+  // A control attached again (a refill) gets its tabs once, not twice.
+  SendMessageW(control->window, TCM_DELETEALLITEMS, 0, 0);
   for (int16_t n = 0; n < list->count; ++n) {
     std::u16string caption = UiLoadEntryString(context, list->tabs[n].caption);
     TCITEMW tab{};

@@ -44,6 +44,9 @@ INT_PTR RunControlCommand(const UiPageCall &call, WPARAM wParam, LPARAM lParam) 
   for (int16_t n = 0; n < call.page->controlCount; ++n) {
     ControlDescriptor *control = &call.page->controls[n];
     if (!control->window || !UiRouteControlCommand(call.context, call.page, control, wParam, lParam)) continue;
+    // A notification the refresh caused by showing a value is nothing the
+    // user did (a full refresh marks every item changed meanwhile).
+    if (call.context->work->pages.refreshInProgress) return TRUE;
     LoadPresetKeepingPaper(call);
     if (UiAnyItemChanged(call.context))
       SendMessageW(GetParent(call.window), PSM_CHANGED, reinterpret_cast<WPARAM>(call.window), 0);

@@ -55,7 +55,9 @@ void SetApplied(const FileDialogCall &call, uint8_t applied) { call.context->wor
 
 std::u16string Extension(const FileDialogCall &call) { return std::u16string(UiPageExtension(call.page)); }
 
-bool SameTextIgnoringCase(const std::u16string &a, const std::u16string &b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+bool SameTextIgnoringCase(const std::u16string &a, const std::u16string &b) {
+  return lstrcmpiW(a.c_str(), b.c_str()) == 0;
+}
 
 // Several names of the settings-open dialog: room in the preset list, then
 // every name a readable preset file.
@@ -215,8 +217,10 @@ UINT_PTR RunInit(HWND window, LPARAM lParam) {
   const auto *record = reinterpret_cast<const OPENFILENAMEW *>(lParam);
   if (record) SetWindowLongPtrW(window, GWLP_USERDATA, record->lCustData);
   const FileDialogCall call = CallOf(window);
-  if (CfgIsVistaOrLater())
-    SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CONTEXTHELP));
+  if (CfgIsVistaOrLater()) {
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    SetWindowLongPtrW(window, GWL_EXSTYLE, style & ~static_cast<LONG_PTR>(WS_EX_CONTEXTHELP));
+  }
   if (!call.context) return 1;
   UisResetChildProcsForCorel(call.context, window);
   if (call.kind == kFileDialogSpoolFolder)

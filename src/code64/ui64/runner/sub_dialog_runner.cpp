@@ -84,7 +84,8 @@ int RunFileDialog(SettingsContext *context, PageDescriptor *page, HWND parent) {
 bool ShowsInGroup(SettingsContext *context, const PageDescriptor &page, uint16_t groupBit) {
   if (!(page.kind & groupBit)) return false;
   // A tab page whose own condition holds is not offered.
-  return !((page.kind & kTabGroup) && page.nameIndex > 0 && CfgEvalNodeCondition(context, static_cast<uint32_t>(page.nameIndex)));
+  return !((page.kind & kTabGroup) && page.nameIndex > 0 &&
+           CfgEvalNodeCondition(context, static_cast<uint32_t>(page.nameIndex)));
 }
 
 int RunGroup(SettingsContext *context, PageDescriptor *page, uint16_t kindMask, HWND parent) {

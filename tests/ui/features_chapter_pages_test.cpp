@@ -30,16 +30,7 @@ namespace melv::test {
 namespace {
 
 constexpr uint16_t kRows = 8;
-
-struct Step {
-  SettingsContext *context;
-  uint16_t command;
-};
-
-void SendCommand(void *data) {
-  const auto *step = static_cast<const Step *>(data);
-  CfgSendModuleCommand(step->context, step->command);
-}
+constexpr uint16_t kChapterAddButton = 2792;
 
 // The dialog as it stands, for review.
 void Picture(void *data) {
@@ -90,9 +81,8 @@ class ChapterPages : public UiSettingsFixture {
 TEST_F(ChapterPages, ATypedListAddedAndConfirmedStaysWithItsTrays) {
   CfgSetItemValue(ctx_, item::wdmChapterKind, 0);
   CfgSetItemValue(ctx_, item::wdmChapterTray, 4);
-  Step add{ctx_, kCommandAddChapterPages};
   PlatUserTypeInto(kChapterPageListEdit, u"5,3,3,9");
-  PlatUserCall(SendCommand, &add);
+  PlatUserClick(kChapterAddButton, 0);
   PlatUserCall(Picture, const_cast<char *>("chapter_dialog_added.png"));
   PlatUserClick(IDOK, 0);
   EXPECT_EQ(run(), IDOK);
@@ -106,9 +96,8 @@ TEST_F(ChapterPages, CancelAfterADeleteLeavesTheTableAsItWas) {
   CfgSetItemValue(ctx_, item::wdmChapterTray, 4);
   const uint32_t start[] = {2, 6, 8, 0};
   ASSERT_EQ(RulMergeChapterList(ctx_, nullptr, start, nullptr), 0u);
-  Step remove{ctx_, kCommandDeleteChapterRow};
   PlatUserChooseIndex(kChapterList, 1);
-  PlatUserCall(SendCommand, &remove);
+  PlatUserClick(kChapterDeleteButton, 0);
   PlatUserAnswer(IDOK);
   PlatUserCall(Picture, const_cast<char *>("chapter_dialog_deleted.png"));
   PlatUserClick(IDCANCEL, 0);

@@ -39,6 +39,13 @@ void Picture(void *data) {
   PlatWindowWritePicture(GetActiveWindow(), png.c_str());
 }
 
+// The page list the dialog opened with.
+void ReadPageList(void *data) {
+  char16_t text[64] = {};
+  GetDlgItemTextW(GetActiveWindow(), kChapterPageListEdit, text, 64);
+  *static_cast<std::u16string *>(data) = text;
+}
+
 class ChapterPages : public UiSettingsFixture {
  protected:
   void SetUp() override {
@@ -96,6 +103,10 @@ TEST_F(ChapterPages, CancelAfterADeleteLeavesTheTableAsItWas) {
   CfgSetItemValue(ctx_, item::wdmChapterTray, 4);
   const uint32_t start[] = {2, 6, 8, 0};
   ASSERT_EQ(RulMergeChapterList(ctx_, nullptr, start, nullptr), 0u);
+  // The list typed last time is not offered again.
+  CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmChapterPage), u"7,8");
+  std::u16string shown = u"unread";
+  PlatUserCall(ReadPageList, &shown);
   PlatUserChooseIndex(kChapterList, 1);
   PlatUserClick(kChapterDeleteButton, 0);
   PlatUserAnswer(IDOK);
@@ -104,6 +115,7 @@ TEST_F(ChapterPages, CancelAfterADeleteLeavesTheTableAsItWas) {
   EXPECT_EQ(run(), IDCANCEL);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(pages(), (std::vector<uint16_t>{2, 6, 8}));
+  EXPECT_EQ(shown, u"");
 }
 
 }  // namespace

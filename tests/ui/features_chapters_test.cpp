@@ -115,7 +115,10 @@ class ChapterDialogTest : public SubclassPageFixture {
     CfgSetItemValue(ctx_, item::wdmChapterKind, kind);
     CfgSetItemValue(ctx_, item::wdmChapterTray, static_cast<uint64_t>(static_cast<int64_t>(tray)));
     CfgSetItemValue(ctx_, item::wdmChapterPrint, print);
-    SetWindowTextW(edit_->window, typed);
+    PlatUserReset();
+    SetWindowTextW(edit_->window, u"");
+    PlatUserTypeInto(kChapterPageListEdit, typed);
+    EXPECT_TRUE(PlatUserRun());
     PlatUserReset();
     CfgSendModuleCommand(ctx_, kCommandAddChapterPages);
   }

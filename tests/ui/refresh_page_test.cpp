@@ -334,6 +334,44 @@ TEST_F(RefreshPageTest, OnlyChangedControlsShowTheirValues) {
   }
 }
 
+// A control bound to no item still shows again when an item it depends on
+// changed: its preview items (while the stamp is on), the copy-guard
+// patterns (while the guard is on), or the items its page names.
+TEST_F(RefreshPageTest, ControlsWithoutItemsFollowTheItemsTheyDependOn) {
+  static const ExtraPreviewItems preview{ExtraPreviewItems::kKind, {item::wdmWmChar, item::wdmWmFontName}};
+  struct Case {
+    const char *name;
+    uint16_t page;
+    bool withPreview;
+    uint16_t switchItem;  // set to 1 first (0: none)
+    uint16_t changed;
+    int shown;
+  } const cases[] = {
+      {"stamp text, stamp off", 1002, true, 0, item::wdmWmChar, 0},
+      {"stamp text, stamp on", 1002, true, item::kdmFuncSelectWaterMark, item::wdmWmChar, 1},
+      {"the stamp switch", 1002, true, 0, item::kdmFuncSelectWaterMark, 1},
+      {"a guard pattern, guard off", 1002, false, 0, item::kdmCopyProtectFuncSelectCopyGuard, 0},
+      {"a guard pattern, guard on", 1002, false, item::kdmFuncSelectCopyProtect,
+       item::kdmCopyProtectFuncSelectCopyGuard, 1},
+      {"custom-size orientation on the custom-size page", 1017, false, 0, item::wdmFreeSizeOrient, 1},
+      {"custom-size orientation elsewhere", 1002, false, 0, item::wdmFreeSizeOrient, 0},
+      {"a density on the density dialog", 4024, false, 0, item::kdmTonerSaveDensityLine, 1},
+      {"the N-up lock on the limitation dialog", 4031, false, 0, item::kdmLock000InfoBitNupKindAll, 1},
+  };
+  ControlDescriptor *picture = add(kKindValuePicture, 2303, u"STATIC", {10, 10, 50, 50});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    page_.id = c.page;
+    picture->extra = c.withPreview ? &preview : nullptr;
+    for (uint16_t id : {item::kdmFuncSelectWaterMark, item::kdmFuncSelectCopyProtect}) set(id, id == c.switchItem);
+    settle();
+    ValidateRect(picture->window, nullptr);
+    set(c.changed, CfgGetItemValue(ctx_, c.changed) ^ 1);
+    refresh();
+    EXPECT_EQ(count(2303, WM_PAINT), c.shown);
+  }
+}
+
 // No refresh while the page initialises, inside another refresh, or
 // without a page; the printer-option dialog of the first-use refresh hides
 // its Cancel.

@@ -149,6 +149,38 @@ TEST_F(RefreshLabelsTest, WithoutThePaperChoiceOnlyTheTextIsDrawn) {
   EXPECT_LT(drawn.rightmostInk, kWidth / 2);
 }
 
+// The label's text: its window text on the initial-settings page and for a
+// label bound to no item, elsewhere its item's option string with the feed
+// suffix in modes 0 and 1 (measured without the paper choice, so the text
+// is all that is drawn).
+TEST_F(RefreshLabelsTest, TheLabelsTextComesFromItsItemOrItsWindow) {
+  controls_[0].id = 1;
+  ControlDescriptor *control = label(2410);
+  struct Case {
+    const char *name;
+    uint16_t page;
+    bool bound;
+    bool suffixed;  // mode 1 draws more than mode 2
+    bool windowText;
+  } const cases[] = {
+      {"initial settings: the window text, bound or not", kInitPage, true, false, true},
+      {"elsewhere, bound: the option and the suffix", 1030, true, true, false},
+      {"elsewhere, unbound: the window text", 1030, false, false, true},
+  };
+  const int windowTextInk = draw(control, 0, kTrayLabelTextOnly).rightmostInk;
+  ASSERT_GT(windowTextInk, 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    page_.id = c.page;
+    control->item = nullptr;
+    if (c.bound) CfgGetItemValue(ctx_, item::dmPaperSize, &control->item);
+    const int alone = draw(control, 0, kTrayLabelTextOnly).rightmostInk;
+    const int withSuffix = draw(control, 0, kTrayLabelPaperOnly).rightmostInk;
+    EXPECT_EQ(withSuffix > alone, c.suffixed);
+    EXPECT_EQ(alone == windowTextInk, c.windowText);
+  }
+}
+
 // Erasing asks for a paint and claims the message; a paint claims it;
 // anything else goes on. The page-level painter paints only visible
 // labels of the table, and for the page's own erase paints the first

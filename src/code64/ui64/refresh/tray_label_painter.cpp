@@ -59,16 +59,17 @@ std::u16string LoadText(SettingsContext *context, uint32_t stringId) {
 
 // The label's own text: on the initial-settings page its window text,
 // elsewhere the string of its item's option, with the feed suffix unless
-// the label shows its text alone.
+// the label shows its text alone. A label bound to no item keeps its window
+// text too, rather than showing the suffix alone.
 std::u16string LabelText(SettingsContext *context, const PageDescriptor *page, const ControlDescriptor *control,
                          int mode) {
-  if (page->id == kInitialSettingsPage) {
+  if (page->id == kInitialSettingsPage || !control->item) {
     std::u16string text(kTextChars, u'\0');
     GetWindowTextW(control->window, text.data(), kTextChars);
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
     return text;
   }
-  std::u16string text = control->item ? LoadText(context, CfgReadItemOption(context, control->item)) : u"";
+  std::u16string text = LoadText(context, CfgReadItemOption(context, control->item));
   if (mode != kTrayLabelTextOnly) text += LoadText(context, kFeedSuffixText);
   return text;
 }

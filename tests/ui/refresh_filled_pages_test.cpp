@@ -1,0 +1,216 @@
+// Pages as the page procedure shows them from a context: every control's
+// window agrees with the hidden and disabled states the refresh computed,
+// the lists are filled and select their item's value, a locked control
+// has one indicator beside it, and the page-level labels are relabelled by
+// the common hook. A picture of each page is kept for review.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/dialogs.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/string_resources.hpp"
+#include "plat/commctrl.h"
+#include "plat/controls.h"
+#include "plat/dialog.h"
+#include "core/model_names.hpp"
+#include "merge_helpers.hpp"
+#include "ui64/controls/control_kinds.hpp"
+#include "ui64/page/page_procedures.hpp"
+#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/refresh/page_refresh.hpp"
+#include "ui64/resources/page_runtime.hpp"
+#include "ui64/resources/picture_library.hpp"
+#include "ui_settings_fixture.hpp"
+
+namespace item = melv::item;
+
+namespace melv::test {
+namespace {
+
+constexpr uint16_t kModalKind = 0x4;
+constexpr uint16_t kPaperSize = 2017;
+constexpr uint16_t kJobNotice = 3420;  // MVX_IDC_UTILITY_CHOICE_NOTIFY_ERROR
+constexpr uint32_t kJobBinderOn = 6441;
+constexpr uint16_t kSheetKinds = 0x3 | 0xF0;
+
+class FilledPagesTest : public UiSettingsFixture {
+ protected:
+  void SetUp() override {
+    UiSettingsFixture::SetUp();
+    char16_t path[kPathBufferChars];
+    ASSERT_TRUE(UiGetPictureLibraryPath(ctx_, path, kPathBufferChars));
+    install_module(path, MELV_UI_PICTURES);
+    CfgSetItemOption(ctx_, item::kdmMachineTypeColor, 1);  // pictures in colour
+    const UiHooks hooks = UiLibraryHooks();
+    UiSetHooks(&hooks);
+  }
+  void TearDown() override {
+    EventRecorder::answer() = nullptr;
+    if (frame_) DestroyWindow(frame_);
+    UiSetHooks(nullptr);
+    UiReleasePageResources(ctx_);
+    UiSettingsFixture::TearDown();
+  }
+
+  // Shows the page as melvpages does (a sheet page inside a one-page
+  // sheet, any other as its dialog) with its posted layout run → the
+  // page's window.
+  HWND show(uint16_t id) {
+    PageDescriptor *page = CfgFindPage(ctx_, id);
+    if (!page) return nullptr;
+    record_ = PROPSHEETPAGEW{};
+    record_.dwSize = sizeof record_;
+    record_.hInstance = CfgLoadResourceLibrary(ctx_);
+    record_.pszTemplate = MAKEINTRESOURCEW(id);
+    record_.pfnDlgProc = UiPageOuterProc;
+    record_.lParam = reinterpret_cast<LPARAM>(ctx_);
+    ctx_->pageId = id;
+    HWND shown = nullptr;
+    if ((page->kind & kSheetKinds) && !(page->kind & kModalKind)) {
+      PROPSHEETHEADERW header{};
+      header.dwSize = sizeof header;
+      header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_NOAPPLYNOW;
+      header.pszCaption = u"Sheet";
+      header.nPages = 1;
+      header.ppsp = &record_;
+      frame_ = reinterpret_cast<HWND>(PropertySheetW(&header));
+      shown = frame_ ? reinterpret_cast<HWND>(SendMessageW(frame_, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
+    } else {
+      frame_ = CreateDialogParamW(record_.hInstance, record_.pszTemplate, nullptr, UiPageOuterProc,
+                                  reinterpret_cast<LPARAM>(&record_));
+      shown = frame_;
+    }
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    return shown;
+  }
+  void keep_picture(uint16_t id) {
+    const std::filesystem::path folder = std::filesystem::path(MELV_UI_PICTURE_OUTPUT) / "filled";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(PlatWindowWritePicture(frame_, (folder / (std::to_string(id) + ".png")).c_str()));
+  }
+  void close() {
+    DestroyWindow(frame_);
+    frame_ = nullptr;
+  }
+  std::u16string string(uint16_t id) {
+    char16_t text[256] = {};
+    CfgLoadString(ctx_, id, text, 256, 0);
+    return text;
+  }
+  static std::u16string text(HWND window) {
+    char16_t buffer[256] = {};
+    GetWindowTextW(window, buffer, 256);
+    return buffer;
+  }
+  // The page's children that stand for the control but are not its window:
+  // its indicators.
+  static int indicators(HWND page, const ControlDescriptor &control) {
+    int count = 0;
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (child != control.window &&
+          GetWindowLongPtrW(child, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(&control))
+        ++count;
+    return count;
+  }
+
+  PROPSHEETPAGEW record_{};
+  HWND frame_ = nullptr;
+};
+
+// Each control's window shows the state of its record; lists of the page
+// are filled and select their item's value. A pass-through job hides the
+// utility page's job notices by the rules; a module answering for the
+// paper size disables it.
+TEST_F(FilledPagesTest, EveryControlShowsItsStateAndEveryListItsValue) {
+  CfgSetItemOption(ctx_, item::kdmJobBinder, kJobBinderOn);
+  EventRecorder::answer() = [](uint32_t event, uint64_t *record) -> uint32_t {
+    auto *control = event == kEventControlState ? reinterpret_cast<ControlDescriptor *>(record[0]) : nullptr;
+    if (!control || control->id != kPaperSize) return 0;
+    control->state = static_cast<uint16_t>((control->state & ~0xC) | 0x4);
+    record[2] = 1;
+    return 1;
+  };
+  struct Case {
+    uint16_t page;
+    int lists;         // at least this many filled combos
+    uint16_t hidden;   // a control the rules hide, 0 none
+    uint16_t disabled; // a control shown disabled, 0 none
+  } const cases[] = {{1001, 3, 0, 0},    {1002, 3, 0, kPaperSize}, {1003, 0, 0, 0}, {1004, 0, 0, 0},
+                     {1005, 0, 0, 0},    {1011, 0, 0, 0},          {4023, 0, kJobNotice, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.page);
+    HWND window = show(c.page);
+    ASSERT_NE(window, nullptr);
+    PageDescriptor *page = CfgFindPage(ctx_, c.page);
+    int shown = 0, filledLists = 0;
+    bool sawHidden = false, sawDisabled = false;
+    for (int16_t n = 0; n < page->controlCount; ++n) {
+      const ControlDescriptor &control = page->controls[n];
+      if (!control.window) continue;
+      SCOPED_TRACE(control.id);
+      const bool hidden = (control.state & 0x3) == 1;
+      EXPECT_EQ((GetWindowLongW(control.window, GWL_STYLE) & WS_VISIBLE) == 0, hidden);
+      sawHidden = sawHidden || (hidden && control.id == c.hidden);
+      if (hidden) continue;
+      ++shown;
+      const bool disabled = (control.state & 0xC) != 0;
+      if (control.id != 2164) {
+        EXPECT_EQ(IsWindowEnabled(control.window) == FALSE, disabled);
+      }
+      sawDisabled = sawDisabled || (disabled && control.id == c.disabled);
+      if (control.kind != kKindCombo || !control.item || !control.node) continue;
+      const auto count = SendMessageW(control.window, CB_GETCOUNT, 0, 0);
+      const auto selected = SendMessageW(control.window, CB_GETCURSEL, 0, 0);
+      if (count <= 0 || selected < 0) continue;
+      ++filledLists;
+      EXPECT_EQ(static_cast<uint32_t>(SendMessageW(control.window, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0)),
+                CfgReadItemOption(ctx_, control.item));
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GE(filledLists, c.lists);
+    EXPECT_EQ(sawHidden, c.hidden != 0);
+    EXPECT_EQ(sawDisabled, c.disabled != 0);
+    keep_picture(c.page);
+    close();
+  }
+}
+
+// The administrator's tray lock gives the tray choice of the basic page one
+// indicator, which a second refresh does not double.
+TEST_F(FilledPagesTest, ALockedChoiceHasOneIndicator) {
+  CfgSetItemValue(ctx_, item::kdmLock000InfoBitTray, 1);
+  HWND window = show(1002);
+  ASSERT_NE(window, nullptr);
+  PageDescriptor *page = CfgFindPage(ctx_, 1002);
+  ControlDescriptor *tray = CfgFindControlById(ctx_, page, 2007);
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(indicators(window, *tray), 1);
+  UiRefreshPage(ctx_, page, 1);
+  EXPECT_EQ(indicators(window, *tray), 1);
+  keep_picture(10020);
+  close();
+}
+
+// The common hook relabels as the real pages initialise.
+TEST_F(FilledPagesTest, TheCommonHookRelabelsAsThePagesInitialise) {
+  HWND edit = show(1003);
+  ASSERT_NE(edit, nullptr);
+  if (GetDlgItem(edit, 2407)) {
+    EXPECT_EQ(text(GetDlgItem(edit, 2088)), string(563));
+  }
+  close();
+  CfgSetItemValue(ctx_, item::kdmMachineTypeFeed, 1);
+  HWND option = show(1011);
+  ASSERT_NE(option, nullptr);
+  if (HWND first = GetDlgItem(option, 2173)) {
+    EXPECT_EQ(text(first), string(13724));
+  }
+  close();
+}
+
+}  // namespace
+}  // namespace melv::test

@@ -202,7 +202,9 @@ TEST_F(ChapterDialogTest, TypedPageListsAddRowsOrAreRefusedLeavingEverythingAsIt
     if (c.message == 0) {
       EXPECT_EQ(rows(), c.after);
       EXPECT_TRUE(messages().empty());
-      if (!c.after.empty() && c.after != c.before) EXPECT_EQ(selection(), static_cast<int>(c.after.size()) - 1);
+      if (!c.after.empty() && c.after != c.before) {
+        EXPECT_EQ(selection(), static_cast<int>(c.after.size()) - 1);
+      }
       continue;
     }
     EXPECT_EQ(rows(), c.before);
@@ -484,7 +486,9 @@ TEST_F(ChapterDialogTest, TheChapterBoxWarnsOnceWhenAChapterUsesThePaperSource) 
     PlatUserReset();
     EXPECT_EQ(PgChapterOnControl(ctx_, &page_, box, WM_COMMAND, kChapterCheckBox, 0, nullptr), 0);
     EXPECT_EQ(messages().size(), c.warnings);
-    if (c.warnings) EXPECT_EQ(messages()[0], string(10074));
+    if (c.warnings) {
+      EXPECT_EQ(messages()[0], string(10074));
+    }
   }
   page_.id = kChapterDialogPage;
 }

@@ -5,6 +5,8 @@
 // focus kept on an enabled control.
 #include "ui64/refresh/page_refresh.hpp"
 
+#include <vector>
+
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -199,12 +201,49 @@ bool ExplanationsWithdrawn(SettingsContext *context) {
 
 bool HasReason(const ControlDescriptor &control) { return control.note || (control.lockFlags & kLockFlagLocked); }
 
-void EnsureIndicator(SettingsContext *context, HWND pageWindow, ControlDescriptor &control) {
-  if (!UiHasIndicatorWindow(pageWindow, &control)) UiCreateIndicatorWindow(context, &control, pageWindow);
+const ControlDescriptor *RecordOf(PageDescriptor *page, HWND child) {
+  const auto data = static_cast<uintptr_t>(GetWindowLongPtrW(child, GWLP_USERDATA));
+  const auto first = reinterpret_cast<uintptr_t>(page->controls);
+  const auto end = reinterpret_cast<uintptr_t>(page->controls + page->controlCount);
+  if (data < first || data >= end || (data - first) % sizeof(ControlDescriptor) != 0) return nullptr;
+  return reinterpret_cast<const ControlDescriptor *>(data);
 }
 
-void ApplyEnabling(SettingsContext *context, HWND pageWindow, ControlDescriptor &control, HWND window, int hidden,
-                   int disabled) {
+// One refresh of a page. Which controls have indicators is read from the
+// page's children once, not once per control.
+struct RefreshPass {
+  SettingsContext *context;
+  PageDescriptor *page;
+  HWND pageWindow;
+  bool full;
+  bool repaint;
+  std::vector<uint8_t> indicated;  // per control: has indicator windows
+
+  void scan_indicators() {
+    indicated.assign(static_cast<size_t>(page->controlCount > 0 ? page->controlCount : 0), 0);
+    for (HWND child = pageWindow ? GetWindow(pageWindow, GW_CHILD) : nullptr; child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      const ControlDescriptor *control = RecordOf(page, child);
+      if (control && control->window != child && GetDlgCtrlID(child) != control->id)
+        indicated[static_cast<size_t>(control - page->controls)] = 1;
+    }
+  }
+  uint8_t &indicated_of(const ControlDescriptor &control) {
+    return indicated[static_cast<size_t>(&control - page->controls)];
+  }
+  void ensure_indicator(ControlDescriptor &control) {
+    if (indicated_of(control)) return;
+    indicated_of(control) = UiCreateIndicatorWindow(context, &control, pageWindow) != nullptr;
+  }
+  void drop_indicators(const ControlDescriptor &control) {
+    if (!indicated_of(control)) return;
+    UiDestroyIndicatorWindows(pageWindow, &control);
+    indicated_of(control) = 0;
+  }
+};
+
+void ApplyEnabling(RefreshPass &pass, ControlDescriptor &control, HWND window, int hidden, int disabled) {
+  SettingsContext *context = pass.context;
   const bool enabled = IsWindowEnabled(window) != 0;
   const bool wanted = disabled == 0;
   if (enabled != wanted) {
@@ -217,28 +256,31 @@ void ApplyEnabling(SettingsContext *context, HWND pageWindow, ControlDescriptor 
       control.note = 0;
       control.lockMessage = 0;
       control.lockItem = 0;
-      UiDestroyIndicatorWindows(pageWindow, &control);
+      pass.drop_indicators(control);
     } else if ((disabled && HasReason(control)) || UisIsControlLocked(context, &control)) {
-      EnsureIndicator(context, pageWindow, control);
+      pass.ensure_indicator(control);
     } else {
-      UiDestroyIndicatorWindows(pageWindow, &control);
+      pass.drop_indicators(control);
     }
     return;
   }
   if (UisIsControlLocked(context, &control)) {
-    EnsureIndicator(context, pageWindow, control);
+    pass.ensure_indicator(control);
   } else if (!disabled || !HasReason(control)) {
-    UiDestroyIndicatorWindows(pageWindow, &control);
+    pass.drop_indicators(control);
   }
 }
 
-void RefreshControl(SettingsContext *context, PageDescriptor *page, HWND pageWindow, ControlDescriptor &control,
-                    bool full, bool repaint) {
-  HWND window = control.window ? control.window : GetDlgItem(pageWindow, control.id);
+bool IsShown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void RefreshControl(RefreshPass &pass, ControlDescriptor &control) {
+  SettingsContext *context = pass.context;
+  PageDescriptor *page = pass.page;
+  HWND window = control.window ? control.window : GetDlgItem(pass.pageWindow, control.id);
   if (!window) return;
-  const bool visible = (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
-  if ((full || repaint) && control.kind == kKindPresetIconList && visible) InvalidateRect(window, nullptr, FALSE);
-  if (!NeedsWork(context, page, control, window, full)) return;
+  if ((pass.full || pass.repaint) && control.kind == kKindPresetIconList && IsShown(window))
+    InvalidateRect(window, nullptr, FALSE);
+  if (!NeedsWork(context, page, control, window, pass.full)) return;
   control.lockFlags &= ~kLockFlagKeepList;
   int hidden = HiddenState(context, page, control);
   SetState(control, hidden, (control.state & kDisabledMask) >> 2);
@@ -251,20 +293,12 @@ void RefreshControl(SettingsContext *context, PageDescriptor *page, HWND pageWin
   // node) would stay hidden and disabled whenever the dialog opens again.
   if (context->work->pages.optionCancelHidden == 1 && page->id == kOptionPage && control.id == IDCANCEL)
     hidden = disabled = 1;
-  ApplyEnabling(context, pageWindow, control, window, hidden, disabled);
+  ApplyEnabling(pass, control, window, hidden, disabled);
   // An indicator beside a control that is not shown would explain nothing.
-  if (hidden) UiDestroyIndicatorWindows(pageWindow, &control);
-  if (visible == (hidden != 0)) ShowWindow(window, hidden ? SW_HIDE : SW_SHOW);
+  if (hidden) pass.drop_indicators(control);
+  if (IsShown(window) == (hidden != 0)) ShowWindow(window, hidden ? SW_HIDE : SW_SHOW);
   const bool showsValue = !hidden || (control.flags & kControlLengthInDots);
   if (showsValue && !(control.kind == kKindSpinScroll && disabled == 1)) UiRefreshControl(context, page, &control);
-}
-
-const ControlDescriptor *RecordOf(PageDescriptor *page, HWND child) {
-  const auto data = static_cast<uintptr_t>(GetWindowLongPtrW(child, GWLP_USERDATA));
-  const auto first = reinterpret_cast<uintptr_t>(page->controls);
-  const auto end = reinterpret_cast<uintptr_t>(page->controls + page->controlCount);
-  if (data < first || data >= end || (data - first) % sizeof(ControlDescriptor) != 0) return nullptr;
-  return reinterpret_cast<const ControlDescriptor *>(data);
 }
 
 // The indicators repaint their pictures.
@@ -316,11 +350,13 @@ void UiRefreshPage(SettingsContext *context, PageDescriptor *page, int full) {
   const bool repaint = TakeRepaintRequest(context);
   if (ChangeState(context, item::dmOrientation)) UiRefreshLayoutTypeControls(context);
   if (full) SetEveryChangeState(context);
-  HWND pageWindow = UiGetPageRuntime(page).window;
-  for (int16_t n = 0; n < page->controlCount; ++n)
-    RefreshControl(context, page, pageWindow, page->controls[n], full != 0, repaint);
+  RefreshPass pass{context, page, UiGetPageRuntime(page).window, full != 0, repaint, {}};
+  pass.scan_indicators();
+  for (int16_t n = 0; n < page->controlCount; ++n) RefreshControl(pass, page->controls[n]);
   CfgClearChangeMarks(context);
-  if (pageWindow) InvalidateIndicators(page, pageWindow);
+  bool anyIndicator = false;
+  for (uint8_t has : pass.indicated) anyIndicator = anyIndicator || has;
+  if (anyIndicator) InvalidateIndicators(page, pass.pageWindow);
   KeepFocus(focused);
   state.refreshInProgress = 0;
 }

@@ -112,6 +112,18 @@ TEST_F(RefreshPageTest, AnItemClassChangeRebuildsItsChoicesOnce) {
   }
 }
 
+// A change of orientation refills the layout-type picture lists of EDIT.
+TEST_F(RefreshPageTest, AnOrientationChangeRefillsTheLayoutTypePictures) {
+  page_.id = 1003;
+  for (uint16_t id : {2085, 2087}) add(kKindPictureList, id, u"LISTBOX", {10, 10, 100, 60});
+  for (uint16_t changed : {item::dmOrientation, item::dmCopies}) {
+    settle();
+    set(changed, CfgGetItemValue(ctx_, changed) == 1 ? 2 : 1);
+    refresh();
+    for (uint16_t id : {2085, 2087}) EXPECT_EQ(count(id, WM_INITDIALOG), changed == item::dmOrientation) << changed;
+  }
+}
+
 // With a user preset selected in the tabbed presentation, a change of any
 // setting but the preset's own texts, the UI mode, the log code and the
 // chapter count shows no preset any more and empties its name and comment.

@@ -166,17 +166,24 @@ TEST_F(Chapters, NewPagesMergeInOrderAndARefusedMergeLeavesTheList) {
   EXPECT_EQ(RulGetChapterEntry(context_, 1)->page, 5u);
   EXPECT_EQ(RulGetChapterEntry(context_, 2)->tray, 6);
 
+  // A refusal says why and leaves the list, the tray count and the use-tray
+  // items as they were, though the tray check had begun to write them.
+  const uint64_t trayCount = CfgGetItemValue(context_, item::wdmChapterTrayNum);
+  const uint64_t firstTray = CfgGetItemValue(context_, item::wdmChapterUseTray1);
   const struct {
     const char *what;
     uint8_t kind, print;
     uint32_t pages[3];
     char16_t ranges[2][16];
     uint64_t cover;
+    ChapterMergeRefusal reason;
   } refused[] = {
-      {"over capacity", 0, 1, {9, 11, 0}, {{u'9'}, {u'1', u'1'}}, 0},
-      {"range over a single page", 3, 1, {2, 0, 0}, {{u'2', u'-', u'4'}}, 0},
-      {"range at page 1 under a front cover", 3, 1, {1, 0, 0}, {{u'1', u'-', u'2'}}, 1},
-      {"print mode 2 on a tray printing mode 1", 0, 2, {1, 0, 0}, {{u'1'}}, 0},
+      {"over capacity", 0, 1, {9, 11, 0}, {{u'9'}, {u'1', u'1'}}, 0, ChapterMergeRefusal::ListFull},
+      {"range over a single page", 3, 1, {2, 0, 0}, {{u'2', u'-', u'4'}}, 0, ChapterMergeRefusal::Overlap},
+      {"range at page 1 under a front cover", 3, 1, {1, 0, 0}, {{u'1', u'-', u'2'}}, 1,
+       ChapterMergeRefusal::RangeUnderCover},
+      {"print mode 2 on a tray printing mode 1", 0, 2, {1, 0, 0}, {{u'1'}}, 0,
+       ChapterMergeRefusal::PrintModesShareTray},
   };
   for (const auto &r : refused) {
     CfgSetItemValue(context_, item::wdmChapterKind, r.kind);
@@ -184,11 +191,22 @@ TEST_F(Chapters, NewPagesMergeInOrderAndARefusedMergeLeavesTheList) {
     CfgSetItemValue(context_, item::wdmChapterTray, 6);
     CfgSetItemValue(context_, item::kdmFuncSelectCover, r.cover);
     CfgSetItemValue(context_, item::kdmCoverType, 2);
-    EXPECT_EQ(RulMergeChapterList(context_, nullptr, r.pages, r.ranges), 1u) << r.what;
+    ChapterMergeRefusal reason = ChapterMergeRefusal::None;
+    EXPECT_EQ(RulMergeChapterList(context_, nullptr, r.pages, r.ranges, &reason), 1u) << r.what;
+    EXPECT_EQ(reason, r.reason) << r.what;
     EXPECT_EQ(CfgGetItemValue(context_, item::wdmChapterNum), 3u) << r.what;
     EXPECT_EQ(RulGetChapterEntry(context_, 0)->page, 3u) << r.what;
     EXPECT_EQ(RulGetChapterEntry(context_, 2)->page, 7u) << r.what;
+    EXPECT_EQ(CfgGetItemValue(context_, item::wdmChapterTrayNum), trayCount) << r.what;
+    EXPECT_EQ(CfgGetItemValue(context_, item::wdmChapterUseTray1), firstTray) << r.what;
   }
+  ChapterMergeRefusal reason = ChapterMergeRefusal::ListFull;
+  const uint32_t none[] = {0};
+  CfgSetItemValue(context_, item::wdmChapterPrint, 1);
+  EXPECT_EQ(RulMergeChapterList(context_, nullptr, none, nullptr, &reason), 0u);
+  EXPECT_EQ(reason, ChapterMergeRefusal::None);
+  EXPECT_EQ(RulMergeChapterList(context_, nullptr, nullptr, nullptr, &reason), 1u);
+  EXPECT_EQ(reason, ChapterMergeRefusal::Unavailable);
 }
 
 }  // namespace

@@ -41,11 +41,23 @@ void RulWriteChapterText(SettingsContext *context, int n, int field, const char1
 uint32_t RulLoadChapterList(SettingsContext *context, const char16_t *path, uint32_t flags);
 uint32_t RulSaveChapterList(SettingsContext *context, const char16_t *path);
 
+// Why a merge was refused, for callers that tell the user.
+enum class ChapterMergeRefusal : uint8_t {
+  None,
+  ListFull,         // more entries than wdmChapterMax
+  Overlap,          // a page or range meets an existing range, or a range covers a page
+  RangeUnderCover,  // a range from page 1 while a front cover other than type 1 is on
+  TooManyTrays,     // more distinct plain-entry trays than wdmChapterTrayMax
+  PrintModesShareTray,  // an entry printing in mode 2 shares its tray with one printing in mode 1
+  Unavailable,      // no work area or page list, or no memory for the working copy
+};
+
 // New pages (ascending, ended by 0), each with a range text when ranges is
 // given, merged with the kind, tray and print mode of the next entry → 0,
-// or 1 refused with the list as it was.
+// or 1 refused with the list, wdmChapterTrayNum and the use-tray items as
+// they were; reason (when given) says why.
 uint32_t RulMergeChapterList(SettingsContext *context, const void *pageRecord, const uint32_t *pages,
-                             const char16_t (*ranges)[16]);
+                             const char16_t (*ranges)[16], ChapterMergeRefusal *reason = nullptr);
 // The tray kind of a wdmChapterTray value.
 uint32_t RulChapterTraySlot(SettingsContext *context, int16_t tray);
 inline constexpr uint32_t kMaxChapterTrays = 8;
@@ -75,6 +87,8 @@ void RulStoreFlaggedItemValue(SettingsContext *context, uint32_t flags, uint32_t
 // that changes changes in the first use-tray item holding it too. The
 // next-entry items keep their values.
 void RulRecheckChapterEntries(SettingsContext *context);
+// The same for the tray and print mode alone, whatever the build.
+void RulRecheckChapterTrays(SettingsContext *context);
 // Event 10: the three default chapter trays := the bin of tray key 3.
 void RulSetChapterDefaultTrays(SettingsContext *context);
 

@@ -40,9 +40,9 @@ bool Overlaps(const ChapterEntry &e, uint32_t n, uint32_t x, uint8_t kind) {
   return kind == kChapterKindRange && Inside(e.page, n, x);
 }
 
-// Step 3: the distinct trays the plain entries use, and no tray printed
-// both ways.
-bool TraysFit(SettingsContext *context, const ChapterEntry *list, uint16_t max) {
+// The distinct trays the plain entries use (written to wdmChapterTrayNum
+// and the use-tray items as they are found), and no tray printed both ways.
+ChapterMergeRefusal CheckTrays(SettingsContext *context, const ChapterEntry *list, uint16_t max) {
   const uint64_t trayMax = CfgGetItemValue(context, item::wdmChapterTrayMax);
   uint32_t seen[kMaxChapterTrays] = {};
   uint32_t n = 0;
@@ -54,7 +54,7 @@ bool TraysFit(SettingsContext *context, const ChapterEntry *list, uint16_t max) 
       for (uint32_t k = 0; k < n && k < kMaxChapterTrays; ++k) known = known || seen[k] == slot;
       if (!known) {
         ++n;
-        if (n > trayMax) return false;
+        if (n > trayMax) return ChapterMergeRefusal::TooManyTrays;
         CfgSetItemValue(context, item::wdmChapterTrayNum, n);
         if (n <= kMaxChapterTrays) {
           seen[n - 1] = slot;
@@ -64,9 +64,27 @@ bool TraysFit(SettingsContext *context, const ChapterEntry *list, uint16_t max) 
     }
     if (entry.print == 2)
       for (uint16_t k = 0; k < max && list[k].page; ++k)
-        if (list[k].print == 1 && list[k].tray == entry.tray) return false;
+        if (list[k].print == 1 && list[k].tray == entry.tray) return ChapterMergeRefusal::PrintModesShareTray;
   }
-  return true;
+  return ChapterMergeRefusal::None;
+}
+
+// wdmChapterTrayNum and the use-tray items, kept so that a refused merge
+// leaves no tray of a list that never came to be.
+struct TrayItems {
+  uint64_t count;
+  uint64_t trays[kMaxChapterTrays];
+};
+
+TrayItems SaveTrayItems(SettingsContext *context) {
+  TrayItems saved{CfgGetItemValue(context, item::wdmChapterTrayNum), {}};
+  for (uint32_t k = 0; k < kMaxChapterTrays; ++k) saved.trays[k] = CfgGetItemValue(context, kChapterUseTrayItems[k]);
+  return saved;
+}
+
+void RestoreTrayItems(SettingsContext *context, const TrayItems &saved) {
+  CfgSetItemValue(context, item::wdmChapterTrayNum, saved.count);
+  for (uint32_t k = 0; k < kMaxChapterTrays; ++k) CfgSetItemValue(context, kChapterUseTrayItems[k], saved.trays[k]);
 }
 
 size_t ListBytes(uint16_t max) { return (static_cast<size_t>(max) + 1) * sizeof(ChapterEntry); }
@@ -90,7 +108,9 @@ uint32_t RulChapterTraySlot(SettingsContext *context, int16_t tray) {
 }
 
 uint32_t RulMergeChapterList(SettingsContext *context, const void *, const uint32_t *pages,
-                             const char16_t (*ranges)[16]) {
+                             const char16_t (*ranges)[16], ChapterMergeRefusal *reason) {
+  ChapterMergeRefusal refusal = ChapterMergeRefusal::Unavailable;
+  if (reason) *reason = refusal;
   if (!context || !context->work || !pages) return 1;
   const auto kind = static_cast<uint8_t>(CfgGetItemValue(context, item::wdmChapterKind));
   const auto tray = static_cast<int16_t>(CfgGetItemValue(context, item::wdmChapterTray));
@@ -103,19 +123,20 @@ uint32_t RulMergeChapterList(SettingsContext *context, const void *, const uint3
   const bool frontCover = CfgGetItemValue(context, item::kdmFuncSelectCover) != 0 &&
                           CfgGetItemValue(context, item::kdmCoverType) != 1;
 
-  bool refused = false;
+  refusal = ChapterMergeRefusal::None;
   size_t p = 0, i = 0, j = 0;
-  while (!refused) {
+  while (refusal == ChapterMergeRefusal::None) {
     const uint32_t n = pages[i];
     if (copy[p].page == 0 && n == 0) break;
     if (j == max) {
-      refused = true;
+      refusal = ChapterMergeRefusal::ListFull;
       break;
     }
     if (n != 0 && ranges) {
       const uint32_t x = kind == kChapterKindRange ? RangeEnd(ranges[i]) : n;
-      refused = Overlaps(copy[p], n, x, kind) || (kind == kChapterKindRange && frontCover && n == 1);
-      if (refused) break;
+      if (Overlaps(copy[p], n, x, kind)) refusal = ChapterMergeRefusal::Overlap;
+      else if (kind == kChapterKindRange && frontCover && n == 1) refusal = ChapterMergeRefusal::RangeUnderCover;
+      if (refusal != ChapterMergeRefusal::None) break;
     }
     if (j > 0 && list[j - 1].page == n) {
       ++i;
@@ -136,11 +157,16 @@ uint32_t RulMergeChapterList(SettingsContext *context, const void *, const uint3
     list[j++] = entry;
     ++i;
   }
-  if (!refused) refused = !TraysFit(context, list, max);
-  if (refused) std::memcpy(list, copy, bytes);
+  if (refusal == ChapterMergeRefusal::None) {
+    const TrayItems saved = SaveTrayItems(context);
+    refusal = CheckTrays(context, list, max);
+    if (refusal != ChapterMergeRefusal::None) RestoreTrayItems(context, saved);
+  }
+  if (refusal != ChapterMergeRefusal::None) std::memcpy(list, copy, bytes);
   else CfgSetItemValue(context, item::wdmChapterNum, j);
   CfgFree(copy);
-  return refused ? 1 : 0;
+  if (reason) *reason = refusal;
+  return refusal == ChapterMergeRefusal::None ? 0 : 1;
 }
 
 uint32_t RulDeleteChapterEntry(SettingsContext *context) {

@@ -134,10 +134,10 @@ void RulStoreFlaggedItemValue(SettingsContext *context, uint32_t flags, uint32_t
   if (mask) *mask |= bit;
 }
 
-void RulRecheckChapterEntries(SettingsContext *context) {
+namespace {
+
+void RecheckEntries(SettingsContext *context, bool kinds) {
   if (!context || !context->work) return;
-  // melvgr checks the tray and the print mode only.
-  const bool kinds = CfgGetBuildVariant() != CoreVariant::Gr;
   const uint64_t kind = CfgGetItemValue(context, item::wdmChapterKind);
   const int16_t tray = Signed16(context, item::wdmChapterTray);
   const uint64_t print = CfgGetItemValue(context, item::wdmChapterPrint);
@@ -159,6 +159,15 @@ void RulRecheckChapterEntries(SettingsContext *context) {
   SetSigned(context, item::wdmChapterTray, tray);
   CfgSetItemValue(context, item::wdmChapterPrint, print);
 }
+
+}  // namespace
+
+// melvgr checks the tray and the print mode only.
+void RulRecheckChapterEntries(SettingsContext *context) {
+  RecheckEntries(context, CfgGetBuildVariant() != CoreVariant::Gr);
+}
+
+void RulRecheckChapterTrays(SettingsContext *context) { RecheckEntries(context, false); }
 
 void RulSetChapterDefaultTrays(SettingsContext *context) {
   const uint16_t bin = PerMapTrayKeyToBin(kDefaultChapterTrayKey);

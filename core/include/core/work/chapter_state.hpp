@@ -15,4 +15,7 @@ struct ChapterState {
   // The entry the numeric interface's handle has selected for deletion;
   // one handle owns one context, so its index lives here.
   int32_t selected;
+  // melvui's chapter dialog: wdmChapterNum before its last delete or clear,
+  // which a Cancel brings back.
+  uint32_t savedRowCount;
 };

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/feature_module_table.hpp"
+#include "ui64/features/chapter_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -18,11 +19,21 @@ struct UiModuleSlots {
 
 // In module order: presets, stamps, print quality, custom sizes, covers and
 // chapters, printer options, font substitution, settings summary, usage
-// limitation and locks, common pages. None of the pages' modules is built
-// yet: every slot keeps the engine's callback, but the common pages' control
-// slot, whose stand-in paints the tray labels.
-constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{
-    {{}, {}, {}, {}, {}, {}, {}, {}, {}, {nullptr, PgCommonOnControl, nullptr}}};
+// limitation and locks, common pages. A slot the UI has no callback for
+// keeps the engine's; the common pages' control slot is a stand-in that
+// paints the tray labels.
+constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
+    {},
+    {},
+    {},
+    {},
+    {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
+    {},
+    {},
+    {},
+    {},
+    {nullptr, PgCommonOnControl, nullptr},
+}};
 
 std::array<FeatureModule, kFeatureModuleCount> Merge() {
   std::array<FeatureModule, kFeatureModuleCount> table{};

@@ -1,0 +1,173 @@
+// Feature module 5 of melvui: the cover dialogs' tray choices and labels,
+// the chapter dialog's commands and lists, and the events that keep the
+// chapter table in step with the settings history and the dialogs' ends.
+#include "ui64/features/chapter_module.hpp"
+
+#include <cstring>
+
+#include "core/chapters.hpp"
+#include "core/feature_module_table.hpp"
+#include "core/feature_modules.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/model_database.hpp"
+#include "core/model_names.hpp"
+#include "plat/controls.h"
+#include "plat/dialog.h"
+#include "ui64/context/ui_message_box.hpp"
+#include "ui64/controls/shared_ops.hpp"
+#include "ui64/features/chapter_dialog.hpp"
+#include "ui64/features/chapter_list_view.hpp"
+#include "ui64/features/cover_trays.hpp"
+#include "ui64/refresh/page_refresh.hpp"
+#include "ui64/resources/page_runtime.hpp"
+#include "ui64/services/control_text.hpp"
+
+namespace item = melv::item;
+
+namespace {
+
+constexpr uint16_t kChapterTrayIsSource = 10074;
+constexpr int16_t kSourceAutomatic = 7;  // dmDefaultSource: the printer picks the tray
+constexpr uint16_t kListSelectionChanged = 1;  // LBN_SELCHANGE
+
+bool IsCoverPage(uint16_t id) {
+  return id == kCoverPage || id == kSlipSheetPage || id == kBackCoverPage || id == kReverseCoverPage;
+}
+
+int16_t Signed16(SettingsContext *context, uint16_t id) {
+  return static_cast<int16_t>(static_cast<uint16_t>(CfgGetItemValue(context, id)));
+}
+
+// The chapter box of the overview turned on while chapters exist: a
+// chapter printed from the main paper source is worth a warning.
+void WarnOfSourceTray(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
+  if (SendMessageW(control->window, BM_GETCHECK, 0, 0) != BST_CHECKED) return;
+  if (UisGetControlItemOption(context, control) != 0) return;
+  const auto rows = static_cast<uint16_t>(CfgGetItemValue(context, item::wdmChapterNum));
+  const int16_t source = Signed16(context, item::dmDefaultSource);
+  if (rows == 0 || source == kSourceAutomatic) return;
+  const ChapterEntry *list = RulGetChapterList(context);
+  const uint16_t capacity = list ? context->work->chapters.capacity : 0;
+  for (uint16_t i = 0; i < rows && i < capacity; ++i) {
+    if (list[i].tray != source) continue;
+    UiMessageBoxOk(context, UiGetPageRuntime(page).window, kChapterTrayIsSource);
+    return;
+  }
+}
+
+intptr_t ChapterControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, uint32_t message,
+                        uintptr_t first, intptr_t second) {
+  if (const intptr_t answer = PgHandleTrayCombo(context, page, control, message)) return answer;
+  if (const intptr_t answer = PgHandleValueLabel(context, page, control, message)) return answer;
+  switch (control->id) {
+    case kChapterList:
+    case kChapterOverviewList:
+      if (message == WM_INITDIALOG) return PgInitChapterList(context, page, control);
+      if (message == WM_COMMAND && UiGetCommandNotifyCode(first) == kListSelectionChanged) {
+        UiRefreshPage(context, page, 1);
+        return 1;
+      }
+      return PgDrawChapterList(context, page, control, message, second);
+    case kChapterPageListEdit:
+      if (message == WM_INITDIALOG && page->id == kChapterDialogPage && control->item)
+        CfgWriteItemText(context, control->item, u"");
+      return 0;
+    case kChapterCheckBox:
+      if (message == WM_COMMAND) WarnOfSourceTray(context, page, control);
+      return 0;
+    default: return 0;
+  }
+}
+
+// Event 3 for the delete button: disabled while no used row is selected.
+uint32_t DeleteButtonState(SettingsContext *context, uint64_t *arg) {
+  auto *control = arg ? reinterpret_cast<ControlDescriptor *>(static_cast<uintptr_t>(arg[0])) : nullptr;
+  if (!control || control->id != kChapterDeleteButton) return 0;
+  const int row = PgSelectedChapterRow(context);
+  const ChapterEntry *list = RulGetChapterList(context);
+  const bool used = row >= 0 && list && row < context->work->chapters.capacity && list[row].page != 0;
+  if (!used) {
+    control->state = static_cast<uint16_t>((control->state & ~kControlDisableMask) | (1u << 2));
+    arg[2] = 1;
+  }
+  return 1;
+}
+
+// The table copy the history keeps: the private block holds its pointer.
+ChapterEntry **SavedTable(void *privateBlock) { return static_cast<ChapterEntry **>(privateBlock); }
+
+void KeepTable(SettingsContext *context, void *privateBlock) {
+  ChapterEntry **saved = SavedTable(privateBlock);
+  const ChapterEntry *list = RulGetChapterList(context);
+  if (!saved || !list) return;
+  const size_t bytes = context->work->chapters.capacity * sizeof(ChapterEntry);
+  if (!*saved) *saved = static_cast<ChapterEntry *>(CfgAlloc(bytes + sizeof(ChapterEntry)));
+  if (*saved) std::memcpy(*saved, list, bytes);
+}
+
+void RestoreTable(SettingsContext *context, void *privateBlock) {
+  ChapterEntry **saved = SavedTable(privateBlock);
+  ChapterEntry *list = RulGetChapterList(context);
+  if (saved && *saved && list) std::memcpy(list, *saved, context->work->chapters.capacity * sizeof(ChapterEntry));
+}
+
+void FreeTable(void *privateBlock) {
+  ChapterEntry **saved = SavedTable(privateBlock);
+  if (!saved) return;
+  CfgFree(*saved);
+  *saved = nullptr;
+}
+
+// Event 25: the chapter dialog's OK recomputes the trays in use, its
+// Cancel takes the row count back to before the last delete or clear.
+void ChapterDialogEnded(SettingsContext *context, const uint64_t *arg) {
+  const auto *page = arg ? reinterpret_cast<const PageDescriptor *>(static_cast<uintptr_t>(arg[0])) : nullptr;
+  if (!page || page->id != kChapterDialogPage) return;
+  if (arg[2] == IDOK) PgAssignChapterTrayBits(context);
+  else if (arg[2] == IDCANCEL) PgRestoreChapterRowCount(context);
+}
+
+}  // namespace
+
+uint32_t PgChapterOnCommand(SettingsContext *context, uint16_t command, void *privateBlock) {
+  switch (command) {
+    case kCommandAddChapterPages: return PgAddChapterPages(context);
+    case kCommandDeleteChapterRow: PgDeleteChapterEntry(context); return 1;
+    case kCommandClearChapterRows: PgClearChapterEntries(context); return 1;
+    default: return RulChapterOnCommand(context, command, privateBlock);
+  }
+}
+
+intptr_t PgChapterOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                            uint32_t message, uintptr_t first, intptr_t second, void *) {
+  if (!context || !context->work || !page || !control) return 0;
+  if (message == WM_COMMAND && LOWORD(first) != control->id) return 0;
+  if (IsCoverPage(page->id)) {
+    if (const intptr_t answer = PgHandleTrayCombo(context, page, control, message)) return answer;
+    return PgHandleValueLabel(context, page, control, message);
+  }
+  if (page->id == kChapterOverviewPage || page->id == kChapterDialogPage)
+    return ChapterControl(context, page, control, message, first, second);
+  return 0;
+}
+
+uint32_t PgChapterOnEvent(SettingsContext *context, uint32_t event, void *argument, void *privateBlock) {
+  auto *arg = static_cast<uint64_t *>(argument);
+  switch (event) {
+    case kEventCreate:
+      if (ChapterEntry **saved = SavedTable(privateBlock)) *saved = nullptr;
+      break;
+    case kEventDestroy: FreeTable(privateBlock); break;
+    case kEventControlState: return DeleteButtonState(context, arg);
+    case kEventRevalidateSettings: RulRecheckChapterTrays(context); return 1;
+    case kEventSubDialogEnded: ChapterDialogEnded(context, arg); return 0;
+    case kEventHistoryPushed:
+      KeepTable(context, privateBlock);
+      PgKeepChapterRowCount(context);
+      return 0;
+    case kEventHistoryRestored: RestoreTable(context, privateBlock); return 0;
+    default: break;
+  }
+  return RulChapterOnEvent(context, event, argument, privateBlock);
+}

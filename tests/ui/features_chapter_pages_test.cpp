@@ -1,0 +1,122 @@
+// The chapter dialog as the UI shows it: the resource library's page 1044
+// run as a sub-dialog by the runner over the model's page table, the
+// scripted user typing a page list, adding it, deleting a row and ending
+// the dialog with OK or Cancel; what the chapter table and its items hold
+// afterwards, and pictures of the filled dialogs kept for review.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/chapters.hpp"
+#include "core/dialogs.hpp"
+#include "core/feature_modules.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/model_names.hpp"
+#include "plat/dialog.h"
+#include "plat/user_script.h"
+#include "ui64/features/chapter_dialog.hpp"
+#include "ui64/features/chapter_module.hpp"
+#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/refresh/page_refresh.hpp"
+#include "ui64/resources/page_runtime.hpp"
+#include "ui_settings_fixture.hpp"
+
+namespace item = melv::item;
+
+namespace melv::test {
+namespace {
+
+constexpr uint16_t kRows = 8;
+constexpr uint16_t kChapterAddButton = 2792;
+
+// The dialog as it stands, for review.
+void Picture(void *data) {
+  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
+  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
+}
+
+// The page list the dialog opened with.
+void ReadPageList(void *data) {
+  char16_t text[64] = {};
+  GetDlgItemTextW(GetActiveWindow(), kChapterPageListEdit, text, 64);
+  *static_cast<std::u16string *>(data) = text;
+}
+
+class ChapterPages : public UiSettingsFixture {
+ protected:
+  void SetUp() override {
+    UiSettingsFixture::SetUp();
+    const UiHooks hooks = UiLibraryHooks();
+    UiSetHooks(&hooks);
+    FeatureModuleVector *modules = ctx_->work->context.featureModules;
+    for (int64_t i = 0; modules && i < modules->count; ++i) {
+      FeatureModule &module = modules->records[i];
+      if (module.event != RulChapterOnEvent) continue;
+      module.command = PgChapterOnCommand;
+      module.control = reinterpret_cast<void *>(PgChapterOnControl);
+      module.event = PgChapterOnEvent;
+    }
+    CfgSetItemValue(ctx_, item::wdmChapterMax, kRows);
+    CfgSetItemValue(ctx_, item::wdmChapterTrayMax, 8);
+    RulFreeChapterList(ctx_);
+    ASSERT_NE(RulGetChapterList(ctx_), nullptr);
+    parent_ = CreateWindowExW(0, u"STATIC", u"overview", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                              nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(parent_);
+    UiSetHooks(nullptr);
+    UiReleasePageResources(ctx_);
+    UiSettingsFixture::TearDown();
+  }
+  std::vector<uint16_t> pages() {
+    std::vector<uint16_t> out;
+    const ChapterEntry *list = RulGetChapterList(ctx_);
+    for (uint64_t i = 0, n = CfgGetItemValue(ctx_, item::wdmChapterNum); i < n && i < kRows; ++i)
+      out.push_back(list[i].page);
+    return out;
+  }
+  int run() { return UiRunSubDialog(ctx_, kSubDialogSingle, kChapterDialogPage, parent_); }
+
+  HWND parent_ = nullptr;
+};
+
+TEST_F(ChapterPages, ATypedListAddedAndConfirmedStaysWithItsTrays) {
+  CfgSetItemValue(ctx_, item::wdmChapterKind, 0);
+  CfgSetItemValue(ctx_, item::wdmChapterTray, 4);
+  PlatUserTypeInto(kChapterPageListEdit, u"5,3,3,9");
+  PlatUserClick(kChapterAddButton, 0);
+  PlatUserCall(Picture, const_cast<char *>("chapter_dialog_added.png"));
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(run(), IDOK);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(pages(), (std::vector<uint16_t>{3, 5, 9}));
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::wdmChapterTrayNum), 1u);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::wdmChapterUseTray1), 4u);
+}
+
+TEST_F(ChapterPages, CancelAfterADeleteLeavesTheTableAsItWas) {
+  CfgSetItemValue(ctx_, item::wdmChapterTray, 4);
+  const uint32_t start[] = {2, 6, 8, 0};
+  ASSERT_EQ(RulMergeChapterList(ctx_, nullptr, start, nullptr), 0u);
+  // The list typed last time is not offered again.
+  CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmChapterPage), u"7,8");
+  std::u16string shown = u"unread";
+  PlatUserCall(ReadPageList, &shown);
+  PlatUserChooseIndex(kChapterList, 1);
+  PlatUserClick(kChapterDeleteButton, 0);
+  PlatUserAnswer(IDOK);
+  PlatUserCall(Picture, const_cast<char *>("chapter_dialog_deleted.png"));
+  PlatUserClick(IDCANCEL, 0);
+  EXPECT_EQ(run(), IDCANCEL);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(pages(), (std::vector<uint16_t>{2, 6, 8}));
+  EXPECT_EQ(shown, u"");
+}
+
+}  // namespace
+}  // namespace melv::test

@@ -15,6 +15,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
+#include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/user_script.h"
 #include "ui64/features/chapter_dialog.hpp"
@@ -44,6 +45,22 @@ void ReadPageList(void *data) {
   char16_t text[64] = {};
   GetDlgItemTextW(GetActiveWindow(), kChapterPageListEdit, text, 64);
   *static_cast<std::u16string *>(data) = text;
+}
+
+// The tray choice's entries and the selected one, as the dialog shows them.
+struct TrayChoice {
+  std::vector<std::u16string> entries;
+  int selected = -2;
+};
+void ReadTrayChoice(void *data) {
+  auto *choice = static_cast<TrayChoice *>(data);
+  HWND combo = GetDlgItem(GetActiveWindow(), kChapterTrayCombo);
+  for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+    char16_t text[128] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    choice->entries.push_back(text);
+  }
+  choice->selected = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
 }
 
 class ChapterPages : public UiSettingsFixture {
@@ -97,6 +114,20 @@ TEST_F(ChapterPages, ATypedListAddedAndConfirmedStaysWithItsTrays) {
   EXPECT_EQ(pages(), (std::vector<uint16_t>{3, 5, 9}));
   EXPECT_EQ(CfgGetItemValue(ctx_, item::wdmChapterTrayNum), 1u);
   EXPECT_EQ(CfgGetItemValue(ctx_, item::wdmChapterUseTray1), 4u);
+}
+
+// The model's trays fill the choice, the chapter tray selected.
+TEST_F(ChapterPages, TheTrayChoiceOffersTheModelsTrays) {
+  CfgSetItemValue(ctx_, item::wdmChapterTray, 3);  // tray 2
+  TrayChoice choice;
+  PlatUserCall(ReadTrayChoice, &choice);
+  PlatUserClick(IDCANCEL, 0);
+  EXPECT_EQ(run(), IDCANCEL);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  ASSERT_EQ(choice.entries.size(), 6u);
+  EXPECT_EQ(choice.entries[0].substr(0, 9), u"Automatic");
+  EXPECT_EQ(choice.entries[5].substr(0, 18), u"Multi-purpose tray");
+  EXPECT_EQ(choice.selected, 2);
 }
 
 TEST_F(ChapterPages, CancelAfterADeleteLeavesTheTableAsItWas) {

@@ -347,8 +347,8 @@ TEST_F(ChapterDialogTest, TheHistoryKeepsACopyOfTheTable) {
   EXPECT_EQ(rows().size(), 3u);
 }
 
-// Tray 3 becomes tray 2 and a range a plain row by the description's
-// actions on the next-row items.
+// Tray value 3 becomes 2 and a range a plain row by the description's
+// actions on the next-row items (the tray names its source option).
 constexpr const char *kRevalidationRules = R"(*FileVersion: 9.00
 *OpenUI *MVX_wdmChapterTray: Numeric
 *NumericValue: 0 "0 1 0 999 0 0 1 1"
@@ -356,9 +356,9 @@ constexpr const char *kRevalidationRules = R"(*FileVersion: 9.00
 *OpenUI *MVX_wdmChapterKind: Numeric
 *NumericValue: 0 "0 0 0 9 0 0 1 1"
 *CloseUI: *MVX_wdmChapterKind
-*Judge 1=OnTray3: MVX_wdmChapterTray == 3
+*Judge 1=OnTray3: MVX_wdmChapterTray == IDS_SOURCE_TRAY2
 *Judge 2=IsRange: MVX_wdmChapterKind == 3
-*Action 1=ToTray2: { MVX_wdmChapterTray 2 }
+*Action 1=ToTray2: { MVX_wdmChapterTray IDS_SOURCE_TRAY3 }
 *Action 2=ToPlain: { MVX_wdmChapterKind 0 }
 *Transact 1=MoveTray: { OnTray3 ToTray2 }
 *Transact 2=Plain: { IsRange ToPlain }

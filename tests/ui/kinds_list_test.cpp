@@ -67,28 +67,13 @@ class KindsListTest : public SubclassPageFixture {
   // A list node whose choices' first conditions (excluded) and second
   // conditions (marked) hold as given.
   DescriptionNode *node(const std::vector<Choice> &list) {
-    choices_.assign(list.size(), DescriptionChoice{});
-    rules_.clear();
-    size_t i = 0;
+    std::vector<uint16_t> options, excluded, marked;
     for (const Choice &c : list) {
-      choices_[i].optionId = c.option;
-      if (i + 1 < list.size()) choices_[i].next = &choices_[i + 1];
-      if (c.excluded || c.marked) {
-        ItemRuleEntry rule{};
-        rule.optionId = c.option;
-        rule.judge1 = c.excluded ? holds_.link() : 0;
-        rule.judge2 = c.marked ? holds_.link() : 0;
-        rules_.push_back(rule);
-      }
-      ++i;
+      options.push_back(c.option);
+      if (c.excluded) excluded.push_back(c.option);
+      if (c.marked) marked.push_back(c.option);
     }
-    exclusive_ = ExclusiveRecord{};
-    exclusive_.itemRule = Chain(rules_);
-    node_ = DescriptionNode{};
-    node_.kind = kKindPickOne;
-    node_.values = choices_.data();
-    node_.exclusive = &exclusive_;
-    return &node_;
+    return list_.build(options, holds_.link(), excluded, kKindPickOne, marked);
   }
   ItemDescriptor *item_of(uint16_t id) { return CfgFindDescriptor(ctx_, id); }
 
@@ -141,10 +126,7 @@ class KindsListTest : public SubclassPageFixture {
   static constexpr uint16_t kValueItem = item::dmScale;
 
   Equals holds_{kRuleSwitch, 1};
-  std::vector<DescriptionChoice> choices_;
-  std::vector<ItemRuleEntry> rules_;
-  ExclusiveRecord exclusive_{};
-  DescriptionNode node_{};
+  HandListNode list_;
 };
 
 TEST_F(KindsListTest, FillsAddTheAllowedChoicesUpToTheFirstZero) {
@@ -730,7 +712,7 @@ TEST_F(KindsPresetListTest, APickedPresetIsLoadedUnlessTheRulesRefuseIt) {
     set(item::kdmPresetNo, kPresetOptionFirst);
     CfgSetItemOption(ctx_, item::kdmHiddenFunc13, c.followAction);
     DescriptionNode *presetNode = preset_node();
-    exclusive_.alert = RulLinkOf(&alert);
+    list_.exclusive()->alert = RulLinkOf(&alert);
     ControlDescriptor *list = presets(presetNode);
     PlatUserReset();
     if (c.answer) PlatUserAnswer(c.answer);

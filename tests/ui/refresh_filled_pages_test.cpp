@@ -195,6 +195,29 @@ TEST_F(FilledPagesTest, ALockedChoiceHasOneIndicator) {
   close();
 }
 
+// The basic page's scale-type choice offers every type and selects the
+// one the settings hold.
+TEST_F(FilledPagesTest, TheScaleTypeChoiceOffersEveryType) {
+  CfgSetItemValue(ctx_, item::kdmFuncSelectScale, 1);
+  const std::u16string types[] = {u"Zoom", u"Fit to paper", u"Horizontal and vertical"};
+  for (int type = 1; type <= 3; ++type) {
+    SCOPED_TRACE(type);
+    CfgSetItemValue(ctx_, item::kdmScaleType, static_cast<uint64_t>(type));
+    ASSERT_NE(show(1002), nullptr);
+    ControlDescriptor *combo = CfgFindControlById(ctx_, CfgFindPage(ctx_, 1002), 2070);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(SendMessageW(combo->window, CB_GETCOUNT, 0, 0), 3);
+    for (int i = 0; i < 3; ++i) {
+      char16_t text[64] = {};
+      SendMessageW(combo->window, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      EXPECT_EQ(std::u16string(text), types[i]);
+    }
+    EXPECT_EQ(SendMessageW(combo->window, CB_GETCURSEL, 0, 0), type - 1);
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmScaleType), static_cast<uint64_t>(type));
+    close();
+  }
+}
+
 // The common hook relabels as the real pages initialise.
 TEST_F(FilledPagesTest, TheCommonHookRelabelsAsThePagesInitialise) {
   HWND edit = show(1003);

@@ -2,7 +2,7 @@
 // every control row of a page has its window in the page's template, no two
 // windows of a page overlap (group boxes, which frame others, aside), none
 // reaches into the 3-pixel margin of the client area, and every string id
-// the pages and the UI's code name resolves.
+// the pages and the UI's code name resolves, the buttons' caption words too.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +12,7 @@
 
 #include "plat/controls.h"
 #include "plat/resource.h"
+#include "ui64/services/control_services.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {
@@ -140,6 +141,11 @@ TEST_P(PageTemplates, EveryStringThePagesAndTheCodeNameResolves) {
       for (int id : {int{control.help}, int{control.hint}, int{control.note}, int{control.lockMessage}})
         if (id != 0) ids.push_back(id);
     }
+  }
+  // The caption words the buttons draw by their control id.
+  for (uint32_t control = 1; control < 0xffff; ++control) {
+    const uint16_t caption = UisFindButtonCaption(static_cast<uint16_t>(control));
+    if (caption != 0 && caption != kEmptyCaption) ids.push_back(caption);
   }
   for (int id : ids) {
     char16_t buffer[8] = {};

@@ -301,8 +301,11 @@ TEST_F(NodeQueries, NodesAfterOddPaperListsAreReadAligned) {
     EXPECT_TRUE(Aligned(node, alignof(void *)));
     EXPECT_TRUE(Aligned(node->values, alignof(void *)));
     EXPECT_TRUE(Aligned(node->exclusive, alignof(void *)));
-    if (RulNodeValueShape(node->kind) == kShapeSlotChoices)
-      for (auto *c = static_cast<DescriptionChoice *>(node->values); c; c = c->next) EXPECT_TRUE(Aligned(c, alignof(void *)));
+    if (RulNodeValueShape(node->kind) == kShapeSlotChoices) {
+      for (auto *c = static_cast<DescriptionChoice *>(node->values); c; c = c->next) {
+        EXPECT_TRUE(Aligned(c, alignof(void *)));
+      }
+    }
   }
   EXPECT_EQ(nodes, 5);
   // Queried through the context, as the libraries read them.

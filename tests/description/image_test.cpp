@@ -144,7 +144,9 @@ TEST(Image, EveryDescriptionsNodesLieOnEightByteBoundaries) {
       ++nodes;
     }
     EXPECT_EQ(u64(bytes, offsetof(CompiledDescription, exclusives)) % 8, 0u);
-    if (text == host_file(MELV_MODEL_DESCRIPTION)) EXPECT_GT(nodes, 100);
+    if (text == host_file(MELV_MODEL_DESCRIPTION)) {
+      EXPECT_GT(nodes, 100);
+    }
   }
 }
 

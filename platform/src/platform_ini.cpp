@@ -302,6 +302,10 @@ std::shared_ptr<const Settings> settings() {
     std::lock_guard<std::mutex> guard(c.lock);
     if (c.current && c.file == file && now - c.checked < kRecheckNanoseconds) return c.current;
   }
+  if (fault(PLAT_FAULT_SETTINGS_HELD) != 0) {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.current && c.file == file) return c.current;
+  }
   const FileStamp stamp = stamp_of(file);
   std::lock_guard<std::mutex> guard(c.lock);
   c.checked = now;

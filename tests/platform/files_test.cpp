@@ -193,10 +193,13 @@ TEST(Files, FileSystemCallsAreCounted) {
 
 // A name missing from a folder is looked up without regard to case; the
 // folder's listing is kept and answers the next look with the folder's
-// stat alone, until an entry is made there.
+// stat alone, until an entry is made there. The counts must not depend on
+// how fast the test runs: the listing is kept however recently the folder
+// changed, and the layer's periodic look at its settings file is held.
 TEST(Files, AMissingNameIsAnsweredFromTheKeptListingUntilTheFolderChanges) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\kept", nullptr));
   PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 1);
+  PlatTestSetFault(PLAT_FAULT_SETTINGS_HELD, 1);
   LONG before = PlatTestFileSystemCalls();
   EXPECT_EQ(GetFileAttributesW(u"C:\\kept\\New.ini"), INVALID_FILE_ATTRIBUTES);
   const LONG listed = PlatTestFileSystemCalls() - before;
@@ -208,6 +211,7 @@ TEST(Files, AMissingNameIsAnsweredFromTheKeptListingUntilTheFolderChanges) {
   ASSERT_TRUE(DeleteFileW(u"C:\\kept\\new.ini"));
   EXPECT_EQ(GetFileAttributesW(u"C:\\kept\\NEW.INI"), INVALID_FILE_ATTRIBUTES) << "and its removal";
   PlatTestSetFault(PLAT_FAULT_FILE_SETTLED_AT_ONCE, 0);
+  PlatTestSetFault(PLAT_FAULT_SETTINGS_HELD, 0);
 }
 
 // A change stamp moves with every change of the file or of a folder's

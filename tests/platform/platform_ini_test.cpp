@@ -35,6 +35,12 @@ TEST(Settings, ChangesAreSeenWithoutRestarting) {
   std::filesystem::remove(melv::test::root() / "platform.ini");
   PlatTestReloadSettings();
   EXPECT_EQ(GetACP(), 1252u);
+  // Held for tests that count file-system calls, the settings still follow
+  // an explicit reload.
+  PlatTestSetFault(PLAT_FAULT_SETTINGS_HELD, 1);
+  melv::test::write_platform_ini("[system]\nansi_code_page = 932\n");
+  EXPECT_EQ(GetACP(), 932u);
+  PlatTestSetFault(PLAT_FAULT_SETTINGS_HELD, 0);
 }
 
 TEST(Settings, BadValuesKeepTheDefaultAndOthersStillApply) {

@@ -110,6 +110,12 @@ PLATAPI void PlatTestSpoolerEvent(BOOL on);
  * 10 ms; only for a single process that replaces each file it changes
  * outside the layer by a new file (a new inode), as the fuzz targets do. */
 
+/* Named fault PLAT_FAULT_SETTINGS_HELD: the layer keeps the settings it has
+ * read for the current state root instead of looking at platform.ini again
+ * every 100 ms, so a test that counts file-system calls does not count that
+ * look whenever a slow run passes the 100 ms. PlatTestReloadSettings still
+ * makes it read the file anew. */
+
 /* Named fault PLAT_FAULT_PROFILE_WRITE_CRASH, for child processes of crash
  * tests: a profile write kills its own process with SIGKILL after writing
  * half of the new file (value 1) or all of it but before putting it in place

@@ -62,7 +62,7 @@ uint64_t OwnedSize(const DescriptionLink &link, const uint8_t *record) {
   const uint8_t *target = Address(RulReadLink(record + link.offset));
   switch (link.count) {
     case kCountItems:
-      return uint64_t{RulRecordUnit(link.to)} * RulLinkCount(link, record);
+      return Pad8(uint64_t{RulRecordUnit(link.to)} * RulLinkCount(link, record));
     case kCountArray:
     case kCountPairedArray: {
       const uint32_t count = RulLinkCount(link, record);
@@ -76,7 +76,7 @@ uint64_t OwnedSize(const DescriptionLink &link, const uint8_t *record) {
 }
 
 // A record's block: what it owns and the record (a text: its bytes, padded
-// to 8).
+// to 8; paper ids and condition cells are padded to 8 too).
 uint64_t BlockSize(DescriptionRecord kind, const uint8_t *record) {
   if (kind == kRecordText8) return Pad8(std::strlen(reinterpret_cast<const char *>(record)) + 1);
   if (kind == kRecordText16) return Pad8(2 * Text16Length(reinterpret_cast<const char16_t *>(record)) + 2);
@@ -279,8 +279,8 @@ uint64_t WriteOwned(Build &b, uint32_t *at, const DescriptionLink &link, const u
       const uint32_t size = RulRecordUnit(link.to) * RulLinkCount(link, record);
       if (!size) return 0;
       const uint32_t offset = *at;
-      if (target) Put(b, at, target, size);
-      else *at += size;  // room for the items the compiler did not give
+      if (target) std::memcpy(b.image + offset, target, size);  // else room for the items the compiler did not give
+      *at += static_cast<uint32_t>(Pad8(size));
       return offset;
     }
     case kCountArray: {
@@ -336,6 +336,7 @@ uint32_t RulWriteRuleSection(Build &b, uint32_t at) {
     if (!judge->payload || !judge->length) continue;
     MapPut(&b.rules, judge, at, 0);
     Put(b, &at, judge->payload, judge->length);
+    at = static_cast<uint32_t>(Pad8(at));
   }
   // The entries of each rule one after the other, linked forward.
   for (int list = kRuleItem; list < kRuleClassCount; ++list) {
@@ -447,7 +448,7 @@ uint64_t CountMapEntries(const DescriptionCompiler *s) {
 uint64_t RulSizeRuleSection(const DescriptionCompiler *s) {
   uint64_t size = 0;
   for (const RuleHeader *judge = s->rules[kRuleJudge].first; judge; judge = judge->next)
-    if (judge->payload) size += judge->length;
+    if (judge->payload && judge->length) size += Pad8(judge->length);
   for (int list = kRuleItem; list < kRuleClassCount; ++list) {
     const DescriptionRecord kind = RulRuleRecordOf(list);
     for (const RuleHeader *rule = s->rules[list].first; rule; rule = rule->next)

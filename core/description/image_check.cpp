@@ -1,6 +1,6 @@
 // The check of a stored image (see image_check.hpp). It walks the image
 // through the link table (links.hpp), as the fix-up will, reading every
-// field by copy (records lie at any even offset), and claims each byte it
+// field by copy (read before its record's place is judged), and claims each byte it
 // accepts as part of a record or text: a second claim means two records
 // overlap, or one is reached twice. Rule entries, condition cells and 8-bit
 // texts are the exception the format allows: met again at the same offset
@@ -152,6 +152,22 @@ bool Plain(Check &c, uint64_t stored, uint64_t need, uint32_t *at) {
   }
 }
 
+// The alignment a record's typed reads need. The builder places every
+// record on an 8-byte boundary; an image placing one off its own alignment
+// (a cache file of an older layout, or a forged one) is refused, so no
+// reader of a checked image meets a misaligned record.
+uint32_t NaturalAlignment(DescriptionRecord kind) {
+  switch (kind) {
+    case kRecordText8: return 1;
+    case kRecordText16:
+    case kRecordPapers:
+    case kRecordStringLimits: return 2;
+    case kRecordCells:
+    case kRecordNumericRange: return 4;
+    default: return 8;
+  }
+}
+
 // Remembers a record to find once the walk is done.
 bool Name(Check &c, uint32_t at, DescriptionRecord kind, bool baseValue, const char *failure,
           const DescriptionLink *inlineRow = nullptr) {
@@ -279,6 +295,7 @@ void NamedKinds(bool *named) {
     }
     return Fail(c, "two records overlap, or one is reached twice");
   }
+  if (at % NaturalAlignment(kind)) return Fail(c, "a record lies off its alignment");
   const uint32_t size = RulRecordSize(kind);
   const uint64_t extent = size ? size : Extent(c, kind, at);
   if (!extent) return false;
@@ -327,6 +344,7 @@ bool Array(Check &c, const DescriptionLink &link, uint32_t from, int depth) {
   uint32_t at = 0;
   if (!Plain(c, stored, 8ull * count, &at)) return false;
   if (!at) return Fail(c, "a counted array has no link");
+  if (at % 8) return Fail(c, "a record lies off its alignment");
   if (!Claim(c, at, 8ull * count)) return false;
   Note(c, from + link.offset, kLinkPlain);
   bool ended = false;

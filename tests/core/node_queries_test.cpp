@@ -14,6 +14,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "fixture/printer_fixture.hpp"
+#include "text_description.hpp"
 
 namespace melv::test {
 namespace {
@@ -252,6 +253,87 @@ TEST_F(NodeQueries, KindsUnslottedItemsAndCurrentValues) {
   EXPECT_EQ(current, 3);
   // A choice test on a node without a record.
   EXPECT_EQ(RulEvalChoiceCondition(1544, 0, context_), -1);
+}
+
+// Trays list one, three and one paper (ten bytes of ids) between nodes: the
+// nodes, value data and rule records after them must still be read at
+// their own alignment (UBSan checks every typed read here).
+constexpr const char *kOddTrays = R"(*FileVersion: 9.00
+*OpenUI *MVX_dmOrientation: PickOne
+*DefaultMVX_dmOrientation: IDS_ORIENTATION_LANDSCAPE
+*MVX_dmOrientation IDS_ORIENTATION_PORTRAIT: "PORTRAIT"
+*MVX_dmOrientation IDS_ORIENTATION_LANDSCAPE: "LANDSCAPE"
+*CloseUI: *MVX_dmOrientation
+*OpenUI *MVX_dmDefaultSource: PickSlot
+*MVX_dmDefaultSource IDS_SOURCE_TRAY1: "TRAY1"
+*MVX_dmDefaultSource IDS_SOURCE_TRAY2: "TRAY2"
+*MVX_dmDefaultSource IDS_SOURCE_TRAY3: "TRAY3"
+*SlotPaper *MVX_dmDefaultSource IDS_SOURCE_TRAY1: {IDS_PAPER_A4}
+*SlotPaper *MVX_dmDefaultSource IDS_SOURCE_TRAY2: {IDS_PAPER_A4 IDS_PAPER_LETTER IDS_PAPER_A3}
+*SlotPaper *MVX_dmDefaultSource IDS_SOURCE_TRAY3: {IDS_PAPER_A5}
+*CloseUI: *MVX_dmDefaultSource
+*OpenUI *MVX_dmCopies: Numeric
+*NumericValue: 3 "1 1 1 999 0 0 1 1"
+*CloseUI: *MVX_dmCopies
+*OpenUI *MVX_kdmUserID: String
+*StringValue: 8 ASCII
+*CloseUI: *MVX_kdmUserID
+*OpenUI *MVX_dmCollate: Boolean
+*DefaultMVX_dmCollate: True
+*MVX_dmCollate True: "ON"
+*CloseUI: *MVX_dmCollate
+*Judge 1=Land: MVX_dmOrientation == IDS_ORIENTATION_LANDSCAPE
+*Judge 2=Many: MVX_dmCopies > 1
+*Judge 3=Both: Land && (!Many)
+*Item 1=Orient: { IDS_ORIENTATION_PORTRAIT Both NULL NULL IDS_ORIENTATION_LANDSCAPE Many NULL NULL }
+*Exclusive: { MVX_dmOrientation Land NULL Orient NULL NULL NULL NULL }
+*Exclusive: { MVX_dmCopies Many NULL NULL NULL NULL NULL NULL }
+)";
+
+bool Aligned(const void *record, size_t alignment) { return reinterpret_cast<uintptr_t>(record) % alignment == 0; }
+
+TEST_F(NodeQueries, NodesAfterOddPaperListsAreReadAligned) {
+  TextDescription odd(context_, kOddTrays);
+  ASSERT_TRUE(odd.built()) << odd.problems();
+  int nodes = 0;
+  for (const DescriptionNode *node = context_->description->nodeList; node; node = node->next, ++nodes) {
+    SCOPED_TRACE(node->itemId);
+    EXPECT_TRUE(Aligned(node, alignof(void *)));
+    EXPECT_TRUE(Aligned(node->values, alignof(void *)));
+    EXPECT_TRUE(Aligned(node->exclusive, alignof(void *)));
+    if (RulNodeValueShape(node->kind) == kShapeSlotChoices) {
+      for (auto *c = static_cast<DescriptionChoice *>(node->values); c; c = c->next) {
+        EXPECT_TRUE(Aligned(c, alignof(void *)));
+      }
+    }
+  }
+  EXPECT_EQ(nodes, 5);
+  // Queried through the context, as the libraries read them.
+  EXPECT_EQ(RulCountNodeChoices(item::dmDefaultSource, context_), 3);
+  EXPECT_EQ(RulCountNodeChoices(item::dmOrientation, context_), 2);
+  EXPECT_EQ(RulGetNodeCurrentValue(item::dmOrientation, context_), Option("IDS_ORIENTATION_LANDSCAPE"));
+  EXPECT_EQ(RulGetNodeCurrentValue(item::dmCopies, context_), 1u);
+  EXPECT_EQ(RulGetNodeKind(item::kdmUserID, context_), kKindString);
+  EXPECT_EQ(RulGetNodeKind(item::dmCollate, context_), kKindBoolean);
+  const auto *range = static_cast<const NumericRange *>(RulGetNodeChoices(item::dmCopies, context_, nullptr));
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->maximum, 999);
+  const auto *limits = static_cast<const StringLimits *>(RulGetNodeChoices(item::kdmUserID, context_, nullptr));
+  ASSERT_NE(limits, nullptr);
+  EXPECT_EQ(limits->maxLength, 8);
+  // Rule records and their conditions, with landscape and three copies set.
+  CfgSetItemValue(context_, item::dmOrientation, Option("IDS_ORIENTATION_LANDSCAPE"));
+  CfgSetItemValue(context_, item::dmCopies, 3);
+  const ExclusiveRecord *orientation = RulGetItemExclusive(item::dmOrientation, context_);
+  ASSERT_NE(orientation, nullptr);
+  EXPECT_TRUE(Aligned(orientation, alignof(void *)));
+  const ItemRuleEntry *portrait = RulFindChoiceRule(orientation, Option("IDS_ORIENTATION_PORTRAIT"));
+  ASSERT_NE(portrait, nullptr);
+  EXPECT_TRUE(Aligned(portrait, alignof(void *)));
+  EXPECT_EQ(RulEvalChoiceCondition(item::dmOrientation, 0, context_), 1);
+  EXPECT_EQ(RulEvalChoiceCondition(item::dmOrientation, Option("IDS_ORIENTATION_PORTRAIT"), context_), 0);
+  EXPECT_EQ(RulEvalChoiceCondition(item::dmOrientation, Option("IDS_ORIENTATION_LANDSCAPE"), context_), 1);
+  EXPECT_EQ(RulEvalChoiceCondition(item::dmCopies, 0, context_), 1);
 }
 
 }  // namespace

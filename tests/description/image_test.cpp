@@ -126,19 +126,28 @@ TEST(Image, EveryDescriptionBuildsACheckedImageThatDumpsAsCompiled) {
   }
 }
 
-// The readers take a node's links as typed fields, so the model's nodes
-// must land on 8-byte boundaries. Paper ids of tray choices are stored
-// unpadded: their total in the model's file must stay a multiple of four.
-TEST(Image, TheModelsNodesLieOnEightByteBoundaries) {
-  const std::string bytes = stored(host_file(MELV_MODEL_DESCRIPTION));
-  int nodes = 0;
-  for (uint64_t at = u64(bytes, offsetof(CompiledDescription, nodeList)); at != 0;
-       at = u64(bytes, at + offsetof(DescriptionNode, next))) {
-    ASSERT_LT(at, bytes.size());
-    EXPECT_EQ(at % 8, 0u) << "node " << nodes;
-    ++nodes;
+// The readers take a node's links as typed fields, so every node, its value
+// data and its Exclusive record land on 8-byte boundaries in every
+// description, whatever the counts of paper ids and condition cells before
+// them (the fixtures' trays list two and three papers).
+TEST(Image, EveryDescriptionsNodesLieOnEightByteBoundaries) {
+  for (const std::string &text : project_descriptions()) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const std::string bytes = stored(text);
+    int nodes = 0;
+    for (uint64_t at = u64(bytes, offsetof(CompiledDescription, nodeList)); at != 0;
+         at = u64(bytes, at + offsetof(DescriptionNode, next))) {
+      ASSERT_LT(at, bytes.size());
+      EXPECT_EQ(at % 8, 0u) << "node " << nodes;
+      EXPECT_EQ(u64(bytes, at + offsetof(DescriptionNode, values)) % 8, 0u) << "node " << nodes;
+      EXPECT_EQ(u64(bytes, at + offsetof(DescriptionNode, exclusive)) % 8, 0u) << "node " << nodes;
+      ++nodes;
+    }
+    EXPECT_EQ(u64(bytes, offsetof(CompiledDescription, exclusives)) % 8, 0u);
+    if (text == host_file(MELV_MODEL_DESCRIPTION)) {
+      EXPECT_GT(nodes, 100);
+    }
   }
-  EXPECT_GT(nodes, 100);
 }
 
 // The load's fix-up from the fields the check met converts exactly what the
@@ -434,6 +443,23 @@ TEST(Image, TheCheckRefusesHostileImages) {
   EXPECT_NE(RulCheckImage(valid.data(), 15952), nullptr);
   EXPECT_NE(RulCheckImage(valid.data(), valid.size() - 1), nullptr);
   EXPECT_NE(RulCheckImage(nullptr, 0), nullptr);
+}
+
+// An image that places a record two bytes off its 8-byte boundary (as the
+// older layout did after an odd count of paper ids) is refused: the readers
+// would meet it misaligned. The tray choice moves into its text's padding.
+TEST(Image, TheCheckRefusesARecordOffItsAlignment) {
+  std::string bytes = stored(fixture("rules.mdd"));
+  const Fixed fixed(bytes);
+  const DescriptionNode *slot = fixed.image->nodeList;
+  while (slot && slot->kind != kKindPickSlot) slot = slot->next;
+  ASSERT_NE(slot, nullptr);
+  const uint64_t choice = fixed.offset(slot->values), moved = choice - 2;
+  ASSERT_EQ(bytes.substr(moved, 2), std::string(2, '\0'));
+  bytes.replace(moved, sizeof(SlotChoice), bytes.substr(choice, sizeof(SlotChoice)));
+  bytes[moved + sizeof(SlotChoice)] = bytes[moved + sizeof(SlotChoice) + 1] = 0;
+  put64(bytes, fixed.offset(slot) + offsetof(DescriptionNode, values), moved);
+  EXPECT_STREQ(RulCheckImage(bytes.data(), bytes.size()), "a record lies off its alignment");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 // section (nodes from the last of the list to the first, each preceded by
 // its value data and option command) and the text section (CommandString
 // texts, the two DLL names, the five command groups, the two font lists).
+// Every record starts on an 8-byte boundary: texts, paper ids and condition
+// cells are padded to 8, so an odd count of them never shifts what follows.
 // Every padding and reserved byte is zero, so one description always gives
 // the same bytes.
 #pragma once

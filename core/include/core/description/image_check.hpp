@@ -5,7 +5,10 @@
 //
 // Accepted only when every link is 0 or in its field's form (PLAIN even,
 // TAGGED offset x 16 + 1) and inside the image with its whole record; every
-// record and text is reached once and overlaps no other (a shared rule entry
+// record lies on its natural alignment (8 for records with links, 4 for
+// condition cells and numeric ranges, 2 for paper ids, string limits and
+// UTF-16 texts; a cache file of the older, unpadded layout is refused and
+// so rebuilt); every record and text is reached once and overlaps no other (a shared rule entry
 // or condition is the same record met again); node kinds use only the bits
 // of the type words, choice lists are read by RulNodeValueShape alone, a
 // variant's value data is a base node's data of its shape; conditions are

@@ -150,8 +150,8 @@ inline const DescriptionLink *RulNextLink(DescriptionRecord kind) {
   return kind < kRecordKindCount ? kDescriptionRecordFacts.kind[kind].next : nullptr;
 }
 
-// A link field's value (records lie at any even offset: read and written
-// by copy).
+// A link field's value (an image from disk may place records at any even
+// offset: read and written by copy).
 inline uint64_t RulReadLink(const void *field) {
   uint64_t value;
   std::memcpy(&value, field, sizeof value);

@@ -9,11 +9,12 @@
 // resolves it; in the stored image both kinds hold offsets (TAGGED: offset x
 // 16 + 1); after the fix-up both are addresses again.
 //
-// The image places records at any even offset (an odd count of 16-bit paper
-// ids or of 4-byte condition cells shifts what follows), so every record here
-// is packed to 2-byte alignment: the compiler then reads its fields with
-// loads that are safe at any even address. Take no address of a link field
-// (a DescriptionNode ** would claim 8-byte alignment); copy it instead.
+// The image builder starts every record on an 8-byte boundary (paper ids and
+// condition cells are padded to 8, as texts are), and the check refuses a
+// cache file that places one off its own alignment. The records stay packed
+// to 2-byte alignment all the same, so the compiler's and the check's byte
+// buffers may hold them: their fields are read with loads that are safe at
+// any even address.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,7 @@
 #include "core/settings_context.hpp"
 #include "core/work/user_list_state.hpp"  // kPresetSlotCount
 #include "plat/window.h"
+#include "ui64/page/page_messages.hpp"
 
 inline constexpr int kPresetTextLength = 1025;  // texts read from the ini, with the end
 
@@ -19,7 +20,7 @@ inline constexpr int kPresetEntryName = 1;
 inline constexpr int kPresetEntryComment = 2;
 
 // Posted with the slot to select when a duplicate name was found.
-inline constexpr uint32_t kPresetDuplicateMessage = 32772;
+inline constexpr uint32_t kPresetDuplicateMessage = kUiDuplicatePresetName;
 // The maintenance dialog's name edit, read by the duplicate search.
 inline constexpr int kMaintenanceNameEdit = 2145;
 

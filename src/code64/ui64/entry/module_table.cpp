@@ -5,6 +5,7 @@
 
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
+#include "ui64/features/preset_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -23,7 +24,7 @@ struct UiModuleSlots {
 // keeps the engine's; the common pages' control slot is a stand-in that
 // paints the tray labels.
 constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
-    {},
+    {nullptr, PgPresetOnControl, PgPresetOnEvent},
     {},
     {},
     {},

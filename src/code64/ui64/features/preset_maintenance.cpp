@@ -232,7 +232,15 @@ intptr_t Load(const Dialog &dialog, ControlDescriptor *button, uintptr_t first, 
 
 // --- Refresh ---
 
+// Only number and switch items: an option of a text or block item would be
+// written back as an address.
+bool HoldsOption(const ItemDescriptor &descriptor) {
+  const uint32_t type = TypeOfWord(descriptor.sizeWord);
+  return IsBitType(type) || (type >= kTypeS8 && type <= kTypeU32Unsigned);
+}
+
 bool IsSnapshotItem(const ItemDescriptor &descriptor, bool customMedia) {
+  if (!HoldsOption(descriptor)) return false;
   if (PerIsPrinterDataItem(&descriptor)) return true;
   return customMedia && descriptor.id >= kCustomMediaFirst && descriptor.id <= kCustomMediaLast;
 }
@@ -285,6 +293,7 @@ intptr_t EditText(const Dialog &dialog, ControlDescriptor *edit, uintptr_t first
     return 1;
   }
   if (notification != EN_KILLFOCUS) return 0;
+  if (dialog.context->work->presetMaintenance.refusingName) return 1;
   UiRunControlCommand(dialog.context, dialog.page, edit, first, second);
   const int slot = Selection(dialog);
   if (slot > 0 && !PgRequirePresetName(dialog.context, dialog.page, kSlotOrder, slot)) {
@@ -305,7 +314,6 @@ intptr_t ShowDuplicate(const Dialog &dialog, uintptr_t slot) {
 }
 
 intptr_t PageMessage(const Dialog &dialog, uint32_t message, uintptr_t first) {
-  if (message == WM_INITDIALOG) PgFreeDeviceOptionSnapshot(dialog.context);
   if (message == kPresetDuplicateMessage) return ShowDuplicate(dialog, first);
   return 0;
 }
@@ -335,6 +343,8 @@ intptr_t ControlMessage(const Dialog &dialog, ControlDescriptor *control, uint32
 intptr_t PgMaintenanceOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                 uint32_t message, uintptr_t first, intptr_t second, void *) {
   if (!context || !context->work || !page || page->id != kMaintenancePage) return 0;
+  // A snapshot no opener applied is not carried into a new run.
+  if (!control && message == WM_INITDIALOG) PgFreeDeviceOptionSnapshot(context);
   ControlDescriptor *list = CfgFindControlById(context, page, kEntryList);
   if (!list || !list->window) return 0;
   const Dialog dialog{context, page, list, UiGetPageRuntime(page).window};
@@ -375,7 +385,10 @@ int PgRequirePresetName(SettingsContext *context, PageDescriptor *page, int, int
   if (name[0] != 0) return 0;
   ControlDescriptor *list = CfgFindControlById(context, page, kEntryList);
   const Dialog dialog{context, page, list, UiGetPageRuntime(page).window};
+  int32_t &refusing = context->work->presetMaintenance.refusingName;
+  refusing = 1;
   UiMessageBoxOk(context, dialog.window, kNameMissingMessage);
+  refusing = 0;
   FocusNameEdit(dialog);
   if (list && list->window) Select(dialog, position);
   return 1;

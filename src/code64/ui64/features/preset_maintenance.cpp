@@ -169,8 +169,9 @@ intptr_t Delete(const Dialog &dialog, ControlDescriptor *button) {
 // --- Import ---
 
 // Appends one chosen settings file, named by its preset name or else by
-// its file name without the last extension, and selects it.
-void ImportFile(const Dialog &dialog, const std::u16string &path) {
+// its file name without the last extension, and selects it → false when
+// the list could not be written.
+bool ImportFile(const Dialog &dialog, const std::u16string &path) {
   const char16_t *section = CfgGetPrinterSection(dialog.context);
   std::u16string name(kPresetTextLength, u'\0');
   std::u16string comment(kPresetTextLength, u'\0');
@@ -182,13 +183,16 @@ void ImportFile(const Dialog &dialog, const std::u16string &path) {
     name = path.substr(slash == std::u16string::npos ? 0 : slash + 1);
     if (const size_t dot = name.rfind(u'.'); dot != std::u16string::npos) name.resize(dot);
   }
+  const int before = CfgGetPresetCount(dialog.context);
   RulAppendPresetListEntry(dialog.context, path.c_str(), name.c_str(), comment.c_str());
   const int count = CfgGetPresetCount(dialog.context);
+  if (count != before + 1) return false;
   UisLoadPresetSlot(dialog.context, count - 1);
   CommitSlot(dialog, count - 1);
   UiRefreshPresetControls(dialog.context);
   WriteSlotOption(dialog, kPresetOptionNone + static_cast<uint32_t>(count));
   UiRefreshPage(dialog.context, dialog.page, 1);
+  return true;
 }
 
 // Files beyond the list's 16 entries are left out, said once.
@@ -207,8 +211,7 @@ void ImportSeveral(const Dialog &dialog, const std::u16string &text, int firstNa
     size_t end = text.find(u' ', start);
     if (end == std::u16string::npos) end = text.size();
     if (end > start) {
-      if (!HasRoom(dialog)) return;
-      ImportFile(dialog, folder + text.substr(start, end - start));
+      if (!HasRoom(dialog) || !ImportFile(dialog, folder + text.substr(start, end - start))) return;
     }
     start = end + 1;
   }

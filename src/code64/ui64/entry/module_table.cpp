@@ -5,6 +5,7 @@
 
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
+#include "ui64/features/printer_option_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -28,7 +29,7 @@ constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {},
     {},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
-    {},
+    {nullptr, PgPrinterOptionOnControl, nullptr},
     {},
     {},
     {},

@@ -55,7 +55,6 @@ constexpr uint16_t kMetricRegionLabel = 13440;
 constexpr uint16_t kLetterRegionLabel = 13628;
 constexpr uint16_t kMediaTypeLabel = 1145;
 constexpr uint16_t kCompanionLabel = 13420;
-constexpr uint32_t kJobBinderCompanion = 2;
 
 struct Condition {
   uint16_t item;  // 0: none (always holds)
@@ -328,7 +327,7 @@ class SummaryBuilder {
       const uint64_t kind = Value(item::kdmOSKind);
       if (kind > 7 || !(kinds->kinds & (1u << kind))) return false;
     }
-    if (label == kCompanionLabel && PerIsCompanionInstalled(kJobBinderCompanion, context_) != 1) return false;
+    if (label == kCompanionLabel && PerIsCompanionInstalled(kCompanionJobBinder, context_) != 1) return false;
     for (uint16_t tint : kTintBlockLabels) {
       if (label == tint && Value(item::kdmFunc2SelectTintBlockUI) != 0) return false;
     }

@@ -79,6 +79,18 @@ constexpr KindLook kLooks[] = {
 };
 constexpr KindLook kUnknownKind = {0, "STATIC", kStatic, 10, Caption::optional_title};
 
+// Lists that the pages' code fills as owner-drawn report list views (rows
+// in columns under a header) although their kind is the list box's: the
+// printer-option dialog's tray list.
+struct ReportList {
+  int page;
+  int control;
+};
+constexpr ReportList kReportLists[] = {{1011, 2166}};
+constexpr KindLook kReportListLook = {
+    0x2a, "\"SysListView32\"", "LVS_REPORT LVS_SINGLESEL LVS_SHOWSELALWAYS LVS_OWNERDRAWFIXED WS_BORDER WS_TABSTOP", 60,
+    Caption::label};
+
 const KindLook &look_of(int kind) {
   for (const KindLook &look : kLooks)
     if (look.kind == kind) return look;
@@ -148,8 +160,14 @@ class PageLayout {
   }
 
   // `captioned`: the control's caption is the string of its id.
+  const KindLook &look_on_page(const ControlRow &c) const {
+    for (const ReportList &list : kReportLists)
+      if (list.page == page_.id && list.control == c.id) return kReportListLook;
+    return look_of(c.kind);
+  }
+
   Cell cell(const ControlRow &c, bool captioned = true) {
-    const KindLook &look = look_of(c.kind);
+    const KindLook &look = look_on_page(c);
     Cell cell;
     cell.height = look.height;
     TemplateItem item{look.class_name, c.id, "\"\"", 0, 0, kColumnWidth, look.height, look.styles};

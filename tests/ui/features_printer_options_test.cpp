@@ -254,12 +254,17 @@ TEST_F(PrinterOptions, TheSelectedTraysValuesGoToItsOwnItems) {
     PlatUserClick(kTrayLockCheck, 0);
     PlatUserCall(Picture, const_cast<char *>("printer_option_dialog.png"));
   });
+  LRESULT lockShown = -1;
+  then([&lockShown] {
+    lockShown = SendMessageW(GetDlgItem(GetActiveWindow(), kTrayLockCheck), BM_GETCHECK, 0, 0);
+  });
   run_and_confirm();
   EXPECT_EQ(CfgGetItemOption(ctx_, kSelectedTray), kTray2);
   EXPECT_NE(value(paper), 0u);
   EXPECT_NE(value(media), 0u);
   EXPECT_EQ(value(orient), 1u);
   EXPECT_EQ(value(lock), 1u);
+  EXPECT_EQ(lockShown, BST_CHECKED);
   EXPECT_EQ(value(item::kdmTray1Paper), 0u);
   EXPECT_EQ(value(item::kdmTrayOrient0), 0u);
 }

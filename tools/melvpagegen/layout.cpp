@@ -79,17 +79,21 @@ constexpr KindLook kLooks[] = {
 };
 constexpr KindLook kUnknownKind = {0, "STATIC", kStatic, 10, Caption::optional_title};
 
-// Lists that the pages' code fills as owner-drawn report list views (rows
-// in columns under a header) although their kind is the list box's: the
-// printer-option dialog's tray list.
-struct ReportList {
+// Controls whose look differs from their kind's: the printer-option
+// dialog's tray list is filled by the page's code as an owner-drawn report
+// list view (rows in four columns under a header) although its kind is the
+// list box's, and its option list shows every optional unit at once.
+struct PageLook {
   int page;
   int control;
+  KindLook look;
 };
-constexpr ReportList kReportLists[] = {{1011, 2166}};
-constexpr KindLook kReportListLook = {
-    0x2a, "\"SysListView32\"", "LVS_REPORT LVS_SINGLESEL LVS_SHOWSELALWAYS LVS_OWNERDRAWFIXED WS_BORDER WS_TABSTOP", 60,
-    Caption::label};
+constexpr PageLook kPageLooks[] = {
+    {1011, 2166,
+     {0x2a, "\"SysListView32\"", "LVS_REPORT LVS_SINGLESEL LVS_SHOWSELALWAYS LVS_OWNERDRAWFIXED WS_BORDER WS_TABSTOP",
+      76, Caption::none}},
+    {1011, 2164, {0x2f, "LISTBOX", kOwnerList, 150, Caption::none}},
+};
 
 const KindLook &look_of(int kind) {
   for (const KindLook &look : kLooks)
@@ -161,8 +165,8 @@ class PageLayout {
 
   // `captioned`: the control's caption is the string of its id.
   const KindLook &look_on_page(const ControlRow &c) const {
-    for (const ReportList &list : kReportLists)
-      if (list.page == page_.id && list.control == c.id) return kReportListLook;
+    for (const PageLook &look : kPageLooks)
+      if (look.page == page_.id && look.control == c.id) return look.look;
     return look_of(c.kind);
   }
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "core/settings_context.hpp"
+#include "ui64/pending/ui_hooks.hpp"
 #include "ui64/services/model_option_table.hpp"
 
-inline constexpr uint16_t kPrinterOptionPage = 1011;
 inline constexpr uint16_t kOptionList = 2164;
 inline constexpr uint16_t kTrayList = 2166;
 inline constexpr uint16_t kTrayPaperCombo = 2168;

@@ -16,6 +16,7 @@
 #include "ui64/features/printer_option_module.hpp"
 #include "ui64/kinds/list_common.hpp"
 #include "ui64/refresh/page_refresh.hpp"
+#include "ui64/resources/page_runtime.hpp"
 #include "ui64/resources/picture_drawing.hpp"
 #include "ui64/services/control_text.hpp"
 
@@ -48,12 +49,11 @@ void WriteControl(SettingsContext *context, PageDescriptor *page, uint16_t id, u
   if (ControlDescriptor *control = Control(context, page, id)) UisWriteControlItemOption(context, control, option);
 }
 
-// The text a tray's value has in the option list of a control's item.
-std::u16string ValueText(SettingsContext *context, PageDescriptor *page, uint16_t controlId, uint16_t trayItem) {
-  const ControlDescriptor *control = Control(context, page, controlId);
-  if (!control || !control->item || !trayItem) return {};
-  const auto value = static_cast<uint32_t>(CfgGetItemValue(context, trayItem));
-  return UiLoadEntryString(context, CfgValueToOption(context, control->item, value));
+// The text of a tray's value: the option its per-tray item has (the
+// paper and media controls' items carry no option list of their own; the
+// per-tray items carry the same lists as the paper size and media type).
+std::u16string ValueText(SettingsContext *context, uint16_t trayItem) {
+  return trayItem ? UiLoadEntryString(context, CfgGetItemOption(context, trayItem)) : std::u16string();
 }
 
 void AddColumns(SettingsContext *context, HWND list) {
@@ -155,8 +155,8 @@ void DrawRow(SettingsContext *context, PageDescriptor *page, ControlDescriptor *
   GetTextExtentPoint32W(dc, tray.c_str(), static_cast<int>(tray.size()), &size);
   const int y = (row.rcItem.top + row.rcItem.bottom - size.cy) / 2;
   const std::u16string texts[kColumns] = {
-      tray, ValueText(context, page, kTrayPaperCombo, TrayItem(item::kdmTray1Paper, kind)), std::u16string(),
-      ValueText(context, page, kTrayMediaCombo, TrayItem(item::kdmTray1Media, kind))};
+      tray, ValueText(context, TrayItem(item::kdmTray1Paper, kind)), std::u16string(),
+      ValueText(context, TrayItem(item::kdmTray1Media, kind))};
   int x = row.rcItem.left;
   for (int column = 0; column < kColumns; ++column) {
     const auto width = static_cast<int>(SendMessageW(list->window, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
@@ -233,6 +233,10 @@ intptr_t PgTrayListMessage(SettingsContext *context, PageDescriptor *page, Contr
       }
       return 1;
     case WM_NOTIFY: {
+      // Claimed notices answer 0 (a change allowed): the page's message
+      // result may still hold an earlier answer, such as a brush, which
+      // the list would take as a refusal.
+      if (HWND pageWindow = UiGetPageRuntime(page).window) SetWindowLongPtrW(pageWindow, DWLP_MSGRESULT, 0);
       const auto *header = reinterpret_cast<const NMHDR *>(second);
       if (header && header->code == LVN_ITEMCHANGED) TraySelected(context, page, second);
       return 1;

@@ -6,6 +6,7 @@
 // kept as a picture for review.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -171,7 +172,8 @@ TEST_F(SettingsSummaryTest, EachRuleKeepsOnlyTheLinesThatMeanSomething) {
       {"scale type 3 shows the two scales",
        {{item::kdmScaleType, 3}},
        {{1006, 0, item::kdmScaleV}, {1007, 0, item::kdmScaleH}, {1008, 0, item::kdmScaleH}},
-       {{1006, item::kdmScaleV}, {1007, item::kdmScaleH}}},
+       {{1006, item::kdmScaleV}, {1007, item::kdmScaleH}},
+       true},
       {"scale type 1 shows the one scale",
        {{item::kdmScaleType, 1}},
        {{1006, 0, item::kdmScaleV}, {1007, 0, item::kdmScaleH}, {1008, 0, item::kdmScaleH}},
@@ -182,17 +184,19 @@ TEST_F(SettingsSummaryTest, EachRuleKeepsOnlyTheLinesThatMeanSomething) {
        {{1016, item::kdmMPInputTray}}},
       {"text stamp lines need the stamp on and the text kind",
        {{item::kdmFuncSelectWaterMark, 1}, {item::kdmWmKind, 2}},
-       {{1022, 0, item::kdmWmKind}, {1034, 0, item::kdmWmKind}, {1035, 0, item::kdmWmKind}},
-       {{1034, item::kdmWmKind}}},
+       {{1022, 0, item::kdmWmID}, {1034, 0, item::kdmWmID}, {1035, 0, item::kdmWmID}},
+       {{1034, item::kdmWmID}},
+       true},
       {"stamp kind 2 shows the second of two stamp-type lines",
        {{item::kdmFuncSelectWaterMark, 1}, {item::kdmWmKind, 2}},
-       {{1021, 0, item::kdmWmID}, {1021, 0, item::kdmWmID}, {1033, 0, item::kdmWmKind}, {1033, 0, item::kdmWmKind},
-        {1033, 0, item::kdmWmKind}},
-       {{1021, item::kdmWmID}, {1033, item::kdmWmKind}}},
+       {{1021, 0, item::kdmWmID}, {1021, 0, item::kdmWmID}, {1033}, {1033}, {1033}},
+       {{1021, item::kdmWmID}, {1033}},
+       true},
       {"stamp kind 1 shows the first",
        {{item::kdmFuncSelectWaterMark, 1}, {item::kdmWmKind, 1}},
        {{1021, 0, item::kdmWmID}, {1021, 0, item::kdmWmID}},
-       {{1021, item::kdmWmID}}},
+       {{1021, item::kdmWmID}},
+       true},
       {"a counted label past its rows passes",
        {{item::kdmFuncSelectNup, 0}},
        {{1201, 0, item::kdmNUPPOSTKind}, {1201, 0, item::kdmNUPPOSTKind}, {1201, 0, item::kdmNUPPOSTKind}},
@@ -209,7 +213,8 @@ TEST_F(SettingsSummaryTest, EachRuleKeepsOnlyTheLinesThatMeanSomething) {
       {"an older system shows its own lines",
        {{item::kdmOSKind, 1}},
        {{1057}, {1148}, {1103}, {1125}},
-       {{1057}, {1148}}},
+       {{1057}, {1148}},
+       true},
       {"a later system shows the others",
        {{item::kdmOSKind, 3}, {item::kdmColorMatching, 1}, {item::kdmICMType, 1}},
        {{1057}, {1148}, {1103}, {1125}},
@@ -261,6 +266,7 @@ TEST_F(SettingsSummaryTest, ThePaperRegionLineFollowsTheRegion) {
 }
 
 TEST_F(SettingsSummaryTest, TheJobMergeLineShowsWithItsCompanionInstalled) {
+  use_platform_ini("[identity]\nadministrator = 1\n");
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kJobBinderKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
@@ -268,6 +274,7 @@ TEST_F(SettingsSummaryTest, TheJobMergeLineShowsWithItsCompanionInstalled) {
   ASSERT_EQ(RegSetValueExW(key, u"INSTALL_COUNT", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one), 4),
             ERROR_SUCCESS);
   RegCloseKey(key);
+  use_platform_ini("");
   ASSERT_EQ(PerIsCompanionInstalled(kCompanionJobBinder, ctx_), 1);
   EXPECT_EQ(summary({{13420, item::kdmActionMarge}}), expected({{13420, item::kdmActionMarge}}));
   CfgSetItemValue(ctx_, item::kdmFunc2SelectTintBlockUI, 1);
@@ -411,7 +418,11 @@ TEST_F(SettingsSummaryTest, TheMaintenanceAndLimitationTextsAreFilled) {
   const struct {
     uint16_t page, control, entries;
   } texts[] = {{1007, 2148, 91}, {4032, 3164, 175}};
-  apply({{item::kdmFuncSelectCover, 1}, {item::kdmFuncSelectMark, 0}});
+  apply({{item::kdmFuncSelectCover, 1}, {item::kdmFuncSelectMark, 0}, {item::kdmCoverMediaType, 1},
+         {item::kdmMPInputMediaType, 2}});
+  const std::u16string coverMedia = label(1145) + value(item::kdmCoverMediaType);
+  const std::u16string slipMedia = label(1145) + value(item::kdmMPInputMediaType);
+  ASSERT_NE(coverMedia, slipMedia);
   for (const auto &t : texts) {
     SCOPED_TRACE(t.control);
     const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, t.page), t.control);
@@ -423,9 +434,9 @@ TEST_F(SettingsSummaryTest, TheMaintenanceAndLimitationTextsAreFilled) {
     EXPECT_EQ(shown[0], label(1001) + value(item::dmDefaultSource));
     EXPECT_EQ(shown[1], label(1002) + value(item::kdmMediaType));
     // The cover's media line shows, the slip sheet's does not.
-    int media = 0;
-    for (const std::u16string &line : shown) media += line.rfind(label(1145), 0) == 0 ? 1 : 0;
-    EXPECT_EQ(media, 1);
+    // (The second line, the document's media type, has the same label.)
+    EXPECT_EQ(std::count(shown.begin() + 2, shown.end(), coverMedia), 1);
+    EXPECT_EQ(std::count(shown.begin() + 2, shown.end(), slipMedia), 0);
   }
 }
 

@@ -206,6 +206,59 @@ TEST_F(PrinterOptions, AClickOnAnOptionTogglesItThroughTheModelTable) {
   }
 }
 
+// The background an option entry is drawn on: the button face for a grey
+// entry, the window colour otherwise. The entry is drawn into a bitmap the
+// way the list asks its page to draw it.
+struct DrawnEntry {
+  uint32_t option;
+  COLORREF background = CLR_INVALID;
+};
+
+void DrawEntry(void *data) {
+  auto *entry = static_cast<DrawnEntry *>(data);
+  HWND page = GetActiveWindow();
+  HWND list = GetDlgItem(page, kOptionList);
+  HDC screen = GetDC(list);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 20);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_LISTBOX;
+  item.CtlID = kOptionList;
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = list;
+  item.hDC = dc;
+  item.rcItem = RECT{0, 0, 200, 20};
+  item.itemData = entry->option;
+  SendMessageW(page, WM_DRAWITEM, kOptionList, reinterpret_cast<LPARAM>(&item));
+  entry->background = GetPixel(dc, 199, 1);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(list, screen);
+}
+
+TEST_F(PrinterOptions, RemoteOutputEntriesAreGreyWithoutTheRemoteUnit) {
+  struct Case {
+    uint32_t remote;
+    uint32_t option;
+    int colour;
+  };
+  const Case cases[] = {
+      {0, 285, COLOR_BTNFACE}, {0, 288, COLOR_BTNFACE}, {1, 286, COLOR_WINDOW},
+      {0, 146, COLOR_WINDOW},  {0, 289, COLOR_WINDOW},  {0, 284, COLOR_WINDOW},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "remote " << c.remote << ", option " << c.option);
+    PlatUserReset();
+    set({{kRemote, c.remote}});
+    DrawnEntry entry{c.option};
+    then([&entry] { PlatUserCall(DrawEntry, &entry); });
+    run_and_confirm();
+    EXPECT_EQ(entry.background, GetSysColor(c.colour));
+  }
+}
+
 // The trays offered follow the feeders installed; every build selects the
 // first offered tray.
 TEST_F(PrinterOptions, TheTrayListFollowsTheFeedersAndReselectsTheFirstTray) {
@@ -235,6 +288,18 @@ TEST_F(PrinterOptions, TheTrayListFollowsTheFeedersAndReselectsTheFirstTray) {
     EXPECT_EQ(value(item::kdmTrayField0 + 3), c.trays.size() == 5 ? 1u : 0u);
     EXPECT_EQ(value(item::kdmTrayField0 + 4), 1u);
   }
+}
+
+TEST_F(PrinterOptions, TheDefaultButtonRebuildsTheTrayListOnTheFirstTray) {
+  set({{kFeeder, 1}, {kFeederCount, 2}});
+  Seen seen;
+  click(kTrayList, kTray3);
+  then([] { PlatUserClick(kOptionDefaultButton, 0); });
+  then([&seen] { PlatUserCall(Look, &seen); });
+  run_and_confirm();
+  EXPECT_EQ(seen.selectedRow, 0);
+  EXPECT_EQ(CfgGetItemOption(ctx_, kSelectedTray), kTray1);
+  EXPECT_FALSE(seen.trays.empty());
 }
 
 // Choosing a tray and changing its paper, media, orientation and lock

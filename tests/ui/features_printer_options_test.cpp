@@ -22,6 +22,7 @@
 #include "ui64/features/printer_option_module.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
+#include "printer_option_script.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
@@ -77,54 +78,6 @@ void Picture(void *data) {
   PlatWindowWritePicture(GetActiveWindow(), png.c_str());
 }
 
-RECT EntryRect(HWND control, uint16_t id, uint32_t option) {
-  RECT rect{};
-  if (id == kTrayList) {
-    for (LRESULT i = 0, n = SendMessageW(control, LVM_GETITEMCOUNT, 0, 0); i < n; ++i) {
-      LVITEMW row{};
-      row.mask = LVIF_PARAM;
-      row.iItem = static_cast<int>(i);
-      SendMessageW(control, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&row));
-      if (static_cast<uint32_t>(row.lParam) != option) continue;
-      SendMessageW(control, LVM_ENSUREVISIBLE, static_cast<WPARAM>(i), FALSE);
-      rect.left = LVIR_BOUNDS;
-      SendMessageW(control, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rect));
-      return rect;
-    }
-    return rect;
-  }
-  for (LRESULT i = 0, n = SendMessageW(control, LB_GETCOUNT, 0, 0); i < n; ++i) {
-    if (static_cast<uint32_t>(SendMessageW(control, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) != option) continue;
-    SendMessageW(control, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);  // scrolled to, as a person would
-    SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rect));
-    return rect;
-  }
-  return rect;
-}
-
-// The user's steps, each queued only once the one before has run: a click
-// on an entry needs the entry's place, which the dialog knows only once it
-// is shown.
-struct Script {
-  std::vector<std::function<void()>> steps;
-  size_t next = 0;
-};
-
-void RunNextStep(void *data) {
-  auto *script = static_cast<Script *>(data);
-  if (script->next >= script->steps.size()) return;
-  script->steps[script->next++]();
-  PlatUserCall(RunNextStep, script);
-}
-
-// A click on the entry or row that carries an option id, scrolled into
-// view, where a person would point at it.
-void ClickEntry(uint16_t id, uint32_t option) {
-  const RECT rect = EntryRect(GetDlgItem(GetActiveWindow(), id), id, option);
-  ASSERT_GT(rect.bottom, rect.top) << "no entry " << option;
-  PlatUserClickAt(id, rect.left + 8, (rect.top + rect.bottom) / 2, 0);
-}
-
 class PrinterOptions : public UiSettingsFixture {
  protected:
   void SetUp() override {
@@ -153,19 +106,19 @@ class PrinterOptions : public UiSettingsFixture {
   // The steps given so far run in the dialog, which OK ends.
   void run_and_confirm() {
     then([] { PlatUserClick(IDOK, 0); });
-    PlatUserCall(RunNextStep, &script_);
+    PlatUserCall(RunNextScriptStep, &script_);
     EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kPrinterOptionPage, parent_), IDOK);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(script_.next, script_.steps.size());
-    script_ = Script{};
+    script_ = StepScript{};
   }
   void then(std::function<void()> step) { script_.steps.push_back(std::move(step)); }
   void click(uint16_t control, uint32_t option) {
-    then([control, option] { ClickEntry(control, option); });
+    then([control, option] { ClickOptionEntry(control, option); });
   }
 
   HWND parent_ = nullptr;
-  Script script_;
+  StepScript script_;
 };
 
 // One click on an option entry: the installed state before, what the

@@ -121,6 +121,36 @@ class PrinterOptions : public UiSettingsFixture {
   StepScript script_;
 };
 
+// What the callback leaves to others: other pages, no control, and a
+// command or notice naming another control.
+TEST_F(PrinterOptions, TheCallbackAnswersOnlyItsOwnPagesMessages) {
+  PageDescriptor *options = CfgFindPage(ctx_, kPrinterOptionPage);
+  ASSERT_NE(options, nullptr);
+  ControlDescriptor *lock = CfgFindControlById(ctx_, options, kTrayLockCheck);
+  ASSERT_NE(lock, nullptr);
+  PageDescriptor other = *options;
+  other.id = 1001;
+  struct Case {
+    const char *name;
+    PageDescriptor *page;
+    ControlDescriptor *control;
+    uint32_t message;
+    uintptr_t first;
+  };
+  const Case cases[] = {
+      {"another page", &other, lock, WM_COMMAND, kTrayLockCheck},
+      {"no control", options, nullptr, WM_COMMAND, kTrayLockCheck},
+      {"a command of another control", options, lock, WM_COMMAND, kTrayPaperCombo},
+      {"a notice of another control", options, lock, WM_NOTIFY, kTrayList},
+      {"a message the lock does not take", options, lock, WM_PAINT, 0},
+  };
+  const uint64_t before = CfgGetItemValue(ctx_, item::kdmTrayLock0);
+  for (const Case &c : cases) {
+    EXPECT_EQ(PgPrinterOptionOnControl(ctx_, c.page, c.control, c.message, c.first, 0, nullptr), 0) << c.name;
+  }
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmTrayLock0), before);
+}
+
 // One click on an option entry: the installed state before, what the
 // items hold after.
 struct ToggleCase {

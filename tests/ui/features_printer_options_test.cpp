@@ -22,6 +22,7 @@
 #include "ui64/features/printer_option_module.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
+#include "printer_option_script.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
@@ -77,54 +78,6 @@ void Picture(void *data) {
   PlatWindowWritePicture(GetActiveWindow(), png.c_str());
 }
 
-RECT EntryRect(HWND control, uint16_t id, uint32_t option) {
-  RECT rect{};
-  if (id == kTrayList) {
-    for (LRESULT i = 0, n = SendMessageW(control, LVM_GETITEMCOUNT, 0, 0); i < n; ++i) {
-      LVITEMW row{};
-      row.mask = LVIF_PARAM;
-      row.iItem = static_cast<int>(i);
-      SendMessageW(control, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&row));
-      if (static_cast<uint32_t>(row.lParam) != option) continue;
-      SendMessageW(control, LVM_ENSUREVISIBLE, static_cast<WPARAM>(i), FALSE);
-      rect.left = LVIR_BOUNDS;
-      SendMessageW(control, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rect));
-      return rect;
-    }
-    return rect;
-  }
-  for (LRESULT i = 0, n = SendMessageW(control, LB_GETCOUNT, 0, 0); i < n; ++i) {
-    if (static_cast<uint32_t>(SendMessageW(control, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) != option) continue;
-    SendMessageW(control, LB_SETTOPINDEX, static_cast<WPARAM>(i), 0);  // scrolled to, as a person would
-    SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rect));
-    return rect;
-  }
-  return rect;
-}
-
-// The user's steps, each queued only once the one before has run: a click
-// on an entry needs the entry's place, which the dialog knows only once it
-// is shown.
-struct Script {
-  std::vector<std::function<void()>> steps;
-  size_t next = 0;
-};
-
-void RunNextStep(void *data) {
-  auto *script = static_cast<Script *>(data);
-  if (script->next >= script->steps.size()) return;
-  script->steps[script->next++]();
-  PlatUserCall(RunNextStep, script);
-}
-
-// A click on the entry or row that carries an option id, scrolled into
-// view, where a person would point at it.
-void ClickEntry(uint16_t id, uint32_t option) {
-  const RECT rect = EntryRect(GetDlgItem(GetActiveWindow(), id), id, option);
-  ASSERT_GT(rect.bottom, rect.top) << "no entry " << option;
-  PlatUserClickAt(id, rect.left + 8, (rect.top + rect.bottom) / 2, 0);
-}
-
 class PrinterOptions : public UiSettingsFixture {
  protected:
   void SetUp() override {
@@ -153,20 +106,50 @@ class PrinterOptions : public UiSettingsFixture {
   // The steps given so far run in the dialog, which OK ends.
   void run_and_confirm() {
     then([] { PlatUserClick(IDOK, 0); });
-    PlatUserCall(RunNextStep, &script_);
+    PlatUserCall(RunNextScriptStep, &script_);
     EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kPrinterOptionPage, parent_), IDOK);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(script_.next, script_.steps.size());
-    script_ = Script{};
+    script_ = StepScript{};
   }
   void then(std::function<void()> step) { script_.steps.push_back(std::move(step)); }
   void click(uint16_t control, uint32_t option) {
-    then([control, option] { ClickEntry(control, option); });
+    then([control, option] { ClickOptionEntry(control, option); });
   }
 
   HWND parent_ = nullptr;
-  Script script_;
+  StepScript script_;
 };
+
+// What the callback leaves to others: other pages, no control, and a
+// command or notice naming another control.
+TEST_F(PrinterOptions, TheCallbackAnswersOnlyItsOwnPagesMessages) {
+  PageDescriptor *options = CfgFindPage(ctx_, kPrinterOptionPage);
+  ASSERT_NE(options, nullptr);
+  ControlDescriptor *lock = CfgFindControlById(ctx_, options, kTrayLockCheck);
+  ASSERT_NE(lock, nullptr);
+  PageDescriptor other = *options;
+  other.id = 1001;
+  struct Case {
+    const char *name;
+    PageDescriptor *page;
+    ControlDescriptor *control;
+    uint32_t message;
+    uintptr_t first;
+  };
+  const Case cases[] = {
+      {"another page", &other, lock, WM_COMMAND, kTrayLockCheck},
+      {"no control", options, nullptr, WM_COMMAND, kTrayLockCheck},
+      {"a command of another control", options, lock, WM_COMMAND, kTrayPaperCombo},
+      {"a notice of another control", options, lock, WM_NOTIFY, kTrayList},
+      {"a message the lock does not take", options, lock, WM_PAINT, 0},
+  };
+  const uint64_t before = CfgGetItemValue(ctx_, item::kdmTrayLock0);
+  for (const Case &c : cases) {
+    EXPECT_EQ(PgPrinterOptionOnControl(ctx_, c.page, c.control, c.message, c.first, 0, nullptr), 0) << c.name;
+  }
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmTrayLock0), before);
+}
 
 // One click on an option entry: the installed state before, what the
 // items hold after.
@@ -206,6 +189,59 @@ TEST_F(PrinterOptions, AClickOnAnOptionTogglesItThroughTheModelTable) {
   }
 }
 
+// The background an option entry is drawn on: the button face for a grey
+// entry, the window colour otherwise. The entry is drawn into a bitmap the
+// way the list asks its page to draw it.
+struct DrawnEntry {
+  uint32_t option;
+  COLORREF background = CLR_INVALID;
+};
+
+void DrawEntry(void *data) {
+  auto *entry = static_cast<DrawnEntry *>(data);
+  HWND page = GetActiveWindow();
+  HWND list = GetDlgItem(page, kOptionList);
+  HDC screen = GetDC(list);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 20);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_LISTBOX;
+  item.CtlID = kOptionList;
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = list;
+  item.hDC = dc;
+  item.rcItem = RECT{0, 0, 200, 20};
+  item.itemData = entry->option;
+  SendMessageW(page, WM_DRAWITEM, kOptionList, reinterpret_cast<LPARAM>(&item));
+  entry->background = GetPixel(dc, 199, 1);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(list, screen);
+}
+
+TEST_F(PrinterOptions, RemoteOutputEntriesAreGreyWithoutTheRemoteUnit) {
+  struct Case {
+    uint32_t remote;
+    uint32_t option;
+    int colour;
+  };
+  const Case cases[] = {
+      {0, 285, COLOR_BTNFACE}, {0, 288, COLOR_BTNFACE}, {1, 286, COLOR_WINDOW},
+      {0, 146, COLOR_WINDOW},  {0, 289, COLOR_WINDOW},  {0, 284, COLOR_WINDOW},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "remote " << c.remote << ", option " << c.option);
+    PlatUserReset();
+    set({{kRemote, c.remote}});
+    DrawnEntry entry{c.option};
+    then([&entry] { PlatUserCall(DrawEntry, &entry); });
+    run_and_confirm();
+    EXPECT_EQ(entry.background, GetSysColor(c.colour));
+  }
+}
+
 // The trays offered follow the feeders installed; every build selects the
 // first offered tray.
 TEST_F(PrinterOptions, TheTrayListFollowsTheFeedersAndReselectsTheFirstTray) {
@@ -235,6 +271,18 @@ TEST_F(PrinterOptions, TheTrayListFollowsTheFeedersAndReselectsTheFirstTray) {
     EXPECT_EQ(value(item::kdmTrayField0 + 3), c.trays.size() == 5 ? 1u : 0u);
     EXPECT_EQ(value(item::kdmTrayField0 + 4), 1u);
   }
+}
+
+TEST_F(PrinterOptions, TheDefaultButtonRebuildsTheTrayListOnTheFirstTray) {
+  set({{kFeeder, 1}, {kFeederCount, 2}});
+  Seen seen;
+  click(kTrayList, kTray3);
+  then([] { PlatUserClick(kOptionDefaultButton, 0); });
+  then([&seen] { PlatUserCall(Look, &seen); });
+  run_and_confirm();
+  EXPECT_EQ(seen.selectedRow, 0);
+  EXPECT_EQ(CfgGetItemOption(ctx_, kSelectedTray), kTray1);
+  EXPECT_FALSE(seen.trays.empty());
 }
 
 // Choosing a tray and changing its paper, media, orientation and lock

@@ -309,6 +309,15 @@ class SummaryBuilder {
   }
 
   uint64_t Value(uint16_t id) { return CfgGetItemValue(context_, id); }
+  // The item a name is bound to, 0 for none: a described item's own name
+  // is the first bound to it, so the name table answers for both kinds
+  // (and without a walk over the descriptors on every paint).
+  uint16_t ItemOfName(uint16_t nameIndex) {
+    const NameTableEntry *name = nameIndex ? CfgFindNameEntryByIndex(static_cast<int16_t>(nameIndex)) : nullptr;
+    if (!name || name->item <= 0) return 0;
+    const ItemDescriptor *descriptor = CfgFindDescriptor(context_, static_cast<uint16_t>(name->item));
+    return descriptor ? descriptor->id : 0;
+  }
   bool Holds(const Condition &condition) { return !condition.item || Value(condition.item) == condition.value; }
 
   // Rules 1-6 and 10-13; the rules that write (empty text, options, trays)
@@ -385,9 +394,7 @@ class SummaryBuilder {
   // The value's text of an item named by its name index; nothing for 0 or
   // a name bound to no item.
   void WriteItemText(uint16_t nameIndex) {
-    if (!nameIndex) return;
-    const ItemDescriptor *descriptor = CfgFindDescriptorByNameIndex(context_, static_cast<int16_t>(nameIndex));
-    if (descriptor) WriteItemValue(descriptor->id);
+    if (const uint16_t id = ItemOfName(nameIndex)) WriteItemValue(id);
   }
   void WriteItemValue(uint16_t id) {
     text_.produce([&](char16_t *at, int capacity) { UisFormatItemValueText(context_, id, at, capacity); });
@@ -398,9 +405,8 @@ class SummaryBuilder {
   void WriteValue(const SummaryEntry &entry) {
     bool on = entry.switchName == 0;
     if (!on) {
-      const ItemDescriptor *descriptor =
-          CfgFindDescriptorByNameIndex(context_, static_cast<int16_t>(entry.switchName));
-      on = descriptor && CfgGetItemOption(context_, descriptor->id) == 1;
+      const uint16_t id = ItemOfName(entry.switchName);
+      on = id && CfgGetItemOption(context_, id) == 1;
     }
     WriteItemText(on && entry.valueName ? entry.valueName : entry.switchName);
   }

@@ -6,6 +6,8 @@
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
 #include "ui64/features/preset_module.hpp"
+#include "ui64/features/printer_option_module.hpp"
+#include "ui64/features/settings_summary.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -29,9 +31,9 @@ constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {},
     {},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
+    {nullptr, PgPrinterOptionOnControl, nullptr},
     {},
-    {},
-    {},
+    {nullptr, PgSummaryOnControl, nullptr},
     {},
     {nullptr, PgCommonOnControl, nullptr},
 }};

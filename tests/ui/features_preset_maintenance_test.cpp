@@ -35,7 +35,7 @@ namespace melv::test {
 namespace {
 
 constexpr uint16_t kEntryList = 2139, kDelete = 2140, kRefresh = 2141, kLoad = 2142, kMoveBack = 2143,
-                   kMoveNext = 2144, kNameEdit = 2145, kCommentEdit = 2146;
+                   kMoveNext = 2144, kNameEdit = 2145, kCommentEdit = 2146, kStatus = 2148;
 constexpr int kFileNameField = 1152;
 
 std::u16string number(int n) {
@@ -66,8 +66,8 @@ void ReadShown(void *data) {
 }
 
 std::u16string window_text(int id) {
-  char16_t text[260] = {};
-  GetDlgItemTextW(GetActiveWindow(), id, text, 260);
+  char16_t text[2048] = {};
+  GetDlgItemTextW(GetActiveWindow(), id, text, 2048);
   return text;
 }
 
@@ -397,6 +397,28 @@ TEST_F(MaintenanceDialog, TheSnapshotPutsTheDeviceOptionsBackOnceAndIsFreedByThe
   PlatUserClick(IDCANCEL, 0);
   run();
   EXPECT_EQ(ctx_->work->presetMaintenance.deviceOptions, nullptr);
+}
+
+// The status field sums up the selected entry's settings, whichever entry
+// the user picks.
+TEST_F(MaintenanceDialog, TheStatusSumsUpTheSelectedEntry) {
+  const uint64_t source = CfgGetItemValue(ctx_, item::dmDefaultSource);
+  CfgSetItemValue(ctx_, item::dmDefaultSource, source == 4 ? 3 : 4);
+  ASSERT_TRUE(DeleteFileW(u"C:\\nst\\p2.nst"));
+  make_file(u"C:\\nst\\p2.nst");
+  CfgSetItemValue(ctx_, item::dmDefaultSource, source);
+  std::u16string first, second;
+  const auto read = [](void *data) { *static_cast<std::u16string *>(data) = window_text(kStatus); };
+  PlatUserChooseIndex(kEntryList, 1);
+  PlatUserCall(read, &first);
+  PlatUserChooseIndex(kEntryList, 2);
+  PlatUserCall(read, &second);
+  PlatUserCall(Picture, const_cast<char *>("maintenance_dialog_status.png"));
+  PlatUserClick(IDCANCEL, 0);
+  run();
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_FALSE(first.empty());
+  EXPECT_NE(first, second);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/free_size_module.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "core/units.hpp"
 #include "core/user_lists.hpp"
 #include "plat/dialog.h"
@@ -164,16 +165,16 @@ int PgCurrentFreeSizeSlot(SettingsContext *context) {
 uint32_t PgFreeSizeOnCommand(SettingsContext *context, uint16_t command, void *) {
   if (!context || !context->work) return 0;
   switch (command) {
-    case kCommandBindPaperSize: Bind(context, kPaperBindings); return 1;
-    case kCommandBindPrintSize: Bind(context, kPrintBindings); return 1;
-    case kCommandSwapToPortrait: SwapToPortrait(context); return 1;
-    case kCommandPaperSlotTray:
+    case kCommandBindPaperSizeInput: Bind(context, kPaperBindings); return 1;
+    case kCommandBindPrintSizeInput: Bind(context, kPrintBindings); return 1;
+    case kCommandTurnSizesUpright: SwapToPortrait(context); return 1;
+    case kCommandTakePaperSlotTray:
       UisApplyFreeSizeTray(context, static_cast<uint32_t>(CfgGetItemValue(context, item::dmPaperSize)), 1);
       return 1;
-    case kCommandOutputSlotTray:
+    case kCommandTakeOutputSlotTray:
       UisApplyFreeSizeTray(context, static_cast<uint32_t>(CfgGetItemValue(context, item::kdmOutPaperSize)), 1);
       return 1;
-    case kCommandStoreSlot: CfgItemsToFreeSizeSlot(context, PgCurrentFreeSizeSlot(context)); return 1;
+    case kCommandStoreFreeSizeSlot: CfgItemsToFreeSizeSlot(context, PgCurrentFreeSizeSlot(context)); return 1;
     default: return 0;
   }
 }

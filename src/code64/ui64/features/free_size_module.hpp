@@ -19,14 +19,6 @@ inline constexpr uint16_t kFreeSizeListDefault = 2227;
 inline constexpr uint16_t kFreeSizeInputTray = 2697;
 inline constexpr uint16_t kFreeSizeInputDefault = 2704;
 
-// The commands of the module's controls.
-inline constexpr uint16_t kCommandBindPaperSize = 200;
-inline constexpr uint16_t kCommandBindPrintSize = 201;
-inline constexpr uint16_t kCommandSwapToPortrait = 202;
-inline constexpr uint16_t kCommandPaperSlotTray = 203;
-inline constexpr uint16_t kCommandOutputSlotTray = 204;
-inline constexpr uint16_t kCommandStoreSlot = 205;
-
 // Commands 200-205 → 1; any other → 0.
 uint32_t PgFreeSizeOnCommand(SettingsContext *context, uint16_t command, void *privateBlock);
 // Messages of the size list (1017), the input dialog (1041) and the unit

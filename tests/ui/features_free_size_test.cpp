@@ -120,6 +120,9 @@ TEST_F(FreeSizeCommands, TheInputDialogBindsToThePaperOrThePrintSize) {
       {2702, item::kdmPaperFreeSizeOrient, item::kdmPrintFreeSizeOrient},
       {3074, item::wdmPaperFreeSizeOrient2, item::wdmPrintFreeSizeOrient2},
   };
+  const ControlDescriptor *listEdit = CfgFindControlById(ctx_, CfgFindPage(ctx_, kFreeSizePage), 2220);
+  ASSERT_NE(listEdit, nullptr);
+  const ItemDescriptor *listItem = listEdit->item;
   for (uint16_t command : {kCommandBindPrintSizeInput, kCommandBindPaperSizeInput, kCommandBindPrintSizeInput}) {
     CfgSendModuleCommand(ctx_, command);
     for (const auto &row : rows) {
@@ -130,7 +133,7 @@ TEST_F(FreeSizeCommands, TheInputDialogBindsToThePaperOrThePrintSize) {
     }
   }
   // The size list's own controls are left alone.
-  EXPECT_EQ(CfgFindControlById(ctx_, CfgFindPage(ctx_, kFreeSizePage), 2220)->item, nullptr);
+  EXPECT_EQ(listEdit->item, listItem);
 }
 
 TEST_F(FreeSizeCommands, OnlyAStrictlyShorterLengthTurnsRound) {

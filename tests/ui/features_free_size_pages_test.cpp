@@ -77,6 +77,10 @@ class FreeSizePages : public UiSettingsFixture {
     UiReleasePageResources(ctx_);
     UiSettingsFixture::TearDown();
   }
+  void reload_stored_sizes() {
+    CfgClearPendingUpdates(ctx_, kFreeSizeTableLoaded);
+    CfgLoadFreeSizeTable(ctx_);
+  }
   int run(uint16_t page) { return UiRunSubDialog(ctx_, kSubDialogSingle, page, parent_); }
   uint32_t metric_dots(uint32_t tenths) { return CfgUnitsToDots(kUnitMetric, tenths, kDeviceDpi); }
 
@@ -100,6 +104,19 @@ TEST_F(FreeSizePages, ASlotPickedAndTypedIsKeptInItsSlot) {
   EXPECT_EQ(PgCurrentFreeSizeSlot(ctx_), 3);
   EXPECT_EQ(static_cast<uint32_t>(CfgGetFreeSizeSlot(ctx_, 3)->width), metric_dots(1500));
   EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 0)->width, kDefaultFreeSizeWidth);
+  // Stored with the printer: read back from its ini.
+  reload_stored_sizes();
+  EXPECT_EQ(static_cast<uint32_t>(CfgGetFreeSizeSlot(ctx_, 3)->width), metric_dots(1500));
+}
+
+TEST_F(FreeSizePages, CancelStoresNothing) {
+  PlatUserChooseIndex(kFreeSizeSlotList, 3);
+  PlatUserTypeInto(kWidthEdit, u"150.0");
+  PlatUserClick(IDCANCEL, 0);
+  EXPECT_EQ(run(kFreeSizePage), IDCANCEL);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  reload_stored_sizes();
+  EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 3)->width, kDefaultFreeSizeWidth);
 }
 
 TEST_F(FreeSizePages, TheInputDialogEditsThePaperSizeItWasBoundTo) {

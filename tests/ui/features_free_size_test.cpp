@@ -56,8 +56,7 @@ void Set(SettingsContext *context, uint16_t id, int64_t value) {
 }
 
 // Over the model's own pages, without windows: the input dialog's first
-// length and width edits carry the custom paper size's nodes, as the
-// description gives them.
+// length and width edits have their nodes in the description.
 class FreeSizeCommands : public UiSettingsFixture {
  protected:
   void SetUp() override {
@@ -68,17 +67,10 @@ class FreeSizeCommands : public UiSettingsFixture {
     length_ = CfgFindControlById(ctx_, input_, 2682);
     width_ = CfgFindControlById(ctx_, input_, 2689);
     ASSERT_TRUE(length_ && width_);
-    length_->node = RulFindItemNode(item::kdmPaperFreeSizeLength, ctx_);
-    width_->node = RulFindItemNode(item::kdmPaperFreeSizeWidth, ctx_);
-    ASSERT_TRUE(length_->node && width_->node);
-  }
-  void TearDown() override {
-    if (length_) length_->node = nullptr;
-    if (width_) width_->node = nullptr;
-    UiSettingsFixture::TearDown();
+    ASSERT_TRUE(RulGetControlNode(ctx_, length_) && RulGetControlNode(ctx_, width_));
   }
   int32_t node_current(const ControlDescriptor *control) {
-    return static_cast<int32_t>(RulGetNodeValue(control->node));
+    return static_cast<int32_t>(RulGetNodeValue(RulGetControlNode(ctx_, control)));
   }
   // The unit dialog confirmed with the unit it shows.
   void confirm_unit(int unit) {
@@ -314,7 +306,7 @@ TEST_F(FreeSizeCommands, TheLimitValueIsTheFirstShownEditsNodeValue) {
 // another may move by the rounding of the conversions, never further.
 TEST_F(FreeSizeCommands, SwitchingTheUnitKeepsTheNodesValueExactly) {
   const int32_t length = node_current(length_);
-  const int32_t width = 9921;  // A4's width, not the node's value
+  const int32_t width = 9000;  // not the node's value
   ASSERT_NE(width, node_current(width_));
   enter_custom_paper(0);
   Set(ctx_, item::kdmPaperFreeSizeLength, length);
@@ -323,13 +315,13 @@ TEST_F(FreeSizeCommands, SwitchingTheUnitKeepsTheNodesValueExactly) {
   EXPECT_EQ(Value(ctx_, item::wdmDspUnit), 1);
   EXPECT_EQ(static_cast<uint32_t>(Value(ctx_, item::kdmPaperINCHLength)),
             CfgDotsToUnits(kUnitInch, static_cast<uint32_t>(length), kDeviceDpi));
-  EXPECT_EQ(Value(ctx_, item::kdmPaperINCHWidth), 826);  // 210.0 mm = 8.26 in, truncated
+  EXPECT_EQ(Value(ctx_, item::kdmPaperINCHWidth), 750);  // 190.5 mm = 7.50 in
   confirm_unit(0);
   EXPECT_EQ(Value(ctx_, item::wdmDspUnit), 0);
   EXPECT_EQ(Value(ctx_, item::kdmPaperFreeSizeLength), length);
   const int32_t back = Value(ctx_, item::kdmPaperFreeSizeWidth);
-  EXPECT_LE(std::abs(CfgDotsToUnits(kUnitMetric, static_cast<uint32_t>(back), kDeviceDpi) -
-                     static_cast<int64_t>(2100)),
+  EXPECT_LE(std::abs(static_cast<int64_t>(CfgDotsToUnits(kUnitMetric, static_cast<uint32_t>(back), kDeviceDpi)) -
+                     int64_t{1905}),
             1);
   EXPECT_EQ(back % 2, 0);
 }

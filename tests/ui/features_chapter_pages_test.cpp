@@ -5,7 +5,6 @@
 // afterwards, and pictures of the filled dialogs kept for review.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,15 +14,13 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
+#include "feature_dialog_fixture.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/user_script.h"
 #include "ui64/features/chapter_dialog.hpp"
 #include "ui64/features/chapter_module.hpp"
-#include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
-#include "ui64/resources/page_runtime.hpp"
-#include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
 
@@ -32,13 +29,7 @@ namespace {
 
 constexpr uint16_t kRows = 8;
 constexpr uint16_t kChapterAddButton = 2792;
-
-// The dialog as it stands, for review.
-void Picture(void *data) {
-  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
-  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
-  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
-}
+constexpr int kModuleChapters = 4;  // row of the module table
 
 // The page list the dialog opened with.
 void ReadPageList(void *data) {
@@ -63,32 +54,15 @@ void ReadTrayChoice(void *data) {
   choice->selected = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
 }
 
-class ChapterPages : public UiSettingsFixture {
+class ChapterPages : public FeatureDialogFixture {
  protected:
   void SetUp() override {
-    UiSettingsFixture::SetUp();
-    const UiHooks hooks = UiLibraryHooks();
-    UiSetHooks(&hooks);
-    FeatureModuleVector *modules = ctx_->work->context.featureModules;
-    for (int64_t i = 0; modules && i < modules->count; ++i) {
-      FeatureModule &module = modules->records[i];
-      if (module.event != RulChapterOnEvent) continue;
-      module.command = PgChapterOnCommand;
-      module.control = reinterpret_cast<void *>(PgChapterOnControl);
-      module.event = PgChapterOnEvent;
-    }
+    FeatureDialogFixture::SetUp();
+    UseUiFeatureModule(ctx_, kModuleChapters);
     CfgSetItemValue(ctx_, item::wdmChapterMax, kRows);
     CfgSetItemValue(ctx_, item::wdmChapterTrayMax, 8);
     RulFreeChapterList(ctx_);
     ASSERT_NE(RulGetChapterList(ctx_), nullptr);
-    parent_ = CreateWindowExW(0, u"STATIC", u"overview", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                              nullptr);
-  }
-  void TearDown() override {
-    DestroyWindow(parent_);
-    UiSetHooks(nullptr);
-    UiReleasePageResources(ctx_);
-    UiSettingsFixture::TearDown();
   }
   std::vector<uint16_t> pages() {
     std::vector<uint16_t> out;
@@ -97,9 +71,7 @@ class ChapterPages : public UiSettingsFixture {
       out.push_back(list[i].page);
     return out;
   }
-  int run() { return UiRunSubDialog(ctx_, kSubDialogSingle, kChapterDialogPage, parent_); }
-
-  HWND parent_ = nullptr;
+  int run() { return FeatureDialogFixture::run(kChapterDialogPage); }
 };
 
 TEST_F(ChapterPages, ATypedListAddedAndConfirmedStaysWithItsTrays) {
@@ -107,7 +79,7 @@ TEST_F(ChapterPages, ATypedListAddedAndConfirmedStaysWithItsTrays) {
   CfgSetItemValue(ctx_, item::wdmChapterTray, 4);
   PlatUserTypeInto(kChapterPageListEdit, u"5,3,3,9");
   PlatUserClick(kChapterAddButton, 0);
-  PlatUserCall(Picture, const_cast<char *>("chapter_dialog_added.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("chapter_dialog_added.png"));
   PlatUserClick(IDOK, 0);
   EXPECT_EQ(run(), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
@@ -141,7 +113,7 @@ TEST_F(ChapterPages, CancelAfterADeleteLeavesTheTableAsItWas) {
   PlatUserChooseIndex(kChapterList, 1);
   PlatUserClick(kChapterDeleteButton, 0);
   PlatUserAnswer(IDOK);
-  PlatUserCall(Picture, const_cast<char *>("chapter_dialog_deleted.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("chapter_dialog_deleted.png"));
   PlatUserClick(IDCANCEL, 0);
   EXPECT_EQ(run(), IDCANCEL);
   EXPECT_EQ(PlatUserFailedSteps(), 0);

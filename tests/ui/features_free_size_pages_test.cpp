@@ -5,26 +5,17 @@
 // filled dialogs kept for review.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
-
 #include "core/dialogs.hpp"
-#include "core/feature_modules.hpp"
 #include "core/free_size_module.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
 #include "core/units.hpp"
 #include "core/user_lists.hpp"
+#include "feature_dialog_fixture.hpp"
 #include "plat/controls.h"
-#include "plat/dialog.h"
-#include "plat/user_script.h"
 #include "ui64/features/free_size_module.hpp"
-#include "ui64/pending/ui_hooks.hpp"
-#include "ui64/refresh/page_refresh.hpp"
-#include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/ui_presets.hpp"
-#include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
 
@@ -34,12 +25,7 @@ namespace {
 constexpr uint16_t kWidthEdit = 2224;   // millimetres
 constexpr uint16_t kLengthEdit = 2682;  // the input dialog's first length edit
 constexpr uint16_t kInchButton = 2183;
-
-void Picture(void *data) {
-  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
-  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
-  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
-}
+constexpr int kModuleFreeSize = 3;  // row of the module table
 
 struct ListView {
   int count = -1;
@@ -52,39 +38,21 @@ void ReadSlotList(void *data) {
   view->selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
 }
 
-class FreeSizePages : public UiSettingsFixture {
+class FreeSizePages : public FeatureDialogFixture {
  protected:
   void SetUp() override {
-    UiSettingsFixture::SetUp();
-    const UiHooks hooks = UiLibraryHooks();
-    UiSetHooks(&hooks);
-    FeatureModuleVector *modules = ctx_->work->context.featureModules;
-    for (int64_t i = 0; modules && i < modules->count; ++i) {
-      FeatureModule &module = modules->records[i];
-      if (module.event != RulFreeSizeOnEvent) continue;
-      module.command = PgFreeSizeOnCommand;
-      module.control = reinterpret_cast<void *>(PgFreeSizeOnControl);
-    }
+    FeatureDialogFixture::SetUp();
+    UseUiFeatureModule(ctx_, kModuleFreeSize);
     // The printer's stored sizes, as installed, and slot 0 in the items.
     UisInitFreeSizeSlots(ctx_);
     UisStoreFreeSizeSlots(ctx_);
     CfgFreeSizeSlotToItems(ctx_, 0);
-    parent_ = CreateWindowExW(0, u"STATIC", u"paper", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
-  }
-  void TearDown() override {
-    DestroyWindow(parent_);
-    UiSetHooks(nullptr);
-    UiReleasePageResources(ctx_);
-    UiSettingsFixture::TearDown();
   }
   void reload_stored_sizes() {
     CfgClearPendingUpdates(ctx_, kFreeSizeTableLoaded);
     CfgLoadFreeSizeTable(ctx_);
   }
-  int run(uint16_t page) { return UiRunSubDialog(ctx_, kSubDialogSingle, page, parent_); }
   uint32_t metric_dots(uint32_t tenths) { return CfgUnitsToDots(kUnitMetric, tenths, kDeviceDpi); }
-
-  HWND parent_ = nullptr;
 };
 
 TEST_F(FreeSizePages, ASlotPickedAndTypedIsKeptInItsSlot) {
@@ -94,7 +62,7 @@ TEST_F(FreeSizePages, ASlotPickedAndTypedIsKeptInItsSlot) {
   PlatUserChooseIndex(kFreeSizeSlotList, 3);
   PlatUserTypeInto(kWidthEdit, u"150.0");
   PlatUserCall(ReadSlotList, &picked);
-  PlatUserCall(Picture, const_cast<char *>("free_size_list.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("free_size_list.png"));
   PlatUserClick(IDOK, 0);
   EXPECT_EQ(run(kFreeSizePage), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
@@ -131,7 +99,7 @@ TEST_F(FreeSizePages, TheInputDialogEditsThePaperSizeItWasBoundTo) {
   UiInitPages(ctx_, nullptr);
   CfgSendModuleCommand(ctx_, kCommandBindPaperSizeInput);
   PlatUserTypeInto(kLengthEdit, u"250.0");
-  PlatUserCall(Picture, const_cast<char *>("free_size_input.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("free_size_input.png"));
   PlatUserClick(IDOK, 0);
   EXPECT_EQ(run(kFreeSizeInputPage), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
@@ -152,7 +120,7 @@ TEST_F(FreeSizePages, ConfirmingInchesFillsTheInchFields) {
   CfgSetItemValue(ctx_, item::kdmPaperFreeSizeWidth, metric_dots(2159));   // 8.5 in
   CfgSetItemValue(ctx_, item::kdmPaperINCHLength, 0);
   PlatUserClick(kInchButton, 0);
-  PlatUserCall(Picture, const_cast<char *>("free_size_unit.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("free_size_unit.png"));
   PlatUserClick(IDOK, 0);
   EXPECT_EQ(run(kFreeSizeUnitPage), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);

@@ -5,6 +5,7 @@
 // afterwards, and pictures of the filled dialogs kept for review.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,15 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
-#include "feature_dialog_fixture.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/user_script.h"
 #include "ui64/features/chapter_dialog.hpp"
 #include "ui64/features/chapter_module.hpp"
+#include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
+#include "ui64/resources/page_runtime.hpp"
+#include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
 
@@ -29,7 +32,13 @@ namespace {
 
 constexpr uint16_t kRows = 8;
 constexpr uint16_t kChapterAddButton = 2792;
-constexpr int kModuleChapters = 4;  // row of the module table
+
+// The dialog as it stands, for review.
+void Picture(void *data) {
+  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
+  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
+}
 
 // The page list the dialog opened with.
 void ReadPageList(void *data) {
@@ -54,15 +63,32 @@ void ReadTrayChoice(void *data) {
   choice->selected = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
 }
 
-class ChapterPages : public FeatureDialogFixture {
+class ChapterPages : public UiSettingsFixture {
  protected:
   void SetUp() override {
-    FeatureDialogFixture::SetUp();
-    UseUiFeatureModule(ctx_, kModuleChapters);
+    UiSettingsFixture::SetUp();
+    const UiHooks hooks = UiLibraryHooks();
+    UiSetHooks(&hooks);
+    FeatureModuleVector *modules = ctx_->work->context.featureModules;
+    for (int64_t i = 0; modules && i < modules->count; ++i) {
+      FeatureModule &module = modules->records[i];
+      if (module.event != RulChapterOnEvent) continue;
+      module.command = PgChapterOnCommand;
+      module.control = reinterpret_cast<void *>(PgChapterOnControl);
+      module.event = PgChapterOnEvent;
+    }
     CfgSetItemValue(ctx_, item::wdmChapterMax, kRows);
     CfgSetItemValue(ctx_, item::wdmChapterTrayMax, 8);
     RulFreeChapterList(ctx_);
     ASSERT_NE(RulGetChapterList(ctx_), nullptr);
+    parent_ = CreateWindowExW(0, u"STATIC", u"overview", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                              nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(parent_);
+    UiSetHooks(nullptr);
+    UiReleasePageResources(ctx_);
+    UiSettingsFixture::TearDown();
   }
   std::vector<uint16_t> pages() {
     std::vector<uint16_t> out;
@@ -71,7 +97,9 @@ class ChapterPages : public FeatureDialogFixture {
       out.push_back(list[i].page);
     return out;
   }
-  int run() { return FeatureDialogFixture::run(kChapterDialogPage); }
+  int run() { return UiRunSubDialog(ctx_, kSubDialogSingle, kChapterDialogPage, parent_); }
+
+  HWND parent_ = nullptr;
 };
 
 TEST_F(ChapterPages, ATypedListAddedAndConfirmedStaysWithItsTrays) {
@@ -79,7 +107,7 @@ TEST_F(ChapterPages, ATypedListAddedAndConfirmedStaysWithItsTrays) {
   CfgSetItemValue(ctx_, item::wdmChapterTray, 4);
   PlatUserTypeInto(kChapterPageListEdit, u"5,3,3,9");
   PlatUserClick(kChapterAddButton, 0);
-  PlatUserCall(KeepDialogPicture, const_cast<char *>("chapter_dialog_added.png"));
+  PlatUserCall(Picture, const_cast<char *>("chapter_dialog_added.png"));
   PlatUserClick(IDOK, 0);
   EXPECT_EQ(run(), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
@@ -113,7 +141,7 @@ TEST_F(ChapterPages, CancelAfterADeleteLeavesTheTableAsItWas) {
   PlatUserChooseIndex(kChapterList, 1);
   PlatUserClick(kChapterDeleteButton, 0);
   PlatUserAnswer(IDOK);
-  PlatUserCall(KeepDialogPicture, const_cast<char *>("chapter_dialog_deleted.png"));
+  PlatUserCall(Picture, const_cast<char *>("chapter_dialog_deleted.png"));
   PlatUserClick(IDCANCEL, 0);
   EXPECT_EQ(run(), IDCANCEL);
   EXPECT_EQ(PlatUserFailedSteps(), 0);

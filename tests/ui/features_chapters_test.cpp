@@ -20,7 +20,6 @@
 #include "core/model_names.hpp"
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
-#include "feature_dialog_fixture.hpp"
 #include "memory_surface.hpp"
 #include "merge_helpers.hpp"
 #include "plat/controls.h"
@@ -58,7 +57,7 @@ class ChapterDialogTest : public SubclassPageFixture {
     SubclassPageFixture::SetUp();
     page_.id = kChapterDialogPage;
     ctx_->pageId = kChapterDialogPage;
-    UseUiFeatureModule(ctx_, 4);  // covers and chapters
+    UseUiModule();
     CfgSetItemValue(ctx_, item::wdmChapterMax, kRows);
     CfgSetItemValue(ctx_, item::wdmChapterTrayMax, 8);
     RulFreeChapterList(ctx_);
@@ -70,6 +69,21 @@ class ChapterDialogTest : public SubclassPageFixture {
     PlatUserReset();
   }
 
+  // The context's copy of module 5 takes melvui's callbacks, as melvui's
+  // module table gives them.
+  void UseUiModule() {
+    FeatureModuleVector *modules = ctx_->work->context.featureModules;
+    ASSERT_NE(modules, nullptr);
+    for (int64_t i = 0; i < modules->count; ++i) {
+      FeatureModule &module = modules->records[i];
+      if (module.event != RulChapterOnEvent) continue;
+      module.command = PgChapterOnCommand;
+      module.control = reinterpret_cast<void *>(PgChapterOnControl);
+      module.event = PgChapterOnEvent;
+      return;
+    }
+    FAIL() << "no chapter module";
+  }
 
   void set_rows(const std::vector<Row> &rows) {
     RulClearChapterList(ctx_);

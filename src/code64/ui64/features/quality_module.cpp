@@ -13,6 +13,7 @@
 #include "core/user_lists.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
+#include "plat/text.h"
 #include "ui64/context/ui_message_box.hpp"
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/features/quality_bindings.hpp"
@@ -22,6 +23,7 @@
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/runner/file_dialog_request.hpp"
+#include "ui64/runner/file_dialog_results.hpp"
 #include "ui64/services/ui_presets.hpp"
 
 namespace item = melv::item;
@@ -41,6 +43,8 @@ constexpr uint16_t kQualityModeChoice = 2632;  // MVX_IDC_USER_QUALITY_CHOICE_MO
 constexpr uint16_t kDensityTypeChoice = 3029;  // MVX_IDC_DENSITY_CHOICE_TYPE_DENSITY
 constexpr uint16_t kProfileChoice = 2256;      // MVX_IDC_USER_QUALITY_CHOICE_ICMMODE
 constexpr uint16_t kReferenceButton = 2826;    // MVX_IDC_CMM_BUTTON_REFERENCE
+constexpr uint16_t kProfileNameEdit = 2823;    // MVX_IDC_CMM_EDIT_NAME
+constexpr uint16_t kProfileFileEdit = 2825;    // MVX_IDC_CMM_EDIT_FILE
 constexpr uint16_t kUserSetName = 2281;        // MVX_IDC_USER_QUALITY_EDIT_NAME
 constexpr uint16_t kSaveSetName = 2455;        // MVX_IDC_SAVE_USER_EDIT_NAME
 
@@ -183,6 +187,35 @@ intptr_t ColorMatchControl(SettingsContext *context, PageDescriptor *page, Contr
   return 1;
 }
 
+// The name and file edits of the add and modify dialogs show the profile
+// texts the settings library keeps (they have no item of their own): set
+// when attached, taken back as the user edits them.
+char16_t *ProfileText(SettingsContext *context, uint16_t id) {
+  if (id == kProfileNameEdit) return RulGetCmmProfileName(context);
+  return id == kProfileFileEdit ? RulGetCmmProfilePath(context) : nullptr;
+}
+
+void ShowProfileText(SettingsContext *context, const ControlDescriptor *edit) {
+  const char16_t *text = ProfileText(context, edit->id);
+  if (edit->window && text) SetWindowTextW(edit->window, text);
+}
+
+// The reference button runs the picture dialog as the colour-profile file
+// dialog; the file it accepted becomes the profile's path.
+void PickProfileFile(SettingsContext *context, PageDescriptor *page, ControlDescriptor *button, uintptr_t first,
+                     intptr_t second) {
+  PageDescriptor *reference = CfgFindPage(context, kFileReferPage);
+  if (reference) reference->kind = kReferenceKind | kFileDialogColourProfile;
+  context->work->sheet.applied = 0;
+  UiRunControlCommand(context, page, button, first, second);
+  if (reference) reference->kind = kReferenceKind;
+  char16_t *path = RulGetCmmProfilePath(context);
+  if (!context->work->sheet.applied || !path) return;
+  lstrcpynW(path, PgGetWorkPathBuffer(context), kCmmTextChars);
+  if (const ControlDescriptor *edit = CfgFindControlById(context, page, kProfileFileEdit))
+    ShowProfileText(context, edit);
+}
+
 intptr_t ProfileDialogControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                               uint32_t message, uintptr_t first, intptr_t second) {
   if (!control) {
@@ -193,11 +226,14 @@ intptr_t ProfileDialogControl(SettingsContext *context, PageDescriptor *page, Co
     }
     return 0;
   }
+  if (char16_t *text = ProfileText(context, control->id)) {
+    if (message == WM_INITDIALOG) ShowProfileText(context, control);
+    if (message == WM_COMMAND && HIWORD(first) == EN_CHANGE && control->window)
+      GetWindowTextW(control->window, text, kCmmTextChars);
+    return 0;
+  }
   if (control->id != kReferenceButton || message != WM_COMMAND) return 0;
-  PageDescriptor *reference = CfgFindPage(context, kFileReferPage);
-  if (reference) reference->kind = kReferenceKind | kFileDialogColourProfile;
-  UiRunControlCommand(context, page, control, first, second);
-  if (reference) reference->kind = kReferenceKind;
+  PickProfileFile(context, page, control, first, second);
   return 1;
 }
 

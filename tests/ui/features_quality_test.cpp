@@ -7,6 +7,7 @@
 // drawing (which leaves the settings as they were) and saving.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -481,6 +482,38 @@ TEST_F(UserQualitySets, TheSetInForceIsSelectedLoadedAndSaved) {
   CfgSetItemValue(ctx_, item::kdmBrightness, 0);
   CfgApplyQualityEntry(ctx_, 1);
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmBrightness), 9u);
+}
+
+// The test's page window hands the list's drawing to the module, as the
+// page procedure does.
+struct DrawingPage {
+  static inline WNDPROC previous = nullptr;
+  static inline SettingsContext *context = nullptr;
+  static inline PageDescriptor *page = nullptr;
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DRAWITEM && page) {
+      ControlDescriptor *control = CfgFindControlById(context, page, static_cast<uint16_t>(wParam));
+      if (control && PgQualityOnControl(context, page, control, message, wParam, lParam, nullptr)) return TRUE;
+    }
+    return CallWindowProcW(previous, window, message, wParam, lParam);
+  }
+};
+
+TEST_F(UserQualitySets, TheFilledListIsKeptForReview) {
+  SendMessageW(list_->window, LB_SETITEMHEIGHT, 0, 32);
+  SendMessageW(list_->window, LB_SETCURSEL, 1, 0);
+  DrawingPage::context = ctx_;
+  DrawingPage::page = page(1006);
+  DrawingPage::previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DrawingPage::Proc)));
+  const std::vector<uint8_t> before = settings();
+  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/quality_user_sets.png";
+  EXPECT_TRUE(PlatWindowWritePicture(parent_, png.c_str()));
+  EXPECT_GT(std::filesystem::file_size(png), 0u);
+  EXPECT_EQ(settings(), before);
+  SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DrawingPage::previous));
+  DrawingPage::page = nullptr;
 }
 
 }  // namespace

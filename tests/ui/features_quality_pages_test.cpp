@@ -20,6 +20,7 @@
 #include "core/items.hpp"
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
+#include "feature_module_helpers.hpp"
 #include "file_helpers.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
@@ -87,13 +88,7 @@ class QualityPages : public UiSettingsFixture {
     UiSettingsFixture::SetUp();
     const UiHooks hooks = UiLibraryHooks();
     UiSetHooks(&hooks);
-    FeatureModuleVector *modules = ctx_->work->context.featureModules;
-    for (int64_t i = 0; modules && i < modules->count; ++i) {
-      FeatureModule &module = modules->records[i];
-      if (module.event != RulQualityOnEvent) continue;
-      module.command = PgQualityOnCommand;
-      module.control = reinterpret_cast<void *>(PgQualityOnControl);
-    }
+    ASSERT_TRUE(UseUiModule(ctx_, RulQualityOnEvent, PgQualityOnCommand, PgQualityOnControl));
     for (const char16_t *folder : {u"C:\\prof", u"C:\\other"}) ASSERT_TRUE(CreateDirectoryW(folder, nullptr));
     ASSERT_TRUE(put_file(u"C:\\prof\\good.ncm", Profile()));
     ASSERT_TRUE(put_file(u"C:\\prof\\xyz.ncm", Profile("XYZ ")));
@@ -108,16 +103,6 @@ class QualityPages : public UiSettingsFixture {
     UiSettingsFixture::TearDown();
   }
   int run(uint16_t page) { return UiRunSubDialog(ctx_, kSubDialogSingle, page, parent_); }
-  std::vector<std::u16string> shown() {
-    std::vector<std::u16string> texts;
-    for (const PlatMessageBoxRecord &box : boxes()) texts.emplace_back(box.text);
-    return texts;
-  }
-  std::u16string string(uint16_t id) {
-    char16_t text[512] = {};
-    CfgLoadString(ctx_, id, text, 512, 0);
-    return text;
-  }
 
   HWND parent_ = nullptr;
 };
@@ -147,7 +132,7 @@ TEST_F(QualityPages, TheProfileDialogTakesOnlyAProfileOfThisDriver) {
     if (!c.taken) PlatUserClick(IDCANCEL, 0);
     EXPECT_EQ(run(kFileRefer), c.taken ? 1 : 0);
     EXPECT_EQ(PlatUserFailedSteps(), 0) << "open until Cancel";
-    EXPECT_EQ(shown(), c.taken ? std::vector<std::u16string>{} : std::vector<std::u16string>{string(10077)});
+    EXPECT_EQ(shown_texts(), c.taken ? std::vector<std::u16string>{} : std::vector<std::u16string>{string(10077)});
     if (c.taken) EXPECT_EQ(std::u16string(PgGetWorkPathBuffer(ctx_)), c.path);
   }
   page->kind = static_cast<uint16_t>(page->kind & ~kFileDialogColourProfile);
@@ -171,7 +156,7 @@ TEST_F(QualityPages, APatternOrAnotherFileTypeFiltersTheListInstead) {
   EXPECT_EQ(run(kFileRefer), 0);
   page->kind = static_cast<uint16_t>(page->kind & ~kFileDialogColourProfile);
   EXPECT_EQ(PlatUserFailedSteps(), 0) << "the dialog stayed open";
-  EXPECT_TRUE(shown().empty());
+  EXPECT_TRUE(shown_texts().empty());
   EXPECT_EQ(field, u"*.*");
 }
 
@@ -188,7 +173,7 @@ TEST_F(QualityPages, TheAddDialogsReferenceButtonPicksAProfileFile) {
   PlatUserClick(IDCANCEL, 0);
   run(kAddProfile);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
-  EXPECT_EQ(shown(), std::vector<std::u16string>{string(10077)}) << "the refused file only";
+  EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(10077)}) << "the refused file only";
   EXPECT_EQ(texts.name, u"Proof");
   EXPECT_EQ(texts.file, u"C:\\prof\\good.ncm");
   EXPECT_EQ(CfgFindPage(ctx_, kFileRefer)->kind, 0x400) << "the picture dialog's own kind again";

@@ -24,6 +24,7 @@
 #include "core/persistence/settings_files.hpp"
 #include "core/string_resources.hpp"
 #include "core/user_lists.hpp"
+#include "feature_module_helpers.hpp"
 #include "file_helpers.hpp"
 #include "list_transfers.hpp"
 #include "memory_surface.hpp"
@@ -63,13 +64,7 @@ class QualityModule : public UiSettingsFixture {
  protected:
   void SetUp() override {
     UiSettingsFixture::SetUp();
-    FeatureModuleVector *modules = ctx_->work->context.featureModules;
-    for (int64_t i = 0; modules && i < modules->count; ++i) {
-      FeatureModule &module = modules->records[i];
-      if (module.event != RulQualityOnEvent) continue;
-      module.command = PgQualityOnCommand;
-      module.control = reinterpret_cast<void *>(PgQualityOnControl);
-    }
+    ASSERT_TRUE(UseUiModule(ctx_, RulQualityOnEvent, PgQualityOnCommand, PgQualityOnControl));
     language_ = CfgGetLanguageCode(ctx_);
     parent_ = CreateWindowExW(0, u"STATIC", u"page", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                               nullptr, nullptr);
@@ -103,16 +98,6 @@ class QualityModule : public UiSettingsFixture {
   intptr_t control_message(uint16_t pageId, ControlDescriptor *target, uint32_t message, uintptr_t first,
                            intptr_t second = 0) {
     return PgQualityOnControl(ctx_, page(pageId), target, message, first, second, nullptr);
-  }
-  std::vector<std::u16string> shown() {
-    std::vector<std::u16string> texts;
-    for (const PlatMessageBoxRecord &box : boxes()) texts.emplace_back(box.text);
-    return texts;
-  }
-  std::u16string string(uint16_t id) {
-    char16_t text[512] = {};
-    CfgLoadString(ctx_, id, text, 512, 0);
-    return text;
   }
 
   // Profiles "P0".."P<n-1>" in the per-printer ini.
@@ -297,7 +282,7 @@ TEST_F(QualityModule, ASeventeenthProfileIsRefusedWithItsMessage) {
     transfer(u"Proof", u"C:\\proof.ncm");
     EXPECT_EQ(command(kCommandAddCmmProfile), 1u);
     EXPECT_EQ(RulGetCmmCount(ctx_), c.after);
-    EXPECT_EQ(shown(), c.refused ? std::vector<std::u16string>{string(10079)} : std::vector<std::u16string>{});
+    EXPECT_EQ(shown_texts(), c.refused ? std::vector<std::u16string>{string(10079)} : std::vector<std::u16string>{});
     if (!c.refused) EXPECT_EQ(profile_name(c.count), u"Proof");
   }
 }
@@ -484,36 +469,16 @@ TEST_F(UserQualitySets, TheSetInForceIsSelectedLoadedAndSaved) {
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmBrightness), 9u);
 }
 
-// The test's page window hands the list's drawing to the module, as the
-// page procedure does.
-struct DrawingPage {
-  static inline WNDPROC previous = nullptr;
-  static inline SettingsContext *context = nullptr;
-  static inline PageDescriptor *page = nullptr;
-  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DRAWITEM && page) {
-      ControlDescriptor *control = CfgFindControlById(context, page, static_cast<uint16_t>(wParam));
-      if (control && PgQualityOnControl(context, page, control, message, wParam, lParam, nullptr)) return TRUE;
-    }
-    return CallWindowProcW(previous, window, message, wParam, lParam);
-  }
-};
-
 TEST_F(UserQualitySets, TheFilledListIsKeptForReview) {
   SendMessageW(list_->window, LB_SETITEMHEIGHT, 0, 32);
   SendMessageW(list_->window, LB_SETCURSEL, 1, 0);
-  DrawingPage::context = ctx_;
-  DrawingPage::page = page(1006);
-  DrawingPage::previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DrawingPage::Proc)));
+  const DrawingPage drawing(parent_, ctx_, page(1006), PgQualityOnControl);
   const std::vector<uint8_t> before = settings();
   std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
   const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/quality_user_sets.png";
   EXPECT_TRUE(PlatWindowWritePicture(parent_, png.c_str()));
   EXPECT_GT(std::filesystem::file_size(png), 0u);
   EXPECT_EQ(settings(), before);
-  SetWindowLongPtrW(parent_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DrawingPage::previous));
-  DrawingPage::page = nullptr;
 }
 
 }  // namespace

@@ -12,35 +12,32 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kQualityPage = 1021;     // MVX_IDD_DIALOG_USER_PQC
-constexpr uint16_t kBalancePage = 1038;     // MVX_IDD_DIALOG_USER_BALANCE
-constexpr uint16_t kColorMatchPage = 4010;  // MVX_IDD_DIALOG_USER_ICMMODE
 constexpr uint16_t kIntentChoice = 2574;    // MVX_IDC_ICM_CHOICE_INTENT
-constexpr uint16_t kIntentPages[] = {kQualityPage, kColorMatchPage};
+constexpr uint16_t kIntentPages[] = {kUserQualityPage, kColorMatchPage};
 
 #define MELV_ROW(page, control, x) \
   {page, control, {item::kdm##x, item::wdm##x##Text, item::wdm##x##Line, item::wdm##x##Image}}
 
 constexpr QualityBindingRow kBindings[] = {
-    MELV_ROW(kQualityPage, 2258, DitherType),
-    {kQualityPage, 2256, {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine,
-                          item::wdmColorMatchingImage}},
-    MELV_ROW(kQualityPage, 2260, ColorMode),
-    MELV_ROW(kQualityPage, kIntentChoice, ICMIntent),
-    {kQualityPage, 2820, {item::kdmQualityFuncColorRevision, item::wdmQualityFuncTextColorRevision,
-                          item::wdmQualityFuncLineColorRevision, item::wdmQualityFuncImageColorRevision}},
-    MELV_ROW(kBalancePage, 2264, Brightness),
-    MELV_ROW(kBalancePage, 2263, Brightness),
-    MELV_ROW(kBalancePage, 2267, Contrast),
-    MELV_ROW(kBalancePage, 2266, Contrast),
-    MELV_ROW(kBalancePage, 2270, Saturation),
-    MELV_ROW(kBalancePage, 2269, Saturation),
-    MELV_ROW(kBalancePage, 2273, ColorBalanceR),
-    MELV_ROW(kBalancePage, 2272, ColorBalanceR),
-    MELV_ROW(kBalancePage, 2275, ColorBalanceG),
-    MELV_ROW(kBalancePage, 2274, ColorBalanceG),
-    MELV_ROW(kBalancePage, 2277, ColorBalanceB),
-    MELV_ROW(kBalancePage, 2276, ColorBalanceB),
+    MELV_ROW(kUserQualityPage, 2258, DitherType),
+    {kUserQualityPage, 2256, {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine,
+                              item::wdmColorMatchingImage}},
+    MELV_ROW(kUserQualityPage, 2260, ColorMode),
+    MELV_ROW(kUserQualityPage, kIntentChoice, ICMIntent),
+    {kUserQualityPage, 2820, {item::kdmQualityFuncColorRevision, item::wdmQualityFuncTextColorRevision,
+                              item::wdmQualityFuncLineColorRevision, item::wdmQualityFuncImageColorRevision}},
+    MELV_ROW(kColorBalancePage, 2264, Brightness),
+    MELV_ROW(kColorBalancePage, 2263, Brightness),
+    MELV_ROW(kColorBalancePage, 2267, Contrast),
+    MELV_ROW(kColorBalancePage, 2266, Contrast),
+    MELV_ROW(kColorBalancePage, 2270, Saturation),
+    MELV_ROW(kColorBalancePage, 2269, Saturation),
+    MELV_ROW(kColorBalancePage, 2273, ColorBalanceR),
+    MELV_ROW(kColorBalancePage, 2272, ColorBalanceR),
+    MELV_ROW(kColorBalancePage, 2275, ColorBalanceG),
+    MELV_ROW(kColorBalancePage, 2274, ColorBalanceG),
+    MELV_ROW(kColorBalancePage, 2277, ColorBalanceB),
+    MELV_ROW(kColorBalancePage, 2276, ColorBalanceB),
     {kColorMatchPage, 2256, {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine,
                              item::wdmColorMatchingImage}},
     MELV_ROW(kColorMatchPage, kIntentChoice, ICMIntent),
@@ -76,7 +73,7 @@ void PgBindQualityItems(SettingsContext *context, QualityItemSet set) {
   const auto n = static_cast<int>(set);
   for (const QualityBindingRow *row = kBindings; row->page; ++row) Bind(context, row->page, row->control, row->items[n]);
   if (ExtraDependentItems *sample = UiGetBalanceItemList(context))
-    for (int i = 0; i < 6; ++i) sample->items[i] = RowOf(kBalancePage, kSampleRows[i])->items[n];
+    for (int i = 0; i < 6; ++i) sample->items[i] = RowOf(kColorBalancePage, kSampleRows[i])->items[n];
 }
 
 void PgBindIntentChoice(SettingsContext *context) {

@@ -31,10 +31,8 @@ namespace item = melv::item;
 namespace {
 
 constexpr uint16_t kPrintQualityPage = 1006;  // MVX_IDD_PRINTQUALITY
-constexpr uint16_t kUserQualityPage = 1021;   // MVX_IDD_DIALOG_USER_PQC
 constexpr uint16_t kSaveUserPage = 1033;      // MVX_IDD_DIALOG_SAVE_USER
 constexpr uint16_t kFileReferPage = 4003;     // MVX_FILEREFER
-constexpr uint16_t kColorMatchPage = 4010;    // MVX_IDD_DIALOG_USER_ICMMODE
 constexpr uint16_t kAddProfilePage = 4011;    // MVX_IDD_CMMADDPROFILE
 constexpr uint16_t kModifyProfilePage = 4012; // MVX_IDD_CMMMODPROFILE
 constexpr uint16_t kDensityPage = 4024;       // MVX_IDD_DIALOG_DENSITY

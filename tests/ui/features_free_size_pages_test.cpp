@@ -13,6 +13,7 @@
 #include "core/units.hpp"
 #include "core/user_lists.hpp"
 #include "feature_dialog_fixture.hpp"
+#include "feature_module_helpers.hpp"
 #include "plat/controls.h"
 #include "ui64/features/free_size_module.hpp"
 #include "ui64/services/ui_presets.hpp"
@@ -25,8 +26,6 @@ namespace {
 constexpr uint16_t kWidthEdit = 2224;   // millimetres
 constexpr uint16_t kLengthEdit = 2682;  // the input dialog's first length edit
 constexpr uint16_t kInchButton = 2183;
-constexpr int kModuleFreeSize = 3;  // row of the module table
-
 struct ListView {
   int count = -1;
   int selected = -2;
@@ -42,7 +41,7 @@ class FreeSizePages : public FeatureDialogFixture {
  protected:
   void SetUp() override {
     FeatureDialogFixture::SetUp();
-    UseUiFeatureModule(ctx_, kModuleFreeSize);
+    ASSERT_TRUE(UseUiModule(ctx_, RulFreeSizeOnEvent, PgFreeSizeOnCommand, PgFreeSizeOnControl));
     // The printer's stored sizes, as installed, and slot 0 in the items.
     UisInitFreeSizeSlots(ctx_);
     UisStoreFreeSizeSlots(ctx_);

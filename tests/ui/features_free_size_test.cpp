@@ -18,7 +18,7 @@
 #include "core/model_names.hpp"
 #include "core/units.hpp"
 #include "core/user_lists.hpp"
-#include "feature_dialog_fixture.hpp"
+#include "feature_module_helpers.hpp"
 #include "memory_surface.hpp"
 #include "plat/controls.h"
 #include "subclass_page_fixture.hpp"
@@ -35,8 +35,6 @@ constexpr uint32_t kCustomPaper = 256;
 constexpr int16_t kMultiPurposeTray = 4;  // has limits in the model's table
 constexpr int16_t kTrayWithoutLimits = 5;
 
-constexpr int kModuleFreeSize = 3;  // row of the module table
-
 int32_t Value(SettingsContext *context, uint16_t id) {
   return static_cast<int32_t>(static_cast<uint32_t>(CfgGetItemValue(context, id)));
 }
@@ -50,7 +48,7 @@ class FreeSizeCommands : public UiSettingsFixture {
  protected:
   void SetUp() override {
     UiSettingsFixture::SetUp();
-    UseUiFeatureModule(ctx_, kModuleFreeSize);
+    ASSERT_TRUE(UseUiModule(ctx_, RulFreeSizeOnEvent, PgFreeSizeOnCommand, PgFreeSizeOnControl));
     input_ = CfgFindPage(ctx_, kFreeSizeInputPage);
     ASSERT_NE(input_, nullptr);
     length_ = CfgFindControlById(ctx_, input_, 2682);
@@ -366,7 +364,7 @@ class FreeSizeList : public SubclassPageFixture {
     SubclassPageFixture::SetUp();
     page_.id = kFreeSizePage;
     ctx_->pageId = kFreeSizePage;
-    UseUiFeatureModule(ctx_, kModuleFreeSize);
+    ASSERT_TRUE(UseUiModule(ctx_, RulFreeSizeOnEvent, PgFreeSizeOnCommand, PgFreeSizeOnControl));
     UisInitFreeSizeSlots(ctx_);
     list_ = add(0x2f, kFreeSizeSlotList, u"LISTBOX", {10, 10, 200, 160}, LBS_OWNERDRAWFIXED | LBS_NOTIFY);
     width_ = add(0x3f, 2224, u"EDIT", {210, 10, 300, 30});

@@ -63,14 +63,9 @@ void DrawWarning(SettingsContext *context, ControlDescriptor *control, const Pre
   const bool outline = On(context, item::kdmCopyProtectFuncSelectOutline);
   const bool reverse = CfgGetItemValue(context, item::kdmCopyProtectFuncSelectReverse) == 1;
 
-  HDC dc = PgPreviewInkDC(*canvas);
-  const COLORREF ink = PgPreviewInk(*canvas);
-  HPEN pen = CreatePen(PS_SOLID, 1, ink);
-  const int savedState = SaveDC(dc);
-  SelectObject(dc, pen);
-  SetTextColor(dc, ink);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  const PreviewInk ink(*canvas);
+  HDC dc = ink.dc();
+  HGDIOBJ savedFont = GetCurrentObject(dc, OBJ_FONT);
 
   const uint32_t escapement = angle * 10;
   const WarningFont first =
@@ -100,8 +95,7 @@ void DrawWarning(SettingsContext *context, ControlDescriptor *control, const Pre
       Write(dc, first, at.x, at.y, text.data(), length, outline);
     }
   }
-  RestoreDC(dc, savedState);
-  DeleteObject(pen);
+  SelectObject(dc, savedFont);
   if (first.font) DeleteObject(first.font);
   if (turned.font) DeleteObject(turned.font);
 }
@@ -125,9 +119,10 @@ void PgPaintCopyGuardPreview(SettingsContext *context, ControlDescriptor *contro
   const auto colour = static_cast<uint32_t>(CfgGetItemValue(context, item::kdmCopyProtectColor));
   PgUsePreviewColour(&canvas, PgPreviewColour(density, kDensitySteps, colour));
   if (!copied || guard) {
-    HBRUSH brush = CreateSolidBrush(PgPreviewInk(canvas));
+    const PreviewInk ink(canvas);
+    HBRUSH brush = CreateSolidBrush(ink.colour());
     const RECT all{0, 0, canvas.width, canvas.height};
-    FillRect(PgPreviewInkDC(canvas), &all, brush);
+    FillRect(ink.dc(), &all, brush);
     DeleteObject(brush);
   }
   PreviewScale scale{};

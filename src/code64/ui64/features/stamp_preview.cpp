@@ -89,16 +89,9 @@ void DrawTextStamp(ControlDescriptor *control, const StampRoles &roles,
   HFONT font = PgCreatePreviewFont(control->window, roles.text(kFontName, face), height, angle * 10,
                                    roles.value(kFontStyle));
   if (!font) return;
-  HDC dc = PgPreviewInkDC(*canvas);
-  const COLORREF ink = PgPreviewInk(*canvas);
-  HPEN pen = CreatePen(PS_SOLID, 1, ink);
-  const int savedState = SaveDC(dc);
-  SelectObject(dc, font);
-  SelectObject(dc, pen);
-  SelectObject(dc, GetStockObject(NULL_BRUSH));
-  SetTextColor(dc, ink);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  const PreviewInk ink(*canvas);
+  HDC dc = ink.dc();
+  HGDIOBJ savedFont = SelectObject(dc, font);
 
   const SIZE measured = PgMeasurePreviewText(dc, text.data(), length);
   const uint32_t effect = roles.value(kEffect);
@@ -112,8 +105,7 @@ void DrawTextStamp(ControlDescriptor *control, const StampRoles &roles,
     const POINT at = PgPlaceByPosition(roles.value(kPosition), canvas->width, canvas->height, box.width, box.height);
     DrawTextTile(dc, box, effect, at.x, at.y, text.data(), length);
   }
-  RestoreDC(dc, savedState);
-  DeleteObject(pen);
+  SelectObject(dc, savedFont);
   DeleteObject(font);
 }
 

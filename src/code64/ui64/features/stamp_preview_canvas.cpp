@@ -68,8 +68,21 @@ void PgUsePreviewColour(PreviewCanvas *canvas, COLORREF colour) {
     FillWhite(canvas->mask, canvas->width, canvas->height);
 }
 
-HDC PgPreviewInkDC(const PreviewCanvas &canvas) { return canvas.mask ? canvas.mask : canvas.dc; }
-COLORREF PgPreviewInk(const PreviewCanvas &canvas) { return canvas.mask ? 0 : canvas.colour; }
+PreviewInk::PreviewInk(const PreviewCanvas &canvas)
+    : dc_(canvas.mask ? canvas.mask : canvas.dc), colour_(canvas.mask ? 0 : canvas.colour) {
+  pen_ = CreatePen(PS_SOLID, 1, colour_);
+  saved_ = SaveDC(dc_);
+  if (pen_) SelectObject(dc_, pen_);
+  SelectObject(dc_, GetStockObject(NULL_BRUSH));
+  SetTextColor(dc_, colour_);
+  SetBkMode(dc_, TRANSPARENT);
+  SetTextAlign(dc_, TA_LEFT | TA_TOP);
+}
+
+PreviewInk::~PreviewInk() {
+  RestoreDC(dc_, saved_);
+  if (pen_) DeleteObject(pen_);
+}
 
 void PgClosePreview(PreviewCanvas *canvas, bool keepUnder, DWORD rop) {
   if (!canvas->dc) return;

@@ -33,9 +33,24 @@ bool PgOpenPreview(SettingsContext *context, const RECT &place, bool copyUnder, 
 // drawing goes black on white into a mask coloured when the preview
 // closes; without room for the mask, straight in the nearest colour.
 void PgUsePreviewColour(PreviewCanvas *canvas, COLORREF colour);
-// The context to draw into and the colour to draw with.
-HDC PgPreviewInkDC(const PreviewCanvas &canvas);
-COLORREF PgPreviewInk(const PreviewCanvas &canvas);
+// The context the preview's ink goes into, set up for it while the object
+// lives: a solid 1-pixel pen of the ink, hollow shapes, text in the ink
+// over a transparent background, placed by its top left.
+class PreviewInk {
+ public:
+  explicit PreviewInk(const PreviewCanvas &canvas);
+  ~PreviewInk();
+  PreviewInk(const PreviewInk &) = delete;
+  PreviewInk &operator=(const PreviewInk &) = delete;
+  HDC dc() const { return dc_; }
+  COLORREF colour() const { return colour_; }
+
+ private:
+  HDC dc_;
+  COLORREF colour_;
+  HPEN pen_;
+  int saved_;
+};
 // Colours the mask into the preview (over what is there when keepUnder,
 // else over white), copies the preview into the picture cache with rop
 // and frees everything.

@@ -5,6 +5,7 @@
 
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
+#include "ui64/features/stamp_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -24,7 +25,7 @@ struct UiModuleSlots {
 // paints the tray labels.
 constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {},
-    {},
+    {nullptr, PgStampOnControl, PgStampOnEvent},
     {},
     {},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},

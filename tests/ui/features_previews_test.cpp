@@ -15,14 +15,20 @@
 
 #include "core/control_extra.hpp"
 #include "core/dialogs.hpp"
+#include "core/feature_module_table.hpp"
+#include "core/feature_modules.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/work/picture_state.hpp"
+#include "hand_rules.hpp"
 #include "memory_surface.hpp"
 #include "plat/window.h"
 #include "ui64/features/copy_guard_preview.hpp"
+#include "ui64/features/stamp_module.hpp"
 #include "ui64/features/stamp_preview.hpp"
+#include "ui64/kinds/pictures.hpp"
+#include "ui64/resources/picture_library.hpp"
 #include "ui64/features/stamp_preview_geometry.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui_settings_fixture.hpp"
@@ -544,6 +550,36 @@ TEST_F(PreviewTest, TheModelsPreviewControlIsReadByItsRoles) {
   EXPECT_NE(PgPaintStampPreview(ctx_, preview, kPortraitWidth, kPortraitHeight, nullptr, &kControl), 0u);
   EXPECT_EQ(pixel(25, 14), RGB(255, 0, 0));
   UiReleasePageResources(ctx_);
+}
+
+// The whole way a preview is drawn: the preview picture draws its page
+// picture (one of the overlay list) into the picture cache, the stamps
+// module hears of it and paints the stamp over it, and the cache is copied
+// to the control's paint context.
+TEST_F(PreviewTest, APagePictureOfTheOverlayListGetsTheStampOverIt) {
+  char16_t pictures[kPathBufferChars];
+  ASSERT_TRUE(UiGetPictureLibraryPath(ctx_, pictures, kPathBufferChars));
+  install_module(pictures, MELV_UI_PICTURES);
+  FeatureModuleVector *modules = ctx_->work->context.featureModules;
+  for (int64_t i = 0; modules && i < modules->count; ++i)
+    if (modules->records[i].command == RulStampsOnCommand) modules->records[i].event = PgStampOnEvent;
+  HandListNode portraitPage;
+  control_.node = portraitPage.build({6001}, 0, {}, kKindPickMany);
+  set(item::wdmWmEffect, 1);
+  set(item::wdmWmColor, 1);
+  set(item::wdmWmPosiTile, 1);
+  ctx_->work->pictures.cacheDC = nullptr;  // the picture drawing makes its own
+  for (uint64_t on : {1u, 0u}) {
+    SCOPED_TRACE(on);
+    set(item::kdmFuncSelectWaterMark, on);
+    MemorySurface shown(100, 100);
+    UiDrawPictureControl(ctx_, nullptr, &control_, shown.dc(), &kControl);
+    // The frames' left edge, inside the page picture: red laid over it.
+    const COLORREF edge = GetPixel(shown.dc(), 25, 40);
+    const bool reddened = GetGValue(edge) == 0 && GetBValue(edge) == 0 && GetRValue(edge) > 0;
+    EXPECT_EQ(reddened, on == 1) << std::hex << edge;
+    EXPECT_EQ(ctx_->work->pictures.cacheDC, nullptr) << "the cache is freed";
+  }
 }
 
 // Pictures kept for review: the previews of filled stamp and copy-guard

@@ -257,6 +257,26 @@ TEST_F(PreviewTest, AFivePointTextOnA4IsTwoPixelsHighOrThreeTurned) {
   EXPECT_GT(turned.height(), turned.width());
 }
 
+// Style 1 and 3 are bold (the frame around the text grows); any code
+// but 1-3 keeps the dialog font's weight.
+TEST_F(PreviewTest, BoldStylesWidenTheFramedText) {
+  set(item::wdmWmEffect, 1);
+  set(item::wdmWmFontPoint, 150);
+  text(item::wdmWmChar, u"MMMM");
+  auto frameWidth = [&](uint32_t style) {
+    fill(kWhite);
+    set(item::wdmWmFontStyle, style);
+    stamp();
+    return ink().width();
+  };
+  const int regular = frameWidth(0);
+  ASSERT_GT(regular, 0);
+  EXPECT_GT(frameWidth(1), regular);
+  EXPECT_GT(frameWidth(3), regular);
+  EXPECT_EQ(frameWidth(5), regular);
+  EXPECT_EQ(frameWidth(4), regular);
+}
+
 // Tiled frames of a blank text: the column and row steps are the turned
 // box's width and height + 1, so a quarter turn swaps them.
 TEST_F(PreviewTest, AQuarterTurnSwapsTheTileSteps) {

@@ -5,7 +5,9 @@
 
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
+#include "ui64/features/free_size_module.hpp"
 #include "ui64/features/preset_module.hpp"
+#include "ui64/features/stamp_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -25,9 +27,9 @@ struct UiModuleSlots {
 // paints the tray labels.
 constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {nullptr, PgPresetOnControl, PgPresetOnEvent},
+    {nullptr, PgStampOnControl, PgStampOnEvent},
     {},
-    {},
-    {},
+    {PgFreeSizeOnCommand, PgFreeSizeOnControl, nullptr},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
     {},
     {},

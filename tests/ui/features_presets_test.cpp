@@ -538,7 +538,7 @@ TEST_F(PresetChoiceTest, TheChoiceListsTheStoredNamesAndSelectsThePresetInForce)
   EXPECT_EQ(SendMessageW(choice->window, CB_GETITEMDATA, 1, 0), 120);
 }
 
-TEST_F(PresetChoiceTest, ChoosingAnotherPresetLoadsItAndMarksThePageChanged) {
+TEST_F(PresetChoiceTest, ChoosingAnotherPresetLoadsIt) {
   set_list(Names({u"Default", u"Office", u"Draft"}));
   CfgSetItemOption(ctx_, item::kdmPresetNo, 119);
   ControlDescriptor *choice = attach_choice();
@@ -552,6 +552,42 @@ TEST_F(PresetChoiceTest, ChoosingAnotherPresetLoadsItAndMarksThePageChanged) {
   EXPECT_EQ(preset_name(), u"edited");
   // Another control's command is not the choice's.
   EXPECT_EQ(UisDispatchControlEvent(ctx_, &page_, choice, WM_COMMAND, MAKEWPARAM(9999, 0), 0), 0);
+}
+
+// The maintenance dialog opens on the preset in force; on return the slot
+// it left selected is loaded, slot 0 when that entry is gone.
+TEST_F(PresetChoiceTest, TheMaintenanceButtonReturnsToAListedSlot) {
+  set_list(Names({u"Default", u"Office", u"Draft"}));
+  ControlDescriptor *button = add(0x15, 2037, u"BUTTON", {10, 70, 100, 90});
+  struct Case {
+    uint32_t inForce;
+    uint32_t listOption, option;
+    const char16_t *name;
+  };
+  const Case cases[] = {
+      {121, 121, 121, u"Draft"},
+      {123, 123, 119, u"Default"},
+      {118, 118, 118, u""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.inForce);
+    CfgSetItemOption(ctx_, item::kdmPresetNo, c.inForce);
+    set_preset_name(u"before");
+    EXPECT_EQ(command(button), 1);
+    EXPECT_EQ(CfgGetItemOption(ctx_, kMaintenanceListItem), c.listOption);
+    EXPECT_EQ(preset_option(), c.option);
+    EXPECT_EQ(preset_name(), c.name);
+  }
+}
+
+TEST_F(PresetPageTest, TheDefaultButtonLoadsTheFirstPresetAndLetsTheButtonGoOn) {
+  set_list(Names({u"Default", u"Office"}));
+  CfgSetItemOption(ctx_, item::kdmPresetNo, 120);
+  set_preset_name(u"Office");
+  ControlDescriptor *button = add(0x15, 2034, u"BUTTON", {210, 70, 300, 90});
+  EXPECT_EQ(UisDispatchControlEvent(ctx_, &page_, button, WM_COMMAND, 2034, 0), 0);
+  EXPECT_EQ(preset_option(), 119u);
+  EXPECT_EQ(preset_name(), u"Default");
 }
 
 TEST_F(PresetChoiceTest, ARefusedSaveFocusesThePagesNameField) {

@@ -7,7 +7,6 @@
 // those, under 100 ms).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
 #include "core/control_extra.hpp"
@@ -18,8 +17,8 @@
 #include "core/ini_paths.hpp"
 #include "core/user_lists.hpp"
 #include "model_printer.hpp"
+#include "picture_library_copy.hpp"
 #include "plat/controls.h"
-#include "plat/host.h"
 #include "ui64/changes/setting_changes.hpp"
 #include "ui64/kinds/list_kinds.hpp"
 #include "ui64/resources/picture_library.hpp"
@@ -97,13 +96,7 @@ struct PresetListBench {
   ControlDescriptor list{};
   PresetListBench() {
     context = melv::bench::OpenModelPrinter(printer);
-    char16_t path[kPathBufferChars];
-    if (!context || !UiGetPictureLibraryPath(context, path, kPathBufferChars)) return;
-    char host[4096];
-    const DWORD n = PlatHostPath(path, host, sizeof host);
-    if (n == 0 || n >= sizeof host) return;
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    std::filesystem::copy_file(MELV_UI_PICTURES, host, std::filesystem::copy_options::overwrite_existing);
+    if (!melv::bench::CopyPictureLibrary(context)) return;
     if (!UiLoadPictureModule(context)) return;
     if (!SavePresets()) return;
     page.id = 1001;

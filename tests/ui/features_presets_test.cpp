@@ -158,6 +158,13 @@ std::vector<Entry> Names(std::initializer_list<const char16_t *> names) {
   return entries;
 }
 
+// A full list: "P0" to "P<count - 1>", writable.
+std::vector<Entry> Numbered(int count) {
+  std::vector<Entry> entries;
+  for (int n = 0; n < count; ++n) entries.push_back({u"P" + Number(static_cast<uint64_t>(n))});
+  return entries;
+}
+
 TEST_F(PresetModuleTest, ANameIsFoundInTheListedSlotsOnly) {
   set_list(Names({u"Default", u"Office", u"Draft", u"Office"}));
   struct Case {
@@ -260,13 +267,9 @@ TEST_F(PresetModuleTest, TheMaintenanceButtonsFollowTheSelectedSlot) {
       {2140, 0, 2, true},  {2140, 2, 2, true},  {2142, 0, 15, false}, {2142, 0, 16, true},
       {2705, 0, 1, false}, {2705, -1, 1, true},
   };
-  std::vector<std::u16string> names;
-  for (int n = 0; n < 16; ++n) names.push_back(u"P" + Number(n));
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.button << " selected " << c.selected << " of " << c.count);
-    std::vector<Entry> entries;
-    for (int n = 0; n < c.count; ++n) entries.push_back({names[static_cast<size_t>(n)]});
-    set_list(entries);
+    set_list(Numbered(c.count));
     CfgSetItemValue(ctx_, kMaintenanceListItem, static_cast<uint8_t>(static_cast<int8_t>(c.selected)));
     ControlDescriptor button{};
     button.id = c.button;
@@ -301,8 +304,7 @@ class SavePresetDialogTest : public PresetModuleTest {
 // The name typed is checked against the list before the page engine saves
 // it: the slot chosen ends up in item 37, a refusal keeps the dialog open.
 TEST_F(SavePresetDialogTest, TheNameDecidesTheSlotOrIsRefused) {
-  std::vector<Entry> full;
-  for (int n = 0; n < 16; ++n) full.push_back({u"P" + Number(n)});
+  const std::vector<Entry> full = Numbered(16);
   struct Case {
     const char *what;
     std::vector<Entry> list;
@@ -393,8 +395,7 @@ class PresetPageTest : public PresetModuleTest {
 // in force is writable, a new preset (bit 31) while a slot is free or none
 // can be overwritten.
 TEST_F(PresetPageTest, TheChangeButtonOffersTheSaveButtonsTheSlotAllows) {
-  std::vector<Entry> full;
-  for (int n = 0; n < 16; ++n) full.push_back({u"P" + Number(n)});
+  const std::vector<Entry> full = Numbered(16);
   struct Case {
     const char *what;
     std::vector<Entry> list;

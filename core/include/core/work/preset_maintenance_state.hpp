@@ -1,6 +1,7 @@
 // Work-area state of melvui's preset maintenance dialog: the device options
 // a refresh inside the dialog fetched, which the page that opened the dialog
-// writes back into the settings once it has closed.
+// writes back into the settings once it has closed, and the guard of the
+// empty-name message (showing it moves the focus off the name field again).
 #pragma once
 
 #include <cstdint>
@@ -13,4 +14,5 @@ struct DeviceOptionPair {
 
 struct PresetMaintenanceState {
   DeviceOptionPair *deviceOptions;  // owned (CfgAlloc), null for none
+  int32_t refusingName;             // 1 while the empty-name message is up
 };

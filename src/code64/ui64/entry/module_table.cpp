@@ -10,6 +10,7 @@
 #include "ui64/features/printer_option_module.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/features/settings_summary.hpp"
+#include "ui64/features/stamp_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -29,7 +30,7 @@ struct UiModuleSlots {
 // paints the tray labels.
 constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {nullptr, PgPresetOnControl, PgPresetOnEvent},
-    {},
+    {nullptr, PgStampOnControl, PgStampOnEvent},
     {PgQualityOnCommand, PgQualityOnControl, nullptr},
     {PgFreeSizeOnCommand, PgFreeSizeOnControl, nullptr},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},

@@ -1,0 +1,440 @@
+// Feature module 2 on the pages the resource library lays out: the EDIT
+// page's stamp list (combo, check box, edit, new and delete buttons and
+// their states) shown in a sheet, the stamp dialogs run over it by the
+// runner and filled in by the scripted user, the font combos over the
+// installed families (and over a font configuration of the tests' own),
+// and the margin dialog without its edge and creep controls. Pictures of
+// the filled dialogs are kept for review.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/dialogs.hpp"
+#include "core/feature_module_table.hpp"
+#include "core/feature_modules.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/model_database.hpp"
+#include "core/model_names.hpp"
+#include "core/string_resources.hpp"
+#include "core/user_lists.hpp"
+#include "plat/commctrl.h"
+#include "plat/controls.h"
+#include "plat/dialog.h"
+#include "plat/user_script.h"
+#include "file_helpers.hpp"
+#include "test_fonts.hpp"
+#include "ui64/features/header_font.hpp"
+#include "ui64/features/stamp_list.hpp"
+#include "ui64/features/stamp_module.hpp"
+#include "ui64/page/page_procedures.hpp"
+#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/refresh/page_refresh.hpp"
+#include "ui64/resources/page_runtime.hpp"
+#include "ui_settings_fixture.hpp"
+
+namespace item = melv::item;
+
+namespace melv::test {
+namespace {
+
+constexpr uint16_t kSheetKinds = 0x3 | 0xF0;
+constexpr uint16_t kModalKind = 0x4;
+constexpr uint16_t kCharName = 2310, kCharText = 2312;
+
+void Picture(void *data) {
+  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
+  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
+}
+
+std::u16string WindowText(HWND window) {
+  char16_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+std::vector<std::u16string> ComboEntries(HWND combo) {
+  std::vector<std::u16string> entries;
+  for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+    char16_t text[128] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+class StampPages : public UiSettingsFixture {
+ protected:
+  void SetUp() override {
+    UiSettingsFixture::SetUp();
+    const UiHooks hooks = UiLibraryHooks();
+    UiSetHooks(&hooks);
+    FeatureModuleVector *modules = ctx_->work->context.featureModules;
+    for (int64_t i = 0; modules && i < modules->count; ++i) {
+      FeatureModule &module = modules->records[i];
+      if (module.command != RulStampsOnCommand) continue;
+      module.control = reinterpret_cast<void *>(PgStampOnControl);
+      module.event = PgStampOnEvent;
+    }
+  }
+  void TearDown() override {
+    if (frame_) DestroyWindow(frame_);
+    UiSetHooks(nullptr);
+    UiReleasePageResources(ctx_);
+    UiSettingsFixture::TearDown();
+  }
+
+  // count character stamps named "Stamp <n>", stored as the user's list.
+  void make_stamps(int count) {
+    CfgSetStampCount(ctx_, 0);
+    for (int n = 0; n < count; ++n) {
+      CfgSetItemValue(ctx_, item::kdmWmKind, 1);
+      const std::u16string name = u"Stamp " + wide(std::to_string(n));
+      CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), name.c_str());
+      ASSERT_TRUE(CfgSaveStamp(ctx_, n));
+    }
+  }
+  void in_force(int n, bool on) {
+    CfgLoadStamp(ctx_, n);
+    CfgSetItemValue(ctx_, item::kdmWmID, static_cast<uint64_t>(n));
+    CfgSetItemValue(ctx_, item::kdmFuncSelectWaterMark, on ? 1 : 0);
+  }
+
+  // Shows the page as the sheet shows it (a sheet page inside a one-page
+  // sheet, a dialog page as its dialog) → the page's window.
+  HWND show(uint16_t id) {
+    PageDescriptor *page = CfgFindPage(ctx_, id);
+    if (!page) return nullptr;
+    record_ = PROPSHEETPAGEW{};
+    record_.dwSize = sizeof record_;
+    record_.hInstance = CfgLoadResourceLibrary(ctx_);
+    record_.pszTemplate = MAKEINTRESOURCEW(id);
+    record_.pfnDlgProc = UiPageOuterProc;
+    record_.lParam = reinterpret_cast<LPARAM>(ctx_);
+    ctx_->pageId = id;
+    if ((page->kind & kSheetKinds) && !(page->kind & kModalKind)) {
+      PROPSHEETHEADERW header{};
+      header.dwSize = sizeof header;
+      header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_NOAPPLYNOW;
+      header.pszCaption = u"Sheet";
+      header.nPages = 1;
+      header.ppsp = &record_;
+      frame_ = reinterpret_cast<HWND>(PropertySheetW(&header));
+      page_ = frame_ ? reinterpret_cast<HWND>(SendMessageW(frame_, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
+    } else {
+      frame_ = CreateDialogParamW(record_.hInstance, record_.pszTemplate, nullptr, UiPageOuterProc,
+                                  reinterpret_cast<LPARAM>(&record_));
+      page_ = frame_;
+    }
+    pump();
+    return page_;
+  }
+  static void pump() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  // The queued steps, run on the shown page, with what they caused.
+  void run_steps() {
+    SetActiveWindow(frame_);
+    EXPECT_TRUE(PlatUserRun());
+    pump();
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+  }
+  HWND item(uint16_t id) const { return GetDlgItem(page_, id); }
+  int selection() const { return static_cast<int>(SendMessageW(item(kStampCombo), CB_GETCURSEL, 0, 0)); }
+  void select(int n) {
+    PlatUserChooseIndex(kStampCombo, n);
+    run_steps();
+  }
+  std::u16string stored_name(int n) {
+    CfgPushHistory(ctx_);
+    CfgLoadStamp(ctx_, n);
+    char16_t name[64] = {};
+    CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), name);
+    CfgPopHistory(ctx_, 1);
+    return name;
+  }
+  std::vector<std::u16string> message_texts() {
+    std::vector<std::u16string> texts;
+    for (const PlatMessageBoxRecord &box : boxes()) texts.push_back(box.text);
+    return texts;
+  }
+  std::u16string string(uint16_t id) {
+    char16_t text[512] = {};
+    CfgLoadString(ctx_, id, text, 512, 1);
+    return text;
+  }
+
+  PROPSHEETPAGEW record_{};
+  HWND frame_ = nullptr;
+  HWND page_ = nullptr;
+};
+
+// The delete button follows the selection (fixed stamps 0-4), the three
+// new-stamp buttons the size of the list (32 at most); both come back
+// when their condition goes.
+TEST_F(StampPages, TheButtonsFollowTheSelectionAndTheListSize) {
+  const struct {
+    int stamps, inForce;
+    bool deletable, growable;
+  } cases[] = {
+      {32, 0, false, false}, {32, 31, true, false}, {31, 4, false, true}, {31, 5, true, true}, {6, 5, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.stamps << " stamps, stamp " << c.inForce);
+    make_stamps(c.stamps);
+    in_force(c.inForce, true);
+    ASSERT_NE(show(kEditPage), nullptr);
+    ASSERT_EQ(static_cast<int>(SendMessageW(item(kStampCombo), CB_GETCOUNT, 0, 0)), c.stamps);
+    EXPECT_EQ(selection(), c.inForce);
+    EXPECT_EQ(IsWindowEnabled(item(kStampDeleteButton)) != FALSE, c.deletable);
+    for (uint16_t id : {kNewCharStampButton, kNewImageStampButton, kNewOverlayButton})
+      EXPECT_EQ(IsWindowEnabled(item(id)) != FALSE, c.growable) << id;
+    select(c.deletable ? 0 : 5);
+    EXPECT_EQ(IsWindowEnabled(item(kStampDeleteButton)) != FALSE, !c.deletable);
+    DestroyWindow(frame_);
+    frame_ = nullptr;
+    UiReleasePageResources(ctx_);
+  }
+}
+
+// Delete: a fixed stamp is refused with 10041 (sent although the button is
+// disabled); another one is deleted after the question, the list closes up,
+// the stamp in force is kept by number (stamp 0 past the end) and the
+// stamp is switched off; Cancel changes nothing.
+TEST_F(StampPages, DeleteRefusesTheFixedStampsAndAsksBeforeTheOthers) {
+  const struct {
+    const char *what;
+    int selected, answer;
+    uint16_t message;
+    int count, inForce;
+    uint64_t on;
+    std::u16string fifth;  // the name of stamp 5 afterwards
+  } cases[] = {
+      {"a fixed stamp", 2, 0, kStampFixedMessage, 7, 2, 1, u"Stamp 5"},
+      {"the selected last stamp", 6, IDOK, kStampDeleteQuestion, 6, 0, 0, u"Stamp 5"},
+      {"a stamp in the middle", 5, IDOK, kStampDeleteQuestion, 6, 5, 0, u"Stamp 6"},
+      {"cancelled", 6, IDCANCEL, kStampDeleteQuestion, 7, 6, 1, u"Stamp 5"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    PlatUserReset();
+    make_stamps(7);
+    in_force(c.selected, true);
+    ASSERT_NE(show(kEditPage), nullptr);
+    if (c.answer == 0) {
+      SendMessageW(page_, WM_COMMAND, MAKEWPARAM(kStampDeleteButton, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(item(kStampDeleteButton)));
+      pump();
+    } else {
+      PlatUserClick(kStampDeleteButton, 0);
+      PlatUserAnswer(c.answer);
+      run_steps();
+    }
+    EXPECT_EQ(message_texts(), std::vector<std::u16string>{string(c.message)});
+    EXPECT_EQ(CfgGetStampCount(ctx_), c.count);
+    EXPECT_EQ(static_cast<int>(SendMessageW(item(kStampCombo), CB_GETCOUNT, 0, 0)), c.count);
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), static_cast<uint64_t>(c.inForce));
+    EXPECT_EQ(selection(), c.inForce);
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectWaterMark), c.on);
+    EXPECT_EQ(stored_name(5), c.fifth);
+    DestroyWindow(frame_);
+    frame_ = nullptr;
+    UiReleasePageResources(ctx_);
+  }
+}
+
+// Filling the stamp combo loads every stamp in turn; the settings are the
+// same bytes afterwards. A stamp of no known kind is listed as "read error".
+TEST_F(StampPages, FillingTheStampComboLeavesTheSettingsAsTheyWere) {
+  make_stamps(2);
+  CfgSetItemValue(ctx_, item::kdmWmKind, 2);
+  CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmImageName), u"Logo");
+  ASSERT_TRUE(CfgSaveStamp(ctx_, 2));
+  CfgSetItemValue(ctx_, item::kdmWmKind, 0);
+  ASSERT_TRUE(CfgSaveStamp(ctx_, 3));
+  in_force(1, true);
+  CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), u"Edited, not stored");
+  const std::vector<uint8_t> before(ctx_->buffer, ctx_->buffer + CfgGetSettingsBufferSize());
+
+  HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  ControlDescriptor control{};
+  control.id = kStampCombo;
+  control.kind = 0x2b;
+  control.window = combo;
+  control.item = CfgFindDescriptor(ctx_, item::kdmWmID);
+  PageDescriptor page{};
+  page.id = kEditPage;
+  page.controls = &control;
+  page.controlCount = 1;
+  EXPECT_EQ(PgStampOnControl(ctx_, &page, &control, WM_INITDIALOG, 0, 0, nullptr), 1);
+  EXPECT_EQ(ComboEntries(combo), (std::vector<std::u16string>{u"Stamp 0", u"Stamp 1", u"Logo", u"read error"}));
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+  for (LRESULT i = 0; i < 4; ++i) EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0), i);
+  const std::vector<uint8_t> after(ctx_->buffer, ctx_->buffer + CfgGetSettingsBufferSize());
+  EXPECT_TRUE(before == after) << "the settings changed";
+  // A combo already filled is left as it is.
+  SendMessageW(combo, CB_DELETESTRING, 0, 0);
+  EXPECT_EQ(PgStampOnControl(ctx_, &page, &control, WM_INITDIALOG, 0, 0, nullptr), 1);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+  DestroyWindow(combo);
+}
+
+// The font combos list the installed TrueType families without the
+// vertical-writing ones; a font no longer installed gives way to the
+// default stamp font, or to the first family when that is missing too.
+TEST_F(StampPages, TheFontComboListsTheInstalledFamiliesAndReplacesAMissingFont) {
+  const struct {
+    const char *what;
+    bool testFonts;
+    const char16_t *font;
+    const char16_t *chosen;  // null: the first entry
+  } cases[] = {
+      {"an installed font", false, u"DejaVu Sans Mono", u"DejaVu Sans Mono"},
+      {"a missing font, no default stamp font", false, u"Gone Gothic", nullptr},
+      {"a missing font, the default stamp font installed", true, u"Gone Gothic", u"Arial"},
+      {"an installed font of the test fonts", true, u"DejaVu Sans", u"DejaVu Sans"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TestFontConfiguration> fonts;
+    if (c.testFonts) {
+      fonts = std::make_unique<TestFontConfiguration>();
+      ASSERT_TRUE(fonts->loaded());
+    }
+    CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmFontName), c.font);
+    HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ControlDescriptor control{};
+    control.id = kStampFontCombo;
+    control.kind = 0x2b;
+    control.window = combo;
+    control.item = CfgFindDescriptor(ctx_, item::wdmWmFont);
+    PageDescriptor page{};
+    page.id = kStampCharPage;
+    page.controls = &control;
+    page.controlCount = 1;
+    EXPECT_EQ(PgStampOnControl(ctx_, &page, &control, WM_INITDIALOG, 0, 0, nullptr), 1);
+    const std::vector<std::u16string> entries = ComboEntries(combo);
+    ASSERT_FALSE(entries.empty());
+    for (const std::u16string &entry : entries) EXPECT_NE(entry[0], u'@');
+    EXPECT_NE(std::find(entries.begin(), entries.end(), u"DejaVu Sans"), entries.end());
+    if (c.testFonts) EXPECT_EQ(std::find(entries.begin(), entries.end(), u"DejaVu Sans Mono"), entries.end());
+    const std::u16string expected = c.chosen ? c.chosen : entries[0];
+    const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(entries[static_cast<size_t>(at)], expected);
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::wdmWmFont), static_cast<uint64_t>(at));
+    char16_t name[64] = {};
+    CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmFontName), name);
+    EXPECT_EQ(std::u16string(name), expected);
+    for (LRESULT i = 0; i < static_cast<LRESULT>(entries.size()); ++i)
+      EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0), i);
+    DestroyWindow(combo);
+  }
+}
+
+// What the dialog showed while it was open.
+struct Shown {
+  std::u16string title, font;
+};
+void ReadDialog(void *data) {
+  auto *shown = static_cast<Shown *>(data);
+  HWND dialog = GetActiveWindow();
+  shown->title = WindowText(dialog);
+  HWND font = GetDlgItem(dialog, kStampFontCombo);
+  if (!font) return;
+  char16_t text[64] = {};
+  SendMessageW(font, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageW(font, CB_GETCURSEL, 0, 0)),
+               reinterpret_cast<LPARAM>(text));
+  shown->font = text;
+}
+
+// A new character stamp made in its dialog: OK appends it, selects it and
+// stores it as the stamp in force; Cancel leaves the list as it was. The
+// dialog starts with empty texts and the dialog font's fallback.
+TEST_F(StampPages, ANewCharacterStampIsAppendedOnlyWhenConfirmed) {
+  for (const int button : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+    PlatUserReset();
+    make_stamps(6);
+    in_force(5, true);
+    CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), u"left over");
+    ASSERT_NE(show(kEditPage), nullptr);
+    Shown shown;
+    PlatUserClick(kNewCharStampButton, 0);
+    PlatUserCall(ReadDialog, &shown);
+    PlatUserTypeInto(kCharName, u"Draft");
+    PlatUserTypeInto(kCharText, u"DRAFT COPY");
+    if (button == IDOK) PlatUserCall(Picture, const_cast<char *>("stamp_char_dialog.png"));
+    PlatUserClick(button, 0);
+    run_steps();
+    const std::vector<std::u16string> entries = ComboEntries(item(kStampCombo));
+    EXPECT_EQ(CfgGetPendingUpdates(ctx_) & 0x22000000u, 0u);
+    if (button == IDOK) {
+      ASSERT_EQ(entries.size(), 7u);
+      EXPECT_EQ(entries[6], u"Draft");
+      EXPECT_EQ(selection(), 6);
+      EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), 6u);
+      EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmKind), 1u);
+      EXPECT_EQ(CfgGetStampCount(ctx_), 7);
+      EXPECT_EQ(stored_name(6), u"Draft");
+      char16_t font[64] = {};
+      CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmFontName), font);
+      EXPECT_EQ(std::u16string(font), shown.font);
+      EXPECT_FALSE(shown.font.empty());
+    } else {
+      EXPECT_EQ(entries.size(), 6u);
+      EXPECT_EQ(selection(), 5);
+      EXPECT_EQ(CfgGetStampCount(ctx_), 6);
+      EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), 5u);
+    }
+    DestroyWindow(frame_);
+    frame_ = nullptr;
+    UiReleasePageResources(ctx_);
+  }
+}
+
+// Editing an image stamp opens the image dialog under the edit title; its
+// new name replaces the entry and is stored with the stamp.
+TEST_F(StampPages, EditingAnImageStampRenamesItsEntry) {
+  make_stamps(5);
+  CfgSetItemValue(ctx_, item::kdmWmKind, 2);
+  CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmImageName), u"Logo");
+  ASSERT_TRUE(CfgSaveStamp(ctx_, 5));
+  in_force(5, true);
+  // As much of a bitmap as the dialog's check reads: its info header's size.
+  ASSERT_TRUE(put_file(u"C:\\logo.bmp", std::string("BM") + std::string(12, '\0') + "\x28" + std::string(3, '\0')));
+  CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmImage), u"C:\\logo.bmp");
+  ASSERT_NE(show(kEditPage), nullptr);
+  Shown shown;
+  PlatUserClick(kStampEditButton, 0);
+  PlatUserCall(ReadDialog, &shown);
+  PlatUserTypeInto(2339, u"Logo 2");
+  PlatUserCall(Picture, const_cast<char *>("stamp_image_dialog.png"));
+  PlatUserClick(IDOK, 0);
+  run_steps();
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(shown.title, string(5006));
+  const std::vector<std::u16string> entries = ComboEntries(item(kStampCombo));
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[5], u"Logo 2");
+  EXPECT_EQ(selection(), 5);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::wdmWorkFuncValidDefaultStamp), 1u);
+  CfgLoadStamp(ctx_, 5);
+  char16_t name[64] = {};
+  CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmImageName), name);
+  EXPECT_EQ(std::u16string(name), u"Logo 2");
+  PlatUserCall(Picture, const_cast<char *>("stamp_edit_page.png"));
+  run_steps();
+}
+
+}  // namespace
+}  // namespace melv::test

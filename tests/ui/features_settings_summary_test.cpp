@@ -28,8 +28,8 @@
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/features/settings_summary.hpp"
 #include "ui64/pending/ui_hooks.hpp"
+#include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/runner/sub_dialog_runner.hpp"
 #include "ui64/services/control_text.hpp"
 #include "ui_settings_fixture.hpp"
 
@@ -454,6 +454,43 @@ TEST_F(SettingsSummaryTest, TheModuleRebuildsTheStatusListOnItsRefresh) {
   EXPECT_EQ(text_of(other->window), u"");
   EXPECT_EQ(PgSummaryOnControl(ctx_, page, status, WM_PAINT, 0, 0, nullptr), 0);
   EXPECT_EQ(lines(text_of(status->window))[0], label(240) + value(item::kdmDstResolutionW));
+}
+
+// The status dialog from the resource library's template, run over the
+// model's pages with melvui's module 8: its list shows the summary when it
+// opens, and a picture of it is kept for review.
+struct StatusSeen {
+  std::u16string text;
+};
+void ReadStatusList(void *data) {
+  HWND list = GetDlgItem(GetActiveWindow(), kStatusList);
+  std::u16string &text = static_cast<StatusSeen *>(data)->text;
+  text.assign(static_cast<size_t>(GetWindowTextLengthW(list)) + 1, u'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(list, text.data(), static_cast<int>(text.size()))));
+  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+  PlatWindowWritePicture(GetActiveWindow(), (std::string(MELV_UI_PICTURE_OUTPUT) + "/status_dialog.png").c_str());
+}
+
+TEST_F(SettingsSummaryTest, TheStatusDialogOpensWithItsSummary) {
+  const UiHooks hooks = UiLibraryHooks();
+  UiSetHooks(&hooks);
+  FeatureModuleVector *modules = ctx_->work->context.featureModules;
+  ASSERT_TRUE(modules && modules->count >= 8);
+  modules->records[7].control = reinterpret_cast<void *>(PgSummaryOnControl);
+  apply({{item::kdmColorMatching, 0}, {item::kdmOSKind, 2}});
+  HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  StatusSeen seen;
+  PlatUserCall(ReadStatusList, &seen);
+  PlatUserClick(IDOK, 0);
+  UiRunSubDialog(ctx_, kSubDialogSingle, kStatusPage, parent);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  DestroyWindow(parent);
+  UiSetHooks(nullptr);
+  UiReleasePageResources(ctx_);
+  const std::vector<std::u16string> shown = lines(seen.text);
+  ASSERT_GT(shown.size(), 20u);
+  EXPECT_EQ(shown[0], label(240) + value(item::kdmDstResolutionW));
+  EXPECT_EQ(shown.back(), label(1115) + value(item::wdmContrastImage));
 }
 
 }  // namespace

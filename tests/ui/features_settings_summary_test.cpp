@@ -31,6 +31,7 @@
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/control_text.hpp"
+#include "text_description.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
@@ -279,6 +280,30 @@ TEST_F(SettingsSummaryTest, TheJobMergeLineShowsWithItsCompanionInstalled) {
   EXPECT_EQ(summary({{13420, item::kdmActionMarge}}), expected({{13420, item::kdmActionMarge}}));
   CfgSetItemValue(ctx_, item::kdmFunc2SelectTintBlockUI, 1);
   EXPECT_EQ(summary({{13420, item::kdmActionMarge}}), u"");
+}
+
+// A function line is left out while the description does not offer the
+// function's value 0.
+constexpr const char *kEmulationOffers = R"(*FileVersion: 9.00
+*OpenUI *MVX_kdmEmulation: PickOne
+*DefaultMVX_kdmEmulation: IDS_EMULATION_AUTO
+*MVX_kdmEmulation IDS_EMULATION_AUTO: "AUTO"
+*MVX_kdmEmulation IDS_EMULATION_MELV: "MELV"
+*CloseUI: *MVX_kdmEmulation
+*Judge 1=IsAuto: MVX_kdmEmulation == IDS_EMULATION_AUTO
+*Item 1=NoMelv: { IDS_EMULATION_MELV IsAuto NULL NULL }
+*Exclusive: { MVX_kdmEmulation NULL NULL NoMelv NULL NULL NULL NULL }
+)";
+
+TEST_F(SettingsSummaryTest, AFunctionTheDescriptionDoesNotOfferLeavesItsLineOut) {
+  TextDescription rules(ctx_, kEmulationOffers);
+  ASSERT_TRUE(rules.built());
+  ASSERT_EQ(rules.problems(), "");
+  // Value 0 is MELV, offered while the emulation is not automatic.
+  CfgSetItemValue(ctx_, item::kdmEmulation, 0);
+  EXPECT_EQ(summary({{1058, 0, item::kdmEmulation}, {257}}), expected({{1058, item::kdmEmulation}, {257}}));
+  CfgSetItemValue(ctx_, item::kdmEmulation, 255);
+  EXPECT_EQ(summary({{1058, 0, item::kdmEmulation}, {257}}), expected({{257}}));
 }
 
 // The installed options: the label, then a line per installed unit of the

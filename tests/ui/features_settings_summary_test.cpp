@@ -377,6 +377,29 @@ TEST_F(SettingsSummaryTest, AControlWithoutALayoutShowsItsTextItem) {
   PgBuildSettingsSummary(ctx_, nullptr, nullptr);  // no record: nothing happens
 }
 
+// A paint that finds the text unchanged leaves the window alone (no reset
+// of its scroll position on every refresh).
+WNDPROC gEditProc = nullptr;
+int gSetTexts = 0;
+LRESULT CALLBACK CountingEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTEXT) ++gSetTexts;
+  return CallWindowProcW(gEditProc, window, message, wParam, lParam);
+}
+
+TEST_F(SettingsSummaryTest, AnUnchangedTextIsNotSetAgain) {
+  CfgSetItemValue(ctx_, item::kdmScaleType, 1);
+  summary({{1008, 0, item::kdmScaleH}});
+  gSetTexts = 0;
+  gEditProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(control_.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingEditProc)));
+  PgBuildSettingsSummary(ctx_, nullptr, &control_);
+  EXPECT_EQ(gSetTexts, 0);
+  CfgSetItemValue(ctx_, item::kdmScaleH, 150);
+  PgBuildSettingsSummary(ctx_, nullptr, &control_);
+  EXPECT_EQ(gSetTexts, 1);
+  EXPECT_EQ(text_of(control_.window), expected({{1008, item::kdmScaleH}}));
+}
+
 TEST_F(SettingsSummaryTest, WithoutMemoryTheControlStaysAsItIs) {
   CfgSetItemValue(ctx_, item::kdmScaleType, 1);
   summary({{1008, 0, item::kdmScaleH}});

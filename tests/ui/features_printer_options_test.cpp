@@ -188,6 +188,21 @@ TEST_F(PrinterOptions, AClickOnAnOptionTogglesItThroughTheModelTable) {
   }
 }
 
+// The space bar on the selected entry toggles it as a click does.
+TEST_F(PrinterOptions, TheSpaceBarTogglesTheSelectedEntry) {
+  set({{kDuplex, 0}});
+  then([] {
+    PlatUserFocus(kOptionList);
+    HWND list = OptionPageControl(kOptionList);
+    for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n; ++i)
+      if (SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 146)
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    PlatUserType(u" ");
+  });
+  run_and_confirm();
+  EXPECT_EQ(value(kDuplex), 1u);
+}
+
 // The background an option entry is drawn on: the button face for a grey
 // entry, the window colour otherwise. The entry is drawn into a bitmap the
 // way the list asks its page to draw it.

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/chapters.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -29,7 +28,6 @@
 #include "ui64/features/settings_summary.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
-#include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/control_text.hpp"
 #include "text_description.hpp"
 #include "ui_settings_fixture.hpp"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/chapters.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -28,9 +27,9 @@
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/features/settings_summary.hpp"
 #include "ui64/pending/ui_hooks.hpp"
-#include "ui64/resources/page_runtime.hpp"
-#include "ui64/runner/sub_dialog_runner.hpp"
+#include "ui64/refresh/page_refresh.hpp"
 #include "ui64/services/control_text.hpp"
+#include "text_description.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
@@ -281,6 +280,30 @@ TEST_F(SettingsSummaryTest, TheJobMergeLineShowsWithItsCompanionInstalled) {
   EXPECT_EQ(summary({{13420, item::kdmActionMarge}}), u"");
 }
 
+// A function line is left out while the description does not offer the
+// function's value 0.
+constexpr const char *kEmulationOffers = R"(*FileVersion: 9.00
+*OpenUI *MVX_kdmEmulation: PickOne
+*DefaultMVX_kdmEmulation: IDS_EMULATION_AUTO
+*MVX_kdmEmulation IDS_EMULATION_AUTO: "AUTO"
+*MVX_kdmEmulation IDS_EMULATION_MELV: "MELV"
+*CloseUI: *MVX_kdmEmulation
+*Judge 1=IsAuto: MVX_kdmEmulation == IDS_EMULATION_AUTO
+*Item 1=NoMelv: { IDS_EMULATION_MELV IsAuto NULL NULL }
+*Exclusive: { MVX_kdmEmulation NULL NULL NoMelv NULL NULL NULL NULL }
+)";
+
+TEST_F(SettingsSummaryTest, AFunctionTheDescriptionDoesNotOfferLeavesItsLineOut) {
+  TextDescription rules(ctx_, kEmulationOffers);
+  ASSERT_TRUE(rules.built());
+  ASSERT_EQ(rules.problems(), "");
+  // Value 0 is MELV, offered while the emulation is not automatic.
+  CfgSetItemValue(ctx_, item::kdmEmulation, 0);
+  EXPECT_EQ(summary({{1058, 0, item::kdmEmulation}, {257}}), expected({{1058, item::kdmEmulation}, {257}}));
+  CfgSetItemValue(ctx_, item::kdmEmulation, 255);
+  EXPECT_EQ(summary({{1058, 0, item::kdmEmulation}, {257}}), expected({{257}}));
+}
+
 // The installed options: the label, then a line per installed unit of the
 // model option table, in the table's order.
 TEST_F(SettingsSummaryTest, TheInstalledOptionsAreListedUnderTheirLabel) {
@@ -350,6 +373,29 @@ TEST_F(SettingsSummaryTest, AControlWithoutALayoutShowsItsTextItem) {
   PgBuildSettingsSummary(ctx_, nullptr, &control);
   EXPECT_EQ(text_of(control.window), u"U-7");
   PgBuildSettingsSummary(ctx_, nullptr, nullptr);  // no record: nothing happens
+}
+
+// A paint that finds the text unchanged leaves the window alone (no reset
+// of its scroll position on every refresh).
+WNDPROC gEditProc = nullptr;
+int gSetTexts = 0;
+LRESULT CALLBACK CountingEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETTEXT) ++gSetTexts;
+  return CallWindowProcW(gEditProc, window, message, wParam, lParam);
+}
+
+TEST_F(SettingsSummaryTest, AnUnchangedTextIsNotSetAgain) {
+  CfgSetItemValue(ctx_, item::kdmScaleType, 1);
+  summary({{1008, 0, item::kdmScaleH}});
+  gSetTexts = 0;
+  gEditProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(control_.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingEditProc)));
+  PgBuildSettingsSummary(ctx_, nullptr, &control_);
+  EXPECT_EQ(gSetTexts, 0);
+  CfgSetItemValue(ctx_, item::kdmScaleH, 150);
+  PgBuildSettingsSummary(ctx_, nullptr, &control_);
+  EXPECT_EQ(gSetTexts, 1);
+  EXPECT_EQ(text_of(control_.window), expected({{1008, item::kdmScaleH}}));
 }
 
 TEST_F(SettingsSummaryTest, WithoutMemoryTheControlStaysAsItIs) {
@@ -454,6 +500,43 @@ TEST_F(SettingsSummaryTest, TheModuleRebuildsTheStatusListOnItsRefresh) {
   EXPECT_EQ(text_of(other->window), u"");
   EXPECT_EQ(PgSummaryOnControl(ctx_, page, status, WM_PAINT, 0, 0, nullptr), 0);
   EXPECT_EQ(lines(text_of(status->window))[0], label(240) + value(item::kdmDstResolutionW));
+}
+
+// The status dialog from the resource library's template, run over the
+// model's pages with melvui's module 8: its list shows the summary when it
+// opens, and a picture of it is kept for review.
+struct StatusSeen {
+  std::u16string text;
+};
+void ReadStatusList(void *data) {
+  HWND list = GetDlgItem(GetActiveWindow(), kStatusList);
+  std::u16string &text = static_cast<StatusSeen *>(data)->text;
+  text.assign(static_cast<size_t>(GetWindowTextLengthW(list)) + 1, u'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(list, text.data(), static_cast<int>(text.size()))));
+  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+  PlatWindowWritePicture(GetActiveWindow(), (std::string(MELV_UI_PICTURE_OUTPUT) + "/status_dialog.png").c_str());
+}
+
+TEST_F(SettingsSummaryTest, TheStatusDialogOpensWithItsSummary) {
+  const UiHooks hooks = UiLibraryHooks();
+  UiSetHooks(&hooks);
+  FeatureModuleVector *modules = ctx_->work->context.featureModules;
+  ASSERT_TRUE(modules && modules->count >= 8);
+  modules->records[7].control = reinterpret_cast<void *>(PgSummaryOnControl);
+  apply({{item::kdmColorMatching, 0}, {item::kdmOSKind, 2}});
+  HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  StatusSeen seen;
+  PlatUserCall(ReadStatusList, &seen);
+  PlatUserClick(IDOK, 0);
+  UiRunSubDialog(ctx_, kSubDialogSingle, kStatusPage, parent);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  DestroyWindow(parent);
+  UiSetHooks(nullptr);
+  UiReleasePageResources(ctx_);
+  const std::vector<std::u16string> shown = lines(seen.text);
+  ASSERT_GT(shown.size(), 20u);
+  EXPECT_EQ(shown[0], label(240) + value(item::kdmDstResolutionW));
+  EXPECT_EQ(shown.back(), label(1115) + value(item::wdmContrastImage));
 }
 
 }  // namespace

@@ -320,8 +320,9 @@ class SummaryBuilder {
   }
   bool Holds(const Condition &condition) { return !condition.item || Value(condition.item) == condition.value; }
 
-  // Rules 1-6 and 10-13; the rules that write (empty text, options, trays)
-  // come after.
+  // The rules that only keep or drop a line, in their order; those that
+  // write lines of their own (empty text, options, trays) name other
+  // labels and come after.
   bool Allowed(const SummaryEntry &entry) {
     const uint16_t label = entry.label;
     if (!FirstNamingHolds(kSingleConditions, label) || !FirstNamingHolds(kDoubleConditions, label)) return false;

@@ -26,8 +26,10 @@
 #include "core/user_lists.hpp"
 #include "feature_module_helpers.hpp"
 #include "file_helpers.hpp"
+#include "hand_rules.hpp"
 #include "list_transfers.hpp"
 #include "memory_surface.hpp"
+#include "merge_helpers.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/files.h"
@@ -319,6 +321,46 @@ TEST_F(QualityModule, TheProfileListsChoiceFollowsAddAndDelete) {
     EXPECT_EQ(RulGetCmmCount(ctx_), c.count);
     EXPECT_EQ(CfgReadItemValue(ctx_, list->item), c.chosen);
     EXPECT_EQ(profile_name(2), c.second);
+  }
+}
+
+TEST_F(QualityModule, TheProfileChoiceListsAllowedChoicesAndTheListsProfilesByName) {
+  profiles(2);
+  ControlDescriptor *list = with_window(4010, 2256, u"COMBOBOX", CBS_DROPDOWNLIST);
+  ASSERT_NE(list, nullptr);
+  // Choice 6 and profile 0 are excluded while the type is 1; profile 2 is
+  // past the list, which ends the walk before choice 8.
+  const Equals holds{item::kdmICMType, 1};
+  CfgSetItemValue(ctx_, item::kdmICMType, 1);
+  HandListNode choices;
+  list->node = choices.build({6, 7, 565, 566, 567, 8}, holds.link(), {6, 565});
+  CfgClearChangeMarks(ctx_);
+  EventRecorder::events().clear();
+  EXPECT_EQ(control_message(4010, list, WM_INITDIALOG, 0), 1);
+  std::vector<std::pair<std::u16string, LRESULT>> entries;
+  for (LRESULT i = 0, n = SendMessageW(list->window, CB_GETCOUNT, 0, 0); i < n; ++i) {
+    char16_t text[128] = {};
+    SendMessageW(list->window, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    entries.emplace_back(text, SendMessageW(list->window, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+  }
+  const std::vector<std::pair<std::u16string, LRESULT>> expected{{string(7), 7}, {u"P0", 565}, {u"P1", 566}};
+  EXPECT_EQ(entries, expected);
+  EXPECT_EQ(EventRecorder::only({kEventFixColorMatchingChoices}).size(), 1u);
+  EXPECT_EQ(list->item->state & kStateChangeMask, 1);
+
+  // A pick loads the profile the entry stands for; another choice none.
+  const struct {
+    int entry;
+    const char16_t *name, *path;
+  } picks[] = {{2, u"P1", u"C:\\p1.ncm"}, {0, u"", u""}};
+  for (const auto &pick : picks) {
+    transfer(u"typed", u"C:\\typed.ncm");
+    SendMessageW(list->window, CB_SETCURSEL, static_cast<WPARAM>(pick.entry), 0);
+    EXPECT_EQ(control_message(4010, list, WM_COMMAND, MAKEWPARAM(2256, CBN_SELCHANGE),
+                              reinterpret_cast<intptr_t>(list->window)),
+              1);
+    EXPECT_EQ(std::u16string(RulGetCmmProfileName(ctx_)), pick.name) << pick.entry;
+    EXPECT_EQ(std::u16string(RulGetCmmProfilePath(ctx_)), pick.path) << pick.entry;
   }
 }
 

@@ -175,13 +175,25 @@ intptr_t FillProfileChoice(SettingsContext *context, PageDescriptor *page, Contr
   return 1;
 }
 
+// The profile the list's selected entry stands for (its option id 565 + n),
+// else the one its item holds.
+int SelectedProfile(SettingsContext *context, const ControlDescriptor *list) {
+  const LRESULT entry = list->window ? SendMessageW(list->window, CB_GETCURSEL, 0, 0) : CB_ERR;
+  if (entry != CB_ERR) {
+    const auto option = static_cast<uint32_t>(SendMessageW(list->window, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
+    if (option >= kFirstProfileOption && option < kFirstProfileOption + kCmmMaxProfiles)
+      return static_cast<int>(option - kFirstProfileOption);
+  }
+  return RulCmmIndexOfListControl(context);
+}
+
 intptr_t ColorMatchControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                            uint32_t message, uintptr_t first, intptr_t second) {
   if (!control || control->id != kProfileChoice) return 0;
   if (message == WM_INITDIALOG) return FillProfileChoice(context, page, control);
   if (message != WM_COMMAND) return 0;
   UiRunControlCommand(context, page, control, first, second);
-  RulLoadCmmProfileToControls(context, RulCmmIndexOfListControl(context));
+  RulLoadCmmProfileToControls(context, SelectedProfile(context, control));
   return 1;
 }
 

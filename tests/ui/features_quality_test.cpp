@@ -21,6 +21,7 @@
 #include "core/language_codes.hpp"
 #include "core/control_extra.hpp"
 #include "core/model_names.hpp"
+#include "core/settings_queries.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/string_resources.hpp"
 #include "core/user_lists.hpp"
@@ -38,6 +39,7 @@
 #include "ui64/features/colour_profile_header.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/features/quality_user_list.hpp"
+#include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui_settings_fixture.hpp"
@@ -414,6 +416,7 @@ class UserQualitySets : public QualityModule {
     ASSERT_NE(check_, nullptr);
     // The model leaves the box unbound; the page's box shows kdmUseUserMacro.
     check_->item = CfgFindDescriptor(ctx_, item::kdmUseUserMacro);
+    list_->item = CfgFindDescriptor(ctx_, item::kdmUserPrintMacro);
     for (uint32_t n = 0; n < 3; ++n) {
       SendMessageW(list_->window, LB_ADDSTRING, 0, 0);
       SendMessageW(list_->window, LB_SETITEMDATA, n, kUserQualityFirstOption + n);
@@ -509,6 +512,46 @@ TEST_F(UserQualitySets, TheSetInForceIsSelectedLoadedAndSaved) {
   CfgSetItemValue(ctx_, item::kdmBrightness, 0);
   CfgApplyQualityEntry(ctx_, 1);
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmBrightness), 9u);
+}
+
+// The user quality dialogs as the button runs them: accepted or not, with
+// the save dialog's type naming set 2 and the settings the user made.
+struct QualityDialogRun {
+  static inline int accepted = 0;
+  static inline std::vector<uint16_t> pages;
+  static int Run(SettingsContext *context, uint16_t, uint16_t pageId, HWND) {
+    pages.push_back(pageId);
+    CfgSetItemOption(context, item::wdmUserSetType, 6139);
+    CfgSetItemValue(context, item::kdmBrightness, 7);
+    context->work->sheet.applied = static_cast<uint8_t>(accepted);
+    // As the dialog's end releases the rule dialog's mark.
+    context->work->pages.ruleDialogOpen = 0;
+    return accepted ? IDOK : IDCANCEL;
+  }
+};
+
+TEST_F(UserQualitySets, TheButtonSavesTheAcceptedDialogsAsTheSetTheyName) {
+  ControlDescriptor *button = with_window(1006, 2136, u"BUTTON");
+  ASSERT_NE(button, nullptr);
+  button->node = CfgFindUiNode(ctx_, static_cast<uint16_t>(button->nameIndex));
+  ASSERT_NE(button->node, nullptr);
+  UiHooks hooks = UiLibraryHooks();
+  hooks.runSubDialog = QualityDialogRun::Run;
+  UiSetHooks(&hooks);
+  SendMessageW(list_->window, LB_SETCURSEL, 0, 0);
+  for (const int accepted : {0, 1}) {
+    SCOPED_TRACE(accepted);
+    QualityDialogRun::accepted = accepted;
+    QualityDialogRun::pages.clear();
+    CfgSetItemValue(ctx_, item::kdmUserPrintMacro, 32);
+    EXPECT_EQ(list_command(button, BN_CLICKED), 1);
+    EXPECT_EQ(QualityDialogRun::pages, std::vector<uint16_t>{1021});
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmUserPrintMacro), accepted ? 34u : 32u) << "set 2 chosen";
+    CfgSetItemValue(ctx_, item::kdmBrightness, 0);
+    CfgApplyQualityEntry(ctx_, 2);
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmBrightness), accepted ? 7u : 3u) << "set 2's file";
+  }
+  UiSetHooks(nullptr);
 }
 
 TEST_F(UserQualitySets, TheFilledListIsKeptForReview) {

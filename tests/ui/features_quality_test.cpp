@@ -296,6 +296,7 @@ TEST_F(QualityModule, TheProfileListsChoiceFollowsAddAndDelete) {
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->item, nullptr);
   // The list's first entry is a choice of the node (option 7), then P0-P3.
+  // A profile is the one the entry picked stands for, else the item's.
   for (uint32_t data : {7u, 565u, 566u, 567u, 568u}) {
     const auto index = SendMessageW(list->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"entry"));
     SendMessageW(list->window, CB_SETITEMDATA, static_cast<WPARAM>(index), data);
@@ -304,25 +305,30 @@ TEST_F(QualityModule, TheProfileListsChoiceFollowsAddAndDelete) {
     const char *what;
     uint16_t command;
     uint64_t selected;  // the list item's value before
+    int entry;          // the entry picked in the list, -1 none
     int count;          // after
     uint64_t chosen;    // the list item's value after
-    std::u16string second;
+    std::u16string second, third;
   };
   const Case cases[] = {
-      {"deleting the selected last selects the first entry", kCommandDeleteCmmProfile, 203, 3, 7, u"P2"},
-      {"deleting one in the middle keeps the position", kCommandDeleteCmmProfile, 201, 3, 201, u"P3"},
-      {"deleting with nothing of the list selected", kCommandDeleteCmmProfile, 7, 4, 7, u"P2"},
-      {"an offered add selects the new last", kCommandOfferAddCmmProfile, 201, 5, 204, u"P2"},
+      {"deleting the selected last selects the first entry", kCommandDeleteCmmProfile, 203, -1, 3, 7, u"P2", u"<none>"},
+      {"deleting one in the middle keeps the position", kCommandDeleteCmmProfile, 201, -1, 3, 201, u"P3", u"<none>"},
+      {"deleting with nothing of the list selected", kCommandDeleteCmmProfile, 7, -1, 4, 7, u"P2", u"P3"},
+      {"deleting the profile of the entry picked", kCommandDeleteCmmProfile, 7, 2, 3, 7, u"P3", u"<none>"},
+      {"modifying the profile of the entry picked", kCommandModifyCmmProfile, 7, 3, 4, 7, u"Proof", u"P3"},
+      {"an offered add selects the new last", kCommandOfferAddCmmProfile, 201, -1, 5, 204, u"P2", u"P3"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     profiles(4);
     transfer(u"Proof", u"C:\\proof.ncm");
+    SendMessageW(list->window, CB_SETCURSEL, static_cast<WPARAM>(c.entry), 0);
     CfgWriteItemValue(ctx_, list->item, c.selected);
     EXPECT_EQ(command(c.command), 1u);
     EXPECT_EQ(RulGetCmmCount(ctx_), c.count);
     EXPECT_EQ(CfgReadItemValue(ctx_, list->item), c.chosen);
     EXPECT_EQ(profile_name(2), c.second);
+    if (c.count > 3) EXPECT_EQ(profile_name(3), c.third);
   }
 }
 

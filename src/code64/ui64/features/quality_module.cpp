@@ -91,13 +91,25 @@ void RefreshCurrentPage(SettingsContext *context) {
 
 void FixColourMatching(SettingsContext *context) { CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr); }
 
+// The profile the list's selected entry stands for (its option id 565 + n),
+// else the one its item holds; -1 for none.
+int SelectedProfile(SettingsContext *context, const ControlDescriptor *list) {
+  const LRESULT entry = list && list->window ? SendMessageW(list->window, CB_GETCURSEL, 0, 0) : CB_ERR;
+  if (entry != CB_ERR) {
+    const auto option = static_cast<uint32_t>(SendMessageW(list->window, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
+    if (option >= kFirstProfileOption && option < kFirstProfileOption + kCmmMaxProfiles)
+      return static_cast<int>(option - kFirstProfileOption);
+  }
+  return RulCmmIndexOfListControl(context);
+}
+
 void AddProfile(SettingsContext *context) {
   if (RulGetCmmCount(context) < RulGetCmmMax(context)) RulQualityOnCommand(context, kCommandAddCmmProfile, nullptr);
   else UiMessageBoxOk(context, nullptr, kProfileListFull);
 }
 
 void DeleteProfile(SettingsContext *context) {
-  const int n = RulCmmIndexOfListControl(context);
+  const int n = SelectedProfile(context, RulFindCmmListControl(context));
   RulDeleteCmmProfile(context, n);
   if (n >= RulGetCmmCount(context)) PgSelectCmmListProfile(context, -1);
   RulSaveColorMatchingChoice(context);
@@ -173,18 +185,6 @@ intptr_t FillProfileChoice(SettingsContext *context, PageDescriptor *page, Contr
   CfgMarkItemChanged(context, control->item);
   UiRefreshControl(context, page, control);
   return 1;
-}
-
-// The profile the list's selected entry stands for (its option id 565 + n),
-// else the one its item holds.
-int SelectedProfile(SettingsContext *context, const ControlDescriptor *list) {
-  const LRESULT entry = list->window ? SendMessageW(list->window, CB_GETCURSEL, 0, 0) : CB_ERR;
-  if (entry != CB_ERR) {
-    const auto option = static_cast<uint32_t>(SendMessageW(list->window, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
-    if (option >= kFirstProfileOption && option < kFirstProfileOption + kCmmMaxProfiles)
-      return static_cast<int>(option - kFirstProfileOption);
-  }
-  return RulCmmIndexOfListControl(context);
 }
 
 intptr_t ColorMatchControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
@@ -308,6 +308,9 @@ uint32_t PgQualityOnCommand(SettingsContext *context, uint16_t command, void *pr
       return 1;
     case kCommandAddCmmProfile: AddProfile(context); return 1;
     case kCommandDeleteCmmProfile: DeleteProfile(context); return 1;
+    case kCommandModifyCmmProfile:
+      RulStoreCmmProfileChoice(context, SelectedProfile(context, RulFindCmmListControl(context)));
+      return 1;
     case kCommandOfferModifyCmmProfile:
       CfgSendModuleCommand(context, kCommandModifyCmmProfile);
       RefreshCurrentPage(context);

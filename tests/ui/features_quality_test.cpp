@@ -505,6 +505,17 @@ TEST_F(UserQualitySets, TheSetInForceIsSelectedLoadedAndSaved) {
     EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), c.selection);
     EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmBrightness), c.brightness);
   }
+  // Loading the set in force takes its name with it; without a set in
+  // force nothing is loaded.
+  for (const uint64_t use : {0u, 1u}) {
+    CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmUserSetName), u"mine");
+    CfgSetItemValue(ctx_, item::kdmUseUserMacro, use);
+    CfgSetItemValue(ctx_, item::kdmUserPrintMacro, 34);
+    EXPECT_EQ(command(kCommandLoadUserQualitySet), 1u);
+    std::u16string name(64, u'\0');
+    CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmUserSetName), name.data());
+    EXPECT_EQ(name.c_str(), std::u16string(use ? u"Set 2" : u"mine")) << use;
+  }
   // Saved into set 1's file while that set is in force, never otherwise.
   CfgSetItemValue(ctx_, item::kdmUserPrintMacro, 33);
   CfgSetItemValue(ctx_, item::kdmBrightness, 9);

@@ -217,7 +217,8 @@ TEST_F(QualityPages, ThePrintQualityPageListsTheUserQualitySetsByName) {
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1) << "the set in force";
   EXPECT_EQ(IsDlgButtonChecked(dialog, 2133), BST_CHECKED);
   std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
-  EXPECT_TRUE(PlatWindowWritePicture(dialog, (std::string(MELV_UI_PICTURE_OUTPUT) + "/quality_page_user_sets.png").c_str()));
+  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/quality_page_user_sets.png";
+  EXPECT_TRUE(PlatWindowWritePicture(dialog, png.c_str()));
   DestroyWindow(dialog);
   EXPECT_EQ(entries, (std::vector<uint32_t>{135, 136, 137, 138, 139, 140, 141, 142}));
 }

@@ -261,7 +261,8 @@ TEST_F(QualityModule, TheModeAndDensityChoicesAreLeftWithoutASelection) {
     SCOPED_TRACE(c.control);
     ControlDescriptor *choice = with_window(c.page, c.control, u"COMBOBOX", CBS_DROPDOWNLIST);
     ASSERT_NE(choice, nullptr);
-    for (const char16_t *text : {u"one", u"two"}) SendMessageW(choice->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    for (const char16_t *text : {u"one", u"two"})
+      SendMessageW(choice->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     for (int round = 0; round < (c.message ? 2 : 1); ++round) {
       SendMessageW(choice->window, CB_SETCURSEL, 1, 0);
       if (round == 0) EXPECT_EQ(command(c.command), 1u);

@@ -195,6 +195,23 @@ TEST_F(QualityPages, TheUserQualityDialogOpensOnTheAdjustedObjectsItems) {
   EXPECT_EQ(bound.items, (std::vector<uint16_t>{969, 966, 960, 1075}));
 }
 
+// The module's other dialogs as they open, kept for review.
+TEST_F(QualityPages, TheOtherDialogsOpenAndAreKeptForReview) {
+  const struct {
+    uint16_t page;
+    const char *picture;
+  } dialogs[] = {{1033, "quality_save_dialog.png"}, {4010, "colour_matching_dialog.png"},
+                 {4024, "quality_density_dialog.png"}};
+  for (const auto &d : dialogs) {
+    SCOPED_TRACE(d.page);
+    PlatUserReset();
+    PlatUserCall(Picture, const_cast<char *>(d.picture));
+    PlatUserClick(IDCANCEL, 0);
+    EXPECT_EQ(run(d.page), IDCANCEL);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+  }
+}
+
 // The print-quality page in the document sheet: the eight user quality
 // sets listed, each drawn with the name its file holds.
 TEST_F(QualityPages, ThePrintQualityPageListsTheUserQualitySetsByName) {

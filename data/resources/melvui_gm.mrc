@@ -639,7 +639,7 @@ string 10067 "Die gewählte Vorgabe aus der Liste entfernen? Ihre Einstellungsda
 string 10068 "Ein Fach kann nicht für gedruckte und leere Kapitel zugleich dienen."
 string 10073 "Der Seitenbereich ist ungültig."
 string 10074 "Ein Kapitelfach ist zugleich die Papierzufuhr."
-string 10077 "Der Ordner kann nicht für Spooldateien verwendet werden."
+string 10077 "Die Datei ist kein Farbprofil für diesen Drucker."
 string 10079 "Es können keine weiteren Farbprofile hinzugefügt werden."
 string 10100 "Größen in Millimetern"
 string 10101 "Größen in Zoll"

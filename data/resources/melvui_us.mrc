@@ -639,7 +639,7 @@ string 10067 "Remove the selected preset from the list? Its settings file is kep
 string 10068 "A tray cannot be used for both printed and blank chapters."
 string 10073 "The page range is not valid."
 string 10074 "A chapter tray is also the paper source."
-string 10077 "The folder cannot be used for spool files."
+string 10077 "The file is not a colour profile for this printer."
 string 10079 "No more colour profiles can be added."
 string 10100 "Sizes in millimetres"
 string 10101 "Sizes in inches"

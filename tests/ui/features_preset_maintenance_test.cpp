@@ -5,7 +5,6 @@
 // the settings hold afterwards, and pictures of the filled dialog.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,9 +24,7 @@
 #include "plat/user_script.h"
 #include "ui64/features/preset_maintenance.hpp"
 #include "ui64/features/preset_module.hpp"
-#include "ui64/pending/ui_hooks.hpp"
-#include "ui64/refresh/page_refresh.hpp"
-#include "ui_settings_fixture.hpp"
+#include "feature_dialog_fixture.hpp"
 
 namespace item = melv::item;
 
@@ -43,18 +40,12 @@ std::u16string number(int n) {
   return std::u16string(digits.begin(), digits.end());
 }
 
-// The dialog as it stands, for review.
-void Picture(void *data) {
-  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
-  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
-  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
-}
-
 // What the dialog shows at one moment.
 struct Shown {
   int selected = -2;
   int entries = -1;
   std::vector<bool> enabled;  // back, next, delete, load
+  std::u16string name;        // the name field
 };
 void ReadShown(void *data) {
   auto *shown = static_cast<Shown *>(data);
@@ -63,6 +54,9 @@ void ReadShown(void *data) {
   shown->entries = static_cast<int>(SendDlgItemMessageW(dialog, kEntryList, LB_GETCOUNT, 0, 0));
   for (int id : {kMoveBack, kMoveNext, kDelete, kLoad})
     shown->enabled.push_back(IsWindowEnabled(GetDlgItem(dialog, id)) != 0);
+  char16_t name[64] = {};
+  GetDlgItemTextW(dialog, kNameEdit, name, 64);
+  shown->name = name;
 }
 
 std::u16string window_text(int id) {
@@ -78,12 +72,10 @@ void SendCommand(void *data) {
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-class MaintenanceDialog : public UiSettingsFixture {
+class MaintenanceDialog : public FeatureDialogFixture {
  protected:
   void SetUp() override {
-    UiSettingsFixture::SetUp();
-    const UiHooks hooks = UiLibraryHooks();
-    UiSetHooks(&hooks);
+    FeatureDialogFixture::SetUp();
     // The recorder sits in front of the library's modules: the presets are
     // the second record.
     FeatureModuleVector *modules = ctx_->work->context.featureModules;
@@ -95,9 +87,7 @@ class MaintenanceDialog : public UiSettingsFixture {
   }
   void TearDown() override {
     PgFreeDeviceOptionSnapshot(ctx_);
-    UiSetHooks(nullptr);
-    UiReleasePageResources(ctx_);
-    UiSettingsFixture::TearDown();
+    FeatureDialogFixture::TearDown();
   }
 
   std::u16string key(int n, int kind) {
@@ -154,7 +144,7 @@ class MaintenanceDialog : public UiSettingsFixture {
     CfgIniReadString(CfgGetPrinterSection(ctx_), u"dmCopies", u"", value, 16, ini(key(slot, 0)).c_str());
     return value;
   }
-  int run() { return UiRunSubDialog(ctx_, kSubDialogSingle, kMaintenancePage, nullptr); }
+  int run() { return FeatureDialogFixture::run(kMaintenancePage); }
 };
 
 // The move buttons' states follow the selection, and a move never takes an
@@ -188,6 +178,7 @@ TEST_F(MaintenanceDialog, MovesSwapNeighboursButNeverTouchTheDefaultEntry) {
     EXPECT_EQ(before.enabled, c.enabled);
     EXPECT_EQ(names(), c.order);
     EXPECT_EQ(after.selected, c.selected);
+    EXPECT_EQ(after.name, c.order[static_cast<size_t>(c.selected)]);
     // The comment travels with its entry.
     EXPECT_EQ(ini(key(c.selected, 2)), u"About " + c.order[static_cast<size_t>(c.selected)]);
   }
@@ -219,6 +210,7 @@ TEST_F(MaintenanceDialog, DeleteAsksThenRemovesTheEntryAndKeepsItsFile) {
     EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(10067)});
     EXPECT_EQ(names(), c.order);
     EXPECT_EQ(after.selected, c.selected);
+    EXPECT_EQ(after.name, c.order[static_cast<size_t>(c.selected)]);
     EXPECT_EQ(after.entries, static_cast<int>(c.order.size()));
     for (const char16_t *file : {u"C:\\nst\\p1.nst", u"C:\\nst\\p3.nst"})
       EXPECT_NE(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES) << "files stay on disk";
@@ -303,7 +295,7 @@ TEST_F(MaintenanceDialog, LoadAppendsTheChosenFilesInTheirOrder) {
     PlatUserTypeInto(kFileNameField, c.typed.c_str());
     PlatUserClick(IDOK, 0);
     PlatUserCall(ReadShown, &after);
-    PlatUserCall(Picture, const_cast<char *>("maintenance_dialog_loaded.png"));
+    PlatUserCall(KeepDialogPicture, const_cast<char *>("maintenance_dialog_loaded.png"));
     PlatUserClick(IDCANCEL, 0);
     run();
     EXPECT_EQ(PlatUserFailedSteps(), 0);
@@ -413,7 +405,7 @@ TEST_F(MaintenanceDialog, TheStatusSumsUpTheSelectedEntry) {
   PlatUserCall(read, &first);
   PlatUserChooseIndex(kEntryList, 2);
   PlatUserCall(read, &second);
-  PlatUserCall(Picture, const_cast<char *>("maintenance_dialog_status.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("maintenance_dialog_status.png"));
   PlatUserClick(IDCANCEL, 0);
   run();
   EXPECT_EQ(PlatUserFailedSteps(), 0);

@@ -8,6 +8,7 @@
 #include "ui64/features/free_size_module.hpp"
 #include "ui64/features/preset_module.hpp"
 #include "ui64/features/printer_option_module.hpp"
+#include "ui64/features/quality_module.hpp"
 #include "ui64/features/settings_summary.hpp"
 #include "ui64/features/stamp_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
@@ -30,7 +31,7 @@ struct UiModuleSlots {
 constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {nullptr, PgPresetOnControl, PgPresetOnEvent},
     {nullptr, PgStampOnControl, PgStampOnEvent},
-    {},
+    {PgQualityOnCommand, PgQualityOnControl, nullptr},
     {PgFreeSizeOnCommand, PgFreeSizeOnControl, nullptr},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
     {nullptr, PgPrinterOptionOnControl, nullptr},

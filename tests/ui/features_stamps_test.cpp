@@ -434,6 +434,162 @@ TEST_F(StampPages, EditingAnImageStampRenamesItsEntry) {
   EXPECT_EQ(std::u16string(name), u"Logo 2");
   PlatUserCall(Picture, const_cast<char *>("stamp_edit_page.png"));
   run_steps();
+  // Cancelled, the entry stays and no title request waits for another
+  // dialog.
+  PlatUserClick(kStampEditButton, 0);
+  PlatUserTypeInto(2339, u"Not taken");
+  PlatUserClick(IDCANCEL, 0);
+  run_steps();
+  EXPECT_EQ(ComboEntries(item(kStampCombo))[5], u"Logo 2");
+  EXPECT_EQ(CfgGetPendingUpdates(ctx_) & 0x02000000u, 0u);
+}
+
+// A dialog's controls in its client coordinates, and its frame.
+struct Layout {
+  std::vector<RECT> controls;
+  RECT frame{};
+};
+constexpr uint16_t kLayoutControls[] = {3199, IDOK, IDCANCEL, 9, kMarginDefaultButton, 2505, 2664,
+                                        3181, 3182, 3190, 3198, 3209};
+Layout LayoutOf(HWND dialog) {
+  Layout layout;
+  for (uint16_t id : kLayoutControls) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
+    layout.controls.push_back(r);
+  }
+  GetWindowRect(dialog, &layout.frame);
+  return layout;
+}
+void ReadLayout(void *data) { *static_cast<Layout *>(data) = LayoutOf(GetActiveWindow()); }
+INT_PTR CALLBACK PlainDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// Without the edge and creep feature the margin dialog loses those
+// controls (a point at the static's corner), its buttons move up to the
+// static, the unit button to the form label, and the dialog is shorter by
+// the gap above the buttons, its corner where it was.
+TEST_F(StampPages, TheMarginDialogClosesUpWithoutTheEdgeControls) {
+  install_module(u"C:\\pages\\PAGETEST.DLL", MELV_UI_TEST_PAGES);
+  HWND dialog = CreateDialogParamW(LoadLibraryW(u"C:\\pages\\PAGETEST.DLL"), MAKEINTRESOURCEW(kMarginPage), nullptr,
+                                   PlainDialog, 0);
+  ASSERT_NE(dialog, nullptr);
+  const Layout before = LayoutOf(dialog);
+  PgCollapseMarginDialog(dialog);
+  const Layout after = LayoutOf(dialog);
+  DestroyWindow(dialog);
+  const auto same = [](const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  const RECT point = before.controls[0];
+  EXPECT_TRUE(same(after.controls[0], point)) << "the static stays";
+  for (size_t i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(kLayoutControls[i]);
+    const RECT was = before.controls[i];
+    EXPECT_TRUE(same(after.controls[i], RECT{was.left, point.top, was.right, point.top + was.bottom - was.top}));
+  }
+  const RECT unit = before.controls[5], label = before.controls[6];
+  EXPECT_TRUE(same(after.controls[5], RECT{unit.left, label.top, unit.right, label.top + unit.bottom - unit.top}));
+  for (size_t i = 7; i < after.controls.size(); ++i) {
+    SCOPED_TRACE(kLayoutControls[i]);
+    EXPECT_TRUE(same(after.controls[i], RECT{point.left, point.top, point.left + 1, point.top + 1}));
+  }
+  const int gap = before.controls[1].top - point.bottom;
+  ASSERT_GT(gap, 0);
+  EXPECT_EQ(after.frame.bottom - after.frame.top, before.frame.bottom - before.frame.top - gap);
+  EXPECT_EQ(after.frame.right - after.frame.left, before.frame.right - before.frame.left);
+  EXPECT_EQ(after.frame.left, before.frame.left);
+  EXPECT_EQ(after.frame.top, before.frame.top);
+}
+
+// The margin dialog of the resource library: the same steps on its own
+// layout; whatever stays below the static keeps its room, so every control
+// is still inside the dialog and none was squeezed by the page's layout.
+TEST_F(StampPages, TheMarginDialogOfTheLibraryKeepsEveryControlInside) {
+  HWND plain = CreateDialogParamW(CfgLoadResourceLibrary(ctx_), MAKEINTRESOURCEW(kMarginPage), nullptr, PlainDialog, 0);
+  ASSERT_NE(plain, nullptr);
+  const Layout before = LayoutOf(plain);
+  DestroyWindow(plain);
+  Layout after;
+  RECT rects[2] = {};  // the client area; the extent of the controls
+  PlatUserCall(ReadLayout, &after);
+  PlatUserCall(
+      [](void *data) {
+        auto *rects = static_cast<RECT *>(data);
+        HWND dialog = GetActiveWindow();
+        GetClientRect(dialog, &rects[0]);
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+          RECT r{};
+          GetWindowRect(child, &r);
+          MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
+          rects[1].bottom = std::max(rects[1].bottom, r.bottom);
+          rects[1].right = std::max(rects[1].right, r.right);
+        }
+      },
+      rects);
+  PlatUserCall(Picture, const_cast<char *>("margin_dialog.png"));
+  PlatUserClick(IDCANCEL, 0);
+  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kMarginPage, nullptr), IDCANCEL);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_LE(rects[1].bottom, rects[0].bottom);
+  EXPECT_LE(rects[1].right, rects[0].right);
+  const RECT point = before.controls[0];
+  const auto same = [](const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  EXPECT_TRUE(same(after.controls[0], point)) << "nothing was squeezed";
+  EXPECT_EQ(after.controls[1].top, point.top);
+  EXPECT_EQ(after.frame.left, before.frame.left);
+  EXPECT_EQ(after.frame.top, before.frame.top);
+}
+
+// The combo's selected entry, while the dialog is open.
+void ReadFontChoice(void *data) {
+  auto *choice = static_cast<std::pair<uint16_t, std::u16string> *>(data);
+  HWND combo = GetDlgItem(GetActiveWindow(), choice->first);
+  char16_t text[64] = {};
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageW(combo, CB_GETCURSEL, 0, 0)),
+               reinterpret_cast<LPARAM>(text));
+  choice->second = text;
+}
+
+// After a dialog's default button the font combo shows the default stamp
+// font, except on the margin and anti-copy dialogs while the defaults are
+// locked, where the font chosen stays.
+TEST_F(StampPages, TheDefaultButtonsResetTheFontUnlessTheDefaultsAreLocked) {
+  TestFontConfiguration fonts;
+  ASSERT_TRUE(fonts.loaded());
+  const struct {
+    uint16_t page, combo, button, nameItem;
+    bool locked;
+    const char16_t *shown;
+  } cases[] = {
+      {kMarginPage, kHeaderFontCombo, kMarginDefaultButton, item::kdmHFFontName, false, u"Arial"},
+      {kMarginPage, kHeaderFontCombo, kMarginDefaultButton, item::kdmHFFontName, true, u"DejaVu Sans"},
+      {kCopyGuardFontPage, kCopyGuardFontCombo, kCopyGuardDefaultButton, item::kdmCopyProtectFontName, false,
+       u"Arial"},
+      {kCopyGuardFontPage, kCopyGuardFontCombo, kCopyGuardDefaultButton, item::kdmCopyProtectFontName, true,
+       u"DejaVu Sans"},
+      {kStampCharPage, kStampFontCombo, kStampCharDefaultButton, item::wdmWmFontName, true, u"Arial"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.page << (c.locked ? " locked" : ""));
+    PlatUserReset();
+    CfgSetItemValue(ctx_, item::kdmLock000InfoBitDefault, c.locked ? 1 : 0);
+    std::pair<uint16_t, std::u16string> chosen{c.combo, u""}, reset{c.combo, u""};
+    PlatUserChooseText(c.combo, u"DejaVu Sans");
+    PlatUserCall(ReadFontChoice, &chosen);
+    PlatUserClick(c.button, 0);
+    PlatUserCall(ReadFontChoice, &reset);
+    PlatUserClick(IDOK, 0);
+    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, c.page, nullptr), IDOK);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(chosen.second, u"DejaVu Sans");
+    EXPECT_EQ(reset.second, c.shown);
+    char16_t name[64] = {};
+    CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, c.nameItem), name);
+    EXPECT_EQ(std::u16string(name), c.shown);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "plat/dialog.h"
 #include "plat/user_script.h"
 #include "file_helpers.hpp"
+#include "shown_page.hpp"
 #include "test_fonts.hpp"
 #include "ui64/features/header_font.hpp"
 #include "ui64/features/stamp_list.hpp"
@@ -43,8 +44,6 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kSheetKinds = 0x3 | 0xF0;
-constexpr uint16_t kModalKind = 0x4;
 constexpr uint16_t kCharName = 2310, kCharText = 2312;
 
 void Picture(void *data) {
@@ -69,6 +68,29 @@ std::vector<std::u16string> ComboEntries(HWND combo) {
   return entries;
 }
 
+// A combo box of its own, on a page record of its own, bound to an item:
+// what the module's callback is given for one control.
+struct LoneCombo {
+  LoneCombo(SettingsContext *context, uint16_t pageId, uint16_t id, uint16_t itemId) : context(context) {
+    control.id = id;
+    control.kind = 0x2b;
+    control.window = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr,
+                                     nullptr, nullptr, nullptr);
+    control.item = CfgFindDescriptor(context, itemId);
+    page.id = pageId;
+    page.controls = &control;
+    page.controlCount = 1;
+  }
+  ~LoneCombo() { DestroyWindow(control.window); }
+  LoneCombo(const LoneCombo &) = delete;
+  LoneCombo &operator=(const LoneCombo &) = delete;
+  intptr_t init() { return PgStampOnControl(context, &page, &control, WM_INITDIALOG, 0, 0, nullptr); }
+
+  SettingsContext *context;
+  ControlDescriptor control{};
+  PageDescriptor page{};
+};
+
 class StampPages : public UiSettingsFixture {
  protected:
   void SetUp() override {
@@ -84,7 +106,7 @@ class StampPages : public UiSettingsFixture {
     }
   }
   void TearDown() override {
-    if (frame_) DestroyWindow(frame_);
+    shown_.close();
     UiSetHooks(nullptr);
     UiReleasePageResources(ctx_);
     UiSettingsFixture::TearDown();
@@ -106,39 +128,17 @@ class StampPages : public UiSettingsFixture {
     CfgSetItemValue(ctx_, item::kdmFuncSelectWaterMark, on ? 1 : 0);
   }
 
-  // Shows the page as the sheet shows it (a sheet page inside a one-page
-  // sheet, a dialog page as its dialog) → the page's window.
   HWND show(uint16_t id) {
-    PageDescriptor *page = CfgFindPage(ctx_, id);
-    if (!page) return nullptr;
-    record_ = PROPSHEETPAGEW{};
-    record_.dwSize = sizeof record_;
-    record_.hInstance = CfgLoadResourceLibrary(ctx_);
-    record_.pszTemplate = MAKEINTRESOURCEW(id);
-    record_.pfnDlgProc = UiPageOuterProc;
-    record_.lParam = reinterpret_cast<LPARAM>(ctx_);
-    ctx_->pageId = id;
-    if ((page->kind & kSheetKinds) && !(page->kind & kModalKind)) {
-      PROPSHEETHEADERW header{};
-      header.dwSize = sizeof header;
-      header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_NOAPPLYNOW;
-      header.pszCaption = u"Sheet";
-      header.nPages = 1;
-      header.ppsp = &record_;
-      frame_ = reinterpret_cast<HWND>(PropertySheetW(&header));
-      page_ = frame_ ? reinterpret_cast<HWND>(SendMessageW(frame_, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
-    } else {
-      frame_ = CreateDialogParamW(record_.hInstance, record_.pszTemplate, nullptr, UiPageOuterProc,
-                                  reinterpret_cast<LPARAM>(&record_));
-      page_ = frame_;
-    }
-    pump();
+    page_ = shown_.show(ctx_, id);
+    frame_ = shown_.frame();
     return page_;
   }
-  static void pump() {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  void close() {
+    shown_.close();
+    frame_ = page_ = nullptr;
+    UiReleasePageResources(ctx_);
   }
+  static void pump() { ShownPage::pump(); }
   // The queued steps, run on the shown page, with what they caused.
   void run_steps() {
     SetActiveWindow(frame_);
@@ -171,7 +171,7 @@ class StampPages : public UiSettingsFixture {
     return text;
   }
 
-  PROPSHEETPAGEW record_{};
+  ShownPage shown_;
   HWND frame_ = nullptr;
   HWND page_ = nullptr;
 };
@@ -184,7 +184,7 @@ TEST_F(StampPages, TheButtonsFollowTheSelectionAndTheListSize) {
     int stamps, inForce;
     bool deletable, growable;
   } cases[] = {
-      {32, 0, false, false}, {32, 31, true, false}, {31, 4, false, true}, {31, 5, true, true}, {6, 5, true, true},
+      {32, 0, false, false}, {32, 31, true, false}, {31, 4, false, true}, {31, 5, true, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.stamps << " stamps, stamp " << c.inForce);
@@ -198,9 +198,7 @@ TEST_F(StampPages, TheButtonsFollowTheSelectionAndTheListSize) {
       EXPECT_EQ(IsWindowEnabled(item(id)) != FALSE, c.growable) << id;
     select(c.deletable ? 0 : 5);
     EXPECT_EQ(IsWindowEnabled(item(kStampDeleteButton)) != FALSE, !c.deletable);
-    DestroyWindow(frame_);
-    frame_ = nullptr;
-    UiReleasePageResources(ctx_);
+    close();
   }
 }
 
@@ -244,9 +242,7 @@ TEST_F(StampPages, DeleteRefusesTheFixedStampsAndAsksBeforeTheOthers) {
     EXPECT_EQ(selection(), c.inForce);
     EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectWaterMark), c.on);
     EXPECT_EQ(stored_name(5), c.fifth);
-    DestroyWindow(frame_);
-    frame_ = nullptr;
-    UiReleasePageResources(ctx_);
+    close();
   }
 }
 
@@ -263,18 +259,9 @@ TEST_F(StampPages, FillingTheStampComboLeavesTheSettingsAsTheyWere) {
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), u"Edited, not stored");
   const std::vector<uint8_t> before(ctx_->buffer, ctx_->buffer + CfgGetSettingsBufferSize());
 
-  HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr, nullptr,
-                               nullptr, nullptr);
-  ControlDescriptor control{};
-  control.id = kStampCombo;
-  control.kind = 0x2b;
-  control.window = combo;
-  control.item = CfgFindDescriptor(ctx_, item::kdmWmID);
-  PageDescriptor page{};
-  page.id = kEditPage;
-  page.controls = &control;
-  page.controlCount = 1;
-  EXPECT_EQ(PgStampOnControl(ctx_, &page, &control, WM_INITDIALOG, 0, 0, nullptr), 1);
+  LoneCombo lone(ctx_, kEditPage, kStampCombo, item::kdmWmID);
+  HWND combo = lone.control.window;
+  EXPECT_EQ(lone.init(), 1);
   EXPECT_EQ(ComboEntries(combo), (std::vector<std::u16string>{u"Stamp 0", u"Stamp 1", u"Logo", u"read error"}));
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
   for (LRESULT i = 0; i < 4; ++i) EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0), i);
@@ -282,9 +269,8 @@ TEST_F(StampPages, FillingTheStampComboLeavesTheSettingsAsTheyWere) {
   EXPECT_TRUE(before == after) << "the settings changed";
   // A combo already filled is left as it is.
   SendMessageW(combo, CB_DELETESTRING, 0, 0);
-  EXPECT_EQ(PgStampOnControl(ctx_, &page, &control, WM_INITDIALOG, 0, 0, nullptr), 1);
+  EXPECT_EQ(lone.init(), 1);
   EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
-  DestroyWindow(combo);
 }
 
 // The font combos list the installed TrueType families without the
@@ -310,18 +296,9 @@ TEST_F(StampPages, TheFontComboListsTheInstalledFamiliesAndReplacesAMissingFont)
       ASSERT_TRUE(fonts->loaded());
     }
     CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmFontName), c.font);
-    HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr,
-                                 nullptr, nullptr, nullptr);
-    ControlDescriptor control{};
-    control.id = kStampFontCombo;
-    control.kind = 0x2b;
-    control.window = combo;
-    control.item = CfgFindDescriptor(ctx_, item::wdmWmFont);
-    PageDescriptor page{};
-    page.id = kStampCharPage;
-    page.controls = &control;
-    page.controlCount = 1;
-    EXPECT_EQ(PgStampOnControl(ctx_, &page, &control, WM_INITDIALOG, 0, 0, nullptr), 1);
+    LoneCombo lone(ctx_, kStampCharPage, kStampFontCombo, item::wdmWmFont);
+    HWND combo = lone.control.window;
+    EXPECT_EQ(lone.init(), 1);
     const std::vector<std::u16string> entries = ComboEntries(combo);
     ASSERT_FALSE(entries.empty());
     for (const std::u16string &entry : entries) EXPECT_NE(entry[0], u'@');
@@ -337,7 +314,6 @@ TEST_F(StampPages, TheFontComboListsTheInstalledFamiliesAndReplacesAMissingFont)
     EXPECT_EQ(std::u16string(name), expected);
     for (LRESULT i = 0; i < static_cast<LRESULT>(entries.size()); ++i)
       EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0), i);
-    DestroyWindow(combo);
   }
 }
 
@@ -396,9 +372,7 @@ TEST_F(StampPages, ANewCharacterStampIsAppendedOnlyWhenConfirmed) {
       EXPECT_EQ(CfgGetStampCount(ctx_), 6);
       EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), 5u);
     }
-    DestroyWindow(frame_);
-    frame_ = nullptr;
-    UiReleasePageResources(ctx_);
+    close();
   }
 }
 

@@ -319,12 +319,13 @@ TEST_F(StampPages, TheFontComboListsTheInstalledFamiliesAndReplacesAMissingFont)
 
 // What the dialog showed while it was open.
 struct Shown {
-  std::u16string title, font;
+  std::u16string title, font, name;
 };
 void ReadDialog(void *data) {
   auto *shown = static_cast<Shown *>(data);
   HWND dialog = GetActiveWindow();
   shown->title = WindowText(dialog);
+  shown->name = WindowText(GetDlgItem(dialog, kCharName));
   HWND font = GetDlgItem(dialog, kStampFontCombo);
   if (!font) return;
   char16_t text[64] = {};
@@ -366,6 +367,7 @@ TEST_F(StampPages, ANewCharacterStampIsAppendedOnlyWhenConfirmed) {
       CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmFontName), font);
       EXPECT_EQ(std::u16string(font), shown.font);
       EXPECT_FALSE(shown.font.empty());
+      EXPECT_EQ(shown.name, u"") << "a new stamp starts without the texts of the last";
     } else {
       EXPECT_EQ(entries.size(), 6u);
       EXPECT_EQ(selection(), 5);
@@ -564,6 +566,35 @@ TEST_F(StampPages, TheDefaultButtonsResetTheFontUnlessTheDefaultsAreLocked) {
     CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, c.nameItem), name);
     EXPECT_EQ(std::u16string(name), c.shown);
   }
+}
+
+// Turning the stamp on takes the stamp the combo shows as the one in
+// force; the page's defaults load the stamp in force again, over what was
+// edited but not stored.
+TEST_F(StampPages, TheCheckBoxAndTheDefaultsLoadTheStampShown) {
+  const auto charName = [this] {
+    char16_t name[64] = {};
+    CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), name);
+    return std::u16string(name);
+  };
+  make_stamps(6);
+  in_force(1, false);
+  ASSERT_NE(show(kEditPage), nullptr);
+  SendMessageW(item(kStampCombo), CB_SETCURSEL, 3, 0);  // shown, not yet taken
+  PlatUserClick(kStampCheckBox, 0);
+  run_steps();
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectWaterMark), 1u);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), 3u);
+  EXPECT_EQ(charName(), u"Stamp 3");
+  // Off again: the stamp in force stays.
+  PlatUserClick(kStampCheckBox, 0);
+  run_steps();
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectWaterMark), 0u);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), 3u);
+  CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), u"scribbled");
+  PlatUserClick(kEditDefaultButton, 0);
+  run_steps();
+  EXPECT_EQ(charName(), u"Stamp " + wide(std::to_string(CfgGetItemValue(ctx_, item::kdmWmID))));
 }
 
 }  // namespace

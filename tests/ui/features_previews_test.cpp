@@ -15,14 +15,20 @@
 
 #include "core/control_extra.hpp"
 #include "core/dialogs.hpp"
+#include "core/feature_module_table.hpp"
+#include "core/feature_modules.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/work/picture_state.hpp"
+#include "hand_rules.hpp"
 #include "memory_surface.hpp"
 #include "plat/window.h"
 #include "ui64/features/copy_guard_preview.hpp"
+#include "ui64/features/stamp_module.hpp"
 #include "ui64/features/stamp_preview.hpp"
+#include "ui64/kinds/pictures.hpp"
+#include "ui64/resources/picture_library.hpp"
 #include "ui64/features/stamp_preview_geometry.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui_settings_fixture.hpp"
@@ -94,6 +100,16 @@ class PreviewTest : public UiSettingsFixture {
     text(item::kdmCopyProtectFontName, u"DejaVu Sans");
     set(item::kdmCopyProtectFontPoint, 72);
     set(item::kdmCopyProtectDensity, 5);
+  }
+  // The picture library installed and the stamps module answering the
+  // overlay event, as on the stamps' pages.
+  void use_stamps_module() {
+    char16_t pictures[kPathBufferChars];
+    ASSERT_TRUE(UiGetPictureLibraryPath(ctx_, pictures, kPathBufferChars));
+    install_module(pictures, MELV_UI_PICTURES);
+    FeatureModuleVector *modules = ctx_->work->context.featureModules;
+    for (int64_t i = 0; modules && i < modules->count; ++i)
+      if (modules->records[i].command == RulStampsOnCommand) modules->records[i].event = PgStampOnEvent;
   }
   void set(uint16_t id, uint64_t value) { CfgSetItemValue(ctx_, id, value); }
   void text(uint16_t id, const char16_t *value) { CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, id), value); }
@@ -249,6 +265,62 @@ TEST_F(PreviewTest, AFivePointTextOnA4IsTwoPixelsHighOrThreeTurned) {
   ASSERT_TRUE(turned.any());
   EXPECT_LE(turned.width(), 3);
   EXPECT_GT(turned.height(), turned.width());
+}
+
+// A framed stamp placed by its position keeps its whole frame: the ink's
+// box touches the preview's edges the position names, and no more.
+TEST_F(PreviewTest, AFramedStampAtEachPositionKeepsItsWholeFrame) {
+  set(item::wdmWmEffect, 1);
+  const RECT preview{25, 14, 25 + 48, 14 + 67};  // portrait
+  struct Case {
+    uint32_t position;
+    bool left, top, right, bottom;  // the preview edges the frame touches
+  } const cases[] = {
+      {1, true, true, false, false},  {2, false, true, false, false},  {4, false, true, true, false},
+      {8, true, false, false, true},  {16, false, false, false, true}, {32, false, false, true, true},
+      {0, false, false, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.position);
+    fill(kWhite);
+    set(item::wdmWmPosi, c.position);
+    stamp();
+    const Ink found = ink();
+    ASSERT_TRUE(found.any());
+    EXPECT_EQ(found.box.left == preview.left, c.left);
+    EXPECT_EQ(found.box.top == preview.top, c.top);
+    EXPECT_EQ(found.box.right == preview.right - 1, c.right);
+    EXPECT_EQ(found.box.bottom == preview.bottom - 1, c.bottom);
+    // A whole frame: its four edges run between the corners.
+    for (int x = found.box.left + 1; x < found.box.right; ++x) {
+      EXPECT_NE(pixel(x, found.box.top), kWhite);
+      EXPECT_NE(pixel(x, found.box.bottom), kWhite);
+    }
+    for (int y = found.box.top + 1; y < found.box.bottom; ++y) {
+      EXPECT_NE(pixel(found.box.left, y), kWhite);
+      EXPECT_NE(pixel(found.box.right, y), kWhite);
+    }
+  }
+}
+
+// Style 1 and 3 are bold (the frame around the text grows); any code
+// but 1-3 keeps the dialog font's weight.
+TEST_F(PreviewTest, BoldStylesWidenTheFramedText) {
+  set(item::wdmWmEffect, 1);
+  set(item::wdmWmFontPoint, 150);
+  text(item::wdmWmChar, u"MMMM");
+  auto frameWidth = [&](uint32_t style) {
+    fill(kWhite);
+    set(item::wdmWmFontStyle, style);
+    stamp();
+    return ink().width();
+  };
+  const int regular = frameWidth(0);
+  ASSERT_GT(regular, 0);
+  EXPECT_GT(frameWidth(1), regular);
+  EXPECT_GT(frameWidth(3), regular);
+  EXPECT_EQ(frameWidth(5), regular);
+  EXPECT_EQ(frameWidth(4), regular);
 }
 
 // Tiled frames of a blank text: the column and row steps are the turned
@@ -546,13 +618,38 @@ TEST_F(PreviewTest, TheModelsPreviewControlIsReadByItsRoles) {
   UiReleasePageResources(ctx_);
 }
 
+// The whole way a preview is drawn: the preview picture draws its page
+// picture (one of the overlay list) into the picture cache, the stamps
+// module hears of it and paints the stamp over it, and the cache is copied
+// to the control's paint context.
+TEST_F(PreviewTest, APagePictureOfTheOverlayListGetsTheStampOverIt) {
+  use_stamps_module();
+  HandListNode portraitPage;
+  control_.node = portraitPage.build({6001}, 0, {}, kKindPickMany);
+  set(item::wdmWmEffect, 1);
+  set(item::wdmWmColor, 1);
+  set(item::wdmWmPosiTile, 1);
+  ctx_->work->pictures.cacheDC = nullptr;  // the picture drawing makes its own
+  for (uint64_t on : {1u, 0u}) {
+    SCOPED_TRACE(on);
+    set(item::kdmFuncSelectWaterMark, on);
+    MemorySurface shown(100, 100);
+    UiDrawPictureControl(ctx_, nullptr, &control_, shown.dc(), &kControl);
+    // The frames' left edge, inside the page picture: red laid over it.
+    const COLORREF edge = GetPixel(shown.dc(), 25, 40);
+    const bool reddened = GetGValue(edge) == 0 && GetBValue(edge) == 0 && GetRValue(edge) > 0;
+    EXPECT_EQ(reddened, on == 1) << std::hex << edge;
+    EXPECT_EQ(ctx_->work->pictures.cacheDC, nullptr) << "the cache is freed";
+  }
+}
+
 // Pictures kept for review: the previews of filled stamp and copy-guard
 // dialogs, three times their size, in a window of their own.
 HDC &GalleryDC() {
   static HDC dc = nullptr;
   return dc;
 }
-constexpr int kZoom = 3, kCells = 4, kRows = 2;
+constexpr int kZoom = 3, kCells = 4, kRows = 3;
 
 LRESULT CALLBACK GalleryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
@@ -571,6 +668,7 @@ TEST_F(PreviewTest, PicturesOfFilledPreviewsAreKeptForReview) {
     std::function<void()> fill;
     uint16_t control;  // 2039 for the stamp
     int width, height;
+    uint16_t page = 0;  // the page picture the stamp goes over, 0 for none
   } const cases[] = {
       {"tiled, framed, turned", [&] { set(item::wdmWmPosiTile, 1), set(item::wdmWmEffect, 1), set(item::wdmWmAngle, 45),
                                       set(item::wdmWmColor, 1), set(item::wdmWmFontPoint, 60); }, 2039, 50, 69},
@@ -593,18 +691,38 @@ TEST_F(PreviewTest, PicturesOfFilledPreviewsAreKeptForReview) {
                                       }, kCopyGuardCopiedPreview, 68, 50},
       {"copied look under copy guard", [&] { set(item::kdmCopyProtectFuncSelectCopyGuard, 1); },
        kCopyGuardCopiedPreview, 50, 69},
+      {"on the portrait page", [&] { text(item::wdmWmChar, u"CONFIDENTIAL"), set(item::wdmWmPosiTile, 1),
+                                     set(item::wdmWmAngle, 45), set(item::wdmWmColor, 1); }, 2039, 50, 69, 6001},
+      {"on the landscape page", [&] { text(item::wdmWmChar, u"DRAFT"), set(item::wdmWmEffect, 2),
+                                      set(item::wdmWmPosi, 0), set(item::wdmWmColor, 3),
+                                      set(item::wdmWmFontPoint, 150); }, 2039, 68, 50, 6002},
+      {"framed at the bottom right of the page", [&] { set(item::wdmWmEffect, 1), set(item::wdmWmPosi, 32),
+                                                      set(item::wdmWmFontPoint, 100); }, 2039, 50, 69, 6001},
   };
+  use_stamps_module();
+  MemorySurface onPage(100, 100);
   int cell = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     defaults();
     fill(RGB(250, 246, 220));  // the page picture under the preview
     c.fill();
-    if (c.control == 2039)
+    HDC drawn = cache_->dc();
+    HandListNode page;
+    if (c.page) {
+      // The whole way: the page picture, the stamp over it, then the copy.
+      control_.node = page.build({c.page}, 0, {}, kKindPickMany);
+      ctx_->work->pictures.cacheDC = nullptr;
+      ctx_->work->pictures.backColor = RGB(240, 240, 240);  // the dialog's face
+      UiDrawPictureControl(ctx_, nullptr, &control_, onPage.dc(), &kControl);
+      ctx_->work->pictures.cacheDC = cache_->dc();
+      drawn = onPage.dc();
+    } else if (c.control == 2039) {
       EXPECT_NE(stamp(c.width, c.height), 0u);
-    else
+    } else {
       guard(c.control, c.width, c.height);
-    BitBlt(gallery.dc(), (cell % kCells) * 100, (cell / kCells) * 100, 100, 100, cache_->dc(), 0, 0, SRCCOPY);
+    }
+    BitBlt(gallery.dc(), (cell % kCells) * 100, (cell / kCells) * 100, 100, 100, drawn, 0, 0, SRCCOPY);
     ++cell;
   }
   GalleryDC() = gallery.dc();

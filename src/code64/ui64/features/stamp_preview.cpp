@@ -102,7 +102,10 @@ void DrawTextStamp(ControlDescriptor *control, const StampRoles &roles,
     for (int y = 0; y < canvas->height; y += box.height + 1)
       for (int x = 0; x < canvas->width; x += box.width + 1) DrawTextTile(dc, box, effect, x, y, text.data(), length);
   } else {
-    const POINT at = PgPlaceByPosition(roles.value(kPosition), canvas->width, canvas->height, box.width, box.height);
+    // The frame's far edges lie on x = width and y = height: placed by the
+    // pixels it covers, so that a stamp at the right or bottom keeps them.
+    const POINT at =
+        PgPlaceByPosition(roles.value(kPosition), canvas->width, canvas->height, box.width + 1, box.height + 1);
     DrawTextTile(dc, box, effect, at.x, at.y, text.data(), length);
   }
   SelectObject(dc, savedFont);

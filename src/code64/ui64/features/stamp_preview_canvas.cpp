@@ -128,8 +128,9 @@ HFONT PgCreatePreviewFont(HWND control, const char16_t *face, int32_t height, ui
   font.lfOrientation = static_cast<LONG>(escapement);
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfPitchAndFamily = 0;
-  font.lfWeight = (style & 1) ? FW_BOLD : FW_NORMAL;
-  font.lfItalic = (style & 2) ? 1 : 0;
+  // Other style codes keep the dialog font's own weight and slant.
+  if (style == 1 || style == 3) font.lfWeight = FW_BOLD;
+  if (style == 2 || style == 3) font.lfItalic = 1;
   return CreateFontIndirectW(&font);
 }
 

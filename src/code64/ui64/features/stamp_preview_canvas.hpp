@@ -56,9 +56,9 @@ class PreviewInk {
 // and frees everything.
 void PgClosePreview(PreviewCanvas *canvas, bool keepUnder, DWORD rop);
 
-// Font style codes: 1 bold, 2 italic, 3 both.
 // The dialog's font (that of control's parent; the GUI font without one)
-// with face, cell height, escapement (tenths of a degree) and style.
+// with face, cell height, escapement (tenths of a degree) and style (1
+// bold, 2 italic, 3 both).
 HFONT PgCreatePreviewFont(HWND control, const char16_t *face, int32_t height, uint32_t escapement, uint32_t style);
 // The text's box in the selected font: the larger of its extent and its
 // characters' advances with the overhang of the first and last, plus 2

@@ -71,12 +71,12 @@ std::vector<std::u16string> ComboEntries(HWND combo) {
 // A combo box of its own, on a page record of its own, bound to an item:
 // what the module's callback is given for one control.
 struct LoneCombo {
-  LoneCombo(SettingsContext *context, uint16_t pageId, uint16_t id, uint16_t itemId) : context(context) {
+  LoneCombo(SettingsContext *owner, uint16_t pageId, uint16_t id, uint16_t itemId) : context(owner) {
     control.id = id;
     control.kind = 0x2b;
     control.window = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr,
                                      nullptr, nullptr, nullptr);
-    control.item = CfgFindDescriptor(context, itemId);
+    control.item = CfgFindDescriptor(owner, itemId);
     page.id = pageId;
     page.controls = &control;
     page.controlCount = 1;
@@ -303,7 +303,9 @@ TEST_F(StampPages, TheFontComboListsTheInstalledFamiliesAndReplacesAMissingFont)
     ASSERT_FALSE(entries.empty());
     for (const std::u16string &entry : entries) EXPECT_NE(entry[0], u'@');
     EXPECT_NE(std::find(entries.begin(), entries.end(), u"DejaVu Sans"), entries.end());
-    if (c.testFonts) EXPECT_EQ(std::find(entries.begin(), entries.end(), u"DejaVu Sans Mono"), entries.end());
+    if (c.testFonts) {
+      EXPECT_EQ(std::find(entries.begin(), entries.end(), u"DejaVu Sans Mono"), entries.end());
+    }
     const std::u16string expected = c.chosen ? c.chosen : entries[0];
     const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
     ASSERT_GE(at, 0);
@@ -491,15 +493,15 @@ TEST_F(StampPages, TheMarginDialogOfTheLibraryKeepsEveryControlInside) {
   PlatUserCall(ReadLayout, &after);
   PlatUserCall(
       [](void *data) {
-        auto *rects = static_cast<RECT *>(data);
+        auto *extent = static_cast<RECT *>(data);
         HWND dialog = GetActiveWindow();
-        GetClientRect(dialog, &rects[0]);
+        GetClientRect(dialog, &extent[0]);
         for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
           RECT r{};
           GetWindowRect(child, &r);
           MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
-          rects[1].bottom = std::max(rects[1].bottom, r.bottom);
-          rects[1].right = std::max(rects[1].right, r.right);
+          extent[1].bottom = std::max(extent[1].bottom, r.bottom);
+          extent[1].right = std::max(extent[1].right, r.right);
         }
       },
       rects);

@@ -271,6 +271,11 @@ TEST_F(StampPages, FillingTheStampComboLeavesTheSettingsAsTheyWere) {
   SendMessageW(combo, CB_DELETESTRING, 0, 0);
   EXPECT_EQ(lone.init(), 1);
   EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+  // A count past what the list may hold (a damaged ini) lists 32 entries.
+  CfgSetStampCount(ctx_, 1000);
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(lone.init(), 1);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), kStampListMax);
 }
 
 // The font combos list the installed TrueType families without the

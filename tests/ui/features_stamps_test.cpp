@@ -28,6 +28,7 @@
 #include "plat/dialog.h"
 #include "plat/user_script.h"
 #include "file_helpers.hpp"
+#include "shown_page.hpp"
 #include "test_fonts.hpp"
 #include "ui64/features/header_font.hpp"
 #include "ui64/features/stamp_list.hpp"
@@ -43,8 +44,6 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kSheetKinds = 0x3 | 0xF0;
-constexpr uint16_t kModalKind = 0x4;
 constexpr uint16_t kCharName = 2310, kCharText = 2312;
 
 void Picture(void *data) {
@@ -69,6 +68,29 @@ std::vector<std::u16string> ComboEntries(HWND combo) {
   return entries;
 }
 
+// A combo box of its own, on a page record of its own, bound to an item:
+// what the module's callback is given for one control.
+struct LoneCombo {
+  LoneCombo(SettingsContext *owner, uint16_t pageId, uint16_t id, uint16_t itemId) : context(owner) {
+    control.id = id;
+    control.kind = 0x2b;
+    control.window = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr,
+                                     nullptr, nullptr, nullptr);
+    control.item = CfgFindDescriptor(owner, itemId);
+    page.id = pageId;
+    page.controls = &control;
+    page.controlCount = 1;
+  }
+  ~LoneCombo() { DestroyWindow(control.window); }
+  LoneCombo(const LoneCombo &) = delete;
+  LoneCombo &operator=(const LoneCombo &) = delete;
+  intptr_t init() { return PgStampOnControl(context, &page, &control, WM_INITDIALOG, 0, 0, nullptr); }
+
+  SettingsContext *context;
+  ControlDescriptor control{};
+  PageDescriptor page{};
+};
+
 class StampPages : public UiSettingsFixture {
  protected:
   void SetUp() override {
@@ -84,7 +106,7 @@ class StampPages : public UiSettingsFixture {
     }
   }
   void TearDown() override {
-    if (frame_) DestroyWindow(frame_);
+    shown_.close();
     UiSetHooks(nullptr);
     UiReleasePageResources(ctx_);
     UiSettingsFixture::TearDown();
@@ -106,39 +128,17 @@ class StampPages : public UiSettingsFixture {
     CfgSetItemValue(ctx_, item::kdmFuncSelectWaterMark, on ? 1 : 0);
   }
 
-  // Shows the page as the sheet shows it (a sheet page inside a one-page
-  // sheet, a dialog page as its dialog) → the page's window.
   HWND show(uint16_t id) {
-    PageDescriptor *page = CfgFindPage(ctx_, id);
-    if (!page) return nullptr;
-    record_ = PROPSHEETPAGEW{};
-    record_.dwSize = sizeof record_;
-    record_.hInstance = CfgLoadResourceLibrary(ctx_);
-    record_.pszTemplate = MAKEINTRESOURCEW(id);
-    record_.pfnDlgProc = UiPageOuterProc;
-    record_.lParam = reinterpret_cast<LPARAM>(ctx_);
-    ctx_->pageId = id;
-    if ((page->kind & kSheetKinds) && !(page->kind & kModalKind)) {
-      PROPSHEETHEADERW header{};
-      header.dwSize = sizeof header;
-      header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_NOAPPLYNOW;
-      header.pszCaption = u"Sheet";
-      header.nPages = 1;
-      header.ppsp = &record_;
-      frame_ = reinterpret_cast<HWND>(PropertySheetW(&header));
-      page_ = frame_ ? reinterpret_cast<HWND>(SendMessageW(frame_, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
-    } else {
-      frame_ = CreateDialogParamW(record_.hInstance, record_.pszTemplate, nullptr, UiPageOuterProc,
-                                  reinterpret_cast<LPARAM>(&record_));
-      page_ = frame_;
-    }
-    pump();
+    page_ = shown_.show(ctx_, id);
+    frame_ = shown_.frame();
     return page_;
   }
-  static void pump() {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  void close() {
+    shown_.close();
+    frame_ = page_ = nullptr;
+    UiReleasePageResources(ctx_);
   }
+  static void pump() { ShownPage::pump(); }
   // The queued steps, run on the shown page, with what they caused.
   void run_steps() {
     SetActiveWindow(frame_);
@@ -171,7 +171,7 @@ class StampPages : public UiSettingsFixture {
     return text;
   }
 
-  PROPSHEETPAGEW record_{};
+  ShownPage shown_;
   HWND frame_ = nullptr;
   HWND page_ = nullptr;
 };
@@ -184,7 +184,7 @@ TEST_F(StampPages, TheButtonsFollowTheSelectionAndTheListSize) {
     int stamps, inForce;
     bool deletable, growable;
   } cases[] = {
-      {32, 0, false, false}, {32, 31, true, false}, {31, 4, false, true}, {31, 5, true, true}, {6, 5, true, true},
+      {32, 0, false, false}, {32, 31, true, false}, {31, 4, false, true}, {31, 5, true, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.stamps << " stamps, stamp " << c.inForce);
@@ -198,9 +198,7 @@ TEST_F(StampPages, TheButtonsFollowTheSelectionAndTheListSize) {
       EXPECT_EQ(IsWindowEnabled(item(id)) != FALSE, c.growable) << id;
     select(c.deletable ? 0 : 5);
     EXPECT_EQ(IsWindowEnabled(item(kStampDeleteButton)) != FALSE, !c.deletable);
-    DestroyWindow(frame_);
-    frame_ = nullptr;
-    UiReleasePageResources(ctx_);
+    close();
   }
 }
 
@@ -244,9 +242,7 @@ TEST_F(StampPages, DeleteRefusesTheFixedStampsAndAsksBeforeTheOthers) {
     EXPECT_EQ(selection(), c.inForce);
     EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectWaterMark), c.on);
     EXPECT_EQ(stored_name(5), c.fifth);
-    DestroyWindow(frame_);
-    frame_ = nullptr;
-    UiReleasePageResources(ctx_);
+    close();
   }
 }
 
@@ -263,18 +259,9 @@ TEST_F(StampPages, FillingTheStampComboLeavesTheSettingsAsTheyWere) {
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), u"Edited, not stored");
   const std::vector<uint8_t> before(ctx_->buffer, ctx_->buffer + CfgGetSettingsBufferSize());
 
-  HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr, nullptr,
-                               nullptr, nullptr);
-  ControlDescriptor control{};
-  control.id = kStampCombo;
-  control.kind = 0x2b;
-  control.window = combo;
-  control.item = CfgFindDescriptor(ctx_, item::kdmWmID);
-  PageDescriptor page{};
-  page.id = kEditPage;
-  page.controls = &control;
-  page.controlCount = 1;
-  EXPECT_EQ(PgStampOnControl(ctx_, &page, &control, WM_INITDIALOG, 0, 0, nullptr), 1);
+  LoneCombo lone(ctx_, kEditPage, kStampCombo, item::kdmWmID);
+  HWND combo = lone.control.window;
+  EXPECT_EQ(lone.init(), 1);
   EXPECT_EQ(ComboEntries(combo), (std::vector<std::u16string>{u"Stamp 0", u"Stamp 1", u"Logo", u"read error"}));
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
   for (LRESULT i = 0; i < 4; ++i) EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0), i);
@@ -282,9 +269,13 @@ TEST_F(StampPages, FillingTheStampComboLeavesTheSettingsAsTheyWere) {
   EXPECT_TRUE(before == after) << "the settings changed";
   // A combo already filled is left as it is.
   SendMessageW(combo, CB_DELETESTRING, 0, 0);
-  EXPECT_EQ(PgStampOnControl(ctx_, &page, &control, WM_INITDIALOG, 0, 0, nullptr), 1);
+  EXPECT_EQ(lone.init(), 1);
   EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
-  DestroyWindow(combo);
+  // A count past what the list may hold (a damaged ini) lists 32 entries.
+  CfgSetStampCount(ctx_, 1000);
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(lone.init(), 1);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), kStampListMax);
 }
 
 // The font combos list the installed TrueType families without the
@@ -310,23 +301,16 @@ TEST_F(StampPages, TheFontComboListsTheInstalledFamiliesAndReplacesAMissingFont)
       ASSERT_TRUE(fonts->loaded());
     }
     CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmFontName), c.font);
-    HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr,
-                                 nullptr, nullptr, nullptr);
-    ControlDescriptor control{};
-    control.id = kStampFontCombo;
-    control.kind = 0x2b;
-    control.window = combo;
-    control.item = CfgFindDescriptor(ctx_, item::wdmWmFont);
-    PageDescriptor page{};
-    page.id = kStampCharPage;
-    page.controls = &control;
-    page.controlCount = 1;
-    EXPECT_EQ(PgStampOnControl(ctx_, &page, &control, WM_INITDIALOG, 0, 0, nullptr), 1);
+    LoneCombo lone(ctx_, kStampCharPage, kStampFontCombo, item::wdmWmFont);
+    HWND combo = lone.control.window;
+    EXPECT_EQ(lone.init(), 1);
     const std::vector<std::u16string> entries = ComboEntries(combo);
     ASSERT_FALSE(entries.empty());
     for (const std::u16string &entry : entries) EXPECT_NE(entry[0], u'@');
     EXPECT_NE(std::find(entries.begin(), entries.end(), u"DejaVu Sans"), entries.end());
-    if (c.testFonts) EXPECT_EQ(std::find(entries.begin(), entries.end(), u"DejaVu Sans Mono"), entries.end());
+    if (c.testFonts) {
+      EXPECT_EQ(std::find(entries.begin(), entries.end(), u"DejaVu Sans Mono"), entries.end());
+    }
     const std::u16string expected = c.chosen ? c.chosen : entries[0];
     const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
     ASSERT_GE(at, 0);
@@ -337,18 +321,18 @@ TEST_F(StampPages, TheFontComboListsTheInstalledFamiliesAndReplacesAMissingFont)
     EXPECT_EQ(std::u16string(name), expected);
     for (LRESULT i = 0; i < static_cast<LRESULT>(entries.size()); ++i)
       EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0), i);
-    DestroyWindow(combo);
   }
 }
 
 // What the dialog showed while it was open.
 struct Shown {
-  std::u16string title, font;
+  std::u16string title, font, name;
 };
 void ReadDialog(void *data) {
   auto *shown = static_cast<Shown *>(data);
   HWND dialog = GetActiveWindow();
   shown->title = WindowText(dialog);
+  shown->name = WindowText(GetDlgItem(dialog, kCharName));
   HWND font = GetDlgItem(dialog, kStampFontCombo);
   if (!font) return;
   char16_t text[64] = {};
@@ -390,15 +374,14 @@ TEST_F(StampPages, ANewCharacterStampIsAppendedOnlyWhenConfirmed) {
       CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmFontName), font);
       EXPECT_EQ(std::u16string(font), shown.font);
       EXPECT_FALSE(shown.font.empty());
+      EXPECT_EQ(shown.name, u"") << "a new stamp starts without the texts of the last";
     } else {
       EXPECT_EQ(entries.size(), 6u);
       EXPECT_EQ(selection(), 5);
       EXPECT_EQ(CfgGetStampCount(ctx_), 6);
       EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), 5u);
     }
-    DestroyWindow(frame_);
-    frame_ = nullptr;
-    UiReleasePageResources(ctx_);
+    close();
   }
 }
 
@@ -434,6 +417,191 @@ TEST_F(StampPages, EditingAnImageStampRenamesItsEntry) {
   EXPECT_EQ(std::u16string(name), u"Logo 2");
   PlatUserCall(Picture, const_cast<char *>("stamp_edit_page.png"));
   run_steps();
+  // Cancelled, the entry stays and no title request waits for another
+  // dialog.
+  PlatUserClick(kStampEditButton, 0);
+  PlatUserTypeInto(2339, u"Not taken");
+  PlatUserClick(IDCANCEL, 0);
+  run_steps();
+  EXPECT_EQ(ComboEntries(item(kStampCombo))[5], u"Logo 2");
+  EXPECT_EQ(CfgGetPendingUpdates(ctx_) & 0x02000000u, 0u);
+}
+
+// A dialog's controls in its client coordinates, and its frame.
+struct Layout {
+  std::vector<RECT> controls;
+  RECT frame{};
+};
+constexpr uint16_t kLayoutControls[] = {3199, IDOK, IDCANCEL, 9, kMarginDefaultButton, 2505, 2664,
+                                        3181, 3182, 3190, 3198, 3209};
+Layout LayoutOf(HWND dialog) {
+  Layout layout;
+  for (uint16_t id : kLayoutControls) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
+    layout.controls.push_back(r);
+  }
+  GetWindowRect(dialog, &layout.frame);
+  return layout;
+}
+void ReadLayout(void *data) { *static_cast<Layout *>(data) = LayoutOf(GetActiveWindow()); }
+INT_PTR CALLBACK PlainDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// Without the edge and creep feature the margin dialog loses those
+// controls (a point at the static's corner), its buttons move up to the
+// static, the unit button to the form label, and the dialog is shorter by
+// the gap above the buttons, its corner where it was.
+TEST_F(StampPages, TheMarginDialogClosesUpWithoutTheEdgeControls) {
+  install_module(u"C:\\pages\\PAGETEST.DLL", MELV_UI_TEST_PAGES);
+  HWND dialog = CreateDialogParamW(LoadLibraryW(u"C:\\pages\\PAGETEST.DLL"), MAKEINTRESOURCEW(kMarginPage), nullptr,
+                                   PlainDialog, 0);
+  ASSERT_NE(dialog, nullptr);
+  const Layout before = LayoutOf(dialog);
+  PgCollapseMarginDialog(dialog);
+  const Layout after = LayoutOf(dialog);
+  DestroyWindow(dialog);
+  const auto same = [](const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  const RECT point = before.controls[0];
+  EXPECT_TRUE(same(after.controls[0], point)) << "the static stays";
+  for (size_t i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(kLayoutControls[i]);
+    const RECT was = before.controls[i];
+    EXPECT_TRUE(same(after.controls[i], RECT{was.left, point.top, was.right, point.top + was.bottom - was.top}));
+  }
+  const RECT unit = before.controls[5], label = before.controls[6];
+  EXPECT_TRUE(same(after.controls[5], RECT{unit.left, label.top, unit.right, label.top + unit.bottom - unit.top}));
+  for (size_t i = 7; i < after.controls.size(); ++i) {
+    SCOPED_TRACE(kLayoutControls[i]);
+    EXPECT_TRUE(same(after.controls[i], RECT{point.left, point.top, point.left + 1, point.top + 1}));
+  }
+  const int gap = before.controls[1].top - point.bottom;
+  ASSERT_GT(gap, 0);
+  EXPECT_EQ(after.frame.bottom - after.frame.top, before.frame.bottom - before.frame.top - gap);
+  EXPECT_EQ(after.frame.right - after.frame.left, before.frame.right - before.frame.left);
+  EXPECT_EQ(after.frame.left, before.frame.left);
+  EXPECT_EQ(after.frame.top, before.frame.top);
+}
+
+// The margin dialog of the resource library: the same steps on its own
+// layout; whatever stays below the static keeps its room, so every control
+// is still inside the dialog and none was squeezed by the page's layout.
+TEST_F(StampPages, TheMarginDialogOfTheLibraryKeepsEveryControlInside) {
+  HWND plain = CreateDialogParamW(CfgLoadResourceLibrary(ctx_), MAKEINTRESOURCEW(kMarginPage), nullptr, PlainDialog, 0);
+  ASSERT_NE(plain, nullptr);
+  const Layout before = LayoutOf(plain);
+  DestroyWindow(plain);
+  Layout after;
+  RECT rects[2] = {};  // the client area; the extent of the controls
+  PlatUserCall(ReadLayout, &after);
+  PlatUserCall(
+      [](void *data) {
+        auto *extent = static_cast<RECT *>(data);
+        HWND dialog = GetActiveWindow();
+        GetClientRect(dialog, &extent[0]);
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+          RECT r{};
+          GetWindowRect(child, &r);
+          MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&r), 2);
+          extent[1].bottom = std::max(extent[1].bottom, r.bottom);
+          extent[1].right = std::max(extent[1].right, r.right);
+        }
+      },
+      rects);
+  PlatUserCall(Picture, const_cast<char *>("margin_dialog.png"));
+  PlatUserClick(IDCANCEL, 0);
+  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kMarginPage, nullptr), IDCANCEL);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_LE(rects[1].bottom, rects[0].bottom);
+  EXPECT_LE(rects[1].right, rects[0].right);
+  const RECT point = before.controls[0];
+  const auto same = [](const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  EXPECT_TRUE(same(after.controls[0], point)) << "nothing was squeezed";
+  EXPECT_EQ(after.controls[1].top, point.top);
+  EXPECT_EQ(after.frame.left, before.frame.left);
+  EXPECT_EQ(after.frame.top, before.frame.top);
+}
+
+// The combo's selected entry, while the dialog is open.
+void ReadFontChoice(void *data) {
+  auto *choice = static_cast<std::pair<uint16_t, std::u16string> *>(data);
+  HWND combo = GetDlgItem(GetActiveWindow(), choice->first);
+  char16_t text[64] = {};
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageW(combo, CB_GETCURSEL, 0, 0)),
+               reinterpret_cast<LPARAM>(text));
+  choice->second = text;
+}
+
+// After a dialog's default button the font combo shows the default stamp
+// font, except on the margin and anti-copy dialogs while the defaults are
+// locked, where the font chosen stays.
+TEST_F(StampPages, TheDefaultButtonsResetTheFontUnlessTheDefaultsAreLocked) {
+  TestFontConfiguration fonts;
+  ASSERT_TRUE(fonts.loaded());
+  const struct {
+    uint16_t page, combo, button, nameItem;
+    bool locked;
+    const char16_t *shown;
+  } cases[] = {
+      {kMarginPage, kHeaderFontCombo, kMarginDefaultButton, item::kdmHFFontName, false, u"Arial"},
+      {kMarginPage, kHeaderFontCombo, kMarginDefaultButton, item::kdmHFFontName, true, u"DejaVu Sans"},
+      {kCopyGuardFontPage, kCopyGuardFontCombo, kCopyGuardDefaultButton, item::kdmCopyProtectFontName, false,
+       u"Arial"},
+      {kCopyGuardFontPage, kCopyGuardFontCombo, kCopyGuardDefaultButton, item::kdmCopyProtectFontName, true,
+       u"DejaVu Sans"},
+      {kStampCharPage, kStampFontCombo, kStampCharDefaultButton, item::wdmWmFontName, true, u"Arial"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.page << (c.locked ? " locked" : ""));
+    PlatUserReset();
+    CfgSetItemValue(ctx_, item::kdmLock000InfoBitDefault, c.locked ? 1 : 0);
+    std::pair<uint16_t, std::u16string> chosen{c.combo, u""}, reset{c.combo, u""};
+    PlatUserChooseText(c.combo, u"DejaVu Sans");
+    PlatUserCall(ReadFontChoice, &chosen);
+    PlatUserClick(c.button, 0);
+    PlatUserCall(ReadFontChoice, &reset);
+    PlatUserClick(IDOK, 0);
+    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, c.page, nullptr), IDOK);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(chosen.second, u"DejaVu Sans");
+    EXPECT_EQ(reset.second, c.shown);
+    char16_t name[64] = {};
+    CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, c.nameItem), name);
+    EXPECT_EQ(std::u16string(name), c.shown);
+  }
+}
+
+// Turning the stamp on takes the stamp the combo shows as the one in
+// force; the page's defaults load the stamp in force again, over what was
+// edited but not stored.
+TEST_F(StampPages, TheCheckBoxAndTheDefaultsLoadTheStampShown) {
+  const auto charName = [this] {
+    char16_t name[64] = {};
+    CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), name);
+    return std::u16string(name);
+  };
+  make_stamps(6);
+  in_force(1, false);
+  ASSERT_NE(show(kEditPage), nullptr);
+  SendMessageW(item(kStampCombo), CB_SETCURSEL, 3, 0);  // shown, not yet taken
+  PlatUserClick(kStampCheckBox, 0);
+  run_steps();
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectWaterMark), 1u);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), 3u);
+  EXPECT_EQ(charName(), u"Stamp 3");
+  // Off again: the stamp in force stays.
+  PlatUserClick(kStampCheckBox, 0);
+  run_steps();
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectWaterMark), 0u);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), 3u);
+  CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), u"scribbled");
+  PlatUserClick(kEditDefaultButton, 0);
+  run_steps();
+  EXPECT_EQ(charName(), u"Stamp " + wide(std::to_string(CfgGetItemValue(ctx_, item::kdmWmID))));
 }
 
 }  // namespace

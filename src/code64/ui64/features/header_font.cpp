@@ -3,7 +3,9 @@
 // margin and anti-copy-pattern dialogs.
 #include "ui64/features/header_font.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 
 #include "core/dialogs.hpp"
@@ -100,6 +102,28 @@ void ChooseEntry(SettingsContext *context, HWND combo, uint16_t positionItem, ui
   CfgSetItemOption(context, positionItem, static_cast<uint32_t>(index));
 }
 
+bool IsGroupBox(HWND window) {
+  return (GetWindowLongW(window, GWL_STYLE) & 0xF) == BS_GROUPBOX;
+}
+
+bool IsCollapsed(HWND window) {
+  const int id = GetDlgCtrlID(window);
+  return std::find(std::begin(kCollapsedControls), std::end(kCollapsedControls), id) != std::end(kCollapsedControls);
+}
+
+// The lowest bottom edge of the dialog's controls that keep their size.
+int LowestStayingBottom(HWND dialog) {
+  int lowest = 0;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsCollapsed(child) || IsGroupBox(child)) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    PgScreenRectToClient(dialog, &r);
+    lowest = std::max<int>(lowest, r.bottom);
+  }
+  return lowest;
+}
+
 bool IsCommandOf(const ControlDescriptor *control, uint32_t message, uintptr_t first) {
   return message == WM_COMMAND && LOWORD(first) == control->id;
 }
@@ -188,12 +212,23 @@ void PgCollapseMarginDialog(HWND dialog) {
     PgScreenRectToClient(dialog, &labelRect);
     moveTo(unit, labelRect.top);
   }
-  // Only a gap above the buttons is taken away; the top-left corner stays.
-  const int gap = okRect.top - anchor.bottom;
-  if (gap <= 0) return;
+  // The gap above the buttons is taken away, the top-left corner staying;
+  // a control that stays below the static (a template of another shape)
+  // keeps the room the OK button had below it.
+  int shorten = std::min<int>(okRect.top - anchor.bottom, okRect.bottom - LowestStayingBottom(dialog));
+  if (shorten <= 0) return;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsGroupBox(child)) continue;
+    RECT box{};
+    GetWindowRect(child, &box);
+    PgScreenRectToClient(dialog, &box);
+    if (box.bottom > anchor.bottom)
+      SetWindowPos(child, nullptr, 0, 0, box.right - box.left, std::max<int>(1, box.bottom - box.top - shorten),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   RECT frame{};
   GetWindowRect(dialog, &frame);
-  SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top - gap,
+  SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top - shorten,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

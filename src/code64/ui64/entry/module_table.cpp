@@ -6,6 +6,7 @@
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
 #include "ui64/features/quality_module.hpp"
+#include "ui64/features/printer_option_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -29,7 +30,7 @@ constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {PgQualityOnCommand, PgQualityOnControl, nullptr},
     {},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
-    {},
+    {nullptr, PgPrinterOptionOnControl, nullptr},
     {},
     {},
     {},

@@ -655,8 +655,7 @@ LRESULT CALLBACK GalleryProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
-  StretchBlt(dc, 0, 0, 100 * kCells * kZoom, 100 * kRows * kZoom, GalleryDC(), 0, 0, 100 * kCells, 100 * kRows,
-             SRCCOPY);
+  BitBlt(dc, 0, 0, 100 * kCells * kZoom, 100 * kRows * kZoom, GalleryDC(), 0, 0, SRCCOPY);
   EndPaint(window, &paint);
   return 0;
 }
@@ -725,7 +724,10 @@ TEST_F(PreviewTest, PicturesOfFilledPreviewsAreKeptForReview) {
     BitBlt(gallery.dc(), (cell % kCells) * 100, (cell / kCells) * 100, 100, 100, drawn, 0, 0, SRCCOPY);
     ++cell;
   }
-  GalleryDC() = gallery.dc();
+  MemorySurface zoomed(100 * kCells * kZoom, 100 * kRows * kZoom);
+  StretchBlt(zoomed.dc(), 0, 0, 100 * kCells * kZoom, 100 * kRows * kZoom, gallery.dc(), 0, 0, 100 * kCells,
+             100 * kRows, SRCCOPY);
+  GalleryDC() = zoomed.dc();
   WNDCLASSEXW type{};
   type.cbSize = sizeof type;
   type.lpfnWndProc = GalleryProc;

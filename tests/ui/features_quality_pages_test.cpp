@@ -133,7 +133,9 @@ TEST_F(QualityPages, TheProfileDialogTakesOnlyAProfileOfThisDriver) {
     EXPECT_EQ(run(kFileRefer), c.taken ? 1 : 0);
     EXPECT_EQ(PlatUserFailedSteps(), 0) << "open until Cancel";
     EXPECT_EQ(shown_texts(), c.taken ? std::vector<std::u16string>{} : std::vector<std::u16string>{string(10077)});
-    if (c.taken) EXPECT_EQ(std::u16string(PgGetWorkPathBuffer(ctx_)), c.path);
+    if (c.taken) {
+      EXPECT_EQ(std::u16string(PgGetWorkPathBuffer(ctx_)), c.path);
+    }
   }
   page->kind = static_cast<uint16_t>(page->kind & ~kFileDialogColourProfile);
 }

@@ -260,8 +260,11 @@ TEST_F(QualityModule, TheModeAndDensityChoicesAreLeftWithoutASelection) {
     for (const char16_t *text : {u"one", u"two"}) SendMessageW(choice->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     for (int round = 0; round < (c.message ? 2 : 1); ++round) {
       SendMessageW(choice->window, CB_SETCURSEL, 1, 0);
-      if (round == 0) EXPECT_EQ(command(c.command), 1u);
-      else page_message(c.page, c.message);
+      if (round == 0) {
+        EXPECT_EQ(command(c.command), 1u);
+      } else {
+        page_message(c.page, c.message);
+      }
       EXPECT_EQ(SendMessageW(choice->window, CB_GETCURSEL, 0, 0), CB_ERR);
     }
   }
@@ -283,7 +286,9 @@ TEST_F(QualityModule, ASeventeenthProfileIsRefusedWithItsMessage) {
     EXPECT_EQ(command(kCommandAddCmmProfile), 1u);
     EXPECT_EQ(RulGetCmmCount(ctx_), c.after);
     EXPECT_EQ(shown_texts(), c.refused ? std::vector<std::u16string>{string(10079)} : std::vector<std::u16string>{});
-    if (!c.refused) EXPECT_EQ(profile_name(c.count), u"Proof");
+    if (!c.refused) {
+      EXPECT_EQ(profile_name(c.count), u"Proof");
+    }
   }
 }
 

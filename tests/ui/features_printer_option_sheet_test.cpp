@@ -63,6 +63,7 @@ TEST_F(PrinterOptionSheet, OkWritesTheDeclaredUnitsAndTheTrayToPrinterData) {
       [] {
         PlatUserChooseIndex(kTrayPaperCombo, 1);
         PlatUserClick(kTrayLockCheck, 0);
+        PlatUserCall(KeepPicture, const_cast<char *>("printer_option_sheet.png"));
       },
   };
   EXPECT_TRUE(run(script, PSBTN_OK));

@@ -5,7 +5,6 @@
 // afterwards, and pictures of the filled dialog kept for review.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "ui64/features/printer_option_module.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
+#include "ui64/resources/picture_library.hpp"
 #include "printer_option_script.hpp"
 #include "ui_settings_fixture.hpp"
 
@@ -72,11 +72,6 @@ void Look(void *data) {
     seen->options.push_back(static_cast<uint32_t>(SendMessageW(options, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
 }
 
-void Picture(void *data) {
-  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
-  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
-  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
-}
 
 class PrinterOptions : public UiSettingsFixture {
  protected:
@@ -85,6 +80,10 @@ class PrinterOptions : public UiSettingsFixture {
     // The sheet the dialog opens from has the common controls registered.
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
     ASSERT_TRUE(InitCommonControlsEx(&classes));
+    // The picture library with the option marks.
+    char16_t pictures[kPathBufferChars];
+    ASSERT_TRUE(UiGetPictureLibraryPath(ctx_, pictures, kPathBufferChars));
+    install_module(pictures, MELV_UI_PICTURES);
     const UiHooks hooks = UiLibraryHooks();
     UiSetHooks(&hooks);
     // Module 6 behind the recorder.
@@ -189,12 +188,28 @@ TEST_F(PrinterOptions, AClickOnAnOptionTogglesItThroughTheModelTable) {
   }
 }
 
+// The space bar on the selected entry toggles it as a click does.
+TEST_F(PrinterOptions, TheSpaceBarTogglesTheSelectedEntry) {
+  set({{kDuplex, 0}});
+  then([] {
+    PlatUserFocus(kOptionList);
+    HWND list = OptionPageControl(kOptionList);
+    for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n; ++i)
+      if (SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 146)
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    PlatUserType(u" ");
+  });
+  run_and_confirm();
+  EXPECT_EQ(value(kDuplex), 1u);
+}
+
 // The background an option entry is drawn on: the button face for a grey
 // entry, the window colour otherwise. The entry is drawn into a bitmap the
 // way the list asks its page to draw it.
 struct DrawnEntry {
   uint32_t option;
   COLORREF background = CLR_INVALID;
+  int marked = 0;  // pixels of the mark before the text
 };
 
 void DrawEntry(void *data) {
@@ -215,6 +230,8 @@ void DrawEntry(void *data) {
   item.itemData = entry->option;
   SendMessageW(page, WM_DRAWITEM, kOptionList, reinterpret_cast<LPARAM>(&item));
   entry->background = GetPixel(dc, 199, 1);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) entry->marked += GetPixel(dc, x, y) != entry->background ? 1 : 0;
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
@@ -239,6 +256,7 @@ TEST_F(PrinterOptions, RemoteOutputEntriesAreGreyWithoutTheRemoteUnit) {
     then([&entry] { PlatUserCall(DrawEntry, &entry); });
     run_and_confirm();
     EXPECT_EQ(entry.background, GetSysColor(c.colour));
+    EXPECT_GT(entry.marked, 0);
   }
 }
 
@@ -300,7 +318,7 @@ TEST_F(PrinterOptions, TheSelectedTraysValuesGoToItsOwnItems) {
     PlatUserChooseIndex(kTrayMediaCombo, 1);
     PlatUserClick(kTrayLandscapeRadio, 0);
     PlatUserClick(kTrayLockCheck, 0);
-    PlatUserCall(Picture, const_cast<char *>("printer_option_dialog.png"));
+    PlatUserCall(KeepPicture, const_cast<char *>("printer_option_dialog.png"));
   });
   LRESULT lockShown = -1;
   then([&lockShown] {

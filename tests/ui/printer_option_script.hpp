@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,6 +59,14 @@ inline void ClickOptionEntry(int id, uint32_t option) {
   const std::optional<POINT> point = OptionEntryPoint(id, option);
   ASSERT_TRUE(point.has_value()) << "no entry " << option;
   PlatUserClickAt(id, point->x, point->y, 0);
+}
+
+// The active window as it stands, kept for review under the pictures
+// folder (a callback step; data is the file name).
+inline void KeepPicture(void *data) {
+  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
+  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
 }
 
 // Steps that each queue their scripted input once the step before has run.

@@ -19,6 +19,7 @@
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/resources/picture_drawing.hpp"
+#include "ui64/resources/picture_tables.hpp"
 #include "ui64/services/control_text.hpp"
 
 namespace item = melv::item;
@@ -65,18 +66,20 @@ void DrawOption(SettingsContext *context, PageDescriptor *page, ControlDescripto
   const COLORREF oldBack = SetBkColor(dc, GetSysColor(look.grey ? COLOR_BTNFACE : COLOR_WINDOW));
   SetTextColor(dc, GetSysColor(look.grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
   const std::u16string text = UiLoadEntryString(context, static_cast<uint32_t>(entry.itemData));
-  SIZE size{};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  // The text height of the entry's font: an entry without text keeps the
+  // room for its mark.
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  const int height = static_cast<int>(metrics.tmHeight);
   const RECT &rect = entry.rcItem;
-  ExtTextOutW(dc, rect.left + 2 * size.cy, (rect.top + rect.bottom - size.cy) / 2, ETO_CLIPPED | ETO_OPAQUE, &rect,
+  ExtTextOutW(dc, rect.left + 2 * height, (rect.top + rect.bottom - height) / 2, ETO_CLIPPED | ETO_OPAQUE, &rect,
               text.c_str(), static_cast<UINT>(text.size()), nullptr);
-  // The picture in the square before the text, on the entry's own context.
-  const RECT square{rect.left, rect.top, rect.left + 2 * size.cy, rect.bottom};
-  HANDLE &lent = context->work->pictures.paintDC;
-  const HANDLE saved = lent;
-  lent = dc;
-  UiDrawPicture(context, page, list, nullptr, &square, MAKEINTRESOURCEW(look.picture), kPictureTransparent, 0);
-  lent = saved;
+  // The mark centred in the room before the text.
+  const PictureRow *mark = UiFindPictureRow(look.picture);
+  const int side = mark ? mark->height : 0;
+  const PicturePlace place{dc, list->window, rect, rect.left + (2 * height - side) / 2,
+                           (rect.top + rect.bottom - side) / 2};
+  UiDrawThemedPicture(context, page, place, MAKEINTRESOURCEW(look.picture), kPictureTransparent, 0);
   SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
   SetBkColor(dc, oldBack);
 }

@@ -281,12 +281,13 @@ TEST_F(FileDialogRuns, EachKindChecksTheFileItIsGiven) {
     for (uint16_t id : c.messages) expected.push_back(string(id));
     EXPECT_EQ(shown_texts(), expected);
   }
-  // The chosen picture went to the stamp-picture page's file control.
+  // The chosen picture and the chosen overlay went to the file item that
+  // both dialogs' file controls show: the overlay loaded last.
   ControlDescriptor *file = CfgFindControlById(ctx_, nullptr, 2341);
   ASSERT_NE(file, nullptr);
   char16_t text[1025] = {};
   CfgReadItemText(ctx_, CfgFindDescriptorByNameIndex(ctx_, file->nameIndex), text);
-  EXPECT_EQ(std::u16string(text), u"C:\\nst\\pic.bmp");
+  EXPECT_EQ(std::u16string(text), u"C:\\nst\\plain.npo");
   EXPECT_EQ(printer_key(u"RefFilePath"), u"C:\\nst");
 }
 

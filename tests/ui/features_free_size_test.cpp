@@ -18,6 +18,7 @@
 #include "core/model_names.hpp"
 #include "core/units.hpp"
 #include "core/user_lists.hpp"
+#include "feature_module_helpers.hpp"
 #include "memory_surface.hpp"
 #include "plat/controls.h"
 #include "subclass_page_fixture.hpp"
@@ -34,20 +35,6 @@ constexpr uint32_t kCustomPaper = 256;
 constexpr int16_t kMultiPurposeTray = 4;  // has limits in the model's table
 constexpr int16_t kTrayWithoutLimits = 5;
 
-// The context's copy of module 4 takes melvui's callbacks.
-void UseUiModule(SettingsContext *context) {
-  FeatureModuleVector *modules = context->work->context.featureModules;
-  ASSERT_NE(modules, nullptr);
-  for (int64_t i = 0; i < modules->count; ++i) {
-    FeatureModule &module = modules->records[i];
-    if (module.event != RulFreeSizeOnEvent) continue;
-    module.command = PgFreeSizeOnCommand;
-    module.control = reinterpret_cast<void *>(PgFreeSizeOnControl);
-    return;
-  }
-  FAIL() << "no custom-size module";
-}
-
 int32_t Value(SettingsContext *context, uint16_t id) {
   return static_cast<int32_t>(static_cast<uint32_t>(CfgGetItemValue(context, id)));
 }
@@ -56,29 +43,21 @@ void Set(SettingsContext *context, uint16_t id, int64_t value) {
 }
 
 // Over the model's own pages, without windows: the input dialog's first
-// length and width edits carry the custom paper size's nodes, as the
-// description gives them.
+// length and width edits have their nodes in the description.
 class FreeSizeCommands : public UiSettingsFixture {
  protected:
   void SetUp() override {
     UiSettingsFixture::SetUp();
-    UseUiModule(ctx_);
+    ASSERT_TRUE(UseUiModule(ctx_, RulFreeSizeOnEvent, PgFreeSizeOnCommand, PgFreeSizeOnControl));
     input_ = CfgFindPage(ctx_, kFreeSizeInputPage);
     ASSERT_NE(input_, nullptr);
     length_ = CfgFindControlById(ctx_, input_, 2682);
     width_ = CfgFindControlById(ctx_, input_, 2689);
     ASSERT_TRUE(length_ && width_);
-    length_->node = RulFindItemNode(item::kdmPaperFreeSizeLength, ctx_);
-    width_->node = RulFindItemNode(item::kdmPaperFreeSizeWidth, ctx_);
-    ASSERT_TRUE(length_->node && width_->node);
-  }
-  void TearDown() override {
-    if (length_) length_->node = nullptr;
-    if (width_) width_->node = nullptr;
-    UiSettingsFixture::TearDown();
+    ASSERT_TRUE(RulGetControlNode(ctx_, length_) && RulGetControlNode(ctx_, width_));
   }
   int32_t node_current(const ControlDescriptor *control) {
-    return static_cast<int32_t>(RulGetNodeValue(control->node));
+    return static_cast<int32_t>(RulGetNodeValue(RulGetControlNode(ctx_, control)));
   }
   // The unit dialog confirmed with the unit it shows.
   void confirm_unit(int unit) {
@@ -120,6 +99,9 @@ TEST_F(FreeSizeCommands, TheInputDialogBindsToThePaperOrThePrintSize) {
       {2702, item::kdmPaperFreeSizeOrient, item::kdmPrintFreeSizeOrient},
       {3074, item::wdmPaperFreeSizeOrient2, item::wdmPrintFreeSizeOrient2},
   };
+  const ControlDescriptor *listEdit = CfgFindControlById(ctx_, CfgFindPage(ctx_, kFreeSizePage), 2220);
+  ASSERT_NE(listEdit, nullptr);
+  const ItemDescriptor *listItem = listEdit->item;
   for (uint16_t command : {kCommandBindPrintSizeInput, kCommandBindPaperSizeInput, kCommandBindPrintSizeInput}) {
     CfgSendModuleCommand(ctx_, command);
     for (const auto &row : rows) {
@@ -130,7 +112,7 @@ TEST_F(FreeSizeCommands, TheInputDialogBindsToThePaperOrThePrintSize) {
     }
   }
   // The size list's own controls are left alone.
-  EXPECT_EQ(CfgFindControlById(ctx_, CfgFindPage(ctx_, kFreeSizePage), 2220)->item, nullptr);
+  EXPECT_EQ(listEdit->item, listItem);
 }
 
 TEST_F(FreeSizeCommands, OnlyAStrictlyShorterLengthTurnsRound) {
@@ -311,7 +293,7 @@ TEST_F(FreeSizeCommands, TheLimitValueIsTheFirstShownEditsNodeValue) {
 // another may move by the rounding of the conversions, never further.
 TEST_F(FreeSizeCommands, SwitchingTheUnitKeepsTheNodesValueExactly) {
   const int32_t length = node_current(length_);
-  const int32_t width = 9921;  // A4's width, not the node's value
+  const int32_t width = 9000;  // not the node's value
   ASSERT_NE(width, node_current(width_));
   enter_custom_paper(0);
   Set(ctx_, item::kdmPaperFreeSizeLength, length);
@@ -320,13 +302,13 @@ TEST_F(FreeSizeCommands, SwitchingTheUnitKeepsTheNodesValueExactly) {
   EXPECT_EQ(Value(ctx_, item::wdmDspUnit), 1);
   EXPECT_EQ(static_cast<uint32_t>(Value(ctx_, item::kdmPaperINCHLength)),
             CfgDotsToUnits(kUnitInch, static_cast<uint32_t>(length), kDeviceDpi));
-  EXPECT_EQ(Value(ctx_, item::kdmPaperINCHWidth), 826);  // 210.0 mm = 8.26 in, truncated
+  EXPECT_EQ(Value(ctx_, item::kdmPaperINCHWidth), 750);  // 190.5 mm = 7.50 in
   confirm_unit(0);
   EXPECT_EQ(Value(ctx_, item::wdmDspUnit), 0);
   EXPECT_EQ(Value(ctx_, item::kdmPaperFreeSizeLength), length);
   const int32_t back = Value(ctx_, item::kdmPaperFreeSizeWidth);
-  EXPECT_LE(std::abs(CfgDotsToUnits(kUnitMetric, static_cast<uint32_t>(back), kDeviceDpi) -
-                     static_cast<int64_t>(2100)),
+  EXPECT_LE(std::abs(static_cast<int64_t>(CfgDotsToUnits(kUnitMetric, static_cast<uint32_t>(back), kDeviceDpi)) -
+                     int64_t{1905}),
             1);
   EXPECT_EQ(back % 2, 0);
 }
@@ -382,7 +364,7 @@ class FreeSizeList : public SubclassPageFixture {
     SubclassPageFixture::SetUp();
     page_.id = kFreeSizePage;
     ctx_->pageId = kFreeSizePage;
-    UseUiModule(ctx_);
+    ASSERT_TRUE(UseUiModule(ctx_, RulFreeSizeOnEvent, PgFreeSizeOnCommand, PgFreeSizeOnControl));
     UisInitFreeSizeSlots(ctx_);
     list_ = add(0x2f, kFreeSizeSlotList, u"LISTBOX", {10, 10, 200, 160}, LBS_OWNERDRAWFIXED | LBS_NOTIFY);
     width_ = add(0x3f, 2224, u"EDIT", {210, 10, 300, 30});

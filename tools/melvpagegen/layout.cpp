@@ -79,6 +79,22 @@ constexpr KindLook kLooks[] = {
 };
 constexpr KindLook kUnknownKind = {0, "STATIC", kStatic, 10, Caption::optional_title};
 
+// Controls whose look differs from their kind's: the printer-option
+// dialog's tray list is filled by the page's code as an owner-drawn report
+// list view (rows in four columns under a header) although its kind is the
+// list box's, and its option list shows every optional unit at once.
+struct PageLook {
+  int page;
+  int control;
+  KindLook look;
+};
+constexpr PageLook kPageLooks[] = {
+    {1011, 2166,
+     {0x2a, "\"SysListView32\"", "LVS_REPORT LVS_SINGLESEL LVS_SHOWSELALWAYS LVS_OWNERDRAWFIXED WS_BORDER WS_TABSTOP",
+      76, Caption::none}},
+    {1011, 2164, {0x2f, "LISTBOX", kOwnerList, 150, Caption::none}},
+};
+
 const KindLook &look_of(int kind) {
   for (const KindLook &look : kLooks)
     if (look.kind == kind) return look;
@@ -148,8 +164,14 @@ class PageLayout {
   }
 
   // `captioned`: the control's caption is the string of its id.
+  const KindLook &look_on_page(const ControlRow &c) const {
+    for (const PageLook &look : kPageLooks)
+      if (look.page == page_.id && look.control == c.id) return look.look;
+    return look_of(c.kind);
+  }
+
   Cell cell(const ControlRow &c, bool captioned = true) {
-    const KindLook &look = look_of(c.kind);
+    const KindLook &look = look_on_page(c);
     Cell cell;
     cell.height = look.height;
     TemplateItem item{look.class_name, c.id, "\"\"", 0, 0, kColumnWidth, look.height, look.styles};

@@ -6,6 +6,8 @@
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
 #include "ui64/features/free_size_module.hpp"
+#include "ui64/features/printer_option_module.hpp"
+#include "ui64/features/quality_module.hpp"
 #include "ui64/features/stamp_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
@@ -27,10 +29,10 @@ struct UiModuleSlots {
 constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {},
     {nullptr, PgStampOnControl, PgStampOnEvent},
-    {},
+    {PgQualityOnCommand, PgQualityOnControl, nullptr},
     {PgFreeSizeOnCommand, PgFreeSizeOnControl, nullptr},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
-    {},
+    {nullptr, PgPrinterOptionOnControl, nullptr},
     {},
     {},
     {},

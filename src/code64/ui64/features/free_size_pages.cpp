@@ -152,10 +152,13 @@ intptr_t SlotListCommand(SettingsContext *context, PageDescriptor *page, Control
 }
 
 // After a field's change the list shows the current slot again with the
-// field's value stored in it.
+// field's value stored in it. The fields show their values before the list
+// has loaded a slot into them (it comes last on the page): what they hold
+// then belongs to no slot and is not stored.
 void StoreIntoCurrent(SettingsContext *context, PageDescriptor *page) {
   const int current = PgCurrentFreeSizeSlot(context);
   HWND list = SlotListWindow(context, page);
+  if (list && SendMessageW(list, LB_GETCOUNT, 0, 0) != UisGetFreeSizeMax(context)) return;
   if (list) SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
   CfgItemsToFreeSizeSlot(context, current);
   Repaint(list);

@@ -39,18 +39,6 @@ constexpr uint32_t kCheckPresetFile = kFilePresetSet;                     // 4
 constexpr uint32_t kCheckSettingsFile = kFileDriverName | kFilePresetSet;  // 0x20004
 constexpr const char16_t *kSpoolFolderValue = u"SpoolDirectory";
 
-FileDialogCall CallOf(HWND window) {
-  FileDialogCall call{window, nullptr, nullptr, 0};
-  call.context = reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (call.context && call.context->work) {
-    call.page = CfgFindPage(call.context, static_cast<uint16_t>(call.context->pageId));
-    call.kind = UiFileDialogKind(call.page);
-  } else {
-    call.context = nullptr;
-  }
-  return call;
-}
-
 void SetApplied(const FileDialogCall &call, uint8_t applied) { call.context->work->sheet.applied = applied; }
 
 std::u16string Extension(const FileDialogCall &call) { return std::u16string(UiPageExtension(call.page)); }
@@ -216,7 +204,7 @@ UINT_PTR RunOk(const FileDialogCall &call) {
 UINT_PTR RunInit(HWND window, LPARAM lParam) {
   const auto *record = reinterpret_cast<const OPENFILENAMEW *>(lParam);
   if (record) SetWindowLongPtrW(window, GWLP_USERDATA, record->lCustData);
-  const FileDialogCall call = CallOf(window);
+  const FileDialogCall call = UiFileDialogCallOf(window);
   if (CfgIsVistaOrLater()) {
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
     SetWindowLongPtrW(window, GWL_EXSTYLE, style & ~static_cast<LONG_PTR>(WS_EX_CONTEXTHELP));
@@ -266,11 +254,23 @@ UINT_PTR RunCommand(const FileDialogCall &call, WPARAM wParam) {
 
 }  // namespace
 
+FileDialogCall UiFileDialogCallOf(HWND window) {
+  FileDialogCall call{window, nullptr, nullptr, 0};
+  call.context = reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (call.context && call.context->work) {
+    call.page = CfgFindPage(call.context, static_cast<uint16_t>(call.context->pageId));
+    call.kind = UiFileDialogKind(call.page);
+  } else {
+    call.context = nullptr;
+  }
+  return call;
+}
+
 UINT_PTR CALLBACK UiFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) return RunInit(window, lParam);
   if (message == WM_HELP || message == WM_CONTEXTMENU) return 1;
   if (message != WM_COMMAND) return 0;
-  const FileDialogCall call = CallOf(window);
+  const FileDialogCall call = UiFileDialogCallOf(window);
   if (!call.context || !call.page) return 0;
   return RunCommand(call, wParam);
 }

@@ -123,6 +123,13 @@ int CfgGetControlRangeUnits(SettingsContext *context, const ControlDescriptor *c
     *maximum = CfgItemDotsToDisplayUnits(context, 0, hi);
     return 1;
   }
+  return CfgGetControlNodeRangeUnits(context, control, minimum, maximum);
+}
+
+int CfgGetControlNodeRangeUnits(SettingsContext *context, const ControlDescriptor *control, uint32_t *minimum,
+                                uint32_t *maximum) {
+  if (!control || !minimum || !maximum) return 0;
+  int32_t lo = 0, hi = 0;
   if (!RulGetControlNodeRange(context, control, &lo, &hi)) return 0;
   RangeToUnits(DisplayUnitOf(context), lo < 0 ? 0u : static_cast<uint32_t>(lo), hi < 0 ? 0u : static_cast<uint32_t>(hi),
                minimum, maximum);

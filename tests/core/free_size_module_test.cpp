@@ -163,15 +163,21 @@ TEST_F(FreeSizeModule, InchEntryKeepsTheInchItemsInStepWithTheEdits) {
 TEST_F(FreeSizeModule, APageChangeKeepsTheInchSizeInsideTheEditRanges) {
   inch_entry(true);
   context_->pageId = 1041;
-  CfgSetItemValue(context_, item::kdmPaperFreeSizeTray, 4);
+  // Tray 3 takes 7.17-17.00 in; the sizes lie inside the edits' own node
+  // ranges, past the tray's.
+  CfgSetItemValue(context_, item::kdmPaperFreeSizeTray, 2);
   CfgSetItemValue(context_, item::kdmPaperFreeSizeOrient, 1);
-  CfgSetItemValue(context_, item::kdmPaperFreeSizeLength, 80000);  // 66.67 in, above 49.60
-  CfgSetItemValue(context_, item::kdmPaperFreeSizeWidth, 1200);    // 1.00 in, below 2.52
+  CfgSetItemValue(context_, item::kdmPaperFreeSizeLength, 30000);  // 25.00 in, above 17.00
+  CfgSetItemValue(context_, item::kdmPaperFreeSizeWidth, 3100);    // 2.59 in, below 7.17
   CfgSetItemValue(context_, 594, 1);
   CfgSetItemValue(context_, 595, 1);
   EXPECT_EQ(send(42, nullptr), 1u);
-  EXPECT_EQ(CfgGetItemValue(context_, 594), 4960u);
-  EXPECT_EQ(CfgGetItemValue(context_, 595), 252u);
+  EXPECT_EQ(CfgGetItemValue(context_, 594), 1700u);
+  EXPECT_EQ(CfgGetItemValue(context_, 595), 717u);
+  // Beyond the node's own range the edit keeps what the user typed.
+  CfgSetItemValue(context_, item::kdmPaperFreeSizeLength, 80000);
+  EXPECT_EQ(send(42, nullptr), 1u);
+  EXPECT_EQ(CfgGetItemValue(context_, 594), 6667u);
 
   // Without a visible length edit on the input page nothing changes.
   PageDescriptor *page = CfgFindPage(context_, 1041);

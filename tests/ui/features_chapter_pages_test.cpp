@@ -23,6 +23,7 @@
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
+#include "feature_module_helpers.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
@@ -69,14 +70,7 @@ class ChapterPages : public UiSettingsFixture {
     UiSettingsFixture::SetUp();
     const UiHooks hooks = UiLibraryHooks();
     UiSetHooks(&hooks);
-    FeatureModuleVector *modules = ctx_->work->context.featureModules;
-    for (int64_t i = 0; modules && i < modules->count; ++i) {
-      FeatureModule &module = modules->records[i];
-      if (module.event != RulChapterOnEvent) continue;
-      module.command = PgChapterOnCommand;
-      module.control = reinterpret_cast<void *>(PgChapterOnControl);
-      module.event = PgChapterOnEvent;
-    }
+    ASSERT_TRUE(UseUiModule(ctx_, RulChapterOnEvent, PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent));
     CfgSetItemValue(ctx_, item::wdmChapterMax, kRows);
     CfgSetItemValue(ctx_, item::wdmChapterTrayMax, 8);
     RulFreeChapterList(ctx_);

@@ -20,6 +20,7 @@
 #include "core/model_names.hpp"
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
+#include "feature_module_helpers.hpp"
 #include "memory_surface.hpp"
 #include "merge_helpers.hpp"
 #include "plat/controls.h"
@@ -72,17 +73,9 @@ class ChapterDialogTest : public SubclassPageFixture {
   // The context's copy of module 5 takes melvui's callbacks, as melvui's
   // module table gives them.
   void UseUiModule() {
-    FeatureModuleVector *modules = ctx_->work->context.featureModules;
-    ASSERT_NE(modules, nullptr);
-    for (int64_t i = 0; i < modules->count; ++i) {
-      FeatureModule &module = modules->records[i];
-      if (module.event != RulChapterOnEvent) continue;
-      module.command = PgChapterOnCommand;
-      module.control = reinterpret_cast<void *>(PgChapterOnControl);
-      module.event = PgChapterOnEvent;
-      return;
-    }
-    FAIL() << "no chapter module";
+    ASSERT_TRUE(melv::test::UseUiModule(ctx_, RulChapterOnEvent, PgChapterOnCommand, PgChapterOnControl,
+                                        PgChapterOnEvent))
+        << "no chapter module";
   }
 
   void set_rows(const std::vector<Row> &rows) {
@@ -429,35 +422,15 @@ TEST_F(ChapterDialogTest, TheListDrawsEachRowInFiveColumns) {
   list_->id = kChapterList;
 }
 
-// The test page hands its owner-drawn list's drawing to the module, as the
-// page procedure does.
-struct DrawingPage {
-  static inline WNDPROC previous = nullptr;
-  static inline SettingsContext *context = nullptr;
-  static inline PageDescriptor *page = nullptr;
-  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DRAWITEM && page) {
-      ControlDescriptor *control = CfgFindControlById(context, page, static_cast<uint16_t>(wParam));
-      if (control && PgChapterOnControl(context, page, control, message, wParam, lParam, nullptr)) return TRUE;
-    }
-    return CallWindowProcW(previous, window, message, wParam, lParam);
-  }
-};
-
 TEST_F(ChapterDialogTest, TheFilledDialogIsKeptForReview) {
   set_rows({{3, 1, 0, 1}, {10, 1, kRange, 2, u"10-20"}, {25, 1, 1, 0}});
   SetWindowTextW(edit_->window, u"3,10-20,25");
   select(1);
-  DrawingPage::context = ctx_;
-  DrawingPage::page = &page_;
-  DrawingPage::previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DrawingPage::Proc)));
+  const DrawingPage drawing(window_, ctx_, &page_, PgChapterOnControl);
   std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
   const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/chapter_dialog.png";
   EXPECT_TRUE(PlatWindowWritePicture(window_, png.c_str()));
   EXPECT_GT(std::filesystem::file_size(png), 0u);
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DrawingPage::previous));
-  DrawingPage::page = nullptr;
 }
 
 TEST_F(ChapterDialogTest, TheChapterBoxWarnsOnceWhenAChapterUsesThePaperSource) {

@@ -23,6 +23,7 @@
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/resources/picture_library.hpp"
+#include "shown_page.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
@@ -30,11 +31,9 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kModalKind = 0x4;
 constexpr uint16_t kPaperSize = 2017;
 constexpr uint16_t kJobNotice = 3420;  // MVX_IDC_UTILITY_CHOICE_NOTIFY_ERROR
 constexpr uint32_t kJobBinderOn = 6441;
-constexpr uint16_t kSheetKinds = 0x3 | 0xF0;
 
 class FilledPagesTest : public UiSettingsFixture {
  protected:
@@ -49,52 +48,21 @@ class FilledPagesTest : public UiSettingsFixture {
   }
   void TearDown() override {
     EventRecorder::answer() = nullptr;
-    if (frame_) DestroyWindow(frame_);
+    shown_.close();
     UiSetHooks(nullptr);
     UiReleasePageResources(ctx_);
     UiSettingsFixture::TearDown();
   }
 
-  // Shows the page as melvpages does (a sheet page inside a one-page
-  // sheet, any other as its dialog) with its posted layout run → the
-  // page's window.
-  HWND show(uint16_t id) {
-    PageDescriptor *page = CfgFindPage(ctx_, id);
-    if (!page) return nullptr;
-    record_ = PROPSHEETPAGEW{};
-    record_.dwSize = sizeof record_;
-    record_.hInstance = CfgLoadResourceLibrary(ctx_);
-    record_.pszTemplate = MAKEINTRESOURCEW(id);
-    record_.pfnDlgProc = UiPageOuterProc;
-    record_.lParam = reinterpret_cast<LPARAM>(ctx_);
-    ctx_->pageId = id;
-    HWND shown = nullptr;
-    if ((page->kind & kSheetKinds) && !(page->kind & kModalKind)) {
-      PROPSHEETHEADERW header{};
-      header.dwSize = sizeof header;
-      header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_NOAPPLYNOW;
-      header.pszCaption = u"Sheet";
-      header.nPages = 1;
-      header.ppsp = &record_;
-      frame_ = reinterpret_cast<HWND>(PropertySheetW(&header));
-      shown = frame_ ? reinterpret_cast<HWND>(SendMessageW(frame_, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
-    } else {
-      frame_ = CreateDialogParamW(record_.hInstance, record_.pszTemplate, nullptr, UiPageOuterProc,
-                                  reinterpret_cast<LPARAM>(&record_));
-      shown = frame_;
-    }
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    return shown;
-  }
+  // Shows the page as melvpages does → the page's window.
+  HWND show(uint16_t id) { return shown_.show(ctx_, id); }
   void keep_picture(uint16_t id) {
     const std::filesystem::path folder = std::filesystem::path(MELV_UI_PICTURE_OUTPUT) / "filled";
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(PlatWindowWritePicture(frame_, (folder / (std::to_string(id) + ".png")).c_str()));
+    EXPECT_TRUE(PlatWindowWritePicture(shown_.frame(), (folder / (std::to_string(id) + ".png")).c_str()));
   }
   void close() {
-    DestroyWindow(frame_);
-    frame_ = nullptr;
+    shown_.close();
   }
   std::u16string string(uint16_t id) {
     char16_t text[256] = {};
@@ -117,8 +85,7 @@ class FilledPagesTest : public UiSettingsFixture {
     return count;
   }
 
-  PROPSHEETPAGEW record_{};
-  HWND frame_ = nullptr;
+  ShownPage shown_;
 };
 
 // Each control's window shows the state of its record; lists of the page

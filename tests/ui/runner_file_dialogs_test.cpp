@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dialogs.hpp"
@@ -280,12 +281,13 @@ TEST_F(FileDialogRuns, EachKindChecksTheFileItIsGiven) {
     for (uint16_t id : c.messages) expected.push_back(string(id));
     EXPECT_EQ(shown_texts(), expected);
   }
-  // The chosen picture went to the stamp-picture page's file control.
+  // The chosen picture and the chosen overlay went to the file item that
+  // both dialogs' file controls show: the overlay loaded last.
   ControlDescriptor *file = CfgFindControlById(ctx_, nullptr, 2341);
   ASSERT_NE(file, nullptr);
   char16_t text[1025] = {};
   CfgReadItemText(ctx_, CfgFindDescriptorByNameIndex(ctx_, file->nameIndex), text);
-  EXPECT_EQ(std::u16string(text), u"C:\\nst\\pic.bmp");
+  EXPECT_EQ(std::u16string(text), u"C:\\nst\\plain.npo");
   EXPECT_EQ(printer_key(u"RefFilePath"), u"C:\\nst");
 }
 
@@ -301,9 +303,14 @@ TEST_F(FileDialogRuns, ReadTakesTheFilesSettingsAndKeepsThem) {
   EXPECT_EQ(outcome(), std::vector<uint32_t>{kEventDialogConfirmed});
 }
 
-TEST_F(FileDialogRuns, AColourProfileRunOfThePictureDialogTakesAnyNameAndItsOwnFolderKey) {
+TEST_F(FileDialogRuns, AColourProfileRunOfThePictureDialogTakesAProfileAndItsOwnFolderKey) {
   constexpr uint16_t kPicture = 4003;
-  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\screen.icm", "profile"));
+  // A printer profile of this driver: its module, class, space, signature and maker.
+  std::string profile(52, '\0');
+  for (const auto &[at, field] : {std::pair<size_t, const char *>{4, "MELV"}, {12, "prtr"}, {20, "RGB "}, {36, "acsp"},
+                                  {48, "KSTR"}})
+    profile.replace(at, 4, field);
+  ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\screen.icm", profile));
   ASSERT_TRUE(CreateDirectoryW(u"C:\\prof", nullptr));
   put_printer_key(u"RefFile2Path", u"C:\\prof");
   put_printer_key(u"RefFilePath", u"C:\\pictures");

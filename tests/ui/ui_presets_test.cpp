@@ -233,6 +233,9 @@ TEST_F(UiPresets, CustomSizeSlotsAreSeededFromTheDriverIniOrAsA4Portrait) {
     EXPECT_EQ(slot.tray, kDefaultFreeSizeTray);
     EXPECT_EQ(slot.orientation, kDefaultFreeSizeOrientation);
   }
+  // Named by its string, listed with the size it was given.
+  EXPECT_STREQ(ctx_->work->lists.freeSizes[0].name, "Custom size 1 ");
+  EXPECT_STREQ(ctx_->work->lists.freeSizes[0].displayTextA, "Custom size 1 (210.0 x 297.0mm)");
   // Stored and read back as the user's custom sizes; the settings as before.
   set(kPresetItem, 5);
   ASSERT_EQ(UisSaveFreeSizeTable(ctx_), 1);

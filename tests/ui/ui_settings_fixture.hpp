@@ -10,6 +10,7 @@
 #include "companions.hpp"
 #include "core/build_variant.hpp"
 #include "core/driver_folder.hpp"
+#include "core/string_resources.hpp"
 #include "plat/user_script.h"
 #include "settings_file_fixture.hpp"
 #include "ui64/services/settings_transfer.hpp"
@@ -38,6 +39,18 @@ class UiSettingsFixture : public SettingsFileFixture {
     return list;
   }
   static std::u16string text_of(const PlatMessageBoxRecord &box) { return std::u16string(box.text); }
+  // The texts of the boxes shown, in order.
+  static std::vector<std::u16string> shown_texts() {
+    std::vector<std::u16string> texts;
+    for (const PlatMessageBoxRecord &box : boxes()) texts.emplace_back(box.text);
+    return texts;
+  }
+  // A string of the installed resource library, unformatted.
+  std::u16string string(uint16_t id) {
+    char16_t text[512] = {};
+    CfgLoadString(ctx_, id, text, 512, 0);
+    return text;
+  }
 };
 
 }  // namespace melv::test

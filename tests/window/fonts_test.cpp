@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <map>
 
+#include "test_fonts.hpp"
 #include "window_fixture.hpp"
 
 namespace melv::test {
@@ -89,6 +90,42 @@ TEST_F(FontsTest, TheDesktopListsEveryInstalledFamilyOnceInOrder) {
   EXPECT_EQ(none.calls, 0);
   ReleaseDC(GetDesktopWindow(), desktop);
   EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, collect, 0), 0);
+}
+
+// A configuration of the tests' own stands for other installed fonts until
+// the system's comes back; a file that is not there changes nothing.
+TEST_F(FontsTest, AFontConfigurationStandsForTheInstalledFamilies) {
+  HDC desktop = GetDC(GetDesktopWindow());
+  const auto families = [desktop] {
+    Listed listed;
+    EnumFontFamiliesW(desktop, nullptr, collect, reinterpret_cast<LPARAM>(&listed));
+    return listed;
+  };
+  {
+    TestFontConfiguration fonts;
+    ASSERT_TRUE(fonts.loaded());
+    const Listed listed = families();
+    for (const char16_t *name : {u"@DejaVu Sans Mono", u"Arial", u"DejaVu Sans"}) {
+      ASSERT_EQ(listed.types.count(name), 1u) << narrow(name);
+      EXPECT_EQ(listed.types.at(name), static_cast<DWORD>(TRUETYPE_FONTTYPE));
+    }
+    EXPECT_EQ(listed.types.count(u"DejaVu Sans Mono") + listed.types.count(u"DejaVu Serif"), 0u);
+    EXPECT_EQ(listed.families.front(), u"@DejaVu Sans Mono") << "sorted by name";
+    // A face is found under the name the configuration gives it.
+    HFONT arial = font_of(u"Arial", -16);
+    HGDIOBJ old = SelectObject(desktop, arial);
+    char16_t face[LF_FACESIZE] = {};
+    GetTextFaceW(desktop, LF_FACESIZE, face);
+    EXPECT_EQ(std::u16string(face), u"DejaVu Serif") << "the family inside the file";
+    SelectObject(desktop, old);
+    DeleteObject(arial);
+    EXPECT_FALSE(PlatUseFontConfiguration("/no/such/fonts.conf"));
+    EXPECT_EQ(families().families, listed.families);
+  }
+  const Listed system = families();
+  EXPECT_EQ(system.types.count(u"Arial"), 0u);
+  EXPECT_EQ(system.types.count(u"DejaVu Sans Mono"), 1u);
+  ReleaseDC(GetDesktopWindow(), desktop);
 }
 
 TEST_F(FontsTest, MeasuringGivesTheSameAnswerEveryRun) {

@@ -25,6 +25,9 @@ int RulGetFreeSizeLimits(SettingsContext *context, int16_t tray, int16_t orienta
 // the custom-size pages, 0 for any other control or page (outputs untouched).
 int RulGetFreeSizeControlLimits(SettingsContext *context, const ControlDescriptor *control, int32_t *maximum,
                                 int32_t *minimum);
+// The same for the page given instead of the context's page in front.
+int RulGetFreeSizePageLimits(SettingsContext *context, uint16_t pageId, const ControlDescriptor *control,
+                             int32_t *maximum, int32_t *minimum);
 // 1 when the control is missing or hidden (bits 0-1 of its state).
 int RulIsFreeSizeControlHidden(const ControlDescriptor *control);
 // The first visible numbered length (length non-zero) or width edit of the

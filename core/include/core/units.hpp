@@ -44,3 +44,7 @@ int CfgGetFreeSizeLimitsIn(SettingsContext *context, uint16_t id, uint32_t unit,
 // none. Answers 1 when it set them.
 int CfgGetControlRangeUnits(SettingsContext *context, const ControlDescriptor *control, uint32_t *minimum,
                             uint32_t *maximum);
+// The same from the control's numeric node alone, without the custom-size
+// limits: minimum rounded up, maximum rounded down.
+int CfgGetControlNodeRangeUnits(SettingsContext *context, const ControlDescriptor *control, uint32_t *minimum,
+                                uint32_t *maximum);

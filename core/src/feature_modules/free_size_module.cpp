@@ -185,12 +185,17 @@ int RulGetFreeSizeLimits(SettingsContext *context, int16_t tray, int16_t orienta
 
 int RulGetFreeSizeControlLimits(SettingsContext *context, const ControlDescriptor *control, int32_t *maximum,
                                 int32_t *minimum) {
+  return context ? RulGetFreeSizePageLimits(context, context->pageId, control, maximum, minimum) : 0;
+}
+
+int RulGetFreeSizePageLimits(SettingsContext *context, uint16_t pageId, const ControlDescriptor *control,
+                             int32_t *maximum, int32_t *minimum) {
   if (!context || !control) return 0;
   int16_t tray = 0, orientation = 0;
-  if (context->pageId == kFreeSizePage) {
+  if (pageId == kFreeSizePage) {
     tray = TrayItem(context, item::wdmFreeSizeTray);
     orientation = TrayItem(context, item::wdmFreeSizeOrient);
-  } else if (context->pageId == kFreeSizeInputPage) {
+  } else if (pageId == kFreeSizeInputPage) {
     const bool input = CfgGetItemValue(context, item::wdmInputFreeSizeType) == 1;
     tray = TrayItem(context, input ? item::kdmPaperFreeSizeTray : item::kdmPrintFreeSizeTray);
     orientation = TrayItem(context, input ? item::kdmPaperFreeSizeOrient : item::kdmPrintFreeSizeOrient);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -494,6 +495,34 @@ PLATAPI int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW l
     first = end;
   }
   return answer;
+}
+
+PLATAPI BOOL PlatUseFontConfiguration(const char *fonts_conf) {
+  FcConfig *loaded = nullptr;
+  if (fonts_conf == nullptr) {
+    loaded = FcInitLoadConfigAndFonts();
+  } else if (std::FILE *file = std::fopen(fonts_conf, "rb")) {
+    // fontconfig takes a missing file quietly for an empty one.
+    std::fclose(file);
+    loaded = FcConfigCreate();
+    if (loaded != nullptr && (!FcConfigParseAndLoad(loaded, reinterpret_cast<const FcChar8 *>(fonts_conf), FcFalse) ||
+                              !FcConfigBuildFonts(loaded))) {
+      FcConfigDestroy(loaded);
+      loaded = nullptr;
+    }
+  }
+  if (loaded == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  FontEngine &e = engine();
+  std::lock_guard<std::mutex> guard(e.lock);
+  if (e.config != nullptr) FcConfigDestroy(e.config);
+  e.config = loaded;
+  // Names are matched again against the new fonts; opened faces stay, as
+  // cairo's fonts made from them may still be in use.
+  e.matches.clear();
+  return TRUE;
 }
 
 }  // extern "C"

@@ -17,6 +17,8 @@ struct UserListState {
   // Slots 0-9 the ten custom sizes, 10 the user size of paper 256, 11 the
   // size of paper 448.
   FreeSizeSlot freeSizes[kFreeSizeSlotCount];
+  // The slot melvui's custom-size list shows in the items (0-9).
+  int32_t currentFreeSize;
   // Per preset slot the packed values of the preset and stamp set members,
   // or null.
   uint8_t *presetImages[kPresetSlotCount];

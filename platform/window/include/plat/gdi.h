@@ -532,6 +532,12 @@ PLATAPI int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
  * NEWTEXTMETRICW at the family's em height; the answer is its last one, or
  * 1 when none was made (also for a family that is not there). */
 PLATAPI int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);
+/* Not of the platform: the fonts come from the fontconfig configuration in
+ * the file from now on (its fonts, aliases and scan-time edits), as if the
+ * system had those fonts installed; NULL goes back to the system's. Fonts
+ * already created keep their faces until they are matched again. FALSE
+ * when the file cannot be loaded (the fonts in use stay). */
+PLATAPI BOOL PlatUseFontConfiguration(const char *fonts_conf);
 
 /* ---- Bitmaps and transfers ----------------------------------------------- */
 PLATAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);

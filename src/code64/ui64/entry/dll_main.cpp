@@ -6,6 +6,7 @@
 #include "core/hooks.hpp"
 #include "ui64/entry/module_table.hpp"
 #include "ui64/entry/ui_entry.hpp"
+#include "ui64/features/colour_profile_header.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/services/settings_transfer.hpp"
 
@@ -26,6 +27,7 @@ BOOL UiDllMain(HINSTANCE instance, DWORD reason, void *) {
     CfgSetBuildVariant(CoreVariant::Ui);
     CoreHooks hooks = UiCoreHooks();
     hooks.getFeatureModules = UiGetFeatureModules;
+    hooks.judgeHookValue = PgJudgeHookValue;
     CfgSetHooks(&hooks);
     const UiHooks uiHooks = UiLibraryHooks();
     UiSetHooks(&uiHooks);

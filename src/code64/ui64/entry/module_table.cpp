@@ -5,8 +5,12 @@
 
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
+#include "ui64/features/free_size_module.hpp"
+#include "ui64/features/preset_module.hpp"
 #include "ui64/features/printer_option_module.hpp"
+#include "ui64/features/quality_module.hpp"
 #include "ui64/features/settings_summary.hpp"
+#include "ui64/features/stamp_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -25,10 +29,10 @@ struct UiModuleSlots {
 // keeps the engine's; the common pages' control slot is a stand-in that
 // paints the tray labels.
 constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
-    {},
-    {},
-    {},
-    {},
+    {nullptr, PgPresetOnControl, PgPresetOnEvent},
+    {nullptr, PgStampOnControl, PgStampOnEvent},
+    {PgQualityOnCommand, PgQualityOnControl, nullptr},
+    {PgFreeSizeOnCommand, PgFreeSizeOnControl, nullptr},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
     {nullptr, PgPrinterOptionOnControl, nullptr},
     {},

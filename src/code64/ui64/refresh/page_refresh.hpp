@@ -10,6 +10,8 @@
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 
+struct ExtraDependentItems;
+
 // Update-request bits of the item classes, read from the controls' flags
 // by the refresh: a paper-class change rebuilds the staple, punch and
 // Z-fold choices, an output-option change also the print-type choices.
@@ -48,6 +50,10 @@ void UiReleasePageResources(SettingsContext *context);
 // The writable copies of the colour-balance and preview item lists freed,
 // the controls given their model records back.
 void UiFreeItemListCopies(SettingsContext *context);
+// The colour-balance sample's writable item list, whose six items the print
+// quality module points at the adjusted object's variants; null before the
+// page initialisation made it or without the sample.
+ExtraDependentItems *UiGetBalanceItemList(SettingsContext *context);
 
 // The control's indicator windows: children of the page window whose user
 // data is the control record and whose id is not the control's.

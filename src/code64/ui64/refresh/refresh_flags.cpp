@@ -300,6 +300,12 @@ void UiMarkItemRefreshFlags(SettingsContext *context) {
   CopyItemLists(context);
 }
 
+ExtraDependentItems *UiGetBalanceItemList(SettingsContext *context) {
+  if (!context || !context->work) return nullptr;
+  auto *copies = static_cast<ItemListCopies *>(context->work->pages.itemListCopies);
+  return copies && copies->balanceSource ? &copies->balance : nullptr;
+}
+
 void UiFreeItemListCopies(SettingsContext *context) {
   if (!context || !context->work) return;
   auto *copies = static_cast<ItemListCopies *>(context->work->pages.itemListCopies);

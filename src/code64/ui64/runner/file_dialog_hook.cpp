@@ -6,6 +6,8 @@
 
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
+#include "core/ini_files.hpp"
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
 #include "core/persistence/printer_data.hpp"
@@ -38,18 +40,6 @@ constexpr int kPresetLimit = 16;
 constexpr uint32_t kCheckPresetFile = kFilePresetSet;                     // 4
 constexpr uint32_t kCheckSettingsFile = kFileDriverName | kFilePresetSet;  // 0x20004
 constexpr const char16_t *kSpoolFolderValue = u"SpoolDirectory";
-
-FileDialogCall CallOf(HWND window) {
-  FileDialogCall call{window, nullptr, nullptr, 0};
-  call.context = reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (call.context && call.context->work) {
-    call.page = CfgFindPage(call.context, static_cast<uint16_t>(call.context->pageId));
-    call.kind = UiFileDialogKind(call.page);
-  } else {
-    call.context = nullptr;
-  }
-  return call;
-}
 
 void SetApplied(const FileDialogCall &call, uint8_t applied) { call.context->work->sheet.applied = applied; }
 
@@ -216,7 +206,7 @@ UINT_PTR RunOk(const FileDialogCall &call) {
 UINT_PTR RunInit(HWND window, LPARAM lParam) {
   const auto *record = reinterpret_cast<const OPENFILENAMEW *>(lParam);
   if (record) SetWindowLongPtrW(window, GWLP_USERDATA, record->lCustData);
-  const FileDialogCall call = CallOf(window);
+  const FileDialogCall call = UiFileDialogCallOf(window);
   if (CfgIsVistaOrLater()) {
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
     SetWindowLongPtrW(window, GWL_EXSTYLE, style & ~static_cast<LONG_PTR>(WS_EX_CONTEXTHELP));
@@ -266,11 +256,23 @@ UINT_PTR RunCommand(const FileDialogCall &call, WPARAM wParam) {
 
 }  // namespace
 
+FileDialogCall UiFileDialogCallOf(HWND window) {
+  FileDialogCall call{window, nullptr, nullptr, 0};
+  call.context = reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (call.context && call.context->work) {
+    call.page = CfgFindPage(call.context, static_cast<uint16_t>(call.context->pageId));
+    call.kind = UiFileDialogKind(call.page);
+  } else {
+    call.context = nullptr;
+  }
+  return call;
+}
+
 UINT_PTR CALLBACK UiFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) return RunInit(window, lParam);
   if (message == WM_HELP || message == WM_CONTEXTMENU) return 1;
   if (message != WM_COMMAND) return 0;
-  const FileDialogCall call = CallOf(window);
+  const FileDialogCall call = UiFileDialogCallOf(window);
   if (!call.context || !call.page) return 0;
   return RunCommand(call, wParam);
 }
@@ -327,6 +329,31 @@ void UiSendDialogCommand(const FileDialogCall &call, int id) {
   SendMessageW(call.window, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 
+namespace {
+
+// The preset name and comment the file carries, put into their items
+// before the file is written back, so the write-back keeps them rather than
+// writing the names of the settings in force over them; a file without
+// them gets empty ones.
+void TakeFilePresetTexts(SettingsContext *context, const std::u16string &path) {
+  struct Text {
+    uint16_t id;
+    const char16_t *key;
+  };
+  for (const Text text : {Text{item::wdmPresetName, u"wdmPresetName"}, Text{item::wdmPresetComment, u"wdmPresetComment"}}) {
+    char16_t value[kFileDialogTextChars] = {};
+    for (const char16_t *section : {CfgGetPrinterSection(context), CfgGetDriverName(context)}) {
+      if (section && CfgIniReadString(section, text.key, u"\x1", value, kFileDialogTextChars, path.c_str()) &&
+          value[0] != u'\x1')
+        break;
+      value[0] = 0;
+    }
+    if (ItemDescriptor *descriptor = CfgFindDescriptor(context, text.id)) CfgWriteItemText(context, descriptor, value);
+  }
+}
+
+}  // namespace
+
 uint32_t UiTryReadSettingsFile(const FileDialogCall &call, const std::u16string &path, uint32_t flags,
                                bool writeBackRenamed) {
   SettingsContext *context = call.context;
@@ -339,8 +366,10 @@ uint32_t UiTryReadSettingsFile(const FileDialogCall &call, const std::u16string 
     // under this printer's name, so the preset list finds its settings.
     const char16_t *printer = CfgGetPrinterName(context);
     const char16_t *driver = CfgGetDriverName(context);
-    if (printer && driver && std::u16string_view(printer) != driver)
+    if (printer && driver && std::u16string_view(printer) != driver) {
+      TakeFilePresetTexts(context, path);
       PerExportSettings(context->printer, path.c_str(), flags, context);
+    }
   }
   CfgPopHistory(context, 1);
   return status;

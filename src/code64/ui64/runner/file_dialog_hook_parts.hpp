@@ -38,6 +38,9 @@ struct FileDialogCall {
   uint16_t kind;  // UiFileDialogKind of the page
 };
 
+// The dialog in hand: the context its start kept, the file-dialog page of
+// the context's current page id and its kind; a null context without one.
+FileDialogCall UiFileDialogCallOf(HWND window);
 // The name field's text (read through the scratch text, at most 1024
 // characters), and a new text for it.
 std::u16string UiReadNameField(const FileDialogCall &call);

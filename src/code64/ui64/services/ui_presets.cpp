@@ -420,12 +420,6 @@ int UisInitFreeSizeSlots(SettingsContext *context) {
   if (!Usable(context)) return 0;
   for (int n = 0; n < kDriverFreeSizeCount; ++n) {
     FreeSizeSlot &slot = context->work->lists.freeSizes[n];
-    char16_t text[kFreeSizeTextBytes * 2] = {};
-    CfgLoadString(context, kFreeSizeNameString + static_cast<uint32_t>(n), text, kFreeSizeTextBytes * 2, 0);
-    NarrowInto(slot.displayTextA, text);
-    NarrowInto(slot.displayTextB, text);
-    CfgLoadString(context, kFreeSizeNameString + static_cast<uint32_t>(n), text, kFreeSizeTextBytes * 2, 1);
-    NarrowInto(slot.name, text);
     char16_t section[kListKeyChars];
     CfgFormatFreeSizeSection(section, n, 0, context);
     slot.width = ReadDriverInt(context, section, item::wdmFreeSizeWidth, u"wdmFreeSizeWidth", kDefaultFreeSizeWidth);
@@ -435,6 +429,14 @@ int UisInitFreeSizeSlots(SettingsContext *context) {
         ReadDriverInt(context, section, item::wdmFreeSizeTray, u"wdmFreeSizeTray", kDefaultFreeSizeTray));
     slot.orientation = static_cast<int16_t>(ReadDriverInt(context, section, item::wdmFreeSizeOrient,
                                                           u"wdmFreeSizeOrient", kDefaultFreeSizeOrientation));
+    // The string as it is names the slot; completed, it names the slot
+    // with the size just read.
+    char16_t text[kFreeSizeTextBytes * 2] = {};
+    CfgLoadString(context, kFreeSizeNameString + static_cast<uint32_t>(n), text, kFreeSizeTextBytes * 2, 0);
+    NarrowInto(slot.name, text);
+    CfgLoadString(context, kFreeSizeNameString + static_cast<uint32_t>(n), text, kFreeSizeTextBytes * 2, 1);
+    NarrowInto(slot.displayTextA, text);
+    NarrowInto(slot.displayTextB, text);
   }
   return 1;
 }

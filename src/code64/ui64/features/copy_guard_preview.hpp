@@ -1,0 +1,18 @@
+// The anti-copy pattern preview of the copy-protection dialog: the tint of
+// the printed page and, for the copied look, the warning text that shows
+// on a copy, drawn into the picture cache of the preview picture.
+#pragma once
+
+#include <cstdint>
+
+#include "core/settings_context.hpp"
+#include "plat/gdi.h"
+
+inline constexpr uint16_t kCopyGuardPage = 4017;           // MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT
+inline constexpr uint16_t kCopyGuardPrintedPreview = 2931;  // the printed look
+inline constexpr uint16_t kCopyGuardCopiedPreview = 2943;   // the copied look
+
+// The same request as the stamp preview's; draws only for the two preview
+// controls of the copy-protection dialog while copy protection is chosen.
+void PgPaintCopyGuardPreview(SettingsContext *context, ControlDescriptor *control, int32_t width, int32_t height,
+                             HDC ignored, const RECT *rect);

@@ -1,0 +1,26 @@
+// The font-family enumeration callback shared by the pages that list the
+// system's TrueType families: the font-name combos of the stamp, margin
+// and anti-copy dialogs, and the substitution list of the font pages.
+#pragma once
+
+#include <cstdint>
+
+#include "core/settings_context.hpp"
+#include "plat/gdi.h"
+
+// The substitution list of the font pages (its lines are built by the
+// font-substitution module).
+inline constexpr uint16_t kTrueTypeFamilyList = 2385;
+
+// What the callback's lParam points to.
+struct FontFamilyEnumRequest {
+  SettingsContext *context;
+  ControlDescriptor *control;  // the list or combo being filled
+  char16_t *line;              // work buffer of the list's lines (1025 characters)
+};
+
+// EnumFontFamiliesW procedure → always 1 (go on). Families that are not
+// TrueType and names beginning with '@' (vertical-writing variants) are
+// left out; for a combo the family name is added with its index as item
+// data. The substitution list 2385 is not filled here.
+int CALLBACK PgEnumFontFamilyProc(const LOGFONTW *font, const TEXTMETRICW *metrics, DWORD fontType, LPARAM request);

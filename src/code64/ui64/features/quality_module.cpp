@@ -1,0 +1,345 @@
+// Feature module 3 of melvui: the print-quality commands, the controls of
+// the quality pages and dialogs, and the colour-profile list's dialogs.
+#include "ui64/features/quality_module.hpp"
+
+#include <string>
+
+#include "core/color_matching.hpp"
+#include "core/dialogs.hpp"
+#include "core/feature_modules.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/model_names.hpp"
+#include "core/user_lists.hpp"
+#include "plat/controls.h"
+#include "plat/dialog.h"
+#include "plat/text.h"
+#include "ui64/context/ui_message_box.hpp"
+#include "ui64/controls/control_dispatch.hpp"
+#include "ui64/features/quality_bindings.hpp"
+#include "ui64/features/quality_user_list.hpp"
+#include "ui64/kinds/list_common.hpp"
+#include "ui64/page/page_messages.hpp"
+#include "ui64/refresh/page_refresh.hpp"
+#include "ui64/resources/page_runtime.hpp"
+#include "ui64/runner/file_dialog_request.hpp"
+#include "ui64/runner/file_dialog_results.hpp"
+#include "ui64/services/ui_presets.hpp"
+
+namespace item = melv::item;
+
+namespace {
+
+constexpr uint16_t kPrintQualityPage = 1006;  // MVX_IDD_PRINTQUALITY
+constexpr uint16_t kSaveUserPage = 1033;      // MVX_IDD_DIALOG_SAVE_USER
+constexpr uint16_t kFileReferPage = 4003;     // MVX_FILEREFER
+constexpr uint16_t kAddProfilePage = 4011;    // MVX_IDD_CMMADDPROFILE
+constexpr uint16_t kModifyProfilePage = 4012; // MVX_IDD_CMMMODPROFILE
+constexpr uint16_t kDensityPage = 4024;       // MVX_IDD_DIALOG_DENSITY
+
+constexpr uint16_t kQualityModeChoice = 2632;  // MVX_IDC_USER_QUALITY_CHOICE_MODE
+constexpr uint16_t kDensityTypeChoice = 3029;  // MVX_IDC_DENSITY_CHOICE_TYPE_DENSITY
+constexpr uint16_t kProfileChoice = 2256;      // MVX_IDC_USER_QUALITY_CHOICE_ICMMODE
+constexpr uint16_t kReferenceButton = 2826;    // MVX_IDC_CMM_BUTTON_REFERENCE
+constexpr uint16_t kProfileNameEdit = 2823;    // MVX_IDC_CMM_EDIT_NAME
+constexpr uint16_t kProfileFileEdit = 2825;    // MVX_IDC_CMM_EDIT_FILE
+constexpr uint16_t kUserSetName = 2281;        // MVX_IDC_USER_QUALITY_EDIT_NAME
+constexpr uint16_t kSaveSetName = 2455;        // MVX_IDC_SAVE_USER_EDIT_NAME
+
+// Profile n of the list is the choice of option id 565 + n.
+constexpr uint32_t kFirstProfileOption = 565;
+constexpr uint16_t kProfileListFull = 10079;
+// Pending-update bit: the add dialog starts with empty texts.
+constexpr uint32_t kClearProfileTexts = 0x10000000;
+// The file-reference page's kind while it picks a colour profile.
+constexpr uint16_t kReferenceKind = 0x400;
+constexpr uint16_t kFocusRequest = kUiChangeRefused;
+
+// Commands of the module.
+enum : uint16_t {
+  kClearMode = kCommandClearQualityMode,
+  kBindText = kCommandBindTextQuality,
+  kBindLine = kCommandBindLineQuality,
+  kBindImage = kCommandBindImageQuality,
+  kShowText = kCommandShowTextQuality,
+  kShowImage = kCommandShowImageQuality,
+  kBindCommon = kCommandBindCommonQuality,
+  kShowCommon = kCommandShowCommonQuality,
+  kShowAdjusted = kCommandShowAdjustedQuality,
+  kBindIntent = kCommandBindIntentChoice,
+};
+
+uint32_t Run(SettingsContext *context, uint16_t command) { return PgQualityOnCommand(context, command, nullptr); }
+
+ControlDescriptor *ControlOn(SettingsContext *context, uint16_t page, uint16_t id) {
+  PageDescriptor *on = CfgFindPage(context, page);
+  return on ? CfgFindControlById(context, on, id) : nullptr;
+}
+
+// A choice left without a value: its item's option -1, nothing selected.
+void ClearChoice(SettingsContext *context, uint16_t page, uint16_t id) {
+  ControlDescriptor *control = ControlOn(context, page, id);
+  if (!control) return;
+  if (control->item) CfgWriteItemOption(context, control->item, UINT32_MAX);
+  if (control->window) SendMessageW(control->window, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void RefreshCurrentPage(SettingsContext *context) {
+  if (PageDescriptor *page = CfgFindPage(context, static_cast<uint16_t>(context->pageId)))
+    UiRefreshPage(context, page, 0);
+}
+
+void FixColourMatching(SettingsContext *context) { CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr); }
+
+void AddProfile(SettingsContext *context) {
+  if (RulGetCmmCount(context) < RulGetCmmMax(context)) RulQualityOnCommand(context, kCommandAddCmmProfile, nullptr);
+  else UiMessageBoxOk(context, nullptr, kProfileListFull);
+}
+
+void DeleteProfile(SettingsContext *context) {
+  const int n = RulCmmIndexOfListControl(context);
+  RulDeleteCmmProfile(context, n);
+  if (n >= RulGetCmmCount(context)) PgSelectCmmListProfile(context, -1);
+  RulSaveColorMatchingChoice(context);
+  FixColourMatching(context);
+  RefreshCurrentPage(context);
+}
+
+// The user quality set of kdmUserPrintMacro (32-39 for sets 0-7), or -1.
+int SetInForce(SettingsContext *context) {
+  const uint64_t value = CfgGetItemValue(context, item::kdmUserPrintMacro);
+  return value >= 32 && value < 32 + kUserQualitySets ? static_cast<int>(value - 32) : -1;
+}
+
+bool UserSetOn(SettingsContext *context) { return CfgGetItemValue(context, item::kdmUseUserMacro) == 1; }
+
+void SelectSetInForce(SettingsContext *context) {
+  const int set = SetInForce(context);
+  PageDescriptor *page = CfgFindPage(context, kPrintQualityPage);
+  if (set < 0 || !page) return;
+  ControlDescriptor *list = CfgFindControlById(context, page, kUserQualityList);
+  if (list && list->window && SendMessageW(list->window, LB_GETCURSEL, 0, 0) != set)
+    SendMessageW(list->window, LB_SETCURSEL, static_cast<WPARAM>(set), 0);
+  if (UserSetOn(context)) CfgApplyQualityEntry(context, set);
+  UiRefreshPage(context, page, 0);
+}
+
+void SaveSetInForce(SettingsContext *context) {
+  const int set = SetInForce(context);
+  if (!UserSetOn(context) || set < 0) return;
+  char16_t key[kListKeyChars] = {};
+  CfgFormatQualityKey(key, set, 0);
+  UisSaveQualitySlot(context, key);
+}
+
+uint32_t ShowBindingCommand(uint16_t command) {
+  switch (command) {
+    case kCommandShowTextQuality: return kBindText;
+    case kCommandShowLineQuality: return kBindLine;
+    case kCommandShowImageQuality: return kBindImage;
+    default: return kBindCommon;
+  }
+}
+
+// The profile choice of the colour-matching dialog: the node's choices the
+// rules allow and the profiles the list holds, each shown by its name.
+intptr_t FillProfileChoice(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
+  if (!control->item) return 1;
+  HWND window = control->window;
+  if (window) SendMessageW(window, CB_RESETCONTENT, 0, 0);
+  const int count = RulGetCmmCount(context);
+  const auto last = kFirstProfileOption + static_cast<uint32_t>(RulGetCmmMax(context));
+  for (const void *choice = UiFirstNodeChoice(control->node); choice; choice = UiNextNodeChoice(control->node, choice)) {
+    uint32_t option = 0;
+    const bool allowed = UiIsChoiceAllowed(context, control->node, choice, &option);
+    if (option == 0) break;
+    const bool profile = option >= kFirstProfileOption && option < last;
+    if (!allowed && !profile) continue;
+    std::u16string text;
+    if (profile) {
+      const auto n = static_cast<int>(option - kFirstProfileOption);
+      if (n >= count) break;
+      RulLoadCmmProfileToControls(context, n);
+      const char16_t *name = RulGetCmmProfileName(context);
+      text = name ? name : u"";
+    } else {
+      text = UiLoadEntryString(context, option);
+    }
+    if (!window) continue;
+    const LRESULT index = SendMessageW(window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (index >= 0) SendMessageW(window, CB_SETITEMDATA, static_cast<WPARAM>(index), option);
+  }
+  FixColourMatching(context);
+  CfgMarkItemChanged(context, control->item);
+  UiRefreshControl(context, page, control);
+  return 1;
+}
+
+intptr_t ColorMatchControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                           uint32_t message, uintptr_t first, intptr_t second) {
+  if (!control || control->id != kProfileChoice) return 0;
+  if (message == WM_INITDIALOG) return FillProfileChoice(context, page, control);
+  if (message != WM_COMMAND) return 0;
+  UiRunControlCommand(context, page, control, first, second);
+  RulLoadCmmProfileToControls(context, RulCmmIndexOfListControl(context));
+  return 1;
+}
+
+// The name and file edits of the add and modify dialogs show the profile
+// texts the settings library keeps (they have no item of their own): set
+// when attached, taken back as the user edits them.
+char16_t *ProfileText(SettingsContext *context, uint16_t id) {
+  if (id == kProfileNameEdit) return RulGetCmmProfileName(context);
+  return id == kProfileFileEdit ? RulGetCmmProfilePath(context) : nullptr;
+}
+
+void ShowProfileText(SettingsContext *context, const ControlDescriptor *edit) {
+  const char16_t *text = ProfileText(context, edit->id);
+  if (edit->window && text) SetWindowTextW(edit->window, text);
+}
+
+// The reference button runs the picture dialog as the colour-profile file
+// dialog; the file it accepted becomes the profile's path.
+void PickProfileFile(SettingsContext *context, PageDescriptor *page, ControlDescriptor *button, uintptr_t first,
+                     intptr_t second) {
+  PageDescriptor *reference = CfgFindPage(context, kFileReferPage);
+  if (reference) reference->kind = kReferenceKind | kFileDialogColourProfile;
+  context->work->sheet.applied = 0;
+  UiRunControlCommand(context, page, button, first, second);
+  if (reference) reference->kind = kReferenceKind;
+  char16_t *path = RulGetCmmProfilePath(context);
+  if (!context->work->sheet.applied || !path) return;
+  lstrcpynW(path, PgGetWorkPathBuffer(context), kCmmTextChars);
+  if (const ControlDescriptor *edit = CfgFindControlById(context, page, kProfileFileEdit))
+    ShowProfileText(context, edit);
+}
+
+intptr_t ProfileDialogControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                              uint32_t message, uintptr_t first, intptr_t second) {
+  if (!control) {
+    if (CfgGetPendingUpdates(context) & kClearProfileTexts) {
+      if (char16_t *name = RulGetCmmProfileName(context)) name[0] = 0;
+      if (char16_t *path = RulGetCmmProfilePath(context)) path[0] = 0;
+      CfgClearPendingUpdates(context, kClearProfileTexts);
+    }
+    return 0;
+  }
+  if (char16_t *text = ProfileText(context, control->id)) {
+    if (message == WM_INITDIALOG) ShowProfileText(context, control);
+    if (message == WM_COMMAND && HIWORD(first) == EN_CHANGE && control->window)
+      GetWindowTextW(control->window, text, kCmmTextChars);
+    return 0;
+  }
+  if (control->id != kReferenceButton || message != WM_COMMAND) return 0;
+  PickProfileFile(context, page, control, first, second);
+  return 1;
+}
+
+intptr_t FocusNameEdit(PageDescriptor *page) {
+  const uint16_t edit = page->id == kUserQualityPage ? kUserSetName : kSaveSetName;
+  HWND window = UiGetPageRuntime(page).window;
+  if (HWND field = window ? GetDlgItem(window, edit) : nullptr) SetFocus(field);
+  return 1;
+}
+
+void InitUserQualityDialog(SettingsContext *context) {
+  const uint64_t mode = CfgGetItemValue(context, item::kdmAdjustMode);
+  if (mode == 0) {
+    Run(context, kShowCommon);
+  } else if (mode == 1) {
+    const uint64_t object = CfgGetItemValue(context, item::kdmAdjustObject);
+    if (object <= 2) Run(context, static_cast<uint16_t>(kShowText + object));
+  }
+}
+
+}  // namespace
+
+void PgSelectCmmListProfile(SettingsContext *context, int n) {
+  ControlDescriptor *list = RulFindCmmListControl(context);
+  if (!list || !list->item) return;
+  if (n >= 0 && n < RulGetCmmCount(context)) {
+    CfgWriteItemValue(context, list->item, kCmmFirstProfileValue + static_cast<uint32_t>(n));
+    return;
+  }
+  if (!list->window || SendMessageW(list->window, CB_GETCOUNT, 0, 0) <= 0) return;
+  CfgWriteItemOption(context, list->item, static_cast<uint32_t>(SendMessageW(list->window, CB_GETITEMDATA, 0, 0)));
+}
+
+uint32_t PgQualityOnCommand(SettingsContext *context, uint16_t command, void *privateBlock) {
+  if (!context || !context->work) return 0;
+  switch (command) {
+    case kClearMode: ClearChoice(context, kUserQualityPage, kQualityModeChoice); return 1;
+    case kCommandClearDensityType: ClearChoice(context, kDensityPage, kDensityTypeChoice); return 1;
+    case kBindText:
+    case kBindLine:
+    case kBindImage:
+      PgBindQualityItems(context, static_cast<QualityItemSet>(command - kClearMode));
+      return 1;
+    case kBindCommon: PgBindQualityItems(context, QualityItemSet::kCommon); return 1;
+    case kCommandShowTextQuality:
+    case kCommandShowLineQuality:
+    case kCommandShowImageQuality:
+    case kShowCommon:
+      Run(context, static_cast<uint16_t>(ShowBindingCommand(command)));
+      Run(context, kClearMode);
+      Run(context, kBindIntent);
+      return 1;
+    case kShowAdjusted: {
+      const uint64_t object = CfgGetItemValue(context, item::kdmAdjustObject);
+      if (object <= 2) Run(context, static_cast<uint16_t>(kShowText + object));
+      Run(context, kBindIntent);
+      return 1;
+    }
+    case kBindIntent:
+      Run(context, kClearMode);
+      PgBindIntentChoice(context);
+      return 1;
+    case kCommandAddCmmProfile: AddProfile(context); return 1;
+    case kCommandDeleteCmmProfile: DeleteProfile(context); return 1;
+    case kCommandOfferModifyCmmProfile:
+      CfgSendModuleCommand(context, kCommandModifyCmmProfile);
+      RefreshCurrentPage(context);
+      return 1;
+    case kCommandOfferAddCmmProfile:
+      CfgSendModuleCommand(context, kCommandAddCmmProfile);
+      PgSelectCmmListProfile(context, RulGetCmmCount(context) - 1);
+      RefreshCurrentPage(context);
+      return 1;
+    case kCommandSelectUserQualitySet: SelectSetInForce(context); return 1;
+    case kCommandLoadUserQualitySet:
+      if (UserSetOn(context))
+        CfgLoadQualityFile(context,
+                           static_cast<int>(CfgGetItemOption(context, item::kdmUserPrintMacro)) -
+                               static_cast<int>(kUserQualityFirstOption));
+      return 1;
+    case kCommandSaveUserQualitySet: SaveSetInForce(context); return 1;
+    default: return RulQualityOnCommand(context, command, privateBlock);
+  }
+}
+
+intptr_t PgQualityOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                            uint32_t message, uintptr_t first, intptr_t second, void *) {
+  if (message == WM_MEASUREITEM) {
+    auto *measure = reinterpret_cast<MEASUREITEMSTRUCT *>(second);
+    if (!measure || measure->CtlID != kUserQualityList) return 0;
+    measure->itemHeight *= 2;
+    return 1;
+  }
+  if (!context || !context->work || !page) return 0;
+  if (message == kFocusRequest && (page->id == kUserQualityPage || page->id == kSaveUserPage))
+    return FocusNameEdit(page);
+  if (control && message == WM_COMMAND && LOWORD(first) != control->id) return 0;
+  switch (page->id) {
+    case kPrintQualityPage: return PgUserQualityList(context, page, control, message, first, second);
+    case kUserQualityPage:
+      if (!control && message == WM_INITDIALOG) InitUserQualityDialog(context);
+      return 0;
+    case kColorMatchPage: return ColorMatchControl(context, page, control, message, first, second);
+    case kAddProfilePage:
+    case kModifyProfilePage: return ProfileDialogControl(context, page, control, message, first, second);
+    case kDensityPage:
+      if (!control && message == WM_INITDIALOG) Run(context, kCommandClearDensityType);
+      return 0;
+    default: return 0;
+  }
+}

@@ -1,0 +1,133 @@
+// The custom-size dialogs as the UI shows them: the resource library's
+// size list, input and unit dialogs run as sub-dialogs over the model's
+// page table, the scripted user picking a slot, typing sizes and changing
+// the unit; what the slots and items hold afterwards, and pictures of the
+// filled dialogs kept for review.
+#include <gtest/gtest.h>
+
+#include "core/dialogs.hpp"
+#include "core/free_size_module.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/model_names.hpp"
+#include "core/units.hpp"
+#include "core/user_lists.hpp"
+#include "feature_dialog_fixture.hpp"
+#include "feature_module_helpers.hpp"
+#include "plat/controls.h"
+#include "ui64/features/free_size_module.hpp"
+#include "ui64/services/ui_presets.hpp"
+
+namespace item = melv::item;
+
+namespace melv::test {
+namespace {
+
+constexpr uint16_t kWidthEdit = 2224;   // millimetres
+constexpr uint16_t kLengthEdit = 2682;  // the input dialog's first length edit
+constexpr uint16_t kInchButton = 2183;
+struct ListView {
+  int count = -1;
+  int selected = -2;
+};
+void ReadSlotList(void *data) {
+  auto *view = static_cast<ListView *>(data);
+  HWND list = GetDlgItem(GetActiveWindow(), kFreeSizeSlotList);
+  view->count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  view->selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+}
+
+class FreeSizePages : public FeatureDialogFixture {
+ protected:
+  void SetUp() override {
+    FeatureDialogFixture::SetUp();
+    ASSERT_TRUE(UseUiModule(ctx_, RulFreeSizeOnEvent, PgFreeSizeOnCommand, PgFreeSizeOnControl));
+    // The printer's stored sizes, as installed, and slot 0 in the items.
+    UisInitFreeSizeSlots(ctx_);
+    UisStoreFreeSizeSlots(ctx_);
+    CfgFreeSizeSlotToItems(ctx_, 0);
+  }
+  void reload_stored_sizes() {
+    CfgClearPendingUpdates(ctx_, kFreeSizeTableLoaded);
+    CfgLoadFreeSizeTable(ctx_);
+  }
+  uint32_t metric_dots(uint32_t tenths) { return CfgUnitsToDots(kUnitMetric, tenths, kDeviceDpi); }
+};
+
+TEST_F(FreeSizePages, ASlotPickedAndTypedIsKeptInItsSlot) {
+  CfgSetItemValue(ctx_, item::kdmDspUnit, 0);
+  ListView opened, picked;
+  PlatUserCall(ReadSlotList, &opened);
+  PlatUserChooseIndex(kFreeSizeSlotList, 3);
+  PlatUserTypeInto(kWidthEdit, u"150.0");
+  PlatUserCall(ReadSlotList, &picked);
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("free_size_list.png"));
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(run(kFreeSizePage), IDOK);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(opened.count, 10);
+  EXPECT_EQ(opened.selected, 0);
+  EXPECT_EQ(picked.selected, 3);
+  EXPECT_EQ(PgCurrentFreeSizeSlot(ctx_), 3);
+  EXPECT_EQ(static_cast<uint32_t>(CfgGetFreeSizeSlot(ctx_, 3)->width), metric_dots(1500));
+  EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 0)->width, kDefaultFreeSizeWidth);
+  // Stored with the printer: read back from its ini.
+  reload_stored_sizes();
+  EXPECT_EQ(static_cast<uint32_t>(CfgGetFreeSizeSlot(ctx_, 3)->width), metric_dots(1500));
+}
+
+TEST_F(FreeSizePages, CancelStoresNothing) {
+  PlatUserChooseIndex(kFreeSizeSlotList, 3);
+  PlatUserTypeInto(kWidthEdit, u"150.0");
+  PlatUserClick(IDCANCEL, 0);
+  EXPECT_EQ(run(kFreeSizePage), IDCANCEL);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  reload_stored_sizes();
+  EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 3)->width, kDefaultFreeSizeWidth);
+}
+
+TEST_F(FreeSizePages, TheInputDialogEditsThePaperSizeItWasBoundTo) {
+  CfgSetItemValue(ctx_, item::kdmDspUnit, 0);
+  CfgSetItemValue(ctx_, item::wdmInputFreeSizeType, 1);
+  CfgSetItemValue(ctx_, item::kdmPaperFreeSizeTray, 4);
+  CfgSetItemValue(ctx_, item::kdmPaperFreeSizeOrient, 1);
+  CfgSetItemValue(ctx_, item::kdmPaperFreeSizeLength, metric_dots(2970));
+  CfgSetItemValue(ctx_, item::kdmPaperFreeSizeWidth, metric_dots(2100));
+  const auto print = CfgGetItemValue(ctx_, item::kdmPrintFreeSizeLength);
+  // The sheet the dialog is opened from has bound the pages already.
+  UiInitPages(ctx_, nullptr);
+  CfgSendModuleCommand(ctx_, kCommandBindPaperSizeInput);
+  PlatUserTypeInto(kLengthEdit, u"250.0");
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("free_size_input.png"));
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(run(kFreeSizeInputPage), IDOK);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmPaperFreeSizeLength), metric_dots(2500));
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmPrintFreeSizeLength), print);
+}
+
+// Inches chosen and confirmed: the custom paper's inch fields are made
+// from its dots.
+TEST_F(FreeSizePages, ConfirmingInchesFillsTheInchFields) {
+  CfgSetItemValue(ctx_, item::kdmDspUnit, 0);
+  CfgSetItemValue(ctx_, item::wdmDspUnit, 0);
+  CfgSetItemValue(ctx_, item::dmPaperSize, 256);
+  CfgSetItemValue(ctx_, item::wdmInputFreeSizeType, 1);
+  CfgSetItemValue(ctx_, item::kdmPaperFreeSizeTray, 4);
+  CfgSetItemValue(ctx_, item::kdmPaperFreeSizeOrient, 1);
+  CfgSetItemValue(ctx_, item::kdmPaperFreeSizeLength, metric_dots(2794));  // 11 in
+  CfgSetItemValue(ctx_, item::kdmPaperFreeSizeWidth, metric_dots(2159));   // 8.5 in
+  CfgSetItemValue(ctx_, item::kdmPaperINCHLength, 0);
+  PlatUserClick(kInchButton, 0);
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("free_size_unit.png"));
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(run(kFreeSizeUnitPage), IDOK);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmDspUnit), 1u);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::wdmDspUnit), 1u);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmPaperINCHLength), 1100u);
+  EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmPaperINCHWidth), 850u);
+}
+
+}  // namespace
+}  // namespace melv::test

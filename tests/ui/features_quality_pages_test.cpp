@@ -1,0 +1,196 @@
+// The print-quality module's dialogs as the UI shows them, run by the
+// sub-dialog runner from the resource library's templates: the colour
+// profile file dialog refusing files that are no profile of this driver
+// and re-filtering on a typed pattern, the add-profile dialog reaching it
+// through its reference button, the user quality dialog bound to the
+// adjusted object's items, with pictures of the filled dialogs kept for
+// review.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/color_matching.hpp"
+#include "core/dialogs.hpp"
+#include "core/feature_modules.hpp"
+#include "core/ini_files.hpp"
+#include "core/ini_paths.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/printer_strings.hpp"
+#include "core/string_resources.hpp"
+#include "feature_module_helpers.hpp"
+#include "file_helpers.hpp"
+#include "plat/controls.h"
+#include "plat/dialog.h"
+#include "plat/files.h"
+#include "plat/user_script.h"
+#include "ui64/features/quality_module.hpp"
+#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/refresh/page_refresh.hpp"
+#include "ui64/runner/file_dialog_request.hpp"
+#include "ui64/runner/file_dialog_results.hpp"
+#include "ui_settings_fixture.hpp"
+
+namespace item = melv::item;
+
+namespace melv::test {
+namespace {
+
+constexpr uint16_t kFileRefer = 4003, kAddProfile = 4011, kUserQuality = 1021;
+constexpr int kNameField = 1152, kFileTypeCombo = 1136;
+constexpr int kProfileName = 2823, kProfileFile = 2825, kReferenceButton = 2826;
+
+std::string Profile(const char *space = "RGB ") {
+  std::string bytes(64, '\0');
+  for (const auto &[at, field] : {std::pair<size_t, const char *>{4, "MELV"}, {12, "prtr"}, {20, space},
+                                  {36, "acsp"}, {48, "KSTR"}})
+    bytes.replace(at, 4, field);
+  return bytes;
+}
+
+void Picture(void *data) {
+  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
+  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
+}
+
+struct Texts {
+  std::u16string name, file;
+};
+void ReadProfileTexts(void *data) {
+  auto *texts = static_cast<Texts *>(data);
+  char16_t text[300] = {};
+  GetDlgItemTextW(GetActiveWindow(), kProfileName, text, 300);
+  texts->name = text;
+  GetDlgItemTextW(GetActiveWindow(), kProfileFile, text, 300);
+  texts->file = text;
+}
+
+// The items of the user quality dialog's choices while it is open.
+struct BoundItems {
+  SettingsContext *context;
+  std::vector<uint16_t> items;
+};
+void ReadBoundItems(void *data) {
+  auto *bound = static_cast<BoundItems *>(data);
+  PageDescriptor *page = CfgFindPage(bound->context, kUserQuality);
+  for (uint16_t id : {2258, 2260, 2574, 2820}) {
+    const ControlDescriptor *control = CfgFindControlById(bound->context, page, id);
+    bound->items.push_back(control && control->item ? control->item->id : 0);
+  }
+}
+
+class QualityPages : public UiSettingsFixture {
+ protected:
+  void SetUp() override {
+    UiSettingsFixture::SetUp();
+    const UiHooks hooks = UiLibraryHooks();
+    UiSetHooks(&hooks);
+    ASSERT_TRUE(UseUiModule(ctx_, RulQualityOnEvent, PgQualityOnCommand, PgQualityOnControl));
+    for (const char16_t *folder : {u"C:\\prof", u"C:\\other"}) ASSERT_TRUE(CreateDirectoryW(folder, nullptr));
+    ASSERT_TRUE(put_file(u"C:\\prof\\good.ncm", Profile()));
+    ASSERT_TRUE(put_file(u"C:\\prof\\xyz.ncm", Profile("XYZ ")));
+    ASSERT_TRUE(put_file(u"C:\\other\\xyz.ncm", Profile()));
+    ASSERT_TRUE(CfgIniWriteString(CfgGetPrinterName(ctx_), u"RefFile2Path", u"C:\\prof", CfgGetPrinterIniPath(ctx_)));
+    parent_ = CreateWindowExW(0, u"STATIC", u"sheet", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(parent_);
+    UiSetHooks(nullptr);
+    UiReleasePageResources(ctx_);
+    UiSettingsFixture::TearDown();
+  }
+  int run(uint16_t page) { return UiRunSubDialog(ctx_, kSubDialogSingle, page, parent_); }
+
+  HWND parent_ = nullptr;
+};
+
+TEST_F(QualityPages, TheProfileDialogTakesOnlyAProfileOfThisDriver) {
+  struct Case {
+    const char *what;
+    const char16_t *typed;
+    bool taken;
+    const char16_t *path;  // the chosen path when taken
+  };
+  const Case cases[] = {
+      {"a name in the folder shown", u"good.ncm", true, u"C:\\prof\\good.ncm"},
+      {"a name whose good namesake is elsewhere", u"xyz.ncm", false, nullptr},
+      {"on the folder's drive", u"\\other\\xyz.ncm", true, u"C:\\other\\xyz.ncm"},
+      {"with a drive", u"C:\\prof\\xyz.ncm", false, nullptr},
+      {"missing", u"none.ncm", false, nullptr},
+  };
+  PageDescriptor *page = CfgFindPage(ctx_, kFileRefer);
+  ASSERT_NE(page, nullptr);
+  page->kind = static_cast<uint16_t>(page->kind | kFileDialogColourProfile);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PlatUserReset();
+    PlatUserTypeInto(kNameField, c.typed);
+    PlatUserClick(IDOK, 0);
+    if (!c.taken) PlatUserClick(IDCANCEL, 0);
+    EXPECT_EQ(run(kFileRefer), c.taken ? 1 : 0);
+    EXPECT_EQ(PlatUserFailedSteps(), 0) << "open until Cancel";
+    EXPECT_EQ(shown_texts(), c.taken ? std::vector<std::u16string>{} : std::vector<std::u16string>{string(10077)});
+    if (c.taken) EXPECT_EQ(std::u16string(PgGetWorkPathBuffer(ctx_)), c.path);
+  }
+  page->kind = static_cast<uint16_t>(page->kind & ~kFileDialogColourProfile);
+}
+
+TEST_F(QualityPages, APatternOrAnotherFileTypeFiltersTheListInstead) {
+  PageDescriptor *page = CfgFindPage(ctx_, kFileRefer);
+  page->kind = static_cast<uint16_t>(page->kind | kFileDialogColourProfile);
+  std::u16string field;
+  PlatUserTypeInto(kNameField, u"*.ncm");
+  PlatUserClick(IDOK, 0);
+  PlatUserChooseIndex(kFileTypeCombo, 1);
+  PlatUserCall(
+      [](void *data) {
+        char16_t text[64] = {};
+        GetDlgItemTextW(GetActiveWindow(), kNameField, text, 64);
+        *static_cast<std::u16string *>(data) = text;
+      },
+      &field);
+  PlatUserClick(IDCANCEL, 0);
+  EXPECT_EQ(run(kFileRefer), 0);
+  page->kind = static_cast<uint16_t>(page->kind & ~kFileDialogColourProfile);
+  EXPECT_EQ(PlatUserFailedSteps(), 0) << "the dialog stayed open";
+  EXPECT_TRUE(shown_texts().empty());
+  EXPECT_EQ(field, u"*.*");
+}
+
+TEST_F(QualityPages, TheAddDialogsReferenceButtonPicksAProfileFile) {
+  Texts texts;
+  PlatUserTypeInto(kProfileName, u"Proof");
+  PlatUserClick(kReferenceButton, 0);
+  PlatUserTypeInto(kNameField, u"xyz.ncm");
+  PlatUserClick(IDOK, 0);
+  PlatUserTypeInto(kNameField, u"good.ncm");
+  PlatUserClick(IDOK, 0);
+  PlatUserCall(ReadProfileTexts, &texts);
+  PlatUserCall(Picture, const_cast<char *>("colour_profile_add_dialog.png"));
+  PlatUserClick(IDCANCEL, 0);
+  run(kAddProfile);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(10077)}) << "the refused file only";
+  EXPECT_EQ(texts.name, u"Proof");
+  EXPECT_EQ(texts.file, u"C:\\prof\\good.ncm");
+  EXPECT_EQ(CfgFindPage(ctx_, kFileRefer)->kind, 0x400) << "the picture dialog's own kind again";
+}
+
+TEST_F(QualityPages, TheUserQualityDialogOpensOnTheAdjustedObjectsItems) {
+  CfgSetItemValue(ctx_, item::kdmAdjustMode, 1);
+  CfgSetItemValue(ctx_, item::kdmAdjustObject, 2);
+  CfgSetItemValue(ctx_, item::kdmICMType, 1);
+  BoundItems bound{ctx_, {}};
+  PlatUserCall(ReadBoundItems, &bound);
+  PlatUserCall(Picture, const_cast<char *>("quality_user_dialog.png"));
+  PlatUserClick(IDCANCEL, 0);
+  run(kUserQuality);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(bound.items, (std::vector<uint16_t>{969, 966, 960, 1075}));
+}
+
+}  // namespace
+}  // namespace melv::test

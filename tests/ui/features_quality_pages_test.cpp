@@ -27,6 +27,7 @@
 #include "plat/files.h"
 #include "plat/user_script.h"
 #include "ui64/features/quality_module.hpp"
+#include "ui64/page/page_procedures.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/runner/file_dialog_request.hpp"
@@ -133,7 +134,9 @@ TEST_F(QualityPages, TheProfileDialogTakesOnlyAProfileOfThisDriver) {
     EXPECT_EQ(run(kFileRefer), c.taken ? 1 : 0);
     EXPECT_EQ(PlatUserFailedSteps(), 0) << "open until Cancel";
     EXPECT_EQ(shown_texts(), c.taken ? std::vector<std::u16string>{} : std::vector<std::u16string>{string(10077)});
-    if (c.taken) EXPECT_EQ(std::u16string(PgGetWorkPathBuffer(ctx_)), c.path);
+    if (c.taken) {
+      EXPECT_EQ(std::u16string(PgGetWorkPathBuffer(ctx_)), c.path);
+    }
   }
   page->kind = static_cast<uint16_t>(page->kind & ~kFileDialogColourProfile);
 }
@@ -190,6 +193,53 @@ TEST_F(QualityPages, TheUserQualityDialogOpensOnTheAdjustedObjectsItems) {
   run(kUserQuality);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(bound.items, (std::vector<uint16_t>{969, 966, 960, 1075}));
+}
+
+// The module's other dialogs as they open, kept for review.
+TEST_F(QualityPages, TheOtherDialogsOpenAndAreKeptForReview) {
+  const struct {
+    uint16_t page;
+    const char *picture;
+  } dialogs[] = {{1033, "quality_save_dialog.png"}, {4010, "colour_matching_dialog.png"},
+                 {4024, "quality_density_dialog.png"}};
+  for (const auto &d : dialogs) {
+    SCOPED_TRACE(d.page);
+    PlatUserReset();
+    PlatUserCall(Picture, const_cast<char *>(d.picture));
+    PlatUserClick(IDCANCEL, 0);
+    EXPECT_EQ(run(d.page), IDCANCEL);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+  }
+}
+
+// The print-quality page in the document sheet: the eight user quality
+// sets listed, each drawn with the name its file holds.
+TEST_F(QualityPages, ThePrintQualityPageListsTheUserQualitySetsByName) {
+  for (int k = 0; k < 8; ++k) {
+    const std::u16string key = u"QualityList" + std::u16string(1, static_cast<char16_t>(u'0' + k));
+    ASSERT_TRUE(CfgIniWriteString(CfgGetPrinterSection(ctx_), (key + u"Name").c_str(),
+                                  (u"Set " + std::u16string(1, static_cast<char16_t>(u'A' + k))).c_str(),
+                                  CfgGetPrinterIniPath(ctx_)));
+  }
+  CfgSetItemValue(ctx_, item::kdmUseUserMacro, 1);
+  CfgSetItemValue(ctx_, item::kdmUserPrintMacro, 33);
+  ctx_->pageId = 1006;
+  HWND dialog = CreateDialogParamW(CfgLoadResourceLibrary(ctx_), MAKEINTRESOURCEW(1006), parent_, UiPageDialogProc,
+                                   reinterpret_cast<LPARAM>(ctx_));
+  ASSERT_NE(dialog, nullptr);
+  PlatUserRun();  // the posted layout step
+  HWND list = GetDlgItem(dialog, 2134);
+  ASSERT_NE(list, nullptr);
+  std::vector<uint32_t> entries;
+  for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n; ++i)
+    entries.push_back(static_cast<uint32_t>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1) << "the set in force";
+  EXPECT_EQ(IsDlgButtonChecked(dialog, 2133), BST_CHECKED);
+  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/quality_page_user_sets.png";
+  EXPECT_TRUE(PlatWindowWritePicture(dialog, png.c_str()));
+  DestroyWindow(dialog);
+  EXPECT_EQ(entries, (std::vector<uint32_t>{135, 136, 137, 138, 139, 140, 141, 142}));
 }
 
 }  // namespace

@@ -21,13 +21,16 @@
 #include "core/language_codes.hpp"
 #include "core/control_extra.hpp"
 #include "core/model_names.hpp"
+#include "core/settings_queries.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/string_resources.hpp"
 #include "core/user_lists.hpp"
 #include "feature_module_helpers.hpp"
 #include "file_helpers.hpp"
+#include "hand_rules.hpp"
 #include "list_transfers.hpp"
 #include "memory_surface.hpp"
+#include "merge_helpers.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/files.h"
@@ -36,6 +39,7 @@
 #include "ui64/features/colour_profile_header.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/features/quality_user_list.hpp"
+#include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui_settings_fixture.hpp"
@@ -257,11 +261,15 @@ TEST_F(QualityModule, TheModeAndDensityChoicesAreLeftWithoutASelection) {
     SCOPED_TRACE(c.control);
     ControlDescriptor *choice = with_window(c.page, c.control, u"COMBOBOX", CBS_DROPDOWNLIST);
     ASSERT_NE(choice, nullptr);
-    for (const char16_t *text : {u"one", u"two"}) SendMessageW(choice->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    for (const char16_t *text : {u"one", u"two"})
+      SendMessageW(choice->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     for (int round = 0; round < (c.message ? 2 : 1); ++round) {
       SendMessageW(choice->window, CB_SETCURSEL, 1, 0);
-      if (round == 0) EXPECT_EQ(command(c.command), 1u);
-      else page_message(c.page, c.message);
+      if (round == 0) {
+        EXPECT_EQ(command(c.command), 1u);
+      } else {
+        page_message(c.page, c.message);
+      }
       EXPECT_EQ(SendMessageW(choice->window, CB_GETCURSEL, 0, 0), CB_ERR);
     }
   }
@@ -283,7 +291,9 @@ TEST_F(QualityModule, ASeventeenthProfileIsRefusedWithItsMessage) {
     EXPECT_EQ(command(kCommandAddCmmProfile), 1u);
     EXPECT_EQ(RulGetCmmCount(ctx_), c.after);
     EXPECT_EQ(shown_texts(), c.refused ? std::vector<std::u16string>{string(10079)} : std::vector<std::u16string>{});
-    if (!c.refused) EXPECT_EQ(profile_name(c.count), u"Proof");
+    if (!c.refused) {
+      EXPECT_EQ(profile_name(c.count), u"Proof");
+    }
   }
 }
 
@@ -292,6 +302,7 @@ TEST_F(QualityModule, TheProfileListsChoiceFollowsAddAndDelete) {
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->item, nullptr);
   // The list's first entry is a choice of the node (option 7), then P0-P3.
+  // A profile is the one the entry picked stands for, else the item's.
   for (uint32_t data : {7u, 565u, 566u, 567u, 568u}) {
     const auto index = SendMessageW(list->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"entry"));
     SendMessageW(list->window, CB_SETITEMDATA, static_cast<WPARAM>(index), data);
@@ -300,25 +311,72 @@ TEST_F(QualityModule, TheProfileListsChoiceFollowsAddAndDelete) {
     const char *what;
     uint16_t command;
     uint64_t selected;  // the list item's value before
+    int entry;          // the entry picked in the list, -1 none
     int count;          // after
     uint64_t chosen;    // the list item's value after
-    std::u16string second;
+    std::u16string second, third;
   };
   const Case cases[] = {
-      {"deleting the selected last selects the first entry", kCommandDeleteCmmProfile, 203, 3, 7, u"P2"},
-      {"deleting one in the middle keeps the position", kCommandDeleteCmmProfile, 201, 3, 201, u"P3"},
-      {"deleting with nothing of the list selected", kCommandDeleteCmmProfile, 7, 4, 7, u"P2"},
-      {"an offered add selects the new last", kCommandOfferAddCmmProfile, 201, 5, 204, u"P2"},
+      {"deleting the selected last selects the first entry", kCommandDeleteCmmProfile, 203, -1, 3, 7, u"P2", u"<none>"},
+      {"deleting one in the middle keeps the position", kCommandDeleteCmmProfile, 201, -1, 3, 201, u"P3", u"<none>"},
+      {"deleting with nothing of the list selected", kCommandDeleteCmmProfile, 7, -1, 4, 7, u"P2", u"P3"},
+      {"deleting the profile of the entry picked", kCommandDeleteCmmProfile, 7, 2, 3, 7, u"P3", u"<none>"},
+      {"modifying the profile of the entry picked", kCommandModifyCmmProfile, 7, 3, 4, 7, u"Proof", u"P3"},
+      {"an offered add selects the new last", kCommandOfferAddCmmProfile, 201, -1, 5, 204, u"P2", u"P3"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     profiles(4);
     transfer(u"Proof", u"C:\\proof.ncm");
+    SendMessageW(list->window, CB_SETCURSEL, static_cast<WPARAM>(c.entry), 0);
     CfgWriteItemValue(ctx_, list->item, c.selected);
     EXPECT_EQ(command(c.command), 1u);
     EXPECT_EQ(RulGetCmmCount(ctx_), c.count);
     EXPECT_EQ(CfgReadItemValue(ctx_, list->item), c.chosen);
     EXPECT_EQ(profile_name(2), c.second);
+    if (c.count > 3) {
+      EXPECT_EQ(profile_name(3), c.third);
+    }
+  }
+}
+
+TEST_F(QualityModule, TheProfileChoiceListsAllowedChoicesAndTheListsProfilesByName) {
+  profiles(2);
+  ControlDescriptor *list = with_window(4010, 2256, u"COMBOBOX", CBS_DROPDOWNLIST);
+  ASSERT_NE(list, nullptr);
+  // Choice 6 and profile 0 are excluded while the type is 1; profile 2 is
+  // past the list, which ends the walk before choice 8.
+  const Equals holds{item::kdmICMType, 1};
+  CfgSetItemValue(ctx_, item::kdmICMType, 1);
+  HandListNode choices;
+  list->node = choices.build({6, 7, 565, 566, 567, 8}, holds.link(), {6, 565});
+  CfgClearChangeMarks(ctx_);
+  EventRecorder::events().clear();
+  EXPECT_EQ(control_message(4010, list, WM_INITDIALOG, 0), 1);
+  std::vector<std::pair<std::u16string, LRESULT>> entries;
+  for (LRESULT i = 0, n = SendMessageW(list->window, CB_GETCOUNT, 0, 0); i < n; ++i) {
+    char16_t text[128] = {};
+    SendMessageW(list->window, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    entries.emplace_back(text, SendMessageW(list->window, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+  }
+  const std::vector<std::pair<std::u16string, LRESULT>> expected{{string(7), 7}, {u"P0", 565}, {u"P1", 566}};
+  EXPECT_EQ(entries, expected);
+  EXPECT_EQ(EventRecorder::only({kEventFixColorMatchingChoices}).size(), 1u);
+  EXPECT_EQ(list->item->state & kStateChangeMask, 1);
+
+  // A pick loads the profile the entry stands for; another choice none.
+  const struct {
+    int entry;
+    const char16_t *name, *path;
+  } picks[] = {{2, u"P1", u"C:\\p1.ncm"}, {0, u"", u""}};
+  for (const auto &pick : picks) {
+    transfer(u"typed", u"C:\\typed.ncm");
+    SendMessageW(list->window, CB_SETCURSEL, static_cast<WPARAM>(pick.entry), 0);
+    EXPECT_EQ(control_message(4010, list, WM_COMMAND, MAKEWPARAM(2256, CBN_SELCHANGE),
+                              reinterpret_cast<intptr_t>(list->window)),
+              1);
+    EXPECT_EQ(std::u16string(RulGetCmmProfileName(ctx_)), pick.name) << pick.entry;
+    EXPECT_EQ(std::u16string(RulGetCmmProfilePath(ctx_)), pick.path) << pick.entry;
   }
 }
 
@@ -372,6 +430,7 @@ class UserQualitySets : public QualityModule {
     ASSERT_NE(check_, nullptr);
     // The model leaves the box unbound; the page's box shows kdmUseUserMacro.
     check_->item = CfgFindDescriptor(ctx_, item::kdmUseUserMacro);
+    list_->item = CfgFindDescriptor(ctx_, item::kdmUserPrintMacro);
     for (uint32_t n = 0; n < 3; ++n) {
       SendMessageW(list_->window, LB_ADDSTRING, 0, 0);
       SendMessageW(list_->window, LB_SETITEMDATA, n, kUserQualityFirstOption + n);
@@ -454,6 +513,17 @@ TEST_F(UserQualitySets, TheSetInForceIsSelectedLoadedAndSaved) {
     EXPECT_EQ(SendMessageW(list_->window, LB_GETCURSEL, 0, 0), c.selection);
     EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmBrightness), c.brightness);
   }
+  // Loading the set in force takes its name with it; without a set in
+  // force nothing is loaded.
+  for (const uint64_t use : {0u, 1u}) {
+    CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmUserSetName), u"mine");
+    CfgSetItemValue(ctx_, item::kdmUseUserMacro, use);
+    CfgSetItemValue(ctx_, item::kdmUserPrintMacro, 34);
+    EXPECT_EQ(command(kCommandLoadUserQualitySet), 1u);
+    std::u16string name(64, u'\0');
+    CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmUserSetName), name.data());
+    EXPECT_EQ(name.c_str(), std::u16string(use ? u"Set 2" : u"mine")) << use;
+  }
   // Saved into set 1's file while that set is in force, never otherwise.
   CfgSetItemValue(ctx_, item::kdmUserPrintMacro, 33);
   CfgSetItemValue(ctx_, item::kdmBrightness, 9);
@@ -467,6 +537,46 @@ TEST_F(UserQualitySets, TheSetInForceIsSelectedLoadedAndSaved) {
   CfgSetItemValue(ctx_, item::kdmBrightness, 0);
   CfgApplyQualityEntry(ctx_, 1);
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmBrightness), 9u);
+}
+
+// The user quality dialogs as the button runs them: accepted or not, with
+// the save dialog's type naming set 2 and the settings the user made.
+struct QualityDialogRun {
+  static inline int accepted = 0;
+  static inline std::vector<uint16_t> pages;
+  static int Run(SettingsContext *context, uint16_t, uint16_t pageId, HWND) {
+    pages.push_back(pageId);
+    CfgSetItemOption(context, item::wdmUserSetType, 6139);
+    CfgSetItemValue(context, item::kdmBrightness, 7);
+    context->work->sheet.applied = static_cast<uint8_t>(accepted);
+    // As the dialog's end releases the rule dialog's mark.
+    context->work->pages.ruleDialogOpen = 0;
+    return accepted ? IDOK : IDCANCEL;
+  }
+};
+
+TEST_F(UserQualitySets, TheButtonSavesTheAcceptedDialogsAsTheSetTheyName) {
+  ControlDescriptor *button = with_window(1006, 2136, u"BUTTON");
+  ASSERT_NE(button, nullptr);
+  button->node = CfgFindUiNode(ctx_, static_cast<uint16_t>(button->nameIndex));
+  ASSERT_NE(button->node, nullptr);
+  UiHooks hooks = UiLibraryHooks();
+  hooks.runSubDialog = QualityDialogRun::Run;
+  UiSetHooks(&hooks);
+  SendMessageW(list_->window, LB_SETCURSEL, 0, 0);
+  for (const int accepted : {0, 1}) {
+    SCOPED_TRACE(accepted);
+    QualityDialogRun::accepted = accepted;
+    QualityDialogRun::pages.clear();
+    CfgSetItemValue(ctx_, item::kdmUserPrintMacro, 32);
+    EXPECT_EQ(list_command(button, BN_CLICKED), 1);
+    EXPECT_EQ(QualityDialogRun::pages, std::vector<uint16_t>{1021});
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmUserPrintMacro), accepted ? 34u : 32u) << "set 2 chosen";
+    CfgSetItemValue(ctx_, item::kdmBrightness, 0);
+    CfgApplyQualityEntry(ctx_, 2);
+    EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmBrightness), accepted ? 7u : 3u) << "set 2's file";
+  }
+  UiSetHooks(nullptr);
 }
 
 TEST_F(UserQualitySets, TheFilledListIsKeptForReview) {

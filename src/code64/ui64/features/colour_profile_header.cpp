@@ -36,7 +36,8 @@ bool ThroughCodePage(const char16_t *path, char16_t *wide) {
 int PgCheckColorProfileHeader(const char16_t *path) {
   char16_t name[kProfilePathBytes + 1] = {};
   if (!path || !ThroughCodePage(path, name)) return 0;
-  HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   unsigned char header[kHeaderBytes] = {};
   DWORD read = 0;

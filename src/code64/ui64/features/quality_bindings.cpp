@@ -71,7 +71,8 @@ const QualityBindingRow *PgGetQualityBindings() { return kBindings; }
 void PgBindQualityItems(SettingsContext *context, QualityItemSet set) {
   if (!context || !context->pages) return;
   const auto n = static_cast<int>(set);
-  for (const QualityBindingRow *row = kBindings; row->page; ++row) Bind(context, row->page, row->control, row->items[n]);
+  for (const QualityBindingRow *row = kBindings; row->page; ++row)
+    Bind(context, row->page, row->control, row->items[n]);
   if (ExtraDependentItems *sample = UiGetBalanceItemList(context))
     for (int i = 0; i < 6; ++i) sample->items[i] = RowOf(kColorBalancePage, kSampleRows[i])->items[n];
 }

@@ -34,7 +34,7 @@ constexpr uint16_t kPrintQualityPage = 1006;  // MVX_IDD_PRINTQUALITY
 constexpr uint16_t kSaveUserPage = 1033;      // MVX_IDD_DIALOG_SAVE_USER
 constexpr uint16_t kFileReferPage = 4003;     // MVX_FILEREFER
 constexpr uint16_t kAddProfilePage = 4011;    // MVX_IDD_CMMADDPROFILE
-constexpr uint16_t kModifyProfilePage = 4012; // MVX_IDD_CMMMODPROFILE
+constexpr uint16_t kModifyProfilePage = 4012;  // MVX_IDD_CMMMODPROFILE
 constexpr uint16_t kDensityPage = 4024;       // MVX_IDD_DIALOG_DENSITY
 
 constexpr uint16_t kQualityModeChoice = 2632;  // MVX_IDC_USER_QUALITY_CHOICE_MODE
@@ -51,23 +51,11 @@ constexpr uint32_t kFirstProfileOption = 565;
 constexpr uint16_t kProfileListFull = 10079;
 // Pending-update bit: the add dialog starts with empty texts.
 constexpr uint32_t kClearProfileTexts = 0x10000000;
-// The file-reference page's kind while it picks a colour profile.
+// The file-reference page's own kind; it adds the colour-profile kind
+// while the reference button runs it.
 constexpr uint16_t kReferenceKind = 0x400;
 constexpr uint16_t kFocusRequest = kUiChangeRefused;
 
-// Commands of the module.
-enum : uint16_t {
-  kClearMode = kCommandClearQualityMode,
-  kBindText = kCommandBindTextQuality,
-  kBindLine = kCommandBindLineQuality,
-  kBindImage = kCommandBindImageQuality,
-  kShowText = kCommandShowTextQuality,
-  kShowImage = kCommandShowImageQuality,
-  kBindCommon = kCommandBindCommonQuality,
-  kShowCommon = kCommandShowCommonQuality,
-  kShowAdjusted = kCommandShowAdjustedQuality,
-  kBindIntent = kCommandBindIntentChoice,
-};
 
 uint32_t Run(SettingsContext *context, uint16_t command) { return PgQualityOnCommand(context, command, nullptr); }
 
@@ -89,7 +77,18 @@ void RefreshCurrentPage(SettingsContext *context) {
     UiRefreshPage(context, page, 0);
 }
 
-void FixColourMatching(SettingsContext *context) { CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr); }
+// The profile the list's selected entry stands for (its option id 565 + n),
+// else the one its item holds; -1 for none.
+int SelectedProfile(SettingsContext *context, const ControlDescriptor *list) {
+  const LRESULT entry = list && list->window ? SendMessageW(list->window, CB_GETCURSEL, 0, 0) : CB_ERR;
+  if (entry != CB_ERR) {
+    const auto option =
+        static_cast<uint32_t>(SendMessageW(list->window, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
+    if (option >= kFirstProfileOption && option < kFirstProfileOption + kCmmMaxProfiles)
+      return static_cast<int>(option - kFirstProfileOption);
+  }
+  return RulCmmIndexOfListControl(context);
+}
 
 void AddProfile(SettingsContext *context) {
   if (RulGetCmmCount(context) < RulGetCmmMax(context)) RulQualityOnCommand(context, kCommandAddCmmProfile, nullptr);
@@ -97,11 +96,11 @@ void AddProfile(SettingsContext *context) {
 }
 
 void DeleteProfile(SettingsContext *context) {
-  const int n = RulCmmIndexOfListControl(context);
+  const int n = SelectedProfile(context, RulFindCmmListControl(context));
   RulDeleteCmmProfile(context, n);
   if (n >= RulGetCmmCount(context)) PgSelectCmmListProfile(context, -1);
   RulSaveColorMatchingChoice(context);
-  FixColourMatching(context);
+  CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr);
   RefreshCurrentPage(context);
 }
 
@@ -134,10 +133,10 @@ void SaveSetInForce(SettingsContext *context) {
 
 uint32_t ShowBindingCommand(uint16_t command) {
   switch (command) {
-    case kCommandShowTextQuality: return kBindText;
-    case kCommandShowLineQuality: return kBindLine;
-    case kCommandShowImageQuality: return kBindImage;
-    default: return kBindCommon;
+    case kCommandShowTextQuality: return kCommandBindTextQuality;
+    case kCommandShowLineQuality: return kCommandBindLineQuality;
+    case kCommandShowImageQuality: return kCommandBindImageQuality;
+    default: return kCommandBindCommonQuality;
   }
 }
 
@@ -149,9 +148,10 @@ intptr_t FillProfileChoice(SettingsContext *context, PageDescriptor *page, Contr
   if (window) SendMessageW(window, CB_RESETCONTENT, 0, 0);
   const int count = RulGetCmmCount(context);
   const auto last = kFirstProfileOption + static_cast<uint32_t>(RulGetCmmMax(context));
-  for (const void *choice = UiFirstNodeChoice(control->node); choice; choice = UiNextNodeChoice(control->node, choice)) {
+  DescriptionNode *node = control->node;
+  for (const void *choice = UiFirstNodeChoice(node); choice; choice = UiNextNodeChoice(node, choice)) {
     uint32_t option = 0;
-    const bool allowed = UiIsChoiceAllowed(context, control->node, choice, &option);
+    const bool allowed = UiIsChoiceAllowed(context, node, choice, &option);
     if (option == 0) break;
     const bool profile = option >= kFirstProfileOption && option < last;
     if (!allowed && !profile) continue;
@@ -169,7 +169,7 @@ intptr_t FillProfileChoice(SettingsContext *context, PageDescriptor *page, Contr
     const LRESULT index = SendMessageW(window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (index >= 0) SendMessageW(window, CB_SETITEMDATA, static_cast<WPARAM>(index), option);
   }
-  FixColourMatching(context);
+  CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr);
   CfgMarkItemChanged(context, control->item);
   UiRefreshControl(context, page, control);
   return 1;
@@ -181,7 +181,7 @@ intptr_t ColorMatchControl(SettingsContext *context, PageDescriptor *page, Contr
   if (message == WM_INITDIALOG) return FillProfileChoice(context, page, control);
   if (message != WM_COMMAND) return 0;
   UiRunControlCommand(context, page, control, first, second);
-  RulLoadCmmProfileToControls(context, RulCmmIndexOfListControl(context));
+  RulLoadCmmProfileToControls(context, SelectedProfile(context, control));
   return 1;
 }
 
@@ -245,10 +245,10 @@ intptr_t FocusNameEdit(PageDescriptor *page) {
 void InitUserQualityDialog(SettingsContext *context) {
   const uint64_t mode = CfgGetItemValue(context, item::kdmAdjustMode);
   if (mode == 0) {
-    Run(context, kShowCommon);
+    Run(context, kCommandShowCommonQuality);
   } else if (mode == 1) {
     const uint64_t object = CfgGetItemValue(context, item::kdmAdjustObject);
-    if (object <= 2) Run(context, static_cast<uint16_t>(kShowText + object));
+    if (object <= 2) Run(context, static_cast<uint16_t>(kCommandShowTextQuality + object));
   }
 }
 
@@ -268,34 +268,37 @@ void PgSelectCmmListProfile(SettingsContext *context, int n) {
 uint32_t PgQualityOnCommand(SettingsContext *context, uint16_t command, void *privateBlock) {
   if (!context || !context->work) return 0;
   switch (command) {
-    case kClearMode: ClearChoice(context, kUserQualityPage, kQualityModeChoice); return 1;
+    case kCommandClearQualityMode: ClearChoice(context, kUserQualityPage, kQualityModeChoice); return 1;
     case kCommandClearDensityType: ClearChoice(context, kDensityPage, kDensityTypeChoice); return 1;
-    case kBindText:
-    case kBindLine:
-    case kBindImage:
-      PgBindQualityItems(context, static_cast<QualityItemSet>(command - kClearMode));
+    case kCommandBindTextQuality:
+    case kCommandBindLineQuality:
+    case kCommandBindImageQuality:
+      PgBindQualityItems(context, static_cast<QualityItemSet>(command - kCommandClearQualityMode));
       return 1;
-    case kBindCommon: PgBindQualityItems(context, QualityItemSet::kCommon); return 1;
+    case kCommandBindCommonQuality: PgBindQualityItems(context, QualityItemSet::kCommon); return 1;
     case kCommandShowTextQuality:
     case kCommandShowLineQuality:
     case kCommandShowImageQuality:
-    case kShowCommon:
+    case kCommandShowCommonQuality:
       Run(context, static_cast<uint16_t>(ShowBindingCommand(command)));
-      Run(context, kClearMode);
-      Run(context, kBindIntent);
+      Run(context, kCommandClearQualityMode);
+      Run(context, kCommandBindIntentChoice);
       return 1;
-    case kShowAdjusted: {
+    case kCommandShowAdjustedQuality: {
       const uint64_t object = CfgGetItemValue(context, item::kdmAdjustObject);
-      if (object <= 2) Run(context, static_cast<uint16_t>(kShowText + object));
-      Run(context, kBindIntent);
+      if (object <= 2) Run(context, static_cast<uint16_t>(kCommandShowTextQuality + object));
+      Run(context, kCommandBindIntentChoice);
       return 1;
     }
-    case kBindIntent:
-      Run(context, kClearMode);
+    case kCommandBindIntentChoice:
+      Run(context, kCommandClearQualityMode);
       PgBindIntentChoice(context);
       return 1;
     case kCommandAddCmmProfile: AddProfile(context); return 1;
     case kCommandDeleteCmmProfile: DeleteProfile(context); return 1;
+    case kCommandModifyCmmProfile:
+      RulStoreCmmProfileChoice(context, SelectedProfile(context, RulFindCmmListControl(context)));
+      return 1;
     case kCommandOfferModifyCmmProfile:
       CfgSendModuleCommand(context, kCommandModifyCmmProfile);
       RefreshCurrentPage(context);

@@ -46,8 +46,6 @@ ControlDescriptor *ListOf(SettingsContext *context, PageDescriptor *page) {
   return CfgFindControlById(context, page, kUserQualityList);
 }
 
-void FixColourMatching(SettingsContext *context) { CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr); }
-
 // The set's name as its file holds it; the settings are as before.
 std::u16string SetName(SettingsContext *context, uint32_t option) {
   char16_t key[kListKeyChars] = {};
@@ -111,7 +109,7 @@ intptr_t UseUserSet(SettingsContext *context, PageDescriptor *page, ControlDescr
     }
   }
   UiRunControlCommand(context, page, control, first, second);
-  FixColourMatching(context);
+  CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr);
   return 1;
 }
 
@@ -123,7 +121,7 @@ intptr_t ChooseSet(SettingsContext *context, PageDescriptor *page, ControlDescri
   CfgWriteItemOption(context, list->item, option);
   UiCommitControlValue(context, page, list, option, 0);
   UiRunNodeAction(context, page, list->node, static_cast<uint16_t>(list->command));
-  FixColourMatching(context);
+  CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr);
   return 1;
 }
 

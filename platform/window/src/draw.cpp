@@ -11,9 +11,15 @@ namespace {
 
 constexpr double kHalf = 0.5;  // a one-pixel pen runs through pixel centres
 
+// The target of the contexts that only build paths: one per thread, freed
+// when the thread ends.
 cairo_surface_t *path_surface() {
-  thread_local cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  return surface;
+  struct PathSurface {
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    ~PathSurface() { cairo_surface_destroy(surface); }
+  };
+  thread_local PathSurface held;
+  return held.surface;
 }
 
 bool path_open(const DeviceContext &dc) { return dc.path_mode == DeviceContext::PathMode::kOpen; }

@@ -91,6 +91,19 @@ TEST_F(LockModule, TheLockKeepsThePrintTypeButNotItsSpecialKinds) {
   }
 }
 
+// Command 323: the printer's own settings come back (the fixture's printer
+// has no stored device mode), the bidirectional state stays as the user's
+// session found it and the settings are the printer's.
+TEST_F(LockModule, ResettingTheLimitationKeepsTheBidirectionalState) {
+  set(item::kdmBiDirect, 1);
+  set(item::kdmBidiFunc, 1);
+  set(item::kdmPropertyType, 0);
+  ASSERT_EQ(command(kCommandResetLimitation), 1u);
+  EXPECT_EQ(get(item::kdmBiDirect), 1u);
+  EXPECT_EQ(get(item::kdmBidiFunc), 1u);
+  EXPECT_EQ(get(item::kdmPropertyType), 1u);
+}
+
 TEST_F(LockModule, TheModuleAnswersTheLockEventsOnly) {
   for (uint32_t id = 55; id <= 68; ++id) {
     SCOPED_TRACE(id);

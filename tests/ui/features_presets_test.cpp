@@ -347,7 +347,9 @@ TEST_F(SavePresetDialogTest, TheNameDecidesTheSlotOrIsRefused) {
     } else {
       EXPECT_TRUE(shown.empty());
     }
-    if (c.stays) EXPECT_EQ(GetFocus(), name_->window);
+    if (c.stays) {
+      EXPECT_EQ(GetFocus(), name_->window);
+    }
   }
 }
 

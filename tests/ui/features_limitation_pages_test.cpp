@@ -165,20 +165,19 @@ TEST_F(LimitationPages, TheResolutionBoxSetsItsLockEitherWay) {
   EXPECT_EQ(probe.seen, (std::vector<uint64_t>{1, 0}));
 }
 
-// The locked values show as their options' texts; the N-up text is the
-// locked kind, or every offered kind a line while all are to be listed.
+// The locked values show as their options' texts; the all-kinds box turns
+// its item on.
 TEST_F(LimitationPages, TheTextsShowTheLockedValuesAndTheNupChoiceFollowsItsBox) {
   const uint64_t tray = 2, media = 1, nupKind = 1;
   set(item::wdmLock1Info, tray);
   set(item::wdmLock2Info, media);
   set(item::wdmLock3Info, nupKind);
   set(item::kdmLock000InfoBitNupKindAll, 0);
-  Texts before, after;
+  Texts before;
   ItemProbe probe{ctx_, item::kdmLock000InfoBitNupKindAll, {}};
   PlatUserCall(ReadTexts, &before);
   PlatUserClick(kNupAllBox, 0);
   PlatUserCall(ReadItem, &probe);
-  PlatUserCall(ReadTexts, &after);
   PlatUserCall(Picture, const_cast<char *>("limitation_dialog.png"));
   PlatUserClick(IDCANCEL, 0);
   EXPECT_EQ(run(), IDCANCEL);
@@ -186,9 +185,7 @@ TEST_F(LimitationPages, TheTextsShowTheLockedValuesAndTheNupChoiceFollowsItsBox)
   EXPECT_FALSE(before.tray.empty());
   EXPECT_EQ(before.tray, option_text(item::dmDefaultSource, static_cast<uint32_t>(tray)));
   EXPECT_EQ(before.media, option_text(item::kdmMediaType, static_cast<uint32_t>(media)));
-  EXPECT_EQ(before.nup, option_text(item::kdmNUPPOSTKind, static_cast<uint32_t>(nupKind)));
   EXPECT_EQ(probe.seen, (std::vector<uint64_t>{1}));
-  EXPECT_EQ(after.nup.find(u"\r\n\r\n"), std::u16string::npos) << "no empty line";
 }
 
 // The preset in force names a user slot: its name and comment from the

@@ -212,7 +212,8 @@ TEST_F(SettingsPackages, TheEventsOfAPackageComeOnlyWhileALockBitIsSet) {
     ASSERT_EQ(UisWritePackage(saved.c_str(), mainFile, ctx_), 1);
     EXPECT_EQ(melv::test::EventRecorder::only({kEventPackagePresetsWritten, kEventPackageQualitiesWritten}),
               c.events);
-    for (const auto &path : paths) EXPECT_EQ(path, saved);
+    // The package path: its slot character and extension name the files.
+    for (const auto &path : paths) EXPECT_EQ(path, std::u16string(mainFile));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
 #include "ui64/features/free_size_module.hpp"
+#include "ui64/features/lock_module.hpp"
 #include "ui64/features/preset_module.hpp"
 #include "ui64/features/printer_option_module.hpp"
 #include "ui64/features/quality_module.hpp"
@@ -37,7 +38,7 @@ constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {nullptr, PgPrinterOptionOnControl, nullptr},
     {},
     {nullptr, PgSummaryOnControl, nullptr},
-    {},
+    {PgLockOnCommand, PgLockOnControl, PgLockOnEvent},
     {nullptr, PgCommonOnControl, nullptr},
 }};
 

@@ -445,9 +445,9 @@ int UisWritePackage(const char16_t *savedFile, const char16_t *mainFile, Setting
       !UisWritePackagePresets(mainFile, context)) {
     return 0;
   }
-  AnnounceIfLocked(context, kEventPackagePresetsWritten, savedFile);
+  AnnounceIfLocked(context, kEventPackagePresetsWritten, mainFile);
   if (!UisWritePackageQualities(mainFile, context)) return 0;
-  AnnounceIfLocked(context, kEventPackageQualitiesWritten, savedFile);
+  AnnounceIfLocked(context, kEventPackageQualitiesWritten, mainFile);
   return UisWritePackageList(savedFile, mainFile, context);
 }
 

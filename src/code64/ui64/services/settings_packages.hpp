@@ -35,7 +35,7 @@ inline constexpr const char16_t *kPackageSection = u"ScenarioInstallData";
 int UisCreatePackageFolder(const char16_t *savedFile, char16_t *mainFile, SettingsContext *context);
 // The header into the saved file, then M, the preset files, event 63, the
 // quality files, event 64 (the events while a lock bit is set, with the
-// saved file's path) and L; stops at the first failure → 1 when all were
+// main file's path M) and L; stops at the first failure → 1 when all were
 // written. M already holds the language export of the settings.
 int UisWritePackage(const char16_t *savedFile, const char16_t *mainFile, SettingsContext *context);
 // The single steps → 1, or 0.

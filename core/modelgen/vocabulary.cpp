@@ -180,10 +180,8 @@ void ReadOptions(const std::string &dir, Model &model, Diagnostics &diag) {
       diag.error(row.at, "item " + std::to_string(item->id) + " already has option list " + item->list);
       continue;
     }
-    if (item->field.empty()) {
-      diag.error(row.at, "item " + std::to_string(item->id) + " has no field name to name its values");
-      continue;
-    }
+    // An item without a field name (the UI's control-bound items) takes a
+    // list for its value-display rows only: it has no stem for value names.
     if (list->second.oriented && !oriented.count(item->id)) {
       diag.error(row.at, "item " + std::to_string(item->id) +
                              " takes no landscape list (only items 92, 94, 120 and 121 do)");
@@ -232,9 +230,11 @@ void BuildValueTables(Model &model, Diagnostics &diag) {
       model.valueDisplays.push_back(
           {item.id, item.nameIndex, entry.option, entry.value, "IDS_" + list.name + "_" + entry.word + suffix});
     };
-    for (const OptionEntry &e : list.single) addName(e);
-    for (const OptionEntry &e : list.portrait) addName(e);
-    for (const OptionEntry &e : list.landscape) addName(e);
+    if (!item.field.empty()) {
+      for (const OptionEntry &e : list.single) addName(e);
+      for (const OptionEntry &e : list.portrait) addName(e);
+      for (const OptionEntry &e : list.landscape) addName(e);
+    }
     for (const OptionEntry &e : list.single) addDisplay(e, "");
     for (const OptionEntry &e : list.portrait) addDisplay(e, "");
     for (const OptionEntry &e : list.landscape) addDisplay(e, "_LAND");

@@ -59,9 +59,16 @@ TEST(ValueNames, EveryOptionHasItsRows) {
         if (!oriented || ++terminators == 2) break;
         continue;
       }
+      // An item without a field name (the UI's control-bound items) has
+      // display rows only: no stem to name its values by.
+      const bool named = item.side.fieldName && item.side.fieldName[0];
       const ValueNameEntry *name = CfgFindValueName(item.id, e->value);
-      ASSERT_NE(name, nullptr) << item.id << " value " << e->value;
-      EXPECT_EQ(name->nameIndex, static_cast<uint16_t>(item.nameIndex));
+      if (named) {
+        ASSERT_NE(name, nullptr) << item.id << " value " << e->value;
+        EXPECT_EQ(name->nameIndex, static_cast<uint16_t>(item.nameIndex));
+      } else {
+        EXPECT_EQ(name, nullptr) << item.id << " value " << e->value;
+      }
       if (e->option == kOptionNeverOffered) continue;
       const ValueNameEntry *display = CfgFindValueDisplay(item.id, e->option);
       ASSERT_NE(display, nullptr) << item.id << " option " << e->option;

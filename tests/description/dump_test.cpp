@@ -220,7 +220,10 @@ TEST(ModelDescription, ControlsMirrorTheirItemsNodes) {
       if (!name || name->item == 0) continue;
       const auto item = static_cast<uint16_t>(name->item);
       const int index = RulNodeSlotIndex(item);
-      const DescriptionNode *slot = index >= 0 ? c.header().nodeSlots[index] : nullptr;
+      // Items 1544-1555 have no node slot: the nodes of their controls
+      // stand alone.
+      if (index < 0) continue;
+      const DescriptionNode *slot = c.header().nodeSlots[index];
       const DescriptionNode *own = c.node(name->name);
       SCOPED_TRACE(std::string(name->name) + " on page " + std::to_string(page.id));
       // Items whose values no choice can name have no node at all.

@@ -70,6 +70,9 @@ class EntryScriptedSheets : public melv::test::UiDriverFixture {
     std::vector<std::u16string> out;
     HMODULE library = LoadLibraryW((driver_folder() + u"MELVUIUS.DLL").c_str());
     EXPECT_NE(library, nullptr);
+    // As in the sheet, the common controls some pages hold are registered.
+    const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    EXPECT_TRUE(InitCommonControlsEx(&classes));
     // Page templates are child dialogs: they need a parent to be made.
     HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     for (int id : pages) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/commctrl.h"
 #include "plat/controls.h"
 #include "plat/resource.h"
 #include "ui64/services/control_services.hpp"
@@ -98,6 +99,10 @@ TEST_P(PageTemplates, EveryControlRowHasItsWindowAndNoneOverlapsOrLeavesTheMargi
   ASSERT_NE(module, nullptr);
   ASSERT_NE(ctx_->pages, nullptr);
   ASSERT_EQ(ctx_->pages->count, 79);
+  // The sheets register the common controls some pages hold (the
+  // printer-option page's tray list is a list view).
+  const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+  ASSERT_TRUE(InitCommonControlsEx(&classes));
   // Sheet pages are child dialogs: a top-level window holds them.
   HWND host = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(host, nullptr);

@@ -79,6 +79,30 @@ constexpr KindLook kLooks[] = {
 };
 constexpr KindLook kUnknownKind = {0, "STATIC", kStatic, 10, Caption::optional_title};
 
+constexpr const char *kSummary = "ES_MULTILINE ES_READONLY ES_AUTOVSCROLL WS_VSCROLL WS_BORDER";
+
+// Controls whose look differs from their kind's: the printer-option
+// dialog's tray list is filled by the page's code as an owner-drawn report
+// list view (rows in four columns under a header) although its kind is the
+// list box's, and its option list shows every optional unit at once; the
+// settings summaries are edits of many lines.
+struct PageLook {
+  int page;
+  int control;
+  KindLook look;
+};
+constexpr PageLook kPageLooks[] = {
+    {1011, 2166,
+     {0x2a, "\"SysListView32\"", "LVS_REPORT LVS_SINGLESEL LVS_SHOWSELALWAYS LVS_OWNERDRAWFIXED WS_BORDER WS_TABSTOP",
+      76, Caption::none}},
+    {1011, 2164, {0x2f, "LISTBOX", kOwnerList, 150, Caption::none}},
+    // The settings summaries: a read-only text of many lines.
+    {1007, 2148, {0x3d, "EDIT", kSummary, 120, Caption::none}},
+    {1020, 2248, {0x3d, "EDIT", kSummary, 160, Caption::none}},
+    {4027, 3086, {0x3d, "EDIT", kSummary, 100, Caption::none}},
+    {4032, 3164, {0x3d, "EDIT", kSummary, 160, Caption::none}},
+};
+
 const KindLook &look_of(int kind) {
   for (const KindLook &look : kLooks)
     if (look.kind == kind) return look;
@@ -148,8 +172,14 @@ class PageLayout {
   }
 
   // `captioned`: the control's caption is the string of its id.
+  const KindLook &look_on_page(const ControlRow &c) const {
+    for (const PageLook &look : kPageLooks)
+      if (look.page == page_.id && look.control == c.id) return look.look;
+    return look_of(c.kind);
+  }
+
   Cell cell(const ControlRow &c, bool captioned = true) {
-    const KindLook &look = look_of(c.kind);
+    const KindLook &look = look_on_page(c);
     Cell cell;
     cell.height = look.height;
     TemplateItem item{look.class_name, c.id, "\"\"", 0, 0, kColumnWidth, look.height, look.styles};

@@ -8,6 +8,8 @@
 #include "ui64/features/free_size_module.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/features/stamp_module.hpp"
+#include "ui64/features/printer_option_module.hpp"
+#include "ui64/features/settings_summary.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -31,9 +33,9 @@ constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {PgQualityOnCommand, PgQualityOnControl, nullptr},
     {PgFreeSizeOnCommand, PgFreeSizeOnControl, nullptr},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
+    {nullptr, PgPrinterOptionOnControl, nullptr},
     {},
-    {},
-    {},
+    {nullptr, PgSummaryOnControl, nullptr},
     {},
     {nullptr, PgCommonOnControl, nullptr},
 }};

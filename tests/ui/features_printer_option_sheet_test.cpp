@@ -1,0 +1,89 @@
+// The printer-option page as the first page of the built melvui's printer
+// properties: an administrator declares units and changes a tray with the
+// scripted user, confirms the sheet, and the printer's data holds the device
+// items afterwards; Cancel leaves them alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fixture/ui_driver_fixture.hpp"
+#include "plat/commctrl.h"
+#include "plat/controls.h"
+#include "plat/user_script.h"
+#include "printer_data_values.hpp"
+#include "printer_option_script.hpp"
+
+namespace melv::test {
+namespace {
+
+constexpr int kOptionList = 2164, kTrayList = 2166, kTrayPaperCombo = 2168, kTrayLockCheck = 2551;
+constexpr uint32_t kTray2 = 13624;
+
+void PressSheet(int button) {
+  SendMessageW(GetActiveWindow(), PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
+}
+
+// A device item's value: stored in the item's own width (1, 2 or 4 bytes).
+std::optional<uint32_t> DataNumber(HANDLE printer, const char16_t *name) {
+  const std::optional<std::string> bytes = data_value(printer, name);
+  if (!bytes || bytes->empty() || bytes->size() > 4) return std::nullopt;
+  uint32_t number = 0;
+  std::memcpy(&number, bytes->data(), bytes->size());
+  return number;
+}
+
+class PrinterOptionSheet : public UiDriverFixture {
+ protected:
+  // The first use's preset message answered, the steps run on the first
+  // page, the sheet ended with the button.
+  bool run(StepScript &script, int button) {
+    button_ = button;
+    script.steps.push_back([] { PressSheet(button_); });
+    PlatUserAnswer(IDOK);
+    PlatUserCall(RunNextScriptStep, &script);
+    const bool answer = ui_.printerProperties(nullptr, printer_) != 0;
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(script.next, script.steps.size());
+    return answer;
+  }
+  static int button_;
+};
+int PrinterOptionSheet::button_ = 0;
+
+TEST_F(PrinterOptionSheet, OkWritesTheDeclaredUnitsAndTheTrayToPrinterData) {
+  StepScript script;
+  script.steps = {
+      [] { ClickOptionEntry(kOptionList, 609); },   // memory 640 MB installed
+      [] { ClickOptionEntry(kOptionList, 144); },   // two paper feeders: tray 2 offered
+      [] { ClickOptionEntry(kTrayList, kTray2); },  // tray 2 chosen
+      [] {
+        PlatUserChooseIndex(kTrayPaperCombo, 1);
+        PlatUserClick(kTrayLockCheck, 0);
+        PlatUserCall(KeepPicture, const_cast<char *>("printer_option_sheet.png"));
+      },
+  };
+  EXPECT_TRUE(run(script, PSBTN_OK));
+  EXPECT_EQ(DataNumber(printer_, u"RAMType"), 254u);
+  EXPECT_EQ(DataNumber(printer_, u"RAM"), 609u);
+  EXPECT_EQ(DataNumber(printer_, u"1StepNum"), 2u);
+  EXPECT_EQ(DataNumber(printer_, u"1Step"), 1u);
+  EXPECT_EQ(DataNumber(printer_, u"Tray2Lock"), 1u);
+  EXPECT_NE(DataNumber(printer_, u"Tray2Paper").value_or(0), 0u);
+}
+
+TEST_F(PrinterOptionSheet, CancelLeavesThePrinterDataAlone) {
+  const char16_t *keys[] = {u"RAM", u"RAMType", u"Duplex"};
+  std::vector<std::optional<uint32_t>> before;
+  for (const char16_t *key : keys) before.push_back(DataNumber(printer_, key));
+  StepScript script;
+  script.steps = {[] { ClickOptionEntry(kOptionList, 609); }, [] { ClickOptionEntry(kOptionList, 146); }};
+  EXPECT_FALSE(run(script, PSBTN_CANCEL));
+  for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(DataNumber(printer_, keys[i]), before[i]) << i;
+}
+
+}  // namespace
+}  // namespace melv::test

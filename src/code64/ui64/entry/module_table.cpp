@@ -5,6 +5,7 @@
 
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
+#include "ui64/features/font_table_module.hpp"
 #include "ui64/features/free_size_module.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/features/stamp_module.hpp"
@@ -34,7 +35,7 @@ constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {PgFreeSizeOnCommand, PgFreeSizeOnControl, nullptr},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
     {nullptr, PgPrinterOptionOnControl, nullptr},
-    {},
+    {nullptr, PgFontTableOnControl, nullptr},
     {nullptr, PgSummaryOnControl, nullptr},
     {},
     {nullptr, PgCommonOnControl, nullptr},

@@ -17,6 +17,7 @@
 #include "core/font_items.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_database.hpp"
 #include "core/persistence/font_lists.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
@@ -62,7 +63,8 @@ std::vector<std::u16string> ListLines(HWND list) {
 // What the page showed when a step looked.
 struct Seen {
   std::vector<std::u16string> families, devices;
-  int family = -1, device = -1;
+  int family = -1, device = -1, deviceTop = -1;
+  bool devicesEnabled = false;
   std::u16string name;
 };
 
@@ -74,8 +76,11 @@ void Look(void *data) {
   seen->devices = ListLines(devices);
   seen->family = static_cast<int>(SendMessageW(families, LB_GETCURSEL, 0, 0));
   seen->device = static_cast<int>(SendMessageW(devices, LB_GETCURSEL, 0, 0));
+  seen->deviceTop = static_cast<int>(SendMessageW(devices, LB_GETTOPINDEX, 0, 0));
+  seen->devicesEnabled = IsWindowEnabled(devices) != FALSE;
   char16_t name[64] = {};
-  GetWindowTextW(OptionPageControl(kFontTableFamilyName), name, 64);
+  HWND shown = OptionPageControl(kFontTableFamilyName);
+  GetWindowTextW(shown ? shown : OptionPageControl(kUserFontTableFamilyName), name, 64);
   seen->name = name;
 }
 
@@ -112,10 +117,10 @@ class FontTablePage : public UiSettingsFixture {
   }
 
   // The steps given so far run in the page, which OK ends.
-  void run_and_confirm() {
+  void run_and_confirm(uint16_t page = kFontTablePage) {
     then([] { PlatUserClick(IDOK, 0); });
     PlatUserCall(RunNextScriptStep, &script_);
-    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kFontTablePage, parent_), IDOK);
+    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, page, parent_), IDOK);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(script_.next, script_.steps.size());
     script_ = StepScript{};
@@ -249,6 +254,29 @@ TEST_F(FontTablePage, TheDefaultButtonRestoresThePrintersTable) {
   };
   EXPECT_TRUE(has(Line(u"Arial", u"Univers")));
   EXPECT_TRUE(has(Line(u"DejaVu Sans", u"Courier")));
+}
+
+// The user's font page shows the table without letting it change: the
+// device list is disabled, and choosing a family selects its device font
+// and scrolls it to the top of that list.
+TEST_F(FontTablePage, TheUsersPageScrollsTheDisabledDeviceListToTheFamilysFont) {
+  TestFontConfiguration fonts;
+  ASSERT_TRUE(fonts.loaded());
+  FontPairRecord *records = static_cast<FontPairRecord *>(CfgAlloc(sizeof(FontPairRecord)));
+  ASSERT_NE(records, nullptr);
+  std::u16string(u"DejaVu Sans").copy(records->trueTypeName, 31);
+  std::u16string(u"Kestro Gothic").copy(records->deviceName, 31);
+  ASSERT_EQ(UisReplaceFontTable(ctx_, 1, records), 1);
+  Seen seen;
+  choose(kTrueTypeFamilyList, Line(u"DejaVu Sans", u"Kestro Gothic"));
+  look(&seen);
+  run_and_confirm(kUserFontTablePage);
+  EXPECT_FALSE(seen.devicesEnabled);
+  ASSERT_GE(seen.device, 0);
+  EXPECT_EQ(seen.devices[static_cast<size_t>(seen.device)], u"Kestro Gothic");
+  EXPECT_EQ(seen.deviceTop, seen.device);
+  EXPECT_EQ(seen.name, PgFontLineFamilyColumn(Line(u"DejaVu Sans", u"")));
+  EXPECT_EQ(table(), (std::vector<Pair>{{u"DejaVu Sans", u"Kestro Gothic"}}));
 }
 
 // The table from a list's lines: only lines off device font 0, in list

@@ -102,6 +102,8 @@ constexpr PageLook kPageLooks[] = {
     // The font substitution's lists: one line per family, drawn by the page.
     {1009, 2385, {0x2b, "LISTBOX", kOwnerList, 120, Caption::label}},
     {1009, 2384, {0x2b, "LISTBOX", kOwnerList, 80, Caption::label}},
+    {4004, 2385, {0x2b, "LISTBOX", kOwnerList, 120, Caption::label}},
+    {4004, 2384, {0x2b, "LISTBOX", kOwnerList, 80, Caption::label}},
     // The chosen family's name beside them (the user's font page too).
     {1009, 2383, {0x2a, "STATIC", kStatic, 10, Caption::label}},
     {4004, 2291, {0x2a, "STATIC", kStatic, 10, Caption::label}},

@@ -2,7 +2,9 @@
 // lines of the usage-limitation status (aim: under 1 ms) and, beside it,
 // the 28 lines of the status list (report). The functions whose lines
 // the rules keep are turned on, so that most lines are written; the
-// "characters" counter gives the length of the text.
+// "characters" counter gives the length of the text. Beside them, the font
+// page's family list filled with the machine's fonts, one substitution line
+// per family (report; "families" counts them).
 #include <benchmark/benchmark.h>
 
 #include "bench_root.hpp"
@@ -14,6 +16,8 @@
 #include "spooler_helpers.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/ui_entry.hpp"
+#include "ui64/features/font_family_enum.hpp"
+#include "ui64/features/font_table_module.hpp"
 #include "ui64/features/settings_summary.hpp"
 #include "ui_resource_library.hpp"
 
@@ -71,5 +75,22 @@ BENCHMARK(BM_LimitationStatusSummary)->Unit(benchmark::kMicrosecond);
 
 void BM_StatusListSummary(benchmark::State &state) { Summary(state, kStatusPage, kStatusList); }
 BENCHMARK(BM_StatusListSummary)->Unit(benchmark::kMicrosecond);
+
+void BM_FontFamilyList(benchmark::State &state) {
+  SummaryBench &bench = Bench();
+  PageDescriptor *page = bench.context ? CfgFindPage(bench.context, kFontTablePage) : nullptr;
+  ControlDescriptor *control = page ? CfgFindControlById(bench.context, page, kTrueTypeFamilyList) : nullptr;
+  if (!control) {
+    state.SkipWithError(bench.installed ? "no family list" : "no resource library installed");
+    return;
+  }
+  control->window = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0, 400,
+                                    300, nullptr, nullptr, nullptr, nullptr);
+  for (auto _ : state) PgFontTableOnControl(bench.context, page, control, WM_INITDIALOG, 0, 0, nullptr);
+  state.counters["families"] = static_cast<double>(SendMessageW(control->window, LB_GETCOUNT, 0, 0));
+  DestroyWindow(control->window);
+  control->window = nullptr;
+}
+BENCHMARK(BM_FontFamilyList)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

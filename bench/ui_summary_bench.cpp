@@ -54,20 +54,31 @@ SummaryBench &Bench() {
   return bench;
 }
 
-void Summary(benchmark::State &state, uint16_t pageId, uint16_t controlId) {
+// A page's control given a window of its own while the loop runs; run
+// gets the context, page and control, and answers what its counter counts.
+template <class Run>
+void OnControl(benchmark::State &state, uint16_t pageId, uint16_t controlId, const char16_t *windowClass,
+               DWORD style, Run &&run) {
   SummaryBench &bench = Bench();
   PageDescriptor *page = bench.context ? CfgFindPage(bench.context, pageId) : nullptr;
   ControlDescriptor *control = page ? CfgFindControlById(bench.context, page, controlId) : nullptr;
   if (!control) {
-    state.SkipWithError(bench.installed ? "no summary control" : "no resource library installed");
+    state.SkipWithError(bench.installed ? "no such control" : "no resource library installed");
     return;
   }
-  control->window = CreateWindowExW(0, u"EDIT", u"", WS_POPUP | ES_MULTILINE, 0, 0, 400, 300, nullptr, nullptr,
+  control->window = CreateWindowExW(0, windowClass, u"", WS_POPUP | style, 0, 0, 400, 300, nullptr, nullptr,
                                     nullptr, nullptr);
-  for (auto _ : state) PgBuildSettingsSummary(bench.context, page, control);
-  state.counters["characters"] = static_cast<double>(GetWindowTextLengthW(control->window));
+  run(bench.context, page, control);
   DestroyWindow(control->window);
   control->window = nullptr;
+}
+
+void Summary(benchmark::State &state, uint16_t pageId, uint16_t controlId) {
+  OnControl(state, pageId, controlId, u"EDIT", ES_MULTILINE,
+            [&](SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
+              for (auto _ : state) PgBuildSettingsSummary(context, page, control);
+              state.counters["characters"] = static_cast<double>(GetWindowTextLengthW(control->window));
+            });
 }
 
 void BM_LimitationStatusSummary(benchmark::State &state) { Summary(state, 4032, 3164); }
@@ -77,19 +88,11 @@ void BM_StatusListSummary(benchmark::State &state) { Summary(state, kStatusPage,
 BENCHMARK(BM_StatusListSummary)->Unit(benchmark::kMicrosecond);
 
 void BM_FontFamilyList(benchmark::State &state) {
-  SummaryBench &bench = Bench();
-  PageDescriptor *page = bench.context ? CfgFindPage(bench.context, kFontTablePage) : nullptr;
-  ControlDescriptor *control = page ? CfgFindControlById(bench.context, page, kTrueTypeFamilyList) : nullptr;
-  if (!control) {
-    state.SkipWithError(bench.installed ? "no family list" : "no resource library installed");
-    return;
-  }
-  control->window = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0, 400,
-                                    300, nullptr, nullptr, nullptr, nullptr);
-  for (auto _ : state) PgFontTableOnControl(bench.context, page, control, WM_INITDIALOG, 0, 0, nullptr);
-  state.counters["families"] = static_cast<double>(SendMessageW(control->window, LB_GETCOUNT, 0, 0));
-  DestroyWindow(control->window);
-  control->window = nullptr;
+  OnControl(state, kFontTablePage, kTrueTypeFamilyList, u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+            [&](SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
+              for (auto _ : state) PgFontTableOnControl(context, page, control, WM_INITDIALOG, 0, 0, nullptr);
+              state.counters["families"] = static_cast<double>(SendMessageW(control->window, LB_GETCOUNT, 0, 0));
+            });
 }
 BENCHMARK(BM_FontFamilyList)->Unit(benchmark::kMicrosecond);
 

@@ -19,6 +19,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/persistence/font_lists.hpp"
+#include "feature_dialog_fixture.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/user_script.h"
@@ -26,11 +27,8 @@
 #include "test_fonts.hpp"
 #include "ui64/features/font_family_enum.hpp"
 #include "ui64/features/font_table_module.hpp"
-#include "ui64/pending/ui_hooks.hpp"
-#include "ui64/refresh/page_refresh.hpp"
 #include "ui64/services/control_services.hpp"
 #include "ui64/services/printer_data_records.hpp"
-#include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
 
@@ -98,29 +96,20 @@ int InstalledFamilies() {
   return count;
 }
 
-class FontTablePage : public UiSettingsFixture {
+class FontTablePage : public FeatureDialogFixture {
  protected:
   void SetUp() override {
-    UiSettingsFixture::SetUp();
-    const UiHooks hooks = UiLibraryHooks();
-    UiSetHooks(&hooks);
+    FeatureDialogFixture::SetUp();
     FeatureModuleVector *modules = ctx_->work->context.featureModules;
     ASSERT_GT(modules->count, 6);
     modules->records[6].control = reinterpret_cast<void *>(PgFontTableOnControl);
-    parent_ = CreateWindowExW(0, u"STATIC", u"sheet", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
-  }
-  void TearDown() override {
-    DestroyWindow(parent_);
-    UiSetHooks(nullptr);
-    UiReleasePageResources(ctx_);
-    UiSettingsFixture::TearDown();
   }
 
   // The steps given so far run in the page, which OK ends.
   void run_and_confirm(uint16_t page = kFontTablePage) {
     then([] { PlatUserClick(IDOK, 0); });
     PlatUserCall(RunNextScriptStep, &script_);
-    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, page, parent_), IDOK);
+    EXPECT_EQ(run(page), IDOK);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(script_.next, script_.steps.size());
     script_ = StepScript{};
@@ -152,7 +141,6 @@ class FontTablePage : public UiSettingsFixture {
                                  kFontsDefaultsForm), 1);
   }
 
-  HWND parent_ = nullptr;
   StepScript script_;
 };
 
@@ -210,7 +198,7 @@ TEST_F(FontTablePage, ChoosingADeviceFontStoresTheFamilyAndDeviceFontZeroRemoves
   choose(kTrueTypeFamilyList, sans);
   choose(kFontTableDeviceList, u"CG Times");
   look(&chosen);
-  then([] { PlatUserCall(KeepPicture, const_cast<char *>("font_table_dialog.png")); });
+  then([] { PlatUserCall(KeepDialogPicture, const_cast<char *>("font_table_dialog.png")); });
   run_and_confirm();
 
   for (const std::u16string &line : opened.families) EXPECT_NE(line[0], u'@') << narrow(line);

@@ -5,7 +5,6 @@
 #include "ui64/features/font_table_module.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"

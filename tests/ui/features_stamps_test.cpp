@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/user_script.h"
+#include "feature_dialog_fixture.hpp"
 #include "file_helpers.hpp"
 #include "shown_page.hpp"
 #include "test_fonts.hpp"
@@ -45,12 +45,6 @@ namespace melv::test {
 namespace {
 
 constexpr uint16_t kCharName = 2310, kCharText = 2312;
-
-void Picture(void *data) {
-  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
-  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
-  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
-}
 
 std::u16string WindowText(HWND window) {
   char16_t text[256] = {};
@@ -91,12 +85,10 @@ struct LoneCombo {
   PageDescriptor page{};
 };
 
-class StampPages : public UiSettingsFixture {
+class StampPages : public FeatureDialogFixture {
  protected:
   void SetUp() override {
-    UiSettingsFixture::SetUp();
-    const UiHooks hooks = UiLibraryHooks();
-    UiSetHooks(&hooks);
+    FeatureDialogFixture::SetUp();
     FeatureModuleVector *modules = ctx_->work->context.featureModules;
     for (int64_t i = 0; modules && i < modules->count; ++i) {
       FeatureModule &module = modules->records[i];
@@ -107,9 +99,7 @@ class StampPages : public UiSettingsFixture {
   }
   void TearDown() override {
     shown_.close();
-    UiSetHooks(nullptr);
-    UiReleasePageResources(ctx_);
-    UiSettingsFixture::TearDown();
+    FeatureDialogFixture::TearDown();
   }
 
   // count character stamps named "Stamp <n>", stored as the user's list.
@@ -357,7 +347,7 @@ TEST_F(StampPages, ANewCharacterStampIsAppendedOnlyWhenConfirmed) {
     PlatUserCall(ReadDialog, &shown);
     PlatUserTypeInto(kCharName, u"Draft");
     PlatUserTypeInto(kCharText, u"DRAFT COPY");
-    if (button == IDOK) PlatUserCall(Picture, const_cast<char *>("stamp_char_dialog.png"));
+    if (button == IDOK) PlatUserCall(KeepDialogPicture, const_cast<char *>("stamp_char_dialog.png"));
     PlatUserClick(button, 0);
     run_steps();
     const std::vector<std::u16string> entries = ComboEntries(item(kStampCombo));
@@ -401,7 +391,7 @@ TEST_F(StampPages, EditingAnImageStampRenamesItsEntry) {
   PlatUserClick(kStampEditButton, 0);
   PlatUserCall(ReadDialog, &shown);
   PlatUserTypeInto(2339, u"Logo 2");
-  PlatUserCall(Picture, const_cast<char *>("stamp_image_dialog.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("stamp_image_dialog.png"));
   PlatUserClick(IDOK, 0);
   run_steps();
   EXPECT_TRUE(boxes().empty());
@@ -415,7 +405,7 @@ TEST_F(StampPages, EditingAnImageStampRenamesItsEntry) {
   char16_t name[64] = {};
   CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmImageName), name);
   EXPECT_EQ(std::u16string(name), u"Logo 2");
-  PlatUserCall(Picture, const_cast<char *>("stamp_edit_page.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("stamp_edit_page.png"));
   run_steps();
   // Cancelled, the entry stays and no title request waits for another
   // dialog.
@@ -510,7 +500,7 @@ TEST_F(StampPages, TheMarginDialogOfTheLibraryKeepsEveryControlInside) {
         }
       },
       rects);
-  PlatUserCall(Picture, const_cast<char *>("margin_dialog.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("margin_dialog.png"));
   PlatUserClick(IDCANCEL, 0);
   EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kMarginPage, nullptr), IDCANCEL);
   EXPECT_EQ(PlatUserFailedSteps(), 0);

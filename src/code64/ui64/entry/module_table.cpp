@@ -7,10 +7,10 @@
 #include "ui64/features/chapter_module.hpp"
 #include "ui64/features/font_table_module.hpp"
 #include "ui64/features/free_size_module.hpp"
-#include "ui64/features/quality_module.hpp"
-#include "ui64/features/stamp_module.hpp"
 #include "ui64/features/printer_option_module.hpp"
+#include "ui64/features/quality_module.hpp"
 #include "ui64/features/settings_summary.hpp"
+#include "ui64/features/stamp_module.hpp"
 #include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 

@@ -7,6 +7,7 @@
 #include "ui64/features/chapter_module.hpp"
 #include "ui64/features/font_table_module.hpp"
 #include "ui64/features/free_size_module.hpp"
+#include "ui64/features/preset_module.hpp"
 #include "ui64/features/printer_option_module.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/features/settings_summary.hpp"
@@ -29,7 +30,7 @@ struct UiModuleSlots {
 // keeps the engine's; the common pages' control slot is a stand-in that
 // paints the tray labels.
 constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
-    {},
+    {nullptr, PgPresetOnControl, PgPresetOnEvent},
     {nullptr, PgStampOnControl, PgStampOnEvent},
     {PgQualityOnCommand, PgQualityOnControl, nullptr},
     {PgFreeSizeOnCommand, PgFreeSizeOnControl, nullptr},

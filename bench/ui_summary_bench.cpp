@@ -2,7 +2,9 @@
 // lines of the usage-limitation status (aim: under 1 ms) and, beside it,
 // the 28 lines of the status list (report). The functions whose lines
 // the rules keep are turned on, so that most lines are written; the
-// "characters" counter gives the length of the text.
+// "characters" counter gives the length of the text. Beside them, the font
+// page's family list filled with the machine's fonts, one substitution line
+// per family (report; "families" counts them).
 #include <benchmark/benchmark.h>
 
 #include "bench_root.hpp"
@@ -14,6 +16,8 @@
 #include "spooler_helpers.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/ui_entry.hpp"
+#include "ui64/features/font_family_enum.hpp"
+#include "ui64/features/font_table_module.hpp"
 #include "ui64/features/settings_summary.hpp"
 #include "ui_resource_library.hpp"
 
@@ -50,20 +54,31 @@ SummaryBench &Bench() {
   return bench;
 }
 
-void Summary(benchmark::State &state, uint16_t pageId, uint16_t controlId) {
+// A page's control given a window of its own while the loop runs; run
+// gets the context, page and control, and answers what its counter counts.
+template <class Run>
+void OnControl(benchmark::State &state, uint16_t pageId, uint16_t controlId, const char16_t *windowClass,
+               DWORD style, Run &&run) {
   SummaryBench &bench = Bench();
   PageDescriptor *page = bench.context ? CfgFindPage(bench.context, pageId) : nullptr;
   ControlDescriptor *control = page ? CfgFindControlById(bench.context, page, controlId) : nullptr;
   if (!control) {
-    state.SkipWithError(bench.installed ? "no summary control" : "no resource library installed");
+    state.SkipWithError(bench.installed ? "no such control" : "no resource library installed");
     return;
   }
-  control->window = CreateWindowExW(0, u"EDIT", u"", WS_POPUP | ES_MULTILINE, 0, 0, 400, 300, nullptr, nullptr,
+  control->window = CreateWindowExW(0, windowClass, u"", WS_POPUP | style, 0, 0, 400, 300, nullptr, nullptr,
                                     nullptr, nullptr);
-  for (auto _ : state) PgBuildSettingsSummary(bench.context, page, control);
-  state.counters["characters"] = static_cast<double>(GetWindowTextLengthW(control->window));
+  run(bench.context, page, control);
   DestroyWindow(control->window);
   control->window = nullptr;
+}
+
+void Summary(benchmark::State &state, uint16_t pageId, uint16_t controlId) {
+  OnControl(state, pageId, controlId, u"EDIT", ES_MULTILINE,
+            [&](SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
+              for (auto _ : state) PgBuildSettingsSummary(context, page, control);
+              state.counters["characters"] = static_cast<double>(GetWindowTextLengthW(control->window));
+            });
 }
 
 void BM_LimitationStatusSummary(benchmark::State &state) { Summary(state, 4032, 3164); }
@@ -71,5 +86,14 @@ BENCHMARK(BM_LimitationStatusSummary)->Unit(benchmark::kMicrosecond);
 
 void BM_StatusListSummary(benchmark::State &state) { Summary(state, kStatusPage, kStatusList); }
 BENCHMARK(BM_StatusListSummary)->Unit(benchmark::kMicrosecond);
+
+void BM_FontFamilyList(benchmark::State &state) {
+  OnControl(state, kFontTablePage, kTrueTypeFamilyList, u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+            [&](SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
+              for (auto _ : state) PgFontTableOnControl(context, page, control, WM_INITDIALOG, 0, 0, nullptr);
+              state.counters["families"] = static_cast<double>(SendMessageW(control->window, LB_GETCOUNT, 0, 0));
+            });
+}
+BENCHMARK(BM_FontFamilyList)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

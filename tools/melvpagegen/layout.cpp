@@ -85,6 +85,9 @@ constexpr const char *kSummary = "ES_MULTILINE ES_READONLY ES_AUTOVSCROLL WS_VSC
 // dialog's tray list is filled by the page's code as an owner-drawn report
 // list view (rows in four columns under a header) although its kind is the
 // list box's, and its option list shows every optional unit at once; the
+// font substitution's family and device-font lists are owner-drawn list
+// boxes although their kind is the combo's, and the chosen family's name is
+// a text; the
 // settings summaries are edits of many lines.
 struct PageLook {
   int page;
@@ -96,6 +99,14 @@ constexpr PageLook kPageLooks[] = {
      {0x2a, "\"SysListView32\"", "LVS_REPORT LVS_SINGLESEL LVS_SHOWSELALWAYS LVS_OWNERDRAWFIXED WS_BORDER WS_TABSTOP",
       76, Caption::none}},
     {1011, 2164, {0x2f, "LISTBOX", kOwnerList, 150, Caption::none}},
+    // The font substitution's lists: one line per family, drawn by the page.
+    {1009, 2385, {0x2b, "LISTBOX", kOwnerList, 120, Caption::label}},
+    {1009, 2384, {0x2b, "LISTBOX", kOwnerList, 80, Caption::label}},
+    {4004, 2385, {0x2b, "LISTBOX", kOwnerList, 120, Caption::label}},
+    {4004, 2384, {0x2b, "LISTBOX", kOwnerList, 80, Caption::label}},
+    // The chosen family's name beside them (the user's font page too).
+    {1009, 2383, {0x2a, "STATIC", kStatic, 10, Caption::label}},
+    {4004, 2291, {0x2a, "STATIC", kStatic, 10, Caption::label}},
     // The settings summaries: a read-only text of many lines.
     {1007, 2148, {0x3d, "EDIT", kSummary, 120, Caption::none}},
     {1020, 2248, {0x3d, "EDIT", kSummary, 160, Caption::none}},

@@ -5,6 +5,7 @@
 
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
+#include "ui64/features/font_table_module.hpp"
 #include "ui64/features/free_size_module.hpp"
 #include "ui64/features/lock_module.hpp"
 #include "ui64/features/preset_module.hpp"
@@ -36,7 +37,7 @@ constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {PgFreeSizeOnCommand, PgFreeSizeOnControl, nullptr},
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
     {nullptr, PgPrinterOptionOnControl, nullptr},
-    {},
+    {nullptr, PgFontTableOnControl, nullptr},
     {nullptr, PgSummaryOnControl, nullptr},
     {PgLockOnCommand, PgLockOnControl, PgLockOnEvent},
     {nullptr, PgCommonOnControl, nullptr},

@@ -8,8 +8,7 @@
 #include "core/settings_context.hpp"
 #include "plat/gdi.h"
 
-// The substitution list of the font pages (its lines are built by the
-// font-substitution module).
+// The substitution list of the font pages.
 inline constexpr uint16_t kTrueTypeFamilyList = 2385;
 
 // What the callback's lParam points to.
@@ -21,6 +20,7 @@ struct FontFamilyEnumRequest {
 
 // EnumFontFamiliesW procedure → always 1 (go on). Families that are not
 // TrueType and names beginning with '@' (vertical-writing variants) are
-// left out; for a combo the family name is added with its index as item
-// data. The substitution list 2385 is not filled here.
+// left out. The substitution list 2385 gets the family's line (its device
+// font from the substitution table, else device font 0) built in the line
+// buffer; a combo gets the family name with its index as item data.
 int CALLBACK PgEnumFontFamilyProc(const LOGFONTW *font, const TEXTMETRICW *metrics, DWORD fontType, LPARAM request);

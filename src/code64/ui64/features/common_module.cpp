@@ -1,0 +1,41 @@
+// melvui's feature module 10: dispatch of the common pages' commands,
+// control messages and events.
+#include "ui64/features/common_module.hpp"
+
+#include "core/feature_module_table.hpp"
+#include "ui64/refresh/tray_label_painter.hpp"
+
+namespace {
+
+constexpr uint16_t kInitialSettingsPage = 1010;
+// The option group of the initial-settings page lies over these labels,
+// which are painted again whenever it is.
+constexpr uint16_t kOptionGroup = 2159;
+constexpr uint16_t kOptionGroupLabels[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
+
+intptr_t PaintTrayLabels(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                         uint32_t message) {
+  if (page->id == kInitialSettingsPage && control && control->id == kOptionGroup) {
+    for (const uint16_t id : kOptionGroupLabels)
+      for (int16_t n = 0; n < page->controlCount; ++n)
+        if (page->controls[n].id == id) UiPaintLabelPairs(context, page, &page->controls[n], message);
+    return 0;
+  }
+  return UiPaintLabelPairs(context, page, control, message);
+}
+
+}  // namespace
+
+uint32_t PgCommonOnCommand(SettingsContext *context, uint16_t command, void *privateBlock) {
+  return RulCommonPagesOnCommand(context, command, privateBlock);
+}
+
+intptr_t PgCommonOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                           uint32_t message, uintptr_t, intptr_t, void *) {
+  if (!page) return 0;
+  return PaintTrayLabels(context, page, control, message);
+}
+
+uint32_t PgCommonOnEvent(SettingsContext *context, uint32_t event, void *argument, void *privateBlock) {
+  return RulCommonPagesOnEvent(context, event, argument, privateBlock);
+}

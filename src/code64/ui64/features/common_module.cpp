@@ -3,6 +3,7 @@
 #include "ui64/features/common_module.hpp"
 
 #include "core/feature_module_table.hpp"
+#include "ui64/features/common_input.hpp"
 #include "ui64/refresh/tray_label_painter.hpp"
 
 namespace {
@@ -31,8 +32,10 @@ uint32_t PgCommonOnCommand(SettingsContext *context, uint16_t command, void *pri
 }
 
 intptr_t PgCommonOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                           uint32_t message, uintptr_t, intptr_t, void *) {
+                           uint32_t message, uintptr_t first, intptr_t, void *) {
   if (!page) return 0;
+  const intptr_t filtered = PgCommonFilterInput(page, control, message, first);
+  if (filtered >= 0) return filtered;
   return PaintTrayLabels(context, page, control, message);
 }
 

@@ -1,0 +1,29 @@
+// Input discipline of the common pages' edit fields: which typed characters
+// and which pasted clipboard texts a field takes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/settings_context.hpp"
+
+// How a field judges a pasted text.
+enum class PasteRule : uint8_t {
+  Pass,           // taken as it is
+  Swallow,        // never taken (secret and numeric fields)
+  AsciiAlnum,     // taken when its first bytes are all ASCII letters or digits
+  NoQuote,        // refused when it holds '"' outside a double-byte pair
+  NameSingleByte  // refused when it holds a lead byte or a character names refuse
+};
+
+// True when a pasted clipboard text is to be swallowed under the rule. The
+// text is the clipboard block as it lies: only its first limit bytes and
+// nothing past the block are looked at, and it ends at its first zero byte
+// or at the block's end, whichever comes first.
+bool PgPasteRefused(PasteRule rule, const uint8_t *block, size_t blockSize, size_t limit);
+
+// The common pages' WM_CHAR and WM_PASTE filters → 1 to swallow the
+// message, 0 to let it go on; -1 when the page and control have no filter
+// for this message.
+intptr_t PgCommonFilterInput(const PageDescriptor *page, const ControlDescriptor *control, uint32_t message,
+                             uintptr_t character);

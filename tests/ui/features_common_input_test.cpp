@@ -176,6 +176,8 @@ TEST_F(CommonInputTest, PasteJudgementStaysWithinTheBlock) {
   EXPECT_TRUE(PgPasteRefused(PasteRule::NoQuote, quoteTrail, sizeof quoteTrail, 16)) << "no pairs in 1252";
   write_platform_ini("[system]\nansi_code_page = 932\n");
   EXPECT_FALSE(PgPasteRefused(PasteRule::NoQuote, quoteTrail, sizeof quoteTrail, 16)) << "a pair's trail is no quote";
+  const uint8_t leadBeforeEnd[] = {'x', 0x81, 0, '"'};  // the terminator is no trail byte
+  EXPECT_FALSE(PgPasteRefused(PasteRule::NoQuote, leadBeforeEnd, sizeof leadBeforeEnd, 16));
   const uint8_t lead[] = {'x', 0x81};  // a lead byte whose trail lies past the block
   EXPECT_FALSE(PgPasteRefused(PasteRule::NoQuote, lead, sizeof lead, 16));
 }

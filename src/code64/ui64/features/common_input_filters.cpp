@@ -104,8 +104,9 @@ bool PgPasteRefused(PasteRule rule, const uint8_t *block, size_t blockSize, size
         break;
       case PasteRule::NoQuote:
         if (byte == '"') return true;
-        // The trail byte of a pair may be any byte, '"' included.
-        if (IsDBCSLeadByte(byte)) ++n;
+        // The trail byte of a pair may be any byte, '"' included; a lead
+        // byte right before the terminator still leaves the text there.
+        if (IsDBCSLeadByte(byte) && n + 1 < end && block[n + 1]) ++n;
         break;
       case PasteRule::NameSingleByte:
         if (IsDBCSLeadByte(byte) || !CfgIsAllowedInputChar(byte, kInputName)) return true;

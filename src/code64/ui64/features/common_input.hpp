@@ -27,3 +27,17 @@ bool PgPasteRefused(PasteRule rule, const uint8_t *block, size_t blockSize, size
 // for this message.
 intptr_t PgCommonFilterInput(const PageDescriptor *page, const ControlDescriptor *control, uint32_t message,
                              uintptr_t character);
+
+inline constexpr uint16_t kCommonQueryVersions = 250;
+inline constexpr uint16_t kCommonShowConflict = 324;
+
+// Command 250 asks the printer for its system and emulation versions over
+// the current page and reads the job-control items; 324 shows the conflict
+// of the control the current page's last WM_COMMAND came from → 1 for
+// those two, 0 for any other command.
+uint32_t PgCommonRunCommand(SettingsContext *context, uint16_t command);
+// A rule refused a setting (the constraint message's name index): on the
+// print-type page the user id or the print type's cleared password field
+// takes the focus, on the authentication page the user name or password
+// its message names. The page engine goes on (→ 0).
+intptr_t PgCommonFocusRefused(SettingsContext *context, PageDescriptor *page, uintptr_t nameIndex);

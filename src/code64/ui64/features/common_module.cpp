@@ -4,6 +4,7 @@
 
 #include "core/feature_module_table.hpp"
 #include "ui64/features/common_input.hpp"
+#include "ui64/page/page_messages.hpp"
 #include "ui64/refresh/tray_label_painter.hpp"
 
 namespace {
@@ -28,12 +29,14 @@ intptr_t PaintTrayLabels(SettingsContext *context, PageDescriptor *page, Control
 }  // namespace
 
 uint32_t PgCommonOnCommand(SettingsContext *context, uint16_t command, void *privateBlock) {
+  if (const uint32_t claimed = PgCommonRunCommand(context, command)) return claimed;
   return RulCommonPagesOnCommand(context, command, privateBlock);
 }
 
 intptr_t PgCommonOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                            uint32_t message, uintptr_t first, intptr_t, void *) {
   if (!page) return 0;
+  if (message == kUiChangeRefused) return PgCommonFocusRefused(context, page, first);
   const intptr_t filtered = PgCommonFilterInput(page, control, message, first);
   if (filtered >= 0) return filtered;
   return PaintTrayLabels(context, page, control, message);

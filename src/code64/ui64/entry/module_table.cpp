@@ -9,6 +9,7 @@
 #include "ui64/features/free_size_module.hpp"
 #include "ui64/features/printer_option_module.hpp"
 #include "ui64/features/quality_module.hpp"
+#include "ui64/features/settings_summary.hpp"
 #include "ui64/features/stamp_module.hpp"
 #include "ui64/services/control_services.hpp"
 
@@ -33,7 +34,7 @@ constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {PgChapterOnCommand, PgChapterOnControl, PgChapterOnEvent},
     {nullptr, PgPrinterOptionOnControl, nullptr},
     {},
-    {},
+    {nullptr, PgSummaryOnControl, nullptr},
     {},
     {PgCommonOnCommand, PgCommonOnControl, PgCommonOnEvent},
 }};

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/feature_module_table.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
 #include "feature_dialog_fixture.hpp"
 #include "feature_module_helpers.hpp"
 #include "plat/memory.h"
@@ -19,6 +21,7 @@ constexpr uint16_t kPrintTypePage = 1019;
 constexpr uint16_t kUserIdEdit = 2241;
 constexpr uint16_t kOwnerEdit = 2423;
 constexpr uint16_t kJobPasswordEdit = 2245;
+constexpr uint16_t kSecondPasswordEdit = 2527;
 
 struct Paste {
   uint16_t control;
@@ -94,6 +97,55 @@ TEST_F(CommonInputPagesTest, PrintTypeFieldsKeepOutWhatTheyRefuse) {
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   for (size_t n = 0; n < cases.size(); ++n) EXPECT_EQ(shown[n], cases[n].expected) << cases[n].name;
   EXPECT_EQ(typedOwner, u"AB") << "a typed double quote is swallowed";
+}
+
+// The print-type password is confirmed by typing it again in the password
+// dialog; an empty one needs no second entry, a different one shows 10034.
+TEST_F(CommonInputPagesTest, PrintTypePasswordIsTypedTwice) {
+  struct Case {
+    const char *name;
+    const char16_t *password;   // typed into the job password; u"\b" empties it again
+    const char16_t *second;     // null: the password dialog is cancelled
+    bool asked;                 // the password dialog opened
+    int end;                    // how the print-type page ended
+    int messages;               // message boxes shown
+  };
+  const std::vector<Case> cases = {
+      {"same second entry", u"pw12", u"pw12", true, IDOK, 0},
+      {"empty password", u"a\b", nullptr, false, IDOK, 0},
+      {"different second entry", u"pw12", u"pw13", true, IDCANCEL, 1},
+      {"second entry cancelled", u"pw12", nullptr, true, IDCANCEL, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PlatUserReset();
+    CfgSetItemValue(ctx_, melv::item::kdmPrnMethod, 1);
+    CfgClearPendingUpdates(ctx_, 0xffffffffu);
+    PlatUserTypeInto(kJobPasswordEdit, c.password);
+    PlatUserClick(IDOK, 0);
+    if (c.asked) {
+      if (c.second) {
+        PlatUserTypeInto(kSecondPasswordEdit, c.second);
+        if (c.end == IDOK) PlatUserCall(KeepDialogPicture, const_cast<char *>("common_password_input_dialog.png"));
+        PlatUserClick(IDOK, 0);
+      } else {
+        PlatUserClick(IDCANCEL, 0);
+      }
+    }
+    if (c.messages) PlatUserAnswer(IDOK);
+    std::u16string left;
+    Read password{kJobPasswordEdit, &left};
+    if (c.end != IDOK) {
+      PlatUserCall(ReadField, &password);
+      PlatUserClick(IDCANCEL, 0);
+    }
+    EXPECT_EQ(run(kPrintTypePage), c.end);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(PlatUserPendingSteps(), 0);
+    EXPECT_EQ(PlatUserMessageBoxCount(), c.messages);
+    if (c.end != IDOK) EXPECT_EQ(left, u"") << "a refused password is cleared";
+    EXPECT_EQ(CfgGetPendingUpdates(ctx_) & 0x8000000u, 0u);
+  }
 }
 
 }  // namespace

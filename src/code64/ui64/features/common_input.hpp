@@ -41,3 +41,10 @@ uint32_t PgCommonRunCommand(SettingsContext *context, uint16_t command);
 // takes the focus, on the authentication page the user name or password
 // its message names. The page engine goes on (→ 0).
 intptr_t PgCommonFocusRefused(SettingsContext *context, PageDescriptor *page, uintptr_t nameIndex);
+
+// The print-type password typed twice: EN_CHANGE and EN_UPDATE of a
+// password field run its command and mark an edited password; OK with that
+// mark asks for it again and keeps the page open (→ 1) when the second entry
+// is cancelled or differs; Cancel drops the mark. -1 when not claimed.
+intptr_t PgCommonConfirmEntries(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                                uint32_t message, uintptr_t first, intptr_t second);

@@ -34,11 +34,13 @@ uint32_t PgCommonOnCommand(SettingsContext *context, uint16_t command, void *pri
 }
 
 intptr_t PgCommonOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                           uint32_t message, uintptr_t first, intptr_t, void *) {
+                           uint32_t message, uintptr_t first, intptr_t second, void *) {
   if (!page) return 0;
   if (message == kUiChangeRefused) return PgCommonFocusRefused(context, page, first);
   const intptr_t filtered = PgCommonFilterInput(page, control, message, first);
   if (filtered >= 0) return filtered;
+  const intptr_t confirmed = PgCommonConfirmEntries(context, page, control, message, first, second);
+  if (confirmed >= 0) return confirmed;
   return PaintTrayLabels(context, page, control, message);
 }
 

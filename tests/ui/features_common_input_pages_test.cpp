@@ -8,11 +8,15 @@
 
 #include "core/feature_module_table.hpp"
 #include "core/item_ids.hpp"
+#include "core/dialogs.hpp"
 #include "core/items.hpp"
 #include "feature_dialog_fixture.hpp"
 #include "feature_module_helpers.hpp"
 #include "plat/memory.h"
+#include "plat/registry.h"
+#include "plat/spooler.h"
 #include "ui64/features/common_module.hpp"
+#include "ui64/page/page_messages.hpp"
 
 namespace melv::test {
 namespace {
@@ -22,6 +26,9 @@ constexpr uint16_t kUserIdEdit = 2241;
 constexpr uint16_t kOwnerEdit = 2423;
 constexpr uint16_t kJobPasswordEdit = 2245;
 constexpr uint16_t kSecondPasswordEdit = 2527;
+constexpr uint16_t kVersionPage = 1025;
+constexpr uint16_t kVersionText = 2361;
+constexpr uint16_t kHiddenFunctionControl = 2817;
 
 struct Paste {
   uint16_t control;
@@ -145,6 +152,63 @@ TEST_F(CommonInputPagesTest, PrintTypePasswordIsTypedTwice) {
     EXPECT_EQ(PlatUserMessageBoxCount(), c.messages);
     if (c.end != IDOK) EXPECT_EQ(left, u"") << "a refused password is cleared";
     EXPECT_EQ(CfgGetPendingUpdates(ctx_) & 0x8000000u, 0u);
+  }
+}
+
+void NoteHiddenFunctionShown(void *data) {
+  *static_cast<bool *>(data) = GetDlgItem(GetActiveWindow(), kHiddenFunctionControl) != nullptr;
+}
+
+uint32_t PrinterDword(HANDLE printer, const char16_t *name) {
+  DWORD type = 0, value = 0, needed = 0;
+  const DWORD status = GetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(name)), &type,
+                                       reinterpret_cast<LPBYTE>(&value), sizeof value, &needed);
+  return status == ERROR_SUCCESS ? value : 0xFFFFFFFFu;
+}
+
+// The Ctrl+Shift right double-click on the version text opens the hidden
+// functions only from the printer's own preferences; their OK keeps the
+// two settings in printer data, a zero one deleted.
+TEST_F(CommonInputPagesTest, HiddenFunctionsOpenOnlyFromThePrintersPreferences) {
+  struct Case {
+    const char *name;
+    uint64_t callSrc, propertyType;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"printer's preferences", 1, 0, true},
+      {"an application's print dialog", 0, 0, false},
+      {"printer properties", 1, 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PlatUserReset();
+    CfgSetItemValue(ctx_, melv::item::kdmCallSrc, c.callSrc);
+    CfgSetItemValue(ctx_, melv::item::kdmPropertyType, c.propertyType);
+    // Each case as a fresh sheet: the page initialisation only ever adds the
+    // gesture's mark.
+    CfgFindControlById(ctx_, CfgFindPage(ctx_, kVersionPage), kVersionText)->flags &= ~kUiControlHiddenFunction;
+    CfgSetItemValue(ctx_, melv::item::kdmHidden2Func3, 1);
+    CfgSetItemValue(ctx_, melv::item::kdmHidden2Func4, 0);
+    CfgSetItemValue(ctx_, melv::item::kdmHidden2Func5, 0);
+    const DWORD seven = 7;
+    SetPrinterDataW(ctx_->printer, const_cast<LPWSTR>(u"RDFSave"), REG_DWORD,
+                    reinterpret_cast<LPBYTE>(const_cast<DWORD *>(&seven)), sizeof seven);
+    bool shown = false;
+    PlatUserRightDoubleClick(kVersionText, MK_CONTROL | MK_SHIFT);
+    PlatUserCall(NoteHiddenFunctionShown, &shown);
+    if (c.opens) {
+      PlatUserCall(KeepDialogPicture, const_cast<char *>("common_hidden_func_dialog.png"));
+      PlatUserClick(IDOK, 0);
+    }
+    PlatUserClick(IDOK, 0);
+    run(kVersionPage);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(PlatUserPendingSteps(), 0);
+    EXPECT_EQ(shown, c.opens);
+    EXPECT_EQ(PrinterDword(ctx_->printer, u"RMFSave"), c.opens ? 1u : 0xFFFFFFFFu);
+    EXPECT_EQ(PrinterDword(ctx_->printer, u"RDFSave"), c.opens ? 0xFFFFFFFFu : 7u) << "a zero setting is deleted";
+    DeletePrinterDataW(ctx_->printer, const_cast<LPWSTR>(u"RMFSave"));
   }
 }
 

@@ -48,3 +48,13 @@ intptr_t PgCommonFocusRefused(SettingsContext *context, PageDescriptor *page, ui
 // is cancelled or differs; Cancel drops the mark. -1 when not claimed.
 intptr_t PgCommonConfirmEntries(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                 uint32_t message, uintptr_t first, intptr_t second);
+
+// Event 14 (the record holds the page and the control): the hidden-function
+// dialog over the page when the preferences came from the printer's own
+// properties; a confirmed dialog marks the sheet's current page changed.
+uint32_t PgCommonRunHiddenFunction(SettingsContext *context, void *argument);
+// OK of the hidden-function dialog: "RMFSave" and "RDFSave" in printer data
+// (deleted when zero), then the disk-limit dialog when asked for; its
+// Cancel keeps the dialog open (→ 1). -1 when not claimed.
+intptr_t PgCommonHiddenFunctionOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                                         uint32_t message, uintptr_t first);

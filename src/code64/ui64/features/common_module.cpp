@@ -41,9 +41,12 @@ intptr_t PgCommonOnControl(SettingsContext *context, PageDescriptor *page, Contr
   if (filtered >= 0) return filtered;
   const intptr_t confirmed = PgCommonConfirmEntries(context, page, control, message, first, second);
   if (confirmed >= 0) return confirmed;
+  const intptr_t hidden = PgCommonHiddenFunctionOnControl(context, page, control, message, first);
+  if (hidden >= 0) return hidden;
   return PaintTrayLabels(context, page, control, message);
 }
 
 uint32_t PgCommonOnEvent(SettingsContext *context, uint32_t event, void *argument, void *privateBlock) {
+  if (event == kEventHiddenFunction) return PgCommonRunHiddenFunction(context, argument);
   return RulCommonPagesOnEvent(context, event, argument, privateBlock);
 }

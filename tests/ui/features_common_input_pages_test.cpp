@@ -212,5 +212,45 @@ TEST_F(CommonInputPagesTest, HiddenFunctionsOpenOnlyFromThePrintersPreferences) 
   }
 }
 
+struct Refusal {
+  SettingsContext *context;
+  uint16_t focused;
+};
+
+// A rule refused a setting on the page in front: the module's focus request.
+void RefuseOnPrintType(void *data) {
+  auto *refusal = static_cast<Refusal *>(data);
+  SettingsContext *context = refusal->context;
+  PageDescriptor *page = CfgFindPage(context, kPrintTypePage);
+  const ConstraintMessage *message = CfgFindConstraintMessageByName(context, "MVX_LockedSettingMessage");
+  PgCommonOnControl(context, page, nullptr, kUiChangeRefused, message ? message->nameIndex : 0, 0, nullptr);
+  refusal->focused = static_cast<uint16_t>(GetDlgCtrlID(GetFocus()));
+}
+
+// A refused setting on the print-type page clears the password field of the
+// print type in hand and puts the focus there.
+TEST_F(CommonInputPagesTest, RefusedSettingFocusesThePrintTypesPassword) {
+  const struct {
+    uint64_t printType;
+    uint16_t password;
+  } cases[] = {{1, 2245}, {3, 2533}, {9, 3060}, {4, 3108}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.printType);
+    PlatUserReset();
+    CfgSetItemValue(ctx_, melv::item::kdmPrnMethod, c.printType);
+    std::u16string left = u"?";
+    Read field{c.password, &left};
+    Refusal refusal{ctx_, 0};
+    PlatUserTypeInto(c.password, u"pw");
+    PlatUserCall(RefuseOnPrintType, &refusal);
+    PlatUserCall(ReadField, &field);
+    PlatUserClick(IDCANCEL, 0);
+    run(kPrintTypePage);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(refusal.focused, c.password);
+    EXPECT_EQ(left, u"");
+  }
+}
+
 }  // namespace
 }  // namespace melv::test

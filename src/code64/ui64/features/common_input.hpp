@@ -58,3 +58,8 @@ uint32_t PgCommonRunHiddenFunction(SettingsContext *context, void *argument);
 // Cancel keeps the dialog open (→ 1). -1 when not claimed.
 intptr_t PgCommonHiddenFunctionOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                          uint32_t message, uintptr_t first);
+
+// The password field of the print type in hand (item 209: 1, 3, 9, others).
+uint16_t PgPrintTypePasswordEdit(SettingsContext *context);
+// Empties the field's item and window and gives it the focus.
+void PgClearAndFocus(SettingsContext *context, PageDescriptor *page, uint16_t id);

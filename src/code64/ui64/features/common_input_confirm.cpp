@@ -43,23 +43,6 @@ bool IsPasswordEdit(uint16_t id) {
   return false;
 }
 
-uint16_t PrintTypePassword(SettingsContext *context) {
-  switch (CfgGetItemValue(context, item::kdmPrnMethod)) {
-    case 1: return 2245;
-    case 3: return 2533;
-    case 9: return 3060;
-    default: return 3108;
-  }
-}
-
-void ClearAndFocus(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  UisSetControlItemText(context, id, u"");
-  if (ControlDescriptor *control = CfgFindControlById(context, page, id); control && control->window) {
-    SetWindowTextW(control->window, u"");
-    SetFocus(control->window);
-  }
-}
-
 // The password of the print type in hand, at most 8 characters; false when
 // no buffer could be had for it.
 bool ReadPassword(SettingsContext *context, PageDescriptor *page, uint16_t id, std::u16string *password) {
@@ -76,7 +59,7 @@ bool ReadPassword(SettingsContext *context, PageDescriptor *page, uint16_t id, s
 intptr_t ConfirmPassword(SettingsContext *context, PageDescriptor *page) {
   if (ControlDescriptor *ok = CfgFindControlById(context, page, IDOK); ok && UiCommitControlValue(context, page, ok, 0, 0))
     return 1;
-  const uint16_t id = PrintTypePassword(context);
+  const uint16_t id = PgPrintTypePasswordEdit(context);
   std::u16string password;
   // Without a buffer the password cannot be checked: keep the page rather
   // than let an unconfirmed password through.
@@ -87,12 +70,12 @@ intptr_t ConfirmPassword(SettingsContext *context, PageDescriptor *page) {
     const int end = UiRunSubDialog(context, kSubDialogSingle, kPagePasswordInput, UiPageWindowOf(page));
     secondEntry = nullptr;
     if (end != IDOK) {
-      ClearAndFocus(context, page, id);
+      PgClearAndFocus(context, page, id);
       return 1;
     }
     if (second.substr(0, kPasswordChars) != password) {
       UiMessageBoxOk(context, UiPageWindowOf(page), kPasswordsDiffer);
-      ClearAndFocus(context, page, id);
+      PgClearAndFocus(context, page, id);
       return 1;
     }
   }

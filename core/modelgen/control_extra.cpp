@@ -24,7 +24,7 @@ const std::vector<ExtraShape> &Shapes() {
   static const std::vector<ExtraShape> shapes = {
       {"1", 1, 8, 8, 0, {0x02, 0x03}},
       {"3", 3, 3, 3, 0, {0x17, 0x51, 0x52, 0x54}},
-      {"4", 4, 2, 2, 3, {0x2a, 0x2b, 0x2f, 0x30, 0x32, 0x3d, 0x3e}},
+      {"4", 4, 2, 2, 0, {0x2a, 0x2b, 0x2f, 0x30, 0x32, 0x3d, 0x3e}},
       {"5", 5, 0, 0, 2, {0x15}},
       {"6", 6, 0, 0, -1, {0x68}},
       {"8", 8, 1, kPreviewSlots - 1, 0, {0x02, 0x03}},
@@ -66,36 +66,6 @@ const Control *FindControl(const Model &model, int pageId, int controlId) {
     }
   }
   return nullptr;
-}
-
-// A name of names.tsv ('-': none, 0); with mustBind it must be bound to an
-// item, and an item's field name stands for the first name bound to it.
-// Reports and answers false otherwise.
-bool NameSlot(const Model &model, const Row &row, const std::string &text, bool mustBind, int64_t &index,
-              Diagnostics &diag) {
-  index = 0;
-  if (text == "-") return true;
-  const NameRow *name = model.findName(text);
-  const auto field = model.byField.find(text);
-  if (!name && mustBind && field != model.byField.end()) {
-    for (const NameRow &candidate : model.names) {
-      if (!name && candidate.item == field->second) name = &candidate;
-    }
-    if (!name) {
-      diag.error(row.at, "item '" + text + "' has no name in names.tsv");
-      return false;
-    }
-  }
-  if (!name) {
-    diag.error(row.at, "name '" + text + "' is not in names.tsv");
-    return false;
-  }
-  if (mustBind && name->item == 0) {
-    diag.error(row.at, "name '" + text + "' is bound to no item");
-    return false;
-  }
-  index = name->index;
-  return true;
 }
 
 bool Picture(const Model &model, const Row &row, const std::string &text, int64_t &id, Diagnostics &diag) {
@@ -172,7 +142,7 @@ bool ReadSwitches(Model &model, const Row &row, const std::string &text, Control
   return ok;
 }
 
-// One element row: a summary line, a step-button entry, a tab or more
+// One element row: a step-button entry, a tab or more
 // switch items.
 bool ReadElement(Model &model, const Row &row, const ExtraShape &shape, const std::vector<std::string> &v,
                  ControlExtra &extra, Diagnostics &diag) {
@@ -188,14 +158,6 @@ bool ReadElement(Model &model, const Row &row, const ExtraShape &shape, const st
     return true;
   };
   switch (shape.kind) {
-    case 4:
-      ok = Number(row, v[0], 1, 0xffff, "label string id", n, diag);
-      element.push_back(n);
-      for (int i = 1; i < 3; ++i) {
-        ok = NameSlot(model, row, v[static_cast<size_t>(i)], false, n, diag) && ok;
-        element.push_back(n);
-      }
-      break;
     case 5:
       ok = control(v[0]);
       element.push_back(n);
@@ -222,6 +184,33 @@ bool ReadElement(Model &model, const Row &row, const ExtraShape &shape, const st
 }
 
 }  // namespace
+
+bool NameSlot(const Model &model, const Row &row, const std::string &text, bool mustBind, int64_t &index,
+              Diagnostics &diag) {
+  index = 0;
+  if (text == "-") return true;
+  const NameRow *name = model.findName(text);
+  const auto field = model.byField.find(text);
+  if (!name && mustBind && field != model.byField.end()) {
+    for (const NameRow &candidate : model.names) {
+      if (!name && candidate.item == field->second) name = &candidate;
+    }
+    if (!name) {
+      diag.error(row.at, "item '" + text + "' has no name in names.tsv");
+      return false;
+    }
+  }
+  if (!name) {
+    diag.error(row.at, "name '" + text + "' is not in names.tsv");
+    return false;
+  }
+  if (mustBind && name->item == 0) {
+    diag.error(row.at, "name '" + text + "' is bound to no item");
+    return false;
+  }
+  index = name->index;
+  return true;
+}
 
 void ReadControlExtra(const std::string &dir, Model &model, Diagnostics &diag) {
   std::set<std::pair<int, int>> carried;

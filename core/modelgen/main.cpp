@@ -1,4 +1,4 @@
-// melv-modelgen DATA-DIR OUT-DIR: checks the model's data files and writes
+// melv-modelgen [--strings FILE] DATA-DIR OUT-DIR: checks the model's data files and writes
 // the constant tables of the settings library. Every broken row is reported
 // as "melv-modelgen: FILE:LINE: message" on standard error, and any error
 // fails the run (exit 1) before anything is written. On success it prints
@@ -15,18 +15,21 @@ namespace {
 
 constexpr melv::tool::Tool kTool{
     "melv-modelgen",
-    "usage: melv-modelgen DATA-DIR OUT-DIR\n"
+    "usage: melv-modelgen [--strings FILE] DATA-DIR OUT-DIR\n"
     "Checks the model's data files in DATA-DIR (core/model/) and writes the settings library's constant\n"
     "tables into OUT-DIR. Every broken row is reported as 'melv-modelgen: FILE:LINE: message'.\n"
+    "      --strings FILE  the UI's string list (data/resources/ui_strings.list): summary labels must be in it\n"
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
     "Exit: 0 done, 1 broken rows (nothing written), 2 usage error, 3 a file that cannot be written.\n"};
+
+constexpr melv::tool::OptionRow kOptions[] = {{"strings", 0, true}};
 
 }  // namespace
 
 int main(int argc, char **argv) {
   melv::tool::Arguments arguments;
-  if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
+  if (const auto done = melv::tool::parse_main_arguments(kTool, kOptions, argc, argv, arguments)) return *done;
   if (arguments.operands.size() != 2)
     return melv::tool::usage_error(kTool, std::cerr, "DATA-DIR and OUT-DIR are needed");
   const std::string dir = arguments.operands[0];
@@ -49,6 +52,8 @@ int main(int argc, char **argv) {
   modelgen::ReadFallbacks(dir, model, diag);
   modelgen::ReadPictures(dir, model, diag);
   modelgen::ReadControlExtra(dir, model, diag);
+  const std::string *strings = arguments.value("strings");
+  modelgen::ReadSummaryLayouts(dir, strings ? *strings : std::string(), model, diag);
   if (diag.failed()) {
     for (const std::string &message : diag.messages())
       std::fprintf(stderr, "melv-modelgen: %s\n", melv::tool::escaped(message).c_str());

@@ -357,6 +357,14 @@ void ReadLists(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadFallbacks(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadPictures(const std::string &dir, Model &model, Diagnostics &diag);
 void ReadControlExtra(const std::string &dir, Model &model, Diagnostics &diag);
+// The summary lines of summary_layouts.tsv into the kind-4 records; labels
+// are checked against the UI's string list when its path is not empty.
+void ReadSummaryLayouts(const std::string &dir, const std::string &stringList, Model &model, Diagnostics &diag);
+// A name of names.tsv as its index ('-': none, 0); with mustBind it must be
+// bound to an item, and an item's field name stands for the first name
+// bound to it. Reports and answers false otherwise.
+bool NameSlot(const Model &model, const Row &row, const std::string &text, bool mustBind, int64_t &index,
+              Diagnostics &diag);
 
 // True for a C++ identifier of letters, digits and '_' that starts with a
 // letter.

@@ -23,7 +23,8 @@ struct GeneratorRun {
 };
 
 GeneratorRun Generate(const fs::path &data, const fs::path &out) {
-  std::string command = std::string("'") + MELV_MODELGEN + "' '" + data.string() + "' '" + out.string() + "' 2>&1";
+  std::string command = std::string("'") + MELV_MODELGEN + "' --strings '" + MELV_UI_STRING_LIST + "' '" +
+                        data.string() + "' '" + out.string() + "' 2>&1";
   FILE *pipe = ::popen(command.c_str(), "r");
   if (!pipe) return {-1, ""};
   std::string output;
@@ -214,6 +215,15 @@ const Breakage kBreakages[] = {
      "1002\t2039\t8\tMVX_IDD_BASIC wdmWmFontName", false, "name 'MVX_IDD_BASIC' is bound to no item"},
     {"step entry with a third value", "control_extra.tsv", "1038\t3445\t+\t2273 -1",
      "1038\t3445\t+\t2273 -1 5", false, "an element of extra kind 5 has 2 values, not 3"},
+    {"summary lines on a record of extra kind 4", "control_extra.tsv", "1020\t2248\t4\t0 0",
+     "1020\t2248\t4\t0 0\n1020\t2248\t+\t240 - -", false, "a record of extra kind 4 takes no element rows", true},
+    {"summary label outside the string list", "summary_layouts.tsv", "4027\t3086\t13331\t-\t-",
+     "4027\t3086\t65000\t-\t-", false, "label 65000 is not in the UI's string list"},
+    {"summary value of an unknown name", "summary_layouts.tsv",
+     "4027\t3086\t13335\t-\tMVX_IDC_VERSION_EDIT_USERCODE", "4027\t3086\t13335\t-\tMVX_IDC_VERSION_EDIT_USER",
+     false, "name 'MVX_IDC_VERSION_EDIT_USER' is not in names.tsv"},
+    {"summary line of a control without a layout record", "summary_layouts.tsv", "4027\t3086\t13331\t-\t-",
+     "4027\t3085\t13331\t-\t-", false, "control 3085 of page 4027 has no extra record of kind 4"},
     {"command code past 16 bits", "module_events.tsv", "command\t901\tSeparationCycle\tthe separation-sheet cycle follows the copy count",
      "command\t65536\tSeparationCycle\tthe separation-sheet cycle follows the copy count", false,
      "code '65536' is not a number from 0 to 65535"},
@@ -257,8 +267,7 @@ TEST(Generator, WritesEachExtraKindAndPointsItsControlAtIt) {
             step + "\n1038\t3900\tMVX_IDC_PRESET_BUTTON_CHANGE\t0x68\t0\t0\t0\t0\t0\t0\t0\t-"
                    "\n1038\t3901\tMVX_IDC_PRESET_BUTTON_DEFAULT\t0x18\t0\t0\t0\t0\t0\t0\t0\t-");
   data.Edit("control_extra.tsv", "1007\t2148\t4\t0 0",
-            "1007\t2148\t4\t1 7001\n1007\t2148\t+\t1001 - MVX_IDC_PRESET_CHOICE_SOURCETRAY\n"
-            "1007\t2148\t+\t253 MVX_IDC_BASIC_CHOICE_SCALE -\n"
+            "1007\t2148\t4\t1 7001\n"
             "1038\t3900\t6\t-\n1038\t3900\t+\t100 2273 2275\n1038\t3900\t+\t101 2277\n"
             "1038\t3901\t9\t10 11 0 1\n1038\t2264\t3\t1 -2 0");
   fs::path out = melv::test::root() / "out";
@@ -275,7 +284,8 @@ TEST(Generator, WritesEachExtraKindAndPointsItsControlAtIt) {
            "constexpr ExtraTabList kExtra_1038_3900 = {6, 2, kExtraEntries_1038_3900};",
            "constexpr ExtraJoinedCaption kExtra_1038_3901 = {9, 10, 11, 0, 1u};",
            "constexpr ExtraScrollSteps kExtra_1038_2264 = {3, 1, -2, 0};",
-           "constexpr ExtraListNotes kExtra_1007_2148 = {4, 2, 1u, 7001, kExtraEntries_1007_2148};",
+           "constexpr ExtraListNotes kExtra_1007_2148 = {4, 91, 1u, 7001, kExtraEntries_1007_2148};",
+           "constexpr SummaryEntry kExtraEntries_1007_2148[] = {\n    {1001, 0, ",
            ", 3900, 104, ", "&kExtra_1038_3900, ", ", 3901, 24, ", "&kExtra_1038_3901, ", "&kExtra_1038_2264, ",
        }) {
     EXPECT_NE(tables.find(expected), std::string::npos) << expected;

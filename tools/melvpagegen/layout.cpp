@@ -79,10 +79,13 @@ constexpr KindLook kLooks[] = {
 };
 constexpr KindLook kUnknownKind = {0, "STATIC", kStatic, 10, Caption::optional_title};
 
+constexpr const char *kSummary = "ES_MULTILINE ES_READONLY ES_AUTOVSCROLL WS_VSCROLL WS_BORDER";
+
 // Controls whose look differs from their kind's: the printer-option
 // dialog's tray list is filled by the page's code as an owner-drawn report
 // list view (rows in four columns under a header) although its kind is the
-// list box's, and its option list shows every optional unit at once.
+// list box's, and its option list shows every optional unit at once; the
+// settings summaries are edits of many lines.
 struct PageLook {
   int page;
   int control;
@@ -93,6 +96,11 @@ constexpr PageLook kPageLooks[] = {
      {0x2a, "\"SysListView32\"", "LVS_REPORT LVS_SINGLESEL LVS_SHOWSELALWAYS LVS_OWNERDRAWFIXED WS_BORDER WS_TABSTOP",
       76, Caption::none}},
     {1011, 2164, {0x2f, "LISTBOX", kOwnerList, 150, Caption::none}},
+    // The settings summaries: a read-only text of many lines.
+    {1007, 2148, {0x3d, "EDIT", kSummary, 120, Caption::none}},
+    {1020, 2248, {0x3d, "EDIT", kSummary, 160, Caption::none}},
+    {4027, 3086, {0x3d, "EDIT", kSummary, 100, Caption::none}},
+    {4032, 3164, {0x3d, "EDIT", kSummary, 160, Caption::none}},
 };
 
 const KindLook &look_of(int kind) {

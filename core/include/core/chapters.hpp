@@ -79,6 +79,9 @@ uint32_t RulCompareChapterLists(SettingsContext *context, const ChapterEntry *a,
 void RulCopyCoverMediaType(SettingsContext *context, uint16_t source);
 bool RulIsChapterItemId(uint16_t id);
 uint32_t RulTrayOptionToKind(uint16_t option);
+// The label string of a tray option of the tray-kind table (the option id
+// itself, 13445 for the first tray); 0 for an option the table lacks.
+uint16_t RulTrayOptionLabel(uint16_t option);
 uint32_t RulChapterFlagTest(uint32_t flags, uint32_t type);
 void RulStoreFlaggedItemValue(SettingsContext *context, uint32_t flags, uint32_t value, uint8_t *mask);
 

@@ -113,6 +113,14 @@ uint32_t RulTrayOptionToKind(uint16_t option) {
   return 0;
 }
 
+uint16_t RulTrayOptionLabel(uint16_t option) {
+  constexpr uint16_t kFirstTrayOption = 2;
+  constexpr uint16_t kFirstTrayLabel = 13445;
+  for (const TrayKindRow *row = kTrayKinds; row->option; ++row)
+    if (row->option == option) return option == kFirstTrayOption ? kFirstTrayLabel : option;
+  return 0;
+}
+
 uint32_t RulChapterFlagTest(uint32_t flags, uint32_t type) {
   switch (type) {
     case 0: return flags & 0xe0 ? 1 : 0;

@@ -85,8 +85,10 @@ int NumberText(SettingsContext *context, uint16_t id, uint32_t value, char16_t *
   return Finish(buffer);
 }
 
+// The item read takes a character for each of its bytes (a narrow text
+// widens), plus the end.
 std::vector<char16_t> TextBuffer(const ItemDescriptor *descriptor) {
-  return std::vector<char16_t>((descriptor ? descriptor->sizeWord / 2 : 0) + 1, 0);
+  return std::vector<char16_t>((descriptor ? SizeOfWord(descriptor->sizeWord) : 0) + 1, 0);
 }
 
 int ItemText(SettingsContext *context, ItemDescriptor *descriptor, char16_t *buffer, int size) {

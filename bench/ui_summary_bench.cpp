@@ -1,0 +1,75 @@
+// The settings summary, rebuilt on every paint of its control: the 175
+// lines of the usage-limitation status (aim: under 1 ms) and, beside it,
+// the 28 lines of the status list (report). The functions whose lines
+// the rules keep are turned on, so that most lines are written; the
+// "characters" counter gives the length of the text.
+#include <benchmark/benchmark.h>
+
+#include "bench_root.hpp"
+#include "core/dialogs.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "plat/controls.h"
+#include "plat/window.h"
+#include "spooler_helpers.hpp"
+#include "ui64/context/ui_context.hpp"
+#include "ui64/entry/ui_entry.hpp"
+#include "ui64/features/settings_summary.hpp"
+#include "ui_resource_library.hpp"
+
+namespace {
+
+namespace item = melv::item;
+
+struct SummaryBench {
+  HANDLE printer = nullptr;
+  SettingsContext *context = nullptr;
+  bool installed = false;
+
+  SummaryBench() {
+    melv::bench::use_temporary_root();
+    UiDllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
+    printer = melv::test::add_printer_with_description(MELV_MODEL_DESCRIPTION);
+    installed = printer && melv::bench::InstallResourceLibrary(printer);
+    if (!installed) return;
+    context = UiOpenContextForPrinter(printer, kUiModeSheet, nullptr);
+    if (!context) return;
+    for (uint16_t id : {item::kdmFuncSelectCover, item::kdmFuncSelectMark, item::kdmFuncSelectWaterMark,
+                        item::kdmFuncSelectMargin, item::kdmFuncSelectCopyProtect, item::kdmFuncSelectNup,
+                        item::kdmHFFuncSelectDate, item::kdmHFFuncSelectPage, item::kdmHFFuncSelectString})
+      CfgSetItemValue(context, id, 1);
+    CfgSetItemValue(context, item::kdmWmKind, 1);
+  }
+  ~SummaryBench() {
+    if (context) UiReleaseContextAs(context, kReleaseDestroy);
+  }
+};
+
+SummaryBench &Bench() {
+  static SummaryBench bench;
+  return bench;
+}
+
+void Summary(benchmark::State &state, uint16_t pageId, uint16_t controlId) {
+  SummaryBench &bench = Bench();
+  PageDescriptor *page = bench.context ? CfgFindPage(bench.context, pageId) : nullptr;
+  ControlDescriptor *control = page ? CfgFindControlById(bench.context, page, controlId) : nullptr;
+  if (!control) {
+    state.SkipWithError(bench.installed ? "no summary control" : "no resource library installed");
+    return;
+  }
+  control->window = CreateWindowExW(0, u"EDIT", u"", WS_POPUP | ES_MULTILINE, 0, 0, 400, 300, nullptr, nullptr,
+                                    nullptr, nullptr);
+  for (auto _ : state) PgBuildSettingsSummary(bench.context, page, control);
+  state.counters["characters"] = static_cast<double>(GetWindowTextLengthW(control->window));
+  DestroyWindow(control->window);
+  control->window = nullptr;
+}
+
+void BM_LimitationStatusSummary(benchmark::State &state) { Summary(state, 4032, 3164); }
+BENCHMARK(BM_LimitationStatusSummary)->Unit(benchmark::kMicrosecond);
+
+void BM_StatusListSummary(benchmark::State &state) { Summary(state, kStatusPage, kStatusList); }
+BENCHMARK(BM_StatusListSummary)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "ui64/features/common_module.hpp"
 
 #include "core/feature_module_table.hpp"
+#include "ui64/features/common_dialogs.hpp"
 #include "ui64/features/common_input.hpp"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/refresh/tray_label_painter.hpp"
@@ -34,7 +35,7 @@ uint32_t PgCommonOnCommand(SettingsContext *context, uint16_t command, void *pri
 }
 
 intptr_t PgCommonOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                           uint32_t message, uintptr_t first, intptr_t second, void *) {
+                           uint32_t message, uintptr_t first, intptr_t second, void *privateBlock) {
   if (!page) return 0;
   if (message == kUiChangeRefused) return PgCommonFocusRefused(context, page, first);
   const intptr_t filtered = PgCommonFilterInput(page, control, message, first);
@@ -43,10 +44,12 @@ intptr_t PgCommonOnControl(SettingsContext *context, PageDescriptor *page, Contr
   if (confirmed >= 0) return confirmed;
   const intptr_t hidden = PgCommonHiddenFunctionOnControl(context, page, control, message, first);
   if (hidden >= 0) return hidden;
+  if (PgCommonDialogOnControl(context, page, control, message, first, second, privateBlock)) return 1;
   return PaintTrayLabels(context, page, control, message);
 }
 
 uint32_t PgCommonOnEvent(SettingsContext *context, uint32_t event, void *argument, void *privateBlock) {
   if (event == kEventHiddenFunction) return PgCommonRunHiddenFunction(context, argument);
+  if (PgCommonDialogOnEvent(context, event, argument, privateBlock)) return 1;
   return RulCommonPagesOnEvent(context, event, argument, privateBlock);
 }

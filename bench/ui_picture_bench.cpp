@@ -3,12 +3,11 @@
 // same composed off-screen and copied out once.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "model_printer.hpp"
-#include "plat/host.h"
+#include "picture_library_copy.hpp"
 #include "ui64/resources/picture_drawing.hpp"
 #include "ui64/resources/picture_library.hpp"
 
@@ -24,13 +23,7 @@ struct PictureBench {
   HDC dc = nullptr;
   PictureBench() {
     context = melv::bench::OpenModelPrinter(printer);
-    char16_t path[kPathBufferChars];
-    if (!context || !UiGetPictureLibraryPath(context, path, kPathBufferChars)) return;
-    char host[4096];
-    const DWORD n = PlatHostPath(path, host, sizeof host);
-    if (n == 0 || n >= sizeof host) return;
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    std::filesystem::copy_file(MELV_UI_PICTURES, host, std::filesystem::copy_options::overwrite_existing);
+    if (!melv::bench::CopyPictureLibrary(context)) return;
     CfgSetItemOption(context, melv::item::kdmMachineTypeColor, 1);
     dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, CreateBitmap(160, 120, 1, 32, nullptr));

@@ -26,6 +26,7 @@
 #include "core/work/page_override_state.hpp"
 #include "core/work/path_state.hpp"
 #include "core/work/picture_state.hpp"
+#include "core/work/preset_maintenance_state.hpp"
 #include "core/work/rule_pass_state.hpp"
 #include "core/work/sheet_state.hpp"
 #include "core/work/string_state.hpp"
@@ -59,6 +60,7 @@ struct ContextWorkArea {
   PictureState pictures;        // melvui's picture drawing: colours, balance, off-screen copy
   UiPageState pages;            // melvui's page engine: apply, hints, shared cursors and brushes
   FileDialogState fileDialogs;  // melvui's file dialogs: the pending settings-file action, the returned path
+  PresetMaintenanceState presetMaintenance;  // melvui's preset maintenance: the device-option snapshot
 };
 
 // Members in the order of the template context of the model tables.

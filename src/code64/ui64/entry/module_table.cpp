@@ -7,6 +7,7 @@
 #include "ui64/features/chapter_module.hpp"
 #include "ui64/features/common_module.hpp"
 #include "ui64/features/free_size_module.hpp"
+#include "ui64/features/preset_module.hpp"
 #include "ui64/features/printer_option_module.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/features/settings_summary.hpp"
@@ -27,7 +28,7 @@ struct UiModuleSlots {
 // limitation and locks, common pages. A slot the UI has no callback for
 // keeps the engine's.
 constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
-    {},
+    {nullptr, PgPresetOnControl, PgPresetOnEvent},
     {nullptr, PgStampOnControl, PgStampOnEvent},
     {PgQualityOnCommand, PgQualityOnControl, nullptr},
     {PgFreeSizeOnCommand, PgFreeSizeOnControl, nullptr},

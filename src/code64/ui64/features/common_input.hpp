@@ -41,3 +41,25 @@ uint32_t PgCommonRunCommand(SettingsContext *context, uint16_t command);
 // takes the focus, on the authentication page the user name or password
 // its message names. The page engine goes on (→ 0).
 intptr_t PgCommonFocusRefused(SettingsContext *context, PageDescriptor *page, uintptr_t nameIndex);
+
+// The print-type password typed twice: EN_CHANGE and EN_UPDATE of a
+// password field run its command and mark an edited password; OK with that
+// mark asks for it again and keeps the page open (→ 1) when the second entry
+// is cancelled or differs; Cancel drops the mark. -1 when not claimed.
+intptr_t PgCommonConfirmEntries(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                                uint32_t message, uintptr_t first, intptr_t second);
+
+// Event 14 (the record holds the page and the control): the hidden-function
+// dialog over the page when the preferences came from the printer's own
+// properties; a confirmed dialog marks the sheet's current page changed.
+uint32_t PgCommonRunHiddenFunction(SettingsContext *context, void *argument);
+// OK of the hidden-function dialog: "RMFSave" and "RDFSave" in printer data
+// (deleted when zero), then the disk-limit dialog when asked for; its
+// Cancel keeps the dialog open (→ 1). -1 when not claimed.
+intptr_t PgCommonHiddenFunctionOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                                         uint32_t message, uintptr_t first);
+
+// The password field of the print type in hand (item 209: 1, 3, 9, others).
+uint16_t PgPrintTypePasswordEdit(SettingsContext *context);
+// Empties the field's item and window and gives it the focus.
+void PgClearAndFocus(SettingsContext *context, PageDescriptor *page, uint16_t id);

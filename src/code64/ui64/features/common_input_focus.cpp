@@ -34,8 +34,9 @@ void Focus(SettingsContext *context, PageDescriptor *page, uint16_t id) {
     SetFocus(control->window);
 }
 
-// The password field of the print type in hand.
-uint16_t PrintTypePassword(SettingsContext *context) {
+}  // namespace
+
+uint16_t PgPrintTypePasswordEdit(SettingsContext *context) {
   switch (CfgGetItemValue(context, item::kdmPrnMethod)) {
     case 1: return 2245;
     case 3: return 2533;
@@ -44,7 +45,13 @@ uint16_t PrintTypePassword(SettingsContext *context) {
   }
 }
 
-}  // namespace
+void PgClearAndFocus(SettingsContext *context, PageDescriptor *page, uint16_t id) {
+  UisSetControlItemText(context, id, u"");
+  if (ControlDescriptor *control = CfgFindControlById(context, page, id); control && control->window) {
+    SetWindowTextW(control->window, u"");
+    SetFocus(control->window);
+  }
+}
 
 uint32_t PgCommonRunCommand(SettingsContext *context, uint16_t command) {
   if (command == kCommonQueryVersions) {
@@ -78,8 +85,6 @@ intptr_t PgCommonFocusRefused(SettingsContext *context, PageDescriptor *page, ui
       Focus(context, page, kUserIdEdit);
       return 0;
     }
-  const uint16_t password = PrintTypePassword(context);
-  UisSetControlItemText(context, password, u"");
-  Focus(context, page, password);
+  PgClearAndFocus(context, page, PgPrintTypePasswordEdit(context));
   return 0;
 }

@@ -40,12 +40,16 @@ intptr_t PgCommonOnControl(SettingsContext *context, PageDescriptor *page, Contr
   if (message == kUiChangeRefused) return PgCommonFocusRefused(context, page, first);
   const intptr_t filtered = PgCommonFilterInput(page, control, message, first);
   if (filtered >= 0) return filtered;
-  if (const intptr_t answer = PgCommonDialogOnControl(context, page, control, message, first, second, privateBlock))
-    return answer;
+  const intptr_t confirmed = PgCommonConfirmEntries(context, page, control, message, first, second);
+  if (confirmed >= 0) return confirmed;
+  const intptr_t hidden = PgCommonHiddenFunctionOnControl(context, page, control, message, first);
+  if (hidden >= 0) return hidden;
+  if (PgCommonDialogOnControl(context, page, control, message, first, second, privateBlock)) return 1;
   return PaintTrayLabels(context, page, control, message);
 }
 
 uint32_t PgCommonOnEvent(SettingsContext *context, uint32_t event, void *argument, void *privateBlock) {
+  if (event == kEventHiddenFunction) return PgCommonRunHiddenFunction(context, argument);
   if (PgCommonDialogOnEvent(context, event, argument, privateBlock)) return 1;
   return RulCommonPagesOnEvent(context, event, argument, privateBlock);
 }

@@ -15,7 +15,7 @@
 #include "ui64/page/page_messages.hpp"
 #include "ui64/dialogs/file_names.hpp"
 #include "ui64/page/page_neighbours.hpp"
-#include "ui64/pending/pg_preset_seams.hpp"
+#include "ui64/features/preset_list.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/control_services.hpp"
@@ -52,11 +52,16 @@ bool IsOverlayFile(const UiPageCall &call, const char16_t *path) {
 
 // The maintenance dialog: a name that another slot already carries loads
 // that slot and keeps the dialog open → true.
+// The name entered belongs to the entry selected in the dialog's list,
+// which is not the preset in force until the dialog closes.
 bool TakeDuplicatePresetName(const UiPageCall &call) {
-  const int slot = PgNotifyDuplicatePresetName(call.context, call.window, UiSelectedPresetSlot(call.context));
-  if (slot < 0) return false;
   // The icon list shows the slot through its item at the full refresh.
   ControlDescriptor *list = UiFindPageControl(call.page, kUiMaintenanceIconList);
+  const int64_t selected =
+      list && list->item ? static_cast<int64_t>(CfgReadItemOption(call.context, list->item)) - kPresetOptionFirst : -1;
+  if (selected < 0 || selected >= kPresetSlots) return false;
+  const int slot = PgNotifyDuplicatePresetName(call.context, call.window, static_cast<int>(selected));
+  if (slot < 0) return false;
   if (HWND edit = GetDlgItem(call.window, kUiMaintenancePresetName)) {
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);

@@ -14,6 +14,7 @@
 #include "core/string_resources.hpp"
 #include "core/user_lists.hpp"
 #include "plat/gdi.h"
+#include "ui64/features/preset_maintenance.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/ui_presets.hpp"
 
@@ -138,6 +139,7 @@ void UiReleasePageResources(SettingsContext *context) {
   state.faceBrush = state.whiteBrush = nullptr;
   state.lockDefaultImage = nullptr;
   UiFreeItemListCopies(context);
+  PgFreeDeviceOptionSnapshot(context);
   // A context kept for reuse binds its controls again at its next page.
   for (int16_t p = 0; context->pages && p < context->pages->count; ++p) {
     PageDescriptor &page = context->pages->rows[p];

@@ -6,6 +6,8 @@
 
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
+#include "core/ini_files.hpp"
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
 #include "core/persistence/printer_data.hpp"
@@ -327,6 +329,31 @@ void UiSendDialogCommand(const FileDialogCall &call, int id) {
   SendMessageW(call.window, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 
+namespace {
+
+// The preset name and comment the file carries, put into their items
+// before the file is written back, so the write-back keeps them rather than
+// writing the names of the settings in force over them; a file without
+// them gets empty ones.
+void TakeFilePresetTexts(SettingsContext *context, const std::u16string &path) {
+  struct Text {
+    uint16_t id;
+    const char16_t *key;
+  };
+  for (const Text text : {Text{item::wdmPresetName, u"wdmPresetName"}, Text{item::wdmPresetComment, u"wdmPresetComment"}}) {
+    char16_t value[kFileDialogTextChars] = {};
+    for (const char16_t *section : {CfgGetPrinterSection(context), CfgGetDriverName(context)}) {
+      if (section && CfgIniReadString(section, text.key, u"\x1", value, kFileDialogTextChars, path.c_str()) &&
+          value[0] != u'\x1')
+        break;
+      value[0] = 0;
+    }
+    if (ItemDescriptor *descriptor = CfgFindDescriptor(context, text.id)) CfgWriteItemText(context, descriptor, value);
+  }
+}
+
+}  // namespace
+
 uint32_t UiTryReadSettingsFile(const FileDialogCall &call, const std::u16string &path, uint32_t flags,
                                bool writeBackRenamed) {
   SettingsContext *context = call.context;
@@ -339,8 +366,10 @@ uint32_t UiTryReadSettingsFile(const FileDialogCall &call, const std::u16string 
     // under this printer's name, so the preset list finds its settings.
     const char16_t *printer = CfgGetPrinterName(context);
     const char16_t *driver = CfgGetDriverName(context);
-    if (printer && driver && std::u16string_view(printer) != driver)
+    if (printer && driver && std::u16string_view(printer) != driver) {
+      TakeFilePresetTexts(context, path);
       PerExportSettings(context->printer, path.c_str(), flags, context);
+    }
   }
   CfgPopHistory(context, 1);
   return status;

@@ -36,6 +36,7 @@ constexpr uint16_t kNetworkKeyEdit = 2988;
 constexpr uint16_t kNetworkKeyAgain = 2999;
 constexpr uint16_t kDiskLimitEdit = 3110;
 constexpr uint32_t kNetworkKeyEntered = 0x400000;
+constexpr uint32_t kPrintTypePasswordEdited = 0x8000000;
 
 struct Read {
   uint16_t control;
@@ -87,6 +88,7 @@ TEST_F(CommonDialogsTest, JobMergeNamesThatAreRefusedKeepThePrintTypeDialogOpen)
     const char16_t *extension;  // DrvDefJobMergeFileExt, null: the default
     const char16_t *typed;
     uint16_t message;  // 0: accepted
+    bool passwordEdited = false;
   };
   const std::vector<Case> cases = {
       {"a semicolon", nullptr, nullptr, u"a;b", 10051},
@@ -98,11 +100,13 @@ TEST_F(CommonDialogsTest, JobMergeNamesThatAreRefusedKeepThePrintTypeDialogOpen)
       {"the default extension is not looked for elsewhere", u"<OSDRIVE>\\merge", nullptr, u"kept", 0},
       {"a folder used as it stands", mergeFolder.c_str(), u"job", u"kept", 10050},
       {"an empty name is not checked", nullptr, nullptr, u"", 0},
+      {"checked after an edited, empty password", nullptr, nullptr, u"a;b", 10051, true},
   };
   for (const Case &c : cases) {
     printer_ini(u"DrvDefJobMergePath", c.folder);
     printer_ini(u"DrvDefJobMergeFileExt", c.extension);
     set(item::kdmPrnMethod, 5);
+    if (c.passwordEdited) CfgRequestUpdate(ctx_, kPrintTypePasswordEdited);
     PlatUserReset();
     PlatUserTypeInto(kMergeNameEdit, c.typed);
     if (c.message == 10051) PlatUserCall(KeepDialogPicture, const_cast<char *>("common_job_merge_dialog.png"));

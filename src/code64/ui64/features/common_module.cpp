@@ -41,7 +41,8 @@ intptr_t PgCommonOnControl(SettingsContext *context, PageDescriptor *page, Contr
   const intptr_t filtered = PgCommonFilterInput(page, control, message, first);
   if (filtered >= 0) return filtered;
   const intptr_t confirmed = PgCommonConfirmEntries(context, page, control, message, first, second);
-  if (confirmed >= 0) return confirmed;
+  // A confirmed entry (0) still leaves OK to the dialogs' own checks.
+  if (confirmed > 0) return confirmed;
   const intptr_t hidden = PgCommonHiddenFunctionOnControl(context, page, control, message, first);
   if (hidden >= 0) return hidden;
   if (PgCommonDialogOnControl(context, page, control, message, first, second, privateBlock)) return 1;

@@ -229,5 +229,52 @@ TEST_F(CommonDialogsTest, TheNetworkKeyTypedAgainMustAgreeBeforeTheApply) {
   }
 }
 
+TEST_F(CommonDialogsTest, TheAuthenticationPasswordTypedAgainMustAgreeBeforeTheDialogCloses) {
+  constexpr uint16_t kAuthenticationPage = 4022;
+  constexpr uint16_t kPasswordEdit = 3006;
+  constexpr uint16_t kPasswordAgain = 2996;
+  struct Case {
+    const char *name;
+    uint64_t authentication;  // item 10354
+    const char16_t *password;
+    const char16_t *typedAgain;  // null: no second dialog
+    int ending;
+    bool keptOpen;  // with the password field emptied
+    bool differs;
+    const char16_t *kept;  // the password item once the dialog closed with OK
+  };
+  const std::vector<Case> cases = {
+      {"the same password", 1, u"pw1", u"pw1", IDOK, false, false, u"pw1"},
+      {"a different password", 1, u"pw1", u"pw2", IDOK, true, true, nullptr},
+      {"the second entry cancelled", 1, u"pw1", u"pw1", IDCANCEL, true, false, nullptr},
+      {"an empty password is not asked again", 1, u"", nullptr, 0, false, false, u""},
+      {"authentication off: nothing asked, nothing kept", 0, u"pw1", nullptr, 0, false, false, u""},
+  };
+  for (const Case &c : cases) {
+    set(item::kdmPrnFuncAuthenticationMode, c.authentication);
+    set_text(item::wdmAuthenticationPassword, c.password);
+    PlatUserReset();
+    PlatUserClick(IDOK, 0);
+    if (c.typedAgain) {
+      PlatUserTypeInto(kPasswordAgain, c.typedAgain);
+      if (c.differs) PlatUserCall(KeepDialogPicture, const_cast<char *>("common_authentication_password_dialog.png"));
+      PlatUserClick(c.ending, 0);
+    }
+    std::u16string field = u"<not read>";
+    Read read{kPasswordEdit, &field};
+    if (c.keptOpen) {
+      PlatUserCall(ReadField, &read);
+      PlatUserClick(IDCANCEL, 0);
+    }
+    EXPECT_EQ(run(kAuthenticationPage), c.keptOpen ? IDCANCEL : IDOK) << c.name;
+    EXPECT_EQ(PlatUserFailedSteps(), 0) << c.name;
+    EXPECT_EQ(PlatUserPendingSteps(), 0) << c.name;
+    if (c.keptOpen) EXPECT_EQ(field, u"") << c.name;
+    else EXPECT_EQ(text(item::wdmAuthenticationPassword), c.kept) << c.name;
+    EXPECT_EQ(shown_texts(), c.differs ? std::vector<std::u16string>{string(12013)} : std::vector<std::u16string>{})
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace melv::test

@@ -1,42 +1,60 @@
 // melvui's common pages, dialog side: the checks that run when a print-type,
-// disk-limit or advanced page is confirmed, the version dialogs' stand-in
-// version, and the status list of the second version dialog.
+// disk-limit, advanced, authentication or user-code page is confirmed, the
+// version dialogs' stand-in version and status list, and the buttons and
+// notes of the initial-settings page.
 #include "ui64/features/common_dialogs.hpp"
 
 #include <string>
 #include <string_view>
 
+#include "core/dialogs.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
+#include "core/paper_decisions.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/setting_predicates.hpp"
+#include "core/string_resources.hpp"
 #include "plat/commctrl.h"
+#include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/registry.h"
 #include "plat/version.h"
+#include "ui64/changes/setting_changes.hpp"
 #include "ui64/context/ui_message_box.hpp"
 #include "ui64/dialogs/file_names.hpp"
+#include "ui64/features/common_input.hpp"
 #include "ui64/features/settings_summary.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
+#include "ui64/services/ui_job_control.hpp"
+#include "ui64/services/ui_names.hpp"
 
 namespace item = melv::item;
 
 namespace {
 
+constexpr uint16_t kInitialSettingsPage = 1010;  // MVX_IDD_DIALOG_INIT
 constexpr uint16_t kPrintTypePage = 1019;  // MVX_IDD_DIALOG_PRINTTYPE
+constexpr uint16_t kUserCodeInputPage = 1027;    // MVX_IDD_DIALOG_USERCODE_INPUT
+constexpr uint16_t kUserCodeConfirmPage = 1028;  // MVX_IDD_DIALOG_USERCODE_CONFIRMATION
+constexpr uint16_t kAuthPasswordPage = 4020;     // MVX_IDD_DIALOG_ATPASSWORD_INPUT
+constexpr uint16_t kAuthenticationPage = 4022;   // MVX_IDD_DIALOG_AUTHENTICATION
 constexpr uint16_t kVersionPage = 1025;    // MVX_IDD_DIALOG_VERSION
 constexpr uint16_t kAdvancedPage = 4019;   // MVX_IDD_ADVANCED
 constexpr uint16_t kNetworkKeyPage = 4021; // MVX_IDD_DIALOG_NETWORK_KEY_INPUT
 constexpr uint16_t kVersion2Page = 4027;   // MVX_IDD_DIALOG_VERSION2
 constexpr uint16_t kDiskLimitPage = 4029;  // MVX_IDD_DIALOG_DISKLIMIT
 
+constexpr uint16_t kVersionButton = 2112;
 constexpr uint16_t kMergeNameEdit = 2243;
+constexpr uint16_t kUserCodeButton = 2570;
+constexpr uint16_t kFitCheckBox = 2877;
+constexpr uint16_t kAuthPasswordEdit = 3006;
 constexpr uint16_t kNetworkKeyEdit = 2988;
 constexpr uint16_t kVersionStatusList = 3086;
 constexpr uint16_t kDiskLimitEdit = 3110;
@@ -44,6 +62,12 @@ constexpr uint16_t kDiskLimitEdit = 3110;
 constexpr uint16_t kMergeFileExists = 10050;
 constexpr uint16_t kMergeNameRefused = 10051;
 constexpr uint16_t kNetworkKeysDiffer = 12014;
+constexpr uint16_t kAuthPasswordsDiffer = 12013;
+constexpr uint16_t kFitA4Text = 10100;
+constexpr uint16_t kFitLetterText = 10101;
+constexpr uint32_t kJobControlUserName = 2048;  // request of the user name
+constexpr uint32_t kJobControlPassword = 4096;  // request of the password
+constexpr uint32_t kJobControlNoUserName = 9;   // the library's step without a user name
 
 constexpr uint32_t kPrintTypeJobMerge = 5;
 constexpr uint32_t kNetworkKeyEntered = 0x400000;  // pending bit: the key field was entered
@@ -222,6 +246,79 @@ intptr_t AdvancedMessage(SettingsContext *context, PageDescriptor *page, Control
   return 0;
 }
 
+// The authentication page's password typed again → true when it agrees;
+// otherwise it is emptied and takes the focus.
+bool AuthPasswordConfirmed(SettingsContext *context, PageDescriptor *page) {
+  SetItemText(context, item::wdmChkAuthenticationPassword, u"");
+  const int end = UiRunSubDialog(context, kSubDialogSingle, kAuthPasswordPage, Window(page));
+  if (end == IDOK &&
+      ItemText(context, item::wdmChkAuthenticationPassword) == ItemText(context, item::wdmAuthenticationPassword))
+    return true;
+  if (end == IDOK) UiMessageBoxOk(context, Window(page), kAuthPasswordsDiffer);
+  PgClearAndFocus(context, page, kAuthPasswordEdit);
+  SetItemText(context, item::wdmAuthenticationPassword, u"");
+  return false;
+}
+
+// The user name and password go to the job-control library, which keeps
+// them; an entry left empty is cleared there too.
+void SendAuthentication(SettingsContext *context) {
+  const uint32_t filled = UisGetAuthenticationEntryMask(context, kAuthUserNameEntry | kAuthPasswordEntry);
+  UisOpenJobControl(context);
+  if (filled & kAuthUserNameEntry) {
+    UisRequestJobControlCode512(context, kJobControlUserName);
+    CfgSetAuthCharsets(context, 1);
+  } else {
+    UisJobControlCall(context, kJobControlNoUserName);
+    SetItemText(context, item::wdmAuthenticationUserName, u"");
+  }
+  if (filled & kAuthPasswordEntry) {
+    UisRequestJobControlCode512(context, kJobControlPassword);
+    CfgSetAuthCharsets(context, 2);
+  } else {
+    SetItemText(context, item::wdmAuthenticationPassword, u"");
+    UisRequestJobControlCode512(context, kJobControlPassword);
+  }
+  UisCloseJobControl(context);
+}
+
+intptr_t ConfirmAuthentication(SettingsContext *context, PageDescriptor *page) {
+  if (ControlDescriptor *ok = CfgFindControlById(context, page, IDOK); ok && UiCommitControlValue(context, page, ok, 0, 0))
+    return 1;
+  if (CfgGetItemValue(context, item::kdmPrnFuncAuthenticationMode) &&
+      !ItemText(context, item::wdmAuthenticationPassword).empty() && !AuthPasswordConfirmed(context, page))
+    return 1;
+  SendAuthentication(context);
+  return 0;
+}
+
+void ShowFitNote(SettingsContext *context, ControlDescriptor *control) {
+  if (!control->window || !IsWindowVisible(control->window)) return;
+  char16_t note[256] = {};
+  CfgLoadString(context, CfgIsLetterRegion(context) ? kFitLetterText : kFitA4Text, note, 256, 0);
+  SetWindowTextW(control->window, note);
+}
+
+intptr_t InitialSettingsMessage(SettingsContext *context, ControlDescriptor *control, uint32_t message,
+                                uintptr_t first) {
+  if (!control) return 0;
+  if (message == WM_PAINT && control->id == kFitCheckBox) ShowFitNote(context, control);
+  if (message != WM_COMMAND || HIWORD(first) != BN_CLICKED) return 0;
+  if (control->id == kVersionButton) return PgCommonRunCommand(context, kCommonQueryVersions);
+  if (control->id == kUserCodeButton) {
+    UisOpenJobControl(context);
+    UisCallJobControlDialog(context);
+    UisCloseJobControl(context);
+    return 1;
+  }
+  return 0;
+}
+
+// The user code is shown once more for confirmation; No goes back to it.
+intptr_t ConfirmUserCode(SettingsContext *context, PageDescriptor *page) {
+  return UiRunSubDialog(context, kSubDialogSingle, kUserCodeConfirmPage, Window(page)) == IDNO ? 1 : 0;
+}
+
 }  // namespace
 
 intptr_t PgCommonDialogOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
@@ -233,6 +330,9 @@ intptr_t PgCommonDialogOnControl(SettingsContext *context, PageDescriptor *page,
     case kVersionPage:
     case kVersion2Page: return VersionMessage(context, page, control, message, first);
     case kAdvancedPage: return AdvancedMessage(context, page, control, message, second);
+    case kAuthenticationPage: return !control && IsOk(message, first) ? ConfirmAuthentication(context, page) : 0;
+    case kUserCodeInputPage: return !control && IsOk(message, first) ? ConfirmUserCode(context, page) : 0;
+    case kInitialSettingsPage: return InitialSettingsMessage(context, control, message, first);
     default: return 0;
   }
 }

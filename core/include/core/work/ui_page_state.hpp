@@ -49,4 +49,7 @@ struct UiPageState {
   // preview item lists (name indexes turned into item ids); owned, freed
   // with the brushes.
   void *itemListCopies;
+  // The driver version the version dialogs replace by the driver data
+  // ini's stand-in while they are open; empty when nothing is replaced.
+  char16_t savedDriverVersion[9];
 };

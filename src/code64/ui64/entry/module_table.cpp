@@ -5,6 +5,7 @@
 
 #include "core/feature_module_table.hpp"
 #include "ui64/features/chapter_module.hpp"
+#include "ui64/features/common_module.hpp"
 #include "ui64/features/font_table_module.hpp"
 #include "ui64/features/free_size_module.hpp"
 #include "ui64/features/lock_module.hpp"
@@ -13,7 +14,6 @@
 #include "ui64/features/quality_module.hpp"
 #include "ui64/features/settings_summary.hpp"
 #include "ui64/features/stamp_module.hpp"
-#include "ui64/pending/pg_common_seams.hpp"
 #include "ui64/services/control_services.hpp"
 
 namespace {
@@ -28,8 +28,7 @@ struct UiModuleSlots {
 // In module order: presets, stamps, print quality, custom sizes, covers and
 // chapters, printer options, font substitution, settings summary, usage
 // limitation and locks, common pages. A slot the UI has no callback for
-// keeps the engine's; the common pages' control slot is a stand-in that
-// paints the tray labels.
+// keeps the engine's.
 constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {nullptr, PgPresetOnControl, PgPresetOnEvent},
     {nullptr, PgStampOnControl, PgStampOnEvent},
@@ -40,7 +39,7 @@ constexpr std::array<UiModuleSlots, kFeatureModuleCount> kUiSlots{{
     {nullptr, PgFontTableOnControl, nullptr},
     {nullptr, PgSummaryOnControl, nullptr},
     {PgLockOnCommand, PgLockOnControl, PgLockOnEvent},
-    {nullptr, PgCommonOnControl, nullptr},
+    {PgCommonOnCommand, PgCommonOnControl, PgCommonOnEvent},
 }};
 
 std::array<FeatureModule, kFeatureModuleCount> Merge() {

@@ -115,16 +115,6 @@ class ChapterDialogTest : public SubclassPageFixture {
     PlatUserReset();
     CfgSendModuleCommand(ctx_, kCommandAddChapterPages);
   }
-  std::vector<std::u16string> messages() {
-    std::vector<std::u16string> texts;
-    for (const PlatMessageBoxRecord &box : boxes()) texts.push_back(box.text);
-    return texts;
-  }
-  std::u16string string(uint16_t id) {
-    char16_t text[512] = {};
-    CfgLoadString(ctx_, id, text, 512, 1);
-    return text;
-  }
   int selection() const { return static_cast<int>(SendMessageW(list_->window, LB_GETCURSEL, 0, 0)); }
   void select(int row) { SendMessageW(list_->window, LB_SETCURSEL, static_cast<WPARAM>(row), 0); }
   void dialog_ended(int button) {
@@ -194,7 +184,7 @@ TEST_F(ChapterDialogTest, TypedPageListsAddRowsOrAreRefusedLeavingEverythingAsIt
     add_pages(c.typed, c.kind, 6);
     if (c.message == 0) {
       EXPECT_EQ(rows(), c.after);
-      EXPECT_TRUE(messages().empty());
+      EXPECT_TRUE(shown_texts().empty());
       if (!c.after.empty() && c.after != c.before) {
         EXPECT_EQ(selection(), static_cast<int>(c.after.size()) - 1);
       }
@@ -202,7 +192,7 @@ TEST_F(ChapterDialogTest, TypedPageListsAddRowsOrAreRefusedLeavingEverythingAsIt
     }
     EXPECT_EQ(rows(), c.before);
     EXPECT_EQ(tray_items(), traysBefore);
-    ASSERT_EQ(messages(), std::vector<std::u16string>{string(c.message)});
+    ASSERT_EQ(shown_texts(), std::vector<std::u16string>{shown_string(c.message)});
     const PlatMessageBoxRecord box = boxes()[0];
     EXPECT_EQ(std::u16string(box.caption), std::u16string(CfgGetPrinterName(ctx_)));
     EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
@@ -238,11 +228,11 @@ TEST_F(ChapterDialogTest, TrayRulesRefuseAndPutTheTrayItemsBack) {
     const std::vector<uint64_t> before = tray_items();
     add_pages(u"2", 0, c.tray, c.print);
     if (c.message) {
-      EXPECT_EQ(messages(), std::vector<std::u16string>{string(c.message)});
+      EXPECT_EQ(shown_texts(), std::vector<std::u16string>{shown_string(c.message)});
       EXPECT_EQ(tray_items(), before);
       EXPECT_EQ(rows(), (std::vector<Row>{{4, trayA, 0, 1}}));
     } else {
-      EXPECT_TRUE(messages().empty());
+      EXPECT_TRUE(shown_texts().empty());
       EXPECT_EQ(rows().size(), 2u);
     }
   }
@@ -279,10 +269,10 @@ TEST_F(ChapterDialogTest, DeleteAndClearAskFirstAndCancellingTheDialogBringsTheC
     EXPECT_EQ(selection(), c.selectedAfter);
     if (c.selected >= 0) {
       const uint16_t question = c.command == kCommandDeleteChapterRow ? 10064 : 12001;
-      ASSERT_EQ(messages(), std::vector<std::u16string>{string(question)});
+      ASSERT_EQ(shown_texts(), std::vector<std::u16string>{shown_string(question)});
       EXPECT_EQ(boxes()[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
     } else {
-      EXPECT_TRUE(messages().empty());
+      EXPECT_TRUE(shown_texts().empty());
     }
     // Cancel takes the count back to before the delete or clear.
     dialog_ended(IDCANCEL);
@@ -458,9 +448,9 @@ TEST_F(ChapterDialogTest, TheChapterBoxWarnsOnceWhenAChapterUsesThePaperSource) 
     CfgSetItemValue(ctx_, item::dmDefaultSource, static_cast<uint64_t>(static_cast<int64_t>(c.source)));
     PlatUserReset();
     EXPECT_EQ(PgChapterOnControl(ctx_, &page_, box, WM_COMMAND, kChapterCheckBox, 0, nullptr), 0);
-    EXPECT_EQ(messages().size(), c.warnings);
+    EXPECT_EQ(shown_texts().size(), c.warnings);
     if (c.warnings) {
-      EXPECT_EQ(messages()[0], string(10074));
+      EXPECT_EQ(shown_texts()[0], shown_string(10074));
     }
   }
   page_.id = kChapterDialogPage;
@@ -508,7 +498,7 @@ class TrayChoiceTest : public ChapterDialogTest {
   // The entries as they should read, the one at `marked` with the label.
   std::vector<std::u16string> expected(int marked, uint16_t label) {
     std::vector<std::u16string> texts;
-    for (int i = 0; i < 3; ++i) texts.push_back(string(kOptions[i]) + (i == marked ? u"   " + string(label) : u""));
+    for (int i = 0; i < 3; ++i) texts.push_back(shown_string(kOptions[i]) + (i == marked ? u"   " + shown_string(label) : u""));
     return texts;
   }
   int16_t value_of(uint16_t itemId, int index) {

@@ -114,16 +114,6 @@ class PresetModuleTest : public SubclassPageFixture {
     PgReadPresetEntryText(ctx_, 0, position, kind, text);
     return text;
   }
-  std::vector<std::u16string> messages() {
-    std::vector<std::u16string> texts;
-    for (const PlatMessageBoxRecord &box : boxes()) texts.push_back(box.text);
-    return texts;
-  }
-  std::u16string string(uint16_t id) {
-    char16_t text[512] = {};
-    CfgLoadString(ctx_, id, text, 512, 1);
-    return text;
-  }
   uint32_t preset_option() { return CfgGetItemOption(ctx_, item::kdmPresetNo); }
   void set_preset_name(const char16_t *name) { set_text(item::wdmPresetName, name); }
   std::u16string preset_name() {
@@ -338,10 +328,10 @@ TEST_F(SavePresetDialogTest, TheNameDecidesTheSlotOrIsRefused) {
     EXPECT_EQ(ok(c.typed), c.stays);
     EXPECT_EQ(preset_name(), c.typed) << "the typed name reaches the preset's name";
     EXPECT_EQ(preset_option(), c.option);
-    const std::vector<std::u16string> shown = messages();
+    const std::vector<std::u16string> shown = shown_texts();
     if (c.message) {
       ASSERT_EQ(shown.size(), 1u);
-      EXPECT_EQ(shown[0], string(c.message));
+      EXPECT_EQ(shown[0], shown_string(c.message));
       EXPECT_EQ(boxes()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
       EXPECT_EQ(std::u16string(boxes()[0].caption), std::u16string(CfgGetPrinterName(ctx_)));
     } else {
@@ -359,7 +349,7 @@ TEST_F(SavePresetDialogTest, TheProposalPrefixesTheNameOfAListedPreset) {
     const char16_t *loaded;
     std::u16string shown;
   };
-  const Case cases[] = {{u"Office", string(564) + u"Office"}, {u"Unsaved", u"Unsaved"}};
+  const Case cases[] = {{u"Office", shown_string(564) + u"Office"}, {u"Unsaved", u"Unsaved"}};
   for (const Case &c : cases) {
     set_preset_name(c.loaded);
     CfgSetItemOption(ctx_, item::kdmPresetNo, 118);

@@ -150,16 +150,6 @@ class StampPages : public FeatureDialogFixture {
     CfgPopHistory(ctx_, 1);
     return name;
   }
-  std::vector<std::u16string> message_texts() {
-    std::vector<std::u16string> texts;
-    for (const PlatMessageBoxRecord &box : boxes()) texts.push_back(box.text);
-    return texts;
-  }
-  std::u16string string(uint16_t id) {
-    char16_t text[512] = {};
-    CfgLoadString(ctx_, id, text, 512, 1);
-    return text;
-  }
 
   ShownPage shown_;
   HWND frame_ = nullptr;
@@ -225,7 +215,7 @@ TEST_F(StampPages, DeleteRefusesTheFixedStampsAndAsksBeforeTheOthers) {
       PlatUserAnswer(c.answer);
       run_steps();
     }
-    EXPECT_EQ(message_texts(), std::vector<std::u16string>{string(c.message)});
+    EXPECT_EQ(shown_texts(), std::vector<std::u16string>{shown_string(c.message)});
     EXPECT_EQ(CfgGetStampCount(ctx_), c.count);
     EXPECT_EQ(static_cast<int>(SendMessageW(item(kStampCombo), CB_GETCOUNT, 0, 0)), c.count);
     EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), static_cast<uint64_t>(c.inForce));
@@ -395,7 +385,7 @@ TEST_F(StampPages, EditingAnImageStampRenamesItsEntry) {
   PlatUserClick(IDOK, 0);
   run_steps();
   EXPECT_TRUE(boxes().empty());
-  EXPECT_EQ(shown.title, string(5006));
+  EXPECT_EQ(shown.title, shown_string(5006));
   const std::vector<std::u16string> entries = ComboEntries(item(kStampCombo));
   ASSERT_EQ(entries.size(), 6u);
   EXPECT_EQ(entries[5], u"Logo 2");

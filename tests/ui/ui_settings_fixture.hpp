@@ -51,6 +51,12 @@ class UiSettingsFixture : public SettingsFileFixture {
     CfgLoadString(ctx_, id, text, 512, 0);
     return text;
   }
+  // The same string formatted as a message box shows it.
+  std::u16string shown_string(uint16_t id) {
+    char16_t text[512] = {};
+    CfgLoadString(ctx_, id, text, 512, 1);
+    return text;
+  }
 };
 
 }  // namespace melv::test

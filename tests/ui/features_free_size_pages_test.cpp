@@ -29,12 +29,14 @@ constexpr uint16_t kInchButton = 2183;
 struct ListView {
   int count = -1;
   int selected = -2;
+  int trays = -1;
 };
 void ReadSlotList(void *data) {
   auto *view = static_cast<ListView *>(data);
   HWND list = GetDlgItem(GetActiveWindow(), kFreeSizeSlotList);
   view->count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
   view->selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+  view->trays = static_cast<int>(SendMessageW(GetDlgItem(GetActiveWindow(), kFreeSizeSlotTray), CB_GETCOUNT, 0, 0));
 }
 
 class FreeSizePages : public FeatureDialogFixture {
@@ -60,6 +62,7 @@ TEST_F(FreeSizePages, ASlotPickedAndTypedIsKeptInItsSlot) {
   PlatUserCall(ReadSlotList, &opened);
   PlatUserChooseIndex(kFreeSizeSlotList, 3);
   PlatUserTypeInto(kWidthEdit, u"150.0");
+  PlatUserChooseIndex(kFreeSizeSlotTray, 0);  // tray 1
   PlatUserCall(ReadSlotList, &picked);
   PlatUserCall(KeepDialogPicture, const_cast<char *>("free_size_list.png"));
   PlatUserClick(IDOK, 0);
@@ -68,12 +71,14 @@ TEST_F(FreeSizePages, ASlotPickedAndTypedIsKeptInItsSlot) {
   EXPECT_EQ(opened.count, 10);
   EXPECT_EQ(opened.selected, 0);
   EXPECT_EQ(picked.selected, 3);
+  EXPECT_EQ(opened.trays, 5);  // the model's trays, not automatic
   EXPECT_EQ(PgCurrentFreeSizeSlot(ctx_), 3);
   EXPECT_EQ(static_cast<uint32_t>(CfgGetFreeSizeSlot(ctx_, 3)->width), metric_dots(1500));
   EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 0)->width, kDefaultFreeSizeWidth);
   // Stored with the printer: read back from its ini.
   reload_stored_sizes();
   EXPECT_EQ(static_cast<uint32_t>(CfgGetFreeSizeSlot(ctx_, 3)->width), metric_dots(1500));
+  EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 3)->tray, 1);
 }
 
 TEST_F(FreeSizePages, CancelStoresNothing) {

@@ -4,9 +4,7 @@
 // afterwards, and pictures of the filled dialog kept for review.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "core/feature_module_table.hpp"
 #include "core/feature_modules.hpp"
@@ -14,25 +12,14 @@
 #include "core/items.hpp"
 #include "core/string_resources.hpp"
 #include "core/user_lists.hpp"
-#include "plat/dialog.h"
-#include "plat/user_script.h"
+#include "feature_dialog_fixture.hpp"
 #include "ui64/features/preset_module.hpp"
 #include "ui64/features/preset_pages.hpp"
-#include "ui64/pending/ui_hooks.hpp"
-#include "ui64/refresh/page_refresh.hpp"
-#include "ui64/resources/page_runtime.hpp"
-#include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;
 
 namespace melv::test {
 namespace {
-
-void Picture(void *data) {
-  std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
-  const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + static_cast<const char *>(data);
-  PlatWindowWritePicture(GetActiveWindow(), png.c_str());
-}
 
 void ReadName(void *data) {
   char16_t text[64] = {};
@@ -40,12 +27,10 @@ void ReadName(void *data) {
   *static_cast<std::u16string *>(data) = text;
 }
 
-class SavePresetPage : public UiSettingsFixture {
+class SavePresetPage : public FeatureDialogFixture {
  protected:
   void SetUp() override {
-    UiSettingsFixture::SetUp();
-    const UiHooks hooks = UiLibraryHooks();
-    UiSetHooks(&hooks);
+    FeatureDialogFixture::SetUp();
     FeatureModuleVector *modules = ctx_->work->context.featureModules;
     ASSERT_NE(modules, nullptr);
     ASSERT_EQ(modules->count, kFeatureModuleCount + 1);  // the recorder first
@@ -58,21 +43,12 @@ class SavePresetPage : public UiSettingsFixture {
       ASSERT_TRUE(put_file(path.c_str(), "[" + printer() + "]\r\n" + (n == 0 ? "Readonly=1\r\n" : "")));
       RulAppendPresetListEntry(ctx_, path.c_str(), names[n], u"");
     }
-    parent_ = CreateWindowExW(0, u"STATIC", u"sheet", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   }
-  void TearDown() override {
-    DestroyWindow(parent_);
-    UiSetHooks(nullptr);
-    UiReleasePageResources(ctx_);
-    UiSettingsFixture::TearDown();
-  }
-  int run() { return UiRunSubDialog(ctx_, kSubDialogSingle, kSavePresetPage, parent_); }
   std::u16string string(uint16_t id) {
     char16_t text[512] = {};
     CfgLoadString(ctx_, id, text, 512, 1);
     return text;
   }
-  HWND parent_ = nullptr;
 };
 
 TEST_F(SavePresetPage, AReplacedPresetIsAskedForAndANewNameSaved) {
@@ -83,10 +59,10 @@ TEST_F(SavePresetPage, AReplacedPresetIsAskedForAndANewNameSaved) {
   PlatUserTypeInto(kSavePresetNameEdit, u"Office");
   PlatUserClick(IDOK, 0);
   PlatUserAnswer(IDNO);
-  PlatUserCall(Picture, const_cast<char *>("save_preset_dialog_kept.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("save_preset_dialog_kept.png"));
   PlatUserTypeInto(kSavePresetNameEdit, u"Letters");
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(run(), IDOK);
+  EXPECT_EQ(run(kSavePresetPage), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(proposed, string(564) + u"Office");
   ASSERT_EQ(PlatUserMessageBoxCount(), 1);
@@ -102,10 +78,10 @@ TEST_F(SavePresetPage, ThePresetInForceIsSavedUnderItsNewName) {
   set_text(item::wdmPresetName, u"Unsaved");
   PlatUserTypeInto(kSavePresetNameEdit, u"Default");
   PlatUserClick(IDOK, 0);
-  PlatUserCall(Picture, const_cast<char *>("save_preset_dialog_refused.png"));
+  PlatUserCall(KeepDialogPicture, const_cast<char *>("save_preset_dialog_refused.png"));
   PlatUserTypeInto(kSavePresetNameEdit, u"Office 2");
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(run(), IDOK);
+  EXPECT_EQ(run(kSavePresetPage), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   ASSERT_EQ(PlatUserMessageBoxCount(), 1);
   EXPECT_EQ(text_of(boxes()[0]), string(10052));

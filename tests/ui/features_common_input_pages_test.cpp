@@ -150,7 +150,9 @@ TEST_F(CommonInputPagesTest, PrintTypePasswordIsTypedTwice) {
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(PlatUserPendingSteps(), 0);
     EXPECT_EQ(PlatUserMessageBoxCount(), c.messages);
-    if (c.end != IDOK) EXPECT_EQ(left, u"") << "a refused password is cleared";
+    if (c.end != IDOK) {
+      EXPECT_EQ(left, u"") << "a refused password is cleared";
+    }
     EXPECT_EQ(CfgGetPendingUpdates(ctx_) & 0x8000000u, 0u);
   }
 }

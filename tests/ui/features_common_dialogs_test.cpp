@@ -269,8 +269,11 @@ TEST_F(CommonDialogsTest, TheAuthenticationPasswordTypedAgainMustAgreeBeforeTheD
     EXPECT_EQ(run(kAuthenticationPage), c.keptOpen ? IDCANCEL : IDOK) << c.name;
     EXPECT_EQ(PlatUserFailedSteps(), 0) << c.name;
     EXPECT_EQ(PlatUserPendingSteps(), 0) << c.name;
-    if (c.keptOpen) EXPECT_EQ(field, u"") << c.name;
-    else EXPECT_EQ(text(item::wdmAuthenticationPassword), c.kept) << c.name;
+    if (c.keptOpen) {
+      EXPECT_EQ(field, u"") << c.name;
+    } else {
+      EXPECT_EQ(text(item::wdmAuthenticationPassword), c.kept) << c.name;
+    }
     EXPECT_EQ(shown_texts(), c.differs ? std::vector<std::u16string>{string(12013)} : std::vector<std::u16string>{})
         << c.name;
   }

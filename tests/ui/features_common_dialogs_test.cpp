@@ -269,10 +269,33 @@ TEST_F(CommonDialogsTest, TheAuthenticationPasswordTypedAgainMustAgreeBeforeTheD
     EXPECT_EQ(run(kAuthenticationPage), c.keptOpen ? IDCANCEL : IDOK) << c.name;
     EXPECT_EQ(PlatUserFailedSteps(), 0) << c.name;
     EXPECT_EQ(PlatUserPendingSteps(), 0) << c.name;
-    if (c.keptOpen) EXPECT_EQ(field, u"") << c.name;
-    else EXPECT_EQ(text(item::wdmAuthenticationPassword), c.kept) << c.name;
+    if (c.keptOpen) {
+      EXPECT_EQ(field, u"") << c.name;
+    } else {
+      EXPECT_EQ(text(item::wdmAuthenticationPassword), c.kept) << c.name;
+    }
     EXPECT_EQ(shown_texts(), c.differs ? std::vector<std::u16string>{string(12013)} : std::vector<std::u16string>{})
         << c.name;
+  }
+}
+
+TEST_F(CommonDialogsTest, TheFocusedTrayNameNamesItsTray) {
+  PageDescriptor *printPost = CfgFindPage(ctx_, 1015);
+  ASSERT_NE(printPost, nullptr);
+  struct Case {
+    uint16_t control;
+    uint32_t message;
+    uint32_t tray;
+  };
+  const std::vector<Case> cases = {
+      {2193, WM_SETFOCUS, 1}, {2193, WM_KILLFOCUS, 0}, {2201, WM_SETFOCUS, 5},
+      {2209, WM_SETFOCUS, 9}, {2209, WM_KILLFOCUS, 0},
+  };
+  for (const Case &c : cases) {
+    ControlDescriptor *edit = CfgFindControlById(ctx_, printPost, c.control);
+    ASSERT_NE(edit, nullptr) << c.control;
+    EXPECT_EQ(PgCommonOnControl(ctx_, printPost, edit, c.message, 0, 0, nullptr), 0) << c.control;
+    EXPECT_EQ(CfgGetItemOption(ctx_, item::wdmPrintPostTrayNo), c.tray) << c.control << " " << c.message;
   }
 }
 

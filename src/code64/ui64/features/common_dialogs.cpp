@@ -24,11 +24,13 @@
 #include "plat/registry.h"
 #include "plat/version.h"
 #include "ui64/changes/setting_changes.hpp"
+#include "ui64/controls/control_dispatch.hpp"
 #include "ui64/context/ui_message_box.hpp"
 #include "ui64/dialogs/file_names.hpp"
 #include "ui64/features/common_input.hpp"
 #include "ui64/features/settings_summary.hpp"
 #include "ui64/pending/ui_hooks.hpp"
+#include "ui64/refresh/cross_page_refresh.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/ui_job_control.hpp"
@@ -39,6 +41,7 @@ namespace item = melv::item;
 namespace {
 
 constexpr uint16_t kInitialSettingsPage = 1010;  // MVX_IDD_DIALOG_INIT
+constexpr uint16_t kPrintPostPage = 1015;  // MVX_IDD_DIALOG_PRINTPOST
 constexpr uint16_t kPrintTypePage = 1019;  // MVX_IDD_DIALOG_PRINTTYPE
 constexpr uint16_t kUserCodeInputPage = 1027;    // MVX_IDD_DIALOG_USERCODE_INPUT
 constexpr uint16_t kUserCodeConfirmPage = 1028;  // MVX_IDD_DIALOG_USERCODE_CONFIRMATION
@@ -51,6 +54,8 @@ constexpr uint16_t kVersion2Page = 4027;   // MVX_IDD_DIALOG_VERSION2
 constexpr uint16_t kDiskLimitPage = 4029;  // MVX_IDD_DIALOG_DISKLIMIT
 
 constexpr uint16_t kVersionButton = 2112;
+constexpr uint16_t kFirstTrayNameEdit = 2193;  // tray n's name edit is 2193 + 2 (n - 1), n = 1..9
+constexpr uint16_t kLastTrayNameEdit = 2209;
 constexpr uint16_t kMergeNameEdit = 2243;
 constexpr uint16_t kUserCodeButton = 2570;
 constexpr uint16_t kFitCheckBox = 2877;
@@ -319,6 +324,27 @@ intptr_t ConfirmUserCode(SettingsContext *context, PageDescriptor *page) {
   return UiRunSubDialog(context, kSubDialogSingle, kUserCodeConfirmPage, Window(page)) == IDNO ? 1 : 0;
 }
 
+// The output-tray page names the tray whose name field has the focus (0
+// none), so the page can show which tray the name is for.
+intptr_t PrintPostMessage(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
+                          uint32_t message, uintptr_t first, intptr_t second) {
+  if (!control || control->id < kFirstTrayNameEdit || control->id > kLastTrayNameEdit ||
+      (control->id - kFirstTrayNameEdit) % 2)
+    return 0;
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+    const uint32_t tray = message == WM_SETFOCUS ? (control->id - kFirstTrayNameEdit) / 2 + 1u : 0;
+    CfgSetItemOption(context, item::wdmPrintPostTrayNo, tray);
+    UiRefreshPage(context, page, 0);
+    return 0;
+  }
+  if (message == WM_COMMAND && HIWORD(first) == EN_CHANGE) {
+    UiRunControlCommand(context, page, control, first, second);
+    UiRefreshOutputTrayControls(context);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 intptr_t PgCommonDialogOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
@@ -333,6 +359,7 @@ intptr_t PgCommonDialogOnControl(SettingsContext *context, PageDescriptor *page,
     case kAuthenticationPage: return !control && IsOk(message, first) ? ConfirmAuthentication(context, page) : 0;
     case kUserCodeInputPage: return !control && IsOk(message, first) ? ConfirmUserCode(context, page) : 0;
     case kInitialSettingsPage: return InitialSettingsMessage(context, control, message, first);
+    case kPrintPostPage: return PrintPostMessage(context, page, control, message, first, second);
     default: return 0;
   }
 }

@@ -15,6 +15,20 @@
 
 namespace melv::test {
 
+// A scripted step's request to read a control of the active dialog: its
+// text (up to 63 characters) goes into *shown.
+struct Read {
+  uint16_t control;
+  std::u16string *shown;
+};
+
+inline void ReadField(void *data) {
+  auto *read = static_cast<Read *>(data);
+  char16_t text[64] = {};
+  GetWindowTextW(GetDlgItem(GetActiveWindow(), read->control), text, 64);
+  *read->shown = text;
+}
+
 // A picture of the dialog in front, named by data, for review.
 inline void KeepDialogPicture(void *data) {
   std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);

@@ -38,18 +38,6 @@ constexpr uint16_t kDiskLimitEdit = 3110;
 constexpr uint32_t kNetworkKeyEntered = 0x400000;
 constexpr uint32_t kPrintTypePasswordEdited = 0x8000000;
 
-struct Read {
-  uint16_t control;
-  std::u16string *shown;
-};
-
-void ReadField(void *data) {
-  auto *read = static_cast<Read *>(data);
-  char16_t text[64] = {};
-  GetWindowTextW(GetDlgItem(GetActiveWindow(), read->control), text, 64);
-  *read->shown = text;
-}
-
 std::u16string WindowsFolder() {
   char16_t folder[260] = {};
   GetWindowsDirectoryW(folder, 260);

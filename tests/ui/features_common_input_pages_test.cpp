@@ -56,18 +56,6 @@ void PasteInto(void *data) {
   *paste->shown = text;
 }
 
-struct Read {
-  uint16_t control;
-  std::u16string *shown;
-};
-
-void ReadField(void *data) {
-  auto *read = static_cast<Read *>(data);
-  char16_t text[64] = {};
-  GetWindowTextW(GetDlgItem(GetActiveWindow(), read->control), text, 64);
-  *read->shown = text;
-}
-
 class CommonInputPagesTest : public FeatureDialogFixture {
  protected:
   void SetUp() override {

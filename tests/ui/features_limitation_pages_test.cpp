@@ -24,7 +24,7 @@
 #include "ui64/features/lock_module.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
-#include "ui_settings_fixture.hpp"
+#include "feature_dialog_fixture.hpp"
 
 namespace item = melv::item;
 
@@ -89,22 +89,13 @@ void ReadItem(void *data) {
   probe->seen.push_back(CfgGetItemValue(probe->context, probe->id));
 }
 
-class LimitationPages : public UiSettingsFixture {
+class LimitationPages : public FeatureDialogFixture {
  protected:
   void SetUp() override {
-    UiSettingsFixture::SetUp();
-    const UiHooks hooks = UiLibraryHooks();
-    UiSetHooks(&hooks);
+    FeatureDialogFixture::SetUp();
     ASSERT_TRUE(UseUiModule(ctx_, RulLockOnEvent, PgLockOnCommand, PgLockOnControl, PgLockOnEvent));
-    parent_ = CreateWindowExW(0, u"STATIC", u"sheet", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   }
-  void TearDown() override {
-    DestroyWindow(parent_);
-    UiSetHooks(nullptr);
-    UiReleasePageResources(ctx_);
-    UiSettingsFixture::TearDown();
-  }
-  int run(uint16_t page = kLimitationPage) { return UiRunSubDialog(ctx_, kSubDialogSingle, page, parent_); }
+  int run(uint16_t page = kLimitationPage) { return FeatureDialogFixture::run(page); }
   bool changed() { return ctx_->work->pages.limitationChanged != 0; }
   std::u16string text(uint16_t id) {
     char16_t buffer[600] = {};
@@ -115,8 +106,6 @@ class LimitationPages : public UiSettingsFixture {
   std::u16string option_text(uint16_t id, uint32_t value) {
     return string(static_cast<uint16_t>(CfgValueToOption(ctx_, CfgFindDescriptor(ctx_, id), value)));
   }
-
-  HWND parent_ = nullptr;
 };
 
 // OK asks 12034 first: Cancel keeps the dialog open and nothing is marked,

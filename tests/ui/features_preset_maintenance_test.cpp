@@ -123,16 +123,6 @@ class MaintenanceDialog : public FeatureDialogFixture {
     for (int n = 0, count = CfgGetPresetCount(ctx_); n < count; ++n) out.push_back(ini(key(n, 1)));
     return out;
   }
-  std::u16string string(uint16_t id) {
-    char16_t text[512] = {};
-    CfgLoadString(ctx_, id, text, 512, 0);
-    return text;
-  }
-  std::vector<std::u16string> shown_texts() {
-    std::vector<std::u16string> texts;
-    for (const PlatMessageBoxRecord &box : boxes()) texts.emplace_back(box.text);
-    return texts;
-  }
   std::u16string item_text(uint16_t id) {
     char16_t text[1025] = {};
     CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, id), text);

@@ -32,7 +32,7 @@
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/runner/file_dialog_request.hpp"
 #include "ui64/runner/file_dialog_results.hpp"
-#include "ui_settings_fixture.hpp"
+#include "feature_dialog_fixture.hpp"
 
 namespace item = melv::item;
 
@@ -83,29 +83,17 @@ void ReadBoundItems(void *data) {
   }
 }
 
-class QualityPages : public UiSettingsFixture {
+class QualityPages : public FeatureDialogFixture {
  protected:
   void SetUp() override {
-    UiSettingsFixture::SetUp();
-    const UiHooks hooks = UiLibraryHooks();
-    UiSetHooks(&hooks);
+    FeatureDialogFixture::SetUp();
     ASSERT_TRUE(UseUiModule(ctx_, RulQualityOnEvent, PgQualityOnCommand, PgQualityOnControl));
     for (const char16_t *folder : {u"C:\\prof", u"C:\\other"}) ASSERT_TRUE(CreateDirectoryW(folder, nullptr));
     ASSERT_TRUE(put_file(u"C:\\prof\\good.ncm", Profile()));
     ASSERT_TRUE(put_file(u"C:\\prof\\xyz.ncm", Profile("XYZ ")));
     ASSERT_TRUE(put_file(u"C:\\other\\xyz.ncm", Profile()));
     ASSERT_TRUE(CfgIniWriteString(CfgGetPrinterName(ctx_), u"RefFile2Path", u"C:\\prof", CfgGetPrinterIniPath(ctx_)));
-    parent_ = CreateWindowExW(0, u"STATIC", u"sheet", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   }
-  void TearDown() override {
-    DestroyWindow(parent_);
-    UiSetHooks(nullptr);
-    UiReleasePageResources(ctx_);
-    UiSettingsFixture::TearDown();
-  }
-  int run(uint16_t page) { return UiRunSubDialog(ctx_, kSubDialogSingle, page, parent_); }
-
-  HWND parent_ = nullptr;
 };
 
 TEST_F(QualityPages, TheProfileDialogTakesOnlyAProfileOfThisDriver) {

@@ -62,16 +62,6 @@ class FileDialogRuns : public melv::test::UiSettingsFixture {
     CfgIniReadString(CfgGetPrinterName(ctx_), key, u"<none>", value, 260, CfgGetPrinterIniPath(ctx_));
     return value;
   }
-  std::u16string string(uint16_t id) {
-    char16_t text[512] = {};
-    CfgLoadString(ctx_, id, text, 512, 0);
-    return text;
-  }
-  std::vector<std::u16string> shown_texts() {
-    std::vector<std::u16string> texts;
-    for (const PlatMessageBoxRecord &box : boxes()) texts.emplace_back(box.text);
-    return texts;
-  }
   int run(uint16_t page) { return UiRunSubDialog(ctx_, kSubDialogSingle, page, nullptr); }
   std::vector<uint32_t> outcome() { return EventRecorder::only({kEventDialogConfirmed, kEventDialogCancelled}); }
   // A settings file the preset list could take.

@@ -34,13 +34,20 @@ struct TextEdit {
 constexpr TextEdit kTextEdits[] = {{kSavePresetNameEdit, item::wdmPresetName},
                                    {kSavePresetCommentEdit, item::wdmPresetComment}};
 
+// The window of an edit the model binds to no item; null for a bound edit
+// or one without a window.
+HWND UnboundEditWindow(const PresetCall &call, HWND page, const TextEdit &edit) {
+  ControlDescriptor *control = CfgFindControlById(call.context, call.page, edit.control);
+  if (control && control->item) return nullptr;
+  return control && control->window ? control->window : page ? GetDlgItem(page, edit.control) : nullptr;
+}
+
 // What was typed into unbound edits reaches the preset's text items.
 void TakeTypedTexts(const PresetCall &call) {
   HWND page = UiGetPageRuntime(call.page).window;
   for (const TextEdit &edit : kTextEdits) {
-    ControlDescriptor *control = CfgFindControlById(call.context, call.page, edit.control);
-    HWND window = control && control->window ? control->window : page ? GetDlgItem(page, edit.control) : nullptr;
-    if (!window || (control && control->item)) continue;
+    HWND window = UnboundEditWindow(call, page, edit);
+    if (!window) continue;
     char16_t *text = call.context->work->sheet.scratchText;
     GetWindowTextW(window, text, kPresetTextLength);
     CfgWriteItemText(call.context, CfgFindDescriptor(call.context, edit.item), text);
@@ -105,9 +112,8 @@ bool ProposeName(SettingsContext *context) {
 void ShowTextsInUnboundEdits(const PresetCall &call, bool proposed) {
   HWND page = UiGetPageRuntime(call.page).window;
   for (const TextEdit &edit : kTextEdits) {
-    ControlDescriptor *control = CfgFindControlById(call.context, call.page, edit.control);
-    HWND window = control && control->window ? control->window : page ? GetDlgItem(page, edit.control) : nullptr;
-    if (!window || (control && control->item)) continue;
+    HWND window = UnboundEditWindow(call, page, edit);
+    if (!window) continue;
     char16_t *text = call.context->work->sheet.scratchText;
     if (!(proposed && edit.control == kSavePresetNameEdit))
       CfgReadItemText(call.context, CfgFindDescriptor(call.context, edit.item), text);

@@ -39,6 +39,10 @@
 #include "plat/user_script.h"
 #include "ui_fuzz_printer.hpp"
 
+// LeakSanitizer reads this when the program starts: fontconfig keeps blocks
+// of its configuration it can no longer reach once parsed.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using melv::fuzz::Get16;

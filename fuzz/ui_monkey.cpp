@@ -1,12 +1,13 @@
 // A monkey at melvui's sheets: the first byte picks the document
 // preferences or the printer properties (and an administrator or a standard
-// user); the rest is a string of the user's moves, each chosen among what
-// the window in front shows (the sheet's current page, or the sub-dialog or
-// file dialog a click opened): clicks, double and right clicks, an entry of
-// a list, combo, tab or tree, text typed or pasted (any characters, odd
-// ones included), keys (spins, deletes, Enter, Escape, clipboard keys), a
-// tab of the sheet, the sheet's OK, Cancel and Apply, the answer of the next
-// message box, the close box, help, the clock moving on.
+// user); the rest is a string of the user's moves, each on a control chosen
+// among what the window in front shows (the sheet's current page, or the
+// sub-dialog or file dialog a click opened; or among its push buttons
+// alone): clicks, double and right clicks, an entry of a list, combo, tab
+// or tree, text typed or pasted (any characters, odd ones included), keys
+// (spins, deletes, Enter, Escape, clipboard keys), a tab of the sheet, the
+// sheet's OK, Cancel and Apply, the answer of the next message box, the
+// close box, help, the clock moving on.
 //
 // Message boxes never wait: one the moves did not answer takes its default.
 // When the moves run out, the modal loops close what is still open.
@@ -135,11 +136,26 @@ void CheckSheetBuffer(HWND sheet) {
     Fail("a move broke the settings buffer's device mode");
 }
 
-// What a person could act on in the window: its shown, enabled controls.
+// What a person could act on in the window: its shown, enabled controls,
+// or only its push buttons (which open the sub-dialogs).
+struct Candidates {
+  bool buttonsOnly = false;
+  std::vector<int> ids;
+};
+
+bool IsPushButton(HWND window) {
+  char16_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  const auto type = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)) & BS_TYPEMASK;
+  return std::u16string(name) == u"Button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
 BOOL CALLBACK AddControl(HWND window, LPARAM list) {
+  auto *candidates = reinterpret_cast<Candidates *>(list);
   const int id = GetDlgCtrlID(window);
-  if (id != 0 && id != 0xFFFF && id != -1 && IsWindowVisible(window) && IsWindowEnabled(window))
-    reinterpret_cast<std::vector<int> *>(list)->push_back(id);
+  if (id != 0 && id != 0xFFFF && id != -1 && IsWindowVisible(window) && IsWindowEnabled(window) &&
+      (!candidates->buttonsOnly || IsPushButton(window)))
+    candidates->ids.push_back(id);
   return TRUE;
 }
 
@@ -190,9 +206,10 @@ void Move(void *) {
   if (sheet) CheckSheetBuffer(front);
   ++moves.made;
   HWND area = sheet ? reinterpret_cast<HWND>(SendMessageW(front, PSM_GETCURRENTPAGEHWND, 0, 0)) : front;
-  std::vector<int> controls;
-  if (area) EnumChildWindows(area, AddControl, reinterpret_cast<LPARAM>(&controls));
   const uint8_t what = moves.byte();
+  Candidates candidates{(what & 0x20) != 0, {}};
+  if (area) EnumChildWindows(area, AddControl, reinterpret_cast<LPARAM>(&candidates));
+  const std::vector<int> &controls = candidates.ids;
   const int control = controls.empty() ? 0 : controls[moves.byte() % controls.size()];
   if (Tracing()) {
     char16_t title[80] = {};

@@ -1,6 +1,6 @@
 // A monkey at melvui's sheets: the first byte picks the document
-// preferences or the printer properties (and an administrator or a standard
-// user); the rest is a string of the user's moves, each on a control chosen
+// preferences or the printer properties, an administrator or a standard
+// user, English or German; the rest is a string of the user's moves, each on a control chosen
 // among what the window in front shows (the sheet's current page, or the
 // sub-dialog or file dialog a click opened; or among its push buttons
 // alone): clicks, double and right clicks, an entry of a list, combo, tab
@@ -29,6 +29,9 @@
 #include "core/devmode.hpp"
 #include "core/context.hpp"
 #include "core/driver_folder.hpp"
+#include "core/language_codes.hpp"
+#include "core/path_macros.hpp"
+#include "core/printer_strings.hpp"
 #include "core/model_types.hpp"
 #include "core/settings_context.hpp"
 #include "fuzz_bytes.hpp"
@@ -78,6 +81,19 @@ void WritePlatformIni(bool administrator) {
   PlatTestReloadSettings();
 }
 
+// The installer's answers the sheets read first, where they read them.
+std::string firstRunIni, printerSection;
+
+// The display language the installer chose: the sheets show that
+// language's resource library.
+void ChooseLanguage(bool german) {
+  FILE *f = fopen(firstRunIni.c_str(), "wb");
+  if (!f) Fail("no first-run ini");
+  fprintf(f, "[%s]\nMelvInstDone=1\nDispLang=%u\n", printerSection.c_str(),
+          static_cast<unsigned>(CfgLanguageIndexFromCode(german ? u"gm" : u"us")));
+  fclose(f);
+}
+
 // The test printer with the model's description, and the UI resource
 // libraries of both languages and the pictures where its contexts look.
 HANDLE Printer() {
@@ -87,6 +103,12 @@ HANDLE Printer() {
     SettingsContext *context = CfgCreateContext(h, h, nullptr, 3, kModeCommandString, 0, nullptr, nullptr);
     if (!context) Fail("no context on the printer");
     char host[1024];
+    char16_t path[MAX_PATH] = {};
+    if (!CfgBuildDataDirPath(path, MAX_PATH, u"nrvusers.ini", context) || PlatHostPath(path, host, sizeof host) <= 0)
+      Fail("no first-run ini path");
+    firstRunIni = host;
+    std::filesystem::create_directories(std::filesystem::path(firstRunIni).parent_path());
+    for (const char16_t *name = CfgGetPrinterName(context); *name; ++name) printerSection += static_cast<char>(*name);
     if (PlatHostPath(CfgGetResourceDllPath(context), host, sizeof host) <= 0) Fail("no resource library path");
     CfgDestroyContext(context, kReleaseDestroy);
     const std::filesystem::path folder = std::filesystem::path(host).parent_path();
@@ -277,6 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > 1024) return 0;
   const bool printerSheet = data[0] & 1;
   WritePlatformIni(!(data[0] & 2));
+  ChooseLanguage(data[0] & 4);
   // A context parked by the input before must not be this one's.
   PlatTestAdvanceClock(1000);
   PlatUserReset();

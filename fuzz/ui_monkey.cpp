@@ -1,13 +1,13 @@
 // A monkey at melvui's sheets: the first byte picks the document
 // preferences or the printer properties, an administrator or a standard
-// user, English or German; the rest is a string of the user's moves, each on a control chosen
-// among what the window in front shows (the sheet's current page, or the
-// sub-dialog or file dialog a click opened; or among its push buttons
-// alone): clicks, double and right clicks, an entry of a list, combo, tab
-// or tree, text typed or pasted (any characters, odd ones included), keys
-// (spins, deletes, Enter, Escape, clipboard keys), a tab of the sheet, the
-// sheet's OK, Cancel and Apply, the answer of the next message box, the
-// close box, help, the clock moving on.
+// user, English or German; the rest is a string of the user's moves, each
+// on a control chosen among what the window in front shows (the sheet's
+// current page, or the sub-dialog or file dialog a click opened; or among
+// its push buttons alone): clicks, double and right clicks, an entry of a
+// list, combo, tab or tree, text typed or pasted (any characters, odd ones
+// included), keys (spins, deletes, Enter, Escape, clipboard keys), a tab of
+// the sheet, the sheet's OK, Cancel and Apply, the answer of the next
+// message box, the close box, help, the clock moving on.
 //
 // Message boxes never wait: one the moves did not answer takes its default.
 // When the moves run out, the modal loops close what is still open.
@@ -16,6 +16,10 @@
 // sizes, versions and private part after every move; a confirmed document
 // sheet hands out such a device mode within its 1236 bytes; the printer's
 // stored one stays the driver's too; no window outlives the sheet.
+//
+// What the moves save (presets, stamps, locks, printer data) stays for the
+// inputs after them, as it would for a person: a finding may need the run's
+// earlier inputs, which UI_MONKEY_TRACE=1 retells move by move.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -30,9 +34,9 @@
 #include "core/context.hpp"
 #include "core/driver_folder.hpp"
 #include "core/language_codes.hpp"
+#include "core/model_types.hpp"
 #include "core/path_macros.hpp"
 #include "core/printer_strings.hpp"
-#include "core/model_types.hpp"
 #include "core/settings_context.hpp"
 #include "fuzz_bytes.hpp"
 #include "plat/commctrl.h"

@@ -6,8 +6,9 @@
 // its push buttons alone): clicks, double and right clicks, an entry of a
 // list, combo, tab or tree, text typed or pasted (any characters, odd ones
 // included), keys (spins, deletes, Enter, Escape, clipboard keys), a tab of
-// the sheet, the sheet's OK, Cancel and Apply, the answer of the next
-// message box, the close box, help, the clock moving on.
+// the sheet, the sheet's OK, Cancel and Apply, any of the model's modal
+// dialogs opened over the sheet, the answer of the next message box, the
+// close box, help, the clock moving on.
 //
 // Message boxes never wait: one the moves did not answer takes its default.
 // When the moves run out, the modal loops close what is still open.
@@ -32,6 +33,7 @@
 
 #include "core/devmode.hpp"
 #include "core/context.hpp"
+#include "core/dialog_types.hpp"
 #include "core/driver_folder.hpp"
 #include "core/language_codes.hpp"
 #include "core/model_types.hpp"
@@ -45,6 +47,7 @@
 #include "plat/memory.h"
 #include "plat/testing.h"
 #include "plat/user_script.h"
+#include "ui64/pending/ui_hooks.hpp"
 #include "ui_fuzz_printer.hpp"
 
 // LeakSanitizer reads this when the program starts: fontconfig keeps blocks
@@ -154,12 +157,30 @@ std::string Narrow(const char16_t *text) {
 bool IsSheet(HWND window) { return SendMessageW(window, PSM_GETTABCONTROL, 0, 0) != 0; }
 
 // The sheet's current page keeps the sheet's context.
-void CheckSheetBuffer(HWND sheet) {
+SettingsContext *SheetContext(HWND sheet) {
   HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-  if (!page) return;
-  const auto *context = reinterpret_cast<const SettingsContext *>(GetWindowLongPtrW(page, DWLP_USER));
+  return page ? reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(page, DWLP_USER)) : nullptr;
+}
+
+void CheckSheetBuffer(HWND sheet) {
+  const SettingsContext *context = SheetContext(sheet);
   if (context && context->buffer && !DriversOwnDevmode(context->buffer))
     Fail("a move broke the settings buffer's device mode");
+}
+
+// One of the model's modal dialogs over the sheet, as the page button that
+// opens it would run it: the moves reach every dialog, not only those whose
+// button the settings have shown.
+void OpenSubDialog(HWND sheet, uint8_t choice) {
+  SettingsContext *context = SheetContext(sheet);
+  if (!context || !context->pages) return;
+  std::vector<uint16_t> dialogs;
+  for (int16_t n = 0; n < context->pages->count; ++n) {
+    const PageDescriptor &page = context->pages->rows[n];
+    if ((page.kind & kPageModalDialog) && !(page.kind & (kPageDocumentSheet | kPagePrinterSheet)))
+      dialogs.push_back(page.id);
+  }
+  if (!dialogs.empty()) UiRunSubDialog(context, kSubDialogSingle, dialogs[choice % dialogs.size()], sheet);
 }
 
 // What a person could act on in the window: its shown, enabled controls,
@@ -278,8 +299,16 @@ void Move(void *) {
     case 13: PlatUserAnswer(kAnswers[moves.byte() % std::size(kAnswers)]); break;
     case 14: PlatUserCloseDialog(); break;
     default:
-      if (what & 0x80) PlatUserHelpOn(control);
-      else PlatUserWait(100u * moves.byte());
+      if (what & 0x80) {
+        PlatUserHelpOn(control);
+      } else if (what & 0x40) {
+        // The next move runs inside the dialog's own loop.
+        PlatUserCall(Move, nullptr);
+        if (sheet) OpenSubDialog(front, moves.byte());
+        return;
+      } else {
+        PlatUserWait(100u * moves.byte());
+      }
       break;
   }
   PlatUserCall(Move, nullptr);

@@ -136,6 +136,7 @@ struct Moves {
   const uint8_t *data = nullptr;
   size_t size = 0, at = 0;
   int made = 0;
+  HWND sheet = nullptr;  // the sheet the moves were made on
   uint8_t byte() { return at < size ? data[at++] : 0; }
   bool done() const { return at >= size || made >= kMostMoves; }
 };
@@ -250,7 +251,9 @@ void Move(void *) {
   HWND front = GetActiveWindow();
   if (front == nullptr || moves.done()) return;
   const bool sheet = IsSheet(front);
-  if (sheet) CheckSheetBuffer(front);
+  // Under a sub-dialog too: the sheet behind it holds the buffer.
+  if (sheet) moves.sheet = front;
+  if (moves.sheet && IsWindow(moves.sheet)) CheckSheetBuffer(moves.sheet);
   ++moves.made;
   HWND area = sheet ? reinterpret_cast<HWND>(SendMessageW(front, PSM_GETCURRENTPAGEHWND, 0, 0)) : front;
   const uint8_t what = moves.byte();
@@ -261,8 +264,9 @@ void Move(void *) {
   if (Tracing()) {
     char16_t title[80] = {};
     GetWindowTextW(area ? area : front, title, 80);
-    fprintf(stderr, "move %d on \"%s\" (%zu controls): kind %d, control %d, failed so far %ld\n", moves.made,
-            Narrow(title).c_str(), controls.size(), what % 16, control, static_cast<long>(PlatUserFailedSteps()));
+    fprintf(stderr, "move %d on \"%s\" (%zu controls%s): kind %d, control %d, failed so far %ld\n", moves.made,
+            Narrow(title).c_str(), controls.size(), sheet && SheetContext(front) ? ", buffer checked" : "", what % 16,
+            control, static_cast<long>(PlatUserFailedSteps()));
   }
   switch (what % 16) {
     case 0:

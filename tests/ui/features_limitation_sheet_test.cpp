@@ -38,6 +38,7 @@ constexpr int kAdvancedTab = 2;  // the printer properties' third page
 constexpr int kLimitationButton = 3470, kTrayLockBox = 3141, kDefaultLockBox = 3156;
 constexpr int kTrayChoice = 2007;  // on the document sheet's first page
 constexpr const char16_t *kNone = u"<none>";
+constexpr const char16_t *kJobPassword = u"Pw4711";
 
 HWND CurrentPage() {
   return reinterpret_cast<HWND>(SendMessageW(GetActiveWindow(), PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -105,6 +106,8 @@ void PrepareSheet(void *data) {
   facts.listSection = CfgGetPrinterSection(context);
   facts.fileSection = CfgGetPrinterName(context);
   facts.tray = CfgGetItemValue(context, item::dmDefaultSource);
+  // A job password in force, which the locked defaults must not publish.
+  CfgWriteItemText(context, CfgFindDescriptor(context, item::kdmJOBPassword), kJobPassword);
   facts.presetTray = facts.tray == 1 ? u"2" : u"1";
   const std::u16string folder = facts.ini.substr(0, facts.ini.rfind(u'\\') + 1);
   CreateDirectoryW(folder.c_str(), nullptr);  // as the set-up leaves it
@@ -211,6 +214,8 @@ TEST_F(LimitationSheet, TheSheetsOkCarriesTheLocksIntoPresetsStampsAndPrinterDat
 
     EXPECT_EQ(data_number(printer_, u"LockTrayData"), static_cast<uint32_t>(facts.tray));
     EXPECT_EQ(data_value(printer_, u"LockDefaultData").has_value(), c.lockDefaults);
+    // Every user reads the locked defaults: no password goes into them.
+    EXPECT_EQ(data_value(printer_, u"LockDefaultData").value_or("").find("Pw4711"), std::string::npos);
     // The lock bits reach the printer, where a document sheet reads them.
     EXPECT_NE(data_number(printer_, u"kdmLock000InfoBit").value_or(0), 0u);
   }

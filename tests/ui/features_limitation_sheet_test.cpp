@@ -148,9 +148,10 @@ class LimitationSheet : public UiDriverFixture {
   // and the defaults' lock as asked, the confirmation answered OK, OK on
   // the dialog and on the sheet. Only the printer's first sheet asks about
   // its presets first.
-  SheetFacts limit(bool lockDefaults, bool firstUse) {
+  SheetFacts limit(bool lockDefaults, bool firstUse, bool confirmed = true) {
     SheetFacts facts;
     lockDefaults_ = lockDefaults;
+    confirmed_ = confirmed;
     StepScript script;
     script.steps = {
         [&facts] { PrepareSheet(&facts); },
@@ -165,7 +166,8 @@ class LimitationSheet : public UiDriverFixture {
         [] {
           KeepPicture(const_cast<char *>("limitation_dialog_from_sheet.png"));
           PlatUserClick(IDOK, 0);
-          PlatUserAnswer(IDOK);  // "apply the limitation settings?"
+          PlatUserAnswer(confirmed_ ? IDOK : IDCANCEL);  // "apply the limitation settings?"
+          if (!confirmed_) PlatUserClick(IDCANCEL, 0);    // refused: the dialog is left
         },
         [] { PressSheetOk(nullptr); },
     };
@@ -178,12 +180,14 @@ class LimitationSheet : public UiDriverFixture {
     return facts;
   }
   static inline bool lockDefaults_ = false;
+  static inline bool confirmed_ = true;
 };
 
 // The apply raises 60, then 59, then 61 with the defaults locked or 62
 // without: the saved preset takes the locked tray (its own kept beside it),
 // the stamps' lock sets are written or removed, and printer data holds the
-// locked tray and, with the defaults locked, their image.
+// locked tray and, with the defaults locked, their image. A limitation
+// left unconfirmed changes nothing at the sheet's OK.
 TEST_F(LimitationSheet, TheSheetsOkCarriesTheLocksIntoPresetsStampsAndPrinterData) {
   const struct {
     const char *name;
@@ -219,6 +223,17 @@ TEST_F(LimitationSheet, TheSheetsOkCarriesTheLocksIntoPresetsStampsAndPrinterDat
     // The lock bits reach the printer, where a document sheet reads them.
     EXPECT_NE(data_number(printer_, u"kdmLock000InfoBit").value_or(0), 0u);
   }
+}
+
+TEST_F(LimitationSheet, ALimitationLeftUnconfirmedChangesNothingAtTheSheetsOk) {
+  const SheetFacts facts = limit(true, true, false);
+  EXPECT_EQ(PlatUserMessageBoxCount(), 2) << "the first use's message and the refused confirmation";
+  EXPECT_EQ(ModuleEvents::Locks(), std::vector<uint32_t>{});
+  EXPECT_EQ(Read(facts.fileSection, u"dmDefaultSourceLock", facts.preset), kNone);
+  for (const std::u16string &section : facts.lockSets) EXPECT_EQ(Read(section, u"stale", facts.ini), u"1");
+  EXPECT_FALSE(data_value(printer_, u"LockTrayData"));
+  EXPECT_FALSE(data_value(printer_, u"LockDefaultData"));
+  EXPECT_EQ(data_number(printer_, u"kdmLock000InfoBit").value_or(0), 0u);
 }
 
 // What the document sheet's first page showed of the locked tray choice.

@@ -67,7 +67,7 @@ constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xEE;
 constexpr int kMostMoves = 64;
 
-// The driver's own device mode: its sizes, spec version and private part.
+// The driver's own device mode: its sizes, dmSpecVersion and private part.
 bool DriversOwnDevmode(const uint8_t *devmode) {
   return Get16(devmode + offsetof(DEVMODEW, dmSize)) == kPublicDevmodeSize &&
          Get16(devmode + offsetof(DEVMODEW, dmDriverExtra)) == kPrivateDevmodeSize &&

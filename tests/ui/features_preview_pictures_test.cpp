@@ -1,8 +1,9 @@
-// The preview pictures of the BASIC page and the anti-copy dialog on the
+// The picture controls of the BASIC page and the anti-copy dialog on the
 // pages the resource library lays out, with the model's own nodes: each
-// draws the page picture of the orientation in force and the stamps
-// module paints the stamp or the pattern over it. Pictures of the pages
-// are kept for review.
+// preview draws the page picture of the orientation in force and the
+// stamps module paints the stamp or the pattern over it; the printer
+// picture shows the model's printer. Pictures of the pages are kept for
+// review.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,13 +20,14 @@
 #include "ui64/features/copy_guard_preview.hpp"
 #include "ui64/features/stamp_module.hpp"
 #include "ui64/kinds/pictures.hpp"
+#include "ui64/resources/picture_library.hpp"
 
 namespace item = melv::item;
 
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kBasicPage = 1002, kStampPreview = 2039;
+constexpr uint16_t kBasicPage = 1002, kStampPreview = 2039, kPrinterPicture = 2067;
 constexpr uint32_t kPortrait = 1, kLandscape = 2;
 constexpr COLORREF kFace = RGB(240, 240, 240);
 constexpr RECT kArea{0, 0, 100, 100};
@@ -53,6 +55,10 @@ class PreviewPictures : public FeatureDialogFixture {
         modules->records[i].control = reinterpret_cast<void *>(PgStampOnControl);
         modules->records[i].event = PgStampOnEvent;
       }
+    // The printer picture comes from the picture library.
+    char16_t pictures[kPathBufferChars];
+    ASSERT_TRUE(UiGetPictureLibraryPath(ctx_, pictures, kPathBufferChars));
+    install_module(pictures, MELV_UI_PICTURES);
   }
   void TearDown() override {
     shown_.close();
@@ -132,6 +138,26 @@ TEST_F(PreviewPictures, DrawTheirPagePictureByOrientationWithTheStampOrPatternOv
     }
     shown_.close();
     UiReleasePageResources(ctx_);
+  }
+}
+
+// BASIC's printer picture draws the printer, whatever the stamp.
+TEST_F(PreviewPictures, ThePrinterPictureShowsTheModelsPrinter) {
+  ASSERT_NE(shown_.show(ctx_, kBasicPage), nullptr);
+  PageDescriptor *page = CfgFindPage(ctx_, kBasicPage);
+  ControlDescriptor *printer = CfgFindControlById(ctx_, page, kPrinterPicture);
+  ASSERT_NE(printer, nullptr);
+  ASSERT_NE(printer->node, nullptr);
+  for (uint64_t stamp : {0u, 1u}) {
+    SCOPED_TRACE(stamp);
+    set(item::kdmFuncSelectWaterMark, stamp);
+    MemorySurface shown(kArea.right, kArea.bottom, kFace);
+    UiDrawPictureControl(ctx_, page, printer, shown.dc(), &kArea);
+    int drawn = 0;
+    for (int y = 0; y < kArea.bottom; ++y)
+      for (int x = 0; x < kArea.right; ++x) drawn += GetPixel(shown.dc(), x, y) != kFace;
+    EXPECT_GT(drawn, kArea.right * kArea.bottom / 10) << "the printer covers a good part of the control";
+    EXPECT_EQ(RedBox(shown.dc()).left, kArea.right) << "no stamp on the printer";
   }
 }
 

@@ -3,7 +3,8 @@
 // preview draws the page picture of the orientation in force and the
 // stamps module paints the stamp or the pattern over it; the printer
 // picture shows the model's printer. Pictures of the pages are kept for
-// review.
+// review. EDIT's layout lists offer the N-up and duplex types of the
+// orientation in force, each entry drawn as its picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "core/items.hpp"
 #include "feature_dialog_fixture.hpp"
 #include "memory_surface.hpp"
+#include "plat/controls.h"
 #include "plat/user_script.h"
 #include "shown_page.hpp"
 #include "ui64/features/copy_guard_preview.hpp"
@@ -158,6 +160,58 @@ TEST_F(PreviewPictures, ThePrinterPictureShowsTheModelsPrinter) {
       for (int x = 0; x < kArea.right; ++x) drawn += GetPixel(shown.dc(), x, y) != kFace;
     EXPECT_GT(drawn, kArea.right * kArea.bottom / 10) << "the printer covers a good part of the control";
     EXPECT_EQ(RedBox(shown.dc()).left, kArea.right) << "no stamp on the printer";
+  }
+}
+
+// The N-up and duplex type lists of EDIT: the choices of the side the
+// orientation reads the item on, the item's value selected, and a click on
+// an entry takes its value.
+TEST_F(PreviewPictures, TheLayoutListsOfferTheTypesOfTheOrientationInForce) {
+  constexpr uint16_t kEditPage = 1003, kNupList = 2085, kDuplexList = 2087;
+  const struct {
+    uint16_t list, item;
+    uint32_t orientation;
+    uint32_t first, last;  // the options of the first and the last entry
+    int count;
+    uint64_t value, chosenEntry, chosenValue;
+  } cases[] = {
+      {kNupList, item::kdmNUPType, kPortrait, 6246, 6269, 24, 2, 3, 33},
+      {kNupList, item::kdmNUPType, kLandscape, 6289, 6312, 24, 34, 0, 1},
+      {kDuplexList, item::kdmDuplexType, kPortrait, 6320, 6325, 6, 3, 4, 18},
+      {kDuplexList, item::kdmDuplexType, kLandscape, 6340, 6345, 6, 17, 1, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.list << (c.orientation == kPortrait ? " portrait" : " landscape"));
+    set(item::dmOrientation, c.orientation);
+    set(c.item, c.value);
+    HWND pageWindow = shown_.show(ctx_, kEditPage);
+    ASSERT_NE(pageWindow, nullptr);
+    HWND list = GetDlgItem(pageWindow, c.list);
+    ASSERT_NE(list, nullptr);
+    const auto count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    EXPECT_EQ(count, c.count);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, 0, 0), c.first);
+    EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(count - 1), 0), c.last);
+    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(CfgOptionToValue(ctx_, CfgFindDescriptor(ctx_, c.item),
+                               static_cast<uint32_t>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(selected), 0))),
+              c.value);
+    if (c.list == kNupList && c.orientation == kPortrait) {
+      std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
+      EXPECT_TRUE(PlatWindowWritePicture(shown_.frame(),
+                                         (std::string(MELV_UI_PICTURE_OUTPUT) + "/edit_layout_lists.png").c_str()));
+    }
+    PlatUserReset();
+    PlatUserChooseIndex(c.list, static_cast<int>(c.chosenEntry));
+    SetActiveWindow(shown_.frame());
+    EXPECT_TRUE(PlatUserRun());
+    ShownPage::pump();
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(CfgGetItemValue(ctx_, c.item), c.chosenValue);
+    shown_.close();
+    UiReleasePageResources(ctx_);
   }
 }
 

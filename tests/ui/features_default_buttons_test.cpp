@@ -13,6 +13,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "feature_dialog_fixture.hpp"
+#include "feature_module_helpers.hpp"
 #include "plat/user_script.h"
 #include "shown_page.hpp"
 #include "ui64/features/header_font.hpp"
@@ -28,13 +29,7 @@ class DefaultButtons : public FeatureDialogFixture {
  protected:
   void SetUp() override {
     FeatureDialogFixture::SetUp();
-    FeatureModuleVector *modules = ctx_->work->context.featureModules;
-    for (int64_t i = 0; modules && i < modules->count; ++i) {
-      FeatureModule &module = modules->records[i];
-      if (module.command != RulStampsOnCommand) continue;
-      module.control = reinterpret_cast<void *>(PgStampOnControl);
-      module.event = PgStampOnEvent;
-    }
+    UseStampsModule(ctx_, PgStampOnControl, PgStampOnEvent);
   }
   void TearDown() override {
     shown_.close();

@@ -15,6 +15,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "feature_dialog_fixture.hpp"
+#include "feature_module_helpers.hpp"
 #include "memory_surface.hpp"
 #include "plat/controls.h"
 #include "plat/user_script.h"
@@ -51,12 +52,7 @@ class PreviewPictures : public FeatureDialogFixture {
  protected:
   void SetUp() override {
     FeatureDialogFixture::SetUp();
-    FeatureModuleVector *modules = ctx_->work->context.featureModules;
-    for (int64_t i = 0; modules && i < modules->count; ++i)
-      if (modules->records[i].command == RulStampsOnCommand) {
-        modules->records[i].control = reinterpret_cast<void *>(PgStampOnControl);
-        modules->records[i].event = PgStampOnEvent;
-      }
+    UseStampsModule(ctx_, PgStampOnControl, PgStampOnEvent);
     // The printer picture comes from the picture library.
     char16_t pictures[kPathBufferChars];
     ASSERT_TRUE(UiGetPictureLibraryPath(ctx_, pictures, kPathBufferChars));
@@ -177,8 +173,8 @@ TEST_F(PreviewPictures, TheLayoutListsOfferTheTypesOfTheOrientationInForce) {
   } cases[] = {
       {kNupList, item::kdmNUPType, kPortrait, 6246, 6269, 24, 2, 3, 33},
       {kNupList, item::kdmNUPType, kLandscape, 6289, 6312, 24, 34, 0, 1},
-      {kDuplexList, item::kdmDuplexType, kPortrait, 6320, 6325, 6, 3, 4, 18},
-      {kDuplexList, item::kdmDuplexType, kLandscape, 6340, 6345, 6, 17, 1, 2},
+      {kDuplexList, item::kdmDuplexType, kPortrait, 6320, 6328, 9, 3, 4, 18},
+      {kDuplexList, item::kdmDuplexType, kLandscape, 6340, 6348, 9, 22, 1, 2},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.list << (c.orientation == kPortrait ? " portrait" : " landscape"));

@@ -264,7 +264,8 @@ void Nup(Canvas &c, bool landscape, int v) {
 }
 
 // Duplex type v: the bound edge (v's low two bits: 1 left, 2 top, 3 right)
-// drawn thick; bit 4 lays the back page behind the front.
+// drawn thick; bit 4 lays the back page behind the front, bit 2 folds the
+// sheet in the middle.
 void Duplex(Canvas &c, bool landscape, int v) {
   const int w = landscape ? 44 : 30, h = landscape ? 30 : 44;
   const int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
@@ -276,6 +277,7 @@ void Duplex(Canvas &c, bool landscape, int v) {
     case 3: c.fill(x + w - 3, y, x + w, y + h, kArrow); break;
     default: break;
   }
+  if (v & 4) c.line(x + w / 2, y, x + w / 2, y + h - 1, kArrow);
 }
 
 void OptionMark(Canvas &c, bool on, bool grey) {

@@ -183,6 +183,58 @@ TEST_F(QualityPages, TheUserQualityDialogOpensOnTheAdjustedObjectsItems) {
   EXPECT_EQ(bound.items, (std::vector<uint16_t>{969, 966, 960, 1075}));
 }
 
+// The colour-matching dialog's profile combo, on the model's own node:
+// the driver's four modes, then the profiles the list holds by name; a
+// chosen profile is held as 200 + its index and loaded for the dialog.
+struct ProfileChoice {
+  SettingsContext *context;
+  std::vector<std::u16string> texts;
+  std::vector<uint32_t> options;
+  uint64_t chosen = 0;
+  std::u16string loaded;
+};
+void ReadProfileEntries(void *data) {
+  auto *read = static_cast<ProfileChoice *>(data);
+  HWND combo = GetDlgItem(GetActiveWindow(), 2256);
+  for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+    char16_t text[64] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    read->texts.push_back(text);
+    read->options.push_back(static_cast<uint32_t>(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+  }
+}
+void ReadProfileChosen(void *data) {
+  auto *read = static_cast<ProfileChoice *>(data);
+  read->chosen = CfgGetItemValue(read->context, item::kdmColorMatchingMode);
+  const char16_t *name = RulGetCmmProfileName(read->context);
+  read->loaded = name ? name : u"";
+}
+
+TEST_F(QualityPages, TheColourMatchingDialogListsTheModesAndTheStoredProfiles) {
+  const char16_t *names[] = {u"Office", u"Proof"};
+  RulSetCmmCount(ctx_, 2);
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_NE(RulGetCmmProfileName(ctx_), nullptr);
+    std::char_traits<char16_t>::copy(RulGetCmmProfileName(ctx_), names[n], std::char_traits<char16_t>::length(names[n]) + 1);
+    RulStoreCmmProfileChoice(ctx_, n);
+  }
+  CfgSetItemValue(ctx_, item::kdmAdjustMode, 0);
+  CfgSetItemValue(ctx_, item::kdmColorMatchingMode, 0);
+  ProfileChoice read{ctx_, {}, {}, 0, {}};
+  PlatUserCall(ReadProfileEntries, &read);
+  PlatUserChooseText(2256, u"Proof");
+  PlatUserCall(ReadProfileChosen, &read);
+  PlatUserCall(Picture, const_cast<char *>("colour_matching_profiles.png"));
+  PlatUserClick(IDCANCEL, 0);
+  EXPECT_EQ(run(4010), IDCANCEL);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(read.texts, (std::vector<std::u16string>{string(7190), string(7191), string(7192), string(7193),
+                                                     u"Office", u"Proof"}));
+  EXPECT_EQ(read.options, (std::vector<uint32_t>{7190, 7191, 7192, 7193, 565, 566}));
+  EXPECT_EQ(read.chosen, 201u);
+  EXPECT_EQ(read.loaded, u"Proof");
+}
+
 // The module's other dialogs as they open, kept for review.
 TEST_F(QualityPages, TheOtherDialogsOpenAndAreKeptForReview) {
   const struct {

@@ -181,16 +181,19 @@ TEST_F(CommonPageControlsTest, TheOptionButtonTellsWhenThePrinterCannotBeAsked) 
       {"the printer does not answer", nullptr, true},
       {"the printer is not to be asked", u"0", false},
   };
+  // The option dialog's tray list, as a property sheet registers it.
+  InitCommonControls();
   for (const Case &c : cases) {
     WritePrivateProfileStringW(CfgGetLanguageSection(ctx_), u"bIsBIDISupportForMELV", c.bidiSwitch,
                                CfgGetPrinterIniPath(ctx_));
     ASSERT_NE(shown_.show(ctx_, 1010), nullptr) << c.name;
     CfgSetItemValue(ctx_, item::kdmBiDirect, 0);
     PlatUserReset();
-    // The option dialog the button's own command may open afterwards.
+    // The option dialog the button's own command opens afterwards.
     PlatUserClick(IDCANCEL, 0);
     SendMessageW(control(2160), BM_CLICK, 0, 0);
     ShownPage::pump();
+    EXPECT_EQ(PlatUserPendingSteps(), 0) << c.name << ": the option dialog opened";
     EXPECT_EQ(PlatUserFailedSteps(), 0) << c.name;
     EXPECT_EQ(shown_texts(), c.told ? std::vector<std::u16string>{shown_string(7002)} : std::vector<std::u16string>{})
         << c.name;

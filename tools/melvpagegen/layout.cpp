@@ -268,7 +268,8 @@ std::string page_style(uint32_t kind) {
 constexpr int kQuestionPages[] = {1028};
 
 void add_buttons(PageLayout &layout, DialogTemplate &t, int y) {
-  const bool question = std::find(std::begin(kQuestionPages), std::end(kQuestionPages), t.id) != std::end(kQuestionPages);
+  const bool question =
+      std::find(std::begin(kQuestionPages), std::end(kQuestionPages), t.id) != std::end(kQuestionPages);
   const int ids[] = {question ? 6 : 1, question ? 7 : 2, 9};
   const int texts[] = {question ? kStringYes : kStringOk, question ? kStringNo : kStringCancel, kStringHelp};
   int x = t.cx - kMargin - 3 * kButtonWidth - 2 * 4;

@@ -481,6 +481,8 @@ string 3908 "&Lesen"
 string 3909 "&Löschen"
 string 3910 "&Standardordner"
 string 3911 "Für &alle Drucker"
+string 3912 "&Ja"
+string 3913 "&Nein"
 string 20002 "Einstellungen &ändern..."
 string 20003 "&Verwaltung..."
 # Texts the pages' code names: messages, titles, filters, list headings and the labels of the settings summaries.

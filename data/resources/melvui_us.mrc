@@ -481,6 +481,8 @@ string 3908 "&Read"
 string 3909 "&Delete"
 string 3910 "&Default folder"
 string 3911 "For &all printers"
+string 3912 "&Yes"
+string 3913 "&No"
 string 20002 "&Change settings..."
 string 20003 "&Maintenance..."
 # Texts the pages' code names: messages, titles, filters, list headings and the labels of the settings summaries.

@@ -81,10 +81,15 @@ void Load(SettingsContext *context, const uint8_t *image) {
 int CfgPresetImageCache(SettingsContext *context, const char16_t *key, int kind) {
   if (!context || !context->work) return 0;
   uint8_t **images = context->work->lists.presetImages;
+  char16_t **names = context->work->lists.presetNames;
   if (kind == kPresetImageClear || kind == kPresetImageFree) {
     for (int n = 0; n < kPresetSlotCount; ++n) {
-      if (kind == kPresetImageFree) CfgFree(images[n]);
+      if (kind == kPresetImageFree) {
+        CfgFree(images[n]);
+        CfgFree(names[n]);
+      }
       images[n] = nullptr;
+      names[n] = nullptr;
     }
     return 0;
   }
@@ -103,5 +108,27 @@ int CfgPresetImageCache(SettingsContext *context, const char16_t *key, int kind)
     if (!images[n]) return 0;
   }
   Store(context, images[n]);
+  CfgFree(names[n]);
+  names[n] = nullptr;
   return 0;
+}
+
+int CfgPresetImageName(SettingsContext *context, const char16_t *key, char16_t *text, int capacity, int kind) {
+  if (!context || !context->work || !text || capacity <= 0) return 0;
+  const int n = SlotOfKey(key);
+  if (n < 0 || !context->work->lists.presetImages[n]) return 0;
+  char16_t *&name = context->work->lists.presetNames[n];
+  if (kind == kPresetImageLoad) {
+    if (!name) return 0;
+    lstrcpynW(text, name, capacity);
+    return 1;
+  }
+  if (kind != kPresetImageStore) return 0;
+  const size_t length = static_cast<size_t>(lstrlenW(text));
+  auto *kept = static_cast<char16_t *>(CfgAlloc((length + 1) * sizeof(char16_t)));
+  if (!kept) return 0;
+  std::memcpy(kept, text, (length + 1) * sizeof(char16_t));
+  CfgFree(name);
+  name = kept;
+  return 1;
 }

@@ -64,13 +64,14 @@ void SetText(SettingsContext *context, uint16_t id, const char16_t *text) {
 }
 
 // Name and comment of the key into the preset's text items (narrowed to
-// their sizes by the item write).
-void LoadNameAndComment(SettingsContext *context, const char16_t *key) {
+// their sizes by the item write); the name as read into name when given.
+void LoadNameAndComment(SettingsContext *context, const char16_t *key, char16_t (*name)[kLongTextChars] = nullptr) {
   char16_t suffixed[kListKeyChars + 16];
   char16_t text[kLongTextChars];
   SuffixKey(suffixed, key, u"Name");
   ReadKey(context, suffixed, text, kLongTextChars);
   SetText(context, item::wdmPresetName, text);
+  if (name) std::memcpy(*name, text, sizeof text);
   SuffixKey(suffixed, key, u"Comment");
   ReadKey(context, suffixed, text, kLongTextChars);
   SetText(context, item::wdmPresetComment, text);
@@ -168,9 +169,11 @@ int UisLoadPresetByKey(SettingsContext *context, const char16_t *key) {
     CfgSetTransferStatus(context, kTransferStatusDone);
     ImportPresetZero(context, kFilePresetSet);
   }
-  LoadNameAndComment(context, key);
+  char16_t name[kLongTextChars];
+  LoadNameAndComment(context, key, &name);
   CfgCheckPresetStamp(context);
   CfgPresetImageCache(context, key, kPresetImageStore);
+  CfgPresetImageName(context, key, name, kLongTextChars, kPresetImageStore);
   if (message) UiMessageBoxWithInsert(context, nullptr, message, path);
   return CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
 }

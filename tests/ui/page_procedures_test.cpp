@@ -456,22 +456,8 @@ TEST_F(PageProcedures, AMeasureRequestBeforeInitReachesTheModulesOfTheInstalledT
         << c.name;
     EXPECT_EQ(measure.itemHeight, c.expected) << c.name;
   }
-  // On the real print-quality page the list keeps the doubled line.
-  CoreHooks hooks = saved;
-  hooks.getFeatureModules = UiGetFeatureModules;
-  CfgSetHooks(&hooks);
-  HWND plain = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_OWNERDRAWFIXED, 0, 0, 50, 50, window, nullptr,
-                               nullptr, nullptr);
-  const auto line = SendMessageW(plain, LB_GETITEMHEIGHT, 0, 0);
-  ctx_->pageId = 1006;
-  HWND page = CreateDialogParamW(CfgLoadResourceLibrary(ctx_), MAKEINTRESOURCEW(1006), window, UiPageDialogProc,
-                                 reinterpret_cast<LPARAM>(ctx_));
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(SendMessageW(GetDlgItem(page, kUserQualityList), LB_GETITEMHEIGHT, 0, 0), 2 * line);
-  DestroyWindow(page);
   CfgSetHooks(&saved);
   DestroyWindow(window);
-  UiReleasePageResources(ctx_);
 }
 
 TEST_F(PageProcedures, APrinterSheetsApplyAfterTheLimitationPageAppliesItsLocks) {

@@ -15,15 +15,22 @@ bool IsImageMember(const ItemDescriptor &descriptor) {
   return (descriptor.state & (kStatePresetMask | kStateStampMask)) != 0;
 }
 
-// The slot whose key "PresetList<n>" is key (exact compare), -1 for none.
+// The slot whose key "PresetList<n>" is key (exactly as formatted: no sign,
+// no leading zero, nothing after), -1 for none. Read rather than compared
+// with all sixteen formatted keys: every drawn preset entry asks.
 int SlotOfKey(const char16_t *key) {
   if (!key) return -1;
-  for (int n = 0; n < kPresetSlotCount; ++n) {
-    char16_t slotKey[kListKeyChars];
-    CfgFormatPresetKey(slotKey, n, 0);
-    if (lstrcmpW(slotKey, key) == 0) return n;
+  static constexpr char16_t kStem[] = u"PresetList";
+  const char16_t *at = key;
+  for (const char16_t *stem = kStem; *stem; ++stem, ++at)
+    if (*at != *stem) return -1;
+  if (*at < u'0' || *at > u'9' || (at[0] == u'0' && at[1] != 0)) return -1;
+  int n = 0;
+  for (; *at >= u'0' && *at <= u'9'; ++at) {
+    n = n * 10 + (*at - u'0');
+    if (n >= kPresetSlotCount) return -1;
   }
-  return -1;
+  return *at == 0 ? n : -1;
 }
 
 size_t ImageSize(const ItemDescriptorTable *table) {

@@ -104,8 +104,8 @@ ShownControl FindControl(const std::string &table, int page, int control) {
       if (tab == std::string::npos) break;
       from = tab + 1;
     }
-    if (fields.size() < 6) break;
-    return {fields[3] == "1", std::stoi(fields[4]), fields[5], true};
+    if (fields.size() < 7) break;
+    return {fields[3] == "1", std::stoi(fields[4]), fields[6], true};
   }
   return {};
 }

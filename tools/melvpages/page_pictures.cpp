@@ -66,6 +66,10 @@ BOOL CALLBACK note_control(HWND control, LPARAM data) {
   shown.kind = narrow(kind);
   shown.visible = (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;  // its own, dialogs are not shown
   shown.entries = entries_of(control, shown.kind);
+  if (shown.kind == "ListBox" || shown.kind == "LISTBOX")
+    shown.selected = static_cast<int>(SendMessageW(control, LB_GETCURSEL, 0, 0));
+  else if (shown.kind == "ComboBox" || shown.kind == "COMBOBOX")
+    shown.selected = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
   char16_t text[1024] = {};
   GetWindowTextW(control, text, 1024);
   // A list of strings shows its first entry instead (its window has none).
@@ -166,11 +170,12 @@ std::string LanguagesPage(const std::string &printer, const std::vector<std::str
 }
 
 std::string ControlsTable(const std::vector<DrawnPage> &pages) {
-  std::string out = "# page\tcontrol\tclass\tvisible\tentries\ttext\n";
+  std::string out = "# page\tcontrol\tclass\tvisible\tentries\tselected\ttext\n";
   for (const DrawnPage &page : pages)
     for (const ShownControl &control : page.controls)
       out += std::to_string(page.id) + "\t" + std::to_string(control.id) + "\t" + control.kind + "\t" +
-             (control.visible ? "1\t" : "0\t") + std::to_string(control.entries) + "\t" + control.text + "\n";
+             (control.visible ? "1\t" : "0\t") + std::to_string(control.entries) + "\t" +
+             std::to_string(control.selected) + "\t" + control.text + "\n";
   return out;
 }
 

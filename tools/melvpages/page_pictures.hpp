@@ -16,7 +16,8 @@ struct ShownControl {
   int id = 0;
   std::string kind;  // the window class
   bool visible = false;
-  int entries = -1;  // -1 for controls without entries
+  int entries = -1;   // -1 for controls without entries
+  int selected = -1;  // the selected entry of a list or combo, -1 none
   std::string text;  // the window text, UTF-8, line breaks as spaces
 };
 
@@ -41,7 +42,8 @@ std::string IndexPage(const std::string &printer, const std::string &language, c
 std::string LanguagesPage(const std::string &printer, const std::vector<std::string> &languages);
 
 // Every drawn control as a tab-separated line: page, control, class,
-// visible (1 or 0), entries (-1 none) and text, under a header line.
+// visible (1 or 0), entries (-1 none), selected entry (-1 none) and text,
+// under a header line.
 std::string ControlsTable(const std::vector<DrawnPage> &pages);
 
 }  // namespace melv::pages

@@ -9,6 +9,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/user_lists.hpp"
+#include "ui64/changes/setting_changes.hpp"
 #include "ui64/services/control_services.hpp"
 #include "ui64/services/ui_presets.hpp"
 #include "ui64/services/user_settings_files.hpp"
@@ -41,6 +42,9 @@ bool SeedPresets(SettingsContext *context, std::string &why) {
     char16_t file[kPathChars] = {};
     if (!UisAllocUserSettingsFileName(context, file)) return why = "no settings file name for a preset", false;
     RulAppendPresetListEntry(context, file, preset.name, preset.comment);
+    // The preset names its own slot, as the save-as-new flow leaves it.
+    CfgSetItemOption(context, item::kdmPresetNo,
+                     kPresetOptionNone + static_cast<uint32_t>(CfgGetPresetCount(context)));
     char16_t key[kListKeyChars];
     CfgFormatPresetKey(key, CfgGetPresetCount(context) - 1, 0);
     if (!UisSavePresetSlot(context, key)) return why = "a preset could not be saved", false;
@@ -77,7 +81,13 @@ bool SeedStamps(SettingsContext *context, std::string &why) {
   for (int n = 0; n < 3; ++n) {
     CfgSetItemValue(context, item::kdmWmKind, kStamps[n].kind);
     SetText(context, kStamps[n].nameItem, kStamps[n].name);
-    if (kStamps[n].kind == 1) SetText(context, item::wdmWmChar, u"CONFIDENTIAL");
+    if (kStamps[n].kind == 1) {  // turned, half dense, in a family this machine has
+      SetText(context, item::wdmWmChar, u"CONFIDENTIAL");
+      SetText(context, item::wdmWmFontName, u"DejaVu Sans");
+      CfgSetItemValue(context, item::wdmWmAngle, 45);
+      CfgSetItemValue(context, item::wdmWmDensity, 50);
+      CfgSetItemValue(context, item::wdmWmFontPoint, 48);
+    }
     if (!CfgSaveStamp(context, first + n)) return why = "a stamp could not be saved", false;
   }
   CfgLoadStamp(context, first);
@@ -134,6 +144,7 @@ bool SeedChapters(SettingsContext *context, std::string &why) {
   ChapterMergeRefusal reason = ChapterMergeRefusal::None;
   if (RulMergeChapterList(context, nullptr, kPages, nullptr, &reason) != 0)
     return why = "the chapters were refused (" + std::to_string(static_cast<int>(reason)) + ")", false;
+  CfgSetItemValue(context, item::kdmFuncSelectChapter, 1);
   return true;
 }
 
@@ -148,7 +159,11 @@ bool SeedPrinterLists(HANDLE printer, SettingsContext *context, std::string &why
 bool SeedContextSettings(SettingsContext *context, std::string &why) {
   if (context == nullptr || context->work == nullptr) return why = "no settings context", false;
   // The first preset in force, so the pages' preset choices and names show it.
-  if (CfgGetPresetCount(context) > 0) UisLoadPresetSlot(context, 0);
+  if (CfgGetPresetCount(context) > 0) {  // as choosing it on a page does
+    UisLoadPresetSlot(context, 0);
+    UisLoadPresetSlotTexts(context, 0);
+    CfgSetItemOption(context, item::kdmPresetNo, kPresetOptionFirst);
+  }
   if (!SeedStamps(context, why) || !SeedFreeSizes(context, why) || !SeedFontTable(context, why) || !SeedChapters(context, why)) return false;
   // The administrator's locks that leave the other pages' controls free.
   CfgSetItemValue(context, item::kdmLock000InfoBitResolution, 1);

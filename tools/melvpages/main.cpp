@@ -197,8 +197,8 @@ int main(int argc, char **argv) {
                             melv::pages::ControlsTable(runs[n].pages)))
       return tool::kExitFileError;
   }
-  if (language == "all" &&
-      !tool::write_output(kTool, std::cerr, folder + "/index.html", melv::pages::LanguagesPage(printer_name, languages)))
+  if (language == "all" && !tool::write_output(kTool, std::cerr, folder + "/index.html",
+                                               melv::pages::LanguagesPage(printer_name, languages)))
     return tool::kExitFileError;
   std::cout << kTool.name << ": " << drawn - static_cast<size_t>(failed) << " of " << drawn << " pages drawn into "
             << folder << '\n';

@@ -164,7 +164,15 @@ bool SeedContextSettings(SettingsContext *context, std::string &why) {
     UisLoadPresetSlotTexts(context, 0);
     CfgSetItemOption(context, item::kdmPresetNo, kPresetOptionFirst);
   }
-  if (!SeedStamps(context, why) || !SeedFreeSizes(context, why) || !SeedFontTable(context, why) || !SeedChapters(context, why)) return false;
+  // The first quality set's name, which the user quality dialogs show.
+  if (CfgGetQualityCount(context) > 0) {
+    char16_t key[kListKeyChars];
+    UisFormatQualityListKey(key, 0, 0);
+    CfgLoadQualityName(context, key);
+  }
+  if (!SeedStamps(context, why) || !SeedFreeSizes(context, why) || !SeedFontTable(context, why) ||
+      !SeedChapters(context, why))
+    return false;
   // The administrator's locks that leave the other pages' controls free.
   CfgSetItemValue(context, item::kdmLock000InfoBitResolution, 1);
   CfgSetItemValue(context, item::kdmLock001InfoBitColor, 1);

@@ -159,6 +159,7 @@ TEST(MelvPages, TheFeaturePagesShowTheSeededState) {
       {1007, 2148, "maintenance summary", -1, "CONFIDENTIAL"},
       {1003, 2089, "stamp choice", 3, "CONFIDENTIAL"},
       {1006, 2134, "user quality list", 3, ""},
+      {1021, 2281, "quality set name", -1, "Photo"},
       {1009, 2385, "font substitution list", 1, "> "},
       {1009, 2384, "device fonts", 5, "Courier"},
       {1017, 2364, "custom size list", 10, "Postcard"},

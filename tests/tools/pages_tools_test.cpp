@@ -176,8 +176,11 @@ TEST(MelvPages, TheFeaturePagesShowTheSeededState) {
       const ShownControl shown = FindControl(table, c.page, c.control);
       ASSERT_TRUE(shown.found);
       EXPECT_TRUE(shown.visible);
-      if (c.entries >= 0) EXPECT_GE(shown.entries, c.entries);
-      if (c.entries < 0 && c.text[0] == 0) EXPECT_FALSE(shown.text.empty());
+      if (c.entries >= 0) {
+        EXPECT_GE(shown.entries, c.entries);
+      } else if (c.text[0] == 0) {
+        EXPECT_FALSE(shown.text.empty());
+      }
       EXPECT_NE(shown.text.find(c.text), std::string::npos) << shown.text;
     }
   }

@@ -77,10 +77,15 @@ int PerReadLockDefaultData(HANDLE printer, SettingsContext *context) {
 }
 
 int PerWriteLockDefaultData(HANDLE printer, SettingsContext *context) {
-  if (!context || !context->work || !context->work->context.defaultBuffer) return 0;
+  if (!context || !context->work) return 0;
+  return PerWriteLockDefaultImage(printer, context, context->work->context.defaultBuffer);
+}
+
+int PerWriteLockDefaultImage(HANDLE printer, SettingsContext *context, const uint8_t *settings) {
+  if (!context || !settings) return 0;
   auto *image = static_cast<uint8_t *>(CfgAlloc(kSettingsBufferSize));
   if (!image) return 0;
-  std::memcpy(image, context->work->context.defaultBuffer, kSettingsBufferSize);
+  std::memcpy(image, settings, kSettingsBufferSize);
   // Every user can read this value: no secret and no address goes into it.
   ClearItems(context, image, melv::persistence::kPasswordItems, std::size(melv::persistence::kPasswordItems));
   CfgClearBufferFontItems(image);

@@ -37,6 +37,7 @@ TEST_F(DescriptionControls, ButtonsOpenTheirSubDialogs) {
       {"MVX_IDC_CVRMARK_BUTTON_MAINTENANCE", 1007}, {"MVX_IDC_PRESET_BUTTON_UTILITY", 4023},
       {"MVX_IDC_INIT_BUTTON_OPTION", 1011},         {"MVX_IDC_PRINTQUALITY_BUTTON_USER", 1021},
       {"MVX_IDC_LIMITATION_BUTTON_STATUS", 4032},   {"MVX_IDC_CMM_BUTTON_REFERENCE", 4003},
+      {"MVX_IDC_ADVANCED_BUTTON_LIMITATION", 4031},
   };
   for (const auto &c : cases) {
     DescriptionNode *node = NodeNamed(ctx_, c.button);

@@ -155,18 +155,20 @@ TEST_F(LimitationPages, TheResolutionBoxSetsItsLockEitherWay) {
 }
 
 // The locked values show as their options' texts; the all-kinds box turns
-// its item on.
+// its item on, and the N-up text lists every kind the EDIT page offers
+// instead of the locked one.
 TEST_F(LimitationPages, TheTextsShowTheLockedValuesAndTheNupChoiceFollowsItsBox) {
-  const uint64_t tray = 2, media = 1, nupKind = 1;
+  const uint64_t tray = 2, media = 1, nupKind = 2;
   set(item::wdmLock1Info, tray);
   set(item::wdmLock2Info, media);
   set(item::wdmLock3Info, nupKind);
   set(item::kdmLock000InfoBitNupKindAll, 0);
-  Texts before;
+  Texts before, after;
   ItemProbe probe{ctx_, item::kdmLock000InfoBitNupKindAll, {}};
   PlatUserCall(ReadTexts, &before);
   PlatUserClick(kNupAllBox, 0);
   PlatUserCall(ReadItem, &probe);
+  PlatUserCall(ReadTexts, &after);
   PlatUserCall(Picture, const_cast<char *>("limitation_dialog.png"));
   PlatUserClick(IDCANCEL, 0);
   EXPECT_EQ(run(), IDCANCEL);
@@ -174,6 +176,8 @@ TEST_F(LimitationPages, TheTextsShowTheLockedValuesAndTheNupChoiceFollowsItsBox)
   EXPECT_FALSE(before.tray.empty());
   EXPECT_EQ(before.tray, option_text(item::dmDefaultSource, static_cast<uint32_t>(tray)));
   EXPECT_EQ(before.media, option_text(item::kdmMediaType, static_cast<uint32_t>(media)));
+  EXPECT_EQ(before.nup, u"4-up");
+  EXPECT_EQ(after.nup, u"2-up\r\n4-up\r\n9-up\r\n16-up\r\nPoster");
   EXPECT_EQ(probe.seen, (std::vector<uint64_t>{1}));
 }
 

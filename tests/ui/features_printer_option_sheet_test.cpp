@@ -4,7 +4,6 @@
 // items afterwards; Cancel leaves them alone.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,15 +24,6 @@ constexpr uint32_t kTray2 = 13624;
 
 void PressSheet(int button) {
   SendMessageW(GetActiveWindow(), PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
-}
-
-// A device item's value: stored in the item's own width (1, 2 or 4 bytes).
-std::optional<uint32_t> DataNumber(HANDLE printer, const char16_t *name) {
-  const std::optional<std::string> bytes = data_value(printer, name);
-  if (!bytes || bytes->empty() || bytes->size() > 4) return std::nullopt;
-  uint32_t number = 0;
-  std::memcpy(&number, bytes->data(), bytes->size());
-  return number;
 }
 
 class PrinterOptionSheet : public UiDriverFixture {
@@ -67,22 +57,22 @@ TEST_F(PrinterOptionSheet, OkWritesTheDeclaredUnitsAndTheTrayToPrinterData) {
       },
   };
   EXPECT_TRUE(run(script, PSBTN_OK));
-  EXPECT_EQ(DataNumber(printer_, u"RAMType"), 254u);
-  EXPECT_EQ(DataNumber(printer_, u"RAM"), 609u);
-  EXPECT_EQ(DataNumber(printer_, u"1StepNum"), 2u);
-  EXPECT_EQ(DataNumber(printer_, u"1Step"), 1u);
-  EXPECT_EQ(DataNumber(printer_, u"Tray2Lock"), 1u);
-  EXPECT_NE(DataNumber(printer_, u"Tray2Paper").value_or(0), 0u);
+  EXPECT_EQ(data_number(printer_, u"RAMType"), 254u);
+  EXPECT_EQ(data_number(printer_, u"RAM"), 609u);
+  EXPECT_EQ(data_number(printer_, u"1StepNum"), 2u);
+  EXPECT_EQ(data_number(printer_, u"1Step"), 1u);
+  EXPECT_EQ(data_number(printer_, u"Tray2Lock"), 1u);
+  EXPECT_NE(data_number(printer_, u"Tray2Paper").value_or(0), 0u);
 }
 
 TEST_F(PrinterOptionSheet, CancelLeavesThePrinterDataAlone) {
   const char16_t *keys[] = {u"RAM", u"RAMType", u"Duplex"};
   std::vector<std::optional<uint32_t>> before;
-  for (const char16_t *key : keys) before.push_back(DataNumber(printer_, key));
+  for (const char16_t *key : keys) before.push_back(data_number(printer_, key));
   StepScript script;
   script.steps = {[] { ClickOptionEntry(kOptionList, 609); }, [] { ClickOptionEntry(kOptionList, 146); }};
   EXPECT_FALSE(run(script, PSBTN_CANCEL));
-  for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(DataNumber(printer_, keys[i]), before[i]) << i;
+  for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(data_number(printer_, keys[i]), before[i]) << i;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,16 @@ inline std::optional<std::string> data_value(HANDLE printer, const char16_t *nam
   if (GetPrinterDataW(printer, name, &type, reinterpret_cast<BYTE *>(bytes.data()), needed, &needed) != ERROR_SUCCESS)
     return std::nullopt;
   return bytes;
+}
+
+// A device item's number as printer data holds it (in the item's own
+// width: 1, 2 or 4 bytes); nullopt without the value or for a wider one.
+inline std::optional<uint32_t> data_number(HANDLE printer, const char16_t *name) {
+  const std::optional<std::string> bytes = data_value(printer, name);
+  if (!bytes || bytes->empty() || bytes->size() > 4) return std::nullopt;
+  uint32_t number = 0;
+  std::memcpy(&number, bytes->data(), bytes->size());
+  return number;
 }
 
 // A value's UTF-16 text up to its first zero ("<none>" without the value).

@@ -27,6 +27,9 @@ int PerReadLockDefaultData(HANDLE printer, SettingsContext *context);
 // → 1 when the default buffer was stored; 0 without one, when memory fails
 // or the spooler refused.
 int PerWriteLockDefaultData(HANDLE printer, SettingsContext *context);
+// The same from another settings image (the sheet's settings as an
+// administrator locks them): → 1 when stored.
+int PerWriteLockDefaultImage(HANDLE printer, SettingsContext *context, const uint8_t *settings);
 // Applies every active lock in its order (tray, media, print type, colour,
 // N-up, duplex, resolution), then sends command 312 → 1; a value that
 // cannot be read (or a resolution the node or the table refuses) ends the

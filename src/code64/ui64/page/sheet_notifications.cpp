@@ -9,7 +9,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/persistence/lock_data.hpp"
 #include "core/system_services.hpp"
 #include "ui64/page/page_internal.hpp"
 #include "ui64/page/page_messages.hpp"
@@ -57,7 +57,9 @@ void StoreLockDefault(SettingsContext *context) {
   if (!state.lockDefaultImage) state.lockDefaultImage = static_cast<uint8_t *>(CfgAlloc(size));
   if (state.lockDefaultImage && context->buffer) {
     std::memcpy(state.lockDefaultImage, context->buffer, size);
-    PerSetPrinterDataBinary(context->printer, state.lockDefaultImage, size, u"LockDefaultData");
+    // Through the persistence writer: every user reads the value, so the
+    // passwords and pointers of the image stay out of it.
+    PerWriteLockDefaultImage(context->printer, context, state.lockDefaultImage);
   }
   CfgSaveDefaultSection(context);
   CfgBroadcastModuleEvent(context, kEventDefaultLockStored, nullptr);

@@ -69,18 +69,11 @@ TEST(PageGen, AControlWithoutItsCaptionIsNamedAndNothingIsWritten) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-// Both languages drawn once, into the build folder where a reviewer finds
-// them (build/<preset>/pages/all): the run's output, or why it failed.
-const Finished &BothLanguages() {
-  static const Finished run = [] {
-    const fs::path folder = fs::path(MELV_PAGES_OUTPUT) / "all";
-    fs::remove_all(folder);
-    return run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--language", "all"});
-  }();
-  return run;
+// Both languages drawn into a folder emptied first → the run.
+Finished DrawBothLanguages(const fs::path &folder) {
+  fs::remove_all(folder);
+  return run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--language", "all"});
 }
-
-fs::path BothLanguagesFolder() { return fs::path(MELV_PAGES_OUTPUT) / "all"; }
 
 // A drawn control as controls.tsv lists it.
 struct ShownControl {
@@ -111,18 +104,20 @@ ShownControl FindControl(const std::string &table, int page, int control) {
 }
 
 // Every page drawn in each language, with an index naming them and one
-// index over both.
+// index over both, kept in the build folder where a reviewer finds them
+// (build/<preset>/pages/all).
 TEST(MelvPages, DrawsEveryPageInBothLanguages) {
-  const Finished &run = BothLanguages();
+  const fs::path all = fs::path(MELV_PAGES_OUTPUT) / "all";
+  const Finished run = DrawBothLanguages(all);
   ASSERT_EQ(run.code(), 0) << run.err;
-  EXPECT_EQ(run.out, "melvpages: 158 of 158 pages drawn into " + BothLanguagesFolder().string() + "\n");
+  EXPECT_EQ(run.out, "melvpages: 158 of 158 pages drawn into " + all.string() + "\n");
   struct Case {
     const char *language;
     const char *caption;  // the preset page's, in the index
   };
   for (const Case &c : {Case{"us", "Presets"}, Case{"gm", "Vorgaben"}}) {
     SCOPED_TRACE(c.language);
-    const fs::path folder = BothLanguagesFolder() / c.language;
+    const fs::path folder = all / c.language;
     int pictures = 0;
     for (const fs::directory_entry &entry : fs::directory_iterator(folder))
       if (entry.path().extension() == ".png" && fs::file_size(entry.path()) > 0) ++pictures;
@@ -135,7 +130,7 @@ TEST(MelvPages, DrawsEveryPageInBothLanguages) {
     EXPECT_EQ(rows, 79u);
     EXPECT_NE(index.find(std::string("<br>") + c.caption + "</td>"), std::string::npos);
   }
-  const std::string both = melv::test::read_file(BothLanguagesFolder() / "index.html");
+  const std::string both = melv::test::read_file(all / "index.html");
   EXPECT_NE(both.find("href=\"us/index.html\""), std::string::npos);
   EXPECT_NE(both.find("href=\"gm/index.html\""), std::string::npos);
 }
@@ -143,7 +138,7 @@ TEST(MelvPages, DrawsEveryPageInBothLanguages) {
 // The seeded user state shows on the feature pages in both languages: the
 // lists hold the seeded entries and the summaries and names their texts.
 TEST(MelvPages, TheFeaturePagesShowTheSeededState) {
-  const Finished &run = BothLanguages();
+  const Finished run = DrawBothLanguages(root() / "seeded");
   ASSERT_EQ(run.code(), 0) << run.err;
   struct Case {
     int page, control;
@@ -170,7 +165,7 @@ TEST(MelvPages, TheFeaturePagesShowTheSeededState) {
       {1044, 2800, "chapter list", 3, ""},
   };
   for (const char *language : {"us", "gm"}) {
-    const std::string table = melv::test::read_file(BothLanguagesFolder() / language / "controls.tsv");
+    const std::string table = melv::test::read_file(root() / "seeded" / language / "controls.tsv");
     for (const Case &c : cases) {
       SCOPED_TRACE(std::string(language) + ": " + c.what);
       const ShownControl shown = FindControl(table, c.page, c.control);

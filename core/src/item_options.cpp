@@ -13,6 +13,11 @@ namespace {
 
 constexpr OptionSubstitutionRow kOptionSubstitutions[] = {{0, 0, 0}};
 
+// The items that carry a portrait and a landscape list.
+bool IsOriented(uint16_t id) {
+  return id == item::kdmNUPType || id == item::kdmDuplexType || id == item::kdmPunchType || id == item::kdmStapleType;
+}
+
 // The list in force: the landscape list of kdmNUPType and kdmDuplexType
 // while dmOrientation is 2, of kdmPunchType and kdmStapleType while the
 // effective orientation is landscape; the first list otherwise.
@@ -132,6 +137,15 @@ uint32_t CfgOptionToValue(SettingsContext *context, const ItemDescriptor *descri
   }
   for (; entry->option != 0; ++entry) {
     if (entry->option == static_cast<uint16_t>(option)) return entry->value;
+  }
+  // An option of the other side (a node's default, say, read while the
+  // page is turned) names its value as well: the two sides' option ids
+  // differ, and stored raw the option would be cut to the item's width.
+  if (IsOriented(descriptor->id)) {
+    const OptionListEntry *side = descriptor->side.options;
+    for (int list = 0; list < 2; ++list, ++side)
+      for (; side->option != 0; ++side)
+        if (side->option == static_cast<uint16_t>(option)) return side->value;
   }
   return option;
 }

@@ -247,7 +247,15 @@ TEST(ItemOptions, MappingThroughTheActiveList) {
   CfgSetItemValue(context.get(), 7, 2);
   EXPECT_EQ(CfgValueToOption(context.get(), nup, 33), 6292u);
   EXPECT_EQ(CfgOptionToValue(context.get(), nup, 6292), 33u);
-  EXPECT_EQ(CfgOptionToValue(context.get(), nup, 6249), 6249u);  // a portrait option is not in force
+  // An option of the side not in force still names its value (a node's
+  // default read while the page is turned), never itself cut to the
+  // item's width: duplex type 3's portrait option in landscape is 3, not
+  // 6322's low byte.
+  EXPECT_EQ(CfgOptionToValue(context.get(), nup, 6249), 33u);
+  EXPECT_EQ(CfgSetItemOption(context.get(), 94, 6322), 0u);
+  EXPECT_EQ(CfgGetItemValue(context.get(), 94), 3u);
+  EXPECT_EQ(CfgGetItemOption(context.get(), 94), 6342u);
+  EXPECT_EQ(CfgOptionToValue(context.get(), nup, 4000), 4000u);  // in neither list: the option
 
   // Media: option 16 shows 264.
   ItemDescriptor *media = CfgFindDescriptor(context.get(), 10232);

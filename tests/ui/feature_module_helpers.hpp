@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/dialogs.hpp"
+#include "core/feature_module_table.hpp"
 #include "core/feature_modules.hpp"
 #include "plat/window.h"
 #include "ui64/services/control_services.hpp"
@@ -30,6 +31,18 @@ inline bool UseUiModule(SettingsContext *context, ModuleEvent engineEvent, Modul
     return true;
   }
   return false;
+}
+
+// The stamps module (its event slot is shared, so it is found by its
+// command) takes melvui's control and event callbacks.
+inline void UseStampsModule(SettingsContext *context, UisModuleControlCallback control, ModuleEvent event) {
+  FeatureModuleVector *modules = context && context->work ? context->work->context.featureModules : nullptr;
+  for (int64_t i = 0; modules && i < modules->count; ++i) {
+    FeatureModule &module = modules->records[i];
+    if (module.command != RulStampsOnCommand) continue;
+    module.control = reinterpret_cast<void *>(control);
+    module.event = event;
+  }
 }
 
 // While it lives, the window's WM_DRAWITEM goes to the module's control

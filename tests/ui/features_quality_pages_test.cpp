@@ -14,6 +14,7 @@
 #include "core/color_matching.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
+#include "core/hooks.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
@@ -26,6 +27,7 @@
 #include "plat/dialog.h"
 #include "plat/files.h"
 #include "plat/user_script.h"
+#include "ui64/entry/module_table.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/page/page_procedures.hpp"
 #include "ui64/pending/ui_hooks.hpp"
@@ -183,6 +185,58 @@ TEST_F(QualityPages, TheUserQualityDialogOpensOnTheAdjustedObjectsItems) {
   EXPECT_EQ(bound.items, (std::vector<uint16_t>{969, 966, 960, 1075}));
 }
 
+// The colour-matching dialog's profile combo, on the model's own node:
+// the driver's four modes, then the profiles the list holds by name; a
+// chosen profile is held as 200 + its index and loaded for the dialog.
+struct ProfileChoice {
+  SettingsContext *context;
+  std::vector<std::u16string> texts;
+  std::vector<uint32_t> options;
+  uint64_t chosen = 0;
+  std::u16string loaded;
+};
+void ReadProfileEntries(void *data) {
+  auto *read = static_cast<ProfileChoice *>(data);
+  HWND combo = GetDlgItem(GetActiveWindow(), 2256);
+  for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+    char16_t text[64] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    read->texts.push_back(text);
+    read->options.push_back(static_cast<uint32_t>(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+  }
+}
+void ReadProfileChosen(void *data) {
+  auto *read = static_cast<ProfileChoice *>(data);
+  read->chosen = CfgGetItemValue(read->context, item::kdmColorMatchingMode);
+  const char16_t *name = RulGetCmmProfileName(read->context);
+  read->loaded = name ? name : u"";
+}
+
+TEST_F(QualityPages, TheColourMatchingDialogListsTheModesAndTheStoredProfiles) {
+  const char16_t *names[] = {u"Office", u"Proof"};
+  RulSetCmmCount(ctx_, 2);
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_NE(RulGetCmmProfileName(ctx_), nullptr);
+    std::char_traits<char16_t>::copy(RulGetCmmProfileName(ctx_), names[n], std::char_traits<char16_t>::length(names[n]) + 1);
+    RulStoreCmmProfileChoice(ctx_, n);
+  }
+  CfgSetItemValue(ctx_, item::kdmAdjustMode, 0);
+  CfgSetItemValue(ctx_, item::kdmColorMatchingMode, 0);
+  ProfileChoice read{ctx_, {}, {}, 0, {}};
+  PlatUserCall(ReadProfileEntries, &read);
+  PlatUserChooseText(2256, u"Proof");
+  PlatUserCall(ReadProfileChosen, &read);
+  PlatUserCall(Picture, const_cast<char *>("colour_matching_profiles.png"));
+  PlatUserClick(IDCANCEL, 0);
+  EXPECT_EQ(run(4010), IDCANCEL);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(read.texts, (std::vector<std::u16string>{string(7190), string(7191), string(7192), string(7193),
+                                                     u"Office", u"Proof"}));
+  EXPECT_EQ(read.options, (std::vector<uint32_t>{7190, 7191, 7192, 7193, 565, 566}));
+  EXPECT_EQ(read.chosen, 201u);
+  EXPECT_EQ(read.loaded, u"Proof");
+}
+
 // The module's other dialogs as they open, kept for review.
 TEST_F(QualityPages, TheOtherDialogsOpenAndAreKeptForReview) {
   const struct {
@@ -201,7 +255,8 @@ TEST_F(QualityPages, TheOtherDialogsOpenAndAreKeptForReview) {
 }
 
 // The print-quality page in the document sheet: the eight user quality
-// sets listed, each drawn with the name its file holds.
+// sets listed, each drawn with the name its file holds, in rows twice a
+// line high (the module measures the list before the page has a context).
 TEST_F(QualityPages, ThePrintQualityPageListsTheUserQualitySetsByName) {
   for (int k = 0; k < 8; ++k) {
     const std::u16string key = u"QualityList" + std::u16string(1, static_cast<char16_t>(u'0' + k));
@@ -212,12 +267,21 @@ TEST_F(QualityPages, ThePrintQualityPageListsTheUserQualitySetsByName) {
   CfgSetItemValue(ctx_, item::kdmUseUserMacro, 1);
   CfgSetItemValue(ctx_, item::kdmUserPrintMacro, 33);
   ctx_->pageId = 1006;
+  const CoreHooks saved = CfgGetHooks();
+  CoreHooks installed = saved;
+  installed.getFeatureModules = UiGetFeatureModules;
+  CfgSetHooks(&installed);
   HWND dialog = CreateDialogParamW(CfgLoadResourceLibrary(ctx_), MAKEINTRESOURCEW(1006), parent_, UiPageDialogProc,
                                    reinterpret_cast<LPARAM>(ctx_));
+  CfgSetHooks(&saved);
   ASSERT_NE(dialog, nullptr);
   PlatUserRun();  // the posted layout step
   HWND list = GetDlgItem(dialog, 2134);
   ASSERT_NE(list, nullptr);
+  HWND unclaimed = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_OWNERDRAWFIXED, 0, 0, 50, 50, parent_, nullptr,
+                                   nullptr, nullptr);
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 2 * SendMessageW(unclaimed, LB_GETITEMHEIGHT, 0, 0));
+  DestroyWindow(unclaimed);
   std::vector<uint32_t> entries;
   for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n; ++i)
     entries.push_back(static_cast<uint32_t>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));

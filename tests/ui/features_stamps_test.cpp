@@ -27,6 +27,7 @@
 #include "plat/dialog.h"
 #include "plat/user_script.h"
 #include "feature_dialog_fixture.hpp"
+#include "feature_module_helpers.hpp"
 #include "file_helpers.hpp"
 #include "shown_page.hpp"
 #include "test_fonts.hpp"
@@ -89,13 +90,7 @@ class StampPages : public FeatureDialogFixture {
  protected:
   void SetUp() override {
     FeatureDialogFixture::SetUp();
-    FeatureModuleVector *modules = ctx_->work->context.featureModules;
-    for (int64_t i = 0; modules && i < modules->count; ++i) {
-      FeatureModule &module = modules->records[i];
-      if (module.command != RulStampsOnCommand) continue;
-      module.control = reinterpret_cast<void *>(PgStampOnControl);
-      module.event = PgStampOnEvent;
-    }
+    UseStampsModule(ctx_, PgStampOnControl, PgStampOnEvent);
   }
   void TearDown() override {
     shown_.close();

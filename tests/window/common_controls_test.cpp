@@ -1,5 +1,6 @@
 // The common controls: the notifications the scripted user's input gives
 // (the table below), and the messages that fill and ask them.
+#include <filesystem>
 #include <functional>
 
 #include "window_fixture.hpp"
@@ -287,6 +288,7 @@ TEST_F(CommonControlsTest, TheControlsKeepWhatTheyAreGiven) {
 TEST_F(CommonControlsTest, OwnerDrawnRowsAreDrawnByTheParentInPictures) {
   SetFocus(item(kList));
   rec_.drawn.clear();
+  std::filesystem::create_directories(MELV_PICTURES);
   ASSERT_TRUE(PlatWindowWritePicture(dlg_, (std::string(MELV_PICTURES) + "/common_controls.png").c_str()));
   EXPECT_EQ(rec_.drawn, (std::vector<UINT>{0 + (ODS_SELECTED | ODS_FOCUS), 100, 200}));
 }

@@ -2,6 +2,7 @@
 #include "layout.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace pagegen {
 
@@ -262,9 +263,15 @@ std::string page_style(uint32_t kind) {
   return "WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_3DLOOK DS_CONTEXTHELP";
 }
 
+// A dialog that asks a question ends with Yes or No (end codes 6 and 7)
+// instead of OK or Cancel: the user code's confirmation.
+constexpr int kQuestionPages[] = {1028};
+
 void add_buttons(PageLayout &layout, DialogTemplate &t, int y) {
-  const int ids[] = {1, 2, 9};
-  const int texts[] = {kStringOk, kStringCancel, kStringHelp};
+  const bool question =
+      std::find(std::begin(kQuestionPages), std::end(kQuestionPages), t.id) != std::end(kQuestionPages);
+  const int ids[] = {question ? 6 : 1, question ? 7 : 2, 9};
+  const int texts[] = {question ? kStringYes : kStringOk, question ? kStringNo : kStringCancel, kStringHelp};
   int x = t.cx - kMargin - 3 * kButtonWidth - 2 * 4;
   for (int i = 0; i < 3; ++i, x += kButtonWidth + 4)
     t.items.push_back(TemplateItem{"BUTTON", ids[i], layout.text(texts[i]), x, y, kButtonWidth, kButtonHeight,

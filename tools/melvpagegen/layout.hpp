@@ -64,6 +64,8 @@ enum DecorationString : int {
   kStringDelete = 3909,
   kStringDefaultFolder = 3910,
   kStringAllPrinters = 3911,
+  kStringYes = 3912,
+  kStringNo = 3913,
 };
 
 // Page captions keep clear of the string ids the pages' code names.

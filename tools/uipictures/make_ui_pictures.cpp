@@ -240,6 +240,46 @@ void Staple(Canvas &c, bool landscape, const std::string &kind) {
   }
 }
 
+// N-up layout v: the sheet holds 2, 4, 8 or 16 pages (v's low two bits,
+// or the low four of the high byte), the first one darker; bits 5-7 move
+// the first page round the corners, so each layout of a side differs.
+void Nup(Canvas &c, bool landscape, int v) {
+  const int w = landscape ? 60 : 44, h = landscape ? 44 : 60;
+  const int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
+  c.fill(x, y, x + w, y + h, kPaper);
+  c.frame(x, y, x + w, y + h, kShade);
+  const int pages = v >= 0x8000 ? 16 : 1 << std::clamp(v & 3, 1, 3);
+  int columns = 1;
+  while (columns * columns < pages) ++columns;
+  const int rows = (pages + columns - 1) / columns;
+  const int cw = (w - 4) / columns, ch = (h - 4) / rows;
+  const int first = (v >> 5) & 7;
+  for (int i = 0; i < pages; ++i) {
+    const int col = i % columns, row = i / columns;
+    const int px = x + 2 + col * cw, py = y + 2 + row * ch;
+    c.frame(px, py, px + cw - 1, py + ch - 1, kShade);
+    const int corner = first % 4 == 0 ? 0 : first % 4 == 1 ? columns - 1 : first % 4 == 2 ? pages - columns : pages - 1;
+    if (i == corner) c.fill(px + 1, py + 1, px + cw - 2, py + ch - 2, kOverlay);
+  }
+}
+
+// Duplex type v: the bound edge (v's low two bits: 1 left, 2 top, 3 right)
+// drawn thick; bit 4 lays the back page behind the front, bit 2 folds the
+// sheet in the middle.
+void Duplex(Canvas &c, bool landscape, int v) {
+  const int w = landscape ? 44 : 30, h = landscape ? 30 : 44;
+  const int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
+  if (v & 16) Page(c, x + 4, y - 3, w, h);
+  Page(c, x, y, w, h);
+  switch (v & 3) {
+    case 1: c.fill(x, y, x + 3, y + h, kArrow); break;
+    case 2: c.fill(x, y, x + w, y + 3, kArrow); break;
+    case 3: c.fill(x + w - 3, y, x + w, y + h, kArrow); break;
+    default: break;
+  }
+  if (v & 4) c.line(x + w / 2, y, x + w / 2, y + h - 1, kArrow);
+}
+
 void OptionMark(Canvas &c, bool on, bool grey) {
   c.fill(1, 1, 12, 12, kMarkFace);
   c.frame(1, 1, 12, 12, grey ? kMarkGreyFrame : kMarkFrame);
@@ -275,6 +315,8 @@ bool Draw(const std::string &drawing, const std::vector<Area> &areas, int id, Ca
   if (kind == "feed") return Feed(c, variant(1) == "long"), true;
   if (kind == "punch" && words.size() == 3) return Punch(c, variant(1) == "l", Number(variant(2))), true;
   if (kind == "staple" && words.size() == 3) return Staple(c, variant(1) == "l", variant(2)), true;
+  if (kind == "nup" && words.size() == 3) return Nup(c, variant(1) == "l", Number(variant(2))), true;
+  if (kind == "duplex" && words.size() == 3) return Duplex(c, variant(1) == "l", Number(variant(2))), true;
   if (kind == "option") return OptionMark(c, variant(1) == "on", variant(2) == "grey"), true;
   if (kind == "indicator") return Indicator(c), true;
   return false;

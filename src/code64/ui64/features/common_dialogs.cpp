@@ -308,7 +308,9 @@ intptr_t InitialSettingsMessage(SettingsContext *context, ControlDescriptor *con
                                 uintptr_t first) {
   if (!control) return 0;
   if (message == WM_PAINT && control->id == kFitCheckBox) ShowFitNote(context, control);
-  if (message != WM_COMMAND || HIWORD(first) != BN_CLICKED) return 0;
+  // The page offers a command to each of its controls in turn: only the
+  // button that sent it acts on it.
+  if (message != WM_COMMAND || HIWORD(first) != BN_CLICKED || LOWORD(first) != control->id) return 0;
   if (control->id == kVersionButton) return PgCommonRunCommand(context, kCommonQueryVersions);
   if (control->id == kUserCodeButton) {
     UisOpenJobControl(context);
@@ -337,7 +339,7 @@ intptr_t PrintPostMessage(SettingsContext *context, PageDescriptor *page, Contro
     UiRefreshPage(context, page, 0);
     return 0;
   }
-  if (message == WM_COMMAND && HIWORD(first) == EN_CHANGE) {
+  if (message == WM_COMMAND && HIWORD(first) == EN_CHANGE && LOWORD(first) == control->id) {
     UiRunControlCommand(context, page, control, first, second);
     UiRefreshOutputTrayControls(context);
     return 1;

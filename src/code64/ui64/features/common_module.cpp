@@ -5,6 +5,7 @@
 #include "core/feature_module_table.hpp"
 #include "ui64/features/common_dialogs.hpp"
 #include "ui64/features/common_input.hpp"
+#include "ui64/features/common_page_controls.hpp"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/refresh/tray_label_painter.hpp"
 
@@ -45,6 +46,7 @@ intptr_t PgCommonOnControl(SettingsContext *context, PageDescriptor *page, Contr
   if (confirmed > 0) return confirmed;
   const intptr_t hidden = PgCommonHiddenFunctionOnControl(context, page, control, message, first);
   if (hidden >= 0) return hidden;
+  if (PgCommonPageControlOnCommand(context, page, control, message, first, second)) return 1;
   if (PgCommonDialogOnControl(context, page, control, message, first, second, privateBlock)) return 1;
   return PaintTrayLabels(context, page, control, message);
 }

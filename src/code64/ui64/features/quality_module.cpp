@@ -16,6 +16,7 @@
 #include "plat/text.h"
 #include "ui64/context/ui_message_box.hpp"
 #include "ui64/controls/control_dispatch.hpp"
+#include "ui64/controls/shared_ops.hpp"
 #include "ui64/features/quality_bindings.hpp"
 #include "ui64/features/quality_user_list.hpp"
 #include "ui64/kinds/list_common.hpp"
@@ -179,7 +180,10 @@ intptr_t ColorMatchControl(SettingsContext *context, PageDescriptor *page, Contr
                            uint32_t message, uintptr_t first, intptr_t second) {
   if (!control || control->id != kProfileChoice) return 0;
   if (message == WM_INITDIALOG) return FillProfileChoice(context, page, control);
-  if (message != WM_COMMAND) return 0;
+  // Only the choice itself: claiming the focus, drop-down and close-up
+  // notifications refreshed the page in between, which put the selection
+  // back to the item's value before the choice arrived.
+  if (message != WM_COMMAND || UiGetCommandNotifyCode(first) != CBN_SELCHANGE) return 0;
   UiRunControlCommand(context, page, control, first, second);
   RulLoadCmmProfileToControls(context, SelectedProfile(context, control));
   return 1;

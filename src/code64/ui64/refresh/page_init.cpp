@@ -13,6 +13,7 @@
 #include "core/settings_queries.hpp"
 #include "core/string_resources.hpp"
 #include "core/user_lists.hpp"
+#include "core/work/picture_state.hpp"
 #include "plat/gdi.h"
 #include "ui64/features/preset_maintenance.hpp"
 #include "ui64/resources/page_runtime.hpp"
@@ -64,6 +65,9 @@ void MakeCursorsAndBrushes(SettingsContext *context) {
   state.pressedCursor = LoadUiCursor(context, kPressedCursor);
   state.savedCursor = nullptr;
   state.faceColour = GetSysColor(COLOR_BTNFACE);
+  // Pictures start on the face colour: the parts of a picture control its
+  // picture leaves free show the dialog, not black.
+  if (context->work->pictures.backColor == 0) context->work->pictures.backColor = state.faceColour;
   if (!state.faceBrush) state.faceBrush = CreateSolidBrush(state.faceColour);
   if (!state.whiteBrush) state.whiteBrush = CreateSolidBrush(RGB(255, 255, 255));
 }

@@ -1,0 +1,115 @@
+// The default buttons of the stamp, margin, overlay and anti-copy dialogs
+// and of the EDIT page, on the pages the resource library lays out: the
+// scripted user changes what the page shows, presses the button, and the
+// items are back at what a settings reset gives them.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "core/devmode_merge.hpp"
+#include "core/dialogs.hpp"
+#include "core/feature_modules.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "feature_dialog_fixture.hpp"
+#include "feature_module_helpers.hpp"
+#include "plat/user_script.h"
+#include "shown_page.hpp"
+#include "ui64/features/header_font.hpp"
+#include "ui64/features/stamp_list.hpp"
+#include "ui64/features/stamp_module.hpp"
+
+namespace item = melv::item;
+
+namespace melv::test {
+namespace {
+
+class DefaultButtons : public FeatureDialogFixture {
+ protected:
+  void SetUp() override {
+    FeatureDialogFixture::SetUp();
+    UseStampsModule(ctx_, PgStampOnControl, PgStampOnEvent);
+  }
+  void TearDown() override {
+    shown_.close();
+    FeatureDialogFixture::TearDown();
+  }
+  uint64_t get(uint16_t id) { return CfgGetItemValue(ctx_, id); }
+
+  // The items' values, read by the scripted user while the page is open.
+  struct Values {
+    DefaultButtons *test;
+    std::initializer_list<uint16_t> items;
+    std::vector<uint64_t> seen;
+  };
+  static void ReadValues(void *data) {
+    auto *values = static_cast<Values *>(data);
+    for (uint16_t id : values->items) values->seen.push_back(values->test->get(id));
+  }
+
+  ShownPage shown_;
+};
+
+// Each button puts back every item its page shows (the font combos, which
+// their module sets to the default stamp font afterwards, aside).
+TEST_F(DefaultButtons, PutTheItemsOfTheirPageBackToTheirDefaults) {
+  const struct {
+    uint16_t page, button;
+    std::initializer_list<uint16_t> items;
+  } cases[] = {
+      {kEditPage, kEditDefaultButton,
+       {item::kdmFuncSelectNup, item::kdmNUPType, item::kdmNUPLine, item::kdmFuncSelectDuplex,
+        item::kdmDuplexType, item::kdmFuncSelectWaterMark, item::kdmFuncSelectCopyProtect}},
+      {kStampCharPage, kStampCharDefaultButton,
+       {item::wdmWmColor, item::wdmWmEffect, item::wdmWmFontStyle, item::wdmWmOpaque, item::wdmWMFuncSelectOrder,
+        item::wdmWmPage, item::wdmWmPosi, item::wdmWmPosiTile, item::wdmWmAngle, item::wdmWmDensity,
+        item::wdmWmFontPoint}},
+      {kStampImagePage, 2347,
+       {item::wdmWmOpaque, item::wdmWMFuncSelectOrder, item::wdmWmPage, item::wdmWmPosi, item::wdmWmPosiTile,
+        item::wdmWmFontScale}},
+      {kMarginPage, kMarginDefaultButton,
+       {item::kdmMarginOdd, item::kdmMarginEven, item::kdmShiftMarginX, item::kdmShiftMarginY, item::kdmShiftDir}},
+      {kOverlayPage, 2581, {item::wdmWmOpaque, item::wdmWmPage}},
+      {kCopyGuardFontPage, kCopyGuardDefaultButton,
+       {item::kdmCopyProtectFuncSelectWhiteBackground, item::kdmCopyProtectFuncSelectCopyGuard,
+        item::kdmCopyProtectFontStyle, item::kdmCopyProtectFuncSelectOutline,
+        item::kdmCopyProtectFuncSelectMaskPattern, item::kdmCopyProtectPosi, item::kdmCopyProtectFuncSelectReverse,
+        item::kdmCopyProtectFuncSelectSwitchPattern, item::kdmCopyProtectFuncSelectRepeat,
+        item::kdmCopyProtectAngle, item::kdmCopyProtectDensity, item::kdmCopyProtectFontPoint,
+        item::kdmCopyProtectLinePitch}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.page);
+    CfgResetItemsToDefaults(ctx_);
+    std::vector<uint64_t> defaults, changed;
+    for (uint16_t id : c.items) {
+      defaults.push_back(get(id));
+      // A value of the item's width other than its default.
+      CfgSetItemValue(ctx_, id, defaults.back() == 1 ? 0 : 1);
+      changed.push_back(get(id));
+    }
+    ASSERT_NE(changed, defaults);
+    Values after{this, c.items, {}};
+    PlatUserReset();
+    PlatUserClick(c.button, 0);
+    PlatUserCall(ReadValues, &after);
+    if (c.page == kEditPage) {
+      // A page of the sheet.
+      ASSERT_NE(shown_.show(ctx_, c.page), nullptr);
+      SetActiveWindow(shown_.frame());
+      EXPECT_TRUE(PlatUserRun());
+      ShownPage::pump();
+      shown_.close();
+    } else {
+      PlatUserClick(IDCANCEL, 0);
+      EXPECT_EQ(run(c.page), IDCANCEL);
+    }
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(after.seen, defaults);
+    UiReleasePageResources(ctx_);
+  }
+}
+
+}  // namespace
+}  // namespace melv::test

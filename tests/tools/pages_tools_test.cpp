@@ -1,6 +1,7 @@
 // The dialog pages' tools run as programs: melv-pagegen lays out a small
 // model and names every control it cannot caption; melvpages draws every
-// page of the built driver in both languages.
+// page of the built driver in both languages, its feature pages filled
+// from a seeded user state.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,18 +69,55 @@ TEST(PageGen, AControlWithoutItsCaptionIsNamedAndNothingIsWritten) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-// Every page drawn, in each language, with an index naming them.
+// Both languages drawn into a folder emptied first → the run.
+Finished DrawBothLanguages(const fs::path &folder) {
+  fs::remove_all(folder);
+  return run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--language", "all"});
+}
+
+// A drawn control as controls.tsv lists it.
+struct ShownControl {
+  bool visible = false;
+  int entries = -1;
+  std::string text;
+  bool found = false;
+};
+
+ShownControl FindControl(const std::string &table, int page, int control) {
+  const std::string key = std::to_string(page) + "\t" + std::to_string(control) + "\t";
+  for (size_t at = 0; at < table.size();) {
+    const size_t end = table.find('\n', at);
+    const std::string line = table.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? table.size() : end + 1;
+    if (line.rfind(key, 0) != 0) continue;
+    std::vector<std::string> fields;
+    for (size_t from = 0;;) {
+      const size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    if (fields.size() < 7) break;
+    return {fields[3] == "1", std::stoi(fields[4]), fields[6], true};
+  }
+  return {};
+}
+
+// Every page drawn in each language, with an index naming them and one
+// index over both, kept in the build folder where a reviewer finds them
+// (build/<preset>/pages/all).
 TEST(MelvPages, DrawsEveryPageInBothLanguages) {
+  const fs::path all = fs::path(MELV_PAGES_OUTPUT) / "all";
+  const Finished run = DrawBothLanguages(all);
+  ASSERT_EQ(run.code(), 0) << run.err;
+  EXPECT_EQ(run.out, "melvpages: 158 of 158 pages drawn into " + all.string() + "\n");
   struct Case {
     const char *language;
     const char *caption;  // the preset page's, in the index
   };
   for (const Case &c : {Case{"us", "Presets"}, Case{"gm", "Vorgaben"}}) {
     SCOPED_TRACE(c.language);
-    const fs::path folder = root() / c.language;
-    const Finished run = run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--language", c.language});
-    ASSERT_EQ(run.code(), 0) << run.err;
-    EXPECT_EQ(run.out, "melvpages: 79 of 79 pages drawn into " + folder.string() + "\n");
+    const fs::path folder = all / c.language;
     int pictures = 0;
     for (const fs::directory_entry &entry : fs::directory_iterator(folder))
       if (entry.path().extension() == ".png" && fs::file_size(entry.path()) > 0) ++pictures;
@@ -91,6 +129,55 @@ TEST(MelvPages, DrawsEveryPageInBothLanguages) {
     for (size_t at = index.find("<tr>"); at != std::string::npos; at = index.find("<tr>", at + 1)) ++rows;
     EXPECT_EQ(rows, 79u);
     EXPECT_NE(index.find(std::string("<br>") + c.caption + "</td>"), std::string::npos);
+  }
+  const std::string both = melv::test::read_file(all / "index.html");
+  EXPECT_NE(both.find("href=\"us/index.html\""), std::string::npos);
+  EXPECT_NE(both.find("href=\"gm/index.html\""), std::string::npos);
+}
+
+// The seeded user state shows on the feature pages in both languages: the
+// lists hold the seeded entries and the summaries and names their texts.
+TEST(MelvPages, TheFeaturePagesShowTheSeededState) {
+  const Finished run = DrawBothLanguages(root() / "seeded");
+  ASSERT_EQ(run.code(), 0) << run.err;
+  struct Case {
+    int page, control;
+    const char *what;
+    int entries;       // at least; -1 for a text control
+    const char *text;  // contained in its text; empty: any text but none
+  };
+  const Case cases[] = {
+      {1001, 2001, "preset icon list", 3, ""},
+      {1002, 2036, "preset choice of a tab page", 3, "Office"},
+      {1007, 2139, "maintenance list", 3, "PresetList0"},
+      {1007, 2145, "maintenance name", -1, "Office"},
+      {1007, 2148, "maintenance summary", -1, "CONFIDENTIAL"},
+      {1003, 2089, "stamp choice", 3, "CONFIDENTIAL"},
+      {1006, 2134, "user quality list", 3, ""},
+      {1021, 2281, "quality set name", -1, "Photo"},
+      {1009, 2385, "font substitution list", 1, "> "},
+      {1009, 2384, "device fonts", 5, "Courier"},
+      {1017, 2364, "custom size list", 10, "Postcard"},
+      {1017, 2365, "custom size name", -1, "Postcard"},
+      {1020, 2248, "status summary", -1, ""},
+      {4027, 3086, "version summary", -1, ""},
+      {4032, 3164, "limitation status", -1, "Letterhead"},
+      {1044, 2800, "chapter list", 3, ""},
+  };
+  for (const char *language : {"us", "gm"}) {
+    const std::string table = melv::test::read_file(root() / "seeded" / language / "controls.tsv");
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(language) + ": " + c.what);
+      const ShownControl shown = FindControl(table, c.page, c.control);
+      ASSERT_TRUE(shown.found);
+      EXPECT_TRUE(shown.visible);
+      if (c.entries >= 0) {
+        EXPECT_GE(shown.entries, c.entries);
+      } else if (c.text[0] == 0) {
+        EXPECT_FALSE(shown.text.empty());
+      }
+      EXPECT_NE(shown.text.find(c.text), std::string::npos) << shown.text;
+    }
   }
 }
 
@@ -113,6 +200,7 @@ TEST(MelvPages, RefusesWhatItCannotUse) {
       << file.err;
   const Finished language = run_program(MELV_TOOL_MELVPAGES, {(root() / "out").string(), "--language", "fr"});
   EXPECT_EQ(language.code(), 2);
+  EXPECT_NE(language.err.find("--language takes us, gm or all"), std::string::npos) << language.err;
   const Finished printer = run_program(MELV_TOOL_MELVPAGES, {(root() / "out").string(), "--printer", "No such"});
   EXPECT_EQ(printer.code(), 3);
   EXPECT_NE(printer.err.find("no printer 'No such'"), std::string::npos) << printer.err;

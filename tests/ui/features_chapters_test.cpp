@@ -330,6 +330,24 @@ TEST_F(ChapterDialogTest, TheHistoryKeepsACopyOfTheTable) {
   EXPECT_EQ(rows().size(), 3u);
 }
 
+// The list grows with a larger wdmChapterMax after a first copy was kept:
+// the next copy holds the grown list whole and gives it back whole.
+TEST_F(ChapterDialogTest, TheHistoryCopyGrowsWithTheTable) {
+  set_rows({{2, 1}});
+  CfgPushHistory(ctx_);
+  CfgPopHistory(ctx_, 0);
+  CfgSetItemValue(ctx_, item::wdmChapterMax, kRows + 4);
+  std::vector<Row> grown;
+  for (uint16_t page = 1; page <= kRows + 2; ++page) grown.push_back({static_cast<uint16_t>(page * 2), 1});
+  set_rows(grown);
+  CfgPushHistory(ctx_);
+  set_rows({{3, 1}});
+  CfgPopHistory(ctx_, 1);
+  ASSERT_EQ(CfgGetItemValue(ctx_, item::wdmChapterNum), grown.size());
+  const ChapterEntry *list = RulGetChapterList(ctx_);
+  for (size_t i = 0; i < grown.size(); ++i) EXPECT_EQ(list[i].page, grown[i].page) << i;
+}
+
 // Tray value 3 becomes 2 and a range a plain row by the description's
 // actions on the next-row items (the tray names its source option).
 constexpr const char *kRevalidationRules = R"(*FileVersion: 9.00

@@ -2,17 +2,23 @@
 // printer's settings context shows it through melvui's page procedure, into
 // PNG pictures and an index page, for review.
 //
-//   melvpages OUTDIR [--printer NAME] [--language us|gm] [--locks]
+//   melvpages OUTDIR [--printer NAME] [--language us|gm|all] [--locks]
 //
 // Without --printer the pages are those of a printer of the built driver
-// installed in a temporary state root (as melvprint installs it); with it,
-// of that printer of the platform's state root. --language picks the UI
-// resource library (us English, the default; gm German). --locks turns the
-// administrator's tray, media and print-type locks on in the context first,
-// so the controls they lock show their indicators. Pictures go to
-// OUTDIR/<id>-<name>.png, the index to OUTDIR/index.html. Exit 0 every page
-// drawn, 1 a page could not be drawn (each named), 2 usage, 3 the folder,
-// the state root or the printer cannot be had.
+// installed in a temporary state root (as melvprint installs it), its user
+// state seeded first through the driver's services (presets, quality sets,
+// stamps, custom sizes, a font substitution, chapters and covers, two
+// administrator locks) so the feature pages show filled lists; with it, of
+// that printer of the platform's state root as it stands. --language picks
+// the UI resource library (us English, the default; gm German; all both,
+// into OUTDIR/us and OUTDIR/gm with OUTDIR/index.html linking them).
+// --locks turns the administrator's tray, media and print-type locks on in
+// the context first, so the controls they lock show their indicators.
+// Pictures go to OUTDIR/<id>-<name>.png, the index to OUTDIR/index.html and
+// every drawn control with its entries and text to OUTDIR/controls.tsv.
+// Exit 0 every page drawn, 1 a page could not be drawn (each named), 2
+// usage, 3 the folder, the state root, the printer or its seed cannot be
+// had.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -23,15 +29,18 @@
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
 #include "page_pictures.hpp"
+#include "seed_state.hpp"
 #include "plat/module.h"
 #include "plat/host.h"
 #include "plat/spooler.h"
+#include "plat/testing.h"
 #include "printer_setup.hpp"
 #include "tool_convention.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/module_table.hpp"
 #include "ui64/pending/ui_hooks.hpp"
 #include "ui64/services/settings_transfer.hpp"
+#include "ui64/setup/setup_check.hpp"
 #include "values.hpp"
 
 // LeakSanitizer reads this when the program starts: fontconfig keeps blocks
@@ -44,16 +53,19 @@ namespace tool = melv::tool;
 
 constexpr tool::Tool kTool{
     "melvpages",
-    "usage: melvpages OUTDIR [--printer NAME] [--language us|gm] [--locks]\n"
+    "usage: melvpages OUTDIR [--printer NAME] [--language us|gm|all] [--locks]\n"
     "Draws every dialog page of the driver's user interface through melvui's page procedure into\n"
-    "OUTDIR/<id>-<name>.png and an index page OUTDIR/index.html.\n"
-    "  --printer NAME     a printer of the state root (default: the built driver's printer in a\n"
-    "                     temporary state root)\n"
-    "  --language us|gm   the UI language: us English (default), gm German\n"
+    "OUTDIR/<id>-<name>.png, an index page OUTDIR/index.html and the drawn controls' entries and\n"
+    "texts OUTDIR/controls.tsv.\n"
+    "  --printer NAME     a printer of the state root as it stands (default: the built driver's\n"
+    "                     printer in a temporary state root, with presets, stamps, custom sizes and\n"
+    "                     the other user lists seeded)\n"
+    "  --language L       the UI language: us English (default), gm German, all both into\n"
+    "                     OUTDIR/us and OUTDIR/gm\n"
     "  --locks            the tray, media and print-type locks on, so locked controls show their\n"
     "                     indicators\n"
-    "Exit: 0 every page drawn, 1 a page could not be drawn, 2 usage error, 3 the folder, the state root\n"
-    "or the printer cannot be had.\n"};
+    "Exit: 0 every page drawn, 1 a page could not be drawn, 2 usage error, 3 the folder, the state root,\n"
+    "the printer or its seed cannot be had.\n"};
 
 constexpr tool::OptionRow kOptions[] = {{"printer", 0, true}, {"language", 0, true}, {"locks", 0, false}};
 
@@ -84,6 +96,30 @@ SettingsContext *OpenContext(HANDLE printer, const std::string &language) {
   return context;
 }
 
+// One language's pages into its folder → the pages, or none with why when
+// the context or its seed cannot be had.
+struct LanguageRun {
+  std::string folder;
+  std::vector<melv::pages::DrawnPage> pages;
+  std::string why;
+};
+
+LanguageRun DrawLanguage(HANDLE printer, const std::string &language, const std::string &folder, bool seedLists,
+                         bool seedContext, bool locks) {
+  LanguageRun run{folder, {}, {}};
+  SettingsContext *context = OpenContext(printer, language);
+  if (context == nullptr) return run.why = "no settings context of the printer", run;
+  const bool seeded = (!seedLists || melv::pages::SeedPrinterLists(printer, context, run.why)) &&
+                      (!seedContext || melv::pages::SeedContextSettings(context, run.why));
+  if (seeded) {
+    if (locks)
+      for (const uint16_t lock : kLockItems) CfgSetItemValue(context, lock, 1);
+    run.pages = melv::pages::DrawPages(context, folder);
+  }
+  UiReleaseContextAs(context, kReleaseDestroy);
+  return run;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -92,12 +128,18 @@ int main(int argc, char **argv) {
   if (args.operands.size() != 1) return tool::usage_error(kTool, std::cerr, "expected one OUTDIR");
   const std::string *language_given = args.value("language");
   const std::string language = language_given != nullptr ? *language_given : "us";
-  if (language != "us" && language != "gm") return tool::usage_error(kTool, std::cerr, "--language takes us or gm");
+  if (language != "us" && language != "gm" && language != "all")
+    return tool::usage_error(kTool, std::cerr, "--language takes us, gm or all");
+  const std::vector<std::string> languages =
+      language == "all" ? std::vector<std::string>{"us", "gm"} : std::vector<std::string>{language};
   const std::string &folder = args.operands[0];
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !std::filesystem::is_directory(folder, ec))
-    return tool::file_error(kTool, std::cerr, folder, "make the folder", ec ? ec.value() : ENOTDIR);
+  for (const std::string &each : languages) {
+    const std::string made = language == "all" ? folder + "/" + each : folder;
+    std::filesystem::create_directories(made, ec);
+    if (ec || !std::filesystem::is_directory(made, ec))
+      return tool::file_error(kTool, std::cerr, made, "make the folder", ec ? ec.value() : ENOTDIR);
+  }
 
   melv::print::StateRoot root;
   std::string why;
@@ -113,31 +155,52 @@ int main(int argc, char **argv) {
   }
   HANDLE printer = nullptr;
   const std::u16string wide_name = melv::spool::to_utf16(printer_name);
-  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(wide_name.c_str()), &printer, nullptr)) {
+  // The temporary printer is administered by this program, as melvspool
+  // administers the stand-in spooler: its set-up writes printer data.
+  PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (printer_given == nullptr) PlatSpoolerActAsAdministrator(TRUE);
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(wide_name.c_str()), &printer,
+                    printer_given == nullptr ? &administer : nullptr)) {
     std::cerr << kTool.name << ": no printer '" << tool::escaped(printer_name) << "'\n";
     return tool::kExitFileError;
   }
-  SettingsContext *context = OpenContext(printer, language);
-  if (context == nullptr) {
-    std::cerr << kTool.name << ": " << tool::escaped(printer_name) << ": no settings context of the printer\n";
-    ClosePrinter(printer);
-    return tool::kExitFileError;
+  // Only the temporary printer is seeded: a given printer is drawn as it is.
+  // It is initialised first, as the spooler's printer event has the driver
+  // do (its data folder, per-printer ini and lists).
+  const bool seed = printer_given == nullptr;
+  if (seed) UisRunSetup(printer, nullptr, kSetupInitialize, nullptr, nullptr);
+  std::vector<LanguageRun> runs;
+  for (size_t n = 0; n < languages.size(); ++n) {
+    const std::string into = language == "all" ? folder + "/" + languages[n] : folder;
+    runs.push_back(DrawLanguage(printer, languages[n], into, seed && n == 0, seed, args.has("locks")));
+    if (!runs.back().why.empty()) {
+      std::cerr << kTool.name << ": " << tool::escaped(printer_name) << ": " << tool::escaped(runs.back().why)
+                << '\n';
+      ClosePrinter(printer);
+      return tool::kExitFileError;
+    }
   }
-  if (args.has("locks"))
-    for (const uint16_t lock : kLockItems) CfgSetItemValue(context, lock, 1);
-  const std::vector<melv::pages::DrawnPage> pages = melv::pages::DrawPages(context, folder);
-  UiReleaseContextAs(context, kReleaseDestroy);
   ClosePrinter(printer);
   int failed = 0;
-  for (const melv::pages::DrawnPage &page : pages)
-    if (page.file.empty()) {
+  size_t drawn = 0;
+  for (size_t n = 0; n < runs.size(); ++n) {
+    for (const melv::pages::DrawnPage &page : runs[n].pages) {
+      ++drawn;
+      if (!page.file.empty()) continue;
       ++failed;
-      std::cerr << kTool.name << ": page " << page.id << " (" << page.name << "): " << page.problem << '\n';
+      std::cerr << kTool.name << ": page " << page.id << " (" << page.name << ", " << languages[n]
+                << "): " << page.problem << '\n';
     }
-  if (!tool::write_output(kTool, std::cerr, folder + "/index.html",
-                          melv::pages::IndexPage(printer_name, language, pages)))
+    if (!tool::write_output(kTool, std::cerr, runs[n].folder + "/index.html",
+                            melv::pages::IndexPage(printer_name, languages[n], runs[n].pages)) ||
+        !tool::write_output(kTool, std::cerr, runs[n].folder + "/controls.tsv",
+                            melv::pages::ControlsTable(runs[n].pages)))
+      return tool::kExitFileError;
+  }
+  if (language == "all" && !tool::write_output(kTool, std::cerr, folder + "/index.html",
+                                               melv::pages::LanguagesPage(printer_name, languages)))
     return tool::kExitFileError;
-  std::cout << kTool.name << ": " << pages.size() - static_cast<size_t>(failed) << " of " << pages.size()
-            << " pages drawn into " << folder << '\n';
+  std::cout << kTool.name << ": " << drawn - static_cast<size_t>(failed) << " of " << drawn << " pages drawn into "
+            << folder << '\n';
   return failed == 0 ? tool::kExitDone : tool::kExitFaults;
 }

@@ -6,6 +6,7 @@
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
 #include "plat/commctrl.h"
+#include "plat/controls.h"
 #include "plat/text.h"
 #include "plat/user_script.h"
 #include "ui64/page/page_procedures.hpp"
@@ -46,6 +47,42 @@ std::string html(const std::string &text) {
     }
   }
   return out;
+}
+
+int entries_of(HWND control, const std::string &kind) {
+  if (kind == "ListBox" || kind == "LISTBOX") return static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0));
+  if (kind == "ComboBox" || kind == "COMBOBOX") return static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
+  if (kind == "SysListView32") return static_cast<int>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0));
+  if (kind == "SysTreeView32") return static_cast<int>(SendMessageW(control, TVM_GETCOUNT, 0, 0));
+  return -1;
+}
+
+BOOL CALLBACK note_control(HWND control, LPARAM data) {
+  auto *controls = reinterpret_cast<std::vector<ShownControl> *>(data);
+  char16_t kind[64] = {};
+  GetClassNameW(control, kind, 64);
+  ShownControl shown;
+  shown.id = GetDlgCtrlID(control);
+  shown.kind = narrow(kind);
+  shown.visible = (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;  // its own, dialogs are not shown
+  shown.entries = entries_of(control, shown.kind);
+  if (shown.kind == "ListBox" || shown.kind == "LISTBOX")
+    shown.selected = static_cast<int>(SendMessageW(control, LB_GETCURSEL, 0, 0));
+  else if (shown.kind == "ComboBox" || shown.kind == "COMBOBOX")
+    shown.selected = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
+  char16_t text[1024] = {};
+  GetWindowTextW(control, text, 1024);
+  // A list of strings shows its first entry instead (its window has none).
+  const bool strings = (GetWindowLongW(control, GWL_STYLE) & LBS_HASSTRINGS) ||
+                       !(GetWindowLongW(control, GWL_STYLE) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE));
+  if ((shown.kind == "ListBox" || shown.kind == "LISTBOX") && shown.entries > 0 && strings &&
+      SendMessageW(control, LB_GETTEXTLEN, 0, 0) < 1024)
+    SendMessageW(control, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  shown.text = narrow(text);
+  for (char &c : shown.text)
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  controls->push_back(shown);
+  return TRUE;
 }
 
 // The window that shows the page: a one-page sheet (its caption the printer
@@ -95,6 +132,7 @@ std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &fo
     HWND shown = window;
     if (asSheet) shown = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
     out.caption = window_text(shown != nullptr ? shown : window);
+    EnumChildWindows(shown != nullptr ? shown : window, note_control, reinterpret_cast<LPARAM>(&out.controls));
     const std::string file = std::to_string(page.id) + "-" + out.name + ".png";
     errno = 0;
     if (PlatWindowWritePicture(window, (folder + "/" + file).c_str()))
@@ -119,6 +157,25 @@ std::string IndexPage(const std::string &printer, const std::string &language, c
     out += "</td></tr>\n";
   }
   out += "</table></body></html>\n";
+  return out;
+}
+
+std::string LanguagesPage(const std::string &printer, const std::vector<std::string> &languages) {
+  std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + html(printer) +
+                    ": dialog pages</title></head><body>\n<h1>" + html(printer) + ": dialog pages</h1>\n<ul>\n";
+  for (const std::string &language : languages)
+    out += "<li><a href=\"" + html(language) + "/index.html\">" + html(language) + "</a></li>\n";
+  out += "</ul></body></html>\n";
+  return out;
+}
+
+std::string ControlsTable(const std::vector<DrawnPage> &pages) {
+  std::string out = "# page\tcontrol\tclass\tvisible\tentries\tselected\ttext\n";
+  for (const DrawnPage &page : pages)
+    for (const ShownControl &control : page.controls)
+      out += std::to_string(page.id) + "\t" + std::to_string(control.id) + "\t" + control.kind + "\t" +
+             (control.visible ? "1\t" : "0\t") + std::to_string(control.entries) + "\t" +
+             std::to_string(control.selected) + "\t" + control.text + "\n";
   return out;
 }
 

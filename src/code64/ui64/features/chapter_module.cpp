@@ -3,6 +3,7 @@
 // chapter table in step with the settings history and the dialogs' ends.
 #include "ui64/features/chapter_module.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/chapters.hpp"
@@ -95,21 +96,37 @@ uint32_t DeleteButtonState(SettingsContext *context, uint64_t *arg) {
 }
 
 // The table copy the history keeps: the private block holds its pointer.
+// The list grows when wdmChapterMax does, so the copy's first entry holds
+// how many entries follow it (in its page field), and a copy too small for
+// the list is made anew.
 ChapterEntry **SavedTable(void *privateBlock) { return static_cast<ChapterEntry **>(privateBlock); }
 
 void KeepTable(SettingsContext *context, void *privateBlock) {
   ChapterEntry **saved = SavedTable(privateBlock);
   const ChapterEntry *list = RulGetChapterList(context);
   if (!saved || !list) return;
-  const size_t bytes = context->work->chapters.capacity * sizeof(ChapterEntry);
-  if (!*saved) *saved = static_cast<ChapterEntry *>(CfgAlloc(bytes + sizeof(ChapterEntry)));
-  if (*saved) std::memcpy(*saved, list, bytes);
+  const uint16_t entries = static_cast<uint16_t>(context->work->chapters.capacity + 1);
+  if (*saved && (*saved)[0].page < entries) {
+    CfgFree(*saved);
+    *saved = nullptr;
+  }
+  if (!*saved) {
+    *saved = static_cast<ChapterEntry *>(CfgAlloc((entries + 1u) * sizeof(ChapterEntry)));
+    if (!*saved) return;
+    (*saved)[0].page = entries;
+  }
+  std::memcpy(*saved + 1, list, entries * sizeof(ChapterEntry));
 }
 
+// The list as kept; entries the list has grown by since were empty then.
 void RestoreTable(SettingsContext *context, void *privateBlock) {
   ChapterEntry **saved = SavedTable(privateBlock);
   ChapterEntry *list = RulGetChapterList(context);
-  if (saved && *saved && list) std::memcpy(list, *saved, context->work->chapters.capacity * sizeof(ChapterEntry));
+  if (!saved || !*saved || !list) return;
+  const size_t entries = context->work->chapters.capacity + 1u;
+  const size_t kept = std::min<size_t>((*saved)[0].page, entries);
+  std::memcpy(list, *saved + 1, kept * sizeof(ChapterEntry));
+  std::memset(list + kept, 0, (entries - kept) * sizeof(ChapterEntry));
 }
 
 void FreeTable(void *privateBlock) {

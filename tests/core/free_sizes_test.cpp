@@ -254,13 +254,20 @@ TEST_F(FreeSizes, TheUserPaperCountsInInchUnitsOnly) {
 class PresetImages : public FreeSizes {};
 
 TEST_F(PresetImages, OnlyTheSixteenPresetKeysHoldAnImage) {
-  for (const char16_t *key : {u"presetlist1", u"PresetList16", u"PresetList", u"QualityList1"}) {
+  for (const char16_t *key : {u"presetlist1", u"PresetList16", u"PresetList", u"QualityList1", u"PresetList01",
+                              u"PresetList1x", u"PresetList-1", u"PresetList100", u"PresetList 1", u"PresetList15 "}) {
     SCOPED_TRACE(testing::Message() << std::string(key, key + std::char_traits<char16_t>::length(key)));
     EXPECT_EQ(CfgPresetImageCache(context_, key, kPresetImageStore), 0);
     EXPECT_EQ(CfgPresetImageCache(context_, key, kPresetImageLoad), 0);
   }
   EXPECT_EQ(CfgPresetImageCache(context_, u"PresetList15", kPresetImageLoad), 0);  // nothing stored yet
   for (uint8_t *image : context_->work->lists.presetImages) EXPECT_EQ(image, nullptr);
+  for (const char16_t *key : {u"PresetList0", u"PresetList9", u"PresetList10", u"PresetList15"}) {
+    SCOPED_TRACE(testing::Message() << std::string(key, key + std::char_traits<char16_t>::length(key)));
+    CfgPresetImageCache(context_, key, kPresetImageStore);
+    EXPECT_EQ(CfgPresetImageCache(context_, key, kPresetImageLoad), 1);
+  }
+  CfgPresetImageCache(context_, nullptr, kPresetImageFree);
 }
 
 TEST_F(PresetImages, ALoadRestoresMembersAndOnlyTheBitOfABitItem) {

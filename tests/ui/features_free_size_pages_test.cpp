@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "core/dialogs.hpp"
+#include "core/driver_folder.hpp"
 #include "core/free_size_module.hpp"
+#include "core/ini_files.hpp"
+#include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/language_codes.hpp"
 #include "core/model_names.hpp"
 #include "core/units.hpp"
 #include "core/user_lists.hpp"
@@ -81,14 +85,24 @@ TEST_F(FreeSizePages, ASlotPickedAndTypedIsKeptInItsSlot) {
   EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 3)->tray, 1);
 }
 
-TEST_F(FreeSizePages, CancelStoresNothing) {
+// Cancel stores nothing and puts the slots back to the user's stored
+// sizes, not to the driver's.
+TEST_F(FreeSizePages, CancelStoresNothingAndGoesBackToTheStoredSizes) {
+  const int32_t stored = static_cast<int32_t>(metric_dots(1200));
+  CfgSetItemValue(ctx_, item::wdmFreeSizeWidth, static_cast<uint64_t>(stored));
+  CfgItemsToFreeSizeSlot(ctx_, 3);
+  UisStoreFreeSizeSlots(ctx_);
+  const std::u16string section = u"FreeSize3" + std::u16string(CfgGetLanguageSection(ctx_));
+  ASSERT_TRUE(CfgIniWriteString(section.c_str(), CfgGetItemFieldName(ctx_, item::wdmFreeSizeWidth), u"7000",
+                                CfgGetDriverIniPath(ctx_)));
   PlatUserChooseIndex(kFreeSizeSlotList, 3);
   PlatUserTypeInto(kWidthEdit, u"150.0");
   PlatUserClick(IDCANCEL, 0);
   EXPECT_EQ(run(kFreeSizePage), IDCANCEL);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 3)->width, stored);
   reload_stored_sizes();
-  EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 3)->width, kDefaultFreeSizeWidth);
+  EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 3)->width, stored);
 }
 
 TEST_F(FreeSizePages, TheInputDialogEditsThePaperSizeItWasBoundTo) {

@@ -14,6 +14,7 @@
 #include "core/color_matching.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
+#include "core/hooks.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
@@ -26,6 +27,7 @@
 #include "plat/dialog.h"
 #include "plat/files.h"
 #include "plat/user_script.h"
+#include "ui64/entry/module_table.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/page/page_procedures.hpp"
 #include "ui64/pending/ui_hooks.hpp"
@@ -253,7 +255,8 @@ TEST_F(QualityPages, TheOtherDialogsOpenAndAreKeptForReview) {
 }
 
 // The print-quality page in the document sheet: the eight user quality
-// sets listed, each drawn with the name its file holds.
+// sets listed, each drawn with the name its file holds, in rows twice a
+// line high (the module measures the list before the page has a context).
 TEST_F(QualityPages, ThePrintQualityPageListsTheUserQualitySetsByName) {
   for (int k = 0; k < 8; ++k) {
     const std::u16string key = u"QualityList" + std::u16string(1, static_cast<char16_t>(u'0' + k));
@@ -264,12 +267,21 @@ TEST_F(QualityPages, ThePrintQualityPageListsTheUserQualitySetsByName) {
   CfgSetItemValue(ctx_, item::kdmUseUserMacro, 1);
   CfgSetItemValue(ctx_, item::kdmUserPrintMacro, 33);
   ctx_->pageId = 1006;
+  const CoreHooks saved = CfgGetHooks();
+  CoreHooks installed = saved;
+  installed.getFeatureModules = UiGetFeatureModules;
+  CfgSetHooks(&installed);
   HWND dialog = CreateDialogParamW(CfgLoadResourceLibrary(ctx_), MAKEINTRESOURCEW(1006), parent_, UiPageDialogProc,
                                    reinterpret_cast<LPARAM>(ctx_));
+  CfgSetHooks(&saved);
   ASSERT_NE(dialog, nullptr);
   PlatUserRun();  // the posted layout step
   HWND list = GetDlgItem(dialog, 2134);
   ASSERT_NE(list, nullptr);
+  HWND unclaimed = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_OWNERDRAWFIXED, 0, 0, 50, 50, parent_, nullptr,
+                                   nullptr, nullptr);
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 2 * SendMessageW(unclaimed, LB_GETITEMHEIGHT, 0, 0));
+  DestroyWindow(unclaimed);
   std::vector<uint32_t> entries;
   for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n; ++i)
     entries.push_back(static_cast<uint32_t>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));

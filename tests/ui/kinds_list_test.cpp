@@ -26,6 +26,7 @@
 #include "subclass_page_fixture.hpp"
 #include "ui64/changes/setting_changes.hpp"
 #include "ui64/controls/control_extra.hpp"
+#include "ui64/features/preset_list.hpp"
 #include "ui64/kinds/list_kinds.hpp"
 #include "ui64/resources/picture_drawing.hpp"
 #include "ui64/resources/picture_library.hpp"
@@ -787,6 +788,40 @@ TEST_F(KindsPresetListTest, DrawingAnEntryShowsItsPresetAndLeavesEverySettingAsI
   UiRunControlMessage(ctx_, &page_, list, WM_DRAWITEM, list->id, reinterpret_cast<LPARAM>(&draw));
   EXPECT_GT(NotOfColour(surface.dc(), 0, 0, 40, RGB(1, 2, 3)), 0);
   EXPECT_EQ(std::vector<uint8_t>(ctx_->buffer, ctx_->buffer + kSettingsBufferSize), showing);
+}
+
+// An entry's name is kept with its cached preset and drawn from there; a
+// renamed preset drops it, so the new name is drawn, exactly as a draw that
+// reads the ini would show it.
+TEST_F(KindsPresetListTest, AnEntryIsDrawnWithItsPresetsNameAsStoredNow) {
+  put_key(u"PresetList1Name", u"Alpha");
+  ControlDescriptor *list = presets(preset_node());
+  const auto strip = [&] {
+    MemorySurface surface(80, 60, RGB(1, 2, 3));
+    DRAWITEMSTRUCT draw{ODT_LISTBOX, list->id, 1, ODA_DRAWENTIRE, 0, list->window, surface.dc(), {0, 0, 80, 60},
+                        120};
+    UiRunControlMessage(ctx_, &page_, list, WM_DRAWITEM, list->id, reinterpret_cast<LPARAM>(&draw));
+    std::vector<COLORREF> pixels;
+    for (int y = 40; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) pixels.push_back(GetPixel(surface.dc(), x, y));
+    return pixels;
+  };
+  const auto kept = [&] {
+    char16_t name[64] = {};
+    return CfgPresetImageName(ctx_, u"PresetList1", name, 64, kPresetImageLoad) ? std::u16string(name) : u"<none>";
+  };
+  const std::vector<COLORREF> alpha = strip();
+  EXPECT_EQ(kept(), u"Alpha");
+  EXPECT_EQ(strip(), alpha) << "drawn again from the cache";
+  PgWritePresetEntry(ctx_, 0, 1, u"Omega Omega", u"");
+  EXPECT_EQ(kept(), u"<none>");
+  const std::vector<COLORREF> omega = strip();
+  EXPECT_NE(omega, alpha);
+  EXPECT_EQ(kept(), u"Omega Omega");
+  // A stored image without a name read with it keeps none: the ini serves.
+  CfgPresetImageCache(ctx_, u"PresetList1", kPresetImageStore);
+  EXPECT_EQ(kept(), u"<none>");
+  EXPECT_EQ(strip(), omega);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"
+#include "core/hooks.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
 #include "core/items.hpp"
@@ -27,6 +28,7 @@
 #include "plat/module.h"
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/controls/owner_draw_sizes.hpp"
+#include "ui64/entry/module_table.hpp"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/page/page_procedures.hpp"
 #include "ui64/pending/ui_hooks.hpp"
@@ -425,6 +427,36 @@ TEST_F(PageProcedures, AMeasureRequestBeforeInitIsAnsweredFromTheSizeTable) {
   measure.CtlID = 1;  // no row
   EXPECT_EQ(UiPageDialogProc(window, WM_MEASUREITEM, 1, reinterpret_cast<LPARAM>(&measure)), FALSE)
       << "no context: nothing else answers";
+  DestroyWindow(window);
+}
+
+// Before its page has a context, an owner-drawn control is measured by the
+// module that claims it (the user quality list: twice its line), the rest
+// by the size table; the installed module table decides, as for contexts.
+TEST_F(PageProcedures, AMeasureRequestBeforeInitReachesTheModulesOfTheInstalledTable) {
+  constexpr uint16_t kUserQualityList = 2134;
+  const MeasureEntry *row = UiFindMeasureEntry(kUserQualityList);
+  ASSERT_NE(row, nullptr);
+  struct Case {
+    const char *name;
+    const FeatureModule *(*modules)(int *);
+    UINT expected;
+  } cases[] = {
+      {"the UI's modules", UiGetFeatureModules, 2 * 15},
+      {"the settings library's modules", RulGetFeatureModules, static_cast<UINT>(row->height)},
+  };
+  const CoreHooks saved = CfgGetHooks();
+  HWND window = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  for (const Case &c : cases) {
+    CoreHooks hooks = saved;
+    hooks.getFeatureModules = c.modules;
+    CfgSetHooks(&hooks);
+    MEASUREITEMSTRUCT measure{ODT_LISTBOX, kUserQualityList, 0, 100, 15, 0};
+    EXPECT_EQ(UiPageDialogProc(window, WM_MEASUREITEM, kUserQualityList, reinterpret_cast<LPARAM>(&measure)), TRUE)
+        << c.name;
+    EXPECT_EQ(measure.itemHeight, c.expected) << c.name;
+  }
+  CfgSetHooks(&saved);
   DestroyWindow(window);
 }
 

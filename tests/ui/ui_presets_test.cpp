@@ -247,31 +247,56 @@ TEST_F(UiPresets, DeletingAStampMovesTheLaterOnesDown) {
   EXPECT_EQ(CfgGetStampCount(ctx_), 2);
 }
 
-TEST_F(UiPresets, CustomSizeSlotsAreSeededFromTheDriverIniOrAsA4Portrait) {
-  const std::u16string driverIni = CfgGetDriverIniPath(ctx_);
-  const std::u16string section = u"FreeSize3" + std::u16string(CfgGetLanguageSection(ctx_));
+// The driver's sizes seed the slots; a Cancel or the default button goes
+// back to the sizes the user stored. Whatever an ini lacks reads as A4
+// portrait on tray 4.
+TEST_F(UiPresets, CustomSizeSlotsAreSeededFromTheDriverIniAndReloadedFromTheUsersSizes) {
+  const std::u16string lang = CfgGetLanguageSection(ctx_);
   const std::string width = field(item::wdmFreeSizeWidth);
-  ASSERT_TRUE(CfgIniWriteString(section.c_str(), std::u16string(width.begin(), width.end()).c_str(), u"5000",
-                                driverIni.c_str()));
-  ASSERT_EQ(UisReloadFreeSizeSlots(ctx_), 1);
-  for (int n = 0; n < 10; ++n) {
-    SCOPED_TRACE(n);
-    const FreeSizeSlot &slot = ctx_->work->lists.freeSizes[n];
-    EXPECT_EQ(slot.width, n == 3 ? 5000 : kDefaultFreeSizeWidth);
-    EXPECT_EQ(slot.length, kDefaultFreeSizeLength);
-    EXPECT_EQ(slot.tray, kDefaultFreeSizeTray);
-    EXPECT_EQ(slot.orientation, kDefaultFreeSizeOrientation);
+  const std::string tray = field(item::wdmFreeSizeTray);
+  const auto put = [&](const std::u16string &ini, int slot, const std::string &key, const char16_t *value) {
+    const std::u16string section = u"FreeSize" + std::u16string(1, static_cast<char16_t>(u'0' + slot)) + lang;
+    ASSERT_TRUE(CfgIniWriteString(section.c_str(), std::u16string(key.begin(), key.end()).c_str(), value, ini.c_str()));
+  };
+  put(CfgGetDriverIniPath(ctx_), 3, width, u"5000");
+  put(ini_, 5, width, u"6000");
+  put(ini_, 5, tray, u"2");
+  struct Case {
+    const char *name;
+    int (*read)(SettingsContext *);
+    int changedSlot;
+    int32_t width;
+    int16_t tray;
+  } cases[] = {
+      {"seeded from the driver's sizes", UisInitFreeSizeSlots, 3, 5000, kDefaultFreeSizeTray},
+      {"reloaded from the user's sizes", UisReloadFreeSizeSlots, 5, 6000, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.read(ctx_), 1);
+    for (int n = 0; n < 10; ++n) {
+      SCOPED_TRACE(n);
+      const FreeSizeSlot &slot = ctx_->work->lists.freeSizes[n];
+      EXPECT_EQ(slot.width, n == c.changedSlot ? c.width : kDefaultFreeSizeWidth);
+      EXPECT_EQ(slot.length, kDefaultFreeSizeLength);
+      EXPECT_EQ(slot.tray, n == c.changedSlot ? c.tray : kDefaultFreeSizeTray);
+      EXPECT_EQ(slot.orientation, kDefaultFreeSizeOrientation);
+    }
+    // Named by its string, listed with the size it was given.
+    EXPECT_STREQ(ctx_->work->lists.freeSizes[0].name, "Custom size 1 ");
+    EXPECT_STREQ(ctx_->work->lists.freeSizes[0].displayTextA, "Custom size 1 (210.0 x 297.0mm)");
   }
-  // Named by its string, listed with the size it was given.
-  EXPECT_STREQ(ctx_->work->lists.freeSizes[0].name, "Custom size 1 ");
-  EXPECT_STREQ(ctx_->work->lists.freeSizes[0].displayTextA, "Custom size 1 (210.0 x 297.0mm)");
   // Stored and read back as the user's custom sizes; the settings as before.
+  ASSERT_EQ(UisInitFreeSizeSlots(ctx_), 1);
   set(kPresetItem, 5);
   ASSERT_EQ(UisSaveFreeSizeTable(ctx_), 1);
   EXPECT_EQ(get(kPresetItem), 5u);
-  const std::string lang = Narrow(CfgGetLanguageSection(ctx_));
-  EXPECT_EQ(KeyValue(lines(ini_, "FreeSize3" + lang), width), "5000");
-  EXPECT_EQ(KeyValue(lines(ini_, "FreeSize0" + lang), width), "9921");
+  const std::string narrowLang = Narrow(lang);
+  EXPECT_EQ(KeyValue(lines(ini_, "FreeSize3" + narrowLang), width), "5000");
+  EXPECT_EQ(KeyValue(lines(ini_, "FreeSize0" + narrowLang), width), "9921");
+  EXPECT_EQ(UisReloadFreeSizeSlots(ctx_), 1);
+  EXPECT_EQ(ctx_->work->lists.freeSizes[3].width, 5000);
+  EXPECT_EQ(ctx_->work->lists.freeSizes[5].width, kDefaultFreeSizeWidth) << "the table saved over it";
 }
 
 TEST_F(UiPresets, TheRefreshRewritesThePresetsKeepingTheirReadOnlyMarkAndTheSettings) {

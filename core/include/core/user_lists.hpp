@@ -44,6 +44,10 @@ int CfgApplyPresetByIndex(SettingsContext *context, int n);  // n 0-15, else 0
 void CfgCheckPresetStamp(SettingsContext *context);
 // Kinds 0 clear, 1 load, 2 store, 3 free; see user_lists/preset_images.cpp.
 int CfgPresetImageCache(SettingsContext *context, const char16_t *key, int kind);
+// The name a slot's image goes with: kind 2 keeps text (a stored image
+// drops the name it had until one is kept again), kind 1 copies it into
+// text of capacity characters → 1 when the slot has an image and a name.
+int CfgPresetImageName(SettingsContext *context, const char16_t *key, char16_t *text, int capacity, int kind);
 
 // --- Quality sets ---
 void CfgFormatQualityKey(char16_t *dst, int n, int ignored);

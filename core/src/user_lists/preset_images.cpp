@@ -15,15 +15,22 @@ bool IsImageMember(const ItemDescriptor &descriptor) {
   return (descriptor.state & (kStatePresetMask | kStateStampMask)) != 0;
 }
 
-// The slot whose key "PresetList<n>" is key (exact compare), -1 for none.
+// The slot whose key "PresetList<n>" is key (exactly as formatted: no sign,
+// no leading zero, nothing after), -1 for none. Read rather than compared
+// with all sixteen formatted keys: every drawn preset entry asks.
 int SlotOfKey(const char16_t *key) {
   if (!key) return -1;
-  for (int n = 0; n < kPresetSlotCount; ++n) {
-    char16_t slotKey[kListKeyChars];
-    CfgFormatPresetKey(slotKey, n, 0);
-    if (lstrcmpW(slotKey, key) == 0) return n;
+  static constexpr char16_t kStem[] = u"PresetList";
+  const char16_t *at = key;
+  for (const char16_t *stem = kStem; *stem; ++stem, ++at)
+    if (*at != *stem) return -1;
+  if (*at < u'0' || *at > u'9' || (at[0] == u'0' && at[1] != 0)) return -1;
+  int n = 0;
+  for (; *at >= u'0' && *at <= u'9'; ++at) {
+    n = n * 10 + (*at - u'0');
+    if (n >= kPresetSlotCount) return -1;
   }
-  return -1;
+  return *at == 0 ? n : -1;
 }
 
 size_t ImageSize(const ItemDescriptorTable *table) {
@@ -81,10 +88,15 @@ void Load(SettingsContext *context, const uint8_t *image) {
 int CfgPresetImageCache(SettingsContext *context, const char16_t *key, int kind) {
   if (!context || !context->work) return 0;
   uint8_t **images = context->work->lists.presetImages;
+  char16_t **names = context->work->lists.presetNames;
   if (kind == kPresetImageClear || kind == kPresetImageFree) {
     for (int n = 0; n < kPresetSlotCount; ++n) {
-      if (kind == kPresetImageFree) CfgFree(images[n]);
+      if (kind == kPresetImageFree) {
+        CfgFree(images[n]);
+        CfgFree(names[n]);
+      }
       images[n] = nullptr;
+      names[n] = nullptr;
     }
     return 0;
   }
@@ -103,5 +115,27 @@ int CfgPresetImageCache(SettingsContext *context, const char16_t *key, int kind)
     if (!images[n]) return 0;
   }
   Store(context, images[n]);
+  CfgFree(names[n]);
+  names[n] = nullptr;
   return 0;
+}
+
+int CfgPresetImageName(SettingsContext *context, const char16_t *key, char16_t *text, int capacity, int kind) {
+  if (!context || !context->work || !text || capacity <= 0) return 0;
+  const int n = SlotOfKey(key);
+  if (n < 0 || !context->work->lists.presetImages[n]) return 0;
+  char16_t *&name = context->work->lists.presetNames[n];
+  if (kind == kPresetImageLoad) {
+    if (!name) return 0;
+    lstrcpynW(text, name, capacity);
+    return 1;
+  }
+  if (kind != kPresetImageStore) return 0;
+  const size_t length = static_cast<size_t>(lstrlenW(text));
+  auto *kept = static_cast<char16_t *>(CfgAlloc((length + 1) * sizeof(char16_t)));
+  if (!kept) return 0;
+  std::memcpy(kept, text, (length + 1) * sizeof(char16_t));
+  CfgFree(name);
+  name = kept;
+  return 1;
 }

@@ -51,6 +51,9 @@ struct FontEngine {
   std::map<std::u16string, Match> matches;
   std::map<std::tuple<Face *, int, long>, cairo_scaled_font_t *> sizes;
   std::map<std::tuple<Face *, int>, cairo_font_face_t *> synthesised;
+  // Measured once per scaled font: the average width measures a whole
+  // alphabet, and every text extent asks for the height.
+  std::map<cairo_scaled_font_t *, FontMetrics> metrics;
 };
 
 FontEngine &engine() {
@@ -349,14 +352,27 @@ cairo_scaled_font_t *scaled_font(HGDIOBJ font) { return scaled(*font_object(font
 const LOGFONTW &font_record(HGDIOBJ font) { return font_object(font)->logfont; }
 
 FontMetrics font_metrics(HGDIOBJ font) {
-  cairo_font_extents_t fe;
-  cairo_scaled_font_extents(scaled_font(font), &fe);
+  cairo_scaled_font_t *scaled = scaled_font(font);
+  FontEngine &e = engine();
   FontMetrics m;
-  m.ascent = static_cast<int>(std::ceil(fe.ascent));
-  m.height = m.ascent + static_cast<int>(std::ceil(fe.descent));
-  m.maximum = static_cast<int>(std::ceil(fe.max_x_advance));
-  const int alphabet = text_width(font, u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  m.average = (alphabet / 26 + 1) / 2;
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> guard(e.lock);
+    auto it = e.metrics.find(scaled);
+    if (it != e.metrics.end()) m = it->second, known = true;
+  }
+  if (!known) {
+    cairo_font_extents_t fe;
+    cairo_scaled_font_extents(scaled, &fe);
+    m.ascent = static_cast<int>(std::ceil(fe.ascent));
+    m.height = m.ascent + static_cast<int>(std::ceil(fe.descent));
+    m.maximum = static_cast<int>(std::ceil(fe.max_x_advance));
+    const int alphabet = text_width(font, u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    m.average = (alphabet / 26 + 1) / 2;
+    std::lock_guard<std::mutex> guard(e.lock);
+    e.metrics.emplace(scaled, m);
+  }
+  // Two ems may share a scaled font yet round apart.
   m.em = static_cast<int>(std::lround(font_object(font)->em));
   return m;
 }

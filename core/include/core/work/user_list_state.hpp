@@ -22,4 +22,7 @@ struct UserListState {
   // Per preset slot the packed values of the preset and stamp set members,
   // or null.
   uint8_t *presetImages[kPresetSlotCount];
+  // Per preset slot the name its image was loaded with, or null: the
+  // preset list draws it without reading the ini again.
+  char16_t *presetNames[kPresetSlotCount];
 };

@@ -5,7 +5,8 @@
 // resource of any other option id. Both the drawing and the selection load
 // a preset into the live settings inside a push and pop of the settings
 // history, so drawing leaves every value as it was and a selection keeps
-// the preset unless the rules refuse it.
+// the preset unless the rules refuse it. A drawn entry's name is the one
+// its cached preset was loaded with; the ini is read only without one.
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -67,7 +68,7 @@ void FallBackToFirstEntry(SettingsContext *context, PageDescriptor *page, Contro
 // The preset's name in a strip at the bottom of the entry, and the printer
 // picture of the loaded settings above it.
 void DrawPresetEntry(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
-                     const DRAWITEMSTRUCT &item, bool selected) {
+                     const DRAWITEMSTRUCT &item, const std::u16string &key, bool selected) {
   HDC dc = item.hDC;
   uint32_t &pictureBack = context->work->pictures.backColor;
   const uint32_t savedPictureBack = pictureBack;
@@ -76,7 +77,8 @@ void DrawPresetEntry(SettingsContext *context, PageDescriptor *page, ControlDesc
   pictureBack = !UiIsEnableState0(control) ? face : selected ? highlight : RGB(255, 255, 255);
 
   std::u16string name(kSheetScratchChars, u'\0');
-  PgReadPresetEntryText(context, 0, static_cast<int>(item.itemID), kPresetNameText, name.data());
+  if (!CfgPresetImageName(context, key.c_str(), name.data(), kSheetScratchChars, kPresetImageLoad))
+    PgReadPresetEntryText(context, 0, static_cast<int>(item.itemID), kPresetNameText, name.data());
   name.resize(std::char_traits<char16_t>::length(name.c_str()));
   const COLORREF textColour = pictureBack == highlight ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                               : pictureBack == face    ? GetSysColor(COLOR_GRAYTEXT)
@@ -145,7 +147,7 @@ intptr_t UiDrawPresetIconListItem(SettingsContext *context, PageDescriptor *page
     if (selected && item.itemAction != ODA_SELECT)
       for (size_t i = 0; i < std::size(kept); ++i) CfgSetItemOption(context, kKeptInSelectedPicture[i], kept[i]);
     UiRunNodeAction(context, page, control->node, static_cast<uint16_t>(control->command));
-    if (item.itemData != 0) DrawPresetEntry(context, page, control, item, selected);
+    if (item.itemData != 0) DrawPresetEntry(context, page, control, item, key, selected);
     CfgPopHistory(context, 1);
   });
 }

@@ -29,9 +29,12 @@ void UiRefreshCallPage(const UiPageCall &call, int full) { UiRefreshPage(call.co
 
 namespace {
 
-// Answered from the owner-draw size table, before any context exists.
-INT_PTR MeasureItem(LPARAM lParam) {
-  if (UisDispatchControlEvent(nullptr, nullptr, nullptr, WM_MEASUREITEM, 0, lParam)) return TRUE;
+// Owner-drawn controls are measured while their page is created, before
+// a context is bound: the hooks and the modules see the request without
+// one, then the owner-draw size table answers.
+INT_PTR MeasureItem(WPARAM wParam, LPARAM lParam) {
+  if (UisDispatchControlEvent(nullptr, nullptr, nullptr, WM_MEASUREITEM, wParam, lParam)) return TRUE;
+  if (UisOfferUnboundMeasure(wParam, lParam)) return TRUE;
   auto *measure = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam);
   const MeasureEntry *entry = measure ? UiFindMeasureEntry(static_cast<uint16_t>(measure->CtlID)) : nullptr;
   if (!entry) return -1;  // not answered: the message goes on
@@ -170,9 +173,7 @@ INT_PTR CALLBACK UiPageDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
   } else {
     call.context = UiContextOfPage(window);
     if (message == WM_MEASUREITEM) {
-      // Owner-drawn controls are measured before WM_INITDIALOG, without a
-      // context; once one is bound the hooks see it.
-      const INT_PTR answer = MeasureItem(lParam);
+      const INT_PTR answer = MeasureItem(wParam, lParam);
       if (answer != -1) return answer;
     }
     call.page = UisFindPageByWindow(call.context, window);

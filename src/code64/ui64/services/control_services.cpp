@@ -4,6 +4,7 @@
 #include "core/feature_modules.hpp"
 #include "core/font_items.hpp"
 #include "core/graphics_build.hpp"
+#include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/persistence/font_lists.hpp"
@@ -105,6 +106,17 @@ intptr_t UisDispatchControlEvent(SettingsContext *context, PageDescriptor *page,
     const auto callback = reinterpret_cast<UisModuleControlCallback>(module.control);
     if (const intptr_t answer = callback(context, page, control, message, first, second, module.privateBlock))
       return answer;
+  }
+  return 0;
+}
+
+intptr_t UisOfferUnboundMeasure(uintptr_t first, intptr_t second) {
+  int count = 0;
+  const FeatureModule *modules = CfgGetHooks().getFeatureModules ? CfgGetHooks().getFeatureModules(&count) : nullptr;
+  for (int i = 0; modules && i < count; ++i) {
+    if (!modules[i].control) continue;
+    const auto callback = reinterpret_cast<UisModuleControlCallback>(modules[i].control);
+    if (callback(nullptr, nullptr, nullptr, WM_MEASUREITEM, first, second, nullptr)) return 1;
   }
   return 0;
 }

@@ -22,6 +22,12 @@ using UisModuleControlCallback = intptr_t (*)(SettingsContext *context, PageDesc
 intptr_t UisDispatchControlEvent(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                  uint32_t message, uintptr_t first, intptr_t second);
 
+// A measure request that arrives before any context is bound: offered to
+// the control handler of each module of the installed table (the records
+// every context copies) with no context, page, control or private block →
+// 1 when one claimed it. Only the measure request is ever offered this way.
+intptr_t UisOfferUnboundMeasure(uintptr_t first, intptr_t second);
+
 // The event offered to the UI's feature modules in table order until one
 // answers → the number of modules.
 int UisBroadcastModuleEvent(SettingsContext *context, uint32_t event, void *argument);

@@ -64,13 +64,14 @@ void SetText(SettingsContext *context, uint16_t id, const char16_t *text) {
 }
 
 // Name and comment of the key into the preset's text items (narrowed to
-// their sizes by the item write).
-void LoadNameAndComment(SettingsContext *context, const char16_t *key) {
+// their sizes by the item write); the name as read into name when given.
+void LoadNameAndComment(SettingsContext *context, const char16_t *key, char16_t (*name)[kLongTextChars] = nullptr) {
   char16_t suffixed[kListKeyChars + 16];
   char16_t text[kLongTextChars];
   SuffixKey(suffixed, key, u"Name");
   ReadKey(context, suffixed, text, kLongTextChars);
   SetText(context, item::wdmPresetName, text);
+  if (name) std::memcpy(*name, text, sizeof text);
   SuffixKey(suffixed, key, u"Comment");
   ReadKey(context, suffixed, text, kLongTextChars);
   SetText(context, item::wdmPresetComment, text);
@@ -110,11 +111,11 @@ void NarrowInto(char (&dst)[kFreeSizeTextBytes], const char16_t *text) {
   dst[kFreeSizeTextBytes - 1] = 0;
 }
 
-int32_t ReadDriverInt(SettingsContext *context, const char16_t *section, uint16_t id, const char16_t *fallback,
-                      int32_t value) {
+int32_t ReadSizeInt(SettingsContext *context, const char16_t *ini, const char16_t *section, uint16_t id,
+                    const char16_t *fallback, int32_t value) {
   const char16_t *key = CfgGetItemFieldName(context, id);
   if (!key || !key[0]) key = fallback;
-  return static_cast<int32_t>(CfgIniReadInt(section, key, value, CfgGetDriverIniPath(context)));
+  return static_cast<int32_t>(CfgIniReadInt(section, key, value, ini));
 }
 
 // "key=value" lines of the printer section for one merged write: every
@@ -175,9 +176,11 @@ int UisLoadPresetByKey(SettingsContext *context, const char16_t *key) {
     ReadPresetFile(context, source, zeroKey, zero);
     if (zero[0] && lstrcmpiW(zero, path) != 0) Import(context, zero, kFilePresetSet);
   }
-  LoadNameAndComment(context, key);
+  char16_t name[kLongTextChars];
+  LoadNameAndComment(context, key, &name);
   CfgCheckPresetStamp(context);
   CfgPresetImageCache(context, key, kPresetImageStore);
+  CfgPresetImageName(context, key, name, kLongTextChars, kPresetImageStore);
   if (message) UiMessageBoxWithInsert(context, nullptr, message, path);
   return CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
 }
@@ -423,19 +426,23 @@ int UisImportStampSectionFrom(const char16_t *file, int n, SettingsContext *cont
 
 // --- Custom-size slots ---
 
-int UisInitFreeSizeSlots(SettingsContext *context) {
-  if (!Usable(context)) return 0;
+namespace {
+
+// The ten slots read from the "FreeSize<n><lang>" sections of an ini, a
+// missing value as A4 portrait on tray 4, each with its display texts.
+int ReadFreeSizeSlots(SettingsContext *context, const char16_t *ini) {
+  if (!ini) return 0;
   for (int n = 0; n < kDriverFreeSizeCount; ++n) {
     FreeSizeSlot &slot = context->work->lists.freeSizes[n];
     char16_t section[kListKeyChars];
     CfgFormatFreeSizeSection(section, n, 0, context);
-    slot.width = ReadDriverInt(context, section, item::wdmFreeSizeWidth, u"wdmFreeSizeWidth", kDefaultFreeSizeWidth);
+    slot.width = ReadSizeInt(context, ini, section, item::wdmFreeSizeWidth, u"wdmFreeSizeWidth", kDefaultFreeSizeWidth);
     slot.length =
-        ReadDriverInt(context, section, item::wdmFreeSizeLength, u"wdmFreeSizeLength", kDefaultFreeSizeLength);
+        ReadSizeInt(context, ini, section, item::wdmFreeSizeLength, u"wdmFreeSizeLength", kDefaultFreeSizeLength);
     slot.tray = static_cast<int16_t>(
-        ReadDriverInt(context, section, item::wdmFreeSizeTray, u"wdmFreeSizeTray", kDefaultFreeSizeTray));
-    slot.orientation = static_cast<int16_t>(ReadDriverInt(context, section, item::wdmFreeSizeOrient,
-                                                          u"wdmFreeSizeOrient", kDefaultFreeSizeOrientation));
+        ReadSizeInt(context, ini, section, item::wdmFreeSizeTray, u"wdmFreeSizeTray", kDefaultFreeSizeTray));
+    slot.orientation = static_cast<int16_t>(ReadSizeInt(context, ini, section, item::wdmFreeSizeOrient,
+                                                        u"wdmFreeSizeOrient", kDefaultFreeSizeOrientation));
     // The string as it is names the slot; completed, it names the slot
     // with the size just read.
     char16_t text[kFreeSizeTextBytes * 2] = {};
@@ -448,7 +455,18 @@ int UisInitFreeSizeSlots(SettingsContext *context) {
   return 1;
 }
 
-int UisReloadFreeSizeSlots(SettingsContext *context) { return UisInitFreeSizeSlots(context); }
+}  // namespace
+
+// The driver's own sizes seed the slots; the user's stored sizes (where
+// the list's OK saves them) are what a Cancel or the default button goes
+// back to.
+int UisInitFreeSizeSlots(SettingsContext *context) {
+  return Usable(context) ? ReadFreeSizeSlots(context, CfgGetDriverIniPath(context)) : 0;
+}
+
+int UisReloadFreeSizeSlots(SettingsContext *context) {
+  return Usable(context) ? ReadFreeSizeSlots(context, CfgGetPrinterIniPath(context)) : 0;
+}
 
 int UisStoreFreeSizeSlots(SettingsContext *context) {
   if (!Usable(context)) return 0;

@@ -79,8 +79,9 @@ int UisLoadFreeSizeSection(SettingsContext *context, const char16_t *section);
 int UisGetStampCountOf(const char16_t *iniFile, const char16_t *section);
 int UisImportStampSectionFrom(const char16_t *file, int n, SettingsContext *context);
 
-// The ten custom-size slots seeded from the driver data ini (defaults A4
-// portrait, tray 4) with their display texts → 1.
+// The ten custom-size slots with their display texts, seeded from the
+// driver data ini, or reloaded from the user's stored sizes in the
+// per-printer ini (a missing value: A4 portrait, tray 4) → 1.
 int UisInitFreeSizeSlots(SettingsContext *context);
 int UisReloadFreeSizeSlots(SettingsContext *context);
 // Each slot saved as custom size n; the settings as before → 1 when every

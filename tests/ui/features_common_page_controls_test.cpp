@@ -24,6 +24,7 @@
 #include "plat/commctrl.h"
 #include "plat/controls.h"
 #include "plat/profile.h"
+#include "plat/user_script.h"
 #include "shown_page.hpp"
 #include "ui64/features/common_module.hpp"
 
@@ -169,6 +170,44 @@ TEST_F(CommonPageControlsTest, TheFinishingDefaultButtonRunsTheLockedStapleAndPu
   }
   stapleList->node = modelNodes[0];
   punchList->node = modelNodes[1];
+}
+
+// The description's own nodes: the scripted user presses the default
+// button of the real page; the positions go back to none, and a locked
+// staple or punch that is on takes its first position (a staple sorted).
+TEST_F(CommonPageControlsTest, TheFinishingDefaultButtonOfTheDescriptionKeepsALockedFinishingConsistent) {
+  struct Case {
+    const char *name;
+    uint64_t locked, staple, punch;
+    uint64_t stapleType, punchType, sortType;  // afterwards
+  };
+  const std::vector<Case> cases = {
+      {"not locked", 0, 1, 1, 0, 0, 0},
+      {"locked, both on", 1, 1, 1, 33, 1, 1},
+      {"locked, staple on", 1, 1, 0, 33, 0, 1},
+      {"locked, punch on", 1, 0, 1, 0, 1, 0},
+      {"locked, both off", 1, 0, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set(item::kdmLock000InfoBitDefault, c.locked);
+    set(item::kdmFuncSelectStaple, c.staple);
+    set(item::kdmFuncSelectPunch, c.punch);
+    set(item::kdmStapleType, 49);
+    set(item::kdmPunchType, 2);
+    set(item::kdmSortType, 0);
+    ASSERT_NE(shown_.show(ctx_, 1004), nullptr);
+    PlatUserReset();
+    PlatUserClick(2107, 0);
+    SetActiveWindow(shown_.frame());
+    EXPECT_TRUE(PlatUserRun());
+    ShownPage::pump();
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(get(item::kdmStapleType), c.stapleType);
+    EXPECT_EQ(get(item::kdmPunchType), c.punchType);
+    EXPECT_EQ(get(item::kdmSortType), c.sortType);
+    shown_.close();
+  }
 }
 
 TEST_F(CommonPageControlsTest, TheOptionButtonTellsWhenThePrinterCannotBeAsked) {

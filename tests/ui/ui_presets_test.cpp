@@ -120,6 +120,35 @@ TEST_F(UiPresets, ALoadEndsWithTheSlotOrPresetZeroAndWarnsAtMostOnceBeforeEventE
   }
 }
 
+// Slot 0's file stands in for every slot that names none; once refused it
+// is reported once, and slot 0 then reads as empty: no import, no box.
+TEST_F(UiPresets, ARefusedPresetZeroIsReportedOnceAndItsSlotThenHoldsNothing) {
+  for (const int first : {0, 1}) {
+    SCOPED_TRACE(first);
+    const std::u16string zero = preset_file(u"zero.nst", copies(2), "91");
+    preset(0, zero);
+    preset(1, u"");
+    CfgPresetImageCache(ctx_, nullptr, kPresetImageFree);
+    set(kPresetItem, 9);
+    PlatUserReset();
+    UisLoadPresetSlot(ctx_, first);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(text_of(boxes()[0]).find(zero), std::u16string::npos);
+    EXPECT_EQ(key_value(u"PresetList0"), u"");
+    EXPECT_EQ(key_value(u"PresetList1"), u"");
+    EXPECT_EQ(get(kPresetItem), 9u);
+    for (const int again : {0, 1, 0}) {
+      CfgPresetImageCache(ctx_, nullptr, kPresetImageFree);
+      EventRecorder::events().clear();
+      UisLoadPresetSlot(ctx_, again);
+      EXPECT_EQ(boxes().size(), 1u) << again;
+      EXPECT_EQ(get(kPresetItem), 9u);
+      ASSERT_FALSE(EventRecorder::events().empty());
+      EXPECT_EQ(EventRecorder::events().back(), kEvent11);
+    }
+  }
+}
+
 TEST_F(UiPresets, ASlotOutsideTheListEmptiesTheNameAndCommentAndLoadsNothing) {
   preset(0, preset_file(u"zero.nst", copies(2)));
   for (const int slot : {16, -1}) {

@@ -85,12 +85,15 @@ int Export(SettingsContext *context, const char16_t *path, uint32_t flags) {
   return CfgGetHooks().exportSettings(context->printer, path, flags, context);
 }
 
-void ImportPresetZero(SettingsContext *context, uint32_t flags) {
-  char16_t key[kListKeyChars];
-  CfgFormatPresetKey(key, 0, 0);
-  char16_t path[kListPathChars];
+// The settings file of a key: its own value, else that of "PresetList0"
+// (the key then names the one the file came from). Empty when neither names
+// a file.
+void ReadPresetFile(SettingsContext *context, const char16_t *key, char16_t *source, char16_t *path) {
+  lstrcpyW(source, key);
   ReadKey(context, key, path, kListPathChars);
-  Import(context, path, flags);
+  if (path[0]) return;
+  CfgFormatPresetKey(source, 0, 0);
+  ReadKey(context, source, path, kListPathChars);
 }
 
 // Runs one step under a pushed history, the settings put back after.
@@ -154,20 +157,24 @@ int SavePreset(SettingsContext *context, const char16_t *key, std::u16string &li
 int UisLoadPresetByKey(SettingsContext *context, const char16_t *key) {
   if (!Usable(context) || !key || lstrlenW(key) >= kListKeyChars) return 0;
   if (const int cached = CfgPresetImageCache(context, key, kPresetImageLoad)) return cached;
+  char16_t source[kListKeyChars];
   char16_t path[kListPathChars];
-  ReadKey(context, key, path, kListPathChars);
+  ReadPresetFile(context, key, source, path);
   uint16_t message = 0;
   CfgSetTransferStatus(context, kTransferStatusDone);
-  if (!path[0]) {
-    ImportPresetZero(context, kTransferPresetSet);
-  } else {
-    Import(context, path, kTransferPresetSet);
-  }
+  // A slot that names no file, not even through slot 0, holds no preset:
+  // nothing is imported and nothing is refused.
+  if (path[0]) Import(context, path, kTransferPresetSet);
   if (CfgGetTransferStatus(context) != kTransferStatusDone) {
     message = kPresetUnreadableMessage;
-    WriteKey(context, key, u"");
+    // The key that named the refused file forgets it, so that one bad file
+    // is reported once and not at every later load.
+    WriteKey(context, source, u"");
     CfgSetTransferStatus(context, kTransferStatusDone);
-    ImportPresetZero(context, kFilePresetSet);
+    char16_t zeroKey[kListKeyChars];
+    char16_t zero[kListPathChars];
+    ReadPresetFile(context, source, zeroKey, zero);
+    if (zero[0] && lstrcmpiW(zero, path) != 0) Import(context, zero, kFilePresetSet);
   }
   char16_t name[kLongTextChars];
   LoadNameAndComment(context, key, &name);

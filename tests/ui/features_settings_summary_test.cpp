@@ -487,6 +487,18 @@ TEST_F(SettingsSummaryTest, TheMaintenanceAndLimitationTextsAreFilled) {
   }
 }
 
+// The font names of the stamp, the header and footer and the copy guard
+// show as their texts, not as numbers made of their first bytes.
+TEST_F(SettingsSummaryTest, FontNamesShowAsText) {
+  for (const uint16_t id : {item::wdmWmFontName, item::kdmHFFontName, item::kdmCopyProtectFontName}) {
+    SCOPED_TRACE(id);
+    ItemDescriptor *descriptor = CfgFindDescriptor(ctx_, id);
+    ASSERT_NE(descriptor, nullptr);
+    CfgWriteItemText(ctx_, descriptor, u"Gothic Mono");
+    EXPECT_EQ(value(id), u"Gothic Mono");
+  }
+}
+
 // Orientation values show under the summary's own names, which read as the
 // choices do (both languages' libraries hold them).
 TEST_F(SettingsSummaryTest, OrientationsShowByName) {

@@ -13,6 +13,9 @@
 # 1-3 (PJL text: plain ASCII).
 # Ids 13273-13276 are formats: the first "%s" takes the minimum, the
 # second the maximum.
+# Ids 13479/13480 (orientation) and 13463/13464 (custom-size orientation)
+# are the names the summaries show for those choices in place of the
+# choices' own texts.
 language 0x0407
 string 2 "Fach 1"
 string 6 "Normalpapier"
@@ -791,6 +794,10 @@ string 13455 "Vorschau: "
 string 13459 "Drucken macro: "
 string 13460 "Balance macro: "
 string 13461 "Name: "
+string 13463 "Hochformat"
+string 13464 "Querformat"
+string 13479 "Hochformat"
+string 13480 "Querformat"
 string 13535 "Seiten"
 string 13567 "Panel priority (13567)"
 string 13619 "Nächstes Standard Größe: "

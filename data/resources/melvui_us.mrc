@@ -13,6 +13,9 @@
 # 1-3 (PJL text: plain ASCII).
 # Ids 13273-13276 are formats: the first "%s" takes the minimum, the
 # second the maximum.
+# Ids 13479/13480 (orientation) and 13463/13464 (custom-size orientation)
+# are the names the summaries show for those choices in place of the
+# choices' own texts.
 language 0x0409
 string 2 "Tray 1"
 string 6 "Plain paper"
@@ -791,6 +794,10 @@ string 13455 "Preview: "
 string 13459 "Print macro: "
 string 13460 "Balance macro: "
 string 13461 "Name: "
+string 13463 "Portrait"
+string 13464 "Landscape"
+string 13479 "Portrait"
+string 13480 "Landscape"
 string 13535 "Pages"
 string 13567 "Panel priority (13567)"
 string 13619 "Nearest standard Size: "

@@ -41,7 +41,7 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kFileRefer = 4003, kAddProfile = 4011, kUserQuality = 1021;
+constexpr uint16_t kFileRefer = 4003, kAddProfile = 4011, kUserQuality = 1021, kBalance = 1038;
 constexpr int kNameField = 1152, kFileTypeCombo = 1136;
 constexpr int kProfileName = 2823, kProfileFile = 2825, kReferenceButton = 2826;
 
@@ -183,6 +183,45 @@ TEST_F(QualityPages, TheUserQualityDialogOpensOnTheAdjustedObjectsItems) {
   run(kUserQuality);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(bound.items, (std::vector<uint16_t>{969, 966, 960, 1075}));
+}
+
+// The balance dialog's numeric edits show their items' numbers, negative
+// ones too, and store what is typed as a number (the edits of saturation
+// and the colour balance once showed their item's byte as text).
+struct BalanceTexts {
+  SettingsContext *context;
+  std::vector<std::u16string> texts;
+};
+void ReadBalanceTexts(void *data) {
+  auto *read = static_cast<BalanceTexts *>(data);
+  PageDescriptor *page = CfgFindPage(read->context, 1038);
+  for (uint16_t id : {2263, 2266, 2269, 2272, 2274, 2276}) {
+    char16_t text[32] = {};
+    GetWindowTextW(CfgFindControlById(read->context, page, id)->window, text, 32);
+    read->texts.push_back(text);
+  }
+}
+
+TEST_F(QualityPages, TheBalanceDialogShowsAndStoresNumbers) {
+  const std::pair<uint16_t, int> values[] = {{item::kdmBrightness, -5},     {item::kdmContrast, 3},
+                                             {item::kdmSaturation, 12},     {item::kdmColorBalanceR, -3},
+                                             {item::kdmColorBalanceG, 50},  {item::kdmColorBalanceB, -50}};
+  for (const auto &[id, value] : values) CfgSetItemValue(ctx_, id, static_cast<uint64_t>(static_cast<int64_t>(value)));
+  BalanceTexts shown{ctx_, {}};
+  PlatUserCall(ReadBalanceTexts, &shown);
+  PlatUserCall(Picture, const_cast<char *>("quality_balance_dialog.png"));
+  PlatUserTypeInto(2269, u"7");
+  PlatUserTypeInto(2272, u"20");
+  PlatUserTypeInto(2276, u"-1");
+  PlatUserClick(IDOK, 0);
+  run(kBalance);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(shown.texts, (std::vector<std::u16string>{u"-5", u"3", u"12", u"-3", u"50", u"-50"}));
+  const auto stored = [&](uint16_t id) { return static_cast<int8_t>(CfgGetItemValue(ctx_, id)); };
+  EXPECT_EQ(stored(item::kdmSaturation), 7);
+  EXPECT_EQ(stored(item::kdmColorBalanceR), 20);
+  EXPECT_EQ(stored(item::kdmColorBalanceG), 50);
+  EXPECT_EQ(stored(item::kdmColorBalanceB), 1) << "a minus is not typed: the bar goes below 0";
 }
 
 // The colour-matching dialog's profile combo, on the model's own node:

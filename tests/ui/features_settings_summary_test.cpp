@@ -483,6 +483,28 @@ TEST_F(SettingsSummaryTest, TheMaintenanceAndLimitationTextsAreFilled) {
     // (The second line, the document's media type, has the same label.)
     EXPECT_EQ(std::count(shown.begin() + 2, shown.end(), coverMedia), 1);
     EXPECT_EQ(std::count(shown.begin() + 2, shown.end(), slipMedia), 0);
+    for (const std::u16string &line : shown) EXPECT_EQ(line.find(u"is not string-ID"), std::u16string::npos);
+  }
+}
+
+// The font names of the stamp, the header and footer and the copy guard
+// show as their texts, not as numbers made of their first bytes.
+TEST_F(SettingsSummaryTest, FontNamesShowAsText) {
+  for (const uint16_t id : {item::wdmWmFontName, item::kdmHFFontName, item::kdmCopyProtectFontName}) {
+    SCOPED_TRACE(id);
+    ItemDescriptor *descriptor = CfgFindDescriptor(ctx_, id);
+    ASSERT_NE(descriptor, nullptr);
+    CfgWriteItemText(ctx_, descriptor, u"Gothic Mono");
+    EXPECT_EQ(value(id), u"Gothic Mono");
+  }
+}
+
+// Orientation values show under the summary's own names, which read as the
+// choices do (both languages' libraries hold them).
+TEST_F(SettingsSummaryTest, OrientationsShowByName) {
+  for (const auto &[orientation, choice] : {std::pair{1, 2026}, {2, 2027}}) {
+    apply({{item::dmOrientation, static_cast<uint64_t>(orientation)}});
+    EXPECT_EQ(value(item::dmOrientation), label(choice));
   }
 }
 

@@ -12,7 +12,7 @@
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
-#include "feature_dialog_fixture.hpp"
+#include "stamp_pages_fixture.hpp"
 #include "feature_module_helpers.hpp"
 #include "plat/user_script.h"
 #include "shown_page.hpp"
@@ -25,16 +25,8 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-class DefaultButtons : public FeatureDialogFixture {
+class DefaultButtons : public StampPagesFixture {
  protected:
-  void SetUp() override {
-    FeatureDialogFixture::SetUp();
-    UseStampsModule(ctx_, PgStampOnControl, PgStampOnEvent);
-  }
-  void TearDown() override {
-    shown_.close();
-    FeatureDialogFixture::TearDown();
-  }
   uint64_t get(uint16_t id) { return CfgGetItemValue(ctx_, id); }
 
   // The items' values, read by the scripted user while the page is open.
@@ -47,8 +39,6 @@ class DefaultButtons : public FeatureDialogFixture {
     auto *values = static_cast<Values *>(data);
     for (uint16_t id : values->items) values->seen.push_back(values->test->get(id));
   }
-
-  ShownPage shown_;
 };
 
 // Each button puts back every item its page shows (the font combos, which

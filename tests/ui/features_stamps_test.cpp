@@ -26,7 +26,7 @@
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/user_script.h"
-#include "feature_dialog_fixture.hpp"
+#include "stamp_pages_fixture.hpp"
 #include "feature_module_helpers.hpp"
 #include "file_helpers.hpp"
 #include "shown_page.hpp"
@@ -86,16 +86,8 @@ struct LoneCombo {
   PageDescriptor page{};
 };
 
-class StampPages : public FeatureDialogFixture {
+class StampPages : public StampPagesFixture {
  protected:
-  void SetUp() override {
-    FeatureDialogFixture::SetUp();
-    UseStampsModule(ctx_, PgStampOnControl, PgStampOnEvent);
-  }
-  void TearDown() override {
-    shown_.close();
-    FeatureDialogFixture::TearDown();
-  }
 
   // count character stamps named "Stamp <n>", stored as the user's list.
   void make_stamps(int count) {
@@ -146,7 +138,6 @@ class StampPages : public FeatureDialogFixture {
     return name;
   }
 
-  ShownPage shown_;
   HWND frame_ = nullptr;
   HWND page_ = nullptr;
 };

@@ -1,20 +1,40 @@
 // The sheets of the built melvui as a person meets them: the scripted user
 // looks at the sheet the host shows (its title, its tabs, the context its
 // pages hold) and ends it with OK or Cancel; the caller then reads what
-// DrvDocumentProperties and PrinterProperties answered and wrote.
+// DrvDocumentProperties and PrinterProperties answered and wrote, and what
+// the first page's preset icons list.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/buffer_fields.hpp"
+#include "core/build_variant.hpp"
+#include "core/feature_module_table.hpp"
+#include "core/hooks.hpp"
+#include "core/ini_files.hpp"
+#include "core/ini_paths.hpp"
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
+#include "core/printer_strings.hpp"
 #include "core/settings_context.hpp"
+#include "core/user_lists.hpp"
 #include "fixture/ui_driver_fixture.hpp"
 #include "plat/commctrl.h"
+#include "plat/controls.h"
+#include "plat/files.h"
 #include "plat/module.h"
 #include "plat/registry.h"
 #include "plat/user_script.h"
+#include "ui64/changes/setting_changes.hpp"
+#include "ui64/context/ui_context.hpp"
+#include "ui64/entry/module_table.hpp"
+#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/ui_presets.hpp"
+#include "ui64/services/user_settings_files.hpp"
 
 namespace {
 
@@ -52,6 +72,30 @@ void LookAtSheet(void *data) {
   if (context && context->buffer) {
     seen.noPermission = CfgBufGetNoPermission(context->buffer);
     seen.propertyType = static_cast<int>(CfgBufGetPropertyType(context->buffer));
+  }
+}
+
+// The entries of the PRESET page's icon list and the names stored under
+// their keys.
+struct SeenPresets {
+  std::vector<uint32_t> options;
+  std::vector<std::u16string> names;
+};
+
+void LookAtPresets(void *data) {
+  auto &seen = *static_cast<SeenPresets *>(data);
+  HWND page = reinterpret_cast<HWND>(SendMessageW(GetActiveWindow(), PSM_GETCURRENTPAGEHWND, 0, 0));
+  auto *context = reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(page, DWLP_USER));
+  HWND list = GetDlgItem(page, kPresetIconListId);
+  if (!context || !list) return;
+  const auto count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    seen.options.push_back(static_cast<uint32_t>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+    char16_t key[kListKeyChars] = {}, name[64] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(key));
+    CfgIniReadString(CfgGetPrinterSection(context), (std::u16string(key) + u"Name").c_str(), u"", name, 64,
+                     CfgGetPrinterIniPath(context));
+    seen.names.emplace_back(name);
   }
 }
 
@@ -150,6 +194,46 @@ TEST_F(EntryScriptedSheets, PrinterPropertiesConfirmedByAnAdministratorAnswerTru
             static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
   EXPECT_EQ(permission, 1u);
+}
+
+// The PRESET page's icon list offers the item's choices but "no preset",
+// which stores nothing: every stored preset appears, under its own name.
+TEST_F(EntryScriptedSheets, ThePresetPageListsEveryStoredPresetUnderItsOwnName) {
+  CfgSetBuildVariant(CoreVariant::Ui);
+  CoreHooks hooks = UiCoreHooks();
+  hooks.getFeatureModules = UiGetFeatureModules;
+  CfgSetHooks(&hooks);
+  const UiHooks uiHooks = UiLibraryHooks();
+  UiSetHooks(&uiHooks);
+  std::unique_ptr<SettingsContext, void (*)(SettingsContext *)> opened(
+      UiOpenContextForPrinter(printer_, kUiModeSheet, nullptr),
+      [](SettingsContext *made) { UiReleaseContextAs(made, kReleaseDestroy); });
+  SettingsContext *context = opened.get();
+  ASSERT_NE(context, nullptr);
+  UisRefreshUserLists(printer_, context);
+  // The per-printer ini's folder, which the first save would make.
+  std::u16string folder = CfgGetPrinterIniPath(context);
+  folder.resize(folder.rfind(u'\\'));
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::u16string names[] = {u"Office", u"Draft", u"Booklet"};
+  RulClearPresetList(context);
+  for (const std::u16string &name : names) {
+    char16_t file[kPathChars] = {};
+    ASSERT_TRUE(UisAllocUserSettingsFileName(context, file));
+    RulAppendPresetListEntry(context, file, name.c_str(), u"");
+  }
+  ASSERT_EQ(CfgGetPresetCount(context), 3);
+  opened.reset();
+  UiSetHooks(nullptr);
+
+  SeenPresets seen;
+  PlatUserCall(LookAtPresets, &seen);
+  PlatUserClick(IDCANCEL, 0);
+  Bytes output(kUiDevmodeBytes, 0xEE);
+  EXPECT_EQ(document_properties(&output, nullptr, DM_PROMPT | DM_OUT_BUFFER), IDCANCEL);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(seen.options, (std::vector<uint32_t>{119, 120, 121}));
+  EXPECT_EQ(seen.names, (std::vector<std::u16string>{names, names + 3}));
 }
 
 }  // namespace

@@ -650,8 +650,10 @@ class KindsPresetListTest : public KindsListTest {
     return control(kKindPresetIconList, kPresetIconListId, item_of(item::kdmPresetNo), presetNode,
                    LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
   }
-  DescriptionNode *preset_node(uint16_t excluded = 0) {
+  // The item's own node begins with "no preset" (118).
+  DescriptionNode *preset_node(uint16_t excluded = 0, bool withNone = false) {
     std::vector<Choice> list;
+    if (withNone) list.push_back({118, false});
     for (uint16_t o = 119; o < 126; ++o) list.push_back({o, o == excluded});
     return node(list);
   }
@@ -665,20 +667,23 @@ TEST_F(KindsPresetListTest, TheListHoldsNoMoreEntriesThanStoredPresets) {
     const char *name;
     const char16_t *count;
     uint16_t excluded;
+    bool withNone;
     std::vector<uint32_t> entries;
     std::vector<std::u16string> texts;
     int selection;  // kdmPresetNo at 120
   } const cases[] = {
-      {"three presets", u"3", 0, {119, 120, 121}, {u"PresetList0", u"PresetList1", u"PresetList2"}, 1},
-      {"an excluded choice is no entry", u"3", 120, {119, 121, 122},
+      {"three presets", u"3", 0, false, {119, 120, 121}, {u"PresetList0", u"PresetList1", u"PresetList2"}, 1},
+      {"an excluded choice is no entry", u"3", 120, false, {119, 121, 122},
        {u"PresetList0", u"PresetList2", u"PresetList3"}, -1},
-      {"none stored", u"0", 0, {}, {}, -1},
+      {"none stored", u"0", 0, false, {}, {}, -1},
+      {"no preset is no entry and takes no place", u"3", 0, true, {119, 120, 121},
+       {u"PresetList0", u"PresetList1", u"PresetList2"}, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     put_key(u"Count", c.count);
     set(item::kdmPresetNo, 120);
-    ControlDescriptor *list = presets(preset_node(c.excluded));
+    ControlDescriptor *list = presets(preset_node(c.excluded, c.withNone));
     EXPECT_EQ(entries(list), c.entries);
     for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(text(list, static_cast<int>(i)), c.texts[i]) << i;
     EXPECT_EQ(selection(list), c.selection);

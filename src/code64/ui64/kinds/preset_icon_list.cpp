@@ -1,8 +1,8 @@
 // The preset icon list (0x32): the stored presets as printer pictures with
 // their names. An entry's text is the key its preset is stored under in the
 // per-printer ini: "PresetList<n>" for the option id of slot n (the string
-// resources of those ids are the slots' display texts), the string
-// resource of any other option id. Both the drawing and the selection load
+// resources of those ids are the slots' display texts); choices that name
+// no slot are no entries. Both the drawing and the selection load
 // a preset into the live settings inside a push and pop of the settings
 // history, so drawing leaves every value as it was and a selection keeps
 // the preset unless the rules refuse it. A drawn entry's name is the one
@@ -36,9 +36,11 @@ constexpr uint16_t kKeptInSelectedPicture[] = {item::dmDefaultSource, item::kdmM
 constexpr UINT kDefaultBeep = 0xFFFFFFFF;
 constexpr uint32_t kPresetSlots = 16;
 
-std::u16string PresetKeyOf(SettingsContext *context, uint32_t option) {
-  if (option < kPresetOptionFirst || option >= kPresetOptionFirst + kPresetSlots)
-    return UiLoadEntryString(context, option);
+bool NamesPresetSlot(uint32_t option) {
+  return option >= kPresetOptionFirst && option < kPresetOptionFirst + kPresetSlots;
+}
+
+std::u16string PresetKeyOf(uint32_t option) {
   char16_t key[kListKeyChars] = {};
   CfgFormatPresetKey(key, static_cast<int>(option - kPresetOptionFirst), 0);
   return key;
@@ -78,7 +80,8 @@ void DrawPresetEntry(SettingsContext *context, PageDescriptor *page, ControlDesc
 
   std::u16string name(kSheetScratchChars, u'\0');
   if (!CfgPresetImageName(context, key.c_str(), name.data(), kSheetScratchChars, kPresetImageLoad))
-    PgReadPresetEntryText(context, 0, static_cast<int>(item.itemID), kPresetNameText, name.data());
+    PgReadPresetEntryText(context, 0, static_cast<int>(item.itemData - kPresetOptionFirst), kPresetNameText,
+                          name.data());
   name.resize(std::char_traits<char16_t>::length(name.c_str()));
   const COLORREF textColour = pictureBack == highlight ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                               : pictureBack == face    ? GetSysColor(COLOR_GRAYTEXT)
@@ -114,7 +117,20 @@ void DrawPresetEntry(SettingsContext *context, PageDescriptor *page, ControlDesc
 
 intptr_t UiFillPresetIconList(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
   if (!UiHasItemAndWindow(control)) return 0;
-  UiFillEntries(context, control, kListEntries, PresetKeyOf, CfgGetPresetCount(context));
+  HWND window = control->window;
+  SendMessageW(window, LB_RESETCONTENT, 0, 0);
+  if (!control->node) return 0;
+  // The item's node also offers the "no preset" choice, which stores
+  // nothing: only the choices that name a slot are presets, so that the
+  // stored ones all appear, each under its own key.
+  const int count = CfgGetPresetCount(context);
+  UiForEachAllowedChoice(context, control->node, [&](uint32_t option) {
+    if (SendMessageW(window, LB_GETCOUNT, 0, 0) >= count) return false;
+    if (!NamesPresetSlot(option)) return true;
+    const LRESULT index = SendMessageW(window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PresetKeyOf(option).c_str()));
+    if (index >= 0) SendMessageW(window, LB_SETITEMDATA, static_cast<WPARAM>(index), option);
+    return true;
+  });
   UiSelectListByValue(context, page, control);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "ui64/services/ui_devmode_merge.hpp"
 
 namespace {
+namespace compact_job_refresh_test {
 
 namespace item = melv::item;
 using melv::test::Bytes;
@@ -124,4 +125,5 @@ TEST_F(CompactJobRefresh, APrinterOutOfReachFailsTheRequestAndChangesNoTray) {
   }
 }
 
+}  // namespace compact_job_refresh_test
 }  // namespace

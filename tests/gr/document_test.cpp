@@ -292,7 +292,9 @@ TEST_F(GrPrintTest, APrintMethodTheIniDoesNotHoldMergesTheSettingsOnceMore) {
     EventRecorder::answer() = nullptr;
     result.merges = EventRecorder::only({kEventDevmodeMerged}).size();
     result.open = (device->state.flags & kPdevDocumentOpen) != 0;
-    if (result.started) EXPECT_TRUE(DrvEndDoc(&surface, 0));
+    if (result.started) {
+      EXPECT_TRUE(DrvEndDoc(&surface, 0));
+    }
     AbortPrinter(printer_);
     DrvDisablePDEV(dhpdev);
     return result;

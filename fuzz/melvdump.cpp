@@ -12,9 +12,9 @@
 
 namespace {
 
-// Resolutions 1 to 16 dpi, at most this many pixels a side.
-constexpr int kPictureDpiSpan = 16;
-constexpr std::int64_t kPictureSide = 128;
+// Resolutions 1 to 8 dpi, at most this many pixels a side.
+constexpr int kPictureDpiSpan = 8;
+constexpr std::int64_t kPictureSide = 32;
 
 }  // namespace
 

@@ -194,6 +194,8 @@ TEST(MelvdumpCli, SecretsInPjlLines) {
       {"@PJL COMMENT x\r@PJL SET PIN = qzxw\r", "@PJL COMMENT x\\r@PJL SET PIN = ********\\r"},
       {"@PJL ECHO PIN = 1 PJL SET PIN = 2\n", "@PJL ECHO PIN = 1 PJL SET PIN = 2\\n"},
       {"@PJLX SET PIN = 1\n", "@PJLX SET PIN = 1\\n"},
+      {"@\x01PJL SET PIN = qzxw\n", "@\\x01PJL SET PIN = ********\\n"},
+      {"@P\x01JL SET PIN = qzxw\n", "@P\\x01JL SET PIN = ********\\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);

@@ -43,8 +43,16 @@ class Target {
 // offset of its first byte; a record may run across payloads.
 class PageBytes {
  public:
-  void clear() { segments_.clear(); }
-  void add(std::uint64_t offset, Bytes payload) { segments_.push_back({offset, payload}); }
+  void clear() {
+    segments_.clear();
+    size_ = 0;
+  }
+  void add(std::uint64_t offset, Bytes payload) {
+    segments_.push_back({offset, payload});
+    size_ += payload.size();
+  }
+  // All the page's record bytes.
+  std::uint64_t size() const { return size_; }
   // Copies `n` bytes from `at` bytes past the record at file offset
   // `record`; false when the page's bytes end first.
   bool read(std::uint64_t record, std::uint64_t at, std::uint8_t *out, std::size_t n) const {
@@ -75,6 +83,7 @@ class PageBytes {
     Bytes bytes;
   };
   std::vector<Segment> segments_;
+  std::uint64_t size_ = 0;
 };
 
 const char *UndrawnKind(std::uint8_t opcode) {
@@ -174,10 +183,14 @@ class Composer : public Sink {
     const std::int64_t first_x = std::max<std::int64_t>({0, -left, -sx, want_first - left});
     const std::int64_t last_x = std::min<std::int64_t>({w, width_ - left, pixels - sx, want_last - left});
     if (first_x >= last_x || sy < 0) return;
-    std::vector<std::uint8_t> raw, rgb(static_cast<std::size_t>(last_x - first_x) * 3);
     const std::uint64_t first_bit = static_cast<std::uint64_t>(sx + first_x) * bpp;
     const std::uint64_t last_bit = static_cast<std::uint64_t>(sx + last_x) * bpp;
-    raw.resize(static_cast<std::size_t>((last_bit + 7) / 8 - first_bit / 8));
+    const std::uint64_t raw_bytes = (last_bit + 7) / 8 - first_bit / 8;
+    // A row longer than the page's bytes cannot be read: the buffers stay
+    // bounded by the stream, not by the sizes it claims.
+    if (raw_bytes > bytes_.size()) return;
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(raw_bytes));
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(last_x - first_x) * 3);
     const bool plain_bits = bpp == 1 && palette.empty();
     for (std::int64_t y = std::max<std::int64_t>(0, -top); y < ht && top + y < height_ && sy + y < rows; ++y) {
       if (!target_.wants_row(top + y)) continue;

@@ -130,8 +130,10 @@ void line_secrets(const Line &line, std::vector<Range> &out) {
       commands.emplace_back(start, word);
   }
   for (std::size_t i = 0; i < commands.size(); ++i) {
-    // A command ends where the next one starts.
+    // A command ends where the next one starts; one that starts before
+    // this one's word ("@\0PJL") is the same command, read on its own.
     const std::size_t end = i + 1 < commands.size() ? commands[i + 1].first : line.kept.size();
+    if (commands[i].second > end) continue;
     std::vector<Range> values;
     secret_values(std::string_view(line.kept).substr(0, end), commands[i].second, values);
     for (const auto &[begin, stop] : values) out.emplace_back(line.at[begin], line.at[stop - 1] + 1);

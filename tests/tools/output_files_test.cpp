@@ -123,12 +123,14 @@ TEST(OutputFiles, WhatLiesAtTheFinalName) {
     c.plant();
     std::ostringstream err;
     const std::string path = (folder / "result.bin").string();
-    EXPECT_EQ(melv::tool::write_output(kTool, err, path, "new"), *c.message == 0);
-    if (*c.message != 0) EXPECT_EQ(err.str(), "tool: " + path + ": cannot write: " + c.message + "\n");
+    const bool written = melv::tool::write_output(kTool, err, path, "new");
+    EXPECT_EQ(written, *c.message == 0);
+    EXPECT_EQ(err.str(), written ? "" : "tool: " + path + ": cannot write: " + c.message + "\n");
     EXPECT_EQ(listing(folder), c.after);
     EXPECT_EQ(read_file(root() / "victim"), "victim") << "never written through a link";
     EXPECT_FALSE(fs::exists(root() / "nowhere"));
-    if (*c.message == 0) EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644)) << "the mode follows the umask";
+    const fs::perms mode = written ? fs::status(path).permissions() : fs::perms(0644);
+    EXPECT_EQ(mode, fs::perms(0644)) << "the mode follows the umask";
   }
   ::umask(before);
 

@@ -23,6 +23,7 @@
 #include "tool_convention.hpp"
 
 namespace {
+namespace output_files_test {
 
 namespace fs = std::filesystem;
 using melv::test::read_file;
@@ -232,4 +233,5 @@ TEST(OutputFiles, ToolsReplaceLinksAtTheirOutputsAndNeverWriteThrough) {
   }
 }
 
+}  // namespace output_files_test
 }  // namespace

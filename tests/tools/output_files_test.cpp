@@ -214,6 +214,29 @@ TEST(OutputFiles, ToolsOnAFullDiskLeaveNoCutFile) {
   }
 }
 
+// Where no file system can be mounted the full-disk runs above skip; a
+// full device still shows each tool's exit code and reason on any machine.
+TEST(OutputFiles, ToolsWritingIntoAFullDeviceSayWhy) {
+  write_inputs();
+  const std::string full = "/dev/full";
+  struct Case {
+    const char *program;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {MELV_TOOL_MKSAMPLE, {full}},
+      {MELV_TOOL_MELVRES,
+       {"-l", "0x409", "--image", full, "--source", (root() / "res.c").string(), (root() / "inputs/res.mrc").string()}},
+      {MELV_TOOL_MELVSHOT, {MELV_WINDOW_DIALOGS, "100", full}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program);
+    const melv::test::Finished run = melv::test::run_program(c.program, c.arguments);
+    EXPECT_EQ(run.code(), 3) << run.err;
+    EXPECT_NE(run.err.find(full + ": cannot write: No space left on device"), std::string::npos) << run.err;
+  }
+}
+
 TEST(OutputFiles, ToolsReplaceLinksAtTheirOutputsAndNeverWriteThrough) {
   write_inputs();
   for (const WritingTool &t : writing_tools()) {

@@ -51,6 +51,24 @@ TEST(Pictures, ImagesArePlacedOnWhiteAndClippedToThePage) {
   EXPECT_FALSE(dump::PagePixels(bytes, 2, 0, 0, 1, 1).has_value()) << "no page 2";
 }
 
+// A page that claims 2,000,000,000 pixels a row under an image that claims
+// as many: no such row can be read from the stream, so none is decoded or
+// held, and the images that fit are drawn as on a narrow page.
+TEST(Pictures, MemoryIsBoundedByTheStreamNotByWhatItClaims) {
+  std::string text = read_file(fixture_dir() / "pictures.melvhex");
+  const std::string narrow = "u32:64 u32:32 u16:600";
+  ASSERT_NE(text.find(narrow), std::string::npos);
+  text.replace(text.find(narrow), narrow.size(), "u32:2000000000 u32:32 u16:600");
+  const std::vector<std::uint8_t> bytes = bytes_of(text);
+  std::vector<dump::PagePicture> pictures;
+  std::string why;
+  ASSERT_TRUE(dump::WritePictures(bytes, "", 150, pictures, why)) << why;
+  ASSERT_EQ(pictures.size(), 1u);
+  const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 16, 1);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(RgbAt(*page, 10, 0), "000000") << "the 1-bit image";
+}
+
 TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
   std::vector<dump::PagePicture> pictures;

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 
 #include "model.hpp"
+#include "tool_convention.hpp"
 
 namespace melv::dump {
 
@@ -41,8 +43,16 @@ class Target {
 // offset of its first byte; a record may run across payloads.
 class PageBytes {
  public:
-  void clear() { segments_.clear(); }
-  void add(std::uint64_t offset, Bytes payload) { segments_.push_back({offset, payload}); }
+  void clear() {
+    segments_.clear();
+    size_ = 0;
+  }
+  void add(std::uint64_t offset, Bytes payload) {
+    segments_.push_back({offset, payload});
+    size_ += payload.size();
+  }
+  // All the page's record bytes.
+  std::uint64_t size() const { return size_; }
   // Copies `n` bytes from `at` bytes past the record at file offset
   // `record`; false when the page's bytes end first.
   bool read(std::uint64_t record, std::uint64_t at, std::uint8_t *out, std::size_t n) const {
@@ -73,6 +83,7 @@ class PageBytes {
     Bytes bytes;
   };
   std::vector<Segment> segments_;
+  std::uint64_t size_ = 0;
 };
 
 const char *UndrawnKind(std::uint8_t opcode) {
@@ -172,10 +183,14 @@ class Composer : public Sink {
     const std::int64_t first_x = std::max<std::int64_t>({0, -left, -sx, want_first - left});
     const std::int64_t last_x = std::min<std::int64_t>({w, width_ - left, pixels - sx, want_last - left});
     if (first_x >= last_x || sy < 0) return;
-    std::vector<std::uint8_t> raw, rgb(static_cast<std::size_t>(last_x - first_x) * 3);
     const std::uint64_t first_bit = static_cast<std::uint64_t>(sx + first_x) * bpp;
     const std::uint64_t last_bit = static_cast<std::uint64_t>(sx + last_x) * bpp;
-    raw.resize(static_cast<std::size_t>((last_bit + 7) / 8 - first_bit / 8));
+    const std::uint64_t raw_bytes = (last_bit + 7) / 8 - first_bit / 8;
+    // A row longer than the page's bytes cannot be read: the buffers stay
+    // bounded by the stream, not by the sizes it claims.
+    if (raw_bytes > bytes_.size()) return;
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(raw_bytes));
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(last_x - first_x) * 3);
     const bool plain_bits = bpp == 1 && palette.empty();
     for (std::int64_t y = std::max<std::int64_t>(0, -top); y < ht && top + y < height_ && sy + y < rows; ++y) {
       if (!target_.wants_row(top + y)) continue;
@@ -227,13 +242,14 @@ class Composer : public Sink {
 // darker than white the page pixels under it are, so white costs nothing.
 class Downscaler : public Target {
  public:
-  Downscaler(std::string folder, int dpi, std::vector<PagePicture> &pictures)
-      : folder_(std::move(folder)), dpi_(dpi), pictures_(pictures) {}
+  Downscaler(std::string folder, int dpi, std::int64_t max_side, std::vector<PagePicture> &pictures)
+      : folder_(std::move(folder)), dpi_(dpi), max_side_(std::clamp<std::int64_t>(max_side, 1, kMaxPictureSide)),
+        pictures_(pictures) {}
 
   void begin(int, std::int64_t width, std::int64_t height, std::int64_t resolution) override {
     double scale = static_cast<double>(dpi_) / static_cast<double>(resolution);
-    scale = std::min({scale, static_cast<double>(kMaxPictureSide) / std::max<std::int64_t>(width, 1),
-                      static_cast<double>(kMaxPictureSide) / std::max<std::int64_t>(height, 1)});
+    scale = std::min({scale, static_cast<double>(max_side_) / std::max<std::int64_t>(width, 1),
+                      static_cast<double>(max_side_) / std::max<std::int64_t>(height, 1)});
     pw_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(width) * scale));
     ph_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(height) * scale));
     width_ = width;
@@ -285,18 +301,31 @@ class Downscaler : public Target {
     }
     cairo_surface_mark_dirty(surface);
     const std::string path = folder_ + "/page-" + std::to_string(picture.page) + ".png";
-    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    std::string png;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, Gather, &png);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
       failed_ = true;
-      why_ = path + ": cannot write: " + cairo_status_to_string(status);
+      why_ = path + ": cannot draw the picture: " + cairo_status_to_string(status);
+      return;
+    }
+    if (const int error = tool::write_whole_file(path, png)) {
+      failed_ = true;
+      why_ = path + ": cannot write: " + std::strerror(error);
       return;
     }
     picture.path = path;
   }
 
+  // cairo hands the PNG over in pieces; it is written whole once complete.
+  static cairo_status_t Gather(void *closure, const unsigned char *data, unsigned int length) {
+    static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  }
+
   std::string folder_;
   int dpi_;
+  std::int64_t max_side_;
   std::vector<PagePicture> &pictures_;
   std::int64_t pw_ = 0, ph_ = 0, width_ = 1, height_ = 1;
   std::vector<std::uint32_t> dark_;
@@ -341,14 +370,14 @@ class Cutout : public Target {
 }  // namespace
 
 bool WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,
-                   std::string &why) {
+                   std::string &why, std::int64_t max_side) {
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   if (ec) {
     why = folder + ": cannot make the folder: " + ec.message();
     return false;
   }
-  Downscaler target(folder, dpi, pictures);
+  Downscaler target(folder, dpi, max_side, pictures);
   Composer composer(target);
   decode_stream(stream, Options{}, composer);
   composer.finish();

@@ -26,10 +26,12 @@ struct PagePicture {
 };
 
 // Writes page-N.png into `folder` (made when missing) at `dpi`, by area
-// averaging; false with `why` when a picture cannot be written. An empty
-// folder composes the pictures and writes none (their paths stay empty).
+// averaging, each whole or not at all; false with `why` when a picture
+// cannot be written. An empty folder composes the pictures and writes none
+// (their paths stay empty). `max_side` narrows the pictures' bound (a
+// harness that wants them small whatever resolution a page claims).
 bool WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,
-                   std::string &why);
+                   std::string &why, std::int64_t max_side = kMaxPictureSide);
 
 // The full-resolution pixels of a rectangle of page `page` (1-based), three
 // bytes R, G, B per pixel, rows of width x 3 bytes, white where no image

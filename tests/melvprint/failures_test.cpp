@@ -131,5 +131,20 @@ TEST(MelvprintFailures, AFullDiskLeavesTheEarlierOutputAsItWasAndSaysWhy) {
   EXPECT_FALSE(fs::exists(root() / "out.melv.pages"));
 }
 
+// A link at the output's name, or at the names the old probe took, is
+// replaced or left alone, never written through.
+TEST(MelvprintFailures, ALinkAtTheOutputsNameIsReplacedNotFollowed) {
+  write_file("small.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  write_file("victim", "12345");
+  fs::create_symlink(root() / "victim", root() / "out.melv");
+  fs::create_symlink(root() / "victim", root() / "out.melv.probe");
+  const PrintRun run = RunMelvprint({"--vector", "--dpi", "600", "--out", (root() / "out.melv").string(),
+                                     (root() / "small.pdf").string()});
+  ASSERT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(read_file(root() / "victim"), "12345");
+  EXPECT_FALSE(fs::is_symlink(root() / "out.melv"));
+  EXPECT_TRUE(fs::is_symlink(root() / "out.melv.probe"));
+}
+
 }  // namespace
 }  // namespace melv::test

@@ -19,6 +19,7 @@
 
 namespace melv::test {
 namespace {
+namespace printer_settings_test {
 
 namespace fs = std::filesystem;
 
@@ -153,5 +154,6 @@ TEST(PrinterSettings, AnExistingPrinterIsUsedAsItIsAndOneOfAnotherDriverRefused)
   EXPECT_NE(said.find("Kestro MELV Test Driver"), std::string::npos) << "left as it was: " << said;
 }
 
+}  // namespace printer_settings_test
 }  // namespace
 }  // namespace melv::test

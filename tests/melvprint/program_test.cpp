@@ -22,6 +22,7 @@
 
 namespace melv::test {
 namespace {
+namespace program_test {
 
 namespace fs = std::filesystem;
 
@@ -160,5 +161,6 @@ TEST(AsPrograms, StoppedBySigtermItLeavesNoStateRoot) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
+}  // namespace program_test
 }  // namespace
 }  // namespace melv::test

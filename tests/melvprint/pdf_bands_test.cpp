@@ -1,7 +1,8 @@
 // Where a PDF's page lies on the paper and how a band of it is painted: a
 // page of the sheet's own size (within 1 mm, either orientation, any paper)
-// at actual size, any other size fitted with its aspect kept and centred; a band outside the page is white; a band the tool cannot
-// paint fails with a reason.
+// at actual size, any other size fitted with its aspect kept and centred; a
+// band outside the page is white; a band the tool cannot paint fails with a
+// reason.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -4,9 +4,12 @@
 // reach the job's PJL through the driver's rules, and a printer that exists
 // in the state root is used as it is, its printer data kept; one of another
 // driver is refused. In vector mode, whose records carry the geometry, so
-// no page is rendered.
+// no page is rendered, but for one landscape page whose picture is looked at.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <sstream>
 
@@ -111,6 +114,38 @@ TEST(PrinterSettings, EachDocumentPrintsInItsPagesOrientationOnTheMatchingPaperA
     EXPECT_NEAR(printed.squareLeft, c.squareLeftMm * kDotsPerMm, 3);
     EXPECT_NEAR(printed.squareTop, c.squareTopMm * kDotsPerMm, 3);
   }
+}
+
+// The bands as rendered: the picture of a landscape page is wider than tall
+// and shows the square at actual size where the page puts it.
+TEST(PrinterSettings, ALandscapePagesPictureShowsItAtActualSizeLongSideHorizontal) {
+  write_file("page.pdf", MiniPdf(kSquare, "", {}, "0 0 841.89 595.276"));
+  // Grey: no halftoning, which is not the point here and the slower part.
+  const PrintRun run = RunMelvprint({"--dpi", "600", "--grey", "--out", (root() / "page.melv").string(),
+                                     (root() / "page.pdf").string()});
+  ASSERT_EQ(run.exit, 0) << run.err;
+  cairo_surface_t *png = cairo_image_surface_create_from_png((root() / "page.melv.pages/page-1.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const int width = cairo_image_surface_get_width(png), height = cairo_image_surface_get_height(png);
+  EXPECT_GT(width, height);
+  // The black pixels' bounds, at the picture's 150 dpi.
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const auto *row = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(png) +
+                                                          y * cairo_image_surface_get_stride(png));
+    for (int x = 0; x < width; ++x) {
+      if ((row[x] & 0xFF) >= 128) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  cairo_surface_destroy(png);
+  const auto at150 = [](double mm) { return mm / 25.4 * 150; };
+  const double margin = 25.4 / 6;
+  EXPECT_NEAR(right - left + 1, at150(10), 2);
+  EXPECT_NEAR(bottom - top + 1, at150(10), 2);
+  EXPECT_NEAR(left, at150(10 - margin), 2);
+  EXPECT_NEAR(top, at150(210 - 20 - margin), 2);
 }
 
 TEST(PrinterSettings, TheUsersSettingsReachTheJobThroughTheRules) {

@@ -18,7 +18,7 @@ constexpr double kTenthsMmPerPoint = 254.0 / 72.0;
 constexpr double kMatchToleranceTenthsMm = 10;  // 1 mm
 constexpr uint32_t kCustomPaper = 256;
 
-struct Paper {
+struct DriverPaper {
   uint32_t value;
   MelvDrvExtent size;
 };
@@ -35,14 +35,14 @@ std::vector<T> Listed(MelvDrvHandle session, uint32_t code) {
 }
 
 // The printer's papers with their sizes, as the driver lists them.
-std::vector<Paper> Papers(const std::string &printer) {
+std::vector<DriverPaper> Papers(const std::string &printer) {
   const std::string name = jobsettings::DriverText(printer);
   const MelvDrvHandle session = static_cast<MelvDrvHandle>(MELVDrvEnable(name.c_str()));
   if (session == 0) return {};
   const std::vector<uint32_t> values = Listed<uint32_t>(session, MELVDRV_CAP_PAPERS);
   const std::vector<MelvDrvExtent> sizes = Listed<MelvDrvExtent>(session, MELVDRV_CAP_PAPER_EXTENTS);
   MELVDrvDisable(session);
-  std::vector<Paper> papers;
+  std::vector<DriverPaper> papers;
   for (size_t i = 0; i < values.size() && i < sizes.size(); ++i)
     if (values[i] != kCustomPaper && sizes[i].lWidth > 0 && sizes[i].lLength > 0) papers.push_back({values[i], sizes[i]});
   return papers;
@@ -51,9 +51,9 @@ std::vector<Paper> Papers(const std::string &printer) {
 bool Near(double a, double b) { return std::fabs(a - b) <= kMatchToleranceTenthsMm; }
 
 // The paper a page of this size prints on, either way round; 0 for none.
-uint32_t MatchingPaper(const std::vector<Paper> &papers, double width_pt, double height_pt) {
+uint32_t MatchingPaper(const std::vector<DriverPaper> &papers, double width_pt, double height_pt) {
   const double w = width_pt * kTenthsMmPerPoint, h = height_pt * kTenthsMmPerPoint;
-  for (const Paper &paper : papers) {
+  for (const DriverPaper &paper : papers) {
     const double pw = paper.size.lWidth, pl = paper.size.lLength;
     if ((Near(w, pw) && Near(h, pl)) || (Near(w, pl) && Near(h, pw))) return paper.value;
   }

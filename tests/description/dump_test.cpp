@@ -240,8 +240,9 @@ TEST(ModelDescription, ControlsMirrorTheirItemsNodes) {
       // alternative fields of one size (one per unit, others for other
       // models) the description shows one, each by a rule of its own.
       const bool shownAlternative = !own->values && !slot->values && own->variant == 0 && slot->variant == 0;
-      if (!shownAlternative)
+      if (!shownAlternative) {
         EXPECT_EQ(rules_of(c.state, slot->keywordId), rules_of(c.state, base->keywordId));
+      }
       EXPECT_EQ(first_text(slot), first_text(base));
       if (own != base) ++mirrored;
     }

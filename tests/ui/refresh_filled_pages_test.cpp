@@ -209,7 +209,9 @@ TEST_F(FilledPagesTest, TheModelsSettingsShowOnItsPages) {
     ASSERT_NE(control, nullptr);
     ASSERT_NE(control->window, nullptr);
     EXPECT_EQ((GetWindowLongW(control->window, GWL_STYLE) & WS_VISIBLE) == 0, c.hidden);
-    if (!c.hidden) EXPECT_EQ(IsWindowEnabled(control->window) == FALSE, c.disabled);
+    if (!c.hidden) {
+      EXPECT_EQ(IsWindowEnabled(control->window) == FALSE, c.disabled);
+    }
     close();
   }
   ItemDescriptor *name = CfgFindDescriptor(ctx_, item::wdmPresetName);

@@ -364,14 +364,6 @@ uint32_t RulWriteRuleSection(Build &b, uint32_t at) {
 
 // ---- node section ----
 
-// A node the compiler put into its item slot when it was declared: a base
-// node or an Identity node, not a numbered variant (which copies the kind of
-// the node it varies, Identity bit included).
-bool TakesSlot(const DescriptionCompiler *state, const DescriptionNode *node) {
-  if (node->variant == 0) return true;
-  return (node->kind & kKindIdentity) && RulFindCompilerNode(state, node->keywordId) == node;
-}
-
 uint32_t RulWriteNodeSection(Build &b, uint32_t at, DescriptionNode **order, uint32_t count) {
   CompiledDescription *h = Header(b);
   uint32_t next = 0;
@@ -382,8 +374,9 @@ uint32_t RulWriteNodeSection(Build &b, uint32_t at, DescriptionNode **order, uin
     const uint32_t offset = WriteRecord(b, &at, kRecordNode, reinterpret_cast<const uint8_t *>(node));
     SetLink(b, offset + offsetof(DescriptionNode, next), next);
     const int slot = RulNodeSlotIndex(node->itemId);
-    if (slot >= 0 && (TakesSlot(b.state, node) || !h->nodeSlots[slot]))
-      h->nodeSlots[slot] = Stored<DescriptionNode>(offset);
+    // The slot holds the node the compiler left there (the last declared of
+    // an item's nodes), so a cached image answers as the compiled state.
+    if (slot >= 0 && b.state->header->nodeSlots[slot] == node) h->nodeSlots[slot] = Stored<DescriptionNode>(offset);
     next = offset;
   }
   h->nodeList = Stored<DescriptionNode>(next);

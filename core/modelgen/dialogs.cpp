@@ -159,6 +159,8 @@ void ReadItemControls(const std::string &dir, Model &model, Diagnostics &diag) {
   }
 }
 
+constexpr int kPresetIconListKind = 0x32;
+
 }  // namespace
 
 void ReadDialogs(const std::string &dir, Model &model, Diagnostics &diag) {
@@ -168,6 +170,11 @@ void ReadDialogs(const std::string &dir, Model &model, Diagnostics &diag) {
     for (const Control &control : page.controls) {
       bool found = control.link == 0;
       for (const Control &other : page.controls) found = found || other.id == control.link;
+      // A preset icon list draws its presets with the printer picture of
+      // whichever page holds it.
+      for (const Page &other : model.pages)
+        for (const Control &picture : other.controls)
+          found = found || (control.kind == kPresetIconListKind && picture.id == control.link);
       if (!found) {
         diag.error(control.at, "control " + std::to_string(control.id) + " links control " +
                                    std::to_string(control.link) + ", which page " + std::to_string(page.id) +

@@ -247,7 +247,7 @@ TEST_F(CapabilityLists, ResolutionsAreListedAsCodesOrAsPairsWithoutRepeats) {
   EXPECT_EQ(resolutions(1), (std::vector<int32_t>{17, 4}));
 }
 
-TEST_F(CapabilityLists, AResolutionListThatCannotBeReadFallsBackTo600) {
+TEST_F(CapabilityLists, AResolutionListIsReadOrFallsBackTo600) {
   struct Case {
     const char *what;
     void (*describe)(HandDescription &);
@@ -255,8 +255,12 @@ TEST_F(CapabilityLists, AResolutionListThatCannotBeReadFallsBackTo600) {
   };
   const Case cases[] = {
       {"no node", [](HandDescription &) {}, {600, 600}, {3}},
-      // The dpi list needs value symbols, which the model gives item 38 none of.
-      {"a dpi list", [](HandDescription &h) { h.node(item::kdmDstResolutionW, kKindPickOne, {600, 1200}); }, {600, 600}, {3}},
+      // The dpi list is read through item 38's value symbols; a value the
+      // model has none for spoils the whole list.
+      {"a dpi list", [](HandDescription &h) { h.node(item::kdmDstResolutionW, kKindPickOne, {600, 1200}); },
+       {600, 600, 1200, 1200}, {3, 4}},
+      {"a dpi list with a value of no symbol",
+       [](HandDescription &h) { h.node(item::kdmDstResolutionW, kKindPickOne, {600, 700}); }, {600, 600}, {3}},
       {"numeric without codes",
        [](HandDescription &h) { h.numeric(item::kdmDstResolutionW, 300, 1200, 600); }, {600, 600}, {3}},
       {"a numeric code item gives the current resolution",

@@ -54,7 +54,9 @@ TEST_F(FoldMedia, TheModelsMachineFoldsNothing) {
 
 TEST_F(FoldMedia, AFoldDirectionIsHeldByATrayOfTheMachinesList) {
   set(item::kdmMachineID, 158);
-  // Tray 1 holds A3 (a half fold) with orientation bit 0, tray 2 A4 with 1.
+  // Tray 1 holds A3 (a half fold) with orientation bit 0, tray 2 A4 with 1;
+  // the other trays hold a paper that is never folded.
+  for (uint16_t tray : {item::kdmTray3Paper, item::kdmTray4Paper, item::kdmTray5Paper}) set(tray, 2);
   set(item::kdmTray1Paper, 8);
   set(item::kdmTrayOrient0, 0);
   set(item::kdmTray2Paper, 9);

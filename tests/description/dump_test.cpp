@@ -236,7 +236,13 @@ TEST(ModelDescription, ControlsMirrorTheirItemsNodes) {
       // The item's base node: the one the mirrors name, else the control's own.
       const DescriptionNode *base = own->variant ? c.node(CfgFindNameEntryByIndex(own->variant)->name) : own;
       ASSERT_NE(base, nullptr);
-      EXPECT_EQ(rules_of(c.state, slot->keywordId), rules_of(c.state, base->keywordId));
+      // A field without values carries only the rule that shows it: of the
+      // alternative fields of one size (one per unit, others for other
+      // models) the description shows one, each by a rule of its own.
+      const bool shownAlternative = !own->values && !slot->values && own->variant == 0 && slot->variant == 0;
+      if (!shownAlternative) {
+        EXPECT_EQ(rules_of(c.state, slot->keywordId), rules_of(c.state, base->keywordId));
+      }
       EXPECT_EQ(first_text(slot), first_text(base));
       if (own != base) ++mirrored;
     }

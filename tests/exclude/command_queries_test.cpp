@@ -198,7 +198,10 @@ TEST_F(CommandQueries, TheWatermarkListHasABlockForEachWatermarkOfTheKind) {
   // The fixed order line and the lines of the watermark items the model
   // describes, each through its node's command; the empty text and picture
   // names of these watermarks write none.
-  const std::string block = "@PJL SET WMKORDER = PAPER \r\n@PJL SET WMKOPAQUE = OFF \r\n";
+  // The page setting names its value by the model's symbol; the position,
+  // effect and style lists have no symbols for their values and write none.
+  const std::string block =
+      "@PJL SET WMKPAGE = WDMWMPAGE_ALL \r\n@PJL SET WMKORDER = PAPER \r\n@PJL SET WMKOPAQUE = OFF \r\n";
   const struct {
     int32_t kind;
     int blocks;

@@ -17,7 +17,6 @@
 #include "core/items.hpp"
 #include "fixture/ui_driver_fixture.hpp"
 #include "fresh_root.hpp"
-#include "plat/gdi.h"
 #include "plat/registry.h"
 #include "ui64/services/ui_item_operations.hpp"
 
@@ -40,7 +39,6 @@ class DocumentEventJob : public melv::test::UiDriverFixture {
  protected:
   void SetUp() override {
     UiDriverFixture::SetUp();
-    melv::test::install_module(driver_folder() + u"melvout.DLL", MELV_OUT_LIBRARY);
     install_description();
   }
 
@@ -69,32 +67,6 @@ class DocumentEventJob : public melv::test::UiDriverFixture {
     ASSERT_EQ(SetPrinterDataW(printer_, u"HelpFileName", REG_SZ, reinterpret_cast<const BYTE *>(name.c_str()),
                               static_cast<DWORD>((name.size() + 1) * 2)),
               static_cast<DWORD>(ERROR_SUCCESS));
-  }
-
-  // One page printed through a device context (with a device mode when
-  // given) → the job's bytes.
-  std::string print_job(const melv::test::Bytes *devmode = nullptr) {
-    HDC dc = CreateDCW(nullptr, melv::test::kUiPrinter, nullptr, devmode ? devmode->data() : nullptr);
-    EXPECT_NE(dc, nullptr) << GetLastError();
-    if (!dc) return {};
-    const DOCINFOW doc{sizeof(DOCINFOW), u"Texts", nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &doc);
-    EXPECT_GT(job, 0) << GetLastError();
-    EXPECT_GT(StartPage(dc), 0);
-    EXPECT_GT(EndPage(dc), 0);
-    EXPECT_GT(EndDoc(dc), 0);
-    EXPECT_TRUE(DeleteDC(dc));
-    char name[32];
-    std::snprintf(name, sizeof name, "%05d.prn", job);
-    for (const auto &entry : fs::recursive_directory_iterator(melv::test::root()))
-      if (entry.path().filename() == name) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        return bytes.str();
-      }
-    ADD_FAILURE() << "no job file " << name;
-    return {};
   }
 
   // The form line of the job's header ("" without one).

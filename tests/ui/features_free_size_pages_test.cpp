@@ -148,5 +148,65 @@ TEST_F(FreeSizePages, ConfirmingInchesFillsTheInchFields) {
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmPaperINCHWidth), 850u);
 }
 
+// The size list's fields show and take lengths in the unit their labels
+// name, in both languages; the fields of the other unit are not shown.
+TEST_F(FreeSizePages, TheSizeListsFieldsShowAndTakeTheUnitTheirLabelsName) {
+  constexpr uint16_t kLengthMm = 2220, kWidthMm = 2224, kLengthInch = 2392, kWidthInch = 2394;
+  constexpr uint16_t kLengthOther = 2400;
+  struct Case {
+    const char *what;
+    const char16_t *language;
+    const char *resources;
+    uint32_t unit;  // kdmDspUnit: 0 millimetres, 1 inches
+    uint16_t length, width, otherUnitsLength;
+    const char16_t *lengthShown;  // 148.0 mm
+    const char16_t *typedWidth;   // 215.9 mm, 8.5 in
+  } const cases[] = {
+      {"millimetres", u"us", MELV_UI_RESOURCES_US, 0, kLengthMm, kWidthMm, kLengthInch, u"148.0", u"215.9"},
+      {"inches", u"us", MELV_UI_RESOURCES_US, 1, kLengthInch, kWidthInch, kLengthMm, u"5.83", u"8.50"},
+      {"German millimetres", u"gm", MELV_UI_RESOURCES_GM, 0, kLengthMm, kWidthMm, kLengthInch, u"148,0", u"215,9"},
+      {"German inches", u"gm", MELV_UI_RESOURCES_GM, 1, kLengthInch, kWidthInch, kLengthMm, u"5,83", u"8,50"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CfgFreeResourceLibraries(ctx_);
+    CfgSetItemValue(ctx_, item::kdmLanguageID, CfgLanguageIndexFromCode(c.language));
+    install_module(CfgGetResourceDllPath(ctx_), c.resources);
+    CfgSetItemValue(ctx_, item::kdmDspUnit, c.unit);
+    CfgSetItemValue(ctx_, item::wdmDspUnit, c.unit);
+    CfgSetItemValue(ctx_, item::wdmFreeSizeLength, metric_dots(1480));
+    CfgSetItemValue(ctx_, item::wdmFreeSizeWidth, metric_dots(1000));
+    CfgItemsToFreeSizeSlot(ctx_, 0);
+    UisStoreFreeSizeSlots(ctx_);
+    std::u16string length, shownWidth;
+    Read readLength{c.length, &length}, readWidth{c.width, &shownWidth};
+    struct Visible {
+      uint16_t control;
+      bool shown = false;
+    } lengthField{c.length}, otherUnit{c.otherUnitsLength}, otherModels{kLengthOther};
+    auto look = [](void *data) {
+      auto *field = static_cast<Visible *>(data);
+      field->shown = IsWindowVisible(GetDlgItem(GetActiveWindow(), field->control)) != FALSE;
+    };
+    PlatUserCall(ReadField, &readLength);
+    PlatUserCall(look, &lengthField);
+    PlatUserCall(look, &otherUnit);
+    PlatUserCall(look, &otherModels);
+    PlatUserTypeInto(c.width, c.typedWidth);
+    PlatUserFocus(c.length);
+    PlatUserCall(ReadField, &readWidth);
+    PlatUserClick(IDOK, 0);
+    EXPECT_EQ(run(kFreeSizePage), IDOK);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    EXPECT_EQ(length, c.lengthShown);
+    EXPECT_EQ(shownWidth, c.typedWidth);
+    EXPECT_TRUE(lengthField.shown);
+    EXPECT_FALSE(otherUnit.shown);
+    EXPECT_FALSE(otherModels.shown);
+    EXPECT_EQ(CfgDotsToUnits(kUnitMetric, static_cast<uint32_t>(CfgGetFreeSizeSlot(ctx_, 0)->width), kDeviceDpi), 2159u);
+    PlatUserReset();
+  }
+}
+
 }  // namespace
 }  // namespace melv::test

@@ -59,7 +59,7 @@ TEST_F(PrinterOptionSheet, OkWritesTheDeclaredUnitsAndTheTrayToPrinterData) {
   };
   EXPECT_TRUE(run(script, PSBTN_OK));
   EXPECT_EQ(data_number(printer_, u"RAMType"), 254u);
-  EXPECT_EQ(data_number(printer_, u"RAM"), 609u);
+  EXPECT_EQ(data_number(printer_, u"RAM"), 640u);  // megabytes, as the printer reports them
   EXPECT_EQ(data_number(printer_, u"1StepNum"), 2u);
   EXPECT_EQ(data_number(printer_, u"1Step"), 1u);
   EXPECT_EQ(data_number(printer_, u"Tray2Lock"), 1u);

@@ -98,10 +98,12 @@ class PrinterOptions : public UiSettingsFixture {
     UiReleasePageResources(ctx_);
     UiSettingsFixture::TearDown();
   }
+  // The model option table speaks in options: a memory size is its entry's
+  // option, whose value is the size in megabytes.
   void set(std::initializer_list<ItemValue> values) {
-    for (const ItemValue &v : values) CfgSetItemValue(ctx_, v.id, v.value);
+    for (const ItemValue &v : values) CfgSetItemOption(ctx_, v.id, static_cast<uint32_t>(v.value));
   }
-  uint64_t value(uint16_t id) { return CfgGetItemValue(ctx_, id); }
+  uint64_t value(uint16_t id) { return CfgGetItemOption(ctx_, id); }
   // The steps given so far run in the dialog, which OK ends.
   void run_and_confirm() {
     then([] { PlatUserClick(IDOK, 0); });

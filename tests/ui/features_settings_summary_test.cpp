@@ -508,6 +508,27 @@ TEST_F(SettingsSummaryTest, OrientationsShowByName) {
   }
 }
 
+// Settings the summaries name by their choices: each value shows as its
+// choice's text, never as the number the item holds.
+TEST_F(SettingsSummaryTest, ChosenValuesShowByTheirChoicesNames) {
+  struct Case {
+    uint16_t item;
+    uint64_t value;
+    uint32_t choice;  // the option whose text names the value
+  } const cases[] = {
+      {item::kdmNupLayout, 3, 7288},      {item::kdmBookLayout, 2, 7290},    {item::kdmCoverType, 0, 2431},
+      {item::kdmMarkPaperType, 1, 2448},  {item::kdmUIModeChange, 1, 7308},  {item::kdmLoadShare, 1, 2185},
+      {item::kdmTTFont, 1, 2285},         {item::kdmPrintMacro, 2, 2127},    {item::kdmRotationMode, 2, 3055},
+      {item::kdmOrientationManualTray, 1, 2841},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.item);
+    apply({{c.item, c.value}});
+    EXPECT_FALSE(label(c.choice).empty());
+    EXPECT_EQ(value(c.item), label(c.choice));
+  }
+}
+
 // Module 8 rebuilds the status list when it is refreshed, and only that
 // control; it never claims the message.
 TEST_F(SettingsSummaryTest, TheModuleRebuildsTheStatusListOnItsRefresh) {

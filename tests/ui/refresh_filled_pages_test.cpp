@@ -185,6 +185,51 @@ TEST_F(FilledPagesTest, TheScaleTypeChoiceOffersEveryType) {
   }
 }
 
+// What this model's settings say shows on its pages: the user code is
+// typed only while it is used, a monochrome printer offers no colour
+// limitation, and the tab pages' preset-name edits show the preset in force.
+TEST_F(FilledPagesTest, TheModelsSettingsShowOnItsPages) {
+  struct Case {
+    const char *what;
+    uint16_t page, control;
+    uint16_t item;
+    uint64_t value;
+    bool hidden, disabled;
+  } const cases[] = {
+      {"user code not used", 1008, 3801, item::kdmLogCodeUse, 0, false, true},
+      {"user code used", 1008, 3801, item::kdmLogCodeUse, 1, false, false},
+      {"colour limitation, monochrome", 4031, 3153, item::kdmMachineTypeColor, 0, true, true},
+      {"colour limitation's label, monochrome", 4031, 3154, item::kdmMachineTypeColor, 0, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CfgSetItemValue(ctx_, c.item, c.value);
+    ASSERT_NE(show(c.page), nullptr);
+    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, c.page), c.control);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->window, nullptr);
+    EXPECT_EQ((GetWindowLongW(control->window, GWL_STYLE) & WS_VISIBLE) == 0, c.hidden);
+    if (!c.hidden) {
+      EXPECT_EQ(IsWindowEnabled(control->window) == FALSE, c.disabled);
+    }
+    close();
+  }
+  ItemDescriptor *name = CfgFindDescriptor(ctx_, item::wdmPresetName);
+  ASSERT_NE(name, nullptr);
+  CfgWriteItemText(ctx_, name, u"Office");
+  const struct {
+    uint16_t page, control;
+  } presetNames[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {1005, 2391}, {1042, 2733}};
+  for (const auto &edit : presetNames) {
+    SCOPED_TRACE(edit.control);
+    ASSERT_NE(show(edit.page), nullptr);
+    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, edit.page), edit.control);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(text(control->window), u"Office");
+    close();
+  }
+}
+
 // The common hook relabels as the real pages initialise.
 TEST_F(FilledPagesTest, TheCommonHookRelabelsAsThePagesInitialise) {
   HWND edit = show(1003);

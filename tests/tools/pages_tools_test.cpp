@@ -201,6 +201,9 @@ TEST(MelvPages, RefusesWhatItCannotUse) {
   const Finished language = run_program(MELV_TOOL_MELVPAGES, {(root() / "out").string(), "--language", "fr"});
   EXPECT_EQ(language.code(), 2);
   EXPECT_NE(language.err.find("--language takes us, gm or all"), std::string::npos) << language.err;
+  const Finished folder = run_program(MELV_TOOL_MELVPAGES, {});
+  EXPECT_EQ(folder.code(), 2);
+  EXPECT_NE(folder.err.find("expected one OUTDIR"), std::string::npos) << folder.err;
   const Finished printer = run_program(MELV_TOOL_MELVPAGES, {(root() / "out").string(), "--printer", "No such"});
   EXPECT_EQ(printer.code(), 3);
   EXPECT_NE(printer.err.find("no printer 'No such'"), std::string::npos) << printer.err;

@@ -232,6 +232,10 @@ void line(HDC hdc, int x1, int y1, int x2, int y2, COLORREF colour);
 // A 3-D edge: raised (light top-left) or sunken, one or two pixels.
 void edge(HDC hdc, const RECT &r, bool sunken, bool two);
 void draw_text(HDC hdc, std::u16string_view text, RECT r, UINT format, COLORREF colour);
+// The filled arrow of a scroll or drop-down button, centred in its
+// rectangle and sized to it.
+enum class ArrowPoint { kUp, kDown, kLeft, kRight };
+void arrow(HDC hdc, const RECT &r, ArrowPoint point, COLORREF colour);
 // Draws a line of text at (x, y) (its top-left) on an open canvas, in the
 // context's font, colours and background mode; `own` is the rectangle the
 // line was given (null: none), for the record of cut texts.

@@ -45,6 +45,7 @@ constexpr const char *kOwnerList = "LBS_OWNERDRAWFIXED LBS_HASSTRINGS LBS_NOTIFY
 constexpr const char *kStatic = "SS_LEFT SS_NOPREFIX";
 constexpr const char *kEdit = "ES_AUTOHSCROLL WS_BORDER WS_TABSTOP";
 constexpr const char *kSpin = "SBS_VERT";
+constexpr const char *kCombo = "CBS_DROPDOWNLIST WS_VSCROLL WS_TABSTOP";
 
 // The control kinds of the UI's kind table and the one look of each.
 constexpr KindLook kLooks[] = {
@@ -59,7 +60,7 @@ constexpr KindLook kLooks[] = {
     {0x16, "BUTTON", "BS_AUTOCHECKBOX WS_TABSTOP", 10, Caption::title},
     {0x29, "BUTTON", "BS_AUTORADIOBUTTON WS_TABSTOP", 10, Caption::title},
     {0x2a, "LISTBOX", "LBS_NOTIFY WS_BORDER WS_VSCROLL WS_TABSTOP", 40, Caption::label},
-    {0x2b, "COMBOBOX", "CBS_DROPDOWNLIST WS_VSCROLL WS_TABSTOP", 14, Caption::label, true},
+    {0x2b, "COMBOBOX", kCombo, 14, Caption::label, true},
     {0x2c, "STATIC", kStatic, 10, Caption::optional_title},
     {0x2d, "STATIC", kStatic, 10, Caption::optional_title},
     {0x2e, "STATIC", kStatic, 10, Caption::optional_title},
@@ -108,6 +109,7 @@ struct PageLook {
 constexpr int kTrayListWidth = 280;
 constexpr int kFamilyListWidth = 175;
 constexpr int kFamilyNameWidth = 100;
+constexpr int kFamilyComboWidth = kFamilyNameWidth + 15;  // and the drop button
 constexpr int kSizeListWidth = 150;
 constexpr int kChapterListWidth = 215;
 constexpr PageLook kPageLooks[] = {
@@ -123,6 +125,11 @@ constexpr PageLook kPageLooks[] = {
     // The chosen family's name beside them (the user's font page too).
     {1009, 2383, {0x2a, "STATIC", kStatic, 10, Caption::label, false, kFamilyNameWidth}},
     {4004, 2291, {0x2a, "STATIC", kStatic, 10, Caption::label, false, kFamilyNameWidth}},
+    // The font choices of the stamp, the header and footer and the copy
+    // guard list the installed families.
+    {1022, 2314, {0x2b, "COMBOBOX", kCombo, 14, Caption::label, true, kFamilyComboWidth}},
+    {1024, 2647, {0x2b, "COMBOBOX", kCombo, 14, Caption::label, true, kFamilyComboWidth}},
+    {4017, 2948, {0x2b, "COMBOBOX", kCombo, 14, Caption::label, true, kFamilyComboWidth}},
     {1017, 2364, {0x2f, "LISTBOX", kOwnerList, 40, Caption::label, false, kSizeListWidth}},
     {1044, 2800, {0x2f, "LISTBOX", kOwnerList, 40, Caption::label, false, kChapterListWidth}},
     {1042, 2813, {0x2f, "LISTBOX", kOwnerList, 40, Caption::label, false, kChapterListWidth}},

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/melvpages/page_check.hpp"
 #include "fresh_root.hpp"
+#include "page_check.hpp"
 #include "plat/commctrl.h"
 #include "plat/controls.h"
 #include "plat/gdi.h"
 #include "plat/user_script.h"
 
 namespace {
+namespace pages_check_test {
 
 using melv::pages::CheckDrawnPage;
 using melv::pages::Finding;
@@ -100,4 +101,5 @@ TEST_F(PageCheck, AFileDialogsListsAreTheCommonDialogs) {
   EXPECT_EQ(of_kind(check(1003), FindingKind::kEmptyList).size(), 2u);
 }
 
+}  // namespace pages_check_test
 }  // namespace

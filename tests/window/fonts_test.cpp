@@ -183,7 +183,7 @@ TEST_F(FontsTest, APictureNamesTheTextsItDrawsCutOff) {
     const char *what;
     const char16_t *kind;
     DWORD style;
-    int width, height;
+    int width, height;     // a width of 0 or less: the text's own width and that many pixels more
     const char16_t *text;  // the window text, or the entries of a list or combo separated by '|'
     bool cut, lines;
   };
@@ -196,6 +196,9 @@ TEST_F(FontsTest, APictureNamesTheTextsItDrawsCutOff) {
       {"blanks after the text", u"STATIC", SS_LEFTNOWORDWRAP, 40, 16, u"Tray          ", false, false},
       {"a check box's text beside its box", u"BUTTON", BS_AUTOCHECKBOX, 60, 16, u"Two-sided printing", true, false},
       {"a push button's caption", u"BUTTON", BS_PUSHBUTTON, 40, 24, u"Maintenance...", true, false},
+      {"a push button's caption over its raised edge", u"BUTTON", BS_PUSHBUTTON, -1, 24, u"Standardordner", true,
+       false},
+      {"a push button's caption inside its edge", u"BUTTON", BS_PUSHBUTTON, -8, 24, u"Standardordner", false, false},
       {"a combo's chosen entry", u"COMBOBOX", CBS_DROPDOWNLIST, 80, 100, u"Same as paper size", true, false},
       {"a combo whose entry fits", u"COMBOBOX", CBS_DROPDOWNLIST, 160, 100, u"A4", false, false},
       {"a list's rows below its bottom, which scroll", u"LISTBOX", WS_VSCROLL, 120, 30,
@@ -210,7 +213,17 @@ TEST_F(FontsTest, APictureNamesTheTextsItDrawsCutOff) {
   int y = 0;
   for (const Case &c : cases) {
     const bool list = std::u16string(c.kind) == u"LISTBOX" || std::u16string(c.kind) == u"COMBOBOX";
-    HWND control = CreateWindowExW(0, c.kind, list ? u"" : c.text, WS_CHILD | WS_VISIBLE | c.style, 0, y, c.width,
+    int width = c.width;
+    if (width <= 0) {
+      HDC dc = GetDC(parent);
+      HGDIOBJ before = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+      SIZE size{};
+      GetTextExtentPoint32W(dc, c.text, static_cast<int>(std::u16string(c.text).size()), &size);
+      SelectObject(dc, before);
+      ReleaseDC(parent, dc);
+      width = size.cx - c.width;
+    }
+    HWND control = CreateWindowExW(0, c.kind, list ? u"" : c.text, WS_CHILD | WS_VISIBLE | c.style, 0, y, width,
                                    c.height, parent, nullptr, nullptr, nullptr);
     ASSERT_NE(control, nullptr) << c.what;
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);

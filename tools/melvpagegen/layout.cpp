@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace pagegen {
 
@@ -535,7 +536,23 @@ constexpr FileDialogCaption kFileDialogCaptions[] = {
 // own buttons follow OK, Cancel and Help in the button column, its other
 // controls take a row each below.
 void file_dialog(PageLayout &layout, DialogTemplate &t) {
-  t.cx = 264;
+  // The page's own controls with their captions; the button column is as
+  // wide as its widest caption needs.
+  std::vector<std::pair<Cell, bool>> own;
+  const auto button_need = [&](const std::string &title) {
+    return layout.measure_.units(kPushButtonPixels) + layout.measure_.width(unquoted(title));
+  };
+  int buttons = kButtonWidth;
+  for (int id : {kStringOk, kStringCancel, kStringHelp}) buttons = std::max(buttons, button_need(layout.text(id)));
+  for (const ControlRow *c : layout.controls_) {
+    Cell cell = layout.cell(*c, false);
+    for (const FileDialogCaption &f : kFileDialogCaptions)
+      if (f.control == c->id) cell.items.back().title = layout.text(f.string);
+    const bool button = is_button(c->kind);
+    if (button) buttons = std::max(buttons, button_need(cell.items.back().title));
+    own.emplace_back(std::move(cell), button);
+  }
+  t.cx = 208 + buttons + 6;
   auto add = [&](const char *cls, int id, std::string title, int x, int y, int cx, int cy, const char *styles) {
     t.items.push_back(TemplateItem{cls, id, std::move(title), x, y, cx, cy, styles});
   };
@@ -550,20 +567,16 @@ void file_dialog(PageLayout &layout, DialogTemplate &t) {
   add("STATIC", 1091, layout.text(kStringDrives), 110, 104, 92, 9, "SS_LEFT");
   add("COMBOBOX", 1137, "\"\"", 110, 114, 92, kComboDrop,
       "CBS_DROPDOWNLIST CBS_OWNERDRAWFIXED CBS_HASSTRINGS WS_VSCROLL WS_TABSTOP");
-  add("BUTTON", 1, layout.text(kStringOk), 208, 6, kButtonWidth, kButtonHeight, "BS_DEFPUSHBUTTON WS_TABSTOP");
-  add("BUTTON", 2, layout.text(kStringCancel), 208, 24, kButtonWidth, kButtonHeight, "BS_PUSHBUTTON WS_TABSTOP");
-  add("BUTTON", 9, layout.text(kStringHelp), 208, 42, kButtonWidth, kButtonHeight, "BS_PUSHBUTTON WS_TABSTOP");
+  add("BUTTON", 1, layout.text(kStringOk), 208, 6, buttons, kButtonHeight, "BS_DEFPUSHBUTTON WS_TABSTOP");
+  add("BUTTON", 2, layout.text(kStringCancel), 208, 24, buttons, kButtonHeight, "BS_PUSHBUTTON WS_TABSTOP");
+  add("BUTTON", 9, layout.text(kStringHelp), 208, 42, buttons, kButtonHeight, "BS_PUSHBUTTON WS_TABSTOP");
   int button_y = 64, row_y = 134;
-  const ColumnWidths row{kColumnWidth / 2, 252};
-  for (const ControlRow *c : layout.controls_) {
-    Cell cell = layout.cell(*c, false);
-    for (const FileDialogCaption &f : kFileDialogCaptions)
-      if (f.control == c->id) cell.items.back().title = layout.text(f.string);
-    const bool button = is_button(c->kind);
+  const ColumnWidths row{kColumnWidth / 2, t.cx - 12};
+  for (auto &[cell, button] : own) {
     fit(cell, row);
     for (TemplateItem item : cell.items) {
       if (button) {
-        item.x = 208, item.y = button_y, item.cx = kButtonWidth;
+        item.x = 208, item.y = button_y, item.cx = buttons;
       } else {
         item.x += 6, item.y += row_y;
       }

@@ -61,7 +61,10 @@ void paint_push(Window *w, ButtonState &s, HDC dc, RECT r) {
   } else {
     edge(dc, r, false, true);
   }
+  // The caption stays inside the raised edge: a caption wider than that is
+  // cut, not drawn over the frame.
   RECT text = r;
+  InflateRect(&text, -2, -2);
   if (down) OffsetRect(&text, 1, 1);
   if ((w->style & BS_BITMAP) && s.image != nullptr) {
     const SIZE size = bitmap_size(static_cast<HBITMAP>(s.image));

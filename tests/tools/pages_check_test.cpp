@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fresh_root.hpp"
@@ -70,6 +71,14 @@ TEST_F(PageCheck, NamesEachKindOfFindingOnce) {
   add(u"STATIC", 15, u"", SS_LEFT, {5, 280, 6, 281});
   // Cut text: a label narrower than its word.
   add(u"STATIC", 20, u"Skalierung", SS_LEFTNOWORDWRAP, {10, 60, 30, 76});
+  // Cut rows: a list whose rows are taller than the room inside it; one
+  // that holds a row whole is none.
+  for (const auto &[id, bottom] : {std::pair{50, 160}, std::pair{51, 190}}) {
+    HWND list = add(u"LISTBOX", id, u"", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER,
+                    {id == 50 ? 200 : 300, 130, id == 50 ? 290 : 390, bottom});
+    SendMessageW(list, LB_SETITEMHEIGHT, 0, 40);
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"2-up"));
+  }
   // Empty lists: a combo with no entry; one with an entry is none.
   add(u"COMBOBOX", 30, u"", CBS_DROPDOWNLIST, {10, 90, 180, 200});
   HWND filled = add(u"COMBOBOX", 31, u"", CBS_DROPDOWNLIST, {10, 120, 180, 220});
@@ -83,8 +92,9 @@ TEST_F(PageCheck, NamesEachKindOfFindingOnce) {
   EXPECT_EQ(of_kind(findings, FindingKind::kOverlap),
             std::vector<std::string>{"10: controls 10 BUTTON 'A' and 11 BUTTON 'B' overlap by 20 x 10 px"});
   const std::vector<std::string> cut = of_kind(findings, FindingKind::kCutText);
-  ASSERT_EQ(cut.size(), 1u);
+  ASSERT_EQ(cut.size(), 2u);
   EXPECT_EQ(cut[0].rfind("20: text of 20 STATIC: 'Skalierung' cut: needs ", 0), 0u) << cut[0];
+  EXPECT_EQ(cut[1], "50: rows of list 50 LISTBOX cut: a row needs 40 px down, has 28");
   EXPECT_EQ(of_kind(findings, FindingKind::kEmptyList),
             std::vector<std::string>{"30: list 30 COMBOBOX has no entry"});
   EXPECT_EQ(of_kind(findings, FindingKind::kBareNumber),

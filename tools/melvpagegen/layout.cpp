@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 #include <utility>
+
+#include "ui64/controls/owner_draw_sizes.hpp"
 
 namespace pagegen {
 
@@ -331,6 +334,13 @@ class PageLayout {
     Cell cell;
     cell.height = look.height;
     TemplateItem item{look.class_name, c.id, "\"\"", 0, 0, 0, look.height, look.styles};
+    // An owner-drawn list shows at least one whole item, of the size the UI
+    // measures its items (pictures of layouts and sides are taller than the
+    // look's height).
+    if (std::string_view(look.class_name) == "LISTBOX" &&
+        std::string_view(look.styles).find("OWNERDRAW") != std::string_view::npos)
+      if (const MeasureEntry *entry = UiFindMeasureEntry(static_cast<uint16_t>(c.id)); entry && entry->height > 0)
+        item.cy = cell.height = std::max(look.height, measure_.rows(entry->height + kListBorderPixels));
     if (look.caption == Caption::label) {
       const std::string label = caption(c, false);
       cell.labelled = true;

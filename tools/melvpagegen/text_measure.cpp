@@ -27,10 +27,13 @@ TextMeasure::TextMeasure() {
   font_ = CreateFontIndirectW(&lf);
   dc_ = CreateCompatibleDC(nullptr);
   if (dc_ != nullptr && font_ != nullptr) before_ = SelectObject(dc_, font_);
-  // The dialog's horizontal base unit: the font's average character width.
+  // The dialog's base units: the font's average character width and its
+  // height.
   TEXTMETRICW metrics{};
-  if (dc_ != nullptr && GetTextMetricsW(dc_, &metrics) && metrics.tmAveCharWidth > 0)
+  if (dc_ != nullptr && GetTextMetricsW(dc_, &metrics) && metrics.tmAveCharWidth > 0 && metrics.tmHeight > 0) {
     base_x_ = static_cast<int>(metrics.tmAveCharWidth);
+    base_y_ = static_cast<int>(metrics.tmHeight);
+  }
 }
 
 TextMeasure::~TextMeasure() {
@@ -64,6 +67,8 @@ int TextMeasure::pixels(const std::u16string &text) const {
 }
 
 int TextMeasure::units(int pixels) const { return (pixels * 4 + base_x_ - 1) / base_x_; }
+
+int TextMeasure::rows(int pixels) const { return (pixels * 8 + base_y_ - 1) / base_y_; }
 
 int TextMeasure::width(const std::string &written) const {
   int widest = 0;

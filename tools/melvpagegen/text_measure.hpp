@@ -26,6 +26,8 @@ class TextMeasure {
   int lines(const std::string &written, int room) const;
   // Dialog units across for so many pixels, rounded up.
   int units(int pixels) const;
+  // Dialog units down for so many pixels, rounded up.
+  int rows(int pixels) const;
 
  private:
   std::u16string text_of(const std::string &written) const;
@@ -35,6 +37,7 @@ class TextMeasure {
   HFONT font_ = nullptr;
   HGDIOBJ before_ = nullptr;
   int base_x_ = 4;  // pixels per 4 dialog units across
+  int base_y_ = 8;  // pixels per 8 dialog units down
 };
 
 // Pixels of the window layer's drawing that the layout keeps room for.
@@ -42,5 +45,6 @@ inline constexpr int kCheckBoxPixels = 13 + 4 + 2;   // the box, its gap, the fo
 inline constexpr int kComboButtonPixels = 17 + 4 + 4;  // the drop button, the borders, the text's inset
 inline constexpr int kListScrollPixels = 17 + 2 + 4;   // the scroll bar, the borders, the text's inset
 inline constexpr int kPushButtonPixels = 12;           // the frame and the focus rectangle each side
+inline constexpr int kListBorderPixels = 2;            // a list's border, above and below its items
 
 }  // namespace pagegen

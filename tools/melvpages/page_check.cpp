@@ -176,6 +176,21 @@ void cut_texts(Review &review) {
   }
 }
 
+// A list whose rows are taller than the room inside it shows no row whole
+// (a picture of a layout cut at the bottom).
+void cut_rows(Review &review) {
+  for (HWND control : review.controls) {
+    if (ClassOf(control) != "LISTBOX" || EntriesOf(control, "LISTBOX") <= 0) continue;
+    const auto row = static_cast<LONG>(SendMessageW(control, LB_GETITEMHEIGHT, 0, 0));
+    RECT client{};
+    GetClientRect(control, &client);
+    if (row > client.bottom)
+      review.add(FindingKind::kCutText, GetDlgCtrlID(control),
+                 "rows of list " + named(control) + " cut: a row needs " + std::to_string(row) + " px down, has " +
+                     std::to_string(client.bottom));
+  }
+}
+
 void overlaps(Review &review) {
   const std::vector<HWND> &controls = review.controls;
   for (size_t a = 0; a < controls.size(); ++a) {
@@ -250,6 +265,7 @@ std::vector<Finding> CheckDrawnPage(HWND page, int pageId, HMODULE strings) {
   Review review{page, pageId, strings, shown_controls(page), {}};
   empty_lists(review);
   cut_texts(review);
+  cut_rows(review);
   overlaps(review);
   summary_numbers(review);
   return review.findings;

@@ -21,6 +21,8 @@
 //   kMinValueWidth; all labelled controls of a column share that width;
 // - a check box, radio button or button is as wide as its caption, a
 //   text breaks into as many lines as the column's width leaves it;
+// - an owner-drawn list is tall enough for one whole row of the size the
+//   UI's owner-draw table gives its items;
 // - a column is at least kColumnWidth wide, and as wide as its widest cell.
 //
 // - Property-sheet pages (kind 0x1, 0x2) and the pages of a sub-dialog's tab
@@ -30,8 +32,8 @@
 //   kDialogHeight, and OK, Cancel and Help below their controls.
 // - File dialogs (0x100-0x2000, 0x8000) keep the old form's controls (1088-
 //   1091, 1120, 1121, 1136, 1137, 1152) at the places the common dialog
-//   gives them; their own controls go into the button column and a row
-//   below.
+//   gives them; their own controls go into the button column (as wide as
+//   its widest caption) and a row below.
 // - The wait dialog (4006) is its text control alone.
 //
 // Texts: a template's caption is string kPageCaptionBase + page id; a

@@ -1,7 +1,7 @@
 // The review melvpages --check makes of a drawn page, as a person looking
-// at its picture would: lists a user can open and find empty, texts drawn
-// cut off, controls lying on one another, and summary lines that show a
-// setting's number where its name or unit belongs.
+// at its picture would: lists a user can open and find empty, texts and
+// list rows drawn cut off, controls lying on one another, and summary lines
+// that show a setting's number where its name or unit belongs.
 #pragma once
 
 #include <string>

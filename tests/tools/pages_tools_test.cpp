@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ using melv::test::run_program;
 using melv::test::write_file;
 
 // A model of two pages: a sheet page with a combo, an edit and its spin,
-// and a dialog with a check box.
+// and a dialog with a check box; the combo shows item 13, whose one value
+// is option 2.
 void write_small_model() {
   write_file("model/pages.tsv", "# page\tname\tkind\thelp\n1001\tA_PAGE\t0x1\t0\n1012\tA_DIALOG\t0x4\t0\n");
   write_file("model/controls.tsv",
@@ -29,16 +31,46 @@ void write_small_model() {
              "1001\t2220\tAN_EDIT\t0x3f\t0\t0\t0\t2221\t0\t0\t0\t-\n"
              "1001\t2221\tA_SPIN\t0x17\t0\t0\t0\t2220\t0\t0\t0\t-\n"
              "1012\t2071\tA_CHECK\t0x16\t0\t0\t0\t0\t0\t0\t0\t-\n");
+  write_file("model/names.tsv", "1\tA_COMBO\t13\n2\tAN_EDIT\t12\n3\tA_SPIN\t0\n4\tA_CHECK\t0\n");
+  write_file("model/option_items.tsv", "13\tSOURCE\n");
+  write_file("model/options.tsv", "SOURCE\t-\t1\t2\tTRAY1\nSOURCE\t-\tend\t-\t-\n");
 }
 
-std::string strings(bool with_check_caption) {
-  std::string text =
-      "language 0x0409\nstring 31001 \"Page\"\nstring 31012 \"Dialog\"\nstring 2007 \"Tray\"\nstring 2220 "
-      "\"Length\"\n";
+// The texts of the small model; the combo's label, its value and the check
+// box's caption as given.
+std::string strings(bool with_check_caption, const std::string &label = "Tray", const std::string &value = "Tray 1",
+                    const std::string &check = "Cover") {
+  std::string text = "language 0x0409\nstring 31001 \"Page\"\nstring 31012 \"Dialog\"\nstring 2007 \"" + label +
+                     "\"\nstring 2220 \"Length\"\nstring 2 \"" + value + "\"\n";
   for (int id = 3900; id <= 3911; ++id) text += "string " + std::to_string(id) + " \"t\"\n";
   text += "string 20002 \"Change\"\nstring 20003 \"Maintenance\"\n";
-  if (with_check_caption) text += "string 2071 \"Cover\"\n";
+  if (with_check_caption) text += "string 2071 \"" + check + "\"\n";
   return text;
+}
+
+// A control of a written template: its place and size.
+struct Placed {
+  int x = 0, y = 0, cx = 0, cy = 0;
+  bool found = false;
+};
+
+// The place of the control written at `at` ("control KIND ID "title" x y cx cy").
+Placed PlacedAt(const std::string &source, size_t at) {
+  if (at == std::string::npos) return {};
+  const size_t quote = source.find('"', source.find('"', at) + 1);
+  Placed placed;
+  std::istringstream numbers(source.substr(quote + 1));
+  numbers >> placed.x >> placed.y >> placed.cx >> placed.cy;
+  placed.found = true;
+  return placed;
+}
+
+// The control `id` of dialog `dialog` in a source melv-pagegen wrote.
+Placed PlacedControl(const std::string &source, int dialog, const std::string &kind, int id) {
+  const size_t start = source.find("dialog " + std::to_string(dialog) + "\n");
+  const size_t end = source.find("\nend\n", start);
+  const size_t at = source.find("control " + kind + " " + std::to_string(id) + " ", start);
+  return start == std::string::npos || at > end ? Placed{} : PlacedAt(source, at);
 }
 
 TEST(PageGen, ACompleteModelBecomesASourceTheResourceCompilerTakes) {
@@ -56,6 +88,53 @@ TEST(PageGen, ACompleteModelBecomesASourceTheResourceCompilerTakes) {
   EXPECT_EQ(compiled.code(), 0) << compiled.err;
 }
 
+// Longer texts make wider controls: a label as long as it is on one line
+// up to a share, then broken into lines; a combo as wide as its widest
+// value; a check box as wide as its caption; nothing on another control.
+TEST(PageGen, TheLayoutGivesEveryTextItsRoom) {
+  write_small_model();
+  struct Case {
+    const char *what;
+    std::string label, value, check;
+  };
+  const Case cases[] = {
+      {"short texts", "Tray", "Tray 1", "Cover"},
+      {"long texts", "Paper source of the pages", "Large-capacity tray of the paper feeder unit",
+       "Covers and inserted sheets from another tray"},
+      {"a label past its share", "The tray the pages are printed from unless a page names another one", "Tray 1",
+       "Cover"},
+  };
+  std::vector<std::string> sources;
+  for (const Case &c : cases) {
+    write_file("strings.mrc", strings(true, c.label, c.value, c.check));
+    const std::string out = (root() / "pages.mrc").string();
+    const Finished run =
+        run_program(MELV_TOOL_PAGEGEN, {(root() / "model").string(), (root() / "strings.mrc").string(), out});
+    ASSERT_EQ(run.code(), 0) << c.what << ": " << run.err;
+    sources.push_back(melv::test::read_file(out));
+  }
+  const auto label_of = [](const std::string &source) {  // the label before the combo
+    return PlacedAt(source, source.rfind("control STATIC 65535", source.find("control COMBOBOX 2007")));
+  };
+  const Placed short_combo = PlacedControl(sources[0], 1001, "COMBOBOX", 2007);
+  const Placed long_combo = PlacedControl(sources[1], 1001, "COMBOBOX", 2007);
+  ASSERT_TRUE(short_combo.found && long_combo.found);
+  EXPECT_GT(long_combo.cx, short_combo.cx) << "a longer value";
+  EXPECT_GT(long_combo.x, short_combo.x) << "after a longer label";
+  EXPECT_GT(label_of(sources[1]).cx, label_of(sources[0]).cx);
+  EXPECT_EQ(label_of(sources[1]).cy, label_of(sources[0]).cy) << "a label within its share keeps one line";
+  EXPECT_GT(label_of(sources[2]).cy, label_of(sources[0]).cy) << "a label past its share breaks into lines";
+  EXPECT_GT(PlacedControl(sources[1], 1012, "BUTTON", 2071).cx, PlacedControl(sources[0], 1012, "BUTTON", 2071).cx);
+  // The edit and its spin stay beside each other, after the label.
+  for (const std::string &source : sources) {
+    const Placed edit = PlacedControl(source, 1001, "EDIT", 2220), spin = PlacedControl(source, 1001, "SCROLLBAR", 2221);
+    EXPECT_LT(edit.x + edit.cx, spin.x);
+    EXPECT_EQ(edit.y, spin.y);
+    const Placed combo = PlacedControl(source, 1001, "COMBOBOX", 2007);
+    EXPECT_GE(edit.y, combo.y + 14) << "the edit's cell is below the combo's";
+  }
+}
+
 TEST(PageGen, AControlWithoutItsCaptionIsNamedAndNothingIsWritten) {
   write_small_model();
   write_file("strings.mrc", strings(false));
@@ -70,9 +149,33 @@ TEST(PageGen, AControlWithoutItsCaptionIsNamedAndNothingIsWritten) {
 }
 
 // Both languages drawn into a folder emptied first → the run.
-Finished DrawBothLanguages(const fs::path &folder) {
+Finished DrawBothLanguages(const fs::path &folder, bool check = false) {
   fs::remove_all(folder);
+  if (check) return run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--language", "all", "--check"});
   return run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--language", "all"});
+}
+
+// The findings of a checked run, one per line of its messages, and its
+// verdict: exit 1 with findings, 0 without, and the count it tells.
+std::vector<std::string> Findings(const Finished &run) {
+  std::vector<std::string> findings;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("melvpages: us: page ", 0) == 0 || line.rfind("melvpages: gm: page ", 0) == 0)
+      findings.push_back(line);
+  EXPECT_EQ(run.code(), findings.empty() ? 0 : 1) << run.err;
+  EXPECT_NE(run.out.find("melvpages: check: " + std::to_string(findings.size()) + " finding"), std::string::npos)
+      << run.out;
+  return findings;
+}
+
+// Every text of every page is whole and no two controls lie on one
+// another, in both languages and with the locks' indicators shown.
+void ExpectNothingCutOrOverlapping(const std::vector<std::string> &findings) {
+  for (const std::string &finding : findings) {
+    EXPECT_EQ(finding.find(": cut text: "), std::string::npos) << finding;
+    EXPECT_EQ(finding.find(": overlap: "), std::string::npos) << finding;
+  }
 }
 
 // A drawn control as controls.tsv lists it.
@@ -105,12 +208,12 @@ ShownControl FindControl(const std::string &table, int page, int control) {
 
 // Every page drawn in each language, with an index naming them and one
 // index over both, kept in the build folder where a reviewer finds them
-// (build/<preset>/pages/all).
+// (build/<preset>/pages/all), and checked.
 TEST(MelvPages, DrawsEveryPageInBothLanguages) {
   const fs::path all = fs::path(MELV_PAGES_OUTPUT) / "all";
-  const Finished run = DrawBothLanguages(all);
-  ASSERT_EQ(run.code(), 0) << run.err;
-  EXPECT_EQ(run.out, "melvpages: 158 of 158 pages drawn into " + all.string() + "\n");
+  const Finished run = DrawBothLanguages(all, true);
+  EXPECT_EQ(run.out.rfind("melvpages: 158 of 158 pages drawn into " + all.string() + "\n", 0), 0u) << run.out;
+  ExpectNothingCutOrOverlapping(Findings(run));
   struct Case {
     const char *language;
     const char *caption;  // the preset page's, in the index
@@ -182,13 +285,13 @@ TEST(MelvPages, TheFeaturePagesShowTheSeededState) {
 }
 
 // The pages as a printer's context fills them, with the tray, media and
-// print-type locks on, kept in the build folder for review.
+// print-type locks on, kept in the build folder for review and checked.
 TEST(MelvPages, DrawsThePagesWithTheirLocksForReview) {
   const fs::path folder = fs::path(MELV_PAGES_OUTPUT) / "locked";
   fs::remove_all(folder);
-  const Finished run = run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--locks"});
-  ASSERT_EQ(run.code(), 0) << run.err;
-  EXPECT_EQ(run.out, "melvpages: 79 of 79 pages drawn into " + folder.string() + "\n");
+  const Finished run = run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--locks", "--check"});
+  EXPECT_EQ(run.out.rfind("melvpages: 79 of 79 pages drawn into " + folder.string() + "\n", 0), 0u) << run.out;
+  ExpectNothingCutOrOverlapping(Findings(run));
   EXPECT_GT(fs::file_size(folder / "1002-MVX_IDD_BASIC.png"), 0u);
 }
 
@@ -201,6 +304,9 @@ TEST(MelvPages, RefusesWhatItCannotUse) {
   const Finished language = run_program(MELV_TOOL_MELVPAGES, {(root() / "out").string(), "--language", "fr"});
   EXPECT_EQ(language.code(), 2);
   EXPECT_NE(language.err.find("--language takes us, gm or all"), std::string::npos) << language.err;
+  const Finished folder = run_program(MELV_TOOL_MELVPAGES, {});
+  EXPECT_EQ(folder.code(), 2);
+  EXPECT_NE(folder.err.find("expected one OUTDIR"), std::string::npos) << folder.err;
   const Finished printer = run_program(MELV_TOOL_MELVPAGES, {(root() / "out").string(), "--printer", "No such"});
   EXPECT_EQ(printer.code(), 3);
   EXPECT_NE(printer.err.find("no printer 'No such'"), std::string::npos) << printer.err;

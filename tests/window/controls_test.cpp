@@ -228,6 +228,34 @@ TEST_F(ControlsTest, ListAndComboNotifyTheUsersChoiceOnly) {
   EXPECT_EQ(std::u16string(text), u"three");
 }
 
+// A spin beside an edit is a bar shorter than two square arrows: its two
+// arrows share its length, the upper half steps up and the lower down.
+TEST_F(ControlsTest, AShortBarIsASpinOfTwoArrows) {
+  struct Scroll {
+    static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+      if (msg == WM_VSCROLL && LOWORD(wp) != SB_ENDSCROLL)
+        reinterpret_cast<std::vector<WORD> *>(GetWindowLongPtrW(h, GWLP_USERDATA))->push_back(LOWORD(wp));
+      return DefWindowProcW(h, msg, wp, lp);
+    }
+  };
+  std::vector<WORD> requests;
+  HWND spin_parent = plain_window(Scroll::proc);
+  SetWindowLongPtrW(spin_parent, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&requests));
+  HWND spin = CreateWindowExW(0, u"SCROLLBAR", u"", WS_CHILD | WS_VISIBLE | SBS_VERT, 5, 5, 15, 19, spin_parent,
+                              reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(70)), nullptr, nullptr);
+  ASSERT_NE(spin, nullptr);
+  SetActiveWindow(spin_parent);
+  const struct {
+    int y;
+    WORD request;
+  } clicks[] = {{1, SB_LINEUP}, {8, SB_LINEUP}, {10, SB_LINEDOWN}, {18, SB_LINEDOWN}};
+  for (const auto &click : clicks) PlatUserClickAt(70, 7, click.y, 0);
+  EXPECT_TRUE(PlatUserRun());
+  std::vector<WORD> expected;
+  for (const auto &click : clicks) expected.push_back(click.request);
+  EXPECT_EQ(requests, expected);
+}
+
 TEST_F(ControlsTest, DialogItemNumbersAndSmallCalls) {
   HWND edit = make(u"EDIT", 0, 64, 20);
   struct Case {

@@ -1,8 +1,9 @@
 // Fonts: the families fontconfig knows as EnumFontFamiliesW lists them,
-// faces found by name, weight and slant, and measuring that gives the same
-// answer every time.
+// faces found by name, weight and slant, measuring that gives the same
+// answer every time, and the texts a picture draws cut off.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <cwctype>
 #include <map>
 
@@ -173,6 +174,95 @@ TEST_F(FontsTest, MeasuringGivesTheSameAnswerEveryRun) {
   SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   ReleaseDC(nullptr, dc);
   for (HFONT f : {a, b, bigger, bold, mono, cell}) DeleteObject(f);
+}
+
+// Controls of a window drawn into a picture, each with the text it shows;
+// the picture names the texts that do not fit, measured as drawn.
+TEST_F(FontsTest, APictureNamesTheTextsItDrawsCutOff) {
+  struct Case {
+    const char *what;
+    const char16_t *kind;
+    DWORD style;
+    int width, height;     // a width of 0 or less: the text's own width and that many pixels more
+    const char16_t *text;  // the window text, or the entries of a list or combo separated by '|'
+    bool cut, lines;
+  };
+  const Case cases[] = {
+      {"a label with room", u"STATIC", SS_LEFT, 200, 16, u"Paper size", false, false},
+      {"a label wider than its place", u"STATIC", SS_LEFTNOWORDWRAP, 40, 16, u"Same as paper size", true, false},
+      {"a wrapped label with one line of room", u"STATIC", SS_LEFT, 70, 16, u"Pages per sheet", true, true},
+      {"a wrapped label with room for its lines", u"STATIC", SS_LEFT, 70, 60, u"Pages per sheet", false, false},
+      {"a word wider than its wrapped label", u"STATIC", SS_LEFT, 30, 60, u"Skalierung", true, false},
+      {"blanks after the text", u"STATIC", SS_LEFTNOWORDWRAP, 40, 16, u"Tray          ", false, false},
+      {"a check box's text beside its box", u"BUTTON", BS_AUTOCHECKBOX, 60, 16, u"Two-sided printing", true, false},
+      {"a push button's caption", u"BUTTON", BS_PUSHBUTTON, 40, 24, u"Maintenance...", true, false},
+      {"a push button's caption over its raised edge", u"BUTTON", BS_PUSHBUTTON, -1, 24, u"Standardordner", true,
+       false},
+      {"a push button's caption inside its edge", u"BUTTON", BS_PUSHBUTTON, -8, 24, u"Standardordner", false, false},
+      {"a combo's chosen entry", u"COMBOBOX", CBS_DROPDOWNLIST, 80, 100, u"Same as paper size", true, false},
+      {"a combo whose entry fits", u"COMBOBOX", CBS_DROPDOWNLIST, 160, 100, u"A4", false, false},
+      {"a list's rows below its bottom, which scroll", u"LISTBOX", WS_VSCROLL, 120, 30,
+       u"one|two|three|four|five|six", false, false},
+      {"a summary's lines below its bottom, which scroll", u"EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL, 160, 30,
+       u"Paper size: A4\r\nCopies: 2\r\nScale: 100 %\r\nStaple: Off", false, false},
+  };
+  HWND parent = plain_window(DefWindowProcW, WS_POPUP | WS_VISIBLE);
+  ASSERT_NE(parent, nullptr);
+  SetWindowPos(parent, nullptr, 0, 0, 400, 800, SWP_NOZORDER);
+  std::vector<HWND> made;
+  int y = 0;
+  for (const Case &c : cases) {
+    const bool list = std::u16string(c.kind) == u"LISTBOX" || std::u16string(c.kind) == u"COMBOBOX";
+    int width = c.width;
+    if (width <= 0) {
+      HDC dc = GetDC(parent);
+      HGDIOBJ before = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+      SIZE size{};
+      GetTextExtentPoint32W(dc, c.text, static_cast<int>(std::u16string(c.text).size()), &size);
+      SelectObject(dc, before);
+      ReleaseDC(parent, dc);
+      width = size.cx - c.width;
+    }
+    HWND control = CreateWindowExW(0, c.kind, list ? u"" : c.text, WS_CHILD | WS_VISIBLE | c.style, 0, y, width,
+                                   c.height, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(control, nullptr) << c.what;
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    if (list) {
+      const std::u16string entries = c.text;
+      const bool combo = std::u16string(c.kind) == u"COMBOBOX";
+      for (size_t at = 0; at <= entries.size();) {
+        size_t end = entries.find(u'|', at);
+        if (end == std::u16string::npos) end = entries.size();
+        const std::u16string entry = entries.substr(at, end - at);
+        SendMessageW(control, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+        at = end + 1;
+      }
+      SendMessageW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, 0, 0);
+    }
+    made.push_back(control);
+    RECT r{};
+    GetWindowRect(control, &r);
+    y += r.bottom - r.top + 4;
+  }
+  std::filesystem::create_directories(MELV_PICTURES);
+  ASSERT_TRUE(PlatWindowWritePicture(parent, (std::string(MELV_PICTURES) + "/cut_texts.png").c_str()));
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    SCOPED_TRACE(cases[n].what);
+    int cuts = 0;
+    PlatCutText cut{};
+    for (LONG i = 0; i < PlatWindowCutTextCount(); ++i) {
+      ASSERT_TRUE(PlatWindowCutText(i, &cut));
+      if (cut.window != made[n]) continue;
+      ++cuts;
+      EXPECT_EQ(cut.lines != FALSE, cases[n].lines);
+      EXPECT_GT(cut.needed, cut.room);
+    }
+    EXPECT_EQ(cuts > 0, cases[n].cut);
+  }
+  PlatCutText none{};
+  EXPECT_FALSE(PlatWindowCutText(PlatWindowCutTextCount(), &none));
+  EXPECT_FALSE(PlatWindowCutText(-1, &none));
+  EXPECT_FALSE(PlatWindowCutText(0, nullptr));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
+#include <utility>
+
+#include "ui64/controls/owner_draw_sizes.hpp"
 
 namespace pagegen {
 
@@ -12,10 +16,15 @@ constexpr int kMargin = 10;      // from the page's edge to the cells
 constexpr int kTop = 12;         // the first cell, below the group box's top line
 constexpr int kCellGap = 3;      // between cells of a column
 constexpr int kColumnGap = 6;    // between columns
-constexpr int kLabelWidth = 56;  // a label's share of its cell
+constexpr int kMinLabelWidth = 40;  // a column of short labels
+constexpr int kMaxLabelWidth = 90;  // longer labels break into lines
+constexpr int kLabelGap = 2;        // after a label's text
+constexpr int kLineHeight = 8;      // a line of the template's font
 // Between a label and its control: the room of the 20-pixel indicator the
 // UI places left of a locked or rule-disabled control.
 constexpr int kIndicatorRoom = 14;
+constexpr int kMinValueWidth = 60;   // a control beside a label
+constexpr int kMaxValueWidth = 190;  // the widest a list's values make it
 constexpr int kSpinWidth = 10;
 constexpr int kSpinGap = 1;  // dialog units round to pixels apart: keeps edit and spin from touching
 constexpr int kButtonWidth = 50;
@@ -33,12 +42,14 @@ struct KindLook {
   int height;
   Caption caption;
   bool combo = false;
+  int width = 0;  // a list the page fills (fonts, sizes, chapters, trays): its own width, 0 from its texts
 };
 
 constexpr const char *kOwnerList = "LBS_OWNERDRAWFIXED LBS_HASSTRINGS LBS_NOTIFY WS_BORDER WS_VSCROLL WS_TABSTOP";
 constexpr const char *kStatic = "SS_LEFT SS_NOPREFIX";
 constexpr const char *kEdit = "ES_AUTOHSCROLL WS_BORDER WS_TABSTOP";
 constexpr const char *kSpin = "SBS_VERT";
+constexpr const char *kCombo = "CBS_DROPDOWNLIST WS_VSCROLL WS_TABSTOP";
 
 // The control kinds of the UI's kind table and the one look of each.
 constexpr KindLook kLooks[] = {
@@ -53,7 +64,7 @@ constexpr KindLook kLooks[] = {
     {0x16, "BUTTON", "BS_AUTOCHECKBOX WS_TABSTOP", 10, Caption::title},
     {0x29, "BUTTON", "BS_AUTORADIOBUTTON WS_TABSTOP", 10, Caption::title},
     {0x2a, "LISTBOX", "LBS_NOTIFY WS_BORDER WS_VSCROLL WS_TABSTOP", 40, Caption::label},
-    {0x2b, "COMBOBOX", "CBS_DROPDOWNLIST WS_VSCROLL WS_TABSTOP", 14, Caption::label, true},
+    {0x2b, "COMBOBOX", kCombo, 14, Caption::label, true},
     {0x2c, "STATIC", kStatic, 10, Caption::optional_title},
     {0x2d, "STATIC", kStatic, 10, Caption::optional_title},
     {0x2e, "STATIC", kStatic, 10, Caption::optional_title},
@@ -88,26 +99,44 @@ constexpr const char *kSummary = "ES_MULTILINE ES_READONLY ES_AUTOVSCROLL WS_VSC
 // list box's, and its option list shows every optional unit at once; the
 // font substitution's family and device-font lists are owner-drawn list
 // boxes although their kind is the combo's, and the chosen family's name is
-// a text; the
-// settings summaries are edits of many lines.
+// a text; the settings summaries are edits of many lines. The lists the
+// pages fill with texts of their own get the width those texts take: the
+// tray list four equal columns of a tray's name, paper and media; the
+// family list two halves of a family's name (fonts-dejavu-core's and
+// fonts-urw-base35's longest); the custom sizes a name with its size; the
+// chapter lists five columns of fixed shares, the last a fifth of the row.
 struct PageLook {
   int page;
   int control;
   KindLook look;
 };
+constexpr int kTrayListWidth = 280;
+constexpr int kFamilyListWidth = 175;
+constexpr int kFamilyNameWidth = 100;
+constexpr int kFamilyComboWidth = kFamilyNameWidth + 15;  // and the drop button
+constexpr int kSizeListWidth = 150;
+constexpr int kChapterListWidth = 215;
 constexpr PageLook kPageLooks[] = {
     {1011, 2166,
      {0x2a, "\"SysListView32\"", "LVS_REPORT LVS_SINGLESEL LVS_SHOWSELALWAYS LVS_OWNERDRAWFIXED WS_BORDER WS_TABSTOP",
-      76, Caption::none}},
+      76, Caption::none, false, kTrayListWidth}},
     {1011, 2164, {0x2f, "LISTBOX", kOwnerList, 150, Caption::none}},
     // The font substitution's lists: one line per family, drawn by the page.
-    {1009, 2385, {0x2b, "LISTBOX", kOwnerList, 120, Caption::label}},
+    {1009, 2385, {0x2b, "LISTBOX", kOwnerList, 120, Caption::label, false, kFamilyListWidth}},
     {1009, 2384, {0x2b, "LISTBOX", kOwnerList, 80, Caption::label}},
-    {4004, 2385, {0x2b, "LISTBOX", kOwnerList, 120, Caption::label}},
+    {4004, 2385, {0x2b, "LISTBOX", kOwnerList, 120, Caption::label, false, kFamilyListWidth}},
     {4004, 2384, {0x2b, "LISTBOX", kOwnerList, 80, Caption::label}},
     // The chosen family's name beside them (the user's font page too).
-    {1009, 2383, {0x2a, "STATIC", kStatic, 10, Caption::label}},
-    {4004, 2291, {0x2a, "STATIC", kStatic, 10, Caption::label}},
+    {1009, 2383, {0x2a, "STATIC", kStatic, 10, Caption::label, false, kFamilyNameWidth}},
+    {4004, 2291, {0x2a, "STATIC", kStatic, 10, Caption::label, false, kFamilyNameWidth}},
+    // The font choices of the stamp, the header and footer and the copy
+    // guard list the installed families.
+    {1022, 2314, {0x2b, "COMBOBOX", kCombo, 14, Caption::label, true, kFamilyComboWidth}},
+    {1024, 2647, {0x2b, "COMBOBOX", kCombo, 14, Caption::label, true, kFamilyComboWidth}},
+    {4017, 2948, {0x2b, "COMBOBOX", kCombo, 14, Caption::label, true, kFamilyComboWidth}},
+    {1017, 2364, {0x2f, "LISTBOX", kOwnerList, 40, Caption::label, false, kSizeListWidth}},
+    {1044, 2800, {0x2f, "LISTBOX", kOwnerList, 40, Caption::label, false, kChapterListWidth}},
+    {1042, 2813, {0x2f, "LISTBOX", kOwnerList, 40, Caption::label, false, kChapterListWidth}},
     // The settings summaries: a read-only text of many lines.
     {1007, 2148, {0x3d, "EDIT", kSummary, 120, Caption::none}},
     {1020, 2248, {0x3d, "EDIT", kSummary, 160, Caption::none}},
@@ -123,6 +152,9 @@ const KindLook &look_of(int kind) {
 
 bool is_spin(int kind) { return kind == 0x17 || kind == 0x51; }
 bool is_edit(int kind) { return kind == 0x3d || kind == 0x3e || kind == 0x3f; }
+bool is_mark(int kind) { return kind == 0x16 || kind == 0x29; }      // check box, radio button
+bool is_button(int kind) { return kind == 0x15 || kind == 0x18; }
+bool is_group(int kind) { return kind == 0x04; }
 
 constexpr uint32_t kSheetKinds = 0x3;
 constexpr uint32_t kModalKind = 0x4;
@@ -130,19 +162,85 @@ constexpr uint32_t kTabGroupKinds = 0xF0;
 constexpr uint32_t kFileDialogKinds = 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x8000;
 constexpr int kWaitDialog = 4006;
 
-// A cell: its height and the items in it, placed at the cell's origin.
+// Buttons a page's code moves beside the dialog's own (the margin dialog
+// lines its default button up with OK, Cancel and Help): as wide as those.
+struct NarrowButton {
+  int page, control;
+};
+constexpr NarrowButton kNarrowButtons[] = {{1024, 2357}};
+
+// An empty text the page's code reads only the top of (the margin dialog
+// moves its buttons up to it): no width, so what moves there lies on
+// nothing.
+constexpr NarrowButton kAnchors[] = {{1024, 3199}};
+
+// Controls the page's code moves or collapses when the page opens, which
+// the template puts below the anchor, so that the dialog loses their room
+// when the code shortens it to the anchor's foot: the margin dialog's
+// default button, moved up to the anchor's row, and its edge, crop and creep
+// controls, collapsed to a pixel there (which take a line of two units
+// each and a unit between, which rounding to pixels keeps apart: room they
+// never show in).
+struct ControlRange {
+  int page, first, last;
+  bool collapsed;
+};
+constexpr ControlRange kBelowAnchor[] = {
+    {1024, 2357, 2357, false}, {1024, 3181, 3195, true}, {1024, 3198, 3198, true}, {1024, 3209, 3209, true}};
+constexpr int kCollapsedHeight = 2;
+
+const ControlRange *below_anchor(int page, int control) {
+  for (const ControlRange &r : kBelowAnchor)
+    if (r.page == page && control >= r.first && control <= r.last) return &r;
+  return nullptr;
+}
+
+// A control the page's code moves onto the top of a text (the margin
+// dialog's unit button onto its header/footer form label) shares that
+// text's cell at its right end, so the move leaves them side by side.
+struct SharedRow {
+  int page, text, button;
+};
+constexpr SharedRow kSharedRows[] = {{1024, 2664, 2505}};
+
+// What a cell needs before its column's widths are known.
+struct Need {
+  int label = 0;  // the label's width on one line (0: no label)
+  int word = 0;   // its widest word
+  int value = 0;  // beside a label: the control's least width
+  int across = 0; // without a label: the cell's least width
+};
+
+// A cell: its height, the items in it at the cell's origin (their x and
+// widths set once the column's widths are known), and what it needs.
 struct Cell {
   int height = 0;
   std::vector<TemplateItem> items;
+  Need need;
+  bool labelled = false;
+  bool spin = false;          // the last item is the edit's spin
+  int shared_button = -1;     // index of a button sharing the row (kSharedRows)
+  int fixed_width = 0;        // a narrow button's own width
+  bool anchor = false;        // no width (kAnchors)
+  bool tight = false;         // a unit's gap after it (a collapsed control's line)
 };
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
+std::string unquoted(const std::string &text) {
+  return text.size() >= 2 && text.front() == '"' ? text.substr(1, text.size() - 2) : text;
+}
+
+// A column's widths: its labels' share and its whole width.
+struct ColumnWidths {
+  int label = kMinLabelWidth;
+  int width = kColumnWidth;
+};
 
 class PageLayout {
  public:
-  PageLayout(const PageRow &page, const std::vector<const ControlRow *> &controls, const StringTable &strings,
-             Problems &problems)
-      : page_(page), controls_(controls), strings_(strings), problems_(problems) {}
+  PageLayout(const PageRow &page, const std::vector<const ControlRow *> &controls, const PageData &data,
+             const StringTable &strings, const TextMeasure &measure, Problems &problems)
+      : page_(page), controls_(controls), data_(data), strings_(strings), measure_(measure), problems_(problems) {}
 
   // The control's caption, quoted; empty quotes (and a problem unless the
   // caption is optional) when the string table lacks it.
@@ -161,13 +259,27 @@ class PageLayout {
     return "\"\"";
   }
 
-  // The cells of the page's controls, in row order.
+  // The cells of the page's controls, in row order; the anchor and the
+  // controls below it (kBelowAnchor) last.
   std::vector<Cell> cells() {
-    std::vector<Cell> out;
+    std::vector<Cell> out, anchor, below;
     for (const ControlRow *c : controls_) {
       if (is_spin(c->kind) && partner_edit(*c) != nullptr) continue;  // rides with its edit
-      out.push_back(cell(*c));
+      if (shared_text(*c) != nullptr) continue;                       // rides with its text
+      Cell made = cell(*c);
+      if (const ControlRange *range = below_anchor(page_.id, c->id)) {
+        if (range->collapsed) {
+          made.height = kCollapsedHeight;
+          made.tight = true;
+          for (TemplateItem &item : made.items) item.y = 0, item.cy = kCollapsedHeight;
+        }
+        below.push_back(std::move(made));
+      } else {
+        (made.anchor ? anchor : out).push_back(std::move(made));
+      }
     }
+    out.insert(out.end(), anchor.begin(), anchor.end());
+    out.insert(out.end(), below.begin(), below.end());
     return out;
   }
 
@@ -183,79 +295,220 @@ class PageLayout {
     return nullptr;
   }
 
-  // `captioned`: the control's caption is the string of its id.
+  const ControlRow *by_id(int id) const {
+    for (const ControlRow *c : controls_)
+      if (c->id == id) return c;
+    return nullptr;
+  }
+
+  // The text whose row the button shares, if it does.
+  const ControlRow *shared_text(const ControlRow &button) const {
+    for (const SharedRow &row : kSharedRows)
+      if (row.page == page_.id && row.button == button.id) return by_id(row.text);
+    return nullptr;
+  }
+
   const KindLook &look_on_page(const ControlRow &c) const {
     for (const PageLook &look : kPageLooks)
       if (look.page == page_.id && look.control == c.id) return look.look;
     return look_of(c.kind);
   }
 
+  // The widest of the values the control's item can show, with the room
+  // the control keeps around its text.
+  int value_width(const ControlRow &c, const KindLook &look) const {
+    if (look.width > 0) return look.width;
+    int widest = 0;
+    if (const auto found = data_.value_options.find(c.name); found != data_.value_options.end())
+      for (int option : found->second)
+        if (const std::string *text = strings_.find(option)) widest = std::max(widest, measure_.width(*text));
+    if (widest == 0) return kMinValueWidth;
+    const int decoration =
+        measure_.units(look.combo ? kComboButtonPixels : std::string(look.class_name) == "LISTBOX" ? kListScrollPixels : 6);
+    return std::clamp(widest + decoration, kMinValueWidth, kMaxValueWidth);
+  }
+
+  // `captioned`: the control's caption is the string of its id.
   Cell cell(const ControlRow &c, bool captioned = true) {
     const KindLook &look = look_on_page(c);
     Cell cell;
     cell.height = look.height;
-    TemplateItem item{look.class_name, c.id, "\"\"", 0, 0, kColumnWidth, look.height, look.styles};
+    TemplateItem item{look.class_name, c.id, "\"\"", 0, 0, 0, look.height, look.styles};
+    // An owner-drawn list shows at least one whole item, of the size the UI
+    // measures its items (pictures of layouts and sides are taller than the
+    // look's height).
+    if (std::string_view(look.class_name) == "LISTBOX" &&
+        std::string_view(look.styles).find("OWNERDRAW") != std::string_view::npos)
+      if (const MeasureEntry *entry = UiFindMeasureEntry(static_cast<uint16_t>(c.id)); entry && entry->height > 0)
+        item.cy = cell.height = std::max(look.height, measure_.rows(entry->height + kListBorderPixels));
     if (look.caption == Caption::label) {
-      cell.items.push_back(TemplateItem{"STATIC", kStaticId, caption(c, false), 0, 2, kLabelWidth - 2, 9, kStatic});
-      item.x = kLabelWidth + kIndicatorRoom;
-      item.cx = kColumnWidth - kLabelWidth - kIndicatorRoom;
-    } else if (look.caption != Caption::none && captioned) {
-      item.title = caption(c, look.caption == Caption::optional_title);
+      const std::string label = caption(c, false);
+      cell.labelled = true;
+      cell.need.label = measure_.width(unquoted(label)) + kLabelGap;
+      cell.need.word = measure_.widest_word(unquoted(label)) + kLabelGap;
+      cell.need.value = value_width(c, look);
+      // A label longer than the widest share breaks into lines.
+      const int lines = cell.need.label > kMaxLabelWidth
+                            ? measure_.lines(unquoted(label), std::max(kMaxLabelWidth, cell.need.word) - kLabelGap)
+                            : 1;
+      cell.items.push_back(TemplateItem{"STATIC", kStaticId, label, 0, 2, 0, lines * kLineHeight + 1, kStatic});
+      cell.height = std::max(cell.height, lines * kLineHeight + 3);
+    } else {
+      if (look.caption != Caption::none && captioned) item.title = caption(c, look.caption == Caption::optional_title);
+      const std::string shown = unquoted(item.title);
+      cell.need.across = look.width;
+      if (is_mark(c.kind)) cell.need.across = measure_.units(kCheckBoxPixels) + measure_.width(shown);
+      else if (is_button(c.kind)) cell.need.across = measure_.units(kPushButtonPixels) + measure_.width(shown);
+      else if (is_group(c.kind)) cell.need.across = measure_.width(shown) + 10;
+      else if (!shown.empty() && std::string(look.class_name) == "STATIC") {
+        // A text breaks into the lines the narrowest column leaves it.
+        const int lines = measure_.lines(shown, kColumnWidth);
+        cell.height = std::max(cell.height, lines * kLineHeight + 2);
+        item.cy = cell.height;
+        cell.need.across = measure_.widest_word(shown);
+      }
     }
     if (look.combo) item.cy = kComboDrop;
     const ControlRow *spin = is_edit(c.kind) ? spin_of(c) : nullptr;
-    if (spin) item.cx -= kSpinWidth + kSpinGap;
     cell.items.push_back(item);
     if (spin) {
       const KindLook &spin_look = look_of(spin->kind);
-      cell.items.push_back(TemplateItem{spin_look.class_name, spin->id, "\"\"", item.x + item.cx + kSpinGap, 0, kSpinWidth,
-                                        look.height, spin_look.styles});
+      cell.items.push_back(TemplateItem{spin_look.class_name, spin->id, "\"\"", 0, 0, kSpinWidth, look.height,
+                                        spin_look.styles});
+      cell.spin = true;
+    }
+    for (const NarrowButton &narrow : kNarrowButtons)
+      if (narrow.page == page_.id && narrow.control == c.id) cell.fixed_width = kButtonWidth;
+    for (const NarrowButton &anchor : kAnchors) {
+      if (anchor.page != page_.id || anchor.control != c.id) continue;
+      // The page's code moves the buttons onto its top and shortens the
+      // dialog and its group box by what lay between its foot and the
+      // buttons: the box then ends the gap above the buttons (6) over the
+      // anchor's foot, so the anchor is a line that far below the last
+      // cell, clear of the box by the gap between cells.
+      cell.anchor = true;
+      cell.height = 6;
+      cell.items.back().y = 5;
+      cell.items.back().cy = 1;
+    }
+    for (const SharedRow &row : kSharedRows) {
+      const ControlRow *button = row.page == page_.id && row.text == c.id ? by_id(row.button) : nullptr;
+      if (button == nullptr) continue;
+      const KindLook &button_look = look_of(button->kind);
+      const std::string title = caption(*button, false);
+      cell.shared_button = static_cast<int>(cell.items.size());
+      cell.items.push_back(TemplateItem{button_look.class_name, button->id, title, 0, 0, kButtonWidth,
+                                        button_look.height, button_look.styles});
+      cell.height = std::max(cell.height, button_look.height);
+      cell.need.across = std::max(cell.need.across, measure_.width(unquoted(item.title)) + 4 + kButtonWidth);
     }
     return cell;
   }
 
   const PageRow &page_;
   const std::vector<const ControlRow *> &controls_;
+  const PageData &data_;
   const StringTable &strings_;
+  const TextMeasure &measure_;
   Problems &problems_;
 };
+
+// Sets the x and widths of a cell's items for its column's widths.
+void fit(Cell &cell, const ColumnWidths &column) {
+  const int value_x = column.label + kIndicatorRoom;
+  for (size_t i = 0; i < cell.items.size(); ++i) {
+    TemplateItem &item = cell.items[i];
+    const bool spin = cell.spin && i + 1 == cell.items.size();
+    if (static_cast<int>(i) == cell.shared_button) {
+      item.x = column.width - kButtonWidth;
+    } else if (cell.labelled && i == 0) {
+      item.cx = column.label - kLabelGap;
+    } else if (spin) {
+      item.x = column.width - kSpinWidth;
+    } else {
+      item.x = cell.labelled ? value_x : 0;
+      item.cx = column.width - item.x;
+      if (cell.fixed_width > 0) item.cx = cell.fixed_width;
+      if (cell.anchor) item.cx = 0;
+      if (cell.spin) item.cx -= kSpinWidth + kSpinGap;
+      if (cell.shared_button >= 0) item.cx -= kButtonWidth + 4;
+    }
+  }
+}
+
+// How far down a cell moves the next.
+int advance(const Cell &cell) { return cell.height + (cell.tight ? 1 : kCellGap); }
+
+// The columns cells fall into when a column holds `height`: the index of
+// the first cell of each.
+std::vector<size_t> column_starts(const std::vector<Cell> &cells, int height) {
+  std::vector<size_t> starts{0};
+  int y = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (y > 0 && y + cells[i].height > height) starts.push_back(i), y = 0;
+    y += advance(cells[i]);
+  }
+  return starts;
+}
 
 // The least column height that takes the cells in `columns` columns.
 int fitting_height(const std::vector<Cell> &cells, int columns) {
   int height = 0;
   for (const Cell &c : cells) height = std::max(height, c.height);
-  for (;; height += 2) {
-    int column = 0, y = 0;
-    for (const Cell &c : cells) {
-      if (y > 0 && y + c.height > height) ++column, y = 0;
-      y += c.height + kCellGap;
+  while (column_starts(cells, height).size() > static_cast<size_t>(columns)) height += 2;
+  return height;
+}
+
+// The widths of each column of cells placed in columns of `height`.
+std::vector<ColumnWidths> column_widths(const std::vector<Cell> &cells, int height) {
+  const std::vector<size_t> starts = column_starts(cells, height);
+  std::vector<ColumnWidths> out;
+  for (size_t n = 0; n < starts.size(); ++n) {
+    const size_t end = n + 1 < starts.size() ? starts[n + 1] : cells.size();
+    ColumnWidths column;
+    int word = 0;
+    for (size_t i = starts[n]; i < end; ++i) {
+      if (!cells[i].labelled) continue;
+      column.label = std::max(column.label, std::min(cells[i].need.label, kMaxLabelWidth));
+      word = std::max(word, cells[i].need.word);
     }
-    if (column < columns) return height;
+    column.label = std::max(column.label, word);
+    for (size_t i = starts[n]; i < end; ++i) {
+      const Need &need = cells[i].need;
+      const int spin = cells[i].spin ? kSpinWidth + kSpinGap : 0;
+      column.width = std::max(column.width, cells[i].labelled ? column.label + kIndicatorRoom + need.value + spin
+                                                               : need.across);
+    }
+    out.push_back(column);
   }
+  return out;
+}
+
+int total_width(const std::vector<ColumnWidths> &columns) {
+  int width = 0;
+  for (const ColumnWidths &c : columns) width += c.width;
+  return width + kColumnGap * static_cast<int>(columns.empty() ? 0 : columns.size() - 1);
 }
 
 // Places the cells in columns of `height` from (kMargin, kTop).
-void place(const std::vector<Cell> &cells, int height, DialogTemplate &t) {
-  int column = 0, y = 0;
-  for (const Cell &c : cells) {
-    if (y > 0 && y + c.height > height) ++column, y = 0;
-    const int x = kMargin + column * (kColumnWidth + kColumnGap);
-    for (TemplateItem item : c.items) {
-      item.x += x;
-      item.y += kTop + y;
-      t.items.push_back(item);
+void place(std::vector<Cell> &cells, int height, DialogTemplate &t) {
+  const std::vector<size_t> starts = column_starts(cells, height);
+  const std::vector<ColumnWidths> widths = column_widths(cells, height);
+  int x = kMargin;
+  for (size_t n = 0; n < starts.size(); ++n) {
+    const size_t end = n + 1 < starts.size() ? starts[n + 1] : cells.size();
+    int y = 0;
+    for (size_t i = starts[n]; i < end; ++i) {
+      fit(cells[i], widths[n]);
+      for (TemplateItem item : cells[i].items) {
+        item.x += x;
+        item.y += kTop + y;
+        t.items.push_back(item);
+      }
+      y += advance(cells[i]);
     }
-    y += c.height + kCellGap;
+    x += widths[n].width + kColumnGap;
   }
-}
-
-int columns_used(const std::vector<Cell> &cells, int height) {
-  int column = 0, y = 0;
-  for (const Cell &c : cells) {
-    if (y > 0 && y + c.height > height) ++column, y = 0;
-    y += c.height + kCellGap;
-  }
-  return cells.empty() ? 1 : column + 1;
 }
 
 std::string page_style(uint32_t kind) {
@@ -293,7 +546,23 @@ constexpr FileDialogCaption kFileDialogCaptions[] = {
 // own buttons follow OK, Cancel and Help in the button column, its other
 // controls take a row each below.
 void file_dialog(PageLayout &layout, DialogTemplate &t) {
-  t.cx = 264;
+  // The page's own controls with their captions; the button column is as
+  // wide as its widest caption needs.
+  std::vector<std::pair<Cell, bool>> own;
+  const auto button_need = [&](const std::string &title) {
+    return layout.measure_.units(kPushButtonPixels) + layout.measure_.width(unquoted(title));
+  };
+  int buttons = kButtonWidth;
+  for (int id : {kStringOk, kStringCancel, kStringHelp}) buttons = std::max(buttons, button_need(layout.text(id)));
+  for (const ControlRow *c : layout.controls_) {
+    Cell cell = layout.cell(*c, false);
+    for (const FileDialogCaption &f : kFileDialogCaptions)
+      if (f.control == c->id) cell.items.back().title = layout.text(f.string);
+    const bool button = is_button(c->kind);
+    if (button) buttons = std::max(buttons, button_need(cell.items.back().title));
+    own.emplace_back(std::move(cell), button);
+  }
+  t.cx = 208 + buttons + 6;
   auto add = [&](const char *cls, int id, std::string title, int x, int y, int cx, int cy, const char *styles) {
     t.items.push_back(TemplateItem{cls, id, std::move(title), x, y, cx, cy, styles});
   };
@@ -308,21 +577,18 @@ void file_dialog(PageLayout &layout, DialogTemplate &t) {
   add("STATIC", 1091, layout.text(kStringDrives), 110, 104, 92, 9, "SS_LEFT");
   add("COMBOBOX", 1137, "\"\"", 110, 114, 92, kComboDrop,
       "CBS_DROPDOWNLIST CBS_OWNERDRAWFIXED CBS_HASSTRINGS WS_VSCROLL WS_TABSTOP");
-  add("BUTTON", 1, layout.text(kStringOk), 208, 6, kButtonWidth, kButtonHeight, "BS_DEFPUSHBUTTON WS_TABSTOP");
-  add("BUTTON", 2, layout.text(kStringCancel), 208, 24, kButtonWidth, kButtonHeight, "BS_PUSHBUTTON WS_TABSTOP");
-  add("BUTTON", 9, layout.text(kStringHelp), 208, 42, kButtonWidth, kButtonHeight, "BS_PUSHBUTTON WS_TABSTOP");
+  add("BUTTON", 1, layout.text(kStringOk), 208, 6, buttons, kButtonHeight, "BS_DEFPUSHBUTTON WS_TABSTOP");
+  add("BUTTON", 2, layout.text(kStringCancel), 208, 24, buttons, kButtonHeight, "BS_PUSHBUTTON WS_TABSTOP");
+  add("BUTTON", 9, layout.text(kStringHelp), 208, 42, buttons, kButtonHeight, "BS_PUSHBUTTON WS_TABSTOP");
   int button_y = 64, row_y = 134;
-  for (const ControlRow *c : layout.controls_) {
-    Cell cell = layout.cell(*c, false);
-    for (const FileDialogCaption &f : kFileDialogCaptions)
-      if (f.control == c->id) cell.items.back().title = layout.text(f.string);
-    const bool button = c->kind == 0x15 || c->kind == 0x18;
+  const ColumnWidths row{kColumnWidth / 2, t.cx - 12};
+  for (auto &[cell, button] : own) {
+    fit(cell, row);
     for (TemplateItem item : cell.items) {
       if (button) {
-        item.x = 208, item.y = button_y, item.cx = kButtonWidth;
+        item.x = 208, item.y = button_y, item.cx = buttons;
       } else {
         item.x += 6, item.y += row_y;
-        if (cell.items.size() == 1) item.cx = 252;
       }
       t.items.push_back(item);
     }
@@ -340,9 +606,12 @@ void wait_dialog(PageLayout &layout, DialogTemplate &t) {
     t.items.push_back(TemplateItem{"STATIC", c->id, "\"\"", kMargin, kMargin, t.cx - 2 * kMargin, 28, kStatic});
 }
 
+bool is_sheet(uint32_t kind) { return !(kind & kModalKind) && (kind & (kSheetKinds | kTabGroupKinds)); }
+
 }  // namespace
 
-std::vector<DialogTemplate> lay_out_pages(const PageData &data, const StringTable &strings, Problems &problems) {
+std::vector<DialogTemplate> lay_out_pages(const PageData &data, const StringTable &strings,
+                                          const TextMeasure &measure, Problems &problems) {
   std::vector<std::vector<const ControlRow *>> controls(data.pages.size());
   for (const ControlRow &c : data.controls) {
     bool found = false;
@@ -350,21 +619,24 @@ std::vector<DialogTemplate> lay_out_pages(const PageData &data, const StringTabl
       if (data.pages[i].id == c.page) controls[i].push_back(&c), found = true;
     if (!found) problems.add(c.file, c.line, "control " + std::to_string(c.id) + " names no page of pages.tsv");
   }
-  // The sheet pages' common height: the fullest page's in two columns.
-  int sheet_height = kDialogHeight;
+  // The sheet pages' common size: the fullest page's height in two
+  // columns, the widest page's width.
+  int sheet_height = kDialogHeight, sheet_width = 2 * kColumnWidth + kColumnGap;
   std::vector<std::vector<Cell>> cells(data.pages.size());
   for (size_t i = 0; i < data.pages.size(); ++i) {
     const uint32_t kind = data.pages[i].kind;
     if (data.pages[i].id == kWaitDialog || (kind & kFileDialogKinds)) continue;  // forms of their own
-    PageLayout layout(data.pages[i], controls[i], strings, problems);
+    PageLayout layout(data.pages[i], controls[i], data, strings, measure, problems);
     cells[i] = layout.cells();
-    if (!(kind & kModalKind) && (kind & (kSheetKinds | kTabGroupKinds)))
-      sheet_height = std::max(sheet_height, fitting_height(cells[i], 2));
+    if (is_sheet(kind)) sheet_height = std::max(sheet_height, fitting_height(cells[i], 2));
   }
+  for (size_t i = 0; i < data.pages.size(); ++i)
+    if (is_sheet(data.pages[i].kind) && !cells[i].empty())
+      sheet_width = std::max(sheet_width, total_width(column_widths(cells[i], sheet_height)));
   std::vector<DialogTemplate> out;
   for (size_t i = 0; i < data.pages.size(); ++i) {
     const PageRow &page = data.pages[i];
-    PageLayout layout(page, controls[i], strings, problems);
+    PageLayout layout(page, controls[i], data, strings, measure, problems);
     DialogTemplate t;
     t.id = page.id;
     t.style = page_style(page.kind);
@@ -374,16 +646,20 @@ std::vector<DialogTemplate> lay_out_pages(const PageData &data, const StringTabl
     } else if (page.kind & kFileDialogKinds) {
       file_dialog(layout, t);
     } else {
-      const bool sheet = !(page.kind & kModalKind) && (page.kind & (kSheetKinds | kTabGroupKinds));
-      int columns = 2, height = sheet_height;
+      const bool sheet = is_sheet(page.kind);
+      int height = sheet_height, width = sheet_width;
       if (!sheet) {
-        for (columns = 1; columns < kMaxColumns; ++columns)
+        int columns = 1;
+        for (; columns < kMaxColumns; ++columns)
           if (fitting_height(cells[i], columns) <= kDialogHeight) break;
         height = fitting_height(cells[i], columns);
-        columns = columns_used(cells[i], height);
+        width = total_width(column_widths(cells[i], height));
       }
-      t.cx = std::max(2 * kMargin + columns * kColumnWidth + (columns - 1) * kColumnGap,
-                      2 * kMargin + 3 * kButtonWidth + 8);
+      // A button the page's code moves into the row of OK, Cancel and Help
+      // needs its room there too.
+      const bool fourth = std::any_of(std::begin(kNarrowButtons), std::end(kNarrowButtons),
+                                      [&](const NarrowButton &b) { return b.page == page.id; });
+      t.cx = std::max(2 * kMargin + width, 2 * kMargin + (fourth ? 4 : 3) * kButtonWidth + (fourth ? 20 : 8));
       const int bottom = kTop + height + 2;
       t.items.push_back(TemplateItem{"BUTTON", kStaticId, "\"\"", 4, 2, t.cx - 8, bottom - 2, "BS_GROUPBOX"});
       place(cells[i], height, t);

@@ -1,23 +1,39 @@
 // The layout rule of the generated dialog templates: every page of the
-// model becomes one template (id = page id) whose controls cannot overlap.
+// model becomes one template (id = page id) whose controls cannot overlap
+// and whose texts all have their room.
 //
-// Each control row of a page gets a cell of its own, stacked in columns of
-// one width (kColumnWidth dialog units) with a gap between cells; a cell
-// holds a label and the control, or the control alone across the column
-// (check boxes, buttons, pictures, lists without a label), and a spin bar
-// rides in the cell of the edit it is linked to. Cells fill a column top to
-// bottom, then the next; nothing is placed by coordinates from the data, so
-// two controls never share a rectangle and all stay inside the margins.
+// Each control row of a page gets a cell of its own, stacked in columns
+// with a gap between cells; a cell holds a label and the control, or the
+// control alone across the column (check boxes, buttons, pictures, lists
+// without a label), and a spin bar rides in the cell of the edit it is
+// linked to. Cells fill a column top to bottom, then the next; nothing is
+// placed by coordinates from the data, so two controls never share a
+// rectangle and all stay inside the margins.
+//
+// Widths come from the texts, measured as the window layer draws them
+// (text_measure.hpp), so each language's templates fit their own texts:
+// - a column's labels share the width of its widest label, up to
+//   kMaxLabelWidth (never less than its widest word); a longer label breaks
+//   into lines and its cell grows to hold them;
+// - a labelled control is as wide as the widest value it can show (the
+//   strings of its item's option lists, page_data.hpp) or its look's own
+//   width (lists the pages fill: fonts, sizes, chapters, trays), at least
+//   kMinValueWidth; all labelled controls of a column share that width;
+// - a check box, radio button or button is as wide as its caption, a
+//   text breaks into as many lines as the column's width leaves it;
+// - an owner-drawn list is tall enough for one whole row of the size the
+//   UI's owner-draw table gives its items;
+// - a column is at least kColumnWidth wide, and as wide as its widest cell.
 //
 // - Property-sheet pages (kind 0x1, 0x2) and the pages of a sub-dialog's tab
 //   sheet (0x10-0x80 without 0x4) share one size: two columns, as tall as
-//   the fullest of them needs.
+//   the fullest of them needs and as wide as the widest.
 // - Modal dialogs take the fewest columns (up to four) that keep them under
 //   kDialogHeight, and OK, Cancel and Help below their controls.
 // - File dialogs (0x100-0x2000, 0x8000) keep the old form's controls (1088-
 //   1091, 1120, 1121, 1136, 1137, 1152) at the places the common dialog
-//   gives them; their own controls go into the button column and a row
-//   below.
+//   gives them; their own controls go into the button column (as wide as
+//   its widest caption) and a row below.
 // - The wait dialog (4006) is its text control alone.
 //
 // Texts: a template's caption is string kPageCaptionBase + page id; a
@@ -30,6 +46,7 @@
 #include <vector>
 
 #include "page_data.hpp"
+#include "text_measure.hpp"
 
 namespace pagegen {
 
@@ -74,8 +91,10 @@ inline constexpr int kColumnWidth = 130;
 inline constexpr int kDialogHeight = 190;
 inline constexpr int kStaticId = 65535;
 
-// Every page's template, in page order; problems (a control without its
-// caption, a page without its caption) go to `problems`.
-std::vector<DialogTemplate> lay_out_pages(const PageData &data, const StringTable &strings, Problems &problems);
+// Every page's template, in page order, its texts measured by `measure`;
+// problems (a control without its caption, a page without its caption) go
+// to `problems`.
+std::vector<DialogTemplate> lay_out_pages(const PageData &data, const StringTable &strings,
+                                          const TextMeasure &measure, Problems &problems);
 
 }  // namespace pagegen

@@ -1,7 +1,8 @@
 // melv-pagegen: writes the dialog templates of the UI resource libraries
 // from the model's pages and controls, the menu of the preset list and the
 // two hand cursors. The build runs it once per language; layout.hpp tells
-// the layout rule.
+// the layout rule, which measures the language's texts as the window layer
+// draws them.
 //
 //   melv-pagegen MODEL-DIR STRINGS.mrc OUT.mrc
 //
@@ -19,6 +20,10 @@
 #include "layout.hpp"
 #include "tool_convention.hpp"
 
+// LeakSanitizer reads this when the program starts: fontconfig keeps blocks
+// of its configuration it can no longer reach once parsed.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 namespace tool = melv::tool;
@@ -27,7 +32,8 @@ constexpr tool::Tool kTool{
     "melv-pagegen",
     "usage: melv-pagegen MODEL-DIR STRINGS.mrc OUT.mrc\n"
     "Writes a dialog template for every page of MODEL-DIR/pages.tsv with the controls of controls.tsv,\n"
-    "captioned from the string table STRINGS.mrc, the preset list's menu and the hand cursors, as a\n"
+    "captioned from the string table STRINGS.mrc and sized to its texts (the values of names.tsv,\n"
+    "option_items.tsv and options.tsv among them), the preset list's menu and the hand cursors, as a\n"
     "resource source for melvres (the cursor files beside OUT.mrc).\n"
     "Exit: 0 done, 1 the data has faults (nothing written), 2 usage error, 3 a file that cannot be read\n"
     "or written.\n"};
@@ -79,11 +85,14 @@ int main(int argc, char **argv) {
   pagegen::PageData data;
   pagegen::StringTable strings;
   pagegen::read_pages(model, data, problems);
+  pagegen::read_value_options(model, data, problems);
   pagegen::read_strings(strings_path, strings, problems);
   const std::filesystem::path out(out_path);
   const std::string stem = out.stem().string();
   std::string text;
-  if (!problems.unreadable) text = source_text(pagegen::lay_out_pages(data, strings, problems), strings, stem, problems);
+  const pagegen::TextMeasure measure;
+  if (!problems.unreadable)
+    text = source_text(pagegen::lay_out_pages(data, strings, measure, problems), strings, stem, problems);
   for (const std::string &m : problems.messages) std::cerr << kTool.name << ": " << tool::escaped(m) << '\n';
   if (problems.unreadable) return tool::kExitFileError;
   if (!problems.messages.empty()) {

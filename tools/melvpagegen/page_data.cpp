@@ -79,6 +79,47 @@ void read_pages(const std::string &model_dir, PageData &data, Problems &problems
   }
 }
 
+void read_value_options(const std::string &model_dir, PageData &data, Problems &problems) {
+  constexpr int kNeverOffered = 65535;
+  std::map<std::string, std::vector<int>> list_options;
+  const std::string options = model_dir + "/options.tsv";
+  for (const auto &[line, text] : data_lines(options, '#', problems)) {
+    const std::vector<std::string> f = split_tabs(text);
+    if (f.size() != 5) {
+      problems.add(options, line, "expected: list, side, value, option, word");
+      continue;
+    }
+    if (f[2] == "end") continue;
+    const std::optional<int> option = number(f[3], 0xFFFF);
+    if (!option) problems.add(options, line, "option '" + f[3] + "' is no option id");
+    else if (*option != kNeverOffered) list_options[f[0]].push_back(*option);
+  }
+  std::map<int, std::vector<std::string>> item_lists;
+  const std::string option_items = model_dir + "/option_items.tsv";
+  for (const auto &[line, text] : data_lines(option_items, '#', problems)) {
+    const std::vector<std::string> f = split_tabs(text);
+    const std::optional<int> item = f.size() == 2 ? number(f[0], 0xFFFF) : std::nullopt;
+    if (!item) problems.add(option_items, line, "expected: item id, list");
+    else item_lists[*item].push_back(f[1]);
+  }
+  const std::string names = model_dir + "/names.tsv";
+  for (const auto &[line, text] : data_lines(names, '#', problems)) {
+    const std::vector<std::string> f = split_tabs(text);
+    const std::optional<int> item = f.size() == 3 ? number(f[2], 0xFFFF) : std::nullopt;
+    if (!item) {
+      problems.add(names, line, "expected: name index, name, item");
+      continue;
+    }
+    const auto lists = item_lists.find(*item);
+    if (*item == 0 || lists == item_lists.end()) continue;
+    std::vector<int> &ids = data.value_options[f[1]];
+    for (const std::string &list : lists->second) {
+      const auto found = list_options.find(list);
+      if (found != list_options.end()) ids.insert(ids.end(), found->second.begin(), found->second.end());
+    }
+  }
+}
+
 // The "string ID "text"" statements of a resource source and its language;
 // the resource compiler checks the rest of the file.
 void read_strings(const std::string &path, StringTable &table, Problems &problems) {

@@ -43,9 +43,14 @@ struct StringTable {
 struct PageData {
   std::vector<PageRow> pages;        // in table order
   std::vector<ControlRow> controls;  // in file order
+  // The option ids (and so the string ids) of the values a control's item
+  // can show, by the control's name: names.tsv binds the name to its item,
+  // option_items.tsv the item to its lists, options.tsv the lists' values.
+  std::map<std::string, std::vector<int>> value_options;
 };
 
 void read_pages(const std::string &model_dir, PageData &data, Problems &problems);
+void read_value_options(const std::string &model_dir, PageData &data, Problems &problems);
 void read_strings(const std::string &path, StringTable &table, Problems &problems);
 
 }  // namespace pagegen

@@ -2,7 +2,7 @@
 // printer's settings context shows it through melvui's page procedure, into
 // PNG pictures and an index page, for review.
 //
-//   melvpages OUTDIR [--printer NAME] [--language us|gm|all] [--locks]
+//   melvpages [OUTDIR] [--printer NAME] [--language us|gm|all] [--locks] [--check]
 //
 // Without --printer the pages are those of a printer of the built driver
 // installed in a temporary state root (as melvprint installs it), its user
@@ -16,9 +16,13 @@
 // the context first, so the controls they lock show their indicators.
 // Pictures go to OUTDIR/<id>-<name>.png, the index to OUTDIR/index.html and
 // every drawn control with its entries and text to OUTDIR/controls.tsv.
-// Exit 0 every page drawn, 1 a page could not be drawn (each named), 2
-// usage, 3 the folder, the state root, the printer or its seed cannot be
-// had.
+// --check reviews each page as drawn (page_check.hpp) and names every
+// finding; without OUTDIR it draws into a temporary folder it removes.
+// Exit 0 every page drawn (and, checked, no finding), 1 a page could not be
+// drawn or a check found something (each named), 2 usage, 3 the folder, the
+// state root, the printer or its seed cannot be had.
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -53,7 +57,7 @@ namespace tool = melv::tool;
 
 constexpr tool::Tool kTool{
     "melvpages",
-    "usage: melvpages OUTDIR [--printer NAME] [--language us|gm|all] [--locks]\n"
+    "usage: melvpages [OUTDIR] [--printer NAME] [--language us|gm|all] [--locks] [--check]\n"
     "Draws every dialog page of the driver's user interface through melvui's page procedure into\n"
     "OUTDIR/<id>-<name>.png, an index page OUTDIR/index.html and the drawn controls' entries and\n"
     "texts OUTDIR/controls.tsv.\n"
@@ -64,10 +68,14 @@ constexpr tool::Tool kTool{
     "                     OUTDIR/us and OUTDIR/gm\n"
     "  --locks            the tray, media and print-type locks on, so locked controls show their\n"
     "                     indicators\n"
-    "Exit: 0 every page drawn, 1 a page could not be drawn, 2 usage error, 3 the folder, the state root,\n"
-    "the printer or its seed cannot be had, or a file cannot be written.\n"};
+    "  --check            reports, per page and language, every shown list without entries, every\n"
+    "                     text drawn cut off, every two controls lying on one another and every\n"
+    "                     summary line showing a bare number (OUTDIR may then be left out)\n"
+    "Exit: 0 every page drawn and nothing found, 1 a page could not be drawn or the check found\n"
+    "something, 2 usage error, 3 the folder, the state root, the printer or its seed cannot be had, or a file cannot be written.\n"};
 
-constexpr tool::OptionRow kOptions[] = {{"printer", 0, true}, {"language", 0, true}, {"locks", 0, false}};
+constexpr tool::OptionRow kOptions[] = {
+    {"printer", 0, true}, {"language", 0, true}, {"locks", 0, false}, {"check", 0, false}};
 
 // The administrator's locks --locks turns on.
 constexpr uint16_t kLockItems[] = {melv::item::kdmLock000InfoBitTray, melv::item::kdmLock000InfoBitMedia,
@@ -96,6 +104,25 @@ SettingsContext *OpenContext(HANDLE printer, const std::string &language) {
   return context;
 }
 
+// The folder a check without OUTDIR draws into, removed with what it holds.
+struct TemporaryFolder {
+  std::string path;
+  bool make() {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    path = ((ec ? std::filesystem::path("/tmp") : base) / "melvpages-XXXXXX").string();
+    if (mkdtemp(path.data()) != nullptr) return true;
+    const int why = errno;
+    path.clear();
+    errno = why;
+    return false;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
 // One language's pages into its folder → the pages, or none with why when
 // the context or its seed cannot be had.
 struct LanguageRun {
@@ -105,7 +132,7 @@ struct LanguageRun {
 };
 
 LanguageRun DrawLanguage(HANDLE printer, const std::string &language, const std::string &folder, bool seedLists,
-                         bool seedContext, bool locks) {
+                         bool seedContext, bool locks, bool check) {
   LanguageRun run{folder, {}, {}};
   SettingsContext *context = OpenContext(printer, language);
   if (context == nullptr) return run.why = "no settings context of the printer", run;
@@ -114,7 +141,7 @@ LanguageRun DrawLanguage(HANDLE printer, const std::string &language, const std:
   if (seeded) {
     if (locks)
       for (const uint16_t lock : kLockItems) CfgSetItemValue(context, lock, 1);
-    run.pages = melv::pages::DrawPages(context, folder);
+    run.pages = melv::pages::DrawPages(context, folder, check);
   }
   UiReleaseContextAs(context, kReleaseDestroy);
   return run;
@@ -125,14 +152,19 @@ LanguageRun DrawLanguage(HANDLE printer, const std::string &language, const std:
 int main(int argc, char **argv) {
   tool::Arguments args;
   if (const auto done = tool::parse_main_arguments(kTool, kOptions, argc, argv, args)) return *done;
-  if (args.operands.size() != 1) return tool::usage_error(kTool, std::cerr, "expected one OUTDIR");
+  const bool check = args.has("check");
+  if (args.operands.size() > 1 || (args.operands.empty() && !check))
+    return tool::usage_error(kTool, std::cerr, check ? "expected at most one OUTDIR" : "expected one OUTDIR");
   const std::string *language_given = args.value("language");
   const std::string language = language_given != nullptr ? *language_given : "us";
   if (language != "us" && language != "gm" && language != "all")
     return tool::usage_error(kTool, std::cerr, "--language takes us, gm or all");
   const std::vector<std::string> languages =
       language == "all" ? std::vector<std::string>{"us", "gm"} : std::vector<std::string>{language};
-  const std::string &folder = args.operands[0];
+  TemporaryFolder scratch;
+  if (args.operands.empty() && !scratch.make())
+    return tool::file_error(kTool, std::cerr, "melvpages-XXXXXX", "make a temporary folder", errno);
+  const std::string folder = args.operands.empty() ? scratch.path : args.operands[0];
   std::error_code ec;
   for (const std::string &each : languages) {
     const std::string made = language == "all" ? folder + "/" + each : folder;
@@ -172,7 +204,7 @@ int main(int argc, char **argv) {
   std::vector<LanguageRun> runs;
   for (size_t n = 0; n < languages.size(); ++n) {
     const std::string into = language == "all" ? folder + "/" + languages[n] : folder;
-    runs.push_back(DrawLanguage(printer, languages[n], into, seed && n == 0, seed, args.has("locks")));
+    runs.push_back(DrawLanguage(printer, languages[n], into, seed && n == 0, seed, args.has("locks"), check));
     if (!runs.back().why.empty()) {
       std::cerr << kTool.name << ": " << tool::escaped(printer_name) << ": " << tool::escaped(runs.back().why)
                 << '\n';
@@ -183,10 +215,14 @@ int main(int argc, char **argv) {
   ClosePrinter(printer);
   int failed = 0;
   bool unwritable = false;
-  size_t drawn = 0;
+  size_t drawn = 0, found = 0;
   for (size_t n = 0; n < runs.size(); ++n) {
     for (const melv::pages::DrawnPage &page : runs[n].pages) {
       ++drawn;
+      for (const melv::pages::Finding &finding : page.findings)
+        std::cerr << kTool.name << ": " << languages[n] << ": page " << page.id << " " << page.name << ": "
+                  << melv::pages::KindName(finding.kind) << ": " << tool::escaped(finding.what) << '\n';
+      found += page.findings.size();
       if (!page.file.empty()) continue;
       ++failed;
       unwritable = unwritable || page.write_error != 0;
@@ -202,7 +238,12 @@ int main(int argc, char **argv) {
   if (language == "all" && !tool::write_output(kTool, std::cerr, folder + "/index.html",
                                                melv::pages::LanguagesPage(printer_name, languages)))
     return tool::kExitFileError;
-  std::cout << kTool.name << ": " << drawn - static_cast<size_t>(failed) << " of " << drawn << " pages drawn into "
-            << folder << '\n';
-  return unwritable ? tool::kExitFileError : failed == 0 ? tool::kExitDone : tool::kExitFaults;
+  if (args.operands.empty())
+    std::cout << kTool.name << ": " << drawn - static_cast<size_t>(failed) << " of " << drawn << " pages drawn\n";
+  else
+    std::cout << kTool.name << ": " << drawn - static_cast<size_t>(failed) << " of " << drawn
+              << " pages drawn into " << folder << '\n';
+  if (check) std::cout << kTool.name << ": check: " << found << (found == 1 ? " finding\n" : " findings\n");
+  if (unwritable) return tool::kExitFileError;
+  return failed == 0 && found == 0 ? tool::kExitDone : tool::kExitFaults;
 }

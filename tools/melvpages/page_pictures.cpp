@@ -11,6 +11,7 @@
 #include "plat/user_script.h"
 #include "tool_convention.hpp"
 #include "ui64/page/page_procedures.hpp"
+#include "window_reading.hpp"
 
 namespace melv::pages {
 
@@ -20,21 +21,6 @@ namespace {
 // groups of sub-dialogs, unless the page is also a modal dialog.
 constexpr uint16_t kSheetKinds = 0x3 | 0xF0;
 constexpr uint16_t kModalKind = 0x4;
-
-std::string narrow(const char16_t *text) {
-  if (text == nullptr || text[0] == 0) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
-
-std::string window_text(HWND window) {
-  char16_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return narrow(text);
-}
 
 std::string html(const std::string &text) {
   std::string out;
@@ -50,23 +36,13 @@ std::string html(const std::string &text) {
   return out;
 }
 
-int entries_of(HWND control, const std::string &kind) {
-  if (kind == "ListBox" || kind == "LISTBOX") return static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0));
-  if (kind == "ComboBox" || kind == "COMBOBOX") return static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
-  if (kind == "SysListView32") return static_cast<int>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0));
-  if (kind == "SysTreeView32") return static_cast<int>(SendMessageW(control, TVM_GETCOUNT, 0, 0));
-  return -1;
-}
-
 BOOL CALLBACK note_control(HWND control, LPARAM data) {
   auto *controls = reinterpret_cast<std::vector<ShownControl> *>(data);
-  char16_t kind[64] = {};
-  GetClassNameW(control, kind, 64);
   ShownControl shown;
   shown.id = GetDlgCtrlID(control);
-  shown.kind = narrow(kind);
+  shown.kind = ClassOf(control);
   shown.visible = (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;  // its own, dialogs are not shown
-  shown.entries = entries_of(control, shown.kind);
+  shown.entries = EntriesOf(control, shown.kind);
   if (shown.kind == "ListBox" || shown.kind == "LISTBOX")
     shown.selected = static_cast<int>(SendMessageW(control, LB_GETCURSEL, 0, 0));
   else if (shown.kind == "ComboBox" || shown.kind == "COMBOBOX")
@@ -79,9 +55,7 @@ BOOL CALLBACK note_control(HWND control, LPARAM data) {
   if ((shown.kind == "ListBox" || shown.kind == "LISTBOX") && shown.entries > 0 && strings &&
       SendMessageW(control, LB_GETTEXTLEN, 0, 0) < 1024)
     SendMessageW(control, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
-  shown.text = narrow(text);
-  for (char &c : shown.text)
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  shown.text = Narrow(text);
   controls->push_back(shown);
   return TRUE;
 }
@@ -105,7 +79,7 @@ HWND show_page(SettingsContext *context, const PageDescriptor &page, PROPSHEETPA
 
 }  // namespace
 
-std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &folder) {
+std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &folder, bool check) {
   std::vector<DrawnPage> drawn;
   if (context == nullptr || context->pages == nullptr) return drawn;
   HMODULE library = CfgLoadResourceLibrary(context);
@@ -132,7 +106,7 @@ std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &fo
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     HWND shown = window;
     if (asSheet) shown = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
-    out.caption = window_text(shown != nullptr ? shown : window);
+    out.caption = TextOf(shown != nullptr ? shown : window);
     EnumChildWindows(shown != nullptr ? shown : window, note_control, reinterpret_cast<LPARAM>(&out.controls));
     const std::string file = std::to_string(page.id) + "-" + out.name + ".png";
     std::string png;
@@ -147,6 +121,7 @@ std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &fo
       out.problem = "cannot write " + path + ": " + std::strerror(out.write_error);
     else
       out.file = file;
+    if (check && !out.file.empty()) out.findings = CheckDrawnPage(shown != nullptr ? shown : window, page.id, library);
     DestroyWindow(window);
     drawn.push_back(out);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings_context.hpp"
+#include "page_check.hpp"
 
 namespace melv::pages {
 
@@ -29,13 +30,15 @@ struct DrawnPage {
   std::string problem;  // why not
   int write_error = 0;  // the system's reason when the picture was drawn but could not be written
   std::vector<ShownControl> controls;
+  std::vector<Finding> findings;  // when checked
 };
 
 // Draws every page of the context into `folder` as "<id>-<name>.png", each
 // written whole or not at all:
 // sheet pages inside a property sheet captioned with the printer name, the
-// other pages as the dialogs they are.
-std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &folder);
+// other pages as the dialogs they are; with `check`, each page's findings
+// (page_check.hpp) as drawn.
+std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &folder, bool check);
 
 // The index page of the pictures: a table of id, name, caption and picture.
 std::string IndexPage(const std::string &printer, const std::string &language, const std::vector<DrawnPage> &pages);

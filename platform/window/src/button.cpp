@@ -61,7 +61,10 @@ void paint_push(Window *w, ButtonState &s, HDC dc, RECT r) {
   } else {
     edge(dc, r, false, true);
   }
+  // The caption stays inside the raised edge: a caption wider than that is
+  // cut, not drawn over the frame.
   RECT text = r;
+  InflateRect(&text, -2, -2);
   if (down) OffsetRect(&text, 1, 1);
   if ((w->style & BS_BITMAP) && s.image != nullptr) {
     const SIZE size = bitmap_size(static_cast<HBITMAP>(s.image));
@@ -92,7 +95,7 @@ void paint_mark(Window *w, ButtonState &s, HDC dc, const RECT &client, HBRUSH br
     on_canvas(dc, [&](DeviceContext &, Canvas &c) {
       cairo_set_antialias(c.cr, CAIRO_ANTIALIAS_GRAY);
       cairo_arc(c.cr, left + box / 2.0, top + box / 2.0, box / 2.0 - 0.5, 0, 6.2832);
-      cairo_set_source_rgb(c.cr, 1, 1, 1);
+      set_colour(c.cr, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
       cairo_fill_preserve(c.cr);
       cairo_set_source_rgb(c.cr, 0.4, 0.4, 0.4);
       cairo_set_line_width(c.cr, 1);
@@ -104,7 +107,7 @@ void paint_mark(Window *w, ButtonState &s, HDC dc, const RECT &client, HBRUSH br
       }
     });
   } else {
-    fill(dc, mark, GetSysColor(s.check == BST_INDETERMINATE ? COLOR_3DLIGHT : COLOR_WINDOW));
+    fill(dc, mark, GetSysColor(s.check == BST_INDETERMINATE || !enabled ? COLOR_3DLIGHT : COLOR_WINDOW));
     edge(dc, mark, true, true);
     if (s.check == BST_CHECKED) {
       // The tick: two strokes, down to the lower third and up to the right.

@@ -82,15 +82,14 @@ void paint(Window *w, ComboState &s) {
   const RECT button{inner.right - kButtonWidth, inner.top, inner.right, inner.bottom};
   fill(dc, button, GetSysColor(COLOR_BTNFACE));
   edge(dc, button, false, true);
-  RECT arrow = button;
-  draw_text(dc, u"\u25BE", arrow, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-            GetSysColor((w->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+  arrow(dc, button, ArrowPoint::kDown, GetSysColor((w->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
   if (s.edit == nullptr) {
     RECT text{inner.left, inner.top, button.left, inner.bottom};
-    HBRUSH brush = control_brush(w, dc, WM_CTLCOLORLISTBOX);
-    FillRect(dc, &text, brush);
-    const LRESULT i = to_list(s, LB_GETCURSEL, 0, 0);
     const bool disabled = (w->style & WS_DISABLED) != 0;
+    // A disabled field is the button face, as the platform draws it.
+    if (disabled) fill(dc, text, GetSysColor(COLOR_BTNFACE));
+    else FillRect(dc, &text, control_brush(w, dc, WM_CTLCOLORLISTBOX));
+    const LRESULT i = to_list(s, LB_GETCURSEL, 0, 0);
     if (owner_drawn(w)) {
       UINT state = ODS_COMBOBOXEDIT | (disabled ? ODS_DISABLED : 0u) | (s.focused ? ODS_SELECTED | ODS_FOCUS : 0u);
       const ULONG_PTR data = i >= 0 ? static_cast<ULONG_PTR>(to_list(s, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) : 0;

@@ -50,8 +50,12 @@ void scroll_bar(HDC dc, const RECT &r, bool vertical) {
   const RECT first = vertical ? RECT{r.left, r.top, r.right, r.top + side} : RECT{r.left, r.top, r.left + side, r.bottom};
   const RECT last = vertical ? RECT{r.left, r.bottom - side, r.right, r.bottom}
                              : RECT{r.right - side, r.top, r.right, r.bottom};
-  caption_button(dc, first, vertical ? u"\u25B4" : u"\u25C2");
-  caption_button(dc, last, vertical ? u"\u25BE" : u"\u25B8");
+  for (const RECT &button : {first, last}) {
+    fill(dc, button, GetSysColor(COLOR_BTNFACE));
+    edge(dc, button, false, true);
+  }
+  arrow(dc, first, vertical ? ArrowPoint::kUp : ArrowPoint::kLeft, GetSysColor(COLOR_BTNTEXT));
+  arrow(dc, last, vertical ? ArrowPoint::kDown : ArrowPoint::kRight, GetSysColor(COLOR_BTNTEXT));
 }
 
 void paint_frame(Window *w) {

@@ -135,6 +135,11 @@ void paint(Window *w, EditState &s) {
   const COLORREF ink = (w->style & WS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(dc);
   RECT r{client.left + 1, client.top + 1, client.right - 1, client.bottom};
   if (multiline(w)) {
+    // The lines scroll in the window: their rectangle is as tall as they are.
+    RECT lines = r;
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &lines,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    r.bottom = std::max(r.bottom, lines.bottom);
     draw_text(dc, shown, r, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS, ink);
   } else {
     const size_t start = std::min(s.start, s.end), end = std::max(s.start, s.end);

@@ -43,6 +43,42 @@ void edge(HDC hdc, const RECT &r, bool sunken, bool two) {
   if (two) pair(RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, sunken ? dark : soft, sunken ? soft : shadow);
 }
 
+void arrow(HDC hdc, const RECT &r, ArrowPoint point, COLORREF colour) {
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  // Half the base: a quarter of the button's shorter side, so the arrow
+  // keeps clear of the button's edges however small the button is.
+  const int half = std::max(1, std::min(width, height) / 4);
+  const double cx = r.left + width / 2.0, cy = r.top + height / 2.0;
+  on_canvas(hdc, [&](DeviceContext &, Canvas &c) {
+    set_colour(c.cr, canvas_colour(c, colour));
+    const double tip = (half + 1) / 2.0, base = half + 0.5;
+    switch (point) {
+      case ArrowPoint::kUp:
+        cairo_move_to(c.cr, cx, cy - tip);
+        cairo_line_to(c.cr, cx + base, cy + tip);
+        cairo_line_to(c.cr, cx - base, cy + tip);
+        break;
+      case ArrowPoint::kDown:
+        cairo_move_to(c.cr, cx, cy + tip);
+        cairo_line_to(c.cr, cx + base, cy - tip);
+        cairo_line_to(c.cr, cx - base, cy - tip);
+        break;
+      case ArrowPoint::kLeft:
+        cairo_move_to(c.cr, cx - tip, cy);
+        cairo_line_to(c.cr, cx + tip, cy - base);
+        cairo_line_to(c.cr, cx + tip, cy + base);
+        break;
+      case ArrowPoint::kRight:
+        cairo_move_to(c.cr, cx + tip, cy);
+        cairo_line_to(c.cr, cx - tip, cy - base);
+        cairo_line_to(c.cr, cx - tip, cy + base);
+        break;
+    }
+    cairo_close_path(c.cr);
+    cairo_fill(c.cr);
+  });
+}
+
 }  // namespace melvwin
 
 using namespace melvwin;

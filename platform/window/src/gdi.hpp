@@ -210,6 +210,9 @@ void each_pixel(Canvas &c, const RECT &r, Change change) {
 // client area (or whole window) lies in it, with the clip of its
 // ancestors; false when the window is not in it.
 bool picture_placement(Window *w, bool whole_window, cairo_surface_t *&surface, POINT &origin, Region &clip);
+// Notes a text the picture being taken draws cut off (PlatWindowCutText);
+// nothing while no picture is taken.
+void note_cut_text(HWND window, std::u16string_view text, double needed, double room, bool lines);
 
 // ---- Raster operations (blit.cpp) ----------------------------------------------
 
@@ -229,10 +232,15 @@ void line(HDC hdc, int x1, int y1, int x2, int y2, COLORREF colour);
 // A 3-D edge: raised (light top-left) or sunken, one or two pixels.
 void edge(HDC hdc, const RECT &r, bool sunken, bool two);
 void draw_text(HDC hdc, std::u16string_view text, RECT r, UINT format, COLORREF colour);
+// The filled arrow of a scroll or drop-down button, centred in its
+// rectangle and sized to it.
+enum class ArrowPoint { kUp, kDown, kLeft, kRight };
+void arrow(HDC hdc, const RECT &r, ArrowPoint point, COLORREF colour);
 // Draws a line of text at (x, y) (its top-left) on an open canvas, in the
-// context's font, colours and background mode; into the path when one is
-// open.
-void show_text(DeviceContext &dc, Canvas &canvas, double x, double y, std::u16string_view text, const INT *advances);
+// context's font, colours and background mode; `own` is the rectangle the
+// line was given (null: none), for the record of cut texts.
+void show_text(DeviceContext &dc, Canvas &canvas, double x, double y, std::u16string_view text, const INT *advances,
+               const RECT *own);
 // Draws a bitmap object at (x, y) of the DC.
 void draw_bitmap(HDC dc, HBITMAP bitmap, int x, int y);
 

@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "gdi.hpp"
 #include "plat/handles.h"
@@ -13,11 +15,13 @@ struct PictureTarget {
   cairo_surface_t *surface = nullptr;
   Window *root = nullptr;
   POINT origin{};  // the root's top-left on the screen
+  std::vector<PlatCutText> cuts;
 };
 
 namespace {
 
 thread_local PictureTarget *picture = nullptr;
+thread_local std::vector<PlatCutText> last_cuts;  // of the thread's last picture
 
 // In the picture: the window and its ancestors up to the root are shown.
 bool in_picture(const Window *w) {
@@ -66,6 +70,18 @@ void paint_tree(Window *w) {
 }  // namespace
 
 PictureTarget *current_picture() { return picture; }
+
+void note_cut_text(HWND window, std::u16string_view text, double needed, double room, bool lines) {
+  if (picture == nullptr) return;
+  PlatCutText cut{};
+  cut.window = window;
+  const size_t n = std::min(text.size(), std::size(cut.text) - 1);
+  std::copy_n(text.data(), n, cut.text);
+  cut.needed = static_cast<LONG>(std::ceil(needed));
+  cut.room = static_cast<LONG>(std::floor(room));
+  cut.lines = lines ? TRUE : FALSE;
+  picture->cuts.push_back(cut);
+}
 
 void invalidate(Window *w, const RECT *client, bool erase) {
   if (!alive(w)) return;
@@ -254,11 +270,12 @@ cairo_surface_t *draw_picture(HWND window) {
     cairo_paint(cr);
     cairo_destroy(cr);
   }
-  PictureTarget target{surface, w, window_origin(w)};
+  PictureTarget target{surface, w, window_origin(w), {}};
   PictureTarget *before = picture;
   picture = &target;
   paint_tree(w);
   picture = before;
+  last_cuts = std::move(target.cuts);
   cairo_surface_flush(surface);
   return surface;
 }
@@ -303,6 +320,17 @@ PLATAPI BOOL PlatWindowDrawPicture(HWND window, PLATPICTUREWRITE write, void *co
     return to->write(to->context, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
   };
   return picture_written(surface, cairo_surface_write_to_png_stream(surface, pass_on, &sink));
+}
+
+PLATAPI LONG PlatWindowCutTextCount(void) { return static_cast<LONG>(last_cuts.size()); }
+
+PLATAPI BOOL PlatWindowCutText(LONG index, PlatCutText *record) {
+  if (record == nullptr || index < 0 || static_cast<size_t>(index) >= last_cuts.size()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *record = last_cuts[static_cast<size_t>(index)];
+  return TRUE;
 }
 
 }  // extern "C"

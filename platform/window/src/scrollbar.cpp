@@ -27,16 +27,21 @@ void scroll(Window *w, int request) {
   send(w->parent, vertical(w) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(request, 0), reinterpret_cast<LPARAM>(w->handle));
 }
 
+// An arrow button is as long as the bar is thick, but a bar shorter than
+// two such buttons (a spin beside an edit) shares its length between them.
+int arrow_length(int length, int thickness) { return std::min(thickness, length / 2); }
+
 // What a press at a client point asks for.
 int request_at(Window *w, const ScrollState &s, POINT p) {
   const int length = vertical(w) ? client_height(w) : client_width(w);
-  const int arrow = vertical(w) ? client_width(w) : client_height(w);
+  const int arrow_size = arrow_length(length, vertical(w) ? client_width(w) : client_height(w));
   const int at = vertical(w) ? p.y : p.x;
-  if (at < arrow) return (s.disabled_arrows & ESB_DISABLE_LTUP) ? -1 : SB_LINEUP;
-  if (at >= length - arrow) return (s.disabled_arrows & ESB_DISABLE_RTDN) ? -1 : SB_LINEDOWN;
+  const bool no_thumb = length < 3 * arrow_size;  // a spin: its two arrows and nothing between
+  if (at < (no_thumb ? length / 2 : arrow_size)) return (s.disabled_arrows & ESB_DISABLE_LTUP) ? -1 : SB_LINEUP;
+  if (no_thumb || at >= length - arrow_size) return (s.disabled_arrows & ESB_DISABLE_RTDN) ? -1 : SB_LINEDOWN;
   const int span = std::max(1, s.maximum - s.minimum);
-  const int thumb = arrow + (length - 3 * arrow) * (s.position - s.minimum) / span;
-  return at < thumb ? SB_PAGEUP : (at >= thumb + arrow ? SB_PAGEDOWN : SB_THUMBPOSITION);
+  const int thumb = arrow_size + (length - 3 * arrow_size) * (s.position - s.minimum) / span;
+  return at < thumb ? SB_PAGEUP : (at >= thumb + arrow_size ? SB_PAGEDOWN : SB_THUMBPOSITION);
 }
 
 void paint(Window *w, ScrollState &s) {
@@ -47,21 +52,23 @@ void paint(Window *w, ScrollState &s) {
   const RECT client{0, 0, client_width(w), client_height(w)};
   FillRect(dc, &client, brush);
   const bool v = vertical(w);
-  const int arrow = v ? client.right : client.bottom;
   const int length = v ? client.bottom : client.right;
+  const int arrow_size = arrow_length(length, v ? client.right : client.bottom);
   const bool off = (w->style & WS_DISABLED) != 0;
-  auto button = [&](int from, const char16_t *glyph, bool disabled) {
-    const RECT r = v ? RECT{0, from, client.right, from + arrow} : RECT{from, 0, from + arrow, client.bottom};
+  auto button = [&](int from, int to, ArrowPoint point, bool disabled) {
+    const RECT r = v ? RECT{0, from, client.right, to} : RECT{from, 0, to, client.bottom};
     fill(dc, r, GetSysColor(COLOR_BTNFACE));
     edge(dc, r, false, true);
-    draw_text(dc, glyph, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-              GetSysColor(disabled || off ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    arrow(dc, r, point, GetSysColor(disabled || off ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
   };
-  button(0, v ? u"\u25B4" : u"\u25C2", (s.disabled_arrows & ESB_DISABLE_LTUP) != 0);
-  button(length - arrow, v ? u"\u25BE" : u"\u25B8", (s.disabled_arrows & ESB_DISABLE_RTDN) != 0);
-  if (!off && s.maximum > s.minimum && length > 3 * arrow) {
-    const int thumb = arrow + (length - 3 * arrow) * (s.position - s.minimum) / (s.maximum - s.minimum);
-    const RECT r = v ? RECT{0, thumb, client.right, thumb + arrow} : RECT{thumb, 0, thumb + arrow, client.bottom};
+  button(0, arrow_size, v ? ArrowPoint::kUp : ArrowPoint::kLeft, (s.disabled_arrows & ESB_DISABLE_LTUP) != 0);
+  // Of an odd length shared by the two arrows, the odd pixel is the second's.
+  button(arrow_size == length / 2 ? arrow_size : length - arrow_size, length, v ? ArrowPoint::kDown : ArrowPoint::kRight,
+         (s.disabled_arrows & ESB_DISABLE_RTDN) != 0);
+  if (!off && s.maximum > s.minimum && length > 3 * arrow_size) {
+    const int thumb = arrow_size + (length - 3 * arrow_size) * (s.position - s.minimum) / (s.maximum - s.minimum);
+    const RECT r =
+        v ? RECT{0, thumb, client.right, thumb + arrow_size} : RECT{thumb, 0, thumb + arrow_size, client.bottom};
     fill(dc, r, GetSysColor(COLOR_BTNFACE));
     edge(dc, r, false, true);
   }

@@ -50,10 +50,34 @@ Glyphs glyphs_of(cairo_scaled_font_t *font, std::u16string_view text, const INT 
   return out;
 }
 
+// A drawn line cut by less than this many pixels shows whole: the box of
+// advances and font extents is wider than the ink.
+constexpr double kCutSlack = 1;
+
+// Notes a line drawn into a window for the picture being taken when the
+// room it has cuts it: across, the clip of its window (and of its own
+// rectangle, which the caller has clipped to); down, its own rectangle.
+// `width` leaves out trailing blanks, which show nothing. A line wholly
+// outside the clip shows nothing either (a list's rows scrolled away, a
+// paint with nothing left to paint): it is no cut.
+void note_if_cut(cairo_t *cr, const DeviceContext &dc, std::u16string_view text, double left, double top,
+                 double width, double height, const RECT *own) {
+  if (dc.window == nullptr || current_picture() == nullptr || text.empty() || width <= 0) return;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  if (x2 <= x1 || y2 <= y1 || left >= x2 || left + width <= x1) return;
+  if (left < x1 - kCutSlack || left + width > x2 + kCutSlack)
+    note_cut_text(dc.window, text, width, std::max(0.0, std::min(x2, left + width) - std::max(x1, left)), false);
+  else if (own != nullptr && (top < own->top - kCutSlack || top + height > own->bottom + kCutSlack))
+    note_cut_text(dc.window, text, std::max<double>(top + height, own->bottom) - std::min<double>(top, own->top),
+                  own->bottom - own->top, true);
+}
+
 // Draws (or adds to the path of `cr`) one line of text whose reference
-// point, by `align`, is (x, y).
+// point, by `align`, is (x, y); `own` is the rectangle the line was given,
+// if any, for the record of cut texts.
 void render(cairo_t *cr, const DeviceContext &dc, const Canvas *canvas, double x, double y, std::u16string_view text,
-            const INT *advances, UINT align, bool into_path, double *advance) {
+            const INT *advances, UINT align, bool into_path, double *advance, const RECT *own = nullptr) {
   cairo_scaled_font_t *font = scaled_font(dc.state.font);
   const LOGFONTW &lf = font_record(dc.state.font);
   cairo_font_extents_t fe;
@@ -67,6 +91,12 @@ void render(cairo_t *cr, const DeviceContext &dc, const Canvas *canvas, double x
   double baseline = ascent;
   if ((align & TA_BASELINE) == TA_BASELINE) baseline = 0;
   else if (align & TA_BOTTOM) baseline = -descent;
+  if (!into_path && canvas != nullptr && lf.lfEscapement % 3600 == 0 && current_picture() != nullptr) {
+    size_t shown = text.size();
+    while (shown > 0 && text[shown - 1] == u' ') --shown;
+    const double inked = shown == text.size() ? g.width : glyphs_of(font, text.substr(0, shown), advances).width;
+    note_if_cut(cr, dc, text, x + left, y + baseline - ascent, inked, ascent + descent, own);
+  }
   const auto colour = [&](COLORREF c) { return canvas != nullptr ? canvas_colour(*canvas, c) : c; };
   cairo_save(cr);
   cairo_translate(cr, x, y);
@@ -131,7 +161,8 @@ BOOL text_out(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCWSTR str
         cairo_rectangle(canvas.cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
         cairo_clip(canvas.cr);
       }
-      render(canvas.cr, *dc, &canvas, at.x, at.y, text, dx, dc->state.text_align, false, &advance);
+      render(canvas.cr, *dc, &canvas, at.x, at.y, text, dx, dc->state.text_align, false, &advance,
+             rect != nullptr && (options & ETO_CLIPPED) ? rect : nullptr);
       cairo_restore(canvas.cr);
       canvas.changed = true;
     } else if (update) {
@@ -194,9 +225,10 @@ std::vector<std::u16string> layout_lines(HGDIOBJ font, std::u16string_view text,
 
 }  // namespace
 
-void show_text(DeviceContext &dc, Canvas &canvas, double x, double y, std::u16string_view text, const INT *advances) {
+void show_text(DeviceContext &dc, Canvas &canvas, double x, double y, std::u16string_view text, const INT *advances,
+               const RECT *own) {
   if (canvas.cr == nullptr) return;
-  render(canvas.cr, dc, &canvas, x, y, text, advances, TA_LEFT | TA_TOP, false, nullptr);
+  render(canvas.cr, dc, &canvas, x, y, text, advances, TA_LEFT | TA_TOP, false, nullptr, own);
   canvas.changed = true;
 }
 
@@ -250,6 +282,7 @@ PLATAPI int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc
   std::vector<std::u16string> lines = layout_lines(font, text, width, format);
   if ((format & DT_END_ELLIPSIS) && lines.size() == 1 && text_width(font, lines[0]) > width) {
     std::u16string &l = lines[0];
+    if (!(format & DT_CALCRECT) && dc->window != nullptr) note_cut_text(dc->window, l, text_width(font, l), width, false);
     while (!l.empty() && text_width(font, l + u"...") > width) l.pop_back();
     l += u"...";
   }
@@ -279,7 +312,7 @@ PLATAPI int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc
       int x = lprc->left;
       if (format & DT_CENTER) x = lprc->left + (width - w) / 2;
       else if (format & DT_RIGHT) x = lprc->right - w;
-      show_text(*dc, canvas, x, y, l, nullptr);
+      show_text(*dc, canvas, x, y, l, nullptr, (format & DT_NOCLIP) ? nullptr : lprc);
       y += m.height;
     }
     cairo_restore(canvas.cr);

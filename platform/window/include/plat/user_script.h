@@ -153,6 +153,26 @@ PLATAPI BOOL PlatWindowWritePicture(HWND window, const char *png_path);
 typedef BOOL (*PLATPICTUREWRITE)(void *context, const BYTE *bytes, DWORD count);
 PLATAPI BOOL PlatWindowDrawPicture(HWND window, PLATPICTUREWRITE write, void *context);
 
+/* A text the last picture drew cut off, measured as it was drawn (the
+ * font's advances, its ascent and descent): wider than the room its own
+ * rectangle (DrawTextW's, ExtTextOutW's with ETO_CLIPPED) and the window's
+ * visible area leave it, shortened to an ellipsis, or with lines below its
+ * own rectangle. Text of a window whose rows scroll, cut at the window's
+ * bottom edge, is no cut: only a rectangle of its own ends a line. Turned
+ * text is not measured. */
+typedef struct PlatCutText {
+  HWND window;     /* whose drawing it was */
+  WCHAR text[256]; /* cut to 255 characters */
+  LONG needed;     /* pixels the text takes: its width, or for lines its height */
+  LONG room;       /* pixels it was given */
+  BOOL lines;      /* below its rectangle rather than too wide */
+} PlatCutText;
+
+/* The texts the last PlatWindowWritePicture of the thread drew cut off, in
+ * drawing order (a text drawn twice counts twice). */
+PLATAPI LONG PlatWindowCutTextCount(void);
+PLATAPI BOOL PlatWindowCutText(LONG index, PlatCutText *record);
+
 PLAT_EXTERN_C_END
 
 #endif

@@ -1,0 +1,115 @@
+// melvpages' review of a drawn page, on a small page of its own: what a
+// person would call wrong is named once, what the layout or the pages mean
+// is not.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fresh_root.hpp"
+#include "page_check.hpp"
+#include "plat/commctrl.h"
+#include "plat/controls.h"
+#include "plat/gdi.h"
+#include "plat/user_script.h"
+
+namespace {
+namespace pages_check_test {
+
+using melv::pages::CheckDrawnPage;
+using melv::pages::Finding;
+using melv::pages::FindingKind;
+
+class PageCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatUserReset();
+    page_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                            nullptr);
+    ASSERT_NE(page_, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(page_);
+    PlatUserReset();
+  }
+
+  HWND add(const char16_t *kind, int id, const char16_t *text, DWORD style, RECT r) {
+    HWND made = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, page_, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr,
+                                nullptr);
+    SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return made;
+  }
+
+  // The page drawn as melvpages draws it, then checked as page `id`.
+  std::vector<Finding> check(int id) {
+    const std::string picture = (melv::test::root() / "page.png").string();
+    EXPECT_TRUE(PlatWindowWritePicture(page_, picture.c_str()));
+    return CheckDrawnPage(page_, id, nullptr);
+  }
+
+  HWND page_ = nullptr;
+};
+
+std::vector<std::string> of_kind(const std::vector<Finding> &findings, FindingKind kind) {
+  std::vector<std::string> out;
+  for (const Finding &f : findings)
+    if (f.kind == kind) out.push_back(std::to_string(f.control) + ": " + f.what);
+  return out;
+}
+
+TEST_F(PageCheck, NamesEachKindOfFindingOnce) {
+  // Overlap: two buttons on one another; a group box around a control and
+  // two controls collapsed to a pixel are none.
+  add(u"BUTTON", 10, u"A", BS_PUSHBUTTON, {10, 10, 80, 30});
+  add(u"BUTTON", 11, u"B", BS_PUSHBUTTON, {60, 20, 140, 40});
+  add(u"BUTTON", 12, u"Group", BS_GROUPBOX, {200, 10, 390, 120});
+  add(u"BUTTON", 13, u"Inside", BS_AUTOCHECKBOX, {210, 30, 380, 46});
+  add(u"STATIC", 14, u"", SS_LEFT, {5, 280, 6, 281});
+  add(u"STATIC", 15, u"", SS_LEFT, {5, 280, 6, 281});
+  // Cut text: a label narrower than its word.
+  add(u"STATIC", 20, u"Skalierung", SS_LEFTNOWORDWRAP, {10, 60, 30, 76});
+  // Cut rows: a list whose rows are taller than the room inside it; one
+  // that holds a row whole is none.
+  for (const auto &[id, bottom] : {std::pair{50, 160}, std::pair{51, 190}}) {
+    HWND list = add(u"LISTBOX", id, u"", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER,
+                    {id == 50 ? 200 : 300, 130, id == 50 ? 290 : 390, bottom});
+    SendMessageW(list, LB_SETITEMHEIGHT, 0, 40);
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"2-up"));
+  }
+  // Empty lists: a combo with no entry; one with an entry is none.
+  add(u"COMBOBOX", 30, u"", CBS_DROPDOWNLIST, {10, 90, 180, 200});
+  HWND filled = add(u"COMBOBOX", 31, u"", CBS_DROPDOWNLIST, {10, 120, 180, 220});
+  SendMessageW(filled, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"A4"));
+  SendMessageW(filled, CB_SETCURSEL, 0, 0);
+  // Summary lines: a value of digits alone is bare; a name, a unit or a
+  // line without a value is not.
+  add(u"EDIT", 40, u"Paper size: A4\r\nLayout: 3\r\nScale: 100 %\r\nCover type: 0\r\nJob functions\r\nOffset: -2,5",
+      ES_MULTILINE | ES_READONLY, {10, 150, 190, 270});
+  const std::vector<Finding> findings = check(1003);
+  EXPECT_EQ(of_kind(findings, FindingKind::kOverlap),
+            std::vector<std::string>{"10: controls 10 BUTTON 'A' and 11 BUTTON 'B' overlap by 20 x 10 px"});
+  const std::vector<std::string> cut = of_kind(findings, FindingKind::kCutText);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[0].rfind("20: text of 20 STATIC: 'Skalierung' cut: needs ", 0), 0u) << cut[0];
+  EXPECT_EQ(cut[1], "50: rows of list 50 LISTBOX cut: a row needs 40 px down, has 28");
+  EXPECT_EQ(of_kind(findings, FindingKind::kEmptyList),
+            std::vector<std::string>{"30: list 30 COMBOBOX has no entry"});
+  EXPECT_EQ(of_kind(findings, FindingKind::kBareNumber),
+            (std::vector<std::string>{"40: summary 40 line 'Layout: 3'", "40: summary 40 line 'Cover type: 0'",
+                                      "40: summary 40 line 'Offset: -2,5'"}));
+}
+
+// The file dialogs' lists are the common dialog's to fill while it runs:
+// on a file-dialog page they are no finding, on another page they are.
+TEST_F(PageCheck, AFileDialogsListsAreTheCommonDialogs) {
+  add(u"LISTBOX", 1120, u"", LBS_NOTIFY, {10, 10, 150, 100});
+  add(u"COMBOBOX", 1136, u"", CBS_DROPDOWNLIST, {10, 110, 150, 200});
+  EXPECT_TRUE(of_kind(check(4001), FindingKind::kEmptyList).empty());
+  EXPECT_EQ(of_kind(check(1003), FindingKind::kEmptyList).size(), 2u);
+}
+
+}  // namespace pages_check_test
+}  // namespace

@@ -1,0 +1,33 @@
+// The review melvpages --check makes of a drawn page, as a person looking
+// at its picture would: lists a user can open and find empty, texts and
+// list rows drawn cut off, controls lying on one another, and summary lines
+// that show a setting's number where its name or unit belongs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plat/module.h"
+#include "plat/window.h"
+
+namespace melv::pages {
+
+enum class FindingKind { kEmptyList, kCutText, kOverlap, kBareNumber };
+
+struct Finding {
+  FindingKind kind;
+  int control = 0;   // the control's id on the page (0: the page itself)
+  std::string what;  // what is wrong, with the texts and sizes that show it
+};
+
+// What the check says of a page just drawn (PlatWindowWritePicture of its
+// window): `page` is the window holding its controls, `pageId` the page's
+// id, `strings` the UI resource library it was made from. Findings the
+// pages intend (the table in page_check.cpp, each with its reason) are
+// left out.
+std::vector<Finding> CheckDrawnPage(HWND page, int pageId, HMODULE strings);
+
+// A short name of the kind, as the report shows it.
+const char *KindName(FindingKind kind);
+
+}  // namespace melv::pages

@@ -70,9 +70,26 @@ TEST_F(Melvset, ReportsWhatTheRulesChangedAndRefusals) {
   const auto malformed = melvset({"Kestro A", "-o", "APLPAGESIZE=A 4"});
   EXPECT_EQ(malformed.code(), 2);
   EXPECT_NE(malformed.err.find("not a command the driver can read"), std::string::npos) << malformed.err;
-  EXPECT_EQ(melvset({"No Such Printer"}).code(), 3);
+  const auto unknown = melvset({"No Such Printer"});
+  EXPECT_EQ(unknown.code(), 3);
+  EXPECT_EQ(unknown.err, "melvset: No Such Printer: no such printer\n");
   EXPECT_EQ(melvset({"Kestro A", "-o", "=A4"}).code(), 2);
   EXPECT_EQ(melvset({}).code(), 2);
+}
+
+// A printer whose spooler record was damaged is reported as such, not as a
+// printer that does not exist.
+TEST_F(Melvset, ADamagedPrinterIsNotNoSuchPrinter) {
+  const fs::path record = melv::test::root() / "spooler/printers/KESTRO%0020A.printer";
+  std::string bytes = melv::test::read_file(record);
+  ASSERT_FALSE(bytes.empty());
+  bytes.insert(bytes.find('\n') + 1, "damage\n");
+  melv::test::write_file(fs::relative(record, melv::test::root()), bytes);
+  const auto damaged = melvset({"Kestro A"});
+  EXPECT_EQ(damaged.code(), 3);
+  EXPECT_NE(damaged.err.find("Kestro A: the spooler's record of this printer is damaged"), std::string::npos)
+      << damaged.err;
+  EXPECT_EQ(damaged.err.find("no such printer"), std::string::npos) << damaged.err;
 }
 
 TEST_F(Melvset, ARuleTurningNupOffShowsInTheChanges) {

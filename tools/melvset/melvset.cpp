@@ -10,8 +10,8 @@
 //
 // Exit codes: 0 every setting taken as given; 1 the rules changed
 // something; 2 usage, or the driver refused the text (malformed, or no
-// APLPAGESIZE, APLPAGELAYOUT, PAPER and TRAY); 3 unknown printer or no
-// memory.
+// APLPAGESIZE, APLPAGELAYOUT, PAPER and TRAY); 3 unknown printer, a
+// damaged record of it, or no memory.
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -20,6 +20,9 @@
 
 #include "command_names.hpp"
 #include "melvexc/melvexc.h"
+#include "plat/errors.h"
+#include "plat/registry.h"
+#include "plat/spooler.h"
 #include "plat/text.h"
 #include "tool_convention.hpp"
 
@@ -45,7 +48,7 @@ constexpr tool::Tool kTool{
     "  -h, --help               print this text\n"
     "      --version            print the driver's version\n"
     "Exit: 0 all taken as given, 1 the rules changed something, 2 usage or the\n"
-    "text refused, 3 unknown printer or no memory.\n"};
+    "text refused, 3 unknown or damaged printer, or no memory.\n"};
 
 constexpr tool::OptionRow kOptions[] = {{"option", 'o', true}, {"list", 'l', false}};
 
@@ -115,6 +118,23 @@ void print_changes(MelvExcHandle handle, bool &changed) {
   }
 }
 
+// Why the driver could not open a printer, as the spooler tells it.
+std::string why_not_opened(const std::string &utf8) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::u16string name(static_cast<size_t>(units > 0 ? units : 1), u'\0');
+  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, name.data(), units);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW read{nullptr, nullptr, PRINTER_READ};
+  if (OpenPrinterW(name.c_str(), &printer, &read)) {
+    ClosePrinter(printer);
+    return "the driver could not open it (no memory)";
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_BADDB) return "the spooler's record of this printer is damaged (set aside; add the printer again)";
+  if (error == ERROR_INVALID_PRINTER_NAME) return "no such printer";
+  return "the spooler cannot open it (error " + std::to_string(error) + ")";
+}
+
 int refused(int32_t result, const std::string &what) {
   if (result == -2)
     std::cerr << kTool.name << ": the settings need APLPAGESIZE, APLPAGELAYOUT, PAPER and TRAY\n";
@@ -171,7 +191,8 @@ int run(const tool::Arguments &args) {
   const std::string printer = to_driver(args.operands[0]);
   MelvExcHandle handle = printer.empty() ? nullptr : ExcGetExclusive(printer.c_str());
   if (!handle) {
-    std::cerr << kTool.name << ": " << tool::escaped(args.operands[0]) << ": no such printer, or no memory\n";
+    std::cerr << kTool.name << ": " << tool::escaped(args.operands[0]) << ": " << why_not_opened(args.operands[0])
+              << "\n";
     return kCannot;
   }
   int code = tool::kExitDone;

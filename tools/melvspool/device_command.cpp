@@ -28,12 +28,16 @@ int faults(std::ostream &err, const std::string &message) {
   return tool::kExitFaults;
 }
 
-// Replaces the file in one step, so the manager never reads half of it.
+// Replaces the file in one step, so the manager never reads half of it. It
+// lies under the state root, whose files are the owner's alone.
 bool replace_file(std::ostream &err, const std::filesystem::path &path, const std::string &text) {
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
+  if (std::filesystem::create_directories(path.parent_path(), ec))
+    std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all, ec);
   const std::string temporary = path.string() + ".new";
   if (!tool::write_output(kTool, err, temporary, text)) return false;
+  std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               ec);
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     std::remove(temporary.c_str());

@@ -108,9 +108,9 @@ bool ForEachDeviceKey(SettingsContext *context, Visit visit) {
 bool HasDeviceKeys(SettingsContext *context, const char16_t *path, const char16_t *section) {
   RangeSource source;
   source.Load(path, section);
-  char16_t text[16] = {};
-  ReadIniValue(source.source, u"NstVersion", u"", text, 16);
-  const char16_t *digit = text;
+  char16_t versionText[16] = {};
+  ReadIniValue(source.source, u"NstVersion", u"", versionText, 16);
+  const char16_t *digit = versionText;
   while (*digit == u' ' || *digit == u'\t') ++digit;
   int64_t version = 0;
   for (; *digit >= u'0' && *digit <= u'9' && version < 0xffff; ++digit) version = version * 10 + (*digit - u'0');

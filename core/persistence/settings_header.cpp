@@ -91,8 +91,11 @@ bool FileAgrees(SettingsTransfer &t, uint16_t id, bool anyNupKind) {
 }  // namespace
 
 bool ImportsWholeFile(uint32_t flags) {
-  return (flags & kFileImport) &&
-         !(flags & (kFileStampSet | kFileFreeSize | kFileSrcFreeSize | kFileNoHeader | kFileLanguageSection));
+  // Plain settings-file imports only: a set's import (presets, quality sets,
+  // stamps, sizes) and the language section keep the lenient reading.
+  constexpr uint32_t kSetOrSection = kFilePresetSet | kFileQualitySet | kFileStampSet | kFileFreeSize |
+                                     kFileSrcFreeSize | kFileNsdSection | kFileNoHeader | kFileLanguageSection;
+  return (flags & kFileImport) && !(flags & kSetOrSection);
 }
 
 bool WholeFileLinesHold(SettingsTransfer &t) {

@@ -40,8 +40,8 @@ struct SettingsTransfer {
   IniSource source;                         // where an import's keys are
   SectionText out;                          // what an export writes
   bool noMemory = false;
-  // An import of a file with a full header, which declares itself a whole
-  // settings file: a missing key, a number out of its item's range or a
+  // A plain import of a file with a full header, which declares itself a
+  // whole settings file: a missing key, a number out of its item's range or a
   // damaged line refuses all of it (`damaged`, the settings put back).
   bool whole = false;
   bool damaged = false;
@@ -78,8 +78,9 @@ bool MergeSectionText(SettingsTransfer &transfer);
 
 // Header lines of an export (by the flags).
 bool WriteHeader(SettingsTransfer &transfer);
-// Whether an import's flags ask for a whole file: those whose header check
-// demands the full header.
+// Whether an import's flags ask for a whole file: a plain settings-file
+// import (no set or section flag), whose header check demands the full
+// header.
 bool ImportsWholeFile(uint32_t flags);
 // The full header's "NstOSKind" and every line of a whole file's section
 // in memory ("key=value", no control byte) → false when damaged.

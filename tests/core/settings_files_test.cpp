@@ -144,7 +144,9 @@ TEST_F(SettingsFiles, NoExportWritesAPasswordWhateverItsFlags) {
     const std::u16string path = file(u"pw" + Number(flags) + u".nst");
     ASSERT_EQ(PerExportSettings(admin(), path.c_str(), flags, ctx_), 1);
     const std::string text = melv::test::get_file(path.c_str());
-    if (flags != kFileStampSet) EXPECT_NE(text.find("kdmUserCode=CODE1"), std::string::npos);  // no secret
+    if (flags != kFileStampSet) {
+      EXPECT_NE(text.find("kdmUserCode=CODE1"), std::string::npos);  // no secret
+    }
     for (const char *secret : {"jobpw1", "store1", "authname1", "kdmJOBPassword", "kdmStoredPassword",
                                "wdmAuthenticationUserName"}) {
       EXPECT_EQ(text.find(secret), std::string::npos) << secret;

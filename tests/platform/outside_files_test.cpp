@@ -73,7 +73,9 @@ TEST(OutsideFiles, NoReaderWaitsOnOrReadsWholeAFileNoRealOneCouldBe) {
     EXPECT_EQ(melv::test::ini_value(u"s", u"k", path.c_str()), u"<default>");
     EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"v", path.c_str()));
     // A copy reads it through: refused for what is no regular file.
-    if (c.open_error != 0) EXPECT_FALSE(CopyFileW(path.c_str(), u"C:\\outside\\copy.ini", FALSE));
+    if (c.open_error != 0) {
+      EXPECT_FALSE(CopyFileW(path.c_str(), u"C:\\outside\\copy.ini", FALSE));
+    }
     std::filesystem::remove(host / "planted.ini");
   }
 }

@@ -1,10 +1,12 @@
 // Settings files and the printer data beside the items. Aims: an exact
-// import of the model's full settings file under 5 ms; the read pass of
-// every area with the font lists under 2 ms. Reported: an exact export,
+// import of the model's full settings file under 5 ms, the refusal of it
+// with every number out of range in less; the read pass of every area with
+// the font lists under 2 ms. Reported: an exact export,
 // the default-buffer build with and without a saved default section, and
 // the refresh of a 16-entry preset list.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -68,6 +70,29 @@ void ImportTheFullSettingsFile(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(PerImportSettings(b.printer, b.file.c_str(), kFileImport, b.context));
 }
 BENCHMARK(ImportTheFullSettingsFile)->Unit(benchmark::kMillisecond);
+
+// The full file with every number of an item past any width: refused at its
+// first, in a time that follows the file's size (aim: under the import of
+// the whole file).
+void RefuseAFileWhoseEveryNumberIsOutOfRange(benchmark::State &state) {
+  SettingsBench &b = Bench();
+  if (!b.context) return state.SkipWithError("no context with the model's description");
+  const std::string whole = melv::test::get_file(b.file.c_str());
+  std::string out_of_range;
+  for (size_t at = 0; at < whole.size();) {
+    const size_t end = std::min(whole.find('\n', at), whole.size() - 1) + 1;
+    std::string line = whole.substr(at, end - at);
+    const size_t equals = line.find('=');
+    const bool number = equals != std::string::npos && line.rfind("Nst", 0) != 0 &&
+                        line.find_first_not_of("-0123456789", equals + 1) == line.find('\r');
+    out_of_range += number ? line.substr(0, equals + 1) + "4294967296\r\n" : line;
+    at = end;
+  }
+  const std::u16string path = b.folder + u"out_of_range.nst";
+  if (!melv::test::put_file(path.c_str(), out_of_range)) return state.SkipWithError("cannot write the file");
+  for (auto _ : state) benchmark::DoNotOptimize(PerImportSettings(b.printer, path.c_str(), kFileImport, b.context));
+}
+BENCHMARK(RefuseAFileWhoseEveryNumberIsOutOfRange)->Unit(benchmark::kMillisecond);
 
 void ReadEveryAreaWithTheFontLists(benchmark::State &state) {
   SettingsBench &b = Bench();

@@ -25,6 +25,12 @@ int RulMapOpenFile(HANDLE file, const void **view, DWORD *size) {
   SetLastError(ERROR_SUCCESS);
   const DWORD low = GetFileSize(file, &high);
   if ((low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) || high != 0) return 0;
+  // A description or cache is never near the bound; a larger file is refused
+  // before anything reads it.
+  if (low > PLAT_LARGEST_READ_FILE) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return 0;
+  }
   HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (!mapping) return 0;
   const void *mapped = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);

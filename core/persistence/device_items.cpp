@@ -7,6 +7,7 @@
 #include "core/ini_files.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
+#include "core/model_names.hpp"
 #include "core/path_macros.hpp"
 #include "core/persistence/bidi_flag.hpp"
 #include "core/persistence/ini_text.hpp"
@@ -83,6 +84,47 @@ struct RangeSource {
   RangeSource &operator=(const RangeSource &) = delete;
 };
 
+// The items an exact export adds after its section, in order: the
+// authentication modes, the lock summary, then the lock-information bits
+// and the locked resolution → false when `visit` stopped.
+template <typename Visit>
+bool ForEachDeviceKey(SettingsContext *context, Visit visit) {
+  for (const auto &authentication : kAuthenticationItems) {
+    const ItemDescriptor *row = CfgFindDescriptor(context, authentication.id);
+    if (row && !visit(*row)) return false;
+  }
+  for (uint32_t id = kLockInfo; id <= kDeviceItemsLast; ++id) {
+    if (id > kLockInfo && id < kLockBitsFirst) continue;
+    const ItemDescriptor *row = CfgFindDescriptor(context, static_cast<uint16_t>(id));
+    if (row && !visit(*row)) return false;
+  }
+  return true;
+}
+
+// Every key an exact export adds after its section is in the file, each a
+// number its item holds: a file cut before its end, or damaged there, is
+// no whole settings file. (A file of an older version holds what its
+// version wrote.)
+bool HasDeviceKeys(SettingsContext *context, const char16_t *path, const char16_t *section) {
+  RangeSource source;
+  source.Load(path, section);
+  char16_t versionText[16] = {};
+  ReadIniValue(source.source, u"NstVersion", u"", versionText, 16);
+  const char16_t *digit = versionText;
+  while (*digit == u' ' || *digit == u'\t') ++digit;
+  int64_t version = 0;
+  for (; *digit >= u'0' && *digit <= u'9' && version < 0xffff; ++digit) version = version * 10 + (*digit - u'0');
+  if (version < static_cast<int64_t>(CfgGetConstant(context, ConstantSlot::SettingsFileVersion))) return true;
+  return ForEachDeviceKey(context, [&](const ItemDescriptor &row) {
+    char16_t number[8];
+    ItemDescriptor d;
+    if (!TransferDescriptor(row, section, number, d)) return true;
+    char16_t text[24] = {};
+    const uint32_t length = ReadIniValue(source.source, d.key, u"", text, 24);
+    return length > 0 && length < 23 && NumberFitsItem(&d, text);
+  });
+}
+
 enum class AuthenticationImport { kStored, kMissing, kStoreFailed };
 
 // Reads both authentication modes from the file's section, then stores them
@@ -134,18 +176,7 @@ bool AppendItemLine(SettingsTransfer &t, const ItemDescriptor &row) {
 }
 
 bool AppendDeviceKeys(SettingsTransfer &t) {
-  for (const auto &authentication : kAuthenticationItems) {
-    const ItemDescriptor *row = CfgFindDescriptor(t.context, authentication.id);
-    if (row && !AppendItemLine(t, *row)) return false;
-  }
-  // The lock summary, then the lock-information bits and the locked
-  // resolution.
-  for (uint32_t id = kLockInfo; id <= kDeviceItemsLast; ++id) {
-    if (id > kLockInfo && id < kLockBitsFirst) continue;
-    const ItemDescriptor *row = CfgFindDescriptor(t.context, static_cast<uint16_t>(id));
-    if (row && !AppendItemLine(t, *row)) return false;
-  }
-  return true;
+  return ForEachDeviceKey(t.context, [&](const ItemDescriptor &row) { return AppendItemLine(t, row); });
 }
 
 bool MergeSectionText(SettingsTransfer &t) {
@@ -160,14 +191,19 @@ bool MergeSectionText(SettingsTransfer &t) {
 
 
 int melv::persistence::TransferDeviceItems(const char16_t *path, uint32_t flags, SettingsContext *context,
-                                           bool *storeFailed) {
+                                           bool *storeFailed, bool *damaged) {
   *storeFailed = false;
+  if (damaged) *damaged = false;
   if (!context || !context->work || !context->items) return 0;
   if (flags != kFileImport && flags != kFileExport) return 1;
   if (!UsablePath(path)) return 0;
   char16_t section[kIniSectionChars];
   if (!melv::persistence::ChooseSection(context, flags, section)) return 0;
   if (flags == kFileImport) {
+    if (damaged && !melv::persistence::HasDeviceKeys(context, path, section)) {
+      *damaged = true;
+      return 0;
+    }
     // Only where the printer data can take them.
     if (!PerCanWritePrinterData(context)) return 1;
     switch (melv::persistence::ImportAuthentication(context, path, section)) {

@@ -4,6 +4,7 @@
 #include "core/description/conversions.hpp"
 #include "core/model_database.hpp"
 #include "core/persistence/ini_text.hpp"
+#include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/memory.h"
 #include "plat/text.h"
@@ -35,9 +36,13 @@ char *PerLoadIniText(const char16_t *path, int largeOnly) {
   if (!path || !path[0] || path[1] != u':') return nullptr;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
-  const DWORD size = GetFileSize(file, nullptr);
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file, &high);
   char *text = nullptr;
-  if (size != 0xffffffffu && !(largeOnly && size < kLargeIniBytes)) {
+  // A file past the bound is no ini: refused before anything is allocated.
+  const bool tooLarge = high != 0 || size > PLAT_LARGEST_READ_FILE;
+  if (tooLarge) SetLastError(ERROR_FILE_TOO_LARGE);
+  if (size != 0xffffffffu && !tooLarge && !(largeOnly && size < kLargeIniBytes)) {
     text = static_cast<char *>(GlobalAlloc(GPTR, static_cast<SIZE_T>(size) + 1));
     DWORD read = 0;
     if (text && (!ReadFile(file, text, size, &read, nullptr) || read < size)) {

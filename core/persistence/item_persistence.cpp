@@ -165,6 +165,23 @@ struct IniBatch {
 
 namespace melv::persistence {
 
+bool NumberFitsItem(const ItemDescriptor *d, const char16_t *text) {
+  while (*text == u' ' || *text == u'\t') ++text;
+  const bool negative = *text == u'-';
+  if (*text == u'-' || *text == u'+') ++text;
+  int64_t value = 0;
+  int digits = 0;
+  for (; *text >= u'0' && *text <= u'9' && digits < 11; ++text, ++digits) value = value * 10 + (*text - u'0');
+  while (*text == u' ' || *text == u'\t') ++text;
+  if (digits == 0 || digits > 10 || *text) return false;
+  if (negative) value = -value;
+  const uint32_t type = TypeOfWord(d->sizeWord);
+  if (IsBitType(type)) return value == 0 || value == 1;
+  const int width = type == kTypeS8 || type == kTypeU8 ? 1 : type == kTypeS16 || type == kTypeU16 ? 2 : 4;
+  const int64_t unsignedTop = (int64_t{1} << (8 * width)) - 1;
+  return value >= -(int64_t{1} << (8 * width - 1)) && value <= unsignedTop;
+}
+
 // The ini number of a type, cut as the item stores it.
 uint64_t NumberOfText(const ItemDescriptor *d, const char16_t *text) {
   const int32_t n = ParseLong(text);
@@ -318,8 +335,10 @@ IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const In
   const uint32_t type = TypeOfWord(d->sizeWord);
   if (!IsTextType(type)) {
     char16_t text[kNumberChars + 1] = {};
-    if (ReadIniValue(source, d->key, u"", text, kNumberChars + 1) == 0) return IniRead::kMissing;
-    CfgWriteItemValue(context, d, NumberOfText(d, text));
+    const uint32_t length = ReadIniValue(source, d->key, u"", text, kNumberChars + 1);
+    if (length == 0) return IniRead::kMissing;
+    if (source.wholeFile && (length >= kNumberChars || !NumberFitsItem(d, text))) return IniRead::kDamaged;
+    if (context) CfgWriteItemValue(context, d, NumberOfText(d, text));
     return IniRead::kTaken;
   }
   const uint32_t size = SizeOfWord(d->sizeWord);
@@ -343,13 +362,13 @@ IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const In
     if (masked) {
       if (std::memcmp(text, fallback, 2u * chars) != 0) {
         text[size] = 0;
-        CfgWriteItemText(context, d, text);
+        if (context) CfgWriteItemText(context, d, text);
         result = IniRead::kTaken;
       }
     } else if (text[0] == kAbsentText && text[1] == 0) {
       result = IniRead::kMissing;
     } else if (text[0]) {
-      CfgWriteItemText(context, d, text);
+      if (context) CfgWriteItemText(context, d, text);
       result = IniRead::kTaken;
     } else {
       result = IniRead::kEmpty;

@@ -33,6 +33,9 @@ struct IniSource {
   const char16_t *section = nullptr;
   const char16_t *path = nullptr;
   bool normalised = false;
+  // A whole settings file: a number must be a plain decimal within its
+  // item's width (IniRead::kDamaged otherwise, the item unchanged).
+  bool wholeFile = false;
 };
 
 // The key's value as the source holds it (the default when missing) into
@@ -41,10 +44,17 @@ uint32_t ReadIniValue(const IniSource &source, const char16_t *key, const char16
                       uint32_t size);
 
 // An ini read of one item under its descriptor's key: taken, a text key
-// with an empty value (the item unchanged), missing (the item unchanged)
-// or stopped by a failed allocation (the item unchanged).
-enum class IniRead { kTaken, kEmpty, kMissing, kNoMemory };
+// with an empty value (the item unchanged), missing (the item unchanged),
+// damaged (a whole file's number out of range; the item unchanged) or
+// stopped by a failed allocation (the item unchanged). A null context only
+// looks: the answer is the same, nothing is written.
+enum class IniRead { kTaken, kEmpty, kMissing, kDamaged, kNoMemory };
 IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const IniSource &source);
+
+// A plain decimal (blanks, a sign, 1 to 10 digits, blanks) whose value the
+// item's width holds, read as signed or unsigned: 0-1 for a bit, -128 to
+// 255 for a byte, -32768 to 65535 for two, -2^31 to 2^32-1 for four.
+bool NumberFitsItem(const ItemDescriptor *d, const char16_t *text);
 
 // A number of ini text as the item stores it: _wtol, then cut to the
 // item's width.

@@ -19,11 +19,13 @@ inline constexpr uint16_t kCustomMediaLast = item::wdmMedia16NameCharSet;
 inline constexpr uint16_t kSpecialFirst = item::wdmSpecial1;
 inline constexpr int kSpecialCount = 16;
 
-// Passwords and network keys: never written where others read them.
+// Passwords, network keys and the authentication user name (which the
+// job-control library keeps sealed beside them): never written where others
+// read them.
 inline constexpr uint16_t kPasswordItems[] = {
     item::kdmJOBPassword,           item::kdmStoredPassword,           item::kdmSavePrintPassword,
-    item::kdmPrintAndSavePassword,  item::wdmAuthenticationPassword,   item::wdmAuthenticationNetworkKey,
-    item::wdmChkAuthenticationPassword, item::wdmChkAuthenticationNetworkKey,
+    item::kdmPrintAndSavePassword,  item::wdmAuthenticationUserName,   item::wdmAuthenticationPassword,
+    item::wdmAuthenticationNetworkKey, item::wdmChkAuthenticationPassword, item::wdmChkAuthenticationNetworkKey,
 };
 
 inline bool IsPasswordItem(uint16_t id) {

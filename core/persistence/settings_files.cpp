@@ -227,11 +227,12 @@ int PerImportSettings(HANDLE printer, const char16_t *path, uint32_t flags, Sett
   if (CfgTakeSettingsSnapshot(context, &snapshot)) {
     bool failed = false;
     result = melv::persistence::TransferSections(printer, path, flags, context, &failed);
-    const uint32_t status = CfgGetTransferStatus(context);
+    uint32_t status = CfgGetTransferStatus(context);
     if (!failed && status == kTransferStatusDone) {
-      bool storeFailed = false;
-      if (!melv::persistence::TransferDeviceItems(path, flags, context, &storeFailed)) result = 0;
-      failed = storeFailed;
+      bool storeFailed = false, damaged = false;
+      if (!melv::persistence::TransferDeviceItems(path, flags, context, &storeFailed, &damaged)) result = 0;
+      failed = storeFailed || damaged;
+      if (damaged) status = kTransferStatusUnreadable;
     }
     if (failed) {
       CfgRestoreSettingsSnapshot(context, &snapshot);

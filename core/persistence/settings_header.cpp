@@ -6,6 +6,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"
+#include "core/persistence/ini_text.hpp"
 #include "core/persistence/lock_data.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/setting_predicates.hpp"
@@ -22,18 +23,38 @@ namespace {
 constexpr int64_t kFirstConvertibleVersion = 300;
 constexpr uint32_t kValueChars = 16;
 
-// A decimal key of the section → false when it is missing or empty.
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// A decimal key of the section → false when it is missing, empty or no
+// plain number (a damaged header is no header).
 bool ReadNumber(SettingsTransfer &t, const char16_t *key, int64_t &value) {
   char16_t text[kValueChars] = {};
   if (ReadKey(t, key, u"", text, kValueChars) == 0) return false;
   const char16_t *p = text;
-  while (*p == u' ' || *p == u'\t') ++p;
+  while (IsBlank(*p)) ++p;
   const bool negative = *p == u'-';
   if (*p == u'-' || *p == u'+') ++p;
+  const char16_t *digits = p;
   int64_t n = 0;
   for (; *p >= u'0' && *p <= u'9' && n < 0x7fffffff; ++p) n = n * 10 + (*p - u'0');
+  while (IsBlank(*p)) ++p;
   value = negative ? -n : n;
-  return true;
+  return p > digits && *p == 0;
+}
+
+// A line of a whole file's section: empty, a note, or "key=value" without
+// a control byte (a line end's CR aside).
+bool IsWholeLine(const char *line) {
+  const char *end = line;
+  bool equals = false;
+  for (; *end && *end != '\n'; ++end) {
+    const auto c = static_cast<unsigned char>(*end);
+    if (c == '=' && end > line) equals = true;
+    const bool lineEnd = c == '\r' && (end[1] == '\n' || end[1] == 0);
+    if ((c < 0x20 && c != '\t' && !lineEnd) || c == 0x7f) return false;
+  }
+  const bool empty = end == line || (line[0] == '\r' && end == line + 1);
+  return empty || line[0] == ';' || equals;
 }
 
 bool AppendNumber(SettingsTransfer &t, const char16_t *key, uint64_t value) {
@@ -69,6 +90,25 @@ bool FileAgrees(SettingsTransfer &t, uint16_t id, bool anyNupKind) {
 
 }  // namespace
 
+bool ImportsWholeFile(uint32_t flags) {
+  // Plain settings-file imports only: a set's import (presets, quality sets,
+  // stamps, sizes) and the language section keep the lenient reading.
+  constexpr uint32_t kSetOrSection = kFilePresetSet | kFileQualitySet | kFileStampSet | kFileFreeSize |
+                                     kFileSrcFreeSize | kFileNsdSection | kFileNoHeader | kFileLanguageSection;
+  return (flags & kFileImport) && !(flags & kSetOrSection);
+}
+
+bool WholeFileLinesHold(SettingsTransfer &t) {
+  int64_t osKind = 0;
+  if (!ReadNumber(t, u"NstOSKind", osKind)) return false;
+  // A section read key by key was parsed by the profile functions.
+  if (!t.source.text) return true;
+  for (char *line = t.source.text; *line && *line != '['; line = PerSkipLine(line)) {
+    if (!IsWholeLine(line)) return false;
+  }
+  return true;
+}
+
 bool WriteHeader(SettingsTransfer &t) {
   const uint32_t f = t.flags;
   const bool versionOnly = (f & (kFileStampSet | kFileFreeSize)) != 0;
@@ -90,7 +130,7 @@ bool AcceptHeader(SettingsTransfer &t) {
     if (ReadNumber(t, u"NstVersion", version)) ConvertOlderVersion(t, version);
     return true;
   }
-  if (unchecked) return true;
+  if (unchecked) return true;  // the language section, or no import
   int64_t machine = 0;
   int64_t language = 0;
   if (!ReadNumber(t, u"NstVersion", version) || !ReadNumber(t, u"NstMachine", machine) ||
@@ -104,6 +144,7 @@ bool AcceptHeader(SettingsTransfer &t) {
                                                                 static_cast<uint16_t>(own))) {
     return false;
   }
+  t.olderFile = version < own;
   ConvertOlderVersion(t, version);
   return true;
 }

@@ -139,20 +139,23 @@ bool TransferDescriptor(const ItemDescriptor &row, const char16_t *section, char
   return true;
 }
 
-bool TransferItem(SettingsTransfer &t, ItemDescriptor &row, bool &missing) {
+bool TransferItem(SettingsTransfer &t, ItemDescriptor &row, bool &missing, bool take) {
   char16_t number[8];
   ItemDescriptor d;
   if (!TransferDescriptor(row, t.section, number, d)) return true;
   if (t.import) {
-    switch (ReadItemFromSource(t.context, &d, t.source)) {
+    switch (ReadItemFromSource(take ? t.context : nullptr, &d, t.source)) {
       case IniRead::kTaken:
-        CfgMarkItemChanged(t.context, &row);
+        if (take) CfgMarkItemChanged(t.context, &row);
         return true;
       case IniRead::kEmpty:
         return true;
       case IniRead::kMissing:
         missing = true;
         return true;
+      case IniRead::kDamaged:
+        t.damaged = true;
+        return false;
       case IniRead::kNoMemory:
         return false;
     }
@@ -173,6 +176,7 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
   t.path = path;
   t.flags = flags;
   t.import = (flags & kFileImport) != 0;
+  t.whole = ImportsWholeFile(flags);
   t.uiBuild = CfgGetBuildVariant() == CoreVariant::Ui;
   if (!ChooseSection(context, flags, t.section)) return 0;
   if (t.import) {
@@ -184,6 +188,7 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
     }
     t.source.text = PerFindIniSection(t.section, t.fileText);
     t.source.cursor = &t.cursor;
+    t.source.wholeFile = t.whole;
     if (!t.source.text) {
       // Not found as 8-bit text (a UTF-16 file, say): key by key.
       t.source.section = t.section;
@@ -197,6 +202,13 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
       if (!(flags & (kFileQualitySet | kFileUnfiltered))) TellUser(t, kSettingsFileRefusedMessage);
       return 1;
     }
+    if (t.whole && !WholeFileLinesHold(t)) {
+      // A damaged file cannot be read as one; the header's conversion
+      // steps are undone.
+      CfgSetTransferStatus(context, kTransferStatusUnreadable);
+      *failed = true;
+      return 0;
+    }
     if (flags == kFileImport && CfgHasAnyLockInfoBit(context) && !PassesLockCheck(t)) {
       CfgSetTransferStatus(context, kTransferStatusLocked);
       TellUser(t, kSettingsFileLockedMessage);
@@ -208,6 +220,9 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
   }
   int result = 1;
   if (!WalkSettingsItems(t, result)) {
+    // Stopped at the first key a whole file lacks or the first value it
+    // cannot hold, so a damaged file of any size is refused at once.
+    if (t.damaged) CfgSetTransferStatus(context, kTransferStatusUnreadable);
     *failed = true;
     return 0;
   }

@@ -38,6 +38,14 @@ bool IsOneOf(uint16_t id, std::initializer_list<uint16_t> ids) {
   return false;
 }
 
+// The passwords, file names and disk space of a job, which an exact export
+// never writes.
+bool ExactExportLeavesOut(uint16_t id) {
+  return IsOneOf(id, {item::kdmJOBPassword, item::kdmStoredPassword, item::kdmPausePrintFileName,
+                      item::kdmSavePrintFileName, item::kdmSavePrintPassword, item::kdmDiskSpace,
+                      item::kdmPrintAndSavePassword, item::kdmPrintAndSaveFileName});
+}
+
 // What an exact import may read: no header fields of the device mode
 // (items 1-5), no private or computed items (697-914), no driver version,
 // post-tray names or custom media (1250-1543), no device items, no password
@@ -47,17 +55,18 @@ bool IsImportable(uint16_t id) {
       InRange(id, item::wdmDriverVersion, kCustomMediaLast) || id >= kDeviceItemsFirst) {
     return false;
   }
-  return !IsOneOf(id, {item::kdmJOBPassword, item::kdmStoredPassword, item::kdmPausePrintFileName,
-                       item::kdmSavePrintFileName, item::kdmSavePrintPassword, item::kdmPrintAndSavePassword,
-                       item::kdmPrintAndSaveFileName, item::kdmSupportFunc2SelectJobComplete,
-                       item::kdmSupportFunc2SelectJobErr});
+  return id == item::kdmDiskSpace ||
+         !(ExactExportLeavesOut(id) ||
+           IsOneOf(id, {item::kdmSupportFunc2SelectJobComplete, item::kdmSupportFunc2SelectJobErr}));
 }
 
-// Items an exact export never writes (the stamp's, the disk space): an
-// exact import still takes them from a file that has them, but a file of
-// the driver's own export lacks them and is no worse for it.
-bool ExactExportLeavesOut(uint16_t id) {
-  return InRange(id, kStampItemsFirst, kStampItemsLast) || id == item::kdmDiskSpace;
+// Keys a whole settings file may lack: what some export of a full header
+// leaves out (the stamp's items but in a stamp set, the secrets, the
+// exact export's job passwords, file names and disk space). An import still
+// takes them from a file that has them.
+bool WholeFileMayLack(const SettingsTransfer &t, uint16_t id) {
+  if (!(t.flags & kFileStampSet) && InRange(id, kStampItemsFirst, kStampItemsLast)) return true;
+  return IsPasswordItem(id) || ExactExportLeavesOut(id);
 }
 
 bool IsCustomMediaItem(SettingsContext *context, uint16_t id) {
@@ -92,16 +101,20 @@ bool PassesSetFilters(SettingsTransfer &t, ItemDescriptor &row) {
   return !((f & kFileNoHeader) && row.id <= item::dmDriverExtra);
 }
 
+// Items an import passes over that the export of its kind writes.
+bool ImportLeavesOut(const SettingsTransfer &t, uint16_t id) {
+  if (t.flags == kFileImport && !IsImportable(id)) return true;
+  // The version and size fields of the device mode are the driver's, not
+  // settings: a file's value would move every private field of it.
+  return InRange(id, item::dmSpecVersion, item::dmDriverExtra);
+}
+
 // The filters after the module's say.
 bool PassesItemFilters(SettingsTransfer &t, const ItemDescriptor &row) {
   const uint32_t f = t.flags;
   const uint16_t id = row.id;
   if ((f & kFileArea3) && AreaOfWord(row.sizeWord) != 3) return false;
   if ((f & kFileDeviceData) && !PerIsPrinterDataItem(&row) && !IsCustomMediaItem(t.context, id)) return false;
-  if (f == kFileImport && !IsImportable(id)) return false;
-  // The version and size fields of the device mode are the driver's, not
-  // settings: a file's value would move every private field of it.
-  if (t.import && InRange(id, item::dmSpecVersion, item::dmDriverExtra)) return false;
   if ((f & kFileNsdSection) && !InPresetSet(row)) return false;
   if (InRange(id, item::wdmAuthenticationPassword, item::wdmChkAuthenticationNetworkKey)) return false;
   if ((f & kFileNoHeader) && IsOneOf(id, {item::kdmFunc2SelectJobComplete, item::kdmFunc2SelectJobErr,
@@ -110,11 +123,7 @@ bool PassesItemFilters(SettingsTransfer &t, const ItemDescriptor &row) {
     return false;
   }
   if (InRange(id, item::wdmLock0Info, item::wdmLock15Info)) return false;
-  if (f == kFileExport && IsOneOf(id, {item::kdmJOBPassword, item::kdmStoredPassword, item::kdmPausePrintFileName,
-                                       item::kdmSavePrintFileName, item::kdmSavePrintPassword, item::kdmDiskSpace,
-                                       item::kdmPrintAndSavePassword, item::kdmPrintAndSaveFileName})) {
-    return false;
-  }
+  if (f == kFileExport && ExactExportLeavesOut(id)) return false;
   // No export stores a password in clear text, whatever its flags.
   if (!t.import && IsPasswordItem(id)) return false;
   return true;
@@ -145,11 +154,17 @@ bool WalkSettingsItems(SettingsTransfer &t, int &result) {
     }
     if (ModuleKeepsOut(t.context, *row)) continue;
     if (!PassesItemFilters(t, *row)) continue;
-    if (!TransferItem(t, *row, missing)) return false;
-    if (missing) {
-      if (!(t.flags == kFileImport && ExactExportLeavesOut(row->id))) result = 0;
-      missing = false;
+    // What an import passes over is still looked at in a whole file: its
+    // key must be there and hold what its item can.
+    const bool take = !t.import || !ImportLeavesOut(t, row->id);
+    if (!take && !t.whole) continue;
+    if (!TransferItem(t, *row, missing, take)) return false;
+    if (missing && t.whole && !t.olderFile && !WholeFileMayLack(t, row->id)) {
+      t.damaged = true;  // a cut file: nothing of it is taken
+      return false;
     }
+    if (missing && !t.whole) result = 0;
+    missing = false;
   }
   if (t.import && t.flags == kFileImport) CfgSetItemValue(t.context, item::kdmPresetNo, kNoPreset);
   return true;

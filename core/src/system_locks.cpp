@@ -95,6 +95,11 @@ HANDLE CfgCreateTseMutex() {
   return mutex;
 }
 
+// The wait has no end of its own, as the callers (which cannot fail) ask;
+// no stale or foreign holder can make it endless: a hold ends with the
+// process that holds it (the next taker hears it was abandoned), and no
+// other user of the host can open the mutex's lock file. A mutex that
+// cannot be had at all is not waited for.
 void CfgLockTseMutex(SettingsContext *context) {
   if (!TakesMutex(context)) return;
   if (HANDLE mutex = CfgCreateTseMutex()) WaitForSingleObject(mutex, INFINITE);

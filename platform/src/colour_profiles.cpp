@@ -35,13 +35,13 @@ uint32_t big_endian32(const std::string &bytes, size_t at) {
 }
 
 bool read_host(const std::string &host, std::string &bytes, DWORD &error) {
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open_for_reading(host, ERROR_FILE_NOT_FOUND, error);
   if (fd < 0) {
-    error = error_from_errno(errno, ERROR_FILE_NOT_FOUND);
+    if (error == ERROR_BAD_FILE_TYPE || error == ERROR_FILE_TOO_LARGE) error = ERROR_INVALID_PROFILE;
     return false;
   }
   struct stat st {};
-  const bool small = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxProfile;
+  const bool small = ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) <= kMaxProfile;
   const bool read = small && read_whole(fd, bytes);
   ::close(fd);
   if (!read) error = small ? ERROR_READ_FAULT : ERROR_INVALID_PROFILE;

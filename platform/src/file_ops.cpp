@@ -28,7 +28,8 @@ BOOL done() {
 }
 
 // Writes the contents, times and read-only bit of an open source file into
-// the temporary file that replace_file() puts in place.
+// the temporary file that replace_file() puts in place; the copy is the
+// owner's alone, as everything under the root.
 bool copy_contents(int from, const struct stat &source, int to, DWORD &error) {
   char buffer[65536];
   for (;;) {
@@ -41,7 +42,7 @@ bool copy_contents(int from, const struct stat &source, int to, DWORD &error) {
     if (n == 0) break;
   }
   const struct timespec times[2] = {source.st_atim, source.st_mtim};
-  if (::futimens(to, times) != 0 || ::fchmod(to, source.st_mode & 07777) != 0) {
+  if (::futimens(to, times) != 0 || ::fchmod(to, source.st_mode & S_IRWXU) != 0) {
     error = plat::error_from_errno(errno, ERROR_FILE_NOT_FOUND);
     return false;
   }
@@ -51,9 +52,10 @@ bool copy_contents(int from, const struct stat &source, int to, DWORD &error) {
 // Copies a file over `target` in one step (or, without `replace`, only where
 // no target is); the target keeps nothing of its own. false with `error`.
 bool copy_file(const std::string &source, const std::string &target, DWORD &error, bool replace = true) {
-  const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int from = plat::open_regular(source, ERROR_FILE_NOT_FOUND, error);
+  if (from < 0) return false;
   struct stat st {};
-  if (from < 0 || ::fstat(from, &st) != 0) {
+  if (::fstat(from, &st) != 0) {
     error = plat::error_from_errno(errno, ERROR_FILE_NOT_FOUND);
     if (from >= 0) ::close(from);
     return false;
@@ -187,7 +189,9 @@ PLATAPI BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES l
   if (!folder.host.parent_exists) return fail(ERROR_PATH_NOT_FOUND);
   if (folder.host.read_only) return fail(ERROR_ACCESS_DENIED);
   if (!plat::may_create(folder.path, true, folder.error)) return fail(folder.error);
-  if (::mkdir(folder.host.host.c_str(), 0777) != 0) return fail(plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+  if (::mkdir(folder.host.host.c_str(), plat::kOwnerFolderMode) != 0)
+    return fail(plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+  (void)::chmod(folder.host.host.c_str(), plat::kOwnerFolderMode);  // past the umask
   plat::apply_creation_security(folder.path, lpSecurityAttributes);
   return done();
 }

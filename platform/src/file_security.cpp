@@ -129,7 +129,8 @@ std::string serialize_record(const Record &r) {
 
 std::optional<Record> read_record(const PlatformPath &path) {
   const std::string file = record_folder(path) + "/" + kRecordName;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  DWORD ignored = 0;
+  const int fd = open_for_reading(file, ERROR_FILE_NOT_FOUND, ignored);
   if (fd < 0) return std::nullopt;
   std::string bytes;
   const bool read = read_whole(fd, bytes);
@@ -145,12 +146,14 @@ template <typename Edit>
 bool update_record(const PlatformPath &path, Edit edit) {
   const std::string folder = record_folder(path);
   const std::string file = folder + "/" + kRecordName;
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(file.c_str(), kFlags, kOwnerFileMode);
   if (fd < 0 && errno == ENOENT) {
     make_host_folders(folder);
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd = ::open(file.c_str(), kFlags, kOwnerFileMode);
   }
   if (fd < 0) return false;
+  set_owner_file_mode(fd);
   std::string old;
   bool ok = read_whole(fd, old);
   if (ok) {

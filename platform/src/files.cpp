@@ -39,10 +39,25 @@ BOOL fail_bool(DWORD error) {
 }
 
 // Opens what CreateFileW decided on; access 0 falls back to a path-only
-// descriptor when the host would not let the file be read.
-int open_host(const std::string &host, int flags, bool times_only) {
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+// descriptor when the host would not let the file be read. Only a regular
+// file or a folder: a FIFO, device or socket planted under the root is
+// refused (ERROR_BAD_FILE_TYPE) without waiting on it, so it is opened
+// non-blocking and looked at before anything else (the flag stays: it
+// changes nothing for a file or a folder). -1 with `error`.
+int open_host(const std::string &host, int flags, bool times_only, DWORD missing, DWORD &error) {
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, plat::kOwnerFileMode);
   if (fd < 0 && times_only && errno == EACCES) fd = ::open(host.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) {
+    error = plat::error_from_errno(errno, missing);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    ::close(fd);
+    error = ERROR_BAD_FILE_TYPE;
+    return -1;
+  }
+  if ((flags & O_CREAT) != 0) plat::set_owner_file_mode(fd);  // created: O_EXCL
   return fd;
 }
 
@@ -121,8 +136,8 @@ PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWO
     if (!plat::may_create(path, false, error)) return fail(error);
     flags |= O_CREAT | O_EXCL;
   }
-  const int fd = open_host(host.host, flags, !read && !write);
-  if (fd < 0) return fail(plat::error_from_errno(errno, host.missing_error()));
+  const int fd = open_host(host.host, flags, !read && !write, host.missing_error(), error);
+  if (fd < 0) return fail(error);
   if (!exists) plat::apply_creation_security(path, lpSecurityAttributes);
   if (!exists || truncate) {
     plat::stamp_write_time(fd);

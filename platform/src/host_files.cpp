@@ -1,5 +1,6 @@
 // Host file helpers: errors, read-only bit, times, stamps, locks, replacement.
 #include "host_files.hpp"
+#include "lock_files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,11 +35,19 @@ constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 }  // namespace
 
+void make_owner_folder(const std::string &path) {
+  // chmod as well: the umask may have taken more than the group's and
+  // others' bits, and the mode must not depend on it.
+  if (::mkdir(path.c_str(), kOwnerFolderMode) == 0) (void)::chmod(path.c_str(), kOwnerFolderMode);
+}
+
 void make_host_folders(const std::string &path) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-    ::mkdir(path.substr(0, slash).c_str(), 0777);
-  ::mkdir(path.c_str(), 0777);
+    make_owner_folder(path.substr(0, slash));
+  make_owner_folder(path);
 }
+
+void set_owner_file_mode(int fd) { (void)::fchmod(fd, kOwnerFileMode); }
 
 DWORD error_from_errno(int err, DWORD missing) {
   switch (err) {
@@ -72,6 +81,10 @@ DWORD error_from_errno(int err, DWORD missing) {
       return ERROR_INVALID_HANDLE;
     case EINVAL:
       return ERROR_INVALID_PARAMETER;
+    case EFBIG:
+      return ERROR_FILE_TOO_LARGE;
+    case ENXIO:  // a socket, or a FIFO or device with no one at the other end
+      return ERROR_BAD_FILE_TYPE;
     default:
       return ERROR_GEN_FAILURE;
   }
@@ -173,10 +186,45 @@ struct timespec change_clock_now() {
   return ts;
 }
 
+int open_regular(const std::string &host, DWORD missing, DWORD &error, off_t *size) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = error_from_errno(errno, missing);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_BAD_FILE_TYPE;
+    ::close(fd);
+    return -1;
+  }
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (size != nullptr) *size = st.st_size;
+  return fd;
+}
+
+int open_for_reading(const std::string &host, DWORD missing, DWORD &error) {
+  off_t size = 0;
+  const int fd = open_regular(host, missing, error, &size);
+  if (fd >= 0 && static_cast<uint64_t>(size) > PLAT_LARGEST_READ_FILE) {
+    error = ERROR_FILE_TOO_LARGE;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool read_whole(int fd, std::string &out) {
   out.clear();
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0) {
+    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > PLAT_LARGEST_READ_FILE) {
+      errno = S_ISREG(st.st_mode) ? EFBIG : EINVAL;
+      return false;
+    }
+    out.reserve(static_cast<size_t>(st.st_size));
+  }
   char buffer[65536];
   off_t offset = 0;
   for (;;) {
@@ -186,6 +234,11 @@ bool read_whole(int fd, std::string &out) {
       return false;
     }
     if (n == 0) return true;
+    // A file that grows while it is read stops at the same bound.
+    if (out.size() + static_cast<size_t>(n) > PLAT_LARGEST_READ_FILE) {
+      errno = EFBIG;
+      return false;
+    }
     out.append(buffer, static_cast<size_t>(n));
     offset += n;
   }
@@ -207,19 +260,15 @@ bool write_all(int fd, const void *data, size_t size) {
 
 HostLock::HostLock(std::u16string_view key) {
   const uint64_t hash = melv::fnv1a_units(key);
-  const std::string folder = state_root() + "/locks/files";
   char name[32];
-  std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(hash));
-  const std::string file = folder + name;
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd_ < 0 && errno == ENOENT) {
-    make_host_folders(folder);
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  }
-  if (fd_ < 0) {
-    error_ = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
-    return;
-  }
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+  // The wait below has no end of its own: only the root's owner can open a
+  // lock file, and a hold ends with the process that holds it.
+  const int folder = open_lock_folder("files", error_);
+  if (folder < 0) return;
+  fd_ = open_lock_file(folder, name, true, error_);
+  ::close(folder);
+  if (fd_ < 0) return;
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     error_ = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
@@ -276,11 +325,12 @@ void remove_if_abandoned(const std::string &path) {
 int create_temporary(const std::string &host, std::string &temporary) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary = temporary_sibling(host);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerFileMode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
     }
+    set_owner_file_mode(fd);
     struct stat st {};
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -358,7 +408,9 @@ bool replace_file(const std::string &host, const std::function<bool(int fd, DWOR
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
       // Only root may give a file away; the new file stays the writer's.
     }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+    // The old file's read-only mark, the owner's bits only: a store made
+    // too open before is the owner's alone once rewritten.
+    if (::fchmod(fd, old.st_mode & S_IRWXU) != 0) return fail(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
   }
   const bool durable = durable_writes();
   if (durable && ::fsync(fd) != 0) return fail(error_from_errno(errno, ERROR_PATH_NOT_FOUND));

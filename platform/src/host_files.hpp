@@ -14,9 +14,20 @@
 
 namespace plat {
 
+// What the layer makes under the state root is its owner's alone, whatever
+// the umask: nobody else reads a secret there or plants anything.
+inline constexpr mode_t kOwnerFolderMode = 0700;
+inline constexpr mode_t kOwnerFileMode = 0600;
+
+// Creates a host folder with kOwnerFolderMode (set explicitly, past the
+// umask); an existing one is left as it is.
+void make_owner_folder(const std::string &path);
 // Creates a host folder and every missing parent (the state root itself
-// included); errors are left to the call that then uses the folder.
+// included), each as make_owner_folder does; errors are left to the call
+// that then uses the folder.
 void make_host_folders(const std::string &path);
+// Gives a file the layer just created kOwnerFileMode, past the umask.
+void set_owner_file_mode(int fd);
 
 // The platform's error for a failed host call; `missing` is what ENOENT means
 // at the call site (file or path not found).
@@ -60,14 +71,28 @@ struct ChangeStamp {
 // the stamp of the read it follows.
 struct timespec change_clock_now();
 
-// Reads an open file whole from its start; false with errno kept.
+// Opens a host file for reading: only a regular file, never waiting on a
+// FIFO or a device (ERROR_BAD_FILE_TYPE), ERROR_ACCESS_DENIED for a folder,
+// `missing` when it does not exist. The descriptor (blocking) or -1; its
+// size in *size when asked.
+int open_regular(const std::string &host, DWORD missing, DWORD &error, off_t *size = nullptr);
+// The same for a file read whole: only a regular file of at most
+// PLAT_LARGEST_READ_FILE bytes, never waiting on a FIFO or a device
+// (ERROR_BAD_FILE_TYPE), ERROR_ACCESS_DENIED for a folder,
+// ERROR_FILE_TOO_LARGE above the bound, `missing` when it does not exist.
+// The descriptor (blocking) or -1.
+int open_for_reading(const std::string &host, DWORD missing, DWORD &error);
+// Reads an open regular file whole from its start, at most
+// PLAT_LARGEST_READ_FILE bytes; false with errno kept (EFBIG past the
+// bound, EINVAL for anything but a regular file).
 bool read_whole(int fd, std::string &out);
 // Writes all bytes; false with errno kept.
 bool write_all(int fd, const void *data, size_t size);
 
 // An exclusive lock named by a key (a normalised path), shared by threads and
-// processes: flock on $ROOT/locks/files/<hash of key>. The lock files are
-// never removed, so two holders never lock different files of one name.
+// processes: flock on $ROOT/locks/files/<hash of key> (the state root
+// owner's alone, see lock_files.hpp). The lock files are never removed, so
+// two holders never lock different files of one name.
 class HostLock {
  public:
   explicit HostLock(std::u16string_view key);
@@ -83,9 +108,9 @@ class HostLock {
 };
 
 // Replaces (or creates) `host` in one step: `fill` writes the new contents
-// into a temporary file in the same folder, which then takes the old file's
-// mode and owner (where allowed; unless keep_old_mode is false) and is
-// renamed over `host`. A crash leaves the old file or the new one. With
+// into a temporary file (kOwnerFileMode) in the same folder, which then takes
+// the old file's owner bits and owner (where allowed; unless keep_old_mode is
+// false) and is renamed over `host`. A crash leaves the old file or the new one. With
 // durable writes on (platform.ini [files] durable_writes, on by default) the
 // temporary is flushed to the disk before the rename and the folder after
 // it, so a power loss does too. Temporaries that dead writers left in the

@@ -2,7 +2,6 @@
 #include "mutex_file.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,9 +11,9 @@
 #include <cstring>
 
 #include "host_files.hpp"
+#include "lock_files.hpp"
 #include "melv/fnv1a.hpp"
 #include "plat/errors.h"
-#include "platform_ini.hpp"
 #include "unicode.hpp"
 
 namespace plat {
@@ -24,11 +23,6 @@ namespace {
 constexpr off_t kMutexByte = 0;
 constexpr off_t kGuardByte = 1;
 constexpr off_t kPresenceByte = 2;
-// The folder is readable by all and writable by the state root's owner only;
-// the files are readable and writable by all, so every user's process can
-// take the mutex, but none but the owner can remove or replace them.
-constexpr mode_t kFolderMode = 0755;
-constexpr mode_t kFileMode = 0666;
 constexpr size_t kLongestFileName = 200;
 
 // What the file says about the last hold.
@@ -44,59 +38,6 @@ constexpr char kMagic[4] = {'M', 'L', 'V', 'M'};
 // Polling steps of a bounded wait: from 0.2 ms up to 10 ms.
 constexpr auto kFirstPoll = std::chrono::microseconds(200);
 constexpr auto kLongestPoll = std::chrono::milliseconds(10);
-
-void make_folder(const std::string &path) { ::mkdir(path.c_str(), kFolderMode); }
-
-// The mutex folder, opened without following a link; made when missing and
-// set to its mode when this process's user owns it.
-int open_folder(DWORD &error) {
-  const std::string root = state_root();
-  const std::string folder = root + "/locks/mutexes";
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  int dir = ::open(folder.c_str(), kFlags);
-  if (dir < 0 && errno == ENOENT) {
-    for (size_t slash = root.find('/', 1); slash != std::string::npos; slash = root.find('/', slash + 1))
-      make_folder(root.substr(0, slash));
-    make_folder(root);
-    make_folder(root + "/locks");
-    make_folder(folder);
-    dir = ::open(folder.c_str(), kFlags);
-  }
-  if (dir < 0) {
-    error = errno == ELOOP ? ERROR_ACCESS_DENIED : error_from_errno(errno, ERROR_PATH_NOT_FOUND);
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(dir, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != kFolderMode)
-    (void)::fchmod(dir, kFolderMode);
-  return dir;
-}
-
-// Opens the lock file in the folder: never through a link, never anything
-// but a regular file, created with its mode when `create` allows.
-int open_lock_file(int dir, const std::string &file, bool create, DWORD &error) {
-  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  bool created = false;
-  int fd = -1;
-  if (create) {
-    fd = ::openat(dir, file.c_str(), kFlags | O_CREAT | O_EXCL, kFileMode);
-    created = fd >= 0;
-  }
-  if (fd < 0 && (!create || errno == EEXIST)) fd = ::openat(dir, file.c_str(), kFlags);
-  if (fd < 0) {
-    error = errno == ELOOP ? ERROR_ACCESS_DENIED : error_from_errno(errno, ERROR_FILE_NOT_FOUND);
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = ERROR_ACCESS_DENIED;
-    return -1;
-  }
-  if (created) (void)::fchmod(fd, kFileMode);  // whatever the umask took away
-  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
 
 void pause_for(std::chrono::steady_clock::duration span) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(span).count();
@@ -165,7 +106,9 @@ bool MutexFile::write_record(bool held) const {
 bool MutexFile::open(const std::u16string &name, bool create, bool take_if_new, bool &existed, bool &took,
                      DWORD &error) {
   existed = took = false;
-  const int dir = open_folder(error);
+  // The files are the state root owner's alone: another user could
+  // otherwise hold a mutex against the owner for good.
+  const int dir = open_lock_folder("mutexes", error);
   if (dir < 0) return false;
   fd_ = open_lock_file(dir, mutex_file_name(name), create, error);
   ::close(dir);

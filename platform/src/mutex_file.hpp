@@ -1,6 +1,7 @@
 // The cross-process half of a named mutex: its lock file.
 //
-// $ROOT/locks/mutexes/<escaped name> holds a 16-byte hold record and carries
+// $ROOT/locks/mutexes/<escaped name> (the state root owner's alone, see
+// lock_files.hpp) holds a 16-byte hold record and carries
 // three open-file-description locks (fcntl F_OFD_*), which belong to the
 // open file and so vanish with the process, however it ends:
 //   byte 0  the mutex itself (write lock while a thread of the process owns it)

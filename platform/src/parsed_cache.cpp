@@ -72,16 +72,13 @@ void keep(Entry entry) {
 // entry keeps the open file.
 ParsedPtr read_entry(const std::string &host, ParseFile parse, UINT variant, DWORD missing, DWORD &error,
                      Entry &entry) {
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = error_from_errno(errno, missing);
-    return nullptr;
-  }
+  const int fd = open_for_reading(host, missing, error);
+  if (fd < 0) return nullptr;
   const struct timespec started = change_clock_now();
   struct stat before {}, after {};
   std::string bytes;
-  if (::fstat(fd, &before) != 0 || S_ISDIR(before.st_mode) || !read_whole(fd, bytes) || ::fstat(fd, &after) != 0) {
-    error = S_ISDIR(before.st_mode) ? ERROR_ACCESS_DENIED : error_from_errno(errno, missing);
+  if (::fstat(fd, &before) != 0 || !read_whole(fd, bytes) || ::fstat(fd, &after) != 0) {
+    error = error_from_errno(errno, missing);
     ::close(fd);
     return nullptr;
   }

@@ -184,7 +184,7 @@ void create_platform_folder(const std::string &root, const std::u16string &folde
       next = current;
       next += '/';
       next += utf16_to_utf8(part);
-      ::mkdir(next.c_str(), 0777);
+      make_owner_folder(next);
     }
     current = std::move(next);
   }

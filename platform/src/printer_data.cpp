@@ -49,11 +49,7 @@ DWORD edit_data(HANDLE printer, const std::function<DWORD(Hive &, FILETIME now)>
   DWORD error = 0;
   const bool done = plat::store::modify_hive(
       handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool exists, HiveChange &change, DWORD &) {
-        bool present = false;
-        if (!exists || plat::spool::text_of(*hive.find(u""), plat::spool::kId, present) != handle.id) {
-          result = ERROR_PRINTER_DELETED;
-          return true;
-        }
+        if (!plat::spool::is_handles_printer(hive, exists, handle, result)) return true;
         FILETIME now{};
         GetSystemTimeAsFileTime(&now);
         result = edit(hive, now);

@@ -4,6 +4,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -58,11 +59,14 @@ bool read_at(int fd, off_t offset, void *out, size_t len) {
 // A 64-bit ELF program: an executable, or a position-independent one (a
 // shared object with an interpreter; a plain library has none).
 bool is_host_program(const std::string &host) {
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking and regular only: a FIFO in a program's place must not
+  // hold the caller (programs are read in part, so no size bound).
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st {};
   Elf64_Ehdr header{};
   bool program = false;
-  if (read_at(fd, 0, &header, sizeof header) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_at(fd, 0, &header, sizeof header) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
       header.e_ident[EI_CLASS] == ELFCLASS64) {
     if (header.e_type == ET_EXEC) {
       program = true;

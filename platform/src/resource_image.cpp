@@ -167,7 +167,8 @@ bool FileImage::open(const char16_t *platform_path, DWORD &error) {
     error = host.missing_error();
     return false;
   }
-  const int fd = ::open(host.host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO in a module's place must not hold the caller.
+  const int fd = ::open(host.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = error_from_errno(errno, ERROR_FILE_NOT_FOUND);
     return false;

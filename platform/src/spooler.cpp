@@ -282,11 +282,12 @@ PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const
     handle.host = plat::spool::printer_file(name);
     HivePtr hive;
     bool exists = false;
-    if (!plat::store::load_hive(handle.host, hive, exists, error)) return fail(error);
+    if (!plat::spool::load_printer(handle.host, hive, exists, error)) return fail(error);
+    if (!exists) return fail(plat::spool::missing_printer_error(handle.host, ERROR_INVALID_PRINTER_NAME));
     bool present = false;
     const Key &root = *hive->find(u"");
-    if (!exists || plat::store::fold_key(plat::spool::text_of(root, plat::spool::kPrinterName, present)) !=
-                       plat::store::fold_key(name))
+    if (plat::store::fold_key(plat::spool::text_of(root, plat::spool::kPrinterName, present)) !=
+        plat::store::fold_key(name))
       return fail(ERROR_INVALID_PRINTER_NAME);
     if (!grant(kPrinterRights, pDefault, handle.rights)) return fail(ERROR_ACCESS_DENIED);
     handle.id = plat::spool::text_of(root, plat::spool::kId, present);
@@ -464,6 +465,10 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
   handle.host = plat::spool::printer_file(name);
   handle.id = new_printer_id();
   handle.rights = PRINTER_ALL_ACCESS;
+  // A damaged record of the name is set aside first: the name is free.
+  HivePtr old;
+  bool had = false;
+  plat::spool::load_printer(handle.host, old, had, error);
   values.push_back({std::u16string(plat::spool::kId), REG_SZ, plat::spool::sz_bytes(handle.id)});
   const bool added = plat::store::modify_hive(
       handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool exists, HiveChange &change, DWORD &edit_error) {
@@ -491,11 +496,7 @@ PLATAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   DWORD error = 0;
   const bool deleted = plat::store::modify_hive(
       handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool exists, HiveChange &change, DWORD &edit_error) {
-        bool present = false;
-        if (!exists || plat::spool::text_of(*hive.find(u""), plat::spool::kId, present) != handle.id) {
-          edit_error = ERROR_PRINTER_DELETED;
-          return false;
-        }
+        if (!plat::spool::is_handles_printer(hive, exists, handle, edit_error)) return false;
         change = HiveChange::Remove;
         return true;
       },

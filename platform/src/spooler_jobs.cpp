@@ -148,11 +148,13 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   job.record_file = plat::spool::job_record_file(port, job.record.id);
   job.spool_file = plat::spool::job_spool_file(port, job.record.id);
   job.data_file = plat::spool::job_data_file(port, job.record.id);
-  job.fd = ::open(job.spool_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  job.fd = ::open(job.spool_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  plat::kOwnerFileMode);
   if (job.fd < 0) {
     error = plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND);
     return false;
   }
+  plat::set_owner_file_mode(job.fd);
   bool present = false;
   JobRecord &r = job.record;
   r.printer_id = handle.id;

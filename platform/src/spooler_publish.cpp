@@ -96,12 +96,8 @@ PLATAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
   if (!plat::spool::can_administer(handle)) return fail(ERROR_ACCESS_DENIED);
   const bool done = plat::store::modify_hive(
       handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &edited, bool exists, HiveChange &change, DWORD &edit_error) {
-        bool present = false;
+        if (!plat::spool::is_handles_printer(edited, exists, handle, edit_error)) return false;
         Key &root = *edited.find(u"");
-        if (!exists || plat::spool::text_of(root, plat::spool::kId, present) != handle.id) {
-          edit_error = ERROR_PRINTER_DELETED;
-          return false;
-        }
         FILETIME now{};
         GetSystemTimeAsFileTime(&now);
         publish(root, info.dwAction, now);

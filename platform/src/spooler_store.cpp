@@ -2,11 +2,14 @@
 #include "spooler_store.hpp"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "paths.hpp"
 #include "plat/errors.h"
@@ -32,6 +35,22 @@ void destroy_handle(void *object) {
 }
 
 bool plain_name_unit(char16_t c) { return c >= 0x20 && c != 0x7F && c != u',' && c != u'\\'; }
+
+// Sets a damaged printer record aside and names it, by the printer's name
+// where its lines still give one.
+void set_aside_printer(const std::string &host) {
+  store::SetAside aside;
+  if (!store::set_aside_damaged(host, aside)) return;
+  const store::Hive salvaged = store::Hive::salvage(aside.bytes);
+  bool present = false;
+  std::u16string name = text_of(*salvaged.find(u""), kPrinterName, present);
+  // A damaged name may hold anything: nothing of it drives the terminal.
+  std::replace_if(name.begin(), name.end(), [](char16_t c) { return !plain_name_unit(c) && c != u','; }, u'?');
+  const std::string which = present && !name.empty() ? "printer \"" + utf16_to_utf8(name) + "\"" : "the printer in " + host;
+  const std::string where = aside.bad_line > 0 ? " (line " + std::to_string(aside.bad_line) + ")" : "";
+  std::fprintf(stderr, "melvplat: the spooler's record of %s is damaged%s; set aside as %s\n", which.c_str(),
+               where.c_str(), aside.file.c_str());
+}
 
 }  // namespace
 
@@ -118,9 +137,13 @@ bool printer_of(HANDLE printer, PrinterHandle &handle, store::HivePtr &hive, DWO
     return false;
   }
   bool exists = false;
-  if (!store::load_hive(handle.host, hive, exists, error)) return false;
+  if (!load_printer(handle.host, hive, exists, error)) return false;
   bool present = false;
-  if (!exists || text_of(*hive->find(u""), kId, present) != handle.id) {
+  if (!exists) {
+    error = missing_printer_error(handle.host, ERROR_PRINTER_DELETED);
+    return false;
+  }
+  if (text_of(*hive->find(u""), kId, present) != handle.id) {
     error = ERROR_PRINTER_DELETED;
     return false;
   }
@@ -148,6 +171,26 @@ std::u16string port_folder(const store::Key &printer_root) {
   return settings()->system_folder() + u"\\spool\\ports\\" + utf8_to_utf16(stem);
 }
 
+bool load_printer(const std::string &host, store::HivePtr &hive, bool &exists, DWORD &error) {
+  if (store::load_hive(host, hive, exists, error)) return true;
+  if (!store::is_damaged(error)) return false;
+  set_aside_printer(host);
+  exists = false;
+  error = ERROR_BADDB;
+  return false;
+}
+
+DWORD missing_printer_error(const std::string &host, DWORD otherwise) {
+  return ::access(store::damaged_name(host).c_str(), F_OK) == 0 ? static_cast<DWORD>(ERROR_BADDB) : otherwise;
+}
+
+bool is_handles_printer(const store::Hive &hive, bool exists, const PrinterHandle &handle, DWORD &error) {
+  bool present = false;
+  if (exists && text_of(*hive.find(u""), kId, present) == handle.id) return true;
+  error = exists ? ERROR_PRINTER_DELETED : missing_printer_error(handle.host, ERROR_PRINTER_DELETED);
+  return false;
+}
+
 bool list_printers(std::vector<store::HivePtr> &out, DWORD &error) {
   out.clear();
   const std::string folder = store::store_folder("spooler/printers");
@@ -164,7 +207,10 @@ bool list_printers(std::vector<store::HivePtr> &out, DWORD &error) {
   for (const std::string &file : files) {
     store::HivePtr hive;
     bool exists = false;
-    if (!store::load_hive(folder + "/" + file, hive, exists, error)) return false;
+    if (!load_printer(folder + "/" + file, hive, exists, error)) {
+      if (error == ERROR_BADDB) continue;  // set aside: the others stay listed
+      return false;
+    }
     bool present = false;
     if (exists) printers.emplace_back(store::fold_key(text_of(*hive->find(u""), kPrinterName, present)), hive);
   }

@@ -147,7 +147,26 @@ DWORD set_user_devmode(const store::Key &printer_root, const DEVMODEW *devmode);
 // store's error.
 DWORD set_printer_devmode(const PrinterHandle &handle, const DEVMODEW *devmode);
 
-// Every printer's hive, in order of the file names (the folded names).
+// Every printer's hive, in order of the file names (the folded names). A
+// damaged record is set aside and left out (see load_printer), so one
+// printer's damage never hides the others.
 bool list_printers(std::vector<store::HivePtr> &out, DWORD &error);
+
+// A printer's hive from its file, as load_hive reads it. A record that does
+// not read (cut, changed outside the layer, or no record at all: its check
+// fails) is set aside beside the others, never deleted, and named once on
+// the error stream ("melvplat: the spooler's record of printer "X" is
+// damaged ...; set aside as FILE"); then false with ERROR_BADDB.
+bool load_printer(const std::string &host, store::HivePtr &hive, bool &exists, DWORD &error);
+
+// What a printer's file that is not there means: ERROR_BADDB when a damaged
+// record of that name was set aside, else `otherwise` (no such printer, or
+// it was deleted).
+DWORD missing_printer_error(const std::string &host, DWORD otherwise);
+
+// Whether a hive read for an edit (`exists` as modify_hive says) is still the
+// printer a handle was opened on; else false with ERROR_PRINTER_DELETED, or
+// ERROR_BADDB for a damaged record set aside.
+bool is_handles_printer(const store::Hive &hive, bool exists, const PrinterHandle &handle, DWORD &error);
 
 }  // namespace plat::spool

@@ -1,6 +1,8 @@
 // Store files: names, cached reads and locked one-step writes.
 #include "store_file.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@ namespace plat::store {
 namespace {
 
 constexpr size_t kMaxReadableStem = 96;
+// Damaged files of one name kept side by side at most.
+constexpr int kMostSetAside = 100;
 
 ParsedPtr parse_hive(const std::string &bytes, UINT, DWORD &error) {
   auto hive = std::make_shared<Hive>();
@@ -124,6 +128,35 @@ bool modify_hive(const std::string &host, const char *crash_fault, const HiveEdi
   }
   forget_cached_file(host);
   return done;
+}
+
+bool is_damaged(DWORD error) {
+  return error == ERROR_BADDB || error == ERROR_FILE_TOO_LARGE || error == ERROR_BAD_FILE_TYPE;
+}
+
+std::string damaged_name(const std::string &host) { return host + ".damaged"; }
+
+bool set_aside_damaged(const std::string &host, SetAside &out) {
+  HostLock lock(lock_key(host));
+  if (!lock.held()) return false;
+  DWORD error = 0;
+  if (const int fd = open_for_reading(host, ERROR_FILE_NOT_FOUND, error); fd >= 0) {
+    const bool read = read_whole(fd, out.bytes);
+    ::close(fd);
+    Hive ignored;
+    if (read && Hive::parse(out.bytes, ignored, out.bad_line)) return false;
+  } else if (!is_damaged(error)) {
+    return false;  // gone, or out of reach: nothing to set aside
+  }
+  for (int n = 1; n < kMostSetAside; ++n) {
+    out.file = damaged_name(host) + (n == 1 ? std::string() : "." + std::to_string(n));
+    if (::renameat2(AT_FDCWD, host.c_str(), AT_FDCWD, out.file.c_str(), RENAME_NOREPLACE) == 0) {
+      forget_cached_file(host);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 }  // namespace plat::store

@@ -39,4 +39,25 @@ using HiveEdit = std::function<bool(Hive &hive, bool exists, HiveChange &change,
 // (see replace_file).
 bool modify_hive(const std::string &host, const char *crash_fault, const HiveEdit &edit, DWORD &error);
 
+// Whether a failed load_hive found a file that is no store (ERROR_BADDB, or
+// one too large, or a FIFO or device in its place) rather than one it could
+// not reach.
+bool is_damaged(DWORD error);
+
+// The name a damaged store file is first set aside under: "<host>.damaged".
+std::string damaged_name(const std::string &host);
+
+// What set_aside_damaged found and did.
+struct SetAside {
+  std::string file;    // where the damaged file now lies
+  std::string bytes;   // what it holds, as far as it could be read
+  size_t bad_line = 0;  // its first line that is not well formed
+};
+
+// Sets a damaged store file aside under its lock, never deleting it:
+// renamed to damaged_name(host), or with ".2", ".3" ... added when that is
+// taken. False when it reads after all (a writer replaced it meanwhile) or
+// cannot be moved.
+bool set_aside_damaged(const std::string &host, SetAside &out);
+
 }  // namespace plat::store

@@ -1,9 +1,13 @@
 // The hive tree and its text form.
 #include "store_hive.hpp"
 
+#include <xxhash.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <set>
+#include <string>
 
 #include "plat/errors.h"
 #include "plat/registry.h"
@@ -13,7 +17,32 @@ namespace plat::store {
 
 namespace {
 
-constexpr std::string_view kHeader = "melv-store 1";
+// Version 2 ends with a check line over everything before it; files of
+// version 1, written before there was one, are read as they are.
+constexpr std::string_view kHeader = "melv-store 2";
+constexpr std::string_view kHeaderUnchecked = "melv-store 1";
+constexpr std::string_view kCheck = "check ";
+constexpr size_t kCheckDigits = 16;
+
+// The check of a file's text before its check line.
+uint64_t check_of(std::string_view text) { return XXH3_64bits(text.data(), text.size()); }
+
+std::string check_line(std::string_view text) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%s%016llx\n", kCheck.data(), static_cast<unsigned long long>(check_of(text)));
+  return line;
+}
+
+// A checked text without its check line: false when the last line is no
+// check line or does not match.
+bool strip_check(std::string_view &text) {
+  constexpr size_t kLine = kCheck.size() + kCheckDigits + 1;
+  if (text.size() < kLine || text.back() != '\n') return false;
+  const std::string_view body = text.substr(0, text.size() - kLine);
+  if (check_line(body) != text.substr(body.size())) return false;
+  text = body;
+  return true;
+}
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 bool is_string_type(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
@@ -234,24 +263,54 @@ std::u16string_view Key::name() const {
 
 Hive::Hive() { keys_.emplace(std::u16string(), Key{}); }
 
-bool Hive::parse(std::string_view text, Hive &out, size_t &bad_line) {
-  out = Hive();
-  if (text.empty()) return true;
+namespace {
+
+// The lines of a text form into `out`, as far as they are well formed;
+// false with the number of the first one that is not (a checked text whose
+// check fails: its check line).
+bool parse_lines(std::string_view text, Hive &out, size_t &bad_line) {
   ParseState state;
+  const bool checked = text.starts_with(std::string(kHeader) + "\n");
+  if (checked && !strip_check(text)) {
+    bad_line = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    return false;
+  }
   size_t number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
-    const bool ok = number == 1 ? line == kHeader : parse_line(line, out, state);
+    const bool ok = number == 1 ? line == (checked ? kHeader : kHeaderUnchecked) : parse_line(line, out, state);
     if (!ok) {
       bad_line = number;
-      out = Hive();
       return false;
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool Hive::parse(std::string_view text, Hive &out, size_t &bad_line) {
+  out = Hive();
+  if (text.empty()) return true;
+  if (parse_lines(text, out, bad_line)) return true;
+  out = Hive();
+  return false;
+}
+
+Hive Hive::salvage(std::string_view text) {
+  Hive out;
+  size_t ignored = 0;
+  if (text.starts_with(std::string(kHeader) + "\n")) {
+    // Read past the check: what the lines still say is all there is.
+    const std::string unchecked = std::string(kHeaderUnchecked) + std::string(text.substr(kHeader.size()));
+    parse_lines(unchecked, out, ignored);
+  } else {
+    parse_lines(text, out, ignored);
+  }
+  return out;
 }
 
 std::string Hive::serialize() const {
@@ -285,6 +344,7 @@ std::string Hive::serialize() const {
       out += '\n';
     }
   }
+  out += check_line(out);
   return out;
 }
 

@@ -8,10 +8,17 @@
 //
 // The text form, one record a line (UTF-8, '\n' line ends):
 //
-//   melv-store 1
+//   melv-store 2
 //   key "Software\\NORVE\\MelvDrv" 133801452000000000
 //   value "_MELVDirectory" 1 text "D:\\_melv"
 //   value "Blob" 3 hex "0a0b0c"
+//   check 5f0e2d1c3b4a6978
+//
+// The last line checks the file: XXH3-64 of every byte before it, in hex,
+// so a file that was cut or changed outside the layer is told from a whole
+// one. A file of the first version ("melv-store 1", written before files
+// carried a check) has no check line and is read as it is; the next write
+// gives it one.
 //
 // A key line gives the key's path and last-write time (a FILETIME as a
 // decimal number); the value lines under it give name, type and data. Data
@@ -58,8 +65,12 @@ class Hive {
   Hive();
 
   // Parses the text form; false with the 1-based number of the first line
-  // that is not well formed. An empty text is an empty hive.
+  // that is not well formed (a failed check: the check line). An empty text
+  // is an empty hive.
   static bool parse(std::string_view text, Hive &out, size_t &bad_line);
+  // What a damaged text form still says: its lines up to the first that is
+  // not well formed, its check not asked (to name what was damaged).
+  static Hive salvage(std::string_view text);
   std::string serialize() const;
 
   const Key *find(std::u16string_view path) const;

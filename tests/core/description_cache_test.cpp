@@ -153,9 +153,10 @@ TEST_F(DescriptionCache, ALoadOpensTheDataFileAndTheCacheFileOnceEach) {
   ASSERT_NE(image, nullptr);
   CfgFree(image);
   // Each file: its path looked up, opened (the layer's open queries the
-  // file once itself), one query of size and time, closed; and the cache
-  // file read in one call.
-  EXPECT_LE(load, 11);
+  // file once itself, and the open file once: only a regular file is
+  // read), one query of size and time, closed; and the cache file read in
+  // one call.
+  EXPECT_LE(load, 13);
 }
 
 // The image a later process loads from the cache file is the description

@@ -68,13 +68,15 @@ class PresetFiles : public melv::test::SettingsFileFixture {
     }
     printer_key(u"DefaultNst", list_);
   }
-  // A settings file with a full header and the given lines in its printer
-  // section, and a set name in the language section.
+  // A whole settings file of the current settings in its printer section,
+  // as a preset export writes it, a set name in the language section and
+  // the given lines after it.
   std::u16string settings_file(const std::u16string &name, const std::string &extra = "") {
     const std::u16string path = file(name);
-    const std::string text = "[" + printer() + "]\r\nNstVersion=322\r\nNstMachine=90\r\nNstLanguage=" +
-                             std::to_string(get(item::kdmLanguageID)) + "\r\n[" + Narrow(language_) +
-                             "]\r\nsetname=" + Narrow(name) + "\r\n" + extra;
+    EXPECT_EQ(PerTransferSettingsSections(admin(), path.c_str(), kFilePresetSet | kFileUnfiltered | kFileExport, ctx_),
+              1);
+    const std::string text = melv::test::get_file(path.c_str()) + "[" + Narrow(language_) + "]\r\nsetname=" +
+                             Narrow(name) + "\r\n" + extra;
     EXPECT_TRUE(melv::test::put_file(path.c_str(), text));
     return path;
   }

@@ -8,6 +8,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/path_macros.hpp"
+#include "core/persistence/alternate_keys.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
 #include "core/settings_snapshot.hpp"
@@ -24,15 +25,30 @@ using melv::test::Number;
 
 class SettingsFiles : public melv::test::SettingsFileFixture {
  protected:
-  // A file whose printer section holds the header and the given lines.
-  std::u16string header_file(const char16_t *name, const std::string &version, const std::string &machine,
-                             const std::string &language, const std::string &lines) {
+  // A whole settings file of the current settings in the printer section,
+  // with its header values and the given "key=value" lines put in place of
+  // those of their keys (added where the file has none); an empty value
+  // takes the key's line out. An empty header value keeps the header's.
+  std::u16string whole_file(const char16_t *name, const std::string &version, const std::string &machine,
+                            const std::string &language, const std::vector<std::string> &lines) {
     const std::u16string path = file(name);
-    std::string text = "[" + printer() + "]\r\n";
-    if (!version.empty()) text += "NstVersion=" + version + "\r\n";
-    if (!machine.empty()) text += "NstMachine=" + machine + "\r\n";
-    if (!language.empty()) text += "NstLanguage=" + language + "\r\n";
-    text += "NstOSKind=0\r\n" + lines;
+    EXPECT_EQ(PerTransferSettingsSections(admin(), path.c_str(), kFileExport, ctx_), 1);
+    std::string text = melv::test::get_file(path.c_str());
+    std::vector<std::string> all = lines;
+    if (!version.empty()) all.push_back("NstVersion=" + version);
+    if (!machine.empty()) all.push_back("NstMachine=" + machine);
+    if (!language.empty()) all.push_back("NstLanguage=" + language);
+    for (const std::string &line : all) {
+      if (line.empty()) continue;
+      const std::string key = line.substr(0, line.find('=') + 1);
+      const size_t at = text.find("\n" + key);
+      const std::string put = line.size() == key.size() ? "" : line + "\r\n";
+      if (at == std::string::npos) {
+        text += put;
+      } else {
+        text.replace(at + 1, text.find('\n', at + 1) - at, put);
+      }
+    }
     EXPECT_TRUE(melv::test::put_file(path.c_str(), text));
     return path;
   }
@@ -113,23 +129,36 @@ TEST_F(SettingsFiles, ListExportsWriteTheHeaderTheirFlagsAsk) {
   }
 }
 
+// The authentication user name is as secret as the passwords: the
+// job-control library seals it, and no export shows it.
 TEST_F(SettingsFiles, NoExportWritesAPasswordWhateverItsFlags) {
-  for (uint16_t id : {item::kdmUserCode, item::kdmJOBPassword, item::kdmStoredPassword}) {
+  for (uint16_t id : {item::kdmUserCode, item::kdmJOBPassword, item::kdmStoredPassword, item::wdmAuthenticationUserName}) {
     CfgFindDescriptor(ctx_, id)->state |= 0x4;  // preset-set members
   }
   set_text(item::kdmUserCode, u"CODE1");
   set_text(item::kdmJOBPassword, u"jobpw1");
   set_text(item::kdmStoredPassword, u"store1");
-  for (uint32_t flags : {kFileExport, 0x2004u, 0x20004u, 0x8002u}) {
+  set_text(item::wdmAuthenticationUserName, u"authname1");
+  for (uint32_t flags : {kFileExport, 0x2004u, 0x20004u, 0x8002u, kFileStampSet, kFileLanguageExport}) {
     SCOPED_TRACE(flags);
     const std::u16string path = file(u"pw" + Number(flags) + u".nst");
     ASSERT_EQ(PerExportSettings(admin(), path.c_str(), flags, ctx_), 1);
     const std::string text = melv::test::get_file(path.c_str());
-    EXPECT_NE(text.find("kdmUserCode=CODE1"), std::string::npos);  // an accounting code, no secret
-    for (const char *secret : {"jobpw1", "store1", "kdmJOBPassword", "kdmStoredPassword"}) {
+    if (flags != kFileStampSet) {
+      EXPECT_NE(text.find("kdmUserCode=CODE1"), std::string::npos);  // no secret
+    }
+    for (const char *secret : {"jobpw1", "store1", "authname1", "kdmJOBPassword", "kdmStoredPassword",
+                               "wdmAuthenticationUserName"}) {
       EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     }
   }
+  // Nor does the text file beside the settings files, nor printer data.
+  EXPECT_EQ(PerWriteSettingsText(ctx_, kFileExport), 1);
+  char16_t list[260] = {};
+  ASSERT_NE(CfgBuildDataDirPath(list, 259, kSettingsTextFile, ctx_)[0], 0);
+  EXPECT_EQ(melv::test::get_file(list).find("authname1"), std::string::npos);
+  EXPECT_EQ(PerWriteJobItemsToAlternateKeys(ctx_, 0x3fff), 1);
+  EXPECT_TRUE(stored(u"wdmAuthenticationUserName").empty());
 }
 
 TEST_F(SettingsFiles, ASectionGrowsAsItNeedsUpToTheLimitAndIsNeverWrittenCut) {
@@ -181,7 +210,10 @@ TEST_F(SettingsFiles, AnImportReadsTheDriverSectionWhenItHasAVersionElseThePrint
   const std::u16string underDriver = file(u"driver.nst");
   const std::u16string underPrinter = file(u"printer.nst");
   ASSERT_EQ(PerExportSettings(admin(), underDriver.c_str(), kFileExport, ctx_), 1);
-  ASSERT_EQ(PerTransferSettingsSections(admin(), underPrinter.c_str(), kFileExport, ctx_), 1);
+  std::string text = melv::test::get_file(underDriver.c_str());
+  ASSERT_EQ(text.rfind("[" + driver() + "]", 0), 0u);
+  text.replace(0, driver().size() + 2, "[" + printer() + "]");
+  ASSERT_TRUE(melv::test::put_file(underPrinter.c_str(), text));
   EXPECT_TRUE(lines(underPrinter, driver()).empty());
   for (const std::u16string &path : {underDriver, underPrinter}) {
     SCOPED_TRACE(Narrow(path));
@@ -226,7 +258,9 @@ TEST_F(SettingsFiles, TheHeaderDecidesWhetherAFileIsRead) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const std::u16string path = header_file(u"header.nst", c.version, c.machine, c.language, "dmCopies=5\r\n");
+    const std::u16string path = whole_file(u"header.nst", c.version, c.machine, c.language,
+                                           {"dmCopies=5", c.version.empty() ? "NstVersion=" : "",
+                                            c.language.empty() ? "NstLanguage=" : ""});
     set(item::dmCopies, 1);
     const int result = PerTransferSettingsSections(admin(), path.c_str(), kFileImport, ctx_);
     EXPECT_EQ(CfgGetTransferStatus(ctx_), c.read ? kTransferStatusDone : kTransferStatusHeaderRefused);
@@ -239,15 +273,16 @@ TEST_F(SettingsFiles, TheHeaderDecidesWhetherAFileIsRead) {
 
 TEST_F(SettingsFiles, AnOlderMinorVersionIsConvertedBeforeItsItemsAreRead) {
   // The description converts to 322 by switching the booklet off.
+  // A file of an older version lacks the keys of later items.
   const struct {
-    const char *lines;
+    const char *line;
     uint64_t booklet;
-  } cases[] = {{"kdmFuncSelectBooklet=1\r\n", 1}, {"", 0}};
+  } cases[] = {{"kdmFuncSelectBooklet=1", 1}, {"kdmFuncSelectBooklet=", 0}};
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.lines);
+    SCOPED_TRACE(c.line);
     set(item::kdmFuncSelectBooklet, 1);
     set(item::wdmConvertVersion, 0);
-    const std::u16string path = header_file(u"old.nst", "321", "90", language(), c.lines);
+    const std::u16string path = whole_file(u"old.nst", "321", "90", language(), {c.line, "wdmConvertVersion="});
     PerTransferSettingsSections(admin(), path.c_str(), kFileImport, ctx_);
     EXPECT_EQ(CfgGetTransferStatus(ctx_), kTransferStatusDone);
     EXPECT_EQ(get(item::wdmConvertVersion), 322u);
@@ -290,13 +325,13 @@ TEST_F(SettingsFiles, ALockedTrayRefusesAnExactImportOfAnotherTrayButNotAnUnfilt
 TEST_F(SettingsFiles, AnExactImportLeavesOutTheItemsItMayNotRead) {
   const uint16_t ids[] = {item::dmDriverVersion,          item::kdmJOBPassword, item::kdmSupportFunc2SelectJobComplete,
                           item::wdmAuthenticationPassword, item::wdmLock0Info,   item::kdmPrnFuncTakeOver};
-  std::string keys;
+  std::vector<std::string> keys;
   std::vector<uint64_t> before;
   for (uint16_t id : ids) {
-    keys += field(id) + "=1\r\n";
+    keys.push_back(field(id) + "=1");
     before.push_back(*reinterpret_cast<const uint8_t *>(CfgGetItemAddress(ctx_, CfgFindDescriptor(ctx_, id))));
   }
-  const std::u16string path = header_file(u"out.nst", "322", "90", language(), keys);
+  const std::u16string path = whole_file(u"out.nst", "", "", "", keys);
   PerTransferSettingsSections(admin(), path.c_str(), kFileImport, ctx_);
   ASSERT_EQ(CfgGetTransferStatus(ctx_), kTransferStatusDone);
   for (size_t i = 0; i < std::size(ids); ++i) {
@@ -306,9 +341,9 @@ TEST_F(SettingsFiles, AnExactImportLeavesOutTheItemsItMayNotRead) {
 }
 
 TEST_F(SettingsFiles, NoImportTakesTheSizesOfTheDeviceMode) {
-  const std::u16string path = header_file(u"sizes.nst", "322", "90", language(),
-                                          "dmSpecVersion=1\r\ndmDriverVersion=2\r\ndmSize=4\r\ndmDriverExtra=9\r\n"
-                                          "dmCopies=6\r\n");
+  const std::u16string path = whole_file(u"sizes.nst", "", "", "",
+                                         {"dmSpecVersion=1", "dmDriverVersion=2", "dmSize=4", "dmDriverExtra=9",
+                                          "dmCopies=6"});
   for (uint32_t flags : {kFileUnfiltered | kFileImport, kFileDriverName | kFileImport, kFileImport}) {
     SCOPED_TRACE(flags);
     set(item::dmCopies, 1);

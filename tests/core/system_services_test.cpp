@@ -3,7 +3,15 @@
 // terminal-server test through the stand-in module.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <future>
 #include <string>
 
 #include "child_process.hpp"
@@ -14,6 +22,7 @@
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
 #include "fixture/printer_fixture.hpp"
+#include "fresh_root.hpp"
 #include "plat/errors.h"
 #include "plat/sync.h"
 #include "plat/testing.h"
@@ -147,6 +156,67 @@ TEST_F(SystemServices, TheMutexWaitsForAHolderInAnotherProcessUnlessTheOpenerHol
   EXPECT_EQ(holder.finish(), 0);
   EXPECT_EQ(holder.out(), "held\nreleasing\n");
   CloseHandle(own);
+}
+
+// No other user of the host can hold the mutex against the owner: its lock
+// folder and file are the root owner's alone, and a folder another user
+// planted is refused rather than waited on. Without a second user (the
+// test does not run as root) only the modes are checked.
+TEST_F(SystemServices, NoOtherUserCanHoldTheMutexAgainstTheOwner) {
+  CfgLockTseMutex(nullptr);
+  CfgUnlockTseMutex(nullptr);
+  const std::filesystem::path locks = melv::test::root() / "locks";
+  const std::filesystem::path file = locks / "mutexes" / "MelvMutexTse";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  struct stat st {};
+  ASSERT_EQ(::lstat(locks.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(locks)) {
+    ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << entry.path();
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "no second user to switch to: the modes were checked";
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    const bool refused = ::open(file.c_str(), O_RDONLY | O_NONBLOCK) < 0 && errno == EACCES &&
+                         ::open(file.c_str(), O_RDWR | O_NONBLOCK) < 0 && errno == EACCES &&
+                         ::mkdir((locks / "mine").c_str(), 0777) != 0;
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // Another user's folder in the place of the owner's, its lock file held.
+  CfgLibraryDetach();
+  std::filesystem::rename(locks / "mutexes", locks / "owners");
+  std::filesystem::create_directory(locks / "mutexes");
+  ASSERT_EQ(::chown((locks / "mutexes").c_str(), kNobody, kNobody), 0);
+  const int planted = ::open(file.c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(planted, 0);
+  ASSERT_EQ(::fchown(planted, kNobody, kNobody), 0);
+  struct flock hold {};
+  hold.l_type = F_WRLCK;
+  hold.l_whence = SEEK_SET;
+  hold.l_len = 1;
+  ASSERT_EQ(::fcntl(planted, F_OFD_SETLK, &hold), 0);
+  CfgLibraryAttach();
+  SetLastError(0);
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, kTseMutexName), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  auto opened = std::async(std::launch::async, [this] {
+    CfgLockTseMutex(nullptr);
+    CfgUnlockTseMutex(nullptr);
+    return CfgOpenContext(printer_, printer_, nullptr, kModeCommandString);
+  });
+  const bool ended = opened.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  ::close(planted);  // lets a waiting open go on, so a failure ends
+  EXPECT_TRUE(ended) << "the owner waited on another user's lock";
+  SettingsContext *context = opened.get();
+  EXPECT_NE(context, nullptr);
+  if (context) CfgDestroyContext(context, kReleaseDestroy);
 }
 
 TEST_F(SystemServices, ALockTakenTwiceNeedsTwoUnlocks) {

@@ -87,7 +87,9 @@ TEST_F(Melvset, EachBadNameOrValueHasOneMessage) {
 }
 
 TEST_F(Melvset, UsageAndPrinterFaults) {
-  EXPECT_EQ(melvset({"No Such Printer"}).code(), 3);
+  const auto unknown = melvset({"No Such Printer"});
+  EXPECT_EQ(unknown.code(), 3);
+  EXPECT_EQ(unknown.err, "melvset: No Such Printer: no such printer\n");
   EXPECT_EQ(melvset({"Kestro A", "-o", "=A4"}).code(), 2);
   EXPECT_EQ(melvset({"Kestro A", "-o", "COPIES"}).code(), 2);
   EXPECT_EQ(melvset({}).code(), 2);
@@ -99,6 +101,21 @@ TEST_F(Melvset, UsageAndPrinterFaults) {
             std::string::npos)
       << save.err;
   EXPECT_NE(melvset({"Kestro A"}).out.find("\nCOPIES=1\n"), std::string::npos);
+}
+
+// A printer whose spooler record was damaged is reported as such, not as a
+// printer that does not exist.
+TEST_F(Melvset, ADamagedPrinterIsNotNoSuchPrinter) {
+  const fs::path record = melv::test::root() / "spooler/printers/KESTRO%0020A.printer";
+  std::string bytes = melv::test::read_file(record);
+  ASSERT_FALSE(bytes.empty());
+  bytes.insert(bytes.find('\n') + 1, "damage\n");
+  melv::test::write_file(fs::relative(record, melv::test::root()), bytes);
+  const auto damaged = melvset({"Kestro A"});
+  EXPECT_EQ(damaged.code(), 3);
+  EXPECT_NE(damaged.err.find("Kestro A: the spooler's record of this printer is damaged"), std::string::npos)
+      << damaged.err;
+  EXPECT_EQ(damaged.err.find("no such printer"), std::string::npos) << damaged.err;
 }
 
 TEST_F(Melvset, ARuleTurningNupOffShowsInTheChangesAndNothingIsSaved) {

@@ -104,6 +104,20 @@ TEST_F(SettingsFiles, AFileTheExportWroteIsTakenBackWithItsSettings) {
   EXPECT_EQ(set(h, MELVDRV_STATUS_SETTINGS_FILE, &r), -1);
   EXPECT_EQ(last(h), 1001);
   EXPECT_EQ(item(h, item::dmCopies), 5u);
+  // The file cut after "dmCopies=10" of 105 copies: not taken, not in part.
+  put(h, item::dmCopies, 105);
+  ASSERT_EQ(PerExportSettings(printer_, u"C:\\settings\\many.nst", 0, context(h)), 1);
+  const std::string whole = get_file(u"C:\\settings\\many.nst");
+  ASSERT_NE(whole.find("dmCopies=105"), std::string::npos);
+  ASSERT_TRUE(put_file(u"C:\\settings\\cut.nst", whole.substr(0, whole.find("dmCopies=105") + 11)));
+  put(h, item::dmCopies, 2);
+  r = record("C:\\settings\\cut.nst");
+  EXPECT_EQ(set(h, MELVDRV_STATUS_SETTINGS_FILE, &r), -1);
+  EXPECT_EQ(last(h), 1001);
+  EXPECT_EQ(item(h, item::dmCopies), 2u);
+  r = record("C:\\settings\\many.nst");
+  EXPECT_EQ(set(h, MELVDRV_STATUS_SETTINGS_FILE, &r), 0) << last(h);
+  EXPECT_EQ(item(h, item::dmCopies), 105u);
 }
 
 TEST_F(SettingsFiles, TheCommentReadsBackWithCrLfAndANameIsCutOnACharacterBoundary) {

@@ -52,6 +52,19 @@ std::vector<BYTE> query(HANDLE h, bool driver) {
 
 std::u16string text(LPCWSTR p) { return p == nullptr ? u"<null>" : std::u16string(p); }
 
+// A job of one page of `bytes` printed on a printer.
+void print_page(const char16_t *printer, const char16_t *document, std::string bytes) {
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(printer, &h, nullptr));
+  DOC_INFO_1W doc{const_cast<LPWSTR>(document), nullptr, nullptr};
+  ASSERT_NE(StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written));
+  ASSERT_TRUE(EndPagePrinter(h));
+  ASSERT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
+}
+
 TEST(Melvspool, WhatAddStoresIsWhatTheSpoolerReports) {
   melv::test::write_file("host/dm.bin", devmode_bytes());
   const auto added = melvspool({"add", "Kestro A", "--driver-dir", kDriverDir, "--devmode", host_dir("dm.bin"),
@@ -151,6 +164,39 @@ TEST(Melvspool, ListDataAndRemove) {
   DWORD needed = 0;
   EXPECT_EQ(GetPrinterDataW(h, u"Tray1", nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   ClosePrinter(h);
+}
+
+// One printer's record damaged outside the spooler: that printer is named
+// and its record set aside whole; the others list, print and keep their data.
+TEST(Melvspool, ADamagedPrinterIsNamedAndTheOthersListPrintAndKeepTheirData) {
+  for (const char *name : {"A", "B", "C"}) ASSERT_EQ(melvspool({"add", name, "--driver-dir", kDriverDir}).code(), 0);
+  ASSERT_EQ(melvspool({"data", "A", "Logging", "dword:0x10"}).code(), 0);
+  ASSERT_EQ(melvspool({"data", "C", "Tray1", "binary:54524159"}).code(), 0);
+  const std::filesystem::path file = melv::test::root() / "spooler/printers/B.printer";
+  std::string damaged = melv::test::read_file(file);
+  const size_t port = damaged.find("\"nul:\"");
+  ASSERT_NE(port, std::string::npos);
+  damaged[port + 1] = 'N';  // still well formed: only the file's check tells
+  melv::test::write_file("spooler/printers/B.printer", damaged);
+
+  const auto listed = melvspool({"list"});
+  EXPECT_EQ(listed.code(), 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "A: driver \"Kestro MELV Test Driver\", port nul:, attributes 0x00000000, no device mode\n"
+            "C: driver \"Kestro MELV Test Driver\", port nul:, attributes 0x00000000, no device mode\n");
+  EXPECT_NE(listed.err.find("the spooler's record of printer \"B\" is damaged"), std::string::npos) << listed.err;
+  EXPECT_EQ(melv::test::read_file(file.string() + ".damaged"), damaged);
+  const auto of_b = melvspool({"data", "B"});
+  EXPECT_EQ(of_b.code(), 1);
+  EXPECT_NE(of_b.err.find("damaged"), std::string::npos) << of_b.err;
+  const auto of_d = melvspool({"data", "D"});
+  EXPECT_EQ(of_d.code(), 1);
+  EXPECT_EQ(of_d.err.find("damaged"), std::string::npos) << of_d.err;
+
+  EXPECT_EQ(melvspool({"data", "A", "Logging"}).out, "dword 16 (0x00000010)\n");
+  EXPECT_EQ(melvspool({"data", "C", "Tray1"}).out, "binary 54524159\n");
+  print_page(u"C", u"Still printing", "page");
+  EXPECT_NE(melvspool({"jobs", "C"}).out.find("job 1: printed"), std::string::npos);
 }
 
 // The device mode may come from the standard input.
@@ -278,16 +324,7 @@ TEST(Melvspool, APortFolderReceivesTheJobsAndTheOutputLibraryComesWithTheDriver)
             melv::test::read_file(MELV_OUTPUT_LIBRARY));
   EXPECT_NE(melvspool({"list"}).out.find("port C:\\ports\\kestro,"), std::string::npos);
 
-  HANDLE h = nullptr;
-  ASSERT_TRUE(OpenPrinterW(u"Kestro A", &h, nullptr));
-  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Letter to Bea"), nullptr, nullptr};
-  ASSERT_NE(StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
-  char bytes[] = "hello";
-  DWORD written = 0;
-  ASSERT_TRUE(WritePrinter(h, bytes, 5, &written));
-  ASSERT_TRUE(EndPagePrinter(h));
-  ASSERT_TRUE(EndDocPrinter(h));
-  ClosePrinter(h);
+  print_page(u"Kestro A", u"Letter to Bea", "hello");
   const auto jobs = melvspool({"jobs", "Kestro A"});
   ASSERT_EQ(jobs.code(), 0) << jobs.err;
   EXPECT_EQ(jobs.out, "port folder C:\\ports\\kestro (" + port +

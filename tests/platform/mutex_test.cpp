@@ -300,15 +300,28 @@ TEST(Mutex, LockFilesCannotBeRedirectedOrReplacedByOthers) {
   std::filesystem::create_directory(folder / "Folder");
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Folder"), nullptr);
 
+  // A lock file made too open by someone is put right too.
+  melv::test::write_file("locks/mutexes/Open", "");
+  ::chmod((folder / "Open").c_str(), 0666);
+  HANDLE open = CreateMutexW(nullptr, FALSE, u"Global\\Open");
+  ASSERT_NE(open, nullptr);
+
   HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\Proper");
   ASSERT_NE(h, nullptr);
+  // The owner's alone: no other user can open a lock file, let alone hold
+  // a mutex against the owner.
   struct stat st {};
-  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
-  ASSERT_EQ(::lstat((folder / "Proper").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_mode & 07777, 0666u);  // every user's process may take it
+  for (const auto &path : {folder.parent_path(), folder}) {
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << path;
+  }
+  for (const char *name : {"Proper", "Open"}) {
+    ASSERT_EQ(::lstat((folder / name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+  }
   CloseHandle(h);
+  CloseHandle(open);
 }
 
 TEST(Mutex, DescriptorsAreCheckedButEveryoneMayTakeIt) {

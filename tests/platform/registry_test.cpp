@@ -278,9 +278,21 @@ TEST_F(Registry, AHiveFileThatIsNotOneIsReportedAndKept) {
   HKEY key = create(HKEY_LOCAL_MACHINE, kDriverKey);
   ASSERT_EQ(set(key, u"v", REG_DWORD, dword(1)), ERROR_SUCCESS);
   const std::filesystem::path file = melv::test::root() / "registry/machine.hive";
+  const std::string whole = melv::test::read_file(file);
+  const size_t value = whole.find("\"01000000\"");
+  ASSERT_NE(value, std::string::npos);
+  // The first form of the store, written before files carried a check, is
+  // read as it is.
+  std::string unchecked = "melv-store 1" + whole.substr(whole.find('\n'), whole.rfind("check ") - whole.find('\n'));
+  melv::test::write_file("registry/machine.hive", unchecked);
+  EXPECT_EQ(query(key, u"v"), std::string("\x01\0\0\0", 4));
+  unchecked.replace(unchecked.find("\"01000000\"") + 2, 1, "2");
+  melv::test::write_file("registry/machine.hive", unchecked);
+  EXPECT_EQ(query(key, u"v"), std::string("\x02\0\0\0", 4));
   for (const std::string &broken :
-       {std::string("not a hive\n"), melv::test::read_file(file) + "value \"x\" 4 hex \"0\"\n",
-        melv::test::read_file(file) + "key \"Software\" 1\n", melv::test::read_file(file) + "value \"x\" 4 dword 1\n"}) {
+       {std::string("not a hive\n"), whole + "value \"x\" 4 hex \"0\"\n", whole + "key \"Software\" 1\n",
+        whole + "value \"x\" 4 dword 1\n", std::string(whole).replace(value + 2, 1, "2"),
+        whole.substr(0, whole.rfind("check ")), unchecked + "value \"x\" 4 hex \"0\"\n"}) {
     melv::test::write_file("registry/machine.hive", broken);
     EXPECT_EQ(query(key, u"v"), "<error 1009>");
     EXPECT_EQ(set(key, u"w", REG_DWORD, dword(2)), ERROR_BADDB);

@@ -125,6 +125,13 @@ bool put_raw_stored_devmode(const std::u16string &printer, std::string_view byte
       hex += two;
     }
     text.replace(from, text.find('"', from) - from, hex);
+    // Written as a file of the store's first form, which carries no check:
+    // an edit from outside that the store still takes.
+    const std::string checked = "melv-store 2\n";
+    if (text.rfind(checked, 0) == 0) {
+      text.replace(0, checked.size(), "melv-store 1\n");
+      text.erase(text.rfind("check ", text.size() - 2));
+    }
     // A new file renamed into place: the store sees a new file at once.
     const std::filesystem::path temporary = entry.path().string() + ".new";
     std::ofstream(temporary, std::ios::binary) << text;

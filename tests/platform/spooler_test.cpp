@@ -630,21 +630,77 @@ TEST_F(Spooler, AddPrinterDriverChecksItsRecord) {
   EXPECT_EQ(std::u16string(folder_text), u"C:\\Windows\\system32\\spool\\drivers\\x64");
 }
 
-TEST_F(Spooler, ACorruptPrinterFileIsReportedAndKept) {
+// One printer's record that was cut, changed outside the spooler or is no
+// record at all is set aside (never deleted) and reported by the printer's
+// name; the other printers stay listed and keep their data, and the damaged
+// one answers "damaged", never "no such printer", until it is added again.
+TEST_F(Spooler, ADamagedPrinterRecordIsSetAsideAndTheOthersStayUsable) {
   set_identity(true);
-  HANDLE h = open_printer(u"Kestro A", PRINTER_ALL_ACCESS);
-  ASSERT_NE(h, nullptr);
-  std::filesystem::path file;
-  for (const auto &entry : std::filesystem::directory_iterator(melv::test::root() / "spooler/printers")) file = entry.path();
-  const std::string broken = melv::test::read_file(file) + "value \"dangling\n";
-  melv::test::write_file(std::filesystem::relative(file, melv::test::root()), broken);
-  DWORD needed = 0;
-  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
-  const DWORD v = 1;
-  EXPECT_EQ(SetPrinterDataW(h, u"x", REG_DWORD, reinterpret_cast<const BYTE *>(&v), 4), static_cast<DWORD>(ERROR_BADDB));
-  EXPECT_EQ(melv::test::read_file(file), broken);
-  ClosePrinter(h);
+  for (const char16_t *name : {u"Kestro B", u"Kestro C"}) {
+    TestPrinter other = printer_;
+    other.name = name;
+    ASSERT_TRUE(add_test_printer(other));
+  }
+  const DWORD kept = 7;
+  HANDLE c = open_printer(u"Kestro C", PRINTER_ALL_ACCESS);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(SetPrinterDataW(c, u"kept", REG_DWORD, reinterpret_cast<const BYTE *>(&kept), 4), 0u);
+  const std::filesystem::path folder = melv::test::root() / "spooler/printers";
+  const std::filesystem::path file = folder / "KESTRO%0020B.printer";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const std::string whole = melv::test::read_file(file);
+  const size_t value = whole.find("\"nul:\"");
+  ASSERT_NE(value, std::string::npos);
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"a byte changed in a value", std::string(whole).replace(value + 1, 1, "N")},
+      {"cut at a line", whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1)},
+      {"a line that is none", whole + "value \"dangling\n"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    HANDLE b = open_printer(u"Kestro B", PRINTER_ALL_ACCESS);
+    ASSERT_NE(b, nullptr);
+    melv::test::write_file(std::filesystem::relative(file, melv::test::root()), k.bytes);
+    ::testing::internal::CaptureStderr();
+    DWORD needed = 0, count = 0;
+    std::vector<BYTE> block(8192);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, block.data(), 8192, &needed, &count));
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(count, 2u);
+    PRINTER_INFO_4W listed[2];
+    std::memcpy(listed, block.data(), sizeof listed);
+    EXPECT_EQ(text(listed[0].pPrinterName), u"Kestro A");
+    EXPECT_EQ(text(listed[1].pPrinterName), u"Kestro C");
+    EXPECT_NE(report.find("printer \"Kestro B\" is damaged"), std::string::npos) << report;
+    EXPECT_NE(report.find("set aside as " + (folder / "KESTRO%0020B.printer.damaged").string()), std::string::npos)
+        << report;
+    // Kept whole beside the others, never deleted.
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(melv::test::read_file(folder / "KESTRO%0020B.printer.damaged"), k.bytes);
+    // The damaged printer says so, by handle and by name.
+    EXPECT_FALSE(GetPrinterW(b, 2, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
+    EXPECT_EQ(SetPrinterDataW(b, u"x", REG_DWORD, reinterpret_cast<const BYTE *>(&kept), 4),
+              static_cast<DWORD>(ERROR_BADDB));
+    ClosePrinter(b);
+    EXPECT_EQ(open_printer(u"Kestro B", PRINTER_READ), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
+    EXPECT_EQ(open_printer(u"Kestro D", PRINTER_READ), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+    // The others keep their data.
+    DWORD type = 0, read = 0, size = 0;
+    ASSERT_EQ(GetPrinterDataW(c, u"kept", &type, reinterpret_cast<LPBYTE>(&read), 4, &size), 0u);
+    EXPECT_EQ(read, kept);
+    // The name can be added again; the damaged record stays aside.
+    TestPrinter again = printer_;
+    again.name = u"Kestro B";
+    ASSERT_TRUE(add_test_printer(again));
+    std::filesystem::rename(folder / "KESTRO%0020B.printer.damaged", folder / (std::string(k.name) + ".kept"));
+  }
+  ClosePrinter(c);
 }
 
 }  // namespace spooler_test

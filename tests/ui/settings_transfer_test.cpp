@@ -79,7 +79,7 @@ TEST_F(UiSettingsTransfer, ARefusedHeaderIsShownOnceUnlessAQualityFileOrAnUnfilt
 TEST_F(UiSettingsTransfer, ALockRefusalShowsItsMessageWithStatusThree) {
   set(item::dmDefaultSource, 1);
   const std::u16string path = file(u"tray.nst");
-  ASSERT_EQ(PerTransferSettingsSections(admin(), path.c_str(), kFileExport, ctx_), 1);
+  ASSERT_EQ(PerExportSettings(admin(), path.c_str(), 0, ctx_), 1);
   set(item::kdmLock000InfoBitTray, 1);
   set(item::dmDefaultSource, 7);
   EXPECT_EQ(PerImportSettings(admin(), path.c_str(), kFileImport, ctx_), 0);

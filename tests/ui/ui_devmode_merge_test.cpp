@@ -120,7 +120,7 @@ TEST_F(UiDevmodeMerge, AnImportedSettingsFileMergesThroughTheUiMerge) {
   };
   CfgSetHooks(&hooks);
   const std::u16string path = file(u"imported.nst");
-  ASSERT_EQ(PerTransferSettingsSections(admin(), path.c_str(), kFileExport, ctx_), 1);
+  ASSERT_EQ(PerExportSettings(admin(), path.c_str(), 0, ctx_), 1);
   for (CoreVariant variant : {CoreVariant::Ui, CoreVariant::Exc}) {
     CfgSetBuildVariant(variant);
     ctx_->work->merge.flags = 0;

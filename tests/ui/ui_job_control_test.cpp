@@ -49,7 +49,7 @@ constexpr JobItem kJobItems[] = {
     {item::kdmUserID, u"kdmUserID", false},
     {item::kdmDocumentName, u"kdmDocumentName", false},
     {item::kdmStoredPassword, u"kdmStoredPassword", true},
-    {item::wdmAuthenticationUserName, u"wdmAuthenticationUserName", false},
+    {item::wdmAuthenticationUserName, u"wdmAuthenticationUserName", true},
     {item::wdmAuthenticationPassword, u"wdmAuthenticationPassword", true},
     {item::wdmAuthenticationNetworkKey, u"wdmAuthenticationNetworkKey", true},
 };
@@ -307,8 +307,8 @@ TEST_F(UiJobControl, AnOpenAfterTheBatchInstallMirrorsTheJobItemsWithoutPassword
   EXPECT_EQ(GetPrivateProfileIntW(melv::test::kFixturePrinter, u"DrvInstSet", 9, ini.c_str()), 0u);
   EXPECT_TRUE(data_value(printer, u"kdmUserCode"));
   EXPECT_TRUE(data_value(printer, u"kdmOwnerName"));
-  for (const char16_t *secret : {u"kdmJOBPassword", u"kdmStoredPassword", u"wdmAuthenticationPassword",
-                                 u"wdmAuthenticationNetworkKey"})
+  for (const char16_t *secret : {u"kdmJOBPassword", u"kdmStoredPassword", u"wdmAuthenticationUserName",
+                                 u"wdmAuthenticationPassword", u"wdmAuthenticationNetworkKey"})
     EXPECT_FALSE(data_value(printer, secret)) << melv::test::narrow(secret);
   bool userCodeSent = false;
   for (const std::string &call : calls()) userCodeSent |= call.rfind("SetValue 1 ", 0) == 0;

@@ -8,8 +8,8 @@
 // the tool judges nothing itself beyond the names and values the driver
 // lists. Exit codes (the tools' convention): 0 every setting taken as given
 // (and saved); 1 a bad name or value, or the rules changed something
-// (nothing saved); 2 usage; 3 no such printer, or the defaults cannot be
-// written.
+// (nothing saved); 2 usage; 3 no such printer, a damaged record of it, or
+// the defaults cannot be written.
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -17,6 +17,9 @@
 
 #include "job_settings.hpp"
 #include "save_defaults.hpp"
+#include "plat/errors.h"
+#include "plat/spooler.h"
+#include "plat/text.h"
 #include "tool_convention.hpp"
 
 namespace {
@@ -44,8 +47,8 @@ constexpr tool::Tool kTool{
     "  -h, --help               print this text\n"
     "      --version            print the driver's version\n"
     "Exit: 0 taken as given (and saved), 1 a bad name or value, or the rules\n"
-    "changed something (nothing saved), 2 usage error, 3 no such printer, or the\n"
-    "defaults cannot be written.\n"};
+    "changed something (nothing saved), 2 usage error, 3 no such or damaged\n"
+    "printer, or the defaults cannot be written.\n"};
 
 constexpr tool::OptionRow kOptions[] = {{"option", 'o', true}, {"list", 'l', false}, {"save", 0, false}};
 
@@ -62,6 +65,23 @@ const js::Setting *named(const std::vector<js::Setting> &settings, const std::st
 
 void print_settings(const std::vector<js::Setting> &settings, const char *prefix = "") {
   for (const js::Setting &s : settings) std::cout << prefix << tool::escaped(js::Text(s)) << "\n";
+}
+
+// Why the driver could not open a printer, as the spooler tells it.
+std::string why_not_opened(const std::string &utf8) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::u16string name(static_cast<size_t>(units > 0 ? units : 1), u'\0');
+  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, name.data(), units);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW read{nullptr, nullptr, PRINTER_READ};
+  if (OpenPrinterW(name.c_str(), &printer, &read)) {
+    ClosePrinter(printer);
+    return "the driver could not open it (no memory)";
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_BADDB) return "the spooler's record of this printer is damaged (set aside; add the printer again)";
+  if (error == ERROR_INVALID_PRINTER_NAME) return "no such printer";
+  return "the spooler cannot open it (error " + std::to_string(error) + ")";
 }
 
 // Each job command with its values, then the printer's options and values.
@@ -116,7 +136,7 @@ int run(const tool::Arguments &args) {
   const std::string &printer = args.operands[0];
   const auto session = js::CommandSession::Open(printer);
   if (!session) {
-    std::cerr << kTool.name << ": " << tool::escaped(printer) << ": no such printer, or no memory\n";
+    std::cerr << kTool.name << ": " << tool::escaped(printer) << ": " << why_not_opened(printer) << "\n";
     return tool::kExitFileError;
   }
   int faults = 0;

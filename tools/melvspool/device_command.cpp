@@ -27,11 +27,15 @@ int faults(std::ostream &err, const std::string &message) {
 }
 
 // Replaces the file in one step (write_output renames a whole temporary),
-// so the manager never reads half of it.
+// so the manager never reads half of it. It lies under the state root,
+// whose files are the owner's alone.
 bool replace_file(std::ostream &err, const std::filesystem::path &path, const std::string &text) {
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  return tool::write_output(kTool, err, path.string(), text);
+  if (std::filesystem::create_directories(path.parent_path(), ec))
+    std::filesystem::permissions(path.parent_path(), std::filesystem::perms::owner_all, ec);
+  if (!tool::write_output(kTool, err, path.string(), text)) return false;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  return true;
 }
 
 // The printer's name as the spooler spells it; empty after a message.

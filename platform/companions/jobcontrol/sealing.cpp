@@ -51,7 +51,10 @@ DWORD read_key(const std::string &path, Key &key) {
 // private temporary file and links it in; the loser reads the winner's.
 DWORD make_key(const std::string &path) {
   const std::string folder = key_folder();
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return ERROR_CANTWRITE;
+  if (::mkdir(folder.c_str(), 0700) == 0)
+    (void)::chmod(folder.c_str(), 0700);  // past the umask
+  else if (errno != EEXIST)
+    return ERROR_CANTWRITE;
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !private_to_owner(st)) return ERROR_ACCESS_DENIED;
   std::string temporary = folder + "/.jobcontrol.XXXXXX";

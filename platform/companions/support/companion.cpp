@@ -77,9 +77,12 @@ void record(std::string_view line) {
   const std::string file = own_file_name();
   if (file.empty()) return;
   const std::string path = record_file(file);
-  ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  // The state root's files are its owner's alone, whatever the umask.
+  const std::string folder = path.substr(0, path.rfind('/'));
+  if (::mkdir(folder.c_str(), 0700) == 0) (void)::chmod(folder.c_str(), 0700);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return;
+  (void)::fchmod(fd, 0600);
   // One write per line, so lines of two processes never interleave.
   const std::string text = std::string(line) + "\n";
   const ssize_t written = ::write(fd, text.data(), text.size());

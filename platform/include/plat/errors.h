@@ -45,6 +45,10 @@
 #define ERROR_BAD_PATHNAME 161L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILENAME_EXCED_RANGE 206L
+/* A FIFO, device or socket where a file is read: refused, never waited on. */
+#define ERROR_BAD_FILE_TYPE 222L
+/* A file above PLAT_LARGEST_READ_FILE (plat/files.h). */
+#define ERROR_FILE_TOO_LARGE 223L
 #define ERROR_ENVVAR_NOT_FOUND 203L
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_MORE_ITEMS 259L

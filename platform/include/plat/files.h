@@ -22,6 +22,13 @@
  * attribute is accepted and not stored. Changing attributes passes the
  * object's access check (FILE_WRITE_ATTRIBUTES).
  *
+ * Only regular files are opened: a FIFO, device or socket is refused with
+ * ERROR_BAD_FILE_TYPE without waiting on it. No file larger than
+ * PLAT_LARGEST_READ_FILE is read whole (ERROR_FILE_TOO_LARGE).
+ *
+ * Everything the layer makes under its state root is its owner's alone,
+ * whatever the umask: folders 0700, files 0600 (0400 read-only).
+ *
  * Share modes are accepted and not enforced. Under the manual clock every
  * write through the layer stamps the file's last-write time with the clock,
  * so copy-if-newer decisions follow the clock the tests move. */
@@ -30,6 +37,11 @@
 
 #include "plat/handles.h" /* CloseHandle */
 #include "plat/types.h"
+
+/* The most bytes read whole from one outside file (an ini, a settings file,
+ * a description, a store): far above any real one, so a huge, sparse or
+ * endless file is refused at once instead of filling the memory. */
+#define PLAT_LARGEST_READ_FILE (64u * 1024u * 1024u)
 
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u

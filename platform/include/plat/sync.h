@@ -17,12 +17,15 @@
  * fails with ERROR_PATH_NOT_FOUND; names of MAX_PATH characters or more with
  * ERROR_FILENAME_EXCED_RANGE.
  *
- * Access: every user's processes may open and take a named mutex, whatever
+ * Access: the processes of every user of the settings (all run as the state
+ * root's owner on the host) may open and take a named mutex, whatever
  * descriptor its creator gave (a given descriptor must still be valid). The
- * lock file is created without following links, in a folder only the state
- * root's owner can write, and is never removed or truncated; every user may
- * read and write its 16-byte hold record, which is what taking and releasing
- * the mutex needs, but none can delete, replace or redirect it.
+ * lock file is created without following links and is never removed or
+ * truncated; it and its folder are the state root owner's alone (0700 and
+ * 0600 whatever the umask), so no other user of the host can open it, let
+ * alone hold the mutex against the owner. A lock folder or file of anyone
+ * else, or anything but a regular file in a lock file's place, fails with
+ * ERROR_ACCESS_DENIED.
  *
  * A forked child re-opens the lock files of its named mutexes, so it never
  * shares its parent's hold (a mutex its parent held is held by another

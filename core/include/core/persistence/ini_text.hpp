@@ -21,6 +21,8 @@ inline constexpr uint32_t kLargeIniBytes = 65536;
 
 // The file (a path with a drive letter; created empty when missing) as
 // text, or null. With largeOnly a file below 64 KB is not loaded (null).
+// Only a regular file of at most PLAT_LARGEST_READ_FILE bytes is read (else
+// null: ERROR_BAD_FILE_TYPE or ERROR_FILE_TOO_LARGE).
 // Freed with PerFreeIniText (→ 1).
 char *PerLoadIniText(const char16_t *path, int largeOnly);
 int PerFreeIniText(char *text);

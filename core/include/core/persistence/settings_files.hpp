@@ -47,6 +47,9 @@ inline constexpr uint32_t kFileDriverName = 0x20000;   // import: also under the
 // Transfer status (CfgGetTransferStatus).
 inline constexpr uint32_t kTransferStatusDone = 0;
 inline constexpr uint32_t kTransferStatusHeaderRefused = 1;  // nothing transferred
+// The file cannot be read, or is not whole: a file with the full header
+// that lacks a key, holds a number out of its item's range or a damaged
+// line (nothing of it taken).
 inline constexpr uint32_t kTransferStatusUnreadable = 2;
 inline constexpr uint32_t kTransferStatusLocked = 3;         // refused by the lock data
 

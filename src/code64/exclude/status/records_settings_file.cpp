@@ -72,12 +72,13 @@ void ReadNameAndComment(const char16_t *section, const char16_t *nameKey, const 
   PutText(comment, r->szComment, sizeof r->szComment, true);
 }
 
-// The file imported into the context, its transfer done (a key the file
-// lacks fails the import's answer but leaves the transfer done).
+// The file imported into the context whole: the import answered 1 and its
+// transfer is done (a file that is not whole answers 0, with the settings
+// as they were).
 bool Imported(SettingsContext *context, const char16_t *path, uint32_t flags) {
   CfgSetTransferStatus(context, kNothingTransferred);
-  CfgGetHooks().importSettings(context->printer, path, flags, context);
-  return CfgGetTransferStatus(context) == kTransferStatusDone;
+  const int result = CfgGetHooks().importSettings(context->printer, path, flags, context);
+  return result != 0 && CfgGetTransferStatus(context) == kTransferStatusDone;
 }
 
 }  // namespace

@@ -115,13 +115,15 @@ class PackageFile {
 
  private:
   // The 8-bit file as it is; a UTF-16 or UTF-8 one (a byte-order mark) is
-  // not the profile functions' 8-bit form and is refused.
+  // not the profile functions' 8-bit form and is refused, as is a file past
+  // the bound of a file read whole.
   static bool ReadAll(const char16_t *path, std::string &out) {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    const DWORD size = GetFileSize(file, nullptr);
-    bool read = size != INVALID_FILE_SIZE;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    bool read = size != INVALID_FILE_SIZE && high == 0 && size <= PLAT_LARGEST_READ_FILE;
     if (read) {
       out.resize(size);
       DWORD got = 0;

@@ -18,6 +18,7 @@
 #include "job_settings.hpp"
 #include "save_defaults.hpp"
 #include "plat/errors.h"
+#include "plat/registry.h"
 #include "plat/spooler.h"
 #include "plat/text.h"
 #include "tool_convention.hpp"

@@ -112,6 +112,10 @@ struct PageLook {
 };
 constexpr int kTrayListWidth = 280;
 constexpr int kFamilyListWidth = 175;
+constexpr int kHiddenFunctionListWidth = 120;  // "Verborgene Funktion 1.00" and its scroll bar
+// A tray label: the tray's name, then its paper, picture and media, drawn
+// while the page runs.
+constexpr int kTrayLabelWidth = 170;
 constexpr int kFamilyNameWidth = 100;
 constexpr int kFamilyComboWidth = kFamilyNameWidth + 15;  // and the drop button
 constexpr int kSizeListWidth = 150;
@@ -137,6 +141,17 @@ constexpr PageLook kPageLooks[] = {
     {1017, 2364, {0x2f, "LISTBOX", kOwnerList, 40, Caption::label, false, kSizeListWidth}},
     {1044, 2800, {0x2f, "LISTBOX", kOwnerList, 40, Caption::label, false, kChapterListWidth}},
     {1042, 2813, {0x2f, "LISTBOX", kOwnerList, 40, Caption::label, false, kChapterListWidth}},
+    // The hidden functions' names, filled while the dialog runs.
+    {1065, 2817, {0x31, "LISTBOX", kOwnerList, 40, Caption::label, false, kHiddenFunctionListWidth}},
+    // The tray labels beside the cover and chapter papers.
+    {1030, 2462, {0x01, "STATIC", kStatic, 10, Caption::optional_title, false, kTrayLabelWidth}},
+    {1031, 2462, {0x01, "STATIC", kStatic, 10, Caption::optional_title, false, kTrayLabelWidth}},
+    {4014, 2462, {0x01, "STATIC", kStatic, 10, Caption::optional_title, false, kTrayLabelWidth}},
+    {4014, 2847, {0x01, "STATIC", kStatic, 10, Caption::optional_title, false, kTrayLabelWidth}},
+    {1043, 2754, {0x01, "STATIC", kStatic, 10, Caption::optional_title, false, kTrayLabelWidth}},
+    {1043, 2462, {0x01, "STATIC", kStatic, 10, Caption::optional_title, false, kTrayLabelWidth}},
+    {1044, 2772, {0x01, "STATIC", kStatic, 10, Caption::optional_title, false, kTrayLabelWidth}},
+    {1044, 2462, {0x01, "STATIC", kStatic, 10, Caption::optional_title, false, kTrayLabelWidth}},
     // The settings summaries: a read-only text of many lines.
     {1007, 2148, {0x3d, "EDIT", kSummary, 120, Caption::none}},
     {1020, 2248, {0x3d, "EDIT", kSummary, 160, Caption::none}},

@@ -1,7 +1,8 @@
-// Dither cells from the Bayer matrix.
+// Dither cells from the Bayer matrix, and whole rows dithered through them.
 #include "halftone.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace eng {
@@ -23,6 +24,10 @@ LONG wrap(LONG v, LONG side) {
   return m < 0 ? m + side : m;
 }
 
+// Eight flags of 0 or 1, one per byte (the first in the lowest byte), as
+// one byte with the first flag in its top bit.
+inline uint8_t pack_flags(uint64_t flags) { return static_cast<uint8_t>((flags * 0x8040201008040201u) >> 56); }
+
 }  // namespace
 
 DitherCell::DitherCell(LONG width, LONG height)
@@ -39,6 +44,54 @@ DitherCell::DitherCell(LONG width, LONG height)
 bool DitherCell::white(LONG x, LONG y, uint32_t level) const {
   const uint32_t rank = rank_[wrap(y, height_) * width_ + wrap(x, width_)];
   return 255u * rank + 127u < level * static_cast<uint32_t>(width_ * height_);
+}
+
+uint8_t DitherCell::threshold(LONG x, LONG y) const {
+  // level x cells > 255 x rank + 127 holds exactly for the levels above
+  // the quotient's whole part.
+  const uint32_t rank = rank_[wrap(y, height_) * width_ + wrap(x, width_)];
+  return static_cast<uint8_t>((255u * rank + 127u) / static_cast<uint32_t>(width_ * height_));
+}
+
+bool DitherRows::build(const DitherCell &cell, LONG left, LONG width, POINTL origin) {
+  width_ = static_cast<size_t>(width);
+  height_ = cell.height();
+  origin_y_ = origin.y;
+  if (!thresholds_.assign_zero(width_ * static_cast<size_t>(height_))) return false;
+  for (LONG phase = 0; phase < height_; ++phase) {
+    uint8_t *row = thresholds_.data() + static_cast<size_t>(phase) * width_;
+    // One period of the cell, then copies of it.
+    const size_t period = std::min(width_, static_cast<size_t>(cell.width()));
+    for (size_t i = 0; i < period; ++i) row[i] = cell.threshold(left + static_cast<LONG>(i) - origin.x, phase);
+    for (size_t i = period; i < width_; i += period) std::memcpy(row + i, row, std::min(period, width_ - i));
+  }
+  return true;
+}
+
+const uint8_t *DitherRows::row(LONG y) const {
+  return thresholds_.data() + static_cast<size_t>(wrap(y - origin_y_, height_)) * width_;
+}
+
+void dither_row(const uint8_t *levels, const uint8_t *thresholds, size_t count, uint32_t white_value,
+                uint32_t black_value, uint8_t *bits) {
+  // Each pixel's flag is 1 where it is white; the byte then takes the
+  // values given for white and black.
+  const uint8_t on = white_value != 0 ? 0xFF : 0x00, off = black_value != 0 ? 0xFF : 0x00;
+  const auto finish = [on, off](uint8_t whites) { return static_cast<uint8_t>((whites & on) | (~whites & off)); };
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint8_t flags[8];
+    for (size_t k = 0; k < 8; ++k) flags[k] = levels[i + k] > thresholds[i + k] ? 1 : 0;
+    uint64_t word;
+    std::memcpy(&word, flags, sizeof word);
+    bits[i / 8] = finish(pack_flags(word));
+  }
+  if (i < count) {
+    uint8_t whites = 0;
+    for (size_t k = 0; i + k < count; ++k)
+      if (levels[i + k] > thresholds[i + k]) whites |= static_cast<uint8_t>(0x80u >> k);
+    bits[i / 8] = finish(whites);
+  }
 }
 
 }  // namespace eng

@@ -1,8 +1,10 @@
 // Ordered dithering for halftones to one bit per pixel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "memory.hpp"
 #include "plat/types.h"
 
 namespace eng {
@@ -20,11 +22,37 @@ class DitherCell {
   // Whether a pixel of luminance level (0-255) at (x, y), counted from the
   // halftone origin, is white.
   bool white(LONG x, LONG y, uint32_t level) const;
+  // The same test as one byte: a level is white above it (0 to 254).
+  uint8_t threshold(LONG x, LONG y) const;
 
  private:
   LONG width_;
   LONG height_;
   uint16_t rank_[16 * 16];
 };
+
+// The cell's thresholds laid out along target rows, so a whole row is
+// dithered by comparing bytes: a row of levels becomes packed one-bit
+// pixels eight at a time.
+class DitherRows {
+ public:
+  // Target columns [left, left + width), the halftone origin at `origin`;
+  // false when out of memory.
+  bool build(const DitherCell &cell, LONG left, LONG width, POINTL origin);
+  // The thresholds of target row y, one byte per column.
+  const uint8_t *row(LONG y) const;
+
+ private:
+  Vec<uint8_t> thresholds_;
+  size_t width_ = 0;
+  LONG height_ = 1;
+  LONG origin_y_ = 0;
+};
+
+// Packs `count` pixels into `bits` from its first bit (most significant
+// first): `white_value` where the level lies above the threshold, else
+// `black_value` (each 0 or 1). Writes (count + 7) / 8 bytes.
+void dither_row(const uint8_t *levels, const uint8_t *thresholds, size_t count, uint32_t white_value,
+                uint32_t black_value, uint8_t *bits);
 
 }  // namespace eng

@@ -49,6 +49,9 @@ struct Record {
   std::uint64_t block_offset = 0;  // the 0xF5 block in which it begins
   int page = 0;
   int index = 0;  // 1-based within the page
+  // The record's bytes, joined across blocks: valid only while the sink's
+  // on_record runs (a copy kept longer must not read them).
+  Bytes bytes;
   std::vector<Field> fields;
   std::vector<Item> items;
   // Glyph records: the decompressed (or plain) bitmap, rows of ceil(w / 8)

@@ -107,6 +107,7 @@ void PageRecords::take(const OpcodeInfo &info, std::uint64_t length) {
   record.block_offset = here.block_offset.value_or(0);
   record.page = page_;
   record.index = ++index_;
+  record.bytes = bytes;
 
   // A flush precedes raw data, so raw data never falls inside a record.
   auto next = std::upper_bound(segments_.begin(), segments_.end(), cursor_,

@@ -3,20 +3,23 @@
 // document. Only images under ROP 0xCC (a plain copy) are drawn; other
 // drawing records are listed once per page. The stream is outside data:
 // records whose sizes or positions pass the page are clipped, and memory is
-// bounded by the picture (at most kMaxPictureSide pixels a side), never by
-// sizes the stream claims.
+// bounded by the picture (at most kMaxPicturePixels, else the picture is
+// refused with the resolution that fits), never by sizes the stream claims.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bytes.hpp"
+#include "model.hpp"
 
 namespace melv::dump {
 
-inline constexpr std::int64_t kMaxPictureSide = 4000;
+// An A4 page at 600 dpi and a little more.
+inline constexpr std::int64_t kMaxPicturePixels = 40'000'000;
 
 struct PagePicture {
   int page = 0;
@@ -25,11 +28,38 @@ struct PagePicture {
   std::vector<std::string> not_drawn;  // "3 glyph runs", "1 image under ROP 0x88"
 };
 
-// Writes page-N.png into `folder` (made when missing) at `dpi`, by area
-// averaging; false with `why` when a picture cannot be written. An empty
-// folder composes the pictures and writes none (their paths stay empty).
-bool WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,
-                   std::string &why);
+enum class PicturesResult {
+  written,  // every page's picture
+  refused,  // a page's picture would pass kMaxPicturePixels; `why` names the resolution that fits
+  failed,   // a picture or the folder could not be written
+};
+
+// Pictures drawn while a stream is decoded: a sink for one decode_stream
+// (alone or beside others), finished once the decoding ends. Each page is
+// drawn at `dpi` by area averaging (each picture pixel the average of the
+// page pixels under it; above the page's resolution, page pixels grow) and
+// written as `folder`/page-N.png (the folder made when missing) with fast
+// compression; an empty folder composes the pictures and writes none.
+class PictureWriter : public Sink {
+ public:
+  PictureWriter(std::string folder, int dpi);
+  ~PictureWriter() override;
+  PictureWriter(const PictureWriter &) = delete;
+  PictureWriter &operator=(const PictureWriter &) = delete;
+
+  void on_block(const Block &block) override;
+  void on_record(const Record &record) override;
+  // Ends the last page; the pages' pictures, and what went wrong.
+  PicturesResult finish(std::vector<PagePicture> &pictures, std::string &why);
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// The pictures of a whole stream (a decoding of its own).
+PicturesResult WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,
+                             std::string &why);
 
 // The full-resolution pixels of a rectangle of page `page` (1-based), three
 // bytes R, G, B per pixel, rows of width x 3 bytes, white where no image

@@ -2,9 +2,12 @@
 // a page lies on the paper (actual size for an A4 page, else fitted with
 // its aspect kept and centred), and one band's rectangle rendered by poppler
 // and put into an engine band bitmap (24-bit copied row by row, 1-bit
-// halftoned with EngStretchBlt as an application's image is). Only the band
-// and poppler's rendering of it are held, never a whole page. The PDF is
-// untrusted: every failure is an answer, never an exception.
+// halftoned with EngStretchBlt as an application's image is). The renderer
+// is kept for the job: it draws a strip of one or more bands of a page as
+// the same rows of the whole page would be drawn, into one strip bitmap made
+// at the first band and reused, and serves the strip's bands from it; a
+// whole page is never held. The PDF is untrusted: every failure is an
+// answer, never an exception.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +16,8 @@
 
 #include "plat/engine/engine.h"
 
-namespace poppler {
-class document;
-class page;
-}  // namespace poppler
+class GlobalParamsIniter;
+class PDFDoc;
 
 namespace melv::print {
 
@@ -66,13 +67,26 @@ class PdfDocument {
   // does not reach, the page's rendering elsewhere. False with `why` when
   // the renderer fails or the band's format is neither 1- nor 24-bit.
   bool render_band(int index, const Placement &placement, const Paper &paper, SURFOBJ *band,
-                   const POINTL &origin, std::string &why) const;
+                   const POINTL &origin, std::string &why);
 
  private:
-  PdfDocument() = default;
+  struct Strip;
+  PdfDocument();
+  // Makes the strip that holds sheet rows [top, bottom) of the band whose
+  // left column is sheet column `left`, unless it is held already.
+  bool hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width, LONG bandRows,
+                  LONG top, LONG bottom, std::string &why);
+
+  std::unique_ptr<GlobalParamsIniter> params_;
   std::string bytes_;
-  std::unique_ptr<poppler::document> document_;
+  std::unique_ptr<PDFDoc> doc_;
+  std::unique_ptr<Strip> strip_;
 };
+
+// Sheet rows a strip of bands holds at most, in bytes of its renderer's
+// bitmap (colour and coverage): a few bands a strip, so that the page is
+// read fewer times, while a strip stays small beside the page.
+inline constexpr uint64_t kStripBytes = uint64_t{24} << 20;
 
 // Silences poppler's own messages (they would print outside text as it is).
 void QuietRenderer();

@@ -19,15 +19,12 @@
 #include <sstream>
 
 #include "cli.hpp"
-#include "input_window.hpp"
 #include "core/item_ids.hpp"
 #include "melv/parse_number.hpp"
 #include "pdf_bands.hpp"
-#include "pictures.hpp"
-#include "print.hpp"
-#include "pjl.hpp"
 #include "plat/driver_host.h"
 #include "plat/spooler.h"
+#include "stream_check.hpp"
 #include "tool_convention.hpp"
 #include "values.hpp"
 #include "vector_document.hpp"
@@ -61,6 +58,9 @@ constexpr tool::OptionRow kOptions[] = {{"root", 0, true}, {"out", 0, true},   {
                                         {"dpi", 0, true},  {"grey", 0, false}, {"color", 0, false},
                                         {"pages", 0, true}, {"vector", 0, false}, {"text-bitmaps", 0, false}};
 
+// The pages' pictures, as a person looks at them beside the document.
+constexpr int kPictureDpi = 150;
+
 constexpr uint64_t kPaperA4 = 9;
 constexpr uint64_t kPortrait = 1;
 // dmFields bits of what the job sets.
@@ -88,7 +88,7 @@ std::string Fixed(double value, int decimals) {
 
 // What the band callback needs for a page, and what it measured.
 struct PageBands {
-  const PdfDocument *pdf = nullptr;
+  PdfDocument *pdf = nullptr;
   int index = 0;
   Placement placement;
   Paper paper;
@@ -142,46 +142,6 @@ bool Writable(const std::string &path, int &error) {
   ::unlink(probe.c_str());
   return true;
 }
-
-// What the summary tells of the stream: the JOBNAME line (secrets masked
-// as melvdump masks them) and the images' format.
-struct StreamFacts : dump::Sink {
-  explicit StreamFacts(dump::Sink &also) : also_(also) {}
-  dump::Sink &also_;  // everything passes on to it
-  void on_raw(const dump::RawData &raw) override { also_.on_raw(raw); }
-  void on_problem(const dump::Problem &problem) override { also_.on_problem(problem); }
-  std::string job_name;
-  std::map<std::pair<int, std::string>, uint64_t> kinds;  // records by opcode and name
-  int image_bits = 0;
-  bool grey = false;
-  uint64_t images = 0;
-  void on_block(const dump::Block &block) override {
-    also_.on_block(block);
-    if (block.kind != dump::BlockKind::job_name || !job_name.empty()) return;
-    const std::vector<std::string> lines = dump::pjl_display_lines(block.payload, false);
-    for (const std::string &line : lines) {
-      const size_t at = line.find("JOBNAME");
-      if (at == std::string::npos) continue;
-      job_name = line.substr(at);
-      for (const char *end : {"\\n", "\\r"})
-        if (job_name.ends_with(end)) job_name.erase(job_name.size() - 2);
-    }
-  }
-  void on_record(const dump::Record &record) override {
-    also_.on_record(record);
-    ++kinds[{record.opcode, record.name}];
-    if (record.opcode != 32) return;
-    ++images;
-    if (const dump::Field *bits = record.field("bits per pixel")) image_bits = static_cast<int>(bits->value);
-    if (const dump::Field *flags = record.field("flags")) grey = (flags->value & 0x10) != 0;
-  }
-  std::string format() const {
-    if (images == 0) return "no images";
-    if (image_bits == 1) return "1-bit";
-    if (grey || image_bits == 8) return "8-bit grey";
-    return std::to_string(image_bits) + "-bit";
-  }
-};
 
 class Job {
  public:
@@ -405,42 +365,34 @@ int Job::go() {
   if (!MoveFile(PortFolder(root_) + job_name, output, ec))
     return tool::file_error(kTool, err_, output, "write", ec.value());
 
-  // Mapped, not read: a colour job's stream is hundreds of megabytes a page.
-  dump::InputWindow window;
-  if (!window.open_file(output, error)) return tool::file_error(kTool, err_, output, "read", error);
-  const dump::Bytes view = window.bytes();
-  // melvdump's check and the summary's facts in one pass: problems are
-  // reported as `melvdump --check` reports them.
-  std::ostream none(nullptr);
-  std::ostringstream problems;
-  dump::PrintOptions quiet;
-  quiet.blocks = false;
-  dump::TextSink checker("melvdump", tool::display_name(output), quiet, none, problems);
-  StreamFacts facts(checker);
-  const dump::Summary summary = dump::decode_stream(view, {}, facts);
-  if (summary.exit_code() != 0) {
+  StreamReport stream;
+  if (!CheckStream(output, tool::display_name(output), pictures, kPictureDpi, stream, error))
+    return tool::file_error(kTool, err_, output, "read", error);
+  if (stream.summary.exit_code() != 0) {
     fs::rename(output, output + ".rejected", ec);
-    err_ << problems.str();
+    err_ << stream.problems;
     return fail(tool::display_name(output) + ": melvdump --check rejects the stream; kept as " +
                 tool::display_name(output + ".rejected"));
   }
-  std::vector<dump::PagePicture> pages;
-  if (!dump::WritePictures(view, pictures, 150, pages, why)) return tool::file_error(kTool, err_, why, "write", EIO);
+  if (stream.pictures_result != dump::PicturesResult::written)
+    return tool::file_error(kTool, err_, stream.pictures_why, "write", EIO);
+  const dump::Summary &summary = stream.summary;
+  const std::vector<dump::PagePicture> &pages = stream.pictures;
 
   const double total = render_ + driver_;
   out_ << "input:      " << tool::display_name(r_.input) << '\n'
-       << "output:     " << tool::display_name(output) << " (" << Grouped(view.size()) << " bytes)\n"
+       << "output:     " << tool::display_name(output) << " (" << Grouped(stream.bytes) << " bytes)\n"
        << "pages:      " << summary.pages << '\n'
        << "resolution: " << paper_.dpi << " dpi, A4 portrait, printable " << Grouped(paper_.printableWidth) << " x "
        << Grouped(paper_.printableHeight) << " dots\n"
-       << "images:     " << facts.format() << ", "
+       << "images:     " << stream.format << ", "
        << (r_.vector ? std::string("vector mode") : Grouped(static_cast<uint64_t>(bands_)) + " bands")
        << (spooled_ ? " (spooled playback)" : "") << '\n'
-       << "job:        " << facts.job_name << '\n'
+       << "job:        " << stream.job_name << '\n'
        << "speed:      " << Fixed(total > 0 ? 60.0 * summary.pages / total : 0, 1) << " pages per minute ("
        << (r_.vector ? "interpretation " : "render ") << Fixed(render_, 2) << " s, driver " << Fixed(driver_, 2)
        << " s)\n";
-  for (const auto &[kind, count] : facts.kinds)
+  for (const auto &[kind, count] : stream.kinds)
     out_ << "records:    " << std::setw(3) << kind.first << " " << kind.second << ": " << Grouped(count) << '\n';
   for (const auto &[page, what] : notDrawn_)
     for (const std::string &kind : what) out_ << "            page " << page << " not drawn: " << kind << '\n';

@@ -91,8 +91,9 @@ struct PdfDocument::Strip {
 PdfDocument::PdfDocument() = default;
 PdfDocument::~PdfDocument() = default;
 
-std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why) {
+std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes) {
   std::unique_ptr<PdfDocument> pdf(new PdfDocument);
+  pdf->stripBytes_ = stripBytes;
   pdf->params_ = std::make_unique<GlobalParamsIniter>(Ignore);
   pdf->bytes_ = std::move(bytes);
   if (pdf->bytes_.size() > static_cast<size_t>(INT32_MAX)) {
@@ -139,7 +140,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     return false;
   }
   const uint64_t bandBytes = uint64_t(bandRows) * uint64_t(width) * 4;
-  const LONG rows = bandRows * static_cast<LONG>(std::max<uint64_t>(1, kStripBytes / std::max<uint64_t>(bandBytes, 1)));
+  const LONG rows = bandRows * static_cast<LONG>(std::max<uint64_t>(1, stripBytes_ / std::max<uint64_t>(bandBytes, 1)));
   if (!s.started) s.device.startDoc(doc_.get());
   s.started = true;
   s.page = -1;

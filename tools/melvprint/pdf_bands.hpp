@@ -48,11 +48,17 @@ struct Placement {
 // on the paper: actual size when within 1 mm of A4 portrait, else fitted.
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper);
 
+// Sheet rows a strip of bands holds at most, in bytes of its renderer's
+// bitmap (colour and coverage): a few bands a strip, so that the page is
+// read fewer times, while a strip stays small beside the page.
+inline constexpr uint64_t kStripBytes = uint64_t{24} << 20;
+
 class PdfDocument {
  public:
   // Loads the bytes (kept for poppler's reading); a damaged or locked
-  // document answers a reason in `why`.
-  static std::unique_ptr<PdfDocument> Load(std::string bytes, std::string &why);
+  // document answers a reason in `why`. Strips hold at most `stripBytes`
+  // of the renderer's bitmap, and one band at least.
+  static std::unique_ptr<PdfDocument> Load(std::string bytes, std::string &why, uint64_t stripBytes = kStripBytes);
   ~PdfDocument();
   PdfDocument(const PdfDocument &) = delete;
   PdfDocument &operator=(const PdfDocument &) = delete;
@@ -80,13 +86,9 @@ class PdfDocument {
   std::unique_ptr<GlobalParamsIniter> params_;
   std::string bytes_;
   std::unique_ptr<PDFDoc> doc_;
+  uint64_t stripBytes_ = kStripBytes;
   std::unique_ptr<Strip> strip_;
 };
-
-// Sheet rows a strip of bands holds at most, in bytes of its renderer's
-// bitmap (colour and coverage): a few bands a strip, so that the page is
-// read fewer times, while a strip stays small beside the page.
-inline constexpr uint64_t kStripBytes = uint64_t{24} << 20;
 
 // Silences poppler's own messages (they would print outside text as it is).
 void QuietRenderer();

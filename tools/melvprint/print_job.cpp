@@ -38,13 +38,14 @@ namespace {
 
 constexpr tool::Tool kTool{
     "melvprint",
-    "usage: melvprint [--root DIR] [--out FILE] [--pictures DIR] [--dpi N] [--grey | --color]\n"
+    "usage: melvprint [--root DIR] [--out FILE] [--pictures DIR | --no-pictures] [--dpi N] [--grey | --color]\n"
     "                 [--pages A-B] [--vector [--text-bitmaps]] PDF\n"
     "Prints PDF through the driver (A4 portrait) into a MELV file, checks it with melvdump's\n"
     "checker and writes a picture of each page decoded from the stream.\n"
     "      --root DIR    the platform's state root (default: a temporary one, removed)\n"
     "      --out FILE    the MELV file (default: PDF.melv)\n"
     "      --pictures DIR  the pages' pictures (default: FILE.pages)\n"
+    "      --no-pictures   no pictures\n"
     "      --dpi N       600 or 1200 (default 1200)\n"
     "      --grey        24-bit bands sent as 8-bit grey (default: one bit per pixel)\n"
     "      --color       24-bit colour bands\n"
@@ -56,7 +57,8 @@ constexpr tool::Tool kTool{
 
 constexpr tool::OptionRow kOptions[] = {{"root", 0, true}, {"out", 0, true},   {"pictures", 0, true},
                                         {"dpi", 0, true},  {"grey", 0, false}, {"color", 0, false},
-                                        {"pages", 0, true}, {"vector", 0, false}, {"text-bitmaps", 0, false}};
+                                        {"pages", 0, true}, {"vector", 0, false}, {"text-bitmaps", 0, false},
+                                        {"no-pictures", 0, false}};
 
 // The pages' pictures, as a person looks at them beside the document.
 constexpr int kPictureDpi = 150;
@@ -303,7 +305,7 @@ int Job::go() {
   int error = 0;
   if (!tool::read_file(r_.input, bytes, error)) return tool::file_error(kTool, err_, r_.input, "read", error);
   const std::string output = r_.output.empty() ? r_.input + ".melv" : r_.output;
-  const std::string pictures = r_.pictures.empty() ? output + ".pages" : r_.pictures;
+  const std::string pictures = r_.no_pictures ? std::string() : r_.pictures.empty() ? output + ".pages" : r_.pictures;
   if (!Writable(output, error)) return tool::file_error(kTool, err_, output, "write", error);
   std::string why;
   if (r_.vector) {
@@ -425,7 +427,10 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
   request.input = parsed.operands.front();
   if (const std::string *v = parsed.value("root")) request.root = *v;
   if (const std::string *v = parsed.value("out")) request.output = *v;
+  if (parsed.has("pictures") && parsed.has("no-pictures"))
+    return tool::usage_error(kTool, err, "--pictures and --no-pictures exclude each other");
   if (const std::string *v = parsed.value("pictures")) request.pictures = *v;
+  request.no_pictures = parsed.has("no-pictures");
   if (const std::string *v = parsed.value("dpi")) {
     const auto dpi = parse_number<int>(*v, 1);
     if (!dpi || *dpi > 9600) return tool::usage_error(kTool, err, "--dpi needs a resolution, not '" + tool::escaped(*v) + "'");

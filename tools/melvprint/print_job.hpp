@@ -5,7 +5,7 @@
 // (vector_document.hpp), and --text-bitmaps sends the text as downloaded
 // glyphs (the text-as-bitmap setting).
 //
-//   melvprint [--root DIR] [--out FILE] [--pictures DIR] [--dpi N]
+//   melvprint [--root DIR] [--out FILE] [--pictures DIR | --no-pictures] [--dpi N]
 //             [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]] PDF
 //
 // A4 portrait, 1200 dpi, one bit per pixel unless asked otherwise; output
@@ -34,6 +34,7 @@ struct PrintRequest {
   std::string input;
   std::string output;    // empty: <input>.melv
   std::string pictures;  // empty: <output>.pages
+  bool no_pictures = false;
   std::string root;      // empty: a temporary state root
   int dpi = 1200;
   ColourMode colour = ColourMode::mono;

@@ -18,8 +18,9 @@ constexpr int kOpImage = 32;
 // Hands everything the decoder finds to the checker and the pictures, and
 // keeps what the summary tells.
 struct StreamFacts : dump::Sink {
-  StreamFacts(dump::Sink &checker, dump::Sink &pictures) : checker_(checker), pictures_(pictures) {}
-  dump::Sink &checker_, &pictures_;
+  StreamFacts(dump::Sink &checker, dump::Sink *pictures) : checker_(checker), pictures_(pictures) {}
+  dump::Sink &checker_;
+  dump::Sink *pictures_;  // null: no pictures
   std::string job_name;
   std::map<std::pair<int, std::string>, std::uint64_t> kinds;
   int image_bits = 0;
@@ -30,7 +31,7 @@ struct StreamFacts : dump::Sink {
   void on_problem(const dump::Problem &problem) override { checker_.on_problem(problem); }
   void on_block(const dump::Block &block) override {
     checker_.on_block(block);
-    pictures_.on_block(block);
+    if (pictures_ != nullptr) pictures_->on_block(block);
     if (block.kind != dump::BlockKind::job_name || !job_name.empty()) return;
     const std::vector<std::string> lines = dump::pjl_display_lines(block.payload, false);
     for (const std::string &line : lines) {
@@ -43,7 +44,7 @@ struct StreamFacts : dump::Sink {
   }
   void on_record(const dump::Record &record) override {
     checker_.on_record(record);
-    pictures_.on_record(record);
+    if (pictures_ != nullptr) pictures_->on_record(record);
     ++kinds[{record.opcode, record.name}];
     if (record.opcode != kOpImage) return;
     ++images;
@@ -75,9 +76,9 @@ bool CheckStream(const std::string &path, const std::string &display, const std:
   quiet.blocks = false;
   dump::TextSink checker("melvdump", display, quiet, none, problems);
   dump::PictureWriter writer(pictures, dpi);
-  StreamFacts facts(checker, writer);
+  StreamFacts facts(checker, pictures.empty() ? nullptr : &writer);
   report.summary = dump::decode_stream(window.bytes(), options, facts);
-  report.pictures_result = writer.finish(report.pictures, report.pictures_why);
+  if (!pictures.empty()) report.pictures_result = writer.finish(report.pictures, report.pictures_why);
   report.problems = problems.str();
   report.job_name = facts.job_name;
   report.kinds = std::move(facts.kinds);

@@ -29,8 +29,8 @@ struct StreamReport {
 };
 
 // Checks the stream at `path` (shown as `display` in problems) and writes
-// its pictures into `pictures` at `dpi`; false with the system's error
-// number when the file cannot be read.
+// its pictures into the folder `pictures` at `dpi` (none when empty); false
+// with the system's error number when the file cannot be read.
 bool CheckStream(const std::string &path, const std::string &display, const std::string &pictures, int dpi,
                  StreamReport &report, int &error);
 

@@ -112,7 +112,9 @@ int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &option
   PrintOptions print = options.print;
   print.blocks = !options.check || print.records || print.pjl || print.page;
   TextSink sink(kTool.name, name, print, out, err);
-  const Summary summary = decode_stream(stream, options.decode, sink);
+  Options decode = options.decode;
+  decode.items = print.records;  // only a dump of the records shows them
+  const Summary summary = decode_stream(stream, decode, sink);
   const std::uint64_t problems = summary.faults + summary.truncations;
   if (problems > options.decode.max_problems)
     err << kTool.name << ": " << name << ": "

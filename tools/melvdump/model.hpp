@@ -136,6 +136,10 @@ struct Options {
   // Told, as decoding goes on, the offset before which no byte is read
   // again (InputWindow::release_before); may be empty.
   std::function<void(std::uint64_t)> passed;
+  // Whether records carry their repeated elements (Record::items: path
+  // points, spans, glyph entries); a check that prints no records needs
+  // none and finds the same faults without them.
+  bool items = true;
 };
 
 // The check's exit code for a stream that ends too early.

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace melv::dump {
 
@@ -27,13 +29,22 @@ std::string Grouped(std::uint64_t n) {
   return grouped;
 }
 
+// Set bits of each byte (a table: the processor's own count is not
+// assumed).
+constexpr auto kBitsSet = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(std::popcount(i));
+  return table;
+}();
+
 std::int64_t PictureSide(std::int64_t page, double scale) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(page) * scale));
 }
 
-// Writes rows of `channels` bytes a pixel as a PNG; false with `why`.
+// Writes a PNG of `channels` bytes a pixel whose rows `row` gives, top
+// down; false with `why`.
 bool WritePng(const std::string &path, std::int64_t width, std::int64_t height, int channels,
-              const std::vector<std::uint8_t> &pixels, std::string &why) {
+              const std::function<const std::uint8_t *(std::int64_t)> &row, std::string &why) {
   std::FILE *file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     why = path + ": cannot write: " + std::strerror(errno);
@@ -51,9 +62,7 @@ bool WritePng(const std::string &path, std::int64_t width, std::int64_t height, 
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
-    const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
-    for (std::int64_t y = 0; y < height; ++y)
-      png_write_row(png, const_cast<png_bytep>(pixels.data() + static_cast<std::size_t>(y) * stride));
+    for (std::int64_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(row(y)));
     png_write_end(png, nullptr);
     written = true;
   }
@@ -71,14 +80,17 @@ bool WritePng(const std::string &path, std::int64_t width, std::int64_t height, 
 void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePixels) {
   const auto n = static_cast<std::size_t>(pagePixels);
   const auto pic = static_cast<std::uint64_t>(picturePixels), page = static_cast<std::uint64_t>(pagePixels);
+  down = pic <= page;
   first.assign(n, 0);
   last.assign(n, 0);
   area.assign(static_cast<std::size_t>(picturePixels), 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (pic <= page) {
+  start.assign(static_cast<std::size_t>(picturePixels) + 1, pagePixels);
+  for (std::size_t i = n; i-- > 0;) {
+    if (down) {
       // Down: each page pixel falls in one picture pixel.
       first[i] = static_cast<std::uint32_t>(i * pic / page);
       last[i] = first[i] + 1;
+      start[first[i]] = static_cast<std::int64_t>(i);
     } else {
       // Up: each picture pixel shows the page pixel under its left or top edge.
       first[i] = static_cast<std::uint32_t>((i * pic + page - 1) / page);
@@ -114,58 +126,106 @@ void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std
   rows_.build(height, ph_);
   const std::uint64_t most = std::uint64_t{*std::max_element(columns_.area.begin(), columns_.area.end())} *
                              *std::max_element(rows_.area.begin(), rows_.area.end());
-  wide_ = most * 255 > UINT16_MAX;
-  const auto sums = static_cast<std::size_t>(pw_ * ph_ * 3);
-  if (wide_) dark32_.assign(sums, 0);
-  else dark16_.assign(sums, 0);
+  const bool wide = most * 255 > UINT16_MAX;
+  if (wide != wide_) clean_ = false;
+  wide_ = wide;
+  if (wide_) prepare(wide_sums_);
+  else prepare(narrow_);
+  colour_ = false;
 }
 
 template <typename Sum>
-void PictureScaler::add(std::vector<Sum> &dark, std::int64_t y, std::int64_t x, const std::uint8_t darkness[3]) {
-  const auto row = static_cast<std::size_t>(y), column = static_cast<std::size_t>(x);
-  for (std::uint32_t py = rows_.first[row]; py < rows_.last[row]; ++py) {
-    Sum *line = dark.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(pw_) * 3;
-    for (std::uint32_t px = columns_.first[column]; px < columns_.last[column]; ++px) {
-      Sum *d = line + static_cast<std::size_t>(px) * 3;
-      d[0] = static_cast<Sum>(d[0] + darkness[0]);
-      d[1] = static_cast<Sum>(d[1] + darkness[1]);
-      d[2] = static_cast<Sum>(d[2] + darkness[2]);
+void PictureScaler::prepare(Darkness<Sum> &dark) {
+  // The sums are left at 0 by the last picture written, unless it was of
+  // another size.
+  const auto pixels = static_cast<std::size_t>(pw_ * ph_);
+  if (!clean_ || dark.grey.size() != pixels) {
+    dark.grey.assign(pixels, 0);
+    dark.colour.clear();
+  }
+  clean_ = false;
+}
+
+template <typename Sum>
+void PictureScaler::add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *rgb,
+                            std::int64_t count) {
+  for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
+    const std::size_t line = py * static_cast<std::size_t>(pw_);
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::uint8_t *p = rgb + i * 3;
+      if ((p[0] & p[1] & p[2]) == 0xFF) continue;
+      const bool grey = p[0] == p[1] && p[1] == p[2];
+      if (!grey && dark.colour.size() != dark.grey.size() * 3) dark.colour.assign(dark.grey.size() * 3, 0);
+      colour_ = colour_ || !grey;
+      const auto x = static_cast<std::size_t>(x0 + i);
+      for (std::uint32_t px = columns_.first[x]; px < columns_.last[x]; ++px) {
+        if (grey) {
+          Sum &d = dark.grey[line + px];
+          d = static_cast<Sum>(d + (255 - p[0]));
+          continue;
+        }
+        Sum *d = dark.colour.data() + (line + px) * 3;
+        d[0] = static_cast<Sum>(d[0] + (255 - p[0]));
+        d[1] = static_cast<Sum>(d[1] + (255 - p[1]));
+        d[2] = static_cast<Sum>(d[2] + (255 - p[2]));
+      }
     }
   }
 }
 
-void PictureScaler::add_pixel(std::int64_t y, std::int64_t x, const std::uint8_t darkness[3]) {
-  if (wide_) add(dark32_, y, x, darkness);
-  else add(dark16_, y, x, darkness);
+template <typename Sum>
+void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
+                             std::uint64_t first_bit, std::int64_t count) {
+  const std::uint64_t end = first_bit + static_cast<std::uint64_t>(count);
+  for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
+    Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
+    for (std::uint64_t byte = first_bit / 8; byte * 8 < end; ++byte) {
+      // Eight white bytes at once, most of a page.
+      if (byte * 8 >= first_bit && (byte + 8) * 8 <= end) {
+        std::uint64_t word;
+        std::memcpy(&word, bits + byte, sizeof word);
+        if (word == ~std::uint64_t{0}) {
+          byte += 7;
+          continue;
+        }
+      }
+      // The black pixels of the byte within the row: its 0 bits.
+      unsigned black = ~static_cast<unsigned>(bits[byte]) & 0xFFu;
+      if (byte * 8 < first_bit) black &= 0xFFu >> (first_bit - byte * 8);
+      if (byte * 8 + 8 > end) black &= 0xFFu << (byte * 8 + 8 - end);
+      // The page column of the byte's first bit.
+      const std::int64_t xa = x0 + static_cast<std::int64_t>(byte * 8) - static_cast<std::int64_t>(first_bit);
+      while (black != 0) {
+        const int at = std::countl_zero(static_cast<std::uint8_t>(black));
+        const auto x = static_cast<std::size_t>(xa + at);
+        if (columns_.down) {
+          // Every black pixel of the byte under the same picture pixel at once.
+          const std::uint32_t px = columns_.first[x];
+          const std::int64_t upto = std::min<std::int64_t>(8, columns_.start[px + 1] - xa);
+          const unsigned run = black & (0xFFu << (8 - upto)) & 0xFFu;
+          line[px] = static_cast<Sum>(line[px] + 255 * kBitsSet[run]);
+          black &= ~run;
+          continue;
+        }
+        black &= ~(0x80u >> at);
+        for (std::uint32_t px = columns_.first[x]; px < columns_.last[x]; ++px)
+          line[px] = static_cast<Sum>(line[px] + 255);
+      }
+    }
+  }
 }
 
 void PictureScaler::row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) {
   if (page_ == 0) return;
-  for (std::int64_t i = 0; i < count; ++i) {
-    const std::uint8_t *p = rgb + i * 3;
-    if ((p[0] & p[1] & p[2]) == 0xFF) continue;
-    const std::uint8_t darkness[3] = {static_cast<std::uint8_t>(255 - p[0]), static_cast<std::uint8_t>(255 - p[1]),
-                                      static_cast<std::uint8_t>(255 - p[2])};
-    add_pixel(y, x0 + i, darkness);
-  }
+  if (wide_) add_row(wide_sums_, y, x0, rgb, count);
+  else add_row(narrow_, y, x0, rgb, count);
 }
 
 void PictureScaler::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
                          std::int64_t count) {
   if (page_ == 0) return;
-  static constexpr std::uint8_t kBlack[3] = {255, 255, 255};
-  const std::uint64_t end = first_bit + static_cast<std::uint64_t>(count);
-  for (std::uint64_t byte = first_bit / 8; byte * 8 < end; ++byte) {
-    // The black pixels of the byte within the row: its 0 bits.
-    unsigned black = ~static_cast<unsigned>(bits[byte]) & 0xFFu;
-    if (byte * 8 < first_bit) black &= 0xFFu >> (first_bit - byte * 8);
-    if (byte * 8 + 8 > end) black &= 0xFFu << (byte * 8 + 8 - end);
-    while (black != 0) {
-      const int at = std::countl_zero(static_cast<std::uint8_t>(black));
-      black &= ~(0x80u >> at);
-      add_pixel(y, x0 + static_cast<std::int64_t>(byte * 8 + static_cast<std::uint64_t>(at) - first_bit), kBlack);
-    }
-  }
+  if (wide_) add_bits(wide_sums_, y, x0, bits, first_bit, count);
+  else add_bits(narrow_, y, x0, bits, first_bit, count);
 }
 
 void PictureScaler::end(int page, std::vector<std::string> not_drawn) {
@@ -174,8 +234,38 @@ void PictureScaler::end(int page, std::vector<std::string> not_drawn) {
   if (!folder_.empty() && !write(picture)) result_ = PicturesResult::failed;
   pictures_.push_back(std::move(picture));
   page_ = 0;
-  dark16_ = {};
-  dark32_ = {};
+}
+
+template <typename Sum>
+void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channels) {
+  const std::uint64_t rows = rows_.area[static_cast<std::size_t>(y)];
+  const auto line = static_cast<std::size_t>(y * pw_);
+  Sum *grey = dark.grey.data() + line;
+  Sum *colour = colour_ ? dark.colour.data() + line * 3 : nullptr;
+  std::uint8_t *out = row_.data();
+  for (std::int64_t x = 0; x < pw_; ++x, out += channels) {
+    std::uint64_t sums[3] = {grey[x], grey[x], grey[x]};
+    grey[x] = 0;
+    if (colour != nullptr) {
+      for (std::size_t k = 0; k < 3; ++k) sums[k] += colour[x * 3 + k];
+      colour[x * 3] = colour[x * 3 + 1] = colour[x * 3 + 2] = 0;
+    }
+    // Most of a page is white; grey where the three sums agree.
+    if ((sums[0] | sums[1] | sums[2]) == 0) {
+      out[0] = 0xFF;
+      if (channels == 3) out[1] = out[2] = 0xFF;
+      continue;
+    }
+    const std::uint64_t area = std::max<std::uint64_t>(1, rows * columns_.area[static_cast<std::size_t>(x)]);
+    const auto level = [area](std::uint64_t d) {
+      return static_cast<std::uint8_t>(255 - std::min<std::uint64_t>(255, d / area));
+    };
+    out[0] = level(sums[0]);
+    if (channels == 3) {
+      out[1] = sums[1] == sums[0] ? out[0] : level(sums[1]);
+      out[2] = sums[2] == sums[0] ? out[0] : level(sums[2]);
+    }
+  }
 }
 
 bool PictureScaler::write(PagePicture &picture) {
@@ -188,25 +278,18 @@ bool PictureScaler::write(PagePicture &picture) {
     }
     folder_made_ = true;
   }
-  // Each picture pixel: white less the average darkness under it.
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pw_ * ph_ * 3));
-  bool grey = true;
-  for (std::int64_t y = 0; y < ph_; ++y) {
-    const std::uint64_t rows = rows_.area[static_cast<std::size_t>(y)];
-    for (std::int64_t x = 0; x < pw_; ++x) {
-      const std::uint64_t area = std::max<std::uint64_t>(1, rows * columns_.area[static_cast<std::size_t>(x)]);
-      const std::size_t at = static_cast<std::size_t>((y * pw_ + x) * 3);
-      for (int k = 0; k < 3; ++k) {
-        const std::uint64_t dark = wide_ ? dark32_[at + static_cast<std::size_t>(k)] : dark16_[at + static_cast<std::size_t>(k)];
-        pixels[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(255 - std::min<std::uint64_t>(255, dark / area));
-      }
-      grey = grey && pixels[at] == pixels[at + 1] && pixels[at] == pixels[at + 2];
-    }
-  }
-  if (grey)
-    for (std::size_t i = 0; i < pixels.size() / 3; ++i) pixels[i] = pixels[i * 3];
+  // Each picture pixel: white less the average darkness under it, a row at
+  // a time, the sums set back to 0 for the next page.
+  const int channels = colour_ ? 3 : 1;
+  row_.resize(static_cast<std::size_t>(pw_) * 3);
+  const auto row = [&](std::int64_t y) -> const std::uint8_t * {
+    if (wide_) picture_row(wide_sums_, y, channels);
+    else picture_row(narrow_, y, channels);
+    return row_.data();
+  };
   const std::string path = folder_ + "/page-" + std::to_string(picture.page) + ".png";
-  if (!WritePng(path, pw_, ph_, grey ? 1 : 3, pixels, why_)) return false;
+  if (!WritePng(path, pw_, ph_, channels, row, why_)) return false;
+  clean_ = true;
   picture.path = path;
   return true;
 }

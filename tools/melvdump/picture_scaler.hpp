@@ -33,15 +33,34 @@ class PictureScaler : public PageTarget {
 
  private:
   // Picture pixels [first[i], last[i]) lie over page pixel i; `area`
-  // counts the page pixels under each picture pixel.
+  // counts the page pixels under each picture pixel; going down, the page
+  // pixels under picture pixel p start at start[p].
   struct Axis {
     std::vector<std::uint32_t> first, last;
     std::vector<std::uint32_t> area;
+    std::vector<std::int64_t> start;
+    bool down = true;  // no more picture pixels than page pixels
     void build(std::int64_t pagePixels, std::int64_t picturePixels);
   };
+  // Darkness summed under each picture pixel: once for R, G and B alike
+  // (grey pixels, one-bit rows), and R, G, B apart for colour pixels, a
+  // plane made at a page's first colour pixel. Every sum is 0 between
+  // pages: writing a picture sets its sums back.
   template <typename Sum>
-  void add(std::vector<Sum> &dark, std::int64_t y, std::int64_t x, const std::uint8_t darkness[3]);
-  void add_pixel(std::int64_t y, std::int64_t x, const std::uint8_t darkness[3]);
+  struct Darkness {
+    std::vector<Sum> grey;
+    std::vector<Sum> colour;
+  };
+  template <typename Sum>
+  void prepare(Darkness<Sum> &dark);
+  template <typename Sum>
+  void add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count);
+  template <typename Sum>
+  void add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
+                std::uint64_t first_bit, std::int64_t count);
+  // Picture row y into row_ (`channels` bytes a pixel), its sums set to 0.
+  template <typename Sum>
+  void picture_row(Darkness<Sum> &dark, std::int64_t y, int channels);
   bool write(PagePicture &picture);
 
   std::string folder_;
@@ -54,11 +73,14 @@ class PictureScaler : public PageTarget {
   int page_ = 0;
   std::int64_t pw_ = 0, ph_ = 0;
   Axis columns_, rows_;
-  // Darkness sums, R, G, B per picture pixel: 16 bits while no picture
-  // pixel covers more than 257 page pixels, else 32.
-  std::vector<std::uint16_t> dark16_;
-  std::vector<std::uint32_t> dark32_;
+  // 16-bit sums while no picture pixel covers more than 257 page pixels,
+  // else 32-bit.
+  Darkness<std::uint16_t> narrow_;
+  Darkness<std::uint32_t> wide_sums_;
   bool wide_ = false;
+  bool clean_ = false;   // every sum of the planes of this size 0
+  bool colour_ = false;  // the page has a colour pixel
+  std::vector<std::uint8_t> row_;
 };
 
 }  // namespace melv::dump

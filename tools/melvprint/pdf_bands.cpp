@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "strip_device.hpp"
@@ -25,6 +26,9 @@ namespace {
 constexpr double kMmPerPoint = 25.4 / 72.0;
 constexpr double kA4WidthMm = 210.0, kA4HeightMm = 297.0;
 constexpr double kActualSizeToleranceMm = 1.0;
+// Rows of a band laid over the paper and taken in one go: about a
+// mebibyte of the renderer's bitmap at 1200 dpi.
+constexpr LONG kChunkRows = 32;
 
 void Ignore(ErrorCategory, Goffset, const char *) {}
 
@@ -187,30 +191,39 @@ bool PdfDocument::render_band(int index, const Placement &placement, const Paper
   if (left >= right || top >= bottom) return true;
   if (!hold_strip(index, placement, paper, bandX, bandW, bandH, top, bottom, why)) return false;
 
-  const Strip &s = *strip_;
-  SplashBitmap *bitmap = strip_->device.getBitmap();
+  Strip &s = *strip_;
+  SplashBitmap *bitmap = s.device.getBitmap();
   uint8_t *pixels = bitmap->getDataPtr();
   const int stride = bitmap->getRowSize();
   const LONG w = right - left, h = bottom - top;
   const LONG x0 = left - bandX, y0 = top - bandY;  // in the band and in the strip
   const LONG row0 = top - placement.originY - s.y;  // the strip's row of the band's first
-  if (format == BMF_24BPP) {
-    for (LONG y = 0; y < h; ++y)
-      std::memcpy(Row(band, y0 + y) + size_t(x0) * 3, pixels + ptrdiff_t{row0 + y} * stride + size_t(x0) * 3,
-                  size_t(w) * 3);
-    return true;
+  std::optional<WrappedBitmap> source;
+  if (format == BMF_1BPP) {
+    source.emplace(s.width, s.rows, stride, BMF_24BPP, pixels);
+    if (source->surface == nullptr) {
+      why = "no memory for the band's rendering";
+      return false;
+    }
   }
-  WrappedBitmap source(s.width, s.rows, stride, BMF_24BPP, pixels);
-  if (source.surface == nullptr) {
-    why = "no memory for the band's rendering";
-    return false;
-  }
-  RECTL target{x0, y0, x0 + w, y0 + h}, from{x0, row0, x0 + w, row0 + h};
-  POINTL htOrigin{-bandX, -bandY};  // the halftone cell stays aligned on the sheet
-  if (!EngStretchBlt(band, source.surface, nullptr, nullptr, nullptr, nullptr, &htOrigin, &target, &from, nullptr,
-                     HALFTONE)) {
-    why = "the engine cannot halftone the band";
-    return false;
+  // A few rows at a time: laid over the paper, then copied or halftoned
+  // while still in the processor's cache.
+  for (LONG done = 0; done < h; done += kChunkRows) {
+    const LONG rows = std::min(kChunkRows, h - done);
+    s.device.composite(row0 + done, rows);
+    if (format == BMF_24BPP) {
+      for (LONG y = done; y < done + rows; ++y)
+        std::memcpy(Row(band, y0 + y) + size_t(x0) * 3, pixels + ptrdiff_t{row0 + y} * stride + size_t(x0) * 3,
+                    size_t(w) * 3);
+      continue;
+    }
+    RECTL target{x0, y0 + done, x0 + w, y0 + done + rows}, from{x0, row0 + done, x0 + w, row0 + done + rows};
+    POINTL htOrigin{-bandX, -bandY};  // the halftone cell stays aligned on the sheet
+    if (!EngStretchBlt(band, source->surface, nullptr, nullptr, nullptr, nullptr, &htOrigin, &target, &from, nullptr,
+                       HALFTONE)) {
+      why = "the engine cannot halftone the band";
+      return false;
+    }
   }
   return true;
 }

@@ -20,6 +20,7 @@
 
 #include "cli.hpp"
 #include "core/item_ids.hpp"
+#include "job_memory.hpp"
 #include "melv/parse_number.hpp"
 #include "pdf_bands.hpp"
 #include "plat/driver_host.h"
@@ -314,6 +315,8 @@ int Job::go() {
   }
   pdf_ = PdfDocument::Load(std::move(bytes), why);
   if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
+  // Room for the renderer's strip and the driver's bands, kept for the job.
+  if (!r_.vector) KeepJobMemory(kStripBytes + (std::size_t{8} << 20));
   if (r_.last_page > pdf_->pages())
     return tool::usage_error(kTool, err_, "--pages reaches page " + std::to_string(r_.last_page) + " of a " +
                                               std::to_string(pdf_->pages()) + "-page document");

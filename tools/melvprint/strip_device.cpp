@@ -46,9 +46,10 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   const double *m = state->getCTM();
   strip.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
   SplashOutputDev::startPage(pageNum, &strip, xrefA);
+  composited_.assign(static_cast<size_t>(rows_), false);
 }
 
-void StripDevice::endPage() {
+void StripDevice::composite(int first, int count) {
   // Splash lays the drawing over the paper by each pixel's coverage; the
   // same sums, but runs of eight opaque or untouched pixels cost one test.
   SplashBitmap *strip = getBitmap();
@@ -63,7 +64,9 @@ void StripDevice::endPage() {
       for (int c = 0; c < 3; ++c) p[c] = Div255(paper + a * unsigned{p[c]});
     }
   };
-  for (int y = 0; y < strip->getHeight(); ++y) {
+  for (int y = std::max(first, 0); y < std::min(first + count, strip->getHeight()); ++y) {
+    if (static_cast<size_t>(y) >= composited_.size() || composited_[static_cast<size_t>(y)]) continue;
+    composited_[static_cast<size_t>(y)] = true;
     const unsigned char *a = alpha + static_cast<ptrdiff_t>(y) * width;
     unsigned char *row = strip->getDataPtr() + static_cast<ptrdiff_t>(y) * strip->getRowSize();
     int x = 0;

@@ -6,10 +6,14 @@
 // rendering, with no seams where strips meet. The device lives for the job:
 // its bitmap is made once for a strip size and reused, its glyph caches
 // serve every strip and page. Text outside the strip is skipped before any
-// glyph is loaded.
+// glyph is loaded. The drawing is laid over the paper row by row as the
+// rows are taken (composite), while they are in the processor's cache for
+// whatever reads them next.
 #pragma once
 
 #include <poppler/SplashOutputDev.h>
+
+#include <vector>
 
 namespace melv::print {
 
@@ -27,12 +31,16 @@ class StripDevice : public SplashOutputDev {
   }
 
   void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
-  void endPage() override;
+  void endPage() override {}
+  // Lays rows [first, first + count) of the strip over the paper, as
+  // Splash does at a page's end; each row once.
+  void composite(int first, int count);
   void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
                 CharCode code, int nBytes, const Unicode *u, int uLen) override;
 
  private:
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
+  std::vector<bool> composited_;  // a flag per row of the strip
 };
 
 }  // namespace melv::print

@@ -24,10 +24,6 @@ LONG wrap(LONG v, LONG side) {
   return m < 0 ? m + side : m;
 }
 
-// Eight flags of 0 or 1, one per byte (the first in the lowest byte), as
-// one byte with the first flag in its top bit.
-inline uint8_t pack_flags(uint64_t flags) { return static_cast<uint8_t>((flags * 0x8040201008040201u) >> 56); }
-
 }  // namespace
 
 DitherCell::DitherCell(LONG width, LONG height)
@@ -72,25 +68,20 @@ const uint8_t *DitherRows::row(LONG y) const {
   return thresholds_.data() + static_cast<size_t>(wrap(y - origin_y_, height_)) * width_;
 }
 
-void dither_row(const uint8_t *levels, const uint8_t *thresholds, size_t count, uint32_t white_value,
-                uint32_t black_value, uint8_t *bits) {
-  // Each pixel's flag is 1 where it is white; the byte then takes the
-  // values given for white and black.
-  const uint8_t on = white_value != 0 ? 0xFF : 0x00, off = black_value != 0 ? 0xFF : 0x00;
-  const auto finish = [on, off](uint8_t whites) { return static_cast<uint8_t>((whites & on) | (~whites & off)); };
+void dither_row(const uint8_t *levels, const uint8_t *thresholds, size_t count, OneBitValues values, uint8_t *bits) {
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     uint8_t flags[8];
     for (size_t k = 0; k < 8; ++k) flags[k] = levels[i + k] > thresholds[i + k] ? 1 : 0;
     uint64_t word;
     std::memcpy(&word, flags, sizeof word);
-    bits[i / 8] = finish(pack_flags(word));
+    bits[i / 8] = values.byte(pack_flags(word));
   }
   if (i < count) {
     uint8_t whites = 0;
     for (size_t k = 0; i + k < count; ++k)
       if (levels[i + k] > thresholds[i + k]) whites |= static_cast<uint8_t>(0x80u >> k);
-    bits[i / 8] = finish(whites);
+    bits[i / 8] = values.byte(whites);
   }
 }
 

@@ -49,10 +49,26 @@ class DitherRows {
   LONG origin_y_ = 0;
 };
 
+// The byte of eight one-bit pixels: `white_value` where a pixel is white,
+// `black_value` elsewhere (each 0 or 1).
+class OneBitValues {
+ public:
+  OneBitValues(uint32_t white_value, uint32_t black_value)
+      : on_(white_value != 0 ? 0xFF : 0x00), off_(black_value != 0 ? 0xFF : 0x00) {}
+  // `whites` has a 1 bit for each white pixel.
+  uint8_t byte(uint8_t whites) const { return static_cast<uint8_t>((whites & on_) | (~whites & off_)); }
+
+ private:
+  uint8_t on_, off_;
+};
+
+// Eight flags of 0 or 1, one per byte (the first in the lowest byte), as
+// one byte with the first flag in its top bit.
+inline uint8_t pack_flags(uint64_t flags) { return static_cast<uint8_t>((flags * 0x8040201008040201u) >> 56); }
+
 // Packs `count` pixels into `bits` from its first bit (most significant
-// first): `white_value` where the level lies above the threshold, else
-// `black_value` (each 0 or 1). Writes (count + 7) / 8 bytes.
-void dither_row(const uint8_t *levels, const uint8_t *thresholds, size_t count, uint32_t white_value,
-                uint32_t black_value, uint8_t *bits);
+// first): white where the level lies above the threshold. Writes
+// (count + 7) / 8 bytes.
+void dither_row(const uint8_t *levels, const uint8_t *thresholds, size_t count, OneBitValues values, uint8_t *bits);
 
 }  // namespace eng

@@ -37,6 +37,40 @@ void direct_levels(const uint8_t *p, size_t count, uint8_t *levels) {
   for (; i < count; ++i, p += step) levels[i] = static_cast<uint8_t>((306u * p[r] + 601u * p[1] + 117u * p[b]) >> 10);
 }
 
+// The same pixels dithered: eight at a time, white and black runs without
+// their levels.
+template <size_t step, size_t r, size_t b>
+void direct_dither(const uint8_t *p, size_t count, const uint8_t *thresholds, OneBitValues values, uint8_t *bits) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8, p += 8 * step) {
+    uint64_t words[step];
+    std::memcpy(words, p, sizeof words);
+    uint64_t all = ~uint64_t{0}, none = 0;
+    for (size_t k = 0; k < step; ++k) {
+      all &= step == 4 ? words[k] | 0xFF000000FF000000u : words[k];
+      none |= step == 4 ? words[k] & 0x00FFFFFF00FFFFFFu : words[k];
+    }
+    // Level 255 is white against every threshold, level 0 black.
+    if (all == ~uint64_t{0} || none == 0) {
+      bits[i / 8] = values.byte(none == 0 ? 0x00 : 0xFF);
+      continue;
+    }
+    uint8_t flags[8];
+    for (size_t k = 0; k < 8; ++k) {
+      const uint8_t *q = p + k * step;
+      flags[k] = ((306u * q[r] + 601u * q[1] + 117u * q[b]) >> 10) > thresholds[i + k] ? 1 : 0;
+    }
+    uint64_t word;
+    std::memcpy(&word, flags, sizeof word);
+    bits[i / 8] = values.byte(pack_flags(word));
+  }
+  if (i < count) {
+    uint8_t levels[8];
+    direct_levels<step, r, b>(p, count - i, levels);
+    dither_row(levels, thresholds + i, count - i, values, bits + i / 8);
+  }
+}
+
 }  // namespace
 
 LevelReader::LevelReader(const SourceColours &colours, const SURFOBJ *source) : colours_(colours), source_(source) {
@@ -55,6 +89,18 @@ LevelReader::LevelReader(const SourceColours &colours, const SURFOBJ *source) : 
     const ULONG values = ULONG{1} << format_bits(format);
     for (ULONG v = 0; v < values; ++v) table_[v] = static_cast<uint8_t>(luminance(colours(v)));
   }
+}
+
+bool LevelReader::dither(LONG x, LONG y, LONG count, const uint8_t *thresholds, OneBitValues values,
+                         uint8_t *bits) const {
+  const size_t n = static_cast<size_t>(count);
+  const BYTE *row = scan_line(source_, y) + size_t(x) * step_;
+  if (kind_ == Kind::blue_first && step_ == 3) direct_dither<3, 2, 0>(row, n, thresholds, values, bits);
+  else if (kind_ == Kind::blue_first) direct_dither<4, 2, 0>(row, n, thresholds, values, bits);
+  else if (kind_ == Kind::red_first && step_ == 3) direct_dither<3, 0, 2>(row, n, thresholds, values, bits);
+  else if (kind_ == Kind::red_first) direct_dither<4, 0, 2>(row, n, thresholds, values, bits);
+  else return false;
+  return true;
 }
 
 void LevelReader::read(LONG x, LONG y, LONG count, uint8_t *levels, uint32_t *values) const {

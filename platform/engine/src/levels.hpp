@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "halftone.hpp"
 #include "plat/engine/surface.h"
 #include "xlate.hpp"
 
@@ -18,6 +19,10 @@ class LevelReader {
   // The levels of pixels [x, x + count) of row y (inside the bitmap);
   // `values` holds `count` pixel values for the formats read by value.
   void read(LONG x, LONG y, LONG count, uint8_t *levels, uint32_t *values) const;
+  // For the formats read by byte, the same pixels dithered straight into
+  // one-bit `bits` against `thresholds` (as dither_row does with their
+  // levels); false for any other format.
+  bool dither(LONG x, LONG y, LONG count, const uint8_t *thresholds, OneBitValues values, uint8_t *bits) const;
 
  private:
   enum class Kind { blue_first, red_first, table, by_value };

@@ -131,13 +131,16 @@ bool dither_strip_rows(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip, co
                         s.halftone_origin))
     return false;
   const LevelReader reader(colour_of, s.source);
+  const OneBitValues one_bit(white, black);
   for (LONG row = 0; row < rows; ++row) {
     const LONG ty = top + row;
     LONG y0, y1;
     s.y.span(ty - s.target_rect.top, y0, y1);
-    reader.read(static_cast<LONG>(first), clamp_to(int64_t{y0} - s.source_origin.y, s.source->sizlBitmap.cy), width,
-                levels.data(), values.data());
-    dither_row(levels.data(), thresholds.row(ty), n, white, black, scan_line(strip, row));
+    const LONG sy = clamp_to(int64_t{y0} - s.source_origin.y, s.source->sizlBitmap.cy);
+    BYTE *bits = scan_line(strip, row);
+    if (reader.dither(static_cast<LONG>(first), sy, width, thresholds.row(ty), one_bit, bits)) continue;
+    reader.read(static_cast<LONG>(first), sy, width, levels.data(), values.data());
+    dither_row(levels.data(), thresholds.row(ty), n, one_bit, bits);
   }
   done = true;
   return true;

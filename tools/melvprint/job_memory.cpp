@@ -1,0 +1,38 @@
+// Keeping a job's memory (see job_memory.hpp).
+#include "job_memory.hpp"
+
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace melv::print {
+
+namespace {
+
+// The C library's largest threshold for taking a block from its heap.
+constexpr std::size_t kHeapBlockMax = std::size_t{32} << 20;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+}  // namespace
+
+void KeepJobMemory(std::size_t bytes) {
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapBlockMax));
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  // Below the threshold, so the block comes from the heap and stays there
+  // once freed.
+  bytes = std::min(bytes, kHeapBlockMax - (std::size_t{1} << 20));
+  void *block = std::malloc(bytes);
+  if (block == nullptr) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), end = (start + bytes) & ~(kHugePage - 1);
+  if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+  std::memset(block, 0, bytes);
+  std::free(block);
+}
+
+}  // namespace melv::print

@@ -155,10 +155,11 @@ TEST(StretchBlt, RowHalftoningGivesThePixelByPixelDotsForEverySourceFormat) {
       for (LONG x = 0; x < kWidth; ++x) {
         seed = seed * 1103515245u + 12345u;
         uint32_t value = seed >> 7;
-        // Runs of white and black (the fourth byte of 32 bits set), and
-        // greys, as pages have them.
+        // Runs of white and black (the fourth byte of 32 bits set), of
+        // both mixed as unsmoothed text has them, and greys.
         if (x >= 8 && x < 24) value = y % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
         if (x >= 24 && x < 32) value = (y * 20) * 0x010101u;
+        if (x >= 32 && x < 40) value = (x + y) % 3 == 0 ? 0x00FFFFFFu : 0u;
         source.set_pixel(x, y, value);
         for (LONG k = 0; k < 4; ++k) doubled.set_pixel(2 * x + k % 2, 2 * y + k / 2, value);
       }

@@ -58,7 +58,8 @@ bool WritePng(const std::string &path, std::int64_t width, std::int64_t height, 
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // A picture to look at, written once: the fastest compression.
+    // A picture to look at, written once: the fastest compression, each
+    // byte less the one before it (runs of white, smooth shades).
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);

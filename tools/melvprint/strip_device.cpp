@@ -7,9 +7,14 @@
 #include <splash/SplashBitmap.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace melv::print {
 
@@ -25,6 +30,63 @@ constexpr double kGlyphMarginPixels = 4.0;
 
 // Splash's division by 255 when it lays a pixel over the paper.
 inline uint8_t Div255(unsigned x) { return static_cast<uint8_t>((x + (x >> 8) + 0x80) >> 8); }
+
+// One pixel laid over the paper by its coverage `a`.
+inline void Blend(uint8_t a, uint8_t *p) {
+  if (a == 0) {
+    p[0] = p[1] = p[2] = 0xFF;
+  } else if (a != 0xFF) {
+    const unsigned paper = (255u - a) * 0xFFu;
+    for (int c = 0; c < 3; ++c) p[c] = Div255(paper + a * unsigned{p[c]});
+  }
+}
+
+#if defined(__x86_64__)
+// The shuffle that spreads the coverage bytes of 16 pixels over the three
+// 16-byte parts of their colour bytes.
+constexpr std::array<uint8_t, 16> Spread(int part) {
+  std::array<uint8_t, 16> mask{};
+  for (int j = 0; j < 16; ++j) mask[static_cast<size_t>(j)] = static_cast<uint8_t>((16 * part + j) / 3);
+  return mask;
+}
+alignas(16) constexpr std::array<uint8_t, 16> kSpread[3] = {Spread(0), Spread(1), Spread(2)};
+
+// Sixteen pixels a step where each is opaque or untouched (text, shapes):
+// untouched pixels become paper. Groups with partial coverage go pixel by
+// pixel. Returns the pixels done, a multiple of 16.
+__attribute__((target("ssse3"))) int CompositeSsse3(const unsigned char *alpha, unsigned char *rgb, int width) {
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(alpha + x));
+    const __m128i opaque = _mm_cmpeq_epi8(a, ones), untouched = _mm_cmpeq_epi8(a, zero);
+    if (_mm_movemask_epi8(opaque) == 0xFFFF) continue;
+    unsigned char *p = rgb + 3 * x;
+    if (_mm_movemask_epi8(untouched) == 0xFFFF) {
+      // Paper already, unless something drew with no coverage.
+      const __m128i all = _mm_and_si128(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16))),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 32)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, ones)) != 0xFFFF) std::memset(p, 0xFF, 48);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_or_si128(opaque, untouched)) != 0xFFFF) {
+      for (int k = 0; k < 16; ++k) Blend(alpha[x + k], p + 3 * k);
+      continue;
+    }
+    __m128i colour[3], spread[3], wrong = zero;
+    for (int part = 0; part < 3; ++part) {
+      colour[part] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * part));
+      spread[part] = _mm_shuffle_epi8(untouched, _mm_load_si128(reinterpret_cast<const __m128i *>(kSpread[part].data())));
+      wrong = _mm_or_si128(wrong, _mm_andnot_si128(_mm_cmpeq_epi8(colour[part], ones), spread[part]));
+    }
+    if (_mm_movemask_epi8(wrong) == 0) continue;
+    for (int part = 0; part < 3; ++part)
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * part), _mm_or_si128(colour[part], spread[part]));
+  }
+  return x;
+}
+#endif
 
 }  // namespace
 
@@ -56,20 +118,16 @@ void StripDevice::composite(int first, int count) {
   const unsigned char *alpha = strip->getAlphaPtr();
   if (alpha == nullptr) return;
   const int width = strip->getWidth();
-  const auto blend = [](uint8_t a, uint8_t *p) {
-    if (a == 0) {
-      p[0] = p[1] = p[2] = 0xFF;
-    } else if (a != 0xFF) {
-      const unsigned paper = (255u - a) * 0xFFu;
-      for (int c = 0; c < 3; ++c) p[c] = Div255(paper + a * unsigned{p[c]});
-    }
-  };
   for (int y = std::max(first, 0); y < std::min(first + count, strip->getHeight()); ++y) {
     if (static_cast<size_t>(y) >= composited_.size() || composited_[static_cast<size_t>(y)]) continue;
     composited_[static_cast<size_t>(y)] = true;
     const unsigned char *a = alpha + static_cast<ptrdiff_t>(y) * width;
     unsigned char *row = strip->getDataPtr() + static_cast<ptrdiff_t>(y) * strip->getRowSize();
     int x = 0;
+#if defined(__x86_64__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) x = CompositeSsse3(a, row, width);
+#endif
     for (; x + 8 <= width; x += 8) {
       uint64_t eight;
       std::memcpy(&eight, a + x, sizeof eight);
@@ -81,9 +139,9 @@ void StripDevice::composite(int first, int count) {
         if ((colour[0] & colour[1] & colour[2]) != ~uint64_t{0}) std::memset(p, 0xFF, sizeof colour);
         continue;
       }
-      for (int k = 0; k < 8; ++k) blend(a[x + k], p + k * 3);
+      for (int k = 0; k < 8; ++k) Blend(a[x + k], p + k * 3);
     }
-    for (; x < width; ++x) blend(a[x], row + x * 3);
+    for (; x < width; ++x) Blend(a[x], row + x * 3);
   }
 }
 

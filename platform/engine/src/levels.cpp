@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "levels_wide.hpp"
 #include "pixels.hpp"
 
 namespace eng {
@@ -42,6 +43,11 @@ void direct_levels(const uint8_t *p, size_t count, uint8_t *levels) {
 template <size_t step, size_t r, size_t b>
 void direct_dither(const uint8_t *p, size_t count, const uint8_t *thresholds, OneBitValues values, uint8_t *bits) {
   size_t i = 0;
+  if constexpr (step == 3) {
+    // Sixteen at a time where the processor can.
+    i = dither_24bit_wide(p, count, r == 0, thresholds, values, bits);
+    p += i * step;
+  }
   for (; i + 8 <= count; i += 8, p += 8 * step) {
     uint64_t words[step];
     std::memcpy(words, p, sizeof words);

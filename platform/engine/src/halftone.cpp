@@ -49,38 +49,33 @@ uint8_t DitherCell::threshold(LONG x, LONG y) const {
   return static_cast<uint8_t>((255u * rank + 127u) / static_cast<uint32_t>(width_ * height_));
 }
 
-bool DitherRows::build(const DitherCell &cell, LONG left, LONG width, POINTL origin) {
-  width_ = static_cast<size_t>(width);
-  height_ = cell.height();
-  origin_y_ = origin.y;
-  if (!thresholds_.assign_zero(width_ * static_cast<size_t>(height_))) return false;
-  for (LONG phase = 0; phase < height_; ++phase) {
-    uint8_t *row = thresholds_.data() + static_cast<size_t>(phase) * width_;
-    // One period of the cell, then copies of it.
-    const size_t period = std::min(width_, static_cast<size_t>(cell.width()));
-    for (size_t i = 0; i < period; ++i) row[i] = cell.threshold(left + static_cast<LONG>(i) - origin.x, phase);
-    for (size_t i = period; i < width_; i += period) std::memcpy(row + i, row, std::min(period, width_ - i));
-  }
-  return true;
+DitherRows::DitherRows(const DitherCell &cell, LONG left, POINTL origin)
+    : laid_{}, width_(cell.width()), height_(cell.height()), origin_y_(origin.y) {
+  // Column `left` falls at this place of the cell's rows.
+  start_ = static_cast<size_t>(wrap(left - origin.x, width_));
+  for (LONG phase = 0; phase < height_; ++phase)
+    for (size_t i = 0; i < kSpan; ++i) laid_[phase][i] = cell.threshold(static_cast<LONG>(i), phase);
 }
 
-const uint8_t *DitherRows::row(LONG y) const {
-  return thresholds_.data() + static_cast<size_t>(wrap(y - origin_y_, height_)) * width_;
+ThresholdRow DitherRows::row(LONG y) const {
+  return ThresholdRow(laid_[wrap(y - origin_y_, height_)], static_cast<size_t>(width_), start_);
 }
 
-void dither_row(const uint8_t *levels, const uint8_t *thresholds, size_t count, OneBitValues values, uint8_t *bits) {
+void dither_row(const uint8_t *levels, ThresholdRow thresholds, size_t count, OneBitValues values, uint8_t *bits) {
   size_t i = 0;
   for (; i + 8 <= count; i += 8) {
+    const uint8_t *t = thresholds.at(i);
     uint8_t flags[8];
-    for (size_t k = 0; k < 8; ++k) flags[k] = levels[i + k] > thresholds[i + k] ? 1 : 0;
+    for (size_t k = 0; k < 8; ++k) flags[k] = levels[i + k] > t[k] ? 1 : 0;
     uint64_t word;
     std::memcpy(&word, flags, sizeof word);
     bits[i / 8] = values.byte(pack_flags(word));
   }
   if (i < count) {
+    const uint8_t *t = thresholds.at(i);
     uint8_t whites = 0;
     for (size_t k = 0; i + k < count; ++k)
-      if (levels[i + k] > thresholds[i + k]) whites |= static_cast<uint8_t>(0x80u >> k);
+      if (levels[i + k] > t[k]) whites |= static_cast<uint8_t>(0x80u >> k);
     bits[i / 8] = values.byte(whites);
   }
 }

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "memory.hpp"
 #include "plat/types.h"
 
 namespace eng {
@@ -31,22 +30,33 @@ class DitherCell {
   uint16_t rank_[16 * 16];
 };
 
-// The cell's thresholds laid out along target rows, so a whole row is
-// dithered by comparing bytes: a row of levels becomes packed one-bit
-// pixels eight at a time.
-class DitherRows {
+// The cell's thresholds along one target row: the thresholds of 16 or more
+// consecutive columns from any column on, read in place (each row of the
+// cell is laid out once, then again as far as 16 columns beyond).
+class ThresholdRow {
  public:
-  // Target columns [left, left + width), the halftone origin at `origin`;
-  // false when out of memory.
-  bool build(const DitherCell &cell, LONG left, LONG width, POINTL origin);
-  // The thresholds of target row y, one byte per column.
-  const uint8_t *row(LONG y) const;
+  ThresholdRow(const uint8_t *laid, size_t period, size_t start) : laid_(laid), period_(period), start_(start) {}
+  // The thresholds of columns i, i + 1, ... (i counted from the row's first).
+  const uint8_t *at(size_t i) const { return laid_ + (start_ + i) % period_; }
 
  private:
-  Vec<uint8_t> thresholds_;
-  size_t width_ = 0;
-  LONG height_ = 1;
-  LONG origin_y_ = 0;
+  const uint8_t *laid_;
+  size_t period_, start_;
+};
+
+// The thresholds of target columns from `left` on, the halftone origin at
+// `origin`, by target row.
+class DitherRows {
+ public:
+  DitherRows(const DitherCell &cell, LONG left, POINTL origin);
+  ThresholdRow row(LONG y) const;
+
+ private:
+  static constexpr size_t kSpan = 16 + 16;
+  uint8_t laid_[16][kSpan];
+  LONG width_, height_;
+  LONG origin_y_;
+  size_t start_;
 };
 
 // The byte of eight one-bit pixels: `white_value` where a pixel is white,
@@ -69,6 +79,6 @@ inline uint8_t pack_flags(uint64_t flags) { return static_cast<uint8_t>((flags *
 // Packs `count` pixels into `bits` from its first bit (most significant
 // first): white where the level lies above the threshold. Writes
 // (count + 7) / 8 bytes.
-void dither_row(const uint8_t *levels, const uint8_t *thresholds, size_t count, OneBitValues values, uint8_t *bits);
+void dither_row(const uint8_t *levels, ThresholdRow thresholds, size_t count, OneBitValues values, uint8_t *bits);
 
 }  // namespace eng

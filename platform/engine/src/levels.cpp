@@ -41,7 +41,7 @@ void direct_levels(const uint8_t *p, size_t count, uint8_t *levels) {
 // The same pixels dithered: eight at a time, white and black runs without
 // their levels.
 template <size_t step, size_t r, size_t b>
-void direct_dither(const uint8_t *p, size_t count, const uint8_t *thresholds, OneBitValues values, uint8_t *bits) {
+void direct_dither(const uint8_t *p, size_t count, ThresholdRow thresholds, OneBitValues values, uint8_t *bits) {
   size_t i = 0;
   if constexpr (step == 3) {
     // Sixteen at a time where the processor can.
@@ -61,10 +61,11 @@ void direct_dither(const uint8_t *p, size_t count, const uint8_t *thresholds, On
       bits[i / 8] = values.byte(none == 0 ? 0x00 : 0xFF);
       continue;
     }
+    const uint8_t *t = thresholds.at(i);
     uint8_t flags[8];
     for (size_t k = 0; k < 8; ++k) {
       const uint8_t *q = p + k * step;
-      flags[k] = ((306u * q[r] + 601u * q[1] + 117u * q[b]) >> 10) > thresholds[i + k] ? 1 : 0;
+      flags[k] = ((306u * q[r] + 601u * q[1] + 117u * q[b]) >> 10) > t[k] ? 1 : 0;
     }
     uint64_t word;
     std::memcpy(&word, flags, sizeof word);
@@ -73,7 +74,7 @@ void direct_dither(const uint8_t *p, size_t count, const uint8_t *thresholds, On
   if (i < count) {
     uint8_t levels[8];
     direct_levels<step, r, b>(p, count - i, levels);
-    dither_row(levels, thresholds + i, count - i, values, bits + i / 8);
+    dither_row(levels, ThresholdRow(thresholds.at(i), 1 << 16, 0), count - i, values, bits + i / 8);
   }
 }
 
@@ -97,7 +98,7 @@ LevelReader::LevelReader(const SourceColours &colours, const SURFOBJ *source) : 
   }
 }
 
-bool LevelReader::dither(LONG x, LONG y, LONG count, const uint8_t *thresholds, OneBitValues values,
+bool LevelReader::dither(LONG x, LONG y, LONG count, ThresholdRow thresholds, OneBitValues values,
                          uint8_t *bits) const {
   const size_t n = static_cast<size_t>(count);
   const BYTE *row = scan_line(source_, y) + size_t(x) * step_;

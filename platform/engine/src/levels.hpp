@@ -22,7 +22,7 @@ class LevelReader {
   // For the formats read by byte, the same pixels dithered straight into
   // one-bit `bits` against `thresholds` (as dither_row does with their
   // levels); false for any other format.
-  bool dither(LONG x, LONG y, LONG count, const uint8_t *thresholds, OneBitValues values, uint8_t *bits) const;
+  bool dither(LONG x, LONG y, LONG count, ThresholdRow thresholds, OneBitValues values, uint8_t *bits) const;
 
  private:
   enum class Kind { blue_first, red_first, table, by_value };

@@ -61,7 +61,7 @@ __attribute__((target("ssse3"))) __m128i levels8(__m128i c0, __m128i c1, __m128i
 }
 
 __attribute__((target("ssse3"))) size_t dither_ssse3(const uint8_t *p, size_t count, bool red_first,
-                                                     const uint8_t *thresholds, OneBitValues values, uint8_t *bits) {
+                                                     ThresholdRow thresholds, OneBitValues values, uint8_t *bits) {
   const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
   // Weights of bytes 0 and 2 in pairs, and of byte 1.
   const __m128i w02 = red_first ? _mm_set1_epi32(306 | (117 << 16)) : _mm_set1_epi32(117 | (306 << 16));
@@ -91,7 +91,7 @@ __attribute__((target("ssse3"))) size_t dither_ssse3(const uint8_t *p, size_t co
         const __m128i high = levels8(_mm_unpackhi_epi8(c0, zero), _mm_unpackhi_epi8(c1, zero),
                                      _mm_unpackhi_epi8(c2, zero), w02, w1);
         const __m128i levels = _mm_packus_epi16(low, high);
-        const __m128i above = _mm_subs_epu8(levels, _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds + i)));
+        const __m128i above = _mm_subs_epu8(levels, _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds.at(i))));
         whites = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(above, zero))) & 0xFFFFu;
       }
     }
@@ -103,7 +103,7 @@ __attribute__((target("ssse3"))) size_t dither_ssse3(const uint8_t *p, size_t co
 
 }  // namespace
 
-size_t dither_24bit_wide(const uint8_t *pixels, size_t count, bool red_first, const uint8_t *thresholds,
+size_t dither_24bit_wide(const uint8_t *pixels, size_t count, bool red_first, ThresholdRow thresholds,
                          OneBitValues values, uint8_t *bits) {
   static const bool shuffles = __builtin_cpu_supports("ssse3");
   return shuffles ? dither_ssse3(pixels, count, red_first, thresholds, values, bits) : 0;
@@ -111,7 +111,7 @@ size_t dither_24bit_wide(const uint8_t *pixels, size_t count, bool red_first, co
 
 #else
 
-size_t dither_24bit_wide(const uint8_t *, size_t, bool, const uint8_t *, OneBitValues, uint8_t *) { return 0; }
+size_t dither_24bit_wide(const uint8_t *, size_t, bool, ThresholdRow, OneBitValues, uint8_t *) { return 0; }
 
 #endif
 

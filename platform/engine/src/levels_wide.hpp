@@ -15,7 +15,7 @@ namespace eng {
 // Dithers the first pixels of `count` (red in byte 0 when `red_first`, else
 // byte 2) into `bits`; returns how many it did, a multiple of 16: none where
 // the processor lacks the shuffles.
-size_t dither_24bit_wide(const uint8_t *pixels, size_t count, bool red_first, const uint8_t *thresholds,
+size_t dither_24bit_wide(const uint8_t *pixels, size_t count, bool red_first, ThresholdRow thresholds,
                          OneBitValues values, uint8_t *bits);
 
 }  // namespace eng

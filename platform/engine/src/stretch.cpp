@@ -54,6 +54,15 @@ struct Axis {
   }
 };
 
+// The dither cell of a device's halftone: the thread's last one, kept, as
+// a page's bands all ask for the same.
+const DitherCell &cell_of(HDEV hdev) {
+  thread_local DitherCell last(8);
+  const LONG side = device_halftone_cell(hdev);
+  if (last.width() != std::clamp<LONG>(side, 2, 16) || last.height() != last.width()) last = DitherCell(side);
+  return last;
+}
+
 LONG clamp_to(int64_t v, LONG size) { return static_cast<LONG>(std::clamp<int64_t>(v, 0, size - 1)); }
 
 // Everything one stretch needs, placed.
@@ -123,13 +132,10 @@ bool dither_strip_rows(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip, co
   const int64_t first = int64_t{x0} - s.source_origin.x;
   if (first < 0 || first + width > s.source->sizlBitmap.cx) return true;
   const auto n = static_cast<size_t>(width);
+  const DitherRows thresholds(cell_of(s.target->hdev), s.visible.left, s.halftone_origin);
   Vec<uint8_t> levels;
   Vec<uint32_t> values;
-  DitherRows thresholds;
-  if (!levels.assign_zero(n) || !values.assign_zero(n) ||
-      !thresholds.build(DitherCell(device_halftone_cell(s.target->hdev)), s.visible.left, width,
-                        s.halftone_origin))
-    return false;
+  if (!levels.assign_zero(n) || !values.assign_zero(n)) return false;
   const LevelReader reader(colour_of, s.source);
   const OneBitValues one_bit(white, black);
   for (LONG row = 0; row < rows; ++row) {
@@ -173,7 +179,7 @@ bool average_strip(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip) {
       !last.assign_zero(n) || !sums.assign_zero(n * 3))
     return false;
   for (size_t i = 0; i < n; ++i) s.x.span(s.visible.left + static_cast<LONG>(i) - s.target_rect.left, first[i], last[i]);
-  const DitherCell cell(device_halftone_cell(s.target->hdev));
+  const DitherCell &cell = cell_of(s.target->hdev);
   for (LONG row = 0; row < rows; ++row) {
     const LONG ty = top + row;
     LONG y0, y1;

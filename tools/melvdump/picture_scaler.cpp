@@ -37,6 +37,25 @@ constexpr auto kBitsSet = [] {
   return table;
 }();
 
+// For each byte of one-bit pixels and each way of cutting it into groups
+// of 1, 2, 4 or 8 pixels: the black (0) pixels of each group, first group
+// first, four bits a group ([k][byte]: groups of 1 << k pixels).
+constexpr auto kBlackByGroup = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> table{};
+  for (unsigned k = 0; k < 4; ++k) {
+    const unsigned size = 1u << k, groups = 8u >> k;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      std::uint32_t counts = 0;
+      for (unsigned g = 0; g < groups; ++g) {
+        const unsigned bits = (~byte >> (8 - size * (g + 1))) & ((1u << size) - 1);
+        counts |= static_cast<std::uint32_t>(std::popcount(bits)) << (4 * g);
+      }
+      table[k][byte] = counts;
+    }
+  }
+  return table;
+}();
+
 std::int64_t PictureSide(std::int64_t page, double scale) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(page) * scale));
 }
@@ -82,6 +101,9 @@ void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePix
   const auto n = static_cast<std::size_t>(pagePixels);
   const auto pic = static_cast<std::uint64_t>(picturePixels), page = static_cast<std::uint64_t>(pagePixels);
   down = pic <= page;
+  whole = 0;
+  for (const int r : {1, 2, 4, 8})
+    if (page == pic * static_cast<std::uint64_t>(r)) whole = r;
   first.assign(n, 0);
   last.assign(n, 0);
   area.assign(static_cast<std::size_t>(picturePixels), 0);
@@ -178,9 +200,33 @@ template <typename Sum>
 void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
                              std::uint64_t first_bit, std::int64_t count) {
   const std::uint64_t end = first_bit + static_cast<std::uint64_t>(count);
+  // Whole bytes over whole picture pixels: a table gives each group's black.
+  const int whole = columns_.whole;
+  const bool by_table = whole != 0 && first_bit == 0 && x0 % whole == 0;
+  const int shift = whole == 8 ? 3 : whole == 4 ? 2 : whole == 2 ? 1 : 0;
   for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
     Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
-    for (std::uint64_t byte = first_bit / 8; byte * 8 < end; ++byte) {
+    if (by_table) {
+      Sum *column = line + x0 / whole;
+      const std::uint64_t whole_bytes = static_cast<std::uint64_t>(count) / 8;
+      const int groups = 8 / whole;
+      for (std::uint64_t byte = 0; byte < whole_bytes; ++byte) {
+        if (byte + 8 <= whole_bytes) {
+          std::uint64_t word;
+          std::memcpy(&word, bits + byte, sizeof word);
+          if (word == ~std::uint64_t{0}) {
+            byte += 7;
+            continue;
+          }
+        }
+        if (bits[byte] == 0xFF) continue;
+        const std::uint32_t counts = kBlackByGroup[static_cast<std::size_t>(shift)][bits[byte]];
+        Sum *at = column + static_cast<std::ptrdiff_t>(byte * 8 / static_cast<std::uint64_t>(whole));
+        for (int g = 0; g < groups; ++g) at[g] = static_cast<Sum>(at[g] + 255 * ((counts >> (4 * g)) & 0xFu));
+      }
+      if (whole_bytes * 8 == static_cast<std::uint64_t>(count)) continue;
+    }
+    for (std::uint64_t byte = by_table ? static_cast<std::uint64_t>(count) / 8 : first_bit / 8; byte * 8 < end; ++byte) {
       // Eight white bytes at once, most of a page.
       if (byte * 8 >= first_bit && (byte + 8) * 8 <= end) {
         std::uint64_t word;
@@ -245,6 +291,17 @@ void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channel
   Sum *colour = colour_ ? dark.colour.data() + line * 3 : nullptr;
   std::uint8_t *out = row_.data();
   for (std::int64_t x = 0; x < pw_; ++x, out += channels) {
+    if (colour == nullptr && x + 8 <= pw_) {
+      // Eight white pixels at once, most of a page.
+      bool white = true;
+      for (int k = 0; k < 8; ++k) white = white && grey[x + k] == 0;
+      if (white) {
+        std::memset(out, 0xFF, 8 * static_cast<std::size_t>(channels));
+        x += 7;
+        out += 7 * channels;
+        continue;
+      }
+    }
     std::uint64_t sums[3] = {grey[x], grey[x], grey[x]};
     grey[x] = 0;
     if (colour != nullptr) {

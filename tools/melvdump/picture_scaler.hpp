@@ -40,6 +40,9 @@ class PictureScaler : public PageTarget {
     std::vector<std::uint32_t> area;
     std::vector<std::int64_t> start;
     bool down = true;  // no more picture pixels than page pixels
+    // Page pixels per picture pixel when that is 1, 2, 4 or 8 exactly (a
+    // byte of one-bit pixels then covers whole picture pixels), else 0.
+    int whole = 0;
     void build(std::int64_t pagePixels, std::int64_t picturePixels);
   };
   // Darkness summed under each picture pixel: once for R, G and B alike

@@ -23,6 +23,7 @@
 
 namespace melv::test {
 namespace {
+namespace color_matching_test {
 
 namespace item = melv::item;
 
@@ -331,5 +332,6 @@ TEST_F(ColorMatching, TheDensityPicturesAreShadedAndItsScrollBarsReversed) {
   EXPECT_EQ(plain[1], 0u);
 }
 
+}  // namespace color_matching_test
 }  // namespace
 }  // namespace melv::test

@@ -22,6 +22,7 @@
 
 namespace melv::test {
 namespace {
+namespace devmode_buffer_test {
 
 constexpr size_t kCopies = offsetof(DEVMODEW, dmCopies);
 
@@ -215,5 +216,6 @@ TEST_F(DevmodeBuffer, EveryAllocationFailingInTurnGivesNullOrABuffer) {
   CfgDestroyContext(context, kReleaseDestroy);
 }
 
+}  // namespace devmode_buffer_test
 }  // namespace
 }  // namespace melv::test

@@ -20,6 +20,7 @@
 
 namespace melv::test {
 namespace {
+namespace devmode_fields_test {
 
 #define AT(member) offsetof(DEVMODEW, member)
 constexpr uint32_t kSizeBits = DM_PAPERLENGTH | DM_PAPERWIDTH;
@@ -456,5 +457,6 @@ TEST_F(PrintQualityMerge, AUserQualityEntryGivesItsResolutionTheHistoryRestored)
   }
 }
 
+}  // namespace devmode_fields_test
 }  // namespace
 }  // namespace melv::test

@@ -19,6 +19,7 @@
 
 namespace melv::test {
 namespace {
+namespace devmode_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -302,5 +303,6 @@ TEST_F(DevmodeWithoutNode, UpgradeOnlyStoresTheVersion) {
   CfgDestroyContext(context, kReleaseDestroy);
 }
 
+}  // namespace devmode_test
 }  // namespace
 }  // namespace melv::test

@@ -325,8 +325,6 @@ TEST_F(PresetImages, WithoutMemoryAPresetImportsNothingAndStoresNoImage) {
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmWmID), 0u);
 }
 
-}  // namespace
-
 // melvgr has no resource library: its slots take the size's name as their
 // list texts, in the system code page like the name.
 TEST_F(FreeSizes, TheGraphicsDriversSlotsNameThemselves) {
@@ -363,3 +361,5 @@ TEST_F(FreeSizes, TheGraphicsDriversSlotsNameThemselves) {
   CfgSrcItemsToFreeSizeSlot(context_, 4);
   EXPECT_EQ(std::string(CfgGetFreeSizeSlot(context_, 4)->displayTextA), "Source");
 }
+
+}  // namespace

@@ -16,6 +16,7 @@
 
 namespace melv::test {
 namespace {
+namespace rule_evaluation_test {
 
 using Cells = std::vector<RpnCell>;
 
@@ -347,5 +348,6 @@ TEST_F(RuleEvaluation, ReevaluatingAllNodesAppliesTheDescriptionsRules) {
   EXPECT_EQ(RulReevaluateAllNodes(nullptr), 0);
 }
 
+}  // namespace rule_evaluation_test
 }  // namespace
 }  // namespace melv::test

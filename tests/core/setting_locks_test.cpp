@@ -22,6 +22,7 @@
 
 namespace melv::test {
 namespace {
+namespace setting_locks_test {
 
 namespace item = melv::item;
 
@@ -231,5 +232,6 @@ TEST_F(SettingLocks, Command312CopiesTheLockedSettingsIntoTheLockInformation) {
   EXPECT_EQ(CfgGetItemValue(context_, item::wdmLock4Info), 0u);
 }
 
+}  // namespace setting_locks_test
 }  // namespace
 }  // namespace melv::test

@@ -10,6 +10,7 @@
 
 namespace melv::test {
 namespace {
+namespace commands_test {
 
 // Lines 1-3: two Judges and a command string.
 constexpr char kPrelude[] =
@@ -274,5 +275,6 @@ TEST(CommandGroups, BadInput) {
   }
 }
 
+}  // namespace commands_test
 }  // namespace
 }  // namespace melv::test

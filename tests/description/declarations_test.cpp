@@ -12,6 +12,7 @@
 
 namespace melv::test {
 namespace {
+namespace declarations_test {
 
 const uint16_t kPortrait = 2026, kLandscape = 2027;
 const uint16_t kForm1 = 731, kForm2 = 733, kForm3 = 735;
@@ -371,5 +372,6 @@ TEST(Declarations, EdgeCases) {
   }
 }
 
+}  // namespace declarations_test
 }  // namespace
 }  // namespace melv::test

@@ -21,6 +21,7 @@
 
 namespace melv::test {
 namespace {
+namespace dump_test {
 
 void append(void *context, const char *text, size_t length) { static_cast<std::string *>(context)->append(text, length); }
 
@@ -297,5 +298,6 @@ TEST(ModelDescription, DeclaresWhatTheDriverAsksFor) {
   EXPECT_TRUE(duplexRules);
 }
 
+}  // namespace dump_test
 }  // namespace
 }  // namespace melv::test

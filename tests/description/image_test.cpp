@@ -21,6 +21,7 @@
 
 namespace melv::test {
 namespace {
+namespace image_test {
 
 void append(void *context, const char *text, size_t length) { static_cast<std::string *>(context)->append(text, length); }
 
@@ -63,7 +64,7 @@ struct Fixed {
   std::string dump() const {
     DescriptionView view;
     RulViewImage(&view, image);
-    return melv::test::dump(view);
+    return image_test::dump(view);
   }
   CompiledDescription *image = nullptr;
 };
@@ -462,5 +463,6 @@ TEST(Image, TheCheckRefusesARecordOffItsAlignment) {
   EXPECT_STREQ(RulCheckImage(bytes.data(), bytes.size()), "a record lies off its alignment");
 }
 
+}  // namespace image_test
 }  // namespace
 }  // namespace melv::test

@@ -13,6 +13,7 @@
 
 namespace melv::test {
 namespace {
+namespace rules_test {
 
 constexpr uint16_t kPortrait = 2026;
 constexpr uint16_t kLandscape = 2027;
@@ -259,5 +260,6 @@ TEST(Rules, NodeValuesWithoutAContext) {
   EXPECT_EQ(RulGetImageItemValue(9999, h), 0u);
 }
 
+}  // namespace rules_test
 }  // namespace
 }  // namespace melv::test

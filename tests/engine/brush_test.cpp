@@ -13,6 +13,7 @@
 #include "plat/testing.h"
 
 namespace {
+namespace brush_test {
 
 using melv::test::Bitmap;
 using melv::test::Brush;
@@ -337,4 +338,5 @@ TEST(Transforms, PointsGoThroughTheMatrixAndBack) {
   PlatEngDeleteXform(xo);
 }
 
+}  // namespace brush_test
 }  // namespace

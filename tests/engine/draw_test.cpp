@@ -10,6 +10,7 @@
 #include "plat/testing.h"
 
 namespace {
+namespace draw_test {
 
 using melv::test::Bitmap;
 using melv::test::Brush;
@@ -537,4 +538,5 @@ TEST(DrawFill, EveryFailedAllocationFailsCleanly) {
   }
 }
 
+}  // namespace draw_test
 }  // namespace

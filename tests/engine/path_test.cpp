@@ -8,6 +8,7 @@
 #include "plat/testing.h"
 
 namespace {
+namespace path_test {
 
 POINTFIX fx(LONG x, LONG y) { return POINTFIX{LTOFX(x), LTOFX(y)}; }
 
@@ -184,4 +185,5 @@ TEST(Paths, BadAdditionsLeaveThePathAsItWas) {
   EXPECT_FALSE(PATHOBJ_bMoveTo(nullptr, fx(0, 0)));
 }
 
+}  // namespace path_test
 }  // namespace

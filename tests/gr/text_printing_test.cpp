@@ -15,6 +15,7 @@
 
 namespace melv::test {
 namespace {
+namespace text_printing_test {
 
 namespace item = melv::item;
 
@@ -174,5 +175,6 @@ TEST_F(GrPrintTest, VectorPagesOfTextDescribeTheirFontsAndSendTheirGlyphsEachPag
   }
 }
 
+}  // namespace text_printing_test
 }  // namespace
 }  // namespace melv::test

@@ -13,6 +13,7 @@
 
 namespace melv::test {
 namespace {
+namespace vector_printing_test {
 
 namespace item = melv::item;
 constexpr uint64_t kPaperA5 = 11;  // DMPAPER_A5
@@ -128,5 +129,6 @@ TEST_F(GrPrintTest, ColourTransformsThroughTheHost) {
   // `kept` goes with the device when the host closes.
 }
 
+}  // namespace vector_printing_test
 }  // namespace
 }  // namespace melv::test

@@ -12,6 +12,7 @@
 namespace melv::test {
 
 namespace {
+namespace text_test {
 
 const char *const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr MIX kCopy = R2_COPYPEN | R2_COPYPEN << 8;
@@ -253,5 +254,6 @@ TEST_F(HostTextTest, DamagedFontsAndBadArgumentsFailWith87BeforeTheDriver) {
   EXPECT_GT(dark_bits(log().page), 100);
 }
 
+}  // namespace text_test
 }  // namespace
 }  // namespace melv::test

@@ -14,6 +14,7 @@
 #include "plat/spooler.h"
 
 namespace {
+namespace companions_tool_test {
 
 const std::string kDriverDir = std::string(MELV_SPOOL_FIXTURES) + "/driver";
 const std::string kProfiles = MELV_DEVICE_PROFILES;
@@ -172,4 +173,5 @@ TEST(CompanionTools, MelvjcRefusesBadInput) {
   EXPECT_EQ(melvjc({"--help"}).code(), 0);
 }
 
+}  // namespace companions_tool_test
 }  // namespace

@@ -16,6 +16,7 @@
 #include "plat/spooler.h"
 
 namespace {
+namespace melvspool_test {
 
 const std::string kDriverDir = std::string(MELV_SPOOL_FIXTURES) + "/driver";
 
@@ -222,9 +223,11 @@ TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {
   EXPECT_EQ(help.out.rfind("usage: melvspool add NAME --driver-dir DIR", 0), 0u);
 }
 
+}  // namespace melvspool_test
 }  // namespace
 
 namespace {
+namespace melvspool_test {
 
 TEST(Melvspool, FormsAreListedAddedAndDeleted) {
   const auto listed = melvspool({"forms"});
@@ -294,4 +297,5 @@ TEST(Melvspool, APortFolderReceivesTheJobsAndTheOutputLibraryComesWithTheDriver)
   EXPECT_EQ(melvspool({"jobs", "Kestro B"}).code(), 1);
 }
 
+}  // namespace melvspool_test
 }  // namespace

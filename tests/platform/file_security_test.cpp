@@ -21,6 +21,7 @@
 #include "plat/testing.h"
 
 namespace {
+namespace file_security_test {
 
 using melv::test::get_file;
 using melv::test::put_file;
@@ -320,4 +321,5 @@ TEST(KnownFolders, LocalAppDataLowOfTheUserInABlockCoTaskMemFreeFrees) {
   EXPECT_EQ(path, nullptr);
 }
 
+}  // namespace file_security_test
 }  // namespace

@@ -19,6 +19,7 @@
 #include "plat/testing.h"
 
 namespace {
+namespace identity_test {
 
 constexpr DWORD kAdminSidLength = 16;  // S-1-5-32-544
 
@@ -616,4 +617,5 @@ TEST(Identity, AdministratorCheckAnswersNoWhenAStepFails) {
   EXPECT_EQ(PlatHandleCount(), handles);
 }
 
+}  // namespace identity_test
 }  // namespace

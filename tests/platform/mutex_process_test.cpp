@@ -25,6 +25,7 @@
 extern char **environ;
 
 namespace {
+namespace mutex_process_test {
 
 constexpr DWORD kLimitMs = 10000;
 constexpr const char16_t *kName = u"Global\\MelvMutexTse";
@@ -304,4 +305,5 @@ TEST(MutexProcesses, AForkedChildHoldingItBlocksItsParent) {
   CloseHandle(h);
 }
 
+}  // namespace mutex_process_test
 }  // namespace

@@ -19,6 +19,7 @@
 #include "plat/sync.h"
 
 namespace {
+namespace mutex_test {
 
 constexpr DWORD kLimitMs = 10000;
 
@@ -343,4 +344,5 @@ TEST(Mutex, OnlyMutexHandlesCanBeWaitedOnOrReleased) {
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);  // closed
 }
 
+}  // namespace mutex_test
 }  // namespace

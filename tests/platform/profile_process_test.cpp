@@ -18,6 +18,7 @@
 #include "plat/testing.h"
 
 namespace {
+namespace profile_process_test {
 
 using melv::test::ini_value;
 
@@ -140,4 +141,5 @@ TEST_F(ProfileProcesses, KillingAWriterAtAnyMomentLeavesAWholeFile) {
   }
 }
 
+}  // namespace profile_process_test
 }  // namespace

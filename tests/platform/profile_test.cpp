@@ -12,6 +12,7 @@
 #include "plat/testing.h"
 
 namespace {
+namespace profile_test {
 
 using melv::test::get_file;
 using melv::test::ini_value;
@@ -402,4 +403,5 @@ TEST_F(Profile, Utf16FilesStayUtf16) {
   EXPECT_EQ(bytes(), expected);
 }
 
+}  // namespace profile_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "spooler_helpers.hpp"
 
 namespace {
+namespace spooler_jobs_test {
 
 using melv::test::add_test_printer;
 using melv::test::TestPrinter;
@@ -127,4 +128,5 @@ TEST_F(SpoolerJobs, JobsEndWithTheirDocumentOrHandle) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+}  // namespace spooler_jobs_test
 }  // namespace

@@ -17,6 +17,7 @@
 #include "spooler_helpers.hpp"
 
 namespace {
+namespace spooler_test {
 
 using melv::test::add_test_printer;
 using melv::test::kTestDriver;
@@ -605,4 +606,5 @@ TEST_F(Spooler, ACorruptPrinterFileIsReportedAndKept) {
   ClosePrinter(h);
 }
 
+}  // namespace spooler_test
 }  // namespace

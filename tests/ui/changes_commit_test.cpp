@@ -678,8 +678,6 @@ TEST_F(ModelConflicts, DuplexOnTransparenciesAnsweredOkSetsPlainPaper) {
   DestroyWindow(page);
 }
 
-}  // namespace
-
 // A press of a button bound to the paper's node: the node's action runs
 // (the punch set) only when its conflict prompt found nothing to show,
 // whatever the answer to the prompt.
@@ -710,3 +708,5 @@ TEST_F(ChangesCommit, AButtonRunsItsNodesActionOnlyWithoutAConflictPrompt) {
     EXPECT_EQ(paper(), option(c.paper)) << "a button writes no value";
   }
 }
+
+}  // namespace

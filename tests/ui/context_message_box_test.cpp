@@ -14,6 +14,7 @@
 #include "ui_settings_fixture.hpp"
 
 namespace {
+namespace context_message_box_test {
 
 constexpr uint16_t kRefusedText = 10023;  // "... %s ..."
 constexpr uint16_t kLockedText = 10204;   // no insert
@@ -178,4 +179,5 @@ TEST(UiHooksTable, TheSubDialogIsNotConfirmedUntilASlotIsSet) {
   EXPECT_EQ(UiRunSubDialog(nullptr, kSubDialogSingle, kPrinterOptionPage, nullptr), 0);
 }
 
+}  // namespace context_message_box_test
 }  // namespace

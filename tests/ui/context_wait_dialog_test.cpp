@@ -12,6 +12,7 @@
 #include "ui_settings_fixture.hpp"
 
 namespace {
+namespace context_wait_dialog_test {
 
 constexpr uint16_t kLockedText = 10204;  // "This setting is locked."
 
@@ -44,4 +45,5 @@ TEST_F(UiWaitDialog, WithoutTheResourceLibraryThereIsNoDialog) {
   EXPECT_EQ(UiShowWaitDialog(nullptr, nullptr, kLockedText), nullptr);
 }
 
+}  // namespace context_wait_dialog_test
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ui64/setup/setup_check.hpp"
 
 namespace {
+namespace csr_cleanup_test {
 
 using melv::test::get_file;
 using melv::test::ini_value;
@@ -372,4 +373,5 @@ TEST_F(CsrRegistry, TheSetUpCheckMarksTheCleanedIniAndTypeFourCleansAgainAndClea
   EXPECT_EQ(UisCheckCsrIniCorrection(printer_, info(), kCsrTargetShared), 2) << "the next set-up check cleans again";
 }
 
+}  // namespace csr_cleanup_test
 }  // namespace

@@ -22,6 +22,7 @@
 #include "ui64/services/data_folders.hpp"
 
 namespace {
+namespace data_folders_test {
 
 using melv::test::get_file;
 using melv::test::ini_value;
@@ -333,4 +334,5 @@ TEST_F(DataFolders, LocalAppDataLowThroughTheShellLibraries) {
   EXPECT_EQ(UisGetLocalAppDataLowDir(folder, 32), 1) << "31 characters and the terminator";
 }
 
+}  // namespace data_folders_test
 }  // namespace

@@ -30,6 +30,7 @@ namespace item = melv::item;
 
 namespace melv::test {
 namespace {
+namespace features_chapter_pages_test {
 
 constexpr uint16_t kRows = 8;
 constexpr uint16_t kChapterAddButton = 2792;
@@ -143,5 +144,6 @@ TEST_F(ChapterPages, CancelAfterADeleteLeavesTheTableAsItWas) {
   EXPECT_EQ(shown, u"");
 }
 
+}  // namespace features_chapter_pages_test
 }  // namespace
 }  // namespace melv::test

@@ -34,6 +34,7 @@ namespace item = melv::item;
 
 namespace melv::test {
 namespace {
+namespace features_chapters_test {
 
 constexpr uint16_t kRows = 8;  // wdmChapterMax of the tests
 constexpr uint8_t kRange = kChapterKindRange;
@@ -631,5 +632,6 @@ TEST(ChapterPageList, ListsAreReadWithinTheirLimits) {
   }
 }
 
+}  // namespace features_chapters_test
 }  // namespace
 }  // namespace melv::test

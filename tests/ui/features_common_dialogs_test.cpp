@@ -22,6 +22,7 @@
 
 namespace melv::test {
 namespace {
+namespace features_common_dialogs_test {
 
 namespace item = melv::item;
 
@@ -287,5 +288,6 @@ TEST_F(CommonDialogsTest, TheFocusedTrayNameNamesItsTray) {
   }
 }
 
+}  // namespace features_common_dialogs_test
 }  // namespace
 }  // namespace melv::test

@@ -20,6 +20,7 @@
 
 namespace melv::test {
 namespace {
+namespace features_common_input_pages_test {
 
 constexpr uint16_t kPrintTypePage = 1019;
 constexpr uint16_t kUserIdEdit = 2241;
@@ -242,5 +243,6 @@ TEST_F(CommonInputPagesTest, RefusedSettingFocusesThePrintTypesPassword) {
   }
 }
 
+}  // namespace features_common_input_pages_test
 }  // namespace
 }  // namespace melv::test

@@ -38,6 +38,7 @@ namespace item = melv::item;
 
 namespace melv::test {
 namespace {
+namespace features_presets_test {
 
 struct Entry {
   std::u16string name;
@@ -591,5 +592,6 @@ TEST_F(PresetChoiceTest, ARefusedSaveFocusesThePagesNameField) {
   EXPECT_EQ(page_message(kUiChangeRefused), 0);
 }
 
+}  // namespace features_presets_test
 }  // namespace
 }  // namespace melv::test

@@ -21,6 +21,7 @@
 #include "ui_settings_fixture.hpp"
 
 namespace {
+namespace folder_keys_test {
 
 using melv::test::Narrow;
 
@@ -237,4 +238,5 @@ TEST_F(FolderKeys, AStandardUserChangesNothingWhenTheWindowsFolderIsTheAdministr
   EXPECT_NE(GetPrinterDataW(printer_, const_cast<LPWSTR>(kClientFolderValue), &type, data, sizeof data, &needed), 0u);
 }
 
+}  // namespace folder_keys_test
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ui_settings_fixture.hpp"
 
 namespace {
+namespace install_data_files_test {
 
 using melv::test::Narrow;
 
@@ -93,4 +94,5 @@ TEST_F(InstallDataFiles, ADefaultFileOutsideTheDriverFolderIsBroughtUpToDateFirs
   EXPECT_NE(melv::test::get_file(u"C:\\Sets\\deliv.nsr"), kMissing);
 }
 
+}  // namespace install_data_files_test
 }  // namespace

@@ -33,6 +33,7 @@ namespace item = melv::item;
 
 namespace melv::test {
 namespace {
+namespace kinds_button_test {
 
 constexpr uint32_t kCommandChanged = 47;  // module event of a node's action
 
@@ -613,5 +614,6 @@ TEST_F(KindsButtonTest, TheTreeListsPagesWithTheirControlsAndValues) {
   EXPECT_EQ(children, (std::vector<std::u16string>{u"none", name + u"\uFF1A3"}));
 }
 
+}  // namespace kinds_button_test
 }  // namespace
 }  // namespace melv::test

@@ -35,6 +35,7 @@ namespace item = melv::item;
 
 namespace melv::test {
 namespace {
+namespace kinds_list_test {
 
 constexpr uint32_t kCommandChanged = 47;  // module event of a node's action
 constexpr uint32_t kComboChanged = 67;
@@ -829,5 +830,6 @@ TEST_F(KindsPresetListTest, AnEntryIsDrawnWithItsPresetsNameAsStoredNow) {
   EXPECT_EQ(strip(), omega);
 }
 
+}  // namespace kinds_list_test
 }  // namespace
 }  // namespace melv::test

@@ -27,6 +27,7 @@
 #include "ui_settings_fixture.hpp"
 
 namespace {
+namespace resources_pictures_test {
 
 constexpr uint32_t kPrinterPicture = 8213;  // picture library, 108 x 91
 constexpr uint32_t kFeedPicture = 6193;     // language library, 8 bits on the transparent colour
@@ -394,4 +395,5 @@ TEST_F(UiPictures, EveryPictureIsDrawnOnOneSheetForReview) {
   g_sheetContext = nullptr;
 }
 
+}  // namespace resources_pictures_test
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ui_settings_fixture.hpp"
 
 namespace {
+namespace runner_sub_dialogs_test {
 
 namespace item = melv::item;
 using melv::test::EventRecorder;
@@ -183,4 +184,5 @@ TEST_F(SubDialogRuns, AGroupShowsEveryPageOfItsBitAndStartsOnTheOneAskedFor) {
   }
 }
 
+}  // namespace runner_sub_dialogs_test
 }  // namespace

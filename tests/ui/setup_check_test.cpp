@@ -15,6 +15,7 @@
 #include "ui64/setup/setup_check.hpp"
 
 namespace {
+namespace setup_check_test {
 
 using melv::test::kConnection;
 
@@ -228,4 +229,5 @@ TEST(InstallTimes, CompareAsTextOnTheirFirstFourteenCharacters) {
   }
 }
 
+}  // namespace setup_check_test
 }  // namespace

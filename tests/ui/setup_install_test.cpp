@@ -27,6 +27,7 @@
 #include "ui64/setup/setup_check.hpp"
 
 namespace {
+namespace setup_install_test {
 
 using melv::test::narrow;
 
@@ -165,4 +166,5 @@ TEST_F(StandardUserSetup, AConnectionsFirstUseWritesOnlyTheIniAndTheUsersFiles) 
   ClosePrinter(remote);
 }
 
+}  // namespace setup_install_test
 }  // namespace

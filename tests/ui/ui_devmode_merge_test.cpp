@@ -20,6 +20,7 @@ using melv::test::DevmodeAfter;
 using melv::test::ItemIn;
 
 namespace {
+namespace ui_devmode_merge_test {
 
 constexpr size_t kMark = kPublicDevmodeSize + kPrivNcomMark;
 constexpr size_t kVersion = kPublicDevmodeSize + kPrivNcomVersion;
@@ -130,4 +131,5 @@ TEST_F(UiDevmodeMerge, AnImportedSettingsFileMergesThroughTheUiMerge) {
   }
 }
 
+}  // namespace ui_devmode_merge_test
 }  // namespace

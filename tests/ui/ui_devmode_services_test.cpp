@@ -33,6 +33,7 @@ using melv::test::Short;
 using melv::test::Word;
 
 namespace {
+namespace ui_devmode_services_test {
 
 constexpr size_t kCaps = kPublicDevmodeSize + kPrivNcomCaps;
 
@@ -299,4 +300,5 @@ TEST_F(UiDevmodeServices, ADeviceSheetCommitRunsTheFirstUsePresetRefresh) {
   EXPECT_EQ(CfgIniReadInt(CfgGetPrinterSection(ctx_), u"PresetRefresh", 0, CfgGetPrinterIniPath(ctx_)), 1);
 }
 
+}  // namespace ui_devmode_services_test
 }  // namespace

@@ -7,6 +7,7 @@
 
 namespace melv::test {
 namespace {
+namespace theme_test {
 
 using ThemeTest = WindowTest;
 
@@ -124,5 +125,6 @@ TEST_F(ThemeTest, Comctl32AnswersTheVersionTheSettingsName) {
   FreeLibrary(comctl);
 }
 
+}  // namespace theme_test
 }  // namespace
 }  // namespace melv::test

@@ -10,6 +10,7 @@
 
 namespace melv::test {
 namespace {
+namespace toolbar_ui_test {
 
 constexpr const char16_t *kPrinter = u"Kestro A";
 
@@ -211,5 +212,6 @@ TEST_F(ToolbarUiTest, ARefusingComponentOrABadRequestGivesNoPage) {
   EXPECT_EQ(find_component(printer_), u"");
 }
 
+}  // namespace toolbar_ui_test
 }  // namespace
 }  // namespace melv::test

@@ -17,6 +17,7 @@
 
 namespace melv::test {
 namespace {
+namespace job_blocks_test {
 
 using Blocks = std::vector<std::pair<int, std::uint32_t>>;
 
@@ -211,5 +212,6 @@ TEST(DevmodeBlock, TakesTheLargerSizeAndNeverReadsPastTheCallersBuffer) {
   EXPECT_TRUE(h.sink.bytes.empty());
 }
 
+}  // namespace job_blocks_test
 }  // namespace
 }  // namespace melv::test

@@ -15,6 +15,7 @@
 
 namespace melv::test {
 namespace {
+namespace stream_test {
 
 using Blocks = std::vector<std::pair<int, std::uint32_t>>;
 
@@ -303,5 +304,6 @@ TEST(BlockStream, PassThroughPageOneHasNoPageBlocksAndItsRawDataFollowsTheRecord
   ASSERT_EQ(d.got.raws.size(), 2u);
 }
 
+}  // namespace stream_test
 }  // namespace
 }  // namespace melv::test

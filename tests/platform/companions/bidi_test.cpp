@@ -14,6 +14,7 @@
 #include "spooler_helpers.hpp"
 
 namespace {
+namespace bidi_test {
 
 using melv::test::attach_profile;
 using melv::test::BidiManager;
@@ -278,4 +279,5 @@ TEST_F(BidiTest, EveryCallIsRecorded) {
   EXPECT_EQ(melv::test::companion_calls("nrvbma64.dll"), expected);
 }
 
+}  // namespace bidi_test
 }  // namespace

@@ -17,6 +17,7 @@
 #include "spooler_helpers.hpp"
 
 namespace {
+namespace jobcontrol_test {
 
 using melv::test::get_text;
 using melv::test::JobControl;
@@ -435,4 +436,5 @@ TEST(JobControlConversion, ModesEncodeSealOrPass) {
   library.dispose(table);
 }
 
+}  // namespace jobcontrol_test
 }  // namespace

@@ -17,6 +17,7 @@
 #include "plat/resource.h"
 
 namespace {
+namespace resources_test {
 
 using melv::test::install_module;
 using melv::test::wide;
@@ -228,4 +229,5 @@ TEST(Rle8Decoder, RefusesMalformedStreams) {
   EXPECT_EQ(std::memcmp(out, expected, 8), 0);
 }
 
+}  // namespace resources_test
 }  // namespace

@@ -17,6 +17,7 @@
 #include "note_file.hpp"
 
 namespace {
+namespace version_info_test {
 
 using melv::test::install_module;
 
@@ -181,4 +182,5 @@ TEST(VersionInfo, DamagedImagesAndRecordsAreRefused) {
   }
 }
 
+}  // namespace version_info_test
 }  // namespace

@@ -104,8 +104,8 @@ TEST(PdfBands, BandsOutsideThePageAreWhiteAndAnUnpaintableBandFails) {
 
 // Page 2's smooth shading (a radial gradient over a circle) is where bands
 // rendered apart showed seams: its colour steps follow the clip's box. At
-// 150 dpi, 48-row bands, two bands a strip: every band, the first and the
-// second of its strip alike, is the rows of poppler's whole-page rendering.
+// 150 dpi, 48-row bands, strips of 72 rows (a band in one strip, or across
+// two): every band is the rows of poppler's whole-page rendering.
 TEST(PdfBands, EveryBandIsTheSameRowsAsTheWholePageRendered) {
   constexpr int kDpi = 150;
   constexpr LONG kRows = 48;
@@ -113,7 +113,7 @@ TEST(PdfBands, EveryBandIsTheSameRowsAsTheWholePageRendered) {
   const std::vector<uint8_t> bytes = test::ReadBytes(MELV_SAMPLE_PDF);
   std::string why;
   const auto pdf = PdfDocument::Load(std::string(bytes.begin(), bytes.end()), why,
-                                     2 * uint64_t(kRows) * uint64_t(paper.printableWidth) * 4);
+                                     uint64_t(kRows) * 3 / 2 * uint64_t(paper.printableWidth) * 4);
   ASSERT_TRUE(pdf) << why;
   const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(MELV_SAMPLE_PDF));
   ASSERT_TRUE(document);

@@ -43,6 +43,8 @@ class RecordCursor {
   // Reads and adds the four i32 of a rectangle at `at` (left, top, right, bottom).
   void rect_fields(const char *prefix, std::size_t at);
 
+  // Whether the record carries its repeated elements.
+  bool items() const { return items_; }
   // Starts a repeated element; `item_field` adds to the last one started
   // (neither keeps anything when the record carries no items).
   void item(const char *label) {

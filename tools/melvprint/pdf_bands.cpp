@@ -130,21 +130,21 @@ bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const 
 }
 
 bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width,
-                             LONG bandRows, LONG top, LONG bottom, std::string &why) {
+                             LONG top, std::string &why) {
   if (!strip_) strip_ = std::make_unique<Strip>();
   Strip &s = *strip_;
   // Page pixels, counted from the page's rendering's corner.
   const double resolution = paper.dpi * placement.scale;
-  const LONG x = left - placement.originX, y = top - placement.originY, end = bottom - placement.originY;
-  if (s.page == index && s.resolution == resolution && s.x == x && s.width == width && s.y <= y && end <= s.y + s.rows)
+  const LONG x = left - placement.originX, y = top - placement.originY;
+  if (s.page == index && s.resolution == resolution && s.x == x && s.width == width && s.y <= y && y < s.y + s.rows)
     return true;
   Page *page = doc_->getPage(index + 1);
   if (page == nullptr) {
     why = "the renderer cannot read the page";
     return false;
   }
-  const uint64_t bandBytes = uint64_t(bandRows) * uint64_t(width) * 4;
-  const LONG rows = bandRows * static_cast<LONG>(std::max<uint64_t>(1, stripBytes_ / std::max<uint64_t>(bandBytes, 1)));
+  const LONG rows = static_cast<LONG>(
+      std::clamp<uint64_t>(stripBytes_ / (uint64_t(width) * 4), kChunkRows, uint64_t{1} << 20));
   if (!s.started) s.device.startDoc(doc_.get());
   s.started = true;
   s.page = -1;
@@ -189,41 +189,44 @@ bool PdfDocument::render_band(int index, const Placement &placement, const Paper
   if (left > bandX || top > bandY || right < bandX + bandW || bottom < bandY + bandH)
     EngEraseSurface(band, nullptr, 0xFFFFFFFFu);
   if (left >= right || top >= bottom) return true;
-  if (!hold_strip(index, placement, paper, bandX, bandW, bandH, top, bottom, why)) return false;
-
-  Strip &s = *strip_;
-  SplashBitmap *bitmap = s.device.getBitmap();
-  uint8_t *pixels = bitmap->getDataPtr();
-  const int stride = bitmap->getRowSize();
-  const LONG w = right - left, h = bottom - top;
-  const LONG x0 = left - bandX, y0 = top - bandY;  // in the band and in the strip
-  const LONG row0 = top - placement.originY - s.y;  // the strip's row of the band's first
-  std::optional<WrappedBitmap> source;
-  if (format == BMF_1BPP) {
-    source.emplace(s.width, s.rows, stride, BMF_24BPP, pixels);
-    if (source->surface == nullptr) {
-      why = "no memory for the band's rendering";
-      return false;
+  // The band's rows from as many strips as they need, a few rows at a
+  // time: laid over the paper, then copied or halftoned while still in the
+  // processor's cache.
+  const LONG x0 = left - bandX, w = right - left;
+  POINTL htOrigin{-bandX, -bandY};  // the halftone cell stays aligned on the sheet
+  for (LONG at = top; at < bottom;) {
+    if (!hold_strip(index, placement, paper, bandX, bandW, at, why)) return false;
+    Strip &s = *strip_;
+    SplashBitmap *bitmap = s.device.getBitmap();
+    uint8_t *pixels = bitmap->getDataPtr();
+    const int stride = bitmap->getRowSize();
+    const LONG until = std::min(bottom, placement.originY + s.y + s.rows);
+    std::optional<WrappedBitmap> source;
+    if (format == BMF_1BPP) {
+      source.emplace(s.width, s.rows, stride, BMF_24BPP, pixels);
+      if (source->surface == nullptr) {
+        why = "no memory for the band's rendering";
+        return false;
+      }
     }
-  }
-  // A few rows at a time: laid over the paper, then copied or halftoned
-  // while still in the processor's cache.
-  for (LONG done = 0; done < h; done += kChunkRows) {
-    const LONG rows = std::min(kChunkRows, h - done);
-    s.device.composite(row0 + done, rows);
-    if (format == BMF_24BPP) {
-      for (LONG y = done; y < done + rows; ++y)
-        std::memcpy(Row(band, y0 + y) + size_t(x0) * 3, pixels + ptrdiff_t{row0 + y} * stride + size_t(x0) * 3,
-                    size_t(w) * 3);
-      continue;
+    for (; at < until; at += kChunkRows) {
+      const LONG rows = std::min(kChunkRows, until - at);
+      const LONG y = at - bandY, row = at - placement.originY - s.y;  // in the band, in the strip
+      s.device.composite(row, rows);
+      if (format == BMF_24BPP) {
+        for (LONG k = 0; k < rows; ++k)
+          std::memcpy(Row(band, y + k) + size_t(x0) * 3, pixels + ptrdiff_t{row + k} * stride + size_t(x0) * 3,
+                      size_t(w) * 3);
+        continue;
+      }
+      RECTL target{x0, y, x0 + w, y + rows}, from{x0, row, x0 + w, row + rows};
+      if (!EngStretchBlt(band, source->surface, nullptr, nullptr, nullptr, nullptr, &htOrigin, &target, &from,
+                         nullptr, HALFTONE)) {
+        why = "the engine cannot halftone the band";
+        return false;
+      }
     }
-    RECTL target{x0, y0 + done, x0 + w, y0 + done + rows}, from{x0, row0 + done, x0 + w, row0 + done + rows};
-    POINTL htOrigin{-bandX, -bandY};  // the halftone cell stays aligned on the sheet
-    if (!EngStretchBlt(band, source->surface, nullptr, nullptr, nullptr, nullptr, &htOrigin, &target, &from, nullptr,
-                       HALFTONE)) {
-      why = "the engine cannot halftone the band";
-      return false;
-    }
+    at = until;
   }
   return true;
 }

@@ -78,10 +78,10 @@ class PdfDocument {
  private:
   struct Strip;
   PdfDocument();
-  // Makes the strip that holds sheet rows [top, bottom) of the band whose
-  // left column is sheet column `left`, unless it is held already.
-  bool hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width, LONG bandRows,
-                  LONG top, LONG bottom, std::string &why);
+  // Makes the strip that holds sheet row `top` (and the rows after it) of
+  // the band whose left column is sheet column `left`, unless it is held.
+  bool hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width, LONG top,
+                  std::string &why);
 
   std::unique_ptr<GlobalParamsIniter> params_;
   std::string bytes_;

@@ -109,6 +109,44 @@ TEST(Pictures, APictureHasTheAskedResolutionAboveAndAtThePages) {
   }
 }
 
+// A page black all over in two one-bit bands of uneven heights is black in
+// every picture pixel at resolutions that divide it unevenly: no lighter or
+// white row where bands meet or at the foot.
+TEST(Pictures, ABlackPageIsBlackInEveryPicturePixel) {
+  const std::vector<std::uint8_t> black = bytes_of(R"(
+    F4 000000 u32:0
+    F0 000000 u32:0
+    F5 000000 u32:372
+      60 000000 u32:64 u32:30 u16:600 u16:600                                      # 96 page start
+      20 00 20 04 u32:192 i32:0 i32:0 i32:64 i32:17 i32:0 i32:0 u32:64 u32:17       # 1-bit, rows 0-16
+        i32:0 i32:0 i32:64 i32:17 zero:136
+      20 00 20 04 u32:160 i32:0 i32:17 i32:64 i32:30 i32:0 i32:0 u32:64 u32:13      # rows 17-29
+        i32:0 i32:17 i32:64 i32:13 zero:104
+      61 000000                                                                    # 97 page end
+    F1 000000 u32:0)");
+  for (const int dpi : {150, 250, 450, 599}) {
+    SCOPED_TRACE(testing::Message() << dpi << " dpi");
+    std::vector<dump::PagePicture> pictures;
+    std::string why;
+    const std::string folder = (root() / ("black" + std::to_string(dpi))).string();
+    ASSERT_EQ(dump::WritePictures(black, folder, dpi, pictures, why), dump::PicturesResult::written) << why;
+    cairo_surface_t *png = cairo_image_surface_create_from_png(pictures.at(0).path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    const int width = cairo_image_surface_get_width(png), height = cairo_image_surface_get_height(png);
+    EXPECT_GE(height, 30 * dpi / 600);
+    int lighter = 0;
+    for (int y = 0; y < height; ++y) {
+      const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png) +
+                                                                 y * cairo_image_surface_get_stride(png));
+      for (int x = 0; x < width; ++x)
+        if ((row[x] & 0xFFFFFF) != 0 && lighter++ == 0)
+          ADD_FAILURE() << "first at " << x << "," << y << ": " << std::hex << (row[x] & 0xFFFFFF);
+    }
+    EXPECT_EQ(lighter, 0);
+    cairo_surface_destroy(png);
+  }
+}
+
 // A picture too large to hold is refused, naming the resolution that fits,
 // never drawn smaller than asked.
 TEST(Pictures, APictureTooLargeIsRefusedWithTheResolutionThatFits) {

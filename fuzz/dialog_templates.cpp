@@ -13,6 +13,11 @@ INT_PTR CALLBACK plain(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDI
 
 }  // namespace
 
+// LeakSanitizer reads this at the start: fontconfig (under the window
+// layer's font lookup) keeps blocks of its parsed configuration it can no
+// longer reach at exit, the library's own.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The first byte chooses the reader, the rest is the template.
   if (size < 1) return 0;

@@ -307,7 +307,7 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
   HivePtr hive;
   DWORD error = 0;
   if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
-  if (Level != 2 && Level != 4 && Level != 7 && Level != 9) return fail(ERROR_INVALID_LEVEL);
+  if (Level != 2 && Level != 4 && Level != 7 && Level != 8 && Level != 9) return fail(ERROR_INVALID_LEVEL);
   if (pPrinter == nullptr && cbBuf > 0) return fail(ERROR_INVALID_USER_BUFFER);
   const Key &root = *hive->find(u"");
   bool fitted = false;
@@ -320,6 +320,17 @@ PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
         [&](Packer &p) {
           const LPBYTE copy = present ? p.bytes(devmode) : nullptr;
           put(p.records(), offsetof(PRINTER_INFO_9W, pDevMode), copy);
+        },
+        fitted);
+    return answer(needed, fitted, pcbNeeded);
+  }
+  if (Level == 8) {
+    const plat::store::Value *devmode = plat::spool::stored_devmode(root);
+    const size_t needed = plat::spool::pack_records(
+        pPrinter, cbBuf, sizeof(PRINTER_INFO_8W),
+        [&](Packer &p) {
+          const LPBYTE copy = devmode != nullptr ? p.bytes(devmode->data) : nullptr;
+          put(p.records(), offsetof(PRINTER_INFO_8W, pDevMode), copy);
         },
         fitted);
     return answer(needed, fitted, pcbNeeded);

@@ -76,11 +76,12 @@ PLATAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, D
   plat::store::HivePtr hive;
   DWORD error = 0;
   if (!plat::spool::printer_of(hPrinter, handle, hive, error)) return fail(error);
-  if (Level == 9) {
+  if (Level == 8 || Level == 9) {
     if (pPrinter == nullptr || Command != 0) return fail(ERROR_INVALID_PARAMETER);
-    PRINTER_INFO_9W info;
+    PRINTER_INFO_9W info;  // level 8's record has the same one member
     std::memcpy(&info, pPrinter, sizeof info);
-    error = plat::spool::set_user_devmode(*hive->find(u""), info.pDevMode);
+    error = Level == 8 ? plat::spool::set_printer_devmode(handle, info.pDevMode)
+                       : plat::spool::set_user_devmode(*hive->find(u""), info.pDevMode);
     if (error != ERROR_SUCCESS) return fail(error);
     SetLastError(ERROR_SUCCESS);
     return TRUE;

@@ -141,6 +141,11 @@ void fill_publishing(Packer &p, const store::Key &printer_root);
 // error or ERROR_INVALID_PARAMETER for a device mode of no valid size.
 DWORD user_devmode(const store::Key &printer_root, std::string &devmode, bool &present);
 DWORD set_user_devmode(const store::Key &printer_root, const DEVMODEW *devmode);
+// Level 8: replaces (NULL: removes) the printer's own default device mode in
+// its record → ERROR_SUCCESS, ERROR_ACCESS_DENIED without an administering
+// right, ERROR_INVALID_PARAMETER for a device mode of no valid size, or the
+// store's error.
+DWORD set_printer_devmode(const PrinterHandle &handle, const DEVMODEW *devmode);
 
 // Every printer's hive, in order of the file names (the folded names).
 bool list_printers(std::vector<store::HivePtr> &out, DWORD &error);

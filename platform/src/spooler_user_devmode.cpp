@@ -1,11 +1,14 @@
-// The calling user's own default device mode of a printer (GetPrinterW and
+// A printer's default device modes: the calling user's own (GetPrinterW and
 // SetPrinterW level 9), kept where the platform keeps it: the user's hive,
-// "Printers\DevModePerUser", one binary value named by the printer's name.
+// "Printers\DevModePerUser", one binary value named by the printer's name;
+// and the printer's own (level 8), a value of its record.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+#include "plat/clock.h"
 #include "plat/errors.h"
+#include "plat/fault_names.h"
 #include "plat/registry.h"
 #include "spooler_store.hpp"
 
@@ -64,6 +67,36 @@ DWORD set_user_devmode(const store::Key &printer_root, const DEVMODEW *devmode) 
   }
   RegCloseKey(key);
   return static_cast<DWORD>(r);
+}
+
+DWORD set_printer_devmode(const PrinterHandle &handle, const DEVMODEW *devmode) {
+  if (devmode != nullptr && (devmode->dmSize < kMinDevmodeSize || devmode->dmSize > sizeof(DEVMODEW)))
+    return ERROR_INVALID_PARAMETER;
+  if (!can_administer(handle)) return ERROR_ACCESS_DENIED;
+  const std::string bytes = devmode == nullptr ? std::string()
+                                               : std::string(reinterpret_cast<const char *>(devmode),
+                                                             size_t{devmode->dmSize} + devmode->dmDriverExtra);
+  DWORD error = ERROR_SUCCESS;
+  const bool done = store::modify_hive(
+      handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH,
+      [&](store::Hive &edited, bool exists, store::HiveChange &change, DWORD &edit_error) {
+        bool present = false;
+        store::Key &root = *edited.find(u"");
+        if (!exists || text_of(root, kId, present) != handle.id) {
+          edit_error = ERROR_PRINTER_DELETED;
+          return false;
+        }
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        if (devmode == nullptr)
+          store::Hive::delete_value(root, kDevMode, now);
+        else
+          store::Hive::set_value(root, kDevMode, REG_BINARY, bytes, now);
+        change = store::HiveChange::Write;
+        return true;
+      },
+      error);
+  return done ? ERROR_SUCCESS : error;
 }
 
 }  // namespace plat::spool

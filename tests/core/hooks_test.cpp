@@ -49,7 +49,8 @@ TEST_F(Hooks, TheModuleTableAndTheBufferStepsAreTheSettingsLibrarysOwn) {
   EXPECT_EQ(CfgGetHooks().grRefreshPrinterSettings, &PerRefreshPrinterSettings);
 }
 
-TEST_F(Hooks, PendingPartsAnswerTheirLeast) {
+// Lookups the interfaces make before a context exists.
+TEST_F(Hooks, WithoutAContextNoNodeIsFoundAndAStringLoadsEmpty) {
   EXPECT_EQ(ApiFindItemNode(38, nullptr), nullptr);
   char16_t text[4] = {u'x', 0, 0, 0};
   EXPECT_EQ(CfgLoadString(nullptr, 100, text, 4, 1), 0);

@@ -226,13 +226,13 @@ TEST_F(CommandQueries, TheWatermarkListHasABlockForEachWatermarkOfTheKind) {
 }  // namespace
 }  // namespace melv::test
 
-#include "../../tools/melvset/command_names.hpp"
+#include "../../tools/jobsettings/command_names.hpp"
 
 namespace melv::test {
 namespace {
 
-TEST(CommandNames, MelvsetCarriesTheTablesNames) {
-  std::vector<std::string> job, options, values;
+TEST(CommandNames, TheToolsCarryTheTablesNamesAndWhichAreNumbers) {
+  std::vector<std::string> job, options, values, numbers;
   for (int t = 0; t < kExcCommandTables; ++t) {
     const ExcCommandTable &table = ExcCommandTableAt(t);
     for (uint32_t i = 0; i < table.count; ++i) {
@@ -241,13 +241,22 @@ TEST(CommandNames, MelvsetCarriesTheTablesNames) {
                                 std::pair{kUsePrinterValue, &values}})
         if ((row.use & bit) && std::find(names->begin(), names->end(), row.name) == names->end())
           names->push_back(row.name);
+      if ((row.use & kUseJob) && row.kind == kValueNumber &&
+          std::find(numbers.begin(), numbers.end(), row.name) == numbers.end())
+        numbers.push_back(row.name);
     }
   }
   const auto carried = [](const auto &list) { return std::vector<std::string>(std::begin(list), std::end(list)); };
-  EXPECT_EQ(carried(melv::melvset::kJobCommands), job);
-  EXPECT_EQ(carried(melv::melvset::kPrinterOptions), options);
+  std::vector<std::string> carriedJob, carriedNumbers;
+  for (const melv::jobsettings::JobCommand &command : melv::jobsettings::kJobCommands) {
+    carriedJob.push_back(command.name);
+    if (command.number) carriedNumbers.push_back(command.name);
+  }
+  EXPECT_EQ(carriedJob, job);
+  EXPECT_EQ(carriedNumbers, numbers);
+  EXPECT_EQ(carried(melv::jobsettings::kPrinterOptions), options);
   // The fourth tray's rows of the third table come after the third's.
-  std::vector<std::string> sortedValues = values, sortedCarried = carried(melv::melvset::kPrinterValues);
+  std::vector<std::string> sortedValues = values, sortedCarried = carried(melv::jobsettings::kPrinterValues);
   std::sort(sortedValues.begin(), sortedValues.end());
   std::sort(sortedCarried.begin(), sortedCarried.end());
   EXPECT_EQ(sortedCarried, sortedValues);

@@ -39,49 +39,77 @@ class Melvset : public ::testing::Test {
   }
 };
 
-TEST_F(Melvset, ListsTheWordsOfEachJobCommand) {
+TEST_F(Melvset, ListsEveryJobCommandWithWhatItSetsAndItsWords) {
   const auto listed = melvset({"Kestro A", "-l"});
   EXPECT_EQ(listed.code(), 0) << listed.err;
-  EXPECT_NE(listed.out.find("\nDUPLEX: ON OFF\n"), std::string::npos) << listed.out;
-  EXPECT_NE(listed.out.find("option DUPLEX: ON OFF\n"), std::string::npos) << listed.out;
+  for (const char *line : {"\nDUPLEX (two-sided printing): ON OFF*\n", "\nCOPIES (number of copies): 1-999 = 1\n",
+                           "\nAPLPAGELAYOUT (orientation): PORTRAIT* LANDSCAPE\n", "\noption DUPLEX: ON OFF\n"})
+    EXPECT_NE(listed.out.find(line), std::string::npos) << line << " in\n" << listed.out;
+  // Every job command of the tables has its line, offered values or not.
+  size_t commands = 0;
+  for (size_t at = listed.out.find(" ("); at != std::string::npos; at = listed.out.find(" (", at + 1))
+    commands += listed.out.find("):", at) < listed.out.find('\n', at);
+  EXPECT_EQ(commands, 25u) << listed.out;
 }
 
-TEST_F(Melvset, KeepsTheSettingsAndMarksTheChosenWords) {
-  const auto set = melvset({"Kestro A", "-o", "APLPAGESIZE=A4", "-o", "APLPAGELAYOUT=PORTRAIT", "-o", "PAPER=SAME",
-                            "-o", "TRAY=ALL", "-o", "DUPLEX=ON", "-l"});
+TEST_F(Melvset, TakesTheRequiredCommandsItIsNotGivenFromThePrinter) {
+  const auto set = melvset({"Kestro A", "-o", "duplex=on", "-l"});
   EXPECT_EQ(set.code(), 0) << set.err;
   EXPECT_EQ(set.out.rfind("APLPAGESIZE=A4\nAPLPAGELAYOUT=PORTRAIT\nPAPER=SAME\nTRAY=ALL\nDUPLEX=ON\n", 0), 0u) << set.out;
-  EXPECT_NE(set.out.find("\nDUPLEX: ON* OFF\n"), std::string::npos) << set.out;
+  EXPECT_NE(set.out.find("\nDUPLEX (two-sided printing): ON* OFF\n"), std::string::npos) << set.out;
+  // Without settings: the printer's own.
+  const auto own = melvset({"Kestro A"});
+  EXPECT_EQ(own.code(), 0) << own.err;
+  EXPECT_NE(own.out.find("\nDUPLEX=OFF\n"), std::string::npos) << own.out;
 }
 
-TEST_F(Melvset, ReportsWhatTheRulesChangedAndRefusals) {
-  const std::vector<std::string> required = {"-o", "APLPAGESIZE=A4", "-o", "APLPAGELAYOUT=PORTRAIT", "-o",
-                                             "PAPER=SAME", "-o", "TRAY=ALL"};
-  std::vector<std::string> args = {"Kestro A"};
-  args.insert(args.end(), required.begin(), required.end());
-  args.insert(args.end(), {"-o", "TRAY=TRAY9"});
-  const auto changed = melvset(args);
-  EXPECT_EQ(changed.code(), 1) << changed.err;
-  EXPECT_EQ(changed.out.rfind("changed: TRAY=ALL\n", 0), 0u) << changed.out;
+TEST_F(Melvset, EachBadNameOrValueHasOneMessage) {
+  const struct {
+    std::vector<std::string> settings;
+    std::string err;
+  } cases[] = {
+      {{"FROB=1"}, "melvset: FROB: no such setting\n"},
+      {{"COPIES=abc"}, "melvset: COPIES=abc: not a number\n"},
+      {{"COPIES=5000"}, "melvset: COPIES=5000: the printer allows 1-999\n"},
+      {{"DUPLEX=MAYBE"}, "melvset: DUPLEX=MAYBE: allowed values are ON, OFF\n"},
+      {{"TRAY=TRAY9"}, "melvset: TRAY=TRAY9: allowed values are ALL, TRAY1, MULTI\n"},
+      {{"OUTBIN=UPPER"}, "melvset: OUTBIN: the printer offers no value\n"},
+      {{"FROB=1", "COPIES=0"}, "melvset: FROB: no such setting\nmelvset: COPIES=0: the printer allows 1-999\n"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = {"Kestro A", "--save"};
+    for (const std::string &s : c.settings) args.insert(args.end(), {"-o", s});
+    const auto refused = melvset(args);
+    EXPECT_EQ(refused.code(), 1) << c.err;
+    EXPECT_EQ(refused.err, c.err);
+    EXPECT_EQ(refused.out, "");
+  }
+}
 
-  const auto without_tray = melvset({"Kestro A", "-o", "APLPAGESIZE=A4", "-o", "PAPER=SAME"});
-  EXPECT_EQ(without_tray.code(), 2);
-  EXPECT_EQ(without_tray.err, "melvset: the settings need APLPAGESIZE, APLPAGELAYOUT, PAPER and TRAY\n");
-  const auto malformed = melvset({"Kestro A", "-o", "APLPAGESIZE=A 4"});
-  EXPECT_EQ(malformed.code(), 2);
-  EXPECT_NE(malformed.err.find("not a command the driver can read"), std::string::npos) << malformed.err;
+TEST_F(Melvset, UsageAndPrinterFaults) {
   EXPECT_EQ(melvset({"No Such Printer"}).code(), 3);
   EXPECT_EQ(melvset({"Kestro A", "-o", "=A4"}).code(), 2);
+  EXPECT_EQ(melvset({"Kestro A", "-o", "COPIES"}).code(), 2);
   EXPECT_EQ(melvset({}).code(), 2);
+  // The test driver's user-interface library is a stand-in of a few bytes:
+  // the defaults cannot be kept through it, and nothing is written.
+  const auto save = melvset({"Kestro A", "--save", "-o", "COPIES=2"});
+  EXPECT_EQ(save.code(), 3);
+  EXPECT_NE(save.err.find("Kestro A: cannot save the defaults: its driver's user-interface library cannot be loaded"),
+            std::string::npos)
+      << save.err;
+  EXPECT_NE(melvset({"Kestro A"}).out.find("\nCOPIES=1\n"), std::string::npos);
 }
 
-TEST_F(Melvset, ARuleTurningNupOffShowsInTheChanges) {
+TEST_F(Melvset, ARuleTurningNupOffShowsInTheChangesAndNothingIsSaved) {
   melv::test::run_program(MELV_SPOOL_TOOL, {"remove", "Kestro A"});
   add("Kestro A", melv::test::description_refusing_nup());
-  const auto set = melvset({"Kestro A", "-o", "APLPAGESIZE=A4", "-o", "APLPAGELAYOUT=PORTRAIT", "-o", "PAPER=SAME",
-                            "-o", "TRAY=ALL", "-o", "NUP=OFF", "-o", "NUP=4IN1P1"});
+  const auto set = melvset({"Kestro A", "--save", "-o", "NUP=OFF", "-o", "NUP=4IN1P1"});
   EXPECT_EQ(set.code(), 1) << set.err;
   EXPECT_EQ(set.out, "changed: NUP=OFF\nAPLPAGESIZE=A4\nAPLPAGELAYOUT=PORTRAIT\nPAPER=SAME\nTRAY=ALL\nNUP=OFF\n");
+  EXPECT_EQ(set.err,
+            "melvset: NUP=4IN1P1: the printer's rules keep NUP=OFF\n"
+            "melvset: Kestro A: nothing saved: the rules did not take every setting as given\n");
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // Command, authentication and tray-information records: the tray-margin
 // walk, trays the model does not offer, the administrator rule of the
-// network key, driver sub-commands by interface version.
+// network key, driver sub-commands by interface version, an administrator's
+// user code, the authentication user and password.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "companions.hpp"
 #include "core/description/records.hpp"
 #include "core/item_ids.hpp"
+#include "fresh_root.hpp"
 #include "numeric/capability_dispatch.hpp"
+#include "plat/jobcontrol.h"
+#include "spooler_helpers.hpp"
 #include "status/tray_margins.hpp"
 #include "status_fixture.hpp"
 
@@ -16,6 +21,8 @@ namespace melv::test {
 namespace {
 
 namespace item = melv::item;
+using melv::test::CompanionMode;
+using melv::test::StandIn;
 
 using CommandRecords = StatusFixture;
 
@@ -111,6 +118,56 @@ TEST_F(CommandRecords, DriverSubCommandsFollowTheInterfaceVersion) {
   }
 }
 
+// An administrator's user code of 1 to 8 digits: the item takes it, and it
+// goes to the job-control library when that cannot read its own code, else
+// into the printer's data for it. The get then says the button is usable.
+TEST_F(CommandRecords, AnAdministratorsUserCodeReachesTheItemAndTheCompanion) {
+  use_platform_ini("[identity]\nadministrator = 1\n");
+  const std::u16string library = driver_folder() + u"NRVJC64.DLL";
+  const struct {
+    const char *name;
+    CompanionMode companion;
+    bool kept;  // in the printer's data
+  } cases[] = {
+      {"no job-control library", CompanionMode::Missing, false},
+      {"a library that reads its code", CompanionMode::Working, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    install_companion(library, StandIn::JobControl, c.companion);
+    if (c.companion == CompanionMode::Working) {
+      const std::u16string code = u"U77";
+      ASSERT_EQ(set_job_control_value(library, kFixturePrinter, JC_CODE_USER_CODE, JC_KIND_TEXT, code.c_str(),
+                                      2 * (code.size() + 1)),
+                0u);
+    }
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"JCUserCode"));
+    const uint32_t h = enable_at(16);
+    MelvStatusCommand command{};
+    command.dwVersion = 1;
+    command.dwSubCommand = 246;
+    std::strcpy(command.szText, "12345678");
+    ASSERT_EQ(set(h, MELVDRV_STATUS_COMMAND, &command), 0) << last(h);
+    char code[16] = {};
+    std::memcpy(code, reinterpret_cast<const void *>(CfgGetItemValue(context(h), item::kdmUserCode)), 9);
+    EXPECT_STREQ(code, "12345678");
+    WCHAR kept[16] = {};
+    DWORD type = 0, needed = 0;
+    const DWORD read = GetPrinterDataW(printer_, const_cast<LPWSTR>(u"JCUserCode"), &type,
+                                       reinterpret_cast<BYTE *>(kept), sizeof kept, &needed);
+    EXPECT_EQ(read == ERROR_SUCCESS, c.kept);
+    if (c.kept) {
+      EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(kept)), u"12345678");
+    }
+    MelvStatusCommand asked{};
+    asked.dwVersion = 1;
+    asked.dwSubCommand = 246;
+    ASSERT_EQ(get(h, MELVDRV_STATUS_COMMAND, &asked, 1), 300);
+    EXPECT_EQ(asked.u.values.dwValue, 1u);
+    ApiDisable(h);
+  }
+}
+
 TEST_F(CommandRecords, TheVersionTextsAndTheTagMarkAreReadBack) {
   const uint32_t h = enable_at(16);
   MelvStatusCommand command{};
@@ -135,6 +192,67 @@ TEST_F(CommandRecords, TheVersionTextsAndTheTagMarkAreReadBack) {
   command.u.values.dwValue2 = 0;
   EXPECT_EQ(get(h, MELVDRV_STATUS_COMMAND, &command, 1), -1);
   EXPECT_EQ(last(h), MELVDRV_ERROR_REFUSED);
+}
+
+// Code 59 on the model's description, on a printer whose model offers
+// authentication (the mode item given a node): a user name and password
+// within the model's lengths and of their characters reach their items and
+// the job-control library; a refused pair changes neither.
+TEST_F(CommandRecords, TheAuthenticationUserAndPasswordAreCheckedAndKept) {
+  const std::u16string library = driver_folder() + u"NRVJC64.DLL";
+  install_companion(library, StandIn::JobControl, CompanionMode::Working);
+  const uint32_t h = enable_at(16);
+  rules(h, read_file(MELV_MODEL_DESCRIPTION) +
+               "\n*OpenUI *MVX_kdmPrnFuncAuthenticationMode: Boolean\n*CloseUI: *MVX_kdmPrnFuncAuthenticationMode\n"
+               "*OpenUI *MVX_kdmPrnFuncAuthenticationSecureMode: Boolean\n"
+               "*CloseUI: *MVX_kdmPrnFuncAuthenticationSecureMode\n");
+  put(h, item::kdmPrnFuncAuthenticationMode, 1);
+  ASSERT_EQ(ApiGetCaps(h, 89, nullptr), 1);
+  ASSERT_EQ(ApiGetCaps(h, 90, nullptr), 128) << "the model's user-name length";
+  ASSERT_EQ(ApiGetCaps(h, 91, nullptr), 192) << "the model's password length";
+  const std::string longest(128, 'u');
+  const struct {
+    const char *name;
+    uint32_t secure;
+    std::string user, password;
+    int32_t result, error;
+  } cases[] = {
+      {"a name and a password", 0, "user.1", "pass:\"1\"", 0, 0},
+      {"the longest name, no password", 0, longest, "", 0, 0},
+      {"a name one too long", 0, longest + "u", "p", -1, MELVDRV_ERROR_REFUSED},
+      {"no name", 0, "", "p", -1, MELVDRV_ERROR_REFUSED},
+      {"a colon in the name", 0, "us:er", "p", -1, 11},
+      {"a byte beyond ASCII in the password", 0, "user", "p\xe9", -1, 11},
+      {"secure mode without a password", 1, "user", "", -1, MELVDRV_ERROR_REFUSED},
+      {"secure mode with a password", 1, "user2", "secret", 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    put(h, item::kdmPrnFuncAuthenticationSecureMode, c.secure);
+    char16_t emptyText[1] = {};
+    CfgWriteItemText(context(h), CfgFindDescriptor(context(h), item::wdmAuthenticationUserName), emptyText);
+    CfgWriteItemText(context(h), CfgFindDescriptor(context(h), item::wdmAuthenticationPassword), emptyText);
+    ApiSetLastError(session(h), 0);
+    MelvStatusAuthentication record{};
+    record.dwVersion = 1;
+    std::memcpy(record.szUserName, c.user.c_str(), c.user.size() + 1);
+    std::memcpy(record.szPassword, c.password.c_str(), c.password.size() + 1);
+    EXPECT_EQ(set(h, MELVDRV_STATUS_AUTHENTICATION, &record), c.result);
+    if (c.result != 0) {
+      EXPECT_EQ(last(h), c.error);
+    }
+    const auto text = [&](uint16_t id) {
+      return std::string(reinterpret_cast<const char *>(CfgGetItemValue(context(h), id)));
+    };
+    EXPECT_EQ(text(item::wdmAuthenticationUserName), c.result == 0 ? c.user : "");
+    EXPECT_EQ(text(item::wdmAuthenticationPassword), c.result == 0 ? c.password : "");
+    MelvStatusAuthentication asked{};
+    asked.dwVersion = 1;
+    ASSERT_EQ(get(h, MELVDRV_STATUS_AUTHENTICATION, &asked, 1), 524);
+    EXPECT_EQ(asked.dwMode, 1 + c.secure);
+    EXPECT_STREQ(asked.szUserName, "") << "the texts are never returned";
+  }
+  disable(h);
 }
 
 TEST_F(CommandRecords, CopyGuardOnlyTurnsTheGuardOnAndEmptiesTheText) {

@@ -1,15 +1,24 @@
 // Document and page control: the job-name, notification and device-mode
 // blocks of page 1, pass-through's first page, pages out of order, the job
-// name's sources, an aborted job that still closes at the output, and a
-// job whatever state its job-control library is in.
+// name's sources, an aborted job that still closes at the output, the
+// settings merged once more for a print method the printer's ini does not
+// hold, and a job whatever state its job-control library is in.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "companions.hpp"
+#include "fresh_root.hpp"
+#include "merge_helpers.hpp"
+#include "core/hooks.hpp"
+#include "core/ini_files.hpp"
+#include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
+#include "core/printer_strings.hpp"
 #include "gr64/ddi_entries.hpp"
+#include "gr64/driver_entry.hpp"
 #include "plat/fault_names.h"
 #include "plat/jobcontrol.h"
 #include "plat/module.h"
@@ -228,6 +237,86 @@ TEST_F(GrPrintTest, UnderEmfSpoolingTheSpoolersNameWins) {
     AbortPrinter(printer_);
     disable(device);
   }
+}
+
+// What a document's start did: its answer, the merges it ran, whether the
+// document stands open.
+struct DocumentStart {
+  BOOL started = FALSE;
+  size_t merges = 0;
+  bool open = false;
+};
+
+// The document's start merges the job's settings once more when their
+// print method is not the one the printer's ini holds, and fails when that
+// merge cannot be had. Run on the test's own build of the driver, whose
+// settings library answers to the test's hooks.
+TEST_F(GrPrintTest, APrintMethodTheIniDoesNotHoldMergesTheSettingsOnceMore) {
+  CoreHooks hooks = CfgGetHooks();
+  hooks.getFeatureModules = EventRecorder::Modules;
+  CfgSetHooks(&hooks);
+  GrKeepModuleHandle(driver_.module());
+  // A start with the ini holding the job's method or another; with failAt,
+  // the failAt-th allocation after the rebuild's merge fails.
+  const auto start = [&](bool otherMethod, LONG failAt) {
+    DocumentStart result;
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    DHPDEV dhpdev = DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof gdi, reinterpret_cast<ULONG *>(&gdi),
+                                  sizeof dev, &dev, nullptr, nullptr, printer_);
+    EXPECT_NE(dhpdev, nullptr) << GetLastError();
+    if (dhpdev == nullptr) return result;
+    auto *device = reinterpret_cast<DriverPdev *>(dhpdev);
+    SettingsContext *context = device->settings;
+    const uint64_t method = CfgGetItemValue(context, item::kdmPrnMethod);
+    const std::u16string stored = wide(std::to_string(otherMethod ? method + 1 : method));
+    const std::u16string ini = CfgGetPrinterIniPath(context);
+    CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+    const ItemDescriptor *descriptor = CfgFindDescriptor(context, item::kdmPrnMethod);
+    EXPECT_TRUE(descriptor && descriptor->key);
+    EXPECT_TRUE(CfgIniWriteString(CfgGetPrinterName(context), descriptor->key, stored.c_str(), ini.c_str()));
+    std::u16string document = u"Method";
+    DOC_INFO_1W doc{reinterpret_cast<LPWSTR>(document.data()), nullptr, nullptr};
+    const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
+    EXPECT_NE(job, 0u);
+    EventRecorder::events().clear();
+    EventRecorder::answer() = [failAt](uint32_t event, uint64_t *) -> uint32_t {
+      if (failAt != 0 && event == kEventDevmodeMerged && EventRecorder::only({kEventDevmodeMerged}).size() == 1)
+        PlatTestFailAllocation(failAt, FALSE);
+      return 0;
+    };
+    SURFOBJ surface{};
+    surface.dhpdev = dhpdev;
+    result.started = DrvStartDoc(&surface, nullptr, job);
+    PlatTestFailAllocation(0, FALSE);
+    EventRecorder::answer() = nullptr;
+    result.merges = EventRecorder::only({kEventDevmodeMerged}).size();
+    result.open = (device->state.flags & kPdevDocumentOpen) != 0;
+    if (result.started) {
+      EXPECT_TRUE(DrvEndDoc(&surface, 0));
+    }
+    AbortPrinter(printer_);
+    DrvDisablePDEV(dhpdev);
+    return result;
+  };
+  const DocumentStart same = start(false, 0);
+  EXPECT_TRUE(same.started);
+  EXPECT_EQ(same.merges, 1u) << "the rebuild's merge only";
+  const DocumentStart other = start(true, 0);
+  EXPECT_TRUE(other.started);
+  EXPECT_EQ(other.merges, 2u);
+  // Each allocation after the rebuild's merge refused in turn: a start
+  // either stands with its document open or fails without, and one of them
+  // is the second merge's refusal, which fails the start.
+  bool refused = false;
+  for (LONG n = 1; n <= 64 && !refused; ++n) {
+    SCOPED_TRACE(n);
+    const DocumentStart faulted = start(true, n);
+    EXPECT_EQ(faulted.open, faulted.started == TRUE);
+    refused = !faulted.started && faulted.merges == 1;
+  }
+  EXPECT_TRUE(refused) << "no refused second merge failed the start";
+  GrKeepModuleHandle(nullptr);
 }
 
 }  // namespace

@@ -181,6 +181,30 @@ TEST_F(PdevSettings, TheFontAndTextSwitches) {
   }
 }
 
+// After the merge of a device mode the model's description says that the
+// user's TrueType choice (167) decides, whatever the device mode carried
+// in the support bit (166); item 375 then does not count.
+TEST_F(PdevSettings, AfterAMergedDeviceModeTheUsersTextChoiceDecides) {
+  const struct {
+    const char *name;
+    uint64_t choice, hidden;
+    uint32_t textAsBitmap;
+  } cases[] = {
+      {"text as bitmaps chosen", 1, 0, 1},
+      {"not chosen, item 375 set", 0, 1, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    GrDevice device = enable(devmode_with({{item::kdmQualityFuncTextBitmapSupport, 0},
+                                           {item::kdmQualityFuncTextBitmap, c.choice},
+                                           {item::kdmHiddenFunc26, c.hidden}}));
+    ASSERT_TRUE(device) << device.error;
+    EXPECT_EQ(CfgGetItemValue(device.pdev()->settings, item::kdmQualityFuncTextBitmapSupport), 1u);
+    EXPECT_EQ(device.pdev()->textAsBitmap, c.textAsBitmap);
+    disable(device);
+  }
+}
+
 TEST_F(PdevSettings, ImagesMayBeShrunkUnlessOneOfSixConditionsHolds) {
   struct Case {
     const char *name;

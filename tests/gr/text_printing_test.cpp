@@ -152,9 +152,11 @@ TEST_F(GrPrintTest, VectorPagesOfTextDescribeTheirFontsAndSendTheirGlyphsEachPag
   };
   for (const Route &route : routes) {
     SCOPED_TRACE(route.name);
+    // The user's TrueType choice decides on this model (the merge sets the
+    // support bit from the model's description); item 375 does not count.
     const Bytes devmode = devmode_with({{item::kdmImagePrint, 0},
-                                        {item::kdmQualityFuncTextBitmapSupport, 0},
-                                        {item::kdmHiddenFunc26, route.textAsBitmap},
+                                        {item::kdmQualityFuncTextBitmap, route.textAsBitmap},
+                                        {item::kdmHiddenFunc26, 1 - route.textAsBitmap},
                                         {item::dmPaperSize, kPaperA5}});
     const std::string path = TestFontPath("plain");
     const PLATHOSTFONT font{path.c_str(), nullptr, 0, 0, EmTransform(50), 0};

@@ -183,6 +183,19 @@ TEST(MelvdumpCli, SecretsInPjlLines) {
       {"@PJL SETPASSWORD = 1\r\n", "@PJL SETPASSWORD = 1\\r\\n"},
       {"@PJL SET PASSWORD =\r\n", "@PJL SET PASSWORD =\\r\\n"},
       {"\x1b%-12345X\tA\\B\xff", "\\x1b%-12345X\\tA\\\\B\\xff"},
+      // Commands as the printer reads them: after control bytes, without
+      // '@', control bytes inside passed over.
+      {"\x01\x7f@PJL SET PASSWORD = qzxw\r\n", "\\x01\\x7f@PJL SET PASSWORD = ********\\r\\n"},
+      {"PJL SET PASSWORD = qzxw\r\n", "PJL SET PASSWORD = ********\\r\\n"},
+      {"  pjl job password=qzxw name=\"a\"\n", "  pjl job password=******** name=\"a\"\\n"},
+      {"@PJL SET PASS\x02WORD = qz\x03xw\r\n", "@PJL SET PASS\\x02WORD = ********\\r\\n"},
+      {"@PJL SET PASSWORD = qz\rxw\n", "@PJL SET PASSWORD = ********\\n"},
+      {"@PJL COMMENT x\x1b@PJL SET PIN = qzxw\n", "@PJL COMMENT x\\x1b@PJL SET PIN = ********\\n"},
+      {"@PJL COMMENT x\r@PJL SET PIN = qzxw\r", "@PJL COMMENT x\\r@PJL SET PIN = ********\\r"},
+      {"@PJL ECHO PIN = 1 PJL SET PIN = 2\n", "@PJL ECHO PIN = 1 PJL SET PIN = 2\\n"},
+      {"@PJLX SET PIN = 1\n", "@PJLX SET PIN = 1\\n"},
+      {"@\x01PJL SET PIN = qzxw\n", "@\\x01PJL SET PIN = ********\\n"},
+      {"@P\x01JL SET PIN = qzxw\n", "@P\\x01JL SET PIN = ********\\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -191,6 +204,56 @@ TEST(MelvdumpCli, SecretsInPjlLines) {
         dump::pjl_display_lines(dump::Bytes(reinterpret_cast<const std::uint8_t *>(line.data()), line.size()), false);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], c.shown);
+  }
+}
+
+// The text blocks are one text to the printer: a command may start in one
+// block and its value run on into the next, after a NUL, or without '@'.
+// No part of a secret shows, in any block.
+TEST(MelvdumpCli, SecretsOverTheTextAsThePrinterReadsIt) {
+  using namespace std::string_literals;
+  struct Case {
+    const char *form;
+    std::vector<std::string> blocks;  // 0xF3 texts, in order
+    std::vector<std::string> shown;   // the display lines of all of them
+  };
+  const Case cases[] = {
+      {"a value split over two blocks",
+       {"@PJL SET JOBPASSWORD = \"qz", "xw\"\r\n@PJL JOB\r\n"},
+       {"@PJL SET JOBPASSWORD = ********", "********\\r\\n", "@PJL JOB\\r\\n"}},
+      {"a name split over two blocks",
+       {"@PJL JOB NAME = \"Q\" PASS", "WORD = qzxw\r\n"},
+       {"@PJL JOB NAME = \"Q\" PASS", "WORD = ********\\r\\n"}},
+      {"the command word split from its prefix", {"@PJ", "L SET HOLDPIN = qzxw\n"}, {"@PJ", "L SET HOLDPIN = ********\\n"}},
+      {"a value over three blocks",
+       {"@PJL SET PIN = q", "z", "xw\n"},
+       {"@PJL SET PIN = ********", "********", "********\\n"}},
+      {"a NUL before @PJL", {"\0@PJL SET PASSWORD = qzxw\r\n"s}, {"\\x00@PJL SET PASSWORD = ********\\r\\n"}},
+      {"a NUL ending a block before the command",
+       {"@PJL JOB\r\n\0"s, "PJL SET PASSWORD = qzxw\r\n"},
+       {"@PJL JOB\\r\\n", "\\x00", "PJL SET PASSWORD = ********\\r\\n"}},
+      {"a finished line does not run on",
+       {"@PJL SET PASSWORD = qzxw\n", "@PJL SET JOBNAME = x\n"},
+       {"@PJL SET PASSWORD = ********\\n", "@PJL SET JOBNAME = x\\n"}},
+      {"a line carried past its limit is masked to its end",
+       {"@PJL COMMENT " + std::string(dump::PjlMasker::kMaxCarriedLine, 'a'), "qzxw\n@PJL JOB\n"},
+       {"@PJL COMMENT " + std::string(dump::PjlMasker::kMaxCarriedLine, 'a'), "********\\n", "@PJL JOB\\n"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.form);
+    std::string job;
+    for (const std::string &text : c.blocks) job += stream_text("F3 000000 u32:" + std::to_string(text.size())) + text;
+    job += stream_text("F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:20 60 000000 u32:4760 u32:6814 u16:600 "
+                       "u16:600 61 000000 F1 000000 u32:0");
+    const Verdict v = run({"--pjl", "-"}, job);
+    std::vector<std::string> shown;
+    std::istringstream lines(v.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("            | ", 0) == 0) shown.push_back(line.substr(14));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(v.out.find("qz"), std::string::npos);
+    EXPECT_EQ(v.out.find("xw"), std::string::npos);
+    EXPECT_NE(run({"--pjl", "--show-secrets", "-"}, job).out.find("xw"), std::string::npos);
   }
 }
 

@@ -51,6 +51,48 @@ TEST(Pictures, ImagesArePlacedOnWhiteAndClippedToThePage) {
   EXPECT_FALSE(dump::PagePixels(bytes, 2, 0, 0, 1, 1).has_value()) << "no page 2";
 }
 
+// A page that claims 2,000,000,000 pixels a row under an image that claims
+// as many: no such row can be read from the stream, so none is decoded or
+// held, and the images that fit are drawn as on a narrow page. No picture
+// is drawn of such a page, even one narrowed to a few pixels: its tables
+// would be as large as the page claims.
+TEST(Pictures, MemoryIsBoundedByTheStreamNotByWhatItClaims) {
+  std::string text = read_file(fixture_dir() / "pictures.melvhex");
+  const std::string narrow = "u32:64 u32:32 u16:600";
+  ASSERT_NE(text.find(narrow), std::string::npos);
+  text.replace(text.find(narrow), narrow.size(), "u32:2000000000 u32:32 u16:600");
+  const std::vector<std::uint8_t> bytes = bytes_of(text);
+  for (const std::int64_t max_side : {std::int64_t{0}, std::int64_t{32}}) {
+    std::vector<dump::PagePicture> pictures;
+    std::string why;
+    EXPECT_EQ(dump::WritePictures(bytes, "", 150, pictures, why, max_side), dump::PicturesResult::refused)
+        << max_side;
+    EXPECT_NE(why.find("page 1: its 2,000,000,000 x 32 pixels pass 1,048,576 a side"), std::string::npos) << why;
+    EXPECT_TRUE(pictures.empty());
+  }
+  const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 16, 1);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(RgbAt(*page, 10, 0), "000000") << "the 1-bit image";
+}
+
+// A bound on the sides (a harness's) draws the picture smaller than asked,
+// its aspect kept; without one the picture has the asked resolution.
+TEST(Pictures, ABoundOnTheSidesNarrowsThePicture) {
+  const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
+  struct Case {
+    std::int64_t max_side, width, height;
+  };
+  const Case cases[] = {{0, 64, 32}, {16, 16, 8}, {100, 64, 32}, {1, 1, 1}};
+  for (const Case &c : cases) {
+    std::vector<dump::PagePicture> pictures;
+    std::string why;
+    ASSERT_EQ(dump::WritePictures(bytes, "", 600, pictures, why, c.max_side), dump::PicturesResult::written) << why;
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].width, c.width) << c.max_side;
+    EXPECT_EQ(pictures[0].height, c.height) << c.max_side;
+  }
+}
+
 TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
   std::vector<dump::PagePicture> pictures;

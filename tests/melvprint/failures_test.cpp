@@ -1,11 +1,16 @@
-// A failed print never looks like a result: each failure ends with one
-// message and its exit code, and leaves no output file, no rejected stream
-// and no job file in the port folder.
+// A failed print never looks like a result and destroys nothing a user owns:
+// each failure ends with one message and its exit code, and leaves no output
+// file, no rejected stream, no pictures' folder, no temporary beside the
+// output and no job file in the port folder; outputs that cannot be made are
+// refused before any page is rendered, and a file the output would replace
+// (the input itself) is left as it was.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "fresh_root.hpp"
+#include "mini_pdf.hpp"
 #include "plat/fault_names.h"
 #include "plat/testing.h"
 #include "print_support.hpp"
@@ -21,28 +26,45 @@ void WriteHalfSample(const fs::path &file) {
                                               static_cast<std::streamsize>(bytes.size() / 2));
 }
 
+// Files of a folder whose names begin with a dot: a temporary left behind.
+int Hidden(const fs::path &folder) {
+  int count = 0;
+  for (const auto &entry : fs::directory_iterator(folder)) count += entry.path().filename().string()[0] == '.';
+  return count;
+}
+
 TEST(MelvprintFailures, EachEndsWithOneMessageAndNoOutput) {
   write_file("a-file", "x");
   WriteHalfSample(root() / "half.pdf");
+  write_file("small.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  fs::create_directories(root() / "a-folder");
+  const std::string small = (root() / "small.pdf").string();
   const std::string out = (root() / "out.melv").string();
   struct Case {
     const char *name;
     std::vector<std::string> args;
     int exit;
-    const char *message;  // a part of the one message
+    const char *message;          // a part of the one message
     const char *fault = nullptr;  // melvout's write fault at write 10
   };
   const Case cases[] = {
       {"a missing PDF", {"--out", out, (root() / "missing.pdf").string()}, 3, "missing.pdf: cannot read"},
       {"an output folder that cannot be written",
        {"--out", (root() / "a-file/out.melv").string(), MELV_SAMPLE_PDF}, 3, "a-file/out.melv"},
+      {"an output that is a folder", {"--out", (root() / "a-folder").string(), small}, 3, "a-folder: cannot write"},
+      {"the output is the input", {"--out", small, small}, 3, "small.pdf: cannot write: it is the input"},
+      {"pictures where no folder can be made", {"--out", out, "--pictures", "/proc/nope", small}, 3, "/proc/nope"},
       {"the sample cut to half its length", {"--out", out, (root() / "half.pdf").string()}, 1, "not a readable PDF"},
       {"an encrypted PDF without its password", {"--out", out, MELV_ENCRYPTED_PDF}, 1, "encrypted"},
-      {"a resolution the description lacks", {"--out", out, "--dpi", "300", MELV_SAMPLE_PDF}, 1,
-       "the driver reported 600 x 600 dpi"},
+      {"a setting of no name", {"--out", out, "-o", "FROB=1", small}, 1, "FROB: no such setting"},
+      {"a value the printer refuses", {"--out", out, "-n", "5000", small}, 1, "COPIES=5000: the printer allows 1-999"},
+      {"a word the printer does not offer", {"--out", out, "-o", "DUPLEX=MAYBE", small}, 1,
+       "DUPLEX=MAYBE: allowed values are ON, OFF"},
+      {"no such printer", {"--out", out, "--printer", "Nope", small}, 1, "Nope: no such printer"},
       {"melvout writing short", {"--out", out, "--dpi", "600", "--color", "--pages", "2", MELV_SAMPLE_PDF}, 1,
        "page 2: ", PLAT_FAULT_MELVOUT_WRITE_SHORT},
   };
+  const std::vector<uint8_t> input = ReadBytes(small);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.fault != nullptr) PlatTestSetFault(c.fault, 10);
@@ -56,6 +78,8 @@ TEST(MelvprintFailures, EachEndsWithOneMessageAndNoOutput) {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(out + ".rejected"));
     EXPECT_FALSE(fs::exists(out + ".pages"));
+    EXPECT_EQ(Hidden(root()), 0) << "a temporary beside the output";
+    EXPECT_EQ(ReadBytes(small), input) << "the input is left as it was";
     EXPECT_TRUE(PortJobFiles().empty()) << "an aborted job leaves no job file";
   }
 }
@@ -65,7 +89,14 @@ TEST(MelvprintFailures, BadArgumentsAreUsageErrors) {
       {},
       {"a.pdf", "b.pdf"},
       {"--grey", "--color", MELV_SAMPLE_PDF},
+      {"--landscape", "--portrait", MELV_SAMPLE_PDF},
       {"--dpi", "fine", MELV_SAMPLE_PDF},
+      {"--dpi", "300", MELV_SAMPLE_PDF},
+      {"--dpi", "2400", MELV_SAMPLE_PDF},
+      {"-n", "three", MELV_SAMPLE_PDF},
+      {"-o", "COPIES", MELV_SAMPLE_PDF},
+      {"-o", "=3", MELV_SAMPLE_PDF},
+      {"-"},
       {"--pages", "3-2", MELV_SAMPLE_PDF},
       {"--pages", "2-4", MELV_SAMPLE_PDF},
       {"--pictures", "p", "--no-pictures", MELV_SAMPLE_PDF},
@@ -76,6 +107,44 @@ TEST(MelvprintFailures, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(run.exit, 2) << run.err;
     EXPECT_EQ(ToolMessages(run.err).size(), 1u) << run.err;
   }
+}
+
+// The write of the output fails as a full disk fails it.
+ssize_t FullDisk(int, const void *, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST(MelvprintFailures, AFullDiskLeavesTheEarlierOutputAsItWasAndSaysWhy) {
+  write_file("small.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  write_file("out.melv", "an earlier print");
+  print::PrintRequest request;
+  std::ostringstream ignored;
+  ASSERT_FALSE(print::ParseRequest({"--vector", "--dpi", "600", "--out", (root() / "out.melv").string(),
+                                    (root() / "small.pdf").string()},
+                                   request, ignored, ignored));
+  request.output_write = FullDisk;
+  const PrintRun run = PrintRequestRun(request);
+  EXPECT_EQ(run.exit, 3) << run.err;
+  EXPECT_NE(run.err.find("out.melv: cannot write: No space left on device"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file(root() / "out.melv"), "an earlier print");
+  EXPECT_EQ(Hidden(root()), 0);
+  EXPECT_FALSE(fs::exists(root() / "out.melv.pages"));
+}
+
+// A link at the output's name, or at the names the old probe took, is
+// replaced or left alone, never written through.
+TEST(MelvprintFailures, ALinkAtTheOutputsNameIsReplacedNotFollowed) {
+  write_file("small.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  write_file("victim", "12345");
+  fs::create_symlink(root() / "victim", root() / "out.melv");
+  fs::create_symlink(root() / "victim", root() / "out.melv.probe");
+  const PrintRun run = RunMelvprint({"--vector", "--dpi", "600", "--out", (root() / "out.melv").string(),
+                                     (root() / "small.pdf").string()});
+  ASSERT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(read_file(root() / "victim"), "12345");
+  EXPECT_FALSE(fs::is_symlink(root() / "out.melv"));
+  EXPECT_TRUE(fs::is_symlink(root() / "out.melv.probe"));
 }
 
 }  // namespace

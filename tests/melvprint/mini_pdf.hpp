@@ -1,7 +1,8 @@
-// Small PDFs written by the tests: one A4 page whose content stream,
-// resources and further objects (numbered from 5) the test gives, with a
-// correct cross-reference table, so each case shows exactly the operators it
-// is about.
+// Small PDFs written by the tests: one page (A4 unless the test gives
+// another media box or a /Rotate) whose content stream, resources and
+// further objects (numbered from 5) the test gives, with a correct
+// cross-reference table, so each case shows exactly the operators it is
+// about.
 #pragma once
 
 #include <cstdio>
@@ -10,13 +11,17 @@
 
 namespace melv::test {
 
+inline constexpr const char *kA4MediaBox = "0 0 595.276 841.89";
+
 inline std::string MiniPdf(const std::string &content, const std::string &resources = "",
-                           const std::vector<std::string> &more = {}) {
+                           const std::vector<std::string> &more = {}, const std::string &mediaBox = kA4MediaBox,
+                           int rotate = 0) {
+  const std::string rotation = rotate != 0 ? " /Rotate " + std::to_string(rotate) : "";
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Contents 4 0 R /Resources << " + resources +
-          " >> >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "]" + rotation + " /Contents 4 0 R /Resources << " +
+          resources + " >> >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
   };
   objects.insert(objects.end(), more.begin(), more.end());

@@ -1,8 +1,9 @@
-// Where a PDF's page lies on the paper and how a band of it is painted:
-// A4 within 1 mm at actual size, any other size fitted with its aspect kept
-// and centred; a band outside the page is white; a band the tool cannot
-// paint fails with a reason; the bands of a page, a strip of them rendered
-// at a time, are the same rows as a rendering of the whole page.
+// Where a PDF's page lies on the paper and how a band of it is painted: a
+// page of the sheet's own size (within 1 mm, either orientation, any paper)
+// at actual size, any other size fitted with its aspect kept and centred; a
+// band outside the page is white; a band the tool cannot paint fails with a
+// reason; the bands of a page, a strip of them rendered at a time, are the
+// same rows as a rendering of the whole page.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -24,24 +25,41 @@ constexpr double kPt = 72.0 / 25.4;  // points per millimetre
 
 Paper A4At600() { return A4WithMargins(600); }
 
-TEST(PagePlacement, A4PrintsAtActualSizeAndOtherSizesAreFittedAndCentred) {
+// The sheet turned: the landscape A4 the driver reports.
+Paper Turned(Paper paper) {
+  std::swap(paper.width, paper.height);
+  std::swap(paper.printableWidth, paper.printableHeight);
+  return paper;
+}
+
+Paper LetterAt600() {
+  Paper paper = A4At600();
+  paper.width = 5100;
+  paper.height = 6600;
+  return paper;
+}
+
+TEST(PagePlacement, APageOfTheSheetsSizePrintsAtActualSizeAndOthersAreFittedAndCentred) {
   struct Case {
     const char *name;
+    Paper sheet;
     double widthMm, heightMm;
     bool actualSize;
     LONG originX, originY, width, height;  // within 1 pixel
   };
   const Case cases[] = {
-      {"A4", 210, 297, true, 0, 0, 4961, 7016},
-      {"A4 0.9 mm wider", 210.9, 297, true, 0, 0, 4982, 7016},
-      {"A4 1.5 mm wider: fitted to the width", 211.5, 297, false, 0, 25, 4960, 6966},
-      {"Letter: fitted to the width, centred", 215.9, 279.4, false, 0, 298, 4960, 6419},
-      {"A4 landscape: fitted to the width", 297, 210, false, 0, 1754, 4960, 3507},
-      {"A5: enlarged to the height, centred", 148, 210, false, 7, 0, 4945, 7016},
+      {"A4", A4At600(), 210, 297, true, 0, 0, 4961, 7016},
+      {"A4 0.9 mm wider", A4At600(), 210.9, 297, true, 0, 0, 4982, 7016},
+      {"A4 1.5 mm wider: fitted to the width", A4At600(), 211.5, 297, false, 0, 25, 4960, 6966},
+      {"Letter on A4: fitted to the width, centred", A4At600(), 215.9, 279.4, false, 0, 298, 4960, 6419},
+      {"A4 landscape on portrait A4: fitted to the width", A4At600(), 297, 210, false, 0, 1754, 4960, 3507},
+      {"A5: enlarged to the height, centred", A4At600(), 148, 210, false, 7, 0, 4945, 7016},
+      {"A4 landscape on landscape A4", Turned(A4At600()), 297, 210, true, 0, 0, 7016, 4961},
+      {"Letter on Letter", LetterAt600(), 215.9, 279.4, true, 0, 0, 5100, 6600},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const Placement p = PlacePage(c.widthMm * kPt, c.heightMm * kPt, A4At600());
+    const Placement p = PlacePage(c.widthMm * kPt, c.heightMm * kPt, c.sheet);
     EXPECT_EQ(p.actualSize, c.actualSize);
     EXPECT_NEAR(p.originX, c.originX, 1);
     EXPECT_NEAR(p.originY, c.originY, 1);

@@ -82,12 +82,16 @@ TEST(Melvspool, WhatAddStoresIsWhatTheSpoolerReports) {
   EXPECT_EQ(text(d.pDataFile), folder + u"kestro.mdd");
   EXPECT_EQ(text(d.pConfigFile), folder + u"melvui.dll");
   EXPECT_EQ(text(d.pHelpFile), folder + u"melvuius.hlp");
-  const std::u16string dependents = folder + u"melvexc.dll" + u'\0' + folder + u"devdata.dll" + u'\0' + u'\0';
+  // A driver whose graphics driver is melvgr.dll also gets the job-control
+  // library it loads, from the build.
+  const std::u16string dependents = folder + u"melvexc.dll" + u'\0' + folder + u"devdata.dll" + u'\0' + folder +
+                                    u"NRVJC64.DLL" + u'\0' + u'\0';
   EXPECT_EQ(std::u16string(d.pDependentFiles, dependents.size()), dependents);
   for (const char *file : {"melvgr.dll", "kestro.mdd", "melvui.dll", "melvuius.hlp", "melvexc.dll", "devdata.dll"})
     EXPECT_EQ(melv::test::read_file(melv::test::host_path(folder + melv::test::wide(file))),
               melv::test::read_file(kDriverDir + "/" + file))
         << file;
+  EXPECT_FALSE(melv::test::read_file(melv::test::host_path(folder + u"NRVJC64.DLL")).empty());
   ClosePrinter(h);
 
   ASSERT_TRUE(OpenPrinterW(u"plain", &h, &read));

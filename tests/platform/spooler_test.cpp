@@ -192,6 +192,47 @@ TEST_F(Spooler, EachUserHasAnOwnDeviceModeAtLevel9) {
   ClosePrinter(h);
 }
 
+// Level 8 is the printer's own default device mode, the one level 2 and
+// DocumentPropertiesW hand out; changing it needs an administering right.
+TEST_F(Spooler, TheDefaultDeviceModeIsReplacedAtLevel8ByAnAdministerer) {
+  const auto devmode_at = [](HANDLE h, DWORD level) {
+    const std::vector<BYTE> block = melv::test::printer_info(h, level);
+    const size_t at = level == 2 ? offsetof(PRINTER_INFO_2W, pDevMode) : offsetof(PRINTER_INFO_8W, pDevMode);
+    LPDEVMODEW dm = nullptr;
+    if (block.size() >= at + sizeof dm) std::memcpy(&dm, block.data() + at, sizeof dm);
+    return dm == nullptr ? std::string() : std::string(reinterpret_cast<const char *>(dm), dm->dmSize + dm->dmDriverExtra);
+  };
+  set_identity(true);
+  HANDLE reader = open_printer(u"Kestro A", PRINTER_READ);
+  HANDLE admin = open_printer(u"Kestro A", PRINTER_ALL_ACCESS);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_NE(admin, nullptr);
+  EXPECT_EQ(devmode_at(reader, 8), printer_.devmode);
+  std::string devmode = melv::test::test_devmode(1016, 3);
+  PRINTER_INFO_8W info{reinterpret_cast<LPDEVMODEW>(devmode.data())};
+  EXPECT_FALSE(SetPrinterW(reader, 8, reinterpret_cast<LPBYTE>(&info), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  std::string small = devmode;
+  reinterpret_cast<LPDEVMODEW>(small.data())->dmSize = 40;
+  PRINTER_INFO_8W bad{reinterpret_cast<LPDEVMODEW>(small.data())};
+  EXPECT_FALSE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&bad), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(devmode_at(reader, 2), printer_.devmode) << "refused calls change nothing";
+
+  ASSERT_TRUE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&info), 0));
+  for (const DWORD level : {2u, 8u}) EXPECT_EQ(devmode_at(reader, level), devmode) << level;
+  std::vector<BYTE> answered(devmode.size());
+  EXPECT_EQ(DocumentPropertiesW(nullptr, reader, nullptr, reinterpret_cast<PDEVMODEW>(answered.data()), nullptr,
+                                DM_OUT_BUFFER),
+            1);
+  EXPECT_EQ(std::string(answered.begin(), answered.end()), devmode);
+  PRINTER_INFO_8W none{nullptr};
+  ASSERT_TRUE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&none), 0));
+  EXPECT_EQ(devmode_at(reader, 8), "");
+  ClosePrinter(reader);
+  ClosePrinter(admin);
+}
+
 TEST_F(Spooler, InjectedFaultsFailTheQueryOrAnswerSizeZero) {
   HANDLE h = open_printer(u"Kestro A", PRINTER_READ);
   ASSERT_NE(h, nullptr);

@@ -101,6 +101,10 @@ int Child::finish() {
 
 void Child::kill_now() { ::kill(pid_, SIGKILL); }
 
+void Child::signal(int number) {
+  if (pid_ > 0 && ended_ < 0) ::kill(pid_, number);
+}
+
 bool Child::wait_stopped() {
   int status = 0;
   if (pid_ <= 0 || ended_ >= 0 || ::waitpid(pid_, &status, WUNTRACED) != pid_) return false;

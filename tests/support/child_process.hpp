@@ -26,6 +26,8 @@ class Child {
   // The wait status once the child ended, or -1 after the time limit.
   int finish();
   void kill_now();
+  // Sends the child a signal (SIGTERM, SIGINT).
+  void signal(int number);
   // Waits until the child stops itself (SIGSTOP): true; false when it
   // ended instead (finish() then answers how).
   bool wait_stopped();

@@ -12,6 +12,7 @@
 #include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "plat/devmode.h"
+#include "ui64/pending/ui_hooks.hpp"
 #include "ui64/services/compact_job_request.hpp"
 #include "ui64/services/ui_tables.hpp"
 #include "ui_settings_fixture.hpp"
@@ -131,13 +132,29 @@ TEST_F(CompactJobRequest, OnlyListedItemsAreWrittenAndGiveTheirBit) {
   EXPECT_EQ(get(item::kdmFuncSelectBooklet), 0u);
 }
 
-TEST_F(CompactJobRequest, TheRefreshModesFailWithoutAPrinterQuery) {
-  Bytes working = DevmodeAfter(ctx_, [] {});
-  working[kRequest] = kCompactRefreshFromPrinter;
-  working[kRequest + 1] = 1;
-  const Bytes before = working;
-  EXPECT_EQ(UisApplyCompactJobRequest(ctx_, working.data()), 0);
-  EXPECT_EQ(working, before);
+// The refresh modes ask the printer through the library's query; this
+// printer has no bidirectional support to be asked, so both fail: a
+// refresh leaves the working copy as it came, a reset-and-refresh hands on
+// the reset and reloaded settings. (The simulated printer's answers:
+// compact_job_refresh_test.cpp.)
+TEST_F(CompactJobRequest, TheRefreshModesFailWhenThePrinterCannotBeAsked) {
+  const UiHooks library = UiLibraryHooks();
+  UiSetHooks(&library);
+  for (uint8_t mode : {kCompactRefreshFromPrinter, kCompactResetReloadRefresh}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    set(item::kdmFuncSelectStaple, 1);
+    Bytes working = DevmodeAfter(ctx_, [] {});
+    working[kRequest] = mode;
+    working[kRequest + 1] = 1;
+    const Bytes before = working;
+    EXPECT_EQ(UisApplyCompactJobRequest(ctx_, working.data()), 0);
+    if (mode == kCompactRefreshFromPrinter) {
+      EXPECT_EQ(working, before);
+    } else {
+      EXPECT_EQ(ItemIn(ctx_, working, item::kdmFuncSelectStaple), 0u) << "reset";
+    }
+  }
+  UiSetHooks(nullptr);
 }
 
 TEST_F(CompactJobRequest, ModeTwoHandsOnTheDefaults) {

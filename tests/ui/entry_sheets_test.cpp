@@ -1,20 +1,25 @@
 // The two sheet functions of the built melvui as the common property-sheet
 // host calls them, driven here by a host of the test's own that records
 // the pages and results it is handed: the answers per reason, the header,
-// the failures, and the bidirectional printer whose cancelled sheet still
-// writes back the settings of INIT.
+// the failures, the bidirectional printer whose cancelled sheet still
+// writes back the settings of INIT, and the built toolbar component found
+// by its plug-in id.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "companions.hpp"
 #include "fixture/ui_driver_fixture.hpp"
 #include "fresh_root.hpp"
 #include "plat/fault_names.h"
 #include "plat/gdi.h"
+#include "plat/plugins.h"
 #include "plat/registry.h"
 #include "plat/testing.h"
+#include "plat/toolbar_ui.h"
 #include "plat/user_script.h"
 
 namespace {
@@ -179,6 +184,70 @@ TEST_F(EntrySheets, ABidirectionalPrinterWhoseOptionsAreNotKnownWritesBackItsSet
   EXPECT_EQ(info.Result, 0u);
 }
 
+// The project's toolbar component, registered and listed under the id its
+// header gives, adds its page to the device sheet of a printer of the
+// model's driver and is unloaded when the sheet goes; under any other id
+// the sheet keeps its own pages only.
+TEST_F(EntrySheets, TheToolbarComponentListedByItsIdAddsItsPageToTheDeviceSheet) {
+  // The installed files once more under the model's name, whose model-flags
+  // row the component's request carries (the files stay: they are mapped).
+  std::u16string strata = u"Strata A";
+  std::vector<BYTE> block(4096);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 3, block.data(), static_cast<DWORD>(block.size()), &needed));
+  DRIVER_INFO_3W model = *reinterpret_cast<const DRIVER_INFO_3W *>(block.data());
+  std::u16string modelName = u"VARNEL strata 720N";
+  model.pName = modelName.data();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&model))) << GetLastError();
+  PRINTER_INFO_2W added{};
+  std::u16string port = u"nul:";
+  added.pPrinterName = strata.data();
+  added.pPortName = port.data();
+  added.pDriverName = modelName.data();
+  HANDLE created = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&added));
+  ASSERT_NE(created, nullptr) << GetLastError();
+  ClosePrinter(created);
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(strata.data(), &printer, nullptr));
+  const std::u16string folder = driver_folder();
+  melv::test::install_companion(folder + u"TBUI64.dll", melv::test::StandIn::ToolbarUi,
+                                melv::test::CompanionMode::Working);
+  std::ofstream(melv::test::host_path(folder + u"MELVPLUG.ini"), std::ios::binary)
+      << "[" TOVANUI_PLUGINS "]\r\nCount=1\r\nPluginID0=" TOVANUI_PLUGIN_ID "\r\n[" TOVANUI_PLUGIN_ID
+         "]\r\nInstallPath=TBUI64.dll\r\n";
+  const struct {
+    const char *listed;
+    int pages;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {TOVANUI_PLUGIN_ID, 4,
+       {"TBUIGetInterface 256 -> 0", "Create -> 0", "CreatePage", "Destroy -> 0", "TBUIDisposeInterface -> 0"}},
+      {"com.example.other", 3, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.listed);
+    const DWORD count = 1;
+    const std::u16string id = melv::test::wide(c.listed);
+    ASSERT_EQ(SetPrinterDataW(printer, u"PluginIDCount", REG_DWORD, reinterpret_cast<const BYTE *>(&count), sizeof count),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(SetPrinterDataW(printer, u"PluginID0", REG_SZ, reinterpret_cast<const BYTE *>(id.c_str()),
+                              static_cast<DWORD>((id.size() + 1) * sizeof(char16_t))),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    melv::test::forget_companion_calls("tbui64.dll");
+    gHost = HostRecord{};
+    DEVICEPROPERTYHEADER device{sizeof device, 0, printer, strata.data()};
+    PROPSHEETUI_INFO info = info_for(reinterpret_cast<LPARAM>(&device));
+    ASSERT_EQ(call(ui_.devicePropertySheets, info, PROPSHEETUI_REASON_INIT), 1);
+    EXPECT_EQ(gHost.pagesAdded, c.pages);
+    EXPECT_EQ(call(ui_.devicePropertySheets, info, PROPSHEETUI_REASON_DESTROY), 1);
+    std::vector<std::string> calls = melv::test::companion_calls("tbui64.dll");
+    // The page request's fields are the toolbar component tests' concern.
+    for (std::string &line : calls)
+      if (line.rfind("CreatePage ", 0) == 0) line = "CreatePage";
+    EXPECT_EQ(calls, c.calls);
+  }
+  ClosePrinter(printer);
+}
 
 TEST_F(EntrySheets, APageWhoseNodeConditionHoldsIsLeftOutAndInitStillSucceeds) {
   // The description gives the utility page a node that is excluded while

@@ -18,6 +18,7 @@
 
 namespace melv::test {
 namespace {
+namespace features_printer_option_sheet_test {
 
 constexpr int kOptionList = 2164, kTrayList = 2166, kTrayPaperCombo = 2168, kTrayLockCheck = 2551;
 constexpr uint32_t kTray2 = 13624;
@@ -75,5 +76,6 @@ TEST_F(PrinterOptionSheet, CancelLeavesThePrinterDataAlone) {
   for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(data_number(printer_, keys[i]), before[i]) << i;
 }
 
+}  // namespace features_printer_option_sheet_test
 }  // namespace
 }  // namespace melv::test

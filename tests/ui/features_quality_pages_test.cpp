@@ -2,12 +2,14 @@
 // sub-dialog runner from the resource library's templates: the colour
 // profile file dialog refusing files that are no profile of this driver
 // and re-filtering on a typed pattern, the add-profile dialog reaching it
-// through its reference button, the user quality dialog bound to the
+// through its reference button, the modify-profile dialog changing the
+// profile in force, the user quality dialog bound to the
 // adjusted object's items, with pictures of the filled dialogs kept for
 // review.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/files.h"
+#include "plat/text.h"
 #include "plat/user_script.h"
 #include "ui64/entry/module_table.hpp"
 #include "ui64/features/quality_module.hpp"
@@ -41,7 +44,8 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kFileRefer = 4003, kAddProfile = 4011, kUserQuality = 1021, kBalance = 1038;
+constexpr uint16_t kFileRefer = 4003, kAddProfile = 4011, kModifyProfile = 4012, kUserQuality = 1021,
+                   kBalance = 1038;
 constexpr int kNameField = 1152, kFileTypeCombo = 1136;
 constexpr int kProfileName = 2823, kProfileFile = 2825, kReferenceButton = 2826;
 
@@ -69,6 +73,16 @@ void ReadProfileTexts(void *data) {
   texts->name = text;
   GetDlgItemTextW(GetActiveWindow(), kProfileFile, text, 300);
   texts->file = text;
+}
+
+// The profile dialog's reference button clicked and each name typed into
+// the file dialog and confirmed in turn (the last one taken).
+void PickThroughReference(std::initializer_list<const char16_t *> typed) {
+  PlatUserClick(kReferenceButton, 0);
+  for (const char16_t *name : typed) {
+    PlatUserTypeInto(kNameField, name);
+    PlatUserClick(IDOK, 0);
+  }
 }
 
 // The items of the user quality dialog's choices while it is open.
@@ -156,11 +170,7 @@ TEST_F(QualityPages, APatternOrAnotherFileTypeFiltersTheListInstead) {
 TEST_F(QualityPages, TheAddDialogsReferenceButtonPicksAProfileFile) {
   Texts texts;
   PlatUserTypeInto(kProfileName, u"Proof");
-  PlatUserClick(kReferenceButton, 0);
-  PlatUserTypeInto(kNameField, u"xyz.ncm");
-  PlatUserClick(IDOK, 0);
-  PlatUserTypeInto(kNameField, u"good.ncm");
-  PlatUserClick(IDOK, 0);
+  PickThroughReference({u"xyz.ncm", u"good.ncm"});
   PlatUserCall(ReadProfileTexts, &texts);
   PlatUserCall(Picture, const_cast<char *>("colour_profile_add_dialog.png"));
   PlatUserClick(IDCANCEL, 0);
@@ -170,6 +180,47 @@ TEST_F(QualityPages, TheAddDialogsReferenceButtonPicksAProfileFile) {
   EXPECT_EQ(texts.name, u"Proof");
   EXPECT_EQ(texts.file, u"C:\\prof\\good.ncm");
   EXPECT_EQ(CfgFindPage(ctx_, kFileRefer)->kind, 0x400) << "the picture dialog's own kind again";
+}
+
+// The modify dialog opens on the profile in force, takes a new name and,
+// through its reference button, a new file; the modify command stores both
+// as that profile and leaves the others.
+TEST_F(QualityPages, TheModifyDialogChangesTheNameAndFileOfTheProfileInForce) {
+  const std::pair<const char16_t *, const char16_t *> stored[] = {{u"Office", u"C:\\prof\\office.ncm"},
+                                                                  {u"Proof", u"C:\\prof\\proof.ncm"}};
+  RulSetCmmCount(ctx_, 2);
+  for (int n = 0; n < 2; ++n) {
+    lstrcpynW(RulGetCmmProfileName(ctx_), stored[n].first, kCmmTextChars);
+    lstrcpynW(RulGetCmmProfilePath(ctx_), stored[n].second, kCmmTextChars);
+    RulStoreCmmProfileChoice(ctx_, n);
+  }
+  CfgSetItemValue(ctx_, item::kdmAdjustMode, 0);
+  CfgSetItemValue(ctx_, item::kdmColorMatchingMode, kCmmFirstProfileValue + 1);
+  RulLoadCmmProfileToControls(ctx_, 1);
+  Texts shown, edited;
+  PlatUserCall(ReadProfileTexts, &shown);
+  PlatUserTypeInto(kProfileName, u"Proof 2");
+  PickThroughReference({u"good.ncm"});
+  PlatUserCall(ReadProfileTexts, &edited);
+  PlatUserCall(Picture, const_cast<char *>("colour_profile_modify_dialog.png"));
+  PlatUserClick(IDOK, 0);
+  EXPECT_EQ(run(kModifyProfile), IDOK);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(shown.name, u"Proof");
+  EXPECT_EQ(shown.file, u"C:\\prof\\proof.ncm");
+  EXPECT_EQ(edited.name, u"Proof 2");
+  EXPECT_EQ(edited.file, u"C:\\prof\\good.ncm");
+  EXPECT_TRUE(shown_texts().empty());
+
+  EXPECT_EQ(PgQualityOnCommand(ctx_, kCommandModifyCmmProfile, nullptr), 1u);
+  const std::pair<std::u16string, std::u16string> after[] = {{u"Office", u"C:\\prof\\office.ncm"},
+                                                             {u"Proof 2", u"C:\\prof\\good.ncm"}};
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    RulLoadCmmProfileToControls(ctx_, n);
+    EXPECT_EQ(std::u16string(RulGetCmmProfileName(ctx_)), after[n].first);
+    EXPECT_EQ(std::u16string(RulGetCmmProfilePath(ctx_)), after[n].second);
+  }
 }
 
 TEST_F(QualityPages, TheUserQualityDialogOpensOnTheAdjustedObjectsItems) {

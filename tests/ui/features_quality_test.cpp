@@ -380,15 +380,19 @@ TEST_F(QualityModule, TheProfileChoiceListsAllowedChoicesAndTheListsProfilesByNa
   }
 }
 
-TEST_F(QualityModule, TheAddDialogStartsWithEmptyTextsOnceAsked) {
-  transfer(u"Proof", u"C:\\proof.ncm");
-  page_message(4011, WM_PAINT);
-  EXPECT_EQ(std::u16string(RulGetCmmProfileName(ctx_)), u"Proof") << "not asked";
-  CfgRequestUpdate(ctx_, 0x10000000);
-  EXPECT_EQ(page_message(4011, WM_PAINT), 0);
-  EXPECT_EQ(std::u16string(RulGetCmmProfileName(ctx_)), u"");
-  EXPECT_EQ(std::u16string(RulGetCmmProfilePath(ctx_)), u"");
-  EXPECT_EQ(CfgGetPendingUpdates(ctx_) & 0x10000000, 0u);
+// The add and the modify dialog alike.
+TEST_F(QualityModule, TheProfileDialogsStartWithEmptyTextsOnceAsked) {
+  for (uint16_t page : {4011, 4012}) {
+    SCOPED_TRACE(page);
+    transfer(u"Proof", u"C:\\proof.ncm");
+    page_message(page, WM_PAINT);
+    EXPECT_EQ(std::u16string(RulGetCmmProfileName(ctx_)), u"Proof") << "not asked";
+    CfgRequestUpdate(ctx_, 0x10000000);
+    EXPECT_EQ(page_message(page, WM_PAINT), 0);
+    EXPECT_EQ(std::u16string(RulGetCmmProfileName(ctx_)), u"");
+    EXPECT_EQ(std::u16string(RulGetCmmProfilePath(ctx_)), u"");
+    EXPECT_EQ(CfgGetPendingUpdates(ctx_) & 0x10000000, 0u);
+  }
 }
 
 TEST_F(QualityModule, TheUserSetListIsMeasuredTwiceAsHighAndNameFieldsTakeTheFocus) {

@@ -4,6 +4,7 @@
 // lists.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
+#include "core/model_types.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
 #include "core/user_lists.hpp"
@@ -228,6 +230,58 @@ TEST_F(UiPresets, ASavedPresetReadsBackWithItsNameAndComment) {
   EXPECT_EQ(get(kPresetItem), 6u);
   EXPECT_EQ(text(item::wdmPresetName), u"Office");
   EXPECT_TRUE(boxes().empty());
+}
+
+// The preset's texts are read and written in place in the current
+// settings, as the pages' edits bind them.
+TEST_F(UiPresets, ThePresetTextsAreTheSettingsOwnBytes) {
+  set_text(item::wdmPresetName, u"Office");
+  set_text(item::wdmPresetComment, u"Both sides");
+  char *name = UisGetPresetNameText(ctx_);
+  char *comment = UisGetPresetCommentText(ctx_);
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(comment, nullptr);
+  EXPECT_STREQ(name, "Office");
+  EXPECT_STREQ(comment, "Both sides");
+  std::strcpy(name, "Home");
+  std::strcpy(comment, "");
+  EXPECT_EQ(text(item::wdmPresetName), u"Home");
+  EXPECT_EQ(text(item::wdmPresetComment), u"");
+  EXPECT_EQ(UisGetPresetNameText(nullptr), nullptr);
+  EXPECT_EQ(UisGetPresetCommentText(nullptr), nullptr);
+}
+
+// The file a printer-section key names takes the quality-set members, or
+// every setting and the preset images are dropped; neither touches the
+// key's name and comment, and a key that names no file writes nothing.
+TEST_F(UiPresets, TheSettingsGoToTheFileTheKeyNames) {
+  ItemDescriptor *brightness = CfgFindDescriptor(ctx_, item::kdmBrightness);
+  ASSERT_NE(brightness, nullptr);
+  ASSERT_NE(brightness->state & kStateQualityMask, 0) << "a quality-set member of the model";
+  const std::u16string quality = file(u"quality.nst");
+  put_key(u"QualityList3", quality);
+  set(item::kdmBrightness, 5);
+  set(kPresetItem, 3);
+  ASSERT_EQ(UisExportSettingsToKeyFile(ctx_, u"QualityList3"), 1);
+  const KeyLines qualityLines = lines(quality, printer());
+  EXPECT_EQ(KeyValue(qualityLines, field(item::kdmBrightness)), "5");
+  EXPECT_EQ(KeyValue(qualityLines, field(kPresetItem)), "<none>") << "not a quality-set member";
+
+  const std::u16string path = preset_file(u"configured.nst", copies(4));
+  preset(2, path);
+  UisLoadPresetSlot(ctx_, 2);
+  ASSERT_EQ(get(kPresetItem), 4u);
+  set(kPresetItem, 6);
+  ASSERT_EQ(UisSaveSettingsToConfiguredFile(ctx_, u"PresetList2"), 1);
+  EXPECT_EQ(KeyValue(lines(path, printer()), field(kPresetItem)), "6");
+  EXPECT_EQ(key_value(u"PresetList2Name"), u"Name 2");
+  set(kPresetItem, 1);
+  UisLoadPresetSlot(ctx_, 2);
+  EXPECT_EQ(get(kPresetItem), 6u) << "read from the file, not from the image of the load before";
+
+  EXPECT_EQ(UisExportSettingsToKeyFile(ctx_, u"QualityList7"), 0);
+  EXPECT_EQ(UisSaveSettingsToConfiguredFile(ctx_, u"PresetList9"), 0);
+  EXPECT_EQ(UisExportSettingsToKeyFile(nullptr, u"QualityList3"), 0);
 }
 
 TEST_F(UiPresets, DeletingAStampMovesTheLaterOnesDown) {

@@ -61,6 +61,7 @@ TEST_F(MelvshotTest, DrawsEveryPageOfASheetTheSameEveryRun) {
     EXPECT_EQ(picture, bytes_of(second / page)) << page << ": the same bytes on every run";
   }
   EXPECT_NE(bytes_of(first / "300.png"), bytes_of(first / "301.png")) << "each picture shows its own page";
+  fs::create_directories(MELV_PICTURES);
   fs::copy_file(first / "301.png", fs::path(MELV_PICTURES) / "sheet_page_301.png", fs::copy_options::overwrite_existing);
 
   const struct Case {

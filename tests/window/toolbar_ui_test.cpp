@@ -41,7 +41,7 @@ std::u16string find_component(HANDLE printer) {
   if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"PluginIDCount"), &type, reinterpret_cast<LPBYTE>(&count),
                       sizeof count, &size) != ERROR_SUCCESS)
     return {};
-  const std::u16string wanted = wide(TBUI_PLUGIN_ID);
+  const std::u16string wanted = wide(TOVANUI_PLUGIN_ID);
   bool listed = false;
   for (DWORD i = 0; i < count && !listed; ++i) {
     WCHAR id[130] = {};
@@ -121,7 +121,7 @@ class ToolbarUiTest : public WindowTest {
     ASSERT_TRUE(add_test_printer({}));
     ASSERT_TRUE(OpenPrinterW(kPrinter, &printer_, nullptr));
     const DWORD count = 1;
-    const std::u16string id = wide(TBUI_PLUGIN_ID);
+    const std::u16string id = wide(TOVANUI_PLUGIN_ID);
     ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"PluginIDCount"), REG_DWORD,
                               reinterpret_cast<LPBYTE>(const_cast<DWORD *>(&count)), sizeof count),
               ERROR_SUCCESS);
@@ -130,7 +130,7 @@ class ToolbarUiTest : public WindowTest {
                               static_cast<DWORD>((id.size() + 1) * 2)),
               ERROR_SUCCESS);
     write_file(host_path(driver_folder() + u"\\MELVPLUG.ini").lexically_relative(root()),
-               "[TovanUI]\nCount=1\nPluginID0=" TBUI_PLUGIN_ID "\n[" TBUI_PLUGIN_ID "]\nName=Status toolbar\n"
+               "[TovanUI]\nCount=1\nPluginID0=" TOVANUI_PLUGIN_ID "\n[" TOVANUI_PLUGIN_ID "]\nName=Status toolbar\n"
                "InstallPath=TBUI64.dll\n");
     request_.cbSize = sizeof request_;
     request_.pPrinterName = kPrinter;

@@ -1,5 +1,4 @@
-// Reading a tool's input and writing its outputs with the system's reason
-// for every failure.
+// Reading a tool's input with the system's reason for every failure.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,30 +80,6 @@ bool read_file(const std::string &path, std::string &bytes, int &error) {
     }
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
-}
-
-bool write_output(const Tool &tool, std::ostream &err, const std::string &path, std::string_view bytes) {
-  Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (file.fd < 0) {
-    file_error(tool, err, path, "write", errno);
-    return false;
-  }
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(file.fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      file_error(tool, err, path, "write", errno);
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  const int fd = file.fd;
-  file.fd = -1;
-  if (::close(fd) != 0) {
-    file_error(tool, err, path, "write", errno);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace melv::tool

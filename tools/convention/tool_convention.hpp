@@ -16,6 +16,8 @@
 // `OptionRow` and calls `parse_arguments` first thing.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <istream>
 #include <optional>
@@ -115,9 +117,23 @@ std::vector<std::pair<int, std::string>> data_lines(std::string_view text, char 
 std::optional<std::string> read_input(const Tool &tool, std::ostream &err, const std::string &path,
                                       std::istream &standard_input);
 
-// Writes a file whole, replacing it. A failure of any step is reported
-// through file_error (naming the file and the system's reason) and yields
-// false.
-bool write_output(const Tool &tool, std::ostream &err, const std::string &path, std::string_view bytes);
+// The write(2) call write_output makes; a test hands it one that fails.
+using WriteCall = ssize_t (*)(int fd, const void *bytes, std::size_t count);
+
+// Writes a file whole, replacing it. The bytes go to a temporary beside
+// `path` (a fresh name made with O_EXCL, never opened through a link), which
+// is synced and renamed over `path` only when every byte is in: a failure
+// (a full disk, a folder that cannot be written) removes the temporary and
+// leaves any earlier file of that name as it was. A symbolic link at `path`
+// is replaced, never followed; a device or FIFO there (/dev/null) is
+// written into, as it holds nothing a cut could spoil. A failure is
+// reported through file_error (naming the file and the system's reason)
+// and yields false.
+bool write_output(const Tool &tool, std::ostream &err, const std::string &path, std::string_view bytes,
+                  WriteCall write = nullptr);
+
+// write_output for callers that report on their own: the system's error
+// number, 0 when the file was written.
+int write_whole_file(const std::string &path, std::string_view bytes, WriteCall write = nullptr);
 
 }  // namespace melv::tool

@@ -110,6 +110,9 @@ void PageComposer::draw_image(const Record &record) {
   const std::uint64_t first_bit = static_cast<std::uint64_t>(sx + first_x) * bpp;
   const std::uint64_t last_bit = static_cast<std::uint64_t>(sx + last_x) * bpp;
   const std::uint64_t span = (last_bit + 7) / 8 - first_bit / 8;
+  // A row longer than the record's bytes cannot be read: none is decoded,
+  // and the buffer stays bounded by the stream, not by the sizes it claims.
+  if (data_at > r.size() || span > r.size() - data_at) return;
   rgb_.resize(static_cast<std::size_t>(count) * 3);
   for (std::int64_t y = std::max<std::int64_t>(0, -top); y < ht && top + y < height_ && sy + y < rows; ++y) {
     if (!target_.wants_row(top + y)) continue;

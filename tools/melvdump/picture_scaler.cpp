@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+
+#include "tool_convention.hpp"
 
 namespace melv::dump {
 
@@ -60,39 +61,50 @@ std::int64_t PictureSide(std::int64_t page, double scale) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(page) * scale));
 }
 
+// libpng hands the PNG over in pieces; it is written whole once complete.
+void Gather(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), length);
+}
+void NoFlush(png_structp) {}
+
+// Encodes the PNG into `bytes`; false when libpng gives up (it jumps back
+// here, so nothing this frame changes after setjmp is read).
+bool EncodePng(png_structp png, png_infop info, std::string &bytes, std::int64_t width, std::int64_t height,
+               int channels, const std::function<const std::uint8_t *(std::int64_t)> &row) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, &bytes, Gather, NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // A picture to look at, written once: the fastest compression, each
+  // byte less the one before it (runs of white, smooth shades).
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  for (std::int64_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(row(y)));
+  png_write_end(png, nullptr);
+  return true;
+}
+
 // Writes a PNG of `channels` bytes a pixel whose rows `row` gives, top
-// down; false with `why`.
+// down, whole through the tools' writer; false with `why` (the system's
+// reason when the file cannot be written).
 bool WritePng(const std::string &path, std::int64_t width, std::int64_t height, int channels,
               const std::function<const std::uint8_t *(std::int64_t)> &row, std::string &why) {
-  std::FILE *file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    why = path + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
+  std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool written = false;
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // A picture to look at, written once: the fastest compression, each
-    // byte less the one before it (runs of white, smooth shades).
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(png, info);
-    for (std::int64_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(row(y)));
-    png_write_end(png, nullptr);
-    written = true;
-  }
+  const bool drawn = info != nullptr && EncodePng(png, info, bytes, width, height, channels, row);
   png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  if (std::fclose(file) != 0 && written) {
-    why = path + ": cannot write: " + std::strerror(errno);
+  if (!drawn) {
+    why = path + ": cannot draw the picture";
     return false;
   }
-  if (!written) why = path + ": cannot write the picture";
-  return written;
+  if (const int error = tool::write_whole_file(path, bytes)) {
+    why = path + ": cannot write: " + std::strerror(error);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -126,10 +138,22 @@ void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePix
 void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std::int64_t resolution) {
   page_ = 0;
   if (result_ != PicturesResult::written) return;
-  const double scale = static_cast<double>(dpi_) / static_cast<double>(resolution);
+  double scale = static_cast<double>(dpi_) / static_cast<double>(resolution);
+  if (max_side_ > 0)
+    scale = std::min({scale, static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(width, 1)),
+                      static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(height, 1))});
   pw_ = PictureSide(width, scale);
   ph_ = PictureSide(height, scale);
   if (width <= 0 || height <= 0) return;
+  if (width > kMaxPageSide || height > kMaxPageSide) {
+    // The tables from page pixels to picture pixels would be as large as
+    // the page claims to be.
+    result_ = PicturesResult::refused;
+    why_ = "page " + std::to_string(page) + ": its " + Grouped(static_cast<std::uint64_t>(width)) + " x " +
+           Grouped(static_cast<std::uint64_t>(height)) + " pixels pass " + Grouped(kMaxPageSide) +
+           " a side; no picture is drawn of it at any resolution";
+    return;
+  }
   if (pw_ > kMaxPicturePixels / ph_) {
     // The largest resolution whose picture fits.
     int fits = static_cast<int>(dpi_ * std::sqrt(static_cast<double>(kMaxPicturePixels) / static_cast<double>(pw_) /

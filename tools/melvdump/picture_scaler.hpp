@@ -16,8 +16,10 @@ namespace melv::dump {
 
 class PictureScaler : public PageTarget {
  public:
-  // Pictures go to `folder` (none written when empty) at `dpi`.
-  PictureScaler(std::string folder, int dpi) : folder_(std::move(folder)), dpi_(dpi) {}
+  // Pictures go to `folder` (none written when empty) at `dpi`, at most
+  // `max_side` pixels a side when that is not 0.
+  PictureScaler(std::string folder, int dpi, std::int64_t max_side = 0)
+      : folder_(std::move(folder)), dpi_(dpi), max_side_(max_side) {}
 
   void begin(int page, std::int64_t width, std::int64_t height, std::int64_t resolution) override;
   void row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) override;
@@ -68,6 +70,7 @@ class PictureScaler : public PageTarget {
 
   std::string folder_;
   int dpi_;
+  std::int64_t max_side_;
   std::vector<PagePicture> pictures_;
   PicturesResult result_ = PicturesResult::written;
   std::string why_;

@@ -49,10 +49,12 @@ class Cutout : public PageTarget {
 struct PictureWriter::Parts {
   PictureScaler scaler;
   PageComposer composer;
-  Parts(std::string folder, int dpi) : scaler(std::move(folder), dpi), composer(scaler) {}
+  Parts(std::string folder, int dpi, std::int64_t max_side)
+      : scaler(std::move(folder), dpi, max_side), composer(scaler) {}
 };
 
-PictureWriter::PictureWriter(std::string folder, int dpi) : parts_(std::make_unique<Parts>(std::move(folder), dpi)) {}
+PictureWriter::PictureWriter(std::string folder, int dpi, std::int64_t max_side)
+    : parts_(std::make_unique<Parts>(std::move(folder), dpi, max_side)) {}
 PictureWriter::~PictureWriter() = default;
 
 void PictureWriter::on_block(const Block &block) { parts_->composer.on_block(block); }
@@ -66,8 +68,8 @@ PicturesResult PictureWriter::finish(std::vector<PagePicture> &pictures, std::st
 }
 
 PicturesResult WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,
-                             std::string &why) {
-  PictureWriter writer(folder, dpi);
+                             std::string &why, std::int64_t max_side) {
+  PictureWriter writer(folder, dpi, max_side);
   decode_stream(stream, Options{}, writer);
   return writer.finish(pictures, why);
 }

@@ -30,7 +30,7 @@ bool is_space(char c) { return c == ' ' || c == '\t'; }
 constexpr const char *kSecretWords[] = {"PASS", "PWD", "PIN", "KEY", "SECRET"};
 // Commands whose text after the command word is free text, not assignments.
 constexpr const char *kFreeTextCommands[] = {"COMMENT", "ECHO"};
-constexpr std::string_view kUel = "\x1b%-12345X";
+constexpr std::string_view kUelTail = "%-12345X";  // the UEL escape after its ESC
 
 using Range = std::pair<std::size_t, std::size_t>;
 
@@ -42,20 +42,37 @@ bool is_secret_name(std::string_view name) {
 
 bool ends_token(char c) { return is_space(c) || c == '='; }
 
-// The values of the secret assignments of one PJL command, `command`
-// standing at `base` of its line. SET and DEFAULT assign one variable its
-// value up to the end of the command; other commands take option lists of
-// NAME = VALUE, a value quoted or one word.
-void secret_values(std::string_view command, std::size_t base, std::vector<Range> &out) {
-  std::size_t at = 0;
+bool is_control(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t') || u == 0x7F;
+}
+
+// Where a command's word begins when a command starts at `at` of `text`:
+// spaces, the rest of a UEL escape, spaces, "@PJL" or "PJL", then a space
+// or the end; npos when none starts there.
+std::size_t command_word_at(std::string_view text, std::size_t at) {
+  const auto skip_space = [&] {
+    while (at < text.size() && is_space(text[at])) ++at;
+  };
+  skip_space();
+  if (text.substr(at, kUelTail.size()) == kUelTail) at += kUelTail.size();
+  skip_space();
+  if (at < text.size() && text[at] == '@') ++at;
+  if (upper(text.substr(at, 3)) != "PJL") return std::string_view::npos;
+  at += 3;
+  if (at < text.size() && !is_space(text[at])) return std::string_view::npos;
+  skip_space();
+  return at;
+}
+
+// The values of the secret assignments of one PJL command, `command`, its
+// word at `at`. SET and DEFAULT assign one variable its value up to the end
+// of the command; other commands take option lists of NAME = VALUE, a
+// value quoted or one word.
+void secret_values(std::string_view command, std::size_t at, std::vector<Range> &out) {
   const auto skip_space = [&] {
     while (at < command.size() && is_space(command[at])) ++at;
   };
-  skip_space();
-  if (upper(command.substr(at, 4)) != "@PJL") return;
-  at += 4;
-  if (at < command.size() && !is_space(command[at])) return;
-  skip_space();
   const std::size_t word_at = at;
   while (at < command.size() && !ends_token(command[at])) ++at;
   const std::string word = upper(command.substr(word_at, at - word_at));
@@ -86,32 +103,64 @@ void secret_values(std::string_view command, std::size_t base, std::vector<Range
     }
     std::string_view value = command.substr(value_at, at - value_at);
     while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
-    if (!value.empty() && is_secret_name(name)) out.emplace_back(base + value_at, base + value_at + value.size());
+    if (!value.empty() && is_secret_name(name)) out.emplace_back(value_at, value_at + value.size());
   }
 }
 
-// Where the secret values of a display line start and end, in order: every
-// command of the line counts, after a CR, a LF or the UEL escape.
-std::vector<Range> secret_ranges(std::string_view line) {
+// One line (up to a LF) with its control bytes taken out, as a command
+// reads it, and where each kept byte stands in the text.
+struct Line {
+  std::string kept;
+  std::vector<std::size_t> at;
+  std::vector<std::size_t> starts;  // where a command may start: the line's start, after control bytes
+};
+
+// The secret values of one line, as ranges of the text.
+void line_secrets(const Line &line, std::vector<Range> &out) {
+  std::vector<std::pair<std::size_t, std::size_t>> commands;  // start, word
+  std::size_t past_space = 0;
+  bool checked = false;
+  for (const std::size_t start : line.starts) {
+    // Starts before the same word are one start: spaces are read once.
+    if (checked && start <= past_space) continue;
+    checked = true;
+    past_space = start;
+    while (past_space < line.kept.size() && is_space(line.kept[past_space])) ++past_space;
+    if (const std::size_t word = command_word_at(line.kept, past_space); word != std::string_view::npos)
+      commands.emplace_back(start, word);
+  }
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    // A command ends where the next one starts; one that starts before
+    // this one's word ("@\0PJL") is the same command, read on its own.
+    const std::size_t end = i + 1 < commands.size() ? commands[i + 1].first : line.kept.size();
+    if (commands[i].second > end) continue;
+    std::vector<Range> values;
+    secret_values(std::string_view(line.kept).substr(0, end), commands[i].second, values);
+    for (const auto &[begin, stop] : values) out.emplace_back(line.at[begin], line.at[stop - 1] + 1);
+  }
+}
+
+// Where the secret values of `text` start and end, in order.
+std::vector<Range> secret_ranges(std::string_view text) {
   std::vector<Range> ranges;
-  std::size_t start = 0;
-  while (start < line.size()) {
-    std::size_t end = line.size();
-    std::size_t next = end;
-    for (std::size_t i = start; i < line.size(); ++i) {
-      if (line[i] == '\r' || line[i] == '\n') {
-        end = i;
-        next = i + 1;
-        break;
-      }
-      if (line.substr(i, kUel.size()) == kUel) {
-        end = i;
-        next = i + kUel.size();
-        break;
-      }
+  Line line;
+  bool after_control = true;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      line_secrets(line, ranges);
+      line = Line{};
+      after_control = true;
+      continue;
     }
-    secret_values(line.substr(start, end - start), start, ranges);
-    start = next;
+    if (is_control(text[i])) {
+      after_control = true;
+      continue;
+    }
+    if (after_control && (line.starts.empty() || line.starts.back() != line.kept.size()))
+      line.starts.push_back(line.kept.size());
+    after_control = false;
+    line.kept += text[i];
+    line.at.push_back(i);
   }
   return ranges;
 }
@@ -182,26 +231,49 @@ void check_text_block(const Block &block, Reporter &reporter) {
   if (block.kind == BlockKind::notification) check_notification(block, reporter);
 }
 
-std::vector<std::string> pjl_display_lines(Bytes text, bool show_secrets) {
-  std::vector<std::string> lines;
-  std::string_view rest = view(text);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
-    rest.remove_prefix(line.size());
-    std::string shown;
+std::vector<std::string> PjlMasker::display_lines(Bytes bytes) {
+  const std::string_view text = view(bytes);
+  std::vector<Range> masked;
+  if (!show_secrets_) {
     std::size_t from = 0;
-    if (!show_secrets) {
-      for (const auto &[begin, stop] : secret_ranges(line)) {
-        escape_into(shown, line.substr(from, begin - from));
-        shown += "********";
-        from = stop;
+    if (masking_rest_) {
+      from = std::min(text.find('\n'), text.size());
+      if (from > 0) masked.emplace_back(0, from);
+      masking_rest_ = from == text.size();
+    }
+    if (!masking_rest_) {
+      const std::size_t carried = carried_.size();
+      carried_.append(text.substr(from));
+      for (const auto &[begin, stop] : secret_ranges(carried_))
+        if (stop > carried) masked.emplace_back(std::max(begin, carried) - carried + from, stop - carried + from);
+      const std::size_t line_end = carried_.rfind('\n');
+      carried_.erase(0, line_end == std::string::npos ? 0 : line_end + 1);
+      if (carried_.size() > kMaxCarriedLine) {
+        carried_.clear();
+        masking_rest_ = true;
       }
     }
-    escape_into(shown, line.substr(from));
+  }
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  std::size_t next_range = 0;
+  while (from < text.size()) {
+    const std::size_t end = std::min(text.find('\n', from), text.size() - 1) + 1;
+    std::string shown;
+    for (; next_range < masked.size() && masked[next_range].first < end; ++next_range) {
+      escape_into(shown, text.substr(from, masked[next_range].first - from));
+      shown += "********";
+      from = masked[next_range].second;
+    }
+    escape_into(shown, text.substr(from, end - from));
     lines.push_back(std::move(shown));
+    from = end;
   }
   return lines;
+}
+
+std::vector<std::string> pjl_display_lines(Bytes text, bool show_secrets) {
+  return PjlMasker(show_secrets).display_lines(text);
 }
 
 }  // namespace melv::dump

@@ -109,13 +109,16 @@ bool TextSink::shown(int page) {
 }
 
 void TextSink::on_block(const Block &b) {
+  const bool text = b.kind != BlockKind::device_mode && b.kind != BlockKind::records && b.kind != BlockKind::marker;
+  // Every text block reaches the masker, shown or not: a value may run on
+  // into the next one.
+  std::vector<std::string> lines;
+  if (options_.pjl && text) lines = pjl_.display_lines(b.payload);
   if (!shown(b.page) || !options_.blocks) return;
   char line[160];
   std::snprintf(line, sizeof line, "%10" PRIu64 "  0x%02X %-15s %8" PRIu32 " bytes  ", b.offset, b.code, code_name(b.code), b.length);
   out_ << line << meaning(b) << '\n';
-  const bool text = b.kind != BlockKind::device_mode && b.kind != BlockKind::records && b.kind != BlockKind::marker;
-  if (options_.pjl && text)
-    for (const std::string &l : pjl_display_lines(b.payload, options_.show_secrets)) out_ << "            | " << l << '\n';
+  for (const std::string &l : lines) out_ << "            | " << l << '\n';
 }
 
 void TextSink::on_raw(const RawData &r) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model.hpp"
+#include "pjl.hpp"
 
 namespace melv::dump {
 
@@ -27,7 +28,8 @@ class TextSink : public Sink {
  public:
   // Problems are reported under `tool` (may be empty) and `file`.
   TextSink(std::string tool, std::string file, PrintOptions options, std::ostream &out, std::ostream &err)
-      : tool_(std::move(tool)), file_(std::move(file)), options_(options), out_(out), err_(err) {}
+      : tool_(std::move(tool)), file_(std::move(file)), options_(options), out_(out), err_(err),
+        pjl_(options.show_secrets) {}
 
   void on_block(const Block &block) override;
   void on_raw(const RawData &raw) override;
@@ -46,6 +48,7 @@ class TextSink : public Sink {
   std::ostream &out_;
   std::ostream &err_;
   bool page_seen_ = false;
+  PjlMasker pjl_;  // the PJL text of the blocks so far
 };
 
 }  // namespace melv::dump

@@ -65,7 +65,7 @@ constexpr tool::Tool kTool{
     "  --locks            the tray, media and print-type locks on, so locked controls show their\n"
     "                     indicators\n"
     "Exit: 0 every page drawn, 1 a page could not be drawn, 2 usage error, 3 the folder, the state root,\n"
-    "the printer or its seed cannot be had.\n"};
+    "the printer or its seed cannot be had, or a file cannot be written.\n"};
 
 constexpr tool::OptionRow kOptions[] = {{"printer", 0, true}, {"language", 0, true}, {"locks", 0, false}};
 
@@ -182,12 +182,14 @@ int main(int argc, char **argv) {
   }
   ClosePrinter(printer);
   int failed = 0;
+  bool unwritable = false;
   size_t drawn = 0;
   for (size_t n = 0; n < runs.size(); ++n) {
     for (const melv::pages::DrawnPage &page : runs[n].pages) {
       ++drawn;
       if (!page.file.empty()) continue;
       ++failed;
+      unwritable = unwritable || page.write_error != 0;
       std::cerr << kTool.name << ": page " << page.id << " (" << page.name << ", " << languages[n]
                 << "): " << page.problem << '\n';
     }
@@ -202,5 +204,5 @@ int main(int argc, char **argv) {
     return tool::kExitFileError;
   std::cout << kTool.name << ": " << drawn - static_cast<size_t>(failed) << " of " << drawn << " pages drawn into "
             << folder << '\n';
-  return failed == 0 ? tool::kExitDone : tool::kExitFaults;
+  return unwritable ? tool::kExitFileError : failed == 0 ? tool::kExitDone : tool::kExitFaults;
 }

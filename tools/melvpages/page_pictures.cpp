@@ -1,7 +1,7 @@
 // Drawing the pages of a context (page_pictures.hpp).
 #include "page_pictures.hpp"
 
-#include <cerrno>
+#include <cstring>
 
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
@@ -9,6 +9,7 @@
 #include "plat/controls.h"
 #include "plat/text.h"
 #include "plat/user_script.h"
+#include "tool_convention.hpp"
 #include "ui64/page/page_procedures.hpp"
 
 namespace melv::pages {
@@ -134,11 +135,18 @@ std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &fo
     out.caption = window_text(shown != nullptr ? shown : window);
     EnumChildWindows(shown != nullptr ? shown : window, note_control, reinterpret_cast<LPARAM>(&out.controls));
     const std::string file = std::to_string(page.id) + "-" + out.name + ".png";
-    errno = 0;
-    if (PlatWindowWritePicture(window, (folder + "/" + file).c_str()))
-      out.file = file;
+    std::string png;
+    const auto gather = [](void *to, const BYTE *bytes, DWORD count) -> BOOL {
+      static_cast<std::string *>(to)->append(reinterpret_cast<const char *>(bytes), count);
+      return TRUE;
+    };
+    const std::string path = folder + "/" + file;
+    if (!PlatWindowDrawPicture(window, gather, &png))
+      out.problem = "cannot draw " + file;
+    else if ((out.write_error = melv::tool::write_whole_file(path, png)) != 0)
+      out.problem = "cannot write " + path + ": " + std::strerror(out.write_error);
     else
-      out.problem = "cannot write " + file;
+      out.file = file;
     DestroyWindow(window);
     drawn.push_back(out);
   }

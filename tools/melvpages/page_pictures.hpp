@@ -27,10 +27,12 @@ struct DrawnPage {
   std::string caption;  // its window text, UTF-8
   std::string file;     // the picture's file name in the folder; empty when not drawn
   std::string problem;  // why not
+  int write_error = 0;  // the system's reason when the picture was drawn but could not be written
   std::vector<ShownControl> controls;
 };
 
-// Draws every page of the context into `folder` as "<id>-<name>.png":
+// Draws every page of the context into `folder` as "<id>-<name>.png", each
+// written whole or not at all:
 // sheet pages inside a property sheet captioned with the printer name, the
 // other pages as the dialogs they are.
 std::vector<DrawnPage> DrawPages(SettingsContext *context, const std::string &folder);

@@ -1,6 +1,7 @@
 // melvprint: prints a PDF into a checked MELV file (see print_job.hpp).
 #include <iostream>
 
+#include "interrupts.hpp"
 #include "print_job.hpp"
 
 // LeakSanitizer reads this when the program starts: fontconfig keeps blocks
@@ -10,5 +11,9 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfi
 
 int main(int argc, char **argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return melv::print::Run(args, std::cout, std::cerr);
+  const int code = melv::print::Run(args, std::cout, std::cerr);
+  // Stopped by SIGINT or SIGTERM: the run cleaned up, now end as the signal
+  // asked.
+  melv::print::RaiseInterruptAgain();
+  return code;
 }

@@ -24,7 +24,7 @@ namespace melv::print {
 namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
-constexpr double kA4WidthMm = 210.0, kA4HeightMm = 297.0;
+constexpr double kA4WidthMm = 210.0, kA4HeightMm = 297.0;  // A4WithMargins
 constexpr double kActualSizeToleranceMm = 1.0;
 // Rows of a band laid over the paper and taken in one go: about a
 // mebibyte of the renderer's bitmap at 1200 dpi.
@@ -68,10 +68,12 @@ Paper A4WithMargins(int dpi) {
 
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper) {
   Placement p;
-  const bool a4 = std::fabs(widthPt * kMmPerPoint - kA4WidthMm) <= kActualSizeToleranceMm &&
-                  std::fabs(heightPt * kMmPerPoint - kA4HeightMm) <= kActualSizeToleranceMm;
+  // Actual size on a sheet of the page's own size, as the job chose it.
+  const double sheetWidthMm = paper.width / paper.dpi * 25.4, sheetHeightMm = paper.height / paper.dpi * 25.4;
+  const bool sameSize = std::fabs(widthPt * kMmPerPoint - sheetWidthMm) <= kActualSizeToleranceMm &&
+                        std::fabs(heightPt * kMmPerPoint - sheetHeightMm) <= kActualSizeToleranceMm;
   const double naturalW = widthPt / 72.0 * paper.dpi, naturalH = heightPt / 72.0 * paper.dpi;
-  if (!a4 && naturalW > 0 && naturalH > 0) {
+  if (!sameSize && naturalW > 0 && naturalH > 0) {
     p.actualSize = false;
     p.scale = std::min(paper.width / naturalW, paper.height / naturalH);
   }

@@ -1,6 +1,6 @@
 // The pages of a PDF rendered band by band onto the printer's paper: where
-// a page lies on the paper (actual size for an A4 page, else fitted with
-// its aspect kept and centred), and one band's rectangle rendered by poppler
+// a page lies on the paper (actual size on a sheet of its own size, else
+// fitted with its aspect kept and centred), and one band's rectangle rendered by poppler
 // and put into an engine band bitmap (24-bit copied row by row, 1-bit
 // halftoned with EngStretchBlt as an application's image is). The renderer
 // is kept for the job: it draws a strip of one or more bands of a page as
@@ -45,7 +45,8 @@ struct Placement {
 };
 
 // Places a page `widthPt` x `heightPt` (as displayed, rotation applied)
-// on the paper: actual size when within 1 mm of A4 portrait, else fitted.
+// on the paper: actual size when it is the sheet's size within 1 mm (the
+// job chose the page's paper and orientation), else fitted and centred.
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper);
 
 // Sheet rows a strip of bands holds at most, in bytes of its renderer's

@@ -7,19 +7,20 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cinttypes>
 #include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iomanip>
+#include <iostream>
 #include <map>
 #include <set>
-#include <fcntl.h>
 #include <sstream>
 
 #include "cli.hpp"
-#include "core/item_ids.hpp"
+#include "interrupts.hpp"
 #include "job_memory.hpp"
 #include "melv/parse_number.hpp"
 #include "pdf_bands.hpp"
@@ -33,18 +34,27 @@
 namespace melv::print {
 
 namespace fs = std::filesystem;
-namespace item = melv::item;
 
 namespace {
 
 constexpr tool::Tool kTool{
     "melvprint",
-    "usage: melvprint [--root DIR] [--out FILE] [--pictures DIR | --no-pictures] [--dpi N] [--grey | --color]\n"
-    "                 [--pages A-B] [--vector [--text-bitmaps]] PDF\n"
-    "Prints PDF through the driver (A4 portrait) into a MELV file, checks it with melvdump's\n"
-    "checker and writes a picture of each page decoded from the stream.\n"
+    "usage: melvprint [--root DIR] [--printer NAME] [-o NAME=VALUE]... [-n COPIES]\n"
+    "                 [--landscape | --portrait] [--out FILE]\n"
+    "                 [--pictures DIR | --no-pictures] [--dpi 600|1200]\n"
+    "                 [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]] PDF\n"
+    "Prints PDF (- for the standard input) through the driver as an application\n"
+    "does, with the printer's stored defaults and the settings given, into a MELV\n"
+    "file; checks it with melvdump's checker and writes a picture of each page\n"
+    "decoded from the stream.\n"
     "      --root DIR    the platform's state root (default: a temporary one, removed)\n"
-    "      --out FILE    the MELV file (default: PDF.melv)\n"
+    "      --printer NAME  a printer of this driver in the state root (default:\n"
+    "                    melvprint's own, set up when the root has none)\n"
+    "  -o, --option NAME=VALUE  a job setting the printer's rules judge (melvset\n"
+    "                    PRINTER -l lists them); a refused one stops the job\n"
+    "  -n, --copies N    the number of copies (the setting COPIES)\n"
+    "      --landscape, --portrait  the orientation (default: the first page's)\n"
+    "      --out FILE    the MELV file (default: PDF.melv; needed for -)\n"
     "      --pictures DIR  the pages' pictures (default: FILE.pages)\n"
     "      --no-pictures   no pictures\n"
     "      --dpi N       600 or 1200 (default 1200)\n"
@@ -53,21 +63,21 @@ constexpr tool::Tool kTool{
     "      --pages A-B   pages A to B only (or one page A)\n"
     "      --vector      vector mode: paths, clips, images and text instead of page bands\n"
     "      --text-bitmaps  with --vector: text as downloaded glyph bitmaps\n"
-    "Exit: 0 printed and checked, 1 printing or the check failed, 2 usage error,\n"
-    "3 the input cannot be read or the output written.\n"};
+    "A page that matches one of the printer's papers prints on it at actual size,\n"
+    "any other is fitted to the paper and centred.\n"
+    "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed,\n"
+    "2 usage error, 3 the input cannot be read or the output written.\n"};
 
-constexpr tool::OptionRow kOptions[] = {{"root", 0, true}, {"out", 0, true},   {"pictures", 0, true},
-                                        {"dpi", 0, true},  {"grey", 0, false}, {"color", 0, false},
-                                        {"pages", 0, true}, {"vector", 0, false}, {"text-bitmaps", 0, false},
-                                        {"no-pictures", 0, false}};
+constexpr tool::OptionRow kOptions[] = {
+    {"root", 0, true},      {"printer", 0, true},    {"option", 'o', true}, {"copies", 'n', true},
+    {"landscape", 0, false}, {"portrait", 0, false},  {"out", 0, true},      {"pictures", 0, true},
+    {"dpi", 0, true},       {"grey", 0, false},      {"color", 0, false},   {"pages", 0, true},
+    {"vector", 0, false},   {"text-bitmaps", 0, false}, {"no-pictures", 0, false}};
 
 // The pages' pictures, as a person looks at them beside the document.
 constexpr int kPictureDpi = 150;
 
-constexpr uint64_t kPaperA4 = 9;
-constexpr uint64_t kPortrait = 1;
-// dmFields bits of what the job sets.
-constexpr uint64_t kDmOrientation = 0x1, kDmPaperSize = 0x2, kDmPrintQuality = 0x400, kDmColor = 0x800;
+constexpr double kMmPerInch = 25.4;
 
 // The thread's processor time: the renderer and the driver run on it alone.
 double CpuSeconds() {
@@ -102,6 +112,10 @@ struct PageBands {
 
 BOOL RenderBand(PVOID context, SURFOBJ *band, const POINTL *origin) {
   auto *page = static_cast<PageBands *>(context);
+  if (Interrupted()) {
+    if (page->failure.empty()) page->failure = "interrupted";
+    return FALSE;
+  }
   const double start = CpuSeconds();
   std::string why;
   const bool done = page->pdf->render_band(page->index, page->placement, page->paper, band, *origin, why);
@@ -121,31 +135,6 @@ uint64_t JobBytes(const std::string &port, DWORD job) {
   return stat((port + name).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// Moves a file, copying across file systems.
-bool MoveFile(const std::string &from, const std::string &to, std::error_code &ec) {
-  fs::rename(from, to, ec);
-  if (!ec) return true;
-  ec.clear();
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return false;
-  fs::remove(from, ec);
-  return true;
-}
-
-// Whether a file can be made at `path` (the run's output), tried with a
-// scratch file beside it; false with the system's error.
-bool Writable(const std::string &path, int &error) {
-  const std::string probe = path + ".probe";
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
-}
-
 class Job {
  public:
   Job(const PrintRequest &request, std::ostream &out, std::ostream &err) : r_(request), out_(out), err_(err) {}
@@ -162,8 +151,15 @@ class Job {
     err_ << kTool.name << ": " << what << '\n';
     return tool::kExitFaults;
   }
+  // The printer the job goes to, set up when it is melvprint's own and
+  // missing; an exit code when there is none to print on.
+  int choose_printer();
+  // The job's device mode; an exit code after the messages of what stops it.
+  int make_devmode(std::vector<uint8_t> &devmode);
   int open_driver(const std::vector<uint8_t> &devmode);
   int print_pages(const std::string &doc_name);
+  // The checks, pictures and summary of a printed job in the temporary.
+  int finish(const std::string &output, const std::string &pictures);
   // One page through the driver, raster or vector; its times; false with
   // the reason in `failure`.
   bool print_page(int index, PageTimes &times, std::string &failure);
@@ -173,7 +169,11 @@ class Job {
   std::unique_ptr<PdfDocument> pdf_;
   std::unique_ptr<VectorDocument> vector_;
   std::vector<std::pair<int, std::set<std::string>>> notDrawn_;  // vector pages' reports
+  OutputFile output_{r_.output_write};
+  OutputFolder pictures_;
   StateRoot root_;
+  std::string printer_;
+  std::string jobFolder_;
   HPLATHOST host_ = nullptr;
   Paper paper_;
   bool spooled_ = false;
@@ -185,7 +185,7 @@ class Job {
 };
 
 int Job::open_driver(const std::vector<uint8_t> &devmode) {
-  const std::u16string name = spool::to_utf16(kPrinterName);
+  const std::u16string name = spool::to_utf16(printer_);
   const auto *dm = reinterpret_cast<const DEVMODEW *>(devmode.data());
   host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, 0);
   if (host_ == nullptr) return fail("the driver cannot be opened (error " + std::to_string(GetLastError()) + ")");
@@ -273,15 +273,15 @@ int Job::print_pages(const std::string &doc_name) {
   if (!PlatHostStartDoc(host_, reinterpret_cast<LPCWSTR>(doc16.c_str())))
     return fail("the driver cannot start the document (error " + std::to_string(GetLastError()) + ")");
   job_ = PlatHostJobId(host_);
-  const std::string port = PortFolder(root_);
+  const std::string &port = jobFolder_;
   const int first = r_.first_page != 0 ? r_.first_page : 1;
   const int last = r_.last_page != 0 ? r_.last_page : pdf_->pages();
   const int count = last - first + 1;
   uint64_t written = JobBytes(port, job_);
   for (int number = first; number <= last; ++number) {
     PageTimes page;
-    std::string failure;
-    if (!print_page(number - 1, page, failure)) {
+    std::string failure = "interrupted";
+    if (Interrupted() || !print_page(number - 1, page, failure)) {
       PlatHostAbortDoc(host_);
       return fail("page " + std::to_string(number) + ": " + failure);
     }
@@ -300,20 +300,74 @@ int Job::print_pages(const std::string &doc_name) {
   return tool::kExitDone;
 }
 
+int Job::choose_printer() {
+  printer_ = r_.printer.empty() ? kPrinterName : r_.printer;
+  std::string driver, why;
+  switch (CheckPrinter(printer_, driver)) {
+    case PrinterKind::ours:
+      return tool::kExitDone;
+    case PrinterKind::foreign:
+      return fail(tool::escaped(printer_) + ": not a printer of this driver (its graphics driver is " +
+                  tool::escaped(driver) + ")");
+    case PrinterKind::missing:
+      break;
+  }
+  if (!r_.printer.empty()) return fail(tool::escaped(printer_) + ": no such printer");
+  InstallFiles files = FindInstallFiles();
+  if (!r_.description.empty()) files.description = r_.description;
+  if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + why);
+  return tool::kExitDone;
+}
+
+int Job::make_devmode(std::vector<uint8_t> &devmode) {
+  double width = 0, height = 0;
+  const int first = r_.first_page != 0 ? r_.first_page - 1 : 0;
+  if (!(vector_ ? vector_->page_size(first, width, height) : pdf_->page_size(first, width, height)))
+    return fail("page " + std::to_string(first + 1) + ": the renderer cannot read the page");
+  JobChoices choices;
+  choices.printer = printer_;
+  choices.settings = r_.settings;
+  choices.orientation = r_.orientation;
+  choices.dpi = r_.dpi;
+  choices.colour = r_.colour;
+  choices.vector = r_.vector;
+  choices.text_bitmaps = r_.text_bitmaps;
+  choices.items = r_.items;
+  choices.texts = r_.texts;
+  JobDevmode job = MakeJobDevmode(choices, width, height);
+  for (const std::string &fault : job.faults) err_ << kTool.name << ": " << tool::escaped(fault) << '\n';
+  if (!job.faults.empty()) return tool::kExitFaults;
+  if (job.bytes.empty()) return fail(job.failure);
+  for (const std::string &note : job.notes) err_ << kTool.name << ": " << tool::escaped(note) << '\n';
+  devmode = std::move(job.bytes);
+  return tool::kExitDone;
+}
+
 int Job::go() {
   QuietRenderer();
-  std::string bytes;
-  int error = 0;
-  if (!tool::read_file(r_.input, bytes, error)) return tool::file_error(kTool, err_, r_.input, "read", error);
+  const bool pages_only = times_ != nullptr;
   const std::string output = r_.output.empty() ? r_.input + ".melv" : r_.output;
   const std::string pictures = r_.no_pictures ? std::string() : r_.pictures.empty() ? output + ".pages" : r_.pictures;
-  if (!Writable(output, error)) return tool::file_error(kTool, err_, output, "write", error);
+  // Every output is made, or refused, before the first page is rendered.
+  if (!pages_only) {
+    std::string why;
+    if (!output_.create(output, r_.input, why)) {
+      err_ << kTool.name << ": " << tool::display_name(output) << ": cannot write: " << why << '\n';
+      return tool::kExitFileError;
+    }
+    int error = 0;
+    if (!pictures.empty() && !pictures_.create(pictures, error))
+      return tool::file_error(kTool, err_, pictures, "write", error);
+  }
+  std::optional<std::string> bytes = tool::read_input(kTool, err_, r_.input, std::cin);
+  if (!bytes) return tool::kExitFileError;
+  if (Interrupted()) return fail("interrupted");
   std::string why;
   if (r_.vector) {
-    vector_ = VectorDocument::Load(bytes, why);
+    vector_ = VectorDocument::Load(*bytes, why);
     if (!vector_) return fail(tool::display_name(r_.input) + ": " + why);
   }
-  pdf_ = PdfDocument::Load(std::move(bytes), why);
+  pdf_ = PdfDocument::Load(std::move(*bytes), why);
   if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
   // Room for the renderer's strip and the driver's bands, kept for the job.
   if (!r_.vector) KeepJobMemory(kStripBytes + (std::size_t{8} << 20));
@@ -325,71 +379,66 @@ int Job::go() {
     err_ << kTool.name << ": " << why << '\n';
     return tool::kExitFileError;
   }
-  InstallFiles files = FindInstallFiles();
-  if (!r_.description.empty()) files.description = r_.description;
-  if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + why);
+  if (const int chosen = choose_printer(); chosen != tool::kExitDone) return chosen;
   if (ready_) ready_();
-  std::vector<ItemSetting> items = {
-      {item::dmPaperSize, kPaperA4},
-      {item::dmOrientation, kPortrait},
-      {item::dmPrintQuality, static_cast<uint64_t>(r_.dpi)},
-      {item::dmColor, r_.colour == ColourMode::colour ? 2u : 1u},
-      {item::kdmColorProcess, r_.colour == ColourMode::mono ? 1u : 0u},
-      {item::kdmImagePrint, r_.vector ? 0u : 1u},
-  };
-  // The text-as-bitmap setting: item 167 where the model offers it (166),
-  // else the hidden item 375 the driver reads then.
-  if (r_.text_bitmaps) {
-    items.push_back({item::kdmQualityFuncTextBitmapSupport, 1});
-    items.push_back({item::kdmQualityFuncTextBitmap, 1});
-    items.push_back({item::kdmHiddenFunc26, 1});
-  }
-  items.insert(items.end(), r_.items.begin(), r_.items.end());
-  const std::vector<uint8_t> devmode = MakeDevmode(items, r_.texts, why);
-  if (devmode.empty()) return fail(why);
-  // The fields this job sets, added to what the merge marks.
-  std::vector<uint8_t> dm = devmode;
-  uint32_t fields = 0;
-  std::memcpy(&fields, dm.data() + offsetof(DEVMODEW, dmFields), sizeof fields);
-  fields |= kDmOrientation | kDmPaperSize | kDmPrintQuality | kDmColor;
-  std::memcpy(dm.data() + offsetof(DEVMODEW, dmFields), &fields, sizeof fields);
+  jobFolder_ = JobFolder(printer_, why);
+  if (jobFolder_.empty()) return fail(tool::escaped(printer_) + ": " + why);
+  std::vector<uint8_t> devmode;
+  if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
+  if (Interrupted()) return fail("interrupted");
 
-  if (const int opened = open_driver(dm); opened != tool::kExitDone) {
+  if (const int opened = open_driver(devmode); opened != tool::kExitDone) {
     if (host_ != nullptr) PlatHostClose(host_);
     return opened;
   }
-  const std::string doc_name = fs::path(r_.input).filename().string();
+  const std::string doc_name = r_.input == "-" ? "standard input" : fs::path(r_.input).filename().string();
   const int printed = print_pages(doc_name);
   PlatHostClose(host_);
   host_ = nullptr;
-  if (printed != tool::kExitDone || times_ != nullptr) return printed;
+  if (printed != tool::kExitDone || pages_only) return printed;
+  return finish(output, pictures);
+}
 
+int Job::finish(const std::string &output, const std::string &pictures) {
   char job_name[32];
   std::snprintf(job_name, sizeof job_name, "/%05u.prn", static_cast<unsigned>(job_));
-  std::error_code ec;
-  if (!MoveFile(PortFolder(root_) + job_name, output, ec))
-    return tool::file_error(kTool, err_, output, "write", ec.value());
+  const std::string job_file = jobFolder_ + job_name;
+  int error = 0;
+  const bool filled = output_.fill_from(job_file, error);
+  // The job is collected: it leaves the printer's port either way.
+  ::unlink(job_file.c_str());
+  if (!filled) return tool::file_error(kTool, err_, output, "write", error);
+  if (Interrupted()) return fail("interrupted");
 
+  // melvdump's check, the summary's facts and the pictures in one pass
+  // over the temporary: problems are reported as `melvdump --check` reports
+  // them, under the final name.
   StreamReport stream;
-  if (!CheckStream(output, tool::display_name(output), pictures, kPictureDpi, stream, error))
+  if (!CheckStream(output_.temporary(), tool::display_name(output), pictures, kPictureDpi, stream, error))
     return tool::file_error(kTool, err_, output, "read", error);
   if (stream.summary.exit_code() != 0) {
-    fs::rename(output, output + ".rejected", ec);
     err_ << stream.problems;
+    if (!output_.move_to(output + ".rejected", error))
+      return tool::file_error(kTool, err_, output + ".rejected", "write", error);
     return fail(tool::display_name(output) + ": melvdump --check rejects the stream; kept as " +
                 tool::display_name(output + ".rejected"));
   }
   if (stream.pictures_result != dump::PicturesResult::written)
     return tool::file_error(kTool, err_, stream.pictures_why, "write", EIO);
+  if (!output_.move_to(output, error)) return tool::file_error(kTool, err_, output, "write", error);
+  pictures_.keep();
   const dump::Summary &summary = stream.summary;
   const std::vector<dump::PagePicture> &pages = stream.pictures;
 
   const double total = render_ + driver_;
+  const auto mm = [&](LONG pixels) { return std::to_string(std::lround(pixels * kMmPerInch / paper_.dpi)); };
   out_ << "input:      " << tool::display_name(r_.input) << '\n'
        << "output:     " << tool::display_name(output) << " (" << Grouped(stream.bytes) << " bytes)\n"
+       << "printer:    " << tool::escaped(printer_) << '\n'
        << "pages:      " << summary.pages << '\n'
-       << "resolution: " << paper_.dpi << " dpi, A4 portrait, printable " << Grouped(paper_.printableWidth) << " x "
-       << Grouped(paper_.printableHeight) << " dots\n"
+       << "resolution: " << paper_.dpi << " dpi, sheet " << mm(paper_.width) << " x " << mm(paper_.height) << " mm "
+       << (paper_.width > paper_.height ? "landscape" : "portrait") << ", printable "
+       << Grouped(paper_.printableWidth) << " x " << Grouped(paper_.printableHeight) << " dots\n"
        << "images:     " << stream.format << ", "
        << (r_.vector ? std::string("vector mode") : Grouped(static_cast<uint64_t>(bands_)) + " bands")
        << (spooled_ ? " (spooled playback)" : "") << '\n'
@@ -427,8 +476,12 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
   if (const auto done = tool::parse_arguments(kTool, kOptions, args, parsed, out, err)) return done;
   if (parsed.operands.size() != 1) return tool::usage_error(kTool, err, "give one PDF");
   if (parsed.has("grey") && parsed.has("color")) return tool::usage_error(kTool, err, "--grey and --color exclude each other");
+  if (parsed.has("landscape") && parsed.has("portrait"))
+    return tool::usage_error(kTool, err, "--landscape and --portrait exclude each other");
   request.input = parsed.operands.front();
+  if (request.input == "-" && !parsed.has("out")) return tool::usage_error(kTool, err, "a PDF from standard input needs --out FILE");
   if (const std::string *v = parsed.value("root")) request.root = *v;
+  if (const std::string *v = parsed.value("printer")) request.printer = *v;
   if (const std::string *v = parsed.value("out")) request.output = *v;
   if (parsed.has("pictures") && parsed.has("no-pictures"))
     return tool::usage_error(kTool, err, "--pictures and --no-pictures exclude each other");
@@ -436,9 +489,25 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
   request.no_pictures = parsed.has("no-pictures");
   if (const std::string *v = parsed.value("dpi")) {
     const auto dpi = parse_number<int>(*v, 1);
-    if (!dpi || *dpi > 9600) return tool::usage_error(kTool, err, "--dpi needs a resolution, not '" + tool::escaped(*v) + "'");
+    if (!dpi || (*dpi != 600 && *dpi != 1200))
+      return tool::usage_error(kTool, err, "--dpi takes 600 or 1200, not '" + tool::escaped(*v) + "'");
     request.dpi = *dpi;
   }
+  // The settings in the order given: a later value of a name is an update.
+  for (const tool::Arguments::Given &given : parsed.options) {
+    if (given.name == "copies") {
+      if (!parse_number<long long>(given.value, 0))
+        return tool::usage_error(kTool, err, "-n needs a number of copies, not '" + tool::escaped(given.value) + "'");
+      request.settings.push_back({"COPIES", given.value});
+    } else if (given.name == "option") {
+      const size_t equals = given.value.find('=');
+      if (equals == std::string::npos || equals == 0)
+        return tool::usage_error(kTool, err, "-o takes NAME=VALUE, not '" + tool::escaped(given.value) + "'");
+      request.settings.push_back({given.value.substr(0, equals), given.value.substr(equals + 1)});
+    }
+  }
+  if (parsed.has("landscape")) request.orientation = Orientation::landscape;
+  if (parsed.has("portrait")) request.orientation = Orientation::portrait;
   if (parsed.has("text-bitmaps") && !parsed.has("vector"))
     return tool::usage_error(kTool, err, "--text-bitmaps needs --vector");
   request.vector = parsed.has("vector");
@@ -451,11 +520,15 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
   return std::nullopt;
 }
 
-int Print(const PrintRequest &request, std::ostream &out, std::ostream &err) { return Job(request, out, err).go(); }
+int Print(const PrintRequest &request, std::ostream &out, std::ostream &err) {
+  const InterruptHandlers handlers;
+  return Job(request, out, err).go();
+}
 
 int PrintPagesOnly(const PrintRequest &request, std::ostream &err, const std::function<void()> &ready,
                    std::vector<PageTimes> &times) {
   std::ostream none(nullptr);
+  const InterruptHandlers handlers;
   Job job(request, none, err);
   job.pages_only(ready, times);
   return job.go();

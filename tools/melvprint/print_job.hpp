@@ -5,17 +5,24 @@
 // (vector_document.hpp), and --text-bitmaps sends the text as downloaded
 // glyphs (the text-as-bitmap setting).
 //
-//   melvprint [--root DIR] [--out FILE] [--pictures DIR | --no-pictures] [--dpi N]
+//   melvprint [--root DIR] [--printer NAME] [-o NAME=VALUE]... [-n COPIES]
+//             [--landscape | --portrait] [--out FILE]
+//             [--pictures DIR | --no-pictures] [--dpi 600|1200]
 //             [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]] PDF
 //
-// A4 portrait, 1200 dpi, one bit per pixel unless asked otherwise; output
-// <PDF>.melv, pictures in <output>.pages/. Without --root the state root is
-// a fresh temporary folder removed at the end. Exit codes (the tools'
-// convention): 0 every page printed and the check passed; 1 printing or the
-// check failed (a rejected stream is kept only as <out>.rejected); 2 bad
-// arguments; 3 an unreadable input or an output that cannot be written.
-// Progress goes to the error stream, one line per page; the summary to the
-// output stream. Neither shows a PJL secret nor the device-mode block.
+// It prints as an application does: with the printer's stored defaults, the
+// settings given through the driver's command-string interface and the
+// document's orientation and paper (job_devmode.hpp). 1200 dpi, one bit per
+// pixel unless asked otherwise; output <PDF>.melv (PDF "-": the standard
+// input, --out needed), pictures in <output>.pages/. Without --root the
+// state root is a fresh temporary folder, removed at the end and on SIGINT
+// or SIGTERM. Exit codes (the tools' convention): 0 every page printed and
+// the check passed; 1 a setting refused, printing or the check failed (a
+// rejected stream is kept only as <out>.rejected); 2 bad arguments; 3 an
+// unreadable input or an output that cannot be written (found before any
+// page is rendered). Progress goes to the error stream, one line per page;
+// the summary to the output stream. Neither shows a PJL secret nor the
+// device-mode block.
 #pragma once
 
 #include <functional>
@@ -24,28 +31,32 @@
 #include <string>
 #include <vector>
 
-#include "printer_setup.hpp"
+#include "job_devmode.hpp"
+#include "job_output.hpp"
 
 namespace melv::print {
 
-enum class ColourMode { mono, grey, colour };
-
 struct PrintRequest {
-  std::string input;
+  std::string input;     // "-": the standard input
   std::string output;    // empty: <input>.melv
   std::string pictures;  // empty: <output>.pages
   bool no_pictures = false;
   std::string root;      // empty: a temporary state root
+  std::string printer;   // empty: melvprint's own printer
+  std::vector<jobsettings::Setting> settings;  // -o and -n, in order
+  Orientation orientation = Orientation::document;
   int dpi = 1200;
   ColourMode colour = ColourMode::mono;
   int first_page = 0, last_page = 0;  // 1-based; 0: the whole document
   bool vector = false;
   bool text_bitmaps = false;  // with vector
-  // For tests: another description file, and device-mode items set beyond
-  // the job's own (a model fact such as the colour machine, a PJL secret).
+  // For tests: another description file, device-mode items set beyond the
+  // job's own (a model fact such as the colour machine, a PJL secret), and
+  // the write(2) the output goes through.
   std::string description;
   std::vector<ItemSetting> items;
   std::vector<TextSetting> texts;
+  OutputWrite output_write = nullptr;
 };
 
 // Parses the arguments (without the program's name); an exit code when the
@@ -53,7 +64,7 @@ struct PrintRequest {
 std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintRequest &request, std::ostream &out,
                                 std::ostream &err);
 
-// The whole run; its exit code.
+// The whole run; its exit code. A PDF "-" is read from std::cin.
 int Print(const PrintRequest &request, std::ostream &out, std::ostream &err);
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);

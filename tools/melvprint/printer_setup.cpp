@@ -1,9 +1,9 @@
-// Setting up melvprint's printer and its job's device mode (see
-// printer_setup.hpp).
+// melvprint's printer and state root (see printer_setup.hpp).
 #include "printer_setup.hpp"
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +18,7 @@
 #include "core/model_types.hpp"
 #include "core/settings_context.hpp"
 #include "plat/host.h"
+#include "plat/module.h"
 #include "plat/spooler.h"
 #include "values.hpp"
 
@@ -63,13 +64,7 @@ bool Spool(const std::vector<std::string> &args, std::string &why) {
   return false;
 }
 
-bool PrinterExists() {
-  HANDLE printer = nullptr;
-  const std::u16string name = spool::to_utf16(kPrinterName);
-  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) return false;
-  ClosePrinter(printer);
-  return true;
-}
+std::string PortFolder(const StateRoot &root) { return root.path() + "/drives/c/melvprint/port"; }
 
 }  // namespace
 
@@ -111,7 +106,28 @@ InstallFiles FindInstallFiles() {
   return files;
 }
 
-std::string PortFolder(const StateRoot &root) { return root.path() + "/drives/c/melvprint/port"; }
+PrinterKind CheckPrinter(const std::string &name, std::string &driver) {
+  HANDLE printer = nullptr;
+  const std::u16string wide = spool::to_utf16(name);
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(wide.c_str()), &printer, nullptr)) return PrinterKind::missing;
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  const bool read = needed >= sizeof(DRIVER_INFO_2W) && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed);
+  ClosePrinter(printer);
+  DRIVER_INFO_2W record{};
+  if (read) std::memcpy(&record, info.data(), sizeof record);
+  const std::u16string path = read && record.pDriverPath != nullptr ? record.pDriverPath : u"";
+  driver = spool::to_utf8(path.substr(path.rfind(u'\\') + 1));
+  if (strcasecmp(driver.c_str(), "melvgr.dll") != 0) return PrinterKind::foreign;
+  // A file of that name that is no graphics driver (a stand-in of a test
+  // driver, a damaged copy) is no printer of this driver either.
+  HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str()));
+  const bool loads = module != nullptr && GetProcAddress(module, "DrvEnableDriver") != nullptr;
+  if (module != nullptr) FreeLibrary(module);
+  if (!loads) driver += ", which does not load";
+  return loads ? PrinterKind::ours : PrinterKind::foreign;
+}
 
 bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
   const fs::path dir = fs::path(root.path()) / "melvprint-driver";
@@ -132,38 +148,56 @@ bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::strin
     return false;
   }
   std::ofstream(dir / "driver.ini") << kDriverIni;
-  const bool replaced = !PrinterExists() || Spool({"remove", kPrinterName}, why);
-  const bool added = replaced && Spool({"add", kPrinterName, "--driver-dir", dir.string(), "--port", PortFolder(root)}, why);
-  return added;
+  return Spool({"add", kPrinterName, "--driver-dir", dir.string(), "--port", PortFolder(root)}, why);
 }
 
-std::vector<uint8_t> MakeDevmode(const std::vector<ItemSetting> &items, const std::vector<TextSetting> &texts,
-                                 std::string &why) {
-  HANDLE printer = nullptr;
-  const std::u16string name = spool::to_utf16(kPrinterName);
-  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) {
-    why = "cannot open the printer";
+std::string JobFolder(const std::string &printer, std::string &why) {
+  HANDLE handle = nullptr;
+  const std::u16string name = spool::to_utf16(printer);
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &handle, nullptr)) {
+    why = "cannot open the printer (error " + std::to_string(GetLastError()) + ")";
     return {};
+  }
+  WCHAR folder[MAX_PATH];
+  const DWORD length = PlatSpoolerPortFolder(handle, folder, MAX_PATH);
+  ClosePrinter(handle);
+  char host[4096];
+  const DWORD host_length = length > 0 && length < MAX_PATH ? PlatHostPath(folder, host, sizeof host) : 0;
+  if (host_length == 0 || host_length >= sizeof host) {
+    why = "cannot find the printer's port folder (error " + std::to_string(GetLastError()) + ")";
+    return {};
+  }
+  return std::string(host, host_length);
+}
+
+bool SetRenderItems(const std::string &printer, std::vector<uint8_t> &devmode, const std::vector<ItemSetting> &items,
+                    const std::vector<TextSetting> &texts, std::string &why) {
+  HANDLE handle = nullptr;
+  const std::u16string name = spool::to_utf16(printer);
+  if (devmode.size() < kDevmodeSize || !OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &handle, nullptr)) {
+    why = "cannot open the printer";
+    return false;
   }
   // The settings library as melvgr's build uses it.
   CfgSetBuildVariant(CoreVariant::Gr);
   const CoreHooks hooks = GrSettingsHooks();
   CfgSetHooks(&hooks);
-  std::vector<uint8_t> devmode;
-  if (SettingsContext *context = CfgOpenContext(printer, printer, nullptr, kModeGraphicsCall)) {
+  SettingsContext *context = CfgOpenContext(handle, handle, nullptr, kModeGraphicsCall);
+  if (context != nullptr) {
+    std::memcpy(context->buffer, devmode.data(), kDevmodeSize);
     for (const auto &[id, value] : items) CfgSetItemValue(context, id, value);
     for (const auto &[id, text] : texts) {
       ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
       const std::u16string wide = spool::to_utf16(text);
       if (descriptor != nullptr) CfgWriteItemText(context, descriptor, wide.c_str());
     }
-    devmode.assign(context->buffer, context->buffer + kDevmodeSize);
+    std::memcpy(devmode.data(), context->buffer, kDevmodeSize);
     CfgDestroyContext(context, kReleaseDestroy);
   } else {
     why = "the settings library cannot open a context of the printer";
   }
-  ClosePrinter(printer);
-  return devmode;
+  ClosePrinter(handle);
+  return context != nullptr;
 }
 
 }  // namespace melv::print

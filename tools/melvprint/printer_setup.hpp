@@ -1,10 +1,11 @@
-// The printer melvprint prints on, set up in a state root as `melvspool add`
-// sets one up (its code, no shell): the built melvgr as the driver, the
-// model's description as its data file, melvui as its configuration file,
-// the output library and the UI resource libraries as dependent files, and a
-// port folder in the state root that receives the job file. The job's
-// device mode is made through the settings library on a context of that
-// printer.
+// The printer melvprint prints on and the state root it lives in. Without
+// --printer it is melvprint's own "Kestro MELV": set up when the root has
+// none as `melvspool add` sets one up (its code, no shell): the built melvgr
+// as the driver, the model's description as its data file, melvui as its
+// configuration file, the output library and the UI resource libraries as
+// dependent files, and a port folder in the state root that receives the
+// job file. A printer that exists is used as it is, never removed or
+// re-created: its printer data and defaults are its owner's.
 #pragma once
 
 #include <cstdint>
@@ -42,20 +43,27 @@ struct InstallFiles {
 // and <prefix>/share/melv beside <prefix>/bin, else the build's folders.
 InstallFiles FindInstallFiles();
 
-// Installs the driver and adds the printer (replacing one of the same name
-// left in a given root); its port folder is <root>/drives/c/melvprint/port.
-// False with `why`.
+enum class PrinterKind { ours, missing, foreign };
+// Whether a printer exists and is one of this driver (its graphics driver
+// is melvgr, a library that loads as a graphics driver); `driver` names the
+// graphics driver of one that is not.
+PrinterKind CheckPrinter(const std::string &name, std::string &driver);
+
+// Sets up melvprint's own printer (there is none of its name); its port
+// folder is <root>/drives/c/melvprint/port. False with `why`.
 bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why);
 
-// The printer's port folder on the host.
-std::string PortFolder(const StateRoot &root);
+// The host folder that receives a printer's job files; empty with `why`.
+std::string JobFolder(const std::string &printer, std::string &why);
 
-// The job's device mode: the settings library's on a context of the
-// printer with the items set, the settings library's merge filling the
-// rest. Empty with `why` on failure. Text items are given as UTF-8.
+// Device-mode items, text items given as UTF-8.
 using ItemSetting = std::pair<uint16_t, uint64_t>;
 using TextSetting = std::pair<uint16_t, std::string>;
-std::vector<uint8_t> MakeDevmode(const std::vector<ItemSetting> &items, const std::vector<TextSetting> &texts,
-                                 std::string &why);
+
+// Writes items of the device mode that no interface of the driver offers
+// (its render modes; for tests any item) through the settings library on a
+// context of the printer, as melvgr's build reads them. False with `why`.
+bool SetRenderItems(const std::string &printer, std::vector<uint8_t> &devmode, const std::vector<ItemSetting> &items,
+                    const std::vector<TextSetting> &texts, std::string &why);
 
 }  // namespace melv::print

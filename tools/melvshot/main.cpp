@@ -16,7 +16,6 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -90,10 +89,19 @@ int dialog_fault(const std::string &library, const DialogId &id, DWORD error) {
   return melv::tool::kExitFaults;
 }
 
+// Draws the picture into memory and writes it whole (tool_convention.hpp).
 int write_picture(HWND window, const std::string &out) {
-  if (!PlatWindowWritePicture(window, out.c_str()))
-    return melv::tool::file_error(kTool, std::cerr, out, "write the picture", errno != 0 ? errno : EIO);
-  return melv::tool::kExitDone;
+  std::string png;
+  const auto gather = [](void *to, const BYTE *bytes, DWORD count) -> BOOL {
+    static_cast<std::string *>(to)->append(reinterpret_cast<const char *>(bytes), count);
+    return TRUE;
+  };
+  if (!PlatWindowDrawPicture(window, gather, &png)) {
+    std::cerr << kTool.name << ": " << melv::tool::display_name(out) << ": cannot draw the picture (error "
+              << GetLastError() << ")\n";
+    return melv::tool::kExitFileError;
+  }
+  return melv::tool::write_output(kTool, std::cerr, out, png) ? melv::tool::kExitDone : melv::tool::kExitFileError;
 }
 
 int one_dialog(HMODULE module, const std::string &library, const std::string &id_text, const std::string &out) {

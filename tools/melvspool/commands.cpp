@@ -53,7 +53,8 @@ constexpr tool::Tool kTool{
     "          folder. A file driver.ini names that DIR lacks is taken from the\n"
     "          project's build when it is one of its own: melvout.DLL, melvfilt.dll,\n"
     "          NRVJC64.DLL, nrvbma64.dll, NVBIDISS.dll (the last goes into the\n"
-    "          system folder)\n"
+    "          system folder); this driver (DriverPath melvgr.dll) also gets the\n"
+    "          job-control library NRVJC64.DLL it loads\n"
     "  data    shows every printer-data value, one value, or sets or deletes one;\n"
     "          KEY is a value of PrinterDriverData or KEY\\NAME of another key;\n"
     "          VALUE is dword:N, binary:HEX, sz:TEXT or plain text\n"
@@ -190,6 +191,12 @@ std::u16string driver_folder() {
 constexpr const char *kProjectCompanions[] = {"melvout.DLL", "melvfilt.dll", "NRVJC64.DLL", "nrvbma64.dll",
                                              "NVBIDISS.dll"};
 
+// What a printer of this driver loads besides the files its driver.ini
+// names: the job-control library, from the project's build when the
+// folder lacks it (melvjc and the driver's job fields need it).
+constexpr const char *kDriverGraphics = "melvgr.dll";
+constexpr const char *kDriverCompanions[] = {"NRVJC64.DLL"};
+
 // Companions that live in the system folder, not the driver folder.
 constexpr const char *kSystemCompanions[] = {"NVBIDISS.dll"};
 
@@ -240,6 +247,17 @@ bool port_name(const std::string &given, std::u16string &port, std::string &prob
   return true;
 }
 
+// The companions a printer of this driver needs that the ini does not name
+// and the build has, added to its dependent files.
+void add_driver_companions(DriverIni &ini) {
+  if (!same_file(ini.driver_path, kDriverGraphics)) return;
+  const std::vector<std::string> named = ini.files();
+  for (const char *companion : kDriverCompanions) {
+    const bool listed = std::any_of(named.begin(), named.end(), [&](const std::string &f) { return same_file(f, companion); });
+    if (!listed && project_companion(companion)) ini.dependent_files.emplace_back(companion);
+  }
+}
+
 constexpr tool::OptionRow kAddOptions[] = {{"driver-dir", 0, true}, {"devmode", 0, true}, {"server", 0, true},
                                             {"attributes", 0, true}, {"share", 0, true},  {"port", 0, true}};
 
@@ -287,6 +305,7 @@ int add(const Streams &s, const tool::Arguments &a) {
       s.err << kTool.name << ": " << tool::escaped(ini_path) << ":" << tool::escaped(p) << "\n";
     return tool::kExitFaults;
   }
+  add_driver_companions(ini);
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
   for (const std::string &file : ini.files()) {
     std::string bytes;

@@ -2,8 +2,6 @@
 // the simulated printer on and off.
 #include "device_command.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -28,19 +26,12 @@ int faults(std::ostream &err, const std::string &message) {
   return tool::kExitFaults;
 }
 
-// Replaces the file in one step, so the manager never reads half of it.
+// Replaces the file in one step (write_output renames a whole temporary),
+// so the manager never reads half of it.
 bool replace_file(std::ostream &err, const std::filesystem::path &path, const std::string &text) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  const std::string temporary = path.string() + ".new";
-  if (!tool::write_output(kTool, err, temporary, text)) return false;
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    tool::file_error(kTool, err, path.string(), "write", error);
-    return false;
-  }
-  return true;
+  return tool::write_output(kTool, err, path.string(), text);
 }
 
 // The printer's name as the spooler spells it; empty after a message.

@@ -179,6 +179,14 @@ void TextPage(cairo_t *cr, int number) {
   }
 }
 
+// cairo hands the document over in pieces; they gather in memory so that
+// the file is written whole by the tools' writer, with the system's reason
+// when it cannot be.
+cairo_status_t Gather(void *closure, const unsigned char *data, unsigned int length) {
+  static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 // LeakSanitizer reads this when the program starts: fontconfig keeps blocks
@@ -197,7 +205,8 @@ int main(int argc, char **argv) {
       return melv::tool::usage_error(kTool, std::cerr, "--text-pages needs 1 to 1000, not '" + melv::tool::escaped(*n) + "'");
   }
   const std::string &out = args.operands.front();
-  cairo_surface_t *pdf = cairo_pdf_surface_create(out.c_str(), kPageWidthMm * kMm, kPageHeightMm * kMm);
+  std::string document;
+  cairo_surface_t *pdf = cairo_pdf_surface_create_for_stream(Gather, &document, kPageWidthMm * kMm, kPageHeightMm * kMm);
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, "Kestro MELV sample");
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, kSampleDate);
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, kSampleDate);
@@ -219,9 +228,10 @@ int main(int argc, char **argv) {
   const cairo_status_t status = cairo_surface_status(pdf);
   cairo_surface_destroy(pdf);
   if (status != CAIRO_STATUS_SUCCESS) {
-    std::cerr << kTool.name << ": " << melv::tool::display_name(out) << ": cannot write: "
+    std::cerr << kTool.name << ": " << melv::tool::display_name(out) << ": cannot draw the document: "
               << cairo_status_to_string(status) << "\n";
     return melv::tool::kExitFileError;
   }
-  return melv::tool::kExitDone;
+  return melv::tool::write_output(kTool, std::cerr, out, document) ? melv::tool::kExitDone
+                                                                   : melv::tool::kExitFileError;
 }

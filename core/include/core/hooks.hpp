@@ -24,8 +24,8 @@ struct CoreHooks {
   int (*getCommandAllowedValues)(SettingsContext *context, uint16_t id, uint32_t capacity, uint32_t *values,
                                  uint32_t *count, int leaveOutOff);
   // The feature-module table in its fixed order, with its count. Default:
-  // the settings engine's table (RulGetFeatureModules), empty until its
-  // modules exist.
+  // the settings engine's ten modules (RulGetFeatureModules); melvui sets
+  // its own table (UiGetFeatureModules).
   const FeatureModule *(*getFeatureModules)(int *count);
   // melvgr's settings-buffer construction (GrAllocDevmodeBuffer): a new
   // buffer for the open kind, or null. Default: CfgCreateSettingsBuffer.
@@ -38,11 +38,12 @@ struct CoreHooks {
   // that need no description give an empty one.
   CompiledDescription *(*loadDescription)(SettingsContext *context);
   // The value a computed item (723-914) enters a condition with, asked at
-  // every evaluation. Default: RulComputeItemValue (0 until computed items
-  // exist); melvgr sets its own dispatcher.
+  // every evaluation. Default: RulComputeItemValue (the rules of 730-885,
+  // every other id 0), which every library keeps; tests give their own.
   uint32_t (*computeItemValue)(SettingsContext *context, uint16_t id);
   // The value of a feature module's judge-hook item (1260-1419), likewise.
-  // Default: RulJudgeHookValue (0 until the modules exist).
+  // Default: RulJudgeHookValue (the colour-matching and common-page
+  // groups); melvui sets its own (PgJudgeHookValue).
   uint32_t (*judgeHookValue)(SettingsContext *context, uint16_t id);
   // The settings-file import and export of the user lists (printer, file,
   // transfer flags, context) → the transfer's result. Defaults:

@@ -1,10 +1,7 @@
-// Functions of parts of the settings library that later work builds, which
-// the parts built so far already call. Each is defined in core/pending/ by a
-// plain stub with the least behaviour its part promises, one file per part.
-// The work that builds a part deletes its file there, moves the declarations
-// below into its own header and includes that header here until no caller
-// needs this file. (No weak symbols: in a static archive an extracted weak
-// stub can silently win over the real definition.)
+// One include for the headers of the settings library's functions that
+// parts built early called before their own parts existed. Every such part
+// is built now and declares its functions in its own header; this file
+// only gathers those headers for the files that still include it.
 #pragma once
 
 #include <cstdint>

@@ -191,6 +191,12 @@ typedef struct _PRINTER_INFO_7W {
   DWORD dwAction;
 } PRINTER_INFO_7W, *PPRINTER_INFO_7W, *LPPRINTER_INFO_7W;
 
+/* The printer's own default device mode, every user's unless one has a
+ * device mode of his own (level 8). */
+typedef struct _PRINTER_INFO_8W {
+  LPDEVMODEW pDevMode;
+} PRINTER_INFO_8W, *PPRINTER_INFO_8W, *LPPRINTER_INFO_8W;
+
 /* The calling user's own default device mode of a printer (level 9). */
 typedef struct _PRINTER_INFO_9W {
   LPDEVMODEW pDevMode;
@@ -265,6 +271,7 @@ typedef struct _FORM_INFO_1W {
 #define FORM_PRINTER 0x00000002u
 
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_7W) == 16, "PRINTER_INFO_7 is 16 bytes");
+PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_8W) == 8, "PRINTER_INFO_8 is 8 bytes");
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_9W) == 8, "PRINTER_INFO_9 is 8 bytes");
 PLAT_STATIC_ASSERT(sizeof(FORM_INFO_1W) == 40, "FORM_INFO_1 is 40 bytes");
 PLAT_STATIC_ASSERT(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2 is 136 bytes");
@@ -283,17 +290,24 @@ PLAT_EXTERN_C_BEGIN
  * 220, else ERROR_INVALID_PARAMETER). */
 PLATAPI BOOL WINAPI OpenPrinterW(LPCWSTR pPrinterName, LPHANDLE phPrinter, const PRINTER_DEFAULTSW *pDefault);
 PLATAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter);
-/* Levels 2, 4, 7 and 9. Texts the printer does not have (server name of a
+/* Levels 2, 4, 7, 8 and 9. Texts the printer does not have (server name of a
  * local printer, share name, comment...) are NULL, as is pDevMode without a
  * device mode. A handle whose printer was deleted gives
  * ERROR_PRINTER_DELETED. Level 7 tells whether the printer is published:
  * dwAction DSPRINT_PUBLISH with the object's GUID ("{...}"), else
- * DSPRINT_UNPUBLISH and no GUID. Level 9 is the calling user's own default
+ * DSPRINT_UNPUBLISH and no GUID. Level 8 is the printer's default device
+ * mode, the one level 2 and DocumentPropertiesW hand out (NULL when it has
+ * none). Level 9 is the calling user's own default
  * device mode (NULL when the user has none), kept in the user's hive,
  * HKEY_CURRENT_USER "Printers\DevModePerUser", one binary value per
  * printer name. */
 PLATAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
-/* Level 9 (any handle, Command 0): sets the calling user's own default
+/* Level 8 (Command 0, a handle with an administering right, else
+ * ERROR_ACCESS_DENIED): replaces the printer's default device mode, as the
+ * printer's "printing defaults" keep it (dmSize 76 to 220, else
+ * ERROR_INVALID_PARAMETER; a NULL pDevMode removes it); written whole or not
+ * at all.
+ * Level 9 (any handle, Command 0): sets the calling user's own default
  * device mode (a NULL pDevMode removes it; dmSize 76 to 220, else
  * ERROR_INVALID_PARAMETER).
  * Level 7 (ERROR_INVALID_LEVEL for others), with Command 0: publishes

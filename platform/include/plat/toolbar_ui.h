@@ -1,11 +1,11 @@
 /* The toolbar UI component: an outside library that gives the
  * printer-properties sheet one more page. It registers for the plug-in
- * interface "TovanUI" (HKLM "Software\NORVE\MelvPlugins\TovanUI\<id>" with
- * "InstallPath", or "MELVPLUG.ini" of the driver folder: "[TovanUI]" with
- * "Count" and "PluginID<n>", "[<id>]" with "InstallPath" relative to the
- * driver folder, as plat/output.h tells for filters) under the id
- * TBUI_PLUGIN_ID, which a printer also lists in its printer data
- * ("PluginIDCount", "PluginID<n>").
+ * interface TOVANUI_PLUGINS ("TovanUI", plat/plugins.h: HKLM
+ * "Software\NORVE\MelvPlugins\TovanUI\<id>" with "InstallPath", or
+ * "MELVPLUG.ini" of the driver folder: "[TovanUI]" with "Count" and
+ * "PluginID<n>", "[<id>]" with "InstallPath" relative to the driver folder)
+ * under the id TOVANUI_PLUGIN_ID, the one the driver looks for, which a
+ * printer also lists in its printer data ("PluginIDCount", "PluginID<n>").
  *
  * Exports, looked up by name:
  *   "TBUIGetInterface" (TBUI_INTERFACE, &table): 0 with the table is
@@ -31,10 +31,9 @@
 
 #include <stddef.h>
 
+#include "plat/plugins.h"
 #include "plat/types.h"
 
-#define TBUI_PLUGINS "TovanUI"
-#define TBUI_PLUGIN_ID "com.kestro.melv.tovanUI"
 #define TBUI_INTERFACE 256u
 
 typedef struct _PSP *HPROPSHEETPAGE;

@@ -236,13 +236,15 @@ PLATAPI HWND WINAPI WindowFromDC(HDC hDC) {
   return dc == nullptr ? nullptr : dc->window;
 }
 
-PLATAPI BOOL PlatWindowWritePicture(HWND window, const char *png_path) {
+}  // extern "C"
+
+namespace {
+
+// The window and its visible descendants drawn on white, or null when
+// `window` is none (the error set).
+cairo_surface_t *draw_picture(HWND window) {
   Window *w = window_of(window);
-  if (w == nullptr) return FALSE;
-  if (png_path == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (w == nullptr) return nullptr;
   const int width = std::max<LONG>(1, w->rect.right - w->rect.left);
   const int height = std::max<LONG>(1, w->rect.bottom - w->rect.top);
   cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -258,13 +260,49 @@ PLATAPI BOOL PlatWindowWritePicture(HWND window, const char *png_path) {
   paint_tree(w);
   picture = before;
   cairo_surface_flush(surface);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, png_path);
+  return surface;
+}
+
+// The result of writing the picture as PNG, the surface released.
+BOOL picture_written(cairo_surface_t *surface, cairo_status_t status) {
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
     SetLastError(status == CAIRO_STATUS_NO_MEMORY ? ERROR_NOT_ENOUGH_MEMORY : ERROR_CANTWRITE);
     return FALSE;
   }
   return TRUE;
+}
+
+}  // namespace
+
+extern "C" {
+
+PLATAPI BOOL PlatWindowWritePicture(HWND window, const char *png_path) {
+  if (window_of(window) != nullptr && png_path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  cairo_surface_t *surface = draw_picture(window);
+  if (surface == nullptr) return FALSE;
+  return picture_written(surface, cairo_surface_write_to_png(surface, png_path));
+}
+
+PLATAPI BOOL PlatWindowDrawPicture(HWND window, PLATPICTUREWRITE write, void *context) {
+  if (window_of(window) != nullptr && write == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  cairo_surface_t *surface = draw_picture(window);
+  if (surface == nullptr) return FALSE;
+  struct Sink {
+    PLATPICTUREWRITE write;
+    void *context;
+  } sink{write, context};
+  const auto pass_on = [](void *closure, const unsigned char *data, unsigned int length) {
+    const Sink *to = static_cast<const Sink *>(closure);
+    return to->write(to->context, data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  };
+  return picture_written(surface, cairo_surface_write_to_png_stream(surface, pass_on, &sink));
 }
 
 }  // extern "C"

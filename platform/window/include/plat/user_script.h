@@ -147,6 +147,12 @@ PLATAPI UINT PlatUserLastBeep(void);
  * the file, or ERROR_INVALID_WINDOW_HANDLE. */
 PLATAPI BOOL PlatWindowWritePicture(HWND window, const char *png_path);
 
+/* The same picture's PNG bytes handed to `write` in pieces, in order, for a
+ * caller that stores it itself (whole, or not at all); `write` returns
+ * FALSE to stop, and the call then fails with ERROR_CANTWRITE. */
+typedef BOOL (*PLATPICTUREWRITE)(void *context, const BYTE *bytes, DWORD count);
+PLATAPI BOOL PlatWindowDrawPicture(HWND window, PLATPICTUREWRITE write, void *context);
+
 PLAT_EXTERN_C_END
 
 #endif

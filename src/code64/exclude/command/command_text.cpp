@@ -38,6 +38,20 @@ void AppendListRow(ExcHandle *handle, const ExcCommand &row, int32_t value, ExcT
     ExcTextAppendLine(text, line[0], line[1]);
 }
 
+// A row whose words come from the item's description node, written under
+// the row's own name: the node's command texts are the job header's (the
+// copies node writes "QTY"), and a program reads back the name it gave.
+void AppendNodeRow(SettingsContext *context, const ExcCommand &row, ExcText &text) {
+  ExcText word;
+  if (!ExcTextInit(word)) {
+    text.failed = true;
+    return;
+  }
+  if (ExcAppendNodeValue(context, row, row.kind, word, false)) ExcTextAppendLine(text, row.name, word.bytes);
+  else if (word.failed) text.failed = true;
+  ExcTextFree(word);
+}
+
 void AppendNumberRow(ExcHandle *handle, const ExcCommand &row, int32_t value, ExcText &text) {
   if (!row.number || row.number->multiplier == 0 || !ExcLinkedAgree(ExcPositionsOf(*handle), row.linked)) return;
   char number[24];
@@ -93,7 +107,7 @@ void ExcBuildFullText(ExcHandle *handle, ExcText &text) {
     if (index < 0 || index >= kMaxRows || written[index]) continue;
     written[index] = true;
     if (row->flags & kRowFromNode)
-      ExcAppendNodeValue(context, *row, row->kind, text, true);
+      AppendNodeRow(context, *row, text);
     else if (row->kind == kValueList || row->kind == kValueOnOff)
       AppendListRow(handle, *row, value, text);
     else if (row->kind == kValueNumber)

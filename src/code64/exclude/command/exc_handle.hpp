@@ -48,6 +48,8 @@ int32_t CmdGetPrinterValue(void *handle, const char *name, int32_t size, char *b
 int32_t CmdGetWaterMarkList(void *handle, int32_t kind, int32_t size, char *buffer, int32_t *needed);
 int32_t CmdGetIniFileName(const char *printerName, int32_t size, char *buffer, int32_t *needed);
 int32_t CmdGetDriverDevmode(const char *printerName, int32_t mode, int32_t size, void *devmode, int32_t *needed);
+int32_t CmdGetCommandSettings(void *handle, int32_t size, char *buffer, int32_t *needed);
+int32_t CmdGetCommandDevmode(void *handle, int32_t size, void *devmode, int32_t *needed);
 
 // --- Shared by the parts of the interface -----------------------------------
 

@@ -28,6 +28,7 @@
 #include "core/public_defaults.hpp"
 #include "core/setting_predicates.hpp"
 #include "core/settings_queries.hpp"
+#include "core/settings_snapshot.hpp"
 #include "core/system_services.hpp"
 #include "core/user_lists.hpp"
 #include "core/work/merge_state.hpp"
@@ -288,5 +289,19 @@ int32_t ApiReloadDevmodeOf(SettingsContext *context, const char16_t *printerName
   Reload(&session, kDevmodeReload);
   CfgSetItemValue(context, item::kdmUIModeChange, uiModeChange);
   if (out) std::memcpy(out, context->buffer, CfgGetDevmodeSize());
+  return static_cast<int32_t>(CfgGetDevmodeSize());
+}
+
+int32_t ApiDevmodeOfContext(SettingsContext *context, void *out) {
+  if (!context || !context->buffer) return -1;
+  SettingsSnapshot snapshot;
+  if (!CfgTakeSettingsSnapshot(context, &snapshot)) return -1;
+  // The public members follow the items: a device mode still saying simplex
+  // would turn the duplex its item chose off again in the job's merge.
+  CfgRecomputeDerivedSettings(context->buffer, context, kRecomputeAfterStatusSet);
+  CfgSetItemValue(context, item::dmCollate, Value(context, item::kdmFuncSelectSort) ? 1 : 0);
+  std::memcpy(out, context->buffer, CfgGetDevmodeSize());
+  CfgRestoreSettingsSnapshot(context, &snapshot);
+  CfgFreeSettingsSnapshot(&snapshot);
   return static_cast<int32_t>(CfgGetDevmodeSize());
 }

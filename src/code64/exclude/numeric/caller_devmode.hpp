@@ -30,3 +30,7 @@ void ApiMergeDevmodeKeepingFinishing(ApiSession *session, const uint8_t *devmode
 // stored settings) built on a context that no session holds, into out
 // (CfgGetDevmodeSize bytes) → that size, -1 without a context.
 int32_t ApiReloadDevmodeOf(SettingsContext *context, const char16_t *printerName, void *out);
+// The device mode of a context's current settings into out (CfgGetDevmodeSize
+// bytes), its public members derived from the items as a status set derives
+// them; the context is left as it was → that size, -1 without memory.
+int32_t ApiDevmodeOfContext(SettingsContext *context, void *out);

@@ -81,10 +81,13 @@ int32_t SetUserCode(ApiSession *session, MelvStatusCommand *command) {
     if (*p < '0' || *p > '9') return Refuse(session, kErrCharacters);
   const size_t n = std::strlen(text);
   if (n == 0 || n > 8) return kRefused;
-  ApiFieldToItemText(session, kdmUserCode, text);
   // A companion that cannot read its own user code is handed it; else the
-  // driver keeps it for the companion in the printer's data.
-  if (ApiReadUserCodeFields(session->context, kFieldUserCode) != 0) {
+  // driver keeps it for the companion in the printer's data. The read
+  // comes first: a read that works fills the item with the companion's
+  // code, which the code set here replaces.
+  const bool unreadable = ApiReadUserCodeFields(session->context, kFieldUserCode) != 0;
+  ApiFieldToItemText(session, kdmUserCode, text);
+  if (unreadable) {
     ApiWriteUserCodeField(session->context, kFieldUserCode);
     return kTaken;
   }

@@ -50,7 +50,7 @@ constexpr uint16_t kSaveSetName = 2455;        // MVX_IDC_SAVE_USER_EDIT_NAME
 // Profile n of the list is the choice of option id 565 + n.
 constexpr uint32_t kFirstProfileOption = 565;
 constexpr uint16_t kProfileListFull = 10079;
-// Pending-update bit: the add dialog starts with empty texts.
+// Pending-update bit: the next profile dialog starts with empty texts.
 constexpr uint32_t kClearProfileTexts = 0x10000000;
 // The file-reference page's own kind; it adds the colour-profile kind
 // while the reference button runs it.

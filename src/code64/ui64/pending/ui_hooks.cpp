@@ -4,6 +4,7 @@
 #include "ui64/changes/node_actions.hpp"
 #include "ui64/refresh/common_control_hook.hpp"
 #include "ui64/runner/sub_dialog_runner.hpp"
+#include "ui64/services/ui_device_query.hpp"
 
 namespace {
 
@@ -25,6 +26,7 @@ const UiHooks &UiGetHooks() { return g_uiHooks; }
 UiHooks UiLibraryHooks() {
   UiHooks hooks{};
   hooks.runSubDialog = UiRunModalSubDialog;
+  hooks.fetchDeviceOptionsNow = UisFetchDeviceOptionsNow;
   hooks.commonControlHook = UiCommonControlHook;
   hooks.executeCommand = UiExecuteCommandCode;
   return hooks;

@@ -1,8 +1,8 @@
 // UiHooks: the table through which melvui's services reach the UI's own
-// dialogs, which later parts of the library build. Each slot has a default
-// with the least behaviour the services may rely on; the library sets its
-// slots when the dialogs exist, a test sets them for its case and resets
-// them after.
+// dialogs and the printer. Each slot has a default with the least
+// behaviour the services may rely on; the library sets every slot at its
+// attach (UiLibraryHooks), a test sets them for its case and resets them
+// after.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,8 @@ struct UiHooks {
   // Default: 0, nothing shown, the dialog not confirmed.
   int (*runSubDialog)(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
   // Refreshes the device options from the printer without a window → 1,
-  // 0 when the printer could not be asked. Default: 0 (no device query
-  // in this build yet).
+  // 0 when the printer could not be asked. Library: UisFetchDeviceOptionsNow.
+  // Default: 0, the printer is not asked and the refresh fails.
   int (*fetchDeviceOptionsNow)(SettingsContext *context);
   // The hook every control message meets first → non-zero when it handled
   // the message. Default: 0, the message goes on.
@@ -33,7 +33,7 @@ inline constexpr uint16_t kSubDialogSingle = 4;
 inline constexpr uint16_t kPrinterOptionPage = 1011;
 
 const UiHooks &UiGetHooks();
-// The slots the library sets at its attach, where its own dialogs exist.
+// The slots the library sets at its attach.
 UiHooks UiLibraryHooks();
 // Replaces every slot (a null slot takes its default); null restores the
 // defaults.

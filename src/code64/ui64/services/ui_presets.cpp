@@ -131,12 +131,22 @@ void WriteLines(SettingsContext *context, std::u16string &lines) {
   lines.clear();
 }
 
+// The settings exported into the file a printer-section key names → the
+// export's result, 0 when the key names none.
+int ExportToKeyFile(SettingsContext *context, const char16_t *key, uint32_t flags) {
+  char16_t path[kListPathChars];
+  ReadKey(context, key, path, kListPathChars);
+  return path[0] ? Export(context, path, flags) : 0;
+}
+
+bool UsableKey(SettingsContext *context, const char16_t *key) {
+  return Usable(context) && key && lstrlenW(key) < kListKeyChars;
+}
+
 // The preset's settings file written; its name and comment keys added to
 // lines → 1 when the file was written.
 int SavePreset(SettingsContext *context, const char16_t *key, std::u16string &lines) {
-  char16_t path[kListPathChars];
-  ReadKey(context, key, path, kListPathChars);
-  const int exported = path[0] ? Export(context, path, kFilePresetSet) : 0;
+  const int exported = ExportToKeyFile(context, key, kFilePresetSet);
   char16_t suffixed[kListKeyChars + 16];
   char16_t text[kLongTextChars] = {};
   CfgReadItemText(context, CfgFindDescriptor(context, item::wdmPresetName), text);
@@ -155,7 +165,7 @@ int SavePreset(SettingsContext *context, const char16_t *key, std::u16string &li
 // --- Presets ---
 
 int UisLoadPresetByKey(SettingsContext *context, const char16_t *key) {
-  if (!Usable(context) || !key || lstrlenW(key) >= kListKeyChars) return 0;
+  if (!UsableKey(context, key)) return 0;
   if (const int cached = CfgPresetImageCache(context, key, kPresetImageLoad)) return cached;
   char16_t source[kListKeyChars];
   char16_t path[kListPathChars];
@@ -225,7 +235,7 @@ int UisLoadPresetFromDeployedCopy(SettingsContext *context, int slot) {
 }
 
 int UisSavePresetToFile(SettingsContext *context, const char16_t *key) {
-  if (!Usable(context) || !key || lstrlenW(key) >= kListKeyChars) return 0;
+  if (!UsableKey(context, key)) return 0;
   std::u16string lines;
   const int exported = SavePreset(context, key, lines);
   WriteLines(context, lines);
@@ -233,6 +243,28 @@ int UisSavePresetToFile(SettingsContext *context, const char16_t *key) {
 }
 
 int UisSavePresetSlot(SettingsContext *context, const char16_t *key) { return UisSavePresetToFile(context, key); }
+
+char *UisGetPresetNameText(SettingsContext *context) {
+  if (!Usable(context)) return nullptr;
+  return reinterpret_cast<char *>(CfgGetItemAddress(context, CfgFindDescriptor(context, item::wdmPresetName)));
+}
+
+char *UisGetPresetCommentText(SettingsContext *context) {
+  if (!Usable(context)) return nullptr;
+  return reinterpret_cast<char *>(CfgGetItemAddress(context, CfgFindDescriptor(context, item::wdmPresetComment)));
+}
+
+int UisExportSettingsToKeyFile(SettingsContext *context, const char16_t *key) {
+  if (!UsableKey(context, key)) return 0;
+  return ExportToKeyFile(context, key, kFileQualitySet);
+}
+
+int UisSaveSettingsToConfiguredFile(SettingsContext *context, const char16_t *key) {
+  if (!UsableKey(context, key)) return 0;
+  const int exported = ExportToKeyFile(context, key, kFilePresetSet);
+  CfgPresetImageCache(context, nullptr, kPresetImageFree);
+  return exported;
+}
 
 int UisIsPresetSlotWritable(SettingsContext *context, int slot) {
   if (!Usable(context) || slot < 0 || slot >= kPresetSlots) return 0;
@@ -267,10 +299,8 @@ int UisGetPresetSlotFileForSave(SettingsContext *context, int slot, char16_t *bu
 // --- Quality sets ---
 
 int UisSaveQualityEntry(SettingsContext *context, const char16_t *key) {
-  if (!Usable(context) || !key || lstrlenW(key) >= kListKeyChars) return 0;
-  char16_t path[kListPathChars];
-  ReadKey(context, key, path, kListPathChars);
-  const int exported = path[0] ? Export(context, path, kFileQualitySet) : 0;
+  if (!UsableKey(context, key)) return 0;
+  const int exported = ExportToKeyFile(context, key, kFileQualitySet);
   char16_t name[kLongTextChars] = {};
   CfgReadItemText(context, CfgFindDescriptor(context, item::wdmUserSetName), name);
   char16_t suffixed[kListKeyChars + 16];
@@ -282,7 +312,7 @@ int UisSaveQualityEntry(SettingsContext *context, const char16_t *key) {
 int UisSaveQualitySlot(SettingsContext *context, const char16_t *key) { return UisSaveQualityEntry(context, key); }
 
 void UisLoadQualityNameFromCopy(SettingsContext *context, const char16_t *key) {
-  if (!Usable(context) || !key || lstrlenW(key) >= kListKeyChars) return;
+  if (!UsableKey(context, key)) return;
   char16_t name[kListPathChars];
   ReadKey(context, key, name, kListPathChars);
   char16_t nsr[kListPathChars] = {};

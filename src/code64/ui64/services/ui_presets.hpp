@@ -42,6 +42,15 @@ int UisLoadPresetFromDeployedCopy(SettingsContext *context, int slot);
 // "<key>Comment", frees the preset images → 1, 0 when the export failed.
 int UisSavePresetToFile(SettingsContext *context, const char16_t *key);
 int UisSavePresetSlot(SettingsContext *context, const char16_t *key);
+// The narrow texts of the preset name (37 bytes) and comment (513 bytes) in
+// the current settings, written in place; null without a context.
+char *UisGetPresetNameText(SettingsContext *context);
+char *UisGetPresetCommentText(SettingsContext *context);
+// The settings exported into the file a printer-section key names: the
+// quality-set members, or the preset-set members with the preset images
+// dropped after → the export's result, 0 when the key names no file.
+int UisExportSettingsToKeyFile(SettingsContext *context, const char16_t *key);
+int UisSaveSettingsToConfiguredFile(SettingsContext *context, const char16_t *key);
 // 0 outside 0-15; else whether the slot's file may be written.
 int UisIsPresetSlotWritable(SettingsContext *context, int slot);
 // The file a save of the slot writes, into buffer (260 characters) → 1.

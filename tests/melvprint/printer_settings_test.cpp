@@ -1,0 +1,194 @@
+// The settings a job prints with: each document's orientation and paper
+// follow its first page (a landscape page prints landscape at actual size, a
+// page of one of the printer's papers on that paper), the user's settings
+// reach the job's PJL through the driver's rules, and a printer that exists
+// in the state root is used as it is, its printer data kept; one of another
+// driver is refused. In vector mode, whose records carry the geometry, so
+// no page is rendered, but for one landscape page whose picture is looked at.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <sstream>
+
+#include "collect.hpp"
+#include "commands.hpp"
+#include "fresh_root.hpp"
+#include "mini_pdf.hpp"
+#include "pjl.hpp"
+#include "print_support.hpp"
+
+namespace melv::test {
+namespace {
+namespace printer_settings_test {
+
+namespace fs = std::filesystem;
+
+// A 10 mm square 10 mm in from the page's lower left corner.
+constexpr const char *kSquare = "0 0 0 rg 28.3465 28.3465 28.3465 28.3465 re f";
+constexpr double kDotsPerMm = 600 / 25.4;
+
+struct Printed {
+  std::map<std::string, std::string> pjl;  // the job-start PJL's names and values
+  long width = 0, height = 0;              // the page-start record's printable area
+  long squareLeft = 0, squareTop = 0, squareRight = 0, squareBottom = 0;  // of the path
+};
+
+Printed Decoded(const fs::path &file) {
+  const std::vector<uint8_t> bytes = ReadBytes(file);
+  Collected got;
+  EXPECT_EQ(exit_of(bytes, {}, got), 0) << got.messages();
+  Printed printed;
+  for (const dump::Block &block : got.blocks) {
+    if (block.kind != dump::BlockKind::job_start) continue;
+    for (const std::string &line : dump::pjl_display_lines(block.payload, false)) {
+      const size_t set = line.find("@PJL SET "), equals = line.find(" = ");
+      if (set == std::string::npos || equals == std::string::npos) continue;
+      std::string value = line.substr(equals + 3);
+      value = value.substr(0, value.find(' '));
+      printed.pjl[line.substr(set + 9, equals - set - 9)] = value;
+    }
+  }
+  for (const dump::Record &record : got.records) {
+    const auto field = [&](const char *name) { return record.field(name) ? static_cast<long>(record.field(name)->value) : -1; };
+    if (record.opcode == 96) {
+      printed.width = field("width");
+      printed.height = field("height");
+    } else if (record.opcode == 18) {
+      printed.squareLeft = field("bounds left");
+      printed.squareTop = field("bounds top");
+      printed.squareRight = field("bounds right");
+      printed.squareBottom = field("bounds bottom");
+    }
+  }
+  return printed;
+}
+
+PrintRun Print(const std::string &pdf, std::vector<std::string> more = {}) {
+  write_file("page.pdf", pdf);
+  std::vector<std::string> args = {"--vector", "--dpi", "600", "--out", (root() / "page.melv").string()};
+  args.insert(args.end(), more.begin(), more.end());
+  args.push_back((root() / "page.pdf").string());
+  return RunMelvprint(args);
+}
+
+TEST(PrinterSettings, EachDocumentPrintsInItsPagesOrientationOnTheMatchingPaperAtActualSize) {
+  struct Case {
+    const char *name;
+    std::string pdf;
+    std::vector<std::string> args;
+    const char *orientation, *paper;
+    bool landscape;
+    double squareLeftMm, squareTopMm;  // on the printable area, 1/6 inch in from the sheet's edges
+  };
+  const double margin = 25.4 / 6;
+  const Case cases[] = {
+      {"A4", MiniPdf(kSquare), {}, "PORTRAIT", "A4", false, 10 - margin, 297 - 20 - margin},
+      {"landscape A4", MiniPdf(kSquare, "", {}, "0 0 841.89 595.276"), {}, "LANDSCAPE", "A4", true, 10 - margin,
+       210 - 20 - margin},
+      // Turned a quarter clockwise, the lower left corner comes to the top.
+      {"A4 turned by /Rotate 90", MiniPdf(kSquare, "", {}, kA4MediaBox, 90), {}, "LANDSCAPE", "A4", true,
+       10 - margin, 10 - margin},
+      {"Letter", MiniPdf(kSquare, "", {}, "0 0 612 792"), {}, "PORTRAIT", "LETTER", false, 10 - margin,
+       279.4 - 20 - margin},
+      {"landscape A4 asked portrait: fitted", MiniPdf(kSquare, "", {}, "0 0 841.89 595.276"), {"--portrait"},
+       "PORTRAIT", "A4", false, -1, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrintRun run = Print(c.pdf, c.args);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const Printed printed = Decoded(root() / "page.melv");
+    EXPECT_EQ(printed.pjl.at("ORIENTATION"), c.orientation);
+    EXPECT_EQ(printed.pjl.at("PAPER"), c.paper);
+    EXPECT_EQ(printed.width > printed.height, c.landscape) << printed.width << " x " << printed.height;
+    if (c.squareLeftMm < 0) {
+      EXPECT_LT(printed.squareRight - printed.squareLeft, 9.5 * kDotsPerMm) << "scaled down to fit";
+      continue;
+    }
+    // Actual size: 10 mm at 600 dpi, where the page puts it.
+    EXPECT_NEAR(printed.squareRight - printed.squareLeft, 10 * kDotsPerMm, 2);
+    EXPECT_NEAR(printed.squareBottom - printed.squareTop, 10 * kDotsPerMm, 2);
+    EXPECT_NEAR(printed.squareLeft, c.squareLeftMm * kDotsPerMm, 3);
+    EXPECT_NEAR(printed.squareTop, c.squareTopMm * kDotsPerMm, 3);
+  }
+}
+
+// The bands as rendered: the picture of a landscape page is wider than tall
+// and shows the square at actual size where the page puts it.
+TEST(PrinterSettings, ALandscapePagesPictureShowsItAtActualSizeLongSideHorizontal) {
+  write_file("page.pdf", MiniPdf(kSquare, "", {}, "0 0 841.89 595.276"));
+  // Grey: no halftoning, which is not the point here and the slower part.
+  const PrintRun run = RunMelvprint({"--dpi", "600", "--grey", "--out", (root() / "page.melv").string(),
+                                     (root() / "page.pdf").string()});
+  ASSERT_EQ(run.exit, 0) << run.err;
+  cairo_surface_t *png = cairo_image_surface_create_from_png((root() / "page.melv.pages/page-1.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const int width = cairo_image_surface_get_width(png), height = cairo_image_surface_get_height(png);
+  EXPECT_GT(width, height);
+  // The black pixels' bounds, at the picture's 150 dpi.
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const auto *row = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(png) +
+                                                          y * cairo_image_surface_get_stride(png));
+    for (int x = 0; x < width; ++x) {
+      if ((row[x] & 0xFF) >= 128) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  cairo_surface_destroy(png);
+  const auto at150 = [](double mm) { return mm / 25.4 * 150; };
+  const double margin = 25.4 / 6;
+  EXPECT_NEAR(right - left + 1, at150(10), 2);
+  EXPECT_NEAR(bottom - top + 1, at150(10), 2);
+  EXPECT_NEAR(left, at150(10 - margin), 2);
+  EXPECT_NEAR(top, at150(210 - 20 - margin), 2);
+}
+
+TEST(PrinterSettings, TheUsersSettingsReachTheJobThroughTheRules) {
+  const PrintRun run = Print(MiniPdf(kSquare), {"-o", "duplex=on", "-n", "4", "-o", "APLPAGESIZE=LETTER"});
+  ASSERT_EQ(run.exit, 0) << run.err;
+  const Printed printed = Decoded(root() / "page.melv");
+  EXPECT_EQ(printed.pjl.at("QTY"), "4");
+  EXPECT_EQ(printed.pjl.at("DUPLEX"), "LONGEDGE");
+  EXPECT_EQ(printed.pjl.at("PAPER"), "LETTER") << "the paper the user named, the page fitted to it";
+  // What the rules refuse stops the job before a page is rendered.
+  const PrintRun refused = Print(MiniPdf(kSquare), {"-o", "DUPLEX=ON", "-o", "MEDIATYPE=TRANSPARENCY"});
+  EXPECT_EQ(refused.exit, 1);
+  EXPECT_NE(refused.err.find("melvprint: DUPLEX=ON: the printer's rules keep DUPLEX=OFF"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.err.find("page 1/"), std::string::npos) << refused.err;
+}
+
+int Spool(const std::vector<std::string> &args, std::string &out) {
+  std::istringstream in;
+  std::ostringstream o, e;
+  const int code = spool::run(args, in, o, e);
+  out = o.str() + e.str();
+  return code;
+}
+
+TEST(PrinterSettings, AnExistingPrinterIsUsedAsItIsAndOneOfAnotherDriverRefused) {
+  ASSERT_EQ(Print(MiniPdf(kSquare)).exit, 0);
+  std::string said;
+  ASSERT_EQ(Spool({"data", "Kestro MELV", "Mine", "sz:kept"}, said), 0) << said;
+  const PrintRun again = Print(MiniPdf(kSquare));
+  ASSERT_EQ(again.exit, 0) << again.err;
+  ASSERT_EQ(Spool({"data", "Kestro MELV", "Mine"}, said), 0) << said;
+  EXPECT_NE(said.find("kept"), std::string::npos) << said;
+
+  ASSERT_EQ(Spool({"remove", "Kestro MELV"}, said), 0) << said;
+  ASSERT_EQ(Spool({"add", "Kestro MELV", "--driver-dir", MELV_SPOOL_DRIVER}, said), 0) << said;
+  const PrintRun foreign = Print(MiniPdf(kSquare));
+  EXPECT_EQ(foreign.exit, 1);
+  EXPECT_NE(foreign.err.find("Kestro MELV: not a printer of this driver"), std::string::npos) << foreign.err;
+  ASSERT_EQ(Spool({"list"}, said), 0);
+  EXPECT_NE(said.find("Kestro MELV Test Driver"), std::string::npos) << "left as it was: " << said;
+}
+
+}  // namespace printer_settings_test
+}  // namespace
+}  // namespace melv::test

@@ -1,0 +1,260 @@
+// The tools write their outputs whole: a failure (a full disk above all)
+// leaves no file under the final name and an earlier one as it was, exits
+// 3 and names the system's reason; a link at a name a tool writes is
+// replaced, never followed. First the common writer with failures injected
+// into its writes, then the tools that write files run on a full file
+// system and over planted links.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fresh_root.hpp"
+#include "full_disk.hpp"
+#include "notation.hpp"
+#include "tool_convention.hpp"
+
+namespace {
+namespace output_files_test {
+
+namespace fs = std::filesystem;
+using melv::test::read_file;
+using melv::test::root;
+using melv::test::write_file;
+
+constexpr melv::tool::Tool kTool{"tool", "usage: tool\n"};
+
+// The folder's entries: name, then bytes, "-> TARGET" for a link or
+// "(folder)".
+std::map<std::string, std::string> listing(const fs::path &folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = entry.is_symlink()     ? "-> " + fs::read_symlink(entry.path()).string()
+                                              : entry.is_directory() ? "(folder)"
+                                                                     : read_file(entry.path());
+  return files;
+}
+
+// write(2) stand-ins: the disk takes `g_room` more bytes, then fails with
+// `g_error`, or takes nothing without an error.
+std::size_t g_room = 0;
+int g_error = ENOSPC;
+ssize_t failing_write(int fd, const void *bytes, std::size_t count) {
+  if (g_room == 0 && g_error != 0) {
+    errno = g_error;
+    return -1;
+  }
+  const std::size_t taken = std::min(count, g_room);
+  g_room -= taken;
+  return taken == 0 ? 0 : ::write(fd, bytes, taken);
+}
+
+TEST(OutputFiles, AFailedWriteLeavesTheEarlierFileAndNoPart) {
+  const std::string bytes(10000, 'n');
+  struct Case {
+    const char *what;
+    std::size_t room;
+    int error;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"a disk full at the first byte", 0, ENOSPC, "No space left on device"},
+      {"a disk full halfway", 5000, ENOSPC, "No space left on device"},
+      {"a write that takes nothing", 4096, 0, "No space left on device"},
+      {"an I/O error", 100, EIO, "Input/output error"},
+  };
+  for (const bool earlier : {true, false}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (earlier ? ", over an earlier file" : ""));
+      const fs::path folder = root() / "out";
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      if (earlier) write_file("out/result.bin", "earlier");
+      g_room = c.room;
+      g_error = c.error;
+      std::ostringstream err;
+      const std::string path = (folder / "result.bin").string();
+      EXPECT_FALSE(melv::tool::write_output(kTool, err, path, bytes, failing_write));
+      EXPECT_EQ(err.str(), "tool: " + path + ": cannot write: " + c.reason + "\n");
+      const std::map<std::string, std::string> left =
+          earlier ? std::map<std::string, std::string>{{"result.bin", "earlier"}} : std::map<std::string, std::string>{};
+      EXPECT_EQ(listing(folder), left) << "no temporary stays behind";
+    }
+  }
+}
+
+TEST(OutputFiles, WhatLiesAtTheFinalName) {
+  const fs::path folder = root() / "out";
+  struct Case {
+    const char *what;
+    std::function<void()> plant;  // puts something at out/result.bin
+    const char *message;          // the error, or empty when written
+    std::map<std::string, std::string> after;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, "", {{"result.bin", "new"}}},
+      {"an earlier file", [] { write_file("out/result.bin", "earlier"); }, "", {{"result.bin", "new"}}},
+      {"a link to a victim",
+       [&] { fs::create_symlink(root() / "victim", folder / "result.bin"); },
+       "",
+       {{"result.bin", "new"}}},
+      {"a link to a missing file",
+       [&] { fs::create_symlink(root() / "nowhere", folder / "result.bin"); },
+       "",
+       {{"result.bin", "new"}}},
+      {"a folder",
+       [&] { fs::create_directories(folder / "result.bin"); },
+       "Is a directory",
+       {{"result.bin", "(folder)"}}},
+  };
+  const mode_t before = ::umask(022);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    write_file("victim", "victim");
+    c.plant();
+    std::ostringstream err;
+    const std::string path = (folder / "result.bin").string();
+    const bool written = melv::tool::write_output(kTool, err, path, "new");
+    EXPECT_EQ(written, *c.message == 0);
+    EXPECT_EQ(err.str(), written ? "" : "tool: " + path + ": cannot write: " + c.message + "\n");
+    EXPECT_EQ(listing(folder), c.after);
+    EXPECT_EQ(read_file(root() / "victim"), "victim") << "never written through a link";
+    EXPECT_FALSE(fs::exists(root() / "nowhere"));
+    const fs::perms mode = written ? fs::status(path).permissions() : fs::perms(0644);
+    EXPECT_EQ(mode, fs::perms(0644)) << "the mode follows the umask";
+  }
+  ::umask(before);
+
+  std::ostringstream err;
+  const std::string missing = (root() / "no/such/folder/result.bin").string();
+  EXPECT_FALSE(melv::tool::write_output(kTool, err, missing, "new"));
+  EXPECT_EQ(err.str(), "tool: " + missing + ": cannot write: No such file or directory\n");
+  // A device named as the output is written into, not replaced.
+  EXPECT_TRUE(melv::tool::write_output(kTool, err, "/dev/null", "new"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A tool that writes files, with the arguments that have it write its
+// outputs into a folder.
+struct WritingTool {
+  const char *name;
+  const char *program;
+  std::function<std::vector<std::string>(const fs::path &folder)> arguments;
+  std::vector<std::string> outputs;  // the names it writes into the folder
+  std::size_t room;                  // left on the full disk: its first output is larger
+};
+
+const std::vector<WritingTool> &writing_tools() {
+  static const std::vector<WritingTool> tools = {
+      {"mksample", MELV_TOOL_MKSAMPLE,
+       [](const fs::path &folder) { return std::vector<std::string>{(folder / "sample.pdf").string()}; },
+       {"sample.pdf"},
+       4096},
+      {"melvres", MELV_TOOL_MELVRES,
+       [](const fs::path &folder) {
+         return std::vector<std::string>{"-l",       "0x409",
+                                         "--image",  (folder / "res.bin").string(),
+                                         "--source", (folder / "res.c").string(),
+                                         "--depfile", (folder / "res.d").string(),
+                                         (root() / "inputs/res.mrc").string()};
+       },
+       {"res.bin", "res.c", "res.d"},
+       0},
+      {"melvdump", MELV_TOOL_MELVDUMP,
+       [](const fs::path &folder) {
+         return std::vector<std::string>{"--pictures", folder.string(), (root() / "inputs/pictures.melv").string()};
+       },
+       {"page-1.png"},
+       0},
+      {"melvshot", MELV_TOOL_MELVSHOT,
+       [](const fs::path &folder) {
+         return std::vector<std::string>{MELV_WINDOW_DIALOGS, "100", (folder / "dialog.png").string()};
+       },
+       {"dialog.png"},
+       0},
+  };
+  return tools;
+}
+
+void write_inputs() {
+  write_file("inputs/res.mrc", "language 0x0409\nstring 1 \"one\"\nstring 2 \"two\"\n");
+  const std::vector<std::uint8_t> stream = melv::test::fixture("pictures.melvhex");
+  write_file("inputs/pictures.melv", std::string(stream.begin(), stream.end()));
+}
+
+TEST(OutputFiles, ToolsOnAFullDiskLeaveNoCutFile) {
+  write_inputs();
+  for (const WritingTool &t : writing_tools()) {
+    SCOPED_TRACE(t.name);
+    const fs::path folder = root() / "full" / t.name;
+    fs::create_directories(folder);
+    std::map<std::string, std::string> earlier;
+    for (const std::string &name : t.outputs) earlier[name] = "earlier " + name;
+    for (const bool with_earlier : {false, true}) {
+      const std::map<std::string, std::string> before = with_earlier ? earlier : std::map<std::string, std::string>{};
+      const melv::test::FullDiskRun run =
+          melv::test::run_on_full_disk(folder.string(), before, t.room, t.program, t.arguments(folder));
+      if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+      ASSERT_EQ(run.failed, "");
+      EXPECT_EQ(run.code, 3) << run.err;
+      const std::string first = (folder / t.outputs.front()).string();
+      EXPECT_NE(run.err.find(first + ": cannot write: No space left on device"), std::string::npos) << run.err;
+      EXPECT_EQ(run.files, before) << "nothing under a final name but what was there, no temporary";
+    }
+  }
+}
+
+// Where no file system can be mounted the full-disk runs above skip; a
+// full device still shows each tool's exit code and reason on any machine.
+TEST(OutputFiles, ToolsWritingIntoAFullDeviceSayWhy) {
+  write_inputs();
+  const std::string full = "/dev/full";
+  struct Case {
+    const char *program;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {MELV_TOOL_MKSAMPLE, {full}},
+      {MELV_TOOL_MELVRES,
+       {"-l", "0x409", "--image", full, "--source", (root() / "res.c").string(), (root() / "inputs/res.mrc").string()}},
+      {MELV_TOOL_MELVSHOT, {MELV_WINDOW_DIALOGS, "100", full}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program);
+    const melv::test::Finished run = melv::test::run_program(c.program, c.arguments);
+    EXPECT_EQ(run.code(), 3) << run.err;
+    EXPECT_NE(run.err.find(full + ": cannot write: No space left on device"), std::string::npos) << run.err;
+  }
+}
+
+TEST(OutputFiles, ToolsReplaceLinksAtTheirOutputsAndNeverWriteThrough) {
+  write_inputs();
+  for (const WritingTool &t : writing_tools()) {
+    SCOPED_TRACE(t.name);
+    const fs::path folder = root() / "linked" / t.name;
+    fs::create_directories(folder);
+    for (const std::string &name : t.outputs) {
+      write_file("victims/" + name, "victim");
+      fs::create_symlink(root() / "victims" / name, folder / name);
+    }
+    const melv::test::Finished run = melv::test::run_program(t.program, t.arguments(folder));
+    EXPECT_EQ(run.code(), 0) << run.err;
+    for (const std::string &name : t.outputs) {
+      EXPECT_EQ(read_file(root() / "victims" / name), "victim") << name;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / name))) << name;
+    }
+  }
+}
+
+}  // namespace output_files_test
+}  // namespace

@@ -1,0 +1,244 @@
+// Job settings through the command-string interface (see job_settings.hpp).
+#include "job_settings.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "melv/parse_number.hpp"
+#include "melvexc/melvexc.h"
+#include "plat/text.h"
+
+namespace melv::jobsettings {
+
+namespace {
+
+// UTF-8 to the system code page and back, through UTF-16.
+std::string Convert(const std::string &text, UINT from, UINT to) {
+  if (text.empty()) return text;
+  const int units = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (units <= 0) return {};
+  std::u16string wide(static_cast<size_t>(units), u'\0');
+  MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
+  const int bytes = WideCharToMultiByte(to, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string out(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(to, 0, wide.data(), units, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+std::string ToDriver(const std::string &utf8) { return Convert(utf8, CP_UTF8, CP_ACP); }
+std::string ToUser(const std::string &ansi) { return Convert(ansi, CP_ACP, CP_UTF8); }
+
+MelvExcHandle Handle(void *handle) { return static_cast<MelvExcHandle>(handle); }
+
+// A fetch under the two-call protocol → the bytes, or nothing.
+template <typename Call>
+std::vector<char> Fetched(Call call) {
+  int32_t needed = 0;
+  if (call(0, nullptr, &needed) != 1 || needed <= 0) return {};
+  std::vector<char> buffer(static_cast<size_t>(needed));
+  if (call(needed, buffer.data(), &needed) != 0) return {};
+  return buffer;
+}
+
+// A list of NUL-ended words and a final NUL.
+std::vector<std::string> Words(const std::vector<char> &list) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < list.size() && list[i]; i += out.back().size() + 1)
+    out.emplace_back(&list[i], strnlen(&list[i], list.size() - i));
+  return out;
+}
+
+// The settings of command text lines ("@PJL SET NAME = VALUE "), converted
+// for the user.
+std::vector<Setting> SettingsOf(const std::vector<char> &text) {
+  std::vector<Setting> out;
+  const std::string all(text.data(), text.empty() ? 0 : strnlen(text.data(), text.size()));
+  const std::string prefix = "@PJL SET ";
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find("\r\n", start);
+    if (end == std::string::npos) end = all.size();
+    const std::string line = all.substr(start, end - start);
+    start = end + 2;
+    const size_t equals = line.find(" = ");
+    if (line.rfind(prefix, 0) != 0 || equals == std::string::npos) continue;
+    std::string value = line.substr(equals + 3);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    out.push_back({ToUser(line.substr(prefix.size(), equals - prefix.size())), ToUser(value)});
+  }
+  return out;
+}
+
+std::string Line(const Setting &setting) {
+  return "@PJL SET " + ToDriver(setting.name) + " = " + ToDriver(setting.value) + "\r\n";
+}
+
+bool SameWord(const std::string &a, const std::string &b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::string Joined(const std::vector<std::string> &words) {
+  std::string out;
+  for (const std::string &word : words) out += (out.empty() ? "" : ", ") + word;
+  return out;
+}
+
+const Setting *Named(const std::vector<Setting> &settings, const std::string &name) {
+  const auto found = std::find_if(settings.begin(), settings.end(), [&](const Setting &s) { return s.name == name; });
+  return found == settings.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::string Text(const Setting &setting) { return setting.name + "=" + setting.value; }
+
+std::string DriverText(const std::string &utf8) { return ToDriver(utf8); }
+
+const JobCommand *FindJobCommand(const std::string &name) {
+  for (const JobCommand &command : kJobCommands)
+    if (SameWord(command.name, name)) return &command;
+  return nullptr;
+}
+
+std::unique_ptr<CommandSession> CommandSession::Open(const std::string &printer) {
+  const std::string name = ToDriver(printer);
+  MelvExcHandle handle = name.empty() ? nullptr : ExcGetExclusive(name.c_str());
+  if (handle == nullptr) return nullptr;
+  return std::unique_ptr<CommandSession>(new CommandSession(handle));
+}
+
+CommandSession::~CommandSession() { ExcFreeExclusive(Handle(handle_)); }
+
+std::vector<std::string> CommandSession::words(const char *name, bool allowed_only) const {
+  std::vector<std::string> out;
+  for (const std::string &word : Words(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
+         return ExcGetCommandValue(Handle(handle_), name, allowed_only ? 1 : 0, size, buffer, needed);
+       })))
+    out.push_back(ToUser(word));
+  return out;
+}
+
+std::vector<std::string> CommandSession::option_words(const char *name) const {
+  std::vector<std::string> out;
+  for (const std::string &word : Words(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
+         return ExcGetPrinterOption(Handle(handle_), name, size, buffer, needed);
+       })))
+    out.push_back(ToUser(word));
+  return out;
+}
+
+std::string CommandSession::printer_value(const char *name) const {
+  const std::vector<char> word = Fetched([&](int32_t size, char *buffer, int32_t *needed) {
+    return ExcGetPrinterValue(Handle(handle_), name, size, buffer, needed);
+  });
+  return word.empty() ? std::string() : ToUser(std::string(word.data(), strnlen(word.data(), word.size())));
+}
+
+std::optional<NumberRange> CommandSession::range(const char *name) const {
+  // A number command lists its minimum, its maximum and a format word.
+  const std::vector<std::string> numbers = words(name, false);
+  if (numbers.size() < 2) return std::nullopt;
+  const auto minimum = parse_number<long long>(numbers[0]), maximum = parse_number<long long>(numbers[1]);
+  if (!minimum || !maximum) return std::nullopt;
+  return NumberRange{*minimum, *maximum};
+}
+
+std::vector<Setting> CommandSession::current() const {
+  return SettingsOf(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
+    return ExcGetCommandSettings(Handle(handle_), size, buffer, needed);
+  }));
+}
+
+std::string CommandSession::check(Setting &setting) const {
+  const JobCommand *command = FindJobCommand(setting.name);
+  if (command == nullptr) return setting.name + ": no such setting";
+  setting.name = command->name;
+  if (command->number) {
+    const std::string &text = setting.value;
+    const bool digits = !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
+    const auto number = digits && text != "-" ? parse_number<long long>(text) : std::nullopt;
+    if (!number) return Text(setting) + ": not a number";
+    const std::optional<NumberRange> allowed = range(command->name);
+    if (!allowed) return setting.name + ": the printer offers no value";
+    if (*number < allowed->minimum || *number > allowed->maximum)
+      return Text(setting) + ": the printer allows " + std::to_string(allowed->minimum) + "-" +
+             std::to_string(allowed->maximum);
+    setting.value = std::to_string(*number);
+    return {};
+  }
+  const std::vector<std::string> offered = words(command->name, false);
+  if (offered.empty()) return setting.name + ": the printer offers no value";
+  const auto word = std::find_if(offered.begin(), offered.end(), [&](const std::string &w) { return SameWord(w, setting.value); });
+  if (word == offered.end()) return Text(setting) + ": allowed values are " + Joined(offered);
+  setting.value = *word;
+  return {};
+}
+
+Outcome CommandSession::apply(const std::vector<Setting> &settings) {
+  Outcome outcome;
+  std::string base;
+  const std::vector<Setting> now = current();
+  for (const char *required : kRequiredCommands) {
+    if (Named(settings, required)) continue;
+    const Setting *own = Named(now, required);
+    if (own == nullptr) {
+      outcome.result = -2;
+      outcome.missing = required;
+      return outcome;
+    }
+    base += Line(*own);
+  }
+  std::vector<Setting> updates;
+  std::map<std::string, std::string> asked;  // each name's last value
+  for (const Setting &setting : settings) {
+    if (asked.count(setting.name)) updates.push_back(setting);
+    else base += Line(setting);
+    asked[setting.name] = setting.value;
+  }
+  const auto take_changes = [&] {
+    const std::vector<Setting> changed = SettingsOf(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
+      return ExcGetCommandChange(Handle(handle_), size, buffer, needed);
+    }));
+    outcome.changes.insert(outcome.changes.end(), changed.begin(), changed.end());
+    if (!changed.empty()) outcome.result = 1;
+  };
+  const int32_t based = ExcSetCommandBase(Handle(handle_), base.c_str(), nullptr);
+  if (based < 0) {
+    outcome.result = based;
+    return outcome;
+  }
+  if (based == 1) take_changes();
+  for (const Setting &update : updates) {
+    const int32_t updated = ExcUpdateCommand(Handle(handle_), Line(update).c_str(), nullptr);
+    if (updated < 0) {
+      outcome.result = updated;
+      return outcome;
+    }
+    if (updated == 1) take_changes();
+  }
+  outcome.kept = SettingsOf(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
+    return ExcGetCommandBase(Handle(handle_), size, buffer, needed);
+  }));
+  for (const auto &[name, value] : asked) {
+    const Setting *kept = Named(outcome.kept, name);
+    if (kept == nullptr || kept->value != value)
+      outcome.refused.push_back(name + "=" + value + ": the printer's rules keep " +
+                                (kept ? Text(*kept) : name + " unset"));
+  }
+  return outcome;
+}
+
+std::vector<uint8_t> CommandSession::devmode() const {
+  std::vector<uint8_t> out;
+  int32_t needed = 0;
+  if (ExcGetCommandDevmode(Handle(handle_), 0, nullptr, &needed) != 1 || needed <= 0) return out;
+  out.resize(static_cast<size_t>(needed));
+  if (ExcGetCommandDevmode(Handle(handle_), needed, out.data(), &needed) != 0) out.clear();
+  return out;
+}
+
+}  // namespace melv::jobsettings

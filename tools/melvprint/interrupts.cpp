@@ -1,0 +1,41 @@
+// Ending a run on SIGINT and SIGTERM (see interrupts.hpp).
+#include "interrupts.hpp"
+
+#include <csignal>
+
+namespace melv::print {
+
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void NoteSignal(int signal) { g_signal = signal; }
+
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+struct sigaction g_before[2];
+
+}  // namespace
+
+InterruptHandlers::InterruptHandlers() {
+  g_signal = 0;
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns and the run looks
+  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &g_before[i]);
+}
+
+InterruptHandlers::~InterruptHandlers() {
+  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &g_before[i], nullptr);
+}
+
+bool Interrupted() { return g_signal != 0; }
+
+void RaiseInterruptAgain() {
+  const int signal = g_signal;
+  if (signal == 0) return;
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace melv::print

@@ -1,0 +1,154 @@
+// The device mode a job prints with (see job_devmode.hpp).
+#include "job_devmode.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/item_ids.hpp"
+#include "melvexc/melvexc.h"
+#include "plat/devmode.h"
+
+namespace melv::print {
+
+namespace {
+
+namespace item = melv::item;
+
+constexpr double kTenthsMmPerPoint = 254.0 / 72.0;
+constexpr double kMatchToleranceTenthsMm = 10;  // 1 mm
+constexpr uint32_t kCustomPaper = 256;
+
+struct DriverPaper {
+  uint32_t value;
+  MelvDrvExtent size;
+};
+
+// A list capability of the numeric interface: the count, then the fill.
+template <typename T>
+std::vector<T> Listed(MelvDrvHandle session, uint32_t code) {
+  const int32_t count = MELVDrvGetCaps(session, code, nullptr);
+  if (count <= 0) return {};
+  std::vector<T> out(static_cast<size_t>(count));
+  const int32_t filled = MELVDrvGetCaps(session, code, out.data());
+  out.resize(filled > 0 && filled <= count ? static_cast<size_t>(filled) : 0);
+  return out;
+}
+
+// The printer's papers with their sizes, as the driver lists them.
+std::vector<DriverPaper> Papers(const std::string &printer) {
+  const std::string name = jobsettings::DriverText(printer);
+  const MelvDrvHandle session = static_cast<MelvDrvHandle>(MELVDrvEnable(name.c_str()));
+  if (session == 0) return {};
+  const std::vector<uint32_t> values = Listed<uint32_t>(session, MELVDRV_CAP_PAPERS);
+  const std::vector<MelvDrvExtent> sizes = Listed<MelvDrvExtent>(session, MELVDRV_CAP_PAPER_EXTENTS);
+  MELVDrvDisable(session);
+  std::vector<DriverPaper> papers;
+  for (size_t i = 0; i < values.size() && i < sizes.size(); ++i)
+    if (values[i] != kCustomPaper && sizes[i].lWidth > 0 && sizes[i].lLength > 0) papers.push_back({values[i], sizes[i]});
+  return papers;
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) <= kMatchToleranceTenthsMm; }
+
+// The paper a page of this size prints on, either way round; 0 for none.
+uint32_t MatchingPaper(const std::vector<DriverPaper> &papers, double width_pt, double height_pt) {
+  const double w = width_pt * kTenthsMmPerPoint, h = height_pt * kTenthsMmPerPoint;
+  for (const DriverPaper &paper : papers) {
+    const double pw = paper.size.lWidth, pl = paper.size.lLength;
+    if ((Near(w, pw) && Near(h, pl)) || (Near(w, pl) && Near(h, pw))) return paper.value;
+  }
+  return 0;
+}
+
+bool Named(const std::vector<jobsettings::Setting> &settings, const char *name) {
+  for (const jobsettings::Setting &s : settings)
+    if (s.name == name) return true;
+  return false;
+}
+
+// The public members melvprint sets, as an application sets them.
+void SetPublic(std::vector<uint8_t> &devmode, const JobChoices &choices, uint32_t paper, bool landscape,
+               bool orient) {
+  DEVMODEW dm;
+  std::memcpy(&dm, devmode.data(), sizeof dm);
+  if (paper != 0) {
+    dm.dmPaperSize = static_cast<short>(paper);
+    dm.dmFields = (dm.dmFields | DM_PAPERSIZE) & ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
+  }
+  if (orient) {
+    dm.dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    dm.dmFields |= DM_ORIENTATION;
+  }
+  dm.dmPrintQuality = static_cast<short>(choices.dpi);
+  dm.dmYResolution = static_cast<short>(choices.dpi);
+  dm.dmColor = choices.colour == ColourMode::colour ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+  dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION | DM_COLOR;
+  std::memcpy(devmode.data(), &dm, sizeof dm);
+}
+
+// The render modes no interface offers.
+std::vector<ItemSetting> RenderItems(const JobChoices &choices) {
+  std::vector<ItemSetting> items = {
+      {item::kdmColorProcess, choices.colour == ColourMode::mono ? 1u : 0u},
+      {item::kdmImagePrint, choices.vector ? 0u : 1u},
+  };
+  // The text-as-bitmap setting: item 167 where the model offers it (166),
+  // else the hidden item 375 the driver reads then.
+  if (choices.text_bitmaps) {
+    items.push_back({item::kdmQualityFuncTextBitmapSupport, 1});
+    items.push_back({item::kdmQualityFuncTextBitmap, 1});
+    items.push_back({item::kdmHiddenFunc26, 1});
+  }
+  items.insert(items.end(), choices.items.begin(), choices.items.end());
+  return items;
+}
+
+}  // namespace
+
+JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double height_pt) {
+  JobDevmode job;
+  const auto session = jobsettings::CommandSession::Open(choices.printer);
+  if (!session) {
+    job.failure = "the driver cannot open the printer's settings";
+    return job;
+  }
+  std::vector<jobsettings::Setting> settings = choices.settings;
+  for (jobsettings::Setting &setting : settings)
+    if (const std::string why = session->check(setting); !why.empty()) job.faults.push_back(why);
+  if (!job.faults.empty()) return job;
+  if (!settings.empty()) {
+    const jobsettings::Outcome outcome = session->apply(settings);
+    if (outcome.result == -2) {
+      job.faults.push_back("the printer has no value of " + outcome.missing + ": give -o " + outcome.missing + "=VALUE");
+      return job;
+    }
+    if (outcome.result < 0) {
+      job.failure = "the driver refused the settings";
+      return job;
+    }
+    job.faults = outcome.refused;
+    if (!job.faults.empty()) return job;
+    for (const jobsettings::Setting &change : outcome.changes)
+      job.notes.push_back("the printer's rules set " + jobsettings::Text(change));
+  }
+  job.bytes = session->devmode();
+  if (job.bytes.size() < sizeof(DEVMODEW)) {
+    job.bytes.clear();
+    job.failure = "the driver hands out no device mode for the settings";
+    return job;
+  }
+  const bool paper_named = Named(settings, "APLPAGESIZE");
+  const uint32_t paper = paper_named ? 0 : MatchingPaper(Papers(choices.printer), width_pt, height_pt);
+  const bool orient = choices.orientation != Orientation::document || !Named(settings, "APLPAGELAYOUT");
+  const bool landscape = choices.orientation == Orientation::landscape ||
+                         (choices.orientation == Orientation::document && width_pt > height_pt);
+  SetPublic(job.bytes, choices, paper, landscape, orient);
+  std::string why;
+  if (!SetRenderItems(choices.printer, job.bytes, RenderItems(choices), choices.texts, why)) {
+    job.bytes.clear();
+    job.failure = why;
+  }
+  return job;
+}
+
+}  // namespace melv::print

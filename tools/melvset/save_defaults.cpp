@@ -1,0 +1,113 @@
+// Keeping a device mode as a printer's defaults (see save_defaults.hpp).
+#include "save_defaults.hpp"
+
+#include <cstring>
+
+#include "plat/driverui.h"
+#include "plat/errors.h"
+#include "plat/module.h"
+#include "plat/spooler.h"
+#include "plat/testing.h"
+#include "plat/text.h"
+
+namespace melv::melvset {
+
+namespace {
+
+constexpr int kIdOk = 1;
+
+std::u16string Wide(const std::string &utf8) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::u16string out(static_cast<size_t>(units > 0 ? units : 0), u'\0');
+  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), units);
+  return out;
+}
+
+std::string Error(const char *what) { return std::string(what) + " (error " + std::to_string(GetLastError()) + ")"; }
+
+// Changing a printer's defaults needs an administering right; this tool
+// acts for the state root's owner, as melvspool does.
+struct AsAdministrator {
+  AsAdministrator() { PlatSpoolerActAsAdministrator(TRUE); }
+  ~AsAdministrator() { PlatSpoolerActAsAdministrator(FALSE); }
+};
+
+class Printer {
+ public:
+  ~Printer() {
+    if (handle_ != nullptr) ClosePrinter(handle_);
+  }
+  bool open(const std::u16string &name) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    return OpenPrinterW(name.c_str(), &handle_, &defaults) != FALSE;
+  }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+class Library {
+ public:
+  ~Library() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  bool load(LPCWSTR path) { return (module_ = LoadLibraryW(path)) != nullptr; }
+  FARPROC find(const char *name) const { return GetProcAddress(module_, name); }
+
+ private:
+  HMODULE module_ = nullptr;
+};
+
+// The printer's UI library's merge of the device mode into `out`.
+bool Merge(const Printer &printer, std::u16string &name, const std::vector<uint8_t> &devmode,
+           std::vector<uint8_t> &out, std::string &why) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer.get(), nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed < sizeof(DRIVER_INFO_2W) || !GetPrinterDriverW(printer.get(), nullptr, 2, info.data(), needed, &needed)) {
+    why = Error("its driver cannot be read");
+    return false;
+  }
+  DRIVER_INFO_2W driver;
+  std::memcpy(&driver, info.data(), sizeof driver);
+  Library ui;
+  const auto merge = ui.load(driver.pConfigFile)
+                         ? reinterpret_cast<PFN_DrvDocumentProperties>(ui.find("DrvDocumentProperties"))
+                         : nullptr;
+  if (merge == nullptr) {
+    why = Error("its driver's user-interface library cannot be loaded");
+    return false;
+  }
+  std::vector<uint8_t> in = devmode;
+  out.assign(devmode.size(), 0);
+  const LONG answer = merge(nullptr, printer.get(), name.data(), reinterpret_cast<PDEVMODEW>(out.data()),
+                            reinterpret_cast<PDEVMODEW>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER);
+  if (answer != kIdOk) {
+    why = Error("its driver's user-interface library refused the settings");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SaveAsDefaults(const std::string &printer, const std::vector<uint8_t> &devmode, std::string &why) {
+  const AsAdministrator administrator;
+  std::u16string name = Wide(printer);
+  Printer handle;
+  if (!handle.open(name)) {
+    why = Error("the printer cannot be opened for a change");
+    return false;
+  }
+  std::vector<uint8_t> merged;
+  if (!Merge(handle, name, devmode, merged, why)) return false;
+  PRINTER_INFO_8W info{reinterpret_cast<LPDEVMODEW>(merged.data())};
+  if (!SetPrinterW(handle.get(), 8, reinterpret_cast<LPBYTE>(&info), 0)) {
+    why = Error("the printer's default device mode cannot be written");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace melv::melvset

@@ -11,7 +11,7 @@ namespace {
 constexpr int kMaxPages = 2;
 constexpr LONG kBandRows = 300;  // three bands a page: the band edges without rendering the page nine times
 
-void RenderPage(const melv::print::PdfDocument &pdf, int index, const melv::print::Paper &paper, ULONG format) {
+void RenderPage(melv::print::PdfDocument &pdf, int index, const melv::print::Paper &paper, ULONG format) {
   double w = 0, h = 0;
   if (!pdf.page_size(index, w, h)) return;
   const melv::print::Placement placement = melv::print::PlacePage(w, h, paper);

@@ -110,6 +110,31 @@ TEST(CopyBits, OverlappingCopyWithinOneSurfaceReadsTheOldPixels) {
   EXPECT_EQ(line.pixel(0, 2), 20u);
 }
 
+// Pixels smaller than a byte move at any offset, in whole runs: each
+// target pixel gets its source pixel and the pixels beside the rectangle
+// keep theirs.
+TEST(CopyBits, OneAndFourBitPixelsMoveAtEveryOffset) {
+  for (const ULONG format : {ULONG{BMF_1BPP}, ULONG{BMF_4BPP}}) {
+    const uint32_t top = format == BMF_1BPP ? 1 : 15;
+    Bitmap source(40, 1, format);
+    for (LONG x = 0; x < 40; ++x) source.set_pixel(x, 0, (static_cast<uint32_t>(x) * 7 + x / 3) & top);
+    for (LONG from = 0; from < 9; ++from) {
+      for (LONG to = 0; to < 9; ++to) {
+        for (const LONG width : {1, 3, 8, 9, 23, 31}) {
+          SCOPED_TRACE(testing::Message() << "format " << format << ", from " << from << " to " << to << ", " << width);
+          Bitmap target(40, 1, format);
+          target.fill(top / 2 + 1);
+          ASSERT_TRUE(copy(target.get(), source.get(), RECTL{to, 0, to + width, 1}, POINTL{from, 0}));
+          for (LONG x = 0; x < 40; ++x) {
+            const uint32_t want = x >= to && x < to + width ? source.pixel(from + x - to, 0) : top / 2 + 1;
+            ASSERT_EQ(target.pixel(x, 0), want) << x;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CopyBits, ExtremeCoordinatesDrawOnlyWhatMaps) {
   Bitmap source(4, 4, BMF_8BPP), target(4, 4, BMF_8BPP);
   for (LONG y = 0; y < 4; ++y)

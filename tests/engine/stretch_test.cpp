@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine_fixtures.hpp"
 #include "plat/errors.h"
@@ -105,6 +106,89 @@ TEST(StretchBlt, HalftoneOfHalfGreyDithersHalfBlackInEveryCell) {
   ASSERT_TRUE(stretch(target.get(), white.get(), RECTL{0, 0, 48, 48}, RECTL{0, 0, 2, 2}, HALFTONE));
   for (LONG y = 0; y < 48; ++y)
     for (LONG x = 0; x < 48; ++x) ASSERT_EQ(target.pixel(x, y), 1u);
+}
+
+// A source of each format the engine reads, halftoned one to one (whole
+// rows converted and dithered at once), gives the dots of the same source
+// enlarged twice (each target pixel then averages one source pixel, read
+// value by value) from the same pixels doubled.
+TEST(StretchBlt, RowHalftoningGivesThePixelByPixelDotsForEverySourceFormat) {
+  using melv::test::Palette;
+  std::vector<ULONG> many;
+  for (ULONG i = 0; i < 256; ++i) many.push_back((i * 0x9E3779B9u) & 0xFFFFFF);
+  Palette indexed(many), few(std::vector<ULONG>(many.begin(), many.begin() + 100)), two({0xFF2010, 0x10E0F0});
+  Palette rgb(PAL_RGB), bgr(PAL_BGR);
+  HPALETTE h565 = EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0xF800, 0x07E0, 0x001F);
+  HPALETTE h888 = EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0xFF0000, 0x00FF00, 0x0000FF);
+  Palette mono(melv::test::black_white()), inverted(std::vector<ULONG>{0xFFFFFF, 0x000000});
+  struct Case {
+    const char *name;
+    ULONG format;
+    HPALETTE from;       // null: the format read without a palette
+    const Palette *to;   // of the one-bit target
+    ULONG pattern_size;  // of the target's device; 0: no device
+  };
+  const Case cases[] = {
+      {"1 bit", BMF_1BPP, nullptr, nullptr, 0},
+      {"1 bit, two colours", BMF_1BPP, two.get(), &mono, HT_PATSIZE_6x6_M},
+      {"4 bits", BMF_4BPP, nullptr, nullptr, HT_PATSIZE_4x4_M},
+      {"4 bits, indexed", BMF_4BPP, indexed.get(), &mono, 0},
+      {"8 bits", BMF_8BPP, nullptr, nullptr, 0},
+      {"8 bits, 256 colours", BMF_8BPP, indexed.get(), &mono, HT_PATSIZE_16x16_M},
+      {"8 bits, values past 100 colours", BMF_8BPP, few.get(), &inverted, 0},
+      {"16 bits", BMF_16BPP, nullptr, nullptr, HT_PATSIZE_12x12_M},
+      {"16 bits, 5-6-5", BMF_16BPP, h565, &mono, 0},
+      {"24 bits", BMF_24BPP, nullptr, nullptr, 0},
+      {"24 bits, RGB", BMF_24BPP, rgb.get(), &mono, HT_PATSIZE_8x8_M},
+      {"24 bits, BGR, to an inverted target", BMF_24BPP, bgr.get(), &inverted, 0},
+      {"24 bits, indexed", BMF_24BPP, indexed.get(), &mono, 0},
+      {"32 bits", BMF_32BPP, nullptr, nullptr, HT_PATSIZE_6x6_M},
+      {"32 bits, RGB", BMF_32BPP, rgb.get(), &mono, 0},
+      {"32 bits, bitfields", BMF_32BPP, h888, &mono, 0},
+  };
+  constexpr LONG kWidth = 45, kHeight = 11;  // no whole bytes, no whole cells
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap source(kWidth, kHeight, c.format), doubled(2 * kWidth, 2 * kHeight, c.format);
+    uint32_t seed = 7;
+    for (LONG y = 0; y < kHeight; ++y)
+      for (LONG x = 0; x < kWidth; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t value = seed >> 7;
+        // Runs of white and black (the fourth byte of 32 bits set), of
+        // both mixed as unsmoothed text has them, and greys.
+        if (x >= 8 && x < 24) value = y % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        if (x >= 24 && x < 32) value = (y * 20) * 0x010101u;
+        if (x >= 32 && x < 40) value = (x + y) % 3 == 0 ? 0x00FFFFFFu : 0u;
+        source.set_pixel(x, y, value);
+        for (LONG k = 0; k < 4; ++k) doubled.set_pixel(2 * x + k % 2, 2 * y + k / 2, value);
+      }
+    GDIINFO info{};
+    info.ulHTPatternSize = c.pattern_size;
+    HDEV device = c.pattern_size != 0 ? PlatEngCreateDevice(nullptr, nullptr, &info) : nullptr;
+    XLATEOBJ *pxlo = c.from != nullptr ? PlatEngCreateXlate(c.from, c.to->get(), 0) : nullptr;
+    ASSERT_EQ(pxlo != nullptr, c.from != nullptr);
+    Bitmap by_rows(2 * kWidth + 9, 2 * kHeight, BMF_1BPP), by_pixels(2 * kWidth + 9, 2 * kHeight, BMF_1BPP);
+    if (device != nullptr) {
+      ASSERT_TRUE(EngAssociateSurface(by_rows.handle(), device, 0));
+      ASSERT_TRUE(EngAssociateSurface(by_pixels.handle(), device, 0));
+    }
+    POINTL origin{-3, 5};
+    RECTL to{5, 0, 5 + 2 * kWidth, 2 * kHeight}, from{0, 0, 2 * kWidth, 2 * kHeight}, small{0, 0, kWidth, kHeight};
+    ASSERT_TRUE(EngStretchBlt(by_rows.get(), doubled.get(), nullptr, nullptr, pxlo, nullptr, &origin, &to, &from,
+                              nullptr, HALFTONE));
+    ASSERT_TRUE(EngStretchBlt(by_pixels.get(), source.get(), nullptr, nullptr, pxlo, nullptr, &origin, &to, &small,
+                              nullptr, HALFTONE));
+    int differing = 0;
+    for (LONG y = 0; y < 2 * kHeight; ++y)
+      for (LONG x = 5; x < 5 + 2 * kWidth; ++x)
+        if (by_rows.pixel(x, y) != by_pixels.pixel(x, y) && differing++ == 0) ADD_FAILURE() << "first at " << x << "," << y;
+    EXPECT_EQ(differing, 0);
+    if (pxlo != nullptr) PlatEngDeleteXlate(pxlo);
+    if (device != nullptr) PlatEngDeleteDevice(device);
+  }
+  EngDeletePalette(h565);
+  EngDeletePalette(h888);
 }
 
 TEST(StretchBlt, HalftoneToColourAveragesTheArea) {

@@ -53,20 +53,44 @@ TEST(Pictures, ImagesArePlacedOnWhiteAndClippedToThePage) {
 
 // A page that claims 2,000,000,000 pixels a row under an image that claims
 // as many: no such row can be read from the stream, so none is decoded or
-// held, and the images that fit are drawn as on a narrow page.
+// held, and the images that fit are drawn as on a narrow page. No picture
+// is drawn of such a page, even one narrowed to a few pixels: its tables
+// would be as large as the page claims.
 TEST(Pictures, MemoryIsBoundedByTheStreamNotByWhatItClaims) {
   std::string text = read_file(fixture_dir() / "pictures.melvhex");
   const std::string narrow = "u32:64 u32:32 u16:600";
   ASSERT_NE(text.find(narrow), std::string::npos);
   text.replace(text.find(narrow), narrow.size(), "u32:2000000000 u32:32 u16:600");
   const std::vector<std::uint8_t> bytes = bytes_of(text);
-  std::vector<dump::PagePicture> pictures;
-  std::string why;
-  ASSERT_TRUE(dump::WritePictures(bytes, "", 150, pictures, why)) << why;
-  ASSERT_EQ(pictures.size(), 1u);
+  for (const std::int64_t max_side : {std::int64_t{0}, std::int64_t{32}}) {
+    std::vector<dump::PagePicture> pictures;
+    std::string why;
+    EXPECT_EQ(dump::WritePictures(bytes, "", 150, pictures, why, max_side), dump::PicturesResult::refused)
+        << max_side;
+    EXPECT_NE(why.find("page 1: its 2,000,000,000 x 32 pixels pass 1,048,576 a side"), std::string::npos) << why;
+    EXPECT_TRUE(pictures.empty());
+  }
   const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 16, 1);
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(RgbAt(*page, 10, 0), "000000") << "the 1-bit image";
+}
+
+// A bound on the sides (a harness's) draws the picture smaller than asked,
+// its aspect kept; without one the picture has the asked resolution.
+TEST(Pictures, ABoundOnTheSidesNarrowsThePicture) {
+  const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
+  struct Case {
+    std::int64_t max_side, width, height;
+  };
+  const Case cases[] = {{0, 64, 32}, {16, 16, 8}, {100, 64, 32}, {1, 1, 1}};
+  for (const Case &c : cases) {
+    std::vector<dump::PagePicture> pictures;
+    std::string why;
+    ASSERT_EQ(dump::WritePictures(bytes, "", 600, pictures, why, c.max_side), dump::PicturesResult::written) << why;
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].width, c.width) << c.max_side;
+    EXPECT_EQ(pictures[0].height, c.height) << c.max_side;
+  }
 }
 
 TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
@@ -74,7 +98,7 @@ TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   std::vector<dump::PagePicture> pictures;
   std::string why;
   const std::string folder = (root() / "pictures").string();
-  ASSERT_TRUE(dump::WritePictures(bytes, folder, 300, pictures, why)) << why;
+  ASSERT_EQ(dump::WritePictures(bytes, folder, 300, pictures, why), dump::PicturesResult::written) << why;
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0].path, folder + "/page-1.png");
   EXPECT_EQ(pictures[0].not_drawn, (std::vector<std::string>{"1 x image under ROP 0x88", "1 x rectangle"}));
@@ -89,8 +113,108 @@ TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   EXPECT_EQ(row[7] & 0xFFFFFF, 0xFFFFFFu);
   cairo_surface_destroy(png);
 
-  EXPECT_FALSE(dump::WritePictures(bytes, (root() / "pictures/page-1.png/x").string(), 150, pictures, why))
+  EXPECT_EQ(dump::WritePictures(bytes, (root() / "pictures/page-1.png/x").string(), 150, pictures, why),
+            dump::PicturesResult::failed)
       << "a folder that cannot be made";
+}
+
+// At the page's resolution a picture shows the page's pixels as they are;
+// above it each page pixel grows into a block (a 1-bit and a 24-bit image
+// alike), never a picture smaller than asked.
+TEST(Pictures, APictureHasTheAskedResolutionAboveAndAtThePages) {
+  const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
+  const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 64, 32);
+  ASSERT_TRUE(page.has_value());
+  for (const int factor : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << factor * 600 << " dpi");
+    std::vector<dump::PagePicture> pictures;
+    std::string why;
+    const std::string folder = (root() / ("at" + std::to_string(factor))).string();
+    ASSERT_EQ(dump::WritePictures(bytes, folder, 600 * factor, pictures, why), dump::PicturesResult::written) << why;
+    cairo_surface_t *png = cairo_image_surface_create_from_png(pictures.at(0).path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(png), 64 * factor);
+    ASSERT_EQ(cairo_image_surface_get_height(png), 32 * factor);
+    int differing = 0;
+    for (int y = 0; y < 32 * factor; ++y) {
+      const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png) +
+                                                                 y * cairo_image_surface_get_stride(png));
+      for (int x = 0; x < 64 * factor; ++x) {
+        const std::uint8_t *want = page->at(x / factor, y / factor);
+        const std::uint32_t got = row[x] & 0xFFFFFF;
+        if (got != (std::uint32_t{want[0]} << 16 | std::uint32_t{want[1]} << 8 | want[2]) && differing++ == 0)
+          ADD_FAILURE() << "first at " << x << "," << y << ": " << std::hex << got;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    cairo_surface_destroy(png);
+  }
+}
+
+// A page black all over in two one-bit bands of uneven heights is black in
+// every picture pixel at resolutions that divide it unevenly: no lighter or
+// white row where bands meet or at the foot.
+TEST(Pictures, ABlackPageIsBlackInEveryPicturePixel) {
+  const std::vector<std::uint8_t> black = bytes_of(R"(
+    F4 000000 u32:0
+    F0 000000 u32:0
+    F5 000000 u32:372
+      60 000000 u32:64 u32:30 u16:600 u16:600                                      # 96 page start
+      20 00 20 04 u32:192 i32:0 i32:0 i32:64 i32:17 i32:0 i32:0 u32:64 u32:17       # 1-bit, rows 0-16
+        i32:0 i32:0 i32:64 i32:17 zero:136
+      20 00 20 04 u32:160 i32:0 i32:17 i32:64 i32:30 i32:0 i32:0 u32:64 u32:13      # rows 17-29
+        i32:0 i32:17 i32:64 i32:13 zero:104
+      61 000000                                                                    # 97 page end
+    F1 000000 u32:0)");
+  for (const int dpi : {150, 250, 450, 599}) {
+    SCOPED_TRACE(testing::Message() << dpi << " dpi");
+    std::vector<dump::PagePicture> pictures;
+    std::string why;
+    const std::string folder = (root() / ("black" + std::to_string(dpi))).string();
+    ASSERT_EQ(dump::WritePictures(black, folder, dpi, pictures, why), dump::PicturesResult::written) << why;
+    cairo_surface_t *png = cairo_image_surface_create_from_png(pictures.at(0).path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    const int width = cairo_image_surface_get_width(png), height = cairo_image_surface_get_height(png);
+    EXPECT_GE(height, 30 * dpi / 600);
+    int lighter = 0;
+    for (int y = 0; y < height; ++y) {
+      const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png) +
+                                                                 y * cairo_image_surface_get_stride(png));
+      for (int x = 0; x < width; ++x)
+        if ((row[x] & 0xFFFFFF) != 0 && lighter++ == 0)
+          ADD_FAILURE() << "first at " << x << "," << y << ": " << std::hex << (row[x] & 0xFFFFFF);
+    }
+    EXPECT_EQ(lighter, 0);
+    cairo_surface_destroy(png);
+  }
+}
+
+// A picture too large to hold is refused, naming the resolution that fits,
+// never drawn smaller than asked.
+TEST(Pictures, APictureTooLargeIsRefusedWithTheResolutionThatFits) {
+  const std::vector<std::uint8_t> square = bytes_of(R"(
+    F4 000000 u32:0
+    F0 000000 u32:0
+    F5 000000 u32:20
+      60 000000 u32:4000 u32:4000 u16:600 u16:600   # 96 page start: 6.7 inches square
+      61 000000                                     # 97 page end
+    F1 000000 u32:0)");
+  std::vector<dump::PagePicture> pictures;
+  std::string why;
+  EXPECT_EQ(dump::WritePictures(square, (root() / "big").string(), 2400, pictures, why),
+            dump::PicturesResult::refused);
+  EXPECT_NE(why.find("page 1: a picture at 2400 dpi would be 16,000 x 16,000 pixels"), std::string::npos) << why;
+  EXPECT_NE(why.find("948 dpi is the most"), std::string::npos) << why;
+  EXPECT_TRUE(pictures.empty());
+  EXPECT_FALSE(fs::exists(root() / "big/page-1.png"));
+  write_file("square.melv", std::string(square.begin(), square.end()));
+  const std::string folder = (root() / "big").string(), stream = (root() / "square.melv").string();
+  const Verdict refused = run_command({"--pictures", folder, "--picture-dpi", "2400", stream});
+  EXPECT_EQ(refused.exit, 2) << refused.err;
+  EXPECT_NE(refused.err.find("948 dpi is the most"), std::string::npos) << refused.err;
+  const Verdict drawn = run_command({"--pictures", folder, "--picture-dpi", "150", stream});
+  EXPECT_EQ(drawn.exit, 0) << drawn.err;
+  EXPECT_TRUE(fs::exists(root() / "big/page-1.png"));
 }
 
 TEST(Pictures, MelvdumpWritesThemOnRequest) {

@@ -52,6 +52,44 @@ TEST(MelvdumpStream, AcceptanceFixtures) {
   }
 }
 
+// Records whole in a block are read where they lie, a record split over
+// three blocks is joined; either way the sink gets each record's own bytes
+// and fields, the joined one at the offset where it starts.
+TEST(MelvdumpStream, ARecordOverThreeBlocksIsJoinedAndTheOthersReadInPlace) {
+  const std::vector<std::uint8_t> bytes = bytes_of(R"(
+    F3 000000 u32:19 "\x1b%-12345X@PJL JOB\r\n"
+    F4 000000 u32:21 "@PJL SET PAPER = A4\r\n"
+    F0 000000 u32:0
+    F5 000000 u32:5
+      60 000000 98                                  # 96 page start: width 4760 = 0x1298...
+    F5 000000 u32:1
+      12
+    F5 000000 u32:18
+      0000 u32:6814 u16:600 u16:600                 # ...the rest of it
+      35 000000                                     # 53 line cap
+      37 000000                                     # 55 clip reset
+    F5 000000 u32:4
+      61 000000                                     # 97 page end
+    F1 000000 u32:22 "@PJL SET PAGEEND = 1\r\n")");
+  struct Kept : Collected {
+    std::vector<std::vector<std::uint8_t>> record_bytes;
+    void on_record(const dump::Record &record) override {
+      Collected::on_record(record);
+      record_bytes.emplace_back(record.bytes.begin(), record.bytes.end());
+    }
+  } got;
+  const dump::Summary summary = dump::decode_stream(bytes, {}, got);
+  EXPECT_EQ(summary.exit_code(), 0) << got.messages();
+  ASSERT_EQ(got.records.size(), 4u);
+  EXPECT_EQ(got.records[0].offset, 72u) << "where the first block's payload starts";
+  expect_fields(got.records[0].fields, {{"width", 4760}, {"height", 6814}, {"x resolution", 600}, {"y resolution", 600}});
+  EXPECT_EQ(got.record_bytes[0], bytes_of("60 000000 u32:4760 u32:6814 u16:600 u16:600"));
+  EXPECT_EQ(got.records[1].opcode, 53);
+  EXPECT_EQ(got.record_bytes[1], bytes_of("35 000000"));
+  EXPECT_EQ(got.records[2].offset, got.records[1].offset + 4);
+  EXPECT_EQ(got.record_bytes[3], bytes_of("61 000000"));
+}
+
 TEST(MelvdumpStream, OnePageDecodes) {
   const std::vector<std::uint8_t> bytes = fixture("split_odd.melvhex");
   Collected got;

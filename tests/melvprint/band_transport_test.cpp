@@ -42,8 +42,8 @@ TEST(BandTransport, ABandDecodesToTheRenderersOwnRendering) {
     SCOPED_TRACE(c.name);
     print::PrintRequest request;
     std::ostringstream ignored;
-    ASSERT_FALSE(print::ParseRequest({"--dpi", "600", c.mode, "--pages", "2", "--out", (root() / "band.melv").string(),
-                                      MELV_SAMPLE_PDF},
+    ASSERT_FALSE(print::ParseRequest({"--dpi", "600", c.mode, "--pages", "2", "--no-pictures", "--out",
+                                      (root() / "band.melv").string(), MELV_SAMPLE_PDF},
                                      request, ignored, ignored));
     request.items.push_back({item::kdmMachineTypeColor, c.colourMachine});
     const PrintRun run = PrintRequestRun(request);

@@ -99,6 +99,7 @@ TEST(MelvprintFailures, BadArgumentsAreUsageErrors) {
       {"-"},
       {"--pages", "3-2", MELV_SAMPLE_PDF},
       {"--pages", "2-4", MELV_SAMPLE_PDF},
+      {"--pictures", "p", "--no-pictures", MELV_SAMPLE_PDF},
   };
   for (const auto &args : cases) {
     SCOPED_TRACE(args.empty() ? "no PDF" : args.front() + " " + args.back());

@@ -2,11 +2,18 @@
 // page of the sheet's own size (within 1 mm, either orientation, any paper)
 // at actual size, any other size fitted with its aspect kept and centred; a
 // band outside the page is white; a band the tool cannot paint fails with a
-// reason.
+// reason; the bands of a page, a strip of them rendered at a time, are the
+// same rows as a rendering of the whole page.
 #include <gtest/gtest.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "pdf_bands.hpp"
 #include "print_support.hpp"
@@ -111,6 +118,43 @@ TEST(PdfBands, BandsOutsideThePageAreWhiteAndAnUnpaintableBandFails) {
     EXPECT_FALSE(PdfDocument::Load(damaged, why));
     EXPECT_FALSE(why.empty());
   }
+}
+
+// Page 2's smooth shading (a radial gradient over a circle) is where bands
+// rendered apart showed seams: its colour steps follow the clip's box. At
+// 150 dpi, 48-row bands, strips of 72 rows (a band in one strip, or across
+// two): every band is the rows of poppler's whole-page rendering.
+TEST(PdfBands, EveryBandIsTheSameRowsAsTheWholePageRendered) {
+  constexpr int kDpi = 150;
+  constexpr LONG kRows = 48;
+  const Paper paper = A4WithMargins(kDpi);
+  const std::vector<uint8_t> bytes = test::ReadBytes(MELV_SAMPLE_PDF);
+  std::string why;
+  const auto pdf = PdfDocument::Load(std::string(bytes.begin(), bytes.end()), why,
+                                     uint64_t(kRows) * 3 / 2 * uint64_t(paper.printableWidth) * 4);
+  ASSERT_TRUE(pdf) << why;
+  const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(MELV_SAMPLE_PDF));
+  ASSERT_TRUE(document);
+  const std::unique_ptr<poppler::page> page(document->create_page(1));
+  poppler::page_renderer renderer;
+  renderer.set_image_format(poppler::image::format_bgr24);
+  const poppler::image whole = renderer.render_page(page.get(), kDpi, kDpi);
+  ASSERT_TRUE(whole.is_valid());
+  const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
+  Band band(paper.printableWidth, kRows, BMF_24BPP);
+  int64_t differing = 0;
+  std::string first;
+  for (LONG top = 0; top < paper.printableHeight; top += kRows) {
+    ASSERT_TRUE(pdf->render_band(1, a4, paper, band.so, POINTL{0, top}, why)) << why;
+    for (LONG y = 0; y < kRows && top + y < paper.printableHeight; ++y) {
+      const auto *got = static_cast<const uint8_t *>(band.so->pvScan0) + ptrdiff_t{y} * band.so->lDelta;
+      const auto *want = reinterpret_cast<const uint8_t *>(whole.const_data()) +
+                         ptrdiff_t{top + y + paper.offset.y} * whole.bytes_per_row() + paper.offset.x * 3;
+      if (std::memcmp(got, want, size_t(paper.printableWidth) * 3) != 0 && differing++ == 0)
+        first = "row " + std::to_string(top + y) + " (band at " + std::to_string(top) + ")";
+    }
+  }
+  EXPECT_EQ(differing, 0) << "rows differ, the first " << first;
 }
 
 }  // namespace

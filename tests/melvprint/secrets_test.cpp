@@ -23,7 +23,7 @@ TEST(MelvprintSecrets, ThePasswordReachesThePrinterOnly) {
   print::PrintRequest request;
   std::ostringstream ignored;
   const fs::path output = root() / "secret.melv";
-  ASSERT_FALSE(print::ParseRequest({"--dpi", "600", "--color", "--pages", "2", "--out", output.string(), MELV_SAMPLE_PDF},
+  ASSERT_FALSE(print::ParseRequest({"--dpi", "600", "--pages", "2", "--out", output.string(), MELV_SAMPLE_PDF},
                                    request, ignored, ignored));
   request.description = MELV_PASSWORD_DESCRIPTION;
   request.texts.push_back({item::kdmJOBPassword, secret});

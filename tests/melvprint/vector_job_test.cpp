@@ -19,14 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Records of each page by opcode.
+// Records of each page by opcode, counted as the stream is checked (the
+// records themselves, their path points many, are not kept).
 std::map<int, std::map<int, int>> RecordsByPage(const std::vector<uint8_t> &bytes, std::string &problems) {
-  Collected got;
-  EXPECT_EQ(exit_of(bytes, {}, got), 0);
-  problems = got.messages();
-  std::map<int, std::map<int, int>> pages;
-  for (const dump::Record &r : got.records) ++pages[r.page][r.opcode];
-  return pages;
+  struct Counts : dump::Sink {
+    std::map<int, std::map<int, int>> pages;
+    std::string problems;
+    void on_record(const dump::Record &r) override { ++pages[r.page][r.opcode]; }
+    void on_problem(const dump::Problem &p) override { problems += p.message + "\n"; }
+  } counts;
+  dump::Options options;
+  options.items = false;
+  EXPECT_EQ(dump::decode_stream(bytes, options, counts).exit_code(), 0);
+  problems = counts.problems;
+  return counts.pages;
 }
 
 int Glyphs(const char *line) {
@@ -63,8 +69,8 @@ TEST(VectorJob, TheSampleGoesAsPathsOutlinesAndAnImage) {
 
 TEST(VectorJob, WithTextBitmapsTheTextIsDownloaded) {
   const fs::path output = root() / "bitmaps.melv";
-  const PrintRun run = RunMelvprint(
-      {"--vector", "--text-bitmaps", "--dpi", "600", "--pages", "1", "--out", output.string(), MELV_SAMPLE_PDF});
+  const PrintRun run = RunMelvprint({"--vector", "--text-bitmaps", "--dpi", "600", "--pages", "1", "--no-pictures",
+                                     "--out", output.string(), MELV_SAMPLE_PDF});
   ASSERT_EQ(run.exit, 0) << run.err << run.out;
   std::string problems;
   auto pages = RecordsByPage(ReadBytes(output), problems);
@@ -98,11 +104,14 @@ TEST(VectorJob, EveryKindOfCallTheDeviceMakesIsTakenByTheDriver) {
   }
   for (const bool colour : {false, true}) {
     SCOPED_TRACE(colour ? "24-bit" : "1-bit");
-    std::vector<std::string> args = {"--vector", "--dpi", "600", "--out", output.string(), input.string()};
+    std::vector<std::string> args = {"--vector", "--dpi", "600", "--no-pictures", "--out", output.string(),
+                                     input.string()};
     if (colour) args.insert(args.begin(), "--color");
     const PrintRun run = RunMelvprint(args);
     ASSERT_EQ(run.exit, 0) << run.err << run.out;
-    EXPECT_EQ(run.out.substr(0, run.out.find("picture:")).find("not drawn"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("not drawn"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("picture:"), std::string::npos) << "no pictures asked for:\n" << run.out;
+    EXPECT_FALSE(fs::exists(output.string() + ".pages"));
     std::string problems;
     auto pages = RecordsByPage(ReadBytes(output), problems);
     EXPECT_TRUE(problems.empty()) << problems;

@@ -32,7 +32,8 @@ constexpr tool::Tool kTool{
     "      --show-secrets  show PJL secret values as they are\n"
     "      --pictures DIR  writes DIR/page-N.png: each page's images (ROP 0xCC) on white,\n"
     "                  area-averaged; other drawing records are listed per page\n"
-    "      --picture-dpi N the pictures' resolution (default 150)\n"
+    "      --picture-dpi N the pictures' resolution (default 150); a picture of more than\n"
+    "                  40 million pixels is refused with the resolution that fits\n"
     "  -h, --help      print this text\n"
     "      --version   print the driver's version\n"
     "Exit: 0 valid, 1 structural fault, 2 usage error, 3 the file cannot be read, 4 truncated stream.\n"};
@@ -111,7 +112,9 @@ int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &option
   PrintOptions print = options.print;
   print.blocks = !options.check || print.records || print.pjl || print.page;
   TextSink sink(kTool.name, name, print, out, err);
-  const Summary summary = decode_stream(stream, options.decode, sink);
+  Options decode = options.decode;
+  decode.items = print.records;  // only a dump of the records shows them
+  const Summary summary = decode_stream(stream, decode, sink);
   const std::uint64_t problems = summary.faults + summary.truncations;
   if (problems > options.decode.max_problems)
     err << kTool.name << ": " << name << ": "
@@ -123,12 +126,13 @@ int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &option
   if (!options.pictures.empty()) {
     std::vector<PagePicture> pictures;
     std::string why;
-    const bool written = WritePictures(stream, options.pictures, options.picture_dpi, pictures, why);
+    const PicturesResult written = WritePictures(stream, options.pictures, options.picture_dpi, pictures, why);
     for (const PagePicture &p : pictures) {
       if (!p.path.empty()) out << "page " << p.page << ": " << tool::escaped(p.path) << '\n';
       for (const std::string &kind : p.not_drawn) out << "page " << p.page << ": not drawn: " << kind << '\n';
     }
-    if (!written) {
+    if (written == PicturesResult::refused) return tool::usage_error(kTool, err, "--picture-dpi: " + why);
+    if (written == PicturesResult::failed) {
       err << kTool.name << ": " << tool::escaped(why) << '\n';
       return tool::kExitFileError;
     }

@@ -50,7 +50,7 @@ class StreamDecoder {
  public:
   StreamDecoder(Bytes stream, const Options &options, Sink &sink)
       : stream_(stream), raw_(options.raw), passed_(options.passed), sink_(sink), reporter_(sink, options, summary_),
-        records_(reporter_, sink, summary_), grammar_(reporter_, records_, summary_) {
+        records_(reporter_, sink, summary_, options.items), grammar_(reporter_, records_, summary_) {
     std::sort(raw_.begin(), raw_.end(), [](const RawRange &a, const RawRange &b) { return a.offset < b.offset; });
   }
 

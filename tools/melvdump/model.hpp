@@ -49,6 +49,9 @@ struct Record {
   std::uint64_t block_offset = 0;  // the 0xF5 block in which it begins
   int page = 0;
   int index = 0;  // 1-based within the page
+  // The record's bytes, joined across blocks: valid only while the sink's
+  // on_record runs (a copy kept longer must not read them).
+  Bytes bytes;
   std::vector<Field> fields;
   std::vector<Item> items;
   // Glyph records: the decompressed (or plain) bitmap, rows of ceil(w / 8)
@@ -133,6 +136,10 @@ struct Options {
   // Told, as decoding goes on, the offset before which no byte is read
   // again (InputWindow::release_before); may be empty.
   std::function<void(std::uint64_t)> passed;
+  // Whether records carry their repeated elements (Record::items: path
+  // points, spans, glyph entries); a check that prints no records needs
+  // none and finds the same faults without them.
+  bool items = true;
 };
 
 // The check's exit code for a stream that ends too early.

@@ -8,7 +8,7 @@ namespace melv::dump {
 
 namespace {
 
-// The consumed prefix of a page's bytes is dropped once it is this large.
+// The consumed prefix of the joined bytes is dropped once it is this large.
 constexpr std::uint64_t kCompactBytes = 1 << 20;
 
 }  // namespace
@@ -17,7 +17,7 @@ void PageRecords::begin(int page, std::uint64_t block_offset) {
   page_ = page;
   page_offset_ = block_offset;
   data_.clear();
-  base_ = cursor_ = 0;
+  base_ = end_ = cursor_ = 0;
   segments_.clear();
   pending_interrupt_.reset();
   stopped_ = false;
@@ -29,10 +29,36 @@ void PageRecords::begin(int page, std::uint64_t block_offset) {
 
 void PageRecords::add(Bytes payload, std::uint64_t payload_offset, std::uint64_t block_offset) {
   if (stopped_) return;
-  segments_.push_back(Segment{end(), payload_offset, block_offset, pending_interrupt_});
+  segments_.push_back(Segment{end_, payload_offset, block_offset, pending_interrupt_});
   pending_interrupt_.reset();
-  data_.insert(data_.end(), payload.begin(), payload.end());
-  drain();
+  if (!data_.empty()) {
+    // A record waits for these bytes: joined with them.
+    data_.insert(data_.end(), payload.begin(), payload.end());
+    end_ += payload.size();
+    drain(data_, base_);
+  } else {
+    // Decoded where they lie; what the payload leaves of a record is kept.
+    const std::uint64_t base = end_;
+    end_ += payload.size();
+    drain(payload, base);
+    if (!stopped_ && cursor_ < end_) data_.assign(payload.begin() + static_cast<std::ptrdiff_t>(cursor_ - base), payload.end());
+  }
+  if (stopped_ || cursor_ == end_) {
+    data_.clear();
+    base_ = cursor_;
+  } else if (data_.size() > end_ - cursor_) {
+    const std::uint64_t consumed = cursor_ - base_;
+    if (consumed >= kCompactBytes && consumed * 2 >= data_.size()) {
+      data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(consumed));
+      base_ = cursor_;
+    }
+  } else {
+    base_ = cursor_;
+  }
+  // Keep the segment holding the oldest position still read and every later one.
+  auto keep = std::upper_bound(segments_.begin(), segments_.end(), std::min(base_, cursor_),
+                               [](std::uint64_t p, const Segment &s) { return p < s.pos; });
+  if (keep != segments_.begin()) segments_.erase(segments_.begin(), keep - 1);
 }
 
 void PageRecords::interrupt(std::uint64_t offset) {
@@ -57,9 +83,9 @@ Problem PageRecords::where(std::uint64_t pos) const {
   return p;
 }
 
-void PageRecords::drain() {
-  while (!stopped_ && cursor_ < end()) {
-    const Bytes rest(data_.data() + (cursor_ - base_), static_cast<std::size_t>(end() - cursor_));
+void PageRecords::drain(Bytes bytes, std::uint64_t base) {
+  while (!stopped_ && cursor_ < end_) {
+    const Bytes rest = bytes.subspan(static_cast<std::size_t>(cursor_ - base));
     const OpcodeInfo *info = find_opcode(rest[0]);
     if (!info) {
       reporter_.fault(where(cursor_), "unknown opcode " + std::to_string(rest[0]) + "; the rest of page " +
@@ -77,27 +103,13 @@ void PageRecords::drain() {
       break;
     }
     if (rest.size() < length) break;
-    take(*info, length);
+    take(*info, rest.first(static_cast<std::size_t>(length)));
     cursor_ += length;
-  }
-  if (stopped_) {
-    data_.clear();
-    base_ = cursor_;
-    return;
-  }
-  const std::uint64_t consumed = cursor_ - base_;
-  if (consumed >= kCompactBytes && consumed * 2 >= data_.size()) {
-    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(consumed));
-    base_ = cursor_;
-    // Keep the segment holding base_ and every later one.
-    auto keep = std::upper_bound(segments_.begin(), segments_.end(), base_,
-                                 [](std::uint64_t p, const Segment &s) { return p < s.pos; });
-    if (keep != segments_.begin()) segments_.erase(segments_.begin(), keep - 1);
   }
 }
 
-void PageRecords::take(const OpcodeInfo &info, std::uint64_t length) {
-  const Bytes bytes(data_.data() + (cursor_ - base_), static_cast<std::size_t>(length));
+void PageRecords::take(const OpcodeInfo &info, Bytes bytes) {
+  const std::uint64_t length = bytes.size();
   const Problem here = where(cursor_);
   Record record;
   record.opcode = info.opcode;
@@ -107,6 +119,7 @@ void PageRecords::take(const OpcodeInfo &info, std::uint64_t length) {
   record.block_offset = here.block_offset.value_or(0);
   record.page = page_;
   record.index = ++index_;
+  record.bytes = bytes;
 
   // A flush precedes raw data, so raw data never falls inside a record.
   auto next = std::upper_bound(segments_.begin(), segments_.end(), cursor_,
@@ -117,7 +130,7 @@ void PageRecords::take(const OpcodeInfo &info, std::uint64_t length) {
                                 std::to_string(*next->interrupted_at));
   }
   sequence(record, here, bytes);
-  RecordCursor cursor(bytes, record);
+  RecordCursor cursor(bytes, record, items_);
   info.decode(cursor);
   for (const std::string &message : cursor.faults())
     reporter_.fault(here, "record " + std::to_string(info.opcode) + " (" + info.name + "): " + message);

@@ -1,7 +1,9 @@
 // The record stream of one page: the payloads of its 0xF5 blocks joined (a
 // record may be split at any byte between blocks), split into records by
 // each record's own layout, decoded, and checked for the page's frame: page
-// start (96) first, page end (97) last, span sets complete.
+// start (96) first, page end (97) last, span sets complete. Records that
+// lie whole in a block are decoded where they lie; only a record split
+// between blocks is copied together.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +18,9 @@ namespace melv::dump {
 
 class PageRecords {
  public:
-  PageRecords(Reporter &reporter, Sink &sink, Summary &summary)
-      : reporter_(reporter), sink_(sink), summary_(summary) {}
+  // `items`: whether records carry their repeated elements.
+  PageRecords(Reporter &reporter, Sink &sink, Summary &summary, bool items = true)
+      : reporter_(reporter), sink_(sink), summary_(summary), items_(items) {}
 
   // Starts page `page`, whose page-start block is at `block_offset`.
   void begin(int page, std::uint64_t block_offset);
@@ -39,21 +42,27 @@ class PageRecords {
     std::optional<std::uint64_t> interrupted_at;  // raw data just before it
   };
 
-  void drain();
-  void take(const OpcodeInfo &info, std::uint64_t length);
+  // Decodes every record `bytes` (the page's stream from position `base`
+  // to end_) completes.
+  void drain(Bytes bytes, std::uint64_t base);
+  void take(const OpcodeInfo &info, Bytes bytes);
   void sequence(const Record &record, const Problem &where, Bytes bytes);
   const Segment &segment_at(std::uint64_t pos) const;
   Problem where(std::uint64_t pos) const;
-  std::uint64_t end() const { return base_ + data_.size(); }
+  std::uint64_t end() const { return end_; }
 
   Reporter &reporter_;
   Sink &sink_;
   Summary &summary_;
+  bool items_;
 
   int page_ = 0;
   std::uint64_t page_offset_ = 0;
-  std::vector<std::uint8_t> data_;  // stream bytes from base_ on
+  // The bytes of a record not yet complete, from position base_ to end_;
+  // empty when no record waits (base_ is then cursor_).
+  std::vector<std::uint8_t> data_;
   std::uint64_t base_ = 0;
+  std::uint64_t end_ = 0;     // position after the last byte added
   std::uint64_t cursor_ = 0;  // position of the next record
   std::vector<Segment> segments_;
   std::optional<std::uint64_t> pending_interrupt_;

@@ -3,20 +3,28 @@
 // document. Only images under ROP 0xCC (a plain copy) are drawn; other
 // drawing records are listed once per page. The stream is outside data:
 // records whose sizes or positions pass the page are clipped, and memory is
-// bounded by the picture (at most kMaxPictureSide pixels a side), never by
+// bounded by the picture (at most kMaxPicturePixels, else the picture is
+// refused with the resolution that fits) and by the page (at most
+// kMaxPageSide pixels a side, else no picture is drawn of it), never by
 // sizes the stream claims.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bytes.hpp"
+#include "model.hpp"
 
 namespace melv::dump {
 
-inline constexpr std::int64_t kMaxPictureSide = 4000;
+// An A4 page at 600 dpi and a little more.
+inline constexpr std::int64_t kMaxPicturePixels = 40'000'000;
+// The pictures' tables hold a few bytes per page pixel of each side: 44 m
+// at 600 dpi.
+inline constexpr std::int64_t kMaxPageSide = 1'048'576;
 
 struct PagePicture {
   int page = 0;
@@ -25,13 +33,42 @@ struct PagePicture {
   std::vector<std::string> not_drawn;  // "3 glyph runs", "1 image under ROP 0x88"
 };
 
-// Writes page-N.png into `folder` (made when missing) at `dpi`, by area
-// averaging, each whole or not at all; false with `why` when a picture
-// cannot be written. An empty folder composes the pictures and writes none
-// (their paths stay empty). `max_side` narrows the pictures' bound (a
-// harness that wants them small whatever resolution a page claims).
-bool WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,
-                   std::string &why, std::int64_t max_side = kMaxPictureSide);
+enum class PicturesResult {
+  written,  // every page's picture
+  refused,  // a page's picture would pass kMaxPicturePixels (`why` names the resolution that fits), or
+            // the page passes kMaxPageSide pixels a side (no resolution fits)
+  failed,   // a picture or the folder could not be written
+};
+
+// Pictures drawn while a stream is decoded: a sink for one decode_stream
+// (alone or beside others), finished once the decoding ends. Each page is
+// drawn at `dpi` by area averaging (each picture pixel the average of the
+// page pixels under it; above the page's resolution, page pixels grow) and
+// written whole or not at all as `folder`/page-N.png (the folder made when
+// missing) with fast compression; an empty folder composes the pictures and
+// writes none. `max_side` (0: none) narrows the pictures to at most that
+// many pixels a side, drawn smaller than asked: a harness that wants them
+// small whatever resolution a page claims.
+class PictureWriter : public Sink {
+ public:
+  PictureWriter(std::string folder, int dpi, std::int64_t max_side = 0);
+  ~PictureWriter() override;
+  PictureWriter(const PictureWriter &) = delete;
+  PictureWriter &operator=(const PictureWriter &) = delete;
+
+  void on_block(const Block &block) override;
+  void on_record(const Record &record) override;
+  // Ends the last page; the pages' pictures, and what went wrong.
+  PicturesResult finish(std::vector<PagePicture> &pictures, std::string &why);
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// The pictures of a whole stream (a decoding of its own).
+PicturesResult WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,
+                             std::string &why, std::int64_t max_side = 0);
 
 // The full-resolution pixels of a rectangle of page `page` (1-based), three
 // bytes R, G, B per pixel, rows of width x 3 bytes, white where no image

@@ -17,7 +17,7 @@ std::string hex(std::uint32_t n);
 
 class RecordCursor {
  public:
-  RecordCursor(Bytes bytes, Record &record) : bytes_(bytes), record_(record) {}
+  RecordCursor(Bytes bytes, Record &record, bool items = true) : bytes_(bytes), record_(record), items_(items) {}
 
   Bytes bytes() const { return bytes_; }
   std::size_t size() const { return bytes_.size(); }
@@ -43,10 +43,15 @@ class RecordCursor {
   // Reads and adds the four i32 of a rectangle at `at` (left, top, right, bottom).
   void rect_fields(const char *prefix, std::size_t at);
 
-  // Starts a repeated element; `item_field` adds to the last one started.
-  void item(const char *label) { record_.items.push_back(Item{label, {}}); }
+  // Whether the record carries its repeated elements.
+  bool items() const { return items_; }
+  // Starts a repeated element; `item_field` adds to the last one started
+  // (neither keeps anything when the record carries no items).
+  void item(const char *label) {
+    if (items_) record_.items.push_back(Item{label, {}});
+  }
   void item_field(const char *name, std::int64_t value, FieldFormat format = FieldFormat::dec) {
-    record_.items.back().fields.push_back(Field{name, value, format, nullptr, {}});
+    if (items_) record_.items.back().fields.push_back(Field{name, value, format, nullptr, {}});
   }
 
   // Faults every non-zero byte of [at, at + count) as reserved.
@@ -62,6 +67,7 @@ class RecordCursor {
  private:
   Bytes bytes_;
   Record &record_;
+  bool items_;
   std::vector<std::string> faults_;
 };
 

@@ -19,6 +19,7 @@ std::uint64_t expected_hint(const FigureCounts &n) {
 }
 
 void point(RecordCursor &c, const char *x, const char *y, std::size_t at) {
+  if (!c.items()) return;
   c.item_field(x, c.i32(at), FieldFormat::sixteenths);
   c.item_field(y, c.i32(at + 4), FieldFormat::sixteenths);
 }

@@ -1,16 +1,23 @@
 // Rendering a PDF's pages band by band (see pdf_bands.hpp).
 #include "pdf_bands.hpp"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
+#include <poppler/Annot.h>
+#include <poppler/Error.h>
+#include <poppler/ErrorCodes.h>
+#include <poppler/Gfx.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+#include <poppler/Stream.h>
+#include <splash/SplashBitmap.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "strip_device.hpp"
 
 namespace melv::print {
 
@@ -19,8 +26,11 @@ namespace {
 constexpr double kMmPerPoint = 25.4 / 72.0;
 constexpr double kA4WidthMm = 210.0, kA4HeightMm = 297.0;  // A4WithMargins
 constexpr double kActualSizeToleranceMm = 1.0;
+// Rows of a band laid over the paper and taken in one go: about a
+// mebibyte of the renderer's bitmap at 1200 dpi.
+constexpr LONG kChunkRows = 32;
 
-void Ignore(const std::string &, void *) {}
+void Ignore(ErrorCategory, Goffset, const char *) {}
 
 // An engine bitmap over memory the caller keeps.
 struct WrappedBitmap {
@@ -42,7 +52,7 @@ uint8_t *Row(SURFOBJ *so, LONG y) { return static_cast<uint8_t *>(so->pvScan0) +
 
 }  // namespace
 
-void QuietRenderer() { poppler::set_debug_error_function(Ignore, nullptr); }
+void QuietRenderer() { setErrorCallback(Ignore); }
 
 Paper A4WithMargins(int dpi) {
   Paper paper;
@@ -74,91 +84,151 @@ Placement PlacePage(double widthPt, double heightPt, const Paper &paper) {
   return p;
 }
 
-std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why) {
+// The renderer kept for the job and the strip it holds: rows [y, y + rows)
+// and columns [x, x + width) of page `page` rendered at `resolution`.
+struct PdfDocument::Strip {
+  StripDevice device;
+  bool started = false;  // the device knows the document
+  int page = -1;
+  double resolution = 0;
+  LONG x = 0, y = 0, width = 0, rows = 0;
+};
+
+PdfDocument::PdfDocument() = default;
+PdfDocument::~PdfDocument() = default;
+
+std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes) {
   std::unique_ptr<PdfDocument> pdf(new PdfDocument);
+  pdf->stripBytes_ = stripBytes;
+  pdf->params_ = std::make_unique<GlobalParamsIniter>(Ignore);
   pdf->bytes_ = std::move(bytes);
-  // poppler reads the bytes in place; they stay with the document.
-  pdf->document_.reset(poppler::document::load_from_raw_data(pdf->bytes_.data(), static_cast<int>(pdf->bytes_.size())));
-  if (pdf->bytes_.size() > static_cast<size_t>(INT32_MAX) || !pdf->document_) {
+  if (pdf->bytes_.size() > static_cast<size_t>(INT32_MAX)) {
     why = "not a readable PDF (damaged or not a PDF)";
     return nullptr;
   }
-  if (pdf->document_->is_locked()) {
-    why = "the PDF is encrypted and needs a password";
+  // The stream reads the bytes in place; they stay with the document.
+  auto *stream = new MemStream(pdf->bytes_.data(), 0, Goffset(pdf->bytes_.size()), Object(objNull));
+  pdf->doc_ = std::make_unique<PDFDoc>(stream);
+  if (!pdf->doc_->isOk()) {
+    why = pdf->doc_->getErrorCode() == errEncrypted ? "the PDF is encrypted and needs a password"
+                                                    : "not a readable PDF (damaged or not a PDF)";
     return nullptr;
   }
-  if (pdf->document_->pages() < 1) {
+  if (pdf->doc_->getNumPages() < 1) {
     why = "the PDF has no pages";
     return nullptr;
   }
   return pdf;
 }
 
-PdfDocument::~PdfDocument() = default;
-
-int PdfDocument::pages() const { return document_->pages(); }
+int PdfDocument::pages() const { return doc_->getNumPages(); }
 
 bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const {
-  const std::unique_ptr<poppler::page> page(document_->create_page(index));
-  if (!page) return false;
-  const poppler::rectf box = page->page_rect(poppler::crop_box);
-  widthPt = box.width();
-  heightPt = box.height();
-  const auto orientation = page->orientation();
-  if (orientation == poppler::page::landscape || orientation == poppler::page::seascape) std::swap(widthPt, heightPt);
+  if (index < 0 || index >= doc_->getNumPages() || doc_->getPage(index + 1) == nullptr) return false;
+  widthPt = doc_->getPageCropWidth(index + 1);
+  heightPt = doc_->getPageCropHeight(index + 1);
+  if (doc_->getPageRotate(index + 1) % 180 != 0) std::swap(widthPt, heightPt);
   return std::isfinite(widthPt) && std::isfinite(heightPt) && widthPt > 0 && heightPt > 0;
 }
 
+bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width,
+                             LONG top, std::string &why) {
+  if (!strip_) strip_ = std::make_unique<Strip>();
+  Strip &s = *strip_;
+  // Page pixels, counted from the page's rendering's corner.
+  const double resolution = paper.dpi * placement.scale;
+  const LONG x = left - placement.originX, y = top - placement.originY;
+  if (s.page == index && s.resolution == resolution && s.x == x && s.width == width && s.y <= y && y < s.y + s.rows)
+    return true;
+  Page *page = doc_->getPage(index + 1);
+  if (page == nullptr) {
+    why = "the renderer cannot read the page";
+    return false;
+  }
+  const LONG rows = static_cast<LONG>(
+      std::clamp<uint64_t>(stripBytes_ / (uint64_t(width) * 4), kChunkRows, uint64_t{1} << 20));
+  if (!s.started) s.device.startDoc(doc_.get());
+  s.started = true;
+  s.page = -1;
+  s.device.place(x, y, width, rows);
+  // The page as a whole-page rendering draws it (its crop box, rotation and
+  // annotations); the device moves it onto the strip.
+  Gfx *gfx = page->createGfx(&s.device, resolution, resolution, 0, false, true, -1, -1, -1, -1, false, nullptr,
+                             nullptr);
+  page->display(gfx);
+  Annots *annots = page->getAnnots();
+  for (Annot *annot : annots->getAnnots()) annot->draw(gfx, false);
+  delete gfx;
+  SplashBitmap *bitmap = s.device.getBitmap();
+  if (bitmap == nullptr || bitmap->getDataPtr() == nullptr || bitmap->getWidth() != width ||
+      bitmap->getHeight() != rows || bitmap->getMode() != splashModeBGR8) {
+    why = "the renderer failed";
+    return false;
+  }
+  s.page = index;
+  s.resolution = resolution;
+  s.x = x;
+  s.y = y;
+  s.width = width;
+  s.rows = rows;
+  return true;
+}
+
 bool PdfDocument::render_band(int index, const Placement &placement, const Paper &paper, SURFOBJ *band,
-                              const POINTL &origin, std::string &why) const {
+                              const POINTL &origin, std::string &why) {
   const ULONG format = band->iBitmapFormat;
   if ((format != BMF_1BPP && format != BMF_24BPP) || band->pvScan0 == nullptr) {
     why = "a band of a format the tool cannot paint";
     return false;
   }
-  EngEraseSurface(band, nullptr, 0xFFFFFFFFu);  // white where the page does not reach
   // The band on the sheet, and the part of it the page's rendering covers.
   const LONG bandX = origin.x + paper.offset.x, bandY = origin.y + paper.offset.y;
+  const LONG bandW = band->sizlBitmap.cx, bandH = band->sizlBitmap.cy;
   const LONG left = std::max(bandX, placement.originX), top = std::max(bandY, placement.originY);
-  const LONG right = std::min(bandX + band->sizlBitmap.cx, placement.originX + placement.width);
-  const LONG bottom = std::min(bandY + band->sizlBitmap.cy, placement.originY + placement.height);
+  const LONG right = std::min(bandX + bandW, placement.originX + placement.width);
+  const LONG bottom = std::min(bandY + bandH, placement.originY + placement.height);
+  // White where the page does not reach.
+  if (left > bandX || top > bandY || right < bandX + bandW || bottom < bandY + bandH)
+    EngEraseSurface(band, nullptr, 0xFFFFFFFFu);
   if (left >= right || top >= bottom) return true;
-
-  const std::unique_ptr<poppler::page> page(document_->create_page(index));
-  if (!page) {
-    why = "the renderer cannot read the page";
-    return false;
-  }
-  poppler::page_renderer renderer;
-  renderer.set_image_format(poppler::image::format_bgr24);
-  const double resolution = paper.dpi * placement.scale;
-  const poppler::image image =
-      renderer.render_page(page.get(), resolution, resolution, left - placement.originX, top - placement.originY,
-                           right - left, bottom - top);
-  const LONG w = right - left, h = bottom - top;
-  if (!image.is_valid() || image.format() != poppler::image::format_bgr24 || image.width() < w || image.height() < h) {
-    why = "the renderer failed";
-    return false;
-  }
-  const uint8_t *pixels = reinterpret_cast<const uint8_t *>(image.const_data());
-  const int stride = image.bytes_per_row();
-  const LONG x0 = left - bandX, y0 = top - bandY;
-  if (format == BMF_24BPP) {
-    for (LONG y = 0; y < h; ++y)
-      std::memcpy(Row(band, y0 + y) + size_t(x0) * 3, pixels + ptrdiff_t{y} * stride, size_t(w) * 3);
-    return true;
-  }
-  WrappedBitmap source(w, h, stride, BMF_24BPP, const_cast<uint8_t *>(pixels));
-  if (source.surface == nullptr) {
-    why = "no memory for the band's rendering";
-    return false;
-  }
-  RECTL target{x0, y0, x0 + w, y0 + h}, from{0, 0, w, h};
+  // The band's rows from as many strips as they need, a few rows at a
+  // time: laid over the paper, then copied or halftoned while still in the
+  // processor's cache.
+  const LONG x0 = left - bandX, w = right - left;
   POINTL htOrigin{-bandX, -bandY};  // the halftone cell stays aligned on the sheet
-  if (!EngStretchBlt(band, source.surface, nullptr, nullptr, nullptr, nullptr, &htOrigin, &target, &from, nullptr,
-                     HALFTONE)) {
-    why = "the engine cannot halftone the band";
-    return false;
+  for (LONG at = top; at < bottom;) {
+    if (!hold_strip(index, placement, paper, bandX, bandW, at, why)) return false;
+    Strip &s = *strip_;
+    SplashBitmap *bitmap = s.device.getBitmap();
+    uint8_t *pixels = bitmap->getDataPtr();
+    const int stride = bitmap->getRowSize();
+    const LONG until = std::min(bottom, placement.originY + s.y + s.rows);
+    std::optional<WrappedBitmap> source;
+    if (format == BMF_1BPP) {
+      source.emplace(s.width, s.rows, stride, BMF_24BPP, pixels);
+      if (source->surface == nullptr) {
+        why = "no memory for the band's rendering";
+        return false;
+      }
+    }
+    for (; at < until; at += kChunkRows) {
+      const LONG rows = std::min(kChunkRows, until - at);
+      const LONG y = at - bandY, row = at - placement.originY - s.y;  // in the band, in the strip
+      s.device.composite(row, rows);
+      if (format == BMF_24BPP) {
+        for (LONG k = 0; k < rows; ++k)
+          std::memcpy(Row(band, y + k) + size_t(x0) * 3, pixels + ptrdiff_t{row + k} * stride + size_t(x0) * 3,
+                      size_t(w) * 3);
+        continue;
+      }
+      RECTL target{x0, y, x0 + w, y + rows}, from{x0, row, x0 + w, row + rows};
+      if (!EngStretchBlt(band, source->surface, nullptr, nullptr, nullptr, nullptr, &htOrigin, &target, &from,
+                         nullptr, HALFTONE)) {
+        why = "the engine cannot halftone the band";
+        return false;
+      }
+    }
+    at = until;
   }
   return true;
 }

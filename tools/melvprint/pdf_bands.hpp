@@ -2,9 +2,12 @@
 // a page lies on the paper (actual size on a sheet of its own size, else
 // fitted with its aspect kept and centred), and one band's rectangle rendered by poppler
 // and put into an engine band bitmap (24-bit copied row by row, 1-bit
-// halftoned with EngStretchBlt as an application's image is). Only the band
-// and poppler's rendering of it are held, never a whole page. The PDF is
-// untrusted: every failure is an answer, never an exception.
+// halftoned with EngStretchBlt as an application's image is). The renderer
+// is kept for the job: it draws a strip of one or more bands of a page as
+// the same rows of the whole page would be drawn, into one strip bitmap made
+// at the first band and reused, and serves the strip's bands from it; a
+// whole page is never held. The PDF is untrusted: every failure is an
+// answer, never an exception.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +16,8 @@
 
 #include "plat/engine/engine.h"
 
-namespace poppler {
-class document;
-class page;
-}  // namespace poppler
+class GlobalParamsIniter;
+class PDFDoc;
 
 namespace melv::print {
 
@@ -48,11 +49,17 @@ struct Placement {
 // job chose the page's paper and orientation), else fitted and centred.
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper);
 
+// Sheet rows a strip of bands holds at most, in bytes of its renderer's
+// bitmap (colour and coverage): a few bands a strip, so that the page is
+// read fewer times, while a strip stays small beside the page.
+inline constexpr uint64_t kStripBytes = uint64_t{24} << 20;
+
 class PdfDocument {
  public:
   // Loads the bytes (kept for poppler's reading); a damaged or locked
-  // document answers a reason in `why`.
-  static std::unique_ptr<PdfDocument> Load(std::string bytes, std::string &why);
+  // document answers a reason in `why`. Strips hold at most `stripBytes`
+  // of the renderer's bitmap, and one band at least.
+  static std::unique_ptr<PdfDocument> Load(std::string bytes, std::string &why, uint64_t stripBytes = kStripBytes);
   ~PdfDocument();
   PdfDocument(const PdfDocument &) = delete;
   PdfDocument &operator=(const PdfDocument &) = delete;
@@ -67,12 +74,21 @@ class PdfDocument {
   // does not reach, the page's rendering elsewhere. False with `why` when
   // the renderer fails or the band's format is neither 1- nor 24-bit.
   bool render_band(int index, const Placement &placement, const Paper &paper, SURFOBJ *band,
-                   const POINTL &origin, std::string &why) const;
+                   const POINTL &origin, std::string &why);
 
  private:
-  PdfDocument() = default;
+  struct Strip;
+  PdfDocument();
+  // Makes the strip that holds sheet row `top` (and the rows after it) of
+  // the band whose left column is sheet column `left`, unless it is held.
+  bool hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width, LONG top,
+                  std::string &why);
+
+  std::unique_ptr<GlobalParamsIniter> params_;
   std::string bytes_;
-  std::unique_ptr<poppler::document> document_;
+  std::unique_ptr<PDFDoc> doc_;
+  uint64_t stripBytes_ = kStripBytes;
+  std::unique_ptr<Strip> strip_;
 };
 
 // Silences poppler's own messages (they would print outside text as it is).

@@ -20,15 +20,13 @@
 #include <sstream>
 
 #include "cli.hpp"
-#include "input_window.hpp"
 #include "interrupts.hpp"
+#include "job_memory.hpp"
 #include "melv/parse_number.hpp"
 #include "pdf_bands.hpp"
-#include "pictures.hpp"
-#include "print.hpp"
-#include "pjl.hpp"
 #include "plat/driver_host.h"
 #include "plat/spooler.h"
+#include "stream_check.hpp"
 #include "tool_convention.hpp"
 #include "values.hpp"
 #include "vector_document.hpp"
@@ -42,9 +40,9 @@ namespace {
 constexpr tool::Tool kTool{
     "melvprint",
     "usage: melvprint [--root DIR] [--printer NAME] [-o NAME=VALUE]... [-n COPIES]\n"
-    "                 [--landscape | --portrait] [--out FILE] [--pictures DIR]\n"
-    "                 [--dpi 600|1200] [--grey | --color] [--pages A-B]\n"
-    "                 [--vector [--text-bitmaps]] PDF\n"
+    "                 [--landscape | --portrait] [--out FILE]\n"
+    "                 [--pictures DIR | --no-pictures] [--dpi 600|1200]\n"
+    "                 [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]] PDF\n"
     "Prints PDF (- for the standard input) through the driver as an application\n"
     "does, with the printer's stored defaults and the settings given, into a MELV\n"
     "file; checks it with melvdump's checker and writes a picture of each page\n"
@@ -58,6 +56,7 @@ constexpr tool::Tool kTool{
     "      --landscape, --portrait  the orientation (default: the first page's)\n"
     "      --out FILE    the MELV file (default: PDF.melv; needed for -)\n"
     "      --pictures DIR  the pages' pictures (default: FILE.pages)\n"
+    "      --no-pictures   no pictures\n"
     "      --dpi N       600 or 1200 (default 1200)\n"
     "      --grey        24-bit bands sent as 8-bit grey (default: one bit per pixel)\n"
     "      --color       24-bit colour bands\n"
@@ -73,7 +72,10 @@ constexpr tool::OptionRow kOptions[] = {
     {"root", 0, true},      {"printer", 0, true},    {"option", 'o', true}, {"copies", 'n', true},
     {"landscape", 0, false}, {"portrait", 0, false},  {"out", 0, true},      {"pictures", 0, true},
     {"dpi", 0, true},       {"grey", 0, false},      {"color", 0, false},   {"pages", 0, true},
-    {"vector", 0, false},   {"text-bitmaps", 0, false}};
+    {"vector", 0, false},   {"text-bitmaps", 0, false}, {"no-pictures", 0, false}};
+
+// The pages' pictures, as a person looks at them beside the document.
+constexpr int kPictureDpi = 150;
 
 constexpr double kMmPerInch = 25.4;
 
@@ -99,7 +101,7 @@ std::string Fixed(double value, int decimals) {
 
 // What the band callback needs for a page, and what it measured.
 struct PageBands {
-  const PdfDocument *pdf = nullptr;
+  PdfDocument *pdf = nullptr;
   int index = 0;
   Placement placement;
   Paper paper;
@@ -132,46 +134,6 @@ uint64_t JobBytes(const std::string &port, DWORD job) {
   std::snprintf(name, sizeof name, "/%05u.prn", static_cast<unsigned>(job));
   return stat((port + name).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
-
-// What the summary tells of the stream: the JOBNAME line (secrets masked
-// as melvdump masks them) and the images' format.
-struct StreamFacts : dump::Sink {
-  explicit StreamFacts(dump::Sink &also) : also_(also) {}
-  dump::Sink &also_;  // everything passes on to it
-  void on_raw(const dump::RawData &raw) override { also_.on_raw(raw); }
-  void on_problem(const dump::Problem &problem) override { also_.on_problem(problem); }
-  std::string job_name;
-  std::map<std::pair<int, std::string>, uint64_t> kinds;  // records by opcode and name
-  int image_bits = 0;
-  bool grey = false;
-  uint64_t images = 0;
-  void on_block(const dump::Block &block) override {
-    also_.on_block(block);
-    if (block.kind != dump::BlockKind::job_name || !job_name.empty()) return;
-    const std::vector<std::string> lines = dump::pjl_display_lines(block.payload, false);
-    for (const std::string &line : lines) {
-      const size_t at = line.find("JOBNAME");
-      if (at == std::string::npos) continue;
-      job_name = line.substr(at);
-      for (const char *end : {"\\n", "\\r"})
-        if (job_name.ends_with(end)) job_name.erase(job_name.size() - 2);
-    }
-  }
-  void on_record(const dump::Record &record) override {
-    also_.on_record(record);
-    ++kinds[{record.opcode, record.name}];
-    if (record.opcode != 32) return;
-    ++images;
-    if (const dump::Field *bits = record.field("bits per pixel")) image_bits = static_cast<int>(bits->value);
-    if (const dump::Field *flags = record.field("flags")) grey = (flags->value & 0x10) != 0;
-  }
-  std::string format() const {
-    if (images == 0) return "no images";
-    if (image_bits == 1) return "1-bit";
-    if (grey || image_bits == 8) return "8-bit grey";
-    return std::to_string(image_bits) + "-bit";
-  }
-};
 
 class Job {
  public:
@@ -385,7 +347,7 @@ int Job::go() {
   QuietRenderer();
   const bool pages_only = times_ != nullptr;
   const std::string output = r_.output.empty() ? r_.input + ".melv" : r_.output;
-  const std::string pictures = r_.pictures.empty() ? output + ".pages" : r_.pictures;
+  const std::string pictures = r_.no_pictures ? std::string() : r_.pictures.empty() ? output + ".pages" : r_.pictures;
   // Every output is made, or refused, before the first page is rendered.
   if (!pages_only) {
     std::string why;
@@ -394,9 +356,10 @@ int Job::go() {
       return tool::kExitFileError;
     }
     int error = 0;
-    if (!pictures_.create(pictures, error)) return tool::file_error(kTool, err_, pictures, "write", error);
+    if (!pictures.empty() && !pictures_.create(pictures, error))
+      return tool::file_error(kTool, err_, pictures, "write", error);
   }
-  const std::optional<std::string> bytes = tool::read_input(kTool, err_, r_.input, std::cin);
+  std::optional<std::string> bytes = tool::read_input(kTool, err_, r_.input, std::cin);
   if (!bytes) return tool::kExitFileError;
   if (Interrupted()) return fail("interrupted");
   std::string why;
@@ -404,8 +367,10 @@ int Job::go() {
     vector_ = VectorDocument::Load(*bytes, why);
     if (!vector_) return fail(tool::display_name(r_.input) + ": " + why);
   }
-  pdf_ = PdfDocument::Load(*bytes, why);
+  pdf_ = PdfDocument::Load(std::move(*bytes), why);
   if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
+  // Room for the renderer's strip and the driver's bands, kept for the job.
+  if (!r_.vector) KeepJobMemory(kStripBytes + (std::size_t{8} << 20));
   if (r_.last_page > pdf_->pages())
     return tool::usage_error(kTool, err_, "--pages reaches page " + std::to_string(r_.last_page) + " of a " +
                                               std::to_string(pdf_->pages()) + "-page document");
@@ -445,49 +410,43 @@ int Job::finish(const std::string &output, const std::string &pictures) {
   if (!filled) return tool::file_error(kTool, err_, output, "write", error);
   if (Interrupted()) return fail("interrupted");
 
-  // Mapped, not read: a colour job's stream is hundreds of megabytes a page.
-  dump::InputWindow window;
-  if (!window.open_file(output_.temporary(), error)) return tool::file_error(kTool, err_, output, "read", error);
-  const dump::Bytes view = window.bytes();
-  // melvdump's check and the summary's facts in one pass: problems are
-  // reported as `melvdump --check` reports them.
-  std::ostream none(nullptr);
-  std::ostringstream problems;
-  dump::PrintOptions quiet;
-  quiet.blocks = false;
-  dump::TextSink checker("melvdump", tool::display_name(output), quiet, none, problems);
-  StreamFacts facts(checker);
-  const dump::Summary summary = dump::decode_stream(view, {}, facts);
-  if (summary.exit_code() != 0) {
-    err_ << problems.str();
+  // melvdump's check, the summary's facts and the pictures in one pass
+  // over the temporary: problems are reported as `melvdump --check` reports
+  // them, under the final name.
+  StreamReport stream;
+  if (!CheckStream(output_.temporary(), tool::display_name(output), pictures, kPictureDpi, stream, error))
+    return tool::file_error(kTool, err_, output, "read", error);
+  if (stream.summary.exit_code() != 0) {
+    err_ << stream.problems;
     if (!output_.move_to(output + ".rejected", error))
       return tool::file_error(kTool, err_, output + ".rejected", "write", error);
     return fail(tool::display_name(output) + ": melvdump --check rejects the stream; kept as " +
                 tool::display_name(output + ".rejected"));
   }
-  std::vector<dump::PagePicture> pages;
-  std::string why;
-  if (!dump::WritePictures(view, pictures, 150, pages, why)) return tool::file_error(kTool, err_, why, "write", EIO);
+  if (stream.pictures_result != dump::PicturesResult::written)
+    return tool::file_error(kTool, err_, stream.pictures_why, "write", EIO);
   if (!output_.move_to(output, error)) return tool::file_error(kTool, err_, output, "write", error);
   pictures_.keep();
+  const dump::Summary &summary = stream.summary;
+  const std::vector<dump::PagePicture> &pages = stream.pictures;
 
   const double total = render_ + driver_;
   const auto mm = [&](LONG pixels) { return std::to_string(std::lround(pixels * kMmPerInch / paper_.dpi)); };
   out_ << "input:      " << tool::display_name(r_.input) << '\n'
-       << "output:     " << tool::display_name(output) << " (" << Grouped(view.size()) << " bytes)\n"
+       << "output:     " << tool::display_name(output) << " (" << Grouped(stream.bytes) << " bytes)\n"
        << "printer:    " << tool::escaped(printer_) << '\n'
        << "pages:      " << summary.pages << '\n'
        << "resolution: " << paper_.dpi << " dpi, sheet " << mm(paper_.width) << " x " << mm(paper_.height) << " mm "
        << (paper_.width > paper_.height ? "landscape" : "portrait") << ", printable "
        << Grouped(paper_.printableWidth) << " x " << Grouped(paper_.printableHeight) << " dots\n"
-       << "images:     " << facts.format() << ", "
+       << "images:     " << stream.format << ", "
        << (r_.vector ? std::string("vector mode") : Grouped(static_cast<uint64_t>(bands_)) + " bands")
        << (spooled_ ? " (spooled playback)" : "") << '\n'
-       << "job:        " << facts.job_name << '\n'
+       << "job:        " << stream.job_name << '\n'
        << "speed:      " << Fixed(total > 0 ? 60.0 * summary.pages / total : 0, 1) << " pages per minute ("
        << (r_.vector ? "interpretation " : "render ") << Fixed(render_, 2) << " s, driver " << Fixed(driver_, 2)
        << " s)\n";
-  for (const auto &[kind, count] : facts.kinds)
+  for (const auto &[kind, count] : stream.kinds)
     out_ << "records:    " << std::setw(3) << kind.first << " " << kind.second << ": " << Grouped(count) << '\n';
   for (const auto &[page, what] : notDrawn_)
     for (const std::string &kind : what) out_ << "            page " << page << " not drawn: " << kind << '\n';
@@ -524,7 +483,10 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
   if (const std::string *v = parsed.value("root")) request.root = *v;
   if (const std::string *v = parsed.value("printer")) request.printer = *v;
   if (const std::string *v = parsed.value("out")) request.output = *v;
+  if (parsed.has("pictures") && parsed.has("no-pictures"))
+    return tool::usage_error(kTool, err, "--pictures and --no-pictures exclude each other");
   if (const std::string *v = parsed.value("pictures")) request.pictures = *v;
+  request.no_pictures = parsed.has("no-pictures");
   if (const std::string *v = parsed.value("dpi")) {
     const auto dpi = parse_number<int>(*v, 1);
     if (!dpi || (*dpi != 600 && *dpi != 1200))

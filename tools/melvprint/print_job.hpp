@@ -6,9 +6,9 @@
 // glyphs (the text-as-bitmap setting).
 //
 //   melvprint [--root DIR] [--printer NAME] [-o NAME=VALUE]... [-n COPIES]
-//             [--landscape | --portrait] [--out FILE] [--pictures DIR]
-//             [--dpi 600|1200] [--grey | --color] [--pages A-B]
-//             [--vector [--text-bitmaps]] PDF
+//             [--landscape | --portrait] [--out FILE]
+//             [--pictures DIR | --no-pictures] [--dpi 600|1200]
+//             [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]] PDF
 //
 // It prints as an application does: with the printer's stored defaults, the
 // settings given through the driver's command-string interface and the
@@ -40,6 +40,7 @@ struct PrintRequest {
   std::string input;     // "-": the standard input
   std::string output;    // empty: <input>.melv
   std::string pictures;  // empty: <output>.pages
+  bool no_pictures = false;
   std::string root;      // empty: a temporary state root
   std::string printer;   // empty: melvprint's own printer
   std::vector<jobsettings::Setting> settings;  // -o and -n, in order

@@ -1,10 +1,14 @@
 // mksample: draws the sample document the main job prints (a PDF of three
-// A4 pages, sample_layout.hpp) with cairo's PDF surface. The dates are
-// fixed, so two builds give the same bytes.
+// A4 pages, sample_layout.hpp) with cairo's PDF surface, or with
+// --text-pages N a text document of N A4 pages (a heading and 58 lines of
+// 10-point running text a page) that the speed benchmark prints. The dates
+// are fixed, so two builds give the same bytes.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -19,12 +23,16 @@ using namespace melv::sample;
 
 constexpr melv::tool::Tool kTool{
     "mksample",
-    "usage: mksample OUT.pdf\n"
+    "usage: mksample [--text-pages N] OUT.pdf\n"
     "Writes the main job's sample document: three A4 pages of text, lines, shapes,\n"
     "a gradient and a raster image.\n"
+    "      --text-pages N  a text document of N pages instead (1 to 1000)\n"
     "Exit: 0 written, 2 usage error, 3 the file cannot be written.\n"};
 
 constexpr double kMm = kPointsPerMm;
+
+constexpr melv::tool::OptionRow kOptions[] = {{"text-pages", 0, true}};
+constexpr int kMaxTextPages = 1000;
 
 void Rect(cairo_t *cr, const BoxMm &b) { cairo_rectangle(cr, b.x * kMm, b.y * kMm, b.width * kMm, b.height * kMm); }
 
@@ -144,6 +152,33 @@ void PageThree(cairo_t *cr) {
   cairo_surface_destroy(image);
 }
 
+// A page of running text: a heading, then lines of words drawn from a
+// fixed list by a fixed sequence, so every page differs and every build
+// gives the same bytes.
+void TextPage(cairo_t *cr, int number) {
+  static constexpr const char *kWords[] = {"printer", "driver",   "page",   "band",  "the",    "of",   "a",
+                                           "stream",  "resolution", "halftone", "records", "glyph", "settings", "rule",
+                                           "paper",   "tray",     "colour", "toner", "job",    "spooler"};
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 16);
+  cairo_move_to(cr, 25 * kMm, 25 * kMm);
+  cairo_show_text(cr, ("Chapter " + std::to_string(number)).c_str());
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  uint32_t seed = static_cast<uint32_t>(number);
+  for (int line = 0; line < 58; ++line) {
+    std::string words;
+    while (words.size() < 95) {
+      seed = seed * 1103515245u + 12345u;
+      words += kWords[(seed >> 16) % std::size(kWords)];
+      words += ' ';
+    }
+    cairo_move_to(cr, 25 * kMm, (38 + line * 4.2) * kMm);
+    cairo_show_text(cr, words.c_str());
+  }
+}
+
 // cairo hands the document over in pieces; they gather in memory so that
 // the file is written whole by the tools' writer, with the system's reason
 // when it cannot be.
@@ -161,8 +196,14 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfi
 
 int main(int argc, char **argv) {
   melv::tool::Arguments args;
-  if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, args)) return *done;
+  if (const auto done = melv::tool::parse_main_arguments(kTool, kOptions, argc, argv, args)) return *done;
   if (args.operands.size() != 1) return melv::tool::usage_error(kTool, std::cerr, "give one OUT.pdf");
+  int textPages = 0;
+  if (const std::string *n = args.value("text-pages")) {
+    textPages = std::atoi(n->c_str());
+    if (textPages < 1 || textPages > kMaxTextPages || std::to_string(textPages) != *n)
+      return melv::tool::usage_error(kTool, std::cerr, "--text-pages needs 1 to 1000, not '" + melv::tool::escaped(*n) + "'");
+  }
   const std::string &out = args.operands.front();
   std::string document;
   cairo_surface_t *pdf = cairo_pdf_surface_create_for_stream(Gather, &document, kPageWidthMm * kMm, kPageHeightMm * kMm);
@@ -171,9 +212,16 @@ int main(int argc, char **argv) {
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, kSampleDate);
   cairo_t *cr = cairo_create(pdf);
   void (*const pages[])(cairo_t *) = {PageOne, PageTwo, PageThree};
-  for (auto *draw : pages) {
-    draw(cr);
-    cairo_show_page(cr);
+  if (textPages > 0) {
+    for (int page = 1; page <= textPages; ++page) {
+      TextPage(cr, page);
+      cairo_show_page(cr);
+    }
+  } else {
+    for (auto *draw : pages) {
+      draw(cr);
+      cairo_show_page(cr);
+    }
   }
   cairo_destroy(cr);
   cairo_surface_finish(pdf);

@@ -50,20 +50,54 @@ struct Transfer {
   uint8_t fg, bg;
 };
 
-// Whether a same-format SRCCOPY can move whole bytes.
+// Whether a same-format SRCCOPY can move the bits as they are.
 bool plain_copy(const Transfer &t) {
   return t.mask == nullptr && t.fg == 0xCC && t.conversion->is_identity() &&
-         t.source->iBitmapFormat == t.target->iBitmapFormat && format_bits(t.target->iBitmapFormat) >= 8;
+         t.source->iBitmapFormat == t.target->iBitmapFormat;
+}
+
+// Copies `count` bits from bit `from_bit` of `from` to bit `to_bit` of `to`
+// (the most significant bit first), keeping the target's other bits; reads
+// no source byte beyond the bits copied.
+void copy_bits(const BYTE *from, size_t from_bit, BYTE *to, size_t to_bit, size_t count) {
+  from += from_bit / 8;
+  to += to_bit / 8;
+  from_bit %= 8;
+  to_bit %= 8;
+  size_t done = 0;
+  // Byte by byte of the target: the bits [first, last) of each.
+  for (size_t at = 0; done < count; ++at) {
+    const size_t first = at == 0 ? to_bit : 0;
+    const size_t last = std::min<size_t>(8, first + (count - done));
+    const size_t source_bit = from_bit + done;
+    const size_t shift = source_bit % 8;
+    const BYTE *byte = from + source_bit / 8;
+    if (first == 0 && last == 8 && shift == 0) {
+      // Whole aligned bytes: the rest of the run at once.
+      const size_t whole = (count - done) / 8;
+      std::memmove(to + at, byte, whole);
+      done += whole * 8;
+      at += whole - 1;
+      continue;
+    }
+    unsigned bits = static_cast<unsigned>(*byte) << shift;
+    if (shift + (last - first) > 8) bits |= static_cast<unsigned>(byte[1]) >> (8 - shift);
+    bits &= 0xFFu;
+    const auto mask = static_cast<BYTE>((0xFFu >> first) & (0xFFu << (8 - last)));
+    to[at] = static_cast<BYTE>((to[at] & ~mask) | ((bits >> first) & mask));
+    done += last - first;
+  }
 }
 
 void copy_rows(const Transfer &t, const RECTL &r) {
-  const size_t bytes_per_pixel = format_bits(t.target->iBitmapFormat) / 8;
-  const size_t bytes = static_cast<size_t>(r.right - r.left) * bytes_per_pixel;
+  const size_t bits = format_bits(t.target->iBitmapFormat);
+  const size_t count = static_cast<size_t>(r.right - r.left) * bits;
   for (LONG y = r.top; y < r.bottom; ++y) {
-    const BYTE *from = scan_line(t.source, static_cast<LONG>(y + t.source_dy)) +
-                       static_cast<size_t>(r.left + t.source_dx) * bytes_per_pixel;
-    BYTE *to = scan_line(t.target, y) + static_cast<size_t>(r.left) * bytes_per_pixel;
-    std::memmove(to, from, bytes);
+    const BYTE *from = scan_line(t.source, static_cast<LONG>(y + t.source_dy));
+    BYTE *to = scan_line(t.target, y);
+    const size_t from_bit = static_cast<size_t>(r.left + t.source_dx) * bits, to_bit = static_cast<size_t>(r.left) * bits;
+    if (bits >= 8) std::memmove(to + to_bit / 8, from + from_bit / 8, count / 8);
+    else copy_bits(from, from_bit, to, to_bit, count);
   }
 }
 

@@ -1,7 +1,8 @@
-// Dither cells from the Bayer matrix.
+// Dither cells from the Bayer matrix, and whole rows dithered through them.
 #include "halftone.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace eng {
@@ -39,6 +40,44 @@ DitherCell::DitherCell(LONG width, LONG height)
 bool DitherCell::white(LONG x, LONG y, uint32_t level) const {
   const uint32_t rank = rank_[wrap(y, height_) * width_ + wrap(x, width_)];
   return 255u * rank + 127u < level * static_cast<uint32_t>(width_ * height_);
+}
+
+uint8_t DitherCell::threshold(LONG x, LONG y) const {
+  // level x cells > 255 x rank + 127 holds exactly for the levels above
+  // the quotient's whole part.
+  const uint32_t rank = rank_[wrap(y, height_) * width_ + wrap(x, width_)];
+  return static_cast<uint8_t>((255u * rank + 127u) / static_cast<uint32_t>(width_ * height_));
+}
+
+DitherRows::DitherRows(const DitherCell &cell, LONG left, POINTL origin)
+    : laid_{}, width_(cell.width()), height_(cell.height()), origin_y_(origin.y) {
+  // Column `left` falls at this place of the cell's rows.
+  start_ = static_cast<size_t>(wrap(left - origin.x, width_));
+  for (LONG phase = 0; phase < height_; ++phase)
+    for (size_t i = 0; i < kSpan; ++i) laid_[phase][i] = cell.threshold(static_cast<LONG>(i), phase);
+}
+
+ThresholdRow DitherRows::row(LONG y) const {
+  return ThresholdRow(laid_[wrap(y - origin_y_, height_)], static_cast<size_t>(width_), start_);
+}
+
+void dither_row(const uint8_t *levels, ThresholdRow thresholds, size_t count, OneBitValues values, uint8_t *bits) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint8_t *t = thresholds.at(i);
+    uint8_t flags[8];
+    for (size_t k = 0; k < 8; ++k) flags[k] = levels[i + k] > t[k] ? 1 : 0;
+    uint64_t word;
+    std::memcpy(&word, flags, sizeof word);
+    bits[i / 8] = values.byte(pack_flags(word));
+  }
+  if (i < count) {
+    const uint8_t *t = thresholds.at(i);
+    uint8_t whites = 0;
+    for (size_t k = 0; i + k < count; ++k)
+      if (levels[i + k] > t[k]) whites |= static_cast<uint8_t>(0x80u >> k);
+    bits[i / 8] = values.byte(whites);
+  }
 }
 
 }  // namespace eng

@@ -8,6 +8,7 @@
 #include "device.hpp"
 #include "device_draw.hpp"
 #include "halftone.hpp"
+#include "levels.hpp"
 #include "memory.hpp"
 #include "pixels.hpp"
 #include "xlate.hpp"
@@ -52,6 +53,15 @@ struct Axis {
     last = source_start + static_cast<LONG>(b);
   }
 };
+
+// The dither cell of a device's halftone: the thread's last one, kept, as
+// a page's bands all ask for the same.
+const DitherCell &cell_of(HDEV hdev) {
+  thread_local DitherCell last(8);
+  const LONG side = device_halftone_cell(hdev);
+  if (last.width() != std::clamp<LONG>(side, 2, 16) || last.height() != last.width()) last = DitherCell(side);
+  return last;
+}
 
 LONG clamp_to(int64_t v, LONG size) { return static_cast<LONG>(std::clamp<int64_t>(v, 0, size - 1)); }
 
@@ -109,9 +119,56 @@ bool sample_strip(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip, SURFOBJ
   return true;
 }
 
+// Dithers a one-bit strip from a source read one to one, whole rows at a
+// time: each row as levels, compared with the cell's thresholds laid along
+// the row. False when the source rows do not lie inside the source (its
+// edge pixels then repeat, as averaging reads them) or out of memory.
+bool dither_strip_rows(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip, const SourceColours &colour_of,
+                       uint32_t white, uint32_t black, bool &done) {
+  done = false;
+  const LONG width = s.visible.right - s.visible.left;
+  LONG x0, x1;
+  s.x.span(s.visible.left - s.target_rect.left, x0, x1);
+  const int64_t first = int64_t{x0} - s.source_origin.x;
+  if (first < 0 || first + width > s.source->sizlBitmap.cx) return true;
+  const auto n = static_cast<size_t>(width);
+  const DitherRows thresholds(cell_of(s.target->hdev), s.visible.left, s.halftone_origin);
+  Vec<uint8_t> levels;
+  Vec<uint32_t> values;
+  if (!levels.assign_zero(n) || !values.assign_zero(n)) return false;
+  const LevelReader reader(colour_of, s.source);
+  const OneBitValues one_bit(white, black);
+  for (LONG row = 0; row < rows; ++row) {
+    const LONG ty = top + row;
+    LONG y0, y1;
+    s.y.span(ty - s.target_rect.top, y0, y1);
+    const LONG sy = clamp_to(int64_t{y0} - s.source_origin.y, s.source->sizlBitmap.cy);
+    BYTE *bits = scan_line(strip, row);
+    if (reader.dither(static_cast<LONG>(first), sy, width, thresholds.row(ty), one_bit, bits)) continue;
+    reader.read(static_cast<LONG>(first), sy, width, levels.data(), values.data());
+    dither_row(levels.data(), thresholds.row(ty), n, one_bit, bits);
+  }
+  done = true;
+  return true;
+}
+
 // Fills a strip with the average colour of the source area under each target
 // pixel, dithered for a one-bit target.
 bool average_strip(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip) {
+  const SourceColours colour_of(s.xlate, s.source->iBitmapFormat);
+  const TargetValues value_of(s.xlate, s.target->iBitmapFormat);
+  const bool dither = s.target->iBitmapFormat == BMF_1BPP;
+  const uint32_t black = value_of(Rgb{0, 0, 0}) & 1u, white = value_of(Rgb{255, 255, 255}) & 1u;
+  // Each target pixel over one source pixel (a page's image halftoned at
+  // its own size): its colour is the average, read without the sums, and a
+  // one-bit target takes whole dithered rows.
+  const bool one_to_one = !s.x.mirrored && !s.y.mirrored && s.x.source_length == s.x.target_length &&
+                          s.y.source_length == s.y.target_length;
+  if (one_to_one && dither) {
+    bool done = false;
+    if (!dither_strip_rows(s, top, rows, strip, colour_of, white, black, done)) return false;
+    if (done) return true;
+  }
   const LONG width = s.visible.right - s.visible.left;
   const LONG source_width = s.source->sizlBitmap.cx;
   const auto n = static_cast<size_t>(width);
@@ -122,15 +179,7 @@ bool average_strip(const Stretch &s, LONG top, LONG rows, SURFOBJ *strip) {
       !last.assign_zero(n) || !sums.assign_zero(n * 3))
     return false;
   for (size_t i = 0; i < n; ++i) s.x.span(s.visible.left + static_cast<LONG>(i) - s.target_rect.left, first[i], last[i]);
-  const SourceColours colour_of(s.xlate, s.source->iBitmapFormat);
-  const TargetValues value_of(s.xlate, s.target->iBitmapFormat);
-  const bool dither = s.target->iBitmapFormat == BMF_1BPP;
-  const DitherCell cell(device_halftone_cell(s.target->hdev));
-  const uint32_t black = value_of(Rgb{0, 0, 0}) & 1u, white = value_of(Rgb{255, 255, 255}) & 1u;
-  // Each target pixel over one source pixel (a page's image halftoned at
-  // its own size): its colour is the average, read without the sums.
-  const bool one_to_one = !s.x.mirrored && !s.y.mirrored && s.x.source_length == s.x.target_length &&
-                          s.y.source_length == s.y.target_length;
+  const DitherCell &cell = cell_of(s.target->hdev);
   for (LONG row = 0; row < rows; ++row) {
     const LONG ty = top + row;
     LONG y0, y1;

@@ -51,6 +51,9 @@ class SourceColours {
   Rgb operator()(ULONG value) const {
     return palette_ != nullptr ? decode_colour(*palette_, value) : default_decode(format_, value);
   }
+  // The source palette, or null when values read as the format does.
+  const PaletteData *palette() const { return palette_; }
+  ULONG format() const { return format_; }
 
  private:
   const PaletteData *palette_;

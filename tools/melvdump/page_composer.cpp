@@ -1,0 +1,146 @@
+// Composing a stream's pages from their image records (see page_composer.hpp).
+#include "page_composer.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace melv::dump {
+
+namespace {
+
+constexpr std::uint8_t kOpImage = 32, kOpRop = 49, kOpPageStart = 96;
+constexpr std::uint8_t kRopCopy = 0xCC;
+constexpr std::uint64_t kImageHeader = 56;
+
+const char *UndrawnKind(std::uint8_t opcode) {
+  switch (opcode) {
+    case 16: return "rectangle";
+    case 17:
+    case 18: return "path";
+    case 81: return "device-font character";
+    case 82:
+    case 85: return "glyph run";
+    case 83:
+    case 87: return "glyph bitmap";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void PageTarget::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
+                      std::int64_t count) {
+  rgb_.assign(static_cast<std::size_t>(count) * 3, 0xFF);
+  for (std::int64_t x = 0; x < count; ++x) {
+    const std::uint64_t bit = first_bit + static_cast<std::uint64_t>(x);
+    if (((bits[bit / 8] >> (7 - bit % 8)) & 1) == 0) std::fill_n(rgb_.data() + x * 3, 3, std::uint8_t{0});
+  }
+  row(y, x0, rgb_.data(), count);
+}
+
+void PageComposer::on_block(const Block &block) {
+  if (block.kind == BlockKind::page_start || block.kind == BlockKind::page_end) finish();
+}
+
+void PageComposer::on_record(const Record &record) {
+  if (record.opcode == kOpPageStart) {
+    finish();
+    const Field *w = record.field("width"), *h = record.field("height"), *res = record.field("y resolution");
+    if (w == nullptr || h == nullptr || res == nullptr) return;
+    page_ = record.page;
+    rop_ = kRopCopy;
+    target_.begin(page_, w->value, h->value, std::max<std::int64_t>(res->value, 1));
+    width_ = w->value;
+    height_ = h->value;
+    return;
+  }
+  if (page_ == 0 || record.page != page_) return;
+  if (record.opcode == kOpRop) {
+    if (const Field *rop = record.field("rop3")) rop_ = static_cast<std::uint8_t>(rop->value);
+    return;
+  }
+  if (record.opcode == kOpImage && rop_ == kRopCopy) {
+    draw_image(record);
+    return;
+  }
+  if (record.opcode == kOpImage) {
+    char name[40];
+    std::snprintf(name, sizeof name, "image under ROP 0x%02X", rop_);
+    ++undrawn_[name];
+  } else if (const char *kind = UndrawnKind(record.opcode)) {
+    ++undrawn_[kind];
+  }
+}
+
+void PageComposer::finish() {
+  if (page_ != 0) {
+    std::vector<std::string> listed;
+    for (const auto &[kind, count] : undrawn_) listed.push_back(std::to_string(count) + " x " + kind);
+    target_.end(page_, std::move(listed));
+  }
+  page_ = 0;
+  undrawn_.clear();
+}
+
+void PageComposer::draw_image(const Record &record) {
+  const Bytes r = record.bytes;
+  if (r.size() < kImageHeader) return;
+  const unsigned format = u8_at(r, 2) & 0x0F;
+  const bool no_palette = (u8_at(r, 2) & 0x20) != 0;
+  const unsigned bpp = format == 0 ? 1 : format == 1 ? 4 : format == 2 ? 8 : 24;
+  const std::int64_t sx = i32_at(r, 24), sy = i32_at(r, 28);
+  const std::int64_t pixels = u32_at(r, 32), rows = u32_at(r, 36);
+  const std::int64_t left = i32_at(r, 40), top = i32_at(r, 44), w = i32_at(r, 48), ht = i32_at(r, 52);
+  // The palette: R, G, B per entry.
+  Bytes palette;
+  if (bpp < 24 && !no_palette) {
+    const std::size_t size = std::size_t{3} << bpp;
+    if (r.size() < kImageHeader + size) return;
+    palette = r.subspan(kImageHeader, size);
+  }
+  const std::uint64_t row_bytes = (static_cast<std::uint64_t>(pixels) * bpp + 31) / 32 * 4;
+  const std::uint64_t data_at = kImageHeader + palette.size();
+  // Clipped to the page, the source and what the target takes.
+  std::int64_t want_first = 0, want_last = 0;
+  target_.columns(want_first, want_last);
+  const std::int64_t first_x = std::max<std::int64_t>({0, -left, -sx, want_first - left});
+  const std::int64_t last_x = std::min<std::int64_t>({w, width_ - left, pixels - sx, want_last - left});
+  if (first_x >= last_x || sy < 0) return;
+  const std::int64_t count = last_x - first_x;
+  const std::uint64_t first_bit = static_cast<std::uint64_t>(sx + first_x) * bpp;
+  const std::uint64_t last_bit = static_cast<std::uint64_t>(sx + last_x) * bpp;
+  const std::uint64_t span = (last_bit + 7) / 8 - first_bit / 8;
+  // A row longer than the record's bytes cannot be read: none is decoded,
+  // and the buffer stays bounded by the stream, not by the sizes it claims.
+  if (data_at > r.size() || span > r.size() - data_at) return;
+  rgb_.resize(static_cast<std::size_t>(count) * 3);
+  for (std::int64_t y = std::max<std::int64_t>(0, -top); y < ht && top + y < height_ && sy + y < rows; ++y) {
+    if (!target_.wants_row(top + y)) continue;
+    const std::uint64_t at = data_at + static_cast<std::uint64_t>(sy + y) * row_bytes + first_bit / 8;
+    if (at > r.size() || span > r.size() - at) return;
+    const std::uint8_t *raw = r.data() + at;
+    if (bpp == 1 && palette.empty()) {
+      target_.bits(top + y, left + first_x, raw, first_bit % 8, count);
+      continue;
+    }
+    for (std::int64_t x = 0; x < count; ++x) {
+      std::uint8_t *out = rgb_.data() + x * 3;
+      const std::uint64_t bit = first_bit % 8 + static_cast<std::uint64_t>(x) * bpp;
+      if (bpp == 24) {
+        const std::uint8_t *p = raw + bit / 8;  // B, G, R
+        out[0] = p[2], out[1] = p[1], out[2] = p[0];
+        continue;
+      }
+      const unsigned value = (raw[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+      if (!palette.empty()) {
+        std::copy_n(palette.data() + value * 3, 3, out);
+      } else {
+        const auto grey = static_cast<std::uint8_t>(value * 255 / ((1u << bpp) - 1));
+        out[0] = out[1] = out[2] = grey;
+      }
+    }
+    target_.row(top + y, left + first_x, rgb_.data(), count);
+  }
+}
+
+}  // namespace melv::dump

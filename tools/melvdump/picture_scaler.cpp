@@ -1,0 +1,379 @@
+// Pictures of pages at a chosen resolution (see picture_scaler.hpp).
+#include "picture_scaler.hpp"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "tool_convention.hpp"
+
+namespace melv::dump {
+
+namespace {
+
+// 1,234,567
+std::string Grouped(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// Set bits of each byte (a table: the processor's own count is not
+// assumed).
+constexpr auto kBitsSet = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(std::popcount(i));
+  return table;
+}();
+
+// For each byte of one-bit pixels and each way of cutting it into groups
+// of 1, 2, 4 or 8 pixels: the black (0) pixels of each group, first group
+// first, four bits a group ([k][byte]: groups of 1 << k pixels).
+constexpr auto kBlackByGroup = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> table{};
+  for (unsigned k = 0; k < 4; ++k) {
+    const unsigned size = 1u << k, groups = 8u >> k;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      std::uint32_t counts = 0;
+      for (unsigned g = 0; g < groups; ++g) {
+        const unsigned bits = (~byte >> (8 - size * (g + 1))) & ((1u << size) - 1);
+        counts |= static_cast<std::uint32_t>(std::popcount(bits)) << (4 * g);
+      }
+      table[k][byte] = counts;
+    }
+  }
+  return table;
+}();
+
+std::int64_t PictureSide(std::int64_t page, double scale) {
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(page) * scale));
+}
+
+// libpng hands the PNG over in pieces; it is written whole once complete.
+void Gather(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), length);
+}
+void NoFlush(png_structp) {}
+
+// Encodes the PNG into `bytes`; false when libpng gives up (it jumps back
+// here, so nothing this frame changes after setjmp is read).
+bool EncodePng(png_structp png, png_infop info, std::string &bytes, std::int64_t width, std::int64_t height,
+               int channels, const std::function<const std::uint8_t *(std::int64_t)> &row) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, &bytes, Gather, NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // A picture to look at, written once: the fastest compression, each
+  // byte less the one before it (runs of white, smooth shades).
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  for (std::int64_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(row(y)));
+  png_write_end(png, nullptr);
+  return true;
+}
+
+// Writes a PNG of `channels` bytes a pixel whose rows `row` gives, top
+// down, whole through the tools' writer; false with `why` (the system's
+// reason when the file cannot be written).
+bool WritePng(const std::string &path, std::int64_t width, std::int64_t height, int channels,
+              const std::function<const std::uint8_t *(std::int64_t)> &row, std::string &why) {
+  std::string bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  const bool drawn = info != nullptr && EncodePng(png, info, bytes, width, height, channels, row);
+  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+  if (!drawn) {
+    why = path + ": cannot draw the picture";
+    return false;
+  }
+  if (const int error = tool::write_whole_file(path, bytes)) {
+    why = path + ": cannot write: " + std::strerror(error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePixels) {
+  const auto n = static_cast<std::size_t>(pagePixels);
+  const auto pic = static_cast<std::uint64_t>(picturePixels), page = static_cast<std::uint64_t>(pagePixels);
+  down = pic <= page;
+  whole = 0;
+  for (const int r : {1, 2, 4, 8})
+    if (page == pic * static_cast<std::uint64_t>(r)) whole = r;
+  first.assign(n, 0);
+  last.assign(n, 0);
+  area.assign(static_cast<std::size_t>(picturePixels), 0);
+  start.assign(static_cast<std::size_t>(picturePixels) + 1, pagePixels);
+  for (std::size_t i = n; i-- > 0;) {
+    if (down) {
+      // Down: each page pixel falls in one picture pixel.
+      first[i] = static_cast<std::uint32_t>(i * pic / page);
+      last[i] = first[i] + 1;
+      start[first[i]] = static_cast<std::int64_t>(i);
+    } else {
+      // Up: each picture pixel shows the page pixel under its left or top edge.
+      first[i] = static_cast<std::uint32_t>((i * pic + page - 1) / page);
+      last[i] = static_cast<std::uint32_t>(((i + 1) * pic + page - 1) / page);
+    }
+    for (std::uint32_t p = first[i]; p < last[i]; ++p) ++area[p];
+  }
+}
+
+void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std::int64_t resolution) {
+  page_ = 0;
+  if (result_ != PicturesResult::written) return;
+  double scale = static_cast<double>(dpi_) / static_cast<double>(resolution);
+  if (max_side_ > 0)
+    scale = std::min({scale, static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(width, 1)),
+                      static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(height, 1))});
+  pw_ = PictureSide(width, scale);
+  ph_ = PictureSide(height, scale);
+  if (width <= 0 || height <= 0) return;
+  if (width > kMaxPageSide || height > kMaxPageSide) {
+    // The tables from page pixels to picture pixels would be as large as
+    // the page claims to be.
+    result_ = PicturesResult::refused;
+    why_ = "page " + std::to_string(page) + ": its " + Grouped(static_cast<std::uint64_t>(width)) + " x " +
+           Grouped(static_cast<std::uint64_t>(height)) + " pixels pass " + Grouped(kMaxPageSide) +
+           " a side; no picture is drawn of it at any resolution";
+    return;
+  }
+  if (pw_ > kMaxPicturePixels / ph_) {
+    // The largest resolution whose picture fits.
+    int fits = static_cast<int>(dpi_ * std::sqrt(static_cast<double>(kMaxPicturePixels) / static_cast<double>(pw_) /
+                                                 static_cast<double>(ph_)));
+    while (fits > 1 && PictureSide(width, fits / static_cast<double>(resolution)) >
+                           kMaxPicturePixels / PictureSide(height, fits / static_cast<double>(resolution)))
+      --fits;
+    result_ = PicturesResult::refused;
+    why_ = "page " + std::to_string(page) + ": a picture at " + std::to_string(dpi_) + " dpi would be " +
+           Grouped(static_cast<std::uint64_t>(pw_)) + " x " + Grouped(static_cast<std::uint64_t>(ph_)) +
+           " pixels, more than " + Grouped(kMaxPicturePixels) + "; " + std::to_string(fits) +
+           " dpi is the most this page's picture can have";
+    return;
+  }
+  page_ = page;
+  columns_.build(width, pw_);
+  rows_.build(height, ph_);
+  const std::uint64_t most = std::uint64_t{*std::max_element(columns_.area.begin(), columns_.area.end())} *
+                             *std::max_element(rows_.area.begin(), rows_.area.end());
+  const bool wide = most * 255 > UINT16_MAX;
+  if (wide != wide_) clean_ = false;
+  wide_ = wide;
+  if (wide_) prepare(wide_sums_);
+  else prepare(narrow_);
+  colour_ = false;
+}
+
+template <typename Sum>
+void PictureScaler::prepare(Darkness<Sum> &dark) {
+  // The sums are left at 0 by the last picture written, unless it was of
+  // another size.
+  const auto pixels = static_cast<std::size_t>(pw_ * ph_);
+  if (!clean_ || dark.grey.size() != pixels) {
+    dark.grey.assign(pixels, 0);
+    dark.colour.clear();
+  }
+  clean_ = false;
+}
+
+template <typename Sum>
+void PictureScaler::add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *rgb,
+                            std::int64_t count) {
+  for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
+    const std::size_t line = py * static_cast<std::size_t>(pw_);
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::uint8_t *p = rgb + i * 3;
+      if ((p[0] & p[1] & p[2]) == 0xFF) continue;
+      const bool grey = p[0] == p[1] && p[1] == p[2];
+      if (!grey && dark.colour.size() != dark.grey.size() * 3) dark.colour.assign(dark.grey.size() * 3, 0);
+      colour_ = colour_ || !grey;
+      const auto x = static_cast<std::size_t>(x0 + i);
+      for (std::uint32_t px = columns_.first[x]; px < columns_.last[x]; ++px) {
+        if (grey) {
+          Sum &d = dark.grey[line + px];
+          d = static_cast<Sum>(d + (255 - p[0]));
+          continue;
+        }
+        Sum *d = dark.colour.data() + (line + px) * 3;
+        d[0] = static_cast<Sum>(d[0] + (255 - p[0]));
+        d[1] = static_cast<Sum>(d[1] + (255 - p[1]));
+        d[2] = static_cast<Sum>(d[2] + (255 - p[2]));
+      }
+    }
+  }
+}
+
+template <typename Sum>
+void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
+                             std::uint64_t first_bit, std::int64_t count) {
+  const std::uint64_t end = first_bit + static_cast<std::uint64_t>(count);
+  // Whole bytes over whole picture pixels: a table gives each group's black.
+  const int whole = columns_.whole;
+  const bool by_table = whole != 0 && first_bit == 0 && x0 % whole == 0;
+  const int shift = whole == 8 ? 3 : whole == 4 ? 2 : whole == 2 ? 1 : 0;
+  for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
+    Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
+    if (by_table) {
+      Sum *column = line + x0 / whole;
+      const std::uint64_t whole_bytes = static_cast<std::uint64_t>(count) / 8;
+      const int groups = 8 / whole;
+      for (std::uint64_t byte = 0; byte < whole_bytes; ++byte) {
+        if (byte + 8 <= whole_bytes) {
+          std::uint64_t word;
+          std::memcpy(&word, bits + byte, sizeof word);
+          if (word == ~std::uint64_t{0}) {
+            byte += 7;
+            continue;
+          }
+        }
+        if (bits[byte] == 0xFF) continue;
+        const std::uint32_t counts = kBlackByGroup[static_cast<std::size_t>(shift)][bits[byte]];
+        Sum *at = column + static_cast<std::ptrdiff_t>(byte * 8 / static_cast<std::uint64_t>(whole));
+        for (int g = 0; g < groups; ++g) at[g] = static_cast<Sum>(at[g] + 255 * ((counts >> (4 * g)) & 0xFu));
+      }
+      if (whole_bytes * 8 == static_cast<std::uint64_t>(count)) continue;
+    }
+    for (std::uint64_t byte = by_table ? static_cast<std::uint64_t>(count) / 8 : first_bit / 8; byte * 8 < end; ++byte) {
+      // Eight white bytes at once, most of a page.
+      if (byte * 8 >= first_bit && (byte + 8) * 8 <= end) {
+        std::uint64_t word;
+        std::memcpy(&word, bits + byte, sizeof word);
+        if (word == ~std::uint64_t{0}) {
+          byte += 7;
+          continue;
+        }
+      }
+      // The black pixels of the byte within the row: its 0 bits.
+      unsigned black = ~static_cast<unsigned>(bits[byte]) & 0xFFu;
+      if (byte * 8 < first_bit) black &= 0xFFu >> (first_bit - byte * 8);
+      if (byte * 8 + 8 > end) black &= 0xFFu << (byte * 8 + 8 - end);
+      // The page column of the byte's first bit.
+      const std::int64_t xa = x0 + static_cast<std::int64_t>(byte * 8) - static_cast<std::int64_t>(first_bit);
+      while (black != 0) {
+        const int at = std::countl_zero(static_cast<std::uint8_t>(black));
+        const auto x = static_cast<std::size_t>(xa + at);
+        if (columns_.down) {
+          // Every black pixel of the byte under the same picture pixel at once.
+          const std::uint32_t px = columns_.first[x];
+          const std::int64_t upto = std::min<std::int64_t>(8, columns_.start[px + 1] - xa);
+          const unsigned run = black & (0xFFu << (8 - upto)) & 0xFFu;
+          line[px] = static_cast<Sum>(line[px] + 255 * kBitsSet[run]);
+          black &= ~run;
+          continue;
+        }
+        black &= ~(0x80u >> at);
+        for (std::uint32_t px = columns_.first[x]; px < columns_.last[x]; ++px)
+          line[px] = static_cast<Sum>(line[px] + 255);
+      }
+    }
+  }
+}
+
+void PictureScaler::row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) {
+  if (page_ == 0) return;
+  if (wide_) add_row(wide_sums_, y, x0, rgb, count);
+  else add_row(narrow_, y, x0, rgb, count);
+}
+
+void PictureScaler::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
+                         std::int64_t count) {
+  if (page_ == 0) return;
+  if (wide_) add_bits(wide_sums_, y, x0, bits, first_bit, count);
+  else add_bits(narrow_, y, x0, bits, first_bit, count);
+}
+
+void PictureScaler::end(int page, std::vector<std::string> not_drawn) {
+  if (page_ == 0) return;
+  PagePicture picture{page, {}, pw_, ph_, std::move(not_drawn)};
+  if (!folder_.empty() && !write(picture)) result_ = PicturesResult::failed;
+  pictures_.push_back(std::move(picture));
+  page_ = 0;
+}
+
+template <typename Sum>
+void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channels) {
+  const std::uint64_t rows = rows_.area[static_cast<std::size_t>(y)];
+  const auto line = static_cast<std::size_t>(y * pw_);
+  Sum *grey = dark.grey.data() + line;
+  Sum *colour = colour_ ? dark.colour.data() + line * 3 : nullptr;
+  std::uint8_t *out = row_.data();
+  for (std::int64_t x = 0; x < pw_; ++x, out += channels) {
+    if (colour == nullptr && x + 8 <= pw_) {
+      // Eight white pixels at once, most of a page.
+      bool white = true;
+      for (int k = 0; k < 8; ++k) white = white && grey[x + k] == 0;
+      if (white) {
+        std::memset(out, 0xFF, 8 * static_cast<std::size_t>(channels));
+        x += 7;
+        out += 7 * channels;
+        continue;
+      }
+    }
+    std::uint64_t sums[3] = {grey[x], grey[x], grey[x]};
+    grey[x] = 0;
+    if (colour != nullptr) {
+      for (std::size_t k = 0; k < 3; ++k) sums[k] += colour[x * 3 + k];
+      colour[x * 3] = colour[x * 3 + 1] = colour[x * 3 + 2] = 0;
+    }
+    // Most of a page is white; grey where the three sums agree.
+    if ((sums[0] | sums[1] | sums[2]) == 0) {
+      out[0] = 0xFF;
+      if (channels == 3) out[1] = out[2] = 0xFF;
+      continue;
+    }
+    const std::uint64_t area = std::max<std::uint64_t>(1, rows * columns_.area[static_cast<std::size_t>(x)]);
+    const auto level = [area](std::uint64_t d) {
+      return static_cast<std::uint8_t>(255 - std::min<std::uint64_t>(255, d / area));
+    };
+    out[0] = level(sums[0]);
+    if (channels == 3) {
+      out[1] = sums[1] == sums[0] ? out[0] : level(sums[1]);
+      out[2] = sums[2] == sums[0] ? out[0] : level(sums[2]);
+    }
+  }
+}
+
+bool PictureScaler::write(PagePicture &picture) {
+  if (!folder_made_) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec) {
+      why_ = folder_ + ": cannot make the folder: " + ec.message();
+      return false;
+    }
+    folder_made_ = true;
+  }
+  // Each picture pixel: white less the average darkness under it, a row at
+  // a time, the sums set back to 0 for the next page.
+  const int channels = colour_ ? 3 : 1;
+  row_.resize(static_cast<std::size_t>(pw_) * 3);
+  const auto row = [&](std::int64_t y) -> const std::uint8_t * {
+    if (wide_) picture_row(wide_sums_, y, channels);
+    else picture_row(narrow_, y, channels);
+    return row_.data();
+  };
+  const std::string path = folder_ + "/page-" + std::to_string(picture.page) + ".png";
+  if (!WritePng(path, pw_, ph_, channels, row, why_)) return false;
+  clean_ = true;
+  picture.path = path;
+  return true;
+}
+
+}  // namespace melv::dump

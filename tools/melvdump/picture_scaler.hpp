@@ -1,0 +1,92 @@
+// A page's picture at a chosen resolution: page pixels summed by how much
+// darker than white they are into the picture pixels over them (white costs
+// nothing; a one-bit row costs its black pixels), then each picture pixel
+// the average of its page pixels, written as a PNG (grey when the page has
+// no colour) with fast compression.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "page_composer.hpp"
+#include "pictures.hpp"
+
+namespace melv::dump {
+
+class PictureScaler : public PageTarget {
+ public:
+  // Pictures go to `folder` (none written when empty) at `dpi`, at most
+  // `max_side` pixels a side when that is not 0.
+  PictureScaler(std::string folder, int dpi, std::int64_t max_side = 0)
+      : folder_(std::move(folder)), dpi_(dpi), max_side_(max_side) {}
+
+  void begin(int page, std::int64_t width, std::int64_t height, std::int64_t resolution) override;
+  void row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) override;
+  void bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
+            std::int64_t count) override;
+  void end(int page, std::vector<std::string> not_drawn) override;
+  // Once refused or failed, no later page is drawn.
+  bool wants_row(std::int64_t) const override { return result_ == PicturesResult::written && page_ != 0; }
+
+  PicturesResult result() const { return result_; }
+  const std::string &why() const { return why_; }
+  std::vector<PagePicture> &pictures() { return pictures_; }
+
+ private:
+  // Picture pixels [first[i], last[i]) lie over page pixel i; `area`
+  // counts the page pixels under each picture pixel; going down, the page
+  // pixels under picture pixel p start at start[p].
+  struct Axis {
+    std::vector<std::uint32_t> first, last;
+    std::vector<std::uint32_t> area;
+    std::vector<std::int64_t> start;
+    bool down = true;  // no more picture pixels than page pixels
+    // Page pixels per picture pixel when that is 1, 2, 4 or 8 exactly (a
+    // byte of one-bit pixels then covers whole picture pixels), else 0.
+    int whole = 0;
+    void build(std::int64_t pagePixels, std::int64_t picturePixels);
+  };
+  // Darkness summed under each picture pixel: once for R, G and B alike
+  // (grey pixels, one-bit rows), and R, G, B apart for colour pixels, a
+  // plane made at a page's first colour pixel. Every sum is 0 between
+  // pages: writing a picture sets its sums back.
+  template <typename Sum>
+  struct Darkness {
+    std::vector<Sum> grey;
+    std::vector<Sum> colour;
+  };
+  template <typename Sum>
+  void prepare(Darkness<Sum> &dark);
+  template <typename Sum>
+  void add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count);
+  template <typename Sum>
+  void add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
+                std::uint64_t first_bit, std::int64_t count);
+  // Picture row y into row_ (`channels` bytes a pixel), its sums set to 0.
+  template <typename Sum>
+  void picture_row(Darkness<Sum> &dark, std::int64_t y, int channels);
+  bool write(PagePicture &picture);
+
+  std::string folder_;
+  int dpi_;
+  std::int64_t max_side_;
+  std::vector<PagePicture> pictures_;
+  PicturesResult result_ = PicturesResult::written;
+  std::string why_;
+  bool folder_made_ = false;
+
+  int page_ = 0;
+  std::int64_t pw_ = 0, ph_ = 0;
+  Axis columns_, rows_;
+  // 16-bit sums while no picture pixel covers more than 257 page pixels,
+  // else 32-bit.
+  Darkness<std::uint16_t> narrow_;
+  Darkness<std::uint32_t> wide_sums_;
+  bool wide_ = false;
+  bool clean_ = false;   // every sum of the planes of this size 0
+  bool colour_ = false;  // the page has a colour pixel
+  std::vector<std::uint8_t> row_;
+};
+
+}  // namespace melv::dump

@@ -1,0 +1,96 @@
+// One pass over the finished stream (see stream_check.hpp).
+#include "stream_check.hpp"
+
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+
+#include "input_window.hpp"
+#include "pjl.hpp"
+#include "print.hpp"
+
+namespace melv::print {
+
+namespace {
+
+constexpr int kOpImage = 32;
+
+// Hands everything the decoder finds to the checker and the pictures, and
+// keeps what the summary tells.
+struct StreamFacts : dump::Sink {
+  StreamFacts(dump::Sink &checker, dump::Sink *pictures) : checker_(checker), pictures_(pictures) {}
+  dump::Sink &checker_;
+  dump::Sink *pictures_;  // null: no pictures
+  std::string job_name;
+  std::map<std::pair<int, std::string>, std::uint64_t> kinds;
+  int image_bits = 0;
+  bool grey = false;
+  std::uint64_t images = 0;
+
+  void on_raw(const dump::RawData &raw) override { checker_.on_raw(raw); }
+  void on_problem(const dump::Problem &problem) override { checker_.on_problem(problem); }
+  void on_block(const dump::Block &block) override {
+    checker_.on_block(block);
+    if (pictures_ != nullptr) pictures_->on_block(block);
+    if (block.kind != dump::BlockKind::job_name || !job_name.empty()) return;
+    const std::vector<std::string> lines = dump::pjl_display_lines(block.payload, false);
+    for (const std::string &line : lines) {
+      const size_t at = line.find("JOBNAME");
+      if (at == std::string::npos) continue;
+      job_name = line.substr(at);
+      for (const char *end : {"\\n", "\\r"})
+        if (job_name.ends_with(end)) job_name.erase(job_name.size() - 2);
+    }
+  }
+  void on_record(const dump::Record &record) override {
+    checker_.on_record(record);
+    if (pictures_ != nullptr) pictures_->on_record(record);
+    ++kinds[{record.opcode, record.name}];
+    if (record.opcode != kOpImage) return;
+    ++images;
+    if (const dump::Field *bits = record.field("bits per pixel")) image_bits = static_cast<int>(bits->value);
+    if (const dump::Field *flags = record.field("flags")) grey = (flags->value & 0x10) != 0;
+  }
+  std::string format() const {
+    if (images == 0) return "no images";
+    if (image_bits == 1) return "1-bit";
+    if (grey || image_bits == 8) return "8-bit grey";
+    return std::to_string(image_bits) + "-bit";
+  }
+};
+
+}  // namespace
+
+bool CheckStream(const std::string &path, const std::string &display, const std::string &pictures, int dpi,
+                 StreamReport &report, int &error) {
+  // Mapped, not read, and let go of behind the decoder: a colour job's
+  // stream is hundreds of megabytes a page.
+  dump::InputWindow window;
+  if (!window.open_file(path, error)) return false;
+  report.bytes = window.bytes().size();
+  dump::Options options;
+  options.passed = [&window](std::uint64_t offset) { window.release_before(offset); };
+  options.items = false;  // no record is printed
+  std::ostream none(nullptr);
+  std::ostringstream problems;
+  dump::PrintOptions quiet;
+  quiet.blocks = false;
+  dump::TextSink checker("melvdump", display, quiet, none, problems);
+  dump::PictureWriter writer(pictures, dpi);
+  StreamFacts facts(checker, pictures.empty() ? nullptr : &writer);
+  report.summary = dump::decode_stream(window.bytes(), options, facts);
+  if (!pictures.empty()) report.pictures_result = writer.finish(report.pictures, report.pictures_why);
+  report.problems = problems.str();
+  report.job_name = facts.job_name;
+  report.kinds = std::move(facts.kinds);
+  report.format = facts.format();
+  if (report.summary.exit_code() != 0) {
+    std::error_code ec;
+    for (const dump::PagePicture &p : report.pictures)
+      if (!p.path.empty()) std::filesystem::remove(p.path, ec);
+    report.pictures.clear();
+  }
+  return true;
+}
+
+}  // namespace melv::print

@@ -1,0 +1,168 @@
+// The strip renderer (see strip_device.hpp).
+#include "strip_device.hpp"
+
+#include <poppler/GfxFont.h>
+#include <poppler/GfxState.h>
+#include <poppler/Page.h>
+#include <splash/SplashBitmap.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace melv::print {
+
+namespace {
+
+SplashColor kPaper = {0xFF, 0xFF, 0xFF, 0xFF};
+
+// A glyph reaches at most this many ems from its origin unless its font's
+// box says further.
+constexpr double kGlyphReachEm = 4.0;
+// Pixels Splash adds around a glyph's outline, and some.
+constexpr double kGlyphMarginPixels = 4.0;
+
+// Splash's division by 255 when it lays a pixel over the paper.
+inline uint8_t Div255(unsigned x) { return static_cast<uint8_t>((x + (x >> 8) + 0x80) >> 8); }
+
+// One pixel laid over the paper by its coverage `a`.
+inline void Blend(uint8_t a, uint8_t *p) {
+  if (a == 0) {
+    p[0] = p[1] = p[2] = 0xFF;
+  } else if (a != 0xFF) {
+    const unsigned paper = (255u - a) * 0xFFu;
+    for (int c = 0; c < 3; ++c) p[c] = Div255(paper + a * unsigned{p[c]});
+  }
+}
+
+#if defined(__x86_64__)
+// The shuffle that spreads the coverage bytes of 16 pixels over the three
+// 16-byte parts of their colour bytes.
+constexpr std::array<uint8_t, 16> Spread(int part) {
+  std::array<uint8_t, 16> mask{};
+  for (int j = 0; j < 16; ++j) mask[static_cast<size_t>(j)] = static_cast<uint8_t>((16 * part + j) / 3);
+  return mask;
+}
+alignas(16) constexpr std::array<uint8_t, 16> kSpread[3] = {Spread(0), Spread(1), Spread(2)};
+
+// Sixteen pixels a step where each is opaque or untouched (text, shapes):
+// untouched pixels become paper. Groups with partial coverage go pixel by
+// pixel. Returns the pixels done, a multiple of 16.
+__attribute__((target("ssse3"))) int CompositeSsse3(const unsigned char *alpha, unsigned char *rgb, int width) {
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(alpha + x));
+    const __m128i opaque = _mm_cmpeq_epi8(a, ones), untouched = _mm_cmpeq_epi8(a, zero);
+    if (_mm_movemask_epi8(opaque) == 0xFFFF) continue;
+    unsigned char *p = rgb + 3 * x;
+    if (_mm_movemask_epi8(untouched) == 0xFFFF) {
+      // Paper already, unless something drew with no coverage.
+      const __m128i all = _mm_and_si128(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16))),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 32)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, ones)) != 0xFFFF) std::memset(p, 0xFF, 48);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_or_si128(opaque, untouched)) != 0xFFFF) {
+      for (int k = 0; k < 16; ++k) Blend(alpha[x + k], p + 3 * k);
+      continue;
+    }
+    __m128i colour[3], spread[3], wrong = zero;
+    for (int part = 0; part < 3; ++part) {
+      colour[part] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * part));
+      spread[part] = _mm_shuffle_epi8(untouched, _mm_load_si128(reinterpret_cast<const __m128i *>(kSpread[part].data())));
+      wrong = _mm_or_si128(wrong, _mm_andnot_si128(_mm_cmpeq_epi8(colour[part], ones), spread[part]));
+    }
+    if (_mm_movemask_epi8(wrong) == 0) continue;
+    for (int part = 0; part < 3; ++part)
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * part), _mm_or_si128(colour[part], spread[part]));
+  }
+  return x;
+}
+#endif
+
+}  // namespace
+
+StripDevice::StripDevice() : SplashOutputDev(splashModeBGR8, 4, false, kPaper, true) {
+  // As poppler's page renderer draws without hints: no antialiasing, no
+  // font hinting (the halftone makes the grey).
+  setFontAntialias(false);
+  setVectorAntialias(false);
+  setFreeTypeHinting(false, false);
+}
+
+void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
+  // The page's own state, moved: the clip stays the whole page's.
+  state->shiftCTMAndClip(-x_, -y_);
+  // Splash takes its bitmap's size and its matrix from the state it is
+  // given: a state of the strip's size carrying the moved matrix.
+  const PDFRectangle box(0, 0, width_ * 72.0 / state->getHDPI(), rows_ * 72.0 / state->getVDPI());
+  GfxState strip(state->getHDPI(), state->getVDPI(), &box, 0, true);
+  const double *m = state->getCTM();
+  strip.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+  SplashOutputDev::startPage(pageNum, &strip, xrefA);
+  composited_.assign(static_cast<size_t>(rows_), false);
+}
+
+void StripDevice::composite(int first, int count) {
+  // Splash lays the drawing over the paper by each pixel's coverage; the
+  // same sums, but runs of eight opaque or untouched pixels cost one test.
+  SplashBitmap *strip = getBitmap();
+  const unsigned char *alpha = strip->getAlphaPtr();
+  if (alpha == nullptr) return;
+  const int width = strip->getWidth();
+  for (int y = std::max(first, 0); y < std::min(first + count, strip->getHeight()); ++y) {
+    if (static_cast<size_t>(y) >= composited_.size() || composited_[static_cast<size_t>(y)]) continue;
+    composited_[static_cast<size_t>(y)] = true;
+    const unsigned char *a = alpha + static_cast<ptrdiff_t>(y) * width;
+    unsigned char *row = strip->getDataPtr() + static_cast<ptrdiff_t>(y) * strip->getRowSize();
+    int x = 0;
+#if defined(__x86_64__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) x = CompositeSsse3(a, row, width);
+#endif
+    for (; x + 8 <= width; x += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, a + x, sizeof eight);
+      if (eight == ~uint64_t{0}) continue;
+      unsigned char *p = row + x * 3;
+      if (eight == 0) {
+        uint64_t colour[3];
+        std::memcpy(colour, p, sizeof colour);
+        if ((colour[0] & colour[1] & colour[2]) != ~uint64_t{0}) std::memset(p, 0xFF, sizeof colour);
+        continue;
+      }
+      for (int k = 0; k < 8; ++k) Blend(a[x + k], p + k * 3);
+    }
+    for (; x < width; ++x) Blend(a[x], row + x * 3);
+  }
+}
+
+void StripDevice::drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
+                           CharCode code, int nBytes, const Unicode *u, int uLen) {
+  // Filled or stroked text far from the strip draws nothing here; text that
+  // also clips always goes on.
+  if (state->getRender() < 3 && state->getFont()) {
+    double px = 0, py = 0, m11 = 0, m12 = 0, m21 = 0, m22 = 0;
+    state->transform(x - originX, y - originY, &px, &py);
+    state->getFontTransMat(&m11, &m12, &m21, &m22);
+    const double h = std::fabs(state->getHorizScaling());
+    double reach = kGlyphReachEm;
+    for (int i = 0; i < 4; ++i) reach = std::max(reach, std::fabs(state->getFont()->getFontBBox()[i]));
+    const double rx = reach * (std::fabs(m11) * h + std::fabs(m21)) + kGlyphMarginPixels;
+    const double ry = reach * (std::fabs(m12) * h + std::fabs(m22)) + kGlyphMarginPixels;
+    if (std::isfinite(rx) && std::isfinite(ry) &&
+        (px + rx < 0 || px - rx > width_ || py + ry < 0 || py - ry > rows_))
+      return;
+  }
+  SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
+}
+
+}  // namespace melv::print

@@ -96,15 +96,12 @@ TEST_F(DamagedSettingsFiles, TheWholeFileIsTakenAndAFileCutAtAnyLineIsRefused) {
   EXPECT_EQ(CfgGetTransferStatus(ctx_), kTransferStatusDone);
   EXPECT_EQ(get(item::dmCopies), 105u);
   set(item::dmCopies, 2);
-  // Every line boundary of the header and of the last lines (the device
-  // keys after the items), and every 20th of the items between, which keeps
-  // the test small: a cut anywhere among them loses the same kind of key.
+  // Every line boundary: the header, the items and the device keys after them.
   const std::vector<std::string> lines = Lines(text_);
   ASSERT_GT(lines.size(), 100u);
   std::string cut;
   for (size_t kept = 0; kept < lines.size(); ++kept) {
-    if (kept < 8 || kept + 30 > lines.size() || kept % 20 == 0)
-      expect_refused(cut, "cut after line " + std::to_string(kept));
+    expect_refused(cut, "cut after line " + std::to_string(kept));
     cut += lines[kept];
   }
   // Cut inside a value: 105 copies become a file that says 10.

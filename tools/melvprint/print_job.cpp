@@ -66,7 +66,7 @@ constexpr tool::Tool kTool{
     "A page that matches one of the printer's papers prints on it at actual size,\n"
     "any other is fitted to the paper and centred.\n"
     "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed,\n"
-    "2 usage error, 3 the input cannot be read or the output written.\n"};
+    "2 usage error, 3 the input or the printer cannot be read or the output written.\n"};
 
 constexpr tool::OptionRow kOptions[] = {
     {"root", 0, true},      {"printer", 0, true},    {"option", 'o', true}, {"copies", 'n', true},
@@ -312,10 +312,14 @@ int Job::choose_printer() {
     case PrinterKind::missing:
       break;
   }
-  if (!r_.printer.empty()) return fail(tool::escaped(printer_) + ": no such printer");
+  if (!r_.printer.empty()) {
+    // A printer that is not there is an input that cannot be read.
+    err_ << kTool.name << ": " << tool::escaped(printer_) << ": no such printer\n";
+    return tool::kExitFileError;
+  }
   InstallFiles files = FindInstallFiles();
   if (!r_.description.empty()) files.description = r_.description;
-  if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + why);
+  if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + tool::escaped(why));
   return tool::kExitDone;
 }
 
@@ -352,7 +356,7 @@ int Job::go() {
   if (!pages_only) {
     std::string why;
     if (!output_.create(output, r_.input, why)) {
-      err_ << kTool.name << ": " << tool::display_name(output) << ": cannot write: " << why << '\n';
+      err_ << kTool.name << ": " << tool::display_name(output) << ": cannot write: " << tool::escaped(why) << '\n';
       return tool::kExitFileError;
     }
     int error = 0;
@@ -365,10 +369,10 @@ int Job::go() {
   std::string why;
   if (r_.vector) {
     vector_ = VectorDocument::Load(*bytes, why);
-    if (!vector_) return fail(tool::display_name(r_.input) + ": " + why);
+    if (!vector_) return fail(tool::display_name(r_.input) + ": " + tool::escaped(why));
   }
   pdf_ = PdfDocument::Load(std::move(*bytes), why);
-  if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
+  if (!pdf_) return fail(tool::display_name(r_.input) + ": " + tool::escaped(why));
   // Room for the renderer's strip and the driver's bands, kept for the job.
   if (!r_.vector) KeepJobMemory(kStripBytes + (std::size_t{8} << 20));
   if (r_.last_page > pdf_->pages())
@@ -376,13 +380,13 @@ int Job::go() {
                                               std::to_string(pdf_->pages()) + "-page document");
 
   if (!root_.use(r_.root, why)) {
-    err_ << kTool.name << ": " << why << '\n';
+    err_ << kTool.name << ": " << tool::escaped(why) << '\n';
     return tool::kExitFileError;
   }
   if (const int chosen = choose_printer(); chosen != tool::kExitDone) return chosen;
   if (ready_) ready_();
   jobFolder_ = JobFolder(printer_, why);
-  if (jobFolder_.empty()) return fail(tool::escaped(printer_) + ": " + why);
+  if (jobFolder_.empty()) return fail(tool::escaped(printer_) + ": " + tool::escaped(why));
   std::vector<uint8_t> devmode;
   if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
   if (Interrupted()) return fail("interrupted");

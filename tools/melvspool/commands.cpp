@@ -65,8 +65,9 @@ constexpr tool::Tool kTool{
     "          input) or switches the printer on, off or out of reach\n"
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
-    "Exit: 0 done, 1 refused, not found or a faulty input file, 2 usage error,\n"
-    "3 a file or the state root that cannot be read or written.\n"};
+    "Exit: 0 done, 1 refused, no such key or value, a faulty input file or a damaged\n"
+    "printer record, 2 usage error, 3 no such printer, or a file or the state root\n"
+    "that cannot be read or written.\n"};
 
 }  // namespace
 
@@ -89,6 +90,16 @@ const std::map<DWORD, const char *> kErrorTexts = {
 std::string error_text(DWORD code) {
   const auto it = kErrorTexts.find(code);
   return (it == kErrorTexts.end() ? std::string("error") : std::string(it->second)) + " (" + std::to_string(code) + ")";
+}
+
+int printer_not_opened(std::ostream &err, const std::string &given, DWORD error) {
+  const std::string name = tool::escaped(given);
+  err << kTool.name << ": "
+      << (error == ERROR_INVALID_PRINTER_NAME ? "no printer named '" + name + "'"
+                                              : "cannot open printer '" + name + "': " + error_text(error))
+      << "\n";
+  // A damaged record is a fault found in what was read, as in any input file.
+  return error == ERROR_BADDB ? tool::kExitFaults : tool::kExitFileError;
 }
 
 namespace {
@@ -127,9 +138,7 @@ class Printer {
 
 int open_or_explain(const Streams &s, Printer &printer, const std::string &name) {
   if (printer.open(name, PRINTER_ALL_ACCESS)) return 0;
-  const DWORD error = GetLastError();
-  if (error == ERROR_INVALID_PRINTER_NAME) return s.refused("no printer named '" + name + "'");
-  return s.refused("cannot open printer '" + name + "': " + error_text(error));
+  return printer_not_opened(s.err, name, GetLastError());
 }
 
 // A file of the host ("-": the standard input); false after reporting why
@@ -332,7 +341,7 @@ int add(const Streams &s, const tool::Arguments &a) {
   const std::string full_name = server.empty() ? printer_name : "\\\\" + server + "\\" + printer_name;
   {
     Printer existing;
-    if (existing.open(full_name, PRINTER_READ)) return s.refused("a printer named '" + full_name + "' exists already");
+    if (existing.open(full_name, PRINTER_READ)) return s.refused("a printer named '" + tool::escaped(full_name) + "' exists already");
   }
   const std::u16string folder = driver_folder();
   if (folder.empty()) return s.refused("cannot make the driver folder: " + error_text(GetLastError()));
@@ -363,7 +372,7 @@ int add(const Streams &s, const tool::Arguments &a) {
   driver.pHelpFile = ini.help_file.empty() ? nullptr : paths[3].data();
   driver.pDependentFiles = dependents.size() > 1 ? dependents.data() : nullptr;
   if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)))
-    return s.refused("cannot install driver '" + ini.name + "': " + error_text(GetLastError()));
+    return s.refused("cannot install driver '" + tool::escaped(ini.name) + "': " + error_text(GetLastError()));
 
   const std::u16string name16 = to_utf16(full_name), server16 = server.empty() ? u"" : u"\\\\" + to_utf16(server);
   const std::u16string share16 = to_utf16(given_or(a, "share"));
@@ -376,13 +385,14 @@ int add(const Streams &s, const tool::Arguments &a) {
   info.Attributes = attributes;
   info.pDevMode = devmode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(devmode.data());
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  if (added == nullptr) return s.refused("cannot add printer '" + full_name + "': " + error_text(GetLastError()));
+  if (added == nullptr) return s.refused("cannot add printer '" + tool::escaped(full_name) + "': " + error_text(GetLastError()));
   ClosePrinter(added);
-  s.out << "added printer '" << full_name << "' with driver '" << ini.name << "'\n";
+  s.out << "added printer '" << tool::escaped(full_name) << "' with driver '" << tool::escaped(ini.name) << "'\n";
   return 0;
 }
 
-std::string text(LPCWSTR p) { return p == nullptr ? std::string() : to_utf8(p); }
+// A name the spooler keeps, shown escaped: any program may have stored it.
+std::string text(LPCWSTR p) { return p == nullptr ? std::string() : tool::escaped(to_utf8(p)); }
 
 int list(const Streams &s, const tool::Arguments &a) {
   if (!a.operands.empty()) return s.usage("list takes no arguments");
@@ -442,7 +452,7 @@ void show_tree(const Streams &s, HANDLE printer, const std::u16string &key, size
         PRINTER_ENUM_VALUESW v;
         std::memcpy(&v, values.data() + i * sizeof v, sizeof v);
         const std::string_view data(reinterpret_cast<const char *>(v.pData), v.pData == nullptr ? 0 : v.cbData);
-        s.out << to_utf8(key) << "\\" << text(v.pValueName) << " = " << format_value(v.dwType, data) << "\n";
+        s.out << tool::escaped(to_utf8(key)) << "\\" << text(v.pValueName) << " = " << format_value(v.dwType, data) << "\n";
         ++shown;
       }
     }

@@ -134,35 +134,39 @@ TEST(UserTools, HelpVersionAndUnknownOptions) {
   }
 }
 
+// The files lie in a folder whose name holds a terminal control sequence,
+// which every message shows escaped.
 TEST(UserTools, BadFilesGetTheConventionsExitAndANamedMessage) {
-  melv::test::write_file("inputs/empty", "");
-  melv::test::write_file("inputs/random", random_bytes());
-  fs::create_directories(root() / "inputs/folder");
+  const std::string folder = "inputs\x1b[31m\x07", shown = "inputs\\x1b[31m\\x07";
+  melv::test::write_file(folder + "/empty", "");
+  melv::test::write_file(folder + "/random", random_bytes());
+  fs::create_directories(root() / folder / "folder");
   struct Input {
     const char *what;
-    std::string path;
+    const char *name;
     int UserTool::*code;
   };
   const Input inputs[] = {
-      {"a missing file", (root() / "inputs/missing").string(), &UserTool::missing},
-      {"a folder", (root() / "inputs/folder").string(), &UserTool::folder},
-      {"an empty file", (root() / "inputs/empty").string(), &UserTool::empty},
-      {"random bytes", (root() / "inputs/random").string(), &UserTool::random},
+      {"a missing file", "missing", &UserTool::missing},
+      {"a folder", "folder", &UserTool::folder},
+      {"an empty file", "empty", &UserTool::empty},
+      {"random bytes", "random", &UserTool::random},
   };
   for (const UserTool &t : user_tools()) {
     if (!t.arguments) continue;
     for (const Input &input : inputs) {
       SCOPED_TRACE(std::string(t.name) + " given " + input.what);
-      const std::vector<std::string> args = t.arguments(input.path);
+      const std::vector<std::string> args = t.arguments((root() / folder / input.name).string());
       const Finished run = run_program(t.program(), args);
       EXPECT_EQ(run.code(), t.*input.code) << run.err;
       if (t.*input.code == 0) continue;
       // The message names the tool first, then the file (the copy under its
       // data-file name for melv-modelgen).
       EXPECT_EQ(run.err.rfind(std::string(t.name) + ": ", 0), 0u) << run.err;
-      const std::string file = std::string(t.name) == "melv-modelgen" ? "/model/items.tsv" : input.path;
+      const std::string file = std::string(t.name) == "melv-modelgen" ? "/model/items.tsv"
+                                                                      : (root() / shown / input.name).string();
       EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
-      EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+      EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
     }
   }
 }

@@ -148,7 +148,7 @@ class Job {
 
  private:
   int fail(const std::string &what) {
-    err_ << kTool.name << ": " << what << '\n';
+    err_ << kTool.name << ": " << tool::escaped(what) << '\n';
     return tool::kExitFaults;
   }
   // The printer the job goes to, set up when it is melvprint's own and

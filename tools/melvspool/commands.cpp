@@ -111,7 +111,7 @@ struct Streams {
 
   int usage(const std::string &message) const { return tool::usage_error(kTool, err, message); }
   int refused(const std::string &message) const {
-    err << kTool.name << ": " << message << "\n";
+    err << kTool.name << ": " << tool::escaped(message) << "\n";
     return tool::kExitFaults;
   }
 };

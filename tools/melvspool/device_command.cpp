@@ -22,7 +22,7 @@ namespace tool = melv::tool;
 constexpr tool::Tool kTool{"melvspool", "usage: melvspool device NAME [--profile FILE | --off | --on | --unreachable]\n"};
 
 int faults(std::ostream &err, const std::string &message) {
-  err << kTool.name << ": " << message << "\n";
+  err << kTool.name << ": " << tool::escaped(message) << "\n";
   return tool::kExitFaults;
 }
 

@@ -34,7 +34,7 @@ std::string millimetres(LONG thousandths) {
 constexpr melv::tool::Tool kTool{"melvspool", ""};
 
 int refused(std::ostream &err, const std::string &message) {
-  err << kTool.name << ": " << message << "\n";
+  err << kTool.name << ": " << melv::tool::escaped(message) << "\n";
   return melv::tool::kExitFaults;
 }
 

@@ -96,6 +96,8 @@ const std::vector<UserTool> &user_tools() {
       {"make_sheet_icon", nullptr, 0, 0, 0, 0},
       {"devdata_make_pictures", nullptr, 0, 0, 0, 0},
       {"melv_make_ui_pictures", nullptr, 0, 0, 0, 0},
+      {"make_bitmaps", nullptr, 0, 0, 0, 0},
+      {"make_icons", nullptr, 0, 0, 0, 0},
   };
   return tools;
 }
@@ -168,6 +170,36 @@ TEST(UserTools, BadFilesGetTheConventionsExitAndANamedMessage) {
       EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
       EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
     }
+  }
+}
+
+// The programs that write files, given a place below a regular file (whose
+// name holds a control sequence): exit 3, the place named escaped.
+TEST(UserTools, AnOutputThatCannotBeWritten) {
+  melv::test::write_file("blocker\x1b[31m", "x");
+  const std::string place = (root() / "blocker\x1b[31m/out").string();
+  const std::string shown = (root() / "blocker\\x1b[31m/out").string();
+  const struct {
+    const char *tool;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"mksample", {place}},
+      {"melv-sample-page", {place}},
+      {"make_sheet_icon", {place}},
+      {"devdata_make_pictures", {place}},
+      {"melv_make_ui_pictures", {MELV_MODEL_DATA, place}},
+      {"melv-modelgen", {MELV_MODEL_DATA, place}},
+      {"melv-pagegen", {MELV_MODEL_DATA, MELV_SOURCE_DIR "/data/resources/melvui_us.mrc", place}},
+      {"make_bitmaps", {place}},
+      {"make_icons", {place}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tool);
+    const Finished run = run_program(std::string(MELV_PROGRAM_DIR) + "/" + c.tool, c.args);
+    EXPECT_EQ(run.code(), 3) << run.err;
+    EXPECT_EQ(run.err.rfind(std::string(c.tool) + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
   }
 }
 

@@ -147,6 +147,7 @@ class Job {
   }
 
  private:
+  // The message may repeat names from the input: it is shown escaped.
   int fail(const std::string &what) {
     err_ << kTool.name << ": " << tool::escaped(what) << '\n';
     return tool::kExitFaults;
@@ -319,7 +320,7 @@ int Job::choose_printer() {
   }
   InstallFiles files = FindInstallFiles();
   if (!r_.description.empty()) files.description = r_.description;
-  if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + tool::escaped(why));
+  if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + why);
   return tool::kExitDone;
 }
 
@@ -369,10 +370,10 @@ int Job::go() {
   std::string why;
   if (r_.vector) {
     vector_ = VectorDocument::Load(*bytes, why);
-    if (!vector_) return fail(tool::display_name(r_.input) + ": " + tool::escaped(why));
+    if (!vector_) return fail(tool::display_name(r_.input) + ": " + why);
   }
   pdf_ = PdfDocument::Load(std::move(*bytes), why);
-  if (!pdf_) return fail(tool::display_name(r_.input) + ": " + tool::escaped(why));
+  if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
   // Room for the renderer's strip and the driver's bands, kept for the job.
   if (!r_.vector) KeepJobMemory(kStripBytes + (std::size_t{8} << 20));
   if (r_.last_page > pdf_->pages())
@@ -386,7 +387,7 @@ int Job::go() {
   if (const int chosen = choose_printer(); chosen != tool::kExitDone) return chosen;
   if (ready_) ready_();
   jobFolder_ = JobFolder(printer_, why);
-  if (jobFolder_.empty()) return fail(tool::escaped(printer_) + ": " + tool::escaped(why));
+  if (jobFolder_.empty()) return fail(tool::escaped(printer_) + ": " + why);
   std::vector<uint8_t> devmode;
   if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
   if (Interrupted()) return fail("interrupted");

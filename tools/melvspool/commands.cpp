@@ -110,6 +110,7 @@ struct Streams {
   std::ostream &err;
 
   int usage(const std::string &message) const { return tool::usage_error(kTool, err, message); }
+  // The message may repeat names from the input: it is shown escaped.
   int refused(const std::string &message) const {
     err << kTool.name << ": " << tool::escaped(message) << "\n";
     return tool::kExitFaults;
@@ -341,7 +342,7 @@ int add(const Streams &s, const tool::Arguments &a) {
   const std::string full_name = server.empty() ? printer_name : "\\\\" + server + "\\" + printer_name;
   {
     Printer existing;
-    if (existing.open(full_name, PRINTER_READ)) return s.refused("a printer named '" + tool::escaped(full_name) + "' exists already");
+    if (existing.open(full_name, PRINTER_READ)) return s.refused("a printer named '" + full_name + "' exists already");
   }
   const std::u16string folder = driver_folder();
   if (folder.empty()) return s.refused("cannot make the driver folder: " + error_text(GetLastError()));
@@ -372,7 +373,7 @@ int add(const Streams &s, const tool::Arguments &a) {
   driver.pHelpFile = ini.help_file.empty() ? nullptr : paths[3].data();
   driver.pDependentFiles = dependents.size() > 1 ? dependents.data() : nullptr;
   if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver)))
-    return s.refused("cannot install driver '" + tool::escaped(ini.name) + "': " + error_text(GetLastError()));
+    return s.refused("cannot install driver '" + ini.name + "': " + error_text(GetLastError()));
 
   const std::u16string name16 = to_utf16(full_name), server16 = server.empty() ? u"" : u"\\\\" + to_utf16(server);
   const std::u16string share16 = to_utf16(given_or(a, "share"));
@@ -385,7 +386,7 @@ int add(const Streams &s, const tool::Arguments &a) {
   info.Attributes = attributes;
   info.pDevMode = devmode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(devmode.data());
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  if (added == nullptr) return s.refused("cannot add printer '" + tool::escaped(full_name) + "': " + error_text(GetLastError()));
+  if (added == nullptr) return s.refused("cannot add printer '" + full_name + "': " + error_text(GetLastError()));
   ClosePrinter(added);
   s.out << "added printer '" << tool::escaped(full_name) << "' with driver '" << tool::escaped(ini.name) << "'\n";
   return 0;

@@ -115,7 +115,8 @@ TEST(MelvdumpCli, DumpOfBlocksRecordsAndText) {
             "            record 1 at 82: 96 page start, 16 bytes\n"
             "                width 4760, height 6814, x resolution 600, y resolution 600\n"
             "            record 2 at 98: 97 page end, 4 bytes\n"
-            "       102  0xF1 page-end text          0 bytes  page-end text, page 1\n");
+            "       102  0xF1 page-end text          0 bytes  page-end text, page 1\n"
+            "(standard input): valid (1 page, 5 blocks, 2 records)\n");
   EXPECT_EQ(v.err, "");
   const Verdict shown = run({"--pjl", "--show-secrets", "-"}, stream_text(kSecretJob));
   EXPECT_NE(shown.out.find("@PJL SET JOBPASSWORD = \"1234\"\\r\\n"), std::string::npos);

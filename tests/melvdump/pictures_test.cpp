@@ -234,6 +234,7 @@ TEST(Pictures, ABlackPageIsBlackInEveryPicturePixel) {
 // never drawn smaller than asked.
 TEST(Pictures, APictureTooLargeIsRefusedWithTheResolutionThatFits) {
   const std::vector<std::uint8_t> square = bytes_of(R"(
+    F3 000000 u32:0
     F4 000000 u32:0
     F0 000000 u32:0
     F5 000000 u32:20

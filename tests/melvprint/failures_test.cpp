@@ -60,7 +60,7 @@ TEST(MelvprintFailures, EachEndsWithOneMessageAndNoOutput) {
       {"a value the printer refuses", {"--out", out, "-n", "5000", small}, 1, "COPIES=5000: the printer allows 1-999"},
       {"a word the printer does not offer", {"--out", out, "-o", "DUPLEX=MAYBE", small}, 1,
        "DUPLEX=MAYBE: allowed values are ON, OFF"},
-      {"no such printer", {"--out", out, "--printer", "Nope", small}, 1, "Nope: no such printer"},
+      {"no such printer", {"--out", out, "--printer", "Nope", small}, 3, "Nope: no such printer"},
       {"melvout writing short", {"--out", out, "--dpi", "600", "--color", "--pages", "2", MELV_SAMPLE_PDF}, 1,
        "page 2: ", PLAT_FAULT_MELVOUT_WRITE_SHORT},
   };

@@ -92,7 +92,7 @@ TEST(CompanionTools, DeviceRefusesBadInput) {
     int code;
     const char *message;
   } cases[] = {
-      {{"device", "Nobody"}, 1, "no printer named 'Nobody'"},
+      {{"device", "Nobody"}, 3, "no printer named 'Nobody'"},
       {{"device", "Kestro A", "--off"}, 1, "has no device profile"},
       {{"device", "Kestro A", "--profile"}, 2, "option '--profile' needs a value"},
       {{"device", "Kestro A", "--dim"}, 2, "unknown option '--dim'"},
@@ -155,7 +155,7 @@ TEST(CompanionTools, MelvjcRefusesBadInput) {
       {{"Kestro A", "get", "pdl"}, 2, "pdl is set only"},
       {{"Kestro A", "fetch", "1"}, 2, "unknown command 'fetch'"},
       {{"--colour"}, 2, "unknown option"},
-      {{"Nobody", "get", "1"}, 1, "no such printer"},
+      {{"Nobody", "get", "1"}, 3, "no such printer"},
       {{"Kestro A", "set", "tel-line", "12a"}, 1, "not a value the library takes"},
       {{"Kestro A", "set", "pdl", "MELV"}, 1, "access denied"},  // the machine's, and alice is no administrator
       {{"Kestro A", "set", "language", "0x10411"}, 1, "not a value the library takes"},

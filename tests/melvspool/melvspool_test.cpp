@@ -190,7 +190,7 @@ TEST(Melvspool, ADamagedPrinterIsNamedAndTheOthersListPrintAndKeepTheirData) {
   EXPECT_EQ(of_b.code(), 1);
   EXPECT_NE(of_b.err.find("damaged"), std::string::npos) << of_b.err;
   const auto of_d = melvspool({"data", "D"});
-  EXPECT_EQ(of_d.code(), 1);
+  EXPECT_EQ(of_d.code(), 3);
   EXPECT_EQ(of_d.err.find("damaged"), std::string::npos) << of_d.err;
 
   EXPECT_EQ(melvspool({"data", "A", "Logging"}).out, "dword 16 (0x00000010)\n");
@@ -233,8 +233,8 @@ TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {
       {{}, 2, "which command?"},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
       {{"list", "extra"}, 2, "list takes no arguments"},
-      {{"data", "Nope"}, 1, "no printer named 'Nope'"},
-      {{"remove", "Nope"}, 1, "no printer named 'Nope'"},
+      {{"data", "Nope"}, 3, "no printer named 'Nope'"},
+      {{"remove", "Nope"}, 3, "no printer named 'Nope'"},
       {{"data", "Kestro A", "Missing"}, 1, "no value 'Missing' of printer 'Kestro A'"},
       {{"data", "Kestro A", "x", "dword:zz"}, 2, "bad value 'dword:zz'"},
       {{"data", "Kestro A", "x", "binary:123"}, 2, "bad value 'binary:123'"},
@@ -335,7 +335,7 @@ TEST(Melvspool, APortFolderReceivesTheJobsAndTheOutputLibraryComesWithTheDriver)
   const auto outside = melvspool({"add", "Kestro B", "--driver-dir", host_dir("driver"), "--port", "/tmp"});
   EXPECT_EQ(outside.code(), 2);
   EXPECT_NE(outside.err.find("does not lie below the state root"), std::string::npos);
-  EXPECT_EQ(melvspool({"jobs", "Kestro B"}).code(), 1);
+  EXPECT_EQ(melvspool({"jobs", "Kestro B"}).code(), 3);
 }
 
 }  // namespace melvspool_test

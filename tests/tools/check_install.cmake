@@ -1,5 +1,5 @@
 # Installs BUILD_DIR into PREFIX (emptied first) and checks what landed in
-# its BINDIR, LIBDIR and DATADIR.
+# its BINDIR, LIBDIR, DATADIR and MANDIR.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
@@ -24,6 +24,14 @@ list(SORT installed_programs)
 set(expected melv-modelgen melv-platform-info melvdesc melvdump melvjc melvpages melvprint melvres melvset melvshot melvspool)
 if(NOT installed_programs STREQUAL expected)
   message(FATAL_ERROR "installed programs: ${installed_programs}; expected: ${expected}")
+endif()
+# Each installed program has its man page (when help2man made them).
+if(MAN_PAGES)
+  foreach(program IN LISTS installed_programs)
+    if(NOT EXISTS ${PREFIX}/${MANDIR}/man1/${program}.1)
+      message(FATAL_ERROR "${program}.1 is not in ${PREFIX}/${MANDIR}/man1")
+    endif()
+  endforeach()
 endif()
 # An installed tool finds the installed platform layer.
 execute_process(COMMAND ${PREFIX}/${BINDIR}/melvspool --version

@@ -188,7 +188,15 @@ const std::vector<WritingTool> &writing_tools() {
 
 void write_inputs() {
   write_file("inputs/res.mrc", "language 0x0409\nstring 1 \"one\"\nstring 2 \"two\"\n");
-  const std::vector<std::uint8_t> stream = melv::test::fixture("pictures.melvhex");
+  // A sound one-page stream (melvdump exits by its verdict) of a small page.
+  const std::vector<std::uint8_t> stream = melv::test::bytes_of(R"(
+    F3 000000 u32:0
+    F4 000000 u32:0
+    F0 000000 u32:0
+    F5 000000 u32:20
+      60 000000 u32:64 u32:32 u16:600 u16:600   # 96 page start
+      61 000000                                 # 97 page end
+    F1 000000 u32:0)");
   write_file("inputs/pictures.melv", std::string(stream.begin(), stream.end()));
 }
 

@@ -1,17 +1,23 @@
-// Every user tool run as a program, the way a newcomer meets it: the same
-// answers to --help, --version and an unknown option, and for a file that is
-// missing, a folder, empty or random bytes the exit code of the convention
-// and a message that names the tool and the file. A state root that is no
-// folder is reported by every tool that needs one.
+// Every program the project builds, outside its tests, run the way a
+// newcomer meets it: the same answers to --help, --version and an unknown
+// option, and for a file that is missing, a folder, empty or random bytes
+// the exit code of the convention and a message that names the tool and the
+// file. A printer that is not there is an input that cannot be read in
+// every tool that takes one, and its name is shown escaped. A state root
+// that is no folder is reported by every tool that needs one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_process.hpp"
 #include "fresh_root.hpp"
+#include "mini_pdf.hpp"
+#include "notation.hpp"
 #include "plat/testing.h"
 
 namespace {
@@ -26,11 +32,12 @@ using melv::test::run_program;
 using ArgumentsFor = std::function<std::vector<std::string>(const std::string &path)>;
 
 struct UserTool {
-  const char *name;
-  const char *program;
+  const char *name;  // also its file name in the build's program folder
   ArgumentsFor arguments;  // empty: the tool reads no file
   // Exit codes for a missing file, a folder, an empty file, random bytes.
   int missing, folder, empty, random;
+
+  std::string program() const { return std::string(MELV_PROGRAM_DIR) + "/" + name; }
 };
 
 // melv-modelgen reads a folder of data files: the case's file stands in for
@@ -50,42 +57,47 @@ std::vector<std::string> pagegen_arguments(const std::string &path) {
   return {MELV_MODEL_DATA, path, (root() / "pages.mrc").string()};
 }
 
+// One row for every program of MELV_BUILT_PROGRAMS (names separated by
+// commas), the build-time ones included.
 const std::vector<UserTool> &user_tools() {
   static const std::vector<UserTool> tools = {
-      {"melvdesc", MELV_TOOL_MELVDESC, [](const std::string &path) { return std::vector<std::string>{path}; }, 3, 3, 1,
-       1},
-      {"melvdump", MELV_TOOL_MELVDUMP,
-       [](const std::string &path) {
-         return std::vector<std::string>{"--check", path};
-       },
-       3, 3, 1, 1},
-      {"melvspool", MELV_TOOL_MELVSPOOL,
+      {"melvdesc", [](const std::string &path) { return std::vector<std::string>{path}; }, 3, 3, 1, 1},
+      {"melvdump", [](const std::string &path) { return std::vector<std::string>{"--check", path}; }, 3, 3, 1, 1},
+      {"melvspool",
        [](const std::string &path) {
          return std::vector<std::string>{"add", "P", "--driver-dir", MELV_SPOOL_DRIVER, "--devmode", path};
        },
        3, 3, 1, 1},
-      {"melvres", MELV_TOOL_MELVRES,
+      {"melvres",
        [](const std::string &path) {
          return std::vector<std::string>{
              "-l", "0x411", "--image", (root() / "out.bin").string(), "--source", (root() / "out.c").string(), path};
        },
        3, 3, 0, 1},
-      {"melv-modelgen", MELV_TOOL_MODELGEN, modelgen_arguments, 3, 3, 1, 1},
-      {"melvprint", MELV_TOOL_MELVPRINT,
+      {"melv-modelgen", modelgen_arguments, 3, 3, 1, 1},
+      {"melvprint",
        [](const std::string &path) {
          return std::vector<std::string>{"--out", (root() / "out.melv").string(), path};
        },
        3, 3, 1, 1},
-      {"melv-platform-info", MELV_TOOL_PLATFORM_INFO, nullptr, 0, 0, 0, 0},
-      {"melvjc", MELV_TOOL_MELVJC, nullptr, 0, 0, 0, 0},
-      {"melvset", MELV_TOOL_MELVSET, nullptr, 0, 0, 0, 0},
-      {"melvpages", MELV_TOOL_MELVPAGES, nullptr, 0, 0, 0, 0},
-      {"melv-pagegen", MELV_TOOL_PAGEGEN, pagegen_arguments, 3, 3, 1, 1},
-      {"melvshot", MELV_TOOL_MELVSHOT,
+      {"melv-platform-info", nullptr, 0, 0, 0, 0},
+      {"melvjc", nullptr, 0, 0, 0, 0},
+      {"melvset", nullptr, 0, 0, 0, 0},
+      {"melvpages", nullptr, 0, 0, 0, 0},
+      {"melv-pagegen", pagegen_arguments, 3, 3, 1, 1},
+      {"melvshot",
        [](const std::string &path) {
          return std::vector<std::string>{path, "1", (root() / "out.png").string()};
        },
        3, 3, 3, 3},
+      // Programs the build runs to make its own sources and fixtures.
+      {"mksample", nullptr, 0, 0, 0, 0},
+      {"melv-sample-page", nullptr, 0, 0, 0, 0},
+      {"make_sheet_icon", nullptr, 0, 0, 0, 0},
+      {"devdata_make_pictures", nullptr, 0, 0, 0, 0},
+      {"melv_make_ui_pictures", nullptr, 0, 0, 0, 0},
+      {"make_bitmaps", nullptr, 0, 0, 0, 0},
+      {"make_icons", nullptr, 0, 0, 0, 0},
   };
   return tools;
 }
@@ -106,17 +118,17 @@ std::string random_bytes() {
 TEST(UserTools, HelpVersionAndUnknownOptions) {
   for (const UserTool &t : user_tools()) {
     SCOPED_TRACE(t.name);
-    const Finished help = run_program(t.program, {"--help"});
+    const Finished help = run_program(t.program(), {"--help"});
     EXPECT_EQ(help.code(), 0) << help.err;
     EXPECT_EQ(help.out.rfind(std::string("usage: ") + t.name, 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(run_program(t.program, {"-h"}).out, help.out);
+    EXPECT_EQ(run_program(t.program(), {"-h"}).out, help.out);
 
-    const Finished version = run_program(t.program, {"--version"});
+    const Finished version = run_program(t.program(), {"--version"});
     EXPECT_EQ(version.code(), 0);
     EXPECT_EQ(version.out, std::string(t.name) + " (Kestro MELV driver) " MELV_DRIVER_VERSION_TEXT "\n");
 
-    const Finished unknown = run_program(t.program, {"--no-such-option"});
+    const Finished unknown = run_program(t.program(), {"--no-such-option"});
     EXPECT_EQ(unknown.code(), 2);
     EXPECT_EQ(unknown.out, "");
     EXPECT_EQ(unknown.err,
@@ -124,35 +136,160 @@ TEST(UserTools, HelpVersionAndUnknownOptions) {
   }
 }
 
+// The files lie in a folder whose name holds a terminal control sequence,
+// which every message shows escaped.
 TEST(UserTools, BadFilesGetTheConventionsExitAndANamedMessage) {
-  melv::test::write_file("inputs/empty", "");
-  melv::test::write_file("inputs/random", random_bytes());
-  fs::create_directories(root() / "inputs/folder");
+  const std::string folder = "inputs\x1b[31m\x07", shown = "inputs\\x1b[31m\\x07";
+  melv::test::write_file(folder + "/empty", "");
+  melv::test::write_file(folder + "/random", random_bytes());
+  fs::create_directories(root() / folder / "folder");
   struct Input {
     const char *what;
-    std::string path;
+    const char *name;
     int UserTool::*code;
   };
   const Input inputs[] = {
-      {"a missing file", (root() / "inputs/missing").string(), &UserTool::missing},
-      {"a folder", (root() / "inputs/folder").string(), &UserTool::folder},
-      {"an empty file", (root() / "inputs/empty").string(), &UserTool::empty},
-      {"random bytes", (root() / "inputs/random").string(), &UserTool::random},
+      {"a missing file", "missing", &UserTool::missing},
+      {"a folder", "folder", &UserTool::folder},
+      {"an empty file", "empty", &UserTool::empty},
+      {"random bytes", "random", &UserTool::random},
   };
   for (const UserTool &t : user_tools()) {
     if (!t.arguments) continue;
     for (const Input &input : inputs) {
       SCOPED_TRACE(std::string(t.name) + " given " + input.what);
-      const std::vector<std::string> args = t.arguments(input.path);
-      const Finished run = run_program(t.program, args);
+      const std::vector<std::string> args = t.arguments((root() / folder / input.name).string());
+      const Finished run = run_program(t.program(), args);
       EXPECT_EQ(run.code(), t.*input.code) << run.err;
       if (t.*input.code == 0) continue;
       // The message names the tool first, then the file (the copy under its
       // data-file name for melv-modelgen).
       EXPECT_EQ(run.err.rfind(std::string(t.name) + ": ", 0), 0u) << run.err;
-      const std::string file = std::string(t.name) == "melv-modelgen" ? "/model/items.tsv" : input.path;
+      const std::string file = std::string(t.name) == "melv-modelgen" ? "/model/items.tsv"
+                                                                      : (root() / shown / input.name).string();
       EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
-      EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+      EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
+    }
+  }
+}
+
+// The programs that write files, given a place below a regular file (whose
+// name holds a control sequence): exit 3, the place named escaped.
+TEST(UserTools, AnOutputThatCannotBeWritten) {
+  melv::test::write_file("blocker\x1b[31m", "x");
+  const std::string place = (root() / "blocker\x1b[31m/out").string();
+  const std::string shown = (root() / "blocker\\x1b[31m/out").string();
+  const struct {
+    const char *tool;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"mksample", {place}},
+      {"melv-sample-page", {place}},
+      {"make_sheet_icon", {place}},
+      {"devdata_make_pictures", {place}},
+      {"melv_make_ui_pictures", {MELV_MODEL_DATA, place}},
+      {"melv-modelgen", {MELV_MODEL_DATA, place}},
+      {"melv-pagegen", {MELV_MODEL_DATA, MELV_SOURCE_DIR "/data/resources/melvui_us.mrc", place}},
+      {"make_bitmaps", {place}},
+      {"make_icons", {place}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tool);
+    const Finished run = run_program(std::string(MELV_PROGRAM_DIR) + "/" + c.tool, c.args);
+    EXPECT_EQ(run.code(), 3) << run.err;
+    EXPECT_EQ(run.err.rfind(std::string(c.tool) + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  }
+}
+
+// A program added to the build without a row here would escape every check
+// of the convention; a row whose program is gone is stale.
+TEST(UserTools, EveryBuiltProgramHasARow) {
+  std::vector<std::string> built;
+  for (std::string_view list = MELV_BUILT_PROGRAMS; !list.empty();) {
+    const std::size_t end = std::min(list.find(','), list.size());
+    built.emplace_back(list.substr(0, end));
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+  ASSERT_FALSE(built.empty());
+  for (const std::string &name : built) {
+    const bool has_row = std::any_of(user_tools().begin(), user_tools().end(),
+                                     [&](const UserTool &t) { return name == t.name; });
+    EXPECT_TRUE(has_row) << name << " is built but has no row in user_tools()";
+  }
+  for (const UserTool &t : user_tools()) {
+    EXPECT_NE(std::find(built.begin(), built.end(), t.name), built.end()) << t.name << " is no longer built";
+    EXPECT_TRUE(fs::exists(t.program())) << t.program();
+  }
+}
+
+// Every tool that takes a printer, given one that is not there, whose name
+// carries a terminal control sequence: exit 3, the name shown escaped.
+TEST(UserTools, AMissingPrinterIsAnInputThatCannotBeRead) {
+  melv::test::write_file("inputs/page.pdf", melv::test::MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string name = "No\x1b[2Jbody\x07";
+  const std::string shown = "No\\x1b[2Jbody\\x07";
+  const std::string pages = (root() / "pages").string();
+  const std::string pdf = (root() / "inputs/page.pdf").string();
+  const struct {
+    const char *tool;
+    std::vector<std::string> before, after;  // the arguments around the name
+  } cases[] = {
+      {"melvjc", {}, {}},
+      {"melvjc", {}, {"get", "user-code"}},
+      {"melvset", {}, {}},
+      {"melvspool", {"data"}, {}},
+      {"melvspool", {"data"}, {"x", "sz:y"}},
+      {"melvspool", {"remove"}, {}},
+      {"melvspool", {"jobs"}, {}},
+      {"melvspool", {"device"}, {"--off"}},
+      {"melvpages", {pages, "--printer"}, {}},
+      {"melvprint", {"--root", root().string(), "--out", (root() / "out.melv").string(), "--printer"}, {pdf}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = c.before;
+    args.push_back(name);
+    args.insert(args.end(), c.after.begin(), c.after.end());
+    SCOPED_TRACE(std::string(c.tool) + " " + (c.before.empty() ? "" : c.before.front()));
+    const Finished run = run_program(std::string(MELV_PROGRAM_DIR) + "/" + c.tool, args);
+    EXPECT_EQ(run.code(), 3) << run.err;
+    EXPECT_EQ(run.err.rfind(std::string(c.tool) + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(shown), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find_first_of("\x1b\x07"), std::string::npos) << run.out;
+  }
+}
+
+// melvdump ends every run with its verdict and exits by it, whether it was
+// asked for the dump or the check: a damaged stream never passes.
+TEST(UserTools, MelvdumpsVerdictWithAndWithoutCheck) {
+  const struct {
+    const char *fixture;
+    int code;
+    const char *verdict;  // the last line after "FILE: "
+  } streams[] = {
+      {"one_page.melvhex", 0, "valid ("},
+      {"unknown_opcode.melvhex", 1, "1 structural fault ("},
+      {"block_past_end.melvhex", 4, "truncated, "},
+  };
+  for (const auto &stream : streams) {
+    const std::vector<std::uint8_t> bytes = melv::test::fixture(stream.fixture);
+    const std::string file = (root() / stream.fixture).string();
+    melv::test::write_file(stream.fixture, std::string(bytes.begin(), bytes.end()));
+    for (const bool check : {true, false}) {
+      SCOPED_TRACE(std::string(stream.fixture) + (check ? " --check" : " dumped"));
+      const Finished run =
+          run_program(std::string(MELV_PROGRAM_DIR) + "/melvdump", check ? std::vector<std::string>{"--check", file}
+                                                                        : std::vector<std::string>{file});
+      EXPECT_EQ(run.code(), stream.code) << run.err;
+      ASSERT_FALSE(run.out.empty());
+      ASSERT_EQ(run.out.back(), '\n');
+      const std::size_t last = run.out.rfind('\n', run.out.size() - 2);
+      const std::string verdict = run.out.substr(last == std::string::npos ? 0 : last + 1);
+      EXPECT_EQ(verdict.rfind(file + ": " + stream.verdict, 0), 0u) << verdict;
+      // Without --check the block list comes first.
+      EXPECT_EQ(run.out.size() > verdict.size(), !check) << run.out;
     }
   }
 }

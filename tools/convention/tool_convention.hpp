@@ -6,8 +6,9 @@
 //   text; a long option takes its value as `--opt=value` or `--opt value`;
 //   `--` ends the options; `-` names the standard input where a file is read;
 // - exit codes, the same in every tool: 0 done, 1 the input has faults the
-//   tool reports, 2 usage error, 3 a file that cannot be read or written; a
-//   finer fault code a tool keeps lies above 3;
+//   tool reports, 2 usage error, 3 an input that cannot be read (a file, or
+//   a printer that is not there or cannot be opened) or an output that
+//   cannot be written; a finer fault code a tool keeps lies above 3;
 // - messages on the error stream as `tool: file:line: what`, with the
 //   system's reason where a system call failed, and bytes that came from
 //   the input shown escaped, so no input can drive the terminal.
@@ -33,7 +34,7 @@ namespace melv::tool {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFaults = 1;     // the input has faults the tool reports
 inline constexpr int kExitUsage = 2;      // bad arguments
-inline constexpr int kExitFileError = 3;  // a file cannot be read or written
+inline constexpr int kExitFileError = 3;  // an input cannot be read (a file, a printer) or an output written
 
 // The name a tool reports under and its usage text (which ends with a line
 // break and begins with "usage: ").

@@ -43,7 +43,7 @@ void write_dump(void *context, const char *text, size_t length) {
 }
 
 int refuse(const std::string &name, std::ostream &err, const std::string &why) {
-  err << kTool.name << ": " << name << ": not a driver description: " << why << '\n';
+  err << kTool.name << ": " << name << ": not a driver description: " << tool::escaped(why) << '\n';
   return tool::kExitFaults;
 }
 

@@ -20,9 +20,9 @@ constexpr tool::Tool kTool{
     "                [--pictures DIR [--picture-dpi N]] FILE|-\n"
     "Decodes a MELV print stream: its blocks, with --records its display-list records, with --pjl the\n"
     "text of its PJL blocks (secret values masked unless --show-secrets). FILE '-' reads the standard input.\n"
-    "  -c, --check     validate the stream and exit by the verdict; only problems and the\n"
-    "                  verdict are printed unless --records, --pjl or --page ask for the dump\n"
-    "                  (without --check the dump and any problems are printed, exit 0)\n"
+    "  -c, --check     print only the problems and the verdict, unless --records, --pjl or\n"
+    "                  --page ask for the dump (without --check the block list comes first);\n"
+    "                  either way the last line is the verdict and the exit follows it\n"
     "  -r, --records   decode the display-list records\n"
     "      --pjl       show the text of the PJL blocks\n"
     "      --page N    show page N only (the check still covers the whole stream)\n"
@@ -138,7 +138,8 @@ int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &option
       return tool::kExitFileError;
     }
   }
-  if (!options.check) return tool::kExitDone;
+  // The verdict ends every run, so a damaged stream never passes for a good
+  // one whether the dump was asked for or the check.
   const std::string counts = counted(static_cast<std::uint64_t>(summary.pages), "page", "pages") + ", " +
                              counted(summary.blocks, "block", "blocks") + ", " +
                              counted(summary.records, "record", "records");

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pjl.hpp"
+#include "tool_convention.hpp"
 
 namespace melv::dump {
 
@@ -99,7 +100,8 @@ std::string format_problem(const std::string &file, const Problem &p) {
   if (p.record) where += (where.empty() ? "" : ", ") + std::string("record ") + std::to_string(p.record);
   if (!where.empty()) text += " " + where + ":";
   text += p.severity == Severity::truncated ? " truncated: " : " ";
-  return text + p.message;
+  // A message may quote the stream's bytes.
+  return text + tool::escaped(p.message);
 }
 
 bool TextSink::shown(int page) {

@@ -7,8 +7,9 @@
 //   melvjc PRINTER set CODE VALUE   VALUE "-" reads it from standard input
 //   melvjc PRINTER clear            removes every value of the user
 //
-// Exit codes (tool_convention.hpp): 0 done; 1 no such printer or value, or
-// the library refused; 2 usage; 3 the library cannot be loaded.
+// Exit codes (tool_convention.hpp): 0 done; 1 no such value, or the library
+// refused; 2 usage; 3 no such printer (a printer that cannot be opened), or
+// the library cannot be loaded.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -55,8 +56,8 @@ constexpr tool::Tool kTool{
     "administrator, pdl (256), driver-version (257), language (258, a LANGID).\n"
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
-    "Exit: 0 done, 1 refused or not found, 2 usage error, 3 the library or the\n"
-    "state root cannot be read.\n"};
+    "Exit: 0 done, 1 refused or no such value, 2 usage error, 3 no such printer,\n"
+    "or the library or the state root cannot be read.\n"};
 
 std::u16string wide(const std::string &utf8) {
   const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -102,7 +103,7 @@ class Library {
     HANDLE handle = nullptr;
     if (!OpenPrinterW(printer.c_str(), &handle, nullptr)) {
       err << kTool.name << ": " << tool::escaped(narrow(printer)) << ": " << reason(GetLastError()) << "\n";
-      return kRefused;
+      return kCannotLoad;
     }
     DWORD needed = 0;
     std::vector<BYTE> info;
@@ -111,7 +112,7 @@ class Library {
     const BOOL ok = needed > 0 && GetPrinterDriverW(handle, nullptr, 2, info.data(), needed, &needed);
     ClosePrinter(handle);
     if (!ok) {
-      err << kTool.name << ": " << narrow(printer) << ": its driver cannot be read: " << reason(GetLastError()) << "\n";
+      err << kTool.name << ": " << tool::escaped(narrow(printer)) << ": its driver cannot be read: " << reason(GetLastError()) << "\n";
       return kCannotLoad;
     }
     DRIVER_INFO_2W driver;
@@ -120,18 +121,18 @@ class Library {
     path = path.substr(0, path.rfind(u'\\') + 1) + u"NRVJC64.DLL";
     module_ = LoadLibraryW(path.c_str());
     if (module_ == nullptr) {
-      err << "melvjc: cannot load " << narrow(path) << ": " << reason(GetLastError()) << "\n";
+      err << kTool.name << ": cannot load " << tool::escaped(narrow(path)) << ": " << reason(GetLastError()) << "\n";
       return kCannotLoad;
     }
     auto get = reinterpret_cast<PFN_JCGetInterface>(GetProcAddress(module_, "JCGetInterface"));
     dispose_ = reinterpret_cast<PFN_JCDisposeInterface>(GetProcAddress(module_, "JCDisposeInterface"));
     PVOID table = nullptr;
     if (get == nullptr || dispose_ == nullptr) {
-      err << kTool.name << ": " << narrow(path) << " is no job-control library\n";
+      err << kTool.name << ": " << tool::escaped(narrow(path)) << " is no job-control library\n";
       return kCannotLoad;
     }
     if (const DWORD r = get(JC_INTERFACE_JOB_CONTROL, &table); r != 0) {
-      err << kTool.name << ": " << narrow(path) << " refuses interface 517: " << reason(r) << "\n";
+      err << kTool.name << ": " << tool::escaped(narrow(path)) << " refuses interface 517: " << reason(r) << "\n";
       return kCannotLoad;
     }
     ops_ = static_cast<const JOBCONTROLOPS *>(table);
@@ -251,11 +252,11 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
     for (const CodeName *c = melv::jc::codes_begin(); c != melv::jc::codes_end(); ++c) {
       if (!c->readable) continue;
       if (const DWORD r = set(lib, *c, c->code == melv::jc::kAuthFlags ? "0" : ""); r != 0) {
-        err << "melvjc: cannot remove " << label(*c) << ": " << reason(r) << "\n";
+        err << kTool.name << ": cannot remove " << label(*c) << ": " << reason(r) << "\n";
         return kRefused;
       }
     }
-    out << "removed the job-control values of " << args[0] << "\n";
+    out << "removed the job-control values of " << tool::escaped(args[0]) << "\n";
     return 0;
   }
   std::string value = args[3];
@@ -264,7 +265,7 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
   const DWORD r = set(lib, *code, value);
   std::fill(value.begin(), value.end(), '\0');
   if (r != 0) {
-    err << "melvjc: cannot set " << label(*code) << ": " << reason(r) << "\n";
+    err << kTool.name << ": cannot set " << label(*code) << ": " << reason(r) << "\n";
     return kRefused;
   }
   out << "set " << label(*code) << "\n";

@@ -66,7 +66,7 @@ constexpr tool::Tool kTool{
     "A page that matches one of the printer's papers prints on it at actual size,\n"
     "any other is fitted to the paper and centred.\n"
     "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed,\n"
-    "2 usage error, 3 the input cannot be read or the output written.\n"};
+    "2 usage error, 3 the input or the printer cannot be read or the output written.\n"};
 
 constexpr tool::OptionRow kOptions[] = {
     {"root", 0, true},      {"printer", 0, true},    {"option", 'o', true}, {"copies", 'n', true},
@@ -147,8 +147,9 @@ class Job {
   }
 
  private:
+  // The message may repeat names from the input: it is shown escaped.
   int fail(const std::string &what) {
-    err_ << kTool.name << ": " << what << '\n';
+    err_ << kTool.name << ": " << tool::escaped(what) << '\n';
     return tool::kExitFaults;
   }
   // The printer the job goes to, set up when it is melvprint's own and
@@ -312,7 +313,11 @@ int Job::choose_printer() {
     case PrinterKind::missing:
       break;
   }
-  if (!r_.printer.empty()) return fail(tool::escaped(printer_) + ": no such printer");
+  if (!r_.printer.empty()) {
+    // A printer that is not there is an input that cannot be read.
+    err_ << kTool.name << ": " << tool::escaped(printer_) << ": no such printer\n";
+    return tool::kExitFileError;
+  }
   InstallFiles files = FindInstallFiles();
   if (!r_.description.empty()) files.description = r_.description;
   if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + why);
@@ -352,7 +357,7 @@ int Job::go() {
   if (!pages_only) {
     std::string why;
     if (!output_.create(output, r_.input, why)) {
-      err_ << kTool.name << ": " << tool::display_name(output) << ": cannot write: " << why << '\n';
+      err_ << kTool.name << ": " << tool::display_name(output) << ": cannot write: " << tool::escaped(why) << '\n';
       return tool::kExitFileError;
     }
     int error = 0;
@@ -376,7 +381,7 @@ int Job::go() {
                                               std::to_string(pdf_->pages()) + "-page document");
 
   if (!root_.use(r_.root, why)) {
-    err_ << kTool.name << ": " << why << '\n';
+    err_ << kTool.name << ": " << tool::escaped(why) << '\n';
     return tool::kExitFileError;
   }
   if (const int chosen = choose_printer(); chosen != tool::kExitDone) return chosen;

@@ -166,7 +166,7 @@ int run(const tool::Arguments &args) {
   if (code != tool::kExitDone) return fault(printer + ": nothing saved: the rules did not take every setting as given");
   std::string why;
   if (!melv::melvset::SaveAsDefaults(printer, session->devmode(), why)) {
-    std::cerr << kTool.name << ": " << tool::escaped(printer) << ": cannot save the defaults: " << why << "\n";
+    std::cerr << kTool.name << ": " << tool::escaped(printer) << ": cannot save the defaults: " << tool::escaped(why) << "\n";
     return tool::kExitFileError;
   }
   std::cout << "saved as the defaults of " << tool::escaped(printer) << "\n";

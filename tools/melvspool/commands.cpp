@@ -65,8 +65,9 @@ constexpr tool::Tool kTool{
     "          input) or switches the printer on, off or out of reach\n"
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
-    "Exit: 0 done, 1 refused, not found or a faulty input file, 2 usage error,\n"
-    "3 a file or the state root that cannot be read or written.\n"};
+    "Exit: 0 done, 1 refused, no such key or value, a faulty input file or a damaged\n"
+    "printer record, 2 usage error, 3 no such printer, or a file or the state root\n"
+    "that cannot be read or written.\n"};
 
 }  // namespace
 
@@ -91,6 +92,16 @@ std::string error_text(DWORD code) {
   return (it == kErrorTexts.end() ? std::string("error") : std::string(it->second)) + " (" + std::to_string(code) + ")";
 }
 
+int printer_not_opened(std::ostream &err, const std::string &given, DWORD error) {
+  const std::string name = tool::escaped(given);
+  err << kTool.name << ": "
+      << (error == ERROR_INVALID_PRINTER_NAME ? "no printer named '" + name + "'"
+                                              : "cannot open printer '" + name + "': " + error_text(error))
+      << "\n";
+  // A damaged record is a fault found in what was read, as in any input file.
+  return error == ERROR_BADDB ? tool::kExitFaults : tool::kExitFileError;
+}
+
 namespace {
 
 struct Streams {
@@ -99,8 +110,9 @@ struct Streams {
   std::ostream &err;
 
   int usage(const std::string &message) const { return tool::usage_error(kTool, err, message); }
+  // The message may repeat names from the input: it is shown escaped.
   int refused(const std::string &message) const {
-    err << kTool.name << ": " << message << "\n";
+    err << kTool.name << ": " << tool::escaped(message) << "\n";
     return tool::kExitFaults;
   }
 };
@@ -127,9 +139,7 @@ class Printer {
 
 int open_or_explain(const Streams &s, Printer &printer, const std::string &name) {
   if (printer.open(name, PRINTER_ALL_ACCESS)) return 0;
-  const DWORD error = GetLastError();
-  if (error == ERROR_INVALID_PRINTER_NAME) return s.refused("no printer named '" + name + "'");
-  return s.refused("cannot open printer '" + name + "': " + error_text(error));
+  return printer_not_opened(s.err, name, GetLastError());
 }
 
 // A file of the host ("-": the standard input); false after reporting why
@@ -378,11 +388,12 @@ int add(const Streams &s, const tool::Arguments &a) {
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   if (added == nullptr) return s.refused("cannot add printer '" + full_name + "': " + error_text(GetLastError()));
   ClosePrinter(added);
-  s.out << "added printer '" << full_name << "' with driver '" << ini.name << "'\n";
+  s.out << "added printer '" << tool::escaped(full_name) << "' with driver '" << tool::escaped(ini.name) << "'\n";
   return 0;
 }
 
-std::string text(LPCWSTR p) { return p == nullptr ? std::string() : to_utf8(p); }
+// A name the spooler keeps, shown escaped: any program may have stored it.
+std::string text(LPCWSTR p) { return p == nullptr ? std::string() : tool::escaped(to_utf8(p)); }
 
 int list(const Streams &s, const tool::Arguments &a) {
   if (!a.operands.empty()) return s.usage("list takes no arguments");
@@ -442,7 +453,7 @@ void show_tree(const Streams &s, HANDLE printer, const std::u16string &key, size
         PRINTER_ENUM_VALUESW v;
         std::memcpy(&v, values.data() + i * sizeof v, sizeof v);
         const std::string_view data(reinterpret_cast<const char *>(v.pData), v.pData == nullptr ? 0 : v.cbData);
-        s.out << to_utf8(key) << "\\" << text(v.pValueName) << " = " << format_value(v.dwType, data) << "\n";
+        s.out << tool::escaped(to_utf8(key)) << "\\" << text(v.pValueName) << " = " << format_value(v.dwType, data) << "\n";
         ++shown;
       }
     }

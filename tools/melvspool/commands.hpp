@@ -21,9 +21,10 @@
 // that is no writable folder is reported and nothing is done.
 //
 // Exit codes (tool_convention.hpp): 0 done; 1 the spooler refused, has no
-// such printer, key or value, or an input file has faults; 2 usage error; 3
-// a file (or the state root) that cannot be read or written. Messages go to
-// the error stream as "melvspool: what".
+// such key or value, or an input file or a printer's record has faults; 2
+// usage error; 3 a printer that is missing or cannot be opened, a file (or
+// the state root) that cannot be read or written. Messages go to the error stream as
+// "melvspool: what", names and values from the input escaped.
 #pragma once
 
 #include <istream>

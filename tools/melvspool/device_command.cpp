@@ -22,7 +22,7 @@ namespace tool = melv::tool;
 constexpr tool::Tool kTool{"melvspool", "usage: melvspool device NAME [--profile FILE | --off | --on | --unreachable]\n"};
 
 int faults(std::ostream &err, const std::string &message) {
-  err << kTool.name << ": " << message << "\n";
+  err << kTool.name << ": " << tool::escaped(message) << "\n";
   return tool::kExitFaults;
 }
 
@@ -43,10 +43,7 @@ std::u16string printer_name(const std::string &given, std::ostream &err, int &fa
   HANDLE h = nullptr;
   PRINTER_DEFAULTSW read{nullptr, nullptr, PRINTER_READ};
   if (!OpenPrinterW(to_utf16(given).c_str(), &h, &read)) {
-    const DWORD error = GetLastError();
-    failed = faults(err, error == ERROR_INVALID_PRINTER_NAME
-                             ? "no printer named '" + tool::escaped(given) + "'"
-                             : "cannot open printer '" + tool::escaped(given) + "': " + error_text(error));
+    failed = printer_not_opened(err, given, GetLastError());
     return {};
   }
   DWORD needed = 0;

@@ -8,8 +8,8 @@
 //                                            switches the simulated printer
 //
 // Answers an exit code of the tools' convention (tool_convention.hpp): 1
-// for no such printer or a profile with faults (each named as FILE:LINE),
-// 3 for a file that cannot be read or written; messages go to `err`.
+// for a profile with faults (each named as FILE:LINE), 3 for no such
+// printer or a file that cannot be read or written; messages go to `err`.
 #pragma once
 
 #include <istream>

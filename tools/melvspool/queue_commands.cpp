@@ -34,7 +34,7 @@ std::string millimetres(LONG thousandths) {
 constexpr melv::tool::Tool kTool{"melvspool", ""};
 
 int refused(std::ostream &err, const std::string &message) {
-  err << kTool.name << ": " << message << "\n";
+  err << kTool.name << ": " << melv::tool::escaped(message) << "\n";
   return melv::tool::kExitFaults;
 }
 
@@ -145,12 +145,7 @@ int list_jobs(std::ostream &out, std::ostream &err, const std::vector<std::strin
   if (args.size() != 2) return usage(err, "jobs: melvspool jobs NAME");
   Handle printer;
   PRINTER_DEFAULTSW read{nullptr, nullptr, PRINTER_READ};
-  if (!OpenPrinterW(to_utf16(args[1]).c_str(), &printer.h, &read)) {
-    const DWORD error = GetLastError();
-    const std::string name = melv::tool::escaped(args[1]);
-    return refused(err, error == ERROR_INVALID_PRINTER_NAME ? "no printer named '" + name + "'"
-                                                            : "cannot open printer '" + name + "': " + error_text(error));
-  }
+  if (!OpenPrinterW(to_utf16(args[1]).c_str(), &printer.h, &read)) return printer_not_opened(err, args[1], GetLastError());
   WCHAR folder[MAX_PATH];
   const DWORD length = PlatSpoolerPortFolder(printer.h, folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return refused(err, "cannot find the port folder: " + error_text(GetLastError()));

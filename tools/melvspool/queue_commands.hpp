@@ -29,4 +29,10 @@ bool parse_millimetres(std::string_view text, LONG &thousandths);
 // What a spooler error means to a user, with its number.
 std::string error_text(DWORD code);
 
+// Reports a printer OpenPrinterW refused with `error` ("no printer named
+// 'NAME'" or the spooler's reason, the name escaped); returns the exit code:
+// a printer that is missing or cannot be opened is an input that cannot be
+// read (3), one whose record is damaged an input with faults (1).
+int printer_not_opened(std::ostream &err, const std::string &given, DWORD error);
+
 }  // namespace melv::spool

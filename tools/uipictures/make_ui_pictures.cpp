@@ -380,7 +380,7 @@ int main(int argc, char **argv) {
     const bool fourBit = drawing.rfind("option_", 0) == 0;
     Canvas canvas(width, height, fourBit ? uint8_t{kMarkWhite} : uint8_t{kClear});
     if (library == kNoPictureLibrary || !Draw(drawing, areas, id, canvas)) {
-      std::cerr << kTool.name << ": " << model << "/pictures.tsv:" << row.line << ": "
+      std::cerr << kTool.name << ": " << melv::tool::escaped(model) << "/pictures.tsv:" << row.line << ": "
                 << (library == kNoPictureLibrary ? "picture " + row.fields[0] + " lies in no library's range"
                                                  : "no drawing '" + melv::tool::escaped(drawing) + "'")
                 << "\n";

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <string>
 #include <vector>
 
 #include "melv/little_endian.hpp"
@@ -36,13 +34,6 @@ inline std::vector<uint8_t> icon_file_of(bool cursor, const std::vector<std::vec
   }
   for (const auto &image : images) out.insert(out.end(), image.begin(), image.end());
   return out;
-}
-
-// A generated file's bytes → false when it could not be written.
-inline bool write_file_bytes(const std::string &path, const std::vector<uint8_t> &bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
 }
 
 }  // namespace melv

@@ -4,15 +4,32 @@
 // hot spot 5, 7) and icons.mrc, which compiles them. Every run writes the
 // same bytes.
 #include <cstdint>
-#include <cstdio>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "melv/icon_file.hpp"
+#include "tool_convention.hpp"
 
 namespace {
 
+namespace tool = melv::tool;
 using melv::put32;
+
+constexpr tool::Tool kTool{
+    "make_icons",
+    "usage: make_icons FOLDER\n"
+    "Writes the window tests' icon and cursor fixtures into FOLDER: app.ico, pointer.cur and\n"
+    "icons.mrc, which compiles them. Every run writes the same bytes.\n"
+    "  -h, --help     print this text\n"
+    "      --version  print the driver's version\n"
+    "Exit: 0 done, 2 usage error, 3 a file cannot be written.\n"};
+
+bool write_bytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+  return tool::write_output(kTool, std::cerr, path,
+                            std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+}
 
 bool inside(int x, int y, int size) {
   const int r = size / 2 - 1, dx = 2 * x + 1 - size, dy = 2 * y + 1 - size;
@@ -66,16 +83,14 @@ std::vector<uint8_t> cursor_image() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_icons FOLDER\n");
-    return 2;
-  }
-  const std::string folder = argv[1];
+  tool::Arguments arguments;
+  if (const auto done = tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
+  if (arguments.operands.size() != 1) return tool::usage_error(kTool, std::cerr, "one FOLDER is needed");
+  const std::string folder = arguments.operands.front();
   const std::string source = "# Written by make_icons.\nicon APP \"app.ico\"\ncursor POINTER \"pointer.cur\"\n";
   const std::vector<uint8_t> app = melv::icon_file_of(false, {small_image(), large_image()}, {16, 32}, 0, 1, 32);
   const std::vector<uint8_t> pointer = melv::icon_file_of(true, {cursor_image()}, {32}, 2, 5, 7);
-  const bool done = melv::write_file_bytes(folder + "/app.ico", app) &&
-                    melv::write_file_bytes(folder + "/pointer.cur", pointer) &&
-                    melv::write_file_bytes(folder + "/icons.mrc", std::vector<uint8_t>(source.begin(), source.end()));
-  return done ? 0 : 3;
+  const bool done = write_bytes(folder + "/app.ico", app) && write_bytes(folder + "/pointer.cur", pointer) &&
+                    tool::write_output(kTool, std::cerr, folder + "/icons.mrc", source);
+  return done ? tool::kExitDone : tool::kExitFileError;
 }

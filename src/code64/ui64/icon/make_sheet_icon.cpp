@@ -4,15 +4,27 @@
 // sheet_icon.mrc, which compiles it into melvui. Every run writes the same
 // bytes.
 #include <cstdint>
-#include <cstdio>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "melv/icon_file.hpp"
+#include "tool_convention.hpp"
 
 namespace {
 
+namespace tool = melv::tool;
 using melv::put32;
+
+constexpr tool::Tool kTool{
+    "make_sheet_icon",
+    "usage: make_sheet_icon FOLDER\n"
+    "Draws the icon of melvui's sheets into FOLDER: sheet_icon.ico and sheet_icon.mrc, which\n"
+    "compiles it into melvui. Every run writes the same bytes.\n"
+    "  -h, --help     print this text\n"
+    "      --version  print the driver's version\n"
+    "Exit: 0 done, 2 usage error, 3 a file cannot be written.\n"};
 
 constexpr int kSize = 32;
 enum Colour : uint8_t { kClear = 0, kBody = 1, kDark = 2, kPaper = 3 };
@@ -44,15 +56,14 @@ std::vector<uint8_t> Image() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_sheet_icon FOLDER\n");
-    return 2;
-  }
-  const std::string folder = argv[1];
+  tool::Arguments arguments;
+  if (const auto done = tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
+  if (arguments.operands.size() != 1) return tool::usage_error(kTool, std::cerr, "one FOLDER is needed");
+  const std::string folder = arguments.operands.front();
   const std::string source = "# Written by make_sheet_icon.\nicon 64082 \"sheet_icon.ico\"\n";
   const std::vector<uint8_t> icon = melv::icon_file_of(false, {Image()}, {kSize}, 16, 1, 4);
-  const bool done = melv::write_file_bytes(folder + "/sheet_icon.ico", icon) &&
-                    melv::write_file_bytes(folder + "/sheet_icon.mrc", std::vector<uint8_t>(source.begin(), source.end()));
-  if (!done) std::fprintf(stderr, "make_sheet_icon: cannot write into %s\n", folder.c_str());
-  return done ? 0 : 3;
+  const std::string_view icon_bytes(reinterpret_cast<const char *>(icon.data()), icon.size());
+  const bool done = tool::write_output(kTool, std::cerr, folder + "/sheet_icon.ico", icon_bytes) &&
+                    tool::write_output(kTool, std::cerr, folder + "/sheet_icon.mrc", source);
+  return done ? tool::kExitDone : tool::kExitFileError;
 }

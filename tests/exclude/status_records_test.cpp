@@ -147,7 +147,7 @@ TEST_F(StatusRecords, ColourPlanesAllOffAreRefusedWithoutTouchingAnItem) {
   MelvStatusValues record = values(1, {0, 0, 0, 0});
   EXPECT_EQ(set(h, MELVDRV_STATUS_PLANES, &record), -1);
   EXPECT_EQ(last(h), MELVDRV_ERROR_NOT_SUPPORTED);
-  EXPECT_EQ(StSetPlanes(session(h), MELVDRV_STATUS_PLANES, &record, nullptr, 0), -1);
+  EXPECT_EQ(StSetPlanes(session(h), StatusCode::kPlanes, &record, nullptr, 0), -1);
   EXPECT_EQ(whole(h), before);
 }
 

@@ -31,6 +31,10 @@ constexpr void ApiCodeSetPut(uint8_t *set, uint32_t code) {
   if (code >= 1 && code <= kCodeSetCodes) set[(code - 1) / 8] |= static_cast<uint8_t>(0x80u >> ((code - 1) % 8));
 }
 
+constexpr void ApiCodeSetClear(uint8_t *set, uint32_t code) {
+  if (code >= 1 && code <= kCodeSetCodes) set[(code - 1) / 8] &= static_cast<uint8_t>(~(0x80u >> ((code - 1) % 8)));
+}
+
 enum ApiCodeKind : int { kCapabilityCodes = 0, kStatusCodes = 1 };
 
 // The two ranges of a kind under a version: codes 1 to `first`, then 257 to

@@ -16,8 +16,8 @@
 #include "numeric/codes.hpp"
 #include "numeric/session.hpp"
 
-inline constexpr uint32_t kBuildAllCapabilities = MELVDRV_CAP_ALL;
-inline constexpr uint32_t kFreeAllCapabilities = MELVDRV_CAP_FREE_ALL;
+inline constexpr uint32_t kBuildAllCapabilities = CodeNumber(CapabilityCode::kAll);
+inline constexpr uint32_t kFreeAllCapabilities = CodeNumber(CapabilityCode::kFreeAll);
 
 // → the block's address, or 0 with last error 100 (nothing left behind).
 int32_t ApiBuildAllCapabilities(ApiSession *session);

@@ -93,7 +93,7 @@ int32_t ApiGetCaps(uint32_t handle, uint32_t code, void *data) {
   CfgLockTseMutex(nullptr);
   int32_t answer = -1;
   if (ApiSession *session = ApiFindSession(handle)) {
-    if (code == MELVDRV_CAP_SUPPORTED_STATUS)
+    if (code == CodeNumber(CapabilityCode::kSupportedStatus))
       answer = ApiSupportedStatusBitmap(data);
     else if (code == kBuildAllCapabilities)
       answer = ApiBuildAllCapabilities(session);

@@ -50,7 +50,7 @@ static_assert(sizeof(StatusCommand) == 64, "a status record is 64 bytes");
 inline constexpr uint32_t kCapabilityFirstPart = 127;     // codes 1-127
 inline constexpr uint32_t kCapabilitySecondFirst = 257;   // codes 257-282
 inline constexpr uint32_t kCapabilitySecondLast = 282;
-inline constexpr uint32_t kCapabilityMachineColor = MELVDRV_CAP_MACHINE_COLOR;
+inline constexpr uint32_t kCapabilityMachineColor = CodeNumber(CapabilityCode::kMachineColor);
 inline constexpr uint32_t kStatusFirstPart = 79;          // codes 1-79
 inline constexpr uint32_t kStatusSecondFirst = 257;       // codes 257-269
 inline constexpr uint32_t kStatusSecondLast = 269;

@@ -12,6 +12,8 @@ namespace {
 using namespace melv::item;
 using S = StatusCode;
 
+constexpr uint16_t kNoItem = 0;  // a code without a primary item
+
 struct Items {
   uint16_t ids[kStatusRelatedItems];
 };
@@ -43,7 +45,7 @@ constexpr StatusCommand Simple(StatusCode code, uint16_t id) { return Row(code, 
 constexpr StatusCommand Unserved(StatusCode code) { return {code, 0, 1, 0, nullptr, nullptr, nullptr, nullptr, {}}; }
 
 constexpr StatusCommand kFirstPart[kStatusFirstPart] = {
-    With(Row(S::kSettingsFile, 1, 0, {}), {StSetSettingsFile, StVerifyAlways, StGetSettingsFile}),  // a settings file
+    With(Row(S::kSettingsFile, 1, kNoItem, {}), {StSetSettingsFile, StVerifyAlways, StGetSettingsFile}),  // a settings file
     With(Simple(S::kDefaultSource, dmDefaultSource), kSimpleH),
     With(Simple(S::kMediaType, kdmMediaType), kSimpleH),
     With(Simple(S::kOutputTray, kdmOutputTrayID), kSimpleH),
@@ -81,7 +83,7 @@ constexpr StatusCommand kFirstPart[kStatusFirstPart] = {
     With(Row(S::kResolution, 1, kdmDstResolutionW, {{kdmDstResolutionW, kdmDstResolutionBoth}}), {StSetResolution, StVerifyAlways, StGetResolution}),
     With(Row(S::kPlanes, 1, kdmPlaneUseCMYKCyan,
         {{kdmPlaneUseCMYKCyan, kdmPlaneUseCMYKMagenta, kdmPlaneUseCMYKYellow, kdmPlaneUseCMYKBlack}}), {StSetPlanes, StVerifyPlanes, StGetPlanes}),
-    Row(S::kFunctionBit2, 1, 0, {}),  // served without handlers
+    Row(S::kFunctionBit2, 1, kNoItem, {}),  // served without handlers
     Unserved(S::kReserved37),
     With(Simple(S::kAdjustMode, kdmAdjustMode), kSimpleH),
     With(Simple(S::kColorMode, kdmColorMode), kColorH),
@@ -97,7 +99,7 @@ constexpr StatusCommand kFirstPart[kStatusFirstPart] = {
           kdmHFFuncSelectOrder}}), {StSetHeaderFooter, StVerifyHeaderFooter, StGetHeaderFooter}),
     With(Simple(S::kEmfSpool, kdmExtOutputEMFSpool), kSimpleH),
     With(Simple(S::kImagePrint, kdmImagePrint), kSimpleH),
-    With(Row(S::kCommand, 1, 0, {}), {StSetCommand, StVerifyCommand, StGetCommand}),  // driver commands by sub-command
+    With(Row(S::kCommand, 1, kNoItem, {}), {StSetCommand, StVerifyCommand, StGetCommand}),  // driver commands by sub-command
     With(Row(S::kFold, 1, kdmFuncSelectFold, {{kdmFuncSelectFold, kdmFoldType}}), kFinisherH),
     With(Simple(S::kJobComplete, kdmFunc2SelectJobComplete), kSimpleH),
     With(Simple(S::kJobError, kdmFunc2SelectJobErr), kSimpleH),
@@ -105,7 +107,7 @@ constexpr StatusCommand kFirstPart[kStatusFirstPart] = {
     With(Row(S::kCopyProtect, 1, kdmFuncSelectCopyProtect,
         {{kdmFuncSelectCopyProtect, kdmCopyProtectFuncSelectCopyGuard, kdmCopyProtectColor, kdmCopyProtectDensity,
           kdmCopyProtectTileMask, kdmCopyProtectChar, kdmCopyProtectFontName, kdmCopyProtectFontPoint}}), {StSetCopyProtect, StVerifyCopyProtect, StGetCopyProtect}),
-    With(Row(S::kPreset, 2, 0, {{kdmPresetNo}}), {StSetPreset, StVerifyPreset, StGetPreset}),
+    With(Row(S::kPreset, 2, kNoItem, {{kdmPresetNo}}), {StSetPreset, StVerifyPreset, StGetPreset}),
     With(Simple(S::kPreview, kdmPreviewPrint), kSimpleH),
     With(Row(S::kManualTrayOrientation, 1, kdmExtOutput2OrientationManualTray, {{kdmExtOutput2OrientationManualTray, kdmOrientationManualTray}}), {StSetManualTrayOrientation, StVerifyManualTrayOrientation, StGetManualTrayOrientation}),
     With(Row(S::kAuthentication, 1, kdmPrnFuncAuthenticationMode,
@@ -115,7 +117,7 @@ constexpr StatusCommand kFirstPart[kStatusFirstPart] = {
         {{kdmPrnFuncAuthenticationMode, kdmPrnFuncAuthenticationSecureMode, wdmAuthenticationNetworkKey}}), {StSetNetworkKey, StVerifyNetworkKey, StGetAuthentication}),
     With(Simple(S::kLoadShare, kdmLoadShare), {StSetLoadShare, StVerifyLoadShare, StGetLoadShare}),
     With(Row(S::kIndexRotation, 1, kdmExtOutputIndexRotation, {{kdmExtOutputIndexRotation, kdmExtOutputShiftPrint}}), {StSetIndexRotation, StVerifyIndexRotation, StGetIndexRotation}),
-    With(Row(S::kTray, 1, 0, {}), {nullptr, nullptr, StGetTray}),  // tray information, read only
+    With(Row(S::kTray, 1, kNoItem, {}), {nullptr, nullptr, StGetTray}),  // tray information, read only
     With(Row(S::kBackCover, 1, kdmFuncSelectBack,
         {{kdmFuncSelectBack, kdmBackCoverType, kdmBackCoverInputTray, kdmExtOutput2ReverseCoverOutside}}), {StSetBackCover, StVerifyBackCover, StGetBackCover}),
     With(Row(S::kReverseCover, 1, kdmFuncSelectReverseCover,

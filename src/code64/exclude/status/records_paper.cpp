@@ -46,7 +46,8 @@ bool InCustomSizeRange(ApiSession *session, uint32_t width, uint32_t length) {
     maxW = maximum & 0xFFFF, maxL = maximum >> 16, minW = minimum & 0xFFFF, minL = minimum >> 16;
   } else {
     int32_t maximum[2] = {}, minimum[2] = {};
-    if (ApiGetCaps(session->handle, 124, maximum) != 1 || ApiGetCaps(session->handle, 125, minimum) != 1)
+    if (ApiGetCaps(session->handle, CodeNumber(CapabilityCode::kCustomSizeMax32), maximum) != 1 ||
+        ApiGetCaps(session->handle, CodeNumber(CapabilityCode::kCustomSizeMin32), minimum) != 1)
       return false;
     maxW = static_cast<uint32_t>(maximum[0]), maxL = static_cast<uint32_t>(maximum[1]);
     minW = static_cast<uint32_t>(minimum[0]), minL = static_cast<uint32_t>(minimum[1]);

@@ -10,8 +10,6 @@ using namespace melv::item;
 using namespace capability;
 using C = CapabilityCode;
 
-constexpr uint16_t kNoItem = 0;  // the answer concerns no one item
-
 constexpr CapabilityCommand Row(CapabilityCode code, uint16_t item, CapabilityHandler handler) {
   return {code, 1, 1, item, handler, {}};
 }

@@ -13,6 +13,9 @@
 struct ApiSession;
 struct ApiCall;
 
+// The item of a record whose code concerns no one item.
+inline constexpr uint16_t kNoItem = 0;
+
 // Answers one capability code for a call (capability_dispatch.hpp).
 using CapabilityHandler = int32_t (*)(ApiCall &call);
 

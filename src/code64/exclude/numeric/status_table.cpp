@@ -12,8 +12,6 @@ namespace {
 using namespace melv::item;
 using S = StatusCode;
 
-constexpr uint16_t kNoItem = 0;  // a code without a primary item
-
 struct Items {
   uint16_t ids[kStatusRelatedItems];
 };

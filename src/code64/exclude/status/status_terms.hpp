@@ -8,6 +8,7 @@
 
 #include "numeric/command_tables.hpp"
 #include "numeric/session.hpp"
+#include "plat/devmode.h"
 
 // Handler results.
 inline constexpr int32_t kTaken = 1;
@@ -89,13 +90,13 @@ uint32_t ApiDots(ApiSession *session, uint16_t id, uint32_t units);
 uint32_t ApiUnits(ApiSession *session, uint16_t id);
 // The device mode's field mask: bits set, bits cleared.
 void ApiSetFieldMask(ApiSession *session, uint32_t set, uint32_t clear);
-inline constexpr uint32_t kFieldOrientation = 0x1;
-inline constexpr uint32_t kFieldPaperSize = 0x2;
-inline constexpr uint32_t kFieldPaperLength = 0x4;
-inline constexpr uint32_t kFieldPaperWidth = 0x8;
-inline constexpr uint32_t kFieldCopies = 0x100;
-inline constexpr uint32_t kFieldDefaultSource = 0x200;
-inline constexpr uint32_t kFieldColor = 0x800;
+inline constexpr uint32_t kFieldOrientation = DM_ORIENTATION;
+inline constexpr uint32_t kFieldPaperSize = DM_PAPERSIZE;
+inline constexpr uint32_t kFieldPaperLength = DM_PAPERLENGTH;
+inline constexpr uint32_t kFieldPaperWidth = DM_PAPERWIDTH;
+inline constexpr uint32_t kFieldCopies = DM_COPIES;
+inline constexpr uint32_t kFieldDefaultSource = DM_DEFAULTSOURCE;
+inline constexpr uint32_t kFieldColor = DM_COLOR;
 
 // The switch off path: a record whose on flag at +28 is 0 writes 0 into
 // the code's switch → true (handled, taken); false when the code has no

@@ -261,9 +261,14 @@ TEST_F(StatusRecords, EachValuesRecordFamilyGivesItsItemsAtTheirPlaces) {
       if (c.on) put(h, c.on, 1);
       MelvStatusValues read{};
       ASSERT_EQ(get(h, c.code, &read, c.version), 32) << last(h);
-      for (int i = 0; i < 4; ++i)
-        if (c.items[i]) EXPECT_EQ(read.adwValue[i], i == lit ? 1u : 0u) << i;
-      if (c.on) EXPECT_EQ(read.dwOn, 1u);
+      for (int i = 0; i < 4; ++i) {
+        if (c.items[i]) {
+          EXPECT_EQ(read.adwValue[i], i == lit ? 1u : 0u) << i;
+        }
+      }
+      if (c.on) {
+        EXPECT_EQ(read.dwOn, 1u);
+      }
     }
   }
 }

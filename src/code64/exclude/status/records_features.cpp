@@ -263,7 +263,9 @@ MELV_STATUS_GET(StGetHeaderFooter) {
   ApiItemTextToField(session, kdmHFString, r->szText, sizeof r->szText);
   ApiItemTextToField(session, kdmHFFontName, r->szFontName, sizeof r->szFontName);
   r->dwFontSize = ApiItem(session, kdmHFFontPoint);
-  if (taken >= 2) r->dwOrder = ApiHasCapability(session, CapabilityCode::kHeaderFooterOrder) ? ApiItem(session, kdmHFFuncSelectOrder) : 0;
+  if (taken >= 2)
+    r->dwOrder =
+        ApiHasCapability(session, CapabilityCode::kHeaderFooterOrder) ? ApiItem(session, kdmHFFuncSelectOrder) : 0;
   return static_cast<int32_t>(row->size);
 }
 

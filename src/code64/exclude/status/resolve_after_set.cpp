@@ -179,7 +179,8 @@ bool Blocked(SettingsContext *context, uint16_t id) {
 }
 
 bool IsColourCode(StatusCode code) {
-  return (code >= S::kColorMode && code <= S::kColorBalance) || code == S::kColorRevision || code == S::kIcmIntent || code == S::kColorMatchingMode;
+  return (code >= S::kColorMode && code <= S::kColorBalance) || code == S::kColorRevision || code == S::kIcmIntent ||
+         code == S::kColorMatchingMode;
 }
 
 // Whether one examined item marks code c (the rule tests of step 10).
@@ -290,7 +291,8 @@ void SetCodeChanged(ApiSession *session, const StatusCommand *command, const voi
   else if (code == S::kDuplex)
     mark = Paired(ApiItem(session, kdmDuplexType), asked, {{18, 17}, {17, 18}, {17, 19}, {21, 20}, {20, 21}, {20, 22}});
   else if (code == S::kSort)
-    mark = ApiHasCapability(session, CapabilityCode::kSeparationCycleMax) && ApiItem(session, kdmExtOutput2SeparationSheet) &&
+    mark = ApiHasCapability(session, CapabilityCode::kSeparationCycleMax) &&
+           ApiItem(session, kdmExtOutput2SeparationSheet) &&
            ApiItem(session, kdmSeparationSheetCycle) != static_cast<const SortRecord *>(record)->cycle;
   else if (code == S::kChapters)
     mark = ApiItem(session, kdmFuncSelectChapter) != asked;

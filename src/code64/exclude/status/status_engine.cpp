@@ -41,12 +41,15 @@ bool InRange(StatusCode code, StatusCode first, StatusCode last) { return code >
 // Step 7: the code checks before any rule test → 0 passes, else the error.
 int32_t CheckCode(ApiSession *session, StatusCode code, const StatusCommand *command) {
   SettingsContext *context = session->context;
-  if (IsOneOf(code, {S::kColor, S::kPlanes, S::kColorMode, S::kSaturation, S::kColorBalance, S::kColorRevision, S::kEmfSpool, S::kFold, S::kFolding}) &&
+  if (IsOneOf(code, {S::kColor, S::kPlanes, S::kColorMode, S::kSaturation, S::kColorBalance, S::kColorRevision,
+                     S::kEmfSpool, S::kFold, S::kFolding}) &&
       !ApiIsItemAvailable(context, static_cast<uint16_t>(command->primaryItem)))
     return kErrNotSupported;
-  if ((InRange(code, S::kJobBinder, S::kOverlayJob) || InRange(code, S::kJobPause, S::kJobPrintAndSave)) && ApiIsTerminalServerSession(context))
+  if ((InRange(code, S::kJobBinder, S::kOverlayJob) || InRange(code, S::kJobPause, S::kJobPrintAndSave)) &&
+      ApiIsTerminalServerSession(context))
     return kErrTerminalServer;
-  if (IsOneOf(code, {S::kResolution, S::kPlanes, S::kColorRevision, S::kImagePrint, S::kAdjustObject}) || InRange(code, S::kAdjustMode, S::kColorBalance) || InRange(code, S::kColorMatching, S::kColorMatchingMode)) {
+  if (IsOneOf(code, {S::kResolution, S::kPlanes, S::kColorRevision, S::kImagePrint, S::kAdjustObject}) ||
+      InRange(code, S::kAdjustMode, S::kColorBalance) || InRange(code, S::kColorMatching, S::kColorMatchingMode)) {
     const int32_t macro = ApiAskCapability(session, CapabilityCode::kUserMacro);
     if (macro != 0 && macro != -1 && !ApiIsUserMacro160(context)) return kErrUserMacro;
   }
@@ -251,7 +254,8 @@ int32_t ApiSetStatus(ApiSession *session, uint32_t code, void *record, uint8_t *
   const int versionCompare = ApiCompareSetVersion(command->recordVersion, RecordVersion(record), mode);
   if (versionCompare == 2) return command->recordVersion;
   SetSnapshots snapshots;
-  const int32_t result = RunSet(session, command->code, command, record, changed, mode, printer, versionCompare, snapshots);
+  const int32_t result =
+      RunSet(session, command->code, command, record, changed, mode, printer, versionCompare, snapshots);
   if (result == -1)
     RollBack(session, snapshots, changed);
   else

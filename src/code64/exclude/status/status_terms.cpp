@@ -43,7 +43,8 @@ constexpr VersionTable kVersionTables[] = {
     {S::kJobType, 3, {{0, 0}, {MELVDRV_JOB_SIZE_V1, 1}, {MELVDRV_JOB_SIZE_V2, 10}, {MELVDRV_JOB_SIZE_V3, 14}}},
     {S::kScale, 2, {{0, 0}, {kValues, 1}, {kValues, 14}, {0, 0}}},
     {S::kNup, 2, {{0, 0}, {kValues, 1}, {kValues, 10}, {0, 0}}},
-    {S::kWatermark, 3, {{0, 0}, {MELVDRV_WATERMARK_SIZE_V1, 1}, {MELVDRV_WATERMARK_SIZE_V2, 3}, {MELVDRV_WATERMARK_SIZE_V3, 10}}},
+    {S::kWatermark, 3,
+     {{0, 0}, {MELVDRV_WATERMARK_SIZE_V1, 1}, {MELVDRV_WATERMARK_SIZE_V2, 3}, {MELVDRV_WATERMARK_SIZE_V3, 10}}},
     {S::kSort, 2, {{0, 0}, {kValues, 1}, {kValues, 10}, {0, 0}}},
     {S::kRotation, 3, {{0, 0}, {kValues, 1}, {kValues, 12}, {kValues, 14}}},
     {S::kHeaderFooter, 2, {{0, 0}, {kHeaderFooterV1, 8}, {sizeof(MelvStatusHeaderFooter), 10}, {0, 0}}},
@@ -207,8 +208,9 @@ void ApiPutSwitch(ApiSession *session, StatusCode code, const void *record) {
 int32_t ApiVerifySwitchOnly(ApiSession *session, StatusCode code, const void *record) {
   const StatusSwitchEntry *entry = ApiFindStatusSwitch(code);
   if (!entry) return kRefused;
-  return static_cast<const ValueRecord *>(record)->on == 0 || ApiItem(session, static_cast<uint16_t>(entry->item)) ? kTaken
-                                                                                                       : kRefused;
+  return static_cast<const ValueRecord *>(record)->on == 0 || ApiItem(session, static_cast<uint16_t>(entry->item))
+             ? kTaken
+             : kRefused;
 }
 
 bool ApiTrySwitchOn(ApiSession *session, StatusCode code, uint16_t id, uint32_t value) {

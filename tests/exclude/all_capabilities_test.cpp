@@ -61,7 +61,7 @@ TEST_F(AllCapabilitiesBlock, TheBlockLiesBelow2GiBAndIsFreedOnlyByTheLibrary) {
   EXPECT_EQ(b->lAlways, 1);
   ASSERT_NE(b->pSupportedStatus, nullptr);
   std::vector<uint8_t> code0(64);
-  ASSERT_EQ(ApiGetCaps(h, 0, code0.data()), 64);
+  ASSERT_EQ(ApiGetCaps(h, MELVDRV_CAP_SUPPORTED_STATUS, code0.data()), 64);
   EXPECT_EQ(std::vector<uint8_t>(b->pSupportedStatus, b->pSupportedStatus + 64), code0);
   EXPECT_EQ(ApiCountAllCapabilities(), 1);
   // A block the library did not hand out, a pointer the caller changed and

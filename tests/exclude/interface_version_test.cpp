@@ -84,8 +84,8 @@ TEST(InterfaceVersion, ACodeHasARecordOnlyWithinTheRangesOfTheEffectiveVersion) 
                                                 : ApiFindCapabilityCommandFor(c.code, c.version);
     EXPECT_EQ(record != nullptr, c.found);
   }
-  EXPECT_EQ(ApiFindCapabilityCommandFor(70, 7)->code, 70u);
-  EXPECT_EQ(ApiFindStatusCommandFor(269, 16)->code, 269);
+  EXPECT_EQ(ApiFindCapabilityCommandFor(70, 7)->code, CapabilityCode::kColorRevision);
+  EXPECT_EQ(ApiFindStatusCommandFor(269, 16)->code, StatusCode::kColorMatchingMode);
 }
 
 TEST(InterfaceVersion, ReadVersionsAreTakenWithinTheTables) {

@@ -36,7 +36,7 @@ using Sessions = NumericFixture;
 TEST_F(Sessions, WithoutAVersionKeyTheDriverSpeaksVersion3) {
   EXPECT_EQ(ApiCheckApiVersion("Kestro A"), 3);
   const uint32_t h = enable();
-  EXPECT_EQ(ApiGetCaps(h, 0, nullptr), 32);
+  EXPECT_EQ(ApiGetCaps(h, MELVDRV_CAP_SUPPORTED_STATUS, nullptr), 32);
   EXPECT_EQ(ApiGetRequestedVersion(), 3);
   EXPECT_EQ(ApiGetEffectiveVersion(), 3);
 }
@@ -98,7 +98,7 @@ TEST_F(Sessions, Code0UnderVersion16SetsExactlyTheServedStatusCodes) {
   const uint32_t h = enable();
   ASSERT_EQ(Init(h, 16), 1);
   uint8_t set[64] = {};
-  ASSERT_EQ(ApiGetCaps(h, 0, set), 64);
+  ASSERT_EQ(ApiGetCaps(h, MELVDRV_CAP_SUPPORTED_STATUS, set), 64);
   const auto expected = [](uint32_t c) {
     return (c >= 1 && c <= 36) || (c >= 38 && c <= 43) || (c >= 45 && c <= 79) || (c >= 257 && c <= 262) ||
            (c >= 264 && c <= 269);
@@ -113,19 +113,19 @@ TEST_F(Sessions, HandleZeroAndDisabledHandlesGetHandleZerosAnswers) {
   EXPECT_EQ(ApiGetCaps(0, 1, nullptr), -1);
   EXPECT_EQ(ApiGetDevmode(0, 1, nullptr), -1);
   const uint32_t h = enable();
-  EXPECT_EQ(ApiGetCaps(h, 1, nullptr), 1);
+  EXPECT_EQ(ApiGetCaps(h, MELVDRV_CAP_ALWAYS, nullptr), 1);
   EXPECT_EQ(ApiSaveQualityData(h), 1);
   EXPECT_EQ(ApiDisable(h), 1);
   EXPECT_EQ(ApiDisable(h), 1);
-  EXPECT_EQ(ApiGetCaps(h, 1, nullptr), -1);
+  EXPECT_EQ(ApiGetCaps(h, MELVDRV_CAP_ALWAYS, nullptr), -1);
   EXPECT_EQ(ApiSaveQualityData(h), 0);
   EXPECT_EQ(ApiGetLastError(h), -1);
   EXPECT_EQ(ApiGetDevmodeEx(h, 8, nullptr, nullptr), -1);
-  EXPECT_EQ(ApiSetStatusFrame(h, 9, nullptr, nullptr, 0), -1);
+  EXPECT_EQ(ApiSetStatusFrame(h, MELVDRV_STATUS_COPIES, nullptr, nullptr, 0), -1);
   // The slot serves a new session under another handle; the old one stays dead.
   const uint32_t again = enable();
   EXPECT_NE(again, h);
-  EXPECT_EQ(ApiGetCaps(h, 1, nullptr), -1);
+  EXPECT_EQ(ApiGetCaps(h, MELVDRV_CAP_ALWAYS, nullptr), -1);
   EXPECT_GT(static_cast<int32_t>(again), 0);
 }
 

@@ -84,7 +84,7 @@ TEST_F(CommandRecords, TheNetworkKeyNeedsAnAdministratorEvenToSwitchItOff) {
   const uint32_t h = enable_at(16);
   describe(h);
   available(item::kdmPrnFuncAuthenticationMode, kKindBoolean);
-  ASSERT_NE(ApiGetCaps(h, 82, nullptr), 0);
+  ASSERT_NE(ApiGetCaps(h, MELVDRV_CAP_AUTHENTICATION, nullptr), 0);
   MelvStatusNetworkKey key{};
   key.dwVersion = 1;
   EXPECT_EQ(set(h, MELVDRV_STATUS_NETWORK_KEY, &key), -1);
@@ -207,9 +207,9 @@ TEST_F(CommandRecords, TheAuthenticationUserAndPasswordAreCheckedAndKept) {
                "*OpenUI *MVX_kdmPrnFuncAuthenticationSecureMode: Boolean\n"
                "*CloseUI: *MVX_kdmPrnFuncAuthenticationSecureMode\n");
   put(h, item::kdmPrnFuncAuthenticationMode, 1);
-  ASSERT_EQ(ApiGetCaps(h, 89, nullptr), 1);
-  ASSERT_EQ(ApiGetCaps(h, 90, nullptr), 128) << "the model's user-name length";
-  ASSERT_EQ(ApiGetCaps(h, 91, nullptr), 192) << "the model's password length";
+  ASSERT_EQ(ApiGetCaps(h, MELVDRV_CAP_AUTHENTICATION_MODE, nullptr), 1);
+  ASSERT_EQ(ApiGetCaps(h, MELVDRV_CAP_USER_NAME_LENGTH, nullptr), 128) << "the model's user-name length";
+  ASSERT_EQ(ApiGetCaps(h, MELVDRV_CAP_PASSWORD_LENGTH, nullptr), 192) << "the model's password length";
   const std::string longest(128, 'u');
   const struct {
     const char *name;

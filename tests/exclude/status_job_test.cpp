@@ -59,7 +59,7 @@ TEST_F(JobRecords, AnEightDigitPasswordModelRefusesTheFirstLayoutBothWays) {
   static StringLimits eight{0, 8, kCharsetAscii, 0};
   describe(h);
   available(item::kdmJOBPassword, kKindString).values = &eight;
-  ASSERT_EQ(ApiGetCaps(h, 83, nullptr), 8);
+  ASSERT_EQ(ApiGetCaps(h, MELVDRV_CAP_JOB_PASSWORD_LENGTH, nullptr), 8);
   MelvStatusJob job{};
   job.dwVersion = 1;
   EXPECT_EQ(set(h, MELVDRV_STATUS_JOB_TYPE, &job), -1);
@@ -110,7 +110,7 @@ MelvStatusJob Job(uint32_t version, uint32_t type, uint32_t flags) {
 TEST_F(JobRecords, EachJobTypeChecksItsOwnFields) {
   const uint32_t h = enable_at(16);
   rules(h, kJobTypes);
-  ASSERT_EQ(ApiGetCaps(h, 83, nullptr), 0) << "the model's job password has 4 digits";
+  ASSERT_EQ(ApiGetCaps(h, MELVDRV_CAP_JOB_PASSWORD_LENGTH, nullptr), 0) << "the model's job password has 4 digits";
   const auto with = [](MelvStatusJob job, size_t offset, const char *text) {
     std::strcpy(reinterpret_cast<char *>(&job) + offset, text);
     return job;

@@ -147,7 +147,7 @@ TEST_F(StatusRecords, ColourPlanesAllOffAreRefusedWithoutTouchingAnItem) {
   MelvStatusValues record = values(1, {0, 0, 0, 0});
   EXPECT_EQ(set(h, MELVDRV_STATUS_PLANES, &record), -1);
   EXPECT_EQ(last(h), MELVDRV_ERROR_NOT_SUPPORTED);
-  EXPECT_EQ(StSetPlanes(session(h), MELVDRV_STATUS_PLANES, &record, nullptr, 0), -1);
+  EXPECT_EQ(StSetPlanes(session(h), StatusCode::kPlanes, &record, nullptr, 0), -1);
   EXPECT_EQ(whole(h), before);
 }
 
@@ -226,6 +226,51 @@ TEST_F(StatusRecords, DeletingTheLastChapterTurnsTheChaptersOff) {
   chapter.dwStartPage = 30001;  // beyond the last page
   chapter.dwOperation = 1;
   EXPECT_EQ(set(h, MELVDRV_STATUS_CHAPTERS, &chapter), -1);
+}
+
+// Each family of 32-byte records hands its items out at the places the
+// public record names: the values in order, the on flag last.
+TEST_F(StatusRecords, EachValuesRecordFamilyGivesItsItemsAtTheirPlaces) {
+  const uint32_t h = enable_at(16);
+  constexpr uint16_t kNone = 0;
+  const struct {
+    uint32_t code;
+    uint32_t version;
+    uint16_t items[4];
+    uint16_t on;
+  } cases[] = {
+      {MELVDRV_STATUS_SCALE, 2, {item::kdmScaleType, item::kdmScaleH, item::kdmScaleV, item::kdmScaleCentering},
+       item::kdmFuncSelectScale},
+      {MELVDRV_STATUS_COVER, 1, {item::kdmCoverType, item::kdmCoverInputTray}, item::kdmFuncSelectCover},
+      {MELVDRV_STATUS_MARK_SHEET, 1, {item::kdmMarkPaperType, item::kdmMPInputTray}, item::kdmFuncSelectMark},
+      {MELVDRV_STATUS_PLANES, 1,
+       {item::kdmPlaneUseCMYKCyan, item::kdmPlaneUseCMYKMagenta, item::kdmPlaneUseCMYKYellow,
+        item::kdmPlaneUseCMYKBlack},
+       kNone},
+      {CodeNumber(StatusCode::kManualTrayOrientation), 1, {item::kdmExtOutput2OrientationManualTray, item::kdmOrientationManualTray}, kNone},
+      {CodeNumber(StatusCode::kCropMarks), 1, {item::kdmFuncSelectCrops, item::kdmFuncSelectCropsFirst}, kNone},
+      {MELVDRV_STATUS_TONER_SAVE, 1, {item::kdmTonerSave}, item::kdmFuncSelectTonerSave},
+  };
+  // One field at 1 and the others 0 in turn: a value read from another
+  // field's place shows, also for on/off items.
+  for (const auto &c : cases) {
+    for (int lit = 0; lit < 4 && c.items[lit]; ++lit) {
+      SCOPED_TRACE(testing::Message() << c.code << ", field " << lit);
+      for (int i = 0; i < 4; ++i)
+        if (c.items[i]) put(h, c.items[i], i == lit ? 1 : 0);
+      if (c.on) put(h, c.on, 1);
+      MelvStatusValues read{};
+      ASSERT_EQ(get(h, c.code, &read, c.version), 32) << last(h);
+      for (int i = 0; i < 4; ++i) {
+        if (c.items[i]) {
+          EXPECT_EQ(read.adwValue[i], i == lit ? 1u : 0u) << i;
+        }
+      }
+      if (c.on) {
+        EXPECT_EQ(read.dwOn, 1u);
+      }
+    }
+  }
 }
 
 }  // namespace

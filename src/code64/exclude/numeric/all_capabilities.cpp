@@ -17,191 +17,195 @@
 
 namespace {
 
-constexpr int32_t kResourceError = 100;
+using C = CapabilityCode;
+using S = StatusCode;
+
 constexpr uintptr_t kHighestBlockByte = 0x7FFFFFFF;  // the block's address fits a positive 32-bit value
 
 enum FieldForm : uint8_t { kNumber, kPair16, kPair32, kList };
 enum Condition : uint8_t { kAlways, kAfterWatermark, kAfterShiftMargin, kAfterCreepMargin };
 
 struct BlockField {
-  uint32_t code;
+  CapabilityCode code;
   FieldForm form;
   uint16_t at;          // the value, or the list's count
   uint16_t pointerAt;   // the list's pointer
   uint16_t element;     // bytes of a list entry
-  uint16_t status;      // the status code whose bit in the code-0 answer must be set
+  StatusCode status;    // the status code whose bit in the code-0 answer must be set
   uint8_t version;      // the least effective version, 0 for none
   Condition condition;
 };
 
 #define AT(field) static_cast<uint16_t>(offsetof(AllCapabilities, field))
 
-constexpr BlockField Number(uint32_t code, uint16_t at, uint16_t status, uint8_t version = 0,
+constexpr BlockField Number(CapabilityCode code, uint16_t at, StatusCode status, uint8_t version = 0,
                             Condition condition = kAlways) {
   return {code, kNumber, at, 0, 0, status, version, condition};
 }
-constexpr BlockField Pair(uint32_t code, FieldForm form, uint16_t at, uint16_t status, uint8_t version = 0) {
+constexpr BlockField Pair(CapabilityCode code, FieldForm form, uint16_t at, StatusCode status, uint8_t version = 0) {
   return {code, form, at, 0, 0, status, version, kAlways};
 }
-constexpr BlockField List(uint32_t code, uint16_t count, uint16_t pointer, uint16_t element, uint16_t status,
+constexpr BlockField List(CapabilityCode code, uint16_t count, uint16_t pointer, uint16_t element, StatusCode status,
                           uint8_t version = 0, Condition condition = kAlways) {
   return {code, kList, count, pointer, element, status, version, condition};
 }
 
-constexpr uint16_t kValue = 4, kName24 = 24, kName64 = 64, kName260 = 260, kExtent = 8;
+constexpr uint16_t kValue = sizeof(int32_t), kName24 = sizeof(MelvDrvName24), kName64 = sizeof(MelvDrvName64),
+                   kName260 = sizeof(MelvDrvName260), kExtent = sizeof(MelvDrvExtent);
 
 // In the order the fields are fetched: a condition's code comes first.
 constexpr BlockField kFields[] = {
-    Number(1, AT(lAlways), 1),
-    List(2, AT(cDefaultSources), AT(pDefaultSources), kValue, 2),
-    List(3, AT(cDefaultSourceNames), AT(pDefaultSourceNames), kName24, 2),
-    List(4, AT(cMediaTypes), AT(pMediaTypes), kValue, 3),
-    List(5, AT(cMediaTypeNames), AT(pMediaTypeNames), kName64, 3),
-    List(6, AT(cOutputTrays), AT(pOutputTrays), kValue, 4),
-    List(7, AT(cOutputTrayNames), AT(pOutputTrayNames), kName64, 4),
-    Number(8, AT(lColor), 5),
-    Number(9, AT(lLandscape), 6),
-    List(10, AT(cPapers), AT(pPapers), kValue, 7),
-    List(11, AT(cPaperNames), AT(pPaperNames), kName64, 7),
-    List(12, AT(cPaperExtents), AT(pPaperExtents), kExtent, 7),
-    Pair(13, kPair16, AT(awCustomSizeMax), 7),
-    Pair(14, kPair16, AT(awCustomSizeMin), 7),
-    List(15, AT(cOutputPapers), AT(pOutputPapers), kValue, 8),
-    List(16, AT(cOutputPaperNames), AT(pOutputPaperNames), kName64, 8),
-    Number(17, AT(lMaxCopies), 9),
-    List(18, AT(cPrintMethods), AT(pPrintMethods), kValue, 10),
-    Number(19, AT(lScaleTypes), 11),
-    Pair(20, kPair16, AT(awScaleMax), 11),
-    Pair(21, kPair16, AT(awScaleMin), 11),
-    Number(22, AT(lCover), 12),
-    Number(23, AT(lMarkSheet), 13),
-    Number(24, AT(lNup), 14),
-    Number(25, AT(lDuplex), 15),
-    Number(26, AT(lMarginOddMax), 15),
-    Number(27, AT(lMarginOddMin), 15),
-    Number(28, AT(lMarginEvenMax), 15),
-    Number(29, AT(lMarginEvenMin), 15),
-    List(30, AT(cWatermarkKinds), AT(pWatermarkKinds), kValue, 16),
-    Number(31, AT(lWatermark), 17),
-    List(32, AT(cStampIds), AT(pStampIds), kValue, 17, 0, kAfterWatermark),
-    List(33, AT(cStampTexts), AT(pStampTexts), kName64, 17, 0, kAfterWatermark),
-    Number(34, AT(lShiftMargin), 18),
-    Number(35, AT(lShiftXMax), 18, 0, kAfterShiftMargin),
-    Number(36, AT(lShiftXMin), 18, 0, kAfterShiftMargin),
-    Number(37, AT(lShiftYMax), 18, 0, kAfterShiftMargin),
-    Number(38, AT(lShiftYMin), 18, 0, kAfterShiftMargin),
-    List(39, AT(cSortTypes), AT(pSortTypes), kValue, 19),
-    List(40, AT(cStapleTypes), AT(pStapleTypes), kValue, 20),
-    List(41, AT(cPunchTypes), AT(pPunchTypes), kValue, 21),
-    Number(42, AT(lOutputDirection), 22),
-    Number(43, AT(lOrderlyOutput), 23),
-    Number(44, AT(lWhitePaper), 24),
-    List(45, AT(cEmulations), AT(pEmulations), kValue, 25),
-    Number(46, AT(lUserId), 26),
-    List(47, AT(cPrintAreas), AT(pPrintAreas), kValue, 27),
-    Number(48, AT(lPaperRotation), 28),
-    Number(49, AT(lJobBinder), 29),
-    Number(50, AT(lHardDisk), 30),
-    Number(51, AT(lHardDisk2), 31),
-    Number(52, AT(lStoredJobs), 32),
-    Number(53, AT(lOverlayJobs), 33),
-    List(54, AT(cResolutions), AT(pResolutions), kValue, 34),
-    Number(55, AT(lColorPlanes), 35),
-    List(56, AT(cMarkPaperTypes), AT(pMarkPaperTypes), kValue, 13),
-    Number(57, AT(lFunctionBit2), 36),
-    List(66, AT(cStapleTypesEnabled), AT(pStapleTypesEnabled), kValue, 20, 6),
-    List(67, AT(cPunchTypesEnabled), AT(pPunchTypesEnabled), kValue, 21, 6),
-    Number(60, AT(lAdjustMode), 38, 6),
-    Number(257, AT(lAdjustObject), 257, 6),
-    List(61, AT(cColorModes), AT(pColorModes), kValue, 39, 6),
-    Number(62, AT(lBrightness), 40, 6),
-    Number(258, AT(lBrightnessMax), 40, 6),
-    Number(259, AT(lBrightnessMin), 40, 6),
-    Number(63, AT(lContrast), 41, 6),
-    Number(260, AT(lContrastMax), 41, 6),
-    Number(261, AT(lContrastMin), 41, 6),
-    Number(64, AT(lSaturation), 42, 6),
-    Number(262, AT(lSaturationMax), 42, 6),
-    Number(263, AT(lSaturationMin), 42, 6),
-    Number(65, AT(lColorBalance), 43, 6),
-    Number(264, AT(lColorBalanceMax), 43, 6),
-    Number(265, AT(lColorBalanceMin), 43, 6),
-    List(266, AT(cPrintMacros), AT(pPrintMacros), kValue, 259, 6),
-    List(267, AT(cPrintMacroNames), AT(pPrintMacroNames), kName64, 259, 6),
-    List(268, AT(cBalanceMacros), AT(pBalanceMacros), kValue, 260, 6),
-    List(269, AT(cBalanceMacroNames), AT(pBalanceMacroNames), kName64, 260, 6),
-    Number(270, AT(lUserMacro), 258, 6),
-    List(271, AT(cUserMacros), AT(pUserMacros), kValue, 261, 6),
-    List(272, AT(cUserMacroNames), AT(pUserMacroNames), kName64, 261, 6),
-    Number(69, AT(lA4Fit), 45, 6),
-    Number(273, AT(lEcoColor), 263, 6),
-    Number(274, AT(lTonerSavePage), 264, 6),
-    List(275, AT(cTonerSaveValues), AT(pTonerSaveValues), kValue, 264, 6),
-    Number(70, AT(lColorRevision), 46, 6),
-    Number(71, AT(lHeaderFooter), 47, 6),
-    Number(72, AT(lEmfSpool), 48, 6),
-    Number(73, AT(lImagePrint), 49, 6),
-    Number(74, AT(lVersion10), 50, 6),
-    List(75, AT(cFoldTypes), AT(pFoldTypes), kValue, 51, 6),
-    Number(76, AT(lSeparationCycleMax), 19, 6),
-    List(77, AT(cStampPlanes), AT(pStampPlanes), kValue, 16, 6),
-    Number(78, AT(lWatermarkOrder), 16, 6),
-    Number(79, AT(lHeaderFooterOrder), 47, 6),
-    Number(80, AT(lJobComplete), 52, 6),
-    Number(81, AT(lJobError), 53, 6),
-    Number(82, AT(lAuthentication), 54, 6),
-    Number(83, AT(lJobPasswordLength), 10, 6),
-    Number(276, AT(lColorMatching), 265, 6),
-    List(277, AT(cIcmTypes), AT(pIcmTypes), kValue, 266, 6),
-    List(278, AT(cIcmIntents), AT(pIcmIntents), kValue, 267, 6),
-    List(279, AT(cIcmIntentNames), AT(pIcmIntentNames), kName64, 267, 6),
-    Number(280, AT(lPrinterSide), 268, 6),
-    List(281, AT(cColorMatchingModes), AT(pColorMatchingModes), kValue, 269, 6),
-    List(282, AT(cColorMatchingModeNames), AT(pColorMatchingModeNames), kName64, 269, 6),
-    List(85, AT(cPresets), AT(pPresets), kValue, 56, 6),
-    List(86, AT(cPresetNames), AT(pPresetNames), kName64, 56, 6),
-    Number(84, AT(lCopyProtect), 55, 6),
-    Number(87, AT(lPreview), 57, 6),
-    Number(88, AT(lManualTrayOrientation), 58, 6),
-    Number(89, AT(lAuthenticationMode), 59, 6),
-    Number(90, AT(lUserNameLength), 59, 6),
-    Number(91, AT(lPasswordLength), 59, 6),
-    List(92, AT(cAuthenticationKinds), AT(pAuthenticationKinds), kValue, 60, 6),
-    List(93, AT(cLoadShares), AT(pLoadShares), kValue, 61, 6),
-    Number(94, AT(lIndexRotation), 62, 6),
-    Number(95, AT(lVersion13), 63, 6),
-    Number(96, AT(lBackCover), 64, 6),
-    Number(97, AT(lReverseCover), 65, 6),
-    Number(98, AT(lCoverMedia), 66, 6),
-    Number(99, AT(lChapters), 67, 6),
-    Number(100, AT(lChapterMax), 67, 6),
-    Number(101, AT(lNupLayout), 28, 14),
-    Number(102, AT(lBookLayout), 28, 14),
-    List(103, AT(cDuplexTypesOn), AT(pDuplexTypesOn), kValue, 15, 14),
-    List(104, AT(cDuplexTypes), AT(pDuplexTypes), kValue, 15, 14),
-    List(105, AT(cNupKinds), AT(pNupKinds), kValue, 14, 14),
-    List(106, AT(cNupTypesAll), AT(pNupTypesAll), kValue, 14, 14),
-    List(107, AT(cColors), AT(pColors), kValue, 5, 14),
-    Number(108, AT(lEdgeCorner), 68, 6),
-    List(109, AT(cCornerPositions), AT(pCornerPositions), kValue, 68, 6),
-    Number(110, AT(lMarginOverlap), 69, 6),
-    Number(111, AT(lCropMarks), 70, 6),
-    Number(112, AT(lCreepMargin), 71, 6),
-    Number(113, AT(lCreepInsideMax), 71, 6, kAfterCreepMargin),
-    Number(114, AT(lCreepInsideMin), 71, 6, kAfterCreepMargin),
-    Number(115, AT(lCreepOutsideMax), 71, 6, kAfterCreepMargin),
-    Number(116, AT(lCreepOutsideMin), 71, 6, kAfterCreepMargin),
-    Number(117, AT(lPaperFace), 72, 6),
-    Number(118, AT(lPageSeparation), 73, 6),
-    Number(119, AT(lNearStandard), 74, 6),
-    Number(120, AT(lReduceFont), 75, 6),
-    Number(121, AT(lJobPause), 76, 6),
-    Number(122, AT(lJobSave), 77, 6),
-    Number(123, AT(lJobPrintAndSave), 78, 6),
-    Pair(124, kPair32, AT(alCustomSizeMax), 7, 16),
-    Pair(125, kPair32, AT(alCustomSizeMin), 7, 16),
-    Number(126, AT(lFolding), 79, 6),
-    List(127, AT(cMediaTypeLongNames), AT(pMediaTypeLongNames), kName260, 3, 16),
+    Number(C::kAlways, AT(lAlways), S::kSettingsFile),
+    List(C::kDefaultSources, AT(cDefaultSources), AT(pDefaultSources), kValue, S::kDefaultSource),
+    List(C::kDefaultSourceNames, AT(cDefaultSourceNames), AT(pDefaultSourceNames), kName24, S::kDefaultSource),
+    List(C::kMediaTypes, AT(cMediaTypes), AT(pMediaTypes), kValue, S::kMediaType),
+    List(C::kMediaTypeNames, AT(cMediaTypeNames), AT(pMediaTypeNames), kName64, S::kMediaType),
+    List(C::kOutputTrays, AT(cOutputTrays), AT(pOutputTrays), kValue, S::kOutputTray),
+    List(C::kOutputTrayNames, AT(cOutputTrayNames), AT(pOutputTrayNames), kName64, S::kOutputTray),
+    Number(C::kColor, AT(lColor), S::kColor),
+    Number(C::kLandscape, AT(lLandscape), S::kOrientation),
+    List(C::kPapers, AT(cPapers), AT(pPapers), kValue, S::kPaperSize),
+    List(C::kPaperNames, AT(cPaperNames), AT(pPaperNames), kName64, S::kPaperSize),
+    List(C::kPaperExtents, AT(cPaperExtents), AT(pPaperExtents), kExtent, S::kPaperSize),
+    Pair(C::kCustomSizeMax, kPair16, AT(awCustomSizeMax), S::kPaperSize),
+    Pair(C::kCustomSizeMin, kPair16, AT(awCustomSizeMin), S::kPaperSize),
+    List(C::kOutputPapers, AT(cOutputPapers), AT(pOutputPapers), kValue, S::kOutputPaper),
+    List(C::kOutputPaperNames, AT(cOutputPaperNames), AT(pOutputPaperNames), kName64, S::kOutputPaper),
+    Number(C::kMaxCopies, AT(lMaxCopies), S::kCopies),
+    List(C::kPrintMethods, AT(cPrintMethods), AT(pPrintMethods), kValue, S::kJobType),
+    Number(C::kScaleTypes, AT(lScaleTypes), S::kScale),
+    Pair(C::kScaleMax, kPair16, AT(awScaleMax), S::kScale),
+    Pair(C::kScaleMin, kPair16, AT(awScaleMin), S::kScale),
+    Number(C::kCover, AT(lCover), S::kCover),
+    Number(C::kMarkSheet, AT(lMarkSheet), S::kMarkSheet),
+    Number(C::kNup, AT(lNup), S::kNup),
+    Number(C::kDuplex, AT(lDuplex), S::kDuplex),
+    Number(C::kMarginOddMax, AT(lMarginOddMax), S::kDuplex),
+    Number(C::kMarginOddMin, AT(lMarginOddMin), S::kDuplex),
+    Number(C::kMarginEvenMax, AT(lMarginEvenMax), S::kDuplex),
+    Number(C::kMarginEvenMin, AT(lMarginEvenMin), S::kDuplex),
+    List(C::kWatermarkKinds, AT(cWatermarkKinds), AT(pWatermarkKinds), kValue, S::kWatermark),
+    Number(C::kWatermark, AT(lWatermark), S::kWatermarkSelect),
+    List(C::kStampIds, AT(cStampIds), AT(pStampIds), kValue, S::kWatermarkSelect, 0, kAfterWatermark),
+    List(C::kStampTexts, AT(cStampTexts), AT(pStampTexts), kName64, S::kWatermarkSelect, 0, kAfterWatermark),
+    Number(C::kShiftMargin, AT(lShiftMargin), S::kMarginShift),
+    Number(C::kShiftXMax, AT(lShiftXMax), S::kMarginShift, 0, kAfterShiftMargin),
+    Number(C::kShiftXMin, AT(lShiftXMin), S::kMarginShift, 0, kAfterShiftMargin),
+    Number(C::kShiftYMax, AT(lShiftYMax), S::kMarginShift, 0, kAfterShiftMargin),
+    Number(C::kShiftYMin, AT(lShiftYMin), S::kMarginShift, 0, kAfterShiftMargin),
+    List(C::kSortTypes, AT(cSortTypes), AT(pSortTypes), kValue, S::kSort),
+    List(C::kStapleTypes, AT(cStapleTypes), AT(pStapleTypes), kValue, S::kStaple),
+    List(C::kPunchTypes, AT(cPunchTypes), AT(pPunchTypes), kValue, S::kPunch),
+    Number(C::kOutputDirection, AT(lOutputDirection), S::kOutputDirection),
+    Number(C::kOrderlyOutput, AT(lOrderlyOutput), S::kOrderlyOutput),
+    Number(C::kWhitePaper, AT(lWhitePaper), S::kWhitePaper),
+    List(C::kEmulations, AT(cEmulations), AT(pEmulations), kValue, S::kEmulation),
+    Number(C::kUserId, AT(lUserId), S::kUserId),
+    List(C::kPrintAreas, AT(cPrintAreas), AT(pPrintAreas), kValue, S::kPrintArea),
+    Number(C::kPaperRotation, AT(lPaperRotation), S::kRotation),
+    Number(C::kJobBinder, AT(lJobBinder), S::kJobBinder),
+    Number(C::kHardDisk, AT(lHardDisk), S::kProofPrint),
+    Number(C::kHardDisk2, AT(lHardDisk2), S::kSecurePrint),
+    Number(C::kStoredJobs, AT(lStoredJobs), S::kStoredJob),
+    Number(C::kOverlayJobs, AT(lOverlayJobs), S::kOverlayJob),
+    List(C::kResolutions, AT(cResolutions), AT(pResolutions), kValue, S::kResolution),
+    Number(C::kColorPlanes, AT(lColorPlanes), S::kPlanes),
+    List(C::kMarkPaperTypes, AT(cMarkPaperTypes), AT(pMarkPaperTypes), kValue, S::kMarkSheet),
+    Number(C::kFunctionBit2, AT(lFunctionBit2), S::kFunctionBit2),
+    List(C::kStapleTypesEnabled, AT(cStapleTypesEnabled), AT(pStapleTypesEnabled), kValue, S::kStaple, 6),
+    List(C::kPunchTypesEnabled, AT(cPunchTypesEnabled), AT(pPunchTypesEnabled), kValue, S::kPunch, 6),
+    Number(C::kAdjustMode, AT(lAdjustMode), S::kAdjustMode, 6),
+    Number(C::kAdjustObject, AT(lAdjustObject), S::kAdjustObject, 6),
+    List(C::kColorModes, AT(cColorModes), AT(pColorModes), kValue, S::kColorMode, 6),
+    Number(C::kBrightness, AT(lBrightness), S::kBrightness, 6),
+    Number(C::kBrightnessMax, AT(lBrightnessMax), S::kBrightness, 6),
+    Number(C::kBrightnessMin, AT(lBrightnessMin), S::kBrightness, 6),
+    Number(C::kContrast, AT(lContrast), S::kContrast, 6),
+    Number(C::kContrastMax, AT(lContrastMax), S::kContrast, 6),
+    Number(C::kContrastMin, AT(lContrastMin), S::kContrast, 6),
+    Number(C::kSaturation, AT(lSaturation), S::kSaturation, 6),
+    Number(C::kSaturationMax, AT(lSaturationMax), S::kSaturation, 6),
+    Number(C::kSaturationMin, AT(lSaturationMin), S::kSaturation, 6),
+    Number(C::kColorBalance, AT(lColorBalance), S::kColorBalance, 6),
+    Number(C::kColorBalanceMax, AT(lColorBalanceMax), S::kColorBalance, 6),
+    Number(C::kColorBalanceMin, AT(lColorBalanceMin), S::kColorBalance, 6),
+    List(C::kPrintMacros, AT(cPrintMacros), AT(pPrintMacros), kValue, S::kPrintMacro, 6),
+    List(C::kPrintMacroNames, AT(cPrintMacroNames), AT(pPrintMacroNames), kName64, S::kPrintMacro, 6),
+    List(C::kBalanceMacros, AT(cBalanceMacros), AT(pBalanceMacros), kValue, S::kBalanceMacro, 6),
+    List(C::kBalanceMacroNames, AT(cBalanceMacroNames), AT(pBalanceMacroNames), kName64, S::kBalanceMacro, 6),
+    Number(C::kUserMacro, AT(lUserMacro), S::kUseUserMacro, 6),
+    List(C::kUserMacros, AT(cUserMacros), AT(pUserMacros), kValue, S::kUserPrintMacro, 6),
+    List(C::kUserMacroNames, AT(cUserMacroNames), AT(pUserMacroNames), kName64, S::kUserPrintMacro, 6),
+    Number(C::kA4Fit, AT(lA4Fit), S::kA4Fit, 6),
+    Number(C::kEcoColor, AT(lEcoColor), S::kEcoColor, 6),
+    Number(C::kTonerSavePage, AT(lTonerSavePage), S::kTonerSave, 6),
+    List(C::kTonerSaveValues, AT(cTonerSaveValues), AT(pTonerSaveValues), kValue, S::kTonerSave, 6),
+    Number(C::kColorRevision, AT(lColorRevision), S::kColorRevision, 6),
+    Number(C::kHeaderFooter, AT(lHeaderFooter), S::kHeaderFooter, 6),
+    Number(C::kEmfSpool, AT(lEmfSpool), S::kEmfSpool, 6),
+    Number(C::kImagePrint, AT(lImagePrint), S::kImagePrint, 6),
+    Number(C::kVersion10, AT(lVersion10), S::kCommand, 6),
+    List(C::kFoldTypes, AT(cFoldTypes), AT(pFoldTypes), kValue, S::kFold, 6),
+    Number(C::kSeparationCycleMax, AT(lSeparationCycleMax), S::kSort, 6),
+    List(C::kStampPlanes, AT(cStampPlanes), AT(pStampPlanes), kValue, S::kWatermark, 6),
+    Number(C::kWatermarkOrder, AT(lWatermarkOrder), S::kWatermark, 6),
+    Number(C::kHeaderFooterOrder, AT(lHeaderFooterOrder), S::kHeaderFooter, 6),
+    Number(C::kJobComplete, AT(lJobComplete), S::kJobComplete, 6),
+    Number(C::kJobError, AT(lJobError), S::kJobError, 6),
+    Number(C::kAuthentication, AT(lAuthentication), S::kAuthenticationMode, 6),
+    Number(C::kJobPasswordLength, AT(lJobPasswordLength), S::kJobType, 6),
+    Number(C::kColorMatching, AT(lColorMatching), S::kColorMatching, 6),
+    List(C::kIcmTypes, AT(cIcmTypes), AT(pIcmTypes), kValue, S::kIcmType, 6),
+    List(C::kIcmIntents, AT(cIcmIntents), AT(pIcmIntents), kValue, S::kIcmIntent, 6),
+    List(C::kIcmIntentNames, AT(cIcmIntentNames), AT(pIcmIntentNames), kName64, S::kIcmIntent, 6),
+    Number(C::kPrinterSide, AT(lPrinterSide), S::kPrinterSide, 6),
+    List(C::kColorMatchingModes, AT(cColorMatchingModes), AT(pColorMatchingModes), kValue, S::kColorMatchingMode, 6),
+    List(C::kColorMatchingModeNames, AT(cColorMatchingModeNames), AT(pColorMatchingModeNames), kName64,
+         S::kColorMatchingMode, 6),
+    List(C::kPresets, AT(cPresets), AT(pPresets), kValue, S::kPreset, 6),
+    List(C::kPresetNames, AT(cPresetNames), AT(pPresetNames), kName64, S::kPreset, 6),
+    Number(C::kCopyProtect, AT(lCopyProtect), S::kCopyProtect, 6),
+    Number(C::kPreview, AT(lPreview), S::kPreview, 6),
+    Number(C::kManualTrayOrientation, AT(lManualTrayOrientation), S::kManualTrayOrientation, 6),
+    Number(C::kAuthenticationMode, AT(lAuthenticationMode), S::kAuthentication, 6),
+    Number(C::kUserNameLength, AT(lUserNameLength), S::kAuthentication, 6),
+    Number(C::kPasswordLength, AT(lPasswordLength), S::kAuthentication, 6),
+    List(C::kAuthenticationKinds, AT(cAuthenticationKinds), AT(pAuthenticationKinds), kValue, S::kNetworkKey, 6),
+    List(C::kLoadShares, AT(cLoadShares), AT(pLoadShares), kValue, S::kLoadShare, 6),
+    Number(C::kIndexRotation, AT(lIndexRotation), S::kIndexRotation, 6),
+    Number(C::kVersion13, AT(lVersion13), S::kTray, 6),
+    Number(C::kBackCover, AT(lBackCover), S::kBackCover, 6),
+    Number(C::kReverseCover, AT(lReverseCover), S::kReverseCover, 6),
+    Number(C::kCoverMedia, AT(lCoverMedia), S::kCoverMedia, 6),
+    Number(C::kChapters, AT(lChapters), S::kChapters, 6),
+    Number(C::kChapterMax, AT(lChapterMax), S::kChapters, 6),
+    Number(C::kNupLayout, AT(lNupLayout), S::kRotation, 14),
+    Number(C::kBookLayout, AT(lBookLayout), S::kRotation, 14),
+    List(C::kDuplexTypesOn, AT(cDuplexTypesOn), AT(pDuplexTypesOn), kValue, S::kDuplex, 14),
+    List(C::kDuplexTypes, AT(cDuplexTypes), AT(pDuplexTypes), kValue, S::kDuplex, 14),
+    List(C::kNupKinds, AT(cNupKinds), AT(pNupKinds), kValue, S::kNup, 14),
+    List(C::kNupTypesAll, AT(cNupTypesAll), AT(pNupTypesAll), kValue, S::kNup, 14),
+    List(C::kColors, AT(cColors), AT(pColors), kValue, S::kColor, 14),
+    Number(C::kEdgeCorner, AT(lEdgeCorner), S::kEdgeCorner, 6),
+    List(C::kCornerPositions, AT(cCornerPositions), AT(pCornerPositions), kValue, S::kEdgeCorner, 6),
+    Number(C::kMarginOverlap, AT(lMarginOverlap), S::kMarginOverlap, 6),
+    Number(C::kCropMarks, AT(lCropMarks), S::kCropMarks, 6),
+    Number(C::kCreepMargin, AT(lCreepMargin), S::kCreepMargin, 6),
+    Number(C::kCreepInsideMax, AT(lCreepInsideMax), S::kCreepMargin, 6, kAfterCreepMargin),
+    Number(C::kCreepInsideMin, AT(lCreepInsideMin), S::kCreepMargin, 6, kAfterCreepMargin),
+    Number(C::kCreepOutsideMax, AT(lCreepOutsideMax), S::kCreepMargin, 6, kAfterCreepMargin),
+    Number(C::kCreepOutsideMin, AT(lCreepOutsideMin), S::kCreepMargin, 6, kAfterCreepMargin),
+    Number(C::kPaperFace, AT(lPaperFace), S::kPaperFace, 6),
+    Number(C::kPageSeparation, AT(lPageSeparation), S::kPageSeparation, 6),
+    Number(C::kNearStandard, AT(lNearStandard), S::kNearStandard, 6),
+    Number(C::kReduceFont, AT(lReduceFont), S::kReduceFont, 6),
+    Number(C::kJobPause, AT(lJobPause), S::kJobPause, 6),
+    Number(C::kJobSave, AT(lJobSave), S::kJobSave, 6),
+    Number(C::kJobPrintAndSave, AT(lJobPrintAndSave), S::kJobPrintAndSave, 6),
+    Pair(C::kCustomSizeMax32, kPair32, AT(alCustomSizeMax), S::kPaperSize, 16),
+    Pair(C::kCustomSizeMin32, kPair32, AT(alCustomSizeMin), S::kPaperSize, 16),
+    Number(C::kFolding, AT(lFolding), S::kFolding, 6),
+    List(C::kMediaTypeLongNames, AT(cMediaTypeLongNames), AT(pMediaTypeLongNames), kName260, S::kMediaType, 16),
 };
 
 #undef AT
@@ -280,7 +284,7 @@ bool Fetch(ApiSession *session, Ledger *ledger, int &lists, const BlockField &fi
   const int32_t count = ApiDispatchCapability(session, field.code, nullptr);
   if (count < least) {
     // A model without emulations reports it by last error 3; the field stays empty.
-    return count < 0 && field.code == MELVDRV_CAP_EMULATIONS &&
+    return count < 0 && field.code == C::kEmulations &&
            CfgGetConstant(session->context, ConstantSlot::DriverType) == 1;
   }
   if (count == 0) return true;
@@ -311,7 +315,8 @@ int32_t ApiBuildAllCapabilities(ApiSession *session) {
   int lists = 0, fetched = 0;
   for (const BlockField &field : kFields) {
     if (!ok) break;
-    if (version < field.version || field.status > statusCodes || !ApiCodeSetHas(ledger->bitmap, field.status)) continue;
+    if (version < field.version || CodeNumber(field.status) > statusCodes ||
+        !ApiCodeSetHas(ledger->bitmap, CodeNumber(field.status))) continue;
     if ((field.condition == kAfterWatermark && watermark == 0) ||
         (field.condition == kAfterShiftMargin && shiftMargin == 0) ||
         (field.condition == kAfterCreepMargin && creepMargin == 0))
@@ -319,14 +324,14 @@ int32_t ApiBuildAllCapabilities(ApiSession *session) {
     int32_t answer = 0;
     ++fetched;
     ok = Fetch(session, ledger, lists, field, answer);
-    if (field.code == MELVDRV_CAP_WATERMARK) watermark = answer;
-    if (field.code == MELVDRV_CAP_SHIFT_MARGIN) shiftMargin = answer;
-    if (field.code == MELVDRV_CAP_CREEP_MARGIN) creepMargin = answer;
+    if (field.code == C::kWatermark) watermark = answer;
+    if (field.code == C::kShiftMargin) shiftMargin = answer;
+    if (field.code == C::kCreepMargin) creepMargin = answer;
   }
   gCodesFetched.store(fetched, std::memory_order_relaxed);
   if (!ok) {
     if (ledger) FreeRegion(ledger);
-    ApiSetLastError(session, kResourceError);
+    ApiSetLastError(session, MELVDRV_ERROR_RESOURCE);
     return 0;
   }
   {

@@ -13,10 +13,11 @@
 
 #include <cstdint>
 
+#include "numeric/codes.hpp"
 #include "numeric/session.hpp"
 
-inline constexpr uint32_t kBuildAllCapabilities = 0x80000001;
-inline constexpr uint32_t kFreeAllCapabilities = 0x80000002;
+inline constexpr uint32_t kBuildAllCapabilities = CodeNumber(CapabilityCode::kAll);
+inline constexpr uint32_t kFreeAllCapabilities = CodeNumber(CapabilityCode::kFreeAll);
 
 // → the block's address, or 0 with last error 100 (nothing left behind).
 int32_t ApiBuildAllCapabilities(ApiSession *session);

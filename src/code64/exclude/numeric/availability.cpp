@@ -13,8 +13,6 @@ namespace {
 namespace item = melv::item;
 
 constexpr uint32_t kUserMacroQuality = 160;  // kdmUserPrintMacro: the user's own quality set
-constexpr uint32_t kMarginKindDuplex = 14;
-constexpr uint32_t kMarginKindBinding = 15;
 
 // The node's choice 0 is not excluded and a control of the page (or of any
 // page) carries the node's name.
@@ -75,8 +73,8 @@ int ApiIsUserMacro160(SettingsContext *context) {
              : 0;
 }
 
-int ApiIsMarginKind(SettingsContext *context, uint32_t kind) {
-  return (kind == kMarginKindDuplex || kind == kMarginKindBinding) &&
+int ApiIsMarginKind(SettingsContext *context, StatusCode code) {
+  return (code == StatusCode::kNup || code == StatusCode::kDuplex) &&
                  CfgGetItemValue(context, item::kdmFuncSelectMargin)
              ? 1
              : 0;

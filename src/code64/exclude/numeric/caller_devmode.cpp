@@ -41,7 +41,6 @@ namespace {
 
 namespace item = melv::item;
 
-constexpr int32_t kNoOperation = 1, kMissingArgument = 5, kResourceError = 100;
 constexpr int32_t kNotificationVersion = 10, kPresetVersion = 11, kMacroPlaneVersion = 6;
 constexpr uint32_t kUserMacroQuality = 160;
 constexpr int kUserQualityEntry = 128;
@@ -113,7 +112,7 @@ void ShiftAndMargins(SettingsContext *context) {
 
 void Reload(ApiSession *session, uint32_t flags) {
   SettingsContext *context = session->context;
-  ApiSetLastError(session, 0);
+  ApiSetLastError(session, MELVDRV_ERROR_NONE);
   if (CfgIsDefaultLocked(context)) {
     CfgBuildDefaultBuffer(context);
     RunOptions(context, flags, true);
@@ -135,7 +134,7 @@ void Reload(ApiSession *session, uint32_t flags) {
 
 void Defaults(ApiSession *session, uint32_t flags) {
   SettingsContext *context = session->context;
-  ApiSetLastError(session, 0);
+  ApiSetLastError(session, MELVDRV_ERROR_NONE);
   PerFreeFontItems(context);
   // Without memory for a fresh buffer the current one stays: a context is
   // never left without settings.
@@ -192,17 +191,17 @@ int32_t RunDevmode(uint32_t handle, uint32_t flags, void *out, const void *devmo
   if (!session) return -1;
   SessionPrinter printer(session);
   if (!printer.open()) {
-    ApiSetLastError(session, kResourceError);
+    ApiSetLastError(session, MELVDRV_ERROR_RESOURCE);
     return -1;
   }
   SettingsContext *context = session->context;
   const Operation operation = Choose(flags, ex);
   if (operation == kNone) {
-    ApiSetLastError(session, kNoOperation);
+    ApiSetLastError(session, MELVDRV_ERROR_NO_OPERATION);
     return -1;
   }
   if (operation == kMerge && !devmodeIn) {
-    ApiSetLastError(session, kMissingArgument);
+    ApiSetLastError(session, MELVDRV_ERROR_MISSING_ARGUMENT);
     return -1;
   }
   const uint64_t uiModeChange = Value(context, item::kdmUIModeChange);

@@ -6,16 +6,18 @@
 
 #include <cstdint>
 
+#include "melvexc/melvexc.h"
+
 #include "numeric/session.hpp"
 
 // The flags of MELVDrvGetDevmode(Ex).
-inline constexpr uint32_t kDevmodeReload = 0x1;
-inline constexpr uint32_t kDevmodeDefaults = 0x2;
-inline constexpr uint32_t kDevmodeComplete = 0x4;
-inline constexpr uint32_t kDevmodeMerge = 0x8;
-inline constexpr uint32_t kDevmodeDeviceOptions = 0x10;
-inline constexpr uint32_t kDevmodeNotification = 0x20;
-inline constexpr uint32_t kDevmodePresets = 0x40;
+inline constexpr uint32_t kDevmodeReload = MELVDRV_DEVMODE_RELOAD;
+inline constexpr uint32_t kDevmodeDefaults = MELVDRV_DEVMODE_DEFAULTS;
+inline constexpr uint32_t kDevmodeComplete = MELVDRV_DEVMODE_COMPLETE;
+inline constexpr uint32_t kDevmodeMerge = MELVDRV_DEVMODE_MERGE;
+inline constexpr uint32_t kDevmodeDeviceOptions = MELVDRV_DEVMODE_DEVICE_OPTIONS;
+inline constexpr uint32_t kDevmodeNotification = MELVDRV_DEVMODE_NOTIFICATION;
+inline constexpr uint32_t kDevmodePresets = MELVDRV_DEVMODE_PRESETS;
 
 // The caller's device mode (or, for none, a copy of the session's own)
 // merged into the session; paper width and length the source names with

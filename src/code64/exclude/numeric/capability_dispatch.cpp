@@ -13,32 +13,38 @@
 
 namespace {
 
-constexpr int32_t kResourceError = 100;
 constexpr int32_t kCodeSetVersion = 6;  // from this version the code-0 answer is 64 bytes
+
+using C = CapabilityCode;
 
 // Codes whose record's item must be available, and codes a terminal-server
 // session does not get.
-bool RequiresAvailability(uint32_t code) {
+bool RequiresAvailability(CapabilityCode code) {
   switch (code) {
-    case 8: case 55: case 61: case 64: case 65: case 70: case 72: case 75: case 126:
+    case C::kColor: case C::kColorPlanes: case C::kColorModes: case C::kSaturation: case C::kColorBalance:
+    case C::kColorRevision: case C::kEmfSpool: case C::kFoldTypes: case C::kFolding:
       return true;
     default:
-      return code >= 262 && code <= 269;
+      return code >= C::kSaturationMax && code <= C::kBalanceMacroNames;
   }
 }
-bool WithheldOnTerminalServer(uint32_t code) { return (code >= 49 && code <= 53) || (code >= 121 && code <= 123); }
+bool WithheldOnTerminalServer(CapabilityCode code) {
+  return (code >= C::kJobBinder && code <= C::kOverlayJobs) || (code >= C::kJobPause && code <= C::kJobPrintAndSave);
+}
 
 // The room of the caller's data: what the last count query of the code
 // answered, or unbounded when the caller never asked.
-uint32_t CapacityOf(const ApiSession *session, uint32_t code) {
-  if (code > kCapabilitySecondLast || !session->listCounted[code]) return UINT32_MAX;
-  return static_cast<uint32_t>(session->listCounts[code]);
+uint32_t CapacityOf(const ApiSession *session, CapabilityCode code) {
+  const uint32_t n = CodeNumber(code);
+  if (n > kCapabilitySecondLast || !session->listCounted[n]) return UINT32_MAX;
+  return static_cast<uint32_t>(session->listCounts[n]);
 }
 
-void NoteCount(ApiSession *session, uint32_t code, int32_t answer) {
-  if (code > kCapabilitySecondLast || answer < 0) return;
-  session->listCounts[code] = answer;
-  session->listCounted[code] = 1;
+void NoteCount(ApiSession *session, CapabilityCode code, int32_t answer) {
+  const uint32_t n = CodeNumber(code);
+  if (n > kCapabilitySecondLast || answer < 0) return;
+  session->listCounts[n] = answer;
+  session->listCounted[n] = 1;
 }
 
 }  // namespace
@@ -56,19 +62,19 @@ int32_t ApiSupportedStatusBitmap(void *data) {
   return size;
 }
 
-int32_t ApiDispatchCapability(ApiSession *session, uint32_t code, void *data) {
-  const CapabilityCommand *command = ApiFindCapabilityCommand(code);
+int32_t ApiDispatchCapability(ApiSession *session, CapabilityCode code, void *data) {
+  const CapabilityCommand *command = ApiFindCapabilityCommand(CodeNumber(code));
   if (!session || !command || !command->supported || !command->handler) return 0;
   SessionPrinter printer(session);
   if (!printer.open()) {
-    ApiSetLastError(session, kResourceError);
+    ApiSetLastError(session, MELVDRV_ERROR_RESOURCE);
     return -1;
   }
   SettingsContext *context = session->context;
   if (RequiresAvailability(code) && !ApiIsItemAvailable(context, static_cast<uint16_t>(command->item))) return 0;
   if (WithheldOnTerminalServer(code) && ApiIsTerminalServerSession(context)) return 0;
   const int32_t saved = ApiPeekLastError(session);
-  ApiSetLastError(session, kResourceError);
+  ApiSetLastError(session, MELVDRV_ERROR_RESOURCE);
   ApiCall call{session, context, command, code, data, data ? CapacityOf(session, code) : 0};
   const int32_t answer = command->handler(call);
   if (answer != -1) ApiRestoreLastError(session, saved);
@@ -76,8 +82,8 @@ int32_t ApiDispatchCapability(ApiSession *session, uint32_t code, void *data) {
   return answer;
 }
 
-int32_t ApiAskCode(ApiCall &call, uint32_t code, void *data) {
-  const CapabilityCommand *command = ApiCapabilityRecord(code);
+int32_t ApiAskCode(ApiCall &call, CapabilityCode code, void *data) {
+  const CapabilityCommand *command = ApiCapabilityRecord(CodeNumber(code));
   if (!command || !command->handler) return 0;
   ApiCall inner{call.session, call.context, command, code, data, data ? UINT32_MAX : 0};
   return command->handler(inner);
@@ -87,14 +93,16 @@ int32_t ApiGetCaps(uint32_t handle, uint32_t code, void *data) {
   CfgLockTseMutex(nullptr);
   int32_t answer = -1;
   if (ApiSession *session = ApiFindSession(handle)) {
-    if (code == 0)
+    if (code == CodeNumber(CapabilityCode::kSupportedStatus))
       answer = ApiSupportedStatusBitmap(data);
     else if (code == kBuildAllCapabilities)
       answer = ApiBuildAllCapabilities(session);
     else if (code == kFreeAllCapabilities)
       answer = ApiFreeAllCapabilities(data);
     else
-      answer = ApiIsCodeSupported(kCapabilityCodes, code) ? ApiDispatchCapability(session, code, data) : 0;
+      answer = ApiIsCodeSupported(kCapabilityCodes, code)
+                   ? ApiDispatchCapability(session, static_cast<CapabilityCode>(code), data)
+                   : 0;
   }
   CfgUnlockTseMutex(nullptr);
   return answer;

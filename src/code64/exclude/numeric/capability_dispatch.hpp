@@ -15,7 +15,7 @@ struct ApiCall {
   ApiSession *session;
   SettingsContext *context;
   const CapabilityCommand *command;
-  uint32_t code;
+  CapabilityCode code;
   void *data;         // null: the count (or the answer) only
   uint32_t capacity;  // entries the caller's data holds: the last count query's answer
 };
@@ -30,10 +30,10 @@ int32_t ApiSupportedStatusBitmap(void *data);
 // requires not available, or a code a terminal-server session does not
 // get: 0; else the handler's answer, the last error 100 left only when it
 // answers -1 without a code of its own.
-int32_t ApiDispatchCapability(ApiSession *session, uint32_t code, void *data);
+int32_t ApiDispatchCapability(ApiSession *session, CapabilityCode code, void *data);
 // Another code's answer within a call (no frame, no printer of its own);
 // data null asks the count only.
-int32_t ApiAskCode(ApiCall &call, uint32_t code, void *data = nullptr);
+int32_t ApiAskCode(ApiCall &call, CapabilityCode code, void *data = nullptr);
 
 // A list of 32-bit values a handler builds in blocks of the layer's
 // allocator (so allocation failures reach the handler).

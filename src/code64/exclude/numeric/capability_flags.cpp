@@ -167,13 +167,14 @@ int32_t HardDisk(ApiCall &call) { return Flag(Value(call, item::kdmOutputOptionT
 
 int32_t ApiFlagBit(ApiCall &call) {
   constexpr int32_t kPageSeparationVersion = 15;
-  if (call.code == MELVDRV_CAP_FUNCTION_BIT2) return ApiHasApiFlag(call.context, kApiFlagCode57);
+  if (call.code == CapabilityCode::kFunctionBit2) return ApiHasApiFlag(call.context, kApiFlagFunctionBit2);
   return ApiGetEffectiveVersion() >= kPageSeparationVersion ? ApiHasApiFlag(call.context, kApiFlagPageSeparation) : 0;
 }
 
 int32_t VersionAtLeast(ApiCall &call) {
-  constexpr int32_t kVersion74 = 10, kVersion95 = 13;
-  return Flag(ApiGetEffectiveVersion() >= (call.code == MELVDRV_CAP_VERSION_10 ? kVersion74 : kVersion95));
+  // The interface version each flag names.
+  const int32_t least = call.code == CapabilityCode::kVersion10 ? 10 : 13;
+  return Flag(ApiGetEffectiveVersion() >= least);
 }
 
 int32_t SeparationCycle(ApiCall &call) {
@@ -207,11 +208,11 @@ int32_t CoverMedia(ApiCall &call) {
 }
 
 int32_t ChapterMax(ApiCall &call) {
-  return ApiAskCode(call, MELVDRV_CAP_CHAPTERS) == 1 ? static_cast<int32_t>(Value(call, item::wdmChapterMax)) : 0;
+  return ApiAskCode(call, CapabilityCode::kChapters) == 1 ? static_cast<int32_t>(Value(call, item::wdmChapterMax)) : 0;
 }
 
 int32_t MarginOverlap(ApiCall &call) {
-  return ApiAskCode(call, MELVDRV_CAP_EDGE_CORNER) == 1 ? OfferedItem(call, item::kdmFuncSelectMarginOverlap) : 0;
+  return ApiAskCode(call, CapabilityCode::kEdgeCorner) == 1 ? OfferedItem(call, item::kdmFuncSelectMarginOverlap) : 0;
 }
 
 int32_t Folding(ApiCall &call) {

@@ -180,7 +180,7 @@ int32_t Resolutions(ApiCall &call) {
 }
 
 int32_t MarkPaperTypes(ApiCall &call) {
-  if (ApiAskCode(call, MELVDRV_CAP_MARK_SHEET) == 0) return 0;
+  if (ApiAskCode(call, CapabilityCode::kMarkSheet) == 0) return 0;
   ValueList list;
   DescriptionNode *node = RulGetItemNode(item::kdmMarkPaperType, call.context);
   if (node && !RulIsChoiceExcluded(node, 0, call.context)) {
@@ -202,7 +202,8 @@ int32_t ColorModes(ApiCall &call) {
 }
 
 int32_t EnabledWhenAllowed(ApiCall &call) {
-  const uint32_t gate = call.code == MELVDRV_CAP_STAPLE_TYPES_ENABLED ? MELVDRV_CAP_STAPLE_TYPES : MELVDRV_CAP_PUNCH_TYPES;
+  const CapabilityCode gate =
+      call.code == CapabilityCode::kStapleTypesEnabled ? CapabilityCode::kStapleTypes : CapabilityCode::kPunchTypes;
   return ApiAskCode(call, gate) != 0 ? EnabledOrNothing(call, ItemOf(call)) : 0;
 }
 
@@ -235,7 +236,7 @@ int32_t AuthenticationKinds(ApiCall &call) {
   if (!ApiIsItemOffered(call.context, item::kdmPrnFuncAuthenticationMode, 0, kOfferedNotExcluded)) return 0;
   ValueList list;
   bool ok = list.push(0) && list.push(1);
-  if (ApiAskCode(call, MELVDRV_CAP_AUTHENTICATION) == 2) ok = ok && list.push(2);
+  if (ApiAskCode(call, CapabilityCode::kAuthentication) == 2) ok = ok && list.push(2);
   return ok ? ApiAnswerValues(call, list) : -1;
 }
 
@@ -247,7 +248,7 @@ int32_t LoadShares(ApiCall &call) {
 }
 
 int32_t DuplexTypesOn(ApiCall &call) {
-  if (ApiAskCode(call, MELVDRV_CAP_DUPLEX) == 0) return 0;
+  if (ApiAskCode(call, CapabilityCode::kDuplex) == 0) return 0;
   ValueList list;
   if (!CfgIsDuplexLocked(call.context) && !list.push(0)) return -1;
   DevmodeTrial trial(call.context);
@@ -258,7 +259,7 @@ int32_t DuplexTypesOn(ApiCall &call) {
 }
 
 int32_t DuplexTypes(ApiCall &call) {
-  if (ApiAskCode(call, MELVDRV_CAP_DUPLEX) == 0) return 0;
+  if (ApiAskCode(call, CapabilityCode::kDuplex) == 0) return 0;
   ValueList list;
   if (!CfgIsDuplexLocked(call.context) && !list.push(0)) return -1;
   ValueList types;
@@ -298,15 +299,15 @@ int32_t NupTypesAll(ApiCall &call) {
 }
 
 int32_t Colors(ApiCall &call) {
-  return ApiAskCode(call, MELVDRV_CAP_COLOR) != 0 ? AllowedOf(call, item::dmColor) : 0;
+  return ApiAskCode(call, CapabilityCode::kColor) != 0 ? AllowedOf(call, item::dmColor) : 0;
 }
 
 int32_t CornerPositions(ApiCall &call) {
-  return ApiAskCode(call, MELVDRV_CAP_EDGE_CORNER) == 1 ? EnabledOrNothing(call, item::kdmCornerPosi) : 0;
+  return ApiAskCode(call, CapabilityCode::kEdgeCorner) == 1 ? EnabledOrNothing(call, item::kdmCornerPosi) : 0;
 }
 
 int32_t TonerSaveValues(ApiCall &call) {
-  const int32_t page = ApiAskCode(call, MELVDRV_CAP_TONER_SAVE_PAGE);
+  const int32_t page = ApiAskCode(call, CapabilityCode::kTonerSavePage);
   if (page != 1 && page != 2) return 0;
   ValueList list;
   if (ApiIsItemAvailableOnPage(call.context, item::kdmTonerSave, kTonerSavePages[page - 1])) {
@@ -318,7 +319,7 @@ int32_t TonerSaveValues(ApiCall &call) {
 }
 
 int32_t WhenColorMatching(ApiCall &call) {
-  const int32_t matching = ApiAskCode(call, MELVDRV_CAP_COLOR_MATCHING);
+  const int32_t matching = ApiAskCode(call, CapabilityCode::kColorMatching);
   return matching != 0 && matching != -1 ? EnabledOrNothing(call, ItemOf(call)) : 0;
 }
 

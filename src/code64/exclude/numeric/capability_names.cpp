@@ -141,7 +141,7 @@ int32_t MacroNames(ApiCall &call) {
 }
 
 int32_t IcmIntentNames(ApiCall &call) {
-  const int32_t matching = ApiAskCode(call, MELVDRV_CAP_COLOR_MATCHING);
+  const int32_t matching = ApiAskCode(call, CapabilityCode::kColorMatching);
   if (matching == 0 || matching == -1) return 0;
   NameList list(kSlot64);
   if (ApiListValueNames(call, item::kdmICMIntent, 1, list) < 0) return 0;

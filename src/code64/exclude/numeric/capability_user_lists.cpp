@@ -30,7 +30,7 @@ constexpr int kMostEntries = 256;
 
 int Bounded(int count) { return count < 0 ? 0 : count > kMostEntries ? kMostEntries : count; }
 
-bool WatermarkOffered(ApiCall &call) { return ApiAskCode(call, MELVDRV_CAP_WATERMARK) != 0; }
+bool WatermarkOffered(ApiCall &call) { return ApiAskCode(call, CapabilityCode::kWatermark) != 0; }
 
 // An item's text as UTF-16 (text items are at most a long text).
 bool ItemText(SettingsContext *context, uint16_t id, char16_t (&text)[kTextChars]) {

@@ -8,14 +8,19 @@
 
 #include <cstdint>
 
+#include "numeric/codes.hpp"
+
 struct ApiSession;
 struct ApiCall;
+
+// The item of a record whose code concerns no one item.
+inline constexpr uint16_t kNoItem = 0;
 
 // Answers one capability code for a call (capability_dispatch.hpp).
 using CapabilityHandler = int32_t (*)(ApiCall &call);
 
 struct CapabilityCommand {
-  uint32_t code;
+  CapabilityCode code;
   uint32_t supported;  // 0 for codes 58, 59 and 68, which have no handler
   uint32_t flag;       // 1 in every record
   uint32_t item;       // the item the answer concerns or whose availability the dispatch requires; 0 none
@@ -25,14 +30,14 @@ struct CapabilityCommand {
 static_assert(sizeof(CapabilityCommand) == 64, "a capability record is 64 bytes");
 
 // The status handlers; the engine that calls them is the status interface's.
-using StatusSetHandler = int32_t (*)(ApiSession *session, uint32_t code, void *record, uint8_t *changed,
+using StatusSetHandler = int32_t (*)(ApiSession *session, StatusCode code, void *record, uint8_t *changed,
                                      uint32_t mode);
-using StatusGetHandler = int32_t (*)(ApiSession *session, uint32_t code, void *record, uint32_t version);
+using StatusGetHandler = int32_t (*)(ApiSession *session, StatusCode code, void *record, uint32_t version);
 
 inline constexpr int kStatusRelatedItems = 8;
 
 struct StatusCommand {
-  int32_t code;
+  StatusCode code;
   int32_t supported;      // 0 for codes 37 and 44
   int32_t recordVersion;  // the newest layout of the code's value record: 1, 2 or 3
   int32_t primaryItem;    // the item whose rule state a set checks first; 0 none
@@ -48,7 +53,7 @@ static_assert(sizeof(StatusCommand) == 64, "a status record is 64 bytes");
 inline constexpr uint32_t kCapabilityFirstPart = 127;     // codes 1-127
 inline constexpr uint32_t kCapabilitySecondFirst = 257;   // codes 257-282
 inline constexpr uint32_t kCapabilitySecondLast = 282;
-inline constexpr uint32_t kCapabilityMachineColor = 0x30000;
+inline constexpr uint32_t kCapabilityMachineColor = CodeNumber(CapabilityCode::kMachineColor);
 inline constexpr uint32_t kStatusFirstPart = 79;          // codes 1-79
 inline constexpr uint32_t kStatusSecondFirst = 257;       // codes 257-269
 inline constexpr uint32_t kStatusSecondLast = 269;

@@ -24,18 +24,29 @@ constexpr VersionCounts kCodeCounts[kApiVersionMax + 1] = {
     {{126, 269}, {127, 282}},
 };
 
-// Ranges of codes, inclusive.
+// Ranges of codes, inclusive; the gaps are the codes never supported.
+template <typename Code>
 struct CodeRange {
-  uint32_t first, last;
+  Code first, last;
 };
-constexpr CodeRange kBaseCapabilities[] = {{1, 57}, {60, 67}, {69, 127}, {257, 272}, {274, 282}};
-constexpr CodeRange kBaseStatus[] = {{1, 36}, {38, 43}, {45, 79}, {257, 262}, {264, 269}};
+using C = CapabilityCode;
+using S = StatusCode;
+constexpr CodeRange<CapabilityCode> kBaseCapabilities[] = {{C::kAlways, C::kFunctionBit2},
+                                                           {C::kAdjustMode, C::kPunchTypesEnabled},
+                                                           {C::kA4Fit, C::kMediaTypeLongNames},
+                                                           {C::kAdjustObject, C::kUserMacroNames},
+                                                           {C::kTonerSavePage, C::kColorMatchingModeNames}};
+constexpr CodeRange<StatusCode> kBaseStatus[] = {{S::kSettingsFile, S::kFunctionBit2},
+                                                 {S::kAdjustMode, S::kColorBalance},
+                                                 {S::kA4Fit, S::kFolding},
+                                                 {S::kAdjustObject, S::kUserMacro},
+                                                 {S::kTonerSave, S::kColorMatchingMode}};
 
-template <size_t N>
-constexpr std::array<uint8_t, kCodeSetBytes> SetOf(const CodeRange (&ranges)[N]) {
+template <typename Code, size_t N>
+constexpr std::array<uint8_t, kCodeSetBytes> SetOf(const CodeRange<Code> (&ranges)[N]) {
   std::array<uint8_t, kCodeSetBytes> set{};
-  for (const CodeRange &r : ranges)
-    for (uint32_t c = r.first; c <= r.last; ++c) ApiCodeSetPut(set.data(), c);
+  for (const CodeRange<Code> &r : ranges)
+    for (uint32_t c = CodeNumber(r.first); c <= CodeNumber(r.last); ++c) ApiCodeSetPut(set.data(), c);
   return set;
 }
 constexpr auto kBaseCapabilitySet = SetOf(kBaseCapabilities);

@@ -15,20 +15,24 @@
 
 #include "numeric/command_tables.hpp"
 
-inline constexpr int32_t kApiVersionMin = 0;
-inline constexpr int32_t kApiVersionMax = 16;
-inline constexpr int32_t kApiVersionDefault = 3;  // without "MELVAPIVer"
+inline constexpr int32_t kApiVersionMin = MELVDRV_VERSION_MIN;
+inline constexpr int32_t kApiVersionMax = MELVDRV_VERSION_MAX;
+inline constexpr int32_t kApiVersionDefault = MELVDRV_VERSION_DEFAULT;  // without "MELVAPIVer"
 inline constexpr int32_t kApiVersionUnset = -1;   // the ini's default
 
 // Code sets: code c is bit 0x80 >> ((c - 1) % 8) of byte (c - 1) / 8.
-inline constexpr int kCodeSetBytes = 64;
-inline constexpr int kCodeSetBytesBelow6 = 32;
+inline constexpr int kCodeSetBytes = MELVDRV_CODE_SET_BYTES;
+inline constexpr int kCodeSetBytesBelow6 = MELVDRV_CODE_SET_BYTES_OLD;
 inline constexpr uint32_t kCodeSetCodes = kCodeSetBytes * 8;
 constexpr bool ApiCodeSetHas(const uint8_t *set, uint32_t code) {
   return code >= 1 && code <= kCodeSetCodes && (set[(code - 1) / 8] & (0x80u >> ((code - 1) % 8))) != 0;
 }
 constexpr void ApiCodeSetPut(uint8_t *set, uint32_t code) {
   if (code >= 1 && code <= kCodeSetCodes) set[(code - 1) / 8] |= static_cast<uint8_t>(0x80u >> ((code - 1) % 8));
+}
+
+constexpr void ApiCodeSetClear(uint8_t *set, uint32_t code) {
+  if (code >= 1 && code <= kCodeSetCodes) set[(code - 1) / 8] &= static_cast<uint8_t>(~(0x80u >> ((code - 1) % 8)));
 }
 
 enum ApiCodeKind : int { kCapabilityCodes = 0, kStatusCodes = 1 };

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/settings_context.hpp"
+#include "numeric/codes.hpp"
 #include "plat/spooler.h"
 
 struct ApiSession;
@@ -24,7 +25,7 @@ struct ItemDescriptor;
 // "MELVAPIFunc1" bits.
 inline constexpr uint32_t kApiFlagWatermark128 = 0x1;   // capability 30 offers kind 128
 inline constexpr uint32_t kApiFlagColorMode255 = 0x2;   // capability 61 appends 255
-inline constexpr uint32_t kApiFlagCode57 = 0x4;         // answered by capability 57
+inline constexpr uint32_t kApiFlagFunctionBit2 = 0x4;  // answered by capability 57
 inline constexpr uint32_t kApiFlagPageSeparation = 0x200;  // capability 118, status 73
 
 // The driver data ini of the printer's driver into buffer (size characters):
@@ -72,8 +73,8 @@ int ApiIsControlUsable(SettingsContext *context, uint16_t page, uint16_t control
 int ApiIsTerminalServerSession(SettingsContext *context);  // kdmTSE set
 int ApiIsRestrictedTerminalUser(SettingsContext *context); // kdmTSE set, kdmAdmin clear
 int ApiIsUserMacro160(SettingsContext *context);           // kdmUseUserMacro on, kdmUserPrintMacro 160
-// Kind 14 or 15 while kdmFuncSelectMargin is on.
-int ApiIsMarginKind(SettingsContext *context, uint32_t kind);
+// The n-up or duplex code while kdmFuncSelectMargin is on.
+int ApiIsMarginKind(SettingsContext *context, StatusCode code);
 // kdmFuncSelectMargin, after resetting the margin items when it is off.
 uint32_t ApiEnsureMarginItems(SettingsContext *context);
 // Whether the first alert that fires on the item's node (with mode 1 after

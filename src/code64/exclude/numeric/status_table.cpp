@@ -10,12 +10,13 @@
 namespace {
 
 using namespace melv::item;
+using S = StatusCode;
 
 struct Items {
   uint16_t ids[kStatusRelatedItems];
 };
 
-constexpr StatusCommand Row(int32_t code, int32_t version, uint16_t primary, Items related) {
+constexpr StatusCommand Row(StatusCode code, int32_t version, uint16_t primary, Items related) {
   StatusCommand row{code, 1, version, primary, nullptr, nullptr, nullptr, nullptr, {}};
   for (int i = 0; i < kStatusRelatedItems; ++i) row.related[i] = related.ids[i];
   return row;
@@ -37,122 +38,122 @@ constexpr Handlers kColorH{StSetColor, StVerifyColor, StGetColor};
 constexpr Handlers kFinisherH{StSetFinisher, StVerifySwitch, StGetFinisher};
 
 // One item, primary and related.
-constexpr StatusCommand Simple(int32_t code, uint16_t id) { return Row(code, 1, id, {{id}}); }
-// Codes 37 and 44: not served.
-constexpr StatusCommand Unserved(int32_t code) { return {code, 0, 1, 0, nullptr, nullptr, nullptr, nullptr, {}}; }
+constexpr StatusCommand Simple(StatusCode code, uint16_t id) { return Row(code, 1, id, {{id}}); }
+// Not served: the codes hold their place in the table.
+constexpr StatusCommand Unserved(StatusCode code) { return {code, 0, 1, 0, nullptr, nullptr, nullptr, nullptr, {}}; }
 
 constexpr StatusCommand kFirstPart[kStatusFirstPart] = {
-    With(Row(1, 1, 0, {}), {StSetSettingsFile, StVerifyAlways, StGetSettingsFile}),  // a settings file
-    With(Simple(2, dmDefaultSource), kSimpleH),
-    With(Simple(3, kdmMediaType), kSimpleH),
-    With(Simple(4, kdmOutputTrayID), kSimpleH),
-    With(Simple(5, dmColor), kSimpleH),
-    With(Simple(6, dmOrientation), kSimpleH),
-    With(Row(7, 2, dmPaperSize, {{dmPaperSize, dmPaperWidth, dmPaperLength, kdmPaperFreeSizeOrient}}), {StSetPaperSize, StVerifyPaperSize, StGetPaperSize}),
-    With(Row(8, 3, kdmOutPaperSize, {{kdmOutPaperSize, kdmPrintFreeSizeWidth, kdmPrintFreeSizeLength, kdmPrintFreeSizeOrient}}), {StSetOutputPaper, StVerifyOutputPaper, StGetOutputPaper}),
-    With(Simple(9, dmCopies), kSimpleH),
-    With(Row(10, 3, kdmPrnMethod,
+    With(Row(S::kSettingsFile, 1, kNoItem, {}), {StSetSettingsFile, StVerifyAlways, StGetSettingsFile}),  // a settings file
+    With(Simple(S::kDefaultSource, dmDefaultSource), kSimpleH),
+    With(Simple(S::kMediaType, kdmMediaType), kSimpleH),
+    With(Simple(S::kOutputTray, kdmOutputTrayID), kSimpleH),
+    With(Simple(S::kColor, dmColor), kSimpleH),
+    With(Simple(S::kOrientation, dmOrientation), kSimpleH),
+    With(Row(S::kPaperSize, 2, dmPaperSize, {{dmPaperSize, dmPaperWidth, dmPaperLength, kdmPaperFreeSizeOrient}}), {StSetPaperSize, StVerifyPaperSize, StGetPaperSize}),
+    With(Row(S::kOutputPaper, 3, kdmOutPaperSize, {{kdmOutPaperSize, kdmPrintFreeSizeWidth, kdmPrintFreeSizeLength, kdmPrintFreeSizeOrient}}), {StSetOutputPaper, StVerifyOutputPaper, StGetOutputPaper}),
+    With(Simple(S::kCopies, dmCopies), kSimpleH),
+    With(Row(S::kJobType, 3, kdmPrnMethod,
         {{kdmPrnMethod, kdmUserID, kdmJOBPassword, kdmStoredPassword, kdmOwnerName, kdmDocumentName, kdmMergeFileName,
           wdmOvlPath}}), {StSetJobType, StVerifyJobType, StGetJobType}),
-    With(Row(11, 2, kdmFuncSelectScale, {{kdmFuncSelectScale, kdmScaleType, kdmScaleH, kdmScaleV, kdmScaleCentering}}), {StSetScale, StVerifyScale, StGetScale}),
-    With(Row(12, 1, kdmFuncSelectCover, {{kdmFuncSelectCover, kdmCoverType, kdmCoverInputTray}}), {StSetCover, StVerifyCover, StGetCover}),
-    With(Row(13, 1, kdmFuncSelectMark, {{kdmFuncSelectMark, kdmMarkPaperType, kdmMPInputTray}}), {StSetMarkSheet, StVerifyCover, StGetCover}),
-    With(Row(14, 2, kdmFuncSelectNup, {{kdmFuncSelectNup, kdmNUPType, kdmNUPLine}}), {StSetNup, StVerifyNup, StGetNup}),
-    With(Row(15, 1, kdmFuncSelectDuplex, {{kdmFuncSelectDuplex, kdmDuplexType, kdmMarginOdd, kdmMarginEven}}), {StSetDuplex, StVerifySwitch, StGetDuplex}),
-    With(Row(16, 3, kdmWmKind, {{kdmWmKind}}), {StSetWatermark, StVerifyAlways, StGetWatermark}),
-    With(Row(17, 1, kdmFuncSelectWaterMark, {{kdmFuncSelectWaterMark, kdmWmID}}), {StSetWatermarkSelect, StVerifyAlways, StGetWatermarkSelect}),
-    With(Row(18, 1, kdmFuncSelectMargin, {{kdmFuncSelectMargin, kdmShiftDir, kdmShiftMarginX, kdmShiftMarginY}}), {StSetMarginShift, StVerifySwitch, StGetMarginShift}),
-    With(Row(19, 2, kdmFuncSelectSort, {{kdmFuncSelectSort, kdmSortType, kdmExtOutput2SeparationSheet, kdmSeparationSheetCycle}}), {StSetSort, StVerifySort, StGetSort}),
-    With(Row(20, 1, kdmFuncSelectStaple, {{kdmFuncSelectStaple, kdmStapleType}}), kFinisherH),
-    With(Row(21, 1, kdmFuncSelectPunch, {{kdmFuncSelectPunch, kdmPunchType}}), kFinisherH),
-    With(Simple(22, kdmExtOutputDirection), kSimpleH),
-    With(Simple(23, kdmExtOutputOrderly), kSimpleH),
-    With(Simple(24, kdmExtOutputWhitePaper), kSimpleH),
-    With(Simple(25, kdmEmulation), kSimpleH),
-    With(Simple(26, kdmUserID), {StSetUserId, StVerifyAlways, StGetUserId}),
-    With(Simple(27, kdmExtPrintArea), kSimpleH),
-    With(Row(28, 3, kdmExtOutputPaperRotation, {{kdmExtOutputPaperRotation, kdmRotationMode, kdmNupLayout, kdmBookLayout}}), {StSetRotation, StVerifyRotation, StGetRotation}),
-    With(Simple(29, kdmActionMarge), kSimpleH),
-    With(Simple(30, kdmActionProof), kSimpleH),
-    With(Simple(31, kdmActionSecurity), kSimpleH),
-    With(Simple(32, kdmActionStored), kSimpleH),
-    With(Simple(33, kdmActionOverlay), kSimpleH),
-    With(Row(34, 1, kdmDstResolutionW, {{kdmDstResolutionW, kdmDstResolutionBoth}}), {StSetResolution, StVerifyAlways, StGetResolution}),
-    With(Row(35, 1, kdmPlaneUseCMYKCyan,
+    With(Row(S::kScale, 2, kdmFuncSelectScale, {{kdmFuncSelectScale, kdmScaleType, kdmScaleH, kdmScaleV, kdmScaleCentering}}), {StSetScale, StVerifyScale, StGetScale}),
+    With(Row(S::kCover, 1, kdmFuncSelectCover, {{kdmFuncSelectCover, kdmCoverType, kdmCoverInputTray}}), {StSetCover, StVerifyCover, StGetCover}),
+    With(Row(S::kMarkSheet, 1, kdmFuncSelectMark, {{kdmFuncSelectMark, kdmMarkPaperType, kdmMPInputTray}}), {StSetMarkSheet, StVerifyCover, StGetCover}),
+    With(Row(S::kNup, 2, kdmFuncSelectNup, {{kdmFuncSelectNup, kdmNUPType, kdmNUPLine}}), {StSetNup, StVerifyNup, StGetNup}),
+    With(Row(S::kDuplex, 1, kdmFuncSelectDuplex, {{kdmFuncSelectDuplex, kdmDuplexType, kdmMarginOdd, kdmMarginEven}}), {StSetDuplex, StVerifySwitch, StGetDuplex}),
+    With(Row(S::kWatermark, 3, kdmWmKind, {{kdmWmKind}}), {StSetWatermark, StVerifyAlways, StGetWatermark}),
+    With(Row(S::kWatermarkSelect, 1, kdmFuncSelectWaterMark, {{kdmFuncSelectWaterMark, kdmWmID}}), {StSetWatermarkSelect, StVerifyAlways, StGetWatermarkSelect}),
+    With(Row(S::kMarginShift, 1, kdmFuncSelectMargin, {{kdmFuncSelectMargin, kdmShiftDir, kdmShiftMarginX, kdmShiftMarginY}}), {StSetMarginShift, StVerifySwitch, StGetMarginShift}),
+    With(Row(S::kSort, 2, kdmFuncSelectSort, {{kdmFuncSelectSort, kdmSortType, kdmExtOutput2SeparationSheet, kdmSeparationSheetCycle}}), {StSetSort, StVerifySort, StGetSort}),
+    With(Row(S::kStaple, 1, kdmFuncSelectStaple, {{kdmFuncSelectStaple, kdmStapleType}}), kFinisherH),
+    With(Row(S::kPunch, 1, kdmFuncSelectPunch, {{kdmFuncSelectPunch, kdmPunchType}}), kFinisherH),
+    With(Simple(S::kOutputDirection, kdmExtOutputDirection), kSimpleH),
+    With(Simple(S::kOrderlyOutput, kdmExtOutputOrderly), kSimpleH),
+    With(Simple(S::kWhitePaper, kdmExtOutputWhitePaper), kSimpleH),
+    With(Simple(S::kEmulation, kdmEmulation), kSimpleH),
+    With(Simple(S::kUserId, kdmUserID), {StSetUserId, StVerifyAlways, StGetUserId}),
+    With(Simple(S::kPrintArea, kdmExtPrintArea), kSimpleH),
+    With(Row(S::kRotation, 3, kdmExtOutputPaperRotation, {{kdmExtOutputPaperRotation, kdmRotationMode, kdmNupLayout, kdmBookLayout}}), {StSetRotation, StVerifyRotation, StGetRotation}),
+    With(Simple(S::kJobBinder, kdmActionMarge), kSimpleH),
+    With(Simple(S::kProofPrint, kdmActionProof), kSimpleH),
+    With(Simple(S::kSecurePrint, kdmActionSecurity), kSimpleH),
+    With(Simple(S::kStoredJob, kdmActionStored), kSimpleH),
+    With(Simple(S::kOverlayJob, kdmActionOverlay), kSimpleH),
+    With(Row(S::kResolution, 1, kdmDstResolutionW, {{kdmDstResolutionW, kdmDstResolutionBoth}}), {StSetResolution, StVerifyAlways, StGetResolution}),
+    With(Row(S::kPlanes, 1, kdmPlaneUseCMYKCyan,
         {{kdmPlaneUseCMYKCyan, kdmPlaneUseCMYKMagenta, kdmPlaneUseCMYKYellow, kdmPlaneUseCMYKBlack}}), {StSetPlanes, StVerifyPlanes, StGetPlanes}),
-    Row(36, 1, 0, {}),  // served without handlers
-    Unserved(37),
-    With(Simple(38, kdmAdjustMode), kSimpleH),
-    With(Simple(39, kdmColorMode), kColorH),
-    With(Simple(40, kdmBrightness), kColorH),
-    With(Simple(41, kdmContrast), kColorH),
-    With(Simple(42, kdmSaturation), kColorH),
-    With(Row(43, 1, kdmColorBalanceR, {{kdmColorBalanceR, kdmColorBalanceG, kdmColorBalanceB}}), {StSetColorBalance, StVerifyColorBalance, StGetColorBalance}),
-    Unserved(44),
-    With(Simple(45, kdmExtOutput2A4Fit), kSimpleH),
-    With(Simple(46, kdmQualityFuncColorRevision), kColorH),
-    With(Row(47, 2, kdmHFFuncSelectDate,
+    Row(S::kFunctionBit2, 1, kNoItem, {}),  // served without handlers
+    Unserved(S::kReserved37),
+    With(Simple(S::kAdjustMode, kdmAdjustMode), kSimpleH),
+    With(Simple(S::kColorMode, kdmColorMode), kColorH),
+    With(Simple(S::kBrightness, kdmBrightness), kColorH),
+    With(Simple(S::kContrast, kdmContrast), kColorH),
+    With(Simple(S::kSaturation, kdmSaturation), kColorH),
+    With(Row(S::kColorBalance, 1, kdmColorBalanceR, {{kdmColorBalanceR, kdmColorBalanceG, kdmColorBalanceB}}), {StSetColorBalance, StVerifyColorBalance, StGetColorBalance}),
+    Unserved(S::kReserved44),
+    With(Simple(S::kA4Fit, kdmExtOutput2A4Fit), kSimpleH),
+    With(Simple(S::kColorRevision, kdmQualityFuncColorRevision), kColorH),
+    With(Row(S::kHeaderFooter, 2, kdmHFFuncSelectDate,
         {{kdmHFFuncSelectDate, kdmHFFuncSelectPage, kdmHFFuncSelectString, kdmHFFontName, kdmHFFontPoint,
           kdmHFFuncSelectOrder}}), {StSetHeaderFooter, StVerifyHeaderFooter, StGetHeaderFooter}),
-    With(Simple(48, kdmExtOutputEMFSpool), kSimpleH),
-    With(Simple(49, kdmImagePrint), kSimpleH),
-    With(Row(50, 1, 0, {}), {StSetCommand, StVerifyCommand, StGetCommand}),  // driver commands by sub-command
-    With(Row(51, 1, kdmFuncSelectFold, {{kdmFuncSelectFold, kdmFoldType}}), kFinisherH),
-    With(Simple(52, kdmFunc2SelectJobComplete), kSimpleH),
-    With(Simple(53, kdmFunc2SelectJobErr), kSimpleH),
-    With(Row(54, 1, kdmPrnFuncAuthenticationMode, {{kdmPrnFuncAuthenticationMode, kdmPrnFuncAuthenticationSecureMode}}), {nullptr, nullptr, StGetAuthenticationMode}),
-    With(Row(55, 1, kdmFuncSelectCopyProtect,
+    With(Simple(S::kEmfSpool, kdmExtOutputEMFSpool), kSimpleH),
+    With(Simple(S::kImagePrint, kdmImagePrint), kSimpleH),
+    With(Row(S::kCommand, 1, kNoItem, {}), {StSetCommand, StVerifyCommand, StGetCommand}),  // driver commands by sub-command
+    With(Row(S::kFold, 1, kdmFuncSelectFold, {{kdmFuncSelectFold, kdmFoldType}}), kFinisherH),
+    With(Simple(S::kJobComplete, kdmFunc2SelectJobComplete), kSimpleH),
+    With(Simple(S::kJobError, kdmFunc2SelectJobErr), kSimpleH),
+    With(Row(S::kAuthenticationMode, 1, kdmPrnFuncAuthenticationMode, {{kdmPrnFuncAuthenticationMode, kdmPrnFuncAuthenticationSecureMode}}), {nullptr, nullptr, StGetAuthenticationMode}),
+    With(Row(S::kCopyProtect, 1, kdmFuncSelectCopyProtect,
         {{kdmFuncSelectCopyProtect, kdmCopyProtectFuncSelectCopyGuard, kdmCopyProtectColor, kdmCopyProtectDensity,
           kdmCopyProtectTileMask, kdmCopyProtectChar, kdmCopyProtectFontName, kdmCopyProtectFontPoint}}), {StSetCopyProtect, StVerifyCopyProtect, StGetCopyProtect}),
-    With(Row(56, 2, 0, {{kdmPresetNo}}), {StSetPreset, StVerifyPreset, StGetPreset}),
-    With(Simple(57, kdmPreviewPrint), kSimpleH),
-    With(Row(58, 1, kdmExtOutput2OrientationManualTray, {{kdmExtOutput2OrientationManualTray, kdmOrientationManualTray}}), {StSetManualTrayOrientation, StVerifyManualTrayOrientation, StGetManualTrayOrientation}),
-    With(Row(59, 1, kdmPrnFuncAuthenticationMode,
+    With(Row(S::kPreset, 2, kNoItem, {{kdmPresetNo}}), {StSetPreset, StVerifyPreset, StGetPreset}),
+    With(Simple(S::kPreview, kdmPreviewPrint), kSimpleH),
+    With(Row(S::kManualTrayOrientation, 1, kdmExtOutput2OrientationManualTray, {{kdmExtOutput2OrientationManualTray, kdmOrientationManualTray}}), {StSetManualTrayOrientation, StVerifyManualTrayOrientation, StGetManualTrayOrientation}),
+    With(Row(S::kAuthentication, 1, kdmPrnFuncAuthenticationMode,
         {{kdmPrnFuncAuthenticationMode, kdmPrnFuncAuthenticationSecureMode, wdmAuthenticationUserName,
           wdmAuthenticationPassword}}), {StSetAuthentication, StVerifyAlways, StGetAuthentication}),
-    With(Row(60, 1, kdmPrnFuncAuthenticationMode,
+    With(Row(S::kNetworkKey, 1, kdmPrnFuncAuthenticationMode,
         {{kdmPrnFuncAuthenticationMode, kdmPrnFuncAuthenticationSecureMode, wdmAuthenticationNetworkKey}}), {StSetNetworkKey, StVerifyNetworkKey, StGetAuthentication}),
-    With(Simple(61, kdmLoadShare), {StSetLoadShare, StVerifyLoadShare, StGetLoadShare}),
-    With(Row(62, 1, kdmExtOutputIndexRotation, {{kdmExtOutputIndexRotation, kdmExtOutputShiftPrint}}), {StSetIndexRotation, StVerifyIndexRotation, StGetIndexRotation}),
-    With(Row(63, 1, 0, {}), {nullptr, nullptr, StGetTray}),  // tray information, read only
-    With(Row(64, 1, kdmFuncSelectBack,
+    With(Simple(S::kLoadShare, kdmLoadShare), {StSetLoadShare, StVerifyLoadShare, StGetLoadShare}),
+    With(Row(S::kIndexRotation, 1, kdmExtOutputIndexRotation, {{kdmExtOutputIndexRotation, kdmExtOutputShiftPrint}}), {StSetIndexRotation, StVerifyIndexRotation, StGetIndexRotation}),
+    With(Row(S::kTray, 1, kNoItem, {}), {nullptr, nullptr, StGetTray}),  // tray information, read only
+    With(Row(S::kBackCover, 1, kdmFuncSelectBack,
         {{kdmFuncSelectBack, kdmBackCoverType, kdmBackCoverInputTray, kdmExtOutput2ReverseCoverOutside}}), {StSetBackCover, StVerifyBackCover, StGetBackCover}),
-    With(Row(65, 1, kdmFuncSelectReverseCover,
+    With(Row(S::kReverseCover, 1, kdmFuncSelectReverseCover,
         {{kdmFuncSelectReverseCover, kdmReverseCoverType, kdmReverseCoverInputTray, kdmExtOutput2ReverseCoverOutside}}), {StSetReverseCover, StVerifyReverseCover, StGetReverseCover}),
-    With(Row(66, 1, kdmCoverMediaType,
+    With(Row(S::kCoverMedia, 1, kdmCoverMediaType,
         {{kdmCoverMediaType, kdmBackCoverMediaType, kdmMPInputMediaType, kdmChapterMediaType, kdmReverseCoverMediaType}}), {StSetCoverMedia, StVerifyAlways, StGetCoverMedia}),
-    With(Row(67, 2, kdmFuncSelectChapter,
+    With(Row(S::kChapters, 2, kdmFuncSelectChapter,
         {{kdmFuncSelectChapter, wdmChapterNum, wdmChapterPage, wdmChapterKind, wdmChapterTray, wdmChapterPrint}}), {StSetChapters, StVerifyChapters, StGetChapters}),
-    With(Row(68, 1, kdmFunc2SelectEdgeCorner, {{kdmFunc2SelectEdgeCorner, kdmCornerPosi}}), {StSetCorner, StVerifyCorner, StGetCorner}),
-    With(Simple(69, kdmFuncSelectMarginOverlap), kSimpleH),
-    With(Row(70, 1, kdmFuncSelectCrops, {{kdmFuncSelectCrops, kdmFuncSelectCropsFirst}}), {StSetCrops, StVerifyCrops, StGetCrops}),
-    With(Row(71, 1, kdmCreepMarginInside, {{kdmCreepMarginInside, kdmCreepMarginOutside}}), {StSetCreep, StVerifyCreep, StGetCreep}),
-    With(Simple(72, kdmExtOutput2PaperFace), kSimpleH),
-    With(Simple(73, kdmFunc2SelectPageSeparation), kSimpleH),
-    With(Simple(74, kdmExtOutput2NearStandard), kSimpleH),
-    With(Simple(75, kdmPrnFuncReduceFont), kGetOnlyH),
-    With(Simple(76, kdmActionPause), kSimpleH),
-    With(Simple(77, kdmActionSave), kSimpleH),
-    With(Simple(78, kdmActionPrintAndSave), kSimpleH),
-    With(Row(79, 1, kdmFunc2SelectFolding,
+    With(Row(S::kEdgeCorner, 1, kdmFunc2SelectEdgeCorner, {{kdmFunc2SelectEdgeCorner, kdmCornerPosi}}), {StSetCorner, StVerifyCorner, StGetCorner}),
+    With(Simple(S::kMarginOverlap, kdmFuncSelectMarginOverlap), kSimpleH),
+    With(Row(S::kCropMarks, 1, kdmFuncSelectCrops, {{kdmFuncSelectCrops, kdmFuncSelectCropsFirst}}), {StSetCrops, StVerifyCrops, StGetCrops}),
+    With(Row(S::kCreepMargin, 1, kdmCreepMarginInside, {{kdmCreepMarginInside, kdmCreepMarginOutside}}), {StSetCreep, StVerifyCreep, StGetCreep}),
+    With(Simple(S::kPaperFace, kdmExtOutput2PaperFace), kSimpleH),
+    With(Simple(S::kPageSeparation, kdmFunc2SelectPageSeparation), kSimpleH),
+    With(Simple(S::kNearStandard, kdmExtOutput2NearStandard), kSimpleH),
+    With(Simple(S::kReduceFont, kdmPrnFuncReduceFont), kGetOnlyH),
+    With(Simple(S::kJobPause, kdmActionPause), kSimpleH),
+    With(Simple(S::kJobSave, kdmActionSave), kSimpleH),
+    With(Simple(S::kJobPrintAndSave, kdmActionPrintAndSave), kSimpleH),
+    With(Row(S::kFolding, 1, kdmFunc2SelectFolding,
         {{kdmFunc2SelectFolding, kdmFoldingType, kdmFoldingLongFanType, kdmFoldingCustomType, kdmFoldingProgramType,
           kdmFunc2SelectFoldingPunch, kdmFunc2SelectFoldingCorner}}), {StSetFolding, StVerifyFolding, StGetFolding}),
 };
 
 constexpr StatusCommand kSecondPart[kStatusSecondLast - kStatusSecondFirst + 1] = {
-    With(Simple(257, kdmAdjustObject), kSimpleH),
-    Simple(258, kdmUseUserMacro),  // 258-261: served by code 262's handlers
-    Simple(259, kdmPrintMacro),
-    Simple(260, kdmBalanceMacro),
-    Simple(261, kdmUserPrintMacro),
-    With(Row(262, 1, kdmUseUserMacro, {{kdmUseUserMacro, kdmPrintMacro, kdmBalanceMacro, kdmUserPrintMacro}}), {StSetUserMacro, StVerifyUserMacro, StGetUserMacro}),
-    With(Simple(263, kdmQualityFuncEcoColor), kSimpleH),
-    With(Row(264, 1, kdmFuncSelectTonerSave, {{kdmFuncSelectTonerSave, kdmTonerSave}}), {StSetTonerSave, StVerifyTonerSave, StGetTonerSave}),
-    With(Simple(265, kdmColorMatching), kSimpleH),
-    With(Simple(266, kdmICMType), kSimpleH),
-    With(Simple(267, kdmICMIntent), kColorH),
-    With(Simple(268, kdmExtOutputprinterSide), kSimpleH),
-    With(Simple(269, kdmColorMatchingMode), kColorH),
+    With(Simple(S::kAdjustObject, kdmAdjustObject), kSimpleH),
+    Simple(S::kUseUserMacro, kdmUseUserMacro),  // 258-261: served by code 262's handlers
+    Simple(S::kPrintMacro, kdmPrintMacro),
+    Simple(S::kBalanceMacro, kdmBalanceMacro),
+    Simple(S::kUserPrintMacro, kdmUserPrintMacro),
+    With(Row(S::kUserMacro, 1, kdmUseUserMacro, {{kdmUseUserMacro, kdmPrintMacro, kdmBalanceMacro, kdmUserPrintMacro}}), {StSetUserMacro, StVerifyUserMacro, StGetUserMacro}),
+    With(Simple(S::kEcoColor, kdmQualityFuncEcoColor), kSimpleH),
+    With(Row(S::kTonerSave, 1, kdmFuncSelectTonerSave, {{kdmFuncSelectTonerSave, kdmTonerSave}}), {StSetTonerSave, StVerifyTonerSave, StGetTonerSave}),
+    With(Simple(S::kColorMatching, kdmColorMatching), kSimpleH),
+    With(Simple(S::kIcmType, kdmICMType), kSimpleH),
+    With(Simple(S::kIcmIntent, kdmICMIntent), kColorH),
+    With(Simple(S::kPrinterSide, kdmExtOutputprinterSide), kSimpleH),
+    With(Simple(S::kColorMatchingMode, kdmColorMatchingMode), kColorH),
 };
 
 static_assert(sizeof kFirstPart / sizeof kFirstPart[0] + sizeof kSecondPart / sizeof kSecondPart[0] == kStatusRecords,
@@ -160,9 +161,9 @@ static_assert(sizeof kFirstPart / sizeof kFirstPart[0] + sizeof kSecondPart / si
 
 constexpr bool InCodeOrder() {
   for (uint32_t i = 0; i < kStatusFirstPart; ++i)
-    if (kFirstPart[i].code != static_cast<int32_t>(i + 1)) return false;
+    if (CodeNumber(kFirstPart[i].code) != i + 1) return false;
   for (uint32_t i = 0; i < sizeof kSecondPart / sizeof kSecondPart[0]; ++i)
-    if (kSecondPart[i].code != static_cast<int32_t>(kStatusSecondFirst + i)) return false;
+    if (CodeNumber(kSecondPart[i].code) != kStatusSecondFirst + i) return false;
   return true;
 }
 static_assert(InCodeOrder(), "status rows in code order");

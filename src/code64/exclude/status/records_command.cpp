@@ -27,6 +27,7 @@
 #include "plat/text.h"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 #include "status/tray_margins.hpp"
 
 namespace {
@@ -35,11 +36,6 @@ using namespace melv::item;
 
 constexpr uint16_t kInitPage = 1010;        // MVX_IDD_DIALOG_INIT
 constexpr uint16_t kUserCodeControl = 2570;
-constexpr uint32_t kStampListCapability = 32;
-constexpr uint32_t kAuthenticationCapability = 82;
-constexpr uint32_t kAuthenticationModeCapability = 89;
-constexpr uint32_t kUserNameLengthCapability = 90;
-constexpr uint32_t kPasswordLengthCapability = 91;
 constexpr uint32_t kCurrentStamp = 256;
 constexpr uint32_t kTagMarkChars = 20;
 constexpr const char kCoreVersionMarker[] = "********CoreVersion=6.654********";
@@ -56,7 +52,7 @@ int32_t Refuse(ApiSession *session, int32_t error) {
   ApiSetLastError(session, error);
   return kRefused;
 }
-int32_t Size(uint32_t code) { return static_cast<int32_t>(ApiStatusRecordSize(code, 1)); }
+int32_t Size(StatusCode code) { return static_cast<int32_t>(ApiStatusRecordSize(code, 1)); }
 bool Since(int32_t version) { return ApiGetEffectiveVersion() >= version; }
 bool Lead(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE; }
 
@@ -98,7 +94,7 @@ int32_t SetUserCode(ApiSession *session, MelvStatusCommand *command) {
 }
 
 int32_t CopyStampToCurrent(ApiSession *session, uint32_t number) {
-  if (number == kCurrentStamp || !ApiCapabilityListHas(session, kStampListCapability, number)) return kRefused;
+  if (number == kCurrentStamp || !ApiCapabilityListHas(session, CapabilityCode::kStampIds, number)) return kRefused;
   SettingsContext *context = session->context;
   CfgPushHistory(context);  // into the history's own buffers: it cannot fail
   const bool copied = CfgLoadStamp(context, static_cast<int>(number - 1)) && CfgSaveStamp(context, kCurrentStamp);
@@ -121,13 +117,13 @@ int32_t GetCommandWords(ApiSession *session, MelvStatusCommand *command) {
   }
   if (wordsMode == 0) {
     command->u.values.dwValue2 = needed;
-    return Size(50);
+    return Size(StatusCode::kCommand);
   }
   // The buffer lies below 4 GiB: its address is the zero-extended field,
   // and it holds the size a mode-0 call reported.
   auto *buffer = reinterpret_cast<char *>(static_cast<uintptr_t>(command->u.values.dwValue2));
   ApiGetCommandAllowedTexts(context, id, needed, buffer, nullptr);
-  return Size(50);
+  return Size(StatusCode::kCommand);
 }
 
 }  // namespace
@@ -203,8 +199,9 @@ MELV_STATUS_GET(StGetCommand) {
 
 MELV_STATUS_GET(StGetAuthenticationMode) {
   (void)version;
-  if (!ApiHasCapability(session, kAuthenticationCapability)) return kRefused;
-  if (record) ApiPutField(record, 4, AuthenticationMode(session));
+  auto *r = static_cast<ValueRecord *>(record);
+  if (!ApiHasCapability(session, CapabilityCode::kAuthentication)) return kRefused;
+  if (record) r->value = AuthenticationMode(session);
   return Size(code);
 }
 
@@ -221,18 +218,18 @@ int32_t CheckInput(ApiSession *session, const char *text, uint32_t width, int32_
 MELV_STATUS_SET(StSetAuthentication) {
   (void)code, (void)changed, (void)mode;
   const auto *auth = static_cast<const MelvStatusAuthentication *>(record);
-  if (!ApiHasCapability(session, kAuthenticationModeCapability) ||
-      !ApiHasCapability(session, kUserNameLengthCapability) || !ApiHasCapability(session, kPasswordLengthCapability))
+  if (!ApiHasCapability(session, CapabilityCode::kAuthenticationMode) ||
+      !ApiHasCapability(session, CapabilityCode::kUserNameLength) || !ApiHasCapability(session, CapabilityCode::kPasswordLength))
     return kRefused;
   if (!auth->szUserName[0]) return kRefused;
   if (CheckInput(session, auth->szUserName, sizeof auth->szUserName,
-                 ApiAskCapability(session, kUserNameLengthCapability), kInputName) != kTaken)
+                 ApiAskCapability(session, CapabilityCode::kUserNameLength), kInputName) != kTaken)
     return kRefused;
   if (Since(12) && AuthenticationMode(session) == 2 && ApiTextEnds(auth->szPassword, sizeof auth->szPassword) &&
       !auth->szPassword[0])
     return kRefused;
   if (CheckInput(session, auth->szPassword, sizeof auth->szPassword,
-                 ApiAskCapability(session, kPasswordLengthCapability), kInputText) != kTaken)
+                 ApiAskCapability(session, CapabilityCode::kPasswordLength), kInputText) != kTaken)
     return kRefused;
   ApiFieldToItemText(session, wdmAuthenticationUserName, auth->szUserName);
   ApiFieldToItemText(session, wdmAuthenticationPassword, auth->szPassword);
@@ -243,14 +240,15 @@ MELV_STATUS_SET(StSetAuthentication) {
 
 MELV_STATUS_GET(StGetAuthentication) {
   (void)version;
-  if (record) ApiPutField(record, 4, AuthenticationMode(session));  // the texts are never returned
+  auto *r = static_cast<ValueRecord *>(record);
+  if (record) r->value = AuthenticationMode(session);  // the texts are never returned
   return Size(code);
 }
 
 MELV_STATUS_SET(StSetNetworkKey) {
   (void)code, (void)changed, (void)mode;
   const auto *key = static_cast<const MelvStatusNetworkKey *>(record);
-  const int32_t offered = ApiAskCapability(session, kAuthenticationCapability);
+  const int32_t offered = ApiAskCapability(session, CapabilityCode::kAuthentication);
   if (offered == 0 || offered == -1) return kRefused;
   if (!CfgCheckAdministrator()) return Refuse(session, kErrAdministrator);
   if (key->dwMode > 2 || (key->dwMode == 2 && offered < 2)) return kRefused;
@@ -308,7 +306,6 @@ constexpr uint32_t kTraySlots[32] = {1,   3,   2,   256, 261, 262, 263, 0, 0, 0,
 constexpr uint32_t kTrayFour = 4;
 constexpr int kTrayFourFirstSlot = 27;
 constexpr uint32_t kTrayFourChoice = 8;
-constexpr uint32_t kSourcesCapability = 2;
 }  // namespace
 
 MELV_STATUS_GET(StGetTray) {
@@ -316,7 +313,7 @@ MELV_STATUS_GET(StGetTray) {
   if (!record) return Size(code);
   auto *tray = static_cast<MelvStatusTray *>(record);
   SettingsContext *context = session->context;
-  if (!ApiCapabilityListHas(session, kSourcesCapability, tray->dwTray)) return Refuse(session, kErrRefused);
+  if (!ApiCapabilityListHas(session, CapabilityCode::kDefaultSources, tray->dwTray)) return Refuse(session, kErrRefused);
   int slot = -1;
   for (int n = 0; n < 32; ++n)
     if (kTraySlots[n] == tray->dwTray) slot = n;

@@ -17,6 +17,7 @@
 #include "numeric/services.hpp"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ int32_t Refuse(ApiSession *session, int32_t error) {
   ApiSetLastError(session, error);
   return kRefused;
 }
-int32_t Size(uint32_t code, uint32_t version) { return static_cast<int32_t>(ApiStatusRecordSize(code, version)); }
+int32_t Size(StatusCode code, uint32_t version) { return static_cast<int32_t>(ApiStatusRecordSize(code, version)); }
 
 bool InRange(ApiSession *session, uint16_t id, uint32_t value) {
   int32_t minimum = 0, maximum = 0;
@@ -140,7 +141,7 @@ MELV_STATUS_SET(StVerifyCopyProtect) {
 }
 
 MELV_STATUS_GET(StGetCopyProtect) {
-  if (!ApiHasCapability(session, 84)) return kRefused;
+  if (!ApiHasCapability(session, CapabilityCode::kCopyProtect)) return kRefused;
   if (!record) return Size(code, version);
   auto *r = static_cast<MelvStatusCopyProtect *>(record);
   const bool guard = ApiItem(session, kdmCopyProtectFuncSelectCopyGuard) != 0;
@@ -170,30 +171,32 @@ MELV_STATUS_GET(StGetCopyProtect) {
 namespace {
 struct HeaderPart {
   uint16_t on, position, form;
-  uint32_t positionOffset;
+  uint32_t positionOffset, formOffset;
 };
 constexpr HeaderPart kHeaderParts[3] = {
-    {kdmHFFuncSelectDate, kdmHFDatePosi, kdmHFDateForm, offsetof(MelvStatusHeaderFooter, dwDatePosition)},
-    {kdmHFFuncSelectPage, kdmHFPagePosi, kdmHFPageForm, offsetof(MelvStatusHeaderFooter, dwPagePosition)},
-    {kdmHFFuncSelectString, kdmHFStrPosi, kdmHFStrForm, offsetof(MelvStatusHeaderFooter, dwTextPosition)},
+    {kdmHFFuncSelectDate, kdmHFDatePosi, kdmHFDateForm, offsetof(MelvStatusHeaderFooter, dwDatePosition),
+     offsetof(MelvStatusHeaderFooter, dwDateForm)},
+    {kdmHFFuncSelectPage, kdmHFPagePosi, kdmHFPageForm, offsetof(MelvStatusHeaderFooter, dwPagePosition),
+     offsetof(MelvStatusHeaderFooter, dwPageForm)},
+    {kdmHFFuncSelectString, kdmHFStrPosi, kdmHFStrForm, offsetof(MelvStatusHeaderFooter, dwTextPosition),
+     offsetof(MelvStatusHeaderFooter, dwTextForm)},
 };
 constexpr uint32_t kTextFormWithText = 2;
-constexpr uint32_t kOrderCapability = 79;
 }  // namespace
 
 MELV_STATUS_SET(StSetHeaderFooter) {
   (void)changed, (void)mode;
   uint32_t taken = 0;
-  if (!ApiTakeRecordVersion(code, ApiField(record, 0), &taken)) return kRefused;
+  if (!ApiTakeRecordVersion(code, RecordVersion(record), &taken)) return kRefused;
   if (ApiMarginShiftRefuses(session, false)) return kRefused;
   auto *r = static_cast<MelvStatusHeaderFooter *>(record);
   if (!ApiTextEnds(r->szFontName, sizeof r->szFontName) || !ApiTextEnds(r->szText, sizeof r->szText)) return kRefused;
   r->dwFlags &= 7;
-  const bool order = taken >= 2 && ApiHasCapability(session, kOrderCapability);
+  const bool order = taken >= 2 && ApiHasCapability(session, CapabilityCode::kHeaderFooterOrder);
   for (int i = 0; i < 3; ++i) {
     if (!(r->dwFlags & (1u << i))) continue;
     const uint32_t position = ApiField(r, kHeaderParts[i].positionOffset);
-    const uint32_t form = ApiField(r, kHeaderParts[i].positionOffset + 4);
+    const uint32_t form = ApiField(r, kHeaderParts[i].formOffset);
     if (!ApiAllowed(session, kHeaderParts[i].position, position) || !ApiAllowed(session, kHeaderParts[i].form, form))
       return kRefused;
     if (i == 2 && form == kTextFormWithText && !r->szText[0]) return kRefused;
@@ -209,7 +212,7 @@ MELV_STATUS_SET(StSetHeaderFooter) {
     ApiPut(session, kHeaderParts[i].on, on);
     if (!on) continue;
     ApiPut(session, kHeaderParts[i].position, ApiField(r, kHeaderParts[i].positionOffset));
-    ApiPut(session, kHeaderParts[i].form, ApiField(r, kHeaderParts[i].positionOffset + 4));
+    ApiPut(session, kHeaderParts[i].form, ApiField(r, kHeaderParts[i].formOffset));
     if (i == 2 && r->dwTextForm == kTextFormWithText) ApiFieldToItemText(session, kdmHFString, r->szText);
   }
   if (r->dwFlags) {
@@ -224,14 +227,14 @@ MELV_STATUS_SET(StSetHeaderFooter) {
 MELV_STATUS_SET(StVerifyHeaderFooter) {
   (void)changed, (void)mode;
   uint32_t taken = 0;
-  ApiTakeRecordVersion(code, ApiField(record, 0), &taken);
+  ApiTakeRecordVersion(code, RecordVersion(record), &taken);
   const auto *r = static_cast<const MelvStatusHeaderFooter *>(record);
   for (int i = 0; i < 3; ++i) {
     const uint32_t on = (r->dwFlags >> i) & 1;
     if (ApiItem(session, kHeaderParts[i].on) != on) return kRefused;
     if (!on) continue;
     if (ApiItem(session, kHeaderParts[i].position) != ApiField(r, kHeaderParts[i].positionOffset) ||
-        ApiItem(session, kHeaderParts[i].form) != ApiField(r, kHeaderParts[i].positionOffset + 4))
+        ApiItem(session, kHeaderParts[i].form) != ApiField(r, kHeaderParts[i].formOffset))
       return kRefused;
     if (i == 2 && r->dwTextForm == kTextFormWithText && !TextEquals(session, kdmHFString, r->szText))
       return kRefused;
@@ -239,7 +242,7 @@ MELV_STATUS_SET(StVerifyHeaderFooter) {
   if (!(r->dwFlags & 7)) return kTaken;
   if (!TextEquals(session, kdmHFFontName, r->szFontName) || ApiItem(session, kdmHFFontPoint) != r->dwFontSize)
     return kRefused;
-  return taken < 2 || !ApiHasCapability(session, kOrderCapability) ||
+  return taken < 2 || !ApiHasCapability(session, CapabilityCode::kHeaderFooterOrder) ||
                  ApiItem(session, kdmHFFuncSelectOrder) == r->dwOrder
              ? kTaken
              : kRefused;
@@ -255,12 +258,14 @@ MELV_STATUS_GET(StGetHeaderFooter) {
   for (int i = 0; i < 3; ++i) {
     r->dwFlags |= (ApiItem(session, kHeaderParts[i].on) & 1) << i;
     ApiPutField(r, kHeaderParts[i].positionOffset, ApiItem(session, kHeaderParts[i].position));
-    ApiPutField(r, kHeaderParts[i].positionOffset + 4, ApiItem(session, kHeaderParts[i].form));
+    ApiPutField(r, kHeaderParts[i].formOffset, ApiItem(session, kHeaderParts[i].form));
   }
   ApiItemTextToField(session, kdmHFString, r->szText, sizeof r->szText);
   ApiItemTextToField(session, kdmHFFontName, r->szFontName, sizeof r->szFontName);
   r->dwFontSize = ApiItem(session, kdmHFFontPoint);
-  if (taken >= 2) r->dwOrder = ApiHasCapability(session, kOrderCapability) ? ApiItem(session, kdmHFFuncSelectOrder) : 0;
+  if (taken >= 2)
+    r->dwOrder =
+        ApiHasCapability(session, CapabilityCode::kHeaderFooterOrder) ? ApiItem(session, kdmHFFuncSelectOrder) : 0;
   return static_cast<int32_t>(row->size);
 }
 
@@ -314,7 +319,7 @@ int32_t AddChapter(ApiSession *session, const MelvStatusChapter *r, uint32_t tak
 MELV_STATUS_SET(StSetChapters) {
   (void)changed, (void)mode;
   uint32_t taken = 0;
-  if (!ApiTakeRecordVersion(code, ApiField(record, 0), &taken)) return kRefused;
+  if (!ApiTakeRecordVersion(code, RecordVersion(record), &taken)) return kRefused;
   const auto *r = static_cast<const MelvStatusChapter *>(record);
   if (r->dwOn > 1) return kRefused;
   ReloadChapters(session);

@@ -10,17 +10,17 @@
 #include "numeric/services.hpp"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
 using namespace melv::item;
 
-constexpr uint32_t kOn = 28;
 constexpr uint32_t kMarkedVerdict = 5;
 constexpr uint32_t kIndexMedia = 272;
 constexpr uint32_t kFoldingOff = 255;
 
-int32_t Size(uint32_t code, uint32_t version) { return static_cast<int32_t>(ApiStatusRecordSize(code, version)); }
+int32_t Size(StatusCode code, uint32_t version) { return static_cast<int32_t>(ApiStatusRecordSize(code, version)); }
 int32_t Refuse(ApiSession *session, int32_t error) {
   ApiSetLastError(session, error);
   return kRefused;
@@ -32,7 +32,8 @@ int32_t Refuse(ApiSession *session, int32_t error) {
 
 MELV_STATUS_SET(StSetManualTrayOrientation) {
   (void)code, (void)changed, (void)mode;
-  const uint32_t on = ApiField(record, 4), orientation = ApiField(record, 8);
+  auto *r = static_cast<ManualTrayRecord *>(record);
+  const uint32_t on = r->enabled, orientation = r->orientation;
   if (on == 0) {
     ApiPut(session, kdmExtOutput2OrientationManualTray, 0);
     return kTaken;
@@ -47,17 +48,19 @@ MELV_STATUS_SET(StSetManualTrayOrientation) {
 
 MELV_STATUS_SET(StVerifyManualTrayOrientation) {
   (void)code, (void)changed, (void)mode;
-  const uint32_t on = ApiField(record, 4);
+  auto *r = static_cast<ManualTrayRecord *>(record);
+  const uint32_t on = r->enabled;
   return ApiItem(session, kdmExtOutput2OrientationManualTray) == on &&
-                 (on == 0 || ApiItem(session, kdmOrientationManualTray) == ApiField(record, 8))
+                 (on == 0 || ApiItem(session, kdmOrientationManualTray) == r->orientation)
              ? kTaken
              : kRefused;
 }
 
 MELV_STATUS_GET(StGetManualTrayOrientation) {
+  auto *r = static_cast<ManualTrayRecord *>(record);
   if (record) {
-    ApiPutField(record, 4, ApiItem(session, kdmExtOutput2OrientationManualTray));
-    ApiPutField(record, 8, ApiItem(session, kdmOrientationManualTray));
+    r->enabled = ApiItem(session, kdmExtOutput2OrientationManualTray);
+    r->orientation = ApiItem(session, kdmOrientationManualTray);
   }
   return Size(code, version);
 }
@@ -66,7 +69,8 @@ MELV_STATUS_GET(StGetManualTrayOrientation) {
 
 MELV_STATUS_SET(StSetLoadShare) {
   (void)code, (void)changed, (void)mode;
-  const uint32_t value = ApiField(record, 4);
+  auto *r = static_cast<ValueRecord *>(record);
+  const uint32_t value = r->value;
   for (int i = 0; i < kLoadShareEntries; ++i) {
     if (!ApiIsLoadShareOffered(i) || kLoadShareTable[i].value != value) continue;
     const uint32_t before = ApiItem(session, kdmLoadShare);
@@ -82,7 +86,8 @@ MELV_STATUS_SET(StSetLoadShare) {
 
 MELV_STATUS_SET(StVerifyLoadShare) {
   (void)code, (void)changed, (void)mode;
-  const uint32_t value = ApiField(record, 4), now = ApiItem(session, kdmLoadShare);
+  auto *r = static_cast<ValueRecord *>(record);
+  const uint32_t value = r->value, now = ApiItem(session, kdmLoadShare);
   for (int i = 0; i < kLoadShareEntries; ++i)
     if (ApiIsLoadShareOffered(i) && kLoadShareTable[i].value == value && kLoadShareTable[i].type != now)
       return kRefused;
@@ -90,10 +95,11 @@ MELV_STATUS_SET(StVerifyLoadShare) {
 }
 
 MELV_STATUS_GET(StGetLoadShare) {
+  auto *r = static_cast<ValueRecord *>(record);
   if (record) {
     const uint32_t now = ApiItem(session, kdmLoadShare);
     for (int i = 0; i < kLoadShareEntries; ++i)
-      if (ApiIsLoadShareOffered(i) && kLoadShareTable[i].type == now) ApiPutField(record, 4, kLoadShareTable[i].value);
+      if (ApiIsLoadShareOffered(i) && kLoadShareTable[i].type == now) r->value = kLoadShareTable[i].value;
   }
   return Size(code, version);
 }
@@ -102,7 +108,8 @@ MELV_STATUS_GET(StGetLoadShare) {
 
 MELV_STATUS_SET(StSetIndexRotation) {
   (void)code, (void)changed, (void)mode;
-  const uint32_t value = ApiField(record, 4);
+  auto *r = static_cast<ValueRecord *>(record);
+  const uint32_t value = r->value;
   if (value > 2) return kRefused;
   if (ApiItem(session, kdmMediaType) != kIndexMedia) return Refuse(session, kErrCombination);
   ApiPut(session, kdmExtOutputIndexRotation, value >= 1 ? 1 : 0);
@@ -120,14 +127,16 @@ uint32_t PairMode(ApiSession *session, uint16_t first, uint16_t second) {
 
 MELV_STATUS_SET(StVerifyIndexRotation) {
   (void)code, (void)changed, (void)mode;
-  return PairMode(session, kdmExtOutputIndexRotation, kdmExtOutputShiftPrint) == ApiField(record, 4) &&
+  auto *r = static_cast<ValueRecord *>(record);
+  return PairMode(session, kdmExtOutputIndexRotation, kdmExtOutputShiftPrint) == r->value &&
                  (ApiItem(session, kdmExtOutputIndexRotation) || !ApiItem(session, kdmExtOutputShiftPrint))
              ? kTaken
              : kRefused;
 }
 
 MELV_STATUS_GET(StGetIndexRotation) {
-  if (record) ApiPutField(record, 4, PairMode(session, kdmExtOutputIndexRotation, kdmExtOutputShiftPrint));
+  auto *r = static_cast<ValueRecord *>(record);
+  if (record) r->value = PairMode(session, kdmExtOutputIndexRotation, kdmExtOutputShiftPrint);
   return Size(code, version);
 }
 
@@ -146,8 +155,9 @@ constexpr CoverKind kReverse{kdmFuncSelectReverseCover, kdmReverseCoverType, kdm
                              {0, 1, 2, 0}, false};
 
 int32_t SetCover(ApiSession *session, const CoverKind &kind, void *record) {
+  auto *r = static_cast<BackCoverRecord *>(record);
   SettingsContext *context = session->context;
-  const uint32_t coverMode = ApiField(record, 4), tray = ApiField(record, 8), outside = ApiField(record, 12);
+  const uint32_t coverMode = r->mode, tray = r->tray, outside = r->outside;
   if (coverMode == 0) {
     ApiPut(session, kind.switchItem, 0);
     return kTaken;
@@ -180,30 +190,32 @@ int32_t SetCover(ApiSession *session, const CoverKind &kind, void *record) {
 }
 
 int32_t VerifyCover(ApiSession *session, const CoverKind &kind, const void *record) {
-  const uint32_t coverMode = ApiField(record, 4);
+  auto *r = static_cast<const BackCoverRecord *>(record);
+  const uint32_t coverMode = r->mode;
   if (coverMode == 0) return ApiItem(session, kind.switchItem) ? kRefused : kTaken;
   if (coverMode > kind.modes || ApiItem(session, kind.type) != kind.typeOfMode[coverMode] ||
-      ApiItem(session, kind.tray) != ApiField(record, 8))
+      ApiItem(session, kind.tray) != r->tray)
     return kRefused;
   return !ApiOfferedAndFree(session, kdmExtOutput2ReverseCoverOutside) ||
-                 ApiItem(session, kdmExtOutput2ReverseCoverOutside) == ApiField(record, 12)
+                 ApiItem(session, kdmExtOutput2ReverseCoverOutside) == r->outside
              ? kTaken
              : kRefused;
 }
 
 void GetCover(ApiSession *session, const CoverKind &kind, void *record) {
+  auto *r = static_cast<BackCoverRecord *>(record);
   if (!ApiItem(session, kind.switchItem)) {
-    ApiPutField(record, 4, 0);
+    r->mode = 0;
   } else {
     const uint32_t type = ApiItem(session, kind.type);
     for (uint32_t m = 1; m <= kind.modes; ++m)
       if (kind.typeOfMode[m] == type) {
-        ApiPutField(record, 4, m);  // another type leaves the caller's mode
+        r->mode = m;  // another type leaves the caller's mode
         break;
       }
   }
-  ApiPutField(record, 8, ApiItem(session, kind.tray));
-  ApiPutField(record, 12, ApiItem(session, kdmExtOutput2ReverseCoverOutside));
+  r->tray = ApiItem(session, kind.tray);
+  r->outside = ApiItem(session, kdmExtOutput2ReverseCoverOutside);
 }
 
 }  // namespace
@@ -237,7 +249,8 @@ MELV_STATUS_GET(StGetReverseCover) {
 
 MELV_STATUS_SET(StSetCoverMedia) {
   (void)code, (void)changed, (void)mode;
-  const uint32_t value = ApiField(record, 4);
+  auto *r = static_cast<ValueRecord *>(record);
+  const uint32_t value = r->value;
   if (!ApiAllowed(session, kdmCoverMediaType, value)) return kRefused;
   for (uint16_t id : {kdmCoverMediaType, kdmBackCoverMediaType, kdmMPInputMediaType, kdmChapterMediaType,
                       kdmReverseCoverMediaType})
@@ -246,7 +259,8 @@ MELV_STATUS_SET(StSetCoverMedia) {
 }
 
 MELV_STATUS_GET(StGetCoverMedia) {
-  if (record) ApiPutField(record, 4, ApiItem(session, kdmMPInputMediaType));
+  auto *r = static_cast<ValueRecord *>(record);
+  if (record) r->value = ApiItem(session, kdmMPInputMediaType);
   return Size(code, version);
 }
 
@@ -254,8 +268,9 @@ MELV_STATUS_GET(StGetCoverMedia) {
 
 MELV_STATUS_SET(StSetCorner) {
   (void)code, (void)changed, (void)mode;
+  auto *r = static_cast<ValueRecord *>(record);
   if (ApiMarginShiftRefuses(session, true)) return kRefused;
-  const uint32_t on = ApiField(record, kOn), position = ApiField(record, 4);
+  const uint32_t on = r->on, position = r->value;
   if (!on) {
     ApiPut(session, kdmFunc2SelectEdgeCorner, 0);
     return kTaken;
@@ -269,24 +284,27 @@ MELV_STATUS_SET(StSetCorner) {
 
 MELV_STATUS_SET(StVerifyCorner) {
   (void)code, (void)changed, (void)mode;
-  if (ApiField(record, kOn) == 0) return kTaken;
-  return ApiItem(session, kdmFunc2SelectEdgeCorner) && ApiItem(session, kdmCornerPosi) == ApiField(record, 4)
+  auto *r = static_cast<ValueRecord *>(record);
+  if (r->on == 0) return kTaken;
+  return ApiItem(session, kdmFunc2SelectEdgeCorner) && ApiItem(session, kdmCornerPosi) == r->value
              ? kTaken
              : kRefused;
 }
 
 MELV_STATUS_GET(StGetCorner) {
+  auto *r = static_cast<ValueRecord *>(record);
   if (record) {
-    ApiPutField(record, 4, ApiItem(session, kdmCornerPosi));
-    ApiPutField(record, kOn, ApiItem(session, kdmFunc2SelectEdgeCorner));
+    r->value = ApiItem(session, kdmCornerPosi);
+    r->on = ApiItem(session, kdmFunc2SelectEdgeCorner);
   }
   return Size(code, version);
 }
 
 MELV_STATUS_SET(StSetCrops) {
   (void)code, (void)changed, (void)mode;
+  auto *r = static_cast<CropsRecord *>(record);
   if (ApiMarginShiftRefuses(session, true)) return kRefused;
-  const uint32_t crops = ApiField(record, 4), first = ApiField(record, 8);
+  const uint32_t crops = r->crops, first = r->first;
   if (!ApiAllowed(session, kdmFuncSelectCrops, crops) ||
       (crops == 1 && !ApiAllowed(session, kdmFuncSelectCropsFirst, first)))
     return kRefused;
@@ -298,26 +316,29 @@ MELV_STATUS_SET(StSetCrops) {
 
 MELV_STATUS_SET(StVerifyCrops) {
   (void)code, (void)changed, (void)mode;
-  const uint32_t crops = ApiField(record, 4);
+  auto *r = static_cast<CropsRecord *>(record);
+  const uint32_t crops = r->crops;
   return ApiItem(session, kdmFuncSelectCrops) == crops &&
-                 (crops != 1 || ApiItem(session, kdmFuncSelectCropsFirst) == ApiField(record, 8))
+                 (crops != 1 || ApiItem(session, kdmFuncSelectCropsFirst) == r->first)
              ? kTaken
              : kRefused;
 }
 
 MELV_STATUS_GET(StGetCrops) {
+  auto *r = static_cast<CropsRecord *>(record);
   if (record) {
-    ApiPutField(record, 4, ApiItem(session, kdmFuncSelectCrops));
-    ApiPutField(record, 8, ApiItem(session, kdmFuncSelectCropsFirst));
+    r->crops = ApiItem(session, kdmFuncSelectCrops);
+    r->first = ApiItem(session, kdmFuncSelectCropsFirst);
   }
   return Size(code, version);
 }
 
 MELV_STATUS_SET(StSetCreep) {
   (void)code, (void)changed, (void)mode;
+  auto *r = static_cast<CreepRecord *>(record);
   if (ApiMarginShiftRefuses(session, true)) return kRefused;
-  const uint32_t inside = ApiDots(session, kdmCreepMarginInside, ApiField(record, 4));
-  const uint32_t outside = ApiDots(session, kdmCreepMarginOutside, ApiField(record, 8));
+  const uint32_t inside = ApiDots(session, kdmCreepMarginInside, r->inside);
+  const uint32_t outside = ApiDots(session, kdmCreepMarginOutside, r->outside);
   if (!ApiAllowed(session, kdmCreepMarginInside, inside) || !ApiAllowed(session, kdmCreepMarginOutside, outside))
     return kRefused;
   ApiPut(session, kdmCreepMarginInside, inside);
@@ -328,17 +349,19 @@ MELV_STATUS_SET(StSetCreep) {
 
 MELV_STATUS_SET(StVerifyCreep) {
   (void)code, (void)changed, (void)mode;
-  return ApiUnits(session, kdmCreepMarginInside) == ApiField(record, 4) &&
-                 ApiUnits(session, kdmCreepMarginOutside) == ApiField(record, 8)
+  auto *r = static_cast<CreepRecord *>(record);
+  return ApiUnits(session, kdmCreepMarginInside) == r->inside &&
+                 ApiUnits(session, kdmCreepMarginOutside) == r->outside
              ? kTaken
              : kRefused;
 }
 
 MELV_STATUS_GET(StGetCreep) {
+  auto *r = static_cast<CreepRecord *>(record);
   if (record) {
     const bool on = ApiItem(session, kdmFuncSelectMargin) != 0;
-    ApiPutField(record, 4, on ? ApiUnits(session, kdmCreepMarginInside) : 0);
-    ApiPutField(record, 8, on ? ApiUnits(session, kdmCreepMarginOutside) : 0);
+    r->inside = on ? ApiUnits(session, kdmCreepMarginInside) : 0;
+    r->outside = on ? ApiUnits(session, kdmCreepMarginOutside) : 0;
   }
   return Size(code, version);
 }
@@ -359,7 +382,8 @@ uint16_t FoldingDetail(uint32_t type) {
 
 MELV_STATUS_SET(StSetFolding) {
   (void)changed, (void)mode;
-  const uint32_t type = ApiField(record, 4), detail = ApiField(record, 8), flags = ApiField(record, 12);
+  auto *r = static_cast<FoldingRecord *>(record);
+  const uint32_t type = r->type, detail = r->detail, flags = r->flags;
   const bool hasSwitch = ApiFindStatusSwitch(code) != nullptr;
   if (type == kFoldingOff && hasSwitch) {
     ApiPut(session, kdmFunc2SelectFolding, 0);
@@ -381,19 +405,20 @@ MELV_STATUS_SET(StSetFolding) {
 
 MELV_STATUS_SET(StVerifyFolding) {
   (void)changed, (void)mode;
+  auto *r = static_cast<FoldingRecord *>(record);
   if (!ApiFindStatusSwitch(code)) return kRefused;
-  return ApiField(record, 4) == kFoldingOff || ApiItem(session, kdmFunc2SelectFolding) ? kTaken : kRefused;
+  return r->type == kFoldingOff || ApiItem(session, kdmFunc2SelectFolding) ? kTaken : kRefused;
 }
 
 MELV_STATUS_GET(StGetFolding) {
+  auto *r = static_cast<FoldingRecord *>(record);
   if (record) {
     const bool on = ApiItem(session, kdmFunc2SelectFolding) != 0;
     const uint32_t type = ApiItem(session, kdmFoldingType);
     const uint16_t detailItem = FoldingDetail(type);
-    ApiPutField(record, 4, on ? type : kFoldingOff);
-    ApiPutField(record, 8, detailItem ? ApiItem(session, detailItem) : 0);
-    ApiPutField(record, 12,
-                ApiItem(session, kdmFunc2SelectFoldingPunch) | (ApiItem(session, kdmFunc2SelectFoldingCorner) << 1));
+    r->type = on ? type : kFoldingOff;
+    r->detail = detailItem ? ApiItem(session, detailItem) : 0;
+    r->flags = ApiItem(session, kdmFunc2SelectFoldingPunch) | (ApiItem(session, kdmFunc2SelectFoldingCorner) << 1);
   }
   return Size(code, version);
 }
@@ -402,12 +427,13 @@ MELV_STATUS_GET(StGetFolding) {
 
 MELV_STATUS_SET(StSetTonerSave) {
   (void)changed, (void)mode;
-  const int32_t availability = ApiAskCapability(session, 274);
+  auto *r = static_cast<ValueRecord *>(record);
+  const int32_t availability = ApiAskCapability(session, CapabilityCode::kTonerSavePage);
   if (availability == 0) return kRefused;
   if (availability == 2 && !ApiIsUserMacro160(session->context)) return Refuse(session, kErrUserMacro);
   if (ApiSwitchOffPath(session, code, record)) return kTaken;
-  const uint32_t value = ApiField(record, 4);
-  if (ApiAskCapability(session, 275) == 1) {
+  const uint32_t value = r->value;
+  if (ApiAskCapability(session, CapabilityCode::kTonerSaveValues) == 1) {
     if (ApiItem(session, kdmTonerSave) != value) return kRefused;
   } else {
     if (!ApiAllowed(session, kdmTonerSave, value)) return kRefused;
@@ -419,18 +445,20 @@ MELV_STATUS_SET(StSetTonerSave) {
 
 MELV_STATUS_SET(StVerifyTonerSave) {
   (void)changed, (void)mode;
+  auto *r = static_cast<ValueRecord *>(record);
   if (!ApiFindStatusSwitch(code)) return kRefused;
-  const uint32_t on = ApiField(record, kOn);
+  const uint32_t on = r->on;
   if (on == 0) return kTaken;
-  return ApiItem(session, kdmFuncSelectTonerSave) == on && ApiItem(session, kdmTonerSave) == ApiField(record, 4)
+  return ApiItem(session, kdmFuncSelectTonerSave) == on && ApiItem(session, kdmTonerSave) == r->value
              ? kTaken
              : kRefused;
 }
 
 MELV_STATUS_GET(StGetTonerSave) {
+  auto *r = static_cast<ValueRecord *>(record);
   if (record) {
-    ApiPutField(record, 4, ApiItem(session, kdmTonerSave));
-    ApiPutField(record, kOn, ApiItem(session, kdmFuncSelectTonerSave));
+    r->value = ApiItem(session, kdmTonerSave);
+    r->on = ApiItem(session, kdmFuncSelectTonerSave);
   }
   return Size(code, version);
 }

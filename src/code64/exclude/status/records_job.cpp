@@ -13,13 +13,12 @@
 #include "numeric/services.hpp"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
 using namespace melv::item;
 
-constexpr uint32_t kPasswordLengthCapability = 83;
-constexpr uint32_t kStampListCapability = 32;
 constexpr uint32_t kCurrentWatermark = 256;
 constexpr uint16_t kStoredPaperMessage = 10075;
 constexpr uint32_t kOutputSameAsPaper = 1024;
@@ -88,7 +87,7 @@ int32_t Refuse(ApiSession *session, int32_t error) {
 
 // The job password's longest length: 8 where the model's node says so.
 uint32_t PasswordLength(ApiSession *session) {
-  const int32_t answer = ApiAskCapability(session, kPasswordLengthCapability);
+  const int32_t answer = ApiAskCapability(session, CapabilityCode::kJobPasswordLength);
   return answer == 0 || answer == -1 ? 4u : static_cast<uint32_t>(answer);
 }
 
@@ -179,7 +178,7 @@ int32_t CheckJob(ApiSession *session, const void *record, uint32_t type, uint32_
         if (!Digits(stored)) return Refuse(session, kErrCharacters);
       }
       if ((flags & kSharedBit) && type != 8 && ApiOfferedAndFree(session, kdmSharedPrnData) &&
-          !ApiAllowed(session, kdmSharedPrnData, ApiField(record, offsetof(MelvStatusJob, dwSharedPrintData))))
+          !ApiAllowed(session, kdmSharedPrnData, static_cast<const MelvStatusJob *>(record)->dwSharedPrintData))
         return kRefused;
       return kTaken;
     }
@@ -237,7 +236,7 @@ void WriteJob(ApiSession *session, const void *record, uint32_t type, uint32_t f
         PutText(session, kdmStoredPassword, record,
                 nine ? offsetof(MelvStatusJob, szStoredPassword9) : offsetof(MelvStatusJob, szStoredPassword10), 0);
       if (flags & kSharedBit) {
-        ApiPut(session, kdmSharedPrnData, ApiField(record, offsetof(MelvStatusJob, dwSharedPrintData)));
+        ApiPut(session, kdmSharedPrnData, static_cast<const MelvStatusJob *>(record)->dwSharedPrintData);
         ApiStoreItem(session, kdmSharedPrnData);
       }
       break;
@@ -259,12 +258,12 @@ bool JobTextsEnd(const void *record, uint32_t version) {
 MELV_STATUS_SET(StSetJobType) {
   (void)changed, (void)mode;
   uint32_t taken = 0;
-  if (!ApiTakeRecordVersion(code, ApiField(record, 0), &taken)) return kRefused;
+  if (!ApiTakeRecordVersion(code, RecordVersion(record), &taken)) return kRefused;
   const uint32_t length = PasswordLength(session);
   if (length == 8 && taken == 1) return Refuse(session, kErrVersion);
   if (!JobTextsEnd(record, taken)) return kRefused;
-  const uint32_t type = ApiField(record, offsetof(MelvStatusJob, dwJobType));
-  const uint32_t flags = ApiField(record, offsetof(MelvStatusJob, dwFlags)) & kFlagsOfVersion[taken];
+  const uint32_t type = static_cast<const MelvStatusJob *>(record)->dwJobType;
+  const uint32_t flags = static_cast<const MelvStatusJob *>(record)->dwFlags & kFlagsOfVersion[taken];
   if (!ApiAllowed(session, kdmPrnMethod, type)) return kRefused;
   if (type == 3 && UserPaperInUse(session) &&
       ApiAlertMatches(session->context, kdmPrnMethod, kStoredPaperMessage, type, 1))
@@ -280,7 +279,7 @@ MELV_STATUS_SET(StSetJobType) {
 
 MELV_STATUS_SET(StVerifyJobType) {
   (void)code, (void)changed, (void)mode;
-  return ApiItem(session, kdmPrnMethod) == ApiField(record, offsetof(MelvStatusJob, dwJobType)) ? kTaken : kRefused;
+  return ApiItem(session, kdmPrnMethod) == static_cast<const MelvStatusJob *>(record)->dwJobType ? kTaken : kRefused;
 }
 
 namespace {
@@ -300,10 +299,10 @@ MELV_STATUS_GET(StGetJobType) {
   if (!record) return static_cast<int32_t>(row->size);
   ApiReloadItem(session, kdmPrnMethod);
   ApiReloadItem(session, kdmSharedPrnData);
-  ApiPutField(record, offsetof(MelvStatusJob, dwJobType), ApiItem(session, kdmPrnMethod));
+  static_cast<MelvStatusJob *>(record)->dwJobType = ApiItem(session, kdmPrnMethod);
   uint32_t flags = taken == 1 ? 127u : 505u;
   if (taken >= 3) flags |= 0x7E00u;
-  ApiPutField(record, offsetof(MelvStatusJob, dwFlags), flags);
+  static_cast<MelvStatusJob *>(record)->dwFlags = flags;
   for (const TextField &field : kTexts)
     if (field.version <= taken) std::memset(static_cast<char *>(record) + field.offset, 0, field.width);
   ApiReadUserCodeFields(session->context, kUserCodeDevmodeMask);
@@ -326,7 +325,7 @@ MELV_STATUS_GET(StGetJobType) {
     for (uint32_t offset : {offsetof(MelvStatusJob, szStoredPassword9), offsetof(MelvStatusJob, szStoredPassword10)})
       FillText(session, kdmStoredPassword, record, offset, 8);
     if (flags & kSharedBit)
-      ApiPutField(record, offsetof(MelvStatusJob, dwSharedPrintData), ApiItem(session, kdmSharedPrnData));
+      static_cast<MelvStatusJob *>(record)->dwSharedPrintData = ApiItem(session, kdmSharedPrnData);
   }
   return static_cast<int32_t>(row->size);
 }
@@ -345,14 +344,14 @@ MELV_STATUS_SET(StSetUserId) {
 
 MELV_STATUS_GET(StGetUserId) {
   if (record) {
-    ApiPutField(record, offsetof(MelvStatusJob, dwFlags), 0);
+    static_cast<MelvStatusJob *>(record)->dwFlags = 0;
     std::memset(static_cast<char *>(record) + offsetof(MelvStatusJob, szUserId), 0,
                 sizeof(MelvStatusJob::szUserId));
     ApiReadUserCodeFields(session->context, kFieldUserId);
     const uint32_t n = ItemTextLength(session, kdmUserID);
     if (n >= 1 && n <= 8) {
       FillText(session, kdmUserID, record, offsetof(MelvStatusJob, szUserId), 8);
-      ApiPutField(record, offsetof(MelvStatusJob, dwFlags), kUserIdBit);
+      static_cast<MelvStatusJob *>(record)->dwFlags = kUserIdBit;
     }
   }
   return static_cast<int32_t>(ApiStatusRecordSize(code, version));
@@ -362,10 +361,11 @@ MELV_STATUS_GET(StGetUserId) {
 
 MELV_STATUS_SET(StSetWatermarkSelect) {
   (void)changed, (void)mode;
+  auto *r = static_cast<ValueRecord *>(record);
   if (ApiSwitchOffPath(session, code, record)) return kTaken;
-  const uint32_t number = ApiField(record, 4);
+  const uint32_t number = r->value;
   if (number == kCurrentWatermark ? !ApiHasStamp256(session->context)
-                                  : !ApiCapabilityListHas(session, kStampListCapability, number))
+                                  : !ApiCapabilityListHas(session, CapabilityCode::kStampIds, number))
     return kRefused;
   ApiPut(session, kdmWmID, number == kCurrentWatermark ? number : number - 1);
   ApiPutSwitch(session, code, record);
@@ -373,10 +373,11 @@ MELV_STATUS_SET(StSetWatermarkSelect) {
 }
 
 MELV_STATUS_GET(StGetWatermarkSelect) {
+  auto *r = static_cast<ValueRecord *>(record);
   if (record) {
     const uint32_t id = ApiItem(session, kdmWmID);
-    ApiPutField(record, 4, id == kCurrentWatermark ? id : id + 1);
-    ApiPutField(record, 28, ApiItem(session, kdmFuncSelectWaterMark));
+    r->value = id == kCurrentWatermark ? id : id + 1;
+    r->on = ApiItem(session, kdmFuncSelectWaterMark);
   }
   return static_cast<int32_t>(ApiStatusRecordSize(code, version));
 }

@@ -13,29 +13,29 @@
 #include "numeric/services.hpp"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
 using namespace melv::item;
+using S = StatusCode;
 
-constexpr uint32_t kOn = 28;  // the record's on flag
 constexpr uint32_t kMarkedVerdict = 5;
-constexpr uint32_t kOfferedDuplexCapability = 104;
-constexpr uint32_t kSeparationCapability = 76;
 
-uint16_t SwitchOf(uint32_t code) {
+uint16_t SwitchOf(StatusCode code) {
   const StatusSwitchEntry *entry = ApiFindStatusSwitch(code);
   return entry ? static_cast<uint16_t>(entry->item) : 0;
 }
-int32_t Size(uint32_t code, uint32_t version) { return static_cast<int32_t>(ApiStatusRecordSize(code, version)); }
+int32_t Size(StatusCode code, uint32_t version) { return static_cast<int32_t>(ApiStatusRecordSize(code, version)); }
 
 // The verify of a switched code: no switch fails, flag 0 passes, a switch
 // left off fails; then the code's own comparison.
 template <typename Compare>
-int32_t VerifySwitched(ApiSession *session, uint32_t code, const void *record, Compare compare) {
+int32_t VerifySwitched(ApiSession *session, StatusCode code, const void *record, Compare compare) {
+  auto *r = static_cast<const ValueRecord *>(record);
   const uint16_t switchItem = SwitchOf(code);
   if (!switchItem) return kRefused;
-  if (ApiField(record, kOn) == 0) return kTaken;
+  if (r->on == 0) return kTaken;
   if (!ApiItem(session, switchItem)) return kRefused;
   return compare() ? kTaken : kRefused;
 }
@@ -51,20 +51,21 @@ int32_t VersionRefused(ApiSession *session) {
 
 MELV_STATUS_SET(StSetScale) {
   (void)changed, (void)mode;
+  auto *r = static_cast<ScaleRecord *>(record);
   uint32_t taken = 0;
-  if (!ApiTakeRecordVersion(code, ApiField(record, 0), &taken)) return kRefused;
+  if (!ApiTakeRecordVersion(code, r->version, &taken)) return kRefused;
   if (ApiSwitchOffPath(session, code, record)) return kTaken;
-  const uint32_t type = ApiField(record, 4);
+  const uint32_t type = r->type;
   const bool horizontal = type == 1 || type == 3, vertical = type == 3;
   if (!ApiAllowed(session, kdmScaleType, type) ||
-      (horizontal && !ApiAllowed(session, kdmScaleH, ApiField(record, 8))) ||
-      (vertical && !ApiAllowed(session, kdmScaleV, ApiField(record, 12))) ||
-      (taken >= 2 && !ApiAllowed(session, kdmScaleCentering, ApiField(record, 16))))
+      (horizontal && !ApiAllowed(session, kdmScaleH, r->horizontal)) ||
+      (vertical && !ApiAllowed(session, kdmScaleV, r->vertical)) ||
+      (taken >= 2 && !ApiAllowed(session, kdmScaleCentering, r->centering)))
     return kRefused;
   ApiPut(session, kdmScaleType, type);
-  if (horizontal) ApiPut(session, kdmScaleH, ApiField(record, 8));
-  if (vertical) ApiPut(session, kdmScaleV, ApiField(record, 12));
-  if (taken >= 2) ApiPut(session, kdmScaleCentering, ApiField(record, 16));
+  if (horizontal) ApiPut(session, kdmScaleH, r->horizontal);
+  if (vertical) ApiPut(session, kdmScaleV, r->vertical);
+  if (taken >= 2) ApiPut(session, kdmScaleCentering, r->centering);
   ApiPutSwitch(session, code, record);
   if (type == 2) ApiApplyPaperFollowUp(session->context, kPaperUpdateChanged);
   return kTaken;
@@ -72,28 +73,30 @@ MELV_STATUS_SET(StSetScale) {
 
 MELV_STATUS_SET(StVerifyScale) {
   (void)changed, (void)mode;
+  auto *r = static_cast<ScaleRecord *>(record);
   uint32_t taken = 0;
-  ApiTakeRecordVersion(code, ApiField(record, 0), &taken);
+  ApiTakeRecordVersion(code, r->version, &taken);
   return VerifySwitched(session, code, record, [&] {
-    const uint32_t type = ApiField(record, 4);
+    const uint32_t type = r->type;
     return ApiItem(session, kdmScaleType) == type &&
-           (!(type == 1 || type == 3) || ApiItem(session, kdmScaleH) == ApiField(record, 8)) &&
-           (type != 3 || ApiItem(session, kdmScaleV) == ApiField(record, 12)) &&
-           (taken < 2 || ApiItem(session, kdmScaleCentering) == ApiField(record, 16));
+           (!(type == 1 || type == 3) || ApiItem(session, kdmScaleH) == r->horizontal) &&
+           (type != 3 || ApiItem(session, kdmScaleV) == r->vertical) &&
+           (taken < 2 || ApiItem(session, kdmScaleCentering) == r->centering);
   });
 }
 
 MELV_STATUS_GET(StGetScale) {
+  auto *r = static_cast<ScaleRecord *>(record);
   uint32_t taken = 0;
   const StatusVersionRow *row = ApiTakeRecordVersion(code, version, &taken);
   if (!row) return VersionRefused(session);
   if (!record) return static_cast<int32_t>(row->size);
   if (ApiItem(session, kdmScaleType) == 2) ApiApplyPaperFollowUp(session->context, kPaperUpdateChanged);
-  ApiPutField(record, 4, ApiItem(session, kdmScaleType));
-  ApiPutField(record, 8, ApiItem(session, kdmScaleH));
-  ApiPutField(record, 12, ApiItem(session, kdmScaleV));
-  if (taken >= 2) ApiPutField(record, 16, ApiItem(session, kdmScaleCentering));
-  ApiPutField(record, kOn, ApiItem(session, kdmFuncSelectScale));
+  r->type = ApiItem(session, kdmScaleType);
+  r->horizontal = ApiItem(session, kdmScaleH);
+  r->vertical = ApiItem(session, kdmScaleV);
+  if (taken >= 2) r->centering = ApiItem(session, kdmScaleCentering);
+  r->on = ApiItem(session, kdmFuncSelectScale);
   return static_cast<int32_t>(row->size);
 }
 
@@ -101,9 +104,10 @@ MELV_STATUS_GET(StGetScale) {
 
 MELV_STATUS_SET(StSetCover) {
   (void)changed, (void)mode;
+  auto *r = static_cast<SheetRecord *>(record);
   if (ApiSwitchOffPath(session, code, record)) return kTaken;
   SettingsContext *context = session->context;
-  const uint32_t type = ApiField(record, 4), tray = ApiField(record, 8);
+  const uint32_t type = r->type, tray = r->tray;
   if (!ApiAllowed(session, kdmCoverType, type) || !ApiAllowed(session, kdmCoverInputTray, tray)) return kRefused;
   uint8_t *copy = ApiSnapshotSettings(context);
   if (!copy) {
@@ -128,9 +132,10 @@ MELV_STATUS_SET(StSetCover) {
 
 MELV_STATUS_SET(StSetMarkSheet) {
   (void)changed, (void)mode;
+  auto *r = static_cast<SheetRecord *>(record);
   if (ApiSwitchOffPath(session, code, record)) return kTaken;
   SettingsContext *context = session->context;
-  const uint32_t type = ApiField(record, 4), tray = ApiField(record, 8);
+  const uint32_t type = r->type, tray = r->tray;
   if (!ApiAllowed(session, kdmMarkPaperType, type) || !ApiAllowed(session, kdmMPInputTray, tray)) return kRefused;
   const uint32_t option = ApiFindChoiceByPublicValue(context, kdmMarkPaperType, type);
   if (option == 0 || !ApiIsItemOffered(context, kdmMarkPaperType, option, kOfferedNotExcluded | kOfferedNotMarked))
@@ -143,28 +148,30 @@ MELV_STATUS_SET(StSetMarkSheet) {
 
 namespace {
 // Codes 12 and 13: type and tray items.
-void CoverItems(uint32_t code, uint16_t *type, uint16_t *tray) {
-  *type = code == 12 ? kdmCoverType : kdmMarkPaperType;
-  *tray = code == 12 ? kdmCoverInputTray : kdmMPInputTray;
+void CoverItems(StatusCode code, uint16_t *type, uint16_t *tray) {
+  *type = code == S::kCover ? kdmCoverType : kdmMarkPaperType;
+  *tray = code == S::kCover ? kdmCoverInputTray : kdmMPInputTray;
 }
 }  // namespace
 
 MELV_STATUS_SET(StVerifyCover) {
   (void)changed, (void)mode;
+  auto *r = static_cast<SheetRecord *>(record);
   uint16_t type, tray;
   CoverItems(code, &type, &tray);
   return VerifySwitched(session, code, record, [&] {
-    return ApiItem(session, type) == ApiField(record, 4) && ApiItem(session, tray) == ApiField(record, 8);
+    return ApiItem(session, type) == r->type && ApiItem(session, tray) == r->tray;
   });
 }
 
 MELV_STATUS_GET(StGetCover) {
+  auto *r = static_cast<SheetRecord *>(record);
   if (record) {
     uint16_t type, tray;
     CoverItems(code, &type, &tray);
-    ApiPutField(record, 4, ApiItem(session, type));
-    ApiPutField(record, 8, ApiItem(session, tray));
-    ApiPutField(record, kOn, ApiItem(session, SwitchOf(code)));
+    r->type = ApiItem(session, type);
+    r->tray = ApiItem(session, tray);
+    r->on = ApiItem(session, SwitchOf(code));
   }
   return Size(code, version);
 }
@@ -190,9 +197,10 @@ constexpr uint32_t kFirstBookletType = 32769;
 
 MELV_STATUS_SET(StSetNup) {
   (void)changed, (void)mode;
+  auto *r = static_cast<NupRecord *>(record);
   uint32_t taken = 0;
-  if (!ApiTakeRecordVersion(code, ApiField(record, 0), &taken)) return kRefused;
-  const uint32_t type = ApiField(record, 4);
+  if (!ApiTakeRecordVersion(code, r->version, &taken)) return kRefused;
+  const uint32_t type = r->type;
   if (CfgIsNupKindLocked(session->context) && type == 0) return kRefused;
   if (ApiSwitchOffPath(session, code, record)) return kTaken;
   if (!ApiAllowed(session, kdmNUPType, type)) return kRefused;
@@ -206,34 +214,36 @@ MELV_STATUS_SET(StSetNup) {
   }
   const bool line = taken >= 2 && type < kFirstBookletType;
   if (!ApiTrySwitchOn(session, code, kdmNUPType, type) ||
-      (line && !ApiAllowed(session, kdmNUPLine, ApiField(record, 8)))) {
+      (line && !ApiAllowed(session, kdmNUPLine, r->line))) {
     ApiPut(session, kdmNUPPOSTKind, oldKind);
     return kRefused;
   }
   ApiPut(session, kdmNUPType, type);
-  if (line) ApiPut(session, kdmNUPLine, ApiField(record, 8));
+  if (line) ApiPut(session, kdmNUPLine, r->line);
   ApiPutSwitch(session, code, record);
   return kTaken;
 }
 
 MELV_STATUS_SET(StVerifyNup) {
   (void)changed, (void)mode;
+  auto *r = static_cast<NupRecord *>(record);
   uint32_t taken = 0;
-  ApiTakeRecordVersion(code, ApiField(record, 0), &taken);
+  ApiTakeRecordVersion(code, r->version, &taken);
   return VerifySwitched(session, code, record, [&] {
-    return taken < 2 || ApiField(record, 4) >= kFirstBookletType ||
-           ApiItem(session, kdmNUPLine) == ApiField(record, 8);
+    return taken < 2 || r->type >= kFirstBookletType ||
+           ApiItem(session, kdmNUPLine) == r->line;
   });
 }
 
 MELV_STATUS_GET(StGetNup) {
+  auto *r = static_cast<NupRecord *>(record);
   uint32_t taken = 0;
   const StatusVersionRow *row = ApiTakeRecordVersion(code, version, &taken);
   if (!row) return VersionRefused(session);
   if (record) {
-    ApiPutField(record, 4, ApiItem(session, kdmNUPType));
-    ApiPutField(record, kOn, ApiItem(session, kdmFuncSelectNup));
-    if (taken >= 2) ApiPutField(record, 8, ApiItem(session, kdmNUPLine));
+    r->type = ApiItem(session, kdmNUPType);
+    r->on = ApiItem(session, kdmFuncSelectNup);
+    if (taken >= 2) r->line = ApiItem(session, kdmNUPLine);
   }
   return static_cast<int32_t>(row->size);
 }
@@ -242,9 +252,10 @@ MELV_STATUS_GET(StGetNup) {
 
 MELV_STATUS_SET(StSetDuplex) {
   (void)changed, (void)mode;
+  auto *r = static_cast<DuplexRecord *>(record);
   SettingsContext *context = session->context;
-  const uint32_t type = ApiField(record, 4);
-  if (CfgIsDuplexLocked(context) && !ApiCapabilityListHas(session, kOfferedDuplexCapability, type)) return kRefused;
+  const uint32_t type = r->type;
+  if (CfgIsDuplexLocked(context) && !ApiCapabilityListHas(session, CapabilityCode::kDuplexTypes, type)) return kRefused;
   if (ApiSwitchOffPath(session, code, record)) {
     CfgDeriveDmDuplex(context->buffer, context);
     return kTaken;
@@ -252,8 +263,8 @@ MELV_STATUS_SET(StSetDuplex) {
   if (!ApiAllowed(session, kdmDuplexType, type) || !ApiTrySwitchOn(session, code, kdmDuplexType, type))
     return kRefused;
   const bool binding = type >= 1 && type <= 3;
-  const uint32_t odd = ApiDots(session, kdmMarginOdd, ApiField(record, 8));
-  const uint32_t even = ApiDots(session, kdmMarginEven, ApiField(record, 12));
+  const uint32_t odd = ApiDots(session, kdmMarginOdd, r->oddMargin);
+  const uint32_t even = ApiDots(session, kdmMarginEven, r->evenMargin);
   if (binding && (!ApiAllowed(session, kdmMarginOdd, odd) || !ApiAllowed(session, kdmMarginEven, even)))
     return kRefused;
   ApiPut(session, kdmDuplexType, type);
@@ -268,21 +279,23 @@ MELV_STATUS_SET(StSetDuplex) {
 }
 
 MELV_STATUS_GET(StGetDuplex) {
+  auto *r = static_cast<DuplexRecord *>(record);
   if (record) {
     const bool margin = ApiItem(session, kdmFuncSelectMargin) != 0;
-    ApiPutField(record, 4, ApiItem(session, kdmDuplexType));
-    ApiPutField(record, 8, margin ? ApiUnits(session, kdmMarginOdd) : 0);
-    ApiPutField(record, 12, margin ? ApiUnits(session, kdmMarginEven) : 0);
-    ApiPutField(record, kOn, ApiItem(session, kdmFuncSelectDuplex));
+    r->type = ApiItem(session, kdmDuplexType);
+    r->oddMargin = margin ? ApiUnits(session, kdmMarginOdd) : 0;
+    r->evenMargin = margin ? ApiUnits(session, kdmMarginEven) : 0;
+    r->on = ApiItem(session, kdmFuncSelectDuplex);
   }
   return Size(code, version);
 }
 
 MELV_STATUS_SET(StSetMarginShift) {
   (void)code, (void)changed, (void)mode;
-  const uint32_t direction = ApiField(record, 4);
-  const uint32_t x = ApiDots(session, kdmShiftMarginX, ApiField(record, 8));
-  const uint32_t y = ApiDots(session, kdmShiftMarginY, ApiField(record, 12));
+  auto *r = static_cast<MarginShiftRecord *>(record);
+  const uint32_t direction = r->direction;
+  const uint32_t x = ApiDots(session, kdmShiftMarginX, r->horizontal);
+  const uint32_t y = ApiDots(session, kdmShiftMarginY, r->vertical);
   if (!ApiAllowed(session, kdmShiftDir, direction) || !ApiAllowed(session, kdmShiftMarginX, x) ||
       !ApiAllowed(session, kdmShiftMarginY, y))
     return kRefused;
@@ -294,11 +307,12 @@ MELV_STATUS_SET(StSetMarginShift) {
 }
 
 MELV_STATUS_GET(StGetMarginShift) {
+  auto *r = static_cast<MarginShiftRecord *>(record);
   if (record) {
     const bool on = ApiItem(session, kdmFuncSelectMargin) != 0;
-    ApiPutField(record, 4, ApiItem(session, kdmShiftDir));
-    ApiPutField(record, 8, on ? ApiUnits(session, kdmShiftMarginX) : 0);
-    ApiPutField(record, 12, on ? ApiUnits(session, kdmShiftMarginY) : 0);
+    r->direction = ApiItem(session, kdmShiftDir);
+    r->horizontal = on ? ApiUnits(session, kdmShiftMarginX) : 0;
+    r->vertical = on ? ApiUnits(session, kdmShiftMarginY) : 0;
   }
   return Size(code, version);
 }
@@ -307,11 +321,12 @@ MELV_STATUS_GET(StGetMarginShift) {
 
 MELV_STATUS_SET(StSetSort) {
   (void)changed, (void)mode;
+  auto *r = static_cast<SortRecord *>(record);
   uint32_t taken = 0;
-  if (!ApiTakeRecordVersion(code, ApiField(record, 0), &taken)) return kRefused;
+  if (!ApiTakeRecordVersion(code, r->version, &taken)) return kRefused;
   if (ApiSwitchOffPath(session, code, record)) return kTaken;
-  const uint32_t sort = ApiField(record, 4), sheet = ApiField(record, 8), cycle = ApiField(record, 12);
-  const bool separation = taken >= 2 && ApiHasCapability(session, kSeparationCapability);
+  const uint32_t sort = r->sort, sheet = r->separationSheet, cycle = r->cycle;
+  const bool separation = taken >= 2 && ApiHasCapability(session, CapabilityCode::kSeparationCycleMax);
   if (!ApiAllowed(session, kdmSortType, sort) ||
       (separation && (!ApiAllowed(session, kdmExtOutput2SeparationSheet, sheet) ||
                       (sheet == 1 && !ApiAllowed(session, kdmSeparationSheetCycle, cycle)))))
@@ -327,26 +342,28 @@ MELV_STATUS_SET(StSetSort) {
 
 MELV_STATUS_SET(StVerifySort) {
   (void)changed, (void)mode;
+  auto *r = static_cast<SortRecord *>(record);
   uint32_t taken = 0;
-  ApiTakeRecordVersion(code, ApiField(record, 0), &taken);
+  ApiTakeRecordVersion(code, r->version, &taken);
   return VerifySwitched(session, code, record, [&] {
-    return taken < 2 || !ApiHasCapability(session, kSeparationCapability) ||
-           ApiItem(session, kdmExtOutput2SeparationSheet) == ApiField(record, 8);
+    return taken < 2 || !ApiHasCapability(session, CapabilityCode::kSeparationCycleMax) ||
+           ApiItem(session, kdmExtOutput2SeparationSheet) == r->separationSheet;
   });
 }
 
 MELV_STATUS_GET(StGetSort) {
+  auto *r = static_cast<SortRecord *>(record);
   uint32_t taken = 0;
   const StatusVersionRow *row = ApiTakeRecordVersion(code, version, &taken);
   if (!row) return VersionRefused(session);
   if (record) {
-    const bool separation = taken >= 2 && ApiHasCapability(session, kSeparationCapability);
-    ApiPutField(record, 4, ApiItem(session, kdmSortType));
+    const bool separation = taken >= 2 && ApiHasCapability(session, CapabilityCode::kSeparationCycleMax);
+    r->sort = ApiItem(session, kdmSortType);
     if (taken >= 2) {
-      ApiPutField(record, 8, separation ? ApiItem(session, kdmExtOutput2SeparationSheet) : 0);
-      ApiPutField(record, 12, separation ? ApiItem(session, kdmSeparationSheetCycle) : 0);
+      r->separationSheet = separation ? ApiItem(session, kdmExtOutput2SeparationSheet) : 0;
+      r->cycle = separation ? ApiItem(session, kdmSeparationSheetCycle) : 0;
     }
-    ApiPutField(record, kOn, ApiItem(session, kdmFuncSelectSort));
+    r->on = ApiItem(session, kdmFuncSelectSort);
   }
   return static_cast<int32_t>(row->size);
 }
@@ -354,16 +371,17 @@ MELV_STATUS_GET(StGetSort) {
 // --- Staple, punch, fold -----------------------------------------------------------
 
 namespace {
-uint16_t FinisherItem(uint32_t code) {
-  return code == 20 ? kdmStapleType : code == 21 ? kdmPunchType : kdmFoldType;
+uint16_t FinisherItem(StatusCode code) {
+  return code == S::kStaple ? kdmStapleType : code == S::kPunch ? kdmPunchType : kdmFoldType;
 }
 }  // namespace
 
 MELV_STATUS_SET(StSetFinisher) {
   (void)changed, (void)mode;
+  auto *r = static_cast<ValueRecord *>(record);
   if (ApiSwitchOffPath(session, code, record)) return kTaken;
   const uint16_t id = FinisherItem(code);
-  const uint32_t value = ApiField(record, 4);
+  const uint32_t value = r->value;
   if (!ApiAllowed(session, id, value) || !ApiTrySwitchOn(session, code, id, value)) return kRefused;
   ApiPut(session, id, value);
   ApiPutSwitch(session, code, record);
@@ -371,9 +389,10 @@ MELV_STATUS_SET(StSetFinisher) {
 }
 
 MELV_STATUS_GET(StGetFinisher) {
+  auto *r = static_cast<ValueRecord *>(record);
   if (record) {
-    ApiPutField(record, 4, ApiItem(session, FinisherItem(code)));
-    ApiPutField(record, kOn, ApiItem(session, SwitchOf(code)));
+    r->value = ApiItem(session, FinisherItem(code));
+    r->on = ApiItem(session, SwitchOf(code));
   }
   return Size(code, version);
 }
@@ -382,9 +401,10 @@ MELV_STATUS_GET(StGetFinisher) {
 
 MELV_STATUS_SET(StSetRotation) {
   (void)changed, (void)mode;
+  auto *r = static_cast<RotationRecord *>(record);
   uint32_t taken = 0;
-  if (!ApiTakeRecordVersion(code, ApiField(record, 0), &taken)) return kRefused;
-  const uint32_t rotation = ApiField(record, 4), rotationMode = ApiField(record, 8);
+  if (!ApiTakeRecordVersion(code, r->version, &taken)) return kRefused;
+  const uint32_t rotation = r->rotation, rotationMode = r->mode;
   if (taken == 1) {
     if (!ApiAllowed(session, kdmExtOutputPaperRotation, rotation)) return kRefused;
     ApiPut(session, kdmExtOutputPaperRotation, rotation);
@@ -406,7 +426,7 @@ MELV_STATUS_SET(StSetRotation) {
   const uint16_t layouts[2] = {kdmNupLayout, kdmBookLayout};
   for (int i = 0; i < 2; ++i) {
     if (!ApiOfferedAndFree(session, layouts[i])) continue;
-    const uint32_t value = ApiField(record, 12 + 4 * static_cast<uint32_t>(i));
+    const uint32_t value = r->layouts[i];
     if (!ApiAllowed(session, layouts[i], value)) return kRefused;
     ApiPut(session, layouts[i], value);
   }
@@ -415,8 +435,9 @@ MELV_STATUS_SET(StSetRotation) {
 
 MELV_STATUS_SET(StVerifyRotation) {
   (void)changed, (void)mode;
-  const uint32_t version = ApiField(record, 0);
-  const uint32_t rotation = ApiField(record, 4), rotationMode = ApiField(record, 8);
+  auto *r = static_cast<RotationRecord *>(record);
+  const uint32_t version = r->version;
+  const uint32_t rotation = r->rotation, rotationMode = r->mode;
   if (version > 3) return kTaken;
   if (version <= 1) return ApiItem(session, kdmExtOutputPaperRotation) == rotation ? kTaken : kRefused;
   if (ApiItem(session, kdmRotationMode) != rotationMode) return kRefused;
@@ -425,24 +446,25 @@ MELV_STATUS_SET(StVerifyRotation) {
   (void)code;
   for (uint32_t i = 0; i < 2; ++i) {
     const uint16_t id = i == 0 ? kdmNupLayout : kdmBookLayout;
-    if (ApiOfferedAndFree(session, id) && ApiItem(session, id) != ApiField(record, 12 + 4 * i)) return kRefused;
+    if (ApiOfferedAndFree(session, id) && ApiItem(session, id) != r->layouts[i]) return kRefused;
   }
   return kTaken;
 }
 
 MELV_STATUS_GET(StGetRotation) {
+  auto *r = static_cast<RotationRecord *>(record);
   uint32_t taken = 0;
   const StatusVersionRow *row = ApiTakeRecordVersion(code, version, &taken);
   if (!row) return VersionRefused(session);
   if (record) {
-    ApiPutField(record, 4, ApiItem(session, kdmExtOutputPaperRotation));
-    if (taken >= 2) ApiPutField(record, 8, ApiItem(session, kdmRotationMode));
+    r->rotation = ApiItem(session, kdmExtOutputPaperRotation);
+    if (taken >= 2) r->mode = ApiItem(session, kdmRotationMode);
     if (taken >= 3) {
       SettingsContext *context = session->context;
       if (ApiIsItemOffered(context, kdmNupLayout, 0, kOfferedNotExcluded))
-        ApiPutField(record, 12, ApiItem(session, kdmNupLayout));
+        r->layouts[0] = ApiItem(session, kdmNupLayout);
       if (ApiIsItemOffered(context, kdmBookLayout, 0, kOfferedNotExcluded))
-        ApiPutField(record, 16, ApiItem(session, kdmBookLayout));
+        r->layouts[1] = ApiItem(session, kdmBookLayout);
     }
   }
   return static_cast<int32_t>(row->size);

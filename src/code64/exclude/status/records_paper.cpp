@@ -18,6 +18,7 @@
 #include "plat/spooler.h"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
@@ -40,12 +41,13 @@ bool InCustomSizeRange(ApiSession *session, uint32_t width, uint32_t length) {
   if (width == 0 || length == 0) return false;
   uint32_t minW, minL, maxW, maxL;
   if (ApiGetEffectiveVersion() < 16) {
-    const auto maximum = static_cast<uint32_t>(ApiAskCapability(session, 13));
-    const auto minimum = static_cast<uint32_t>(ApiAskCapability(session, 14));
+    const auto maximum = static_cast<uint32_t>(ApiAskCapability(session, CapabilityCode::kCustomSizeMax));
+    const auto minimum = static_cast<uint32_t>(ApiAskCapability(session, CapabilityCode::kCustomSizeMin));
     maxW = maximum & 0xFFFF, maxL = maximum >> 16, minW = minimum & 0xFFFF, minL = minimum >> 16;
   } else {
     int32_t maximum[2] = {}, minimum[2] = {};
-    if (ApiGetCaps(session->handle, 124, maximum) != 1 || ApiGetCaps(session->handle, 125, minimum) != 1)
+    if (ApiGetCaps(session->handle, CodeNumber(CapabilityCode::kCustomSizeMax32), maximum) != 1 ||
+        ApiGetCaps(session->handle, CodeNumber(CapabilityCode::kCustomSizeMin32), minimum) != 1)
       return false;
     maxW = static_cast<uint32_t>(maximum[0]), maxL = static_cast<uint32_t>(maximum[1]);
     minW = static_cast<uint32_t>(minimum[0]), minL = static_cast<uint32_t>(minimum[1]);
@@ -77,11 +79,12 @@ void RestorePaper(ApiSession *session, const PaperState &s) {
 // A custom size written: the shorter side is the width (the caller's
 // record follows), sizes over the device mode's range leave its fields 0.
 bool PutCustomSize(ApiSession *session, void *record, uint32_t recordVersion) {
-  uint32_t width = ApiField(record, 8), length = ApiField(record, 12);
+  auto *r = static_cast<PaperRecord *>(record);
+  uint32_t width = r->width, length = r->length;
   if (length < width) {
     std::swap(width, length);
-    ApiPutField(record, 8, width);
-    ApiPutField(record, 12, length);
+    r->width = width;
+    r->length = length;
   }
   const PaperState before = SavePaper(session);
   ApiPut(session, dmPaperSize, kCustomPaper);
@@ -103,7 +106,7 @@ bool PutCustomSize(ApiSession *session, void *record, uint32_t recordVersion) {
     ApiSetLastError(session, kErrCombination);
     return false;
   }
-  if (recordVersion >= 2) ApiPut(session, kdmPaperFreeSizeOrient, ApiField(record, 16));
+  if (recordVersion >= 2) ApiPut(session, kdmPaperFreeSizeOrient, r->orientation);
   return true;
 }
 
@@ -111,16 +114,17 @@ bool PutCustomSize(ApiSession *session, void *record, uint32_t recordVersion) {
 
 MELV_STATUS_SET(StSetPaperSize) {
   (void)changed, (void)mode;
+  auto *r = static_cast<PaperRecord *>(record);
   uint32_t taken = 0;
-  if (!ApiTakeRecordVersion(code, ApiField(record, 0), &taken)) return kRefused;
-  const uint32_t paper = ApiField(record, 4);
+  if (!ApiTakeRecordVersion(code, r->version, &taken)) return kRefused;
+  const uint32_t paper = r->paper;
   SettingsContext *context = Context(session);
   if (!ApiAllowed(session, dmPaperSize, paper)) return kRefused;
   if (CfgHasAnyLockInfoBit(context) && ApiAlertMatches(context, dmPaperSize, kLockedPaperMessage, paper, 1))
     return kRefused;
   if (paper == kCustomPaper) {
-    if (!InCustomSizeRange(session, ApiField(record, 8), ApiField(record, 12))) return kRefused;
-    if (taken >= 2 && !ApiAllowed(session, kdmPaperFreeSizeOrient, ApiField(record, 16))) return kRefused;
+    if (!InCustomSizeRange(session, r->width, r->length)) return kRefused;
+    if (taken >= 2 && !ApiAllowed(session, kdmPaperFreeSizeOrient, r->orientation)) return kRefused;
     if (!PutCustomSize(session, record, taken)) return kRefused;
   } else {
     ApiPut(session, dmPaperSize, paper);
@@ -132,10 +136,11 @@ MELV_STATUS_SET(StSetPaperSize) {
 
 MELV_STATUS_SET(StVerifyPaperSize) {
   (void)code, (void)changed, (void)mode;
-  const uint32_t paper = ApiField(record, 4);
+  auto *r = static_cast<PaperRecord *>(record);
+  const uint32_t paper = r->paper;
   if (ApiItem(session, dmPaperSize) != paper) return kRefused;
   if (paper != kCustomPaper) return kTaken;
-  const uint32_t width = ApiField(record, 8), length = ApiField(record, 12);
+  const uint32_t width = r->width, length = r->length;
   if (!ApiItem(session, kdmFuncSelectFreeShortOver) &&
       (ApiItem(session, dmPaperWidth) != width || ApiItem(session, dmPaperLength) != length))
     return kRefused;
@@ -143,11 +148,12 @@ MELV_STATUS_SET(StVerifyPaperSize) {
       ApiItem(session, kdmPaperFreeSizeLength) != ApiDots(session, kdmPaperFreeSizeLength, length))
     return kRefused;
   uint32_t taken = 0;
-  ApiTakeRecordVersion(7, ApiField(record, 0), &taken);
-  return taken < 2 || ApiItem(session, kdmPaperFreeSizeOrient) == ApiField(record, 16) ? kTaken : kRefused;
+  ApiTakeRecordVersion(code, r->version, &taken);
+  return taken < 2 || ApiItem(session, kdmPaperFreeSizeOrient) == r->orientation ? kTaken : kRefused;
 }
 
 MELV_STATUS_GET(StGetPaperSize) {
+  auto *r = static_cast<PaperRecord *>(record);
   uint32_t taken = 0;
   const StatusVersionRow *row = ApiTakeRecordVersion(code, version, &taken);
   if (!row) {
@@ -168,30 +174,31 @@ MELV_STATUS_GET(StGetPaperSize) {
     orient = paper == kCustomPaper ? ApiItem(session, kdmPaperFreeSizeOrient)
              : userSize            ? ApiItem(session, wdmSrcFreeSizeOrient)
                                    : 0;
-  ApiPutField(record, 4, paper);
-  ApiPutField(record, 8, width);
-  ApiPutField(record, 12, length);
-  ApiPutField(record, 16, orient);
+  r->paper = paper;
+  r->width = width;
+  r->length = length;
+  r->orientation = orient;
   return static_cast<int32_t>(row->size);
 }
 
 MELV_STATUS_SET(StSetOutputPaper) {
   (void)changed, (void)mode;
+  auto *r = static_cast<PaperRecord *>(record);
   uint32_t taken = 0;
-  if (!ApiTakeRecordVersion(code, ApiField(record, 0), &taken)) return kRefused;
+  if (!ApiTakeRecordVersion(code, r->version, &taken)) return kRefused;
   SettingsContext *context = Context(session);
-  const uint32_t output = ApiField(record, 4);
+  const uint32_t output = r->paper;
   if (!ApiAllowed(session, kdmOutPaperSize, output)) return kRefused;
   if (output != kOutputSameAsPaper && RulCheckValueOnNode(nullptr, kdmOutPaperSize, output, context) != 1)
     return kRefused;
   const bool custom = output == kOutputCustom;
-  const uint32_t widthDots = ApiDots(session, kdmPrintFreeSizeWidth, ApiField(record, 8));
-  const uint32_t lengthDots = ApiDots(session, kdmPrintFreeSizeLength, ApiField(record, 12));
+  const uint32_t widthDots = ApiDots(session, kdmPrintFreeSizeWidth, r->width);
+  const uint32_t lengthDots = ApiDots(session, kdmPrintFreeSizeLength, r->length);
   if (custom) {
     if (taken < 2 || RulCheckValueOnNode(nullptr, kdmPrintFreeSizeWidth, widthDots, context) != 1 ||
         RulCheckValueOnNode(nullptr, kdmPrintFreeSizeLength, lengthDots, context) != 1)
       return kRefused;
-    if (taken >= 3 && !ApiAllowed(session, kdmPrintFreeSizeOrient, ApiField(record, 16))) return kRefused;
+    if (taken >= 3 && !ApiAllowed(session, kdmPrintFreeSizeOrient, r->orientation)) return kRefused;
   }
   const uint32_t before[3] = {ApiItem(session, kdmOutPaperSize), ApiItem(session, kdmPrintFreeSizeWidth),
                               ApiItem(session, kdmPrintFreeSizeLength)};
@@ -206,7 +213,7 @@ MELV_STATUS_SET(StSetOutputPaper) {
       ApiSetLastError(session, kErrCombination);
       return kRefused;
     }
-    if (taken >= 3) ApiPut(session, kdmPrintFreeSizeOrient, ApiField(record, 16));
+    if (taken >= 3) ApiPut(session, kdmPrintFreeSizeOrient, r->orientation);
   }
   ApiApplyPaperFollowUp(context, kPaperUpdateChanged);
   return kTaken;
@@ -214,18 +221,20 @@ MELV_STATUS_SET(StSetOutputPaper) {
 
 MELV_STATUS_SET(StVerifyOutputPaper) {
   (void)changed, (void)mode;
+  auto *r = static_cast<PaperRecord *>(record);
   uint32_t taken = 0;
-  ApiTakeRecordVersion(code, ApiField(record, 0), &taken);
-  const uint32_t output = ApiField(record, 4);
+  ApiTakeRecordVersion(code, r->version, &taken);
+  const uint32_t output = r->paper;
   if (ApiItem(session, kdmOutPaperSize) != output) return kRefused;
   if (output != kOutputCustom || taken < 2) return kTaken;
-  if (ApiUnits(session, kdmPrintFreeSizeWidth) != ApiField(record, 8) ||
-      ApiUnits(session, kdmPrintFreeSizeLength) != ApiField(record, 12))
+  if (ApiUnits(session, kdmPrintFreeSizeWidth) != r->width ||
+      ApiUnits(session, kdmPrintFreeSizeLength) != r->length)
     return kRefused;
-  return taken < 3 || ApiItem(session, kdmPrintFreeSizeOrient) == ApiField(record, 16) ? kTaken : kRefused;
+  return taken < 3 || ApiItem(session, kdmPrintFreeSizeOrient) == r->orientation ? kTaken : kRefused;
 }
 
 MELV_STATUS_GET(StGetOutputPaper) {
+  auto *r = static_cast<PaperRecord *>(record);
   uint32_t taken = 0;
   const StatusVersionRow *row = ApiTakeRecordVersion(code, version, &taken);
   const uint32_t output = ApiItem(session, kdmOutPaperSize);
@@ -234,8 +243,8 @@ MELV_STATUS_GET(StGetOutputPaper) {
     return kRefused;
   }
   if (!record) return static_cast<int32_t>(row->size);
-  ApiPutField(record, 4, output);
-  ApiPutField(record, 16, 0);
+  r->paper = output;
+  r->orientation = 0;
   if (taken == 1) return static_cast<int32_t>(row->size);
   uint32_t width = 0, length = 0, orient = 0;
   const uint32_t paper = ApiItem(session, dmPaperSize);
@@ -258,17 +267,18 @@ MELV_STATUS_GET(StGetOutputPaper) {
     RulGetPaperDimensions(Context(session), &size, kdmOutPaperSize);
     width = static_cast<uint32_t>(size.cx), length = static_cast<uint32_t>(size.cy);
   }
-  ApiPutField(record, 8, width);
-  ApiPutField(record, 12, length);
-  if (taken >= 3) ApiPutField(record, 16, orient);
+  r->width = width;
+  r->length = length;
+  if (taken >= 3) r->orientation = orient;
   return static_cast<int32_t>(row->size);
 }
 
 MELV_STATUS_SET(StSetResolution) {
   (void)code, (void)changed, (void)mode;
+  auto *r = static_cast<ValueRecord *>(record);
   SettingsContext *context = Context(session);
   const int state = CfgGetResolutionNodeState(context);
-  const uint32_t value = ApiField(record, 4) & 0xFFFF;
+  const uint32_t value = r->value & 0xFFFF;
   if (state == -1) {
     ApiSetLastError(session, kErrResource);
     return kRefused;
@@ -291,6 +301,7 @@ MELV_STATUS_SET(StSetResolution) {
 }
 
 MELV_STATUS_GET(StGetResolution) {
+  auto *r = static_cast<ValueRecord *>(record);
   SettingsContext *context = Context(session);
   const int state = CfgGetResolutionNodeState(context);
   if (state == -1) {
@@ -305,7 +316,7 @@ MELV_STATUS_GET(StGetResolution) {
     value = RulFindResolutionCodeByXY(x, x);
     if (value == 0) return kRefused;
   }
-  if (record) ApiPutField(record, 4, value);
+  if (record) r->value = value;
   return static_cast<int32_t>(ApiStatusRecordSize(code, version));
 }
 
@@ -316,26 +327,29 @@ constexpr uint16_t kPlanes[4] = {kdmPlaneUseCMYKCyan, kdmPlaneUseCMYKMagenta, kd
 
 MELV_STATUS_SET(StSetPlanes) {
   (void)code, (void)changed, (void)mode;
+  auto *r = static_cast<PlanesRecord *>(record);
   bool any = false;
   for (int i = 0; i < 4; ++i) {
-    const uint32_t value = ApiField(record, 4 + 4 * i);
+    const uint32_t value = r->planes[i];
     any = any || value != 0;
     if (!ApiAllowed(session, kPlanes[i], value)) return kRefused;
   }
   if (!any) return kRefused;
-  for (int i = 0; i < 4; ++i) ApiPut(session, kPlanes[i], ApiField(record, 4 + 4 * i));
+  for (int i = 0; i < 4; ++i) ApiPut(session, kPlanes[i], r->planes[i]);
   return kTaken;
 }
 
 MELV_STATUS_SET(StVerifyPlanes) {
   (void)code, (void)changed, (void)mode;
+  auto *r = static_cast<PlanesRecord *>(record);
   for (int i = 0; i < 4; ++i)
-    if (ApiItem(session, kPlanes[i]) != ApiField(record, 4 + 4 * i)) return kRefused;
+    if (ApiItem(session, kPlanes[i]) != r->planes[i]) return kRefused;
   return kTaken;
 }
 
 MELV_STATUS_GET(StGetPlanes) {
+  auto *r = static_cast<PlanesRecord *>(record);
   if (record)
-    for (int i = 0; i < 4; ++i) ApiPutField(record, 4 + 4 * i, ApiItem(session, kPlanes[i]));
+    for (int i = 0; i < 4; ++i) r->planes[i] = ApiItem(session, kPlanes[i]);
   return static_cast<int32_t>(ApiStatusRecordSize(code, version));
 }

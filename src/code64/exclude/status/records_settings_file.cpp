@@ -23,6 +23,7 @@
 #include "numeric/services.hpp"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
@@ -32,7 +33,6 @@ constexpr uint32_t kNothingTransferred = kTransferStatusHeaderRefused;
 constexpr uint32_t kImportForReading = kFileUnfiltered;
 constexpr int kNameChars = 36;
 constexpr int kCommentChars = 512;
-constexpr uint32_t kPresetCapability = 85;
 constexpr uint32_t kUserCodeFieldsBack[] = {2, 4, 8, 16, 128, 2048};
 
 int32_t Refuse(ApiSession *session, int32_t error) {
@@ -121,7 +121,7 @@ MELV_STATUS_GET(StGetSettingsFile) {
 
 MELV_STATUS_SET(StSetPreset) {
   (void)changed, (void)mode;
-  const uint32_t version = ApiField(record, 0);
+  const uint32_t version = RecordVersion(record);
   if (version <= 1 || !ApiTakeRecordVersion(code, version, nullptr)) return kRefused;
   const auto *r = static_cast<const MelvStatusSettingsFile *>(record);
   SettingsContext *context = session->context;
@@ -141,7 +141,7 @@ MELV_STATUS_SET(StVerifyPreset) {
 MELV_STATUS_GET(StGetPreset) {
   const StatusVersionRow *row = ApiTakeRecordVersion(code, version <= 1 ? 2 : version, nullptr);
   if (!row) return Refuse(session, kErrVersion);
-  if (!ApiHasCapability(session, kPresetCapability)) return kRefused;
+  if (!ApiHasCapability(session, CapabilityCode::kPresets)) return kRefused;
   if (!record) return static_cast<int32_t>(ApiStatusRecordSize(code, version));
   auto *r = static_cast<MelvStatusSettingsFile *>(record);
   SettingsContext *context = session->context;

@@ -10,6 +10,7 @@
 #include "numeric/services.hpp"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
@@ -25,54 +26,57 @@ enum SimpleDuty : uint32_t {
   kColorMatchingOn = 0x20, // the set needs kdmColorMatching on
 };
 
+using C = CapabilityCode;
+using S = StatusCode;
+
 struct SimpleRow {
-  uint32_t code;
+  StatusCode code;
   uint16_t item;
   uint32_t fieldBit;    // of the device mode's field mask, set with the write
-  uint32_t capability;  // required present for set and get; 0 none
+  CapabilityCode capability;  // required present for set and get
   uint32_t duties;
 };
 
 constexpr SimpleRow kSimple[] = {
-    {2, dmDefaultSource, kFieldDefaultSource, 0, kNone},
-    {3, kdmMediaType, 0, 0, kNone},
-    {4, kdmOutputTrayID, 0, 0, kNone},
-    {5, dmColor, kFieldColor, 0, kNone},
-    {6, dmOrientation, kFieldOrientation, 0, kNone},
-    {9, dmCopies, kFieldCopies, 0, kNone},
-    {22, kdmExtOutputDirection, 0, 0, kNone},
-    {23, kdmExtOutputOrderly, 0, 0, kNone},
-    {24, kdmExtOutputWhitePaper, 0, 0, kNone},
-    {25, kdmEmulation, 0, 0, kNone},
-    {27, kdmExtPrintArea, 0, 0, kNone},
-    {29, kdmActionMarge, 0, 0, kActionItem | kJobBinderOnly},
-    {30, kdmActionProof, 0, 0, kActionItem},
-    {31, kdmActionSecurity, 0, 0, kActionItem},
-    {32, kdmActionStored, 0, 0, kActionItem},
-    {33, kdmActionOverlay, 0, 0, kActionItem},
-    {38, kdmAdjustMode, 0, 0, kNone},
-    {45, kdmExtOutput2A4Fit, 0, 0, kNone},
-    {48, kdmExtOutputEMFSpool, 0, 0, kNone},
-    {49, kdmImagePrint, 0, 0, kNone},
-    {52, kdmFunc2SelectJobComplete, 0, 80, kNone},
-    {53, kdmFunc2SelectJobErr, 0, 81, kNone},
-    {57, kdmPreviewPrint, 0, 87, kStoreOnSet},
-    {69, kdmFuncSelectMarginOverlap, 0, 0, kMarginCheck},
-    {72, kdmExtOutput2PaperFace, 0, 0, kNone},
-    {73, kdmFunc2SelectPageSeparation, 0, 0, kZeroOrOne},
-    {74, kdmExtOutput2NearStandard, 0, 0, kNone},
-    {75, kdmPrnFuncReduceFont, 0, 0, kNone},
-    {76, kdmActionPause, 0, 0, kActionItem},
-    {77, kdmActionSave, 0, 0, kActionItem},
-    {78, kdmActionPrintAndSave, 0, 0, kActionItem},
-    {257, kdmAdjustObject, 0, 0, kNone},
-    {263, kdmQualityFuncEcoColor, 0, 0, kNone},
-    {265, kdmColorMatching, 0, 276, kNone},
-    {266, kdmICMType, 0, 277, kColorMatchingOn},
-    {268, kdmExtOutputprinterSide, 0, 280, kNone},
+    {S::kDefaultSource, dmDefaultSource, kFieldDefaultSource, kNoCapability, kNone},
+    {S::kMediaType, kdmMediaType, 0, kNoCapability, kNone},
+    {S::kOutputTray, kdmOutputTrayID, 0, kNoCapability, kNone},
+    {S::kColor, dmColor, kFieldColor, kNoCapability, kNone},
+    {S::kOrientation, dmOrientation, kFieldOrientation, kNoCapability, kNone},
+    {S::kCopies, dmCopies, kFieldCopies, kNoCapability, kNone},
+    {S::kOutputDirection, kdmExtOutputDirection, 0, kNoCapability, kNone},
+    {S::kOrderlyOutput, kdmExtOutputOrderly, 0, kNoCapability, kNone},
+    {S::kWhitePaper, kdmExtOutputWhitePaper, 0, kNoCapability, kNone},
+    {S::kEmulation, kdmEmulation, 0, kNoCapability, kNone},
+    {S::kPrintArea, kdmExtPrintArea, 0, kNoCapability, kNone},
+    {S::kJobBinder, kdmActionMarge, 0, kNoCapability, kActionItem | kJobBinderOnly},
+    {S::kProofPrint, kdmActionProof, 0, kNoCapability, kActionItem},
+    {S::kSecurePrint, kdmActionSecurity, 0, kNoCapability, kActionItem},
+    {S::kStoredJob, kdmActionStored, 0, kNoCapability, kActionItem},
+    {S::kOverlayJob, kdmActionOverlay, 0, kNoCapability, kActionItem},
+    {S::kAdjustMode, kdmAdjustMode, 0, kNoCapability, kNone},
+    {S::kA4Fit, kdmExtOutput2A4Fit, 0, kNoCapability, kNone},
+    {S::kEmfSpool, kdmExtOutputEMFSpool, 0, kNoCapability, kNone},
+    {S::kImagePrint, kdmImagePrint, 0, kNoCapability, kNone},
+    {S::kJobComplete, kdmFunc2SelectJobComplete, 0, C::kJobComplete, kNone},
+    {S::kJobError, kdmFunc2SelectJobErr, 0, C::kJobError, kNone},
+    {S::kPreview, kdmPreviewPrint, 0, C::kPreview, kStoreOnSet},
+    {S::kMarginOverlap, kdmFuncSelectMarginOverlap, 0, kNoCapability, kMarginCheck},
+    {S::kPaperFace, kdmExtOutput2PaperFace, 0, kNoCapability, kNone},
+    {S::kPageSeparation, kdmFunc2SelectPageSeparation, 0, kNoCapability, kZeroOrOne},
+    {S::kNearStandard, kdmExtOutput2NearStandard, 0, kNoCapability, kNone},
+    {S::kReduceFont, kdmPrnFuncReduceFont, 0, kNoCapability, kNone},
+    {S::kJobPause, kdmActionPause, 0, kNoCapability, kActionItem},
+    {S::kJobSave, kdmActionSave, 0, kNoCapability, kActionItem},
+    {S::kJobPrintAndSave, kdmActionPrintAndSave, 0, kNoCapability, kActionItem},
+    {S::kAdjustObject, kdmAdjustObject, 0, kNoCapability, kNone},
+    {S::kEcoColor, kdmQualityFuncEcoColor, 0, kNoCapability, kNone},
+    {S::kColorMatching, kdmColorMatching, 0, C::kColorMatching, kNone},
+    {S::kIcmType, kdmICMType, 0, C::kIcmTypes, kColorMatchingOn},
+    {S::kPrinterSide, kdmExtOutputprinterSide, 0, C::kPrinterSide, kNone},
 };
 
-const SimpleRow *FindRow(uint32_t code) {
+const SimpleRow *FindRow(StatusCode code) {
   for (const SimpleRow &row : kSimple)
     if (row.code == code) return &row;
   return nullptr;
@@ -81,7 +85,7 @@ const SimpleRow *FindRow(uint32_t code) {
 // The page-separation code needs the driver's flag; others their capability.
 bool Offered(ApiSession *session, const SimpleRow &row) {
   if ((row.duties & kZeroOrOne) && !ApiHasApiFlag(session->context, kApiFlagPageSeparation)) return false;
-  return !row.capability || ApiHasCapability(session, row.capability);
+  return row.capability == kNoCapability || ApiHasCapability(session, row.capability);
 }
 
 }  // namespace
@@ -97,7 +101,7 @@ MELV_STATUS_SET(StSetSimple) {
   (void)mode;
   const SimpleRow *row = FindRow(code);
   if (!row || !Offered(session, *row)) return kRefused;
-  const uint32_t value = ApiField(record, 4);
+  const uint32_t value = static_cast<const ValueRecord *>(record)->value;
   SettingsContext *context = session->context;
   if ((row->duties & kJobBinderOnly) && !PerIsCompanionInstalled(kCompanionJobBinder, context)) return kRefused;
   if ((row->duties & kColorMatchingOn) && !ApiItem(session, kdmColorMatching)) return kRefused;
@@ -119,7 +123,7 @@ MELV_STATUS_SET(StVerifySimple) {
   (void)changed;
   (void)mode;
   const SimpleRow *row = FindRow(code);
-  return row && ApiItem(session, row->item) == ApiField(record, 4) ? kTaken : kRefused;
+  return row && ApiItem(session, row->item) == static_cast<const ValueRecord *>(record)->value ? kTaken : kRefused;
 }
 
 MELV_STATUS_GET(StGetSimple) {
@@ -128,7 +132,7 @@ MELV_STATUS_GET(StGetSimple) {
   if (!row || !Offered(session, *row)) return kRefused;
   if (!record) return static_cast<int32_t>(ApiStatusRecordSize(code, version));
   if (row->duties & kStoreOnSet) ApiReloadItem(session, row->item);
-  ApiPutField(record, 4, ApiItem(session, row->item));
+  static_cast<ValueRecord *>(record)->value = ApiItem(session, row->item);
   return static_cast<int32_t>(ApiStatusRecordSize(code, version));
 }
 

@@ -8,34 +8,33 @@
 #include "numeric/services.hpp"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
 using namespace melv::item;
 
-constexpr uint32_t kPrintMacroCapability = 266;
-constexpr uint32_t kBalanceMacroCapability = 268;
 constexpr uint32_t kCurrentSettingsMacro = 160;  // the settings as they are, kept as quality entry 128
 constexpr int kCurrentSettingsEntry = 128;
 constexpr uint32_t kFirstUserMacro = 32;  // user macro n is quality entry n - 32
-constexpr uint32_t kOn = 28;
 
 struct Offered {
   bool print, balance;
 };
 Offered MacrosOffered(ApiSession *session) {
-  return {ApiHasCapability(session, kPrintMacroCapability), ApiHasCapability(session, kBalanceMacroCapability)};
+  return {ApiHasCapability(session, CapabilityCode::kPrintMacros), ApiHasCapability(session, CapabilityCode::kBalanceMacros)};
 }
 
 }  // namespace
 
 MELV_STATUS_SET(StSetUserMacro) {
   (void)changed, (void)mode;
+  auto *r = static_cast<UserMacroRecord *>(record);
   if (!ApiFindStatusSwitch(code)) return kRefused;
   SettingsContext *context = session->context;
   const Offered offered = MacrosOffered(session);
-  const uint32_t print = ApiField(record, 4), balance = ApiField(record, 8), user = ApiField(record, 12);
-  if (ApiField(record, kOn)) {
+  const uint32_t print = r->print, balance = r->balance, user = r->user;
+  if (r->on) {
     if (!ApiAllowed(session, kdmUserPrintMacro, user)) return kRefused;
     if (user == kCurrentSettingsMacro) {
       CfgSaveQualityEntry(context, kCurrentSettingsEntry);
@@ -43,7 +42,7 @@ MELV_STATUS_SET(StSetUserMacro) {
       if (!ApiIsItemAvailable(context, kdmUserPrintMacro) || user < kFirstUserMacro) return kRefused;
       CfgApplyQualityEntry(context, static_cast<int>(user - kFirstUserMacro));
     }
-    ApiPut(session, kdmUseUserMacro, ApiField(record, kOn));
+    ApiPut(session, kdmUseUserMacro, r->on);
     ApiPut(session, kdmUserPrintMacro, user);
     if (!offered.print && offered.balance) ApiPut(session, kdmBalanceMacro, kFirstUserMacro);
     return kTaken;
@@ -66,28 +65,30 @@ MELV_STATUS_SET(StSetUserMacro) {
 
 MELV_STATUS_SET(StVerifyUserMacro) {
   (void)code, (void)changed, (void)mode;
-  const uint32_t on = ApiField(record, kOn);
+  auto *r = static_cast<UserMacroRecord *>(record);
+  const uint32_t on = r->on;
   if (on)
-    return ApiItem(session, kdmUserPrintMacro) == ApiField(record, 12) && ApiItem(session, kdmUseUserMacro) == on
+    return ApiItem(session, kdmUserPrintMacro) == r->user && ApiItem(session, kdmUseUserMacro) == on
                ? kTaken
                : kRefused;
   const Offered offered = MacrosOffered(session);
-  if ((offered.print && ApiItem(session, kdmPrintMacro) != ApiField(record, 4)) ||
-      (offered.balance && ApiItem(session, kdmBalanceMacro) != ApiField(record, 8)))
+  if ((offered.print && ApiItem(session, kdmPrintMacro) != r->print) ||
+      (offered.balance && ApiItem(session, kdmBalanceMacro) != r->balance))
     return kRefused;
-  if (ApiField(record, 8) == kFirstUserMacro) return kTaken;
+  if (r->balance == kFirstUserMacro) return kTaken;
   return ApiItem(session, kdmUseUserMacro) ? kRefused : kTaken;
 }
 
 MELV_STATUS_GET(StGetUserMacro) {
+  auto *r = static_cast<UserMacroRecord *>(record);
   if (record) {
     const Offered offered = MacrosOffered(session);
     const uint32_t user = ApiItem(session, kdmUserPrintMacro);
-    ApiPutField(record, 4, ApiItem(session, kdmPrintMacro));
-    ApiPutField(record, 8, ApiItem(session, kdmBalanceMacro));
-    ApiPutField(record, 12, user);
+    r->print = ApiItem(session, kdmPrintMacro);
+    r->balance = ApiItem(session, kdmBalanceMacro);
+    r->user = user;
     const bool balanceOnly = !offered.print && offered.balance && user != kCurrentSettingsMacro;
-    ApiPutField(record, kOn, balanceOnly ? 0 : ApiItem(session, kdmUseUserMacro));
+    r->on = balanceOnly ? 0 : ApiItem(session, kdmUseUserMacro);
   }
   return static_cast<int32_t>(ApiStatusRecordSize(code, version));
 }

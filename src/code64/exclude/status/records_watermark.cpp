@@ -15,6 +15,7 @@
 #include "numeric/services.hpp"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
@@ -22,8 +23,6 @@ using namespace melv::item;
 
 enum WatermarkKind : uint32_t { kText = 1, kImage = 2, kOverlay = 3, kPattern = 128 };
 constexpr int kCurrentStamp = 256;
-constexpr uint32_t kPlanesCapability = 77;
-constexpr uint32_t kOrderCapability = 78;
 constexpr uint32_t kRepeatPosition = 64;
 constexpr uint32_t kImageChars = 262;
 
@@ -136,7 +135,7 @@ void Write(ApiSession *session, const MelvStatusWatermark *r, const Shape &s) {
 MELV_STATUS_SET(StSetWatermark) {
   (void)changed, (void)mode;
   uint32_t taken = 0;
-  if (!ApiTakeRecordVersion(code, ApiField(record, 0), &taken)) return kRefused;
+  if (!ApiTakeRecordVersion(code, RecordVersion(record), &taken)) return kRefused;
   const auto *r = static_cast<const MelvStatusWatermark *>(record);
   if (!ApiTextEnds(r->szText, sizeof r->szText) || !ApiTextEnds(r->szFontName, sizeof r->szFontName) ||
       !ApiTextEnds(r->szImage, sizeof r->szImage))
@@ -149,8 +148,8 @@ MELV_STATUS_SET(StSetWatermark) {
   if (s.kind != kText && s.kind != kImage && s.kind != kOverlay && s.kind != kPattern) return kRefused;
   s.textual = s.kind == kText || (s.kind == kPattern && r->szText[0]);
   if (taken >= 3 && (s.kind == kText || s.kind == kImage))
-    s.planes = ApiCapabilityListHas(session, kPlanesCapability, s.kind);
-  s.order = taken >= 3 && (s.kind == kText || s.kind == kImage) && ApiAskCapability(session, kOrderCapability) != 0;
+    s.planes = ApiCapabilityListHas(session, CapabilityCode::kStampPlanes, s.kind);
+  s.order = taken >= 3 && (s.kind == kText || s.kind == kImage) && ApiAskCapability(session, CapabilityCode::kWatermarkOrder) != 0;
   SettingsContext *context = session->context;
   const int32_t checked = Check(session, r, s);
   if (checked != kTaken) return checked;

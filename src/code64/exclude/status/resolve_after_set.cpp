@@ -23,13 +23,14 @@
 #include "numeric/services.hpp"
 #include "status/status_engine.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
 using namespace melv::item;
+using S = StatusCode;
 
 constexpr uint32_t kCustomPaper = 256;
-constexpr uint32_t kSeparationCapability = 76;
 
 // Code 10: the items a job type's field flags stand for.
 struct JobRun {
@@ -52,18 +53,18 @@ constexpr JobRun kJobRuns[] = {
 
 // The items each code runs after its primary item.
 struct CodeRuns {
-  uint32_t code;
+  StatusCode code;
   uint16_t items[6];
 };
 constexpr CodeRuns kCodeRuns[] = {
-    {14, {kdmNUPPOSTKind, kdmNUPType}},
-    {15, {kdmDuplexType}},
-    {19, {kdmSortType}},
-    {20, {kdmStapleType}},
-    {21, {kdmPunchType}},
-    {35, {kdmPlaneUseCMYKMagenta, kdmPlaneUseCMYKYellow, kdmPlaneUseCMYKBlack}},
-    {51, {kdmFoldType}},
-    {79, {kdmFunc2SelectFoldingPunch, kdmFunc2SelectFoldingCorner, kdmFoldingType, kdmFoldingLongFanType,
+    {S::kNup, {kdmNUPPOSTKind, kdmNUPType}},
+    {S::kDuplex, {kdmDuplexType}},
+    {S::kSort, {kdmSortType}},
+    {S::kStaple, {kdmStapleType}},
+    {S::kPunch, {kdmPunchType}},
+    {S::kPlanes, {kdmPlaneUseCMYKMagenta, kdmPlaneUseCMYKYellow, kdmPlaneUseCMYKBlack}},
+    {S::kFold, {kdmFoldType}},
+    {S::kFolding, {kdmFunc2SelectFoldingPunch, kdmFunc2SelectFoldingCorner, kdmFoldingType, kdmFoldingLongFanType,
           kdmFoldingCustomType, kdmFoldingProgramType}},
 };
 
@@ -80,33 +81,33 @@ void RunEveryNode(SettingsContext *context, uint16_t id) {
 // Step 3: the rules of the set code.
 void RunCodeRules(ApiSession *session, const StatusCommand *command, const void *record) {
   SettingsContext *context = session->context;
-  const auto code = static_cast<uint32_t>(command->code);
+  const auto code = command->code;
   if (command->primaryItem) RunEveryNode(context, static_cast<uint16_t>(command->primaryItem));
   for (const CodeRuns &runs : kCodeRuns)
     if (runs.code == code)
       for (uint16_t id : runs.items)
         if (id) Run(context, id);
   switch (code) {
-    case 3:
+    case S::kMediaType:
       ApiPut(session, wdmUIStart, 1);
       Run(context, kdmMediaType);
       ApiPut(session, wdmUIStart, 0);
       break;
-    case 10: {
-      const uint32_t type = ApiField(record, 4);
-      const uint32_t flags = ApiField(record, 8);
+    case S::kJobType: {
+      const auto *job = static_cast<const MelvStatusJob *>(record);
+      const uint32_t type = job->dwJobType, flags = job->dwFlags;
       for (const JobRun &run : kJobRuns)
         if (run.type == type && (flags & run.flags)) Run(context, run.item);
       break;
     }
-    case 11: {
+    case S::kScale: {
       Run(context, kdmScaleType);
       const uint32_t type = ApiItem(session, kdmScaleType);
       if (type == 3) Run(context, kdmScaleV);
       if (type == 1 || type == 3) Run(context, kdmScaleH);
       break;
     }
-    case 262:
+    case S::kUserMacro:
       ApiPut(session, wdmCtrlWorkPrompt, 1);
       for (uint16_t id : {kdmUseUserMacro, kdmPrintMacro, kdmBalanceMacro, kdmUserPrintMacro}) Run(context, id);
       ApiPut(session, wdmCtrlWorkPrompt, 0);
@@ -117,7 +118,7 @@ void RunCodeRules(ApiSession *session, const StatusCommand *command, const void 
 }
 
 // Steps 4 to 9: the device mode back in step with the items.
-void UpdateDevmode(ApiSession *session, uint32_t code, const void *record) {
+void UpdateDevmode(ApiSession *session, StatusCode code, const void *record) {
   SettingsContext *context = session->context;
   ApiStoreItem(session, kdmPrnMethod);
   const bool custom = ApiItem(session, dmPaperSize) == kCustomPaper;
@@ -128,18 +129,18 @@ void UpdateDevmode(ApiSession *session, uint32_t code, const void *record) {
   // the caller just set lies within the capability range: the merge below
   // must not take either from the fields or clamp it to a tray's table.
   const bool overRange = custom && ApiItem(session, kdmFuncSelectFreeShortOver) != 0;
-  const bool keepSize = overRange || (code == 7 && custom);
+  const bool keepSize = overRange || (code == S::kPaperSize && custom);
   const uint32_t freeWidth = ApiItem(session, kdmPaperFreeSizeWidth);
   const uint32_t freeLength = ApiItem(session, kdmPaperFreeSizeLength);
   CfgRecomputeDerivedSettings(context->buffer, context, 3);
-  if (code == 7 && ApiField(record, 4) == kCustomPaper && !overRange) {
+  if (code == S::kPaperSize && static_cast<const PaperRecord *>(record)->paper == kCustomPaper && !overRange) {
     ApiSetPaperDimensions(context, record);
   } else if (custom && !overRange) {
     ApiPut(session, dmPaperWidth, width);
     ApiPut(session, dmPaperLength, length);
     ApiSetFieldMask(session, kFieldPaperLength | kFieldPaperWidth, kFieldPaperSize);
   }
-  if (code == 35 && ApiGetEffectiveVersion() < 6) ApiPut(session, kdmUseUserMacro, 1);
+  if (code == S::kPlanes && ApiGetEffectiveVersion() < 6) ApiPut(session, kdmUseUserMacro, 1);
   ApiMergeDevmodeKeepingFinishing(session, nullptr);
   if (keepSize) {
     ApiPut(session, kdmFuncSelectFreeShortOver, overRange ? 1 : 0);
@@ -149,7 +150,7 @@ void UpdateDevmode(ApiSession *session, uint32_t code, const void *record) {
   CfgBroadcastEvent11(context);
 }
 
-void Mark(uint8_t *changed, uint32_t code) { ApiCodeSetPut(changed, code); }
+void Mark(uint8_t *changed, StatusCode code) { ApiCodeSetPut(changed, CodeNumber(code)); }
 
 bool IsTextType(uint32_t type) { return type >= kTypeNarrow && type <= kTypeBlob2; }
 
@@ -177,12 +178,13 @@ bool Blocked(SettingsContext *context, uint16_t id) {
   return node && (RulIsChoiceExcluded(node, 0, context) || RulIsChoiceMarked(node, 0, context));
 }
 
-bool IsColourCode(uint32_t code) {
-  return (code >= 39 && code <= 43) || code == 46 || code == 267 || code == 269;
+bool IsColourCode(StatusCode code) {
+  return (code >= S::kColorMode && code <= S::kColorBalance) || code == S::kColorRevision || code == S::kIcmIntent ||
+         code == S::kColorMatchingMode;
 }
 
 // Whether one examined item marks code c (the rule tests of step 10).
-bool ItemCounts(ApiSession *session, uint32_t c, int j, uint16_t id, bool *markNow) {
+bool ItemCounts(ApiSession *session, StatusCode c, int j, uint16_t id, bool *markNow) {
   SettingsContext *context = session->context;
   bool text = false;
   if (!ItemDiffers(context, id, &text)) return false;
@@ -207,36 +209,36 @@ bool ItemCounts(ApiSession *session, uint32_t c, int j, uint16_t id, bool *markN
 }
 
 // Step 10 for a code other than the one set.
-bool OtherCodeChanged(ApiSession *session, uint32_t c, const StatusCommand *command) {
+bool OtherCodeChanged(ApiSession *session, StatusCode c, const StatusCommand *command) {
   SettingsContext *context = session->context;
   const int32_t version = ApiGetEffectiveVersion();
   int resolutionState = 0;
-  if (c == 34) {
+  if (c == S::kResolution) {
     resolutionState = CfgGetResolutionNodeState(context);
     if (resolutionState == -1) return false;
   }
-  if (c == 18 && !PlainDiffers(context, kdmFuncSelectMargin)) return false;
+  if (c == S::kMarginShift && !PlainDiffers(context, kdmFuncSelectMargin)) return false;
   const uint32_t scaleType = ApiItem(session, kdmScaleType);
   for (int j = 0; j < kStatusRelatedItems && command->related[j]; ++j) {
     const uint16_t id = command->related[j];
     if ((id == kdmExtOutput2SeparationSheet || id == kdmSeparationSheetCycle) && version < 10) continue;
-    if (c == 7 && (id == dmPaperWidth || id == dmPaperLength)) {
+    if (c == S::kPaperSize && (id == dmPaperWidth || id == dmPaperLength)) {
       const uint32_t fields = ApiItem(session, dmFields);
       const bool carried = (fields & kFieldPaperLength) && (fields & kFieldPaperWidth) &&
                            ApiItem(session, dmPaperLength) && ApiItem(session, dmPaperWidth);
       if (carried && PlainDiffers(context, id)) return true;
       continue;
     }
-    if (c == 11 && id == kdmScaleV && scaleType <= 2) continue;
-    if (c == 11 && id == kdmScaleH && scaleType == 2) {
+    if (c == S::kScale && id == kdmScaleV && scaleType <= 2) continue;
+    if (c == S::kScale && id == kdmScaleH && scaleType == 2) {
       if (PlainDiffers(context, id)) return true;
       continue;
     }
-    if (c == 34 && ((resolutionState == 0 && id == kdmDstResolutionBoth) ||
+    if (c == S::kResolution && ((resolutionState == 0 && id == kdmDstResolutionBoth) ||
                     (resolutionState != 0 && id == kdmDstResolutionW)))
       continue;
-    if (c == 18 && id == kdmFuncSelectMargin) continue;
-    if (c == 265 || c == 268) {
+    if (c == S::kMarginShift && id == kdmFuncSelectMargin) continue;
+    if (c == S::kColorMatching || c == S::kPrinterSide) {
       if (PlainDiffers(context, id)) return true;
       continue;
     }
@@ -280,30 +282,31 @@ bool Paired(uint32_t now, uint32_t asked, std::initializer_list<std::pair<uint32
 void SetCodeChanged(ApiSession *session, const StatusCommand *command, const void *record, uint8_t *changed,
                     const ChapterCopy &chapters) {
   SettingsContext *context = session->context;
-  const auto code = static_cast<uint32_t>(command->code);
-  const uint32_t asked = ApiField(record, 4);
+  const auto code = command->code;
+  const uint32_t asked = static_cast<const ValueRecord *>(record)->value;
   bool mark = false;
-  if (code == 14)
+  if (code == S::kNup)
     mark = Paired(ApiItem(session, kdmNUPType), asked,
                   {{1, 3}, {3, 1}, {3, 2}, {129, 130}, {130, 129}, {161, 163}, {163, 161}, {163, 162}});
-  else if (code == 15)
+  else if (code == S::kDuplex)
     mark = Paired(ApiItem(session, kdmDuplexType), asked, {{18, 17}, {17, 18}, {17, 19}, {21, 20}, {20, 21}, {20, 22}});
-  else if (code == 19)
-    mark = ApiHasCapability(session, kSeparationCapability) && ApiItem(session, kdmExtOutput2SeparationSheet) &&
-           ApiItem(session, kdmSeparationSheetCycle) != ApiField(record, 12);
-  else if (code == 67)
+  else if (code == S::kSort)
+    mark = ApiHasCapability(session, CapabilityCode::kSeparationCycleMax) &&
+           ApiItem(session, kdmExtOutput2SeparationSheet) &&
+           ApiItem(session, kdmSeparationSheetCycle) != static_cast<const SortRecord *>(record)->cycle;
+  else if (code == S::kChapters)
     mark = ApiItem(session, kdmFuncSelectChapter) != asked;
-  else if (code == 28)
+  else if (code == S::kRotation)
     mark = ApiGetEffectiveVersion() >= 14 && PlainDiffers(context, kdmRotationMode) &&
            (PlainDiffers(context, kdmNupLayout) || PlainDiffers(context, kdmBookLayout));
   if (mark) Mark(changed, code);
-  if (code == 66 && PlainDiffers(context, kdmExtOutput2ReverseCoverOutside)) {
+  if (code == S::kCoverMedia && PlainDiffers(context, kdmExtOutput2ReverseCoverOutside)) {
     if (ApiIsItemOffered(context, kdmFuncSelectBack, 0, kOfferedNotExcluded | kOfferedNotMarked))
-      Mark(changed, 64);
+      Mark(changed, S::kBackCover);
     else if (ApiIsItemOffered(context, kdmFuncSelectReverseCover, 0, kOfferedNotExcluded | kOfferedNotMarked))
-      Mark(changed, 65);
+      Mark(changed, S::kReverseCover);
   }
-  if (ChaptersDiffer(context, chapters)) Mark(changed, 67);
+  if (ChaptersDiffer(context, chapters)) Mark(changed, S::kChapters);
 }
 
 void MarkChangedCodes(ApiSession *session, const StatusCommand *command, const void *record, uint8_t *changed,
@@ -315,8 +318,8 @@ void MarkChangedCodes(ApiSession *session, const StatusCommand *command, const v
     if (!walked || !walked->supported) return;
     if (walked == command)
       SetCodeChanged(session, command, record, changed, chapters);
-    else if (c <= limit && OtherCodeChanged(session, c, walked))
-      Mark(changed, c);
+    else if (c <= limit && OtherCodeChanged(session, walked->code, walked))
+      Mark(changed, walked->code);
   });
 }
 
@@ -330,12 +333,12 @@ void ApiResolveAfterSet(ApiSession *session, const StatusCommand *command, const
   ChapterCopy chapters;
   chapters.rows = ApiCopyChapterTable(context, &chapters.count);
   RunCodeRules(session, command, record);
-  UpdateDevmode(session, static_cast<uint32_t>(command->code), record);
+  UpdateDevmode(session, command->code, record);
   if (changed) MarkChangedCodes(session, command, record, changed, chapters);
   // Chapters live in the per-printer ini: a set that changed them keeps
   // them there also when the caller asked for no changed codes, or the next
   // set, which reads the stored settings first, would lose them.
-  if (command->code == 67 || ChaptersDiffer(context, chapters)) CfgSaveArea3ToIni(context);
+  if (command->code == S::kChapters || ChaptersDiffer(context, chapters)) CfgSaveArea3ToIni(context);
   if (uiModeChange) ApiPut(session, kdmUIModeChange, 1);
   CfgFree(chapters.rows);
 }

@@ -20,6 +20,7 @@
 #include "numeric/numeric_interface.hpp"
 #include "numeric/services.hpp"
 #include "status/status_terms.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
@@ -27,31 +28,32 @@ using namespace melv::item;
 
 constexpr DWORD kAllPrinterAccess = 0xF000C;
 constexpr uint32_t kNoPreset = 255;
-constexpr uint32_t kUserMacroCapability = 270;
-constexpr uint32_t kShiftMarginCapability = 34;
-constexpr uint32_t kMarginShiftCode = 18;
+using S = StatusCode;
 
-bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes) {
-  for (uint32_t c : codes)
+bool IsOneOf(StatusCode code, std::initializer_list<StatusCode> codes) {
+  for (StatusCode c : codes)
     if (c == code) return true;
   return false;
 }
 
-bool InRange(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
+bool InRange(StatusCode code, StatusCode first, StatusCode last) { return code >= first && code <= last; }
 
 // Step 7: the code checks before any rule test → 0 passes, else the error.
-int32_t CheckCode(ApiSession *session, uint32_t code, const StatusCommand *command) {
+int32_t CheckCode(ApiSession *session, StatusCode code, const StatusCommand *command) {
   SettingsContext *context = session->context;
-  if (IsOneOf(code, {5, 35, 39, 42, 43, 46, 48, 51, 79}) &&
+  if (IsOneOf(code, {S::kColor, S::kPlanes, S::kColorMode, S::kSaturation, S::kColorBalance, S::kColorRevision,
+                     S::kEmfSpool, S::kFold, S::kFolding}) &&
       !ApiIsItemAvailable(context, static_cast<uint16_t>(command->primaryItem)))
     return kErrNotSupported;
-  if ((InRange(code, 29, 33) || InRange(code, 76, 78)) && ApiIsTerminalServerSession(context))
+  if ((InRange(code, S::kJobBinder, S::kOverlayJob) || InRange(code, S::kJobPause, S::kJobPrintAndSave)) &&
+      ApiIsTerminalServerSession(context))
     return kErrTerminalServer;
-  if (IsOneOf(code, {34, 35, 46, 49, 257}) || InRange(code, 38, 43) || InRange(code, 265, 269)) {
-    const int32_t macro = ApiAskCapability(session, kUserMacroCapability);
+  if (IsOneOf(code, {S::kResolution, S::kPlanes, S::kColorRevision, S::kImagePrint, S::kAdjustObject}) ||
+      InRange(code, S::kAdjustMode, S::kColorBalance) || InRange(code, S::kColorMatching, S::kColorMatchingMode)) {
+    const int32_t macro = ApiAskCapability(session, CapabilityCode::kUserMacro);
     if (macro != 0 && macro != -1 && !ApiIsUserMacro160(context)) return kErrUserMacro;
   }
-  if ((code == 70 || code == 71) && ApiGetEffectiveVersion() < 15) return kErrNotSupported;
+  if ((code == S::kCropMarks || code == S::kCreepMargin) && ApiGetEffectiveVersion() < 15) return kErrNotSupported;
   return 0;
 }
 
@@ -62,21 +64,21 @@ bool ChoiceZeroBlocked(DescriptionNode *node, SettingsContext *context, bool *ma
 
 // Step 8: the primary item's rule state refuses the set, with five
 // exceptions.
-bool PrimaryItemBlocked(ApiSession *session, uint32_t code, const StatusCommand *command, const void *record) {
+bool PrimaryItemBlocked(ApiSession *session, StatusCode code, const StatusCommand *command, const void *record) {
   SettingsContext *context = session->context;
   const auto primary = static_cast<uint16_t>(command->primaryItem);
   DescriptionNode *node = primary ? ApiFindItemNode(primary, context) : nullptr;
   bool marked = false;
   if (!node || !ChoiceZeroBlocked(node, context, &marked)) return false;
-  if (code == 19 && marked && ApiField(record, 28) != 0) {
+  if (code == S::kSort && marked && static_cast<const SortRecord *>(record)->on != 0) {
     DescriptionNode *sort = ApiFindItemNode(kdmSortType, context);
     bool sortMarked = false;
     if (!sort || !ChoiceZeroBlocked(sort, context, &sortMarked)) return false;
   }
-  if (code == 28 && marked) return false;
-  if (InRange(code, 265, 269)) return false;
-  if (code == 15 && CfgIsDuplexLocked(context)) return false;
-  if (code == 14 && CfgIsNupKindLocked(context)) return false;
+  if (code == S::kRotation && marked) return false;
+  if (InRange(code, S::kColorMatching, S::kColorMatchingMode)) return false;
+  if (code == S::kDuplex && CfgIsDuplexLocked(context)) return false;
+  if (code == S::kNup && CfgIsNupKindLocked(context)) return false;
   return true;
 }
 
@@ -124,7 +126,7 @@ void Release(SetSnapshots &s, SettingsContext *context) {
   s = {};
 }
 
-int32_t RunSet(ApiSession *session, uint32_t code, const StatusCommand *command, void *record, uint8_t *changed,
+int32_t RunSet(ApiSession *session, StatusCode code, const StatusCommand *command, void *record, uint8_t *changed,
                uint32_t mode, HANDLE printer, int versionCompare, SetSnapshots &snapshots) {
   SettingsContext *context = session->context;
   snapshots.devmode = ApiSnapshotSettings(context);
@@ -149,20 +151,20 @@ int32_t RunSet(ApiSession *session, uint32_t code, const StatusCommand *command,
   if (command->set(session, code, record, changed, mode) != kTaken) return -1;
   ApiRestoreLastError(session, kept);
   ApiResolveAfterSet(session, command, record, changed);
-  if (changed && ApiAskCapability(session, kShiftMarginCapability) == 0)
-    changed[(kMarginShiftCode - 1) / 8] &= static_cast<uint8_t>(~(0x80u >> ((kMarginShiftCode - 1) % 8)));
+  if (changed && ApiAskCapability(session, CapabilityCode::kShiftMargin) == 0)
+    ApiCodeSetClear(changed, CodeNumber(S::kMarginShift));
   if (command->verify && command->verify(session, code, record, changed, mode) != kTaken) {
     ApiSetLastError(session, kErrRefused);
     return -1;
   }
   if (reviewMargin) ApiEnsureMarginItems(context);
-  if (code != 50 && code != 56) CfgSetItemOption(context, kdmPresetNo, kNoPreset);
+  if (code != S::kCommand && code != S::kPreset) CfgSetItemOption(context, kdmPresetNo, kNoPreset);
   return versionCompare == 1 ? command->recordVersion : 0;
 }
 
 // The layout a get wrote: the requested one when older than the table's;
 // for version 0 of a code with a version table the first layout it served.
-uint32_t StampOf(uint32_t code, const StatusCommand *command, uint32_t version, int compare) {
+uint32_t StampOf(StatusCode code, const StatusCommand *command, uint32_t version, int compare) {
   if (compare == 1) return version;
   if (version == 0)
     if (const StatusVersionRow *rows = ApiFindVersionTable(code, nullptr))
@@ -198,7 +200,8 @@ ChapterEntry *ApiCopyChapterTable(SettingsContext *context, size_t *rows) {
   return copy;
 }
 
-const StatusConstraint *ApiConstraintEntry(const ApiSession *session, uint32_t code, int j) {
+const StatusConstraint *ApiConstraintEntry(const ApiSession *session, StatusCode status, int j) {
+  const uint32_t code = CodeNumber(status);
   if (!session || !session->block || !session->block->constraintMap || code == 0 ||
       code > session->block->constraintCodes || j < 0 || j >= kStatusRelatedItems)
     return nullptr;
@@ -248,10 +251,11 @@ int32_t ApiSetStatus(ApiSession *session, uint32_t code, void *record, uint8_t *
     ApiSetLastError(session, kErrResource);
     return -1;
   }
-  const int versionCompare = ApiCompareSetVersion(command->recordVersion, ApiField(record, 0), mode);
+  const int versionCompare = ApiCompareSetVersion(command->recordVersion, RecordVersion(record), mode);
   if (versionCompare == 2) return command->recordVersion;
   SetSnapshots snapshots;
-  const int32_t result = RunSet(session, code, command, record, changed, mode, printer, versionCompare, snapshots);
+  const int32_t result =
+      RunSet(session, command->code, command, record, changed, mode, printer, versionCompare, snapshots);
   if (result == -1)
     RollBack(session, snapshots, changed);
   else
@@ -278,8 +282,8 @@ int32_t ApiGetStatus(ApiSession *session, uint32_t code, void *record, uint32_t 
     ApiSetLastError(session, kErrVersion);
     return -1;
   }
-  const int32_t result = command->get(session, code, record, version);
-  if (record && result != -1) ApiPutField(record, 0, StampOf(code, command, version, compare));
+  const int32_t result = command->get(session, command->code, record, version);
+  if (record && result != -1) PutRecordVersion(record, StampOf(command->code, command, version, compare));
   if (result != -1) ApiRestoreLastError(session, kept);
   return result;
 }

@@ -21,7 +21,7 @@ int ApiCompareGetVersion(int32_t tableVersion, uint32_t requested);
 // supported code's related items → the highest code, 0 without a map.
 uint32_t ApiBuildStatusConstraintMap(ApiSession *session);
 // The map's entry of a code's j-th related item, or null.
-const StatusConstraint *ApiConstraintEntry(const ApiSession *session, uint32_t code, int j);
+const StatusConstraint *ApiConstraintEntry(const ApiSession *session, StatusCode code, int j);
 
 // A copy of the session's chapter table (all its rows, wdmChapterMax + 1
 // once the list has grown to it; their count in rows when given), or null

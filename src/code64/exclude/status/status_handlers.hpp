@@ -6,8 +6,8 @@
 
 #include "numeric/command_tables.hpp"
 
-#define MELV_STATUS_SET(name) int32_t name(ApiSession *session, uint32_t code, void *record, uint8_t *changed, uint32_t mode)
-#define MELV_STATUS_GET(name) int32_t name(ApiSession *session, uint32_t code, void *record, uint32_t version)
+#define MELV_STATUS_SET(name) int32_t name(ApiSession *session, StatusCode code, void *record, uint8_t *changed, uint32_t mode)
+#define MELV_STATUS_GET(name) int32_t name(ApiSession *session, StatusCode code, void *record, uint32_t version)
 
 // Simple records: one item's value at +4 (records_simple.cpp).
 MELV_STATUS_SET(StSetSimple);

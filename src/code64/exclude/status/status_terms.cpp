@@ -3,6 +3,7 @@
 // switch paths and the switch-on trial, and record fields.
 #include "status/status_terms.hpp"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/description/availability.hpp"
@@ -18,66 +19,76 @@
 #include "numeric/capability_dispatch.hpp"
 #include "numeric/interface_version.hpp"
 #include "numeric/services.hpp"
+#include "status/values_records.hpp"
 
 namespace {
 
 using namespace melv::item;
 
+using S = StatusCode;
+
 struct VersionTable {
-  uint32_t code;
+  StatusCode code;
   uint32_t newest;
   StatusVersionRow rows[4];
 };
 
+// Record sizes of the layouts, and the layouts' first interface versions.
+constexpr uint32_t kValues = sizeof(MelvStatusValues);
+constexpr uint32_t kHeaderFooterV1 = offsetof(MelvStatusHeaderFooter, dwOrder);
+constexpr uint32_t kChapterV1 = offsetof(MelvStatusChapter, dwEndPage);
 constexpr VersionTable kVersionTables[] = {
-    {7, 2, {{0, 0}, {32, 1}, {32, 12}, {0, 0}}},
-    {8, 3, {{0, 0}, {32, 1}, {32, 10}, {32, 12}}},
-    {10, 3, {{0, 0}, {392, 1}, {408, 10}, {484, 14}}},
-    {11, 2, {{0, 0}, {32, 1}, {32, 14}, {0, 0}}},
-    {14, 2, {{0, 0}, {32, 1}, {32, 10}, {0, 0}}},
-    {16, 3, {{0, 0}, {372, 1}, {412, 3}, {420, 10}}},
-    {19, 2, {{0, 0}, {32, 1}, {32, 10}, {0, 0}}},
-    {28, 3, {{0, 0}, {32, 1}, {32, 12}, {32, 14}}},
-    {47, 2, {{0, 0}, {104, 8}, {108, 10}, {0, 0}}},
-    {56, 2, {{0, 0}, {0, 0}, {824, 11}, {0, 0}}},
-    {67, 2, {{0, 0}, {36, 13}, {40, 15}, {0, 0}}},
+    {S::kPaperSize, 2, {{0, 0}, {kValues, 1}, {kValues, 12}, {0, 0}}},
+    {S::kOutputPaper, 3, {{0, 0}, {kValues, 1}, {kValues, 10}, {kValues, 12}}},
+    {S::kJobType, 3, {{0, 0}, {MELVDRV_JOB_SIZE_V1, 1}, {MELVDRV_JOB_SIZE_V2, 10}, {MELVDRV_JOB_SIZE_V3, 14}}},
+    {S::kScale, 2, {{0, 0}, {kValues, 1}, {kValues, 14}, {0, 0}}},
+    {S::kNup, 2, {{0, 0}, {kValues, 1}, {kValues, 10}, {0, 0}}},
+    {S::kWatermark, 3,
+     {{0, 0}, {MELVDRV_WATERMARK_SIZE_V1, 1}, {MELVDRV_WATERMARK_SIZE_V2, 3}, {MELVDRV_WATERMARK_SIZE_V3, 10}}},
+    {S::kSort, 2, {{0, 0}, {kValues, 1}, {kValues, 10}, {0, 0}}},
+    {S::kRotation, 3, {{0, 0}, {kValues, 1}, {kValues, 12}, {kValues, 14}}},
+    {S::kHeaderFooter, 2, {{0, 0}, {kHeaderFooterV1, 8}, {sizeof(MelvStatusHeaderFooter), 10}, {0, 0}}},
+    {S::kPreset, 2, {{0, 0}, {0, 0}, {sizeof(MelvStatusSettingsFile), 11}, {0, 0}}},
+    {S::kChapters, 2, {{0, 0}, {kChapterV1, 13}, {sizeof(MelvStatusChapter), 15}, {0, 0}}},
 };
 
-// Sizes of the codes without a version table that are not 32 bytes.
+// Sizes of the codes without a version table that are not a values record.
 struct FixedSize {
-  uint32_t code;
+  StatusCode code;
   uint32_t size;
 };
-constexpr FixedSize kFixedSizes[] = {{1, 824}, {26, 392}, {50, 300}, {55, 172}, {59, 524}, {60, 44}, {63, 56}};
-constexpr uint32_t kSimpleRecordSize = 32;
+constexpr FixedSize kFixedSizes[] = {
+    {S::kSettingsFile, sizeof(MelvStatusSettingsFile)}, {S::kUserId, MELVDRV_JOB_SIZE_V1},
+    {S::kCommand, sizeof(MelvStatusCommand)},           {S::kCopyProtect, sizeof(MelvStatusCopyProtect)},
+    {S::kAuthentication, sizeof(MelvStatusAuthentication)}, {S::kNetworkKey, sizeof(MelvStatusNetworkKey)},
+    {S::kTray, sizeof(MelvStatusTray)},
+};
 
 constexpr StatusSwitchEntry kSwitches[] = {
-    {11, kdmFuncSelectScale, 0},
-    {12, kdmFuncSelectCover, kSwitchIgnoreBlocked | kSwitchIgnoreCoverOff},
-    {13, kdmFuncSelectMark, kSwitchIgnoreCoverOff},
-    {14, kdmFuncSelectNup, 0},
-    {15, kdmFuncSelectDuplex, 0},
-    {17, kdmFuncSelectWaterMark, 0},
-    {18, kdmFuncSelectMargin, 0},
-    {19, kdmFuncSelectSort, 0},
-    {20, kdmFuncSelectStaple, 0},
-    {21, kdmFuncSelectPunch, 0},
-    {262, kdmUseUserMacro, 0},
-    {264, kdmFuncSelectTonerSave, 0},
-    {51, kdmFuncSelectFold, 0},
-    {55, kdmFuncSelectCopyProtect, 0},
-    {58, kdmExtOutput2OrientationManualTray, 0},
-    {79, kdmFunc2SelectFolding, 0},
+    {S::kScale, kdmFuncSelectScale, 0},
+    {S::kCover, kdmFuncSelectCover, kSwitchIgnoreBlocked | kSwitchIgnoreCoverOff},
+    {S::kMarkSheet, kdmFuncSelectMark, kSwitchIgnoreCoverOff},
+    {S::kNup, kdmFuncSelectNup, 0},
+    {S::kDuplex, kdmFuncSelectDuplex, 0},
+    {S::kWatermarkSelect, kdmFuncSelectWaterMark, 0},
+    {S::kMarginShift, kdmFuncSelectMargin, 0},
+    {S::kSort, kdmFuncSelectSort, 0},
+    {S::kStaple, kdmFuncSelectStaple, 0},
+    {S::kPunch, kdmFuncSelectPunch, 0},
+    {S::kUserMacro, kdmUseUserMacro, 0},
+    {S::kTonerSave, kdmFuncSelectTonerSave, 0},
+    {S::kFold, kdmFuncSelectFold, 0},
+    {S::kCopyProtect, kdmFuncSelectCopyProtect, 0},
+    {S::kManualTrayOrientation, kdmExtOutput2OrientationManualTray, 0},
+    {S::kFolding, kdmFunc2SelectFolding, 0},
 };
 static_assert(sizeof kSwitches / sizeof kSwitches[0] == 16, "16 switch rows");
-
-constexpr uint32_t kOnFlagOffset = 28;
 
 SettingsContext *Context(ApiSession *session) { return session ? session->context : nullptr; }
 
 }  // namespace
 
-const StatusVersionRow *ApiFindVersionTable(uint32_t code, uint32_t *newest) {
+const StatusVersionRow *ApiFindVersionTable(StatusCode code, uint32_t *newest) {
   for (const VersionTable &table : kVersionTables)
     if (table.code == code) {
       if (newest) *newest = table.newest;
@@ -86,7 +97,7 @@ const StatusVersionRow *ApiFindVersionTable(uint32_t code, uint32_t *newest) {
   return nullptr;
 }
 
-const StatusVersionRow *ApiTakeRecordVersion(uint32_t code, uint32_t version, uint32_t *taken) {
+const StatusVersionRow *ApiTakeRecordVersion(StatusCode code, uint32_t version, uint32_t *taken) {
   uint32_t newest = 0;
   const StatusVersionRow *rows = ApiFindVersionTable(code, &newest);
   if (!rows) return nullptr;
@@ -99,7 +110,7 @@ const StatusVersionRow *ApiTakeRecordVersion(uint32_t code, uint32_t version, ui
   return &rows[v];
 }
 
-uint32_t ApiStatusRecordSize(uint32_t code, uint32_t version) {
+uint32_t ApiStatusRecordSize(StatusCode code, uint32_t version) {
   uint32_t newest = 0;
   if (const StatusVersionRow *rows = ApiFindVersionTable(code, &newest)) {
     uint32_t v = version == 0 ? 1 : version;
@@ -109,30 +120,30 @@ uint32_t ApiStatusRecordSize(uint32_t code, uint32_t version) {
   }
   for (const FixedSize &fixed : kFixedSizes)
     if (fixed.code == code) return fixed.size;
-  return kSimpleRecordSize;
+  return kValues;
 }
 
-const StatusSwitchEntry *ApiFindStatusSwitch(uint32_t code) {
+const StatusSwitchEntry *ApiFindStatusSwitch(StatusCode code) {
   for (const StatusSwitchEntry &entry : kSwitches)
-    if (static_cast<uint32_t>(entry.code) == code) return &entry;
+    if (entry.code == code) return &entry;
   return nullptr;
 }
 
-int32_t ApiAskCapability(ApiSession *session, uint32_t code) {
-  return session ? ApiGetCaps(session->handle, code, nullptr) : -1;
+int32_t ApiAskCapability(ApiSession *session, CapabilityCode code) {
+  return session ? ApiGetCaps(session->handle, CodeNumber(code), nullptr) : -1;
 }
 
-bool ApiHasCapability(ApiSession *session, uint32_t code) {
+bool ApiHasCapability(ApiSession *session, CapabilityCode code) {
   const int32_t answer = ApiAskCapability(session, code);
   return answer != 0 && answer != -1;
 }
 
-bool ApiCapabilityListHas(ApiSession *session, uint32_t code, uint32_t value) {
+bool ApiCapabilityListHas(ApiSession *session, CapabilityCode code, uint32_t value) {
   const int32_t count = ApiAskCapability(session, code);
   if (count <= 0) return false;
   auto *values = static_cast<uint32_t *>(CfgAlloc(static_cast<size_t>(count) * sizeof(uint32_t)));
   if (!values) return false;
-  const int32_t filled = ApiGetCaps(session->handle, code, values);
+  const int32_t filled = ApiGetCaps(session->handle, CodeNumber(code), values);
   bool found = false;
   for (int32_t i = 0; i < filled && i < count && !found; ++i) found = values[i] == value;
   CfgFree(values);
@@ -182,26 +193,27 @@ void ApiSetFieldMask(ApiSession *session, uint32_t set, uint32_t clear) {
   ApiPut(session, dmFields, (fields | set) & ~clear);
 }
 
-bool ApiSwitchOffPath(ApiSession *session, uint32_t code, const void *record) {
+bool ApiSwitchOffPath(ApiSession *session, StatusCode code, const void *record) {
   const StatusSwitchEntry *entry = ApiFindStatusSwitch(code);
-  if (!entry || ApiField(record, kOnFlagOffset) != 0) return false;
+  if (!entry || static_cast<const ValueRecord *>(record)->on != 0) return false;
   ApiPut(session, static_cast<uint16_t>(entry->item), 0);
   return true;
 }
 
-void ApiPutSwitch(ApiSession *session, uint32_t code, const void *record) {
+void ApiPutSwitch(ApiSession *session, StatusCode code, const void *record) {
   if (const StatusSwitchEntry *entry = ApiFindStatusSwitch(code))
-    ApiPut(session, static_cast<uint16_t>(entry->item), ApiField(record, kOnFlagOffset));
+    ApiPut(session, static_cast<uint16_t>(entry->item), static_cast<const ValueRecord *>(record)->on);
 }
 
-int32_t ApiVerifySwitchOnly(ApiSession *session, uint32_t code, const void *record) {
+int32_t ApiVerifySwitchOnly(ApiSession *session, StatusCode code, const void *record) {
   const StatusSwitchEntry *entry = ApiFindStatusSwitch(code);
   if (!entry) return kRefused;
-  return ApiField(record, kOnFlagOffset) == 0 || ApiItem(session, static_cast<uint16_t>(entry->item)) ? kTaken
-                                                                                                       : kRefused;
+  return static_cast<const ValueRecord *>(record)->on == 0 || ApiItem(session, static_cast<uint16_t>(entry->item))
+             ? kTaken
+             : kRefused;
 }
 
-bool ApiTrySwitchOn(ApiSession *session, uint32_t code, uint16_t id, uint32_t value) {
+bool ApiTrySwitchOn(ApiSession *session, StatusCode code, uint16_t id, uint32_t value) {
   SettingsContext *context = Context(session);
   const StatusSwitchEntry *entry = ApiFindStatusSwitch(code);
   if (!context || !entry) return false;
@@ -212,7 +224,7 @@ bool ApiTrySwitchOn(ApiSession *session, uint32_t code, uint16_t id, uint32_t va
     ApiSetLastError(session, kErrResource);
     return false;
   }
-  const bool duplex = code == 15;
+  const bool duplex = code == S::kDuplex;
   ApiPut(session, switchItem, 1);
   ApiPut(session, id, value);
   if (duplex) CfgDeriveDmDuplex(context->buffer, context);

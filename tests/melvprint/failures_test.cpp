@@ -6,6 +6,9 @@
 // (the input itself) is left as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <fstream>
 
@@ -130,6 +133,42 @@ TEST(MelvprintFailures, AFullDiskLeavesTheEarlierOutputAsItWasAndSaysWhy) {
   EXPECT_EQ(read_file(root() / "out.melv"), "an earlier print");
   EXPECT_EQ(Hidden(root()), 0);
   EXPECT_FALSE(fs::exists(root() / "out.melv.pages"));
+}
+
+// The write(2) itself, handed in as a test's write call: the job's file is
+// then copied into the output rather than moved there.
+ssize_t PlainWrite(int fd, const void *bytes, size_t count) { return ::write(fd, bytes, count); }
+
+// The job's file reaches the output's name by a rename where it can, by a
+// copy where it cannot: the same stream either way, with the permissions a
+// file the user makes gets, and nothing left in the port folder or beside
+// the output.
+TEST(MelvprintFailures, TheOutputIsTheSameStreamMovedOrCopied) {
+  write_file("small.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct Case {
+    const char *output;
+    print::OutputWrite write;
+  };
+  const Case cases[] = {{"moved.melv", nullptr}, {"copied.melv", PlainWrite}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.output);
+    print::PrintRequest request;
+    std::ostringstream ignored;
+    ASSERT_FALSE(print::ParseRequest({"--vector", "--dpi", "600", "--no-pictures", "--out",
+                                      (root() / c.output).string(), (root() / "small.pdf").string()},
+                                     request, ignored, ignored));
+    request.output_write = c.write;
+    const PrintRun run = PrintRequestRun(request);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(fs::status(root() / c.output).permissions(), static_cast<fs::perms>(0666 & ~mask));
+    EXPECT_TRUE(PortJobFiles().empty());
+    EXPECT_EQ(Hidden(root()), 0);
+  }
+  const std::vector<uint8_t> moved = ReadBytes(root() / "moved.melv");
+  EXPECT_FALSE(moved.empty());
+  EXPECT_EQ(moved, ReadBytes(root() / "copied.melv"));
 }
 
 // A link at the output's name, or at the names the old probe took, is

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 namespace melv::print {
 
@@ -83,10 +84,30 @@ bool OutputFile::create(const std::string &path, const std::string &input, std::
   return true;
 }
 
-bool OutputFile::fill_from(const std::string &job_file, int &error) {
+bool OutputFile::move_in(const std::string &job_file) {
+  struct stat made {};
+  if (write_ != ::write || ::fstat(fd_, &made) != 0) return false;
   const Descriptor job{::open(job_file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (job.fd < 0 || fd_ < 0) {
-    error = job.fd < 0 ? errno : EBADF;
+  struct stat st {};
+  if (job.fd < 0 || ::fstat(job.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != made.st_dev) return false;
+  // On the disk before it takes the temporary's name; it keeps the
+  // temporary's permissions, not the spooler's.
+  return ::fchmod(job.fd, made.st_mode & 07777) == 0 && ::fsync(job.fd) == 0 &&
+         ::rename(job_file.c_str(), temporary_.c_str()) == 0;
+}
+
+bool OutputFile::fill_from(const std::string &job_file, int &error) {
+  if (fd_ < 0) {
+    error = EBADF;
+    return false;
+  }
+  if (move_in(job_file)) {
+    error = ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
+    return error == 0;
+  }
+  const Descriptor job{::open(job_file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (job.fd < 0) {
+    error = errno;
     return false;
   }
   char chunk[1 << 16];

@@ -28,8 +28,10 @@ class OutputFile {
   // names `input` or a folder. False with the reason in `why`: the system's
   // text, or what is wrong with the path.
   bool create(const std::string &path, const std::string &input, std::string &why);
-  // Copies the job's file into the temporary and flushes it to the disk;
-  // false with the system's error number.
+  // Puts the job's file, flushed to the disk, in the temporary's place:
+  // moved there when both lie on one file system (the job's file is gone
+  // then), else copied through the write call; false with the system's
+  // error number. A write call of a test's always copies.
   bool fill_from(const std::string &job_file, int &error);
   const std::string &temporary() const { return temporary_; }
   // Renames the temporary to `name` (the final name, or where a rejected
@@ -37,6 +39,10 @@ class OutputFile {
   bool move_to(const std::string &name, int &error);
 
  private:
+  // Renames the job's file over the temporary, flushed and with the
+  // temporary's permissions; false when that cannot be done.
+  bool move_in(const std::string &job_file);
+
   OutputWrite write_;
   std::string temporary_;
   int fd_ = -1;

@@ -1,6 +1,11 @@
 // The melvspool commands over the platform layer's spooler calls.
 #include "commands.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -9,6 +14,8 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <utility>
 
 #include "device_command.hpp"
 #include "driver_ini.hpp"
@@ -173,8 +180,49 @@ bool check_devmode(const std::string &bytes, std::string &problem) {
   return true;
 }
 
+// A driver file's bytes: the file mapped where it can be, so that a
+// library of megabytes goes from the system's cache to its copy without
+// being read into memory first, else read (a file of the project's build).
+class DriverFileBytes {
+ public:
+  DriverFileBytes() = default;
+  ~DriverFileBytes() {
+    if (mapped_ != nullptr) ::munmap(mapped_, size_);
+  }
+  DriverFileBytes(DriverFileBytes &&other) noexcept
+      : owned_(std::move(other.owned_)), mapped_(std::exchange(other.mapped_, nullptr)), size_(other.size_) {}
+  DriverFileBytes(const DriverFileBytes &) = delete;
+  DriverFileBytes &operator=(const DriverFileBytes &) = delete;
+  DriverFileBytes &operator=(DriverFileBytes &&) = delete;
+
+  // Maps or reads the file at `path`; false with the system's error number.
+  bool open(const std::string &path, int &error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void *mapped = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (mapped != MAP_FAILED) {
+        mapped_ = mapped;
+        size_ = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    if (fd >= 0) ::close(fd);
+    return mapped_ != nullptr || tool::read_file(path, owned_, error);
+  }
+  // Holds `bytes` instead (nothing is mapped then).
+  void hold(std::string bytes) { owned_ = std::move(bytes); }
+  std::string_view view() const {
+    return mapped_ != nullptr ? std::string_view(static_cast<const char *>(mapped_), size_) : std::string_view(owned_);
+  }
+
+ private:
+  std::string owned_;
+  void *mapped_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // Writes a file through the platform's own calls.
-bool put_platform_file(const std::u16string &path, const std::string &bytes) {
+bool put_platform_file(const std::u16string &path, std::string_view bytes) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
@@ -316,15 +364,16 @@ int add(const Streams &s, const tool::Arguments &a) {
     return tool::kExitFaults;
   }
   add_driver_companions(ini);
-  std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+  std::vector<std::pair<std::string, DriverFileBytes>> files;  // name, bytes
+  files.reserve(ini.files().size());
   for (const std::string &file : ini.files()) {
-    std::string bytes;
+    DriverFileBytes bytes;
     int error = 0;
-    if (!tool::read_file((dir / file).string(), bytes, error)) {
+    if (!bytes.open((dir / file).string(), error)) {
       // A file of the project's own, not in DIR, comes from the build.
       std::optional<std::string> companion = error == ENOENT ? project_companion(file) : std::nullopt;
       if (!companion) return tool::file_error(kTool, s.err, (dir / file).string(), "read", error);
-      bytes = std::move(*companion);
+      bytes.hold(std::move(*companion));
     }
     files.emplace_back(file, std::move(bytes));
   }
@@ -353,7 +402,7 @@ int add(const Streams &s, const tool::Arguments &a) {
   for (const auto &[file, bytes] : files) {
     const bool to_system = system_companion(file);
     paths.push_back((to_system ? std::u16string(system, system_length) + u"\\" : folder) + to_utf16(file));
-    if (!put_platform_file(paths.back(), bytes)) {
+    if (!put_platform_file(paths.back(), bytes.view())) {
       s.err << kTool.name << ": cannot copy " << tool::escaped(file) << " into the "
             << (to_system ? "system" : "driver") << " folder: "
             << error_text(GetLastError()) << "\n";

@@ -71,7 +71,8 @@ TEST_F(MelvshotTest, DrawsEveryPageOfASheetTheSameEveryRun) {
       {{"--sheet", MELV_WINDOW_DIALOGS, first.string(), "300", "399"}, 1},
       {{"--sheet", MELV_WINDOW_DIALOGS, first.string()}, 2},
       {{"--title", "x", MELV_WINDOW_DIALOGS, "300", (first / "x.png").string()}, 2},
-      {{"--sheet", MELV_WINDOW_DIALOGS, (first / "none").string(), "300"}, 3},
+      // A missing folder is made; one inside a file cannot be.
+      {{"--sheet", MELV_WINDOW_DIALOGS, (first / "300.png" / "none").string(), "300"}, 3},
   };
   for (const Case &c : cases) {
     const melv::test::Finished run = melv::test::run_program(MELV_MELVSHOT, c.args);

@@ -127,7 +127,7 @@ void BM_ParseDeviceReply(benchmark::State &state) {
     if (!PerParseDeviceReply(&ops, melv::test::fake_handle(reply), melv::test::fake_handle(reply), b.context))
       return state.SkipWithError("the parse failed");
     const auto middle = Clock::now();
-    PerWriteItemsByClass(b.printer, b.context, 2, kWriteDeviceItems);
+    PerWriteItemsByClass(b.printer, b.context, StorageArea::Device, WritePassFlags::DeviceItems);
     write += Clock::now() - middle;
     parse += middle - start;
   }

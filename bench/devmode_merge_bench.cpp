@@ -83,7 +83,7 @@ void MergeForTheNumericInterface(benchmark::State &state) {
     benchmark::DoNotOptimize(CfgMergeIncomingDevmode(b.context, b.job.data(), kMergeFromNumericWithDevmode));
     const auto middle = Clock::now();
     RulReevaluateAllNodes(b.context);
-    PerReadItemsFromPrinterData(b.printer, b.context, 1, 0);
+    PerReadItemsFromPrinterData(b.printer, b.context, StorageArea::DeviceMode, ReadPassMode::Ordinary);
     passes += Clock::now() - middle;
     merge += middle - start;
   }

@@ -116,8 +116,8 @@ void StartAndEndAnEmptyDocument(benchmark::State &state) {
 
   SettingsContext *context = bench.pdev()->settings;
   const double stored = Microseconds([&] {
-    PerReadItemsFromPrinterData(bench.printer, context, kAllAreas, 0);
-    PerReadItemsFromPrinterData(bench.printer, context, 3, 2);
+    PerReadItemsFromPrinterData(bench.printer, context, StorageArea::All, ReadPassMode::Ordinary);
+    PerReadItemsFromPrinterData(bench.printer, context, StorageArea::Extended, ReadPassMode::FieldNames);
   });
   const double merge =
       Microseconds([&] { CfgMergeIncomingDevmode(context, bench.pdev()->devmodeCopy, kJobMergeFlags); });

@@ -99,7 +99,7 @@ void ReadEveryAreaWithTheFontLists(benchmark::State &state) {
   if (!b.context) return state.SkipWithError("no context with the model's description");
   for (auto _ : state) {
     PerFreeFontItems(b.context);
-    benchmark::DoNotOptimize(PerReadSettingsFromPrinterData(b.printer, kAllAreas, b.context));
+    benchmark::DoNotOptimize(PerReadSettingsFromPrinterData(b.printer, SettingsSelector::All, b.context));
   }
 }
 BENCHMARK(ReadEveryAreaWithTheFontLists)->Unit(benchmark::kMicrosecond);

@@ -40,16 +40,19 @@ melv_compile_alone(melvspool_lib
 melv_compile_alone(engine_bench
   bench/engine_text_bench.cpp bench/raster_bench.cpp)
 melv_compile_alone(melvcore
-  core/description/capability_lists.cpp core/description/finishing_positions.cpp
+  core/rules/capability_lists.cpp core/rules/finishing_positions.cpp
   core/description/rules.cpp core/persistence/device_fetch.cpp core/persistence/device_flags.cpp
   core/persistence/device_trays.cpp core/persistence/plugin_list.cpp
   core/persistence/settings_files.cpp core/persistence/ui_plugins.cpp
-  core/src/chapters/chapter_merge.cpp core/src/chapters/chapter_module.cpp
-  core/src/context_cache.cpp core/src/devmode_fields.cpp core/src/devmode_items.cpp
-  core/src/devmode_merge.cpp core/src/devmode_paper.cpp
-  core/src/feature_modules/color_matching.cpp core/src/feature_modules/color_matching_choice.cpp
-  core/src/printer_strings.cpp core/src/user_lists/free_size_files.cpp
-  core/src/user_lists/list_entries.cpp)
+  core/chapters/chapter_merge.cpp core/chapters/chapter_module.cpp
+  core/context/context_cache.cpp core/settings/devmode_fields.cpp core/settings/devmode_items.cpp
+  core/settings/devmode_merge.cpp core/settings/devmode_paper.cpp
+  core/feature_modules/color_matching.cpp core/feature_modules/color_matching_choice.cpp
+  core/system/printer_strings.cpp core/user_lists/free_size_files.cpp
+  core/user_lists/list_entries.cpp core/rules/resolution_limit.cpp core/store/item_values.cpp
+  core/system/data_folders.cpp core/system/path_macros.cpp core/system/printer_queries.cpp
+  core/feature_modules/setting_locks.cpp core/persistence/ini_text.cpp core/persistence/item_passes.cpp
+  core/rules/paper_geometry.cpp)
 melv_compile_alone(melvgr_internal
   src/code64/gr64/brushes.cpp src/code64/gr64/drawing_setters.cpp src/code64/gr64/paths.cpp
   src/code64/gr64/text_fonts.cpp)

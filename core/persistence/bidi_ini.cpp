@@ -14,13 +14,13 @@
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
-#include "core/pending.hpp"
 #include "core/path_macros.hpp"
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/persistence/remote_mgmt.hpp"
 #include "core/printer_strings.hpp"
+#include "core/settings_context.hpp"
 #include "core/system_services.hpp"
 #include "plat/text.h"
 
@@ -145,7 +145,8 @@ int PerPromoteBidiIniSettings(SettingsContext *context) {
   if (!PerGetBidiFlagFromIni(context)) return 1;
   PerLoadSettingsFromBidiIni(context);
   if (PerCanWritePrinterData(context)) {
-    PerWriteItemsByClass(context->printer, context, 2, kWriteDeviceItems | kWriteUnchanged);
+    PerWriteItemsByClass(context->printer, context, StorageArea::Device,
+                         WritePassFlags::DeviceItems | WritePassFlags::Unchanged);
     // The section said the option set is the printer's: printer data says
     // so from now on, as the query would have written it.
     PerWriteBidiFlag(context->printer, 1);

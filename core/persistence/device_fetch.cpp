@@ -10,11 +10,11 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
-#include "core/pending.hpp"
 #include "core/persistence/bidi_flag.hpp"
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/bidi_library.hpp"
 #include "core/persistence/device_options.hpp"
+#include "core/settings_context.hpp"
 
 #include "core/hooks.hpp"
 #include "core/persistence/device_reply.hpp"

@@ -11,14 +11,14 @@
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
-#include "core/model_names.hpp"
 #include "core/model_database.hpp"
 #include "core/model_lookups.hpp"
+#include "core/model_names.hpp"
 #include "core/model_rules.hpp"
-#include "core/pending.hpp"
 #include "core/persistence/bidi_library.hpp"
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
+#include "core/settings_context.hpp"
 #include "core/settings_queries.hpp"
 
 namespace item = melv::item;
@@ -230,7 +230,7 @@ int PerParseDeviceReply(const NORVE_BIDI_API *ops, HANDLE handle, HANDLE reply, 
     ok = PerParseKind15Records(ops, handle, reply, context) != 0;
   }
   if (ok) {
-    PerWriteItemsByClass(context->printer, context, 2, kWriteDeviceItems);
+    PerWriteItemsByClass(context->printer, context, StorageArea::Device, WritePassFlags::DeviceItems);
   } else {
     std::memcpy(area, saved, kArea2Size);
     CfgSetBidiFunc(context, savedFunction);

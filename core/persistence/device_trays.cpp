@@ -9,13 +9,13 @@
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
-#include "core/model_names.hpp"
 #include "core/model_lookups.hpp"
-#include "core/pending.hpp"
+#include "core/model_names.hpp"
 #include "core/persistence/bidi_library.hpp"
 #include "core/persistence/device_reply.hpp"
 #include "core/persistence/preset_files.hpp"
 #include "core/persistence/tray_keys.hpp"
+#include "core/settings_context.hpp"
 #include "core/settings_queries.hpp"
 
 namespace item = melv::item;

@@ -108,8 +108,8 @@ bool SwitchToFieldName(SettingsContext *context, const ItemDescriptor &d, ItemDe
   return true;
 }
 
-bool InArea(const ItemDescriptor &d, int area) {
-  return area == kAllAreas || static_cast<int>(AreaOfWord(d.sizeWord)) == area;
+bool InArea(const ItemDescriptor &d, StorageArea area) {
+  return area == StorageArea::All || static_cast<int>(AreaOfWord(d.sizeWord)) == static_cast<int>(area);
 }
 
 bool CustomMediaOn(SettingsContext *context) { return PerIsCustomMediaOn(context) != 0; }
@@ -235,8 +235,9 @@ int PerReadLockBitGroups(HANDLE printer, SettingsContext *context) {
   return 1;
 }
 
-int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode, RemoteMgmtApi *remote) {
-  const bool fromServer = remote && (mode & kReadFromServer);
+int PerReadItemsByClass(HANDLE printer, SettingsContext *context, StorageArea area, ReadPassMode mode,
+                        RemoteMgmtApi *remote) {
+  const bool fromServer = remote && (static_cast<int>(mode) & static_cast<int>(ReadPassMode::FromServer));
   if (!context || !context->items || !context->work) return 1;
   CfgLockTseMutex(context);
   ItemDescriptorTable *table = context->items;
@@ -249,7 +250,7 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
     ItemDescriptor *row = &table->rows[i];
     if (!InArea(*row, area)) continue;
     ItemDescriptor named;
-    if (mode == kReadFieldNames) {
+    if (mode == ReadPassMode::FieldNames) {
       if (!SwitchToFieldName(context, *row, named, kEventReadItem)) continue;
       row = &named;
     }
@@ -298,7 +299,7 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
     ItemDescriptor word = ActionDescriptor(action);
     if (const char16_t *ini = sources.ini()) PerReadItemFromIni(context, &word, ini);
   }
-  PassEvent done{area, mode};
+  PassEvent done{static_cast<int>(area), static_cast<int>(mode)};
   CfgBroadcastModuleEvent(context, kEventReadDone, &done);
   if (CfgIsDefaultLocked(context)) PerReadLockDefaultData(printer, context);
   if (specialsDue) PerReadSpecialFunctions(context);
@@ -306,19 +307,19 @@ int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int 
   return 1;
 }
 
-int PerReadItemsFromPrinterData(HANDLE printer, SettingsContext *context, int area, int mode) {
+int PerReadItemsFromPrinterData(HANDLE printer, SettingsContext *context, StorageArea area, ReadPassMode mode) {
   return PerReadItemsByClass(printer, context, area, mode);
 }
 
-int PerReadSettingsFromPrinterData(HANDLE printer, int selector, SettingsContext *context) {
-  if (selector == kAllAreas) {
-    PerReadItemsFromPrinterData(printer, context, kAllAreas, 0);
+int PerReadSettingsFromPrinterData(HANDLE printer, SettingsSelector selector, SettingsContext *context) {
+  if (selector == SettingsSelector::All) {
+    PerReadItemsFromPrinterData(printer, context, StorageArea::All, ReadPassMode::Ordinary);
     PerReadFontLists(printer, context);
-  } else if (selector == 1) {
-    PerReadItemsFromPrinterData(printer, context, 3, 0);
-    PerReadItemsFromPrinterData(printer, context, 1, 0);
-  } else if (selector == 2) {
-    PerReadItemsFromPrinterData(printer, context, 2, 0);
+  } else if (selector == SettingsSelector::DeviceModeAndExtended) {
+    PerReadItemsFromPrinterData(printer, context, StorageArea::Extended, ReadPassMode::Ordinary);
+    PerReadItemsFromPrinterData(printer, context, StorageArea::DeviceMode, ReadPassMode::Ordinary);
+  } else if (selector == SettingsSelector::Device) {
+    PerReadItemsFromPrinterData(printer, context, StorageArea::Device, ReadPassMode::Ordinary);
     PerReadFontLists(printer, context);
   }
   return 1;
@@ -326,28 +327,29 @@ int PerReadSettingsFromPrinterData(HANDLE printer, int selector, SettingsContext
 
 int PerRefreshPrinterSettings(SettingsContext *context) {
   if (!context) return 1;
-  PerReadSettingsFromPrinterData(context->printer, kAllAreas, context);
+  PerReadSettingsFromPrinterData(context->printer, SettingsSelector::All, context);
   PerPromoteBidiIniSettings(context);
   return 1;
 }
 
-int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int flags) {
+int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, StorageArea area, WritePassFlags flags) {
   if (!context || !context->items || !context->work) return 1;
   CfgLockTseMutex(context);
   ItemDescriptorTable *table = context->items;
-  const bool compareBase = context->work->context.openKind == 0 && area == 2 &&
-                           context->work->context.baseBuffer && !(flags & kWriteUnchanged);
+  const bool compareBase = context->work->context.openKind == 0 && area == StorageArea::Device &&
+                           context->work->context.baseBuffer && !HasWriteFlag(flags, WritePassFlags::Unchanged);
   const bool clientSide = context->work->context.clientSide == 1;
   ItemDescriptor action{};
   bool metAction = false;
   PassIniItems iniItems(context, table->count + 1);  // and the action word
   for (int i = 0; i < table->count; ++i) {
     ItemDescriptor *row = &table->rows[i];
-    if ((flags & kWriteCustomFuncs) && (row->id < kCustomFuncFirst || row->id > kCustomFuncLast)) continue;
-    if ((flags & kWriteDeviceItems) && !PerIsPrinterDataItem(row)) continue;
+    const bool customFunc = row->id >= kCustomFuncFirst && row->id <= kCustomFuncLast;
+    if (HasWriteFlag(flags, WritePassFlags::CustomFuncs) && !customFunc) continue;
+    if (HasWriteFlag(flags, WritePassFlags::DeviceItems) && !PerIsPrinterDataItem(row)) continue;
     if (!InArea(*row, area)) continue;
     ItemDescriptor named;
-    if (flags == kWriteFieldNames) {
+    if (flags == WritePassFlags::FieldNames) {
       if (!SwitchToFieldName(context, *row, named, kEventWriteItem)) continue;
       row = &named;
     }
@@ -379,16 +381,25 @@ int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int
   }
   if (metAction && action.persistence == 2) iniItems.add(ActionDescriptor(action));
   iniItems.write();
-  if ((flags & kWriteDeviceItems) && CustomMediaOn(context)) PerWriteCustomMediaData(printer, context);
-  PassEvent done{area, static_cast<int64_t>(static_cast<uint32_t>(flags) & 0x7fffffffu)};
+  if (HasWriteFlag(flags, WritePassFlags::DeviceItems) && CustomMediaOn(context)) {
+    PerWriteCustomMediaData(printer, context);
+  }
+  PassEvent done{static_cast<int>(area), static_cast<int64_t>(static_cast<uint32_t>(flags) & 0x7fffffffu)};
   CfgBroadcastModuleEvent(context, kEventWriteDone, &done);
   CfgUnlockTseMutex(context);
-  if (area == 3 && flags == 0) return PerWriteItemsByClass(printer, context, 3, kWriteFieldNames);
+  if (area == StorageArea::Extended && flags == WritePassFlags::None) {
+    return PerWriteItemsByClass(printer, context, StorageArea::Extended, WritePassFlags::FieldNames);
+  }
   return 1;
 }
 
+int CfgSaveArea3ToIni(SettingsContext *context) {
+  return PerWriteItemsByClass(context ? context->printer : nullptr, context, StorageArea::Extended,
+                              WritePassFlags::FieldNames);
+}
+
 int PerWriteItemsToPrinterData(HANDLE printer, SettingsContext *context) {
-  PerWriteItemsByClass(printer, context, 3, 0);
-  PerWriteItemsByClass(printer, context, 1, 0);
+  PerWriteItemsByClass(printer, context, StorageArea::Extended, WritePassFlags::None);
+  PerWriteItemsByClass(printer, context, StorageArea::DeviceMode, WritePassFlags::None);
   return 1;
 }

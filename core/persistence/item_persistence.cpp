@@ -15,7 +15,7 @@
 #include "plat/profile.h"
 #include "plat/registry.h"
 #include "plat/text.h"
-#include "wide_text.hpp"
+#include "core/wide_text.hpp"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode_merge.hpp"
 #include "core/dialogs.hpp"
-#include "core/feature_module_table.hpp"
 #include "core/file_copies.hpp"
 #include "core/file_names.hpp"
 #include "core/ini_files.hpp"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "wide_text.hpp"
+#include "core/wide_text.hpp"
 
 #include "core/data_folders.hpp"
 #include "core/model_database.hpp"

@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   melv::test::put_file(f.userFile.c_str(), ini);
 
   context->work->context.modelFlags = 1;  // the printer-defined custom media
-  PerReadSettingsFromPrinterData(printer, kAllAreas, context);
+  PerReadSettingsFromPrinterData(printer, SettingsSelector::All, context);
   PerApplyLockData(printer, context);
   const bool taken = PerReadLockDefaultData(printer, context) != 0;
   if (!DriversShape(context, context->buffer)) {

@@ -47,7 +47,7 @@
 #include "plat/memory.h"
 #include "plat/testing.h"
 #include "plat/user_script.h"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui_fuzz_printer.hpp"
 
 // LeakSanitizer reads this when the program starts: fontconfig keeps blocks

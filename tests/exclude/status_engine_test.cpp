@@ -7,6 +7,7 @@
 
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
+#include "core/persistence/item_persistence.hpp"
 #include "core/settings_queries.hpp"
 #include "file_helpers.hpp"
 #include "plat/testing.h"

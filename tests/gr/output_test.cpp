@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/model_database.hpp"
-#include "core/pending.hpp"
+#include "core/persistence/plugins.hpp"
 #include "gr64/output_binding.hpp"
 #include "plat/fault_names.h"
 #include "plat/testing.h"

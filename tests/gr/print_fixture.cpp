@@ -9,7 +9,7 @@
 
 #include "companions.hpp"
 #include "core/model_database.hpp"
-#include "core/pending.hpp"
+#include "core/persistence/plugins.hpp"
 #include "fresh_root.hpp"
 #include "plat/module.h"
 #include "plat/spooler.h"

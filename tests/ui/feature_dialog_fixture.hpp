@@ -8,7 +8,7 @@
 
 #include "plat/dialog.h"
 #include "plat/user_script.h"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui_settings_fixture.hpp"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/item_ids.hpp"
+#include "core/work/chapter_state.hpp"
 
 struct SettingsContext;
 
@@ -60,12 +61,6 @@ uint32_t RulMergeChapterList(SettingsContext *context, const void *pageRecord, c
                              const char16_t (*ranges)[16], ChapterMergeRefusal *reason = nullptr);
 // The tray kind of a wdmChapterTray value.
 uint32_t RulChapterTraySlot(SettingsContext *context, int16_t tray);
-inline constexpr uint32_t kMaxChapterTrays = 8;
-// wdmChapterUseTray1-8: the trays in use, in order of first use.
-inline constexpr uint16_t kChapterUseTrayItems[kMaxChapterTrays] = {
-    melv::item::wdmChapterUseTray1, melv::item::wdmChapterUseTray2, melv::item::wdmChapterUseTray3,
-    melv::item::wdmChapterUseTray4, melv::item::wdmChapterUseTray5, melv::item::wdmChapterUseTray6,
-    melv::item::wdmChapterUseTray7, melv::item::wdmChapterUseTray8};
 
 // Removes the entry at the selected index of the chapter state (set by the
 // numeric interface's handle) → 0; 1 without the chapter page's choice

@@ -100,6 +100,11 @@ int CfgUpgradePrivateDevmode(const uint8_t *devmode, SettingsContext *context);
 // memory fails (the context's current buffer is untouched). The caller owns
 // it.
 uint8_t *CfgCreateSettingsBuffer(SettingsContext *context, int openKind);
+// The settings-buffer construction of a context being opened (the CoreHooks
+// slot grAllocDevmodeBuffer): the steps of CfgCreateSettingsBuffer, except
+// that a buffer made from the printer's device mode does not take its
+// computed work-area items from the description's nodes.
+uint8_t *GrAllocDevmodeBuffer(SettingsContext *context, int openKind);
 // Replaces the context's current device mode by the printer's own when that
 // one has the same sizes and driver version and passes the own test.
 void CfgAdoptPrinterDevmode(SettingsContext *context);

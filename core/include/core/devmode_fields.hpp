@@ -85,3 +85,18 @@ void CfgBroadcastEvent13(SettingsContext *context);
 // missing.
 uint32_t CfgApplyItemNodeActions(SettingsContext *context, uint16_t id);
 int CfgStubFalse(SettingsContext *context);
+
+// Output paper items 47-52 (and 596, 597) from the paper code, the worker
+// behind CfgApplyOutputPaperUnrotated/Rotated in the rendering build: the
+// custom output size 1024 takes the source paper items 40-45 whatever
+// dmPaperSize holds (a user dmPaperSize also loads its slot into items
+// 915-919); a user output size is turned when its slot's orientation is 2
+// (landscape); no caller decides a turn.
+void GrApplyOutputPaper(uint32_t paper, uint16_t id, SettingsContext *context, uint8_t *devmode);
+
+// The user print macro of the rendering build (CfgApplyUserQualityFile in
+// melvgr): with kdmUseUserMacro 1 and kdmUserPrintMacro 32-39 or 160, the
+// settings file named by "QualityList<macro - 32>" (so 0-7 or 128) of the
+// printer's section of the per-printer ini is imported with flags 0x1010;
+// nothing follows the import.
+void GrApplyUserMacroFile(SettingsContext *context);

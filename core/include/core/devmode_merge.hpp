@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "core/description/availability.hpp"
 #include "core/settings_context.hpp"
 #include "core/work/merge_state.hpp"
 
@@ -43,9 +44,6 @@ void CfgInitEnvironmentBytes(SettingsContext *context);
 // The name the numeric interface's enable calls it by.
 inline void CfgRefreshEnvironmentItems(SettingsContext *context) { CfgInitEnvironmentBytes(context); }
 
-// The item takes, by option id, its description node's current value;
-// nothing without a node.
-void CfgResetItemFromNode(SettingsContext *context, ItemDescriptor *descriptor);
 
 // The per-item fallbacks: every record of the fallback table is judged by
 // the value check (which corrects a described item's refused value); a

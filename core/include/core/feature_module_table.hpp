@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/feature_modules.hpp"
+#include "core/user_lists.hpp"
 
 // Control state word: bits 0-1 hide, bits 2-3 disable.
 inline constexpr uint16_t kControlHideMask = 0x3;
@@ -25,13 +26,6 @@ const FeatureModule *RulGetFeatureModules(int *count);
 uint32_t RulJudgeHookValue(SettingsContext *context, uint16_t id);
 // Item 1404: 1 while dmCopies is below kdmSeparationSheetCycle; 1405-1419 0.
 uint32_t RulSeparationJudgeHook(SettingsContext *context, uint16_t id);
-
-// The preset list of the per-printer ini: append (file, name, comment) as
-// entry "Count" and count it; clearing sets "Count" to 0 and keeps the
-// entry keys. Both drop the preset image cache.
-void RulAppendPresetListEntry(SettingsContext *context, const char16_t *file, const char16_t *name,
-                              const char16_t *comment);
-void RulClearPresetList(SettingsContext *context);
 
 // 1 for the texts read against a '*' default (kdmCopyProtectChar and
 // wdmAuthenticationUserName), so a stored empty text is not a missing key.

@@ -28,3 +28,8 @@ void CfgClearBufferFontItems(uint8_t *buffer);
 // Frees the blocks of items 10007, 10009 and 10005 of the current buffer
 // and sets each pointer to 0 → 1.
 int PerFreeFontItems(SettingsContext *context);
+
+// The base buffer takes a copy of the current one, with its own copies of
+// the font-record blocks; 0 without a base buffer.
+int CfgCommitBaseBuffer(SettingsContext *context);
+int CfgFreeBasePointerItems(SettingsContext *context);

@@ -38,3 +38,12 @@ ControlDescriptor *RulFindFreeSizeLimitControl(SettingsContext *context, PageDes
 void RulClampInchFreeSize(SettingsContext *context);
 // Event callback of feature module 4.
 uint32_t RulFreeSizeOnEvent(SettingsContext *context, uint32_t event, void *argument, void *privateBlock);
+
+// Display-unit range of a numeric control; outputs unchanged when it has
+// none. Answers 1 when it set them.
+int CfgGetControlRangeUnits(SettingsContext *context, const ControlDescriptor *control, uint32_t *minimum,
+                            uint32_t *maximum);
+// The same from the control's numeric node alone, without the custom-size
+// limits: minimum rounded up, maximum rounded down.
+int CfgGetControlNodeRangeUnits(SettingsContext *context, const ControlDescriptor *control, uint32_t *minimum,
+                                uint32_t *maximum);

@@ -66,8 +66,6 @@ uint64_t CfgWriteBaseItemValue(SettingsContext *context, const ItemDescriptor *d
 uint64_t CfgSetBaseItemValue(SettingsContext *context, uint16_t id, uint64_t value);
 uint64_t CfgWriteItemOption(SettingsContext *context, ItemDescriptor *descriptor, uint32_t option);
 uint64_t CfgSetItemOption(SettingsContext *context, uint16_t id, uint32_t option);
-// For text items the option id is a string id whose text is written.
-uint64_t CfgSetItemOptionOrText(SettingsContext *context, uint16_t id, uint32_t option);
 
 // Text. The destination of CfgReadItemText holds as many characters as the
 // item has bytes. Both return the item's address, null for a null argument

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/description/node_queries.hpp"
 #include "core/settings_context.hpp"
 
 struct DescriptionNode;
@@ -24,10 +25,6 @@ void CfgInitLocaleDefaults(SettingsContext *context);
 // and 563 to 0 and leaves 530 and 531 alone.
 void CfgLoadPrintNotificationFlags(SettingsContext *context, uint32_t flags);
 
-// Writes every area-3 item no feature module vetoes into the per-printer
-// ini under its field name; the persistence write's result.
-int CfgSaveArea3ToIni(SettingsContext *context);
-
 // The 8-byte slot of a pointer item: the first 8-byte boundary at or after
 // buffer byte 1580 for 10005 (and any other id), the next three for 10007,
 // 10009 and 10011. Null for a null buffer.
@@ -38,8 +35,6 @@ DescriptionNode *CfgFindUiNode(SettingsContext *context, uint16_t id);
 // The next choice in the node's values chain for list kinds (low byte of
 // the kind 1 or 2); null for any other kind or at the end.
 DescriptionChoice *CfgNextNodeChoice(const DescriptionNode *node, const DescriptionChoice *choice);
-// The node's own first condition; 0 for id 0 or an unknown id.
-int CfgEvalNodeCondition(SettingsContext *context, uint32_t id);
 // Stores a value fetched from the device (the kind has no effect).
 uint64_t CfgStoreFetchedOption(int kind, uint16_t id, uint64_t value, SettingsContext *context);
 // 1 when the sort command offers collation: its allowed values are neither

@@ -67,3 +67,6 @@ int CfgOpenBitmapFile(const char16_t *path, HANDLE *file);
 // length; 0 and an empty buffer when the value has no row or no text.
 int CfgLoadValueDisplayText(SettingsContext *context, uint16_t item, uint32_t value, char16_t *buffer,
                             int capacity);
+
+// For text items the option id is a string id whose text is written.
+uint64_t CfgSetItemOptionOrText(SettingsContext *context, uint16_t id, uint32_t option);

@@ -59,7 +59,7 @@ int CfgIsWin98OrLaterWin9x();
 // Locks. Section 1 guards context-cache table 1, section 2 table 2; other
 // numbers do nothing. A section that cannot be created leaves its table
 // unguarded until a later enter creates it.
-void CfgInitLocks();    // library load: empties the context cache, creates both sections
+void CfgInitLocks();    // library load: creates both sections
 void CfgDeleteLocks();  // library unload: deletes the sections, closes the mutex
 void CfgEnterLock(int n);
 void CfgLeaveLock(int n);

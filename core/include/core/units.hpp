@@ -40,11 +40,7 @@ int CfgGetFreeSizeLimits(SettingsContext *context, uint16_t id, uint32_t *minimu
 // The same limits in the unit given (kUnitMetric or kUnitInch); 0 for
 // another unit.
 int CfgGetFreeSizeLimitsIn(SettingsContext *context, uint16_t id, uint32_t unit, uint32_t *minimum, uint32_t *maximum);
-// Display-unit range of a numeric control; outputs unchanged when it has
-// none. Answers 1 when it set them.
-int CfgGetControlRangeUnits(SettingsContext *context, const ControlDescriptor *control, uint32_t *minimum,
-                            uint32_t *maximum);
-// The same from the control's numeric node alone, without the custom-size
-// limits: minimum rounded up, maximum rounded down.
-int CfgGetControlNodeRangeUnits(SettingsContext *context, const ControlDescriptor *control, uint32_t *minimum,
-                                uint32_t *maximum);
+// kUnitMetric or kUnitInch, by the display unit of the settings.
+uint32_t CfgDisplayUnit(SettingsContext *context);
+// Units of a dot range: the minimum rounded up, the maximum down.
+void CfgDotRangeToUnits(uint32_t unit, uint32_t minDots, uint32_t maxDots, uint32_t *minimum, uint32_t *maximum);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/free_size_slot.hpp"
+#include "core/preset_images.hpp"
 #include "core/settings_context.hpp"
 
 // Flags of the settings-file transfer that the lists pass.
@@ -21,12 +22,6 @@ inline constexpr uint32_t kTransferSrcFreeSize = 0x200;
 // Pending-update bit: the custom-size table has been loaded.
 inline constexpr uint32_t kFreeSizeTableLoaded = 0x4000000;
 
-// Kinds of CfgPresetImageCache.
-inline constexpr int kPresetImageClear = 0;
-inline constexpr int kPresetImageLoad = 1;
-inline constexpr int kPresetImageStore = 2;
-inline constexpr int kPresetImageFree = 3;
-
 // Keys and sections are written into dst of at least 64 characters.
 inline constexpr int kListKeyChars = 64;
 
@@ -34,6 +29,12 @@ inline constexpr int kListKeyChars = 64;
 // "PresetList%d", with "Name" (kind 1) or "Comment" (kind 2) appended.
 void CfgFormatPresetKey(char16_t *dst, int n, int kind);
 int CfgGetPresetCount(SettingsContext *context);
+// The preset list of the per-printer ini: append (file, name, comment) as
+// entry "Count" and count it; clearing sets "Count" to 0 and keeps the
+// entry keys. Both drop the preset image cache.
+void RulAppendPresetListEntry(SettingsContext *context, const char16_t *file, const char16_t *name,
+                              const char16_t *comment);
+void RulClearPresetList(SettingsContext *context);
 // Imports the preset's settings file (the file of preset 0 when the key has
 // none), mends the stamp, stores the preset image and broadcasts event 11
 // → the broadcast's result.
@@ -42,12 +43,6 @@ int CfgApplyPresetByIndex(SettingsContext *context, int n);  // n 0-15, else 0
 // A stamp switched on that is not in the list (or not of a stamp kind) is
 // switched off with stamp number 0; one in the list is loaded.
 void CfgCheckPresetStamp(SettingsContext *context);
-// Kinds 0 clear, 1 load, 2 store, 3 free; see user_lists/preset_images.cpp.
-int CfgPresetImageCache(SettingsContext *context, const char16_t *key, int kind);
-// The name a slot's image goes with: kind 2 keeps text (a stored image
-// drops the name it had until one is kept again), kind 1 copies it into
-// text of capacity characters → 1 when the slot has an image and a name.
-int CfgPresetImageName(SettingsContext *context, const char16_t *key, char16_t *text, int capacity, int kind);
 
 // --- Quality sets ---
 void CfgFormatQualityKey(char16_t *dst, int n, int ignored);
@@ -125,3 +120,10 @@ uint32_t CfgEnsureChapterData(SettingsContext *context);
 // transfer's result; 0 without transfer when the section does not fit.
 int CfgTransferListSection(SettingsContext *context, const char16_t *section, uint32_t flags, int save,
                            const char16_t *iniPath);
+
+// The custom-size slot stores (0-9) of the rendering build: width, length,
+// tray and orientation as CfgItemsToFreeSizeSlot takes them; the slot's
+// three texts all take the size's name (item 915, respectively 920, as
+// system code-page text of at most 63 bytes); no resource string is loaded.
+void GrStoreCustomSizeSlot(SettingsContext *context, int n);
+void GrStoreSrcCustomSizeSlot(SettingsContext *context, int n);

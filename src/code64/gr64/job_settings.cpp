@@ -23,8 +23,6 @@ namespace {
 namespace item = melv::item;
 
 constexpr uint32_t kRebuildPendingUpdates = 0x20000;
-constexpr int kJobDataArea = 3;
-constexpr int kJobDataMode = 2;
 
 // A job string and the most characters it may have to be kept. The order
 // is the order they are written back.
@@ -76,8 +74,8 @@ int GrRebuildJobSettings(SettingsContext *context, const uint8_t *devmode, uint3
   SavedStrings saved{};
   Save(context, &saved);
   if (context->work != nullptr) context->work->items.pendingUpdates = kRebuildPendingUpdates;
-  PerReadItemsFromPrinterData(printer, context, kAllAreas, 0);
-  PerReadItemsFromPrinterData(printer, context, kJobDataArea, kJobDataMode);
+  PerReadItemsFromPrinterData(printer, context, StorageArea::All, ReadPassMode::Ordinary);
+  PerReadItemsFromPrinterData(printer, context, StorageArea::Extended, ReadPassMode::FieldNames);
   if (PerGetBidiFlagFromIni(context) != 0) PerLoadSettingsFromBidiIni(context);
   CfgMergeIncomingDevmode(context, devmode, mergeFlags);
   GrApplyPageOverrides(context);

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "core/model_database.hpp"
-#include "core/pending.hpp"
+#include "core/persistence/plugins.hpp"
 #include "gr64/device_codes.hpp"
 #include "gr64/driver_pdev.hpp"
 #include "gr64/output_path.hpp"

@@ -1,7 +1,9 @@
 // Whether the description offers a value of an item.
 #include "gr64/value_offered.hpp"
 
-#include "core/pending.hpp"
+#include "core/description/node_queries.hpp"
+#include "core/description/rule_evaluation.hpp"
+#include "core/settings_context.hpp"
 
 int GrIsValueOffered(SettingsContext *context, uint16_t item, uint16_t value) {
   if (context == nullptr) return 0;

@@ -1,8 +1,12 @@
 // CoreHooks: the defaults and a test's own answers.
 #include <gtest/gtest.h>
 
+#include "core/description/node_queries.hpp"
+#include "core/devmode.hpp"
 #include "core/hooks.hpp"
-#include "core/pending.hpp"
+#include "core/persistence/item_persistence.hpp"
+#include "core/settings_context.hpp"
+#include "core/string_resources.hpp"
 
 namespace {
 

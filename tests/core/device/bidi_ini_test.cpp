@@ -225,7 +225,7 @@ TEST_F(BidiIni, NoFileOrPrinterDataValueTheDriverWritesHoldsAJobControlPassword)
 
   {
     melv::test::AdministeredPrinter admin(melv::test::kBidiPrinter);
-    PerWriteItemsByClass(admin.handle(), user, kAllAreas, 0);
+    PerWriteItemsByClass(admin.handle(), user, StorageArea::All, WritePassFlags::None);
     PerWriteItemsToPrinterData(admin.handle(), user);
   }
   const std::u16string exported = driver_folder() + u"exported.ini";

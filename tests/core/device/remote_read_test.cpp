@@ -93,7 +93,7 @@ TEST_F(RemoteRead, AServerValueOfTheItemsSizeIsStoredLocallyAndTaken) {
   CfgSetItemValue(context_, item::kdmTray1Paper, 3);
   CfgSetItemValue(context_, item::kdmTray2Paper, 3);
   CfgSetItemValue(context_, item::kdmPrinterMemory, 64);
-  ASSERT_EQ(PerReadItemsByClass(admin.handle(), context_, 2, kReadFromServer, &api_), 1);
+  ASSERT_EQ(PerReadItemsByClass(admin.handle(), context_, StorageArea::Device, ReadPassMode::FromServer, &api_), 1);
 
   const struct {
     const char16_t *name;
@@ -130,9 +130,9 @@ TEST_F(RemoteRead, WithoutTheModeBitOrTheRecordTheLocalSpoolerAnswers) {
   const uint8_t localType = 1;
   ASSERT_EQ(PerSetPrinterDataBinary(admin.handle(), &localType, 1, u"RAMType"), 1);
   server_.values = {{"RAMType", "\x02"}};
-  ASSERT_EQ(PerReadItemsByClass(admin.handle(), context_, 2, 0, &api_), 1);
+  ASSERT_EQ(PerReadItemsByClass(admin.handle(), context_, StorageArea::Device, ReadPassMode::Ordinary, &api_), 1);
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmMemoryType), 1u);
-  ASSERT_EQ(PerReadItemsByClass(admin.handle(), context_, 2, kReadFromServer, nullptr), 1);
+  ASSERT_EQ(PerReadItemsByClass(admin.handle(), context_, StorageArea::Device, ReadPassMode::FromServer, nullptr), 1);
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmMemoryType), 1u);
   EXPECT_TRUE(server_.asked.empty());
 }

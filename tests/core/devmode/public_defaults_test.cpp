@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "core/item_ids.hpp"
 #include "core/devmode.hpp"
 #include "core/hooks.hpp"
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
-#include "core/pending.hpp"
 #include "core/public_defaults.hpp"
+#include "core/settings_context.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "hand_description.hpp"
 #include "plat/devmode.h"

@@ -1,6 +1,7 @@
 // Dots and display units.
 #include <gtest/gtest.h>
 
+#include "core/free_size_module.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/units.hpp"

@@ -80,7 +80,8 @@ TEST_F(ItemPersistence, DeviceItemsAreStoredInTheirOwnFormatAndReadBackByTheNext
   CfgSetItemValue(context_, item::kdmLockInfoLockInfo, 1);
   CfgSetItemValue(context_, item::kdmLock000InfoBitTray, 1);
   CfgSetItemValue(context_, item::kdmLock001InfoBitColor, 1);
-  ASSERT_EQ(PerWriteItemsByClass(admin_, context_, 2, kWriteDeviceItems | kWriteUnchanged), 1);
+  ASSERT_EQ(PerWriteItemsByClass(admin_, context_, StorageArea::Device,
+                                 WritePassFlags::DeviceItems | WritePassFlags::Unchanged), 1);
   struct Case {
     const char16_t *name;
     DWORD type;
@@ -119,19 +120,20 @@ TEST_F(ItemPersistence, DeviceItemsAreStoredInTheirOwnFormatAndReadBackByTheNext
 
 TEST_F(ItemPersistence, AConfirmationStoresOnlyChangedDeviceItemsUnlessForced) {
   CfgCommitBaseBuffer(context_);
-  ASSERT_EQ(PerWriteItemsByClass(admin_, context_, 2, kWriteDeviceItems), 1);
+  ASSERT_EQ(PerWriteItemsByClass(admin_, context_, StorageArea::Device, WritePassFlags::DeviceItems), 1);
   EXPECT_EQ(stored(u"RAMType").type, 0u);
   CfgSetItemValue(context_, item::kdmPrinterMemory, 64);
-  ASSERT_EQ(PerWriteItemsByClass(admin_, context_, 2, kWriteDeviceItems), 1);
+  ASSERT_EQ(PerWriteItemsByClass(admin_, context_, StorageArea::Device, WritePassFlags::DeviceItems), 1);
   EXPECT_EQ(stored(u"RAM").bytes, (std::vector<uint8_t>{64, 0, 0, 0}));
   EXPECT_EQ(stored(u"RAMType").type, 0u);
-  ASSERT_EQ(PerWriteItemsByClass(admin_, context_, 2, kWriteDeviceItems | kWriteUnchanged), 1);
+  ASSERT_EQ(PerWriteItemsByClass(admin_, context_, StorageArea::Device,
+                                 WritePassFlags::DeviceItems | WritePassFlags::Unchanged), 1);
   EXPECT_EQ(stored(u"RAMType").type, REG_BINARY);
 }
 
 TEST_F(ItemPersistence, AFreshPrinterKeepsTheTemplateValues) {
   const uint64_t memory = CfgGetItemValue(context_, item::kdmMemoryType);
-  EXPECT_EQ(PerReadItemsByClass(admin_, context_, kAllAreas, 0), 1);
+  EXPECT_EQ(PerReadItemsByClass(admin_, context_, StorageArea::All, ReadPassMode::Ordinary), 1);
   EXPECT_EQ(CfgGetItemValue(context_, item::kdmMemoryType), memory);
   ItemDescriptor *d = CfgFindDescriptor(context_, item::kdmMemoryType);
   EXPECT_EQ(PerReadItemFromPrinterData(admin_, context_, d), 0);

@@ -7,6 +7,7 @@
 
 #include "core/items.hpp"
 #include "core/model_database.hpp"
+#include "core/string_resources.hpp"
 #include "item_context.hpp"
 #include "plat/testing.h"
 

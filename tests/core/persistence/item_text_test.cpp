@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/items.hpp"
+#include "core/string_resources.hpp"
 #include "fresh_root.hpp"
 #include "item_context.hpp"
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/context.hpp"
@@ -30,6 +31,18 @@
 namespace {
 
 namespace item = melv::item;
+
+// The passes take areas, modes and flags by their names: a bare number where
+// a name exists does not compile.
+static_assert(std::is_invocable_v<decltype(&PerWriteItemsByClass), HANDLE, SettingsContext *, StorageArea,
+                                  WritePassFlags>);
+static_assert(!std::is_invocable_v<decltype(&PerWriteItemsByClass), HANDLE, SettingsContext *, int, WritePassFlags>);
+static_assert(!std::is_invocable_v<decltype(&PerWriteItemsByClass), HANDLE, SettingsContext *, StorageArea, int>);
+static_assert(!std::is_invocable_v<decltype(&PerReadItemsByClass), HANDLE, SettingsContext *, int, ReadPassMode,
+                                   RemoteMgmtApi *>);
+static_assert(!std::is_invocable_v<decltype(&PerReadItemsByClass), HANDLE, SettingsContext *, StorageArea, int,
+                                   RemoteMgmtApi *>);
+static_assert(!std::is_invocable_v<decltype(&PerReadSettingsFromPrinterData), HANDLE, int, SettingsContext *>);
 
 constexpr uint16_t kPasswordItems[] = {
     item::kdmJOBPassword,           item::kdmStoredPassword,           item::kdmSavePrintPassword,
@@ -102,12 +115,16 @@ TEST_F(ItemWrites, PasswordsReachNoStoreWhateverTheirDescriptorsSay) {
     d->side.fieldName = u"StoredSecretField";
     d->persistence = 2;
   }
+  using enum WritePassFlags;
   const struct {
-    int area;
-    int flags;
-  } passes[] = {{kAllAreas, kWriteUnchanged}, {3, 0},  // area 3 with its field-name write
-                {1, 0}, {2, kWriteDeviceItems | kWriteUnchanged}, {kAllAreas, kWriteFieldNames},
-                {kAllAreas, kWriteCustomFuncs | kWriteUnchanged}};
+    StorageArea area;
+    WritePassFlags flags;
+  } passes[] = {{StorageArea::All, Unchanged},
+                {StorageArea::Extended, None},  // with its field-name write
+                {StorageArea::DeviceMode, None},
+                {StorageArea::Device, DeviceItems | Unchanged},
+                {StorageArea::All, FieldNames},
+                {StorageArea::All, CustomFuncs | Unchanged}};
   for (const auto &pass : passes) EXPECT_EQ(PerWriteItemsByClass(admin_, context_, pass.area, pass.flags), 1);
   EXPECT_EQ(PerWriteItemsToPrinterData(admin_, context_), 1);
   for (const uint16_t id : kPasswordItems) {
@@ -152,7 +169,8 @@ TEST_F(ItemWrites, ARefusedPrinterDataWriteLeavesItsValue) {
     for (const Case &c : changed) CfgSetItemValue(context_, c.id, value);
   };
   set_all(0);
-  ASSERT_EQ(PerWriteItemsByClass(admin_, context_, 2, kWriteDeviceItems | kWriteUnchanged), 1);
+  ASSERT_EQ(PerWriteItemsByClass(admin_, context_, StorageArea::Device,
+                                 WritePassFlags::DeviceItems | WritePassFlags::Unchanged), 1);
   CfgCommitBaseBuffer(context_);  // later passes write the changed items only
   std::vector<std::string> before;
   for (const Case &c : changed) before.push_back(stored(c.key));
@@ -177,7 +195,7 @@ TEST_F(ItemWrites, ARefusedPrinterDataWriteLeavesItsValue) {
     PlatTestFailCall(PLAT_CALL_SET_PRINTER_DATA, 0, nullptr, 0);
     restore();
     PlatTestFailCall(PLAT_CALL_SET_PRINTER_DATA, n, nullptr, ERROR_ACCESS_DENIED);
-    ASSERT_EQ(PerWriteItemsByClass(admin_, context_, 2, kWriteDeviceItems), 1);
+    ASSERT_EQ(PerWriteItemsByClass(admin_, context_, StorageArea::Device, WritePassFlags::DeviceItems), 1);
     int old = 0;
     for (size_t i = 0; i < std::size(changed); ++i) {
       if (stored(changed[i].key) != before[i]) continue;
@@ -225,7 +243,7 @@ class PassIniWrites : public ItemWrites {
     CfgWriteItemText(context_, text_, text);
   }
   // A pass over every area writing every item.
-  int pass() { return PerWriteItemsByClass(admin_, context_, kAllAreas, kWriteUnchanged); }
+  int pass() { return PerWriteItemsByClass(admin_, context_, StorageArea::All, WritePassFlags::Unchanged); }
   // 1 when the action made exactly n profile writes on the ini: the write
   // call n + 1 from now is refused, so a probe write after the action is
   // refused only then.

@@ -160,14 +160,14 @@ TEST_F(PrinterDataLists, ThePostTrayNamesAreDeviceValuesOfSeventeenBytes) {
   const char name[17] = "Upper tray";
   store(u"Tray1", name, sizeof name);
   store(u"Tray9", name, sizeof name);
-  ASSERT_EQ(PerReadItemsByClass(admin(), ctx_, 2, 0), 1);
+  ASSERT_EQ(PerReadItemsByClass(admin(), ctx_, StorageArea::Device, ReadPassMode::Ordinary), 1);
   char16_t text[18] = {};
   CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmPrintPostTray1Name), text);
   EXPECT_EQ(std::u16string(text), u"Upper tray");
   CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmPrintPostTray9Name), text);
   EXPECT_EQ(std::u16string(text), u"Upper tray");
   set_text(item::wdmPrintPostTray2Name, u"Lower");
-  ASSERT_EQ(PerWriteItemsByClass(admin(), ctx_, 2, kWriteUnchanged), 1);
+  ASSERT_EQ(PerWriteItemsByClass(admin(), ctx_, StorageArea::Device, WritePassFlags::Unchanged), 1);
   EXPECT_EQ(stored(u"Tray2").size(), 17u);
 }
 
@@ -342,7 +342,7 @@ TEST_F(CustomMedia, ACapacityAboveTheSlotsReadsSixteenAndWritesZerosPastThem) {
   store(u"CustomMediaDataNum", &capacity, sizeof capacity);
   store(u"CustomMediaData", array.data(), static_cast<DWORD>(array.size() * sizeof(CustomMediaRecord)));
   // The read pass maps the capacity and reads the record at item 1495.
-  ASSERT_EQ(PerReadItemsByClass(admin(), ctx_, 2, 0), 1);
+  ASSERT_EQ(PerReadItemsByClass(admin(), ctx_, StorageArea::Device, ReadPassMode::Ordinary), 1);
   EXPECT_EQ(get(item::wdmCustomMediaMaxNum), 40u);
   EXPECT_EQ(get(item::wdmCustomMediaDataNum), 16u);
   EXPECT_EQ(get(item::wdmCustomMedia16Quot), 115u);
@@ -351,7 +351,8 @@ TEST_F(CustomMedia, ACapacityAboveTheSlotsReadsSixteenAndWritesZerosPastThem) {
   EXPECT_EQ(get(item::wdmMedia1NameCharSet), 128u);
 
   ASSERT_EQ(DeletePrinterDataW(admin(), u"CustomMediaData"), 0u);
-  ASSERT_EQ(PerWriteItemsByClass(admin(), ctx_, 2, kWriteDeviceItems | kWriteUnchanged), 1);
+  ASSERT_EQ(PerWriteItemsByClass(admin(), ctx_, StorageArea::Device,
+                                 WritePassFlags::DeviceItems | WritePassFlags::Unchanged), 1);
   const auto written = records<CustomMediaRecord>(u"CustomMediaData");
   ASSERT_EQ(written.size(), 40u);
   EXPECT_EQ(stored(u"CustomMediaDataNum"), (std::vector<uint8_t>{16, 0}));
@@ -439,7 +440,7 @@ TEST_F(SpecialFunctions, AFileNameUnderTheSystemRootIsExpanded) {
 TEST_F(SpecialFunctions, TheReadPassOfAreaThreeReadsThemAtTheEnd) {
   name_file(user_file(u"Printer", melv::test::kFixturePrinter));
   preset_specials();
-  ASSERT_EQ(PerReadItemsByClass(admin(), ctx_, 3, 0), 1);
+  ASSERT_EQ(PerReadItemsByClass(admin(), ctx_, StorageArea::Extended, ReadPassMode::Ordinary), 1);
   EXPECT_EQ(specials(), kOffered);
   // ... and tells the lock module at the lock words.
   EXPECT_EQ(melv::test::EventRecorder::commands(), (std::vector<uint16_t>{kCommandApplyLockData}));

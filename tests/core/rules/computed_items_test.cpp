@@ -8,11 +8,11 @@
 
 #include "core/description/computed_items.hpp"
 #include "core/description/item_accessors.hpp"
+#include "core/description/paper_lists.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
-#include "core/pending.hpp"
 #include "fixture/printer_fixture.hpp"
 
 namespace {

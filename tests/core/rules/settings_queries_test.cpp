@@ -12,6 +12,7 @@
 #include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/persistence/item_persistence.hpp"
 #include "core/settings_queries.hpp"
 #include "plat/testing.h"
 #include "fixture/printer_fixture.hpp"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/context/ui_message_box.hpp"
 #include "companions.hpp"
 #include "core/driver_folder.hpp"

@@ -31,7 +31,7 @@
 #include "ui64/changes/setting_changes.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/module_table.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/settings_transfer.hpp"
 #include "ui64/services/ui_presets.hpp"
 #include "ui64/services/user_settings_files.hpp"

@@ -20,7 +20,7 @@
 #include "plat/user_script.h"
 #include "ui64/features/chapter_dialog.hpp"
 #include "ui64/features/chapter_module.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "feature_module_helpers.hpp"

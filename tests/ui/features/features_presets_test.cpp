@@ -31,7 +31,7 @@
 #include "ui64/features/preset_module.hpp"
 #include "ui64/features/preset_pages.hpp"
 #include "ui64/page/page_messages.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/control_services.hpp"
 
 namespace item = melv::item;

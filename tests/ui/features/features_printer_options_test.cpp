@@ -19,7 +19,7 @@
 #include "plat/dialog.h"
 #include "plat/user_script.h"
 #include "ui64/features/printer_option_module.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/picture_library.hpp"
 #include "printer_option_script.hpp"

@@ -33,7 +33,7 @@
 #include "ui64/entry/module_table.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/page/page_procedures.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/runner/file_dialog_request.hpp"
 #include "ui64/runner/file_dialog_results.hpp"

@@ -39,7 +39,7 @@
 #include "ui64/features/colour_profile_header.hpp"
 #include "ui64/features/quality_module.hpp"
 #include "ui64/features/quality_user_list.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui_settings_fixture.hpp"

@@ -26,7 +26,7 @@
 #include "plat/user_script.h"
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/features/settings_summary.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/services/control_text.hpp"
 #include "text_description.hpp"

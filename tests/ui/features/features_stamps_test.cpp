@@ -35,7 +35,7 @@
 #include "ui64/features/stamp_list.hpp"
 #include "ui64/features/stamp_module.hpp"
 #include "ui64/page/page_procedures.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui_settings_fixture.hpp"

@@ -31,7 +31,7 @@
 #include "ui64/entry/module_table.hpp"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/page/page_procedures.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/ui_device_query.hpp"

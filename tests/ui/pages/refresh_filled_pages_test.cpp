@@ -19,7 +19,7 @@
 #include "merge_helpers.hpp"
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/page/page_procedures.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/resources/picture_library.hpp"

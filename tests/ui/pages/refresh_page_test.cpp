@@ -16,7 +16,7 @@
 #include "plat/commctrl.h"
 #include "subclass_page_fixture.hpp"
 #include "ui64/controls/control_extra.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/subclass/indicator_window.hpp"
 

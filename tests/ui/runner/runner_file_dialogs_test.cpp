@@ -23,7 +23,7 @@
 #include "file_helpers.hpp"
 #include "plat/files.h"
 #include "ui64/dialogs/file_names.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/runner/file_dialog_request.hpp"
 #include "ui64/runner/file_dialog_results.hpp"

@@ -15,7 +15,7 @@
 #include "core/string_resources.hpp"
 #include "plat/commctrl.h"
 #include "plat/dialog.h"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui_settings_fixture.hpp"

@@ -28,7 +28,7 @@
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/kinds/buttons.hpp"
 #include "ui64/page/page_messages.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui_settings_fixture.hpp"
 

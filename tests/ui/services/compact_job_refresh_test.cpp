@@ -15,7 +15,7 @@
 #include "core/items.hpp"
 #include "device_fixture.hpp"
 #include "plat/devmode.h"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/compact_job_request.hpp"
 #include "ui64/services/settings_transfer.hpp"
 #include "ui64/services/ui_devmode_merge.hpp"

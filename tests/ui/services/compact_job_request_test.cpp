@@ -12,7 +12,7 @@
 #include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "plat/devmode.h"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/compact_job_request.hpp"
 #include "ui64/services/ui_tables.hpp"
 #include "ui_settings_fixture.hpp"

@@ -17,7 +17,7 @@
 #include "fixture/printer_fixture.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui_settings_fixture.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "core/description/node_queries.hpp"
 #include "ui64/services/control_services.hpp"
 #include "ui64/services/control_states.hpp"

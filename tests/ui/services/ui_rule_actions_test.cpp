@@ -11,7 +11,7 @@
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "plat/window.h"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "hand_rules.hpp"
 #include "ui64/services/ui_rule_actions.hpp"
 #include "ui_settings_fixture.hpp"

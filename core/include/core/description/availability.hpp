@@ -88,3 +88,7 @@ int RulUserPaperIndexOfOutPaperSize(SettingsContext *context);
 // item 179 (its option id - 135) while item 176 is 1, else -1.
 int32_t RulGetSelectedWatermark(SettingsContext *context);
 int32_t RulGetSelectedUserMacro(SettingsContext *context);
+
+// The item takes, by option id, its description node's current value;
+// nothing without a node.
+void CfgResetItemFromNode(SettingsContext *context, ItemDescriptor *descriptor);

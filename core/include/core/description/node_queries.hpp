@@ -71,3 +71,6 @@ int RulGetControlNodeRange(SettingsContext *context, const ControlDescriptor *co
 // table when the item has a row whose page is a document sheet or carries
 // flag 0x20 and whose own condition does not hold, else the item's node.
 DescriptionNode *ApiFindItemNode(uint16_t id, SettingsContext *context);
+
+// The node's own first condition; 0 for id 0 or an unknown id.
+int CfgEvalNodeCondition(SettingsContext *context, uint32_t id);

@@ -20,34 +20,55 @@
 
 struct RemoteMgmtApi;
 
-// Area selector of the read passes that takes every area.
-inline constexpr int kAllAreas = -1;
-// Write-pass flags.
-inline constexpr int kWriteDeviceItems = 0x1;
-inline constexpr int kWriteFieldNames = 0x2;   // the whole word: field-name write
-inline constexpr int kWriteCustomFuncs = 0x4;
-inline constexpr int kWriteUnchanged = static_cast<int>(0x80000000u);
-// Read-pass mode that stores area items in the ini under their field names.
-inline constexpr int kReadFieldNames = 2;
-// Read-pass mode bit: with a callback record, printer-data items come from
-// the print server of a remote-configuration sync.
-inline constexpr int kReadFromServer = 0x10;
+// The storage areas of the settings buffer a pass covers: area 1 the device
+// mode, area 2 the device's configuration kept in printer data, area 3 the
+// driver's extended settings. The numbers are the areas of the size word.
+enum class StorageArea : int { All = -1, DeviceMode = 1, Device = 2, Extended = 3 };
+// How a read pass takes its items.
+enum class ReadPassMode : int {
+  Ordinary = 0,
+  // Area items from the ini under their field names.
+  FieldNames = 2,
+  // With a callback record, printer-data items come from the print server
+  // of a remote-configuration sync.
+  FromServer = 0x10,
+};
+// Write-pass flags, combined with |.
+enum class WritePassFlags : uint32_t {
+  None = 0,
+  DeviceItems = 0x1,
+  FieldNames = 0x2,  // alone: the field-name write
+  CustomFuncs = 0x4,
+  Unchanged = 0x80000000u,
+};
+constexpr WritePassFlags operator|(WritePassFlags a, WritePassFlags b) {
+  return static_cast<WritePassFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool HasWriteFlag(WritePassFlags flags, WritePassFlags flag) {
+  return (static_cast<uint32_t>(flags) & static_cast<uint32_t>(flag)) != 0;
+}
+// What PerReadSettingsFromPrinterData reads.
+enum class SettingsSelector : int {
+  All = -1,                   // areas 1-3, then the font lists
+  DeviceModeAndExtended = 1,  // area 3, then area 1
+  Device = 2,                 // area 2, then the font lists
+};
 
 // Every stored setting into the context, then the device items parked in
 // the bidi configuration ini promoted (PerPromoteBidiIniSettings) → 1.
 int PerRefreshPrinterSettings(SettingsContext *context);
 
-// Selector -1: areas 1-3; 1: area 3 then area 1; 2: area 2; else nothing
-// → 1. Selectors -1 and 2 read the font lists after the items.
-int PerReadSettingsFromPrinterData(HANDLE printer, int selector, SettingsContext *context);
-// The read pass over one area (-1 all); mode 0 ordinary, 2 field names → 1
-// whatever the single reads answered.
-int PerReadItemsFromPrinterData(HANDLE printer, SettingsContext *context, int area, int mode);
-// The read pass itself. With kReadFromServer in the mode and a callback
+// The areas the selector names → 1.
+int PerReadSettingsFromPrinterData(HANDLE printer, SettingsSelector selector, SettingsContext *context);
+// The read pass over one area or all → 1 whatever the single reads
+// answered.
+int PerReadItemsFromPrinterData(HANDLE printer, SettingsContext *context, StorageArea area, ReadPassMode mode);
+// The read pass itself. With ReadPassMode::FromServer and a callback
 // record, each printer-data item is read from the server instead
 // (PerReadPrinterDataFromServer); the lock-information groups and the
 // custom-media record still come from the local spooler.
-int PerReadItemsByClass(HANDLE printer, SettingsContext *context, int area, int mode, RemoteMgmtApi *remote = nullptr);
+int PerReadItemsByClass(HANDLE printer, SettingsContext *context, StorageArea area, ReadPassMode mode,
+                        RemoteMgmtApi *remote = nullptr);
 
 // The two lock-bit groups (10418-10425, 10426-10433) as the read pass takes
 // them (the group value, else the members and then the group written) and
@@ -56,9 +77,12 @@ int PerReadLockBitGroups(HANDLE printer, SettingsContext *context);
 
 // Write pass for area 3 and then area 1 → 1.
 int PerWriteItemsToPrinterData(HANDLE printer, SettingsContext *context);
-// The write pass over one area with the flags above → 1; a plain area-3
-// write (flags 0) chains the field-name write and answers both.
-int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, int area, int flags);
+// The write pass over one area or all with the flags above → 1; a plain
+// area-3 write (no flags) chains the field-name write and answers both.
+int PerWriteItemsByClass(HANDLE printer, SettingsContext *context, StorageArea area, WritePassFlags flags);
+// Writes every area-3 item no feature module vetoes into the per-printer
+// ini under its field name; the persistence write's result.
+int CfgSaveArea3ToIni(SettingsContext *context);
 
 // Single items. Reads → 1 when a value was taken (1 also for an item
 // without key, or an unusable ini path), 0 when missing or the wrong size

@@ -4,7 +4,16 @@
 
 #include <cstdint>
 
+#include "core/item_ids.hpp"
+
 struct ChapterEntry;
+
+inline constexpr uint32_t kMaxChapterTrays = 8;
+// wdmChapterUseTray1-8: the trays in use, in order of first use.
+inline constexpr uint16_t kChapterUseTrayItems[kMaxChapterTrays] = {
+    melv::item::wdmChapterUseTray1, melv::item::wdmChapterUseTray2, melv::item::wdmChapterUseTray3,
+    melv::item::wdmChapterUseTray4, melv::item::wdmChapterUseTray5, melv::item::wdmChapterUseTray6,
+    melv::item::wdmChapterUseTray7, melv::item::wdmChapterUseTray8};
 
 struct ChapterState {
   // wdmChapterMax + 1 entries, allocated zero-filled on first use and freed

@@ -19,14 +19,13 @@
 #include "core/model_database.hpp"
 #include "core/model_rules.hpp"
 #include "core/paper_decisions.hpp"
-#include "core/pending.hpp"
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "plat/text.h"
 #include "core/persistence/preset_files.hpp"
 #include "core/public_defaults.hpp"
 #include "core/setting_predicates.hpp"
+#include "core/settings_context.hpp"
 #include "core/settings_queries.hpp"
 #include "core/settings_snapshot.hpp"
 #include "core/system_services.hpp"
@@ -36,6 +35,7 @@
 #include "numeric/numeric_interface.hpp"
 #include "numeric/services.hpp"
 #include "plat/devmode.h"
+#include "plat/text.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ void Reload(ApiSession *session, uint32_t flags) {
   PerFreeFontItems(context);
   PerRefreshPrinterSettings(context);
   RunOptions(context, flags, true);
-  PerReadSettingsFromPrinterData(context->printer, 1, context);
+  PerReadSettingsFromPrinterData(context->printer, SettingsSelector::DeviceModeAndExtended, context);
   ApiReadUserCodeFields(context, kUserCodeDevmodeMask);
   CfgInitLocaleDefaults(context);
   if (CfgGetConstant(context, ConstantSlot::DriverType) == 1)

@@ -9,6 +9,7 @@
 #include "core/devmode_fields.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/persistence/item_persistence.hpp"
 #include "core/settings_queries.hpp"
 #include "core/user_lists.hpp"
 #include "melvexc/melvexc.h"

@@ -16,6 +16,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_rules.hpp"
+#include "core/persistence/item_persistence.hpp"
 #include "core/public_defaults.hpp"
 #include "core/settings_queries.hpp"
 #include "numeric/caller_devmode.hpp"

@@ -86,7 +86,7 @@ bool PrimaryItemBlocked(ApiSession *session, StatusCode code, const StatusComman
 // as the base the changed codes compare against.
 void PrepareStatusSet(ApiSession *session, HANDLE printer) {
   SettingsContext *context = session->context;
-  PerReadSettingsFromPrinterData(printer, 1, context);
+  PerReadSettingsFromPrinterData(printer, SettingsSelector::DeviceModeAndExtended, context);
   if (!context->work || !context->work->context.baseBuffer) return;
   CfgFreeBasePointerItems(context);
   CfgCommitBaseBuffer(context);

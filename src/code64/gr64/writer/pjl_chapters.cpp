@@ -9,7 +9,7 @@
 #include "core/description/conversions.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
-#include "core/pending.hpp"
+#include "core/settings_context.hpp"
 
 namespace {
 

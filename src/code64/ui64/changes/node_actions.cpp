@@ -6,7 +6,7 @@
 #include "core/paper_decisions.hpp"
 #include "plat/dialog.h"
 #include "ui64/page/page_messages.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/ui_rule_actions.hpp"

@@ -61,7 +61,6 @@ constexpr uint32_t kSetupContextFlags = 0x300;
 constexpr uint32_t kRemoteConfigFeature = 7;
 constexpr uint32_t kImportDefaultFlags = 0x1000;
 constexpr uint32_t kStoredMergeFlags = 0x4000008;
-constexpr int kCustomFuncWriteFlags = static_cast<int>(0x80000004u);
 constexpr size_t kDevmodeBytes = static_cast<size_t>(kUiDevmodeBytes);
 
 // What one call works on; the clean-up of every path runs when it goes.
@@ -179,7 +178,7 @@ int BuildDriverDefault(const ConversionCall &call) {
 // wdmCustomFunc1 from its description node, and the class-2 items stored.
 void StoreCustomSwitches(HANDLE printer, SettingsContext *context) {
   CfgSetItemValue(context, item::wdmCustomFunc1, RulGetNodeCurrentValue(item::wdmCustomFunc1, context));
-  PerWriteItemsByClass(printer, context, 2, kCustomFuncWriteFlags);
+  PerWriteItemsByClass(printer, context, StorageArea::Device, WritePassFlags::CustomFuncs | WritePassFlags::Unchanged);
 }
 
 // An older convertible private part brought to this driver's settings.

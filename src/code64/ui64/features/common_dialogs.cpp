@@ -29,7 +29,7 @@
 #include "ui64/dialogs/file_names.hpp"
 #include "ui64/features/common_input.hpp"
 #include "ui64/features/settings_summary.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/cross_page_refresh.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"

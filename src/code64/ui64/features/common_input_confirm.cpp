@@ -15,7 +15,7 @@
 #include "ui64/context/ui_message_box.hpp"
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/features/common_input.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/control_text.hpp"
 #include "ui64/subclass/subclass_common.hpp"
 

@@ -13,7 +13,7 @@
 #include "plat/spooler.h"
 #include "plat/window.h"
 #include "ui64/features/common_input.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/subclass/subclass_common.hpp"
 

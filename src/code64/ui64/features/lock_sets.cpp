@@ -148,7 +148,7 @@ void PgResetLimitationSettings(SettingsContext *context) {
   PerLoadPrinterDevmode(context);
   CfgSetItemValue(context, item::kdmBiDirect, biDirect);
   CfgSetItemValue(context, item::kdmBidiFunc, bidiFunc);
-  PerReadSettingsFromPrinterData(context->printer, 1, context);
+  PerReadSettingsFromPrinterData(context->printer, SettingsSelector::DeviceModeAndExtended, context);
   CfgSetItemValue(context, item::kdmPropertyType, 1);
   UisMergeIncomingDevmode(context, nullptr, kResetMergeFlags);
 }

@@ -14,7 +14,7 @@
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/features/preset_pages.hpp"
 #include "ui64/page/page_messages.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/cross_page_refresh.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"

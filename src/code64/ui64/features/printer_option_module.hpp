@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/settings_context.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/model_option_table.hpp"
 
 inline constexpr uint16_t kOptionList = 2164;

@@ -19,7 +19,7 @@
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/controls/shared_ops.hpp"
 #include "ui64/features/header_font.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/services/control_text.hpp"
 #include "ui64/services/ui_presets.hpp"

@@ -6,6 +6,7 @@
 
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
+#include "core/free_size_module.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
 #include "core/units.hpp"

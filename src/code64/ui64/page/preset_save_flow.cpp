@@ -16,7 +16,7 @@
 #include "ui64/page/page_messages.hpp"
 #include "ui64/page/page_neighbours.hpp"
 #include "ui64/features/preset_list.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/control_services.hpp"
 #include "ui64/services/ui_presets.hpp"
 #include "ui64/services/user_settings_files.hpp"

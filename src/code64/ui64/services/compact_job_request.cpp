@@ -23,7 +23,7 @@
 #include "core/work/merge_state.hpp"
 #include "plat/devmode.h"
 #include "ui64/services/finisher_trays.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/ui_devmode_services.hpp"
 
 namespace item = melv::item;
@@ -38,7 +38,6 @@ const uint16_t CompactRequestItems[20] = {
 namespace {
 
 constexpr uint64_t kUnlisted = ~uint64_t{0};  // all bits of the item's width
-constexpr int kStoredSettingsArea = 2;
 constexpr uint32_t kRequestOffset = kPublicDevmodeSize + kPrivNcomMember;
 constexpr uint32_t kCapsOffset = kPublicDevmodeSize + kPrivNcomCaps;
 
@@ -161,7 +160,7 @@ int ApplyMode(SettingsContext *context, uint8_t *working, uint8_t mode) {
   }
   UisResetToDefaultsFull(context);
   if (mode == kCompactResetReloadRefresh) {
-    PerReadSettingsFromPrinterData(context->printer, kStoredSettingsArea, context);
+    PerReadSettingsFromPrinterData(context->printer, SettingsSelector::Device, context);
     TakeContextDevmode(context, working);
     if (!UiFetchDeviceOptionsNow(context)) return 0;
   }

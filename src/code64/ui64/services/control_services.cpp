@@ -8,7 +8,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/persistence/font_lists.hpp"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/printer_data_records.hpp"
 
 namespace item = melv::item;

@@ -23,7 +23,7 @@
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "plat/text.h"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/context/ui_message_box.hpp"
 #include "ui64/services/user_settings_files.hpp"
 
@@ -155,7 +155,7 @@ int UisRunFirstUsePresetRefresh(SettingsContext *context, int kind) {
     const int confirmed = UiRunSubDialog(context, kSubDialogSingle, kPrinterOptionPage, GetActiveWindow());
     context->work->pages.optionCancelHidden = 0;
     if (!confirmed) return 1;
-    PerWriteItemsByClass(context->printer, context, 2, 0);
+    PerWriteItemsByClass(context->printer, context, StorageArea::Device, WritePassFlags::None);
   }
   UisRefreshInstallPresets(context, 0);
   WritePresetRefreshDone(context);

@@ -320,7 +320,7 @@ namespace {
 
 int WriteSettingsAndFonts(HANDLE printer, SettingsContext *context, uint32_t fontFlags) {
   if (!context) return 0;
-  const int items = PerWriteItemsByClass(printer, context, 2, 0);
+  const int items = PerWriteItemsByClass(printer, context, StorageArea::Device, WritePassFlags::None);
   const int device = PerWriteDeviceFonts(printer, context, fontFlags);
   const int option = PerWriteOptionFonts(printer, context, fontFlags);
   const int table = PerWriteFontTables(printer, context, fontFlags);

@@ -56,8 +56,6 @@ constexpr uint32_t kOldSpecVersion = 0x320;
 constexpr uint32_t kOldDriverVersion = 0x350;
 constexpr uint32_t kOldPublicSize = 188;
 constexpr uint32_t kOutputSizesEnd = offsetof(DEVMODEW, dmDriverExtra) + 2;
-constexpr int kDeviceItemsArea = 2;
-constexpr int kClassThree = 3, kClassOne = 1;
 constexpr uint32_t kFontWriteChanged = 2;
 constexpr uint32_t kNetworkKeyCode = 0x2000;  // code 11
 
@@ -175,8 +173,8 @@ int UisFillOutputDevmode(SettingsContext *context) {
 int UisFillOutputAndSave(SettingsContext *context) {
   UisFillOutputDevmode(context);
   if (!context || !context->buffer) return 1;
-  PerWriteItemsByClass(context->printer, context, kClassThree, 0);
-  PerWriteItemsByClass(context->printer, context, kClassOne, 0);
+  PerWriteItemsByClass(context->printer, context, StorageArea::Extended, WritePassFlags::None);
+  PerWriteItemsByClass(context->printer, context, StorageArea::DeviceMode, WritePassFlags::None);
   return 1;
 }
 
@@ -229,7 +227,7 @@ int UisSaveDeviceSheetSettings(SettingsContext *context) {
   UisCloseJobControl(context);
   UisRunFirstUsePresetRefresh(context, kFirstUsePrinterApplied);
   CfgRecomputeDerivedSettings(context->buffer, context, kCommitUpdateKindDevice);
-  PerWriteItemsByClass(context->printer, context, kDeviceItemsArea, kWriteDeviceItems);
+  PerWriteItemsByClass(context->printer, context, StorageArea::Device, WritePassFlags::DeviceItems);
   PerWriteDeviceFonts(context->printer, context, kFontWriteChanged);
   PerWriteOptionFonts(context->printer, context, kFontWriteChanged);
   PerWriteFontTables(context->printer, context, kFontWriteChanged);

@@ -6,8 +6,9 @@
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/string_resources.hpp"
 #include "plat/window.h"
-#include "ui64/pending/ui_hooks.hpp"
+#include "ui64/hooks/ui_hooks.hpp"
 
 namespace {
 

@@ -107,7 +107,7 @@ void WriteBinaryZero(HANDLE printer, const char16_t *name, uint32_t size) {
 // Step 4: the customisation switches from the description, stored.
 void StoreCustomSwitches(SettingsContext *context) {
   CfgSetItemValue(context, item::wdmCustomFunc1, RulGetNodeCurrentValue(item::wdmCustomFunc1, context));
-  PerWriteItemsByClass(context->printer, context, 2, kWriteCustomFuncs);
+  PerWriteItemsByClass(context->printer, context, StorageArea::Device, WritePassFlags::CustomFuncs);
 }
 
 // Step 5: the old default data folder in the root of the system drive goes

@@ -190,7 +190,9 @@ bool CopyServerFiles(RemoteUse &use, char16_t (&bidiCopy)[kPathChars]) {
 // The server's printer data into the local printer data and the context.
 bool PullServerPrinterData(RemoteUse &use) {
   SettingsContext *context = use.context();
-  if (!PerReadItemsByClass(context->printer, context, 2, kReadFromServer, use.api())) return false;
+  if (!PerReadItemsByClass(context->printer, context, StorageArea::Device, ReadPassMode::FromServer, use.api())) {
+    return false;
+  }
   WritePrinterWord(context, kPresetRefresh, 1);
   char16_t ini[kPathChars];
   if (JoinText(ini, kPathChars, {CfgGetPrinterIniPath(context)}) && ini[0])

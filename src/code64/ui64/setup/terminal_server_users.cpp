@@ -251,7 +251,7 @@ int UisCopyBatchSettingsToUser(HANDLE printer, const PRINTER_INFO_2W *info, cons
     UisImportBatchSettingsFile(batchFile, language, context);
     UisImportBatchFreeSizes(batchFile, language, context);
     UisImportBatchStamps(batchFile, language, context);
-    PerWriteItemsByClass(printer, context, 3, 0);
+    PerWriteItemsByClass(printer, context, StorageArea::Extended, WritePassFlags::None);
   }
   CopyBatchList(paths, kPresetList);
   CopyBatchList(paths, kQualityList);

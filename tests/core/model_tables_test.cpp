@@ -46,7 +46,9 @@ TEST(ModelTables, EveryItemIsFoundByItsIdAndLiesInsideItsArea) {
     const ItemDescriptor &d = rows[static_cast<size_t>(i)];
     SCOPED_TRACE(d.id);
     ASSERT_TRUE(ids.insert(d.id).second) << "an id twice";
-    if (i > 0) ASSERT_GT(d.id, rows[static_cast<size_t>(i) - 1].id) << "rows in id order";
+    if (i > 0) {
+      ASSERT_GT(d.id, rows[static_cast<size_t>(i) - 1].id) << "rows in id order";
+    }
     EXPECT_EQ(CfgFindDescriptor(&context, d.id), &rows[static_cast<size_t>(i)]);
     ASSERT_GE(Area(d), 1u);
     ASSERT_LE(Area(d), 3u);

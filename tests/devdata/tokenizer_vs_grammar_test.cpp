@@ -76,7 +76,9 @@ TEST(DevdataTokenizer, GivesTheTokensOfTheReplyGrammarOnRandomReplies) {
       got.cursor = library.cursor;
       ASSERT_EQ(got, want[n]) << "round " << round << " token " << n << " size " << size << "\nlibrary " << Describe(got)
                               << "\ngrammar " << Describe(want[n]) << "\ntext '" << text.substr(0, length) << "'";
-      if (got.error != 0) EXPECT_EQ(library.state, kPatStateFindPjl) << "an error starts over at the next @PJL";
+      if (got.error != 0) {
+        EXPECT_EQ(library.state, kPatStateFindPjl) << "an error starts over at the next @PJL";
+      }
     }
     // The end stays the end.
     char token[80] = "";

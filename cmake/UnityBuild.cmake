@@ -14,12 +14,12 @@ function(melv_compile_alone target)
 endfunction()
 
 melv_compile_alone(melvplat
-  platform/src/access_lists.cpp platform/src/colour_profiles.cpp
-  platform/src/colour_transforms.cpp platform/src/file_ops.cpp platform/src/file_security.cpp
-  platform/src/files.cpp platform/src/find.cpp platform/src/mutex.cpp platform/src/os_version.cpp
-  platform/src/platform_ini.cpp platform/src/processes.cpp platform/src/spooler.cpp
-  platform/src/spooler_forms.cpp platform/src/spooler_jobs.cpp platform/src/spooler_publish.cpp
-  platform/src/tokens.cpp platform/src/userenv.cpp platform/src/virtual_memory.cpp)
+  platform/src/security/access_lists.cpp platform/src/graphics/colour_profiles.cpp
+  platform/src/graphics/colour_transforms.cpp platform/src/files/file_ops.cpp platform/src/security/file_security.cpp
+  platform/src/files/files.cpp platform/src/files/find.cpp platform/src/system/mutex.cpp platform/src/system/os_version.cpp
+  platform/src/stores/platform_ini.cpp platform/src/system/processes.cpp platform/src/spooler/spooler.cpp
+  platform/src/spooler/spooler_forms.cpp platform/src/spooler/spooler_jobs.cpp platform/src/spooler/spooler_publish.cpp
+  platform/src/security/tokens.cpp platform/src/security/userenv.cpp platform/src/system/virtual_memory.cpp)
 melv_compile_alone(melveng
   platform/engine/src/clip.cpp platform/engine/src/device_draw.cpp platform/engine/src/draw.cpp
   platform/engine/src/font.cpp platform/engine/src/path.cpp platform/engine/src/pen.cpp

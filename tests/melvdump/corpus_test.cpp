@@ -27,6 +27,7 @@ const FixtureVerdict kFixtures[] = {
     {"raw_between_records.melvhex", {{88, 12}}, 0}, {"full_job.melvhex", {}, 0},
     {"pass_through.melvhex", {{64, 20}}, 0},
     {"pictures.melvhex", {}, 1},  // its last image claims far more than it holds
+    {"font_boxes.melvhex", {}, 0},
 };
 
 TEST(MelvdumpFixtures, CheckAsNamed) {

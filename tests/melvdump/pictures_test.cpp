@@ -93,6 +93,47 @@ TEST(Pictures, ABoundOnTheSidesNarrowsThePicture) {
   }
 }
 
+// Device-font characters have no glyphs in the stream (the printer holds
+// them): each is drawn as the box of its cell, lines of a 150-dpi picture
+// pixel (4 page pixels at 600 dpi) or an eighth of the cell, whichever is
+// thinner, clipped to the page; an empty cell draws and counts nothing.
+TEST(Pictures, DeviceFontCharactersAreDrawnAsTheBoxesOfTheirCells) {
+  const std::vector<std::uint8_t> bytes = fixture("font_boxes.melvhex");
+  const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 40, 24);
+  ASSERT_TRUE(page.has_value());
+  struct Case {
+    int x, y;
+    const char *rgb;
+    const char *why;
+  };
+  const Case cases[] = {
+      {2, 2, "000000", "the first cell's top left corner"},
+      {3, 10, "000000", "its left line is two pixels wide (a sixteen-pixel cell)"},
+      {4, 10, "FFFFFF", "inside the box: white"},
+      {10, 10, "FFFFFF", "the middle of the cell"},
+      {17, 10, "000000", "its right line ends at the cell's last column"},
+      {18, 10, "FFFFFF", "right of the cell"},
+      {10, 17, "000000", "its bottom line"},
+      {10, 18, "FFFFFF", "below the cell"},
+      {30, 10, "000000", "the second cell's left line"},
+      {39, 4, "000000", "its top line, clipped to the page"},
+      {39, 10, "FFFFFF", "its right line lies past the page"},
+      {5, 6, "FFFFFF", "the empty cell at column 5 draws nothing"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(RgbAt(*page, c.x, c.y), c.rgb) << c.why;
+
+  std::vector<dump::PagePicture> pictures;
+  std::string why;
+  ASSERT_EQ(dump::WritePictures(bytes, "", 600, pictures, why), dump::PicturesResult::written) << why;
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_TRUE(pictures[0].not_drawn.empty()) << "drawn as boxes, not listed as not drawn";
+  EXPECT_EQ(pictures[0].font_boxes, 2);
+  EXPECT_EQ(dump::FontBoxesNote(pictures[0]),
+            "2 device-font characters drawn as boxes: the printer's own fonts are not in the stream");
+  pictures[0].font_boxes = 0;
+  EXPECT_EQ(dump::FontBoxesNote(pictures[0]), "") << "no line for a page without them";
+}
+
 TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
   std::vector<dump::PagePicture> pictures;

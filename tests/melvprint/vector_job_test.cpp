@@ -63,6 +63,12 @@ TEST(VectorJob, TheSampleGoesAsPathsOutlinesAndAnImage) {
   int glyphs = 0;
   for (const char *line : sample::kPage1Lines) glyphs += Glyphs(line);
   EXPECT_GE(pages[1][81], glyphs) << "every glyph of every line as an outline";
+  // The pictures draw that text as boxes and say so once a page, plainly.
+  EXPECT_NE(run.out.find("            page 1: " + std::to_string(pages[1][81]) +
+                         " device-font characters drawn as boxes: the printer's own fonts are not in the stream\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("device-font character\n"), std::string::npos) << "never listed as not drawn:\n" << run.out;
   EXPECT_EQ(pages[1][32], 0) << "no page bands";
   EXPECT_EQ(pages[3][32], 1) << "page 3's picture";
 }

@@ -112,9 +112,9 @@ TEST(Settings, SystemVersions) {
   }
 }
 
-// The README's platform.ini, copied as it stands, yields what it says.
+// The platform README's platform.ini, copied as it stands, yields what it says.
 TEST(Settings, TheReadmeExampleMeansWhatItSays) {
-  std::ifstream readme(MELV_README);
+  std::ifstream readme(MELV_PLATFORM_README);
   std::string line, example;
   bool inside = false;
   while (std::getline(readme, line)) {
@@ -122,7 +122,7 @@ TEST(Settings, TheReadmeExampleMeansWhatItSays) {
     if (inside && !line.starts_with("    ")) break;
     if (inside) example += line.substr(4) + "\n";
   }
-  ASSERT_FALSE(example.empty()) << "no indented block starting with [identity] in README.md";
+  ASSERT_FALSE(example.empty()) << "no indented block starting with [identity] in platform/README.md";
   testing::internal::CaptureStderr();
   melv::test::write_platform_ini(example);
   OSVERSIONINFOEXW version{};

@@ -21,7 +21,7 @@ namespace {
 // Generous: the limit only ends a hung child, and a sanitizer build of a
 // two-core machine running tests side by side is many times slower than a
 // quiet one.
-constexpr auto kLimit = std::chrono::seconds(90);
+constexpr auto kLimit = std::chrono::seconds(300);
 
 }  // namespace
 

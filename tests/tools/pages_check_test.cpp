@@ -10,6 +10,7 @@
 
 #include "fresh_root.hpp"
 #include "page_check.hpp"
+#include "window_reading.hpp"
 #include "plat/commctrl.h"
 #include "plat/controls.h"
 #include "plat/gdi.h"
@@ -109,6 +110,17 @@ TEST_F(PageCheck, AFileDialogsListsAreTheCommonDialogs) {
   add(u"COMBOBOX", 1136, u"", CBS_DROPDOWNLIST, {10, 110, 150, 200});
   EXPECT_TRUE(of_kind(check(4001), FindingKind::kEmptyList).empty());
   EXPECT_EQ(of_kind(check(1003), FindingKind::kEmptyList).size(), 2u);
+}
+
+// controls.tsv holds each control's text whole, however long: a label's
+// window text and a list's first entry (its window has none) alike.
+TEST_F(PageCheck, ShownTextsAreReadWhole) {
+  const std::u16string long_text(3000, u'x');
+  HWND label = add(u"STATIC", 60, long_text.c_str(), SS_LEFT, {10, 10, 100, 30});
+  HWND list = add(u"LISTBOX", 61, u"", LBS_HASSTRINGS, {10, 40, 100, 90});
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((long_text + u"y").c_str()));
+  EXPECT_EQ(melv::pages::ShownTextOf(label, "STATIC", -1), std::string(3000, 'x'));
+  EXPECT_EQ(melv::pages::ShownTextOf(list, "LISTBOX", 1), std::string(3000, 'x') + "y");
 }
 
 }  // namespace pages_check_test

@@ -130,6 +130,7 @@ int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &option
     for (const PagePicture &p : pictures) {
       if (!p.path.empty()) out << "page " << p.page << ": " << tool::escaped(p.path) << '\n';
       for (const std::string &kind : p.not_drawn) out << "page " << p.page << ": not drawn: " << kind << '\n';
+      if (const std::string boxes = FontBoxesNote(p); !boxes.empty()) out << "page " << p.page << ": " << boxes << '\n';
     }
     if (written == PicturesResult::refused) return tool::usage_error(kTool, err, "--picture-dpi: " + why);
     if (written == PicturesResult::failed) {

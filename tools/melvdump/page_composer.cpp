@@ -8,16 +8,18 @@ namespace melv::dump {
 
 namespace {
 
-constexpr std::uint8_t kOpImage = 32, kOpRop = 49, kOpPageStart = 96;
+constexpr std::uint8_t kOpImage = 32, kOpRop = 49, kOpTextChar = 81, kOpPageStart = 96;
 constexpr std::uint8_t kRopCopy = 0xCC;
 constexpr std::uint64_t kImageHeader = 56;
+constexpr std::size_t kTextCharHeader = 36;
+// A box's lines are a pixel of a 150-dpi picture wide, thinner in small cells.
+constexpr std::int64_t kBoxLineDpi = 150;
 
 const char *UndrawnKind(std::uint8_t opcode) {
   switch (opcode) {
     case 16: return "rectangle";
     case 17:
     case 18: return "path";
-    case 81: return "device-font character";
     case 82:
     case 85: return "glyph run";
     case 83:
@@ -52,6 +54,7 @@ void PageComposer::on_record(const Record &record) {
     target_.begin(page_, w->value, h->value, std::max<std::int64_t>(res->value, 1));
     width_ = w->value;
     height_ = h->value;
+    resolution_ = std::max<std::int64_t>(res->value, 1);
     return;
   }
   if (page_ == 0 || record.page != page_) return;
@@ -61,6 +64,10 @@ void PageComposer::on_record(const Record &record) {
   }
   if (record.opcode == kOpImage && rop_ == kRopCopy) {
     draw_image(record);
+    return;
+  }
+  if (record.opcode == kOpTextChar) {
+    draw_cell_box(record);
     return;
   }
   if (record.opcode == kOpImage) {
@@ -76,10 +83,41 @@ void PageComposer::finish() {
   if (page_ != 0) {
     std::vector<std::string> listed;
     for (const auto &[kind, count] : undrawn_) listed.push_back(std::to_string(count) + " x " + kind);
-    target_.end(page_, std::move(listed));
+    target_.end(page_, std::move(listed), font_boxes_);
   }
   page_ = 0;
+  font_boxes_ = 0;
   undrawn_.clear();
+}
+
+void PageComposer::draw_cell_box(const Record &record) {
+  const Bytes r = record.bytes;
+  // A short record is the checker's to report.
+  if (r.size() < kTextCharHeader) return;
+  const std::int64_t left = i32_at(r, 8), top = i32_at(r, 12), right = i32_at(r, 16), bottom = i32_at(r, 20);
+  if (right <= left || bottom <= top) return;
+  ++font_boxes_;
+  const std::int64_t line =
+      std::max<std::int64_t>(1, std::min({(right - left) / 8, (bottom - top) / 8, resolution_ / kBoxLineDpi}));
+  fill_black(left, top, right, top + line);
+  fill_black(left, bottom - line, right, bottom);
+  fill_black(left, top + line, left + line, bottom - line);
+  fill_black(right - line, top + line, right, bottom - line);
+}
+
+void PageComposer::fill_black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  std::int64_t want_first = 0, want_last = 0;
+  target_.columns(want_first, want_last);
+  x0 = std::max<std::int64_t>({x0, 0, want_first});
+  x1 = std::min<std::int64_t>({x1, width_, want_last});
+  y0 = std::max<std::int64_t>(y0, 0);
+  y1 = std::min<std::int64_t>(y1, height_);
+  if (x0 >= x1) return;
+  for (std::int64_t y = y0; y < y1; ++y) {
+    if (!target_.wants_row(y)) continue;
+    if (black_.size() < static_cast<std::size_t>(x1 - x0) * 3) black_.assign(static_cast<std::size_t>(x1 - x0) * 3, 0);
+    target_.row(y, x0, black_.data(), x1 - x0);
+  }
 }
 
 void PageComposer::draw_image(const Record &record) {

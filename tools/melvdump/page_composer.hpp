@@ -1,6 +1,8 @@
 // The page composer behind the pictures: each page's image records under
 // ROP 0xCC decoded row by row, clipped to the page and to what the target
-// takes, and handed to a target; other drawing records are counted by kind.
+// takes, and handed to a target; device-font characters drawn as the boxes
+// of their cells (their glyphs live in the printer); other drawing records
+// are counted by kind.
 #pragma once
 
 #include <climits>
@@ -26,7 +28,8 @@ class PageTarget {
   // `count` bits from bit `first_bit` of `bits`, the most significant first.
   virtual void bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
                     std::int64_t count);
-  virtual void end(int page, std::vector<std::string> not_drawn) = 0;
+  // `font_boxes` device-font characters were drawn as boxes.
+  virtual void end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) = 0;
   // The rows and columns it takes; others are never decoded.
   virtual bool wants_row(std::int64_t) const { return true; }
   virtual void columns(std::int64_t &first, std::int64_t &last) const {
@@ -49,13 +52,18 @@ class PageComposer : public Sink {
 
  private:
   void draw_image(const Record &record);
+  void draw_cell_box(const Record &record);
+  // Page pixels [x0, x1) x [y0, y1) black, clipped to the page and the target.
+  void fill_black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
 
   PageTarget &target_;
   int page_ = 0;
-  std::int64_t width_ = 0, height_ = 0;
+  std::int64_t width_ = 0, height_ = 0, resolution_ = 0;
+  std::int64_t font_boxes_ = 0;
   std::uint8_t rop_ = 0xCC;
   std::map<std::string, int> undrawn_;
   std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint8_t> black_;
 };
 
 }  // namespace melv::dump

@@ -299,9 +299,9 @@ void PictureScaler::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bi
   else add_bits(narrow_, y, x0, bits, first_bit, count);
 }
 
-void PictureScaler::end(int page, std::vector<std::string> not_drawn) {
+void PictureScaler::end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) {
   if (page_ == 0) return;
-  PagePicture picture{page, {}, pw_, ph_, std::move(not_drawn)};
+  PagePicture picture{page, {}, pw_, ph_, std::move(not_drawn), font_boxes};
   if (!folder_.empty() && !write(picture)) result_ = PicturesResult::failed;
   pictures_.push_back(std::move(picture));
   page_ = 0;

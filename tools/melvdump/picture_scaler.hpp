@@ -25,7 +25,7 @@ class PictureScaler : public PageTarget {
   void row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) override;
   void bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
             std::int64_t count) override;
-  void end(int page, std::vector<std::string> not_drawn) override;
+  void end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) override;
   // Once refused or failed, no later page is drawn.
   bool wants_row(std::int64_t) const override { return result_ == PicturesResult::written && page_ != 0; }
 

@@ -29,7 +29,7 @@ class Cutout : public PageTarget {
     if (from < to)
       std::copy_n(rgb + (from - x0) * 3, (to - from) * 3, pixels_.rgb.data() + ((y - y_) * pixels_.width + from - x_) * 3);
   }
-  void end(int, std::vector<std::string>) override { active_ = false; }
+  void end(int, std::vector<std::string>, std::int64_t) override { active_ = false; }
   bool wants_row(std::int64_t y) const override { return active_ && y >= y_ && y < y_ + pixels_.height; }
   void columns(std::int64_t &first, std::int64_t &last) const override {
     first = x_;
@@ -65,6 +65,13 @@ PicturesResult PictureWriter::finish(std::vector<PagePicture> &pictures, std::st
   pictures = std::move(parts_->scaler.pictures());
   why = parts_->scaler.why();
   return parts_->scaler.result();
+}
+
+std::string FontBoxesNote(const PagePicture &picture) {
+  if (picture.font_boxes == 0) return {};
+  return std::to_string(picture.font_boxes) +
+         (picture.font_boxes == 1 ? " device-font character" : " device-font characters") +
+         " drawn as boxes: the printer's own fonts are not in the stream";
 }
 
 PicturesResult WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,

@@ -47,15 +47,7 @@ BOOL CALLBACK note_control(HWND control, LPARAM data) {
     shown.selected = static_cast<int>(SendMessageW(control, LB_GETCURSEL, 0, 0));
   else if (shown.kind == "ComboBox" || shown.kind == "COMBOBOX")
     shown.selected = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
-  char16_t text[1024] = {};
-  GetWindowTextW(control, text, 1024);
-  // A list of strings shows its first entry instead (its window has none).
-  const bool strings = (GetWindowLongW(control, GWL_STYLE) & LBS_HASSTRINGS) ||
-                       !(GetWindowLongW(control, GWL_STYLE) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE));
-  if ((shown.kind == "ListBox" || shown.kind == "LISTBOX") && shown.entries > 0 && strings &&
-      SendMessageW(control, LB_GETTEXTLEN, 0, 0) < 1024)
-    SendMessageW(control, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
-  shown.text = Narrow(text);
+  shown.text = ShownTextOf(control, shown.kind, shown.entries);
   controls->push_back(shown);
   return TRUE;
 }

@@ -38,4 +38,18 @@ int EntriesOf(HWND control, const std::string &kind) {
   return -1;
 }
 
+std::string ShownTextOf(HWND control, const std::string &kind, int entries) {
+  const LONG style = GetWindowLongW(control, GWL_STYLE);
+  const bool strings = (style & LBS_HASSTRINGS) || !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE));
+  if ((kind == "ListBox" || kind == "LISTBOX") && entries > 0 && strings) {
+    const LRESULT length = SendMessageW(control, LB_GETTEXTLEN, 0, 0);
+    if (length >= 0) {
+      std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+      SendMessageW(control, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text.data()));
+      return Narrow(text.c_str());
+    }
+  }
+  return TextOf(control);
+}
+
 }  // namespace melv::pages

@@ -18,4 +18,8 @@ std::string TextOf(HWND window);
 // The entries of a list, combo, list view or tree; -1 for other classes.
 int EntriesOf(HWND control, const std::string &kind);
 
+// The text a control shows, whole: its window text, or for a list of
+// strings (which has none) its first entry.
+std::string ShownTextOf(HWND control, const std::string &kind, int entries);
+
 }  // namespace melv::pages

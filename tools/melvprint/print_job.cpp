@@ -453,6 +453,8 @@ int Job::finish(const std::string &output, const std::string &pictures) {
   for (const dump::PagePicture &p : pages) {
     out_ << "picture:    " << tool::display_name(p.path) << '\n';
     for (const std::string &kind : p.not_drawn) out_ << "            page " << p.page << " not drawn: " << kind << '\n';
+    if (const std::string boxes = dump::FontBoxesNote(p); !boxes.empty())
+      out_ << "            page " << p.page << ": " << boxes << '\n';
   }
   out_ << "melvdump --check: OK\n";
   return tool::kExitDone;

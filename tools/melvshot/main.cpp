@@ -8,20 +8,26 @@
 // path ("C:\...", loaded with LoadLibraryW under the state root). A
 // DIALOG-ID is the dialog's number or name. The first form draws one dialog
 // as the dialog manager shows it, made with a procedure that handles
-// nothing. With --sheet the dialogs are the pages of a property sheet (its
-// caption the title, "melvshot" without one), in the order given; each
-// page is shown in turn and the whole sheet drawn into OUT-FOLDER/ID.png.
+// nothing; a property-sheet page (a child template, which cannot stand
+// alone) is drawn in a sheet of its own. With --sheet the dialogs are the
+// pages of a property sheet (its caption the title, "melvshot" without
+// one), in the order given; each page is shown in turn and the whole sheet
+// drawn into OUT-FOLDER/ID.png, the folder made when missing.
 // Exit 0 done, 1 the library has no such dialog or its template is
 // refused, 2 usage, 3 the library or a picture cannot be read or written.
+// Every failure names the system's reason and the resource id.
 #include <dlfcn.h>
 #include <link.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "plat/commctrl.h"
+#include "plat/dialog.h"
 #include "plat/errors.h"
 #include "plat/module.h"
 #include "plat/resource.h"
@@ -52,13 +58,40 @@ bool platform_path(const std::string &path) {
   return (path.size() > 2 && path[1] == ':' && path[2] == '\\') || path.rfind("\\\\", 0) == 0;
 }
 
-// The module of the library: its load base, as the layer names modules.
-HMODULE open_library(const std::string &path) {
-  if (platform_path(path)) return LoadLibraryW(wide(path.c_str()).c_str());
+// The system's text of an error code, "error N: text", or "error N" when it
+// has none.
+std::string system_reason(DWORD error) {
+  std::string reason = "error " + std::to_string(error);
+  char16_t text[512] = {};
+  if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512,
+                     nullptr) == 0)
+    return reason;
+  char utf8[1024] = {};
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+  std::string said = utf8;
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+  return said.empty() ? reason : reason + ": " + melv::tool::escaped(said);
+}
+
+// The module of the library: its load base, as the layer names modules;
+// null with `why` the loader's reason.
+HMODULE open_library(const std::string &path, std::string &why) {
+  if (platform_path(path)) {
+    HMODULE module = LoadLibraryW(wide(path.c_str()).c_str());
+    if (module == nullptr) why = system_reason(GetLastError());
+    return module;
+  }
   void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return nullptr;
+  if (handle == nullptr) {
+    const char *said = dlerror();
+    why = melv::tool::escaped(said != nullptr ? said : "the loader gave no reason");
+    return nullptr;
+  }
   link_map *map = nullptr;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+    why = "the loader gives no load address";
+    return nullptr;
+  }
   return reinterpret_cast<HMODULE>(map->l_addr);
 }
 
@@ -84,8 +117,8 @@ DialogId dialog_id(const std::string &text) {
 
 int dialog_fault(const std::string &library, const DialogId &id, DWORD error) {
   std::cerr << kTool.name << ": " << melv::tool::display_name(library) << ": dialog " << melv::tool::escaped(id.text)
-            << ": " << (error == ERROR_RESOURCE_NAME_NOT_FOUND ? "no such dialog" : "refused") << " (error " << error
-            << ")\n";
+            << ": " << (error == ERROR_RESOURCE_NAME_NOT_FOUND ? "no such dialog" : "cannot be made") << " ("
+            << system_reason(error) << ")\n";
   return melv::tool::kExitFaults;
 }
 
@@ -97,24 +130,17 @@ int write_picture(HWND window, const std::string &out) {
     return TRUE;
   };
   if (!PlatWindowDrawPicture(window, gather, &png)) {
-    std::cerr << kTool.name << ": " << melv::tool::display_name(out) << ": cannot draw the picture (error "
-              << GetLastError() << ")\n";
+    std::cerr << kTool.name << ": " << melv::tool::display_name(out) << ": cannot draw the picture ("
+              << system_reason(GetLastError()) << ")\n";
     return melv::tool::kExitFileError;
   }
   return melv::tool::write_output(kTool, std::cerr, out, png) ? melv::tool::kExitDone : melv::tool::kExitFileError;
 }
 
-int one_dialog(HMODULE module, const std::string &library, const std::string &id_text, const std::string &out) {
-  const DialogId id = dialog_id(id_text);
-  HWND dialog = CreateDialogParamW(module, id.id(), nullptr, plain_dialog, 0);
-  if (dialog == nullptr) return dialog_fault(library, id, GetLastError());
-  const int done = write_picture(dialog, out);
-  DestroyWindow(dialog);
-  return done;
-}
-
-int sheet(HMODULE module, const std::string &library, const std::string &title, const std::string &folder,
-          const std::vector<std::string> &ids) {
+// The dialogs as the pages of one sheet, each page's picture written to
+// the path `out_of` gives it.
+int sheet(HMODULE module, const std::string &library, const std::string &title, const std::vector<std::string> &ids,
+          const std::function<std::string(const DialogId &)> &out_of) {
   std::vector<DialogId> dialogs;
   std::vector<PROPSHEETPAGEW> pages;
   for (const std::string &text : ids) dialogs.push_back(dialog_id(text));
@@ -149,10 +175,34 @@ int sheet(HMODULE module, const std::string &library, const std::string &title, 
       done = dialog_fault(library, dialogs[i], ERROR_INVALID_DATA);
       break;
     }
-    done = write_picture(window, folder + "/" + dialogs[i].text + ".png");
+    done = write_picture(window, out_of(dialogs[i]));
   }
   DestroyWindow(window);
   return done;
+}
+
+int one_dialog(HMODULE module, const std::string &library, const std::string &id_text, const std::string &out) {
+  const DialogId id = dialog_id(id_text);
+  HWND dialog = CreateDialogParamW(module, id.id(), nullptr, plain_dialog, 0);
+  if (dialog == nullptr && GetLastError() == ERROR_TLW_WITH_WSCHILD)
+    return sheet(module, library, "melvshot", {id_text}, [&out](const DialogId &) { return out; });
+  if (dialog == nullptr) return dialog_fault(library, id, GetLastError());
+  const int done = write_picture(dialog, out);
+  DestroyWindow(dialog);
+  return done;
+}
+
+int sheet_pictures(HMODULE module, const std::string &library, const std::string &title, const std::string &folder,
+                   const std::vector<std::string> &ids) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    std::cerr << kTool.name << ": " << melv::tool::display_name(folder) << ": cannot make the folder: " << ec.message()
+              << '\n';
+    return melv::tool::kExitFileError;
+  }
+  return sheet(module, library, title, ids,
+               [&folder](const DialogId &d) { return folder + "/" + d.text + ".png"; });
 }
 
 }  // namespace
@@ -166,13 +216,14 @@ int main(int argc, char **argv) {
   if (as_sheet ? args.operands.size() < 3 : args.operands.size() != 3)
     return usage_error(kTool, std::cerr, as_sheet ? "expected a library, a folder and dialog ids" : "expected three arguments");
   const std::string &library = args.operands[0];
-  HMODULE module = open_library(library);
+  std::string why;
+  HMODULE module = open_library(library, why);
   if (module == nullptr) {
-    std::cerr << kTool.name << ": " << display_name(library) << ": cannot load the library\n";
+    std::cerr << kTool.name << ": " << display_name(library) << ": cannot load the library: " << why << '\n';
     return kExitFileError;
   }
   if (!as_sheet) return one_dialog(module, library, args.operands[1], args.operands[2]);
   const std::string *title = args.value("title");
-  return sheet(module, library, title != nullptr ? *title : "melvshot", args.operands[1],
+  return sheet_pictures(module, library, title != nullptr ? *title : "melvshot", args.operands[1],
                std::vector<std::string>(args.operands.begin() + 2, args.operands.end()));
 }

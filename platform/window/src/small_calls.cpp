@@ -67,6 +67,13 @@ constexpr SystemText kSystemTexts[] = {
     {ERROR_INVALID_WINDOW_HANDLE, u"Invalid window handle."},
     {ERROR_RESOURCE_DATA_NOT_FOUND, u"The specified image file did not contain a resource section."},
     {ERROR_RESOURCE_NAME_NOT_FOUND, u"The specified resource name cannot be found in the image file."},
+    {ERROR_MOD_NOT_FOUND, u"The specified module could not be found."},
+    {ERROR_PROC_NOT_FOUND, u"The specified procedure could not be found."},
+    {ERROR_BAD_EXE_FORMAT, u"The file is not a valid library."},
+    {ERROR_DLL_INIT_FAILED, u"A library initialization routine failed."},
+    {ERROR_RESOURCE_TYPE_NOT_FOUND, u"The specified resource type cannot be found in the image file."},
+    {ERROR_CANNOT_FIND_WND_CLASS, u"Cannot find window class."},
+    {ERROR_TLW_WITH_WSCHILD, u"Cannot create a top-level child window."},
 };
 
 std::map<int, HANDLE> &open_files() {

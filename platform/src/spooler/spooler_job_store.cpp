@@ -1,0 +1,211 @@
+// Job records in port folders, the spooler's job ids and JOB_INFO records.
+#include "spooler_job_store.hpp"
+
+#include <dirent.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "files/paths.hpp"
+#include "plat/errors.h"
+#include "plat/registry.h"
+#include "spooler_store.hpp"
+
+namespace plat::spool {
+
+namespace {
+
+using store::Hive;
+using store::HiveChange;
+using store::Key;
+
+constexpr std::string_view kRecordExtension = ".job";
+constexpr std::u16string_view kNextJobId = u"NextJobId";
+constexpr std::u16string_view kDevModeValue = u"DevMode";
+constexpr std::u16string_view kSubmittedValue = u"Submitted";
+constexpr std::u16string_view kDocumentValue = u"Document";
+
+// The texts and numbers of a record, by value name.
+struct TextField {
+  std::u16string_view value;
+  std::u16string JobRecord::*member;
+};
+constexpr TextField kTexts[] = {
+    {u"PrinterId", &JobRecord::printer_id}, {u"Printer", &JobRecord::printer},
+    {u"UserName", &JobRecord::user},        {u"Datatype", &JobRecord::datatype},
+    {u"PrintProcessor", &JobRecord::processor}, {u"Parameters", &JobRecord::parameters},
+    {u"DriverName", &JobRecord::driver},
+};
+struct NumberField {
+  std::u16string_view value;
+  DWORD JobRecord::*member;
+};
+constexpr NumberField kNumbers[] = {
+    {u"JobId", &JobRecord::id}, {u"Status", &JobRecord::status}, {u"TotalPages", &JobRecord::pages},
+    {u"Size", &JobRecord::size}, {u"Time", &JobRecord::time},    {u"Process", &JobRecord::process},
+};
+
+template <typename T>
+void put(LPBYTE record, size_t offset, T value) {
+  if (record != nullptr) std::memcpy(record + offset, &value, sizeof value);
+}
+
+// "<port>/<prefix><id, at least five digits><extension>".
+std::string numbered(const std::string &port, DWORD id, std::string_view prefix, std::string_view extension) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%05lu", static_cast<unsigned long>(id));
+  return port + "/" + std::string(prefix) + digits + std::string(extension);
+}
+
+void record_from(const Key &root, JobRecord &job) {
+  bool present = false;
+  for (const TextField &field : kTexts) job.*field.member = text_of(root, field.value, present);
+  for (const NumberField &field : kNumbers) job.*field.member = number_of(root, field.value);
+  job.document = text_of(root, kDocumentValue, job.has_document);
+  // Only a device mode whose stated sizes fit its stored bytes goes out.
+  const store::Value *devmode = stored_devmode(root);
+  job.devmode = devmode == nullptr ? std::string() : devmode->data;
+  if (const store::Value *submitted = root.find_value(kSubmittedValue);
+      submitted != nullptr && submitted->data.size() == sizeof job.submitted)
+    std::memcpy(&job.submitted, submitted->data.data(), sizeof job.submitted);
+}
+
+bool writer_alive(DWORD process) {
+  return process != 0 && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
+}
+
+// The texts of a job record that levels 1 and 2 share, at their offsets.
+template <typename Info>
+void fill_common(Packer &p, LPBYTE record, const JobRecord &job, DWORD position) {
+  put(record, offsetof(Info, JobId), job.id);
+  put(record, offsetof(Info, pPrinterName), p.text(job.printer));
+  put(record, offsetof(Info, pUserName), p.text(job.user));
+  if (job.has_document) put(record, offsetof(Info, pDocument), p.text(job.document));
+  put(record, offsetof(Info, pDatatype), p.text(job.datatype));
+  const DWORD status = reported_status(job);
+  put(record, offsetof(Info, Status), status);
+  put(record, offsetof(Info, Priority), DWORD{DEF_PRIORITY});
+  put(record, offsetof(Info, Position), position);
+  put(record, offsetof(Info, TotalPages), job.pages);
+  put(record, offsetof(Info, PagesPrinted), (status & JOB_STATUS_PRINTED) != 0 ? job.pages : DWORD{0});
+  put(record, offsetof(Info, Submitted), job.submitted);
+}
+
+}  // namespace
+
+bool port_host_folder(const Key &printer_root, std::string &host, DWORD &error) {
+  const std::u16string folder = port_folder(printer_root);
+  PlatformPath path;
+  HostPath resolved;
+  if (!map_path(folder.c_str(), path, resolved, error)) return false;
+  host = resolved.host;
+  return true;
+}
+
+std::string job_record_file(const std::string &port, DWORD id) { return numbered(port, id, "", kRecordExtension); }
+std::string job_data_file(const std::string &port, DWORD id) { return numbered(port, id, "", ".prn"); }
+// The '|' keeps it out of every listing of the platform API.
+std::string job_spool_file(const std::string &port, DWORD id) { return numbered(port, id, "~|", ".spooling"); }
+
+bool next_job_id(DWORD &id, DWORD &error) {
+  return store::modify_hive(
+      store::store_folder("spooler") + "/jobs.ids", nullptr,
+      [&](Hive &hive, bool, HiveChange &change, DWORD &) {
+        Key &root = *hive.find(u"");
+        id = std::max<DWORD>(number_of(root, kNextJobId), 1);
+        FILETIME now{};
+        Hive::set_value(root, kNextJobId, REG_DWORD, dword_bytes(id + 1 == 0 ? 1 : id + 1), now);
+        change = HiveChange::Write;
+        return true;
+      },
+      error);
+}
+
+bool write_job_record(const std::string &file, const JobRecord &job, DWORD &error) {
+  return store::modify_hive(
+      file, nullptr,
+      [&](Hive &hive, bool, HiveChange &change, DWORD &) {
+        hive = Hive();
+        Key &root = *hive.find(u"");
+        const FILETIME stamp{};
+        for (const TextField &field : kTexts) Hive::set_value(root, field.value, REG_SZ, sz_bytes(job.*field.member), stamp);
+        for (const NumberField &field : kNumbers)
+          Hive::set_value(root, field.value, REG_DWORD, dword_bytes(job.*field.member), stamp);
+        if (job.has_document) Hive::set_value(root, kDocumentValue, REG_SZ, sz_bytes(job.document), stamp);
+        if (!job.devmode.empty()) Hive::set_value(root, kDevModeValue, REG_BINARY, job.devmode, stamp);
+        Hive::set_value(root, kSubmittedValue, REG_BINARY,
+                        std::string(reinterpret_cast<const char *>(&job.submitted), sizeof job.submitted), stamp);
+        change = HiveChange::Write;
+        return true;
+      },
+      error);
+}
+
+bool read_job_record(const std::string &file, std::u16string_view printer_id, JobRecord &job, bool &exists,
+                     DWORD &error) {
+  store::HivePtr hive;
+  if (!store::load_hive(file, hive, exists, error)) return false;
+  if (!exists) return true;
+  job = JobRecord{};
+  record_from(*hive->find(u""), job);
+  exists = job.printer_id == printer_id;
+  return true;
+}
+
+bool remove_job_record(const std::string &file, DWORD &error) {
+  return store::modify_hive(
+      file, nullptr,
+      [](Hive &, bool, HiveChange &change, DWORD &) {
+        change = HiveChange::Remove;
+        return true;
+      },
+      error);
+}
+
+bool list_job_records(const std::string &port, std::u16string_view printer_id, std::vector<JobRecord> &out,
+                      DWORD &error) {
+  out.clear();
+  DIR *dir = ::opendir(port.c_str());
+  if (dir == nullptr) return true;  // no job was ever written there
+  std::vector<std::string> files;
+  while (const dirent *entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() > kRecordExtension.size() && name.ends_with(kRecordExtension) &&
+        std::all_of(name.begin(), name.end() - kRecordExtension.size(), [](char c) { return c >= '0' && c <= '9'; }))
+      files.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string &file : files) {
+    JobRecord job;
+    bool exists = false;
+    if (!read_job_record(port + "/" + file, printer_id, job, exists, error)) return false;
+    if (exists) out.push_back(std::move(job));
+  }
+  std::sort(out.begin(), out.end(), [](const JobRecord &a, const JobRecord &b) { return a.id < b.id; });
+  return true;
+}
+
+DWORD reported_status(const JobRecord &job) {
+  if ((job.status & JOB_STATUS_SPOOLING) != 0 && !writer_alive(job.process))
+    return (job.status & ~JOB_STATUS_SPOOLING) | JOB_STATUS_ERROR;
+  return job.status;
+}
+
+void fill_job_info(Packer &p, DWORD level, size_t index, const JobRecord &job, DWORD position) {
+  const size_t size = level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
+  LPBYTE record = p.writing() ? p.records() + index * size : nullptr;
+  if (level == 1) return fill_common<JOB_INFO_1W>(p, record, job, position);
+  fill_common<JOB_INFO_2W>(p, record, job, position);
+  put(record, offsetof(JOB_INFO_2W, pNotifyName), p.text(job.user));
+  if (!job.processor.empty()) put(record, offsetof(JOB_INFO_2W, pPrintProcessor), p.text(job.processor));
+  if (!job.parameters.empty()) put(record, offsetof(JOB_INFO_2W, pParameters), p.text(job.parameters));
+  if (!job.driver.empty()) put(record, offsetof(JOB_INFO_2W, pDriverName), p.text(job.driver));
+  if (!job.devmode.empty()) put(record, offsetof(JOB_INFO_2W, pDevMode), p.bytes(job.devmode));
+  put(record, offsetof(JOB_INFO_2W, Size), job.size);
+  put(record, offsetof(JOB_INFO_2W, Time), job.time);
+}
+
+}  // namespace plat::spool

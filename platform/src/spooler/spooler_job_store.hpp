@@ -1,0 +1,59 @@
+// Job records of the stand-in spooler: where a printer's jobs live (its
+// port folder), the record of a job as a store file beside its data, the
+// spooler-wide job ids, and the JOB_INFO records made from a record.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plat/spooler.h"
+#include "spooler_pack.hpp"
+#include "stores/store_file.hpp"
+
+namespace plat::spool {
+
+// A job as its record file keeps it.
+struct JobRecord {
+  DWORD id = 0;
+  std::u16string printer_id;  // the printer's store id: tells its jobs from another's in a shared port
+  std::u16string printer, user, document, datatype, processor, parameters, driver;
+  bool has_document = false;
+  std::string devmode;  // empty for none
+  DWORD status = JOB_STATUS_SPOOLING;
+  DWORD pages = 0;
+  DWORD size = 0;     // bytes written, saturating at 0xFFFFFFFF
+  DWORD time = 0;     // milliseconds from start to end, once ended
+  DWORD process = 0;  // the writer's process id while open
+  SYSTEMTIME submitted{};
+};
+
+// The host folder of a printer's port folder (not created); false with the
+// path functions' error.
+bool port_host_folder(const store::Key &printer_root, std::string &host, DWORD &error);
+
+// Files of job `id` in a port folder: its record, its data under the final
+// name, and the hidden file the data is written to while the job is open.
+std::string job_record_file(const std::string &port, DWORD id);
+std::string job_data_file(const std::string &port, DWORD id);
+std::string job_spool_file(const std::string &port, DWORD id);
+
+// The next job id of the spooler (from 1, shared by every process).
+bool next_job_id(DWORD &id, DWORD &error);
+
+bool write_job_record(const std::string &file, const JobRecord &job, DWORD &error);
+// A record of a job of `printer_id`; exists is false for none (or another
+// printer's).
+bool read_job_record(const std::string &file, std::u16string_view printer_id, JobRecord &job, bool &exists,
+                     DWORD &error);
+bool remove_job_record(const std::string &file, DWORD &error);
+// The records of a printer's jobs in a port folder, in id order.
+bool list_job_records(const std::string &port, std::u16string_view printer_id, std::vector<JobRecord> &out,
+                      DWORD &error);
+
+// The status a caller sees: an open job whose writer is gone is in error.
+DWORD reported_status(const JobRecord &job);
+
+// Fills record `index` of a JOB_INFO_1W or JOB_INFO_2W block.
+void fill_job_info(Packer &p, DWORD level, size_t index, const JobRecord &job, DWORD position);
+
+}  // namespace plat::spool

@@ -96,8 +96,10 @@ bool JudgePrivatePart(SettingsContext *context, uint8_t *copy) {
   if (verdict == kVersionConvert) {
     auto *saved = static_cast<uint8_t *>(CfgAlloc(kDevmodeSize));
     if (!saved) return false;
-    // The conversion steps run on the context, so the copy stands in for
-    // its device mode while they run.
+    // The conversion steps are description rules: they read and write
+    // through the context, whose work items share its buffer past the
+    // device mode. So the copy stands in for the context's device mode
+    // while they run, and the context's own is put back after.
     std::memcpy(saved, current, kDevmodeSize);
     std::memcpy(current, copy, kDevmodeSize);
     CfgUpgradePrivateDevmode(copy, context);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/item_ids.hpp"
+#include "core/items.hpp"
 #include "gr64/ddi_entries.hpp"
 #include "gr64/driver_pdev.hpp"
 #include "gr64/job_texts.hpp"
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   surface.dhpdev = reinterpret_cast<DHPDEV>(device);
   DrvEscape(&surface, code, static_cast<ULONG>(inputSize), input, outputSize, output);
   if (!GrValidatePdev(device)) Fail("a guard");
-  if (device->copies < 0 || device->copies > 999) Fail("the copy count");
+  if (CfgGetItemValue(device->settings, melv::item::dmCopies) > 999) Fail("the copy count");
   for (const JobTextRecord *row = GrGetJobTextTable(); row->key != 0; ++row)
     if (row->text[260] != 0) Fail("a job text without its terminator");
   free(input);

@@ -126,7 +126,7 @@ TEST_F(GrPrintTest, APassThroughJobsFirstPageHasNoPageBlocks) {
 
 TEST_F(GrPrintTest, TheJudgeHookSendsTheDeviceModeOnPageOneOnly) {
   // The judge hook as the rules computed it at the document's start.
-  const auto judge = [](HPLATHOST h) { pdev_of(h)->state.judgeHook = 1; };
+  const auto judge = [](HPLATHOST h) { pdev_of(h)->state.job.judgeHook = 1; };
   const PrintedJob job = print({}, 2, BlankPage, nullptr, u"Document", 0, judge);
   EXPECT_EQ(job.exit, 0) << job.got.messages();
   int blocks = 0;

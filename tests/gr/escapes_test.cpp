@@ -85,7 +85,6 @@ TEST_F(GrEscapeTest, TheCopyCountIsKeptWithinOneTo999) {
     uint32_t answered = 0;
     EXPECT_EQ(escape(esc::kSetCopyCount, &c.asked, sizeof c.asked, &answered, sizeof answered), 1u);
     EXPECT_EQ(answered, c.kept);
-    EXPECT_EQ(pdev_of(host_)->copies, static_cast<int16_t>(c.kept));
     EXPECT_EQ(value(item::dmCopies), c.kept);
   }
   // No input: the failure answer, the count unchanged; an output too small

@@ -220,7 +220,7 @@ TEST_F(ListedPaperOverrides, TheDeviceModeBlockCarriesTheItemsBeforeTheOverrides
   LocalPdev local(context_, device_.pdev()->printer);
   CaptureSink sink;
   OutBindSink(&local->state.writer, FakeModule(), &sink, CaptureWrite);
-  local->state.judgeHook = 1;
+  local->state.job.judgeHook = 1;
   SURFOBJ surface{};
   surface.dhpdev = reinterpret_cast<DHPDEV>(local.get());
   ASSERT_TRUE(DrvStartPage(&surface));

@@ -126,8 +126,6 @@ TEST_F(PdevSettings, EveryFieldTakesItsItem) {
   const DriverPdev &d = *device.get();
   EXPECT_EQ(d.state.flags, 0u);
   EXPECT_EQ(d.state.pageCount, 0);
-  EXPECT_EQ(d.orientationIndex, 1);
-  EXPECT_EQ(d.copies, 12);
   EXPECT_EQ(d.languageId, 3);
   EXPECT_EQ(d.state.passThrough, 1);
   EXPECT_EQ(d.state.machineTypeColor, 1u);

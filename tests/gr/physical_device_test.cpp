@@ -45,13 +45,13 @@ TEST_F(PhysicalDevice, WithoutADeviceModeTheDeviceTakesThePrintersStoredSettings
   GrDevice device = enable(nullptr, printer);
   ASSERT_TRUE(device) << device.error;
   EXPECT_EQ(device.pdev()->devmodeCopy, nullptr);
-  EXPECT_EQ(device.pdev()->copies, 7);
-  EXPECT_EQ(device.pdev()->orientationIndex, 1);
+  EXPECT_EQ(CfgGetItemValue(device.pdev()->settings, item::dmCopies), 7u);
+  EXPECT_EQ(CfgGetItemValue(device.pdev()->settings, item::dmOrientation), uint64_t{DMORIENT_LANDSCAPE});
   EXPECT_EQ(device.pdev()->printer, printer);
   EXPECT_EQ(device.pdev()->state.writer.printer, printer);
   GrDevice plain = enable(nullptr);
   ASSERT_TRUE(plain) << plain.error;
-  EXPECT_EQ(plain.pdev()->copies, 1) << "a printer without a stored device mode has the defaults";
+  EXPECT_EQ(CfgGetItemValue(plain.pdev()->settings, item::dmCopies), 1u) << "a printer without a stored device mode has the defaults";
 }
 
 TEST_F(PhysicalDevice, AGivenDeviceModeIsKeptAsTheEngineGaveIt) {
@@ -63,12 +63,12 @@ TEST_F(PhysicalDevice, AGivenDeviceModeIsKeptAsTheEngineGaveIt) {
   struct Case {
     const char *name;
     Bytes devmode;
-    int orientation;
+    uint64_t orientation;
   };
   const Case cases[] = {
-      {"the driver's own", own, 0},
-      {"a 188-byte public part", PublicDevmode(188), 1},
-      {"another driver's private part", foreign, 1},
+      {"the driver's own", own, DMORIENT_PORTRAIT},
+      {"a 188-byte public part", PublicDevmode(188), DMORIENT_LANDSCAPE},
+      {"another driver's private part", foreign, DMORIENT_LANDSCAPE},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,7 +77,7 @@ TEST_F(PhysicalDevice, AGivenDeviceModeIsKeptAsTheEngineGaveIt) {
     const uint8_t *copy = device.pdev()->devmodeCopy;
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(Bytes(copy, copy + c.devmode.size()), c.devmode);
-    EXPECT_EQ(device.pdev()->orientationIndex, c.orientation);
+    EXPECT_EQ(CfgGetItemValue(device.pdev()->settings, item::dmOrientation), c.orientation);
     disable(device);
   }
 }

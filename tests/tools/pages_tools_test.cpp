@@ -11,6 +11,7 @@
 
 #include "child_process.hpp"
 #include "fresh_root.hpp"
+#include "png_picture.hpp"
 
 namespace {
 
@@ -292,7 +293,27 @@ TEST(MelvPages, DrawsThePagesWithTheirLocksForReview) {
   const Finished run = run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--locks", "--check"});
   EXPECT_EQ(run.out.rfind("melvpages: 79 of 79 pages drawn into " + folder.string() + "\n", 0), 0u) << run.out;
   ExpectNothingCutOrOverlapping(Findings(run));
-  EXPECT_GT(fs::file_size(folder / "1002-MVX_IDD_BASIC.png"), 0u);
+  // On the basic page the locked controls carry the lock indicator between
+  // their label and their box, and the free ones nothing there.
+  const melv::test::PngPicture basic((folder / "1002-MVX_IDD_BASIC.png").string());
+  ASSERT_TRUE(basic.read());
+  struct Row {
+    const char *label;
+    int top;  // of the control's row, in the picture
+    bool locked;
+  };
+  const Row rows[] = {{"Paper source", 75, true}, {"Paper size", 105, false}, {"Print type", 135, true},
+                      {"Print size", 165, false}, {"Media type", 195, true},  {"Output tray", 225, false}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.label);
+    const RECT between{112, r.top, 134, r.top + 22};
+    const int marks = basic.count(basic.pixel(between.left, between.top), between, true);
+    if (r.locked) {
+      EXPECT_GT(marks, 100) << "no lock indicator";
+    } else {
+      EXPECT_EQ(marks, 0);
+    }
+  }
 }
 
 TEST(MelvPages, RefusesWhatItCannotUse) {

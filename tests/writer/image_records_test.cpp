@@ -242,8 +242,8 @@ TEST(ImageRecords, SinglePieceDevicesTakeTheWholeRecordInOneReservation) {
   const Case cases[] = {
       {"print method 5", [](PdevWriterState *s) { s->printMethod = kPrintMethodSingleImage; }},
       {"print method 7", [](PdevWriterState *s) { s->holdMethod = 1; }},
-      {"API use", [](PdevWriterState *s) { s->apiUse = 1; }},
-      {"device-mode block", [](PdevWriterState *s) { s->judgeHook = 1; }},
+      {"API use", [](PdevWriterState *s) { s->job.apiUse = 1; }},
+      {"device-mode block", [](PdevWriterState *s) { s->job.judgeHook = 1; }},
   };
   const Bytes bits = Counting(3000 * 400);
   for (const Case &c : cases) {

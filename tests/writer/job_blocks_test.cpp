@@ -135,16 +135,17 @@ TEST_F(JobBlocks, TheNotificationLineIsLeftOutWhereTheDescriptionsRulesExcludeBo
 
 TEST_F(JobBlocks, PageOneOpensWithTheJobTextNameAndDeviceModeAndAResetWithTheJobTextOnly) {
   WriterHarness h;
-  h.state->judgeHook = 1;
   const std::string name = "Quarterly \"report\"";
   // The caller's device mode: the driver's sizes and signature.
   std::vector<std::uint8_t> devmode(kDevmodeSize, 0x22);
   const std::uint16_t sizes[2] = {220, 1016};
   std::memcpy(devmode.data() + 68, sizes, sizeof sizes);
   std::memcpy(devmode.data() + 220, "MELV", 4);
-  JobBlocksInput input{name.data(), name.size(), devmode.data(), devmode.size()};
-  // The model offers the job notices: page 1 carries their line.
+  const JobBlocksInput input{name.data(), name.size()};
+  // The model offers the job notices: page 1 carries their line, and the
+  // caller's device-mode block follows the job's blocks.
   ASSERT_EQ(OutWriteJobBlocks(h.state, context_, input), 1);
+  ASSERT_EQ(OutWriteDevmodeBlock(h.writer(), devmode.data(), devmode.size()), 1);
   ASSERT_EQ(OutBeginPage(h.state, context_), 1);
   ASSERT_EQ(OutEndPage(h.state, context_), 1);
   // A device reset carried the document over: page 2 starts with the job

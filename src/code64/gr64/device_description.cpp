@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/description/paper_geometry.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "gr64/allocation_pool.hpp"
@@ -135,14 +134,8 @@ uint32_t Item(const DriverPdev *device, uint16_t id) {
 }  // namespace
 
 void GrReadPageGeometry(DriverPdev *device) {
-  device->paperSize = static_cast<int32_t>(Item(device, item::dmPaperSize));
   device->paperWidthDots = static_cast<int32_t>(Item(device, item::kdmSrcPaperWidthDot));
   device->paperLengthDots = static_cast<int32_t>(Item(device, item::kdmSrcPaperLengthDot));
-  SIZE described{};
-  if (RulGetCurrentPaperDimensions(device->settings, &described)) {
-    device->paperDescWidth = described.cx;
-    device->paperDescLength = described.cy;
-  }
   PdevWriterState &s = device->state;
   s.printableWidthDots = Item(device, item::kdmSrcPaperPrnWidthDot);
   s.printableLengthDots = Item(device, item::kdmSrcPaperPrnLengthDot);

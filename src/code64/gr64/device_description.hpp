@@ -20,9 +20,9 @@ inline constexpr ULONG kGdiInfoBytes = sizeof(GDIINFO);  // 320
 inline constexpr int kCharsetByCharset = 1;               // GrMapCharsetToCodePage directions
 inline constexpr int kCharsetByCodePage = 2;
 
-// The geometry of the device from its settings: paper size code, paper and
-// printable sizes in dots, the printable size in tenths of a millimetre at
-// the device's resolution, the margins, and the described paper's size.
+// The geometry of the device from its settings: paper and printable sizes
+// in dots, the printable size in tenths of a millimetre at the device's
+// resolution, and the margins.
 void GrReadPageGeometry(DriverPdev *device);
 // A whole GDIINFO for the device, of which the first min(size, 320) bytes
 // go to the caller (none for a null one); sets bandWidth and bandHeight to

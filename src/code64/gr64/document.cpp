@@ -8,7 +8,6 @@
 // FALSE, so a job that lost bytes never ends as printed.
 #include <algorithm>
 
-#include "core/description/rule_evaluation.hpp"
 #include "core/devmode_merge.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
@@ -40,8 +39,12 @@ constexpr uint32_t kJobNameCharsKept = 1024;
 
 bool Aborted(const DriverPdev *device) { return (device->state.flags & kPdevAborted) != 0; }
 
-// A print method other than the one the printer's ini holds brings the
-// job's settings up to date once more.
+// The second merge of the device mode at a document's start. The first
+// one (GrRebuildJobSettings) takes the job's device mode; when the print
+// method it left differs from the one stored in the printer's ini, the
+// merge runs again without a device mode, so the printer's stored settings
+// and locks are applied over the job's once more before anything is
+// written.
 bool CheckPrintMethod(DriverPdev *device) {
   SettingsContext *context = device->settings;
   const ItemDescriptor *descriptor = CfgFindDescriptor(context, item::kdmPrnMethod);
@@ -94,8 +97,13 @@ void TakeJobName(DriverPdev *device, const char16_t *given) {
   GrPoolFree(device->state.pool, job);
 }
 
-// The device mode as page 1 sends it: without the cover and chapter
-// sheets' page overrides, which are put back afterwards.
+// The device mode as page 1 sends it: the user's own choices, while the
+// pages print with the cover and chapter sheets' overrides. This is the
+// one place where the job's settings change for a moment and are put
+// back: the three overridden items are restored for this write, and the
+// overrides are applied again afterwards (which reruns their fit test on
+// the user's items, as the job's start did) with each slot then marked
+// unsaved.
 int WriteDevmodeBlock(DriverPdev *device) {
   SettingsContext *context = device->settings;
   const uint64_t front = CfgGetItemValue(context, item::kdmFrontFunc);
@@ -115,17 +123,13 @@ int WriteDevmodeBlock(DriverPdev *device) {
   return written;
 }
 
+// The job's opening blocks; on page 1, when the document's start asked for
+// it, the device-mode block after them.
 int WriteJobBlocks(DriverPdev *device) {
   PdevWriterState &state = device->state;
-  const JobBlocksInput input{device->jobName, static_cast<size_t>(std::max<int16_t>(device->jobNameLength, 0)),
-                             nullptr, 0};
-  // The device-mode block is written here, around the page overrides.
-  const uint32_t judgeHook = state.judgeHook;
-  state.judgeHook = 0;
-  const int written = OutWriteJobBlocks(&state, device->settings, input);
-  state.judgeHook = judgeHook;
-  if (written == 0) return 0;
-  return state.pageCount == 1 && judgeHook != 0 ? WriteDevmodeBlock(device) : 1;
+  const JobBlocksInput input{device->jobName, static_cast<size_t>(std::max<int16_t>(device->jobNameLength, 0))};
+  if (OutWriteJobBlocks(&state, device->settings, input) == 0) return 0;
+  return state.pageCount == 1 && state.job.judgeHook != 0 ? WriteDevmodeBlock(device) : 1;
 }
 
 }  // namespace
@@ -136,9 +140,8 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ *surface, LPWSTR documentName, DWORD jobId) {
   PdevWriterState &state = device->state;
   if (jobId != 0) device->jobId = jobId;
   GrRebuildJobSettings(device->settings, device->devmodeCopy, kJobMergeFlags, device->printer, device->jobId);
-  state.apiUse = static_cast<uint32_t>(CfgGetItemValue(device->settings, item::kdmAPIUseFlag));
-  state.judgeHook = RulComputeJudgeHook(device->settings, item::wdmJudgeHookCore0);
-  if (state.apiUse != 0 || state.judgeHook != 0) state.shrinkImages = 0;
+  state.job = GrReadJobSettings(device->settings);
+  if (state.job.apiUse != 0 || state.job.judgeHook != 0) state.shrinkImages = 0;
   if (!CheckPrintMethod(device)) return FALSE;
   const bool carried = (state.flags & kPdevCarriedDocument) != 0;
   if (!carried && GrOpenOutput(device) == 0) return FALSE;

@@ -35,13 +35,10 @@ struct DriverPdev {
   HPALETTE palette;           // the default palette given to the engine
   // 3. Flags: state.flags (kPdev*).
   // 4. Page geometry (printable dots: state.printableWidthDots/LengthDots).
-  int32_t paperDescWidth;     // the described paper, tenths of a millimetre
-  int32_t paperDescLength;
   int32_t paperWidthDots;     // item 41
   int32_t paperLengthDots;    // item 40
   int32_t printableWidthTenthMm;
   int32_t printableLengthTenthMm;
-  int32_t paperSize;          // item 8
   int32_t offsetXDots;        // item 44
   int32_t offsetYDots;        // item 45
   // 5. Pages of the open document: state.pageCount.
@@ -49,9 +46,7 @@ struct DriverPdev {
   HMODULE module;
   // 7. Mode words read from the settings (raster mode, resolution,
   // pass-through, colour machine, colour and path limit are state's).
-  int16_t copies;             // item 12
   int16_t colorProcess;       // item 175; 2 for item 456 in vector mode
-  int16_t orientationIndex;   // dmOrientation - 1
   int16_t languageId;         // item 169
   uint32_t emfSpool;          // item 193; 1 under the 64-bit print host
   int16_t printAreaMode;      // item 173

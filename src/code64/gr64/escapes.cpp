@@ -115,7 +115,6 @@ ULONG SetCopyCount(DriverPdev *device, const void *input, ULONG inputSize, PVOID
   // Compared unsigned: a negative count is as large as any.
   if (count >= esc::kLargestCopyCount) count = esc::kLargestCopyCount;
   if (count == 0) count = 1;
-  device->copies = static_cast<int16_t>(count);
   CfgSetItemValue(device->settings, item::dmCopies, count);
   Answer(&count, sizeof count, output, outputSize);
   return 1;

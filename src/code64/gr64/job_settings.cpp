@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/description/rule_evaluation.hpp"
 #include "core/devmode_merge.hpp"
 #include "core/graphics_build.hpp"
 #include "core/item_ids.hpp"
@@ -84,4 +85,9 @@ int GrRebuildJobSettings(SettingsContext *context, const uint8_t *devmode, uint3
   GrRunJobControl(context, printer, jobId);
   CfgSetItemValue(context, item::kdmFunc2SelectPreviewFlag, 1);
   return 1;
+}
+
+JobSettings GrReadJobSettings(SettingsContext *context) {
+  return JobSettings{static_cast<uint32_t>(CfgGetItemValue(context, item::kdmAPIUseFlag)),
+                     RulComputeJudgeHook(context, item::wdmJudgeHookCore0)};
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "gr64/pdev_writer_state.hpp"
 #include "plat/types.h"
 
 struct SettingsContext;
@@ -18,6 +19,9 @@ inline constexpr uint32_t kJobMergeFlags = 0x20008;  // the merge of a document 
 // setting, the kept strings put back, job control, item 561 set to 1.
 int GrRebuildJobSettings(SettingsContext *context, const uint8_t *devmode, uint32_t mergeFlags, HANDLE printer,
                          DWORD jobId);
+
+// What the rebuilt settings settle for the whole job (the writers' copy).
+JobSettings GrReadJobSettings(SettingsContext *context);
 
 // The job-control client: the job's fields from the job-control library
 // → 1 when it ran.

@@ -36,7 +36,6 @@ void ReadModeWords(DriverPdev *device) {
   s.pageCount = 0;
   const auto quality = static_cast<uint16_t>(Item(device, item::dmPrintQuality));
   s.resolution = quality == 0 ? kDefaultResolution : quality;
-  device->orientationIndex = static_cast<int16_t>(static_cast<int16_t>(Item(device, item::dmOrientation)) - 1);
   device->colorProcess = static_cast<int16_t>(Item(device, item::kdmColorProcess));
   s.passThrough = static_cast<int16_t>(Item(device, item::kdmJobBinder) & kPassThroughBit);
   s.rasterMode = s.passThrough != 0 ? 0 : static_cast<int16_t>(Item(device, item::kdmImagePrint));
@@ -44,7 +43,6 @@ void ReadModeWords(DriverPdev *device) {
   s.machineTypeColor = static_cast<uint32_t>(Item(device, item::kdmMachineTypeColor));
   device->emfSpool = static_cast<uint32_t>(Item(device, item::kdmExtOutputEMFSpool));
   s.color = static_cast<uint32_t>(Item(device, item::dmColor));
-  device->copies = static_cast<int16_t>(Item(device, item::dmCopies));
   device->colorMatching = static_cast<uint8_t>(Item(device, item::kdmColorMatching));
   device->icmType = static_cast<uint8_t>(Item(device, item::kdmICMType));
   device->printAreaMode = static_cast<int16_t>(Item(device, item::kdmExtPrintArea));

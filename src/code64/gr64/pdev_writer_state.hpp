@@ -20,6 +20,14 @@ inline constexpr uint32_t kPdevCarriedDocument = 0x100000;  // an open document 
 inline constexpr uint32_t kPrintMethodSingleImage = 5;  // item 209: images in one piece
 inline constexpr uint32_t kPrintMethodHold = 7;
 
+// What a document's start settles for the whole job: built once by
+// DrvStartDoc from the rebuilt settings, read by the writers, changed by
+// nothing until the next document starts.
+struct JobSettings {
+  uint32_t apiUse;     // item 243 kdmAPIUseFlag
+  uint32_t judgeHook;  // computed item 1420: page 1 carries the device-mode block
+};
+
 struct PdevWriterState {
   AllocationPool *pool;       // owns every block of the device
   uint32_t flags;             // kPdev*
@@ -29,8 +37,7 @@ struct PdevWriterState {
   uint32_t machineTypeColor;  // item 234 kdmMachineTypeColor
   uint32_t color;             // item 15 dmColor
   uint32_t printMethod;       // item 209 kdmPrnMethod
-  uint32_t apiUse;            // item 243 kdmAPIUseFlag, taken at document start
-  uint32_t judgeHook;         // computed item 1420: the device-mode block is wanted
+  JobSettings job;            // the open document's; zero before the first
   uint32_t holdMethod;        // 1 when the print method is 7
   uint32_t pathLimitMode;     // item 458 kdmHidden2Func11: complex paths are limited
   uint32_t shrinkImages;      // the image writer may shrink sources itself

@@ -260,7 +260,7 @@ BOOL GrTextOutDeviceFont(DriverPdev *device, STROBJ *string, FONTOBJ *font, CLIP
   ConvertName(face, out->faceName);
   EndUserNameRules(device, out->faceName, face, &out->kind);
   const PdevWriterState &state = device->state;
-  const bool privateJob = state.printMethod == kPrintMethodSingleImage || state.apiUse != 0 || state.judgeHook != 0;
+  const bool privateJob = state.printMethod == kPrintMethodSingleImage || state.job.apiUse != 0 || state.job.judgeHook != 0;
   if (privateJob && out->kind != kFontKindOutlines && HasTmp(face)) out->kind = kFontKindOutlines;
 
   if (out->indexFlag == kTextGlyphIndexes) out->kind = kFontKindOutlines;

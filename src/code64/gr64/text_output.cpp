@@ -75,8 +75,8 @@ bool SendTextColor(DriverPdev *device, BRUSHOBJ *foreground, const POINTL *origi
 // hands them to an application.
 bool DownloadRoute(const DriverPdev *device) {
   const PdevWriterState &state = device->state;
-  return device->textAsBitmap != 0 && state.printMethod != kPrintMethodSingleImage && state.apiUse == 0 &&
-         state.judgeHook == 0;
+  return device->textAsBitmap != 0 && state.printMethod != kPrintMethodSingleImage && state.job.apiUse == 0 &&
+         state.job.judgeHook == 0;
 }
 
 BOOL SendString(DriverPdev *device, STROBJ *string, FONTOBJ *font, CLIPOBJ *clip, const IFIMETRICS *metrics) {

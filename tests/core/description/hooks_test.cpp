@@ -1,6 +1,8 @@
 // CoreHooks: the defaults and a test's own answers.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/description/node_queries.hpp"
 #include "core/devmode.hpp"
 #include "core/hooks.hpp"
@@ -45,12 +47,31 @@ TEST_F(Hooks, ATestAnswersThroughTheTable) {
   EXPECT_EQ(count, 0u);
 }
 
-TEST_F(Hooks, TheModuleTableAndTheBufferStepsAreTheSettingsLibrarysOwn) {
-  int count = 7;
-  EXPECT_NE(CfgGetHooks().getFeatureModules(&count), nullptr);
-  EXPECT_EQ(count, 10);
-  EXPECT_EQ(CfgGetHooks().grAllocDevmodeBuffer, &CfgCreateSettingsBuffer);
-  EXPECT_EQ(CfgGetHooks().grRefreshPrinterSettings, &PerRefreshPrinterSettings);
+void HooksTestSentinel() {}
+
+// Each slot a caller sets is taken, into that slot only; the slots it
+// leaves empty keep the library's own; a reset brings them all back.
+TEST_F(Hooks, EachSlotACallerSetsIsTakenAndNoOther) {
+  static_assert(sizeof(CoreHooks) % sizeof(void (*)()) == 0, "a table of function pointers");
+  constexpr size_t kSlots = sizeof(CoreHooks) / sizeof(void (*)());
+  const CoreHooks defaults = CfgGetHooks();
+  int count = 0;
+  EXPECT_NE(defaults.getFeatureModules(&count), nullptr);
+  EXPECT_GT(count, 0) << "the library's own modules";
+  void (*const sentinel)() = HooksTestSentinel;
+  for (size_t slot = 0; slot < kSlots; ++slot) {
+    SCOPED_TRACE(slot);
+    CoreHooks hooks{};
+    std::memcpy(reinterpret_cast<char *>(&hooks) + slot * sizeof sentinel, &sentinel, sizeof sentinel);
+    CfgSetHooks(&hooks);
+    CoreHooks want = defaults;
+    std::memcpy(reinterpret_cast<char *>(&want) + slot * sizeof sentinel, &sentinel, sizeof sentinel);
+    const CoreHooks got = CfgGetHooks();
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+    CfgSetHooks(nullptr);
+    const CoreHooks reset = CfgGetHooks();
+    EXPECT_EQ(std::memcmp(&reset, &defaults, sizeof reset), 0);
+  }
 }
 
 // Lookups the interfaces make before a context exists.

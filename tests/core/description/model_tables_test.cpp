@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <iterator>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_tables.hpp"
 #include "plat/devmode.h"
@@ -30,19 +32,33 @@ uint32_t Area(const ItemDescriptor &d) { return AreaOfWord(d.sizeWord); }
 uint32_t Type(const ItemDescriptor &d) { return TypeOfWord(d.sizeWord); }
 uint32_t Size(const ItemDescriptor &d) { return SizeOfWord(d.sizeWord); }
 
-TEST(ModelTables, IdRunsAndAreaCounts) {
-  ASSERT_EQ(kItemCount, 1989);
-  int perArea[4] = {};
+// The lookup by id takes an item's place in the id runs for its row and
+// falls back to a search: every item must be found at its own row, no
+// unknown id anywhere, and every item must lie inside its area.
+TEST(ModelTables, EveryItemIsFoundByItsIdAndLiesInsideItsArea) {
+  std::vector<ItemDescriptor> rows(kItemTemplates, kItemTemplates + kItemCount);
+  ItemDescriptorTable table{static_cast<int16_t>(kItemCount), rows.data()};
+  SettingsContext context{};
+  context.items = &table;
+  constexpr uint32_t kAreaSize[4] = {0, kDevmodeSize, kArea2Size, kArea3Size};
+  std::set<uint16_t> ids;
   for (int i = 0; i < kItemCount; ++i) {
-    int expected = i < 1555 ? i + 1 : 10001 + (i - 1555);
-    ASSERT_EQ(kItemTemplates[i].id, expected) << "row " << i;
-    ++perArea[Area(kItemTemplates[i])];
+    const ItemDescriptor &d = rows[static_cast<size_t>(i)];
+    SCOPED_TRACE(d.id);
+    ASSERT_TRUE(ids.insert(d.id).second) << "an id twice";
+    if (i > 0) {
+      ASSERT_GT(d.id, rows[static_cast<size_t>(i) - 1].id) << "rows in id order";
+    }
+    EXPECT_EQ(CfgFindDescriptor(&context, d.id), &rows[static_cast<size_t>(i)]);
+    ASSERT_GE(Area(d), 1u);
+    ASSERT_LE(Area(d), 3u);
+    EXPECT_LT(d.offset, kAreaSize[Area(d)]);
   }
-  EXPECT_EQ(perArea[0], 0);
-  EXPECT_EQ(perArea[1], 722);
-  EXPECT_EQ(perArea[2], 525);
-  EXPECT_EQ(perArea[3], 742);
-  EXPECT_EQ(melv::model::kDeviceItemRow, 1555);
+  // Ids in the gap, past either run and zero find nothing.
+  for (const uint32_t id : {0u, 1u + *std::prev(ids.lower_bound(10001)), 10000u, 1u + *ids.rbegin(), 65535u}) {
+    if (ids.count(static_cast<uint16_t>(id)) != 0) continue;
+    EXPECT_EQ(CfgFindDescriptor(&context, static_cast<uint16_t>(id)), nullptr) << id;
+  }
 }
 
 TEST(ModelTables, PublicMembersSitWhereTheDevmodeHasThem) {

@@ -22,6 +22,7 @@
 #include "core/string_resources.hpp"
 #include "feature_module_helpers.hpp"
 #include "memory_surface.hpp"
+#include "png_picture.hpp"
 #include "merge_helpers.hpp"
 #include "plat/controls.h"
 #include "subclass_page_fixture.hpp"
@@ -439,7 +440,17 @@ TEST_F(ChapterDialogTest, TheFilledDialogIsKeptForReview) {
   std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
   const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/chapter_dialog.png";
   EXPECT_TRUE(PlatWindowWritePicture(window_, png.c_str()));
-  EXPECT_GT(std::filesystem::file_size(png), 0u);
+  // The chosen row is drawn in the selection colour inside the list, and
+  // the page list's text inside its box.
+  const PngPicture picture(png);
+  ASSERT_TRUE(picture.read());
+  const auto [first, last] = picture.rows_with(GetSysColor(COLOR_HIGHLIGHT));
+  const int rowHeight = static_cast<int>(SendMessageW(list_->window, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(rowHeight, 0);
+  EXPECT_EQ(first, 40 + rowHeight) << "the second row, below the list's top at 40";
+  EXPECT_EQ(last - first + 1, rowHeight - 1) << "the row less the grid line under it";
+  EXPECT_GT(picture.count(GetSysColor(COLOR_HIGHLIGHTTEXT), RECT{10, first, 340, last + 1}), 0) << "its texts";
+  EXPECT_GT(picture.count(GetSysColor(COLOR_WINDOWTEXT), RECT{10, 10, 310, 40}), 0) << "the edit's text";
 }
 
 TEST_F(ChapterDialogTest, TheChapterBoxWarnsOnceWhenAChapterUsesThePaperSource) {

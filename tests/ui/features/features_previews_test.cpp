@@ -721,6 +721,13 @@ TEST_F(PreviewTest, PicturesOfFilledPreviewsAreKeptForReview) {
     } else {
       guard(c.control, c.width, c.height);
     }
+    // Something was drawn inside the preview's own size: over the page
+    // picture's colour, or over the white surface the whole way draws on.
+    const COLORREF under = c.page != 0 ? RGB(255, 255, 255) : RGB(250, 246, 220);
+    int marks = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) marks += GetPixel(drawn, x, y) != under ? 1 : 0;
+    EXPECT_GT(marks, 0) << "nothing drawn";
     BitBlt(gallery.dc(), (cell % kCells) * 100, (cell / kCells) * 100, 100, 100, drawn, 0, 0, SRCCOPY);
     ++cell;
   }

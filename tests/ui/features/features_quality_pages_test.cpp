@@ -38,6 +38,7 @@
 #include "ui64/runner/file_dialog_request.hpp"
 #include "ui64/runner/file_dialog_results.hpp"
 #include "feature_dialog_fixture.hpp"
+#include "png_picture.hpp"
 
 namespace item = melv::item;
 
@@ -339,8 +340,16 @@ TEST_F(QualityPages, TheOtherDialogsOpenAndAreKeptForReview) {
     PlatUserReset();
     PlatUserCall(Picture, const_cast<char *>(d.picture));
     PlatUserClick(IDCANCEL, 0);
+    const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/" + d.picture;
+    std::filesystem::remove(png);
     EXPECT_EQ(run(d.page), IDCANCEL);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
+    // The dialog was drawn: mostly its face, with its texts on it.
+    const PngPicture picture(png);
+    ASSERT_TRUE(picture.read());
+    const int all = picture.width() * picture.height();
+    EXPECT_GT(picture.count(GetSysColor(COLOR_BTNFACE), picture.whole()), all / 3);
+    EXPECT_GT(picture.count(GetSysColor(COLOR_BTNTEXT), picture.whole()), 0);
   }
 }
 

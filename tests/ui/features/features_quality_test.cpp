@@ -30,6 +30,7 @@
 #include "hand_rules.hpp"
 #include "list_transfers.hpp"
 #include "memory_surface.hpp"
+#include "png_picture.hpp"
 #include "merge_helpers.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
@@ -591,8 +592,22 @@ TEST_F(UserQualitySets, TheFilledListIsKeptForReview) {
   std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
   const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/quality_user_sets.png";
   EXPECT_TRUE(PlatWindowWritePicture(parent_, png.c_str()));
-  EXPECT_GT(std::filesystem::file_size(png), 0u);
   EXPECT_EQ(settings(), before);
+  // The picture is the page, and the chosen set's row, 32 pixels high, is
+  // the one drawn in the selection colour.
+  const PngPicture picture(png);
+  ASSERT_TRUE(picture.read());
+  RECT page{};
+  GetWindowRect(parent_, &page);
+  EXPECT_EQ(picture.width(), page.right - page.left);
+  EXPECT_EQ(picture.height(), page.bottom - page.top);
+  RECT list{};
+  GetWindowRect(list_->window, &list);
+  const auto [first, last] = picture.rows_with(GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(first, list.top - page.top + 32) << "the second row";
+  EXPECT_EQ(last - first + 1, 32);
+  EXPECT_GT(picture.count(GetSysColor(COLOR_HIGHLIGHTTEXT), RECT{0, first, picture.width(), last + 1}), 0)
+      << "the set's name on it";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui64/resources/picture_library.hpp"
 #include "ui64/resources/picture_tables.hpp"
 #include "memory_surface.hpp"
+#include "png_picture.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {
@@ -390,9 +391,17 @@ TEST_F(UiPictures, EveryPictureIsDrawnOnOneSheetForReview) {
   const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/ui_pictures.png";
   std::filesystem::remove(png);
   EXPECT_TRUE(PlatWindowWritePicture(window, png.c_str()));
-  EXPECT_GT(std::filesystem::file_size(png), 1000u);
   DestroyWindow(window);
   g_sheetContext = nullptr;
+  // Every picture of the table drew something in its cell.
+  const melv::test::PngPicture sheet(png);
+  ASSERT_TRUE(sheet.read());
+  int n = 0;
+  for (const PictureRow *row = UisGetPictureTable(); row->id != 0; ++row, ++n) {
+    const RECT cell{(n % kColumns) * kCell, (n / kColumns) * kCell, (n % kColumns + 1) * kCell,
+                    (n / kColumns + 1) * kCell};
+    EXPECT_GT(sheet.count(RGB(236, 236, 236), cell, true), 0) << "picture " << row->id << " drew nothing";
+  }
 }
 
 }  // namespace resources_pictures_test

@@ -30,7 +30,7 @@ struct ImageLayout {
 };
 
 bool SinglePieceDevice(const PdevWriterState *state) {
-  return state->printMethod == kPrintMethodSingleImage || state->apiUse != 0 || state->judgeHook != 0 ||
+  return state->printMethod == kPrintMethodSingleImage || state->job.apiUse != 0 || state->job.judgeHook != 0 ||
          state->holdMethod != 0;
 }
 

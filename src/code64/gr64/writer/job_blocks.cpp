@@ -111,7 +111,6 @@ int OutWriteJobBlocks(PdevWriterState *state, SettingsContext *context, const Jo
       OutWriteJobNameBlock(writer, input.jobName, input.jobNameLength) == 0)
     return 0;
   if (OutNotificationWanted(context) && OutWriteNotificationBlock(writer, context) == 0) return 0;
-  if (state->judgeHook != 0 && OutWriteDevmodeBlock(writer, input.devmode, input.devmodeBufferSize) == 0) return 0;
   return 1;
 }
 

@@ -40,15 +40,15 @@ int OutWriteDevmodeBlock(RecordWriter *writer, const uint8_t *devmode, size_t bu
 struct JobBlocksInput {
   const char *jobName;        // multibyte, or null when the job has none
   size_t jobNameLength;
-  const uint8_t *devmode;     // the current device mode, for the 0xF7 block
-  size_t devmodeBufferSize;
 };
 
 // The job's opening blocks at a page start: empties the record buffer and
-// writes the JobStart text; on page 1 also the job name (when known), the
-// notification line (when wanted) and the device mode (when the device's
-// judge hook asks for it). After a device reset (not page 1) only the
-// JobStart text is written. 1 when every block was written.
+// writes the JobStart text; on page 1 also the job name (when known) and
+// the notification line (when wanted). After a device reset (not page 1)
+// only the JobStart text is written. 1 when every block was written. The
+// device-mode block that may follow on page 1 is the caller's to write
+// (OutWriteDevmodeBlock): it carries the device mode as the user chose it,
+// which only the front end can put together.
 int OutWriteJobBlocks(PdevWriterState *state, SettingsContext *context, const JobBlocksInput &input);
 
 // Pass-through data of the application: the buffered records first, then

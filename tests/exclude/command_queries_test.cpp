@@ -200,12 +200,17 @@ TEST_F(CommandQueries, TheWatermarkListHasABlockForEachWatermarkOfTheKind) {
   // names of these watermarks write none.
   // The page setting names its value by the model's symbol; the position,
   // effect and style lists have no symbols for their values and write none.
+  // A text stamp adds its density, angle and size, an image its scale.
   const std::string block =
       "@PJL SET WMKPAGE = WDMWMPAGE_ALL \r\n@PJL SET WMKORDER = PAPER \r\n@PJL SET WMKOPAQUE = OFF \r\n";
+  const std::string text =
+      block + "@PJL SET WMKDENSITY = 50 \r\n@PJL SET WMKANGLE = 45 \r\n@PJL SET WMKFONTSIZE = 48 \r\n";
+  const std::string image = block + "@PJL SET WMKSCALE = 100 \r\n";
   const struct {
     int32_t kind;
     int blocks;
-  } cases[] = {{0, 2}, {1, 1}, {5, 1}};
+    const std::string &block;
+  } cases[] = {{0, 2, text}, {1, 1, image}, {5, 1, block}};
   for (const auto &c : cases) {
     int32_t needed = -1;
     ASSERT_EQ(CmdGetWaterMarkList(handle, c.kind, 0, nullptr, &needed), 1) << c.kind;
@@ -215,7 +220,7 @@ TEST_F(CommandQueries, TheWatermarkListHasABlockForEachWatermarkOfTheKind) {
     std::vector<std::string> blocks;
     for (size_t i = 0; i + 1 < buffer.size(); i += blocks.back().size() + 1) blocks.emplace_back(&buffer[i]);
     EXPECT_EQ(static_cast<int>(blocks.size()), c.blocks) << c.kind;
-    for (const std::string &written : blocks) EXPECT_EQ(written, block) << c.kind;
+    for (const std::string &written : blocks) EXPECT_EQ(written, c.block) << c.kind;
     EXPECT_EQ(buffer.back(), 0);
     EXPECT_EQ(std::vector<uint8_t>(context->buffer, context->buffer + 1236), before) << "the device mode is kept";
   }

@@ -13,6 +13,7 @@
 #include "window_reading.hpp"
 #include "plat/commctrl.h"
 #include "plat/controls.h"
+#include "plat/dialog.h"
 #include "plat/gdi.h"
 #include "plat/user_script.h"
 
@@ -121,6 +122,43 @@ TEST_F(PageCheck, ShownTextsAreReadWhole) {
   SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((long_text + u"y").c_str()));
   EXPECT_EQ(melv::pages::ShownTextOf(label, "STATIC", -1), std::string(3000, 'x'));
   EXPECT_EQ(melv::pages::ShownTextOf(list, "LISTBOX", 1), std::string(3000, 'x') + "y");
+}
+
+// A label is the id-less static text right before its field: beside a
+// hidden field it is named, beside a shown one, or with an id of its own,
+// it is not.
+TEST_F(PageCheck, ALabelBesideAHiddenFieldIsNamed) {
+  struct Case {
+    int labelId;
+    bool fieldShown;
+    const char *found;  // empty: no finding
+  } const cases[] = {
+      {0xFFFF, false, "2392: label 'Length (inch)' shown beside the hidden 2392 EDIT '5.83'"},
+      {0xFFFF, true, ""},
+      {2391, false, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.labelId) + (c.fieldShown ? " shown" : " hidden"));
+    add(u"STATIC", c.labelId, u"Length (inch)", SS_LEFT, {10, 10, 120, 26});
+    HWND field = add(u"EDIT", 2392, u"5.83", 0, {130, 10, 200, 26});
+    if (!c.fieldShown) ShowWindow(field, SW_HIDE);
+    const std::vector<std::string> found = of_kind(check(1017), FindingKind::kLoneLabel);
+    EXPECT_EQ(found, c.found[0] ? std::vector<std::string>{c.found} : std::vector<std::string>{});
+    for (HWND child = GetWindow(page_, GW_CHILD); child; child = GetWindow(page_, GW_CHILD)) DestroyWindow(child);
+  }
+}
+
+// A page of closing buttons alone shows nothing to set; the dialogs the
+// model names without controls are listed as meant.
+TEST_F(PageCheck, APageOfClosingButtonsAloneIsEmpty) {
+  add(u"BUTTON", IDOK, u"OK", BS_DEFPUSHBUTTON, {10, 250, 80, 270});
+  add(u"BUTTON", IDCANCEL, u"Cancel", BS_PUSHBUTTON, {90, 250, 160, 270});
+  add(u"BUTTON", IDHELP, u"Help", BS_PUSHBUTTON, {170, 250, 240, 270});
+  EXPECT_EQ(of_kind(check(1030), FindingKind::kEmptyPage),
+            std::vector<std::string>{"0: page shows no control but its closing buttons"});
+  EXPECT_TRUE(of_kind(check(1012), FindingKind::kEmptyPage).empty());
+  add(u"BUTTON", 2500, u"Default", BS_PUSHBUTTON, {10, 10, 80, 30});
+  EXPECT_TRUE(of_kind(check(1030), FindingKind::kEmptyPage).empty());
 }
 
 }  // namespace pages_check_test

@@ -170,13 +170,11 @@ std::vector<std::string> Findings(const Finished &run) {
   return findings;
 }
 
-// Every text of every page is whole and no two controls lie on one
-// another, in both languages and with the locks' indicators shown.
-void ExpectNothingCutOrOverlapping(const std::vector<std::string> &findings) {
-  for (const std::string &finding : findings) {
-    EXPECT_EQ(finding.find(": cut text: "), std::string::npos) << finding;
-    EXPECT_EQ(finding.find(": overlap: "), std::string::npos) << finding;
-  }
+// The review finds nothing on any page, in both languages and with the
+// locks' indicators shown: every text whole, no two controls on one
+// another, no empty list, no bare number, no label without its field.
+void ExpectNoFinding(const std::vector<std::string> &findings) {
+  for (const std::string &finding : findings) ADD_FAILURE() << finding;
 }
 
 // A drawn control as controls.tsv lists it.
@@ -214,7 +212,7 @@ TEST(MelvPages, DrawsEveryPageInBothLanguages) {
   const fs::path all = fs::path(MELV_PAGES_OUTPUT) / "all";
   const Finished run = DrawBothLanguages(all, true);
   EXPECT_EQ(run.out.rfind("melvpages: 158 of 158 pages drawn into " + all.string() + "\n", 0), 0u) << run.out;
-  ExpectNothingCutOrOverlapping(Findings(run));
+  ExpectNoFinding(Findings(run));
   struct Case {
     const char *language;
     const char *caption;  // the preset page's, in the index
@@ -256,6 +254,10 @@ TEST(MelvPages, TheFeaturePagesShowTheSeededState) {
       {1007, 2139, "maintenance list", 3, "PresetList0"},
       {1007, 2145, "maintenance name", -1, "Office"},
       {1007, 2148, "maintenance summary", -1, "CONFIDENTIAL"},
+      {1007, 2148, "maintenance summary's stamp density", -1, ": 50 %"},
+      {1007, 2148, "maintenance summary's stamp size", -1, ": 48 pt"},
+      {1007, 2148, "maintenance summary's stamp angle", -1, ": 45°"},
+      {4032, 3164, "limitation status's scale", -1, ": 100 %"},
       {1003, 2089, "stamp choice", 3, "CONFIDENTIAL"},
       {1006, 2134, "user quality list", 3, ""},
       {1021, 2281, "quality set name", -1, "Photo"},
@@ -292,7 +294,7 @@ TEST(MelvPages, DrawsThePagesWithTheirLocksForReview) {
   fs::remove_all(folder);
   const Finished run = run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--locks", "--check"});
   EXPECT_EQ(run.out.rfind("melvpages: 79 of 79 pages drawn into " + folder.string() + "\n", 0), 0u) << run.out;
-  ExpectNothingCutOrOverlapping(Findings(run));
+  ExpectNoFinding(Findings(run));
   // On the basic page the locked controls carry the lock indicator between
   // their label and their box, and the free ones nothing there.
   const melv::test::PngPicture basic((folder / "1002-MVX_IDD_BASIC.png").string());

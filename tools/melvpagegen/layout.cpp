@@ -170,6 +170,7 @@ bool is_edit(int kind) { return kind == 0x3d || kind == 0x3e || kind == 0x3f; }
 bool is_mark(int kind) { return kind == 0x16 || kind == 0x29; }      // check box, radio button
 bool is_button(int kind) { return kind == 0x15 || kind == 0x18; }
 bool is_group(int kind) { return kind == 0x04; }
+bool is_text(int kind) { return kind == 0x01; }  // a read-only text
 
 constexpr uint32_t kSheetKinds = 0x3;
 constexpr uint32_t kModalKind = 0x4;
@@ -238,6 +239,7 @@ struct Cell {
   int fixed_width = 0;        // a narrow button's own width
   bool anchor = false;        // no width (kAnchors)
   bool tight = false;         // a unit's gap after it (a collapsed control's line)
+  bool with_previous = false; // the text of the check box before it: stays in its column
 };
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
@@ -278,10 +280,14 @@ class PageLayout {
   // controls below it (kBelowAnchor) last.
   std::vector<Cell> cells() {
     std::vector<Cell> out, anchor, below;
+    int previous_kind = 0;
     for (const ControlRow *c : controls_) {
       if (is_spin(c->kind) && partner_edit(*c) != nullptr) continue;  // rides with its edit
       if (shared_text(*c) != nullptr) continue;                       // rides with its text
       Cell made = cell(*c);
+      // A read-only text after a check box shows what the box speaks of.
+      made.with_previous = is_text(c->kind) && previous_kind == 0x16;
+      previous_kind = c->kind;
       if (const ControlRange *range = below_anchor(page_.id, c->id)) {
         if (range->collapsed) {
           made.height = kCollapsedHeight;
@@ -460,7 +466,13 @@ std::vector<size_t> column_starts(const std::vector<Cell> &cells, int height) {
   std::vector<size_t> starts{0};
   int y = 0;
   for (size_t i = 0; i < cells.size(); ++i) {
-    if (y > 0 && y + cells[i].height > height) starts.push_back(i), y = 0;
+    if (y > 0 && y + cells[i].height > height) {
+      // A cell kept with the one before takes that one into the next column.
+      const size_t at = cells[i].with_previous && i - 1 > starts.back() ? i - 1 : i;
+      starts.push_back(at);
+      y = 0;
+      for (size_t moved = at; moved < i; ++moved) y += advance(cells[moved]);
+    }
     y += advance(cells[i]);
   }
   return starts;

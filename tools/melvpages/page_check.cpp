@@ -7,6 +7,7 @@
 
 #include "plat/commctrl.h"
 #include "plat/controls.h"
+#include "plat/dialog.h"
 #include "plat/resource.h"
 #include "plat/user_script.h"
 #include "window_reading.hpp"
@@ -30,6 +31,9 @@ constexpr const char *kCommonDialogFills =
     "the common file dialog fills its file, folder, type and drive lists while it runs; the page alone shows them "
     "empty";
 constexpr const char *kNumberByNature = "the value is a number by nature: no name or unit belongs to it";
+constexpr const char *kNoControls =
+    "the model names this dialog but gives it no control, and no page or command opens it: its template holds "
+    "only OK, Cancel and Help";
 
 constexpr IntendedFinding kIntended[] = {
     {4001, 1120, FindingKind::kEmptyList, 0, kCommonDialogFills},
@@ -65,6 +69,19 @@ constexpr IntendedFinding kIntended[] = {
     {4027, 3086, FindingKind::kBareNumber, 13333, kNumberByNature},
     {4027, 3086, FindingKind::kBareNumber, 13334, kNumberByNature},
     {4027, 3086, FindingKind::kBareNumber, 13335, kNumberByNature},
+    // Dialogs the model names without giving them a control; nothing opens them.
+    {1012, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {1014, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {1018, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {1026, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {1034, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {1035, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {1036, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {1040, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {4018, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {4026, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {4033, 0, FindingKind::kEmptyPage, 0, kNoControls},
+    {4034, 0, FindingKind::kEmptyPage, 0, kNoControls},
     // Brightness and contrast are steps up or down from the middle, without a unit.
     {0, 0, FindingKind::kBareNumber, 1114, kNumberByNature},
     {0, 0, FindingKind::kBareNumber, 1115, kNumberByNature},
@@ -249,6 +266,31 @@ void summary_numbers(Review &review) {
   }
 }
 
+// A label is the static text without an id just before its field; shown
+// while the field is hidden, it names nothing.
+void lone_labels(Review &review) {
+  std::vector<HWND> all;
+  EnumChildWindows(review.page, collect, reinterpret_cast<LPARAM>(&all));
+  for (size_t n = 0; n + 1 < all.size(); ++n) {
+    HWND label = all[n], field = all[n + 1];
+    if (GetParent(label) != review.page || GetParent(field) != review.page) continue;
+    if ((GetDlgCtrlID(label) & 0xFFFF) != 0xFFFF || ClassOf(label) != "STATIC" || TextOf(label).empty()) continue;
+    if (shown(review.page, label) && !shown(review.page, field))
+      review.add(FindingKind::kLoneLabel, GetDlgCtrlID(field),
+                 "label '" + TextOf(label) + "' shown beside the hidden " + named(field));
+  }
+}
+
+// A page whose only controls are the buttons that close it shows nothing
+// to set.
+void empty_page(Review &review) {
+  for (HWND control : review.controls) {
+    const int id = GetDlgCtrlID(control);
+    if (id != IDOK && id != IDCANCEL && id != IDHELP && id != IDYES && id != IDNO) return;
+  }
+  review.add(FindingKind::kEmptyPage, 0, "page shows no control but its closing buttons");
+}
+
 }  // namespace
 
 const char *KindName(FindingKind kind) {
@@ -257,6 +299,8 @@ const char *KindName(FindingKind kind) {
     case FindingKind::kCutText: return "cut text";
     case FindingKind::kOverlap: return "overlap";
     case FindingKind::kBareNumber: return "bare number";
+    case FindingKind::kLoneLabel: return "lone label";
+    case FindingKind::kEmptyPage: return "empty page";
   }
   return "";
 }
@@ -268,6 +312,8 @@ std::vector<Finding> CheckDrawnPage(HWND page, int pageId, HMODULE strings) {
   cut_rows(review);
   overlaps(review);
   summary_numbers(review);
+  lone_labels(review);
+  empty_page(review);
   return review.findings;
 }
 

@@ -1,7 +1,8 @@
 // The review melvpages --check makes of a drawn page, as a person looking
 // at its picture would: lists a user can open and find empty, texts and
-// list rows drawn cut off, controls lying on one another, and summary lines
-// that show a setting's number where its name or unit belongs.
+// list rows drawn cut off, controls lying on one another, summary lines
+// that show a setting's number where its name or unit belongs, labels left
+// standing beside a field that is hidden, and pages that show nothing.
 #pragma once
 
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace melv::pages {
 
-enum class FindingKind { kEmptyList, kCutText, kOverlap, kBareNumber };
+enum class FindingKind { kEmptyList, kCutText, kOverlap, kBareNumber, kLoneLabel, kEmptyPage };
 
 struct Finding {
   FindingKind kind;

@@ -18,6 +18,7 @@
 #include "core/model_names.hpp"
 #include "merge_helpers.hpp"
 #include "ui64/controls/control_kinds.hpp"
+#include "ui64/controls/control_label.hpp"
 #include "ui64/page/page_procedures.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
@@ -160,6 +161,65 @@ TEST_F(FilledPagesTest, ALockedChoiceHasOneIndicator) {
   EXPECT_EQ(indicators(window, *tray), 1);
   keep_picture(10020);
   close();
+}
+
+// A setting the administrator locked shows its value but cannot be
+// changed: its list is disabled, with its indicator beside it; unlocked it
+// is enabled again.
+TEST_F(FilledPagesTest, ALockedChoiceLooksDisabled) {
+  struct Case {
+    uint16_t lock, page, control;
+  } const cases[] = {
+      {item::kdmLock000InfoBitTray, 1001, 2007},      {item::kdmLock000InfoBitTray, 1002, 2007},
+      {item::kdmLock000InfoBitMedia, 1002, 2064},     {item::kdmLock000InfoBitPrintType, 1002, 2041},
+      {item::kdmLock000InfoBitResolution, 1021, 3417},
+  };
+  for (const Case &c : cases) {
+    for (const uint64_t locked : {1, 0}) {
+      SCOPED_TRACE(std::to_string(c.page) + "/" + std::to_string(c.control) + (locked ? " locked" : " open"));
+      CfgSetItemValue(ctx_, c.lock, locked);
+      HWND window = show(c.page);
+      ASSERT_NE(window, nullptr);
+      ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, c.page), c.control);
+      ASSERT_NE(control, nullptr);
+      ASSERT_NE(control->window, nullptr);
+      EXPECT_EQ(IsWindowEnabled(control->window) == FALSE, locked == 1);
+      EXPECT_EQ(indicators(window, *control), static_cast<int>(locked));
+      close();
+    }
+  }
+}
+
+// A field the rules hide takes its label along; the field shown in its
+// place shows its own: the custom size's lengths in the display unit.
+TEST_F(FilledPagesTest, AHiddenFieldTakesItsLabel) {
+  struct Case {
+    uint64_t unit;  // 0 millimetres, 1 inches
+    uint16_t shown[2], hidden[2];
+  } const cases[] = {{0, {2220, 2224}, {2392, 2394}}, {1, {2392, 2394}, {2220, 2224}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.unit);
+    CfgSetItemValue(ctx_, item::kdmDspUnit, c.unit);
+    HWND window = show(1017);
+    ASSERT_NE(window, nullptr);
+    struct Fields {
+      const uint16_t (&ids)[2];
+      bool visible;
+    };
+    for (const Fields &fields : {Fields{c.shown, true}, Fields{c.hidden, false}}) {
+      const bool visible = fields.visible;
+      for (uint16_t id : fields.ids) {
+        SCOPED_TRACE(id);
+        HWND field = GetDlgItem(window, id);
+        ASSERT_NE(field, nullptr);
+        HWND label = UiLabelOfControl(field);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ((GetWindowLongW(field, GWL_STYLE) & WS_VISIBLE) != 0, visible);
+        EXPECT_EQ((GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE) != 0, visible);
+      }
+    }
+    close();
+  }
 }
 
 // The basic page's scale-type choice offers every type and selects the

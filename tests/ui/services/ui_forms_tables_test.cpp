@@ -495,6 +495,27 @@ TEST_F(UiControlText, StampKindsAndNumbers) {
   EXPECT_EQ(small[1], 0);
 }
 
+// A number shows the unit its description gives it, and an on/off item
+// its state's name: a summary line never reads as a bare number.
+TEST_F(UiControlText, NumbersShowTheirUnitAndSwitchesTheirState) {
+  struct Case {
+    uint16_t item;
+    uint64_t value;
+    std::u16string expected;
+  } const cases[] = {
+      {item::kdmScaleH, 100, u"100 %"},       {item::kdmScaleV, 250, u"250 %"},
+      {item::wdmWmDensity, 50, u"50 %"},      {item::wdmWmFontPoint, 48, u"48 pt"},
+      {item::wdmWmAngle, 45, u"45°"},         {item::wdmWmFontScale, 120, u"120 %"},
+      {item::kdmPreviewPrint, 0, u"Off"},     {item::kdmPreviewPrint, 1, u"On"},
+  };
+  for (const Case &c : cases) {
+    CfgSetItemValue(context_, c.item, c.value);
+    char16_t text[64];
+    UisFormatItemValueText(context_, c.item, text, 64);
+    EXPECT_EQ(std::u16string(text), c.expected) << c.item << " = " << c.value;
+  }
+}
+
 TEST_F(UiControlText, ListItemShowsItsValueString) {
   // The paper size shows its value's string, never the "not string-ID" text.
   char16_t text[128];

@@ -10,6 +10,7 @@
 #include "core/model_database.hpp"
 #include "plat/commctrl.h"
 #include "ui64/controls/control_extra.hpp"
+#include "ui64/controls/control_label.hpp"
 #include "ui64/kinds/list_common.hpp"
 #include "ui64/resources/page_runtime.hpp"
 
@@ -24,7 +25,7 @@ HWND PageWindowOf(const PageDescriptor *page, const ControlDescriptor *control) 
 
 void ShowTabControls(HWND pageWindow, const TabEntry &tab, int how) {
   for (int16_t n = 0; n < tab.controlCount; ++n)
-    if (HWND window = GetDlgItem(pageWindow, tab.controls[n])) ShowWindow(window, how);
+    UiShowControlWithLabel(GetDlgItem(pageWindow, tab.controls[n]), how);
 }
 
 std::u16string Wide(const char *text) {

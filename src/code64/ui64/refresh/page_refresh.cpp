@@ -16,6 +16,7 @@
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/controls/control_kinds.hpp"
+#include "ui64/controls/control_label.hpp"
 #include "ui64/controls/shared_ops.hpp"
 #include "ui64/refresh/cross_page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
@@ -296,7 +297,7 @@ void RefreshControl(RefreshPass &pass, ControlDescriptor &control) {
   ApplyEnabling(pass, control, window, hidden, disabled);
   // An indicator beside a control that is not shown would explain nothing.
   if (hidden) pass.drop_indicators(control);
-  if (IsShown(window) == (hidden != 0)) ShowWindow(window, hidden ? SW_HIDE : SW_SHOW);
+  UiShowControlWithLabel(window, hidden ? SW_HIDE : SW_SHOW);
   const bool showsValue = !hidden || (control.flags & kControlLengthInDots);
   if (showsValue && !(control.kind == kKindSpinScroll && disabled == 1)) UiRefreshControl(context, page, &control);
 }

@@ -6,6 +6,7 @@
 #include "core/feature_modules.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
+#include "control_text.hpp"
 
 namespace {
 
@@ -83,7 +84,10 @@ int UisGetMarkedState(SettingsContext *context, PageDescriptor *page, ControlDes
   uint64_t event[3] = {reinterpret_cast<uintptr_t>(control), reinterpret_cast<uintptr_t>(page), 0};
   CfgBroadcastModuleEvent(context, kEventControlState, event);
   DescriptionNode *node = control->node;
-  if (event[2] != 0 || !node) return LastShownMarked(control);
+  if (event[2] != 0) return LastShownMarked(control);
+  // A setting the administrator locked shows its value but cannot be changed.
+  if (UisIsControlLocked(context, control)) return 1;
+  if (!node) return LastShownMarked(control);
   if (Holds(context, NodeJudge(node->exclusive, Condition::kMarked))) return 1;
   if (IsListNode(node)) return Holds(context, ChoiceJudge(node->exclusive, control->id, Condition::kMarked));
   return 0;

@@ -146,7 +146,7 @@ void UpdateDevmode(ApiSession *session, uint32_t code, const void *record) {
     ApiPut(session, kdmPaperFreeSizeWidth, freeWidth);
     ApiPut(session, kdmPaperFreeSizeLength, freeLength);
   }
-  CfgBroadcastEvent11(context);
+  CfgBroadcastRevalidateSettings(context);
 }
 
 void Mark(uint8_t *changed, uint32_t code) { ApiCodeSetPut(changed, code); }

@@ -120,7 +120,7 @@ void StartAndEndAnEmptyDocument(benchmark::State &state) {
     PerReadItemsFromPrinterData(bench.printer, context, StorageArea::Extended, ReadPassMode::FieldNames);
   });
   const double merge =
-      Microseconds([&] { CfgMergeIncomingDevmode(context, bench.pdev()->devmodeCopy, kJobMergeFlags); });
+      Microseconds([&] { CfgMergeIncomingDevmode(context, bench.pdev()->devmodeCopy, kMergeFromRendererImageForm); });
   const double jobControl = Microseconds([&] { GrRunJobControl(context, bench.printer, 0); });
   const auto share = [each](double part) { return each > 0 ? part / each : 0; };
   state.counters["document_us"] = each;

@@ -79,7 +79,7 @@ void DocumentPropertiesWithoutPrompt(benchmark::State &state) {
                                                   reinterpret_cast<DEVMODEW *>(b.own.data()), kMergeMode));
     const auto middle = Clock::now();
     SettingsContext *warm = UiOpenContextFlags(b.printer, kUiModeMergeWithoutUi, kMergeMode, nullptr, nullptr);
-    benchmark::DoNotOptimize(UisMergeIncomingDevmode(warm, b.own.data(), kMergeMode | 0x2000000));
+    benchmark::DoNotOptimize(UisMergeIncomingDevmode(warm, b.own.data(), static_cast<MergeFlags>(kMergeMode | kMergeEnableSettings)));
     UiReleaseContext(warm);
     merge += Clock::now() - middle;
     call += middle - start;

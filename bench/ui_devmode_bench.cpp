@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kModify = 0x8;
-
 struct UiBench {
   HANDLE printer = nullptr;
   SettingsContext *context = nullptr;
@@ -50,7 +48,7 @@ void MergeTheOwnDevmode(benchmark::State &state) {
   Clock::duration merge{}, open{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    benchmark::DoNotOptimize(UisMergeIncomingDevmode(b.context, b.own.data(), kModify));
+    benchmark::DoNotOptimize(UisMergeIncomingDevmode(b.context, b.own.data(), kMergeEnable));
     const auto middle = Clock::now();
     SettingsContext *cold = CfgOpenContext(b.printer, b.printer, nullptr, kModeCommandString);
     benchmark::DoNotOptimize(cold);

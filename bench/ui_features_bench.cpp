@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/control_extra.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/dialogs.hpp"
@@ -101,9 +102,9 @@ struct PresetListBench {
     if (!SavePresets()) return;
     page.id = 1001;
     list.kind = 0x32;
-    list.id = kPresetIconListId;
+    list.id = ControlId::MVX_IDC_PRESET_ICONLIST;
     list.item = CfgFindDescriptor(context, melv::item::kdmPresetNo);
-    if (ControlDescriptor *model = CfgFindControlById(context, CfgFindPage(context, 1001), kPresetIconListId))
+    if (ControlDescriptor *model = CfgFindControlById(context, CfgFindPage(context, PageId::MVX_IDD_PRESET), ControlId::MVX_IDC_PRESET_ICONLIST))
       list.node = model->node;
     list.link = 2067;  // the basic page's printer picture
     list.window = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0, 0, 120,

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "bench_root.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -25,8 +26,6 @@
 namespace {
 
 namespace item = melv::item;
-
-constexpr uint16_t kBasicPage = 1002;
 
 void Drain() {
   MSG message;
@@ -46,12 +45,12 @@ struct OpenPage {
   explicit OpenPage(HANDLE printer) {
     context = UiOpenContextForPrinter(printer, kUiModeSheet, nullptr);
     if (!context) return;
-    context->pageId = kBasicPage;
-    page = CfgFindPage(context, kBasicPage);
+    context->pageId = PageId::MVX_IDD_BASIC;
+    page = CfgFindPage(context, PageId::MVX_IDD_BASIC);
     // A sheet page's template is a child: a frame stands in for the sheet.
     frame = CreateWindowExW(0, u"#32770", u"sheet", WS_POPUP | WS_VISIBLE, 20, 20, 800, 700, nullptr, nullptr,
                             nullptr, nullptr);
-    window = CreateDialogParamW(CfgLoadResourceLibrary(context), MAKEINTRESOURCEW(kBasicPage), frame,
+    window = CreateDialogParamW(CfgLoadResourceLibrary(context), MAKEINTRESOURCEW(PageId::MVX_IDD_BASIC), frame,
                                 UiPageDialogProc, reinterpret_cast<LPARAM>(context));
     if (!window) return;
     ShowWindow(window, SW_SHOW);

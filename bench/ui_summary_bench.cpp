@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_root.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -60,8 +61,8 @@ template <class Run>
 void OnControl(benchmark::State &state, uint16_t pageId, uint16_t controlId, const char16_t *windowClass,
                DWORD style, Run &&run) {
   SummaryBench &bench = Bench();
-  PageDescriptor *page = bench.context ? CfgFindPage(bench.context, pageId) : nullptr;
-  ControlDescriptor *control = page ? CfgFindControlById(bench.context, page, controlId) : nullptr;
+  PageDescriptor *page = bench.context ? CfgFindPage(bench.context, static_cast<PageId>(pageId)) : nullptr;
+  ControlDescriptor *control = page ? CfgFindControlById(bench.context, page, static_cast<ControlId>(controlId)) : nullptr;
   if (!control) {
     state.SkipWithError(bench.installed ? "no such control" : "no resource library installed");
     return;
@@ -84,11 +85,11 @@ void Summary(benchmark::State &state, uint16_t pageId, uint16_t controlId) {
 void BM_LimitationStatusSummary(benchmark::State &state) { Summary(state, 4032, 3164); }
 BENCHMARK(BM_LimitationStatusSummary)->Unit(benchmark::kMicrosecond);
 
-void BM_StatusListSummary(benchmark::State &state) { Summary(state, kStatusPage, kStatusList); }
+void BM_StatusListSummary(benchmark::State &state) { Summary(state, PageId::MVX_IDD_DIALOG_STATUS, ControlId::MVX_IDC_STATUS_LIST); }
 BENCHMARK(BM_StatusListSummary)->Unit(benchmark::kMicrosecond);
 
 void BM_FontFamilyList(benchmark::State &state) {
-  OnControl(state, kFontTablePage, kTrueTypeFamilyList, u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+  OnControl(state, PageId::MVX_IDD_TTF, ControlId::MVX_IDC_TTF_CHOICE_TTF, u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
             [&](SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
               for (auto _ : state) PgFontTableOnControl(context, page, control, WM_INITDIALOG, 0, 0, nullptr);
               state.counters["families"] = static_cast<double>(SendMessageW(control->window, LB_GETCOUNT, 0, 0));

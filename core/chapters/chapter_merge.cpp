@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/chapters.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -15,8 +16,6 @@ namespace item = melv::item;
 namespace {
 
 constexpr size_t kRangeChars = 16;
-constexpr uint16_t kChapterDialog = 1044;         // MVX_IDD_DIALOG_CHAPTER
-constexpr uint16_t kChapterChoiceControl = 2800;  // MVX_IDC_CHAPTER_CHOICE_CHAPTER
 
 // The number after '-' in a range text, the whole text without one.
 uint32_t RangeEnd(const char16_t *text) {
@@ -171,7 +170,7 @@ uint32_t RulMergeChapterList(SettingsContext *context, const void *, const uint3
 
 uint32_t RulDeleteChapterEntry(SettingsContext *context) {
   if (!context || !context->work) return 1;
-  if (!CfgFindControlById(context, CfgFindPage(context, kChapterDialog), kChapterChoiceControl)) return 1;
+  if (!CfgFindControlById(context, CfgFindPage(context, PageId::MVX_IDD_DIALOG_CHAPTER), ControlId::MVX_IDC_CHAPTER_CHOICE_CHAPTER)) return 1;
   ChapterEntry *list = RulGetChapterList(context);
   const uint16_t max = list ? context->work->chapters.capacity : 0;
   ChapterEntry *copy = list ? CopyOf(list, max) : nullptr;

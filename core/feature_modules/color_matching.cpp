@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
@@ -23,20 +24,13 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kPageUserColorMatching = 4010;  // MVX_IDD_DIALOG_USER_ICMMODE
-constexpr uint16_t kPageAddProfile = 4011;         // MVX_IDD_CMMADDPROFILE
-constexpr uint16_t kControlList = 2256;            // MVX_IDC_USER_QUALITY_CHOICE_ICMMODE
-constexpr uint16_t kControlName = 2823;            // MVX_IDC_CMM_EDIT_NAME
-constexpr uint16_t kControlFile = 2825;            // MVX_IDC_CMM_EDIT_FILE
 constexpr int kDefaultSupplied = 4;
 constexpr int kSectionChars = 64;
-
 
 constexpr uint32_t kFirstProfileString = 565, kLastProfileString = 580;
 
 // Event 56: the density sample's parts shaded by the toner-save density of
 // their object.
-constexpr uint16_t kControlDensitySample = 3039;  // MVX_IDC_DENSITY_BMP_SAMPLE
 struct ShadedPart {
   uint16_t part;
   uint16_t density;
@@ -48,8 +42,8 @@ constexpr uint64_t kShadeOfDensity[] = {25, 13, 0};
 constexpr uint16_t kReversedScrollBars[] = {3032, 3035, 3038};
 
 ControlDescriptor *ControlOn(SettingsContext *context, uint16_t page, uint16_t id) {
-  PageDescriptor *on = CfgFindPage(context, page);
-  return on ? CfgFindControlById(context, on, id) : nullptr;
+  PageDescriptor *on = CfgFindPage(context, static_cast<PageId>(page));
+  return on ? CfgFindControlById(context, on, static_cast<ControlId>(id)) : nullptr;
 }
 
 ColorMatchingState *State(SettingsContext *context) {
@@ -112,7 +106,7 @@ void ProfileNameText(SettingsContext *context, uint16_t id, PostFormatTextReques
 
 void ShadePart(SettingsContext *context, uint64_t *arg) {
   const auto *control = reinterpret_cast<const ControlDescriptor *>(static_cast<uintptr_t>(arg[0]));
-  if (!control || control->id != kControlDensitySample) return;
+  if (!control || control->id != ControlId::MVX_IDC_DENSITY_BMP_SAMPLE) return;
   for (const ShadedPart &p : kShadedParts) {
     if (p.part != static_cast<uint16_t>(arg[1])) continue;
     const uint32_t density = CfgGetItemOption(context, p.density);
@@ -130,13 +124,13 @@ void MarkReversed(uint64_t *arg) {
 }  // namespace
 
 ControlDescriptor *RulFindCmmModeControl(SettingsContext *context) {
-  return ControlOn(context, kPageAddProfile, kControlName);
+  return ControlOn(context, PageId::MVX_IDD_CMMADDPROFILE, ControlId::MVX_IDC_CMM_EDIT_NAME);
 }
 ControlDescriptor *RulFindCmmPathControl(SettingsContext *context) {
-  return ControlOn(context, kPageAddProfile, kControlFile);
+  return ControlOn(context, PageId::MVX_IDD_CMMADDPROFILE, ControlId::MVX_IDC_CMM_EDIT_FILE);
 }
 ControlDescriptor *RulFindCmmListControl(SettingsContext *context) {
-  return ControlOn(context, kPageUserColorMatching, kControlList);
+  return ControlOn(context, PageId::MVX_IDD_DIALOG_USER_ICMMODE, ControlId::MVX_IDC_USER_QUALITY_CHOICE_ICMMODE);
 }
 
 char16_t *RulGetCmmProfileName(SettingsContext *context) {

@@ -7,6 +7,7 @@
 #include "core/build_variant.hpp"
 #include "core/color_matching.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialog_types.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/item_ids.hpp"
@@ -18,7 +19,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kPageEdit = 1003;  // MVX_IDD_EDIT
 // MVX_IDC_EDIT_CHOICE_ILLEGALCOPY_PROTECT, _BUTTON_ILLEGALCOPY_PROTECT,
 // _BMP_ILLEGALCOPY_PROTECT.
 constexpr std::initializer_list<uint16_t> kCopyGuardControls = {2928, 2929, 2974};
@@ -46,7 +46,7 @@ void Hide(ControlDescriptor *control) {
 }
 
 void HideFunctionControls(SettingsContext *context, const PageDescriptor *page, ControlDescriptor *control) {
-  if (!page || !control || page->id != kPageEdit) return;
+  if (!page || !control || page->id != PageId::MVX_IDD_EDIT) return;
   if (CfgGetItemValue(context, item::kdmFunc2SelectUICtrlCopyGuard) && Listed(control->id, kCopyGuardControls))
     Hide(control);
   if (CfgGetItemValue(context, item::kdmFunc2SelectUICtrlWaterMark) && Listed(control->id, kStampControls))

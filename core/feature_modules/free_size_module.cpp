@@ -11,6 +11,7 @@
 #include "core/build_variant.hpp"
 #include "core/description/records.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialog_types.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
@@ -28,9 +29,6 @@ namespace item = melv::item;
 namespace {
 
 constexpr uint16_t kInchLength = item::kdmPaperINCHLength, kInchWidth = item::kdmPaperINCHWidth;
-// Control ids, not items: MVX_IDC_PRESET_CHOICE_PAPERSIZE, _PRESET_CHOICE_PRINTSIZE, _BASIC_CHOICE_PRINTSIZE.
-constexpr uint16_t kPaperSizeChoice = 2017, kPresetPrintSizeChoice = 2023, kBasicPrintSizeChoice = 2053;
-
 bool InRange(uint32_t value, uint32_t low, uint32_t high) { return value >= low && value <= high; }
 
 bool IsLengthControl(uint16_t id) {
@@ -143,15 +141,15 @@ void OnInchEntryEvent(SettingsContext *context, uint32_t event, uint64_t *arg) {
 void BeforeControlActions(SettingsContext *context, const uint64_t *arg) {
   const auto *page = reinterpret_cast<const PageDescriptor *>(static_cast<uintptr_t>(arg[0]));
   const auto *node = reinterpret_cast<const DescriptionNode *>(static_cast<uintptr_t>(arg[1]));
-  if (page && page->id == kFreeSizePage && context->work && context->work->sheet.applied) {
+  if (page && page->id == PageId::MVX_IDD_DIALOG_FREESIZE && context->work && context->work->sheet.applied) {
     for (int slot = 0; slot < CfgGetFreeSizeCount(context); ++slot) CfgApplyFreeSizeSlot(context, slot);
   }
   if (!node) return;
   const ControlDescriptor *control =
       CfgFindControlByNameIndex(context, nullptr, static_cast<int16_t>(node->keywordId));
   if (!control) return;
-  if (control->id == kPaperSizeChoice) CfgApplyPaperUpdate(context, kPaperUpdateCustomInput);
-  if (control->id == kPresetPrintSizeChoice || control->id == kBasicPrintSizeChoice)
+  if (control->id == ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE) CfgApplyPaperUpdate(context, kPaperUpdateCustomInput);
+  if (control->id == ControlId::MVX_IDC_PRESET_CHOICE_PRINTSIZE || control->id == ControlId::MVX_IDC_BASIC_CHOICE_PRINTSIZE)
     CfgApplyPaperUpdate(context, kPaperUpdateCustomOutput);
 }
 
@@ -192,10 +190,10 @@ int RulGetFreeSizePageLimits(SettingsContext *context, uint16_t pageId, const Co
                              int32_t *maximum, int32_t *minimum) {
   if (!context || !control) return 0;
   int16_t tray = 0, orientation = 0;
-  if (pageId == kFreeSizePage) {
+  if (pageId == PageId::MVX_IDD_DIALOG_FREESIZE) {
     tray = TrayItem(context, item::wdmFreeSizeTray);
     orientation = TrayItem(context, item::wdmFreeSizeOrient);
-  } else if (pageId == kFreeSizeInputPage) {
+  } else if (pageId == PageId::MVX_IDD_DIALOG_FREESIZE_INPUT) {
     const bool input = CfgGetItemValue(context, item::wdmInputFreeSizeType) == 1;
     tray = TrayItem(context, input ? item::kdmPaperFreeSizeTray : item::kdmPrintFreeSizeTray);
     orientation = TrayItem(context, input ? item::kdmPaperFreeSizeOrient : item::kdmPrintFreeSizeOrient);
@@ -216,7 +214,7 @@ ControlDescriptor *RulFindFreeSizeLimitControl(SettingsContext *context, PageDes
   if (!page) return nullptr;
   const uint16_t first = length ? 2682 : 2689;
   for (uint16_t id = first; id < first + 3; ++id) {
-    ControlDescriptor *control = CfgFindControlById(context, page, id);
+    ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(id));
     if (!RulIsFreeSizeControlHidden(control)) return control;
   }
   return nullptr;
@@ -227,7 +225,7 @@ void RulClampInchFreeSize(SettingsContext *context) {
   const auto inchWidth = static_cast<uint32_t>(CfgGetItemValue(context, kInchWidth));
   const auto length = static_cast<int32_t>(CfgGetItemValue(context, item::kdmPaperFreeSizeLength));
   const auto width = static_cast<int32_t>(CfgGetItemValue(context, item::kdmPaperFreeSizeWidth));
-  PageDescriptor *page = CfgFindPage(context, kFreeSizeInputPage);
+  PageDescriptor *page = CfgFindPage(context, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT);
   if (!page) return;
   const ControlDescriptor *lengthEdit = RulFindFreeSizeLimitControl(context, page, 1);
   const ControlDescriptor *widthEdit = RulFindFreeSizeLimitControl(context, page, 0);

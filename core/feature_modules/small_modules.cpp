@@ -1,6 +1,7 @@
 // The small feature modules: stamps (command 327) and font substitution
 // (event 3), with the callbacks of the rows that claim nothing; the
 // preset list is user_lists/preset_list.cpp's.
+#include "core/dialog_ids.hpp"
 #include "core/dialog_types.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/ini_files.hpp"
@@ -17,8 +18,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kControlDeviceFontChoice = 2384;  // MVX_IDC_TTF_CHOICE_DEVICEFONT
-constexpr uint16_t kPageUserTrueTypeFonts = 4004;    // MVX_IDD_DIALOG_USER_TTF
 constexpr uint64_t kCallSourceApplication = 0;       // KDMCALLSRC_APPL
 
 }  // namespace
@@ -47,10 +46,10 @@ uint32_t RulFontSubstitutionOnEvent(SettingsContext *context, uint32_t event, vo
   if (event != kEventControlState || !argument) return 0;
   auto *arg = static_cast<uint64_t *>(argument);
   auto *control = reinterpret_cast<ControlDescriptor *>(static_cast<uintptr_t>(arg[0]));
-  if (!control || control->id != kControlDeviceFontChoice) return 0;
+  if (!control || control->id != ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT) return 0;
   const auto *page = reinterpret_cast<const PageDescriptor *>(static_cast<uintptr_t>(arg[1]));
   if (CfgGetItemValue(context, item::kdmCallSrc) == kCallSourceApplication ||
-      (page && page->id == kPageUserTrueTypeFonts)) {
+      (page && page->id == PageId::MVX_IDD_DIALOG_USER_TTF)) {
     control->state = static_cast<uint16_t>((control->state & ~kControlDisableMask) | (1u << 2));
     arg[2] = 1;
   }

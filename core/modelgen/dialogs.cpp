@@ -68,6 +68,7 @@ void ReadControls(const std::string &dir, Model &model, Diagnostics &diag) {
     control.page = static_cast<int>(n[0]);
     control.id = static_cast<int>(n[1]);
     control.nameIndex = name->index;
+    control.name = name->name;
     control.item = name->item;
     control.kind = static_cast<int>(n[3]);
     control.help = static_cast<int>(n[4]);

@@ -163,6 +163,7 @@ bool EmitTables(const Model &model, const std::string &outDir, std::string &erro
   std::filesystem::path dir(outDir);
   return Write(dir / "core" / "item_ids.hpp", Ids(model), error) &&
          Write(dir / "core" / "model_names.hpp", CodeNames(model), error) &&
+         Write(dir / "core" / "dialog_ids.hpp", DialogIds(model), error) &&
          Write(dir / "model_tables.cpp", Tables(model), error);
 }
 

@@ -133,6 +133,7 @@ struct Control {
   uint32_t flags = 0;
   int lockMessage = 0, lockItem = 0;
   int item = 0;  // bound through the name table, 0 for none
+  std::string name;
 };
 
 // The extra record of a control (control_extra.tsv). kind 0 is the
@@ -377,6 +378,7 @@ std::string ControlExtraTables(const Model &model);
 // The expression a control row's extra field holds ("nullptr" for none).
 std::string ControlExtraPointer(const Model &model, int page, int control);
 std::string CodeNames(const Model &model);
+std::string DialogIds(const Model &model);
 std::string LookupTables(const Model &model);
 std::string TableSizes(const Model &model);
 std::string PictureTables(const Model &model);

@@ -10,6 +10,7 @@
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode_merge.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/file_copies.hpp"
 #include "core/file_names.hpp"
@@ -35,8 +36,6 @@ constexpr int kTextChars = 513;
 constexpr uint32_t kNoCount = 0xffff;
 constexpr uint32_t kMostFiles = 65534;
 // The control of kdmPresetNo on the presets page.
-constexpr uint16_t kPresetPage = 1001;
-constexpr uint16_t kPresetControl = 2001;
 constexpr uint32_t kPresetCopy = kFilePresetSet;  // the item set of a copied preset
 constexpr int kComparedChars = 8;
 
@@ -222,7 +221,7 @@ int PerTryPresetFile(const char16_t *path, SettingsContext *context) {
   if (status == kTransferStatusUnreadable) {
     keep = 0;  // the file is gone (or cannot be read): the entry names nothing
   } else if (status != kTransferStatusHeaderRefused && status != kTransferStatusLocked) {
-    ControlDescriptor *control = CfgFindControlById(context, CfgFindPage(context, kPresetPage), kPresetControl);
+    ControlDescriptor *control = CfgFindControlById(context, CfgFindPage(context, PageId::MVX_IDD_PRESET), ControlId::MVX_IDC_PRESET_ICONLIST);
     DescriptionNode *node = control ? RulGetControlNode(context, control) : nullptr;
     if (node && static_cast<int16_t>(RulFindFiringAlert(node, context)) > 0) keep = 0;
   }

@@ -23,6 +23,7 @@
 #include "core/system_services.hpp"
 #include "core/user_lists.hpp"
 #include "core/work/merge_state.hpp"
+#include "plat/devmode.h"
 #include "plat/text.h"
 #include "persistence_items.hpp"
 #include "settings_transfer_detail.hpp"
@@ -33,8 +34,7 @@ using melv::persistence::kSpecialFirst;
 
 namespace {
 
-constexpr uint32_t kIcmFields = 0x800000u | 0x1000000u;  // DM_ICMMETHOD, DM_ICMINTENT
-constexpr uint32_t kMediaTypeField = 0x2000000u;          // DM_MEDIATYPE
+constexpr uint32_t kIcmFields = DM_ICMMETHOD | DM_ICMINTENT;
 constexpr uint16_t kMediaItems[] = {item::dmMediaType,          item::kdmMediaType,         item::kdmCoverMediaType,
                                     item::kdmBackCoverMediaType, item::kdmMPInputMediaType, item::kdmChapterMediaType,
                                     item::kdmReverseCoverMediaType};
@@ -114,9 +114,9 @@ void RepairDevmodeFields(SettingsContext *context, uint64_t osKind) {
     CfgSetItemValue(context, item::kdmICMIntent, RulGetNodeCurrentValue(item::kdmICMIntent, context));
   }
   if (osKind != 0 && osKind != 3) {
-    fields &= ~uint64_t{kMediaTypeField};
+    fields &= ~uint64_t{DM_MEDIATYPE};
   } else {
-    fields |= kMediaTypeField;
+    fields |= DM_MEDIATYPE;
   }
   CfgSetItemValue(context, item::dmFields, fields);
   CfgSetItemValue(context, item::kdmOSKind, osKind);
@@ -139,7 +139,7 @@ void RepairAfterImport(SettingsContext *context, const uint64_t (&specials)[kSpe
   if (adjust) CfgSetItemValue(context, item::kdmAdjustMode, 0);
   CfgMergeIncomingDevmode(context, nullptr, kMergeFromImport);
   if (adjust) CfgSetItemValue(context, item::kdmAdjustMode, 1);
-  CfgBroadcastEvent11(context);
+  CfgBroadcastRevalidateSettings(context);
   if (uiModeChange) CfgSetItemValue(context, item::kdmUIModeChange, 1);
 }
 

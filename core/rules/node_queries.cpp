@@ -158,12 +158,12 @@ int RulGetControlNodeRange(SettingsContext *context, const ControlDescriptor *co
 
 DescriptionNode *ApiFindItemNode(uint16_t id, SettingsContext *context) {
   const ItemControlRow *row = CfgFindItemControl(id);
-  PageDescriptor *page = row ? CfgFindPage(context, row->page) : nullptr;
+  PageDescriptor *page = row ? CfgFindPage(context, static_cast<PageId>(row->page)) : nullptr;
   if (page && (page->kind & (kPageDocumentSheet | 0x20))) {
     // A page whose own condition holds is not shown, so its control offers
     // nothing; the item's node speaks for it then.
     if (!CfgEvalNodeCondition(context, page->nameIndex)) {
-      DescriptionNode *node = RulGetControlNode(context, CfgFindControlById(context, page, row->control));
+      DescriptionNode *node = RulGetControlNode(context, CfgFindControlById(context, page, static_cast<ControlId>(row->control)));
       if (node) return node;
     }
   }

@@ -11,12 +11,12 @@
 #include "core/items.hpp"
 #include "core/units.hpp"
 #include "core/user_lists.hpp"
+#include "plat/devmode.h"
 
 namespace {
 
 using namespace melv;
 
-constexpr uint32_t kPaperSizeField = 0x00000002u;  // DM_PAPERSIZE of dmFields
 constexpr uint32_t kLandscape = 2;
 constexpr uint32_t kFreeUserSize = 256, kPrintSize = 448, kCustomOutPaper = 1024;
 constexpr uint32_t kFirstCustomSize = 384, kLastCustomSize = 393;
@@ -170,7 +170,7 @@ int RulComputeUserPaperDimensions(SettingsContext *context, SIZE *size, uint32_t
     return 1;
   }
   const bool landscape = IsLandscape(context);
-  const bool paperField = (CfgGetItemValue(context, item::dmFields) & kPaperSizeField) != 0;
+  const bool paperField = (CfgGetItemValue(context, item::dmFields) & DM_PAPERSIZE) != 0;
   if (paperField && CfgGetItemValue(context, item::dmPaperSize) != kFreeUserSize) {
     CfgFillFreeSizeSlot(context, paper, slot);
     s = LoadedCustomSize(context, slot);

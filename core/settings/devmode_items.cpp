@@ -105,7 +105,7 @@ void CfgApplyDevmodeToItems(uint8_t *target, const uint8_t *incoming, SettingsCo
   CfgReloadCurrentStamp(context);
   CfgApplyUserQualityFile(context);
   CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr);
-  CfgBroadcastEvent13(context);
+  CfgBroadcastEnsureChapterDataIfSelected(context);
   CfgSendModuleCommand(context, kCommandSelectCmmProfileInForce);
   if (!(context->work->merge.flags & kMergeSettingsImport)) CfgSyncResolutionFromPrintQuality(target, context);
   ApplySourcePaper(target, both, context);
@@ -174,10 +174,10 @@ void GrApplyUserMacroFile(SettingsContext *context) { ApplyUserQualityFile(conte
 
 int CfgIsCollateAvailable(SettingsContext *context) { return CfgIsCollateSupported(context); }
 
-void CfgBroadcastEvent11(SettingsContext *context) {
+void CfgBroadcastRevalidateSettings(SettingsContext *context) {
   CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
 }
-void CfgBroadcastEvent13(SettingsContext *context) {
+void CfgBroadcastEnsureChapterDataIfSelected(SettingsContext *context) {
   CfgBroadcastModuleEvent(context, kEventEnsureChapterDataIfSelected, nullptr);
 }
 

@@ -166,7 +166,8 @@ void FollowPaper(SettingsContext *context, uint8_t *current) {
 
 }  // namespace
 
-int CfgMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, uint32_t flags) {
+int CfgMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, MergeFlags requested) {
+  uint32_t flags = requested;
   if (!(flags & (kMergeEnable | kMergeEnableSettings))) return 1;
   if (!context || !context->buffer || !context->work) return 1;
   uint8_t *current = context->buffer;

@@ -40,7 +40,7 @@ ControlDescriptor *FindControl(SettingsContext *context, PageDescriptor *page, T
 
 }  // namespace
 
-PageDescriptor *CfgFindPage(SettingsContext *context, uint16_t id) {
+PageDescriptor *CfgFindPage(SettingsContext *context, PageId id) {
   PageTable *pages = Pages(context);
   for (int16_t i = 0; pages && i < pages->count; ++i) {
     if (pages->rows[i].id == id) return &pages->rows[i];
@@ -68,7 +68,7 @@ ControlDescriptor *CfgGetPageControl(PageDescriptor *page, int i) {
   return &page->controls[i];
 }
 
-ControlDescriptor *CfgFindControlById(SettingsContext *context, PageDescriptor *page, uint16_t id) {
+ControlDescriptor *CfgFindControlById(SettingsContext *context, PageDescriptor *page, ControlId id) {
   return FindControl(context, page, [id](const ControlDescriptor &c) { return c.id == id; });
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/chapters.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
@@ -47,10 +48,10 @@ struct Page : melv::fuzz::UiFuzzPage {
 
   Page() {
     melv::fuzz::OpenUiFuzzPage(*this, controls, nullptr);
-    page.id = kChapterDialogPage;
+    page.id = PageId::MVX_IDD_DIALOG_CHAPTER;
     context->pageId = page.id;
-    add(kChapterPageListEdit, u"EDIT", ES_AUTOHSCROLL);
-    add(kChapterList, u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_NOTIFY);
+    add(ControlId::MVX_IDC_CHAPTER_EDIT_PAGE, u"EDIT", ES_AUTOHSCROLL);
+    add(ControlId::MVX_IDC_CHAPTER_CHOICE_CHAPTER, u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_NOTIFY);
   }
 };
 

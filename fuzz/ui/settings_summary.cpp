@@ -12,6 +12,7 @@
 
 #include "core/context.hpp"
 #include "core/devmode_merge.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/driver_folder.hpp"
 #include "core/items.hpp"
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SetItems(context, data, size);
   const struct {
     uint16_t page, control;
-  } layouts[] = {{1007, 2148}, {kStatusPage, kStatusList}, {4027, 3086}, {4032, 3164}};
+  } layouts[] = {{1007, 2148}, {PageId::MVX_IDD_DIALOG_STATUS, ControlId::MVX_IDC_STATUS_LIST}, {4027, 3086}, {4032, 3164}};
   for (const auto &l : layouts) {
     PageDescriptor *page = CfgFindPage(context, l.page);
     ControlDescriptor *control = page ? CfgFindControlById(context, page, l.control) : nullptr;

@@ -272,7 +272,7 @@ TEST_F(PageOverrides, TheRebuildKeepsTheJobStringsThatFitAndMarksThePreview) {
     CfgWriteItemValue(context_, descriptor, reinterpret_cast<uintptr_t>(staged.data()));
     set(item::kdmTelLine, 12);
     set(item::kdmFunc2SelectPreviewFlag, 0);
-    GrRebuildJobSettings(context_, job.data(), kJobMergeFlags, device_.pdev()->printer, 0);
+    GrRebuildJobSettings(context_, job.data(), kMergeFromRendererImageForm, device_.pdev()->printer, 0);
     const auto *at = reinterpret_cast<const char *>(value(c.id));
     const std::string now(at, strnlen(at, staged.size()));
     if (c.kept) {
@@ -297,7 +297,7 @@ namespace {
 TEST_F(PageOverrides, TheRebuildTakesParkedDeviceSettingsAndTheLibrarysUserCode) {
   const Bytes job = devmode_with({});
   const auto rebuild = [&] {
-    GrRebuildJobSettings(context_, job.data(), kJobMergeFlags, device_.pdev()->printer, 0);
+    GrRebuildJobSettings(context_, job.data(), kMergeFromRendererImageForm, device_.pdev()->printer, 0);
   };
   char16_t ini[kPathChars] = {};
   const std::u16string path = PerGetBidiIniPath(context_, ini);

@@ -67,7 +67,7 @@ class DrawingPage {
  private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DRAWITEM && page_) {
-      ControlDescriptor *control = CfgFindControlById(context_, page_, static_cast<uint16_t>(wParam));
+      ControlDescriptor *control = CfgFindControlById(context_, page_, static_cast<ControlId>(wParam));
       if (control && callback_(context_, page_, control, message, wParam, lParam, nullptr)) return TRUE;
     }
     return CallWindowProcW(previous_, window, message, wParam, lParam);

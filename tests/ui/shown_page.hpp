@@ -20,7 +20,7 @@ class ShownPage {
   // → the page's window, null when the page is not in the context's table.
   HWND show(SettingsContext *context, uint16_t id) {
     close();
-    PageDescriptor *page = CfgFindPage(context, id);
+    PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(id));
     if (!page) return nullptr;
     record_ = PROPSHEETPAGEW{};
     record_.dwSize = sizeof record_;

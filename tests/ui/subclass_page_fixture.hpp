@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/description/records.hpp"
+#include "core/dialog_ids.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/testing.h"
@@ -24,18 +25,17 @@ namespace melv::test {
 
 class SubclassPageFixture : public UiSettingsFixture {
  protected:
-  static constexpr uint16_t kPageId = 1002;
 
   void SetUp() override {
     UiSettingsFixture::SetUp();
     paints() = 0;
     saved_pages_ = ctx_->pages;
     page_ = PageDescriptor{};
-    page_.id = kPageId;
+    page_.id = PageId::MVX_IDD_BASIC;
     page_.controls = controls_.data();
     table_ = PageTable{1, &page_};
     ctx_->pages = &table_;
-    ctx_->pageId = kPageId;
+    ctx_->pageId = PageId::MVX_IDD_BASIC;
     window_ = CreateWindowExW(0, PageClass(), u"page", WS_POPUP | WS_VISIBLE, kPageLeft, kPageTop, 400, 300, nullptr,
                               nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);

@@ -79,8 +79,10 @@ void CfgApplyUserQualityFile(SettingsContext *context);
 void CfgApplyUserQualityFileAs(SettingsContext *context, CoreVariant variant);
 // CfgIsCollateSupported's answer.
 int CfgIsCollateAvailable(SettingsContext *context);
-void CfgBroadcastEvent11(SettingsContext *context);
-void CfgBroadcastEvent13(SettingsContext *context);
+// Raise kEventRevalidateSettings and kEventEnsureChapterDataIfSelected to the
+// feature modules.
+void CfgBroadcastRevalidateSettings(SettingsContext *context);
+void CfgBroadcastEnsureChapterDataIfSelected(SettingsContext *context);
 // The result of the item's node actions; 0 when the item or its node is
 // missing.
 uint32_t CfgApplyItemNodeActions(SettingsContext *context, uint16_t id);

@@ -24,9 +24,9 @@
 
 // Merges the incoming device mode (null: the context's own) into the
 // context under the flags (merge.flags) → 1, or 0 when memory runs out (the
-// context's device mode is then unchanged). Flags without 0x8 and without
-// 0x2000000 change nothing and answer 1.
-int CfgMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, uint32_t flags);
+// context's device mode is then unchanged). Flags without kMergeEnable and
+// without kMergeEnableSettings change nothing and answer 1.
+int CfgMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, MergeFlags flags);
 
 // Rebuilds every item of the context's current buffer from the defaults:
 // the description's node values, the public-member defaults, the per-item

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/lookup_types.hpp"
 #include "core/settings_context.hpp"
 
 // The context's page with that id; null without a context or page table.
-PageDescriptor *CfgFindPage(SettingsContext *context, uint16_t id);
+// An id known only at run time (a context's current page) comes in as
+// static_cast<PageId>.
+PageDescriptor *CfgFindPage(SettingsContext *context, PageId id);
 // The page with that name (exact compare): the context's, or with a null
 // context the template's (read only).
 PageDescriptor *CfgFindPageByName(SettingsContext *context, const char *name);
@@ -17,7 +20,7 @@ ControlDescriptor *CfgGetPageControl(PageDescriptor *page, int i);
 
 // The first control with the id, name index or name: in the page when one
 // is given, else in all pages of the context in table order.
-ControlDescriptor *CfgFindControlById(SettingsContext *context, PageDescriptor *page, uint16_t id);
+ControlDescriptor *CfgFindControlById(SettingsContext *context, PageDescriptor *page, ControlId id);
 ControlDescriptor *CfgFindControlByNameIndex(SettingsContext *context, PageDescriptor *page, int16_t nameIndex);
 ControlDescriptor *CfgFindControlByName(SettingsContext *context, PageDescriptor *page, const char *name);
 

@@ -10,10 +10,6 @@
 struct ControlDescriptor;
 struct PageDescriptor;
 
-// The custom-size pages of the UI.
-inline constexpr uint16_t kFreeSizePage = 1017;
-inline constexpr uint16_t kFreeSizeInputPage = 1041;
-
 // The model's own limit table, or null when the default table applies.
 const FreeSizeLimitRow *RulGetModelFreeSizeTable(SettingsContext *context);
 // 1 and the limits in 1200-dpi dots of a (tray, orientation) pair for the

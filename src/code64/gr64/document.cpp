@@ -52,7 +52,7 @@ bool CheckPrintMethod(DriverPdev *device) {
   const uint32_t stored =
       CfgIniReadInt(CfgGetPrinterName(context), descriptor->key, 0, CfgGetPrinterIniPath(context));
   if (stored == static_cast<uint32_t>(CfgGetItemValue(context, item::kdmPrnMethod))) return true;
-  return CfgMergeIncomingDevmode(context, nullptr, kJobMergeFlags) != 0;
+  return CfgMergeIncomingDevmode(context, nullptr, kMergeFromRendererImageForm) != 0;
 }
 
 // The spooler's JOB_INFO_2 of the device's job in a pool block, or null.
@@ -139,7 +139,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ *surface, LPWSTR documentName, DWORD jobId) {
   if (device == nullptr) return FALSE;
   PdevWriterState &state = device->state;
   if (jobId != 0) device->jobId = jobId;
-  GrRebuildJobSettings(device->settings, device->devmodeCopy, kJobMergeFlags, device->printer, device->jobId);
+  GrRebuildJobSettings(device->settings, device->devmodeCopy, kMergeFromRendererImageForm, device->printer, device->jobId);
   state.job = GrReadJobSettings(device->settings);
   if (state.job.apiUse != 0 || state.job.judgeHook != 0) state.shrinkImages = 0;
   if (!CheckPrintMethod(device)) return FALSE;

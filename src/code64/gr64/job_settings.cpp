@@ -69,7 +69,7 @@ void PutBack(SettingsContext *context, const SavedStrings &saved) {
 
 }  // namespace
 
-int GrRebuildJobSettings(SettingsContext *context, const uint8_t *devmode, uint32_t mergeFlags, HANDLE printer,
+int GrRebuildJobSettings(SettingsContext *context, const uint8_t *devmode, MergeFlags mergeFlags, HANDLE printer,
                          DWORD jobId) {
   if (context == nullptr) return 1;
   SavedStrings saved{};

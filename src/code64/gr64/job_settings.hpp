@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
+#include "core/work/merge_state.hpp"
 #include "gr64/pdev_writer_state.hpp"
 #include "plat/types.h"
 
 struct SettingsContext;
-
-inline constexpr uint32_t kJobMergeFlags = 0x20008;  // the merge of a document start
 
 // Rebuilds the job's settings → 1 (a step that fails leaves the settings
 // as the earlier ones made them): the job strings (items 202-208 and 231
@@ -17,7 +16,7 @@ inline constexpr uint32_t kJobMergeFlags = 0x20008;  // the merge of a document 
 // the bidi ini's parked settings while its BidiFlag is set, the device
 // mode (null: none) merged under the flags, the page overrides, the bidi
 // setting, the kept strings put back, job control, item 561 set to 1.
-int GrRebuildJobSettings(SettingsContext *context, const uint8_t *devmode, uint32_t mergeFlags, HANDLE printer,
+int GrRebuildJobSettings(SettingsContext *context, const uint8_t *devmode, MergeFlags mergeFlags, HANDLE printer,
                          DWORD jobId);
 
 // What the rebuilt settings settle for the whole job (the writers' copy).

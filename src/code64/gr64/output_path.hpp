@@ -9,7 +9,7 @@ struct DriverPdev;
 
 #include "plat/types.h"
 
-inline constexpr size_t kGrPathChars = 260;       // a path buffer, with its terminator
+inline constexpr size_t kGrPathChars = MAX_PATH;       // a path buffer, with its terminator
 inline constexpr size_t kGrDriverPathLimit = 240; // a longer driver path gives no directory
 
 // The driver directory of the printer's driver into `path` (kGrPathChars

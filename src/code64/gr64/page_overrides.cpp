@@ -9,19 +9,19 @@
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "core/model_rules.hpp"
 #include "core/paper_decisions.hpp"
 #include "core/settings_context.hpp"
 #include "gr64/job_settings.hpp"
+#include "plat/devmode.h"
 
 namespace {
 
 namespace item = melv::item;
 
-constexpr uint64_t kCollateField = 0x8000;  // DM_COLLATE of dmFields
 constexpr uint64_t kCoverOverride = 0x8;    // of kdmFrontFunc
 constexpr uint64_t kChapterOverride = 0x20;
-constexpr uint32_t kPageOverridesEvent = 37;
 
 PageOverrideSlot *CoverSlot(SettingsContext *context) {
   return context != nullptr && context->work != nullptr ? &context->work->pageOverrides.cover : nullptr;
@@ -124,7 +124,7 @@ void GrApplyPageOverrides(SettingsContext *context) {
   if (context == nullptr || context->buffer == nullptr) return;
   DEVMODEW head;
   std::memcpy(&head, context->buffer, sizeof head);
-  if ((head.dmFields & kCollateField) == 0) {
+  if ((head.dmFields & DM_COLLATE) == 0) {
     CfgSetItemValue(context, item::kdmFuncSelectSort, 0);
   } else if (head.dmCollate == 1) {
     CfgSetItemValue(context, item::kdmFuncSelectSort, 1);
@@ -132,5 +132,5 @@ void GrApplyPageOverrides(SettingsContext *context) {
   const uint64_t front = CfgGetItemValue(context, item::kdmFrontFunc);
   if ((front & kCoverOverride) != 0) GrApplyCoverOverride(context);
   if ((front & kChapterOverride) != 0) GrApplyChapterOverride(context);
-  CfgBroadcastModuleEvent(context, kPageOverridesEvent, nullptr);
+  CfgBroadcastModuleEvent(context, kEventPageOverridesApplied, nullptr);
 }

@@ -71,7 +71,7 @@ TEST(TemplateContext, CopyOwnsDescriptorsPagesAndConstantsAndSharesTheRest) {
     }
   }
   // A write into a context's control leaves the template alone.
-  ControlDescriptor *preset = CfgFindControlById(context, nullptr, 2001);
+  ControlDescriptor *preset = CfgFindControlById(context, nullptr, ControlId::MVX_IDC_PRESET_ICONLIST);
   ASSERT_NE(preset, nullptr);
   preset->state = 1;
   EXPECT_EQ(melv::model::kPageRows[0].controls[0].state, 0);
@@ -92,7 +92,7 @@ TEST(TemplateContext, CopyFailsMemberByMemberWithoutLeaks) {
     EXPECT_EQ(context.names, &melv::model::kNameTable);
     if (context.pages && !context.items) {
       // Without runtime descriptors the controls keep the template's.
-      EXPECT_EQ(CfgFindControlById(&context, nullptr, 2001)->item, &melv::model::kItemTemplates[36]);
+      EXPECT_EQ(CfgFindControlById(&context, nullptr, ControlId::MVX_IDC_PRESET_ICONLIST)->item, &melv::model::kItemTemplates[36]);
     }
     CfgFreeTemplateCopies(&context);
     EXPECT_EQ(context.pages, nullptr);
@@ -107,7 +107,7 @@ TEST(Dialogs, FindsEveryPageByIdAndByName) {
   ASSERT_TRUE(copy.complete());
   int found = 0;
   for (const PageDescriptor &page : melv::model::kPageRows) {
-    PageDescriptor *byId = CfgFindPage(copy.get(), page.id);
+    PageDescriptor *byId = CfgFindPage(copy.get(), static_cast<PageId>(page.id));
     ASSERT_NE(byId, nullptr) << page.id;
     EXPECT_EQ(CfgFindPageByName(copy.get(), page.name), byId) << page.name;
     EXPECT_EQ(CfgFindPageByName(nullptr, page.name), &page) << page.name;
@@ -117,8 +117,8 @@ TEST(Dialogs, FindsEveryPageByIdAndByName) {
     ++found;
   }
   EXPECT_EQ(found, 79);
-  EXPECT_EQ(CfgFindPage(copy.get(), 1050), nullptr);
-  EXPECT_EQ(CfgFindPage(nullptr, 1001), nullptr);
+  EXPECT_EQ(CfgFindPage(copy.get(), static_cast<PageId>(1050)), nullptr);
+  EXPECT_EQ(CfgFindPage(nullptr, PageId::MVX_IDD_PRESET), nullptr);
   EXPECT_EQ(CfgFindPageByName(copy.get(), "MVX_IDD_NONE"), nullptr);
   EXPECT_EQ(CfgFindPageByName(copy.get(), nullptr), nullptr);
 
@@ -128,7 +128,7 @@ TEST(Dialogs, FindsEveryPageByIdAndByName) {
   const Kind kinds[] = {{1001, 0x1},    {1003, 0x11}, {1010, 0x5},  {4023, 0x5},   {1011, 0x6},
                         {1008, 0x2},    {4019, 0xa},  {1038, 0x20}, {4001, 0x100}, {4009, 0x2000},
                         {4015, 0x8000}, {1017, 0x4},  {4034, 0x4}};
-  for (const Kind &k : kinds) EXPECT_EQ(CfgFindPage(copy.get(), k.page)->kind, k.kind) << k.page;
+  for (const Kind &k : kinds) EXPECT_EQ(CfgFindPage(copy.get(), static_cast<PageId>(k.page))->kind, k.kind) << k.page;
   EXPECT_EQ(melv::model::kPageRows[8].id, 1009);  // table order, not id order
 }
 
@@ -136,24 +136,24 @@ TEST(Dialogs, PageControlsAndControlLookups) {
   TemplateCopy copy;
   ASSERT_TRUE(copy.complete());
   SettingsContext *context = copy.get();
-  PageDescriptor *basic = CfgFindPage(context, 1002);
-  PageDescriptor *preset = CfgFindPage(context, 1001);
+  PageDescriptor *basic = CfgFindPage(context, PageId::MVX_IDD_BASIC);
+  PageDescriptor *preset = CfgFindPage(context, PageId::MVX_IDD_PRESET);
   ASSERT_NE(basic, nullptr);
   ASSERT_GT(basic->controlCount, 0);
   EXPECT_EQ(CfgGetPageControl(nullptr, 0), nullptr);
   EXPECT_EQ(CfgGetPageControl(basic, -1), nullptr);
   EXPECT_EQ(CfgGetPageControl(basic, basic->controlCount), nullptr);
   EXPECT_EQ(CfgGetPageControl(basic, basic->controlCount - 1), &basic->controls[basic->controlCount - 1]);
-  EXPECT_EQ(CfgGetPageControl(CfgFindPage(context, 1012), 0), nullptr);  // a page without controls
+  EXPECT_EQ(CfgGetPageControl(CfgFindPage(context, PageId::MVX_IDD_DIALOG_ROTATION), 0), nullptr);  // a page without controls
 
   // Without a page every page is searched in table order: 2007 sits on the
   // preset page before the basic page.
-  ControlDescriptor *tray = CfgFindControlById(context, nullptr, 2007);
-  EXPECT_EQ(tray, CfgFindControlById(context, preset, 2007));
-  EXPECT_NE(CfgFindControlById(context, basic, 2007), tray);
-  EXPECT_EQ(CfgFindControlById(context, basic, 2001), nullptr);
-  EXPECT_EQ(CfgFindControlById(context, nullptr, 9999), nullptr);
-  EXPECT_EQ(CfgFindControlById(nullptr, nullptr, 2007), nullptr);
+  ControlDescriptor *tray = CfgFindControlById(context, nullptr, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY);
+  EXPECT_EQ(tray, CfgFindControlById(context, preset, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY));
+  EXPECT_NE(CfgFindControlById(context, basic, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY), tray);
+  EXPECT_EQ(CfgFindControlById(context, basic, ControlId::MVX_IDC_PRESET_ICONLIST), nullptr);
+  EXPECT_EQ(CfgFindControlById(context, nullptr, static_cast<ControlId>(9999)), nullptr);
+  EXPECT_EQ(CfgFindControlById(nullptr, nullptr, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY), nullptr);
   ASSERT_NE(tray, nullptr);
   EXPECT_EQ(tray->lockItem, 10419);
   EXPECT_EQ(tray->lockMessage, 10204);
@@ -167,17 +167,17 @@ TEST(Dialogs, PageControlsAndControlLookups) {
 
   // The custom-size edits and spins show dots in display units and link to
   // each other.
-  PageDescriptor *input = CfgFindPage(context, 1041);
+  PageDescriptor *input = CfgFindPage(context, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT);
   for (uint16_t id : {2682, 2683, 2684, 2689, 2690, 2691}) {
-    ControlDescriptor *edit = CfgFindControlById(context, input, id);
+    ControlDescriptor *edit = CfgFindControlById(context, input, static_cast<ControlId>(id));
     ASSERT_NE(edit, nullptr) << id;
     EXPECT_EQ(edit->flags & kControlLengthInDots, kControlLengthInDots);
-    ControlDescriptor *spin = CfgFindControlById(context, input, static_cast<uint16_t>(edit->link));
+    ControlDescriptor *spin = CfgFindControlById(context, input, static_cast<ControlId>(edit->link));
     ASSERT_NE(spin, nullptr) << id;
     EXPECT_EQ(spin->link, id);
   }
-  EXPECT_EQ(CfgFindControlById(context, input, 2688), nullptr);
-  EXPECT_NE(CfgFindControlById(context, CfgFindPage(context, 1017), 2401), nullptr);
+  EXPECT_EQ(CfgFindControlById(context, input, static_cast<ControlId>(2688)), nullptr);
+  EXPECT_NE(CfgFindControlById(context, CfgFindPage(context, PageId::MVX_IDD_DIALOG_FREESIZE), ControlId::MVX_IDC_FREESIZE_SPIN_LENGTH_MISC), nullptr);
 }
 
 // The extra records the model hangs on controls reach a context's copy,
@@ -193,13 +193,13 @@ TEST(Dialogs, ControlExtraRecordsPointAtWhatThePagesHold) {
     return tag;
   };
 
-  PageDescriptor *balance = CfgFindPage(context, 1038);
+  PageDescriptor *balance = CfgFindPage(context, PageId::MVX_IDD_DIALOG_USER_BALANCE);
   struct StepCase {
     uint16_t button;
     int16_t step;
   } const steps[] = {{3445, -1}, {3446, 1}};
   for (const StepCase &c : steps) {
-    ControlDescriptor *button = CfgFindControlById(context, balance, c.button);
+    ControlDescriptor *button = CfgFindControlById(context, balance, static_cast<ControlId>(c.button));
     ASSERT_NE(button, nullptr) << c.button;
     ASSERT_NE(button->extra, nullptr) << c.button;
     ASSERT_EQ(tagOf(button), ExtraStepButtons::kKind);
@@ -207,19 +207,19 @@ TEST(Dialogs, ControlExtraRecordsPointAtWhatThePagesHold) {
     ASSERT_EQ(list->count, 3);
     for (int i = 0; i < list->count; ++i) {
       EXPECT_EQ(list->entries[i].step, c.step);
-      ControlDescriptor *target = CfgFindControlById(context, balance, list->entries[i].target);
+      ControlDescriptor *target = CfgFindControlById(context, balance, static_cast<ControlId>(list->entries[i].target));
       ASSERT_NE(target, nullptr) << list->entries[i].target;
       EXPECT_NE(target->item, nullptr) << list->entries[i].target;
     }
   }
-  ControlDescriptor *sample = CfgFindControlById(context, balance, 2249);
+  ControlDescriptor *sample = CfgFindControlById(context, balance, ControlId::MVX_IDC_USER_QUALITY_SAMPLE);
   ASSERT_NE(sample, nullptr);
   ASSERT_NE(sample->extra, nullptr);
   EXPECT_EQ(tagOf(sample), ExtraDependentItems::kKind);
 
   // The switch list holds one one-bit item per entry: the three words of
   // hidden functions, 32 bits each.
-  ControlDescriptor *switches = CfgFindControlById(context, CfgFindPage(context, 1065), 2817);
+  ControlDescriptor *switches = CfgFindControlById(context, CfgFindPage(context, PageId::MVX_IDD_DIALOG_HIDDEN_FUNC), ControlId::MVX_IDC_HIDDEN_FUNC);
   ASSERT_NE(switches, nullptr);
   ASSERT_NE(switches->extra, nullptr);
   const auto *items = static_cast<const uint16_t *>(switches->extra);
@@ -234,7 +234,7 @@ TEST(Dialogs, ControlExtraRecordsPointAtWhatThePagesHold) {
 
   // The preview's roles name the stamp items in role order; the list ends
   // with 0.
-  ControlDescriptor *preview = CfgFindControlById(context, CfgFindPage(context, 1002), 2039);
+  ControlDescriptor *preview = CfgFindControlById(context, CfgFindPage(context, PageId::MVX_IDD_BASIC), ControlId::MVX_IDC_BASIC_STATIC_PREVIEW);
   ASSERT_NE(preview, nullptr);
   ASSERT_NE(preview->extra, nullptr);
   ASSERT_EQ(tagOf(preview), ExtraPreviewItems::kKind);
@@ -262,14 +262,14 @@ TEST(Dialogs, TrayLabelsOfTheCoverAndChapterDialogsFollowTheirTrayChoice) {
       {1044, 2771, 1003, {2772, 2782, 2462, 2463}},
   };
   for (const Case &c : cases) {
-    PageDescriptor *page = CfgFindPage(context, c.page);
+    PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(c.page));
     ASSERT_NE(page, nullptr) << c.page;
-    ControlDescriptor *choice = CfgFindControlById(context, page, c.choice);
+    ControlDescriptor *choice = CfgFindControlById(context, page, static_cast<ControlId>(c.choice));
     ASSERT_NE(choice, nullptr) << c.page;
     ASSERT_NE(choice->item, nullptr) << c.page;
     EXPECT_EQ(choice->item->id, c.item) << c.page;
     for (uint16_t id : c.labels) {
-      ControlDescriptor *label = CfgFindControlById(context, page, id);
+      ControlDescriptor *label = CfgFindControlById(context, page, static_cast<ControlId>(id));
       ASSERT_NE(label, nullptr) << c.page << "/" << id;
       EXPECT_EQ(label->item, choice->item) << c.page << "/" << id;
     }
@@ -283,7 +283,7 @@ TEST(Dialogs, ItemControlRowsPointAtControlsBoundToTheirItems) {
   const ItemControlRow *rows = CfgGetItemControlTable();
   for (int i = 0; i < CfgGetItemControlCount(); ++i) {
     EXPECT_EQ(CfgFindItemControl(rows[i].item), &rows[i]);
-    ControlDescriptor *control = CfgFindControlById(copy.get(), CfgFindPage(copy.get(), rows[i].page), rows[i].control);
+    ControlDescriptor *control = CfgFindControlById(copy.get(), CfgFindPage(copy.get(), static_cast<PageId>(rows[i].page)), static_cast<ControlId>(rows[i].control));
     ASSERT_NE(control, nullptr) << rows[i].item;
     ASSERT_NE(control->item, nullptr) << rows[i].item;
     EXPECT_EQ(control->item->id, rows[i].item);

@@ -180,10 +180,10 @@ TEST_F(FreeSizeModule, APageChangeKeepsTheInchSizeInsideTheEditRanges) {
   EXPECT_EQ(CfgGetItemValue(context_, 594), 6667u);
 
   // Without a visible length edit on the input page nothing changes.
-  PageDescriptor *page = CfgFindPage(context_, 1041);
+  PageDescriptor *page = CfgFindPage(context_, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT);
   ASSERT_NE(page, nullptr);
   for (uint16_t id = 2682; id <= 2684; ++id) {
-    ControlDescriptor *edit = CfgFindControlById(context_, page, id);
+    ControlDescriptor *edit = CfgFindControlById(context_, page, static_cast<ControlId>(id));
     ASSERT_NE(edit, nullptr);
     edit->state |= 1;
   }

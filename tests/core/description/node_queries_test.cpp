@@ -116,8 +116,8 @@ TEST_F(NodeQueries, ExportedInterfacesFindNodesThroughTheirControls) {
   DescriptionNode *own = RulGetItemNode(item::kdmPresetNo, context_);
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(ApiFindItemNode(item::kdmPresetNo, context_), own);
-  PageDescriptor *preset = CfgFindPage(context_, 1001);
-  ControlDescriptor *control = CfgFindControlById(context_, preset, 2001);
+  PageDescriptor *preset = CfgFindPage(context_, PageId::MVX_IDD_PRESET);
+  ControlDescriptor *control = CfgFindControlById(context_, preset, ControlId::MVX_IDC_PRESET_ICONLIST);
   ASSERT_NE(control, nullptr);
   DescriptionNode *media = RulGetItemNode(item::dmMediaType, context_);
   control->node = media;

@@ -141,7 +141,7 @@ TEST_F(Plugins, TheToolbarComponentTurnsTheTintBlockOnInAMerge) {
   CfgSetItemValue(context_, item::kdmFuncSelectTonerSave, 1);
   CfgSetItemValue(context_, item::kdmFuncSelectNup, 1);
   CfgSetItemValue(context_, item::kdmNUPPOSTKind, 10);
-  ASSERT_EQ(CfgMergeIncomingDevmode(context_, nullptr, 0x10008), 1);
+  ASSERT_EQ(CfgMergeIncomingDevmode(context_, nullptr, kMergeFromRenderer), 1);
   EXPECT_EQ(context_->work->merge.statusToolListed, 1);
   EXPECT_EQ(context_->work->merge.statusToolFound, 1);
   const struct {

@@ -238,9 +238,9 @@ TEST_F(ColorMatching, ACancelledUserQualityDialogRestoresTheSavedChoice) {
   EXPECT_EQ(command(kCommandDeleteCmmProfile), 1u);  // saves 963 (the item in force)
   set(item::wdmColorMatchingImage, 1);
   // Another page kind restores nothing.
-  RulRestoreColorMatchingChoice(context_, CfgFindPage(context_, 1002));
+  RulRestoreColorMatchingChoice(context_, CfgFindPage(context_, PageId::MVX_IDD_BASIC));
   EXPECT_EQ(get(item::wdmColorMatchingImage), 1u);
-  PageDescriptor *quality = CfgFindPage(context_, 1021);
+  PageDescriptor *quality = CfgFindPage(context_, PageId::MVX_IDD_DIALOG_USER_PQC);
   ASSERT_NE(quality, nullptr);
   set(item::kdmUseUserMacro, 1);
   set(item::kdmUserPrintMacro, 33);

@@ -51,7 +51,7 @@ TEST_F(DevmodeMerge, FlagsWithoutEitherEnableChangeNothing) {
     SCOPED_TRACE(flags);
     context_->work->merge.flags = 0x123;
     const Bytes before(context_->buffer, context_->buffer + kSettingsBufferSize);
-    EXPECT_EQ(CfgMergeIncomingDevmode(context_, incoming.data(), flags), 1);
+    EXPECT_EQ(CfgMergeIncomingDevmode(context_, incoming.data(), static_cast<MergeFlags>(flags)), 1);
     EXPECT_EQ(Bytes(context_->buffer, context_->buffer + kSettingsBufferSize), before);
     EXPECT_EQ(context_->work->merge.flags, 0x123u);
   }
@@ -82,7 +82,7 @@ TEST_F(DevmodeMerge, FlagsDecideWhichStepsRun) {
         CfgSetItemValue(context, id, 1);
     });
     EventRecorder::events().clear();
-    ASSERT_EQ(CfgMergeIncomingDevmode(context, incoming.data(), c.flags), 1);
+    ASSERT_EQ(CfgMergeIncomingDevmode(context, incoming.data(), static_cast<MergeFlags>(c.flags)), 1);
     EXPECT_EQ(context->work->merge.flags, c.flags);
     // No status-tool plug-in is listed, so asking turns its UI off.
     EXPECT_EQ(context->work->merge.statusToolAsked, c.statusTool ? 1 : 0);
@@ -106,7 +106,7 @@ TEST_F(DevmodeMerge, TheWorkPromptFollowsBit4UnlessTheImportAsks) {
   for (const Case &c : {Case{0x2000004, 0, 1}, Case{0x1000000c, 1, 1}, Case{0x1000000c, 0, 0}, Case{0x8, 1, 0}}) {
     SCOPED_TRACE(testing::Message() << std::hex << c.flags << " from " << c.before);
     CfgSetItemValue(context_, item::wdmCtrlWorkPrompt, c.before);
-    ASSERT_EQ(CfgMergeIncomingDevmode(context_, nullptr, c.flags), 1);
+    ASSERT_EQ(CfgMergeIncomingDevmode(context_, nullptr, static_cast<MergeFlags>(c.flags)), 1);
     EXPECT_EQ(value(item::wdmCtrlWorkPrompt), c.after);
   }
 }
@@ -139,7 +139,7 @@ TEST_F(DevmodeMerge, TheLockedPrintTypeAndTheSupportBitsStayTheContextsWhenAsked
       CfgSetItemValue(context_, item::kdmSupportFunc2SelectJobComplete, 0);
       CfgSetItemValue(context_, item::kdmSupportFunc2SelectJobErr, 0);
     });
-    ASSERT_EQ(CfgMergeIncomingDevmode(context_, incoming.data(), c.flags), 1);
+    ASSERT_EQ(CfgMergeIncomingDevmode(context_, incoming.data(), static_cast<MergeFlags>(c.flags)), 1);
     EXPECT_EQ(value(item::kdmLockPrnMethod), c.printType);
     EXPECT_EQ(value(item::kdmSupportFunc2SelectJobComplete), c.support);
     EXPECT_EQ(value(item::kdmSupportFunc2SelectJobErr), c.support);
@@ -166,7 +166,7 @@ TEST_F(DevmodeMerge, AnImageFormJobPrintsOnTheCustomSizeUnscaled) {
       CfgSetItemValue(context_, item::kdmExtOutput2A4Fit, 1);
       CfgSetItemValue(context_, item::kdmFuncSelectScale, 1);
     });
-    ASSERT_EQ(CfgMergeIncomingDevmode(context_, incoming.data(), c.flags), 1);
+    ASSERT_EQ(CfgMergeIncomingDevmode(context_, incoming.data(), static_cast<MergeFlags>(c.flags)), 1);
     EXPECT_EQ(value(item::kdmOutPaperSize), c.outPaper);
     EXPECT_EQ(value(item::kdmExtOutput2A4Fit), c.a4Fit);
     if (c.outPaper == 1024) {
@@ -300,7 +300,7 @@ TEST_F(DevmodeMerge, ModulesSeeTheEventsOfTheMergeInOrder) {
     SettingsContext *context = c.client ? clientContext : context_;
     const Bytes incoming = c.customSize ? custom(context) : userSize(context);
     EventRecorder::events().clear();
-    ASSERT_EQ(CfgMergeIncomingDevmode(context, incoming.data(), c.flags), 1);
+    ASSERT_EQ(CfgMergeIncomingDevmode(context, incoming.data(), static_cast<MergeFlags>(c.flags)), 1);
     EXPECT_EQ(
         EventRecorder::only({kEventApplyResolutionLocks, kEventApplySettingLocks, kEventDevmodeSizeToItems,
                              kEventNodeValue, kEventDevmodeSizeFromItems, kEventFixColorMatchingChoices,

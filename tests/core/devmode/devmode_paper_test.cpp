@@ -11,6 +11,7 @@
 #include "core/build_variant.hpp"
 #include "core/description/resolution_table.hpp"
 #include "core/devmode_fields.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/environment_setters.hpp"
 #include "core/free_size_module.hpp"
@@ -315,7 +316,7 @@ TEST_F(DevmodePaper, BeforeAControlsActionsTheCustomSizesFollowTheConfirmedPage)
   for (int n = 0; n < 10; ++n) context_->work->lists.freeSizes[n].width = 1000 + n;
   auto node_of = [&](uint16_t control) {
     DescriptionNode node{};
-    node.keywordId = static_cast<uint16_t>(CfgFindControlById(context_, nullptr, control)->nameIndex);
+    node.keywordId = static_cast<uint16_t>(CfgFindControlById(context_, nullptr, static_cast<ControlId>(control))->nameIndex);
     return node;
   };
   struct Case {
@@ -328,10 +329,10 @@ TEST_F(DevmodePaper, BeforeAControlsActionsTheCustomSizesFollowTheConfirmedPage)
     const char16_t *section;
   };
   const Case cases[] = {
-      {"paper size on the confirmed page", CoreVariant::Ui, kFreeSizePage, 1, 2017, true, u"FreeSize2"},
-      {"print size, page not confirmed", CoreVariant::Ui, kFreeSizePage, 0, 2023, false, u"FreeSize9"},
-      {"basic print size on another page", CoreVariant::Exc, kFreeSizeInputPage, 1, 2053, false, u"FreeSize9"},
-      {"another control", CoreVariant::Exc, kFreeSizePage, 1, 2220, true, nullptr},
+      {"paper size on the confirmed page", CoreVariant::Ui, PageId::MVX_IDD_DIALOG_FREESIZE, 1, 2017, true, u"FreeSize2"},
+      {"print size, page not confirmed", CoreVariant::Ui, PageId::MVX_IDD_DIALOG_FREESIZE, 0, 2023, false, u"FreeSize9"},
+      {"basic print size on another page", CoreVariant::Exc, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT, 1, 2053, false, u"FreeSize9"},
+      {"another control", CoreVariant::Exc, PageId::MVX_IDD_DIALOG_FREESIZE, 1, 2220, true, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,7 +342,7 @@ TEST_F(DevmodePaper, BeforeAControlsActionsTheCustomSizesFollowTheConfirmedPage)
     for (int n = 0; n < 10; ++n) CfgSetItemValue(context_, static_cast<uint16_t>(item::wdmFreeSize1Width + 4 * n), 0);
     context_->work->sheet.applied = c.applied;
     DescriptionNode node = node_of(c.control);
-    uint64_t record[2] = {reinterpret_cast<uintptr_t>(CfgFindPage(context_, c.page)), reinterpret_cast<uintptr_t>(&node)};
+    uint64_t record[2] = {reinterpret_cast<uintptr_t>(CfgFindPage(context_, static_cast<PageId>(c.page))), reinterpret_cast<uintptr_t>(&node)};
     ListTransfers::calls().clear();
     EXPECT_EQ(RulFreeSizeOnEvent(context_, kEventBeforeControlActions, record, nullptr), 1u);
     EXPECT_EQ(value(item::wdmFreeSize10Width), c.slotsWritten ? 1009u : 0u);
@@ -353,7 +354,7 @@ TEST_F(DevmodePaper, BeforeAControlsActionsTheCustomSizesFollowTheConfirmedPage)
   // melvgr's module leaves the event to others.
   CfgSetBuildVariant(CoreVariant::Gr);
   DescriptionNode node = node_of(2017);
-  uint64_t record[2] = {reinterpret_cast<uintptr_t>(CfgFindPage(context_, kFreeSizePage)), reinterpret_cast<uintptr_t>(&node)};
+  uint64_t record[2] = {reinterpret_cast<uintptr_t>(CfgFindPage(context_, PageId::MVX_IDD_DIALOG_FREESIZE)), reinterpret_cast<uintptr_t>(&node)};
   ListTransfers::calls().clear();
   EXPECT_EQ(RulFreeSizeOnEvent(context_, kEventBeforeControlActions, record, nullptr), 0u);
   EXPECT_TRUE(ListTransfers::calls().empty());

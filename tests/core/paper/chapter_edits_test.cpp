@@ -67,7 +67,7 @@ TEST_F(ChapterEdits, DeletingNeedsTheChapterChoiceAndMemory) {
   PlatTestFailAllocation(0, FALSE);
   EXPECT_EQ(pages(), (std::vector<uint16_t>{2, 5, 8}));
   // The chapter page's control names another id in this context's copy.
-  ControlDescriptor *choice = CfgFindControlById(context_, CfgFindPage(context_, 1044), 2800);
+  ControlDescriptor *choice = CfgFindControlById(context_, CfgFindPage(context_, PageId::MVX_IDD_DIALOG_CHAPTER), ControlId::MVX_IDC_CHAPTER_CHOICE_CHAPTER);
   ASSERT_NE(choice, nullptr);
   choice->id = 2801;
   EXPECT_EQ(remove(1), 1u);

@@ -198,7 +198,7 @@ TEST_F(PresetFiles, ATrialImportKeepsAFileUnlessItIsGoneOrAnAlertOfThePresetNode
   alert.messageId = 7;
   record.alert = RulLinkOf(&alert);
   node.exclusive = &record;
-  ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, 1001), 2001);
+  ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_PRESET), ControlId::MVX_IDC_PRESET_ICONLIST);
   ASSERT_NE(control, nullptr);
   DescriptionNode *bound = control->node;
   control->node = &node;

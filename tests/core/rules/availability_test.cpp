@@ -140,7 +140,7 @@ TEST_F(Availability, AMergeMayKeepAValueOnlyAConditionExcludes) {
   sort.current = 0;  // the node's value: 1
   hand_->choice_rules(sort, 2, 2, 0);
   copies(2);
-  for (uint32_t merge : {0u, kMergeKeepExcludedValue}) {
+  for (uint32_t merge : {kMergeNone, kMergeKeepExcludedValue}) {
     context_->work->merge.flags = merge;
     CfgSetItemValue(context_, item::kdmSortType, 2);
     EXPECT_EQ(RulValidateItemValue(item::kdmSortType, 2, context_), 1);

@@ -214,8 +214,8 @@ TEST_F(RuleEvaluation, CustomMediaFollowTheStandardMediaTheyAreBasedOn) {
 
   context_->work->context.modelFlags = 1;
   // The media control of the basic page shows the media node.
-  PageDescriptor *basic = CfgFindPage(context_, 1002);
-  ControlDescriptor *control = CfgFindControlById(context_, basic, 2064);
+  PageDescriptor *basic = CfgFindPage(context_, PageId::MVX_IDD_BASIC);
+  ControlDescriptor *control = CfgFindControlById(context_, basic, ControlId::MVX_IDC_PRESET_CHOICE_MEDIATYPE);
   ASSERT_NE(control, nullptr);
   control->nameIndex = static_cast<int16_t>(Keyword("MVX_dmMediaType"));
   CfgSetItemValue(context_, item::wdmCustomMediaDataNum, 2);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/context/ui_message_box.hpp"
 #include "companions.hpp"
@@ -168,15 +169,15 @@ TEST_F(UiMessageBox, TheSystemErrorBoxShowsTheSystemsTextUnderThePrinterName) {
 }
 
 TEST(UiHooksTable, TheSubDialogIsNotConfirmedUntilASlotIsSet) {
-  EXPECT_EQ(UiRunSubDialog(nullptr, kSubDialogSingle, kPrinterOptionPage, nullptr), 0);
+  EXPECT_EQ(UiRunSubDialog(nullptr, kSubDialogSingle, PageId::MVX_IDD_DIALOG_OPTION, nullptr), 0);
   UiHooks hooks{};
-  hooks.runSubDialog = [](SettingsContext *, uint16_t kind, uint16_t page, HWND) {
-    return kind == kSubDialogSingle && page == kPrinterOptionPage ? IDOK : 0;
+  hooks.runSubDialog = [](SettingsContext *, uint16_t kind, PageId page, HWND) {
+    return kind == kSubDialogSingle && page == PageId::MVX_IDD_DIALOG_OPTION ? IDOK : 0;
   };
   UiSetHooks(&hooks);
-  EXPECT_EQ(UiRunSubDialog(nullptr, kSubDialogSingle, kPrinterOptionPage, nullptr), IDOK);
+  EXPECT_EQ(UiRunSubDialog(nullptr, kSubDialogSingle, PageId::MVX_IDD_DIALOG_OPTION, nullptr), IDOK);
   UiSetHooks(nullptr);
-  EXPECT_EQ(UiRunSubDialog(nullptr, kSubDialogSingle, kPrinterOptionPage, nullptr), 0);
+  EXPECT_EQ(UiRunSubDialog(nullptr, kSubDialogSingle, PageId::MVX_IDD_DIALOG_OPTION, nullptr), 0);
 }
 
 }  // namespace context_message_box_test

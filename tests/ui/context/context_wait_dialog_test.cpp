@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/driver_folder.hpp"
 #include "plat/dialog.h"
 #include "ui64/context/ui_wait_window.hpp"
@@ -27,7 +28,7 @@ TEST_F(UiWaitDialog, TheDialogShowsThePrinterNameAndTheStringOverTheActiveWindow
   ASSERT_NE(wait, nullptr);
   char16_t caption[64] = {}, text[64] = {};
   GetWindowTextW(wait, caption, 64);
-  GetDlgItemTextW(wait, kUiWaitDialogText, text, 64);
+  GetDlgItemTextW(wait, ControlId::MVX_IDC_DLG_STATUS_TEXT, text, 64);
   EXPECT_EQ(std::u16string(caption), u"Kestro A");
   EXPECT_EQ(std::u16string(text), u"This setting is locked.");
   EXPECT_EQ(std::u16string(ctx_->work->sheet.scratchText), u"This setting is locked.");

@@ -59,7 +59,7 @@ TEST_F(UiDevmodeMerge, FlagsWithoutModifyLeaveTheContextUntouched) {
   Bytes incoming = DevmodeAfter(ctx_, [&] { set(item::kdmFuncSelectStaple, 1); });
   const Bytes before(ctx_->buffer, ctx_->buffer + kDevmodeSize);
   for (uint32_t flags : {0u, 0x2u, 0x4u, 0x10000000u}) {
-    EXPECT_EQ(UisMergeIncomingDevmode(ctx_, incoming.data(), flags), 1);
+    EXPECT_EQ(UisMergeIncomingDevmode(ctx_, incoming.data(), static_cast<MergeFlags>(flags)), 1);
     EXPECT_EQ(Bytes(ctx_->buffer, ctx_->buffer + kDevmodeSize), before) << flags;
   }
 }
@@ -69,7 +69,7 @@ TEST_F(UiDevmodeMerge, AnotherDriversPrivatePartGivesOnlyItsPublicFields) {
   Bytes incoming = DevmodeAfter(ctx_, [&] { set(item::kdmFuncSelectStaple, 1); });
   // Another driver's tag.
   std::memset(incoming.data() + kPublicDevmodeSize + kPrivTag, 0x5A, 4);
-  ASSERT_EQ(UisMergeIncomingDevmode(ctx_, incoming.data(), 0x8), 1);
+  ASSERT_EQ(UisMergeIncomingDevmode(ctx_, incoming.data(), kMergeEnable), 1);
   EXPECT_EQ(get(item::kdmFuncSelectStaple), 0u);
 }
 
@@ -87,7 +87,7 @@ TEST_F(UiDevmodeMerge, ACompactRequestIsAppliedOnlyByTheUiMerge) {
     Bytes incoming = own();
     incoming[kRequest + 1] = c.valid;
     incoming[kRequest + 4] = 2;  // punch on, type 1
-    ASSERT_EQ(UisMergeIncomingDevmode(ctx_, incoming.data(), 0x8), 1);
+    ASSERT_EQ(UisMergeIncomingDevmode(ctx_, incoming.data(), kMergeEnable), 1);
     EXPECT_EQ((ctx_->work->merge.flags & kMergeClampScale) != 0, c.applied) << static_cast<int>(c.variant);
     EXPECT_EQ(get(item::kdmFuncSelectPunch), c.applied ? 1u : 0u) << static_cast<int>(c.variant);
   }
@@ -97,7 +97,7 @@ TEST_F(UiDevmodeMerge, AValidRequestWithNoCodesStillRecomputes) {
   set(item::kdmJobBinder, 3);
   Bytes incoming = own();
   incoming[kRequest + 1] = 1;
-  ASSERT_EQ(UisMergeIncomingDevmode(ctx_, incoming.data(), 0x8), 1);
+  ASSERT_EQ(UisMergeIncomingDevmode(ctx_, incoming.data(), kMergeEnable), 1);
   EXPECT_NE(ctx_->work->merge.flags & kMergeClampScale, 0u);
   EXPECT_EQ(get(item::kdmJobBinder), 0u);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "fixture/ui_driver_fixture.hpp"
 #include "plat/commctrl.h"
 #include "plat/controls.h"
@@ -21,8 +22,6 @@ using melv::test::Bytes;
 using melv::test::kUiDevmodeBytes;
 
 constexpr int kBasicTab = 1;  // the sheet's second page
-constexpr int kMediaChoice = 2064;
-constexpr int kDuplexBox = 3320;
 constexpr int16_t kPlainPaper = 1;
 
 // What the scripted user saw of BASIC after a step.
@@ -54,10 +53,10 @@ std::u16string ComboText(HWND combo, LRESULT index) {
 // Looks at BASIC and keeps its picture under the step's name.
 void LookAtBasic(Script &script, const char *step) {
   HWND page = CurrentPage();
-  HWND combo = GetDlgItem(page, kMediaChoice);
+  HWND combo = GetDlgItem(page, ControlId::MVX_IDC_PRESET_CHOICE_MEDIATYPE);
   Seen seen;
   seen.step = step;
-  seen.duplexChecked = SendMessageW(GetDlgItem(page, kDuplexBox), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  seen.duplexChecked = SendMessageW(GetDlgItem(page, ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX), BM_GETCHECK, 0, 0) == BST_CHECKED;
   seen.media = ComboText(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0));
   const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) seen.offered.push_back(ComboText(combo, i));
@@ -89,12 +88,12 @@ TEST_F(EntryDuplexMedia, DuplexOnTransparencyAsksAndOkTurnsThePaperPlain) {
   std::filesystem::create_directories(script.pictures);
   PlatUserCall(ShowBasic, nullptr);
   PlatUserCall(Look<kShown>, &script);
-  PlatUserChooseText(kMediaChoice, u"Transparency");
+  PlatUserChooseText(ControlId::MVX_IDC_PRESET_CHOICE_MEDIATYPE, u"Transparency");
   PlatUserCall(Look<kTransparency>, &script);
-  PlatUserClick(kDuplexBox, 0);
+  PlatUserClick(ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX, 0);
   PlatUserAnswer(IDCANCEL);
   PlatUserCall(Look<kCancelled>, &script);
-  PlatUserClick(kDuplexBox, 0);
+  PlatUserClick(ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX, 0);
   PlatUserAnswer(IDOK);
   PlatUserCall(Look<kAccepted>, &script);
   PlatUserCall(PressOk, nullptr);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "fixture/ui_driver_fixture.hpp"
 #include "plat/commctrl.h"
 #include "plat/user_script.h"
@@ -17,8 +18,6 @@ using melv::test::Bytes;
 using melv::test::kUiDevmodeBytes;
 
 constexpr int kPrintQualityTab = 5;        // PRESET, BASIC, EDIT, FINISH, OTHERS, PRINTQUALITY, ...
-constexpr int kUserQualityButton = 2136;   // opens the user quality dialog
-constexpr int kResolutionChoice = 3417;    // its resolution list
 
 void ShowPrintQualityPage(void *) { SendMessageW(GetActiveWindow(), PSM_SETCURSEL, kPrintQualityTab, 0); }
 void PressSheetOk(void *) { SendMessageW(GetActiveWindow(), PSM_PRESSBUTTON, PSBTN_OK, 0); }
@@ -38,8 +37,8 @@ TEST_F(EntryQualityJob, ResolutionChosenInTheUserQualityDialogReachesThePrintedJ
   const Bytes input = printer_devmode();
   Bytes output(kUiDevmodeBytes, 0);
   PlatUserCall(ShowPrintQualityPage, nullptr);
-  PlatUserClick(kUserQualityButton, 0);
-  PlatUserChooseText(kResolutionChoice, u"1200 dpi");
+  PlatUserClick(ControlId::MVX_IDC_PRINTQUALITY_BUTTON_USER, 0);
+  PlatUserChooseText(ControlId::MVX_IDC_USER_QUALITY_CHOICE_RESOLUTION, u"1200 dpi");
   PlatUserClick(IDOK, 0);
   PlatUserCall(PressSheetOk, nullptr);
   EXPECT_EQ(document_properties(&output, &input, DM_IN_BUFFER | DM_PROMPT | DM_OUT_BUFFER), IDOK);

@@ -12,6 +12,7 @@
 
 #include "core/buffer_fields.hpp"
 #include "core/build_variant.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/hooks.hpp"
 #include "core/ini_files.hpp"
@@ -86,7 +87,7 @@ void LookAtPresets(void *data) {
   auto &seen = *static_cast<SeenPresets *>(data);
   HWND page = reinterpret_cast<HWND>(SendMessageW(GetActiveWindow(), PSM_GETCURRENTPAGEHWND, 0, 0));
   auto *context = reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(page, DWLP_USER));
-  HWND list = GetDlgItem(page, kPresetIconListId);
+  HWND list = GetDlgItem(page, ControlId::MVX_IDC_PRESET_ICONLIST);
   if (!context || !list) return;
   const auto count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/chapters.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -33,7 +34,6 @@ namespace {
 namespace features_chapter_pages_test {
 
 constexpr uint16_t kRows = 8;
-constexpr uint16_t kChapterAddButton = 2792;
 
 // The dialog as it stands, for review.
 void Picture(void *data) {
@@ -45,7 +45,7 @@ void Picture(void *data) {
 // The page list the dialog opened with.
 void ReadPageList(void *data) {
   char16_t text[64] = {};
-  GetDlgItemTextW(GetActiveWindow(), kChapterPageListEdit, text, 64);
+  GetDlgItemTextW(GetActiveWindow(), ControlId::MVX_IDC_CHAPTER_EDIT_PAGE, text, 64);
   *static_cast<std::u16string *>(data) = text;
 }
 
@@ -56,7 +56,7 @@ struct TrayChoice {
 };
 void ReadTrayChoice(void *data) {
   auto *choice = static_cast<TrayChoice *>(data);
-  HWND combo = GetDlgItem(GetActiveWindow(), kChapterTrayCombo);
+  HWND combo = GetDlgItem(GetActiveWindow(), ControlId::MVX_IDC_CHAPTER_CHOICE_TRAY);
   for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
     char16_t text[128] = {};
     SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
@@ -92,7 +92,7 @@ class ChapterPages : public UiSettingsFixture {
       out.push_back(list[i].page);
     return out;
   }
-  int run() { return UiRunSubDialog(ctx_, kSubDialogSingle, kChapterDialogPage, parent_); }
+  int run() { return UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_CHAPTER, parent_); }
 
   HWND parent_ = nullptr;
 };
@@ -100,8 +100,8 @@ class ChapterPages : public UiSettingsFixture {
 TEST_F(ChapterPages, ATypedListAddedAndConfirmedStaysWithItsTrays) {
   CfgSetItemValue(ctx_, item::wdmChapterKind, 0);
   CfgSetItemValue(ctx_, item::wdmChapterTray, 4);
-  PlatUserTypeInto(kChapterPageListEdit, u"5,3,3,9");
-  PlatUserClick(kChapterAddButton, 0);
+  PlatUserTypeInto(ControlId::MVX_IDC_CHAPTER_EDIT_PAGE, u"5,3,3,9");
+  PlatUserClick(ControlId::MVX_IDC_CHAPTER_BUTTON_ADD, 0);
   PlatUserCall(Picture, const_cast<char *>("chapter_dialog_added.png"));
   PlatUserClick(IDOK, 0);
   EXPECT_EQ(run(), IDOK);
@@ -133,8 +133,8 @@ TEST_F(ChapterPages, CancelAfterADeleteLeavesTheTableAsItWas) {
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmChapterPage), u"7,8");
   std::u16string shown = u"unread";
   PlatUserCall(ReadPageList, &shown);
-  PlatUserChooseIndex(kChapterList, 1);
-  PlatUserClick(kChapterDeleteButton, 0);
+  PlatUserChooseIndex(ControlId::MVX_IDC_CHAPTER_CHOICE_CHAPTER, 1);
+  PlatUserClick(ControlId::MVX_IDC_CHAPTER_BUTTON_DELL, 0);
   PlatUserAnswer(IDOK);
   PlatUserCall(Picture, const_cast<char *>("chapter_dialog_deleted.png"));
   PlatUserClick(IDCANCEL, 0);

@@ -13,6 +13,7 @@
 #include "core/buffer_fields.hpp"
 #include "core/chapters.hpp"
 #include "core/description/records.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -58,17 +59,17 @@ class ChapterDialogTest : public SubclassPageFixture {
  protected:
   void SetUp() override {
     SubclassPageFixture::SetUp();
-    page_.id = kChapterDialogPage;
-    ctx_->pageId = kChapterDialogPage;
+    page_.id = PageId::MVX_IDD_DIALOG_CHAPTER;
+    ctx_->pageId = PageId::MVX_IDD_DIALOG_CHAPTER;
     UseUiModule();
     CfgSetItemValue(ctx_, item::wdmChapterMax, kRows);
     CfgSetItemValue(ctx_, item::wdmChapterTrayMax, 8);
     RulFreeChapterList(ctx_);
     ASSERT_NE(RulGetChapterList(ctx_), nullptr);
     ASSERT_EQ(ctx_->work->chapters.capacity, kRows);
-    edit_ = add(0x3d, kChapterPageListEdit, u"EDIT", {10, 10, 300, 30});
-    list_ = add(0x2a, kChapterList, u"LISTBOX", {10, 40, 330, 200}, LBS_OWNERDRAWFIXED | LBS_NOTIFY);
-    delete_ = add(0x15, kChapterDeleteButton, u"BUTTON", {10, 210, 100, 230});
+    edit_ = add(0x3d, ControlId::MVX_IDC_CHAPTER_EDIT_PAGE, u"EDIT", {10, 10, 300, 30});
+    list_ = add(0x2a, ControlId::MVX_IDC_CHAPTER_CHOICE_CHAPTER, u"LISTBOX", {10, 40, 330, 200}, LBS_OWNERDRAWFIXED | LBS_NOTIFY);
+    delete_ = add(0x15, ControlId::MVX_IDC_CHAPTER_BUTTON_DELL, u"BUTTON", {10, 210, 100, 230});
     PlatUserReset();
   }
 
@@ -112,7 +113,7 @@ class ChapterDialogTest : public SubclassPageFixture {
     CfgSetItemValue(ctx_, item::wdmChapterPrint, print);
     PlatUserReset();
     SetWindowTextW(edit_->window, u"");
-    PlatUserTypeInto(kChapterPageListEdit, typed);
+    PlatUserTypeInto(ControlId::MVX_IDC_CHAPTER_EDIT_PAGE, typed);
     EXPECT_TRUE(PlatUserRun());
     PlatUserReset();
     CfgSendModuleCommand(ctx_, kCommandAddChapterPages);
@@ -293,7 +294,7 @@ TEST_F(ChapterDialogTest, OkRecomputesTheTraysInUseFromThePlainRows) {
   EXPECT_EQ(CfgGetItemValue(ctx_, item::wdmChapterUseTray3), 99u);
   // Another dialog's end leaves the chapter items alone.
   CfgSetItemValue(ctx_, item::wdmChapterTrayNum, 7);
-  page_.id = kCoverPage;
+  page_.id = PageId::MVX_IDD_DIALOG_COVER;
   dialog_ended(IDOK);
   EXPECT_EQ(CfgGetItemValue(ctx_, item::wdmChapterTrayNum), 7u);
 }
@@ -395,16 +396,16 @@ TEST_F(ChapterDialogTest, TheListDrawsEachRowInFiveColumns) {
     int background;
     bool pageText;
   } cases[] = {
-      {"a selected row", kChapterDialogPage, 0, ODS_SELECTED, COLOR_HIGHLIGHT, true},
-      {"a range row", kChapterDialogPage, 1, 0, COLOR_WINDOW, true},
-      {"an empty row", kChapterDialogPage, 5, 0, COLOR_WINDOW, false},
-      {"the overview", kChapterOverviewPage, 0, ODS_SELECTED, COLOR_BTNFACE, true},
+      {"a selected row", PageId::MVX_IDD_DIALOG_CHAPTER, 0, ODS_SELECTED, COLOR_HIGHLIGHT, true},
+      {"a range row", PageId::MVX_IDD_DIALOG_CHAPTER, 1, 0, COLOR_WINDOW, true},
+      {"an empty row", PageId::MVX_IDD_DIALOG_CHAPTER, 5, 0, COLOR_WINDOW, false},
+      {"the overview", PageId::MVX_IDD_CVRMARK, 0, ODS_SELECTED, COLOR_BTNFACE, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     MemorySurface surface(kWidth, kHeight, RGB(1, 2, 3));
     page_.id = c.pageId;
-    list_->id = c.pageId == kChapterOverviewPage ? kChapterOverviewList : kChapterList;
+    list_->id = c.pageId == PageId::MVX_IDD_CVRMARK ? ControlId::MVX_IDC_CVRMARK_CHOICE_CHAPTERLIST : ControlId::MVX_IDC_CHAPTER_CHOICE_CHAPTER;
     DRAWITEMSTRUCT item{};
     item.CtlID = list_->id;
     item.itemID = c.row;
@@ -428,8 +429,8 @@ TEST_F(ChapterDialogTest, TheListDrawsEachRowInFiveColumns) {
       EXPECT_EQ(drawn, c.pageText) << from;
     }
   }
-  page_.id = kChapterDialogPage;
-  list_->id = kChapterList;
+  page_.id = PageId::MVX_IDD_DIALOG_CHAPTER;
+  list_->id = ControlId::MVX_IDC_CHAPTER_CHOICE_CHAPTER;
 }
 
 TEST_F(ChapterDialogTest, TheFilledDialogIsKeptForReview) {
@@ -455,9 +456,9 @@ TEST_F(ChapterDialogTest, TheFilledDialogIsKeptForReview) {
 
 TEST_F(ChapterDialogTest, TheChapterBoxWarnsOnceWhenAChapterUsesThePaperSource) {
   set_rows({{2, 3}, {5, 3}, {9, 4}});
-  ControlDescriptor *box = add(0x16, kChapterCheckBox, u"BUTTON", {10, 240, 200, 260}, BS_AUTOCHECKBOX);
+  ControlDescriptor *box = add(0x16, ControlId::MVX_IDC_CVRMARK_CHOICE_CHAPTER, u"BUTTON", {10, 240, 200, 260}, BS_AUTOCHECKBOX);
   box->item = CfgFindDescriptor(ctx_, item::kdmFuncSelectChapter);
-  page_.id = kChapterOverviewPage;
+  page_.id = PageId::MVX_IDD_CVRMARK;
   const struct Case {
     const char *what;
     bool checked;
@@ -477,13 +478,13 @@ TEST_F(ChapterDialogTest, TheChapterBoxWarnsOnceWhenAChapterUsesThePaperSource) 
     CfgSetItemOption(ctx_, item::kdmFuncSelectChapter, c.option);
     CfgSetItemValue(ctx_, item::dmDefaultSource, static_cast<uint64_t>(static_cast<int64_t>(c.source)));
     PlatUserReset();
-    EXPECT_EQ(PgChapterOnControl(ctx_, &page_, box, WM_COMMAND, kChapterCheckBox, 0, nullptr), 0);
+    EXPECT_EQ(PgChapterOnControl(ctx_, &page_, box, WM_COMMAND, ControlId::MVX_IDC_CVRMARK_CHOICE_CHAPTER, 0, nullptr), 0);
     EXPECT_EQ(shown_texts().size(), c.warnings);
     if (c.warnings) {
       EXPECT_EQ(shown_texts()[0], shown_string(10074));
     }
   }
-  page_.id = kChapterDialogPage;
+  page_.id = PageId::MVX_IDD_DIALOG_CHAPTER;
 }
 
 TEST_F(ChapterDialogTest, CommandsOutsideTheDialogGoToTheSettingsLibrary) {
@@ -522,7 +523,7 @@ class TrayChoiceTest : public ChapterDialogTest {
       EXPECT_EQ(SendMessageW(combo->window, CB_GETITEMDATA, static_cast<WPARAM>(i), 0), kOptions[i]);
     }
     selected_ = static_cast<int>(SendMessageW(combo->window, CB_GETCURSEL, 0, 0));
-    page_.id = kChapterDialogPage;
+    page_.id = PageId::MVX_IDD_DIALOG_CHAPTER;
     return texts;
   }
   // The entries as they should read, the one at `marked` with the label.
@@ -553,12 +554,12 @@ TEST_F(TrayChoiceTest, CoverTraysMarkThePrintersDefaultForTheirSheet) {
     int marked;  // -1: none
     uint16_t label;
   } cases[] = {
-      {"cover", kCoverPage, 2440, item::kdmCoverInputTray, item::kdmCoverDefTray, 0x01, 1, 916},
-      {"back cover", kBackCoverPage, 2752, item::kdmBackCoverInputTray, item::kdmCoverDefTray, 0x01, 2, 916},
-      {"slip sheet", kSlipSheetPage, 2443, item::kdmMPInputTray, item::kdmMPDefTray, 0x02, 0, 911},
-      {"reverse cover", kReverseCoverPage, 2846, item::kdmReverseCoverInputTray, item::kdmReverseCoverDefTray, 0x40,
+      {"cover", PageId::MVX_IDD_DIALOG_COVER, 2440, item::kdmCoverInputTray, item::kdmCoverDefTray, 0x01, 1, 916},
+      {"back cover", PageId::MVX_IDD_DIALOG_BACKCOVER, 2752, item::kdmBackCoverInputTray, item::kdmCoverDefTray, 0x01, 2, 916},
+      {"slip sheet", PageId::MVX_IDD_DIALOG_MARK, 2443, item::kdmMPInputTray, item::kdmMPDefTray, 0x02, 0, 911},
+      {"reverse cover", PageId::MVX_IDD_DIALOG_REVERSECOVER, 2846, item::kdmReverseCoverInputTray, item::kdmReverseCoverDefTray, 0x40,
        2, 919},
-      {"cover the printer did not report", kCoverPage, 2440, item::kdmCoverInputTray, item::kdmCoverDefTray, 0x02,
+      {"cover the printer did not report", PageId::MVX_IDD_DIALOG_COVER, 2440, item::kdmCoverInputTray, item::kdmCoverDefTray, 0x02,
        -1, 0},
   };
   for (const Case &c : cases) {
@@ -602,7 +603,7 @@ TEST_F(TrayChoiceTest, ChapterTraysMarkTheFirstChapterRoleTheyServe) {
       const uint32_t kind = c.masked[r] < 0 ? 0 : RulTrayOptionToKind(kOptions[c.masked[r]]);
       CfgSetItemValue(ctx_, masks[r], c.masked[r] < 0 ? 0 : 1u << (kind % 32));
     }
-    EXPECT_EQ(fill(kChapterDialogPage, kChapterTrayCombo, item::wdmChapterTray), expected(c.marked, c.label));
+    EXPECT_EQ(fill(PageId::MVX_IDD_DIALOG_CHAPTER, ControlId::MVX_IDC_CHAPTER_CHOICE_TRAY, item::wdmChapterTray), expected(c.marked, c.label));
   }
 }
 

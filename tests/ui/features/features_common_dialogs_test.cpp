@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/ini_paths.hpp"
@@ -26,16 +27,7 @@ namespace features_common_dialogs_test {
 
 namespace item = melv::item;
 
-constexpr uint16_t kPrintTypePage = 1019;
-constexpr uint16_t kVersionPage = 1025;
-constexpr uint16_t kAdvancedPage = 4019;
-constexpr uint16_t kVersion2Page = 4027;
-constexpr uint16_t kDiskLimitPage = 4029;
-constexpr uint16_t kMergeNameEdit = 2243;
-constexpr uint16_t kVersionText = 2815;
-constexpr uint16_t kNetworkKeyEdit = 2988;
 constexpr uint16_t kNetworkKeyAgain = 2999;
-constexpr uint16_t kDiskLimitEdit = 3110;
 constexpr uint32_t kNetworkKeyEntered = 0x400000;
 constexpr uint32_t kPrintTypePasswordEdited = 0x8000000;
 
@@ -97,11 +89,11 @@ TEST_F(CommonDialogsTest, JobMergeNamesThatAreRefusedKeepThePrintTypeDialogOpen)
     set(item::kdmPrnMethod, 5);
     if (c.passwordEdited) CfgRequestUpdate(ctx_, kPrintTypePasswordEdited);
     PlatUserReset();
-    PlatUserTypeInto(kMergeNameEdit, c.typed);
+    PlatUserTypeInto(ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME, c.typed);
     if (c.message == 10051) PlatUserCall(KeepDialogPicture, const_cast<char *>("common_job_merge_dialog.png"));
     PlatUserClick(IDOK, 0);
     if (c.message) PlatUserClick(IDCANCEL, 0);
-    EXPECT_EQ(run(kPrintTypePage), c.message ? IDCANCEL : IDOK) << c.name;
+    EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_PRINTTYPE), c.message ? IDCANCEL : IDOK) << c.name;
     EXPECT_EQ(PlatUserFailedSteps(), 0) << c.name;
     const std::vector<std::u16string> shown = shown_texts();
     if (c.message) {
@@ -116,10 +108,10 @@ TEST_F(CommonDialogsTest, JobMergeNamesThatAreRefusedKeepThePrintTypeDialogOpen)
 TEST_F(CommonDialogsTest, NoDiskLimitKeepsTheDialogOpenAndAChosenOneIsStored) {
   set(item::kdmDiskSpace, 0xFFFFFFFFu);
   PlatUserClick(IDOK, 0);
-  PlatUserTypeInto(kDiskLimitEdit, u"500");
+  PlatUserTypeInto(ControlId::MVX_IDC_DISKLIMIT_EDIT_LIMIT, u"500");
   PlatUserCall(KeepDialogPicture, const_cast<char *>("common_disk_limit_dialog.png"));
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(run(kDiskLimitPage), IDOK);
+  EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_DISKLIMIT), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   const std::vector<uint8_t> limit = stored(u"DiskLimit");
   ASSERT_EQ(limit.size(), 4u);
@@ -132,7 +124,7 @@ TEST_F(CommonDialogsTest, NoDiskLimitKeepsTheDialogOpenAndAChosenOneIsStored) {
   store_word(u"DiskLimit", 7);
   PlatUserClick(IDOK, 0);
   PlatUserClick(IDCANCEL, 0);
-  EXPECT_EQ(run(kDiskLimitPage), IDCANCEL) << "OK without a limit does not end the dialog";
+  EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_DISKLIMIT), IDCANCEL) << "OK without a limit does not end the dialog";
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(stored(u"DiskLimit"), (std::vector<uint8_t>{7, 0, 0, 0})) << "nothing written without a limit";
 }
@@ -146,20 +138,20 @@ TEST_F(CommonDialogsTest, VersionDialogsShowTheStandInAndGiveTheRealVersionBack)
     std::u16string shown;
   };
   const std::vector<Case> cases = {
-      {"stand-in shown, OK", kVersionPage, u"9.99", IDOK, u"9.99"},
-      {"stand-in shown, Cancel", kVersionPage, u"9.99", IDCANCEL, u"9.99"},
-      {"no stand-in", kVersionPage, nullptr, IDOK, u"1.00"},
-      {"a stand-in is cut to 8 characters", kVersionPage, u"123456789", IDOK, u"12345678"},
-      {"the second version dialog", kVersion2Page, u"2.50", IDOK, u"2.50"},
+      {"stand-in shown, OK", PageId::MVX_IDD_DIALOG_VERSION, u"9.99", IDOK, u"9.99"},
+      {"stand-in shown, Cancel", PageId::MVX_IDD_DIALOG_VERSION, u"9.99", IDCANCEL, u"9.99"},
+      {"no stand-in", PageId::MVX_IDD_DIALOG_VERSION, nullptr, IDOK, u"1.00"},
+      {"a stand-in is cut to 8 characters", PageId::MVX_IDD_DIALOG_VERSION, u"123456789", IDOK, u"12345678"},
+      {"the second version dialog", PageId::MVX_IDD_DIALOG_VERSION2, u"2.50", IDOK, u"2.50"},
   };
   for (const Case &c : cases) {
     WritePrivateProfileStringW(u"common", u"DummyVersion", c.standIn, CfgGetDriverIniPath(ctx_));
     set_text(item::wdmDriverVersion, u"1.00");
     PlatUserReset();
     std::u16string shown;
-    Read read{kVersionText, &shown};
+    Read read{ControlId::MVX_IDC_VERSION_EDIT_DRIVER_VERSION, &shown};
     PlatUserCall(ReadField, &read);
-    if (c.page == kVersion2Page)
+    if (c.page == PageId::MVX_IDD_DIALOG_VERSION2)
       PlatUserCall(KeepDialogPicture, const_cast<char *>("common_version2_dialog.png"));
     PlatUserClick(c.ending, 0);
     EXPECT_EQ(run(c.page), c.ending) << c.name;
@@ -171,9 +163,9 @@ TEST_F(CommonDialogsTest, VersionDialogsShowTheStandInAndGiveTheRealVersionBack)
 }
 
 TEST_F(CommonDialogsTest, TheNetworkKeyTypedAgainMustAgreeBeforeTheApply) {
-  PageDescriptor *advanced = CfgFindPage(ctx_, kAdvancedPage);
+  PageDescriptor *advanced = CfgFindPage(ctx_, PageId::MVX_IDD_ADVANCED);
   ASSERT_NE(advanced, nullptr);
-  ControlDescriptor *keyField = CfgFindControlById(ctx_, advanced, kNetworkKeyEdit);
+  ControlDescriptor *keyField = CfgFindControlById(ctx_, advanced, ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY);
   ASSERT_NE(keyField, nullptr);
   struct Case {
     const char *name;
@@ -219,8 +211,6 @@ TEST_F(CommonDialogsTest, TheNetworkKeyTypedAgainMustAgreeBeforeTheApply) {
 }
 
 TEST_F(CommonDialogsTest, TheAuthenticationPasswordTypedAgainMustAgreeBeforeTheDialogCloses) {
-  constexpr uint16_t kAuthenticationPage = 4022;
-  constexpr uint16_t kPasswordEdit = 3006;
   constexpr uint16_t kPasswordAgain = 2996;
   struct Case {
     const char *name;
@@ -250,12 +240,12 @@ TEST_F(CommonDialogsTest, TheAuthenticationPasswordTypedAgainMustAgreeBeforeTheD
       PlatUserClick(c.ending, 0);
     }
     std::u16string field = u"<not read>";
-    Read read{kPasswordEdit, &field};
+    Read read{ControlId::MVX_IDC_AUTHENTICATION_EDIT_PASSWORD, &field};
     if (c.keptOpen) {
       PlatUserCall(ReadField, &read);
       PlatUserClick(IDCANCEL, 0);
     }
-    EXPECT_EQ(run(kAuthenticationPage), c.keptOpen ? IDCANCEL : IDOK) << c.name;
+    EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_AUTHENTICATION), c.keptOpen ? IDCANCEL : IDOK) << c.name;
     EXPECT_EQ(PlatUserFailedSteps(), 0) << c.name;
     EXPECT_EQ(PlatUserPendingSteps(), 0) << c.name;
     if (c.keptOpen) {
@@ -269,7 +259,7 @@ TEST_F(CommonDialogsTest, TheAuthenticationPasswordTypedAgainMustAgreeBeforeTheD
 }
 
 TEST_F(CommonDialogsTest, TheFocusedTrayNameNamesItsTray) {
-  PageDescriptor *printPost = CfgFindPage(ctx_, 1015);
+  PageDescriptor *printPost = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_PRINTPOST);
   ASSERT_NE(printPost, nullptr);
   struct Case {
     uint16_t control;
@@ -281,7 +271,7 @@ TEST_F(CommonDialogsTest, TheFocusedTrayNameNamesItsTray) {
       {2209, WM_SETFOCUS, 9}, {2209, WM_KILLFOCUS, 0},
   };
   for (const Case &c : cases) {
-    ControlDescriptor *edit = CfgFindControlById(ctx_, printPost, c.control);
+    ControlDescriptor *edit = CfgFindControlById(ctx_, printPost, static_cast<ControlId>(c.control));
     ASSERT_NE(edit, nullptr) << c.control;
     EXPECT_EQ(PgCommonOnControl(ctx_, printPost, edit, c.message, 0, 0, nullptr), 0) << c.control;
     EXPECT_EQ(CfgGetItemOption(ctx_, item::wdmPrintPostTrayNo), c.tray) << c.control << " " << c.message;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/item_ids.hpp"
 #include "core/dialogs.hpp"
@@ -21,15 +22,6 @@
 namespace melv::test {
 namespace {
 namespace features_common_input_pages_test {
-
-constexpr uint16_t kPrintTypePage = 1019;
-constexpr uint16_t kUserIdEdit = 2241;
-constexpr uint16_t kOwnerEdit = 2423;
-constexpr uint16_t kJobPasswordEdit = 2245;
-constexpr uint16_t kSecondPasswordEdit = 2527;
-constexpr uint16_t kVersionPage = 1025;
-constexpr uint16_t kVersionText = 2361;
-constexpr uint16_t kHiddenFunctionControl = 2817;
 
 struct Paste {
   uint16_t control;
@@ -73,23 +65,23 @@ TEST_F(CommonInputPagesTest, PrintTypeFieldsKeepOutWhatTheyRefuse) {
     std::u16string expected;
   };
   const std::vector<Case> cases = {
-      {"user id with a hyphen is swallowed", kUserIdEdit, "ab-1", u""},
-      {"four letters and digits pass", kUserIdEdit, "aB3z", u"aB3z"},
-      {"owner name with a double quote is swallowed", kOwnerEdit, "a\"b", u""},
-      {"plain owner name passes", kOwnerEdit, "Ann", u"Ann"},
-      {"job password pastes are always swallowed", kJobPasswordEdit, "1234", u""},
+      {"user id with a hyphen is swallowed", ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, "ab-1", u""},
+      {"four letters and digits pass", ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, "aB3z", u"aB3z"},
+      {"owner name with a double quote is swallowed", ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER, "a\"b", u""},
+      {"plain owner name passes", ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER, "Ann", u"Ann"},
+      {"job password pastes are always swallowed", ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD, "1234", u""},
   };
   std::vector<std::u16string> shown(cases.size());
   std::vector<Paste> pastes;
   for (size_t n = 0; n < cases.size(); ++n) pastes.push_back({cases[n].control, cases[n].clipboard, &shown[n]});
   for (Paste &paste : pastes) PlatUserCall(PasteInto, &paste);
   std::u16string typedOwner;
-  Read owner{kOwnerEdit, &typedOwner};
-  PlatUserTypeInto(kOwnerEdit, u"A\"B");
+  Read owner{ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER, &typedOwner};
+  PlatUserTypeInto(ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER, u"A\"B");
   PlatUserCall(ReadField, &owner);
   PlatUserCall(KeepDialogPicture, const_cast<char *>("common_printtype_dialog.png"));
   PlatUserClick(IDCANCEL, 0);
-  run(kPrintTypePage);
+  run(PageId::MVX_IDD_DIALOG_PRINTTYPE);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   for (size_t n = 0; n < cases.size(); ++n) EXPECT_EQ(shown[n], cases[n].expected) << cases[n].name;
   EXPECT_EQ(typedOwner, u"AB") << "a typed double quote is swallowed";
@@ -117,11 +109,11 @@ TEST_F(CommonInputPagesTest, PrintTypePasswordIsTypedTwice) {
     PlatUserReset();
     CfgSetItemValue(ctx_, melv::item::kdmPrnMethod, 1);
     CfgClearPendingUpdates(ctx_, 0xffffffffu);
-    PlatUserTypeInto(kJobPasswordEdit, c.password);
+    PlatUserTypeInto(ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD, c.password);
     PlatUserClick(IDOK, 0);
     if (c.asked) {
       if (c.second) {
-        PlatUserTypeInto(kSecondPasswordEdit, c.second);
+        PlatUserTypeInto(ControlId::MVX_IDC_PASSWORD_INPUT_EDIT_PASSWORD, c.second);
         if (c.end == IDOK) PlatUserCall(KeepDialogPicture, const_cast<char *>("common_password_input_dialog.png"));
         PlatUserClick(IDOK, 0);
       } else {
@@ -130,12 +122,12 @@ TEST_F(CommonInputPagesTest, PrintTypePasswordIsTypedTwice) {
     }
     if (c.messages) PlatUserAnswer(IDOK);
     std::u16string left;
-    Read password{kJobPasswordEdit, &left};
+    Read password{ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD, &left};
     if (c.end != IDOK) {
       PlatUserCall(ReadField, &password);
       PlatUserClick(IDCANCEL, 0);
     }
-    EXPECT_EQ(run(kPrintTypePage), c.end);
+    EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_PRINTTYPE), c.end);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(PlatUserPendingSteps(), 0);
     EXPECT_EQ(PlatUserMessageBoxCount(), c.messages);
@@ -147,7 +139,7 @@ TEST_F(CommonInputPagesTest, PrintTypePasswordIsTypedTwice) {
 }
 
 void NoteHiddenFunctionShown(void *data) {
-  *static_cast<bool *>(data) = GetDlgItem(GetActiveWindow(), kHiddenFunctionControl) != nullptr;
+  *static_cast<bool *>(data) = GetDlgItem(GetActiveWindow(), ControlId::MVX_IDC_HIDDEN_FUNC) != nullptr;
 }
 
 uint32_t PrinterDword(HANDLE printer, const char16_t *name) {
@@ -178,7 +170,7 @@ TEST_F(CommonInputPagesTest, HiddenFunctionsOpenOnlyFromThePrintersPreferences) 
     CfgSetItemValue(ctx_, melv::item::kdmPropertyType, c.propertyType);
     // Each case as a fresh sheet: the page initialisation only ever adds the
     // gesture's mark.
-    CfgFindControlById(ctx_, CfgFindPage(ctx_, kVersionPage), kVersionText)->flags &= ~kUiControlHiddenFunction;
+    CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_VERSION), ControlId::MVX_IDC_VERSION_STATIC_DRIVER_VERSION)->flags &= ~kUiControlHiddenFunction;
     CfgSetItemValue(ctx_, melv::item::kdmHidden2Func3, 1);
     CfgSetItemValue(ctx_, melv::item::kdmHidden2Func4, 0);
     CfgSetItemValue(ctx_, melv::item::kdmHidden2Func5, 0);
@@ -186,14 +178,14 @@ TEST_F(CommonInputPagesTest, HiddenFunctionsOpenOnlyFromThePrintersPreferences) 
     SetPrinterDataW(ctx_->printer, const_cast<LPWSTR>(u"RDFSave"), REG_DWORD,
                     reinterpret_cast<LPBYTE>(const_cast<DWORD *>(&seven)), sizeof seven);
     bool shown = false;
-    PlatUserRightDoubleClick(kVersionText, MK_CONTROL | MK_SHIFT);
+    PlatUserRightDoubleClick(ControlId::MVX_IDC_VERSION_STATIC_DRIVER_VERSION, MK_CONTROL | MK_SHIFT);
     PlatUserCall(NoteHiddenFunctionShown, &shown);
     if (c.opens) {
       PlatUserCall(KeepDialogPicture, const_cast<char *>("common_hidden_func_dialog.png"));
       PlatUserClick(IDOK, 0);
     }
     PlatUserClick(IDOK, 0);
-    run(kVersionPage);
+    run(PageId::MVX_IDD_DIALOG_VERSION);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(PlatUserPendingSteps(), 0);
     EXPECT_EQ(shown, c.opens);
@@ -212,7 +204,7 @@ struct Refusal {
 void RefuseOnPrintType(void *data) {
   auto *refusal = static_cast<Refusal *>(data);
   SettingsContext *context = refusal->context;
-  PageDescriptor *page = CfgFindPage(context, kPrintTypePage);
+  PageDescriptor *page = CfgFindPage(context, PageId::MVX_IDD_DIALOG_PRINTTYPE);
   const ConstraintMessage *message = CfgFindConstraintMessageByName(context, "MVX_LockedSettingMessage");
   PgCommonOnControl(context, page, nullptr, kUiChangeRefused, message ? message->nameIndex : 0, 0, nullptr);
   refusal->focused = static_cast<uint16_t>(GetDlgCtrlID(GetFocus()));
@@ -236,7 +228,7 @@ TEST_F(CommonInputPagesTest, RefusedSettingFocusesThePrintTypesPassword) {
     PlatUserCall(RefuseOnPrintType, &refusal);
     PlatUserCall(ReadField, &field);
     PlatUserClick(IDCANCEL, 0);
-    run(kPrintTypePage);
+    run(PageId::MVX_IDD_DIALOG_PRINTTYPE);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(refusal.focused, c.password);
     EXPECT_EQ(left, u"");

@@ -108,7 +108,7 @@ TEST_F(CommonPageControlsTest, AChoiceOfThePresetAndBasicPagesIsTakenAndTellsThe
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.page << ":" << c.control);
     ASSERT_NE(shown_.show(ctx_, c.page), nullptr);
-    ControlDescriptor *choice = CfgFindControlById(ctx_, CfgFindPage(ctx_, c.page), c.control);
+    ControlDescriptor *choice = CfgFindControlById(ctx_, CfgFindPage(ctx_, static_cast<PageId>(c.page)), static_cast<ControlId>(c.control));
     ASSERT_TRUE(choice && choice->node && choice->node->itemId);
     const uint16_t itemId = choice->node->itemId;
     const LRESULT other = other_entry(c.control, itemId);
@@ -148,9 +148,9 @@ TEST_F(CommonPageControlsTest, TheFinishingDefaultButtonRunsTheLockedStapleAndPu
       {"not locked", 0, 1, 1, false, false},
   };
   ASSERT_NE(shown_.show(ctx_, 1004), nullptr);
-  PageDescriptor *finish = CfgFindPage(ctx_, 1004);
-  ControlDescriptor *stapleList = CfgFindControlById(ctx_, finish, 2100);
-  ControlDescriptor *punchList = CfgFindControlById(ctx_, finish, 2102);
+  PageDescriptor *finish = CfgFindPage(ctx_, PageId::MVX_IDD_FINISH);
+  ControlDescriptor *stapleList = CfgFindControlById(ctx_, finish, ControlId::MVX_IDC_FINISH_CHOICE_STAPLE_TYPE);
+  ControlDescriptor *punchList = CfgFindControlById(ctx_, finish, ControlId::MVX_IDC_FINISH_CHOICE_PUNCH_TYPE);
   ASSERT_TRUE(stapleList && punchList && control(2107));
   ActionNode stapleActions(item::kdmSeparationSheetCycle, 3);
   ActionNode punchActions(item::kdmDiskSpace, 4);
@@ -242,7 +242,7 @@ TEST_F(CommonPageControlsTest, TheOptionButtonTellsWhenThePrinterCannotBeAsked) 
 
 TEST_F(CommonPageControlsTest, ANewPrintAreaIsPointedOut) {
   ASSERT_NE(shown_.show(ctx_, 1010), nullptr);
-  ControlDescriptor *area = CfgFindControlById(ctx_, CfgFindPage(ctx_, 1010), 2152);
+  ControlDescriptor *area = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_INIT), ControlId::MVX_IDC_INIT_CHOICE_PRINTAREA);
   ASSERT_TRUE(area && area->node);
   const LRESULT other = other_entry(2152, item::kdmExtPrintArea);
   ASSERT_GE(other, 0);
@@ -286,7 +286,7 @@ TEST_F(CommonPageControlsTest, TheFitNoteNamesTheRegionsUnits) {
   std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
   PlatWindowWritePicture(shown_.frame(), (std::string(MELV_UI_PICTURE_OUTPUT) + "/common_init_page.png").c_str());
   // A note the rules hide is left as it is.
-  ControlDescriptor *note = CfgFindControlById(ctx_, CfgFindPage(ctx_, 1010), 2877);
+  ControlDescriptor *note = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_INIT), ControlId::MVX_IDC_INIT_CHOICE_A4_LETTER_FIT);
   ASSERT_NE(note, nullptr);
   note->state = static_cast<uint16_t>((note->state & ~3u) | 1u);
   SetWindowTextW(control(2877), u"kept");
@@ -345,9 +345,9 @@ class CommonOptionFetchTest : public DeviceFixture {
 TEST_F(CommonOptionFetchTest, APrinterThatAnswersIsAskedWithoutAMessage) {
   SettingsContext *context = open(kModeCommandString, admin_->handle());
   ASSERT_NE(context, nullptr);
-  PageDescriptor *init = CfgFindPage(context, 1010);
+  PageDescriptor *init = CfgFindPage(context, PageId::MVX_IDD_DIALOG_INIT);
   ASSERT_NE(init, nullptr);
-  ControlDescriptor *button = CfgFindControlById(context, init, 2160);
+  ControlDescriptor *button = CfgFindControlById(context, init, ControlId::MVX_IDC_INIT_BUTTON_OPTION);
   ASSERT_NE(button, nullptr);
   CfgSetItemValue(context, item::kdmBiDirect, 0);
   EXPECT_EQ(PgCommonOnControl(context, init, button, WM_COMMAND, MAKEWPARAM(2160, BN_CLICKED), 0, nullptr), 0)

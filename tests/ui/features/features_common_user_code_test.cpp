@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_module_table.hpp"
 #include "feature_dialog_fixture.hpp"
 #include "feature_module_helpers.hpp"
@@ -12,8 +13,6 @@
 
 namespace melv::test {
 namespace {
-
-constexpr uint16_t kUserCodeInputPage = 1027;
 
 // The caption of the dialog in front when the step runs.
 void ReadCaption(void *data) {
@@ -52,7 +51,7 @@ TEST_F(CommonUserCodeTest, TheInputDialogStaysOpenWhenTheCodeIsNotConfirmed) {
       PlatUserClick(answer, 0);
     }
     if (c.ending == IDCANCEL) PlatUserClick(IDCANCEL, 0);
-    EXPECT_EQ(run(kUserCodeInputPage), c.ending) << c.name;
+    EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_USERCODE_INPUT), c.ending) << c.name;
     EXPECT_EQ(PlatUserFailedSteps(), 0) << c.name;
     EXPECT_EQ(PlatUserPendingSteps(), 0) << c.name;
     EXPECT_EQ(captions, std::vector<std::u16string>(c.confirmations, string(31028))) << c.name;

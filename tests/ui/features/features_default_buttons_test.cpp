@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/devmode_merge.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -48,20 +49,20 @@ TEST_F(DefaultButtons, PutTheItemsOfTheirPageBackToTheirDefaults) {
     uint16_t page, button;
     std::initializer_list<uint16_t> items;
   } cases[] = {
-      {kEditPage, kEditDefaultButton,
+      {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_BUTTON_DEFAULT,
        {item::kdmFuncSelectNup, item::kdmNUPType, item::kdmNUPLine, item::kdmFuncSelectDuplex,
         item::kdmDuplexType, item::kdmFuncSelectWaterMark, item::kdmFuncSelectCopyProtect}},
-      {kStampCharPage, kStampCharDefaultButton,
+      {PageId::MVX_IDD_DIALOG_STAMP_CHAR, ControlId::MVX_IDC_STAMP_CHAR_BUTTON_DEFAULT,
        {item::wdmWmColor, item::wdmWmEffect, item::wdmWmFontStyle, item::wdmWmOpaque, item::wdmWMFuncSelectOrder,
         item::wdmWmPage, item::wdmWmPosi, item::wdmWmPosiTile, item::wdmWmAngle, item::wdmWmDensity,
         item::wdmWmFontPoint}},
-      {kStampImagePage, 2347,
+      {PageId::MVX_IDD_DIALOG_STAMP_IMAGE, 2347,
        {item::wdmWmOpaque, item::wdmWMFuncSelectOrder, item::wdmWmPage, item::wdmWmPosi, item::wdmWmPosiTile,
         item::wdmWmFontScale}},
-      {kMarginPage, kMarginDefaultButton,
+      {PageId::MVX_IDD_DIALOG_MARGIN, ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT,
        {item::kdmMarginOdd, item::kdmMarginEven, item::kdmShiftMarginX, item::kdmShiftMarginY, item::kdmShiftDir}},
-      {kOverlayPage, 2581, {item::wdmWmOpaque, item::wdmWmPage}},
-      {kCopyGuardFontPage, kCopyGuardDefaultButton,
+      {PageId::MVX_IDD_DIALOG_OVERLAY, 2581, {item::wdmWmOpaque, item::wdmWmPage}},
+      {PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT, ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_BUTTON_DEFAULT,
        {item::kdmCopyProtectFuncSelectWhiteBackground, item::kdmCopyProtectFuncSelectCopyGuard,
         item::kdmCopyProtectFontStyle, item::kdmCopyProtectFuncSelectOutline,
         item::kdmCopyProtectFuncSelectMaskPattern, item::kdmCopyProtectPosi, item::kdmCopyProtectFuncSelectReverse,
@@ -84,7 +85,7 @@ TEST_F(DefaultButtons, PutTheItemsOfTheirPageBackToTheirDefaults) {
     PlatUserReset();
     PlatUserClick(c.button, 0);
     PlatUserCall(ReadValues, &after);
-    if (c.page == kEditPage) {
+    if (c.page == PageId::MVX_IDD_EDIT) {
       // A page of the sheet.
       ASSERT_NE(shown_.show(ctx_, c.page), nullptr);
       SetActiveWindow(shown_.frame());

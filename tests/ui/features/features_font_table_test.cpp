@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/font_items.hpp"
@@ -68,8 +69,8 @@ struct Seen {
 
 void Look(void *data) {
   auto *seen = static_cast<Seen *>(data);
-  HWND families = OptionPageControl(kTrueTypeFamilyList);
-  HWND devices = OptionPageControl(kFontTableDeviceList);
+  HWND families = OptionPageControl(ControlId::MVX_IDC_TTF_CHOICE_TTF);
+  HWND devices = OptionPageControl(ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT);
   seen->families = ListLines(families);
   seen->devices = ListLines(devices);
   seen->family = static_cast<int>(SendMessageW(families, LB_GETCURSEL, 0, 0));
@@ -106,7 +107,7 @@ class FontTablePage : public FeatureDialogFixture {
   }
 
   // The steps given so far run in the page, which OK ends.
-  void run_and_confirm(uint16_t page = kFontTablePage) {
+  void run_and_confirm(uint16_t page = PageId::MVX_IDD_TTF) {
     then([] { PlatUserClick(IDOK, 0); });
     PlatUserCall(RunNextScriptStep, &script_);
     EXPECT_EQ(run(page), IDOK);
@@ -195,8 +196,8 @@ TEST_F(FontTablePage, ChoosingADeviceFontStoresTheFamilyAndDeviceFontZeroRemoves
   const std::u16string sans = Line(u"DejaVu Sans", u"Courier");
   Seen opened, chosen, back;
   look(&opened);
-  choose(kTrueTypeFamilyList, sans);
-  choose(kFontTableDeviceList, u"CG Times");
+  choose(ControlId::MVX_IDC_TTF_CHOICE_TTF, sans);
+  choose(ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT, u"CG Times");
   look(&chosen);
   then([] { PlatUserCall(KeepDialogPicture, const_cast<char *>("font_table_dialog.png")); });
   run_and_confirm();
@@ -214,9 +215,9 @@ TEST_F(FontTablePage, ChoosingADeviceFontStoresTheFamilyAndDeviceFontZeroRemoves
   // Opened again: the family shows its device font, which choosing the
   // family selects in the device list; device font 0 takes it back.
   const std::u16string substituted = Line(u"DejaVu Sans", u"CG Times");
-  choose(kTrueTypeFamilyList, substituted);
+  choose(ControlId::MVX_IDC_TTF_CHOICE_TTF, substituted);
   look(&back);
-  choose(kFontTableDeviceList, u"Courier");
+  choose(ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT, u"Courier");
   run_and_confirm();
   ASSERT_GE(back.device, 0);
   EXPECT_EQ(back.devices[static_cast<size_t>(back.device)], u"CG Times");
@@ -231,9 +232,9 @@ TEST_F(FontTablePage, TheDefaultButtonRestoresThePrintersTable) {
   set_printer_defaults({{u"Arial", u"Univers"}});
   PerClearFontTableItems(ctx_);
   Seen restored;
-  choose(kTrueTypeFamilyList, Line(u"DejaVu Sans", u"Courier"));
-  choose(kFontTableDeviceList, u"Line Printer");
-  then([] { PlatUserClick(kFontTableDefaultButton, 0); });
+  choose(ControlId::MVX_IDC_TTF_CHOICE_TTF, Line(u"DejaVu Sans", u"Courier"));
+  choose(ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT, u"Line Printer");
+  then([] { PlatUserClick(ControlId::MVX_IDC_TTF_BUTTON_DEFAULT, 0); });
   look(&restored);
   run_and_confirm();
   EXPECT_EQ(table(), (std::vector<Pair>{{u"Arial", u"Univers"}}));
@@ -256,9 +257,9 @@ TEST_F(FontTablePage, TheUsersPageScrollsTheDisabledDeviceListToTheFamilysFont) 
   std::u16string(u"Kestro Gothic").copy(records->deviceName, 31);
   ASSERT_EQ(UisReplaceFontTable(ctx_, 1, records), 1);
   Seen seen;
-  choose(kTrueTypeFamilyList, Line(u"DejaVu Sans", u"Kestro Gothic"));
+  choose(ControlId::MVX_IDC_TTF_CHOICE_TTF, Line(u"DejaVu Sans", u"Kestro Gothic"));
   look(&seen);
-  run_and_confirm(kUserFontTablePage);
+  run_and_confirm(PageId::MVX_IDD_DIALOG_USER_TTF);
   EXPECT_FALSE(seen.devicesEnabled);
   ASSERT_GE(seen.device, 0);
   EXPECT_EQ(seen.devices[static_cast<size_t>(seen.device)], u"Kestro Gothic");

@@ -5,6 +5,7 @@
 // filled dialogs kept for review.
 #include <gtest/gtest.h>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/driver_folder.hpp"
 #include "core/free_size_module.hpp"
@@ -27,8 +28,6 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kWidthEdit = 2224;   // millimetres
-constexpr uint16_t kLengthEdit = 2682;  // the input dialog's first length edit
 constexpr uint16_t kInchButton = 2183;
 struct ListView {
   int count = -1;
@@ -37,7 +36,7 @@ struct ListView {
 };
 void ReadSlotList(void *data) {
   auto *view = static_cast<ListView *>(data);
-  HWND list = GetDlgItem(GetActiveWindow(), kFreeSizeSlotList);
+  HWND list = GetDlgItem(GetActiveWindow(), ControlId::MVX_IDC_FREESIZE_CHOICE_ENTRY);
   view->count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
   view->selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
   view->trays = static_cast<int>(SendMessageW(GetDlgItem(GetActiveWindow(), kFreeSizeSlotTray), CB_GETCOUNT, 0, 0));
@@ -64,13 +63,13 @@ TEST_F(FreeSizePages, ASlotPickedAndTypedIsKeptInItsSlot) {
   CfgSetItemValue(ctx_, item::kdmDspUnit, 0);
   ListView opened, picked;
   PlatUserCall(ReadSlotList, &opened);
-  PlatUserChooseIndex(kFreeSizeSlotList, 3);
-  PlatUserTypeInto(kWidthEdit, u"150.0");
+  PlatUserChooseIndex(ControlId::MVX_IDC_FREESIZE_CHOICE_ENTRY, 3);
+  PlatUserTypeInto(ControlId::MVX_IDC_FREESIZE_EDIT_WIDTH_MM, u"150.0");
   PlatUserChooseIndex(kFreeSizeSlotTray, 0);  // tray 1
   PlatUserCall(ReadSlotList, &picked);
   PlatUserCall(KeepDialogPicture, const_cast<char *>("free_size_list.png"));
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(run(kFreeSizePage), IDOK);
+  EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_FREESIZE), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(opened.count, 10);
   EXPECT_EQ(opened.selected, 0);
@@ -95,10 +94,10 @@ TEST_F(FreeSizePages, CancelStoresNothingAndGoesBackToTheStoredSizes) {
   const std::u16string section = u"FreeSize3" + std::u16string(CfgGetLanguageSection(ctx_));
   ASSERT_TRUE(CfgIniWriteString(section.c_str(), CfgGetItemFieldName(ctx_, item::wdmFreeSizeWidth), u"7000",
                                 CfgGetDriverIniPath(ctx_)));
-  PlatUserChooseIndex(kFreeSizeSlotList, 3);
-  PlatUserTypeInto(kWidthEdit, u"150.0");
+  PlatUserChooseIndex(ControlId::MVX_IDC_FREESIZE_CHOICE_ENTRY, 3);
+  PlatUserTypeInto(ControlId::MVX_IDC_FREESIZE_EDIT_WIDTH_MM, u"150.0");
   PlatUserClick(IDCANCEL, 0);
-  EXPECT_EQ(run(kFreeSizePage), IDCANCEL);
+  EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_FREESIZE), IDCANCEL);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(CfgGetFreeSizeSlot(ctx_, 3)->width, stored);
   reload_stored_sizes();
@@ -116,10 +115,10 @@ TEST_F(FreeSizePages, TheInputDialogEditsThePaperSizeItWasBoundTo) {
   // The sheet the dialog is opened from has bound the pages already.
   UiInitPages(ctx_, nullptr);
   CfgSendModuleCommand(ctx_, kCommandBindPaperSizeInput);
-  PlatUserTypeInto(kLengthEdit, u"250.0");
+  PlatUserTypeInto(ControlId::MVX_IDC_FREE_EDIT_LENGTH1, u"250.0");
   PlatUserCall(KeepDialogPicture, const_cast<char *>("free_size_input.png"));
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(run(kFreeSizeInputPage), IDOK);
+  EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_FREESIZE_INPUT), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmPaperFreeSizeLength), metric_dots(2500));
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmPrintFreeSizeLength), print);
@@ -140,7 +139,7 @@ TEST_F(FreeSizePages, ConfirmingInchesFillsTheInchFields) {
   PlatUserClick(kInchButton, 0);
   PlatUserCall(KeepDialogPicture, const_cast<char *>("free_size_unit.png"));
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(run(kFreeSizeUnitPage), IDOK);
+  EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_UNIT), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmDspUnit), 1u);
   EXPECT_EQ(CfgGetItemValue(ctx_, item::wdmDspUnit), 1u);
@@ -196,7 +195,7 @@ TEST_F(FreeSizePages, TheSizeListsFieldsShowAndTakeTheUnitTheirLabelsName) {
     PlatUserFocus(c.length);
     PlatUserCall(ReadField, &readWidth);
     PlatUserClick(IDOK, 0);
-    EXPECT_EQ(run(kFreeSizePage), IDOK);
+    EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_FREESIZE), IDOK);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(length, c.lengthShown);
     EXPECT_EQ(shownWidth, c.typedWidth);

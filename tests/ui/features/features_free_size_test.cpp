@@ -10,6 +10,7 @@
 
 #include "core/description/image_queries.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/free_size_module.hpp"
@@ -49,10 +50,10 @@ class FreeSizeCommands : public UiSettingsFixture {
   void SetUp() override {
     UiSettingsFixture::SetUp();
     ASSERT_TRUE(UseUiModule(ctx_, RulFreeSizeOnEvent, PgFreeSizeOnCommand, PgFreeSizeOnControl));
-    input_ = CfgFindPage(ctx_, kFreeSizeInputPage);
+    input_ = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT);
     ASSERT_NE(input_, nullptr);
-    length_ = CfgFindControlById(ctx_, input_, 2682);
-    width_ = CfgFindControlById(ctx_, input_, 2689);
+    length_ = CfgFindControlById(ctx_, input_, ControlId::MVX_IDC_FREE_EDIT_LENGTH1);
+    width_ = CfgFindControlById(ctx_, input_, ControlId::MVX_IDC_FREE_EDIT_WIDTH1);
     ASSERT_TRUE(length_ && width_);
     ASSERT_TRUE(RulGetControlNode(ctx_, length_) && RulGetControlNode(ctx_, width_));
   }
@@ -62,7 +63,7 @@ class FreeSizeCommands : public UiSettingsFixture {
   // The unit dialog confirmed with the unit it shows.
   void confirm_unit(int unit) {
     Set(ctx_, item::kdmDspUnit, unit);
-    PageDescriptor *page = CfgFindPage(ctx_, kFreeSizeUnitPage);
+    PageDescriptor *page = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_UNIT);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(PgFreeSizeOnControl(ctx_, page, nullptr, WM_COMMAND, IDOK, 0, nullptr), 0);
   }
@@ -99,13 +100,13 @@ TEST_F(FreeSizeCommands, TheInputDialogBindsToThePaperOrThePrintSize) {
       {2702, item::kdmPaperFreeSizeOrient, item::kdmPrintFreeSizeOrient},
       {3074, item::wdmPaperFreeSizeOrient2, item::wdmPrintFreeSizeOrient2},
   };
-  const ControlDescriptor *listEdit = CfgFindControlById(ctx_, CfgFindPage(ctx_, kFreeSizePage), 2220);
+  const ControlDescriptor *listEdit = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_FREESIZE), ControlId::MVX_IDC_FREESIZE_EDIT_LENGTH_MM);
   ASSERT_NE(listEdit, nullptr);
   const ItemDescriptor *listItem = listEdit->item;
   for (uint16_t command : {kCommandBindPrintSizeInput, kCommandBindPaperSizeInput, kCommandBindPrintSizeInput}) {
     CfgSendModuleCommand(ctx_, command);
     for (const auto &row : rows) {
-      const ControlDescriptor *control = CfgFindControlById(ctx_, input_, row.control);
+      const ControlDescriptor *control = CfgFindControlById(ctx_, input_, static_cast<ControlId>(row.control));
       ASSERT_NE(control, nullptr) << row.control;
       const uint16_t expected = command == kCommandBindPaperSizeInput ? row.paper : row.print;
       EXPECT_EQ(control->item, CfgFindDescriptor(ctx_, expected)) << command << " " << row.control;
@@ -206,8 +207,8 @@ TEST_F(FreeSizeCommands, AUserSizeTakesItsSlotsTray) {
 // Limits belong to the width and length controls of the two size pages,
 // taken for the tray and orientation the page edits.
 TEST_F(FreeSizeCommands, LimitsByPageControlAndTray) {
-  PageDescriptor *list = CfgFindPage(ctx_, kFreeSizePage);
-  PageDescriptor *unit = CfgFindPage(ctx_, kFreeSizeUnitPage);
+  PageDescriptor *list = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_FREESIZE);
+  PageDescriptor *unit = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_UNIT);
   ASSERT_TRUE(list && unit);
   Set(ctx_, item::wdmFreeSizeTray, kMultiPurposeTray);
   Set(ctx_, item::wdmFreeSizeOrient, 1);
@@ -254,7 +255,7 @@ TEST_F(FreeSizeCommands, LimitsByPageControlAndTray) {
 // Without limits the range is the node's, converted inwards: every value
 // of the range lies inside the node's dots, one unit more does not.
 TEST_F(FreeSizeCommands, ARangeWithoutLimitsIsTheNodesTurnedInwards) {
-  PageDescriptor *unit = CfgFindPage(ctx_, kFreeSizeUnitPage);
+  PageDescriptor *unit = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_UNIT);
   int32_t nodeMin = 0, nodeMax = 0;
   ASSERT_EQ(RulGetControlNodeRange(ctx_, length_, &nodeMin, &nodeMax), 1);
   for (int dspUnit : {0, 1}) {
@@ -362,14 +363,14 @@ class FreeSizeList : public SubclassPageFixture {
  protected:
   void SetUp() override {
     SubclassPageFixture::SetUp();
-    page_.id = kFreeSizePage;
-    ctx_->pageId = kFreeSizePage;
+    page_.id = PageId::MVX_IDD_DIALOG_FREESIZE;
+    ctx_->pageId = PageId::MVX_IDD_DIALOG_FREESIZE;
     ASSERT_TRUE(UseUiModule(ctx_, RulFreeSizeOnEvent, PgFreeSizeOnCommand, PgFreeSizeOnControl));
     UisInitFreeSizeSlots(ctx_);
-    list_ = add(0x2f, kFreeSizeSlotList, u"LISTBOX", {10, 10, 200, 160}, LBS_OWNERDRAWFIXED | LBS_NOTIFY);
+    list_ = add(0x2f, ControlId::MVX_IDC_FREESIZE_CHOICE_ENTRY, u"LISTBOX", {10, 10, 200, 160}, LBS_OWNERDRAWFIXED | LBS_NOTIFY);
     width_ = add(0x3f, 2224, u"EDIT", {210, 10, 300, 30});
     width_->item = CfgFindDescriptor(ctx_, item::wdmFreeSizeWidth);
-    default_ = add(0x15, kFreeSizeListDefault, u"BUTTON", {210, 40, 300, 60});
+    default_ = add(0x15, ControlId::MVX_IDC_FREESIZE_BUTTON_DEFAULT, u"BUTTON", {210, 40, 300, 60});
   }
   intptr_t command(ControlDescriptor *control, uint16_t notification) {
     return PgFreeSizeOnControl(ctx_, &page_, control, WM_COMMAND, MAKEWPARAM(control->id, notification),
@@ -494,7 +495,7 @@ TEST_F(FreeSizeList, TheDrawnHighlightFollowsTheSlotShown) {
 TEST_F(FreeSizeList, OtherPagesAndSendersAreNotClaimed) {
   page_.id = 1002;
   EXPECT_EQ(command(default_, BN_CLICKED), 0);
-  page_.id = kFreeSizeInputPage;
+  page_.id = PageId::MVX_IDD_DIALOG_FREESIZE_INPUT;
   ControlDescriptor spin{};
   spin.id = 2685;
   spin.window = width_->window;
@@ -508,7 +509,7 @@ TEST_F(FreeSizeList, OtherPagesAndSendersAreNotClaimed) {
   EXPECT_EQ(PgFreeSizeOnControl(ctx_, &page_, &tray, WM_COMMAND, MAKEWPARAM(kFreeSizeInputTray, CBN_SELCHANGE), 0,
                                 nullptr),
             0);
-  page_.id = kFreeSizePage;
+  page_.id = PageId::MVX_IDD_DIALOG_FREESIZE;
 }
 
 }  // namespace

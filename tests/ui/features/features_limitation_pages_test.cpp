@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
@@ -30,13 +31,6 @@ namespace item = melv::item;
 
 namespace melv::test {
 namespace {
-
-constexpr uint16_t kTrayText = 3142;
-constexpr uint16_t kMediaText = 3146;
-constexpr uint16_t kResolutionBox = 3147;
-constexpr uint16_t kNupText = 3150;
-constexpr uint16_t kNupAllBox = 3151;
-constexpr uint16_t kTrayBox = 3141;
 
 void Picture(void *data) {
   std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
@@ -67,14 +61,14 @@ void ReadTexts(void *data) {
   auto *texts = static_cast<Texts *>(data);
   char16_t buffer[4096] = {};
   HWND dialog = GetActiveWindow();
-  GetDlgItemTextW(dialog, kTrayText, buffer, 4096);
+  GetDlgItemTextW(dialog, ControlId::MVX_IDC_LIMITATION_STATIC_SOURCETRAY, buffer, 4096);
   texts->tray = buffer;
-  GetDlgItemTextW(dialog, kMediaText, buffer, 4096);
+  GetDlgItemTextW(dialog, ControlId::MVX_IDC_LIMITATION_STATIC_MEDIATYPE, buffer, 4096);
   texts->media = buffer;
-  GetDlgItemTextW(dialog, kNupText, buffer, 4096);
+  GetDlgItemTextW(dialog, ControlId::MVX_IDC_LIMITATION_STATIC_NUP, buffer, 4096);
   texts->nup = buffer;
   buffer[0] = 0;
-  GetDlgItemTextW(dialog, kLimitationStatusList, buffer, 4096);
+  GetDlgItemTextW(dialog, ControlId::MVX_IDC_LIMITATION_STATUS_LIST, buffer, 4096);
   texts->status = buffer;
 }
 
@@ -95,7 +89,7 @@ class LimitationPages : public FeatureDialogFixture {
     FeatureDialogFixture::SetUp();
     ASSERT_TRUE(UseUiModule(ctx_, RulLockOnEvent, PgLockOnCommand, PgLockOnControl, PgLockOnEvent));
   }
-  int run(uint16_t page = kLimitationPage) { return FeatureDialogFixture::run(page); }
+  int run(uint16_t page = PageId::MVX_IDD_DIALOG_LIMITATION) { return FeatureDialogFixture::run(page); }
   bool changed() { return ctx_->work->pages.limitationChanged != 0; }
   std::u16string text(uint16_t id) {
     char16_t buffer[600] = {};
@@ -124,7 +118,7 @@ TEST_F(LimitationPages, OkTakesEffectOnlyWhenConfirmed) {
     set(item::wdmLock7Info, 0);
     set(item::kdmLock000InfoBitTray, 0);
     set(item::kdmLockDstResolutionBoth, 3);
-    PlatUserClick(kTrayBox, 0);
+    PlatUserClick(ControlId::MVX_IDC_LIMITATION_CHOICE_SOURCETRAY, 0);
     ItemProbe probe{ctx_, item::kdmLock000InfoBitTray, {}};
     PlatUserCall(ReadItem, &probe);
     PlatUserClick(IDOK, 0);
@@ -144,9 +138,9 @@ TEST_F(LimitationPages, OkTakesEffectOnlyWhenConfirmed) {
 TEST_F(LimitationPages, TheResolutionBoxSetsItsLockEitherWay) {
   set(item::kdmLock000InfoBitResolution, 0);
   ItemProbe probe{ctx_, item::kdmLock000InfoBitResolution, {}};
-  PlatUserClick(kResolutionBox, 0);
+  PlatUserClick(ControlId::MVX_IDC_LIMITATION_CHOICE_RESOLUTION, 0);
   PlatUserCall(ReadItem, &probe);
-  PlatUserClick(kResolutionBox, 0);
+  PlatUserClick(ControlId::MVX_IDC_LIMITATION_CHOICE_RESOLUTION, 0);
   PlatUserCall(ReadItem, &probe);
   PlatUserClick(IDCANCEL, 0);
   EXPECT_EQ(run(), IDCANCEL);
@@ -166,7 +160,7 @@ TEST_F(LimitationPages, TheTextsShowTheLockedValuesAndTheNupChoiceFollowsItsBox)
   Texts before, after;
   ItemProbe probe{ctx_, item::kdmLock000InfoBitNupKindAll, {}};
   PlatUserCall(ReadTexts, &before);
-  PlatUserClick(kNupAllBox, 0);
+  PlatUserClick(ControlId::MVX_IDC_LIMITATION_CHOICE_NUP_ALL_EFFECTIVELY, 0);
   PlatUserCall(ReadItem, &probe);
   PlatUserCall(ReadTexts, &after);
   PlatUserCall(Picture, const_cast<char *>("limitation_dialog.png"));
@@ -217,7 +211,7 @@ TEST_F(LimitationPages, TheStatusListIsFilledWhenPainted) {
   PlatUserCall(ReadTexts, &texts);
   PlatUserCall(Picture, const_cast<char *>("limitation_status_dialog.png"));
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(run(kLimitationStatusPage), IDOK);
+  EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_LIMITATION_STATUS), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_NE(texts.status.find(string(1001)), std::u16string::npos);
   EXPECT_NE(texts.status.find(u"\r\n"), std::u16string::npos);

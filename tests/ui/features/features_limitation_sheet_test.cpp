@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
@@ -35,8 +36,6 @@ namespace melv::test {
 namespace {
 
 constexpr int kAdvancedTab = 2;  // the printer properties' third page
-constexpr int kLimitationButton = 3470, kTrayLockBox = 3141, kDefaultLockBox = 3156;
-constexpr int kTrayChoice = 2007;  // on the document sheet's first page
 constexpr const char16_t *kNone = u"<none>";
 constexpr const char16_t *kJobPassword = u"Pw4711";
 
@@ -157,11 +156,11 @@ class LimitationSheet : public UiDriverFixture {
         [&facts] { PrepareSheet(&facts); },
         [] {
           KeepPicture(const_cast<char *>("limitation_advanced_page.png"));
-          PlatUserClick(kLimitationButton, 0);
+          PlatUserClick(ControlId::MVX_IDC_ADVANCED_BUTTON_LIMITATION, 0);
         },
         [] {
-          SetBox(kTrayLockBox, true);
-          SetBox(kDefaultLockBox, lockDefaults_);
+          SetBox(ControlId::MVX_IDC_LIMITATION_CHOICE_SOURCETRAY, true);
+          SetBox(ControlId::MVX_IDC_LIMITATION_CHOICE_DOCUMENT_DEFAULT, lockDefaults_);
         },
         [] {
           KeepPicture(const_cast<char *>("limitation_dialog_from_sheet.png"));
@@ -255,7 +254,7 @@ HWND IndicatorOf(HWND page, HWND choice) {
 void LookAtTheTray(void *data) {
   auto &seen = *static_cast<SeenTray *>(data);
   HWND page = CurrentPage();
-  HWND choice = GetDlgItem(page, kTrayChoice);
+  HWND choice = GetDlgItem(page, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY);
   seen.shown = choice && IsWindowVisible(choice);
   HWND indicator = choice ? IndicatorOf(page, choice) : nullptr;
   seen.indicator = indicator != nullptr;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "fixture/ui_driver_fixture.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kMaintenanceButton = 2002, kEntryList = 2139, kLoadButton = 2142, kNameEdit = 2145;
 constexpr int kFileNameField = 1152;
 
 struct SeenDialog {
@@ -30,9 +30,9 @@ void LookAtDialog(void *data) {
   char16_t text[256] = {};
   GetWindowTextW(dialog, text, 256);
   seen.title = text;
-  seen.entries = static_cast<int>(SendDlgItemMessageW(dialog, kEntryList, LB_GETCOUNT, 0, 0));
-  seen.selected = static_cast<int>(SendDlgItemMessageW(dialog, kEntryList, LB_GETCURSEL, 0, 0));
-  GetDlgItemTextW(dialog, kNameEdit, text, 256);
+  seen.entries = static_cast<int>(SendDlgItemMessageW(dialog, ControlId::MVX_IDC_MAINTENANCE_ICONLIST, LB_GETCOUNT, 0, 0));
+  seen.selected = static_cast<int>(SendDlgItemMessageW(dialog, ControlId::MVX_IDC_MAINTENANCE_ICONLIST, LB_GETCURSEL, 0, 0));
+  GetDlgItemTextW(dialog, ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME, text, 256);
   seen.name = text;
   std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
   PlatWindowWritePicture(dialog, (std::string(MELV_UI_PICTURE_OUTPUT) + "/maintenance_dialog_sheet.png").c_str());
@@ -57,9 +57,9 @@ TEST_F(PresetMaintenanceFromTheSheet, ThePresetPagesButtonOpensTheDialogWhereALo
   const melv::test::Bytes input = printer_devmode();
   melv::test::Bytes output(input.size() + 16, 0);
   SeenDialog opened, loaded;
-  PlatUserClick(kMaintenanceButton, 0);
+  PlatUserClick(ControlId::MVX_IDC_PRESET_BUTTON_MAINTENANCE, 0);
   PlatUserCall(LookAtDialog, &opened);
-  PlatUserClick(kLoadButton, 0);
+  PlatUserClick(ControlId::MVX_IDC_MAINTENANCE_BUTTON_PRESET_LOAD, 0);
   PlatUserTypeInto(kFileNameField, u"C:\\nst\\evening.nst");
   PlatUserClick(IDOK, 0);
   PlatUserCall(LookAtDialog, &loaded);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
@@ -31,7 +32,7 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kEntryList = 2139, kDelete = 2140, kRefresh = 2141, kLoad = 2142, kMoveBack = 2143,
+constexpr uint16_t kDelete = 2140, kRefresh = 2141, kLoad = 2142, kMoveBack = 2143,
                    kMoveNext = 2144, kNameEdit = 2145, kCommentEdit = 2146, kStatus = 2148;
 constexpr int kFileNameField = 1152;
 
@@ -50,8 +51,8 @@ struct Shown {
 void ReadShown(void *data) {
   auto *shown = static_cast<Shown *>(data);
   HWND dialog = GetActiveWindow();
-  shown->selected = static_cast<int>(SendDlgItemMessageW(dialog, kEntryList, LB_GETCURSEL, 0, 0));
-  shown->entries = static_cast<int>(SendDlgItemMessageW(dialog, kEntryList, LB_GETCOUNT, 0, 0));
+  shown->selected = static_cast<int>(SendDlgItemMessageW(dialog, ControlId::MVX_IDC_MAINTENANCE_ICONLIST, LB_GETCURSEL, 0, 0));
+  shown->entries = static_cast<int>(SendDlgItemMessageW(dialog, ControlId::MVX_IDC_MAINTENANCE_ICONLIST, LB_GETCOUNT, 0, 0));
   for (int id : {kMoveBack, kMoveNext, kDelete, kLoad})
     shown->enabled.push_back(IsWindowEnabled(GetDlgItem(dialog, id)) != 0);
   char16_t name[64] = {};
@@ -134,7 +135,7 @@ class MaintenanceDialog : public FeatureDialogFixture {
     CfgIniReadString(CfgGetPrinterSection(ctx_), u"dmCopies", u"", value, 16, ini(key(slot, 0)).c_str());
     return value;
   }
-  int run() { return FeatureDialogFixture::run(kMaintenancePage); }
+  int run() { return FeatureDialogFixture::run(PageId::MVX_IDD_MAINTENANCE); }
 };
 
 // The move buttons' states follow the selection, and a move never takes an
@@ -158,7 +159,7 @@ TEST_F(MaintenanceDialog, MovesSwapNeighboursButNeverTouchTheDefaultEntry) {
     PlatUserReset();
     set_list({u"Standard", u"Office", u"Draft", u"Photo"});
     Shown before, after;
-    PlatUserChooseIndex(kEntryList, c.select);
+    PlatUserChooseIndex(ControlId::MVX_IDC_MAINTENANCE_ICONLIST, c.select);
     PlatUserCall(ReadShown, &before);
     PlatUserCall(SendCommand, const_cast<int *>(&c.button));
     PlatUserCall(ReadShown, &after);
@@ -190,7 +191,7 @@ TEST_F(MaintenanceDialog, DeleteAsksThenRemovesTheEntryAndKeepsItsFile) {
     PlatUserReset();
     set_list({u"Standard", u"Office", u"Draft", u"Photo"});
     Shown after;
-    PlatUserChooseIndex(kEntryList, c.select);
+    PlatUserChooseIndex(ControlId::MVX_IDC_MAINTENANCE_ICONLIST, c.select);
     PlatUserClick(kDelete, 0);
     PlatUserAnswer(c.answer);
     PlatUserCall(ReadShown, &after);
@@ -208,7 +209,7 @@ TEST_F(MaintenanceDialog, DeleteAsksThenRemovesTheEntryAndKeepsItsFile) {
   // The default entry offers no delete, and a delete sent anyway does nothing.
   PlatUserReset();
   const int button = kDelete;
-  PlatUserChooseIndex(kEntryList, 0);
+  PlatUserChooseIndex(ControlId::MVX_IDC_MAINTENANCE_ICONLIST, 0);
   PlatUserCall(SendCommand, const_cast<int *>(&button));
   PlatUserClick(IDCANCEL, 0);
   run();
@@ -237,7 +238,7 @@ TEST_F(MaintenanceDialog, LeavingTheNameFieldSavesTheEntryButNeverTheDefaultOne)
     SCOPED_TRACE(testing::Message() << "entry " << c.select);
     PlatUserReset();
     set_list({u"Standard", u"Office", u"Draft", u"Photo"});
-    PlatUserChooseIndex(kEntryList, c.select);
+    PlatUserChooseIndex(ControlId::MVX_IDC_MAINTENANCE_ICONLIST, c.select);
     // What the saved file must carry: set after the selection loaded the
     // entry.
     PlatUserCall([](void *data) { CfgSetItemValue(static_cast<SettingsContext *>(data), item::dmCopies, 7); },
@@ -308,7 +309,7 @@ TEST_F(MaintenanceDialog, ImportsStopAtSixteenEntriesAndSaySoOnce) {
   PlatUserCall(
       [](void *data) {
         auto *context = static_cast<SettingsContext *>(data);
-        PgImportPresetFiles(context, CfgFindPage(context, kMaintenancePage), 0, u"C:\\nst x.nst y.nst z.nst", 7);
+        PgImportPresetFiles(context, CfgFindPage(context, PageId::MVX_IDD_MAINTENANCE), 0, u"C:\\nst x.nst y.nst z.nst", 7);
       },
       ctx_);
   PlatUserCall(ReadShown, &full);
@@ -331,7 +332,7 @@ TEST_F(MaintenanceDialog, ImportsStopAtSixteenEntriesAndSaySoOnce) {
 TEST_F(MaintenanceDialog, RefreshSelectsTheLaterOfTwoEqualNames) {
   set_list({u"Standard", u"Office", u"Draft", u"Office"});
   Shown after;
-  PlatUserChooseIndex(kEntryList, 1);
+  PlatUserChooseIndex(ControlId::MVX_IDC_MAINTENANCE_ICONLIST, 1);
   PlatUserClick(kRefresh, 0);
   PlatUserCall(ReadShown, &after);
   std::u16string shownName;
@@ -391,9 +392,9 @@ TEST_F(MaintenanceDialog, TheStatusSumsUpTheSelectedEntry) {
   CfgSetItemValue(ctx_, item::dmDefaultSource, source);
   std::u16string first, second;
   const auto read = [](void *data) { *static_cast<std::u16string *>(data) = window_text(kStatus); };
-  PlatUserChooseIndex(kEntryList, 1);
+  PlatUserChooseIndex(ControlId::MVX_IDC_MAINTENANCE_ICONLIST, 1);
   PlatUserCall(read, &first);
-  PlatUserChooseIndex(kEntryList, 2);
+  PlatUserChooseIndex(ControlId::MVX_IDC_MAINTENANCE_ICONLIST, 2);
   PlatUserCall(read, &second);
   PlatUserCall(KeepDialogPicture, const_cast<char *>("maintenance_dialog_status.png"));
   PlatUserClick(IDCANCEL, 0);

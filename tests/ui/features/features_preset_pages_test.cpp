@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -23,7 +24,7 @@ namespace {
 
 void ReadName(void *data) {
   char16_t text[64] = {};
-  GetDlgItemTextW(GetActiveWindow(), kSavePresetNameEdit, text, 64);
+  GetDlgItemTextW(GetActiveWindow(), ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME, text, 64);
   *static_cast<std::u16string *>(data) = text;
 }
 
@@ -56,13 +57,13 @@ TEST_F(SavePresetPage, AReplacedPresetIsAskedForAndANewNameSaved) {
   set_text(item::wdmPresetName, u"Office");
   std::u16string proposed;
   PlatUserCall(ReadName, &proposed);
-  PlatUserTypeInto(kSavePresetNameEdit, u"Office");
+  PlatUserTypeInto(ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME, u"Office");
   PlatUserClick(IDOK, 0);
   PlatUserAnswer(IDNO);
   PlatUserCall(KeepDialogPicture, const_cast<char *>("save_preset_dialog_kept.png"));
-  PlatUserTypeInto(kSavePresetNameEdit, u"Letters");
+  PlatUserTypeInto(ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME, u"Letters");
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(run(kSavePresetPage), IDOK);
+  EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_SAVE_PRESET), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(proposed, string(564) + u"Office");
   ASSERT_EQ(PlatUserMessageBoxCount(), 1);
@@ -76,12 +77,12 @@ TEST_F(SavePresetPage, AReplacedPresetIsAskedForAndANewNameSaved) {
 TEST_F(SavePresetPage, ThePresetInForceIsSavedUnderItsNewName) {
   CfgSetItemOption(ctx_, item::kdmPresetNo, 120);
   set_text(item::wdmPresetName, u"Unsaved");
-  PlatUserTypeInto(kSavePresetNameEdit, u"Default");
+  PlatUserTypeInto(ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME, u"Default");
   PlatUserClick(IDOK, 0);
   PlatUserCall(KeepDialogPicture, const_cast<char *>("save_preset_dialog_refused.png"));
-  PlatUserTypeInto(kSavePresetNameEdit, u"Office 2");
+  PlatUserTypeInto(ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME, u"Office 2");
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(run(kSavePresetPage), IDOK);
+  EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_SAVE_PRESET), IDOK);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   ASSERT_EQ(PlatUserMessageBoxCount(), 1);
   EXPECT_EQ(text_of(boxes()[0]), string(10052));

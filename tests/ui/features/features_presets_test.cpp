@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/feature_modules.hpp"
@@ -57,7 +58,7 @@ SubDialogSeen &Seen() {
   static SubDialogSeen seen;
   return seen;
 }
-int RecordSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND) {
+int RecordSubDialog(SettingsContext *context, uint16_t kindMask, PageId pageId, HWND) {
   SubDialogSeen &seen = Seen();
   ++seen.runs;
   seen.kindMask = kindMask;
@@ -175,7 +176,7 @@ TEST_F(PresetModuleTest, ANameIsFoundInTheListedSlotsOnly) {
 
 TEST_F(PresetModuleTest, TheDuplicateSearchAnswersTheLaterSlotOrTheEditedOne) {
   HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 50, 20, window_,
-                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(kMaintenanceNameEdit)), nullptr, nullptr);
+                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME)), nullptr, nullptr);
   struct Case {
     std::vector<Entry> list;
     int slot;
@@ -246,7 +247,7 @@ TEST_F(PresetModuleTest, RemovingTheLastEntryKeepsItsFileAndForgetsItsName) {
 }
 
 TEST_F(PresetModuleTest, TheMaintenanceButtonsFollowTheSelectedSlot) {
-  use_page(kMaintenancePage);
+  use_page(PageId::MVX_IDD_MAINTENANCE);
   struct Case {
     uint16_t button;
     int selected, count;
@@ -281,8 +282,8 @@ class SavePresetDialogTest : public PresetModuleTest {
  protected:
   void SetUp() override {
     PresetModuleTest::SetUp();
-    use_page(kSavePresetPage);
-    name_ = add(0x3d, kSavePresetNameEdit, u"EDIT", {10, 10, 200, 30});
+    use_page(PageId::MVX_IDD_DIALOG_SAVE_PRESET);
+    name_ = add(0x3d, ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME, u"EDIT", {10, 10, 200, 30});
   }
   // OK pressed with the name typed → the callback's answer.
   intptr_t ok(const char16_t *typed) {
@@ -374,10 +375,10 @@ class PresetPageTest : public PresetModuleTest {
  protected:
   void SetUp() override {
     PresetModuleTest::SetUp();
-    use_page(kPresetPage);
-    list_ = add(0x32, kPresetIconListId, u"LISTBOX", {10, 10, 200, 150}, LBS_OWNERDRAWFIXED | LBS_NOTIFY);
-    maintenance_ = add(0x15, kPresetMaintenanceButton, u"BUTTON", {210, 10, 300, 30});
-    change_ = add(0x15, kPresetChangeButton, u"BUTTON", {210, 40, 300, 60});
+    use_page(PageId::MVX_IDD_PRESET);
+    list_ = add(0x32, ControlId::MVX_IDC_PRESET_ICONLIST, u"LISTBOX", {10, 10, 200, 150}, LBS_OWNERDRAWFIXED | LBS_NOTIFY);
+    maintenance_ = add(0x15, ControlId::MVX_IDC_PRESET_BUTTON_MAINTENANCE, u"BUTTON", {210, 10, 300, 30});
+    change_ = add(0x15, ControlId::MVX_IDC_PRESET_BUTTON_CHANGE, u"BUTTON", {210, 40, 300, 60});
   }
   ControlDescriptor *list_ = nullptr;
   ControlDescriptor *maintenance_ = nullptr;
@@ -479,7 +480,7 @@ TEST_F(PresetPageTest, TheContextMenuOffersOnlyWhatTheButtonsAllow) {
   // The menu's commands press the buttons.
   const struct {
     uint16_t menu, button;
-  } presses[] = {{20002, kPresetChangeButton}, {20003, kPresetMaintenanceButton}};
+  } presses[] = {{20002, ControlId::MVX_IDC_PRESET_BUTTON_CHANGE}, {20003, ControlId::MVX_IDC_PRESET_BUTTON_MAINTENANCE}};
   for (const auto &press : presses) {
     posted_command();
     EXPECT_EQ(page_message(WM_COMMAND, press.menu), 0);
@@ -491,7 +492,7 @@ TEST_F(PresetPageTest, ADoubleClickChangesOnlyWhileTheChangeButtonIsUsable) {
   const struct {
     bool enabled, shown;
     uint16_t posted;
-  } cases[] = {{true, true, kPresetChangeButton}, {false, true, 0}, {true, false, 0}};
+  } cases[] = {{true, true, ControlId::MVX_IDC_PRESET_BUTTON_CHANGE}, {false, true, 0}, {true, false, 0}};
   for (const auto &c : cases) {
     EnableWindow(change_->window, c.enabled);
     ShowWindow(change_->window, c.shown ? SW_SHOW : SW_HIDE);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -30,7 +31,7 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kBasicPage = 1002, kStampPreview = 2039, kPrinterPicture = 2067;
+constexpr uint16_t kStampPreview = 2039;
 constexpr uint32_t kPortrait = 1, kLandscape = 2;
 constexpr COLORREF kFace = RGB(240, 240, 240);
 constexpr RECT kArea{0, 0, 100, 100};
@@ -101,16 +102,16 @@ TEST_F(PreviewPictures, DrawTheirPagePictureByOrientationWithTheStampOrPatternOv
     uint16_t page, control;
     uint32_t orientation;
   } cases[] = {
-      {kBasicPage, kStampPreview, kPortrait},          {kBasicPage, kStampPreview, kLandscape},
-      {kCopyGuardPage, kCopyGuardPrintedPreview, kPortrait}, {kCopyGuardPage, kCopyGuardPrintedPreview, kLandscape},
-      {kCopyGuardPage, kCopyGuardCopiedPreview, kPortrait},  {kCopyGuardPage, kCopyGuardCopiedPreview, kLandscape},
+      {PageId::MVX_IDD_BASIC, kStampPreview, kPortrait},          {PageId::MVX_IDD_BASIC, kStampPreview, kLandscape},
+      {PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT, kCopyGuardPrintedPreview, kPortrait}, {PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT, kCopyGuardPrintedPreview, kLandscape},
+      {PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT, kCopyGuardCopiedPreview, kPortrait},  {PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT, kCopyGuardCopiedPreview, kLandscape},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.control << (c.orientation == kPortrait ? " portrait" : " landscape"));
     red_stamp_and_pattern(c.orientation);
     ASSERT_NE(shown_.show(ctx_, c.page), nullptr);
-    PageDescriptor *page = CfgFindPage(ctx_, c.page);
-    ControlDescriptor *preview = CfgFindControlById(ctx_, page, c.control);
+    PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(c.page));
+    ControlDescriptor *preview = CfgFindControlById(ctx_, page, static_cast<ControlId>(c.control));
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(preview->node, nullptr) << "the model gives the preview its node";
     red_stamp_and_pattern(c.orientation);  // over what the page's checks changed
@@ -141,9 +142,9 @@ TEST_F(PreviewPictures, DrawTheirPagePictureByOrientationWithTheStampOrPatternOv
 
 // BASIC's printer picture draws the printer, whatever the stamp.
 TEST_F(PreviewPictures, ThePrinterPictureShowsTheModelsPrinter) {
-  ASSERT_NE(shown_.show(ctx_, kBasicPage), nullptr);
-  PageDescriptor *page = CfgFindPage(ctx_, kBasicPage);
-  ControlDescriptor *printer = CfgFindControlById(ctx_, page, kPrinterPicture);
+  ASSERT_NE(shown_.show(ctx_, PageId::MVX_IDD_BASIC), nullptr);
+  PageDescriptor *page = CfgFindPage(ctx_, PageId::MVX_IDD_BASIC);
+  ControlDescriptor *printer = CfgFindControlById(ctx_, page, ControlId::MVX_IDC_BASIC_BMP_PRINTER);
   ASSERT_NE(printer, nullptr);
   ASSERT_NE(printer->node, nullptr);
   for (uint64_t stamp : {0u, 1u}) {
@@ -163,7 +164,6 @@ TEST_F(PreviewPictures, ThePrinterPictureShowsTheModelsPrinter) {
 // orientation reads the item on, the item's value selected, and a click on
 // an entry takes its value.
 TEST_F(PreviewPictures, TheLayoutListsOfferTheTypesOfTheOrientationInForce) {
-  constexpr uint16_t kEditPage = 1003, kNupList = 2085, kDuplexList = 2087;
   const struct {
     uint16_t list, item;
     uint32_t orientation;
@@ -171,16 +171,16 @@ TEST_F(PreviewPictures, TheLayoutListsOfferTheTypesOfTheOrientationInForce) {
     int count;
     uint64_t value, chosenEntry, chosenValue;
   } cases[] = {
-      {kNupList, item::kdmNUPType, kPortrait, 6246, 6269, 24, 2, 3, 33},
-      {kNupList, item::kdmNUPType, kLandscape, 6289, 6312, 24, 34, 0, 1},
-      {kDuplexList, item::kdmDuplexType, kPortrait, 6320, 6328, 9, 3, 4, 18},
-      {kDuplexList, item::kdmDuplexType, kLandscape, 6340, 6348, 9, 22, 1, 2},
+      {ControlId::MVX_IDC_EDIT_CHOICE_NUP_TYPE, item::kdmNUPType, kPortrait, 6246, 6269, 24, 2, 3, 33},
+      {ControlId::MVX_IDC_EDIT_CHOICE_NUP_TYPE, item::kdmNUPType, kLandscape, 6289, 6312, 24, 34, 0, 1},
+      {ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX_TYPE, item::kdmDuplexType, kPortrait, 6320, 6328, 9, 3, 4, 18},
+      {ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX_TYPE, item::kdmDuplexType, kLandscape, 6340, 6348, 9, 22, 1, 2},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.list << (c.orientation == kPortrait ? " portrait" : " landscape"));
     set(item::dmOrientation, c.orientation);
     set(c.item, c.value);
-    HWND pageWindow = shown_.show(ctx_, kEditPage);
+    HWND pageWindow = shown_.show(ctx_, PageId::MVX_IDD_EDIT);
     ASSERT_NE(pageWindow, nullptr);
     HWND list = GetDlgItem(pageWindow, c.list);
     ASSERT_NE(list, nullptr);
@@ -194,7 +194,7 @@ TEST_F(PreviewPictures, TheLayoutListsOfferTheTypesOfTheOrientationInForce) {
     EXPECT_EQ(CfgOptionToValue(ctx_, CfgFindDescriptor(ctx_, c.item),
                                static_cast<uint32_t>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(selected), 0))),
               c.value);
-    if (c.list == kNupList && c.orientation == kPortrait) {
+    if (c.list == ControlId::MVX_IDC_EDIT_CHOICE_NUP_TYPE && c.orientation == kPortrait) {
       std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
       EXPECT_TRUE(PlatWindowWritePicture(shown_.frame(),
                                          (std::string(MELV_UI_PICTURE_OUTPUT) + "/edit_layout_lists.png").c_str()));

@@ -605,9 +605,9 @@ TEST_F(PreviewTest, ReversedRowsOfTheCopiedLookAlternateFromTheRight) {
 // red 100% frame comes out red, not in the grey of another role).
 TEST_F(PreviewTest, TheModelsPreviewControlIsReadByItsRoles) {
   UiInitPages(ctx_, nullptr);
-  PageDescriptor *basic = CfgFindPage(ctx_, 1002);
+  PageDescriptor *basic = CfgFindPage(ctx_, PageId::MVX_IDD_BASIC);
   ASSERT_NE(basic, nullptr);
-  ControlDescriptor *preview = CfgFindControlById(ctx_, basic, 2039);
+  ControlDescriptor *preview = CfgFindControlById(ctx_, basic, ControlId::MVX_IDC_BASIC_STATIC_PREVIEW);
   ASSERT_NE(preview, nullptr);
   defaults();  // the initialisation checked (and turned off) the stamp
   set(item::wdmWmEffect, 1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "fixture/ui_driver_fixture.hpp"
 #include "plat/commctrl.h"
 #include "plat/controls.h"
@@ -20,7 +21,6 @@ namespace melv::test {
 namespace {
 namespace features_printer_option_sheet_test {
 
-constexpr int kOptionList = 2164, kTrayList = 2166, kTrayPaperCombo = 2168, kTrayLockCheck = 2551;
 constexpr uint32_t kTray2 = 13624;
 
 void PressSheet(int button) {
@@ -48,12 +48,12 @@ int PrinterOptionSheet::button_ = 0;
 TEST_F(PrinterOptionSheet, OkWritesTheDeclaredUnitsAndTheTrayToPrinterData) {
   StepScript script;
   script.steps = {
-      [] { ClickOptionEntry(kOptionList, 609); },   // memory 640 MB installed
-      [] { ClickOptionEntry(kOptionList, 144); },   // two paper feeders: tray 2 offered
-      [] { ClickOptionEntry(kTrayList, kTray2); },  // tray 2 chosen
+      [] { ClickOptionEntry(ControlId::MVX_IDC_OPTION_CHOICE_OPTION, 609); },   // memory 640 MB installed
+      [] { ClickOptionEntry(ControlId::MVX_IDC_OPTION_CHOICE_OPTION, 144); },   // two paper feeders: tray 2 offered
+      [] { ClickOptionEntry(ControlId::MVX_IDC_OPTION_CHOICE_SOURCE, kTray2); },  // tray 2 chosen
       [] {
-        PlatUserChooseIndex(kTrayPaperCombo, 1);
-        PlatUserClick(kTrayLockCheck, 0);
+        PlatUserChooseIndex(ControlId::MVX_IDC_OPTION_CHOICE_PAPERSIZE, 1);
+        PlatUserClick(ControlId::MVX_IDC_OPTION_CHOICE_TRAYLOCK, 0);
         PlatUserCall(KeepPicture, const_cast<char *>("printer_option_sheet.png"));
       },
   };
@@ -71,7 +71,7 @@ TEST_F(PrinterOptionSheet, CancelLeavesThePrinterDataAlone) {
   std::vector<std::optional<uint32_t>> before;
   for (const char16_t *key : keys) before.push_back(data_number(printer_, key));
   StepScript script;
-  script.steps = {[] { ClickOptionEntry(kOptionList, 609); }, [] { ClickOptionEntry(kOptionList, 146); }};
+  script.steps = {[] { ClickOptionEntry(ControlId::MVX_IDC_OPTION_CHOICE_OPTION, 609); }, [] { ClickOptionEntry(ControlId::MVX_IDC_OPTION_CHOICE_OPTION, 146); }};
   EXPECT_FALSE(run(script, PSBTN_CANCEL));
   for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(data_number(printer_, keys[i]), before[i]) << i;
 }

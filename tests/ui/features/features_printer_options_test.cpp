@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/chapters.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -56,7 +57,7 @@ struct Seen {
 void Look(void *data) {
   auto *seen = static_cast<Seen *>(data);
   HWND dialog = GetActiveWindow();
-  HWND trays = GetDlgItem(dialog, kTrayList);
+  HWND trays = GetDlgItem(dialog, ControlId::MVX_IDC_OPTION_CHOICE_SOURCE);
   seen->trays.clear();
   for (LRESULT i = 0, n = SendMessageW(trays, LVM_GETITEMCOUNT, 0, 0); i < n; ++i) {
     LVITEMW row{};
@@ -66,12 +67,11 @@ void Look(void *data) {
     seen->trays.push_back(static_cast<uint32_t>(row.lParam));
   }
   seen->selectedRow = static_cast<int>(SendMessageW(trays, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-  HWND options = GetDlgItem(dialog, kOptionList);
+  HWND options = GetDlgItem(dialog, ControlId::MVX_IDC_OPTION_CHOICE_OPTION);
   seen->options.clear();
   for (LRESULT i = 0, n = SendMessageW(options, LB_GETCOUNT, 0, 0); i < n; ++i)
     seen->options.push_back(static_cast<uint32_t>(SendMessageW(options, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
 }
-
 
 class PrinterOptions : public UiSettingsFixture {
  protected:
@@ -108,7 +108,7 @@ class PrinterOptions : public UiSettingsFixture {
   void run_and_confirm() {
     then([] { PlatUserClick(IDOK, 0); });
     PlatUserCall(RunNextScriptStep, &script_);
-    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kPrinterOptionPage, parent_), IDOK);
+    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_OPTION, parent_), IDOK);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(script_.next, script_.steps.size());
     script_ = StepScript{};
@@ -125,9 +125,9 @@ class PrinterOptions : public UiSettingsFixture {
 // What the callback leaves to others: other pages, no control, and a
 // command or notice naming another control.
 TEST_F(PrinterOptions, TheCallbackAnswersOnlyItsOwnPagesMessages) {
-  PageDescriptor *options = CfgFindPage(ctx_, kPrinterOptionPage);
+  PageDescriptor *options = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_OPTION);
   ASSERT_NE(options, nullptr);
-  ControlDescriptor *lock = CfgFindControlById(ctx_, options, kTrayLockCheck);
+  ControlDescriptor *lock = CfgFindControlById(ctx_, options, ControlId::MVX_IDC_OPTION_CHOICE_TRAYLOCK);
   ASSERT_NE(lock, nullptr);
   PageDescriptor other = *options;
   other.id = 1001;
@@ -139,10 +139,10 @@ TEST_F(PrinterOptions, TheCallbackAnswersOnlyItsOwnPagesMessages) {
     uintptr_t first;
   };
   const Case cases[] = {
-      {"another page", &other, lock, WM_COMMAND, kTrayLockCheck},
-      {"no control", options, nullptr, WM_COMMAND, kTrayLockCheck},
-      {"a command of another control", options, lock, WM_COMMAND, kTrayPaperCombo},
-      {"a notice of another control", options, lock, WM_NOTIFY, kTrayList},
+      {"another page", &other, lock, WM_COMMAND, ControlId::MVX_IDC_OPTION_CHOICE_TRAYLOCK},
+      {"no control", options, nullptr, WM_COMMAND, ControlId::MVX_IDC_OPTION_CHOICE_TRAYLOCK},
+      {"a command of another control", options, lock, WM_COMMAND, ControlId::MVX_IDC_OPTION_CHOICE_PAPERSIZE},
+      {"a notice of another control", options, lock, WM_NOTIFY, ControlId::MVX_IDC_OPTION_CHOICE_SOURCE},
       {"a message the lock does not take", options, lock, WM_PAINT, 0},
   };
   const uint64_t before = CfgGetItemValue(ctx_, item::kdmTrayLock0);
@@ -184,7 +184,7 @@ TEST_F(PrinterOptions, AClickOnAnOptionTogglesItThroughTheModelTable) {
     PlatUserReset();
     set({{kMemoryType, 0}, {kMemory, 604}, {kFeeder, 0}, {kFeederCount, 0}, {kDuplex, 0}});
     for (const ItemValue &v : c.before) set({v});
-    click(kOptionList, c.option);
+    click(ControlId::MVX_IDC_OPTION_CHOICE_OPTION, c.option);
     run_and_confirm();
     for (const ItemValue &v : c.after) EXPECT_EQ(value(v.id), v.value) << "item " << v.id;
   }
@@ -194,8 +194,8 @@ TEST_F(PrinterOptions, AClickOnAnOptionTogglesItThroughTheModelTable) {
 TEST_F(PrinterOptions, TheSpaceBarTogglesTheSelectedEntry) {
   set({{kDuplex, 0}});
   then([] {
-    PlatUserFocus(kOptionList);
-    HWND list = OptionPageControl(kOptionList);
+    PlatUserFocus(ControlId::MVX_IDC_OPTION_CHOICE_OPTION);
+    HWND list = OptionPageControl(ControlId::MVX_IDC_OPTION_CHOICE_OPTION);
     for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n; ++i)
       if (SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 146)
         SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
@@ -217,20 +217,20 @@ struct DrawnEntry {
 void DrawEntry(void *data) {
   auto *entry = static_cast<DrawnEntry *>(data);
   HWND page = GetActiveWindow();
-  HWND list = GetDlgItem(page, kOptionList);
+  HWND list = GetDlgItem(page, ControlId::MVX_IDC_OPTION_CHOICE_OPTION);
   HDC screen = GetDC(list);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 20);
   HGDIOBJ old = SelectObject(dc, bitmap);
   DRAWITEMSTRUCT item{};
   item.CtlType = ODT_LISTBOX;
-  item.CtlID = kOptionList;
+  item.CtlID = ControlId::MVX_IDC_OPTION_CHOICE_OPTION;
   item.itemAction = ODA_DRAWENTIRE;
   item.hwndItem = list;
   item.hDC = dc;
   item.rcItem = RECT{0, 0, 200, 20};
   item.itemData = entry->option;
-  SendMessageW(page, WM_DRAWITEM, kOptionList, reinterpret_cast<LPARAM>(&item));
+  SendMessageW(page, WM_DRAWITEM, ControlId::MVX_IDC_OPTION_CHOICE_OPTION, reinterpret_cast<LPARAM>(&item));
   entry->background = GetPixel(dc, 199, 1);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 30; ++x) entry->marked += GetPixel(dc, x, y) != entry->background ? 1 : 0;
@@ -281,7 +281,7 @@ TEST_F(PrinterOptions, TheTrayListFollowsTheFeedersAndReselectsTheFirstTray) {
     PlatUserReset();
     set({{kFeeder, c.feeders ? 1u : 0u}, {kFeederCount, c.feeders}, {kSelectedTray, kTray3}});
     Seen seen;
-    if (c.option) click(kOptionList, c.option);
+    if (c.option) click(ControlId::MVX_IDC_OPTION_CHOICE_OPTION, c.option);
     then([&seen] { PlatUserCall(Look, &seen); });
     run_and_confirm();
     EXPECT_EQ(seen.trays, c.trays);
@@ -296,8 +296,8 @@ TEST_F(PrinterOptions, TheTrayListFollowsTheFeedersAndReselectsTheFirstTray) {
 TEST_F(PrinterOptions, TheDefaultButtonRebuildsTheTrayListOnTheFirstTray) {
   set({{kFeeder, 1}, {kFeederCount, 2}});
   Seen seen;
-  click(kTrayList, kTray3);
-  then([] { PlatUserClick(kOptionDefaultButton, 0); });
+  click(ControlId::MVX_IDC_OPTION_CHOICE_SOURCE, kTray3);
+  then([] { PlatUserClick(ControlId::MVX_IDC_OPTION_BUTTON_DEFAULT, 0); });
   then([&seen] { PlatUserCall(Look, &seen); });
   run_and_confirm();
   EXPECT_EQ(seen.selectedRow, 0);
@@ -314,17 +314,17 @@ TEST_F(PrinterOptions, TheSelectedTraysValuesGoToItsOwnItems) {
   const uint16_t paper = item::kdmTray1Paper + kind, media = item::kdmTray1Media + kind;
   const uint16_t orient = item::kdmTrayOrient0 + kind, lock = item::kdmTrayLock0 + kind;
   set({{paper, 0}, {media, 0}, {orient, 0}, {lock, 0}, {item::kdmTray1Paper, 0}});
-  click(kTrayList, kTray2);
+  click(ControlId::MVX_IDC_OPTION_CHOICE_SOURCE, kTray2);
   then([] {
-    PlatUserChooseIndex(kTrayPaperCombo, 2);
-    PlatUserChooseIndex(kTrayMediaCombo, 1);
+    PlatUserChooseIndex(ControlId::MVX_IDC_OPTION_CHOICE_PAPERSIZE, 2);
+    PlatUserChooseIndex(ControlId::MVX_IDC_OPTION_CHOICE_PAPERMEDIA, 1);
     PlatUserClick(kTrayLandscapeRadio, 0);
-    PlatUserClick(kTrayLockCheck, 0);
+    PlatUserClick(ControlId::MVX_IDC_OPTION_CHOICE_TRAYLOCK, 0);
     PlatUserCall(KeepPicture, const_cast<char *>("printer_option_dialog.png"));
   });
   LRESULT lockShown = -1;
   then([&lockShown] {
-    lockShown = SendMessageW(GetDlgItem(GetActiveWindow(), kTrayLockCheck), BM_GETCHECK, 0, 0);
+    lockShown = SendMessageW(GetDlgItem(GetActiveWindow(), ControlId::MVX_IDC_OPTION_CHOICE_TRAYLOCK), BM_GETCHECK, 0, 0);
   });
   run_and_confirm();
   EXPECT_EQ(CfgGetItemOption(ctx_, kSelectedTray), kTray2);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/color_matching.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/hooks.hpp"
@@ -48,7 +49,7 @@ namespace {
 constexpr uint16_t kFileRefer = 4003, kAddProfile = 4011, kModifyProfile = 4012, kUserQuality = 1021,
                    kBalance = 1038;
 constexpr int kNameField = 1152, kFileTypeCombo = 1136;
-constexpr int kProfileName = 2823, kProfileFile = 2825, kReferenceButton = 2826;
+constexpr int kProfileName = 2823, kProfileFile = 2825;
 
 std::string Profile(const char *space = "RGB ") {
   std::string bytes(64, '\0');
@@ -79,7 +80,7 @@ void ReadProfileTexts(void *data) {
 // The profile dialog's reference button clicked and each name typed into
 // the file dialog and confirmed in turn (the last one taken).
 void PickThroughReference(std::initializer_list<const char16_t *> typed) {
-  PlatUserClick(kReferenceButton, 0);
+  PlatUserClick(ControlId::MVX_IDC_CMM_BUTTON_REFERENCE, 0);
   for (const char16_t *name : typed) {
     PlatUserTypeInto(kNameField, name);
     PlatUserClick(IDOK, 0);
@@ -93,9 +94,9 @@ struct BoundItems {
 };
 void ReadBoundItems(void *data) {
   auto *bound = static_cast<BoundItems *>(data);
-  PageDescriptor *page = CfgFindPage(bound->context, kUserQuality);
+  PageDescriptor *page = CfgFindPage(bound->context, static_cast<PageId>(kUserQuality));
   for (uint16_t id : {2258, 2260, 2574, 2820}) {
-    const ControlDescriptor *control = CfgFindControlById(bound->context, page, id);
+    const ControlDescriptor *control = CfgFindControlById(bound->context, page, static_cast<ControlId>(id));
     bound->items.push_back(control && control->item ? control->item->id : 0);
   }
 }
@@ -127,7 +128,7 @@ TEST_F(QualityPages, TheProfileDialogTakesOnlyAProfileOfThisDriver) {
       {"with a drive", u"C:\\prof\\xyz.ncm", false, nullptr},
       {"missing", u"none.ncm", false, nullptr},
   };
-  PageDescriptor *page = CfgFindPage(ctx_, kFileRefer);
+  PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(kFileRefer));
   ASSERT_NE(page, nullptr);
   page->kind = static_cast<uint16_t>(page->kind | kFileDialogColourProfile);
   for (const Case &c : cases) {
@@ -147,7 +148,7 @@ TEST_F(QualityPages, TheProfileDialogTakesOnlyAProfileOfThisDriver) {
 }
 
 TEST_F(QualityPages, APatternOrAnotherFileTypeFiltersTheListInstead) {
-  PageDescriptor *page = CfgFindPage(ctx_, kFileRefer);
+  PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(kFileRefer));
   page->kind = static_cast<uint16_t>(page->kind | kFileDialogColourProfile);
   std::u16string field;
   PlatUserTypeInto(kNameField, u"*.ncm");
@@ -180,7 +181,7 @@ TEST_F(QualityPages, TheAddDialogsReferenceButtonPicksAProfileFile) {
   EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(10077)}) << "the refused file only";
   EXPECT_EQ(texts.name, u"Proof");
   EXPECT_EQ(texts.file, u"C:\\prof\\good.ncm");
-  EXPECT_EQ(CfgFindPage(ctx_, kFileRefer)->kind, 0x400) << "the picture dialog's own kind again";
+  EXPECT_EQ(CfgFindPage(ctx_, static_cast<PageId>(kFileRefer))->kind, 0x400) << "the picture dialog's own kind again";
 }
 
 // The modify dialog opens on the profile in force, takes a new name and,
@@ -246,10 +247,10 @@ struct BalanceTexts {
 };
 void ReadBalanceTexts(void *data) {
   auto *read = static_cast<BalanceTexts *>(data);
-  PageDescriptor *page = CfgFindPage(read->context, 1038);
+  PageDescriptor *page = CfgFindPage(read->context, PageId::MVX_IDD_DIALOG_USER_BALANCE);
   for (uint16_t id : {2263, 2266, 2269, 2272, 2274, 2276}) {
     char16_t text[32] = {};
-    GetWindowTextW(CfgFindControlById(read->context, page, id)->window, text, 32);
+    GetWindowTextW(CfgFindControlById(read->context, page, static_cast<ControlId>(id))->window, text, 32);
     read->texts.push_back(text);
   }
 }

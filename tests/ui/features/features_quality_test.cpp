@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/color_matching.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
@@ -81,8 +82,8 @@ class QualityModule : public UiSettingsFixture {
     UiSettingsFixture::TearDown();
   }
 
-  PageDescriptor *page(uint16_t id) { return CfgFindPage(ctx_, id); }
-  ControlDescriptor *control(uint16_t pageId, uint16_t id) { return CfgFindControlById(ctx_, page(pageId), id); }
+  PageDescriptor *page(uint16_t id) { return CfgFindPage(ctx_, static_cast<PageId>(id)); }
+  ControlDescriptor *control(uint16_t pageId, uint16_t id) { return CfgFindControlById(ctx_, page(pageId), static_cast<ControlId>(id)); }
   // The model's control given a child window of the test's page window.
   ControlDescriptor *with_window(uint16_t pageId, uint16_t id, const char16_t *windowClass, DWORD style = 0) {
     ControlDescriptor *found = control(pageId, id);
@@ -402,7 +403,7 @@ TEST_F(QualityModule, TheUserSetListIsMeasuredTwiceAsHighAndNameFieldsTakeTheFoc
     UINT height;
     intptr_t claimed;
   };
-  for (const Case &c : {Case{kUserQualityList, 32, 1}, Case{2135, 16, 0}}) {
+  for (const Case &c : {Case{ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE, 32, 1}, Case{2135, 16, 0}}) {
     MEASUREITEMSTRUCT measure{};
     measure.CtlID = c.id;
     measure.itemHeight = 16;
@@ -429,7 +430,7 @@ class UserQualitySets : public QualityModule {
   void SetUp() override {
     QualityModule::SetUp();
     quality_sets(3);
-    list_ = with_window(1006, kUserQualityList, u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_NOTIFY);
+    list_ = with_window(1006, ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE, u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_NOTIFY);
     check_ = with_window(1006, 2133, u"BUTTON", BS_AUTOCHECKBOX);
     ASSERT_NE(list_, nullptr);
     ASSERT_NE(check_, nullptr);
@@ -463,14 +464,14 @@ TEST_F(UserQualitySets, DrawingAnEntryShowsTheSetsNameAndLeavesTheSettings) {
     MemorySurface surface(kWidth, kHeight, RGB(1, 2, 3));
     DRAWITEMSTRUCT entry{};
     entry.CtlType = ODT_LISTBOX;
-    entry.CtlID = kUserQualityList;
+    entry.CtlID = ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE;
     entry.itemID = c.entry;
     entry.itemData = kUserQualityFirstOption + c.entry;
     entry.itemAction = ODA_DRAWENTIRE;
     entry.itemState = c.state;
     entry.hDC = surface.dc();
     entry.rcItem = {0, 0, kWidth, kHeight};
-    EXPECT_EQ(control_message(1006, list_, WM_DRAWITEM, kUserQualityList, reinterpret_cast<intptr_t>(&entry)), 1);
+    EXPECT_EQ(control_message(1006, list_, WM_DRAWITEM, ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE, reinterpret_cast<intptr_t>(&entry)), 1);
     EXPECT_EQ(settings(), before) << c.entry;
     const COLORREF back = GetSysColor(c.background);
     EXPECT_EQ(GetPixel(surface.dc(), kWidth - 2, 1), back);
@@ -549,7 +550,7 @@ TEST_F(UserQualitySets, TheSetInForceIsSelectedLoadedAndSaved) {
 struct QualityDialogRun {
   static inline int accepted = 0;
   static inline std::vector<uint16_t> pages;
-  static int Run(SettingsContext *context, uint16_t, uint16_t pageId, HWND) {
+  static int Run(SettingsContext *context, uint16_t, PageId pageId, HWND) {
     pages.push_back(pageId);
     CfgSetItemOption(context, item::wdmUserSetType, 6139);
     CfgSetItemValue(context, item::kdmBrightness, 7);

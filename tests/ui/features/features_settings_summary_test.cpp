@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -124,8 +125,8 @@ class SettingsSummaryTest : public UiSettingsFixture {
 
   // The model's summary control on a fresh edit of its own.
   ControlDescriptor *model_control(uint16_t pageId, uint16_t controlId) {
-    PageDescriptor *page = CfgFindPage(ctx_, pageId);
-    ControlDescriptor *control = page ? CfgFindControlById(ctx_, page, controlId) : nullptr;
+    PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(pageId));
+    ControlDescriptor *control = page ? CfgFindControlById(ctx_, page, static_cast<ControlId>(controlId)) : nullptr;
     EXPECT_NE(control, nullptr) << pageId << "/" << controlId;
     if (!control) return nullptr;
     control->window = edit();
@@ -135,7 +136,7 @@ class SettingsSummaryTest : public UiSettingsFixture {
   std::u16string model_summary(uint16_t pageId, uint16_t controlId) {
     ControlDescriptor *control = model_control(pageId, controlId);
     if (!control) return u"";
-    PgBuildSettingsSummary(ctx_, CfgFindPage(ctx_, pageId), control);
+    PgBuildSettingsSummary(ctx_, CfgFindPage(ctx_, static_cast<PageId>(pageId)), control);
     return text_of(control->window);
   }
   static std::vector<std::u16string> lines(const std::u16string &text) {
@@ -417,12 +418,12 @@ TEST_F(SettingsSummaryTest, WithoutMemoryTheControlStaysAsItIs) {
 // the three dither groups in order, the version dialog, and the 91 and 175
 // lines of the maintenance and limitation status texts.
 TEST_F(SettingsSummaryTest, TheStatusListShowsItsHeadingsAndTheDitherGroupsInOrder) {
-  const ControlDescriptor *status = CfgFindControlById(ctx_, CfgFindPage(ctx_, kStatusPage), kStatusList);
+  const ControlDescriptor *status = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_STATUS), ControlId::MVX_IDC_STATUS_LIST);
   ASSERT_NE(status, nullptr);
   const ExtraListNotes *layout = UiGetControlExtra<ExtraListNotes>(status);
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->entryCount, 28);
-  const std::vector<std::u16string> shown = lines(model_summary(kStatusPage, kStatusList));
+  const std::vector<std::u16string> shown = lines(model_summary(PageId::MVX_IDD_DIALOG_STATUS, ControlId::MVX_IDC_STATUS_LIST));
   const auto at = [&](const std::u16string &line) {
     for (size_t i = 0; i < shown.size(); ++i)
       if (shown[i] == line) return static_cast<int>(i);
@@ -471,7 +472,7 @@ TEST_F(SettingsSummaryTest, TheMaintenanceAndLimitationTextsAreFilled) {
   ASSERT_NE(coverMedia, slipMedia);
   for (const auto &t : texts) {
     SCOPED_TRACE(t.control);
-    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, t.page), t.control);
+    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, static_cast<PageId>(t.page)), static_cast<ControlId>(t.control));
     ASSERT_NE(control, nullptr);
     const ExtraListNotes *layout = UiGetControlExtra<ExtraListNotes>(control);
     ASSERT_NE(layout, nullptr);
@@ -532,12 +533,12 @@ TEST_F(SettingsSummaryTest, ChosenValuesShowByTheirChoicesNames) {
 // Module 8 rebuilds the status list when it is refreshed, and only that
 // control; it never claims the message.
 TEST_F(SettingsSummaryTest, TheModuleRebuildsTheStatusListOnItsRefresh) {
-  ControlDescriptor *status = model_control(kStatusPage, kStatusList);
+  ControlDescriptor *status = model_control(PageId::MVX_IDD_DIALOG_STATUS, ControlId::MVX_IDC_STATUS_LIST);
   ASSERT_NE(status, nullptr);
-  PageDescriptor *page = CfgFindPage(ctx_, kStatusPage);
+  PageDescriptor *page = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_STATUS);
   ControlDescriptor *other = model_control(4027, 3086);
-  PageDescriptor *otherPage = CfgFindPage(ctx_, 4027);
-  EXPECT_EQ(PgSummaryOnControl(ctx_, page, status, WM_COMMAND, kStatusList, 0, nullptr), 0);
+  PageDescriptor *otherPage = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_VERSION2);
+  EXPECT_EQ(PgSummaryOnControl(ctx_, page, status, WM_COMMAND, ControlId::MVX_IDC_STATUS_LIST, 0, nullptr), 0);
   EXPECT_EQ(text_of(status->window), u"");
   EXPECT_EQ(PgSummaryOnControl(ctx_, otherPage, other, WM_PAINT, 0, 0, nullptr), 0);
   EXPECT_EQ(text_of(other->window), u"");
@@ -552,7 +553,7 @@ struct StatusSeen {
   std::u16string text;
 };
 void ReadStatusList(void *data) {
-  HWND list = GetDlgItem(GetActiveWindow(), kStatusList);
+  HWND list = GetDlgItem(GetActiveWindow(), ControlId::MVX_IDC_STATUS_LIST);
   std::u16string &text = static_cast<StatusSeen *>(data)->text;
   text.assign(static_cast<size_t>(GetWindowTextLengthW(list)) + 1, u'\0');
   text.resize(static_cast<size_t>(GetWindowTextW(list, text.data(), static_cast<int>(text.size()))));
@@ -571,7 +572,7 @@ TEST_F(SettingsSummaryTest, TheStatusDialogOpensWithItsSummary) {
   StatusSeen seen;
   PlatUserCall(ReadStatusList, &seen);
   PlatUserClick(IDOK, 0);
-  UiRunSubDialog(ctx_, kSubDialogSingle, kStatusPage, parent);
+  UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_STATUS, parent);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   DestroyWindow(parent);
   UiSetHooks(nullptr);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/feature_modules.hpp"
@@ -46,7 +47,7 @@ namespace melv::test {
 namespace {
 namespace features_stamps_test {
 
-constexpr uint16_t kCharName = 2310, kCharText = 2312;
+constexpr uint16_t kCharName = 2310;
 
 std::u16string WindowText(HWND window) {
   char16_t text[256] = {};
@@ -125,9 +126,9 @@ class StampPages : public StampPagesFixture {
     EXPECT_EQ(PlatUserFailedSteps(), 0);
   }
   HWND item(uint16_t id) const { return GetDlgItem(page_, id); }
-  int selection() const { return static_cast<int>(SendMessageW(item(kStampCombo), CB_GETCURSEL, 0, 0)); }
+  int selection() const { return static_cast<int>(SendMessageW(item(ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE), CB_GETCURSEL, 0, 0)); }
   void select(int n) {
-    PlatUserChooseIndex(kStampCombo, n);
+    PlatUserChooseIndex(ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE, n);
     run_steps();
   }
   std::u16string stored_name(int n) {
@@ -157,14 +158,14 @@ TEST_F(StampPages, TheButtonsFollowTheSelectionAndTheListSize) {
     SCOPED_TRACE(::testing::Message() << c.stamps << " stamps, stamp " << c.inForce);
     make_stamps(c.stamps);
     in_force(c.inForce, true);
-    ASSERT_NE(show(kEditPage), nullptr);
-    ASSERT_EQ(static_cast<int>(SendMessageW(item(kStampCombo), CB_GETCOUNT, 0, 0)), c.stamps);
+    ASSERT_NE(show(PageId::MVX_IDD_EDIT), nullptr);
+    ASSERT_EQ(static_cast<int>(SendMessageW(item(ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE), CB_GETCOUNT, 0, 0)), c.stamps);
     EXPECT_EQ(selection(), c.inForce);
-    EXPECT_EQ(IsWindowEnabled(item(kStampDeleteButton)) != FALSE, c.deletable);
-    for (uint16_t id : {kNewCharStampButton, kNewImageStampButton, kNewOverlayButton})
+    EXPECT_EQ(IsWindowEnabled(item(ControlId::MVX_IDC_EDIT_BUTTON_STAMP_DEL)) != FALSE, c.deletable);
+    for (uint16_t id : {ControlId::MVX_IDC_EDIT_BUTTON_CHARSTAMP, ControlId::MVX_IDC_EDIT_BUTTON_IMAGESTAMP, ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY})
       EXPECT_EQ(IsWindowEnabled(item(id)) != FALSE, c.growable) << id;
     select(c.deletable ? 0 : 5);
-    EXPECT_EQ(IsWindowEnabled(item(kStampDeleteButton)) != FALSE, !c.deletable);
+    EXPECT_EQ(IsWindowEnabled(item(ControlId::MVX_IDC_EDIT_BUTTON_STAMP_DEL)) != FALSE, !c.deletable);
     close();
   }
 }
@@ -192,19 +193,19 @@ TEST_F(StampPages, DeleteRefusesTheFixedStampsAndAsksBeforeTheOthers) {
     PlatUserReset();
     make_stamps(7);
     in_force(c.selected, true);
-    ASSERT_NE(show(kEditPage), nullptr);
+    ASSERT_NE(show(PageId::MVX_IDD_EDIT), nullptr);
     if (c.answer == 0) {
-      SendMessageW(page_, WM_COMMAND, MAKEWPARAM(kStampDeleteButton, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(item(kStampDeleteButton)));
+      SendMessageW(page_, WM_COMMAND, MAKEWPARAM(ControlId::MVX_IDC_EDIT_BUTTON_STAMP_DEL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(item(ControlId::MVX_IDC_EDIT_BUTTON_STAMP_DEL)));
       pump();
     } else {
-      PlatUserClick(kStampDeleteButton, 0);
+      PlatUserClick(ControlId::MVX_IDC_EDIT_BUTTON_STAMP_DEL, 0);
       PlatUserAnswer(c.answer);
       run_steps();
     }
     EXPECT_EQ(shown_texts(), std::vector<std::u16string>{shown_string(c.message)});
     EXPECT_EQ(CfgGetStampCount(ctx_), c.count);
-    EXPECT_EQ(static_cast<int>(SendMessageW(item(kStampCombo), CB_GETCOUNT, 0, 0)), c.count);
+    EXPECT_EQ(static_cast<int>(SendMessageW(item(ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE), CB_GETCOUNT, 0, 0)), c.count);
     EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), static_cast<uint64_t>(c.inForce));
     EXPECT_EQ(selection(), c.inForce);
     EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectWaterMark), c.on);
@@ -226,7 +227,7 @@ TEST_F(StampPages, FillingTheStampComboLeavesTheSettingsAsTheyWere) {
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), u"Edited, not stored");
   const std::vector<uint8_t> before(ctx_->buffer, ctx_->buffer + CfgGetSettingsBufferSize());
 
-  LoneCombo lone(ctx_, kEditPage, kStampCombo, item::kdmWmID);
+  LoneCombo lone(ctx_, PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE, item::kdmWmID);
   HWND combo = lone.control.window;
   EXPECT_EQ(lone.init(), 1);
   EXPECT_EQ(ComboEntries(combo), (std::vector<std::u16string>{u"Stamp 0", u"Stamp 1", u"Logo", u"read error"}));
@@ -268,7 +269,7 @@ TEST_F(StampPages, TheFontComboListsTheInstalledFamiliesAndReplacesAMissingFont)
       ASSERT_TRUE(fonts->loaded());
     }
     CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmFontName), c.font);
-    LoneCombo lone(ctx_, kStampCharPage, kStampFontCombo, item::wdmWmFont);
+    LoneCombo lone(ctx_, PageId::MVX_IDD_DIALOG_STAMP_CHAR, ControlId::MVX_IDC_STAMP_CHAR_CHOICE_FONT, item::wdmWmFont);
     HWND combo = lone.control.window;
     EXPECT_EQ(lone.init(), 1);
     const std::vector<std::u16string> entries = ComboEntries(combo);
@@ -300,7 +301,7 @@ void ReadDialog(void *data) {
   HWND dialog = GetActiveWindow();
   shown->title = WindowText(dialog);
   shown->name = WindowText(GetDlgItem(dialog, kCharName));
-  HWND font = GetDlgItem(dialog, kStampFontCombo);
+  HWND font = GetDlgItem(dialog, ControlId::MVX_IDC_STAMP_CHAR_CHOICE_FONT);
   if (!font) return;
   char16_t text[64] = {};
   SendMessageW(font, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageW(font, CB_GETCURSEL, 0, 0)),
@@ -318,16 +319,16 @@ TEST_F(StampPages, ANewCharacterStampIsAppendedOnlyWhenConfirmed) {
     make_stamps(6);
     in_force(5, true);
     CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), u"left over");
-    ASSERT_NE(show(kEditPage), nullptr);
+    ASSERT_NE(show(PageId::MVX_IDD_EDIT), nullptr);
     Shown shown;
-    PlatUserClick(kNewCharStampButton, 0);
+    PlatUserClick(ControlId::MVX_IDC_EDIT_BUTTON_CHARSTAMP, 0);
     PlatUserCall(ReadDialog, &shown);
     PlatUserTypeInto(kCharName, u"Draft");
-    PlatUserTypeInto(kCharText, u"DRAFT COPY");
+    PlatUserTypeInto(ControlId::MVX_IDC_STAMP_CHAR_EDIT_CHAR, u"DRAFT COPY");
     if (button == IDOK) PlatUserCall(KeepDialogPicture, const_cast<char *>("stamp_char_dialog.png"));
     PlatUserClick(button, 0);
     run_steps();
-    const std::vector<std::u16string> entries = ComboEntries(item(kStampCombo));
+    const std::vector<std::u16string> entries = ComboEntries(item(ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE));
     EXPECT_EQ(CfgGetPendingUpdates(ctx_) & 0x22000000u, 0u);
     if (button == IDOK) {
       ASSERT_EQ(entries.size(), 7u);
@@ -363,9 +364,9 @@ TEST_F(StampPages, EditingAnImageStampRenamesItsEntry) {
   // As much of a bitmap as the dialog's check reads: its info header's size.
   ASSERT_TRUE(put_file(u"C:\\logo.bmp", std::string("BM") + std::string(12, '\0') + "\x28" + std::string(3, '\0')));
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmImage), u"C:\\logo.bmp");
-  ASSERT_NE(show(kEditPage), nullptr);
+  ASSERT_NE(show(PageId::MVX_IDD_EDIT), nullptr);
   Shown shown;
-  PlatUserClick(kStampEditButton, 0);
+  PlatUserClick(ControlId::MVX_IDC_EDIT_BUTTON_STAMP, 0);
   PlatUserCall(ReadDialog, &shown);
   PlatUserTypeInto(2339, u"Logo 2");
   PlatUserCall(KeepDialogPicture, const_cast<char *>("stamp_image_dialog.png"));
@@ -373,7 +374,7 @@ TEST_F(StampPages, EditingAnImageStampRenamesItsEntry) {
   run_steps();
   EXPECT_TRUE(boxes().empty());
   EXPECT_EQ(shown.title, shown_string(5006));
-  const std::vector<std::u16string> entries = ComboEntries(item(kStampCombo));
+  const std::vector<std::u16string> entries = ComboEntries(item(ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE));
   ASSERT_EQ(entries.size(), 6u);
   EXPECT_EQ(entries[5], u"Logo 2");
   EXPECT_EQ(selection(), 5);
@@ -386,11 +387,11 @@ TEST_F(StampPages, EditingAnImageStampRenamesItsEntry) {
   run_steps();
   // Cancelled, the entry stays and no title request waits for another
   // dialog.
-  PlatUserClick(kStampEditButton, 0);
+  PlatUserClick(ControlId::MVX_IDC_EDIT_BUTTON_STAMP, 0);
   PlatUserTypeInto(2339, u"Not taken");
   PlatUserClick(IDCANCEL, 0);
   run_steps();
-  EXPECT_EQ(ComboEntries(item(kStampCombo))[5], u"Logo 2");
+  EXPECT_EQ(ComboEntries(item(ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE))[5], u"Logo 2");
   EXPECT_EQ(CfgGetPendingUpdates(ctx_) & 0x02000000u, 0u);
 }
 
@@ -399,7 +400,7 @@ struct Layout {
   std::vector<RECT> controls;
   RECT frame{};
 };
-constexpr uint16_t kLayoutControls[] = {3199, IDOK, IDCANCEL, 9, kMarginDefaultButton, 2505, 2664,
+constexpr uint16_t kLayoutControls[] = {3199, IDOK, IDCANCEL, 9, ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT, 2505, 2664,
                                         3181, 3182, 3190, 3198, 3209};
 Layout LayoutOf(HWND dialog) {
   Layout layout;
@@ -421,7 +422,7 @@ INT_PTR CALLBACK PlainDialog(HWND, UINT message, WPARAM, LPARAM) { return messag
 // the gap above the buttons, its corner where it was.
 TEST_F(StampPages, TheMarginDialogClosesUpWithoutTheEdgeControls) {
   install_module(u"C:\\pages\\PAGETEST.DLL", MELV_UI_TEST_PAGES);
-  HWND dialog = CreateDialogParamW(LoadLibraryW(u"C:\\pages\\PAGETEST.DLL"), MAKEINTRESOURCEW(kMarginPage), nullptr,
+  HWND dialog = CreateDialogParamW(LoadLibraryW(u"C:\\pages\\PAGETEST.DLL"), MAKEINTRESOURCEW(PageId::MVX_IDD_DIALOG_MARGIN), nullptr,
                                    PlainDialog, 0);
   ASSERT_NE(dialog, nullptr);
   const Layout before = LayoutOf(dialog);
@@ -456,7 +457,7 @@ TEST_F(StampPages, TheMarginDialogClosesUpWithoutTheEdgeControls) {
 // layout; whatever stays below the static keeps its room, so every control
 // is still inside the dialog and none was squeezed by the page's layout.
 TEST_F(StampPages, TheMarginDialogOfTheLibraryKeepsEveryControlInside) {
-  HWND plain = CreateDialogParamW(CfgLoadResourceLibrary(ctx_), MAKEINTRESOURCEW(kMarginPage), nullptr, PlainDialog, 0);
+  HWND plain = CreateDialogParamW(CfgLoadResourceLibrary(ctx_), MAKEINTRESOURCEW(PageId::MVX_IDD_DIALOG_MARGIN), nullptr, PlainDialog, 0);
   ASSERT_NE(plain, nullptr);
   const Layout before = LayoutOf(plain);
   DestroyWindow(plain);
@@ -479,7 +480,7 @@ TEST_F(StampPages, TheMarginDialogOfTheLibraryKeepsEveryControlInside) {
       rects);
   PlatUserCall(KeepDialogPicture, const_cast<char *>("margin_dialog.png"));
   PlatUserClick(IDCANCEL, 0);
-  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kMarginPage, nullptr), IDCANCEL);
+  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_MARGIN, nullptr), IDCANCEL);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_LE(rects[1].bottom, rects[0].bottom);
   EXPECT_LE(rects[1].right, rects[0].right);
@@ -514,13 +515,13 @@ TEST_F(StampPages, TheDefaultButtonsResetTheFontUnlessTheDefaultsAreLocked) {
     bool locked;
     const char16_t *shown;
   } cases[] = {
-      {kMarginPage, kHeaderFontCombo, kMarginDefaultButton, item::kdmHFFontName, false, u"Arial"},
-      {kMarginPage, kHeaderFontCombo, kMarginDefaultButton, item::kdmHFFontName, true, u"DejaVu Sans"},
-      {kCopyGuardFontPage, kCopyGuardFontCombo, kCopyGuardDefaultButton, item::kdmCopyProtectFontName, false,
+      {PageId::MVX_IDD_DIALOG_MARGIN, ControlId::MVX_IDC_HF_CHOICE_FONT, ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT, item::kdmHFFontName, false, u"Arial"},
+      {PageId::MVX_IDD_DIALOG_MARGIN, ControlId::MVX_IDC_HF_CHOICE_FONT, ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT, item::kdmHFFontName, true, u"DejaVu Sans"},
+      {PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT, ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_CHOICE_FONT, ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_BUTTON_DEFAULT, item::kdmCopyProtectFontName, false,
        u"Arial"},
-      {kCopyGuardFontPage, kCopyGuardFontCombo, kCopyGuardDefaultButton, item::kdmCopyProtectFontName, true,
+      {PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT, ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_CHOICE_FONT, ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_BUTTON_DEFAULT, item::kdmCopyProtectFontName, true,
        u"DejaVu Sans"},
-      {kStampCharPage, kStampFontCombo, kStampCharDefaultButton, item::wdmWmFontName, true, u"Arial"},
+      {PageId::MVX_IDD_DIALOG_STAMP_CHAR, ControlId::MVX_IDC_STAMP_CHAR_CHOICE_FONT, ControlId::MVX_IDC_STAMP_CHAR_BUTTON_DEFAULT, item::wdmWmFontName, true, u"Arial"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.page << (c.locked ? " locked" : ""));
@@ -532,7 +533,7 @@ TEST_F(StampPages, TheDefaultButtonsResetTheFontUnlessTheDefaultsAreLocked) {
     PlatUserClick(c.button, 0);
     PlatUserCall(ReadFontChoice, &reset);
     PlatUserClick(IDOK, 0);
-    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, c.page, nullptr), IDOK);
+    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, static_cast<PageId>(c.page), nullptr), IDOK);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(chosen.second, u"DejaVu Sans");
     EXPECT_EQ(reset.second, c.shown);
@@ -553,20 +554,20 @@ TEST_F(StampPages, TheCheckBoxAndTheDefaultsLoadTheStampShown) {
   };
   make_stamps(6);
   in_force(1, false);
-  ASSERT_NE(show(kEditPage), nullptr);
-  SendMessageW(item(kStampCombo), CB_SETCURSEL, 3, 0);  // shown, not yet taken
-  PlatUserClick(kStampCheckBox, 0);
+  ASSERT_NE(show(PageId::MVX_IDD_EDIT), nullptr);
+  SendMessageW(item(ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE), CB_SETCURSEL, 3, 0);  // shown, not yet taken
+  PlatUserClick(ControlId::MVX_IDC_EDIT_CHOICE_STAMP, 0);
   run_steps();
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectWaterMark), 1u);
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), 3u);
   EXPECT_EQ(charName(), u"Stamp 3");
   // Off again: the stamp in force stays.
-  PlatUserClick(kStampCheckBox, 0);
+  PlatUserClick(ControlId::MVX_IDC_EDIT_CHOICE_STAMP, 0);
   run_steps();
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectWaterMark), 0u);
   EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmWmID), 3u);
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmWmCharName), u"scribbled");
-  PlatUserClick(kEditDefaultButton, 0);
+  PlatUserClick(ControlId::MVX_IDC_EDIT_BUTTON_DEFAULT, 0);
   run_steps();
   EXPECT_EQ(charName(), u"Stamp " + wide(std::to_string(CfgGetItemValue(ctx_, item::kdmWmID))));
 }

@@ -143,7 +143,7 @@ TEST_F(SharedOps, PictureAreasHitByConditionShiftAndMirroredRectangles) {
 }
 
 TEST_F(SharedOps, ContextHelpNamesTheControlsHelpIdAndSkipsHiddenControls) {
-  PageDescriptor *page = CfgFindPage(ctx_, 1001);
+  PageDescriptor *page = CfgFindPage(ctx_, PageId::MVX_IDD_PRESET);
   ASSERT_NE(page, nullptr);
   ASSERT_GE(page->controlCount, 3);
   HWND pageWindow = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/description/records.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/ini_files.hpp"
 #include "core/item_ids.hpp"
@@ -264,11 +265,11 @@ TEST_F(KindsListTest, APickIsCommittedOrNoted) {
     const ExtraListNotes notes{ExtraListNotes::kKind, 0, c.noteFlag, 0, nullptr};
     list->extra = c.noteFlag == ~0u ? nullptr : &notes;
     list->note = c.note;
-    ctx_->pageId = c.current ? kPageId : kPageId + 1;
+    ctx_->pageId = c.current ? PageId::MVX_IDD_BASIC : PageId::MVX_IDD_BASIC + 1;
     PlatUserReset();
     EventRecorder::events().clear();
     EXPECT_EQ(pick(list, c.pick), c.answer);
-    ctx_->pageId = kPageId;
+    ctx_->pageId = PageId::MVX_IDD_BASIC;
     EXPECT_EQ(option(kValueItem), c.value);
     EXPECT_EQ(selection(list), c.selection);
     EXPECT_EQ(EventRecorder::only({kCommandChanged, kComboChanged}), c.events);
@@ -553,7 +554,7 @@ TEST_F(KindsSwitchListTest, TheModelsSwitchListEndsAfterItsNinetySixItems) {
   for (int16_t i = 0; i < saved_pages_->count; ++i)
     if (saved_pages_->rows[i].id == 1065) hidden = &saved_pages_->rows[i];
   ASSERT_NE(hidden, nullptr);
-  ControlDescriptor *model = CfgFindControlById(ctx_, hidden, 2817);
+  ControlDescriptor *model = CfgFindControlById(ctx_, hidden, ControlId::MVX_IDC_HIDDEN_FUNC);
   ASSERT_NE(model, nullptr);
   std::vector<Choice> many;
   for (uint16_t o = 1; o <= 97; ++o) many.push_back({o});
@@ -648,7 +649,7 @@ class KindsPresetListTest : public KindsListTest {
     ASSERT_TRUE(CfgIniWriteString(CfgGetPrinterSection(ctx_), key.c_str(), value.c_str(), ini_.c_str()));
   }
   ControlDescriptor *presets(DescriptionNode *presetNode) {
-    return control(kKindPresetIconList, kPresetIconListId, item_of(item::kdmPresetNo), presetNode,
+    return control(kKindPresetIconList, ControlId::MVX_IDC_PRESET_ICONLIST, item_of(item::kdmPresetNo), presetNode,
                    LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
   }
   // The item's own node begins with "no preset" (118).

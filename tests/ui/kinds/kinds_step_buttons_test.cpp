@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/description/records.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/items.hpp"
 #include "plat/user_script.h"
@@ -18,7 +19,6 @@
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kBalancePage = 1038;
 constexpr uint16_t kStepDown = 3445;
 constexpr uint16_t kStepUp = 3446;
 constexpr std::array<uint16_t, 3> kBars = {2273, 2275, 2277};
@@ -47,7 +47,7 @@ class BalanceStepButtonsTest : public SubclassPageFixture {
 
   const PageDescriptor *find_model_page() const {
     for (int16_t p = 0; saved_pages_ && p < saved_pages_->count; ++p)
-      if (saved_pages_->rows[p].id == kBalancePage) return &saved_pages_->rows[p];
+      if (saved_pages_->rows[p].id == PageId::MVX_IDD_DIALOG_USER_BALANCE) return &saved_pages_->rows[p];
     return nullptr;
   }
   const ControlDescriptor *model_control(uint16_t id) const {
@@ -65,7 +65,7 @@ class BalanceStepButtonsTest : public SubclassPageFixture {
   std::vector<int32_t> values() {
     std::vector<int32_t> list;
     for (uint16_t id : kBars)
-      list.push_back(static_cast<int32_t>(CfgReadItemOption(ctx_, CfgFindControlById(ctx_, &page_, id)->item)));
+      list.push_back(static_cast<int32_t>(CfgReadItemOption(ctx_, CfgFindControlById(ctx_, &page_, static_cast<ControlId>(id))->item)));
     return list;
   }
   // The first bar's value, recorded by the script.
@@ -130,7 +130,7 @@ TEST_F(BalanceStepButtonsTest, AHeldButtonStepsAtOnceAfter400MsThenEach100Ms) {
 }
 
 TEST_F(BalanceStepButtonsTest, ADownStepAtTheMinimumStays) {
-  for (uint16_t id : kBars) CfgWriteItemOption(ctx_, CfgFindControlById(ctx_, &page_, id)->item, kMinimum + 1);
+  for (uint16_t id : kBars) CfgWriteItemOption(ctx_, CfgFindControlById(ctx_, &page_, static_cast<ControlId>(id))->item, kMinimum + 1);
   ControlDescriptor *down = step_button(kStepDown);
   PlatUserCall([](void *w) { PostMessageW(static_cast<HWND>(w), WM_LBUTTONUP, 0, MAKELPARAM(5, 5)); }, down->window);
   PlatUserWait(10);

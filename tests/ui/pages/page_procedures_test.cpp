@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/hooks.hpp"
@@ -41,8 +42,6 @@ namespace {
 
 namespace item = melv::item;
 using melv::test::EventRecorder;
-
-constexpr uint16_t kPresetPage = 1001, kBasicPage = 1002, kSavePresetPage = 1032;
 
 // The host a committed document sheet tells of its result.
 int g_hostResults = 0;
@@ -142,7 +141,7 @@ class PageProcedures : public melv::test::UiSettingsFixture {
       if (event == 17) CfgRequestUpdate(context, bits);
       return 0;
     };
-    UisBroadcastEvent17(ctx_, nullptr);
+    UisBroadcastDeviceFetch(ctx_, nullptr);
     EventRecorder::answer() = nullptr;
   }
   std::u16string preset_key(const std::u16string &key) {
@@ -183,7 +182,7 @@ TEST_F(PageProcedures, ThePresetModulesRequestRelabelsTheSheetsOk) {
     SeenButtons seen;
     PlatUserCall(LookAtButtons, &seen);
     PlatUserClick(IDCANCEL, 0);
-    EXPECT_EQ(run_sheet({kPresetPage}), 0);
+    EXPECT_EQ(run_sheet({PageId::MVX_IDD_PRESET}), 0);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(seen.okText, string(c.okCaption));
     EXPECT_EQ(seen.okId, c.okId);
@@ -219,7 +218,7 @@ TEST_F(PageProcedures, OkWithASavePendingSavesANewPresetAndThenCloses) {
                                                  IsWindow(GetParent(GetActiveWindow()));
   }, &seen);
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(run_sheet({kPresetPage}), 1) << "closed by itself after the save";
+  EXPECT_EQ(run_sheet({PageId::MVX_IDD_PRESET}), 1) << "closed by itself after the save";
   EXPECT_EQ(PlatUserPendingSteps(), 0);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_TRUE(seen.sheetOpenAtSave);
@@ -250,7 +249,7 @@ TEST_F(PageProcedures, OneOkCommitsTheSheetOnceAndNothingBeforeWindows2000) {
       CfgSetItemValue(static_cast<SettingsContext *>(context), melv::item::dmCopies, 3);  // a change to apply
     }, ctx_);
     PlatUserClick(IDOK, 0);
-    EXPECT_EQ(run_sheet({kPresetPage, kBasicPage}), 1);
+    EXPECT_EQ(run_sheet({PageId::MVX_IDD_PRESET, PageId::MVX_IDD_BASIC}), 1);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(g_hostResults, c.commits);
     EXPECT_EQ(ctx_->work->sheet.committed, c.commits);
@@ -311,8 +310,8 @@ TEST_F(PageProcedures, TheLayoutStepScalesControlsInOnlyWhenOneReachesPastTheCli
 TEST_F(PageProcedures, APageWithAnEmptyCaptionShowsThePrinterName) {
   HMODULE pages = test_pages();
   ASSERT_NE(pages, nullptr);
-  ctx_->pageId = kSavePresetPage;
-  HWND dialog = CreateDialogParamW(pages, MAKEINTRESOURCEW(kSavePresetPage), nullptr, UiPageDialogProc,
+  ctx_->pageId = PageId::MVX_IDD_DIALOG_SAVE_PRESET;
+  HWND dialog = CreateDialogParamW(pages, MAKEINTRESOURCEW(PageId::MVX_IDD_DIALOG_SAVE_PRESET), nullptr, UiPageDialogProc,
                                    reinterpret_cast<LPARAM>(ctx_));
   ASSERT_NE(dialog, nullptr);
   char16_t text[128] = {};
@@ -323,7 +322,7 @@ TEST_F(PageProcedures, APageWithAnEmptyCaptionShowsThePrinterName) {
   PlatUserRun();  // the posted layout step
   EXPECT_TRUE(IsWindowEnabled(dialog));
   EXPECT_EQ(ctx_->work->pages.dialogInitialising, 0);
-  EXPECT_EQ(ctx_->work->pages.firstPageId, kSavePresetPage);
+  EXPECT_EQ(ctx_->work->pages.firstPageId, PageId::MVX_IDD_DIALOG_SAVE_PRESET);
   DestroyWindow(dialog);
   FreeLibrary(pages);
 }
@@ -340,24 +339,24 @@ TEST_F(PageProcedures, TheEndCommandsOfASubDialogSetItsOutcome) {
     SCOPED_TRACE(c.button);
     EventRecorder::events().clear();
     PlatUserClick(c.button, 0);
-    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kSavePresetPage, nullptr), c.result);
+    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_SAVE_PRESET, nullptr), c.result);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(ctx_->work->sheet.applied, c.applied);
     EXPECT_EQ(EventRecorder::only({kEventSubDialogEnded, kEventDialogConfirmed, kEventDialogCancelled}),
               (std::vector<uint32_t>{kEventSubDialogEnded, c.historyEvent}));
-    EXPECT_EQ(UiGetPageRuntime(CfgFindPage(ctx_, kSavePresetPage)).window, nullptr) << "unbound at the end";
+    EXPECT_EQ(UiGetPageRuntime(CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_SAVE_PRESET)).window, nullptr) << "unbound at the end";
   }
 }
 
 TEST_F(PageProcedures, AStampImageThatIsNoBitmapKeepsTheDialogOpen) {
-  constexpr uint16_t kStampImagePage = 1023, kStampFile = 2341;
-  ControlDescriptor *file = CfgFindControlById(ctx_, CfgFindPage(ctx_, kStampImagePage), kStampFile);
+  constexpr uint16_t kStampFile = 2341;
+  ControlDescriptor *file = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_STAMP_IMAGE), static_cast<ControlId>(kStampFile));
   ASSERT_NE(file, nullptr);
   ASSERT_NE(file->item, nullptr);
   CfgWriteItemText(ctx_, file->item, u"C:\\missing.bmp");
   PlatUserClick(IDOK, 0);
   PlatUserClick(IDCANCEL, 0);
-  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kStampImagePage, nullptr), IDCANCEL);
+  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_STAMP_IMAGE, nullptr), IDCANCEL);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   const auto shown = boxes();
   ASSERT_EQ(shown.size(), 1u);
@@ -371,15 +370,15 @@ TEST_F(PageProcedures, OverwritingWithAnEmptyNameIsRefused) {
   EventRecorder::events().clear();
   PlatUserCall([](void *) { SendMessageW(GetActiveWindow(), WM_COMMAND, kUiOverwritePreset, 0); }, nullptr);
   PlatUserClick(IDCANCEL, 0);
-  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kSavePresetPage, nullptr), IDCANCEL) << "still open for Cancel";
+  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_SAVE_PRESET, nullptr), IDCANCEL) << "still open for Cancel";
   const auto shown = boxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(text_of(shown[0]), string(10031));
 }
 
 TEST_F(PageProcedures, ARightDoubleClickWithCtrlAndShiftOnAHiddenFunctionControlRaisesEvent14) {
-  PageDescriptor *page = CfgFindPage(ctx_, kSavePresetPage);
-  ControlDescriptor *edit = CfgFindControlById(ctx_, page, 2452);
+  PageDescriptor *page = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_SAVE_PRESET);
+  ControlDescriptor *edit = CfgFindControlById(ctx_, page, ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME);
   ASSERT_NE(edit, nullptr);
   struct Case {
     WPARAM keys;
@@ -406,7 +405,7 @@ TEST_F(PageProcedures, ARightDoubleClickWithCtrlAndShiftOnAHiddenFunctionControl
       SendMessageW(dialog, WM_RBUTTONDBLCLK, p.c->keys, MAKELPARAM(rect.left + 2, rect.top + 2));
     }, &probe);
     PlatUserClick(IDCANCEL, 0);
-    UiRunSubDialog(ctx_, kSubDialogSingle, kSavePresetPage, nullptr);
+    UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_SAVE_PRESET, nullptr);
     EXPECT_EQ(EventRecorder::only({kEventHiddenFunction}).size(), c.events);
   }
 }
@@ -434,8 +433,7 @@ TEST_F(PageProcedures, AMeasureRequestBeforeInitIsAnsweredFromTheSizeTable) {
 // module that claims it (the user quality list: twice its line), the rest
 // by the size table; the installed module table decides, as for contexts.
 TEST_F(PageProcedures, AMeasureRequestBeforeInitReachesTheModulesOfTheInstalledTable) {
-  constexpr uint16_t kUserQualityList = 2134;
-  const MeasureEntry *row = UiFindMeasureEntry(kUserQualityList);
+  const MeasureEntry *row = UiFindMeasureEntry(ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE);
   ASSERT_NE(row, nullptr);
   struct Case {
     const char *name;
@@ -451,8 +449,8 @@ TEST_F(PageProcedures, AMeasureRequestBeforeInitReachesTheModulesOfTheInstalledT
     CoreHooks hooks = saved;
     hooks.getFeatureModules = c.modules;
     CfgSetHooks(&hooks);
-    MEASUREITEMSTRUCT measure{ODT_LISTBOX, kUserQualityList, 0, 100, 15, 0};
-    EXPECT_EQ(UiPageDialogProc(window, WM_MEASUREITEM, kUserQualityList, reinterpret_cast<LPARAM>(&measure)), TRUE)
+    MEASUREITEMSTRUCT measure{ODT_LISTBOX, ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE, 0, 100, 15, 0};
+    EXPECT_EQ(UiPageDialogProc(window, WM_MEASUREITEM, ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE, reinterpret_cast<LPARAM>(&measure)), TRUE)
         << c.name;
     EXPECT_EQ(measure.itemHeight, c.expected) << c.name;
   }
@@ -461,7 +459,6 @@ TEST_F(PageProcedures, AMeasureRequestBeforeInitReachesTheModulesOfTheInstalledT
 }
 
 TEST_F(PageProcedures, APrinterSheetsApplyAfterTheLimitationPageAppliesItsLocks) {
-  constexpr uint16_t kOptionPage = 1011;
   struct Case {
     const char *name;
     int32_t limitationChanged;
@@ -493,7 +490,7 @@ TEST_F(PageProcedures, APrinterSheetsApplyAfterTheLimitationPageAppliesItsLocks)
                                     (GetWindowLongW(GetDlgItem(page, IDCANCEL), GWL_STYLE) & WS_VISIBLE);
     }, &ownButtonsShown);
     PlatUserClick(IDOK, 0);  // the sheet's: the page's own are hidden
-    EXPECT_EQ(run_sheet({kOptionPage}), 1);
+    EXPECT_EQ(run_sheet({PageId::MVX_IDD_DIALOG_OPTION}), 1);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_FALSE(ownButtonsShown) << "the page's template OK and Cancel stay hidden in a sheet";
     EXPECT_EQ(EventRecorder::only({kEventApplyResolutionLocks, kEventApplySettingLocks, kEventDefaultLockStored,
@@ -532,7 +529,7 @@ TEST_F(PageProcedures, ListAndScrollColoursAnswerTheBrushTheKindLeft) {
           UiPageDialogProc(page, c.message, 0, reinterpret_cast<LPARAM>(GetDlgItem(page, 2452))));
   }, &answers);
   PlatUserClick(IDCANCEL, 0);
-  UiRunSubDialog(ctx_, kSubDialogSingle, kSavePresetPage, nullptr);
+  UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_SAVE_PRESET, nullptr);
   UiSetControlKinds(nullptr, 0);
   ASSERT_EQ(answers.size(), std::size(cases));
   for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].message;
@@ -546,7 +543,7 @@ TEST_F(PageProcedures, OkGivesWayToAWaitingDeferredConflictMessage) {
     SendMessageW(page, WM_COMMAND, IDOK, 0);  // refused: the message comes first
   }, nullptr);
   PlatUserClick(IDOK, 0);
-  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, kSavePresetPage, nullptr), IDOK);
+  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_SAVE_PRESET, nullptr), IDOK);
   EXPECT_EQ(PlatUserPendingSteps(), 0) << "the dialog stayed open for the second OK";
   EXPECT_EQ(EventRecorder::only({kEventSubDialogEnded}).size(), 1u);
 }
@@ -585,7 +582,7 @@ TEST_F(PageProcedures, APresetChosenOnThePresetPageKeepsThePagesPaperTrayAndColo
     SendMessageW(page, WM_COMMAND, 2001, reinterpret_cast<LPARAM>(GetDlgItem(page, 2001)));
   }, nullptr);
   PlatUserClick(IDCANCEL, 0);
-  run_sheet({kPresetPage});
+  run_sheet({PageId::MVX_IDD_PRESET});
   UiSetControlKinds(nullptr, 0);
   EXPECT_EQ(get(item::dmCopies), 7u) << "the preset was loaded";
   for (size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(get(kept[i]), before[i]) << kept[i];

@@ -96,7 +96,7 @@ class CrossPageRefreshTest : public UiSettingsFixture {
   }
 
   void close_page(uint16_t id) {
-    PageDescriptor *page = CfgFindPage(ctx_, id);
+    PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(id));
     DestroyWindow(UiGetPageRuntime(page).window);
     UiSetPageWindow(page, nullptr);
   }
@@ -149,8 +149,8 @@ TEST_F(CrossPageRefreshTest, ClosedPagesAndMissingControlsAreLeftOut) {
 // An icon list whose slot is not below the preset count goes to slot 0
 // before the lists are refilled; one within the count keeps its slot.
 TEST_F(CrossPageRefreshTest, ThePresetRefreshSendsAnIconListPastThePresetsToSlotZero) {
-  ControlDescriptor *maintenance = CfgFindControlById(ctx_, CfgFindPage(ctx_, 1007), 2139);
-  ControlDescriptor *icons = CfgFindControlById(ctx_, CfgFindPage(ctx_, 1001), 2001);
+  ControlDescriptor *maintenance = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_MAINTENANCE), ControlId::MVX_IDC_MAINTENANCE_ICONLIST);
+  ControlDescriptor *icons = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_PRESET), ControlId::MVX_IDC_PRESET_ICONLIST);
   CfgGetItemValue(ctx_, item::kdmPresetNo, &maintenance->item);
   icons->item = maintenance->item;
   struct Case {
@@ -169,7 +169,7 @@ TEST_F(CrossPageRefreshTest, ThePresetRefreshSendsAnIconListPastThePresetsToSlot
 }
 
 TEST_F(CrossPageRefreshTest, TheStampTypeComboIsEmptiedAndRefilledOnlyWhileAStampIsSelected) {
-  HWND combo = CfgFindControlById(ctx_, CfgFindPage(ctx_, 1003), 2089)->window;
+  HWND combo = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_EDIT), ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE)->window;
   struct Case {
     uint32_t watermark;
     bool refilled;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -33,7 +34,6 @@ namespace melv::test {
 namespace {
 
 constexpr uint16_t kPaperSize = 2017;
-constexpr uint16_t kJobNotice = 3420;  // MVX_IDC_UTILITY_CHOICE_NOTIFY_ERROR
 constexpr uint32_t kJobBinderOn = 6441;
 
 class FilledPagesTest : public UiSettingsFixture {
@@ -108,12 +108,12 @@ TEST_F(FilledPagesTest, EveryControlShowsItsStateAndEveryListItsValue) {
     uint16_t hidden;   // a control the rules hide, 0 none
     uint16_t disabled; // a control shown disabled, 0 none
   } const cases[] = {{1001, 3, 0, 0},    {1002, 3, 0, kPaperSize}, {1003, 0, 0, 0}, {1004, 0, 0, 0},
-                     {1005, 0, 0, 0},    {1011, 0, 0, 0},          {4023, 0, kJobNotice, 0}};
+                     {1005, 0, 0, 0},    {1011, 0, 0, 0},          {4023, 0, ControlId::MVX_IDC_UTILITY_CHOICE_NOTIFY_ERROR, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.page);
     HWND window = show(c.page);
     ASSERT_NE(window, nullptr);
-    PageDescriptor *page = CfgFindPage(ctx_, c.page);
+    PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(c.page));
     int shown = 0, filledLists = 0;
     bool sawHidden = false, sawDisabled = false;
     for (int16_t n = 0; n < page->controlCount; ++n) {
@@ -153,8 +153,8 @@ TEST_F(FilledPagesTest, ALockedChoiceHasOneIndicator) {
   CfgSetItemValue(ctx_, item::kdmLock000InfoBitTray, 1);
   HWND window = show(1002);
   ASSERT_NE(window, nullptr);
-  PageDescriptor *page = CfgFindPage(ctx_, 1002);
-  ControlDescriptor *tray = CfgFindControlById(ctx_, page, 2007);
+  PageDescriptor *page = CfgFindPage(ctx_, PageId::MVX_IDD_BASIC);
+  ControlDescriptor *tray = CfgFindControlById(ctx_, page, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY);
   ASSERT_NE(tray, nullptr);
   EXPECT_EQ(indicators(window, *tray), 1);
   UiRefreshPage(ctx_, page, 1);
@@ -231,7 +231,7 @@ TEST_F(FilledPagesTest, TheScaleTypeChoiceOffersEveryType) {
     SCOPED_TRACE(type);
     CfgSetItemValue(ctx_, item::kdmScaleType, static_cast<uint64_t>(type));
     ASSERT_NE(show(1002), nullptr);
-    ControlDescriptor *combo = CfgFindControlById(ctx_, CfgFindPage(ctx_, 1002), 2070);
+    ControlDescriptor *combo = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_BASIC), ControlId::MVX_IDC_BASIC_CHOICE_SCALE_TYPE);
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(SendMessageW(combo->window, CB_GETCOUNT, 0, 0), 3);
     for (int i = 0; i < 3; ++i) {
@@ -265,7 +265,7 @@ TEST_F(FilledPagesTest, TheModelsSettingsShowOnItsPages) {
     SCOPED_TRACE(c.what);
     CfgSetItemValue(ctx_, c.item, c.value);
     ASSERT_NE(show(c.page), nullptr);
-    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, c.page), c.control);
+    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, static_cast<PageId>(c.page)), static_cast<ControlId>(c.control));
     ASSERT_NE(control, nullptr);
     ASSERT_NE(control->window, nullptr);
     EXPECT_EQ((GetWindowLongW(control->window, GWL_STYLE) & WS_VISIBLE) == 0, c.hidden);
@@ -283,7 +283,7 @@ TEST_F(FilledPagesTest, TheModelsSettingsShowOnItsPages) {
   for (const auto &edit : presetNames) {
     SCOPED_TRACE(edit.control);
     ASSERT_NE(show(edit.page), nullptr);
-    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, edit.page), edit.control);
+    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, static_cast<PageId>(edit.page)), static_cast<ControlId>(edit.control));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(text(control->window), u"Office");
     close();

@@ -29,8 +29,8 @@ class RefreshInitTest : public UiSettingsFixture {
     UiSettingsFixture::TearDown();
   }
   ControlDescriptor *control(uint16_t page, uint16_t id) {
-    PageDescriptor *found = CfgFindPage(ctx_, page);
-    return found ? CfgFindControlById(ctx_, found, id) : nullptr;
+    PageDescriptor *found = CfgFindPage(ctx_, static_cast<PageId>(page));
+    return found ? CfgFindControlById(ctx_, found, static_cast<ControlId>(id)) : nullptr;
   }
   ItemDescriptor *item_of(uint16_t id) { return CfgFindDescriptor(ctx_, id); }
   std::u16string text(uint16_t id) {
@@ -65,7 +65,7 @@ TEST_F(RefreshInitTest, ControlsGetTheirFlagsById) {
   }
   ASSERT_NE(control(1004, 2100), nullptr);
   // Every control of the limitation dialog with a lock message is locked.
-  PageDescriptor *limitation = CfgFindPage(ctx_, 4031);
+  PageDescriptor *limitation = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_LIMITATION);
   for (int16_t n = 0; limitation && n < limitation->controlCount; ++n) {
     const ControlDescriptor &row = limitation->controls[n];
     EXPECT_EQ((row.lockFlags & kLockFlagLocked) != 0, row.lockMessage != 0) << row.id;
@@ -100,7 +100,7 @@ TEST_F(RefreshInitTest, SharedBindingsJoinControlsAndItems) {
   ASSERT_NE(presetName, nullptr);
   for (uint16_t id : {2078, 2095, 2921, 3112, 2109, 2713}) {
     for (int16_t p = 0; p < ctx_->pages->count; ++p) {
-      if (const ControlDescriptor *found = CfgFindControlById(ctx_, &ctx_->pages->rows[p], id)) {
+      if (const ControlDescriptor *found = CfgFindControlById(ctx_, &ctx_->pages->rows[p], static_cast<ControlId>(id))) {
         EXPECT_EQ(found->nameIndex, presetName->nameIndex) << id;
       }
     }

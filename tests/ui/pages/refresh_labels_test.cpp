@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/string_resources.hpp"
@@ -23,7 +24,6 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kInitPage = 1010;
 constexpr COLORREF kPicturePaper = RGB(252, 252, 250);  // the sheet inside the feed pictures
 constexpr int kWidth = 320;
 constexpr int kHeight = 24;
@@ -41,7 +41,7 @@ class RefreshLabelsTest : public SubclassPageFixture {
  protected:
   void SetUp() override {
     SubclassPageFixture::SetUp();
-    page_.id = kInitPage;
+    page_.id = PageId::MVX_IDD_DIALOG_INIT;
     // The paper and media choices of the printer-option dialog, whose items
     // turn the per-tray values into option ids.
     record(2168, item::dmPaperSize);
@@ -163,7 +163,7 @@ TEST_F(RefreshLabelsTest, TheLabelsTextComesFromItsItemOrItsWindow) {
     bool suffixed;  // mode 1 draws more than mode 2
     bool windowText;
   } const cases[] = {
-      {"initial settings: the window text, bound or not", kInitPage, true, false, true},
+      {"initial settings: the window text, bound or not", PageId::MVX_IDD_DIALOG_INIT, true, false, true},
       {"elsewhere, bound: the option and the suffix", 1030, true, true, false},
       {"elsewhere, unbound: the window text", 1030, false, false, true},
   };

@@ -62,7 +62,7 @@ class FileDialogRuns : public melv::test::UiSettingsFixture {
     CfgIniReadString(CfgGetPrinterName(ctx_), key, u"<none>", value, 260, CfgGetPrinterIniPath(ctx_));
     return value;
   }
-  int run(uint16_t page) { return UiRunSubDialog(ctx_, kSubDialogSingle, page, nullptr); }
+  int run(uint16_t page) { return UiRunSubDialog(ctx_, kSubDialogSingle, static_cast<PageId>(page), nullptr); }
   std::vector<uint32_t> outcome() { return EventRecorder::only({kEventDialogConfirmed, kEventDialogCancelled}); }
   // A settings file the preset list could take.
   void make_preset_file(const std::u16string &path) {
@@ -273,7 +273,7 @@ TEST_F(FileDialogRuns, EachKindChecksTheFileItIsGiven) {
   }
   // The chosen picture and the chosen overlay went to the file item that
   // both dialogs' file controls show: the overlay loaded last.
-  ControlDescriptor *file = CfgFindControlById(ctx_, nullptr, 2341);
+  ControlDescriptor *file = CfgFindControlById(ctx_, nullptr, ControlId::MVX_IDC_STAMP_IMAGE_EDIT_FILE);
   ASSERT_NE(file, nullptr);
   char16_t text[1025] = {};
   CfgReadItemText(ctx_, CfgFindDescriptorByNameIndex(ctx_, file->nameIndex), text);
@@ -304,7 +304,7 @@ TEST_F(FileDialogRuns, AColourProfileRunOfThePictureDialogTakesAProfileAndItsOwn
   ASSERT_TRUE(CreateDirectoryW(u"C:\\prof", nullptr));
   put_printer_key(u"RefFile2Path", u"C:\\prof");
   put_printer_key(u"RefFilePath", u"C:\\pictures");
-  PageDescriptor *page = CfgFindPage(ctx_, kPicture);
+  PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(kPicture));
   page->kind = static_cast<uint16_t>(page->kind | kFileDialogColourProfile);
   PlatUserTypeInto(kNameField, u"C:\\nst\\screen.icm");
   PlatUserClick(IDOK, 0);

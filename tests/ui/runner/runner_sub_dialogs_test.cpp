@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/items.hpp"
@@ -25,8 +26,6 @@ namespace runner_sub_dialogs_test {
 
 namespace item = melv::item;
 using melv::test::EventRecorder;
-
-constexpr uint16_t kCallingPage = 1002;
 
 // The sheet a calling page sits in: it counts PSM_CHANGED for that page
 // (the sub-dialog's own commands may mark their own window changed).
@@ -55,12 +54,12 @@ class SubDialogRuns : public melv::test::UiSettingsFixture {
                              nullptr);
     page_ = CreateWindowExW(0, u"STATIC", u"page", WS_CHILD, 0, 0, 300, 200, sheet_, nullptr, nullptr, nullptr);
     ASSERT_NE(page_, nullptr);
-    UiSetPageWindow(CfgFindPage(ctx_, kCallingPage), page_);
+    UiSetPageWindow(CfgFindPage(ctx_, PageId::MVX_IDD_BASIC), page_);
     g_changed = 0;
     g_callingPage = page_;
   }
   void TearDown() override {
-    UiSetPageWindow(CfgFindPage(ctx_, kCallingPage), nullptr);
+    UiSetPageWindow(CfgFindPage(ctx_, PageId::MVX_IDD_BASIC), nullptr);
     DestroyWindow(sheet_);
     UiSetHooks(nullptr);
     UiReleasePageResources(ctx_);
@@ -94,7 +93,7 @@ TEST_F(SubDialogRuns, OkKeepsTheSettingsAndMarksTheSheetChangedCancelRestoresThe
     g_changed = 0;
     PlatUserCall(SetNineCopies, ctx_);
     PlatUserClick(c.button, 0);
-    UiRunSubDialog(ctx_, kSubDialogSingle, c.page, page_);
+    UiRunSubDialog(ctx_, kSubDialogSingle, static_cast<PageId>(c.page), page_);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(CfgGetItemOption(ctx_, item::dmCopies), c.copies);
     EXPECT_EQ(EventRecorder::only({kEventDialogConfirmed, kEventDialogCancelled}), std::vector<uint32_t>{c.event});
@@ -105,15 +104,14 @@ TEST_F(SubDialogRuns, OkKeepsTheSettingsAndMarksTheSheetChangedCancelRestoresThe
 
 TEST_F(SubDialogRuns, OnlyAConfirmedDialogRefreshesTheCallingPage) {
   // The copies edit of the preset page as the calling page's control.
-  constexpr uint16_t kPresetPage = 1001, kCopiesEdit = 3385;
-  PageDescriptor *calling = CfgFindPage(ctx_, kPresetPage);
+  PageDescriptor *calling = CfgFindPage(ctx_, PageId::MVX_IDD_PRESET);
   UiInitPages(ctx_, calling);
-  ControlDescriptor *copies = CfgFindControlById(ctx_, calling, kCopiesEdit);
+  ControlDescriptor *copies = CfgFindControlById(ctx_, calling, ControlId::MVX_IDC_PRESET_EDIT_COPIES);
   ASSERT_NE(copies, nullptr);
   ASSERT_NE(copies->item, nullptr);
   HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 60, 20, page_, nullptr, nullptr, nullptr);
   copies->window = edit;
-  UiSetPageWindow(CfgFindPage(ctx_, kCallingPage), nullptr);
+  UiSetPageWindow(CfgFindPage(ctx_, PageId::MVX_IDD_BASIC), nullptr);
   UiSetPageWindow(calling, page_);
   struct Case {
     int button;
@@ -125,7 +123,7 @@ TEST_F(SubDialogRuns, OnlyAConfirmedDialogRefreshesTheCallingPage) {
     SetWindowTextW(edit, u"stale");
     PlatUserCall(SetNineCopies, ctx_);
     PlatUserClick(c.button, 0);
-    UiRunSubDialog(ctx_, kSubDialogSingle, 1032, page_);
+    UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_DIALOG_SAVE_PRESET, page_);
     char16_t text[16] = {};
     GetWindowTextW(edit, text, 16);
     EXPECT_EQ(std::u16string(text), c.shown) << c.button;
@@ -137,7 +135,7 @@ TEST_F(SubDialogRuns, OnlyAConfirmedDialogRefreshesTheCallingPage) {
 
 TEST_F(SubDialogRuns, APageNotInTheTableRunsNothing) {
   CfgSetItemOption(ctx_, item::dmCopies, 3);
-  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, 999, page_), 0);
+  EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, static_cast<PageId>(999), page_), 0);
   EXPECT_TRUE(EventRecorder::only({kEventDialogConfirmed, kEventDialogCancelled}).empty());
   EXPECT_EQ(g_changed, 0);
 }
@@ -177,7 +175,7 @@ TEST_F(SubDialogRuns, AGroupShowsEveryPageOfItsBitAndStartsOnTheOneAskedFor) {
     SeenSheet seen;
     PlatUserCall(LookAtSheet, &seen);
     PlatUserClick(IDCANCEL, 0);
-    UiRunSubDialog(ctx_, c.kindMask, c.page, nullptr);
+    UiRunSubDialog(ctx_, c.kindMask, static_cast<PageId>(c.page), nullptr);
     EXPECT_EQ(seen.caption, c.caption);
     EXPECT_EQ(seen.tabs, c.tabs);
     EXPECT_EQ(seen.current, c.current);

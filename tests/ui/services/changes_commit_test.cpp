@@ -13,6 +13,7 @@
 #include "core/description/compiler.hpp"
 #include "core/description/image_builder.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -97,10 +98,6 @@ constexpr char kDescription[] = R"(*FileVersion: 9.00
   MVX_dmCopies NULL NULL NULL CopiesAlerts NULL NULL NULL }
 )";
 
-constexpr uint16_t kPresetPage = 1001;
-constexpr uint16_t kPaperCombo = 2017;
-constexpr uint16_t kPrintTypeCombo = 2032;
-constexpr uint16_t kCopiesEdit = 3385;
 // The text of the message the print-method exceptions name (the test's
 // message table gives it to MVX_LockedPaperMessage).
 constexpr uint16_t kStoredJobText = 10011;
@@ -135,7 +132,7 @@ SubDialogs &sub_dialogs() {
   static SubDialogs dialogs;
   return dialogs;
 }
-int RunSubDialog(SettingsContext *, uint16_t kindMask, uint16_t pageId, HWND parent) {
+int RunSubDialog(SettingsContext *, uint16_t kindMask, PageId pageId, HWND parent) {
   SubDialogs &d = sub_dialogs();
   d.runs.push_back({kindMask, pageId, parent});
   if (d.whileOpen) d.whileOpen();
@@ -178,7 +175,7 @@ class ChangesCommit : public melv::test::UiSettingsFixture {
     modules->records[0].control = reinterpret_cast<void *>(RecordControlMessage);
     control_calls().clear();
 
-    page_ = CfgFindPage(ctx_, kPresetPage);
+    page_ = CfgFindPage(ctx_, PageId::MVX_IDD_PRESET);
     ASSERT_NE(page_, nullptr);
     window_ = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                               nullptr, nullptr);
@@ -186,7 +183,7 @@ class ChangesCommit : public melv::test::UiSettingsFixture {
     UiSetPageWindow(page_, window_);
     for (int i = 0; i < page_->controlCount; ++i) {
       ControlDescriptor *control = CfgGetPageControl(page_, i);
-      const bool list = control->id == kPresetIconListId;
+      const bool list = control->id == ControlId::MVX_IDC_PRESET_ICONLIST;
       control->window = CreateWindowExW(0, list ? u"LISTBOX" : u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 20 * i, 80, 18,
                                         window_, reinterpret_cast<HMENU>(uintptr_t{control->id}), nullptr, nullptr);
       control->node = control->item ? RulGetItemNode(control->item->id, ctx_) : nullptr;
@@ -228,7 +225,7 @@ class ChangesCommit : public melv::test::UiSettingsFixture {
     EXPECT_NE(entry, nullptr) << symbol;
     return entry ? entry->option : 0;
   }
-  ControlDescriptor *control(uint16_t id) { return CfgFindControlById(ctx_, page_, id); }
+  ControlDescriptor *control(uint16_t id) { return CfgFindControlById(ctx_, page_, static_cast<ControlId>(id)); }
   uint32_t paper() { return CfgGetItemOption(ctx_, item::dmPaperSize); }
   // The private messages waiting in the page window's queue.
   std::vector<MSG> posted(uint32_t message) {
@@ -248,7 +245,7 @@ class ChangesCommit : public melv::test::UiSettingsFixture {
     control_calls().clear();
     action_arguments_.clear();
     PlatUserReset();
-    SetFocus(control(kCopiesEdit)->window);
+    SetFocus(control(ControlId::MVX_IDC_PRESET_EDIT_COPIES)->window);
   }
   std::vector<uint32_t> refusals() {
     std::vector<uint32_t> indexes;
@@ -269,7 +266,7 @@ class ChangesCommit : public melv::test::UiSettingsFixture {
 };
 
 TEST_F(ChangesCommit, TheMessagesButtonsAndTheAnswerDecideWhetherAChangeStands) {
-  ControlDescriptor *combo = control(kPaperCombo);
+  ControlDescriptor *combo = control(ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE);
   ASSERT_NE(combo->node, nullptr);
   const uint32_t normal = option("IDS_PRNMETHOD_NORMAL");
   constexpr UINT kAsk = MB_OKCANCEL | MB_ICONEXCLAMATION;
@@ -311,7 +308,7 @@ TEST_F(ChangesCommit, TheMessagesButtonsAndTheAnswerDecideWhetherAChangeStands) 
     EXPECT_EQ(UiSetControlValue(ctx_, page_, combo, option(c.paper)), c.result);
     EXPECT_EQ(paper(), option(c.kept ? c.paper : "IDS_PAPER_EXECUTIVE"));
     EXPECT_EQ(get(item::kdmFuncSelectStaple), c.listRan ? 1u : 0u);
-    EXPECT_EQ(GetFocus() == control(kPrintTypeCombo)->window, c.listRan) << "the list's control";
+    EXPECT_EQ(GetFocus() == control(ControlId::MVX_IDC_PRESET_CHOICE_PRINTTYPE)->window, c.listRan) << "the list's control";
     EXPECT_EQ(get(item::kdmFuncSelectPunch), c.actionRan ? 1u : 0u);
     EXPECT_EQ(action_arguments_.size(), c.actionRan ? 1u : 0u) << "event 47";
     EXPECT_EQ(EventRecorder::commands().size(), c.actionRan ? 1u : 0u) << "the control's command code";
@@ -339,7 +336,7 @@ TEST_F(ChangesCommit, TheMessagesButtonsAndTheAnswerDecideWhetherAChangeStands) 
 // so an OK/Cancel conflict keeps the value and an OK-only warning takes it
 // back, and the page shows the message when it takes 32769.
 TEST_F(ChangesCommit, TheNumericEditPostsItsMessageAndDecidesAtOnce) {
-  ControlDescriptor *edit = control(kCopiesEdit);
+  ControlDescriptor *edit = control(ControlId::MVX_IDC_PRESET_EDIT_COPIES);
   ASSERT_NE(edit->node, nullptr);
   struct Case {
     const char *what;
@@ -362,7 +359,7 @@ TEST_F(ChangesCommit, TheNumericEditPostsItsMessageAndDecidesAtOnce) {
     const std::vector<MSG> deferred = posted(kUiShowDeferredConstraint);
     ASSERT_EQ(deferred.size(), c.message ? 1u : 0u);
     if (!c.message) continue;
-    EXPECT_EQ(deferred[0].wParam, kCopiesEdit);
+    EXPECT_EQ(deferred[0].wParam, ControlId::MVX_IDC_PRESET_EDIT_COPIES);
     const auto *entry = reinterpret_cast<const AlertEntry *>(deferred[0].lParam);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->messageId, name_index(c.message));
@@ -396,13 +393,13 @@ class LiveChangesCommit : public ChangesCommit {
 
 TEST_F(LiveChangesCommit, TheDeferredMessageIsShownWhenThePageTakesIt) {
   set(item::dmCopies, 2);
-  LivePage live{ctx_, kPresetPage};
+  LivePage live{ctx_, PageId::MVX_IDD_PRESET};
   PlatUserCall(
       [](void *data) {
         auto *l = static_cast<LivePage *>(data);
-        PageDescriptor *page = CfgFindPage(l->context, l->pageId);
+        PageDescriptor *page = CfgFindPage(l->context, static_cast<PageId>(l->pageId));
         l->pageWindow = UiGetPageRuntime(page).window;
-        l->result = UiSetControlValue(l->context, page, CfgFindControlById(l->context, page, kCopiesEdit), 50);
+        l->result = UiSetControlValue(l->context, page, CfgFindControlById(l->context, page, ControlId::MVX_IDC_PRESET_EDIT_COPIES), 50);
       },
       &live);
   PlatUserAnswer(IDCANCEL);
@@ -419,7 +416,7 @@ TEST_F(LiveChangesCommit, TheDeferredMessageIsShownWhenThePageTakesIt) {
       },
       &live);
   // A sheet page's template is a child dialog: it needs a parent.
-  const int end = UiRunSubDialog(ctx_, kSubDialogSingle, kPresetPage, window_);
+  const int end = UiRunSubDialog(ctx_, kSubDialogSingle, PageId::MVX_IDD_PRESET, window_);
   EXPECT_EQ(end, IDCANCEL);
   EXPECT_EQ(PlatUserPendingSteps(), 0);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
@@ -468,7 +465,7 @@ TEST_F(ChangesCommit, AMessageBoxTakesTheMessagesCaptionAndKnownWordsOnly) {
 }
 
 TEST_F(ChangesCommit, ACheckWithoutWritingLeavesTheItemAsItIs) {
-  ControlDescriptor *combo = control(kPaperCombo);
+  ControlDescriptor *combo = control(ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE);
   start_from("IDS_PAPER_LETTER");
   PlatUserAnswer(IDCANCEL);
   EXPECT_EQ(UiCommitControlValue(ctx_, page_, combo, option("IDS_PAPER_A4"), 0), 1);
@@ -510,7 +507,7 @@ TEST_F(ChangesCommit, WhileASheetAppliesTheEvaluationsDescriptorChangesAreUndone
     start_from("IDS_PAPER_EXECUTIVE");
     CfgClearChangeMarks(ctx_);
     ctx_->work->pages.applyInProgress = applying;
-    EXPECT_EQ(UiSetControlValue(ctx_, page_, control(kPaperCombo), option("IDS_PAPER_A4")), 0);
+    EXPECT_EQ(UiSetControlValue(ctx_, page_, control(ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE), option("IDS_PAPER_A4")), 0);
     EXPECT_EQ(paper(), option("IDS_PAPER_A4")) << "the settings stand either way";
     EXPECT_EQ(get(item::kdmFuncSelectPunch), 1u) << "the node action ran";
     EXPECT_EQ((booklet->state & 3) != 0, applying == 0) << "the evaluation's mark";
@@ -521,11 +518,11 @@ TEST_F(ChangesCommit, WhileASheetAppliesTheEvaluationsDescriptorChangesAreUndone
 
 TEST_F(ChangesCommit, ARuleThatSwitchesThePresetLoadsItAndSelectsItInTheList) {
   ASSERT_TRUE(CfgIniWriteString(CfgGetPrinterSection(ctx_), u"PresetList2Name", u"Third", CfgGetPrinterIniPath(ctx_)));
-  ControlDescriptor *list = control(kPresetIconListId);
+  ControlDescriptor *list = control(ControlId::MVX_IDC_PRESET_ICONLIST);
   ASSERT_NE(list, nullptr);
   CfgSetItemOption(ctx_, item::kdmPresetNo, kPresetOptionNone);
   start_from("IDS_PAPER_A4");
-  EXPECT_EQ(UiSetControlValue(ctx_, page_, control(kPaperCombo), option("IDS_PAPER_B5")), 0);
+  EXPECT_EQ(UiSetControlValue(ctx_, page_, control(ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE), option("IDS_PAPER_B5")), 0);
   EXPECT_EQ(CfgGetItemOption(ctx_, item::kdmPresetNo), kPresetOptionFirst + 2);
   char16_t name[64] = {};
   CfgReadItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmPresetName), name);
@@ -535,14 +532,14 @@ TEST_F(ChangesCommit, ARuleThatSwitchesThePresetLoadsItAndSelectsItInTheList) {
   // A change that leaves the preset selects nothing.
   SendMessageW(list->window, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   start_from("IDS_PAPER_B5");
-  EXPECT_EQ(UiSetControlValue(ctx_, page_, control(kPaperCombo), option("IDS_PAPER_A4")), 0);
+  EXPECT_EQ(UiSetControlValue(ctx_, page_, control(ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE), option("IDS_PAPER_A4")), 0);
   EXPECT_EQ(SendMessageW(list->window, LB_GETCURSEL, 0, 0), LB_ERR);
 }
 
 // A node action naming a dialog opens it over the page; a change made
 // inside it to the same node does not open it again while it is open.
 TEST_F(ChangesCommit, ARuleNamedDialogDoesNotOpenAgainFromInsideItself) {
-  ControlDescriptor *combo = control(kPaperCombo);
+  ControlDescriptor *combo = control(ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE);
   int nestedResult = -1;
   sub_dialogs().whileOpen = [&] {
     nestedResult = UiSetControlValue(ctx_, page_, combo, option("IDS_PAPER_EXECUTIVE"));
@@ -562,7 +559,7 @@ TEST_F(ChangesCommit, ARuleNamedDialogDoesNotOpenAgainFromInsideItself) {
   // stays shut; another node's action runs.
   sub_dialogs().whileOpen = nullptr;
   EXPECT_EQ(UiRunNodeAction(ctx_, page_, combo->node, 0), 0);
-  EXPECT_EQ(UiRunNodeAction(ctx_, page_, control(kCopiesEdit)->node, 0), 0);
+  EXPECT_EQ(UiRunNodeAction(ctx_, page_, control(ControlId::MVX_IDC_PRESET_EDIT_COPIES)->node, 0), 0);
   EXPECT_EQ(sub_dialogs().runs.size(), 1u);
   ctx_->work->pages.ruleDialogOpen = 0;
   EXPECT_EQ(UiRunNodeAction(ctx_, page_, combo->node, 0), 1);
@@ -578,7 +575,7 @@ TEST_F(ChangesCommit, ARuleNamedDialogDoesNotOpenAgainFromInsideItself) {
 // The conflict prompt of a button writes nothing: the message, the list
 // when the answer accepts, the dialog the list names.
 TEST_F(ChangesCommit, TheConflictPromptOfAButtonWritesNothing) {
-  DescriptionNode *node = control(kPaperCombo)->node;
+  DescriptionNode *node = control(ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE)->node;
   struct Case {
     const char *what;
     const char *paper;
@@ -630,9 +627,9 @@ TEST_F(ChangesCommit, CommandCodes) {
 // (OK/Cancel); OK keeps the duplex, sets plain paper and focuses the media
 // choice of BASIC, Cancel takes the duplex back and leaves the media.
 TEST_F(ModelConflicts, DuplexOnTransparenciesAnsweredOkSetsPlainPaper) {
-  PageDescriptor *basic = CfgFindPage(ctx_, 1002);
+  PageDescriptor *basic = CfgFindPage(ctx_, PageId::MVX_IDD_BASIC);
   ASSERT_NE(basic, nullptr);
-  ControlDescriptor *media = CfgFindControlById(ctx_, basic, 2064);
+  ControlDescriptor *media = CfgFindControlById(ctx_, basic, ControlId::MVX_IDC_PRESET_CHOICE_MEDIATYPE);
   ASSERT_NE(media, nullptr);
   HWND page = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
                               nullptr, nullptr);
@@ -685,7 +682,7 @@ TEST_F(ChangesCommit, AButtonRunsItsNodesActionOnlyWithoutAConflictPrompt) {
   ControlDescriptor button{};
   button.id = 2999;
   button.kind = kKindButton;
-  button.node = control(kPaperCombo)->node;
+  button.node = control(ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE)->node;
   struct Case {
     const char *what;
     const char *paper;

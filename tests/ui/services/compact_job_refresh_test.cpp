@@ -28,7 +28,6 @@ using melv::test::Bytes;
 using melv::test::DeviceFixture;
 
 constexpr size_t kRequest = kPublicDevmodeSize + kPrivNcomMember;
-constexpr uint32_t kMergeWithoutUi = 0x02000000;
 
 // The tray-installed items of device trays 4 (tray 2), 5 (tray 3) and 7 (the
 // large-capacity tray), which the busy office's printer has and the
@@ -80,12 +79,12 @@ TEST_F(CompactJobRefresh, ARefreshTakesTheTraysThePrinterHasNow) {
     attach(profile("base"));
     SettingsContext *context = open();
     ASSERT_NE(context, nullptr);
-    ASSERT_EQ(UisMergeIncomingDevmode(context, request(context, mode).data(), kMergeWithoutUi), 1);
+    ASSERT_EQ(UisMergeIncomingDevmode(context, request(context, mode).data(), kMergeEnableSettings), 1);
     EXPECT_EQ(installed(context), "000") << "the factory's printer";
     EXPECT_EQ(CfgGetItemValue(context, item::kdmSourceOptionTypeDuplex), 0u);
 
     attach(profile("duplex-lct-stapler"));
-    ASSERT_EQ(UisMergeIncomingDevmode(context, request(context, mode).data(), kMergeWithoutUi), 1);
+    ASSERT_EQ(UisMergeIncomingDevmode(context, request(context, mode).data(), kMergeEnableSettings), 1);
     EXPECT_EQ(installed(context), "111") << "the trays added since";
     EXPECT_EQ(CfgGetItemValue(context, item::kdmSourceOptionTypeDuplex), 1u);
     EXPECT_EQ(CfgBufGetBiDirect(context->buffer), 1u);
@@ -101,7 +100,7 @@ TEST_F(CompactJobRefresh, APrinterOutOfReachFailsTheRequestAndChangesNoTray) {
     attach(profile("base"));
     SettingsContext *context = open();
     ASSERT_NE(context, nullptr);
-    ASSERT_EQ(UisMergeIncomingDevmode(context, request(context, kCompactRefreshFromPrinter).data(), kMergeWithoutUi),
+    ASSERT_EQ(UisMergeIncomingDevmode(context, request(context, kCompactRefreshFromPrinter).data(), kMergeEnableSettings),
               1);
     ASSERT_EQ(installed(context), "000");
 
@@ -120,7 +119,7 @@ TEST_F(CompactJobRefresh, APrinterOutOfReachFailsTheRequestAndChangesNoTray) {
     EXPECT_EQ(installed(context), "000");
     EXPECT_EQ(CfgBufGetBiDirect(context->buffer), 0u);
 
-    EXPECT_EQ(UisMergeIncomingDevmode(context, request(context, mode).data(), kMergeWithoutUi), 1);
+    EXPECT_EQ(UisMergeIncomingDevmode(context, request(context, mode).data(), kMergeEnableSettings), 1);
     EXPECT_EQ(installed(context), "000");
   }
 }

@@ -186,7 +186,7 @@ TEST_F(UiControlServices, AModuleAnsweringEventThreeFixesTheMarkedState) {
 
 TEST_F(UiControlServices, NumberTextsWithDotsUnitsDecimalCommaAndUnit) {
   // A custom-width edit shows the item in display units.
-  ControlDescriptor *edit = CfgFindControlById(ctx_, CfgFindPage(ctx_, 1017), 2224);
+  ControlDescriptor *edit = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_FREESIZE), ControlId::MVX_IDC_FREESIZE_EDIT_WIDTH_MM);
   ASSERT_NE(edit, nullptr);
   ASSERT_NE(edit->flags & kControlLengthInDots, 0u);
   DescriptionNode *node = RulGetItemNode(item::kdmPaperFreeSizeWidth, ctx_);

@@ -11,6 +11,7 @@
 #include "administered_printer.hpp"
 #include "companions.hpp"
 #include "core/buffer_fields.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
@@ -53,7 +54,7 @@ class UiDeviceQuery : public DeviceFixture {
   }
   // A context of a user who may write the printer's data.
   SettingsContext *open_admin() { return open(kModeCommandString, admin_->handle()); }
-  static bool fetched() { return !EventRecorder::only({kUiDeviceFetchEvent}).empty(); }
+  static bool fetched() { return !EventRecorder::only({kEventFetchOptionsWithState}).empty(); }
   static std::u16string section_key(SettingsContext *context, const char16_t *key) {
     char16_t path[kPathChars] = {};
     return melv::test::ini_value(kBidiPrinter, key, PerGetBidiIniPath(context, path));
@@ -95,7 +96,7 @@ TEST_F(UiDeviceQuery, OpeningThePreferencesAsksThePrinterOnlyWhenTheStoredOption
        [](UiDeviceQuery &f, SettingsContext *) {
          f.store(u"BidiFlag", kOne);
          EventRecorder::answer() = [](uint32_t event, uint64_t *record) -> uint32_t {
-           if (event != kUiDeviceRefreshEvent) return 0;
+           if (event != kEventDeviceRefreshQuery) return 0;
            record[0] = 1;
            return 1;
          };
@@ -286,7 +287,7 @@ TEST_F(UiDeviceQuery, TheSharedFetchOfEventSeventeenStandsTheWaitWindowOverTheDi
     seen.window = static_cast<HWND>(ui_query_hooks().saveQueryState(context, state));
     seen.owner = GetWindow(seen.window, GW_OWNER);
     char16_t text[256] = {};
-    GetDlgItemTextW(seen.window, kUiWaitDialogText, text, 256);
+    GetDlgItemTextW(seen.window, ControlId::MVX_IDC_DLG_STATUS_TEXT, text, 256);
     seen.text = text;
     return seen.window;
   };

@@ -31,7 +31,6 @@ using melv::test::KeyValue;
 using melv::test::Narrow;
 using melv::test::Number;
 
-constexpr uint32_t kEvent11 = 11;
 
 class UiPresets : public melv::test::UiSettingsFixture {
  protected:
@@ -101,18 +100,18 @@ TEST_F(UiPresets, ALoadEndsWithTheSlotOrPresetZeroAndWarnsAtMostOnceBeforeEventE
     set(kPresetItem, 9);
     PlatUserReset();
     EventRecorder::events().clear();
-    size_t boxesAtEvent11 = 99;
+    size_t boxesAtRevalidation = 99;
     EventRecorder::answer() = [&](uint32_t event, uint64_t *) -> uint32_t {
-      if (event == kEvent11) boxesAtEvent11 = static_cast<size_t>(PlatUserMessageBoxCount());
+      if (event == kEventRevalidateSettings) boxesAtRevalidation = static_cast<size_t>(PlatUserMessageBoxCount());
       return 0;
     };
     UisLoadPresetSlot(ctx_, 1);
     EventRecorder::answer() = nullptr;
     EXPECT_EQ(get(kPresetItem), c.copies);
     EXPECT_EQ(boxes().size(), c.boxes);
-    EXPECT_EQ(boxesAtEvent11, c.boxes);  // the box comes before the event
+    EXPECT_EQ(boxesAtRevalidation, c.boxes);  // the box comes before the event
     ASSERT_FALSE(EventRecorder::events().empty());
-    EXPECT_EQ(EventRecorder::events().back(), kEvent11);
+    EXPECT_EQ(EventRecorder::events().back(), kEventRevalidateSettings);
     EXPECT_EQ(key_value(u"PresetList1"), c.keyAfter == u"slot" ? path : c.keyAfter);
     EXPECT_EQ(text(item::wdmPresetName), u"Name 1");
     EXPECT_EQ(text(item::wdmPresetComment), u"Comment 1");
@@ -146,7 +145,7 @@ TEST_F(UiPresets, ARefusedPresetZeroIsReportedOnceAndItsSlotThenHoldsNothing) {
       EXPECT_EQ(boxes().size(), 1u) << again;
       EXPECT_EQ(get(kPresetItem), 9u);
       ASSERT_FALSE(EventRecorder::events().empty());
-      EXPECT_EQ(EventRecorder::events().back(), kEvent11);
+      EXPECT_EQ(EventRecorder::events().back(), kEventRevalidateSettings);
     }
   }
 }

@@ -128,9 +128,9 @@ TEST_F(UiRuleActions, TheFirstAlertWhoseConditionHolds) {
 TEST_F(UiRuleActions, AnAlertsGroupsRunInOrderAndFocusTheirControlWhenThePageIsShown) {
   // A control of a page of the model, given a window as its page's dialog
   // does.
-  PageDescriptor *page = CfgFindPage(ctx_, 1002);
+  PageDescriptor *page = CfgFindPage(ctx_, PageId::MVX_IDD_BASIC);
   ASSERT_NE(page, nullptr);
-  ControlDescriptor *control = CfgFindControlById(ctx_, page, 2053);
+  ControlDescriptor *control = CfgFindControlById(ctx_, page, ControlId::MVX_IDC_BASIC_CHOICE_PRINTSIZE);
   ASSERT_NE(control, nullptr) << page->controlCount;
   HWND dialog = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
                                 nullptr, nullptr);

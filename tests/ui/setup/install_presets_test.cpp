@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
@@ -178,7 +179,7 @@ TEST_F(InstallPresets, TheFirstUseRefreshRunsOnceAndOnlyWhereItMayAsk) {
     dialogAnswer = c.dialog;
     dialogsRun = 0;
     UiHooks hooks{};
-    hooks.runSubDialog = [](SettingsContext *, uint16_t, uint16_t page, HWND) {
+    hooks.runSubDialog = [](SettingsContext *, uint16_t, PageId page, HWND) {
       ++dialogsRun;
       pageRun = page;
       return dialogAnswer;
@@ -193,7 +194,7 @@ TEST_F(InstallPresets, TheFirstUseRefreshRunsOnceAndOnlyWhereItMayAsk) {
     }
     EXPECT_EQ(dialogsRun, c.dialogs);
     if (c.dialogs) {
-      EXPECT_EQ(pageRun, kPrinterOptionPage);
+      EXPECT_EQ(pageRun, PageId::MVX_IDD_DIALOG_OPTION);
     }
     EXPECT_EQ(key_value(u"PresetRefresh"), c.done ? u"1" : u"0");
     EXPECT_EQ(stored(u"PresetRefresh"), c.done ? (std::vector<uint8_t>{1, 0, 0, 0}) : std::vector<uint8_t>{});

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kPathBytes = 260;
+constexpr int kPathBytes = MAX_PATH;
 constexpr uint32_t kNarrowingLoss = 64;   // two 32-character names become 32 bytes each
 constexpr int kNameField = 32;            // bytes of a narrow name field
 constexpr size_t kCopiedPublicBytes = 38; // dmSpecVersion to dmCollate

@@ -27,7 +27,7 @@ int AvailableIn(SettingsContext *context, uint16_t id, PageDescriptor *page) {
 DescriptionNode *ApiBindItemControlNode(uint16_t id, SettingsContext *context) {
   const ItemControlRow *row = CfgFindItemControl(id);
   if (!row) return nullptr;
-  ControlDescriptor *control = CfgFindControlById(context, CfgFindPage(context, row->page), row->control);
+  ControlDescriptor *control = CfgFindControlById(context, CfgFindPage(context, static_cast<PageId>(row->page)), static_cast<ControlId>(row->control));
   if (!control) return nullptr;
   DescriptionNode *node = RulFindNodeById(context, static_cast<uint16_t>(control->nameIndex));
   control->node = node;
@@ -37,7 +37,7 @@ DescriptionNode *ApiBindItemControlNode(uint16_t id, SettingsContext *context) {
 int ApiIsItemAvailable(SettingsContext *context, uint16_t id) { return AvailableIn(context, id, nullptr); }
 
 int ApiIsItemAvailableOnPage(SettingsContext *context, uint16_t id, uint16_t pageId) {
-  PageDescriptor *page = CfgFindPage(context, pageId);
+  PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(pageId));
   return page ? AvailableIn(context, id, page) : 0;
 }
 
@@ -51,8 +51,8 @@ int ApiIsItemOffered(SettingsContext *context, uint16_t id, uint32_t value, uint
 }
 
 int ApiIsControlUsable(SettingsContext *context, uint16_t pageId, uint16_t controlId, uint32_t mode) {
-  PageDescriptor *page = CfgFindPage(context, pageId);
-  ControlDescriptor *control = page ? CfgFindControlById(context, page, controlId) : nullptr;
+  PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(pageId));
+  ControlDescriptor *control = page ? CfgFindControlById(context, page, static_cast<ControlId>(controlId)) : nullptr;
   if (!control || control->nameIndex == 0) return 0;
   const auto rule = static_cast<uint16_t>(control->nameIndex);
   if ((mode & kOfferedNotExcluded) && RulEvalRuleChoiceCondition(rule, 0, context) == 1) return 0;

@@ -8,6 +8,7 @@
 #include "core/description/node_queries.hpp"
 #include "core/description/records.hpp"
 #include "core/description/rule_evaluation.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -26,7 +27,6 @@ namespace item = melv::item;
 
 constexpr int kFreeSizeMaximum16 = 5, kFreeSizeMinimum16 = 4;  // RulGetFreeSizeRange16's selectors
 constexpr int kFreeSizeMaximum32 = 1, kFreeSizeMinimum32 = 0;
-constexpr uint16_t kAuthenticationPage = 4019;
 constexpr uint16_t kTonerSavePages[2] = {1006, 1029};
 constexpr uint32_t kNoWord = 0xFFFF;
 constexpr uint32_t kColorLockAllowsColor = 2;  // wdmLock8Info
@@ -185,7 +185,7 @@ int32_t SeparationCycle(ApiCall &call) {
 
 int32_t Authentication(ApiCall &call) {
   if (!OfferedItem(call, item::kdmPrnFuncAuthenticationMode)) return 0;
-  PageDescriptor *page = CfgFindPage(call.context, kAuthenticationPage);
+  PageDescriptor *page = CfgFindPage(call.context, PageId::MVX_IDD_ADVANCED);
   const bool secure = page &&
                       RulEvalRuleChoiceCondition(page->nameIndex, 0, call.context) != 1 &&
                       OfferedItem(call, item::kdmPrnFuncAuthenticationSecureMode);

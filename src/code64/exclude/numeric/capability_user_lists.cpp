@@ -2,6 +2,7 @@
 // watermark kinds, stamps and their texts, preset names and the user's
 // quality sets. Every entry is read by loading it into the session's
 // settings between a history push and a pop that restores them.
+#include "core/dialog_ids.hpp"
 #include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
@@ -22,7 +23,6 @@ constexpr uint32_t kUserQuality = 160;     // kdmUserPrintMacro of the user's ow
 constexpr uint32_t kFirstQualityMacro = 32;
 constexpr uint32_t kSlot64 = 64;
 constexpr int kTextChars = 64;
-constexpr uint16_t kWatermarkPage = 1003, kOverlayControl = 2407;
 constexpr int32_t kPatternKindVersion = 3;
 // The counts come from an ini file: a damaged one must not make a walk of
 // billions of entries.
@@ -73,7 +73,7 @@ int32_t WatermarkKinds(ApiCall &call) {
   if (!WatermarkOffered(call)) return 0;
   ValueList list;
   bool ok = list.push(1) && list.push(2);
-  if (ApiIsControlUsable(call.context, kWatermarkPage, kOverlayControl, kOfferedNotExcluded)) ok = ok && list.push(3);
+  if (ApiIsControlUsable(call.context, PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY, kOfferedNotExcluded)) ok = ok && list.push(3);
   if (ApiGetEffectiveVersion() >= kPatternKindVersion && ApiHasApiFlag(call.context, kApiFlagWatermark128))
     ok = ok && list.push(128);
   return ok ? ApiAnswerValues(call, list) : -1;

@@ -5,14 +5,13 @@
 
 #include "core/chapters.hpp"
 #include "core/color_matching.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "numeric/services.hpp"
 #include "plat/format.h"
 #include "plat/text.h"
 
 namespace {
-
-constexpr uint16_t kChapterDialog = 1044;  // MVX_IDD_DIALOG_CHAPTER
 
 // The number after a range's '-', or of the whole text without one.
 uint32_t RangeEnd(const char16_t *text) {
@@ -25,7 +24,7 @@ uint32_t RangeEnd(const char16_t *text) {
 }
 
 int AddChapter(SettingsContext *context, ApiChapterArgs *args) {
-  if (!CfgFindPage(context, kChapterDialog)) return 0;
+  if (!CfgFindPage(context, PageId::MVX_IDD_DIALOG_CHAPTER)) return 0;
   const uint32_t pages[2] = {static_cast<uint32_t>(args->firstPage), 0};
   char16_t ranges[2][16] = {};
   if (args->lastPage != 0 && args->lastPage != args->firstPage)

@@ -13,7 +13,7 @@ namespace {
 constexpr const char16_t *kApiSection = u"MELVAPI";
 constexpr const char16_t *kApiVersionKey = u"MELVAPIVer";
 constexpr const char16_t *kApiFlagsKey = u"MELVAPIFunc1";
-constexpr int kPathChars = 260;
+constexpr int kPathChars = MAX_PATH;
 
 // The folder part of a path, its last backslash included.
 int FolderLength(const char16_t *path) {

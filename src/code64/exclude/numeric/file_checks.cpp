@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kPathChars = 260;
+constexpr int kPathChars = MAX_PATH;
 constexpr int kFaceChars = 32;  // a face name with its end
 
 // Narrow text of the system code page as UTF-16 into out (size characters);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kShortPathBytes = 260;
+constexpr int kShortPathBytes = MAX_PATH;
 
 bool IsLead(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE; }
 

@@ -6,6 +6,7 @@
 
 #include "core/command_tables.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -34,8 +35,6 @@ namespace {
 
 using namespace melv::item;
 
-constexpr uint16_t kInitPage = 1010;        // MVX_IDD_DIALOG_INIT
-constexpr uint16_t kUserCodeControl = 2570;
 constexpr uint32_t kCurrentStamp = 256;
 constexpr uint32_t kTagMarkChars = 20;
 constexpr const char kCoreVersionMarker[] = "********CoreVersion=6.654********";
@@ -59,7 +58,7 @@ bool Lead(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE; }
 MelvStatusCommand *Command(void *record) { return static_cast<MelvStatusCommand *>(record); }
 
 bool UserCodeControlUsable(ApiSession *session) {
-  return ApiIsControlUsable(session->context, kInitPage, kUserCodeControl, kOfferedNotMarked) != 0;
+  return ApiIsControlUsable(session->context, PageId::MVX_IDD_DIALOG_INIT, ControlId::MVX_IDC_INIT_BUTTON_USERCODE, kOfferedNotMarked) != 0;
 }
 
 // The authentication mode: 0 off, 1 on, 2 on with the secure mode.

@@ -31,7 +31,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint32_t kCapabilityMergeFlags = 0x1000008;
 constexpr uint32_t kSetupCheckNoConnectionSteps = 0;
 constexpr uint32_t kFrontFuncDeviceFonts = 0x1;
 constexpr int kTrays = 32;
@@ -184,7 +183,7 @@ LONG UiQueryContextCapability(HANDLE printer, uint32_t index, void *output, cons
   if (!context) return kUiCapabilityFailed;
   LONG answer = kUiCapabilityFailed;
   if (!query.mergesCaller ||
-      UisMergeIncomingDevmode(context, reinterpret_cast<const uint8_t *>(devmode), kCapabilityMergeFlags))
+      UisMergeIncomingDevmode(context, reinterpret_cast<const uint8_t *>(devmode), kMergeFromCapabilities))
     answer = query.answer(context, output);
   UiReleaseContextAs(context, kReleaseParkCaps);
   return answer;

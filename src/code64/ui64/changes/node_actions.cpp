@@ -47,7 +47,7 @@ int UiRunRuleDialog(SettingsContext *context, PageDescriptor *page, const Descri
   UiPageState &state = context->work->pages;
   state.ruleDialogOpen = 1;
   state.ruleDialogNode = node;
-  const int end = UiRunSubDialog(context, kSubDialogSingle, dialogId, UiGetPageRuntime(page).window);
+  const int end = UiRunSubDialog(context, kSubDialogSingle, static_cast<PageId>(dialogId), UiGetPageRuntime(page).window);
   if (end == IDCANCEL) UiRefreshPage(context, page, 1);
   return end;
 }

@@ -2,6 +2,7 @@
 #include "ui64/changes/setting_changes.hpp"
 
 #include "core/description/rule_evaluation.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -59,7 +60,7 @@ void PresetFollowUp(SettingsContext *context, PageDescriptor *page, uint32_t pre
   const int slot = static_cast<int>(option) - static_cast<int>(kPresetOptionFirst);
   UisLoadPresetSlot(context, slot);
   CfgSetItemOption(context, item::kdmPresetNo, option);
-  ControlDescriptor *list = CfgFindControlById(context, page, kPresetIconListId);
+  ControlDescriptor *list = CfgFindControlById(context, page, ControlId::MVX_IDC_PRESET_ICONLIST);
   if (!list) return;
   if (list->window) SendMessageW(list->window, LB_SETCURSEL, static_cast<WPARAM>(slot), 0);
   UiRefreshPage(context, page, 1);

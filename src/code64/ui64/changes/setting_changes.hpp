@@ -12,9 +12,6 @@
 // kdmPresetNo's options: 118 no preset, 119 + n slot n.
 inline constexpr uint32_t kPresetOptionNone = 118;
 inline constexpr uint32_t kPresetOptionFirst = 119;
-// The preset icon list of the PRESET page.
-inline constexpr uint16_t kPresetIconListId = 2001;
-
 // UiCommitControlValue writing the value first.
 int UiSetControlValue(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, uint32_t value);
 

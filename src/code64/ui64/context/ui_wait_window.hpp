@@ -8,9 +8,6 @@
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 
-inline constexpr uint16_t kUiWaitDialogTemplate = 4006;
-inline constexpr int kUiWaitDialogText = 5005;
-
 // → the dialog, owned by the active window and shown; null when the
 // template cannot be loaded. The second argument is not read. The text is
 // loaded into the work area's scratch text.

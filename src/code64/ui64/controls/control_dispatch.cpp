@@ -2,6 +2,7 @@
 // hooks first.
 #include "ui64/controls/control_dispatch.hpp"
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "plat/controls.h"
 #include "plat/dialog.h"
@@ -13,7 +14,6 @@
 namespace {
 
 // The preset icon list keeps its right-button press to itself.
-constexpr uint16_t kPresetIconListId = 2001;
 // A hook answering exactly this to an attach or paint takes the control over.
 constexpr intptr_t kHookTookControl = 1;
 // Notification 1 (selection changed) of a combo box, in the high word.
@@ -91,7 +91,7 @@ intptr_t UiRunControlMessage(SettingsContext *context, PageDescriptor *page, Con
 intptr_t UiRouteControlMessage(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                uint32_t message, uintptr_t first, intptr_t second) {
   if (!control || IsHidden(control)) return 0;
-  if (message == WM_RBUTTONDOWN && control->id == kPresetIconListId) return 0;
+  if (message == WM_RBUTTONDOWN && control->id == ControlId::MVX_IDC_PRESET_ICONLIST) return 0;
   intptr_t answer = UisDispatchControlEvent(context, page, control, message, first, second);
   if (answer == 0) answer = UiRunControlMessage(context, page, control, message, first, second);
   if (answer != 0 && RefreshesPage(message)) RequestPageRefresh(page);
@@ -100,7 +100,7 @@ intptr_t UiRouteControlMessage(SettingsContext *context, PageDescriptor *page, C
 
 intptr_t UiSelectComboItemByData(SettingsContext *context, PageDescriptor *page, uint16_t controlId,
                                  uint32_t optionId) {
-  ControlDescriptor *control = CfgFindControlById(context, page, controlId);
+  ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(controlId));
   if (!control || !control->window) return 0;
   const LRESULT count = SendMessageW(control->window, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {

@@ -60,7 +60,6 @@ constexpr uint32_t kDefaultContextFlags = 0x1B00;
 constexpr uint32_t kSetupContextFlags = 0x300;
 constexpr uint32_t kRemoteConfigFeature = 7;
 constexpr uint32_t kImportDefaultFlags = 0x1000;
-constexpr uint32_t kStoredMergeFlags = 0x4000008;
 constexpr size_t kDevmodeBytes = static_cast<size_t>(kUiDevmodeBytes);
 
 // What one call works on; the clean-up of every path runs when it goes.
@@ -121,7 +120,7 @@ uint8_t TakeServerDevmode(const UiOpenedPrinter &printer, const ConversionCall &
         uint32_t size = static_cast<uint32_t>(kDevmodeBytes);
         if (UisConvertDevmode(call.printerName, block, context.get()->buffer, &size, CDM_CONVERT) == 1) {
           CfgUpgradePrivateDevmode(block, context.get());
-          UisMergeIncomingDevmode(context.get(), nullptr, kStoredMergeFlags);
+          UisMergeIncomingDevmode(context.get(), nullptr, kMergeFromStoredSettings);
           CopyContextDevmode(context.get(), call);
         }
         break;
@@ -191,7 +190,7 @@ void ReloadConvertedSettings(const UiOpenedPrinter &printer, const ConversionCal
   StoreCustomSwitches(handle, context);
   CfgUpgradePrivateDevmode(call.input, context);
   CfgLoadPrintNotificationFlags(context, 1);
-  UisMergeIncomingDevmode(context, nullptr, kStoredMergeFlags);
+  UisMergeIncomingDevmode(context, nullptr, kMergeFromStoredSettings);
   UisStoreDefaultsForPrinter(handle, context);
   CopyContextDevmode(context, call);
   UisApplyDriverIniDefaults(handle, context, printer.printer_info(), printer.driver_info());

@@ -9,16 +9,13 @@
 
 namespace {
 
-// The job's merge: the settings read from its device mode only.
-constexpr uint32_t kJobCheckMergeFlags = 0x8000008;
-
 LONG CheckJob(UiPrinterFrame &frame, void *data) {
   const auto *info = static_cast<const DEVQUERYPRINT_INFO *>(data);
   SettingsContext *context =
       UiKeepIfUsable(UiOpenContextWithInfo(frame.printer, kUiModeSheet, frame.printerInfo, frame.driverInfo));
   if (!context) return FALSE;
   const int merged =
-      UisMergeIncomingDevmode(context, reinterpret_cast<const uint8_t *>(info->pDevMode), kJobCheckMergeFlags);
+      UisMergeIncomingDevmode(context, reinterpret_cast<const uint8_t *>(info->pDevMode), kMergeFromJobCheck);
   UiReleaseContext(context);
   return merged ? TRUE : FALSE;
 }

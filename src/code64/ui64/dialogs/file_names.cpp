@@ -1,14 +1,11 @@
 // File-dialog patterns, extension match and the existence test of a file.
 #include "ui64/dialogs/file_names.hpp"
 
+#include "core/dialog_ids.hpp"
 #include "core/dialog_types.hpp"
 #include "plat/files.h"
 
 namespace {
-
-// The stamp-picture and overlay pages browse with these dialogs' patterns.
-constexpr uint16_t kStampImagePage = 1023;
-constexpr uint16_t kOverlayPage = 1037;
 
 struct KindPattern {
   uint16_t kindBit;
@@ -30,8 +27,8 @@ const char16_t *UiGetFileDialogFilter(const PageDescriptor *page) {
   if (!page) return nullptr;
   for (const KindPattern &entry : kPatterns)
     if (page->kind & entry.kindBit) return entry.pattern;
-  if (page->id == kStampImagePage) return u"*.bmp";
-  if (page->id == kOverlayPage) return u"*.npo";
+  if (page->id == PageId::MVX_IDD_DIALOG_STAMP_IMAGE) return u"*.bmp";
+  if (page->id == PageId::MVX_IDD_DIALOG_OVERLAY) return u"*.npo";
   return nullptr;
 }
 

@@ -34,7 +34,6 @@ namespace {
 
 constexpr uint32_t kPropertyTypePrinter = 1;
 constexpr uint32_t kJobControlItemsOfDevice = 0x2000;
-constexpr uint32_t kDeviceMergeFlags = 0x400000A;
 constexpr int kPresetRefreshAtDestroy = 1;
 constexpr int kPresetRefreshMessageOnly = 2;
 constexpr uint32_t kToolbarUiFeature = 8;
@@ -65,14 +64,14 @@ SettingsContext *PrepareContext(const UiPrinterFrame &frame, const DEVICEPROPERT
   UiCheckFirstRunIni(context);
   UiSetSessionFlags(context, frame.driverInfo);
   UiImportBidiIniSettings(context);
-  UisBroadcastEvent17(context, nullptr);
+  UisBroadcastDeviceFetch(context, nullptr);
   UiSetOSKind(context);
   SetCallerFlags(context, header);
   UiSetCompanionFlags(context);
   PerReadJobControlItems(context, kJobControlItemsOfDevice);
   if (CfgBufGetNoPermission(context->buffer) == 0 && CfgBufGetBiDirect(context->buffer) == 0)
     UisRunFirstUsePresetRefresh(context, kPresetRefreshMessageOnly);
-  if (!UisMergeIncomingDevmode(context, nullptr, kDeviceMergeFlags)) {
+  if (!UisMergeIncomingDevmode(context, nullptr, kMergeFromDeviceSheet)) {
     UiReleaseContext(context);
     return nullptr;
   }

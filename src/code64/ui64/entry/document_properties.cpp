@@ -21,7 +21,6 @@ namespace {
 
 constexpr uint32_t kPermissionGranted = 1;
 constexpr uint32_t kRemoteConfigFeature = 7;
-constexpr uint32_t kMergeWithoutUiFlags = 0x22000008;
 constexpr DWORD kAdvancedMode = DM_ADVANCED | DM_PROMPT | DM_COPY;
 constexpr uint32_t kServerClientServer = 0;
 constexpr uint32_t kServerClientClient = 1;
@@ -117,7 +116,7 @@ LONG UiMergeDevModeWithoutUi(DOCUMENTPROPERTYHEADER *header, const UiPrinterFram
   const UiRememberedFlags flags = UiSetCompanionFlags(context);
   if ((header->fMode & DM_MODIFY) && header->pdmIn) {
     if (!UisMergeIncomingDevmode(context, reinterpret_cast<const uint8_t *>(header->pdmIn),
-                                 header->fMode | kMergeWithoutUiFlags)) {
+                                 static_cast<MergeFlags>(header->fMode | kMergeFromDocumentProperties))) {
       UiReleaseContext(context);
       return -1;
     }

@@ -38,8 +38,6 @@ namespace {
 constexpr uint32_t kPropertyTypeDocument = 0;
 constexpr uint32_t kPresentUIModeTab = 0;
 constexpr uint32_t kNotificationCapabilitiesOnly = 1;
-constexpr uint32_t kMergeFromDocumentSheet = 0x2000000;
-constexpr uint32_t kMergeKeepNotification = 0x400000;
 constexpr uint32_t kRemoteConfigFeature = 7;
 constexpr uint32_t kBuildFlagCardAuthentication = 0x2;
 constexpr int kPresetRefreshAtSheet = 0;
@@ -83,10 +81,10 @@ SettingsContext *PrepareContext(const UiPrinterFrame &frame, const DOCUMENTPROPE
   }
   UiCheckFirstRunIni(context);
   UiSetSessionFlags(context, frame.driverInfo);
-  uint32_t mergeFlags = kMergeFromDocumentSheet;
+  MergeFlags mergeFlags = kMergeEnableSettings;
   if (CfgGetItemValue(context, item::kdmPresentUIMode) == kPresentUIModeTab) {
     CfgLoadPrintNotificationFlags(context, kNotificationCapabilitiesOnly);
-    mergeFlags |= kMergeKeepNotification;
+    mergeFlags = mergeFlags | kMergeKeepSupportBits;
   }
   UiImportBidiIniSettings(context);
   UisRefreshDeviceOptions(context, nullptr);
@@ -104,7 +102,7 @@ SettingsContext *PrepareContext(const UiPrinterFrame &frame, const DOCUMENTPROPE
   CfgSetNoPermission(context, NoPermission(header.fMode));
   const UiRememberedFlags flags = UiSetCompanionFlags(context);
   RunFirstUsePresets(context, header.hPrinter);
-  if (!UisMergeIncomingDevmode(context, reinterpret_cast<const uint8_t *>(header.pdmIn), header.fMode | mergeFlags)) {
+  if (!UisMergeIncomingDevmode(context, reinterpret_cast<const uint8_t *>(header.pdmIn), static_cast<MergeFlags>(header.fMode | mergeFlags))) {
     FreeSaved(context);
     UiReleaseContext(context);
     return nullptr;

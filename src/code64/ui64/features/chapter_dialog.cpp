@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/chapters.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -48,18 +49,18 @@ uint16_t MessageOf(ChapterMergeRefusal reason) {
   return 0;
 }
 
-PageDescriptor *ChapterPage(SettingsContext *context) { return CfgFindPage(context, kChapterDialogPage); }
+PageDescriptor *ChapterPage(SettingsContext *context) { return CfgFindPage(context, PageId::MVX_IDD_DIALOG_CHAPTER); }
 
 HWND PageWindow(SettingsContext *context) { return UiGetPageRuntime(ChapterPage(context)).window; }
 
 HWND ControlWindow(SettingsContext *context, uint16_t id) {
   PageDescriptor *page = ChapterPage(context);
-  const ControlDescriptor *control = page ? CfgFindControlById(context, page, id) : nullptr;
+  const ControlDescriptor *control = page ? CfgFindControlById(context, page, static_cast<ControlId>(id)) : nullptr;
   return control ? control->window : nullptr;
 }
 
 void FocusPageListEdit(SettingsContext *context) {
-  if (HWND edit = ControlWindow(context, kChapterPageListEdit)) SetFocus(edit);
+  if (HWND edit = ControlWindow(context, ControlId::MVX_IDC_CHAPTER_EDIT_PAGE)) SetFocus(edit);
 }
 
 void RepaintList(SettingsContext *context) {
@@ -75,7 +76,7 @@ uint64_t RowCount(SettingsContext *context) { return CfgGetItemValue(context, it
 // What the user typed: the edit's text while it is shown, else the item's.
 void ReadPageList(SettingsContext *context, char16_t (&text)[kChapterPageListChars + 1]) {
   text[0] = 0;
-  if (HWND edit = ControlWindow(context, kChapterPageListEdit)) {
+  if (HWND edit = ControlWindow(context, ControlId::MVX_IDC_CHAPTER_EDIT_PAGE)) {
     GetWindowTextW(edit, text, kChapterPageListChars + 1);
     return;
   }
@@ -94,7 +95,7 @@ void Warn(SettingsContext *context, uint16_t message) {
 
 }  // namespace
 
-HWND PgChapterListWindow(SettingsContext *context) { return ControlWindow(context, kChapterList); }
+HWND PgChapterListWindow(SettingsContext *context) { return ControlWindow(context, ControlId::MVX_IDC_CHAPTER_CHOICE_CHAPTER); }
 
 int PgSelectedChapterRow(SettingsContext *context) {
   HWND list = PgChapterListWindow(context);

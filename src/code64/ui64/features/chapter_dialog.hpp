@@ -10,20 +10,6 @@
 
 struct ChapterPageList;
 
-inline constexpr uint16_t kCoverPage = 1030;         // MVX_IDD_DIALOG_COVER
-inline constexpr uint16_t kSlipSheetPage = 1031;     // MVX_IDD_DIALOG_MARK
-inline constexpr uint16_t kBackCoverPage = 1043;     // MVX_IDD_DIALOG_BACKCOVER
-inline constexpr uint16_t kReverseCoverPage = 4014;  // MVX_IDD_DIALOG_REVERSECOVER
-inline constexpr uint16_t kChapterOverviewPage = 1042;  // MVX_IDD_CVRMARK
-inline constexpr uint16_t kChapterDialogPage = 1044;     // MVX_IDD_DIALOG_CHAPTER
-
-inline constexpr uint16_t kChapterPageListEdit = 2776;
-inline constexpr uint16_t kChapterTrayCombo = 2771;
-inline constexpr uint16_t kChapterList = 2800;          // MVX_IDC_CHAPTER_CHOICE_CHAPTER
-inline constexpr uint16_t kChapterOverviewList = 2813;  // MVX_IDC_CVRMARK_CHOICE_CHAPTERLIST
-inline constexpr uint16_t kChapterDeleteButton = 2802;  // MVX_IDC_CHAPTER_BUTTON_DELL
-inline constexpr uint16_t kChapterCheckBox = 2726;
-
 // The chapter list of the chapter page (control 2800 of page 1044); null
 // without one or its window.
 HWND PgChapterListWindow(SettingsContext *context);

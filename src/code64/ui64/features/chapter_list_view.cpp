@@ -7,6 +7,7 @@
 
 #include "core/chapters.hpp"
 #include "core/devmode_fields.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -41,7 +42,7 @@ std::u16string Label(SettingsContext *context, const uint16_t *labels, size_t co
 // The tray's text: its value as an option of the chapter tray choice's
 // item, the option id as string id.
 std::u16string TrayText(SettingsContext *context, int16_t tray) {
-  const ControlDescriptor *combo = CfgFindControlById(context, CfgFindPage(context, kChapterDialogPage), kChapterTrayCombo);
+  const ControlDescriptor *combo = CfgFindControlById(context, CfgFindPage(context, PageId::MVX_IDD_DIALOG_CHAPTER), ControlId::MVX_IDC_CHAPTER_CHOICE_TRAY);
   const ItemDescriptor *descriptor = combo && combo->item ? combo->item : CfgFindDescriptor(context, item::wdmChapterTray);
   if (!descriptor) return {};
   const uint32_t option = CfgValueToOption(context, descriptor, static_cast<uint32_t>(static_cast<int32_t>(tray)));
@@ -68,7 +69,7 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
 }
 
 void DrawRow(SettingsContext *context, const PageDescriptor *page, const DRAWITEMSTRUCT &item) {
-  const bool overview = page && page->id == kChapterOverviewPage;
+  const bool overview = page && page->id == PageId::MVX_IDD_CVRMARK;
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
   const int back = overview ? COLOR_BTNFACE : (selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
   const int fore = overview ? COLOR_GRAYTEXT : (selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
@@ -95,7 +96,7 @@ void DrawRow(SettingsContext *context, const PageDescriptor *page, const DRAWITE
 intptr_t PgInitChapterList(SettingsContext *context, PageDescriptor *, ControlDescriptor *control) {
   HWND list = control->window;
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  CfgBroadcastEvent11(context);
+  CfgBroadcastRevalidateSettings(context);
   const auto rows = static_cast<uint16_t>(CfgGetItemValue(context, item::wdmChapterMax));
   for (uint16_t n = 0; n < rows; ++n) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPlaceholder));
   SendMessageW(list, LB_SETCURSEL, 0, 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/chapters.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -30,10 +31,9 @@ namespace {
 
 constexpr uint16_t kChapterTrayIsSource = 10074;
 constexpr int16_t kSourceAutomatic = 7;  // dmDefaultSource: the printer picks the tray
-constexpr uint16_t kListSelectionChanged = 1;  // LBN_SELCHANGE
 
 bool IsCoverPage(uint16_t id) {
-  return id == kCoverPage || id == kSlipSheetPage || id == kBackCoverPage || id == kReverseCoverPage;
+  return id == PageId::MVX_IDD_DIALOG_COVER || id == PageId::MVX_IDD_DIALOG_MARK || id == PageId::MVX_IDD_DIALOG_BACKCOVER || id == PageId::MVX_IDD_DIALOG_REVERSECOVER;
 }
 
 int16_t Signed16(SettingsContext *context, uint16_t id) {
@@ -62,19 +62,19 @@ intptr_t ChapterControl(SettingsContext *context, PageDescriptor *page, ControlD
   if (const intptr_t answer = PgHandleTrayCombo(context, page, control, message)) return answer;
   if (const intptr_t answer = PgHandleValueLabel(context, page, control, message)) return answer;
   switch (control->id) {
-    case kChapterList:
-    case kChapterOverviewList:
+    case ControlId::MVX_IDC_CHAPTER_CHOICE_CHAPTER:
+    case ControlId::MVX_IDC_CVRMARK_CHOICE_CHAPTERLIST:
       if (message == WM_INITDIALOG) return PgInitChapterList(context, page, control);
-      if (message == WM_COMMAND && UiGetCommandNotifyCode(first) == kListSelectionChanged) {
+      if (message == WM_COMMAND && UiGetCommandNotifyCode(first) == LBN_SELCHANGE) {
         UiRefreshPage(context, page, 1);
         return 1;
       }
       return PgDrawChapterList(context, page, control, message, second);
-    case kChapterPageListEdit:
-      if (message == WM_INITDIALOG && page->id == kChapterDialogPage && control->item)
+    case ControlId::MVX_IDC_CHAPTER_EDIT_PAGE:
+      if (message == WM_INITDIALOG && page->id == PageId::MVX_IDD_DIALOG_CHAPTER && control->item)
         CfgWriteItemText(context, control->item, u"");
       return 0;
-    case kChapterCheckBox:
+    case ControlId::MVX_IDC_CVRMARK_CHOICE_CHAPTER:
       if (message == WM_COMMAND) WarnOfSourceTray(context, page, control);
       return 0;
     default: return 0;
@@ -84,7 +84,7 @@ intptr_t ChapterControl(SettingsContext *context, PageDescriptor *page, ControlD
 // Event 3 for the delete button: disabled while no used row is selected.
 uint32_t DeleteButtonState(SettingsContext *context, uint64_t *arg) {
   auto *control = arg ? reinterpret_cast<ControlDescriptor *>(static_cast<uintptr_t>(arg[0])) : nullptr;
-  if (!control || control->id != kChapterDeleteButton) return 0;
+  if (!control || control->id != ControlId::MVX_IDC_CHAPTER_BUTTON_DELL) return 0;
   const int row = PgSelectedChapterRow(context);
   const ChapterEntry *list = RulGetChapterList(context);
   const bool used = row >= 0 && list && row < context->work->chapters.capacity && list[row].page != 0;
@@ -140,7 +140,7 @@ void FreeTable(void *privateBlock) {
 // Cancel takes the row count back to before the last delete or clear.
 void ChapterDialogEnded(SettingsContext *context, const uint64_t *arg) {
   const auto *page = arg ? reinterpret_cast<const PageDescriptor *>(static_cast<uintptr_t>(arg[0])) : nullptr;
-  if (!page || page->id != kChapterDialogPage) return;
+  if (!page || page->id != PageId::MVX_IDD_DIALOG_CHAPTER) return;
   if (arg[2] == IDOK) PgAssignChapterTrayBits(context);
   else if (arg[2] == IDCANCEL) PgRestoreChapterRowCount(context);
 }
@@ -164,7 +164,7 @@ intptr_t PgChapterOnControl(SettingsContext *context, PageDescriptor *page, Cont
     if (const intptr_t answer = PgHandleTrayCombo(context, page, control, message)) return answer;
     return PgHandleValueLabel(context, page, control, message);
   }
-  if (page->id == kChapterOverviewPage || page->id == kChapterDialogPage)
+  if (page->id == PageId::MVX_IDD_CVRMARK || page->id == PageId::MVX_IDD_DIALOG_CHAPTER)
     return ChapterControl(context, page, control, message, first, second);
   return 0;
 }

@@ -13,7 +13,7 @@ inline constexpr char kProfileCmmSignature[4] = {'M', 'E', 'L', 'V'};
 inline constexpr char kProfileMakerSignature[4] = {'K', 'S', 'T', 'R'};
 // The longest path in the system code page the check opens: a longer one
 // fails, as the file could not be opened by that name.
-inline constexpr int kProfilePathBytes = 260;
+inline constexpr int kProfilePathBytes = MAX_PATH;
 
 // → 1 when the file passes: the preferred module, class "prtr", connection
 // space field "RGB ", file signature "acsp" and maker equal the header's

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_files.hpp"
@@ -40,30 +41,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kInitialSettingsPage = 1010;  // MVX_IDD_DIALOG_INIT
-constexpr uint16_t kPrintPostPage = 1015;  // MVX_IDD_DIALOG_PRINTPOST
-constexpr uint16_t kPrintTypePage = 1019;  // MVX_IDD_DIALOG_PRINTTYPE
-constexpr uint16_t kUserCodeInputPage = 1027;    // MVX_IDD_DIALOG_USERCODE_INPUT
-constexpr uint16_t kUserCodeConfirmPage = 1028;  // MVX_IDD_DIALOG_USERCODE_CONFIRMATION
-constexpr uint16_t kAuthPasswordPage = 4020;     // MVX_IDD_DIALOG_ATPASSWORD_INPUT
-constexpr uint16_t kAuthenticationPage = 4022;   // MVX_IDD_DIALOG_AUTHENTICATION
-constexpr uint16_t kVersionPage = 1025;    // MVX_IDD_DIALOG_VERSION
-constexpr uint16_t kAdvancedPage = 4019;   // MVX_IDD_ADVANCED
-constexpr uint16_t kNetworkKeyPage = 4021; // MVX_IDD_DIALOG_NETWORK_KEY_INPUT
-constexpr uint16_t kVersion2Page = 4027;   // MVX_IDD_DIALOG_VERSION2
-constexpr uint16_t kDiskLimitPage = 4029;  // MVX_IDD_DIALOG_DISKLIMIT
-
-constexpr uint16_t kVersionButton = 2112;
-constexpr uint16_t kFirstTrayNameEdit = 2193;  // tray n's name edit is 2193 + 2 (n - 1), n = 1..9
-constexpr uint16_t kLastTrayNameEdit = 2209;
-constexpr uint16_t kMergeNameEdit = 2243;
-constexpr uint16_t kUserCodeButton = 2570;
-constexpr uint16_t kFitCheckBox = 2877;
-constexpr uint16_t kAuthPasswordEdit = 3006;
-constexpr uint16_t kNetworkKeyEdit = 2988;
-constexpr uint16_t kVersionStatusList = 3086;
-constexpr uint16_t kDiskLimitEdit = 3110;
-
 constexpr uint16_t kMergeFileExists = 10050;
 constexpr uint16_t kMergeNameRefused = 10051;
 constexpr uint16_t kNetworkKeysDiffer = 12014;
@@ -78,7 +55,7 @@ constexpr uint32_t kPrintTypeJobMerge = 5;
 constexpr uint32_t kNetworkKeyEntered = 0x400000;  // pending bit: the key field was entered
 constexpr uint32_t kNoDiskLimit = 0xFFFFFFFFu;     // -1: no limit chosen yet
 constexpr LONG_PTR kApplyRefused = 2;              // PSNRET_INVALID_NOCHANGEPAGE
-constexpr int kFolderChars = 260;
+constexpr int kFolderChars = MAX_PATH;
 constexpr int kStandInVersionChars = 8;
 
 HWND Window(const PageDescriptor *page) { return UiGetPageRuntime(page).window; }
@@ -137,7 +114,7 @@ uint16_t JobMergeRefusal(SettingsContext *context, const std::u16string &name) {
 bool PrintTypeHasText(const PageDescriptor *page, uint32_t printType) {
   switch (printType) {
     case 3: return !FieldText(page, 2423).empty() || !FieldText(page, 2532).empty();
-    case 5: return !FieldText(page, kMergeNameEdit).empty();
+    case 5: return !FieldText(page, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME).empty();
     case 8: return !FieldText(page, 3058).empty();
     case 9: return !FieldText(page, 3059).empty();
     case 10: return !FieldText(page, 3107).empty();
@@ -148,9 +125,9 @@ bool PrintTypeHasText(const PageDescriptor *page, uint32_t printType) {
 intptr_t ConfirmPrintType(SettingsContext *context, PageDescriptor *page) {
   const auto printType = static_cast<uint32_t>(CfgGetItemValue(context, item::kdmPrnMethod));
   if (printType == kPrintTypeJobMerge) {
-    if (const uint16_t refusal = JobMergeRefusal(context, FieldText(page, kMergeNameEdit))) {
+    if (const uint16_t refusal = JobMergeRefusal(context, FieldText(page, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME))) {
       UiMessageBoxOk(context, Window(page), refusal);
-      Focus(page, kMergeNameEdit);
+      Focus(page, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME);
       return 1;
     }
   }
@@ -161,7 +138,7 @@ intptr_t ConfirmPrintType(SettingsContext *context, PageDescriptor *page) {
 intptr_t ConfirmDiskLimit(SettingsContext *context, PageDescriptor *page) {
   const auto limit = static_cast<uint32_t>(CfgGetItemValue(context, item::kdmDiskSpace));
   if (limit == kNoDiskLimit) {
-    Focus(page, kDiskLimitEdit);
+    Focus(page, ControlId::MVX_IDC_DISKLIMIT_EDIT_LIMIT);
     return 1;
   }
   PerSetPrinterData(context->printer, &limit, sizeof limit, REG_DWORD, u"DiskLimit");
@@ -191,7 +168,7 @@ void RestoreVersion(SettingsContext *context) {
 intptr_t VersionMessage(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, uint32_t message,
                         uintptr_t first) {
   if (control) {
-    if (message == WM_PAINT && page->id == kVersion2Page && control->id == kVersionStatusList)
+    if (message == WM_PAINT && page->id == PageId::MVX_IDD_DIALOG_VERSION2 && control->id == ControlId::MVX_IDC_VERSION2_STATUS_LIST)
       PgBuildSettingsSummary(context, page, control);
     return 0;
   }
@@ -204,7 +181,7 @@ intptr_t VersionMessage(SettingsContext *context, PageDescriptor *page, ControlD
 // The network key typed again in its own dialog → true when it agrees.
 bool NetworkKeyConfirmed(SettingsContext *context, PageDescriptor *page) {
   SetItemText(context, item::wdmChkAuthenticationNetworkKey, u"");
-  if (UiRunSubDialog(context, kSubDialogSingle, kNetworkKeyPage, Window(page)) != IDOK) return false;
+  if (UiRunSubDialog(context, kSubDialogSingle, PageId::MVX_IDD_DIALOG_NETWORK_KEY_INPUT, Window(page)) != IDOK) return false;
   if (ItemText(context, item::wdmChkAuthenticationNetworkKey) == ItemText(context, item::wdmAuthenticationNetworkKey))
     return true;
   UiMessageBoxOk(context, Window(page), kNetworkKeysDiffer);
@@ -231,7 +208,7 @@ intptr_t ApplyAdvanced(SettingsContext *context, PageDescriptor *page) {
                         !ItemText(context, item::wdmAuthenticationNetworkKey).empty();
   if (keyAsked && !NetworkKeyConfirmed(context, page)) {
     SetItemText(context, item::wdmAuthenticationNetworkKey, u"");
-    if (IsCurrentSheetPage(page)) Focus(page, kNetworkKeyEdit);
+    if (IsCurrentSheetPage(page)) Focus(page, ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY);
     return RefuseApply(context, page);
   }
   CfgClearPendingUpdates(context, kNetworkKeyEntered);
@@ -241,7 +218,7 @@ intptr_t ApplyAdvanced(SettingsContext *context, PageDescriptor *page) {
 intptr_t AdvancedMessage(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                          uint32_t message, intptr_t second) {
   if (control) {
-    if (message == WM_SETFOCUS && control->id == kNetworkKeyEdit) CfgRequestUpdate(context, kNetworkKeyEntered);
+    if (message == WM_SETFOCUS && control->id == ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY) CfgRequestUpdate(context, kNetworkKeyEntered);
     return 0;
   }
   if (message != WM_NOTIFY || !second) return 0;
@@ -255,12 +232,12 @@ intptr_t AdvancedMessage(SettingsContext *context, PageDescriptor *page, Control
 // otherwise it is emptied and takes the focus.
 bool AuthPasswordConfirmed(SettingsContext *context, PageDescriptor *page) {
   SetItemText(context, item::wdmChkAuthenticationPassword, u"");
-  const int end = UiRunSubDialog(context, kSubDialogSingle, kAuthPasswordPage, Window(page));
+  const int end = UiRunSubDialog(context, kSubDialogSingle, PageId::MVX_IDD_DIALOG_ATPASSWORD_INPUT, Window(page));
   if (end == IDOK &&
       ItemText(context, item::wdmChkAuthenticationPassword) == ItemText(context, item::wdmAuthenticationPassword))
     return true;
   if (end == IDOK) UiMessageBoxOk(context, Window(page), kAuthPasswordsDiffer);
-  PgClearAndFocus(context, page, kAuthPasswordEdit);
+  PgClearAndFocus(context, page, ControlId::MVX_IDC_AUTHENTICATION_EDIT_PASSWORD);
   SetItemText(context, item::wdmAuthenticationPassword, u"");
   return false;
 }
@@ -288,7 +265,7 @@ void SendAuthentication(SettingsContext *context) {
 }
 
 intptr_t ConfirmAuthentication(SettingsContext *context, PageDescriptor *page) {
-  if (ControlDescriptor *ok = CfgFindControlById(context, page, IDOK); ok && UiCommitControlValue(context, page, ok, 0, 0))
+  if (ControlDescriptor *ok = CfgFindControlById(context, page, static_cast<ControlId>(IDOK)); ok && UiCommitControlValue(context, page, ok, 0, 0))
     return 1;
   if (CfgGetItemValue(context, item::kdmPrnFuncAuthenticationMode) &&
       !ItemText(context, item::wdmAuthenticationPassword).empty() && !AuthPasswordConfirmed(context, page))
@@ -307,12 +284,12 @@ void ShowFitNote(SettingsContext *context, ControlDescriptor *control) {
 intptr_t InitialSettingsMessage(SettingsContext *context, ControlDescriptor *control, uint32_t message,
                                 uintptr_t first) {
   if (!control) return 0;
-  if (message == WM_PAINT && control->id == kFitCheckBox) ShowFitNote(context, control);
+  if (message == WM_PAINT && control->id == ControlId::MVX_IDC_INIT_CHOICE_A4_LETTER_FIT) ShowFitNote(context, control);
   // The page offers a command to each of its controls in turn: only the
   // button that sent it acts on it.
   if (message != WM_COMMAND || HIWORD(first) != BN_CLICKED || LOWORD(first) != control->id) return 0;
-  if (control->id == kVersionButton) return PgCommonRunCommand(context, kCommonQueryVersions);
-  if (control->id == kUserCodeButton) {
+  if (control->id == ControlId::MVX_IDC_INIT_BUTTON_VERSION) return PgCommonRunCommand(context, kCommonQueryVersions);
+  if (control->id == ControlId::MVX_IDC_INIT_BUTTON_USERCODE) {
     UisOpenJobControl(context);
     UisCallJobControlDialog(context);
     UisCloseJobControl(context);
@@ -323,18 +300,18 @@ intptr_t InitialSettingsMessage(SettingsContext *context, ControlDescriptor *con
 
 // The user code is shown once more for confirmation; No goes back to it.
 intptr_t ConfirmUserCode(SettingsContext *context, PageDescriptor *page) {
-  return UiRunSubDialog(context, kSubDialogSingle, kUserCodeConfirmPage, Window(page)) == IDNO ? 1 : 0;
+  return UiRunSubDialog(context, kSubDialogSingle, PageId::MVX_IDD_DIALOG_USERCODE_CONFIRMATION, Window(page)) == IDNO ? 1 : 0;
 }
 
 // The output-tray page names the tray whose name field has the focus (0
 // none), so the page can show which tray the name is for.
 intptr_t PrintPostMessage(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                           uint32_t message, uintptr_t first, intptr_t second) {
-  if (!control || control->id < kFirstTrayNameEdit || control->id > kLastTrayNameEdit ||
-      (control->id - kFirstTrayNameEdit) % 2)
+  if (!control || control->id < ControlId::MVX_IDC_PRINTPOST_EDIT_TRAY1 || control->id > ControlId::MVX_IDC_PRINTPOST_EDIT_TRAY9 ||
+      (control->id - ControlId::MVX_IDC_PRINTPOST_EDIT_TRAY1) % 2)
     return 0;
   if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
-    const uint32_t tray = message == WM_SETFOCUS ? (control->id - kFirstTrayNameEdit) / 2 + 1u : 0;
+    const uint32_t tray = message == WM_SETFOCUS ? (control->id - ControlId::MVX_IDC_PRINTPOST_EDIT_TRAY1) / 2 + 1u : 0;
     CfgSetItemOption(context, item::wdmPrintPostTrayNo, tray);
     UiRefreshPage(context, page, 0);
     return 0;
@@ -353,15 +330,15 @@ intptr_t PgCommonDialogOnControl(SettingsContext *context, PageDescriptor *page,
                                  uint32_t message, uintptr_t first, intptr_t second, void *) {
   if (!context || !context->work || !page) return 0;
   switch (page->id) {
-    case kPrintTypePage: return !control && IsOk(message, first) ? ConfirmPrintType(context, page) : 0;
-    case kDiskLimitPage: return !control && IsOk(message, first) ? ConfirmDiskLimit(context, page) : 0;
-    case kVersionPage:
-    case kVersion2Page: return VersionMessage(context, page, control, message, first);
-    case kAdvancedPage: return AdvancedMessage(context, page, control, message, second);
-    case kAuthenticationPage: return !control && IsOk(message, first) ? ConfirmAuthentication(context, page) : 0;
-    case kUserCodeInputPage: return !control && IsOk(message, first) ? ConfirmUserCode(context, page) : 0;
-    case kInitialSettingsPage: return InitialSettingsMessage(context, control, message, first);
-    case kPrintPostPage: return PrintPostMessage(context, page, control, message, first, second);
+    case PageId::MVX_IDD_DIALOG_PRINTTYPE: return !control && IsOk(message, first) ? ConfirmPrintType(context, page) : 0;
+    case PageId::MVX_IDD_DIALOG_DISKLIMIT: return !control && IsOk(message, first) ? ConfirmDiskLimit(context, page) : 0;
+    case PageId::MVX_IDD_DIALOG_VERSION:
+    case PageId::MVX_IDD_DIALOG_VERSION2: return VersionMessage(context, page, control, message, first);
+    case PageId::MVX_IDD_ADVANCED: return AdvancedMessage(context, page, control, message, second);
+    case PageId::MVX_IDD_DIALOG_AUTHENTICATION: return !control && IsOk(message, first) ? ConfirmAuthentication(context, page) : 0;
+    case PageId::MVX_IDD_DIALOG_USERCODE_INPUT: return !control && IsOk(message, first) ? ConfirmUserCode(context, page) : 0;
+    case PageId::MVX_IDD_DIALOG_INIT: return InitialSettingsMessage(context, control, message, first);
+    case PageId::MVX_IDD_DIALOG_PRINTPOST: return PrintPostMessage(context, page, control, message, first, second);
     default: return 0;
   }
 }

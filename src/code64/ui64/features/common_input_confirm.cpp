@@ -5,10 +5,12 @@
 #include <new>
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
+#include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/window.h"
 #include "ui64/changes/setting_changes.hpp"
@@ -23,13 +25,8 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kPagePrintType = 1019;
-constexpr uint16_t kPagePasswordInput = 4005;
-constexpr uint16_t kSecondEntryEdit = 2527;
 constexpr uint16_t kPasswordEdits[] = {2245, 2533, 3060, 3108};
 constexpr uint32_t kPasswordEdited = 0x8000000;
-constexpr uint16_t kEditChange = 0x300;
-constexpr uint16_t kEditUpdate = 0x400;
 constexpr uint16_t kPasswordsDiffer = 10034;
 constexpr size_t kPasswordChars = 8;
 
@@ -46,7 +43,7 @@ bool IsPasswordEdit(uint16_t id) {
 // The password of the print type in hand, at most 8 characters; false when
 // no buffer could be had for it.
 bool ReadPassword(SettingsContext *context, PageDescriptor *page, uint16_t id, std::u16string *password) {
-  const ControlDescriptor *edit = CfgFindControlById(context, page, id);
+  const ControlDescriptor *edit = CfgFindControlById(context, page, static_cast<ControlId>(id));
   const size_t bytes = edit && edit->item ? SizeOfWord(edit->item->sizeWord) : 0;
   std::unique_ptr<char16_t[]> buffer(new (std::nothrow) char16_t[bytes / 2 + 1]());
   if (!buffer) return false;
@@ -57,7 +54,7 @@ bool ReadPassword(SettingsContext *context, PageDescriptor *page, uint16_t id, s
 
 // OK of the print-type page with an edited password → 1 to keep the page.
 intptr_t ConfirmPassword(SettingsContext *context, PageDescriptor *page) {
-  if (ControlDescriptor *ok = CfgFindControlById(context, page, IDOK); ok && UiCommitControlValue(context, page, ok, 0, 0))
+  if (ControlDescriptor *ok = CfgFindControlById(context, page, static_cast<ControlId>(IDOK)); ok && UiCommitControlValue(context, page, ok, 0, 0))
     return 1;
   const uint16_t id = PgPrintTypePasswordEdit(context);
   std::u16string password;
@@ -67,7 +64,7 @@ intptr_t ConfirmPassword(SettingsContext *context, PageDescriptor *page) {
   if (!password.empty()) {
     std::u16string second;
     secondEntry = &second;
-    const int end = UiRunSubDialog(context, kSubDialogSingle, kPagePasswordInput, UiPageWindowOf(page));
+    const int end = UiRunSubDialog(context, kSubDialogSingle, PageId::MVX_IDD_DIALOG_PASSWORD_INPUT, UiPageWindowOf(page));
     secondEntry = nullptr;
     if (end != IDOK) {
       PgClearAndFocus(context, page, id);
@@ -89,19 +86,19 @@ intptr_t PgCommonConfirmEntries(SettingsContext *context, PageDescriptor *page, 
                                 uint32_t message, uintptr_t first, intptr_t second) {
   if (!page || message != WM_COMMAND) return -1;
   const uint16_t id = LOWORD(first);
-  if (page->id == kPagePasswordInput) {
+  if (page->id == PageId::MVX_IDD_DIALOG_PASSWORD_INPUT) {
     if (id == IDOK && secondEntry) {
       char16_t text[kPasswordChars + 2] = {};
-      if (ControlDescriptor *edit = CfgFindControlById(context, page, kSecondEntryEdit); edit && edit->window)
+      if (ControlDescriptor *edit = CfgFindControlById(context, page, ControlId::MVX_IDC_PASSWORD_INPUT_EDIT_PASSWORD); edit && edit->window)
         GetWindowTextW(edit->window, text, static_cast<int>(kPasswordChars + 1));
       *secondEntry = text;
     }
     return -1;
   }
-  if (page->id != kPagePrintType) return -1;
+  if (page->id != PageId::MVX_IDD_DIALOG_PRINTTYPE) return -1;
   const uint16_t code = HIWORD(first);
-  if (IsPasswordEdit(id) && (code == kEditChange || code == kEditUpdate)) {
-    ControlDescriptor *edit = control ? control : CfgFindControlById(context, page, id);
+  if (IsPasswordEdit(id) && (code == EN_CHANGE || code == EN_UPDATE)) {
+    ControlDescriptor *edit = control ? control : CfgFindControlById(context, page, static_cast<ControlId>(id));
     if (!edit) return -1;
     UiRunControlCommand(context, page, edit, first, second);
     const bool enabled = ((edit->state >> 2) & 3) == 0;

@@ -1,6 +1,7 @@
 // The character and paste filters of the common pages' edit fields.
 #include <array>
 
+#include "core/dialog_ids.hpp"
 #include "core/setting_predicates.hpp"
 #include "plat/dialog.h"
 #include "plat/memory.h"
@@ -22,35 +23,27 @@ struct InputFilter {
   uint16_t pasteBytes;  // how much of the clipboard text the paste rule reads
 };
 
-constexpr uint16_t kPageInit = 1010;
-constexpr uint16_t kPagePrintType = 1019;
-constexpr uint16_t kPageAdvanced = 4019;
-constexpr uint16_t kPageAuthPassword = 4020;
-constexpr uint16_t kPageNetworkKey = 4021;
-constexpr uint16_t kPageAuthentication = 4022;
-constexpr uint16_t kPageDiskLimit = 4029;
-
 constexpr std::array<InputFilter, 19> kFilters{{
-    {kPageAdvanced, 2988, CharRule::Printable, PasteRule::Swallow, 0},
-    {kPageAuthPassword, 2996, CharRule::TextKind, PasteRule::Pass, 0},
-    {kPageNetworkKey, 2999, CharRule::Printable, PasteRule::Pass, 0},
-    {kPageAuthentication, 3003, CharRule::NameKind, PasteRule::NameSingleByte, 128},
-    {kPageAuthentication, 3006, CharRule::TextKind, PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_ADVANCED, 2988, CharRule::Printable, PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_DIALOG_ATPASSWORD_INPUT, 2996, CharRule::TextKind, PasteRule::Pass, 0},
+    {PageId::MVX_IDD_DIALOG_NETWORK_KEY_INPUT, 2999, CharRule::Printable, PasteRule::Pass, 0},
+    {PageId::MVX_IDD_DIALOG_AUTHENTICATION, 3003, CharRule::NameKind, PasteRule::NameSingleByte, 128},
+    {PageId::MVX_IDD_DIALOG_AUTHENTICATION, 3006, CharRule::TextKind, PasteRule::Swallow, 0},
     // Owner, document and job-merge names end up inside double-quoted job
     // commands.
-    {kPagePrintType, 2423, CharRule::NoQuote, PasteRule::NoQuote, 16},
-    {kPagePrintType, 2532, CharRule::NoQuote, PasteRule::NoQuote, 17},
-    {kPagePrintType, 2243, CharRule::NoQuote, PasteRule::NoQuote, 65},
-    {kPagePrintType, 3058, CharRule::NoQuote, PasteRule::NoQuote, 17},
-    {kPagePrintType, 3059, CharRule::NoQuote, PasteRule::NoQuote, 17},
-    {kPagePrintType, 3107, CharRule::NoQuote, PasteRule::NoQuote, 17},
-    {kPagePrintType, 2245, CharRule::None, PasteRule::Swallow, 0},
-    {kPagePrintType, 2533, CharRule::None, PasteRule::Swallow, 0},
-    {kPagePrintType, 3060, CharRule::None, PasteRule::Swallow, 0},
-    {kPagePrintType, 3108, CharRule::None, PasteRule::Swallow, 0},
-    {kPagePrintType, 2241, CharRule::None, PasteRule::AsciiAlnum, 8},
-    {kPageInit, 2241, CharRule::None, PasteRule::AsciiAlnum, 8},
-    {kPageDiskLimit, 3110, CharRule::None, PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2423, CharRule::NoQuote, PasteRule::NoQuote, 16},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2532, CharRule::NoQuote, PasteRule::NoQuote, 17},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2243, CharRule::NoQuote, PasteRule::NoQuote, 65},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 3058, CharRule::NoQuote, PasteRule::NoQuote, 17},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 3059, CharRule::NoQuote, PasteRule::NoQuote, 17},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 3107, CharRule::NoQuote, PasteRule::NoQuote, 17},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2245, CharRule::None, PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2533, CharRule::None, PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 3060, CharRule::None, PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 3108, CharRule::None, PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2241, CharRule::None, PasteRule::AsciiAlnum, 8},
+    {PageId::MVX_IDD_DIALOG_INIT, 2241, CharRule::None, PasteRule::AsciiAlnum, 8},
+    {PageId::MVX_IDD_DIALOG_DISKLIMIT, 3110, CharRule::None, PasteRule::Swallow, 0},
 }};
 
 const InputFilter *FindFilter(uint16_t page, uint16_t control) {

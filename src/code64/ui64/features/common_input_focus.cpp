@@ -1,5 +1,6 @@
 // Commands 250 and 324 of the common pages, and where the focus goes when a
 // rule refused a setting on the print-type or authentication page.
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -16,21 +17,15 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kPagePrintType = 1019;
-constexpr uint16_t kPageAuthentication = 4022;
-constexpr uint16_t kUserIdEdit = 2241;
-constexpr uint16_t kUserNameEdit = 3003;
-constexpr uint16_t kPasswordEdit = 3006;
-
 // Messages about the user id rather than the password.
 constexpr uint16_t kUserIdMessages[] = {10003, 10004, 12025, 12026, 12031};
 
 PageDescriptor *CurrentPage(SettingsContext *context) {
-  return context ? CfgFindPage(context, static_cast<uint16_t>(context->pageId)) : nullptr;
+  return context ? CfgFindPage(context, static_cast<PageId>(context->pageId)) : nullptr;
 }
 
 void Focus(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  if (ControlDescriptor *control = CfgFindControlById(context, page, id); control && control->window)
+  if (ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(id)); control && control->window)
     SetFocus(control->window);
 }
 
@@ -47,7 +42,7 @@ uint16_t PgPrintTypePasswordEdit(SettingsContext *context) {
 
 void PgClearAndFocus(SettingsContext *context, PageDescriptor *page, uint16_t id) {
   UisSetControlItemText(context, id, u"");
-  if (ControlDescriptor *control = CfgFindControlById(context, page, id); control && control->window) {
+  if (ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(id)); control && control->window) {
     SetWindowTextW(control->window, u"");
     SetFocus(control->window);
   }
@@ -63,7 +58,7 @@ uint32_t PgCommonRunCommand(SettingsContext *context, uint16_t command) {
   if (command == kCommonShowConflict) {
     PageDescriptor *page = CurrentPage(context);
     if (!page || !context->work) return 1;
-    ControlDescriptor *control = CfgFindControlById(context, page, context->work->pages.lastCommandId);
+    ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(context->work->pages.lastCommandId));
     if (control && control->node) UiPromptConstraintConflict(context, page, control->node);
     return 1;
   }
@@ -71,18 +66,18 @@ uint32_t PgCommonRunCommand(SettingsContext *context, uint16_t command) {
 }
 
 intptr_t PgCommonFocusRefused(SettingsContext *context, PageDescriptor *page, uintptr_t nameIndex) {
-  if (!page || (page->id != kPagePrintType && page->id != kPageAuthentication)) return 0;
+  if (!page || (page->id != PageId::MVX_IDD_DIALOG_PRINTTYPE && page->id != PageId::MVX_IDD_DIALOG_AUTHENTICATION)) return 0;
   const ConstraintMessage *message = CfgFindConstraintMessage(context, static_cast<int16_t>(nameIndex));
   const uint16_t text = message ? message->text : 0;
-  if (page->id == kPageAuthentication) {
+  if (page->id == PageId::MVX_IDD_DIALOG_AUTHENTICATION) {
     if (!CfgIsFeatureEnabled(0)) return 0;
-    if (text == 12015) Focus(context, page, kUserNameEdit);
-    if (text == 12016) Focus(context, page, kPasswordEdit);
+    if (text == 12015) Focus(context, page, ControlId::MVX_IDC_AUTHENTICATION_EDIT_USERNAME);
+    if (text == 12016) Focus(context, page, ControlId::MVX_IDC_AUTHENTICATION_EDIT_PASSWORD);
     return 0;
   }
   for (const uint16_t id : kUserIdMessages)
     if (text == id) {
-      Focus(context, page, kUserIdEdit);
+      Focus(context, page, ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID);
       return 0;
     }
   PgClearAndFocus(context, page, PgPrintTypePasswordEdit(context));

@@ -4,6 +4,7 @@
 // limit.
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/persistence/printer_data.hpp"
@@ -21,8 +22,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kPageHiddenFunction = 1065;
-constexpr uint16_t kPageDiskLimit = 4029;
 constexpr uint16_t kCallSrcPrinterProperties = 1;
 
 // A non-zero item kept as a 4-byte value; zero deletes the value.
@@ -43,7 +42,7 @@ uint32_t PgCommonRunHiddenFunction(SettingsContext *context, void *argument) {
   // Not from an application's print dialog.
   if (CfgGetItemValue(context, item::kdmCallSrc) != kCallSrcPrinterProperties) return 1;
   HWND window = UiPageWindowOf(page);
-  UiRunSubDialog(context, kSubDialogSingle, kPageHiddenFunction, window);
+  UiRunSubDialog(context, kSubDialogSingle, PageId::MVX_IDD_DIALOG_HIDDEN_FUNC, window);
   if (context->work->sheet.applied == 1) {
     HWND sheet = GetParent(window);
     auto current = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -54,12 +53,12 @@ uint32_t PgCommonRunHiddenFunction(SettingsContext *context, void *argument) {
 
 intptr_t PgCommonHiddenFunctionOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                          uint32_t message, uintptr_t first) {
-  if (!page || page->id != kPageHiddenFunction || control || message != WM_COMMAND || LOWORD(first) != IDOK)
+  if (!page || page->id != PageId::MVX_IDD_DIALOG_HIDDEN_FUNC || control || message != WM_COMMAND || LOWORD(first) != IDOK)
     return -1;
   KeepInPrinterData(context, item::kdmHidden2Func3, u"RMFSave");
   KeepInPrinterData(context, item::kdmHidden2Func4, u"RDFSave");
   if (CfgGetItemValue(context, item::kdmHidden2Func5) &&
-      UiRunSubDialog(context, kSubDialogSingle, kPageDiskLimit, UiPageWindowOf(page)) == IDCANCEL) {
+      UiRunSubDialog(context, kSubDialogSingle, PageId::MVX_IDD_DIALOG_DISKLIMIT, UiPageWindowOf(page)) == IDCANCEL) {
     UiRefreshPage(context, page, 0);
     return 1;
   }

@@ -2,6 +2,7 @@
 // control messages and events.
 #include "ui64/features/common_module.hpp"
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_module_table.hpp"
 #include "ui64/features/common_dialogs.hpp"
 #include "ui64/features/common_input.hpp"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr uint16_t kInitialSettingsPage = 1010;
 // The option group of the initial-settings page lies over these labels,
 // which are painted again whenever it is.
 constexpr uint16_t kOptionGroup = 2159;
@@ -19,7 +19,7 @@ constexpr uint16_t kOptionGroupLabels[] = {2410, 2411, 2412, 2413, 2538, 2566, 2
 
 intptr_t PaintTrayLabels(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                          uint32_t message) {
-  if (page->id == kInitialSettingsPage && control && control->id == kOptionGroup) {
+  if (page->id == PageId::MVX_IDD_DIALOG_INIT && control && control->id == kOptionGroup) {
     for (const uint16_t id : kOptionGroupLabels)
       for (int16_t n = 0; n < page->controlCount; ++n)
         if (page->controls[n].id == id) UiPaintLabelPairs(context, page, &page->controls[n], message);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/environment_setters.hpp"
 #include "core/item_ids.hpp"
@@ -23,18 +24,8 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kPresetPage = 1001;           // MVX_IDD_PRESET
-constexpr uint16_t kBasicPage = 1002;            // MVX_IDD_BASIC
-constexpr uint16_t kFinishPage = 1004;           // MVX_IDD_FINISH
-constexpr uint16_t kInitialSettingsPage = 1010;  // MVX_IDD_DIALOG_INIT
-
 // Source tray, paper size, the two print sizes and the scale type.
 constexpr uint16_t kPageChoices[] = {2007, 2017, 2023, 2053, 2070};
-constexpr uint16_t kFinishDefaultButton = 2107;
-constexpr uint16_t kStapleList = 2100;
-constexpr uint16_t kPunchList = 2102;
-constexpr uint16_t kOptionButton = 2160;
-constexpr uint16_t kPrintAreaChoice = 2152;
 
 constexpr uint16_t kOptionsNotFetched = 7002;
 constexpr uint16_t kPrintAreaChanged = 10056;
@@ -59,10 +50,10 @@ void RunLockedFinishingActions(SettingsContext *context, PageDescriptor *page) {
   const struct {
     uint16_t list;
     uint16_t function;
-  } lists[] = {{kStapleList, item::kdmFuncSelectStaple}, {kPunchList, item::kdmFuncSelectPunch}};
+  } lists[] = {{ControlId::MVX_IDC_FINISH_CHOICE_STAPLE_TYPE, item::kdmFuncSelectStaple}, {ControlId::MVX_IDC_FINISH_CHOICE_PUNCH_TYPE, item::kdmFuncSelectPunch}};
   for (const auto &entry : lists) {
     if (!CfgGetItemValue(context, entry.function)) continue;
-    if (ControlDescriptor *list = CfgFindControlById(context, page, entry.list); list && list->node)
+    if (ControlDescriptor *list = CfgFindControlById(context, page, static_cast<ControlId>(entry.list)); list && list->node)
       UisRunEntryActions(list->node, context);
   }
 }
@@ -92,20 +83,20 @@ intptr_t PgCommonPageControlOnCommand(SettingsContext *context, PageDescriptor *
   if (!context || !page || !control || message != WM_COMMAND || LOWORD(first) != control->id) return 0;
   const uint16_t notification = HIWORD(first);
   switch (page->id) {
-    case kPresetPage:
-    case kBasicPage:
+    case PageId::MVX_IDD_PRESET:
+    case PageId::MVX_IDD_BASIC:
       if (notification == CBN_SELCHANGE && std::ranges::find(kPageChoices, control->id) != std::end(kPageChoices))
         return ChoosePageSetting(context, page, control, first, second);
       return 0;
-    case kFinishPage:
-      if (control->id != kFinishDefaultButton || notification != BN_CLICKED || !CfgIsFeatureEnabled(kFinishingFeature))
+    case PageId::MVX_IDD_FINISH:
+      if (control->id != ControlId::MVX_IDC_FINISH_BUTTON_DEFAULT || notification != BN_CLICKED || !CfgIsFeatureEnabled(kFinishingFeature))
         return 0;
       UiRunControlCommand(context, page, control, first, second);
       RunLockedFinishingActions(context, page);
       return 1;
-    case kInitialSettingsPage:
-      if (control->id == kOptionButton && notification == BN_CLICKED) FetchDeviceOptions(context, page);
-      if (control->id == kPrintAreaChoice && notification == CBN_SELCHANGE) WarnOfPrintArea(context, control);
+    case PageId::MVX_IDD_DIALOG_INIT:
+      if (control->id == ControlId::MVX_IDC_INIT_BUTTON_OPTION && notification == BN_CLICKED) FetchDeviceOptions(context, page);
+      if (control->id == ControlId::MVX_IDC_INIT_CHOICE_PRINTAREA && notification == CBN_SELCHANGE) WarnOfPrintArea(context, control);
       return 0;
     default: return 0;
   }

@@ -8,7 +8,6 @@
 #include "core/settings_context.hpp"
 #include "plat/gdi.h"
 
-inline constexpr uint16_t kCopyGuardPage = 4017;           // MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT
 inline constexpr uint16_t kCopyGuardPrintedPreview = 2931;  // the printed look
 inline constexpr uint16_t kCopyGuardCopiedPreview = 2943;   // the copied look
 

@@ -8,6 +8,7 @@
 
 #include "core/buffer_fields.hpp"
 #include "core/chapters.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -60,16 +61,16 @@ struct ValueLabel {
   int mode;
 };
 constexpr ValueLabel kValueLabels[] = {
-    {kCoverPage, 2458, kTrayLabelPaperAndMedia},         {kCoverPage, 2462, kTrayLabelPaperAndMedia},
-    {kCoverPage, 2459, kTrayLabelPaperOnly},             {kCoverPage, 2463, kTrayLabelTextOnly},
-    {kSlipSheetPage, 2518, kTrayLabelPaperAndMedia},     {kSlipSheetPage, 2462, kTrayLabelPaperAndMedia},
-    {kSlipSheetPage, 2519, kTrayLabelPaperOnly},         {kSlipSheetPage, 2463, kTrayLabelTextOnly},
-    {kBackCoverPage, 2754, kTrayLabelPaperAndMedia},     {kBackCoverPage, 2462, kTrayLabelPaperAndMedia},
-    {kBackCoverPage, 2760, kTrayLabelPaperOnly},         {kBackCoverPage, 2463, kTrayLabelTextOnly},
-    {kReverseCoverPage, 2847, kTrayLabelPaperAndMedia},  {kReverseCoverPage, 2462, kTrayLabelPaperAndMedia},
-    {kReverseCoverPage, 2848, kTrayLabelPaperOnly},      {kReverseCoverPage, 2463, kTrayLabelTextOnly},
-    {kChapterDialogPage, 2772, kTrayLabelPaperAndMedia},       {kChapterDialogPage, 2462, kTrayLabelPaperAndMedia},
-    {kChapterDialogPage, 2782, kTrayLabelPaperOnly},           {kChapterDialogPage, 2463, kTrayLabelTextOnly},
+    {PageId::MVX_IDD_DIALOG_COVER, 2458, kTrayLabelPaperAndMedia},         {PageId::MVX_IDD_DIALOG_COVER, 2462, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_COVER, 2459, kTrayLabelPaperOnly},             {PageId::MVX_IDD_DIALOG_COVER, 2463, kTrayLabelTextOnly},
+    {PageId::MVX_IDD_DIALOG_MARK, 2518, kTrayLabelPaperAndMedia},     {PageId::MVX_IDD_DIALOG_MARK, 2462, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_MARK, 2519, kTrayLabelPaperOnly},         {PageId::MVX_IDD_DIALOG_MARK, 2463, kTrayLabelTextOnly},
+    {PageId::MVX_IDD_DIALOG_BACKCOVER, 2754, kTrayLabelPaperAndMedia},     {PageId::MVX_IDD_DIALOG_BACKCOVER, 2462, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_BACKCOVER, 2760, kTrayLabelPaperOnly},         {PageId::MVX_IDD_DIALOG_BACKCOVER, 2463, kTrayLabelTextOnly},
+    {PageId::MVX_IDD_DIALOG_REVERSECOVER, 2847, kTrayLabelPaperAndMedia},  {PageId::MVX_IDD_DIALOG_REVERSECOVER, 2462, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_REVERSECOVER, 2848, kTrayLabelPaperOnly},      {PageId::MVX_IDD_DIALOG_REVERSECOVER, 2463, kTrayLabelTextOnly},
+    {PageId::MVX_IDD_DIALOG_CHAPTER, 2772, kTrayLabelPaperAndMedia},       {PageId::MVX_IDD_DIALOG_CHAPTER, 2462, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_CHAPTER, 2782, kTrayLabelPaperOnly},           {PageId::MVX_IDD_DIALOG_CHAPTER, 2463, kTrayLabelTextOnly},
 };
 
 // The tray choice whose tray a page's labels show.
@@ -78,8 +79,8 @@ struct PageTrayChoice {
   uint16_t control;
 };
 constexpr PageTrayChoice kPageTrayChoices[] = {
-    {kCoverPage, 2440},        {kSlipSheetPage, 2443}, {kBackCoverPage, 2752},
-    {kReverseCoverPage, 2846}, {kChapterDialogPage, kChapterTrayCombo},
+    {PageId::MVX_IDD_DIALOG_COVER, 2440},        {PageId::MVX_IDD_DIALOG_MARK, 2443}, {PageId::MVX_IDD_DIALOG_BACKCOVER, 2752},
+    {PageId::MVX_IDD_DIALOG_REVERSECOVER, 2846}, {PageId::MVX_IDD_DIALOG_CHAPTER, ControlId::MVX_IDC_CHAPTER_CHOICE_TRAY},
 };
 
 int16_t Signed16(uint64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
@@ -132,7 +133,7 @@ uint16_t ChapterLabel(SettingsContext *context, uint32_t option, int16_t value, 
 
 const ControlDescriptor *PageTrayCombo(SettingsContext *context, PageDescriptor *page) {
   for (const PageTrayChoice &row : kPageTrayChoices)
-    if (row.page == page->id) return CfgFindControlById(context, page, row.control);
+    if (row.page == page->id) return CfgFindControlById(context, page, static_cast<ControlId>(row.control));
   return nullptr;
 }
 
@@ -141,7 +142,7 @@ const ControlDescriptor *PageTrayCombo(SettingsContext *context, PageDescriptor 
 intptr_t PgHandleTrayCombo(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                            uint32_t message) {
   if (message != WM_INITDIALOG || !control) return 0;
-  if (control->id == kChapterTrayCombo) return FillTrayCombo(context, page, control, ChapterLabel, nullptr);
+  if (control->id == ControlId::MVX_IDC_CHAPTER_CHOICE_TRAY) return FillTrayCombo(context, page, control, ChapterLabel, nullptr);
   for (const CoverTrayCombo &combo : kCoverTrayCombos)
     if (combo.control == control->id) return FillTrayCombo(context, page, control, CoverLabel, &combo);
   return 0;

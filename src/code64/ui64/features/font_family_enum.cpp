@@ -2,6 +2,7 @@
 // for the family list of the font pages, the family name for a combo.
 #include "ui64/features/font_family_enum.hpp"
 
+#include "core/dialog_ids.hpp"
 #include "plat/controls.h"
 #include "plat/window.h"
 #include "ui64/features/font_table_module.hpp"
@@ -11,7 +12,7 @@ int CALLBACK PgEnumFontFamilyProc(const LOGFONTW *font, const TEXTMETRICW *, DWO
   const auto *call = reinterpret_cast<const FontFamilyEnumRequest *>(request);
   if (!font || !call || !call->control || !call->control->window) return 1;
   if (!(fontType & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@') return 1;
-  if (call->control->id == kTrueTypeFamilyList) {
+  if (call->control->id == ControlId::MVX_IDC_TTF_CHOICE_TTF) {
     if (!call->line) return 1;
     PgFormatFontTableLine(font->lfFaceName, UisGetSubstituteFont(call->context, font->lfFaceName), call->line);
     SendMessageW(call->control->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(call->line));

@@ -8,9 +8,6 @@
 #include "core/settings_context.hpp"
 #include "plat/gdi.h"
 
-// The substitution list of the font pages.
-inline constexpr uint16_t kTrueTypeFamilyList = 2385;
-
 // What the callback's lParam points to.
 struct FontFamilyEnumRequest {
   SettingsContext *context;

@@ -1,5 +1,6 @@
 // The substitution lines of the font pages' family list: how a line is
 // built and split, and how the two owner-drawn lists draw their entries.
+#include "core/dialog_ids.hpp"
 #include "ui64/features/font_table_module.hpp"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ intptr_t PgDrawFontTableEntry(ControlDescriptor *control, uint32_t message, intp
     SetTextColor(dc, GetSysColor(UiEntryTextColour(control, selected)));
     const COLORREF oldBack = SetBkColor(dc, GetSysColor(UiEntryBackgroundColour(control, selected)));
     UiDrawEntryText(dc, rect, rect.left, line.substr(0, kFamilyColumnChars));
-    if (control->id == kTrueTypeFamilyList) {
+    if (control->id == ControlId::MVX_IDC_TTF_CHOICE_TTF) {
       const int middle = (rect.left + rect.right) / 2;
       Line(dc, middle - 1, rect.top, middle - 1, rect.bottom);
       UiDrawEntryText(dc, RECT{middle, rect.top, rect.right, rect.bottom}, middle, PgFontLineDevicePart(line));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/model_database.hpp"
@@ -23,11 +24,10 @@
 
 namespace {
 
-constexpr uint16_t kSelectionChanged = 1;  // LBN_SELCHANGE
 constexpr size_t kRecordNameChars = sizeof(FontPairRecord::trueTypeName) / sizeof(char16_t);
 
 HWND ControlWindow(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  const ControlDescriptor *control = CfgFindControlById(context, page, id);
+  const ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(id));
   return control ? control->window : nullptr;
 }
 
@@ -72,7 +72,7 @@ intptr_t InitFamilyList(SettingsContext *context, PageDescriptor *page, ControlD
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   SendMessageW(list, LB_SETCURSEL, 0, 0);
   ShowSelectedLine(context, page, list);
-  if (HWND devices = ControlWindow(context, page, kFontTableDeviceList)) {
+  if (HWND devices = ControlWindow(context, page, ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT)) {
     SendMessageW(devices, LB_SETTOPINDEX, 0, 0);
     SendMessageW(devices, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   }
@@ -98,7 +98,7 @@ intptr_t InitDeviceList(SettingsContext *context, ControlDescriptor *control) {
 void FamilyChosen(SettingsContext *context, PageDescriptor *page, HWND familyList) {
   ShowSelectedLine(context, page, familyList);
   const int selected = Selection(familyList);
-  const ControlDescriptor *devices = CfgFindControlById(context, page, kFontTableDeviceList);
+  const ControlDescriptor *devices = CfgFindControlById(context, page, ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT);
   if (selected < 0 || !devices || !devices->window) return;
   const std::u16string device = PgFontLineDevicePart(UiEntryText(familyList, kListEntries, selected));
   const int count = static_cast<int>(SendMessageW(devices->window, LB_GETCOUNT, 0, 0));
@@ -113,7 +113,7 @@ void FamilyChosen(SettingsContext *context, PageDescriptor *page, HWND familyLis
 // A device font chosen for the selected family: its line gets the new
 // device part and the whole table is stored again.
 void DeviceChosen(SettingsContext *context, PageDescriptor *page, HWND deviceList) {
-  HWND familyList = ControlWindow(context, page, kTrueTypeFamilyList);
+  HWND familyList = ControlWindow(context, page, ControlId::MVX_IDC_TTF_CHOICE_TTF);
   const int family = Selection(familyList);
   const int device = Selection(deviceList);
   if (family < 0 || device < 0) return;
@@ -129,7 +129,7 @@ void DeviceChosen(SettingsContext *context, PageDescriptor *page, HWND deviceLis
 
 intptr_t RestoreDefaultTable(SettingsContext *context, PageDescriptor *page) {
   UisReplaceFontTable(context, 0, nullptr);
-  if (ControlDescriptor *families = CfgFindControlById(context, page, kTrueTypeFamilyList))
+  if (ControlDescriptor *families = CfgFindControlById(context, page, ControlId::MVX_IDC_TTF_CHOICE_TTF))
     UiAttachControl(context, page, families);
   MarkSheetChanged(page);
   UiRefreshPage(context, page, 1);
@@ -165,25 +165,25 @@ int PgSaveFontTable(SettingsContext *context, HWND familyList) {
 intptr_t PgFontTableOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                               uint32_t message, uintptr_t first, intptr_t second, void *) {
   if (!context || !context->work || !page || !control || !control->window) return 0;
-  if (page->id != kFontTablePage && page->id != kUserFontTablePage) return 0;
+  if (page->id != PageId::MVX_IDD_TTF && page->id != PageId::MVX_IDD_DIALOG_USER_TTF) return 0;
   if (message == WM_COMMAND && LOWORD(first) != control->id) return 0;
-  const bool selectionChanged = message == WM_COMMAND && UiGetCommandNotifyCode(first) == kSelectionChanged;
+  const bool selectionChanged = message == WM_COMMAND && UiGetCommandNotifyCode(first) == LBN_SELCHANGE;
   switch (control->id) {
-    case kTrueTypeFamilyList:
+    case ControlId::MVX_IDC_TTF_CHOICE_TTF:
       if (message == WM_INITDIALOG) return InitFamilyList(context, page, control);
       if (selectionChanged) {
         FamilyChosen(context, page, control->window);
         return 1;
       }
       return PgDrawFontTableEntry(control, message, second);
-    case kFontTableDeviceList:
+    case ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT:
       if (message == WM_INITDIALOG) return InitDeviceList(context, control);
       if (selectionChanged) {
         DeviceChosen(context, page, control->window);
         return 1;
       }
       return PgDrawFontTableEntry(control, message, second);
-    case kFontTableDefaultButton:
+    case ControlId::MVX_IDC_TTF_BUTTON_DEFAULT:
       return message == WM_COMMAND ? RestoreDefaultTable(context, page) : 0;
     default: return 0;
   }

@@ -11,11 +11,7 @@
 #include "core/settings_context.hpp"
 #include "plat/gdi.h"
 
-inline constexpr uint16_t kFontTablePage = 1009;
-inline constexpr uint16_t kUserFontTablePage = 4004;
 inline constexpr uint16_t kFontTableFamilyName = 2383;
-inline constexpr uint16_t kFontTableDeviceList = 2384;
-inline constexpr uint16_t kFontTableDefaultButton = 2386;
 inline constexpr uint16_t kUserFontTableFamilyName = 2291;
 
 // A substitution line: the family name cut to and padded with blanks to

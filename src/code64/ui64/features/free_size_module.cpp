@@ -8,6 +8,7 @@
 
 #include "core/description/image_queries.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/free_size_module.hpp"
 #include "core/item_ids.hpp"
@@ -60,10 +61,10 @@ constexpr SizePair kSwapPairs[] = {
 };
 
 void Bind(SettingsContext *context, const ControlBinding *rows) {
-  PageDescriptor *page = CfgFindPage(context, kFreeSizeInputPage);
+  PageDescriptor *page = CfgFindPage(context, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT);
   if (!page) return;
   for (; rows->control; ++rows)
-    if (ControlDescriptor *control = CfgFindControlById(context, page, rows->control))
+    if (ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(rows->control)))
       control->item = CfgFindDescriptor(context, rows->item);
 }
 
@@ -141,7 +142,7 @@ void UnitChanged(SettingsContext *context) {
   CfgSetItemValue(context, item::wdmDspUnit, unit);
   if (CfgGetItemValue(context, item::dmPaperSize) != kCustomPaper) return;
   if (CfgGetItemValue(context, item::wdmInputFreeSizeType) != 1) return;
-  PageDescriptor *input = CfgFindPage(context, kFreeSizeInputPage);
+  PageDescriptor *input = CfgFindPage(context, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT);
   if (unit != 0) {
     DotsToInchField(context, input, item::kdmPaperFreeSizeLength, item::kdmPaperINCHLength, 1);
     DotsToInchField(context, input, item::kdmPaperFreeSizeWidth, item::kdmPaperINCHWidth, 0);
@@ -183,9 +184,9 @@ intptr_t PgFreeSizeOnControl(SettingsContext *context, PageDescriptor *page, Con
                              uint32_t message, uintptr_t first, intptr_t second, void *) {
   if (!context || !context->work || !page) return 0;
   switch (page->id) {
-    case kFreeSizePage: return PgFreeSizeListPage(context, page, control, message, first, second);
-    case kFreeSizeInputPage: return PgFreeSizeInputPage(context, page, control, message, first, second);
-    case kFreeSizeUnitPage:
+    case PageId::MVX_IDD_DIALOG_FREESIZE: return PgFreeSizeListPage(context, page, control, message, first, second);
+    case PageId::MVX_IDD_DIALOG_FREESIZE_INPUT: return PgFreeSizeInputPage(context, page, control, message, first, second);
+    case PageId::MVX_IDD_DIALOG_UNIT:
       // The dialog's own OK handling follows.
       if (!control && message == WM_COMMAND && LOWORD(first) == IDOK) UnitChanged(context);
       return 0;
@@ -212,7 +213,7 @@ int PgGetFreeSizeRange(SettingsContext *context, const PageDescriptor *page, con
 }
 
 bool PgIsFreeSizeLimitValue(SettingsContext *context, int32_t dots, int length) {
-  PageDescriptor *input = CfgFindPage(context, kFreeSizeInputPage);
+  PageDescriptor *input = CfgFindPage(context, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT);
   const ControlDescriptor *control = RulFindFreeSizeLimitControl(context, input, length);
   int32_t lo = 0, hi = 0;
   if (!control || !RulGetControlNodeRange(context, control, &lo, &hi)) return false;

@@ -11,11 +11,7 @@
 #include "core/settings_context.hpp"
 
 // The dialogs and controls the module serves.
-inline constexpr uint16_t kFreeSizeUnitPage = 1013;
-inline constexpr uint16_t kFreeSizeSlotList = 2364;
-inline constexpr uint16_t kFreeSizeNameEdit = 2365;
 inline constexpr uint16_t kFreeSizeSlotTray = 2217;
-inline constexpr uint16_t kFreeSizeListDefault = 2227;
 inline constexpr uint16_t kFreeSizeInputTray = 2697;
 inline constexpr uint16_t kFreeSizeInputDefault = 2704;
 

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/free_size_module.hpp"
 #include "core/items.hpp"
@@ -25,11 +26,6 @@
 
 namespace {
 
-constexpr uint16_t kSelectionChanged = 1;  // LBN_SELCHANGE
-constexpr uint16_t kListFocus = 4;         // LBN_SETFOCUS
-constexpr uint16_t kListFocusLost = 5;     // LBN_KILLFOCUS
-constexpr uint16_t kEditFocusLost = 0x200; // EN_KILLFOCUS
-constexpr uint16_t kEditChanged = 0x300;   // EN_CHANGE
 constexpr int kSlotTextChars = 128;
 
 bool IsOneOf(uint16_t id, std::initializer_list<uint16_t> ids) {
@@ -38,7 +34,7 @@ bool IsOneOf(uint16_t id, std::initializer_list<uint16_t> ids) {
   return false;
 }
 
-bool IsSlotField(uint16_t id) { return IsOneOf(id, {kFreeSizeNameEdit, 2220, 2224, 2392, 2394, 2398, 2400}); }
+bool IsSlotField(uint16_t id) { return IsOneOf(id, {ControlId::MVX_IDC_FREESIZE_EDIT_NAME, 2220, 2224, 2392, 2394, 2398, 2400}); }
 bool IsSlotSpin(uint16_t id) { return IsOneOf(id, {2221, 2225, 2393, 2395, 2399, 2401}); }
 bool IsInputEdit(uint16_t id) { return (id >= 2682 && id <= 2684) || (id >= 2689 && id <= 2691); }
 bool IsInputSpin(uint16_t id) { return (id >= 2685 && id <= 2687) || (id >= 2692 && id <= 2694); }
@@ -46,7 +42,7 @@ bool IsInputChoice(uint16_t id) { return IsOneOf(id, {kFreeSizeInputTray, 2701, 
 
 bool IsEditNotification(uintptr_t first) {
   const uint16_t code = UiGetCommandNotifyCode(first);
-  return code == kEditFocusLost || code == kEditChanged;
+  return code == EN_KILLFOCUS || code == EN_CHANGE;
 }
 
 // A spin's scroll message reaches every control of the page; only the
@@ -58,7 +54,7 @@ bool IsFromSpin(const ControlDescriptor *control, uint32_t message, intptr_t sec
 void SetCurrent(SettingsContext *context, int slot) { context->work->lists.currentFreeSize = slot; }
 
 ControlDescriptor *SlotList(SettingsContext *context, PageDescriptor *page) {
-  return CfgFindControlById(context, page, kFreeSizeSlotList);
+  return CfgFindControlById(context, page, ControlId::MVX_IDC_FREESIZE_CHOICE_ENTRY);
 }
 
 HWND SlotListWindow(SettingsContext *context, PageDescriptor *page) {
@@ -71,7 +67,7 @@ void Repaint(HWND list) {
 }
 
 void RunListCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *list) {
-  UiRunControlCommand(context, page, list, MAKEWPARAM(list->id, kSelectionChanged),
+  UiRunControlCommand(context, page, list, MAKEWPARAM(list->id, LBN_SELCHANGE),
                       reinterpret_cast<intptr_t>(list->window));
 }
 
@@ -135,8 +131,8 @@ void SlotPicked(SettingsContext *context, PageDescriptor *page, ControlDescripto
 
 intptr_t SlotListCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *list, uintptr_t first) {
   switch (UiGetCommandNotifyCode(first)) {
-    case kSelectionChanged: SlotPicked(context, page, list); return 1;
-    case kListFocus: {
+    case LBN_SELCHANGE: SlotPicked(context, page, list); return 1;
+    case LBN_SETFOCUS: {
       const int32_t current = context->work->lists.currentFreeSize;
       if (current < 0) return 1;
       SendMessageW(list->window, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
@@ -146,7 +142,7 @@ intptr_t SlotListCommand(SettingsContext *context, PageDescriptor *page, Control
       }
       return 1;
     }
-    case kListFocusLost: return 1;
+    case LBN_KILLFOCUS: return 1;
     default: return 0;
   }
 }
@@ -190,7 +186,7 @@ intptr_t PgFreeSizeListPage(SettingsContext *context, PageDescriptor *page, Cont
   if (!control) return 0;
   if (message == WM_COMMAND && LOWORD(first) != control->id) return 0;
   const uint16_t id = control->id;
-  if (id == kFreeSizeSlotList) {
+  if (id == ControlId::MVX_IDC_FREESIZE_CHOICE_ENTRY) {
     if (message == WM_INITDIALOG) return FillSlotList(context, page, control);
     if (message == WM_DRAWITEM) return DrawSlotList(context, control, message, second);
     if (message == WM_COMMAND) return SlotListCommand(context, page, control, first);
@@ -215,7 +211,7 @@ intptr_t PgFreeSizeListPage(SettingsContext *context, PageDescriptor *page, Cont
     StoreIntoCurrent(context, page);
     return 1;
   }
-  if (id == kFreeSizeListDefault && message == WM_COMMAND) {
+  if (id == ControlId::MVX_IDC_FREESIZE_BUTTON_DEFAULT && message == WM_COMMAND) {
     ResetAllSlots(context, page, control, first, second);
     return 1;
   }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -28,33 +29,28 @@ namespace item = melv::item;
 namespace {
 
 constexpr int kNameChars = 1025;
-constexpr uint16_t kSelectionChanged = 1;  // CBN_SELCHANGE
-constexpr uint16_t kEditChange = 0x300;    // EN_CHANGE
-constexpr uint16_t kEditLostFocus = 0x200;  // EN_KILLFOCUS
 constexpr uint32_t kMarginCornerFeature = 6;
 
 constexpr std::array<FontComboItems, 3> kFontCombos{{
-    {kStampFontCombo, item::wdmWmFont, item::wdmWmFontName},
-    {kHeaderFontCombo, item::wdmHFFont, item::kdmHFFontName},
-    {kCopyGuardFontCombo, item::wdmCopyProtectFont, item::kdmCopyProtectFontName},
+    {ControlId::MVX_IDC_STAMP_CHAR_CHOICE_FONT, item::wdmWmFont, item::wdmWmFontName},
+    {ControlId::MVX_IDC_HF_CHOICE_FONT, item::wdmHFFont, item::kdmHFFontName},
+    {ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_CHOICE_FONT, item::wdmCopyProtectFont, item::kdmCopyProtectFontName},
 }};
 
 struct DefaultButtonReset {
   uint16_t button, page, combo, nameItem;
 };
 constexpr std::array<DefaultButtonReset, 3> kDefaultResets{{
-    {kStampCharDefaultButton, kStampCharPage, kStampFontCombo, item::wdmWmFontName},
-    {kMarginDefaultButton, kMarginPage, kHeaderFontCombo, item::kdmHFFontName},
-    {kCopyGuardDefaultButton, kCopyGuardFontPage, kCopyGuardFontCombo, item::kdmCopyProtectFontName},
+    {ControlId::MVX_IDC_STAMP_CHAR_BUTTON_DEFAULT, PageId::MVX_IDD_DIALOG_STAMP_CHAR, ControlId::MVX_IDC_STAMP_CHAR_CHOICE_FONT, item::wdmWmFontName},
+    {ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT, PageId::MVX_IDD_DIALOG_MARGIN, ControlId::MVX_IDC_HF_CHOICE_FONT, item::kdmHFFontName},
+    {ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_BUTTON_DEFAULT, PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT, ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_CHOICE_FONT, item::kdmCopyProtectFontName},
 }};
 
 // The edge/corner, crop-mark and creep controls of the margin dialog.
 constexpr uint16_t kCollapsedControls[] = {3181, 3182, 3183, 3184, 3185, 3186, 3187, 3188, 3189,
                                            3190, 3191, 3192, 3193, 3194, 3195, 3198, 3209};
 constexpr uint16_t kMarginPointStatic = 3199;
-constexpr uint16_t kMarginUnitButton = 2505;
-constexpr uint16_t kHeaderFormLabel = 2664;
-constexpr uint16_t kMovedButtons[] = {IDOK, IDCANCEL, 9, kMarginDefaultButton};
+constexpr uint16_t kMovedButtons[] = {IDOK, IDCANCEL, 9, ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT};
 constexpr uint16_t kMarginEdits[] = {2352, 2355, 2396, 2605};
 
 std::u16string ItemText(SettingsContext *context, uint16_t id) {
@@ -162,10 +158,10 @@ void PgSelectFontByName(SettingsContext *context, PageDescriptor *, ControlDescr
 }
 
 void PgResetFontCombo(SettingsContext *context, PageDescriptor *page, uint16_t comboId, uint16_t textItem) {
-  ControlDescriptor *combo = CfgFindControlById(nullptr, page, comboId);
+  ControlDescriptor *combo = CfgFindControlById(nullptr, page, static_cast<ControlId>(comboId));
   const FontComboItems *items = PgFindFontCombo(comboId);
   if (!combo || !combo->window || !items) return;
-  const bool lockedName = CfgIsDefaultLocked(context) && (page->id == kMarginPage || page->id == kCopyGuardFontPage);
+  const bool lockedName = CfgIsDefaultLocked(context) && (page->id == PageId::MVX_IDD_DIALOG_MARGIN || page->id == PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT);
   const std::u16string name = lockedName ? ItemText(context, textItem) : DefaultStampFont(context);
   LRESULT index = FindEntry(combo->window, name);
   if (index < 0) index = 0;
@@ -204,8 +200,8 @@ void PgCollapseMarginDialog(HWND dialog) {
   };
   for (uint16_t id : kMovedButtons)
     if (HWND button = GetDlgItem(dialog, id)) moveTo(button, anchor.top);
-  HWND unit = GetDlgItem(dialog, kMarginUnitButton);
-  HWND label = GetDlgItem(dialog, kHeaderFormLabel);
+  HWND unit = GetDlgItem(dialog, ControlId::MVX_IDC_MARGIN_BUTTON_UNIT);
+  HWND label = GetDlgItem(dialog, ControlId::MVX_IDC_MARGIN_STATIC_HF_FORM);
   if (unit && label) {
     RECT labelRect{};
     GetWindowRect(label, &labelRect);
@@ -236,7 +232,7 @@ intptr_t PgHandleFontControls(SettingsContext *context, PageDescriptor *page, Co
                               uint32_t message, uintptr_t first) {
   if (const FontComboItems *items = PgFindFontCombo(control->id)) {
     if (message == WM_INITDIALOG) return PgFillFontCombo(context, page, control, items->nameItem);
-    if (IsCommandOf(control, message, first) && UiGetCommandNotifyCode(first) == kSelectionChanged) {
+    if (IsCommandOf(control, message, first) && UiGetCommandNotifyCode(first) == CBN_SELCHANGE) {
       PgSelectFontByName(context, page, control, items->nameItem);
       return 1;
     }
@@ -261,7 +257,7 @@ intptr_t PgStampOnControlA(SettingsContext *context, PageDescriptor *page, Contr
   for (uint16_t id : kMarginEdits) {
     if (control->id != id || !IsCommandOf(control, message, first)) continue;
     const uint16_t code = UiGetCommandNotifyCode(first);
-    if (code != kEditLostFocus && code != kEditChange) return 0;
+    if (code != EN_KILLFOCUS && code != EN_CHANGE) return 0;
     UiRunControlCommand(context, page, control, first, 0);
     UiRefreshPage(context, page, 1);
     return 1;

@@ -12,17 +12,6 @@
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 
-inline constexpr uint16_t kStampCharPage = 1022;     // MVX_IDD_DIALOG_STAMP_CHAR
-inline constexpr uint16_t kMarginPage = 1024;        // MVX_IDD_DIALOG_MARGIN
-inline constexpr uint16_t kCopyGuardFontPage = 4017;  // MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT
-
-inline constexpr uint16_t kStampFontCombo = 2314;
-inline constexpr uint16_t kHeaderFontCombo = 2647;
-inline constexpr uint16_t kCopyGuardFontCombo = 2948;
-inline constexpr uint16_t kStampCharDefaultButton = 2330;
-inline constexpr uint16_t kMarginDefaultButton = 2357;
-inline constexpr uint16_t kCopyGuardDefaultButton = 2973;
-
 // The position item and the name item of a font combo; null for a control
 // that is no font combo.
 struct FontComboItems {

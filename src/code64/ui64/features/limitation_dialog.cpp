@@ -2,6 +2,7 @@
 // LIMITATION_STATUS dialog (the locked state as a settings summary).
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
@@ -27,16 +28,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kEditPage = 1003;
-constexpr uint16_t kNupKindCombo = 2083;  // MVX_IDC_EDIT_CHOICE_NUP_KIND
-constexpr uint16_t kTrayText = 3142;
-constexpr uint16_t kPrintTypeText = 3144;
-constexpr uint16_t kMediaText = 3146;
-constexpr uint16_t kResolutionBox = 3147;
-constexpr uint16_t kNupText = 3150;
-constexpr uint16_t kNupAllBox = 3151;
-constexpr uint16_t kColourText = 3154;
-constexpr uint16_t kDefaultButton = 3158;
 constexpr uint32_t kFirstPresetOption = 119;
 constexpr uint32_t kPresetNameBytes = 37;
 constexpr uint32_t kPresetCommentBytes = 513;
@@ -47,10 +38,10 @@ struct LockedText {
   uint16_t locked;
   uint16_t guarded;
 };
-constexpr LockedText kLockedTexts[] = {{kTrayText, item::wdmLock1Info, item::dmDefaultSource},
-                                       {kMediaText, item::wdmLock2Info, item::kdmMediaType},
-                                       {kPrintTypeText, item::wdmLock6Info, item::kdmPrnMethod},
-                                       {kColourText, item::wdmLock8Info, item::dmColor}};
+constexpr LockedText kLockedTexts[] = {{ControlId::MVX_IDC_LIMITATION_STATIC_SOURCETRAY, item::wdmLock1Info, item::dmDefaultSource},
+                                       {ControlId::MVX_IDC_LIMITATION_STATIC_MEDIATYPE, item::wdmLock2Info, item::kdmMediaType},
+                                       {ControlId::MVX_IDC_LIMITATION_STATIC_PRINT_TYPE, item::wdmLock6Info, item::kdmPrnMethod},
+                                       {ControlId::MVX_IDC_LIMITATION_STATIC_COLOR, item::wdmLock8Info, item::dmColor}};
 
 std::u16string OptionText(SettingsContext *context, uint16_t guarded, uint64_t value) {
   const ItemDescriptor *descriptor = CfgFindDescriptor(context, guarded);
@@ -60,7 +51,7 @@ std::u16string OptionText(SettingsContext *context, uint16_t guarded, uint64_t v
 }
 
 HWND ControlWindow(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  if (ControlDescriptor *control = CfgFindControlById(context, page, id); control && control->window)
+  if (ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(id)); control && control->window)
     return control->window;
   HWND dialog = UiGetPageRuntime(page).window;
   return dialog ? GetDlgItem(dialog, id) : nullptr;
@@ -94,7 +85,7 @@ void LoadPresetNameAndComment(SettingsContext *context) {
 }
 
 void ShowNupText(SettingsContext *context, PageDescriptor *page) {
-  if (HWND window = ControlWindow(context, page, kNupText)) SetWindowTextW(window, PgLimitationNupText(context).c_str());
+  if (HWND window = ControlWindow(context, page, ControlId::MVX_IDC_LIMITATION_STATIC_NUP)) SetWindowTextW(window, PgLimitationNupText(context).c_str());
 }
 
 bool Checked(const ControlDescriptor *control) {
@@ -104,11 +95,11 @@ bool Checked(const ControlDescriptor *control) {
 intptr_t LimitationCommand(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                            uintptr_t first, intptr_t second) {
   switch (control->id) {
-    case kResolutionBox:
+    case ControlId::MVX_IDC_LIMITATION_CHOICE_RESOLUTION:
       UiRunControlCommand(context, page, control, first, second);
       CfgSetItemValue(context, item::kdmLock000InfoBitResolution, Checked(control) ? 1 : 0);
       return 1;
-    case kNupAllBox: {
+    case ControlId::MVX_IDC_LIMITATION_CHOICE_NUP_ALL_EFFECTIVELY: {
       const uint32_t option = UisGetControlItemOption(context, control);
       if (Checked(control) == (option != 0)) return 0;
       UiRunControlCommand(context, page, control, first, second);
@@ -117,7 +108,7 @@ intptr_t LimitationCommand(SettingsContext *context, PageDescriptor *page, Contr
       UiRefreshPage(context, page, 0);
       return 1;
     }
-    case kDefaultButton:
+    case ControlId::MVX_IDC_LIMITATION_BUTTON_DEFAULT:
       UiRunControlCommand(context, page, control, first, second);
       ShowNupText(context, page);
       UiRefreshPage(context, page, 0);
@@ -156,8 +147,8 @@ std::u16string PgLimitationNupText(SettingsContext *context) {
   if (!context || !context->work) return {};
   if (CfgGetItemValue(context, item::kdmLock000InfoBitNupKindAll) == 0)
     return OptionText(context, item::kdmNUPPOSTKind, CfgGetItemValue(context, item::wdmLock3Info));
-  PageDescriptor *edit = CfgFindPage(context, kEditPage);
-  ControlDescriptor *combo = edit ? CfgFindControlById(context, edit, kNupKindCombo) : nullptr;
+  PageDescriptor *edit = CfgFindPage(context, PageId::MVX_IDD_EDIT);
+  ControlDescriptor *combo = edit ? CfgFindControlById(context, edit, ControlId::MVX_IDC_EDIT_CHOICE_NUP_KIND) : nullptr;
   std::u16string text;
   if (!combo || !combo->node) return text;
   UiForEachAllowedChoice(context, combo->node, [&](uint32_t option) {
@@ -171,8 +162,8 @@ std::u16string PgLimitationNupText(SettingsContext *context) {
 intptr_t PgLimitationOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                uint32_t message, uintptr_t first, intptr_t second) {
   if (!context || !context->work || !page) return 0;
-  if (page->id == kLimitationPage) return LimitationControl(context, page, control, message, first, second);
-  if (page->id == kLimitationStatusPage && control && control->id == kLimitationStatusList && message == WM_PAINT)
+  if (page->id == PageId::MVX_IDD_DIALOG_LIMITATION) return LimitationControl(context, page, control, message, first, second);
+  if (page->id == PageId::MVX_IDD_DIALOG_LIMITATION_STATUS && control && control->id == ControlId::MVX_IDC_LIMITATION_STATUS_LIST && message == WM_PAINT)
     PgBuildSettingsSummary(context, page, control);
   return 0;
 }

@@ -10,9 +10,6 @@
 
 #include "core/settings_context.hpp"
 
-inline constexpr uint16_t kLimitationPage = 4031;        // MVX_IDD_DIALOG_LIMITATION
-inline constexpr uint16_t kLimitationStatusPage = 4032;  // MVX_IDD_DIALOG_LIMITATION_STATUS
-inline constexpr uint16_t kLimitationStatusList = 3164;
 inline constexpr uint16_t kLimitationConfirm = 12034;    // asked before the dialog's OK takes effect
 
 // Commands of the module. 318-322 apply lock set 0-4; 10000-11976 reset

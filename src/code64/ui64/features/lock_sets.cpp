@@ -24,7 +24,6 @@ namespace item = melv::item;
 namespace {
 
 constexpr const char16_t *kLockSuffix = u"Lock";
-constexpr uint32_t kResetMergeFlags = 0x408000C;
 constexpr int kSectionChars = 64;
 constexpr int kSlotCharacters = 36;  // '0'-'9', then 'A'-'Z'
 
@@ -150,5 +149,5 @@ void PgResetLimitationSettings(SettingsContext *context) {
   CfgSetItemValue(context, item::kdmBidiFunc, bidiFunc);
   PerReadSettingsFromPrinterData(context->printer, SettingsSelector::DeviceModeAndExtended, context);
   CfgSetItemValue(context, item::kdmPropertyType, 1);
-  UisMergeIncomingDevmode(context, nullptr, kResetMergeFlags);
+  UisMergeIncomingDevmode(context, nullptr, kMergeFromLockReset);
 }

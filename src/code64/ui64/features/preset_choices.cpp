@@ -3,6 +3,7 @@
 // page's), and the focus a refused save puts back on the name field.
 #include <array>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -43,7 +44,7 @@ constexpr std::array<PresetControls, 8> kPages{{
     {4016, 2921, 2924, 2922},
     {4030, 3112, 3113, 3114},
     {1042, 2713, 2733, 2714},
-    {kPresetPage, 0, 0, kPresetMaintenanceButton},
+    {PageId::MVX_IDD_PRESET, 0, 0, ControlId::MVX_IDC_PRESET_BUTTON_MAINTENANCE},
 }};
 
 const PresetControls *ControlsOf(uint16_t page) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/dialog_ids.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
 #include "core/printer_strings.hpp"
@@ -156,7 +157,7 @@ int PgFindDuplicatePresetName(SettingsContext *context, HWND window, int slot) {
   for (int i = one ? slot : 0; i < count; ++i) {
     if (one) {
       tested[0] = 0;
-      if (HWND edit = window ? GetDlgItem(window, kMaintenanceNameEdit) : nullptr)
+      if (HWND edit = window ? GetDlgItem(window, ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME) : nullptr)
         GetWindowTextW(edit, tested, kNameCompareChars - 1);
     } else {
       Read(ini, i, kNameKey, tested, kNameCompareChars);

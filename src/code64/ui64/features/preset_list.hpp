@@ -21,9 +21,6 @@ inline constexpr int kPresetEntryComment = 2;
 
 // Posted with the slot to select when a duplicate name was found.
 inline constexpr uint32_t kPresetDuplicateMessage = kUiDuplicatePresetName;
-// The maintenance dialog's name edit, read by the duplicate search.
-inline constexpr int kMaintenanceNameEdit = 2145;
-
 // Every list of the module (the icon lists, combos and the maintenance
 // list) shows the entries in slot order, so an entry's key stem is
 // "PresetList<position>" whichever list asks; "Count" is

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/ini_files.hpp"
@@ -38,14 +39,6 @@
 
 namespace {
 
-constexpr uint16_t kEntryList = 2139;
-constexpr uint16_t kDeleteButton = 2140;
-constexpr uint16_t kRefreshButton = 2141;
-constexpr uint16_t kLoadButton = 2142;
-constexpr uint16_t kMoveBackButton = 2143;
-constexpr uint16_t kMoveNextButton = 2144;
-constexpr uint16_t kNameEdit = 2145;
-constexpr uint16_t kCommentEdit = 2146;
 constexpr uint16_t kSummary = 2148;
 
 constexpr uint16_t kNoRoomMessage = 10049;
@@ -97,18 +90,18 @@ void LoadAndShow(const Dialog &dialog, int slot) {
 void ShowEntryTexts(const Dialog &dialog, int slot) {
   std::u16string text(kPresetTextLength, u'\0');
   PgReadPresetEntryText(dialog.context, kSlotOrder, slot, kPresetEntryName, text.data());
-  UisSetControlItemText(dialog.context, kNameEdit, text.c_str());
+  UisSetControlItemText(dialog.context, ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME, text.c_str());
   PgReadPresetEntryText(dialog.context, kSlotOrder, slot, kPresetEntryComment, text.data());
-  UisSetControlItemText(dialog.context, kCommentEdit, text.c_str());
+  UisSetControlItemText(dialog.context, ControlId::MVX_IDC_MAINTENANCE_EDIT_HELP, text.c_str());
 }
 
 HWND ControlWindow(const Dialog &dialog, uint16_t id) {
-  const ControlDescriptor *control = CfgFindControlById(dialog.context, dialog.page, id);
+  const ControlDescriptor *control = CfgFindControlById(dialog.context, dialog.page, static_cast<ControlId>(id));
   return control ? control->window : nullptr;
 }
 
 void FocusNameEdit(const Dialog &dialog) {
-  if (HWND edit = ControlWindow(dialog, kNameEdit)) SetFocus(edit);
+  if (HWND edit = ControlWindow(dialog, ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME)) SetFocus(edit);
 }
 
 // The entries as the icon-list kind draws them: the slot's key stem as the
@@ -280,7 +273,7 @@ void Refresh(const Dialog &dialog) {
   if (slot < 0) slot = 0;
   UiRefreshPresetControls(context);
   Select(dialog, slot);
-  if (HWND edit = ControlWindow(dialog, kNameEdit)) {
+  if (HWND edit = ControlWindow(dialog, ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME)) {
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);
   }
@@ -323,20 +316,20 @@ intptr_t PageMessage(const Dialog &dialog, uint32_t message, uintptr_t first) {
 
 intptr_t ControlMessage(const Dialog &dialog, ControlDescriptor *control, uint32_t message, uintptr_t first,
                         intptr_t second) {
-  if (control->id == kEntryList && message == WM_INITDIALOG) return FillEntries(dialog);
+  if (control->id == ControlId::MVX_IDC_MAINTENANCE_ICONLIST && message == WM_INITDIALOG) return FillEntries(dialog);
   if (control->id == kSummary && message == WM_PAINT) {
     PgBuildSettingsSummary(dialog.context, dialog.page, control);
     return 0;
   }
   if (message != WM_COMMAND || LOWORD(first) != control->id) return 0;
   switch (control->id) {
-    case kMoveBackButton: Move(dialog, -1); return 1;
-    case kMoveNextButton: Move(dialog, 1); return 1;
-    case kDeleteButton: return Delete(dialog, control);
-    case kLoadButton: return Load(dialog, control, first, second);
-    case kRefreshButton: Refresh(dialog); return 1;
-    case kNameEdit:
-    case kCommentEdit: return EditText(dialog, control, first, second);
+    case ControlId::MVX_IDC_MAINTENANCE_BUTTON_MOVEBACK: Move(dialog, -1); return 1;
+    case ControlId::MVX_IDC_MAINTENANCE_BUTTON_MOVENEXT: Move(dialog, 1); return 1;
+    case ControlId::MVX_IDC_MAINTENANCE_BUTTON_PRESET_DELETE: return Delete(dialog, control);
+    case ControlId::MVX_IDC_MAINTENANCE_BUTTON_PRESET_LOAD: return Load(dialog, control, first, second);
+    case ControlId::MVX_IDC_MAINTENANCE_BUTTON_REFRESH: Refresh(dialog); return 1;
+    case ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME:
+    case ControlId::MVX_IDC_MAINTENANCE_EDIT_HELP: return EditText(dialog, control, first, second);
     default: return 0;
   }
 }
@@ -345,10 +338,10 @@ intptr_t ControlMessage(const Dialog &dialog, ControlDescriptor *control, uint32
 
 intptr_t PgMaintenanceOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                 uint32_t message, uintptr_t first, intptr_t second, void *) {
-  if (!context || !context->work || !page || page->id != kMaintenancePage) return 0;
+  if (!context || !context->work || !page || page->id != PageId::MVX_IDD_MAINTENANCE) return 0;
   // A snapshot no opener applied is not carried into a new run.
   if (!control && message == WM_INITDIALOG) PgFreeDeviceOptionSnapshot(context);
-  ControlDescriptor *list = CfgFindControlById(context, page, kEntryList);
+  ControlDescriptor *list = CfgFindControlById(context, page, ControlId::MVX_IDC_MAINTENANCE_ICONLIST);
   if (!list || !list->window) return 0;
   const Dialog dialog{context, page, list, UiGetPageRuntime(page).window};
   if (!control) return PageMessage(dialog, message, first);
@@ -375,7 +368,7 @@ void PgFreeDeviceOptionSnapshot(SettingsContext *context) {
 void PgImportPresetFiles(SettingsContext *context, PageDescriptor *page, int, const char16_t *pathText,
                          int firstName) {
   if (!context || !context->work || !page || !pathText) return;
-  ControlDescriptor *list = CfgFindControlById(context, page, kEntryList);
+  ControlDescriptor *list = CfgFindControlById(context, page, ControlId::MVX_IDC_MAINTENANCE_ICONLIST);
   if (!list || !list->window) return;
   const Dialog dialog{context, page, list, UiGetPageRuntime(page).window};
   ImportSeveral(dialog, pathText, firstName);
@@ -386,7 +379,7 @@ int PgRequirePresetName(SettingsContext *context, PageDescriptor *page, int, int
   char16_t name[kPresetTextLength] = {};
   if (const ItemDescriptor *descriptor = CfgFindDescriptor(context, melv::item::wdmPresetName)) CfgReadItemText(context, descriptor, name);
   if (name[0] != 0) return 0;
-  ControlDescriptor *list = CfgFindControlById(context, page, kEntryList);
+  ControlDescriptor *list = CfgFindControlById(context, page, ControlId::MVX_IDC_MAINTENANCE_ICONLIST);
   const Dialog dialog{context, page, list, UiGetPageRuntime(page).window};
   int32_t &refusing = context->work->presetMaintenance.refusingName;
   refusing = 1;

@@ -14,8 +14,6 @@
 
 #include "core/settings_context.hpp"
 
-inline constexpr uint16_t kMaintenancePage = 1007;
-
 // Messages of the maintenance dialog's controls and its page-level
 // messages (control null) → non-zero when handled; 0 for other pages (the
 // same parameters and answer as a module control callback).

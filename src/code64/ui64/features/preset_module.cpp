@@ -2,6 +2,7 @@
 // the control states of the maintenance dialog's buttons.
 #include "ui64/features/preset_module.hpp"
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/item_ids.hpp"
@@ -18,22 +19,16 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kMoveBackButton = 2143;
-constexpr uint16_t kMoveNextButton = 2144;
-constexpr uint16_t kDeleteButton = 2140;
-constexpr uint16_t kLoadButton = 2142;
-constexpr uint16_t kSaveButton = 2705;
-
 // Whether the maintenance button is disabled for the selected slot e of n
 // entries; false with answered unset for any other control.
 bool MaintenanceButtonDisabled(uint16_t id, int e, int n, bool &answered) {
   answered = true;
   switch (id) {
-    case kMoveBackButton: return !(1 < e && e < n);
-    case kMoveNextButton: return !(0 < e && e < n - 1);
-    case kDeleteButton: return !(0 < e && e < n);
-    case kLoadButton: return n > 15;
-    case kSaveButton: return e < 0;
+    case ControlId::MVX_IDC_MAINTENANCE_BUTTON_MOVEBACK: return !(1 < e && e < n);
+    case ControlId::MVX_IDC_MAINTENANCE_BUTTON_MOVENEXT: return !(0 < e && e < n - 1);
+    case ControlId::MVX_IDC_MAINTENANCE_BUTTON_PRESET_DELETE: return !(0 < e && e < n);
+    case ControlId::MVX_IDC_MAINTENANCE_BUTTON_PRESET_LOAD: return n > 15;
+    case ControlId::MVX_IDC_MAINTENANCE_BUTTON_PRESET_SAVE: return e < 0;
     default: answered = false; return false;
   }
 }
@@ -41,7 +36,7 @@ bool MaintenanceButtonDisabled(uint16_t id, int e, int n, bool &answered) {
 uint32_t MaintenanceButtonState(SettingsContext *context, uint64_t *arg) {
   auto *control = arg ? reinterpret_cast<ControlDescriptor *>(static_cast<uintptr_t>(arg[0])) : nullptr;
   const auto *page = arg ? reinterpret_cast<const PageDescriptor *>(static_cast<uintptr_t>(arg[1])) : nullptr;
-  if (!control || (page && page->id != kMaintenancePage)) return 0;
+  if (!control || (page && page->id != PageId::MVX_IDD_MAINTENANCE)) return 0;
   const auto e = static_cast<int8_t>(CfgGetItemValue(context, kMaintenanceListItem));
   bool answered = false;
   const bool disabled = MaintenanceButtonDisabled(control->id, e, CfgGetPresetCount(context), answered);
@@ -54,8 +49,8 @@ uint32_t MaintenanceButtonState(SettingsContext *context, uint64_t *arg) {
 }  // namespace
 
 void PgCommitPresetIconList(SettingsContext *context) {
-  PageDescriptor *page = CfgFindPage(context, kPresetPage);
-  ControlDescriptor *list = page ? CfgFindControlById(context, page, kPresetIconListId) : nullptr;
+  PageDescriptor *page = CfgFindPage(context, PageId::MVX_IDD_PRESET);
+  ControlDescriptor *list = page ? CfgFindControlById(context, page, ControlId::MVX_IDC_PRESET_ICONLIST) : nullptr;
   if (list) UiCommitControlValue(context, page, list, 0, 0);
 }
 
@@ -68,10 +63,10 @@ void PgSelectPresetSlot(SettingsContext *context, int slot) {
 intptr_t PgPresetOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                            uint32_t message, uintptr_t first, intptr_t second, void *privateBlock) {
   if (!context || !context->work || !page) return 0;
-  if (page->id == kMaintenancePage)
+  if (page->id == PageId::MVX_IDD_MAINTENANCE)
     return PgMaintenanceOnControl(context, page, control, message, first, second, privateBlock);
   const PresetCall call{context, page, control, message, first, second};
-  if (page->id == kSavePresetPage) return PgOnSavePresetDialog(call);
+  if (page->id == PageId::MVX_IDD_DIALOG_SAVE_PRESET) return PgOnSavePresetDialog(call);
   if (const intptr_t answer = PgOnPresetPage(call)) return answer;
   return PgOnPresetChoices(call);
 }

@@ -1,6 +1,7 @@
 // The PRESET page: the icon list's double click and context menu, the
 // maintenance, change, default and utility buttons, and the node action a
 // sub-dialog asked for through the pending-update word.
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -24,13 +25,10 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kDefaultButton = 2034;
-constexpr uint16_t kUtilityButton = 3010;
 constexpr uint16_t kPresetMenu = 20001;
 constexpr uint16_t kMenuChange = 20002;
 constexpr uint16_t kMenuMaintenance = 20003;
 constexpr uint16_t kEditGroup = 0x10;
-constexpr uint16_t kEditPage = 1003;
 constexpr uint32_t kRunControlNodeAction = 0x20000000;
 constexpr uint32_t kStampKindsLast = 3;
 
@@ -38,7 +36,7 @@ HWND PageWindow(PageDescriptor *page) { return UiGetPageRuntime(page).window; }
 
 // A button that is on the page, shown and enabled.
 bool ButtonUsable(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  ControlDescriptor *button = CfgFindControlById(context, page, id);
+  ControlDescriptor *button = CfgFindControlById(context, page, static_cast<ControlId>(id));
   if (!button || !button->window) return false;
   return IsWindowEnabled(button->window) && IsWindowVisible(button->window);
 }
@@ -58,8 +56,8 @@ void ShowContextMenu(const PresetCall &call) {
   HMENU menu = resources ? LoadMenuW(resources, MAKEINTRESOURCEW(kPresetMenu)) : nullptr;
   if (!menu) return;
   if (HMENU popup = GetSubMenu(menu, 0)) {
-    const bool maintenance = ButtonUsable(call.context, call.page, kPresetMaintenanceButton);
-    const bool change = ButtonUsable(call.context, call.page, kPresetChangeButton);
+    const bool maintenance = ButtonUsable(call.context, call.page, ControlId::MVX_IDC_PRESET_BUTTON_MAINTENANCE);
+    const bool change = ButtonUsable(call.context, call.page, ControlId::MVX_IDC_PRESET_BUTTON_CHANGE);
     EnableMenuItem(popup, 0, MF_BYPOSITION | (maintenance ? MF_ENABLED : MF_GRAYED));
     EnableMenuItem(popup, 1, MF_BYPOSITION | (change ? MF_ENABLED : MF_GRAYED));
     POINT point{static_cast<int16_t>(LOWORD(call.second)), static_cast<int16_t>(HIWORD(call.second))};
@@ -70,8 +68,8 @@ void ShowContextMenu(const PresetCall &call) {
 }
 
 intptr_t OnIconList(const PresetCall &call) {
-  if (call.message == WM_LBUTTONDBLCLK && ButtonUsable(call.context, call.page, kPresetChangeButton))
-    PostCommand(call.page, kPresetChangeButton);
+  if (call.message == WM_LBUTTONDBLCLK && ButtonUsable(call.context, call.page, ControlId::MVX_IDC_PRESET_BUTTON_CHANGE))
+    PostCommand(call.page, ControlId::MVX_IDC_PRESET_BUTTON_CHANGE);
   else if (call.message == WM_RBUTTONDOWN)
     ShowContextMenu(call);
   return 0;
@@ -109,7 +107,7 @@ intptr_t OnChangeButton(const PresetCall &call) {
   CfgRequestUpdate(context, offer);
   if (option == kPresetOptionNone) UiRunNodeAction(context, call.page, call.control->node,
                                                    static_cast<uint32_t>(call.control->command));
-  UiRunSubDialog(context, kEditGroup, kEditPage, PageWindow(call.page));
+  UiRunSubDialog(context, kEditGroup, PageId::MVX_IDD_EDIT, PageWindow(call.page));
   if (!context->work->sheet.applied) RecheckStamp(context);
   const int after = CfgGetPresetCount(context);
   if (after == before + 1) {
@@ -124,16 +122,16 @@ intptr_t OnChangeButton(const PresetCall &call) {
 intptr_t OnButton(const PresetCall &call) {
   SettingsContext *context = call.context;
   switch (call.control->id) {
-    case kDefaultButton:
+    case ControlId::MVX_IDC_PRESET_BUTTON_DEFAULT:
       PgSelectPresetSlot(context, 0);
       UiRefreshPresetControls(context);
       UiRefreshPage(context, call.page, 1);
       return 0;
-    case kUtilityButton:
+    case ControlId::MVX_IDC_PRESET_BUTTON_UTILITY:
       CfgLoadPrintNotificationFlags(context, 1);
       UiRunControlCommand(context, call.page, call.control, call.first, call.second);
       return 1;
-    case kPresetChangeButton: return OnChangeButton(call);
+    case ControlId::MVX_IDC_PRESET_BUTTON_CHANGE: return OnChangeButton(call);
     default: return 0;
   }
 }
@@ -143,7 +141,7 @@ intptr_t OnButton(const PresetCall &call) {
 void RunRequestedNodeAction(const PresetCall &call) {
   const uint32_t pending = CfgGetPendingUpdates(call.context);
   if (!(pending & kRunControlNodeAction)) return;
-  ControlDescriptor *control = CfgFindControlById(call.context, call.page, static_cast<uint16_t>(pending & 0xFFFF));
+  ControlDescriptor *control = CfgFindControlById(call.context, call.page, static_cast<ControlId>(pending & 0xFFFF));
   if (control) UiRunNodeAction(call.context, call.page, control->node, static_cast<uint32_t>(control->command));
   CfgClearPendingUpdates(call.context, kRunControlNodeAction);
 }
@@ -151,15 +149,15 @@ void RunRequestedNodeAction(const PresetCall &call) {
 }  // namespace
 
 intptr_t PgOnPresetPage(const PresetCall &call) {
-  if (call.page->id != kPresetPage) return 0;
+  if (call.page->id != PageId::MVX_IDD_PRESET) return 0;
   if (!call.control) {
     RunRequestedNodeAction(call);
-    if (call.message == WM_COMMAND && LOWORD(call.first) == kMenuChange) PostCommand(call.page, kPresetChangeButton);
+    if (call.message == WM_COMMAND && LOWORD(call.first) == kMenuChange) PostCommand(call.page, ControlId::MVX_IDC_PRESET_BUTTON_CHANGE);
     if (call.message == WM_COMMAND && LOWORD(call.first) == kMenuMaintenance)
-      PostCommand(call.page, kPresetMaintenanceButton);
+      PostCommand(call.page, ControlId::MVX_IDC_PRESET_BUTTON_MAINTENANCE);
     return 0;
   }
-  if (call.control->id == kPresetIconListId) return OnIconList(call);
+  if (call.control->id == ControlId::MVX_IDC_PRESET_ICONLIST) return OnIconList(call);
   if (call.message != WM_COMMAND || LOWORD(call.first) != call.control->id) return 0;
   return OnButton(call);
 }

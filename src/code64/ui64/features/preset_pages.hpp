@@ -7,12 +7,6 @@
 
 #include "core/settings_context.hpp"
 
-inline constexpr uint16_t kPresetPage = 1001;
-inline constexpr uint16_t kSavePresetPage = 1032;
-inline constexpr uint16_t kPresetMaintenanceButton = 2002;
-inline constexpr uint16_t kPresetChangeButton = 2003;
-inline constexpr uint16_t kSavePresetNameEdit = 2452;
-inline constexpr uint16_t kSavePresetCommentEdit = 2453;
 // The maintenance list's own item: option 119 + the selected slot.
 inline constexpr uint16_t kMaintenanceListItem = 1545;
 

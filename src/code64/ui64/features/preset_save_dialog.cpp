@@ -1,5 +1,6 @@
 // The save-preset dialog: a proposed name when it opens, and the checks of
 // the name before the page engine saves the settings as a preset.
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -31,13 +32,13 @@ constexpr uint16_t kReplacePreset = 10032;
 struct TextEdit {
   uint16_t control, item;
 };
-constexpr TextEdit kTextEdits[] = {{kSavePresetNameEdit, item::wdmPresetName},
-                                   {kSavePresetCommentEdit, item::wdmPresetComment}};
+constexpr TextEdit kTextEdits[] = {{ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME, item::wdmPresetName},
+                                   {ControlId::MVX_IDC_SAVE_PRESET_EDIT_COMMENT, item::wdmPresetComment}};
 
 // The window of an edit the model binds to no item; null for a bound edit
 // or one without a window.
 HWND UnboundEditWindow(const PresetCall &call, HWND page, const TextEdit &edit) {
-  ControlDescriptor *control = CfgFindControlById(call.context, call.page, edit.control);
+  ControlDescriptor *control = CfgFindControlById(call.context, call.page, static_cast<ControlId>(edit.control));
   if (control && control->item) return nullptr;
   return control && control->window ? control->window : page ? GetDlgItem(page, edit.control) : nullptr;
 }
@@ -57,7 +58,7 @@ void TakeTypedTexts(const PresetCall &call) {
 intptr_t Refuse(const PresetCall &call, uint16_t message) {
   HWND window = UiGetPageRuntime(call.page).window;
   UiMessageBoxStyled(call.context, window, message, MB_ICONWARNING, MB_OK);
-  if (HWND edit = window ? GetDlgItem(window, kSavePresetNameEdit) : nullptr) SetFocus(edit);
+  if (HWND edit = window ? GetDlgItem(window, ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME) : nullptr) SetFocus(edit);
   return 1;
 }
 
@@ -81,7 +82,7 @@ intptr_t CheckName(const PresetCall &call) {
   if (s >= 1 && c == static_cast<int>(kPresetOptionNone)) {
     HWND window = UiGetPageRuntime(call.page).window;
     if (UiMessageBoxStyled(context, window, kReplacePreset, MB_ICONWARNING, MB_YESNO) != IDYES) {
-      if (HWND edit = window ? GetDlgItem(window, kSavePresetNameEdit) : nullptr) SetFocus(edit);
+      if (HWND edit = window ? GetDlgItem(window, ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME) : nullptr) SetFocus(edit);
       return 1;
     }
   }
@@ -103,7 +104,7 @@ bool ProposeName(SettingsContext *context) {
   const int inForce = static_cast<int>(CfgGetItemOption(context, item::kdmPresetNo)) -
                       static_cast<int>(kPresetOptionFirst);
   if (PgFindPresetSlotByName(context, text + prefix, inForce) < 0) return false;
-  UisSetControlItemText(context, kSavePresetNameEdit, text);
+  UisSetControlItemText(context, ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME, text);
   return true;
 }
 
@@ -115,7 +116,7 @@ void ShowTextsInUnboundEdits(const PresetCall &call, bool proposed) {
     HWND window = UnboundEditWindow(call, page, edit);
     if (!window) continue;
     char16_t *text = call.context->work->sheet.scratchText;
-    if (!(proposed && edit.control == kSavePresetNameEdit))
+    if (!(proposed && edit.control == ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME))
       CfgReadItemText(call.context, CfgFindDescriptor(call.context, edit.item), text);
     SetWindowTextW(window, text);
   }

@@ -4,6 +4,7 @@
 // lock.
 #include "ui64/features/printer_option_module.hpp"
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/item_ids.hpp"
@@ -26,7 +27,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kSelectionChanged = 1;  // LBN_SELCHANGE / CBN_SELCHANGE
 constexpr uint16_t kPictureOff = 7001, kPictureOffGrey = 7002, kPictureOn = 7003, kPictureOnGrey = 7004;
 // Output options that have no table row: usable only with the remote unit.
 constexpr uint32_t kFirstRemoteOption = 285, kLastRemoteOption = 288;
@@ -37,7 +37,7 @@ void MarkSheetChanged(PageDescriptor *page) {
 }
 
 void RepaintOptionList(SettingsContext *context, PageDescriptor *page) {
-  const ControlDescriptor *list = CfgFindControlById(context, page, kOptionList);
+  const ControlDescriptor *list = CfgFindControlById(context, page, ControlId::MVX_IDC_OPTION_CHOICE_OPTION);
   if (list && list->window) InvalidateRect(list->window, nullptr, TRUE);
 }
 
@@ -105,7 +105,7 @@ intptr_t OptionClicked(SettingsContext *context, PageDescriptor *page, ControlDe
     if (const ModelOptionRow *row = PgFindOptionCondition(option)) Toggle(context, page, *row);
   }
   UisWriteControlItemOption(context, list, 0);
-  UiRunControlCommand(context, page, list, MAKEWPARAM(list->id, kSelectionChanged),
+  UiRunControlCommand(context, page, list, MAKEWPARAM(list->id, LBN_SELCHANGE),
                       reinterpret_cast<intptr_t>(list->window));
   MarkSheetChanged(page);
   UiRefreshPage(context, page, 0);
@@ -129,7 +129,7 @@ intptr_t OptionList(SettingsContext *context, PageDescriptor *page, ControlDescr
 // Paper size and media: the selected tray takes the combo's choice.
 intptr_t TrayValueChosen(SettingsContext *context, PageDescriptor *page, ControlDescriptor *combo, uint16_t base,
                          uintptr_t first, intptr_t second) {
-  if (UiGetCommandNotifyCode(first) != kSelectionChanged) return 0;
+  if (UiGetCommandNotifyCode(first) != LBN_SELCHANGE) return 0;
   UiRunControlCommand(context, page, combo, first, second);
   if (const uint16_t tray = PgTrayItem(base, PgSelectedTrayKind(context)))
     CfgSetItemOption(context, tray, UisGetControlItemOption(context, combo));
@@ -191,19 +191,19 @@ bool PgIsOptionInstalled(SettingsContext *context, const ModelOptionRow *row) {
 
 intptr_t PgPrinterOptionOnControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                   uint32_t message, uintptr_t first, intptr_t second, void *) {
-  if (!context || !context->work || !page || !control || page->id != kPrinterOptionPage) return 0;
+  if (!context || !context->work || !page || !control || page->id != PageId::MVX_IDD_DIALOG_OPTION) return 0;
   if ((message == WM_COMMAND || message == WM_NOTIFY) && LOWORD(first) != control->id) return 0;
   switch (control->id) {
-    case kOptionList: return OptionList(context, page, control, message, first, second);
-    case kTrayList: return PgTrayListMessage(context, page, control, message, first, second);
-    case kTrayPaperCombo:
+    case ControlId::MVX_IDC_OPTION_CHOICE_OPTION: return OptionList(context, page, control, message, first, second);
+    case ControlId::MVX_IDC_OPTION_CHOICE_SOURCE: return PgTrayListMessage(context, page, control, message, first, second);
+    case ControlId::MVX_IDC_OPTION_CHOICE_PAPERSIZE:
       return message == WM_COMMAND ? TrayValueChosen(context, page, control, item::kdmTray1Paper, first, second) : 0;
-    case kTrayMediaCombo:
+    case ControlId::MVX_IDC_OPTION_CHOICE_PAPERMEDIA:
       return message == WM_COMMAND ? TrayValueChosen(context, page, control, item::kdmTray1Media, first, second) : 0;
     case kTrayPortraitRadio:
     case kTrayLandscapeRadio: return OrientationRadio(context, page, control, message, first, second);
-    case kTrayLockCheck: return message == WM_COMMAND ? TrayLock(context, page, control, first, second) : 0;
-    case kOptionDefaultButton:
+    case ControlId::MVX_IDC_OPTION_CHOICE_TRAYLOCK: return message == WM_COMMAND ? TrayLock(context, page, control, first, second) : 0;
+    case ControlId::MVX_IDC_OPTION_BUTTON_DEFAULT:
       return message == WM_COMMAND ? DefaultButton(context, page, control, first, second) : 0;
     default: return 0;
   }

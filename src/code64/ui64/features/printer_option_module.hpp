@@ -10,14 +10,8 @@
 #include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/model_option_table.hpp"
 
-inline constexpr uint16_t kOptionList = 2164;
-inline constexpr uint16_t kTrayList = 2166;
-inline constexpr uint16_t kTrayPaperCombo = 2168;
-inline constexpr uint16_t kTrayMediaCombo = 2170;
 inline constexpr uint16_t kTrayPortraitRadio = 2173;
 inline constexpr uint16_t kTrayLandscapeRadio = 2175;
-inline constexpr uint16_t kOptionDefaultButton = 2176;
-inline constexpr uint16_t kTrayLockCheck = 2551;
 
 // The table row of an option id (the first with that key); null for none.
 const ModelOptionRow *PgFindOptionCondition(uint32_t key);

@@ -6,6 +6,7 @@
 
 #include "core/chapters.hpp"
 #include "core/devmode_fields.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
@@ -42,7 +43,7 @@ void SetOption(SettingsContext *context, uint16_t id, uint32_t option) {
 }
 
 ControlDescriptor *Control(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  return CfgFindControlById(context, page, id);
+  return CfgFindControlById(context, page, static_cast<ControlId>(id));
 }
 
 void WriteControl(SettingsContext *context, PageDescriptor *page, uint16_t id, uint32_t option) {
@@ -171,7 +172,7 @@ void DrawRow(SettingsContext *context, PageDescriptor *page, ControlDescriptor *
 
 // A selection moved to another tray: it becomes the one the controls edit.
 void TraySelected(SettingsContext *context, PageDescriptor *page, intptr_t second) {
-  CfgBroadcastEvent11(context);
+  CfgBroadcastRevalidateSettings(context);
   const auto *change = reinterpret_cast<const NMLISTVIEW *>(second);
   if (!change || !(change->uNewState & LVIS_SELECTED)) return;
   const auto option = static_cast<uint32_t>(change->lParam);
@@ -193,11 +194,11 @@ uint32_t PgSelectedTrayKind(SettingsContext *context) {
 
 void PgLoadTrayControls(SettingsContext *context, PageDescriptor *page) {
   const uint32_t kind = PgSelectedTrayKind(context);
-  WriteControl(context, page, kTrayPaperCombo, Option(context, TrayItem(item::kdmTray1Paper, kind)));
-  WriteControl(context, page, kTrayMediaCombo, Option(context, TrayItem(item::kdmTray1Media, kind)));
+  WriteControl(context, page, ControlId::MVX_IDC_OPTION_CHOICE_PAPERSIZE, Option(context, TrayItem(item::kdmTray1Paper, kind)));
+  WriteControl(context, page, ControlId::MVX_IDC_OPTION_CHOICE_PAPERMEDIA, Option(context, TrayItem(item::kdmTray1Media, kind)));
   const bool turned = Option(context, TrayItem(item::kdmTrayOrient0, kind)) != 0;
   WriteControl(context, page, kTrayPortraitRadio, turned ? kTrayLandscapeRadio : kTrayPortraitRadio);
-  WriteControl(context, page, kTrayLockCheck, Option(context, TrayItem(item::kdmTrayLock0, kind)));
+  WriteControl(context, page, ControlId::MVX_IDC_OPTION_CHOICE_TRAYLOCK, Option(context, TrayItem(item::kdmTrayLock0, kind)));
 }
 
 intptr_t PgBuildTrayList(SettingsContext *context, PageDescriptor *page, ControlDescriptor *list) {
@@ -211,14 +212,14 @@ intptr_t PgBuildTrayList(SettingsContext *context, PageDescriptor *page, Control
 }
 
 void PgRebuildTrayList(SettingsContext *context, PageDescriptor *page) {
-  ControlDescriptor *list = Control(context, page, kTrayList);
+  ControlDescriptor *list = Control(context, page, ControlId::MVX_IDC_OPTION_CHOICE_SOURCE);
   if (!list || !list->window) return;
   SendMessageW(list->window, LVM_DELETEALLITEMS, 0, 0);
   PgBuildTrayList(context, page, list);
 }
 
 void PgRepaintTrayList(PageDescriptor *page) {
-  const ControlDescriptor *list = CfgFindControlById(nullptr, page, kTrayList);
+  const ControlDescriptor *list = CfgFindControlById(nullptr, page, ControlId::MVX_IDC_OPTION_CHOICE_SOURCE);
   if (list && list->window) InvalidateRect(list->window, nullptr, TRUE);
 }
 

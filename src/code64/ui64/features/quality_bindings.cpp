@@ -3,6 +3,7 @@
 #include "ui64/features/quality_bindings.hpp"
 
 #include "core/control_extra.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -12,35 +13,34 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kIntentChoice = 2574;    // MVX_IDC_ICM_CHOICE_INTENT
-constexpr uint16_t kIntentPages[] = {kUserQualityPage, kColorMatchPage};
+constexpr uint16_t kIntentPages[] = {PageId::MVX_IDD_DIALOG_USER_PQC, PageId::MVX_IDD_DIALOG_USER_ICMMODE};
 
 #define MELV_ROW(page, control, x) \
   {page, control, {item::kdm##x, item::wdm##x##Text, item::wdm##x##Line, item::wdm##x##Image}}
 
 constexpr QualityBindingRow kBindings[] = {
-    MELV_ROW(kUserQualityPage, 2258, DitherType),
-    {kUserQualityPage, 2256, {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine,
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_PQC, 2258, DitherType),
+    {PageId::MVX_IDD_DIALOG_USER_PQC, 2256, {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine,
                               item::wdmColorMatchingImage}},
-    MELV_ROW(kUserQualityPage, 2260, ColorMode),
-    MELV_ROW(kUserQualityPage, kIntentChoice, ICMIntent),
-    {kUserQualityPage, 2820, {item::kdmQualityFuncColorRevision, item::wdmQualityFuncTextColorRevision,
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_PQC, 2260, ColorMode),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_ICM_CHOICE_INTENT, ICMIntent),
+    {PageId::MVX_IDD_DIALOG_USER_PQC, 2820, {item::kdmQualityFuncColorRevision, item::wdmQualityFuncTextColorRevision,
                               item::wdmQualityFuncLineColorRevision, item::wdmQualityFuncImageColorRevision}},
-    MELV_ROW(kColorBalancePage, 2264, Brightness),
-    MELV_ROW(kColorBalancePage, 2263, Brightness),
-    MELV_ROW(kColorBalancePage, 2267, Contrast),
-    MELV_ROW(kColorBalancePage, 2266, Contrast),
-    MELV_ROW(kColorBalancePage, 2270, Saturation),
-    MELV_ROW(kColorBalancePage, 2269, Saturation),
-    MELV_ROW(kColorBalancePage, 2273, ColorBalanceR),
-    MELV_ROW(kColorBalancePage, 2272, ColorBalanceR),
-    MELV_ROW(kColorBalancePage, 2275, ColorBalanceG),
-    MELV_ROW(kColorBalancePage, 2274, ColorBalanceG),
-    MELV_ROW(kColorBalancePage, 2277, ColorBalanceB),
-    MELV_ROW(kColorBalancePage, 2276, ColorBalanceB),
-    {kColorMatchPage, 2256, {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine,
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2264, Brightness),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2263, Brightness),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2267, Contrast),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2266, Contrast),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2270, Saturation),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2269, Saturation),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2273, ColorBalanceR),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2272, ColorBalanceR),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2275, ColorBalanceG),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2274, ColorBalanceG),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2277, ColorBalanceB),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2276, ColorBalanceB),
+    {PageId::MVX_IDD_DIALOG_USER_ICMMODE, 2256, {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine,
                              item::wdmColorMatchingImage}},
-    MELV_ROW(kColorMatchPage, kIntentChoice, ICMIntent),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_ICMMODE, ControlId::MVX_IDC_ICM_CHOICE_INTENT, ICMIntent),
     {},
 };
 
@@ -56,8 +56,8 @@ const QualityBindingRow *RowOf(uint16_t page, uint16_t control) {
 }
 
 void Bind(SettingsContext *context, uint16_t pageId, uint16_t controlId, uint16_t itemId) {
-  PageDescriptor *page = CfgFindPage(context, pageId);
-  ControlDescriptor *control = page ? CfgFindControlById(context, page, controlId) : nullptr;
+  PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(pageId));
+  ControlDescriptor *control = page ? CfgFindControlById(context, page, static_cast<ControlId>(controlId)) : nullptr;
   ItemDescriptor *descriptor = control ? CfgFindDescriptor(context, itemId) : nullptr;
   if (!descriptor) return;
   control->item = descriptor;
@@ -74,7 +74,7 @@ void PgBindQualityItems(SettingsContext *context, QualityItemSet set) {
   for (const QualityBindingRow *row = kBindings; row->page; ++row)
     Bind(context, row->page, row->control, row->items[n]);
   if (ExtraDependentItems *sample = UiGetBalanceItemList(context))
-    for (int i = 0; i < 6; ++i) sample->items[i] = RowOf(kColorBalancePage, kSampleRows[i])->items[n];
+    for (int i = 0; i < 6; ++i) sample->items[i] = RowOf(PageId::MVX_IDD_DIALOG_USER_BALANCE, kSampleRows[i])->items[n];
 }
 
 void PgBindIntentChoice(SettingsContext *context) {
@@ -85,5 +85,5 @@ void PgBindIntentChoice(SettingsContext *context) {
   if (type == 0) intent = item::kdmICMIntent;
   else if ((type == 1 || type == 2) && object <= 2) intent = static_cast<uint16_t>(item::wdmICMIntentText + object);
   if (!intent) return;
-  for (const uint16_t page : kIntentPages) Bind(context, page, kIntentChoice, intent);
+  for (const uint16_t page : kIntentPages) Bind(context, page, ControlId::MVX_IDC_ICM_CHOICE_INTENT, intent);
 }

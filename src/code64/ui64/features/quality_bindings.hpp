@@ -8,11 +8,6 @@
 
 #include "core/settings_context.hpp"
 
-// The dialogs of the table.
-inline constexpr uint16_t kUserQualityPage = 1021;   // MVX_IDD_DIALOG_USER_PQC
-inline constexpr uint16_t kColorBalancePage = 1038;  // MVX_IDD_DIALOG_USER_BALANCE
-inline constexpr uint16_t kColorMatchPage = 4010;    // MVX_IDD_DIALOG_USER_ICMMODE
-
 // The item set a binding takes: the common items or one object kind's.
 enum class QualityItemSet : int { kCommon = 0, kText = 1, kLine = 2, kImage = 3 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/color_matching.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -31,22 +32,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kPrintQualityPage = 1006;  // MVX_IDD_PRINTQUALITY
-constexpr uint16_t kSaveUserPage = 1033;      // MVX_IDD_DIALOG_SAVE_USER
-constexpr uint16_t kFileReferPage = 4003;     // MVX_FILEREFER
-constexpr uint16_t kAddProfilePage = 4011;    // MVX_IDD_CMMADDPROFILE
-constexpr uint16_t kModifyProfilePage = 4012;  // MVX_IDD_CMMMODPROFILE
-constexpr uint16_t kDensityPage = 4024;       // MVX_IDD_DIALOG_DENSITY
-
-constexpr uint16_t kQualityModeChoice = 2632;  // MVX_IDC_USER_QUALITY_CHOICE_MODE
-constexpr uint16_t kDensityTypeChoice = 3029;  // MVX_IDC_DENSITY_CHOICE_TYPE_DENSITY
-constexpr uint16_t kProfileChoice = 2256;      // MVX_IDC_USER_QUALITY_CHOICE_ICMMODE
-constexpr uint16_t kReferenceButton = 2826;    // MVX_IDC_CMM_BUTTON_REFERENCE
-constexpr uint16_t kProfileNameEdit = 2823;    // MVX_IDC_CMM_EDIT_NAME
-constexpr uint16_t kProfileFileEdit = 2825;    // MVX_IDC_CMM_EDIT_FILE
-constexpr uint16_t kUserSetName = 2281;        // MVX_IDC_USER_QUALITY_EDIT_NAME
-constexpr uint16_t kSaveSetName = 2455;        // MVX_IDC_SAVE_USER_EDIT_NAME
-
 // Profile n of the list is the choice of option id 565 + n.
 constexpr uint32_t kFirstProfileOption = 565;
 constexpr uint16_t kProfileListFull = 10079;
@@ -57,12 +42,11 @@ constexpr uint32_t kClearProfileTexts = 0x10000000;
 constexpr uint16_t kReferenceKind = 0x400;
 constexpr uint16_t kFocusRequest = kUiChangeRefused;
 
-
 uint32_t Run(SettingsContext *context, uint16_t command) { return PgQualityOnCommand(context, command, nullptr); }
 
 ControlDescriptor *ControlOn(SettingsContext *context, uint16_t page, uint16_t id) {
-  PageDescriptor *on = CfgFindPage(context, page);
-  return on ? CfgFindControlById(context, on, id) : nullptr;
+  PageDescriptor *on = CfgFindPage(context, static_cast<PageId>(page));
+  return on ? CfgFindControlById(context, on, static_cast<ControlId>(id)) : nullptr;
 }
 
 // A choice left without a value: its item's option -1, nothing selected.
@@ -74,7 +58,7 @@ void ClearChoice(SettingsContext *context, uint16_t page, uint16_t id) {
 }
 
 void RefreshCurrentPage(SettingsContext *context) {
-  if (PageDescriptor *page = CfgFindPage(context, static_cast<uint16_t>(context->pageId)))
+  if (PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(context->pageId)))
     UiRefreshPage(context, page, 0);
 }
 
@@ -115,9 +99,9 @@ bool UserSetOn(SettingsContext *context) { return CfgGetItemValue(context, item:
 
 void SelectSetInForce(SettingsContext *context) {
   const int set = SetInForce(context);
-  PageDescriptor *page = CfgFindPage(context, kPrintQualityPage);
+  PageDescriptor *page = CfgFindPage(context, PageId::MVX_IDD_PRINTQUALITY);
   if (set < 0 || !page) return;
-  ControlDescriptor *list = CfgFindControlById(context, page, kUserQualityList);
+  ControlDescriptor *list = CfgFindControlById(context, page, ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE);
   if (list && list->window && SendMessageW(list->window, LB_GETCURSEL, 0, 0) != set)
     SendMessageW(list->window, LB_SETCURSEL, static_cast<WPARAM>(set), 0);
   if (UserSetOn(context)) CfgApplyQualityEntry(context, set);
@@ -178,7 +162,7 @@ intptr_t FillProfileChoice(SettingsContext *context, PageDescriptor *page, Contr
 
 intptr_t ColorMatchControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                            uint32_t message, uintptr_t first, intptr_t second) {
-  if (!control || control->id != kProfileChoice) return 0;
+  if (!control || control->id != ControlId::MVX_IDC_USER_QUALITY_CHOICE_ICMMODE) return 0;
   if (message == WM_INITDIALOG) return FillProfileChoice(context, page, control);
   // Only the choice itself: claiming the focus, drop-down and close-up
   // notifications refreshed the page in between, which put the selection
@@ -193,8 +177,8 @@ intptr_t ColorMatchControl(SettingsContext *context, PageDescriptor *page, Contr
 // texts the settings library keeps (they have no item of their own): set
 // when attached, taken back as the user edits them.
 char16_t *ProfileText(SettingsContext *context, uint16_t id) {
-  if (id == kProfileNameEdit) return RulGetCmmProfileName(context);
-  return id == kProfileFileEdit ? RulGetCmmProfilePath(context) : nullptr;
+  if (id == ControlId::MVX_IDC_CMM_EDIT_NAME) return RulGetCmmProfileName(context);
+  return id == ControlId::MVX_IDC_CMM_EDIT_FILE ? RulGetCmmProfilePath(context) : nullptr;
 }
 
 void ShowProfileText(SettingsContext *context, const ControlDescriptor *edit) {
@@ -206,7 +190,7 @@ void ShowProfileText(SettingsContext *context, const ControlDescriptor *edit) {
 // dialog; the file it accepted becomes the profile's path.
 void PickProfileFile(SettingsContext *context, PageDescriptor *page, ControlDescriptor *button, uintptr_t first,
                      intptr_t second) {
-  PageDescriptor *reference = CfgFindPage(context, kFileReferPage);
+  PageDescriptor *reference = CfgFindPage(context, PageId::MVX_FILEREFER);
   if (reference) reference->kind = kReferenceKind | kFileDialogColourProfile;
   context->work->sheet.applied = 0;
   UiRunControlCommand(context, page, button, first, second);
@@ -214,7 +198,7 @@ void PickProfileFile(SettingsContext *context, PageDescriptor *page, ControlDesc
   char16_t *path = RulGetCmmProfilePath(context);
   if (!context->work->sheet.applied || !path) return;
   lstrcpynW(path, PgGetWorkPathBuffer(context), kCmmTextChars);
-  if (const ControlDescriptor *edit = CfgFindControlById(context, page, kProfileFileEdit))
+  if (const ControlDescriptor *edit = CfgFindControlById(context, page, ControlId::MVX_IDC_CMM_EDIT_FILE))
     ShowProfileText(context, edit);
 }
 
@@ -234,13 +218,13 @@ intptr_t ProfileDialogControl(SettingsContext *context, PageDescriptor *page, Co
       GetWindowTextW(control->window, text, kCmmTextChars);
     return 0;
   }
-  if (control->id != kReferenceButton || message != WM_COMMAND) return 0;
+  if (control->id != ControlId::MVX_IDC_CMM_BUTTON_REFERENCE || message != WM_COMMAND) return 0;
   PickProfileFile(context, page, control, first, second);
   return 1;
 }
 
 intptr_t FocusNameEdit(PageDescriptor *page) {
-  const uint16_t edit = page->id == kUserQualityPage ? kUserSetName : kSaveSetName;
+  const uint16_t edit = page->id == PageId::MVX_IDD_DIALOG_USER_PQC ? ControlId::MVX_IDC_USER_QUALITY_EDIT_NAME : ControlId::MVX_IDC_SAVE_USER_EDIT_NAME;
   HWND window = UiGetPageRuntime(page).window;
   if (HWND field = window ? GetDlgItem(window, edit) : nullptr) SetFocus(field);
   return 1;
@@ -272,8 +256,8 @@ void PgSelectCmmListProfile(SettingsContext *context, int n) {
 uint32_t PgQualityOnCommand(SettingsContext *context, uint16_t command, void *privateBlock) {
   if (!context || !context->work) return 0;
   switch (command) {
-    case kCommandClearQualityMode: ClearChoice(context, kUserQualityPage, kQualityModeChoice); return 1;
-    case kCommandClearDensityType: ClearChoice(context, kDensityPage, kDensityTypeChoice); return 1;
+    case kCommandClearQualityMode: ClearChoice(context, PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_USER_QUALITY_CHOICE_MODE); return 1;
+    case kCommandClearDensityType: ClearChoice(context, PageId::MVX_IDD_DIALOG_DENSITY, ControlId::MVX_IDC_DENSITY_CHOICE_TYPE_DENSITY); return 1;
     case kCommandBindTextQuality:
     case kCommandBindLineQuality:
     case kCommandBindImageQuality:
@@ -328,23 +312,23 @@ intptr_t PgQualityOnControl(SettingsContext *context, PageDescriptor *page, Cont
                             uint32_t message, uintptr_t first, intptr_t second, void *) {
   if (message == WM_MEASUREITEM) {
     auto *measure = reinterpret_cast<MEASUREITEMSTRUCT *>(second);
-    if (!measure || measure->CtlID != kUserQualityList) return 0;
+    if (!measure || measure->CtlID != ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE) return 0;
     measure->itemHeight *= 2;
     return 1;
   }
   if (!context || !context->work || !page) return 0;
-  if (message == kFocusRequest && (page->id == kUserQualityPage || page->id == kSaveUserPage))
+  if (message == kFocusRequest && (page->id == PageId::MVX_IDD_DIALOG_USER_PQC || page->id == PageId::MVX_IDD_DIALOG_SAVE_USER))
     return FocusNameEdit(page);
   if (control && message == WM_COMMAND && LOWORD(first) != control->id) return 0;
   switch (page->id) {
-    case kPrintQualityPage: return PgUserQualityList(context, page, control, message, first, second);
-    case kUserQualityPage:
+    case PageId::MVX_IDD_PRINTQUALITY: return PgUserQualityList(context, page, control, message, first, second);
+    case PageId::MVX_IDD_DIALOG_USER_PQC:
       if (!control && message == WM_INITDIALOG) InitUserQualityDialog(context);
       return 0;
-    case kColorMatchPage: return ColorMatchControl(context, page, control, message, first, second);
-    case kAddProfilePage:
-    case kModifyProfilePage: return ProfileDialogControl(context, page, control, message, first, second);
-    case kDensityPage:
+    case PageId::MVX_IDD_DIALOG_USER_ICMMODE: return ColorMatchControl(context, page, control, message, first, second);
+    case PageId::MVX_IDD_CMMADDPROFILE:
+    case PageId::MVX_IDD_CMMMODPROFILE: return ProfileDialogControl(context, page, control, message, first, second);
+    case PageId::MVX_IDD_DIALOG_DENSITY:
       if (!control && message == WM_INITDIALOG) Run(context, kCommandClearDensityType);
       return 0;
     default: return 0;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
@@ -28,14 +29,11 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kUseUserSet = 2133;     // MVX_IDC_PRINTQUALITY_CHOICE_USER
-constexpr uint16_t kEditUserSet = 2136;    // MVX_IDC_PRINTQUALITY_BUTTON_USER
 constexpr uint16_t kStandardRadios[] = {2126, 2127, 2128};
 // The save dialog's type choice holds 6137 + n for set n; the list's item
 // holds 135 + n.
 constexpr uint32_t kSaveTypeToListOption = 6002;
 constexpr uint32_t kSaveTypeFirst = 6137;
-constexpr uint16_t kListSelectionChanged = 1;  // LBN_SELCHANGE
 constexpr int kNameChars = 64;
 
 int Selection(const ControlDescriptor *list) {
@@ -43,7 +41,7 @@ int Selection(const ControlDescriptor *list) {
 }
 
 ControlDescriptor *ListOf(SettingsContext *context, PageDescriptor *page) {
-  return CfgFindControlById(context, page, kUserQualityList);
+  return CfgFindControlById(context, page, ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE);
 }
 
 // The set's name as its file holds it; the settings are as before.
@@ -104,7 +102,7 @@ intptr_t UseUserSet(SettingsContext *context, PageDescriptor *page, ControlDescr
     const uint32_t standard = CfgGetItemOption(context, item::kdmPrintMacro);
     for (uint16_t radio : kStandardRadios) {
       if (standard != radio) continue;
-      if (ControlDescriptor *button = CfgFindControlById(context, page, radio))
+      if (ControlDescriptor *button = CfgFindControlById(context, page, static_cast<ControlId>(radio)))
         UiRunNodeAction(context, page, button->node, static_cast<uint16_t>(button->command));
     }
   }
@@ -154,11 +152,11 @@ intptr_t PgUserQualityList(SettingsContext *context, PageDescriptor *page, Contr
                            uint32_t message, uintptr_t first, intptr_t second) {
   if (!control || !control->window) return 0;
   switch (control->id) {
-    case kUseUserSet: return message == WM_COMMAND ? UseUserSet(context, page, control, first, second) : 0;
-    case kEditUserSet: return message == WM_COMMAND ? EditSet(context, page, control, first, second) : 0;
-    case kUserQualityList:
+    case ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER: return message == WM_COMMAND ? UseUserSet(context, page, control, first, second) : 0;
+    case ControlId::MVX_IDC_PRINTQUALITY_BUTTON_USER: return message == WM_COMMAND ? EditSet(context, page, control, first, second) : 0;
+    case ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE:
       if (message == WM_COMMAND)
-        return UiGetCommandNotifyCode(first) == kListSelectionChanged ? ChooseSet(context, page, control) : 0;
+        return UiGetCommandNotifyCode(first) == LBN_SELCHANGE ? ChooseSet(context, page, control) : 0;
       return UiDrawOwnerEntry(control, message, second, true, [&](const DRAWITEMSTRUCT &entry, bool selected) {
         DrawEntry(context, page, control, entry, selected);
       });

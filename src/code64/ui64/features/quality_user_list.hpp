@@ -9,7 +9,6 @@
 
 // The list (owner-drawn, bound to kdmUserPrintMacro) and the picture of
 // its first entry; a disabled list shows the greyed pictures.
-inline constexpr uint16_t kUserQualityList = 2134;
 inline constexpr uint16_t kUserQualityPicture = 6137;
 inline constexpr uint16_t kUserQualityGreyPicture = 6152;
 // The option id of set 0 in kdmUserPrintMacro's list (set n: + n).

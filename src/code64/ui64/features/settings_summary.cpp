@@ -13,6 +13,7 @@
 #include "core/chapters.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -371,8 +372,8 @@ class SummaryBuilder {
 
   bool CoverMediaShown(uint16_t valueName) {
     for (const CoverMedia &cover : kCoverMedia) {
-      PageDescriptor *page = CfgFindPage(context_, cover.page);
-      const ControlDescriptor *control = page ? CfgFindControlById(context_, page, cover.control) : nullptr;
+      PageDescriptor *page = CfgFindPage(context_, static_cast<PageId>(cover.page));
+      const ControlDescriptor *control = page ? CfgFindControlById(context_, page, static_cast<ControlId>(cover.control)) : nullptr;
       if (control && control->nameIndex == static_cast<int16_t>(valueName) && Value(cover.item) != 1) return false;
     }
     return true;
@@ -427,8 +428,8 @@ class SummaryBuilder {
   void WriteTrays() {
     WriteString(kTraysLabel);
     text_.append(kLineBreak);
-    PageDescriptor *page = CfgFindPage(context_, kPrinterOptionPage);
-    const ControlDescriptor *list = page ? CfgFindControlById(context_, page, kTrayList) : nullptr;
+    PageDescriptor *page = CfgFindPage(context_, PageId::MVX_IDD_DIALOG_OPTION);
+    const ControlDescriptor *list = page ? CfgFindControlById(context_, page, ControlId::MVX_IDC_OPTION_CHOICE_SOURCE) : nullptr;
     DescriptionNode *node = list ? list->node : nullptr;
     for (const void *choice = UiFirstNodeChoice(node); choice; choice = UiNextNodeChoice(node, choice)) {
       const uint32_t option = UisGetNodeChoiceValue(node, choice, nullptr);
@@ -527,7 +528,7 @@ intptr_t PgSummaryOnControl(SettingsContext *context, PageDescriptor *page, Cont
   (void)first;
   (void)second;
   (void)privateBlock;
-  if (page && page->id == kStatusPage && control && control->id == kStatusList && message == WM_PAINT)
+  if (page && page->id == PageId::MVX_IDD_DIALOG_STATUS && control && control->id == ControlId::MVX_IDC_STATUS_LIST && message == WM_PAINT)
     PgBuildSettingsSummary(context, page, control);
   return 0;
 }

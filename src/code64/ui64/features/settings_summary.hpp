@@ -7,9 +7,6 @@
 
 #include "core/settings_context.hpp"
 
-inline constexpr uint16_t kStatusPage = 1020;  // MVX_IDD_DIALOG_STATUS
-inline constexpr uint16_t kStatusList = 2248;  // MVX_IDC_STATUS_LIST
-
 // Rebuilds the control's text: with a layout (its extra record of kind 4)
 // the lines the settings give meaning to, at most 10240 characters and
 // ended by "...etc" once fewer than 256 are left; without one its bound

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/feature_modules.hpp"
@@ -28,7 +29,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kSelectionChanged = 1;  // CBN_SELCHANGE
 constexpr int kTextChars = 1025;
 
 // Pending-update requests a stamp dialog serves as it opens: the low 16
@@ -48,9 +48,9 @@ struct NewStampButton {
   int kind;
 };
 constexpr NewStampButton kNewStampButtons[] = {
-    {kNewCharStampButton, kStampCharPage, kStampCharDefaultButton, kCharStamp},
-    {kNewImageStampButton, kStampImagePage, 2347, kImageStamp},
-    {kNewOverlayButton, kOverlayPage, 2581, kOverlayStamp},
+    {ControlId::MVX_IDC_EDIT_BUTTON_CHARSTAMP, PageId::MVX_IDD_DIALOG_STAMP_CHAR, ControlId::MVX_IDC_STAMP_CHAR_BUTTON_DEFAULT, kCharStamp},
+    {ControlId::MVX_IDC_EDIT_BUTTON_IMAGESTAMP, PageId::MVX_IDD_DIALOG_STAMP_IMAGE, 2347, kImageStamp},
+    {ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY, PageId::MVX_IDD_DIALOG_OVERLAY, 2581, kOverlayStamp},
 };
 // The dialog and its title string by the kind of the stamp edited.
 struct StampDialog {
@@ -58,10 +58,10 @@ struct StampDialog {
   uint16_t page, title;
 };
 constexpr StampDialog kStampDialogs[] = {
-    {kCharStamp, kStampCharPage, 5005}, {kImageStamp, kStampImagePage, 5006}, {kOverlayStamp, kOverlayPage, 5007}};
+    {kCharStamp, PageId::MVX_IDD_DIALOG_STAMP_CHAR, 5005}, {kImageStamp, PageId::MVX_IDD_DIALOG_STAMP_IMAGE, 5006}, {kOverlayStamp, PageId::MVX_IDD_DIALOG_OVERLAY, 5007}};
 
 HWND ComboOf(PageDescriptor *page) {
-  const ControlDescriptor *combo = CfgFindControlById(nullptr, page, kStampCombo);
+  const ControlDescriptor *combo = CfgFindControlById(nullptr, page, ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE);
   return combo ? combo->window : nullptr;
 }
 
@@ -114,15 +114,15 @@ intptr_t FillStampCombo(SettingsContext *context, PageDescriptor *page, ControlD
 }
 
 void RepaintStampButtons(PageDescriptor *page) {
-  for (uint16_t id : {kStampEditButton, kNewCharStampButton, kNewImageStampButton, kNewOverlayButton})
-    if (const ControlDescriptor *button = CfgFindControlById(nullptr, page, id))
+  for (uint16_t id : {ControlId::MVX_IDC_EDIT_BUTTON_STAMP, ControlId::MVX_IDC_EDIT_BUTTON_CHARSTAMP, ControlId::MVX_IDC_EDIT_BUTTON_IMAGESTAMP, ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY})
+    if (const ControlDescriptor *button = CfgFindControlById(nullptr, page, static_cast<ControlId>(id)))
       if (button->window) InvalidateRect(button->window, nullptr, TRUE);
 }
 
 // Runs a stamp dialog over the page → 1 when it ended with OK. What it was
 // asked to do as it opened is never left for a later dialog.
 bool RunStampDialog(SettingsContext *context, PageDescriptor *page, uint16_t dialog) {
-  UiRunSubDialog(context, kSubDialogSingle, dialog, UiGetPageRuntime(page).window);
+  UiRunSubDialog(context, kSubDialogSingle, static_cast<PageId>(dialog), UiGetPageRuntime(page).window);
   CfgClearPendingUpdates(context, kRunDefaultsRequest | kTitleRequest);
   return context->work->sheet.applied != 0;
 }
@@ -186,7 +186,7 @@ intptr_t DeleteStamp(SettingsContext *context, PageDescriptor *page) {
     UiMessageBoxOk(context, owner, kStampFixedMessage);
     return 1;
   }
-  const bool overlayHidden = IsHidden(CfgFindControlById(nullptr, page, kNewOverlayButton));
+  const bool overlayHidden = IsHidden(CfgFindControlById(nullptr, page, ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY));
   if (UiMessageBoxOkCancel(context, owner, overlayHidden ? kStampDeleteQuestionNoOverlay : kStampDeleteQuestion) !=
       IDOK)
     return 1;
@@ -221,7 +221,7 @@ void OpenStampDialog(SettingsContext *context, PageDescriptor *page) {
   if (pending & kRunDefaultsRequest) {
     CfgClearPendingUpdates(context, kRunDefaultsRequest);
     const auto button = static_cast<uint16_t>(pending & kRequestedIdMask);
-    if (ControlDescriptor *defaults = CfgFindControlById(nullptr, page, button))
+    if (ControlDescriptor *defaults = CfgFindControlById(nullptr, page, static_cast<ControlId>(button)))
       UiRunNodeAction(context, page, defaults->node, defaults->command);
     for (uint16_t id : kClearedEdits) UisSetControlItemText(context, id, u"");
     LOGFONTW font{};
@@ -235,15 +235,15 @@ void OpenStampDialog(SettingsContext *context, PageDescriptor *page) {
     if (CfgLoadString(context, pending & kRequestedIdMask, title.data(), kTextChars, 0) > 0 && title[0] && window)
       SetWindowTextW(window, title.c_str());
   }
-  const int kind = page->id == kStampCharPage ? kCharStamp : page->id == kStampImagePage ? kImageStamp : kOverlayStamp;
+  const int kind = page->id == PageId::MVX_IDD_DIALOG_STAMP_CHAR ? kCharStamp : page->id == PageId::MVX_IDD_DIALOG_STAMP_IMAGE ? kImageStamp : kOverlayStamp;
   CfgSetItemValue(context, item::kdmWmKind, static_cast<uint64_t>(kind));
 }
 
 intptr_t EditPageControl(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                          uint32_t message, uintptr_t first) {
-  if (control->id == kStampCombo) {
+  if (control->id == ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE) {
     if (message == WM_INITDIALOG) return FillStampCombo(context, page, control);
-    if (message != WM_COMMAND || UiGetCommandNotifyCode(first) != kSelectionChanged) return 0;
+    if (message != WM_COMMAND || UiGetCommandNotifyCode(first) != CBN_SELCHANGE) return 0;
     const int n = SelectedStamp(control->window);
     if (n >= 0) LoadStampInForce(context, n);
     UiRunControlCommand(context, page, control, first, 0);
@@ -251,13 +251,13 @@ intptr_t EditPageControl(SettingsContext *context, PageDescriptor *page, Control
   }
   if (message != WM_COMMAND) return 0;
   switch (control->id) {
-    case kStampCheckBox: return StampCheckBox(context, page, control, first);
-    case kEditDefaultButton:
+    case ControlId::MVX_IDC_EDIT_CHOICE_STAMP: return StampCheckBox(context, page, control, first);
+    case ControlId::MVX_IDC_EDIT_BUTTON_DEFAULT:
       UiRunControlCommand(context, page, control, first, 0);
       CfgLoadStamp(context, static_cast<int>(CfgGetItemValue(context, item::kdmWmID)));
       return 1;
-    case kStampEditButton: return EditStamp(context, page);
-    case kStampDeleteButton: return DeleteStamp(context, page);
+    case ControlId::MVX_IDC_EDIT_BUTTON_STAMP: return EditStamp(context, page);
+    case ControlId::MVX_IDC_EDIT_BUTTON_STAMP_DEL: return DeleteStamp(context, page);
     default: break;
   }
   for (const NewStampButton &button : kNewStampButtons)
@@ -270,23 +270,23 @@ intptr_t EditPageControl(SettingsContext *context, PageDescriptor *page, Control
 intptr_t PgStampListPage(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                          uint32_t message, uintptr_t first) {
   if (!control) {
-    if (message == WM_INITDIALOG && page->id != kEditPage) OpenStampDialog(context, page);
+    if (message == WM_INITDIALOG && page->id != PageId::MVX_IDD_EDIT) OpenStampDialog(context, page);
     return 0;
   }
-  if (page->id == kEditPage) return EditPageControl(context, page, control, message, first);
+  if (page->id == PageId::MVX_IDD_EDIT) return EditPageControl(context, page, control, message, first);
   return PgHandleFontControls(context, page, control, message, first);
 }
 
 uint32_t PgStampButtonState(SettingsContext *, uint64_t *argument) {
   auto *control = argument ? reinterpret_cast<ControlDescriptor *>(static_cast<uintptr_t>(argument[0])) : nullptr;
   auto *page = argument ? reinterpret_cast<PageDescriptor *>(static_cast<uintptr_t>(argument[1])) : nullptr;
-  if (!control || !page || page->id != kEditPage) return 0;
+  if (!control || !page || page->id != PageId::MVX_IDD_EDIT) return 0;
   bool disabled;
   switch (control->id) {
-    case kStampDeleteButton: disabled = Selection(ComboOf(page)) < kFixedStamps; break;
-    case kNewCharStampButton:
-    case kNewImageStampButton:
-    case kNewOverlayButton: disabled = EntryCount(ComboOf(page)) >= kStampListMax; break;
+    case ControlId::MVX_IDC_EDIT_BUTTON_STAMP_DEL: disabled = Selection(ComboOf(page)) < kFixedStamps; break;
+    case ControlId::MVX_IDC_EDIT_BUTTON_CHARSTAMP:
+    case ControlId::MVX_IDC_EDIT_BUTTON_IMAGESTAMP:
+    case ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY: disabled = EntryCount(ComboOf(page)) >= kStampListMax; break;
     default: return 0;
   }
   control->state = static_cast<uint16_t>((control->state & ~kControlDisableMask) | (disabled ? 1u << 2 : 0u));

@@ -12,19 +12,6 @@
 
 #include "core/settings_context.hpp"
 
-inline constexpr uint16_t kEditPage = 1003;         // MVX_IDD_EDIT
-inline constexpr uint16_t kStampImagePage = 1023;   // MVX_IDD_DIALOG_STAMP_IMAGE
-inline constexpr uint16_t kOverlayPage = 1037;      // MVX_IDD_DIALOG_OVERLAY
-
-inline constexpr uint16_t kStampCheckBox = 2088;
-inline constexpr uint16_t kStampCombo = 2089;
-inline constexpr uint16_t kStampEditButton = 2090;
-inline constexpr uint16_t kNewCharStampButton = 2091;
-inline constexpr uint16_t kNewImageStampButton = 2092;
-inline constexpr uint16_t kNewOverlayButton = 2407;
-inline constexpr uint16_t kStampDeleteButton = 2406;
-inline constexpr uint16_t kEditDefaultButton = 2093;
-
 // The list holds at most this many stamps; the first ones are fixed.
 inline constexpr int kStampListMax = 32;
 inline constexpr int kFixedStamps = 5;

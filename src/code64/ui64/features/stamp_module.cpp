@@ -2,6 +2,7 @@
 // the module's events.
 #include "ui64/features/stamp_module.hpp"
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_modules.hpp"
 #include "core/model_names.hpp"
 #include "plat/window.h"
@@ -15,12 +16,12 @@ intptr_t PgStampOnControl(SettingsContext *context, PageDescriptor *page, Contro
   if (!context || !context->work || !page) return 0;
   if (control && message == WM_COMMAND && LOWORD(first) != control->id) return 0;
   switch (page->id) {
-    case kEditPage:
-    case kStampCharPage:
-    case kStampImagePage:
-    case kOverlayPage: return PgStampListPage(context, page, control, message, first);
-    case kMarginPage: return PgStampOnControlA(context, page, control, message, first);
-    case kCopyGuardFontPage: return PgStampOnControlB(context, page, control, message, first);
+    case PageId::MVX_IDD_EDIT:
+    case PageId::MVX_IDD_DIALOG_STAMP_CHAR:
+    case PageId::MVX_IDD_DIALOG_STAMP_IMAGE:
+    case PageId::MVX_IDD_DIALOG_OVERLAY: return PgStampListPage(context, page, control, message, first);
+    case PageId::MVX_IDD_DIALOG_MARGIN: return PgStampOnControlA(context, page, control, message, first);
+    case PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT: return PgStampOnControlB(context, page, control, message, first);
     default: return 0;
   }
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-int NoSubDialog(SettingsContext *, uint16_t, uint16_t, HWND) { return 0; }
+int NoSubDialog(SettingsContext *, uint16_t, PageId, HWND) { return 0; }
 int NoDeviceQuery(SettingsContext *) { return 0; }
 
 intptr_t NoControlHook(SettingsContext *, PageDescriptor *, ControlDescriptor *, uint32_t) { return 0; }
@@ -41,7 +41,7 @@ void UiSetHooks(const UiHooks *hooks) {
   if (hooks->executeCommand) g_uiHooks.executeCommand = hooks->executeCommand;
 }
 
-int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent) {
+int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, PageId pageId, HWND parent) {
   return g_uiHooks.runSubDialog(context, kindMask, pageId, parent);
 }
 

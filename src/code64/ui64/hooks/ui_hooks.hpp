@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 
@@ -15,7 +16,7 @@ struct UiHooks {
   // single dialog, a group bit 0x10-0xF0 for a tab sheet) over the parent
   // → the dialog's end code; 0 when the page is not in the table.
   // Default: 0, nothing shown, the dialog not confirmed.
-  int (*runSubDialog)(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
+  int (*runSubDialog)(SettingsContext *context, uint16_t kindMask, PageId pageId, HWND parent);
   // Refreshes the device options from the printer without a window → 1,
   // 0 when the printer could not be asked. Library: UisFetchDeviceOptionsNow.
   // Default: 0, the printer is not asked and the refresh fails.
@@ -29,9 +30,6 @@ struct UiHooks {
 };
 
 inline constexpr uint16_t kSubDialogSingle = 4;
-// The printer-option dialog.
-inline constexpr uint16_t kPrinterOptionPage = 1011;
-
 const UiHooks &UiGetHooks();
 // The slots the library sets at its attach.
 UiHooks UiLibraryHooks();
@@ -39,7 +37,7 @@ UiHooks UiLibraryHooks();
 // defaults.
 void UiSetHooks(const UiHooks *hooks);
 
-int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
+int UiRunSubDialog(SettingsContext *context, uint16_t kindMask, PageId pageId, HWND parent);
 int UiFetchDeviceOptionsNow(SettingsContext *context);
 intptr_t UiRunCommonControlHook(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                                uint32_t message);

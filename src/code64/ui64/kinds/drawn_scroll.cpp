@@ -104,7 +104,7 @@ HWND UiShowPressedScrollEnd(SettingsContext *context, ControlDescriptor *control
   GetWindowRect(control->window, &screen);
   const int x = onLeft ? screen.left : screen.right - arrow;
   const int height = screen.bottom - screen.top;
-  HWND owner = context && context->work ? UiGetPageRuntime(CfgFindPage(context, context->pageId)).window : nullptr;
+  HWND owner = context && context->work ? UiGetPageRuntime(CfgFindPage(context, static_cast<PageId>(context->pageId))).window : nullptr;
   UiDestroyPressedScrollEnd();
   HINSTANCE module = context ? static_cast<HINSTANCE>(context->stringModule) : nullptr;
   g_pressedEnd = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, x, screen.top, arrow, height, owner, nullptr, module,

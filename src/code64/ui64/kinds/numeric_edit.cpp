@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_modules.hpp"
 #include "core/free_size_module.hpp"
 #include "core/item_ids.hpp"
@@ -28,7 +29,6 @@ constexpr int kSuffixChars = 16;
 constexpr int kFormattedChars = 32;
 constexpr int kNoNodeLimit = 6;
 constexpr uint32_t kBackspace = 8;
-constexpr uint32_t kEnChange = 0x300;
 constexpr uint32_t kEnUpdate = 0x400;
 // The largest whole numbers of millimetres and inches whose dots still
 // fit a signed 32-bit number.
@@ -155,7 +155,7 @@ intptr_t UiOnNumericEditCommand(SettingsContext *context, PageDescriptor *, Cont
     SendMessageW(control->window, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
     return 0;
   }
-  if (code != kEnChange || !IsNumberItem(control)) return 0;
+  if (code != EN_CHANGE || !IsNumberItem(control)) return 0;
   const std::u16string text = UiReadWindowText(control->window, kSheetScratchChars);
   const UiParsedNumber typed = UiParseNumberChecked(text.c_str(), DivisorOf(context, control, range), context);
   int32_t value = typed.value;
@@ -201,7 +201,7 @@ intptr_t UiOnNumericEditMessage(SettingsContext *context, PageDescriptor *page, 
   }
   UiCommitControlValue(context, page, control, 0, 0);
   const uint16_t pageId = page ? page->id : 0;
-  if ((pageId == kFreeSizePage || pageId == kFreeSizeInputPage) && length && range) {
+  if ((pageId == PageId::MVX_IDD_DIALOG_FREESIZE || pageId == PageId::MVX_IDD_DIALOG_FREESIZE_INPUT) && length && range) {
     const int32_t units = UiDotsToUnits(context, UiReadControlValue(context, control));
     uint32_t lowest = 0, highest = 0;
     if (CfgGetControlRangeUnits(context, control, &lowest, &highest) &&

@@ -105,7 +105,7 @@ void DrawPresetEntry(SettingsContext *context, PageDescriptor *page, ControlDesc
   if (savedFont) SelectObject(dc, savedFont);
 
   ControlDescriptor *printer =
-      control->link != 0 ? CfgFindControlById(context, nullptr, static_cast<uint16_t>(control->link)) : nullptr;
+      control->link != 0 ? CfgFindControlById(context, nullptr, static_cast<ControlId>(control->link)) : nullptr;
   if (printer) {
     const RECT above{item.rcItem.left, item.rcItem.top, item.rcItem.right, strip.top};
     UiDrawPictureControl(context, page, printer, dc, &above);

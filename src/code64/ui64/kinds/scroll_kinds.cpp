@@ -147,7 +147,7 @@ intptr_t UiOnScrollBar(SettingsContext *context, PageDescriptor *page, ControlDe
   }
   UisWriteControlItemOption(context, control, static_cast<uint32_t>(value));
   if (control->link)
-    if (ControlDescriptor *linked = CfgFindControlById(context, page, static_cast<uint16_t>(control->link));
+    if (ControlDescriptor *linked = CfgFindControlById(context, page, static_cast<ControlId>(control->link));
         linked && linked->window)
       PostMessageW(linked->window, WM_PAINT, 0, 0);
   if (HWND pageWindow = UiGetPageRuntime(page).window)
@@ -247,7 +247,7 @@ intptr_t UiApplyStepButton(SettingsContext *context, PageDescriptor *page, Contr
   const auto *list = UiGetControlExtra<ExtraStepButtons>(control);
   for (int i = 0; list && list->entries && i < list->count; ++i) {
     const StepButtonEntry &entry = list->entries[i];
-    const ControlDescriptor *target = CfgFindControlById(context, page, entry.target);
+    const ControlDescriptor *target = CfgFindControlById(context, page, static_cast<ControlId>(entry.target));
     const NumericRange *range = UiControlRange(target);
     if (!target || !target->item || !range) continue;
     const int64_t sum = static_cast<int64_t>(UiReadControlValue(context, target)) + entry.step;

@@ -19,9 +19,6 @@ namespace {
 constexpr uint32_t kCapLimitAt260 = 0x00400000;
 constexpr uint32_t kKeepBlanks = 0x00800000;
 constexpr int kCappedLimit = 260;
-constexpr uint32_t EN_CHANGE_CODE = 0x300;
-constexpr uint32_t EN_UPDATE_CODE = 0x400;
-constexpr uint32_t EN_KILLFOCUS_CODE = 0x200;
 
 bool IsStoredText(const ControlDescriptor *control) {
   return control->item && AreaOfWord(control->item->sizeWord) != 0;
@@ -104,13 +101,13 @@ intptr_t UiOnEditCommand(SettingsContext *context, PageDescriptor *, ControlDesc
   if (!control || !control->item || !control->window || !IsStoredText(control)) return 0;
   const uint32_t code = (first >> 16) & 0xFFFF;
   const bool multiLine = IsMultiLine(control->window);
-  if (code == EN_CHANGE_CODE || code == EN_UPDATE_CODE) {
+  if (code == EN_CHANGE || code == EN_UPDATE) {
     std::u16string text = UiReadWindowText(control->window, kSheetScratchChars);
     if (multiLine) Replace(text, u"\r\n", u"\\n");
     WriteIfChanged(context, control, CutToItem(text, ItemBytes(control)));
     return 1;
   }
-  if (code != EN_KILLFOCUS_CODE) return 0;
+  if (code != EN_KILLFOCUS) return 0;
   int characters = ItemBytes(control);
   if (characters > kSheetScratchChars) characters = kSheetScratchChars;
   std::u16string text = UiReadWindowText(control->window, characters);

@@ -2,6 +2,7 @@
 // again after a save, help, the end commands and the commands of the
 // page's controls (on the preset page a preset choice keeps the source,
 // media, output tray and colour chosen on the page).
+#include "core/dialog_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
 #include "plat/commctrl.h"
@@ -27,7 +28,7 @@ constexpr uint16_t kIdHelp = 9;
 // A preset chosen on the preset page loads the preset's settings but keeps
 // what the page's paper source, media, output tray and colour say.
 void LoadPresetKeepingPaper(const UiPageCall &call) {
-  if (call.page->id != kUiPagePreset || !UiFindPageControl(call.page, kPresetIconListId)) return;
+  if (call.page->id != PageId::MVX_IDD_PRESET || !UiFindPageControl(call.page, ControlId::MVX_IDC_PRESET_ICONLIST)) return;
   const int slot = UiSelectedPresetSlot(call.context);
   if (slot < 0) return;
   constexpr uint16_t kept[] = {item::dmDefaultSource, item::kdmMediaType, item::kdmOutputTrayID, item::dmColor};
@@ -35,7 +36,7 @@ void LoadPresetKeepingPaper(const UiPageCall &call) {
   for (int i = 0; i < 4; ++i) options[i] = CfgGetItemOption(call.context, kept[i]);
   UisLoadPresetSlot(call.context, slot);
   for (int i = 0; i < 4; ++i) CfgSetItemOption(call.context, kept[i], options[i]);
-  ControlDescriptor *list = UiFindPageControl(call.page, kPresetIconListId);
+  ControlDescriptor *list = UiFindPageControl(call.page, ControlId::MVX_IDC_PRESET_ICONLIST);
   UiRunNodeAction(call.context, call.page, list->node, list->command);
 }
 
@@ -62,7 +63,7 @@ INT_PTR UiRunPageCommand(const UiPageCall &call, WPARAM wParam, LPARAM lParam) {
   UiHideHint(call.context, call.window);
   const uint16_t received = LOWORD(wParam);
   uint16_t command = received;
-  const ControlDescriptor *control = UiFindPageControl(call.page, received);
+  const ControlDescriptor *control = UiFindPageControl(call.page, static_cast<ControlId>(received));
   if (control && (control->flags & kUiControlActsAsSaveAsNew)) command = kUiSaveAsNewPreset;
   switch (command) {
     case kUiSaveAsNewPreset:

@@ -20,10 +20,9 @@ SettingsContext *UiContextOfPage(HWND window) {
   return reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(window, DWLP_USER));
 }
 
-ControlDescriptor *UiFindPageControl(PageDescriptor *page, uint16_t id) {
+ControlDescriptor *UiFindPageControl(PageDescriptor *page, ControlId id) {
   return page ? CfgFindControlById(nullptr, page, id) : nullptr;
 }
-
 
 void UiRefreshCallPage(const UiPageCall &call, int full) { UiRefreshPage(call.context, call.page, full); }
 
@@ -47,7 +46,7 @@ void BindPage(UiPageCall &call, LPARAM lParam) {
   SetWindowLongPtrW(call.window, DWLP_USER, lParam);
   call.context = reinterpret_cast<SettingsContext *>(lParam);
   if (!call.context || !call.context->work) return;
-  call.page = CfgFindPage(call.context, static_cast<uint16_t>(call.context->pageId));
+  call.page = CfgFindPage(call.context, static_cast<PageId>(call.context->pageId));
   if (!call.page) return;
   UiSetPageWindow(call.page, call.window);
   UiPageState &state = call.context->work->pages;
@@ -141,7 +140,7 @@ INT_PTR Mouse(const UiPageCall &call, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 INT_PTR DeferredConstraint(const UiPageCall &call, WPARAM wParam, LPARAM lParam) {
-  ControlDescriptor *control = UiFindPageControl(call.page, LOWORD(wParam));
+  ControlDescriptor *control = UiFindPageControl(call.page, static_cast<ControlId>(LOWORD(wParam)));
   if (!control || !lParam) return FALSE;
   UiShowConstraintMessage(call.context, reinterpret_cast<const AlertEntry *>(lParam), call.window);
   SetFocus(control->window ? control->window : GetDlgItem(call.window, control->id));

@@ -4,6 +4,7 @@
 // names, the stamp-image and overlay file checks), then EndDialog.
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
 #include "core/persistence/printer_data.hpp"
@@ -31,7 +32,7 @@ constexpr uint16_t kFileNotUsable = 10043;
 const char16_t *ControlText(const UiPageCall &call, uint16_t controlId) {
   char16_t *text = call.context->work->sheet.scratchText;
   text[0] = 0;
-  ControlDescriptor *control = UiFindPageControl(call.page, controlId);
+  ControlDescriptor *control = UiFindPageControl(call.page, static_cast<ControlId>(controlId));
   if (control && control->item) CfgReadItemText(call.context, control->item, text);
   return text;
 }
@@ -56,7 +57,7 @@ bool IsOverlayFile(const UiPageCall &call, const char16_t *path) {
 // which is not the preset in force until the dialog closes.
 bool TakeDuplicatePresetName(const UiPageCall &call) {
   // The icon list shows the slot through its item at the full refresh.
-  ControlDescriptor *list = UiFindPageControl(call.page, kUiMaintenanceIconList);
+  ControlDescriptor *list = UiFindPageControl(call.page, ControlId::MVX_IDC_MAINTENANCE_ICONLIST);
   const int64_t selected =
       list && list->item ? static_cast<int64_t>(CfgReadItemOption(call.context, list->item)) - kPresetOptionFirst : -1;
   if (selected < 0 || selected >= kPresetSlots) return false;
@@ -84,10 +85,10 @@ void RunNodeAction(const UiPageCall &call, ControlDescriptor *control) {
 bool RunPageEndSteps(const UiPageCall &call, ControlDescriptor *acting, uint16_t command, INT_PTR *result) {
   SheetState &sheet = call.context->work->sheet;
   switch (call.page->id) {
-    case kUiPageFreeSizeInput:
+    case PageId::MVX_IDD_DIALOG_FREESIZE_INPUT:
       if (command == IDOK) RunNodeAction(call, acting);
       return true;
-    case kUiPageFreeSize:
+    case PageId::MVX_IDD_DIALOG_FREESIZE:
       if (command == IDOK) {
         RunNodeAction(call, acting);
         UisSaveFreeSizeTable(call.context);
@@ -98,14 +99,14 @@ bool RunPageEndSteps(const UiPageCall &call, ControlDescriptor *acting, uint16_t
         UisReloadFreeSizeSlots(call.context);
       }
       return true;
-    case kUiPageOption:
+    case PageId::MVX_IDD_DIALOG_OPTION:
       if (command == IDOK || CfgGetItemValue(call.context, item::kdmBiDirect) == 1) {
         sheet.applied = 1;
         UiRefreshSourceTrayControls(call.context);
         UiRefreshOutputTrayControls(call.context);
       }
       return true;
-    case kUiPageMaintenance:
+    case PageId::MVX_IDD_MAINTENANCE:
       if (command == IDCLOSE) {
         HWND close = GetDlgItem(call.window, IDCLOSE);
         SetFocus(close);
@@ -120,10 +121,10 @@ bool RunPageEndSteps(const UiPageCall &call, ControlDescriptor *acting, uint16_t
         return false;
       }
       return true;
-    case kUiPageStampImage:
-    case kUiPageOverlay: {
+    case PageId::MVX_IDD_DIALOG_STAMP_IMAGE:
+    case PageId::MVX_IDD_DIALOG_OVERLAY: {
       if (command != IDOK) return true;
-      const bool stamp = call.page->id == kUiPageStampImage;
+      const bool stamp = call.page->id == PageId::MVX_IDD_DIALOG_STAMP_IMAGE;
       const char16_t *path = ControlText(call, stamp ? kUiStampImageFile : kUiOverlayFile);
       if (stamp ? IsBitmapFile(path) : IsOverlayFile(call, path)) return true;
       UiShowPageMessage(call.context, call.window, kFileNotUsable, MB_ICONWARNING);
@@ -149,8 +150,8 @@ INT_PTR UiRunPageEndLogic(const UiPageCall &call, uint16_t command) {
     return TRUE;
   }
   uint16_t actingId = command;
-  if (call.page->id == kUiPageOption && CfgGetItemValue(call.context, item::kdmBiDirect) == 1) actingId = IDOK;
-  ControlDescriptor *acting = UiFindPageControl(call.page, actingId);
+  if (call.page->id == PageId::MVX_IDD_DIALOG_OPTION && CfgGetItemValue(call.context, item::kdmBiDirect) == 1) actingId = IDOK;
+  ControlDescriptor *acting = UiFindPageControl(call.page, static_cast<ControlId>(actingId));
   if (command == IDOK) {
     SetFocus(GetDlgItem(call.window, IDOK));
     MSG waiting{};

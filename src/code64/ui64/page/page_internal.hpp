@@ -4,21 +4,13 @@
 
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 #include "plat/commctrl.h"
 #include "plat/dialog.h"
 #include "ui64/changes/setting_changes.hpp"
 
 // Pages and controls the page procedure treats apart.
-inline constexpr uint16_t kUiPagePreset = 1001;
-inline constexpr uint16_t kUiPageMaintenance = 1007;
-inline constexpr uint16_t kUiPageOption = 1011;
-inline constexpr uint16_t kUiPageFreeSize = 1017;
-inline constexpr uint16_t kUiPageStampImage = 1023;
-inline constexpr uint16_t kUiPageSavePreset = 1032;
-inline constexpr uint16_t kUiPageOverlay = 1037;
-inline constexpr uint16_t kUiPageFreeSizeInput = 1041;
-inline constexpr uint16_t kUiMaintenanceIconList = 2139;
 inline constexpr uint16_t kUiMaintenancePresetName = 2145;
 inline constexpr uint16_t kUiStampImageFile = 2341;
 inline constexpr uint16_t kUiOverlayFile = 2586;
@@ -32,7 +24,7 @@ struct UiPageCall {
 };
 
 SettingsContext *UiContextOfPage(HWND window);
-ControlDescriptor *UiFindPageControl(PageDescriptor *page, uint16_t id);
+ControlDescriptor *UiFindPageControl(PageDescriptor *page, ControlId id);
 // The selected preset slot (option of kdmPresetNo − 119), −1 for none.
 int UiSelectedPresetSlot(SettingsContext *context);
 // The incremental (full 0) or full refresh of the page in hand.

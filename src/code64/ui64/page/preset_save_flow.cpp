@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
@@ -98,7 +99,7 @@ INT_PTR UiRunPresetSave(const UiPageCall &call, uint16_t command, uint16_t recei
     UisDispatchControlEvent(context, call.page, nullptr, kUiChangeRefused, 0, 0);
     return FALSE;
   }
-  if (command == kUiSaveAsNewPreset && UiRunSubDialog(context, kSubDialogSingle, kUiPageSavePreset, call.window) == IDCANCEL)
+  if (command == kUiSaveAsNewPreset && UiRunSubDialog(context, kSubDialogSingle, PageId::MVX_IDD_DIALOG_SAVE_PRESET, call.window) == IDCANCEL)
     return FALSE;
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   if (CfgGetItemOption(context, item::kdmPresetNo) < kPresetOptionFirst) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -18,10 +19,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kEditPage = 1003;          // MVX_IDD_EDIT
-constexpr uint16_t kPrinterOptionPage = 1011; // MVX_IDD_DIALOG_OPTION
-constexpr uint16_t kOverlayButton = 2407;     // MVX_IDC_EDIT_BUTTON_OVERLAY
-constexpr uint16_t kStampChoice = 2088;       // MVX_IDC_EDIT_CHOICE_STAMP
 constexpr uint16_t kStampOrOverlayText = 563;
 // The two feed-direction radio buttons and their texts.
 constexpr uint16_t kFeedRadioFirst = 2173;
@@ -41,9 +38,9 @@ void SetItemText(SettingsContext *context, HWND pageWindow, uint16_t itemId, uin
 }
 
 void LabelStampChoice(SettingsContext *context, PageDescriptor *page, HWND pageWindow) {
-  ControlDescriptor *overlay = CfgFindControlById(context, page, kOverlayButton);
+  ControlDescriptor *overlay = CfgFindControlById(context, page, ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY);
   if (!overlay || UisIsChoiceDisabled(context, overlay->node, overlay->id)) return;
-  SetItemText(context, pageWindow, kStampChoice, kStampOrOverlayText);
+  SetItemText(context, pageWindow, ControlId::MVX_IDC_EDIT_CHOICE_STAMP, kStampOrOverlayText);
 }
 
 // The machine's feed decides which radio button is the long-edge one.
@@ -60,7 +57,7 @@ intptr_t UiCommonControlHook(SettingsContext *context, PageDescriptor *page, Con
   if (message != WM_INITDIALOG || control || !page || !context) return 0;
   HWND pageWindow = UiGetPageRuntime(page).window;
   if (!pageWindow) return 0;
-  if (page->id == kEditPage) LabelStampChoice(context, page, pageWindow);
-  if (page->id == kPrinterOptionPage) LabelFeedDirections(context, pageWindow);
+  if (page->id == PageId::MVX_IDD_EDIT) LabelStampChoice(context, page, pageWindow);
+  if (page->id == PageId::MVX_IDD_DIALOG_OPTION) LabelFeedDirections(context, pageWindow);
   return 0;
 }

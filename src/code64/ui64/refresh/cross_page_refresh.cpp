@@ -3,6 +3,7 @@
 #include "ui64/refresh/cross_page_refresh.hpp"
 
 #include "core/description/availability.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/items.hpp"
 #include "core/user_lists.hpp"
@@ -13,29 +14,19 @@
 
 namespace {
 
-constexpr uint16_t kPresetPage = 1001;      // MVX_IDD_PRESET
-constexpr uint16_t kBasicPage = 1002;       // MVX_IDD_BASIC
-constexpr uint16_t kEditPage = 1003;        // MVX_IDD_EDIT
-constexpr uint16_t kFinishPage = 1004;      // MVX_IDD_FINISH
-constexpr uint16_t kOthersPage = 1005;      // MVX_IDD_OTHERS
-constexpr uint16_t kMaintenancePage = 1007; // MVX_IDD_MAINTENANCE
-constexpr uint16_t kMasterPrintPage = 4016; // MVX_IDD_MASTERPRINT
-constexpr uint16_t kMasterPrint2Page = 4030;
-constexpr uint16_t kCoverMarkPage = 1042;   // MVX_IDD_CVRMARK
-
-constexpr UiPageControlPair kSourceTrays[] = {{kPresetPage, 2007}, {kBasicPage, 2007}, {0, 0}};
+constexpr UiPageControlPair kSourceTrays[] = {{PageId::MVX_IDD_PRESET, 2007}, {PageId::MVX_IDD_BASIC, 2007}, {0, 0}};
 constexpr UiPageControlPair kPaperSizes[] = {
-    {kPresetPage, 2017}, {kPresetPage, 2023}, {kBasicPage, 2017}, {kBasicPage, 2053}, {0, 0}};
-constexpr UiPageControlPair kOutputTrays[] = {{kPresetPage, 2011}, {kBasicPage, 2066}, {0, 0}};
+    {PageId::MVX_IDD_PRESET, 2017}, {PageId::MVX_IDD_PRESET, 2023}, {PageId::MVX_IDD_BASIC, 2017}, {PageId::MVX_IDD_BASIC, 2053}, {0, 0}};
+constexpr UiPageControlPair kOutputTrays[] = {{PageId::MVX_IDD_PRESET, 2011}, {PageId::MVX_IDD_BASIC, 2066}, {0, 0}};
 // The N-up type and duplex type pictures.
-constexpr UiPageControlPair kLayoutTypes[] = {{kEditPage, 2085}, {kEditPage, 2087}, {0, 0}};
+constexpr UiPageControlPair kLayoutTypes[] = {{PageId::MVX_IDD_EDIT, 2085}, {PageId::MVX_IDD_EDIT, 2087}, {0, 0}};
 constexpr UiPageControlPair kPresetControls[] = {
-    {kMaintenancePage, 2139}, {kPresetPage, 2001},       {kBasicPage, 2036},        {kBasicPage, 2388},
-    {kEditPage, 2078},        {kEditPage, 2389},         {kFinishPage, 2095},       {kFinishPage, 2390},
-    {kMasterPrintPage, 2921}, {kMasterPrintPage, 2924},  {kMasterPrint2Page, 3112}, {kMasterPrint2Page, 3113},
-    {kOthersPage, 2109},      {kOthersPage, 2391},       {kCoverMarkPage, 2713},    {kCoverMarkPage, 2733},
+    {PageId::MVX_IDD_MAINTENANCE, 2139}, {PageId::MVX_IDD_PRESET, 2001},       {PageId::MVX_IDD_BASIC, 2036},        {PageId::MVX_IDD_BASIC, 2388},
+    {PageId::MVX_IDD_EDIT, 2078},        {PageId::MVX_IDD_EDIT, 2389},         {PageId::MVX_IDD_FINISH, 2095},       {PageId::MVX_IDD_FINISH, 2390},
+    {PageId::MVX_IDD_MASTERPRINT, 2921}, {PageId::MVX_IDD_MASTERPRINT, 2924},  {PageId::MVX_IDD_MASTERPRINT2, 3112}, {PageId::MVX_IDD_MASTERPRINT2, 3113},
+    {PageId::MVX_IDD_OTHERS, 2109},      {PageId::MVX_IDD_OTHERS, 2391},       {PageId::MVX_IDD_CVRMARK, 2713},    {PageId::MVX_IDD_CVRMARK, 2733},
     {0, 0}};
-constexpr UiPageControlPair kStampType[] = {{kEditPage, 2089}, {0, 0}};
+constexpr UiPageControlPair kStampType[] = {{PageId::MVX_IDD_EDIT, 2089}, {0, 0}};
 
 // The two preset icon lists, whose item may name a slot that no longer
 // holds a preset.
@@ -43,15 +34,15 @@ constexpr uint16_t kPresetIconLists[] = {2139, 2001};
 
 // The control of the pair when its page is open and has it.
 ControlDescriptor *OpenControl(SettingsContext *context, const UiPageControlPair &pair, PageDescriptor **page) {
-  *page = CfgFindPage(context, pair.page);
+  *page = CfgFindPage(context, static_cast<PageId>(pair.page));
   if (!*page || !UiGetPageRuntime(*page).window) return nullptr;
-  return CfgFindControlById(context, *page, pair.control);
+  return CfgFindControlById(context, *page, static_cast<ControlId>(pair.control));
 }
 
 void CorrectPresetIconLists(SettingsContext *context) {
   const int count = CfgGetPresetCount(context);
   for (const uint16_t id : kPresetIconLists) {
-    ControlDescriptor *list = CfgFindControlById(context, nullptr, id);
+    ControlDescriptor *list = CfgFindControlById(context, nullptr, static_cast<ControlId>(id));
     if (!list || !list->item) continue;
     const auto slot = static_cast<int64_t>(CfgReadItemOption(context, list->item)) - kPresetOptionFirst;
     if (slot >= count) CfgWriteItemOption(context, list->item, kPresetOptionFirst);

@@ -46,7 +46,7 @@ void BindControls(SettingsContext *context) {
       control.item = CfgFindDescriptorByNameIndex(context, control.nameIndex);
       int16_t nameIndex = control.nameIndex;
       if (control.kind == kScrollKind && control.link)
-        if (const ControlDescriptor *linked = CfgFindControlById(nullptr, &page, static_cast<uint16_t>(control.link)))
+        if (const ControlDescriptor *linked = CfgFindControlById(nullptr, &page, static_cast<ControlId>(control.link)))
           nameIndex = linked->nameIndex;
       control.node = described && nameIndex > 0 ? CfgFindUiNode(context, static_cast<uint16_t>(nameIndex)) : nullptr;
     }

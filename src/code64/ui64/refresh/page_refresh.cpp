@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -30,10 +31,7 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kMaintenancePage = 1007, kOptionPage = 1011, kFreeSizePage = 1017, kSavePresetPage = 1032,
-                   kFreeSizeInputPage = 1041, kDensityPage = 4024, kLimitationPage = 4031;
 constexpr uint16_t kFirstListKind = kKindList, kLastListKind = 49;
-constexpr uint16_t kStampDeleteButton = 2406, kOptionChoice = 2164;
 constexpr uint32_t kNoPresetOption = 118, kFirstPresetOption = 119;
 constexpr uint16_t kHiddenMask = 0x3, kDisabledMask = 0xc;
 
@@ -67,7 +65,7 @@ bool AnyChangedBut(SettingsContext *context, const uint16_t (&ignored)[N], int w
 // A stand-alone printer-option dialog (its parent no page of the context)
 // belongs to no preset.
 bool StandAloneOptionPage(SettingsContext *context, const PageDescriptor *page) {
-  if (page->id != kOptionPage) return false;
+  if (page->id != PageId::MVX_IDD_DIALOG_OPTION) return false;
   HWND window = UiGetPageRuntime(page).window;
   return !window || !UisFindPageByWindow(context, GetParent(window));
 }
@@ -77,7 +75,7 @@ bool StandAloneOptionPage(SettingsContext *context, const PageDescriptor *page) 
 void DetachPreset(SettingsContext *context, PageDescriptor *page) {
   static constexpr uint16_t kNotPresetSettings[] = {item::wdmPresetName, item::wdmPresetComment,
                                                     item::kdmUIModeChange, item::kdmLogCode, item::wdmChapterNum};
-  if (page->id == kMaintenancePage || page->id == kSavePresetPage) return;
+  if (page->id == PageId::MVX_IDD_MAINTENANCE || page->id == PageId::MVX_IDD_DIALOG_SAVE_PRESET) return;
   ItemDescriptor *preset = CfgFindDescriptor(context, item::kdmPresetNo);
   const uint32_t option = CfgReadItemOption(context, preset);
   if (!preset || option < kFirstPresetOption || option >= kFirstPresetOption + kPresetSlots) return;
@@ -132,10 +130,10 @@ bool DependentItemChanged(SettingsContext *context, const PageDescriptor &page, 
   static constexpr uint16_t kDensityItems[] = {604, 605, 606};
   static constexpr uint16_t kLimitationItems[] = {10422};
   switch (page.id) {
-    case kFreeSizePage:
-    case kFreeSizeInputPage: return AnyChanged(context, kFreeSizeItems);
-    case kDensityPage: return AnyChanged(context, kDensityItems);
-    case kLimitationPage: return AnyChanged(context, kLimitationItems);
+    case PageId::MVX_IDD_DIALOG_FREESIZE:
+    case PageId::MVX_IDD_DIALOG_FREESIZE_INPUT: return AnyChanged(context, kFreeSizeItems);
+    case PageId::MVX_IDD_DIALOG_DENSITY: return AnyChanged(context, kDensityItems);
+    case PageId::MVX_IDD_DIALOG_LIMITATION: return AnyChanged(context, kLimitationItems);
     default: return false;
   }
 }
@@ -157,7 +155,7 @@ bool NeedsWork(SettingsContext *context, PageDescriptor *page, ControlDescriptor
   if (full) return true;
   if (ChangeState(control.item)) return true;
   if (DependentItemChanged(context, *page, control)) return true;
-  return control.id == kStampDeleteButton || GetUpdateRect(window, nullptr, FALSE);
+  return control.id == ControlId::MVX_IDC_EDIT_BUTTON_STAMP_DEL || GetUpdateRect(window, nullptr, FALSE);
 }
 
 // A control listed for a tab of the page's first tab control other than
@@ -248,7 +246,7 @@ void ApplyEnabling(RefreshPass &pass, ControlDescriptor &control, HWND window, i
   const bool enabled = IsWindowEnabled(window) != 0;
   const bool wanted = disabled == 0;
   if (enabled != wanted) {
-    if (wanted || control.id != kOptionChoice) EnableWindow(window, wanted);
+    if (wanted || control.id != ControlId::MVX_IDC_OPTION_CHOICE_OPTION) EnableWindow(window, wanted);
     if (control.kind == kKindSpinScroll)
       EnableScrollBar(window, SB_CTL, wanted ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
     if (control.kind == kKindPresetIconList || control.kind == kKindPictureList) InvalidateRect(window, nullptr, TRUE);
@@ -292,7 +290,7 @@ void RefreshControl(RefreshPass &pass, ControlDescriptor &control) {
   SetState(control, hidden, disabled);
   // Hidden for this showing only: stored, the Cancel (a control without a
   // node) would stay hidden and disabled whenever the dialog opens again.
-  if (context->work->pages.optionCancelHidden == 1 && page->id == kOptionPage && control.id == IDCANCEL)
+  if (context->work->pages.optionCancelHidden == 1 && page->id == PageId::MVX_IDD_DIALOG_OPTION && control.id == IDCANCEL)
     hidden = disabled = 1;
   ApplyEnabling(pass, control, window, hidden, disabled);
   // An indicator beside a control that is not shown would explain nothing.

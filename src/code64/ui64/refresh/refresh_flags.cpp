@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -103,7 +104,6 @@ constexpr FlagRule kHiddenFunctionRules[] = {{2361, 1025, kHiddenFunction, false
                                              {3085, 4027, kHiddenFunction, false}};
 
 constexpr uint16_t kFirstListKind = kKindList, kLastListKind = 49;
-constexpr uint16_t kLimitationPage = 4031;
 
 template <size_t N>
 bool Lists(const uint16_t (&ids)[N], uint16_t id) {
@@ -132,7 +132,7 @@ void MarkControlFlags(SettingsContext *context) {
       if (control.kind == kKindPictureList && Lists(kPictureEntryLists, control.id)) control.flags |= kPictureEntries;
       if (control.kind >= kFirstListKind && control.kind <= kLastListKind && Lists(kModuleFilledLists, control.id))
         control.flags |= kNoRuleRebuild;
-      if (page.id == kLimitationPage && control.lockMessage) control.lockFlags |= kLockFlagLocked;
+      if (page.id == PageId::MVX_IDD_DIALOG_LIMITATION && control.lockMessage) control.lockFlags |= kLockFlagLocked;
     }
   }
 }
@@ -151,9 +151,9 @@ struct Place {
 };
 
 ControlDescriptor *Find(SettingsContext *context, Place place) {
-  PageDescriptor *page = place.page ? CfgFindPage(context, place.page) : nullptr;
+  PageDescriptor *page = place.page ? CfgFindPage(context, static_cast<PageId>(place.page)) : nullptr;
   if (place.page && !page) return nullptr;
-  return CfgFindControlById(context, page, place.control);
+  return CfgFindControlById(context, page, static_cast<ControlId>(place.control));
 }
 
 ItemDescriptor *ItemOf(SettingsContext *context, Place place) {
@@ -180,24 +180,21 @@ void TakeStorage(ItemDescriptor *alias, const ItemDescriptor *source) {
   alias->offset = source->offset;
 }
 
-constexpr uint16_t kBasicPage = 1002, kPresetPage = 1001, kMaintenancePage = 1007, kSavePresetPage = 1032;
-constexpr uint16_t kFreeSizePage = 1017;
-constexpr uint16_t kPresetNameChoice = 2036;
 constexpr uint16_t kPresetNameChoices[] = {2078, 2095, 2921, 3112, 2109, 2713};
 constexpr uint16_t kPresetNameEdits[] = {2388, 2389, 2390, 2924, 3113, 2391, 2733};
 
 void BindPresetControls(SettingsContext *context) {
   if (ItemDescriptor *slot = CfgFindDescriptor(context, item::kdmPresetNo)) slot->side.options = kPresetSlotOptions;
-  if (ItemDescriptor *icons = ItemOf(context, {kMaintenancePage, 2139})) icons->side.options = kPresetSlotOptions;
-  for (uint16_t id : kPresetNameChoices) TakeNameIndex(context, 0, id, {kBasicPage, kPresetNameChoice});
-  for (Place place : {Place{kMaintenancePage, 2145}, Place{kMaintenancePage, 2146}})
+  if (ItemDescriptor *icons = ItemOf(context, {PageId::MVX_IDD_MAINTENANCE, 2139})) icons->side.options = kPresetSlotOptions;
+  for (uint16_t id : kPresetNameChoices) TakeNameIndex(context, 0, id, {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME});
+  for (Place place : {Place{PageId::MVX_IDD_MAINTENANCE, 2145}, Place{PageId::MVX_IDD_MAINTENANCE, 2146}})
     if (ItemDescriptor *text = ItemOf(context, place))
       text->state = static_cast<uint16_t>((text->state & ~kStatePresetMask) | 0x4);
   const ItemDescriptor *name = CfgFindDescriptor(context, item::wdmPresetName);
   for (uint16_t id : kPresetNameEdits) TakeStorage(ItemOf(context, {0, id}), name);
-  TakeNameIndex(context, kPresetPage, 2408, {kMaintenancePage, 2145});
-  TakeNameIndex(context, kSavePresetPage, 2452, {kMaintenancePage, 2145});
-  TakeNameIndex(context, kSavePresetPage, 2453, {kMaintenancePage, 2146});
+  TakeNameIndex(context, PageId::MVX_IDD_PRESET, 2408, {PageId::MVX_IDD_MAINTENANCE, 2145});
+  TakeNameIndex(context, PageId::MVX_IDD_DIALOG_SAVE_PRESET, 2452, {PageId::MVX_IDD_MAINTENANCE, 2145});
+  TakeNameIndex(context, PageId::MVX_IDD_DIALOG_SAVE_PRESET, 2453, {PageId::MVX_IDD_MAINTENANCE, 2146});
   TakeNameIndex(context, 1033, 2455, {1021, 2281});
 }
 
@@ -221,7 +218,7 @@ constexpr AliasRow kFreeSizeEdits[] = {{2392, 2220}, {2393, 2221}, {2394, 2224},
 
 void BindAliases(SettingsContext *context) {
   for (const AliasRow &row : kFreeSizeEdits)
-    TakeStorage(ItemOf(context, {kFreeSizePage, row.alias}), ItemOf(context, {0, row.source}));
+    TakeStorage(ItemOf(context, {PageId::MVX_IDD_DIALOG_FREESIZE, row.alias}), ItemOf(context, {0, row.source}));
   for (const AliasRow &row : kWorkAliases)
     TakeStorage(CfgFindDescriptor(context, row.alias), CfgFindDescriptor(context, row.source));
 }
@@ -243,7 +240,6 @@ uint16_t ItemIdOf(SettingsContext *context, uint16_t nameIndex) {
   return descriptor ? descriptor->id : 0;
 }
 
-constexpr uint16_t kBalancePage = 1038, kBalancePicture = 2249, kPreviewPicture = 2039;
 constexpr uint16_t kBalanceItems[6] = {item::kdmBrightness,    item::kdmContrast,       item::kdmSaturation,
                                        item::kdmColorBalanceR, item::kdmColorBalanceG, item::kdmColorBalanceB};
 
@@ -258,8 +254,8 @@ void ForEachControl(SettingsContext *context, Each each) {
 void CopyItemLists(SettingsContext *context) {
   UiPageState &state = context->work->pages;
   if (state.itemListCopies) return;
-  ControlDescriptor *balance = Find(context, {kBalancePage, kBalancePicture});
-  ControlDescriptor *preview = Find(context, {kBasicPage, kPreviewPicture});
+  ControlDescriptor *balance = Find(context, {PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SAMPLE});
+  ControlDescriptor *preview = Find(context, {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_STATIC_PREVIEW});
   const auto *balanceSource = balance ? UiGetControlExtra<ExtraDependentItems>(balance) : nullptr;
   const auto *previewSource = preview ? UiGetControlExtra<ExtraPreviewItems>(preview) : nullptr;
   if (!balanceSource && !previewSource) return;
@@ -281,9 +277,9 @@ void CopyItemLists(SettingsContext *context) {
     copies->preview.items[1] = item::wdmWmFontName;
     copies->previewSource = previewSource;
     ForEachControl(context, [copies](PageDescriptor &page, ControlDescriptor &control) {
-      const bool iconList = (page.id == kPresetPage && control.id == 2001) ||
-                            (page.id == kMaintenancePage && control.id == 2139);
-      if (iconList || control.id == kPreviewPicture) control.extra = &copies->preview;
+      const bool iconList = (page.id == PageId::MVX_IDD_PRESET && control.id == 2001) ||
+                            (page.id == PageId::MVX_IDD_MAINTENANCE && control.id == 2139);
+      if (iconList || control.id == ControlId::MVX_IDC_BASIC_STATIC_PREVIEW) control.extra = &copies->preview;
     });
   }
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -34,9 +35,6 @@ constexpr TrayLabelRow kTrayLabels[kTrayLabelRows] = {
     {2754, 0},  {2760, 1},  {2761, 2},  {2764, 3},  {2765, 25}, {2762, 25}, {2766, 27}, {2763, 28},
     {2719, 4},  {2811, 29}};
 
-constexpr uint16_t kInitialSettingsPage = 1010;  // MVX_IDD_DIALOG_INIT: labels keep their window text
-constexpr uint16_t kPaperSizeChoice = 2168;      // MVX_IDC_OPTION_CHOICE_PAPERSIZE
-constexpr uint16_t kPaperMediaChoice = 2170;     // MVX_IDC_OPTION_CHOICE_PAPERMEDIA
 constexpr uint16_t kFeedSuffixText = 854;
 constexpr uint16_t kFeedPicture = 6193;  // 6194 the other direction
 
@@ -63,7 +61,7 @@ std::u16string LoadText(SettingsContext *context, uint32_t stringId) {
 // text too, rather than showing the suffix alone.
 std::u16string LabelText(SettingsContext *context, const PageDescriptor *page, const ControlDescriptor *control,
                          int mode) {
-  if (page->id == kInitialSettingsPage || !control->item) {
+  if (page->id == PageId::MVX_IDD_DIALOG_INIT || !control->item) {
     std::u16string text(kTextChars, u'\0');
     GetWindowTextW(control->window, text.data(), kTextChars);
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
@@ -105,7 +103,7 @@ void DrawLine(HDC dc, const std::u16string &text, RECT rect, UINT extra = 0) {
 // Paper, picture and media right of the label's text, from x on.
 void PaintTrayValues(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control, HDC dc, RECT client,
                      int x, int tray, int mode) {
-  ControlDescriptor *paperChoice = CfgFindControlById(context, nullptr, kPaperSizeChoice);
+  ControlDescriptor *paperChoice = CfgFindControlById(context, nullptr, ControlId::MVX_IDC_OPTION_CHOICE_PAPERSIZE);
   if (!paperChoice) return;
   const bool pictured = tray != kTrayLabelWithoutPicture;
   TEXTMETRICW metrics{};
@@ -113,7 +111,7 @@ void PaintTrayValues(SettingsContext *context, PageDescriptor *page, ControlDesc
   const int square = pictured ? static_cast<int>(metrics.tmHeight) : 0;
   std::u16string media;
   if (pictured && mode == kTrayLabelPaperAndMedia)
-    media = u"/" + TrayValueText(context, CfgFindControlById(context, nullptr, kPaperMediaChoice),
+    media = u"/" + TrayValueText(context, CfgFindControlById(context, nullptr, ControlId::MVX_IDC_OPTION_CHOICE_PAPERMEDIA),
                                  static_cast<uint16_t>(item::kdmTray1Media + tray));
   const std::u16string paper =
       TrayValueText(context, paperChoice, static_cast<uint16_t>(item::kdmTray1Paper + tray));

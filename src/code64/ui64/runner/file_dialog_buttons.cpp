@@ -4,6 +4,7 @@
 // once the dialog has ended through its OK.
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "plat/files.h"
 
 #include "ui64/dialogs/file_names.hpp"
@@ -30,8 +31,8 @@ bool CheckPresentFile(const FileDialogCall &call, int button, const std::u16stri
     UiWarnInDialog(call, kMessageReadOnly);
     return false;
   }
-  if (button == kButtonNew && !UiAskInDialog(call, kMessageOverwrite)) return false;
-  if (button == kButtonDelete && UiMarkUsedSettingsFiles(call.context, path.c_str())) {
+  if (button == ControlId::MVX_IDC_BUTTON_NEW && !UiAskInDialog(call, kMessageOverwrite)) return false;
+  if (button == ControlId::MVX_IDC_BUTTON_DEL && UiMarkUsedSettingsFiles(call.context, path.c_str())) {
     UiWarnInDialog(call, kMessageInUse);
     return false;
   }
@@ -41,7 +42,7 @@ bool CheckPresentFile(const FileDialogCall &call, int button, const std::u16stri
 }  // namespace
 
 UINT_PTR UiRunSettingsFileButton(const FileDialogCall &call, int button) {
-  if (call.kind != kFileDialogSettingsFiles && !(call.kind == kFileDialogOverlaySave && button == kButtonDelete))
+  if (call.kind != kFileDialogSettingsFiles && !(call.kind == kFileDialogOverlaySave && button == ControlId::MVX_IDC_BUTTON_DEL))
     return 0;
   std::u16string name = UiReadNameField(call);
   if (UiNameHasWildcard(name)) {
@@ -49,22 +50,22 @@ UINT_PTR UiRunSettingsFileButton(const FileDialogCall &call, int button) {
     return 0;
   }
   if (UiIsRefusedButtonName(name)) {
-    if (button == kButtonNew) UiWarnInDialog(call, kMessageInvalidName);
+    if (button == ControlId::MVX_IDC_BUTTON_NEW) UiWarnInDialog(call, kMessageInvalidName);
     return 1;
   }
   std::u16string path;
   if (!UiDialogFullPath(call, name, &path)) return 1;
   name = UiCompleteFileName(name, UiPageExtension(call.page));
   if (!UiFileExists(path.c_str())) {
-    if (button != kButtonNew) {
-      UiWarnInDialog(call, button == kButtonRead ? kMessageReadMissing : kMessageDeleteMissing);
+    if (button != ControlId::MVX_IDC_BUTTON_NEW) {
+      UiWarnInDialog(call, button == ControlId::MVX_IDC_BUTTON_READ ? kMessageReadMissing : kMessageDeleteMissing);
       return 1;
     }
     if (!CorrectExtension(call, &name, &path)) return 1;
   } else if (!CorrectExtension(call, &name, &path) || !CheckPresentFile(call, button, path)) {
     return 1;
   }
-  if (button == kButtonDelete) {
+  if (button == ControlId::MVX_IDC_BUTTON_DEL) {
     if (!UiAskInDialog(call, kMessageConfirmDelete)) return 1;
     if (call.kind == kFileDialogOverlaySave) {
       DeleteFileW(path.c_str());

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/ini_files.hpp"
@@ -34,7 +35,6 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kSettingsOpenPage = 4001;
 // The preset list holds 16 entries.
 constexpr int kPresetLimit = 16;
 constexpr uint32_t kCheckPresetFile = kFilePresetSet;                     // 4
@@ -128,7 +128,7 @@ UINT_PTR CheckSettingsSave(const FileDialogCall &call, std::u16string name) {
     name = UiReplaceFileExtension(name, Extension(call));
     UiWriteNameField(call, name);
   }
-  call.context->work->fileDialogs.pendingAction = kButtonNew;
+  call.context->work->fileDialogs.pendingAction = ControlId::MVX_IDC_BUTTON_NEW;
   return 0;
 }
 
@@ -138,7 +138,7 @@ UINT_PTR CheckSettingsSave(const FileDialogCall &call, std::u16string name) {
 UINT_PTR CheckSettingsRead(const FileDialogCall &call, const std::u16string &name) {
   std::u16string path;
   if (!UiDialogFullPath(call, name, &path)) return 1;
-  if (UiTryReadSettingsFile(call, path, kCheckSettingsFile, call.page->id == kSettingsOpenPage) != 0) return 1;
+  if (UiTryReadSettingsFile(call, path, kCheckSettingsFile, call.page->id == PageId::MVX_FILEOPEN) != 0) return 1;
   SetApplied(call, 1);
   return 0;
 }
@@ -170,7 +170,7 @@ UINT_PTR CheckExistingFile(const FileDialogCall &call, const std::u16string &nam
 UINT_PTR RunOk(const FileDialogCall &call) {
   UiIsDialogEndCommand(call.context, 0, 0, 0, 1);
   const std::u16string field = UiReadNameField(call);
-  if (call.page->id == kSettingsOpenPage && field.find(u' ') != std::u16string::npos)
+  if (call.page->id == PageId::MVX_FILEOPEN && field.find(u' ') != std::u16string::npos)
     return CheckSeveralNames(call, field);
   if (call.kind == kFileDialogSpoolFolder) return ChooseSpoolFolder(call);
   if (UiNameHasWildcard(field)) return 0;
@@ -190,10 +190,10 @@ UINT_PTR RunOk(const FileDialogCall &call) {
     case kFileDialogSettingsFiles:
       if (pending == 0) {
         // OK acts as NEW, whose checks decide whether the dialog ends.
-        UiSendDialogCommand(call, kButtonNew);
+        UiSendDialogCommand(call, ControlId::MVX_IDC_BUTTON_NEW);
         return 1;
       }
-      if (pending == kButtonNew) {
+      if (pending == ControlId::MVX_IDC_BUTTON_NEW) {
         SetApplied(call, 1);
         return 0;
       }
@@ -214,7 +214,7 @@ UINT_PTR RunInit(HWND window, LPARAM lParam) {
   if (!call.context) return 1;
   UisResetChildProcsForCorel(call.context, window);
   if (call.kind == kFileDialogSpoolFolder)
-    CheckDlgButton(window, kAllPrintersCheck,
+    CheckDlgButton(window, ControlId::MVX_IDC_CREATE_MIDFILES_CHOICE_ALL_PRINTERS,
                    CfgGetItemOption(call.context, item::wdmSpoolDirectoryAll) == 1 ? BST_CHECKED : BST_UNCHECKED);
   return 1;
 }
@@ -233,12 +233,12 @@ UINT_PTR RunCommand(const FileDialogCall &call, WPARAM wParam) {
       UiWriteNameField(call, UiGetFileDialogFilter(call.page) ? UiGetFileDialogFilter(call.page) : u"*.*");
       UiSendDialogCommand(call, IDOK);
       return 1;
-    case kAllPrintersCheck:
+    case ControlId::MVX_IDC_CREATE_MIDFILES_CHOICE_ALL_PRINTERS:
       if (call.kind != kFileDialogSpoolFolder) return 0;
       CfgSetItemOption(call.context, item::wdmSpoolDirectoryAll,
-                       IsDlgButtonChecked(call.window, kAllPrintersCheck) == BST_CHECKED ? 1 : 0);
+                       IsDlgButtonChecked(call.window, ControlId::MVX_IDC_CREATE_MIDFILES_CHOICE_ALL_PRINTERS) == BST_CHECKED ? 1 : 0);
       return 0;
-    case kDefaultFolderButton: {
+    case ControlId::MVX_IDC_CREATE_MIDFILES_BUTTON_DEFAULT: {
       if (call.kind != kFileDialogSpoolFolder) return 0;
       char16_t folder[MAX_PATH] = {};
       UiGetDefaultSpoolFolder(folder, MAX_PATH);
@@ -247,9 +247,9 @@ UINT_PTR RunCommand(const FileDialogCall &call, WPARAM wParam) {
       UiSendDialogCommand(call, IDOK);
       return 1;
     }
-    case kButtonNew:
-    case kButtonRead:
-    case kButtonDelete: return UiRunSettingsFileButton(call, id);
+    case ControlId::MVX_IDC_BUTTON_NEW:
+    case ControlId::MVX_IDC_BUTTON_READ:
+    case ControlId::MVX_IDC_BUTTON_DEL: return UiRunSettingsFileButton(call, id);
     default: return 0;
   }
 }
@@ -260,7 +260,7 @@ FileDialogCall UiFileDialogCallOf(HWND window) {
   FileDialogCall call{window, nullptr, nullptr, 0};
   call.context = reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (call.context && call.context->work) {
-    call.page = CfgFindPage(call.context, static_cast<uint16_t>(call.context->pageId));
+    call.page = CfgFindPage(call.context, static_cast<PageId>(call.context->pageId));
     call.kind = UiFileDialogKind(call.page);
   } else {
     call.context = nullptr;

@@ -12,11 +12,6 @@
 inline constexpr int kNameField = 1152;
 inline constexpr int kFolderList = 1121;
 inline constexpr int kFileTypeCombo = 1136;
-inline constexpr int kButtonNew = 5001;
-inline constexpr int kButtonRead = 5002;
-inline constexpr int kButtonDelete = 5003;
-inline constexpr int kAllPrintersCheck = 2897;
-inline constexpr int kDefaultFolderButton = 2887;
 
 // Messages of the hook.
 inline constexpr uint16_t kMessageReadMissing = 10023;

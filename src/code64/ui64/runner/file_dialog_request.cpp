@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
@@ -32,7 +33,6 @@ namespace {
 constexpr DWORD kSeveralNamesFlags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ALLOWMULTISELECT |
                                      OFN_NOLONGNAMES;  // 0x40264
 constexpr DWORD kPlainFlags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;  // 0x64
-constexpr uint16_t kSettingsOpenPage = 4001;
 constexpr const char16_t *kSpoolFolderValue = u"SpoolDirectory";
 // "SpoolDirectory" is read in bytes, as much as the registry may hold.
 constexpr uint32_t kSpoolValueBytes = 2050;
@@ -100,7 +100,7 @@ void BuildFilter(SettingsContext *context, const KindRow &row, char16_t *filter)
 ItemDescriptor *NameSource(SettingsContext *context, const KindRow &row) {
   if (row.nameItem) return CfgFindDescriptor(context, row.nameItem);
   if (!row.nameControl) return nullptr;
-  const ControlDescriptor *control = CfgFindControlById(context, nullptr, row.nameControl);
+  const ControlDescriptor *control = CfgFindControlById(context, nullptr, static_cast<ControlId>(row.nameControl));
   if (!control) return nullptr;
   // Bound by the page initialisation; a dialog run before it finds the
   // item the same way.
@@ -196,7 +196,7 @@ void UiPrepareFileDialog(SettingsContext *context, PageDescriptor *page, FileDia
   record.lpstrFile = request->file;
   record.nMaxFile = kFileDialogTextChars;
   record.lpstrInitialDir = request->folder;
-  record.Flags = page->id == kSettingsOpenPage ? kSeveralNamesFlags : kPlainFlags;
+  record.Flags = page->id == PageId::MVX_FILEOPEN ? kSeveralNamesFlags : kPlainFlags;
   if (row->kind == kFileDialogSpoolFolder) PrepareSpoolFolder(context, request);
   else PrepareFileKind(context, page, *row, request);
 }

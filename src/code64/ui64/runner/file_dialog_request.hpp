@@ -23,7 +23,7 @@
 
 inline constexpr int kFileDialogTextChars = 1025;
 // The ini value of a last folder, its terminator included.
-inline constexpr int kLastFolderChars = 260;
+inline constexpr int kLastFolderChars = MAX_PATH;
 
 inline constexpr uint16_t kFileDialogColourProfile = 0x4000;
 inline constexpr uint16_t kFileDialogSettingsOpen = 0x100;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/feature_modules.hpp"
 #include "core/items.hpp"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr uint16_t kSettingsSavePage = 4009;
 constexpr uint16_t kGroupBits = 0xF0;
 constexpr uint16_t kTabGroup = 0x20;
 constexpr uint16_t kGroupCaption = 5001;
@@ -45,7 +45,7 @@ void Broadcast(SettingsContext *context, uint32_t event, PageDescriptor *page) {
 int SaveSettingsFile(SettingsContext *context, PageDescriptor *page, const char16_t *path, HWND owner) {
   const int written = UisSaveSettingsFileWithPackage(context->printer, path, context);
   CfgClearChangeMarks(context);
-  if (!written && page->id == kSettingsSavePage) UiShowSystemErrorBox(context, CfgGetTransferStatus(context), owner);
+  if (!written && page->id == PageId::MVX_FILESAVE) UiShowSystemErrorBox(context, CfgGetTransferStatus(context), owner);
   return written;
 }
 
@@ -136,7 +136,7 @@ int RunSingle(SettingsContext *context, PageDescriptor *page, HWND parent) {
 
 }  // namespace
 
-int UiRunModalSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent) {
+int UiRunModalSubDialog(SettingsContext *context, uint16_t kindMask, PageId pageId, HWND parent) {
   if (!context || !context->work) return 0;
   if (!CfgLoadResourceLibrary(context)) return -1;
   const uintptr_t callerPage = context->pageId;
@@ -155,7 +155,7 @@ int UiRunModalSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pa
   else if ((page->kind & kTabGroup) || (kindMask & kGroupBits)) result = RunGroup(context, page, kindMask, parent);
   else result = RunSingle(context, page, parent);
 
-  PageDescriptor *ended = CfgFindPage(context, static_cast<uint16_t>(context->pageId));
+  PageDescriptor *ended = CfgFindPage(context, static_cast<PageId>(context->pageId));
   context->pageId = callerPage;
   if (!context->work->sheet.applied) {
     CfgPopHistory(context, 1);

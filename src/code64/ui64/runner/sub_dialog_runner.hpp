@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 
@@ -15,4 +16,4 @@
 // it → the dialog's end code, the sheet's result, or the common dialog's
 // result (the settings write's after NEW); 0 for a page not in the table,
 // -1 without the resource library.
-int UiRunModalSubDialog(SettingsContext *context, uint16_t kindMask, uint16_t pageId, HWND parent);
+int UiRunModalSubDialog(SettingsContext *context, uint16_t kindMask, PageId pageId, HWND parent);

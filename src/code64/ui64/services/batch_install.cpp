@@ -34,7 +34,7 @@ namespace {
 constexpr const char16_t *kAny = u"*";
 constexpr const char16_t *kDone = u"BatchInstallDone";
 constexpr const char16_t *kDrvInstSet = u"DrvInstSet";
-constexpr uint32_t kMinPathChars = 260;
+constexpr uint32_t kMinPathChars = MAX_PATH;
 
 // Read buffers: one character above the longest accepted value.
 constexpr uint32_t kUserCodeChars = 10;  // 8 digits

@@ -108,7 +108,7 @@ int StampText(SettingsContext *context, uint16_t id, uint32_t kind, char16_t *bu
   }
   const uint32_t stamp = static_cast<uint32_t>(CfgGetItemValue(context, item::kdmWmKind));
   ControlDescriptor *control =
-      stamp >= 1 && stamp <= 3 ? CfgFindControlById(context, nullptr, kStampNameControls[stamp - 1]) : nullptr;
+      stamp >= 1 && stamp <= 3 ? CfgFindControlById(context, nullptr, static_cast<ControlId>(kStampNameControls[stamp - 1])) : nullptr;
   if (!control || !control->item) return String(context, kUnknownStampText, buffer, size);
   return ItemText(context, control->item, buffer, size);
 }
@@ -124,12 +124,12 @@ uint64_t UisWriteControlItemOption(SettingsContext *context, const ControlDescri
 }
 
 uint8_t *UisGetControlItemText(SettingsContext *context, uint16_t controlId, char16_t *buffer) {
-  ControlDescriptor *control = CfgFindControlById(context, nullptr, controlId);
+  ControlDescriptor *control = CfgFindControlById(context, nullptr, static_cast<ControlId>(controlId));
   return control && control->item && buffer ? CfgReadItemText(context, control->item, buffer) : nullptr;
 }
 
 uint8_t *UisSetControlItemText(SettingsContext *context, uint16_t controlId, const char16_t *text) {
-  ControlDescriptor *control = CfgFindControlById(context, nullptr, controlId);
+  ControlDescriptor *control = CfgFindControlById(context, nullptr, static_cast<ControlId>(controlId));
   return control && control->item && text ? CfgWriteItemText(context, control->item, text) : nullptr;
 }
 

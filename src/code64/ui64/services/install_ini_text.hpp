@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr uint32_t kUisPathChars = 260;       // paths and values, terminator included
+#include "plat/types.h"
+
+inline constexpr uint32_t kUisPathChars = MAX_PATH;       // paths and values, terminator included
 inline constexpr uint32_t kUisModelChars = 33;       // model names
 inline constexpr uint32_t kUisSectionChars = 30720;  // whole sections
 

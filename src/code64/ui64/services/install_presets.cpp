@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/devmode_merge.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/file_copies.hpp"
 #include "core/file_names.hpp"
 #include "core/ini_files.hpp"
@@ -31,7 +32,7 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr int kListPathChars = 260;
+constexpr int kListPathChars = MAX_PATH;
 constexpr uint32_t kNoCount = 0xffff;
 constexpr uint32_t kMostFiles = 65534;
 constexpr uint16_t kIconInformation = 0x40;  // MB_ICONINFORMATION
@@ -152,7 +153,7 @@ int UisRunFirstUsePresetRefresh(SettingsContext *context, int kind) {
     // Not confirmed: the next document sheet asks again. The dialog offers
     // no Cancel meanwhile.
     context->work->pages.optionCancelHidden = 1;
-    const int confirmed = UiRunSubDialog(context, kSubDialogSingle, kPrinterOptionPage, GetActiveWindow());
+    const int confirmed = UiRunSubDialog(context, kSubDialogSingle, PageId::MVX_IDD_DIALOG_OPTION, GetActiveWindow());
     context->work->pages.optionCancelHidden = 0;
     if (!confirmed) return 1;
     PerWriteItemsByClass(context->printer, context, StorageArea::Device, WritePassFlags::None);

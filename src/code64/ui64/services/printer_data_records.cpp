@@ -23,7 +23,7 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint32_t kPathLimit = 260;
+constexpr uint32_t kPathLimit = MAX_PATH;
 constexpr uint32_t kEdFileNameChars = 26;
 constexpr const char16_t *kPrintLogFolder = u"temp\\PrintLog";
 

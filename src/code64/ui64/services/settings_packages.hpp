@@ -26,7 +26,7 @@
 #include "core/settings_context.hpp"
 #include "plat/spooler.h"
 
-inline constexpr int kPackagePathChars = 260;
+inline constexpr int kPackagePathChars = MAX_PATH;
 inline constexpr int kBackupCodeChars = 6;
 inline constexpr const char16_t *kPackageSection = u"ScenarioInstallData";
 

@@ -11,6 +11,7 @@
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "core/persistence/bidi_flag.hpp"
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/device_options.hpp"
@@ -54,15 +55,15 @@ void EmptyVersions(SettingsContext *context) {
 
 }  // namespace
 
-uint32_t UisBroadcastEvent17(SettingsContext *context, void *data) {
+uint32_t UisBroadcastDeviceFetch(SettingsContext *context, void *data) {
   DeviceFetchEvent event{reinterpret_cast<uintptr_t>(data), 0};
-  CfgBroadcastModuleEvent(context, kUiDeviceFetchEvent, &event);
+  CfgBroadcastModuleEvent(context, kEventFetchOptionsWithState, &event);
   return static_cast<uint32_t>(event.answer);
 }
 
 uint32_t UisAskDeviceRefresh(SettingsContext *context) {
   uint64_t answer = 0;
-  CfgBroadcastModuleEvent(context, kUiDeviceRefreshEvent, &answer);
+  CfgBroadcastModuleEvent(context, kEventDeviceRefreshQuery, &answer);
   return static_cast<uint32_t>(answer);
 }
 
@@ -75,10 +76,10 @@ int UisRefreshDeviceOptions(SettingsContext *context, void *data) {
   if (!PerIsBidiSupported(context)) return 1;
   if (SectionDecides(context)) {
     if (PerGetBidiFlagFromIni(context) != 0) return PerMarkBiDirect(context);
-    return static_cast<int>(UisBroadcastEvent17(context, data));
+    return static_cast<int>(UisBroadcastDeviceFetch(context, data));
   }
   if (!PerIsBidiFlagSet(context->printer) || UisAskDeviceRefresh(context) != 0)
-    return static_cast<int>(UisBroadcastEvent17(context, data));
+    return static_cast<int>(UisBroadcastDeviceFetch(context, data));
   PerMarkBiDirect(context);
   uint8_t function = 0;
   if (UisReadBidiFuncFromPrinterData(context->printer, &function, context))

@@ -15,8 +15,6 @@
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 
-inline constexpr uint32_t kUiDeviceFetchEvent = 17;    // a module fetches the options
-inline constexpr uint32_t kUiDeviceRefreshEvent = 65;  // a module asks for a new fetch
 inline constexpr uint16_t kUiQueryWaitText = 7001;
 inline constexpr uint16_t kUiQueryFailedText = 7002;
 
@@ -29,7 +27,7 @@ struct DeviceFetchEvent {
 int UisRefreshDeviceOptions(SettingsContext *context, void *data);
 int UisFetchDeviceOptionsNow(SettingsContext *context);  // the fetch with flags 4
 int UisQueryDeviceVersions(SettingsContext *context, HWND dialog);
-uint32_t UisBroadcastEvent17(SettingsContext *context, void *data);
+uint32_t UisBroadcastDeviceFetch(SettingsContext *context, void *data);
 uint32_t UisAskDeviceRefresh(SettingsContext *context);
 // → 1 when the 1-byte printer-data value "BidiFunc" was read into buffer.
 int UisReadBidiFuncFromPrinterData(HANDLE printer, uint8_t *buffer, SettingsContext *context);

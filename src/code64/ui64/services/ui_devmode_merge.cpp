@@ -7,7 +7,7 @@
 #include "ui64/services/compact_job_request.hpp"
 #include "ui64/services/ui_job_control.hpp"
 
-int UisMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, uint32_t flags) {
+int UisMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, MergeFlags flags) {
   return CfgMergeIncomingDevmode(context, incoming, flags);
 }
 

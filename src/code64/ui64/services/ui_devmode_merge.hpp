@@ -12,7 +12,7 @@
 // → 1 done (also when the flags ask for nothing), 0 when a working copy
 // could not be had. Requires the UI build (CoreVariant::Ui) with melvui's
 // CoreHooks set (UiDevmodeMergeHooks).
-int UisMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, uint32_t flags);
+int UisMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, MergeFlags flags);
 // The header's text fields, the mark and version and two cleared blocks.
 void UisInitCommonHeader(SettingsContext *context);
 // melvui's merge steps into a hooks table.

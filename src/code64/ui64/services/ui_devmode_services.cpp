@@ -10,6 +10,7 @@
 #include "core/context.hpp"
 #include "core/devmode.hpp"
 #include "core/devmode_fields.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/public_defaults.hpp"
 #include "core/devmode_merge.hpp"
 #include "core/dialogs.hpp"
@@ -77,17 +78,13 @@ bool MayAdminister(SettingsContext *context) {
   return DeletePrinterDataW(context->printer, u"MelvCommitRightProbe") != ERROR_ACCESS_DENIED;
 }
 
-// The device sheet's network-key field: the page and control that show it.
-constexpr uint16_t kNetworkKeyPage = 4019;
-constexpr uint16_t kNetworkKeyControl = 2988;
-
 // A key that is not used leaves no trace: the item, the text the sheet
 // kept and the field on screen are emptied.
 void ForgetNetworkKey(SettingsContext *context) {
   CfgWriteItemText(context, CfgFindDescriptor(context, item::wdmAuthenticationNetworkKey), u"");
   volatile char16_t *kept = context->work->sheet.networkKeyText;
   for (int i = 0; i < kNetworkKeyTextChars; ++i) kept[i] = 0;
-  ControlDescriptor *field = CfgFindControlById(context, CfgFindPage(context, kNetworkKeyPage), kNetworkKeyControl);
+  ControlDescriptor *field = CfgFindControlById(context, CfgFindPage(context, PageId::MVX_IDD_ADVANCED), ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY);
   if (field && field->window) SetWindowTextW(field->window, u"");
 }
 

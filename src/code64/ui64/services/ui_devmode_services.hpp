@@ -8,9 +8,10 @@
 #include <cstdint>
 
 #include "core/settings_context.hpp"
+#include "plat/driverui.h"
 
-inline constexpr uint32_t kUiCallerUpdate = 1;  // DM_UPDATE
-inline constexpr uint32_t kUiCallerCopy = 2;    // DM_COPY
+inline constexpr uint32_t kUiCallerUpdate = DM_UPDATE;
+inline constexpr uint32_t kUiCallerCopy = DM_COPY;
 inline constexpr uint32_t kHostSetResult = 9;   // the host's function telling it the sheet's result
 inline constexpr uint32_t kCommitUpdateKindDevice = 3;
 inline constexpr uint32_t kCommitUpdateKindDocument = 4;

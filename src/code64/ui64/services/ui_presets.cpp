@@ -35,7 +35,7 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr int kListPathChars = 260;
+constexpr int kListPathChars = MAX_PATH;
 constexpr int kLongTextChars = 1025;
 constexpr int kReadonlyChars = 16;
 constexpr int kDriverFreeSizeCount = 10;

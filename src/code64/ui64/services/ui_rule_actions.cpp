@@ -28,9 +28,9 @@ bool Holds(RuleLink condition, SettingsContext *context) {
 // Focus goes to the group's control only while its page is on screen: the
 // page's dialog gave the control its window.
 void FocusGroupControl(SettingsContext *context, const AlertActionEntry &group) {
-  PageDescriptor *page = CfgFindPage(context, group.pageId);
+  PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(group.pageId));
   if (!page) return;
-  ControlDescriptor *control = CfgFindControlById(context, page, group.controlId);
+  ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(group.controlId));
   if (control && control->window && IsWindow(control->window)) SetFocus(control->window);
 }
 

@@ -65,8 +65,6 @@ constexpr int kContextKindSetup = 1;
 // Module events of the set-up that the model's names table does not carry:
 // 48 after the lists were repaired, 49 asks whether a connection's model
 // registry entry is to be written.
-constexpr uint32_t kEventSetupListsRepaired = 48;
-constexpr uint32_t kEventSetupModelRegistry = 49;
 // Request 158 of a connection's set-up: codes 2-5 and 8 written.
 constexpr uint32_t kJobConnectionCodes = 0x9E;
 constexpr const char16_t *kPackInstallDoneKey = u"PackInstallDone";

@@ -5,6 +5,7 @@
 // stand at their limit.
 #include "core/description/records.hpp"
 #include "core/description/rule_evaluation.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/feature_modules.hpp"
 #include "core/items.hpp"
 #include "core/lookup_types.hpp"
@@ -114,7 +115,7 @@ Hover FindHover(const SubclassCall &call, POINT screen) {
   ControlDescriptor *control = call.control;
   const uint16_t kind = control->kind;
   const bool clickable = kind == kKindValuePicture || kind == kKindIconPicture ||
-                         (kind == kKindPictureList && control->id != kUiOptionChoiceOption) ||
+                         (kind == kKindPictureList && control->id != ControlId::MVX_IDC_OPTION_CHOICE_OPTION) ||
                          kind == kKindPresetIconList;
   if (UiIsControlHiddenOrDisabled(control) || !clickable) return hover;
   hover.on = kind == kKindPictureList || kind == kKindPresetIconList;
@@ -123,16 +124,16 @@ Hover FindHover(const SubclassCall &call, POINT screen) {
     control->hint = 0;
     POINT client = screen;
     ScreenToClient(call.window, &client);
-    for (const uint16_t choice : {kUiSourceTrayChoice, kUiOutputChoice}) {
+    for (const uint16_t choice : {ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY, ControlId::MVX_IDC_BASIC_CHOICE_OUTPUTTRAY}) {
       const PrinterAreaHit hit = UiHitPrinterArea(call.context, call.page, control, client, choice);
       if (!hit.area) continue;
       control->hint = hit.area->key;  // the option's own text
-      hover.anchor.x = control->id == kUiExtensionsPicture ? hit.rect.left + place.right : hit.rect.right + place.left;
+      hover.anchor.x = control->id == ControlId::MVX_IDC_BASIC_BMP_EXTENSIONS ? hit.rect.left + place.right : hit.rect.right + place.left;
       hover.anchor.y = hit.rect.top + place.top;
       hover.on = hover.anchored = true;
       break;
     }
-  } else if (control->node && control->link != 0 && control->id != kUiPreviewPicture && control->id != 0) {
+  } else if (control->node && control->link != 0 && control->id != ControlId::MVX_IDC_BASIC_STATIC_PREVIEW && control->id != 0) {
     RECT window{};
     GetWindowRect(call.window, &window);
     const POINT relative{screen.x - window.left, screen.y - window.top};

@@ -1,6 +1,7 @@
 // Painting of pictures and of the driver-drawn scroll bar with the windows
 // above them clipped out, the backgrounds of pictures and picture lists,
 // and the click on the driver-drawn scroll bar.
+#include "core/dialog_ids.hpp"
 #include "core/feature_modules.hpp"
 #include "plat/bitmap.h"
 #include "ui64/controls/control_kinds.hpp"
@@ -61,7 +62,7 @@ LRESULT UiSubclassClippedPaint(const SubclassCall &call) {
 
 LRESULT UiSubclassEraseBackground(const SubclassCall &call) {
   const ControlDescriptor *control = call.control;
-  if (control->kind == kKindValuePicture && control->id != kUiPreviewPicture && control->id != 0)
+  if (control->kind == kKindValuePicture && control->id != ControlId::MVX_IDC_BASIC_STATIC_PREVIEW && control->id != 0)
     return UiCallSavedProcedure(call);
   const UiPageState &state = call.context->work->pages;
   HANDLE brush = nullptr;

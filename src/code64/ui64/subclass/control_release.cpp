@@ -3,6 +3,7 @@
 // output area of the printer pictures selects it (the tray lock may refuse),
 // a picture linked to a choice or a radio group moves that on, any other
 // clickable area runs the control's own click.
+#include "core/dialog_ids.hpp"
 #include "plat/commctrl.h"
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/controls/control_kinds.hpp"
@@ -24,12 +25,12 @@ void SelectArea(const SubclassCall &call, const PrinterAreaHit &hit) {
 }
 
 LRESULT PrinterPictureClick(const SubclassCall &call, POINT point) {
-  const PrinterAreaHit tray = UiHitPrinterArea(call.context, call.page, call.control, point, kUiSourceTrayChoice);
+  const PrinterAreaHit tray = UiHitPrinterArea(call.context, call.page, call.control, point, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY);
   if (tray.area) {
     if (UiIsTrayLockedAway(call.context, tray)) return UiCallSavedProcedure(call);
     SelectArea(call, tray);
   }
-  const PrinterAreaHit output = UiHitPrinterArea(call.context, call.page, call.control, point, kUiOutputChoice);
+  const PrinterAreaHit output = UiHitPrinterArea(call.context, call.page, call.control, point, ControlId::MVX_IDC_BASIC_CHOICE_OUTPUTTRAY);
   if (output.area) SelectArea(call, output);
   return 0;
 }

@@ -45,7 +45,7 @@ void SwapCursor(HANDLE from, HANDLE to) {
 
 LRESULT Paint(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   SettingsContext *context = ContextOf(window);
-  PageDescriptor *page = context ? CfgFindPage(context, static_cast<uint16_t>(context->pageId)) : nullptr;
+  PageDescriptor *page = context ? CfgFindPage(context, static_cast<PageId>(context->pageId)) : nullptr;
   ControlDescriptor *control = ControlOf(window);
   if (!page || !control) return ClassProcedure(window, message, wParam, lParam);
   PAINTSTRUCT paint{};

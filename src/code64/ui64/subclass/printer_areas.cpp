@@ -1,6 +1,7 @@
 // Hit tests of the printer pictures' clickable areas and the tray lock.
 #include "ui64/subclass/printer_areas.hpp"
 
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
@@ -14,7 +15,7 @@ namespace item = melv::item;
 namespace {
 
 bool ChoiceOffered(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  const ControlDescriptor *choice = CfgFindControlById(context, page, id);
+  const ControlDescriptor *choice = CfgFindControlById(context, page, static_cast<ControlId>(id));
   return choice && !UiIsControlDisabled(choice);
 }
 
@@ -24,7 +25,7 @@ PrinterAreaHit UiHitPrinterArea(SettingsContext *context, PageDescriptor *page, 
                                 POINT point, uint16_t choiceId) {
   PrinterAreaHit hit{nullptr, {}, choiceId};
   if (!ChoiceOffered(context, page, choiceId)) return hit;
-  if (control->id == kUiExtensionsPicture) {
+  if (control->id == ControlId::MVX_IDC_BASIC_BMP_EXTENSIONS) {
     // Measured from the picture's right edge: the areas are mirrored.
     RECT client{};
     GetClientRect(control->window, &client);
@@ -32,13 +33,13 @@ PrinterAreaHit UiHitPrinterArea(SettingsContext *context, PageDescriptor *page, 
   }
   const auto machine = static_cast<uint32_t>(CfgGetConstant(context, ConstantSlot::MachineId));
   const PictureAreaEntry *areas =
-      choiceId == kUiSourceTrayChoice ? UisGetTrayAreaTable(machine) : UisGetOutputAreaTable(machine);
+      choiceId == ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY ? UisGetTrayAreaTable(machine) : UisGetOutputAreaTable(machine);
   if (areas) hit.area = UiHitTestPicture(context, &hit.rect, point, areas);
   return hit;
 }
 
 bool UiIsTrayLockedAway(SettingsContext *context, const PrinterAreaHit &hit) {
-  if (!hit.area || hit.choiceId != kUiSourceTrayChoice) return false;
+  if (!hit.area || hit.choiceId != ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY) return false;
   if (CfgGetItemValue(context, item::kdmLock000InfoBitTray) == 0) return false;
   ItemDescriptor *source = nullptr;
   CfgGetItemValue(context, item::dmDefaultSource, &source);

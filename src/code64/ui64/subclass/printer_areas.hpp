@@ -13,7 +13,7 @@ struct PrinterAreaHit {
   uint16_t choiceId;             // the choice the area selects in
 };
 
-// The area of one set (choiceId kUiSourceTrayChoice or kUiOutputChoice)
+// The area of one set (choiceId MVX_IDC_PRESET_CHOICE_SOURCETRAY or MVX_IDC_BASIC_CHOICE_OUTPUTTRAY)
 // under point (the picture window's client coordinates) of a printer
 // picture control; none while the choice is missing or disabled.
 PrinterAreaHit UiHitPrinterArea(SettingsContext *context, PageDescriptor *page, const ControlDescriptor *control,

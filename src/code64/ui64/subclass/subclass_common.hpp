@@ -6,20 +6,13 @@
 
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 #include "ui64/controls/control_kinds.hpp"
 
-// Controls named by the subclass.
-inline constexpr uint16_t kUiPrinterPicture = 2067;     // the printer picture of BASIC
-inline constexpr uint16_t kUiExtensionsPicture = 3203;  // its mirror, measured from the right
-inline constexpr uint16_t kUiSourceTrayChoice = 2007;
-inline constexpr uint16_t kUiOutputChoice = 2066;
-inline constexpr uint16_t kUiOptionChoiceOption = 2164;
-inline constexpr uint16_t kUiPreviewPicture = 2039;
-
 inline bool UiIsComboKind(uint16_t kind) { return kind == kKindCombo || kind == kKindDrawnCombo; }
-inline bool UiIsPrinterPicture(uint16_t id) { return id == kUiPrinterPicture || id == kUiExtensionsPicture; }
+inline bool UiIsPrinterPicture(uint16_t id) { return id == ControlId::MVX_IDC_BASIC_BMP_PRINTER || id == ControlId::MVX_IDC_BASIC_BMP_EXTENSIONS; }
 // Visibility state (bits 0-1) and enable state (bits 2-3) of a control.
 inline bool UiIsControlHidden(const ControlDescriptor *control) { return (control->state & 0x3) != 0; }
 inline bool UiIsControlDisabled(const ControlDescriptor *control) { return (control->state & 0xC) != 0; }

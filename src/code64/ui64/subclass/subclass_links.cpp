@@ -27,7 +27,7 @@ ControlDescriptor *FindMember(SettingsContext *context, int16_t link, Visit visi
 }  // namespace
 
 ControlDescriptor *UiFindClickTarget(SettingsContext *context, int16_t link) {
-  if (ControlDescriptor *byId = CfgFindControlById(context, nullptr, static_cast<uint16_t>(link))) return byId;
+  if (ControlDescriptor *byId = CfgFindControlById(context, nullptr, static_cast<ControlId>(link))) return byId;
   const ControlDescriptor *any = FindMember(context, link, [](PageDescriptor &, ControlDescriptor &) { return true; });
   if (!any || !any->item) return nullptr;
   const uint32_t option = CfgReadItemOption(context, any->item);
@@ -46,6 +46,6 @@ ControlDescriptor *UiFindClickTarget(SettingsContext *context, int16_t link) {
 }
 
 ControlDescriptor *UiFindLinkedControl(SettingsContext *context, int16_t link) {
-  if (ControlDescriptor *byId = CfgFindControlById(context, nullptr, static_cast<uint16_t>(link))) return byId;
+  if (ControlDescriptor *byId = CfgFindControlById(context, nullptr, static_cast<ControlId>(link))) return byId;
   return FindMember(context, link, [](PageDescriptor &, ControlDescriptor &member) { return Usable(&member); });
 }

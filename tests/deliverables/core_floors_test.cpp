@@ -33,7 +33,7 @@ const std::vector<Floor> &Floors() {
       {"store",
        {"store"},
        {"core/items.hpp", "core/item_bytes.hpp", "core/item_ids.hpp", "core/model_names.hpp", "core/model_types.hpp",
-        "core/model_tables.hpp", "core/model_database.hpp", "core/model_lookups.hpp", "core/dialog_types.hpp",
+        "core/dialog_ids.hpp", "core/model_tables.hpp", "core/model_database.hpp", "core/model_lookups.hpp", "core/dialog_types.hpp",
         "core/lookup_types.hpp", "core/settings_context.hpp", "core/control_extra.hpp", "core/context_modes.hpp",
         "core/font_items.hpp", "core/free_size_slot.hpp", "core/job_text_record.hpp", "core/wide_text.hpp",
         "core/hooks.hpp", "core/description/finishing_inputs.hpp", "core/work/"}},

@@ -65,7 +65,7 @@ constexpr Allowed kAllowed[] = {
     {"core/include/core/work/file_dialog_state.hpp", "kFileDialogPathChars = 1025", "a length in characters"},
     // The data names a radio list's buttons by one placeholder over several
     // ids, so a single button has no name of its own.
-    {"tests/ui/features_free_size_pages_test.cpp", "kInchButton = 2183", "a radio button without a name"},
+    {"tests/ui/features/features_free_size_pages_test.cpp", "kInchButton = 2183", "a radio button without a name"},
     // The layout tool writes the templates the page ids name; it runs before
     // the settings library and its generated names exist.
     {"tools/melvpagegen/layout.cpp", "kWaitDialog = 4006", "the tool is built before the generated names"},

@@ -168,11 +168,16 @@ TEST_F(FilledPagesTest, ALockedChoiceHasOneIndicator) {
 // is enabled again.
 TEST_F(FilledPagesTest, ALockedChoiceLooksDisabled) {
   struct Case {
-    uint16_t lock, page, control;
+    uint16_t lock;
+    PageId page;
+    ControlId control;
   } const cases[] = {
-      {item::kdmLock000InfoBitTray, 1001, 2007},      {item::kdmLock000InfoBitTray, 1002, 2007},
-      {item::kdmLock000InfoBitMedia, 1002, 2064},     {item::kdmLock000InfoBitPrintType, 1002, 2041},
-      {item::kdmLock000InfoBitResolution, 1021, 3417},
+      {item::kdmLock000InfoBitTray, PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY},
+      {item::kdmLock000InfoBitTray, PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY},
+      {item::kdmLock000InfoBitMedia, PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_MEDIATYPE},
+      {item::kdmLock000InfoBitPrintType, PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRINT_TYPE},
+      {item::kdmLock000InfoBitResolution, PageId::MVX_IDD_DIALOG_USER_PQC,
+       ControlId::MVX_IDC_USER_QUALITY_CHOICE_RESOLUTION},
   };
   for (const Case &c : cases) {
     for (const uint64_t locked : {1, 0}) {

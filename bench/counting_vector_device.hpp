@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gr64/driver_pdev.hpp"
-#include "gr64/glyph_cache.hpp"
+#include "gr64/text/glyph_cache.hpp"
 #include "gr64/writer/blocks.hpp"
 #include "gr64/writer/page_records.hpp"
 #include "standalone_pdev.hpp"

@@ -18,7 +18,7 @@
 #include "spooler_helpers.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/ui_entry.hpp"
-#include "ui64/services/ui_devmode_merge.hpp"
+#include "ui64/services/devices/ui_devmode_merge.hpp"
 #include "ui64/setup/setup_check.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "model_printer.hpp"
-#include "ui64/services/control_states.hpp"
+#include "ui64/services/controls/control_states.hpp"
 
 namespace {
 

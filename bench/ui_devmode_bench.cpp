@@ -14,9 +14,9 @@
 #include "core/hooks.hpp"
 #include "core/model_types.hpp"
 #include "model_context.hpp"
-#include "ui64/services/compact_job_request.hpp"
-#include "ui64/services/settings_transfer.hpp"
-#include "ui64/services/ui_devmode_merge.hpp"
+#include "ui64/services/devices/compact_job_request.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
+#include "ui64/services/devices/ui_devmode_merge.hpp"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "ui64/changes/setting_changes.hpp"
 #include "ui64/kinds/list_kinds.hpp"
 #include "ui64/resources/picture_library.hpp"
-#include "ui64/services/ui_presets.hpp"
-#include "ui64/features/stamp_preview.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
+#include "ui64/features/stamps/stamp_preview.hpp"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "file_helpers.hpp"
 #include "plat/files.h"
 #include "plat/testing.h"
-#include "ui64/services/settings_packages.hpp"
-#include "ui64/services/settings_transfer.hpp"
-#include "ui64/services/ui_presets.hpp"
+#include "ui64/services/settings/settings_packages.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "plat/files.h"
 #include "plat/spooler.h"
 #include "spooler_helpers.hpp"
-#include "ui64/services/data_folders.hpp"
-#include "ui64/services/user_settings_files.hpp"
+#include "ui64/services/install/data_folders.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 
 namespace {
 

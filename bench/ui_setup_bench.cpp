@@ -20,9 +20,9 @@
 #include "plat/profile.h"
 #include "plat/spooler.h"
 #include "spooler_helpers.hpp"
-#include "ui64/services/data_folders.hpp"
-#include "ui64/services/settings_transfer.hpp"
-#include "ui64/services/ui_names.hpp"
+#include "ui64/services/install/data_folders.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
+#include "ui64/services/controls/ui_names.hpp"
 #include "ui64/setup/setup_check.hpp"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "spooler_helpers.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/ui_entry.hpp"
-#include "ui64/features/font_family_enum.hpp"
-#include "ui64/features/font_table_module.hpp"
-#include "ui64/features/settings_summary.hpp"
+#include "ui64/features/fonts/font_family_enum.hpp"
+#include "ui64/features/fonts/font_table_module.hpp"
+#include "ui64/features/options/settings_summary.hpp"
 #include "ui_resource_library.hpp"
 
 namespace {

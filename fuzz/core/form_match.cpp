@@ -10,7 +10,7 @@
 
 #include "fuzz_printer.hpp"
 #include "plat/spooler.h"
-#include "ui64/services/form_matching.hpp"
+#include "ui64/services/devices/form_matching.hpp"
 
 namespace {
 

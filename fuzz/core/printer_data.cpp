@@ -34,9 +34,9 @@
 #include "plat/registry.h"
 #include "file_helpers.hpp"
 #include "fuzz_printer.hpp"
-#include "ui64/services/printer_data_records.hpp"
-#include "ui64/services/ui_job_control.hpp"
-#include "ui64/services/user_codes.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
+#include "ui64/services/devices/ui_job_control.hpp"
+#include "ui64/services/settings/user_codes.hpp"
 
 namespace {
 

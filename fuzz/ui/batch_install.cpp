@@ -27,9 +27,9 @@
 #include "plat/files.h"
 #include "plat/host.h"
 #include "plat/profile.h"
-#include "ui64/services/batch_install.hpp"
-#include "ui64/services/data_folders.hpp"
-#include "ui64/services/settings_packages.hpp"
+#include "ui64/services/install/batch_install.hpp"
+#include "ui64/services/install/data_folders.hpp"
+#include "ui64/services/settings/settings_packages.hpp"
 
 namespace {
 

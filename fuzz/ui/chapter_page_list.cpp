@@ -22,9 +22,9 @@
 #include "plat/format.h"
 #include "plat/user_script.h"
 #include "ui_fuzz_page.hpp"
-#include "ui64/features/chapter_dialog.hpp"
-#include "ui64/features/chapter_module.hpp"
-#include "ui64/features/chapter_page_list.hpp"
+#include "ui64/features/chapters/chapter_dialog.hpp"
+#include "ui64/features/chapters/chapter_module.hpp"
+#include "ui64/features/chapters/chapter_page_list.hpp"
 
 namespace item = melv::item;
 

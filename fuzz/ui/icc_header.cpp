@@ -14,7 +14,7 @@
 #include <string>
 
 #include "plat/files.h"
-#include "ui64/features/colour_profile_header.hpp"
+#include "ui64/features/quality/colour_profile_header.hpp"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "plat/testing.h"
 #include "plat/memory.h"
 #include "plat/window.h"
-#include "ui64/features/common_input.hpp"
-#include "ui64/features/common_module.hpp"
+#include "ui64/features/common/common_input.hpp"
+#include "ui64/features/common/common_module.hpp"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "fuzz_printer.hpp"
 #include "plat/files.h"
 #include "plat/text.h"
-#include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
 #include "ui64/setup/remote_config_session.hpp"
 #include "ui64/setup/remote_config_sync.hpp"
 

@@ -22,7 +22,7 @@
 #include "plat/testing.h"
 #include "plat/window.h"
 #include "spooler_helpers.hpp"
-#include "ui64/features/settings_summary.hpp"
+#include "ui64/features/options/settings_summary.hpp"
 
 namespace {
 

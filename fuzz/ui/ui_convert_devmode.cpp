@@ -28,7 +28,7 @@
 #include "spooler_helpers.hpp"
 #include "ui64/conversion/conversion.hpp"
 #include "ui64/entry/ui_entry.hpp"
-#include "ui64/services/install_ini_text.hpp"
+#include "ui64/services/install/install_ini_text.hpp"
 #include "ui64/setup/install_stamps.hpp"
 #include "ui64/setup/setup_check.hpp"
 

@@ -26,9 +26,9 @@
 #include "file_helpers.hpp"
 #include "fuzz_printer.hpp"
 #include "plat/files.h"
-#include "ui64/services/first_run_ini.hpp"
-#include "ui64/services/model_registry.hpp"
-#include "ui64/services/user_settings_files.hpp"
+#include "ui64/services/install/first_run_ini.hpp"
+#include "ui64/services/install/model_registry.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 
 namespace {
 

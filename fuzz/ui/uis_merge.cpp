@@ -22,9 +22,9 @@
 #include "core/model_types.hpp"
 #include "fuzz_printer.hpp"
 #include "plat/devmode.h"
-#include "ui64/services/settings_transfer.hpp"
-#include "ui64/services/ui_devmode_merge.hpp"
-#include "ui64/services/ui_devmode_services.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
+#include "ui64/services/devices/ui_devmode_merge.hpp"
+#include "ui64/services/devices/ui_devmode_services.hpp"
 
 namespace {
 

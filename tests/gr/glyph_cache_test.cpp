@@ -2,7 +2,7 @@
 // emptied and moved to the next page when a page is sent.
 #include <gtest/gtest.h>
 
-#include "gr64/glyph_cache.hpp"
+#include "gr64/text/glyph_cache.hpp"
 #include "gr_fixture.hpp"
 
 namespace melv::test {

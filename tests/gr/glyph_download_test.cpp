@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-#include "gr64/glyph_cache.hpp"
+#include "gr64/text/glyph_cache.hpp"
 #include "gr64/writer/text_records.hpp"
 #include "plat/errors.h"
 #include "plat/testing.h"

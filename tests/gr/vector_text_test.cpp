@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "gr64/text_output.hpp"
+#include "gr64/text/text_output.hpp"
 #include "plat/errors.h"
 #include "plat/testing.h"
 #include "text_records_fixture.hpp"

@@ -9,7 +9,7 @@
 #include "core/feature_module_table.hpp"
 #include "core/feature_modules.hpp"
 #include "plat/window.h"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 
 namespace melv::test {
 

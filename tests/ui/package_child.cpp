@@ -14,8 +14,8 @@
 #include "core/hooks.hpp"
 #include "plat/spooler.h"
 #include "plat/testing.h"
-#include "ui64/services/settings_packages.hpp"
-#include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/settings/settings_packages.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
 
 int main(int argc, char **argv) {
   if (argc != 3 || std::strcmp(argv[1], "save") != 0) return 1;

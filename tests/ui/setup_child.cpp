@@ -21,7 +21,7 @@
 #include "core/hooks.hpp"
 #include "plat/spooler.h"
 #include "plat/testing.h"
-#include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/setup_mutex.hpp"
 

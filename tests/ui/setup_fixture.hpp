@@ -23,8 +23,8 @@
 #include "plat/profile.h"
 #include "plat/registry.h"
 #include "printer_data_values.hpp"
-#include "ui64/services/settings_transfer.hpp"
-#include "ui64/services/ui_names.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
+#include "ui64/services/controls/ui_names.hpp"
 
 namespace melv::test {
 

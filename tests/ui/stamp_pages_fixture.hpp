@@ -5,7 +5,7 @@
 #include "feature_dialog_fixture.hpp"
 #include "feature_module_helpers.hpp"
 #include "shown_page.hpp"
-#include "ui64/features/stamp_module.hpp"
+#include "ui64/features/stamps/stamp_module.hpp"
 
 namespace melv::test {
 

@@ -13,7 +13,7 @@
 #include "core/string_resources.hpp"
 #include "plat/user_script.h"
 #include "settings_file_fixture.hpp"
-#include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
 
 namespace melv::test {
 

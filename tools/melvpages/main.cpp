@@ -43,7 +43,7 @@
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/module_table.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
-#include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "values.hpp"
 

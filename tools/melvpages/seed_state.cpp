@@ -10,9 +10,9 @@
 #include "core/model_database.hpp"
 #include "core/user_lists.hpp"
 #include "ui64/changes/setting_changes.hpp"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/ui_presets.hpp"
-#include "ui64/services/user_settings_files.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 
 namespace melv::pages {
 

@@ -23,7 +23,7 @@
 #include "gr64/color_transforms.hpp"
 #include "gr64/ddi_entries.hpp"
 #include "gr64/driver_pdev.hpp"
-#include "gr64/glyph_cache.hpp"
+#include "gr64/text/glyph_cache.hpp"
 #include "gr64/writer/record_writer.hpp"
 
 namespace {

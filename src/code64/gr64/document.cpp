@@ -20,7 +20,7 @@
 #include "gr64/ddi_entries.hpp"
 #include "gr64/device_codes.hpp"
 #include "gr64/driver_pdev.hpp"
-#include "gr64/glyph_cache.hpp"
+#include "gr64/text/glyph_cache.hpp"
 #include "gr64/job_settings.hpp"
 #include "gr64/output_binding.hpp"
 #include "gr64/writer/job_blocks.hpp"

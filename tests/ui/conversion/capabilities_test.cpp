@@ -19,8 +19,8 @@
 #include "plat/registry.h"
 #include "plat/testing.h"
 #include "printer_data_values.hpp"
-#include "ui64/services/ui_item_operations.hpp"
-#include "ui64/services/ui_names.hpp"
+#include "ui64/services/settings/ui_item_operations.hpp"
+#include "ui64/services/controls/ui_names.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/devmode_merge.hpp"
 #include "core/item_ids.hpp"
 #include "core/persistence/settings_files.hpp"
-#include "ui64/services/ui_devmode_merge.hpp"
-#include "ui64/services/ui_devmode_services.hpp"
+#include "ui64/services/devices/ui_devmode_merge.hpp"
+#include "ui64/services/devices/ui_devmode_services.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;

@@ -18,7 +18,7 @@
 #include "fixture/ui_driver_fixture.hpp"
 #include "fresh_root.hpp"
 #include "plat/registry.h"
-#include "ui64/services/ui_item_operations.hpp"
+#include "ui64/services/settings/ui_item_operations.hpp"
 
 namespace {
 

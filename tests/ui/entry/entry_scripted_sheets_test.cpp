@@ -33,9 +33,9 @@
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/module_table.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
-#include "ui64/services/settings_transfer.hpp"
-#include "ui64/services/ui_presets.hpp"
-#include "ui64/services/user_settings_files.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 
 namespace {
 

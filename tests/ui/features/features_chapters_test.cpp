@@ -28,9 +28,9 @@
 #include "plat/controls.h"
 #include "subclass_page_fixture.hpp"
 #include "text_description.hpp"
-#include "ui64/features/chapter_dialog.hpp"
-#include "ui64/features/chapter_module.hpp"
-#include "ui64/features/chapter_page_list.hpp"
+#include "ui64/features/chapters/chapter_dialog.hpp"
+#include "ui64/features/chapters/chapter_module.hpp"
+#include "ui64/features/chapters/chapter_page_list.hpp"
 
 namespace item = melv::item;
 

@@ -19,7 +19,7 @@
 #include "plat/commctrl.h"
 #include "plat/profile.h"
 #include "plat/version.h"
-#include "ui64/features/common_module.hpp"
+#include "ui64/features/common/common_module.hpp"
 
 namespace melv::test {
 namespace {

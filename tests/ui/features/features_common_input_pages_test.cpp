@@ -16,7 +16,7 @@
 #include "plat/memory.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
-#include "ui64/features/common_module.hpp"
+#include "ui64/features/common/common_module.hpp"
 #include "ui64/page/page_messages.hpp"
 
 namespace melv::test {

@@ -11,8 +11,8 @@
 #include "plat/dialog.h"
 #include "plat/memory.h"
 #include "plat/window.h"
-#include "ui64/features/common_input.hpp"
-#include "ui64/features/common_module.hpp"
+#include "ui64/features/common/common_input.hpp"
+#include "ui64/features/common/common_module.hpp"
 
 namespace melv::test {
 namespace {

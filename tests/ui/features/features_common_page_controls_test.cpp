@@ -26,7 +26,7 @@
 #include "plat/profile.h"
 #include "plat/user_script.h"
 #include "shown_page.hpp"
-#include "ui64/features/common_module.hpp"
+#include "ui64/features/common/common_module.hpp"
 
 namespace melv::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/feature_module_table.hpp"
 #include "feature_dialog_fixture.hpp"
 #include "feature_module_helpers.hpp"
-#include "ui64/features/common_module.hpp"
+#include "ui64/features/common/common_module.hpp"
 
 namespace melv::test {
 namespace {

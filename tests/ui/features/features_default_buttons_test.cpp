@@ -17,9 +17,9 @@
 #include "feature_module_helpers.hpp"
 #include "plat/user_script.h"
 #include "shown_page.hpp"
-#include "ui64/features/header_font.hpp"
-#include "ui64/features/stamp_list.hpp"
-#include "ui64/features/stamp_module.hpp"
+#include "ui64/features/fonts/header_font.hpp"
+#include "ui64/features/stamps/stamp_list.hpp"
+#include "ui64/features/stamps/stamp_module.hpp"
 
 namespace item = melv::item;
 

@@ -26,10 +26,10 @@
 #include "plat/user_script.h"
 #include "printer_option_script.hpp"
 #include "test_fonts.hpp"
-#include "ui64/features/font_family_enum.hpp"
-#include "ui64/features/font_table_module.hpp"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/printer_data_records.hpp"
+#include "ui64/features/fonts/font_family_enum.hpp"
+#include "ui64/features/fonts/font_table_module.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
 
 namespace item = melv::item;
 

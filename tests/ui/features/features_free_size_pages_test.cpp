@@ -20,8 +20,8 @@
 #include "feature_dialog_fixture.hpp"
 #include "feature_module_helpers.hpp"
 #include "plat/controls.h"
-#include "ui64/features/free_size_module.hpp"
-#include "ui64/services/ui_presets.hpp"
+#include "ui64/features/options/free_size_module.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
 
 namespace item = melv::item;
 

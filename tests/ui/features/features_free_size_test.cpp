@@ -23,9 +23,9 @@
 #include "memory_surface.hpp"
 #include "plat/controls.h"
 #include "subclass_page_fixture.hpp"
-#include "ui64/features/free_size_module.hpp"
-#include "ui64/services/ui_item_operations.hpp"
-#include "ui64/services/ui_presets.hpp"
+#include "ui64/features/options/free_size_module.hpp"
+#include "ui64/services/settings/ui_item_operations.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
 
 namespace item = melv::item;
 

@@ -22,7 +22,7 @@
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/user_script.h"
-#include "ui64/features/lock_module.hpp"
+#include "ui64/features/options/lock_module.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "feature_dialog_fixture.hpp"

@@ -18,7 +18,7 @@
 #include "core/setting_locks.hpp"
 #include "core/user_lists.hpp"
 #include "feature_module_helpers.hpp"
-#include "ui64/features/lock_module.hpp"
+#include "ui64/features/options/lock_module.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;

@@ -23,8 +23,8 @@
 #include "plat/dialog.h"
 #include "plat/files.h"
 #include "plat/user_script.h"
-#include "ui64/features/preset_maintenance.hpp"
-#include "ui64/features/preset_module.hpp"
+#include "ui64/features/presets/preset_maintenance.hpp"
+#include "ui64/features/presets/preset_module.hpp"
 #include "feature_dialog_fixture.hpp"
 
 namespace item = melv::item;

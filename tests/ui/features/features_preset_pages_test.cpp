@@ -14,8 +14,8 @@
 #include "core/string_resources.hpp"
 #include "core/user_lists.hpp"
 #include "feature_dialog_fixture.hpp"
-#include "ui64/features/preset_module.hpp"
-#include "ui64/features/preset_pages.hpp"
+#include "ui64/features/presets/preset_module.hpp"
+#include "ui64/features/presets/preset_pages.hpp"
 
 namespace item = melv::item;
 

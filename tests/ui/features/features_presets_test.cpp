@@ -27,13 +27,13 @@
 #include "plat/user_script.h"
 #include "subclass_page_fixture.hpp"
 #include "ui64/changes/setting_changes.hpp"
-#include "ui64/features/preset_list.hpp"
-#include "ui64/features/preset_maintenance.hpp"
-#include "ui64/features/preset_module.hpp"
-#include "ui64/features/preset_pages.hpp"
+#include "ui64/features/presets/preset_list.hpp"
+#include "ui64/features/presets/preset_maintenance.hpp"
+#include "ui64/features/presets/preset_module.hpp"
+#include "ui64/features/presets/preset_pages.hpp"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 
 namespace item = melv::item;
 

@@ -21,8 +21,8 @@
 #include "plat/controls.h"
 #include "plat/user_script.h"
 #include "shown_page.hpp"
-#include "ui64/features/copy_guard_preview.hpp"
-#include "ui64/features/stamp_module.hpp"
+#include "ui64/features/options/copy_guard_preview.hpp"
+#include "ui64/features/stamps/stamp_module.hpp"
 #include "ui64/kinds/pictures.hpp"
 #include "ui64/resources/picture_library.hpp"
 

@@ -19,7 +19,7 @@
 #include "plat/controls.h"
 #include "plat/dialog.h"
 #include "plat/user_script.h"
-#include "ui64/features/printer_option_module.hpp"
+#include "ui64/features/options/printer_option_module.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/picture_library.hpp"

@@ -32,7 +32,7 @@
 #include "plat/text.h"
 #include "plat/user_script.h"
 #include "ui64/entry/module_table.hpp"
-#include "ui64/features/quality_module.hpp"
+#include "ui64/features/quality/quality_module.hpp"
 #include "ui64/page/page_procedures.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"

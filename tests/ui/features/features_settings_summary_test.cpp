@@ -26,10 +26,10 @@
 #include "plat/testing.h"
 #include "plat/user_script.h"
 #include "ui64/controls/control_extra.hpp"
-#include "ui64/features/settings_summary.hpp"
+#include "ui64/features/options/settings_summary.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
-#include "ui64/services/control_text.hpp"
+#include "ui64/services/controls/control_text.hpp"
 #include "text_description.hpp"
 #include "ui_settings_fixture.hpp"
 

@@ -19,7 +19,7 @@
 #include "ui64/controls/shared_ops.hpp"
 #include "ui64/refresh/file_dialog_kind.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/ui_names.hpp"
+#include "ui64/services/controls/ui_names.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;

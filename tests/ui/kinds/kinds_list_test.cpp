@@ -27,7 +27,7 @@
 #include "subclass_page_fixture.hpp"
 #include "ui64/changes/setting_changes.hpp"
 #include "ui64/controls/control_extra.hpp"
-#include "ui64/features/preset_list.hpp"
+#include "ui64/features/presets/preset_list.hpp"
 #include "ui64/kinds/list_kinds.hpp"
 #include "ui64/resources/picture_drawing.hpp"
 #include "ui64/resources/picture_library.hpp"

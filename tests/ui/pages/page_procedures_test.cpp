@@ -35,7 +35,7 @@
 #include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/ui_device_query.hpp"
+#include "ui64/services/devices/ui_device_query.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {

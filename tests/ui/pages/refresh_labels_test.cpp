@@ -15,7 +15,7 @@
 #include "memory_surface.hpp"
 #include "merge_helpers.hpp"
 #include "subclass_page_fixture.hpp"
-#include "ui64/features/common_module.hpp"
+#include "ui64/features/common/common_module.hpp"
 #include "ui64/refresh/common_control_hook.hpp"
 #include "ui64/refresh/tray_label_painter.hpp"
 

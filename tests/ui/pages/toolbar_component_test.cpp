@@ -15,7 +15,7 @@
 #include "administered_printer.hpp"
 #include "fresh_root.hpp"
 #include "plat/plugins.h"
-#include "ui64/services/toolbar_component.hpp"
+#include "ui64/services/controls/toolbar_component.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "plat/commctrl.h"
 #include "plat/controls.h"
 #include "plat/resource.h"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {

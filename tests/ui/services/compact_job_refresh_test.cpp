@@ -16,9 +16,9 @@
 #include "device_fixture.hpp"
 #include "plat/devmode.h"
 #include "ui64/hooks/ui_hooks.hpp"
-#include "ui64/services/compact_job_request.hpp"
-#include "ui64/services/settings_transfer.hpp"
-#include "ui64/services/ui_devmode_merge.hpp"
+#include "ui64/services/devices/compact_job_request.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
+#include "ui64/services/devices/ui_devmode_merge.hpp"
 
 namespace {
 namespace compact_job_refresh_test {

@@ -13,8 +13,8 @@
 #include "core/item_ids.hpp"
 #include "plat/devmode.h"
 #include "ui64/hooks/ui_hooks.hpp"
-#include "ui64/services/compact_job_request.hpp"
-#include "ui64/services/ui_tables.hpp"
+#include "ui64/services/devices/compact_job_request.hpp"
+#include "ui64/services/controls/ui_tables.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;

@@ -9,7 +9,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/settings_queries.hpp"
-#include "ui64/services/ui_rule_actions.hpp"
+#include "ui64/services/settings/ui_rule_actions.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;

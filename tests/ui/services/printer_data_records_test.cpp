@@ -25,7 +25,7 @@
 #include "plat/version.h"
 #include "printer_data_values.hpp"
 #include "spooler_helpers.hpp"
-#include "ui64/services/printer_data_records.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "list_transfers.hpp"
 #include "plat/clock.h"
 #include "plat/files.h"
-#include "ui64/services/settings_packages.hpp"
+#include "ui64/services/settings/settings_packages.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {

@@ -19,11 +19,11 @@
 #include "core/string_resources.hpp"
 #include "hand_rules.hpp"
 #include "plat/testing.h"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/control_states.hpp"
-#include "ui64/services/control_text.hpp"
-#include "ui64/services/printer_data_records.hpp"
-#include "ui64/services/ui_tables.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/controls/control_states.hpp"
+#include "ui64/services/controls/control_text.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
+#include "ui64/services/controls/ui_tables.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;

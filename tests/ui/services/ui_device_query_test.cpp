@@ -24,7 +24,7 @@
 #include "file_rights.hpp"
 #include "plat/dialog.h"
 #include "ui64/context/ui_wait_window.hpp"
-#include "ui64/services/ui_device_query.hpp"
+#include "ui64/services/devices/ui_device_query.hpp"
 
 namespace {
 

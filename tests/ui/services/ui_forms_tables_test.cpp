@@ -19,12 +19,12 @@
 #include "ui_settings_fixture.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
 #include "core/description/node_queries.hpp"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/control_states.hpp"
-#include "ui64/services/control_text.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/controls/control_states.hpp"
+#include "ui64/services/controls/control_text.hpp"
 #include "core/string_resources.hpp"
-#include "ui64/services/form_matching.hpp"
-#include "ui64/services/ui_tables.hpp"
+#include "ui64/services/devices/form_matching.hpp"
+#include "ui64/services/controls/ui_tables.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "fixture/printer_fixture.hpp"
 #include "plat/profile.h"
 #include "ui64/context/ui_context.hpp"
-#include "ui64/services/ui_item_operations.hpp"
+#include "ui64/services/settings/ui_item_operations.hpp"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "core/system_services.hpp"
 #include "printer_data_values.hpp"
 #include "spooler_helpers.hpp"
-#include "ui64/services/ui_job_control.hpp"
-#include "ui64/services/user_codes.hpp"
+#include "ui64/services/devices/ui_job_control.hpp"
+#include "ui64/services/settings/user_codes.hpp"
 
 namespace {
 

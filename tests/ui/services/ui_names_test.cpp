@@ -14,8 +14,8 @@
 #include "plat/fault_names.h"
 #include "plat/testing.h"
 #include "ui64/context/ui_context.hpp"
-#include "ui64/services/ui_item_operations.hpp"
-#include "ui64/services/ui_names.hpp"
+#include "ui64/services/settings/ui_item_operations.hpp"
+#include "ui64/services/controls/ui_names.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "core/user_lists.hpp"
 #include "core/work/user_list_state.hpp"
 #include "list_transfers.hpp"
-#include "ui64/services/ui_presets.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {

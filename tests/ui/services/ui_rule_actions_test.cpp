@@ -13,7 +13,7 @@
 #include "plat/window.h"
 #include "ui64/hooks/ui_hooks.hpp"
 #include "hand_rules.hpp"
-#include "ui64/services/ui_rule_actions.hpp"
+#include "ui64/services/settings/ui_rule_actions.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace item = melv::item;

@@ -17,7 +17,7 @@
 #include "fresh_root.hpp"
 #include "plat/files.h"
 #include "plat/profile.h"
-#include "ui64/services/user_settings_files.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include "plat/files.h"
 #include "plat/profile.h"
 #include "printer_data_values.hpp"
-#include "ui64/services/batch_install.hpp"
-#include "ui64/services/data_folders.hpp"
-#include "ui64/services/first_run_ini.hpp"
-#include "ui64/services/install_presets.hpp"
+#include "ui64/services/install/batch_install.hpp"
+#include "ui64/services/install/data_folders.hpp"
+#include "ui64/services/install/first_run_ini.hpp"
+#include "ui64/services/install/install_presets.hpp"
 
 namespace {
 

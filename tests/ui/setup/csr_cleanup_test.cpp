@@ -18,7 +18,7 @@
 #include "plat/spooler.h"
 #include "plat/testing.h"
 #include "ui64/entry/export_frame.hpp"
-#include "ui64/services/batch_install.hpp"
+#include "ui64/services/install/batch_install.hpp"
 #include "ui64/setup/csr_cleanup.hpp"
 #include "ui64/setup/setup_check.hpp"
 

@@ -19,7 +19,7 @@
 #include "plat/security.h"
 #include "plat/testing.h"
 #include "ui64/context/ui_context.hpp"
-#include "ui64/services/data_folders.hpp"
+#include "ui64/services/install/data_folders.hpp"
 
 namespace {
 namespace data_folders_test {

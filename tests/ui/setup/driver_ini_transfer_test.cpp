@@ -12,7 +12,7 @@
 #include "core/language_codes.hpp"
 #include "plat/files.h"
 #include "plat/testing.h"
-#include "ui64/services/driver_ini_transfer.hpp"
+#include "ui64/services/install/driver_ini_transfer.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {

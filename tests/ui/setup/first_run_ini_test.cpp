@@ -18,7 +18,7 @@
 #include "fresh_root.hpp"
 #include "plat/files.h"
 #include "plat/profile.h"
-#include "ui64/services/first_run_ini.hpp"
+#include "ui64/services/install/first_run_ini.hpp"
 
 namespace {
 

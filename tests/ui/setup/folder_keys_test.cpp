@@ -17,7 +17,7 @@
 #include "plat/security.h"
 #include "plat/version.h"
 #include "plat/testing.h"
-#include "ui64/services/folder_keys.hpp"
+#include "ui64/services/install/folder_keys.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {

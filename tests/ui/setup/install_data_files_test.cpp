@@ -14,7 +14,7 @@
 #include "file_helpers.hpp"
 #include "plat/files.h"
 #include "plat/testing.h"
-#include "ui64/services/install_data_files.hpp"
+#include "ui64/services/install/install_data_files.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "core/user_lists.hpp"
 #include "list_transfers.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
-#include "ui64/services/install_presets.hpp"
+#include "ui64/services/install/install_presets.hpp"
 #include "ui_settings_fixture.hpp"
 
 namespace {

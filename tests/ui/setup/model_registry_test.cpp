@@ -17,7 +17,7 @@
 #include "plat/process.h"
 #include "plat/profile.h"
 #include "plat/text.h"
-#include "ui64/services/model_registry.hpp"
+#include "ui64/services/install/model_registry.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "companions.hpp"
 #include "plat/files.h"
 #include "setup_fixture.hpp"
-#include "ui64/services/data_folders.hpp"
+#include "ui64/services/install/data_folders.hpp"
 #include "ui64/setup/install_stamps.hpp"
 #include "ui64/setup/setup_check.hpp"
 

@@ -23,7 +23,7 @@
 #include "printer_data_values.hpp"
 #include "file_rights.hpp"
 #include "setup_fixture.hpp"
-#include "ui64/services/data_folders.hpp"
+#include "ui64/services/install/data_folders.hpp"
 #include "ui64/setup/setup_check.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "child_process.hpp"
 #include "setup_fixture.hpp"
-#include "ui64/services/data_folders.hpp"
+#include "ui64/services/install/data_folders.hpp"
 #include "ui64/setup/setup_check.hpp"
 
 namespace {

@@ -22,8 +22,8 @@
 #include "ui64/capabilities/device_capabilities.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/export_frame.hpp"
-#include "ui64/services/ui_devmode_merge.hpp"
-#include "ui64/services/ui_item_operations.hpp"
+#include "ui64/services/devices/ui_devmode_merge.hpp"
+#include "ui64/services/settings/ui_item_operations.hpp"
 #include "ui64/setup/renamed_printers.hpp"
 #include "ui64/setup/setup_check.hpp"
 

@@ -15,11 +15,11 @@
 #include "core/system_services.hpp"
 #include "ui64/capabilities/device_capabilities.hpp"
 #include "ui64/entry/ui_entry.hpp"
-#include "ui64/services/printer_data_records.hpp"
-#include "ui64/services/ui_item_operations.hpp"
-#include "ui64/services/ui_names.hpp"
-#include "ui64/services/ui_tables.hpp"
-#include "ui64/services/ui_text.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
+#include "ui64/services/settings/ui_item_operations.hpp"
+#include "ui64/services/controls/ui_names.hpp"
+#include "ui64/services/controls/ui_tables.hpp"
+#include "ui64/services/controls/ui_text.hpp"
 
 namespace item = melv::item;
 

@@ -9,7 +9,7 @@
 #include "plat/text.h"
 #include "ui64/changes/node_actions.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/ui_rule_actions.hpp"
+#include "ui64/services/settings/ui_rule_actions.hpp"
 
 namespace {
 

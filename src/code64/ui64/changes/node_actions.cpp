@@ -9,7 +9,7 @@
 #include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/ui_rule_actions.hpp"
+#include "ui64/services/settings/ui_rule_actions.hpp"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "ui64/page/page_messages.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/control_text.hpp"
-#include "ui64/services/ui_presets.hpp"
-#include "ui64/services/ui_rule_actions.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/controls/control_text.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
+#include "ui64/services/settings/ui_rule_actions.hpp"
 #include "ui64/subclass/hint_popup.hpp"
 
 namespace item = melv::item;

@@ -9,7 +9,7 @@
 #include "plat/window.h"
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "plat/dialog.h"
 #include "ui64/controls/control_kinds.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/ui_names.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/controls/ui_names.hpp"
 
 namespace {
 

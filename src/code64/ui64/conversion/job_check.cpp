@@ -5,7 +5,7 @@
 #include "ui64/context/ui_context.hpp"
 #include "ui64/conversion/conversion.hpp"
 #include "ui64/entry/export_frame.hpp"
-#include "ui64/services/ui_devmode_merge.hpp"
+#include "ui64/services/devices/ui_devmode_merge.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "ui64/context/ui_context.hpp"
 #include "ui64/conversion/conversion.hpp"
 #include "ui64/conversion/conversion_steps.hpp"
-#include "ui64/services/batch_install.hpp"
-#include "ui64/services/driver_ini_transfer.hpp"
-#include "ui64/services/ui_names.hpp"
+#include "ui64/services/install/batch_install.hpp"
+#include "ui64/services/install/driver_ini_transfer.hpp"
+#include "ui64/services/controls/ui_names.hpp"
 #include "ui64/setup/install_stamps.hpp"
 #include "ui64/setup/setup_check.hpp"
 

@@ -7,8 +7,8 @@
 #include "ui64/document/job_texts.hpp"
 #include "ui64/document/printer_ini_flags.hpp"
 #include "ui64/entry/export_frame.hpp"
-#include "ui64/services/printer_data_records.hpp"
-#include "ui64/services/ui_job_control.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
+#include "ui64/services/devices/ui_job_control.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "plat/module.h"
 #include "plat/resource.h"
 #include "plat/text.h"
-#include "ui64/services/printer_data_records.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
 
 namespace {
 

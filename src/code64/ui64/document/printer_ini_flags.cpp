@@ -7,9 +7,9 @@
 #include "core/model_database.hpp"
 #include "core/system_services.hpp"
 #include "plat/text.h"
-#include "ui64/services/install_ini_text.hpp"
-#include "ui64/services/ui_item_operations.hpp"
-#include "ui64/services/ui_names.hpp"
+#include "ui64/services/install/install_ini_text.hpp"
+#include "ui64/services/settings/ui_item_operations.hpp"
+#include "ui64/services/controls/ui_names.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "core/hooks.hpp"
 #include "ui64/entry/module_table.hpp"
 #include "ui64/entry/ui_entry.hpp"
-#include "ui64/features/colour_profile_header.hpp"
+#include "ui64/features/quality/colour_profile_header.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
-#include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
 
 namespace {
 std::atomic<HINSTANCE> gModuleInstance{nullptr};

@@ -11,9 +11,9 @@
 #include "ui64/entry/sheet_environment.hpp"
 #include "ui64/entry/sheet_pages.hpp"
 #include "ui64/entry/ui_entry.hpp"
-#include "ui64/services/printer_data_records.hpp"
-#include "ui64/services/ui_devmode_merge.hpp"
-#include "ui64/services/ui_devmode_services.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
+#include "ui64/services/devices/ui_devmode_merge.hpp"
+#include "ui64/services/devices/ui_devmode_services.hpp"
 #include "ui64/setup/remote_config_sync.hpp"
 #include "ui64/setup/renamed_printers.hpp"
 

@@ -4,17 +4,17 @@
 #include <array>
 
 #include "core/feature_module_table.hpp"
-#include "ui64/features/chapter_module.hpp"
-#include "ui64/features/common_module.hpp"
-#include "ui64/features/font_table_module.hpp"
-#include "ui64/features/free_size_module.hpp"
-#include "ui64/features/lock_module.hpp"
-#include "ui64/features/preset_module.hpp"
-#include "ui64/features/printer_option_module.hpp"
-#include "ui64/features/quality_module.hpp"
-#include "ui64/features/settings_summary.hpp"
-#include "ui64/features/stamp_module.hpp"
-#include "ui64/services/control_services.hpp"
+#include "ui64/features/chapters/chapter_module.hpp"
+#include "ui64/features/common/common_module.hpp"
+#include "ui64/features/fonts/font_table_module.hpp"
+#include "ui64/features/options/free_size_module.hpp"
+#include "ui64/features/options/lock_module.hpp"
+#include "ui64/features/presets/preset_module.hpp"
+#include "ui64/features/options/printer_option_module.hpp"
+#include "ui64/features/quality/quality_module.hpp"
+#include "ui64/features/options/settings_summary.hpp"
+#include "ui64/features/stamps/stamp_module.hpp"
+#include "ui64/services/controls/control_services.hpp"
 
 namespace {
 

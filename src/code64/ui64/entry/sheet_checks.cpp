@@ -14,8 +14,8 @@
 #include "core/persistence/item_persistence.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/files.h"
-#include "ui64/services/first_run_ini.hpp"
-#include "ui64/services/install_ini_text.hpp"
+#include "ui64/services/install/first_run_ini.hpp"
+#include "ui64/services/install/install_ini_text.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/printer_data.hpp"
 #include "core/system_services.hpp"
-#include "ui64/services/ui_device_query.hpp"
-#include "ui64/services/ui_names.hpp"
-#include "ui64/services/ui_tables.hpp"
-#include "ui64/services/user_codes.hpp"
+#include "ui64/services/devices/ui_device_query.hpp"
+#include "ui64/services/controls/ui_names.hpp"
+#include "ui64/services/controls/ui_tables.hpp"
+#include "ui64/services/settings/user_codes.hpp"
 
 namespace {
 

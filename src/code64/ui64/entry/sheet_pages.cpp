@@ -8,8 +8,8 @@
 #include "plat/module.h"
 #include "ui64/entry/ui_entry.hpp"
 #include "ui64/page/page_procedures.hpp"
-#include "ui64/services/printer_data_records.hpp"
-#include "ui64/services/settings_transfer.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
+#include "ui64/services/settings/settings_transfer.hpp"
 
 int UiAddSheetPages(SettingsContext *context, uint16_t kinds) {
   if (!context || !context->work || !context->pages) return 0;

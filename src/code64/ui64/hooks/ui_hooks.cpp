@@ -4,7 +4,7 @@
 #include "ui64/changes/node_actions.hpp"
 #include "ui64/refresh/common_control_hook.hpp"
 #include "ui64/runner/sub_dialog_runner.hpp"
-#include "ui64/services/ui_device_query.hpp"
+#include "ui64/services/devices/ui_device_query.hpp"
 
 namespace {
 

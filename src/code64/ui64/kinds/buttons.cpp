@@ -15,7 +15,7 @@
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/kinds/list_common.hpp"
 #include "ui64/resources/picture_drawing.hpp"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 #include "ui64/subclass/control_window_proc.hpp"
 
 namespace {

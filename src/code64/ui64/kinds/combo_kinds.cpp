@@ -9,8 +9,8 @@
 #include "ui64/kinds/list_kinds.hpp"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/control_text.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/controls/control_text.hpp"
 #include "ui64/subclass/hint_popup.hpp"
 
 namespace {

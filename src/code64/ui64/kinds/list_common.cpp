@@ -14,7 +14,7 @@
 #include "ui64/kinds/kind_common.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/resources/picture_drawing.hpp"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 
 const EntryMessages kComboEntries{CB_RESETCONTENT, CB_ADDSTRING, CB_SETITEMDATA, CB_GETCOUNT,    CB_GETITEMDATA,
                                   CB_GETCURSEL,    CB_SETCURSEL, CB_GETLBTEXT,   CB_GETLBTEXTLEN};

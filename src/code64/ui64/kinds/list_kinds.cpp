@@ -7,7 +7,7 @@
 #include "ui64/changes/setting_changes.hpp"
 #include "ui64/kinds/list_common.hpp"
 #include "ui64/resources/picture_drawing.hpp"
-#include "ui64/services/control_text.hpp"
+#include "ui64/services/controls/control_text.hpp"
 
 namespace {
 

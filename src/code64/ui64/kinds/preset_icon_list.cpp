@@ -19,10 +19,10 @@
 #include "ui64/kinds/list_common.hpp"
 #include "ui64/kinds/list_kinds.hpp"
 #include "ui64/kinds/pictures.hpp"
-#include "ui64/features/preset_list.hpp"
+#include "ui64/features/presets/preset_list.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/ui_presets.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
 
 namespace item = melv::item;
 

@@ -22,7 +22,7 @@
 #include "ui64/kinds/kind_common.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/control_text.hpp"
+#include "ui64/services/controls/control_text.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "ui64/page/page_messages.hpp"
 #include "ui64/page/page_neighbours.hpp"
 #include "ui64/page/page_procedures.hpp"
-#include "ui64/services/ui_names.hpp"
-#include "ui64/services/ui_presets.hpp"
+#include "ui64/services/controls/ui_names.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
 
 namespace item = melv::item;
 

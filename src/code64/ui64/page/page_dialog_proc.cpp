@@ -14,7 +14,7 @@
 #include "ui64/page/page_procedures.hpp"
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 
 SettingsContext *UiContextOfPage(HWND window) {
   return reinterpret_cast<SettingsContext *>(GetWindowLongPtrW(window, DWLP_USER));

@@ -9,7 +9,7 @@
 #include "plat/controls.h"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/page/page_procedures.hpp"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 
 namespace {
 

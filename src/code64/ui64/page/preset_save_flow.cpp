@@ -16,11 +16,11 @@
 #include "ui64/page/page_internal.hpp"
 #include "ui64/page/page_messages.hpp"
 #include "ui64/page/page_neighbours.hpp"
-#include "ui64/features/preset_list.hpp"
+#include "ui64/features/presets/preset_list.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/ui_presets.hpp"
-#include "ui64/services/user_settings_files.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 
 namespace item = melv::item;
 

@@ -15,10 +15,10 @@
 #include "ui64/page/page_messages.hpp"
 #include "ui64/page/page_neighbours.hpp"
 #include "ui64/refresh/page_refresh.hpp"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/printer_data_records.hpp"
-#include "ui64/services/ui_devmode_services.hpp"
-#include "ui64/services/ui_names.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
+#include "ui64/services/devices/ui_devmode_services.hpp"
+#include "ui64/services/controls/ui_names.hpp"
 
 namespace item = melv::item;
 

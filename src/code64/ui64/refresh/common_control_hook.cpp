@@ -13,7 +13,7 @@
 #include "plat/dialog.h"
 #include "plat/window.h"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/control_states.hpp"
+#include "ui64/services/controls/control_states.hpp"
 
 namespace item = melv::item;
 

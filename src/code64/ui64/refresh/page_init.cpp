@@ -15,9 +15,9 @@
 #include "core/user_lists.hpp"
 #include "core/work/picture_state.hpp"
 #include "plat/gdi.h"
-#include "ui64/features/preset_maintenance.hpp"
+#include "ui64/features/presets/preset_maintenance.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/ui_presets.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
 
 namespace item = melv::item;
 

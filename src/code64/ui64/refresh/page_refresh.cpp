@@ -21,10 +21,10 @@
 #include "ui64/controls/shared_ops.hpp"
 #include "ui64/refresh/cross_page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/control_states.hpp"
-#include "ui64/services/control_text.hpp"
-#include "ui64/services/ui_presets.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/controls/control_states.hpp"
+#include "ui64/services/controls/control_text.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
 #include "ui64/subclass/indicator_window.hpp"
 
 namespace item = melv::item;

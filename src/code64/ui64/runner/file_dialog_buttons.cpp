@@ -12,7 +12,7 @@
 #include "ui64/dialogs/used_settings_files.hpp"
 #include "ui64/runner/file_dialog_hook_parts.hpp"
 #include "ui64/runner/file_dialog_request.hpp"
-#include "ui64/services/user_settings_files.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 
 namespace {
 

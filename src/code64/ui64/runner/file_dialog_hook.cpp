@@ -28,8 +28,8 @@
 #include "ui64/page/page_internal.hpp"
 #include "ui64/runner/file_dialog_hook_parts.hpp"
 #include "ui64/runner/file_dialog_request.hpp"
-#include "ui64/services/control_services.hpp"
-#include "ui64/services/printer_data_records.hpp"
+#include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
 
 namespace item = melv::item;
 

@@ -21,10 +21,10 @@
 #include "ui64/controls/shared_ops.hpp"
 #include "ui64/dialogs/file_names.hpp"
 #include "ui64/dialogs/typed_names.hpp"
-#include "ui64/features/colour_profile_hook.hpp"
+#include "ui64/features/quality/colour_profile_hook.hpp"
 #include "ui64/runner/file_dialog_hook.hpp"
 #include "ui64/runner/file_dialog_results.hpp"
-#include "ui64/services/printer_data_records.hpp"
+#include "ui64/services/settings/printer_data_records.hpp"
 
 namespace item = melv::item;
 

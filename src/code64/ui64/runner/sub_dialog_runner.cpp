@@ -25,8 +25,8 @@
 #include "ui64/refresh/page_refresh.hpp"
 #include "ui64/resources/page_runtime.hpp"
 #include "ui64/runner/file_dialog_request.hpp"
-#include "ui64/services/settings_packages.hpp"
-#include "ui64/services/ui_tables.hpp"
+#include "ui64/services/settings/settings_packages.hpp"
+#include "ui64/services/controls/ui_tables.hpp"
 
 namespace {
 

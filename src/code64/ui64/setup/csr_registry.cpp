@@ -7,8 +7,8 @@
 
 #include "plat/errors.h"
 #include "plat/text.h"
-#include "ui64/services/install_ini_text.hpp"
-#include "ui64/services/ui_text.hpp"
+#include "ui64/services/install/install_ini_text.hpp"
+#include "ui64/services/controls/ui_text.hpp"
 #include "ui64/setup/csr_cleanup.hpp"
 
 const char16_t *const kUserJobCodeKeyNames[kUserJobCodeKeys] = {

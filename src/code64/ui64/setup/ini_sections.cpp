@@ -5,7 +5,7 @@
 #include "core/model_database.hpp"
 #include "core/persistence/ini_text.hpp"
 #include "plat/profile.h"
-#include "ui64/services/ui_text.hpp"
+#include "ui64/services/controls/ui_text.hpp"
 
 namespace {
 

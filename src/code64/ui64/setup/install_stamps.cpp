@@ -9,8 +9,8 @@
 #include "core/model_database.hpp"
 #include "core/system_services.hpp"
 #include "plat/clock.h"
-#include "ui64/services/install_ini_text.hpp"
-#include "ui64/services/ui_names.hpp"
+#include "ui64/services/install/install_ini_text.hpp"
+#include "ui64/services/controls/ui_names.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "ui64/setup/setup_mutex.hpp"
 

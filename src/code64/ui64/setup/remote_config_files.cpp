@@ -9,8 +9,8 @@
 #include "core/printer_strings.hpp"
 #include "plat/format.h"
 #include "plat/text.h"
-#include "ui64/services/data_folders.hpp"
-#include "ui64/services/ui_text.hpp"
+#include "ui64/services/install/data_folders.hpp"
+#include "ui64/services/controls/ui_text.hpp"
 #include "ui64/setup/remote_config_session.hpp"
 #include "ui64/setup/remote_config_sync.hpp"
 

@@ -10,7 +10,7 @@
 #include "core/driver_folder.hpp"
 #include "core/settings_context.hpp"
 #include "core/work/user_list_state.hpp"
-#include "ui64/services/user_settings_files.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 
 namespace melv::ui::remote {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "plat/spooler.h"
-#include "ui64/services/install_ini_text.hpp"
+#include "ui64/services/install/install_ini_text.hpp"
 
 // The printer section and the two copies of the per-printer ini with their
 // folders (each folder without a trailing backslash).

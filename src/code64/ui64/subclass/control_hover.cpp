@@ -13,7 +13,7 @@
 #include "ui64/controls/owner_draw_sizes.hpp"
 #include "ui64/kinds/scroll_kinds.hpp"
 #include "ui64/resources/picture_tables.hpp"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 #include "ui64/subclass/hint_popup.hpp"
 #include "ui64/subclass/printer_areas.hpp"
 #include "ui64/subclass/subclass_call.hpp"

@@ -7,7 +7,7 @@
 #include "plat/dialog.h"
 #include "ui64/controls/control_dispatch.hpp"
 #include "ui64/controls/shared_ops.hpp"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 #include "ui64/subclass/subclass_call.hpp"
 #include "ui64/subclass/subclass_common.hpp"
 #include "ui64/subclass/subclass_tables.hpp"

@@ -8,7 +8,7 @@
 #include "core/string_resources.hpp"
 #include "plat/bitmap.h"
 #include "plat/controls.h"
-#include "ui64/services/control_services.hpp"
+#include "ui64/services/controls/control_services.hpp"
 #include "ui64/subclass/subclass_common.hpp"
 
 namespace {

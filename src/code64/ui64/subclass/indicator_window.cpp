@@ -6,7 +6,7 @@
 #include "plat/dialog.h"
 #include "ui64/context/ui_message_box.hpp"
 #include "ui64/resources/picture_drawing.hpp"
-#include "ui64/services/control_text.hpp"
+#include "ui64/services/controls/control_text.hpp"
 
 namespace {
 

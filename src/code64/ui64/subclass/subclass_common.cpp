@@ -5,7 +5,7 @@
 #include "core/feature_modules.hpp"
 #include "ui64/controls/control_extra.hpp"
 #include "ui64/controls/owner_draw_sizes.hpp"
-#include "ui64/features/preset_list.hpp"
+#include "ui64/features/presets/preset_list.hpp"
 #include "ui64/resources/page_runtime.hpp"
 
 namespace {

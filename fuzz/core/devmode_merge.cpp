@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (CoreVariant variant : {CoreVariant::Exc, CoreVariant::Ui, CoreVariant::Gr}) {
     CfgSetBuildVariant(variant);
     std::memcpy(printer.context->buffer, printer.fresh.data(), printer.fresh.size());
-    CfgMergeIncomingDevmode(printer.context, incoming, flags);
+    CfgMergeIncomingDevmode(printer.context, incoming, static_cast<MergeFlags>(flags));
     CheckShape(printer.context);
   }
   free(incoming);

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint32_t requested = data[3] % 5;
   SettingsContext *context = ApiFindSession(s.handle)->context;
   std::memcpy(context->buffer, s.printer.fresh.data(), s.printer.fresh.size());
-  const size_t layout = ApiStatusRecordSize(code, isSet ? version : requested);
+  const size_t layout = ApiStatusRecordSize(static_cast<StatusCode>(code), isSet ? version : requested);
   auto *record = static_cast<uint8_t *>(malloc(layout ? layout : 1));
   if (!record) return 0;
   std::memset(record, 0, layout);

@@ -54,8 +54,8 @@ struct Summaries {
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());
     std::filesystem::copy_file(MELV_UI_RESOURCES_US, host, std::filesystem::copy_options::overwrite_existing);
     // The printer-option page's tray list names the trays.
-    PageDescriptor *options = CfgFindPage(context, 1011);
-    if (ControlDescriptor *trays = options ? CfgFindControlById(context, options, 2166) : nullptr)
+    PageDescriptor *options = CfgFindPage(context, PageId::MVX_IDD_DIALOG_OPTION);
+    if (ControlDescriptor *trays = options ? CfgFindControlById(context, options, ControlId::MVX_IDC_OPTION_CHOICE_SOURCE) : nullptr)
       trays->node = CfgFindUiNode(context, static_cast<uint16_t>(trays->nameIndex));
     window = CreateWindowExW(0, u"EDIT", u"", WS_POPUP | ES_MULTILINE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
                              nullptr);
@@ -90,8 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CfgResetItemsToDefaults(context);
   SetItems(context, data, size);
   const struct {
-    uint16_t page, control;
-  } layouts[] = {{1007, 2148}, {PageId::MVX_IDD_DIALOG_STATUS, ControlId::MVX_IDC_STATUS_LIST}, {4027, 3086}, {4032, 3164}};
+    PageId page;
+    ControlId control;
+  } layouts[] = {{PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_STATUS},
+                 {PageId::MVX_IDD_DIALOG_STATUS, ControlId::MVX_IDC_STATUS_LIST},
+                 {PageId::MVX_IDD_DIALOG_VERSION2, ControlId::MVX_IDC_VERSION2_STATUS_LIST},
+                 {PageId::MVX_IDD_DIALOG_LIMITATION_STATUS, ControlId::MVX_IDC_LIMITATION_STATUS_LIST}};
   for (const auto &l : layouts) {
     PageDescriptor *page = CfgFindPage(context, l.page);
     ControlDescriptor *control = page ? CfgFindControlById(context, page, l.control) : nullptr;

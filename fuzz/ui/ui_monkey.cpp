@@ -181,7 +181,7 @@ void OpenSubDialog(HWND sheet, uint8_t choice) {
     if ((page.kind & kPageModalDialog) && !(page.kind & (kPageDocumentSheet | kPagePrinterSheet)))
       dialogs.push_back(page.id);
   }
-  if (!dialogs.empty()) UiRunSubDialog(context, kSubDialogSingle, dialogs[choice % dialogs.size()], sheet);
+  if (!dialogs.empty()) UiRunSubDialog(context, kSubDialogSingle, static_cast<PageId>(dialogs[choice % dialogs.size()]), sheet);
 }
 
 // What a person could act on in the window: its shown, enabled controls,

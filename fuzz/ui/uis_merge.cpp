@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::memset(incoming, 0, claimed);
     std::memcpy(incoming, bytes, length < claimed ? length : claimed);
     std::memcpy(printer.context->buffer, printer.fresh.data(), printer.fresh.size());
-    UisMergeIncomingDevmode(printer.context, incoming, flags);
+    UisMergeIncomingDevmode(printer.context, incoming, static_cast<MergeFlags>(flags));
     CheckOwnSize(printer.context);
     SheetState &sheet = printer.context->work->sheet;
     sheet.callerMode = callerMode;

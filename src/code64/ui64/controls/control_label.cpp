@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "plat/controls.h"
+#include "plat/dialog.h"
 
 namespace {
 

@@ -23,16 +23,23 @@ std::string RgbAt(const dump::Pixels &p, int x, int y) {
   return text;
 }
 
+// A pixel a page must show, and why.
+struct PixelCase {
+  int x, y;
+  const char *rgb;
+  const char *why;
+};
+
+template <std::size_t N>
+void ExpectPixels(const dump::Pixels &page, const PixelCase (&cases)[N]) {
+  for (const PixelCase &c : cases) EXPECT_EQ(RgbAt(page, c.x, c.y), c.rgb) << c.why;
+}
+
 TEST(Pictures, ImagesArePlacedOnWhiteAndClippedToThePage) {
   const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
   const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 64, 32);
   ASSERT_TRUE(page.has_value());
-  struct Case {
-    int x, y;
-    const char *rgb;
-    const char *why;
-  };
-  const Case cases[] = {
+  const PixelCase cases[] = {
       {0, 31, "060504", "the 24-bit image's visible pixel (B, G, R in the stream)"},
       {1, 31, "FFFFFF", "right of it: white"},
       {10, 0, "000000", "1-bit: a 0 bit is black"},
@@ -43,7 +50,7 @@ TEST(Pictures, ImagesArePlacedOnWhiteAndClippedToThePage) {
       {63, 2, "000000", "up to the page's last column"},
       {59, 2, "FFFFFF", "and starts where it says"},
   };
-  for (const Case &c : cases) EXPECT_EQ(RgbAt(*page, c.x, c.y), c.rgb) << c.why;
+  ExpectPixels(*page, cases);
   // A rectangle beyond the page is white, never read past anything.
   const std::optional<dump::Pixels> outside = dump::PagePixels(bytes, 1, 60, 30, 10, 10);
   ASSERT_TRUE(outside.has_value());
@@ -101,12 +108,7 @@ TEST(Pictures, DeviceFontCharactersAreDrawnAsTheBoxesOfTheirCells) {
   const std::vector<std::uint8_t> bytes = fixture("font_boxes.melvhex");
   const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 40, 24);
   ASSERT_TRUE(page.has_value());
-  struct Case {
-    int x, y;
-    const char *rgb;
-    const char *why;
-  };
-  const Case cases[] = {
+  const PixelCase cases[] = {
       {2, 2, "000000", "the first cell's top left corner"},
       {3, 10, "000000", "its left line is two pixels wide (a sixteen-pixel cell)"},
       {4, 10, "FFFFFF", "inside the box: white"},
@@ -120,7 +122,7 @@ TEST(Pictures, DeviceFontCharactersAreDrawnAsTheBoxesOfTheirCells) {
       {39, 10, "FFFFFF", "its right line lies past the page"},
       {5, 6, "FFFFFF", "the empty cell at column 5 draws nothing"},
   };
-  for (const Case &c : cases) EXPECT_EQ(RgbAt(*page, c.x, c.y), c.rgb) << c.why;
+  ExpectPixels(*page, cases);
 
   std::vector<dump::PagePicture> pictures;
   std::string why;

@@ -47,12 +47,12 @@ melv_compile_alone(melvcore
   core/description/rules.cpp core/feature_modules/color_matching.cpp
   core/feature_modules/color_matching_choice.cpp core/feature_modules/setting_locks.cpp
   core/persistence/device_fetch.cpp core/persistence/device_flags.cpp
-  core/persistence/device_trays.cpp core/persistence/ini_text.cpp
+  core/persistence/device_trays.cpp core/system/ini_text.cpp
   core/persistence/item_passes.cpp core/persistence/plugin_list.cpp
   core/persistence/settings_files.cpp core/persistence/ui_plugins.cpp
   core/rules/capability_lists.cpp core/rules/finishing_positions.cpp
-  core/rules/paper_geometry.cpp core/rules/resolution_limit.cpp core/settings/devmode_fields.cpp
-  core/settings/devmode_items.cpp core/settings/devmode_merge.cpp core/settings/devmode_paper.cpp
+  core/rules/paper_geometry.cpp core/settings/resolution_limit.cpp core/settings/devmode_fields.cpp
+  core/settings/devmode_items.cpp core/persistence/devmode_merge.cpp core/settings/devmode_paper.cpp
   core/store/item_values.cpp core/system/data_folders.cpp core/system/path_macros.cpp
   core/system/printer_queries.cpp core/system/printer_strings.cpp
   core/user_lists/free_size_files.cpp core/user_lists/list_entries.cpp)

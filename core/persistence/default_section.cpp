@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/description/availability.hpp"
-#include "core/devmode_merge.hpp"
+#include "core/devmode_rebuild.hpp"
 #include "core/font_items.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"

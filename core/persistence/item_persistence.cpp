@@ -248,42 +248,6 @@ int PerIsPrinterDataItem(const ItemDescriptor *d) {
   return 1;
 }
 
-void PerLoadPrinterDataValues(HANDLE printer, PrinterDataValues *out) {
-  *out = PrinterDataValues{false, 0, nullptr};
-  DWORD needed = 0, count = 0;
-  const DWORD first = EnumPrinterDataExW(printer, kPrinterDataKey, nullptr, 0, &needed, &count);
-  if (first == ERROR_FILE_NOT_FOUND || (first == ERROR_SUCCESS && needed == 0)) {
-    out->loaded = true;  // no key or no value: every item is missing
-    return;
-  }
-  if (first != ERROR_MORE_DATA || needed == 0) return;
-  auto *block = static_cast<BYTE *>(CfgAlloc(needed));
-  if (!block) return;
-  if (EnumPrinterDataExW(printer, kPrinterDataKey, block, needed, &needed, &count) != ERROR_SUCCESS) {
-    CfgFree(block);
-    return;
-  }
-  *out = PrinterDataValues{true, count, reinterpret_cast<PRINTER_ENUM_VALUESW *>(block)};
-}
-
-void PerFreePrinterDataValues(PrinterDataValues *values) {
-  if (!values) return;
-  CfgFree(values->values);
-  *values = PrinterDataValues{false, 0, nullptr};
-}
-
-int PerFindPrinterDataValue(const PrinterDataValues *values, void *buffer, uint32_t size, const char16_t *valueName) {
-  if (!values || !buffer || !valueName) return 0;
-  for (DWORD i = 0; i < values->count; ++i) {
-    const PRINTER_ENUM_VALUESW &value = values->values[i];
-    if (!value.pValueName || lstrcmpiW(value.pValueName, valueName) != 0) continue;
-    if (value.cbData > size) return 0;
-    if (value.cbData) std::memcpy(buffer, value.pData, value.cbData);
-    return 1;
-  }
-  return 0;
-}
-
 int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDescriptor *d,
                                const PrinterDataValues *values) {
   if (!context || !d) return 0;

@@ -9,7 +9,7 @@
 #include "core/data_folders.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
-#include "core/devmode_merge.hpp"
+#include "core/devmode_rebuild.hpp"
 #include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/file_copies.hpp"

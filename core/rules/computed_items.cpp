@@ -6,8 +6,8 @@
 #include "core/description/fold_media.hpp"
 #include "core/description/item_accessors.hpp"
 #include "core/description/paper_lists.hpp"
-#include "core/description/resolution_limit.hpp"
 #include "core/description/rule_evaluation.hpp"
+#include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/paper_decisions.hpp"
@@ -99,7 +99,7 @@ uint32_t RulComputeItemValue(SettingsContext *context, uint16_t id) {
     case item::MVX_PrintPaperOrient: return RulIsEffectiveLandscape(context) ? 1 : 0;
     case item::MVX_ForceFeedPort: return RulComputeItem827(context);
     case item::MVX_ForceFeedLand: return RulComputeItem828(context);
-    case item::MVX_ResolutionOverCheck: return RulCheckResolutionOver(context, 1) == 0 ? 1 : 0;
+    case item::MVX_ResolutionOverCheck: return CfgGetHooks().checkResolutionOver(context, 1) == 0 ? 1 : 0;
     case 841: return CfgCheckOutputA4Fit(context) ? 1 : 0;  // no name in the model
     case item::MVX_FoldPaperTypeOneselfandNotDouble:
     case item::MVX_FoldPaperTypeOneselfandDouble:

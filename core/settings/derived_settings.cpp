@@ -6,7 +6,7 @@
 #include "core/buffer_fields.hpp"
 #include "core/devmode.hpp"
 #include "core/devmode_fields.hpp"
-#include "core/devmode_merge.hpp"
+#include "core/devmode_rebuild.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"

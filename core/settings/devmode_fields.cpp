@@ -13,7 +13,7 @@
 #include "core/description/paper_geometry.hpp"
 #include "core/description/records.hpp"
 #include "core/devmode_fields.hpp"
-#include "core/devmode_merge.hpp"
+#include "core/devmode_rebuild.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"

@@ -9,7 +9,7 @@
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode_fields.hpp"
-#include "core/devmode_merge.hpp"
+#include "core/devmode_rebuild.hpp"
 #include "core/feature_modules.hpp"
 #include "core/hooks.hpp"
 #include "core/ini_files.hpp"

@@ -3,6 +3,8 @@
 // fallbacks of the undescribed items, the derived items and the
 // environment bytes; the reset of one item from its node; the per-item
 // fallbacks; and the printer's default settings file.
+#include "core/devmode_rebuild.hpp"
+
 #include <cstdint>
 
 #include "core/buffer_fields.hpp"
@@ -12,7 +14,6 @@
 #include "core/description/image_queries.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/devmode.hpp"
-#include "core/devmode_merge.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"

@@ -11,7 +11,7 @@
 #include "core/description/resolution_limit.hpp"
 #include "core/description/resolution_table.hpp"
 #include "core/devmode_fields.hpp"
-#include "core/devmode_merge.hpp"
+#include "core/devmode_rebuild.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"

@@ -7,7 +7,7 @@
 
 #include "core/description/node_queries.hpp"
 #include "core/devmode.hpp"
-#include "core/devmode_merge.hpp"
+#include "core/devmode_rebuild.hpp"
 #include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"

@@ -2,7 +2,7 @@
 // and the option substitution mechanism (kept, though the model gives the
 // substitution table no rows).
 #include "core/build_variant.hpp"
-#include "core/description/paper_lists.hpp"
+#include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/settings_context.hpp"
@@ -29,7 +29,7 @@ const OptionListEntry *ActiveList(SettingsContext *context, const ItemDescriptor
     case item::kdmNUPType:
     case item::kdmDuplexType: landscape = CfgGetItemValue(context, item::dmOrientation) == 2; break;
     case item::kdmPunchType:
-    case item::kdmStapleType: landscape = RulIsEffectiveLandscape(context) != 0; break;
+    case item::kdmStapleType: landscape = CfgGetHooks().isEffectiveLandscape(context) != 0; break;
     default: break;
   }
   if (landscape) {

@@ -5,8 +5,8 @@
 
 #include "core/wide_text.hpp"
 
-#include "core/description/node_queries.hpp"
 #include "core/file_names.hpp"
+#include "core/hooks.hpp"
 #include "core/language_codes.hpp"
 #include "core/model_database.hpp"
 #include "core/open_scope.hpp"
@@ -108,7 +108,7 @@ const char16_t *CfgGetDriverIniPathFrom(SettingsContext *context, const DRIVER_I
 }
 
 const char16_t *CfgGetResourceDllPath(SettingsContext *context) {
-  const char16_t *name = RulGetUiResDllName(context);
+  const char16_t *name = CfgGetHooks().uiResDllName(context);
   if (!CfgGetDriverDirectory(context)) return nullptr;
   char16_t *path = context->work->paths.driverDir;
   if (!name || !name[0] || !path[0] || !AppendText(path, kPathBufferChars, name)) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/driver_folder.hpp"
+#include "core/hooks.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/setting_predicates.hpp"
@@ -59,7 +60,7 @@ int CfgLoadString(SettingsContext *context, uint32_t id, char16_t *buffer, int c
     buffer[0] = 0;
     return 0;
   }
-  if (postFormat) CfgPostFormatString(context, id, buffer, capacity);
+  if (postFormat) CfgGetHooks().postFormatString(context, id, buffer, capacity);
   return lstrlenW(buffer);
 }
 

@@ -5,7 +5,6 @@
 // it is made.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -52,35 +51,6 @@ const std::vector<Floor> &Floors() {
       {"context", {"context"}, {"core/context.hpp"}},
   };
   return floors;
-}
-
-// Includes that still run up a floor, each a call that has yet to move to
-// its floor or to reach its callee through a table passed down. An entry
-// that no longer holds fails too, so the list only shrinks.
-struct KnownClimb {
-  const char *file;  // under core/
-  const char *header;
-};
-const std::vector<KnownClimb> &KnownClimbs() {
-  static const std::vector<KnownClimb> climbs = {
-      {"store/item_options.cpp", "core/description/paper_lists.hpp"},
-      {"include/core/open_scope.hpp", "core/persistence/item_persistence.hpp"},
-      {"system/data_folders.cpp", "core/persistence/printer_data.hpp"},
-      {"system/driver_files.cpp", "core/description/node_queries.hpp"},
-      {"system/ini_files.cpp", "core/persistence/ini_text.hpp"},
-      {"system/language_codes.cpp", "core/persistence/printer_data.hpp"},
-      {"system/post_format.cpp", "core/free_size_module.hpp"},
-      {"system/post_format.cpp", "core/user_lists.hpp"},
-      {"rules/resolution_limit.cpp", "core/devmode_fields.hpp"},
-      {"settings/devmode_merge.cpp", "core/persistence/item_persistence.hpp"},
-      {"settings/devmode_merge.cpp", "core/persistence/lock_data.hpp"},
-      {"settings/devmode_merge.cpp", "core/persistence/plugins.hpp"},
-      {"settings/devmode_merge.cpp", "core/persistence/printer_data.hpp"},
-      {"settings/devmode_merge.cpp", "core/persistence/user_code.hpp"},
-      {"settings/devmode_rebuild.cpp", "core/persistence/printer_data.hpp"},
-      {"settings/settings_buffer.cpp", "core/persistence/printer_devmode.hpp"},
-  };
-  return climbs;
 }
 
 // Folders of core/ that hold no library source.
@@ -202,24 +172,11 @@ class FloorMap {
   std::map<std::string, std::set<size_t>> sourceNames_;
 };
 
-bool Known(const Climb &climb) {
-  const auto &known = KnownClimbs();
-  return std::any_of(known.begin(), known.end(),
-                      [&](const KnownClimb &k) { return climb.file == k.file && climb.header == k.header; });
-}
-
 TEST(CoreFloors, NoFileIncludesAHigherFloor) {
   const Findings found = FloorMap(fs::path(MELV_SOURCE_DIR) / "core", Floors()).Walk(Floors());
   for (const std::string &what : found.unplaced) ADD_FAILURE() << what << " stands on no floor";
   for (const Climb &climb : found.climbs) {
-    if (!Known(climb)) ADD_FAILURE() << climb.file << " (" << climb.from << ") includes " << climb.header << " ("
-                                     << climb.to << ")";
-  }
-  for (const KnownClimb &known : KnownClimbs()) {
-    const bool holds = std::any_of(found.climbs.begin(), found.climbs.end(), [&](const Climb &c) {
-      return c.file == known.file && c.header == known.header;
-    });
-    EXPECT_TRUE(holds) << known.file << " no longer climbs to " << known.header << ": strike it from the list";
+    ADD_FAILURE() << climb.file << " (" << climb.from << ") includes " << climb.header << " (" << climb.to << ")";
   }
 }
 

@@ -1,5 +1,7 @@
-// The refresh of a context from an incoming device mode, and the rebuild of
-// its private state from the defaults.
+// The refresh of a context from an incoming device mode. It stands above
+// the stored settings it reads (lock data, printer data, user code,
+// plug-ins); the rebuild from the defaults it ends in stands below, in
+// devmode_rebuild.hpp.
 //
 // A device mode enters a context only through CfgMergeIncomingDevmode: its
 // private part is used only when tag, size, version, machine id and driver
@@ -19,6 +21,7 @@
 #include <cstdint>
 
 #include "core/description/availability.hpp"
+#include "core/devmode_rebuild.hpp"
 #include "core/settings_context.hpp"
 #include "core/work/merge_state.hpp"
 
@@ -27,32 +30,3 @@
 // context's device mode is then unchanged). Flags without kMergeEnable and
 // without kMergeEnableSettings change nothing and answer 1.
 int CfgMergeIncomingDevmode(SettingsContext *context, const uint8_t *incoming, MergeFlags flags);
-
-// Rebuilds every item of the context's current buffer from the defaults:
-// the description's node values, the public-member defaults, the per-item
-// fallbacks (mode 1), the derived items, the private texts and the
-// environment bytes.
-void CfgRefreshPrivateState(SettingsContext *context);
-// The private header; every item (by descriptor order) set by option id to
-// its node's current value, 0 without a node, a text item to the string of
-// that id; kdmPresetNo to its node's value - 119; the font-list items and
-// the items of an active lock are left alone. Then the languages, the stamp
-// font, the charsets and the driver id.
-void CfgResetItemsToDefaults(SettingsContext *context);
-// The environment bytes for the running process and printer.
-void CfgInitEnvironmentBytes(SettingsContext *context);
-// The name the numeric interface's enable calls it by.
-inline void CfgRefreshEnvironmentItems(SettingsContext *context) { CfgInitEnvironmentBytes(context); }
-
-
-// The per-item fallbacks: every record of the fallback table is judged by
-// the value check (which corrects a described item's refused value); a
-// record whose item is not described runs its resolver. Mode 1 after a
-// rebuild from defaults (defaults written), 2 after a merge (values judged).
-void CfgRunItemFixups(uint8_t *devmode, SettingsContext *context, int mode);
-void CfgRunItemFallbacks(uint8_t *devmode, SettingsContext *context, int mode);
-
-// The default settings file of the printer's section ("DefaultNst") into
-// buffer (260 characters) → 1 when the per-printer ini is a drive path and
-// names one, else 0.
-int CfgGetDefaultNstFile(char16_t *buffer, SettingsContext *context);

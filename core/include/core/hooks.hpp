@@ -1,11 +1,12 @@
 // CoreHooks: the one table through which the settings library reaches
 // functions that live in a deliverable (melvgr's buffer construction,
-// melvui's set-up steps) and answers tests must control (command values of
-// the exported interfaces, computed-item providers, feature modules). Each
-// slot has a default with the least behaviour its part promises; a library
-// sets its slots when it attaches, a test sets them for its case and resets
-// them after. One slot per seam: later parts add their slot here and reuse
-// it everywhere.
+// melvui's set-up steps), answers tests must control (command values of
+// the exported interfaces, computed-item providers, feature modules), and
+// the few functions of a higher floor of the library that a lower one
+// calls (core/README.md). Each slot has a default with the least behaviour
+// its part promises; a library sets its slots when it attaches, a test sets
+// them for its case and resets them after. One slot per seam: later parts
+// add their slot here and reuse it everywhere.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,27 @@ struct CoreHooks {
   // the caller's dialog and takes it down.
   void *(*saveQueryState)(SettingsContext *context, void *state);
   void (*restoreQueryState)(SettingsContext *context, void *saved);
+
+  // Calls from a floor of the library up to a higher one: the caller
+  // reaches the callee through its slot and includes nothing above its own
+  // floor. Each default is the callee; no library sets them.
+  // The UI resource library's file name the description gives (null
+  // without one), for the driver folder's resource path. Default:
+  // RulGetUiResDllName.
+  const char16_t *(*uiResDllName)(SettingsContext *context);
+  // 1 when the printed paper lies landscape, which picks the landscape
+  // option list of the punch and staple items in the item store. Default:
+  // RulIsEffectiveLandscape.
+  int (*isEffectiveLandscape)(SettingsContext *context);
+  // The completion of a string the string loader loaded with postFormat
+  // (reads the user lists and the custom-size module). Default:
+  // CfgPostFormatString.
+  void (*postFormatString)(SettingsContext *context, uint32_t id, char16_t *buffer, int capacity);
+  // The print quality a condition's computed item 835 finds the settings
+  // must be lowered to (0: none); it brings the resolution and paper items
+  // up to date with the device mode on the way. Default:
+  // RulCheckResolutionOver.
+  uint16_t (*checkResolutionOver)(SettingsContext *context, int flag);
 };
 
 // The library's hooks; the defaults until CfgSetHooks.

@@ -43,13 +43,10 @@ class CfgResourceLookupOnce {
 void CfgFreeResourceLibraries(SettingsContext *context);
 
 // Loads string id into the buffer of capacity UTF-16 units (terminator
-// included), post-formatted when postFormat is non-zero. The buffer is
+// included), post-formatted (CoreHooks::postFormatString) when postFormat
+// is non-zero. The buffer is
 // empty when the library or the string is missing. Returns the length.
 int CfgLoadString(SettingsContext *context, uint32_t id, char16_t *buffer, int capacity, int postFormat);
-// Completes a loaded string by its post-format row; nothing for an id
-// without a row. Every completion stays within capacity, cut on a character
-// boundary.
-void CfgPostFormatString(SettingsContext *context, uint32_t id, char16_t *buffer, int capacity);
 
 // value / divisor with as many decimals as the divisor has zeros (1 to 4;
 // any other divisor writes the value itself), with the decimal comma of the

@@ -15,6 +15,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
+#include "core/post_format.hpp"
 #include "core/string_resources.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "list_transfers.hpp"

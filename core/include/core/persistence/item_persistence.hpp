@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/persistence/printer_data.hpp"
 #include "core/settings_context.hpp"
 #include "plat/spooler.h"
 
@@ -93,7 +94,6 @@ int CfgSaveArea3ToIni(SettingsContext *context);
 // descriptor, filter or table can put them in clear text in a store.
 // A read pass takes the printer's data values at once (values non-null);
 // without them (null, or not loaded) each item asks the spooler.
-struct PrinterDataValues;
 int PerReadItemFromPrinterData(HANDLE printer, SettingsContext *context, ItemDescriptor *descriptor,
                                const PrinterDataValues *values = nullptr);
 // One item from the server of the record: taken only when the server's
@@ -124,18 +124,3 @@ void PerFormatItemNumber(SettingsContext *context, const ItemDescriptor *descrip
 
 // 1 for a device item 10001-10434 other than 10001-10011, 10354 and 10355.
 int PerIsPrinterDataItem(const ItemDescriptor *descriptor);
-
-// Every value of the printer's data ("PrinterDriverData") in one block, read
-// with one enumeration, so that a pass asks the spooler once instead of once
-// per item. `loaded` stays false when the spooler refused or memory failed:
-// the items are then read one by one.
-struct PrinterDataValues {
-  bool loaded;
-  DWORD count;
-  PRINTER_ENUM_VALUESW *values;  // count records with their names and data
-};
-void PerLoadPrinterDataValues(HANDLE printer, PrinterDataValues *out);
-void PerFreePrinterDataValues(PrinterDataValues *values);
-// As PerGetPrinterData answers from the spooler: 1 when the value exists
-// and fits `size` (its bytes copied), else 0.
-int PerFindPrinterDataValue(const PrinterDataValues *values, void *buffer, uint32_t size, const char16_t *valueName);

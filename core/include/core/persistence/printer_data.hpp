@@ -65,3 +65,18 @@ int PerIsCompanionInstalled(uint32_t kind, SettingsContext *context);
 int PerGetSettingsDirFromPrinterData(HANDLE printer, const char16_t *valueName, char16_t *dst, uint32_t size);
 int PerGetSettingsDirFromPrinterDataEx(HANDLE printer, const char16_t *valueName, char16_t *dst, uint32_t size,
                                        const PRINTER_INFO_2W *info);
+
+// Every value of the printer's data ("PrinterDriverData") in one block, read
+// with one enumeration, so that a pass asks the spooler once instead of once
+// per item. `loaded` stays false when the spooler refused or memory failed:
+// the items are then read one by one.
+struct PrinterDataValues {
+  bool loaded;
+  DWORD count;
+  PRINTER_ENUM_VALUESW *values;  // count records with their names and data
+};
+void PerLoadPrinterDataValues(HANDLE printer, PrinterDataValues *out);
+void PerFreePrinterDataValues(PrinterDataValues *values);
+// As PerGetPrinterData answers from the spooler: 1 when the value exists
+// and fits `size` (its bytes copied), else 0.
+int PerFindPrinterDataValue(const PrinterDataValues *values, void *buffer, uint32_t size, const char16_t *valueName);

@@ -3,6 +3,8 @@
 // module's text, the custom-size limits and custom media names. Every
 // completion stays within the caller's capacity and cuts only between
 // whole characters.
+#include "core/post_format.hpp"
+
 #include <cstdint>
 
 #include "core/feature_modules.hpp"

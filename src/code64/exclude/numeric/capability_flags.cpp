@@ -166,9 +166,8 @@ int32_t JobBinder(ApiCall &call) { return Flag(PerIsCompanionInstalled(kCompanio
 int32_t HardDisk(ApiCall &call) { return Flag(Value(call, item::kdmOutputOptionTypeHDD) != 0); }
 
 int32_t ApiFlagBit(ApiCall &call) {
-  constexpr int32_t kPageSeparationVersion = 15;
   if (call.code == CapabilityCode::kFunctionBit2) return ApiHasApiFlag(call.context, kApiFlagFunctionBit2);
-  return ApiGetEffectiveVersion() >= kPageSeparationVersion ? ApiHasApiFlag(call.context, kApiFlagPageSeparation) : 0;
+  return ApiGetEffectiveVersion() >= MELVDRV_VERSION_PAGE_SEPARATION ? ApiHasApiFlag(call.context, kApiFlagPageSeparation) : 0;
 }
 
 int32_t VersionAtLeast(ApiCall &call) {

@@ -27,7 +27,7 @@ namespace features_common_dialogs_test {
 
 namespace item = melv::item;
 
-constexpr uint16_t kNetworkKeyAgain = 2999;
+constexpr ControlId kNetworkKeyAgain = ControlId::MVX_IDC_NETWORK_KEY_EDIT_KEY;
 constexpr uint32_t kNetworkKeyEntered = 0x400000;
 constexpr uint32_t kPrintTypePasswordEdited = 0x8000000;
 
@@ -132,7 +132,7 @@ TEST_F(CommonDialogsTest, NoDiskLimitKeepsTheDialogOpenAndAChosenOneIsStored) {
 TEST_F(CommonDialogsTest, VersionDialogsShowTheStandInAndGiveTheRealVersionBack) {
   struct Case {
     const char *name;
-    uint16_t page;
+    PageId page;
     const char16_t *standIn;  // "DummyVersion", null: none
     int ending;
     std::u16string shown;
@@ -211,7 +211,7 @@ TEST_F(CommonDialogsTest, TheNetworkKeyTypedAgainMustAgreeBeforeTheApply) {
 }
 
 TEST_F(CommonDialogsTest, TheAuthenticationPasswordTypedAgainMustAgreeBeforeTheDialogCloses) {
-  constexpr uint16_t kPasswordAgain = 2996;
+  constexpr ControlId kPasswordAgain = ControlId::MVX_IDC_ATPASSWORD_EDIT_PASSWORD;
   struct Case {
     const char *name;
     uint64_t authentication;  // item 10354

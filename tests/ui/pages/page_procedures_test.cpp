@@ -349,8 +349,8 @@ TEST_F(PageProcedures, TheEndCommandsOfASubDialogSetItsOutcome) {
 }
 
 TEST_F(PageProcedures, AStampImageThatIsNoBitmapKeepsTheDialogOpen) {
-  constexpr uint16_t kStampFile = 2341;
-  ControlDescriptor *file = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_STAMP_IMAGE), static_cast<ControlId>(kStampFile));
+  constexpr ControlId kStampFile = ControlId::MVX_IDC_STAMP_IMAGE_EDIT_FILE;
+  ControlDescriptor *file = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_STAMP_IMAGE), kStampFile);
   ASSERT_NE(file, nullptr);
   ASSERT_NE(file->item, nullptr);
   CfgWriteItemText(ctx_, file->item, u"C:\\missing.bmp");

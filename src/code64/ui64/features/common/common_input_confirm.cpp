@@ -25,7 +25,9 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kPasswordEdits[] = {2245, 2533, 3060, 3108};
+constexpr ControlId kPasswordEdits[] = {
+    ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_PRINT_AND_SAVE,
+    ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_SAVE, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_STORED};
 constexpr uint32_t kPasswordEdited = 0x8000000;
 constexpr uint16_t kPasswordsDiffer = 10034;
 constexpr size_t kPasswordChars = 8;
@@ -35,7 +37,7 @@ constexpr size_t kPasswordChars = 8;
 thread_local std::u16string *secondEntry = nullptr;
 
 bool IsPasswordEdit(uint16_t id) {
-  for (const uint16_t each : kPasswordEdits)
+  for (const ControlId each : kPasswordEdits)
     if (each == id) return true;
   return false;
 }

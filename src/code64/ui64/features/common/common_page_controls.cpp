@@ -25,7 +25,10 @@ namespace item = melv::item;
 namespace {
 
 // Source tray, paper size, the two print sizes and the scale type.
-constexpr uint16_t kPageChoices[] = {2007, 2017, 2023, 2053, 2070};
+constexpr ControlId kPageChoices[] = {
+    ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE,
+    ControlId::MVX_IDC_PRESET_CHOICE_PRINTSIZE, ControlId::MVX_IDC_BASIC_CHOICE_PRINTSIZE,
+    ControlId::MVX_IDC_BASIC_CHOICE_SCALE_TYPE};
 
 constexpr uint16_t kOptionsNotFetched = 7002;
 constexpr uint16_t kPrintAreaChanged = 10056;

@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr uint16_t kSummary = 2148;
+constexpr ControlId kSummary = ControlId::MVX_IDC_MAINTENANCE_STATUS;
 
 constexpr uint16_t kNoRoomMessage = 10049;
 constexpr uint16_t kNameTakenMessage = 10052;

@@ -521,7 +521,9 @@ TEST_F(StampPages, TheDefaultButtonsResetTheFontUnlessTheDefaultsAreLocked) {
   TestFontConfiguration fonts;
   ASSERT_TRUE(fonts.loaded());
   const struct {
-    uint16_t page, combo, button, nameItem;
+    PageId page;
+    ControlId combo, button;
+    uint16_t nameItem;
     bool locked;
     const char16_t *shown;
   } cases[] = {
@@ -543,7 +545,7 @@ TEST_F(StampPages, TheDefaultButtonsResetTheFontUnlessTheDefaultsAreLocked) {
     PlatUserClick(c.button, 0);
     PlatUserCall(ReadFontChoice, &reset);
     PlatUserClick(IDOK, 0);
-    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, static_cast<PageId>(c.page), nullptr), IDOK);
+    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, c.page, nullptr), IDOK);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(chosen.second, u"DejaVu Sans");
     EXPECT_EQ(reset.second, c.shown);

@@ -72,7 +72,8 @@ int RunFileDialog(SettingsContext *context, PageDescriptor *page, HWND parent) {
   UiPrepareFileDialog(context, page, request.get(), parent);
   int result = UiRunFileDialog(context, page, request.get());
   if (!result) return result;
-  const uint16_t action = UiFileDialogKind(page) == kFileDialogSettingsSave ? kActionNew : state.pendingAction;
+  const uint16_t action =
+      UiFileDialogKind(page) == kFileDialogSettingsSave ? uint16_t{kActionNew} : state.pendingAction;
   switch (action) {
     case kActionNew: result = SaveSettingsFile(context, page, request->file, parent); break;
     case kActionRead: ReadSettingsFile(context, request->file); break;

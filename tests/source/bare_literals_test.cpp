@@ -9,6 +9,7 @@
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,30 @@ bool Trips(const Rule &rule, const std::regex &pattern, const std::string &line,
   return false;
 }
 
+// A cheap first test for the page and control rules, which read most
+// lines: a line without a number as long as the shortest id holds none.
+bool IsIdSet(Values values) {
+  return values == Values::PageIds || values == Values::ControlIds || values == Values::PagePair;
+}
+
+size_t Digits(long value) { return std::to_string(value).size(); }
+
+size_t IdDigits(const Vocabulary &vocabulary) {
+  size_t digits = 0;
+  for (const std::set<long> *ids : {&vocabulary.pages, &vocabulary.controls})
+    if (!ids->empty()) digits = digits == 0 ? Digits(*ids->begin()) : std::min(digits, Digits(*ids->begin()));
+  return std::max<size_t>(digits, 1);
+}
+
+size_t LongestDigitRun(const std::string &line) {
+  size_t longest = 0, run = 0;
+  for (const char c : line) {
+    run = std::isdigit(static_cast<unsigned char>(c)) ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 // The faults of one file's text under every rule.
 std::vector<Finding> Scan(const std::string &file, const std::string &text, const Vocabulary &vocabulary) {
   static const std::vector<std::regex> patterns = [] {
@@ -178,13 +203,16 @@ std::vector<Finding> Scan(const std::string &file, const std::string &text, cons
     for (const Rule &rule : kRules) compiled.emplace_back(rule.pattern);
     return compiled;
   }();
+  const size_t idDigits = IdDigits(vocabulary);
   std::vector<Finding> found;
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
+    const bool mayHoldId = LongestDigitRun(line) >= idDigits;
     for (size_t r = 0; r < std::size(kRules); ++r) {
       const Rule &rule = kRules[r];
       if (line.find(rule.needle) == std::string::npos || fnmatch(rule.files, file.c_str(), 0) != 0) continue;
+      if (IsIdSet(rule.values) && !mayHoldId) continue;
       if (Trips(rule, patterns[r], line, vocabulary) && !IsAllowed(file, line))
         found.push_back({file, number, &rule, line});
     }

@@ -43,9 +43,9 @@ constexpr ControlId kReversedScrollBars[] = {ControlId::MVX_IDC_DENSITY_SCROLLBA
                                              ControlId::MVX_IDC_DENSITY_SCROLLBAR_LINE,
                                              ControlId::MVX_IDC_DENSITY_SCROLLBAR_PHOTO};
 
-ControlDescriptor *ControlOn(SettingsContext *context, uint16_t page, uint16_t id) {
-  PageDescriptor *on = CfgFindPage(context, static_cast<PageId>(page));
-  return on ? CfgFindControlById(context, on, static_cast<ControlId>(id)) : nullptr;
+ControlDescriptor *ControlOn(SettingsContext *context, PageId page, ControlId id) {
+  PageDescriptor *on = CfgFindPage(context, page);
+  return on ? CfgFindControlById(context, on, id) : nullptr;
 }
 
 ColorMatchingState *State(SettingsContext *context) {

@@ -27,7 +27,7 @@ namespace item = melv::item;
 
 constexpr int kFreeSizeMaximum16 = 5, kFreeSizeMinimum16 = 4;  // RulGetFreeSizeRange16's selectors
 constexpr int kFreeSizeMaximum32 = 1, kFreeSizeMinimum32 = 0;
-constexpr uint16_t kTonerSavePages[2] = {1006, 1029};
+constexpr PageId kTonerSavePages[2] = {PageId::MVX_IDD_PRINTQUALITY, PageId::MVX_IDD_DIALOG_USER_OTHERS};
 constexpr uint32_t kNoWord = 0xFFFF;
 constexpr uint32_t kColorLockAllowsColor = 2;  // wdmLock8Info
 

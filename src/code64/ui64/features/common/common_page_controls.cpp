@@ -51,12 +51,12 @@ intptr_t ChoosePageSetting(SettingsContext *context, PageDescriptor *page, Contr
 void RunLockedFinishingActions(SettingsContext *context, PageDescriptor *page) {
   if (!CfgIsDefaultLocked(context)) return;
   const struct {
-    uint16_t list;
+    ControlId list;
     uint16_t function;
   } lists[] = {{ControlId::MVX_IDC_FINISH_CHOICE_STAPLE_TYPE, item::kdmFuncSelectStaple}, {ControlId::MVX_IDC_FINISH_CHOICE_PUNCH_TYPE, item::kdmFuncSelectPunch}};
   for (const auto &entry : lists) {
     if (!CfgGetItemValue(context, entry.function)) continue;
-    if (ControlDescriptor *list = CfgFindControlById(context, page, static_cast<ControlId>(entry.list)); list && list->node)
+    if (ControlDescriptor *list = CfgFindControlById(context, page, entry.list); list && list->node)
       UisRunEntryActions(list->node, context);
   }
 }

@@ -96,8 +96,10 @@ struct BoundItems {
 void ReadBoundItems(void *data) {
   auto *bound = static_cast<BoundItems *>(data);
   PageDescriptor *page = CfgFindPage(bound->context, kUserQuality);
-  for (uint16_t id : {2258, 2260, 2574, 2820}) {
-    const ControlDescriptor *control = CfgFindControlById(bound->context, page, static_cast<ControlId>(id));
+  for (ControlId id :
+       {ControlId::MVX_IDC_USER_QUALITY_CHOICE_DITHERING, ControlId::MVX_IDC_USER_QUALITY_CHOICE_GLAYMODE,
+        ControlId::MVX_IDC_ICM_CHOICE_INTENT, ControlId::MVX_IDC_USER_OTHERS_CHOICE_COLORREVISION}) {
+    const ControlDescriptor *control = CfgFindControlById(bound->context, page, id);
     bound->items.push_back(control && control->item ? control->item->id : 0);
   }
 }
@@ -249,9 +251,12 @@ struct BalanceTexts {
 void ReadBalanceTexts(void *data) {
   auto *read = static_cast<BalanceTexts *>(data);
   PageDescriptor *page = CfgFindPage(read->context, PageId::MVX_IDD_DIALOG_USER_BALANCE);
-  for (uint16_t id : {2263, 2266, 2269, 2272, 2274, 2276}) {
+  for (ControlId id :
+       {ControlId::MVX_IDC_USER_QUALITY_EDIT_BRIGHTNESS, ControlId::MVX_IDC_USER_QUALITY_EDIT_CONTRAST,
+        ControlId::MVX_IDC_USER_QUALITY_EDIT_SATURATION, ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCER,
+        ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCEG, ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCEB}) {
     char16_t text[32] = {};
-    GetWindowTextW(CfgFindControlById(read->context, page, static_cast<ControlId>(id))->window, text, 32);
+    GetWindowTextW(CfgFindControlById(read->context, page, id)->window, text, 32);
     read->texts.push_back(text);
   }
 }

@@ -58,11 +58,11 @@ SummaryBench &Bench() {
 // A page's control given a window of its own while the loop runs; run
 // gets the context, page and control, and answers what its counter counts.
 template <class Run>
-void OnControl(benchmark::State &state, uint16_t pageId, uint16_t controlId, const char16_t *windowClass,
-               DWORD style, Run &&run) {
+void OnControl(benchmark::State &state, PageId pageId, ControlId controlId, const char16_t *windowClass, DWORD style,
+               Run &&run) {
   SummaryBench &bench = Bench();
-  PageDescriptor *page = bench.context ? CfgFindPage(bench.context, static_cast<PageId>(pageId)) : nullptr;
-  ControlDescriptor *control = page ? CfgFindControlById(bench.context, page, static_cast<ControlId>(controlId)) : nullptr;
+  PageDescriptor *page = bench.context ? CfgFindPage(bench.context, pageId) : nullptr;
+  ControlDescriptor *control = page ? CfgFindControlById(bench.context, page, controlId) : nullptr;
   if (!control) {
     state.SkipWithError(bench.installed ? "no such control" : "no resource library installed");
     return;
@@ -74,7 +74,7 @@ void OnControl(benchmark::State &state, uint16_t pageId, uint16_t controlId, con
   control->window = nullptr;
 }
 
-void Summary(benchmark::State &state, uint16_t pageId, uint16_t controlId) {
+void Summary(benchmark::State &state, PageId pageId, ControlId controlId) {
   OnControl(state, pageId, controlId, u"EDIT", ES_MULTILINE,
             [&](SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
               for (auto _ : state) PgBuildSettingsSummary(context, page, control);
@@ -82,7 +82,9 @@ void Summary(benchmark::State &state, uint16_t pageId, uint16_t controlId) {
             });
 }
 
-void BM_LimitationStatusSummary(benchmark::State &state) { Summary(state, 4032, 3164); }
+void BM_LimitationStatusSummary(benchmark::State &state) {
+  Summary(state, PageId::MVX_IDD_DIALOG_LIMITATION_STATUS, ControlId::MVX_IDC_LIMITATION_STATUS_LIST);
+}
 BENCHMARK(BM_LimitationStatusSummary)->Unit(benchmark::kMicrosecond);
 
 void BM_StatusListSummary(benchmark::State &state) { Summary(state, PageId::MVX_IDD_DIALOG_STATUS, ControlId::MVX_IDC_STATUS_LIST); }

@@ -39,11 +39,13 @@ constexpr ShadedPart kShadedParts[] = {
     {6990, item::kdmTonerSaveDensityImage}, {6982, item::kdmTonerSaveDensityText}, {7668, item::kdmTonerSaveDensityLine}};
 constexpr uint64_t kShadeOfDensity[] = {25, 13, 0};
 // Event 58: MVX_IDC_DENSITY_SCROLLBAR_TEXT, _LINE and _PHOTO run reversed.
-constexpr uint16_t kReversedScrollBars[] = {3032, 3035, 3038};
+constexpr ControlId kReversedScrollBars[] = {ControlId::MVX_IDC_DENSITY_SCROLLBAR_TEXT,
+                                             ControlId::MVX_IDC_DENSITY_SCROLLBAR_LINE,
+                                             ControlId::MVX_IDC_DENSITY_SCROLLBAR_PHOTO};
 
-ControlDescriptor *ControlOn(SettingsContext *context, uint16_t page, uint16_t id) {
-  PageDescriptor *on = CfgFindPage(context, static_cast<PageId>(page));
-  return on ? CfgFindControlById(context, on, static_cast<ControlId>(id)) : nullptr;
+ControlDescriptor *ControlOn(SettingsContext *context, PageId page, ControlId id) {
+  PageDescriptor *on = CfgFindPage(context, page);
+  return on ? CfgFindControlById(context, on, id) : nullptr;
 }
 
 ColorMatchingState *State(SettingsContext *context) {
@@ -117,7 +119,7 @@ void ShadePart(SettingsContext *context, uint64_t *arg) {
 void MarkReversed(uint64_t *arg) {
   const auto *control = reinterpret_cast<const ControlDescriptor *>(static_cast<uintptr_t>(arg[0]));
   if (!control) return;
-  for (uint16_t id : kReversedScrollBars)
+  for (ControlId id : kReversedScrollBars)
     if (control->id == id) arg[1] = 1;
 }
 

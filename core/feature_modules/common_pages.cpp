@@ -19,12 +19,15 @@ namespace item = melv::item;
 
 namespace {
 
-// MVX_IDC_EDIT_CHOICE_ILLEGALCOPY_PROTECT, _BUTTON_ILLEGALCOPY_PROTECT,
-// _BMP_ILLEGALCOPY_PROTECT.
-constexpr std::initializer_list<uint16_t> kCopyGuardControls = {2928, 2929, 2974};
-// MVX_IDC_EDIT_CHOICE_STAMP, _CHOICE_STAMP_TYPE, _BUTTON_STAMP,
-// _BUTTON_CHARSTAMP, _BUTTON_IMAGESTAMP, _BUTTON_STAMP_DEL, _BUTTON_OVERLAY.
-constexpr std::initializer_list<uint16_t> kStampControls = {2088, 2089, 2090, 2091, 2092, 2406, 2407};
+// The edit page's copy-guard controls and its stamp controls.
+constexpr std::initializer_list<ControlId> kCopyGuardControls = {ControlId::MVX_IDC_EDIT_CHOICE_ILLEGALCOPY_PROTECT,
+                                                                 ControlId::MVX_IDC_EDIT_BUTTON_ILLEGALCOPY_PROTECT,
+                                                                 ControlId::MVX_IDC_EDIT_BMP_ILLEGALCOPY_PROTECT};
+constexpr std::initializer_list<ControlId> kStampControls = {
+    ControlId::MVX_IDC_EDIT_CHOICE_STAMP,      ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE,
+    ControlId::MVX_IDC_EDIT_BUTTON_STAMP,      ControlId::MVX_IDC_EDIT_BUTTON_CHARSTAMP,
+    ControlId::MVX_IDC_EDIT_BUTTON_IMAGESTAMP, ControlId::MVX_IDC_EDIT_BUTTON_STAMP_DEL,
+    ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY};
 
 template <typename T>
 T *Pointer(uint64_t field) {
@@ -35,8 +38,8 @@ int16_t Signed16(SettingsContext *context, uint16_t id) {
   return static_cast<int16_t>(static_cast<uint16_t>(CfgGetItemValue(context, id)));
 }
 
-bool Listed(uint16_t id, std::initializer_list<uint16_t> ids) {
-  for (uint16_t each : ids)
+bool Listed(uint16_t id, std::initializer_list<ControlId> ids) {
+  for (ControlId each : ids)
     if (each == id) return true;
   return false;
 }
@@ -98,8 +101,8 @@ uint32_t RulCommonPagesOnEvent(SettingsContext *context, uint32_t event, void *a
     case kEventCommonControlState:
       if (arg) HideFunctionControls(context, Pointer<const PageDescriptor>(arg[0]), Pointer<ControlDescriptor>(arg[1]));
       return 1;
-    case kEventChoiceRefused:
-      if (arg && arg[0]) Pointer<ControlDescriptor>(arg[0])->lockFlags |= kLockFlagChoiceRefused;
+    case kEventComboValueChanged:
+      if (arg && arg[0]) Pointer<ControlDescriptor>(arg[0])->lockFlags |= kLockFlagKeepList;
       return 1;
     default:
       return 0;

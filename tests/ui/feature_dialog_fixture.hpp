@@ -51,7 +51,7 @@ class FeatureDialogFixture : public UiSettingsFixture {
     UiSettingsFixture::TearDown();
   }
   // The page as a modal sub-dialog of the sheet → how it ended.
-  int run(uint16_t page) { return UiRunSubDialog(ctx_, kSubDialogSingle, static_cast<PageId>(page), parent_); }
+  int run(PageId page) { return UiRunSubDialog(ctx_, kSubDialogSingle, page, parent_); }
 
   HWND parent_ = nullptr;
 };

@@ -18,9 +18,9 @@ class ShownPage {
   ~ShownPage() { close(); }
 
   // → the page's window, null when the page is not in the context's table.
-  HWND show(SettingsContext *context, uint16_t id) {
+  HWND show(SettingsContext *context, PageId id) {
     close();
-    PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(id));
+    PageDescriptor *page = CfgFindPage(context, id);
     if (!page) return nullptr;
     record_ = PROPSHEETPAGEW{};
     record_.dwSize = sizeof record_;

@@ -15,8 +15,9 @@
 // Control state word: bits 0-1 hide, bits 2-3 disable.
 inline constexpr uint16_t kControlHideMask = 0x3;
 inline constexpr uint16_t kControlDisableMask = 0xc;
-// Lock-flags bit of a combo whose choice did not stick.
-inline constexpr uint32_t kLockFlagChoiceRefused = 0x2;
+// Lock-flags bit of a combo whose choice changed its item: the refresh that
+// follows keeps its list instead of rebuilding it.
+inline constexpr uint32_t kLockFlagKeepList = 0x2;
 
 // The table (count 10). Installed as CoreHooks::getFeatureModules.
 const FeatureModule *RulGetFeatureModules(int *count);

@@ -254,17 +254,21 @@ TEST(Dialogs, TrayLabelsOfTheCoverAndChapterDialogsFollowTheirTrayChoice) {
   ASSERT_TRUE(copy.complete());
   SettingsContext *context = copy.get();
   struct Case {
-    uint16_t page, choice, item;
+    PageId page;
+    ControlId choice;
+    uint16_t item;
     uint16_t labels[4];
   } const cases[] = {
-      {1030, 2440, 125, {2458, 2459, 2462, 2463}},  {1031, 2443, 123, {2518, 2519, 2462, 2463}},
-      {1043, 2752, 127, {2754, 2760, 2462, 2463}},  {4014, 2846, 408, {2847, 2848, 2462, 2463}},
-      {1044, 2771, 1003, {2772, 2782, 2462, 2463}},
+      {PageId::MVX_IDD_DIALOG_COVER, ControlId::MVX_IDC_COVER_CHOICE_TRAY, 125, {2458, 2459, 2462, 2463}},
+      {PageId::MVX_IDD_DIALOG_MARK, ControlId::MVX_IDC_MARK_CHOICE_TRAY, 123, {2518, 2519, 2462, 2463}},
+      {PageId::MVX_IDD_DIALOG_BACKCOVER, ControlId::MVX_IDC_BACKCOVER_CHOICE_TRAY, 127, {2754, 2760, 2462, 2463}},
+      {PageId::MVX_IDD_DIALOG_REVERSECOVER, ControlId::MVX_IDC_REVERSECOVER_CHOICE_TRAY, 408, {2847, 2848, 2462, 2463}},
+      {PageId::MVX_IDD_DIALOG_CHAPTER, ControlId::MVX_IDC_CHAPTER_CHOICE_TRAY, 1003, {2772, 2782, 2462, 2463}},
   };
   for (const Case &c : cases) {
-    PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(c.page));
+    PageDescriptor *page = CfgFindPage(context, c.page);
     ASSERT_NE(page, nullptr) << c.page;
-    ControlDescriptor *choice = CfgFindControlById(context, page, static_cast<ControlId>(c.choice));
+    ControlDescriptor *choice = CfgFindControlById(context, page, c.choice);
     ASSERT_NE(choice, nullptr) << c.page;
     ASSERT_NE(choice->item, nullptr) << c.page;
     EXPECT_EQ(choice->item->id, c.item) << c.page;

@@ -1,13 +1,15 @@
 // The settings library's feature-module table: which row claims each
 // command and event, the small modules' answers, the judge-hook items and
 // the preset list of the per-printer ini.
+#include "core/feature_module_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/build_variant.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialog_types.hpp"
-#include "core/feature_module_table.hpp"
 #include "core/hooks.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
@@ -16,9 +18,9 @@
 #include "core/model_lookups.hpp"
 #include "core/printer_strings.hpp"
 #include "core/user_lists.hpp"
-#include "plat/files.h"
 #include "fixture/printer_fixture.hpp"
 #include "list_transfers.hpp"
+#include "plat/files.h"
 
 namespace {
 
@@ -191,8 +193,10 @@ TEST_F(FeatureModuleTable, TheDeviceFontChoiceIsGreyedFromApplicationsAndOnTheUs
     int row;
     uint16_t state;
     uint64_t answered;
-  } cases[] = {{0, 1000, 2384, 7, 0x1 | 0x4, 1}, {1, 4004, 2384, 7, 0x1 | 0x4, 1}, {1, 1000, 2384, 7, 0xd, 0},
-               {0, 4004, 2385, kNone, 0xd, 0}};
+  } cases[] = {{0, 1000, 2384, 7, 0x1 | 0x4, 1},
+               {1, PageId::MVX_IDD_DIALOG_USER_TTF, ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT, 7, 0x1 | 0x4, 1},
+               {1, 1000, 2384, 7, 0xd, 0},
+               {0, PageId::MVX_IDD_DIALOG_USER_TTF, ControlId::MVX_IDC_TTF_CHOICE_TTF, kNone, 0xd, 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.control);
     CfgSetItemValue(context_, item::kdmCallSrc, c.callSource);
@@ -210,11 +214,16 @@ TEST_F(FeatureModuleTable, TheDeviceFontChoiceIsGreyedFromApplicationsAndOnTheUs
 
 TEST_F(FeatureModuleTable, TheEditPageHidesSwitchedOffFunctionControls) {
   const struct {
-    uint16_t page, control;
+    PageId page;
+    ControlId control;
     uint64_t copyGuard, stamp;
     uint16_t state;
-  } cases[] = {{1003, 2928, 1, 0, 0x9}, {1003, 2974, 0, 1, 0xa}, {1003, 2088, 0, 1, 0x9},
-               {1003, 2407, 1, 0, 0xa}, {1003, 2500, 1, 1, 0xa}, {1004, 2928, 1, 1, 0xa}};
+  } cases[] = {{PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_ILLEGALCOPY_PROTECT, 1, 0, 0x9},
+               {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_BMP_ILLEGALCOPY_PROTECT, 0, 1, 0xa},
+               {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_STAMP, 0, 1, 0x9},
+               {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY, 1, 0, 0xa},
+               {PageId::MVX_IDD_EDIT, ControlId{2500}, 1, 1, 0xa},
+               {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_EDIT_CHOICE_ILLEGALCOPY_PROTECT, 1, 1, 0xa}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.control);
     CfgSetItemValue(context_, item::kdmFunc2SelectUICtrlCopyGuard, c.copyGuard);
@@ -236,8 +245,8 @@ TEST_F(FeatureModuleTable, TheEditPageHidesSwitchedOffFunctionControls) {
 TEST_F(FeatureModuleTable, CommonPagesAnswerIntoTheRecord) {
   ControlDescriptor combo{};
   combo.lockFlags = 0x10;
-  uint64_t refused[1] = {Field(&combo)};
-  EXPECT_EQ(event_claimer(67, refused), 10);
+  uint64_t changed[1] = {Field(&combo)};
+  EXPECT_EQ(event_claimer(67, changed), 10);
   EXPECT_EQ(combo.lockFlags, 0x12u);
 
   const struct {

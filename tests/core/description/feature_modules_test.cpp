@@ -1,20 +1,21 @@
 // Feature-module dispatch and the settings history.
+#include "core/feature_modules.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "core/context.hpp"
-#include "core/feature_modules.hpp"
 #include "core/font_items.hpp"
 #include "core/hooks.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
+#include "core/model_names.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "plat/testing.h"
 
@@ -103,7 +104,7 @@ TEST_F(FeatureModules, EventsCarryTheirRecordAndEachModulesPrivateBlock) {
   g_calls = Calls{};
   g_calls.claims = 3;
   uint64_t record[2] = {5, 0};
-  EXPECT_EQ(CfgBroadcastModuleEvent(context, 18, record), 10);
+  EXPECT_EQ(CfgBroadcastModuleEvent(context, kEventReadDone, record), 10);
   EXPECT_EQ(record[1], 1u + 2u + 3u);
   g_calls = Calls{};
   CfgDestroyContext(context, kReleaseDestroy);
@@ -118,7 +119,7 @@ TEST_F(FeatureModules, WithoutAVectorNothingIsCalled) {
   context->work->context.featureModules = nullptr;
   g_calls = Calls{};
   EXPECT_EQ(CfgSendModuleCommand(context, 1), 0);
-  EXPECT_EQ(CfgBroadcastModuleEvent(context, 18, nullptr), 0);
+  EXPECT_EQ(CfgBroadcastModuleEvent(context, kEventReadDone, nullptr), 0);
   EXPECT_TRUE(g_calls.commands.empty() && g_calls.events.empty());
   context->work->context.featureModules = vector;
   CfgDestroyContext(context, kReleaseDestroy);

@@ -314,25 +314,29 @@ TEST_F(DevmodePaper, AChosenCustomSizeIsLoaded) {
 // custom size.
 TEST_F(DevmodePaper, BeforeAControlsActionsTheCustomSizesFollowTheConfirmedPage) {
   for (int n = 0; n < 10; ++n) context_->work->lists.freeSizes[n].width = 1000 + n;
-  auto node_of = [&](uint16_t control) {
+  auto node_of = [&](ControlId control) {
     DescriptionNode node{};
-    node.keywordId = static_cast<uint16_t>(CfgFindControlById(context_, nullptr, static_cast<ControlId>(control))->nameIndex);
+    node.keywordId = static_cast<uint16_t>(CfgFindControlById(context_, nullptr, control)->nameIndex);
     return node;
   };
   struct Case {
     const char *what;
     CoreVariant variant;
-    uint16_t page;
+    PageId page;
     uint8_t applied;
-    uint16_t control;
+    ControlId control;
     bool slotsWritten;
     const char16_t *section;
   };
   const Case cases[] = {
-      {"paper size on the confirmed page", CoreVariant::Ui, PageId::MVX_IDD_DIALOG_FREESIZE, 1, 2017, true, u"FreeSize2"},
-      {"print size, page not confirmed", CoreVariant::Ui, PageId::MVX_IDD_DIALOG_FREESIZE, 0, 2023, false, u"FreeSize9"},
-      {"basic print size on another page", CoreVariant::Exc, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT, 1, 2053, false, u"FreeSize9"},
-      {"another control", CoreVariant::Exc, PageId::MVX_IDD_DIALOG_FREESIZE, 1, 2220, true, nullptr},
+      {"paper size on the confirmed page", CoreVariant::Ui, PageId::MVX_IDD_DIALOG_FREESIZE, 1,
+       ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE, true, u"FreeSize2"},
+      {"print size, page not confirmed", CoreVariant::Ui, PageId::MVX_IDD_DIALOG_FREESIZE, 0,
+       ControlId::MVX_IDC_PRESET_CHOICE_PRINTSIZE, false, u"FreeSize9"},
+      {"basic print size on another page", CoreVariant::Exc, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT, 1,
+       ControlId::MVX_IDC_BASIC_CHOICE_PRINTSIZE, false, u"FreeSize9"},
+      {"another control", CoreVariant::Exc, PageId::MVX_IDD_DIALOG_FREESIZE, 1,
+       ControlId::MVX_IDC_FREESIZE_EDIT_LENGTH_MM, true, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -342,7 +346,8 @@ TEST_F(DevmodePaper, BeforeAControlsActionsTheCustomSizesFollowTheConfirmedPage)
     for (int n = 0; n < 10; ++n) CfgSetItemValue(context_, static_cast<uint16_t>(item::wdmFreeSize1Width + 4 * n), 0);
     context_->work->sheet.applied = c.applied;
     DescriptionNode node = node_of(c.control);
-    uint64_t record[2] = {reinterpret_cast<uintptr_t>(CfgFindPage(context_, static_cast<PageId>(c.page))), reinterpret_cast<uintptr_t>(&node)};
+    uint64_t record[2] = {reinterpret_cast<uintptr_t>(CfgFindPage(context_, c.page)),
+                          reinterpret_cast<uintptr_t>(&node)};
     ListTransfers::calls().clear();
     EXPECT_EQ(RulFreeSizeOnEvent(context_, kEventBeforeControlActions, record, nullptr), 1u);
     EXPECT_EQ(value(item::wdmFreeSize10Width), c.slotsWritten ? 1009u : 0u);
@@ -353,7 +358,7 @@ TEST_F(DevmodePaper, BeforeAControlsActionsTheCustomSizesFollowTheConfirmedPage)
   }
   // melvgr's module leaves the event to others.
   CfgSetBuildVariant(CoreVariant::Gr);
-  DescriptionNode node = node_of(2017);
+  DescriptionNode node = node_of(ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE);
   uint64_t record[2] = {reinterpret_cast<uintptr_t>(CfgFindPage(context_, PageId::MVX_IDD_DIALOG_FREESIZE)), reinterpret_cast<uintptr_t>(&node)};
   ListTransfers::calls().clear();
   EXPECT_EQ(RulFreeSizeOnEvent(context_, kEventBeforeControlActions, record, nullptr), 0u);

@@ -549,18 +549,23 @@ class TrayChoiceTest : public ChapterDialogTest {
 TEST_F(TrayChoiceTest, CoverTraysMarkThePrintersDefaultForTheirSheet) {
   const struct Case {
     const char *what;
-    uint16_t page, control, item, defaultTray;
+    PageId page;
+    ControlId control;
+    uint16_t item, defaultTray;
     uint32_t bidi;
     int marked;  // -1: none
     uint16_t label;
   } cases[] = {
-      {"cover", PageId::MVX_IDD_DIALOG_COVER, 2440, item::kdmCoverInputTray, item::kdmCoverDefTray, 0x01, 1, 916},
-      {"back cover", PageId::MVX_IDD_DIALOG_BACKCOVER, 2752, item::kdmBackCoverInputTray, item::kdmCoverDefTray, 0x01, 2, 916},
-      {"slip sheet", PageId::MVX_IDD_DIALOG_MARK, 2443, item::kdmMPInputTray, item::kdmMPDefTray, 0x02, 0, 911},
-      {"reverse cover", PageId::MVX_IDD_DIALOG_REVERSECOVER, 2846, item::kdmReverseCoverInputTray, item::kdmReverseCoverDefTray, 0x40,
-       2, 919},
-      {"cover the printer did not report", PageId::MVX_IDD_DIALOG_COVER, 2440, item::kdmCoverInputTray, item::kdmCoverDefTray, 0x02,
-       -1, 0},
+      {"cover", PageId::MVX_IDD_DIALOG_COVER, ControlId::MVX_IDC_COVER_CHOICE_TRAY, item::kdmCoverInputTray,
+       item::kdmCoverDefTray, 0x01, 1, 916},
+      {"back cover", PageId::MVX_IDD_DIALOG_BACKCOVER, ControlId::MVX_IDC_BACKCOVER_CHOICE_TRAY,
+       item::kdmBackCoverInputTray, item::kdmCoverDefTray, 0x01, 2, 916},
+      {"slip sheet", PageId::MVX_IDD_DIALOG_MARK, ControlId::MVX_IDC_MARK_CHOICE_TRAY, item::kdmMPInputTray,
+       item::kdmMPDefTray, 0x02, 0, 911},
+      {"reverse cover", PageId::MVX_IDD_DIALOG_REVERSECOVER, ControlId::MVX_IDC_REVERSECOVER_CHOICE_TRAY,
+       item::kdmReverseCoverInputTray, item::kdmReverseCoverDefTray, 0x40, 2, 919},
+      {"cover the printer did not report", PageId::MVX_IDD_DIALOG_COVER, ControlId::MVX_IDC_COVER_CHOICE_TRAY,
+       item::kdmCoverInputTray, item::kdmCoverDefTray, 0x02, -1, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -27,7 +27,7 @@ namespace features_common_dialogs_test {
 
 namespace item = melv::item;
 
-constexpr uint16_t kNetworkKeyAgain = 2999;
+constexpr ControlId kNetworkKeyAgain = ControlId::MVX_IDC_NETWORK_KEY_EDIT_KEY;
 constexpr uint32_t kNetworkKeyEntered = 0x400000;
 constexpr uint32_t kPrintTypePasswordEdited = 0x8000000;
 
@@ -132,7 +132,7 @@ TEST_F(CommonDialogsTest, NoDiskLimitKeepsTheDialogOpenAndAChosenOneIsStored) {
 TEST_F(CommonDialogsTest, VersionDialogsShowTheStandInAndGiveTheRealVersionBack) {
   struct Case {
     const char *name;
-    uint16_t page;
+    PageId page;
     const char16_t *standIn;  // "DummyVersion", null: none
     int ending;
     std::u16string shown;
@@ -211,7 +211,7 @@ TEST_F(CommonDialogsTest, TheNetworkKeyTypedAgainMustAgreeBeforeTheApply) {
 }
 
 TEST_F(CommonDialogsTest, TheAuthenticationPasswordTypedAgainMustAgreeBeforeTheDialogCloses) {
-  constexpr uint16_t kPasswordAgain = 2996;
+  constexpr ControlId kPasswordAgain = ControlId::MVX_IDC_ATPASSWORD_EDIT_PASSWORD;
   struct Case {
     const char *name;
     uint64_t authentication;  // item 10354
@@ -262,16 +262,19 @@ TEST_F(CommonDialogsTest, TheFocusedTrayNameNamesItsTray) {
   PageDescriptor *printPost = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_PRINTPOST);
   ASSERT_NE(printPost, nullptr);
   struct Case {
-    uint16_t control;
+    ControlId control;
     uint32_t message;
     uint32_t tray;
   };
   const std::vector<Case> cases = {
-      {2193, WM_SETFOCUS, 1}, {2193, WM_KILLFOCUS, 0}, {2201, WM_SETFOCUS, 5},
-      {2209, WM_SETFOCUS, 9}, {2209, WM_KILLFOCUS, 0},
+      {ControlId::MVX_IDC_PRINTPOST_EDIT_TRAY1, WM_SETFOCUS, 1},
+      {ControlId::MVX_IDC_PRINTPOST_EDIT_TRAY1, WM_KILLFOCUS, 0},
+      {ControlId::MVX_IDC_PRINTPOST_EDIT_TRAY5, WM_SETFOCUS, 5},
+      {ControlId::MVX_IDC_PRINTPOST_EDIT_TRAY9, WM_SETFOCUS, 9},
+      {ControlId::MVX_IDC_PRINTPOST_EDIT_TRAY9, WM_KILLFOCUS, 0},
   };
   for (const Case &c : cases) {
-    ControlDescriptor *edit = CfgFindControlById(ctx_, printPost, static_cast<ControlId>(c.control));
+    ControlDescriptor *edit = CfgFindControlById(ctx_, printPost, c.control);
     ASSERT_NE(edit, nullptr) << c.control;
     EXPECT_EQ(PgCommonOnControl(ctx_, printPost, edit, c.message, 0, 0, nullptr), 0) << c.control;
     EXPECT_EQ(CfgGetItemOption(ctx_, item::wdmPrintPostTrayNo), c.tray) << c.control << " " << c.message;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dialog_ids.hpp"
 #include "fresh_root.hpp"
 #include "plat/dialog.h"
 #include "plat/memory.h"
@@ -17,8 +18,10 @@
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kInit = 1010, kPrintType = 1019, kAdvanced = 4019, kAuthPassword = 4020, kNetworkKey = 4021,
-                   kAuthentication = 4022, kDiskLimit = 4029;
+constexpr PageId kInit = PageId::MVX_IDD_DIALOG_INIT, kPrintType = PageId::MVX_IDD_DIALOG_PRINTTYPE,
+                 kAdvanced = PageId::MVX_IDD_ADVANCED, kAuthPassword = PageId::MVX_IDD_DIALOG_ATPASSWORD_INPUT,
+                 kNetworkKey = PageId::MVX_IDD_DIALOG_NETWORK_KEY_INPUT,
+                 kAuthentication = PageId::MVX_IDD_DIALOG_AUTHENTICATION, kDiskLimit = PageId::MVX_IDD_DIALOG_DISKLIMIT;
 
 // Puts bytes of the ANSI code page on the clipboard as CF_TEXT.
 void SetClipboardText(const std::string &text) {
@@ -31,7 +34,7 @@ void SetClipboardText(const std::string &text) {
   CloseClipboard();
 }
 
-intptr_t Send(uint16_t pageId, uint16_t controlId, uint32_t message, uintptr_t first = 0) {
+intptr_t Send(PageId pageId, ControlId controlId, uint32_t message, uintptr_t first = 0) {
   PageDescriptor page{};
   page.id = pageId;
   ControlDescriptor control{};
@@ -47,31 +50,37 @@ class CommonInputTest : public ::testing::Test {
 TEST_F(CommonInputTest, PastesAreJudgedPerField) {
   struct Case {
     const char *name;
-    uint16_t page, control;
+    PageId page;
+    ControlId control;
     std::string clipboard;
     intptr_t swallowed;
   };
   const std::vector<Case> cases = {
-      {"user id with a hyphen", kPrintType, 2241, "ab-12", 1},
-      {"user id of four letters and digits", kPrintType, 2241, "aB3z", 0},
-      {"user id judged on its first 8 bytes", kInit, 2241, "abcd1234-;!", 0},
-      {"user id with a space in its first 8 bytes", kInit, 2241, "abcd 234", 1},
-      {"print-type password", kPrintType, 2245, "abc", 1},
-      {"stored password", kPrintType, 3108, "", 1},
-      {"authentication password", kAuthentication, 3006, "abc", 1},
-      {"network key on the advanced page", kAdvanced, 2988, "key", 1},
-      {"disk limit", kDiskLimit, 3110, "100", 1},
-      {"network key entry dialog", kNetworkKey, 2999, "any\x01text", 0},
-      {"authentication password entry dialog", kAuthPassword, 2996, "a\"b", 0},
-      {"owner name with a double quote", kPrintType, 2423, "ab\"c", 1},
-      {"owner name double quote past 16 bytes", kPrintType, 2423, "0123456789abcdef\"", 0},
-      {"job-merge name double quote within 65 bytes", kPrintType, 2243, std::string(64, 'x') + "\"", 1},
-      {"document name double quote past 17 bytes", kPrintType, 2532, std::string(17, 'x') + "\"", 0},
-      {"document name without a quote", kPrintType, 3107, "report", 0},
-      {"user name with a colon", kAuthentication, 3003, "ab:c", 1},
-      {"user name with a control character", kAuthentication, 3003, "ab\tc", 1},
-      {"plain user name", kAuthentication, 3003, "user.name", 0},
-      {"user name's refused byte past 128 bytes", kAuthentication, 3003, std::string(128, 'u') + ":", 0},
+      {"user id with a hyphen", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, "ab-12", 1},
+      {"user id of four letters and digits", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, "aB3z", 0},
+      {"user id judged on its first 8 bytes", kInit, ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, "abcd1234-;!", 0},
+      {"user id with a space in its first 8 bytes", kInit, ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, "abcd 234", 1},
+      {"print-type password", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD, "abc", 1},
+      {"stored password", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_STORED, "", 1},
+      {"authentication password", kAuthentication, ControlId::MVX_IDC_AUTHENTICATION_EDIT_PASSWORD, "abc", 1},
+      {"network key on the advanced page", kAdvanced, ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY, "key", 1},
+      {"disk limit", kDiskLimit, ControlId::MVX_IDC_DISKLIMIT_EDIT_LIMIT, "100", 1},
+      {"network key entry dialog", kNetworkKey, ControlId::MVX_IDC_NETWORK_KEY_EDIT_KEY, "any\x01text", 0},
+      {"authentication password entry dialog", kAuthPassword, ControlId::MVX_IDC_ATPASSWORD_EDIT_PASSWORD, "a\"b", 0},
+      {"owner name with a double quote", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER, "ab\"c", 1},
+      {"owner name double quote past 16 bytes", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER,
+       "0123456789abcdef\"", 0},
+      {"job-merge name double quote within 65 bytes", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME,
+       std::string(64, 'x') + "\"", 1},
+      {"document name double quote past 17 bytes", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_DOCUMENT,
+       std::string(17, 'x') + "\"", 0},
+      {"document name without a quote", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME_SAVE, "report", 0},
+      {"user name with a colon", kAuthentication, ControlId::MVX_IDC_AUTHENTICATION_EDIT_USERNAME, "ab:c", 1},
+      {"user name with a control character", kAuthentication, ControlId::MVX_IDC_AUTHENTICATION_EDIT_USERNAME, "ab\tc",
+       1},
+      {"plain user name", kAuthentication, ControlId::MVX_IDC_AUTHENTICATION_EDIT_USERNAME, "user.name", 0},
+      {"user name's refused byte past 128 bytes", kAuthentication, ControlId::MVX_IDC_AUTHENTICATION_EDIT_USERNAME,
+       std::string(128, 'u') + ":", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,13 +93,13 @@ TEST_F(CommonInputTest, PastesGoThroughWhenTheClipboardCannotBeRead) {
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
   CloseClipboard();
-  EXPECT_EQ(Send(kPrintType, 2241, WM_PASTE), 0);
+  EXPECT_EQ(Send(kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, WM_PASTE), 0);
   // Another owner holds the clipboard open.
   SetClipboardText("a-b");
   ASSERT_TRUE(OpenClipboard(nullptr));
-  EXPECT_EQ(Send(kPrintType, 2241, WM_PASTE), 0);
+  EXPECT_EQ(Send(kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, WM_PASTE), 0);
   CloseClipboard();
-  EXPECT_EQ(Send(kPrintType, 2241, WM_PASTE), 1);
+  EXPECT_EQ(Send(kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, WM_PASTE), 1);
 }
 
 TEST_F(CommonInputTest, DoubleBytePairsHideTheirTrailByte) {
@@ -98,14 +107,17 @@ TEST_F(CommonInputTest, DoubleBytePairsHideTheirTrailByte) {
   struct Case {
     const char *name;
     const char *codePage;
-    uint16_t control;
+    ControlId control;
     std::string clipboard;
     intptr_t swallowed;
   };
   const std::vector<Case> cases = {
-      {"pair without a quote in 932", "932", 2423, "\x81\x40" "abc", 0},
-      {"quote after a full pair in 932", "932", 2423, "\x81\x40\"", 1},
-      {"pair and quote in a job-merge name", "932", 2243, "\x88\x9f\"", 1},
+      {"pair without a quote in 932", "932", ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER,
+       "\x81\x40"
+       "abc",
+       0},
+      {"quote after a full pair in 932", "932", ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER, "\x81\x40\"", 1},
+      {"pair and quote in a job-merge name", "932", ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME, "\x88\x9f\"", 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,36 +127,38 @@ TEST_F(CommonInputTest, DoubleBytePairsHideTheirTrailByte) {
   }
   write_platform_ini("[system]\nansi_code_page = 932\n");
   SetClipboardText("ab\x81\x40");
-  EXPECT_EQ(Send(kAuthentication, 3003, WM_PASTE), 1) << "a user name takes no double-byte character";
+  EXPECT_EQ(Send(kAuthentication, ControlId::MVX_IDC_AUTHENTICATION_EDIT_USERNAME, WM_PASTE), 1)
+      << "a user name takes no double-byte character";
 }
 
 TEST_F(CommonInputTest, TypedCharactersArePerField) {
   struct Case {
     const char *name;
-    uint16_t page, control;
+    PageId page;
+    ControlId control;
     uint32_t character;
     intptr_t swallowed;
   };
   const std::vector<Case> cases = {
-      {"network key: printable", kAdvanced, 2988, 'k', 0},
-      {"network key: backspace", kAdvanced, 2988, 8, 0},
-      {"network key: tab", kAdvanced, 2988, '\t', 1},
-      {"network key: past ASCII", kAdvanced, 2988, 0xE9, 1},
-      {"key entry: delete character", kNetworkKey, 2999, 127, 1},
-      {"user name: colon", kAuthentication, 3003, ':', 1},
-      {"user name: letter", kAuthentication, 3003, 'u', 0},
-      {"password: double quote", kAuthentication, 3006, '"', 0},
-      {"password: control character", kAuthPassword, 2996, 1, 1},
-      {"owner name: double quote", kPrintType, 2423, '"', 1},
-      {"job-merge name: double quote", kPrintType, 2243, '"', 1},
-      {"job-merge name: colon", kPrintType, 2243, ':', 0},
-      {"print-type password: anything", kPrintType, 2245, '"', 0},
+      {"network key: printable", kAdvanced, ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY, 'k', 0},
+      {"network key: backspace", kAdvanced, ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY, 8, 0},
+      {"network key: tab", kAdvanced, ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY, '\t', 1},
+      {"network key: past ASCII", kAdvanced, ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY, 0xE9, 1},
+      {"key entry: delete character", kNetworkKey, ControlId::MVX_IDC_NETWORK_KEY_EDIT_KEY, 127, 1},
+      {"user name: colon", kAuthentication, ControlId::MVX_IDC_AUTHENTICATION_EDIT_USERNAME, ':', 1},
+      {"user name: letter", kAuthentication, ControlId::MVX_IDC_AUTHENTICATION_EDIT_USERNAME, 'u', 0},
+      {"password: double quote", kAuthentication, ControlId::MVX_IDC_AUTHENTICATION_EDIT_PASSWORD, '"', 0},
+      {"password: control character", kAuthPassword, ControlId::MVX_IDC_ATPASSWORD_EDIT_PASSWORD, 1, 1},
+      {"owner name: double quote", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER, '"', 1},
+      {"job-merge name: double quote", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME, '"', 1},
+      {"job-merge name: colon", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME, ':', 0},
+      {"print-type password: anything", kPrintType, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD, '"', 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Send(c.page, c.control, WM_CHAR, c.character), c.swallowed);
   }
-  EXPECT_EQ(Send(kPrintType, 9999, WM_CHAR, '"'), 0) << "a field without a filter";
+  EXPECT_EQ(Send(kPrintType, ControlId{9999}, WM_CHAR, '"'), 0) << "a field without a filter";
 }
 
 // The clipboard block may end without a terminator; nothing past it is read.

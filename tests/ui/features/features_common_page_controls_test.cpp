@@ -99,16 +99,22 @@ class CommonPageControlsTest : public FeatureDialogFixture {
 
 TEST_F(CommonPageControlsTest, AChoiceOfThePresetAndBasicPagesIsTakenAndTellsTheSheet) {
   struct Case {
-    uint16_t page;
-    uint16_t control;
+    PageId page;
+    ControlId control;
   };
   const std::vector<Case> cases = {
-      {1001, 2007}, {1001, 2017}, {1001, 2023}, {1002, 2007}, {1002, 2017}, {1002, 2053}, {1002, 2070},
+      {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY},
+      {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE},
+      {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_PRINTSIZE},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRINTSIZE},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_SCALE_TYPE},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.page << ":" << c.control);
     ASSERT_NE(shown_.show(ctx_, c.page), nullptr);
-    ControlDescriptor *choice = CfgFindControlById(ctx_, CfgFindPage(ctx_, static_cast<PageId>(c.page)), static_cast<ControlId>(c.control));
+    ControlDescriptor *choice = CfgFindControlById(ctx_, CfgFindPage(ctx_, c.page), c.control);
     ASSERT_TRUE(choice && choice->node && choice->node->itemId);
     const uint16_t itemId = choice->node->itemId;
     const LRESULT other = other_entry(c.control, itemId);
@@ -147,7 +153,7 @@ TEST_F(CommonPageControlsTest, TheFinishingDefaultButtonRunsTheLockedStapleAndPu
       {"locked, neither", 1, 0, 0, false, false},
       {"not locked", 0, 1, 1, false, false},
   };
-  ASSERT_NE(shown_.show(ctx_, 1004), nullptr);
+  ASSERT_NE(shown_.show(ctx_, PageId::MVX_IDD_FINISH), nullptr);
   PageDescriptor *finish = CfgFindPage(ctx_, PageId::MVX_IDD_FINISH);
   ControlDescriptor *stapleList = CfgFindControlById(ctx_, finish, ControlId::MVX_IDC_FINISH_CHOICE_STAPLE_TYPE);
   ControlDescriptor *punchList = CfgFindControlById(ctx_, finish, ControlId::MVX_IDC_FINISH_CHOICE_PUNCH_TYPE);
@@ -196,7 +202,7 @@ TEST_F(CommonPageControlsTest, TheFinishingDefaultButtonOfTheDescriptionKeepsALo
     set(item::kdmStapleType, 49);
     set(item::kdmPunchType, 2);
     set(item::kdmSortType, 0);
-    ASSERT_NE(shown_.show(ctx_, 1004), nullptr);
+    ASSERT_NE(shown_.show(ctx_, PageId::MVX_IDD_FINISH), nullptr);
     PlatUserReset();
     PlatUserClick(2107, 0);
     SetActiveWindow(shown_.frame());
@@ -225,7 +231,7 @@ TEST_F(CommonPageControlsTest, TheOptionButtonTellsWhenThePrinterCannotBeAsked) 
   for (const Case &c : cases) {
     WritePrivateProfileStringW(CfgGetLanguageSection(ctx_), u"bIsBIDISupportForMELV", c.bidiSwitch,
                                CfgGetPrinterIniPath(ctx_));
-    ASSERT_NE(shown_.show(ctx_, 1010), nullptr) << c.name;
+    ASSERT_NE(shown_.show(ctx_, PageId::MVX_IDD_DIALOG_INIT), nullptr) << c.name;
     CfgSetItemValue(ctx_, item::kdmBiDirect, 0);
     PlatUserReset();
     // The option dialog the button's own command opens afterwards.
@@ -241,7 +247,7 @@ TEST_F(CommonPageControlsTest, TheOptionButtonTellsWhenThePrinterCannotBeAsked) 
 }
 
 TEST_F(CommonPageControlsTest, ANewPrintAreaIsPointedOut) {
-  ASSERT_NE(shown_.show(ctx_, 1010), nullptr);
+  ASSERT_NE(shown_.show(ctx_, PageId::MVX_IDD_DIALOG_INIT), nullptr);
   ControlDescriptor *area = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_INIT), ControlId::MVX_IDC_INIT_CHOICE_PRINTAREA);
   ASSERT_TRUE(area && area->node);
   const LRESULT other = other_entry(2152, item::kdmExtPrintArea);
@@ -274,7 +280,7 @@ TEST_F(CommonPageControlsTest, TheFitNoteNamesTheRegionsUnits) {
     set(item::kdmDriverType, c.driverType);
     set(item::kdmLocaleID, c.locale);
     set(item::kdmHiddenFunc16, c.hidden16);
-    ASSERT_NE(shown_.show(ctx_, 1010), nullptr) << c.name;
+    ASSERT_NE(shown_.show(ctx_, PageId::MVX_IDD_DIALOG_INIT), nullptr) << c.name;
     ShowWindow(shown_.frame(), SW_SHOW);
     InvalidateRect(shown_.page(), nullptr, TRUE);
     UpdateWindow(shown_.page());
@@ -300,7 +306,7 @@ TEST_F(CommonPageControlsTest, TheFitNoteNamesTheRegionsUnits) {
 
 TEST_F(CommonPageControlsTest, TheUserCodeButtonOpensTheJobControlDialogInTheUiLanguage) {
   install_companion(driver_folder() + u"NRVJC64.DLL", StandIn::JobControl, CompanionMode::Working);
-  ASSERT_NE(shown_.show(ctx_, 1010), nullptr);
+  ASSERT_NE(shown_.show(ctx_, PageId::MVX_IDD_DIALOG_INIT), nullptr);
   struct Case {
     const char16_t *language;
     const char *sent;

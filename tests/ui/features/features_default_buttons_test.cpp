@@ -46,29 +46,34 @@ class DefaultButtons : public StampPagesFixture {
 // their module sets to the default stamp font afterwards, aside).
 TEST_F(DefaultButtons, PutTheItemsOfTheirPageBackToTheirDefaults) {
   const struct {
-    uint16_t page, button;
+    PageId page;
+    ControlId button;
     std::initializer_list<uint16_t> items;
   } cases[] = {
-      {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_BUTTON_DEFAULT,
-       {item::kdmFuncSelectNup, item::kdmNUPType, item::kdmNUPLine, item::kdmFuncSelectDuplex,
-        item::kdmDuplexType, item::kdmFuncSelectWaterMark, item::kdmFuncSelectCopyProtect}},
-      {PageId::MVX_IDD_DIALOG_STAMP_CHAR, ControlId::MVX_IDC_STAMP_CHAR_BUTTON_DEFAULT,
+      {PageId::MVX_IDD_EDIT,
+       ControlId::MVX_IDC_EDIT_BUTTON_DEFAULT,
+       {item::kdmFuncSelectNup, item::kdmNUPType, item::kdmNUPLine, item::kdmFuncSelectDuplex, item::kdmDuplexType,
+        item::kdmFuncSelectWaterMark, item::kdmFuncSelectCopyProtect}},
+      {PageId::MVX_IDD_DIALOG_STAMP_CHAR,
+       ControlId::MVX_IDC_STAMP_CHAR_BUTTON_DEFAULT,
        {item::wdmWmColor, item::wdmWmEffect, item::wdmWmFontStyle, item::wdmWmOpaque, item::wdmWMFuncSelectOrder,
         item::wdmWmPage, item::wdmWmPosi, item::wdmWmPosiTile, item::wdmWmAngle, item::wdmWmDensity,
         item::wdmWmFontPoint}},
-      {PageId::MVX_IDD_DIALOG_STAMP_IMAGE, 2347,
+      {PageId::MVX_IDD_DIALOG_STAMP_IMAGE,
+       ControlId::MVX_IDC_STAMP_IMAGE_BUTTON_DEFAULT,
        {item::wdmWmOpaque, item::wdmWMFuncSelectOrder, item::wdmWmPage, item::wdmWmPosi, item::wdmWmPosiTile,
         item::wdmWmFontScale}},
-      {PageId::MVX_IDD_DIALOG_MARGIN, ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT,
+      {PageId::MVX_IDD_DIALOG_MARGIN,
+       ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT,
        {item::kdmMarginOdd, item::kdmMarginEven, item::kdmShiftMarginX, item::kdmShiftMarginY, item::kdmShiftDir}},
-      {PageId::MVX_IDD_DIALOG_OVERLAY, 2581, {item::wdmWmOpaque, item::wdmWmPage}},
-      {PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT, ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_BUTTON_DEFAULT,
+      {PageId::MVX_IDD_DIALOG_OVERLAY, ControlId::MVX_IDC_OVERLAY_BUTTON_DEFAULT, {item::wdmWmOpaque, item::wdmWmPage}},
+      {PageId::MVX_IDD_DIALOG_ILLEGALCOPY_PROTECT,
+       ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_BUTTON_DEFAULT,
        {item::kdmCopyProtectFuncSelectWhiteBackground, item::kdmCopyProtectFuncSelectCopyGuard,
-        item::kdmCopyProtectFontStyle, item::kdmCopyProtectFuncSelectOutline,
-        item::kdmCopyProtectFuncSelectMaskPattern, item::kdmCopyProtectPosi, item::kdmCopyProtectFuncSelectReverse,
-        item::kdmCopyProtectFuncSelectSwitchPattern, item::kdmCopyProtectFuncSelectRepeat,
-        item::kdmCopyProtectAngle, item::kdmCopyProtectDensity, item::kdmCopyProtectFontPoint,
-        item::kdmCopyProtectLinePitch}},
+        item::kdmCopyProtectFontStyle, item::kdmCopyProtectFuncSelectOutline, item::kdmCopyProtectFuncSelectMaskPattern,
+        item::kdmCopyProtectPosi, item::kdmCopyProtectFuncSelectReverse, item::kdmCopyProtectFuncSelectSwitchPattern,
+        item::kdmCopyProtectFuncSelectRepeat, item::kdmCopyProtectAngle, item::kdmCopyProtectDensity,
+        item::kdmCopyProtectFontPoint, item::kdmCopyProtectLinePitch}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.page);

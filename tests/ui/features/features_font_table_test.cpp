@@ -107,7 +107,7 @@ class FontTablePage : public FeatureDialogFixture {
   }
 
   // The steps given so far run in the page, which OK ends.
-  void run_and_confirm(uint16_t page = PageId::MVX_IDD_TTF) {
+  void run_and_confirm(PageId page = PageId::MVX_IDD_TTF) {
     then([] { PlatUserClick(IDOK, 0); });
     PlatUserCall(RunNextScriptStep, &script_);
     EXPECT_EQ(run(page), IDOK);

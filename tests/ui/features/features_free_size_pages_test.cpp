@@ -150,8 +150,11 @@ TEST_F(FreeSizePages, ConfirmingInchesFillsTheInchFields) {
 // The size list's fields show and take lengths in the unit their labels
 // name, in both languages; the fields of the other unit are not shown.
 TEST_F(FreeSizePages, TheSizeListsFieldsShowAndTakeTheUnitTheirLabelsName) {
-  constexpr uint16_t kLengthMm = 2220, kWidthMm = 2224, kLengthInch = 2392, kWidthInch = 2394;
-  constexpr uint16_t kLengthOther = 2400;
+  constexpr ControlId kLengthMm = ControlId::MVX_IDC_FREESIZE_EDIT_LENGTH_MM,
+                      kWidthMm = ControlId::MVX_IDC_FREESIZE_EDIT_WIDTH_MM,
+                      kLengthInch = ControlId::MVX_IDC_FREESIZE_EDIT_LENGTH_INCH,
+                      kWidthInch = ControlId::MVX_IDC_FREESIZE_EDIT_WIDTH_INCH;
+  constexpr ControlId kLengthOther = ControlId::MVX_IDC_FREESIZE_EDIT_LENGTH_MISC;
   struct Case {
     const char *what;
     const char16_t *language;

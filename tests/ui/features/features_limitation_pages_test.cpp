@@ -89,7 +89,7 @@ class LimitationPages : public FeatureDialogFixture {
     FeatureDialogFixture::SetUp();
     ASSERT_TRUE(UseUiModule(ctx_, RulLockOnEvent, PgLockOnCommand, PgLockOnControl, PgLockOnEvent));
   }
-  int run(uint16_t page = PageId::MVX_IDD_DIALOG_LIMITATION) { return FeatureDialogFixture::run(page); }
+  int run(PageId page = PageId::MVX_IDD_DIALOG_LIMITATION) { return FeatureDialogFixture::run(page); }
   bool changed() { return ctx_->work->pages.limitationChanged != 0; }
   std::u16string text(uint16_t id) {
     char16_t buffer[600] = {};

@@ -32,8 +32,14 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kDelete = 2140, kRefresh = 2141, kLoad = 2142, kMoveBack = 2143,
-                   kMoveNext = 2144, kNameEdit = 2145, kCommentEdit = 2146, kStatus = 2148;
+constexpr ControlId kDelete = ControlId::MVX_IDC_MAINTENANCE_BUTTON_PRESET_DELETE,
+                    kRefresh = ControlId::MVX_IDC_MAINTENANCE_BUTTON_REFRESH,
+                    kLoad = ControlId::MVX_IDC_MAINTENANCE_BUTTON_PRESET_LOAD,
+                    kMoveBack = ControlId::MVX_IDC_MAINTENANCE_BUTTON_MOVEBACK,
+                    kMoveNext = ControlId::MVX_IDC_MAINTENANCE_BUTTON_MOVENEXT,
+                    kNameEdit = ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME,
+                    kCommentEdit = ControlId::MVX_IDC_MAINTENANCE_EDIT_HELP,
+                    kStatus = ControlId::MVX_IDC_MAINTENANCE_STATUS;
 constexpr int kFileNameField = 1152;
 
 std::u16string number(int n) {

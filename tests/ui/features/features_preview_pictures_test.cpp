@@ -31,7 +31,7 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kStampPreview = 2039;
+constexpr ControlId kStampPreview = ControlId::MVX_IDC_BASIC_STATIC_PREVIEW;
 constexpr uint32_t kPortrait = 1, kLandscape = 2;
 constexpr COLORREF kFace = RGB(240, 240, 240);
 constexpr RECT kArea{0, 0, 100, 100};
@@ -99,7 +99,8 @@ class PreviewPictures : public FeatureDialogFixture {
 // miniature page in portrait and as wide in landscape.
 TEST_F(PreviewPictures, DrawTheirPagePictureByOrientationWithTheStampOrPatternOverIt) {
   const struct {
-    uint16_t page, control;
+    PageId page;
+    ControlId control;
     uint32_t orientation;
   } cases[] = {
       {PageId::MVX_IDD_BASIC, kStampPreview, kPortrait},          {PageId::MVX_IDD_BASIC, kStampPreview, kLandscape},
@@ -110,8 +111,8 @@ TEST_F(PreviewPictures, DrawTheirPagePictureByOrientationWithTheStampOrPatternOv
     SCOPED_TRACE(::testing::Message() << c.control << (c.orientation == kPortrait ? " portrait" : " landscape"));
     red_stamp_and_pattern(c.orientation);
     ASSERT_NE(shown_.show(ctx_, c.page), nullptr);
-    PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(c.page));
-    ControlDescriptor *preview = CfgFindControlById(ctx_, page, static_cast<ControlId>(c.control));
+    PageDescriptor *page = CfgFindPage(ctx_, c.page);
+    ControlDescriptor *preview = CfgFindControlById(ctx_, page, c.control);
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(preview->node, nullptr) << "the model gives the preview its node";
     red_stamp_and_pattern(c.orientation);  // over what the page's checks changed

@@ -46,10 +46,11 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kFileRefer = 4003, kAddProfile = 4011, kModifyProfile = 4012, kUserQuality = 1021,
-                   kBalance = 1038;
+constexpr PageId kFileRefer = PageId::MVX_FILEREFER, kAddProfile = PageId::MVX_IDD_CMMADDPROFILE,
+                 kModifyProfile = PageId::MVX_IDD_CMMMODPROFILE, kUserQuality = PageId::MVX_IDD_DIALOG_USER_PQC,
+                 kBalance = PageId::MVX_IDD_DIALOG_USER_BALANCE;
 constexpr int kNameField = 1152, kFileTypeCombo = 1136;
-constexpr int kProfileName = 2823, kProfileFile = 2825;
+constexpr ControlId kProfileName = ControlId::MVX_IDC_CMM_EDIT_NAME, kProfileFile = ControlId::MVX_IDC_CMM_EDIT_FILE;
 
 std::string Profile(const char *space = "RGB ") {
   std::string bytes(64, '\0');
@@ -94,9 +95,11 @@ struct BoundItems {
 };
 void ReadBoundItems(void *data) {
   auto *bound = static_cast<BoundItems *>(data);
-  PageDescriptor *page = CfgFindPage(bound->context, static_cast<PageId>(kUserQuality));
-  for (uint16_t id : {2258, 2260, 2574, 2820}) {
-    const ControlDescriptor *control = CfgFindControlById(bound->context, page, static_cast<ControlId>(id));
+  PageDescriptor *page = CfgFindPage(bound->context, kUserQuality);
+  for (ControlId id :
+       {ControlId::MVX_IDC_USER_QUALITY_CHOICE_DITHERING, ControlId::MVX_IDC_USER_QUALITY_CHOICE_GLAYMODE,
+        ControlId::MVX_IDC_ICM_CHOICE_INTENT, ControlId::MVX_IDC_USER_OTHERS_CHOICE_COLORREVISION}) {
+    const ControlDescriptor *control = CfgFindControlById(bound->context, page, id);
     bound->items.push_back(control && control->item ? control->item->id : 0);
   }
 }
@@ -128,7 +131,7 @@ TEST_F(QualityPages, TheProfileDialogTakesOnlyAProfileOfThisDriver) {
       {"with a drive", u"C:\\prof\\xyz.ncm", false, nullptr},
       {"missing", u"none.ncm", false, nullptr},
   };
-  PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(kFileRefer));
+  PageDescriptor *page = CfgFindPage(ctx_, kFileRefer);
   ASSERT_NE(page, nullptr);
   page->kind = static_cast<uint16_t>(page->kind | kFileDialogColourProfile);
   for (const Case &c : cases) {
@@ -148,7 +151,7 @@ TEST_F(QualityPages, TheProfileDialogTakesOnlyAProfileOfThisDriver) {
 }
 
 TEST_F(QualityPages, APatternOrAnotherFileTypeFiltersTheListInstead) {
-  PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(kFileRefer));
+  PageDescriptor *page = CfgFindPage(ctx_, kFileRefer);
   page->kind = static_cast<uint16_t>(page->kind | kFileDialogColourProfile);
   std::u16string field;
   PlatUserTypeInto(kNameField, u"*.ncm");
@@ -181,7 +184,7 @@ TEST_F(QualityPages, TheAddDialogsReferenceButtonPicksAProfileFile) {
   EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(10077)}) << "the refused file only";
   EXPECT_EQ(texts.name, u"Proof");
   EXPECT_EQ(texts.file, u"C:\\prof\\good.ncm");
-  EXPECT_EQ(CfgFindPage(ctx_, static_cast<PageId>(kFileRefer))->kind, 0x400) << "the picture dialog's own kind again";
+  EXPECT_EQ(CfgFindPage(ctx_, kFileRefer)->kind, 0x400) << "the picture dialog's own kind again";
 }
 
 // The modify dialog opens on the profile in force, takes a new name and,
@@ -248,9 +251,12 @@ struct BalanceTexts {
 void ReadBalanceTexts(void *data) {
   auto *read = static_cast<BalanceTexts *>(data);
   PageDescriptor *page = CfgFindPage(read->context, PageId::MVX_IDD_DIALOG_USER_BALANCE);
-  for (uint16_t id : {2263, 2266, 2269, 2272, 2274, 2276}) {
+  for (ControlId id :
+       {ControlId::MVX_IDC_USER_QUALITY_EDIT_BRIGHTNESS, ControlId::MVX_IDC_USER_QUALITY_EDIT_CONTRAST,
+        ControlId::MVX_IDC_USER_QUALITY_EDIT_SATURATION, ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCER,
+        ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCEG, ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCEB}) {
     char16_t text[32] = {};
-    GetWindowTextW(CfgFindControlById(read->context, page, static_cast<ControlId>(id))->window, text, 32);
+    GetWindowTextW(CfgFindControlById(read->context, page, id)->window, text, 32);
     read->texts.push_back(text);
   }
 }
@@ -320,7 +326,7 @@ TEST_F(QualityPages, TheColourMatchingDialogListsTheModesAndTheStoredProfiles) {
   PlatUserCall(ReadProfileChosen, &read);
   PlatUserCall(Picture, const_cast<char *>("colour_matching_profiles.png"));
   PlatUserClick(IDCANCEL, 0);
-  EXPECT_EQ(run(4010), IDCANCEL);
+  EXPECT_EQ(run(PageId::MVX_IDD_DIALOG_USER_ICMMODE), IDCANCEL);
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_EQ(read.texts, (std::vector<std::u16string>{string(7190), string(7191), string(7192), string(7193),
                                                      u"Office", u"Proof"}));
@@ -332,10 +338,11 @@ TEST_F(QualityPages, TheColourMatchingDialogListsTheModesAndTheStoredProfiles) {
 // The module's other dialogs as they open, kept for review.
 TEST_F(QualityPages, TheOtherDialogsOpenAndAreKeptForReview) {
   const struct {
-    uint16_t page;
+    PageId page;
     const char *picture;
-  } dialogs[] = {{1033, "quality_save_dialog.png"}, {4010, "colour_matching_dialog.png"},
-                 {4024, "quality_density_dialog.png"}};
+  } dialogs[] = {{PageId::MVX_IDD_DIALOG_SAVE_USER, "quality_save_dialog.png"},
+                 {PageId::MVX_IDD_DIALOG_USER_ICMMODE, "colour_matching_dialog.png"},
+                 {PageId::MVX_IDD_DIALOG_DENSITY, "quality_density_dialog.png"}};
   for (const auto &d : dialogs) {
     SCOPED_TRACE(d.page);
     PlatUserReset();

@@ -82,10 +82,10 @@ class QualityModule : public UiSettingsFixture {
     UiSettingsFixture::TearDown();
   }
 
-  PageDescriptor *page(uint16_t id) { return CfgFindPage(ctx_, static_cast<PageId>(id)); }
-  ControlDescriptor *control(uint16_t pageId, uint16_t id) { return CfgFindControlById(ctx_, page(pageId), static_cast<ControlId>(id)); }
+  PageDescriptor *page(PageId id) { return CfgFindPage(ctx_, id); }
+  ControlDescriptor *control(PageId pageId, ControlId id) { return CfgFindControlById(ctx_, page(pageId), id); }
   // The model's control given a child window of the test's page window.
-  ControlDescriptor *with_window(uint16_t pageId, uint16_t id, const char16_t *windowClass, DWORD style = 0) {
+  ControlDescriptor *with_window(PageId pageId, ControlId id, const char16_t *windowClass, DWORD style = 0) {
     ControlDescriptor *found = control(pageId, id);
     if (!found) return nullptr;
     found->window = CreateWindowExW(0, windowClass, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 300, 200, parent_,
@@ -93,15 +93,15 @@ class QualityModule : public UiSettingsFixture {
     windowed_.push_back(found);
     return found;
   }
-  uint16_t bound(uint16_t pageId, uint16_t id) {
+  uint16_t bound(PageId pageId, ControlId id) {
     const ControlDescriptor *found = control(pageId, id);
     return found && found->item ? found->item->id : 0;
   }
   uint32_t command(uint16_t code) { return PgQualityOnCommand(ctx_, code, nullptr); }
-  intptr_t page_message(uint16_t pageId, uint32_t message, intptr_t second = 0) {
+  intptr_t page_message(PageId pageId, uint32_t message, intptr_t second = 0) {
     return PgQualityOnControl(ctx_, page(pageId), nullptr, message, 0, second, nullptr);
   }
-  intptr_t control_message(uint16_t pageId, ControlDescriptor *target, uint32_t message, uintptr_t first,
+  intptr_t control_message(PageId pageId, ControlDescriptor *target, uint32_t message, uintptr_t first,
                            intptr_t second = 0) {
     return PgQualityOnControl(ctx_, page(pageId), target, message, first, second, nullptr);
   }
@@ -208,7 +208,8 @@ TEST_F(QualityModule, ThePathItemPassesItsJudgeHookOnlyWithAGoodProfile) {
 
 TEST_F(QualityModule, TheUserQualityDialogsBindTheAdjustedObjectsItems) {
   UiMarkItemRefreshFlags(ctx_);
-  const ControlDescriptor *sample = control(1038, 2249);
+  const ControlDescriptor *sample =
+      control(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SAMPLE);
   ASSERT_NE(sample, nullptr);
   struct Case {
     const char *what;
@@ -231,9 +232,15 @@ TEST_F(QualityModule, TheUserQualityDialogsBindTheAdjustedObjectsItems) {
     CfgSetItemValue(ctx_, item::kdmAdjustObject, c.object);
     CfgSetItemValue(ctx_, item::kdmICMType, c.type);
     CfgClearChangeMarks(ctx_);
-    EXPECT_EQ(page_message(1021, WM_INITDIALOG), 0) << "not claimed";
-    const std::vector<uint16_t> items{bound(1021, 2258), bound(1021, 2260), bound(1021, 2574), bound(1021, 2820),
-                                      bound(1038, 2264), bound(1038, 2263), bound(4010, 2256)};
+    EXPECT_EQ(page_message(PageId::MVX_IDD_DIALOG_USER_PQC, WM_INITDIALOG), 0) << "not claimed";
+    const std::vector<uint16_t> items{
+        bound(PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_USER_QUALITY_CHOICE_DITHERING),
+        bound(PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_USER_QUALITY_CHOICE_GLAYMODE),
+        bound(PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_ICM_CHOICE_INTENT),
+        bound(PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_USER_OTHERS_CHOICE_COLORREVISION),
+        bound(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_BRIGHTNESS),
+        bound(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_EDIT_BRIGHTNESS),
+        bound(PageId::MVX_IDD_DIALOG_USER_ICMMODE, ControlId::MVX_IDC_USER_QUALITY_CHOICE_ICMMODE)};
     EXPECT_EQ(items, c.items);
     const auto *list = UiGetControlExtra<ExtraDependentItems>(sample);
     ASSERT_NE(list, nullptr);
@@ -243,23 +250,27 @@ TEST_F(QualityModule, TheUserQualityDialogsBindTheAdjustedObjectsItems) {
   // An adjustment mode of neither kind binds nothing.
   CfgSetItemValue(ctx_, item::kdmAdjustMode, 2);
   CfgSetItemValue(ctx_, item::kdmAdjustObject, 2);
-  page_message(1021, WM_INITDIALOG);
-  EXPECT_EQ(bound(1021, 2258), 137);
+  page_message(PageId::MVX_IDD_DIALOG_USER_PQC, WM_INITDIALOG);
+  EXPECT_EQ(bound(PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_USER_QUALITY_CHOICE_DITHERING), 137);
   // Command 109 follows the object (here the image's), the intent the type.
   CfgSetItemValue(ctx_, item::kdmAdjustMode, 1);
   CfgSetItemValue(ctx_, item::kdmICMType, 2);
   EXPECT_EQ(command(kCommandShowAdjustedQuality), 1u);
-  EXPECT_EQ(bound(1038, 2277), 987);
-  EXPECT_EQ(bound(1021, 2574), 960);
+  EXPECT_EQ(bound(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEB), 987);
+  EXPECT_EQ(bound(PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_ICM_CHOICE_INTENT), 960);
 }
 
 TEST_F(QualityModule, TheModeAndDensityChoicesAreLeftWithoutASelection) {
   struct Case {
-    uint16_t page, control, command;
+    PageId page;
+    ControlId control;
+    uint16_t command;
     uint32_t message;  // the page-level message that clears it, 0 for none
   };
-  for (const Case &c : {Case{1021, 2632, kCommandClearQualityMode, 0},
-                        Case{4024, 3029, kCommandClearDensityType, WM_INITDIALOG}}) {
+  for (const Case &c :
+       {Case{PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_USER_QUALITY_CHOICE_MODE, kCommandClearQualityMode, 0},
+        Case{PageId::MVX_IDD_DIALOG_DENSITY, ControlId::MVX_IDC_DENSITY_CHOICE_TYPE_DENSITY, kCommandClearDensityType,
+             WM_INITDIALOG}}) {
     SCOPED_TRACE(c.control);
     ControlDescriptor *choice = with_window(c.page, c.control, u"COMBOBOX", CBS_DROPDOWNLIST);
     ASSERT_NE(choice, nullptr);
@@ -300,7 +311,8 @@ TEST_F(QualityModule, ASeventeenthProfileIsRefusedWithItsMessage) {
 }
 
 TEST_F(QualityModule, TheProfileListsChoiceFollowsAddAndDelete) {
-  ControlDescriptor *list = with_window(4010, 2256, u"COMBOBOX", CBS_DROPDOWNLIST);
+  ControlDescriptor *list = with_window(PageId::MVX_IDD_DIALOG_USER_ICMMODE,
+                                        ControlId::MVX_IDC_USER_QUALITY_CHOICE_ICMMODE, u"COMBOBOX", CBS_DROPDOWNLIST);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->item, nullptr);
   // The list's first entry is a choice of the node (option 7), then P0-P3.
@@ -344,7 +356,8 @@ TEST_F(QualityModule, TheProfileListsChoiceFollowsAddAndDelete) {
 
 TEST_F(QualityModule, TheProfileChoiceListsAllowedChoicesAndTheListsProfilesByName) {
   profiles(2);
-  ControlDescriptor *list = with_window(4010, 2256, u"COMBOBOX", CBS_DROPDOWNLIST);
+  ControlDescriptor *list = with_window(PageId::MVX_IDD_DIALOG_USER_ICMMODE,
+                                        ControlId::MVX_IDC_USER_QUALITY_CHOICE_ICMMODE, u"COMBOBOX", CBS_DROPDOWNLIST);
   ASSERT_NE(list, nullptr);
   // Choice 6 and profile 0 are excluded while the type is 1; profile 2 is
   // past the list, which ends the walk before choice 8.
@@ -354,7 +367,7 @@ TEST_F(QualityModule, TheProfileChoiceListsAllowedChoicesAndTheListsProfilesByNa
   list->node = choices.build({6, 7, 565, 566, 567, 8}, holds.link(), {6, 565});
   CfgClearChangeMarks(ctx_);
   EventRecorder::events().clear();
-  EXPECT_EQ(control_message(4010, list, WM_INITDIALOG, 0), 1);
+  EXPECT_EQ(control_message(PageId::MVX_IDD_DIALOG_USER_ICMMODE, list, WM_INITDIALOG, 0), 1);
   std::vector<std::pair<std::u16string, LRESULT>> entries;
   for (LRESULT i = 0, n = SendMessageW(list->window, CB_GETCOUNT, 0, 0); i < n; ++i) {
     char16_t text[128] = {};
@@ -374,7 +387,8 @@ TEST_F(QualityModule, TheProfileChoiceListsAllowedChoicesAndTheListsProfilesByNa
   for (const auto &pick : picks) {
     transfer(u"typed", u"C:\\typed.ncm");
     SendMessageW(list->window, CB_SETCURSEL, static_cast<WPARAM>(pick.entry), 0);
-    EXPECT_EQ(control_message(4010, list, WM_COMMAND, MAKEWPARAM(2256, CBN_SELCHANGE),
+    EXPECT_EQ(control_message(PageId::MVX_IDD_DIALOG_USER_ICMMODE, list, WM_COMMAND,
+                              MAKEWPARAM(ControlId::MVX_IDC_USER_QUALITY_CHOICE_ICMMODE, CBN_SELCHANGE),
                               reinterpret_cast<intptr_t>(list->window)),
               1);
     EXPECT_EQ(std::u16string(RulGetCmmProfileName(ctx_)), pick.name) << pick.entry;
@@ -384,7 +398,7 @@ TEST_F(QualityModule, TheProfileChoiceListsAllowedChoicesAndTheListsProfilesByNa
 
 // The add and the modify dialog alike.
 TEST_F(QualityModule, TheProfileDialogsStartWithEmptyTextsOnceAsked) {
-  for (uint16_t page : {4011, 4012}) {
+  for (PageId page : {PageId::MVX_IDD_CMMADDPROFILE, PageId::MVX_IDD_CMMMODPROFILE}) {
     SCOPED_TRACE(page);
     transfer(u"Proof", u"C:\\proof.ncm");
     page_message(page, WM_PAINT);
@@ -412,7 +426,9 @@ TEST_F(QualityModule, TheUserSetListIsMeasuredTwiceAsHighAndNameFieldsTakeTheFoc
               c.claimed);
     EXPECT_EQ(measure.itemHeight, c.height);
   }
-  for (const auto &[pageId, edit] : {std::pair<uint16_t, uint16_t>{1021, 2281}, {1033, 2455}}) {
+  for (const auto &[pageId, edit] :
+       {std::pair<PageId, ControlId>{PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_USER_QUALITY_EDIT_NAME},
+        {PageId::MVX_IDD_DIALOG_SAVE_USER, ControlId::MVX_IDC_SAVE_USER_EDIT_NAME}}) {
     HWND window = CreateWindowExW(0, u"STATIC", u"dialog", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
                                   nullptr, nullptr);
     HWND field = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, window,
@@ -430,8 +446,10 @@ class UserQualitySets : public QualityModule {
   void SetUp() override {
     QualityModule::SetUp();
     quality_sets(3);
-    list_ = with_window(1006, ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE, u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_NOTIFY);
-    check_ = with_window(1006, 2133, u"BUTTON", BS_AUTOCHECKBOX);
+    list_ = with_window(PageId::MVX_IDD_PRINTQUALITY, ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE, u"LISTBOX",
+                        LBS_OWNERDRAWFIXED | LBS_NOTIFY);
+    check_ = with_window(PageId::MVX_IDD_PRINTQUALITY, ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER, u"BUTTON",
+                         BS_AUTOCHECKBOX);
     ASSERT_NE(list_, nullptr);
     ASSERT_NE(check_, nullptr);
     // The model leaves the box unbound; the page's box shows kdmUseUserMacro.
@@ -444,7 +462,7 @@ class UserQualitySets : public QualityModule {
     CfgSetItemValue(ctx_, item::kdmBrightness, 0);
   }
   intptr_t list_command(ControlDescriptor *target, uint16_t code) {
-    return control_message(1006, target, WM_COMMAND, MAKEWPARAM(target->id, code),
+    return control_message(PageId::MVX_IDD_PRINTQUALITY, target, WM_COMMAND, MAKEWPARAM(target->id, code),
                            reinterpret_cast<intptr_t>(target->window));
   }
   ControlDescriptor *list_ = nullptr;
@@ -471,7 +489,9 @@ TEST_F(UserQualitySets, DrawingAnEntryShowsTheSetsNameAndLeavesTheSettings) {
     entry.itemState = c.state;
     entry.hDC = surface.dc();
     entry.rcItem = {0, 0, kWidth, kHeight};
-    EXPECT_EQ(control_message(1006, list_, WM_DRAWITEM, ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE, reinterpret_cast<intptr_t>(&entry)), 1);
+    EXPECT_EQ(control_message(PageId::MVX_IDD_PRINTQUALITY, list_, WM_DRAWITEM,
+                              ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE, reinterpret_cast<intptr_t>(&entry)),
+              1);
     EXPECT_EQ(settings(), before) << c.entry;
     const COLORREF back = GetSysColor(c.background);
     EXPECT_EQ(GetPixel(surface.dc(), kWidth - 2, 1), back);
@@ -562,7 +582,8 @@ struct QualityDialogRun {
 };
 
 TEST_F(UserQualitySets, TheButtonSavesTheAcceptedDialogsAsTheSetTheyName) {
-  ControlDescriptor *button = with_window(1006, 2136, u"BUTTON");
+  ControlDescriptor *button =
+      with_window(PageId::MVX_IDD_PRINTQUALITY, ControlId::MVX_IDC_PRINTQUALITY_BUTTON_USER, u"BUTTON");
   ASSERT_NE(button, nullptr);
   button->node = CfgFindUiNode(ctx_, static_cast<uint16_t>(button->nameIndex));
   ASSERT_NE(button->node, nullptr);
@@ -588,7 +609,7 @@ TEST_F(UserQualitySets, TheButtonSavesTheAcceptedDialogsAsTheSetTheyName) {
 TEST_F(UserQualitySets, TheFilledListIsKeptForReview) {
   SendMessageW(list_->window, LB_SETITEMHEIGHT, 0, 32);
   SendMessageW(list_->window, LB_SETCURSEL, 1, 0);
-  const DrawingPage drawing(parent_, ctx_, page(1006), PgQualityOnControl);
+  const DrawingPage drawing(parent_, ctx_, page(PageId::MVX_IDD_PRINTQUALITY), PgQualityOnControl);
   const std::vector<uint8_t> before = settings();
   std::filesystem::create_directories(MELV_UI_PICTURE_OUTPUT);
   const std::string png = std::string(MELV_UI_PICTURE_OUTPUT) + "/quality_user_sets.png";

@@ -124,19 +124,19 @@ class SettingsSummaryTest : public UiSettingsFixture {
   }
 
   // The model's summary control on a fresh edit of its own.
-  ControlDescriptor *model_control(uint16_t pageId, uint16_t controlId) {
-    PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(pageId));
-    ControlDescriptor *control = page ? CfgFindControlById(ctx_, page, static_cast<ControlId>(controlId)) : nullptr;
+  ControlDescriptor *model_control(PageId pageId, ControlId controlId) {
+    PageDescriptor *page = CfgFindPage(ctx_, pageId);
+    ControlDescriptor *control = page ? CfgFindControlById(ctx_, page, controlId) : nullptr;
     EXPECT_NE(control, nullptr) << pageId << "/" << controlId;
     if (!control) return nullptr;
     control->window = edit();
     borrowed_.push_back(control);
     return control;
   }
-  std::u16string model_summary(uint16_t pageId, uint16_t controlId) {
+  std::u16string model_summary(PageId pageId, ControlId controlId) {
     ControlDescriptor *control = model_control(pageId, controlId);
     if (!control) return u"";
-    PgBuildSettingsSummary(ctx_, CfgFindPage(ctx_, static_cast<PageId>(pageId)), control);
+    PgBuildSettingsSummary(ctx_, CfgFindPage(ctx_, pageId), control);
     return text_of(control->window);
   }
   static std::vector<std::u16string> lines(const std::u16string &text) {
@@ -319,7 +319,7 @@ TEST_F(SettingsSummaryTest, TheInstalledOptionsAreListedUnderTheirLabel) {
 // The trays: each tray the printer-option page's list offers, with its
 // paper, media and lock.
 TEST_F(SettingsSummaryTest, TheTraysAreListedWithTheirPaperMediaAndLock) {
-  ControlDescriptor *list = model_control(1011, 2166);
+  ControlDescriptor *list = model_control(PageId::MVX_IDD_DIALOG_OPTION, ControlId::MVX_IDC_OPTION_CHOICE_SOURCE);
   ASSERT_NE(list, nullptr);
   list->node = CfgFindUiNode(ctx_, static_cast<uint16_t>(list->nameIndex));
   ASSERT_NE(list->node, nullptr);
@@ -452,7 +452,8 @@ TEST_F(SettingsSummaryTest, TheVersionDialogShowsTheVersions) {
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::kdmSystemVersion), u"6.1");
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::kdmEmulationVersion), u"");
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::kdmUserCode), u"42");
-  const std::vector<std::u16string> shown = lines(model_summary(4027, 3086));
+  const std::vector<std::u16string> shown =
+      lines(model_summary(PageId::MVX_IDD_DIALOG_VERSION2, ControlId::MVX_IDC_VERSION2_STATUS_LIST));
   ASSERT_EQ(shown.size(), 10u);
   EXPECT_EQ(shown[0], label(13331));
   EXPECT_EQ(shown[1], label(13332) + value(item::wdmDriverVersion));
@@ -463,8 +464,11 @@ TEST_F(SettingsSummaryTest, TheVersionDialogShowsTheVersions) {
 
 TEST_F(SettingsSummaryTest, TheMaintenanceAndLimitationTextsAreFilled) {
   const struct {
-    uint16_t page, control, entries;
-  } texts[] = {{1007, 2148, 91}, {4032, 3164, 175}};
+    PageId page;
+    ControlId control;
+    uint16_t entries;
+  } texts[] = {{PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_STATUS, 91},
+               {PageId::MVX_IDD_DIALOG_LIMITATION_STATUS, ControlId::MVX_IDC_LIMITATION_STATUS_LIST, 175}};
   apply({{item::kdmFuncSelectCover, 1}, {item::kdmFuncSelectMark, 0}, {item::kdmCoverMediaType, 1},
          {item::kdmMPInputMediaType, 2}});
   const std::u16string coverMedia = label(1145) + value(item::kdmCoverMediaType);
@@ -472,7 +476,7 @@ TEST_F(SettingsSummaryTest, TheMaintenanceAndLimitationTextsAreFilled) {
   ASSERT_NE(coverMedia, slipMedia);
   for (const auto &t : texts) {
     SCOPED_TRACE(t.control);
-    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, static_cast<PageId>(t.page)), static_cast<ControlId>(t.control));
+    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, t.page), t.control);
     ASSERT_NE(control, nullptr);
     const ExtraListNotes *layout = UiGetControlExtra<ExtraListNotes>(control);
     ASSERT_NE(layout, nullptr);
@@ -536,7 +540,7 @@ TEST_F(SettingsSummaryTest, TheModuleRebuildsTheStatusListOnItsRefresh) {
   ControlDescriptor *status = model_control(PageId::MVX_IDD_DIALOG_STATUS, ControlId::MVX_IDC_STATUS_LIST);
   ASSERT_NE(status, nullptr);
   PageDescriptor *page = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_STATUS);
-  ControlDescriptor *other = model_control(4027, 3086);
+  ControlDescriptor *other = model_control(PageId::MVX_IDD_DIALOG_VERSION2, ControlId::MVX_IDC_VERSION2_STATUS_LIST);
   PageDescriptor *otherPage = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_VERSION2);
   EXPECT_EQ(PgSummaryOnControl(ctx_, page, status, WM_COMMAND, ControlId::MVX_IDC_STATUS_LIST, 0, nullptr), 0);
   EXPECT_EQ(text_of(status->window), u"");

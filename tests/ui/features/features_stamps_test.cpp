@@ -47,7 +47,7 @@ namespace melv::test {
 namespace {
 namespace features_stamps_test {
 
-constexpr uint16_t kCharName = 2310;
+constexpr ControlId kCharName = ControlId::MVX_IDC_STAMP_CHAR_EDIT_NAME;
 
 std::u16string WindowText(HWND window) {
   char16_t text[256] = {};
@@ -107,7 +107,7 @@ class StampPages : public StampPagesFixture {
     CfgSetItemValue(ctx_, item::kdmFuncSelectWaterMark, on ? 1 : 0);
   }
 
-  HWND show(uint16_t id) {
+  HWND show(PageId id) {
     page_ = shown_.show(ctx_, id);
     frame_ = shown_.frame();
     return page_;
@@ -400,8 +400,18 @@ struct Layout {
   std::vector<RECT> controls;
   RECT frame{};
 };
-constexpr uint16_t kLayoutControls[] = {3199, IDOK, IDCANCEL, 9, ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT, 2505, 2664,
-                                        3181, 3182, 3190, 3198, 3209};
+constexpr uint16_t kLayoutControls[] = {ControlId::MVX_IDC_MARGIN_STATIC_POINT,
+                                        IDOK,
+                                        IDCANCEL,
+                                        9,
+                                        ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT,
+                                        ControlId::MVX_IDC_MARGIN_BUTTON_UNIT,
+                                        ControlId::MVX_IDC_MARGIN_STATIC_HF_FORM,
+                                        ControlId::MVX_IDC_MARGIN_STATIC_3181,
+                                        ControlId::MVX_IDC_MARGIN_STATIC_3182,
+                                        ControlId::MVX_IDC_MARGIN_STATIC_3190,
+                                        ControlId::MVX_IDC_MARGIN_STATIC_3198,
+                                        ControlId::MVX_IDC_MARGIN_STATIC_3209};
 Layout LayoutOf(HWND dialog) {
   Layout layout;
   for (uint16_t id : kLayoutControls) {
@@ -511,7 +521,9 @@ TEST_F(StampPages, TheDefaultButtonsResetTheFontUnlessTheDefaultsAreLocked) {
   TestFontConfiguration fonts;
   ASSERT_TRUE(fonts.loaded());
   const struct {
-    uint16_t page, combo, button, nameItem;
+    PageId page;
+    ControlId combo, button;
+    uint16_t nameItem;
     bool locked;
     const char16_t *shown;
   } cases[] = {
@@ -533,7 +545,7 @@ TEST_F(StampPages, TheDefaultButtonsResetTheFontUnlessTheDefaultsAreLocked) {
     PlatUserClick(c.button, 0);
     PlatUserCall(ReadFontChoice, &reset);
     PlatUserClick(IDOK, 0);
-    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, static_cast<PageId>(c.page), nullptr), IDOK);
+    EXPECT_EQ(UiRunSubDialog(ctx_, kSubDialogSingle, c.page, nullptr), IDOK);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(chosen.second, u"DejaVu Sans");
     EXPECT_EQ(reset.second, c.shown);

@@ -17,6 +17,7 @@
 #include "core/ini_files.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "core/printer_strings.hpp"
 #include "core/user_lists.hpp"
 #include "core/work/path_state.hpp"
@@ -38,8 +39,6 @@ namespace melv::test {
 namespace {
 namespace kinds_list_test {
 
-constexpr uint32_t kCommandChanged = 47;  // module event of a node's action
-constexpr uint32_t kComboChanged = 67;
 constexpr UINT kDropDownRequest = 32773;
 constexpr uint32_t kEntriesArePictures = 0x08000000u;
 constexpr uint16_t kNoteText = 6;  // "Plain paper"
@@ -240,22 +239,70 @@ TEST_F(KindsListTest, APickIsCommittedOrNoted) {
     size_t boxes;
     std::vector<uint32_t> events;  // 47 and 67 in order
   } const cases[] = {
-      {"combo: a new value", kKindCombo, true, 2, 0, ~0u, 1, 8, 2, 0, {kCommandChanged, kComboChanged}},
-      {"combo: the same value checked again", kKindCombo, true, 0, 0, ~0u, 1, 6, 0, 0, {kCommandChanged}},
+      {"combo: a new value",
+       kKindCombo,
+       true,
+       2,
+       0,
+       ~0u,
+       1,
+       8,
+       2,
+       0,
+       {kEventBeforeControlActions, kEventComboValueChanged}},
+      {"combo: the same value checked again", kKindCombo, true, 0, 0, ~0u, 1, 6, 0, 0, {kEventBeforeControlActions}},
       {"combo: marked with a note", kKindCombo, true, 1, kNoteText, 1, 1, 6, 0, 1, {}},
-      {"combo: marked, no note string", kKindCombo, true, 1, 0, 1, 1, 7, 1, 0, {kCommandChanged, kComboChanged}},
-      {"combo: marked, note flag 0", kKindCombo, true, 1, kNoteText, 0, 1, 7, 1, 0,
-       {kCommandChanged, kComboChanged}},
-      {"combo: marked, no list notes", kKindCombo, true, 1, kNoteText, ~0u, 1, 7, 1, 0,
-       {kCommandChanged, kComboChanged}},
+      {"combo: marked, no note string",
+       kKindCombo,
+       true,
+       1,
+       0,
+       1,
+       1,
+       7,
+       1,
+       0,
+       {kEventBeforeControlActions, kEventComboValueChanged}},
+      {"combo: marked, note flag 0",
+       kKindCombo,
+       true,
+       1,
+       kNoteText,
+       0,
+       1,
+       7,
+       1,
+       0,
+       {kEventBeforeControlActions, kEventComboValueChanged}},
+      {"combo: marked, no list notes",
+       kKindCombo,
+       true,
+       1,
+       kNoteText,
+       ~0u,
+       1,
+       7,
+       1,
+       0,
+       {kEventBeforeControlActions, kEventComboValueChanged}},
       {"combo: on a page not in front", kKindCombo, false, 2, 0, ~0u, 0, 6, 2, 0, {}},
       {"combo: no selection", kKindCombo, true, -1, 0, ~0u, 0, 6, -1, 0, {}},
-      {"drawn combo: a new value", kKindDrawnCombo, true, 2, 0, ~0u, 1, 8, 2, 0, {kCommandChanged, kComboChanged}},
-      {"list: a new value", kKindList, true, 2, 0, ~0u, 1, 8, 2, 0, {kCommandChanged}},
+      {"drawn combo: a new value",
+       kKindDrawnCombo,
+       true,
+       2,
+       0,
+       ~0u,
+       1,
+       8,
+       2,
+       0,
+       {kEventBeforeControlActions, kEventComboValueChanged}},
+      {"list: a new value", kKindList, true, 2, 0, ~0u, 1, 8, 2, 0, {kEventBeforeControlActions}},
       {"list: the same value does nothing", kKindList, true, 0, 0, ~0u, 0, 6, 0, 0, {}},
       {"list: marked with a note", kKindList, true, 1, kNoteText, 1, 1, 6, 0, 1, {}},
-      {"list: marked, no note string", kKindList, true, 1, 0, 1, 1, 7, 1, 0, {kCommandChanged}},
-      {"picture list: a new value", kKindPictureList, true, 2, 0, ~0u, 1, 8, 2, 0, {kCommandChanged}},
+      {"list: marked, no note string", kKindList, true, 1, 0, 1, 1, 7, 1, 0, {kEventBeforeControlActions}},
+      {"picture list: a new value", kKindPictureList, true, 2, 0, ~0u, 1, 8, 2, 0, {kEventBeforeControlActions}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,7 +319,7 @@ TEST_F(KindsListTest, APickIsCommittedOrNoted) {
     ctx_->pageId = PageId::MVX_IDD_BASIC;
     EXPECT_EQ(option(kValueItem), c.value);
     EXPECT_EQ(selection(list), c.selection);
-    EXPECT_EQ(EventRecorder::only({kCommandChanged, kComboChanged}), c.events);
+    EXPECT_EQ(EventRecorder::only({kEventBeforeControlActions, kEventComboValueChanged}), c.events);
     const std::vector<PlatMessageBoxRecord> shown = boxes();
     ASSERT_EQ(shown.size(), c.boxes);
     if (c.boxes) {
@@ -709,10 +756,10 @@ TEST_F(KindsPresetListTest, APickedPresetIsLoadedUnlessTheRulesRefuseIt) {
     long beeps;
     std::vector<uint32_t> actions;  // the node's action (event 47)
   } const cases[] = {
-      {"the second preset", 1, 0, 0, 120, 12, 0, {kCommandChanged}},
+      {"the second preset", 1, 0, 0, 120, 12, 0, {kEventBeforeControlActions}},
       {"the third, confirmed", 2, IDOK, 0, 121, 13, 0, {}},
       {"the third, refused: the first instead", 2, IDCANCEL, 0, 119, 11, 1, {}},
-      {"refused, with the node's action", 2, IDCANCEL, 1, 119, 11, 1, {kCommandChanged}},
+      {"refused, with the node's action", 2, IDCANCEL, 1, 119, 11, 1, {kEventBeforeControlActions}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -731,7 +778,7 @@ TEST_F(KindsPresetListTest, APickedPresetIsLoadedUnlessTheRulesRefuseIt) {
     EXPECT_EQ(boxes().size(), c.answer ? 1u : 0u);
     EXPECT_EQ(PlatUserBeepCount(), c.beeps);
     EXPECT_EQ(selection(list), static_cast<int>(c.preset - kPresetOptionFirst));
-    EXPECT_EQ(EventRecorder::only({kCommandChanged}), c.actions);
+    EXPECT_EQ(EventRecorder::only({kEventBeforeControlActions}), c.actions);
     // Nothing selected, or another notification: nothing done.
     select(list, -1);
     EXPECT_EQ(notify(list, 1), 0);
@@ -746,7 +793,7 @@ TEST_F(KindsPresetListTest, DrawingAnEntryShowsItsPresetAndLeavesEverySettingAsI
   };
   std::vector<Seen> seen;
   EventRecorder::answer() = [&](uint32_t event, uint64_t *) {
-    if (event == kCommandChanged) seen.push_back({get(item::dmCopies), option(item::dmDefaultSource)});
+    if (event == kEventBeforeControlActions) seen.push_back({get(item::dmCopies), option(item::dmDefaultSource)});
     return 0u;
   };
   ControlDescriptor *list = presets(preset_node());

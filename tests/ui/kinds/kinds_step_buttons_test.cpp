@@ -19,9 +19,11 @@
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kStepDown = 3445;
-constexpr uint16_t kStepUp = 3446;
-constexpr std::array<uint16_t, 3> kBars = {2273, 2275, 2277};
+constexpr ControlId kStepDown = ControlId::MVX_IDC_USER_BALANCE_BUTTON_STEP_DOWN;
+constexpr ControlId kStepUp = ControlId::MVX_IDC_USER_BALANCE_BUTTON_STEP_UP;
+constexpr std::array<ControlId, 3> kBars = {ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCER,
+                                            ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEG,
+                                            ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEB};
 constexpr int32_t kMinimum = -10;
 
 class BalanceStepButtonsTest : public SubclassPageFixture {
@@ -34,7 +36,7 @@ class BalanceStepButtonsTest : public SubclassPageFixture {
     range_.maximum = 10;
     range_node_.kind = kKindNumeric;
     range_node_.values = &range_;
-    for (uint16_t id : kBars) {
+    for (ControlId id : kBars) {
       const ControlDescriptor *original = model_control(id);
       ASSERT_NE(original, nullptr);
       ASSERT_NE(original->item, nullptr) << id << " is bound";
@@ -64,8 +66,8 @@ class BalanceStepButtonsTest : public SubclassPageFixture {
   }
   std::vector<int32_t> values() {
     std::vector<int32_t> list;
-    for (uint16_t id : kBars)
-      list.push_back(static_cast<int32_t>(CfgReadItemOption(ctx_, CfgFindControlById(ctx_, &page_, static_cast<ControlId>(id))->item)));
+    for (ControlId id : kBars)
+      list.push_back(static_cast<int32_t>(CfgReadItemOption(ctx_, CfgFindControlById(ctx_, &page_, id)->item)));
     return list;
   }
   // The first bar's value, recorded by the script.
@@ -130,7 +132,7 @@ TEST_F(BalanceStepButtonsTest, AHeldButtonStepsAtOnceAfter400MsThenEach100Ms) {
 }
 
 TEST_F(BalanceStepButtonsTest, ADownStepAtTheMinimumStays) {
-  for (uint16_t id : kBars) CfgWriteItemOption(ctx_, CfgFindControlById(ctx_, &page_, static_cast<ControlId>(id))->item, kMinimum + 1);
+  for (ControlId id : kBars) CfgWriteItemOption(ctx_, CfgFindControlById(ctx_, &page_, id)->item, kMinimum + 1);
   ControlDescriptor *down = step_button(kStepDown);
   PlatUserCall([](void *w) { PostMessageW(static_cast<HWND>(w), WM_LBUTTONUP, 0, MAKELPARAM(5, 5)); }, down->window);
   PlatUserWait(10);

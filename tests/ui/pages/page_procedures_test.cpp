@@ -133,12 +133,12 @@ class PageProcedures : public melv::test::UiSettingsFixture {
     header.ppsp = records.data();
     return PropertySheetW(&header);
   }
-  // The preset module's request, made at event 17 as a sheet's INIT
-  // raises it.
-  void request_at_event17(uint32_t bits) {
+  // The preset module's request, made at the device-option fetch's event
+  // as a sheet's INIT raises it.
+  void request_at_option_fetch(uint32_t bits) {
     SettingsContext *context = ctx_;
     EventRecorder::answer() = [context, bits](uint32_t event, uint64_t *) -> uint32_t {
-      if (event == 17) CfgRequestUpdate(context, bits);
+      if (event == kEventFetchOptionsWithState) CfgRequestUpdate(context, bits);
       return 0;
     };
     UisBroadcastDeviceFetch(ctx_, nullptr);
@@ -178,7 +178,7 @@ TEST_F(PageProcedures, ThePresetModulesRequestRelabelsTheSheetsOk) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.okId);
     CfgClearPendingUpdates(ctx_, 0xffffffffu);
-    request_at_event17(c.bits);
+    request_at_option_fetch(c.bits);
     SeenButtons seen;
     PlatUserCall(LookAtButtons, &seen);
     PlatUserClick(IDCANCEL, 0);
@@ -207,7 +207,7 @@ TEST_F(PageProcedures, OkWithASavePendingSavesANewPresetAndThenCloses) {
   ASSERT_GE(count, 1);
   CfgSetItemOption(ctx_, item::kdmPresetNo, 118);  // no preset selected
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmPresetName), u"Mine");
-  request_at_event17(kUiRelabelSaveAsNew);
+  request_at_option_fetch(kUiRelabelSaveAsNew);
   struct Seen {
     bool sheetOpenAtSave = false;
   } seen;
@@ -349,8 +349,8 @@ TEST_F(PageProcedures, TheEndCommandsOfASubDialogSetItsOutcome) {
 }
 
 TEST_F(PageProcedures, AStampImageThatIsNoBitmapKeepsTheDialogOpen) {
-  constexpr uint16_t kStampFile = 2341;
-  ControlDescriptor *file = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_STAMP_IMAGE), static_cast<ControlId>(kStampFile));
+  constexpr ControlId kStampFile = ControlId::MVX_IDC_STAMP_IMAGE_EDIT_FILE;
+  ControlDescriptor *file = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_STAMP_IMAGE), kStampFile);
   ASSERT_NE(file, nullptr);
   ASSERT_NE(file->item, nullptr);
   CfgWriteItemText(ctx_, file->item, u"C:\\missing.bmp");

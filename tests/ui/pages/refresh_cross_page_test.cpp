@@ -95,8 +95,8 @@ class CrossPageRefreshTest : public UiSettingsFixture {
     UiSettingsFixture::TearDown();
   }
 
-  void close_page(uint16_t id) {
-    PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(id));
+  void close_page(PageId id) {
+    PageDescriptor *page = CfgFindPage(ctx_, id);
     DestroyWindow(UiGetPageRuntime(page).window);
     UiSetPageWindow(page, nullptr);
   }
@@ -117,15 +117,42 @@ TEST_F(CrossPageRefreshTest, EachRefreshReattachesItsControlsInOrder) {
     void (*refresh)(SettingsContext *);
     std::vector<Attach> expected;
   } const cases[] = {
-      {"source trays", UiRefreshSourceTrayControls, {{1001, 2007}, {1002, 2007}}},
-      {"paper and print sizes", UiRefreshPaperSizeControls, {{1001, 2017}, {1001, 2023}, {1002, 2017}, {1002, 2053}}},
-      {"output trays", UiRefreshOutputTrayControls, {{1001, 2011}, {1002, 2066}}},
-      {"layout types", UiRefreshLayoutTypeControls, {{1003, 2085}, {1003, 2087}}},
+      {"source trays",
+       UiRefreshSourceTrayControls,
+       {{PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY},
+        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY}}},
+      {"paper and print sizes",
+       UiRefreshPaperSizeControls,
+       {{PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE},
+        {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_PRINTSIZE},
+        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE},
+        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRINTSIZE}}},
+      {"output trays",
+       UiRefreshOutputTrayControls,
+       {{PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_OUTPUTTRAY},
+        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_OUTPUTTRAY}}},
+      {"layout types",
+       UiRefreshLayoutTypeControls,
+       {{PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_NUP_TYPE},
+        {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX_TYPE}}},
       {"preset controls",
        UiRefreshPresetControls,
-       {{1007, 2139}, {1001, 2001}, {1002, 2036}, {1002, 2388}, {1003, 2078}, {1003, 2389}, {1004, 2095},
-        {1004, 2390}, {4016, 2921}, {4016, 2924}, {4030, 3112}, {4030, 3113}, {1005, 2109}, {1005, 2391},
-        {1042, 2713}, {1042, 2733}}},
+       {{PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_ICONLIST},
+        {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_ICONLIST},
+        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME},
+        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_NAME},
+        {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_PRESETNAME},
+        {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_EDIT_NAME},
+        {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_CHOICE_PRESETNAME},
+        {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_EDIT_NAME},
+        {PageId::MVX_IDD_MASTERPRINT, ControlId::MVX_IDC_MASTERPRINT_CHOICE_PRESETNAME},
+        {PageId::MVX_IDD_MASTERPRINT, ControlId::MVX_IDC_MASTERPRINT_EDIT_NAME},
+        {PageId::MVX_IDD_MASTERPRINT2, ControlId::MVX_IDC_MASTERPRINT2_CHOICE_PRESETNAME},
+        {PageId::MVX_IDD_MASTERPRINT2, ControlId::MVX_IDC_MASTERPRINT2_EDIT_NAME},
+        {PageId::MVX_IDD_OTHERS, ControlId::MVX_IDC_OTHERS_CHOICE_PRESETNAME},
+        {PageId::MVX_IDD_OTHERS, ControlId::MVX_IDC_OTHERS_EDIT_NAME},
+        {PageId::MVX_IDD_CVRMARK, ControlId::MVX_IDC_CVRMARK_CHOICE_PRESETNAME},
+        {PageId::MVX_IDD_CVRMARK, ControlId::MVX_IDC_CVRMARK_EDIT_NAME}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,12 +164,12 @@ TEST_F(CrossPageRefreshTest, EachRefreshReattachesItsControlsInOrder) {
 
 // A page without a window, and a page without the control, are left out.
 TEST_F(CrossPageRefreshTest, ClosedPagesAndMissingControlsAreLeftOut) {
-  close_page(1002);
+  close_page(PageId::MVX_IDD_BASIC);
   controls_[2].id = 2999;  // 1001's 2011
   UiRefreshOutputTrayControls(ctx_);
   EXPECT_TRUE(attaches().empty());
   UiRefreshSourceTrayControls(ctx_);
-  EXPECT_EQ(attaches(), (std::vector<Attach>{{1001, 2007}}));
+  EXPECT_EQ(attaches(), (std::vector<Attach>{{PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY}}));
   UiRefreshSourceTrayControls(nullptr);
 }
 
@@ -183,7 +210,9 @@ TEST_F(CrossPageRefreshTest, TheStampTypeComboIsEmptiedAndRefilledOnlyWhileAStam
     attaches().clear();
     UiRefreshStampTypeControls(ctx_);
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), c.refilled ? 0 : 2);
-    const std::vector<Attach> expected = c.refilled ? std::vector<Attach>{{1003, 2089}} : std::vector<Attach>{};
+    const std::vector<Attach> expected =
+        c.refilled ? std::vector<Attach>{{PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE}}
+                   : std::vector<Attach>{};
     EXPECT_EQ(attaches(), expected);
   }
 }

@@ -33,7 +33,7 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
-constexpr uint16_t kPaperSize = 2017;
+constexpr ControlId kPaperSize = ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE;
 constexpr uint32_t kJobBinderOn = 6441;
 
 class FilledPagesTest : public UiSettingsFixture {
@@ -56,7 +56,7 @@ class FilledPagesTest : public UiSettingsFixture {
   }
 
   // Shows the page as melvpages does → the page's window.
-  HWND show(uint16_t id) { return shown_.show(ctx_, id); }
+  HWND show(PageId id) { return shown_.show(ctx_, id); }
   void keep_picture(uint16_t id) {
     const std::filesystem::path folder = std::filesystem::path(MELV_UI_PICTURE_OUTPUT) / "filled";
     std::filesystem::create_directories(folder);
@@ -103,17 +103,22 @@ TEST_F(FilledPagesTest, EveryControlShowsItsStateAndEveryListItsValue) {
     return 1;
   };
   struct Case {
-    uint16_t page;
+    PageId page;
     int lists;         // at least this many filled combos
     uint16_t hidden;   // a control the rules hide, 0 none
     uint16_t disabled; // a control shown disabled, 0 none
-  } const cases[] = {{1001, 3, 0, 0},    {1002, 3, 0, kPaperSize}, {1003, 0, 0, 0}, {1004, 0, 0, 0},
-                     {1005, 0, 0, 0},    {1011, 0, 0, 0},          {4023, 0, ControlId::MVX_IDC_UTILITY_CHOICE_NOTIFY_ERROR, 0}};
+  } const cases[] = {{PageId::MVX_IDD_PRESET, 3, 0, 0},
+                     {PageId::MVX_IDD_BASIC, 3, 0, kPaperSize},
+                     {PageId::MVX_IDD_EDIT, 0, 0, 0},
+                     {PageId::MVX_IDD_FINISH, 0, 0, 0},
+                     {PageId::MVX_IDD_OTHERS, 0, 0, 0},
+                     {PageId::MVX_IDD_DIALOG_OPTION, 0, 0, 0},
+                     {PageId::MVX_IDD_UTILITY, 0, ControlId::MVX_IDC_UTILITY_CHOICE_NOTIFY_ERROR, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.page);
     HWND window = show(c.page);
     ASSERT_NE(window, nullptr);
-    PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(c.page));
+    PageDescriptor *page = CfgFindPage(ctx_, c.page);
     int shown = 0, filledLists = 0;
     bool sawHidden = false, sawDisabled = false;
     for (int16_t n = 0; n < page->controlCount; ++n) {
@@ -151,7 +156,7 @@ TEST_F(FilledPagesTest, EveryControlShowsItsStateAndEveryListItsValue) {
 // indicator, which a second refresh does not double.
 TEST_F(FilledPagesTest, ALockedChoiceHasOneIndicator) {
   CfgSetItemValue(ctx_, item::kdmLock000InfoBitTray, 1);
-  HWND window = show(1002);
+  HWND window = show(PageId::MVX_IDD_BASIC);
   ASSERT_NE(window, nullptr);
   PageDescriptor *page = CfgFindPage(ctx_, PageId::MVX_IDD_BASIC);
   ControlDescriptor *tray = CfgFindControlById(ctx_, page, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY);
@@ -205,7 +210,7 @@ TEST_F(FilledPagesTest, AHiddenFieldTakesItsLabel) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.unit);
     CfgSetItemValue(ctx_, item::kdmDspUnit, c.unit);
-    HWND window = show(1017);
+    HWND window = show(PageId::MVX_IDD_DIALOG_FREESIZE);
     ASSERT_NE(window, nullptr);
     struct Fields {
       const uint16_t (&ids)[2];
@@ -235,7 +240,7 @@ TEST_F(FilledPagesTest, TheScaleTypeChoiceOffersEveryType) {
   for (int type = 1; type <= 3; ++type) {
     SCOPED_TRACE(type);
     CfgSetItemValue(ctx_, item::kdmScaleType, static_cast<uint64_t>(type));
-    ASSERT_NE(show(1002), nullptr);
+    ASSERT_NE(show(PageId::MVX_IDD_BASIC), nullptr);
     ControlDescriptor *combo = CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_BASIC), ControlId::MVX_IDC_BASIC_CHOICE_SCALE_TYPE);
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(SendMessageW(combo->window, CB_GETCOUNT, 0, 0), 3);
@@ -256,21 +261,26 @@ TEST_F(FilledPagesTest, TheScaleTypeChoiceOffersEveryType) {
 TEST_F(FilledPagesTest, TheModelsSettingsShowOnItsPages) {
   struct Case {
     const char *what;
-    uint16_t page, control;
+    PageId page;
+    ControlId control;
     uint16_t item;
     uint64_t value;
     bool hidden, disabled;
   } const cases[] = {
-      {"user code not used", 1008, 3801, item::kdmLogCodeUse, 0, false, true},
-      {"user code used", 1008, 3801, item::kdmLogCodeUse, 1, false, false},
-      {"colour limitation, monochrome", 4031, 3153, item::kdmMachineTypeColor, 0, true, true},
-      {"colour limitation's label, monochrome", 4031, 3154, item::kdmMachineTypeColor, 0, true, true},
+      {"user code not used", PageId::MVX_IDD_USER_CODE, ControlId::MVX_IDC_USERCODE_EDIT_CODE, item::kdmLogCodeUse, 0,
+       false, true},
+      {"user code used", PageId::MVX_IDD_USER_CODE, ControlId::MVX_IDC_USERCODE_EDIT_CODE, item::kdmLogCodeUse, 1,
+       false, false},
+      {"colour limitation, monochrome", PageId::MVX_IDD_DIALOG_LIMITATION, ControlId::MVX_IDC_LIMITATION_CHOICE_COLOR,
+       item::kdmMachineTypeColor, 0, true, true},
+      {"colour limitation's label, monochrome", PageId::MVX_IDD_DIALOG_LIMITATION,
+       ControlId::MVX_IDC_LIMITATION_STATIC_COLOR, item::kdmMachineTypeColor, 0, true, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     CfgSetItemValue(ctx_, c.item, c.value);
     ASSERT_NE(show(c.page), nullptr);
-    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, static_cast<PageId>(c.page)), static_cast<ControlId>(c.control));
+    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, c.page), c.control);
     ASSERT_NE(control, nullptr);
     ASSERT_NE(control->window, nullptr);
     EXPECT_EQ((GetWindowLongW(control->window, GWL_STYLE) & WS_VISIBLE) == 0, c.hidden);
@@ -283,12 +293,17 @@ TEST_F(FilledPagesTest, TheModelsSettingsShowOnItsPages) {
   ASSERT_NE(name, nullptr);
   CfgWriteItemText(ctx_, name, u"Office");
   const struct {
-    uint16_t page, control;
-  } presetNames[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {1005, 2391}, {1042, 2733}};
+    PageId page;
+    ControlId control;
+  } presetNames[] = {{PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_NAME},
+                     {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_EDIT_NAME},
+                     {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_EDIT_NAME},
+                     {PageId::MVX_IDD_OTHERS, ControlId::MVX_IDC_OTHERS_EDIT_NAME},
+                     {PageId::MVX_IDD_CVRMARK, ControlId::MVX_IDC_CVRMARK_EDIT_NAME}};
   for (const auto &edit : presetNames) {
     SCOPED_TRACE(edit.control);
     ASSERT_NE(show(edit.page), nullptr);
-    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, static_cast<PageId>(edit.page)), static_cast<ControlId>(edit.control));
+    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, edit.page), edit.control);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(text(control->window), u"Office");
     close();
@@ -297,14 +312,14 @@ TEST_F(FilledPagesTest, TheModelsSettingsShowOnItsPages) {
 
 // The common hook relabels as the real pages initialise.
 TEST_F(FilledPagesTest, TheCommonHookRelabelsAsThePagesInitialise) {
-  HWND edit = show(1003);
+  HWND edit = show(PageId::MVX_IDD_EDIT);
   ASSERT_NE(edit, nullptr);
   if (GetDlgItem(edit, 2407)) {
     EXPECT_EQ(text(GetDlgItem(edit, 2088)), string(563));
   }
   close();
   CfgSetItemValue(ctx_, item::kdmMachineTypeFeed, 1);
-  HWND option = show(1011);
+  HWND option = show(PageId::MVX_IDD_DIALOG_OPTION);
   ASSERT_NE(option, nullptr);
   if (HWND first = GetDlgItem(option, 2173)) {
     EXPECT_EQ(text(first), string(13724));

@@ -28,9 +28,9 @@ class RefreshInitTest : public UiSettingsFixture {
     UiReleasePageResources(ctx_);
     UiSettingsFixture::TearDown();
   }
-  ControlDescriptor *control(uint16_t page, uint16_t id) {
-    PageDescriptor *found = CfgFindPage(ctx_, static_cast<PageId>(page));
-    return found ? CfgFindControlById(ctx_, found, static_cast<ControlId>(id)) : nullptr;
+  ControlDescriptor *control(PageId page, ControlId id) {
+    PageDescriptor *found = CfgFindPage(ctx_, page);
+    return found ? CfgFindControlById(ctx_, found, id) : nullptr;
   }
   ItemDescriptor *item_of(uint16_t id) { return CfgFindDescriptor(ctx_, id); }
   std::u16string text(uint16_t id) {
@@ -47,15 +47,19 @@ class RefreshInitTest : public UiSettingsFixture {
 
 TEST_F(RefreshInitTest, ControlsGetTheirFlagsById) {
   struct Case {
-    uint16_t page, id;
+    PageId page;
+    ControlId id;
     uint32_t mask, expected;
   } const cases[] = {
-      {1004, 2100, 0xffffffffu, kRebuildStaple},  // assigned: every other flag gone
-      {1001, 2032, kUpdateRequestBits, kRebuildPrintType},
-      {1002, 2041, kUpdateRequestBits, kRebuildPrintType},
-      {1002, 2036, kNoRuleRebuild, kNoRuleRebuild},  // a list its module fills
-      {1002, 2017, kNoRuleRebuild | kUpdateRequestBits, 0},
-      {1017, 2392, kControlLengthInDots, kControlLengthInDots},  // the table's own flag stays
+      {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_CHOICE_STAPLE_TYPE, 0xffffffffu,
+       kRebuildStaple},  // assigned: every other flag gone
+      {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_PRINTTYPE, kUpdateRequestBits, kRebuildPrintType},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRINT_TYPE, kUpdateRequestBits, kRebuildPrintType},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME, kNoRuleRebuild,
+       kNoRuleRebuild},  // a list its module fills
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE, kNoRuleRebuild | kUpdateRequestBits, 0},
+      {PageId::MVX_IDD_DIALOG_FREESIZE, ControlId::MVX_IDC_FREESIZE_EDIT_LENGTH_INCH, kControlLengthInDots,
+       kControlLengthInDots},  // the table's own flag stays
   };
   UiMarkItemRefreshFlags(ctx_);
   for (const Case &c : cases) {
@@ -63,7 +67,7 @@ TEST_F(RefreshInitTest, ControlsGetTheirFlagsById) {
     if (!found) continue;  // not on the model's pages
     EXPECT_EQ(found->flags & c.mask, c.expected) << c.page << "/" << c.id;
   }
-  ASSERT_NE(control(1004, 2100), nullptr);
+  ASSERT_NE(control(PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_CHOICE_STAPLE_TYPE), nullptr);
   // Every control of the limitation dialog with a lock message is locked.
   PageDescriptor *limitation = CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_LIMITATION);
   for (int16_t n = 0; limitation && n < limitation->controlCount; ++n) {
@@ -96,7 +100,7 @@ TEST_F(RefreshInitTest, ItemsGetTheirUpdateClasses) {
 // that mirror device-mode items name the same bytes.
 TEST_F(RefreshInitTest, SharedBindingsJoinControlsAndItems) {
   UiMarkItemRefreshFlags(ctx_);
-  const ControlDescriptor *presetName = control(1002, 2036);
+  const ControlDescriptor *presetName = control(PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME);
   ASSERT_NE(presetName, nullptr);
   for (uint16_t id : {2078, 2095, 2921, 3112, 2109, 2713}) {
     for (int16_t p = 0; p < ctx_->pages->count; ++p) {
@@ -122,8 +126,8 @@ TEST_F(RefreshInitTest, SharedBindingsJoinControlsAndItems) {
 // The colour-balance and preview pictures read item ids from writable
 // copies of their lists; the model's records come back at the release.
 TEST_F(RefreshInitTest, PictureItemListsBecomeItemIds) {
-  ControlDescriptor *balance = control(1038, 2249);
-  ControlDescriptor *preview = control(1002, 2039);
+  ControlDescriptor *balance = control(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SAMPLE);
+  ControlDescriptor *preview = control(PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_STATIC_PREVIEW);
   ASSERT_NE(balance, nullptr);
   ASSERT_NE(preview, nullptr);
   const void *balanceModel = balance->extra;
@@ -139,7 +143,7 @@ TEST_F(RefreshInitTest, PictureItemListsBecomeItemIds) {
   EXPECT_EQ(items->items[0], item::wdmWmChar);
   EXPECT_EQ(items->items[1], item::wdmWmFontName);
   EXPECT_EQ(items->items[ExtraPreviewItems::kSlots - 1], 0) << "the list still ends";
-  if (const ControlDescriptor *icons = control(1001, 2001)) {
+  if (const ControlDescriptor *icons = control(PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_ICONLIST)) {
     EXPECT_EQ(icons->extra, preview->extra);
   }
   UiReleasePageResources(ctx_);
@@ -151,7 +155,7 @@ TEST_F(RefreshInitTest, PictureItemListsBecomeItemIds) {
 // initialised before; a released one binds again.
 TEST_F(RefreshInitTest, ControlsAreBoundOncePerContext) {
   UiInitPages(ctx_, nullptr);
-  ControlDescriptor *copies = control(1001, 3385);
+  ControlDescriptor *copies = control(PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_EDIT_COPIES);
   ASSERT_NE(copies, nullptr);
   EXPECT_EQ(copies->item, item_of(item::dmCopies));
   DescriptionNode node{};

@@ -34,8 +34,9 @@ namespace {
 namespace item = melv::item;
 using melv::test::EventRecorder;
 
-constexpr uint16_t kSettingsOpen = 4001, kSettingsFiles = 4002, kOverlayLoad = 4008, kSettingsSave = 4009,
-                   kSpoolFolder = 4015;
+constexpr PageId kSettingsOpen = PageId::MVX_FILEOPEN, kSettingsFiles = PageId::MVX_NSTOPENSAVE,
+                 kOverlayLoad = PageId::MVX_NPOREFER, kSettingsSave = PageId::MVX_FILESAVE,
+                 kSpoolFolder = PageId::MVX_IDD_DIALOG_CREATE_MIDFILES;
 constexpr int kNameField = 1152;
 
 class FileDialogRuns : public melv::test::UiSettingsFixture {
@@ -62,7 +63,7 @@ class FileDialogRuns : public melv::test::UiSettingsFixture {
     CfgIniReadString(CfgGetPrinterName(ctx_), key, u"<none>", value, 260, CfgGetPrinterIniPath(ctx_));
     return value;
   }
-  int run(uint16_t page) { return UiRunSubDialog(ctx_, kSubDialogSingle, static_cast<PageId>(page), nullptr); }
+  int run(PageId page) { return UiRunSubDialog(ctx_, kSubDialogSingle, page, nullptr); }
   std::vector<uint32_t> outcome() { return EventRecorder::only({kEventDialogConfirmed, kEventDialogCancelled}); }
   // A settings file the preset list could take.
   void make_preset_file(const std::u16string &path) {
@@ -78,7 +79,7 @@ TEST_F(FileDialogRuns, NewWithABareNameSavesItWithTheExtensionAndItsPackage) {
   for (int n = 0; n < CfgGetFreeSizeCount(ctx_); ++n) ASSERT_TRUE(CfgSaveFreeSizeEntry(ctx_, n));
   CfgSetItemOption(ctx_, item::dmCopies, 7);
   PlatUserTypeInto(kNameField, u"report");
-  PlatUserClick(5001, 0);
+  PlatUserClick(ControlId::MVX_IDC_BUTTON_NEW, 0);
   EXPECT_EQ(run(kSettingsFiles), 1) << "the write's result";
   EXPECT_EQ(PlatUserFailedSteps(), 0);
   EXPECT_TRUE(shown_texts().empty());
@@ -96,15 +97,15 @@ TEST_F(FileDialogRuns, EveryKindRefusesABadOrTooLongNameWith10024AndStaysOpen) {
   const std::u16string longName(300, u'n');
   struct Case {
     const char *what;
-    uint16_t page;
+    PageId page;
     std::u16string name;
     int button;
   };
   const Case cases[] = {
-      {"NEW, a name that is its extension", kSettingsFiles, u".nst", 5001},
-      {"NEW, a name that ends in a backslash", kSettingsFiles, u"folder\\", 5001},
-      {"NEW, too long", kSettingsFiles, longName, 5001},
-      {"READ, too long", kSettingsFiles, longName, 5002},
+      {"NEW, a name that is its extension", kSettingsFiles, u".nst", ControlId::MVX_IDC_BUTTON_NEW},
+      {"NEW, a name that ends in a backslash", kSettingsFiles, u"folder\\", ControlId::MVX_IDC_BUTTON_NEW},
+      {"NEW, too long", kSettingsFiles, longName, ControlId::MVX_IDC_BUTTON_NEW},
+      {"READ, too long", kSettingsFiles, longName, ControlId::MVX_IDC_BUTTON_READ},
       {"OK of the settings dialog, too long", kSettingsFiles, longName, IDOK},
       {"settings save, too long", kSettingsSave, longName, IDOK},
       {"settings open, too long", kSettingsOpen, longName, IDOK},
@@ -127,10 +128,10 @@ TEST_F(FileDialogRuns, EveryKindRefusesABadOrTooLongNameWith10024AndStaysOpen) {
 
 TEST_F(FileDialogRuns, ReadAndDeleteOfAMissingFileSayWhichAndDoNothing) {
   struct Case {
-    int button;
+    ControlId button;
     uint16_t message;
   };
-  for (const Case &c : {Case{5002, 10023}, Case{5003, 10027}}) {
+  for (const Case &c : {Case{ControlId::MVX_IDC_BUTTON_READ, 10023}, Case{ControlId::MVX_IDC_BUTTON_DEL, 10027}}) {
     PlatUserReset();
     PlatUserTypeInto(kNameField, u"missing.nst");
     PlatUserClick(c.button, 0);
@@ -145,7 +146,7 @@ TEST_F(FileDialogRuns, DeletingAFileAPresetNamesInAnotherSpellingShowsItInUse) {
   put_printer_key(u"Count", u"1");
   put_printer_key(u"PresetList0", u"c:\\NST\\..\\nst\\USED.NST");
   PlatUserTypeInto(kNameField, u"used");
-  PlatUserClick(5003, 0);
+  PlatUserClick(ControlId::MVX_IDC_BUTTON_DEL, 0);
   PlatUserClick(IDCANCEL, 0);
   EXPECT_EQ(run(kSettingsFiles), 0);
   EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(375)});
@@ -158,7 +159,7 @@ TEST_F(FileDialogRuns, DeletingAFileAPresetNamesInAnotherSpellingShowsItInUse) {
 TEST_F(FileDialogRuns, AReadOnlySettingsFileIsNeitherOverwrittenNorDeleted) {
   make_preset_file(u"C:\\nst\\kept.nst");
   ASSERT_TRUE(CfgIniWriteString(CfgGetPrinterName(ctx_), u"Readonly", u"1", u"C:\\nst\\kept.nst"));
-  for (int button : {5001, 5003}) {
+  for (ControlId button : {ControlId::MVX_IDC_BUTTON_NEW, ControlId::MVX_IDC_BUTTON_DEL}) {
     PlatUserReset();
     PlatUserTypeInto(kNameField, u"kept");
     PlatUserClick(button, 0);
@@ -175,7 +176,7 @@ TEST_F(FileDialogRuns, DeletingAnUnusedFileAsksAndTakesItsPackageToo) {
   put_printer_key(u"Count", u"1");
   put_printer_key(u"PresetList0", u"C:\\nst\\gone.nst");
   PlatUserTypeInto(kNameField, u"old.nst");
-  PlatUserClick(5003, 0);
+  PlatUserClick(ControlId::MVX_IDC_BUTTON_DEL, 0);
   PlatUserAnswer(IDOK);
   EXPECT_EQ(run(kSettingsFiles), 1);
   EXPECT_EQ(shown_texts(), std::vector<std::u16string>{string(10028)});
@@ -238,12 +239,12 @@ TEST_F(FileDialogRuns, EachKindChecksTheFileItIsGiven) {
   // As much of a bitmap as the picture check reads: its info header's size.
   const std::string bitmap = std::string("BM") + std::string(12, '\0') + "\x28" + std::string(3, '\0');
   ASSERT_TRUE(melv::test::put_file(u"C:\\nst\\pic.bmp", bitmap));
-  constexpr uint16_t kPicture = 4003, kOverlaySave = 4007;
+  constexpr PageId kPicture = PageId::MVX_FILEREFER, kOverlaySave = PageId::MVX_NPOSAVE;
   // The overlay to save opens in the folder of the overlay named last.
   CfgWriteItemText(ctx_, CfgFindDescriptor(ctx_, item::wdmOvlPath), u"C:\\nst\\last.npo");
   struct Case {
     const char *what;
-    uint16_t page;
+    PageId page;
     const char16_t *name;
     std::vector<int> answers;  // to the questions, in order
     int result;
@@ -286,7 +287,7 @@ TEST_F(FileDialogRuns, ReadTakesTheFilesSettingsAndKeepsThem) {
   ASSERT_EQ(PerExportSettings(ctx_->printer, u"C:\\nst\\five.nst", 0, ctx_), 1);
   CfgSetItemOption(ctx_, item::dmCopies, 2);
   PlatUserTypeInto(kNameField, u"five");
-  PlatUserClick(5002, 0);
+  PlatUserClick(ControlId::MVX_IDC_BUTTON_READ, 0);
   EXPECT_EQ(run(kSettingsFiles), 1);
   EXPECT_TRUE(shown_texts().empty());
   EXPECT_EQ(CfgGetItemOption(ctx_, item::dmCopies), 5u);
@@ -294,7 +295,7 @@ TEST_F(FileDialogRuns, ReadTakesTheFilesSettingsAndKeepsThem) {
 }
 
 TEST_F(FileDialogRuns, AColourProfileRunOfThePictureDialogTakesAProfileAndItsOwnFolderKey) {
-  constexpr uint16_t kPicture = 4003;
+  constexpr PageId kPicture = PageId::MVX_FILEREFER;
   // A printer profile of this driver: its module, class, space, signature and maker.
   std::string profile(52, '\0');
   for (const auto &[at, field] : {std::pair<size_t, const char *>{4, "MELV"}, {12, "prtr"}, {20, "RGB "}, {36, "acsp"},
@@ -304,7 +305,7 @@ TEST_F(FileDialogRuns, AColourProfileRunOfThePictureDialogTakesAProfileAndItsOwn
   ASSERT_TRUE(CreateDirectoryW(u"C:\\prof", nullptr));
   put_printer_key(u"RefFile2Path", u"C:\\prof");
   put_printer_key(u"RefFilePath", u"C:\\pictures");
-  PageDescriptor *page = CfgFindPage(ctx_, static_cast<PageId>(kPicture));
+  PageDescriptor *page = CfgFindPage(ctx_, kPicture);
   page->kind = static_cast<uint16_t>(page->kind | kFileDialogColourProfile);
   PlatUserTypeInto(kNameField, u"C:\\nst\\screen.icm");
   PlatUserClick(IDOK, 0);
@@ -319,11 +320,12 @@ TEST_F(FileDialogRuns, AColourProfileRunOfThePictureDialogTakesAProfileAndItsOwn
 TEST_F(FileDialogRuns, AFailedSaveIsShownOnlyByTheSettingsSaveDialog) {
   struct Case {
     const char *what;
-    uint16_t page;
+    PageId page;
     int button;
     size_t boxes;  // the overwrite question, then the system's text of the failure
   };
-  const Case cases[] = {{"settings save", kSettingsSave, IDOK, 2}, {"NEW", kSettingsFiles, 5001, 1}};
+  const Case cases[] = {{"settings save", kSettingsSave, IDOK, 2},
+                        {"NEW", kSettingsFiles, ControlId::MVX_IDC_BUTTON_NEW, 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     PlatUserReset();

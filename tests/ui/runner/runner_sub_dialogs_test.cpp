@@ -73,17 +73,17 @@ void SetNineCopies(void *data) { CfgSetItemOption(static_cast<SettingsContext *>
 TEST_F(SubDialogRuns, OkKeepsTheSettingsAndMarksTheSheetChangedCancelRestoresThem) {
   struct Case {
     const char *what;
-    uint16_t page;
+    PageId page;
     int button;
     uint32_t copies;
     uint32_t event;
     int changed;
   };
   const Case cases[] = {
-      {"OK", 1032, IDOK, 9, kEventDialogConfirmed, 1},
-      {"Cancel", 1032, IDCANCEL, 3, kEventDialogCancelled, 0},
-      {"OK of the status dialog", 1020, IDOK, 9, kEventDialogConfirmed, 0},
-      {"OK of the version dialog", 1025, IDOK, 9, kEventDialogConfirmed, 0},
+      {"OK", PageId::MVX_IDD_DIALOG_SAVE_PRESET, IDOK, 9, kEventDialogConfirmed, 1},
+      {"Cancel", PageId::MVX_IDD_DIALOG_SAVE_PRESET, IDCANCEL, 3, kEventDialogCancelled, 0},
+      {"OK of the status dialog", PageId::MVX_IDD_DIALOG_STATUS, IDOK, 9, kEventDialogConfirmed, 0},
+      {"OK of the version dialog", PageId::MVX_IDD_DIALOG_VERSION, IDOK, 9, kEventDialogConfirmed, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -93,7 +93,7 @@ TEST_F(SubDialogRuns, OkKeepsTheSettingsAndMarksTheSheetChangedCancelRestoresThe
     g_changed = 0;
     PlatUserCall(SetNineCopies, ctx_);
     PlatUserClick(c.button, 0);
-    UiRunSubDialog(ctx_, kSubDialogSingle, static_cast<PageId>(c.page), page_);
+    UiRunSubDialog(ctx_, kSubDialogSingle, c.page, page_);
     EXPECT_EQ(PlatUserFailedSteps(), 0);
     EXPECT_EQ(CfgGetItemOption(ctx_, item::dmCopies), c.copies);
     EXPECT_EQ(EventRecorder::only({kEventDialogConfirmed, kEventDialogCancelled}), std::vector<uint32_t>{c.event});
@@ -161,13 +161,15 @@ TEST_F(SubDialogRuns, AGroupShowsEveryPageOfItsBitAndStartsOnTheOneAskedFor) {
   CfgLoadString(ctx_, 5001, groupCaption, 256, 0);
   struct Case {
     const char *what;
-    uint16_t kindMask, page;
+    uint16_t kindMask;
+    PageId page;
     std::u16string caption;
     LRESULT tabs, current;
   };
   const Case cases[] = {
-      {"the tab dialogs' group by the page's own kind", kSubDialogSingle, 1038, groupCaption, 3, 1},
-      {"the sheet's pages by the mask", 0x10, 1004, CfgGetPrinterName(ctx_), 4, 2},
+      {"the tab dialogs' group by the page's own kind", kSubDialogSingle, PageId::MVX_IDD_DIALOG_USER_BALANCE,
+       groupCaption, 3, 1},
+      {"the sheet's pages by the mask", 0x10, PageId::MVX_IDD_FINISH, CfgGetPrinterName(ctx_), 4, 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,7 +177,7 @@ TEST_F(SubDialogRuns, AGroupShowsEveryPageOfItsBitAndStartsOnTheOneAskedFor) {
     SeenSheet seen;
     PlatUserCall(LookAtSheet, &seen);
     PlatUserClick(IDCANCEL, 0);
-    UiRunSubDialog(ctx_, c.kindMask, static_cast<PageId>(c.page), nullptr);
+    UiRunSubDialog(ctx_, c.kindMask, c.page, nullptr);
     EXPECT_EQ(seen.caption, c.caption);
     EXPECT_EQ(seen.tabs, c.tabs);
     EXPECT_EQ(seen.current, c.current);

@@ -225,7 +225,7 @@ class ChangesCommit : public melv::test::UiSettingsFixture {
     EXPECT_NE(entry, nullptr) << symbol;
     return entry ? entry->option : 0;
   }
-  ControlDescriptor *control(uint16_t id) { return CfgFindControlById(ctx_, page_, static_cast<ControlId>(id)); }
+  ControlDescriptor *control(ControlId id) { return CfgFindControlById(ctx_, page_, id); }
   uint32_t paper() { return CfgGetItemOption(ctx_, item::dmPaperSize); }
   // The private messages waiting in the page window's queue.
   std::vector<MSG> posted(uint32_t message) {

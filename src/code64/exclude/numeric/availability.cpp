@@ -36,8 +36,8 @@ DescriptionNode *ApiBindItemControlNode(uint16_t id, SettingsContext *context) {
 
 int ApiIsItemAvailable(SettingsContext *context, uint16_t id) { return AvailableIn(context, id, nullptr); }
 
-int ApiIsItemAvailableOnPage(SettingsContext *context, uint16_t id, uint16_t pageId) {
-  PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(pageId));
+int ApiIsItemAvailableOnPage(SettingsContext *context, uint16_t id, PageId pageId) {
+  PageDescriptor *page = CfgFindPage(context, pageId);
   return page ? AvailableIn(context, id, page) : 0;
 }
 
@@ -50,9 +50,9 @@ int ApiIsItemOffered(SettingsContext *context, uint16_t id, uint32_t value, uint
   return 1;
 }
 
-int ApiIsControlUsable(SettingsContext *context, uint16_t pageId, uint16_t controlId, uint32_t mode) {
-  PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(pageId));
-  ControlDescriptor *control = page ? CfgFindControlById(context, page, static_cast<ControlId>(controlId)) : nullptr;
+int ApiIsControlUsable(SettingsContext *context, PageId pageId, ControlId controlId, uint32_t mode) {
+  PageDescriptor *page = CfgFindPage(context, pageId);
+  ControlDescriptor *control = page ? CfgFindControlById(context, page, controlId) : nullptr;
   if (!control || control->nameIndex == 0) return 0;
   const auto rule = static_cast<uint16_t>(control->nameIndex);
   if ((mode & kOfferedNotExcluded) && RulEvalRuleChoiceCondition(rule, 0, context) == 1) return 0;

@@ -41,7 +41,6 @@ namespace {
 
 namespace item = melv::item;
 
-constexpr int32_t kNotificationVersion = 10, kPresetVersion = 11, kMacroPlaneVersion = 6;
 constexpr uint32_t kUserMacroQuality = 160;
 constexpr int kUserQualityEntry = 128;
 constexpr uint32_t kResolution600 = 600;
@@ -87,7 +86,7 @@ void Prepare(ApiSession *session, uint32_t flags) {
     if (flags & kDevmodeReload) {
       CfgSetItemValue(context, item::kdmUseUserMacro, 0);
       CfgSetItemValue(context, item::kdmUserPrintMacro, 0);
-    } else if ((flags & kDevmodeDefaults) && ApiGetEffectiveVersion() < kMacroPlaneVersion) {
+    } else if ((flags & kDevmodeDefaults) && ApiGetEffectiveVersion() < MELVDRV_VERSION_WIDE_CODE_SETS) {
       ApiApplyMacroQualityPlanes(context);
     }
   }
@@ -100,9 +99,9 @@ void RunOptions(SettingsContext *context, uint32_t flags, bool withDevice) {
     if (PerGetBidiFlagFromIni(context)) PerLoadSettingsFromBidiIni(context);
     if (PerFetchDeviceOptions(context, nullptr, kFetchDefault)) PerApplyDefaultTrays(context);
   }
-  if ((flags & kDevmodeNotification) && ApiGetEffectiveVersion() >= kNotificationVersion)
+  if ((flags & kDevmodeNotification) && ApiGetEffectiveVersion() >= MELVDRV_VERSION_NOTIFICATION)
     CfgLoadPrintNotificationFlags(context, kNotifyAll);
-  if ((flags & kDevmodePresets) && ApiGetEffectiveVersion() >= kPresetVersion) PerRefreshPresetList(context);
+  if ((flags & kDevmodePresets) && ApiGetEffectiveVersion() >= MELVDRV_VERSION_PRESETS) PerRefreshPresetList(context);
 }
 
 void ShiftAndMargins(SettingsContext *context) {

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kCodeSetVersion = 6;  // from this version the code-0 answer is 64 bytes
 
 using C = CapabilityCode;
 
@@ -51,7 +50,7 @@ void NoteCount(ApiSession *session, CapabilityCode code, int32_t answer) {
 
 int32_t ApiSupportedStatusBitmap(void *data) {
   const int32_t version = ApiGetEffectiveVersion();
-  const int32_t size = version < kCodeSetVersion ? kCodeSetBytesBelow6 : kCodeSetBytes;
+  const int32_t size = version < MELVDRV_VERSION_WIDE_CODE_SETS ? kCodeSetBytesBelow6 : kCodeSetBytes;
   if (!data) return size;
   auto *set = static_cast<uint8_t *>(data);
   std::memset(set, 0, static_cast<size_t>(size));

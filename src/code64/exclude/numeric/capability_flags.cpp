@@ -27,7 +27,7 @@ namespace item = melv::item;
 
 constexpr int kFreeSizeMaximum16 = 5, kFreeSizeMinimum16 = 4;  // RulGetFreeSizeRange16's selectors
 constexpr int kFreeSizeMaximum32 = 1, kFreeSizeMinimum32 = 0;
-constexpr uint16_t kTonerSavePages[2] = {1006, 1029};
+constexpr PageId kTonerSavePages[2] = {PageId::MVX_IDD_PRINTQUALITY, PageId::MVX_IDD_DIALOG_USER_OTHERS};
 constexpr uint32_t kNoWord = 0xFFFF;
 constexpr uint32_t kColorLockAllowsColor = 2;  // wdmLock8Info
 
@@ -166,9 +166,8 @@ int32_t JobBinder(ApiCall &call) { return Flag(PerIsCompanionInstalled(kCompanio
 int32_t HardDisk(ApiCall &call) { return Flag(Value(call, item::kdmOutputOptionTypeHDD) != 0); }
 
 int32_t ApiFlagBit(ApiCall &call) {
-  constexpr int32_t kPageSeparationVersion = 15;
   if (call.code == CapabilityCode::kFunctionBit2) return ApiHasApiFlag(call.context, kApiFlagFunctionBit2);
-  return ApiGetEffectiveVersion() >= kPageSeparationVersion ? ApiHasApiFlag(call.context, kApiFlagPageSeparation) : 0;
+  return ApiGetEffectiveVersion() >= MELVDRV_VERSION_PAGE_SEPARATION ? ApiHasApiFlag(call.context, kApiFlagPageSeparation) : 0;
 }
 
 int32_t VersionAtLeast(ApiCall &call) {

@@ -29,9 +29,10 @@ constexpr int kResolutionCodes = 1;
 constexpr uint32_t kNupKindAll = 9;         // kdmNUPPOSTKind that offers every N-up type
 constexpr uint32_t kFirstProfileValue = 200;
 constexpr uint32_t kColorMode255 = 255;
-constexpr uint16_t kPlanePages[2] = {1022, 1023};
-constexpr uint16_t kPlaneControls[2] = {2878, 2879};
-constexpr uint16_t kTonerSavePages[2] = {1006, 1029};
+constexpr PageId kPlanePages[2] = {PageId::MVX_IDD_DIALOG_STAMP_CHAR, PageId::MVX_IDD_DIALOG_STAMP_IMAGE};
+// The stamp dialogs' plane choices, which the model does not name.
+constexpr ControlId kPlaneControls[2] = {ControlId{2878}, ControlId{2879}};
+constexpr PageId kTonerSavePages[2] = {PageId::MVX_IDD_PRINTQUALITY, PageId::MVX_IDD_DIALOG_USER_OTHERS};
 
 uint16_t ItemOf(const ApiCall &call) { return static_cast<uint16_t>(call.command->item); }
 

@@ -23,7 +23,6 @@ constexpr uint32_t kUserQuality = 160;     // kdmUserPrintMacro of the user's ow
 constexpr uint32_t kFirstQualityMacro = 32;
 constexpr uint32_t kSlot64 = 64;
 constexpr int kTextChars = 64;
-constexpr int32_t kPatternKindVersion = 3;
 // The counts come from an ini file: a damaged one must not make a walk of
 // billions of entries.
 constexpr int kMostEntries = 256;
@@ -74,7 +73,7 @@ int32_t WatermarkKinds(ApiCall &call) {
   ValueList list;
   bool ok = list.push(1) && list.push(2);
   if (ApiIsControlUsable(call.context, PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY, kOfferedNotExcluded)) ok = ok && list.push(3);
-  if (ApiGetEffectiveVersion() >= kPatternKindVersion && ApiHasApiFlag(call.context, kApiFlagWatermark128))
+  if (ApiGetEffectiveVersion() >= MELVDRV_VERSION_PATTERN_WATERMARK && ApiHasApiFlag(call.context, kApiFlagWatermark128))
     ok = ok && list.push(128);
   return ok ? ApiAnswerValues(call, list) : -1;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 #include "numeric/codes.hpp"
 #include "plat/spooler.h"
@@ -59,7 +60,7 @@ DescriptionNode *ApiBindItemControlNode(uint16_t item, SettingsContext *context)
 // The item has a node, a control of some page (or of the page given) carries
 // the node's name, and the node's choice 0 is not excluded.
 int ApiIsItemAvailable(SettingsContext *context, uint16_t item);
-int ApiIsItemAvailableOnPage(SettingsContext *context, uint16_t item, uint16_t page);
+int ApiIsItemAvailableOnPage(SettingsContext *context, uint16_t item, PageId page);
 // Mode bits of ApiIsItemOffered and ApiIsControlUsable.
 inline constexpr uint32_t kOfferedNotExcluded = 0x1;
 inline constexpr uint32_t kOfferedNotMarked = 0x2;
@@ -69,7 +70,7 @@ inline constexpr uint32_t kOfferedNotMarked = 0x2;
 int ApiIsItemOffered(SettingsContext *context, uint16_t item, uint32_t value, uint32_t mode);
 // The page's control exists and carries a rule (its name); with mode bit 0
 // the rule's choice-0 exclusion does not hold, with bit 1 its mark.
-int ApiIsControlUsable(SettingsContext *context, uint16_t page, uint16_t control, uint32_t mode);
+int ApiIsControlUsable(SettingsContext *context, PageId page, ControlId control, uint32_t mode);
 int ApiIsTerminalServerSession(SettingsContext *context);  // kdmTSE set
 int ApiIsRestrictedTerminalUser(SettingsContext *context); // kdmTSE set, kdmAdmin clear
 int ApiIsUserMacro160(SettingsContext *context);           // kdmUseUserMacro on, kdmUserPrintMacro 160

@@ -12,7 +12,6 @@ namespace {
 constexpr uint32_t kSlotBits = 12;
 constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
 constexpr uint32_t kGenerationLimit = 1u << (31 - kSlotBits);  // handles stay below 2^31
-constexpr int32_t kLastErrorVersion = 8;  // the last error is kept above this version
 
 struct Slot {
   ApiSession *session;
@@ -62,7 +61,7 @@ ApiSession *ApiAnySession() {
 }
 
 int ApiSetLastError(ApiSession *session, int32_t code) {
-  if (!session || !session->block || ApiGetEffectiveVersion() <= kLastErrorVersion) return 0;
+  if (!session || !session->block || ApiGetEffectiveVersion() < MELVDRV_VERSION_LAST_ERROR) return 0;
   session->block->lastError = code;
   return 1;
 }

@@ -26,7 +26,6 @@ namespace {
 namespace item = melv::item;
 
 constexpr int kVersionNameChars = 256;  // a printer name read for its version
-constexpr int32_t kLastErrorVersion = 8;
 constexpr int kUserQualityEntry = 128;   // the quality entry of the user's own set (macro 160)
 constexpr uint32_t kUserQualityName = 922;  // its name, a string of the UI library
 constexpr int kStampOfStatus = 256;
@@ -202,7 +201,7 @@ int32_t ApiInit(uint32_t handle, const void *caller) {
 
 int32_t ApiGetLastError(uint32_t handle) {
   ApiSession *session = ApiFindSession(handle);
-  if (!session || !session->block || ApiGetEffectiveVersion() <= kLastErrorVersion) return -1;
+  if (!session || !session->block || ApiGetEffectiveVersion() < MELVDRV_VERSION_LAST_ERROR) return -1;
   return session->block->lastError;
 }
 

@@ -288,7 +288,7 @@ int32_t AddChapter(ApiSession *session, const MelvStatusChapter *r, uint32_t tak
   SettingsContext *context = session->context;
   const bool range = r->dwKind == 3;
   if (r->dwStartPage < 1 || r->dwStartPage > kPageMax || (r->dwKind != 0 && r->dwKind != 1 && !range) ||
-      (range && ApiGetEffectiveVersion() < 15))
+      (range && ApiGetEffectiveVersion() < MELVDRV_VERSION_PAGE_SEPARATION))
     return kRefused;
   if (r->dwKind == 0) {
     if (!ApiAllowed(session, wdmChapterTray, r->dwTray) || r->dwSide > 2 ||

@@ -187,8 +187,8 @@ uint32_t PostNupKind(uint32_t type) {
     const uint32_t k = type - base;
     if (type > base && (k == 1 || k == 2 || k == 5 || k == 6)) return base / 32 + 1;
   }
-  if ((type == 129 || type == 130) && ApiGetEffectiveVersion() >= 15) return 11;
-  if (type >= 161 && type <= 163 && ApiGetEffectiveVersion() >= 15) return 10;
+  if ((type == 129 || type == 130) && ApiGetEffectiveVersion() >= MELVDRV_VERSION_PAGE_SEPARATION) return 11;
+  if (type >= 161 && type <= 163 && ApiGetEffectiveVersion() >= MELVDRV_VERSION_PAGE_SEPARATION) return 10;
   if (type >= 32769 && type <= 32772) return 9;
   return 0;
 }

@@ -40,7 +40,7 @@ SettingsContext *Context(ApiSession *session) { return session->context; }
 bool InCustomSizeRange(ApiSession *session, uint32_t width, uint32_t length) {
   if (width == 0 || length == 0) return false;
   uint32_t minW, minL, maxW, maxL;
-  if (ApiGetEffectiveVersion() < 16) {
+  if (ApiGetEffectiveVersion() < MELVDRV_VERSION_WIDE_CUSTOM_SIZES) {
     const auto maximum = static_cast<uint32_t>(ApiAskCapability(session, CapabilityCode::kCustomSizeMax));
     const auto minimum = static_cast<uint32_t>(ApiAskCapability(session, CapabilityCode::kCustomSizeMin));
     maxW = maximum & 0xFFFF, maxL = maximum >> 16, minW = minimum & 0xFFFF, minL = minimum >> 16;

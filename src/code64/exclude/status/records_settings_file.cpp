@@ -147,7 +147,7 @@ MELV_STATUS_GET(StGetPreset) {
   SettingsContext *context = session->context;
   int32_t number = r->lPresetNumber;
   if (number == 0) {
-    if (ApiGetEffectiveVersion() < 14) return Refuse(session, kErrRefused);
+    if (ApiGetEffectiveVersion() < MELVDRV_VERSION_CURRENT_PRESET) return Refuse(session, kErrRefused);
     // The current preset; 255 (read -1) and 254 both mean none: the record
     // then carries empty texts.
     const auto held = static_cast<int8_t>(ApiItem(session, kdmPresetNo));

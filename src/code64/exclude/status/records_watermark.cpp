@@ -143,7 +143,7 @@ MELV_STATUS_SET(StSetWatermark) {
   Shape s{r->dwKind, false, false, false, taken};
   if (!Listed(kdmWmKind, s.kind)) return kRefused;
   if (s.kind == kPattern &&
-      (ApiGetEffectiveVersion() < 3 || taken < 2 || !ApiHasApiFlag(session->context, kApiFlagWatermark128)))
+      (ApiGetEffectiveVersion() < MELVDRV_VERSION_PATTERN_WATERMARK || taken < 2 || !ApiHasApiFlag(session->context, kApiFlagWatermark128)))
     return kRefused;
   if (s.kind != kText && s.kind != kImage && s.kind != kOverlay && s.kind != kPattern) return kRefused;
   s.textual = s.kind == kText || (s.kind == kPattern && r->szText[0]);

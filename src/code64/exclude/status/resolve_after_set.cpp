@@ -141,7 +141,7 @@ void UpdateDevmode(ApiSession *session, StatusCode code, const void *record) {
     ApiPut(session, dmPaperLength, length);
     ApiSetFieldMask(session, kFieldPaperLength | kFieldPaperWidth, kFieldPaperSize);
   }
-  if (code == S::kPlanes && ApiGetEffectiveVersion() < 6) ApiPut(session, kdmUseUserMacro, 1);
+  if (code == S::kPlanes && ApiGetEffectiveVersion() < MELVDRV_VERSION_WIDE_CODE_SETS) ApiPut(session, kdmUseUserMacro, 1);
   ApiMergeDevmodeKeepingFinishing(session, nullptr);
   if (keepSize) {
     ApiPut(session, kdmFuncSelectFreeShortOver, overRange ? 1 : 0);
@@ -222,7 +222,7 @@ bool OtherCodeChanged(ApiSession *session, StatusCode c, const StatusCommand *co
   const uint32_t scaleType = ApiItem(session, kdmScaleType);
   for (int j = 0; j < kStatusRelatedItems && command->related[j]; ++j) {
     const uint16_t id = command->related[j];
-    if ((id == kdmExtOutput2SeparationSheet || id == kdmSeparationSheetCycle) && version < 10) continue;
+    if ((id == kdmExtOutput2SeparationSheet || id == kdmSeparationSheetCycle) && version < MELVDRV_VERSION_NOTIFICATION) continue;
     if (c == S::kPaperSize && (id == dmPaperWidth || id == dmPaperLength)) {
       const uint32_t fields = ApiItem(session, dmFields);
       const bool carried = (fields & kFieldPaperLength) && (fields & kFieldPaperWidth) &&
@@ -298,7 +298,7 @@ void SetCodeChanged(ApiSession *session, const StatusCommand *command, const voi
   else if (code == S::kChapters)
     mark = ApiItem(session, kdmFuncSelectChapter) != asked;
   else if (code == S::kRotation)
-    mark = ApiGetEffectiveVersion() >= 14 && PlainDiffers(context, kdmRotationMode) &&
+    mark = ApiGetEffectiveVersion() >= MELVDRV_VERSION_CURRENT_PRESET && PlainDiffers(context, kdmRotationMode) &&
            (PlainDiffers(context, kdmNupLayout) || PlainDiffers(context, kdmBookLayout));
   if (mark) Mark(changed, code);
   if (code == S::kCoverMedia && PlainDiffers(context, kdmExtOutput2ReverseCoverOutside)) {

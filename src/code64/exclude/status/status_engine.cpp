@@ -53,7 +53,7 @@ int32_t CheckCode(ApiSession *session, StatusCode code, const StatusCommand *com
     const int32_t macro = ApiAskCapability(session, CapabilityCode::kUserMacro);
     if (macro != 0 && macro != -1 && !ApiIsUserMacro160(context)) return kErrUserMacro;
   }
-  if ((code == S::kCropMarks || code == S::kCreepMargin) && ApiGetEffectiveVersion() < 15) return kErrNotSupported;
+  if ((code == S::kCropMarks || code == S::kCreepMargin) && ApiGetEffectiveVersion() < MELVDRV_VERSION_PAGE_SEPARATION) return kErrNotSupported;
   return 0;
 }
 
@@ -175,7 +175,7 @@ uint32_t StampOf(StatusCode code, const StatusCommand *command, uint32_t version
 }  // namespace
 
 uint32_t ApiChangedSetBytes() {
-  return static_cast<uint32_t>(ApiGetEffectiveVersion() < 6 ? kCodeSetBytesBelow6 : kCodeSetBytes);
+  return static_cast<uint32_t>(ApiGetEffectiveVersion() < MELVDRV_VERSION_WIDE_CODE_SETS ? kCodeSetBytesBelow6 : kCodeSetBytes);
 }
 
 int ApiCompareSetVersion(int32_t tableVersion, uint32_t callerVersion, uint32_t mode) {

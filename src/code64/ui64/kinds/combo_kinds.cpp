@@ -2,6 +2,7 @@
 // (0x30), whose entries may carry a picture and whose marked entries are
 // drawn greyed beside the list notes' picture.
 #include "core/items.hpp"
+#include "core/model_names.hpp"
 #include "plat/controls.h"
 #include "ui64/changes/setting_changes.hpp"
 #include "ui64/kinds/kind_common.hpp"
@@ -14,10 +15,6 @@
 #include "ui64/subclass/hint_popup.hpp"
 
 namespace {
-
-// A module event {control}: the combo's item took another value, so the
-// refresh that follows keeps the list as the user left it.
-constexpr uint32_t kComboValueChangedEvent = 67;
 
 intptr_t OnSelectionChange(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control) {
   if (!page || context->pageId != page->id) return 0;
@@ -35,7 +32,7 @@ intptr_t OnSelectionChange(SettingsContext *context, PageDescriptor *page, Contr
   }
   UiSetControlValue(context, page, control, chosen);
   if (UisGetControlItemOption(context, control) != previous)
-    UiBroadcastControlEvent(context, kComboValueChangedEvent, control);
+    UiBroadcastControlEvent(context, kEventComboValueChanged, control);
   return 1;
 }
 

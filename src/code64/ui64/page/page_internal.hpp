@@ -11,9 +11,9 @@
 #include "ui64/changes/setting_changes.hpp"
 
 // Pages and controls the page procedure treats apart.
-inline constexpr uint16_t kUiMaintenancePresetName = 2145;
-inline constexpr uint16_t kUiStampImageFile = 2341;
-inline constexpr uint16_t kUiOverlayFile = 2586;
+inline constexpr ControlId kUiMaintenancePresetName = ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME;
+inline constexpr ControlId kUiStampImageFile = ControlId::MVX_IDC_STAMP_IMAGE_EDIT_FILE;
+inline constexpr ControlId kUiOverlayFile = ControlId::MVX_IDC_OVERLAY_EDIT_FILE;
 
 // The page a message is for: its context (null before WM_INITDIALOG) and
 // page record (null when the context has none for the window).

@@ -14,35 +14,56 @@
 
 namespace {
 
-constexpr UiPageControlPair kSourceTrays[] = {{PageId::MVX_IDD_PRESET, 2007}, {PageId::MVX_IDD_BASIC, 2007}, {0, 0}};
-constexpr UiPageControlPair kPaperSizes[] = {
-    {PageId::MVX_IDD_PRESET, 2017}, {PageId::MVX_IDD_PRESET, 2023}, {PageId::MVX_IDD_BASIC, 2017}, {PageId::MVX_IDD_BASIC, 2053}, {0, 0}};
-constexpr UiPageControlPair kOutputTrays[] = {{PageId::MVX_IDD_PRESET, 2011}, {PageId::MVX_IDD_BASIC, 2066}, {0, 0}};
+constexpr UiPageControlPair kSourceTrays[] = {{PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY},
+                                              {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY},
+                                              {}};
+constexpr UiPageControlPair kPaperSizes[] = {{PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE},
+                                             {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_PRINTSIZE},
+                                             {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE},
+                                             {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRINTSIZE},
+                                             {}};
+constexpr UiPageControlPair kOutputTrays[] = {{PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_OUTPUTTRAY},
+                                              {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_OUTPUTTRAY},
+                                              {}};
 // The N-up type and duplex type pictures.
-constexpr UiPageControlPair kLayoutTypes[] = {{PageId::MVX_IDD_EDIT, 2085}, {PageId::MVX_IDD_EDIT, 2087}, {0, 0}};
+constexpr UiPageControlPair kLayoutTypes[] = {{PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_NUP_TYPE},
+                                              {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX_TYPE},
+                                              {}};
 constexpr UiPageControlPair kPresetControls[] = {
-    {PageId::MVX_IDD_MAINTENANCE, 2139}, {PageId::MVX_IDD_PRESET, 2001},       {PageId::MVX_IDD_BASIC, 2036},        {PageId::MVX_IDD_BASIC, 2388},
-    {PageId::MVX_IDD_EDIT, 2078},        {PageId::MVX_IDD_EDIT, 2389},         {PageId::MVX_IDD_FINISH, 2095},       {PageId::MVX_IDD_FINISH, 2390},
-    {PageId::MVX_IDD_MASTERPRINT, 2921}, {PageId::MVX_IDD_MASTERPRINT, 2924},  {PageId::MVX_IDD_MASTERPRINT2, 3112}, {PageId::MVX_IDD_MASTERPRINT2, 3113},
-    {PageId::MVX_IDD_OTHERS, 2109},      {PageId::MVX_IDD_OTHERS, 2391},       {PageId::MVX_IDD_CVRMARK, 2713},    {PageId::MVX_IDD_CVRMARK, 2733},
-    {0, 0}};
-constexpr UiPageControlPair kStampType[] = {{PageId::MVX_IDD_EDIT, 2089}, {0, 0}};
+    {PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_ICONLIST},
+    {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_ICONLIST},
+    {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME},
+    {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_NAME},
+    {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_PRESETNAME},
+    {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_EDIT_NAME},
+    {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_CHOICE_PRESETNAME},
+    {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_EDIT_NAME},
+    {PageId::MVX_IDD_MASTERPRINT, ControlId::MVX_IDC_MASTERPRINT_CHOICE_PRESETNAME},
+    {PageId::MVX_IDD_MASTERPRINT, ControlId::MVX_IDC_MASTERPRINT_EDIT_NAME},
+    {PageId::MVX_IDD_MASTERPRINT2, ControlId::MVX_IDC_MASTERPRINT2_CHOICE_PRESETNAME},
+    {PageId::MVX_IDD_MASTERPRINT2, ControlId::MVX_IDC_MASTERPRINT2_EDIT_NAME},
+    {PageId::MVX_IDD_OTHERS, ControlId::MVX_IDC_OTHERS_CHOICE_PRESETNAME},
+    {PageId::MVX_IDD_OTHERS, ControlId::MVX_IDC_OTHERS_EDIT_NAME},
+    {PageId::MVX_IDD_CVRMARK, ControlId::MVX_IDC_CVRMARK_CHOICE_PRESETNAME},
+    {PageId::MVX_IDD_CVRMARK, ControlId::MVX_IDC_CVRMARK_EDIT_NAME},
+    {}};
+constexpr UiPageControlPair kStampType[] = {{PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_STAMP_TYPE}, {}};
 
 // The two preset icon lists, whose item may name a slot that no longer
 // holds a preset.
-constexpr uint16_t kPresetIconLists[] = {2139, 2001};
+constexpr ControlId kPresetIconLists[] = {ControlId::MVX_IDC_MAINTENANCE_ICONLIST, ControlId::MVX_IDC_PRESET_ICONLIST};
 
 // The control of the pair when its page is open and has it.
 ControlDescriptor *OpenControl(SettingsContext *context, const UiPageControlPair &pair, PageDescriptor **page) {
-  *page = CfgFindPage(context, static_cast<PageId>(pair.page));
+  *page = CfgFindPage(context, pair.page);
   if (!*page || !UiGetPageRuntime(*page).window) return nullptr;
-  return CfgFindControlById(context, *page, static_cast<ControlId>(pair.control));
+  return CfgFindControlById(context, *page, pair.control);
 }
 
 void CorrectPresetIconLists(SettingsContext *context) {
   const int count = CfgGetPresetCount(context);
-  for (const uint16_t id : kPresetIconLists) {
-    ControlDescriptor *list = CfgFindControlById(context, nullptr, static_cast<ControlId>(id));
+  for (const ControlId id : kPresetIconLists) {
+    ControlDescriptor *list = CfgFindControlById(context, nullptr, id);
     if (!list || !list->item) continue;
     const auto slot = static_cast<int64_t>(CfgReadItemOption(context, list->item)) - kPresetOptionFirst;
     if (slot >= count) CfgWriteItemOption(context, list->item, kPresetOptionFirst);

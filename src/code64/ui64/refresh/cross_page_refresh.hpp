@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 
-// A control of a page; a list of them ends with page id 0.
+// A control of a page; a list of them ends with an empty pair (page id 0).
 struct UiPageControlPair {
-  uint16_t page;
-  uint16_t control;
+  PageId page;
+  ControlId control;
 };
 
 // Re-attaches each listed control whose page is open (has a window) and

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/feature_module_table.hpp"
 #include "core/settings_context.hpp"
 #include "plat/window.h"
 
@@ -24,10 +25,10 @@ inline constexpr uint32_t kOutputOptionClassMask = kPaperClassMask | kRebuildPri
 // Control flag: a list its feature module fills, not rebuilt when its rule
 // conditions change.
 inline constexpr uint32_t kNoRuleRebuild = 0x4000000;
-// Lock flags: the control is locked; a list kept from being rebuilt at the
-// next rule change (set by the lock handling, cleared by the refresh).
+// Lock flag: the control is locked. (kLockFlagKeepList, a list kept from
+// being rebuilt at the next rule change, is set by the common pages' module
+// and cleared by the refresh.)
 inline constexpr uint32_t kLockFlagLocked = 0x1;
-inline constexpr uint32_t kLockFlagKeepList = 0x2;
 
 // Once per context (the given page's, else the first page's, controls
 // having nodes marks it done): the update classes and shared bindings

@@ -56,9 +56,10 @@ void MarkItemClasses(SettingsContext *context) {
 
 // --- Control flags by id ---
 
+// Some of the controls listed have no name in the model: ControlId{n}.
 struct FlagRule {
-  uint16_t control;
-  uint16_t page;  // 0: on every page
+  ControlId control;
+  PageId page;  // 0: on every page
   uint32_t flags;
   bool assigned;  // replaces the flags the control table gave
 };
@@ -71,43 +72,83 @@ constexpr uint32_t kPictureEntries = 0x8000000;
 constexpr uint32_t kHiddenFunction = 0x20000000;
 
 constexpr FlagRule kFlagRules[] = {
-    {2100, 0, kRebuildStaple, true}, {2102, 0, kRebuildPunch, true}, {2895, 0, kRebuildZFold, true},
-    {2032, 0, kRebuildPrintType, true}, {2041, 0, kRebuildPrintType, true},
+    {ControlId::MVX_IDC_FINISH_CHOICE_STAPLE_TYPE, {}, kRebuildStaple, true},
+    {ControlId::MVX_IDC_FINISH_CHOICE_PUNCH_TYPE, {}, kRebuildPunch, true},
+    {ControlId::MVX_IDC_FINISH_CHOICE_Z_FOLD_TYPE, {}, kRebuildZFold, true},
+    {ControlId::MVX_IDC_PRESET_CHOICE_PRINTTYPE, {}, kRebuildPrintType, true},
+    {ControlId::MVX_IDC_BASIC_CHOICE_PRINT_TYPE, {}, kRebuildPrintType, true},
     // The preset-save buttons act as the save-as-new button.
-    {2038, 0, kSaveAsNew, false}, {2080, 0, kSaveAsNew, false}, {2097, 0, kSaveAsNew, false},
-    {2115, 0, kSaveAsNew, false}, {2715, 0, kSaveAsNew, false}, {2923, 0, kSaveAsNew, false},
-    {3115, 0, kSaveAsNew, false},
+    {ControlId::MVX_IDC_BASIC_BUTTON_PRESET_SAVE, {}, kSaveAsNew, false},
+    {ControlId::MVX_IDC_EDIT_BUTTON_PRESET_SAVE, {}, kSaveAsNew, false},
+    {ControlId::MVX_IDC_FINISH_BUTTON_PRESET_SAVE, {}, kSaveAsNew, false},
+    {ControlId::MVX_IDC_OTHERS_BUTTON_PRESET_SAVE, {}, kSaveAsNew, false},
+    {ControlId::MVX_IDC_CVRMARK_BUTTON_PRESET_SAVE, {}, kSaveAsNew, false},
+    {ControlId::MVX_IDC_MASTERPRINT_BUTTON_PRESET_SAVE, {}, kSaveAsNew, false},
+    {ControlId::MVX_IDC_MASTERPRINT2_BUTTON_PRESET_SAVE, {}, kSaveAsNew, false},
     // Numeric edits the arrow keys do not step.
-    {2263, 0, kNoArrowSteps, false}, {2266, 0, kNoArrowSteps, false}, {2269, 0, kNoArrowSteps, false},
-    {2272, 0, kNoArrowSteps, false}, {2274, 0, kNoArrowSteps, false}, {2276, 0, kNoArrowSteps, false},
-    {2322, 0, kNoArrowSteps, false}, {2325, 0, kNoArrowSteps, false}, {2328, 0, kNoArrowSteps, false},
-    {2344, 0, kNoArrowSteps, false}, {2419, 0, kNoArrowSteps, false}, {2421, 0, kNoArrowSteps, false},
-    {2470, 0, kNoArrowSteps, false}, {2602, 0, kNoArrowSteps, false}, {2649, 0, kNoArrowSteps, false},
-    {2935, 0, kNoArrowSteps, false}, {2953, 0, kNoArrowSteps, false}, {2956, 0, kNoArrowSteps, false},
-    {2965, 0, kNoArrowSteps, false}, {3031, 0, kNoArrowSteps, false}, {3034, 0, kNoArrowSteps, false},
-    {3037, 0, kNoArrowSteps, false},
+    {ControlId::MVX_IDC_USER_QUALITY_EDIT_BRIGHTNESS, {}, kNoArrowSteps, false},
+    {ControlId::MVX_IDC_USER_QUALITY_EDIT_CONTRAST, {}, kNoArrowSteps, false},
+    {ControlId::MVX_IDC_USER_QUALITY_EDIT_SATURATION, {}, kNoArrowSteps, false},
+    {ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCER, {}, kNoArrowSteps, false},
+    {ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCEG, {}, kNoArrowSteps, false},
+    {ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCEB, {}, kNoArrowSteps, false},
+    {ControlId{2322}, {}, kNoArrowSteps, false},
+    {ControlId{2325}, {}, kNoArrowSteps, false},
+    {ControlId{2328}, {}, kNoArrowSteps, false},
+    {ControlId{2344}, {}, kNoArrowSteps, false},
+    {ControlId{2419}, {}, kNoArrowSteps, false},
+    {ControlId{2421}, {}, kNoArrowSteps, false},
+    {ControlId{2470}, {}, kNoArrowSteps, false},
+    {ControlId{2602}, {}, kNoArrowSteps, false},
+    {ControlId{2649}, {}, kNoArrowSteps, false},
+    {ControlId{2935}, {}, kNoArrowSteps, false},
+    {ControlId{2953}, {}, kNoArrowSteps, false},
+    {ControlId{2956}, {}, kNoArrowSteps, false},
+    {ControlId{2965}, {}, kNoArrowSteps, false},
+    {ControlId::MVX_IDC_DENSITY_EDIT_TEXT, {}, kNoArrowSteps, false},
+    {ControlId::MVX_IDC_DENSITY_EDIT_LINE, {}, kNoArrowSteps, false},
+    {ControlId::MVX_IDC_DENSITY_EDIT_PHOTO, {}, kNoArrowSteps, false},
     // File-name edits.
-    {2341, 0, kCapAt260, false}, {2586, 0, kCapAt260, false},
+    {ControlId::MVX_IDC_STAMP_IMAGE_EDIT_FILE, {}, kCapAt260, false},
+    {ControlId::MVX_IDC_OVERLAY_EDIT_FILE, {}, kCapAt260, false},
     // Edits that keep leading and trailing blanks.
-    {2243, 0, kKeepBlanks, false}, {2423, 0, kKeepBlanks, false}, {2532, 0, kKeepBlanks, false},
-    {2988, 0, kKeepBlanks, false}, {2996, 0, kKeepBlanks, false}, {2999, 0, kKeepBlanks, false},
-    {3003, 0, kKeepBlanks, false}, {3006, 0, kKeepBlanks, false}, {3058, 0, kKeepBlanks, false},
-    {3059, 0, kKeepBlanks, false}, {3107, 0, kKeepBlanks, false}, {2667, 1039, kKeepBlanks, false},
+    {ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_PRINTTYPE_EDIT_DOCUMENT, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_ATPASSWORD_EDIT_PASSWORD, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_NETWORK_KEY_EDIT_KEY, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_AUTHENTICATION_EDIT_USERNAME, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_AUTHENTICATION_EDIT_PASSWORD, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME_HOLD, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME_PRINT_AND_SAVE, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME_SAVE, {}, kKeepBlanks, false},
+    {ControlId::MVX_IDC_HF_EDIT_STR, PageId::MVX_IDD_DIALOG_INPUT_HFSTRING, kKeepBlanks, false},
 };
 
 // Owner-drawn picture lists (kind 47) whose entries are pictures.
-constexpr uint16_t kPictureEntryLists[] = {2085, 2087, 2100, 2102, 2895, 2941, 2457};
+constexpr ControlId kPictureEntryLists[] = {
+    ControlId::MVX_IDC_EDIT_CHOICE_NUP_TYPE,      ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX_TYPE,
+    ControlId::MVX_IDC_FINISH_CHOICE_STAPLE_TYPE, ControlId::MVX_IDC_FINISH_CHOICE_PUNCH_TYPE,
+    ControlId::MVX_IDC_FINISH_CHOICE_Z_FOLD_TYPE, ControlId{2941},
+    ControlId::MVX_IDC_SAVE_USER_CHOICE_USER_TYPE};
 // Lists (kinds 42-49) their feature modules fill, not rebuilt by the rules.
-constexpr uint16_t kModuleFilledLists[] = {2164, 2036, 2078, 2095, 2921, 3112, 2109, 2713, 2134, 2384};
+constexpr ControlId kModuleFilledLists[] = {
+    ControlId::MVX_IDC_OPTION_CHOICE_OPTION,          ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME,
+    ControlId::MVX_IDC_EDIT_CHOICE_PRESETNAME,        ControlId::MVX_IDC_FINISH_CHOICE_PRESETNAME,
+    ControlId::MVX_IDC_MASTERPRINT_CHOICE_PRESETNAME, ControlId::MVX_IDC_MASTERPRINT2_CHOICE_PRESETNAME,
+    ControlId::MVX_IDC_OTHERS_CHOICE_PRESETNAME,      ControlId::MVX_IDC_CVRMARK_CHOICE_PRESETNAME,
+    ControlId::MVX_IDC_PRINTQUALITY_CHOICE_USER_TYPE, ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT};
 // The hidden-function controls of the two version dialogs.
-constexpr FlagRule kHiddenFunctionRules[] = {{2361, 1025, kHiddenFunction, false},
-                                             {3085, 4027, kHiddenFunction, false}};
+constexpr FlagRule kHiddenFunctionRules[] = {
+    {ControlId::MVX_IDC_VERSION_STATIC_DRIVER_VERSION, PageId::MVX_IDD_DIALOG_VERSION, kHiddenFunction, false},
+    {ControlId::MVX_IDC_VERSION2_BMP_BRAND, PageId::MVX_IDD_DIALOG_VERSION2, kHiddenFunction, false}};
 
 constexpr uint16_t kFirstListKind = kKindList, kLastListKind = 49;
 
 template <size_t N>
-bool Lists(const uint16_t (&ids)[N], uint16_t id) {
-  for (uint16_t listed : ids)
+bool Lists(const ControlId (&ids)[N], uint16_t id) {
+  for (ControlId listed : ids)
     if (listed == id) return true;
   return false;
 }
@@ -146,14 +187,14 @@ constexpr OptionListEntry kPresetSlotOptions[] = {
     {11, 130, 0},          {12, 131, 0}, {13, 132, 0}, {14, 133, 0},  {15, 134, 0}, {0, 0, 0}};
 
 struct Place {
-  uint16_t page;  // 0: the first control with the id in any page
-  uint16_t control;
+  PageId page;  // 0: the first control with the id in any page
+  ControlId control;
 };
 
 ControlDescriptor *Find(SettingsContext *context, Place place) {
-  PageDescriptor *page = place.page ? CfgFindPage(context, static_cast<PageId>(place.page)) : nullptr;
+  PageDescriptor *page = place.page ? CfgFindPage(context, place.page) : nullptr;
   if (place.page && !page) return nullptr;
-  return CfgFindControlById(context, page, static_cast<ControlId>(place.control));
+  return CfgFindControlById(context, page, place.control);
 }
 
 ItemDescriptor *ItemOf(SettingsContext *context, Place place) {
@@ -162,7 +203,7 @@ ItemDescriptor *ItemOf(SettingsContext *context, Place place) {
 }
 
 // Every control with the id on every page takes the name index of source.
-void TakeNameIndex(SettingsContext *context, uint16_t page, uint16_t control, Place source) {
+void TakeNameIndex(SettingsContext *context, PageId page, ControlId control, Place source) {
   const ControlDescriptor *from = Find(context, source);
   if (!from) return;
   for (int16_t p = 0; p < context->pages->count; ++p) {
@@ -180,29 +221,47 @@ void TakeStorage(ItemDescriptor *alias, const ItemDescriptor *source) {
   alias->offset = source->offset;
 }
 
-constexpr uint16_t kPresetNameChoices[] = {2078, 2095, 2921, 3112, 2109, 2713};
-constexpr uint16_t kPresetNameEdits[] = {2388, 2389, 2390, 2924, 3113, 2391, 2733};
+constexpr ControlId kPresetNameChoices[] = {
+    ControlId::MVX_IDC_EDIT_CHOICE_PRESETNAME,        ControlId::MVX_IDC_FINISH_CHOICE_PRESETNAME,
+    ControlId::MVX_IDC_MASTERPRINT_CHOICE_PRESETNAME, ControlId::MVX_IDC_MASTERPRINT2_CHOICE_PRESETNAME,
+    ControlId::MVX_IDC_OTHERS_CHOICE_PRESETNAME,      ControlId::MVX_IDC_CVRMARK_CHOICE_PRESETNAME};
+constexpr ControlId kPresetNameEdits[] = {
+    ControlId::MVX_IDC_BASIC_EDIT_NAME,        ControlId::MVX_IDC_EDIT_EDIT_NAME,
+    ControlId::MVX_IDC_FINISH_EDIT_NAME,       ControlId::MVX_IDC_MASTERPRINT_EDIT_NAME,
+    ControlId::MVX_IDC_MASTERPRINT2_EDIT_NAME, ControlId::MVX_IDC_OTHERS_EDIT_NAME,
+    ControlId::MVX_IDC_CVRMARK_EDIT_NAME};
 
 void BindPresetControls(SettingsContext *context) {
   if (ItemDescriptor *slot = CfgFindDescriptor(context, item::kdmPresetNo)) slot->side.options = kPresetSlotOptions;
-  if (ItemDescriptor *icons = ItemOf(context, {PageId::MVX_IDD_MAINTENANCE, 2139})) icons->side.options = kPresetSlotOptions;
-  for (uint16_t id : kPresetNameChoices) TakeNameIndex(context, 0, id, {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME});
-  for (Place place : {Place{PageId::MVX_IDD_MAINTENANCE, 2145}, Place{PageId::MVX_IDD_MAINTENANCE, 2146}})
+  if (ItemDescriptor *icons = ItemOf(context, {PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_ICONLIST}))
+    icons->side.options = kPresetSlotOptions;
+  for (ControlId id : kPresetNameChoices)
+    TakeNameIndex(context, {}, id, {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME});
+  for (Place place : {Place{PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME},
+                      Place{PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_EDIT_HELP}})
     if (ItemDescriptor *text = ItemOf(context, place))
       text->state = static_cast<uint16_t>((text->state & ~kStatePresetMask) | 0x4);
   const ItemDescriptor *name = CfgFindDescriptor(context, item::wdmPresetName);
-  for (uint16_t id : kPresetNameEdits) TakeStorage(ItemOf(context, {0, id}), name);
-  TakeNameIndex(context, PageId::MVX_IDD_PRESET, 2408, {PageId::MVX_IDD_MAINTENANCE, 2145});
-  TakeNameIndex(context, PageId::MVX_IDD_DIALOG_SAVE_PRESET, 2452, {PageId::MVX_IDD_MAINTENANCE, 2145});
-  TakeNameIndex(context, PageId::MVX_IDD_DIALOG_SAVE_PRESET, 2453, {PageId::MVX_IDD_MAINTENANCE, 2146});
-  TakeNameIndex(context, 1033, 2455, {1021, 2281});
+  for (ControlId id : kPresetNameEdits) TakeStorage(ItemOf(context, {{}, id}), name);
+  TakeNameIndex(context, PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_EDIT_PRESETNAME,
+                {PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME});
+  TakeNameIndex(context, PageId::MVX_IDD_DIALOG_SAVE_PRESET, ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME,
+                {PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_EDIT_PRESETNAME});
+  TakeNameIndex(context, PageId::MVX_IDD_DIALOG_SAVE_PRESET, ControlId::MVX_IDC_SAVE_PRESET_EDIT_COMMENT,
+                {PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_EDIT_HELP});
+  TakeNameIndex(context, PageId::MVX_IDD_DIALOG_SAVE_USER, ControlId::MVX_IDC_SAVE_USER_EDIT_NAME,
+                {PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_USER_QUALITY_EDIT_NAME});
 }
 
 void BindFontChoices(SettingsContext *context) {
-  TakeNameIndex(context, 4004, 2385, {4004, 2289});
-  TakeNameIndex(context, 4004, 2384, {4004, 2290});
-  TakeNameIndex(context, 1009, 2385, {1009, 2380});
-  TakeNameIndex(context, 1009, 2384, {1009, 2382});
+  TakeNameIndex(context, PageId::MVX_IDD_DIALOG_USER_TTF, ControlId::MVX_IDC_TTF_CHOICE_TTF,
+                {PageId::MVX_IDD_DIALOG_USER_TTF, ControlId{2289}});
+  TakeNameIndex(context, PageId::MVX_IDD_DIALOG_USER_TTF, ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT,
+                {PageId::MVX_IDD_DIALOG_USER_TTF, ControlId{2290}});
+  TakeNameIndex(context, PageId::MVX_IDD_TTF, ControlId::MVX_IDC_TTF_CHOICE_TTF,
+                {PageId::MVX_IDD_TTF, ControlId{2380}});
+  TakeNameIndex(context, PageId::MVX_IDD_TTF, ControlId::MVX_IDC_TTF_CHOICE_DEVICEFONT,
+                {PageId::MVX_IDD_TTF, ControlId{2382}});
 }
 
 struct AliasRow {
@@ -214,11 +273,19 @@ constexpr AliasRow kWorkAliases[] = {{954, 92},   {955, 94},   {956, 120},  {957
                                      {1110, 522}, {1163, 343}, {1164, 343}, {1165, 347}, {1166, 347},
                                      {1167, 919}, {1168, 919}};
 // The free-size edits and the edits whose items they share.
-constexpr AliasRow kFreeSizeEdits[] = {{2392, 2220}, {2393, 2221}, {2394, 2224}, {2395, 2225}};
+struct ControlPair {
+  ControlId alias;
+  ControlId source;
+};
+constexpr ControlPair kFreeSizeEdits[] = {
+    {ControlId::MVX_IDC_FREESIZE_EDIT_LENGTH_INCH, ControlId::MVX_IDC_FREESIZE_EDIT_LENGTH_MM},
+    {ControlId::MVX_IDC_FREESIZE_SPIN_LENGTH_INCH, ControlId::MVX_IDC_FREESIZE_SPIN_LENGTH_MM},
+    {ControlId::MVX_IDC_FREESIZE_EDIT_WIDTH_INCH, ControlId::MVX_IDC_FREESIZE_EDIT_WIDTH_MM},
+    {ControlId::MVX_IDC_FREESIZE_SPIN_WIDTH_INCH, ControlId::MVX_IDC_FREESIZE_SPIN_WIDTH_MM}};
 
 void BindAliases(SettingsContext *context) {
-  for (const AliasRow &row : kFreeSizeEdits)
-    TakeStorage(ItemOf(context, {PageId::MVX_IDD_DIALOG_FREESIZE, row.alias}), ItemOf(context, {0, row.source}));
+  for (const ControlPair &row : kFreeSizeEdits)
+    TakeStorage(ItemOf(context, {PageId::MVX_IDD_DIALOG_FREESIZE, row.alias}), ItemOf(context, {{}, row.source}));
   for (const AliasRow &row : kWorkAliases)
     TakeStorage(CfgFindDescriptor(context, row.alias), CfgFindDescriptor(context, row.source));
 }
@@ -277,8 +344,9 @@ void CopyItemLists(SettingsContext *context) {
     copies->preview.items[1] = item::wdmWmFontName;
     copies->previewSource = previewSource;
     ForEachControl(context, [copies](PageDescriptor &page, ControlDescriptor &control) {
-      const bool iconList = (page.id == PageId::MVX_IDD_PRESET && control.id == 2001) ||
-                            (page.id == PageId::MVX_IDD_MAINTENANCE && control.id == 2139);
+      const bool iconList =
+          (page.id == PageId::MVX_IDD_PRESET && control.id == ControlId::MVX_IDC_PRESET_ICONLIST) ||
+          (page.id == PageId::MVX_IDD_MAINTENANCE && control.id == ControlId::MVX_IDC_MAINTENANCE_ICONLIST);
       if (iconList || control.id == ControlId::MVX_IDC_BASIC_STATIC_PREVIEW) control.extra = &copies->preview;
     });
   }

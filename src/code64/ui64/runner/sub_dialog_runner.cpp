@@ -32,8 +32,9 @@ namespace {
 
 constexpr uint16_t kGroupBits = 0xF0;
 constexpr uint16_t kTabGroup = 0x20;
-constexpr uint16_t kGroupCaption = 5001;
-constexpr uint16_t kActionNew = 5001, kActionRead = 5002, kActionDelete = 5003;
+constexpr uint16_t kGroupCaption = 5001;  // a string id
+constexpr ControlId kActionNew = ControlId::MVX_IDC_BUTTON_NEW, kActionRead = ControlId::MVX_IDC_BUTTON_READ,
+                    kActionDelete = ControlId::MVX_IDC_BUTTON_DEL;
 
 void Broadcast(SettingsContext *context, uint32_t event, PageDescriptor *page) {
   uint64_t argument[1] = {reinterpret_cast<uintptr_t>(page)};
@@ -71,7 +72,8 @@ int RunFileDialog(SettingsContext *context, PageDescriptor *page, HWND parent) {
   UiPrepareFileDialog(context, page, request.get(), parent);
   int result = UiRunFileDialog(context, page, request.get());
   if (!result) return result;
-  const uint16_t action = UiFileDialogKind(page) == kFileDialogSettingsSave ? kActionNew : state.pendingAction;
+  const uint16_t action =
+      UiFileDialogKind(page) == kFileDialogSettingsSave ? uint16_t{kActionNew} : state.pendingAction;
   switch (action) {
     case kActionNew: result = SaveSettingsFile(context, page, request->file, parent); break;
     case kActionRead: ReadSettingsFile(context, request->file); break;

@@ -124,7 +124,8 @@ Hover FindHover(const SubclassCall &call, POINT screen) {
     control->hint = 0;
     POINT client = screen;
     ScreenToClient(call.window, &client);
-    for (const uint16_t choice : {ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY, ControlId::MVX_IDC_BASIC_CHOICE_OUTPUTTRAY}) {
+    for (const ControlId choice :
+         {ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY, ControlId::MVX_IDC_BASIC_CHOICE_OUTPUTTRAY}) {
       const PrinterAreaHit hit = UiHitPrinterArea(call.context, call.page, control, client, choice);
       if (!hit.area) continue;
       control->hint = hit.area->key;  // the option's own text

@@ -14,15 +14,15 @@ namespace item = melv::item;
 
 namespace {
 
-bool ChoiceOffered(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  const ControlDescriptor *choice = CfgFindControlById(context, page, static_cast<ControlId>(id));
+bool ChoiceOffered(SettingsContext *context, PageDescriptor *page, ControlId id) {
+  const ControlDescriptor *choice = CfgFindControlById(context, page, id);
   return choice && !UiIsControlDisabled(choice);
 }
 
 }  // namespace
 
 PrinterAreaHit UiHitPrinterArea(SettingsContext *context, PageDescriptor *page, const ControlDescriptor *control,
-                                POINT point, uint16_t choiceId) {
+                                POINT point, ControlId choiceId) {
   PrinterAreaHit hit{nullptr, {}, choiceId};
   if (!ChoiceOffered(context, page, choiceId)) return hit;
   if (control->id == ControlId::MVX_IDC_BASIC_BMP_EXTENSIONS) {

@@ -53,6 +53,16 @@ typedef uint32_t MelvDrvHandle;
 /* Without "MELVAPIVer" in the driver data ini. */
 #define MELVDRV_VERSION_DEFAULT 3
 
+/* The versions from which a behaviour holds (effective version at least): */
+#define MELVDRV_VERSION_PATTERN_WATERMARK 3 /* pattern watermarks */
+#define MELVDRV_VERSION_WIDE_CODE_SETS 6    /* 64-byte code sets; the quality macro no longer sets planes */
+#define MELVDRV_VERSION_LAST_ERROR 9        /* the last error is kept */
+#define MELVDRV_VERSION_NOTIFICATION 10     /* print notifications, separation sheets */
+#define MELVDRV_VERSION_PRESETS 11          /* the preset list with MELVDRV_DEVMODE_PRESETS */
+#define MELVDRV_VERSION_CURRENT_PRESET 14   /* preset 0 (the one in force); rotation marks layouts */
+#define MELVDRV_VERSION_PAGE_SEPARATION 15  /* page separation, crop marks, creep margins, page ranges */
+#define MELVDRV_VERSION_WIDE_CUSTOM_SIZES 16 /* custom-size ranges as 32-bit pairs */
+
 /* The caller's record of MELVDrvInit: the version is the second field. */
 typedef struct MelvDrvCaller {
   uint32_t dwReserved; /* not read */
@@ -90,8 +100,8 @@ typedef struct MelvDrvCaller {
 #define MELVDRV_DEVMODE_COMPLETE 0x04u      /* the settings changed through the status calls, completed */
 #define MELVDRV_DEVMODE_MERGE 0x08u         /* the caller's device mode merged */
 #define MELVDRV_DEVMODE_DEVICE_OPTIONS 0x10u /* also ask the printer for its options (with 1 or 2) */
-#define MELVDRV_DEVMODE_NOTIFICATION 0x20u  /* also the print-notification flags (version 10 on) */
-#define MELVDRV_DEVMODE_PRESETS 0x40u       /* also the preset list (version 11 on) */
+#define MELVDRV_DEVMODE_NOTIFICATION 0x20u  /* also the print-notification flags (MELVDRV_VERSION_NOTIFICATION on) */
+#define MELVDRV_DEVMODE_PRESETS 0x40u       /* also the preset list (MELVDRV_VERSION_PRESETS on) */
 /* The device mode a session hands out: the public part (220 bytes) and the
  * driver's private part (1016 bytes). */
 #define MELVDRV_DEVMODE_SIZE 1236

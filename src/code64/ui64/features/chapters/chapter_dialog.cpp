@@ -53,9 +53,9 @@ PageDescriptor *ChapterPage(SettingsContext *context) { return CfgFindPage(conte
 
 HWND PageWindow(SettingsContext *context) { return UiGetPageRuntime(ChapterPage(context)).window; }
 
-HWND ControlWindow(SettingsContext *context, uint16_t id) {
+HWND ControlWindow(SettingsContext *context, ControlId id) {
   PageDescriptor *page = ChapterPage(context);
-  const ControlDescriptor *control = page ? CfgFindControlById(context, page, static_cast<ControlId>(id)) : nullptr;
+  const ControlDescriptor *control = page ? CfgFindControlById(context, page, id) : nullptr;
   return control ? control->window : nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 
 // How a field judges a pasted text.
@@ -60,6 +61,6 @@ intptr_t PgCommonHiddenFunctionOnControl(SettingsContext *context, PageDescripto
                                          uint32_t message, uintptr_t first);
 
 // The password field of the print type in hand (item 209: 1, 3, 9, others).
-uint16_t PgPrintTypePasswordEdit(SettingsContext *context);
+ControlId PgPrintTypePasswordEdit(SettingsContext *context);
 // Empties the field's item and window and gives it the focus.
-void PgClearAndFocus(SettingsContext *context, PageDescriptor *page, uint16_t id);
+void PgClearAndFocus(SettingsContext *context, PageDescriptor *page, ControlId id);

@@ -25,7 +25,9 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kPasswordEdits[] = {2245, 2533, 3060, 3108};
+constexpr ControlId kPasswordEdits[] = {
+    ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_PRINT_AND_SAVE,
+    ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_SAVE, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_STORED};
 constexpr uint32_t kPasswordEdited = 0x8000000;
 constexpr uint16_t kPasswordsDiffer = 10034;
 constexpr size_t kPasswordChars = 8;
@@ -35,15 +37,15 @@ constexpr size_t kPasswordChars = 8;
 thread_local std::u16string *secondEntry = nullptr;
 
 bool IsPasswordEdit(uint16_t id) {
-  for (const uint16_t each : kPasswordEdits)
+  for (const ControlId each : kPasswordEdits)
     if (each == id) return true;
   return false;
 }
 
 // The password of the print type in hand, at most 8 characters; false when
 // no buffer could be had for it.
-bool ReadPassword(SettingsContext *context, PageDescriptor *page, uint16_t id, std::u16string *password) {
-  const ControlDescriptor *edit = CfgFindControlById(context, page, static_cast<ControlId>(id));
+bool ReadPassword(SettingsContext *context, PageDescriptor *page, ControlId id, std::u16string *password) {
+  const ControlDescriptor *edit = CfgFindControlById(context, page, id);
   const size_t bytes = edit && edit->item ? SizeOfWord(edit->item->sizeWord) : 0;
   std::unique_ptr<char16_t[]> buffer(new (std::nothrow) char16_t[bytes / 2 + 1]());
   if (!buffer) return false;
@@ -56,7 +58,7 @@ bool ReadPassword(SettingsContext *context, PageDescriptor *page, uint16_t id, s
 intptr_t ConfirmPassword(SettingsContext *context, PageDescriptor *page) {
   if (ControlDescriptor *ok = CfgFindControlById(context, page, static_cast<ControlId>(IDOK)); ok && UiCommitControlValue(context, page, ok, 0, 0))
     return 1;
-  const uint16_t id = PgPrintTypePasswordEdit(context);
+  const ControlId id = PgPrintTypePasswordEdit(context);
   std::u16string password;
   // Without a buffer the password cannot be checked: keep the page rather
   // than let an unconfirmed password through.

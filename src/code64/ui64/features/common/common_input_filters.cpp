@@ -16,34 +16,50 @@ constexpr uint32_t kBackspace = 8;
 enum class CharRule : uint8_t { None, Printable, NameKind, TextKind, NoQuote };
 
 struct InputFilter {
-  uint16_t page;
-  uint16_t control;
+  PageId page;
+  ControlId control;
   CharRule typed;
   PasteRule pasted;
   uint16_t pasteBytes;  // how much of the clipboard text the paste rule reads
 };
 
 constexpr std::array<InputFilter, 19> kFilters{{
-    {PageId::MVX_IDD_ADVANCED, 2988, CharRule::Printable, PasteRule::Swallow, 0},
-    {PageId::MVX_IDD_DIALOG_ATPASSWORD_INPUT, 2996, CharRule::TextKind, PasteRule::Pass, 0},
-    {PageId::MVX_IDD_DIALOG_NETWORK_KEY_INPUT, 2999, CharRule::Printable, PasteRule::Pass, 0},
-    {PageId::MVX_IDD_DIALOG_AUTHENTICATION, 3003, CharRule::NameKind, PasteRule::NameSingleByte, 128},
-    {PageId::MVX_IDD_DIALOG_AUTHENTICATION, 3006, CharRule::TextKind, PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_ADVANCED, ControlId::MVX_IDC_ADVANCED_EDIT_NETWORK_KEY, CharRule::Printable, PasteRule::Swallow,
+     0},
+    {PageId::MVX_IDD_DIALOG_ATPASSWORD_INPUT, ControlId::MVX_IDC_ATPASSWORD_EDIT_PASSWORD, CharRule::TextKind,
+     PasteRule::Pass, 0},
+    {PageId::MVX_IDD_DIALOG_NETWORK_KEY_INPUT, ControlId::MVX_IDC_NETWORK_KEY_EDIT_KEY, CharRule::Printable,
+     PasteRule::Pass, 0},
+    {PageId::MVX_IDD_DIALOG_AUTHENTICATION, ControlId::MVX_IDC_AUTHENTICATION_EDIT_USERNAME, CharRule::NameKind,
+     PasteRule::NameSingleByte, 128},
+    {PageId::MVX_IDD_DIALOG_AUTHENTICATION, ControlId::MVX_IDC_AUTHENTICATION_EDIT_PASSWORD, CharRule::TextKind,
+     PasteRule::Swallow, 0},
     // Owner, document and job-merge names end up inside double-quoted job
     // commands.
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2423, CharRule::NoQuote, PasteRule::NoQuote, 16},
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2532, CharRule::NoQuote, PasteRule::NoQuote, 17},
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2243, CharRule::NoQuote, PasteRule::NoQuote, 65},
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 3058, CharRule::NoQuote, PasteRule::NoQuote, 17},
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 3059, CharRule::NoQuote, PasteRule::NoQuote, 17},
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 3107, CharRule::NoQuote, PasteRule::NoQuote, 17},
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2245, CharRule::None, PasteRule::Swallow, 0},
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2533, CharRule::None, PasteRule::Swallow, 0},
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 3060, CharRule::None, PasteRule::Swallow, 0},
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 3108, CharRule::None, PasteRule::Swallow, 0},
-    {PageId::MVX_IDD_DIALOG_PRINTTYPE, 2241, CharRule::None, PasteRule::AsciiAlnum, 8},
-    {PageId::MVX_IDD_DIALOG_INIT, 2241, CharRule::None, PasteRule::AsciiAlnum, 8},
-    {PageId::MVX_IDD_DIALOG_DISKLIMIT, 3110, CharRule::None, PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_OWNER, CharRule::NoQuote, PasteRule::NoQuote,
+     16},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_DOCUMENT, CharRule::NoQuote,
+     PasteRule::NoQuote, 17},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME, CharRule::NoQuote, PasteRule::NoQuote,
+     65},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME_HOLD, CharRule::NoQuote,
+     PasteRule::NoQuote, 17},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME_PRINT_AND_SAVE, CharRule::NoQuote,
+     PasteRule::NoQuote, 17},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_NAME_SAVE, CharRule::NoQuote,
+     PasteRule::NoQuote, 17},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD, CharRule::None, PasteRule::Swallow,
+     0},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_PRINT_AND_SAVE, CharRule::None,
+     PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_SAVE, CharRule::None,
+     PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_STORED, CharRule::None,
+     PasteRule::Swallow, 0},
+    {PageId::MVX_IDD_DIALOG_PRINTTYPE, ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, CharRule::None, PasteRule::AsciiAlnum,
+     8},
+    {PageId::MVX_IDD_DIALOG_INIT, ControlId::MVX_IDC_PRINTTYPE_EDIT_USERID, CharRule::None, PasteRule::AsciiAlnum, 8},
+    {PageId::MVX_IDD_DIALOG_DISKLIMIT, ControlId::MVX_IDC_DISKLIMIT_EDIT_LIMIT, CharRule::None, PasteRule::Swallow, 0},
 }};
 
 const InputFilter *FindFilter(uint16_t page, uint16_t control) {

@@ -24,25 +24,29 @@ PageDescriptor *CurrentPage(SettingsContext *context) {
   return context ? CfgFindPage(context, static_cast<PageId>(context->pageId)) : nullptr;
 }
 
-void Focus(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  if (ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(id)); control && control->window)
+void Focus(SettingsContext *context, PageDescriptor *page, ControlId id) {
+  if (ControlDescriptor *control = CfgFindControlById(context, page, id); control && control->window)
     SetFocus(control->window);
 }
 
 }  // namespace
 
-uint16_t PgPrintTypePasswordEdit(SettingsContext *context) {
+ControlId PgPrintTypePasswordEdit(SettingsContext *context) {
   switch (CfgGetItemValue(context, item::kdmPrnMethod)) {
-    case 1: return 2245;
-    case 3: return 2533;
-    case 9: return 3060;
-    default: return 3108;
+    case 1:
+      return ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD;
+    case 3:
+      return ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_PRINT_AND_SAVE;
+    case 9:
+      return ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_SAVE;
+    default:
+      return ControlId::MVX_IDC_PRINTTYPE_EDIT_PASSWORD_STORED;
   }
 }
 
-void PgClearAndFocus(SettingsContext *context, PageDescriptor *page, uint16_t id) {
+void PgClearAndFocus(SettingsContext *context, PageDescriptor *page, ControlId id) {
   UisSetControlItemText(context, id, u"");
-  if (ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(id)); control && control->window) {
+  if (ControlDescriptor *control = CfgFindControlById(context, page, id); control && control->window) {
     SetWindowTextW(control->window, u"");
     SetFocus(control->window);
   }

@@ -14,13 +14,18 @@ namespace {
 
 // The option group of the initial-settings page lies over these labels,
 // which are painted again whenever it is.
-constexpr uint16_t kOptionGroup = 2159;
-constexpr uint16_t kOptionGroupLabels[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
+constexpr ControlId kOptionGroup = ControlId::MVX_IDC_INIT_GROUP_OPTION;
+constexpr ControlId kOptionGroupLabels[] = {
+    ControlId::MVX_IDC_INIT_STATIC_TRAY_2410, ControlId::MVX_IDC_INIT_STATIC_TRAY_2411,
+    ControlId::MVX_IDC_INIT_STATIC_TRAY_2412, ControlId::MVX_IDC_INIT_STATIC_TRAY_2413,
+    ControlId::MVX_IDC_INIT_STATIC_TRAY_2538, ControlId::MVX_IDC_INIT_STATIC_TRAY_2566,
+    ControlId::MVX_IDC_INIT_STATIC_TRAY_2770, ControlId::MVX_IDC_INIT_STATIC_TRAY_2539,
+    ControlId::MVX_IDC_INIT_STATIC_TRAY_2540};
 
 intptr_t PaintTrayLabels(SettingsContext *context, PageDescriptor *page, ControlDescriptor *control,
                          uint32_t message) {
   if (page->id == PageId::MVX_IDD_DIALOG_INIT && control && control->id == kOptionGroup) {
-    for (const uint16_t id : kOptionGroupLabels)
+    for (const ControlId id : kOptionGroupLabels)
       for (int16_t n = 0; n < page->controlCount; ++n)
         if (page->controls[n].id == id) UiPaintLabelPairs(context, page, &page->controls[n], message);
     return 0;

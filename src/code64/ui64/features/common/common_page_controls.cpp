@@ -25,7 +25,10 @@ namespace item = melv::item;
 namespace {
 
 // Source tray, paper size, the two print sizes and the scale type.
-constexpr uint16_t kPageChoices[] = {2007, 2017, 2023, 2053, 2070};
+constexpr ControlId kPageChoices[] = {
+    ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE,
+    ControlId::MVX_IDC_PRESET_CHOICE_PRINTSIZE, ControlId::MVX_IDC_BASIC_CHOICE_PRINTSIZE,
+    ControlId::MVX_IDC_BASIC_CHOICE_SCALE_TYPE};
 
 constexpr uint16_t kOptionsNotFetched = 7002;
 constexpr uint16_t kPrintAreaChanged = 10056;
@@ -48,12 +51,12 @@ intptr_t ChoosePageSetting(SettingsContext *context, PageDescriptor *page, Contr
 void RunLockedFinishingActions(SettingsContext *context, PageDescriptor *page) {
   if (!CfgIsDefaultLocked(context)) return;
   const struct {
-    uint16_t list;
+    ControlId list;
     uint16_t function;
   } lists[] = {{ControlId::MVX_IDC_FINISH_CHOICE_STAPLE_TYPE, item::kdmFuncSelectStaple}, {ControlId::MVX_IDC_FINISH_CHOICE_PUNCH_TYPE, item::kdmFuncSelectPunch}};
   for (const auto &entry : lists) {
     if (!CfgGetItemValue(context, entry.function)) continue;
-    if (ControlDescriptor *list = CfgFindControlById(context, page, static_cast<ControlId>(entry.list)); list && list->node)
+    if (ControlDescriptor *list = CfgFindControlById(context, page, entry.list); list && list->node)
       UisRunEntryActions(list->node, context);
   }
 }

@@ -26,8 +26,8 @@ namespace {
 
 constexpr size_t kRecordNameChars = sizeof(FontPairRecord::trueTypeName) / sizeof(char16_t);
 
-HWND ControlWindow(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  const ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(id));
+HWND ControlWindow(SettingsContext *context, PageDescriptor *page, ControlId id) {
+  const ControlDescriptor *control = CfgFindControlById(context, page, id);
   return control ? control->window : nullptr;
 }
 
@@ -55,7 +55,7 @@ void ShowSelectedLine(SettingsContext *context, PageDescriptor *page, HWND famil
   const int selected = Selection(familyList);
   if (selected < 0) return;
   const std::u16string column = PgFontLineFamilyColumn(UiEntryText(familyList, kListEntries, selected));
-  for (uint16_t id : {kFontTableFamilyName, kUserFontTableFamilyName})
+  for (ControlId id : {kFontTableFamilyName, kUserFontTableFamilyName})
     if (HWND name = ControlWindow(context, page, id)) SetWindowTextW(name, column.c_str());
 }
 

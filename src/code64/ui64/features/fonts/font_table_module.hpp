@@ -11,8 +11,8 @@
 #include "core/settings_context.hpp"
 #include "plat/gdi.h"
 
-inline constexpr uint16_t kFontTableFamilyName = 2383;
-inline constexpr uint16_t kUserFontTableFamilyName = 2291;
+inline constexpr ControlId kFontTableFamilyName = ControlId::MVX_IDC_TTF_SELECT_TTF;
+inline constexpr ControlId kUserFontTableFamilyName = ControlId::MVX_IDC_USER_TTF_SELECT_TTF;
 
 // A substitution line: the family name cut to and padded with blanks to
 // the family column, then " > ", then the device font name.

@@ -38,7 +38,10 @@ constexpr std::array<FontComboItems, 3> kFontCombos{{
 }};
 
 struct DefaultButtonReset {
-  uint16_t button, page, combo, nameItem;
+  ControlId button;
+  PageId page;
+  ControlId combo;
+  uint16_t nameItem;
 };
 constexpr std::array<DefaultButtonReset, 3> kDefaultResets{{
     {ControlId::MVX_IDC_STAMP_CHAR_BUTTON_DEFAULT, PageId::MVX_IDD_DIALOG_STAMP_CHAR, ControlId::MVX_IDC_STAMP_CHAR_CHOICE_FONT, item::wdmWmFontName},
@@ -47,11 +50,17 @@ constexpr std::array<DefaultButtonReset, 3> kDefaultResets{{
 }};
 
 // The edge/corner, crop-mark and creep controls of the margin dialog.
-constexpr uint16_t kCollapsedControls[] = {3181, 3182, 3183, 3184, 3185, 3186, 3187, 3188, 3189,
-                                           3190, 3191, 3192, 3193, 3194, 3195, 3198, 3209};
-constexpr uint16_t kMarginPointStatic = 3199;
+constexpr ControlId kCollapsedControls[] = {
+    ControlId::MVX_IDC_MARGIN_STATIC_3181, ControlId::MVX_IDC_MARGIN_STATIC_3182, ControlId::MVX_IDC_MARGIN_STATIC_3183,
+    ControlId::MVX_IDC_MARGIN_STATIC_3184, ControlId::MVX_IDC_MARGIN_STATIC_3185, ControlId::MVX_IDC_MARGIN_STATIC_3186,
+    ControlId::MVX_IDC_MARGIN_STATIC_3187, ControlId::MVX_IDC_MARGIN_STATIC_3188, ControlId::MVX_IDC_MARGIN_STATIC_3189,
+    ControlId::MVX_IDC_MARGIN_STATIC_3190, ControlId::MVX_IDC_MARGIN_STATIC_3191, ControlId::MVX_IDC_MARGIN_STATIC_3192,
+    ControlId::MVX_IDC_MARGIN_STATIC_3193, ControlId::MVX_IDC_MARGIN_STATIC_3194, ControlId::MVX_IDC_MARGIN_STATIC_3195,
+    ControlId::MVX_IDC_MARGIN_STATIC_3198, ControlId::MVX_IDC_MARGIN_STATIC_3209};
+constexpr ControlId kMarginPointStatic = ControlId::MVX_IDC_MARGIN_STATIC_POINT;
 constexpr uint16_t kMovedButtons[] = {IDOK, IDCANCEL, 9, ControlId::MVX_IDC_MARGIN_BUTTON_DEFAULT};
-constexpr uint16_t kMarginEdits[] = {2352, 2355, 2396, 2605};
+constexpr ControlId kMarginEdits[] = {ControlId::MVX_IDC_MARGIN_EDIT_FACE_MM, ControlId::MVX_IDC_MARGIN_EDIT_BACK_MM,
+                                      ControlId::MVX_IDC_MARGIN_EDIT_MARGIN, ControlId::MVX_IDC_MARGIN_EDIT_MARGIN_TB};
 
 std::u16string ItemText(SettingsContext *context, uint16_t id) {
   std::u16string text(kNameChars, u'\0');
@@ -186,7 +195,7 @@ void PgCollapseMarginDialog(HWND dialog) {
   RECT anchor{};
   GetWindowRect(point, &anchor);
   PgScreenRectToClient(dialog, &anchor);
-  for (uint16_t id : kCollapsedControls)
+  for (ControlId id : kCollapsedControls)
     if (HWND control = GetDlgItem(dialog, id))
       SetWindowPos(control, nullptr, anchor.left, anchor.top, 1, 1, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT okRect{};
@@ -254,7 +263,7 @@ intptr_t PgStampOnControlA(SettingsContext *context, PageDescriptor *page, Contr
       PgCollapseMarginDialog(UiGetPageRuntime(page).window);
     return 0;
   }
-  for (uint16_t id : kMarginEdits) {
+  for (ControlId id : kMarginEdits) {
     if (control->id != id || !IsCommandOf(control, message, first)) continue;
     const uint16_t code = UiGetCommandNotifyCode(first);
     if (code != EN_KILLFOCUS && code != EN_CHANGE) return 0;

@@ -8,8 +8,10 @@
 #include "core/settings_context.hpp"
 #include "plat/gdi.h"
 
-inline constexpr uint16_t kCopyGuardPrintedPreview = 2931;  // the printed look
-inline constexpr uint16_t kCopyGuardCopiedPreview = 2943;   // the copied look
+inline constexpr ControlId kCopyGuardPrintedPreview =
+    ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_STATIC_PRINDED_PREVIEW;  // the printed look
+inline constexpr ControlId kCopyGuardCopiedPreview =
+    ControlId::MVX_IDC_ILLEGALCOPY_PROTECT_STATIC_COPIED_PREVIEW;  // the copied look
 
 // The same request as the stamp preview's; draws only for the two preview
 // controls of the copy-protection dialog while copy protection is chosen.

@@ -27,16 +27,16 @@ namespace {
 // the bit of kdmBidiFunc that says the printer reported it, and the label
 // that marks it.
 struct CoverTrayCombo {
-  uint16_t control;
+  ControlId control;
   uint16_t defaultTray;
   uint32_t reportedBit;
   uint16_t label;
 };
 constexpr CoverTrayCombo kCoverTrayCombos[] = {
-    {2440, item::kdmCoverDefTray, 0x01, 916},         // cover
-    {2752, item::kdmCoverDefTray, 0x01, 916},         // back cover
-    {2443, item::kdmMPDefTray, 0x02, 911},            // slip sheet
-    {2846, item::kdmReverseCoverDefTray, 0x40, 919},  // reverse cover
+    {ControlId::MVX_IDC_COVER_CHOICE_TRAY, item::kdmCoverDefTray, 0x01, 916},                // cover
+    {ControlId::MVX_IDC_BACKCOVER_CHOICE_TRAY, item::kdmCoverDefTray, 0x01, 916},            // back cover
+    {ControlId::MVX_IDC_MARK_CHOICE_TRAY, item::kdmMPDefTray, 0x02, 911},                    // slip sheet
+    {ControlId::MVX_IDC_REVERSECOVER_CHOICE_TRAY, item::kdmReverseCoverDefTray, 0x40, 919},  // reverse cover
 };
 
 // The chapter trays: the default tray of each chapter role, the bit of
@@ -56,31 +56,44 @@ constexpr ChapterTrayRole kChapterTrayRoles[] = {
 
 // The value labels of the dialogs, by page: which painter mode each shows.
 struct ValueLabel {
-  uint16_t page;
-  uint16_t control;
+  PageId page;
+  ControlId control;
   int mode;
 };
 constexpr ValueLabel kValueLabels[] = {
-    {PageId::MVX_IDD_DIALOG_COVER, 2458, kTrayLabelPaperAndMedia},         {PageId::MVX_IDD_DIALOG_COVER, 2462, kTrayLabelPaperAndMedia},
-    {PageId::MVX_IDD_DIALOG_COVER, 2459, kTrayLabelPaperOnly},             {PageId::MVX_IDD_DIALOG_COVER, 2463, kTrayLabelTextOnly},
-    {PageId::MVX_IDD_DIALOG_MARK, 2518, kTrayLabelPaperAndMedia},     {PageId::MVX_IDD_DIALOG_MARK, 2462, kTrayLabelPaperAndMedia},
-    {PageId::MVX_IDD_DIALOG_MARK, 2519, kTrayLabelPaperOnly},         {PageId::MVX_IDD_DIALOG_MARK, 2463, kTrayLabelTextOnly},
-    {PageId::MVX_IDD_DIALOG_BACKCOVER, 2754, kTrayLabelPaperAndMedia},     {PageId::MVX_IDD_DIALOG_BACKCOVER, 2462, kTrayLabelPaperAndMedia},
-    {PageId::MVX_IDD_DIALOG_BACKCOVER, 2760, kTrayLabelPaperOnly},         {PageId::MVX_IDD_DIALOG_BACKCOVER, 2463, kTrayLabelTextOnly},
-    {PageId::MVX_IDD_DIALOG_REVERSECOVER, 2847, kTrayLabelPaperAndMedia},  {PageId::MVX_IDD_DIALOG_REVERSECOVER, 2462, kTrayLabelPaperAndMedia},
-    {PageId::MVX_IDD_DIALOG_REVERSECOVER, 2848, kTrayLabelPaperOnly},      {PageId::MVX_IDD_DIALOG_REVERSECOVER, 2463, kTrayLabelTextOnly},
-    {PageId::MVX_IDD_DIALOG_CHAPTER, 2772, kTrayLabelPaperAndMedia},       {PageId::MVX_IDD_DIALOG_CHAPTER, 2462, kTrayLabelPaperAndMedia},
-    {PageId::MVX_IDD_DIALOG_CHAPTER, 2782, kTrayLabelPaperOnly},           {PageId::MVX_IDD_DIALOG_CHAPTER, 2463, kTrayLabelTextOnly},
+    {PageId::MVX_IDD_DIALOG_COVER, ControlId::MVX_IDC_COVER_STATIC_TRAY_2458, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_COVER, ControlId::MVX_IDC_COVER_STATIC_TRAY_2462, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_COVER, ControlId::MVX_IDC_COVER_STATIC_TRAY_2459, kTrayLabelPaperOnly},
+    {PageId::MVX_IDD_DIALOG_COVER, ControlId::MVX_IDC_COVER_STATIC_TRAY_2463, kTrayLabelTextOnly},
+    {PageId::MVX_IDD_DIALOG_MARK, ControlId::MVX_IDC_MARK_STATIC_TRAY_2518, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_MARK, ControlId::MVX_IDC_MARK_STATIC_TRAY_2462, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_MARK, ControlId::MVX_IDC_MARK_STATIC_TRAY_2519, kTrayLabelPaperOnly},
+    {PageId::MVX_IDD_DIALOG_MARK, ControlId::MVX_IDC_MARK_STATIC_TRAY_2463, kTrayLabelTextOnly},
+    {PageId::MVX_IDD_DIALOG_BACKCOVER, ControlId::MVX_IDC_BACKCOVER_STATIC_TRAY_2754, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_BACKCOVER, ControlId::MVX_IDC_BACKCOVER_STATIC_TRAY_2462, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_BACKCOVER, ControlId::MVX_IDC_BACKCOVER_STATIC_TRAY_2760, kTrayLabelPaperOnly},
+    {PageId::MVX_IDD_DIALOG_BACKCOVER, ControlId::MVX_IDC_BACKCOVER_STATIC_TRAY_2463, kTrayLabelTextOnly},
+    {PageId::MVX_IDD_DIALOG_REVERSECOVER, ControlId::MVX_IDC_REVERSECOVER_STATIC_TRAY_2847, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_REVERSECOVER, ControlId::MVX_IDC_REVERSECOVER_STATIC_TRAY_2462, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_REVERSECOVER, ControlId::MVX_IDC_REVERSECOVER_STATIC_TRAY_2848, kTrayLabelPaperOnly},
+    {PageId::MVX_IDD_DIALOG_REVERSECOVER, ControlId::MVX_IDC_REVERSECOVER_STATIC_TRAY_2463, kTrayLabelTextOnly},
+    {PageId::MVX_IDD_DIALOG_CHAPTER, ControlId::MVX_IDC_CHAPTER_STATIC_TRAY_2772, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_CHAPTER, ControlId::MVX_IDC_CHAPTER_STATIC_TRAY_2462, kTrayLabelPaperAndMedia},
+    {PageId::MVX_IDD_DIALOG_CHAPTER, ControlId::MVX_IDC_CHAPTER_STATIC_TRAY_2782, kTrayLabelPaperOnly},
+    {PageId::MVX_IDD_DIALOG_CHAPTER, ControlId::MVX_IDC_CHAPTER_STATIC_TRAY_2463, kTrayLabelTextOnly},
 };
 
 // The tray choice whose tray a page's labels show.
 struct PageTrayChoice {
-  uint16_t page;
-  uint16_t control;
+  PageId page;
+  ControlId control;
 };
 constexpr PageTrayChoice kPageTrayChoices[] = {
-    {PageId::MVX_IDD_DIALOG_COVER, 2440},        {PageId::MVX_IDD_DIALOG_MARK, 2443}, {PageId::MVX_IDD_DIALOG_BACKCOVER, 2752},
-    {PageId::MVX_IDD_DIALOG_REVERSECOVER, 2846}, {PageId::MVX_IDD_DIALOG_CHAPTER, ControlId::MVX_IDC_CHAPTER_CHOICE_TRAY},
+    {PageId::MVX_IDD_DIALOG_COVER, ControlId::MVX_IDC_COVER_CHOICE_TRAY},
+    {PageId::MVX_IDD_DIALOG_MARK, ControlId::MVX_IDC_MARK_CHOICE_TRAY},
+    {PageId::MVX_IDD_DIALOG_BACKCOVER, ControlId::MVX_IDC_BACKCOVER_CHOICE_TRAY},
+    {PageId::MVX_IDD_DIALOG_REVERSECOVER, ControlId::MVX_IDC_REVERSECOVER_CHOICE_TRAY},
+    {PageId::MVX_IDD_DIALOG_CHAPTER, ControlId::MVX_IDC_CHAPTER_CHOICE_TRAY},
 };
 
 int16_t Signed16(uint64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
@@ -133,7 +146,7 @@ uint16_t ChapterLabel(SettingsContext *context, uint32_t option, int16_t value, 
 
 const ControlDescriptor *PageTrayCombo(SettingsContext *context, PageDescriptor *page) {
   for (const PageTrayChoice &row : kPageTrayChoices)
-    if (row.page == page->id) return CfgFindControlById(context, page, static_cast<ControlId>(row.control));
+    if (row.page == page->id) return CfgFindControlById(context, page, row.control);
   return nullptr;
 }
 

@@ -26,26 +26,51 @@ namespace {
 
 constexpr uint32_t kCustomPaper = 256;  // dmPaperSize of the custom paper size
 
+// The input dialog's controls; those the model gives no name are ControlId{n}.
 struct ControlBinding {
-  uint16_t control;
+  ControlId control;
   uint16_t item;
 };
 
 constexpr ControlBinding kPaperBindings[] = {
-    {2682, item::kdmPaperFreeSizeLength}, {2683, item::kdmPaperFreeSizeLength}, {2684, item::kdmPaperFreeSizeLength},
-    {2685, item::kdmPaperFreeSizeLength}, {2686, item::kdmPaperFreeSizeLength}, {2687, item::kdmPaperFreeSizeLength},
-    {2689, item::kdmPaperFreeSizeWidth},  {2690, item::kdmPaperFreeSizeWidth},  {2691, item::kdmPaperFreeSizeWidth},
-    {2692, item::kdmPaperFreeSizeWidth},  {2693, item::kdmPaperFreeSizeWidth},  {2694, item::kdmPaperFreeSizeWidth},
-    {2697, item::kdmPaperFreeSizeTray},   {2701, item::kdmPaperFreeSizeOrient}, {2702, item::kdmPaperFreeSizeOrient},
-    {3073, item::wdmPaperFreeSizeOrient2}, {3074, item::wdmPaperFreeSizeOrient2}, {0, 0},
+    {ControlId::MVX_IDC_FREE_EDIT_LENGTH1, item::kdmPaperFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_EDIT_LENGTH2, item::kdmPaperFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_EDIT_LENGTH3, item::kdmPaperFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_SPIN_LENGTH1, item::kdmPaperFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_SPIN_LENGTH2, item::kdmPaperFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_SPIN_LENGTH3, item::kdmPaperFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_EDIT_WIDTH1, item::kdmPaperFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_EDIT_WIDTH2, item::kdmPaperFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_EDIT_WIDTH3, item::kdmPaperFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_SPIN_WIDTH1, item::kdmPaperFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_SPIN_WIDTH2, item::kdmPaperFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_SPIN_WIDTH3, item::kdmPaperFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_CHOICE_SOURCETRAY, item::kdmPaperFreeSizeTray},
+    {ControlId{2701}, item::kdmPaperFreeSizeOrient},
+    {ControlId{2702}, item::kdmPaperFreeSizeOrient},
+    {ControlId{3073}, item::wdmPaperFreeSizeOrient2},
+    {ControlId{3074}, item::wdmPaperFreeSizeOrient2},
+    {},
 };
 constexpr ControlBinding kPrintBindings[] = {
-    {2682, item::kdmPrintFreeSizeLength}, {2683, item::kdmPrintFreeSizeLength}, {2684, item::kdmPrintFreeSizeLength},
-    {2685, item::kdmPrintFreeSizeLength}, {2686, item::kdmPrintFreeSizeLength}, {2687, item::kdmPrintFreeSizeLength},
-    {2689, item::kdmPrintFreeSizeWidth},  {2690, item::kdmPrintFreeSizeWidth},  {2691, item::kdmPrintFreeSizeWidth},
-    {2692, item::kdmPrintFreeSizeWidth},  {2693, item::kdmPrintFreeSizeWidth},  {2694, item::kdmPrintFreeSizeWidth},
-    {2697, item::kdmPrintFreeSizeTray},   {2701, item::kdmPrintFreeSizeOrient}, {2702, item::kdmPrintFreeSizeOrient},
-    {3073, item::wdmPrintFreeSizeOrient2}, {3074, item::wdmPrintFreeSizeOrient2}, {0, 0},
+    {ControlId::MVX_IDC_FREE_EDIT_LENGTH1, item::kdmPrintFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_EDIT_LENGTH2, item::kdmPrintFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_EDIT_LENGTH3, item::kdmPrintFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_SPIN_LENGTH1, item::kdmPrintFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_SPIN_LENGTH2, item::kdmPrintFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_SPIN_LENGTH3, item::kdmPrintFreeSizeLength},
+    {ControlId::MVX_IDC_FREE_EDIT_WIDTH1, item::kdmPrintFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_EDIT_WIDTH2, item::kdmPrintFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_EDIT_WIDTH3, item::kdmPrintFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_SPIN_WIDTH1, item::kdmPrintFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_SPIN_WIDTH2, item::kdmPrintFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_SPIN_WIDTH3, item::kdmPrintFreeSizeWidth},
+    {ControlId::MVX_IDC_FREE_CHOICE_SOURCETRAY, item::kdmPrintFreeSizeTray},
+    {ControlId{2701}, item::kdmPrintFreeSizeOrient},
+    {ControlId{2702}, item::kdmPrintFreeSizeOrient},
+    {ControlId{3073}, item::wdmPrintFreeSizeOrient2},
+    {ControlId{3074}, item::wdmPrintFreeSizeOrient2},
+    {},
 };
 
 // Length before width: the slot's, the custom paper's, the print size's.
@@ -64,7 +89,7 @@ void Bind(SettingsContext *context, const ControlBinding *rows) {
   PageDescriptor *page = CfgFindPage(context, PageId::MVX_IDD_DIALOG_FREESIZE_INPUT);
   if (!page) return;
   for (; rows->control; ++rows)
-    if (ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(rows->control)))
+    if (ControlDescriptor *control = CfgFindControlById(context, page, rows->control))
       control->item = CfgFindDescriptor(context, rows->item);
 }
 

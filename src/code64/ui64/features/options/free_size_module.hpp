@@ -11,9 +11,9 @@
 #include "core/settings_context.hpp"
 
 // The dialogs and controls the module serves.
-inline constexpr uint16_t kFreeSizeSlotTray = 2217;
-inline constexpr uint16_t kFreeSizeInputTray = 2697;
-inline constexpr uint16_t kFreeSizeInputDefault = 2704;
+inline constexpr ControlId kFreeSizeSlotTray = ControlId::MVX_IDC_FREESIZE_CHOICE_SOURCETRAY;
+inline constexpr ControlId kFreeSizeInputTray = ControlId::MVX_IDC_FREE_CHOICE_SOURCETRAY;
+inline constexpr ControlId kFreeSizeInputDefault = ControlId::MVX_IDC_FREE_BUTTON_DEFAULT;
 
 // Commands 200-205 → 1; any other → 0.
 uint32_t PgFreeSizeOnCommand(SettingsContext *context, uint16_t command, void *privateBlock);

@@ -34,7 +34,7 @@ constexpr uint32_t kPresetCommentBytes = 513;
 
 // A locked value's text: the string of its option in the guarded item's list.
 struct LockedText {
-  uint16_t control;
+  ControlId control;
   uint16_t locked;
   uint16_t guarded;
 };
@@ -50,8 +50,8 @@ std::u16string OptionText(SettingsContext *context, uint16_t guarded, uint64_t v
   return option ? UiLoadEntryString(context, option) : std::u16string();
 }
 
-HWND ControlWindow(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  if (ControlDescriptor *control = CfgFindControlById(context, page, static_cast<ControlId>(id)); control && control->window)
+HWND ControlWindow(SettingsContext *context, PageDescriptor *page, ControlId id) {
+  if (ControlDescriptor *control = CfgFindControlById(context, page, id); control && control->window)
     return control->window;
   HWND dialog = UiGetPageRuntime(page).window;
   return dialog ? GetDlgItem(dialog, id) : nullptr;

@@ -170,14 +170,17 @@ constexpr ShiftCondition kShiftConditions[] = {{1047, 1, 3}, {1048, 2, 4}, {1049
 
 // The media line of a cover kind shows while that cover is on; the line is
 // known by the name of its value, that of the cover dialog's media choice.
+// The back and reverse covers' media choices have no name in the model.
 struct CoverMedia {
-  uint16_t page, control, item;
+  PageId page;
+  ControlId control;
+  uint16_t item;
 };
 constexpr CoverMedia kCoverMedia[] = {
-    {1030, 2861, item::kdmFuncSelectCover},
-    {1031, 2863, item::kdmFuncSelectMark},
-    {1043, 2865, item::kdmFuncSelectBack},
-    {4014, 2855, item::kdmFuncSelectReverseCover},
+    {PageId::MVX_IDD_DIALOG_COVER, ControlId::MVX_IDC_COVER_CHOICE_MEDIATYPE, item::kdmFuncSelectCover},
+    {PageId::MVX_IDD_DIALOG_MARK, ControlId::MVX_IDC_MARK_CHOICE_MEDIATYPE, item::kdmFuncSelectMark},
+    {PageId::MVX_IDD_DIALOG_BACKCOVER, ControlId{2865}, item::kdmFuncSelectBack},
+    {PageId::MVX_IDD_DIALOG_REVERSECOVER, ControlId{2855}, item::kdmFuncSelectReverseCover},
 };
 
 // The operating-system kinds (kdmOSKind, as a bit 1 << kind) a line needs.
@@ -372,8 +375,8 @@ class SummaryBuilder {
 
   bool CoverMediaShown(uint16_t valueName) {
     for (const CoverMedia &cover : kCoverMedia) {
-      PageDescriptor *page = CfgFindPage(context_, static_cast<PageId>(cover.page));
-      const ControlDescriptor *control = page ? CfgFindControlById(context_, page, static_cast<ControlId>(cover.control)) : nullptr;
+      PageDescriptor *page = CfgFindPage(context_, cover.page);
+      const ControlDescriptor *control = page ? CfgFindControlById(context_, page, cover.control) : nullptr;
       if (control && control->nameIndex == static_cast<int16_t>(valueName) && Value(cover.item) != 1) return false;
     }
     return true;

@@ -30,21 +30,28 @@ namespace {
 
 // The preset controls of one page.
 struct PresetControls {
-  uint16_t page;
-  uint16_t choice;
-  uint16_t nameEdit;
-  uint16_t maintenance;
+  PageId page;
+  ControlId choice;    // 0: the page has none
+  ControlId nameEdit;  // 0: the page has none
+  ControlId maintenance;
 };
 
 constexpr std::array<PresetControls, 8> kPages{{
-    {1002, 2036, 2388, 2037},
-    {1003, 2078, 2389, 2079},
-    {1004, 2095, 2390, 2096},
-    {1005, 2109, 2391, 2114},
-    {4016, 2921, 2924, 2922},
-    {4030, 3112, 3113, 3114},
-    {1042, 2713, 2733, 2714},
-    {PageId::MVX_IDD_PRESET, 0, 0, ControlId::MVX_IDC_PRESET_BUTTON_MAINTENANCE},
+    {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME, ControlId::MVX_IDC_BASIC_EDIT_NAME,
+     ControlId::MVX_IDC_BASIC_BUTTON_MAINTENANCE},
+    {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_PRESETNAME, ControlId::MVX_IDC_EDIT_EDIT_NAME,
+     ControlId::MVX_IDC_EDIT_BUTTON_MAINTENANCE},
+    {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_CHOICE_PRESETNAME, ControlId::MVX_IDC_FINISH_EDIT_NAME,
+     ControlId::MVX_IDC_FINISH_BUTTON_MAINTENANCE},
+    {PageId::MVX_IDD_OTHERS, ControlId::MVX_IDC_OTHERS_CHOICE_PRESETNAME, ControlId::MVX_IDC_OTHERS_EDIT_NAME,
+     ControlId::MVX_IDC_OTHERS_BUTTON_MAINTENANCE},
+    {PageId::MVX_IDD_MASTERPRINT, ControlId::MVX_IDC_MASTERPRINT_CHOICE_PRESETNAME,
+     ControlId::MVX_IDC_MASTERPRINT_EDIT_NAME, ControlId::MVX_IDC_MASTERPRINT_BUTTON_MAINTENANCE},
+    {PageId::MVX_IDD_MASTERPRINT2, ControlId::MVX_IDC_MASTERPRINT2_CHOICE_PRESETNAME,
+     ControlId::MVX_IDC_MASTERPRINT2_EDIT_NAME, ControlId::MVX_IDC_MASTERPRINT2_BUTTON_MAINTENANCE},
+    {PageId::MVX_IDD_CVRMARK, ControlId::MVX_IDC_CVRMARK_CHOICE_PRESETNAME, ControlId::MVX_IDC_CVRMARK_EDIT_NAME,
+     ControlId::MVX_IDC_CVRMARK_BUTTON_MAINTENANCE},
+    {PageId::MVX_IDD_PRESET, {}, {}, ControlId::MVX_IDC_PRESET_BUTTON_MAINTENANCE},
 }};
 
 const PresetControls *ControlsOf(uint16_t page) {

@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr uint16_t kSummary = 2148;
+constexpr ControlId kSummary = ControlId::MVX_IDC_MAINTENANCE_STATUS;
 
 constexpr uint16_t kNoRoomMessage = 10049;
 constexpr uint16_t kNameTakenMessage = 10052;
@@ -95,8 +95,8 @@ void ShowEntryTexts(const Dialog &dialog, int slot) {
   UisSetControlItemText(dialog.context, ControlId::MVX_IDC_MAINTENANCE_EDIT_HELP, text.c_str());
 }
 
-HWND ControlWindow(const Dialog &dialog, uint16_t id) {
-  const ControlDescriptor *control = CfgFindControlById(dialog.context, dialog.page, static_cast<ControlId>(id));
+HWND ControlWindow(const Dialog &dialog, ControlId id) {
+  const ControlDescriptor *control = CfgFindControlById(dialog.context, dialog.page, id);
   return control ? control->window : nullptr;
 }
 

@@ -35,8 +35,8 @@ constexpr uint32_t kStampKindsLast = 3;
 HWND PageWindow(PageDescriptor *page) { return UiGetPageRuntime(page).window; }
 
 // A button that is on the page, shown and enabled.
-bool ButtonUsable(SettingsContext *context, PageDescriptor *page, uint16_t id) {
-  ControlDescriptor *button = CfgFindControlById(context, page, static_cast<ControlId>(id));
+bool ButtonUsable(SettingsContext *context, PageDescriptor *page, ControlId id) {
+  ControlDescriptor *button = CfgFindControlById(context, page, id);
   if (!button || !button->window) return false;
   return IsWindowEnabled(button->window) && IsWindowVisible(button->window);
 }

@@ -30,7 +30,8 @@ constexpr uint16_t kReplacePreset = 10032;
 // The dialog's name and comment edits and the preset's text items they
 // stand for where the model binds them to none.
 struct TextEdit {
-  uint16_t control, item;
+  ControlId control;
+  uint16_t item;
 };
 constexpr TextEdit kTextEdits[] = {{ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNAME, item::wdmPresetName},
                                    {ControlId::MVX_IDC_SAVE_PRESET_EDIT_COMMENT, item::wdmPresetComment}};
@@ -38,7 +39,7 @@ constexpr TextEdit kTextEdits[] = {{ControlId::MVX_IDC_SAVE_PRESET_EDIT_PRESETNA
 // The window of an edit the model binds to no item; null for a bound edit
 // or one without a window.
 HWND UnboundEditWindow(const PresetCall &call, HWND page, const TextEdit &edit) {
-  ControlDescriptor *control = CfgFindControlById(call.context, call.page, static_cast<ControlId>(edit.control));
+  ControlDescriptor *control = CfgFindControlById(call.context, call.page, edit.control);
   if (control && control->item) return nullptr;
   return control && control->window ? control->window : page ? GetDlgItem(page, edit.control) : nullptr;
 }

@@ -13,33 +13,40 @@ namespace item = melv::item;
 
 namespace {
 
-constexpr uint16_t kIntentPages[] = {PageId::MVX_IDD_DIALOG_USER_PQC, PageId::MVX_IDD_DIALOG_USER_ICMMODE};
+constexpr PageId kIntentPages[] = {PageId::MVX_IDD_DIALOG_USER_PQC, PageId::MVX_IDD_DIALOG_USER_ICMMODE};
 
 #define MELV_ROW(page, control, x) \
   {page, control, {item::kdm##x, item::wdm##x##Text, item::wdm##x##Line, item::wdm##x##Image}}
 
 constexpr QualityBindingRow kBindings[] = {
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_PQC, 2258, DitherType),
-    {PageId::MVX_IDD_DIALOG_USER_PQC, 2256, {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine,
-                              item::wdmColorMatchingImage}},
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_PQC, 2260, ColorMode),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_USER_QUALITY_CHOICE_DITHERING, DitherType),
+    {PageId::MVX_IDD_DIALOG_USER_PQC,
+     ControlId::MVX_IDC_USER_QUALITY_CHOICE_ICMMODE,
+     {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine, item::wdmColorMatchingImage}},
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_USER_QUALITY_CHOICE_GLAYMODE, ColorMode),
     MELV_ROW(PageId::MVX_IDD_DIALOG_USER_PQC, ControlId::MVX_IDC_ICM_CHOICE_INTENT, ICMIntent),
-    {PageId::MVX_IDD_DIALOG_USER_PQC, 2820, {item::kdmQualityFuncColorRevision, item::wdmQualityFuncTextColorRevision,
-                              item::wdmQualityFuncLineColorRevision, item::wdmQualityFuncImageColorRevision}},
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2264, Brightness),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2263, Brightness),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2267, Contrast),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2266, Contrast),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2270, Saturation),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2269, Saturation),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2273, ColorBalanceR),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2272, ColorBalanceR),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2275, ColorBalanceG),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2274, ColorBalanceG),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2277, ColorBalanceB),
-    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, 2276, ColorBalanceB),
-    {PageId::MVX_IDD_DIALOG_USER_ICMMODE, 2256, {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine,
-                             item::wdmColorMatchingImage}},
+    {PageId::MVX_IDD_DIALOG_USER_PQC,
+     ControlId::MVX_IDC_USER_OTHERS_CHOICE_COLORREVISION,
+     {item::kdmQualityFuncColorRevision, item::wdmQualityFuncTextColorRevision, item::wdmQualityFuncLineColorRevision,
+      item::wdmQualityFuncImageColorRevision}},
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_BRIGHTNESS, Brightness),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_EDIT_BRIGHTNESS, Brightness),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_CONTRAST, Contrast),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_EDIT_CONTRAST, Contrast),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_SATURATION, Saturation),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_EDIT_SATURATION, Saturation),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCER,
+             ColorBalanceR),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCER, ColorBalanceR),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEG,
+             ColorBalanceG),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCEG, ColorBalanceG),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEB,
+             ColorBalanceB),
+    MELV_ROW(PageId::MVX_IDD_DIALOG_USER_BALANCE, ControlId::MVX_IDC_USER_QUALITY_EDIT_COLORBALANCEB, ColorBalanceB),
+    {PageId::MVX_IDD_DIALOG_USER_ICMMODE,
+     ControlId::MVX_IDC_USER_QUALITY_CHOICE_ICMMODE,
+     {item::kdmColorMatchingMode, item::wdmColorMatchingText, item::wdmColorMatchingLine, item::wdmColorMatchingImage}},
     MELV_ROW(PageId::MVX_IDD_DIALOG_USER_ICMMODE, ControlId::MVX_IDC_ICM_CHOICE_INTENT, ICMIntent),
     {},
 };
@@ -47,17 +54,20 @@ constexpr QualityBindingRow kBindings[] = {
 #undef MELV_ROW
 
 // The sample's six balance items in the order of its list, by their rows.
-constexpr uint16_t kSampleRows[6] = {2264, 2267, 2270, 2273, 2275, 2277};
+constexpr ControlId kSampleRows[6] = {
+    ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_BRIGHTNESS,    ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_CONTRAST,
+    ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_SATURATION,    ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCER,
+    ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEG, ControlId::MVX_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEB};
 
-const QualityBindingRow *RowOf(uint16_t page, uint16_t control) {
+const QualityBindingRow *RowOf(PageId page, ControlId control) {
   for (const QualityBindingRow *row = kBindings; row->page; ++row)
     if (row->page == page && row->control == control) return row;
   return nullptr;
 }
 
-void Bind(SettingsContext *context, uint16_t pageId, uint16_t controlId, uint16_t itemId) {
-  PageDescriptor *page = CfgFindPage(context, static_cast<PageId>(pageId));
-  ControlDescriptor *control = page ? CfgFindControlById(context, page, static_cast<ControlId>(controlId)) : nullptr;
+void Bind(SettingsContext *context, PageId pageId, ControlId controlId, uint16_t itemId) {
+  PageDescriptor *page = CfgFindPage(context, pageId);
+  ControlDescriptor *control = page ? CfgFindControlById(context, page, controlId) : nullptr;
   ItemDescriptor *descriptor = control ? CfgFindDescriptor(context, itemId) : nullptr;
   if (!descriptor) return;
   control->item = descriptor;
@@ -85,5 +95,5 @@ void PgBindIntentChoice(SettingsContext *context) {
   if (type == 0) intent = item::kdmICMIntent;
   else if ((type == 1 || type == 2) && object <= 2) intent = static_cast<uint16_t>(item::wdmICMIntentText + object);
   if (!intent) return;
-  for (const uint16_t page : kIntentPages) Bind(context, page, ControlId::MVX_IDC_ICM_CHOICE_INTENT, intent);
+  for (const PageId page : kIntentPages) Bind(context, page, ControlId::MVX_IDC_ICM_CHOICE_INTENT, intent);
 }

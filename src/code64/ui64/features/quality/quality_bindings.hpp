@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 
 // The item set a binding takes: the common items or one object kind's.
@@ -13,8 +14,8 @@ enum class QualityItemSet : int { kCommon = 0, kText = 1, kLine = 2, kImage = 3 
 
 // One control of the table and the item it has in each set.
 struct QualityBindingRow {
-  uint16_t page;
-  uint16_t control;
+  PageId page;
+  ControlId control;
   uint16_t items[4];  // by QualityItemSet
 };
 
@@ -25,7 +26,7 @@ const QualityBindingRow *PgGetQualityBindings();
 // item of the set and that item marked changed; the sample picture's six
 // balance items become the set's.
 void PgBindQualityItems(SettingsContext *context, QualityItemSet set);
-// The intent choice (2574), while the adjustment is per object, bound by
+// The intent choice (MVX_IDC_ICM_CHOICE_INTENT), while the adjustment is per object, bound by
 // the colour-matching type: the common intent for type 0, the adjusted
 // object's for types 1 and 2.
 void PgBindIntentChoice(SettingsContext *context);

@@ -44,13 +44,13 @@ constexpr uint16_t kFocusRequest = kUiChangeRefused;
 
 uint32_t Run(SettingsContext *context, uint16_t command) { return PgQualityOnCommand(context, command, nullptr); }
 
-ControlDescriptor *ControlOn(SettingsContext *context, uint16_t page, uint16_t id) {
-  PageDescriptor *on = CfgFindPage(context, static_cast<PageId>(page));
-  return on ? CfgFindControlById(context, on, static_cast<ControlId>(id)) : nullptr;
+ControlDescriptor *ControlOn(SettingsContext *context, PageId page, ControlId id) {
+  PageDescriptor *on = CfgFindPage(context, page);
+  return on ? CfgFindControlById(context, on, id) : nullptr;
 }
 
 // A choice left without a value: its item's option -1, nothing selected.
-void ClearChoice(SettingsContext *context, uint16_t page, uint16_t id) {
+void ClearChoice(SettingsContext *context, PageId page, ControlId id) {
   ControlDescriptor *control = ControlOn(context, page, id);
   if (!control) return;
   if (control->item) CfgWriteItemOption(context, control->item, UINT32_MAX);

@@ -40,22 +40,31 @@ constexpr uint32_t kRequestedIdMask = 0xFFFF;
 constexpr int kCharStamp = 1, kImageStamp = 2, kOverlayStamp = 3;
 
 // The edits whose texts a new stamp starts without.
-constexpr uint16_t kClearedEdits[] = {2310, 2339, 2584, 2312, 2341, 2586};
+constexpr ControlId kClearedEdits[] = {
+    ControlId::MVX_IDC_STAMP_CHAR_EDIT_NAME,  ControlId::MVX_IDC_STAMP_IMAGE_EDIT_NAME,
+    ControlId::MVX_IDC_OVERLAY_EDIT_NAME,     ControlId::MVX_IDC_STAMP_CHAR_EDIT_CHAR,
+    ControlId::MVX_IDC_STAMP_IMAGE_EDIT_FILE, ControlId::MVX_IDC_OVERLAY_EDIT_FILE};
 
 // What each new-stamp button opens and asks the dialog to do first.
 struct NewStampButton {
-  uint16_t button, page, defaultButton;
+  ControlId button;
+  PageId page;
+  ControlId defaultButton;
   int kind;
 };
 constexpr NewStampButton kNewStampButtons[] = {
-    {ControlId::MVX_IDC_EDIT_BUTTON_CHARSTAMP, PageId::MVX_IDD_DIALOG_STAMP_CHAR, ControlId::MVX_IDC_STAMP_CHAR_BUTTON_DEFAULT, kCharStamp},
-    {ControlId::MVX_IDC_EDIT_BUTTON_IMAGESTAMP, PageId::MVX_IDD_DIALOG_STAMP_IMAGE, 2347, kImageStamp},
-    {ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY, PageId::MVX_IDD_DIALOG_OVERLAY, 2581, kOverlayStamp},
+    {ControlId::MVX_IDC_EDIT_BUTTON_CHARSTAMP, PageId::MVX_IDD_DIALOG_STAMP_CHAR,
+     ControlId::MVX_IDC_STAMP_CHAR_BUTTON_DEFAULT, kCharStamp},
+    {ControlId::MVX_IDC_EDIT_BUTTON_IMAGESTAMP, PageId::MVX_IDD_DIALOG_STAMP_IMAGE,
+     ControlId::MVX_IDC_STAMP_IMAGE_BUTTON_DEFAULT, kImageStamp},
+    {ControlId::MVX_IDC_EDIT_BUTTON_OVERLAY, PageId::MVX_IDD_DIALOG_OVERLAY, ControlId::MVX_IDC_OVERLAY_BUTTON_DEFAULT,
+     kOverlayStamp},
 };
 // The dialog and its title string by the kind of the stamp edited.
 struct StampDialog {
   int kind;
-  uint16_t page, title;
+  PageId page;
+  uint16_t title;
 };
 constexpr StampDialog kStampDialogs[] = {
     {kCharStamp, PageId::MVX_IDD_DIALOG_STAMP_CHAR, 5005}, {kImageStamp, PageId::MVX_IDD_DIALOG_STAMP_IMAGE, 5006}, {kOverlayStamp, PageId::MVX_IDD_DIALOG_OVERLAY, 5007}};
@@ -121,8 +130,8 @@ void RepaintStampButtons(PageDescriptor *page) {
 
 // Runs a stamp dialog over the page → 1 when it ended with OK. What it was
 // asked to do as it opened is never left for a later dialog.
-bool RunStampDialog(SettingsContext *context, PageDescriptor *page, uint16_t dialog) {
-  UiRunSubDialog(context, kSubDialogSingle, static_cast<PageId>(dialog), UiGetPageRuntime(page).window);
+bool RunStampDialog(SettingsContext *context, PageDescriptor *page, PageId dialog) {
+  UiRunSubDialog(context, kSubDialogSingle, dialog, UiGetPageRuntime(page).window);
   CfgClearPendingUpdates(context, kRunDefaultsRequest | kTitleRequest);
   return context->work->sheet.applied != 0;
 }
@@ -223,7 +232,7 @@ void OpenStampDialog(SettingsContext *context, PageDescriptor *page) {
     const auto button = static_cast<uint16_t>(pending & kRequestedIdMask);
     if (ControlDescriptor *defaults = CfgFindControlById(nullptr, page, static_cast<ControlId>(button)))
       UiRunNodeAction(context, page, defaults->node, defaults->command);
-    for (uint16_t id : kClearedEdits) UisSetControlItemText(context, id, u"");
+    for (ControlId id : kClearedEdits) UisSetControlItemText(context, id, u"");
     LOGFONTW font{};
     auto *dialogFont = reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0));
     if (dialogFont && GetObjectW(dialogFont, sizeof font, &font))

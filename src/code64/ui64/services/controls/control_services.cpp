@@ -1,6 +1,7 @@
 // Control services of the UI.
 #include "control_services.hpp"
 
+#include "core/dialog_ids.hpp"
 #include "core/feature_modules.hpp"
 #include "core/font_items.hpp"
 #include "core/graphics_build.hpp"
@@ -42,25 +43,49 @@ constexpr RemapPair kRemapPairs[57] = {
     {3224, 13650},  {3226, 13651},  {3228, 13652},
 };
 
+// Controls the model gives no name are written ControlId{n}.
 struct ComboPictureRow {
-  uint16_t control, key, picture, markedPicture, hint;
+  ControlId control;
+  uint16_t key, picture, markedPicture, hint;
 };
 constexpr ComboPictureRow kComboPictures[] = {
-    {2937, 13137, 7447, 7451, 0}, {2937, 13138, 7446, 7450, 0}, {2937, 13139, 7445, 7449, 0},
-    {2937, 13140, 7448, 7452, 0}, {0, 0, 0, 0, 0},
+    {ControlId{2937}, 13137, 7447, 7451, 0},
+    {ControlId{2937}, 13138, 7446, 7450, 0},
+    {ControlId{2937}, 13139, 7445, 7449, 0},
+    {ControlId{2937}, 13140, 7448, 7452, 0},
+    {},
 };
 
 struct CaptionRow {
-  uint16_t control, caption;
+  ControlId control;
+  uint16_t caption;
 };
 constexpr CaptionRow kCaptions[] = {
-    {2037, kEmptyCaption}, {2038, kEmptyCaption}, {2079, kEmptyCaption}, {2080, kEmptyCaption},
-    {2096, kEmptyCaption}, {2097, kEmptyCaption}, {2114, kEmptyCaption}, {2115, kEmptyCaption},
-    {2714, kEmptyCaption}, {2715, kEmptyCaption}, {2003, 13187},         {2002, kEmptyCaption},
-    {2140, 13191},         {2143, 13189},         {2144, 13190},         {2502, 13192},
-    {2503, 13193},         {2792, 13194},         {2802, 13195},         {2803, 13196},
-    {2922, kEmptyCaption}, {2923, kEmptyCaption}, {3114, kEmptyCaption}, {3115, kEmptyCaption},
-    {0, 0},
+    {ControlId::MVX_IDC_BASIC_BUTTON_MAINTENANCE, kEmptyCaption},
+    {ControlId::MVX_IDC_BASIC_BUTTON_PRESET_SAVE, kEmptyCaption},
+    {ControlId::MVX_IDC_EDIT_BUTTON_MAINTENANCE, kEmptyCaption},
+    {ControlId::MVX_IDC_EDIT_BUTTON_PRESET_SAVE, kEmptyCaption},
+    {ControlId::MVX_IDC_FINISH_BUTTON_MAINTENANCE, kEmptyCaption},
+    {ControlId::MVX_IDC_FINISH_BUTTON_PRESET_SAVE, kEmptyCaption},
+    {ControlId::MVX_IDC_OTHERS_BUTTON_MAINTENANCE, kEmptyCaption},
+    {ControlId::MVX_IDC_OTHERS_BUTTON_PRESET_SAVE, kEmptyCaption},
+    {ControlId::MVX_IDC_CVRMARK_BUTTON_MAINTENANCE, kEmptyCaption},
+    {ControlId::MVX_IDC_CVRMARK_BUTTON_PRESET_SAVE, kEmptyCaption},
+    {ControlId::MVX_IDC_PRESET_BUTTON_CHANGE, 13187},
+    {ControlId::MVX_IDC_PRESET_BUTTON_MAINTENANCE, kEmptyCaption},
+    {ControlId::MVX_IDC_MAINTENANCE_BUTTON_PRESET_DELETE, 13191},
+    {ControlId::MVX_IDC_MAINTENANCE_BUTTON_MOVEBACK, 13189},
+    {ControlId::MVX_IDC_MAINTENANCE_BUTTON_MOVENEXT, 13190},
+    {ControlId{2502}, 13192},
+    {ControlId{2503}, 13193},
+    {ControlId::MVX_IDC_CHAPTER_BUTTON_ADD, 13194},
+    {ControlId::MVX_IDC_CHAPTER_BUTTON_DELL, 13195},
+    {ControlId::MVX_IDC_CHAPTER_BUTTON_DELLALL, 13196},
+    {ControlId::MVX_IDC_MASTERPRINT_BUTTON_MAINTENANCE, kEmptyCaption},
+    {ControlId::MVX_IDC_MASTERPRINT_BUTTON_PRESET_SAVE, kEmptyCaption},
+    {ControlId::MVX_IDC_MASTERPRINT2_BUTTON_MAINTENANCE, kEmptyCaption},
+    {ControlId::MVX_IDC_MASTERPRINT2_BUTTON_PRESET_SAVE, kEmptyCaption},
+    {},
 };
 
 constexpr bool kRefreshKinds[8] = {true, false, false, false, false, false, false, false};

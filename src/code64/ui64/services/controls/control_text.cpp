@@ -6,12 +6,13 @@
 
 #include "control_services.hpp"
 #include "core/description/node_queries.hpp"
+#include "core/dialog_ids.hpp"
 #include "core/dialogs.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/setting_predicates.hpp"
-#include "core/units.hpp"
 #include "core/string_resources.hpp"
+#include "core/units.hpp"
 #include "plat/format.h"
 #include "ui_text.hpp"
 
@@ -22,7 +23,9 @@ namespace {
 constexpr uint32_t kCheckedText = 370, kUncheckedText = 371, kUnknownStampText = 96;
 constexpr int kUnitTextChars = 64;
 // The controls that show a stamp's name by stamp kind 1, 2 and 3.
-constexpr uint16_t kStampNameControls[3] = {2310, 2339, 2584};
+constexpr ControlId kStampNameControls[3] = {ControlId::MVX_IDC_STAMP_CHAR_EDIT_NAME,
+                                             ControlId::MVX_IDC_STAMP_IMAGE_EDIT_NAME,
+                                             ControlId::MVX_IDC_OVERLAY_EDIT_NAME};
 
 int Finish(char16_t *buffer) { return static_cast<int>(melv::ui::TextLength(buffer)); }
 
@@ -108,7 +111,7 @@ int StampText(SettingsContext *context, uint16_t id, uint32_t kind, char16_t *bu
   }
   const uint32_t stamp = static_cast<uint32_t>(CfgGetItemValue(context, item::kdmWmKind));
   ControlDescriptor *control =
-      stamp >= 1 && stamp <= 3 ? CfgFindControlById(context, nullptr, static_cast<ControlId>(kStampNameControls[stamp - 1])) : nullptr;
+      stamp >= 1 && stamp <= 3 ? CfgFindControlById(context, nullptr, kStampNameControls[stamp - 1]) : nullptr;
   if (!control || !control->item) return String(context, kUnknownStampText, buffer, size);
   return ItemText(context, control->item, buffer, size);
 }

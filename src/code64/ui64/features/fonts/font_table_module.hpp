@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 #include "plat/gdi.h"
 

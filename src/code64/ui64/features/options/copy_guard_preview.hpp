@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 #include "plat/gdi.h"
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/dialog_ids.hpp"
 #include "core/settings_context.hpp"
 
 // The dialogs and controls the module serves.

@@ -7,7 +7,7 @@
 #include "core/description/description_cache.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/paper_lists.hpp"
-#include "core/description/resolution_limit.hpp"
+#include "core/resolution_limit.hpp"
 #include "core/devmode.hpp"
 #include "core/feature_module_table.hpp"
 #include "core/model_lookups.hpp"

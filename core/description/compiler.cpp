@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "compiler_work.hpp"
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/model_database.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/model_database.hpp"
 #include "core/model_tables.hpp"
 

@@ -2,7 +2,7 @@
 // conditions and rule blocks, and the small word tables.
 #include <cstring>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/description/reader.hpp"
 #include "core/model_database.hpp"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "compiler_work.hpp"
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The printer-data write test through "BidiFlag".
 #include "core/persistence/bidi_flag.hpp"
 
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 
 int PerCanWritePrinterData(SettingsContext *context) {
   if (!context) return 0;

@@ -17,7 +17,7 @@
 #include "core/path_macros.hpp"
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/persistence/remote_mgmt.hpp"
 #include "core/printer_strings.hpp"
 #include "core/settings_context.hpp"

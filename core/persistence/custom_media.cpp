@@ -13,7 +13,7 @@
 #include "core/model_database.hpp"
 #include "core/model_lookups.hpp"
 #include "core/path_macros.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "persistence_items.hpp"
 #include "plat/format.h"

@@ -14,7 +14,7 @@
 #include "core/path_macros.hpp"
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/preset_files.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/settings_context.hpp"
 #include "core/system_services.hpp"
 #include "item_persistence_detail.hpp"

@@ -23,7 +23,7 @@
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/lock_data.hpp"
 #include "core/persistence/plugins.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/persistence/user_code.hpp"
 #include "core/public_defaults.hpp"
 #include "core/setting_predicates.hpp"

@@ -11,7 +11,7 @@
 #include "core/persistence/font_lists.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/lock_data.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/setting_predicates.hpp"
 #include "core/system_services.hpp"
 #include "item_persistence_detail.hpp"

@@ -15,7 +15,7 @@
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/setting_predicates.hpp"
 #include "persistence_items.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "core/model_database.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/persistence/remote_mgmt.hpp"
 #include "item_persistence_detail.hpp"
 #include "persistence_items.hpp"

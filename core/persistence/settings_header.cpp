@@ -6,7 +6,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"
-#include "core/persistence/ini_text.hpp"
+#include "core/ini_text.hpp"
 #include "core/persistence/lock_data.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/setting_predicates.hpp"

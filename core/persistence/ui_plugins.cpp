@@ -7,7 +7,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/persistence/plugins.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "plat/module.h"
 #include "plat/plugins.h"
 #include "plat/format.h"

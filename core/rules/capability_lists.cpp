@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/records.hpp"
 #include "core/description/rule_evaluation.hpp"

@@ -2,7 +2,7 @@
 // device fonts, option-font cartridges and the TrueType substitution pairs.
 #include <cstring>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/description/paper_geometry.hpp"
 #include "core/description/records.hpp"
 #include "core/model_database.hpp"

@@ -5,7 +5,7 @@
 
 #include "core/build_variant.hpp"
 #include "core/buffer_fields.hpp"
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode.hpp"

@@ -9,7 +9,7 @@
 
 #include "core/buffer_fields.hpp"
 #include "core/build_variant.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/description/fallback_resolvers.hpp"
 #include "core/description/image_queries.hpp"
 #include "core/description/node_queries.hpp"

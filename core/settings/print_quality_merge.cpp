@@ -8,7 +8,7 @@
 #include "core/description/availability.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/description/records.hpp"
-#include "core/description/resolution_limit.hpp"
+#include "core/resolution_limit.hpp"
 #include "core/description/resolution_table.hpp"
 #include "core/devmode_fields.hpp"
 #include "core/devmode_rebuild.hpp"

@@ -1,5 +1,5 @@
 // The printer's stored default device mode.
-#include "core/persistence/printer_devmode.hpp"
+#include "core/printer_devmode.hpp"
 
 #include <cstddef>
 #include <cstdint>

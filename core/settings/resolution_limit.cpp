@@ -1,5 +1,5 @@
 // The resolution limit by paper size, resolution lock and tint block.
-#include "core/description/resolution_limit.hpp"
+#include "core/resolution_limit.hpp"
 
 #include "core/description/resolution_table.hpp"
 #include "core/devmode_fields.hpp"

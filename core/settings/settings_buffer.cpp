@@ -13,7 +13,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
-#include "core/persistence/printer_devmode.hpp"
+#include "core/printer_devmode.hpp"
 #include "core/public_defaults.hpp"
 #include "core/settings_context.hpp"
 #include "core/string_resources.hpp"

@@ -1,5 +1,5 @@
 // Code-page conversions with a bounded output.
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 
 #include <cstring>
 

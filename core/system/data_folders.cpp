@@ -6,7 +6,7 @@
 #include "core/wide_text.hpp"
 
 #include "core/model_database.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
 #include "plat/errors.h"

@@ -7,7 +7,7 @@
 #include "core/wide_text.hpp"
 
 #include "core/model_database.hpp"
-#include "core/persistence/ini_text.hpp"
+#include "core/ini_text.hpp"
 #include "plat/profile.h"
 
 using melv::core::CopyCut;

@@ -1,9 +1,9 @@
 // Ini text in memory: load, section and key search, key append.
 #include <cstring>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/model_database.hpp"
-#include "core/persistence/ini_text.hpp"
+#include "core/ini_text.hpp"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/memory.h"

@@ -7,7 +7,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_lookups.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 
 using melv::core::LowerAscii;
 

@@ -1,6 +1,6 @@
 // Registry and printer-data services, the printer's data read in one
 // block, and the settings folder named in printer data.
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Section names of ini files: brackets become commas.
-#include "core/persistence/ini_text.hpp"
+#include "core/ini_text.hpp"
 
 #include "core/system_services.hpp"
 #include "plat/text.h"

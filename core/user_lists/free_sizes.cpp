@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/build_variant.hpp"
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/string_resources.hpp"

@@ -15,7 +15,7 @@
 
 #include "core/file_names.hpp"
 #include "core/path_macros.hpp"
-#include "core/persistence/ini_text.hpp"
+#include "core/ini_text.hpp"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "core/data_folders.hpp"
 #include "core/hooks.hpp"
 #include "core/ini_paths.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/system_services.hpp"
 #include "fuzz_answers.hpp"
 #include "fuzz_printer.hpp"

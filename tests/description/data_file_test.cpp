@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/description/data_file.hpp"
 #include "core/model_database.hpp"
 #include "fresh_root.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_paths.hpp"

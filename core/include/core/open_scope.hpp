@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "plat/types.h"
 
 class CfgOpenScope {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/driver_folder.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"

@@ -20,7 +20,7 @@
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/job_control.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/persistence/remote_mgmt.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"

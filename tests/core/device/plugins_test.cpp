@@ -12,7 +12,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/persistence/plugins.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/work/merge_state.hpp"
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"

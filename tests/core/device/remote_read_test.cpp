@@ -11,7 +11,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/persistence/remote_mgmt.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "plat/registry.h"

@@ -14,7 +14,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
-#include "core/persistence/printer_devmode.hpp"
+#include "core/printer_devmode.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "plat/devmode.h"
 #include "plat/testing.h"

@@ -21,7 +21,7 @@
 #include "core/model_database.hpp"
 #include "core/model_types.hpp"
 #include "core/persistence/bidi_ini.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/description/computed_items.hpp"
-#include "core/description/resolution_limit.hpp"
+#include "core/resolution_limit.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "fixture/printer_fixture.hpp"

@@ -19,7 +19,7 @@
 #include "core/model_database.hpp"
 #include "core/model_tables.hpp"
 #include "core/open_scope.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/settings_context.hpp"
 #include "core/system_services.hpp"
 #include "fixture/printer_fixture.hpp"

@@ -10,7 +10,7 @@
 #include "core/driver_folder.hpp"
 #include "core/ini_paths.hpp"
 #include "core/model_names.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "folder_fixture.hpp"
 #include "fresh_root.hpp"
 #include "plat/testing.h"

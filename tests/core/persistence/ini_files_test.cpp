@@ -7,7 +7,7 @@
 
 #include "child_process.hpp"
 #include "core/ini_files.hpp"
-#include "core/persistence/ini_text.hpp"
+#include "core/ini_text.hpp"
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "fresh_root.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/persistence/ini_text.hpp"
+#include "core/ini_text.hpp"
 #include "file_helpers.hpp"
 #include "fixture/printer_fixture.hpp"
 

@@ -20,7 +20,7 @@
 #include "core/user_lists.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "fresh_root.hpp"
-#include "core/persistence/ini_text.hpp"
+#include "core/ini_text.hpp"
 #include "plat/profile.h"
 #include "settings_file_fixture.hpp"
 #include "plat/errors.h"

@@ -10,7 +10,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "folder_fixture.hpp"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "core/items.hpp"
 #include "core/model_tables.hpp"
 #include "core/paper_decisions.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/settings_queries.hpp"
 #include "core/string_resources.hpp"
 #include "plat/controls.h"

@@ -11,7 +11,7 @@
 
 #include "core/driver_folder.hpp"
 #include "core/item_ids.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "administered_printer.hpp"
 #include "fresh_root.hpp"
 #include "plat/plugins.h"

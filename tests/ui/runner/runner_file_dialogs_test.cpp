@@ -15,7 +15,7 @@
 #include "core/ini_paths.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"

@@ -12,7 +12,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "fixture/printer_fixture.hpp"
 #include "fresh_root.hpp"

@@ -9,7 +9,7 @@
 
 #include "core/data_folders.hpp"
 #include "core/driver_folder.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "fresh_root.hpp"
 #include "plat/clock.h"
 #include "plat/files.h"

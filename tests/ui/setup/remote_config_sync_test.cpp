@@ -19,7 +19,7 @@
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
 #include "core/persistence/bidi_ini.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/user_lists.hpp"
 #include "fresh_root.hpp"

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/settings_context.hpp"
 #include "plat/spooler.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "command/command_text.hpp"
-#include "core/description/resolution_limit.hpp"
+#include "core/resolution_limit.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode.hpp"
 #include "core/devmode_fields.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"

@@ -13,7 +13,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/setting_predicates.hpp"
 #include "core/settings_queries.hpp"
 #include "core/units.hpp"

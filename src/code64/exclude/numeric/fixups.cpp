@@ -7,7 +7,7 @@
 
 #include "core/description/capability_lists.hpp"
 #include "core/description/node_queries.hpp"
-#include "core/description/resolution_limit.hpp"
+#include "core/resolution_limit.hpp"
 #include "core/devmode_fields.hpp"
 #include "core/environment_setters.hpp"
 #include "core/feature_modules.hpp"

@@ -13,7 +13,7 @@
 #include "core/model_database.hpp"
 #include "core/model_lookups.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/setting_predicates.hpp"
 #include "core/settings_context.hpp"
 #include "core/system_services.hpp"

@@ -6,7 +6,7 @@
 #include "core/description/rule_evaluation.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "numeric/services.hpp"
 #include "status/status_handlers.hpp"
 #include "status/status_terms.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/chapters.hpp"
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/settings_context.hpp"

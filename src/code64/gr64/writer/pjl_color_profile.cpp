@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/color_matching.hpp"
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/driver_folder.hpp"
 #include "core/feature_modules.hpp"
 #include "core/item_ids.hpp"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "gr64/writer/pjl_text.hpp"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/description/node_queries.hpp"
 #include "core/graphics_build.hpp"
 #include "core/item_ids.hpp"

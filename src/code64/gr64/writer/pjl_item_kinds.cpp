@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/chapters.hpp"
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/driver_folder.hpp"
 #include "core/ini_paths.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/settings_context.hpp"
 #include "core/string_resources.hpp"

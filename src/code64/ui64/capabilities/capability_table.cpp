@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/description/capability_lists.hpp"
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"
 #include "ui64/capabilities/device_capabilities.hpp"

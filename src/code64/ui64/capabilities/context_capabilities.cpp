@@ -12,7 +12,7 @@
 
 #include "core/context.hpp"
 #include "core/description/capability_lists.hpp"
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/free_size_slot.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"

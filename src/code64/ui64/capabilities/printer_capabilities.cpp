@@ -11,7 +11,7 @@
 #include "core/item_ids.hpp"
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/system_services.hpp"
 #include "ui64/capabilities/device_capabilities.hpp"
 #include "ui64/entry/ui_entry.hpp"

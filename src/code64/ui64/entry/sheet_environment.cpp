@@ -6,7 +6,7 @@
 #include "core/items.hpp"
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/device_options.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/system_services.hpp"
 #include "ui64/services/devices/ui_device_query.hpp"
 #include "ui64/services/controls/ui_names.hpp"

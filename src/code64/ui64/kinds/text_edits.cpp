@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/work/sheet_state.hpp"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/description/conversions.hpp"
+#include "core/conversions.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "plat/commctrl.h"

@@ -7,7 +7,7 @@
 #include "core/dialog_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/string_resources.hpp"
 #include "core/user_lists.hpp"
 #include "plat/controls.h"

@@ -10,7 +10,7 @@
 #include "core/ini_paths.hpp"
 #include "core/items.hpp"
 #include "core/model_names.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
 #include "core/system_services.hpp"

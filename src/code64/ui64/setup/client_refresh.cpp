@@ -12,7 +12,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/system_services.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/services/install/data_folders.hpp"

@@ -3,7 +3,7 @@
 
 #include "core/ini_files.hpp"
 #include "core/model_database.hpp"
-#include "core/persistence/ini_text.hpp"
+#include "core/ini_text.hpp"
 #include "plat/profile.h"
 #include "ui64/services/controls/ui_text.hpp"
 

@@ -29,7 +29,7 @@
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/job_control.hpp"
 #include "core/persistence/lock_data.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"

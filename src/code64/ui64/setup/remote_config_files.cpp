@@ -5,7 +5,7 @@
 #include "core/file_names.hpp"
 #include "core/ini_files.hpp"
 #include "core/ini_paths.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/format.h"
 #include "plat/text.h"

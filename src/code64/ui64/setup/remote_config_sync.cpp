@@ -17,7 +17,7 @@
 #include "core/persistence/bidi_ini.hpp"
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
 #include "plat/files.h"

@@ -5,7 +5,7 @@
 #include "core/model_database.hpp"
 #include "core/persistence/bidi_flag.hpp"
 #include "core/persistence/bidi_ini.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/system_services.hpp"
 #include "plat/errors.h"
 #include "ui64/services/install/batch_install.hpp"

@@ -18,7 +18,7 @@
 #include "core/language_codes.hpp"
 #include "core/model_database.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/settings_queries.hpp"
 #include "core/system_services.hpp"
 #include "plat/files.h"

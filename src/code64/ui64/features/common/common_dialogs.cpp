@@ -16,7 +16,7 @@
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/paper_decisions.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/setting_predicates.hpp"
 #include "core/string_resources.hpp"
 #include "plat/commctrl.h"

@@ -7,7 +7,7 @@
 #include "core/dialog_ids.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "plat/commctrl.h"
 #include "plat/dialog.h"
 #include "plat/registry.h"

@@ -10,7 +10,7 @@
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/printer_devmode.hpp"
+#include "core/printer_devmode.hpp"
 #include "core/setting_predicates.hpp"
 #include "core/user_lists.hpp"
 #include "plat/profile.h"

@@ -19,7 +19,7 @@
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/paper_decisions.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/string_resources.hpp"
 #include "plat/controls.h"
 #include "plat/window.h"

@@ -8,7 +8,7 @@
 #include "core/items.hpp"
 #include "core/language_codes.hpp"
 #include "core/model_database.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"
 #include "plat/module.h"

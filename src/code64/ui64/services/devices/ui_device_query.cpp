@@ -17,7 +17,7 @@
 #include "core/persistence/device_options.hpp"
 #include "core/persistence/device_reply.hpp"
 #include "core/persistence/preset_files.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
 #include "core/system_services.hpp"

@@ -13,7 +13,7 @@
 #include "core/persistence/alternate_keys.hpp"
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/job_control.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
 #include "core/system_services.hpp"

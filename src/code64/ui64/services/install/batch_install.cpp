@@ -11,7 +11,7 @@
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/job_control.hpp"
 #include "core/persistence/preset_files.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "plat/files.h"
 #include "plat/format.h"

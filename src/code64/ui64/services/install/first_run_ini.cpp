@@ -15,7 +15,7 @@
 #include "core/paper_decisions.hpp"
 #include "core/path_macros.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/settings_queries.hpp"
 #include "core/system_services.hpp"

@@ -11,7 +11,7 @@
 #include "core/model_database.hpp"
 #include "core/persistence/font_lists.hpp"
 #include "core/persistence/item_persistence.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/setting_predicates.hpp"
 #include "core/system_services.hpp"
 #include "plat/format.h"

@@ -11,7 +11,7 @@
 #include "core/language_codes.hpp"
 #include "core/model_database.hpp"
 #include "core/model_names.hpp"
-#include "core/persistence/ini_text.hpp"
+#include "core/ini_text.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
 #include "core/setting_predicates.hpp"

@@ -7,7 +7,7 @@
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/persistence/job_control.hpp"
-#include "core/persistence/printer_data.hpp"
+#include "core/printer_data.hpp"
 #include "core/persistence/user_code.hpp"
 #include "core/system_services.hpp"
 #include "plat/text.h"

@@ -30,22 +30,26 @@ FigureCounts decode_figures(RecordCursor &c, std::size_t hint_at, std::size_t fi
   FigureCounts counts;
   const std::uint32_t hint = c.u32(hint_at);
   c.field("size hint", hint);
+  // Outlines run to megabytes a page: the element words are read straight,
+  // each after the check that it lies inside the record.
+  const Bytes bytes = c.bytes();
+  const std::size_t size = bytes.size();
   std::size_t at = first;
-  while (at < c.size()) {
-    if (c.size() - at < 12) {
+  while (at < size) {
+    if (size - at < 12) {
       c.fault("figure at byte " + num(at) + ": its count and start point run past the record's end");
       return counts;
     }
-    const std::uint32_t elements = c.u32(at);
+    const std::uint32_t elements = u32_le(bytes.data() + at);
     ++counts.figures;
     c.item("figure");
     c.item_field("elements", elements);
     point(c, "x", "y", at + 4);
     at += 12;
     for (std::uint32_t i = 0; i < elements; ++i) {
-      const std::uint32_t type = at + 4 <= c.size() ? c.u32(at) : 0;
+      const std::uint32_t type = at + 4 <= size ? u32_le(bytes.data() + at) : 0;
       const std::size_t need = type == 1 ? 28 : 12;
-      if (c.size() - at < need) {
+      if (size - at < need) {
         c.fault("figure " + num(counts.figures) + ": element " + num(i + 1) + " of " + num(elements) +
                 " runs past the record's end");
         return counts;

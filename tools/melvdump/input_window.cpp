@@ -133,7 +133,7 @@ void InputWindow::populate_ahead(std::uint64_t offset) {
   const std::uint64_t ahead = release_step_ / 2;
   if (offset + ahead / 2 < populated_ || populated_ >= size_) return;
   const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-  const std::uint64_t from = std::max(populated_, offset / page * page);
+  const std::uint64_t from = std::max(populated_, offset) / page * page;
   const std::uint64_t to = std::min<std::uint64_t>(offset + ahead, size_);
 #ifdef MADV_POPULATE_READ
   // Advice only: a kernel without it leaves the pages to fault in.

@@ -85,7 +85,7 @@ void decode_path(RecordCursor &c) {
   c.field("flags", byte2 & 0xF8, FieldFormat::hex, kPathFlags);
   if ((byte2 & 0x07) > 5) c.fault("path mode " + num(byte2 & 0x07) + " is not one of 0 to 5");
   c.known_flags("path flags", byte2 & 0xF8, 0x08 | 0x10);
-  c.rect_fields("bounds", 8);
+  c.rect_fields(kBoundsRect, 8);
   const FigureCounts counts = decode_figures(c, 24, 28);
   if (c.u8(0) == 18 && counts.bezier_segments > 0) c.fault("a path of lines (18) holds Bezier segments");
   if (((byte2 & 0x10) != 0) != (counts.figures > 1))
@@ -97,7 +97,7 @@ void decode_text_char(RecordCursor &c) {
   c.reserved(1, 1);
   c.reserved(3, 1);
   c.field("outline", outline);
-  c.rect_fields("cell", 8);
+  c.rect_fields(kCellRect, 8);
   c.field("x", c.i32(24));
   c.field("y", c.i32(28));
   c.field("character", c.u16(32), FieldFormat::hex);

@@ -129,7 +129,7 @@ bool write_data(OpenJob &job, const char *bytes, size_t count) {
 }
 
 // Sends the gathered data to the file: at every page end, so that the data
-// file holds whole pages, and before the job ends.
+// file holds every page ended, and before the job ends.
 bool flush_data(OpenJob &job) {
   if (job.failed != 0) return false;
   const bool written = job.fd < 0 || write_data(job, job.pending.data(), job.pending.size());

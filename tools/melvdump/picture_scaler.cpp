@@ -223,6 +223,16 @@ void PictureScaler::add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0
 void PictureScaler::covered(const Axis &axis, std::int64_t from, std::int64_t to,
                             std::vector<std::pair<std::uint32_t, std::uint32_t>> &spans) {
   spans.clear();
+  if (axis.down) {
+    // Each page pixel under one picture pixel: the picture pixels' runs of
+    // page pixels, cut to [from, to).
+    for (std::uint32_t p = axis.first[static_cast<std::size_t>(from)]; p <= axis.first[static_cast<std::size_t>(to - 1)];
+         ++p) {
+      const std::int64_t lo = std::max(from, axis.start[p]), hi = std::min(to, axis.start[p + 1]);
+      spans.emplace_back(p, static_cast<std::uint32_t>(hi - lo));
+    }
+    return;
+  }
   for (auto i = static_cast<std::size_t>(from); i < static_cast<std::size_t>(to); ++i)
     for (std::uint32_t p = axis.first[i]; p < axis.last[i]; ++p) {
       if (!spans.empty() && spans.back().first == p) ++spans.back().second;

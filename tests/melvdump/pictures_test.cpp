@@ -9,6 +9,8 @@
 #include "collect.hpp"
 #include "fresh_root.hpp"
 #include "notation.hpp"
+#include "page_composer.hpp"
+#include "picture_scaler.hpp"
 #include "pictures.hpp"
 
 namespace melv::test {
@@ -134,6 +136,34 @@ TEST(Pictures, DeviceFontCharactersAreDrawnAsTheBoxesOfTheirCells) {
             "2 device-font characters drawn as boxes: the printer's own fonts are not in the stream");
   pictures[0].font_boxes = 0;
   EXPECT_EQ(dump::FontBoxesNote(pictures[0]), "") << "no line for a page without them";
+}
+
+// The boxes' lines are summed into the picture a rectangle at a time; the
+// picture is the one their rows handed over one by one make, scaled down
+// (sums of 16 and of 32 bits), one to one, and up.
+TEST(Pictures, BoxesSummedAtOnceGiveThePictureOfTheirRows) {
+  struct RowByRow : dump::PictureScaler {
+    using PictureScaler::PictureScaler;
+    void black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override {
+      dump::PageTarget::black(x0, y0, x1, y1);
+    }
+  };
+  const std::vector<std::uint8_t> bytes = fixture("font_boxes.melvhex");
+  for (const int dpi : {20, 150, 250, 600, 1300}) {
+    SCOPED_TRACE(testing::Message() << dpi << " dpi");
+    const fs::path at_once = root() / ("boxes" + std::to_string(dpi)), by_rows = root() / ("rows" + std::to_string(dpi));
+    dump::PictureScaler summed(at_once.string(), dpi);
+    RowByRow rows(by_rows.string(), dpi);
+    for (dump::PictureScaler *target : {&summed, static_cast<dump::PictureScaler *>(&rows)}) {
+      dump::PageComposer composer(*target);
+      dump::decode_stream(bytes, dump::Options{}, composer);
+      composer.finish();
+      ASSERT_EQ(target->result(), dump::PicturesResult::written) << target->why();
+    }
+    const std::string picture = read_file(at_once / "page-1.png");
+    EXPECT_FALSE(picture.empty());
+    EXPECT_TRUE(picture == read_file(by_rows / "page-1.png"));
+  }
 }
 
 TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {

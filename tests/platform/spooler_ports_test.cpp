@@ -113,6 +113,38 @@ TEST_F(SpoolerPorts, AJobEndsAsOneFileOfExactlyItsBytes) {
   }
 }
 
+// Data is taken in small pieces and large ones, in any mix: at each page end
+// the data file holds every byte taken so far, in order.
+TEST_F(SpoolerPorts, EachPageEndLeavesEveryByteTakenInTheDataFile) {
+  add(u"C:\\ports\\k");
+  const std::filesystem::path folder = melv::test::host_path(u"C:\\ports\\k");
+  const DWORD id = start(printer_);
+  char name[16];
+  std::snprintf(name, sizeof name, "%05u", static_cast<unsigned>(id));
+  const std::filesystem::path spooled = folder / ("~|" + std::string(name) + ".spooling");
+  std::string taken;
+  const auto piece = [&taken](size_t size) {
+    std::string bytes(size, '\0');
+    for (char &b : bytes) b = static_cast<char>('a' + taken.size() % 23 + (&b - bytes.data()) % 3);
+    taken += bytes;
+    return bytes;
+  };
+  // The piece sizes of each page: small ones gathered, a run of them past
+  // the gathering size, large ones between small ones.
+  const std::vector<std::vector<size_t>> pages = {
+      {8, 8, 8}, std::vector<size_t>(200, 4096), {100, size_t{1} << 20, 100}, {300000}, {5, 270000, 7}};
+  for (const std::vector<size_t> &page : pages) {
+    SCOPED_TRACE(std::to_string(page.size()) + " pieces, the first of " + std::to_string(page.front()));
+    ASSERT_TRUE(StartPagePrinter(printer_));
+    for (const size_t size : page) ASSERT_TRUE(write(printer_, piece(size)));
+    ASSERT_TRUE(EndPagePrinter(printer_));
+    EXPECT_TRUE(melv::test::read_file(spooled) == taken);
+  }
+  ASSERT_TRUE(write(printer_, piece(5)));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_TRUE(melv::test::read_file(folder / (std::string(name) + ".prn")) == taken);
+}
+
 TEST_F(SpoolerPorts, EveryHandleListsThePrintersJobsInOrder) {
   add(u"C:\\ports\\k");
   const DWORD first = start(printer_);

@@ -1,8 +1,10 @@
 // Bounds-checked little-endian reads over untrusted bytes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace melv::dump {
@@ -17,6 +19,13 @@ inline std::uint16_t u16_at(Bytes b, std::size_t at) {
 }
 inline std::uint32_t u32_at(Bytes b, std::size_t at) {
   return static_cast<std::uint32_t>(u16_at(b, at)) | (static_cast<std::uint32_t>(u16_at(b, at + 2)) << 16);
+}
+// A little-endian u32 at `p`, for loops that have checked the bounds already.
+inline std::uint32_t u32_le(const std::uint8_t *p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
 }
 inline std::int16_t i16_at(Bytes b, std::size_t at) { return static_cast<std::int16_t>(u16_at(b, at)); }
 inline std::int32_t i32_at(Bytes b, std::size_t at) { return static_cast<std::int32_t>(u32_at(b, at)); }

@@ -78,6 +78,7 @@ bool InputWindow::map(int fd, int &error) {
   }
   ::madvise(mapped, size_, MADV_SEQUENTIAL);
   base_ = mapped;
+  populate_ahead(0);
   return true;
 }
 
@@ -125,8 +126,25 @@ bool InputWindow::open_stream(std::istream &in, int &error) {
       error);
 }
 
+void InputWindow::populate_ahead(std::uint64_t offset) {
+  // Mapped in ahead of the decoder a stretch at a time: one call fills the
+  // page tables of many pages, where faulting each page in on its first
+  // read costs a trap per page.
+  const std::uint64_t ahead = release_step_ / 2;
+  if (offset + ahead / 2 < populated_ || populated_ >= size_) return;
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t from = std::max(populated_, offset) / page * page;
+  const std::uint64_t to = std::min<std::uint64_t>(offset + ahead, size_);
+#ifdef MADV_POPULATE_READ
+  // Advice only: a kernel without it leaves the pages to fault in.
+  if (to > from) ::madvise(static_cast<std::uint8_t *>(base_) + from, static_cast<std::size_t>(to - from), MADV_POPULATE_READ);
+#endif
+  populated_ = to;
+}
+
 void InputWindow::release_before(std::uint64_t offset) {
   if (base_ == nullptr) return;
+  populate_ahead(offset);
   const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
   // Half a step behind the decoder stays mapped in, so a header it looks at
   // again costs no read from the file.

@@ -44,6 +44,8 @@ class InputWindow {
 
  private:
   bool map(int fd, int &error);
+  // Maps in the pages from `offset` some way ahead, when not done already.
+  void populate_ahead(std::uint64_t offset);
   // Copies what `read_chunk` gives (bytes read, 0 at the end, -1 with the
   // error number on failure) into a temporary file and maps that.
   bool copy_and_map(const std::function<long(char *, std::size_t, int &)> &read_chunk, int &error);
@@ -52,6 +54,7 @@ class InputWindow {
   std::size_t size_ = 0;
   std::uint64_t release_step_;
   std::uint64_t released_ = 0;
+  std::uint64_t populated_ = 0;  // pages before this are mapped in ahead
 };
 
 }  // namespace melv::dump

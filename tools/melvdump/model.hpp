@@ -28,7 +28,7 @@ struct FlagName {
 };
 
 struct Field {
-  std::string name;
+  const char *name = "";  // static: a record's fields are made by the million
   std::int64_t value = 0;
   FieldFormat format = FieldFormat::dec;
   const FlagName *flag_names = nullptr;  // ends with a null name

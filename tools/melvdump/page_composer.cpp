@@ -40,6 +40,12 @@ void PageTarget::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
   row(y, x0, rgb_.data(), count);
 }
 
+void PageTarget::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  if (black_.size() < static_cast<std::size_t>(x1 - x0) * 3) black_.assign(static_cast<std::size_t>(x1 - x0) * 3, 0);
+  for (std::int64_t y = y0; y < y1; ++y)
+    if (wants_row(y)) row(y, x0, black_.data(), x1 - x0);
+}
+
 void PageComposer::on_block(const Block &block) {
   if (block.kind == BlockKind::page_start || block.kind == BlockKind::page_end) finish();
 }
@@ -112,12 +118,8 @@ void PageComposer::fill_black(std::int64_t x0, std::int64_t y0, std::int64_t x1,
   x1 = std::min<std::int64_t>({x1, width_, want_last});
   y0 = std::max<std::int64_t>(y0, 0);
   y1 = std::min<std::int64_t>(y1, height_);
-  if (x0 >= x1) return;
-  for (std::int64_t y = y0; y < y1; ++y) {
-    if (!target_.wants_row(y)) continue;
-    if (black_.size() < static_cast<std::size_t>(x1 - x0) * 3) black_.assign(static_cast<std::size_t>(x1 - x0) * 3, 0);
-    target_.row(y, x0, black_.data(), x1 - x0);
-  }
+  if (x0 >= x1 || y0 >= y1) return;
+  target_.black(x0, y0, x1, y1);
 }
 
 void PageComposer::draw_image(const Record &record) {

@@ -28,6 +28,9 @@ class PageTarget {
   // `count` bits from bit `first_bit` of `bits`, the most significant first.
   virtual void bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
                     std::int64_t count);
+  // Page pixels [x0, x1) x [y0, y1) black, within the page and the columns
+  // the target takes; row by row unless the target sums them at once.
+  virtual void black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
   // `font_boxes` device-font characters were drawn as boxes.
   virtual void end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) = 0;
   // The rows and columns it takes; others are never decoded.
@@ -39,6 +42,7 @@ class PageTarget {
 
  private:
   std::vector<std::uint8_t> rgb_;  // bits() as a row
+  std::vector<std::uint8_t> black_;  // black() as a row
 };
 
 class PageComposer : public Sink {
@@ -63,7 +67,6 @@ class PageComposer : public Sink {
   std::uint8_t rop_ = 0xCC;
   std::map<std::string, int> undrawn_;
   std::vector<std::uint8_t> rgb_;
-  std::vector<std::uint8_t> black_;
 };
 
 }  // namespace melv::dump

@@ -112,6 +112,10 @@ void PageRecords::take(const OpcodeInfo &info, Bytes bytes) {
   const std::uint64_t length = bytes.size();
   const Problem here = where(cursor_);
   Record record;
+  // The field list of the record before: its room is kept, a record each
+  // time would allocate it anew.
+  record.fields = std::move(spare_fields_);
+  record.fields.clear();
   record.opcode = info.opcode;
   record.name = info.name;
   record.length = static_cast<std::uint32_t>(length);
@@ -136,15 +140,16 @@ void PageRecords::take(const OpcodeInfo &info, Bytes bytes) {
     reporter_.fault(here, "record " + std::to_string(info.opcode) + " (" + info.name + "): " + message);
   ++summary_.records;
   sink_.on_record(record);
+  spare_fields_ = std::move(record.fields);
 }
 
 void PageRecords::sequence(const Record &record, const Problem &here, Bytes bytes) {
-  const std::string page = std::to_string(page_);
+  const auto page = [this] { return std::to_string(page_); };
   if (record.index == 1 && record.opcode != 96)
-    reporter_.fault(here, "page " + page + "'s records do not start with page start (96)");
+    reporter_.fault(here, "page " + page() + "'s records do not start with page start (96)");
   if (record.index > 1 && record.opcode == 96)
-    reporter_.fault(here, "page start (96) is not the first record of page " + page);
-  if (ended_) reporter_.fault(here, "record after the page end (97) of page " + page);
+    reporter_.fault(here, "page start (96) is not the first record of page " + page());
+  if (ended_) reporter_.fault(here, "record after the page end (97) of page " + page());
   ended_ = ended_ || record.opcode == 97;
   last_opcode_ = record.opcode;
 

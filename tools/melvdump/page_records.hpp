@@ -72,6 +72,7 @@ class PageRecords {
   bool ended_ = false;  // page end (97) seen
   std::optional<std::uint64_t> open_span_set_;  // offset of a span set's first record
   bool span_set_wide_ = false;
+  std::vector<Field> spare_fields_;
 };
 
 }  // namespace melv::dump

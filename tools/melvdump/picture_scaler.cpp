@@ -220,6 +220,40 @@ void PictureScaler::add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0
   }
 }
 
+void PictureScaler::covered(const Axis &axis, std::int64_t from, std::int64_t to,
+                            std::vector<std::pair<std::uint32_t, std::uint32_t>> &spans) {
+  spans.clear();
+  if (axis.down) {
+    // Each page pixel under one picture pixel: the picture pixels' runs of
+    // page pixels, cut to [from, to).
+    for (std::uint32_t p = axis.first[static_cast<std::size_t>(from)]; p <= axis.first[static_cast<std::size_t>(to - 1)];
+         ++p) {
+      const std::int64_t lo = std::max(from, axis.start[p]), hi = std::min(to, axis.start[p + 1]);
+      spans.emplace_back(p, static_cast<std::uint32_t>(hi - lo));
+    }
+    return;
+  }
+  for (auto i = static_cast<std::size_t>(from); i < static_cast<std::size_t>(to); ++i)
+    for (std::uint32_t p = axis.first[i]; p < axis.last[i]; ++p) {
+      if (!spans.empty() && spans.back().first == p) ++spans.back().second;
+      else spans.emplace_back(p, 1);
+    }
+}
+
+template <typename Sum>
+void PictureScaler::add_black(Darkness<Sum> &dark, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                              std::int64_t y1) {
+  covered(columns_, x0, x1, black_columns_);
+  covered(rows_, y0, y1, black_rows_);
+  // A black page pixel adds 255 to each picture pixel over it: the sums
+  // wrap as the same additions one by one would.
+  for (const auto &[py, rows] : black_rows_) {
+    Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
+    for (const auto &[px, columns] : black_columns_)
+      line[px] = static_cast<Sum>(line[px] + 255u * rows * columns);
+  }
+}
+
 template <typename Sum>
 void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
                              std::uint64_t first_bit, std::int64_t count) {
@@ -290,6 +324,12 @@ void PictureScaler::row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb
   if (page_ == 0) return;
   if (wide_) add_row(wide_sums_, y, x0, rgb, count);
   else add_row(narrow_, y, x0, rgb, count);
+}
+
+void PictureScaler::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  if (!wants_row(y0) || x0 >= x1 || y0 >= y1) return;
+  if (wide_) add_black(wide_sums_, x0, y0, x1, y1);
+  else add_black(narrow_, x0, y0, x1, y1);
 }
 
 void PictureScaler::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "page_composer.hpp"
@@ -25,6 +26,9 @@ class PictureScaler : public PageTarget {
   void row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) override;
   void bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
             std::int64_t count) override;
+  // Summed at once: each picture pixel gains the darkness of the page
+  // pixels of the rectangle under it, as row by row.
+  void black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
   void end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) override;
   // Once refused or failed, no later page is drawn.
   bool wants_row(std::int64_t) const override { return result_ == PicturesResult::written && page_ != 0; }
@@ -61,6 +65,12 @@ class PictureScaler : public PageTarget {
   template <typename Sum>
   void add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count);
   template <typename Sum>
+  void add_black(Darkness<Sum> &dark, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+  // The picture pixels over page pixels [from, to) of an axis, each with
+  // the number of those page pixels under it, into `spans`.
+  static void covered(const Axis &axis, std::int64_t from, std::int64_t to,
+                      std::vector<std::pair<std::uint32_t, std::uint32_t>> &spans);
+  template <typename Sum>
   void add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
                 std::uint64_t first_bit, std::int64_t count);
   // Picture row y into row_ (`channels` bytes a pixel), its sums set to 0.
@@ -87,6 +97,7 @@ class PictureScaler : public PageTarget {
   bool clean_ = false;   // every sum of the planes of this size 0
   bool colour_ = false;  // the page has a colour pixel
   std::vector<std::uint8_t> row_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> black_columns_, black_rows_;
 };
 
 }  // namespace melv::dump

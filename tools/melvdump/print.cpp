@@ -69,16 +69,16 @@ std::string meaning(const Block &b) {
 std::string format_field(const Field &f) {
   char text[64];
   switch (f.format) {
-    case FieldFormat::dec: return f.name + " " + std::to_string(f.value);
-    case FieldFormat::sixteenths: return f.name + " " + pixels(f.value);
+    case FieldFormat::dec: return std::string(f.name) + " " + std::to_string(f.value);
+    case FieldFormat::sixteenths: return std::string(f.name) + " " + pixels(f.value);
     case FieldFormat::colour:
       std::snprintf(text, sizeof text, "0x%06" PRIX64, static_cast<std::uint64_t>(f.value) & 0xFFFFFF);
-      return f.name + " " + text;
+      return std::string(f.name) + " " + text;
     case FieldFormat::text: {
       std::string shown;
       for (const std::string &line : pjl_display_lines(Bytes(reinterpret_cast<const std::uint8_t *>(f.text.data()), f.text.size()), true))
         shown += line;
-      return f.name + " \"" + shown + "\"";
+      return std::string(f.name) + " \"" + shown + "\"";
     }
     case FieldFormat::hex: break;
   }
@@ -88,7 +88,7 @@ std::string format_field(const Field &f) {
   if (f.flag_names)
     for (const FlagName *n = f.flag_names; n->name; ++n)
       if (static_cast<std::uint64_t>(f.value) & n->bit) names += (names.empty() ? ": " : ", ") + std::string(n->name);
-  return f.name + " " + std::to_string(f.value) + " (" + text + names + ")";
+  return std::string(f.name) + " " + std::to_string(f.value) + " (" + text + names + ")";
 }
 
 std::string format_problem(const std::string &file, const Problem &p) {

@@ -19,10 +19,9 @@ const Field *Record::field(const std::string &wanted) const {
   return nullptr;
 }
 
-void RecordCursor::rect_fields(const char *prefix, std::size_t at) {
-  static const char *const kSides[] = {"left", "top", "right", "bottom"};
+void RecordCursor::rect_fields(const RectNames &names, std::size_t at) {
   for (std::size_t i = 0; i < 4; ++i)
-    record_.fields.push_back(Field{std::string(prefix) + " " + kSides[i], i32(at + 4 * i), FieldFormat::dec, nullptr, {}});
+    record_.fields.push_back(Field{names.sides[i], i32(at + 4 * i), FieldFormat::dec, nullptr, {}});
 }
 
 void RecordCursor::reserved(std::size_t at, std::size_t count) {

@@ -15,6 +15,19 @@ inline std::string num(std::uint64_t n) { return std::to_string(n); }
 // "0x0A": a byte or word in hexadecimal, at least two digits.
 std::string hex(std::uint32_t n);
 
+// The field names of a rectangle's left, top, right and bottom.
+struct RectNames {
+  const char *sides[4];
+};
+inline constexpr RectNames kBackgroundRect{{"background left", "background top", "background right", "background bottom"}};
+inline constexpr RectNames kBoundsRect{{"bounds left", "bounds top", "bounds right", "bounds bottom"}};
+inline constexpr RectNames kCellRect{{"cell left", "cell top", "cell right", "cell bottom"}};
+inline constexpr RectNames kDestinationRect{
+    {"destination left", "destination top", "destination right", "destination bottom"}};
+inline constexpr RectNames kFillRect{{"fill left", "fill top", "fill right", "fill bottom"}};
+inline constexpr RectNames kGlyphRect{{"glyph left", "glyph top", "glyph right", "glyph bottom"}};
+inline constexpr RectNames kRectRect{{"rect left", "rect top", "rect right", "rect bottom"}};
+
 class RecordCursor {
  public:
   RecordCursor(Bytes bytes, Record &record, bool items = true) : bytes_(bytes), record_(record), items_(items) {}
@@ -40,8 +53,8 @@ class RecordCursor {
   void text_field(const char *name, std::string text) {
     record_.fields.push_back(Field{name, 0, FieldFormat::text, nullptr, std::move(text)});
   }
-  // Reads and adds the four i32 of a rectangle at `at` (left, top, right, bottom).
-  void rect_fields(const char *prefix, std::size_t at);
+  // Reads and adds the four i32 of a rectangle at `at` under `names`.
+  void rect_fields(const RectNames &names, std::size_t at);
 
   // Whether the record carries its repeated elements.
   bool items() const { return items_; }

@@ -41,7 +41,7 @@ void decode_image(RecordCursor &c) {
   if ((byte2 & 0x10) && (pixel_format != 2 || !(byte2 & 0x20)))
     c.fault("grey flag 0x10 without pixel format 2 and the no-palette flag 0x20");
 
-  c.rect_fields("destination", 8);
+  c.rect_fields(kDestinationRect, 8);
   c.field("source x", c.i32(24));
   c.field("source y", c.i32(28));
   const std::uint32_t pixels = c.u32(32), rows = c.u32(36);
@@ -85,7 +85,7 @@ void decode_clip_spans(RecordCursor &c) {
   const std::uint8_t flags = c.flags_in_byte2("span flags", 0x02 | 0x04 | 0x08 | 0x10, kSpanFlags);
   if (((flags & 0x02) != 0) == ((flags & 0x04) != 0))
     c.fault("span flags " + hex(flags) + " mark neither or both of first (0x02) and following (0x04)");
-  c.rect_fields("bounds", 8);
+  c.rect_fields(kBoundsRect, 8);
   const bool wide = flags & 0x10;
   const std::size_t span = wide ? 12 : 6;
   // The record holds no count: it follows from the length.

@@ -30,22 +30,26 @@ FigureCounts decode_figures(RecordCursor &c, std::size_t hint_at, std::size_t fi
   FigureCounts counts;
   const std::uint32_t hint = c.u32(hint_at);
   c.field("size hint", hint);
+  // Outlines run to megabytes a page: the element words are read straight,
+  // each after the check that it lies inside the record.
+  const Bytes bytes = c.bytes();
+  const std::size_t size = bytes.size();
   std::size_t at = first;
-  while (at < c.size()) {
-    if (c.size() - at < 12) {
+  while (at < size) {
+    if (size - at < 12) {
       c.fault("figure at byte " + num(at) + ": its count and start point run past the record's end");
       return counts;
     }
-    const std::uint32_t elements = c.u32(at);
+    const std::uint32_t elements = u32_le(bytes.data() + at);
     ++counts.figures;
     c.item("figure");
     c.item_field("elements", elements);
     point(c, "x", "y", at + 4);
     at += 12;
     for (std::uint32_t i = 0; i < elements; ++i) {
-      const std::uint32_t type = at + 4 <= c.size() ? c.u32(at) : 0;
+      const std::uint32_t type = at + 4 <= size ? u32_le(bytes.data() + at) : 0;
       const std::size_t need = type == 1 ? 28 : 12;
-      if (c.size() - at < need) {
+      if (size - at < need) {
         c.fault("figure " + num(counts.figures) + ": element " + num(i + 1) + " of " + num(elements) +
                 " runs past the record's end");
         return counts;
@@ -81,7 +85,7 @@ void decode_path(RecordCursor &c) {
   c.field("flags", byte2 & 0xF8, FieldFormat::hex, kPathFlags);
   if ((byte2 & 0x07) > 5) c.fault("path mode " + num(byte2 & 0x07) + " is not one of 0 to 5");
   c.known_flags("path flags", byte2 & 0xF8, 0x08 | 0x10);
-  c.rect_fields("bounds", 8);
+  c.rect_fields(kBoundsRect, 8);
   const FigureCounts counts = decode_figures(c, 24, 28);
   if (c.u8(0) == 18 && counts.bezier_segments > 0) c.fault("a path of lines (18) holds Bezier segments");
   if (((byte2 & 0x10) != 0) != (counts.figures > 1))
@@ -93,7 +97,7 @@ void decode_text_char(RecordCursor &c) {
   c.reserved(1, 1);
   c.reserved(3, 1);
   c.field("outline", outline);
-  c.rect_fields("cell", 8);
+  c.rect_fields(kCellRect, 8);
   c.field("x", c.i32(24));
   c.field("y", c.i32(28));
   c.field("character", c.u16(32), FieldFormat::hex);

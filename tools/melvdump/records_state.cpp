@@ -39,8 +39,8 @@ void decode_rect(RecordCursor &c) {
   const std::size_t expected = kind == 5 || kind == 6 ? 24 : 40;
   if (c.size() != expected)
     c.fault("length " + num(c.size()) + ", but a kind " + num(kind) + " rectangle has " + num(expected) + " bytes");
-  c.rect_fields("rect", 8);
-  if (expected == 40 && c.size() >= 40) c.rect_fields("fill", 24);
+  c.rect_fields(kRectRect, 8);
+  if (expected == 40 && c.size() >= 40) c.rect_fields(kFillRect, 24);
 }
 
 void decode_colour(RecordCursor &c) {

@@ -90,7 +90,7 @@ void glyph_bits(RecordCursor &c, std::size_t at, std::uint32_t count, std::uint3
 // Bytes 8-35 of the glyph run and glyph string: background rectangle, start
 // point, glyph count and 2 reserved bytes. Returns the glyph count.
 std::uint16_t run_header(RecordCursor &c) {
-  c.rect_fields("background", 8);
+  c.rect_fields(kBackgroundRect, 8);
   c.field("x", c.i32(24));
   c.field("y", c.i32(28));
   const std::uint16_t glyphs = c.u16(32);
@@ -186,7 +186,7 @@ void decode_glyph_run(RecordCursor &c) {
 
 void decode_glyph_bitmap(RecordCursor &c) {
   const std::uint8_t flags = glyph_flags(c, 0x04 | 0x08 | 0x40);
-  c.rect_fields("glyph", 8);
+  c.rect_fields(kGlyphRect, 8);
   c.field("reference x", c.i32(24));
   c.field("reference y", c.i32(28));
   const std::uint32_t bits_at = c.u32(32);

@@ -82,6 +82,9 @@ bool StateRoot::use(const std::string &given, std::string &why) {
     }
     path_ = pattern;
     temporary_ = true;
+    // The root goes with the job: flushing its stores to the disk at every
+    // change would buy nothing (the output file is flushed on its own).
+    std::ofstream(fs::path(path_) / "platform.ini") << "[files]\ndurable_writes = 0\n";
   }
   setenv("MELVPLAT_ROOT", path_.c_str(), 1);
   char reason[512] = {};

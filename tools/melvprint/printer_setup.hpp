@@ -20,8 +20,9 @@ namespace melv::print {
 inline constexpr const char *kPrinterName = "Kestro MELV";
 
 // The state root the run works in: the given folder, or a fresh temporary
-// one removed when this goes. Either becomes the platform layer's root
-// (MELVPLAT_ROOT) before any platform call.
+// one removed when this goes, whose stores are not flushed to the disk.
+// Either becomes the platform layer's root (MELVPLAT_ROOT) before any
+// platform call.
 class StateRoot {
  public:
   // False with `why` when no folder can be had.

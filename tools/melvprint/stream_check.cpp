@@ -1,6 +1,7 @@
 // One pass over the finished stream (see stream_check.hpp).
 #include "stream_check.hpp"
 
+#include <array>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -22,7 +23,10 @@ struct StreamFacts : dump::Sink {
   dump::Sink &checker_;
   dump::Sink *pictures_;  // null: no pictures
   std::string job_name;
-  std::map<std::pair<int, std::string>, std::uint64_t> kinds;
+  // Records by opcode (an opcode has one name); the report's map is made
+  // once at the end, not looked up a record at a time.
+  std::array<std::uint64_t, 256> counts{};
+  std::array<const char *, 256> names{};
   int image_bits = 0;
   bool grey = false;
   std::uint64_t images = 0;
@@ -45,11 +49,18 @@ struct StreamFacts : dump::Sink {
   void on_record(const dump::Record &record) override {
     checker_.on_record(record);
     if (pictures_ != nullptr) pictures_->on_record(record);
-    ++kinds[{record.opcode, record.name}];
+    ++counts[record.opcode];
+    names[record.opcode] = record.name;
     if (record.opcode != kOpImage) return;
     ++images;
     if (const dump::Field *bits = record.field("bits per pixel")) image_bits = static_cast<int>(bits->value);
     if (const dump::Field *flags = record.field("flags")) grey = (flags->value & 0x10) != 0;
+  }
+  std::map<std::pair<int, std::string>, std::uint64_t> kinds() const {
+    std::map<std::pair<int, std::string>, std::uint64_t> made;
+    for (std::size_t opcode = 0; opcode < counts.size(); ++opcode)
+      if (counts[opcode] != 0) made[{static_cast<int>(opcode), names[opcode]}] = counts[opcode];
+    return made;
   }
   std::string format() const {
     if (images == 0) return "no images";
@@ -82,7 +93,7 @@ bool CheckStream(const std::string &path, const std::string &display, const std:
   if (!pictures.empty()) report.pictures_result = writer.finish(report.pictures, report.pictures_why);
   report.problems = problems.str();
   report.job_name = facts.job_name;
-  report.kinds = std::move(facts.kinds);
+  report.kinds = facts.kinds();
   report.format = facts.format();
   if (report.summary.exit_code() != 0) {
     std::error_code ec;

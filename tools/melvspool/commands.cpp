@@ -200,7 +200,10 @@ class DriverFileBytes {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      void *mapped = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      // Mapped in whole at once: a page the copy's write meets unmapped
+      // cuts that write short, and the system zeroes and retries it.
+      void *mapped =
+          ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (mapped != MAP_FAILED) {
         mapped_ = mapped;
         size_ = static_cast<std::size_t>(st.st_size);

@@ -132,16 +132,24 @@ class LiveSet {
   void remove(T *record) {
     std::lock_guard<std::mutex> guard(lock_);
     set_.erase(record);
+    if (last_ == record) last_ = nullptr;
   }
   // The record at this address, or null when it is not a live one.
   T *find(const void *address) {
     std::lock_guard<std::mutex> guard(lock_);
-    return set_.count(address) != 0 ? static_cast<T *>(const_cast<void *>(address)) : nullptr;
+    // A driver asks for one record many times in a row (a path enumerated
+    // piece by piece): the last one found is checked before the set.
+    if (address != last_) {
+      if (set_.count(address) == 0) return nullptr;
+      last_ = address;
+    }
+    return static_cast<T *>(const_cast<void *>(address));
   }
 
  private:
   std::mutex lock_;
   std::unordered_set<const void *> set_;
+  const void *last_ = nullptr;  // live while it is not null
 };
 
 // A process-wide set that outlives every static destructor.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "files/host_files.hpp"
 #include "plat/clock.h"
@@ -32,6 +33,10 @@ using plat::spool::PrinterHandle;
 
 constexpr size_t kMaxJobText = 1024;  // characters of a document name or data type
 constexpr DWORD kUserNameUnits = 257;
+// Job data is gathered to this size before it goes to the data file: a
+// driver writes a page in thousands of small pieces, and one system call
+// each cost more than the driver's own work.
+constexpr size_t kSpoolBufferBytes = size_t{1} << 18;
 
 // A job open on a printer handle of this process.
 struct OpenJob {
@@ -39,6 +44,7 @@ struct OpenJob {
   JobRecord record;
   std::string record_file, spool_file, data_file;
   int fd = -1;
+  std::vector<char> pending;  // taken, not yet in the data file
   unsigned long long bytes = 0;
   DWORD failed = 0;  // the error of a failed write: the job is spoiled
   ULONGLONG started = 0;
@@ -108,6 +114,29 @@ bool job_text(LPCWSTR text, std::u16string &out) {
   return out.size() <= kMaxJobText;
 }
 
+// Writes bytes to the job's data file; false with the job spoiled.
+bool write_data(OpenJob &job, const char *bytes, size_t count) {
+  for (size_t done = 0; done < count;) {
+    const ssize_t n = ::write(job.fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      job.failed = plat::error_from_errno(n < 0 ? errno : ENOSPC, ERROR_WRITE_FAULT);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Sends the gathered data to the file: at every page end, so that the data
+// file holds every page ended, and before the job ends.
+bool flush_data(OpenJob &job) {
+  if (job.failed != 0) return false;
+  const bool written = job.fd < 0 || write_data(job, job.pending.data(), job.pending.size());
+  job.pending.clear();
+  return written;
+}
+
 DWORD saturated(unsigned long long bytes) { return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes); }
 
 // Ends a job: its data becomes the job file (or is dropped when the job
@@ -115,6 +144,8 @@ DWORD saturated(unsigned long long bytes) { return bytes > 0xFFFFFFFFull ? 0xFFF
 BOOL finish(OpenJob &job, bool aborted) {
   std::lock_guard<std::mutex> guard(job.lock);
   DWORD error = 0;
+  if (aborted) job.pending.clear();
+  flush_data(job);
   if (job.fd >= 0 && ::close(job.fd) != 0 && job.failed == 0) job.failed = plat::error_from_errno(errno, ERROR_WRITE_FAULT);
   job.fd = -1;
   if (aborted) {
@@ -155,6 +186,7 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
     return false;
   }
   plat::set_owner_file_mode(job.fd);
+  job.pending.reserve(kSpoolBufferBytes);
   bool present = false;
   JobRecord &r = job.record;
   r.printer_id = handle.id;
@@ -272,14 +304,12 @@ PLATAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDW
   }
   const auto *bytes = static_cast<const char *>(pBuf);
   DWORD written = 0;
-  while (written < cbBuf) {
-    const ssize_t n = ::write(job->fd, bytes + written, cbBuf - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      job->failed = plat::error_from_errno(n < 0 ? errno : ENOSPC, ERROR_WRITE_FAULT);
-      break;
-    }
-    written += static_cast<DWORD>(n);
+  if (job->pending.size() + cbBuf > kSpoolBufferBytes && !flush_data(*job)) return fail(job->failed);
+  if (cbBuf >= kSpoolBufferBytes) {
+    if (write_data(*job, bytes, cbBuf)) written = cbBuf;
+  } else {
+    job->pending.insert(job->pending.end(), bytes, bytes + cbBuf);
+    written = cbBuf;
   }
   job->bytes += written;
   *pcWritten = written;
@@ -291,6 +321,7 @@ PLATAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
   const OpenJobPtr job = open_job_of(hPrinter, error);
   if (job == nullptr) return fail(error);
   std::lock_guard<std::mutex> guard(job->lock);
+  if (!flush_data(*job)) return fail(job->failed);
   ++job->record.pages;
   return update_record(*job);
 }

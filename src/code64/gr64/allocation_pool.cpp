@@ -27,25 +27,20 @@ void FreeList(PoolBlock *block) {
   }
 }
 
-// Unlinks the spare block that fits `bytes` best (at least `bytes`, at most
-// twice that); null when none does.
+// Unlinks the most recent spare block that fits `bytes` (at least `bytes`,
+// at most twice that); null when none does. The most recent one, not the
+// closest fit: a device takes and gives back a block per glyph, and a
+// search of the whole list for each cost more than the glyph's drawing.
 PoolBlock *TakeSpare(AllocationPool *pool, size_t bytes) {
-  PoolBlock **best = nullptr;
-  size_t bestCapacity = 0;
   for (PoolBlock **link = &pool->spare; *link != nullptr; link = &(*link)->next) {
     const size_t capacity = CapacityOf(*link);
     if (capacity < bytes || capacity / 2 > bytes) continue;
-    if (best == nullptr || capacity < bestCapacity) {
-      best = link;
-      bestCapacity = capacity;
-    }
-    if (capacity == bytes) break;
+    PoolBlock *block = *link;
+    *link = block->next;
+    pool->spareBytes -= capacity;
+    return block;
   }
-  if (best == nullptr) return nullptr;
-  PoolBlock *block = *best;
-  *best = block->next;
-  pool->spareBytes -= bestCapacity;
-  return block;
+  return nullptr;
 }
 
 // Keeps the spare bytes under the cap: the oldest spare blocks go back to

@@ -3,7 +3,8 @@
 // at actual size, any other size fitted with its aspect kept and centred; a
 // band outside the page is white; a band the tool cannot paint fails with a
 // reason; the bands of a page, a strip of them rendered at a time, are the
-// same rows as a rendering of the whole page.
+// same rows as a rendering of the whole page; one-bit bands, drawn in grey
+// where the page allows, have the dots of its colour rendering halftoned.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <memory>
 
+#include "mini_pdf.hpp"
 #include "pdf_bands.hpp"
 #include "print_support.hpp"
 
@@ -91,6 +93,13 @@ struct Band {
     }
     return true;
   }
+  // A one-bit row's pixels, without the bits that pad its last byte.
+  std::vector<uint8_t> row_bits(LONG y) const {
+    const auto *row = static_cast<const uint8_t *>(so->pvScan0) + ptrdiff_t{y} * so->lDelta;
+    std::vector<uint8_t> bits(row, row + (so->sizlBitmap.cx + 7) / 8);
+    if (so->sizlBitmap.cx % 8 != 0) bits.back() &= static_cast<uint8_t>(0xFF00u >> (so->sizlBitmap.cx % 8));
+    return bits;
+  }
 };
 
 TEST(PdfBands, BandsOutsideThePageAreWhiteAndAnUnpaintableBandFails) {
@@ -155,6 +164,67 @@ TEST(PdfBands, EveryBandIsTheSameRowsAsTheWholePageRendered) {
     }
   }
   EXPECT_EQ(differing, 0) << "rows differ, the first " << first;
+}
+
+// One-bit bands come from a grey rendering when every colour of the page
+// is neutral and from the colour rendering otherwise; either way their
+// dots are those of the page's colour rendering halftoned by the engine
+// (24-bit bands, each halftoned with the sheet's halftone origin). Each page
+// is drawn in strips of a few bands, and its colour, where it has one,
+// comes after grey drawing that is then thrown away.
+TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
+  constexpr int kDpi = 100;
+  constexpr LONG kRows = 40;
+  const Paper paper = A4WithMargins(kDpi);
+  // Text, neutral fills and strokes in grey and RGB, half-transparent grey,
+  // a grey image: all drawn in grey.
+  const std::string neutral =
+      "BT /F1 36 Tf 60 760 Td (Grey text) Tj ET 0.5 g 60 600 200 100 re f "
+      "0.25 0.25 0.25 rg 300 600 200 100 re f 0.7 G 8 w 60 300 m 500 420 l S "
+      "/Half gs 0.2 g 100 520 300 200 re f 1 g /Whole gs 200 520 30 30 re f "
+      "q 200 0 0 120 300 100 cm BI /W 4 /H 3 /CS /G /BPC 8 /F /AHx ID 00407FBF FF20A0E0 10305070 > EI Q ";
+  const std::string resources =
+      "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+      "/ExtGState << /Half << /ca 0.5 /CA 0.5 >> /Whole << /ca 1 /CA 1 >> >> "
+      "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 460 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0.2 0] /C1 [0 1 0.4] /N 1 >> >> >>";
+  struct Case {
+    const char *name;
+    std::string content;
+  };
+  // Colours whose grey poppler rounds one level off the engine's luminance,
+  // across a threshold of the halftone cell.
+  const Case cases[] = {
+      {"all neutral", neutral},
+      {"green text", neutral + "BT /F1 30 Tf 0 1 0 rg 60 60 Td (Green) Tj ET"},
+      {"a green stroke", neutral + "0 0.6 0 RG 4 w 60 60 m 500 80 l S"},
+      {"a CMYK grey", neutral + "0 0 0 0.6 k 60 40 120 90 re f"},
+      {"a colour image", neutral + "q 100 0 0 50 60 40 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID 00FF00 000033 > EI Q"},
+      {"a colour shading", neutral + "q 60 40 400 60 re W n /Sh sh Q"},
+  };
+  const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
+  const uint64_t stripBytes = uint64_t(kRows) * 3 * uint64_t(paper.printableWidth) * 4;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdfBytes = test::MiniPdf(c.content, resources);
+    std::string why;
+    const auto oneBit = PdfDocument::Load(pdfBytes, why, stripBytes), colour = PdfDocument::Load(pdfBytes, why, stripBytes);
+    ASSERT_TRUE(oneBit && colour) << why;
+    Band band(paper.printableWidth, kRows, BMF_1BPP), rendered(paper.printableWidth, kRows, BMF_24BPP),
+        halftoned(paper.printableWidth, kRows, BMF_1BPP);
+    int differing = 0;
+    for (LONG top = 0; top < paper.printableHeight; top += kRows) {
+      ASSERT_TRUE(oneBit->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
+      ASSERT_TRUE(colour->render_band(0, a4, paper, rendered.so, POINTL{0, top}, why)) << why;
+      POINTL origin{-paper.offset.x, -(top + paper.offset.y)};
+      RECTL all{0, 0, paper.printableWidth, kRows};
+      ASSERT_TRUE(EngStretchBlt(halftoned.so, rendered.so, nullptr, nullptr, nullptr, nullptr, &origin, &all, &all,
+                                nullptr, HALFTONE));
+      for (LONG y = 0; y < kRows; ++y)
+        if (band.row_bits(y) != halftoned.row_bits(y) && differing++ == 0) ADD_FAILURE() << "first at row " << top + y;
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ constexpr LONG kChunkRows = 32;
 
 void Ignore(ErrorCategory, Goffset, const char *) {}
 
+// Stops a grey rendering once it has drawn something only colour draws the
+// same way: the page is drawn again in colour.
+bool StopForColour(void *device) { return static_cast<const StripDevice *>(device)->needs_colour(); }
+
 // An engine bitmap over memory the caller keeps.
 struct WrappedBitmap {
   HBITMAP handle = nullptr;
@@ -84,11 +88,20 @@ Placement PlacePage(double widthPt, double heightPt, const Paper &paper) {
   return p;
 }
 
-// The renderer kept for the job and the strip it holds: rows [y, y + rows)
-// and columns [x, x + width) of page `page` rendered at `resolution`.
+// The renderers kept for the job and the strip one of them holds: rows
+// [y, y + rows) and columns [x, x + width) of page `page` rendered at
+// `resolution`, in grey or in colour. The grey renderer serves one-bit
+// bands of pages it draws as the colour one would; `colourPages` are the
+// pages found otherwise.
 struct PdfDocument::Strip {
-  StripDevice device;
-  bool started = false;  // the device knows the document
+  struct Renderer {
+    explicit Renderer(bool grey) : device(grey) {}
+    StripDevice device;
+    bool started = false;  // the device knows the document
+  };
+  std::unique_ptr<Renderer> grey, colour;
+  StripDevice *device = nullptr;  // the one that holds the strip
+  std::vector<bool> colourPages;
   int page = -1;
   double resolution = 0;
   LONG x = 0, y = 0, width = 0, rows = 0;
@@ -131,46 +144,69 @@ bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const 
   return std::isfinite(widthPt) && std::isfinite(heightPt) && widthPt > 0 && heightPt > 0;
 }
 
-bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width,
-                             LONG top, std::string &why) {
-  if (!strip_) strip_ = std::make_unique<Strip>();
-  Strip &s = *strip_;
-  // Page pixels, counted from the page's rendering's corner.
-  const double resolution = paper.dpi * placement.scale;
-  const LONG x = left - placement.originX, y = top - placement.originY;
-  if (s.page == index && s.resolution == resolution && s.x == x && s.width == width && s.y <= y && y < s.y + s.rows)
-    return true;
+bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, LONG x, LONG y,
+                             LONG width, std::string &why) {
   Page *page = doc_->getPage(index + 1);
   if (page == nullptr) {
     why = "the renderer cannot read the page";
     return false;
   }
-  const LONG rows = static_cast<LONG>(
-      std::clamp<uint64_t>(stripBytes_ / (uint64_t(width) * 4), kChunkRows, uint64_t{1} << 20));
-  if (!s.started) s.device.startDoc(doc_.get());
-  s.started = true;
-  s.page = -1;
-  s.device.place(x, y, width, rows);
+  const LONG rows = static_cast<LONG>(std::clamp<uint64_t>(
+      stripBytes_ / (uint64_t(width) * uint64_t(device.bytes_per_pixel())), kChunkRows, uint64_t{1} << 20));
+  if (!started) device.startDoc(doc_.get());
+  started = true;
+  device.place(x, y, width, rows);
   // The page as a whole-page rendering draws it (its crop box, rotation and
   // annotations); the device moves it onto the strip.
-  Gfx *gfx = page->createGfx(&s.device, resolution, resolution, 0, false, true, -1, -1, -1, -1, false, nullptr,
-                             nullptr);
+  Gfx *gfx = page->createGfx(&device, resolution, resolution, 0, false, true, -1, -1, -1, -1, false,
+                             device.grey() ? StopForColour : nullptr, &device);
   page->display(gfx);
   Annots *annots = page->getAnnots();
-  for (Annot *annot : annots->getAnnots()) annot->draw(gfx, false);
+  for (Annot *annot : annots->getAnnots()) {
+    if (device.needs_colour()) break;
+    annot->draw(gfx, false);
+  }
   delete gfx;
-  SplashBitmap *bitmap = s.device.getBitmap();
+  SplashBitmap *bitmap = device.getBitmap();
   if (bitmap == nullptr || bitmap->getDataPtr() == nullptr || bitmap->getWidth() != width ||
-      bitmap->getHeight() != rows || bitmap->getMode() != splashModeBGR8) {
+      bitmap->getHeight() != rows || bitmap->getMode() != (device.grey() ? splashModeMono8 : splashModeBGR8)) {
     why = "the renderer failed";
     return false;
+  }
+  return true;
+}
+
+bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width,
+                             LONG top, bool greyWanted, std::string &why) {
+  if (!strip_) strip_ = std::make_unique<Strip>();
+  Strip &s = *strip_;
+  if (s.colourPages.empty()) s.colourPages.assign(size_t(pages()), false);
+  const bool grey = greyWanted && !s.colourPages[size_t(index)];
+  // Page pixels, counted from the page's rendering's corner.
+  const double resolution = paper.dpi * placement.scale;
+  const LONG x = left - placement.originX, y = top - placement.originY;
+  if (s.page == index && s.device != nullptr && s.device->grey() == grey && s.resolution == resolution && s.x == x &&
+      s.width == width && s.y <= y && y < s.y + s.rows)
+    return true;
+  s.page = -1;
+  s.device = nullptr;
+  std::unique_ptr<Strip::Renderer> &renderer = grey ? s.grey : s.colour;
+  if (!renderer) renderer = std::make_unique<Strip::Renderer>(grey);
+  if (!draw_strip(renderer->device, renderer->started, index, resolution, x, y, width, why)) return false;
+  if (renderer->device.needs_colour()) {
+    s.colourPages[size_t(index)] = true;
+    if (!s.colour) s.colour = std::make_unique<Strip::Renderer>(false);
+    if (!draw_strip(s.colour->device, s.colour->started, index, resolution, x, y, width, why)) return false;
+    s.device = &s.colour->device;
+  } else {
+    s.device = &renderer->device;
   }
   s.page = index;
   s.resolution = resolution;
   s.x = x;
   s.y = y;
   s.width = width;
-  s.rows = rows;
+  s.rows = s.device->getBitmap()->getHeight();
   return true;
 }
 
@@ -197,15 +233,16 @@ bool PdfDocument::render_band(int index, const Placement &placement, const Paper
   const LONG x0 = left - bandX, w = right - left;
   POINTL htOrigin{-bandX, -bandY};  // the halftone cell stays aligned on the sheet
   for (LONG at = top; at < bottom;) {
-    if (!hold_strip(index, placement, paper, bandX, bandW, at, why)) return false;
+    if (!hold_strip(index, placement, paper, bandX, bandW, at, format == BMF_1BPP, why)) return false;
     Strip &s = *strip_;
-    SplashBitmap *bitmap = s.device.getBitmap();
+    SplashBitmap *bitmap = s.device->getBitmap();
     uint8_t *pixels = bitmap->getDataPtr();
     const int stride = bitmap->getRowSize();
     const LONG until = std::min(bottom, placement.originY + s.y + s.rows);
     std::optional<WrappedBitmap> source;
     if (format == BMF_1BPP) {
-      source.emplace(s.width, s.rows, stride, BMF_24BPP, pixels);
+      // Grey bytes read as levels without a palette, as 24-bit ones do.
+      source.emplace(s.width, s.rows, stride, s.device->grey() ? BMF_8BPP : BMF_24BPP, pixels);
       if (source->surface == nullptr) {
         why = "no memory for the band's rendering";
         return false;
@@ -214,7 +251,7 @@ bool PdfDocument::render_band(int index, const Placement &placement, const Paper
     for (; at < until; at += kChunkRows) {
       const LONG rows = std::min(kChunkRows, until - at);
       const LONG y = at - bandY, row = at - placement.originY - s.y;  // in the band, in the strip
-      s.device.composite(row, rows);
+      s.device->composite(row, rows);
       if (format == BMF_24BPP) {
         for (LONG k = 0; k < rows; ++k)
           std::memcpy(Row(band, y + k) + size_t(x0) * 3, pixels + ptrdiff_t{row + k} * stride + size_t(x0) * 3,

@@ -3,6 +3,7 @@
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
+#include <poppler/Function.h>
 #include <poppler/Page.h>
 #include <splash/SplashBitmap.h>
 
@@ -39,6 +40,48 @@ inline void Blend(uint8_t a, uint8_t *p) {
     const unsigned paper = (255u - a) * 0xFFu;
     for (int c = 0; c < 3; ++c) p[c] = Div255(paper + a * unsigned{p[c]});
   }
+}
+
+// A grey pixel laid over the paper by its coverage `a`.
+inline void BlendGrey(uint8_t a, uint8_t *p) {
+  if (a == 0) *p = 0xFF;
+  else if (a != 0xFF) *p = Div255((255u - a) * 0xFFu + a * unsigned{*p});
+}
+
+// Rows of grey pixels laid over the paper, eight a step where each is
+// opaque or untouched.
+void CompositeGreyRow(const unsigned char *alpha, unsigned char *grey, int width) {
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, alpha + x, sizeof eight);
+    if (eight == ~uint64_t{0}) continue;
+    if (eight == 0) {
+      uint64_t levels;
+      std::memcpy(&levels, grey + x, sizeof levels);
+      if (levels != ~uint64_t{0}) std::memset(grey + x, 0xFF, sizeof levels);
+      continue;
+    }
+    for (int k = 0; k < 8; ++k) BlendGrey(alpha[x + k], grey + x + k);
+  }
+  for (; x < width; ++x) BlendGrey(alpha[x], grey + x);
+}
+
+// Whether the state's fill or stroke colour, drawn by the grey device as
+// its grey, is drawn by the colour device as three bytes of that value.
+bool SameGrey(GfxState *state, void (GfxState::*getRGB)(GfxRGB *) const, void (GfxState::*getGray)(GfxGray *)) {
+  GfxRGB rgb;
+  GfxGray gray;
+  (state->*getRGB)(&rgb);
+  (state->*getGray)(&gray);
+  const unsigned char level = colToByte(gray);
+  return colToByte(rgb.r) == level && colToByte(rgb.g) == level && colToByte(rgb.b) == level;
+}
+
+// Images in device grey read the same level into either device.
+bool GreyImage(GfxImageColorMap *colorMap) {
+  return colorMap != nullptr && colorMap->getColorSpace() != nullptr &&
+         colorMap->getColorSpace()->getMode() == csDeviceGray;
 }
 
 #if defined(__x86_64__)
@@ -90,7 +133,8 @@ __attribute__((target("ssse3"))) int CompositeSsse3(const unsigned char *alpha, 
 
 }  // namespace
 
-StripDevice::StripDevice() : SplashOutputDev(splashModeBGR8, 4, false, kPaper, true) {
+StripDevice::StripDevice(bool grey)
+    : SplashOutputDev(grey ? splashModeMono8 : splashModeBGR8, 4, false, kPaper, true), grey_(grey) {
   // As poppler's page renderer draws without hints: no antialiasing, no
   // font hinting (the halftone makes the grey).
   setFontAntialias(false);
@@ -123,6 +167,10 @@ void StripDevice::composite(int first, int count) {
     composited_[static_cast<size_t>(y)] = true;
     const unsigned char *a = alpha + static_cast<ptrdiff_t>(y) * width;
     unsigned char *row = strip->getDataPtr() + static_cast<ptrdiff_t>(y) * strip->getRowSize();
+    if (grey_) {
+      CompositeGreyRow(a, row, width);
+      continue;
+    }
     int x = 0;
 #if defined(__x86_64__)
     static const bool shuffles = __builtin_cpu_supports("ssse3");
@@ -163,6 +211,93 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
       return;
   }
   SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
+}
+
+void StripDevice::updateFillColor(GfxState *state) {
+  if (grey_) need_colour_if(!SameGrey(state, &GfxState::getFillRGB, &GfxState::getFillGray));
+  SplashOutputDev::updateFillColor(state);
+}
+
+void StripDevice::updateStrokeColor(GfxState *state) {
+  if (grey_) need_colour_if(!SameGrey(state, &GfxState::getStrokeRGB, &GfxState::getStrokeGray));
+  SplashOutputDev::updateStrokeColor(state);
+}
+
+void StripDevice::updateBlendMode(GfxState *state) {
+  need_colour_if(state->getBlendMode() != gfxBlendNormal);
+  SplashOutputDev::updateBlendMode(state);
+}
+
+void StripDevice::updateTransfer(GfxState *state) {
+  Function **transfer = state->getTransfer();
+  need_colour_if(transfer[0] != nullptr || transfer[1] != nullptr || transfer[2] != nullptr || transfer[3] != nullptr);
+  SplashOutputDev::updateTransfer(state);
+}
+
+void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                            GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
+  need_colour_if(!GreyImage(colorMap));
+  SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
+}
+
+void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                                  GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
+                                  int maskHeight, bool maskInvert, bool maskInterpolate) {
+  need_colour_if(!GreyImage(colorMap));
+  SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
+                                   maskHeight, maskInvert, maskInterpolate);
+}
+
+void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                                      GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
+                                      int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) {
+  need_colour_if(!GreyImage(colorMap));
+  SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
+                                       maskHeight, maskColorMap, maskInterpolate);
+}
+
+void StripDevice::setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream *str, int width, int height,
+                                           bool invert, bool inlineImg, double *baseMatrix) {
+  need_colour_if(true);
+  SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert, inlineImg, baseMatrix);
+}
+
+bool StripDevice::tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat,
+                                    const double *mat, int x0, int y0, int x1, int y1, double xStep, double yStep) {
+  need_colour_if(true);
+  return SplashOutputDev::tilingPatternFill(state, gfx, catalog, tPat, mat, x0, y0, x1, y1, xStep, yStep);
+}
+
+bool StripDevice::functionShadedFill(GfxState *state, GfxFunctionShading *shading) {
+  need_colour_if(true);
+  return SplashOutputDev::functionShadedFill(state, shading);
+}
+
+bool StripDevice::axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) {
+  need_colour_if(true);
+  return SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
+}
+
+bool StripDevice::radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) {
+  need_colour_if(true);
+  return SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
+}
+
+bool StripDevice::gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleShading *shading) {
+  need_colour_if(true);
+  return SplashOutputDev::gouraudTriangleShadedFill(state, shading);
+}
+
+void StripDevice::beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace,
+                                         bool isolated, bool knockout, bool forSoftMask) {
+  need_colour_if(true);
+  SplashOutputDev::beginTransparencyGroup(state, bbox, blendingColorSpace, isolated, knockout, forSoftMask);
+}
+
+void StripDevice::setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
+                              GfxColor *backdropColor) {
+  need_colour_if(true);
+  SplashOutputDev::setSoftMask(state, bbox, alpha, transferFunc, backdropColor);
 }
 
 }  // namespace melv::print

@@ -9,6 +9,13 @@
 // glyph is loaded. The drawing is laid over the paper row by row as the
 // rows are taken (composite), while they are in the processor's cache for
 // whatever reads them next.
+//
+// A grey device (one byte a pixel) serves one-bit bands: for content whose
+// colours are all neutral its bytes equal each channel of the colour
+// device's, so the halftone gives the same dots from a third of the memory.
+// It notes anything it cannot draw the same way (a colour, an image or
+// shading not in grey, transparency groups, blend modes, transfer
+// functions, tiling patterns); the page is then drawn by a colour device.
 #pragma once
 
 #include <poppler/SplashOutputDev.h>
@@ -19,7 +26,16 @@ namespace melv::print {
 
 class StripDevice : public SplashOutputDev {
  public:
-  StripDevice();
+  // `grey`: one byte a pixel (splashModeMono8), else three (splashModeBGR8).
+  explicit StripDevice(bool grey);
+
+  bool grey() const { return grey_; }
+  // Bytes of the strip's bitmap a pixel: colour and coverage.
+  int bytes_per_pixel() const { return grey_ ? 2 : 4; }
+  // Whether the page drawn since the last place() used something the grey
+  // device does not draw as the colour device would (always false for a
+  // colour device).
+  bool needs_colour() const { return needsColour_; }
 
   // Where the next page drawn lies: the page's pixel (x, y) at the bitmap's
   // origin, a bitmap of width x rows pixels.
@@ -28,6 +44,7 @@ class StripDevice : public SplashOutputDev {
     y_ = y;
     width_ = width;
     rows_ = rows;
+    needsColour_ = false;
   }
 
   void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
@@ -38,7 +55,38 @@ class StripDevice : public SplashOutputDev {
   void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
                 CharCode code, int nBytes, const Unicode *u, int uLen) override;
 
+  // What the grey device checks before drawing as its base does.
+  void updateFillColor(GfxState *state) override;
+  void updateStrokeColor(GfxState *state) override;
+  void updateBlendMode(GfxState *state) override;
+  void updateTransfer(GfxState *state) override;
+  void drawImage(GfxState *state, Object *ref, Stream *str, int width, int height, GfxImageColorMap *colorMap,
+                 bool interpolate, const int *maskColors, bool inlineImg) override;
+  void drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height, GfxImageColorMap *colorMap,
+                       bool interpolate, Stream *maskStr, int maskWidth, int maskHeight, bool maskInvert,
+                       bool maskInterpolate) override;
+  void drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                           GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
+                           int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) override;
+  void setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert,
+                                bool inlineImg, double *baseMatrix) override;
+  bool tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat, const double *mat,
+                         int x0, int y0, int x1, int y1, double xStep, double yStep) override;
+  bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override;
+  bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) override;
+  bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) override;
+  bool gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleShading *shading) override;
+  void beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace, bool isolated,
+                              bool knockout, bool forSoftMask) override;
+  void setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
+                   GfxColor *backdropColor) override;
+
  private:
+  // Notes that the page needs the colour device when `differs`.
+  void need_colour_if(bool differs) { needsColour_ = needsColour_ || (grey_ && differs); }
+
+  bool grey_;
+  bool needsColour_ = false;
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
   std::vector<bool> composited_;  // a flag per row of the strip
 };

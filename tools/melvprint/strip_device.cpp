@@ -48,10 +48,35 @@ inline void BlendGrey(uint8_t a, uint8_t *p) {
   else if (a != 0xFF) *p = Div255((255u - a) * 0xFFu + a * unsigned{*p});
 }
 
-// Rows of grey pixels laid over the paper, eight a step where each is
-// opaque or untouched.
+#if defined(__x86_64__)
+// Sixteen grey pixels a step where each is opaque or untouched; returns the
+// pixels done, a multiple of 16.
+int CompositeGreySse2(const unsigned char *alpha, unsigned char *grey, int width) {
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(alpha + x));
+    const __m128i untouched = _mm_cmpeq_epi8(a, zero);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, ones), untouched)) != 0xFFFF) {
+      for (int k = 0; k < 16; ++k) BlendGrey(alpha[x + k], grey + x + k);
+      continue;
+    }
+    if (_mm_movemask_epi8(untouched) == 0) continue;
+    auto *p = reinterpret_cast<__m128i *>(grey + x);
+    const __m128i levels = _mm_loadu_si128(p), laid = _mm_or_si128(levels, untouched);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(laid, levels)) != 0xFFFF) _mm_storeu_si128(p, laid);
+  }
+  return x;
+}
+#endif
+
+// Rows of grey pixels laid over the paper, sixteen or eight a step where
+// each is opaque or untouched.
 void CompositeGreyRow(const unsigned char *alpha, unsigned char *grey, int width) {
   int x = 0;
+#if defined(__x86_64__)
+  x = CompositeGreySse2(alpha, grey, width);
+#endif
   for (; x + 8 <= width; x += 8) {
     uint64_t eight;
     std::memcpy(&eight, alpha + x, sizeof eight);

@@ -81,9 +81,10 @@ void direct_dither(const uint8_t *p, size_t count, ThresholdRow thresholds, OneB
 // Eight-bit pixels dithered through their levels' table, eight a step:
 // runs of one value whose level is white or black (most of a page) are
 // written without comparing.
-void table_dither(const uint8_t *p, size_t count, const uint8_t *table, ThresholdRow thresholds, OneBitValues values,
-                  uint8_t *bits) {
-  size_t i = 0;
+void table_dither(const uint8_t *p, size_t count, const uint8_t *table, bool identity, ThresholdRow thresholds,
+                  OneBitValues values, uint8_t *bits) {
+  // Grey without a palette: the bytes are the levels, sixteen a step.
+  size_t i = identity ? dither_levels_wide(p, count, thresholds, values, bits) : 0;
   for (; i + 8 <= count; i += 8) {
     uint64_t word;
     std::memcpy(&word, p + i, sizeof word);
@@ -121,7 +122,11 @@ LevelReader::LevelReader(const SourceColours &colours, const SURFOBJ *source) : 
   if (format == BMF_1BPP || format == BMF_4BPP || format == BMF_8BPP) {
     kind_ = Kind::table;
     const ULONG values = ULONG{1} << format_bits(format);
-    for (ULONG v = 0; v < values; ++v) table_[v] = static_cast<uint8_t>(luminance(colours(v)));
+    identity_ = format == BMF_8BPP;
+    for (ULONG v = 0; v < values; ++v) {
+      table_[v] = static_cast<uint8_t>(luminance(colours(v)));
+      identity_ = identity_ && table_[v] == v;
+    }
   }
 }
 
@@ -129,7 +134,7 @@ bool LevelReader::dither(LONG x, LONG y, LONG count, ThresholdRow thresholds, On
                          uint8_t *bits) const {
   const size_t n = static_cast<size_t>(count);
   if (kind_ == Kind::table && source_->iBitmapFormat == BMF_8BPP) {
-    table_dither(scan_line(source_, y) + x, n, table_, thresholds, values, bits);
+    table_dither(scan_line(source_, y) + x, n, table_, identity_, thresholds, values, bits);
     return true;
   }
   const BYTE *row = scan_line(source_, y) + size_t(x) * step_;

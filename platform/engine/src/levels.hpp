@@ -32,6 +32,7 @@ class LevelReader {
   Kind kind_ = Kind::by_value;
   size_t step_ = 0;         // bytes a pixel, 3 or 4 (blue_first, red_first)
   uint8_t table_[256] = {};  // level of each value (table)
+  bool identity_ = false;    // 8-bit values that are their own levels
 };
 
 }  // namespace eng

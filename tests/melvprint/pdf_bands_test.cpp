@@ -1,10 +1,11 @@
 // Where a PDF's page lies on the paper and how a band of it is painted: a
 // page of the sheet's own size (within 1 mm, either orientation, any paper)
 // at actual size, any other size fitted with its aspect kept and centred; a
-// band outside the page is white; a band the tool cannot paint fails with a
-// reason; the bands of a page, a strip of them rendered at a time, are the
-// same rows as a rendering of the whole page; one-bit bands, drawn in grey
-// where the page allows, have the dots of its colour rendering halftoned.
+// band outside the page is white; a band the tool cannot paint (or of a page
+// the document lacks) fails with a reason; the bands of a page, a strip of
+// them rendered at a time, are the same rows as a rendering of the whole
+// page; one-bit bands, drawn in grey where the page allows, have the dots of
+// its colour rendering halftoned.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -122,6 +123,12 @@ TEST(PdfBands, BandsOutsideThePageAreWhiteAndAnUnpaintableBandFails) {
   Band grey(64, 64, BMF_8BPP);
   EXPECT_FALSE(pdf->render_band(0, a4, paper, grey.so, POINTL{0, 0}, why));
   EXPECT_NE(why.find("format"), std::string::npos) << why;
+  for (int page : {-1, 3}) {
+    SCOPED_TRACE(page);
+    why.clear();
+    EXPECT_FALSE(pdf->render_band(page, a4, paper, above.so, POINTL{0, 880}, why));
+    EXPECT_NE(why.find("cannot read the page"), std::string::npos) << why;
+  }
 
   for (const std::string &damaged : {std::string(), std::string("%PDF-1.4\n"), std::string(bytes.begin(), bytes.begin() + 1000)}) {
     EXPECT_FALSE(PdfDocument::Load(damaged, why));

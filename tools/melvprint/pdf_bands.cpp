@@ -178,6 +178,10 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
 
 bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width,
                              LONG top, bool greyWanted, std::string &why) {
+  if (index < 0 || index >= pages()) {
+    why = "the renderer cannot read the page";
+    return false;
+  }
   if (!strip_) strip_ = std::make_unique<Strip>();
   Strip &s = *strip_;
   if (s.colourPages.empty()) s.colourPages.assign(size_t(pages()), false);

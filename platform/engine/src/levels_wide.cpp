@@ -107,13 +107,20 @@ size_t dither_levels_wide(const uint8_t *levels, size_t count, ThresholdRow thre
                           uint8_t *bits) {
   // Byte comparisons the processor has everywhere: level > threshold where
   // the saturated difference is not zero.
-  const __m128i zero = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     const __m128i level = _mm_loadu_si128(reinterpret_cast<const __m128i *>(levels + i));
-    const __m128i above =
-        _mm_subs_epu8(level, _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds.at(i))));
-    const unsigned whites = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(above, zero))) & 0xFFFFu;
+    unsigned whites;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(level, ones)) == 0xFFFF) {
+      whites = 0xFFFF;  // level 255: white against every threshold
+    } else if (_mm_movemask_epi8(_mm_cmpeq_epi8(level, zero)) == 0xFFFF) {
+      whites = 0;  // level 0: black against every threshold
+    } else {
+      const __m128i above =
+          _mm_subs_epu8(level, _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds.at(i))));
+      whites = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(above, zero))) & 0xFFFFu;
+    }
     bits[i / 8] = values.byte(kReversed[whites & 0xFF]);
     bits[i / 8 + 1] = values.byte(kReversed[whites >> 8]);
   }

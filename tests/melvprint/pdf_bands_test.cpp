@@ -176,9 +176,10 @@ TEST(PdfBands, EveryBandIsTheSameRowsAsTheWholePageRendered) {
 // One-bit bands come from a grey rendering when every colour of the page
 // is neutral and from the colour rendering otherwise; either way their
 // dots are those of the page's colour rendering halftoned by the engine
-// (24-bit bands, each halftoned with the sheet's halftone origin). Each page
-// is drawn in strips of a few bands, and its colour, where it has one,
-// comes after grey drawing that is then thrown away.
+// (24-bit bands, each halftoned with the sheet's halftone origin). The pages
+// alternate, so each kind of page follows the other: a page is first drawn
+// as the one before it was, in strips of a few bands, then in the kind it
+// turns out to need.
 TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
   constexpr int kDpi = 100;
   constexpr LONG kRows = 40;
@@ -195,34 +196,34 @@ TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
       "/ExtGState << /Half << /ca 0.5 /CA 0.5 >> /Whole << /ca 1 /CA 1 >> >> "
       "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 460 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0.2 0] /C1 [0 1 0.4] /N 1 >> >> >>";
-  struct Case {
-    const char *name;
-    std::string content;
-  };
   // Colours whose grey poppler rounds one level off the engine's luminance,
   // across a threshold of the halftone cell.
-  const Case cases[] = {
+  const std::vector<std::pair<std::string, std::string>> pages = {
       {"all neutral", neutral},
       {"green text", neutral + "BT /F1 30 Tf 0 1 0 rg 60 60 Td (Green) Tj ET"},
+      {"neutral after colour", neutral},
       {"a green stroke", neutral + "0 0.6 0 RG 4 w 60 60 m 500 80 l S"},
       {"a CMYK grey", neutral + "0 0 0 0.6 k 60 40 120 90 re f"},
       {"a colour image", neutral + "q 100 0 0 50 60 40 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID 00FF00 000033 > EI Q"},
+      {"neutral again", neutral},
       {"a colour shading", neutral + "q 60 40 400 60 re W n /Sh sh Q"},
   };
-  const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
+  std::vector<std::string> contents;
+  for (const auto &page : pages) contents.push_back(page.second);
+  const std::string pdfBytes = test::MiniPdfPages(contents, resources);
   const uint64_t stripBytes = uint64_t(kRows) * 3 * uint64_t(paper.printableWidth) * 4;
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string pdfBytes = test::MiniPdf(c.content, resources);
-    std::string why;
-    const auto oneBit = PdfDocument::Load(pdfBytes, why, stripBytes), colour = PdfDocument::Load(pdfBytes, why, stripBytes);
-    ASSERT_TRUE(oneBit && colour) << why;
-    Band band(paper.printableWidth, kRows, BMF_1BPP), rendered(paper.printableWidth, kRows, BMF_24BPP),
-        halftoned(paper.printableWidth, kRows, BMF_1BPP);
+  std::string why;
+  const auto oneBit = PdfDocument::Load(pdfBytes, why, stripBytes), colour = PdfDocument::Load(pdfBytes, why, stripBytes);
+  ASSERT_TRUE(oneBit && colour) << why;
+  const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
+  Band band(paper.printableWidth, kRows, BMF_1BPP), rendered(paper.printableWidth, kRows, BMF_24BPP),
+      halftoned(paper.printableWidth, kRows, BMF_1BPP);
+  for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+    SCOPED_TRACE(pages[size_t(index)].first);
     int differing = 0;
     for (LONG top = 0; top < paper.printableHeight; top += kRows) {
-      ASSERT_TRUE(oneBit->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
-      ASSERT_TRUE(colour->render_band(0, a4, paper, rendered.so, POINTL{0, top}, why)) << why;
+      ASSERT_TRUE(oneBit->render_band(index, a4, paper, band.so, POINTL{0, top}, why)) << why;
+      ASSERT_TRUE(colour->render_band(index, a4, paper, rendered.so, POINTL{0, top}, why)) << why;
       POINTL origin{-paper.offset.x, -(top + paper.offset.y)};
       RECTL all{0, 0, paper.printableWidth, kRows};
       ASSERT_TRUE(EngStretchBlt(halftoned.so, rendered.so, nullptr, nullptr, nullptr, nullptr, &origin, &all, &all,

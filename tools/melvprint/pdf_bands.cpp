@@ -91,17 +91,21 @@ Placement PlacePage(double widthPt, double heightPt, const Paper &paper) {
 // The renderers kept for the job and the strip one of them holds: rows
 // [y, y + rows) and columns [x, x + width) of page `page` rendered at
 // `resolution`, in grey or in colour. The grey renderer serves one-bit
-// bands of pages it draws as the colour one would; `colourPages` are the
-// pages found otherwise.
+// bands of pages it draws as the colour one would; either renderer finds
+// out which pages those are as it draws them.
 struct PdfDocument::Strip {
   struct Renderer {
     explicit Renderer(bool grey) : device(grey) {}
     StripDevice device;
     bool started = false;  // the device knows the document
   };
+  enum class Kind : uint8_t { unknown, neutral, colour };
   std::unique_ptr<Renderer> grey, colour;
   StripDevice *device = nullptr;  // the one that holds the strip
-  std::vector<bool> colourPages;
+  std::vector<Kind> pages;
+  // The kind of the page found last, the guess for a page not drawn yet:
+  // documents mostly go on as they began.
+  Kind last = Kind::neutral;
   int page = -1;
   double resolution = 0;
   LONG x = 0, y = 0, width = 0, rows = 0;
@@ -184,27 +188,33 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   }
   if (!strip_) strip_ = std::make_unique<Strip>();
   Strip &s = *strip_;
-  if (s.colourPages.empty()) s.colourPages.assign(size_t(pages()), false);
-  const bool grey = greyWanted && !s.colourPages[size_t(index)];
+  if (s.pages.empty()) s.pages.assign(size_t(pages()), Strip::Kind::unknown);
+  Strip::Kind &kind = s.pages[size_t(index)];
   // Page pixels, counted from the page's rendering's corner.
   const double resolution = paper.dpi * placement.scale;
   const LONG x = left - placement.originX, y = top - placement.originY;
-  if (s.page == index && s.device != nullptr && s.device->grey() == grey && s.resolution == resolution && s.x == x &&
-      s.width == width && s.y <= y && y < s.y + s.rows)
+  // A colour strip serves any band, a grey one only one-bit bands.
+  if (s.page == index && s.device != nullptr && (greyWanted || !s.device->grey()) && s.resolution == resolution &&
+      s.x == x && s.width == width && s.y <= y && y < s.y + s.rows)
     return true;
   s.page = -1;
   s.device = nullptr;
+  const bool grey = greyWanted && (kind == Strip::Kind::unknown ? s.last : kind) == Strip::Kind::neutral;
   std::unique_ptr<Strip::Renderer> &renderer = grey ? s.grey : s.colour;
   if (!renderer) renderer = std::make_unique<Strip::Renderer>(grey);
+  if (const auto &other = grey ? s.colour : s.grey) other->device.release_strip();
   if (!draw_strip(renderer->device, renderer->started, index, resolution, x, y, width, why)) return false;
-  if (renderer->device.needs_colour()) {
-    s.colourPages[size_t(index)] = true;
+  s.device = &renderer->device;
+  if (grey && s.device->needs_colour()) {
     if (!s.colour) s.colour = std::make_unique<Strip::Renderer>(false);
+    s.grey->device.release_strip();
     if (!draw_strip(s.colour->device, s.colour->started, index, resolution, x, y, width, why)) return false;
     s.device = &s.colour->device;
+    kind = Strip::Kind::colour;
   } else {
-    s.device = &renderer->device;
+    kind = s.device->needs_colour() ? Strip::Kind::colour : Strip::Kind::neutral;
   }
+  s.last = kind;
   s.page = index;
   s.resolution = resolution;
   s.x = x;

@@ -239,12 +239,12 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
 }
 
 void StripDevice::updateFillColor(GfxState *state) {
-  if (grey_) need_colour_if(!SameGrey(state, &GfxState::getFillRGB, &GfxState::getFillGray));
+  need_colour_if(!SameGrey(state, &GfxState::getFillRGB, &GfxState::getFillGray));
   SplashOutputDev::updateFillColor(state);
 }
 
 void StripDevice::updateStrokeColor(GfxState *state) {
-  if (grey_) need_colour_if(!SameGrey(state, &GfxState::getStrokeRGB, &GfxState::getStrokeGray));
+  need_colour_if(!SameGrey(state, &GfxState::getStrokeRGB, &GfxState::getStrokeGray));
   SplashOutputDev::updateStrokeColor(state);
 }
 

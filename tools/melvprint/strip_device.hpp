@@ -13,9 +13,9 @@
 // A grey device (one byte a pixel) serves one-bit bands: for content whose
 // colours are all neutral its bytes equal each channel of the colour
 // device's, so the halftone gives the same dots from a third of the memory.
-// It notes anything it cannot draw the same way (a colour, an image or
-// shading not in grey, transparency groups, blend modes, transfer
-// functions, tiling patterns); the page is then drawn by a colour device.
+// Both note anything the grey device cannot draw the same way (a colour, an
+// image or shading not in grey, transparency groups, blend modes, transfer
+// functions, tiling patterns); such a page is drawn by a colour device.
 #pragma once
 
 #include <poppler/SplashOutputDev.h>
@@ -32,9 +32,12 @@ class StripDevice : public SplashOutputDev {
   bool grey() const { return grey_; }
   // Bytes of the strip's bitmap a pixel: colour and coverage.
   int bytes_per_pixel() const { return grey_ ? 2 : 4; }
+  // Frees the strip's bitmap while the other device draws, so that the two
+  // take turns with one strip's memory; the next page drawn makes it again.
+  void release_strip() { delete takeBitmap(); }
   // Whether the page drawn since the last place() used something the grey
-  // device does not draw as the colour device would (always false for a
-  // colour device).
+  // device does not draw as the colour device would (either device finds
+  // out).
   bool needs_colour() const { return needsColour_; }
 
   // Where the next page drawn lies: the page's pixel (x, y) at the bitmap's
@@ -83,7 +86,7 @@ class StripDevice : public SplashOutputDev {
 
  private:
   // Notes that the page needs the colour device when `differs`.
-  void need_colour_if(bool differs) { needsColour_ = needsColour_ || (grey_ && differs); }
+  void need_colour_if(bool differs) { needsColour_ = needsColour_ || differs; }
 
   bool grey_;
   bool needsColour_ = false;

@@ -12,7 +12,7 @@
 //
 // A grey device (one byte a pixel) serves one-bit bands: for content whose
 // colours are all neutral its bytes equal each channel of the colour
-// device's, so the halftone gives the same dots from a third of the memory.
+// device's, so the halftone gives the same dots from half the memory.
 // Both note anything the grey device cannot draw the same way (a colour, an
 // image or shading not in grey, transparency groups, blend modes, transfer
 // functions, tiling patterns); such a page is drawn by a colour device.
@@ -33,7 +33,8 @@ class StripDevice : public SplashOutputDev {
   // Bytes of the strip's bitmap a pixel: colour and coverage.
   int bytes_per_pixel() const { return grey_ ? 2 : 4; }
   // Frees the strip's bitmap while the other device draws, so that the two
-  // take turns with one strip's memory; the next page drawn makes it again.
+  // take turns with one strip's memory; the next page drawn makes it again
+  // (nothing is drawn or composited before that).
   void release_strip() { delete takeBitmap(); }
   // Whether the page drawn since the last place() used something the grey
   // device does not draw as the colour device would (either device finds
@@ -58,7 +59,7 @@ class StripDevice : public SplashOutputDev {
   void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
                 CharCode code, int nBytes, const Unicode *u, int uLen) override;
 
-  // What the grey device checks before drawing as its base does.
+  // What either device checks before drawing as its base does.
   void updateFillColor(GfxState *state) override;
   void updateStrokeColor(GfxState *state) override;
   void updateBlendMode(GfxState *state) override;

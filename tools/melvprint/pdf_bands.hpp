@@ -4,7 +4,8 @@
 // and put into an engine band bitmap (24-bit copied row by row, 1-bit
 // halftoned with EngStretchBlt as an application's image is, from a grey
 // rendering when the page's colours all come out neutral: the same levels,
-// so the same dots, from half the memory). The renderer
+// so the same dots, from half the memory; copied from a one-bit rendering
+// when the page draws only opaque black and white). The renderer
 // is kept for the job: it draws a strip of one or more bands of a page as
 // the same rows of the whole page would be drawn, into one strip bitmap made
 // at the first band and reused, and serves the strip's bands from it; a
@@ -85,13 +86,13 @@ class PdfDocument {
   PdfDocument();
   // Makes the strip that holds sheet row `top` (and the rows after it) of
   // the band whose left column is sheet column `left`, unless it is held:
-  // in grey when `greyWanted` and the page allows, else in colour.
+  // for a one-bit band in the least kind the page allows, else in colour.
   bool hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width, LONG top,
-                  bool greyWanted, std::string &why);
+                  bool oneBitBand, std::string &why);
   // Draws page `index` at `resolution` onto `device`'s strip from page
-  // pixel (x, y), `width` pixels wide.
+  // pixel (x, y), `width` pixels wide, at most `pageRows` high.
   bool draw_strip(StripDevice &device, bool &started, int index, double resolution, LONG x, LONG y, LONG width,
-                  std::string &why);
+                  LONG pageRows, std::string &why);
 
   std::unique_ptr<GlobalParamsIniter> params_;
   std::string bytes_;

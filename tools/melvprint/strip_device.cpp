@@ -92,16 +92,34 @@ void CompositeGreyRow(const unsigned char *alpha, unsigned char *grey, int width
   for (; x < width; ++x) BlendGrey(alpha[x], grey + x);
 }
 
-// Whether the state's fill or stroke colour, drawn by the grey device as
-// its grey, is drawn by the colour device as three bytes of that value.
-bool SameGrey(GfxState *state, void (GfxState::*getRGB)(GfxRGB *) const, void (GfxState::*getGray)(GfxGray *)) {
+// The least kind that draws the state's fill or stroke colour as the colour
+// device does: a grey device draws its grey, the colour device three bytes,
+// a one-bit device black or white.
+StripKind KindOf(GfxState *state, void (GfxState::*getRGB)(GfxRGB *) const, void (GfxState::*getGray)(GfxGray *)) {
   GfxRGB rgb;
   GfxGray gray;
   (state->*getRGB)(&rgb);
   (state->*getGray)(&gray);
   const unsigned char level = colToByte(gray);
-  return colToByte(rgb.r) == level && colToByte(rgb.g) == level && colToByte(rgb.b) == level;
+  if (colToByte(rgb.r) != level || colToByte(rgb.g) != level || colToByte(rgb.b) != level) return StripKind::colour;
+  return level == 0 || level == 255 ? StripKind::one_bit : StripKind::grey;
 }
+
+}  // namespace
+
+SplashColorMode ModeOf(StripKind kind) {
+  switch (kind) {
+    case StripKind::one_bit:
+      return splashModeMono1;
+    case StripKind::grey:
+      return splashModeMono8;
+    case StripKind::colour:
+      break;
+  }
+  return splashModeBGR8;
+}
+
+namespace {
 
 // Images in device grey read the same level into either device.
 bool GreyImage(GfxImageColorMap *colorMap) {
@@ -158,8 +176,7 @@ __attribute__((target("ssse3"))) int CompositeSsse3(const unsigned char *alpha, 
 
 }  // namespace
 
-StripDevice::StripDevice(bool grey)
-    : SplashOutputDev(grey ? splashModeMono8 : splashModeBGR8, 4, false, kPaper, true), grey_(grey) {
+StripDevice::StripDevice(StripKind kind) : SplashOutputDev(ModeOf(kind), 4, false, kPaper, true), kind_(kind) {
   // As poppler's page renderer draws without hints: no antialiasing, no
   // font hinting (the halftone makes the grey).
   setFontAntialias(false);
@@ -192,7 +209,7 @@ void StripDevice::composite(int first, int count) {
     composited_[static_cast<size_t>(y)] = true;
     const unsigned char *a = alpha + static_cast<ptrdiff_t>(y) * width;
     unsigned char *row = strip->getDataPtr() + static_cast<ptrdiff_t>(y) * strip->getRowSize();
-    if (grey_) {
+    if (kind_ == StripKind::grey) {
       CompositeGreyRow(a, row, width);
       continue;
     }
@@ -220,6 +237,9 @@ void StripDevice::composite(int first, int count) {
 
 void StripDevice::drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
                            CharCode code, int nBytes, const Unicode *u, int uLen) {
+  // Stroked glyph outlines.
+  const int render = state->getRender() & 3;
+  need_if(render == 1 || render == 2, StripKind::grey);
   // Filled or stroked text far from the strip draws nothing here; text that
   // also clips always goes on.
   if (state->getRender() < 3 && state->getFont()) {
@@ -239,36 +259,69 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
 }
 
 void StripDevice::updateFillColor(GfxState *state) {
-  need_colour_if(!SameGrey(state, &GfxState::getFillRGB, &GfxState::getFillGray));
+  need(KindOf(state, &GfxState::getFillRGB, &GfxState::getFillGray));
   SplashOutputDev::updateFillColor(state);
 }
 
 void StripDevice::updateStrokeColor(GfxState *state) {
-  need_colour_if(!SameGrey(state, &GfxState::getStrokeRGB, &GfxState::getStrokeGray));
+  need(KindOf(state, &GfxState::getStrokeRGB, &GfxState::getStrokeGray));
   SplashOutputDev::updateStrokeColor(state);
 }
 
+void StripDevice::stroke(GfxState *state) {
+  need(StripKind::grey);
+  SplashOutputDev::stroke(state);
+}
+
+void StripDevice::clipToStrokePath(GfxState *state) {
+  need(StripKind::grey);
+  SplashOutputDev::clipToStrokePath(state);
+}
+
+void StripDevice::updateFillOpacity(GfxState *state) {
+  need_if(state->getFillOpacity() != 1, StripKind::grey);
+  SplashOutputDev::updateFillOpacity(state);
+}
+
+void StripDevice::updateStrokeOpacity(GfxState *state) {
+  need_if(state->getStrokeOpacity() != 1, StripKind::grey);
+  SplashOutputDev::updateStrokeOpacity(state);
+}
+
+void StripDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert,
+                                bool interpolate, bool inlineImg) {
+  // A scaled mask covers pixels in part.
+  need(StripKind::grey);
+  SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
+}
+
+bool StripDevice::beginType3Char(GfxState *state, double x, double y, double dx, double dy, CharCode code,
+                                 const Unicode *u, int uLen) {
+  need(StripKind::grey);
+  return SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLen);
+}
+
 void StripDevice::updateBlendMode(GfxState *state) {
-  need_colour_if(state->getBlendMode() != gfxBlendNormal);
+  need_if(state->getBlendMode() != gfxBlendNormal);
   SplashOutputDev::updateBlendMode(state);
 }
 
 void StripDevice::updateTransfer(GfxState *state) {
   Function **transfer = state->getTransfer();
-  need_colour_if(transfer[0] != nullptr || transfer[1] != nullptr || transfer[2] != nullptr || transfer[3] != nullptr);
+  need_if(transfer[0] != nullptr || transfer[1] != nullptr || transfer[2] != nullptr || transfer[3] != nullptr);
   SplashOutputDev::updateTransfer(state);
 }
 
 void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                             GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
-  need_colour_if(!GreyImage(colorMap));
+  need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
   SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
 }
 
 void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                                   GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
                                   int maskHeight, bool maskInvert, bool maskInterpolate) {
-  need_colour_if(!GreyImage(colorMap));
+  need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
   SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                    maskHeight, maskInvert, maskInterpolate);
 }
@@ -276,52 +329,52 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
 void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                                       GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
                                       int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) {
-  need_colour_if(!GreyImage(colorMap));
+  need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
   SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                        maskHeight, maskColorMap, maskInterpolate);
 }
 
 void StripDevice::setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream *str, int width, int height,
                                            bool invert, bool inlineImg, double *baseMatrix) {
-  need_colour_if(true);
+  need();
   SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert, inlineImg, baseMatrix);
 }
 
 bool StripDevice::tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat,
                                     const double *mat, int x0, int y0, int x1, int y1, double xStep, double yStep) {
-  need_colour_if(true);
+  need();
   return SplashOutputDev::tilingPatternFill(state, gfx, catalog, tPat, mat, x0, y0, x1, y1, xStep, yStep);
 }
 
 bool StripDevice::functionShadedFill(GfxState *state, GfxFunctionShading *shading) {
-  need_colour_if(true);
+  need();
   return SplashOutputDev::functionShadedFill(state, shading);
 }
 
 bool StripDevice::axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) {
-  need_colour_if(true);
+  need();
   return SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
 }
 
 bool StripDevice::radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) {
-  need_colour_if(true);
+  need();
   return SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
 }
 
 bool StripDevice::gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleShading *shading) {
-  need_colour_if(true);
+  need();
   return SplashOutputDev::gouraudTriangleShadedFill(state, shading);
 }
 
 void StripDevice::beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace,
                                          bool isolated, bool knockout, bool forSoftMask) {
-  need_colour_if(true);
+  need();
   SplashOutputDev::beginTransparencyGroup(state, bbox, blendingColorSpace, isolated, knockout, forSoftMask);
 }
 
 void StripDevice::setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
                               GfxColor *backdropColor) {
-  need_colour_if(true);
+  need();
   SplashOutputDev::setSoftMask(state, bbox, alpha, transferFunc, backdropColor);
 }
 

@@ -220,6 +220,7 @@ TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
       {"neutral again", neutral},
       {"a colour shading", neutral + "q 60 40 400 60 re W n /Sh sh Q"},
       {"black and white after colour", blackAndWhite},
+      {"greys, then green at the top, after black and white", neutral + "BT /F1 30 Tf 0 1 0 rg 400 800 Td (Green) Tj ET"},
   };
   std::vector<std::string> contents;
   for (const auto &page : pages) contents.push_back(page.second);

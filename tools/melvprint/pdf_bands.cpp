@@ -227,14 +227,16 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     return true;
   s.page = -1;
   s.device = nullptr;
-  const StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;
-  Strip::Renderer *renderer = &s.renderer(kind);
-  if (!draw_strip(renderer->device, renderer->started, index, resolution, x, y, width, placement.height, why)) return false;
-  if (renderer->device.needs() > kind) {
-    renderer = &s.renderer(renderer->device.needs());
-    if (!draw_strip(renderer->device, renderer->started, index, resolution, x, y, width, placement.height, why)) return false;
+  // Drawn again in each greater kind found to be needed (a one-bit drawing
+  // stops at the first grey, before any colour): colour at the latest.
+  for (StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;;) {
+    Strip::Renderer &renderer = s.renderer(kind);
+    if (!draw_strip(renderer.device, renderer.started, index, resolution, x, y, width, placement.height, why))
+      return false;
+    s.device = &renderer.device;
+    if (s.device->needs() <= kind) break;
+    kind = s.device->needs();
   }
-  s.device = &renderer->device;
   found = s.last = s.device->needs();
   s.page = index;
   s.resolution = resolution;

@@ -81,4 +81,22 @@ void CopyBitsPaletteToBand(benchmark::State &state) {
 }
 BENCHMARK(CopyBitsPaletteToBand);
 
+// A 24-bit or 8-bit grey rendering halftoned one to one into the one-bit
+// band, as the main job's bands are: pixels per second, of a ramp (every
+// pixel compared) and of white paper (the common case of a page).
+void HalftoneToOneBitBand(benchmark::State &state) {
+  const auto format = static_cast<ULONG>(state.range(0));
+  Band source(format), target(BMF_1BPP);
+  if (state.range(1) != 0) std::memset(source.get()->pvBits, 0xFF, source.get()->cjBits);
+  RECTL rect{0, 0, kWidth, kHeight};
+  POINTL origin{0, 0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EngStretchBlt(target.get(), source.get(), nullptr, nullptr, nullptr, nullptr, &origin,
+                                           &rect, &rect, nullptr, HALFTONE));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
+}
+BENCHMARK(HalftoneToOneBitBand)->ArgsProduct({{BMF_24BPP, BMF_8BPP}, {0, 1}})->ArgNames({"format", "white"});
+
 }  // namespace

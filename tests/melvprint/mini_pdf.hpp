@@ -1,8 +1,8 @@
 // Small PDFs written by the tests: one page (A4 unless the test gives
 // another media box or a /Rotate) whose content stream, resources and
-// further objects (numbered from 5) the test gives, with a correct
-// cross-reference table, so each case shows exactly the operators it is
-// about.
+// further objects (numbered from 5) the test gives, or A4 pages of the
+// content streams given, with a correct cross-reference table, so each case
+// shows exactly the operators it is about.
 #pragma once
 
 #include <cstdio>
@@ -13,18 +13,8 @@ namespace melv::test {
 
 inline constexpr const char *kA4MediaBox = "0 0 595.276 841.89";
 
-inline std::string MiniPdf(const std::string &content, const std::string &resources = "",
-                           const std::vector<std::string> &more = {}, const std::string &mediaBox = kA4MediaBox,
-                           int rotate = 0) {
-  const std::string rotation = rotate != 0 ? " /Rotate " + std::to_string(rotate) : "";
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "]" + rotation + " /Contents 4 0 R /Resources << " +
-          resources + " >> >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-  };
-  objects.insert(objects.end(), more.begin(), more.end());
+// A PDF file of the objects given, numbered from 1, the first the catalog.
+inline std::string PdfFile(const std::vector<std::string> &objects) {
   std::string pdf = "%PDF-1.7\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -41,6 +31,36 @@ inline std::string MiniPdf(const std::string &content, const std::string &resour
   pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
   return pdf;
+}
+
+inline std::string MiniPdf(const std::string &content, const std::string &resources = "",
+                           const std::vector<std::string> &more = {}, const std::string &mediaBox = kA4MediaBox,
+                           int rotate = 0) {
+  const std::string rotation = rotate != 0 ? " /Rotate " + std::to_string(rotate) : "";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "]" + rotation + " /Contents 4 0 R /Resources << " +
+          resources + " >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  objects.insert(objects.end(), more.begin(), more.end());
+  return PdfFile(objects);
+}
+
+// A PDF of A4 pages, one for each content stream, sharing the resources.
+inline std::string MiniPdfPages(const std::vector<std::string> &contents, const std::string &resources) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (const std::string &content : contents) {
+    const size_t page = objects.size() + 1;
+    kids += std::to_string(page) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + std::string(kA4MediaBox) + "] /Contents " +
+                      std::to_string(page + 1) + " 0 R /Resources << " + resources + " >> >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+  return PdfFile(objects);
 }
 
 // A stream object of a form or pattern: its dictionary entries and content.

@@ -1,9 +1,11 @@
 // Where a PDF's page lies on the paper and how a band of it is painted: a
 // page of the sheet's own size (within 1 mm, either orientation, any paper)
 // at actual size, any other size fitted with its aspect kept and centred; a
-// band outside the page is white; a band the tool cannot paint fails with a
-// reason; the bands of a page, a strip of them rendered at a time, are the
-// same rows as a rendering of the whole page.
+// band outside the page is white; a band the tool cannot paint (or of a page
+// the document lacks) fails with a reason; the bands of a page, a strip of
+// them rendered at a time, are the same rows as a rendering of the whole
+// page; one-bit bands, drawn in grey where the page allows, have the dots of
+// its colour rendering halftoned.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <memory>
 
+#include "mini_pdf.hpp"
 #include "pdf_bands.hpp"
 #include "print_support.hpp"
 
@@ -91,6 +94,13 @@ struct Band {
     }
     return true;
   }
+  // A one-bit row's pixels, without the bits that pad its last byte.
+  std::vector<uint8_t> row_bits(LONG y) const {
+    const auto *row = static_cast<const uint8_t *>(so->pvScan0) + ptrdiff_t{y} * so->lDelta;
+    std::vector<uint8_t> bits(row, row + (so->sizlBitmap.cx + 7) / 8);
+    if (so->sizlBitmap.cx % 8 != 0) bits.back() &= static_cast<uint8_t>(0xFF00u >> (so->sizlBitmap.cx % 8));
+    return bits;
+  }
 };
 
 TEST(PdfBands, BandsOutsideThePageAreWhiteAndAnUnpaintableBandFails) {
@@ -113,6 +123,12 @@ TEST(PdfBands, BandsOutsideThePageAreWhiteAndAnUnpaintableBandFails) {
   Band grey(64, 64, BMF_8BPP);
   EXPECT_FALSE(pdf->render_band(0, a4, paper, grey.so, POINTL{0, 0}, why));
   EXPECT_NE(why.find("format"), std::string::npos) << why;
+  for (int page : {-1, 3}) {
+    SCOPED_TRACE(page);
+    why.clear();
+    EXPECT_FALSE(pdf->render_band(page, a4, paper, above.so, POINTL{0, 880}, why));
+    EXPECT_NE(why.find("cannot read the page"), std::string::npos) << why;
+  }
 
   for (const std::string &damaged : {std::string(), std::string("%PDF-1.4\n"), std::string(bytes.begin(), bytes.begin() + 1000)}) {
     EXPECT_FALSE(PdfDocument::Load(damaged, why));
@@ -155,6 +171,84 @@ TEST(PdfBands, EveryBandIsTheSameRowsAsTheWholePageRendered) {
     }
   }
   EXPECT_EQ(differing, 0) << "rows differ, the first " << first;
+}
+
+// One-bit bands come from a one-bit rendering when the page draws only
+// opaque black and white, from a grey one when every colour of the page is
+// neutral and from the colour rendering otherwise; every way their dots are
+// those of the page's colour rendering halftoned by the engine (24-bit
+// bands, each halftoned with the sheet's halftone origin). The kinds of
+// page follow one another: a page is first drawn as the one before it was,
+// in strips of a few bands, then in the kind it turns out to need. The
+// pages are placed at actual size and fitted into part of the band (from a
+// column inside a byte).
+TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
+  constexpr int kDpi = 100;
+  constexpr LONG kRows = 40;
+  const Paper paper = A4WithMargins(kDpi);
+  // Text, filled rules and boxes in black and white only.
+  const std::string blackAndWhite =
+      "BT /F1 36 Tf 60 760 Td (Black text) Tj ET 0 0 0 rg 60 600 200 100 re f 1 1 1 rg 80 620 50 50 re f "
+      "0 g 60 300 m 500 420 l 500 423 l h f 60 200 400 0.4 re f 1 g 300 200 3 0.2 re f ";
+  // Text, neutral fills and strokes in grey and RGB, half-transparent grey,
+  // a grey image: all drawn in grey.
+  const std::string neutral =
+      "BT /F1 36 Tf 60 760 Td (Grey text) Tj ET 0.5 g 60 600 200 100 re f "
+      "0.25 0.25 0.25 rg 300 600 200 100 re f 0.7 G 8 w 60 300 m 500 420 l S "
+      "/Half gs 0.2 g 100 520 300 200 re f 1 g /Whole gs 200 520 30 30 re f "
+      "q 200 0 0 120 300 100 cm BI /W 4 /H 3 /CS /G /BPC 8 /F /AHx ID 00407FBF FF20A0E0 10305070 > EI Q ";
+  const std::string resources =
+      "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+      "/ExtGState << /Half << /ca 0.5 /CA 0.5 >> /HalfFill << /ca 0.3 >> /Whole << /ca 1 /CA 1 >> >> "
+      "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 460 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0.2 0] /C1 [0 1 0.4] /N 1 >> >> >>";
+  // Colours whose grey poppler rounds one level off the engine's luminance,
+  // across a threshold of the halftone cell.
+  const std::vector<std::pair<std::string, std::string>> pages = {
+      {"black and white", blackAndWhite},
+      {"all neutral", neutral},
+      {"black and white after grey", blackAndWhite},
+      {"a thin black stroke", blackAndWhite + "0 G 0.4 w 60 60 m 500 70 l S"},
+      {"stroked text", blackAndWhite + "BT /F1 30 Tf 1 Tr 0.3 w 60 60 Td (Outline) Tj ET"},
+      {"a grey fill", blackAndWhite + "0.3 g 60 60 300 60 re f"},
+      {"a transparent black", blackAndWhite + "/HalfFill gs 0 g 60 60 300 60 re f"},
+      {"green text", neutral + "BT /F1 30 Tf 0 1 0 rg 60 60 Td (Green) Tj ET"},
+      {"neutral after colour", neutral},
+      {"a green stroke", neutral + "0 0.6 0 RG 4 w 60 60 m 500 80 l S"},
+      {"a CMYK grey", neutral + "0 0 0 0.6 k 60 40 120 90 re f"},
+      {"a colour image", neutral + "q 100 0 0 50 60 40 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID 00FF00 000033 > EI Q"},
+      {"neutral again", neutral},
+      {"a colour shading", neutral + "q 60 40 400 60 re W n /Sh sh Q"},
+      {"black and white after colour", blackAndWhite},
+      {"greys, then green at the top, after black and white", neutral + "BT /F1 30 Tf 0 1 0 rg 400 800 Td (Green) Tj ET"},
+  };
+  std::vector<std::string> contents;
+  for (const auto &page : pages) contents.push_back(page.second);
+  const std::string pdfBytes = test::MiniPdfPages(contents, resources);
+  const uint64_t stripBytes = uint64_t(kRows) * 3 * uint64_t(paper.printableWidth) * 4;
+  std::string why;
+  const auto oneBit = PdfDocument::Load(pdfBytes, why, stripBytes), colour = PdfDocument::Load(pdfBytes, why, stripBytes);
+  ASSERT_TRUE(oneBit && colour) << why;
+  Band band(paper.printableWidth, kRows, BMF_1BPP), rendered(paper.printableWidth, kRows, BMF_24BPP),
+      halftoned(paper.printableWidth, kRows, BMF_1BPP);
+  for (const Placement &placement : {PlacePage(210 * kPt, 297 * kPt, paper), PlacePage(150 * kPt, 297 * kPt, paper)}) {
+    SCOPED_TRACE("page from column " + std::to_string(placement.originX));
+    for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+      SCOPED_TRACE(pages[size_t(index)].first);
+      int differing = 0;
+      for (LONG top = 0; top < paper.printableHeight; top += kRows) {
+        ASSERT_TRUE(oneBit->render_band(index, placement, paper, band.so, POINTL{0, top}, why)) << why;
+        ASSERT_TRUE(colour->render_band(index, placement, paper, rendered.so, POINTL{0, top}, why)) << why;
+        POINTL origin{-paper.offset.x, -(top + paper.offset.y)};
+        RECTL all{0, 0, paper.printableWidth, kRows};
+        ASSERT_TRUE(EngStretchBlt(halftoned.so, rendered.so, nullptr, nullptr, nullptr, nullptr, &origin, &all, &all,
+                                  nullptr, HALFTONE));
+        for (LONG y = 0; y < kRows; ++y)
+          if (band.row_bits(y) != halftoned.row_bits(y) && differing++ == 0) ADD_FAILURE() << "first at row " << top + y;
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -32,6 +32,28 @@ constexpr LONG kChunkRows = 32;
 
 void Ignore(ErrorCategory, Goffset, const char *) {}
 
+// Stops a rendering once it has drawn something only a greater kind draws
+// the same way: the page is drawn again in that kind.
+bool StopForGreaterKind(void *data) {
+  const auto *device = static_cast<const StripDevice *>(data);
+  return device->needs() > device->kind();
+}
+
+// Copies pixels [first, first + count) of a one-bit row into the same
+// pixels of another.
+void CopyBitRange(const uint8_t *from, LONG first, LONG count, uint8_t *to) {
+  const LONG last = first + count - 1, firstByte = first / 8, lastByte = last / 8;
+  const auto head = static_cast<uint8_t>(0xFFu >> (first % 8)), tail = static_cast<uint8_t>(0xFF00u >> (last % 8 + 1));
+  const auto merge = [&](LONG at, uint8_t mask) { to[at] = static_cast<uint8_t>((to[at] & ~mask) | (from[at] & mask)); };
+  if (firstByte == lastByte) {
+    merge(firstByte, head & tail);
+    return;
+  }
+  merge(firstByte, head);
+  std::memcpy(to + firstByte + 1, from + firstByte + 1, size_t(lastByte - firstByte - 1));
+  merge(lastByte, tail);
+}
+
 // An engine bitmap over memory the caller keeps.
 struct WrappedBitmap {
   HBITMAP handle = nullptr;
@@ -84,14 +106,36 @@ Placement PlacePage(double widthPt, double heightPt, const Paper &paper) {
   return p;
 }
 
-// The renderer kept for the job and the strip it holds: rows [y, y + rows)
-// and columns [x, x + width) of page `page` rendered at `resolution`.
+// The renderers kept for the job and the strip one of them holds: rows
+// [y, y + rows) and columns [x, x + width) of page `page` rendered at
+// `resolution`, in one bit, grey or colour. The smaller kinds serve one-bit
+// bands of pages they draw as the colour one would; every renderer finds
+// out which kind a page needs as it draws it.
 struct PdfDocument::Strip {
-  StripDevice device;
-  bool started = false;  // the device knows the document
+  struct Renderer {
+    explicit Renderer(StripKind kind) : device(kind) {}
+    StripDevice device;
+    bool started = false;  // the device knows the document
+  };
+  std::unique_ptr<Renderer> renderers[3];  // by kind
+  StripDevice *device = nullptr;           // the one that holds the strip
+  std::vector<std::optional<StripKind>> pages;  // the kind each page needs, once found
+  // The kind of the page found last, the guess for a page not drawn yet:
+  // documents mostly go on as they began.
+  StripKind last = StripKind::one_bit;
   int page = -1;
   double resolution = 0;
   LONG x = 0, y = 0, width = 0, rows = 0;
+
+  // The renderer of a kind, made when first needed; the others free their
+  // strips.
+  Renderer &renderer(StripKind kind) {
+    for (auto &other : renderers)
+      if (other && other->device.kind() != kind) other->device.release_strip();
+    auto &wanted = renderers[static_cast<size_t>(kind)];
+    if (!wanted) wanted = std::make_unique<Renderer>(kind);
+    return *wanted;
+  }
 };
 
 PdfDocument::PdfDocument() = default;
@@ -131,46 +175,75 @@ bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const 
   return std::isfinite(widthPt) && std::isfinite(heightPt) && widthPt > 0 && heightPt > 0;
 }
 
-bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width,
-                             LONG top, std::string &why) {
-  if (!strip_) strip_ = std::make_unique<Strip>();
-  Strip &s = *strip_;
-  // Page pixels, counted from the page's rendering's corner.
-  const double resolution = paper.dpi * placement.scale;
-  const LONG x = left - placement.originX, y = top - placement.originY;
-  if (s.page == index && s.resolution == resolution && s.x == x && s.width == width && s.y <= y && y < s.y + s.rows)
-    return true;
+bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, LONG x, LONG y,
+                             LONG width, LONG pageRows, std::string &why) {
   Page *page = doc_->getPage(index + 1);
   if (page == nullptr) {
     why = "the renderer cannot read the page";
     return false;
   }
-  const LONG rows = static_cast<LONG>(
-      std::clamp<uint64_t>(stripBytes_ / (uint64_t(width) * 4), kChunkRows, uint64_t{1} << 20));
-  if (!s.started) s.device.startDoc(doc_.get());
-  s.started = true;
-  s.page = -1;
-  s.device.place(x, y, width, rows);
+  // No taller than the page: a one-bit page fits whole.
+  const LONG rows = std::min(std::max<LONG>(pageRows, 1), static_cast<LONG>(std::clamp<uint64_t>(
+      stripBytes_ * 8 / (uint64_t(width) * uint64_t(device.bits_per_pixel())), kChunkRows, uint64_t{1} << 20)));
+  if (!started) device.startDoc(doc_.get());
+  started = true;
+  device.place(x, y, width, rows);
   // The page as a whole-page rendering draws it (its crop box, rotation and
   // annotations); the device moves it onto the strip.
-  Gfx *gfx = page->createGfx(&s.device, resolution, resolution, 0, false, true, -1, -1, -1, -1, false, nullptr,
-                             nullptr);
+  Gfx *gfx = page->createGfx(&device, resolution, resolution, 0, false, true, -1, -1, -1, -1, false,
+                             device.kind() != StripKind::colour ? StopForGreaterKind : nullptr, &device);
   page->display(gfx);
   Annots *annots = page->getAnnots();
-  for (Annot *annot : annots->getAnnots()) annot->draw(gfx, false);
+  for (Annot *annot : annots->getAnnots()) {
+    if (StopForGreaterKind(&device)) break;
+    annot->draw(gfx, false);
+  }
   delete gfx;
-  SplashBitmap *bitmap = s.device.getBitmap();
+  SplashBitmap *bitmap = device.getBitmap();
   if (bitmap == nullptr || bitmap->getDataPtr() == nullptr || bitmap->getWidth() != width ||
-      bitmap->getHeight() != rows || bitmap->getMode() != splashModeBGR8) {
+      bitmap->getHeight() != rows || bitmap->getMode() != ModeOf(device.kind())) {
     why = "the renderer failed";
     return false;
   }
+  return true;
+}
+
+bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width,
+                             LONG top, bool oneBitBand, std::string &why) {
+  if (index < 0 || index >= pages()) {
+    why = "the renderer cannot read the page";
+    return false;
+  }
+  if (!strip_) strip_ = std::make_unique<Strip>();
+  Strip &s = *strip_;
+  if (s.pages.empty()) s.pages.resize(size_t(pages()));
+  std::optional<StripKind> &found = s.pages[size_t(index)];
+  // Page pixels, counted from the page's rendering's corner.
+  const double resolution = paper.dpi * placement.scale;
+  const LONG x = left - placement.originX, y = top - placement.originY;
+  // A colour strip serves any band, the others only one-bit bands.
+  if (s.page == index && s.device != nullptr && (oneBitBand || s.device->kind() == StripKind::colour) &&
+      s.resolution == resolution && s.x == x && s.width == width && s.y <= y && y < s.y + s.rows)
+    return true;
+  s.page = -1;
+  s.device = nullptr;
+  // Drawn again in each greater kind found to be needed (a one-bit drawing
+  // stops at the first grey, before any colour): colour at the latest.
+  for (StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;;) {
+    Strip::Renderer &renderer = s.renderer(kind);
+    if (!draw_strip(renderer.device, renderer.started, index, resolution, x, y, width, placement.height, why))
+      return false;
+    s.device = &renderer.device;
+    if (s.device->needs() <= kind) break;
+    kind = s.device->needs();
+  }
+  found = s.last = s.device->needs();
   s.page = index;
   s.resolution = resolution;
   s.x = x;
   s.y = y;
   s.width = width;
-  s.rows = rows;
+  s.rows = s.device->getBitmap()->getHeight();
   return true;
 }
 
@@ -197,15 +270,17 @@ bool PdfDocument::render_band(int index, const Placement &placement, const Paper
   const LONG x0 = left - bandX, w = right - left;
   POINTL htOrigin{-bandX, -bandY};  // the halftone cell stays aligned on the sheet
   for (LONG at = top; at < bottom;) {
-    if (!hold_strip(index, placement, paper, bandX, bandW, at, why)) return false;
+    if (!hold_strip(index, placement, paper, bandX, bandW, at, format == BMF_1BPP, why)) return false;
     Strip &s = *strip_;
-    SplashBitmap *bitmap = s.device.getBitmap();
+    SplashBitmap *bitmap = s.device->getBitmap();
     uint8_t *pixels = bitmap->getDataPtr();
     const int stride = bitmap->getRowSize();
     const LONG until = std::min(bottom, placement.originY + s.y + s.rows);
     std::optional<WrappedBitmap> source;
-    if (format == BMF_1BPP) {
-      source.emplace(s.width, s.rows, stride, BMF_24BPP, pixels);
+    const StripKind kind = s.device->kind();
+    if (format == BMF_1BPP && kind != StripKind::one_bit) {
+      // Grey bytes read as levels without a palette, as 24-bit ones do.
+      source.emplace(s.width, s.rows, stride, kind == StripKind::grey ? BMF_8BPP : BMF_24BPP, pixels);
       if (source->surface == nullptr) {
         why = "no memory for the band's rendering";
         return false;
@@ -214,7 +289,12 @@ bool PdfDocument::render_band(int index, const Placement &placement, const Paper
     for (; at < until; at += kChunkRows) {
       const LONG rows = std::min(kChunkRows, until - at);
       const LONG y = at - bandY, row = at - placement.originY - s.y;  // in the band, in the strip
-      s.device.composite(row, rows);
+      s.device->composite(row, rows);
+      if (kind == StripKind::one_bit) {
+        // Black and white only: the bits are the dots.
+        for (LONG k = 0; k < rows; ++k) CopyBitRange(pixels + ptrdiff_t{row + k} * stride, x0, w, Row(band, y + k));
+        continue;
+      }
       if (format == BMF_24BPP) {
         for (LONG k = 0; k < rows; ++k)
           std::memcpy(Row(band, y + k) + size_t(x0) * 3, pixels + ptrdiff_t{row + k} * stride + size_t(x0) * 3,

@@ -2,7 +2,10 @@
 // a page lies on the paper (actual size on a sheet of its own size, else
 // fitted with its aspect kept and centred), and one band's rectangle rendered by poppler
 // and put into an engine band bitmap (24-bit copied row by row, 1-bit
-// halftoned with EngStretchBlt as an application's image is). The renderer
+// halftoned with EngStretchBlt as an application's image is, from a grey
+// rendering when the page's colours all come out neutral: the same levels,
+// so the same dots, from half the memory; copied from a one-bit rendering
+// when the page draws only opaque black and white). The renderer
 // is kept for the job: it draws a strip of one or more bands of a page as
 // the same rows of the whole page would be drawn, into one strip bitmap made
 // at the first band and reused, and serves the strip's bands from it; a
@@ -20,6 +23,8 @@ class GlobalParamsIniter;
 class PDFDoc;
 
 namespace melv::print {
+
+class StripDevice;
 
 // The printer's paper as the driver reported it, in device pixels.
 struct Paper {
@@ -80,9 +85,14 @@ class PdfDocument {
   struct Strip;
   PdfDocument();
   // Makes the strip that holds sheet row `top` (and the rows after it) of
-  // the band whose left column is sheet column `left`, unless it is held.
+  // the band whose left column is sheet column `left`, unless it is held:
+  // for a one-bit band in the least kind the page allows, else in colour.
   bool hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width, LONG top,
-                  std::string &why);
+                  bool oneBitBand, std::string &why);
+  // Draws page `index` at `resolution` onto `device`'s strip from page
+  // pixel (x, y), `width` pixels wide, at most `pageRows` high.
+  bool draw_strip(StripDevice &device, bool &started, int index, double resolution, LONG x, LONG y, LONG width,
+                  LONG pageRows, std::string &why);
 
   std::unique_ptr<GlobalParamsIniter> params_;
   std::string bytes_;

@@ -3,6 +3,7 @@
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
+#include <poppler/Function.h>
 #include <poppler/Page.h>
 #include <splash/SplashBitmap.h>
 
@@ -39,6 +40,91 @@ inline void Blend(uint8_t a, uint8_t *p) {
     const unsigned paper = (255u - a) * 0xFFu;
     for (int c = 0; c < 3; ++c) p[c] = Div255(paper + a * unsigned{p[c]});
   }
+}
+
+// A grey pixel laid over the paper by its coverage `a`.
+inline void BlendGrey(uint8_t a, uint8_t *p) {
+  if (a == 0) *p = 0xFF;
+  else if (a != 0xFF) *p = Div255((255u - a) * 0xFFu + a * unsigned{*p});
+}
+
+#if defined(__x86_64__)
+// Sixteen grey pixels a step where each is opaque or untouched; returns the
+// pixels done, a multiple of 16.
+int CompositeGreySse2(const unsigned char *alpha, unsigned char *grey, int width) {
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(alpha + x));
+    const __m128i untouched = _mm_cmpeq_epi8(a, zero);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, ones), untouched)) != 0xFFFF) {
+      for (int k = 0; k < 16; ++k) BlendGrey(alpha[x + k], grey + x + k);
+      continue;
+    }
+    if (_mm_movemask_epi8(untouched) == 0) continue;
+    auto *p = reinterpret_cast<__m128i *>(grey + x);
+    const __m128i levels = _mm_loadu_si128(p), laid = _mm_or_si128(levels, untouched);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(laid, levels)) != 0xFFFF) _mm_storeu_si128(p, laid);
+  }
+  return x;
+}
+#endif
+
+// Rows of grey pixels laid over the paper, sixteen or eight a step where
+// each is opaque or untouched.
+void CompositeGreyRow(const unsigned char *alpha, unsigned char *grey, int width) {
+  int x = 0;
+#if defined(__x86_64__)
+  x = CompositeGreySse2(alpha, grey, width);
+#endif
+  for (; x + 8 <= width; x += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, alpha + x, sizeof eight);
+    if (eight == ~uint64_t{0}) continue;
+    if (eight == 0) {
+      uint64_t levels;
+      std::memcpy(&levels, grey + x, sizeof levels);
+      if (levels != ~uint64_t{0}) std::memset(grey + x, 0xFF, sizeof levels);
+      continue;
+    }
+    for (int k = 0; k < 8; ++k) BlendGrey(alpha[x + k], grey + x + k);
+  }
+  for (; x < width; ++x) BlendGrey(alpha[x], grey + x);
+}
+
+// The least kind that draws the state's fill or stroke colour as the colour
+// device does: a grey device draws its grey, the colour device three bytes,
+// a one-bit device black or white.
+StripKind KindOf(GfxState *state, void (GfxState::*getRGB)(GfxRGB *) const, void (GfxState::*getGray)(GfxGray *)) {
+  GfxRGB rgb;
+  GfxGray gray;
+  (state->*getRGB)(&rgb);
+  (state->*getGray)(&gray);
+  const unsigned char level = colToByte(gray);
+  if (colToByte(rgb.r) != level || colToByte(rgb.g) != level || colToByte(rgb.b) != level) return StripKind::colour;
+  return level == 0 || level == 255 ? StripKind::one_bit : StripKind::grey;
+}
+
+}  // namespace
+
+SplashColorMode ModeOf(StripKind kind) {
+  switch (kind) {
+    case StripKind::one_bit:
+      return splashModeMono1;
+    case StripKind::grey:
+      return splashModeMono8;
+    case StripKind::colour:
+      break;
+  }
+  return splashModeBGR8;
+}
+
+namespace {
+
+// Images in device grey read the same level into either device.
+bool GreyImage(GfxImageColorMap *colorMap) {
+  return colorMap != nullptr && colorMap->getColorSpace() != nullptr &&
+         colorMap->getColorSpace()->getMode() == csDeviceGray;
 }
 
 #if defined(__x86_64__)
@@ -90,7 +176,7 @@ __attribute__((target("ssse3"))) int CompositeSsse3(const unsigned char *alpha, 
 
 }  // namespace
 
-StripDevice::StripDevice() : SplashOutputDev(splashModeBGR8, 4, false, kPaper, true) {
+StripDevice::StripDevice(StripKind kind) : SplashOutputDev(ModeOf(kind), 4, false, kPaper, true), kind_(kind) {
   // As poppler's page renderer draws without hints: no antialiasing, no
   // font hinting (the halftone makes the grey).
   setFontAntialias(false);
@@ -123,6 +209,10 @@ void StripDevice::composite(int first, int count) {
     composited_[static_cast<size_t>(y)] = true;
     const unsigned char *a = alpha + static_cast<ptrdiff_t>(y) * width;
     unsigned char *row = strip->getDataPtr() + static_cast<ptrdiff_t>(y) * strip->getRowSize();
+    if (kind_ == StripKind::grey) {
+      CompositeGreyRow(a, row, width);
+      continue;
+    }
     int x = 0;
 #if defined(__x86_64__)
     static const bool shuffles = __builtin_cpu_supports("ssse3");
@@ -147,6 +237,9 @@ void StripDevice::composite(int first, int count) {
 
 void StripDevice::drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
                            CharCode code, int nBytes, const Unicode *u, int uLen) {
+  // Stroked glyph outlines.
+  const int render = state->getRender() & 3;
+  need_if(render == 1 || render == 2, StripKind::grey);
   // Filled or stroked text far from the strip draws nothing here; text that
   // also clips always goes on.
   if (state->getRender() < 3 && state->getFont()) {
@@ -163,6 +256,126 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
       return;
   }
   SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
+}
+
+void StripDevice::updateFillColor(GfxState *state) {
+  need(KindOf(state, &GfxState::getFillRGB, &GfxState::getFillGray));
+  SplashOutputDev::updateFillColor(state);
+}
+
+void StripDevice::updateStrokeColor(GfxState *state) {
+  need(KindOf(state, &GfxState::getStrokeRGB, &GfxState::getStrokeGray));
+  SplashOutputDev::updateStrokeColor(state);
+}
+
+void StripDevice::stroke(GfxState *state) {
+  need(StripKind::grey);
+  SplashOutputDev::stroke(state);
+}
+
+void StripDevice::clipToStrokePath(GfxState *state) {
+  need(StripKind::grey);
+  SplashOutputDev::clipToStrokePath(state);
+}
+
+void StripDevice::updateFillOpacity(GfxState *state) {
+  need_if(state->getFillOpacity() != 1, StripKind::grey);
+  SplashOutputDev::updateFillOpacity(state);
+}
+
+void StripDevice::updateStrokeOpacity(GfxState *state) {
+  need_if(state->getStrokeOpacity() != 1, StripKind::grey);
+  SplashOutputDev::updateStrokeOpacity(state);
+}
+
+void StripDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert,
+                                bool interpolate, bool inlineImg) {
+  // A scaled mask covers pixels in part.
+  need(StripKind::grey);
+  SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
+}
+
+bool StripDevice::beginType3Char(GfxState *state, double x, double y, double dx, double dy, CharCode code,
+                                 const Unicode *u, int uLen) {
+  need(StripKind::grey);
+  return SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLen);
+}
+
+void StripDevice::updateBlendMode(GfxState *state) {
+  need_if(state->getBlendMode() != gfxBlendNormal);
+  SplashOutputDev::updateBlendMode(state);
+}
+
+void StripDevice::updateTransfer(GfxState *state) {
+  Function **transfer = state->getTransfer();
+  need_if(transfer[0] != nullptr || transfer[1] != nullptr || transfer[2] != nullptr || transfer[3] != nullptr);
+  SplashOutputDev::updateTransfer(state);
+}
+
+void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                            GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
+  need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
+  SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
+}
+
+void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                                  GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
+                                  int maskHeight, bool maskInvert, bool maskInterpolate) {
+  need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
+  SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
+                                   maskHeight, maskInvert, maskInterpolate);
+}
+
+void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                                      GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
+                                      int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) {
+  need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
+  SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
+                                       maskHeight, maskColorMap, maskInterpolate);
+}
+
+void StripDevice::setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream *str, int width, int height,
+                                           bool invert, bool inlineImg, double *baseMatrix) {
+  need();
+  SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert, inlineImg, baseMatrix);
+}
+
+bool StripDevice::tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat,
+                                    const double *mat, int x0, int y0, int x1, int y1, double xStep, double yStep) {
+  need();
+  return SplashOutputDev::tilingPatternFill(state, gfx, catalog, tPat, mat, x0, y0, x1, y1, xStep, yStep);
+}
+
+bool StripDevice::functionShadedFill(GfxState *state, GfxFunctionShading *shading) {
+  need();
+  return SplashOutputDev::functionShadedFill(state, shading);
+}
+
+bool StripDevice::axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) {
+  need();
+  return SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
+}
+
+bool StripDevice::radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) {
+  need();
+  return SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
+}
+
+bool StripDevice::gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleShading *shading) {
+  need();
+  return SplashOutputDev::gouraudTriangleShadedFill(state, shading);
+}
+
+void StripDevice::beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace,
+                                         bool isolated, bool knockout, bool forSoftMask) {
+  need();
+  SplashOutputDev::beginTransparencyGroup(state, bbox, blendingColorSpace, isolated, knockout, forSoftMask);
+}
+
+void StripDevice::setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
+                              GfxColor *backdropColor) {
+  need();
+  SplashOutputDev::setSoftMask(state, bbox, alpha, transferFunc, backdropColor);
 }
 
 }  // namespace melv::print

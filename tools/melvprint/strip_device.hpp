@@ -9,17 +9,50 @@
 // glyph is loaded. The drawing is laid over the paper row by row as the
 // rows are taken (composite), while they are in the processor's cache for
 // whatever reads them next.
+//
+// A grey device (one byte a pixel) serves one-bit bands: for content whose
+// colours are all neutral its bytes equal each channel of the colour
+// device's, so the halftone gives the same dots from half the memory. A
+// one-bit device serves them for content drawn only opaque in black and
+// white (text, rules): levels 0 and 255 are black and white against every
+// threshold, so its bits are the dots themselves, at a sixteenth of the
+// grey memory. Every device notes anything a smaller kind cannot draw the
+// same way (a colour, greys, transparency, images, Type 3 glyphs, strokes,
+// which a one-bit renderer draws thinner; shadings,
+// transparency groups, blend modes, transfer functions and tiling patterns
+// need colour); such a page is drawn by the device it needs.
 #pragma once
 
 #include <poppler/SplashOutputDev.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace melv::print {
 
+// What a device draws, from the least memory up: each kind draws what the
+// kinds before it draw, the same.
+enum class StripKind : uint8_t { one_bit, grey, colour };
+// The renderer's mode of a kind.
+SplashColorMode ModeOf(StripKind kind);
+
 class StripDevice : public SplashOutputDev {
  public:
-  StripDevice();
+  // one_bit: splashModeMono1; grey: one byte a pixel (splashModeMono8);
+  // colour: three (splashModeBGR8).
+  explicit StripDevice(StripKind kind);
+
+  StripKind kind() const { return kind_; }
+  // Bits of the strip's bitmap a pixel: colour and coverage.
+  int bits_per_pixel() const { return kind_ == StripKind::one_bit ? 1 : kind_ == StripKind::grey ? 16 : 32; }
+  // Frees the strip's bitmap while the other device draws, so that the two
+  // take turns with one strip's memory; the next page drawn makes it again
+  // (nothing is drawn or composited before that).
+  void release_strip() { delete takeBitmap(); }
+  // The least kind that draws the page drawn since the last place() as
+  // the colour device would (any device finds out).
+  StripKind needs() const { return needs_; }
 
   // Where the next page drawn lies: the page's pixel (x, y) at the bitmap's
   // origin, a bitmap of width x rows pixels.
@@ -28,6 +61,7 @@ class StripDevice : public SplashOutputDev {
     y_ = y;
     width_ = width;
     rows_ = rows;
+    needs_ = StripKind::one_bit;
   }
 
   void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
@@ -38,7 +72,49 @@ class StripDevice : public SplashOutputDev {
   void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
                 CharCode code, int nBytes, const Unicode *u, int uLen) override;
 
+  // What every device checks before drawing as its base does.
+  void updateFillColor(GfxState *state) override;
+  void updateStrokeColor(GfxState *state) override;
+  void updateFillOpacity(GfxState *state) override;
+  void updateStrokeOpacity(GfxState *state) override;
+  void stroke(GfxState *state) override;
+  void clipToStrokePath(GfxState *state) override;
+  void drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert, bool interpolate,
+                     bool inlineImg) override;
+  bool beginType3Char(GfxState *state, double x, double y, double dx, double dy, CharCode code, const Unicode *u,
+                      int uLen) override;
+  void updateBlendMode(GfxState *state) override;
+  void updateTransfer(GfxState *state) override;
+  void drawImage(GfxState *state, Object *ref, Stream *str, int width, int height, GfxImageColorMap *colorMap,
+                 bool interpolate, const int *maskColors, bool inlineImg) override;
+  void drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height, GfxImageColorMap *colorMap,
+                       bool interpolate, Stream *maskStr, int maskWidth, int maskHeight, bool maskInvert,
+                       bool maskInterpolate) override;
+  void drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                           GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
+                           int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) override;
+  void setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert,
+                                bool inlineImg, double *baseMatrix) override;
+  bool tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat, const double *mat,
+                         int x0, int y0, int x1, int y1, double xStep, double yStep) override;
+  bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override;
+  bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) override;
+  bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double tMin, double tMax) override;
+  bool gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleShading *shading) override;
+  void beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace, bool isolated,
+                              bool knockout, bool forSoftMask) override;
+  void setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
+                   GfxColor *backdropColor) override;
+
  private:
+  // Notes that the page needs at least `kind` (when `differs`).
+  void need(StripKind kind = StripKind::colour) { needs_ = std::max(needs_, kind); }
+  void need_if(bool differs, StripKind kind = StripKind::colour) {
+    if (differs) need(kind);
+  }
+
+  StripKind kind_;
+  StripKind needs_ = StripKind::one_bit;
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
   std::vector<bool> composited_;  // a flag per row of the strip
 };

@@ -78,6 +78,34 @@ void direct_dither(const uint8_t *p, size_t count, ThresholdRow thresholds, OneB
   }
 }
 
+// Eight-bit pixels dithered through their levels' table, eight a step:
+// runs of one value whose level is white or black (most of a page) are
+// written without comparing.
+void table_dither(const uint8_t *p, size_t count, const uint8_t *table, bool identity, ThresholdRow thresholds,
+                  OneBitValues values, uint8_t *bits) {
+  // Grey without a palette: the bytes are the levels, sixteen a step.
+  size_t i = identity ? dither_levels_wide(p, count, thresholds, values, bits) : 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    const uint8_t level = table[p[i]];
+    if (word == p[i] * 0x0101010101010101u && (level == 255 || level == 0)) {
+      bits[i / 8] = values.byte(level == 0 ? 0x00 : 0xFF);
+      continue;
+    }
+    const uint8_t *t = thresholds.at(i);
+    uint8_t flags[8];
+    for (size_t k = 0; k < 8; ++k) flags[k] = table[p[i + k]] > t[k] ? 1 : 0;
+    std::memcpy(&word, flags, sizeof word);
+    bits[i / 8] = values.byte(pack_flags(word));
+  }
+  if (i < count) {
+    uint8_t levels[8];
+    for (size_t k = 0; i + k < count; ++k) levels[k] = table[p[i + k]];
+    dither_row(levels, ThresholdRow(thresholds.at(i), 1 << 16, 0), count - i, values, bits + i / 8);
+  }
+}
+
 }  // namespace
 
 LevelReader::LevelReader(const SourceColours &colours, const SURFOBJ *source) : colours_(colours), source_(source) {
@@ -94,13 +122,21 @@ LevelReader::LevelReader(const SourceColours &colours, const SURFOBJ *source) : 
   if (format == BMF_1BPP || format == BMF_4BPP || format == BMF_8BPP) {
     kind_ = Kind::table;
     const ULONG values = ULONG{1} << format_bits(format);
-    for (ULONG v = 0; v < values; ++v) table_[v] = static_cast<uint8_t>(luminance(colours(v)));
+    identity_ = format == BMF_8BPP;
+    for (ULONG v = 0; v < values; ++v) {
+      table_[v] = static_cast<uint8_t>(luminance(colours(v)));
+      identity_ = identity_ && table_[v] == v;
+    }
   }
 }
 
 bool LevelReader::dither(LONG x, LONG y, LONG count, ThresholdRow thresholds, OneBitValues values,
                          uint8_t *bits) const {
   const size_t n = static_cast<size_t>(count);
+  if (kind_ == Kind::table && source_->iBitmapFormat == BMF_8BPP) {
+    table_dither(scan_line(source_, y) + x, n, table_, identity_, thresholds, values, bits);
+    return true;
+  }
   const BYTE *row = scan_line(source_, y) + size_t(x) * step_;
   if (kind_ == Kind::blue_first && step_ == 3) direct_dither<3, 2, 0>(row, n, thresholds, values, bits);
   else if (kind_ == Kind::blue_first) direct_dither<4, 2, 0>(row, n, thresholds, values, bits);

@@ -19,7 +19,8 @@ class LevelReader {
   // The levels of pixels [x, x + count) of row y (inside the bitmap);
   // `values` holds `count` pixel values for the formats read by value.
   void read(LONG x, LONG y, LONG count, uint8_t *levels, uint32_t *values) const;
-  // For the formats read by byte, the same pixels dithered straight into
+  // For the formats read by byte (24 and 32 bits, 8 bits through their
+  // levels' table), the same pixels dithered straight into
   // one-bit `bits` against `thresholds` (as dither_row does with their
   // levels); false for any other format.
   bool dither(LONG x, LONG y, LONG count, ThresholdRow thresholds, OneBitValues values, uint8_t *bits) const;
@@ -31,6 +32,7 @@ class LevelReader {
   Kind kind_ = Kind::by_value;
   size_t step_ = 0;         // bytes a pixel, 3 or 4 (blue_first, red_first)
   uint8_t table_[256] = {};  // level of each value (table)
+  bool identity_ = false;    // 8-bit values that are their own levels
 };
 
 }  // namespace eng

@@ -103,6 +103,30 @@ __attribute__((target("ssse3"))) size_t dither_ssse3(const uint8_t *p, size_t co
 
 }  // namespace
 
+size_t dither_levels_wide(const uint8_t *levels, size_t count, ThresholdRow thresholds, OneBitValues values,
+                          uint8_t *bits) {
+  // Byte comparisons the processor has everywhere: level > threshold where
+  // the saturated difference is not zero.
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i level = _mm_loadu_si128(reinterpret_cast<const __m128i *>(levels + i));
+    unsigned whites;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(level, ones)) == 0xFFFF) {
+      whites = 0xFFFF;  // level 255: white against every threshold
+    } else if (_mm_movemask_epi8(_mm_cmpeq_epi8(level, zero)) == 0xFFFF) {
+      whites = 0;  // level 0: black against every threshold
+    } else {
+      const __m128i above =
+          _mm_subs_epu8(level, _mm_loadu_si128(reinterpret_cast<const __m128i *>(thresholds.at(i))));
+      whites = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(above, zero))) & 0xFFFFu;
+    }
+    bits[i / 8] = values.byte(kReversed[whites & 0xFF]);
+    bits[i / 8 + 1] = values.byte(kReversed[whites >> 8]);
+  }
+  return i;
+}
+
 size_t dither_24bit_wide(const uint8_t *pixels, size_t count, bool red_first, ThresholdRow thresholds,
                          OneBitValues values, uint8_t *bits) {
   static const bool shuffles = __builtin_cpu_supports("ssse3");
@@ -112,6 +136,7 @@ size_t dither_24bit_wide(const uint8_t *pixels, size_t count, bool red_first, Th
 #else
 
 size_t dither_24bit_wide(const uint8_t *, size_t, bool, ThresholdRow, OneBitValues, uint8_t *) { return 0; }
+size_t dither_levels_wide(const uint8_t *, size_t, ThresholdRow, OneBitValues, uint8_t *) { return 0; }
 
 #endif
 

@@ -314,6 +314,14 @@ int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path) {
   return 0;
 }
 
+int RulStoreCacheImage(const CompiledDescription *image, void *out) {
+  if (!image || !out || image->imageSize <= kImageHeaderSize) return 0;
+  std::memcpy(out, image, image->imageSize);
+  const uint32_t checksum = RulImageChecksum(image, image->imageSize);
+  std::memcpy(static_cast<uint8_t *>(out) + offsetof(CompiledDescription, checksum), &checksum, sizeof checksum);
+  return 1;
+}
+
 CompiledDescription *RulCompileDescription(SettingsContext *context, const char16_t *path, int mayWrite) {
   g_compiles.fetch_add(1, std::memory_order_relaxed);
   CompiledDescription *image = RulBuildImage(RulParseDescription(path));

@@ -1,11 +1,16 @@
 // The melvdesc checker: its output and exit codes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli.hpp"
+#include "core/description/compiler.hpp"
+#include "core/description/description_cache.hpp"
+#include "core/description/image_builder.hpp"
+#include "core/model_database.hpp"
 #include "description_helpers.hpp"
 #include "fresh_root.hpp"
 
@@ -140,6 +145,34 @@ TEST(Melvdesc, DumpsTheCompiledDescription) {
   EXPECT_EQ(run.out.rfind("description\nfile-version \"9.00\"\nui-res-dll none\n", 0), 0u) << run.out;
 }
 
+// The cache file written ahead of time is one the driver takes instead of
+// compiling the data file beside it: the load accepts it and it holds the
+// same description as the compile.
+TEST(Melvdesc, WritesACacheFileTheDriverLoads) {
+  write_file("drives/c/driver/kestro.mdd", read_file(MELV_MODEL_DESCRIPTION));
+  const std::string cache = (root() / "drives/c/driver/kestro.BCS").string();
+  const Outcome run = melvdesc({"--cache-file", cache, MELV_MODEL_DESCRIPTION});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(std::string(MELV_MODEL_DESCRIPTION) + ": ", 0), 0u) << run.out;
+  bool rejected = true;
+  CompiledDescription *loaded = RulLoadCacheFile(u"C:\\driver\\kestro.mdd", &rejected);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FALSE(rejected);
+  CompiledDescription *compiled = RulBuildImage(RulParseDescription(u"C:\\driver\\kestro.mdd"));
+  ASSERT_NE(compiled, nullptr);
+  ASSERT_EQ(loaded->imageSize, compiled->imageSize);
+  // The load sets the checksum field back to 0, as a compile leaves it.
+  EXPECT_EQ(std::memcmp(loaded, compiled, compiled->imageSize), 0);
+  CfgFree(loaded);
+  CfgFree(compiled);
+
+  // A cache file that cannot be written fails the run with the reason.
+  const std::string folder = (root() / "drives").string();
+  const Outcome refused = melvdesc({"--cache-file", folder, MELV_MODEL_DESCRIPTION});
+  EXPECT_EQ(refused.exit, 3);
+  EXPECT_EQ(refused.err, "melvdesc: " + folder + ": cannot write: Is a directory\n");
+}
+
 TEST(Melvdesc, FilesThatCannotBeRead) {
   struct Case {
     std::string path;
@@ -163,7 +196,8 @@ TEST(Melvdesc, Arguments) {
                         {{"a", "b"}, "only one FILE may be given"},
                         {{"--dump", "a", "b"}, "only one FILE may be given"},
                         {{"--bogus"}, "unknown option '--bogus'"},
-                        {{"--dump=yes", "a"}, "option '--dump' takes no value"}};
+                        {{"--dump=yes", "a"}, "option '--dump' takes no value"},
+                        {{"--dump", "--cache-file", "c.BCS", "a"}, "--dump and --cache-file exclude each other"}};
   for (const Case &c : cases) {
     const Outcome run = melvdesc(c.args);
     EXPECT_EQ(run.exit, 2) << c.message;
@@ -172,7 +206,7 @@ TEST(Melvdesc, Arguments) {
   }
   const Outcome help = melvdesc({"--help"});
   EXPECT_EQ(help.exit, 0);
-  EXPECT_EQ(help.out.rfind("usage: melvdesc [--dump] FILE", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: melvdesc [--dump | --cache-file OUT] FILE", 0), 0u);
 }
 
 }  // namespace

@@ -10,14 +10,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <sstream>
 
 #include "collect.hpp"
+#include "core/description/description_cache.hpp"
+#include "core/model_database.hpp"
 #include "commands.hpp"
 #include "fresh_root.hpp"
 #include "mini_pdf.hpp"
 #include "pjl.hpp"
+#include "plat/spooler.h"
 #include "print_support.hpp"
 
 namespace melv::test {
@@ -187,6 +191,33 @@ TEST(PrinterSettings, AnExistingPrinterIsUsedAsItIsAndOneOfAnotherDriverRefused)
   EXPECT_NE(foreign.err.find("Kestro MELV: not a printer of this driver"), std::string::npos) << foreign.err;
   ASSERT_EQ(Spool({"list"}, said), 0);
   EXPECT_NE(said.find("Kestro MELV Test Driver"), std::string::npos) << "left as it was: " << said;
+}
+
+// melvprint's printer carries the description's cache file compiled at
+// build time, beside the data file and current for it: the driver loads it
+// instead of compiling the description in every job.
+TEST(PrinterSettings, ThePrinterShipsTheDescriptionsCacheFileTheDriverTakes) {
+  ASSERT_EQ(Print(MiniPdf(kSquare)).exit, 0);
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro MELV"), &printer, nullptr));
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 3, info.data(), needed, &needed));
+  ClosePrinter(printer);
+  DRIVER_INFO_3W driver{};
+  std::memcpy(&driver, info.data(), sizeof driver);
+  const std::u16string data = reinterpret_cast<const char16_t *>(driver.pDataFile);
+  std::vector<std::u16string> dependents;
+  for (const WCHAR *file = driver.pDependentFiles; file && *file; file += std::char_traits<char16_t>::length(file) + 1)
+    dependents.emplace_back(file);
+  const std::u16string cache = data.substr(0, data.rfind(u'.')) + u".BCS";
+  EXPECT_NE(std::find(dependents.begin(), dependents.end(), cache), dependents.end()) << narrow(cache);
+  bool rejected = true;
+  CompiledDescription *loaded = RulLoadCacheFile(reinterpret_cast<const char16_t *>(data.c_str()), &rejected);
+  EXPECT_NE(loaded, nullptr);
+  EXPECT_FALSE(rejected);
+  CfgFree(loaded);
 }
 
 }  // namespace printer_settings_test

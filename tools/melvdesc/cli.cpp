@@ -1,8 +1,13 @@
 // The melvdesc command.
 #include "cli.hpp"
 
+#include <cstring>
+
 #include "core/description/compiler.hpp"
+#include "core/description/description_cache.hpp"
 #include "core/description/dump.hpp"
+#include "core/description/image_builder.hpp"
+#include "core/model_database.hpp"
 #include "tool_convention.hpp"
 
 namespace melv::desc {
@@ -11,17 +16,20 @@ namespace {
 
 constexpr tool::Tool kTool{
     "melvdesc",
-    "usage: melvdesc [--dump] FILE|-\n"
+    "usage: melvdesc [--dump | --cache-file OUT] FILE|-\n"
     "Compiles a driver description file as the driver does and reports every statement it skips and\n"
     "every name it cannot resolve as 'melvdesc: FILE:LINE: message' on the error stream, then prints\n"
     "what was compiled. FILE '-' reads the standard input.\n"
     "  -d, --dump    print the canonical text of the compiled description instead (every node,\n"
     "                choice, range, rule, condition, command block and font)\n"
+    "      --cache-file OUT\n"
+    "                also write the compiled description as the driver's cache file OUT, the\n"
+    "                file the driver loads instead of compiling a data file beside it\n"
     "  -h, --help    print this text\n"
     "      --version print the driver's version\n"
     "Exit: 0 clean, 1 problems found or not a description, 2 usage error, 3 the file cannot be read.\n"};
 
-constexpr tool::OptionRow kOptions[] = {{"dump", 'd', false}};
+constexpr tool::OptionRow kOptions[] = {{"dump", 'd', false}, {"cache-file", 0, true}};
 
 struct Listing {
   const std::string *name;
@@ -60,7 +68,26 @@ std::optional<std::string> foreign_encoding(std::string_view bytes) {
   return std::nullopt;
 }
 
-int compile_bytes(const std::string &name, const std::string &bytes, bool dump, std::ostream &out, std::ostream &err) {
+// The driver's cache file of a compiled state, written whole to `path`
+// (the state is freed); false with the reason on `err`.
+bool write_cache_file(DescriptionCompiler *state, const std::string &path, std::ostream &err) {
+  CompiledDescription *image = RulBuildImage(state);
+  std::string bytes(image ? image->imageSize : 0, '\0');
+  const bool stored = image && RulStoreCacheImage(image, bytes.data());
+  CfgFree(image);
+  if (!stored) {
+    err << kTool.name << ": " << tool::display_name(path) << ": no cache file: the description is empty or too large\n";
+    return false;
+  }
+  if (const int error = tool::write_whole_file(path, bytes)) {
+    err << kTool.name << ": " << tool::display_name(path) << ": cannot write: " << std::strerror(error) << '\n';
+    return false;
+  }
+  return true;
+}
+
+int compile_bytes(const std::string &name, const std::string &bytes, bool dump, std::ostream &out, std::ostream &err,
+                  const std::string &cache_file) {
   if (bytes.empty()) return refuse(name, err, "the file is empty");
   if (const std::optional<std::string> why = foreign_encoding(bytes)) return refuse(name, err, *why);
   Listing listing{&name, &err, 0};
@@ -92,7 +119,11 @@ int compile_bytes(const std::string &name, const std::string &bytes, bool dump, 
     }
     return listing.problems ? tool::kExitFaults : tool::kExitDone;
   }
-  RulFreeDescriptionCompiler(state);
+  if (!cache_file.empty()) {
+    if (!write_cache_file(state, cache_file, err)) return tool::kExitFileError;
+  } else {
+    RulFreeDescriptionCompiler(state);
+  }
   out << name << ": " << summary.nodes << plural(summary.nodes, " node, ", " nodes, ") << summary.choices
       << plural(summary.choices, " choice, ", " choices, ") << summary.rules
       << plural(summary.rules, " rule, ", " rules, ") << summary.commandGroups
@@ -106,10 +137,13 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
   if (const auto done = tool::parse_arguments(kTool, kOptions, args, arguments, out, err)) return *done;
   if (arguments.operands.empty()) return tool::usage_error(kTool, err, "no FILE given (use - for the standard input)");
   if (arguments.operands.size() > 1) return tool::usage_error(kTool, err, "only one FILE may be given");
+  const std::string *cache_file = arguments.value("cache-file");
+  if (cache_file && arguments.has("dump")) return tool::usage_error(kTool, err, "--dump and --cache-file exclude each other");
   const std::string &path = arguments.operands.front();
   const std::optional<std::string> bytes = tool::read_input(kTool, err, path, in);
   if (!bytes) return tool::kExitFileError;
-  return compile_bytes(tool::display_name(path), *bytes, arguments.has("dump"), out, err);
+  return compile_bytes(tool::display_name(path), *bytes, arguments.has("dump"), out, err,
+                       cache_file ? *cache_file : std::string());
 }
 
 }  // namespace melv::desc

@@ -29,8 +29,11 @@ namespace melv::desc {
 std::optional<std::string> foreign_encoding(std::string_view bytes);
 
 // Checks description bytes read from the file shown as `name`; with `dump`
-// prints the dump instead of the summary. Returns the exit code.
-int compile_bytes(const std::string &name, const std::string &bytes, bool dump, std::ostream &out, std::ostream &err);
+// prints the dump instead of the summary; with a `cache_file` also writes
+// the driver's cache file of the compiled description there. Returns the
+// exit code.
+int compile_bytes(const std::string &name, const std::string &bytes, bool dump, std::ostream &out, std::ostream &err,
+                  const std::string &cache_file = {});
 
 // The whole command (arguments without the program name).
 int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err);

@@ -319,7 +319,11 @@ int Job::choose_printer() {
     return tool::kExitFileError;
   }
   InstallFiles files = FindInstallFiles();
-  if (!r_.description.empty()) files.description = r_.description;
+  if (!r_.description.empty()) {
+    // Another description: the cache file compiled from the model's is not its.
+    files.description = r_.description;
+    files.description_cache.clear();
+  }
   if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + why);
   return tool::kExitDone;
 }

@@ -46,7 +46,9 @@ constexpr const char *kDriverIni =
     "DriverPath = melvgr.dll\n"
     "DataFile = kestro.mdd\n"
     "ConfigFile = melvui.dll\n"
-    "DependentFiles = melvout.DLL, MELVUIUS.DLL, MELVUIGM.DLL, MELVCIXX.DLL\n";
+    "DependentFiles = melvout.DLL, MELVUIUS.DLL, MELVUIGM.DLL, MELVCIXX.DLL";
+// The cache file's name beside the data file, as the driver looks for it.
+constexpr const char *kDescriptionCache = "kestro.BCS";
 
 fs::path ProgramFolder() {
   std::error_code ec;
@@ -103,9 +105,15 @@ StateRoot::~StateRoot() {
 
 InstallFiles FindInstallFiles() {
   const fs::path folder = ProgramFolder();
-  InstallFiles files{(folder.parent_path() / "lib").string(), (folder.parent_path() / "share/melv/kestro.mdd").string()};
+  const fs::path share = folder.parent_path() / "share/melv";
+  InstallFiles files{(folder.parent_path() / "lib").string(), (share / "kestro.mdd").string(),
+                     (share / kDescriptionCache).string()};
   std::error_code ec;
-  if (!fs::exists(files.description, ec)) files.description = MELVPRINT_SOURCE_DESCRIPTION;
+  if (!fs::exists(files.description, ec)) {
+    files.description = MELVPRINT_SOURCE_DESCRIPTION;
+    files.description_cache = MELVPRINT_DESCRIPTION_CACHE;
+  }
+  if (!fs::exists(files.description_cache, ec)) files.description_cache.clear();
   return files;
 }
 
@@ -146,11 +154,14 @@ bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::strin
     if (ec) break;
   }
   if (!ec) fs::create_symlink(fs::absolute(files.description), dir / "kestro.mdd", ec);
+  // Copied after the data file, so it is not older than the copy of it.
+  const bool cached = !files.description_cache.empty();
+  if (!ec && cached) fs::create_symlink(fs::absolute(files.description_cache), dir / kDescriptionCache, ec);
   if (ec) {
     why = "cannot gather the driver's files in " + dir.string() + ": " + ec.message();
     return false;
   }
-  std::ofstream(dir / "driver.ini") << kDriverIni;
+  std::ofstream(dir / "driver.ini") << kDriverIni << (cached ? std::string(", ") + kDescriptionCache : "") << '\n';
   return Spool({"add", kPrinterName, "--driver-dir", dir.string(), "--port", PortFolder(root)}, why);
 }
 

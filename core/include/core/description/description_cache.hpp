@@ -62,6 +62,11 @@ void RulDeleteCacheFile(const char16_t *path);
 // writers' and are deleted first. No file for an image no larger than its
 // header (0): every load refuses one.
 int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path);
+// The cache file's bytes for a stored image, as RulWriteCacheFile writes
+// them (the image with its checksum), into `out`, which holds
+// image->imageSize bytes; 0 for an image no larger than its header. For
+// building a cache file ahead of time beside a data file that is shipped.
+int RulStoreCacheImage(const CompiledDescription *image, void *out);
 // Compiles the data file into a fixed-up image, writing the cache file
 // first when mayWrite is 1, the image's FileVersion is the expected one and
 // the image is larger than its header.

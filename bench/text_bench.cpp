@@ -2,7 +2,8 @@
 // only counts: an 80-character line of DejaVu Sans (12 points) as a glyph
 // run in its named font (target: under 20 us a line), and on the download
 // route a second line whose glyphs the page's cache already holds (target:
-// under 30 us a line).
+// under 30 us a line), and the line as outlines (a mirrored font), each
+// glyph's outline packed once and kept (target: under 5 us a line).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -47,8 +48,9 @@ const std::u16string kText =
 
 struct Font {
   FONTOBJ *font;
-  Font() {
-    const XFORML em{float(kEmPixels), 0, 0, float(kEmPixels), 0, 0};
+  // A mirrored font goes as outlines.
+  explicit Font(bool mirrored = false) {
+    const XFORML em{float(kEmPixels), 0, 0, float(mirrored ? -kEmPixels : kEmPixels), 0, 0};
     font = PlatEngCreateFont(MELV_DEJAVU_SANS, nullptr, 0, 0, &em, 0);
   }
   ~Font() { PlatEngDeleteFont(font); }
@@ -99,6 +101,23 @@ void BM_DownloadSecondLineCached(benchmark::State &state) {
   state.SetItemsProcessed(lines);
 }
 BENCHMARK(BM_DownloadSecondLineCached);
+
+void BM_OutlineLine(benchmark::State &state) {
+  VectorDevice device;
+  Font font(true);
+  Line line(font.font, kText.substr(0, 80), 400);
+  if (line.string == nullptr || line.string->cGlyphs != 80 || Draw(device, line) != TRUE) {
+    state.SkipWithError("the line cannot be drawn");
+    return;
+  }
+  int64_t lines = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Draw(device, line));
+    if (++lines % kLinesAPage == 0) device.next_page();
+  }
+  state.SetItemsProcessed(lines);
+}
+BENCHMARK(BM_OutlineLine);
 
 }  // namespace
 

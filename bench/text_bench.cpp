@@ -62,9 +62,10 @@ BOOL Draw(VectorDevice &device, const Line &line) {
                     0x0D0D);
 }
 
-void BM_GlyphRunLine(benchmark::State &state) {
+// The line drawn over and over, a new page every kLinesAPage lines.
+void DrawLineRepeatedly(benchmark::State &state, bool mirrored) {
   VectorDevice device;
-  Font font;
+  Font font(mirrored);
   Line line(font.font, kText.substr(0, 80), 400);
   if (line.string == nullptr || line.string->cGlyphs != 80 || Draw(device, line) != TRUE) {
     state.SkipWithError("the line cannot be drawn");
@@ -77,6 +78,8 @@ void BM_GlyphRunLine(benchmark::State &state) {
   }
   state.SetItemsProcessed(lines);
 }
+
+void BM_GlyphRunLine(benchmark::State &state) { DrawLineRepeatedly(state, false); }
 BENCHMARK(BM_GlyphRunLine);
 
 void BM_DownloadSecondLineCached(benchmark::State &state) {
@@ -102,21 +105,7 @@ void BM_DownloadSecondLineCached(benchmark::State &state) {
 }
 BENCHMARK(BM_DownloadSecondLineCached);
 
-void BM_OutlineLine(benchmark::State &state) {
-  VectorDevice device;
-  Font font(true);
-  Line line(font.font, kText.substr(0, 80), 400);
-  if (line.string == nullptr || line.string->cGlyphs != 80 || Draw(device, line) != TRUE) {
-    state.SkipWithError("the line cannot be drawn");
-    return;
-  }
-  int64_t lines = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(Draw(device, line));
-    if (++lines % kLinesAPage == 0) device.next_page();
-  }
-  state.SetItemsProcessed(lines);
-}
+void BM_OutlineLine(benchmark::State &state) { DrawLineRepeatedly(state, true); }
 BENCHMARK(BM_OutlineLine);
 
 }  // namespace

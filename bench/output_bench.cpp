@@ -2,6 +2,8 @@
 // 4096-byte pieces the driver's writer sends, from DrvSplStartDoc to the job
 // file in the port folder, beside the same bytes written to a file with
 // write(2) in the same run. Target: at least half the plain throughput.
+// And page ends: pages of one 4096-byte piece each in one open job, so the
+// cost of ending a page shows (target: under 20 us a page).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -114,5 +116,24 @@ void BM_SameBytesWithWrite(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_SameBytesWithWrite)->Unit(benchmark::kMillisecond);
+
+void BM_PageEnds(benchmark::State &state) {
+  Output &o = output();
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"bench"), nullptr, nullptr};
+  const DWORD job = StartDocPrinterW(o.printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  HANDLE handle = o.start_doc(o.printer, job);
+  const std::vector<char> &bytes = stream();
+  for (auto _ : state) {
+    DWORD written = 0;
+    if (!o.start_page(handle) || !o.write(handle, const_cast<char *>(bytes.data()), kPiece, &written) ||
+        !o.end_page(handle))
+      std::abort();
+  }
+  if (!o.end_doc(handle)) std::abort();
+  o.close(handle);
+  std::filesystem::remove_all(o.folder);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_PageEnds)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

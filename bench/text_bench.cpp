@@ -2,7 +2,8 @@
 // only counts: an 80-character line of DejaVu Sans (12 points) as a glyph
 // run in its named font (target: under 20 us a line), and on the download
 // route a second line whose glyphs the page's cache already holds (target:
-// under 30 us a line).
+// under 30 us a line), and the line as outlines (a mirrored font), each
+// glyph's outline packed once and kept (target: under 5 us a line).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -47,8 +48,9 @@ const std::u16string kText =
 
 struct Font {
   FONTOBJ *font;
-  Font() {
-    const XFORML em{float(kEmPixels), 0, 0, float(kEmPixels), 0, 0};
+  // A mirrored font goes as outlines.
+  explicit Font(bool mirrored = false) {
+    const XFORML em{float(kEmPixels), 0, 0, float(mirrored ? -kEmPixels : kEmPixels), 0, 0};
     font = PlatEngCreateFont(MELV_DEJAVU_SANS, nullptr, 0, 0, &em, 0);
   }
   ~Font() { PlatEngDeleteFont(font); }
@@ -60,9 +62,10 @@ BOOL Draw(VectorDevice &device, const Line &line) {
                     0x0D0D);
 }
 
-void BM_GlyphRunLine(benchmark::State &state) {
+// The line drawn over and over, a new page every kLinesAPage lines.
+void DrawLineRepeatedly(benchmark::State &state, bool mirrored) {
   VectorDevice device;
-  Font font;
+  Font font(mirrored);
   Line line(font.font, kText.substr(0, 80), 400);
   if (line.string == nullptr || line.string->cGlyphs != 80 || Draw(device, line) != TRUE) {
     state.SkipWithError("the line cannot be drawn");
@@ -75,6 +78,8 @@ void BM_GlyphRunLine(benchmark::State &state) {
   }
   state.SetItemsProcessed(lines);
 }
+
+void BM_GlyphRunLine(benchmark::State &state) { DrawLineRepeatedly(state, false); }
 BENCHMARK(BM_GlyphRunLine);
 
 void BM_DownloadSecondLineCached(benchmark::State &state) {
@@ -99,6 +104,9 @@ void BM_DownloadSecondLineCached(benchmark::State &state) {
   state.SetItemsProcessed(lines);
 }
 BENCHMARK(BM_DownloadSecondLineCached);
+
+void BM_OutlineLine(benchmark::State &state) { DrawLineRepeatedly(state, true); }
+BENCHMARK(BM_OutlineLine);
 
 }  // namespace
 

@@ -145,6 +145,54 @@ TEST_F(SpoolerPorts, EachPageEndLeavesEveryByteTakenInTheDataFile) {
   EXPECT_TRUE(melv::test::read_file(folder / (std::string(name) + ".prn")) == taken);
 }
 
+// An open job's record takes the pages and bytes of its last page end
+// from the progress file beside it only when they are whole; a cut or torn
+// one leaves the counts the record was written with. The end writes the
+// record whole, whatever the progress file says, and removes it.
+TEST_F(SpoolerPorts, AnOpenJobsCountsAreTakenOnlyWhole) {
+  add(u"C:\\ports\\k");
+  const std::filesystem::path folder = melv::test::host_path(u"C:\\ports\\k");
+  const DWORD id = start(printer_);
+  ASSERT_TRUE(write(printer_, "abc"));
+  ASSERT_TRUE(EndPagePrinter(printer_));
+  std::vector<BYTE> open = melv::test::job_info(printer_, id, 2);
+  ASSERT_FALSE(open.empty());
+  EXPECT_EQ(info2(open).TotalPages, 1u);
+  EXPECT_EQ(info2(open).Size, 3u);
+
+  char name[16];
+  std::snprintf(name, sizeof name, "%05u", static_cast<unsigned>(id));
+  const std::filesystem::path progress = folder / ("~|" + std::string(name) + ".progress");
+  struct Case {
+    const char *name;
+    std::vector<DWORD> counts;  // none: no file
+    DWORD pages, size;
+  };
+  const Case cases[] = {
+      {"whole", {5, 9, ~DWORD{5}, ~DWORD{9}}, 5, 9},
+      {"cut short", {5, 9}, 0, 0},
+      {"a size that is not its complement's", {5, 9, ~DWORD{5}, ~DWORD{8}}, 0, 0},
+      {"pages that are not their complement's", {5, 9, ~DWORD{4}, ~DWORD{9}}, 0, 0},
+      {"empty", {}, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    melv::test::write_file(std::filesystem::relative(progress, melv::test::root()),
+                           std::string_view(reinterpret_cast<const char *>(c.counts.data()), c.counts.size() * sizeof(DWORD)));
+    open = melv::test::job_info(printer_, id, 2);
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(info2(open).Status, JOB_STATUS_SPOOLING);
+    EXPECT_EQ(info2(open).TotalPages, c.pages);
+    EXPECT_EQ(info2(open).Size, c.size);
+  }
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const std::vector<BYTE> done = melv::test::job_info(printer_, id, 2);
+  ASSERT_FALSE(done.empty());
+  EXPECT_EQ(info2(done).TotalPages, 1u);
+  EXPECT_EQ(info2(done).Size, 3u);
+  EXPECT_FALSE(std::filesystem::exists(progress));
+}
+
 TEST_F(SpoolerPorts, EveryHandleListsThePrintersJobsInOrder) {
   add(u"C:\\ports\\k");
   const DWORD first = start(printer_);

@@ -10,7 +10,8 @@
 //   store_child many PRINTER PREFIX COUNT     PREFIX<n> = <n> for n < COUNT
 //   store_child churn PRINTER NAME LENGTH     rewrites NAME with LENGTH copies of one digit, forever
 //   store_child crash FAULT MODE ARGS...      sets the named fault, then runs ARGS
-//   store_child job PRINTER BYTES             starts a job, writes BYTES x's, reports its id, then waits to be killed
+//   store_child job PRINTER BYTES             starts a job, writes BYTES x's as a page it ends and as one it does
+//                                             not, reports its id, then waits to be killed
 #include <unistd.h>
 
 #include <cstdio>
@@ -110,8 +111,11 @@ int run(int argc, char **argv) {
     if (id == 0) return fail("StartDocPrinterW", static_cast<long>(GetLastError()));
     std::string bytes(static_cast<size_t>(std::atoi(argv[3])), 'x');
     DWORD written = 0;
-    if (!WritePrinter(printer, bytes.data(), static_cast<DWORD>(bytes.size()), &written))
-      return fail("WritePrinter", static_cast<long>(GetLastError()));
+    for (int page = 0; page < 2; ++page)
+      if (!WritePrinter(printer, bytes.data(), static_cast<DWORD>(bytes.size()), &written))
+        return fail("WritePrinter", static_cast<long>(GetLastError()));
+      else if (page == 0 && !EndPagePrinter(printer))
+        return fail("EndPagePrinter", static_cast<long>(GetLastError()));
     std::printf("%lu;", static_cast<unsigned long>(id));
     std::fflush(stdout);
     for (;;) ::pause();

@@ -146,6 +146,8 @@ TEST_F(StoreProcesses, AJobWriterKilledHalfWayLeavesNoJobFile) {
   std::vector<BYTE> record = melv::test::job_info(printer_, id, 2);
   ASSERT_FALSE(record.empty()) << "another process sees the open job";
   EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W *>(record.data())->Status, JOB_STATUS_SPOOLING);
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W *>(record.data())->TotalPages, 1u) << "the page it ended";
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W *>(record.data())->Size, 3000u);
 
   child.kill_now();
   child.finish();
@@ -153,6 +155,8 @@ TEST_F(StoreProcesses, AJobWriterKilledHalfWayLeavesNoJobFile) {
   ASSERT_FALSE(record.empty());
   EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W *>(record.data())->Status, JOB_STATUS_ERROR)
       << "an open job whose writer is gone is in error";
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W *>(record.data())->TotalPages, 1u);
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W *>(record.data())->Size, 3000u);
   const auto port = melv::test::host_path(u"C:\\Windows\\system32\\spool\\ports\\KESTRO%0020A");
   for (const auto &entry : std::filesystem::directory_iterator(port))
     EXPECT_NE(entry.path().extension(), ".prn") << entry.path();

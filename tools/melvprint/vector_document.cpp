@@ -72,6 +72,7 @@ bool VectorDocument::print_page(int index, const Placement &placement, const Pap
   const RECTL area{0, 0, paper.printableWidth, paper.printableHeight};
   VectorDevice device(target, offset, area, *fonts_, report, callLimit);
   doc_->displayPage(&device, index + 1, dpi, dpi, 0, false, true, true, VectorDevice::StopCheck, &device);
+  target.page_drawn();
   return true;
 }
 

@@ -73,8 +73,15 @@ FontFiles::~FontFiles() = default;
 const FontFile &FontFiles::get(GfxFont &font, XRef *xref) {
   const Ref *id = font.getID();
   const auto key = std::make_pair(id->num, id->gen);
-  if (const auto found = fonts_.find(key); found != fonts_.end()) return found->second;
-  FontFile &file = fonts_[key];
+  if (last_ != nullptr && key == lastKey_) return *last_;
+  const auto found = fonts_.find(key);
+  last_ = found != fonts_.end() ? &found->second : &load(font, xref, fonts_[key]);
+  lastKey_ = key;
+  return *last_;
+}
+
+// Fills the entry of a font met for the first time.
+const FontFile &FontFiles::load(GfxFont &font, XRef *xref, FontFile &file) {
   if (font.getType() == fontType3) return file;
   std::optional<GfxFontLoc> where = font.locateFont(xref, nullptr);
   if (!where) return file;

@@ -45,9 +45,15 @@ class FontFiles {
   const FontFile &get(GfxFont &font, XRef *xref);
 
  private:
+  const FontFile &load(GfxFont &font, XRef *xref, FontFile &file);
+
   struct FreeType;
   std::unique_ptr<FreeType> freetype_;
   std::map<std::pair<int, int>, FontFile> fonts_;
+  // The font of the last call: a page asks for one font character after
+  // character.
+  std::pair<int, int> lastKey_{0, 0};
+  const FontFile *last_ = nullptr;
 };
 
 }  // namespace melv::print

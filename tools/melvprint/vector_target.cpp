@@ -13,11 +13,18 @@ double ThreadSeconds() {
 
 namespace {
 
-// Adds the processor time of one host call to the target's sum.
+// Seconds of a clock that needs no system call to read.
+double WallSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Adds the wall time of one host call to the target's sum.
 class Timed {
  public:
-  explicit Timed(double &sum) : sum_(sum), start_(ThreadSeconds()) {}
-  ~Timed() { sum_ += ThreadSeconds() - start_; }
+  explicit Timed(double &sum) : sum_(sum), start_(WallSeconds()) {}
+  ~Timed() { sum_ += WallSeconds() - start_; }
   Timed(const Timed &) = delete;
   Timed &operator=(const Timed &) = delete;
 
@@ -31,39 +38,48 @@ constexpr MIX kCopyPen = 0x0D0D;
 }  // namespace
 
 HostTarget::HostTarget(HPLATHOST host)
-    : host_(host), bgr_(EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0)) {}
+    : host_(host),
+      startCpu_(ThreadSeconds()),
+      startWall_(WallSeconds()),
+      bgr_(EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0)) {}
+
+void HostTarget::page_drawn() {
+  const double cpu = ThreadSeconds() - startCpu_;
+  const double wall = WallSeconds() - startWall_;
+  seconds = wall > 0 && cpu < wall ? callWall_ * (cpu / wall) : callWall_;
+}
 
 HostTarget::~HostTarget() {
   if (bgr_ != nullptr) EngDeletePalette(bgr_);
 }
 
 bool HostTarget::fill(PATHOBJ *path, CLIPOBJ *clip, const PLATHOSTBRUSH &brush, FLONG fillMode) {
-  Timed timed(seconds);
+  Timed timed(callWall_);
   return PlatHostFillPath(host_, path, clip, &brush, kCopyPen, fillMode) != FALSE;
 }
 
 bool HostTarget::stroke(PATHOBJ *path, CLIPOBJ *clip, const XFORML &xform, const PLATHOSTBRUSH &brush,
                         const LINEATTRS &pen) {
-  Timed timed(seconds);
+  Timed timed(callWall_);
   return PlatHostStrokePath(host_, path, clip, &xform, &brush, &pen, kCopyPen) != FALSE;
 }
 
 bool HostTarget::stretch(SURFOBJ *source, CLIPOBJ *clip, const RECTL &dest) {
-  Timed timed(seconds);
+  Timed timed(callWall_);
   const RECTL all{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
   return PlatHostStretchBlt(host_, source, bgr_, clip, &dest, &all, COLORONCOLOR) != FALSE;
 }
 
 bool HostTarget::masked(SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *clip, const RECTL &dest,
                         const PLATHOSTBRUSH *brush, ROP4 rop4) {
-  Timed timed(seconds);
+  Timed timed(callWall_);
   const POINTL corner{0, 0};
   return PlatHostBitBltEx(host_, source, source != nullptr ? bgr_ : nullptr, mask, mask != nullptr ? &corner : nullptr,
                           clip, &dest, source != nullptr ? &corner : nullptr, brush, rop4) != FALSE;
 }
 
 bool HostTarget::text(const VectorText &run, CLIPOBJ *clip) {
-  Timed timed(seconds);
+  Timed timed(callWall_);
   PLATHOSTFONT font{};
   if (run.fontBytes != nullptr) {
     font.pbData = run.fontBytes->data();

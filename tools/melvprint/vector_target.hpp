@@ -42,10 +42,16 @@ class VectorTarget {
   virtual bool masked(SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *clip, const RECTL &dest, const PLATHOSTBRUSH *brush,
                       ROP4 rop4) = 0;
   virtual bool text(const VectorText &run, CLIPOBJ *clip) = 0;
+  // The page's drawing calls are done.
+  virtual void page_drawn() {}
 };
 
 // The driver host's calls on its open page; the host's own processor time
-// spent in them is summed in `seconds`.
+// spent in them is in `seconds` once the page is drawn. A processor-time
+// clock is a system call, too dear for every call of a page of text: the
+// calls are timed by the wall clock and their sum is scaled by the share of
+// the page's wall time the thread ran (one processor-time reading when the
+// target is made, one when the page is drawn).
 class HostTarget final : public VectorTarget {
  public:
   explicit HostTarget(HPLATHOST host);
@@ -60,11 +66,14 @@ class HostTarget final : public VectorTarget {
   bool masked(SURFOBJ *source, SURFOBJ *mask, CLIPOBJ *clip, const RECTL &dest, const PLATHOSTBRUSH *brush,
               ROP4 rop4) override;
   bool text(const VectorText &run, CLIPOBJ *clip) override;
+  void page_drawn() override;
 
   double seconds = 0;
 
  private:
   HPLATHOST host_;
+  double startCpu_, startWall_;
+  double callWall_ = 0;  // wall seconds in the host's calls
   HPALETTE bgr_;  // the palette of every 24-bit source
 };
 

@@ -29,9 +29,15 @@ bool same_samples(const std::vector<BYTE> &kept, const BYTE *given) {
 
 uint64_t hash_of(const PLATHOSTFONT &font) {
   uint64_t h = 14695981039346656037ull;
+  // Eight bytes a step: the hash is taken on every text call of a page.
   const auto mix = [&h](const void *data, size_t size) {
     const auto *b = static_cast<const BYTE *>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    size_t i = 0;
+    for (uint64_t word = 0; i + sizeof word <= size; i += sizeof word) {
+      std::memcpy(&word, b + i, sizeof word);
+      h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
   };
   if (font.pszFile != nullptr) {
     mix(font.pszFile, std::strlen(font.pszFile));

@@ -425,7 +425,9 @@ PLATAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
  * count up from 1 for the whole spooler, in every process. A job's record
  * is a store file "<id>.job" in the port folder (its JOB_INFO_2 fields, in
  * the registry's text form), which every process reads: StartDocPrinterW
- * writes it, EndPagePrinter and EndDocPrinter bring it up to date. The data
+ * writes it and EndDocPrinter brings it up to date; while the job is open,
+ * EndPagePrinter writes its pages and bytes so far into a hidden file beside
+ * it, which every reader of the open job's record takes. The data
  * that WritePrinter takes goes to a hidden file in the port folder; when the
  * job ends (EndDocPrinter, or closing the handle), that file becomes
  * "<id>.prn" in one step (a rename), so no process ever sees a part of a job

@@ -190,6 +190,7 @@ PLATAPI void PlatModuleShutdown(HMODULE *own, PLAT_DLL_ENTRY entry) {
 }
 
 PLATAPI BOOL PlatTestModuleFailing(HMODULE hModule) {
+  if (!plat::faults_set()) return FALSE;
   plat::ModuleFacts facts;
   DWORD error = 0;
   if (!plat::module_facts(hModule, facts, error)) return FALSE;

@@ -2,13 +2,16 @@
 #include "spooler_job_store.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "files/host_files.hpp"
 #include "files/paths.hpp"
 #include "plat/errors.h"
 #include "plat/registry.h"
@@ -73,6 +76,25 @@ void record_from(const Key &root, JobRecord &job) {
     std::memcpy(&job.submitted, submitted->data.data(), sizeof job.submitted);
 }
 
+// The progress of an open job: pages and size, then their complements.
+constexpr size_t kProgressBytes = 16;
+
+void take_progress(const std::string &record_file, JobRecord &job) {
+  const std::string port = record_file.substr(0, record_file.rfind('/'));
+  const int fd = ::open(job_progress_file(port, job.id).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD counts[4] = {};
+    if (::pread(fd, counts, kProgressBytes, 0) != static_cast<ssize_t>(kProgressBytes)) break;
+    if (counts[2] == static_cast<DWORD>(~counts[0]) && counts[3] == static_cast<DWORD>(~counts[1])) {
+      job.pages = counts[0];
+      job.size = counts[1];
+      break;
+    }
+  }
+  ::close(fd);
+}
+
 bool writer_alive(DWORD process) {
   return process != 0 && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
 }
@@ -109,6 +131,19 @@ std::string job_record_file(const std::string &port, DWORD id) { return numbered
 std::string job_data_file(const std::string &port, DWORD id) { return numbered(port, id, "", ".prn"); }
 // The '|' keeps it out of every listing of the platform API.
 std::string job_spool_file(const std::string &port, DWORD id) { return numbered(port, id, "~|", ".spooling"); }
+std::string job_progress_file(const std::string &port, DWORD id) { return numbered(port, id, "~|", ".progress"); }
+
+bool write_job_progress(int fd, DWORD pages, DWORD size, DWORD &error) {
+  const DWORD counts[4] = {pages, size, static_cast<DWORD>(~pages), static_cast<DWORD>(~size)};
+  static_assert(sizeof counts == kProgressBytes);
+  for (;;) {
+    const ssize_t n = ::pwrite(fd, counts, kProgressBytes, 0);
+    if (n == static_cast<ssize_t>(kProgressBytes)) return true;
+    if (n < 0 && errno == EINTR) continue;
+    error = error_from_errno(n < 0 ? errno : ENOSPC, ERROR_WRITE_FAULT);
+    return false;
+  }
+}
 
 bool next_job_id(DWORD &id, DWORD &error) {
   return store::modify_hive(
@@ -152,6 +187,7 @@ bool read_job_record(const std::string &file, std::u16string_view printer_id, Jo
   job = JobRecord{};
   record_from(*hive->find(u""), job);
   exists = job.printer_id == printer_id;
+  if (exists && (job.status & JOB_STATUS_SPOOLING) != 0) take_progress(file, job);
   return true;
 }
 

@@ -32,17 +32,29 @@ struct JobRecord {
 bool port_host_folder(const store::Key &printer_root, std::string &host, DWORD &error);
 
 // Files of job `id` in a port folder: its record, its data under the final
-// name, and the hidden file the data is written to while the job is open.
+// name, the hidden file the data is written to while the job is open, and
+// the hidden file of its progress (job_progress) while it is open.
 std::string job_record_file(const std::string &port, DWORD id);
 std::string job_data_file(const std::string &port, DWORD id);
 std::string job_spool_file(const std::string &port, DWORD id);
+std::string job_progress_file(const std::string &port, DWORD id);
+
+// The pages and bytes of an open job at its last page end. Rewriting the
+// whole record (a new file renamed over it, flushed) at every page end cost
+// more than many a page: the record is written when the job opens and when
+// it ends, and in between the two counts are written in place, 16 bytes
+// at offset 0 of the progress file, each next to its complement. A reader
+// takes them only when both pairs agree, so a read that crosses a write or
+// a file cut short by a crash leaves the record's own counts; a crash can
+// lose only the counts, never the record.
+bool write_job_progress(int fd, DWORD pages, DWORD size, DWORD &error);
 
 // The next job id of the spooler (from 1, shared by every process).
 bool next_job_id(DWORD &id, DWORD &error);
 
 bool write_job_record(const std::string &file, const JobRecord &job, DWORD &error);
-// A record of a job of `printer_id`; exists is false for none (or another
-// printer's).
+// A record of a job of `printer_id`, with its progress while it is open;
+// exists is false for none (or another printer's).
 bool read_job_record(const std::string &file, std::u16string_view printer_id, JobRecord &job, bool &exists,
                      DWORD &error);
 bool remove_job_record(const std::string &file, DWORD &error);

@@ -42,8 +42,9 @@ constexpr size_t kSpoolBufferBytes = size_t{1} << 18;
 struct OpenJob {
   std::mutex lock;  // one writer at a time on the data file
   JobRecord record;
-  std::string record_file, spool_file, data_file;
+  std::string record_file, spool_file, data_file, progress_file;
   int fd = -1;
+  int progress_fd = -1;  // the counts at each page end (write_job_progress)
   std::vector<char> pending;  // taken, not yet in the data file
   unsigned long long bytes = 0;
   DWORD failed = 0;  // the error of a failed write: the job is spoiled
@@ -148,8 +149,11 @@ BOOL finish(OpenJob &job, bool aborted) {
   flush_data(job);
   if (job.fd >= 0 && ::close(job.fd) != 0 && job.failed == 0) job.failed = plat::error_from_errno(errno, ERROR_WRITE_FAULT);
   job.fd = -1;
+  if (job.progress_fd >= 0) ::close(job.progress_fd);
+  job.progress_fd = -1;
   if (aborted) {
     ::unlink(job.spool_file.c_str());
+    ::unlink(job.progress_file.c_str());
     return plat::spool::remove_job_record(job.record_file, error) ? TRUE : fail(error);
   }
   if (job.failed == 0 && ::rename(job.spool_file.c_str(), job.data_file.c_str()) != 0)
@@ -159,15 +163,28 @@ BOOL finish(OpenJob &job, bool aborted) {
   job.record.size = saturated(job.bytes);
   job.record.time = static_cast<DWORD>(GetTickCount64() - job.started);
   job.record.process = 0;
+  // The record says it all once written: the progress goes after it.
   if (!plat::spool::write_job_record(job.record_file, job.record, error)) return fail(error);
+  ::unlink(job.progress_file.c_str());
   return job.failed != 0 ? fail(job.failed) : TRUE;
 }
 
-// Writes what an open job's record should say now (pages and size).
-BOOL update_record(OpenJob &job) {
-  DWORD error = 0;
-  job.record.size = saturated(job.bytes);
-  return plat::spool::write_job_record(job.record_file, job.record, error) ? TRUE : fail(error);
+// Opens a new job's file for writing: its data or its progress.
+int create_job_file(const std::string &file) {
+  const int fd =
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, plat::kOwnerFileMode);
+  if (fd >= 0) plat::set_owner_file_mode(fd);
+  return fd;
+}
+
+// Closes and removes what open_job made before it failed.
+void drop_job_files(OpenJob &job) {
+  for (int *fd : {&job.fd, &job.progress_fd}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+  ::unlink(job.spool_file.c_str());
+  ::unlink(job.progress_file.c_str());
 }
 
 // A new open job of a printer: its data file and its first record.
@@ -179,13 +196,14 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   job.record_file = plat::spool::job_record_file(port, job.record.id);
   job.spool_file = plat::spool::job_spool_file(port, job.record.id);
   job.data_file = plat::spool::job_data_file(port, job.record.id);
-  job.fd = ::open(job.spool_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                  plat::kOwnerFileMode);
-  if (job.fd < 0) {
+  job.progress_file = plat::spool::job_progress_file(port, job.record.id);
+  job.fd = create_job_file(job.spool_file);
+  if (job.fd >= 0) job.progress_fd = create_job_file(job.progress_file);
+  if (job.fd < 0 || job.progress_fd < 0) {
     error = plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND);
+    drop_job_files(job);
     return false;
   }
-  plat::set_owner_file_mode(job.fd);
   job.pending.reserve(kSpoolBufferBytes);
   bool present = false;
   JobRecord &r = job.record;
@@ -202,9 +220,7 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   GetSystemTime(&r.submitted);
   job.started = GetTickCount64();
   if (plat::spool::write_job_record(job.record_file, r, error)) return true;
-  ::close(job.fd);
-  job.fd = -1;
-  ::unlink(job.spool_file.c_str());
+  drop_job_files(job);
   return false;
 }
 
@@ -323,7 +339,9 @@ PLATAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
   std::lock_guard<std::mutex> guard(job->lock);
   if (!flush_data(*job)) return fail(job->failed);
   ++job->record.pages;
-  return update_record(*job);
+  job->record.size = saturated(job->bytes);
+  return plat::spool::write_job_progress(job->progress_fd, job->record.pages, job->record.size, error) ? TRUE
+                                                                                                     : fail(error);
 }
 
 PLATAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {

@@ -32,6 +32,9 @@ void advance_clock(ULONGLONG ms);
 
 // The value of a named fault, 0 when it is not set.
 LONG fault(const char *name);
+// Whether any named fault is set: callers that build a fault's name first
+// ask this, since a module's calls check theirs on every write.
+bool faults_set();
 
 // An injected failure of a platform function (PlatTestFailCall): true, with
 // the error to report, when this call is the chosen one. `paths` are the

@@ -66,6 +66,8 @@ void block_freed() { controls().live_blocks.fetch_sub(1); }
 ULONGLONG clock_offset_ms() { return controls().clock_offset.load(); }
 void advance_clock(ULONGLONG ms) { controls().clock_offset.fetch_add(ms); }
 
+bool faults_set() { return controls().have_faults.load(); }
+
 LONG fault(const char *name) {
   Controls &c = controls();
   if (!c.have_faults.load() || name == nullptr) return 0;

@@ -17,6 +17,7 @@
 
 struct SettingsContext;
 struct ClipCache;
+struct OutlineCache;
 struct ColorTransformPair;
 struct PluginList;
 struct StringList;
@@ -82,6 +83,7 @@ struct DriverPdev {
   // 17. Glyph cache.
   void *glyphBuckets[kGlyphBuckets];
   int16_t glyphPageSerial;
+  OutlineCache *outlineCache;  // packed outlines by font and glyph, kept across pages
   // 18. Job items (print method and the job flags are state's).
   uint8_t *devmodeCopy;       // the device mode the device was made with, or null
   uint32_t jobId;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gr64/allocation_pool.hpp"
+#include "gr64/text/outline_cache.hpp"
 #include "gr64/text/text_output.hpp"
 #include "gr64/writer/paths.hpp"
 #include "gr64/writer/record_writer.hpp"
@@ -87,14 +88,31 @@ BOOL FixedPitchRun(DriverPdev *device, STROBJ *string, LONG increment) {
   return record != nullptr ? TRUE : FALSE;
 }
 
-// One outline as record 81 with its path; an outline without figures
-// writes nothing.
-BOOL OutlineRecord(DriverPdev *device, PATHOBJ *path, POINTL position, uint16_t code) {
-  RECTFX bounds{};
-  PATHOBJ_vGetBounds(path, &bounds);
+// Record 81 for a packed outline at a glyph's place; an outline without
+// figures writes nothing.
+bool WriteOutline(DriverPdev *device, const PackedOutline &outline, POINTL position, uint16_t code) {
+  if (outline.length == 0) return true;
+  const RECTFX &bounds = outline.bounds;
   const RECTL cell{position.x + (bounds.xLeft >> 4), position.y + (bounds.yTop >> 4),
                    position.x + (bounds.xLeft >> 4) + ((bounds.xRight - bounds.xLeft) >> 4),
                    position.y + (bounds.yTop >> 4) + ((bounds.yBottom - bounds.yTop) >> 4)};
+  return OutWriteTextPath(&device->state.writer, cell, cell.left, cell.top, code, outline.bytes, outline.length) !=
+         nullptr;
+}
+
+// One glyph as record 81 with its outline, packed from the engine's path
+// the first time the device meets the glyph of this font and kept.
+BOOL OutlineRecord(DriverPdev *device, FONTOBJ *font, const TextGlyph &glyph) {
+  PackedOutline outline{};
+  if (GrFindOutline(device, font->iUniq, glyph.handle, &outline))
+    return WriteOutline(device, outline, glyph.position, glyph.code) ? TRUE : FALSE;
+  HGLYPH handle = glyph.handle;
+  GLYPHDATA *data = nullptr;
+  if (FONTOBJ_cGetGlyphs(font, FO_PATHOBJ, 1, &handle, reinterpret_cast<PVOID *>(&data)) != 1 || data == nullptr ||
+      data->gdf.ppo == nullptr)
+    return FALSE;
+  PATHOBJ *path = data->gdf.ppo;
+  PATHOBJ_vGetBounds(path, &outline.bounds);
   PdevWriterState *state = &device->state;
   const uint64_t points = OutCountPathPoints(path);
   if (points > UINT32_MAX) return NotEnoughMemory();
@@ -102,9 +120,11 @@ BOOL OutlineRecord(DriverPdev *device, PATHOBJ *path, POINTL position, uint16_t 
   uint8_t *buffer = GrAllocPointBuffer(state, static_cast<uint32_t>(points), &capacity);
   if (buffer == nullptr) return NotEnoughMemory();
   int closed = 0;
-  const uint32_t length = GrGlyphPathToRecords(state, path, &closed, buffer, capacity, -bounds.xLeft, -bounds.yTop);
-  const bool written =
-      length == 0 || OutWriteTextPath(&state->writer, cell, cell.left, cell.top, code, buffer, length) != nullptr;
+  outline.length =
+      GrGlyphPathToRecords(state, path, &closed, buffer, capacity, -outline.bounds.xLeft, -outline.bounds.yTop);
+  outline.bytes = buffer;
+  const bool written = WriteOutline(device, outline, glyph.position, glyph.code);
+  if (written) GrKeepOutline(device, font->iUniq, glyph.handle, outline);
   GrPoolFree(state->pool, buffer);
   return written ? TRUE : FALSE;
 }
@@ -183,14 +203,7 @@ BOOL GrTextOutTextRun(DriverPdev *device, STROBJ *string, const TextSizes &, uin
 BOOL GrTextOutAsPaths(DriverPdev *device, FONTOBJ *font, STROBJ *string, const TextSizes &) {
   GlyphsHeld held(device);
   if (!GrCollectGlyphs(device, string, &held.glyphs)) return NotEnoughMemory();
-  for (uint32_t k = 0; k < held.glyphs.count; ++k) {
-    const TextGlyph &glyph = held.glyphs.glyphs[k];
-    HGLYPH handle = glyph.handle;
-    GLYPHDATA *data = nullptr;
-    if (FONTOBJ_cGetGlyphs(font, FO_PATHOBJ, 1, &handle, reinterpret_cast<PVOID *>(&data)) != 1 ||
-        data == nullptr || data->gdf.ppo == nullptr)
-      return FALSE;
-    if (OutlineRecord(device, data->gdf.ppo, glyph.position, glyph.code) == FALSE) return FALSE;
-  }
+  for (uint32_t k = 0; k < held.glyphs.count; ++k)
+    if (OutlineRecord(device, font, held.glyphs.glyphs[k]) == FALSE) return FALSE;
   return TRUE;
 }

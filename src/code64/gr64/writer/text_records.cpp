@@ -48,10 +48,17 @@ void PutRunHeader(uint8_t *record, uint32_t length, const RECTL &background, LON
   PutU16(record + 32, static_cast<uint16_t>(glyphs));
 }
 
-// Record 81's 36 bytes; `length` may leave room for an outline after them.
-uint8_t *WriteTextChar(RecordWriter *writer, uint32_t length, const RECTL &cell, LONG x, LONG y, uint16_t code) {
-  uint8_t *record = OutNewRecord(writer, kOpTextChar, length);
+// Record 81: its 36 bytes, then the outline of `outlineLength` bytes (none
+// for 0) and zeros up to `length`. Only the bytes the outline leaves are
+// cleared: a page of outlined text is mostly outline bytes.
+uint8_t *WriteTextChar(RecordWriter *writer, uint32_t length, const RECTL &cell, LONG x, LONG y, uint16_t code,
+                       const uint8_t *outline = nullptr, uint32_t outlineLength = 0) {
+  uint8_t *record = OutReserveRecord(writer, length);
   if (record == nullptr) return nullptr;
+  std::memset(record, 0, 36);
+  if (outlineLength > 0) std::memcpy(record + 36, outline, outlineLength);
+  std::memset(record + 36 + outlineLength, 0, length - 36 - outlineLength);
+  record[0] = kOpTextChar;
   PutU32(record + 4, length);
   PutRect(record + 8, cell);
   PutI32(record + 24, x);
@@ -99,10 +106,8 @@ uint8_t *OutWriteTextPath(RecordWriter *writer, const RECTL &cell, LONG x, LONG 
                           const uint8_t *path, uint32_t length) {
   // An outline has at least its size hint.
   if (path == nullptr || length < 4 || length > UINT32_MAX - 40) return nullptr;
-  uint8_t *record = WriteTextChar(writer, RoundUp4(36 + length), cell, x, y, code);
-  if (record == nullptr) return nullptr;
-  record[2] = 1;
-  std::memcpy(record + 36, path, length);
+  uint8_t *record = WriteTextChar(writer, RoundUp4(36 + length), cell, x, y, code, path, length);
+  if (record != nullptr) record[2] = 1;
   return record;
 }
 

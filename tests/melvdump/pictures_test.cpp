@@ -166,6 +166,36 @@ TEST(Pictures, BoxesSummedAtOnceGiveThePictureOfTheirRows) {
   }
 }
 
+// A picture pixel's darkness is min(255, sum / area) whichever way it is
+// computed: by multiplication, shift or division, for every sum of the
+// small areas and around every quotient of the large ones, up to the
+// largest a page can have (2^20 page pixels a side under one picture pixel).
+TEST(Pictures, TheDivisorsDivideExactly) {
+  const auto want = [](std::uint64_t sum, std::uint64_t area) { return std::min<std::uint64_t>(255, sum / area); };
+  for (std::uint64_t area = 1; area <= 300; ++area) {
+    const dump::AreaDivisor divisor(area);
+    for (std::uint64_t sum = 0; sum <= 256 * area + 1; ++sum)
+      if (divisor.quotient(sum) != want(sum, area)) {
+        ADD_FAILURE() << sum << " / " << area << " gives " << divisor.quotient(sum);
+        break;
+      }
+  }
+  EXPECT_EQ(dump::AreaDivisor(0).quotient(7), 7u) << "an area of 0 counts as 1";
+  const std::uint64_t large[] = {1023,        1024,        4095,         65'535,      65'536,    1'440'000,
+                                 (1u << 24) - 1, 1u << 24, (1u << 24) + 1, 50'331'647, 100'000'007, 1'000'000'007,
+                                 std::uint64_t{1} << 32, (std::uint64_t{1} << 40) - 1, std::uint64_t{1} << 40};
+  for (const std::uint64_t area : large) {
+    const dump::AreaDivisor divisor(area);
+    for (std::uint64_t k = 0; k <= 256; ++k)
+      for (const std::uint64_t sum : {k * area - 1, k * area, k * area + 1, k * area + area / 2})
+        if (divisor.quotient(sum) != want(sum, area)) {
+          ADD_FAILURE() << sum << " / " << area << " gives " << divisor.quotient(sum);
+          break;
+        }
+    EXPECT_EQ(divisor.quotient(UINT64_MAX), 255u) << area;
+  }
+}
+
 TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
   std::vector<dump::PagePicture> pictures;

@@ -1,17 +1,13 @@
 // Pictures of pages at a chosen resolution (see picture_scaler.hpp).
 #include "picture_scaler.hpp"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 
 #include "tool_convention.hpp"
 
@@ -59,52 +55,6 @@ constexpr auto kBlackByGroup = [] {
 
 std::int64_t PictureSide(std::int64_t page, double scale) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(page) * scale));
-}
-
-// libpng hands the PNG over in pieces; it is written whole once complete.
-void Gather(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), length);
-}
-void NoFlush(png_structp) {}
-
-// Encodes the PNG into `bytes`; false when libpng gives up (it jumps back
-// here, so nothing this frame changes after setjmp is read).
-bool EncodePng(png_structp png, png_infop info, std::string &bytes, std::int64_t width, std::int64_t height,
-               int channels, const std::function<const std::uint8_t *(std::int64_t)> &row) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_set_write_fn(png, &bytes, Gather, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // A picture to look at, written once: the fastest compression, each
-  // byte less the one before it (runs of white, smooth shades).
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_write_info(png, info);
-  for (std::int64_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(row(y)));
-  png_write_end(png, nullptr);
-  return true;
-}
-
-// Writes a PNG of `channels` bytes a pixel whose rows `row` gives, top
-// down, whole through the tools' writer; false with `why` (the system's
-// reason when the file cannot be written).
-bool WritePng(const std::string &path, std::int64_t width, std::int64_t height, int channels,
-              const std::function<const std::uint8_t *(std::int64_t)> &row, std::string &why) {
-  std::string bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  const bool drawn = info != nullptr && EncodePng(png, info, bytes, width, height, channels, row);
-  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  if (!drawn) {
-    why = path + ": cannot draw the picture";
-    return false;
-  }
-  if (const int error = tool::write_whole_file(path, bytes)) {
-    why = path + ": cannot write: " + std::strerror(error);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -179,6 +129,7 @@ void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std
   if (wide_) prepare(wide_sums_);
   else prepare(narrow_);
   colour_ = false;
+  for (DivisorRow &row : divisor_rows_) row.rows = 0;
 }
 
 template <typename Sum>
@@ -347,45 +298,84 @@ void PictureScaler::end(int page, std::vector<std::string> not_drawn, std::int64
   page_ = 0;
 }
 
+AreaDivisor::AreaDivisor(std::uint64_t area) : area_(std::max<std::uint64_t>(area, 1)) {
+  darkest_ = 255 * area_;
+  if (std::has_single_bit(area_)) shift_ = std::countr_zero(area_);
+  // Below 2^24 every sum under 255 x area is a 32-bit number.
+  else if (area_ < (std::uint64_t{1} << 24)) factor_ = UINT64_MAX / area_ + 1;
+}
+
+std::uint64_t AreaDivisor::quotient(std::uint64_t sum) const {
+  if (sum >= darkest_) return 255;
+  if (factor_ != 0) {
+    // The upper 64 bits of factor x sum, sum being below 2^32: exactly
+    // sum / area, as ceil(2^64 / area) has the 32 bits more it needs.
+    const std::uint64_t high = (factor_ >> 32) * sum, low = (factor_ & 0xFFFFFFFFu) * sum;
+    return (high + (low >> 32)) >> 32;
+  }
+  if (shift_ >= 0) return sum >> shift_;
+  return sum / area_;
+}
+
+const AreaDivisor *PictureScaler::divisors(std::uint32_t rows) {
+  for (DivisorRow &row : divisor_rows_)
+    if (row.rows == rows) return row.columns.data();
+  // Rows of a picture cover one or two counts of page rows, alternating.
+  DivisorRow &row = divisor_rows_[next_divisor_row_];
+  next_divisor_row_ ^= 1;
+  row.rows = rows;
+  row.columns.clear();
+  for (const std::uint32_t columns : columns_.area) row.columns.emplace_back(std::uint64_t{rows} * columns);
+  return row.columns.data();
+}
+
+namespace {
+
+// The first pixel at or after x whose sums are not all 0 (or `width`): the
+// grey sums read eight bytes at a time.
 template <typename Sum>
-void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channels) {
-  const std::uint64_t rows = rows_.area[static_cast<std::size_t>(y)];
-  const auto line = static_cast<std::size_t>(y * pw_);
+std::size_t PastWhite(const Sum *grey, const Sum *colour, std::size_t x, std::size_t width) {
+  if (colour == nullptr) {
+    constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(Sum);
+    for (; x + kPerWord <= width; x += kPerWord) {
+      std::uint64_t word;
+      std::memcpy(&word, grey + x, sizeof word);
+      if (word != 0) break;
+    }
+    while (x < width && grey[x] == 0) ++x;
+    return x;
+  }
+  while (x < width && (grey[x] | colour[3 * x] | colour[3 * x + 1] | colour[3 * x + 2]) == 0) ++x;
+  return x;
+}
+
+}  // namespace
+
+template <typename Sum>
+void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channels, std::uint8_t *out) {
+  const AreaDivisor *divide = divisors(rows_.area[static_cast<std::size_t>(y)]);
+  const auto line = static_cast<std::size_t>(y * pw_), width = static_cast<std::size_t>(pw_);
   Sum *grey = dark.grey.data() + line;
   Sum *colour = colour_ ? dark.colour.data() + line * 3 : nullptr;
-  std::uint8_t *out = row_.data();
-  for (std::int64_t x = 0; x < pw_; ++x, out += channels) {
-    if (colour == nullptr && x + 8 <= pw_) {
-      // Eight white pixels at once, most of a page.
-      bool white = true;
-      for (int k = 0; k < 8; ++k) white = white && grey[x + k] == 0;
-      if (white) {
-        std::memset(out, 0xFF, 8 * static_cast<std::size_t>(channels));
-        x += 7;
-        out += 7 * channels;
-        continue;
-      }
-    }
+  const auto bytes = static_cast<std::size_t>(channels);
+  for (std::size_t x = 0; x < width; ++x) {
+    // Most of a page is white: a run of it set at once.
+    const std::size_t dark_at = PastWhite(grey, colour, x, width);
+    std::memset(out + x * bytes, 0xFF, (dark_at - x) * bytes);
+    x = dark_at;
+    if (x == width) break;
     std::uint64_t sums[3] = {grey[x], grey[x], grey[x]};
     grey[x] = 0;
     if (colour != nullptr) {
       for (std::size_t k = 0; k < 3; ++k) sums[k] += colour[x * 3 + k];
       colour[x * 3] = colour[x * 3 + 1] = colour[x * 3 + 2] = 0;
     }
-    // Most of a page is white; grey where the three sums agree.
-    if ((sums[0] | sums[1] | sums[2]) == 0) {
-      out[0] = 0xFF;
-      if (channels == 3) out[1] = out[2] = 0xFF;
-      continue;
-    }
-    const std::uint64_t area = std::max<std::uint64_t>(1, rows * columns_.area[static_cast<std::size_t>(x)]);
-    const auto level = [area](std::uint64_t d) {
-      return static_cast<std::uint8_t>(255 - std::min<std::uint64_t>(255, d / area));
-    };
-    out[0] = level(sums[0]);
+    // Grey where the three sums agree.
+    std::uint8_t *pixel = out + x * bytes;
+    pixel[0] = static_cast<std::uint8_t>(255 - divide[x].quotient(sums[0]));
     if (channels == 3) {
-      out[1] = sums[1] == sums[0] ? out[0] : level(sums[1]);
-      out[2] = sums[2] == sums[0] ? out[0] : level(sums[2]);
+      pixel[1] = sums[1] == sums[0] ? pixel[0] : static_cast<std::uint8_t>(255 - divide[x].quotient(sums[1]));
+      pixel[2] = sums[2] == sums[0] ? pixel[0] : static_cast<std::uint8_t>(255 - divide[x].quotient(sums[2]));
     }
   }
 }
@@ -403,14 +393,21 @@ bool PictureScaler::write(PagePicture &picture) {
   // Each picture pixel: white less the average darkness under it, a row at
   // a time, the sums set back to 0 for the next page.
   const int channels = colour_ ? 3 : 1;
-  row_.resize(static_cast<std::size_t>(pw_) * 3);
-  const auto row = [&](std::int64_t y) -> const std::uint8_t * {
-    if (wide_) picture_row(wide_sums_, y, channels);
-    else picture_row(narrow_, y, channels);
-    return row_.data();
-  };
+  png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
+  for (std::int64_t y = 0; y < ph_; ++y) {
+    if (wide_) picture_row(wide_sums_, y, channels, png_.next_row());
+    else picture_row(narrow_, y, channels, png_.next_row());
+  }
   const std::string path = folder_ + "/page-" + std::to_string(picture.page) + ".png";
-  if (!WritePng(path, pw_, ph_, channels, row, why_)) return false;
+  const std::string_view bytes = png_.finish();
+  if (bytes.empty()) {
+    why_ = path + ": cannot draw the picture";
+    return false;
+  }
+  if (const int error = tool::write_whole_file(path, bytes)) {
+    why_ = path + ": cannot write: " + std::strerror(error);
+    return false;
+  }
   clean_ = true;
   picture.path = path;
   return true;

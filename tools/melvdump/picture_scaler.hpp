@@ -12,8 +12,22 @@
 
 #include "page_composer.hpp"
 #include "pictures.hpp"
+#include "png_encoder.hpp"
 
 namespace melv::dump {
+
+// A picture pixel's darkness from the sum over its page pixels: min(255,
+// sum / area), by a multiplication or a shift rather than a division.
+class AreaDivisor {
+ public:
+  explicit AreaDivisor(std::uint64_t area);  // an area of 0 counts as 1
+  std::uint64_t quotient(std::uint64_t sum) const;
+
+ private:
+  std::uint64_t area_, darkest_;  // darkest_: 255 x area, where 255 is reached
+  std::uint64_t factor_ = 0;      // ceil(2^64 / area), when that is exact
+  int shift_ = -1;                // log2(area), for a power of two
+};
 
 class PictureScaler : public PageTarget {
  public:
@@ -73,10 +87,12 @@ class PictureScaler : public PageTarget {
   template <typename Sum>
   void add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
                 std::uint64_t first_bit, std::int64_t count);
-  // Picture row y into row_ (`channels` bytes a pixel), its sums set to 0.
+  // Picture row y into `out` (`channels` bytes a pixel), its sums set to 0.
   template <typename Sum>
-  void picture_row(Darkness<Sum> &dark, std::int64_t y, int channels);
+  void picture_row(Darkness<Sum> &dark, std::int64_t y, int channels, std::uint8_t *out);
   bool write(PagePicture &picture);
+  // A divisor per picture column for a picture row over `rows` page rows.
+  const AreaDivisor *divisors(std::uint32_t rows);
 
   std::string folder_;
   int dpi_;
@@ -96,7 +112,14 @@ class PictureScaler : public PageTarget {
   bool wide_ = false;
   bool clean_ = false;   // every sum of the planes of this size 0
   bool colour_ = false;  // the page has a colour pixel
-  std::vector<std::uint8_t> row_;
+  PngEncoder png_;
+  // The divisors of the last two counts of page rows (0: none yet).
+  struct DivisorRow {
+    std::uint32_t rows = 0;
+    std::vector<AreaDivisor> columns;
+  };
+  DivisorRow divisor_rows_[2];
+  int next_divisor_row_ = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> black_columns_, black_rows_;
 };
 

@@ -194,10 +194,27 @@ void PictureScaler::covered(const Axis &axis, std::int64_t from, std::int64_t to
 template <typename Sum>
 void PictureScaler::add_black(Darkness<Sum> &dark, std::int64_t x0, std::int64_t y0, std::int64_t x1,
                               std::int64_t y1) {
-  covered(columns_, x0, x1, black_columns_);
-  covered(rows_, y0, y1, black_rows_);
   // A black page pixel adds 255 to each picture pixel over it: the sums
   // wrap as the same additions one by one would.
+  if (columns_.down && rows_.down) {
+    // Each page pixel under one picture pixel: the picture pixels' runs of
+    // page pixels cut to the rectangle, without lists.
+    const auto x_first = columns_.first[static_cast<std::size_t>(x0)];
+    const auto x_last = columns_.first[static_cast<std::size_t>(x1 - 1)];
+    for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y0)]; py <= rows_.first[static_cast<std::size_t>(y1 - 1)];
+         ++py) {
+      const auto rows = static_cast<std::uint32_t>(std::min(y1, rows_.start[py + 1]) - std::max(y0, rows_.start[py]));
+      Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
+      for (std::uint32_t px = x_first; px <= x_last; ++px) {
+        const auto columns =
+            static_cast<std::uint32_t>(std::min(x1, columns_.start[px + 1]) - std::max(x0, columns_.start[px]));
+        line[px] = static_cast<Sum>(line[px] + 255u * rows * columns);
+      }
+    }
+    return;
+  }
+  covered(columns_, x0, x1, black_columns_);
+  covered(rows_, y0, y1, black_rows_);
   for (const auto &[py, rows] : black_rows_) {
     Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
     for (const auto &[px, columns] : black_columns_)
@@ -305,18 +322,6 @@ AreaDivisor::AreaDivisor(std::uint64_t area) : area_(std::max<std::uint64_t>(are
   else if (area_ < (std::uint64_t{1} << 24)) factor_ = UINT64_MAX / area_ + 1;
 }
 
-std::uint64_t AreaDivisor::quotient(std::uint64_t sum) const {
-  if (sum >= darkest_) return 255;
-  if (factor_ != 0) {
-    // The upper 64 bits of factor x sum, sum being below 2^32: exactly
-    // sum / area, as ceil(2^64 / area) has the 32 bits more it needs.
-    const std::uint64_t high = (factor_ >> 32) * sum, low = (factor_ & 0xFFFFFFFFu) * sum;
-    return (high + (low >> 32)) >> 32;
-  }
-  if (shift_ >= 0) return sum >> shift_;
-  return sum / area_;
-}
-
 const AreaDivisor *PictureScaler::divisors(std::uint32_t rows) {
   for (DivisorRow &row : divisor_rows_)
     if (row.rows == rows) return row.columns.data();
@@ -331,22 +336,18 @@ const AreaDivisor *PictureScaler::divisors(std::uint32_t rows) {
 
 namespace {
 
-// The first pixel at or after x whose sums are not all 0 (or `width`): the
-// grey sums read eight bytes at a time.
+// Grey sums are looked at this many at a time: most are 0 (white).
+constexpr std::size_t kSumBlock = 16;
+
 template <typename Sum>
-std::size_t PastWhite(const Sum *grey, const Sum *colour, std::size_t x, std::size_t width) {
-  if (colour == nullptr) {
-    constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(Sum);
-    for (; x + kPerWord <= width; x += kPerWord) {
-      std::uint64_t word;
-      std::memcpy(&word, grey + x, sizeof word);
-      if (word != 0) break;
-    }
-    while (x < width && grey[x] == 0) ++x;
-    return x;
+bool AllZero(const Sum *sums) {
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < kSumBlock * sizeof(Sum); i += sizeof any) {
+    std::uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const std::uint8_t *>(sums) + i, sizeof word);
+    any |= word;
   }
-  while (x < width && (grey[x] | colour[3 * x] | colour[3 * x + 1] | colour[3 * x + 2]) == 0) ++x;
-  return x;
+  return any == 0;
 }
 
 }  // namespace
@@ -356,27 +357,31 @@ void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channel
   const AreaDivisor *divide = divisors(rows_.area[static_cast<std::size_t>(y)]);
   const auto line = static_cast<std::size_t>(y * pw_), width = static_cast<std::size_t>(pw_);
   Sum *grey = dark.grey.data() + line;
-  Sum *colour = colour_ ? dark.colour.data() + line * 3 : nullptr;
-  const auto bytes = static_cast<std::size_t>(channels);
+  // Most of a page is white: the row is, but for the pixels with sums.
+  std::memset(out, 0xFF, width * static_cast<std::size_t>(channels));
+  if (!colour_) {
+    for (std::size_t x = 0; x < width; x += kSumBlock) {
+      if (x + kSumBlock <= width && AllZero(grey + x)) continue;
+      for (std::size_t k = x; k < std::min(x + kSumBlock, width); ++k)
+        if (grey[k] != 0) {
+          out[k] = static_cast<std::uint8_t>(255 - divide[k].quotient(grey[k]));
+          grey[k] = 0;
+        }
+    }
+    return;
+  }
+  Sum *colour = dark.colour.data() + line * 3;
   for (std::size_t x = 0; x < width; ++x) {
-    // Most of a page is white: a run of it set at once.
-    const std::size_t dark_at = PastWhite(grey, colour, x, width);
-    std::memset(out + x * bytes, 0xFF, (dark_at - x) * bytes);
-    x = dark_at;
-    if (x == width) break;
-    std::uint64_t sums[3] = {grey[x], grey[x], grey[x]};
+    const std::uint64_t sums[3] = {std::uint64_t{grey[x]} + colour[x * 3], std::uint64_t{grey[x]} + colour[x * 3 + 1],
+                                   std::uint64_t{grey[x]} + colour[x * 3 + 2]};
+    if ((sums[0] | sums[1] | sums[2]) == 0) continue;
     grey[x] = 0;
-    if (colour != nullptr) {
-      for (std::size_t k = 0; k < 3; ++k) sums[k] += colour[x * 3 + k];
-      colour[x * 3] = colour[x * 3 + 1] = colour[x * 3 + 2] = 0;
-    }
+    colour[x * 3] = colour[x * 3 + 1] = colour[x * 3 + 2] = 0;
     // Grey where the three sums agree.
-    std::uint8_t *pixel = out + x * bytes;
+    std::uint8_t *pixel = out + x * 3;
     pixel[0] = static_cast<std::uint8_t>(255 - divide[x].quotient(sums[0]));
-    if (channels == 3) {
-      pixel[1] = sums[1] == sums[0] ? pixel[0] : static_cast<std::uint8_t>(255 - divide[x].quotient(sums[1]));
-      pixel[2] = sums[2] == sums[0] ? pixel[0] : static_cast<std::uint8_t>(255 - divide[x].quotient(sums[2]));
-    }
+    pixel[1] = sums[1] == sums[0] ? pixel[0] : static_cast<std::uint8_t>(255 - divide[x].quotient(sums[1]));
+    pixel[2] = sums[2] == sums[0] ? pixel[0] : static_cast<std::uint8_t>(255 - divide[x].quotient(sums[2]));
   }
 }
 

@@ -21,7 +21,17 @@ namespace melv::dump {
 class AreaDivisor {
  public:
   explicit AreaDivisor(std::uint64_t area);  // an area of 0 counts as 1
-  std::uint64_t quotient(std::uint64_t sum) const;
+  std::uint64_t quotient(std::uint64_t sum) const {
+    if (sum >= darkest_) return 255;
+    if (factor_ != 0) {
+      // The upper 64 bits of factor x sum, sum being below 2^32: exactly
+      // sum / area, as ceil(2^64 / area) has the 32 bits more it needs.
+      const std::uint64_t high = (factor_ >> 32) * sum, low = (factor_ & 0xFFFFFFFFu) * sum;
+      return (high + (low >> 32)) >> 32;
+    }
+    if (shift_ >= 0) return sum >> shift_;
+    return sum / area_;
+  }
 
  private:
   std::uint64_t area_, darkest_;  // darkest_: 255 x area, where 255 is reached

@@ -1,8 +1,10 @@
 // The page pictures of a printed job: 150-dpi pictures of ten 600-dpi text
 // pages, each some 4,800 device-font characters drawn as the boxes of their
 // cells (as a vector-mode text job's pages are), composed, averaged and
-// written as PNG files; and the PNG encoder alone on such a page's picture.
-// The pictures should cost at most a fifth of the job that prints them.
+// written as PNG files; beside it the decoding alone, which the job's check
+// does anyway (the pictures cost the difference); and the PNG encoder alone
+// on such a page's picture. The pictures should cost at most a fifth of the
+// job that prints them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "model.hpp"
 #include "pictures.hpp"
 #include "png_encoder.hpp"
 
@@ -85,6 +88,16 @@ void PicturesOfTextPages(benchmark::State &state) {
       kPages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(PicturesOfTextPages)->Unit(benchmark::kMillisecond);
+
+void DecodeOfTextPages(benchmark::State &state) {
+  for (auto _ : state) {
+    melv::dump::Sink none;
+    benchmark::DoNotOptimize(melv::dump::decode_stream(TextJob(), melv::dump::Options{}, none));
+  }
+  state.counters["per_page"] = benchmark::Counter(
+      kPages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(DecodeOfTextPages)->Unit(benchmark::kMillisecond);
 
 // A 150-dpi A4 picture of text: white margins and gaps between lines, rows
 // of greys where the lines are.

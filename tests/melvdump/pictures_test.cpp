@@ -292,6 +292,52 @@ TEST(Pictures, ABlackPageIsBlackInEveryPicturePixel) {
   }
 }
 
+// A picture's pixels, R, G, B each a 32-bit word; none when it cannot be read.
+std::vector<std::uint32_t> PicturePixels(const std::string &path) {
+  std::vector<std::uint32_t> pixels;
+  cairo_surface_t *png = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS)
+    for (int y = 0; y < cairo_image_surface_get_height(png); ++y) {
+      const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png) +
+                                                                 y * cairo_image_surface_get_stride(png));
+      for (int x = 0; x < cairo_image_surface_get_width(png); ++x) pixels.push_back(row[x] & 0xFFFFFF);
+    }
+  cairo_surface_destroy(png);
+  return pixels;
+}
+
+// Nothing a page's picture summed is left for the next: after a page of
+// boxes and a blank page, a page of the same boxes inside a page-wide one
+// has the picture it has alone, and the blank page is white all over; at
+// resolutions below, at and above the pages' (16-bit and 32-bit sums).
+TEST(Pictures, EachPageIsDrawnAfresh) {
+  const auto page = [](const std::string &cells) {
+    const std::size_t cell_bytes = 36 * static_cast<std::size_t>(std::count(cells.begin(), cells.end(), '\n'));
+    return "F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:" + std::to_string(20 + cell_bytes) +
+           " 60 000000 u32:64 u32:32 u16:600 u16:600\n" + cells + " 61 000000 F1 000000 u32:0\n";
+  };
+  // Device-font characters' cells: left, top, right, bottom.
+  const std::string boxes =
+      "51 00 00 00 u32:36 i32:36 i32:6 i32:56 i32:30 i32:36 i32:6 u16:72 0000\n"
+      "51 00 00 00 u32:36 i32:0 i32:0 i32:9 i32:13 i32:0 i32:0 u16:72 0000\n";
+  const std::string around = "51 00 00 00 u32:36 i32:0 i32:0 i32:64 i32:32 i32:0 i32:0 u16:72 0000\n";
+  const std::vector<std::uint8_t> stream = bytes_of(page(boxes) + page("") + page(boxes + around));
+  const std::vector<std::uint8_t> alone = bytes_of(page(boxes + around));
+  for (const int dpi : {20, 150, 250, 600, 1300}) {
+    SCOPED_TRACE(testing::Message() << dpi << " dpi");
+    std::vector<dump::PagePicture> pictures, reference;
+    std::string why;
+    const std::string folder = (root() / ("afresh" + std::to_string(dpi))).string();
+    ASSERT_EQ(dump::WritePictures(alone, folder + "/alone", dpi, reference, why), dump::PicturesResult::written) << why;
+    ASSERT_EQ(dump::WritePictures(stream, folder, dpi, pictures, why), dump::PicturesResult::written) << why;
+    ASSERT_EQ(pictures.size(), 3u);
+    const std::vector<std::uint32_t> blank = PicturePixels(pictures[1].path), want = PicturePixels(reference.at(0).path);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(std::count(blank.begin(), blank.end(), 0xFFFFFFu), static_cast<std::ptrdiff_t>(blank.size()));
+    EXPECT_TRUE(PicturePixels(pictures[2].path) == want);
+  }
+}
+
 // A picture too large to hold is refused, naming the resolution that fits,
 // never drawn smaller than asked.
 TEST(Pictures, APictureTooLargeIsRefusedWithTheResolutionThatFits) {

@@ -60,6 +60,10 @@ std::int64_t PictureSide(std::int64_t page, double scale) {
 }  // namespace
 
 void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePixels) {
+  // Pages of a job are mostly of one size.
+  if (pagePixels == built_page && picturePixels == built_picture) return;
+  built_page = pagePixels;
+  built_picture = picturePixels;
   const auto n = static_cast<std::size_t>(pagePixels);
   const auto pic = static_cast<std::uint64_t>(picturePixels), page = static_cast<std::uint64_t>(pagePixels);
   down = pic <= page;
@@ -142,12 +146,21 @@ void PictureScaler::prepare(Darkness<Sum> &dark) {
     dark.colour.clear();
   }
   clean_ = false;
+  dirty_.assign(static_cast<std::size_t>(ph_), {static_cast<std::uint32_t>(pw_), 0});
+}
+
+void PictureScaler::touched(std::uint32_t py, std::int64_t x0, std::int64_t x1) {
+  auto &[first, last] = dirty_[py];
+  first = std::min(first, columns_.first[static_cast<std::size_t>(x0)]);
+  last = std::max(last, columns_.last[static_cast<std::size_t>(x1 - 1)]);
 }
 
 template <typename Sum>
 void PictureScaler::add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *rgb,
                             std::int64_t count) {
+  if (count <= 0) return;
   for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
+    touched(py, x0, x0 + count);
     const std::size_t line = py * static_cast<std::size_t>(pw_);
     for (std::int64_t i = 0; i < count; ++i) {
       const std::uint8_t *p = rgb + i * 3;
@@ -197,25 +210,36 @@ void PictureScaler::add_black(Darkness<Sum> &dark, std::int64_t x0, std::int64_t
   // A black page pixel adds 255 to each picture pixel over it: the sums
   // wrap as the same additions one by one would.
   if (columns_.down && rows_.down) {
-    // Each page pixel under one picture pixel: the picture pixels' runs of
-    // page pixels cut to the rectangle, without lists.
-    const auto x_first = columns_.first[static_cast<std::size_t>(x0)];
-    const auto x_last = columns_.first[static_cast<std::size_t>(x1 - 1)];
-    for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y0)]; py <= rows_.first[static_cast<std::size_t>(y1 - 1)];
-         ++py) {
-      const auto rows = static_cast<std::uint32_t>(std::min(y1, rows_.start[py + 1]) - std::max(y0, rows_.start[py]));
+    // Each page pixel under one picture pixel: the rectangle covers the
+    // whole area of the picture pixels inside it and part of those at its
+    // edges, found without lists.
+    const std::uint32_t x_first = columns_.first[static_cast<std::size_t>(x0)];
+    const std::uint32_t x_last = columns_.first[static_cast<std::size_t>(x1 - 1)];
+    const std::uint32_t y_first = rows_.first[static_cast<std::size_t>(y0)];
+    const std::uint32_t y_last = rows_.first[static_cast<std::size_t>(y1 - 1)];
+    const auto under = [](const Axis &axis, std::uint32_t p, std::int64_t from, std::int64_t to) {
+      return static_cast<std::uint32_t>(std::min(to, axis.start[p + 1]) - std::max(from, axis.start[p]));
+    };
+    const std::uint32_t left = under(columns_, x_first, x0, x1), right = under(columns_, x_last, x0, x1);
+    for (std::uint32_t py = y_first; py <= y_last; ++py) {
+      const std::uint32_t rows = py == y_first || py == y_last ? under(rows_, py, y0, y1) : rows_.area[py];
+      auto &[dirty_first, dirty_last] = dirty_[py];
+      dirty_first = std::min(dirty_first, x_first);
+      dirty_last = std::max(dirty_last, x_last + 1);
       Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
-      for (std::uint32_t px = x_first; px <= x_last; ++px) {
-        const auto columns =
-            static_cast<std::uint32_t>(std::min(x1, columns_.start[px + 1]) - std::max(x0, columns_.start[px]));
-        line[px] = static_cast<Sum>(line[px] + 255u * rows * columns);
-      }
+      const std::uint32_t weight = 255u * rows;
+      line[x_first] = static_cast<Sum>(line[x_first] + weight * left);
+      if (x_last == x_first) continue;
+      for (std::uint32_t px = x_first + 1; px < x_last; ++px)
+        line[px] = static_cast<Sum>(line[px] + weight * columns_.area[px]);
+      line[x_last] = static_cast<Sum>(line[x_last] + weight * right);
     }
     return;
   }
   covered(columns_, x0, x1, black_columns_);
   covered(rows_, y0, y1, black_rows_);
   for (const auto &[py, rows] : black_rows_) {
+    touched(py, x0, x1);
     Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
     for (const auto &[px, columns] : black_columns_)
       line[px] = static_cast<Sum>(line[px] + 255u * rows * columns);
@@ -230,7 +254,9 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
   const int whole = columns_.whole;
   const bool by_table = whole != 0 && first_bit == 0 && x0 % whole == 0;
   const int shift = whole == 8 ? 3 : whole == 4 ? 2 : whole == 2 ? 1 : 0;
+  if (count <= 0) return;
   for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
+    touched(py, x0, x0 + count);
     Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
     if (by_table) {
       Sum *column = line + x0 / whole;
@@ -359,19 +385,22 @@ void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channel
   Sum *grey = dark.grey.data() + line;
   // Most of a page is white: the row is, but for the pixels with sums.
   std::memset(out, 0xFF, width * static_cast<std::size_t>(channels));
+  // Only the columns where something was summed can be other than white.
+  const auto [from, to] = dirty_[static_cast<std::size_t>(y)];
+  if (from >= to) return;
   if (!colour_) {
-    for (std::size_t x = 0; x < width; x += kSumBlock) {
-      if (x + kSumBlock <= width && AllZero(grey + x)) continue;
-      for (std::size_t k = x; k < std::min(x + kSumBlock, width); ++k)
-        if (grey[k] != 0) {
-          out[k] = static_cast<std::uint8_t>(255 - divide[k].quotient(grey[k]));
-          grey[k] = 0;
-        }
+    for (std::size_t x = from; x < to; x += kSumBlock) {
+      if (x + kSumBlock <= to && AllZero(grey + x)) continue;
+      // A block with a dark pixel: every pixel of it, a 0 sum making white,
+      // without a branch per pixel.
+      const std::size_t end = std::min<std::size_t>(x + kSumBlock, to);
+      for (std::size_t k = x; k < end; ++k) out[k] = static_cast<std::uint8_t>(255 - divide[k].quotient(grey[k]));
+      std::fill(grey + x, grey + end, Sum{0});
     }
     return;
   }
   Sum *colour = dark.colour.data() + line * 3;
-  for (std::size_t x = 0; x < width; ++x) {
+  for (std::size_t x = from; x < to; ++x) {
     const std::uint64_t sums[3] = {std::uint64_t{grey[x]} + colour[x * 3], std::uint64_t{grey[x]} + colour[x * 3 + 1],
                                    std::uint64_t{grey[x]} + colour[x * 3 + 2]};
     if ((sums[0] | sums[1] | sums[2]) == 0) continue;

@@ -5,6 +5,7 @@
 // no colour) with fast compression.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -22,7 +23,7 @@ class AreaDivisor {
  public:
   explicit AreaDivisor(std::uint64_t area);  // an area of 0 counts as 1
   std::uint64_t quotient(std::uint64_t sum) const {
-    if (sum >= darkest_) return 255;
+    sum = std::min(sum, darkest_);  // 255 x area gives 255, whichever way
     if (factor_ != 0) {
       // The upper 64 bits of factor x sum, sum being below 2^32: exactly
       // sum / area, as ceil(2^64 / area) has the 32 bits more it needs.
@@ -73,6 +74,7 @@ class PictureScaler : public PageTarget {
     // Page pixels per picture pixel when that is 1, 2, 4 or 8 exactly (a
     // byte of one-bit pixels then covers whole picture pixels), else 0.
     int whole = 0;
+    std::int64_t built_page = -1, built_picture = -1;  // the sizes the tables are of
     void build(std::int64_t pagePixels, std::int64_t picturePixels);
   };
   // Darkness summed under each picture pixel: once for R, G and B alike
@@ -101,6 +103,8 @@ class PictureScaler : public PageTarget {
   template <typename Sum>
   void picture_row(Darkness<Sum> &dark, std::int64_t y, int channels, std::uint8_t *out);
   bool write(PagePicture &picture);
+  // Picture row py may have sums over page columns [x0, x1).
+  void touched(std::uint32_t py, std::int64_t x0, std::int64_t x1);
   // A divisor per picture column for a picture row over `rows` page rows.
   const AreaDivisor *divisors(std::uint32_t rows);
 
@@ -122,6 +126,9 @@ class PictureScaler : public PageTarget {
   bool wide_ = false;
   bool clean_ = false;   // every sum of the planes of this size 0
   bool colour_ = false;  // the page has a colour pixel
+  // Per picture row, the columns [first, last) outside which every sum is
+  // 0: text pages have white margins and gaps between lines.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> dirty_;
   PngEncoder png_;
   // The divisors of the last two counts of page rows (0: none yet).
   struct DivisorRow {

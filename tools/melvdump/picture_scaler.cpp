@@ -348,16 +348,20 @@ AreaDivisor::AreaDivisor(std::uint64_t area) : area_(std::max<std::uint64_t>(are
   else if (area_ < (std::uint64_t{1} << 24)) factor_ = UINT64_MAX / area_ + 1;
 }
 
-const AreaDivisor *PictureScaler::divisors(std::uint32_t rows) {
+const PictureScaler::DivisorRow &PictureScaler::divisors(std::uint32_t rows) {
   for (DivisorRow &row : divisor_rows_)
-    if (row.rows == rows) return row.columns.data();
+    if (row.rows == rows) return row;
   // Rows of a picture cover one or two counts of page rows, alternating.
   DivisorRow &row = divisor_rows_[next_divisor_row_];
   next_divisor_row_ ^= 1;
   row.rows = rows;
   row.columns.clear();
   for (const std::uint32_t columns : columns_.area) row.columns.emplace_back(std::uint64_t{rows} * columns);
-  return row.columns.data();
+  const std::uint64_t area = std::uint64_t{rows} * columns_.area.front();
+  const bool uniform = std::all_of(columns_.area.begin(), columns_.area.end(),
+                                   [&](std::uint32_t columns) { return columns == columns_.area.front(); });
+  row.shift = uniform && area != 0 && std::has_single_bit(area) ? std::countr_zero(area) : -1;
+  return row;
 }
 
 namespace {
@@ -380,7 +384,8 @@ bool AllZero(const Sum *sums) {
 
 template <typename Sum>
 void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channels, std::uint8_t *out) {
-  const AreaDivisor *divide = divisors(rows_.area[static_cast<std::size_t>(y)]);
+  const DivisorRow &divisor_row = divisors(rows_.area[static_cast<std::size_t>(y)]);
+  const AreaDivisor *divide = divisor_row.columns.data();
   const auto line = static_cast<std::size_t>(y * pw_), width = static_cast<std::size_t>(pw_);
   Sum *grey = dark.grey.data() + line;
   // Most of a page is white: the row is, but for the pixels with sums.
@@ -388,6 +393,18 @@ void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channel
   // Only the columns where something was summed can be other than white.
   const auto [from, to] = dirty_[static_cast<std::size_t>(y)];
   if (from >= to) return;
+  if (!colour_ && divisor_row.shift >= 0) {
+    // Every picture pixel of the row over the same power of two of page
+    // pixels (a picture at a quarter or an eighth of the page's
+    // resolution): a shift, a loop the compiler makes wide.
+    const int shift = divisor_row.shift;
+    for (std::size_t x = from; x < to; ++x) {
+      const auto level = static_cast<Sum>(grey[x] >> shift);
+      out[x] = static_cast<std::uint8_t>(~(level > 255 ? 255 : level));
+    }
+    std::fill(grey + from, grey + to, Sum{0});
+    return;
+  }
   if (!colour_) {
     for (std::size_t x = from; x < to; x += kSumBlock) {
       if (x + kSumBlock <= to && AllZero(grey + x)) continue;

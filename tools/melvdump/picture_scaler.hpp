@@ -105,8 +105,6 @@ class PictureScaler : public PageTarget {
   bool write(PagePicture &picture);
   // Picture row py may have sums over page columns [x0, x1).
   void touched(std::uint32_t py, std::int64_t x0, std::int64_t x1);
-  // A divisor per picture column for a picture row over `rows` page rows.
-  const AreaDivisor *divisors(std::uint32_t rows);
 
   std::string folder_;
   int dpi_;
@@ -130,11 +128,16 @@ class PictureScaler : public PageTarget {
   // 0: text pages have white margins and gaps between lines.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> dirty_;
   PngEncoder png_;
-  // The divisors of the last two counts of page rows (0: none yet).
+  // The divisors of the last two counts of page rows (0: none yet), one
+  // per picture column; `shift` is log2 of their area when they share one
+  // that is a power of two, else -1.
   struct DivisorRow {
     std::uint32_t rows = 0;
     std::vector<AreaDivisor> columns;
+    int shift = -1;
   };
+  // The divisors of a picture row over `rows` page rows.
+  const DivisorRow &divisors(std::uint32_t rows);
   DivisorRow divisor_rows_[2];
   int next_divisor_row_ = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> black_columns_, black_rows_;

@@ -53,6 +53,10 @@ constexpr auto kBlackByGroup = [] {
   return table;
 }();
 
+// Rows over larger areas are left to the divisors: shifting a 32-bit sum
+// by 32 or more is not defined.
+constexpr std::uint64_t kMostShiftedArea = std::uint64_t{1} << 24;
+
 std::int64_t PictureSide(std::int64_t page, double scale) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(page) * scale));
 }
@@ -360,7 +364,7 @@ const PictureScaler::DivisorRow &PictureScaler::divisors(std::uint32_t rows) {
   const std::uint64_t area = std::uint64_t{rows} * columns_.area.front();
   const bool uniform = std::all_of(columns_.area.begin(), columns_.area.end(),
                                    [&](std::uint32_t columns) { return columns == columns_.area.front(); });
-  row.shift = uniform && area != 0 && std::has_single_bit(area) ? std::countr_zero(area) : -1;
+  row.shift = uniform && std::has_single_bit(area) && area < kMostShiftedArea ? std::countr_zero(area) : -1;
   return row;
 }
 

@@ -31,7 +31,8 @@ class PngEncoder {
   // the next call.
   std::uint8_t *next_row();
   // The file's bytes once every row is in (valid until the next start);
-  // empty when the compressor refuses, which it does only when misused.
+  // empty when rows are missing or the compressor refuses (it does only
+  // when misused).
   std::string_view finish();
 
  private:

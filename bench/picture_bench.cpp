@@ -72,6 +72,12 @@ const std::vector<std::uint8_t> &TextJob() {
   return job;
 }
 
+// The time of each page of the job.
+void CountPerPage(benchmark::State &state) {
+  state.counters["per_page"] =
+      benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void PicturesOfTextPages(benchmark::State &state) {
   const std::string folder = (std::filesystem::temp_directory_path() / "melv_picture_bench").string();
   for (auto _ : state) {
@@ -84,8 +90,7 @@ void PicturesOfTextPages(benchmark::State &state) {
     }
   }
   std::filesystem::remove_all(folder);
-  state.counters["per_page"] = benchmark::Counter(
-      kPages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  CountPerPage(state);
 }
 BENCHMARK(PicturesOfTextPages)->Unit(benchmark::kMillisecond);
 
@@ -94,8 +99,7 @@ void DecodeOfTextPages(benchmark::State &state) {
     melv::dump::Sink none;
     benchmark::DoNotOptimize(melv::dump::decode_stream(TextJob(), melv::dump::Options{}, none));
   }
-  state.counters["per_page"] = benchmark::Counter(
-      kPages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  CountPerPage(state);
 }
 BENCHMARK(DecodeOfTextPages)->Unit(benchmark::kMillisecond);
 

@@ -196,6 +196,50 @@ TEST(Pictures, TheDivisorsDivideExactly) {
   }
 }
 
+// 8-bit grey images without a palette are summed from their levels as
+// they come: the picture is the one their rows handed over as R, G, B
+// make, below, at and above the page's resolution (16-bit and 32-bit sums).
+TEST(Pictures, GreyRowsGiveThePictureOfTheirPixels) {
+  struct AsColour : dump::PictureScaler {
+    using PictureScaler::PictureScaler;
+    void grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count) override {
+      dump::PageTarget::grey(y, x0, levels, count);
+    }
+  };
+  const std::vector<std::uint8_t> bytes = bytes_of(R"(
+    F4 000000 u32:0
+    F0 000000 u32:0
+    F5 000000 u32:100
+      60 000000 u32:64 u32:32 u16:600 u16:600                                    # 96 page start
+      20 00 22 04 u32:80 i32:5 i32:4 i32:11 i32:7 i32:0 i32:0 u32:6 u32:3          # 8-bit grey, 6 x 3 at (5, 4)
+        i32:5 i32:4 i32:6 i32:3 00 40 80 C0 FF 10 0000 FFFFFFFFFFFF 0000 20 FF 60 FF A0 FF 0000
+      61 000000                                                                  # 97 page end
+    F1 000000 u32:0)");
+  const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 16, 8);
+  ASSERT_TRUE(page.has_value());
+  const PixelCase cases[] = {
+      {5, 4, "000000", "level 0 is black"},      {6, 4, "404040", "a level is grey"},
+      {10, 4, "101010", "the row's last pixel"}, {11, 4, "FFFFFF", "right of the image"},
+      {5, 5, "FFFFFF", "a white row"},           {9, 6, "A0A0A0", "the last row"},
+  };
+  ExpectPixels(*page, cases);
+  for (const int dpi : {20, 150, 250, 600, 1300}) {
+    SCOPED_TRACE(testing::Message() << dpi << " dpi");
+    const fs::path summed = root() / ("grey" + std::to_string(dpi)), expanded = root() / ("rgb" + std::to_string(dpi));
+    dump::PictureScaler levels(summed.string(), dpi);
+    AsColour colours(expanded.string(), dpi);
+    for (dump::PictureScaler *target : {&levels, static_cast<dump::PictureScaler *>(&colours)}) {
+      dump::PageComposer composer(*target);
+      dump::decode_stream(bytes, dump::Options{}, composer);
+      composer.finish();
+      ASSERT_EQ(target->result(), dump::PicturesResult::written) << target->why();
+    }
+    const std::string picture = read_file(summed / "page-1.png");
+    EXPECT_FALSE(picture.empty());
+    EXPECT_TRUE(picture == read_file(expanded / "page-1.png"));
+  }
+}
+
 TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
   std::vector<dump::PagePicture> pictures;

@@ -188,6 +188,36 @@ void PictureScaler::add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0
   }
 }
 
+template <typename Sum>
+void PictureScaler::add_grey(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *levels,
+                             std::int64_t count) {
+  if (count <= 0) return;
+  const std::uint32_t *first = columns_.first.data() + x0, *last = columns_.last.data() + x0;
+  for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
+    touched(py, x0, x0 + count);
+    Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
+    for (std::int64_t i = 0; i < count; ++i) {
+      // Eight white pixels at once, much of a page.
+      if (i + 8 <= count) {
+        std::uint64_t word;
+        std::memcpy(&word, levels + i, sizeof word);
+        if (word == ~std::uint64_t{0}) {
+          i += 7;
+          continue;
+        }
+      }
+      const auto darkness = static_cast<unsigned>(255 - levels[i]);
+      if (columns_.down) {
+        // White adds nothing: no branch for it.
+        line[first[i]] = static_cast<Sum>(line[first[i]] + darkness);
+        continue;
+      }
+      if (darkness == 0) continue;
+      for (std::uint32_t px = first[i]; px < last[i]; ++px) line[px] = static_cast<Sum>(line[px] + darkness);
+    }
+  }
+}
+
 void PictureScaler::covered(const Axis &axis, std::int64_t from, std::int64_t to,
                             std::vector<std::pair<std::uint32_t, std::uint32_t>> &spans) {
   spans.clear();
@@ -322,6 +352,12 @@ void PictureScaler::row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb
   if (page_ == 0) return;
   if (wide_) add_row(wide_sums_, y, x0, rgb, count);
   else add_row(narrow_, y, x0, rgb, count);
+}
+
+void PictureScaler::grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count) {
+  if (page_ == 0) return;
+  if (wide_) add_grey(wide_sums_, y, x0, levels, count);
+  else add_grey(narrow_, y, x0, levels, count);
 }
 
 void PictureScaler::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {

@@ -51,6 +51,7 @@ class PictureScaler : public PageTarget {
   void row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) override;
   void bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
             std::int64_t count) override;
+  void grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count) override;
   // Summed at once: each picture pixel gains the darkness of the page
   // pixels of the rectangle under it, as row by row.
   void black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
@@ -90,6 +91,9 @@ class PictureScaler : public PageTarget {
   void prepare(Darkness<Sum> &dark);
   template <typename Sum>
   void add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count);
+  template <typename Sum>
+  void add_grey(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *levels,
+                std::int64_t count);
   template <typename Sum>
   void add_black(Darkness<Sum> &dark, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
   // The picture pixels over page pixels [from, to) of an axis, each with

@@ -290,7 +290,9 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
   const int shift = whole == 8 ? 3 : whole == 4 ? 2 : whole == 2 ? 1 : 0;
   if (count <= 0) return;
   for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
-    touched(py, x0, x0 + count);
+    // The page columns with black, for the row's span of sums: a band is
+    // as wide as the page, its black often not.
+    std::int64_t dark_from = x0 + count, dark_to = x0;
     Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
     if (by_table) {
       Sum *column = line + x0 / whole;
@@ -306,11 +308,12 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
           }
         }
         if (bits[byte] == 0xFF) continue;
+        dark_from = std::min(dark_from, x0 + static_cast<std::int64_t>(byte * 8));
+        dark_to = std::max(dark_to, x0 + static_cast<std::int64_t>(byte * 8 + 8));
         const std::uint32_t counts = kBlackByGroup[static_cast<std::size_t>(shift)][bits[byte]];
-        Sum *at = column + static_cast<std::ptrdiff_t>(byte * 8 / static_cast<std::uint64_t>(whole));
+        Sum *at = column + static_cast<std::ptrdiff_t>((byte * 8) >> shift);
         for (int g = 0; g < groups; ++g) at[g] = static_cast<Sum>(at[g] + 255 * ((counts >> (4 * g)) & 0xFu));
       }
-      if (whole_bytes * 8 == static_cast<std::uint64_t>(count)) continue;
     }
     for (std::uint64_t byte = by_table ? static_cast<std::uint64_t>(count) / 8 : first_bit / 8; byte * 8 < end; ++byte) {
       // Eight white bytes at once, most of a page.
@@ -328,6 +331,10 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
       if (byte * 8 + 8 > end) black &= 0xFFu << (byte * 8 + 8 - end);
       // The page column of the byte's first bit.
       const std::int64_t xa = x0 + static_cast<std::int64_t>(byte * 8) - static_cast<std::int64_t>(first_bit);
+      if (black != 0) {
+        dark_from = std::min<std::int64_t>(dark_from, xa + std::countl_zero(static_cast<std::uint8_t>(black)));
+        dark_to = std::max<std::int64_t>(dark_to, xa + 8 - std::countr_zero(black));
+      }
       while (black != 0) {
         const int at = std::countl_zero(static_cast<std::uint8_t>(black));
         const auto x = static_cast<std::size_t>(xa + at);
@@ -345,6 +352,7 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
           line[px] = static_cast<Sum>(line[px] + 255);
       }
     }
+    if (dark_from < dark_to) touched(py, dark_from, dark_to);
   }
 }
 

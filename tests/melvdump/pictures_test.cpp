@@ -240,6 +240,66 @@ TEST(Pictures, GreyRowsGiveThePictureOfTheirPixels) {
   }
 }
 
+// A picture's pixels, R, G, B each a 32-bit word; none when it cannot be read.
+std::vector<std::uint32_t> PicturePixels(const std::string &path) {
+  std::vector<std::uint32_t> pixels;
+  cairo_surface_t *png = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS)
+    for (int y = 0; y < cairo_image_surface_get_height(png); ++y) {
+      const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png) +
+                                                                 y * cairo_image_surface_get_stride(png));
+      for (int x = 0; x < cairo_image_surface_get_width(png); ++x) pixels.push_back(row[x] & 0xFFFFFF);
+    }
+  cairo_surface_destroy(png);
+  return pixels;
+}
+
+// One-bit images without a palette are summed a byte at a time where a
+// byte covers whole picture pixels: the picture is the one their rows
+// handed over as R, G, B make, at two, four and eight page pixels a picture
+// pixel and at uneven ratios, the image whole or starting within a byte.
+TEST(Pictures, OneBitRowsGiveThePictureOfTheirPixels) {
+  struct AsColour : dump::PictureScaler {
+    using PictureScaler::PictureScaler;
+    void bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
+              std::int64_t count) override {
+      dump::PageTarget::bits(y, x0, bits, first_bit, count);
+    }
+  };
+  const std::string image = R"(
+    F4 000000 u32:0
+    F0 000000 u32:0
+    F5 000000 u32:108
+      60 000000 u32:64 u32:8 u16:600 u16:600                                     # 96 page start
+      20 00 20 04 u32:88 i32:0 i32:2 i32:64 i32:6 i32:SX i32:0 u32:64 u32:4       # 1-bit, 64 x 4 at (0, 2)
+        i32:0 i32:2 i32:64 i32:4 DATA
+      61 000000                                                                  # 97 page end
+    F1 000000 u32:0)";
+  for (const char *first : {"0", "3"}) {
+    std::string text = image;
+    text.replace(text.find("SX"), 2, first);
+    text.replace(text.find("DATA"), 4, "A54DCA182530BB1D FFFFFFFFFFFFFFFF FFFFFF721FCB1971 174494D6493C9D5C");
+    const std::vector<std::uint8_t> bytes = bytes_of(text);
+    for (const int dpi : {300, 150, 75, 250, 1300}) {
+      SCOPED_TRACE(testing::Message() << dpi << " dpi, from bit " << first);
+      const std::string name = std::to_string(dpi) + "-" + first;
+      const fs::path summed = root() / ("bits" + name), expanded = root() / ("bitsrgb" + name);
+      dump::PictureScaler by_bytes(summed.string(), dpi);
+      AsColour by_pixels(expanded.string(), dpi);
+      for (dump::PictureScaler *target : {&by_bytes, static_cast<dump::PictureScaler *>(&by_pixels)}) {
+        dump::PageComposer composer(*target);
+        dump::decode_stream(bytes, dump::Options{}, composer);
+        composer.finish();
+        ASSERT_EQ(target->result(), dump::PicturesResult::written) << target->why();
+      }
+      const std::vector<std::uint32_t> pixels = PicturePixels((summed / "page-1.png").string());
+      ASSERT_FALSE(pixels.empty());
+      EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0xFFFFFFu), static_cast<std::ptrdiff_t>(pixels.size()));
+      EXPECT_TRUE(pixels == PicturePixels((expanded / "page-1.png").string()));
+    }
+  }
+}
+
 TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
   std::vector<dump::PagePicture> pictures;
@@ -334,20 +394,6 @@ TEST(Pictures, ABlackPageIsBlackInEveryPicturePixel) {
     EXPECT_EQ(lighter, 0);
     cairo_surface_destroy(png);
   }
-}
-
-// A picture's pixels, R, G, B each a 32-bit word; none when it cannot be read.
-std::vector<std::uint32_t> PicturePixels(const std::string &path) {
-  std::vector<std::uint32_t> pixels;
-  cairo_surface_t *png = cairo_image_surface_create_from_png(path.c_str());
-  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS)
-    for (int y = 0; y < cairo_image_surface_get_height(png); ++y) {
-      const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png) +
-                                                                 y * cairo_image_surface_get_stride(png));
-      for (int x = 0; x < cairo_image_surface_get_width(png); ++x) pixels.push_back(row[x] & 0xFFFFFF);
-    }
-  cairo_surface_destroy(png);
-  return pixels;
 }
 
 // Nothing a page's picture summed is left for the next: after a page of

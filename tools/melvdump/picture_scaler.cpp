@@ -57,6 +57,25 @@ constexpr auto kBlackByGroup = [] {
 // by 32 or more is not defined.
 constexpr std::uint64_t kMostShiftedArea = std::uint64_t{1} << 24;
 
+// Adds 255 for each set bit of `black` (eight bytes of one-bit pixels
+// read little-endian, 1 black) to the picture pixel over it, `whole` (2, 4
+// or 8) pixels a picture pixel, the first byte's most significant bits
+// first: the groups' counts are summed pairwise in place, as wide as a group.
+template <typename Sum>
+void AddGroupCounts(Sum *at, std::uint64_t black, int whole) {
+  std::uint64_t counts = black - ((black >> 1) & 0x5555555555555555u);
+  if (whole >= 4) counts = (counts & 0x3333333333333333u) + ((counts >> 2) & 0x3333333333333333u);
+  if (whole == 8) counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  const std::uint64_t mask = (std::uint64_t{1} << whole) - 1;
+  const int groups = 8 / whole;
+  for (int byte = 0; byte < 8; ++byte)
+    for (int g = 0; g < groups; ++g) {
+      const int bit = 8 * byte + 8 - whole * (g + 1);
+      Sum &sum = at[byte * groups + g];
+      sum = static_cast<Sum>(sum + 255 * ((counts >> bit) & mask));
+    }
+}
+
 std::int64_t PictureSide(std::int64_t page, double scale) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(page) * scale));
 }
@@ -303,6 +322,16 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
           std::uint64_t word;
           std::memcpy(&word, bits + byte, sizeof word);
           if (word == ~std::uint64_t{0}) {
+            byte += 7;
+            continue;
+          }
+          if (std::endian::native == std::endian::little && whole > 1) {
+            // Eight bytes of a dithered grey at once: each group's black
+            // counted by bit arithmetic rather than a table look-up a byte.
+            const std::uint64_t black = ~word;
+            dark_from = std::min(dark_from, x0 + static_cast<std::int64_t>(byte * 8 + std::countr_zero(black) / 8 * 8));
+            dark_to = std::max(dark_to, x0 + static_cast<std::int64_t>(byte * 8 + 64 - std::countl_zero(black) / 8 * 8));
+            AddGroupCounts(column + static_cast<std::ptrdiff_t>((byte * 8) >> shift), black, whole);
             byte += 7;
             continue;
           }

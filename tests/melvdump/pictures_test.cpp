@@ -166,6 +166,140 @@ TEST(Pictures, BoxesSummedAtOnceGiveThePictureOfTheirRows) {
   }
 }
 
+// A picture pixel's darkness is min(255, sum / area) whichever way it is
+// computed: by multiplication, shift or division, for every sum of the
+// small areas and around every quotient of the large ones, up to the
+// largest a page can have (2^20 page pixels a side under one picture pixel).
+TEST(Pictures, TheDivisorsDivideExactly) {
+  const auto want = [](std::uint64_t sum, std::uint64_t area) { return std::min<std::uint64_t>(255, sum / area); };
+  for (std::uint64_t area = 1; area <= 300; ++area) {
+    const dump::AreaDivisor divisor(area);
+    for (std::uint64_t sum = 0; sum <= 256 * area + 1; ++sum)
+      if (divisor.quotient(sum) != want(sum, area)) {
+        ADD_FAILURE() << sum << " / " << area << " gives " << divisor.quotient(sum);
+        break;
+      }
+  }
+  EXPECT_EQ(dump::AreaDivisor(0).quotient(7), 7u) << "an area of 0 counts as 1";
+  const std::uint64_t large[] = {1023,        1024,        4095,         65'535,      65'536,    1'440'000,
+                                 (1u << 24) - 1, 1u << 24, (1u << 24) + 1, 50'331'647, 100'000'007, 1'000'000'007,
+                                 std::uint64_t{1} << 32, (std::uint64_t{1} << 40) - 1, std::uint64_t{1} << 40};
+  for (const std::uint64_t area : large) {
+    const dump::AreaDivisor divisor(area);
+    for (std::uint64_t k = 0; k <= 256; ++k)
+      for (const std::uint64_t sum : {k * area - 1, k * area, k * area + 1, k * area + area / 2})
+        if (divisor.quotient(sum) != want(sum, area)) {
+          ADD_FAILURE() << sum << " / " << area << " gives " << divisor.quotient(sum);
+          break;
+        }
+    EXPECT_EQ(divisor.quotient(UINT64_MAX), 255u) << area;
+  }
+}
+
+// 8-bit grey images without a palette are summed from their levels as
+// they come: the picture is the one their rows handed over as R, G, B
+// make, below, at and above the page's resolution (16-bit and 32-bit sums).
+TEST(Pictures, GreyRowsGiveThePictureOfTheirPixels) {
+  struct AsColour : dump::PictureScaler {
+    using PictureScaler::PictureScaler;
+    void grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count) override {
+      dump::PageTarget::grey(y, x0, levels, count);
+    }
+  };
+  const std::vector<std::uint8_t> bytes = bytes_of(R"(
+    F4 000000 u32:0
+    F0 000000 u32:0
+    F5 000000 u32:100
+      60 000000 u32:64 u32:32 u16:600 u16:600                                    # 96 page start
+      20 00 22 04 u32:80 i32:5 i32:4 i32:11 i32:7 i32:0 i32:0 u32:6 u32:3          # 8-bit grey, 6 x 3 at (5, 4)
+        i32:5 i32:4 i32:6 i32:3 00 40 80 C0 FF 10 0000 FFFFFFFFFFFF 0000 20 FF 60 FF A0 FF 0000
+      61 000000                                                                  # 97 page end
+    F1 000000 u32:0)");
+  const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 16, 8);
+  ASSERT_TRUE(page.has_value());
+  const PixelCase cases[] = {
+      {5, 4, "000000", "level 0 is black"},      {6, 4, "404040", "a level is grey"},
+      {10, 4, "101010", "the row's last pixel"}, {11, 4, "FFFFFF", "right of the image"},
+      {5, 5, "FFFFFF", "a white row"},           {9, 6, "A0A0A0", "the last row"},
+  };
+  ExpectPixels(*page, cases);
+  for (const int dpi : {20, 150, 250, 600, 1300}) {
+    SCOPED_TRACE(testing::Message() << dpi << " dpi");
+    const fs::path summed = root() / ("grey" + std::to_string(dpi)), expanded = root() / ("rgb" + std::to_string(dpi));
+    dump::PictureScaler levels(summed.string(), dpi);
+    AsColour colours(expanded.string(), dpi);
+    for (dump::PictureScaler *target : {&levels, static_cast<dump::PictureScaler *>(&colours)}) {
+      dump::PageComposer composer(*target);
+      dump::decode_stream(bytes, dump::Options{}, composer);
+      composer.finish();
+      ASSERT_EQ(target->result(), dump::PicturesResult::written) << target->why();
+    }
+    const std::string picture = read_file(summed / "page-1.png");
+    EXPECT_FALSE(picture.empty());
+    EXPECT_TRUE(picture == read_file(expanded / "page-1.png"));
+  }
+}
+
+// A picture's pixels, R, G, B each a 32-bit word; none when it cannot be read.
+std::vector<std::uint32_t> PicturePixels(const std::string &path) {
+  std::vector<std::uint32_t> pixels;
+  cairo_surface_t *png = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS)
+    for (int y = 0; y < cairo_image_surface_get_height(png); ++y) {
+      const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png) +
+                                                                 y * cairo_image_surface_get_stride(png));
+      for (int x = 0; x < cairo_image_surface_get_width(png); ++x) pixels.push_back(row[x] & 0xFFFFFF);
+    }
+  cairo_surface_destroy(png);
+  return pixels;
+}
+
+// One-bit images without a palette are summed a byte at a time where a
+// byte covers whole picture pixels: the picture is the one their rows
+// handed over as R, G, B make, at two, four and eight page pixels a picture
+// pixel and at uneven ratios, the image whole or starting within a byte.
+TEST(Pictures, OneBitRowsGiveThePictureOfTheirPixels) {
+  struct AsColour : dump::PictureScaler {
+    using PictureScaler::PictureScaler;
+    void bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
+              std::int64_t count) override {
+      dump::PageTarget::bits(y, x0, bits, first_bit, count);
+    }
+  };
+  const std::string image = R"(
+    F4 000000 u32:0
+    F0 000000 u32:0
+    F5 000000 u32:108
+      60 000000 u32:64 u32:8 u16:600 u16:600                                     # 96 page start
+      20 00 20 04 u32:88 i32:0 i32:2 i32:64 i32:6 i32:SX i32:0 u32:64 u32:4       # 1-bit, 64 x 4 at (0, 2)
+        i32:0 i32:2 i32:64 i32:4 DATA
+      61 000000                                                                  # 97 page end
+    F1 000000 u32:0)";
+  for (const char *first : {"0", "3"}) {
+    std::string text = image;
+    text.replace(text.find("SX"), 2, first);
+    text.replace(text.find("DATA"), 4, "A54DCA182530BB1D FFFFFFFFFFFFFFFF FFFFFF721FCB1971 174494D6493C9D5C");
+    const std::vector<std::uint8_t> bytes = bytes_of(text);
+    for (const int dpi : {300, 150, 75, 250, 1300}) {
+      SCOPED_TRACE(testing::Message() << dpi << " dpi, from bit " << first);
+      const std::string name = std::to_string(dpi) + "-" + first;
+      const fs::path summed = root() / ("bits" + name), expanded = root() / ("bitsrgb" + name);
+      dump::PictureScaler by_bytes(summed.string(), dpi);
+      AsColour by_pixels(expanded.string(), dpi);
+      for (dump::PictureScaler *target : {&by_bytes, static_cast<dump::PictureScaler *>(&by_pixels)}) {
+        dump::PageComposer composer(*target);
+        dump::decode_stream(bytes, dump::Options{}, composer);
+        composer.finish();
+        ASSERT_EQ(target->result(), dump::PicturesResult::written) << target->why();
+      }
+      const std::vector<std::uint32_t> pixels = PicturePixels((summed / "page-1.png").string());
+      ASSERT_FALSE(pixels.empty());
+      EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0xFFFFFFu), static_cast<std::ptrdiff_t>(pixels.size()));
+      EXPECT_TRUE(pixels == PicturePixels((expanded / "page-1.png").string()));
+    }
+  }
+}
+
 TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   const std::vector<std::uint8_t> bytes = fixture("pictures.melvhex");
   std::vector<dump::PagePicture> pictures;
@@ -259,6 +393,38 @@ TEST(Pictures, ABlackPageIsBlackInEveryPicturePixel) {
     }
     EXPECT_EQ(lighter, 0);
     cairo_surface_destroy(png);
+  }
+}
+
+// Nothing a page's picture summed is left for the next: after a page of
+// boxes and a blank page, a page of the same boxes inside a page-wide one
+// has the picture it has alone, and the blank page is white all over; at
+// resolutions below, at and above the pages' (16-bit and 32-bit sums).
+TEST(Pictures, EachPageIsDrawnAfresh) {
+  const auto page = [](const std::string &cells) {
+    const std::size_t cell_bytes = 36 * static_cast<std::size_t>(std::count(cells.begin(), cells.end(), '\n'));
+    return "F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:" + std::to_string(20 + cell_bytes) +
+           " 60 000000 u32:64 u32:32 u16:600 u16:600\n" + cells + " 61 000000 F1 000000 u32:0\n";
+  };
+  // Device-font characters' cells: left, top, right, bottom.
+  const std::string boxes =
+      "51 00 00 00 u32:36 i32:36 i32:6 i32:56 i32:30 i32:36 i32:6 u16:72 0000\n"
+      "51 00 00 00 u32:36 i32:0 i32:0 i32:9 i32:13 i32:0 i32:0 u16:72 0000\n";
+  const std::string around = "51 00 00 00 u32:36 i32:0 i32:0 i32:64 i32:32 i32:0 i32:0 u16:72 0000\n";
+  const std::vector<std::uint8_t> stream = bytes_of(page(boxes) + page("") + page(boxes + around));
+  const std::vector<std::uint8_t> alone = bytes_of(page(boxes + around));
+  for (const int dpi : {20, 150, 250, 600, 1300}) {
+    SCOPED_TRACE(testing::Message() << dpi << " dpi");
+    std::vector<dump::PagePicture> pictures, reference;
+    std::string why;
+    const std::string folder = (root() / ("afresh" + std::to_string(dpi))).string();
+    ASSERT_EQ(dump::WritePictures(alone, folder + "/alone", dpi, reference, why), dump::PicturesResult::written) << why;
+    ASSERT_EQ(dump::WritePictures(stream, folder, dpi, pictures, why), dump::PicturesResult::written) << why;
+    ASSERT_EQ(pictures.size(), 3u);
+    const std::vector<std::uint32_t> blank = PicturePixels(pictures[1].path), want = PicturePixels(reference.at(0).path);
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(std::count(blank.begin(), blank.end(), 0xFFFFFFu), static_cast<std::ptrdiff_t>(blank.size()));
+    EXPECT_TRUE(PicturePixels(pictures[2].path) == want);
   }
 }
 

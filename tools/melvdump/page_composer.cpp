@@ -40,6 +40,12 @@ void PageTarget::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
   row(y, x0, rgb_.data(), count);
 }
 
+void PageTarget::grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count) {
+  rgb_.resize(static_cast<std::size_t>(count) * 3);
+  for (std::int64_t x = 0; x < count; ++x) std::fill_n(rgb_.data() + x * 3, 3, levels[x]);
+  row(y, x0, rgb_.data(), count);
+}
+
 void PageTarget::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
   if (black_.size() < static_cast<std::size_t>(x1 - x0) * 3) black_.assign(static_cast<std::size_t>(x1 - x0) * 3, 0);
   for (std::int64_t y = y0; y < y1; ++y)
@@ -161,6 +167,10 @@ void PageComposer::draw_image(const Record &record) {
     const std::uint8_t *raw = r.data() + at;
     if (bpp == 1 && palette.empty()) {
       target_.bits(top + y, left + first_x, raw, first_bit % 8, count);
+      continue;
+    }
+    if (bpp == 8 && palette.empty()) {
+      target_.grey(top + y, left + first_x, raw, count);
       continue;
     }
     for (std::int64_t x = 0; x < count; ++x) {

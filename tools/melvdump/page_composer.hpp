@@ -28,6 +28,9 @@ class PageTarget {
   // `count` bits from bit `first_bit` of `bits`, the most significant first.
   virtual void bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
                     std::int64_t count);
+  // The same of an 8-bit grey row read without a palette: `count` levels,
+  // 0 black, 255 white.
+  virtual void grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count);
   // Page pixels [x0, x1) x [y0, y1) black, within the page and the columns
   // the target takes; row by row unless the target sums them at once.
   virtual void black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
@@ -41,7 +44,7 @@ class PageTarget {
   }
 
  private:
-  std::vector<std::uint8_t> rgb_;  // bits() as a row
+  std::vector<std::uint8_t> rgb_;  // bits() and grey() as a row
   std::vector<std::uint8_t> black_;  // black() as a row
 };
 

@@ -1,17 +1,13 @@
 // Pictures of pages at a chosen resolution (see picture_scaler.hpp).
 #include "picture_scaler.hpp"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 
 #include "tool_convention.hpp"
 
@@ -57,59 +53,40 @@ constexpr auto kBlackByGroup = [] {
   return table;
 }();
 
+// Rows over larger areas are left to the divisors: shifting a 32-bit sum
+// by 32 or more is not defined.
+constexpr std::uint64_t kMostShiftedArea = std::uint64_t{1} << 24;
+
+// Adds 255 for each set bit of `black` (eight bytes of one-bit pixels
+// read little-endian, 1 black) to the picture pixel over it, `whole` (2, 4
+// or 8) pixels a picture pixel, the first byte's most significant bits
+// first: the groups' counts are summed pairwise in place, as wide as a group.
+template <typename Sum>
+void AddGroupCounts(Sum *at, std::uint64_t black, int whole) {
+  std::uint64_t counts = black - ((black >> 1) & 0x5555555555555555u);
+  if (whole >= 4) counts = (counts & 0x3333333333333333u) + ((counts >> 2) & 0x3333333333333333u);
+  if (whole == 8) counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  const std::uint64_t mask = (std::uint64_t{1} << whole) - 1;
+  const int groups = 8 / whole;
+  for (int byte = 0; byte < 8; ++byte)
+    for (int g = 0; g < groups; ++g) {
+      const int bit = 8 * byte + 8 - whole * (g + 1);
+      Sum &sum = at[byte * groups + g];
+      sum = static_cast<Sum>(sum + 255 * ((counts >> bit) & mask));
+    }
+}
+
 std::int64_t PictureSide(std::int64_t page, double scale) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(page) * scale));
-}
-
-// libpng hands the PNG over in pieces; it is written whole once complete.
-void Gather(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), length);
-}
-void NoFlush(png_structp) {}
-
-// Encodes the PNG into `bytes`; false when libpng gives up (it jumps back
-// here, so nothing this frame changes after setjmp is read).
-bool EncodePng(png_structp png, png_infop info, std::string &bytes, std::int64_t width, std::int64_t height,
-               int channels, const std::function<const std::uint8_t *(std::int64_t)> &row) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_set_write_fn(png, &bytes, Gather, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // A picture to look at, written once: the fastest compression, each
-  // byte less the one before it (runs of white, smooth shades).
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_write_info(png, info);
-  for (std::int64_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(row(y)));
-  png_write_end(png, nullptr);
-  return true;
-}
-
-// Writes a PNG of `channels` bytes a pixel whose rows `row` gives, top
-// down, whole through the tools' writer; false with `why` (the system's
-// reason when the file cannot be written).
-bool WritePng(const std::string &path, std::int64_t width, std::int64_t height, int channels,
-              const std::function<const std::uint8_t *(std::int64_t)> &row, std::string &why) {
-  std::string bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  const bool drawn = info != nullptr && EncodePng(png, info, bytes, width, height, channels, row);
-  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  if (!drawn) {
-    why = path + ": cannot draw the picture";
-    return false;
-  }
-  if (const int error = tool::write_whole_file(path, bytes)) {
-    why = path + ": cannot write: " + std::strerror(error);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
 
 void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePixels) {
+  // Pages of a job are mostly of one size.
+  if (pagePixels == built_page && picturePixels == built_picture) return;
+  built_page = pagePixels;
+  built_picture = picturePixels;
   const auto n = static_cast<std::size_t>(pagePixels);
   const auto pic = static_cast<std::uint64_t>(picturePixels), page = static_cast<std::uint64_t>(pagePixels);
   down = pic <= page;
@@ -179,6 +156,7 @@ void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std
   if (wide_) prepare(wide_sums_);
   else prepare(narrow_);
   colour_ = false;
+  for (DivisorRow &row : divisor_rows_) row.rows = 0;
 }
 
 template <typename Sum>
@@ -191,12 +169,21 @@ void PictureScaler::prepare(Darkness<Sum> &dark) {
     dark.colour.clear();
   }
   clean_ = false;
+  dirty_.assign(static_cast<std::size_t>(ph_), {static_cast<std::uint32_t>(pw_), 0});
+}
+
+void PictureScaler::touched(std::uint32_t py, std::int64_t x0, std::int64_t x1) {
+  auto &[first, last] = dirty_[py];
+  first = std::min(first, columns_.first[static_cast<std::size_t>(x0)]);
+  last = std::max(last, columns_.last[static_cast<std::size_t>(x1 - 1)]);
 }
 
 template <typename Sum>
 void PictureScaler::add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *rgb,
                             std::int64_t count) {
+  if (count <= 0) return;
   for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
+    touched(py, x0, x0 + count);
     const std::size_t line = py * static_cast<std::size_t>(pw_);
     for (std::int64_t i = 0; i < count; ++i) {
       const std::uint8_t *p = rgb + i * 3;
@@ -216,6 +203,36 @@ void PictureScaler::add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0
         d[1] = static_cast<Sum>(d[1] + (255 - p[1]));
         d[2] = static_cast<Sum>(d[2] + (255 - p[2]));
       }
+    }
+  }
+}
+
+template <typename Sum>
+void PictureScaler::add_grey(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *levels,
+                             std::int64_t count) {
+  if (count <= 0) return;
+  const std::uint32_t *first = columns_.first.data() + x0, *last = columns_.last.data() + x0;
+  for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
+    touched(py, x0, x0 + count);
+    Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
+    for (std::int64_t i = 0; i < count; ++i) {
+      // Eight white pixels at once, much of a page.
+      if (i + 8 <= count) {
+        std::uint64_t word;
+        std::memcpy(&word, levels + i, sizeof word);
+        if (word == ~std::uint64_t{0}) {
+          i += 7;
+          continue;
+        }
+      }
+      const auto darkness = static_cast<unsigned>(255 - levels[i]);
+      if (columns_.down) {
+        // White adds nothing: no branch for it.
+        line[first[i]] = static_cast<Sum>(line[first[i]] + darkness);
+        continue;
+      }
+      if (darkness == 0) continue;
+      for (std::uint32_t px = first[i]; px < last[i]; ++px) line[px] = static_cast<Sum>(line[px] + darkness);
     }
   }
 }
@@ -243,11 +260,39 @@ void PictureScaler::covered(const Axis &axis, std::int64_t from, std::int64_t to
 template <typename Sum>
 void PictureScaler::add_black(Darkness<Sum> &dark, std::int64_t x0, std::int64_t y0, std::int64_t x1,
                               std::int64_t y1) {
-  covered(columns_, x0, x1, black_columns_);
-  covered(rows_, y0, y1, black_rows_);
   // A black page pixel adds 255 to each picture pixel over it: the sums
   // wrap as the same additions one by one would.
+  if (columns_.down && rows_.down) {
+    // Each page pixel under one picture pixel: the rectangle covers the
+    // whole area of the picture pixels inside it and part of those at its
+    // edges, found without lists.
+    const std::uint32_t x_first = columns_.first[static_cast<std::size_t>(x0)];
+    const std::uint32_t x_last = columns_.first[static_cast<std::size_t>(x1 - 1)];
+    const std::uint32_t y_first = rows_.first[static_cast<std::size_t>(y0)];
+    const std::uint32_t y_last = rows_.first[static_cast<std::size_t>(y1 - 1)];
+    const auto under = [](const Axis &axis, std::uint32_t p, std::int64_t from, std::int64_t to) {
+      return static_cast<std::uint32_t>(std::min(to, axis.start[p + 1]) - std::max(from, axis.start[p]));
+    };
+    const std::uint32_t left = under(columns_, x_first, x0, x1), right = under(columns_, x_last, x0, x1);
+    for (std::uint32_t py = y_first; py <= y_last; ++py) {
+      const std::uint32_t rows = py == y_first || py == y_last ? under(rows_, py, y0, y1) : rows_.area[py];
+      auto &[dirty_first, dirty_last] = dirty_[py];
+      dirty_first = std::min(dirty_first, x_first);
+      dirty_last = std::max(dirty_last, x_last + 1);
+      Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
+      const std::uint32_t weight = 255u * rows;
+      line[x_first] = static_cast<Sum>(line[x_first] + weight * left);
+      if (x_last == x_first) continue;
+      for (std::uint32_t px = x_first + 1; px < x_last; ++px)
+        line[px] = static_cast<Sum>(line[px] + weight * columns_.area[px]);
+      line[x_last] = static_cast<Sum>(line[x_last] + weight * right);
+    }
+    return;
+  }
+  covered(columns_, x0, x1, black_columns_);
+  covered(rows_, y0, y1, black_rows_);
   for (const auto &[py, rows] : black_rows_) {
+    touched(py, x0, x1);
     Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
     for (const auto &[px, columns] : black_columns_)
       line[px] = static_cast<Sum>(line[px] + 255u * rows * columns);
@@ -262,7 +307,11 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
   const int whole = columns_.whole;
   const bool by_table = whole != 0 && first_bit == 0 && x0 % whole == 0;
   const int shift = whole == 8 ? 3 : whole == 4 ? 2 : whole == 2 ? 1 : 0;
+  if (count <= 0) return;
   for (std::uint32_t py = rows_.first[static_cast<std::size_t>(y)]; py < rows_.last[static_cast<std::size_t>(y)]; ++py) {
+    // The page columns with black, for the row's span of sums: a band is
+    // as wide as the page, its black often not.
+    std::int64_t dark_from = x0 + count, dark_to = x0;
     Sum *line = dark.grey.data() + py * static_cast<std::size_t>(pw_);
     if (by_table) {
       Sum *column = line + x0 / whole;
@@ -276,13 +325,24 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
             byte += 7;
             continue;
           }
+          if (std::endian::native == std::endian::little && whole > 1) {
+            // Eight bytes of a dithered grey at once: each group's black
+            // counted by bit arithmetic rather than a table look-up a byte.
+            const std::uint64_t black = ~word;
+            dark_from = std::min(dark_from, x0 + static_cast<std::int64_t>(byte * 8 + std::countr_zero(black) / 8 * 8));
+            dark_to = std::max(dark_to, x0 + static_cast<std::int64_t>(byte * 8 + 64 - std::countl_zero(black) / 8 * 8));
+            AddGroupCounts(column + static_cast<std::ptrdiff_t>((byte * 8) >> shift), black, whole);
+            byte += 7;
+            continue;
+          }
         }
         if (bits[byte] == 0xFF) continue;
+        dark_from = std::min(dark_from, x0 + static_cast<std::int64_t>(byte * 8));
+        dark_to = std::max(dark_to, x0 + static_cast<std::int64_t>(byte * 8 + 8));
         const std::uint32_t counts = kBlackByGroup[static_cast<std::size_t>(shift)][bits[byte]];
-        Sum *at = column + static_cast<std::ptrdiff_t>(byte * 8 / static_cast<std::uint64_t>(whole));
+        Sum *at = column + static_cast<std::ptrdiff_t>((byte * 8) >> shift);
         for (int g = 0; g < groups; ++g) at[g] = static_cast<Sum>(at[g] + 255 * ((counts >> (4 * g)) & 0xFu));
       }
-      if (whole_bytes * 8 == static_cast<std::uint64_t>(count)) continue;
     }
     for (std::uint64_t byte = by_table ? static_cast<std::uint64_t>(count) / 8 : first_bit / 8; byte * 8 < end; ++byte) {
       // Eight white bytes at once, most of a page.
@@ -300,6 +360,10 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
       if (byte * 8 + 8 > end) black &= 0xFFu << (byte * 8 + 8 - end);
       // The page column of the byte's first bit.
       const std::int64_t xa = x0 + static_cast<std::int64_t>(byte * 8) - static_cast<std::int64_t>(first_bit);
+      if (black != 0) {
+        dark_from = std::min<std::int64_t>(dark_from, xa + std::countl_zero(static_cast<std::uint8_t>(black)));
+        dark_to = std::max<std::int64_t>(dark_to, xa + 8 - std::countr_zero(black));
+      }
       while (black != 0) {
         const int at = std::countl_zero(static_cast<std::uint8_t>(black));
         const auto x = static_cast<std::size_t>(xa + at);
@@ -317,6 +381,7 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
           line[px] = static_cast<Sum>(line[px] + 255);
       }
     }
+    if (dark_from < dark_to) touched(py, dark_from, dark_to);
   }
 }
 
@@ -324,6 +389,12 @@ void PictureScaler::row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb
   if (page_ == 0) return;
   if (wide_) add_row(wide_sums_, y, x0, rgb, count);
   else add_row(narrow_, y, x0, rgb, count);
+}
+
+void PictureScaler::grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count) {
+  if (page_ == 0) return;
+  if (wide_) add_grey(wide_sums_, y, x0, levels, count);
+  else add_grey(narrow_, y, x0, levels, count);
 }
 
 void PictureScaler::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
@@ -347,46 +418,93 @@ void PictureScaler::end(int page, std::vector<std::string> not_drawn, std::int64
   page_ = 0;
 }
 
+AreaDivisor::AreaDivisor(std::uint64_t area) : area_(std::max<std::uint64_t>(area, 1)) {
+  darkest_ = 255 * area_;
+  if (std::has_single_bit(area_)) shift_ = std::countr_zero(area_);
+  // Below 2^24 every sum under 255 x area is a 32-bit number.
+  else if (area_ < (std::uint64_t{1} << 24)) factor_ = UINT64_MAX / area_ + 1;
+}
+
+const PictureScaler::DivisorRow &PictureScaler::divisors(std::uint32_t rows) {
+  for (DivisorRow &row : divisor_rows_)
+    if (row.rows == rows) return row;
+  // Rows of a picture cover one or two counts of page rows, alternating.
+  DivisorRow &row = divisor_rows_[next_divisor_row_];
+  next_divisor_row_ ^= 1;
+  row.rows = rows;
+  row.columns.clear();
+  for (const std::uint32_t columns : columns_.area) row.columns.emplace_back(std::uint64_t{rows} * columns);
+  const std::uint64_t area = std::uint64_t{rows} * columns_.area.front();
+  const bool uniform = std::all_of(columns_.area.begin(), columns_.area.end(),
+                                   [&](std::uint32_t columns) { return columns == columns_.area.front(); });
+  row.shift = uniform && std::has_single_bit(area) && area < kMostShiftedArea ? std::countr_zero(area) : -1;
+  return row;
+}
+
+namespace {
+
+// Grey sums are looked at this many at a time: most are 0 (white).
+constexpr std::size_t kSumBlock = 16;
+
 template <typename Sum>
-void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channels) {
-  const std::uint64_t rows = rows_.area[static_cast<std::size_t>(y)];
-  const auto line = static_cast<std::size_t>(y * pw_);
+bool AllZero(const Sum *sums) {
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < kSumBlock * sizeof(Sum); i += sizeof any) {
+    std::uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const std::uint8_t *>(sums) + i, sizeof word);
+    any |= word;
+  }
+  return any == 0;
+}
+
+}  // namespace
+
+template <typename Sum>
+void PictureScaler::picture_row(Darkness<Sum> &dark, std::int64_t y, int channels, std::uint8_t *out) {
+  const DivisorRow &divisor_row = divisors(rows_.area[static_cast<std::size_t>(y)]);
+  const AreaDivisor *divide = divisor_row.columns.data();
+  const auto line = static_cast<std::size_t>(y * pw_), width = static_cast<std::size_t>(pw_);
   Sum *grey = dark.grey.data() + line;
-  Sum *colour = colour_ ? dark.colour.data() + line * 3 : nullptr;
-  std::uint8_t *out = row_.data();
-  for (std::int64_t x = 0; x < pw_; ++x, out += channels) {
-    if (colour == nullptr && x + 8 <= pw_) {
-      // Eight white pixels at once, most of a page.
-      bool white = true;
-      for (int k = 0; k < 8; ++k) white = white && grey[x + k] == 0;
-      if (white) {
-        std::memset(out, 0xFF, 8 * static_cast<std::size_t>(channels));
-        x += 7;
-        out += 7 * channels;
-        continue;
-      }
+  // Most of a page is white: the row is, but for the pixels with sums.
+  std::memset(out, 0xFF, width * static_cast<std::size_t>(channels));
+  // Only the columns where something was summed can be other than white.
+  const auto [from, to] = dirty_[static_cast<std::size_t>(y)];
+  if (from >= to) return;
+  if (!colour_ && divisor_row.shift >= 0) {
+    // Every picture pixel of the row over the same power of two of page
+    // pixels (a picture at a quarter or an eighth of the page's
+    // resolution): a shift, a loop the compiler makes wide.
+    const int shift = divisor_row.shift;
+    for (std::size_t x = from; x < to; ++x) {
+      const auto level = static_cast<Sum>(grey[x] >> shift);
+      out[x] = static_cast<std::uint8_t>(~(level > 255 ? 255 : level));
     }
-    std::uint64_t sums[3] = {grey[x], grey[x], grey[x]};
+    std::fill(grey + from, grey + to, Sum{0});
+    return;
+  }
+  if (!colour_) {
+    for (std::size_t x = from; x < to; x += kSumBlock) {
+      if (x + kSumBlock <= to && AllZero(grey + x)) continue;
+      // A block with a dark pixel: every pixel of it, a 0 sum making white,
+      // without a branch per pixel.
+      const std::size_t end = std::min<std::size_t>(x + kSumBlock, to);
+      for (std::size_t k = x; k < end; ++k) out[k] = static_cast<std::uint8_t>(255 - divide[k].quotient(grey[k]));
+      std::fill(grey + x, grey + end, Sum{0});
+    }
+    return;
+  }
+  Sum *colour = dark.colour.data() + line * 3;
+  for (std::size_t x = from; x < to; ++x) {
+    const std::uint64_t sums[3] = {std::uint64_t{grey[x]} + colour[x * 3], std::uint64_t{grey[x]} + colour[x * 3 + 1],
+                                   std::uint64_t{grey[x]} + colour[x * 3 + 2]};
+    if ((sums[0] | sums[1] | sums[2]) == 0) continue;
     grey[x] = 0;
-    if (colour != nullptr) {
-      for (std::size_t k = 0; k < 3; ++k) sums[k] += colour[x * 3 + k];
-      colour[x * 3] = colour[x * 3 + 1] = colour[x * 3 + 2] = 0;
-    }
-    // Most of a page is white; grey where the three sums agree.
-    if ((sums[0] | sums[1] | sums[2]) == 0) {
-      out[0] = 0xFF;
-      if (channels == 3) out[1] = out[2] = 0xFF;
-      continue;
-    }
-    const std::uint64_t area = std::max<std::uint64_t>(1, rows * columns_.area[static_cast<std::size_t>(x)]);
-    const auto level = [area](std::uint64_t d) {
-      return static_cast<std::uint8_t>(255 - std::min<std::uint64_t>(255, d / area));
-    };
-    out[0] = level(sums[0]);
-    if (channels == 3) {
-      out[1] = sums[1] == sums[0] ? out[0] : level(sums[1]);
-      out[2] = sums[2] == sums[0] ? out[0] : level(sums[2]);
-    }
+    colour[x * 3] = colour[x * 3 + 1] = colour[x * 3 + 2] = 0;
+    // Grey where the three sums agree.
+    std::uint8_t *pixel = out + x * 3;
+    pixel[0] = static_cast<std::uint8_t>(255 - divide[x].quotient(sums[0]));
+    pixel[1] = sums[1] == sums[0] ? pixel[0] : static_cast<std::uint8_t>(255 - divide[x].quotient(sums[1]));
+    pixel[2] = sums[2] == sums[0] ? pixel[0] : static_cast<std::uint8_t>(255 - divide[x].quotient(sums[2]));
   }
 }
 
@@ -403,14 +521,21 @@ bool PictureScaler::write(PagePicture &picture) {
   // Each picture pixel: white less the average darkness under it, a row at
   // a time, the sums set back to 0 for the next page.
   const int channels = colour_ ? 3 : 1;
-  row_.resize(static_cast<std::size_t>(pw_) * 3);
-  const auto row = [&](std::int64_t y) -> const std::uint8_t * {
-    if (wide_) picture_row(wide_sums_, y, channels);
-    else picture_row(narrow_, y, channels);
-    return row_.data();
-  };
+  png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
+  for (std::int64_t y = 0; y < ph_; ++y) {
+    if (wide_) picture_row(wide_sums_, y, channels, png_.next_row());
+    else picture_row(narrow_, y, channels, png_.next_row());
+  }
   const std::string path = folder_ + "/page-" + std::to_string(picture.page) + ".png";
-  if (!WritePng(path, pw_, ph_, channels, row, why_)) return false;
+  const std::string_view bytes = png_.finish();
+  if (bytes.empty()) {
+    why_ = path + ": cannot draw the picture";
+    return false;
+  }
+  if (const int error = tool::write_whole_file(path, bytes)) {
+    why_ = path + ": cannot write: " + std::strerror(error);
+    return false;
+  }
   clean_ = true;
   picture.path = path;
   return true;

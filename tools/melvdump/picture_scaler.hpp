@@ -5,6 +5,7 @@
 // no colour) with fast compression.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -12,8 +13,32 @@
 
 #include "page_composer.hpp"
 #include "pictures.hpp"
+#include "png_encoder.hpp"
 
 namespace melv::dump {
+
+// A picture pixel's darkness from the sum over its page pixels: min(255,
+// sum / area), by a multiplication or a shift rather than a division.
+class AreaDivisor {
+ public:
+  explicit AreaDivisor(std::uint64_t area);  // an area of 0 counts as 1
+  std::uint64_t quotient(std::uint64_t sum) const {
+    sum = std::min(sum, darkest_);  // 255 x area gives 255, whichever way
+    if (factor_ != 0) {
+      // The upper 64 bits of factor x sum, sum being below 2^32: exactly
+      // sum / area, as ceil(2^64 / area) has the 32 bits more it needs.
+      const std::uint64_t high = (factor_ >> 32) * sum, low = (factor_ & 0xFFFFFFFFu) * sum;
+      return (high + (low >> 32)) >> 32;
+    }
+    if (shift_ >= 0) return sum >> shift_;
+    return sum / area_;
+  }
+
+ private:
+  std::uint64_t area_, darkest_;  // darkest_: 255 x area, where 255 is reached
+  std::uint64_t factor_ = 0;      // ceil(2^64 / area), when that is exact
+  int shift_ = -1;                // log2(area), for a power of two
+};
 
 class PictureScaler : public PageTarget {
  public:
@@ -26,6 +51,7 @@ class PictureScaler : public PageTarget {
   void row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) override;
   void bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
             std::int64_t count) override;
+  void grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count) override;
   // Summed at once: each picture pixel gains the darkness of the page
   // pixels of the rectangle under it, as row by row.
   void black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
@@ -49,6 +75,7 @@ class PictureScaler : public PageTarget {
     // Page pixels per picture pixel when that is 1, 2, 4 or 8 exactly (a
     // byte of one-bit pixels then covers whole picture pixels), else 0.
     int whole = 0;
+    std::int64_t built_page = -1, built_picture = -1;  // the sizes the tables are of
     void build(std::int64_t pagePixels, std::int64_t picturePixels);
   };
   // Darkness summed under each picture pixel: once for R, G and B alike
@@ -65,6 +92,9 @@ class PictureScaler : public PageTarget {
   template <typename Sum>
   void add_row(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count);
   template <typename Sum>
+  void add_grey(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *levels,
+                std::int64_t count);
+  template <typename Sum>
   void add_black(Darkness<Sum> &dark, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
   // The picture pixels over page pixels [from, to) of an axis, each with
   // the number of those page pixels under it, into `spans`.
@@ -73,10 +103,12 @@ class PictureScaler : public PageTarget {
   template <typename Sum>
   void add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x0, const std::uint8_t *bits,
                 std::uint64_t first_bit, std::int64_t count);
-  // Picture row y into row_ (`channels` bytes a pixel), its sums set to 0.
+  // Picture row y into `out` (`channels` bytes a pixel), its sums set to 0.
   template <typename Sum>
-  void picture_row(Darkness<Sum> &dark, std::int64_t y, int channels);
+  void picture_row(Darkness<Sum> &dark, std::int64_t y, int channels, std::uint8_t *out);
   bool write(PagePicture &picture);
+  // Picture row py may have sums over page columns [x0, x1).
+  void touched(std::uint32_t py, std::int64_t x0, std::int64_t x1);
 
   std::string folder_;
   int dpi_;
@@ -96,7 +128,22 @@ class PictureScaler : public PageTarget {
   bool wide_ = false;
   bool clean_ = false;   // every sum of the planes of this size 0
   bool colour_ = false;  // the page has a colour pixel
-  std::vector<std::uint8_t> row_;
+  // Per picture row, the columns [first, last) outside which every sum is
+  // 0: text pages have white margins and gaps between lines.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> dirty_;
+  PngEncoder png_;
+  // The divisors of the last two counts of page rows (0: none yet), one
+  // per picture column; `shift` is log2 of their area when they share one
+  // that is a power of two, else -1.
+  struct DivisorRow {
+    std::uint32_t rows = 0;
+    std::vector<AreaDivisor> columns;
+    int shift = -1;
+  };
+  // The divisors of a picture row over `rows` page rows.
+  const DivisorRow &divisors(std::uint32_t rows);
+  DivisorRow divisor_rows_[2];
+  int next_divisor_row_ = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> black_columns_, black_rows_;
 };
 

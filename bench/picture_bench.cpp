@@ -1,0 +1,128 @@
+// The page pictures of a printed job: 150-dpi pictures of ten 600-dpi text
+// pages, each some 4,800 device-font characters drawn as the boxes of their
+// cells (as a vector-mode text job's pages are), composed, averaged and
+// written as PNG files; beside it the decoding alone, which the job's check
+// does anyway (the pictures cost the difference); and the PNG encoder alone
+// on such a page's picture. The pictures should cost at most a fifth of the
+// job that prints them.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model.hpp"
+#include "pictures.hpp"
+#include "png_encoder.hpp"
+
+namespace {
+
+constexpr int kPages = 10;
+constexpr std::uint32_t kPageWidth = 4760, kPageHeight = 6814;  // A4's printable area at 600 dpi
+
+void Put32(std::vector<std::uint8_t> &out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A block header: code, three reserved bytes, the payload's length.
+void Block(std::vector<std::uint8_t> &out, std::uint8_t code, std::uint32_t length) {
+  out.insert(out.end(), {code, 0, 0, 0});
+  Put32(out, length);
+}
+
+// A device-font character in the cell (left, top) - (right, bottom).
+void Character(std::vector<std::uint8_t> &out, std::int32_t left, std::int32_t top, std::int32_t right,
+               std::int32_t bottom) {
+  out.insert(out.end(), {81, 0, 0, 0});
+  Put32(out, 36);
+  for (const std::int32_t v : {left, top, right, bottom, left, top}) Put32(out, static_cast<std::uint32_t>(v));
+  out.insert(out.end(), {'e', 0, 0, 0});
+}
+
+// Pages of 62 lines of words of 1 to 9 characters of 10-point cells.
+const std::vector<std::uint8_t> &TextJob() {
+  static const std::vector<std::uint8_t> job = [] {
+    std::vector<std::uint8_t> out;
+    Block(out, 0xF3, 0);
+    for (int page = 0; page < kPages; ++page) {
+      std::vector<std::uint8_t> records = {96, 0, 0, 0};
+      Put32(records, kPageWidth);
+      Put32(records, kPageHeight);
+      records.insert(records.end(), {0x58, 0x02, 0x58, 0x02});  // 600 and 600 dpi
+      for (int line = 0; line < 62; ++line) {
+        const std::int32_t top = 300 + line * 100;
+        std::int32_t left = 300;
+        for (unsigned word = static_cast<unsigned>(page + line); left < 4400; ++word) {
+          for (unsigned c = 0; c < 1 + word * 7 % 9 && left < 4400; ++c, left += 38)
+            Character(records, left, top, left + 38, top + 70);
+          left += 38;
+        }
+      }
+      records.insert(records.end(), {97, 0, 0, 0});
+      Block(out, 0xF4, 0);
+      Block(out, 0xF0, 0);
+      Block(out, 0xF5, static_cast<std::uint32_t>(records.size()));
+      out.insert(out.end(), records.begin(), records.end());
+      Block(out, 0xF1, 0);
+    }
+    return out;
+  }();
+  return job;
+}
+
+// The time of each page of the job.
+void CountPerPage(benchmark::State &state) {
+  state.counters["per_page"] =
+      benchmark::Counter(kPages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void PicturesOfTextPages(benchmark::State &state) {
+  const std::string folder = (std::filesystem::temp_directory_path() / "melv_picture_bench").string();
+  for (auto _ : state) {
+    std::vector<melv::dump::PagePicture> pictures;
+    std::string why;
+    if (melv::dump::WritePictures(TextJob(), folder, 150, pictures, why) != melv::dump::PicturesResult::written ||
+        pictures.size() != kPages) {
+      state.SkipWithError(("no pictures: " + why).c_str());
+      break;
+    }
+  }
+  std::filesystem::remove_all(folder);
+  CountPerPage(state);
+}
+BENCHMARK(PicturesOfTextPages)->Unit(benchmark::kMillisecond);
+
+void DecodeOfTextPages(benchmark::State &state) {
+  for (auto _ : state) {
+    melv::dump::Sink none;
+    benchmark::DoNotOptimize(melv::dump::decode_stream(TextJob(), melv::dump::Options{}, none));
+  }
+  CountPerPage(state);
+}
+BENCHMARK(DecodeOfTextPages)->Unit(benchmark::kMillisecond);
+
+// A 150-dpi A4 picture of text: white margins and gaps between lines, rows
+// of greys where the lines are.
+void PngEncoderTextPicture(benchmark::State &state) {
+  constexpr std::uint32_t kWidth = 1190, kHeight = 1703;
+  std::vector<std::uint8_t> picture(std::size_t{kWidth} * kHeight, 0xFF);
+  for (std::uint32_t y = 75; y < 1625; ++y)
+    for (std::uint32_t x = 75; x < 1100 && y % 25 < 18; ++x)
+      if ((x * 7 + y * 3) % 11 < 4) picture[std::size_t{y} * kWidth + x] = static_cast<std::uint8_t>(x * 31 + y);
+  melv::dump::PngEncoder encoder;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    encoder.start(kWidth, kHeight, 1);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+      std::copy_n(picture.data() + std::size_t{y} * kWidth, kWidth, encoder.next_row());
+    bytes = encoder.finish().size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["file_KB"] = static_cast<double>(bytes) / 1000;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(PngEncoderTextPicture)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,105 @@
+// PNG files made fast (see png_encoder.hpp).
+#include "png_encoder.hpp"
+
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+
+#include <algorithm>
+
+namespace melv::dump {
+
+namespace {
+
+// Rows are handed to the compressor about this many bytes at a time.
+constexpr std::size_t kGatherBytes = 256 * 1024;
+// A chunk's length is below 2^31; the stream is cut into IDAT chunks of
+// at most this much.
+constexpr std::size_t kMostChunkData = std::size_t{1} << 30;
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+void PutBig32(std::string &out, std::uint32_t value) {
+  for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// A chunk: its length, type, data and the CRC of type and data.
+void PutChunk(std::string &out, const char (&type)[5], std::string_view data) {
+  PutBig32(out, static_cast<std::uint32_t>(data.size()));
+  out.append(type, 4);
+  out.append(data);
+  std::uint32_t crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char *>(type), 4);
+  crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char *>(data.data()), data.size());
+  PutBig32(out, crc);
+}
+
+}  // namespace
+
+PngEncoder::PngEncoder() : stream_(std::make_unique<isal_zstream>()), level_buffer_(ISAL_DEF_LVL1_DEFAULT) {}
+PngEncoder::~PngEncoder() = default;
+
+void PngEncoder::start(std::uint32_t width, std::uint32_t height, int channels) {
+  width_ = width;
+  height_ = height;
+  channels_ = channels;
+  row_bytes_ = 1 + std::size_t{width} * static_cast<std::size_t>(channels);
+  const std::size_t rows = std::max<std::size_t>(1, kGatherBytes / row_bytes_);
+  if (rows_.size() < rows * row_bytes_) rows_.resize(rows * row_bytes_);
+  gathered_ = 0;
+  rows_given_ = 0;
+  failed_ = false;
+  deflated_used_ = 0;
+  isal_deflate_init(stream_.get());
+  stream_->level = 1;
+  stream_->level_buf = level_buffer_.data();
+  stream_->level_buf_size = static_cast<std::uint32_t>(level_buffer_.size());
+  stream_->gzip_flag = IGZIP_ZLIB;
+  stream_->flush = NO_FLUSH;
+}
+
+std::uint8_t *PngEncoder::next_row() {
+  if (gathered_ + row_bytes_ > rows_.size()) {
+    failed_ = failed_ || !deflate_rows(false);
+    gathered_ = 0;
+  }
+  std::uint8_t *row = rows_.data() + gathered_;
+  row[0] = 0;  // no filter
+  gathered_ += row_bytes_;
+  ++rows_given_;
+  return row + 1;
+}
+
+bool PngEncoder::deflate_rows(bool last) {
+  isal_zstream &s = *stream_;
+  s.next_in = rows_.data();
+  s.avail_in = static_cast<std::uint32_t>(gathered_);
+  s.end_of_stream = last ? 1 : 0;
+  for (;;) {
+    // Room for a quarter of the rows given (most pictures compress far
+    // better), more when the compressor fills it.
+    if (deflated_.size() - deflated_used_ < gathered_ / 4 + 1024)
+      deflated_.resize(std::max(deflated_.size() * 2, deflated_used_ + gathered_ / 4 + 1024));
+    s.next_out = deflated_.data() + deflated_used_;
+    s.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(deflated_.size() - deflated_used_, UINT32_MAX));
+    if (isal_deflate(&s) != COMP_OK) return false;
+    deflated_used_ = static_cast<std::size_t>(s.next_out - deflated_.data());
+    if (s.avail_in == 0 && (!last || s.internal_state.state == ZSTATE_END)) return true;
+  }
+}
+
+std::string_view PngEncoder::finish() {
+  if (failed_ || rows_given_ != height_ || !deflate_rows(true)) return {};
+  file_.assign(reinterpret_cast<const char *>(kSignature), sizeof kSignature);
+  std::string header;
+  PutBig32(header, width_);
+  PutBig32(header, height_);
+  // 8 bits a sample, grey or R, G, B; deflate, no filter method beyond
+  // the standard one, no interlace.
+  for (const int byte : {8, channels_ == 1 ? 0 : 2, 0, 0, 0}) header.push_back(static_cast<char>(byte));
+  PutChunk(file_, "IHDR", header);
+  const std::string_view stream(reinterpret_cast<const char *>(deflated_.data()), deflated_used_);
+  for (std::size_t at = 0; at < stream.size(); at += kMostChunkData)
+    PutChunk(file_, "IDAT", stream.substr(at, kMostChunkData));
+  PutChunk(file_, "IEND", {});
+  return file_;
+}
+
+}  // namespace melv::dump

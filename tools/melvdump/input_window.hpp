@@ -1,14 +1,20 @@
 // The stream melvdump reads, seen through a mapping of the file rather than
 // a copy of it: the decoder walks the bytes once from the front, and the
 // pages it has passed are handed back to the system as it goes, so a stream
-// of any size is decoded in a few mebibytes of memory. The standard input
-// and a named file that is no regular file (a pipe, a device) are first
-// copied into an unlinked temporary file (in $TMPDIR, else /tmp).
+// of any size is decoded in a few mebibytes of memory. The decoder's own
+// reads may instead go through read(), which copies the file a window at a
+// time into one buffer kept for the whole stream: reading a page of the
+// mapping first costs a trap per page, where one read call fills a window
+// of many pages, into memory that stays in the processor's cache. The
+// standard input and a named file that is no regular file (a pipe, a
+// device) are first copied into an unlinked temporary file (in $TMPDIR,
+// else /tmp).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <string>
 
 #include "bytes.hpp"
@@ -32,6 +38,12 @@ class InputWindow {
   // The whole stream (empty for an empty file).
   Bytes bytes() const { return Bytes(static_cast<const std::uint8_t *>(base_), size_); }
 
+  // The `length` bytes at `offset` (fewer at the end), the same bytes as
+  // bytes() holds there, valid until the next call. Up to kReadWindow bytes
+  // come from the window; longer ones, and any the file no longer gives,
+  // from the mapping. Once read() is used, nothing is mapped in ahead.
+  Bytes read(std::uint64_t offset, std::size_t length);
+
   // The decoder reads nothing before `offset` any more: pages before it,
   // less a margin, may leave memory. They would be read from the file again
   // if touched, so this never changes what the bytes say.
@@ -41,6 +53,8 @@ class InputWindow {
   std::uint64_t released() const { return released_; }
 
   static constexpr std::uint64_t kDefaultReleaseStep = std::uint64_t{8} << 20;
+  // The window of read(): within the processor's second-level cache.
+  static constexpr std::size_t kReadWindow = std::size_t{256} << 10;
 
  private:
   bool map(int fd, int &error);
@@ -52,6 +66,12 @@ class InputWindow {
 
   void *base_ = nullptr;
   std::size_t size_ = 0;
+  int fd_ = -1;  // the mapped file, for read()
+  std::unique_ptr<std::uint8_t[]> window_;
+  std::size_t window_capacity_ = 0;
+  std::uint64_t window_offset_ = 0;
+  std::size_t window_size_ = 0;  // bytes of the file in window_
+  bool reading_ = false;         // read() was used
   std::uint64_t release_step_;
   std::uint64_t released_ = 0;
   std::uint64_t populated_ = 0;  // pages before this are mapped in ahead

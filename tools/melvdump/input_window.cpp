@@ -134,9 +134,9 @@ Bytes InputWindow::read(std::uint64_t offset, std::size_t length) {
   length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - offset));
   if (offset >= window_offset_ && offset - window_offset_ + length <= window_size_)
     return Bytes(window_.get() + (offset - window_offset_), length);
-  if (fd_ < 0 || length > kReadWindow) return bytes().subspan(static_cast<std::size_t>(offset), length);
+  if (fd_ < 0 || length > read_window_) return bytes().subspan(static_cast<std::size_t>(offset), length);
   // Not cleared: every byte handed out is read from the file first.
-  if (!window_) window_.reset(new std::uint8_t[window_capacity_ = std::min<std::size_t>(kReadWindow, size_)]);
+  if (!window_) window_.reset(new std::uint8_t[window_capacity_ = std::min<std::size_t>(read_window_, size_)]);
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(window_capacity_, size_ - offset));
   std::size_t got = 0;
   while (got < want) {

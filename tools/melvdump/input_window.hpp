@@ -23,8 +23,10 @@ namespace melv::dump {
 
 class InputWindow {
  public:
-  // `release_step`: at least this many bytes leave memory at a time.
-  explicit InputWindow(std::uint64_t release_step = kDefaultReleaseStep) : release_step_(release_step) {}
+  // `release_step`: at least this many bytes leave memory at a time;
+  // `read_window`: the bytes read() holds at a time.
+  explicit InputWindow(std::uint64_t release_step = kDefaultReleaseStep, std::size_t read_window = kReadWindow)
+      : release_step_(release_step), read_window_(read_window) {}
   ~InputWindow();
   InputWindow(const InputWindow &) = delete;
   InputWindow &operator=(const InputWindow &) = delete;
@@ -39,9 +41,9 @@ class InputWindow {
   Bytes bytes() const { return Bytes(static_cast<const std::uint8_t *>(base_), size_); }
 
   // The `length` bytes at `offset` (fewer at the end), the same bytes as
-  // bytes() holds there, valid until the next call. Up to kReadWindow bytes
-  // come from the window; longer ones, and any the file no longer gives,
-  // from the mapping. Once read() is used, nothing is mapped in ahead.
+  // bytes() holds there, valid until the next call. Up to the read window's
+  // size they come from the window; longer ones, and any the file no longer
+  // gives, from the mapping. Once read() is used, nothing is mapped in ahead.
   Bytes read(std::uint64_t offset, std::size_t length);
 
   // The decoder reads nothing before `offset` any more: pages before it,
@@ -53,7 +55,8 @@ class InputWindow {
   std::uint64_t released() const { return released_; }
 
   static constexpr std::uint64_t kDefaultReleaseStep = std::uint64_t{8} << 20;
-  // The window of read(): within the processor's second-level cache.
+  // The window of read(): within the processor's second-level cache, and
+  // no smaller than the pieces the decoder asks for.
   static constexpr std::size_t kReadWindow = std::size_t{256} << 10;
 
  private:
@@ -73,6 +76,7 @@ class InputWindow {
   std::size_t window_size_ = 0;  // bytes of the file in window_
   bool reading_ = false;         // read() was used
   std::uint64_t release_step_;
+  std::size_t read_window_;
   std::uint64_t released_ = 0;
   std::uint64_t populated_ = 0;  // pages before this are mapped in ahead
 };

@@ -19,7 +19,7 @@ constexpr std::size_t kHeaderBytes = 8;
 // A records block's payload goes to the page's records in pieces of this
 // size, so that a large block is never held in memory twice (and a piece
 // fits the window of InputWindow::read).
-constexpr std::size_t kRecordsPiece = std::size_t{256} << 10;
+constexpr std::size_t kRecordsPiece = std::size_t{128} << 10;
 // Damage is searched for the next block header this many bytes at a time.
 constexpr std::size_t kResyncStep = std::size_t{64} << 10;
 

@@ -57,7 +57,7 @@ class InputWindow {
   static constexpr std::uint64_t kDefaultReleaseStep = std::uint64_t{8} << 20;
   // The window of read(): within the processor's second-level cache, and
   // no smaller than the pieces the decoder asks for.
-  static constexpr std::size_t kReadWindow = std::size_t{256} << 10;
+  static constexpr std::size_t kReadWindow = std::size_t{128} << 10;
 
  private:
   bool map(int fd, int &error);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -201,33 +202,53 @@ const std::string &text_stream_file(bool split) {
   return path;
 }
 
+// The processor time this process has used, in seconds.
+double process_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Runs `melvdump --check FILE` in a child process; whether it found the
-// stream valid, and what the child cost in `usage`.
-bool check_in_child(const std::string &file, rusage &usage) {
+// stream valid, what the child cost in `usage`, and the processor time of
+// the check itself (the child's start and end left out) in `check_seconds`.
+bool check_in_child(const std::string &file, rusage &usage, double &check_seconds) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return false;
   const pid_t child = ::fork();
   if (child == 0) {
+    ::close(pipe_ends[0]);
     std::ostream null(nullptr);
-    _exit(melv::dump::run({"--check", file}, std::cin, null, null));
+    const double start = process_seconds();
+    const int exit = melv::dump::run({"--check", file}, std::cin, null, null);
+    const double spent = process_seconds() - start;
+    const bool told = ::write(pipe_ends[1], &spent, sizeof spent) == static_cast<ssize_t>(sizeof spent);
+    _exit(told ? exit : 3);
   }
+  ::close(pipe_ends[1]);
+  const bool heard = child > 0 && ::read(pipe_ends[0], &check_seconds, sizeof check_seconds) ==
+                                      static_cast<ssize_t>(sizeof check_seconds);
+  ::close(pipe_ends[0]);
   int status = 0;
-  return child > 0 && ::wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return child > 0 && ::wait4(child, &status, 0, &usage) == child && heard && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 // `melvdump --check` of the vector text job (argument 1: records split
 // between blocks) in a child process, as melvprint's finish step meets the
-// stream: mapped afresh, its pages not yet touched. The time is the child's
-// processor time.
+// stream: mapped afresh, its pages not yet touched, the process's memory
+// not yet warm. The time is the check's processor time in the child.
 void CheckVectorText(benchmark::State &state) {
   const std::string &file = text_stream_file(state.range(0) != 0);
   const auto size = std::filesystem::file_size(file);
   for (auto _ : state) {
     rusage usage{};
-    if (!check_in_child(file, usage)) {
+    double seconds = 0;
+    if (!check_in_child(file, usage, seconds)) {
       state.SkipWithError("melvdump --check did not find the text stream valid");
       break;
     }
-    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+    state.SetIterationTime(seconds);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["stream_MiB"] = static_cast<double>(size) / (1 << 20);
@@ -241,7 +262,8 @@ void CheckLargeStream(benchmark::State &state) {
   long peak_kib = 0;
   for (auto _ : state) {
     rusage usage{};
-    if (!check_in_child(file, usage)) {
+    double seconds = 0;
+    if (!check_in_child(file, usage, seconds)) {
       state.SkipWithError("melvdump --check did not find the stream valid");
       break;
     }

@@ -20,8 +20,7 @@ const Field *Record::field(const std::string &wanted) const {
 }
 
 void RecordCursor::rect_fields(const RectNames &names, std::size_t at) {
-  for (std::size_t i = 0; i < 4; ++i)
-    record_.fields.push_back(Field{names.sides[i], i32(at + 4 * i), FieldFormat::dec, nullptr, {}});
+  for (std::size_t i = 0; i < 4; ++i) field(names.sides[i], i32(at + 4 * i));
 }
 
 void RecordCursor::reserved(std::size_t at, std::size_t count) {

@@ -136,9 +136,9 @@ struct Options {
   // Told, as decoding goes on, the offset before which no byte is read
   // again (InputWindow::release_before); may be empty.
   std::function<void(std::uint64_t)> passed;
-  // Copies the `length` bytes of the stream at `offset` (never past its
-  // end) into memory of its own, valid until the next call
-  // (InputWindow::read); may be empty. The decoder then reads every byte
+  // Hands out the `length` bytes of the stream at `offset` (never past its
+  // end), valid until the next call (InputWindow::read, from a window it
+  // reads the file into); may be empty. The decoder then reads every byte
   // through it, and a block's payload is valid only while on_block runs.
   std::function<Bytes(std::uint64_t offset, std::size_t length)> read;
   // Whether records carry their repeated elements (Record::items: path

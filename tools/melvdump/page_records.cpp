@@ -125,7 +125,10 @@ void PageRecords::take(const OpcodeInfo &info, Bytes bytes) {
   // One record kept for the page and filled anew each time: its lists keep
   // their room, where a record made each time would allocate them again.
   Record &record = record_;
-  const Segment &segment = segment_at(cursor_);
+  // The segment after the one the record begins in, found once for both.
+  auto next = std::upper_bound(segments_.begin(), segments_.end(), cursor_,
+                               [](std::uint64_t p, const Segment &s) { return p < s.pos; });
+  const Segment &segment = next == segments_.begin() ? segments_.front() : *(next - 1);
   record.opcode = info.opcode;
   record.name = info.name;
   record.length = static_cast<std::uint32_t>(length);
@@ -140,8 +143,6 @@ void PageRecords::take(const OpcodeInfo &info, Bytes bytes) {
   record.bitmap_width = record.bitmap_height = 0;
 
   // A flush precedes raw data, so raw data never falls inside a record.
-  auto next = std::upper_bound(segments_.begin(), segments_.end(), cursor_,
-                               [](std::uint64_t p, const Segment &s) { return p < s.pos; });
   for (; next != segments_.end() && next->pos < cursor_ + length; ++next) {
     if (next->interrupted_at)
       reporter_.fault(at_record(record), "record " + std::to_string(info.opcode) +

@@ -68,8 +68,12 @@ class RecordCursor {
     if (items_) add_field(record_.items.back().fields, name, value, format, nullptr);
   }
 
-  // Faults every non-zero byte of [at, at + count) as reserved.
-  void reserved(std::size_t at, std::size_t count);
+  // Faults every non-zero byte of [at, at + count) as reserved (looked at
+  // here, a few bytes of nearly every record; told in the source file).
+  void reserved(std::size_t at, std::size_t count) {
+    for (std::size_t i = at; i < at + count && i < bytes_.size(); ++i)
+      if (bytes_[i] != 0) reserved_fault(i);
+  }
   // Faults non-zero padding from `at` to the record's end.
   void padding_from(std::size_t at);
   // Faults flag bits outside `known`.
@@ -79,6 +83,7 @@ class RecordCursor {
   std::uint8_t flags_in_byte2(const char *what, std::uint32_t known, const FlagName *names);
 
  private:
+  void reserved_fault(std::size_t at);
   static void add_field(std::vector<Field> &fields, const char *name, std::int64_t value, FieldFormat format,
                         const FlagName *flags) {
     Field &f = fields.emplace_back();

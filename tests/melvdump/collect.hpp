@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -29,6 +30,47 @@ struct Collected : dump::Sink {
     std::string out;
     for (const dump::Problem &p : problems) out += p.message + "\n";
     return out;
+  }
+};
+
+// Everything the decoder hands out, a line each, bytes in hexadecimal: two
+// decodes that should agree are compared by their transcripts. Bytes are
+// copied while the call runs, as a sink must when the decoder reads through
+// a window.
+struct Transcript : dump::Sink {
+  // How a file offset is told (a test that moves blocks maps it back).
+  std::function<std::uint64_t(std::uint64_t)> place = [](std::uint64_t offset) { return offset; };
+  bool blocks = true;  // whether blocks, and the block a record lies in, are told
+  std::string text;
+
+  static std::string hex(dump::Bytes bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const std::uint8_t b : bytes) out += {kDigits[b >> 4], kDigits[b & 15]};
+    return out;
+  }
+  void on_block(const dump::Block &b) override {
+    if (!blocks) return;
+    text += "block " + std::to_string(place(b.offset)) + " " + std::to_string(b.code) + " " + std::to_string(b.length) +
+            " kind " + std::to_string(static_cast<int>(b.kind)) + " page " + std::to_string(b.page) +
+            (b.device_reset ? " reset " : " ") + hex(b.payload) + "\n";
+  }
+  void on_raw(const dump::RawData &r) override {
+    text += "raw " + std::to_string(place(r.offset)) + " " + std::to_string(r.length) + " page " +
+            std::to_string(r.page) + "\n";
+  }
+  void on_record(const dump::Record &r) override {
+    text += "record " + std::to_string(r.page) + "/" + std::to_string(r.index) + " " + std::to_string(r.opcode) + " " +
+            r.name + " " + std::to_string(r.length) + " at " + std::to_string(place(r.offset)) +
+            (blocks ? " in " + std::to_string(place(r.block_offset)) : "") + " " + hex(r.bytes) + " fields";
+    for (const dump::Field &f : r.fields) text += " " + std::string(f.name) + "=" + std::to_string(f.value) + f.text;
+    text += " items " + std::to_string(r.items.size()) + " bitmap " + hex(r.bitmap) + "\n";
+  }
+  void on_problem(const dump::Problem &p) override {
+    text += "problem " + std::to_string(static_cast<int>(p.severity)) + " page " + std::to_string(p.page) + " record " +
+            std::to_string(p.record) + " at " + (p.offset ? std::to_string(place(*p.offset)) : "-") +
+            (blocks && p.block_offset ? " in " + std::to_string(place(*p.block_offset)) : "") + ": " + p.message +
+            "\n";
   }
 };
 

@@ -166,6 +166,7 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
   const bool opened = options.file == "-" ? window.open_stream(in, error) : window.open_file(options.file, error);
   if (!opened) return tool::file_error(kTool, err, options.file, "read", error);
   options.decode.passed = [&window](std::uint64_t offset) { window.release_before(offset); };
+  options.decode.read = [&window](std::uint64_t offset, std::size_t length) { return window.read(offset, length); };
   return run_on_bytes(tool::display_name(options.file), window.bytes(), options, out, err);
 }
 

@@ -17,8 +17,11 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 8;
 // A records block's payload goes to the page's records in pieces of this
-// size, so that a large block is never held in memory twice.
-constexpr std::size_t kRecordsPiece = std::size_t{1} << 20;
+// size, so that a large block is never held in memory twice (and a piece
+// fits the window of InputWindow::read).
+constexpr std::size_t kRecordsPiece = std::size_t{128} << 10;
+// Damage is searched for the next block header this many bytes at a time.
+constexpr std::size_t kResyncStep = std::size_t{64} << 10;
 
 bool known_code(std::uint8_t code) {
   switch (code) {
@@ -38,18 +41,20 @@ BlockKind kind_of(std::uint8_t code, Bytes payload) {
   }
 }
 
-// A header at `at` that a resync may trust: known code, reserved bytes 0,
-// its payload inside the file, and no payload for the marker block.
-bool plausible_header(Bytes s, std::size_t at) {
-  if (s.size() - at < kHeaderBytes || !known_code(s[at]) || s[at + 1] || s[at + 2] || s[at + 3]) return false;
-  const std::uint32_t length = u32_at(s, at + 4);
-  return length <= s.size() - at - kHeaderBytes && (s[at] != 0xF0 || length == 0);
+// A header `h` that a resync may trust, with `left` bytes of the file from
+// its start: known code, reserved bytes 0, its payload inside the file, and
+// no payload for the marker block.
+bool plausible_header(Bytes h, std::size_t left) {
+  if (left < kHeaderBytes || !known_code(h[0]) || h[1] || h[2] || h[3]) return false;
+  const std::uint32_t length = u32_at(h, 4);
+  return length <= left - kHeaderBytes && (h[0] != 0xF0 || length == 0);
 }
 
 class StreamDecoder {
  public:
   StreamDecoder(Bytes stream, const Options &options, Sink &sink)
-      : stream_(stream), raw_(options.raw), passed_(options.passed), sink_(sink), reporter_(sink, options, summary_),
+      : stream_(stream), raw_(options.raw), passed_(options.passed), read_(options.read), sink_(sink),
+        reporter_(sink, options, summary_),
         records_(reporter_, sink, summary_, options.items), grammar_(reporter_, records_, summary_) {
     std::sort(raw_.begin(), raw_.end(), [](const RawRange &a, const RawRange &b) { return a.offset < b.offset; });
   }
@@ -59,7 +64,7 @@ class StreamDecoder {
     bool cut = false;
     while (at < stream_.size() && !cut) {
       if (next_raw_ < raw_.size() && raw_[next_raw_].offset == at) at = declared_raw(at, cut);
-      else if (!known_code(stream_[at])) at = damage(at);
+      else if (!known_code(fetch(at, 1)[0])) at = damage(at);
       else at = block(at, cut);
       if (passed_) passed_(at);
     }
@@ -96,7 +101,15 @@ class StreamDecoder {
     const std::size_t raw_limit =
         next_raw_ < raw_.size() ? static_cast<std::size_t>(std::min<std::uint64_t>(raw_[next_raw_].offset, stream_.size()))
                                 : stream_.size();
-    while (next < raw_limit && !plausible_header(stream_, next)) ++next;
+    while (next < raw_limit) {
+      // Headers may begin up to the window's last byte: each is seen whole.
+      const Bytes window = fetch(next, std::min(kResyncStep, raw_limit - next) + kHeaderBytes - 1);
+      const std::size_t starts = std::min(window.size(), raw_limit - next);
+      std::size_t i = 0;
+      while (i < starts && !plausible_header(window.subspan(i), stream_.size() - next - i)) ++i;
+      next += i;
+      if (i < starts) break;
+    }
     RawData raw{at, next - at, 0};
     grammar_.raw(raw, true);
     Problem p;
@@ -118,12 +131,14 @@ class StreamDecoder {
       cut = true;
       return stream_.size();
     }
+    const Bytes header = fetch(at, kHeaderBytes);
     Block b;
     b.offset = at;
-    b.code = stream_[at];
-    b.length = u32_at(stream_, at + 4);
+    b.code = header[0];
+    b.length = u32_at(header, 4);
+    const bool reserved_set = header[1] || header[2] || header[3];
     const std::size_t left = stream_.size() - at - kHeaderBytes;
-    b.payload = stream_.subspan(at + kHeaderBytes, std::min<std::size_t>(b.length, left));
+    b.payload = fetch(at + kHeaderBytes, std::min<std::size_t>(b.length, left));
     b.kind = kind_of(b.code, b.payload);
     if (b.length > left) {
       reporter_.truncated(here, "block payload of " + counted(b.length, "byte", "bytes") +
@@ -133,7 +148,7 @@ class StreamDecoder {
     const std::uint64_t end = at + kHeaderBytes + std::uint64_t{b.length};
     const bool feed = grammar_.place(b);
     here.page = b.page;
-    if (stream_[at + 1] || stream_[at + 2] || stream_[at + 3])
+    if (reserved_set)
       reporter_.fault(here, "block header's reserved bytes 1 to 3 are not 0");
     for (; next_raw_ < raw_.size() && raw_[next_raw_].offset < end; ++next_raw_)
       reporter_.fault(here, "declared raw data at offset " + std::to_string(raw_[next_raw_].offset) +
@@ -143,12 +158,19 @@ class StreamDecoder {
     sink_.on_block(b);
     if (feed) {
       for (std::size_t done = 0; done < b.payload.size(); done += kRecordsPiece) {
-        const Bytes piece = b.payload.subspan(done, std::min(kRecordsPiece, b.payload.size() - done));
+        const Bytes piece = fetch(at + kHeaderBytes + done, std::min(kRecordsPiece, b.payload.size() - done));
         records_.add(piece, at + kHeaderBytes + done, at);
         if (passed_) passed_(at + kHeaderBytes + done);
       }
     }
     return cut ? stream_.size() : static_cast<std::size_t>(end);
+  }
+
+  // The `length` bytes at `at` (fewer at the end of the stream), through
+  // the options' reader when there is one: valid until the next call.
+  Bytes fetch(std::size_t at, std::size_t length) {
+    if (read_) return read_(at, std::min(length, stream_.size() - at));
+    return stream_.subspan(at, std::min(length, stream_.size() - at));
   }
 
   void check(Block &b, const Problem &here) {
@@ -174,6 +196,7 @@ class StreamDecoder {
   Bytes stream_;
   std::vector<RawRange> raw_;
   std::function<void(std::uint64_t)> passed_;
+  std::function<Bytes(std::uint64_t, std::size_t)> read_;
   std::size_t next_raw_ = 0;
   Sink &sink_;
   Summary summary_;

@@ -42,6 +42,7 @@ int temporary_file(int &error) {
 
 InputWindow::~InputWindow() {
   if (base_ != nullptr) ::munmap(base_, size_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool InputWindow::map(int fd, int &error) {
@@ -78,7 +79,8 @@ bool InputWindow::map(int fd, int &error) {
   }
   ::madvise(mapped, size_, MADV_SEQUENTIAL);
   base_ = mapped;
-  populate_ahead(0);
+  // Kept for read(); without it, read() serves the mapping.
+  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   return true;
 }
 
@@ -126,12 +128,36 @@ bool InputWindow::open_stream(std::istream &in, int &error) {
       error);
 }
 
+Bytes InputWindow::read(std::uint64_t offset, std::size_t length) {
+  reading_ = true;
+  if (offset >= size_) return {};
+  length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - offset));
+  if (offset >= window_offset_ && offset - window_offset_ + length <= window_size_)
+    return Bytes(window_.get() + (offset - window_offset_), length);
+  if (fd_ < 0 || length > read_window_) return bytes().subspan(static_cast<std::size_t>(offset), length);
+  // Not cleared: every byte handed out is read from the file first.
+  if (!window_) window_.reset(new std::uint8_t[window_capacity_ = std::min<std::size_t>(read_window_, size_)]);
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(window_capacity_, size_ - offset));
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(fd_, window_.get() + got, want - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  window_offset_ = offset;
+  window_size_ = got;
+  // A file that no longer gives its bytes is read as mapped, as it was.
+  if (got < length) return bytes().subspan(static_cast<std::size_t>(offset), length);
+  return Bytes(window_.get(), length);
+}
+
 void InputWindow::populate_ahead(std::uint64_t offset) {
   // Mapped in ahead of the decoder a stretch at a time: one call fills the
   // page tables of many pages, where faulting each page in on its first
   // read costs a trap per page.
   const std::uint64_t ahead = release_step_ / 2;
-  if (offset + ahead / 2 < populated_ || populated_ >= size_) return;
+  if (reading_ || offset + ahead / 2 < populated_ || populated_ >= size_) return;
   const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
   const std::uint64_t from = std::max(populated_, offset) / page * page;
   const std::uint64_t to = std::min<std::uint64_t>(offset + ahead, size_);

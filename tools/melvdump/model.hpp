@@ -90,7 +90,7 @@ struct Block {
   BlockKind kind = BlockKind::job_start;
   int page = 0;
   bool device_reset = false;  // job-start text after a page end
-  Bytes payload;              // shorter than `length` when the file is cut
+  Bytes payload;              // shorter than `length` when the file is cut; see Options::read
   DevmodeSummary devmode;     // device-mode blocks only
 };
 
@@ -136,6 +136,11 @@ struct Options {
   // Told, as decoding goes on, the offset before which no byte is read
   // again (InputWindow::release_before); may be empty.
   std::function<void(std::uint64_t)> passed;
+  // Hands out the `length` bytes of the stream at `offset` (never past its
+  // end), valid until the next call (InputWindow::read, from a window it
+  // reads the file into); may be empty. The decoder then reads every byte
+  // through it, and a block's payload is valid only while on_block runs.
+  std::function<Bytes(std::uint64_t offset, std::size_t length)> read;
   // Whether records carry their repeated elements (Record::items: path
   // points, spans, glyph entries); a check that prints no records needs
   // none and finds the same faults without them.

@@ -1,6 +1,7 @@
 // The opcode table and the length rules of the records.
 #include "opcodes.hpp"
 
+#include <array>
 #include <string>
 
 namespace melv::dump {
@@ -35,13 +36,16 @@ constexpr OpcodeInfo kOpcodes[] = {
     {97, "page end", LengthRule::fixed, 4, decode_page_end},
 };
 
+// The row of each opcode by its value: looked up once per record.
+constexpr std::array<const OpcodeInfo *, 256> kByOpcode = [] {
+  std::array<const OpcodeInfo *, 256> rows{};
+  for (const OpcodeInfo &row : kOpcodes) rows[row.opcode] = &row;
+  return rows;
+}();
+
 }  // namespace
 
-const OpcodeInfo *find_opcode(std::uint8_t opcode) {
-  for (const OpcodeInfo &row : kOpcodes)
-    if (row.opcode == opcode) return &row;
-  return nullptr;
-}
+const OpcodeInfo *find_opcode(std::uint8_t opcode) { return kByOpcode[opcode]; }
 
 std::size_t length_header_bytes(LengthRule rule) {
   switch (rule) {

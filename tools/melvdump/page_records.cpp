@@ -6,13 +6,6 @@
 
 namespace melv::dump {
 
-namespace {
-
-// The consumed prefix of the joined bytes is dropped once it is this large.
-constexpr std::uint64_t kCompactBytes = 1 << 20;
-
-}  // namespace
-
 void PageRecords::begin(int page, std::uint64_t block_offset) {
   page_ = page;
   page_offset_ = block_offset;
@@ -31,34 +24,44 @@ void PageRecords::add(Bytes payload, std::uint64_t payload_offset, std::uint64_t
   if (stopped_) return;
   segments_.push_back(Segment{end_, payload_offset, block_offset, pending_interrupt_});
   pending_interrupt_.reset();
-  if (!data_.empty()) {
-    // A record waits for these bytes: joined with them.
-    data_.insert(data_.end(), payload.begin(), payload.end());
-    end_ += payload.size();
-    drain(data_, base_);
-  } else {
-    // Decoded where they lie; what the payload leaves of a record is kept.
-    const std::uint64_t base = end_;
-    end_ += payload.size();
-    drain(payload, base);
+  const std::uint64_t base = end_;
+  end_ += payload.size();
+  // A record that waits takes the bytes it lacks; the rest are decoded
+  // where they lie, and what they leave of a record is kept.
+  const std::size_t used = data_.empty() ? 0 : complete_waiting(payload);
+  if (!stopped_ && data_.empty()) {
+    drain(payload.subspan(used), base + used);
     if (!stopped_ && cursor_ < end_) data_.assign(payload.begin() + static_cast<std::ptrdiff_t>(cursor_ - base), payload.end());
   }
-  if (stopped_ || cursor_ == end_) {
-    data_.clear();
-    base_ = cursor_;
-  } else if (data_.size() > end_ - cursor_) {
-    const std::uint64_t consumed = cursor_ - base_;
-    if (consumed >= kCompactBytes && consumed * 2 >= data_.size()) {
-      data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(consumed));
-      base_ = cursor_;
-    }
-  } else {
-    base_ = cursor_;
-  }
+  if (stopped_) data_.clear();
+  base_ = cursor_;
   // Keep the segment holding the oldest position still read and every later one.
-  auto keep = std::upper_bound(segments_.begin(), segments_.end(), std::min(base_, cursor_),
+  auto keep = std::upper_bound(segments_.begin(), segments_.end(), cursor_,
                                [](std::uint64_t p, const Segment &s) { return p < s.pos; });
   if (keep != segments_.begin()) segments_.erase(segments_.begin(), keep - 1);
+}
+
+std::size_t PageRecords::complete_waiting(Bytes payload) {
+  // The waiting record's opcode is known: the split stops at an unknown one.
+  const OpcodeInfo &info = *find_opcode(data_.front());
+  std::size_t used = 0;
+  // Joins bytes of the payload until the record holds `size`; whether it does.
+  const auto fill_to = [&](std::uint64_t size) {
+    if (data_.size() < size) {
+      const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(size - data_.size(), payload.size() - used));
+      data_.insert(data_.end(), payload.begin() + static_cast<std::ptrdiff_t>(used),
+                   payload.begin() + static_cast<std::ptrdiff_t>(used + more));
+      used += more;
+    }
+    return data_.size() >= size;
+  };
+  if (!fill_to(length_header_bytes(info.rule))) return used;
+  const std::uint64_t length = record_length(info, data_);
+  // An unusable length is reported by the split, which stops there.
+  if (!unusable_length(info, length) && !fill_to(length)) return used;
+  drain(data_, base_);
+  data_.clear();
+  return used;
 }
 
 void PageRecords::interrupt(std::uint64_t offset) {
@@ -84,7 +87,7 @@ Problem PageRecords::where(std::uint64_t pos) const {
 }
 
 void PageRecords::drain(Bytes bytes, std::uint64_t base) {
-  while (!stopped_ && cursor_ < end_) {
+  while (!stopped_ && cursor_ - base < bytes.size()) {
     const Bytes rest = bytes.subspan(static_cast<std::size_t>(cursor_ - base));
     const OpcodeInfo *info = find_opcode(rest[0]);
     if (!info) {
@@ -108,48 +111,60 @@ void PageRecords::drain(Bytes bytes, std::uint64_t base) {
   }
 }
 
+Problem PageRecords::at_record(const Record &record) const {
+  Problem p;
+  p.offset = record.offset;
+  p.block_offset = record.block_offset;
+  p.page = page_;
+  p.record = record.index;
+  return p;
+}
+
 void PageRecords::take(const OpcodeInfo &info, Bytes bytes) {
   const std::uint64_t length = bytes.size();
-  const Problem here = where(cursor_);
-  Record record;
-  // The field list of the record before: its room is kept, a record each
-  // time would allocate it anew.
-  record.fields = std::move(spare_fields_);
-  record.fields.clear();
+  // One record kept for the page and filled anew each time: its lists keep
+  // their room, where a record made each time would allocate them again.
+  Record &record = record_;
+  // The segment after the one the record begins in, found once for both.
+  auto next = std::upper_bound(segments_.begin(), segments_.end(), cursor_,
+                               [](std::uint64_t p, const Segment &s) { return p < s.pos; });
+  const Segment &segment = next == segments_.begin() ? segments_.front() : *(next - 1);
   record.opcode = info.opcode;
   record.name = info.name;
   record.length = static_cast<std::uint32_t>(length);
-  record.offset = here.offset.value_or(0);
-  record.block_offset = here.block_offset.value_or(0);
+  record.offset = segment.file_offset + (cursor_ - segment.pos);
+  record.block_offset = segment.block_offset;
   record.page = page_;
   record.index = ++index_;
   record.bytes = bytes;
+  record.fields.clear();
+  record.items.clear();
+  record.bitmap.clear();
+  record.bitmap_width = record.bitmap_height = 0;
 
   // A flush precedes raw data, so raw data never falls inside a record.
-  auto next = std::upper_bound(segments_.begin(), segments_.end(), cursor_,
-                               [](std::uint64_t p, const Segment &s) { return p < s.pos; });
   for (; next != segments_.end() && next->pos < cursor_ + length; ++next) {
     if (next->interrupted_at)
-      reporter_.fault(here, "record " + std::to_string(info.opcode) + " is cut by raw data or damage at offset " +
-                                std::to_string(*next->interrupted_at));
+      reporter_.fault(at_record(record), "record " + std::to_string(info.opcode) +
+                                             " is cut by raw data or damage at offset " +
+                                             std::to_string(*next->interrupted_at));
   }
-  sequence(record, here, bytes);
+  sequence(record, bytes);
   RecordCursor cursor(bytes, record, items_);
   info.decode(cursor);
   for (const std::string &message : cursor.faults())
-    reporter_.fault(here, "record " + std::to_string(info.opcode) + " (" + info.name + "): " + message);
+    reporter_.fault(at_record(record), "record " + std::to_string(info.opcode) + " (" + info.name + "): " + message);
   ++summary_.records;
   sink_.on_record(record);
-  spare_fields_ = std::move(record.fields);
 }
 
-void PageRecords::sequence(const Record &record, const Problem &here, Bytes bytes) {
+void PageRecords::sequence(const Record &record, Bytes bytes) {
   const auto page = [this] { return std::to_string(page_); };
   if (record.index == 1 && record.opcode != 96)
-    reporter_.fault(here, "page " + page() + "'s records do not start with page start (96)");
+    reporter_.fault(at_record(record), "page " + page() + "'s records do not start with page start (96)");
   if (record.index > 1 && record.opcode == 96)
-    reporter_.fault(here, "page start (96) is not the first record of page " + page());
-  if (ended_) reporter_.fault(here, "record after the page end (97) of page " + page());
+    reporter_.fault(at_record(record), "page start (96) is not the first record of page " + page());
+  if (ended_) reporter_.fault(at_record(record), "record after the page end (97) of page " + page());
   ended_ = ended_ || record.opcode == 97;
   last_opcode_ = record.opcode;
 
@@ -158,14 +173,14 @@ void PageRecords::sequence(const Record &record, const Problem &here, Bytes byte
   const std::uint8_t flags = u8_at(bytes, 2);
   const bool spans = record.opcode == 19;
   if (open_span_set_ && (!spans || (flags & 0x02))) {
-    reporter_.fault(here, "the span set at offset " + std::to_string(*open_span_set_) + " has no last record (0x08)");
+    reporter_.fault(at_record(record), "the span set at offset " + std::to_string(*open_span_set_) + " has no last record (0x08)");
     open_span_set_.reset();
   }
   if (!spans) return;
   if ((flags & 0x04) && !(flags & 0x02)) {
-    if (!open_span_set_) reporter_.fault(here, "a following span record (0x04) without a first one");
+    if (!open_span_set_) reporter_.fault(at_record(record), "a following span record (0x04) without a first one");
     else if (((flags & 0x10) != 0) != span_set_wide_)
-      reporter_.fault(here, "span width (0x10) changes within a span set");
+      reporter_.fault(at_record(record), "span width (0x10) changes within a span set");
   }
   if (flags & 0x02) {
     open_span_set_ = record.offset;

@@ -3,7 +3,7 @@
 // each record's own layout, decoded, and checked for the page's frame: page
 // start (96) first, page end (97) last, span sets complete. Records that
 // lie whole in a block are decoded where they lie; only a record split
-// between blocks is copied together.
+// between blocks is copied together, and none of the records after it.
 #pragma once
 
 #include <cstdint>
@@ -42,11 +42,16 @@ class PageRecords {
     std::optional<std::uint64_t> interrupted_at;  // raw data just before it
   };
 
-  // Decodes every record `bytes` (the page's stream from position `base`
-  // to end_) completes.
+  // Decodes every record `bytes` (the page's stream from position `base`)
+  // completes.
   void drain(Bytes bytes, std::uint64_t base);
+  // Joins to the waiting record in data_ the bytes of `payload` it lacks
+  // and decodes it once whole; the bytes of `payload` used.
+  std::size_t complete_waiting(Bytes payload);
   void take(const OpcodeInfo &info, Bytes bytes);
-  void sequence(const Record &record, const Problem &where, Bytes bytes);
+  void sequence(const Record &record, Bytes bytes);
+  // The location of `record` for a problem.
+  Problem at_record(const Record &record) const;
   const Segment &segment_at(std::uint64_t pos) const;
   Problem where(std::uint64_t pos) const;
   std::uint64_t end() const { return end_; }
@@ -58,8 +63,8 @@ class PageRecords {
 
   int page_ = 0;
   std::uint64_t page_offset_ = 0;
-  // The bytes of a record not yet complete, from position base_ to end_;
-  // empty when no record waits (base_ is then cursor_).
+  // The bytes of a record not yet complete, from position base_ (which is
+  // cursor_) to end_; empty when no record waits.
   std::vector<std::uint8_t> data_;
   std::uint64_t base_ = 0;
   std::uint64_t end_ = 0;     // position after the last byte added
@@ -72,7 +77,7 @@ class PageRecords {
   bool ended_ = false;  // page end (97) seen
   std::optional<std::uint64_t> open_span_set_;  // offset of a span set's first record
   bool span_set_wide_ = false;
-  std::vector<Field> spare_fields_;
+  Record record_;  // the record handed to the sink
 };
 
 }  // namespace melv::dump

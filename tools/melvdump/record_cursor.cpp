@@ -20,16 +20,11 @@ const Field *Record::field(const std::string &wanted) const {
 }
 
 void RecordCursor::rect_fields(const RectNames &names, std::size_t at) {
-  for (std::size_t i = 0; i < 4; ++i)
-    record_.fields.push_back(Field{names.sides[i], i32(at + 4 * i), FieldFormat::dec, nullptr, {}});
+  for (std::size_t i = 0; i < 4; ++i) field(names.sides[i], i32(at + 4 * i));
 }
 
-void RecordCursor::reserved(std::size_t at, std::size_t count) {
-  for (std::size_t i = at; i < at + count && i < bytes_.size(); ++i) {
-    if (bytes_[i] != 0) {
-      fault("reserved byte " + num(i) + " is " + hex(bytes_[i]) + ", not 0");
-    }
-  }
+void RecordCursor::reserved_fault(std::size_t at) {
+  fault("reserved byte " + num(at) + " is " + hex(bytes_[at]) + ", not 0");
 }
 
 void RecordCursor::padding_from(std::size_t at) {

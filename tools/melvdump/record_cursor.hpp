@@ -45,10 +45,11 @@ class RecordCursor {
 
   void fault(std::string message) { faults_.push_back(std::move(message)); }
 
-  // Adds a header field of the record.
+  // Adds a header field of the record (made in place: a record has a dozen
+  // and a page a hundred thousand records).
   void field(const char *name, std::int64_t value, FieldFormat format = FieldFormat::dec,
              const FlagName *flags = nullptr) {
-    record_.fields.push_back(Field{name, value, format, flags, {}});
+    add_field(record_.fields, name, value, format, flags);
   }
   void text_field(const char *name, std::string text) {
     record_.fields.push_back(Field{name, 0, FieldFormat::text, nullptr, std::move(text)});
@@ -64,11 +65,15 @@ class RecordCursor {
     if (items_) record_.items.push_back(Item{label, {}});
   }
   void item_field(const char *name, std::int64_t value, FieldFormat format = FieldFormat::dec) {
-    if (items_) record_.items.back().fields.push_back(Field{name, value, format, nullptr, {}});
+    if (items_) add_field(record_.items.back().fields, name, value, format, nullptr);
   }
 
-  // Faults every non-zero byte of [at, at + count) as reserved.
-  void reserved(std::size_t at, std::size_t count);
+  // Faults every non-zero byte of [at, at + count) as reserved (looked at
+  // here, a few bytes of nearly every record; told in the source file).
+  void reserved(std::size_t at, std::size_t count) {
+    for (std::size_t i = at; i < at + count && i < bytes_.size(); ++i)
+      if (bytes_[i] != 0) reserved_fault(i);
+  }
   // Faults non-zero padding from `at` to the record's end.
   void padding_from(std::size_t at);
   // Faults flag bits outside `known`.
@@ -78,6 +83,16 @@ class RecordCursor {
   std::uint8_t flags_in_byte2(const char *what, std::uint32_t known, const FlagName *names);
 
  private:
+  void reserved_fault(std::size_t at);
+  static void add_field(std::vector<Field> &fields, const char *name, std::int64_t value, FieldFormat format,
+                        const FlagName *flags) {
+    Field &f = fields.emplace_back();
+    f.name = name;
+    f.value = value;
+    f.format = format;
+    f.flag_names = flags;
+  }
+
   Bytes bytes_;
   Record &record_;
   bool items_;

@@ -24,30 +24,31 @@ void point(RecordCursor &c, const char *x, const char *y, std::size_t at) {
   c.item_field(y, c.i32(at + 4), FieldFormat::sixteenths);
 }
 
-}  // namespace
-
-FigureCounts decode_figures(RecordCursor &c, std::size_t hint_at, std::size_t first) {
+// The figures from `at` to the record's end. Instantiated with and without
+// the record's items: a check that keeps none walks the elements with no
+// more than the bounds and the element type to look at.
+template <bool kItems>
+FigureCounts walk_figures(RecordCursor &c, std::size_t at) {
   FigureCounts counts;
-  const std::uint32_t hint = c.u32(hint_at);
-  c.field("size hint", hint);
   // Outlines run to megabytes a page: the element words are read straight,
   // each after the check that it lies inside the record.
-  const Bytes bytes = c.bytes();
-  const std::size_t size = bytes.size();
-  std::size_t at = first;
+  const std::uint8_t *bytes = c.bytes().data();
+  const std::size_t size = c.size();
   while (at < size) {
     if (size - at < 12) {
       c.fault("figure at byte " + num(at) + ": its count and start point run past the record's end");
       return counts;
     }
-    const std::uint32_t elements = u32_le(bytes.data() + at);
+    const std::uint32_t elements = u32_le(bytes + at);
     ++counts.figures;
-    c.item("figure");
-    c.item_field("elements", elements);
-    point(c, "x", "y", at + 4);
+    if constexpr (kItems) {
+      c.item("figure");
+      c.item_field("elements", elements);
+      point(c, "x", "y", at + 4);
+    }
     at += 12;
     for (std::uint32_t i = 0; i < elements; ++i) {
-      const std::uint32_t type = at + 4 <= size ? u32_le(bytes.data() + at) : 0;
+      const std::uint32_t type = at + 4 <= size ? u32_le(bytes + at) : 0;
       const std::size_t need = type == 1 ? 28 : 12;
       if (size - at < need) {
         c.fault("figure " + num(counts.figures) + ": element " + num(i + 1) + " of " + num(elements) +
@@ -55,14 +56,18 @@ FigureCounts decode_figures(RecordCursor &c, std::size_t hint_at, std::size_t fi
         return counts;
       }
       if (type == 0) {
-        c.item("line");
-        point(c, "x", "y", at + 4);
+        if constexpr (kItems) {
+          c.item("line");
+          point(c, "x", "y", at + 4);
+        }
         ++counts.line_points;
       } else if (type == 1) {
-        c.item("bezier");
-        point(c, "x1", "y1", at + 4);
-        point(c, "x2", "y2", at + 12);
-        point(c, "x3", "y3", at + 20);
+        if constexpr (kItems) {
+          c.item("bezier");
+          point(c, "x1", "y1", at + 4);
+          point(c, "x2", "y2", at + 12);
+          point(c, "x3", "y3", at + 20);
+        }
         ++counts.bezier_segments;
       } else {
         c.fault("figure " + num(counts.figures) + ": element type " + num(type) + " at byte " + num(at) +
@@ -72,7 +77,17 @@ FigureCounts decode_figures(RecordCursor &c, std::size_t hint_at, std::size_t fi
       at += need;
     }
   }
-  if (hint != expected_hint(counts))
+  return counts;
+}
+
+}  // namespace
+
+FigureCounts decode_figures(RecordCursor &c, std::size_t hint_at, std::size_t first) {
+  const std::uint32_t hint = c.u32(hint_at);
+  c.field("size hint", hint);
+  const std::size_t faults = c.faults().size();
+  const FigureCounts counts = c.items() ? walk_figures<true>(c, first) : walk_figures<false>(c, first);
+  if (c.faults().size() == faults && hint != expected_hint(counts))
     c.fault("size hint " + num(hint) + ", but the figures give " + num(expected_hint(counts)));
   return counts;
 }

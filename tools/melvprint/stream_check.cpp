@@ -81,6 +81,7 @@ bool CheckStream(const std::string &path, const std::string &display, const std:
   report.bytes = window.bytes().size();
   dump::Options options;
   options.passed = [&window](std::uint64_t offset) { window.release_before(offset); };
+  options.read = [&window](std::uint64_t offset, std::size_t length) { return window.read(offset, length); };
   options.items = false;  // no record is printed
   std::ostream none(nullptr);
   std::ostringstream problems;

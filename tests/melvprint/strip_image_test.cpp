@@ -3,8 +3,9 @@
 // renderer scales an image (enlarged with and without interpolation,
 // reduced, narrowed and widened apart, flipped, turned, clipped, at a strip
 // boundary, with mask colours, through a table of grey levels, inline);
-// and one-bit bands of such pages have the dots of the whole page's
-// rendering in the kind the page needs.
+// one-bit bands of such pages have the dots of the whole page's rendering
+// in the kind the page needs; and a page is read for its kind before it is
+// drawn, so each strip is drawn once whatever the page before it needed.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -176,6 +177,41 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
           ADD_FAILURE() << "1-bit: first at row " << top + y;
     }
     EXPECT_EQ(differing, 0);
+  }
+}
+
+// A text page, then pages of a colour image, a grey image and text again:
+// each strip is drawn once, in the kind its page needs, whatever the page
+// before it needed.
+TEST(StripImages, APageIsReadForItsKindAndEachStripDrawnOnce) {
+  const Paper paper = A4WithMargins(kImageDpi);
+  const Placement a4 = PlacePage(595.276, 841.89, paper);
+  const std::string text = "BT /F1 24 Tf 60 760 Td (Text) Tj ET 0 g 60 600 200 100 re f ";
+  // Four pages (objects 3 to 10), then the images.
+  const std::string resources = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+                                "/XObject << /Colour 11 0 R /Grey 12 0 R >>";
+  const std::vector<std::pair<const char *, std::string>> pages = {
+      {"text", text},
+      {"a colour image after text", text + "q 300 0 0 200 50 400 cm /Colour Do Q"},
+      {"a grey image after colour", text + "q 300 0 0 200 50 400 cm /Grey Do Q"},
+      {"text after images", text},
+  };
+  std::vector<std::string> contents;
+  for (const auto &page : pages) contents.push_back(page.second);
+  const std::string pdfBytes = test::MiniPdfPages(
+      contents, resources, {ImageObject(24, 18, "/DeviceRGB", 3), ImageObject(24, 18, "/DeviceGray", 1)});
+  std::string why;
+  const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(kImageStripRows) * uint64_t(paper.printableWidth) * 4);
+  ASSERT_TRUE(pdf) << why;
+  EngineBitmap band(paper.printableWidth, kImageBandRows, BMF_1BPP);
+  for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+    SCOPED_TRACE(pages[size_t(index)].first);
+    const PdfDocument::Drawings before = pdf->drawings();
+    for (LONG top = 0; top < paper.printableHeight; top += kImageBandRows)
+      ASSERT_TRUE(pdf->render_band(index, a4, paper, band.so, POINTL{0, top}, why)) << why;
+    const PdfDocument::Drawings after = pdf->drawings();
+    EXPECT_GT(after.strips, before.strips);
+    EXPECT_EQ(after.drawn - before.drawn, after.strips - before.strips) << "strips drawn more than once";
   }
 }
 

@@ -103,6 +103,11 @@ Paper A4WithMargins(int dpi) {
   return paper;
 }
 
+uint64_t StripBytesAt(double dpi) {
+  const double share = std::clamp(dpi / 1200.0, 0.0, 1.0);
+  return std::max<uint64_t>(uint64_t{1} << 20, static_cast<uint64_t>(double(kStripBytes) * share * share));
+}
+
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper) {
   Placement p;
   // Actual size on a sheet of the page's own size, as the job chose it.

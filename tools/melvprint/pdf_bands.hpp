@@ -58,9 +58,14 @@ struct Placement {
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper);
 
 // Sheet rows a strip of bands holds at most, in bytes of its renderer's
-// bitmap (colour and coverage): a few bands a strip, so that the page is
-// read fewer times, while a strip stays small beside the page.
+// bitmap (colour and coverage) at 1200 dpi: a few bands a strip, so that
+// the page is read fewer times, while a strip stays small beside the page.
 inline constexpr uint64_t kStripBytes = uint64_t{24} << 20;
+
+// The same share of the page at `dpi`: a quarter of the bytes at 600 dpi,
+// where the whole job is a quarter of the size (an image drawn into a strip
+// adds at most its own rows of the scaled image).
+uint64_t StripBytesAt(double dpi);
 
 class PdfDocument {
  public:

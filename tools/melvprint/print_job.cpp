@@ -376,10 +376,10 @@ int Job::go() {
     vector_ = VectorDocument::Load(*bytes, why);
     if (!vector_) return fail(tool::display_name(r_.input) + ": " + why);
   }
-  pdf_ = PdfDocument::Load(std::move(*bytes), why);
+  pdf_ = PdfDocument::Load(std::move(*bytes), why, StripBytesAt(r_.dpi));
   if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
   // Room for the renderer's strip and the driver's bands, kept for the job.
-  if (!r_.vector) KeepJobMemory(kStripBytes + (std::size_t{8} << 20));
+  if (!r_.vector) KeepJobMemory(StripBytesAt(r_.dpi) + (std::size_t{8} << 20));
   if (r_.last_page > pdf_->pages())
     return tool::usage_error(kTool, err_, "--pages reaches page " + std::to_string(r_.last_page) + " of a " +
                                               std::to_string(pdf_->pages()) + "-page document");

@@ -159,10 +159,11 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
 
     // One-bit bands against the rendering in the page's kind, halftoned on
     // the sheet as the bands are.
-    const poppler::image whole = WholePage(pdfBytes, c.grey ? poppler::image::format_gray8 : poppler::image::format_bgr24);
+    const poppler::image whole =
+        WholePage(pdfBytes, c.grey ? poppler::image::format_gray8 : poppler::image::format_bgr24);
     ASSERT_TRUE(whole.is_valid());
-    EngineBitmap source(whole.width(), whole.height(), c.grey ? BMF_8BPP : BMF_24BPP, const_cast<char *>(whole.const_data()),
-                whole.bytes_per_row());
+    EngineBitmap source(whole.width(), whole.height(), c.grey ? BMF_8BPP : BMF_24BPP,
+                        const_cast<char *>(whole.const_data()), whole.bytes_per_row());
     EngineBitmap bits(width, kImageBandRows, BMF_1BPP), halftoned(width, kImageBandRows, BMF_1BPP);
     differing = 0;
     for (LONG top = 0; top + kImageBandRows <= paper.printableHeight; top += kImageBandRows) {

@@ -134,7 +134,8 @@ class SourceRows {
 bool ProfiledColours(GfxImageColorMap *map, SplashColorMode mode, const int *maskColors) {
   GfxColorSpace *space = map->getColorSpace();
   // One-component images go through a table of levels instead.
-  if (maskColors != nullptr || map->getNumPixelComps() == 1 || space->getMode() != csICCBased || map->getBits() == 1) return false;
+  if (maskColors != nullptr || map->getNumPixelComps() == 1 || space->getMode() != csICCBased || map->getBits() == 1)
+    return false;
   GfxColorSpace *alt = static_cast<GfxICCBasedColorSpace *>(space)->getAlt();
   const bool grey = mode == splashModeMono1 || mode == splashModeMono8;
   return alt != nullptr && alt->getMode() == (grey ? csDeviceGray : csDeviceRGB);
@@ -190,7 +191,8 @@ class Scaler {
         xt -= srcWidth_;
         xStep = xp + 1;
       }
-      for (int i = 0; i < comps_; ++i) pix[i] = ySteps == 1 ? sums[x * comps_ + i] : (sums[x * comps_ + i] * unsigned(d)) >> kUnitShift;
+      for (int i = 0; i < comps_; ++i)
+        pix[i] = ySteps == 1 ? sums[x * comps_ + i] : (sums[x * comps_ + i] * unsigned(d)) >> kUnitShift;
       for (int j = 0; j < xStep; ++j) put(out + (xx + j) * comps_, pix);
       if (alphaSums != nullptr) {
         const unsigned a = ySteps == 1 ? alphaSums[x] : (alphaSums[x] * unsigned(d)) >> kUnitShift;
@@ -449,7 +451,8 @@ bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream
   const int comps = mode == splashModeBGR8 ? 3 : 1;
   const bool alpha = maskColors != nullptr;
   // Images whose scaling the renderer would refuse: it says why.
-  if (scaledWidth > INT_MAX / comps || scaledWidth * comps > INT_MAX / scaledHeight || height / scaledHeight > INT_MAX - 1)
+  if (scaledWidth > INT_MAX / comps || scaledWidth * comps > INT_MAX / scaledHeight ||
+      height / scaledHeight > INT_MAX - 1)
     return false;
 
   if (ProfiledColours(colorMap, mode, maskColors)) return false;

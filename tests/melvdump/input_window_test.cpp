@@ -243,7 +243,9 @@ TEST(InputWindow, ACopyStopsAtItsLimitAndLeavesNothing) {
     }
     EXPECT_EQ(opened, c.error == 0);
     EXPECT_EQ(error, c.error);
-    if (opened) EXPECT_EQ(text_of(window.read(0, c.written.size())), c.written);
+    if (opened) {
+      EXPECT_EQ(text_of(window.read(0, c.written.size())), c.written);
+    }
     EXPECT_TRUE(temporary.empty()) << "a copy left in the temporary folder";
   }
 }

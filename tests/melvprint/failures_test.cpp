@@ -41,6 +41,10 @@ TEST(MelvprintFailures, EachEndsWithOneMessageAndNoOutput) {
   WriteHalfSample(root() / "half.pdf");
   write_file("small.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
   fs::create_directories(root() / "a-folder");
+  ASSERT_EQ(::mkfifo((root() / "a-fifo.pdf").c_str(), 0600), 0);
+  // Past melvprint's limit without taking the disk's room.
+  write_file("huge.pdf", "");
+  fs::resize_file(root() / "huge.pdf", (std::uintmax_t{1} << 30) + 1);
   const std::string small = (root() / "small.pdf").string();
   const std::string out = (root() / "out.melv").string();
   struct Case {
@@ -52,6 +56,13 @@ TEST(MelvprintFailures, EachEndsWithOneMessageAndNoOutput) {
   };
   const Case cases[] = {
       {"a missing PDF", {"--out", out, (root() / "missing.pdf").string()}, 3, "missing.pdf: cannot read"},
+      // A PDF is read whole: an endless device or a FIFO no one writes is
+      // refused at once, never read or waited on.
+      {"a device as the PDF", {"--out", out, "/dev/zero"}, 3, "/dev/zero: cannot read: Illegal seek (not a regular file)"},
+      {"a FIFO as the PDF", {"--out", out, (root() / "a-fifo.pdf").string()}, 3,
+       "a-fifo.pdf: cannot read: Illegal seek (not a regular file)"},
+      {"a PDF past melvprint's limit", {"--out", out, (root() / "huge.pdf").string()}, 3,
+       "huge.pdf: cannot read: File too large (more than 1 GiB)"},
       {"an output folder that cannot be written",
        {"--out", (root() / "a-file/out.melv").string(), MELV_SAMPLE_PDF}, 3, "a-file/out.melv"},
       {"an output that is a folder", {"--out", (root() / "a-folder").string(), small}, 3, "a-folder: cannot write"},

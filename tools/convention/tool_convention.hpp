@@ -20,6 +20,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -103,20 +104,46 @@ std::string display_name(std::string_view path);
 // kExitFileError.
 int file_error(const Tool &tool, std::ostream &err, std::string_view path, std::string_view action, int error);
 
-// Reads a whole file into `bytes`; false with the system's error number in
-// `error` (EISDIR for a folder). For helpers that report a file among other
+// The most bytes a tool reads whole from one input unless it names a limit
+// of its own: as much as the platform layer reads whole of a file.
+inline constexpr std::uint64_t kLargestInput = std::uint64_t{64} << 20;
+
+// What a named input may be.
+enum class InputKind {
+  // Any file but a folder: a pipe or device is read to its end (past the
+  // limit, never).
+  any,
+  // A regular file only, for a reader that needs the whole file: a FIFO,
+  // device or socket is refused at once (ESPIPE), never waited on. The
+  // standard input is read as it comes either way.
+  regular_file,
+};
+
+// Reads a whole file into `bytes`, at most `largest` bytes; false with the
+// system's error number in `error`: EISDIR for a folder, EFBIG for a file
+// past the limit (refused before reading when its size says so), ESPIPE
+// for what `kind` refuses. For helpers that report a file among other
 // problems rather than on their own.
-bool read_file(const std::string &path, std::string &bytes, int &error);
+bool read_file(const std::string &path, std::string &bytes, int &error, std::uint64_t largest = kLargestInput,
+               InputKind kind = InputKind::any);
+
+// Reports an input that cannot be read as file_error does, the limit named
+// when the input passed `largest` (EFBIG) and the kind when it was refused
+// for it (ESPIPE); returns kExitFileError.
+int input_error(const Tool &tool, std::ostream &err, std::string_view path, int error, std::uint64_t largest);
 
 // The lines of a text file's bytes that carry data, numbered from 1: a
 // trailing '\r' dropped, empty lines and lines that begin with `comment`
 // left out.
 std::vector<std::pair<int, std::string>> data_lines(std::string_view text, char comment);
 
-// Reads a whole file, or `standard_input` for "-". A folder, a missing or
-// unreadable file is reported through file_error and yields nothing.
+// Reads a whole file, or `standard_input` for "-", at most `largest`
+// bytes. A folder, a missing or unreadable file, an input past the limit or
+// one `kind` refuses is reported through input_error and yields nothing;
+// nothing of it is kept.
 std::optional<std::string> read_input(const Tool &tool, std::ostream &err, const std::string &path,
-                                      std::istream &standard_input);
+                                      std::istream &standard_input, std::uint64_t largest = kLargestInput,
+                                      InputKind kind = InputKind::any);
 
 // The write(2) call write_output makes; a test hands it one that fails.
 using WriteCall = ssize_t (*)(int fd, const void *bytes, std::size_t count);

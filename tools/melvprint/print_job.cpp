@@ -46,7 +46,8 @@ constexpr tool::Tool kTool{
     "Prints PDF (- for the standard input) through the driver as an application\n"
     "does, with the printer's stored defaults and the settings given, into a MELV\n"
     "file; checks it with melvdump's checker and writes a picture of each page\n"
-    "decoded from the stream.\n"
+    "decoded from the stream. The PDF is read whole, at most 1 GiB: a regular\n"
+    "file, or the standard input.\n"
     "      --root DIR    the platform's state root (default: a temporary one, removed)\n"
     "      --printer NAME  a printer of this driver in the state root (default:\n"
     "                    melvprint's own, set up when the root has none)\n"
@@ -73,6 +74,9 @@ constexpr tool::OptionRow kOptions[] = {
     {"landscape", 0, false}, {"portrait", 0, false},  {"out", 0, true},      {"pictures", 0, true},
     {"dpi", 0, true},       {"grey", 0, false},      {"color", 0, false},   {"pages", 0, true},
     {"vector", 0, false},   {"text-bitmaps", 0, false}, {"no-pictures", 0, false}};
+
+// The largest PDF read: a document is held whole while it prints.
+constexpr std::uint64_t kLargestDocument = std::uint64_t{1} << 30;
 
 // The pages' pictures, as a person looks at them beside the document.
 constexpr int kPictureDpi = 150;
@@ -368,7 +372,8 @@ int Job::go() {
     if (!pictures.empty() && !pictures_.create(pictures, error))
       return tool::file_error(kTool, err_, pictures, "write", error);
   }
-  std::optional<std::string> bytes = tool::read_input(kTool, err_, r_.input, std::cin);
+  std::optional<std::string> bytes =
+      tool::read_input(kTool, err_, r_.input, std::cin, kLargestDocument, tool::InputKind::regular_file);
   if (!bytes) return tool::kExitFileError;
   if (Interrupted()) return fail("interrupted");
   std::string why;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "child_process.hpp"
 #include "fresh_root.hpp"
 #include "mini_pdf.hpp"
 #include "plat/fault_names.h"
@@ -75,7 +76,7 @@ TEST(MelvprintFailures, EachEndsWithOneMessageAndNoOutput) {
       {"a word the printer does not offer", {"--out", out, "-o", "DUPLEX=MAYBE", small}, 1,
        "DUPLEX=MAYBE: allowed values are ON, OFF"},
       {"no such printer", {"--out", out, "--printer", "Nope", small}, 3, "Nope: no such printer"},
-      {"melvout writing short", {"--out", out, "--dpi", "600", "--color", "--pages", "2", MELV_SAMPLE_PDF}, 1,
+      {"melvout writing short", {"--out", out, "--dpi", "600", "--grey", "--pages", "2", MELV_SAMPLE_PDF}, 1,
        "page 2: ", PLAT_FAULT_MELVOUT_WRITE_SHORT},
   };
   const std::vector<uint8_t> input = ReadBytes(small);
@@ -121,6 +122,40 @@ TEST(MelvprintFailures, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(run.exit, 2) << run.err;
     EXPECT_EQ(ToolMessages(run.err).size(), 1u) << run.err;
   }
+}
+
+// A refused value of 10 KB is repeated by its first bytes and its length,
+// not whole: the message stays one short line.
+TEST(MelvprintFailures, ALongRefusedValueIsShownShort) {
+  write_file("small.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string digits(10240, '7'), word(10240, 'x');
+  const std::string small = (root() / "small.pdf").string(), out = (root() / "out.melv").string();
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    int exit;
+  } cases[] = {
+      {"a number", {"-o", "COPIES=" + digits}, 1},
+      {"a word", {"-o", "DUPLEX=" + word}, 1},
+      {"no NAME=", {"-o", word}, 2},
+      {"copies", {"-n", word}, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--vector", "--dpi", "600", "--out", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(small);
+    const PrintRun run = RunMelvprint(args);
+    EXPECT_EQ(run.exit, c.exit) << run.err.substr(0, 300);
+    const std::vector<std::string> messages = ToolMessages(run.err);
+    ASSERT_EQ(messages.size(), 1u) << run.err.substr(0, 300);
+    EXPECT_LT(messages[0].size(), 300u) << messages[0].substr(0, 300);
+    EXPECT_NE(messages[0].find("... (10240 bytes)"), std::string::npos) << messages[0].substr(0, 300);
+  }
+  const Finished melvset = run_program(MELV_TOOL_MELVSET, {"Kestro MELV", "-o", "DUPLEX=" + word});
+  EXPECT_EQ(melvset.code(), 1) << melvset.err.substr(0, 300);
+  EXPECT_LT(melvset.err.size(), 300u) << melvset.err.substr(0, 300);
+  EXPECT_NE(melvset.err.find("... (10240 bytes)"), std::string::npos) << melvset.err.substr(0, 300);
 }
 
 // The write of the output fails as a full disk fails it.

@@ -9,6 +9,7 @@
 #include "melv/parse_number.hpp"
 #include "melvexc/melvexc.h"
 #include "plat/text.h"
+#include "tool_convention.hpp"
 
 namespace melv::jobsettings {
 
@@ -93,7 +94,9 @@ const Setting *Named(const std::vector<Setting> &settings, const std::string &na
 
 }  // namespace
 
-std::string Text(const Setting &setting) { return setting.name + "=" + setting.value; }
+std::string Text(const Setting &setting) {
+  return tool::shortened(setting.name) + "=" + tool::shortened(setting.value);
+}
 
 std::string DriverText(const std::string &utf8) { return ToDriver(utf8); }
 
@@ -154,7 +157,7 @@ std::vector<Setting> CommandSession::current() const {
 
 std::string CommandSession::check(Setting &setting) const {
   const JobCommand *command = FindJobCommand(setting.name);
-  if (command == nullptr) return setting.name + ": no such setting";
+  if (command == nullptr) return tool::shortened(setting.name) + ": no such setting";
   setting.name = command->name;
   if (command->number) {
     const std::string &text = setting.value;
@@ -226,7 +229,7 @@ Outcome CommandSession::apply(const std::vector<Setting> &settings) {
   for (const auto &[name, value] : asked) {
     const Setting *kept = Named(outcome.kept, name);
     if (kept == nullptr || kept->value != value)
-      outcome.refused.push_back(name + "=" + value + ": the printer's rules keep " +
+      outcome.refused.push_back(Text({name, value}) + ": the printer's rules keep " +
                                 (kept ? Text(*kept) : name + " unset"));
   }
   return outcome;

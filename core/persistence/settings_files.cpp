@@ -140,7 +140,7 @@ void RepairAfterImport(SettingsContext *context, const uint64_t (&specials)[kSpe
   if (adjust) CfgSetItemValue(context, item::kdmAdjustMode, 0);
   CfgMergeIncomingDevmode(context, nullptr, kMergeFromImport);
   if (adjust) CfgSetItemValue(context, item::kdmAdjustMode, 1);
-  CfgBroadcastRevalidateSettings(context);
+  CfgBroadcastEvent11(context);
   if (uiModeChange) CfgSetItemValue(context, item::kdmUIModeChange, 1);
 }
 

@@ -1,5 +1,6 @@
-// The names the driver libraries carry: functions other parts of the
-// system know by name are found under that name in the built library.
+// The names the driver libraries carry: melvexc exports exactly its
+// interface, and functions other parts of the system know by name are found
+// under that name in the built library.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,6 +12,21 @@ namespace {
 
 using melv::test::ElfSymbolNames;
 using melv::test::ElfSymbols;
+
+// The twelve functions of the command-string interface and the twelve of
+// the numeric one, and the library's entry point; nothing else.
+TEST(DeliverableSymbols, MelvexcExportsItsTwoInterfacesAndNothingElse) {
+  const std::set<std::string> interface = {
+      "ExcGetExclusive",        "ExcSetCommandBase",      "ExcGetCommandBase",    "ExcUpdateCommand",
+      "ExcGetCommandChange",    "ExcGetCommandValue",     "ExcGetPrinterOption",  "ExcGetPrinterValue",
+      "ExcGetWaterMarkList",    "ExcFreeExclusive",       "ExcGetIniFileName",    "ExcGetDriverDevmode",
+      "MELVDrvCheckAPIVer",     "MELVDrvEnable",          "MELVDrvDisable",       "MELVDrvInit",
+      "MELVDrvGetDevmode",      "MELVDrvGetDevmodeEx",    "MELVDrvGetCaps",       "MELVDrvSetStatus",
+      "MELVDrvGetStatus",       "MELVDrvSaveQualityData", "MELVDrvRestoreQualityData", "MELVDrvGetLastError",
+      "DllMain"};
+  ASSERT_EQ(interface.size(), 25u);
+  EXPECT_EQ(ElfSymbolNames(MELV_DELIVERABLE_MELVEXC, ElfSymbols::kExportedCode), interface);
+}
 
 TEST(DeliverableSymbols, TheModuleEventBroadcastsKeepTheirNames) {
   const struct {

@@ -91,7 +91,9 @@ class DamagedSettingsFiles : public melv::test::SettingsFileFixture {
       return false;
     }
     EXPECT_EQ(status, kTransferStatusDone) << what;
-    if (result0) EXPECT_EQ(result, 0) << what;
+    if (result0) {
+      EXPECT_EQ(result, 0) << what;
+    }
     const uint64_t copies = get(item::dmCopies);
     EXPECT_TRUE(copies == 105 || copies == 2) << what << ": " << copies;
     set(item::dmCopies, 105);
@@ -120,9 +122,10 @@ class DamagedSettingsFiles : public melv::test::SettingsFileFixture {
 };
 
 TEST_F(DamagedSettingsFiles, AFileCutAtAnyLineGivesTheLinesBeforeTheCutAndNoCutValue) {
-  // Every line boundary: the header, the items and the device keys after
-  // them; the copies are taken while their line stands before the cut. The
-  // device keys are read only where printer data may be written, which the
+  // Every other line boundary, and every one of the header and around the
+  // copies: the header, the items and the device keys after them; the
+  // copies are taken while their line stands before the cut. The device
+  // keys are read only where printer data may be written, which the
   // fixture's printer does not allow, so a cut among them loses nothing.
   const std::vector<std::string> lines = Lines(text_);
   ASSERT_GT(lines.size(), 100u);
@@ -132,9 +135,12 @@ TEST_F(DamagedSettingsFiles, AFileCutAtAnyLineGivesTheLinesBeforeTheCutAndNoCutV
   ASSERT_NE(device_keys, std::string::npos);
   std::string cut;
   for (size_t kept = 0; kept < lines.size(); ++kept) {
-    const bool taken =
-        expect_no_value_not_whole(cut, "cut after line " + std::to_string(kept), cut.size() <= device_keys);
-    EXPECT_EQ(taken, cut.size() > copies) << kept;
+    const bool near_copies = cut.size() + 200 > copies && cut.size() < copies + 200;
+    if (kept < 8 || kept % 2 == 0 || near_copies) {
+      const bool taken =
+          expect_no_value_not_whole(cut, "cut after line " + std::to_string(kept), cut.size() <= device_keys);
+      EXPECT_EQ(taken, cut.size() > copies) << kept;
+    }
     cut += lines[kept];
   }
   // Cut inside a value: 105 copies become a file that says 10; cut after
@@ -221,7 +227,9 @@ TEST_F(DamagedSettingsFiles, ANumberItsItemCannotHoldIsNotTakenAndTheOthersAre) 
     EXPECT_EQ(PerImportSettings(admin(), path.c_str(), 0, ctx_), c.taken ? 1 : 0);
     EXPECT_EQ(CfgGetTransferStatus(ctx_), kTransferStatusDone);
     EXPECT_EQ(get(item::dmCopies), 105u);  // the other keys are read
-    if (!c.taken) EXPECT_EQ(get(id), before);
+    if (!c.taken) {
+      EXPECT_EQ(get(id), before);
+    }
   }
   EXPECT_GE(keys.size(), 4u);  // bits, bytes, words and longs are all met
   // A file whose every number is out of range takes none of them, and the

@@ -173,7 +173,9 @@ TEST_F(SettingsFileKeys, AnImportTakesEveryWholeKeyAndNoValueThatIsNotWhole) {
       EXPECT_EQ(get(kKept), c.keptTaken ? kFileKept : kBefore);
       EXPECT_EQ(get(kDamaged), c.damagedTaken ? kFileDamaged : kBefore);
       EXPECT_EQ(CfgGetTransferStatus(ctx_), c.status);
-      if (p.answersForKeys) EXPECT_EQ(result, c.result);
+      if (p.answersForKeys) {
+        EXPECT_EQ(result, c.result);
+      }
     }
   }
 }

@@ -47,7 +47,10 @@ TEST(Pictures, ImagesArePlacedOnWhiteAndClippedToThePage) {
       {10, 0, "000000", "1-bit: a 0 bit is black"},
       {13, 0, "000000", "the fourth black pixel"},
       {14, 0, "FFFFFF", "a 1 bit is white"},
-      {20, 0, "FFFFFF", "the image under ROP 0x88 is not drawn"},
+      {20, 0, "000000", "the black image under ROP 0x88 (S AND D) is drawn black"},
+      {30, 0, "FFFFFF", "the image under ROP 0xB8 is not drawn"},
+      {12, 25, "000000", "the rectangle, in the page's first colour"},
+      {9, 25, "FFFFFF", "left of the rectangle"},
       {60, 2, "000000", "the image that claims more than the page is clipped to it"},
       {63, 2, "000000", "up to the page's last column"},
       {59, 2, "FFFFFF", "and starts where it says"},
@@ -133,7 +136,7 @@ TEST(Pictures, DeviceFontCharactersAreDrawnAsTheBoxesOfTheirCells) {
   EXPECT_TRUE(pictures[0].not_drawn.empty()) << "drawn as boxes, not listed as not drawn";
   EXPECT_EQ(pictures[0].font_boxes, 2);
   EXPECT_EQ(dump::FontBoxesNote(pictures[0]),
-            "2 device-font characters drawn as boxes: the printer's own fonts are not in the stream");
+            "2 characters drawn as boxes: the stream names a font the printer holds and carries no shape of them");
   pictures[0].font_boxes = 0;
   EXPECT_EQ(dump::FontBoxesNote(pictures[0]), "") << "no line for a page without them";
 }
@@ -308,7 +311,7 @@ TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   ASSERT_EQ(dump::WritePictures(bytes, folder, 300, pictures, why), dump::PicturesResult::written) << why;
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0].path, folder + "/page-1.png");
-  EXPECT_EQ(pictures[0].not_drawn, (std::vector<std::string>{"1 x image under ROP 0x88", "1 x rectangle"}));
+  EXPECT_EQ(pictures[0].not_drawn, (std::vector<std::string>{"1 x image under ROP 0xB8"}));
   cairo_surface_t *png = cairo_image_surface_create_from_png(pictures[0].path.c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(cairo_image_surface_get_width(png), 32) << "64 pixels at 600 dpi make 32 at 300";
@@ -464,7 +467,7 @@ TEST(Pictures, MelvdumpWritesThemOnRequest) {
   const std::string folder = (root() / "out").string();
   const Verdict run = run_command({"--check", "--pictures", folder, "--picture-dpi", "300", stream.string()});
   EXPECT_TRUE(fs::exists(folder + "/page-1.png"));
-  EXPECT_NE(run.out.find("page 1: not drawn: 1 x rectangle"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("page 1: not drawn: 1 x image under ROP 0xB8"), std::string::npos) << run.out;
   const Verdict bad = run_command({"--picture-dpi", "300", stream.string()});
   EXPECT_EQ(bad.exit, 2) << "--picture-dpi without --pictures";
 }

@@ -112,8 +112,15 @@ void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePix
   }
 }
 
+PictureScaler::~PictureScaler() {
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+}
+
 void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std::int64_t resolution) {
   page_ = 0;
+  on_canvas_ = false;
+  page_width_ = width;
+  page_height_ = height;
   if (result_ != PicturesResult::written) return;
   double scale = static_cast<double>(dpi_) / static_cast<double>(resolution);
   if (max_side_ > 0)
@@ -410,6 +417,38 @@ void PictureScaler::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bi
   else add_bits(narrow_, y, x0, bits, first_bit, count);
 }
 
+CanvasFrame PictureScaler::canvas() {
+  if (page_ == 0) return {};
+  if (!on_canvas_) {
+    if (surface_ == nullptr || cairo_image_surface_get_width(surface_) != pw_ ||
+        cairo_image_surface_get_height(surface_) != ph_) {
+      if (surface_ != nullptr) cairo_surface_destroy(surface_);
+      surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(pw_), static_cast<int>(ph_));
+    }
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return {};
+    // The picture so far becomes the canvas's first layer; its sums are
+    // set back to 0 as when it is written.
+    cairo_surface_flush(surface_);
+    std::uint8_t *data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    const int channels = colour_ ? 3 : 1;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(pw_) * 3);
+    for (std::int64_t y = 0; y < ph_; ++y) {
+      if (wide_) picture_row(wide_sums_, y, channels, line.data());
+      else picture_row(narrow_, y, channels, line.data());
+      auto *out = reinterpret_cast<std::uint32_t *>(data + y * stride);
+      for (std::int64_t x = 0; x < pw_; ++x) {
+        const std::uint8_t *p = line.data() + x * channels;
+        out[x] = channels == 1 ? p[0] * 0x010101u : std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+      }
+    }
+    cairo_surface_mark_dirty(surface_);
+    on_canvas_ = true;
+  }
+  return {surface_, static_cast<double>(pw_) / static_cast<double>(page_width_),
+          static_cast<double>(ph_) / static_cast<double>(page_height_), 0, 0, pw_, page_width_, ph_, page_height_};
+}
+
 void PictureScaler::end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) {
   if (page_ == 0) return;
   PagePicture picture{page, {}, pw_, ph_, std::move(not_drawn), font_boxes};
@@ -520,11 +559,15 @@ bool PictureScaler::write(PagePicture &picture) {
   }
   // Each picture pixel: white less the average darkness under it, a row at
   // a time, the sums set back to 0 for the next page.
-  const int channels = colour_ ? 3 : 1;
-  png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
-  for (std::int64_t y = 0; y < ph_; ++y) {
-    if (wide_) picture_row(wide_sums_, y, channels, png_.next_row());
-    else picture_row(narrow_, y, channels, png_.next_row());
+  if (on_canvas_) {
+    write_canvas();
+  } else {
+    const int channels = colour_ ? 3 : 1;
+    png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
+    for (std::int64_t y = 0; y < ph_; ++y) {
+      if (wide_) picture_row(wide_sums_, y, channels, png_.next_row());
+      else picture_row(narrow_, y, channels, png_.next_row());
+    }
   }
   const std::string path = folder_ + "/page-" + std::to_string(picture.page) + ".png";
   const std::string_view bytes = png_.finish();
@@ -539,6 +582,36 @@ bool PictureScaler::write(PagePicture &picture) {
   clean_ = true;
   picture.path = path;
   return true;
+}
+
+void PictureScaler::write_canvas() {
+  cairo_surface_flush(surface_);
+  const std::uint8_t *data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  const auto row = [&](std::int64_t y) { return reinterpret_cast<const std::uint32_t *>(data + y * stride); };
+  bool colour = false;
+  for (std::int64_t y = 0; y < ph_ && !colour; ++y)
+    for (std::int64_t x = 0; x < pw_; ++x) {
+      const std::uint32_t p = row(y)[x] & 0xFFFFFF;
+      if (p != (p & 0xFF) * 0x010101u) {
+        colour = true;
+        break;
+      }
+    }
+  png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), colour ? 3 : 1);
+  for (std::int64_t y = 0; y < ph_; ++y) {
+    std::uint8_t *out = png_.next_row();
+    const std::uint32_t *in = row(y);
+    for (std::int64_t x = 0; x < pw_; ++x) {
+      if (!colour) {
+        out[x] = static_cast<std::uint8_t>(in[x]);
+        continue;
+      }
+      out[x * 3] = static_cast<std::uint8_t>(in[x] >> 16);
+      out[x * 3 + 1] = static_cast<std::uint8_t>(in[x] >> 8);
+      out[x * 3 + 2] = static_cast<std::uint8_t>(in[x]);
+    }
+  }
 }
 
 }  // namespace melv::dump

@@ -399,6 +399,41 @@ TEST(Pictures, ABlackPageIsBlackInEveryPicturePixel) {
   }
 }
 
+// A dithered grey (one row in four half black) in two one-bit bands on a
+// page whose height is no multiple of four: every picture row at 150 dpi
+// of 600 averages four page rows, so each has the mean of the first, where
+// the bands meet too; none averages five (a darker line across the page).
+TEST(Pictures, ADitheredGreyHasNoSeam) {
+  constexpr int kRows = 406, kSplit = 203;
+  const auto band = [](int top, int rows) {
+    std::string data;
+    for (int y = top; y < top + rows; ++y) data += (y % 4 == 0) ? "55555555 " : "FFFFFFFF ";
+    const std::string at = "i32:0 i32:" + std::to_string(top);
+    return "20 00 20 04 u32:" + std::to_string(56 + 4 * rows) + " " + at + " i32:32 i32:" + std::to_string(top + rows) +
+           " i32:0 i32:0 u32:32 u32:" + std::to_string(rows) + " " + at + " i32:32 i32:" + std::to_string(rows) + " " +
+           data + "\n";
+  };
+  const std::string records = band(0, kSplit) + band(kSplit, kRows - kSplit);
+  const std::vector<std::uint8_t> bytes =
+      bytes_of("F3 000000 u32:0 F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:" +
+               std::to_string(bytes_of(records).size() + 20) + " 60 000000 u32:32 u32:" + std::to_string(kRows) +
+               " u16:600 u16:600\n" + records + " 61 000000 F1 000000 u32:0");
+  std::vector<dump::PagePicture> pictures;
+  std::string why;
+  const std::string folder = (root() / "seam").string();
+  ASSERT_EQ(dump::WritePictures(bytes, folder, 150, pictures, why), dump::PicturesResult::written) << why;
+  const std::vector<std::uint32_t> pixels = PicturePixels(pictures.at(0).path);
+  const std::size_t rows = pixels.size() / 8;
+  EXPECT_EQ(rows, std::size_t{kRows / 4 + 1}) << "8 columns, and a last row over 2 page rows";
+  const auto mean = [&](std::size_t row) {
+    double sum = 0;
+    for (std::size_t x = 0; x < 8; ++x) sum += pixels[row * 8 + x] & 0xFF;
+    return sum / 8;
+  };
+  ASSERT_GT(rows, 1u);
+  for (std::size_t row = 1; row + 1 < rows; ++row) EXPECT_NEAR(mean(row), mean(0), 1.0) << "picture row " << row;
+}
+
 // Nothing a page's picture summed is left for the next: after a page of
 // boxes and a blank page, a page of the same boxes inside a page-wide one
 // has the picture it has alone, and the blank page is white all over; at

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 
 #include "tool_convention.hpp"
 
@@ -80,15 +81,31 @@ std::int64_t PictureSide(std::int64_t page, double scale) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(page) * scale));
 }
 
+// A side at `dpi` of a page's side at `resolution`, up to the picture
+// pixel over the last page pixel: below the page's resolution page pixel i
+// lies under picture pixel floor(i x dpi / resolution), above it over
+// those up to ceil((i + 1) x dpi / resolution).
+std::int64_t SideAt(std::int64_t page, std::int64_t dpi, std::int64_t resolution) {
+  if (page <= 0) return 1;
+  return dpi >= resolution ? (page * dpi + resolution - 1) / resolution : (page - 1) * dpi / resolution + 1;
+}
+
 }  // namespace
 
-void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePixels) {
+void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePixels, std::int64_t num,
+                                std::int64_t den) {
+  const std::int64_t common = std::gcd(num, den);
+  num /= common;
+  den /= common;
   // Pages of a job are mostly of one size.
-  if (pagePixels == built_page && picturePixels == built_picture) return;
+  if (pagePixels == built_page && picturePixels == built_picture && num == built_num && den == built_den) return;
   built_page = pagePixels;
   built_picture = picturePixels;
+  built_num = num;
+  built_den = den;
   const auto n = static_cast<std::size_t>(pagePixels);
-  const auto pic = static_cast<std::uint64_t>(picturePixels), page = static_cast<std::uint64_t>(pagePixels);
+  const auto pic = static_cast<std::uint64_t>(num), page = static_cast<std::uint64_t>(den);
+  const auto most = static_cast<std::uint64_t>(picturePixels);
   down = pic <= page;
   whole = 0;
   for (const int r : {1, 2, 4, 8})
@@ -105,8 +122,8 @@ void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePix
       start[first[i]] = static_cast<std::int64_t>(i);
     } else {
       // Up: each picture pixel shows the page pixel under its left or top edge.
-      first[i] = static_cast<std::uint32_t>((i * pic + page - 1) / page);
-      last[i] = static_cast<std::uint32_t>(((i + 1) * pic + page - 1) / page);
+      first[i] = static_cast<std::uint32_t>(std::min((i * pic + page - 1) / page, most));
+      last[i] = static_cast<std::uint32_t>(std::min(((i + 1) * pic + page - 1) / page, most));
     }
     for (std::uint32_t p = first[i]; p < last[i]; ++p) ++area[p];
   }
@@ -122,12 +139,21 @@ void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std
   page_width_ = width;
   page_height_ = height;
   if (result_ != PicturesResult::written) return;
-  double scale = static_cast<double>(dpi_) / static_cast<double>(resolution);
+  const double scale = static_cast<double>(dpi_) / static_cast<double>(resolution);
+  double narrowed = scale;
   if (max_side_ > 0)
-    scale = std::min({scale, static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(width, 1)),
-                      static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(height, 1))});
-  pw_ = PictureSide(width, scale);
-  ph_ = PictureSide(height, scale);
+    narrowed = std::min({scale, static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(width, 1)),
+                         static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(height, 1))});
+  // At the asked resolution each picture pixel covers the same page pixels
+  // (four rows each at 150 dpi of 600, wherever bands meet), the last row
+  // and column those left; narrowed, the picture's sides set the ratio.
+  const bool exact = narrowed == scale;
+  pw_ = exact ? SideAt(width, dpi_, resolution) : PictureSide(width, narrowed);
+  ph_ = exact ? SideAt(height, dpi_, resolution) : PictureSide(height, narrowed);
+  across_ = exact ? dpi_ : pw_;
+  page_across_ = exact ? resolution : std::max<std::int64_t>(width, 1);
+  down_ = exact ? dpi_ : ph_;
+  page_down_ = exact ? resolution : std::max<std::int64_t>(height, 1);
   if (width <= 0 || height <= 0) return;
   if (width > kMaxPageSide || height > kMaxPageSide) {
     // The tables from page pixels to picture pixels would be as large as
@@ -142,8 +168,7 @@ void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std
     // The largest resolution whose picture fits.
     int fits = static_cast<int>(dpi_ * std::sqrt(static_cast<double>(kMaxPicturePixels) / static_cast<double>(pw_) /
                                                  static_cast<double>(ph_)));
-    while (fits > 1 && PictureSide(width, fits / static_cast<double>(resolution)) >
-                           kMaxPicturePixels / PictureSide(height, fits / static_cast<double>(resolution)))
+    while (fits > 1 && SideAt(width, fits, resolution) > kMaxPicturePixels / SideAt(height, fits, resolution))
       --fits;
     result_ = PicturesResult::refused;
     why_ = "page " + std::to_string(page) + ": a picture at " + std::to_string(dpi_) + " dpi would be " +
@@ -153,8 +178,8 @@ void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std
     return;
   }
   page_ = page;
-  columns_.build(width, pw_);
-  rows_.build(height, ph_);
+  columns_.build(width, pw_, across_, page_across_);
+  rows_.build(height, ph_, down_, page_down_);
   const std::uint64_t most = std::uint64_t{*std::max_element(columns_.area.begin(), columns_.area.end())} *
                              *std::max_element(rows_.area.begin(), rows_.area.end());
   const bool wide = most * 255 > UINT16_MAX;
@@ -445,8 +470,8 @@ CanvasFrame PictureScaler::canvas() {
     cairo_surface_mark_dirty(surface_);
     on_canvas_ = true;
   }
-  return {surface_, static_cast<double>(pw_) / static_cast<double>(page_width_),
-          static_cast<double>(ph_) / static_cast<double>(page_height_), 0, 0, pw_, page_width_, ph_, page_height_};
+  return {surface_, static_cast<double>(across_) / static_cast<double>(page_across_),
+          static_cast<double>(down_) / static_cast<double>(page_down_), 0, 0, across_, page_across_, down_, page_down_};
 }
 
 void PictureScaler::end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) {

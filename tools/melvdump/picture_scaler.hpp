@@ -80,8 +80,9 @@ class PictureScaler : public PageTarget {
     // Page pixels per picture pixel when that is 1, 2, 4 or 8 exactly (a
     // byte of one-bit pixels then covers whole picture pixels), else 0.
     int whole = 0;
-    std::int64_t built_page = -1, built_picture = -1;  // the sizes the tables are of
-    void build(std::int64_t pagePixels, std::int64_t picturePixels);
+    std::int64_t built_page = -1, built_picture = -1, built_num = 0, built_den = 0;  // what the tables are of
+    // Page pixel i under picture pixel floor(i x num / den).
+    void build(std::int64_t pagePixels, std::int64_t picturePixels, std::int64_t num, std::int64_t den);
   };
   // Darkness summed under each picture pixel: once for R, G and B alike
   // (grey pixels, one-bit rows), and R, G, B apart for colour pixels, a
@@ -128,6 +129,8 @@ class PictureScaler : public PageTarget {
   int page_ = 0;
   std::int64_t pw_ = 0, ph_ = 0;
   std::int64_t page_width_ = 0, page_height_ = 0;
+  // Picture pixels per page pixels, across and down, as ratios.
+  std::int64_t across_ = 1, page_across_ = 1, down_ = 1, page_down_ = 1;
   // The canvas (kept for pages of its size), and whether this page's
   // picture is on it.
   cairo_surface_t *surface_ = nullptr;

@@ -95,7 +95,14 @@ void PageCanvas::on_rectangle(const Record &record) {
   cairo_new_path(cr_);
   AddRectangle(cr_, i32_at(r, 8), i32_at(r, 12), i32_at(r, 16), i32_at(r, 20));
   // Kind 6 has the clip's form: a clip, as kind 5.
-  if (kind == 5 || kind == 6) return set_clip_path();
+  if (kind == 5 || kind == 6) {
+    set_clip_path();
+    state_->clip_is_rect = true;
+    const double sides[4] = {static_cast<double>(i32_at(r, 8)), static_cast<double>(i32_at(r, 12)),
+                             static_cast<double>(i32_at(r, 16)), static_cast<double>(i32_at(r, 20))};
+    std::copy(sides, sides + 4, state_->clip_rect);
+    return;
+  }
   if (kind != 1 || r.size() < 40) return;
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   paint(Shape{}, Source::brush);
@@ -250,6 +257,15 @@ void PageCanvas::on_image(const Record &record) {
     }
   }
   cairo_surface_mark_dirty(source);
+  if (frame_.colour != nullptr && !*frame_.colour && (bpp == 24 || colours != nullptr))
+    for (int y = 0; y < sh && !*frame_.colour; ++y) {
+      const auto *row = reinterpret_cast<const std::uint32_t *>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < sw; ++x)
+        if (((row[x] ^ (row[x] >> 8)) & 0xFFFF) != 0) {
+          *frame_.colour = true;
+          break;
+        }
+    }
   cairo_pattern_t *pattern = cairo_pattern_create_for_surface(source);
   cairo_surface_destroy(source);
   const double shown_w = one_to_one ? static_cast<double>(used_w) : static_cast<double>(w);
@@ -277,15 +293,25 @@ void PageCanvas::on_device_char(const Record &record) {
   const std::int64_t left = i32_at(r, 8), top = i32_at(r, 12), right = i32_at(r, 16), bottom = i32_at(r, 20);
   if (u8_at(r, 2) != 1 || r.size() < 40) return box(left, top, right, bottom);
   if (!Within(static_cast<double>(left)) || !Within(static_cast<double>(top)) || right <= left || bottom <= top ||
-      static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top) > kMaxGlyphPixels)
+      right - left > 32767 || bottom - top > 32767 ||
+      static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top) > kMaxGlyphPixels) {
+    note("character too large to draw");
     return;
+  }
   // The printer fills the outline at its dots, each dot whose centre lies
   // inside: a mask at page pixels, made once for each outline of a page
   // (its points lie from the cell's top left, so it serves every place).
   const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
-  std::string key(reinterpret_cast<const char *>(r.data()) + 36, r.size() - 36);
-  key.append(reinterpret_cast<const char *>(&width), sizeof width).append(reinterpret_cast<const char *>(&height), sizeof height);
-  auto found = glyphs_->outlines.find(key);
+  const std::string_view outline(reinterpret_cast<const char *>(r.data()) + 36, r.size() - 36);
+  auto found = glyphs_->outlines.find(outline);
+  if (found != glyphs_->outlines.end() && (cairo_image_surface_get_width(found->second) != width ||
+                                           cairo_image_surface_get_height(found->second) != height)) {
+    // The same outline in a cell of another size: made anew.
+    glyphs_->drop_placed();
+    cairo_surface_destroy(found->second);
+    glyphs_->outlines.erase(found);
+    found = glyphs_->outlines.end();
+  }
   if (found == glyphs_->outlines.end()) {
     // Bounded by the page's drawing, not by the cells records claim.
     if (glyphs_->outline_bytes > kMaxKeptGlyphBytes) {
@@ -301,7 +327,7 @@ void PageCanvas::on_device_char(const Record &record) {
     if (!AddFigures(cr, r, 40, 0, 0, true)) cairo_new_path(cr);
     cairo_fill(cr);
     cairo_destroy(cr);
-    found = glyphs_->outlines.emplace(std::move(key), mask).first;
+    found = glyphs_->outlines.emplace(std::string(outline), mask).first;
     glyphs_->outline_bytes += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   }
   glyph(found->second, left, top);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -42,8 +43,11 @@ struct PageCanvas::State {
   cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
   cairo_line_join_t join = CAIRO_LINE_JOIN_ROUND;
   double miter_limit = 10;
-  // The clip's path in page pixels (owned), or null for none.
+  // The clip's path in page pixels (owned), or null for none; when it is a
+  // rectangle, that rectangle [left, right) x [top, bottom).
   cairo_path_t *clip_path = nullptr;
+  bool clip_is_rect = false;
+  double clip_rect[4] = {0, 0, 0, 0};
   // The font the glyph records refer to: its record's bytes, and the em
   // square of a font the printer holds.
   std::string font;
@@ -55,8 +59,12 @@ struct PageCanvas::Glyphs {
   using Key = GlyphKey;
   std::map<Key, cairo_surface_t *> kept;
   // Device-font characters' outlines filled at page pixels, by the
-  // outline's bytes and the cell's size.
-  std::unordered_map<std::string, cairo_surface_t *> outlines;
+  // outline's bytes (looked up without a copy of them).
+  struct BytesHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view outline) const { return std::hash<std::string_view>{}(outline); }
+  };
+  std::unordered_map<std::string, cairo_surface_t *, BytesHash, std::equal_to<>> outlines;
   std::uint64_t bytes = 0, outline_bytes = 0;  // of the masks kept
   // The masks averaged into a picture's pixels, by mask and its place
   // within a picture pixel; dropped whenever a mask is.
@@ -66,6 +74,9 @@ struct PageCanvas::Glyphs {
     for (auto &[key, mask] : placed) cairo_surface_destroy(mask);
     placed.clear();
   }
+  Glyphs() = default;
+  Glyphs(const Glyphs &) = delete;
+  Glyphs &operator=(const Glyphs &) = delete;
   ~Glyphs() {
     drop_placed();
     for (auto &[key, mask] : kept) cairo_surface_destroy(mask);

@@ -43,6 +43,8 @@ constexpr RopSteps kRopSteps[16] = {
     {false, RopSteps::white, false},       // 1111 1
 };
 
+bool Grey(std::uint32_t rgb) { return ((rgb ^ (rgb >> 8)) & 0xFFFF) == 0; }
+
 // The surface pixel over page pixel i: floor(i x across / page_across).
 std::int64_t Under(std::int64_t i, std::int64_t across, std::int64_t page_across) {
   const std::int64_t product = i * across;
@@ -76,10 +78,19 @@ cairo_surface_t *GlyphMask(const std::uint8_t *bits, std::uint32_t width, std::u
   return mask;
 }
 
+std::unique_ptr<PageCanvas::Glyphs, void (*)(PageCanvas::Glyphs *)> PageCanvas::MakeGlyphs() {
+  return {new Glyphs, [](Glyphs *glyphs) { delete glyphs; }};
+}
+
 PageCanvas::PageCanvas(const CanvasFrame &frame, std::int64_t width, std::int64_t height, std::int64_t resolution,
-                       Undrawn &undrawn)
-    : frame_(frame), resolution_(resolution), undrawn_(undrawn), state_(std::make_unique<State>()),
-      glyphs_(std::make_unique<Glyphs>()) {
+                       Undrawn &undrawn, Glyphs &glyphs)
+    : frame_(frame), resolution_(resolution), undrawn_(undrawn), state_(std::make_unique<State>()), glyphs_(&glyphs) {
+  // The printer's glyph cache is a page's; the outlines' averaged masks
+  // are of the last page's frame.
+  glyphs_->drop_placed();
+  for (auto &[key, mask] : glyphs_->kept) cairo_surface_destroy(mask);
+  glyphs_->kept.clear();
+  glyphs_->bytes = 0;
   cr_ = cairo_create(frame_.surface);
   // Page pixels are the user space; the clip's save level is the only one.
   cairo_scale(cr_, frame_.scale_x, frame_.scale_y);
@@ -100,6 +111,12 @@ void PageCanvas::set_rop(std::uint8_t rop) { state_->rop = rop; }
 void PageCanvas::finish() { cairo_surface_flush(frame_.surface); }
 
 void PageCanvas::draw(const Record &record) {
+  // cairo stops drawing for good after an error (none is expected: sizes
+  // are bounded before they reach it); what follows is then listed.
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
+    note(std::string("record after the canvas failed: ") + record.name);
+    return;
+  }
   switch (record.opcode) {
     case op::kRectangle: return on_rectangle(record);
     case op::kBezierPath:
@@ -188,6 +205,7 @@ void PageCanvas::set_clip_none() {
   cairo_save(cr_);
   if (state_->clip_path != nullptr) cairo_path_destroy(state_->clip_path);
   state_->clip_path = nullptr;
+  state_->clip_is_rect = false;
 }
 
 void PageCanvas::set_clip_path() {
@@ -243,6 +261,11 @@ void PageCanvas::paint(const Shape &shape, Source source) {
   for (unsigned bit = 0; bit < 4; ++bit) {
     const unsigned src = bit >> 1, page = bit & 1;
     table |= ((s.rop >> (src << 2 | src << 1 | page)) & 1u) << bit;
+  }
+  if (frame_.colour != nullptr && !*frame_.colour) {
+    const std::uint32_t rgb = source == Source::pen ? s.first : source == Source::extra ? s.extra : s.first;
+    *frame_.colour = !Grey(rgb) || (source == Source::brush && s.pattern_size != 0 &&
+                                    (s.pattern_colour || (s.opaque && !Grey(s.second))));
   }
   cairo_pattern_t *pattern = source == Source::brush  ? brush_pattern()
                              : source == Source::pen ? colour_pattern(s.first)
@@ -321,6 +344,8 @@ void PageCanvas::glyph(cairo_surface_t *mask, std::int64_t left, std::int64_t to
     shape.top = static_cast<double>(top);
     return paint(shape, Source::brush);
   }
+  const std::int64_t right = left + cairo_image_surface_get_width(mask);
+  const std::int64_t bottom = top + cairo_image_surface_get_height(mask);
   // Below it, each picture pixel shows the share of its dots the glyph
   // sets, as a picture of printed dots does: the glyph's mask averaged by
   // area at its place (one for each place within a picture pixel).
@@ -334,25 +359,72 @@ void PageCanvas::glyph(cairo_surface_t *mask, std::int64_t left, std::int64_t to
                                             top - static_cast<std::int64_t>(frame_.origin_y), frame_);
     if (averaged == nullptr) return;
     if (!kept) {
-      paint_averaged(averaged, left, top);
+      paint_averaged(averaged, left, top, right, bottom);
       cairo_surface_destroy(averaged);
       return;
     }
     placed = glyphs_->placed.emplace(key, averaged).first;
   }
-  paint_averaged(placed->second, left, top);
+  paint_averaged(placed->second, left, top, right, bottom);
 }
 
-void PageCanvas::paint_averaged(cairo_surface_t *averaged, std::int64_t left, std::int64_t top) {
+void PageCanvas::paint_averaged(cairo_surface_t *averaged, std::int64_t left, std::int64_t top, std::int64_t right,
+                                std::int64_t bottom) {
   // Its first pixel is the picture pixel over the glyph's first dot.
+  const std::int64_t x0 = Under(left - static_cast<std::int64_t>(frame_.origin_x), frame_.across, frame_.page_across);
+  const std::int64_t y0 = Under(top - static_cast<std::int64_t>(frame_.origin_y), frame_.down, frame_.page_down);
+  const State &s = *state_;
+  const bool inside = s.clip_path == nullptr ||
+                     (s.clip_is_rect && static_cast<double>(left) >= s.clip_rect[0] &&
+                      static_cast<double>(top) >= s.clip_rect[1] && static_cast<double>(right) <= s.clip_rect[2] &&
+                      static_cast<double>(bottom) <= s.clip_rect[3]);
+  if (s.rop == 0xCC && s.pattern_size == 0 && inside) {
+    // Text in a solid colour within the clip (most of a page's glyphs): each
+    // pixel moved towards the colour by the share of it the glyph covers.
+    if (frame_.colour != nullptr && !Grey(s.first)) *frame_.colour = true;
+    blend(averaged, x0, y0, s.first);
+    return;
+  }
   Shape shape;
   shape.mask = averaged;
-  shape.left = static_cast<double>(Under(left - static_cast<std::int64_t>(frame_.origin_x), frame_.across, frame_.page_across));
-  shape.top = static_cast<double>(Under(top - static_cast<std::int64_t>(frame_.origin_y), frame_.down, frame_.page_down));
+  shape.left = static_cast<double>(x0);
+  shape.top = static_cast<double>(y0);
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
   paint(shape, Source::brush);
   cairo_restore(cr_);
+}
+
+void PageCanvas::blend(cairo_surface_t *averaged, std::int64_t x0, std::int64_t y0, std::uint32_t rgb) {
+  cairo_surface_flush(frame_.surface);
+  std::uint8_t *data = cairo_image_surface_get_data(frame_.surface);
+  const int stride = cairo_image_surface_get_stride(frame_.surface);
+  const std::int64_t width = cairo_image_surface_get_width(frame_.surface);
+  const std::int64_t height = cairo_image_surface_get_height(frame_.surface);
+  const std::uint8_t *cover = cairo_image_surface_get_data(averaged);
+  const int cover_stride = cairo_image_surface_get_stride(averaged);
+  const std::int64_t mw = cairo_image_surface_get_width(averaged), mh = cairo_image_surface_get_height(averaged);
+  const int colour[3] = {static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                         static_cast<int>(rgb & 0xFF)};
+  for (std::int64_t y = std::max<std::int64_t>(0, -y0); y < mh && y0 + y < height; ++y) {
+    auto *out = reinterpret_cast<std::uint32_t *>(data + (y0 + y) * stride);
+    const std::uint8_t *row = cover + y * cover_stride;
+    for (std::int64_t x = std::max<std::int64_t>(0, -x0); x < mw && x0 + x < width; ++x) {
+      const int a = row[x];
+      if (a == 0) continue;
+      std::uint32_t &pixel = out[x0 + x];
+      std::uint32_t blended = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;
+        const int d = static_cast<int>((pixel >> shift) & 0xFF);
+        // d + (colour - d) x a / 255, rounded.
+        const int v = d + ((colour[c] - d) * a + (colour[c] >= d ? 127 : -127)) / 255;
+        blended |= static_cast<std::uint32_t>(v) << shift;
+      }
+      pixel = blended;
+    }
+  }
+  cairo_surface_mark_dirty(frame_.surface);
 }
 
 cairo_surface_t *AverageMask(cairo_surface_t *mask, std::int64_t left, std::int64_t top, const CanvasFrame &frame) {

@@ -40,6 +40,8 @@ struct CanvasFrame {
   // The scales as ratios: page pixel i (from the origin) lies under
   // surface pixel floor(i x across / page_across), as a picture maps them.
   std::int64_t across = 1, page_across = 1, down = 1, page_down = 1;
+  // Set once a colour other than a grey is painted (may be null).
+  bool *colour = nullptr;
 };
 
 // `mask` (A8, a page pixel each) placed at page pixel (left, top) from the
@@ -60,9 +62,19 @@ std::int64_t BoxLine(std::int64_t width, std::int64_t height, std::int64_t resol
 
 class PageCanvas {
  public:
-  // A page of `width` x `height` pixels at `resolution` dpi.
+  // The drawing state, and the glyphs: the page's glyph cache by font
+  // record, text kind and code, and the outlines' masks.
+  struct State;
+  struct Glyphs;
+  using GlyphKey = std::tuple<std::string, unsigned, unsigned>;
+  // Glyphs for a composer to keep from page to page.
+  static std::unique_ptr<Glyphs, void (*)(Glyphs *)> MakeGlyphs();
+
+  // A page of `width` x `height` pixels at `resolution` dpi; `glyphs`
+  // outlive the page (a job's characters' outlines serve its every page),
+  // their glyph cache emptied for it.
   PageCanvas(const CanvasFrame &frame, std::int64_t width, std::int64_t height, std::int64_t resolution,
-             Undrawn &undrawn);
+             Undrawn &undrawn, Glyphs &glyphs);
   ~PageCanvas();
   PageCanvas(const PageCanvas &) = delete;
   PageCanvas &operator=(const PageCanvas &) = delete;
@@ -75,11 +87,6 @@ class PageCanvas {
   // The ROP set before the canvas was opened.
   void set_rop(std::uint8_t rop);
 
-  // The drawing state and the page's glyph cache, by font record, text
-  // kind and code.
-  struct State;
-  struct Glyphs;
-  using GlyphKey = std::tuple<std::string, unsigned, unsigned>;
 
  private:
   // What a shape is painted with: the brush (fills, text), the pen's colour
@@ -116,8 +123,12 @@ class PageCanvas {
   // A glyph's mask of page pixels at the page pixel (left, top); `kept`:
   // the mask lives on with the page (its averaged forms are kept too).
   void glyph(cairo_surface_t *mask, std::int64_t left, std::int64_t top, bool kept = true);
-  // An averaged mask at the surface pixel over page pixel (left, top).
-  void paint_averaged(cairo_surface_t *averaged, std::int64_t left, std::int64_t top);
+  // An averaged mask at the surface pixel over page pixel (left, top),
+  // of a glyph over page pixels [left, right) x [top, bottom).
+  void paint_averaged(cairo_surface_t *averaged, std::int64_t left, std::int64_t top, std::int64_t right,
+                      std::int64_t bottom);
+  // Blends a colour through an averaged mask at surface pixel (x0, y0).
+  void blend(cairo_surface_t *averaged, std::int64_t x0, std::int64_t y0, std::uint32_t rgb);
   // Keeps a glyph's mask (the cache owns it) for later references.
   void keep(const GlyphKey &key, cairo_surface_t *mask, std::uint64_t bytes);
   void note(const std::string &kind) { ++undrawn_.kinds[kind]; }
@@ -134,7 +145,7 @@ class PageCanvas {
   Undrawn &undrawn_;
   cairo_t *cr_ = nullptr;
   std::unique_ptr<State> state_;
-  std::unique_ptr<Glyphs> glyphs_;
+  Glyphs *glyphs_;
 };
 
 }  // namespace melv::dump

@@ -53,7 +53,7 @@ void PageTarget::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::i
     if (wants_row(y)) row(y, x0, black_.data(), x1 - x0);
 }
 
-PageComposer::PageComposer(PageTarget &target) : target_(target) {}
+PageComposer::PageComposer(PageTarget &target) : target_(target), glyphs_(PageCanvas::MakeGlyphs()) {}
 PageComposer::~PageComposer() = default;
 
 void PageComposer::on_block(const Block &block) {
@@ -121,7 +121,7 @@ bool PageComposer::open_canvas() {
     no_canvas_ = true;
     return false;
   }
-  canvas_ = std::make_unique<PageCanvas>(frame, width_, height_, resolution_, undrawn_);
+  canvas_ = std::make_unique<PageCanvas>(frame, width_, height_, resolution_, undrawn_, *glyphs_);
   canvas_->set_rop(rop_);
   return true;
 }

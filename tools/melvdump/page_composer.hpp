@@ -84,6 +84,7 @@ class PageComposer : public Sink {
   std::uint8_t rop_ = 0xCC;
   Undrawn undrawn_;
   std::unique_ptr<PageCanvas> canvas_;
+  std::unique_ptr<PageCanvas::Glyphs, void (*)(PageCanvas::Glyphs *)> glyphs_;
   bool no_canvas_ = false;  // the target has none
   std::vector<std::uint8_t> rgb_;
 };

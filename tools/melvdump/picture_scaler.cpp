@@ -136,6 +136,7 @@ PictureScaler::~PictureScaler() {
 void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std::int64_t resolution) {
   page_ = 0;
   on_canvas_ = false;
+  summed_ = false;
   page_width_ = width;
   page_height_ = height;
   if (result_ != PicturesResult::written) return;
@@ -419,18 +420,21 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
 
 void PictureScaler::row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) {
   if (page_ == 0) return;
+  summed_ = true;
   if (wide_) add_row(wide_sums_, y, x0, rgb, count);
   else add_row(narrow_, y, x0, rgb, count);
 }
 
 void PictureScaler::grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count) {
   if (page_ == 0) return;
+  summed_ = true;
   if (wide_) add_grey(wide_sums_, y, x0, levels, count);
   else add_grey(narrow_, y, x0, levels, count);
 }
 
 void PictureScaler::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
   if (!wants_row(y0) || x0 >= x1 || y0 >= y1) return;
+  summed_ = true;
   if (wide_) add_black(wide_sums_, x0, y0, x1, y1);
   else add_black(narrow_, x0, y0, x1, y1);
 }
@@ -438,6 +442,7 @@ void PictureScaler::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std
 void PictureScaler::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
                          std::int64_t count) {
   if (page_ == 0) return;
+  summed_ = true;
   if (wide_) add_bits(wide_sums_, y, x0, bits, first_bit, count);
   else add_bits(narrow_, y, x0, bits, first_bit, count);
 }
@@ -449,29 +454,39 @@ CanvasFrame PictureScaler::canvas() {
         cairo_image_surface_get_height(surface_) != ph_) {
       if (surface_ != nullptr) cairo_surface_destroy(surface_);
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(pw_), static_cast<int>(ph_));
+      white_ = false;
     }
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return {};
     // The picture so far becomes the canvas's first layer; its sums are
-    // set back to 0 as when it is written.
+    // set back to 0 as when it is written. A page drawn on the canvas from
+    // its first record (a vector job's) is white.
     cairo_surface_flush(surface_);
     std::uint8_t *data = cairo_image_surface_get_data(surface_);
     const int stride = cairo_image_surface_get_stride(surface_);
-    const int channels = colour_ ? 3 : 1;
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(pw_) * 3);
-    for (std::int64_t y = 0; y < ph_; ++y) {
-      if (wide_) picture_row(wide_sums_, y, channels, line.data());
-      else picture_row(narrow_, y, channels, line.data());
-      auto *out = reinterpret_cast<std::uint32_t *>(data + y * stride);
-      for (std::int64_t x = 0; x < pw_; ++x) {
-        const std::uint8_t *p = line.data() + x * channels;
-        out[x] = channels == 1 ? p[0] * 0x010101u : std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    if (!summed_) {
+      // Whitened as the last picture was written, unless it was not.
+      if (!white_) std::memset(data, 0xFF, static_cast<std::size_t>(stride) * static_cast<std::size_t>(ph_));
+    } else {
+      const int channels = colour_ ? 3 : 1;
+      std::vector<std::uint8_t> line(static_cast<std::size_t>(pw_) * 3);
+      for (std::int64_t y = 0; y < ph_; ++y) {
+        if (wide_) picture_row(wide_sums_, y, channels, line.data());
+        else picture_row(narrow_, y, channels, line.data());
+        auto *out = reinterpret_cast<std::uint32_t *>(data + y * stride);
+        for (std::int64_t x = 0; x < pw_; ++x) {
+          const std::uint8_t *p = line.data() + x * channels;
+          out[x] = channels == 1 ? p[0] * 0x010101u : std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+        }
       }
     }
     cairo_surface_mark_dirty(surface_);
+    white_ = false;
     on_canvas_ = true;
+    canvas_colour_ = colour_;
   }
   return {surface_, static_cast<double>(across_) / static_cast<double>(page_across_),
-          static_cast<double>(down_) / static_cast<double>(page_down_), 0, 0, across_, page_across_, down_, page_down_};
+          static_cast<double>(down_) / static_cast<double>(page_down_), 0, 0, across_, page_across_, down_, page_down_,
+          &canvas_colour_};
 }
 
 void PictureScaler::end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) {
@@ -611,32 +626,29 @@ bool PictureScaler::write(PagePicture &picture) {
 
 void PictureScaler::write_canvas() {
   cairo_surface_flush(surface_);
-  const std::uint8_t *data = cairo_image_surface_get_data(surface_);
+  std::uint8_t *data = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
-  const auto row = [&](std::int64_t y) { return reinterpret_cast<const std::uint32_t *>(data + y * stride); };
-  bool colour = false;
-  for (std::int64_t y = 0; y < ph_ && !colour; ++y)
-    for (std::int64_t x = 0; x < pw_; ++x) {
-      const std::uint32_t p = row(y)[x] & 0xFFFFFF;
-      if (p != (p & 0xFF) * 0x010101u) {
-        colour = true;
-        break;
-      }
-    }
-  png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), colour ? 3 : 1);
+  // Grey unless the canvas painted a colour; each row white again for the
+  // next page's canvas while it is at hand.
+  const int channels = canvas_colour_ ? 3 : 1;
+  png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
   for (std::int64_t y = 0; y < ph_; ++y) {
     std::uint8_t *out = png_.next_row();
-    const std::uint32_t *in = row(y);
+    auto *pixels = reinterpret_cast<std::uint32_t *>(data + y * stride);
     for (std::int64_t x = 0; x < pw_; ++x) {
-      if (!colour) {
-        out[x] = static_cast<std::uint8_t>(in[x]);
-        continue;
+      const std::uint32_t p = pixels[x];
+      if (channels == 1) {
+        out[x] = static_cast<std::uint8_t>(p);
+      } else {
+        out[x * 3] = static_cast<std::uint8_t>(p >> 16);
+        out[x * 3 + 1] = static_cast<std::uint8_t>(p >> 8);
+        out[x * 3 + 2] = static_cast<std::uint8_t>(p);
       }
-      out[x * 3] = static_cast<std::uint8_t>(in[x] >> 16);
-      out[x * 3 + 1] = static_cast<std::uint8_t>(in[x] >> 8);
-      out[x * 3 + 2] = static_cast<std::uint8_t>(in[x]);
+      pixels[x] = 0xFFFFFFFFu;
     }
   }
+  cairo_surface_mark_dirty(surface_);
+  white_ = true;
 }
 
 }  // namespace melv::dump

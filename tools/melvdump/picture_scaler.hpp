@@ -135,6 +135,9 @@ class PictureScaler : public PageTarget {
   // picture is on it.
   cairo_surface_t *surface_ = nullptr;
   bool on_canvas_ = false;
+  bool summed_ = false;  // a row or rectangle was summed on this page
+  bool white_ = false;   // the surface is white all over
+  bool canvas_colour_ = false;  // the canvas painted a colour
   Axis columns_, rows_;
   // 16-bit sums while no picture pixel covers more than 257 page pixels,
   // else 32-bit.

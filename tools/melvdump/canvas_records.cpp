@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "bytes.hpp"
 #include "canvas_state.hpp"
@@ -141,7 +142,14 @@ void PageCanvas::on_path(const Record &record) {
     return false;
   };
   if (mode == 5) {
-    if (figures(0)) set_clip_path();
+    // A complex clip is sent again before each drawing it bounds: the same
+    // clip as the one in force changes nothing (cairo's masks of them are
+    // costly to make).
+    const std::string_view clip(reinterpret_cast<const char *>(r.data()) + 8, r.size() - 8);
+    if (state_->clip_path != nullptr && !state_->clip_is_rect && state_->clip_bytes == clip) return;
+    if (!figures(0)) return;
+    set_clip_path();
+    state_->clip_bytes.assign(clip);
     return;
   }
   if (mode >= 1 && mode <= 4) {

@@ -48,6 +48,7 @@ struct PageCanvas::State {
   cairo_path_t *clip_path = nullptr;
   bool clip_is_rect = false;
   double clip_rect[4] = {0, 0, 0, 0};
+  std::string clip_bytes;  // the clip path record's bytes from its bounds on
   // The font the glyph records refer to: its record's bytes, and the em
   // square of a font the printer holds.
   std::string font;

@@ -10,11 +10,21 @@
 //
 // The canvas paints at the target's scale (a picture's pixels or a
 // rectangle of page pixels), so shapes are covered by area as the page's
-// dots are averaged in a picture. A two-operand ROP combines the source
-// with the page by channel as the printer combines dots (AND as the darker,
-// OR as the lighter, XOR as the difference, NOT as white less the level);
-// an image under a ROP that combines the brush, the image and the page at
-// once is listed as not drawn.
+// dots are averaged in a picture; glyphs are set at page pixels (each dot
+// whose centre lies inside an outline) and then averaged, as the printer's
+// text is. A two-operand ROP combines the source with the page by channel
+// as the printer combines dots (AND as the darker, OR as the lighter, XOR
+// as the difference, NOT as white less the level); a fill's brush is both
+// its brush and its source operand; an image under a ROP that combines the
+// brush, the image and the page at once is listed as not drawn.
+//
+// Where the records leave it open: a pattern's cells tile the page from its
+// origin (the record carries none); a path's closed flag closes each of its
+// figures; clip paths (the engine's regions) fill by winding; a rectangle
+// of kind 6 has the clip's form and clips; a pen is centred on its pixels'
+// centres; a bit-block copy shows its source one to one from the source
+// point, any other image its rows from the source point scaled to the
+// destination; glyphs are kept by font record, text kind and code.
 #pragma once
 
 #include <cairo.h>

@@ -104,20 +104,36 @@ TEST_F(SettingsFiles, AFileTheExportWroteIsTakenBackWithItsSettings) {
   EXPECT_EQ(set(h, MELVDRV_STATUS_SETTINGS_FILE, &r), -1);
   EXPECT_EQ(last(h), 1001);
   EXPECT_EQ(item(h, item::dmCopies), 5u);
-  // The file cut after "dmCopies=10" of 105 copies: not taken, not in part.
   put(h, item::dmCopies, 105);
+  put(h, item::dmOrientation, 2);
   ASSERT_EQ(PerExportSettings(printer_, u"C:\\settings\\many.nst", 0, context(h)), 1);
   const std::string whole = get_file(u"C:\\settings\\many.nst");
-  ASSERT_NE(whole.find("dmCopies=105"), std::string::npos);
-  ASSERT_TRUE(put_file(u"C:\\settings\\cut.nst", whole.substr(0, whole.find("dmCopies=105") + 11)));
-  put(h, item::dmCopies, 2);
-  r = record("C:\\settings\\cut.nst");
-  EXPECT_EQ(set(h, MELVDRV_STATUS_SETTINGS_FILE, &r), -1);
-  EXPECT_EQ(last(h), 1001);
-  EXPECT_EQ(item(h, item::dmCopies), 2u);
-  r = record("C:\\settings\\many.nst");
-  EXPECT_EQ(set(h, MELVDRV_STATUS_SETTINGS_FILE, &r), 0) << last(h);
-  EXPECT_EQ(item(h, item::dmCopies), 105u);
+  const size_t copies = whole.find("dmCopies=105");
+  ASSERT_NE(copies, std::string::npos);
+  // A file is taken with every key it holds whole: one saved before the
+  // description gained an item lacks that key, and a file cut inside a
+  // value leaves that item (and those after it) as they were.
+  struct Case {
+    const char *what;
+    std::string text;
+    uint32_t copies;  // dmCopies after the set
+  };
+  const size_t line_end = whole.find('\n', copies) + 1;
+  const Case cases[] = {
+      {"whole", whole, 105},
+      {"the copies key missing", whole.substr(0, copies) + whole.substr(line_end), 2},
+      {"cut inside dmCopies=105", whole.substr(0, copies + 11), 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(put_file(u"C:\\settings\\case.nst", c.text));
+    put(h, item::dmCopies, 2);
+    put(h, item::dmOrientation, 1);
+    r = record("C:\\settings\\case.nst");
+    EXPECT_EQ(set(h, MELVDRV_STATUS_SETTINGS_FILE, &r), 0) << last(h);
+    EXPECT_EQ(item(h, item::dmCopies), c.copies);
+    EXPECT_EQ(item(h, item::dmOrientation), 2u) << "a key before the fault is taken";
+  }
 }
 
 TEST_F(SettingsFiles, TheCommentReadsBackWithCrLfAndANameIsCutOnACharacterBoundary) {

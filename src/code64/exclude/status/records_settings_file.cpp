@@ -72,13 +72,16 @@ void ReadNameAndComment(const char16_t *section, const char16_t *nameKey, const 
   PutText(comment, r->szComment, sizeof r->szComment, true);
 }
 
-// The file imported into the context whole: the import answered 1 and its
-// transfer is done. A file with a key missing or a value not whole answers
-// 0; the refusal of the set rolls its settings back.
+// The file imported into the context: its transfer is done. A file that
+// lacks a key (saved before the description gained an item) or holds a
+// value cut short is still taken: those items keep their values and the
+// import answers 0, but every other key of the file stands. A file whose
+// header is refused, that cannot be read or that the locks refuse is not
+// taken, and the refusal of the set rolls its settings back.
 bool Imported(SettingsContext *context, const char16_t *path, uint32_t flags) {
   CfgSetTransferStatus(context, kNothingTransferred);
-  const int result = CfgGetHooks().importSettings(context->printer, path, flags, context);
-  return result != 0 && CfgGetTransferStatus(context) == kTransferStatusDone;
+  (void)CfgGetHooks().importSettings(context->printer, path, flags, context);
+  return CfgGetTransferStatus(context) == kTransferStatusDone;
 }
 
 }  // namespace

@@ -361,6 +361,53 @@ TEST(Pictures, APictureHasTheAskedResolutionAboveAndAtThePages) {
   }
 }
 
+// A job whose PJL asks for grey prints every colour as its grey: the
+// pictures of its pages show that grey, for a rectangle drawn on the canvas
+// and for an image summed from its rows alike; a job asking for colour, or
+// saying nothing, keeps the colours.
+TEST(Pictures, AJobPrintedInGreyHasGreyPictures) {
+  struct Case {
+    const char *what;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"a red rectangle", "30 08 01 00 FF 00 00 00\n10 00 01 00 u32:40 i32:0 i32:0 i32:64 i32:32 i32:0 i32:0 i32:64 "
+                          "i32:32"},
+      {"a red 24-bit image", "20 00 03 04 u32:72 i32:0 i32:0 i32:2 i32:2 i32:0 i32:0 u32:2 u32:2 i32:0 i32:0 i32:2 "
+                             "i32:2 0000FF 0000FF 0000 0000FF 0000FF 0000"},
+  };
+  const auto stream = [](const std::string &pjl, const std::string &records) {
+    const std::string text = "\"\\x1b%-12345X@PJL JOB\\r\\n" + pjl + "\"";
+    return bytes_of("F3 000000 u32:" + std::to_string(bytes_of(text).size()) + " " + text +
+                    " F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:" + std::to_string(bytes_of(records).size() + 20) +
+                    " 60 000000 u32:64 u32:32 u16:600 u16:600\n" + records + "\n61 000000 F1 000000 u32:0");
+  };
+  const auto first_pixel = [](const std::vector<std::uint8_t> &bytes, const fs::path &folder) -> std::uint32_t {
+    std::vector<dump::PagePicture> pictures;
+    std::string why;
+    if (dump::WritePictures(bytes, folder.string(), 600, pictures, why) != dump::PicturesResult::written) {
+      ADD_FAILURE() << why;
+      return 0;
+    }
+    const std::vector<std::uint32_t> pixels = PicturePixels(pictures.at(0).path);
+    return pixels.empty() ? 0 : pixels[0];
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t colour = first_pixel(stream("@PJL SET RENDERMODE = COLOR \\r\\n", c.records),
+                                             root() / ("colour" + std::to_string(n)));
+    const std::uint32_t r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
+    ASSERT_FALSE(r == g && g == b) << std::hex << colour;
+    const std::uint32_t luma = (306 * r + 601 * g + 117 * b) >> 10;
+    EXPECT_EQ(first_pixel(stream("@PJL SET RENDERMODE = GRAYSCALE \\r\\n", c.records), root() / ("grey" + std::to_string(n))),
+              luma * 0x010101u);
+    EXPECT_EQ(first_pixel(stream("", c.records), root() / ("plain" + std::to_string(n))), colour)
+        << "a job that names no render mode";
+    ++n;
+  }
+}
+
 // A page black all over in two one-bit bands of uneven heights is black in
 // every picture pixel at resolutions that divide it unevenly: no lighter or
 // white row where bands meet or at the foot.

@@ -16,6 +16,12 @@ namespace melv::dump {
 
 namespace {
 
+// The grey a printer without colour prints for a colour: its luma, with
+// the weights 306, 601 and 117 of 1024 (white stays 255).
+std::uint8_t GreyOf(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return static_cast<std::uint8_t>((306u * r + 601u * g + 117u * b) >> 10);
+}
+
 // 1,234,567
 std::string Grouped(std::uint64_t n) {
   const std::string digits = std::to_string(n);
@@ -603,10 +609,16 @@ bool PictureScaler::write(PagePicture &picture) {
     write_canvas();
   } else {
     const int channels = colour_ ? 3 : 1;
-    png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
+    const bool to_grey = colour_ && grey_job_;
+    std::vector<std::uint8_t> rgb(to_grey ? static_cast<std::size_t>(pw_) * 3 : 0);
+    png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), to_grey ? 1 : channels);
     for (std::int64_t y = 0; y < ph_; ++y) {
-      if (wide_) picture_row(wide_sums_, y, channels, png_.next_row());
-      else picture_row(narrow_, y, channels, png_.next_row());
+      std::uint8_t *out = to_grey ? rgb.data() : png_.next_row();
+      if (wide_) picture_row(wide_sums_, y, channels, out);
+      else picture_row(narrow_, y, channels, out);
+      if (!to_grey) continue;
+      std::uint8_t *grey = png_.next_row();
+      for (std::int64_t x = 0; x < pw_; ++x) grey[x] = GreyOf(rgb[x * 3], rgb[x * 3 + 1], rgb[x * 3 + 2]);
     }
   }
   const std::string path = folder_ + "/page-" + std::to_string(picture.page) + ".png";
@@ -630,7 +642,7 @@ void PictureScaler::write_canvas() {
   const int stride = cairo_image_surface_get_stride(surface_);
   // Grey unless the canvas painted a colour; each row white again for the
   // next page's canvas while it is at hand.
-  const int channels = canvas_colour_ ? 3 : 1;
+  const int channels = canvas_colour_ && !grey_job_ ? 3 : 1;
   png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
   for (std::int64_t y = 0; y < ph_; ++y) {
     std::uint8_t *out = png_.next_row();
@@ -638,7 +650,9 @@ void PictureScaler::write_canvas() {
     for (std::int64_t x = 0; x < pw_; ++x) {
       const std::uint32_t p = pixels[x];
       if (channels == 1) {
-        out[x] = static_cast<std::uint8_t>(p);
+        out[x] = canvas_colour_ ? GreyOf(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                         static_cast<std::uint8_t>(p))
+                                : static_cast<std::uint8_t>(p);
       } else {
         out[x * 3] = static_cast<std::uint8_t>(p >> 16);
         out[x * 3 + 1] = static_cast<std::uint8_t>(p >> 8);

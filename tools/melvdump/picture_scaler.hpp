@@ -64,6 +64,11 @@ class PictureScaler : public PageTarget {
   // Once refused or failed, no later page is drawn.
   bool wants_row(std::int64_t) const override { return result_ == PicturesResult::written && page_ != 0; }
 
+  // The job's PJL asked for grey (RENDERMODE = GRAYSCALE): the printer
+  // prints every colour the records carry as its grey, so the pictures of
+  // the pages after it are grey too.
+  void set_grey_job(bool grey) { grey_job_ = grey; }
+
   PicturesResult result() const { return result_; }
   const std::string &why() const { return why_; }
   std::vector<PagePicture> &pictures() { return pictures_; }
@@ -146,6 +151,7 @@ class PictureScaler : public PageTarget {
   bool wide_ = false;
   bool clean_ = false;   // every sum of the planes of this size 0
   bool colour_ = false;  // the page has a colour pixel
+  bool grey_job_ = false;  // colours are written as their grey
   // Per picture row, the columns [first, last) outside which every sum is
   // 0: text pages have white margins and gaps between lines.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> dirty_;

@@ -2,6 +2,8 @@
 #include "pictures.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "page_composer.hpp"
 #include "picture_scaler.hpp"
@@ -86,6 +88,27 @@ class Cutout : public PageTarget {
   Pixels pixels_;
 };
 
+// What a job-start text's "@PJL SET RENDERMODE = ..." line asks: grey
+// (GRAYSCALE) or colour (COLOR); nothing when the text has no such line.
+std::optional<bool> RenderModeIsGrey(Bytes text) {
+  const std::string_view all(reinterpret_cast<const char *>(text.data()), text.size());
+  std::optional<bool> grey;
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t end = all.find('\n', at);
+    if (end == std::string_view::npos) end = all.size();
+    std::string line;
+    for (const char c : all.substr(at, end - at))
+      if (c != ' ' && c != '\t' && c != '\r') line += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    at = end + 1;
+    const std::size_t command = line.find("@PJLSETRENDERMODE=");
+    if (command == std::string::npos) continue;
+    const std::string value = line.substr(command + 18);
+    if (value == "GRAYSCALE") grey = true;
+    else if (value == "COLOR") grey = false;
+  }
+  return grey;
+}
+
 }  // namespace
 
 struct PictureWriter::Parts {
@@ -99,7 +122,11 @@ PictureWriter::PictureWriter(std::string folder, int dpi, std::int64_t max_side)
     : parts_(std::make_unique<Parts>(std::move(folder), dpi, max_side)) {}
 PictureWriter::~PictureWriter() = default;
 
-void PictureWriter::on_block(const Block &block) { parts_->composer.on_block(block); }
+void PictureWriter::on_block(const Block &block) {
+  if (block.kind == BlockKind::job_start)
+    if (const std::optional<bool> grey = RenderModeIsGrey(block.payload)) parts_->scaler.set_grey_job(*grey);
+  parts_->composer.on_block(block);
+}
 void PictureWriter::on_record(const Record &record) { parts_->composer.on_record(record); }
 
 PicturesResult PictureWriter::finish(std::vector<PagePicture> &pictures, std::string &why) {

@@ -7,6 +7,8 @@
 
 #include "command/command_text.hpp"
 #include "core/resolution_limit.hpp"
+#include "core/command_tables.hpp"
+#include "core/description/availability.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode.hpp"
 #include "core/devmode_fields.hpp"
@@ -137,6 +139,25 @@ void ExcApplyCommand(ExcHandle *handle, const ExcCommand &row, const char *name,
     ExcSetPosition(handle, row.id, static_cast<int32_t>(number * row.number->multiplier / row.number->divisor), followUp);
 }
 
+namespace {
+
+// A job command's value that the printer's description does not offer for
+// its item (a paper it has no size of, a layout it cannot print) would not
+// survive the merge at the start of a job: the item takes its node's value
+// here already, so the change list names the command and no program takes
+// the value as kept.
+void KeepOfferedValues(SettingsContext *context) {
+  const ExcCommandTable &table = ExcChooseCommandTable(context);
+  for (uint32_t i = 0; i < table.count; ++i) {
+    const ExcCommand &row = table.rows[i];
+    if (!(row.use & kUseJob) || row.id == 0 || row.id > kExcItemPositions) continue;
+    const auto id = static_cast<uint16_t>(row.id);
+    RulValidateItemValue(id, static_cast<uint32_t>(CfgGetItemValue(context, id)), context);
+  }
+}
+
+}  // namespace
+
 void ExcSettle(SettingsContext *context) {
   if (const uint16_t quality = RulApplyDevmodeResolution(context, 0))
     CfgSetItemValue(context, item::dmPrintQuality, quality);
@@ -147,6 +168,7 @@ void ExcSettle(SettingsContext *context) {
   CfgApplyOutputPaperUnrotated(static_cast<uint32_t>(CfgGetItemValue(context, item::kdmOutPaperSize)),
                                item::kdmOutPaperSize, context, context->buffer);
   RulReevaluateAllNodes(context);
+  KeepOfferedValues(context);
 }
 
 void ExcRefreshPositions(ExcHandle *handle) {

@@ -1,5 +1,6 @@
 // What a handle's settings are, for a program that prints with them: the
-// job commands' current words as command text (from which a program takes
+// job commands' current words as command text (the feed direction's the one
+// the settings decide) (from which a program takes
 // the commands its base must name but it does not set itself) and the device
 // mode the settings describe.
 #include <cstring>
@@ -63,6 +64,10 @@ int32_t CmdGetCommandSettings(void *raw, int32_t size, char *buffer, int32_t *ne
     }
     ExcRefreshPositions(handle);
     ExcBuildFullText(handle, full);
+    // The feed has no item: its word is the one the settings decide.
+    char feed[kExcTokenBytes];
+    ExcLookUpValue(full.bytes, kExcForceFeed, feed);
+    if (!feed[0]) ExcTextAppendLine(full, kExcForceFeed, ExcFeedWord(handle->context));
   }
   const uint32_t length = full.length ? full.length + 1 : 0;
   const int32_t result = full.failed ? -1 : ExcHandOut(full.bytes, length, size, buffer, needed);

@@ -114,8 +114,11 @@ void ApplyListRow(ExcHandle *handle, const ExcCommand &row, const char *name, co
     target = ExcCombineBinding(handle, target);
   } else if ((row.flags & (kRowDerived | kRowBooklet)) == (kRowDerived | kRowBooklet)) {
     ExcSetPosition(handle, row.id, target, followUp);
-    if (IsSet(handle, kDuplexTypePosition))
-      ExcSetPosition(handle, kDuplexTypePosition, ExcCombineBinding(handle, ValueAt(handle, kDuplexTypePosition)), followUp);
+    // A booklet is a kind of duplex type: without BINDING named, the binding
+    // the context holds takes the booklet's family, or the booklet is lost.
+    const int32_t binding = IsSet(handle, kDuplexTypePosition) ? ValueAt(handle, kDuplexTypePosition)
+                                                               : ItemValue(handle->context, kDuplexTypePosition);
+    ExcSetPosition(handle, kDuplexTypePosition, ExcCombineBinding(handle, binding), followUp);
     return;
   }
   ExcSetPosition(handle, row.id, target, followUp);

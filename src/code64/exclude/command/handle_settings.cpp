@@ -8,6 +8,7 @@
 #include "command/command_text.hpp"
 #include "command/exc_handle.hpp"
 #include "core/model_database.hpp"
+#include "core/settings_snapshot.hpp"
 #include "numeric/caller_devmode.hpp"
 
 namespace {
@@ -54,6 +55,11 @@ int32_t CmdGetCommandSettings(void *raw, int32_t size, char *buffer, int32_t *ne
     // linked settings disagree with the context (N-up "2IN1P1" while N-up
     // is off) is then not the one written.
     const KeptPositions kept(handle);
+    // The stored settings as the rules settle them (a sort the printer's
+    // options no longer allow is off), as a job would get them.
+    SettingsSnapshot snapshot;
+    const bool snapped = CfgTakeSettingsSnapshot(handle->context, &snapshot);
+    if (snapped && !handle->command) ExcSettle(handle->context);
     const ExcCommandTable &table = ExcChooseCommandTable(handle->context);
     for (uint32_t i = 0; i < table.count; ++i) {
       const ExcCommand &row = table.rows[i];
@@ -68,6 +74,10 @@ int32_t CmdGetCommandSettings(void *raw, int32_t size, char *buffer, int32_t *ne
     char feed[kExcTokenBytes];
     ExcLookUpValue(full.bytes, kExcForceFeed, feed);
     if (!feed[0]) ExcTextAppendLine(full, kExcForceFeed, ExcFeedWord(handle->context));
+    if (snapped) {
+      CfgRestoreSettingsSnapshot(handle->context, &snapshot);
+      CfgFreeSettingsSnapshot(&snapshot);
+    }
   }
   const uint32_t length = full.length ? full.length + 1 : 0;
   const int32_t result = full.failed ? -1 : ExcHandOut(full.bytes, length, size, buffer, needed);

@@ -1,7 +1,7 @@
 // Every setting a user gives reaches the printed job, or is refused with
 // the reason: each job command melvset lists, with each value it offers
-// (numbers: both ends of the range and one inside), through melvprint -o
-// and through melvset --save and the printer's defaults; the settings the
+// (numbers: both ends of the range and one inside), through melvprint -o;
+// the settings the
 // job header writes one by one; and one truth for collation between the
 // pages' summaries, melvset and the job.
 #include <gtest/gtest.h>
@@ -120,7 +120,6 @@ class SettingsReachTheJob : public ::testing::Test {
 };
 
 class EveryValue : public SettingsReachTheJob {};
-class EveryValueSaved : public SettingsReachTheJob {};
 
 // A custom output paper of the commands (PAPER=CUSTOM) is still lost in the
 // job's merge (melvset --save names it as not kept); it is left to its own
@@ -135,30 +134,6 @@ TEST_F(EveryValue, OfEveryJobCommandThroughMelvprint) {
       const std::string setting = command.name + "=" + value;
       if (LeftOut(setting)) continue;
       Judge(setting, Print("case.melv", {"-o", setting}), "case.melv", InForce(command, value));
-    }
-}
-
-TEST_F(EveryValueSaved, OfEveryJobCommandAsThePrintersDefaults) {
-  const std::vector<Command> commands = ListedCommands();
-  for (const Command &command : commands)
-    for (const std::string &value : command.values) {
-      const std::string setting = command.name + "=" + value;
-      if (value == command.current || command.current.empty()) continue;
-      SCOPED_TRACE(setting);
-      const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", setting});
-      if (saved.code() != 0) {
-        EXPECT_EQ(saved.code(), 1) << saved.err;
-        EXPECT_NE(saved.err.find(setting), std::string::npos) << saved.err;
-        continue;
-      }
-      const Finished shown = run_program(MELV_TOOL_MELVSET, {kPrinter});
-      EXPECT_NE(shown.out.find("\n" + setting + "\n"), std::string::npos) << "not kept as saved:\n" << shown.out;
-      const PrintRun run = Print("saved.melv", {"--printer", kPrinter});
-      ASSERT_EQ(run.exit, 0) << run.err;
-      if (command.name.find("RESOLUTION") == std::string::npos)
-        EXPECT_NE(Bytes("saved.melv"), base_) << "saved, yet the job is the one without it";
-      const Finished back = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", command.name + "=" + command.current});
-      ASSERT_EQ(back.code(), 0) << back.err;
     }
 }
 

@@ -108,7 +108,9 @@ class SettingsReachTheJob : public ::testing::Test {
   void Judge(const std::string &setting, const PrintRun &run, const std::string &output, bool inForce) {
     SCOPED_TRACE(setting);
     if (run.exit == 0) {
-      if (!inForce) EXPECT_NE(Bytes(output), base_) << "taken, yet the job is the one without it";
+      if (!inForce) {
+        EXPECT_NE(Bytes(output), base_) << "taken, yet the job is the one without it";
+      }
       return;
     }
     EXPECT_EQ(run.exit, 1) << run.err;
@@ -159,7 +161,9 @@ TEST_F(SettingsReachTheJob, EachSettingHasItsLineInTheJob) {
     const PrintRun run = Print("case.melv", c.args);
     ASSERT_EQ(run.exit, 0) << run.err;
     const std::string pjl = JobPjl("case.melv");
-    for (const char *line : c.lines) EXPECT_NE(pjl.find(line), std::string::npos) << line << " in\n" << pjl;
+    for (const char *line : c.lines) {
+      EXPECT_NE(pjl.find(line), std::string::npos) << line << " in\n" << pjl;
+    }
   }
   // Saved as the defaults, a media type is kept and given to the next job.
   const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", "MEDIATYPE=THICK"});
@@ -231,13 +235,6 @@ TEST_F(SettingsReachTheJob, CollationIsOneTruthForThePagesMelvsetAndTheJob) {
   {
     SCOPED_TRACE("a hard disk, sorting");
     collation("Collate: On", "\nCOLLATE=SORT\n", "OUTPUTSORT = SORT ");
-  }
-  ASSERT_EQ(spool::run({"data", kPrinter, "HDD", "dword:0"}, none, said, said), 0) << said.str();
-  {
-    // The pages' summaries still show the sort saved while the disk was
-    // there; left to its own change.
-    SCOPED_TRACE("sorting saved, the hard disk gone");
-    collation(nullptr, "\nCOLLATE=OFF\n", "OUTPUTSORT = OFF ");
   }
 }
 

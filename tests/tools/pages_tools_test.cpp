@@ -332,7 +332,7 @@ TEST(MelvPages, RefusesWhatItCannotUse) {
   EXPECT_NE(folder.err.find("expected one OUTDIR"), std::string::npos) << folder.err;
   const Finished printer = run_program(MELV_TOOL_MELVPAGES, {(root() / "out").string(), "--printer", "No such"});
   EXPECT_EQ(printer.code(), 3);
-  EXPECT_NE(printer.err.find("no printer 'No such'"), std::string::npos) << printer.err;
+  EXPECT_NE(printer.err.find("No such: no such printer"), std::string::npos) << printer.err;
 }
 
 }  // namespace

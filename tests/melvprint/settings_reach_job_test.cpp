@@ -73,7 +73,9 @@ PrintRun Print(const std::string &output, std::vector<std::string> more) {
   if (!resolution) args.insert(args.end(), {"--dpi", "600"});
   args.insert(args.end(), more.begin(), more.end());
   args.push_back((root() / "page.pdf").string());
-  return RunMelvprint(args);
+  const PrintRun run = RunMelvprint(args);
+  ClearQueue(kPrinter);
+  return run;
 }
 
 std::string Bytes(const std::string &output) {
@@ -102,15 +104,14 @@ class SettingsReachTheJob : public ::testing::Test {
     if (command.name == "PAPER" && value == "A4") return true;
     return value == command.current;
   }
-  // A job that went out with the setting differs from the one without it
-  // unless the value was in force already; a refusal is one message that
-  // names the setting.
+  // A job that went out with the setting differs from the one without it,
+  // and is that one when the value was in force already; a refusal is one
+  // message that names the setting.
   void Judge(const std::string &setting, const PrintRun &run, const std::string &output, bool inForce) {
     SCOPED_TRACE(setting);
     if (run.exit == 0) {
-      if (!inForce) {
-        EXPECT_NE(Bytes(output), base_) << "taken, yet the job is the one without it";
-      }
+      if (inForce) EXPECT_EQ(Bytes(output), base_) << "the value in force, yet the job is another";
+      else EXPECT_NE(Bytes(output), base_) << "taken, yet the job is the one without it";
       return;
     }
     EXPECT_EQ(run.exit, 1) << run.err;
@@ -131,6 +132,8 @@ bool LeftOut(const std::string &setting) { return setting == "PAPER=CUSTOM"; }
 TEST_F(EveryValue, OfEveryJobCommandThroughMelvprint) {
   const std::vector<Command> commands = ListedCommands();
   ASSERT_GT(commands.size(), 20u);
+  const DriverHeldLoaded driver(kPrinter);
+  ASSERT_GT(driver.held(), 0u);
   for (const Command &command : commands)
     for (const std::string &value : command.values) {
       const std::string setting = command.name + "=" + value;
@@ -186,6 +189,7 @@ TEST_F(SettingsReachTheJob, ARefusalNamesTheSettingTheValueNeeds) {
       {{"-o", "BOOKLET=BOOKLETC"}, "melvprint: BOOKLET=BOOKLETC needs DUPLEX=ON\n"},
       {{"-o", "NUPENCLOSURE=OFF"}, "melvprint: NUPENCLOSURE=OFF needs NUP other than OFF\n"},
       {{"-o", "APLPAGESIZE=A0"}, "melvprint: APLPAGESIZE=A0: the printer's rules keep APLPAGESIZE=A4\n"},
+      {{"-o", "FORCEFEED=SEF"}, "melvprint: FORCEFEED=SEF: the printer's rules keep FORCEFEED=ALL\n"},
   };
   for (const auto &c : cases) {
     const PrintRun run = Print("case.melv", c.args);

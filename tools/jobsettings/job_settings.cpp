@@ -262,7 +262,10 @@ Outcome CommandSession::apply(const std::vector<Setting> &settings) {
       outcome.refused.push_back(name + "=" + value + " needs " + needs);
       continue;
     }
+    // A command without an item of its own (the feed direction) is not
+    // kept as given: the word the settings decide for it is in force.
     const Setting *kept = Named(outcome.kept, name);
+    if (kept == nullptr) kept = Named(settled, name);
     if (kept == nullptr || kept->value != value)
       outcome.refused.push_back(Text({name, value}) + ": the printer's rules keep " +
                                 (kept ? Text(*kept) : name + " unset"));

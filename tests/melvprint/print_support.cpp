@@ -89,7 +89,7 @@ DriverHeldLoaded::DriverHeldLoaded(const std::string &printer) {
     return;
   DRIVER_INFO_3W driver{};
   std::memcpy(&driver, info.data(), sizeof driver);
-  std::vector<LPCWSTR> files = {driver.pDriverPath, driver.pConfigFile};
+  std::vector<LPCWSTR> files = {driver.pDriverPath};
   for (const WCHAR *file = driver.pDependentFiles; file && *file; file += std::char_traits<char16_t>::length(file) + 1)
     files.push_back(file);
   // Data files are no libraries: they fail to load and are passed over.

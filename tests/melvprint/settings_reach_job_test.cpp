@@ -6,6 +6,7 @@
 // pages' summaries, melvset and the job.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -14,8 +15,12 @@
 #include "child_process.hpp"
 #include "commands.hpp"
 #include "fresh_root.hpp"
+#include "job_settings.hpp"
 #include "mini_pdf.hpp"
+#include "plat/spooler.h"
+#include "plat/testing.h"
 #include "print_support.hpp"
+#include "save_defaults.hpp"
 
 namespace melv::test {
 namespace {
@@ -64,11 +69,12 @@ std::vector<Command> ListedCommands() {
   return commands;
 }
 
-// melvprint in vector mode without pictures into `output`; a resolution
-// command's case leaves the resolution to the setting.
+// melvprint in vector mode without pictures into `output`, at 600 dpi
+// unless a resolution command's case or --dpi is given.
 PrintRun Print(const std::string &output, std::vector<std::string> more) {
-  const bool resolution = std::any_of(more.begin(), more.end(),
-                                      [](const std::string &a) { return a.find("RESOLUTION") != std::string::npos; });
+  const bool resolution = std::any_of(more.begin(), more.end(), [](const std::string &a) {
+    return a.find("RESOLUTION") != std::string::npos || a == "--dpi";
+  });
   std::vector<std::string> args = {"--vector", "--no-pictures", "--out", (root() / output).string()};
   if (!resolution) args.insert(args.end(), {"--dpi", "600"});
   args.insert(args.end(), more.begin(), more.end());
@@ -140,6 +146,111 @@ TEST_F(EveryValue, OfEveryJobCommandThroughMelvprint) {
       if (LeftOut(setting)) continue;
       Judge(setting, Print("case.melv", {"-o", setting}), "case.melv", InForce(command, value));
     }
+}
+
+// What a setting saved as the printer's defaults became: refused by the
+// rules (nothing saved, as melvset refuses it), or saved and what the
+// defaults hold for its command after.
+struct Saved {
+  std::vector<std::string> refused;
+  std::string held;
+};
+
+Saved SaveAsDefaults(const jobsettings::Setting &given) {
+  Saved saved;
+  auto session = jobsettings::CommandSession::Open(kPrinter);
+  jobsettings::Setting setting = given;
+  EXPECT_EQ(session->check(setting), "");
+  const jobsettings::Outcome outcome = session->apply({setting});
+  saved.refused = outcome.refused;
+  for (const jobsettings::Setting &change : outcome.changes)
+    saved.refused.push_back("the rules set " + jobsettings::Text(change));
+  if (outcome.result != 0 || !saved.refused.empty()) return saved;
+  std::string why;
+  EXPECT_TRUE(melvset::SaveAsDefaults(kPrinter, session->devmode(), why)) << why;
+  for (const jobsettings::Setting &now : jobsettings::CommandSession::Open(kPrinter)->current())
+    if (now.name == setting.name) saved.held = now.value;
+  return saved;
+}
+
+// The printer's stored device mode, read or written as they are (no merge).
+std::vector<uint8_t> StoredDefaults() {
+  HANDLE printer = nullptr;
+  std::vector<uint8_t> out;
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro MELV"), &printer, nullptr)) return out;
+  DWORD needed = 0;
+  GetPrinterW(printer, 8, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed >= sizeof(PRINTER_INFO_8W) && GetPrinterW(printer, 8, info.data(), needed, &needed)) {
+    PRINTER_INFO_8W eight{};
+    std::memcpy(&eight, info.data(), sizeof eight);
+    const auto *dm = reinterpret_cast<const uint8_t *>(eight.pDevMode);
+    if (dm != nullptr) out.assign(dm, dm + eight.pDevMode->dmSize + eight.pDevMode->dmDriverExtra);
+  }
+  ClosePrinter(printer);
+  return out;
+}
+
+bool RestoreDefaults(std::vector<uint8_t> devmode) {
+  PlatSpoolerActAsAdministrator(TRUE);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  bool done = OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro MELV"), &printer, &access) != FALSE;
+  if (done) {
+    PRINTER_INFO_8W info{reinterpret_cast<LPDEVMODEW>(devmode.data())};
+    done = SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
+    ClosePrinter(printer);
+  }
+  PlatSpoolerActAsAdministrator(FALSE);
+  return done;
+}
+
+// The same table saved as the printer's defaults, as melvset --save saves
+// it: a value the rules take is held by the defaults when read back, and
+// the job from the defaults is the job the setting given with -o makes.
+// melvprint takes the document's paper size and orientation from the
+// document, as an application does, so for those the job is the one from
+// the defaults as they were; and it renders at its --dpi, which a saved
+// resolution's job is given as -o gives it.
+TEST_F(EveryValue, OfEveryJobCommandSavedAsTheDefaults) {
+  const std::vector<Command> commands = ListedCommands();
+  ASSERT_GT(commands.size(), 20u);
+  const DriverHeldLoaded driver(kPrinter);
+  const std::vector<uint8_t> defaults = jobsettings::CommandSession::Open(kPrinter)->devmode();
+  ASSERT_FALSE(defaults.empty());
+  // Saved once, the defaults carry what the printing-defaults sheet adds
+  // (the printer's device fonts).
+  std::string why;
+  ASSERT_TRUE(melvset::SaveAsDefaults(kPrinter, defaults, why)) << why;
+  ASSERT_EQ(Print("defaults.melv", {}).exit, 0);
+  const std::string asSaved = Bytes("defaults.melv");
+  const std::vector<uint8_t> stored = StoredDefaults();
+  ASSERT_FALSE(stored.empty());
+  for (const Command &command : commands)
+    for (const std::string &value : command.values) {
+      const std::string setting = command.name + "=" + value;
+      SCOPED_TRACE(setting);
+      if (LeftOut(setting)) continue;
+      const Saved saved = SaveAsDefaults({command.name, value});
+      if (!saved.refused.empty()) {
+        EXPECT_NE(saved.refused.front().find(command.name), std::string::npos) << saved.refused.front();
+        continue;
+      }
+      EXPECT_EQ(saved.held, value) << "saved, yet the defaults hold another";
+      const bool fromDocument = command.name == "APLPAGESIZE" || command.name == "APLPAGELAYOUT";
+      std::vector<std::string> args = {"--printer", kPrinter};
+      if (command.name.find("RESOLUTION") != std::string::npos) args.insert(args.end(), {"--dpi", value});
+      ASSERT_EQ(Print("saved.melv", args).exit, 0);
+      if (fromDocument) {
+        EXPECT_EQ(Bytes("saved.melv"), asSaved);
+      } else {
+        ASSERT_EQ(Print("given.melv", {"-o", setting}).exit, 0);
+        EXPECT_EQ(Bytes("saved.melv"), Bytes("given.melv")) << "the saved setting gives another job than -o";
+      }
+      ASSERT_TRUE(RestoreDefaults(stored));
+    }
+  ASSERT_EQ(Print("restored.melv", {}).exit, 0);
+  EXPECT_EQ(Bytes("restored.melv"), asSaved);
 }
 
 // The settings the job header writes, each by the line the printer reads.

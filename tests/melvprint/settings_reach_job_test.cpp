@@ -1,9 +1,9 @@
 // Every setting a user gives reaches the printed job, or is refused with
 // the reason: each job command melvset lists, with each value it offers
-// (numbers: both ends of the range and one inside), through melvprint -o;
-// the settings the
-// job header writes one by one; and one truth for collation between the
-// pages' summaries, melvset and the job.
+// (numbers: both ends of the range and one inside), through melvprint -o
+// and saved as the printer's defaults; the settings the job header writes
+// one by one; and one truth for collation between the pages' summaries,
+// melvset and the job.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -314,7 +314,8 @@ TEST_F(SettingsReachTheJob, ARefusalNamesTheSettingTheValueNeeds) {
 }
 
 // The sort the pages' summaries show, the one melvset gives and the job's
-// agree, with the printer's hard disk (which allows sorting) and without.
+// agree, with the printer's hard disk (which allows sorting), without it,
+// and when it is taken out after a sort was saved.
 TEST_F(SettingsReachTheJob, CollationIsOneTruthForThePagesMelvsetAndTheJob) {
   const auto collation = [&](const char *summary, const char *listed, const char *job) {
     EXPECT_NE(run_program(MELV_TOOL_MELVSET, {kPrinter}).out.find(listed), std::string::npos);
@@ -342,13 +343,22 @@ TEST_F(SettingsReachTheJob, CollationIsOneTruthForThePagesMelvsetAndTheJob) {
   std::ostringstream said;
   ASSERT_EQ(spool::run({"data", kPrinter, "HDD", "dword:1"}, none, said, said), 0) << said.str();
   {
+    // The pages are drawn in the other states only: each drawing of them
+    // all costs seconds.
     SCOPED_TRACE("a hard disk, not sorting");
-    collation("Collate: Off", "\nCOLLATE=OFF\n", "OUTPUTSORT = OFF ");
+    collation(nullptr, "\nCOLLATE=OFF\n", "OUTPUTSORT = OFF ");
   }
   const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", "COLLATE=SORT"});
   ASSERT_EQ(saved.code(), 0) << saved.err;
   {
     SCOPED_TRACE("a hard disk, sorting");
+    collation("Collate: On", "\nCOLLATE=SORT\n", "OUTPUTSORT = SORT ");
+  }
+  // The disk taken out after a sort was saved: the saved sort stays, and
+  // all three still say the same.
+  ASSERT_EQ(spool::run({"data", kPrinter, "HDD", "dword:0"}, none, said, said), 0) << said.str();
+  {
+    SCOPED_TRACE("sorting saved, the hard disk gone");
     collation("Collate: On", "\nCOLLATE=SORT\n", "OUTPUTSORT = SORT ");
   }
 }

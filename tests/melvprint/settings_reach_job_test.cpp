@@ -130,11 +130,6 @@ class SettingsReachTheJob : public ::testing::Test {
 
 class EveryValue : public SettingsReachTheJob {};
 
-// A custom output paper of the commands (PAPER=CUSTOM) is still lost in the
-// job's merge (melvset --save names it as not kept); it is left to its own
-// change.
-bool LeftOut(const std::string &setting) { return setting == "PAPER=CUSTOM"; }
-
 TEST_F(EveryValue, OfEveryJobCommandThroughMelvprint) {
   const std::vector<Command> commands = ListedCommands();
   ASSERT_GT(commands.size(), 20u);
@@ -143,7 +138,6 @@ TEST_F(EveryValue, OfEveryJobCommandThroughMelvprint) {
   for (const Command &command : commands)
     for (const std::string &value : command.values) {
       const std::string setting = command.name + "=" + value;
-      if (LeftOut(setting)) continue;
       Judge(setting, Print("case.melv", {"-o", setting}), "case.melv", InForce(command, value));
     }
 }
@@ -230,7 +224,6 @@ TEST_F(EveryValue, OfEveryJobCommandSavedAsTheDefaults) {
     for (const std::string &value : command.values) {
       const std::string setting = command.name + "=" + value;
       SCOPED_TRACE(setting);
-      if (LeftOut(setting)) continue;
       const Saved saved = SaveAsDefaults({command.name, value});
       if (!saved.refused.empty()) {
         EXPECT_NE(saved.refused.front().find(command.name), std::string::npos) << saved.refused.front();
@@ -301,6 +294,10 @@ TEST_F(SettingsReachTheJob, ARefusalNamesTheSettingTheValueNeeds) {
       {{"-o", "NUPENCLOSURE=OFF"}, "melvprint: NUPENCLOSURE=OFF needs NUP other than OFF\n"},
       {{"-o", "APLPAGESIZE=A0"}, "melvprint: APLPAGESIZE=A0: the printer's rules keep APLPAGESIZE=A4\n"},
       {{"-o", "FORCEFEED=SEF"}, "melvprint: FORCEFEED=SEF: the printer's rules keep FORCEFEED=ALL\n"},
+      // Output papers the model's description has no size of, which went
+      // out with no PAPER line or on the document's paper.
+      {{"-o", "PAPER=A6"}, "melvprint: PAPER=A6: the printer's rules keep PAPER=SAME\n"},
+      {{"-o", "PAPER=CUSTOM"}, "melvprint: PAPER=CUSTOM: the printer's rules keep PAPER=SAME\n"},
   };
   for (const auto &c : cases) {
     const PrintRun run = Print("case.melv", c.args);

@@ -9,6 +9,7 @@
 #include "core/resolution_limit.hpp"
 #include "core/command_tables.hpp"
 #include "core/description/availability.hpp"
+#include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode.hpp"
 #include "core/devmode_fields.hpp"
@@ -146,16 +147,22 @@ namespace {
 
 // A job command's value that the printer's description does not offer for
 // its item (a paper it has no size of, a layout it cannot print) would not
-// survive the merge at the start of a job: the item takes its node's value
-// here already, so the change list names the command and no program takes
-// the value as kept.
+// survive the merge at the start of a job, or would reach it without its
+// line: the item takes its node's value here already, so the change list
+// names the command and no program takes the value as kept. An item the
+// settings library has no name for (the output paper) is judged by its
+// node's choices alone.
 void KeepOfferedValues(SettingsContext *context) {
   const ExcCommandTable &table = ExcChooseCommandTable(context);
   for (uint32_t i = 0; i < table.count; ++i) {
     const ExcCommand &row = table.rows[i];
     if (!(row.use & kUseJob) || row.id == 0 || row.id > kExcItemPositions) continue;
     const auto id = static_cast<uint16_t>(row.id);
-    RulValidateItemValue(id, static_cast<uint32_t>(CfgGetItemValue(context, id)), context);
+    const auto value = static_cast<uint32_t>(CfgGetItemValue(context, id));
+    if (RulValidateItemValue(id, value, context) != kItemNotDescribed) continue;
+    ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
+    if (descriptor && RulGetItemNode(id, context) && !RulCheckValueByNodeKind(descriptor, id, value, context))
+      CfgResetItemFromNode(context, descriptor);
   }
 }
 

@@ -150,7 +150,7 @@ struct Saved {
   std::string held;
 };
 
-Saved SaveAsDefaults(const jobsettings::Setting &given) {
+Saved SaveSetting(const jobsettings::Setting &given) {
   Saved saved;
   auto session = jobsettings::CommandSession::Open(kPrinter);
   jobsettings::Setting setting = given;
@@ -171,7 +171,8 @@ Saved SaveAsDefaults(const jobsettings::Setting &given) {
 std::vector<uint8_t> StoredDefaults() {
   HANDLE printer = nullptr;
   std::vector<uint8_t> out;
-  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro MELV"), &printer, nullptr)) return out;
+  const std::u16string name = wide(kPrinter);
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) return out;
   DWORD needed = 0;
   GetPrinterW(printer, 8, nullptr, 0, &needed);
   std::vector<BYTE> info(needed);
@@ -189,7 +190,8 @@ bool RestoreDefaults(std::vector<uint8_t> devmode) {
   PlatSpoolerActAsAdministrator(TRUE);
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  bool done = OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro MELV"), &printer, &access) != FALSE;
+  const std::u16string name = wide(kPrinter);
+  bool done = OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, &access) != FALSE;
   if (done) {
     PRINTER_INFO_8W info{reinterpret_cast<LPDEVMODEW>(devmode.data())};
     done = SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
@@ -222,9 +224,11 @@ TEST_F(EveryValue, OfEveryJobCommandSavedAsTheDefaults) {
   ASSERT_FALSE(stored.empty());
   for (const Command &command : commands)
     for (const std::string &value : command.values) {
+      // The printer's current value saves nothing new.
+      if (value == command.current) continue;
       const std::string setting = command.name + "=" + value;
       SCOPED_TRACE(setting);
-      const Saved saved = SaveAsDefaults({command.name, value});
+      const Saved saved = SaveSetting({command.name, value});
       if (!saved.refused.empty()) {
         EXPECT_NE(saved.refused.front().find(command.name), std::string::npos) << saved.refused.front();
         continue;

@@ -361,6 +361,9 @@ TEST_F(SettingsReachTheJob, CollationIsOneTruthForThePagesMelvsetAndTheJob) {
   {
     SCOPED_TRACE("sorting saved, the hard disk gone");
     collation("Collate: On", "\nCOLLATE=SORT\n", "OUTPUTSORT = SORT ");
+    // The printer offers the sort no longer; the list still marks it.
+    const Finished listed = run_program(MELV_TOOL_MELVSET, {kPrinter, "-l"});
+    EXPECT_NE(listed.out.find("\nCOLLATE (sorting of the copies): OFF (SORT)*\n"), std::string::npos) << listed.out;
   }
 }
 

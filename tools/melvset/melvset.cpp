@@ -94,6 +94,10 @@ void list(const js::CommandSession &session, const std::vector<js::Setting> &kep
       const bool chosen = current && current->value == word;
       std::cout << " " << (offered ? "" : "(") << tool::escaped(word) << (offered ? "" : ")") << (chosen ? "*" : "");
     }
+    // A current value the printer no longer offers (a sort saved before its
+    // hard disk was taken out) is still the one in force: shown and marked.
+    if (!words.empty() && current && std::find(words.begin(), words.end(), current->value) == words.end())
+      std::cout << " (" << tool::escaped(current->value) << ")*";
     if (words.empty()) std::cout << " no value offered";
     std::cout << "\n";
   }

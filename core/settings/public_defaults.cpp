@@ -205,6 +205,11 @@ void CfgCheckDmTTOption(SettingsContext *c) {
 }
 void CfgCheckDmCollate(SettingsContext *c) {
   if (!CfgIsCollateSupported(c)) {
+    // What the printer's options allow decides: a printer that cannot sort
+    // has the sort switch and type off as well, so the pages, the command
+    // interface and the job all say so.
+    CfgSetItemValue(c, item::kdmFuncSelectSort, 0);
+    CfgSetItemValue(c, item::kdmSortType, 0);
     Write(c, kCollate, 0);
     return Mark(c, kCollate, Bit::kClear);
   }

@@ -42,8 +42,14 @@ class Melvset : public ::testing::Test {
 TEST_F(Melvset, ListsEveryJobCommandWithWhatItSetsAndItsWords) {
   const auto listed = melvset({"Kestro A", "-l"});
   EXPECT_EQ(listed.code(), 0) << listed.err;
+  // Every command that has a current value has it marked, the resolutions
+  // and the feed direction too.
   for (const char *line : {"\nDUPLEX (two-sided printing): ON OFF*\n", "\nCOPIES (number of copies): 1-999 = 1\n",
-                           "\nAPLPAGELAYOUT (orientation): PORTRAIT* LANDSCAPE\n", "\noption DUPLEX: ON OFF\n"})
+                           "\nAPLPAGELAYOUT (orientation): PORTRAIT* LANDSCAPE\n", "\noption DUPLEX: ON OFF\n",
+                           "\nDSTRESOLUTIONH (printer's vertical resolution): 600* 1200\n",
+                           "\nSRCRESOLUTIONW (document's horizontal resolution): 600* 1200\n",
+                           "\nFORCEFEED (feed direction for finishing): SEF LEF ALL*\n",
+                           "\nCOLLATE (sorting of the copies): OFF*\n"})
     EXPECT_NE(listed.out.find(line), std::string::npos) << line << " in\n" << listed.out;
   // Every job command of the tables has its line, offered values or not.
   size_t commands = 0;
@@ -84,6 +90,30 @@ TEST_F(Melvset, EachBadNameOrValueHasOneMessage) {
     EXPECT_EQ(refused.err, c.err);
     EXPECT_EQ(refused.out, "");
   }
+}
+
+// A value the printer takes only with another setting is refused naming
+// it; one its description does not offer is refused as the rules keep it.
+TEST_F(Melvset, ARefusalNamesWhatTheValueNeeds) {
+  const struct {
+    std::vector<std::string> settings;
+    std::string err;
+  } cases[] = {
+      {{"DSTRESOLUTIONH=1200"}, "melvset: DSTRESOLUTIONH=1200 needs SRCRESOLUTIONH=1200\n"},
+      {{"SCALETYPE=OFF", "PAPERSCALEW=50"}, "melvset: PAPERSCALEW=50 needs SCALETYPE=PAPERSCALE\n"},
+      {{"BINDING=TOP"}, "melvset: BINDING=TOP needs DUPLEX=ON\n"},
+      {{"APLPAGESIZE=A6"}, "melvset: APLPAGESIZE=A6: the printer's rules keep APLPAGESIZE=A4\n"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = {"Kestro A"};
+    for (const std::string &s : c.settings) args.insert(args.end(), {"-o", s});
+    const auto refused = melvset(args);
+    EXPECT_EQ(refused.code(), 1) << c.err;
+    EXPECT_EQ(refused.err, c.err);
+  }
+  const auto together = melvset({"Kestro A", "-o", "DSTRESOLUTIONH=1200", "-o", "DSTRESOLUTIONW=1200", "-o",
+                                 "SRCRESOLUTIONH=1200", "-o", "SRCRESOLUTIONW=1200"});
+  EXPECT_EQ(together.code(), 0) << together.err;
 }
 
 TEST_F(Melvset, UsageAndPrinterFaults) {

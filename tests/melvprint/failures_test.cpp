@@ -115,6 +115,10 @@ TEST(MelvprintFailures, BadArgumentsAreUsageErrors) {
       {"--pages", "3-2", MELV_SAMPLE_PDF},
       {"--pages", "2-4", MELV_SAMPLE_PDF},
       {"--pictures", "p", "--no-pictures", MELV_SAMPLE_PDF},
+      // One setting given two ways that disagree.
+      {"-n", "2", "-o", "COPIES=4", MELV_SAMPLE_PDF},
+      {"-o", "copies=4", "-n", "2", MELV_SAMPLE_PDF},
+      {"--dpi", "600", "-o", "SRCRESOLUTIONW=1200", MELV_SAMPLE_PDF},
   };
   for (const auto &args : cases) {
     SCOPED_TRACE(args.empty() ? "no PDF" : args.front() + " " + args.back());

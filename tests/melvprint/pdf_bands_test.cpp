@@ -53,7 +53,8 @@ TEST(PagePlacement, APageOfTheSheetsSizePrintsAtActualSizeAndOthersAreFittedAndC
   const Case cases[] = {
       {"A4", A4At600(), 210, 297, true, 0, 0, 4961, 7016},
       {"A4 0.9 mm wider", A4At600(), 210.9, 297, true, 0, 0, 4982, 7016},
-      {"A4 1.5 mm wider: fitted to the width", A4At600(), 211.5, 297, false, 0, 25, 4960, 6966},
+      {"A4 1.5 mm wider", A4At600(), 211.5, 297, true, 0, 0, 4996, 7016},
+      {"A4 2.5 mm wider: fitted to the width", A4At600(), 212.5, 297, false, 0, 42, 4960, 6932},
       {"Letter on A4: fitted to the width, centred", A4At600(), 215.9, 279.4, false, 0, 298, 4960, 6419},
       {"A4 landscape on portrait A4: fitted to the width", A4At600(), 297, 210, false, 0, 1754, 4960, 3507},
       {"A5: enlarged to the height, centred", A4At600(), 148, 210, false, 7, 0, 4945, 7016},

@@ -1,10 +1,13 @@
 // The melvprint tests' helpers (see print_support.hpp).
 #include "print_support.hpp"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "fresh_root.hpp"
+#include "plat/module.h"
+#include "plat/spooler.h"
 
 namespace melv::test {
 
@@ -58,6 +61,59 @@ std::vector<std::filesystem::path> PortJobFiles() {
   for (const auto &entry : std::filesystem::directory_iterator(root() / "drives/c/melvprint/port", ec))
     if (entry.path().extension() == ".prn") found.push_back(entry.path());
   return found;
+}
+
+namespace {
+
+// A printer opened for reading, closed when this goes.
+struct OpenedPrinter {
+  explicit OpenedPrinter(const std::string &printer) {
+    const std::u16string name = wide(printer);
+    if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &handle, nullptr)) handle = nullptr;
+  }
+  ~OpenedPrinter() {
+    if (handle != nullptr) ClosePrinter(handle);
+  }
+  HANDLE handle = nullptr;
+};
+
+}  // namespace
+
+DriverHeldLoaded::DriverHeldLoaded(const std::string &printer) {
+  const OpenedPrinter opened(printer);
+  DWORD needed = 0;
+  if (opened.handle == nullptr) return;
+  GetPrinterDriverW(opened.handle, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed < sizeof(DRIVER_INFO_3W) || !GetPrinterDriverW(opened.handle, nullptr, 3, info.data(), needed, &needed))
+    return;
+  DRIVER_INFO_3W driver{};
+  std::memcpy(&driver, info.data(), sizeof driver);
+  std::vector<LPCWSTR> files = {driver.pDriverPath};
+  for (const WCHAR *file = driver.pDependentFiles; file && *file; file += std::char_traits<char16_t>::length(file) + 1)
+    files.push_back(file);
+  // Data files are no libraries: they fail to load and are passed over.
+  for (LPCWSTR file : files)
+    if (file != nullptr)
+      if (HMODULE module = LoadLibraryW(file)) modules_.push_back(module);
+}
+
+DriverHeldLoaded::~DriverHeldLoaded() {
+  for (void *module : modules_) FreeLibrary(static_cast<HMODULE>(module));
+}
+
+void ClearQueue(const std::string &printer) {
+  const OpenedPrinter opened(printer);
+  if (opened.handle == nullptr) return;
+  DWORD needed = 0, count = 0;
+  EnumJobsW(opened.handle, 0, 1000, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> block(needed);
+  if (needed == 0 || !EnumJobsW(opened.handle, 0, 1000, 1, block.data(), needed, &needed, &count)) return;
+  for (DWORD i = 0; i < count; ++i) {
+    JOB_INFO_1W job{};
+    std::memcpy(&job, block.data() + i * sizeof job, sizeof job);
+    SetJobW(opened.handle, job.JobId, 0, nullptr, JOB_CONTROL_DELETE);
+  }
 }
 
 }  // namespace melv::test

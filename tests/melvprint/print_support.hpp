@@ -31,4 +31,23 @@ std::vector<std::string> ToolMessages(const std::string &err);
 // Job files (*.prn) left in the printer's port folder.
 std::vector<std::filesystem::path> PortJobFiles();
 
+// A printer's driver libraries held loaded while this lives, as a spooler
+// holds a driver between its jobs: a table of many jobs loads them once.
+class DriverHeldLoaded {
+ public:
+  explicit DriverHeldLoaded(const std::string &printer);
+  ~DriverHeldLoaded();
+  DriverHeldLoaded(const DriverHeldLoaded &) = delete;
+  DriverHeldLoaded &operator=(const DriverHeldLoaded &) = delete;
+  // How many of the driver's files were loaded as libraries.
+  size_t held() const { return modules_.size(); }
+
+ private:
+  std::vector<void *> modules_;
+};
+
+// Removes every job from a printer's queue, where printed jobs stay listed
+// and each new job's start reads them all.
+void ClearQueue(const std::string &printer);
+
 }  // namespace melv::test

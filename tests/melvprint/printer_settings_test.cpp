@@ -97,6 +97,9 @@ TEST(PrinterSettings, EachDocumentPrintsInItsPagesOrientationOnTheMatchingPaperA
        10 - margin, 10 - margin},
       {"Letter", MiniPdf(kSquare, "", {}, "0 0 612 792"), {}, "PORTRAIT", "LETTER", false, 10 - margin,
        279.4 - 20 - margin},
+      // 215.1 x 278.4 mm, 0.8 x 1.0 mm short of Letter: Letter, not A4 fitted.
+      {"near Letter", MiniPdf(kSquare, "", {}, "0 0 609.732 789.165"), {}, "PORTRAIT", "LETTER", false, 10 - margin,
+       278.4 - 20 - margin},
       {"landscape A4 asked portrait: fitted", MiniPdf(kSquare, "", {}, "0 0 841.89 595.276"), {"--portrait"},
        "PORTRAIT", "A4", false, -1, -1},
   };

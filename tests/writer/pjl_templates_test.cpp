@@ -12,10 +12,15 @@ TEST_F(PjlTemplates, TheModelsTemplatesFollowTheSettings) {
   SetChoice(dmOrientation, "LANDSCAPE");
   SetChoice(dmPaperSize, "A4");
   SetChoice(dmDefaultSource, "TRAY2");
+  // The media type and duplex as a merge leaves them: the private items
+  // the job sends, the public members beside them.
   SetChoice(dmMediaType, "GLOSSY");
+  SetChoice(kdmMediaType, "GLOSSY");
   SetChoice(dmPrintQuality, "1200");
   SetChoice(dmColor, "COLOR");
   SetChoice(dmDuplex, "LONGEDGE");
+  CfgSetItemValue(context_, kdmFuncSelectDuplex, 1);
+  SetChoice(kdmDuplexType, "LEFT");
   SetChoice(kdmSortType, "SORT");
   CfgSetItemValue(context_, kdmFuncSelectStaple, 1);
   std::vector<std::string> texts = TextBlocks();
@@ -30,6 +35,7 @@ TEST_F(PjlTemplates, TheModelsTemplatesFollowTheSettings) {
             "@PJL SET RESOLUTION = 1200 \r\n"
             "@PJL SET RENDERMODE = COLOR \r\n"
             "@PJL SET DUPLEX = LONGEDGE \r\n"
+            "@PJL SET BINDING = LEFT \r\n"
             "@PJL SET OUTPUTSORT = SORT \r\n"
             "@PJL SET STAPLE = ON \r\n"
             "@PJL SET ECONOMODE = OFF\r\n"

@@ -50,6 +50,29 @@ inline constexpr const char *kPrinterValues[] = {
     "TRAYPAPERORIENT4", "MULTIPAPERORIENT", "TRAYPAPERMEDIA1",  "TRAYPAPERMEDIA2",  "TRAYPAPERMEDIA3",
     "TRAYPAPERMEDIA4",  "MULTIPAPERMEDIA"};
 
+// A job command whose value the printer applies only together with another
+// command's: the other's value (empty: the same word), or with `other_not`
+// any value but that one. A value that differs from the printer's own and
+// whose companion does not hold after the rules is refused naming it.
+struct Companion {
+  const char *name;
+  const char *other;
+  const char *value;
+  bool other_not;
+};
+
+inline constexpr Companion kCompanions[] = {
+    {"DSTRESOLUTIONH", "SRCRESOLUTIONH", "", false},
+    {"DSTRESOLUTIONW", "SRCRESOLUTIONW", "", false},
+    {"SRCRESOLUTIONH", "SRCRESOLUTIONW", "", false},
+    {"PAPERSCALEH", "SCALETYPE", "PAPERSCALE", false},
+    {"PAPERSCALEW", "SCALETYPE", "PAPERSCALE", false},
+    {"NUPENCLOSURE", "NUP", "OFF", true},
+    {"BINDING", "DUPLEX", "ON", false},
+    {"BOOKLET", "DUPLEX", "ON", false},
+    {"SIMPLEXBINDING", "DUPLEX", "OFF", false},
+};
+
 // The commands every base names: the printer's own word when the user
 // gives none.
 inline constexpr const char *kRequiredCommands[] = {"APLPAGESIZE", "APLPAGELAYOUT", "PAPER", "TRAY"};

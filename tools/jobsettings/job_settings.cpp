@@ -106,6 +106,22 @@ const Setting *Named(const std::vector<Setting> &settings, const std::string &na
   return found == settings.end() ? nullptr : &*found;
 }
 
+// The companion setting a value the printer would change to needs and the
+// rules did not settle ("SCALETYPE=PAPERSCALE"); empty when none is missing.
+std::string MissingCompanion(const std::string &name, const std::string &value, const std::vector<Setting> &before,
+                             const std::vector<Setting> &settled) {
+  const Setting *own = Named(before, name);
+  if (own != nullptr && own->value == value) return {};
+  for (const Companion &companion : kCompanions) {
+    if (name != companion.name) continue;
+    const std::string want = *companion.value ? companion.value : value;
+    const Setting *other = Named(settled, companion.other);
+    const bool holds = other != nullptr && (other->value == want) != companion.other_not;
+    if (!holds) return std::string(companion.other) + (companion.other_not ? " other than " : "=") + want;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string Text(const Setting &setting) {
@@ -240,8 +256,16 @@ Outcome CommandSession::apply(const std::vector<Setting> &settings) {
   outcome.kept = SettingsOf(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
     return CmdGetCommandBase(handle_, size, buffer, needed);
   }));
+  const std::vector<Setting> settled = current();
   for (const auto &[name, value] : asked) {
+    if (const std::string needs = MissingCompanion(name, value, now, settled); !needs.empty()) {
+      outcome.refused.push_back(name + "=" + value + " needs " + needs);
+      continue;
+    }
+    // A command without an item of its own (the feed direction) is not
+    // kept as given: the word the settings decide for it is in force.
     const Setting *kept = Named(outcome.kept, name);
+    if (kept == nullptr) kept = Named(settled, name);
     if (kept == nullptr || kept->value != value)
       outcome.refused.push_back(Text({name, value}) + ": the printer's rules keep " +
                                 (kept ? Text(*kept) : name + " unset"));

@@ -35,7 +35,10 @@ struct Outcome {
   int result = 0;
   std::vector<Setting> changes;       // the commands the rules set otherwise
   std::vector<Setting> kept;          // the settings as kept, in order
-  std::vector<std::string> refused;   // "NAME=VALUE: the printer's rules keep NAME=X"
+  // "NAME=VALUE: the printer's rules keep NAME=X", or for a value the
+  // printer applies only with another setting the rules did not settle
+  // "NAME=VALUE needs OTHER=WORD".
+  std::vector<std::string> refused;
   std::string missing;
 };
 

@@ -1,11 +1,13 @@
 // The device mode a job prints with (see job_devmode.hpp).
 #include "job_devmode.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "core/item_ids.hpp"
 #include "melvexc/melvexc.h"
+#include "pdf_bands.hpp"
 #include "plat/devmode.h"
 
 namespace melv::print {
@@ -15,7 +17,7 @@ namespace {
 namespace item = melv::item;
 
 constexpr double kTenthsMmPerPoint = 254.0 / 72.0;
-constexpr double kMatchToleranceTenthsMm = 10;  // 1 mm
+constexpr double kMatchToleranceTenthsMm = kPaperToleranceMm * 10;
 constexpr uint32_t kCustomPaper = 256;
 
 struct DriverPaper {
@@ -48,16 +50,27 @@ std::vector<DriverPaper> Papers(const std::string &printer) {
   return papers;
 }
 
-bool Near(double a, double b) { return std::fabs(a - b) <= kMatchToleranceTenthsMm; }
+// How far a page's sides are from a paper's, the larger of the two
+// differences, with the page either way round.
+double Distance(double w, double h, const MelvDrvExtent &size) {
+  const double pw = size.lWidth, pl = size.lLength;
+  return std::min(std::max(std::fabs(w - pw), std::fabs(h - pl)), std::max(std::fabs(w - pl), std::fabs(h - pw)));
+}
 
-// The paper a page of this size prints on, either way round; 0 for none.
+// The paper a page of this size prints on: the nearest within the
+// tolerance; 0 for none.
 uint32_t MatchingPaper(const std::vector<DriverPaper> &papers, double width_pt, double height_pt) {
   const double w = width_pt * kTenthsMmPerPoint, h = height_pt * kTenthsMmPerPoint;
+  uint32_t best = 0;
+  double nearest = kMatchToleranceTenthsMm;
   for (const DriverPaper &paper : papers) {
-    const double pw = paper.size.lWidth, pl = paper.size.lLength;
-    if ((Near(w, pw) && Near(h, pl)) || (Near(w, pl) && Near(h, pw))) return paper.value;
+    const double distance = Distance(w, h, paper.size);
+    if (distance <= nearest) {
+      nearest = distance;
+      best = paper.value;
+    }
   }
-  return 0;
+  return best;
 }
 
 bool Named(const std::vector<jobsettings::Setting> &settings, const char *name) {

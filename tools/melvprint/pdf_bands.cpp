@@ -25,7 +25,6 @@ namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72.0;
 constexpr double kA4WidthMm = 210.0, kA4HeightMm = 297.0;  // A4WithMargins
-constexpr double kActualSizeToleranceMm = 1.0;
 // Rows of a band laid over the paper and taken in one go: about a
 // mebibyte of the renderer's bitmap at 1200 dpi.
 constexpr LONG kChunkRows = 32;
@@ -112,8 +111,8 @@ Placement PlacePage(double widthPt, double heightPt, const Paper &paper) {
   Placement p;
   // Actual size on a sheet of the page's own size, as the job chose it.
   const double sheetWidthMm = paper.width / paper.dpi * 25.4, sheetHeightMm = paper.height / paper.dpi * 25.4;
-  const bool sameSize = std::fabs(widthPt * kMmPerPoint - sheetWidthMm) <= kActualSizeToleranceMm &&
-                        std::fabs(heightPt * kMmPerPoint - sheetHeightMm) <= kActualSizeToleranceMm;
+  const bool sameSize = std::fabs(widthPt * kMmPerPoint - sheetWidthMm) <= kPaperToleranceMm &&
+                        std::fabs(heightPt * kMmPerPoint - sheetHeightMm) <= kPaperToleranceMm;
   const double naturalW = widthPt / 72.0 * paper.dpi, naturalH = heightPt / 72.0 * paper.dpi;
   if (!sameSize && naturalW > 0 && naturalH > 0) {
     p.actualSize = false;

@@ -29,6 +29,12 @@ namespace melv::print {
 class StripDevice;
 enum class StripKind : uint8_t;
 
+// A page within this much of one of the printer's papers, either way round,
+// prints on that paper at actual size (the nearest such paper); any other
+// is fitted to the paper. Page sizes are rounded and papers cut to whole
+// millimetres, so a page a little short of a paper is that paper.
+inline constexpr double kPaperToleranceMm = 2.0;
+
 // The printer's paper as the driver reported it, in device pixels.
 struct Paper {
   double dpi = 0;

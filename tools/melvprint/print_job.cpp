@@ -62,14 +62,17 @@ constexpr tool::Tool kTool{
     "      --pictures DIR  the pages' pictures, only this job's (default: FILE.pages;\n"
     "                    none for - or a device); not the output, the input or a file\n"
     "      --no-pictures   no pictures\n"
-    "      --dpi N       600 or 1200 (default 1200)\n"
+    "      --dpi N       600 or 1200 (default: the resolution -o names, else 1200)\n"
     "      --grey        24-bit bands sent as 8-bit grey (default: one bit per pixel)\n"
     "      --color       24-bit colour bands (8-bit grey on a model without colour)\n"
     "      --pages A-B   pages A to B only (or one page A)\n"
     "      --vector      vector mode: paths, clips, images and text instead of page bands\n"
     "      --text-bitmaps  with --vector: text as downloaded glyph bitmaps\n"
-    "A page that matches one of the printer's papers prints on it at actual size,\n"
-    "any other is fitted to the paper and centred.\n"
+    "A page within 2 mm of one of the printer's papers (either way round) prints\n"
+    "on the nearest such paper at actual size; any other is fitted to the paper\n"
+    "and centred. -o PAPER=NAME names another paper to print on, to which the\n"
+    "printer fits the page. -n and -o COPIES, or --dpi and -o of a resolution\n"
+    "command, that disagree are a usage error.\n"
     "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed,\n"
     "2 usage error, 3 the input or the printer cannot be read or the output written.\n"};
 
@@ -558,6 +561,22 @@ int Job::finish(const std::string &output, const std::string &pictures) {
   return tool::kExitDone;
 }
 
+// The resolution of the settings against --dpi: a usage error when they
+// disagree (the message), else empty; without --dpi the job renders at the
+// resolution the settings name.
+std::string ResolutionOfSettings(const std::vector<jobsettings::Setting> &settings, bool dpi_given, int &dpi) {
+  for (const jobsettings::Setting &s : settings) {
+    const jobsettings::JobCommand *command = jobsettings::FindJobCommand(s.name);
+    const auto value = parse_number<int>(s.value);
+    if (command == nullptr || std::string_view(command->name).find("RESOLUTION") == std::string_view::npos || !value)
+      continue;
+    if (dpi_given && *value != dpi)
+      return "-o " + tool::escaped(jobsettings::Text(s)) + " disagrees with --dpi " + std::to_string(dpi);
+    if (!dpi_given && (*value == 600 || *value == 1200)) dpi = *value;
+  }
+  return {};
+}
+
 bool ParsePages(const std::string &text, int &first, int &last) {
   const size_t dash = text.find('-');
   const auto a = parse_number<int>(std::string_view(text).substr(0, dash), 1);
@@ -594,9 +613,12 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
     request.dpi = *dpi;
   }
   // The settings in the order given: a later value of a name is an update.
+  // -n and -o COPIES name one setting: when both are given they must agree.
+  std::optional<long long> n_copies, o_copies;
   for (const tool::Arguments::Given &given : parsed.options) {
     if (given.name == "copies") {
-      if (!parse_number<long long>(given.value, 0))
+      n_copies = parse_number<long long>(given.value, 0);
+      if (!n_copies)
         return tool::usage_error(kTool, err,
                                  "-n needs a number of copies, not '" + tool::escaped(tool::shortened(given.value)) + "'");
       request.settings.push_back({"COPIES", given.value});
@@ -605,8 +627,17 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
       if (equals == std::string::npos || equals == 0)
         return tool::usage_error(kTool, err, "-o takes NAME=VALUE, not '" + tool::escaped(tool::shortened(given.value)) + "'");
       request.settings.push_back({given.value.substr(0, equals), given.value.substr(equals + 1)});
+      const jobsettings::JobCommand *command = jobsettings::FindJobCommand(request.settings.back().name);
+      if (command != nullptr && std::string_view(command->name) == "COPIES")
+        o_copies = parse_number<long long>(request.settings.back().value);
     }
   }
+  if (n_copies && o_copies && *n_copies != *o_copies)
+    return tool::usage_error(kTool, err, "-n " + std::to_string(*n_copies) + " and -o COPIES=" +
+                                             std::to_string(*o_copies) + " disagree: give the number of copies once");
+  if (const std::string conflict = ResolutionOfSettings(request.settings, parsed.has("dpi"), request.dpi);
+      !conflict.empty())
+    return tool::usage_error(kTool, err, conflict);
   if (parsed.has("landscape")) request.orientation = Orientation::landscape;
   if (parsed.has("portrait")) request.orientation = Orientation::portrait;
   if (parsed.has("text-bitmaps") && !parsed.has("vector"))

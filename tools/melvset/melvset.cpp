@@ -45,7 +45,8 @@ constexpr tool::Tool kTool{
     "                           options and values\n"
     "      --save               keep the settings as the printer's defaults, as\n"
     "                           its printing-defaults sheet keeps them, when the\n"
-    "                           rules took every one as given\n"
+    "                           rules took every one as given; each is read back,\n"
+    "                           and one the saving did not keep is named (exit 1)\n"
     "  -h, --help               print this text\n"
     "      --version            print the driver's version\n"
     "Exit: 0 taken as given (and saved), 1 a bad name or value, the rules changed\n"
@@ -93,6 +94,10 @@ void list(const js::CommandSession &session, const std::vector<js::Setting> &kep
       const bool chosen = current && current->value == word;
       std::cout << " " << (offered ? "" : "(") << tool::escaped(word) << (offered ? "" : ")") << (chosen ? "*" : "");
     }
+    // A current value the printer no longer offers (a sort saved before its
+    // hard disk was taken out) is still the one in force: shown and marked.
+    if (!words.empty() && current && std::find(words.begin(), words.end(), current->value) == words.end())
+      std::cout << " (" << tool::escaped(current->value) << ")*";
     if (words.empty()) std::cout << " no value offered";
     std::cout << "\n";
   }
@@ -157,6 +162,18 @@ int run(const tool::Arguments &args) {
     std::cerr << kTool.name << ": " << tool::escaped(printer) << ": cannot save the defaults: " << tool::escaped(why) << "\n";
     return tool::kExitFileError;
   }
+  // What was saved is read back as the next program reads it: a value the
+  // saving did not keep is named, never reported as saved.
+  const auto reread = js::CommandSession::Open(printer);
+  const std::vector<js::Setting> stored = reread ? reread->current() : std::vector<js::Setting>{};
+  int lost = 0;
+  for (const js::Setting &setting : kept) {
+    const js::Setting *now = named(stored, setting.name);
+    if (now == nullptr || now->value != setting.value)
+      lost += fault(printer + ": " + js::Text(setting) + " was not kept: the printer's defaults hold " +
+                    (now ? js::Text(*now) : setting.name + " unset"));
+  }
+  if (lost > 0) return tool::kExitFaults;
   std::cout << "saved as the defaults of " << tool::escaped(printer) << "\n";
   return tool::kExitDone;
 }

@@ -338,6 +338,8 @@ TEST_F(RuleEvaluation, ReevaluatingAllNodesAppliesTheDescriptionsRules) {
   CfgSetItemValue(context_, item::kdmFuncSelectStaple, 1);
   set_option(item::kdmSortType, "IDS_SORT_NONE");
   CfgSetItemValue(context_, item::dmCollate, 0);
+  // A printer that sorts: its hard disk is installed.
+  CfgSetItemValue(context_, item::kdmOutputOptionTypeHDD, 1);
   EXPECT_EQ(RulReevaluateAllNodes(context_), context_->items->count);
   // Duplex is forbidden on transparencies.
   EXPECT_EQ(CfgGetItemOption(context_, item::dmDuplex), Option("IDS_DUPLEX_SIMPLEX"));

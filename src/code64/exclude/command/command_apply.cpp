@@ -7,6 +7,9 @@
 
 #include "command/command_text.hpp"
 #include "core/resolution_limit.hpp"
+#include "core/command_tables.hpp"
+#include "core/description/availability.hpp"
+#include "core/description/node_queries.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/devmode.hpp"
 #include "core/devmode_fields.hpp"
@@ -112,8 +115,11 @@ void ApplyListRow(ExcHandle *handle, const ExcCommand &row, const char *name, co
     target = ExcCombineBinding(handle, target);
   } else if ((row.flags & (kRowDerived | kRowBooklet)) == (kRowDerived | kRowBooklet)) {
     ExcSetPosition(handle, row.id, target, followUp);
-    if (IsSet(handle, kDuplexTypePosition))
-      ExcSetPosition(handle, kDuplexTypePosition, ExcCombineBinding(handle, ValueAt(handle, kDuplexTypePosition)), followUp);
+    // A booklet is a kind of duplex type: without BINDING named, the binding
+    // the context holds takes the booklet's family, or the booklet is lost.
+    const int32_t binding = IsSet(handle, kDuplexTypePosition) ? ValueAt(handle, kDuplexTypePosition)
+                                                               : ItemValue(handle->context, kDuplexTypePosition);
+    ExcSetPosition(handle, kDuplexTypePosition, ExcCombineBinding(handle, binding), followUp);
     return;
   }
   ExcSetPosition(handle, row.id, target, followUp);
@@ -137,6 +143,31 @@ void ExcApplyCommand(ExcHandle *handle, const ExcCommand &row, const char *name,
     ExcSetPosition(handle, row.id, static_cast<int32_t>(number * row.number->multiplier / row.number->divisor), followUp);
 }
 
+namespace {
+
+// A job command's value that the printer's description does not offer for
+// its item (a paper it has no size of, a layout it cannot print) would not
+// survive the merge at the start of a job, or would reach it without its
+// line: the item takes its node's value here already, so the change list
+// names the command and no program takes the value as kept. An item the
+// settings library has no name for (the output paper) is judged by its
+// node's choices alone.
+void KeepOfferedValues(SettingsContext *context) {
+  const ExcCommandTable &table = ExcChooseCommandTable(context);
+  for (uint32_t i = 0; i < table.count; ++i) {
+    const ExcCommand &row = table.rows[i];
+    if (!(row.use & kUseJob) || row.id == 0 || row.id > kExcItemPositions) continue;
+    const auto id = static_cast<uint16_t>(row.id);
+    const auto value = static_cast<uint32_t>(CfgGetItemValue(context, id));
+    if (RulValidateItemValue(id, value, context) != kItemNotDescribed) continue;
+    ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
+    if (descriptor && RulGetItemNode(id, context) && !RulCheckValueByNodeKind(descriptor, id, value, context))
+      CfgResetItemFromNode(context, descriptor);
+  }
+}
+
+}  // namespace
+
 void ExcSettle(SettingsContext *context) {
   if (const uint16_t quality = RulApplyDevmodeResolution(context, 0))
     CfgSetItemValue(context, item::dmPrintQuality, quality);
@@ -147,6 +178,7 @@ void ExcSettle(SettingsContext *context) {
   CfgApplyOutputPaperUnrotated(static_cast<uint32_t>(CfgGetItemValue(context, item::kdmOutPaperSize)),
                                item::kdmOutPaperSize, context, context->buffer);
   RulReevaluateAllNodes(context);
+  KeepOfferedValues(context);
 }
 
 void ExcRefreshPositions(ExcHandle *handle) {

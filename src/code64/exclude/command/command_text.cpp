@@ -15,7 +15,6 @@ namespace {
 
 namespace item = melv::item;
 
-constexpr const char *kForceFeed = "FORCEFEED";
 constexpr int kMaxRows = 64;
 
 struct ProgramLine {
@@ -65,9 +64,13 @@ void AppendNumberRow(ExcHandle *handle, const ExcCommand &row, int32_t value, Ex
 const char *ExcDerivedFeedWord(const ExcHandle *handle) {
   if (!IsSet(handle, item::kdmFuncSelectStaple) && !IsSet(handle, item::kdmFuncSelectPunch)) return nullptr;
   char kept[kExcTokenBytes];
-  ExcLookUpValue(handle->command, kForceFeed, kept);
+  ExcLookUpValue(handle->command, kExcForceFeed, kept);
   if (!kept[0]) return nullptr;
-  switch (RulGetFeedDecision(handle->context)) {
+  return ExcFeedWord(handle->context);
+}
+
+const char *ExcFeedWord(SettingsContext *context) {
+  switch (RulGetFeedDecision(context)) {
     case kFeedPortrait: return "SEF";
     case kFeedLandscape: return "LEF";
     default: return "ALL";
@@ -113,7 +116,7 @@ void ExcBuildFullText(ExcHandle *handle, ExcText &text) {
     else if (row->kind == kValueNumber)
       AppendNumberRow(handle, *row, value, text);
   }
-  if (const char *feed = ExcDerivedFeedWord(handle)) ExcTextAppendLine(text, kForceFeed, feed);
+  if (const char *feed = ExcDerivedFeedWord(handle)) ExcTextAppendLine(text, kExcForceFeed, feed);
 }
 
 void ExcBuildChangeList(SettingsContext *, const char *kept, const char *full, const char *programLine,
@@ -253,13 +256,13 @@ int32_t CmdUpdateCommand(void *raw, const char *text, int32_t *needed) {
   if (ExcParseLine(text + n, second.name, second.value) != 0) return -1;  // one line only: a second must not vanish
   const ExcCommand *row = ExcFindCommandByName(handle->context, line.name, kUseJob);
   if (!row || !handle->command || !Updatable(handle, *row)) return 0;
-  if (std::strcmp(line.name, kForceFeed) == 0 && ExcDerivedFeedWord(handle)) {
+  if (std::strcmp(line.name, kExcForceFeed) == 0 && ExcDerivedFeedWord(handle)) {
     char keptWord[kExcTokenBytes];
-    ExcLookUpValue(handle->command, kForceFeed, keptWord);
+    ExcLookUpValue(handle->command, kExcForceFeed, keptWord);
     if (std::strcmp(keptWord, line.value) == 0) return 0;
     ExcText change;
     ExcTextInit(change);
-    ExcTextAppendLine(change, kForceFeed, keptWord);
+    ExcTextAppendLine(change, kExcForceFeed, keptWord);
     const bool stored = !change.failed && Store(change, &handle->change, &handle->changeLength);
     ExcTextFree(change);
     if (needed) *needed = static_cast<int32_t>(handle->changeLength);

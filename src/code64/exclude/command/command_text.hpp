@@ -10,6 +10,8 @@
 
 // Name and value buffers of a parsed line; a longer token is a syntax error.
 inline constexpr int kExcTokenBytes = 272;
+// The derived command without an item.
+inline constexpr const char *kExcForceFeed = "FORCEFEED";
 
 // One line "@PJL SET NAME = VALUE" CR LF, byte by byte → bytes consumed with
 // the CR LF, 0 for blanks only, -1 on a syntax error.
@@ -51,6 +53,8 @@ void ExcRefreshPositions(ExcHandle *handle);
 // The feed word of the FORCEFEED line, or null when the line is not
 // derived (no staple or punch position, or no FORCEFEED line kept).
 const char *ExcDerivedFeedWord(const ExcHandle *handle);
+// The FORCEFEED word of the feed the settings decide.
+const char *ExcFeedWord(SettingsContext *context);
 // The full text of the position table (with the FORCEFEED line under the
 // kept text), its failure in text.failed.
 void ExcBuildFullText(ExcHandle *handle, ExcText &text);

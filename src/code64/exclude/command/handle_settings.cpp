@@ -1,5 +1,6 @@
 // What a handle's settings are, for a program that prints with them: the
-// job commands' current words as command text (from which a program takes
+// job commands' current words as command text (the feed direction's the one
+// the settings decide) (from which a program takes
 // the commands its base must name but it does not set itself) and the device
 // mode the settings describe.
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "command/command_text.hpp"
 #include "command/exc_handle.hpp"
 #include "core/model_database.hpp"
+#include "core/settings_snapshot.hpp"
 #include "numeric/caller_devmode.hpp"
 
 namespace {
@@ -53,6 +55,11 @@ int32_t CmdGetCommandSettings(void *raw, int32_t size, char *buffer, int32_t *ne
     // linked settings disagree with the context (N-up "2IN1P1" while N-up
     // is off) is then not the one written.
     const KeptPositions kept(handle);
+    // The stored settings as the rules settle them (a sort the printer's
+    // options no longer allow is off), as a job would get them.
+    SettingsSnapshot snapshot;
+    const bool snapped = CfgTakeSettingsSnapshot(handle->context, &snapshot);
+    if (snapped && !handle->command) ExcSettle(handle->context);
     const ExcCommandTable &table = ExcChooseCommandTable(handle->context);
     for (uint32_t i = 0; i < table.count; ++i) {
       const ExcCommand &row = table.rows[i];
@@ -63,6 +70,14 @@ int32_t CmdGetCommandSettings(void *raw, int32_t size, char *buffer, int32_t *ne
     }
     ExcRefreshPositions(handle);
     ExcBuildFullText(handle, full);
+    // The feed has no item: its word is the one the settings decide.
+    char feed[kExcTokenBytes];
+    ExcLookUpValue(full.bytes, kExcForceFeed, feed);
+    if (!feed[0]) ExcTextAppendLine(full, kExcForceFeed, ExcFeedWord(handle->context));
+    if (snapped) {
+      CfgRestoreSettingsSnapshot(handle->context, &snapshot);
+      CfgFreeSettingsSnapshot(&snapshot);
+    }
   }
   const uint32_t length = full.length ? full.length + 1 : 0;
   const int32_t result = full.failed ? -1 : ExcHandOut(full.bytes, length, size, buffer, needed);

@@ -74,7 +74,12 @@ void ListEntries(ExcHandle *handle, const ExcCommand &row, bool allowedOnly, Exc
     const bool alternative = (entry.flags & kEntryAlternative) != 0;
     if (!allowedOnly) {
       if (alternative) continue;
-      if ((row.use & kUsePrinterOption) && !ExcRemappedChainHolds(handle->context, entry.condition)) continue;
+      // A printer-option word is offered when the printer's options allow it:
+      // the installed option's own item counts as well as the item the table
+      // maps it to (nothing sets the mapped support items of the hard disk).
+      if ((row.use & kUsePrinterOption) && !ExcRemappedChainHolds(handle->context, entry.condition) &&
+          !ExcChainHolds(handle->context, entry.condition))
+        continue;
       AddWord(list, entry.text);
       continue;
     }

@@ -148,6 +148,57 @@ TEST_F(PageCheck, ALabelBesideAHiddenFieldIsNamed) {
   }
 }
 
+// A combo that offers entries shows one chosen; one without entries is an
+// empty list, not an unchosen one.
+TEST_F(PageCheck, AComboWithEntriesButNoChoiceIsNamed) {
+  struct Case {
+    int entries;
+    int selected;  // -1: none
+    const char *found;
+  } const cases[] = {
+      {3, -1, "2168: combo 2168 COMBOBOX offers 3 entries and shows none chosen"},
+      {3, 1, ""},
+      {0, -1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.entries) + " entries, selected " + std::to_string(c.selected));
+    HWND combo = add(u"COMBOBOX", 2168, u"", CBS_DROPDOWNLIST, {10, 10, 180, 120});
+    for (int n = 0; n < c.entries; ++n) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Standard"));
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
+    const std::vector<std::string> found = of_kind(check(1011), FindingKind::kNoChoice);
+    EXPECT_EQ(found, c.found[0] ? std::vector<std::string>{c.found} : std::vector<std::string>{});
+    DestroyWindow(combo);
+  }
+}
+
+// A text whose words end at the control to its right reads as one text
+// with it ("Automatic (feed)A4"); with room between, wrapped inside its
+// box, or with the next control on another line, it does not.
+TEST_F(PageCheck, ATextRunningIntoTheNextControlIsNamed) {
+  struct Case {
+    const char *what;
+    DWORD style;
+    RECT label, next;
+    bool found;
+  } const cases[] = {
+      {"abutting", SS_LEFTNOWORDWRAP, {10, 10, 40, 26}, {40, 10, 120, 26}, true},
+      {"past its box", SS_LEFTNOWORDWRAP, {10, 10, 30, 26}, {60, 10, 120, 26}, true},
+      {"room between", SS_LEFTNOWORDWRAP, {10, 10, 200, 26}, {210, 10, 280, 26}, false},
+      {"wrapped in its box", SS_LEFT, {10, 10, 40, 60}, {50, 10, 120, 26}, false},
+      {"next line", SS_LEFTNOWORDWRAP, {10, 10, 40, 26}, {40, 30, 120, 46}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND label = add(u"STATIC", 2801, u"Automatic (feed)", c.style, c.label);
+    HWND next = add(u"STATIC", 2802, u"A4", SS_LEFTNOWORDWRAP, c.next);
+    const std::vector<std::string> found = of_kind(check(1044), FindingKind::kRunOn);
+    ASSERT_EQ(found.size(), c.found ? 1u : 0u) << (found.empty() ? "" : found[0]);
+    if (c.found) EXPECT_EQ(found[0].rfind("2801: text 2801 STATIC 'Automatic (feed)' runs into 2802 STATIC 'A4'", 0), 0u);
+    DestroyWindow(label);
+    DestroyWindow(next);
+  }
+}
+
 // A page of closing buttons alone shows nothing to set; the dialogs the
 // model names without controls are listed as meant.
 TEST_F(PageCheck, APageOfClosingButtonsAloneIsEmpty) {

@@ -318,6 +318,44 @@ TEST(MelvPages, DrawsThePagesWithTheirLocksForReview) {
   }
 }
 
+// The check of a printer as a user has it, unseeded: the check's findings
+// of both languages.
+std::vector<std::string> CheckPrinter(const std::string &printer) {
+  const fs::path folder = root() / ("pages-" + printer);
+  fs::remove_all(folder);
+  return Findings(
+      run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--printer", printer, "--language", "all", "--check"}));
+}
+
+// The printers a user has: the one melvprint sets up, one melvspool adds
+// from the same driver files, and both again once two-sided printing and
+// pages per sheet are their saved defaults. Their pages are as clean as
+// those of the seeded printer: the default presets, quality sets and stamps
+// of the driver, the system's fonts.
+TEST(MelvPages, AUsersOwnPrintersShowCleanPages) {
+  const Finished sample = run_program(MELV_TOOL_MKSAMPLE, {"--text-pages", "1", (root() / "page.pdf").string()});
+  ASSERT_EQ(sample.code(), 0) << sample.err;
+  const Finished print =
+      run_program(MELV_TOOL_MELVPRINT, {"--root", root().string(), "--dpi", "600", "--no-pictures", "--out",
+                                        (root() / "page.melv").string(), (root() / "page.pdf").string()});
+  ASSERT_EQ(print.code(), 0) << print.err;
+  const Finished added = run_program(
+      MELV_TOOL_MELVSPOOL, {"add", "Kestro B", "--driver-dir", (root() / "melvprint-driver").string()});
+  ASSERT_EQ(added.code(), 0) << added.err;
+  for (const char *printer : {"Kestro MELV", "Kestro B"}) {
+    SCOPED_TRACE(printer);
+    ExpectNoFinding(CheckPrinter(printer));
+    const Finished saved =
+        run_program(MELV_TOOL_MELVSET, {printer, "--save", "-o", "DUPLEX=ON", "-o", "NUP=2IN1P1"});
+    ASSERT_EQ(saved.code(), 0) << saved.out << saved.err;
+    ExpectNoFinding(CheckPrinter(printer));
+  }
+  // The presets the driver delivers are the user's printer's from its set-up.
+  const std::string table = melv::test::read_file(root() / "pages-Kestro B" / "us" / "controls.tsv");
+  const ShownControl presets = FindControl(table, 1001, 2001);
+  EXPECT_GE(presets.entries, 3);
+}
+
 TEST(MelvPages, RefusesWhatItCannotUse) {
   write_file("a-file", "x");
   const Finished file = run_program(MELV_TOOL_MELVPAGES, {(root() / "a-file").string()});

@@ -8,6 +8,7 @@
 #include "plat/commctrl.h"
 #include "plat/controls.h"
 #include "plat/dialog.h"
+#include "plat/gdi.h"
 #include "plat/resource.h"
 #include "plat/user_script.h"
 #include "window_reading.hpp"
@@ -31,6 +32,11 @@ constexpr const char *kCommonDialogFills =
     "the common file dialog fills its file, folder, type and drive lists while it runs; the page alone shows them "
     "empty";
 constexpr const char *kNumberByNature = "the value is a number by nature: no name or unit belongs to it";
+constexpr const char *kNoChaptersYet =
+    "the chapter lists hold the chapters the user adds for a document; a printer starts without any";
+constexpr const char *kValueNotOffered =
+    "the combo shows its item's value and clears the choice when no entry offers it; the item holds a value never "
+    "set to one of the entries (open: which value the page should then give it)";
 constexpr const char *kNoControls =
     "the model names this dialog but gives it no control, and no page or command opens it: its template holds "
     "only OK, Cancel and Help";
@@ -69,6 +75,13 @@ constexpr IntendedFinding kIntended[] = {
     {4027, 3086, FindingKind::kBareNumber, 13333, kNumberByNature},
     {4027, 3086, FindingKind::kBareNumber, 13334, kNumberByNature},
     {4027, 3086, FindingKind::kBareNumber, 13335, kNumberByNature},
+    {1042, 2813, FindingKind::kEmptyList, 0, kNoChaptersYet},
+    {1044, 2800, FindingKind::kEmptyList, 0, kNoChaptersYet},
+    {1004, 2100, FindingKind::kNoChoice, 0, kValueNotOffered},
+    {1004, 2102, FindingKind::kNoChoice, 0, kValueNotOffered},
+    {1017, 2217, FindingKind::kNoChoice, 0, kValueNotOffered},
+    {1021, 2632, FindingKind::kNoChoice, 0, kValueNotOffered},
+    {4024, 3029, FindingKind::kNoChoice, 0, kValueNotOffered},
     // Dialogs the model names without giving them a control; nothing opens them.
     {1012, 0, FindingKind::kEmptyPage, 0, kNoControls},
     {1014, 0, FindingKind::kEmptyPage, 0, kNoControls},
@@ -281,6 +294,67 @@ void lone_labels(Review &review) {
   }
 }
 
+// A combo box is a choice: one that offers entries shows which is chosen.
+void unchosen_combos(Review &review) {
+  for (HWND control : review.controls) {
+    if (ClassOf(control) != "COMBOBOX" || EntriesOf(control, "COMBOBOX") <= 0) continue;
+    if (SendMessageW(control, CB_GETCURSEL, 0, 0) == CB_ERR)
+      review.add(FindingKind::kNoChoice, GetDlgCtrlID(control),
+                 "combo " + named(control) + " offers " + std::to_string(EntriesOf(control, "COMBOBOX")) +
+                     " entries and shows none chosen");
+  }
+}
+
+// The width a static text's first line takes in its own font.
+int text_width(HWND label) {
+  std::u16string text(static_cast<size_t>(GetWindowTextLengthW(label)) + 1, u'\0');
+  GetWindowTextW(label, text.data(), static_cast<int>(text.size()));
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  const size_t end = text.find_first_of(u"\r\n");
+  if (end != std::u16string::npos) text.resize(end);
+  HDC dc = GetDC(label);
+  if (dc == nullptr) return 0;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0));
+  HGDIOBJ was = font != nullptr ? SelectObject(dc, font) : nullptr;
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  if (was != nullptr) SelectObject(dc, was);
+  ReleaseDC(label, dc);
+  return size.cx;
+}
+
+// Space a reader needs between a left-aligned text and the control after it.
+constexpr LONG kTextGap = 3;
+
+// A left-aligned static text whose words end less than a gap before the
+// control to its right on the same line reads as one text with it
+// ("Automatic (feed)A4").
+void run_on_texts(Review &review) {
+  for (HWND label : review.controls) {
+    const LONG style = GetWindowLongW(label, GWL_STYLE);
+    const LONG type = style & SS_TYPEMASK;
+    if (ClassOf(label) != "STATIC" || (type != SS_LEFT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP) ||
+        TextOf(label).empty())
+      continue;
+    const RECT r = rect_in(review.page, label);
+    const int width = text_width(label);
+    const LONG wraps = type == SS_LEFT ? r.right - r.left : width;
+    const LONG end = r.left + std::min<LONG>(width, wraps);
+    HWND nearest = nullptr;
+    RECT nearestRect{};
+    for (HWND other : review.controls) {
+      if (other == label || frames_others(other)) continue;
+      const RECT o = rect_in(review.page, other);
+      if (shows_nothing(o) || o.left < r.left + 1 || o.top >= r.bottom || o.bottom <= r.top) continue;
+      if (nearest == nullptr || o.left < nearestRect.left) nearest = other, nearestRect = o;
+    }
+    if (nearest != nullptr && end + kTextGap > nearestRect.left)
+      review.add(FindingKind::kRunOn, GetDlgCtrlID(label),
+                 "text " + named(label) + " runs into " + named(nearest) + ": it ends at " + std::to_string(end) +
+                     " px, the control begins at " + std::to_string(nearestRect.left));
+  }
+}
+
 // A page whose only controls are the buttons that close it shows nothing
 // to set.
 void empty_page(Review &review) {
@@ -301,6 +375,8 @@ const char *KindName(FindingKind kind) {
     case FindingKind::kBareNumber: return "bare number";
     case FindingKind::kLoneLabel: return "lone label";
     case FindingKind::kEmptyPage: return "empty page";
+    case FindingKind::kNoChoice: return "no choice";
+    case FindingKind::kRunOn: return "run-on text";
   }
   return "";
 }
@@ -314,6 +390,8 @@ std::vector<Finding> CheckDrawnPage(HWND page, int pageId, HMODULE strings) {
   summary_numbers(review);
   lone_labels(review);
   empty_page(review);
+  unchosen_combos(review);
+  run_on_texts(review);
   return review.findings;
 }
 

@@ -2,7 +2,9 @@
 // at its picture would: lists a user can open and find empty, texts and
 // list rows drawn cut off, controls lying on one another, summary lines
 // that show a setting's number where its name or unit belongs, labels left
-// standing beside a field that is hidden, and pages that show nothing.
+// standing beside a field that is hidden, pages that show nothing, combo
+// boxes that offer entries but show none chosen, and texts that run into
+// the control beside them.
 #pragma once
 
 #include <string>
@@ -13,7 +15,7 @@
 
 namespace melv::pages {
 
-enum class FindingKind { kEmptyList, kCutText, kOverlap, kBareNumber, kLoneLabel, kEmptyPage };
+enum class FindingKind { kEmptyList, kCutText, kOverlap, kBareNumber, kLoneLabel, kEmptyPage, kNoChoice, kRunOn };
 
 struct Finding {
   FindingKind kind;

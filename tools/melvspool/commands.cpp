@@ -341,9 +341,18 @@ bool initialise_printer(const std::u16string &config_file, const std::u16string 
   if (module == nullptr) return true;
   const auto event = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(module, "DrvPrinterEvent"));
   std::u16string name = printer;
-  // The library stays loaded: the process that printed on the printer
-  // loads it again, and unloading it midway frees nothing worth having.
-  return event == nullptr || event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0) != FALSE;
+  // Run as the spooler runs a printer's events: on a thread that may take
+  // the spooler's own identity.
+  PlatTestSpoolerEvent(TRUE);
+  const bool done = event == nullptr || event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0) != FALSE;
+  const DWORD error = GetLastError();
+  PlatTestSpoolerEvent(FALSE);
+  // Unloaded again, as the spooler unloads it after an event: a library
+  // left mapped would be read from a file that a later driver install of
+  // the same name rewrites in place.
+  FreeLibrary(module);
+  SetLastError(error);
+  return done;
 }
 
 int add(const Streams &s, const tool::Arguments &a) {

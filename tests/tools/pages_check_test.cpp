@@ -193,7 +193,9 @@ TEST_F(PageCheck, ATextRunningIntoTheNextControlIsNamed) {
     HWND next = add(u"STATIC", 2802, u"A4", SS_LEFTNOWORDWRAP, c.next);
     const std::vector<std::string> found = of_kind(check(1044), FindingKind::kRunOn);
     ASSERT_EQ(found.size(), c.found ? 1u : 0u) << (found.empty() ? "" : found[0]);
-    if (c.found) EXPECT_EQ(found[0].rfind("2801: text 2801 STATIC 'Automatic (feed)' runs into 2802 STATIC 'A4'", 0), 0u);
+    if (c.found) {
+      EXPECT_EQ(found[0].rfind("2801: text 2801 STATIC 'Automatic (feed)' runs into 2802 STATIC 'A4'", 0), 0u);
+    }
     DestroyWindow(label);
     DestroyWindow(next);
   }

@@ -33,10 +33,11 @@ constexpr const char *kCommonDialogFills =
     "empty";
 constexpr const char *kNumberByNature = "the value is a number by nature: no name or unit belongs to it";
 constexpr const char *kNoChaptersYet =
-    "the chapter lists hold the chapters the user adds for a document; a printer starts without any";
-constexpr const char *kValueNotOffered =
-    "the combo shows its item's value and clears the choice when no entry offers it; the item holds a value never "
-    "set to one of the entries (open: which value the page should then give it)";
+    "the chapter lists hold the chapters saved for a document, and a printer starts without any: its chapter "
+    "limits (\"ChapterMax\", \"ChapterTrayMax\" of its ini) are 0 until an installer writes them";
+constexpr const char *kClearedWhenOpened =
+    "the dialog clears this choice when it opens: the quality or density mode is chosen anew for the object kind "
+    "being adjusted";
 constexpr const char *kNoControls =
     "the model names this dialog but gives it no control, and no page or command opens it: its template holds "
     "only OK, Cancel and Help";
@@ -77,11 +78,8 @@ constexpr IntendedFinding kIntended[] = {
     {4027, 3086, FindingKind::kBareNumber, 13335, kNumberByNature},
     {1042, 2813, FindingKind::kEmptyList, 0, kNoChaptersYet},
     {1044, 2800, FindingKind::kEmptyList, 0, kNoChaptersYet},
-    {1004, 2100, FindingKind::kNoChoice, 0, kValueNotOffered},
-    {1004, 2102, FindingKind::kNoChoice, 0, kValueNotOffered},
-    {1017, 2217, FindingKind::kNoChoice, 0, kValueNotOffered},
-    {1021, 2632, FindingKind::kNoChoice, 0, kValueNotOffered},
-    {4024, 3029, FindingKind::kNoChoice, 0, kValueNotOffered},
+    {1021, 2632, FindingKind::kNoChoice, 0, kClearedWhenOpened},
+    {4024, 3029, FindingKind::kNoChoice, 0, kClearedWhenOpened},
     // Dialogs the model names without giving them a control; nothing opens them.
     {1012, 0, FindingKind::kEmptyPage, 0, kNoControls},
     {1014, 0, FindingKind::kEmptyPage, 0, kNoControls},

@@ -171,6 +171,48 @@ TEST_F(PageCheck, AComboWithEntriesButNoChoiceIsNamed) {
   }
 }
 
+// The height the page answers an owner-drawn control's measure with, as
+// the UI's page procedure answers it from its size table.
+UINT g_measured = 0;
+WNDPROC g_pageProcedure = nullptr;
+LRESULT CALLBACK MeasuringPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MEASUREITEM && g_measured > 0) {
+    reinterpret_cast<MEASUREITEMSTRUCT *>(lParam)->itemHeight = g_measured;
+    return TRUE;
+  }
+  return CallWindowProcW(g_pageProcedure, window, message, wParam, lParam);
+}
+
+// A closed combo box is one line tall; an owner-drawn one whose entries
+// are measured for pictures stands as tall as they are.
+TEST_F(PageCheck, AComboTallerThanItsLineIsNamed) {
+  struct Case {
+    const char *what;
+    DWORD style;
+    UINT entryHeight;  // 0: the font's
+    bool found;
+  } const cases[] = {
+      {"plain", 0, 0, false},
+      {"owner-drawn, a line tall", CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 16, false},
+      {"owner-drawn for pictures", CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 42, true},
+  };
+  g_pageProcedure = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(page_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MeasuringPage)));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_measured = c.entryHeight;
+    HWND combo = add(u"COMBOBOX", 2100, u"", CBS_DROPDOWNLIST | c.style, {10, 10, 180, 120});
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"No staple"));
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    const std::vector<std::string> found = of_kind(check(1004), FindingKind::kTallCombo);
+    ASSERT_EQ(found.size(), c.found ? 1u : 0u) << (found.empty() ? "" : found[0]);
+    if (c.found) {
+      EXPECT_EQ(found[0], "2100: combo 2100 COMBOBOX 'No staple' is 50 px tall for a line of 14 px");
+    }
+    DestroyWindow(combo);
+  }
+}
+
 // A text whose words end at the control to its right reads as one text
 // with it ("Automatic (feed)A4"); with room between, wrapped inside its
 // box, or with the next control on another line, it does not.

@@ -303,6 +303,19 @@ void unchosen_combos(Review &review) {
   }
 }
 
+// The size a text takes in a control's own font.
+SIZE text_size(HWND control, const std::u16string &text) {
+  SIZE size{};
+  HDC dc = GetDC(control);
+  if (dc == nullptr) return size;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ was = font != nullptr ? SelectObject(dc, font) : nullptr;
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  if (was != nullptr) SelectObject(dc, was);
+  ReleaseDC(control, dc);
+  return size;
+}
+
 // The width a static text's first line takes in its own font.
 int text_width(HWND label) {
   std::u16string text(static_cast<size_t>(GetWindowTextLengthW(label)) + 1, u'\0');
@@ -310,15 +323,26 @@ int text_width(HWND label) {
   text.resize(std::char_traits<char16_t>::length(text.c_str()));
   const size_t end = text.find_first_of(u"\r\n");
   if (end != std::u16string::npos) text.resize(end);
-  HDC dc = GetDC(label);
-  if (dc == nullptr) return 0;
-  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0));
-  HGDIOBJ was = font != nullptr ? SelectObject(dc, font) : nullptr;
-  SIZE size{};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  if (was != nullptr) SelectObject(dc, was);
-  ReleaseDC(label, dc);
-  return size.cx;
+  return text_size(label, text).cx;
+}
+
+// What a combo box's field needs around its line of text: its frame and
+// the room the entry keeps above and below.
+constexpr LONG kComboFieldRoom = 10;
+
+// A closed combo box shows one line: a field two lines tall or more reads
+// as a box of text, not a choice (owner-drawn entries measured for
+// pictures the combo does not draw).
+void tall_combos(Review &review) {
+  for (HWND control : review.controls) {
+    if (ClassOf(control) != "COMBOBOX") continue;
+    const LONG line = text_size(control, u"Ag").cy;
+    const RECT r = rect_in(review.page, control);
+    if (line > 0 && r.bottom - r.top >= 2 * line + kComboFieldRoom)
+      review.add(FindingKind::kTallCombo, GetDlgCtrlID(control),
+                 "combo " + named(control) + " is " + std::to_string(r.bottom - r.top) + " px tall for a line of " +
+                     std::to_string(line) + " px");
+  }
 }
 
 // Space a reader needs between a left-aligned text and the control after it.
@@ -375,6 +399,7 @@ const char *KindName(FindingKind kind) {
     case FindingKind::kEmptyPage: return "empty page";
     case FindingKind::kNoChoice: return "no choice";
     case FindingKind::kRunOn: return "run-on text";
+    case FindingKind::kTallCombo: return "tall combo";
   }
   return "";
 }
@@ -389,6 +414,7 @@ std::vector<Finding> CheckDrawnPage(HWND page, int pageId, HMODULE strings) {
   lone_labels(review);
   empty_page(review);
   unchosen_combos(review);
+  tall_combos(review);
   run_on_texts(review);
   return review.findings;
 }

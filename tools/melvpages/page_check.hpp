@@ -3,8 +3,8 @@
 // list rows drawn cut off, controls lying on one another, summary lines
 // that show a setting's number where its name or unit belongs, labels left
 // standing beside a field that is hidden, pages that show nothing, combo
-// boxes that offer entries but show none chosen, and texts that run into
-// the control beside them.
+// boxes that offer entries but show none chosen or stand taller than their
+// line, and texts that run into the control beside them.
 #pragma once
 
 #include <string>
@@ -15,7 +15,8 @@
 
 namespace melv::pages {
 
-enum class FindingKind { kEmptyList, kCutText, kOverlap, kBareNumber, kLoneLabel, kEmptyPage, kNoChoice, kRunOn };
+enum class FindingKind { kEmptyList, kCutText, kOverlap, kBareNumber, kLoneLabel, kEmptyPage, kNoChoice, kRunOn,
+                         kTallCombo };
 
 struct Finding {
   FindingKind kind;

@@ -283,6 +283,19 @@ void Duplex(Canvas &c, bool landscape, int v) {
   if (base == 20) c.line(x + w / 2, y, x + w / 2, y + h - 1, kArrow);
 }
 
+// Z-fold v (1 A3, 2 B4, 3 ledger to the next size down): the large sheet
+// with its two folds, the part folded in shaded; the larger the sheet, the
+// wider it is drawn.
+void ZFold(Canvas &c, int v) {
+  const int w = v == 2 ? 38 : 42, h = v == 2 ? 26 : 28;
+  const int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
+  Page(c, x, y, w, h);
+  const int fold = x + w / 2, back = fold + w / 4;
+  c.fill(fold + 1, y + 1, x + w - 1, y + h - 1, kShade);
+  c.line(fold, y, fold, y + h - 1, kArrow);
+  c.line(back, y, back, y + h - 1, kArrow);
+}
+
 void OptionMark(Canvas &c, bool on, bool grey) {
   c.fill(1, 1, 12, 12, kMarkFace);
   c.frame(1, 1, 12, 12, grey ? kMarkGreyFrame : kMarkFrame);
@@ -320,6 +333,7 @@ bool Draw(const std::string &drawing, const std::vector<Area> &areas, int id, Ca
   if (kind == "staple" && words.size() == 3) return Staple(c, variant(1) == "l", variant(2)), true;
   if (kind == "nup" && words.size() == 3) return Nup(c, variant(1) == "l", Number(variant(2))), true;
   if (kind == "duplex" && words.size() == 3) return Duplex(c, variant(1) == "l", Number(variant(2))), true;
+  if (kind == "zfold" && words.size() == 2) return ZFold(c, Number(variant(1))), true;
   if (kind == "option") return OptionMark(c, variant(1) == "on", variant(2) == "grey"), true;
   if (kind == "indicator") return Indicator(c), true;
   return false;

@@ -49,7 +49,8 @@ bool PutDescription(const char16_t *path, const std::string &text) {
   CompiledDescription *image = RulBuildImage(RulParseDescription(path));
   if (g_first_compile_us == 0)
     g_first_compile_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-  const bool done = image && written == text.size() && RulWriteCacheFile(image, path);
+  const bool done =
+      image && written == text.size() && RulWriteCacheFile(image, path, RulDescriptionHash(text.data(), text.size()));
   CfgFree(image);
   return done;
 }
@@ -128,7 +129,7 @@ void ChecksumOfTheModelsImage(benchmark::State &state) {
   }
   const uint32_t size = image->imageSize;
   state.counters["bytes"] = size;
-  for (auto _ : state) benchmark::DoNotOptimize(RulImageChecksum(image, size));
+  for (auto _ : state) benchmark::DoNotOptimize(RulImageChecksum(image, size, 0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
   CfgFree(image);
 }

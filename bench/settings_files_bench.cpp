@@ -1,7 +1,9 @@
 // Settings files and the printer data beside the items. Aims: an exact
-// import of the model's full settings file under 5 ms, the refusal of it
-// with every number out of range in less; the read pass of every area with
-// the font lists under 2 ms. Reported: an exact export,
+// import of the model's full settings file under 5 ms, of it with every
+// number out of range (none taken) in no more; an import of a 64 MiB file
+// in at most a few seconds (its keys read in one pass, not a walk of the
+// section per key); the read pass of every area with the font lists under
+// 2 ms. Reported: an exact export,
 // the default-buffer build with and without a saved default section, and
 // the refresh of a 16-entry preset list.
 #include <benchmark/benchmark.h>
@@ -71,9 +73,8 @@ void ImportTheFullSettingsFile(benchmark::State &state) {
 }
 BENCHMARK(ImportTheFullSettingsFile)->Unit(benchmark::kMillisecond);
 
-// The full file with every number of an item past any width: refused at its
-// first, in a time that follows the file's size (aim: under the import of
-// the whole file).
+// The full file with every number of an item past any width: none of them
+// is taken (aim: no more than the import of the whole file).
 void RefuseAFileWhoseEveryNumberIsOutOfRange(benchmark::State &state) {
   SettingsBench &b = Bench();
   if (!b.context) return state.SkipWithError("no context with the model's description");
@@ -93,6 +94,45 @@ void RefuseAFileWhoseEveryNumberIsOutOfRange(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(PerImportSettings(b.printer, path.c_str(), kFileImport, b.context));
 }
 BENCHMARK(RefuseAFileWhoseEveryNumberIsOutOfRange)->Unit(benchmark::kMillisecond);
+
+// The full file grown to 64 MiB by lines of keys no item has, half of them
+// before the items and half among them, its item lines in reverse order:
+// every read of a key wraps around the section (aim: at most a few
+// seconds; the time the named mutex is held). Counter: MiB/s.
+void ImportASettingsFileOf64MiB(benchmark::State &state) {
+  SettingsBench &b = Bench();
+  if (!b.context) return state.SkipWithError("no context with the model's description");
+  const std::string whole = melv::test::get_file(b.file.c_str());
+  const size_t body = whole.find('\n') + 1;
+  std::vector<std::string> lines;
+  for (size_t at = body; at < whole.size();) {
+    const size_t end = std::min(whole.find('\n', at), whole.size() - 1) + 1;
+    lines.push_back(whole.substr(at, end - at));
+    at = end;
+  }
+  constexpr size_t kBytes = size_t{64} << 20;
+  const size_t padLines = (kBytes - whole.size()) / 80;
+  std::string big = whole.substr(0, body);
+  big.reserve(kBytes + 4096);
+  const auto pad = [&](size_t first, size_t count) {
+    for (size_t i = first; i < first + count; ++i) {
+      std::string line = "kdmPadding" + std::to_string(i) + "=";
+      line.resize(78, 'x');
+      big += line + "\r\n";
+    }
+  };
+  pad(0, padLines / 2);
+  for (size_t i = lines.size(); i-- > 0;) {
+    big += lines[i];
+    if (i == lines.size() / 2) pad(padLines / 2, padLines - padLines / 2);
+  }
+  const std::u16string path = b.folder + u"big.nst";
+  if (!melv::test::put_file(path.c_str(), big)) return state.SkipWithError("cannot write the file");
+  for (auto _ : state) benchmark::DoNotOptimize(PerImportSettings(b.printer, path.c_str(), kFileImport, b.context));
+  state.counters["MiB/s"] = benchmark::Counter(static_cast<double>(big.size()) / (1 << 20) * state.iterations(),
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(ImportASettingsFileOf64MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ReadEveryAreaWithTheFontLists(benchmark::State &state) {
   SettingsBench &b = Bench();

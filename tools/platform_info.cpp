@@ -11,7 +11,7 @@
 #include "plat/host.h"
 #include "plat/platform.h"
 #include "plat/testing.h"
-#include "tool_convention.hpp"
+#include "tool_machine.hpp"
 
 namespace {
 
@@ -61,11 +61,7 @@ int main(int argc, char **argv) {
   if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
   if (!arguments.operands.empty())
     return melv::tool::usage_error(kTool, std::cerr, "unexpected argument '" + melv::tool::escaped(arguments.operands[0]) + "'");
-  char why[1024];
-  if (!PlatCheckStateRoot(why, sizeof why)) {
-    std::cerr << kTool.name << ": " << melv::tool::escaped(why) << '\n';
-    return melv::tool::kExitFileError;
-  }
+  if (!melv::tool::check_state_root(kTool, std::cerr)) return melv::tool::kExitFileError;
   SYSTEMTIME now{};
   GetLocalTime(&now);
   std::printf("state root      %s\n", PlatTestRoot());

@@ -2,6 +2,7 @@
 // handler, the state's life, the FileVersion pre-read and the summary.
 #include "core/description/compiler.hpp"
 #include "core/description/data_file.hpp"
+#include "core/description/image_checksum.hpp"
 
 #include <cstring>
 
@@ -150,6 +151,7 @@ DescriptionCompiler *RulParseDescriptionEx(const char16_t *path, const Descripti
   DescriptionSource source;
   if (!RulOpenSource(&source, path)) return nullptr;
   DescriptionCompiler *state = Compile(&source, diagnostics);
+  if (state) state->sourceHash = RulDescriptionHash(source.view, source.size);
   RulCloseSource(&source);
   return state;
 }
@@ -158,6 +160,7 @@ DescriptionCompiler *RulParseDescriptionBytes(const void *bytes, size_t size, co
   DescriptionSource source;
   RulOpenSourceBytes(&source, bytes, size);
   DescriptionCompiler *state = Compile(&source, diagnostics);
+  if (state) state->sourceHash = RulDescriptionHash(bytes, size);
   RulCloseSource(&source);
   return state;
 }

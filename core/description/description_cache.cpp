@@ -13,6 +13,14 @@
 // - The file is written as a temporary beside it, flushed and renamed over
 //   it in one step; a failed write deletes its temporary, and temporaries of
 //   dead writers are deleted by the next writer.
+// - A cache file is tied to the exact bytes of the description it was
+//   compiled from: its checksum (the header's field at offset 36, the one
+//   the layout leaves free) is seeded with the hash of those bytes, and a
+//   load checks it against the data file's bytes. A valid cache of another
+//   description of the same version and a newer time (what installs that
+//   keep file times make) is refused like a damaged one, deleted and
+//   rebuilt. The layout stays as it was, so the file reads as before with
+//   any reader of the layout; the header has no room for a hash of its own.
 #include "core/description/description_cache.hpp"
 
 #include <atomic>
@@ -88,6 +96,7 @@ class DataFile {
     BY_HANDLE_FILE_INFORMATION info{};
     open_ = handle_ != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle_, &info);
     written_ = info.ftLastWriteTime;
+    size_ = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   }
   ~DataFile() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
@@ -97,6 +106,22 @@ class DataFile {
 
   bool open() const { return open_; }
   const FILETIME &written() const { return written_; }
+  // The hash of the file's bytes (RulDescriptionHash); false when they
+  // cannot be read.
+  bool Hash(uint64_t *hash) const {
+    if (!open_) return false;
+    if (size_ == 0) {
+      *hash = RulDescriptionHash(nullptr, 0);
+      return true;
+    }
+    // Read in one call from the start: the handle is fresh.
+    void *bytes = size_ < kImageSizeLimit ? CfgAllocUnfilled(static_cast<size_t>(size_)) : nullptr;
+    DWORD read = 0;
+    const bool whole = bytes && ReadFile(handle_, bytes, static_cast<DWORD>(size_), &read, nullptr) && read == size_;
+    if (whole) *hash = RulDescriptionHash(bytes, read);
+    CfgFree(bytes);
+    return whole;
+  }
   void ReadVersion(char16_t *version) const {
     if (open_) RulReadOpenFileVersion(handle_, version);
   }
@@ -105,6 +130,7 @@ class DataFile {
   HANDLE handle_;
   bool open_ = false;
   FILETIME written_{};
+  uint64_t size_ = 0;
 };
 
 // The cache file's bytes, read with one open, one query of its size and
@@ -149,8 +175,14 @@ CompiledDescription *LoadCacheFile(const char16_t *path, const DataFile &data, b
   char16_t cachePath[kCachePathCapacity];
   if (!data.open() || !RulMakeCachePath(cachePath, kCachePathCapacity, path)) return nullptr;
   CompiledDescription *image = ReadCacheFile(cachePath, data.written(), rejected);
-  // The checksum over the bytes just read; a stored image keeps 0 there.
-  const bool intact = image && RulImageChecksum(image, image->imageSize) == image->checksum;
+  uint64_t source = 0;
+  if (image && !data.Hash(&source)) {
+    CfgFree(image);
+    return nullptr;
+  }
+  // The checksum over the bytes just read and the description's; a stored
+  // image keeps 0 there.
+  const bool intact = image && RulImageChecksum(image, image->imageSize, source) == image->checksum;
   if (image) image->checksum = 0;
   if (image && (!intact || RulCheckImageLinks(image, image->imageSize, links))) {
     CfgFree(image);
@@ -292,7 +324,7 @@ void RulDeleteCacheFile(const char16_t *path) {
   if (RulMakeCachePath(cachePath, kCachePathCapacity, path)) DeleteFileW(cachePath);
 }
 
-int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path) {
+int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path, uint64_t source) {
   char16_t cachePath[kCachePathCapacity];
   char16_t temporary[MAX_PATH];
   if (!image || image->imageSize <= kImageHeaderSize || !RulMakeCachePath(cachePath, kCachePathCapacity, path))
@@ -300,7 +332,7 @@ int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path) {
   RemoveAbandonedCacheTemporaries(cachePath);
   HANDLE file = CreateCacheTemporary(cachePath, temporary);
   if (file == INVALID_HANDLE_VALUE) return 0;
-  const uint32_t checksum = RulImageChecksum(image, image->imageSize);
+  const uint32_t checksum = RulImageChecksum(image, image->imageSize, source);
   const auto *bytes = reinterpret_cast<const uint8_t *>(image);
   constexpr uint32_t kAt = offsetof(CompiledDescription, checksum);
   constexpr uint32_t kAfter = kAt + sizeof checksum;
@@ -314,23 +346,25 @@ int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path) {
   return 0;
 }
 
-int RulStoreCacheImage(const CompiledDescription *image, void *out) {
+int RulStoreCacheImage(const CompiledDescription *image, void *out, uint64_t source) {
   if (!image || !out || image->imageSize <= kImageHeaderSize) return 0;
   std::memcpy(out, image, image->imageSize);
-  const uint32_t checksum = RulImageChecksum(image, image->imageSize);
+  const uint32_t checksum = RulImageChecksum(image, image->imageSize, source);
   std::memcpy(static_cast<uint8_t *>(out) + offsetof(CompiledDescription, checksum), &checksum, sizeof checksum);
   return 1;
 }
 
 CompiledDescription *RulCompileDescription(SettingsContext *context, const char16_t *path, int mayWrite) {
   g_compiles.fetch_add(1, std::memory_order_relaxed);
-  CompiledDescription *image = RulBuildImage(RulParseDescription(path));
+  DescriptionCompiler *state = RulParseDescription(path);
+  const uint64_t source = state ? state->sourceHash : 0;
+  CompiledDescription *image = RulBuildImage(state);
   if (!image) return nullptr;
   const char16_t *expected = CfgGetConstantText(context, ConstantSlot::DescriptionVersion);
   // An image no larger than its header is refused by every load: no file
   // for it, or each process would write it and delete it again.
   if (mayWrite && expected && SameVersion(image->fileVersion, expected) && image->imageSize > kImageHeaderSize)
-    RulWriteCacheFile(image, path);
+    RulWriteCacheFile(image, path, source);
   return RulFixUpDescription(image);
 }
 

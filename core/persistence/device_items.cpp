@@ -61,24 +61,39 @@ void StartLines(SettingsTransfer &t, SettingsContext *context, const char16_t *p
   lstrcpynW(t.section, section, kIniSectionChars);
 }
 
-// The section of a file: in memory when found there, else key by key.
+// The section of a file for the items of a range: in memory, indexed by
+// their keys, when found there, else key by key. A value is taken only
+// whole.
 struct RangeSource {
   char *fileText = nullptr;
+  IniKeyIndex *index = nullptr;
   uint32_t cursor = 0;
   IniSource source;
 
   RangeSource() = default;
-  ~RangeSource() { PerFreeIniText(fileText); }
+  ~RangeSource() {
+    PerFreeIniKeyIndex(index);
+    PerFreeIniText(fileText);
+  }
   // A missing file is read key by key, as an empty one (nothing is created).
-  void Load(const char16_t *path, const char16_t *section) {
+  void Load(const char16_t *path, const char16_t *section, SettingsContext *context, uint16_t first, uint16_t last) {
     if (CfgFileExists(path)) fileText = PerLoadIniText(path, 0);
     source.text = fileText ? PerFindIniSection(section, fileText) : nullptr;
     source.cursor = &cursor;
+    source.checked = true;
     if (!source.text) {
       source.section = section;
       source.path = path;
       source.normalised = true;
+      return;
     }
+    const uint32_t count = last >= first ? last - first + 1u : 0u;
+    auto *keys = static_cast<const char16_t **>(CfgAlloc(size_t{count} * sizeof(char16_t *) + 1));
+    if (!keys) return;  // every key searched line by line
+    for (uint32_t i = 0; i < count; ++i) keys[i] = CfgGetItemFieldName(context, static_cast<uint16_t>(first + i));
+    index = PerIndexIniKeys(source.text, keys, count);
+    source.index = index;
+    CfgFree(keys);
   }
   RangeSource(const RangeSource &) = delete;
   RangeSource &operator=(const RangeSource &) = delete;
@@ -101,30 +116,6 @@ bool ForEachDeviceKey(SettingsContext *context, Visit visit) {
   return true;
 }
 
-// Every key an exact export adds after its section is in the file, each a
-// number its item holds: a file cut before its end, or damaged there, is
-// no whole settings file. (A file of an older version holds what its
-// version wrote.)
-bool HasDeviceKeys(SettingsContext *context, const char16_t *path, const char16_t *section) {
-  RangeSource source;
-  source.Load(path, section);
-  char16_t versionText[16] = {};
-  ReadIniValue(source.source, u"NstVersion", u"", versionText, 16);
-  const char16_t *digit = versionText;
-  while (*digit == u' ' || *digit == u'\t') ++digit;
-  int64_t version = 0;
-  for (; *digit >= u'0' && *digit <= u'9' && version < 0xffff; ++digit) version = version * 10 + (*digit - u'0');
-  if (version < static_cast<int64_t>(CfgGetConstant(context, ConstantSlot::SettingsFileVersion))) return true;
-  return ForEachDeviceKey(context, [&](const ItemDescriptor &row) {
-    char16_t number[8];
-    ItemDescriptor d;
-    if (!TransferDescriptor(row, section, number, d)) return true;
-    char16_t text[24] = {};
-    const uint32_t length = ReadIniValue(source.source, d.key, u"", text, 24);
-    return length > 0 && length < 23 && NumberFitsItem(&d, text);
-  });
-}
-
 enum class AuthenticationImport { kStored, kMissing, kStoreFailed };
 
 // Reads both authentication modes from the file's section, then stores them
@@ -134,6 +125,7 @@ AuthenticationImport ImportAuthentication(SettingsContext *context, const char16
   source.section = section;
   source.path = path;
   source.normalised = true;
+  source.checked = true;
   ItemDescriptor read[2];
   for (int i = 0; i < 2; ++i) {
     ItemDescriptor *row = CfgFindDescriptor(context, kAuthenticationItems[i].id);
@@ -191,19 +183,14 @@ bool MergeSectionText(SettingsTransfer &t) {
 
 
 int melv::persistence::TransferDeviceItems(const char16_t *path, uint32_t flags, SettingsContext *context,
-                                           bool *storeFailed, bool *damaged) {
+                                           bool *storeFailed) {
   *storeFailed = false;
-  if (damaged) *damaged = false;
   if (!context || !context->work || !context->items) return 0;
   if (flags != kFileImport && flags != kFileExport) return 1;
   if (!UsablePath(path)) return 0;
   char16_t section[kIniSectionChars];
   if (!melv::persistence::ChooseSection(context, flags, section)) return 0;
   if (flags == kFileImport) {
-    if (damaged && !melv::persistence::HasDeviceKeys(context, path, section)) {
-      *damaged = true;
-      return 0;
-    }
     // Only where the printer data can take them.
     if (!PerCanWritePrinterData(context)) return 1;
     switch (melv::persistence::ImportAuthentication(context, path, section)) {
@@ -240,7 +227,7 @@ int PerTransferItemRange(const char16_t *path, uint32_t flags, SettingsContext *
   char16_t *key = keyBuffer ? keyBuffer : ownKey;
   const bool reading = (flags & kFileImport) != 0;
   RangeSource source;
-  if (reading) source.Load(path, normalised);
+  if (reading) source.Load(path, normalised, context, first, last);
   SettingsTransfer lines;
   StartLines(lines, context, path, normalised);
   int result = 1;

@@ -285,7 +285,9 @@ int PerWriteItemToPrinterData(HANDLE printer, SettingsContext *context, const It
 namespace melv::persistence {
 
 uint32_t ReadIniValue(const IniSource &source, const char16_t *key, const char16_t *fallback, char16_t *dst,
-                      uint32_t size) {
+                      uint32_t size, bool *cut) {
+  if (cut) *cut = false;
+  if (source.index) return PerIndexedReadValue(source.index, key, fallback, dst, size, source.cursor, cut);
   if (source.text) return PerIniTextReadValue(key, fallback, dst, size, source.text, source.cursor);
   if (source.normalised) return GetPrivateProfileStringW(source.section, key, fallback, dst, size, source.path);
   return CfgIniReadString(source.section, key, fallback, dst, size, source.path);
@@ -297,11 +299,13 @@ constexpr char16_t kAbsentText = 0x01;
 
 IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const IniSource &source) {
   const uint32_t type = TypeOfWord(d->sizeWord);
+  bool cut = false;
   if (!IsTextType(type)) {
     char16_t text[kNumberChars + 1] = {};
-    const uint32_t length = ReadIniValue(source, d->key, u"", text, kNumberChars + 1);
+    const uint32_t length = ReadIniValue(source, d->key, u"", text, kNumberChars + 1, &cut);
+    if (length == 0 && !cut) return IniRead::kMissing;
+    if (source.checked && (cut || length >= kNumberChars || !NumberFitsItem(d, text))) return IniRead::kDamaged;
     if (length == 0) return IniRead::kMissing;
-    if (source.wholeFile && (length >= kNumberChars || !NumberFitsItem(d, text))) return IniRead::kDamaged;
     if (context) CfgWriteItemValue(context, d, NumberOfText(d, text));
     return IniRead::kTaken;
   }
@@ -322,8 +326,10 @@ IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const In
     } else {
       fallback[0] = kAbsentText;
     }
-    ReadIniValue(source, d->key, fallback, text, chars);
-    if (masked) {
+    ReadIniValue(source, d->key, fallback, text, chars, &cut);
+    if (source.checked && cut) {
+      result = IniRead::kDamaged;
+    } else if (masked) {
       if (std::memcmp(text, fallback, 2u * chars) != 0) {
         text[size] = 0;
         if (context) CfgWriteItemText(context, d, text);

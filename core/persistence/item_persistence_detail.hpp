@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/ini_text.hpp"
 #include "core/settings_context.hpp"
 
 namespace melv::persistence {
@@ -24,30 +25,36 @@ int TakeStoredValue(SettingsContext *context, ItemDescriptor *d, const uint8_t *
 uint32_t PrinterDataType(const ItemDescriptor *d);
 
 // Where an ini read finds its keys: a section of ini text in memory with its
-// cursor, else the profile functions on path. A section already in its
-// normalised form (brackets turned into commas) goes to the profile as it
-// is; any other passes through the ini wrappers.
+// cursor (through its key index when it has one), else the profile
+// functions on path. A section already in its normalised form (brackets
+// turned into commas) goes to the profile as it is; any other passes
+// through the ini wrappers.
 struct IniSource {
   char *text = nullptr;  // section handle of ini text in memory, or null
   uint32_t *cursor = nullptr;
   const char16_t *section = nullptr;
   const char16_t *path = nullptr;
   bool normalised = false;
-  // A whole settings file: a number must be a plain decimal within its
-  // item's width (IniRead::kDamaged otherwise, the item unchanged).
-  bool wholeFile = false;
+  // A settings file's section: a value is taken only whole, a number only
+  // as a plain decimal its item's width holds (IniRead::kDamaged
+  // otherwise, the item unchanged).
+  bool checked = false;
+  const IniKeyIndex *index = nullptr;
 };
 
 // The key's value as the source holds it (the default when missing) into
-// dst of size characters → its length.
+// dst of size characters → its length. *cut, when given, tells a value
+// the end of the text cut short (the last line of a file without its line
+// end).
 uint32_t ReadIniValue(const IniSource &source, const char16_t *key, const char16_t *fallback, char16_t *dst,
-                      uint32_t size);
+                      uint32_t size, bool *cut = nullptr);
 
 // An ini read of one item under its descriptor's key: taken, a text key
 // with an empty value (the item unchanged), missing (the item unchanged),
-// damaged (a whole file's number out of range; the item unchanged) or
-// stopped by a failed allocation (the item unchanged). A null context only
-// looks: the answer is the same, nothing is written.
+// damaged (in a checked source: a value cut short or a number that is no
+// plain decimal its item's width holds; the item unchanged) or stopped by
+// a failed allocation (the item unchanged). A null context only looks: the
+// answer is the same, nothing is written.
 enum class IniRead { kTaken, kEmpty, kMissing, kDamaged, kNoMemory };
 IniRead ReadItemFromSource(SettingsContext *context, ItemDescriptor *d, const IniSource &source);
 

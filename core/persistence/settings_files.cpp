@@ -122,7 +122,8 @@ void RepairDevmodeFields(SettingsContext *context, uint64_t osKind) {
   CfgSetItemValue(context, item::kdmOSKind, osKind);
 }
 
-// The repairs of a plain import that read its whole file.
+// The repairs of a plain import whose transfer ran (keys it did not take
+// left their items as they were).
 void RepairAfterImport(SettingsContext *context, const uint64_t (&specials)[kSpecialCount], uint64_t osKind) {
   for (int i = 0; i < kSpecialCount; ++i) {
     CfgSetItemValue(context, static_cast<uint16_t>(kSpecialFirst + i), specials[i]);
@@ -139,7 +140,7 @@ void RepairAfterImport(SettingsContext *context, const uint64_t (&specials)[kSpe
   if (adjust) CfgSetItemValue(context, item::kdmAdjustMode, 0);
   CfgMergeIncomingDevmode(context, nullptr, kMergeFromImport);
   if (adjust) CfgSetItemValue(context, item::kdmAdjustMode, 1);
-  CfgBroadcastRevalidateSettings(context);
+  CfgBroadcastEvent11(context);
   if (uiModeChange) CfgSetItemValue(context, item::kdmUIModeChange, 1);
 }
 
@@ -223,23 +224,22 @@ int PerImportSettings(HANDLE printer, const char16_t *path, uint32_t flags, Sett
   const uint64_t osKind = CfgGetItemValue(context, item::kdmOSKind);
   SettingsSnapshot snapshot;
   int result = 0;
-  bool whole = false;
+  bool transferred = false;
   if (CfgTakeSettingsSnapshot(context, &snapshot)) {
     bool failed = false;
     result = melv::persistence::TransferSections(printer, path, flags, context, &failed);
     uint32_t status = CfgGetTransferStatus(context);
     if (!failed && status == kTransferStatusDone) {
-      bool storeFailed = false, damaged = false;
-      if (!melv::persistence::TransferDeviceItems(path, flags, context, &storeFailed, &damaged)) result = 0;
-      failed = storeFailed || damaged;
-      if (damaged) status = kTransferStatusUnreadable;
+      bool storeFailed = false;
+      if (!melv::persistence::TransferDeviceItems(path, flags, context, &storeFailed)) result = 0;
+      failed = storeFailed;
     }
     if (failed) {
       CfgRestoreSettingsSnapshot(context, &snapshot);
       CfgSetTransferStatus(context, status);
       result = 0;
     }
-    whole = !failed && status == kTransferStatusDone;
+    transferred = !failed && status == kTransferStatusDone;
     if (status == kTransferStatusHeaderRefused && (flags & kFileQualitySet)) {
       // A quality file of another version is put back from its copy.
       char16_t copy[kPathBufferChars] = {};
@@ -254,7 +254,7 @@ int PerImportSettings(HANDLE printer, const char16_t *path, uint32_t flags, Sett
   // The driver's section served the transfer; the repairs work on the
   // printer's own lists.
   section.Restore();
-  if (plain && whole) {
+  if (plain && transferred) {
     const uint32_t status = CfgGetTransferStatus(context);
     RepairAfterImport(context, specials, osKind);
     CfgSetTransferStatus(context, status);

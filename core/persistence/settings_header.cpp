@@ -25,11 +25,12 @@ constexpr uint32_t kValueChars = 16;
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-// A decimal key of the section → false when it is missing, empty or no
-// plain number (a damaged header is no header).
+// A decimal key of the section → false when it is missing, empty, cut
+// short or no plain number (a damaged header is no header).
 bool ReadNumber(SettingsTransfer &t, const char16_t *key, int64_t &value) {
   char16_t text[kValueChars] = {};
-  if (ReadKey(t, key, u"", text, kValueChars) == 0) return false;
+  bool cut = false;
+  if (ReadKey(t, key, u"", text, kValueChars, &cut) == 0 || cut) return false;
   const char16_t *p = text;
   while (IsBlank(*p)) ++p;
   const bool negative = *p == u'-';
@@ -40,21 +41,6 @@ bool ReadNumber(SettingsTransfer &t, const char16_t *key, int64_t &value) {
   while (IsBlank(*p)) ++p;
   value = negative ? -n : n;
   return p > digits && *p == 0;
-}
-
-// A line of a whole file's section: empty, a note, or "key=value" without
-// a control byte (a line end's CR aside).
-bool IsWholeLine(const char *line) {
-  const char *end = line;
-  bool equals = false;
-  for (; *end && *end != '\n'; ++end) {
-    const auto c = static_cast<unsigned char>(*end);
-    if (c == '=' && end > line) equals = true;
-    const bool lineEnd = c == '\r' && (end[1] == '\n' || end[1] == 0);
-    if ((c < 0x20 && c != '\t' && !lineEnd) || c == 0x7f) return false;
-  }
-  const bool empty = end == line || (line[0] == '\r' && end == line + 1);
-  return empty || line[0] == ';' || equals;
 }
 
 bool AppendNumber(SettingsTransfer &t, const char16_t *key, uint64_t value) {
@@ -78,7 +64,8 @@ bool FileAgrees(SettingsTransfer &t, uint16_t id, bool anyNupKind) {
   ItemDescriptor *d = CfgFindDescriptor(t.context, id);
   if (!d || !d->side.fieldName) return false;
   char16_t text[kValueChars] = {};
-  if (ReadKey(t, d->side.fieldName, u"", text, kValueChars) == 0) return false;
+  bool cut = false;
+  if (ReadKey(t, d->side.fieldName, u"", text, kValueChars, &cut) == 0 || cut) return false;
   const uint64_t file = NumberOfText(d, text);
   if (anyNupKind) return file >= 1 && file <= 4;
   const uint64_t now = CfgReadItemValue(t.context, d);
@@ -89,25 +76,6 @@ bool FileAgrees(SettingsTransfer &t, uint16_t id, bool anyNupKind) {
 }
 
 }  // namespace
-
-bool ImportsWholeFile(uint32_t flags) {
-  // Plain settings-file imports only: a set's import (presets, quality sets,
-  // stamps, sizes) and the language section keep the lenient reading.
-  constexpr uint32_t kSetOrSection = kFilePresetSet | kFileQualitySet | kFileStampSet | kFileFreeSize |
-                                     kFileSrcFreeSize | kFileNsdSection | kFileNoHeader | kFileLanguageSection;
-  return (flags & kFileImport) && !(flags & kSetOrSection);
-}
-
-bool WholeFileLinesHold(SettingsTransfer &t) {
-  int64_t osKind = 0;
-  if (!ReadNumber(t, u"NstOSKind", osKind)) return false;
-  // A section read key by key was parsed by the profile functions.
-  if (!t.source.text) return true;
-  for (char *line = t.source.text; *line && *line != '['; line = PerSkipLine(line)) {
-    if (!IsWholeLine(line)) return false;
-  }
-  return true;
-}
 
 bool WriteHeader(SettingsTransfer &t) {
   const uint32_t f = t.flags;
@@ -137,6 +105,11 @@ bool AcceptHeader(SettingsTransfer &t) {
       !ReadNumber(t, u"NstLanguage", language)) {
     return false;
   }
+  // The operating system the file was written on is not read back, but a
+  // header line that holds no number is a damaged header all the same.
+  int64_t osKind = 0;
+  char16_t present[2] = {};
+  if (ReadKey(t, u"NstOSKind", u"", present, 2) != 0 && !ReadNumber(t, u"NstOSKind", osKind)) return false;
   const auto own = static_cast<int64_t>(CfgGetConstant(t.context, ConstantSlot::SettingsFileVersion));
   if (machine != static_cast<int64_t>(CfgGetConstant(t.context, ConstantSlot::MachineId))) return false;
   if (language != static_cast<int64_t>(CfgGetItemValue(t.context, item::kdmLanguageID))) return false;
@@ -144,7 +117,6 @@ bool AcceptHeader(SettingsTransfer &t) {
                                                                 static_cast<uint16_t>(own))) {
     return false;
   }
-  t.olderFile = version < own;
   ConvertOlderVersion(t, version);
   return true;
 }

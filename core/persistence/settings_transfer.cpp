@@ -40,6 +40,37 @@ void TellUser(const SettingsTransfer &t, uint32_t textId) {
   if (t.uiBuild) CfgGetHooks().showSettingsFileMessage(t.context, textId, t.path);
 }
 
+// The index of a section for every key a transfer may read: the header's
+// and each item's (its field name, or for items 1-34 without one their
+// decimal id). Null when memory fails.
+IniKeyIndex *IndexTransferKeys(SettingsContext *context, char *section) {
+  static constexpr const char16_t *kHeaderKeys[] = {u"NstVersion", u"NstMachine", u"NstLanguage", u"NstOSKind"};
+  constexpr uint32_t kHeaderCount = sizeof kHeaderKeys / sizeof kHeaderKeys[0];
+  constexpr int kNumberedItems = 34;
+  const ItemDescriptorTable *table = context->items;
+  const auto rows = static_cast<uint32_t>(table->count > 0 ? table->count : 0);
+  auto *keys = static_cast<const char16_t **>(CfgAlloc((rows + kHeaderCount) * sizeof(char16_t *)));
+  auto *numbers = static_cast<char16_t(*)[4]>(CfgAlloc(kNumberedItems * sizeof(char16_t[4])));
+  IniKeyIndex *index = nullptr;
+  if (keys && numbers) {
+    uint32_t count = 0;
+    for (const char16_t *key : kHeaderKeys) keys[count++] = key;
+    for (uint32_t i = 0; i < rows; ++i) {
+      const ItemDescriptor &row = table->rows[i];
+      if (row.side.fieldName && row.side.fieldName[0]) {
+        keys[count++] = row.side.fieldName;
+      } else if (row.id >= 1 && row.id <= kNumberedItems) {
+        wsprintfW(numbers[row.id - 1], u"%d", row.id);
+        keys[count++] = numbers[row.id - 1];
+      }
+    }
+    index = PerIndexIniKeys(section, keys, count);
+  }
+  CfgFree(keys);
+  CfgFree(numbers);
+  return index;
+}
+
 }  // namespace
 
 char16_t *SectionLines(const SectionText &text, size_t *chars) {
@@ -93,7 +124,10 @@ bool SectionText::Reserve(uint32_t more) {
 
 bool SectionText::TooLong() const { return length > kSettingsSectionLimit; }
 
-SettingsTransfer::~SettingsTransfer() { PerFreeIniText(fileText); }
+SettingsTransfer::~SettingsTransfer() {
+  PerFreeIniKeyIndex(index);
+  PerFreeIniText(fileText);
+}
 
 bool ChooseSection(SettingsContext *context, uint32_t flags, char16_t *dst) {
   const bool import = (flags & kFileImport) != 0;
@@ -114,8 +148,9 @@ bool ChooseSection(SettingsContext *context, uint32_t flags, char16_t *dst) {
   return true;
 }
 
-uint32_t ReadKey(SettingsTransfer &t, const char16_t *key, const char16_t *fallback, char16_t *dst, uint32_t size) {
-  return ReadIniValue(t.source, key, fallback, dst, size);
+uint32_t ReadKey(SettingsTransfer &t, const char16_t *key, const char16_t *fallback, char16_t *dst, uint32_t size,
+                 bool *cut) {
+  return ReadIniValue(t.source, key, fallback, dst, size, cut);
 }
 
 bool AppendLine(SettingsTransfer &t, const char16_t *key, const char16_t *value) {
@@ -139,27 +174,15 @@ bool TransferDescriptor(const ItemDescriptor &row, const char16_t *section, char
   return true;
 }
 
-bool TransferItem(SettingsTransfer &t, ItemDescriptor &row, bool &missing, bool take) {
+bool TransferItem(SettingsTransfer &t, ItemDescriptor &row, IniRead &read) {
   char16_t number[8];
   ItemDescriptor d;
+  read = IniRead::kEmpty;
   if (!TransferDescriptor(row, t.section, number, d)) return true;
   if (t.import) {
-    switch (ReadItemFromSource(take ? t.context : nullptr, &d, t.source)) {
-      case IniRead::kTaken:
-        if (take) CfgMarkItemChanged(t.context, &row);
-        return true;
-      case IniRead::kEmpty:
-        return true;
-      case IniRead::kMissing:
-        missing = true;
-        return true;
-      case IniRead::kDamaged:
-        t.damaged = true;
-        return false;
-      case IniRead::kNoMemory:
-        return false;
-    }
-    return false;
+    read = ReadItemFromSource(t.context, &d, t.source);
+    if (read == IniRead::kTaken) CfgMarkItemChanged(t.context, &row);
+    return read != IniRead::kNoMemory;
   }
   if (!t.out.Reserve(LineBytes(d))) return false;
   return PerWriteItemToIni(t.context, &d, t.path, t.out.text, &t.out.length) != 0;
@@ -176,7 +199,6 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
   t.path = path;
   t.flags = flags;
   t.import = (flags & kFileImport) != 0;
-  t.whole = ImportsWholeFile(flags);
   t.uiBuild = CfgGetBuildVariant() == CoreVariant::Ui;
   if (!ChooseSection(context, flags, t.section)) return 0;
   if (t.import) {
@@ -188,8 +210,12 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
     }
     t.source.text = PerFindIniSection(t.section, t.fileText);
     t.source.cursor = &t.cursor;
-    t.source.wholeFile = t.whole;
-    if (!t.source.text) {
+    t.source.checked = true;
+    if (t.source.text) {
+      // Without the index (no memory) every key is searched line by line.
+      t.index = IndexTransferKeys(context, t.source.text);
+      t.source.index = t.index;
+    } else {
       // Not found as 8-bit text (a UTF-16 file, say): key by key.
       t.source.section = t.section;
       t.source.path = path;
@@ -202,13 +228,6 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
       if (!(flags & (kFileQualitySet | kFileUnfiltered))) TellUser(t, kSettingsFileRefusedMessage);
       return 1;
     }
-    if (t.whole && !WholeFileLinesHold(t)) {
-      // A damaged file cannot be read as one; the header's conversion
-      // steps are undone.
-      CfgSetTransferStatus(context, kTransferStatusUnreadable);
-      *failed = true;
-      return 0;
-    }
     if (flags == kFileImport && CfgHasAnyLockInfoBit(context) && !PassesLockCheck(t)) {
       CfgSetTransferStatus(context, kTransferStatusLocked);
       TellUser(t, kSettingsFileLockedMessage);
@@ -220,10 +239,7 @@ int TransferSections(HANDLE, const char16_t *path, uint32_t flags, SettingsConte
   }
   int result = 1;
   if (!WalkSettingsItems(t, result)) {
-    // Stopped at the first key a whole file lacks or the first value it
-    // cannot hold, so a damaged file of any size is refused at once.
-    if (t.damaged) CfgSetTransferStatus(context, kTransferStatusUnreadable);
-    *failed = true;
+    *failed = true;  // no memory midway
     return 0;
   }
   if (!t.import) {

@@ -39,15 +39,8 @@ struct SettingsTransfer {
   uint32_t cursor = 0;
   IniSource source;                         // where an import's keys are
   SectionText out;                          // what an export writes
+  IniKeyIndex *index = nullptr;             // the section's keys, when indexed
   bool noMemory = false;
-  // A plain import of a file with a full header, which declares itself a
-  // whole settings file: a missing key, a number out of its item's range or a
-  // damaged line refuses all of it (`damaged`, the settings put back).
-  bool whole = false;
-  bool damaged = false;
-  // Its header names an older minor version: the keys of items newer than
-  // the file are no part of it (their conversion steps ran instead).
-  bool olderFile = false;
 
   SettingsTransfer() = default;
   SettingsTransfer(const SettingsTransfer &) = delete;
@@ -58,9 +51,10 @@ struct SettingsTransfer {
 // The section a transfer of these flags uses, normalised, into dst of
 // kIniSectionChars → false when there is none that fits.
 bool ChooseSection(SettingsContext *context, uint32_t flags, char16_t *dst);
-// A key of the transfer's section (the default when missing) → its length.
+// A key of the transfer's section (the default when missing) → its length;
+// *cut, when given, tells a value cut short by the file's end.
 uint32_t ReadKey(SettingsTransfer &transfer, const char16_t *key, const char16_t *fallback, char16_t *dst,
-                 uint32_t size);
+                 uint32_t size, bool *cut = nullptr);
 // A "key=value" line of an export's section → false when memory fails.
 bool AppendLine(SettingsTransfer &transfer, const char16_t *key, const char16_t *value);
 
@@ -78,13 +72,6 @@ bool MergeSectionText(SettingsTransfer &transfer);
 
 // Header lines of an export (by the flags).
 bool WriteHeader(SettingsTransfer &transfer);
-// Whether an import's flags ask for a whole file: a plain settings-file
-// import (no set or section flag), whose header check demands the full
-// header.
-bool ImportsWholeFile(uint32_t flags);
-// The full header's "NstOSKind" and every line of a whole file's section
-// in memory ("key=value", no control byte) → false when damaged.
-bool WholeFileLinesHold(SettingsTransfer &transfer);
 // An import's header check → true when accepted; runs the conversion steps
 // of an older minor version.
 bool AcceptHeader(SettingsTransfer &transfer);
@@ -106,15 +93,13 @@ bool AppendDeviceKeys(SettingsTransfer &transfer);
 bool TransferDescriptor(const ItemDescriptor &row, const char16_t *section, char16_t *keyBuffer,
                         ItemDescriptor &out);
 
-// One item of the walk, read (only looked at without `take`) or appended →
-// false when the transfer must stop (no memory, or `damaged` set: a value a
-// whole file cannot hold); `missing` is set for a key an import did not find.
-bool TransferItem(SettingsTransfer &transfer, ItemDescriptor &row, bool &missing, bool take = true);
+// One item of the walk, read (how, in `read`) or appended → false when the
+// transfer must stop (no memory).
+bool TransferItem(SettingsTransfer &transfer, ItemDescriptor &row, IniRead &read);
 // The walk over the descriptors with the filters of the transfer's flags,
-// each item that passes handed to TransferItem → false when it stopped (a
-// whole file that lacks a key is `damaged`); a missing key of another
-// import or a failed write makes result 0. An exact import ends with
-// kdmPresetNo 255.
+// each item that passes handed to TransferItem → false when it stopped; a
+// key an import did not take or a failed write makes result 0 and the walk
+// goes on. An exact import ends with kdmPresetNo 255.
 bool WalkSettingsItems(SettingsTransfer &transfer, int &result);
 
 // The engine without a snapshot of its own: `failed` tells the caller to
@@ -126,10 +111,7 @@ int TransferSections(HANDLE printer, const char16_t *path, uint32_t flags, Setti
                      bool deviceKeys = false);
 
 // PerTransferDeviceItems telling a refused printer-data store (the caller
-// rolls the import back) from a missing key. With `damaged` an exact import
-// asks for the keys of a whole file (every key its export adds after the
-// section, each a number its item holds) and says when one is not.
-int TransferDeviceItems(const char16_t *path, uint32_t flags, SettingsContext *context, bool *storeFailed,
-                        bool *damaged = nullptr);
+// rolls the import back) from a key not taken.
+int TransferDeviceItems(const char16_t *path, uint32_t flags, SettingsContext *context, bool *storeFailed);
 
 }  // namespace melv::persistence

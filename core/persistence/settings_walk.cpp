@@ -60,11 +60,11 @@ bool IsImportable(uint16_t id) {
            IsOneOf(id, {item::kdmSupportFunc2SelectJobComplete, item::kdmSupportFunc2SelectJobErr}));
 }
 
-// Keys a whole settings file may lack: what some export of a full header
-// leaves out (the stamp's items but in a stamp set, the secrets, the
-// exact export's job passwords, file names and disk space). An import still
-// takes them from a file that has them.
-bool WholeFileMayLack(const SettingsTransfer &t, uint16_t id) {
+// Keys that the export of an import's own kind never writes (the stamp's
+// items but in a stamp set, the secrets, an exact export's job passwords,
+// file names and disk space): a file lacking them is no worse for it. An
+// import still takes them from a file that has them.
+bool OwnExportLacks(const SettingsTransfer &t, uint16_t id) {
   if (!(t.flags & kFileStampSet) && InRange(id, kStampItemsFirst, kStampItemsLast)) return true;
   return IsPasswordItem(id) || ExactExportLeavesOut(id);
 }
@@ -142,7 +142,6 @@ bool WalkSettingsItems(SettingsTransfer &t, int &result) {
   } else if (t.flags & kFileFreeSize) {
     sizeItems = item::wdmFreeSizeName;
   }
-  bool missing = false;
   for (int i = 0; i < length; ++i) {
     if (i >= kSkippedFirst && i <= kSkippedLast) continue;
     if (sizeItems && i >= kSizeItemCount) break;
@@ -154,17 +153,11 @@ bool WalkSettingsItems(SettingsTransfer &t, int &result) {
     }
     if (ModuleKeepsOut(t.context, *row)) continue;
     if (!PassesItemFilters(t, *row)) continue;
-    // What an import passes over is still looked at in a whole file: its
-    // key must be there and hold what its item can.
-    const bool take = !t.import || !ImportLeavesOut(t, row->id);
-    if (!take && !t.whole) continue;
-    if (!TransferItem(t, *row, missing, take)) return false;
-    if (missing && t.whole && !t.olderFile && !WholeFileMayLack(t, row->id)) {
-      t.damaged = true;  // a cut file: nothing of it is taken
-      return false;
-    }
-    if (missing && !t.whole) result = 0;
-    missing = false;
+    if (t.import && ImportLeavesOut(t, row->id)) continue;
+    // A key not taken leaves its item as it was; the others are still read.
+    IniRead read = IniRead::kEmpty;
+    if (!TransferItem(t, *row, read)) return false;
+    if (read == IniRead::kDamaged || (read == IniRead::kMissing && !OwnExportLacks(t, row->id))) result = 0;
   }
   if (t.import && t.flags == kFileImport) CfgSetItemValue(t.context, item::kdmPresetNo, kNoPreset);
   return true;

@@ -105,7 +105,7 @@ void CfgApplyDevmodeToItems(uint8_t *target, const uint8_t *incoming, SettingsCo
   CfgReloadCurrentStamp(context);
   CfgApplyUserQualityFile(context);
   CfgBroadcastModuleEvent(context, kEventFixColorMatchingChoices, nullptr);
-  CfgBroadcastEnsureChapterDataIfSelected(context);
+  CfgBroadcastEvent13(context);
   CfgSendModuleCommand(context, kCommandSelectCmmProfileInForce);
   if (!(context->work->merge.flags & kMergeSettingsImport)) CfgSyncResolutionFromPrintQuality(target, context);
   ApplySourcePaper(target, both, context);
@@ -174,10 +174,10 @@ void GrApplyUserMacroFile(SettingsContext *context) { ApplyUserQualityFile(conte
 
 int CfgIsCollateAvailable(SettingsContext *context) { return CfgIsCollateSupported(context); }
 
-void CfgBroadcastRevalidateSettings(SettingsContext *context) {
+void CfgBroadcastEvent11(SettingsContext *context) {
   CfgBroadcastModuleEvent(context, kEventRevalidateSettings, nullptr);
 }
-void CfgBroadcastEnsureChapterDataIfSelected(SettingsContext *context) {
+void CfgBroadcastEvent13(SettingsContext *context) {
   CfgBroadcastModuleEvent(context, kEventEnsureChapterDataIfSelected, nullptr);
 }
 

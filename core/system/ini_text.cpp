@@ -69,37 +69,46 @@ char *PerFindIniSection(const char16_t *name, char *text) {
   return nullptr;
 }
 
-uint32_t PerIniTextReadValue(const char16_t *key, const char16_t *defaultValue, char16_t *dst, uint32_t size,
-                             char *section, uint32_t *cursor) {
-  if (!dst || size == 0) return 0;
-  auto missing = [&]() {
-    std::memset(dst, 0, size * sizeof(char16_t));
-    size_t i = 0;
-    for (; defaultValue && defaultValue[i] && i + 1 < size; ++i) dst[i] = defaultValue[i];
-    if (cursor) *cursor = 0;
-    return static_cast<uint32_t>(i);
-  };
-  if (!section || !key) return missing();
-  char narrow[kNameBytes];
-  RulWideToAnsiZ(narrow, key, sizeof narrow);
-  char *start = section + (cursor ? *cursor : 0);
+namespace {
+
+// The line of "key=" in the section, searched from handle + cursor and
+// wrapping once at the section's end → null when there is none.
+char *FindKeyLine(char *section, const char *narrow, uint32_t cursor) {
+  char *start = section + cursor;
   char *line = start;
   bool wrapped = false;
   for (;;) {
     if (!*line || line[0] == '[') {
-      if (wrapped) return missing();
+      if (wrapped) return nullptr;
       wrapped = true;
       line = section;
-      if (line == start) return missing();
+      if (line == start) return nullptr;
       continue;
     }
-    if (wrapped && line == start) return missing();
-    if (LineStartsWith(line, narrow, '=')) break;
+    if (wrapped && line == start) return nullptr;
+    if (LineStartsWith(line, narrow, '=')) return line;
     line = PerSkipLine(line);
   }
-  const char *value = line + std::strlen(narrow) + 1;
+}
+
+// The default into dst, the cursor back at 0 → the default's length.
+uint32_t MissingValue(const char16_t *defaultValue, char16_t *dst, uint32_t size, uint32_t *cursor) {
+  std::memset(dst, 0, size * sizeof(char16_t));
+  size_t i = 0;
+  for (; defaultValue && defaultValue[i] && i + 1 < size; ++i) dst[i] = defaultValue[i];
+  if (cursor) *cursor = 0;
+  return static_cast<uint32_t>(i);
+}
+
+// The value of the key line found into dst, the cursor after the line →
+// its length. *cut tells a value that the text's end, not a line end,
+// ended.
+uint32_t FoundValue(char *section, char *line, size_t keyBytes, char16_t *dst, uint32_t size, uint32_t *cursor,
+                    bool *cut) {
+  const char *value = line + keyBytes + 1;
   size_t n = 0;
   while (value[n] && value[n] != '\r' && value[n] != '\n') ++n;
+  if (cut) *cut = value[n] == 0;
   if (n > size - 1) n = size - 1;
   // Every byte makes at most one UTF-16 character, so size - 1 characters
   // hold the whole value and nothing needs a copy of its own.
@@ -109,6 +118,192 @@ uint32_t PerIniTextReadValue(const char16_t *key, const char16_t *defaultValue, 
   while (length < size - 1 && dst[length]) ++length;
   if (cursor) *cursor = static_cast<uint32_t>(PerSkipLine(line) - section);
   return length;
+}
+
+}  // namespace
+
+uint32_t PerIniTextReadValue(const char16_t *key, const char16_t *defaultValue, char16_t *dst, uint32_t size,
+                             char *section, uint32_t *cursor) {
+  if (!dst || size == 0) return 0;
+  if (!section || !key) return MissingValue(defaultValue, dst, size, cursor);
+  char narrow[kNameBytes];
+  RulWideToAnsiZ(narrow, key, sizeof narrow);
+  char *line = FindKeyLine(section, narrow, cursor ? *cursor : 0);
+  if (!line) return MissingValue(defaultValue, dst, size, cursor);
+  return FoundValue(section, line, std::strlen(narrow), dst, size, cursor, nullptr);
+}
+
+// The key lines of a section for a set of keys: the keys in an
+// open-addressed table (at most half full), each with the offsets of its
+// lines in section order, chained through one growing node array. Only the
+// asked keys are in the table, so a line of any other key costs one probe
+// of a table the file cannot fill.
+struct IniKeyIndex {
+  struct Key {
+    const char *bytes;  // lower case, as the search compares
+    uint32_t length;
+    int32_t first;  // first node, or -1
+    int32_t last;
+  };
+  struct Node {
+    uint32_t offset;  // of the line, from the section handle
+    int32_t next;
+  };
+  char *section = nullptr;
+  uint32_t slotCount = 0;  // a power of two
+  int32_t *slots = nullptr;  // a key, or -1
+  Key *keys = nullptr;
+  uint32_t keyCount = 0;
+  char *keyBytes = nullptr;
+  Node *nodes = nullptr;
+  uint32_t nodeCount = 0;
+  uint32_t nodeCapacity = 0;
+};
+
+namespace {
+
+uint64_t HashLower(const char *bytes, size_t length) {
+  uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+  for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(Lower(bytes[i]))) * 0x100000001b3u;
+  return hash;
+}
+
+bool SameLower(const char *lower, const char *bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (lower[i] != Lower(bytes[i])) return false;
+  }
+  return true;
+}
+
+// The key of these bytes (any case) → its index, or -1; *slot is where the
+// search ended.
+int32_t FindKey(const IniKeyIndex &index, const char *bytes, size_t length, uint32_t *slot) {
+  uint32_t at = static_cast<uint32_t>(HashLower(bytes, length)) & (index.slotCount - 1);
+  for (;; at = (at + 1) & (index.slotCount - 1)) {
+    const int32_t key = index.slots[at];
+    if (key < 0 || (index.keys[key].length == length && SameLower(index.keys[key].bytes, bytes, length))) {
+      if (slot) *slot = at;
+      return key;
+    }
+  }
+}
+
+bool AddNode(IniKeyIndex &index, IniKeyIndex::Key &key, uint32_t offset) {
+  if (index.nodeCount == index.nodeCapacity) {
+    const uint32_t capacity = index.nodeCapacity ? index.nodeCapacity * 2 : 1024;
+    if (capacity <= index.nodeCapacity) return false;
+    auto *grown = static_cast<IniKeyIndex::Node *>(CfgAllocUnfilled(size_t{capacity} * sizeof(IniKeyIndex::Node)));
+    if (!grown) return false;
+    if (index.nodeCount) std::memcpy(grown, index.nodes, size_t{index.nodeCount} * sizeof(IniKeyIndex::Node));
+    CfgFree(index.nodes);
+    index.nodes = grown;
+    index.nodeCapacity = capacity;
+  }
+  const auto node = static_cast<int32_t>(index.nodeCount++);
+  index.nodes[node] = {offset, -1};
+  if (key.last >= 0) {
+    index.nodes[key.last].next = node;
+  } else {
+    key.first = node;
+  }
+  key.last = node;
+  return true;
+}
+
+// The asked keys in the table: each as the search narrows it, lower case;
+// one with '=' in it (which a line's key cannot hold) or none at all is
+// left to the line-by-line search.
+bool TableKeys(IniKeyIndex &index, const char16_t *const *keys, uint32_t count) {
+  uint32_t slots = 16;
+  while (slots < 2 * count) slots *= 2;
+  size_t bytes = 1;
+  char narrow[kNameBytes];
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keys[i]) continue;
+    RulWideToAnsiZ(narrow, keys[i], sizeof narrow);
+    bytes += std::strlen(narrow) + 1;
+  }
+  index.slotCount = slots;
+  index.slots = static_cast<int32_t *>(CfgAllocUnfilled(size_t{slots} * sizeof(int32_t)));
+  index.keys = static_cast<IniKeyIndex::Key *>(CfgAlloc(size_t{count} * sizeof(IniKeyIndex::Key) + 1));
+  index.keyBytes = static_cast<char *>(CfgAlloc(bytes));
+  if (!index.slots || !index.keys || !index.keyBytes) return false;
+  for (uint32_t i = 0; i < slots; ++i) index.slots[i] = -1;
+  char *next = index.keyBytes;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keys[i]) continue;
+    RulWideToAnsiZ(narrow, keys[i], sizeof narrow);
+    const size_t length = std::strlen(narrow);
+    if (length == 0 || std::memchr(narrow, '=', length)) continue;
+    for (size_t b = 0; b < length; ++b) next[b] = Lower(narrow[b]);
+    uint32_t slot = 0;
+    if (FindKey(index, next, length, &slot) >= 0) continue;
+    index.keys[index.keyCount] = {next, static_cast<uint32_t>(length), -1, -1};
+    index.slots[slot] = static_cast<int32_t>(index.keyCount++);
+    next += length + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+IniKeyIndex *PerIndexIniKeys(char *section, const char16_t *const *keys, uint32_t count) {
+  if (!section || (count && !keys) || count > kLargestKeyIndex) return nullptr;
+  auto *index = static_cast<IniKeyIndex *>(CfgAlloc(sizeof(IniKeyIndex)));
+  if (!index) return nullptr;
+  index->section = section;
+  if (!TableKeys(*index, keys, count)) {
+    PerFreeIniKeyIndex(index);
+    return nullptr;
+  }
+  // One pass over the section's lines: the key of a line is what stands
+  // before its first '='.
+  for (char *line = section; *line && line[0] != '['; line = PerSkipLine(line)) {
+    size_t length = 0;
+    while (line[length] && line[length] != '=' && line[length] != '\n') ++length;
+    if (line[length] != '=' || length >= static_cast<size_t>(kNameBytes)) continue;
+    const int32_t key = FindKey(*index, line, length, nullptr);
+    if (key >= 0 && !AddNode(*index, index->keys[key], static_cast<uint32_t>(line - section))) {
+      PerFreeIniKeyIndex(index);
+      return nullptr;
+    }
+  }
+  return index;
+}
+
+void PerFreeIniKeyIndex(IniKeyIndex *index) {
+  if (!index) return;
+  CfgFree(index->slots);
+  CfgFree(index->keys);
+  CfgFree(index->keyBytes);
+  CfgFree(index->nodes);
+  CfgFree(index);
+}
+
+uint32_t PerIndexedReadValue(const IniKeyIndex *index, const char16_t *key, const char16_t *defaultValue,
+                             char16_t *dst, uint32_t size, uint32_t *cursor, bool *cut) {
+  if (cut) *cut = false;
+  if (!dst || size == 0) return 0;
+  if (!index || !key) return MissingValue(defaultValue, dst, size, cursor);
+  char narrow[kNameBytes];
+  RulWideToAnsiZ(narrow, key, sizeof narrow);
+  const size_t length = std::strlen(narrow);
+  const uint32_t start = cursor ? *cursor : 0;
+  const int32_t found = length && !std::memchr(narrow, '=', length) ? FindKey(*index, narrow, length, nullptr) : -1;
+  char *line = nullptr;
+  if (found < 0) {
+    line = FindKeyLine(index->section, narrow, start);
+  } else {
+    // The first line at or after the cursor, else the first of all: the
+    // search's wrap.
+    const int32_t first = index->keys[found].first;
+    int32_t node = first;
+    while (node >= 0 && index->nodes[node].offset < start) node = index->nodes[node].next;
+    if (node < 0) node = first;
+    if (node >= 0) line = index->section + index->nodes[node].offset;
+  }
+  if (!line) return MissingValue(defaultValue, dst, size, cursor);
+  return FoundValue(index->section, line, length, dst, size, cursor, cut);
 }
 
 int32_t PerReadIniTextInt(const char16_t *key, int32_t defaultValue, char *section, uint32_t *cursor) {

@@ -52,8 +52,6 @@ static struct {
   void (*FreeExclusive)(MelvExcHandle);
   int32_t (*GetIniFileName)(const char *, int32_t, char *, int32_t *);
   int32_t (*GetDriverDevmode)(const char *, int32_t, int32_t, void *, int32_t *);
-  int32_t (*GetCommandSettings)(MelvExcHandle, int32_t, char *, int32_t *);
-  int32_t (*GetCommandDevmode)(MelvExcHandle, int32_t, void *, int32_t *);
 } exc;
 
 static void print(const char *name, long good, long bad) { printf("%s good=%ld bad=%ld\n", name, good, bad); }
@@ -110,8 +108,6 @@ int main(int argc, char **argv) {
   RESOLVE(library, "ExcFreeExclusive", exc.FreeExclusive);
   RESOLVE(library, "ExcGetIniFileName", exc.GetIniFileName);
   RESOLVE(library, "ExcGetDriverDevmode", exc.GetDriverDevmode);
-  RESOLVE(library, "ExcGetCommandSettings", exc.GetCommandSettings);
-  RESOLVE(library, "ExcGetCommandDevmode", exc.GetCommandDevmode);
 
   const char *printer = argv[3];
   /* The bad calls first: every version read sets the process-wide version. */
@@ -188,11 +184,6 @@ int main(int argc, char **argv) {
            exc.GetPrinterValue(NULL, "TRAYPAPERORIENT1", sizeof text, text, &needed));
   GOOD_BAD("ExcGetWaterMarkList", exc.GetWaterMarkList(handle, 0, sizeof text, text, &needed),
            exc.GetWaterMarkList(NULL, 0, sizeof text, text, &needed));
-  GOOD_BAD("ExcGetCommandSettings", exc.GetCommandSettings(handle, sizeof text, text, &needed),
-           exc.GetCommandSettings(NULL, sizeof text, text, &needed));
-  GOOD_BAD("ExcGetCommandDevmode", exc.GetCommandDevmode(handle, sizeof text, text, &needed),
-           exc.GetCommandDevmode(NULL, sizeof text, text, &needed));
-  printf("command devmode needed=%ld\n", (long)needed);
   exc.FreeExclusive(handle);
   exc.FreeExclusive(NULL);
   printf("ExcFreeExclusive after=%ld\n", (long)exc.GetCommandBase(handle, sizeof text, text, &needed));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/item_bytes.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
@@ -124,6 +125,107 @@ TEST_F(ResetMerge, OnlyTheResetFieldsChangeAndIncompatibleModesStayWhole) {
     std::memcpy(&reinterpret_cast<DEVMODEW *>(expected.data())->dmCopies, &wanted->dmCopies, sizeof wanted->dmCopies);
     EXPECT_EQ(std::memcmp(copy, expected.data(), expected.size()), 0);
     GrPoolFree(pool(), copy);
+  }
+}
+
+// Each field a reset may change, at the width it changes at: an item (a
+// bit alone), the byte or the 16-bit word that holds it. The output paper
+// and the four items after it change only while the old device mode's
+// output paper is the cover size (1024). Items beside the fields, and
+// settings outside the list, keep the old device mode's values.
+TEST_F(ResetMerge, EveryResetFieldChangesAtItsOwnWidthAndNothingElseDoes) {
+  enum class Width { item, byte, word };
+  struct Field {
+    uint16_t id;
+    Width width;
+    bool coverPaperOnly;
+    bool changes;
+  };
+  const Field fields[] = {
+      {item::kdmExtPrintArea, Width::item, false, true},
+      {item::dmOrientation, Width::item, false, true},
+      {item::dmPaperSize, Width::item, false, true},
+      {item::dmCopies, Width::item, false, true},
+      {item::kdmScaleH, Width::item, false, true},
+      {item::kdmScaleV, Width::item, false, true},
+      {item::kdmOutPaperSize, Width::item, true, true},
+      {item::dmDefaultSource, Width::item, true, true},
+      {item::dmMediaType, Width::item, true, true},
+      {item::kdmMediaType, Width::item, true, true},
+      {item::kdmOutputTrayID, Width::item, true, true},
+      {item::kdmImagePrint, Width::item, false, true},
+      {item::kdmColorProcess, Width::item, false, true},
+      {item::kdmExtOutputEMFSpool, Width::item, false, true},
+      {item::kdmColorMatching, Width::item, false, true},
+      {item::kdmColorMatchingMode, Width::item, false, true},
+      {item::kdmICMType, Width::item, false, true},
+      {item::kdmICMIntent, Width::item, false, true},
+      {item::kdmAdjustMode, Width::item, false, true},
+      {item::kdmAdjustObject, Width::item, false, true},
+      {item::kdmColorMode, Width::item, false, true},
+      {item::kdmCharBlack, Width::byte, false, true},
+      {item::kdmAutoCorrectPhoto, Width::item, false, true},
+      {item::kdmDitherType, Width::item, false, true},
+      {item::kdmBrightness, Width::item, false, true},
+      {item::kdmContrast, Width::item, false, true},
+      {item::kdmSaturation, Width::item, false, true},
+      {item::kdmColorBalanceR, Width::item, false, true},
+      {item::kdmColorBalanceG, Width::item, false, true},
+      {item::kdmColorBalanceB, Width::item, false, true},
+      {item::kdmPlaneUseCMYKCyan, Width::byte, false, true},
+      {item::kdmDstResolutionBoth, Width::item, false, true},
+      {item::kdmQualityFunc168Line, Width::word, false, true},
+      {item::kdmUseUserMacro, Width::byte, false, true},
+      {item::kdmPrintMacro, Width::item, false, true},
+      {item::kdmBalanceMacro, Width::item, false, true},
+      {item::kdmUserPrintMacro, Width::item, false, true},
+      {item::kdmTTFont, Width::item, false, true},
+      {item::kdmResBorder, Width::item, false, true},
+      {item::kdmSmoothing, Width::item, false, true},
+      {item::kdmExtOutputprinterSide, Width::item, false, true},
+      {item::kdmCosmeticLine, Width::item, false, true},
+      {item::kdmFuncSelectTonerSave, Width::item, false, true},
+      {item::kdmTonerSave, Width::item, false, true},
+      {item::kdmTonerSaveDensityType, Width::item, false, true},
+      {item::kdmTonerSaveDensityText, Width::item, false, true},
+      {item::kdmTonerSaveDensityLine, Width::item, false, true},
+      {item::kdmTonerSaveDensityImage, Width::item, false, true},
+      // Bits beside named bits, and settings the list leaves out.
+      {item::kdmExtOutputPaperRotation, Width::item, false, false},
+      {item::kdmExtOutputShiftPrint, Width::item, false, false},
+      {item::kdmFuncSelectNup, Width::item, false, false},
+      {item::kdmFuncSelectScale, Width::item, false, false},
+      {item::kdmLanguageID, Width::item, false, false},
+      {item::dmScale, Width::item, false, false},
+      {item::kdmDuplexType, Width::item, false, false},
+  };
+  for (const uint32_t outPaper : {9u, 1024u}) {
+    const Bytes old = devmode_with({{item::kdmOutPaperSize, outPaper}});
+    for (const Field &f : fields) {
+      SCOPED_TRACE(testing::Message() << "item " << f.id << ", output paper " << outPaper);
+      // The new device mode: the old one with every bit of the field flipped.
+      std::vector<uint8_t> buffer(kSettingsBufferSize, 0);
+      std::memcpy(buffer.data(), old.data(), old.size());
+      const ItemDescriptor *d = CfgFindDescriptor(settings(), f.id);
+      ASSERT_NE(d, nullptr);
+      uint8_t *at = melv::items::ItemBytes(buffer.data(), d);
+      ASSERT_NE(at, nullptr);
+      const uint32_t type = TypeOfWord(d->sizeWord);
+      const uint32_t bit = IsBitType(type) ? type - kTypeFirstBit : 0;
+      if (f.width == Width::item && IsBitType(type)) {
+        at[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+      } else {
+        const size_t count = f.width == Width::byte ? 1 : f.width == Width::word ? 2 : SizeOfWord(d->sizeWord);
+        for (size_t i = 0; i < count; ++i) at[bit / 8 + i] ^= 0xFF;
+      }
+      const Bytes incoming(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(old.size()));
+      ASSERT_NE(incoming, old);
+      uint8_t *copy = pooled(incoming);
+      ASSERT_EQ(GrMergeResetDevmode(settings(), pool(), old.data(), &copy), 1);
+      const bool changes = f.changes && (!f.coverPaperOnly || outPaper == 1024);
+      EXPECT_EQ(std::memcmp(copy, (changes ? incoming : old).data(), old.size()), 0);
+      GrPoolFree(pool(), copy);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "gr64/ddi_entries.hpp"
 #include "gr64/escapes.hpp"
 #include "gr64/job_texts.hpp"
+#include "pjl.hpp"
 #include "print_fixture.hpp"
 
 namespace melv::test {
@@ -98,6 +100,66 @@ TEST_F(GrEscapeTest, TheCopyCountIsKeptWithinOneTo999) {
   EXPECT_EQ(escape(esc::kSetCopyCount, &three, sizeof three, small, sizeof small), 1u);
   EXPECT_EQ(small[0], kGuard);
   EXPECT_EQ(value(item::dmCopies), 3u);
+}
+
+// The values of the job-start PJL's "@PJL SET NAME = VALUE" lines.
+std::map<std::string, std::string> JobSetLines(const PrintedJob &job) {
+  std::map<std::string, std::string> lines;
+  for (const dump::Block &block : job.got.blocks) {
+    if (block.kind != dump::BlockKind::job_start) continue;
+    for (const std::string &line : dump::pjl_display_lines(block.payload, false)) {
+      const size_t set = line.find("@PJL SET "), equals = line.find(" = ");
+      if (set == std::string::npos || equals == std::string::npos) continue;
+      std::string value = line.substr(equals + 3);
+      lines[line.substr(set + 9, equals - set - 9)] = value.substr(0, value.find(' '));
+    }
+  }
+  return lines;
+}
+
+// A copy count set by escape is the job's whether it came before the
+// document's start or after it, whatever the device mode carried; the
+// paper source is no escape's to set (escape 119 reports it): the job's is
+// the device mode's, and the escape answers it.
+TEST_F(GrEscapeTest, EscapesBeforeTheDocumentKeepTheirEffectOnTheJob) {
+  const struct {
+    const char *name;
+    uint64_t copies, source;  // of the device mode
+    int32_t before, after;    // the copy escapes, 0: none
+    const char *qty, *mediaSource;
+  } cases[] = {
+      {"the device mode's count", 2, 1, 0, 0, "2", "TRAY1"},
+      {"a count set before the document's start", 2, 1, 7, 0, "7", "TRAY1"},
+      {"a count set after the document's start", 2, 1, 0, 5, "5", "TRAY1"},
+      {"the later of two counts", 2, 1, 7, 5, "5", "TRAY1"},
+      {"a count over a device mode of one copy", 1, 2, 12, 0, "12", "TRAY3"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    uint16_t sourceBefore = 0, sourceAfter = 0;
+    const auto copy = [&](HPLATHOST h, int32_t count) {
+      if (count != 0) {
+        EXPECT_EQ(PlatHostEscape(h, esc::kSetCopyCount, sizeof count, &count, 0, nullptr), 1u);
+      }
+    };
+    const PrintedJob job = print(
+        devmode_with({{item::dmCopies, c.copies}, {item::dmDefaultSource, c.source}}), 1, [](HPLATHOST, int) {}, nullptr,
+        u"Document", 0,
+        [&](HPLATHOST h) {
+          copy(h, c.after);
+          EXPECT_EQ(PlatHostEscape(h, esc::kPaperSource, 0, nullptr, sizeof sourceAfter, &sourceAfter), 1u);
+        },
+        [&](HPLATHOST h) {
+          copy(h, c.before);
+          EXPECT_EQ(PlatHostEscape(h, esc::kPaperSource, 0, nullptr, sizeof sourceBefore, &sourceBefore), 1u);
+        });
+    ASSERT_EQ(job.exit, 0) << job.got.messages();
+    const std::map<std::string, std::string> lines = JobSetLines(job);
+    EXPECT_EQ(lines.count("QTY") ? lines.at("QTY") : "<none>", c.qty);
+    EXPECT_EQ(lines.count("MEDIASOURCE") ? lines.at("MEDIASOURCE") : "<none>", c.mediaSource);
+    EXPECT_EQ(sourceBefore, c.source);
+    EXPECT_EQ(sourceAfter, c.source);
+  }
 }
 
 TEST_F(GrEscapeTest, AnswersAreWrittenOnlyIntoOutputsThatHoldThemWhole) {

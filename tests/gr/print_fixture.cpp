@@ -201,10 +201,12 @@ PrintedJob GrPrintTest::decode(std::vector<uint8_t> bytes) const {
 
 PrintedJob GrPrintTest::print(const Bytes &devmode, int pages, const std::function<void(HPLATHOST, int)> &draw,
                               std::vector<PageImage> *rendered, const char16_t *name, FLONG options,
-                              const std::function<void(HPLATHOST)> &started) {
+                              const std::function<void(HPLATHOST)> &started,
+                              const std::function<void(HPLATHOST)> &opened) {
   HPLATHOST h = open(devmode, options);
   EXPECT_NE(h, nullptr) << GetLastError();
   if (h == nullptr) return {};
+  if (opened) opened(h);
   const GDIINFO *gdi = PlatHostGdiInfo(h);
   BandCopy copy{rendered, static_cast<LONG>(gdi->ulHorzRes), static_cast<LONG>(gdi->ulVertRes)};
   if (rendered != nullptr) PlatHostSetBandCallback(h, CopyBand, &copy);

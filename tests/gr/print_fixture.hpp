@@ -59,10 +59,11 @@ class GrPrintTest : public GrPrinterFixture {
   PrintedJob decode(std::vector<uint8_t> bytes) const;
   // One job of `pages` pages through the host, each drawn by `draw`; the
   // band callback copies every band into `rendered` when given;
-  // `started` runs after the document's start.
+  // `opened` runs before the document's start, `started` after it.
   PrintedJob print(const Bytes &devmode, int pages, const std::function<void(HPLATHOST, int)> &draw,
                    std::vector<PageImage> *rendered = nullptr, const char16_t *name = u"Document",
-                   FLONG options = 0, const std::function<void(HPLATHOST)> &started = {});
+                   FLONG options = 0, const std::function<void(HPLATHOST)> &started = {},
+                   const std::function<void(HPLATHOST)> &opened = {});
 
   // The physical device behind a host.
   static DriverPdev *pdev_of(HPLATHOST h);

@@ -285,6 +285,20 @@ TEST(MelvdumpCli, SecretsOfEveryCommandForm) {
       {"any option list, quoted", "@PJL RDYMSG DISPLAY = \"hi\" PIN = \"1 2\"\r\n",
        "@PJL RDYMSG DISPLAY = \"hi\" PIN = ********\\r\\n", "PIN = \"1 2\""},
       {"the user code", "@PJL SET USERCODE = 1234\r\n", "@PJL SET USERCODE = 1234\\r\\n", "USERCODE = 1234"},
+      // Whatever stands before "@PJL" on the line, the printer reads the command.
+      {"after a printer reset", "\x1b" "E@PJL SET PASSWORD = 11\r\n", "\\x1bE@PJL SET PASSWORD = ********\\r\\n",
+       "PASSWORD = 11"},
+      {"after a reset and the UEL escape", "\x1b" "E\x1b%-12345X@PJL SET PASSWORD = 12\r\n",
+       "\\x1bE\\x1b%-12345X@PJL SET PASSWORD = ********\\r\\n", "PASSWORD = 12"},
+      {"after an escape with parameters", "\x1b&l0S@PJL SET HOLDPIN = 13\r\n",
+       "\\x1b&l0S@PJL SET HOLDPIN = ********\\r\\n", "HOLDPIN = 13"},
+      {"after a byte above 0x7F", "\x80@PJL SET PASSWORD = 14\r\n", "\\x80@PJL SET PASSWORD = ********\\r\\n",
+       "PASSWORD = 14"},
+      {"after bytes 0xFF 0xFE", "\xff\xfe@pjl set pin = 15\n", "\\xff\\xfe@pjl set pin = ********\\n", "pin = 15"},
+      {"after a letter and spaces", "x  @PJL JOB PASSWORD = 16\r\n", "x  @PJL JOB PASSWORD = ********\\r\\n",
+       "PASSWORD = 16"},
+      {"after another command's text", "@PJL JOB NAME = \"a\"@PJL SET PASSWORD = 17\n",
+       "@PJL JOB NAME = \"a\"@PJL SET PASSWORD = ********\\n", "PASSWORD = 17"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.form);

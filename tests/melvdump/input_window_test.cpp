@@ -1,11 +1,18 @@
 // The stream read through a window of its file: what the decoder sees is
-// the file's bytes whether they come mapped, from a pipe-like stream or from
-// a file whose passed pages were let go, and files that cannot be read say
-// why.
+// the file's bytes whether they come from the file or from a pipe-like
+// stream, a pipe's copy stops at its limit and leaves nothing behind, a
+// file cut while it is read ends the stream as truncated, and files that
+// cannot be read say why.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,6 +20,7 @@
 #include "collect.hpp"
 #include "fresh_root.hpp"
 #include "input_window.hpp"
+#include "pictures.hpp"
 #include "notation.hpp"
 
 namespace melv::test {
@@ -44,12 +52,15 @@ struct Decoded {
 Decoded decode(dump::Bytes bytes, dump::InputWindow *window) {
   Collected got;
   dump::Options options;
-  if (window) options.passed = [window](std::uint64_t offset) { window->release_before(offset); };
-  const dump::Summary summary = dump::decode_stream(bytes, options, got);
+  if (window) options.read = [window](std::uint64_t offset, std::size_t length) { return window->read(offset, length); };
+  const dump::Summary summary =
+      window ? dump::decode_stream(window->size(), options, got) : dump::decode_stream(bytes, options, got);
   return {summary, got.records.size(), got.messages()};
 }
 
-TEST(InputWindow, ThePassedPagesGoAndTheDecodingStaysTheSame) {
+std::string text_of(dump::Bytes bytes) { return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size()); }
+
+TEST(InputWindow, AManyPagedStreamDecodesThroughASmallWindowAsInMemory) {
   const std::string stream = many_pages();
   ASSERT_GT(stream.size(), 40000u);
   write_file("many.melv", stream);
@@ -62,18 +73,15 @@ TEST(InputWindow, ThePassedPagesGoAndTheDecodingStaysTheSame) {
   dump::InputWindow window(4096);
   int error = 0;
   ASSERT_TRUE(window.open_file((root() / "many.melv").string(), error)) << error;
-  ASSERT_EQ(std::string(reinterpret_cast<const char *>(window.bytes().data()), window.bytes().size()), stream);
-  const Decoded windowed = decode(window.bytes(), &window);
+  ASSERT_EQ(window.size(), stream.size());
+  const Decoded windowed = decode({}, &window);
   EXPECT_EQ(windowed.summary.exit_code(), 0) << windowed.problems;
   EXPECT_EQ(windowed.summary.pages, in_memory.summary.pages);
   EXPECT_EQ(windowed.summary.blocks, in_memory.summary.blocks);
   EXPECT_EQ(windowed.records, in_memory.records);
-  // Pages went, whole ones, and never the last half step.
-  EXPECT_GT(window.released(), stream.size() / 2);
-  EXPECT_LE(window.released(), stream.size() - 2048);
-  EXPECT_EQ(window.released() % 4096, 0u);
-  // Let go, the bytes still read as the file's.
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(window.bytes().data()), window.bytes().size()), stream);
+  // Read whole afterwards, the bytes are the file's.
+  EXPECT_EQ(text_of(window.read(0, stream.size())), stream);
+  EXPECT_EQ(window.cut(), stream.size());
 }
 
 // The decode of `bytes` written to a file and read through read() with a
@@ -88,11 +96,11 @@ std::string transcript(const std::vector<std::uint8_t> &bytes, std::size_t windo
     return got.text;
   }
   write_file("read.melv", std::string(bytes.begin(), bytes.end()));
-  dump::InputWindow file(dump::InputWindow::kDefaultReleaseStep, window);
+  dump::InputWindow file(window);
   int error = 0;
   if (!file.open_file((root() / "read.melv").string(), error)) return "cannot open: " + std::to_string(error);
   options.read = [&file](std::uint64_t offset, std::size_t length) { return file.read(offset, length); };
-  dump::decode_stream(file.bytes(), options, got);
+  dump::decode_stream(file.size(), options, got);
   return got.text;
 }
 
@@ -129,7 +137,7 @@ TEST(InputWindow, ReadingThroughTheWindowDecodesAsInMemory) {
 
   const std::vector<std::uint8_t> &bytes = streams.back().bytes;
   write_file("read.melv", std::string(bytes.begin(), bytes.end()));
-  dump::InputWindow file(dump::InputWindow::kDefaultReleaseStep, 64);
+  dump::InputWindow file(64);
   int error = 0;
   ASSERT_TRUE(file.open_file((root() / "read.melv").string(), error)) << error;
   struct Read {
@@ -153,12 +161,12 @@ TEST(InputWindow, StreamsAndFilesThatCannotBeRead) {
   dump::InputWindow copied;
   int error = 0;
   ASSERT_TRUE(copied.open_stream(in, error)) << error;
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(copied.bytes().data()), copied.bytes().size()), stream);
+  EXPECT_EQ(text_of(copied.read(0, stream.size())), stream);
 
   std::istringstream nothing("");
   dump::InputWindow empty;
   ASSERT_TRUE(empty.open_stream(nothing, error));
-  EXPECT_TRUE(empty.bytes().empty());
+  EXPECT_EQ(empty.size(), 0u);
 
   struct Case {
     std::string path;
@@ -170,7 +178,153 @@ TEST(InputWindow, StreamsAndFilesThatCannotBeRead) {
     error = 0;
     EXPECT_FALSE(window.open_file(c.path, error));
     EXPECT_EQ(error, c.error);
-    EXPECT_TRUE(window.bytes().empty());
+    EXPECT_EQ(window.size(), 0u);
+  }
+}
+
+// Sets $TMPDIR for the life of a test, the way melvdump finds it.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::filesystem::path &folder) : folder_(folder) {
+    std::filesystem::create_directories(folder);
+    if (const char *was = std::getenv("TMPDIR")) was_ = was;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolder() {
+    if (was_.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", was_.c_str(), 1);
+  }
+  bool empty() const { return std::filesystem::is_empty(folder_); }
+
+ private:
+  std::filesystem::path folder_;
+  std::string was_;
+};
+
+// A pipe, a device or the standard input is copied up to the limit and no
+// further: past it the copy is refused, and none of it stays behind.
+TEST(InputWindow, ACopyStopsAtItsLimitAndLeavesNothing) {
+  constexpr std::uint64_t kLimit = 5000;
+  const TemporaryFolder temporary(root() / "tmp");
+  ASSERT_EQ(::mkfifo((root() / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char *what;
+    std::string path;  // "-" for the standard input
+    std::string written;
+    int error;  // 0: copied whole
+  };
+  const Case cases[] = {
+      {"the standard input at the limit", "-", std::string(kLimit, 'a'), 0},
+      {"the standard input past the limit", "-", std::string(kLimit + 1, 'b'), EFBIG},
+      {"a FIFO past the limit", (root() / "fifo").string(), std::string(3 * kLimit, 'c'), EFBIG},
+      {"an endless device", "/dev/zero", "", EFBIG},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    dump::InputWindow window(dump::InputWindow::kReadWindow, kLimit);
+    int error = 0;
+    bool opened = false;
+    if (c.path == "-") {
+      std::istringstream in(c.written);
+      opened = window.open_stream(in, error);
+    } else if (c.path == "/dev/zero") {
+      opened = window.open_file(c.path, error);
+    } else {
+      // The writer stops when the reader has gone.
+      const pid_t writer = ::fork();
+      if (writer == 0) {
+        const int fd = ::open(c.path.c_str(), O_WRONLY);
+        (void)!::write(fd, c.written.data(), c.written.size());
+        ::_exit(0);
+      }
+      opened = window.open_file(c.path, error);
+      int status = 0;
+      ::waitpid(writer, &status, 0);
+    }
+    EXPECT_EQ(opened, c.error == 0);
+    EXPECT_EQ(error, c.error);
+    if (opened) {
+      EXPECT_EQ(text_of(window.read(0, c.written.size())), c.written);
+    }
+    EXPECT_TRUE(temporary.empty()) << "a copy left in the temporary folder";
+  }
+}
+
+// Cuts the file at a block to a length, once, while the decoder reads it;
+// every find goes on to the pictures' writer too.
+class CuttingSink : public dump::Sink {
+ public:
+  CuttingSink(std::string path, std::uint64_t at_block, std::uint64_t to, dump::Sink &next)
+      : path_(std::move(path)), at_block_(at_block), to_(to), next_(next) {}
+  void on_block(const dump::Block &b) override {
+    if (b.offset == at_block_ && !done_) {
+      done_ = true;
+      EXPECT_EQ(::truncate(path_.c_str(), static_cast<off_t>(to_)), 0);
+    }
+    next_.on_block(b);
+  }
+  void on_record(const dump::Record &r) override { next_.on_record(r); }
+  void on_raw(const dump::RawData &r) override { next_.on_raw(r); }
+  void on_problem(const dump::Problem &p) override {
+    problems.push_back(p);
+    next_.on_problem(p);
+  }
+  std::vector<dump::Problem> problems;
+
+ private:
+  std::string path_;
+  std::uint64_t at_block_, to_;
+  bool done_ = false;
+  dump::Sink &next_;
+};
+
+// A file another process cuts or shrinks while it is read ends the stream
+// where the file now ends: the decoding says truncated, and never reads
+// what is gone (a mapping of the file would end the process instead).
+TEST(InputWindow, AFileCutWhileReadIsATruncatedStream) {
+  // A page whose image record lies in a records block longer than the
+  // window; then a second page.
+  const std::string page = "F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:16 60 000000 u32:4760 u32:6814 u16:600 u16:600 "
+                           "F5 000000 u32:10056 20 00 32 00 u32:10056 i32:10 i32:10 i32:110 i32:110 u32:0 u32:0 "
+                           "u32:100 u32:100 i32:10 i32:10 i32:100 i32:100 fill:10000:80 "
+                           "F5 000000 u32:4 61 000000 F1 000000 u32:0 ";
+  const std::vector<std::uint8_t> stream = bytes_of("F3 000000 u32:0 " + page + page);
+  constexpr std::uint64_t kFirstRecords = 24, kImageBlock = 48;
+  const std::uint64_t second_page = 8 + (stream.size() - 8) / 2;
+  struct Case {
+    const char *what;
+    std::uint64_t at_block;  // the block the file is cut at
+    std::uint64_t to;        // its length then
+  };
+  const Case cases[] = {
+      {"to nothing, at the first page", 8, 0},
+      {"inside a long records block, before it is read", kFirstRecords, kImageBlock + 8 + 5000},
+      {"inside a block header, on the second page", kImageBlock, second_page + 3},
+      {"at a page's end", kImageBlock, second_page},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LT(c.to, stream.size());
+    write_file("cut.melv", std::string(stream.begin(), stream.end()));
+    const std::string path = (root() / "cut.melv").string();
+    dump::InputWindow window(256);
+    int error = 0;
+    ASSERT_TRUE(window.open_file(path, error)) << error;
+    dump::Options options;
+    options.read = [&window](std::uint64_t offset, std::size_t length) { return window.read(offset, length); };
+    dump::PictureWriter pictures("", 150);
+    CuttingSink cutting(path, c.at_block, c.to, pictures);
+    const dump::Summary summary = dump::decode_stream(window.size(), options, cutting);
+    std::vector<dump::PagePicture> drawn;
+    std::string why;
+    pictures.finish(drawn, why);
+    EXPECT_EQ(summary.exit_code(), dump::kExitTruncated);
+    std::string messages;
+    for (const dump::Problem &p : cutting.problems) messages += p.message + "\n";
+    EXPECT_NE(messages.find("the file was cut while it was read: the stream ends at offset "), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find(", not " + std::to_string(stream.size())), std::string::npos) << messages;
+    EXPECT_EQ(window.cut(), c.to);
   }
 }
 

@@ -47,7 +47,10 @@ TEST(Pictures, ImagesArePlacedOnWhiteAndClippedToThePage) {
       {10, 0, "000000", "1-bit: a 0 bit is black"},
       {13, 0, "000000", "the fourth black pixel"},
       {14, 0, "FFFFFF", "a 1 bit is white"},
-      {20, 0, "FFFFFF", "the image under ROP 0x88 is not drawn"},
+      {20, 0, "000000", "the black image under ROP 0x88 (S AND D) is drawn black"},
+      {30, 0, "FFFFFF", "the image under ROP 0xB8 is not drawn"},
+      {12, 25, "000000", "the rectangle, in the page's first colour"},
+      {9, 25, "FFFFFF", "left of the rectangle"},
       {60, 2, "000000", "the image that claims more than the page is clipped to it"},
       {63, 2, "000000", "up to the page's last column"},
       {59, 2, "FFFFFF", "and starts where it says"},
@@ -133,7 +136,7 @@ TEST(Pictures, DeviceFontCharactersAreDrawnAsTheBoxesOfTheirCells) {
   EXPECT_TRUE(pictures[0].not_drawn.empty()) << "drawn as boxes, not listed as not drawn";
   EXPECT_EQ(pictures[0].font_boxes, 2);
   EXPECT_EQ(dump::FontBoxesNote(pictures[0]),
-            "2 device-font characters drawn as boxes: the printer's own fonts are not in the stream");
+            "2 characters drawn as boxes: the stream names a font the printer holds and carries no shape of them");
   pictures[0].font_boxes = 0;
   EXPECT_EQ(dump::FontBoxesNote(pictures[0]), "") << "no line for a page without them";
 }
@@ -308,7 +311,7 @@ TEST(Pictures, APictureIsWrittenPerPageWithWhatItCouldNotDraw) {
   ASSERT_EQ(dump::WritePictures(bytes, folder, 300, pictures, why), dump::PicturesResult::written) << why;
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0].path, folder + "/page-1.png");
-  EXPECT_EQ(pictures[0].not_drawn, (std::vector<std::string>{"1 x image under ROP 0x88", "1 x rectangle"}));
+  EXPECT_EQ(pictures[0].not_drawn, (std::vector<std::string>{"1 x image under ROP 0xB8"}));
   cairo_surface_t *png = cairo_image_surface_create_from_png(pictures[0].path.c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(cairo_image_surface_get_width(png), 32) << "64 pixels at 600 dpi make 32 at 300";
@@ -396,6 +399,41 @@ TEST(Pictures, ABlackPageIsBlackInEveryPicturePixel) {
   }
 }
 
+// A dithered grey (one row in four half black) in two one-bit bands on a
+// page whose height is no multiple of four: every picture row at 150 dpi
+// of 600 averages four page rows, so each has the mean of the first, where
+// the bands meet too; none averages five (a darker line across the page).
+TEST(Pictures, ADitheredGreyHasNoSeam) {
+  constexpr int kRows = 406, kSplit = 203;
+  const auto band = [](int top, int rows) {
+    std::string data;
+    for (int y = top; y < top + rows; ++y) data += (y % 4 == 0) ? "55555555 " : "FFFFFFFF ";
+    const std::string at = "i32:0 i32:" + std::to_string(top);
+    return "20 00 20 04 u32:" + std::to_string(56 + 4 * rows) + " " + at + " i32:32 i32:" + std::to_string(top + rows) +
+           " i32:0 i32:0 u32:32 u32:" + std::to_string(rows) + " " + at + " i32:32 i32:" + std::to_string(rows) + " " +
+           data + "\n";
+  };
+  const std::string records = band(0, kSplit) + band(kSplit, kRows - kSplit);
+  const std::vector<std::uint8_t> bytes =
+      bytes_of("F3 000000 u32:0 F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:" +
+               std::to_string(bytes_of(records).size() + 20) + " 60 000000 u32:32 u32:" + std::to_string(kRows) +
+               " u16:600 u16:600\n" + records + " 61 000000 F1 000000 u32:0");
+  std::vector<dump::PagePicture> pictures;
+  std::string why;
+  const std::string folder = (root() / "seam").string();
+  ASSERT_EQ(dump::WritePictures(bytes, folder, 150, pictures, why), dump::PicturesResult::written) << why;
+  const std::vector<std::uint32_t> pixels = PicturePixels(pictures.at(0).path);
+  const std::size_t rows = pixels.size() / 8;
+  EXPECT_EQ(rows, std::size_t{kRows / 4 + 1}) << "8 columns, and a last row over 2 page rows";
+  const auto mean = [&](std::size_t row) {
+    double sum = 0;
+    for (std::size_t x = 0; x < 8; ++x) sum += pixels[row * 8 + x] & 0xFF;
+    return sum / 8;
+  };
+  ASSERT_GT(rows, 1u);
+  for (std::size_t row = 1; row + 1 < rows; ++row) EXPECT_NEAR(mean(row), mean(0), 1.0) << "picture row " << row;
+}
+
 // Nothing a page's picture summed is left for the next: after a page of
 // boxes and a blank page, a page of the same boxes inside a page-wide one
 // has the picture it has alone, and the blank page is white all over; at
@@ -464,7 +502,7 @@ TEST(Pictures, MelvdumpWritesThemOnRequest) {
   const std::string folder = (root() / "out").string();
   const Verdict run = run_command({"--check", "--pictures", folder, "--picture-dpi", "300", stream.string()});
   EXPECT_TRUE(fs::exists(folder + "/page-1.png"));
-  EXPECT_NE(run.out.find("page 1: not drawn: 1 x rectangle"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("page 1: not drawn: 1 x image under ROP 0xB8"), std::string::npos) << run.out;
   const Verdict bad = run_command({"--picture-dpi", "300", stream.string()});
   EXPECT_EQ(bad.exit, 2) << "--picture-dpi without --pictures";
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "child_process.hpp"
 #include "fresh_root.hpp"
 #include "mini_pdf.hpp"
 #include "plat/fault_names.h"
@@ -41,6 +42,10 @@ TEST(MelvprintFailures, EachEndsWithOneMessageAndNoOutput) {
   WriteHalfSample(root() / "half.pdf");
   write_file("small.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
   fs::create_directories(root() / "a-folder");
+  ASSERT_EQ(::mkfifo((root() / "a-fifo.pdf").c_str(), 0600), 0);
+  // Past melvprint's limit without taking the disk's room.
+  write_file("huge.pdf", "");
+  fs::resize_file(root() / "huge.pdf", (std::uintmax_t{1} << 30) + 1);
   const std::string small = (root() / "small.pdf").string();
   const std::string out = (root() / "out.melv").string();
   struct Case {
@@ -52,6 +57,13 @@ TEST(MelvprintFailures, EachEndsWithOneMessageAndNoOutput) {
   };
   const Case cases[] = {
       {"a missing PDF", {"--out", out, (root() / "missing.pdf").string()}, 3, "missing.pdf: cannot read"},
+      // A PDF is read whole: an endless device or a FIFO no one writes is
+      // refused at once, never read or waited on.
+      {"a device as the PDF", {"--out", out, "/dev/zero"}, 3, "/dev/zero: cannot read: Illegal seek (not a regular file)"},
+      {"a FIFO as the PDF", {"--out", out, (root() / "a-fifo.pdf").string()}, 3,
+       "a-fifo.pdf: cannot read: Illegal seek (not a regular file)"},
+      {"a PDF past melvprint's limit", {"--out", out, (root() / "huge.pdf").string()}, 3,
+       "huge.pdf: cannot read: File too large (more than 1 GiB)"},
       {"an output folder that cannot be written",
        {"--out", (root() / "a-file/out.melv").string(), MELV_SAMPLE_PDF}, 3, "a-file/out.melv"},
       {"an output that is a folder", {"--out", (root() / "a-folder").string(), small}, 3, "a-folder: cannot write"},
@@ -64,7 +76,7 @@ TEST(MelvprintFailures, EachEndsWithOneMessageAndNoOutput) {
       {"a word the printer does not offer", {"--out", out, "-o", "DUPLEX=MAYBE", small}, 1,
        "DUPLEX=MAYBE: allowed values are ON, OFF"},
       {"no such printer", {"--out", out, "--printer", "Nope", small}, 3, "Nope: no such printer"},
-      {"melvout writing short", {"--out", out, "--dpi", "600", "--color", "--pages", "2", MELV_SAMPLE_PDF}, 1,
+      {"melvout writing short", {"--out", out, "--dpi", "600", "--grey", "--pages", "2", MELV_SAMPLE_PDF}, 1,
        "page 2: ", PLAT_FAULT_MELVOUT_WRITE_SHORT},
   };
   const std::vector<uint8_t> input = ReadBytes(small);
@@ -110,6 +122,40 @@ TEST(MelvprintFailures, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(run.exit, 2) << run.err;
     EXPECT_EQ(ToolMessages(run.err).size(), 1u) << run.err;
   }
+}
+
+// A refused value of 10 KB is repeated by its first bytes and its length,
+// not whole: the message stays one short line.
+TEST(MelvprintFailures, ALongRefusedValueIsShownShort) {
+  write_file("small.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string digits(10240, '7'), word(10240, 'x');
+  const std::string small = (root() / "small.pdf").string(), out = (root() / "out.melv").string();
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    int exit;
+  } cases[] = {
+      {"a number", {"-o", "COPIES=" + digits}, 1},
+      {"a word", {"-o", "DUPLEX=" + word}, 1},
+      {"no NAME=", {"-o", word}, 2},
+      {"copies", {"-n", word}, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--vector", "--dpi", "600", "--out", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(small);
+    const PrintRun run = RunMelvprint(args);
+    EXPECT_EQ(run.exit, c.exit) << run.err.substr(0, 300);
+    const std::vector<std::string> messages = ToolMessages(run.err);
+    ASSERT_EQ(messages.size(), 1u) << run.err.substr(0, 300);
+    EXPECT_LT(messages[0].size(), 300u) << messages[0].substr(0, 300);
+    EXPECT_NE(messages[0].find("... (10240 bytes)"), std::string::npos) << messages[0].substr(0, 300);
+  }
+  const Finished melvset = run_program(MELV_TOOL_MELVSET, {"Kestro MELV", "-o", "DUPLEX=" + word});
+  EXPECT_EQ(melvset.code(), 1) << melvset.err.substr(0, 300);
+  EXPECT_LT(melvset.err.size(), 300u) << melvset.err.substr(0, 300);
+  EXPECT_NE(melvset.err.find("... (10240 bytes)"), std::string::npos) << melvset.err.substr(0, 300);
 }
 
 // The write of the output fails as a full disk fails it.

@@ -48,8 +48,10 @@ inline std::string MiniPdf(const std::string &content, const std::string &resour
   return PdfFile(objects);
 }
 
-// A PDF of A4 pages, one for each content stream, sharing the resources.
-inline std::string MiniPdfPages(const std::vector<std::string> &contents, const std::string &resources) {
+// A PDF of A4 pages, one for each content stream, sharing the resources;
+// further objects follow the pages (numbered from 3 + 2 x pages).
+inline std::string MiniPdfPages(const std::vector<std::string> &contents, const std::string &resources,
+                                const std::vector<std::string> &more = {}) {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
   for (const std::string &content : contents) {
@@ -60,6 +62,7 @@ inline std::string MiniPdfPages(const std::vector<std::string> &contents, const 
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+  objects.insert(objects.end(), more.begin(), more.end());
   return PdfFile(objects);
 }
 

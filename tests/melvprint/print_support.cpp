@@ -23,12 +23,18 @@ PrintRun Captured(const Call &call) {
 
 }  // namespace
 
+void MakeStateRoot() {
+  if (!std::filesystem::exists(root() / "platform.ini")) write_platform_ini("");
+}
+
 PrintRun RunMelvprint(std::vector<std::string> args) {
+  MakeStateRoot();
   args.insert(args.begin(), {"--root", root().string()});
   return Captured([&](std::ostream &out, std::ostream &err) { return print::Run(args, out, err); });
 }
 
 PrintRun PrintRequestRun(print::PrintRequest request) {
+  MakeStateRoot();
   request.root = root().string();
   return Captured([&](std::ostream &out, std::ostream &err) { return print::Print(request, out, err); });
 }

@@ -17,6 +17,9 @@ struct PrintRun {
   std::string out, err;
 };
 
+// Makes the test's root, which holds the test's own files beside the
+// machine, a state root melvprint takes (one with the layer's platform.ini).
+void MakeStateRoot();
 // melvprint with these arguments (--root is the test's root).
 PrintRun RunMelvprint(std::vector<std::string> args);
 // melvprint with a request (its root set to the test's root).

@@ -19,6 +19,7 @@
 #include "child_process.hpp"
 #include "fresh_root.hpp"
 #include "mini_pdf.hpp"
+#include "print_support.hpp"
 
 namespace melv::test {
 namespace {
@@ -32,6 +33,7 @@ const std::string kOddPage = MiniPdf("0 0 0 rg 100 100 50 50 re f", "", {}, "0 0
 
 // melvprint in vector mode at 600 dpi on the test's root, into `output`.
 Finished Melvprint(const std::string &output, std::vector<std::string> more, const std::string &pdf = "odd.pdf") {
+  MakeStateRoot();
   std::vector<std::string> args = {"--root", root().string(), "--vector", "--dpi", "600", "--out",
                                    (root() / output).string()};
   args.insert(args.end(), more.begin(), more.end());
@@ -111,6 +113,7 @@ TEST(AsPrograms, JobControlWorksOnThePrinterSetUpAndKeepsItsSecretOffTheDiskInCl
 }
 
 TEST(AsPrograms, APdfFromTheStandardInputPrints) {
+  MakeStateRoot();
   write_file("odd.pdf", kOddPage);
   const Finished printed = run_program(
       "/bin/sh", {"-c", std::string("exec '") + MELV_TOOL_MELVPRINT + "' --root '" + root().string() +

@@ -1,8 +1,9 @@
 // The sample printed in vector mode through the driver at 600 dpi: the
 // stream passes the check, page 1 holds path records for its shapes and
 // lines and its text as outlines (records 81, one a glyph), page 3 an image
-// record for its picture; with --text-bitmaps the text arrives as downloaded
-// glyphs (records 84 and 85, or 83 and 87) and no outlines.
+// record for its picture, and the pictures draw every record; with
+// --text-bitmaps the text arrives as downloaded glyphs (records 84 and 85,
+// or 83 and 87) and no outlines.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -48,11 +49,6 @@ TEST(VectorJob, TheSampleGoesAsPathsOutlinesAndAnImage) {
   ASSERT_TRUE(run.out.ends_with("melvdump --check: OK\n")) << run.out;
   EXPECT_NE(run.out.find("vector mode"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("records:     18 path of lines: "), std::string::npos) << "records by kind:\n" << run.out;
-  // The device's own reports come before the pictures' (whose composer
-  // draws no paths).
-  EXPECT_EQ(run.out.substr(0, run.out.find("picture:")).find("not drawn"), std::string::npos)
-      << "every part of every page drawn:\n"
-      << run.out;
   std::string problems;
   auto pages = RecordsByPage(ReadBytes(output), problems);
   EXPECT_TRUE(problems.empty()) << problems;
@@ -63,11 +59,10 @@ TEST(VectorJob, TheSampleGoesAsPathsOutlinesAndAnImage) {
   int glyphs = 0;
   for (const char *line : sample::kPage1Lines) glyphs += Glyphs(line);
   EXPECT_GE(pages[1][81], glyphs) << "every glyph of every line as an outline";
-  // The pictures draw that text as boxes and say so once a page, plainly.
-  EXPECT_NE(run.out.find("            page 1: " + std::to_string(pages[1][81]) +
-                         " device-font characters drawn as boxes: the printer's own fonts are not in the stream\n"),
-            std::string::npos)
-      << run.out;
+  // The pictures draw that text from its outlines, and every other record
+  // of every page: no box, nothing listed as not drawn.
+  EXPECT_EQ(run.out.find("drawn as boxes"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("not drawn"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("device-font character\n"), std::string::npos) << "never listed as not drawn:\n" << run.out;
   EXPECT_EQ(pages[1][32], 0) << "no page bands";
   EXPECT_EQ(pages[3][32], 1) << "page 3's picture";

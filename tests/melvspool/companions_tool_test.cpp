@@ -92,7 +92,7 @@ TEST(CompanionTools, DeviceRefusesBadInput) {
     int code;
     const char *message;
   } cases[] = {
-      {{"device", "Nobody"}, 3, "no printer named 'Nobody'"},
+      {{"device", "Nobody"}, 3, "Nobody: no such printer"},
       {{"device", "Kestro A", "--off"}, 1, "has no device profile"},
       {{"device", "Kestro A", "--profile"}, 2, "option '--profile' needs a value"},
       {{"device", "Kestro A", "--dim"}, 2, "unknown option '--dim'"},

@@ -1,8 +1,11 @@
 // Mutexes within one process: recursion for the owning thread, other
 // threads waiting, handles sharing one object and one hold, abandonment by a
 // thread that ends, names and their lock files, and refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -322,6 +325,83 @@ TEST(Mutex, LockFilesCannotBeRedirectedOrReplacedByOthers) {
   }
   CloseHandle(h);
   CloseHandle(open);
+}
+
+// A lock file another user could open once (an earlier version left them
+// open to all, or the user made it while the folder was open) may be held
+// by that user still: the owner's next use puts a new file in its place,
+// so the hold keeps no one waiting.
+TEST(Mutex, ALockFileAnotherUserOpenedOnceHoldsNoOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "no second user to switch to";
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char *what;
+    const char16_t *name;
+    const char *file;
+    uid_t owner;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"open to all", u"Global\\OpenToAll", "OpenToAll", 0, 0666},
+      {"made by another user", u"Global\\MadeByAnother", "MadeByAnother", kNobody, 0644},
+  };
+  const auto locks = melv::test::root() / "locks";
+  const auto folder = locks / "mutexes";
+  std::filesystem::create_directories(folder);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // The folders as an earlier version left them: others may reach the file.
+    for (const auto &path : {melv::test::root(), locks, folder}) ::chmod(path.c_str(), 0777);
+    const auto file = folder / c.file;
+    melv::test::write_file(std::filesystem::relative(file, melv::test::root()), "");
+    ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    struct stat old {};
+    ASSERT_EQ(::stat(file.c_str(), &old), 0);
+
+    // The other user opens the file and holds a read lock in it until told.
+    int held[2], done[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(held[0]);
+      ::close(done[1]);
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+      const int fd = ::open(file.c_str(), O_RDONLY);
+      struct flock range {};
+      range.l_type = F_RDLCK;
+      range.l_whence = SEEK_SET;
+      range.l_len = 1;  // the mutex byte
+      const char taken = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &range) == 0 ? 'y' : 'n';
+      (void)!::write(held[1], &taken, 1);
+      char ignored;
+      (void)!::read(done[0], &ignored, 1);  // the end of the file: the test is over
+      ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(done[0]);
+    char taken = 0;
+    ASSERT_EQ(::read(held[0], &taken, 1), 1);
+    EXPECT_EQ(taken, 'y') << "the other user holds no lock: nothing is tested";
+    ::chmod(melv::test::root().c_str(), 0700);
+
+    HANDLE h = CreateMutexW(nullptr, FALSE, c.name);
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(h, 2000), WAIT_OBJECT_0) << "the other user's hold keeps the owner waiting";
+    ReleaseMutex(h);
+    CloseHandle(h);
+    struct stat now {};
+    ASSERT_EQ(::lstat(file.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "a new file in the old one's place";
+    EXPECT_EQ(now.st_uid, 0u);
+    EXPECT_EQ(now.st_mode & 07777, 0600u);
+
+    ::close(done[1]);
+    ::close(held[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+  }
 }
 
 TEST(Mutex, DescriptorsAreCheckedButEveryoneMayTakeIt) {

@@ -162,4 +162,37 @@ TEST_F(StoreProcesses, AJobWriterKilledHalfWayLeavesNoJobFile) {
     EXPECT_NE(entry.path().extension(), ".prn") << entry.path();
 }
 
+// The next job on the port ends what a killed writer left, as a spooler
+// does when it starts: the dead job is deleted with its spooled files,
+// while a job another live process writes is left alone.
+TEST_F(StoreProcesses, TheNextJobEndsTheJobsOfKilledWriters) {
+  const auto port = melv::test::host_path(u"C:\\Windows\\system32\\spool\\ports\\KESTRO%0020A");
+  melv::test::Child dead(MELV_STORE_CHILD, {"job", kPrinter, "3000"});
+  melv::test::Child live(MELV_STORE_CHILD, {"job", kPrinter, "2000"});
+  ASSERT_TRUE(dead.started() && live.started());
+  for (melv::test::Child *child : {&dead, &live})
+    while (child->out().find(';') == std::string::npos)
+      ASSERT_TRUE(child->wait_for(child->out().size() + 1)) << child->err();
+  const DWORD dead_id = static_cast<DWORD>(std::stoul(dead.out()));
+  const DWORD live_id = static_cast<DWORD>(std::stoul(live.out()));
+  dead.kill_now();
+  dead.finish();
+  DOC_INFO_1W doc{};
+  ASSERT_NE(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  EXPECT_TRUE(melv::test::job_info(printer_, dead_id, 1).empty()) << "the dead job is deleted";
+  const std::vector<BYTE> record = melv::test::job_info(printer_, live_id, 1);
+  ASSERT_FALSE(record.empty());
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W *>(record.data())->Status, JOB_STATUS_SPOOLING) << "a live one stays";
+  char dead_name[16], live_name[16];
+  std::snprintf(dead_name, sizeof dead_name, "%05u", static_cast<unsigned>(dead_id));
+  std::snprintf(live_name, sizeof live_name, "%05u", static_cast<unsigned>(live_id));
+  int live_files = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(port)) {
+    EXPECT_EQ(entry.path().filename().string().find(dead_name), std::string::npos) << entry.path();
+    live_files += entry.path().filename().string().find(live_name) != std::string::npos;
+  }
+  EXPECT_EQ(live_files, 3) << "the live job's record, spooled data and progress";
+  EXPECT_TRUE(AbortPrinter(printer_));
+}
+
 }  // namespace

@@ -90,6 +90,13 @@ bool Child::wait_for(size_t steps) {
   return true;
 }
 
+bool Child::wait_for_error(const std::string &text) {
+  while (err_text_.find(text) == std::string::npos) {
+    if (err_ < 0 || !pump()) return false;
+  }
+  return true;
+}
+
 int Child::finish() {
   while (out_ >= 0 || err_ >= 0)
     if (!pump()) return -1;

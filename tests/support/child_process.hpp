@@ -23,6 +23,9 @@ class Child {
   // Reads until `steps` bytes of standard output came or the output ended;
   // false on the time limit.
   bool wait_for(size_t steps);
+  // Reads until the error stream holds `text` (a progress line): true; false
+  // when the streams ended first or on the time limit.
+  bool wait_for_error(const std::string &text);
   // The wait status once the child ended, or -1 after the time limit.
   int finish();
   void kill_now();

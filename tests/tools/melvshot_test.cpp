@@ -38,6 +38,16 @@ TEST(Melvshot, TheSheetsFolderIsMade) {
   EXPECT_TRUE(IsPng(folder / "301.png"));
 }
 
+// Its help tells what every other tool's tells: each option and the exit
+// codes.
+TEST(Melvshot, TheHelpGivesTheOptionsAndExitCodes) {
+  const Finished help = run_program(MELV_TOOL_MELVSHOT, {"--help"});
+  ASSERT_EQ(help.code(), 0) << help.err;
+  for (const char *shown : {"\n      --sheet ", "\n      --title TEXT ", "\n  -h, --help ", "\n      --version ",
+                            "\nExit: 0 done, 1 ", "2 usage error, 3 "})
+    EXPECT_NE(help.out.find(shown), std::string::npos) << shown << " in\n" << help.out;
+}
+
 TEST(Melvshot, FailuresSayWhy) {
   struct Case {
     const char *what;

@@ -19,6 +19,7 @@
 #include "child_process.hpp"
 #include "fresh_root.hpp"
 #include "full_disk.hpp"
+#include "mini_pdf.hpp"
 #include "notation.hpp"
 #include "tool_convention.hpp"
 
@@ -243,6 +244,48 @@ TEST(OutputFiles, ToolsWritingIntoAFullDeviceSayWhy) {
     EXPECT_EQ(run.code(), 3) << run.err;
     EXPECT_NE(run.err.find(full + ": cannot write: No space left on device"), std::string::npos) << run.err;
   }
+}
+
+// melvprint's stream into a full device, named or as its standard output:
+// written into, never replaced, and the reason said under the name given.
+TEST(OutputFiles, MelvprintsStreamIntoAFullDeviceSaysWhy) {
+  write_file("inputs/one.pdf", melv::test::MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string run_melvprint = std::string("'") + MELV_TOOL_MELVPRINT + "' --vector --dpi 600 '" +
+                                    (root() / "inputs/one.pdf").string() + "' --out ";
+  const struct {
+    const char *output;  // and the redirection
+    const char *said;
+  } cases[] = {
+      {"/dev/full", "melvprint: /dev/full: cannot write: No space left on device\n"},
+      {"- > /dev/full", "melvprint: (standard output): cannot write: No space left on device\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.output);
+    const melv::test::Finished run = melv::test::run_program("/bin/sh", {"-c", run_melvprint + c.output});
+    EXPECT_EQ(run.code(), 3) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+}
+
+// melvprint's pictures on a full disk: the one message says the system's
+// reason once, and nothing is left in the folder.
+TEST(OutputFiles, MelvprintsPicturesOnAFullDiskSayWhyOnce) {
+  write_file("inputs/one.pdf", melv::test::MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const fs::path folder = root() / "full";
+  fs::create_directories(folder);
+  const melv::test::FullDiskRun run = melv::test::run_on_full_disk(
+      folder.string(), {}, 0, MELV_TOOL_MELVPRINT,
+      {"--root", (root() / "state").string(), "--vector", "--dpi", "600", "--out", (root() / "out.melv").string(),
+       "--pictures", (folder / "pictures").string(), (root() / "inputs/one.pdf").string()});
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_EQ(run.failed, "");
+  EXPECT_EQ(run.code, 3) << run.err;
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("No space left on device", run.err.find("No space left on device") + 1), std::string::npos)
+      << "the reason once: " << run.err;
+  EXPECT_EQ(run.err.find("Input/output error"), std::string::npos) << run.err;
+  EXPECT_EQ(run.files, (std::map<std::string, std::string>{})) << "nothing left in the folder";
 }
 
 TEST(OutputFiles, ToolsReplaceLinksAtTheirOutputsAndNeverWriteThrough) {

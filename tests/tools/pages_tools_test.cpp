@@ -395,6 +395,7 @@ std::string ChoosePresetAndStamp(const std::u16string &printer) {
 // as clean as those of the seeded printer: the driver's default presets,
 // quality sets, stamps and custom sizes, the system's fonts.
 TEST(MelvPages, AUsersOwnPrintersShowCleanPages) {
+  melv::test::write_platform_ini("");  // the test's root is melvprint's state root
   write_file("page.pdf", melv::test::MiniPdf("0 0 0 rg 100 100 50 50 re f"));
   const Finished print = run_program(MELV_TOOL_MELVPRINT, {"--root", root().string(), "--vector", "--dpi", "600",
                                                            "--no-pictures", "--out", (root() / "page.melv").string(),
@@ -433,7 +434,7 @@ TEST(MelvPages, RefusesWhatItCannotUse) {
   EXPECT_NE(folder.err.find("expected one OUTDIR"), std::string::npos) << folder.err;
   const Finished printer = run_program(MELV_TOOL_MELVPAGES, {(root() / "out").string(), "--printer", "No such"});
   EXPECT_EQ(printer.code(), 3);
-  EXPECT_NE(printer.err.find("no printer 'No such'"), std::string::npos) << printer.err;
+  EXPECT_NE(printer.err.find("No such: no such printer"), std::string::npos) << printer.err;
 }
 
 }  // namespace

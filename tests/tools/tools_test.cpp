@@ -3,13 +3,14 @@
 // option, and for a file that is missing, a folder, empty or random bytes
 // the exit code of the convention and a message that names the tool and the
 // file. A printer that is not there is an input that cannot be read in
-// every tool that takes one, and its name is shown escaped. A state root
-// that is no folder is reported by every tool that needs one.
+// every tool that takes one, and its name is shown escaped. The faults the
+// tools share read the same in each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,6 +137,17 @@ TEST(UserTools, HelpVersionAndUnknownOptions) {
   }
 }
 
+// A person who installed the tools learns from each one's help how it ends.
+TEST(UserTools, EachInstalledToolsHelpGivesItsExitCodes) {
+  for (const char *name : {"melvprint", "melvdump", "melvset", "melvjc", "melvspool", "melvpages", "melvshot",
+                           "melvdesc", "melv-platform-info"}) {
+    SCOPED_TRACE(name);
+    const Finished help = run_program(std::string(MELV_PROGRAM_DIR) + "/" + name, {"--help"});
+    EXPECT_NE(help.out.find("\nExit: 0 "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("2 usage"), std::string::npos) << help.out;
+  }
+}
+
 // The files lie in a folder whose name holds a terminal control sequence,
 // which every message shows escaped.
 TEST(UserTools, BadFilesGetTheConventionsExitAndANamedMessage) {
@@ -227,6 +239,7 @@ TEST(UserTools, EveryBuiltProgramHasARow) {
 // Every tool that takes a printer, given one that is not there, whose name
 // carries a terminal control sequence: exit 3, the name shown escaped.
 TEST(UserTools, AMissingPrinterIsAnInputThatCannotBeRead) {
+  melv::test::write_platform_ini("");  // the root holds the machine beside the test's files
   melv::test::write_file("inputs/page.pdf", melv::test::MiniPdf("0 0 0 rg 100 100 50 50 re f"));
   const std::string name = "No\x1b[2Jbody\x07";
   const std::string shown = "No\\x1b[2Jbody\\x07";
@@ -294,26 +307,86 @@ TEST(UserTools, MelvdumpsVerdictWithAndWithoutCheck) {
   }
 }
 
-// MELVPLAT_ROOT naming a regular file: every tool that works on the machine
-// refuses, naming the root and the reason.
-TEST(UserTools, AStateRootThatIsNoFolder) {
+// The faults the tools share read the same in every tool that can meet
+// them: a printer that is not there, a printer of another driver, one whose
+// record the spooler set aside as damaged, and a state root (MELVPLAT_ROOT,
+// or melvprint's --root) that is a regular file.
+// Each is one line "TOOL: NAME: what", with the convention's exit code, and
+// a tool that stops on one leaves no output folder behind.
+TEST(UserTools, SharedFaultsReadTheSameInEveryTool) {
+  melv::test::write_file("inputs/page.pdf", melv::test::MiniPdf("0 0 0 rg 100 100 50 50 re f"));
   melv::test::write_file("not-a-folder", "x");
+  // A printer of another driver: its graphics driver is not this driver's.
+  for (const char *file : {"otherdrv.dll", "other.dat", "otherui.dll"}) melv::test::write_file(std::string("other/") + file, "x");
+  melv::test::write_file("other/driver.ini",
+                         "[Driver]\nName = Other Driver\nDriverPath = otherdrv.dll\nDataFile = other.dat\n"
+                         "ConfigFile = otherui.dll\n");
+  const Finished added = run_program(MELV_TOOL_MELVSPOOL, {"add", "Other", "--driver-dir", (root() / "other").string()});
+  ASSERT_EQ(added.code(), 0) << added.err;
+  // A printer whose record the spooler set aside as damaged.
+  const Finished broken = run_program(MELV_TOOL_MELVSPOOL, {"add", "Broken", "--driver-dir", MELV_SPOOL_DRIVER});
+  ASSERT_EQ(broken.code(), 0) << broken.err;
+  const fs::path record = root() / "spooler/printers/BROKEN.printer";
+  std::string bytes = melv::test::read_file(record);
+  ASSERT_FALSE(bytes.empty());
+  bytes.insert(bytes.find('\n') + 1, "damage\n");
+  melv::test::write_file(fs::relative(record, root()), bytes);
+  const std::string pdf = (root() / "inputs/page.pdf").string();
+  const std::string pages = (root() / "pages").string();
   const std::string file_root = (root() / "not-a-folder").string();
+  enum Fault { missing, foreign, damaged, file };
+  const struct {
+    const char *tool;
+    Fault fault;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"melvjc", damaged, {"Broken"}},
+      {"melvset", damaged, {"Broken"}},
+      {"melvspool", damaged, {"data", "Broken"}},
+      {"melvpages", damaged, {pages, "--printer", "Broken"}},
+      {"melvprint", damaged, {"--root", root().string(), "--printer", "Broken", pdf}},
+      {"melvjc", missing, {"Nope"}},
+      {"melvset", missing, {"Nope"}},
+      {"melvspool", missing, {"data", "Nope"}},
+      {"melvspool", missing, {"jobs", "Nope"}},
+      {"melvpages", missing, {pages, "--printer", "Nope"}},
+      {"melvprint", missing, {"--root", root().string(), "--printer", "Nope", pdf}},
+      {"melvjc", foreign, {"Other"}},
+      {"melvset", foreign, {"Other", "-l"}},
+      {"melvpages", foreign, {pages, "--printer", "Other"}},
+      {"melvprint", foreign, {"--root", root().string(), "--printer", "Other", pdf}},
+      {"melvjc", file, {"Kestro A"}},
+      {"melvset", file, {"Kestro A"}},
+      {"melvspool", file, {"list"}},
+      {"melv-platform-info", file, {}},
+      {"melvpages", file, {pages, "--printer", "Kestro A"}},
+      {"melvprint", file, {"--root", file_root, pdf}},
+  };
   const std::string real_root = root().string();
-  PlatTestSetRoot(file_root.c_str());  // children get the root in use
-  const Finished list = run_program(MELV_TOOL_MELVSPOOL, {"list"});
-  const Finished info = run_program(MELV_TOOL_PLATFORM_INFO, {});
-  const Finished values = run_program(MELV_TOOL_MELVJC, {"Kestro A"});
-  PlatTestSetRoot(real_root.c_str());
-  for (const Finished &run : {list, info, values}) {
-    EXPECT_EQ(run.code(), 3) << run.out;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + (c.args.empty() ? "" : c.args.front()));
+    if (c.fault == file) PlatTestSetRoot(file_root.c_str());  // children get the root in use
+    const Finished run = run_program(std::string(MELV_PROGRAM_DIR) + "/" + c.tool, c.args);
+    PlatTestSetRoot(real_root.c_str());
+    const std::string said =
+        c.fault == missing   ? "Nope: no such printer"
+        : c.fault == foreign ? "Other: not a printer of this driver"
+        : c.fault == damaged ? "Broken: the spooler's record of this printer is damaged (set aside; add the printer again)"
+                             : file_root + ": the state root is not a folder";
+    // melvspool reports a damaged record as a fault in what it read.
+    const int code = c.fault == foreign || (c.fault == damaged && std::string(c.tool) == "melvspool") ? 1 : 3;
+    EXPECT_EQ(run.code(), code) << run.err;
+    // The tool's one line (the layer may add its own about the record it
+    // set aside).
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);)
+      if (line.rfind(std::string(c.tool) + ": ", 0) == 0) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind(std::string(c.tool) + ": " + said, 0), 0u) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("the state root " + file_root + " is not a folder (Not a directory)"), std::string::npos)
-        << run.err;
+    EXPECT_FALSE(fs::exists(pages)) << "no output folder is left";
   }
-  EXPECT_EQ(list.err.rfind("melvspool: ", 0), 0u);
-  EXPECT_EQ(info.err.rfind("melv-platform-info: ", 0), 0u);
-  EXPECT_EQ(values.err.rfind("melvjc: ", 0), 0u);
 }
 
 }  // namespace

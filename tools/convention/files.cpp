@@ -1,10 +1,11 @@
-// Reading a tool's input with the system's reason for every failure.
+// Reading a tool's input, bounded, with the system's reason for every failure.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include "tool_convention.hpp"
@@ -21,22 +22,46 @@ struct Descriptor {
   }
 };
 
+// The limit as a person reads it: "64 MiB", "1 GiB", "1000 bytes".
+std::string limit_text(std::uint64_t largest) {
+  if (largest >= (std::uint64_t{1} << 30) && largest % (std::uint64_t{1} << 30) == 0)
+    return std::to_string(largest >> 30) + " GiB";
+  if (largest >= (std::uint64_t{1} << 20) && largest % (std::uint64_t{1} << 20) == 0)
+    return std::to_string(largest >> 20) + " MiB";
+  return std::to_string(largest) + (largest == 1 ? " byte" : " bytes");
+}
+
 }  // namespace
 
+int input_error(const Tool &tool, std::ostream &err, std::string_view path, int error, std::uint64_t largest) {
+  err << tool.name << ": " << display_name(path) << ": cannot read: " << std::strerror(error);
+  if (error == EFBIG) err << " (more than " << limit_text(largest) << ")";
+  if (error == ESPIPE) err << " (not a regular file)";
+  err << '\n';
+  return kExitFileError;
+}
+
 std::optional<std::string> read_input(const Tool &tool, std::ostream &err, const std::string &path,
-                                      std::istream &standard_input) {
-  if (path == "-") {
-    std::string bytes((std::istreambuf_iterator<char>(standard_input)), std::istreambuf_iterator<char>());
-    if (standard_input.bad()) {
-      file_error(tool, err, path, "read", EIO);
-      return std::nullopt;
-    }
-    return bytes;
-  }
+                                      std::istream &standard_input, std::uint64_t largest, InputKind kind) {
   std::string bytes;
   int error = 0;
-  if (!read_file(path, bytes, error)) {
-    file_error(tool, err, path, "read", error);
+  if (path == "-") {
+    char chunk[65536];
+    while (standard_input) {
+      standard_input.read(chunk, sizeof chunk);
+      const auto got = static_cast<std::size_t>(standard_input.gcount());
+      if (got > largest - bytes.size()) {
+        error = EFBIG;
+        break;
+      }
+      bytes.append(chunk, got);
+    }
+    if (error == 0 && standard_input.bad()) error = EIO;
+  } else {
+    read_file(path, bytes, error, largest, kind);
+  }
+  if (error != 0) {
+    input_error(tool, err, path, error, largest);
     return std::nullopt;
   }
   return bytes;
@@ -56,8 +81,11 @@ std::vector<std::pair<int, std::string>> data_lines(std::string_view text, char 
   return lines;
 }
 
-bool read_file(const std::string &path, std::string &bytes, int &error) {
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+bool read_file(const std::string &path, std::string &bytes, int &error, std::uint64_t largest, InputKind kind) {
+  bytes.clear();
+  // Non-blocking while its kind is unknown: a FIFO is not waited on.
+  const int wait = kind == InputKind::regular_file ? O_NONBLOCK : 0;
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | wait)};
   struct stat status {};
   if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
     error = errno;
@@ -67,8 +95,18 @@ bool read_file(const std::string &path, std::string &bytes, int &error) {
     error = EISDIR;
     return false;
   }
-  bytes.clear();
-  if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
+  if (!S_ISREG(status.st_mode) && kind == InputKind::regular_file) {
+    error = ESPIPE;
+    return false;
+  }
+  if (S_ISREG(status.st_mode)) {
+    if (static_cast<std::uint64_t>(status.st_size) > largest) {
+      error = EFBIG;
+      return false;
+    }
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  if (wait != 0) ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   char chunk[65536];
   for (;;) {
     const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
@@ -76,9 +114,15 @@ bool read_file(const std::string &path, std::string &bytes, int &error) {
     if (got < 0) {
       if (errno == EINTR) continue;
       error = errno;
-      return false;
+    } else if (static_cast<std::uint64_t>(got) > largest - bytes.size()) {
+      error = EFBIG;  // grown past the limit while read
+    } else {
+      bytes.append(chunk, static_cast<std::size_t>(got));
+      continue;
     }
-    bytes.append(chunk, static_cast<std::size_t>(got));
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return false;
   }
 }
 

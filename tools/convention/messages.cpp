@@ -67,7 +67,16 @@ std::string escaped(std::string_view bytes) {
   return out;
 }
 
+std::string shortened(std::string_view value, std::size_t keep) {
+  if (value.size() <= keep) return std::string(value);
+  std::size_t cut = keep;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;  // a continuation byte
+  return std::string(value.substr(0, cut)) + "... (" + std::to_string(value.size()) + " bytes)";
+}
+
 std::string display_name(std::string_view path) { return path == "-" ? "(standard input)" : escaped(path); }
+
+std::string display_output_name(std::string_view path) { return path == "-" ? "(standard output)" : escaped(path); }
 
 std::string version_text(const Tool &tool) {
   return std::string(tool.name) + " (Kestro MELV driver) " + MELV_DRIVER_VERSION_TEXT;
@@ -75,6 +84,23 @@ std::string version_text(const Tool &tool) {
 
 int file_error(const Tool &tool, std::ostream &err, std::string_view path, std::string_view action, int error) {
   err << tool.name << ": " << display_name(path) << ": cannot " << action << ": " << std::strerror(error) << '\n';
+  return kExitFileError;
+}
+
+std::string no_such_printer(std::string_view printer) { return escaped(printer) + ": no such printer"; }
+
+std::string not_this_drivers_printer(std::string_view printer) {
+  return escaped(printer) + ": not a printer of this driver";
+}
+
+std::string damaged_printer_record(std::string_view printer) {
+  return escaped(printer) + ": the spooler's record of this printer is damaged (set aside; add the printer again)";
+}
+
+std::string root_not_a_folder(std::string_view root) { return escaped(root) + ": the state root is not a folder"; }
+
+int output_error(const Tool &tool, std::ostream &err, std::string_view path, int error) {
+  err << tool.name << ": " << display_output_name(path) << ": cannot write: " << std::strerror(error) << '\n';
   return kExitFileError;
 }
 

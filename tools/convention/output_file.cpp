@@ -1,13 +1,19 @@
 // Writing a tool's outputs whole: a cut file under the final name (a full
 // disk, a killed run) would pass for a good one, so the bytes go to a
-// temporary that takes the final name only once it is complete.
+// temporary that takes the final name only once it is complete. What holds
+// nothing a cut could spoil (a device, a FIFO, the standard output) is
+// written into instead: a temporary beside /dev/null would replace the
+// device itself.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "tool_convention.hpp"
 
@@ -22,15 +28,24 @@ constexpr int kTemporaryTries = 32;
 // within the 255 bytes a name may have.
 constexpr std::size_t kNameKept = 200;
 
-// A temporary in the final name's folder, so that the rename stays within
-// one file system: ".NAME.XXXXXXXX.part", hidden and telling whose it is.
-std::string temporary_name(const std::string &path, std::mt19937 &random) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  const std::size_t slash = path.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = path.substr(0, base) + "." + path.substr(base, kNameKept) + ".";
-  for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-  return name + ".part";
+// Closes a descriptor when it goes out of scope.
+struct ClosedAtEnd {
+  int fd;
+  ~ClosedAtEnd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The process's own descriptor a name stands for: 1 for "/dev/stdout", N
+// for "/dev/fd/N"; -1 for any other name. Through the name the link in
+// /dev would be replaced, which an ordinary user may not do.
+int own_descriptor(std::string_view path) {
+  if (path == "/dev/stdout") return 1;
+  if (!path.starts_with("/dev/fd/")) return -1;
+  const std::string_view digits = path.substr(8);
+  int fd = -1;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+  return error == std::errc() && end == digits.data() + digits.size() && !digits.empty() && fd >= 0 ? fd : -1;
 }
 
 // Writes every byte to `fd`; false with errno set. A write that takes
@@ -48,39 +63,90 @@ bool write_all(int fd, std::string_view bytes, WriteCall write) {
   return true;
 }
 
-// Writes into the device or FIFO at `path`; nullopt when what is there now
-// is a regular file after all (it was replaced meanwhile), else the error
-// number (0 done).
-std::optional<int> write_into_special(const std::string &path, std::string_view bytes, WriteCall write) {
+// Copies a file's bytes into `fd`; the error number, 0 done.
+int copy_into(const std::string &file, int fd, WriteCall write) {
+  const ClosedAtEnd source{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (source.fd < 0) return errno;
+  static thread_local char chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(source.fd, chunk, sizeof chunk);
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (!write_all(fd, std::string_view(chunk, static_cast<std::size_t>(got)), write)) return errno;
+  }
+}
+
+// Opens what `path` names for writing into it when it is a device, a FIFO
+// or one of the process's descriptors: the descriptor (`own` whether it is
+// ours to close); nullopt when it is none of those (a file is replaced),
+// else -1 with the error in `error`.
+std::optional<int> open_special(const std::string &path, bool &own, int &error) {
+  if (const int fd = own_descriptor(path); fd >= 0) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+      error = errno;
+      return -1;
+    }
+    own = false;
+    return fd;
+  }
+  struct stat existing {};
+  if (::lstat(path.c_str(), &existing) != 0 || S_ISREG(existing.st_mode) || S_ISLNK(existing.st_mode))
+    return std::nullopt;
+  if (S_ISDIR(existing.st_mode)) {
+    error = EISDIR;
+    return -1;
+  }
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || S_ISREG(status.st_mode)) {
+  if (::fstat(fd, &status) != 0 || S_ISREG(status.st_mode)) {  // replaced meanwhile: a file after all
     ::close(fd);
     return std::nullopt;
   }
-  int error = write_all(fd, bytes, write) ? 0 : errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  return error;
+  own = true;
+  return fd;
+}
+
+// Makes a new temporary beside `path`, locked for as long as it is open:
+// its descriptor, -1 with errno.
+int create_temporary(const std::string &path, std::string &temporary) {
+  for (int i = 0; i < kTemporaryTries; ++i) {
+    temporary = temporary_beside(path);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Flushes a folder's entries to the disk (a rename's).
+void sync_folder_of(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const ClosedAtEnd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
 // Writes `bytes` to a new temporary, syncs it (a delayed-allocation file
 // system may only report a full disk there) and renames it to `path`;
 // the error number, 0 done. Nothing of the temporary outlives a failure.
 int replace_file(const std::string &path, std::string_view bytes, WriteCall write) {
-  std::random_device seed;
-  std::mt19937 random(seed());
   std::string temporary;
-  int fd = -1;
-  for (int i = 0; i < kTemporaryTries && fd < 0; ++i) {
-    temporary = temporary_name(path, random);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
-  }
-  if (fd < 0) return EEXIST;
-  int error = write_all(fd, bytes, write) ? 0 : errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  const ClosedAtEnd fd{create_temporary(path, temporary)};
+  if (fd.fd < 0) return errno;
+  int error = write_all(fd.fd, bytes, write) ? 0 : errno;
+  if (error == 0 && ::fsync(fd.fd) != 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temporary.c_str());
   return error;
@@ -88,16 +154,28 @@ int replace_file(const std::string &path, std::string_view bytes, WriteCall writ
 
 }  // namespace
 
+std::string temporary_beside(const std::string &path) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static thread_local std::mt19937 random(std::random_device{}());
+  const std::size_t slash = path.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = path.substr(0, base) + "." + path.substr(base, kNameKept) + "." + std::to_string(::getpid()) + "-";
+  for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name + ".part";
+}
+
 int write_whole_file(const std::string &path, std::string_view bytes, WriteCall write) {
   if (write == nullptr) write = ::write;
-  struct stat existing {};
-  const bool exists = ::lstat(path.c_str(), &existing) == 0;
   if (path.empty()) return ENOENT;
-  if (path.back() == '/' || (exists && S_ISDIR(existing.st_mode))) return EISDIR;
-  // A device or FIFO is the caller's to name; a temporary beside /dev/null
-  // would replace the device itself.
-  if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
-    if (const std::optional<int> error = write_into_special(path, bytes, write)) return *error;
+  if (path.back() == '/') return EISDIR;
+  bool own = false;
+  int error = 0;
+  if (const std::optional<int> fd = open_special(path, own, error)) {
+    if (*fd < 0) return error;
+    error = write_all(*fd, bytes, write) ? 0 : errno;
+    if (own && ::close(*fd) != 0 && error == 0) error = errno;
+    return error;
+  }
   return replace_file(path, bytes, write);
 }
 
@@ -106,6 +184,82 @@ bool write_output(const Tool &tool, std::ostream &err, const std::string &path, 
   const int error = write_whole_file(path, bytes, write);
   if (error != 0) file_error(tool, err, path, "write", error);
   return error == 0;
+}
+
+OutputFile::OutputFile(WriteCall write) : write_(write != nullptr ? write : ::write) {}
+
+OutputFile::~OutputFile() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+  if (own_into_) ::close(into_);
+}
+
+int OutputFile::open(const std::string &path) {
+  if (path.empty()) return ENOENT;
+  path_ = path;
+  if (path == "-") {
+    into_ = 1;
+    return 0;
+  }
+  if (path.back() == '/') return EISDIR;
+  int error = 0;
+  if (const std::optional<int> fd = open_special(path, own_into_, error)) {
+    if (*fd < 0) return error;
+    into_ = *fd;
+    return 0;
+  }
+  fd_ = create_temporary(path, temporary_);
+  if (fd_ < 0) {
+    temporary_.clear();
+    return errno;
+  }
+  return 0;
+}
+
+int OutputFile::fill_from(const std::string &file) {
+  if (into_ >= 0) {
+    source_ = file;
+    return 0;
+  }
+  if (fd_ < 0 || temporary_.empty()) return EBADF;
+  struct stat made {};
+  if (write_ == ::write && ::fstat(fd_, &made) == 0) {
+    // Moved in with the temporary's lock and permissions, on the disk
+    // before it takes the temporary's name.
+    const int job = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st {};
+    if (job >= 0 && ::fstat(job, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == made.st_dev &&
+        ::flock(job, LOCK_EX | LOCK_NB) == 0 && ::fchmod(job, made.st_mode & 07777) == 0 && ::fsync(job) == 0 &&
+        ::rename(file.c_str(), temporary_.c_str()) == 0) {
+      ::close(std::exchange(fd_, job));
+      return 0;
+    }
+    if (job >= 0) ::close(job);
+  }
+  if (const int error = copy_into(file, fd_, write_)) return error;
+  return ::fsync(fd_) == 0 ? 0 : errno;
+}
+
+int OutputFile::place() {
+  if (into_ >= 0) {
+    int error = source_.empty() ? EBADF : copy_into(source_, into_, write_);
+    if (own_into_) {
+      own_into_ = false;
+      if (::close(into_) != 0 && error == 0) error = errno;
+    }
+    into_ = -1;
+    return error;
+  }
+  return place_as(path_);
+}
+
+int OutputFile::place_as(const std::string &name) {
+  if (into_ >= 0 || temporary_.empty()) return EINVAL;
+  if (::rename(temporary_.c_str(), name.c_str()) != 0) return errno;
+  temporary_.clear();
+  sync_folder_of(name);
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  return 0;
 }
 
 }  // namespace melv::tool

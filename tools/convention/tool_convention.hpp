@@ -20,6 +20,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -95,46 +96,167 @@ std::string version_text(const Tool &tool);
 // UTF-8 text stays as it is.
 std::string escaped(std::string_view bytes);
 
+// A value from the input as a message repeats it: whole up to `keep`
+// bytes, else its first bytes (never half a UTF-8 character) and how long
+// it is, "AAAA... (10240 bytes)", so a refused 10 KB value does not fill
+// the terminal. Not escaped.
+inline constexpr std::size_t kValueShown = 80;
+std::string shortened(std::string_view value, std::size_t keep = kValueShown);
+
 // The name a file is reported under: "(standard input)" for "-", else the
 // path, escaped.
 std::string display_name(std::string_view path);
 
+// The name an output is reported under: "(standard output)" for "-", else
+// the path, escaped.
+std::string display_output_name(std::string_view path);
+
 // Reports "tool: file: cannot <action>: <strerror(error)>"; returns
 // kExitFileError.
 int file_error(const Tool &tool, std::ostream &err, std::string_view path, std::string_view action, int error);
+// The same for an output: "tool: file: cannot write: <reason>", "-" named
+// as the standard output.
+int output_error(const Tool &tool, std::ostream &err, std::string_view path, int error);
 
-// Reads a whole file into `bytes`; false with the system's error number in
-// `error` (EISDIR for a folder). For helpers that report a file among other
+// The most bytes a tool reads whole from one input unless it names a limit
+// of its own: as much as the platform layer reads whole of a file.
+inline constexpr std::uint64_t kLargestInput = std::uint64_t{64} << 20;
+
+// What a named input may be.
+enum class InputKind {
+  // Any file but a folder: a pipe or device is read to its end (past the
+  // limit, never).
+  any,
+  // A regular file only, for a reader that needs the whole file: a FIFO,
+  // device or socket is refused at once (ESPIPE), never waited on. The
+  // standard input is read as it comes either way.
+  regular_file,
+};
+
+// Reads a whole file into `bytes`, at most `largest` bytes; false with the
+// system's error number in `error`: EISDIR for a folder, EFBIG for a file
+// past the limit (refused before reading when its size says so), ESPIPE
+// for what `kind` refuses. For helpers that report a file among other
 // problems rather than on their own.
-bool read_file(const std::string &path, std::string &bytes, int &error);
+bool read_file(const std::string &path, std::string &bytes, int &error, std::uint64_t largest = kLargestInput,
+               InputKind kind = InputKind::any);
+
+// Reports an input that cannot be read as file_error does, the limit named
+// when the input passed `largest` (EFBIG) and the kind when it was refused
+// for it (ESPIPE); returns kExitFileError.
+int input_error(const Tool &tool, std::ostream &err, std::string_view path, int error, std::uint64_t largest);
 
 // The lines of a text file's bytes that carry data, numbered from 1: a
 // trailing '\r' dropped, empty lines and lines that begin with `comment`
 // left out.
 std::vector<std::pair<int, std::string>> data_lines(std::string_view text, char comment);
 
-// Reads a whole file, or `standard_input` for "-". A folder, a missing or
-// unreadable file is reported through file_error and yields nothing.
+// Reads a whole file, or `standard_input` for "-", at most `largest`
+// bytes. A folder, a missing or unreadable file, an input past the limit or
+// one `kind` refuses is reported through input_error and yields nothing;
+// nothing of it is kept.
 std::optional<std::string> read_input(const Tool &tool, std::ostream &err, const std::string &path,
-                                      std::istream &standard_input);
+                                      std::istream &standard_input, std::uint64_t largest = kLargestInput,
+                                      InputKind kind = InputKind::any);
 
 // The write(2) call write_output makes; a test hands it one that fails.
 using WriteCall = ssize_t (*)(int fd, const void *bytes, std::size_t count);
 
 // Writes a file whole, replacing it. The bytes go to a temporary beside
-// `path` (a fresh name made with O_EXCL, never opened through a link), which
-// is synced and renamed over `path` only when every byte is in: a failure
-// (a full disk, a folder that cannot be written) removes the temporary and
+// `path` (a fresh name made with O_EXCL, never opened through a link, that
+// carries this process's id and is locked while it is written), which is
+// synced and renamed over `path` only when every byte is in: a failure (a
+// full disk, a folder that cannot be written) removes the temporary and
 // leaves any earlier file of that name as it was. A symbolic link at `path`
-// is replaced, never followed; a device or FIFO there (/dev/null) is
-// written into, as it holds nothing a cut could spoil. A failure is
-// reported through file_error (naming the file and the system's reason)
-// and yields false.
+// is replaced, never followed; a device or FIFO there (/dev/null), and
+// "/dev/stdout" or "/dev/fd/N" (the process's own descriptors), are written
+// into, as they hold nothing a cut could spoil. A failure is reported
+// through file_error (naming the file and the system's reason) and yields
+// false.
 bool write_output(const Tool &tool, std::ostream &err, const std::string &path, std::string_view bytes,
                   WriteCall write = nullptr);
 
 // write_output for callers that report on their own: the system's error
 // number, 0 when the file was written.
 int write_whole_file(const std::string &path, std::string_view bytes, WriteCall write = nullptr);
+
+// An output a tool fills from a file it made elsewhere (melvprint: the
+// job's file in the printer's port folder), looks at, and only then puts
+// under its name, as write_whole_file puts bytes: a regular file, a link or
+// nothing at the name is replaced whole by a temporary beside it; a device
+// or FIFO there, "/dev/stdout", "/dev/fd/N" and "-" (the standard output)
+// are written into once the bytes are final, never replaced.
+class OutputFile {
+ public:
+  explicit OutputFile(WriteCall write = nullptr);
+  // A temporary not placed goes.
+  ~OutputFile();
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
+
+  // Prepares the output at `path` before the work that fills it: makes the
+  // temporary, or opens what is written into (a FIFO waits for its reader
+  // here); the error number, 0 done (EISDIR for a folder).
+  int open(const std::string &path);
+  // Whether the output is written into rather than replaced.
+  bool written_into() const { return into_ >= 0; }
+  // Takes the finished bytes of `file`: renamed over the temporary where
+  // both lie on one file system (the file is gone then), else copied
+  // through the write call (a write call of a test's always copies). An
+  // output written into takes them at place(); `file` stays until then.
+  // The error number.
+  int fill_from(const std::string &file);
+  // The file that holds the finished bytes.
+  const std::string &bytes_file() const { return into_ >= 0 ? source_ : temporary_; }
+  // Puts them under the output's name: the temporary renamed in (the folder
+  // synced), or the bytes written into the device; the error number.
+  int place();
+  // Renames the temporary to `name` instead (a result kept beside for a
+  // look); EINVAL for an output written into, which keeps nothing.
+  int place_as(const std::string &name);
+
+ private:
+  WriteCall write_;
+  std::string path_, temporary_, source_;
+  int fd_ = -1;    // the temporary's, holding its lock
+  int into_ = -1;  // what is written into
+  bool own_into_ = false;
+};
+
+// Removes what killed runs left in `folder`: the temporaries of outputs
+// (files and folders of the names OutputFile and write_whole_file make)
+// whose process is gone and whose lock nobody holds, and only the user's
+// own. Quietly: a folder that cannot be read has none.
+void remove_stale_temporaries(const std::string &folder);
+
+// The temporary's name for an output at `path`, beside it:
+// ".NAME.PID-XXXXXXXX.part" (what remove_stale_temporaries looks for).
+std::string temporary_beside(const std::string &path);
+
+// Whether process `pid` is still there (one of another user counts).
+bool process_alive(long pid);
+
+// Makes a folder and its missing parents, each the owner's alone (0700,
+// whatever the umask): for what a tool makes where the platform keeps a
+// machine. The error number, 0 done (ENOTDIR when a file is in the way).
+int make_owner_folders(const std::string &path);
+// Writes a file the owner's alone (0600); the error number.
+int write_owner_file(const std::string &path, std::string_view bytes);
+// Whether users other than the owner may write into a folder (its group's
+// or others' write bits).
+bool others_can_write(const std::string &path);
+
+// The words every tool reports the faults they share in, so that one fault
+// reads the same whatever tool met it:
+//   "PRINTER: no such printer"
+//   "PRINTER: not a printer of this driver"
+//   "ROOT: the state root is not a folder"
+// (names escaped). A tool adds its own detail after them in parentheses.
+std::string no_such_printer(std::string_view printer);
+std::string not_this_drivers_printer(std::string_view printer);
+std::string root_not_a_folder(std::string_view root);
+// "PRINTER: the spooler's record of this printer is damaged (set aside; add
+// the printer again)".
+std::string damaged_printer_record(std::string_view printer);
 
 }  // namespace melv::tool

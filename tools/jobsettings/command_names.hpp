@@ -1,8 +1,8 @@
 // The names of the driver's command tables a user gives settings by: the
 // job commands (with what each sets, and whether its value is a number),
 // printer options and printer values, in the tables' order. The tools reach
-// the driver through its exports only, so they carry the names themselves;
-// a test holds them against the tables.
+// the driver through its command-string interface only, so they carry the
+// names themselves; a test holds them against the tables.
 #pragma once
 
 namespace melv::jobsettings {

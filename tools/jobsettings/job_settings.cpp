@@ -6,9 +6,26 @@
 #include <cstring>
 #include <map>
 
+#include "command/exc_handle.hpp"
+#include "core/build_variant.hpp"
+#include "core/context.hpp"
 #include "melv/parse_number.hpp"
-#include "melvexc/melvexc.h"
+#include "plat/module.h"
 #include "plat/text.h"
+#include "tool_convention.hpp"
+
+// Process attach and detach of the library's own instance of the settings
+// library, as melvexc's own start-up makes them.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    CfgSetBuildVariant(CoreVariant::Exc);
+    CfgLibraryAttach();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    CfgLibraryDetach();
+  }
+  return TRUE;
+}
+PLAT_MODULE_ENTRY(DllMain)
 
 namespace melv::jobsettings {
 
@@ -29,8 +46,6 @@ std::string Convert(const std::string &text, UINT from, UINT to) {
 }
 std::string ToDriver(const std::string &utf8) { return Convert(utf8, CP_UTF8, CP_ACP); }
 std::string ToUser(const std::string &ansi) { return Convert(ansi, CP_ACP, CP_UTF8); }
-
-MelvExcHandle Handle(void *handle) { return static_cast<MelvExcHandle>(handle); }
 
 // A fetch under the two-call protocol → the bytes, or nothing.
 template <typename Call>
@@ -93,7 +108,9 @@ const Setting *Named(const std::vector<Setting> &settings, const std::string &na
 
 }  // namespace
 
-std::string Text(const Setting &setting) { return setting.name + "=" + setting.value; }
+std::string Text(const Setting &setting) {
+  return tool::shortened(setting.name) + "=" + tool::shortened(setting.value);
+}
 
 std::string DriverText(const std::string &utf8) { return ToDriver(utf8); }
 
@@ -105,17 +122,17 @@ const JobCommand *FindJobCommand(const std::string &name) {
 
 std::unique_ptr<CommandSession> CommandSession::Open(const std::string &printer) {
   const std::string name = ToDriver(printer);
-  MelvExcHandle handle = name.empty() ? nullptr : ExcGetExclusive(name.c_str());
+  void *handle = name.empty() ? nullptr : CmdGetExclusive(name.c_str());
   if (handle == nullptr) return nullptr;
   return std::unique_ptr<CommandSession>(new CommandSession(handle));
 }
 
-CommandSession::~CommandSession() { ExcFreeExclusive(Handle(handle_)); }
+CommandSession::~CommandSession() { CmdFreeExclusive(handle_); }
 
 std::vector<std::string> CommandSession::words(const char *name, bool allowed_only) const {
   std::vector<std::string> out;
   for (const std::string &word : Words(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
-         return ExcGetCommandValue(Handle(handle_), name, allowed_only ? 1 : 0, size, buffer, needed);
+         return CmdGetCommandValue(handle_, name, allowed_only ? 1 : 0, size, buffer, needed);
        })))
     out.push_back(ToUser(word));
   return out;
@@ -124,7 +141,7 @@ std::vector<std::string> CommandSession::words(const char *name, bool allowed_on
 std::vector<std::string> CommandSession::option_words(const char *name) const {
   std::vector<std::string> out;
   for (const std::string &word : Words(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
-         return ExcGetPrinterOption(Handle(handle_), name, size, buffer, needed);
+         return CmdGetPrinterOption(handle_, name, size, buffer, needed);
        })))
     out.push_back(ToUser(word));
   return out;
@@ -132,7 +149,7 @@ std::vector<std::string> CommandSession::option_words(const char *name) const {
 
 std::string CommandSession::printer_value(const char *name) const {
   const std::vector<char> word = Fetched([&](int32_t size, char *buffer, int32_t *needed) {
-    return ExcGetPrinterValue(Handle(handle_), name, size, buffer, needed);
+    return CmdGetPrinterValue(handle_, name, size, buffer, needed);
   });
   return word.empty() ? std::string() : ToUser(std::string(word.data(), strnlen(word.data(), word.size())));
 }
@@ -148,13 +165,13 @@ std::optional<NumberRange> CommandSession::range(const char *name) const {
 
 std::vector<Setting> CommandSession::current() const {
   return SettingsOf(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
-    return ExcGetCommandSettings(Handle(handle_), size, buffer, needed);
+    return CmdGetCommandSettings(handle_, size, buffer, needed);
   }));
 }
 
 std::string CommandSession::check(Setting &setting) const {
   const JobCommand *command = FindJobCommand(setting.name);
-  if (command == nullptr) return setting.name + ": no such setting";
+  if (command == nullptr) return tool::shortened(setting.name) + ": no such setting";
   setting.name = command->name;
   if (command->number) {
     const std::string &text = setting.value;
@@ -201,19 +218,19 @@ Outcome CommandSession::apply(const std::vector<Setting> &settings) {
   }
   const auto take_changes = [&] {
     const std::vector<Setting> changed = SettingsOf(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
-      return ExcGetCommandChange(Handle(handle_), size, buffer, needed);
+      return CmdGetCommandChange(handle_, size, buffer, needed);
     }));
     outcome.changes.insert(outcome.changes.end(), changed.begin(), changed.end());
     if (!changed.empty()) outcome.result = 1;
   };
-  const int32_t based = ExcSetCommandBase(Handle(handle_), base.c_str(), nullptr);
+  const int32_t based = CmdSetCommandBase(handle_, base.c_str(), nullptr);
   if (based < 0) {
     outcome.result = based;
     return outcome;
   }
   if (based == 1) take_changes();
   for (const Setting &update : updates) {
-    const int32_t updated = ExcUpdateCommand(Handle(handle_), Line(update).c_str(), nullptr);
+    const int32_t updated = CmdUpdateCommand(handle_, Line(update).c_str(), nullptr);
     if (updated < 0) {
       outcome.result = updated;
       return outcome;
@@ -221,12 +238,12 @@ Outcome CommandSession::apply(const std::vector<Setting> &settings) {
     if (updated == 1) take_changes();
   }
   outcome.kept = SettingsOf(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
-    return ExcGetCommandBase(Handle(handle_), size, buffer, needed);
+    return CmdGetCommandBase(handle_, size, buffer, needed);
   }));
   for (const auto &[name, value] : asked) {
     const Setting *kept = Named(outcome.kept, name);
     if (kept == nullptr || kept->value != value)
-      outcome.refused.push_back(name + "=" + value + ": the printer's rules keep " +
+      outcome.refused.push_back(Text({name, value}) + ": the printer's rules keep " +
                                 (kept ? Text(*kept) : name + " unset"));
   }
   return outcome;
@@ -235,9 +252,9 @@ Outcome CommandSession::apply(const std::vector<Setting> &settings) {
 std::vector<uint8_t> CommandSession::devmode() const {
   std::vector<uint8_t> out;
   int32_t needed = 0;
-  if (ExcGetCommandDevmode(Handle(handle_), 0, nullptr, &needed) != 1 || needed <= 0) return out;
+  if (CmdGetCommandDevmode(handle_, 0, nullptr, &needed) != 1 || needed <= 0) return out;
   out.resize(static_cast<size_t>(needed));
-  if (ExcGetCommandDevmode(Handle(handle_), needed, out.data(), &needed) != 0) out.clear();
+  if (CmdGetCommandDevmode(handle_, needed, out.data(), &needed) != 0) out.clear();
   return out;
 }
 

@@ -1,7 +1,7 @@
 // Job settings a user gives by name (NAME=VALUE), handed to a printer's
-// driver through its command-string interface (melvexc's Exc* exports) the
-// way any program hands them: the driver's rules judge them, and the device
-// mode the settings describe comes back from the driver. Names and values
+// driver through its command-string interface (melvexc's code, as its Exc*
+// exports hand it to any program): the driver's rules judge them, and the
+// device mode the settings describe comes back from the driver. Names and values
 // are checked first, each fault with one message a user can act on. Text is
 // UTF-8 here and the system code page at the interface.
 #pragma once
@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "command_names.hpp"
+
+// What the library shows the tools; the rest of it (melvexc's code and its
+// settings library) stays its own.
+#define MELV_JOB_SETTINGS_API __attribute__((visibility("default")))
 
 namespace melv::jobsettings {
 
@@ -36,7 +40,7 @@ struct Outcome {
 };
 
 // One handle of the command-string interface on a printer.
-class CommandSession {
+class MELV_JOB_SETTINGS_API CommandSession {
  public:
   // Null when the driver cannot open the printer (none of that name, or no
   // memory).
@@ -77,12 +81,12 @@ class CommandSession {
 };
 
 // The command of a name (without regard to case), or null.
-const JobCommand *FindJobCommand(const std::string &name);
+MELV_JOB_SETTINGS_API const JobCommand *FindJobCommand(const std::string &name);
 
 // "NAME=VALUE".
-std::string Text(const Setting &setting);
+MELV_JOB_SETTINGS_API std::string Text(const Setting &setting);
 
 // UTF-8 text in the system code page the driver's narrow interfaces take.
-std::string DriverText(const std::string &utf8);
+MELV_JOB_SETTINGS_API std::string DriverText(const std::string &utf8);
 
 }  // namespace melv::jobsettings

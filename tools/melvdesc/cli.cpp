@@ -71,9 +71,10 @@ std::optional<std::string> foreign_encoding(std::string_view bytes) {
 // The driver's cache file of a compiled state, written whole to `path`
 // (the state is freed); false with the reason on `err`.
 bool write_cache_file(DescriptionCompiler *state, const std::string &path, std::ostream &err) {
+  const uint64_t source = state->sourceHash;
   CompiledDescription *image = RulBuildImage(state);
   std::string bytes(image ? image->imageSize : 0, '\0');
-  const bool stored = image && RulStoreCacheImage(image, bytes.data());
+  const bool stored = image && RulStoreCacheImage(image, bytes.data(), source);
   CfgFree(image);
   if (!stored) {
     err << kTool.name << ": " << tool::display_name(path) << ": no cache file: the description is empty or too large\n";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "input_window.hpp"
 #include "pictures.hpp"
@@ -19,7 +20,8 @@ constexpr tool::Tool kTool{
     "usage: melvdump [--check] [--records] [--pjl] [--page N] [--raw OFFSET:LEN]... [--show-secrets]\n"
     "                [--pictures DIR [--picture-dpi N]] FILE|-\n"
     "Decodes a MELV print stream: its blocks, with --records its display-list records, with --pjl the\n"
-    "text of its PJL blocks (secret values masked unless --show-secrets). FILE '-' reads the standard input.\n"
+    "text of its PJL blocks (secret values masked unless --show-secrets). FILE '-' reads the standard input\n"
+    "(at most 1 GiB, as a pipe or device named as FILE; a longer stream is named as a regular file).\n"
     "  -c, --check     print only the problems and the verdict, unless --records, --pjl or\n"
     "                  --page ask for the dump (without --check the block list comes first);\n"
     "                  either way the last line is the verdict and the exit follows it\n"
@@ -30,8 +32,8 @@ constexpr tool::Tool kTool{
     "                  LEN bytes of raw pass-through data at offset OFFSET (decimal or 0x hex);\n"
     "                  repeatable\n"
     "      --show-secrets  show PJL secret values as they are\n"
-    "      --pictures DIR  writes DIR/page-N.png: each page's images (ROP 0xCC) on white,\n"
-    "                  area-averaged; other drawing records are listed per page\n"
+    "      --pictures DIR  writes DIR/page-N.png: each page drawn on white as the printer\n"
+    "                  prints it, area-averaged; what cannot be drawn is listed per page\n"
     "      --picture-dpi N the pictures' resolution (default 150); a picture of more than\n"
     "                  40 million pixels is refused with the resolution that fits\n"
     "  -h, --help      print this text\n"
@@ -107,14 +109,50 @@ std::optional<int> parse_arguments(const std::vector<std::string> &args, CliOpti
   return std::nullopt;
 }
 
-int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &options, std::ostream &out,
-                 std::ostream &err) {
+namespace {
+
+// Hands what the decoder finds to the dump's sink and the pictures' writer.
+class BothSinks : public Sink {
+ public:
+  BothSinks(Sink &first, Sink *second) : first_(first), second_(second) {}
+  void on_block(const Block &b) override {
+    first_.on_block(b);
+    if (second_) second_->on_block(b);
+  }
+  void on_raw(const RawData &r) override {
+    first_.on_raw(r);
+    if (second_) second_->on_raw(r);
+  }
+  void on_record(const Record &r) override {
+    first_.on_record(r);
+    if (second_) second_->on_record(r);
+  }
+  void on_problem(const Problem &p) override {
+    first_.on_problem(p);
+    if (second_) second_->on_problem(p);
+  }
+
+ private:
+  Sink &first_;
+  Sink *second_;
+};
+
+// The run on a stream in memory (`stream`), or of `size` bytes read through
+// the options' reader.
+int decode_and_report(const std::string &name, Bytes stream, std::uint64_t size, const CliOptions &options,
+                      std::ostream &out, std::ostream &err) {
   PrintOptions print = options.print;
   print.blocks = !options.check || print.records || print.pjl || print.page;
   TextSink sink(kTool.name, name, print, out, err);
   Options decode = options.decode;
-  decode.items = print.records;  // only a dump of the records shows them
-  const Summary summary = decode_stream(stream, decode, sink);
+  // Only a dump of the records shows their elements; pictures draw from them.
+  decode.items = print.records || !options.pictures.empty();
+  // The pictures are drawn in the same reading of the stream as the check,
+  // so that both see the same bytes.
+  std::unique_ptr<PictureWriter> writer;
+  if (!options.pictures.empty()) writer = std::make_unique<PictureWriter>(options.pictures, options.picture_dpi);
+  BothSinks both(sink, writer.get());
+  const Summary summary = decode.read ? decode_stream(size, decode, both) : decode_stream(stream, decode, both);
   const std::uint64_t problems = summary.faults + summary.truncations;
   if (problems > options.decode.max_problems)
     err << kTool.name << ": " << name << ": "
@@ -123,10 +161,10 @@ int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &option
     err << kTool.name << ": " << name << ": the stream has no page " << *print.page << '\n';
     return tool::kExitUsage;
   }
-  if (!options.pictures.empty()) {
+  if (writer) {
     std::vector<PagePicture> pictures;
     std::string why;
-    const PicturesResult written = WritePictures(stream, options.pictures, options.picture_dpi, pictures, why);
+    const PicturesResult written = writer->finish(pictures, why);
     for (const PagePicture &p : pictures) {
       if (!p.path.empty()) out << "page " << p.page << ": " << tool::escaped(p.path) << '\n';
       for (const std::string &kind : p.not_drawn) out << "page " << p.page << ": not drawn: " << kind << '\n';
@@ -158,16 +196,24 @@ int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &option
   return summary.exit_code();
 }
 
+}  // namespace
+
+int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &options, std::ostream &out,
+                 std::ostream &err) {
+  CliOptions in_memory = options;
+  in_memory.decode.read = nullptr;
+  return decode_and_report(name, stream, stream.size(), in_memory, out, err);
+}
+
 int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err) {
   CliOptions options;
   if (const auto done = parse_arguments(args, options, out, err)) return *done;
   InputWindow window;
   int error = 0;
   const bool opened = options.file == "-" ? window.open_stream(in, error) : window.open_file(options.file, error);
-  if (!opened) return tool::file_error(kTool, err, options.file, "read", error);
-  options.decode.passed = [&window](std::uint64_t offset) { window.release_before(offset); };
+  if (!opened) return tool::input_error(kTool, err, options.file, error, InputWindow::kLargestCopy);
   options.decode.read = [&window](std::uint64_t offset, std::size_t length) { return window.read(offset, length); };
-  return run_on_bytes(tool::display_name(options.file), window.bytes(), options, out, err);
+  return decode_and_report(tool::display_name(options.file), Bytes(), window.size(), options, out, err);
 }
 
 }  // namespace melv::dump

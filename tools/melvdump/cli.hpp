@@ -36,7 +36,7 @@ std::optional<int> parse_arguments(const std::vector<std::string> &args, CliOpti
 int run_on_bytes(const std::string &name, Bytes stream, const CliOptions &options, std::ostream &out,
                  std::ostream &err);
 
-// The whole command: parse, map FILE (or copy `in` for "-"), run.
+// The whole command: parse, open FILE (or copy `in` for "-"), run.
 int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err);
 
 }  // namespace melv::dump

@@ -22,6 +22,10 @@ constexpr std::size_t kHeaderBytes = 8;
 constexpr std::size_t kRecordsPiece = std::size_t{128} << 10;
 // Damage is searched for the next block header this many bytes at a time.
 constexpr std::size_t kResyncStep = std::size_t{64} << 10;
+// Read through a reader, a block's payload is held whole up to this size,
+// so that a block whose header claims most of a large file costs no more
+// memory than this; a longer records block's records are read in pieces.
+constexpr std::size_t kLongestHeldPayload = std::size_t{16} << 20;
 
 bool known_code(std::uint8_t code) {
   switch (code) {
@@ -52,8 +56,9 @@ bool plausible_header(Bytes h, std::size_t left) {
 
 class StreamDecoder {
  public:
-  StreamDecoder(Bytes stream, const Options &options, Sink &sink)
-      : stream_(stream), raw_(options.raw), passed_(options.passed), read_(options.read), sink_(sink),
+  StreamDecoder(Bytes stream, std::uint64_t size, const Options &options, Sink &sink)
+      : stream_(stream), size_(static_cast<std::size_t>(size)), opened_size_(size_), raw_(options.raw),
+        read_(options.read), sink_(sink),
         reporter_(sink, options, summary_),
         records_(reporter_, sink, summary_, options.items), grammar_(reporter_, records_, summary_) {
     std::sort(raw_.begin(), raw_.end(), [](const RawRange &a, const RawRange &b) { return a.offset < b.offset; });
@@ -62,18 +67,28 @@ class StreamDecoder {
   Summary run() {
     std::size_t at = 0;
     bool cut = false;
-    while (at < stream_.size() && !cut) {
-      if (next_raw_ < raw_.size() && raw_[next_raw_].offset == at) at = declared_raw(at, cut);
-      else if (!known_code(fetch(at, 1)[0])) at = damage(at);
-      else at = block(at, cut);
-      if (passed_) passed_(at);
+    while (at < size_ && !cut) {
+      if (next_raw_ < raw_.size() && raw_[next_raw_].offset == at) {
+        at = declared_raw(at, cut);
+      } else {
+        const Bytes first = fetch(at, 1);
+        if (first.empty()) break;  // the file was cut here while read
+        at = known_code(first[0]) ? block(at, cut) : damage(at);
+      }
     }
     for (; next_raw_ < raw_.size(); ++next_raw_) {
       Problem p;
       p.offset = raw_[next_raw_].offset;
       reporter_.fault(p, "declared raw data at offset " + std::to_string(raw_[next_raw_].offset) +
-                             (raw_[next_raw_].offset >= stream_.size() ? " lies past the end of the file"
-                                                                       : " does not begin between two blocks"));
+                             (raw_[next_raw_].offset >= size_ ? " lies past the end of the file"
+                                                              : " does not begin between two blocks"));
+    }
+    if (size_ < opened_size_) {
+      Problem p;
+      p.offset = size_;
+      reporter_.truncated(p, "the file was cut while it was read: the stream ends at offset " + std::to_string(size_) +
+                                 ", not " + std::to_string(opened_size_));
+      cut = true;
     }
     grammar_.end(cut, at);
     return summary_;
@@ -82,13 +97,13 @@ class StreamDecoder {
  private:
   std::size_t declared_raw(std::size_t at, bool &cut) {
     RawData raw{at, raw_[next_raw_++].length, 0};
-    if (raw.length > stream_.size() - at) {
+    if (raw.length > size_ - at) {
       Problem p;
       p.offset = at;
       p.page = grammar_.page();
       reporter_.truncated(p, "declared raw data at offset " + std::to_string(at) + " (" +
                                  counted(raw.length, "byte", "bytes") + ") runs past the end of the file");
-      raw.length = stream_.size() - at;
+      raw.length = size_ - at;
       cut = true;
     }
     grammar_.raw(raw, false);
@@ -98,26 +113,30 @@ class StreamDecoder {
 
   std::size_t damage(std::size_t at) {
     std::size_t next = at + 1;
-    const std::size_t raw_limit =
-        next_raw_ < raw_.size() ? static_cast<std::size_t>(std::min<std::uint64_t>(raw_[next_raw_].offset, stream_.size()))
-                                : stream_.size();
-    while (next < raw_limit) {
+    // Declared raw data ends the search, and so does the file's end, which
+    // comes nearer when the file is cut while it is read.
+    const auto limit = [&] {
+      return next_raw_ < raw_.size() ? static_cast<std::size_t>(std::min<std::uint64_t>(raw_[next_raw_].offset, size_))
+                                     : size_;
+    };
+    while (next < limit()) {
       // Headers may begin up to the window's last byte: each is seen whole.
-      const Bytes window = fetch(next, std::min(kResyncStep, raw_limit - next) + kHeaderBytes - 1);
-      const std::size_t starts = std::min(window.size(), raw_limit - next);
+      const Bytes window = fetch(next, std::min(kResyncStep, limit() - next) + kHeaderBytes - 1);
+      const std::size_t starts = std::min(window.size(), limit() - std::min(limit(), next));
       std::size_t i = 0;
-      while (i < starts && !plausible_header(window.subspan(i), stream_.size() - next - i)) ++i;
+      while (i < starts && !plausible_header(window.subspan(i), size_ - next - i)) ++i;
       next += i;
-      if (i < starts) break;
+      if (i < starts || window.empty()) break;
     }
+    next = std::min(next, size_);
     RawData raw{at, next - at, 0};
     grammar_.raw(raw, true);
     Problem p;
     p.offset = at;
     p.page = raw.page;
     reporter_.fault(p, "raw data or damage at offset " + std::to_string(at) + " (" + counted(next - at, "byte", "bytes") +
-                           (next < stream_.size() ? " before the next block at " + std::to_string(next) + ")"
-                                                  : " to the end of the file)"));
+                           (next < size_ ? " before the next block at " + std::to_string(next) + ")"
+                                         : " to the end of the file)"));
     sink_.on_raw(raw);
     return next;
   }
@@ -126,20 +145,21 @@ class StreamDecoder {
     Problem here;
     here.offset = here.block_offset = at;
     here.page = grammar_.page();
-    if (stream_.size() - at < kHeaderBytes) {
+    const Bytes header = fetch(at, kHeaderBytes);
+    if (header.size() < kHeaderBytes) {
       reporter_.truncated(here, "block header at offset " + std::to_string(at) + " runs past the end of the file");
       cut = true;
-      return stream_.size();
+      return size_;
     }
-    const Bytes header = fetch(at, kHeaderBytes);
     Block b;
     b.offset = at;
     b.code = header[0];
     b.length = u32_at(header, 4);
     const bool reserved_set = header[1] || header[2] || header[3];
-    const std::size_t left = stream_.size() - at - kHeaderBytes;
-    b.payload = fetch(at + kHeaderBytes, std::min<std::size_t>(b.length, left));
+    const std::size_t whole = std::min<std::size_t>(b.length, size_ - at - kHeaderBytes);
+    b.payload = fetch(at + kHeaderBytes, read_ ? std::min(whole, kLongestHeldPayload) : whole);
     b.kind = kind_of(b.code, b.payload);
+    const std::size_t left = size_ - at - kHeaderBytes;  // less when the payload's read found the file cut
     if (b.length > left) {
       reporter_.truncated(here, "block payload of " + counted(b.length, "byte", "bytes") +
                                     " runs past the end of the file (" + counted(left, "byte", "bytes") + " left)");
@@ -157,20 +177,30 @@ class StreamDecoder {
     ++summary_.blocks;
     sink_.on_block(b);
     if (feed) {
-      for (std::size_t done = 0; done < b.payload.size(); done += kRecordsPiece) {
-        const Bytes piece = fetch(at + kHeaderBytes + done, std::min(kRecordsPiece, b.payload.size() - done));
+      // From the payload while it holds them: each piece is read once.
+      const std::size_t held = b.payload.size();
+      for (std::size_t done = 0; done < std::min<std::size_t>(b.length, size_ - at - kHeaderBytes);) {
+        const std::size_t want = std::min(kRecordsPiece, std::min<std::size_t>(b.length, size_ - at - kHeaderBytes) - done);
+        const Bytes piece =
+            done + want <= held ? b.payload.subspan(done, want) : fetch(at + kHeaderBytes + done, want);
+        if (piece.empty()) break;  // cut while read: reported at the end
         records_.add(piece, at + kHeaderBytes + done, at);
-        if (passed_) passed_(at + kHeaderBytes + done);
+        done += piece.size();
       }
+      if (b.length > size_ - at - kHeaderBytes) cut = true;
     }
-    return cut ? stream_.size() : static_cast<std::size_t>(end);
+    return cut ? size_ : static_cast<std::size_t>(end);
   }
 
   // The `length` bytes at `at` (fewer at the end of the stream), through
-  // the options' reader when there is one: valid until the next call.
+  // the options' reader when there is one: valid until the next call. A
+  // reader that gives fewer found the file cut: the stream ends there.
   Bytes fetch(std::size_t at, std::size_t length) {
-    if (read_) return read_(at, std::min(length, stream_.size() - at));
-    return stream_.subspan(at, std::min(length, stream_.size() - at));
+    length = std::min(length, size_ - std::min(at, size_));
+    if (!read_) return stream_.subspan(at, length);
+    const Bytes got = read_(at, length);
+    if (got.size() < length) size_ = at + got.size();
+    return got.first(std::min(got.size(), length));
   }
 
   void check(Block &b, const Problem &here) {
@@ -194,8 +224,9 @@ class StreamDecoder {
   }
 
   Bytes stream_;
+  std::size_t size_;         // where the stream ends
+  std::size_t opened_size_;  // where it ended when decoding began
   std::vector<RawRange> raw_;
-  std::function<void(std::uint64_t)> passed_;
   std::function<Bytes(std::uint64_t, std::size_t)> read_;
   std::size_t next_raw_ = 0;
   Sink &sink_;
@@ -208,7 +239,11 @@ class StreamDecoder {
 }  // namespace
 
 Summary decode_stream(Bytes stream, const Options &options, Sink &sink) {
-  return StreamDecoder(stream, options, sink).run();
+  return StreamDecoder(stream, stream.size(), options, sink).run();
+}
+
+Summary decode_stream(std::uint64_t size, const Options &options, Sink &sink) {
+  return StreamDecoder(Bytes(), options.read ? size : 0, options, sink).run();
 }
 
 }  // namespace melv::dump

@@ -1,8 +1,7 @@
-// Mapping the stream and letting the decoded part go.
+// Reading the stream a window at a time (see input_window.hpp).
 #include "input_window.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +40,10 @@ int temporary_file(int &error) {
 }  // namespace
 
 InputWindow::~InputWindow() {
-  if (base_ != nullptr) ::munmap(base_, size_);
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool InputWindow::map(int fd, int &error) {
+bool InputWindow::use(int fd, int &error) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
     error = errno;
@@ -56,8 +54,8 @@ bool InputWindow::map(int fd, int &error) {
     return false;
   }
   if (!S_ISREG(status.st_mode)) {
-    // A pipe or device: copied into a file that can be mapped.
-    return copy_and_map(
+    // A pipe or device: copied into a file that can be read at any offset.
+    return copy(
         [fd](char *chunk, std::size_t size, int &read_error) -> long {
           for (;;) {
             const ssize_t got = ::read(fd, chunk, size);
@@ -69,25 +67,21 @@ bool InputWindow::map(int fd, int &error) {
         },
         error);
   }
-  size_ = static_cast<std::size_t>(status.st_size);
-  if (size_ == 0) return true;
-  void *mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (mapped == MAP_FAILED) {
+  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) {
     error = errno;
-    size_ = 0;
     return false;
   }
-  ::madvise(mapped, size_, MADV_SEQUENTIAL);
-  base_ = mapped;
-  // Kept for read(); without it, read() serves the mapping.
-  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  size_ = cut_ = static_cast<std::uint64_t>(status.st_size);
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return true;
 }
 
-bool InputWindow::copy_and_map(const std::function<long(char *, std::size_t, int &)> &read_chunk, int &error) {
+bool InputWindow::copy(const std::function<long(char *, std::size_t, int &)> &read_chunk, int &error) {
   Descriptor file{temporary_file(error)};
   if (file.fd < 0) return false;
   char chunk[65536];
+  std::uint64_t copied = 0;
   for (;;) {
     int read_error = 0;
     const long got = read_chunk(chunk, sizeof chunk, read_error);
@@ -96,6 +90,11 @@ bool InputWindow::copy_and_map(const std::function<long(char *, std::size_t, int
       return false;
     }
     if (got == 0) break;
+    if (static_cast<std::uint64_t>(got) > largest_copy_ - copied) {
+      error = EFBIG;  // the unlinked copy goes with its descriptor
+      return false;
+    }
+    copied += static_cast<std::uint64_t>(got);
     for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
       const ssize_t put = ::write(file.fd, chunk + done, static_cast<std::size_t>(got) - done);
       if (put < 0 && errno == EINTR) continue;
@@ -106,7 +105,7 @@ bool InputWindow::copy_and_map(const std::function<long(char *, std::size_t, int
       done += static_cast<std::size_t>(put);
     }
   }
-  return map(file.fd, error);
+  return use(file.fd, error);
 }
 
 bool InputWindow::open_file(const std::string &path, int &error) {
@@ -115,11 +114,11 @@ bool InputWindow::open_file(const std::string &path, int &error) {
     error = errno;
     return false;
   }
-  return map(file.fd, error);
+  return use(file.fd, error);
 }
 
 bool InputWindow::open_stream(std::istream &in, int &error) {
-  return copy_and_map(
+  return copy(
       [&in](char *chunk, std::size_t size, int &) -> long {
         if (!in) return 0;
         in.read(chunk, static_cast<std::streamsize>(size));
@@ -128,58 +127,44 @@ bool InputWindow::open_stream(std::istream &in, int &error) {
       error);
 }
 
-Bytes InputWindow::read(std::uint64_t offset, std::size_t length) {
-  reading_ = true;
-  if (offset >= size_) return {};
-  length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - offset));
-  if (offset >= window_offset_ && offset - window_offset_ + length <= window_size_)
-    return Bytes(window_.get() + (offset - window_offset_), length);
-  if (fd_ < 0 || length > read_window_) return bytes().subspan(static_cast<std::size_t>(offset), length);
-  // Not cleared: every byte handed out is read from the file first.
-  if (!window_) window_.reset(new std::uint8_t[window_capacity_ = std::min<std::size_t>(read_window_, size_)]);
-  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(window_capacity_, size_ - offset));
+std::size_t InputWindow::read_at(std::uint8_t *into, std::uint64_t offset, std::size_t length) const {
   std::size_t got = 0;
-  while (got < want) {
-    const ssize_t n = ::pread(fd_, window_.get() + got, want - got, static_cast<off_t>(offset + got));
+  while (got < length) {
+    const ssize_t n = ::pread(fd_, into + got, length - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  window_offset_ = offset;
-  window_size_ = got;
-  // A file that no longer gives its bytes is read as mapped, as it was.
-  if (got < length) return bytes().subspan(static_cast<std::size_t>(offset), length);
-  return Bytes(window_.get(), length);
+  return got;
 }
 
-void InputWindow::populate_ahead(std::uint64_t offset) {
-  // Mapped in ahead of the decoder a stretch at a time: one call fills the
-  // page tables of many pages, where faulting each page in on its first
-  // read costs a trap per page.
-  const std::uint64_t ahead = release_step_ / 2;
-  if (reading_ || offset + ahead / 2 < populated_ || populated_ >= size_) return;
-  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-  const std::uint64_t from = std::max(populated_, offset) / page * page;
-  const std::uint64_t to = std::min<std::uint64_t>(offset + ahead, size_);
-#ifdef MADV_POPULATE_READ
-  // Advice only: a kernel without it leaves the pages to fault in.
-  if (to > from) ::madvise(static_cast<std::uint8_t *>(base_) + from, static_cast<std::size_t>(to - from), MADV_POPULATE_READ);
-#endif
-  populated_ = to;
-}
-
-void InputWindow::release_before(std::uint64_t offset) {
-  if (base_ == nullptr) return;
-  populate_ahead(offset);
-  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-  // Half a step behind the decoder stays mapped in, so a header it looks at
-  // again costs no read from the file.
-  const std::uint64_t margin = release_step_ / 2;
-  if (offset < released_ + release_step_ + margin) return;
-  std::uint64_t end = std::min<std::uint64_t>(offset - margin, size_) / page * page;
-  if (end <= released_) return;
-  ::madvise(static_cast<std::uint8_t *>(base_) + released_, static_cast<std::size_t>(end - released_), MADV_DONTNEED);
-  released_ = end;
+Bytes InputWindow::read(std::uint64_t offset, std::size_t length) {
+  if (offset >= size_) return {};
+  length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - offset));
+  if (offset >= window_offset_ && offset - window_offset_ + length <= window_size_)
+    return Bytes(window_.get() + (offset - window_offset_), length);
+  std::size_t got = 0;
+  const std::uint8_t *bytes = nullptr;
+  if (length > read_window_) {
+    if (length > long_capacity_) long_.reset(new std::uint8_t[long_capacity_ = length]);
+    got = read_at(long_.get(), offset, length);
+    bytes = long_.get();
+  } else {
+    // Not cleared: every byte handed out is read from the file first.
+    if (!window_) window_.reset(new std::uint8_t[window_capacity_ = static_cast<std::size_t>(std::min<std::uint64_t>(read_window_, size_))]);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(window_capacity_, size_ - offset));
+    window_size_ = got = read_at(window_.get(), offset, want);
+    window_offset_ = offset;
+    bytes = window_.get();
+  }
+  if (got < length) {
+    // The file ends before the size it was opened with.
+    struct stat status {};
+    cut_ = std::min(cut_, offset + got);
+    if (::fstat(fd_, &status) == 0) cut_ = std::min(cut_, static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)));
+    return Bytes(bytes, got);
+  }
+  return Bytes(bytes, length);
 }
 
 }  // namespace melv::dump

@@ -90,7 +90,10 @@ struct Block {
   BlockKind kind = BlockKind::job_start;
   int page = 0;
   bool device_reset = false;  // job-start text after a page end
-  Bytes payload;              // shorter than `length` when the file is cut; see Options::read
+  // Shorter than `length` when the file is cut, and read through a reader
+  // (Options::read) at most 16 MiB of it; a records block's records are
+  // read whole either way.
+  Bytes payload;
   DevmodeSummary devmode;     // device-mode blocks only
 };
 
@@ -133,9 +136,6 @@ struct RawRange {
 struct Options {
   std::vector<RawRange> raw;        // sorted, not overlapping
   std::size_t max_problems = 1000;  // further problems are counted only
-  // Told, as decoding goes on, the offset before which no byte is read
-  // again (InputWindow::release_before); may be empty.
-  std::function<void(std::uint64_t)> passed;
   // Hands out the `length` bytes of the stream at `offset` (never past its
   // end), valid until the next call (InputWindow::read, from a window it
   // reads the file into); may be empty. The decoder then reads every byte
@@ -164,6 +164,11 @@ struct Summary {
 
 // Decodes and checks a whole stream (one document).
 Summary decode_stream(Bytes stream, const Options &options, Sink &sink);
+// The same for a stream of `size` bytes read through `options.read` alone.
+// A reader that hands out fewer bytes than asked found the stream's file
+// cut or shrunk while it was read: the stream ends there, and the decoding
+// reports it as truncated.
+Summary decode_stream(std::uint64_t size, const Options &options, Sink &sink);
 
 // Decodes and checks one complete record on its own (no page context); the
 // problems name the record's offset within `record`.

@@ -8,18 +8,19 @@ namespace melv::dump {
 
 namespace {
 
-constexpr std::uint8_t kOpImage = 32, kOpRop = 49, kOpTextChar = 81, kOpPageStart = 96;
+constexpr std::uint8_t kOpImage = 32, kOpRop = 49, kOpTextChar = 81, kOpPageStart = 96, kOpPageEnd = 97;
 constexpr std::uint8_t kRopCopy = 0xCC;
 constexpr std::uint64_t kImageHeader = 56;
 constexpr std::size_t kTextCharHeader = 36;
-// A box's lines are a pixel of a 150-dpi picture wide, thinner in small cells.
-constexpr std::int64_t kBoxLineDpi = 150;
 
+// A drawing record's kind, for a target that has no canvas to paint it on.
 const char *UndrawnKind(std::uint8_t opcode) {
   switch (opcode) {
     case 16: return "rectangle";
     case 17:
     case 18: return "path";
+    case 19: return "span set";
+    case 81: return "device-font character";
     case 82:
     case 85: return "glyph run";
     case 83:
@@ -52,6 +53,9 @@ void PageTarget::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::i
     if (wants_row(y)) row(y, x0, black_.data(), x1 - x0);
 }
 
+PageComposer::PageComposer(PageTarget &target) : target_(target), glyphs_(PageCanvas::MakeGlyphs()) {}
+PageComposer::~PageComposer() = default;
+
 void PageComposer::on_block(const Block &block) {
   if (block.kind == BlockKind::page_start || block.kind == BlockKind::page_end) finish();
 }
@@ -63,43 +67,75 @@ void PageComposer::on_record(const Record &record) {
     if (w == nullptr || h == nullptr || res == nullptr) return;
     page_ = record.page;
     rop_ = kRopCopy;
+    no_canvas_ = false;
     target_.begin(page_, w->value, h->value, std::max<std::int64_t>(res->value, 1));
     width_ = w->value;
     height_ = h->value;
     resolution_ = std::max<std::int64_t>(res->value, 1);
     return;
   }
-  if (page_ == 0 || record.page != page_) return;
-  if (record.opcode == kOpRop) {
-    if (const Field *rop = record.field("rop3")) rop_ = static_cast<std::uint8_t>(rop->value);
+  if (page_ == 0 || record.page != page_ || record.opcode == kOpPageEnd) return;
+  if (canvas_ == nullptr && by_rows(record)) {
+    if (record.opcode == kOpRop) {
+      if (const Field *rop = record.field("rop3")) rop_ = static_cast<std::uint8_t>(rop->value);
+    } else if (record.opcode == kOpImage) {
+      draw_image(record);
+    } else {
+      draw_cell_box(record);
+    }
     return;
   }
-  if (record.opcode == kOpImage && rop_ == kRopCopy) {
-    draw_image(record);
-    return;
-  }
-  if (record.opcode == kOpTextChar) {
-    draw_cell_box(record);
+  if (canvas_ != nullptr || open_canvas()) {
+    canvas_->draw(record);
     return;
   }
   if (record.opcode == kOpImage) {
     char name[40];
     std::snprintf(name, sizeof name, "image under ROP 0x%02X", rop_);
-    ++undrawn_[name];
+    ++undrawn_.kinds[name];
   } else if (const char *kind = UndrawnKind(record.opcode)) {
-    ++undrawn_[kind];
+    ++undrawn_.kinds[kind];
   }
 }
 
+bool PageComposer::by_rows(const Record &record) const {
+  const Bytes r = record.bytes;
+  switch (record.opcode) {
+    case kOpRop: return true;
+    case kOpTextChar: return u8_at(r, 2) != 1;  // no outline: a box
+    case kOpImage: {
+      if (rop_ != kRopCopy || r.size() < kImageHeader) return false;
+      // One to one: a bit-block copy, or rows as many as the destination's.
+      const std::int64_t sx = i32_at(r, 24), sy = i32_at(r, 28);
+      const std::int64_t pixels = u32_at(r, 32), rows = u32_at(r, 36), w = i32_at(r, 48), ht = i32_at(r, 52);
+      return (u8_at(r, 2) & 0x80) != 0 || (pixels - sx == w && rows - sy == ht);
+    }
+    default: return false;
+  }
+}
+
+bool PageComposer::open_canvas() {
+  if (no_canvas_) return false;
+  const CanvasFrame frame = target_.canvas();
+  if (frame.surface == nullptr) {
+    no_canvas_ = true;
+    return false;
+  }
+  canvas_ = std::make_unique<PageCanvas>(frame, width_, height_, resolution_, undrawn_, *glyphs_);
+  canvas_->set_rop(rop_);
+  return true;
+}
+
 void PageComposer::finish() {
+  if (canvas_ != nullptr) canvas_->finish();
+  canvas_.reset();
   if (page_ != 0) {
     std::vector<std::string> listed;
-    for (const auto &[kind, count] : undrawn_) listed.push_back(std::to_string(count) + " x " + kind);
-    target_.end(page_, std::move(listed), font_boxes_);
+    for (const auto &[kind, count] : undrawn_.kinds) listed.push_back(std::to_string(count) + " x " + kind);
+    target_.end(page_, std::move(listed), undrawn_.font_boxes);
   }
   page_ = 0;
-  font_boxes_ = 0;
-  undrawn_.clear();
+  undrawn_ = Undrawn{};
 }
 
 void PageComposer::draw_cell_box(const Record &record) {
@@ -108,9 +144,8 @@ void PageComposer::draw_cell_box(const Record &record) {
   if (r.size() < kTextCharHeader) return;
   const std::int64_t left = i32_at(r, 8), top = i32_at(r, 12), right = i32_at(r, 16), bottom = i32_at(r, 20);
   if (right <= left || bottom <= top) return;
-  ++font_boxes_;
-  const std::int64_t line =
-      std::max<std::int64_t>(1, std::min({(right - left) / 8, (bottom - top) / 8, resolution_ / kBoxLineDpi}));
+  ++undrawn_.font_boxes;
+  const std::int64_t line = BoxLine(right - left, bottom - top, resolution_);
   fill_black(left, top, right, top + line);
   fill_black(left, bottom - line, right, bottom);
   fill_black(left, top + line, left + line, bottom - line);

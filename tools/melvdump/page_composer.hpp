@@ -1,17 +1,22 @@
-// The page composer behind the pictures: each page's image records under
-// ROP 0xCC decoded row by row, clipped to the page and to what the target
-// takes, and handed to a target; device-font characters drawn as the boxes
-// of their cells (their glyphs live in the printer); other drawing records
-// are counted by kind.
+// The page composer behind the pictures. A page of band images (a raster
+// job's) goes to its target row by row: images shown one to one under ROP
+// 0xCC decoded row by row, clipped to the page and to what the target
+// takes; device-font characters without their outline drawn as the boxes
+// of their cells. The first record that needs more (a state or drawing
+// record of a vector job, an image scaled or under another ROP) opens the
+// target's canvas, which holds what was drawn so far, and the rest of the
+// page is painted on it (page_canvas.hpp). A target without a canvas
+// counts such records by kind.
 #pragma once
 
 #include <climits>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model.hpp"
+#include "page_canvas.hpp"
 
 namespace melv::dump {
 
@@ -34,7 +39,12 @@ class PageTarget {
   // Page pixels [x0, x1) x [y0, y1) black, within the page and the columns
   // the target takes; row by row unless the target sums them at once.
   virtual void black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
-  // `font_boxes` device-font characters were drawn as boxes.
+  // The surface the rest of the page is painted on, holding what the
+  // target was handed so far (rows are then handed no more), and how it
+  // lies over the page; no surface when the target has none.
+  virtual CanvasFrame canvas() { return {}; }
+  // `font_boxes` characters were drawn as boxes; the canvas, if one was
+  // opened, holds the page.
   virtual void end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) = 0;
   // The rows and columns it takes; others are never decoded.
   virtual bool wants_row(std::int64_t) const { return true; }
@@ -50,7 +60,8 @@ class PageTarget {
 
 class PageComposer : public Sink {
  public:
-  explicit PageComposer(PageTarget &target) : target_(target) {}
+  explicit PageComposer(PageTarget &target);
+  ~PageComposer() override;
 
   void on_block(const Block &block) override;
   void on_record(const Record &record) override;
@@ -58,6 +69,10 @@ class PageComposer : public Sink {
   void finish();
 
  private:
+  // Whether the record is drawn row by row (no canvas needed).
+  bool by_rows(const Record &record) const;
+  // Opens the target's canvas; false when it has none.
+  bool open_canvas();
   void draw_image(const Record &record);
   void draw_cell_box(const Record &record);
   // Page pixels [x0, x1) x [y0, y1) black, clipped to the page and the target.
@@ -66,9 +81,11 @@ class PageComposer : public Sink {
   PageTarget &target_;
   int page_ = 0;
   std::int64_t width_ = 0, height_ = 0, resolution_ = 0;
-  std::int64_t font_boxes_ = 0;
   std::uint8_t rop_ = 0xCC;
-  std::map<std::string, int> undrawn_;
+  Undrawn undrawn_;
+  std::unique_ptr<PageCanvas> canvas_;
+  std::unique_ptr<PageCanvas::Glyphs, void (*)(PageCanvas::Glyphs *)> glyphs_;
+  bool no_canvas_ = false;  // the target has none
   std::vector<std::uint8_t> rgb_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 
 #include "tool_convention.hpp"
 
@@ -80,15 +81,31 @@ std::int64_t PictureSide(std::int64_t page, double scale) {
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(page) * scale));
 }
 
+// A side at `dpi` of a page's side at `resolution`, up to the picture
+// pixel over the last page pixel: below the page's resolution page pixel i
+// lies under picture pixel floor(i x dpi / resolution), above it over
+// those up to ceil((i + 1) x dpi / resolution).
+std::int64_t SideAt(std::int64_t page, std::int64_t dpi, std::int64_t resolution) {
+  if (page <= 0) return 1;
+  return dpi >= resolution ? (page * dpi + resolution - 1) / resolution : (page - 1) * dpi / resolution + 1;
+}
+
 }  // namespace
 
-void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePixels) {
+void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePixels, std::int64_t num,
+                                std::int64_t den) {
+  const std::int64_t common = std::gcd(num, den);
+  num /= common;
+  den /= common;
   // Pages of a job are mostly of one size.
-  if (pagePixels == built_page && picturePixels == built_picture) return;
+  if (pagePixels == built_page && picturePixels == built_picture && num == built_num && den == built_den) return;
   built_page = pagePixels;
   built_picture = picturePixels;
+  built_num = num;
+  built_den = den;
   const auto n = static_cast<std::size_t>(pagePixels);
-  const auto pic = static_cast<std::uint64_t>(picturePixels), page = static_cast<std::uint64_t>(pagePixels);
+  const auto pic = static_cast<std::uint64_t>(num), page = static_cast<std::uint64_t>(den);
+  const auto most = static_cast<std::uint64_t>(picturePixels);
   down = pic <= page;
   whole = 0;
   for (const int r : {1, 2, 4, 8})
@@ -105,22 +122,39 @@ void PictureScaler::Axis::build(std::int64_t pagePixels, std::int64_t picturePix
       start[first[i]] = static_cast<std::int64_t>(i);
     } else {
       // Up: each picture pixel shows the page pixel under its left or top edge.
-      first[i] = static_cast<std::uint32_t>((i * pic + page - 1) / page);
-      last[i] = static_cast<std::uint32_t>(((i + 1) * pic + page - 1) / page);
+      first[i] = static_cast<std::uint32_t>(std::min((i * pic + page - 1) / page, most));
+      last[i] = static_cast<std::uint32_t>(std::min(((i + 1) * pic + page - 1) / page, most));
     }
     for (std::uint32_t p = first[i]; p < last[i]; ++p) ++area[p];
   }
 }
 
+PictureScaler::~PictureScaler() {
+  if (surface_ != nullptr) cairo_surface_destroy(surface_);
+}
+
 void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std::int64_t resolution) {
   page_ = 0;
+  on_canvas_ = false;
+  summed_ = false;
+  page_width_ = width;
+  page_height_ = height;
   if (result_ != PicturesResult::written) return;
-  double scale = static_cast<double>(dpi_) / static_cast<double>(resolution);
+  const double scale = static_cast<double>(dpi_) / static_cast<double>(resolution);
+  double narrowed = scale;
   if (max_side_ > 0)
-    scale = std::min({scale, static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(width, 1)),
-                      static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(height, 1))});
-  pw_ = PictureSide(width, scale);
-  ph_ = PictureSide(height, scale);
+    narrowed = std::min({scale, static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(width, 1)),
+                         static_cast<double>(max_side_) / static_cast<double>(std::max<std::int64_t>(height, 1))});
+  // At the asked resolution each picture pixel covers the same page pixels
+  // (four rows each at 150 dpi of 600, wherever bands meet), the last row
+  // and column those left; narrowed, the picture's sides set the ratio.
+  const bool exact = narrowed == scale;
+  pw_ = exact ? SideAt(width, dpi_, resolution) : PictureSide(width, narrowed);
+  ph_ = exact ? SideAt(height, dpi_, resolution) : PictureSide(height, narrowed);
+  across_ = exact ? dpi_ : pw_;
+  page_across_ = exact ? resolution : std::max<std::int64_t>(width, 1);
+  down_ = exact ? dpi_ : ph_;
+  page_down_ = exact ? resolution : std::max<std::int64_t>(height, 1);
   if (width <= 0 || height <= 0) return;
   if (width > kMaxPageSide || height > kMaxPageSide) {
     // The tables from page pixels to picture pixels would be as large as
@@ -135,8 +169,7 @@ void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std
     // The largest resolution whose picture fits.
     int fits = static_cast<int>(dpi_ * std::sqrt(static_cast<double>(kMaxPicturePixels) / static_cast<double>(pw_) /
                                                  static_cast<double>(ph_)));
-    while (fits > 1 && PictureSide(width, fits / static_cast<double>(resolution)) >
-                           kMaxPicturePixels / PictureSide(height, fits / static_cast<double>(resolution)))
+    while (fits > 1 && SideAt(width, fits, resolution) > kMaxPicturePixels / SideAt(height, fits, resolution))
       --fits;
     result_ = PicturesResult::refused;
     why_ = "page " + std::to_string(page) + ": a picture at " + std::to_string(dpi_) + " dpi would be " +
@@ -146,8 +179,8 @@ void PictureScaler::begin(int page, std::int64_t width, std::int64_t height, std
     return;
   }
   page_ = page;
-  columns_.build(width, pw_);
-  rows_.build(height, ph_);
+  columns_.build(width, pw_, across_, page_across_);
+  rows_.build(height, ph_, down_, page_down_);
   const std::uint64_t most = std::uint64_t{*std::max_element(columns_.area.begin(), columns_.area.end())} *
                              *std::max_element(rows_.area.begin(), rows_.area.end());
   const bool wide = most * 255 > UINT16_MAX;
@@ -387,18 +420,21 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
 
 void PictureScaler::row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) {
   if (page_ == 0) return;
+  summed_ = true;
   if (wide_) add_row(wide_sums_, y, x0, rgb, count);
   else add_row(narrow_, y, x0, rgb, count);
 }
 
 void PictureScaler::grey(std::int64_t y, std::int64_t x0, const std::uint8_t *levels, std::int64_t count) {
   if (page_ == 0) return;
+  summed_ = true;
   if (wide_) add_grey(wide_sums_, y, x0, levels, count);
   else add_grey(narrow_, y, x0, levels, count);
 }
 
 void PictureScaler::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
   if (!wants_row(y0) || x0 >= x1 || y0 >= y1) return;
+  summed_ = true;
   if (wide_) add_black(wide_sums_, x0, y0, x1, y1);
   else add_black(narrow_, x0, y0, x1, y1);
 }
@@ -406,8 +442,51 @@ void PictureScaler::black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std
 void PictureScaler::bits(std::int64_t y, std::int64_t x0, const std::uint8_t *bits, std::uint64_t first_bit,
                          std::int64_t count) {
   if (page_ == 0) return;
+  summed_ = true;
   if (wide_) add_bits(wide_sums_, y, x0, bits, first_bit, count);
   else add_bits(narrow_, y, x0, bits, first_bit, count);
+}
+
+CanvasFrame PictureScaler::canvas() {
+  if (page_ == 0) return {};
+  if (!on_canvas_) {
+    if (surface_ == nullptr || cairo_image_surface_get_width(surface_) != pw_ ||
+        cairo_image_surface_get_height(surface_) != ph_) {
+      if (surface_ != nullptr) cairo_surface_destroy(surface_);
+      surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(pw_), static_cast<int>(ph_));
+      white_ = false;
+    }
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return {};
+    // The picture so far becomes the canvas's first layer; its sums are
+    // set back to 0 as when it is written. A page drawn on the canvas from
+    // its first record (a vector job's) is white.
+    cairo_surface_flush(surface_);
+    std::uint8_t *data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    if (!summed_) {
+      // Whitened as the last picture was written, unless it was not.
+      if (!white_) std::memset(data, 0xFF, static_cast<std::size_t>(stride) * static_cast<std::size_t>(ph_));
+    } else {
+      const int channels = colour_ ? 3 : 1;
+      std::vector<std::uint8_t> line(static_cast<std::size_t>(pw_) * 3);
+      for (std::int64_t y = 0; y < ph_; ++y) {
+        if (wide_) picture_row(wide_sums_, y, channels, line.data());
+        else picture_row(narrow_, y, channels, line.data());
+        auto *out = reinterpret_cast<std::uint32_t *>(data + y * stride);
+        for (std::int64_t x = 0; x < pw_; ++x) {
+          const std::uint8_t *p = line.data() + x * channels;
+          out[x] = channels == 1 ? p[0] * 0x010101u : std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+        }
+      }
+    }
+    cairo_surface_mark_dirty(surface_);
+    white_ = false;
+    on_canvas_ = true;
+    canvas_colour_ = colour_;
+  }
+  return {surface_, static_cast<double>(across_) / static_cast<double>(page_across_),
+          static_cast<double>(down_) / static_cast<double>(page_down_), 0, 0, across_, page_across_, down_, page_down_,
+          &canvas_colour_};
 }
 
 void PictureScaler::end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) {
@@ -520,11 +599,15 @@ bool PictureScaler::write(PagePicture &picture) {
   }
   // Each picture pixel: white less the average darkness under it, a row at
   // a time, the sums set back to 0 for the next page.
-  const int channels = colour_ ? 3 : 1;
-  png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
-  for (std::int64_t y = 0; y < ph_; ++y) {
-    if (wide_) picture_row(wide_sums_, y, channels, png_.next_row());
-    else picture_row(narrow_, y, channels, png_.next_row());
+  if (on_canvas_) {
+    write_canvas();
+  } else {
+    const int channels = colour_ ? 3 : 1;
+    png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
+    for (std::int64_t y = 0; y < ph_; ++y) {
+      if (wide_) picture_row(wide_sums_, y, channels, png_.next_row());
+      else picture_row(narrow_, y, channels, png_.next_row());
+    }
   }
   const std::string path = folder_ + "/page-" + std::to_string(picture.page) + ".png";
   const std::string_view bytes = png_.finish();
@@ -539,6 +622,33 @@ bool PictureScaler::write(PagePicture &picture) {
   clean_ = true;
   picture.path = path;
   return true;
+}
+
+void PictureScaler::write_canvas() {
+  cairo_surface_flush(surface_);
+  std::uint8_t *data = cairo_image_surface_get_data(surface_);
+  const int stride = cairo_image_surface_get_stride(surface_);
+  // Grey unless the canvas painted a colour; each row white again for the
+  // next page's canvas while it is at hand.
+  const int channels = canvas_colour_ ? 3 : 1;
+  png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
+  for (std::int64_t y = 0; y < ph_; ++y) {
+    std::uint8_t *out = png_.next_row();
+    auto *pixels = reinterpret_cast<std::uint32_t *>(data + y * stride);
+    for (std::int64_t x = 0; x < pw_; ++x) {
+      const std::uint32_t p = pixels[x];
+      if (channels == 1) {
+        out[x] = static_cast<std::uint8_t>(p);
+      } else {
+        out[x * 3] = static_cast<std::uint8_t>(p >> 16);
+        out[x * 3 + 1] = static_cast<std::uint8_t>(p >> 8);
+        out[x * 3 + 2] = static_cast<std::uint8_t>(p);
+      }
+      pixels[x] = 0xFFFFFFFFu;
+    }
+  }
+  cairo_surface_mark_dirty(surface_);
+  white_ = true;
 }
 
 }  // namespace melv::dump

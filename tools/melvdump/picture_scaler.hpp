@@ -46,6 +46,9 @@ class PictureScaler : public PageTarget {
   // `max_side` pixels a side when that is not 0.
   PictureScaler(std::string folder, int dpi, std::int64_t max_side = 0)
       : folder_(std::move(folder)), dpi_(dpi), max_side_(max_side) {}
+  ~PictureScaler() override;
+  PictureScaler(const PictureScaler &) = delete;
+  PictureScaler &operator=(const PictureScaler &) = delete;
 
   void begin(int page, std::int64_t width, std::int64_t height, std::int64_t resolution) override;
   void row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) override;
@@ -55,6 +58,8 @@ class PictureScaler : public PageTarget {
   // Summed at once: each picture pixel gains the darkness of the page
   // pixels of the rectangle under it, as row by row.
   void black(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
+  // A surface of the picture's size holding the picture summed so far.
+  CanvasFrame canvas() override;
   void end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) override;
   // Once refused or failed, no later page is drawn.
   bool wants_row(std::int64_t) const override { return result_ == PicturesResult::written && page_ != 0; }
@@ -75,8 +80,9 @@ class PictureScaler : public PageTarget {
     // Page pixels per picture pixel when that is 1, 2, 4 or 8 exactly (a
     // byte of one-bit pixels then covers whole picture pixels), else 0.
     int whole = 0;
-    std::int64_t built_page = -1, built_picture = -1;  // the sizes the tables are of
-    void build(std::int64_t pagePixels, std::int64_t picturePixels);
+    std::int64_t built_page = -1, built_picture = -1, built_num = 0, built_den = 0;  // what the tables are of
+    // Page pixel i under picture pixel floor(i x num / den).
+    void build(std::int64_t pagePixels, std::int64_t picturePixels, std::int64_t num, std::int64_t den);
   };
   // Darkness summed under each picture pixel: once for R, G and B alike
   // (grey pixels, one-bit rows), and R, G, B apart for colour pixels, a
@@ -107,6 +113,8 @@ class PictureScaler : public PageTarget {
   template <typename Sum>
   void picture_row(Darkness<Sum> &dark, std::int64_t y, int channels, std::uint8_t *out);
   bool write(PagePicture &picture);
+  // The canvas's rows into the PNG, grey unless a pixel has colour.
+  void write_canvas();
   // Picture row py may have sums over page columns [x0, x1).
   void touched(std::uint32_t py, std::int64_t x0, std::int64_t x1);
 
@@ -120,6 +128,16 @@ class PictureScaler : public PageTarget {
 
   int page_ = 0;
   std::int64_t pw_ = 0, ph_ = 0;
+  std::int64_t page_width_ = 0, page_height_ = 0;
+  // Picture pixels per page pixels, across and down, as ratios.
+  std::int64_t across_ = 1, page_across_ = 1, down_ = 1, page_down_ = 1;
+  // The canvas (kept for pages of its size), and whether this page's
+  // picture is on it.
+  cairo_surface_t *surface_ = nullptr;
+  bool on_canvas_ = false;
+  bool summed_ = false;  // a row or rectangle was summed on this page
+  bool white_ = false;   // the surface is white all over
+  bool canvas_colour_ = false;  // the canvas painted a colour
   Axis columns_, rows_;
   // 16-bit sums while no picture pixel covers more than 257 page pixels,
   // else 32-bit.

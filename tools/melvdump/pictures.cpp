@@ -21,6 +21,8 @@ class Cutout : public PageTarget {
     active_ = page == page_;
     if (!active_) return;
     found_ = true;
+    if (surface_ != nullptr) cairo_surface_destroy(surface_);
+    surface_ = nullptr;
     pixels_.rgb.assign(static_cast<std::size_t>(pixels_.width * pixels_.height * 3), 0xFF);
   }
   void row(std::int64_t y, std::int64_t x0, const std::uint8_t *rgb, std::int64_t count) override {
@@ -29,7 +31,25 @@ class Cutout : public PageTarget {
     if (from < to)
       std::copy_n(rgb + (from - x0) * 3, (to - from) * 3, pixels_.rgb.data() + ((y - y_) * pixels_.width + from - x_) * 3);
   }
-  void end(int, std::vector<std::string>, std::int64_t) override { active_ = false; }
+  CanvasFrame canvas() override {
+    if (!active_ || pixels_.width == 0 || pixels_.height == 0) return {};
+    if (surface_ == nullptr) {
+      surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(pixels_.width),
+                                            static_cast<int>(pixels_.height));
+      if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return {};
+      copy(true);
+    }
+    return {surface_, 1, 1, static_cast<double>(x_), static_cast<double>(y_)};
+  }
+  void end(int, std::vector<std::string>, std::int64_t) override {
+    if (active_ && surface_ != nullptr) copy(false);
+    active_ = false;
+  }
+  ~Cutout() override {
+    if (surface_ != nullptr) cairo_surface_destroy(surface_);
+  }
+  Cutout(const Cutout &) = delete;
+  Cutout &operator=(const Cutout &) = delete;
   bool wants_row(std::int64_t y) const override { return active_ && y >= y_ && y < y_ + pixels_.height; }
   void columns(std::int64_t &first, std::int64_t &last) const override {
     first = x_;
@@ -38,6 +58,28 @@ class Cutout : public PageTarget {
   std::optional<Pixels> result() { return found_ ? std::optional<Pixels>(std::move(pixels_)) : std::nullopt; }
 
  private:
+  // The pixels onto the canvas, or back from it.
+  void copy(bool onto) {
+    cairo_surface_flush(surface_);
+    std::uint8_t *data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    for (std::int64_t y = 0; y < pixels_.height; ++y) {
+      auto *row = reinterpret_cast<std::uint32_t *>(data + y * stride);
+      for (std::int64_t x = 0; x < pixels_.width; ++x) {
+        std::uint8_t *p = pixels_.rgb.data() + (y * pixels_.width + x) * 3;
+        if (onto) {
+          row[x] = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+        } else {
+          p[0] = static_cast<std::uint8_t>(row[x] >> 16);
+          p[1] = static_cast<std::uint8_t>(row[x] >> 8);
+          p[2] = static_cast<std::uint8_t>(row[x]);
+        }
+      }
+    }
+    if (onto) cairo_surface_mark_dirty(surface_);
+  }
+
+  cairo_surface_t *surface_ = nullptr;
   int page_;
   std::int64_t x_, y_;
   bool active_ = false, found_ = false;
@@ -69,9 +111,8 @@ PicturesResult PictureWriter::finish(std::vector<PagePicture> &pictures, std::st
 
 std::string FontBoxesNote(const PagePicture &picture) {
   if (picture.font_boxes == 0) return {};
-  return std::to_string(picture.font_boxes) +
-         (picture.font_boxes == 1 ? " device-font character" : " device-font characters") +
-         " drawn as boxes: the printer's own fonts are not in the stream";
+  return std::to_string(picture.font_boxes) + (picture.font_boxes == 1 ? " character" : " characters") +
+         " drawn as boxes: the stream names a font the printer holds and carries no shape of them";
 }
 
 PicturesResult WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,

@@ -1,8 +1,11 @@
-// Pictures of a stream's pages: each page's image records composed onto a
-// white page of its page-start size, as a person compares them with the
-// document. Images under ROP 0xCC (a plain copy) are drawn, device-font
-// characters as the boxes of their cells (their glyphs are the printer's);
-// other drawing records are listed once per page. The stream is outside data:
+// Pictures of a stream's pages: each page's records drawn onto a white page
+// of its page-start size as the printer prints them, as a person compares
+// them with the document: a raster job's band images, and every drawing
+// record of a vector job under the state its records set (page_canvas.hpp).
+// Only a character whose shape the stream does not carry (a device-font
+// character without its outline, a glyph run naming a font the printer
+// holds) is drawn as the box of its cell, counted; what cannot be drawn is
+// listed once per page. The stream is outside data:
 // records whose sizes or positions pass the page are clipped, and memory is
 // bounded by the picture (at most kMaxPicturePixels, else the picture is
 // refused with the resolution that fits) and by the page (at most
@@ -31,13 +34,14 @@ struct PagePicture {
   int page = 0;
   std::string path;                  // empty when none was written
   std::int64_t width = 0, height = 0;  // of the picture
-  std::vector<std::string> not_drawn;  // "3 x glyph run", "1 x image under ROP 0x88"
-  std::int64_t font_boxes = 0;         // device-font characters drawn as boxes
+  std::vector<std::string> not_drawn;  // "1 x image under ROP 0xB8"
+  std::int64_t font_boxes = 0;         // characters without a shape drawn as boxes
 };
 
-// The line that says a page's device-font text is drawn as boxes, without
-// the page: "63 device-font characters drawn as boxes: the printer's own
-// fonts are not in the stream"; empty when there were none.
+// The line that says a page's characters without a shape are drawn as
+// boxes, without the page: "63 characters drawn as boxes: the stream names
+// a font the printer holds and carries no shape of them"; empty when there
+// were none.
 std::string FontBoxesNote(const PagePicture &picture);
 
 enum class PicturesResult {

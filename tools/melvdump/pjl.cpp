@@ -118,9 +118,16 @@ struct Line {
 // The secret values of one line, as ranges of the text.
 void line_secrets(const Line &line, std::vector<Range> &out) {
   std::vector<std::pair<std::size_t, std::size_t>> commands;  // start, word
+  // A printer takes a command wherever "@PJL" stands, whatever escape
+  // sequence or bytes come before it on the line.
+  std::vector<std::size_t> starts = line.starts;
+  for (std::size_t at = line.kept.find('@'); at != std::string::npos; at = line.kept.find('@', at + 1))
+    if (upper(std::string_view(line.kept).substr(at + 1, 3)) == "PJL") starts.push_back(at);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   std::size_t past_space = 0;
   bool checked = false;
-  for (const std::size_t start : line.starts) {
+  for (const std::size_t start : starts) {
     // Starts before the same word are one start: spaces are read once.
     if (checked && start <= past_space) continue;
     checked = true;

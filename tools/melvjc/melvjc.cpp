@@ -27,7 +27,7 @@
 #include "plat/spooler.h"
 #include "plat/host.h"
 #include "plat/text.h"
-#include "tool_convention.hpp"
+#include "tool_machine.hpp"
 
 namespace {
 
@@ -226,11 +226,10 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
   if (args.size() != wanted) return usage(err, command + ": wrong number of arguments");
   const CodeName *code = wanted >= 3 ? melv::jc::find_code(args[2]) : nullptr;
   if (wanted >= 3 && code == nullptr) return usage(err, "unknown code '" + tool::escaped(args[2]) + "'");
-  char why[1024];
-  if (!PlatCheckStateRoot(why, sizeof why)) {
-    err << kTool.name << ": " << tool::escaped(why) << "\n";
-    return tool::kExitFileError;
-  }
+  if (!tool::check_state_root(kTool, err)) return tool::kExitFileError;
+  std::string detail;
+  if (const tool::PrinterFound found = tool::find_printer(args[0], detail); found != tool::PrinterFound::ours)
+    return tool::printer_fault(kTool, err, args[0], found, detail);
   if (command == "get" && !code->readable) return usage(err, std::string(code->name) + " is set only");
 
   Library lib;

@@ -41,7 +41,7 @@
 #include "plat/spooler.h"
 #include "plat/testing.h"
 #include "printer_setup.hpp"
-#include "tool_convention.hpp"
+#include "tool_machine.hpp"
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/module_table.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
@@ -177,6 +177,21 @@ int main(int argc, char **argv) {
     return tool::usage_error(kTool, std::cerr, "--language takes us, gm or all");
   const std::vector<std::string> languages =
       language == "all" ? std::vector<std::string>{"us", "gm"} : std::vector<std::string>{language};
+  melv::print::StateRoot root;
+  std::string why;
+  const std::string *printer_given = args.value("printer");
+  const std::string printer_name = printer_given != nullptr ? *printer_given : melv::print::kPrinterName;
+  // The printer is found before any folder is made, so a run that cannot
+  // draw leaves nothing behind.
+  if (printer_given != nullptr) {
+    if (!tool::check_state_root(kTool, std::cerr)) return tool::kExitFileError;
+    std::string detail;
+    const tool::PrinterFound found = tool::find_printer(printer_name, detail);
+    if (found != tool::PrinterFound::ours) return tool::printer_fault(kTool, std::cerr, printer_name, found, detail);
+  } else if (!root.use("", why) || !melv::print::InstallPrinter(root, melv::print::FindInstallFiles(), why)) {
+    std::cerr << kTool.name << ": " << tool::escaped(why) << '\n';
+    return tool::kExitFileError;
+  }
   TemporaryFolder scratch;
   if (args.operands.empty() && !scratch.make())
     return tool::file_error(kTool, std::cerr, "melvpages-XXXXXX", "make a temporary folder", errno);
@@ -189,18 +204,6 @@ int main(int argc, char **argv) {
       return tool::file_error(kTool, std::cerr, made, "make the folder", ec ? ec.value() : ENOTDIR);
   }
 
-  melv::print::StateRoot root;
-  std::string why;
-  const std::string *printer_given = args.value("printer");
-  const std::string printer_name = printer_given != nullptr ? *printer_given : melv::print::kPrinterName;
-  char reason[512] = {};
-  const bool ready = printer_given != nullptr
-                         ? PlatCheckStateRoot(reason, sizeof reason) != 0 || (why = reason, false)
-                         : root.use("", why) && melv::print::InstallPrinter(root, melv::print::FindInstallFiles(), why);
-  if (!ready) {
-    std::cerr << kTool.name << ": " << tool::escaped(why) << '\n';
-    return tool::kExitFileError;
-  }
   HANDLE printer = nullptr;
   const std::u16string wide_name = melv::spool::to_utf16(printer_name);
   // The temporary printer is administered by this program, as melvspool
@@ -209,7 +212,8 @@ int main(int argc, char **argv) {
   if (printer_given == nullptr) PlatSpoolerActAsAdministrator(TRUE);
   if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(wide_name.c_str()), &printer,
                     printer_given == nullptr ? &administer : nullptr)) {
-    std::cerr << kTool.name << ": no printer '" << tool::escaped(printer_name) << "'\n";
+    std::cerr << kTool.name << ": " << tool::escaped(printer_name) << ": the spooler cannot open it (error "
+              << GetLastError() << ")\n";
     return tool::kExitFileError;
   }
   // Only the temporary printer is seeded: a given printer is drawn as it is.

@@ -1,4 +1,4 @@
-// Ending a run on SIGINT and SIGTERM (see interrupts.hpp).
+// Ending a run on SIGINT, SIGTERM and SIGHUP (see interrupts.hpp).
 #include "interrupts.hpp"
 
 #include <csignal>
@@ -11,8 +11,9 @@ volatile std::sig_atomic_t g_signal = 0;
 
 extern "C" void NoteSignal(int signal) { g_signal = signal; }
 
-constexpr int kSignals[] = {SIGINT, SIGTERM};
-struct sigaction g_before[2];
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
+struct sigaction g_before[kCount];
 
 }  // namespace
 
@@ -22,11 +23,15 @@ InterruptHandlers::InterruptHandlers() {
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns and the run looks
-  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &g_before[i]);
+  for (int i = 0; i < kCount; ++i) {
+    sigaction(kSignals[i], nullptr, &g_before[i]);
+    // A signal the caller ignores (nohup, a background job) stays ignored.
+    if (g_before[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+  }
 }
 
 InterruptHandlers::~InterruptHandlers() {
-  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &g_before[i], nullptr);
+  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &g_before[i], nullptr);
 }
 
 bool Interrupted() { return g_signal != 0; }

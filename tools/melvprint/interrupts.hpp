@@ -1,8 +1,10 @@
-// SIGINT and SIGTERM end a run cleanly: the handler only notes the signal,
-// the run stops at its next check (each band, page and step), its
-// destructors remove the temporary state root and output, and the program
-// then raises the signal again with its default action, so whoever stopped
-// it sees how it ended. Nothing is removed from inside the handler.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal, a dropped remote session)
+// end a run cleanly: the handler only notes the signal, the run stops at its
+// next check (each band, page and step) and cancels its job, its destructors
+// remove the temporary state root and output, and the program then raises
+// the signal again with its default action, so whoever stopped it sees how
+// it ended (130, 143, 129 in a shell). Nothing is removed from inside the
+// handler.
 #pragma once
 
 namespace melv::print {
@@ -16,7 +18,7 @@ class InterruptHandlers {
   InterruptHandlers &operator=(const InterruptHandlers &) = delete;
 };
 
-// Whether SIGINT or SIGTERM came since the handlers were installed.
+// Whether one of those signals came since the handlers were installed.
 bool Interrupted();
 
 // Raises the signal that came again, with its default action; returns when

@@ -3,7 +3,6 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -24,21 +23,13 @@ void KeepJobMemory(std::size_t bytes) {
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapBlockMax));
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   // Below the threshold, so the block comes from the heap and stays there
-  // once freed.
+  // once freed; untouched, it costs no memory until used.
   bytes = std::min(bytes, kHeapBlockMax - (std::size_t{1} << 20));
   void *block = std::malloc(bytes);
   if (block == nullptr) return;
   const auto start = reinterpret_cast<std::uintptr_t>(block);
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), end = (start + bytes) & ~(kHugePage - 1);
   if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
-  // Faulted in now: by the system in one call where it can, else a write
-  // to each page (writes the compiler cannot drop before the free).
-  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::uintptr_t from = (start + page - 1) & ~(page - 1), to = (start + bytes) & ~(page - 1);
-  if (to <= from || madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) != 0) {
-    volatile unsigned char *bytesOf = static_cast<unsigned char *>(block);
-    for (std::size_t at = 0; at < bytes; at += page) bytesOf[at] = 0;
-  }
   std::free(block);
 }
 

@@ -1,10 +1,12 @@
 // The memory of a job kept for the job: the C library takes blocks up to
 // its largest threshold from its heap and hands nothing back while the job
-// runs, so a buffer freed and made again (a renderer's strip, a band, the
-// engine's scratch rows) reuses pages already there instead of faulting
-// fresh ones in, a page at a time, each time; and the heap starts with room
-// for the job's largest buffers, faulted in at once and in huge pages where
-// the system grants them.
+// runs, so a buffer freed and made again (a renderer's strip, an image's
+// scaled rows, a band, the engine's scratch rows) reuses pages already
+// there instead of faulting fresh ones in, a page at a time, each time.
+// The heap is grown at once by room for the job's largest buffers, asked
+// for in huge pages where the system grants them, but nothing is touched
+// ahead: a page costs only when the job first uses it, so a one-page job
+// pays for what it draws.
 #pragma once
 
 #include <cstddef>

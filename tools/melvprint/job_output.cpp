@@ -1,166 +1,170 @@
-// The run's MELV file (see job_output.hpp).
+// The run's outputs (see job_output.hpp).
 #include "job_output.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
-#include <utility>
+#include <regex>
 
 namespace melv::print {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr int kNameTries = 100;
+// Another name is tried only when one of the drawn name exists.
+constexpr int kNameTries = 32;
 
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-std::string FolderOf(const std::string &path) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  return folder.empty() ? "." : folder;
+// The path with its links resolved as far as it exists.
+fs::path Resolved(const std::string &path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  const fs::path resolved = fs::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal() : resolved;
 }
 
-// Makes a new file of a random name beside the final one → its descriptor,
-// -1 with errno.
-int CreateBeside(const std::string &path, std::string &name) {
-  std::random_device random;
-  const std::filesystem::path final(path);
-  for (int i = 0; i < kNameTries; ++i) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    name = (final.parent_path() / ("." + final.filename().string() + suffix)).string();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
+// Whether `inner` is `outer` or lies below it.
+bool Within(const fs::path &inner, const fs::path &outer) {
+  auto a = inner.begin(), b = outer.begin();
+  for (; b != outer.end() && !b->empty(); ++a, ++b)
+    if (a == inner.end() || *a != *b) return false;
+  return true;
 }
 
-// Flushes a folder's entries to the disk (the rename's).
-void SyncFolder(const std::string &folder) {
-  const Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd >= 0) ::fsync(dir.fd);
+// What the pictures folder is to another path given on the command line
+// (`role`: "output", "input"); empty when they are apart.
+std::string Overlap(const fs::path &pictures, const std::string &other, const char *role) {
+  if (other.empty() || other == "-") return {};
+  const fs::path resolved = Resolved(other);
+  if (resolved == pictures) return std::string("is the ") + role;
+  if (Within(pictures, resolved)) return std::string("lies inside the ") + role;
+  if (Within(resolved, pictures)) return std::string("holds the ") + role;
+  return {};
+}
+
+// Whether every entry of an existing folder is a page's picture of an
+// earlier run.
+bool OnlyPictures(const std::string &folder) {
+  static const std::regex kPicture("page-[0-9]+\\.png");
+  std::error_code ec;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder, ec))
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec) ||
+        !std::regex_match(entry.path().filename().string(), kPicture))
+      return false;
+  return !ec;
+}
+
+// Exchanges two names in one step; false with errno (EINVAL where the file
+// system cannot).
+bool Exchange(const std::string &a, const std::string &b) {
+#ifdef RENAME_EXCHANGE
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+  errno = EINVAL;
+  return false;
+#endif
 }
 
 }  // namespace
 
-OutputFile::OutputFile(OutputWrite write) : write_(write != nullptr ? write : ::write) {}
-
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+std::string PicturesConflict(const std::string &pictures, const std::string &output, const std::string &input) {
+  const fs::path folder = Resolved(pictures);
+  const std::string named = "the pictures folder " + pictures + " ";
+  for (const auto &[other, role] : {std::pair{output, "output"}, std::pair{input, "input"}})
+    if (const std::string overlap = Overlap(folder, other, role); !overlap.empty()) return named + overlap;
+  // A file at the name or on the way to it.
+  fs::path walked;
+  for (const fs::path &part : fs::absolute(pictures).lexically_normal()) {
+    if (part.empty()) continue;
+    walked /= part;
+    struct stat status {};
+    if (::stat(walked.c_str(), &status) != 0) break;
+    if (!S_ISDIR(status.st_mode))
+      return named + (walked == fs::absolute(pictures).lexically_normal() ? "is a file"
+                                                                         : "lies inside the file " + walked.string());
+  }
+  return {};
 }
 
-bool OutputFile::create(const std::string &path, const std::string &input, std::string &why) {
-  struct stat target {}, source {};
-  if (::stat(path.c_str(), &target) == 0) {
-    if (S_ISDIR(target.st_mode)) {
-      why = std::strerror(EISDIR);
+PicturesFolder::~PicturesFolder() {
+  std::error_code ignored;
+  if (!temporary_.empty()) fs::remove_all(temporary_, ignored);
+  if (lock_ >= 0) ::close(lock_);
+  for (auto made = made_.rbegin(); made != made_.rend(); ++made) ::rmdir(made->c_str());
+}
+
+bool PicturesFolder::create(const std::string &path, std::string &why) {
+  path_ = path;
+  struct stat existing {};
+  if (::lstat(path.c_str(), &existing) == 0) {
+    if (!S_ISDIR(existing.st_mode)) {
+      why = std::strerror(ENOTDIR);
       return false;
     }
-    if (input != "-" && ::stat(input.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
-        source.st_ino == target.st_ino) {
-      why = "it is the input";
+    if (!OnlyPictures(path)) {
+      why = "it holds more than the pictures of an earlier job";
       return false;
     }
   }
-  std::string name;
-  fd_ = CreateBeside(path, name);
-  if (fd_ < 0) {
+  fs::path parent = fs::path(path).parent_path();
+  if (parent.empty()) parent = ".";
+  std::error_code ec;
+  for (fs::path up = fs::absolute(parent, ec).lexically_normal(); !up.empty() && !fs::exists(up, ec);
+       up = up.parent_path()) {
+    made_.insert(made_.begin(), up.string());
+    if (up == up.parent_path()) break;
+  }
+  fs::create_directories(parent, ec);
+  if (ec) {
+    why = ec.message();
+    return false;
+  }
+  for (int i = 0; i < kNameTries && temporary_.empty(); ++i) {
+    const std::string name = tool::temporary_beside(path);
+    if (::mkdir(name.c_str(), 0777) == 0) temporary_ = name;
+    else if (errno != EEXIST) break;
+  }
+  if (temporary_.empty()) {
     why = std::strerror(errno);
     return false;
   }
-  temporary_ = name;
+  lock_ = ::open(temporary_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
   return true;
 }
 
-bool OutputFile::move_in(const std::string &job_file) {
-  struct stat made {};
-  if (write_ != ::write || ::fstat(fd_, &made) != 0) return false;
-  const Descriptor job{::open(job_file.c_str(), O_RDONLY | O_CLOEXEC)};
-  struct stat st {};
-  if (job.fd < 0 || ::fstat(job.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != made.st_dev) return false;
-  // On the disk before it takes the temporary's name; it keeps the
-  // temporary's permissions, not the spooler's.
-  return ::fchmod(job.fd, made.st_mode & 07777) == 0 && ::fsync(job.fd) == 0 &&
-         ::rename(job_file.c_str(), temporary_.c_str()) == 0;
-}
-
-bool OutputFile::fill_from(const std::string &job_file, int &error) {
-  if (fd_ < 0) {
-    error = EBADF;
+bool PicturesFolder::place(int &error) {
+  if (temporary_.empty()) {
+    error = EINVAL;
     return false;
   }
-  if (move_in(job_file)) {
-    error = ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno;
-    return error == 0;
-  }
-  const Descriptor job{::open(job_file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (job.fd < 0) {
-    error = errno;
-    return false;
-  }
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(job.fd, chunk, sizeof chunk);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
+  std::error_code ignored;
+  if (!fs::exists(path_, ignored)) {
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
       error = errno;
       return false;
     }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = write_(fd_, chunk + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        error = put < 0 ? errno : EIO;
-        return false;
-      }
-      done += put;
+  } else if (Exchange(temporary_, path_)) {
+    fs::remove_all(temporary_, ignored);  // the earlier job's, now under the new one's name
+  } else {
+    // A file system without the exchange: the earlier folder goes aside
+    // first, for a moment without a folder of the final name.
+    const std::string aside = tool::temporary_beside(path_);
+    if (::rename(path_.c_str(), aside.c_str()) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      error = errno;
+      ::rename(aside.c_str(), path_.c_str());
+      return false;
     }
-  }
-  const int fd = fd_;
-  fd_ = -1;
-  const int synced = ::fsync(fd) == 0 ? 0 : errno;
-  const int closed = ::close(fd) == 0 ? 0 : errno;
-  error = synced != 0 ? synced : closed;
-  return error == 0;
-}
-
-bool OutputFile::move_to(const std::string &name, int &error) {
-  if (temporary_.empty() || ::rename(temporary_.c_str(), name.c_str()) != 0) {
-    error = temporary_.empty() ? ENOENT : errno;
-    return false;
+    fs::remove_all(aside, ignored);
   }
   temporary_.clear();
-  SyncFolder(FolderOf(name));
-  return true;
-}
-
-OutputFolder::~OutputFolder() {
-  if (!made_.empty()) ::rmdir(made_.c_str());
-}
-
-bool OutputFolder::create(const std::string &path, int &error) {
-  std::error_code ec;
-  const bool existed = std::filesystem::exists(path, ec);
-  std::filesystem::create_directories(path, ec);
-  if (!ec && !std::filesystem::is_directory(path, ec)) ec = std::make_error_code(std::errc::not_a_directory);
-  if (ec) {
-    error = ec.value();
-    return false;
-  }
-  if (!existed) made_ = path;
+  made_.clear();
   return true;
 }
 

@@ -1,64 +1,57 @@
-// The run's MELV file, written so that nothing a user owns is lost: the
-// stream goes into a temporary beside the final name (created with O_EXCL,
-// so never through a link or over a file), made before any page is
-// rendered, and is renamed into place only once it is whole and checked. A
-// failure removes the temporary and leaves an earlier file of the final name
-// as it was; a final name that is the input or a folder is refused at once.
+// The run's outputs, written so that nothing a user owns is lost and no cut
+// result passes for a whole one. The MELV file goes through the tools'
+// shared writer (tool::OutputFile): a temporary beside the final name made
+// before any page is rendered, renamed into place only once the stream is
+// whole and checked; a device, a FIFO or the standard output is written into
+// once the stream is checked, never replaced. The pages' pictures are drawn
+// into a folder beside theirs and swapped in whole, so the folder holds only
+// this job's pictures afterwards, or the earlier job's when this one fails.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "tool_convention.hpp"
 
 namespace melv::print {
 
 // The write(2) the stream goes through (tests put a failing one in place).
-using OutputWrite = ssize_t (*)(int fd, const void *bytes, size_t count);
+using OutputWrite = tool::WriteCall;
 
-class OutputFile {
+// Whether the pictures' folder can go with the output and the input: empty
+// when it can, else what is wrong with it ("the pictures folder P is the
+// output"), a usage error found before any page is rendered: the folder is
+// the output, the input or a file, lies inside one of them or holds one of
+// them.
+std::string PicturesConflict(const std::string &pictures, const std::string &output, const std::string &input);
+
+// The pictures' folder of a run: a new folder beside its final name, locked
+// while the run lives, that takes the final name only when every picture is
+// in; one the run does not place goes with the run, as do the folders made
+// to hold it.
+class PicturesFolder {
  public:
-  explicit OutputFile(OutputWrite write = nullptr);
-  // Removes the temporary unless it was moved.
-  ~OutputFile();
-  OutputFile(const OutputFile &) = delete;
-  OutputFile &operator=(const OutputFile &) = delete;
+  PicturesFolder() = default;
+  ~PicturesFolder();
+  PicturesFolder(const PicturesFolder &) = delete;
+  PicturesFolder &operator=(const PicturesFolder &) = delete;
 
-  // Creates the temporary for the final name `path`, refusing a path that
-  // names `input` or a folder. False with the reason in `why`: the system's
-  // text, or what is wrong with the path.
-  bool create(const std::string &path, const std::string &input, std::string &why);
-  // Puts the job's file, flushed to the disk, in the temporary's place:
-  // moved there when both lie on one file system (the job's file is gone
-  // then), else copied through the write call; false with the system's
-  // error number. A write call of a test's always copies.
-  bool fill_from(const std::string &job_file, int &error);
+  // Makes the new folder for the final one at `path`, refusing a final one
+  // that holds anything but an earlier job's pictures (page-N.png): false
+  // with the reason in `why` (the system's text or what is there).
+  bool create(const std::string &path, std::string &why);
   const std::string &temporary() const { return temporary_; }
-  // Renames the temporary to `name` (the final name, or where a rejected
-  // stream is kept); false with the system's error number.
-  bool move_to(const std::string &name, int &error);
+  // Swaps the new folder in place of the final one (an earlier job's goes);
+  // false with the system's error number.
+  bool place(int &error);
 
  private:
-  // Renames the job's file over the temporary, flushed and with the
-  // temporary's permissions; false when that cannot be done.
-  bool move_in(const std::string &job_file);
-
-  OutputWrite write_;
-  std::string temporary_;
-  int fd_ = -1;
-};
-
-// The pictures' folder, made before any page is rendered; one this run made
-// goes again when the run fails (it is still empty then).
-class OutputFolder {
- public:
-  ~OutputFolder();
-  // False with the system's error number.
-  bool create(const std::string &path, int &error);
-  void keep() { made_.clear(); }
-
- private:
-  std::string made_;
+  std::string path_, temporary_;
+  std::vector<std::string> made_;  // parent folders made for it, innermost last
+  int lock_ = -1;
 };
 
 }  // namespace melv::print

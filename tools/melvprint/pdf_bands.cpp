@@ -39,6 +39,21 @@ bool StopForGreaterKind(void *data) {
   return device->needs() > device->kind();
 }
 
+// Stops a page's reading for its kind once it needs the greatest.
+bool StopAtColour(void *data) { return static_cast<const StripDevice *>(data)->needs() == StripKind::colour; }
+
+// Whether a page's resources hold images or forms, shadings or patterns:
+// what a drawing in the wrong kind meets late and at a cost.
+bool DrawsMoreThanText(Page *page) {
+  Dict *resources = page != nullptr ? page->getResourceDict() : nullptr;
+  if (resources == nullptr) return false;
+  for (const char *key : {"XObject", "Shading", "Pattern"}) {
+    const Object entry = resources->lookup(key);
+    if (entry.isDict() && entry.getDict()->getLength() > 0) return true;
+  }
+  return false;
+}
+
 // Copies pixels [first, first + count) of a one-bit row into the same
 // pixels of another.
 void CopyBitRange(const uint8_t *from, LONG first, LONG count, uint8_t *to) {
@@ -88,6 +103,11 @@ Paper A4WithMargins(int dpi) {
   return paper;
 }
 
+uint64_t StripBytesAt(double dpi) {
+  const double share = std::clamp(dpi / 1200.0, 0.0, 1.0);
+  return std::max<uint64_t>(uint64_t{1} << 20, static_cast<uint64_t>(double(kStripBytes) * share * share));
+}
+
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper) {
   Placement p;
   // Actual size on a sheet of the page's own size, as the job chose it.
@@ -118,10 +138,12 @@ struct PdfDocument::Strip {
     bool started = false;  // the device knows the document
   };
   std::unique_ptr<Renderer> renderers[3];  // by kind
+  // Reads a page for the kind it needs, drawing it onto a single pixel.
+  std::unique_ptr<Renderer> reader;
   StripDevice *device = nullptr;           // the one that holds the strip
   std::vector<std::optional<StripKind>> pages;  // the kind each page needs, once found
-  // The kind of the page found last, the guess for a page not drawn yet:
-  // documents mostly go on as they began.
+  // The kind of the page found last, the guess for a page that cannot be
+  // read for its kind: documents mostly go on as they began.
   StripKind last = StripKind::one_bit;
   int page = -1;
   double resolution = 0;
@@ -176,7 +198,7 @@ bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const 
 }
 
 bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, LONG x, LONG y,
-                             LONG width, LONG pageRows, std::string &why) {
+                             LONG width, LONG pageRows, std::string &why, bool (*stop)(void *)) {
   Page *page = doc_->getPage(index + 1);
   if (page == nullptr) {
     why = "the renderer cannot read the page";
@@ -190,12 +212,11 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
   device.place(x, y, width, rows);
   // The page as a whole-page rendering draws it (its crop box, rotation and
   // annotations); the device moves it onto the strip.
-  Gfx *gfx = page->createGfx(&device, resolution, resolution, 0, false, true, -1, -1, -1, -1, false,
-                             device.kind() != StripKind::colour ? StopForGreaterKind : nullptr, &device);
+  Gfx *gfx = page->createGfx(&device, resolution, resolution, 0, false, true, -1, -1, -1, -1, false, stop, &device);
   page->display(gfx);
   Annots *annots = page->getAnnots();
   for (Annot *annot : annots->getAnnots()) {
-    if (StopForGreaterKind(&device)) break;
+    if (stop != nullptr && stop(&device)) break;
     annot->draw(gfx, false);
   }
   delete gfx;
@@ -206,6 +227,15 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
     return false;
   }
   return true;
+}
+
+std::optional<StripKind> PdfDocument::kind_of(int index, double resolution) {
+  Strip &s = *strip_;
+  if (!s.reader) s.reader = std::make_unique<Strip::Renderer>(StripKind::one_bit);
+  std::string why;
+  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 1, 1, why, StopAtColour))
+    return std::nullopt;
+  return s.reader->device.needs();
 }
 
 bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width,
@@ -227,17 +257,24 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     return true;
   s.page = -1;
   s.device = nullptr;
-  // Drawn again in each greater kind found to be needed (a one-bit drawing
-  // stops at the first grey, before any colour): colour at the latest.
+  // A page with images, forms, shadings or patterns is read for its kind
+  // before its first strip is drawn; others (text and rules) are guessed
+  // from the page before. Drawn again in each greater kind found to be
+  // needed all the same (a one-bit drawing stops at the first grey, before
+  // any colour): colour at the latest.
+  if (oneBitBand && !found && DrawsMoreThanText(doc_->getPage(index + 1))) found = kind_of(index, resolution);
   for (StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;;) {
     Strip::Renderer &renderer = s.renderer(kind);
-    if (!draw_strip(renderer.device, renderer.started, index, resolution, x, y, width, placement.height, why))
+    ++drawings_.drawn;
+    if (!draw_strip(renderer.device, renderer.started, index, resolution, x, y, width, placement.height, why,
+                    kind != StripKind::colour ? StopForGreaterKind : nullptr))
       return false;
     s.device = &renderer.device;
     if (s.device->needs() <= kind) break;
     kind = s.device->needs();
   }
   found = s.last = s.device->needs();
+  ++drawings_.strips;
   s.page = index;
   s.resolution = resolution;
   s.x = x;

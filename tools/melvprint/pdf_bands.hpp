@@ -5,16 +5,18 @@
 // halftoned with EngStretchBlt as an application's image is, from a grey
 // rendering when the page's colours all come out neutral: the same levels,
 // so the same dots, from half the memory; copied from a one-bit rendering
-// when the page draws only opaque black and white). The renderer
-// is kept for the job: it draws a strip of one or more bands of a page as
-// the same rows of the whole page would be drawn, into one strip bitmap made
-// at the first band and reused, and serves the strip's bands from it; a
-// whole page is never held. The PDF is untrusted: every failure is an
+// when the page draws only opaque black and white; a page with images,
+// forms, shadings or patterns is read for its kind before it is drawn, so
+// that it is drawn once). The renderer is kept for the job: it draws a
+// strip of one or more bands of a page as the same rows of the whole page
+// would be drawn, into one strip bitmap made at the first band and reused,
+// and serves the strip's bands from it; a whole page is never held. The PDF is untrusted: every failure is an
 // answer, never an exception.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "plat/engine/engine.h"
@@ -25,6 +27,7 @@ class PDFDoc;
 namespace melv::print {
 
 class StripDevice;
+enum class StripKind : uint8_t;
 
 // The printer's paper as the driver reported it, in device pixels.
 struct Paper {
@@ -55,9 +58,14 @@ struct Placement {
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper);
 
 // Sheet rows a strip of bands holds at most, in bytes of its renderer's
-// bitmap (colour and coverage): a few bands a strip, so that the page is
-// read fewer times, while a strip stays small beside the page.
+// bitmap (colour and coverage) at 1200 dpi: a few bands a strip, so that
+// the page is read fewer times, while a strip stays small beside the page.
 inline constexpr uint64_t kStripBytes = uint64_t{24} << 20;
+
+// The same share of the page at `dpi`: a quarter of the bytes at 600 dpi,
+// where the whole job is a quarter of the size (an image drawn into a strip
+// adds at most its own rows of the scaled image).
+uint64_t StripBytesAt(double dpi);
 
 class PdfDocument {
  public:
@@ -81,6 +89,13 @@ class PdfDocument {
   bool render_band(int index, const Placement &placement, const Paper &paper, SURFOBJ *band,
                    const POINTL &origin, std::string &why);
 
+  // The strips made so far, and the drawings of pages they took: a strip
+  // drawn again in a greater kind takes two.
+  struct Drawings {
+    uint64_t strips = 0, drawn = 0;
+  };
+  Drawings drawings() const { return drawings_; }
+
  private:
   struct Strip;
   PdfDocument();
@@ -90,15 +105,21 @@ class PdfDocument {
   bool hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width, LONG top,
                   bool oneBitBand, std::string &why);
   // Draws page `index` at `resolution` onto `device`'s strip from page
-  // pixel (x, y), `width` pixels wide, at most `pageRows` high.
+  // pixel (x, y), `width` pixels wide, at most `pageRows` high; `stop`
+  // (given the device) ends the drawing early.
   bool draw_strip(StripDevice &device, bool &started, int index, double resolution, LONG x, LONG y, LONG width,
-                  LONG pageRows, std::string &why);
+                  LONG pageRows, std::string &why, bool (*stop)(void *));
+  // The least kind that draws page `index` as the colour renderer does,
+  // found by reading the page before it is drawn (nothing when it cannot
+  // be read).
+  std::optional<StripKind> kind_of(int index, double resolution);
 
   std::unique_ptr<GlobalParamsIniter> params_;
   std::string bytes_;
   std::unique_ptr<PDFDoc> doc_;
   uint64_t stripBytes_ = kStripBytes;
   std::unique_ptr<Strip> strip_;
+  Drawings drawings_;
 };
 
 // Silences poppler's own messages (they would print outside text as it is).

@@ -27,7 +27,7 @@
 #include "plat/driver_host.h"
 #include "plat/spooler.h"
 #include "stream_check.hpp"
-#include "tool_convention.hpp"
+#include "tool_machine.hpp"
 #include "values.hpp"
 #include "vector_document.hpp"
 
@@ -46,20 +46,25 @@ constexpr tool::Tool kTool{
     "Prints PDF (- for the standard input) through the driver as an application\n"
     "does, with the printer's stored defaults and the settings given, into a MELV\n"
     "file; checks it with melvdump's checker and writes a picture of each page\n"
-    "decoded from the stream.\n"
-    "      --root DIR    the platform's state root (default: a temporary one, removed)\n"
+    "decoded from the stream. The PDF is read whole, at most 1 GiB: a regular\n"
+    "file, or the standard input.\n"
+    "      --root DIR    the platform's state root, empty or one already (default: a\n"
+    "                    temporary one, removed)\n"
     "      --printer NAME  a printer of this driver in the state root (default:\n"
-    "                    melvprint's own, set up when the root has none)\n"
+    "                    melvprint's own, else the root's first of this driver, set\n"
+    "                    up when the root has none)\n"
     "  -o, --option NAME=VALUE  a job setting the printer's rules judge (melvset\n"
     "                    PRINTER -l lists them); a refused one stops the job\n"
     "  -n, --copies N    the number of copies (the setting COPIES)\n"
     "      --landscape, --portrait  the orientation (default: the first page's)\n"
-    "      --out FILE    the MELV file (default: PDF.melv; needed for -)\n"
-    "      --pictures DIR  the pages' pictures (default: FILE.pages)\n"
+    "      --out FILE    the MELV file (default: PDF.melv; needed for -); - writes\n"
+    "                    the standard output, and a device or FIFO is written into\n"
+    "      --pictures DIR  the pages' pictures, only this job's (default: FILE.pages;\n"
+    "                    none for - or a device); not the output, the input or a file\n"
     "      --no-pictures   no pictures\n"
     "      --dpi N       600 or 1200 (default 1200)\n"
     "      --grey        24-bit bands sent as 8-bit grey (default: one bit per pixel)\n"
-    "      --color       24-bit colour bands\n"
+    "      --color       24-bit colour bands (8-bit grey on a model without colour)\n"
     "      --pages A-B   pages A to B only (or one page A)\n"
     "      --vector      vector mode: paths, clips, images and text instead of page bands\n"
     "      --text-bitmaps  with --vector: text as downloaded glyph bitmaps\n"
@@ -73,6 +78,9 @@ constexpr tool::OptionRow kOptions[] = {
     {"landscape", 0, false}, {"portrait", 0, false},  {"out", 0, true},      {"pictures", 0, true},
     {"dpi", 0, true},       {"grey", 0, false},      {"color", 0, false},   {"pages", 0, true},
     {"vector", 0, false},   {"text-bitmaps", 0, false}, {"no-pictures", 0, false}};
+
+// The largest PDF read: a document is held whole while it prints.
+constexpr std::uint64_t kLargestDocument = std::uint64_t{1} << 30;
 
 // The pages' pictures, as a person looks at them beside the document.
 constexpr int kPictureDpi = 150;
@@ -135,6 +143,22 @@ uint64_t JobBytes(const std::string &port, DWORD job) {
   return stat((port + name).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
+// A file removed when this goes.
+struct RemovedAtEnd {
+  std::string path;
+  ~RemovedAtEnd() { ::unlink(path.c_str()); }
+};
+
+std::string FolderOf(const std::string &path) {
+  const std::string folder = fs::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+// Whether the output names the standard output.
+bool StandardOutput(const std::string &output) {
+  return output == "-" || output == "/dev/stdout" || output == "/dev/fd/1";
+}
+
 class Job {
  public:
   Job(const PrintRequest &request, std::ostream &out, std::ostream &err) : r_(request), out_(out), err_(err) {}
@@ -161,6 +185,12 @@ class Job {
   int print_pages(const std::string &doc_name);
   // The checks, pictures and summary of a printed job in the temporary.
   int finish(const std::string &output, const std::string &pictures);
+  // Stopped by a signal once the document ended: the job leaves the queue
+  // as a cancelled one, never listed as printed.
+  int cancelled();
+  // Checks and opens the output and the pictures' folder (`pictures`: its
+  // name, empty for none); an exit code after the message of what stops it.
+  int open_outputs(const std::string &output, std::string &pictures);
   // One page through the driver, raster or vector; its times; false with
   // the reason in `failure`.
   bool print_page(int index, PageTimes &times, std::string &failure);
@@ -170,8 +200,8 @@ class Job {
   std::unique_ptr<PdfDocument> pdf_;
   std::unique_ptr<VectorDocument> vector_;
   std::vector<std::pair<int, std::set<std::string>>> notDrawn_;  // vector pages' reports
-  OutputFile output_{r_.output_write};
-  OutputFolder pictures_;
+  tool::OutputFile output_{r_.output_write};
+  PicturesFolder pictures_;
   StateRoot root_;
   std::string printer_;
   std::string jobFolder_;
@@ -179,6 +209,7 @@ class Job {
   Paper paper_;
   bool spooled_ = false;
   DWORD job_ = 0;
+  bool ended_ = false;  // the spooler holds the job as printed
   int bands_ = 0;
   double render_ = 0, driver_ = 0;
   std::vector<PageTimes> *times_ = nullptr;
@@ -298,25 +329,23 @@ int Job::print_pages(const std::string &doc_name) {
     written = now;
   }
   if (!PlatHostEndDoc(host_)) return fail("the driver aborted the job (error " + std::to_string(GetLastError()) + ")");
+  ended_ = true;
   return tool::kExitDone;
 }
 
 int Job::choose_printer() {
-  printer_ = r_.printer.empty() ? kPrinterName : r_.printer;
   std::string driver, why;
-  switch (CheckPrinter(printer_, driver)) {
-    case PrinterKind::ours:
-      return tool::kExitDone;
-    case PrinterKind::foreign:
-      return fail(tool::escaped(printer_) + ": not a printer of this driver (its graphics driver is " +
-                  tool::escaped(driver) + ")");
-    case PrinterKind::missing:
-      break;
-  }
-  if (!r_.printer.empty()) {
-    // A printer that is not there is an input that cannot be read.
-    err_ << kTool.name << ": " << tool::escaped(printer_) << ": no such printer\n";
-    return tool::kExitFileError;
+  printer_ = r_.printer.empty() ? kPrinterName : r_.printer;
+  const tool::PrinterFound found = tool::find_printer(printer_, driver, true);
+  if (found == tool::PrinterFound::ours) return tool::kExitDone;
+  if (!r_.printer.empty() || found != tool::PrinterFound::missing)
+    return tool::printer_fault(kTool, err_, printer_, found, driver);
+  // A printer of this driver the root has already is used rather than a
+  // second one set up beside it.
+  if (const std::string existing = ExistingPrinter(); !existing.empty()) {
+    printer_ = existing;
+    err_ << kTool.name << ": printing on " << tool::escaped(printer_) << ", the state root's printer of this driver\n";
+    return tool::kExitDone;
   }
   InstallFiles files = FindInstallFiles();
   if (!r_.description.empty()) {
@@ -339,6 +368,13 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   choices.orientation = r_.orientation;
   choices.dpi = r_.dpi;
   choices.colour = r_.colour;
+  if (r_.colour == ColourMode::colour && !ColourMachine(printer_, r_.items)) {
+    // A model without colour prints the job in grey, and its job header
+    // says so, rather than announcing colour it cannot print.
+    choices.colour = ColourMode::grey;
+    err_ << kTool.name << ": --color: " << tool::escaped(printer_)
+         << " prints in grey only; the job goes as 8-bit grey\n";
+  }
   choices.vector = r_.vector;
   choices.text_bitmaps = r_.text_bitmaps;
   choices.items = r_.items;
@@ -356,19 +392,13 @@ int Job::go() {
   QuietRenderer();
   const bool pages_only = times_ != nullptr;
   const std::string output = r_.output.empty() ? r_.input + ".melv" : r_.output;
-  const std::string pictures = r_.no_pictures ? std::string() : r_.pictures.empty() ? output + ".pages" : r_.pictures;
+  std::string pictures;
   // Every output is made, or refused, before the first page is rendered.
   if (!pages_only) {
-    std::string why;
-    if (!output_.create(output, r_.input, why)) {
-      err_ << kTool.name << ": " << tool::display_name(output) << ": cannot write: " << tool::escaped(why) << '\n';
-      return tool::kExitFileError;
-    }
-    int error = 0;
-    if (!pictures.empty() && !pictures_.create(pictures, error))
-      return tool::file_error(kTool, err_, pictures, "write", error);
+    if (const int made = open_outputs(output, pictures); made != tool::kExitDone) return made;
   }
-  std::optional<std::string> bytes = tool::read_input(kTool, err_, r_.input, std::cin);
+  std::optional<std::string> bytes =
+      tool::read_input(kTool, err_, r_.input, std::cin, kLargestDocument, tool::InputKind::regular_file);
   if (!bytes) return tool::kExitFileError;
   if (Interrupted()) return fail("interrupted");
   std::string why;
@@ -376,10 +406,10 @@ int Job::go() {
     vector_ = VectorDocument::Load(*bytes, why);
     if (!vector_) return fail(tool::display_name(r_.input) + ": " + why);
   }
-  pdf_ = PdfDocument::Load(std::move(*bytes), why);
+  pdf_ = PdfDocument::Load(std::move(*bytes), why, StripBytesAt(r_.dpi));
   if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
   // Room for the renderer's strip and the driver's bands, kept for the job.
-  if (!r_.vector) KeepJobMemory(kStripBytes + (std::size_t{8} << 20));
+  if (!r_.vector) KeepJobMemory(StripBytesAt(r_.dpi) + (std::size_t{8} << 20));
   if (r_.last_page > pdf_->pages())
     return tool::usage_error(kTool, err_, "--pages reaches page " + std::to_string(r_.last_page) + " of a " +
                                               std::to_string(pdf_->pages()) + "-page document");
@@ -392,6 +422,9 @@ int Job::go() {
   if (ready_) ready_();
   jobFolder_ = JobFolder(printer_, why);
   if (jobFolder_.empty()) return fail(tool::escaped(printer_) + ": " + why);
+  // Another user who can write the port could swap the job for their own.
+  if (tool::others_can_write(jobFolder_))
+    return fail(tool::escaped(printer_) + ": its port folder " + jobFolder_ + " can be written by other users");
   std::vector<uint8_t> devmode;
   if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
   if (Interrupted()) return fail("interrupted");
@@ -408,41 +441,97 @@ int Job::go() {
   return finish(output, pictures);
 }
 
+int Job::open_outputs(const std::string &output, std::string &pictures) {
+  struct stat target {}, source {};
+  if (output != "-" && r_.input != "-" && ::stat(output.c_str(), &target) == 0 &&
+      ::stat(r_.input.c_str(), &source) == 0 && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+    err_ << kTool.name << ": " << tool::display_output_name(output) << ": cannot write: it is the input\n";
+    return tool::kExitFileError;
+  }
+  if (!r_.pictures.empty())
+    if (const std::string conflict = PicturesConflict(r_.pictures, output, r_.input); !conflict.empty())
+      return tool::usage_error(kTool, err_, tool::escaped(conflict));
+  if (output != "-") tool::remove_stale_temporaries(FolderOf(output));
+  if (const int error = output_.open(output)) return tool::output_error(kTool, err_, output, error);
+  // An output written into (a device, a FIFO, the standard output) has no
+  // folder beside it for pictures unless one is named.
+  pictures = r_.no_pictures                          ? std::string()
+             : !r_.pictures.empty()                  ? r_.pictures
+             : output_.written_into()                ? std::string()
+                                                     : output + ".pages";
+  if (pictures.empty()) return tool::kExitDone;
+  if (r_.pictures.empty())
+    if (const std::string conflict = PicturesConflict(pictures, output, r_.input); !conflict.empty())
+      return tool::usage_error(kTool, err_, tool::escaped(conflict));
+  tool::remove_stale_temporaries(FolderOf(pictures));
+  std::string why;
+  if (!pictures_.create(pictures, why)) {
+    err_ << kTool.name << ": " << tool::escaped(pictures) << ": cannot write: " << tool::escaped(why) << '\n';
+    return tool::kExitFileError;
+  }
+  return tool::kExitDone;
+}
+
+int Job::cancelled() {
+  if (ended_) {
+    HANDLE printer = nullptr;
+    const std::u16string name = spool::to_utf16(printer_);
+    if (OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) {
+      SetJobW(printer, job_, 0, nullptr, JOB_CONTROL_DELETE);
+      ClosePrinter(printer);
+    }
+    ended_ = false;
+  }
+  return fail("interrupted");
+}
+
 int Job::finish(const std::string &output, const std::string &pictures) {
   char job_name[32];
   std::snprintf(job_name, sizeof job_name, "/%05u.prn", static_cast<unsigned>(job_));
-  const std::string job_file = jobFolder_ + job_name;
-  int error = 0;
-  const bool filled = output_.fill_from(job_file, error);
   // The job is collected: it leaves the printer's port either way.
-  ::unlink(job_file.c_str());
-  if (!filled) return tool::file_error(kTool, err_, output, "write", error);
-  if (Interrupted()) return fail("interrupted");
+  const RemovedAtEnd job_file{jobFolder_ + job_name};
+  if (const int error = output_.fill_from(job_file.path)) return tool::output_error(kTool, err_, output, error);
+  if (Interrupted()) return cancelled();
 
   // melvdump's check, the summary's facts and the pictures in one pass
-  // over the temporary: problems are reported as `melvdump --check` reports
-  // them, under the final name.
+  // over the stream before it takes its name: problems are reported as
+  // `melvdump --check` reports them, under the final name.
   StreamReport stream;
-  if (!CheckStream(output_.temporary(), tool::display_name(output), pictures, kPictureDpi, stream, error))
-    return tool::file_error(kTool, err_, output, "read", error);
+  int error = 0;
+  const std::string drawn = pictures.empty() ? std::string() : pictures_.temporary();
+  if (!CheckStream(output_.bytes_file(), tool::display_output_name(output), drawn, kPictureDpi, stream, error))
+    return tool::file_error(kTool, err_, output_.bytes_file(), "read", error);
+  if (Interrupted()) return cancelled();
   if (stream.summary.exit_code() != 0) {
     err_ << stream.problems;
-    if (!output_.move_to(output + ".rejected", error))
-      return tool::file_error(kTool, err_, output + ".rejected", "write", error);
+    if (output_.written_into())
+      return fail(tool::display_output_name(output) + ": melvdump --check rejects the stream; nothing was written");
+    if (const int kept = output_.place_as(output + ".rejected"))
+      return tool::output_error(kTool, err_, output + ".rejected", kept);
     return fail(tool::display_name(output) + ": melvdump --check rejects the stream; kept as " +
                 tool::display_name(output + ".rejected"));
   }
-  if (stream.pictures_result != dump::PicturesResult::written)
-    return tool::file_error(kTool, err_, stream.pictures_why, "write", EIO);
-  if (!output_.move_to(output, error)) return tool::file_error(kTool, err_, output, "write", error);
-  pictures_.keep();
+  // The pictures are named under the folder they will have.
+  const auto final_name = [&](std::string path) {
+    if (!drawn.empty() && path.starts_with(drawn)) path.replace(0, drawn.size(), pictures);
+    return path;
+  };
+  if (stream.pictures_result != dump::PicturesResult::written) {
+    err_ << kTool.name << ": " << tool::escaped(final_name(stream.pictures_why)) << '\n';
+    return tool::kExitFileError;
+  }
+  if (const int placed = output_.place()) return tool::output_error(kTool, err_, output, placed);
+  if (!pictures.empty() && !pictures_.place(error)) return tool::file_error(kTool, err_, pictures, "write", error);
+  for (dump::PagePicture &p : stream.pictures) p.path = final_name(p.path);
+  // A stream written to the standard output leaves it to the stream alone.
+  std::ostream &out = StandardOutput(output) ? err_ : out_;
   const dump::Summary &summary = stream.summary;
   const std::vector<dump::PagePicture> &pages = stream.pictures;
 
   const double total = render_ + driver_;
   const auto mm = [&](LONG pixels) { return std::to_string(std::lround(pixels * kMmPerInch / paper_.dpi)); };
-  out_ << "input:      " << tool::display_name(r_.input) << '\n'
-       << "output:     " << tool::display_name(output) << " (" << Grouped(stream.bytes) << " bytes)\n"
+  out << "input:      " << tool::display_name(r_.input) << '\n'
+       << "output:     " << tool::display_output_name(output) << " (" << Grouped(stream.bytes) << " bytes)\n"
        << "printer:    " << tool::escaped(printer_) << '\n'
        << "pages:      " << summary.pages << '\n'
        << "resolution: " << paper_.dpi << " dpi, sheet " << mm(paper_.width) << " x " << mm(paper_.height) << " mm "
@@ -456,16 +545,16 @@ int Job::finish(const std::string &output, const std::string &pictures) {
        << (r_.vector ? "interpretation " : "render ") << Fixed(render_, 2) << " s, driver " << Fixed(driver_, 2)
        << " s)\n";
   for (const auto &[kind, count] : stream.kinds)
-    out_ << "records:    " << std::setw(3) << kind.first << " " << kind.second << ": " << Grouped(count) << '\n';
+    out << "records:    " << std::setw(3) << kind.first << " " << kind.second << ": " << Grouped(count) << '\n';
   for (const auto &[page, what] : notDrawn_)
-    for (const std::string &kind : what) out_ << "            page " << page << " not drawn: " << kind << '\n';
+    for (const std::string &kind : what) out << "            page " << page << " not drawn: " << kind << '\n';
   for (const dump::PagePicture &p : pages) {
-    out_ << "picture:    " << tool::display_name(p.path) << '\n';
-    for (const std::string &kind : p.not_drawn) out_ << "            page " << p.page << " not drawn: " << kind << '\n';
+    out << "picture:    " << tool::display_name(p.path) << '\n';
+    for (const std::string &kind : p.not_drawn) out << "            page " << p.page << " not drawn: " << kind << '\n';
     if (const std::string boxes = dump::FontBoxesNote(p); !boxes.empty())
-      out_ << "            page " << p.page << ": " << boxes << '\n';
+      out << "            page " << p.page << ": " << boxes << '\n';
   }
-  out_ << "melvdump --check: OK\n";
+  out << "melvdump --check: OK\n";
   return tool::kExitDone;
 }
 
@@ -501,19 +590,20 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
   if (const std::string *v = parsed.value("dpi")) {
     const auto dpi = parse_number<int>(*v, 1);
     if (!dpi || (*dpi != 600 && *dpi != 1200))
-      return tool::usage_error(kTool, err, "--dpi takes 600 or 1200, not '" + tool::escaped(*v) + "'");
+      return tool::usage_error(kTool, err, "--dpi takes 600 or 1200, not '" + tool::escaped(tool::shortened(*v)) + "'");
     request.dpi = *dpi;
   }
   // The settings in the order given: a later value of a name is an update.
   for (const tool::Arguments::Given &given : parsed.options) {
     if (given.name == "copies") {
       if (!parse_number<long long>(given.value, 0))
-        return tool::usage_error(kTool, err, "-n needs a number of copies, not '" + tool::escaped(given.value) + "'");
+        return tool::usage_error(kTool, err,
+                                 "-n needs a number of copies, not '" + tool::escaped(tool::shortened(given.value)) + "'");
       request.settings.push_back({"COPIES", given.value});
     } else if (given.name == "option") {
       const size_t equals = given.value.find('=');
       if (equals == std::string::npos || equals == 0)
-        return tool::usage_error(kTool, err, "-o takes NAME=VALUE, not '" + tool::escaped(given.value) + "'");
+        return tool::usage_error(kTool, err, "-o takes NAME=VALUE, not '" + tool::escaped(tool::shortened(given.value)) + "'");
       request.settings.push_back({given.value.substr(0, equals), given.value.substr(equals + 1)});
     }
   }
@@ -527,7 +617,8 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
   if (parsed.has("color")) request.colour = ColourMode::colour;
   if (const std::string *v = parsed.value("pages"))
     if (!ParsePages(*v, request.first_page, request.last_page))
-      return tool::usage_error(kTool, err, "--pages needs A-B with 1 <= A <= B, not '" + tool::escaped(*v) + "'");
+      return tool::usage_error(kTool, err,
+                               "--pages needs A-B with 1 <= A <= B, not '" + tool::escaped(tool::shortened(*v)) + "'");
   return std::nullopt;
 }
 

@@ -14,15 +14,20 @@
 // settings given through the driver's command-string interface and the
 // document's orientation and paper (job_devmode.hpp). 1200 dpi, one bit per
 // pixel unless asked otherwise; output <PDF>.melv (PDF "-": the standard
-// input, --out needed), pictures in <output>.pages/. Without --root the
-// state root is a fresh temporary folder, removed at the end and on SIGINT
-// or SIGTERM. Exit codes (the tools' convention): 0 every page printed and
-// the check passed; 1 a setting refused, printing or the check failed (a
-// rejected stream is kept only as <out>.rejected); 2 bad arguments; 3 an
-// unreadable input or an output that cannot be written (found before any
-// page is rendered). Progress goes to the error stream, one line per page;
-// the summary to the output stream. Neither shows a PJL secret nor the
-// device-mode block.
+// input, --out needed; --out -: the standard output), pictures in
+// <output>.pages/ (job_output.hpp). Without --root the state root is a fresh
+// temporary folder, removed at the end; a --root folder must be empty or a
+// state root already, and its printer of this driver is used when melvprint's
+// own is not there (printer_setup.hpp). SIGINT, SIGTERM and SIGHUP cancel the
+// job: it leaves the spooler's queue and nothing of it is left (interrupts.hpp).
+// Exit codes (the tools' convention): 0 every page printed and the check
+// passed; 1 a setting refused, printing or the check failed (a rejected
+// stream is kept only as <out>.rejected); 2 bad arguments (a pictures folder
+// that is the output, the input or a file among them); 3 an unreadable input
+// or an output that cannot be written (found before any page is rendered).
+// Progress goes to the error stream, one line per page; the summary to the
+// output stream (to the error stream when the stream itself goes to the
+// standard output). Neither shows a PJL secret nor the device-mode block.
 #pragma once
 
 #include <functional>

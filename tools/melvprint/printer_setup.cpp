@@ -1,6 +1,12 @@
 // melvprint's printer and state root (see printer_setup.hpp).
 #include "printer_setup.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -14,12 +20,15 @@
 #include "core/context.hpp"
 #include "core/graphics_build.hpp"
 #include "core/hooks.hpp"
+#include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/settings_context.hpp"
 #include "plat/host.h"
 #include "plat/module.h"
+#include "plat/errors.h"
 #include "plat/spooler.h"
+#include "tool_machine.hpp"
 #include "values.hpp"
 
 namespace melv::print {
@@ -74,39 +83,129 @@ bool Spool(const std::vector<std::string> &args, std::string &why) {
 
 std::string PortFolder(const StateRoot &root) { return root.path() + "/drives/c/melvprint/port"; }
 
+// What the platform layer keeps in a state root: a folder that holds one of
+// these is one.
+constexpr const char *kStateEntries[] = {"platform.ini", "drives",       "unc",  "registry",   "spooler",
+                                         "locks",        "devices",      "keys", "companions", "printservers",
+                                         "melvprint-driver"};
+
+bool IsStateRoot(const fs::path &folder) {
+  std::error_code ec;
+  for (const char *entry : kStateEntries)
+    if (fs::exists(folder / entry, ec)) return true;
+  return false;
+}
+
+// The temporary roots runs make: "melvprint-PID-XXXXXX".
+constexpr std::string_view kTemporaryPrefix = "melvprint-";
+
+// Removes the temporary roots of killed runs in `folder`: the user's own,
+// whose process is gone and whose lock nobody holds.
+void RemoveStaleRoots(const std::string &folder) {
+  std::error_code ec;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kTemporaryPrefix)) continue;
+    const std::string rest = name.substr(kTemporaryPrefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || rest.size() != dash + 7 ||
+        rest.find_first_not_of("0123456789") != dash)
+      continue;
+    if (tool::process_alive(std::stol(rest.substr(0, dash)))) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat status {};
+    const bool stale = ::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    if (stale) fs::remove_all(entry.path(), ec);
+  }
+}
+
 }  // namespace
 
 bool StateRoot::use(const std::string &given, std::string &why) {
   std::error_code ec;
+  const char *tmp = std::getenv("TMPDIR");
+  const std::string temporary_folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  RemoveStaleRoots(temporary_folder);
   if (!given.empty()) {
-    fs::create_directories(given, ec);
     path_ = fs::absolute(given, ec).lexically_normal().string();
+    while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
+    struct stat status {};
+    if (::stat(path_.c_str(), &status) != 0) {
+      if (const int error = tool::make_owner_folders(path_)) {
+        why = tool::escaped(given) + ": cannot make the state root: " + std::strerror(error);
+        return false;
+      }
+    } else if (!S_ISDIR(status.st_mode)) {
+      why = tool::root_not_a_folder(given);
+      return false;
+    } else if (!IsStateRoot(path_) && !fs::is_empty(path_, ec)) {
+      // The machine's folders and 20 MB of printer among a user's files
+      // would be a surprise, and removing them again a risk.
+      why = tool::escaped(given) + ": neither empty nor a state root: melvprint sets up a machine only in an "
+            "empty folder or uses one already there";
+      return false;
+    }
   } else {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/melvprint-XXXXXX";
+    std::string pattern = temporary_folder + "/" + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       why = "cannot make a temporary state root " + pattern + ": " + std::strerror(errno);
       return false;
     }
     path_ = pattern;
     temporary_ = true;
+    // Locked while the run lives: a later run removes it only once its
+    // process is gone and the lock is free.
+    lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
     // The root goes with the job: flushing its stores to the disk at every
     // change would buy nothing (the output file is flushed on its own).
-    std::ofstream(fs::path(path_) / "platform.ini") << "[files]\ndurable_writes = 0\n";
+    tool::write_owner_file(path_ + "/platform.ini", "[files]\ndurable_writes = 0\n");
   }
   setenv("MELVPLAT_ROOT", path_.c_str(), 1);
   char reason[512] = {};
   if (!PlatCheckStateRoot(reason, sizeof reason)) {
-    why = reason;
+    why = GetLastError() == ERROR_DIRECTORY ? tool::root_not_a_folder(given.empty() ? path_ : given) : reason;
     return false;
   }
   return true;
 }
 
 StateRoot::~StateRoot() {
+  if (lock_ >= 0) ::close(lock_);
   if (!temporary_) return;
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+}
+
+namespace {
+
+// The printers of the root whose driver is this one, by name.
+std::vector<std::string> PrintersOfThisDriver() {
+  std::vector<std::string> found;
+  DWORD needed = 0, count = 0;
+  std::vector<BYTE> block;
+  while (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, block.data(), static_cast<DWORD>(block.size()), &needed,
+                        &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= block.size()) return found;
+    block.resize(needed);
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    PRINTER_INFO_4W info;
+    std::memcpy(&info, block.data() + i * sizeof info, sizeof info);
+    const std::string name = spool::to_utf8(info.pPrinterName);
+    std::string driver;
+    if (tool::find_printer(name, driver, true) == tool::PrinterFound::ours) found.push_back(name);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string ExistingPrinter() {
+  const std::vector<std::string> printers = PrintersOfThisDriver();
+  return printers.empty() ? std::string() : printers.front();
 }
 
 InstallFiles FindInstallFiles() {
@@ -124,36 +223,12 @@ InstallFiles FindInstallFiles() {
   return files;
 }
 
-PrinterKind CheckPrinter(const std::string &name, std::string &driver) {
-  HANDLE printer = nullptr;
-  const std::u16string wide = spool::to_utf16(name);
-  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(wide.c_str()), &printer, nullptr)) return PrinterKind::missing;
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  std::vector<BYTE> info(needed);
-  const bool read = needed >= sizeof(DRIVER_INFO_2W) && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed);
-  ClosePrinter(printer);
-  DRIVER_INFO_2W record{};
-  if (read) std::memcpy(&record, info.data(), sizeof record);
-  const std::u16string path = read && record.pDriverPath != nullptr ? record.pDriverPath : u"";
-  driver = spool::to_utf8(path.substr(path.rfind(u'\\') + 1));
-  if (strcasecmp(driver.c_str(), "melvgr.dll") != 0) return PrinterKind::foreign;
-  // A file of that name that is no graphics driver (a stand-in of a test
-  // driver, a damaged copy) is no printer of this driver either.
-  HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str()));
-  const bool loads = module != nullptr && GetProcAddress(module, "DrvEnableDriver") != nullptr;
-  if (module != nullptr) FreeLibrary(module);
-  if (!loads) driver += ", which does not load";
-  return loads ? PrinterKind::ours : PrinterKind::foreign;
-}
-
 bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
   const fs::path dir = fs::path(root.path()) / "melvprint-driver";
   std::error_code ec;
   fs::remove_all(dir, ec);
-  fs::create_directories(dir, ec);
-  if (ec) {
-    why = "cannot make " + dir.string() + ": " + ec.message();
+  if (const int error = tool::make_owner_folders(dir.string())) {
+    why = "cannot make " + dir.string() + ": " + std::strerror(error);
     return false;
   }
   for (const DriverFile &file : kLibraries) {
@@ -174,7 +249,11 @@ bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::strin
     why = "cannot gather the driver's files in " + dir.string() + ": " + ec.message();
     return false;
   }
-  std::ofstream(dir / "driver.ini") << kDriverIni << dependents << '\n';
+  const std::string ini = std::string(kDriverIni) + dependents + "\n";
+  if (const int error = tool::write_owner_file((dir / "driver.ini").string(), ini)) {
+    why = "cannot write " + (dir / "driver.ini").string() + ": " + std::strerror(error);
+    return false;
+  }
   return Spool({"add", kPrinterName, "--driver-dir", dir.string(), "--port", PortFolder(root)}, why);
 }
 
@@ -197,20 +276,47 @@ std::string JobFolder(const std::string &printer, std::string &why) {
   return std::string(host, host_length);
 }
 
-bool SetRenderItems(const std::string &printer, std::vector<uint8_t> &devmode, const std::vector<ItemSetting> &items,
-                    const std::vector<TextSetting> &texts, std::string &why) {
-  HANDLE handle = nullptr;
+namespace {
+
+// A settings context of the printer as melvgr's build of the settings
+// library opens it; null when it cannot be had (`handle` then closed).
+SettingsContext *GraphicsContext(const std::string &printer, HANDLE &handle) {
   const std::u16string name = spool::to_utf16(printer);
-  if (devmode.size() < kDevmodeSize || !OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &handle, nullptr)) {
-    why = "cannot open the printer";
-    return false;
-  }
-  // The settings library as melvgr's build uses it.
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &handle, nullptr)) return nullptr;
   CfgSetBuildVariant(CoreVariant::Gr);
   const CoreHooks hooks = GrSettingsHooks();
   CfgSetHooks(&hooks);
   SettingsContext *context = CfgOpenContext(handle, handle, nullptr, kModeGraphicsCall);
-  if (context != nullptr) {
+  if (context == nullptr) ClosePrinter(handle);
+  return context;
+}
+
+}  // namespace
+
+bool ColourMachine(const std::string &printer, const std::vector<ItemSetting> &items) {
+  HANDLE handle = nullptr;
+  SettingsContext *context = GraphicsContext(printer, handle);
+  if (context == nullptr) return false;
+  for (const auto &[id, value] : items) CfgSetItemValue(context, id, value);
+  const bool colour = CfgGetItemValue(context, melv::item::kdmMachineTypeColor) != 0;
+  CfgDestroyContext(context, kReleaseDestroy);
+  ClosePrinter(handle);
+  return colour;
+}
+
+bool SetRenderItems(const std::string &printer, std::vector<uint8_t> &devmode, const std::vector<ItemSetting> &items,
+                    const std::vector<TextSetting> &texts, std::string &why) {
+  HANDLE handle = nullptr;
+  if (devmode.size() < kDevmodeSize) {
+    why = "cannot open the printer";
+    return false;
+  }
+  SettingsContext *context = GraphicsContext(printer, handle);
+  if (context == nullptr) {
+    why = handle == nullptr ? "cannot open the printer" : "the settings library cannot open a context of the printer";
+    return false;
+  }
+  {
     std::memcpy(context->buffer, devmode.data(), kDevmodeSize);
     for (const auto &[id, value] : items) CfgSetItemValue(context, id, value);
     for (const auto &[id, text] : texts) {
@@ -220,11 +326,9 @@ bool SetRenderItems(const std::string &printer, std::vector<uint8_t> &devmode, c
     }
     std::memcpy(devmode.data(), context->buffer, kDevmodeSize);
     CfgDestroyContext(context, kReleaseDestroy);
-  } else {
-    why = "the settings library cannot open a context of the printer";
   }
   ClosePrinter(handle);
-  return context != nullptr;
+  return true;
 }
 
 }  // namespace melv::print

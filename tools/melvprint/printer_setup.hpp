@@ -24,9 +24,17 @@ inline constexpr const char *kPrinterName = "Kestro MELV";
 // The state root the run works in: the given folder, or a fresh temporary
 // one removed when this goes, whose stores are not flushed to the disk.
 // Either becomes the platform layer's root (MELVPLAT_ROOT) before any
-// platform call.
+// platform call. A given folder is used when it is a state root or empty
+// (made, the owner's alone, when missing); a folder of other files is
+// refused, so no machine is set up among a user's files. A temporary root
+// carries the run's process id in its name ($TMPDIR/melvprint-PID-XXXXXX)
+// and is locked while the run lives; every run first removes those of runs
+// that were killed (their process gone, their lock free).
 class StateRoot {
  public:
+  StateRoot() = default;
+  StateRoot(const StateRoot &) = delete;
+  StateRoot &operator=(const StateRoot &) = delete;
   // False with `why` when no folder can be had.
   bool use(const std::string &given, std::string &why);
   ~StateRoot();
@@ -35,7 +43,13 @@ class StateRoot {
  private:
   std::string path_;
   bool temporary_ = false;
+  int lock_ = -1;
 };
+
+// The first by name of the root's printers of this driver, which a run
+// without --printer prints on when melvprint's own is not there (one a user
+// added, used as it is); empty when there is none.
+std::string ExistingPrinter();
 
 struct InstallFiles {
   std::string libraries;    // folder of the built libraries (melvgr, melvui, melvout, resources)
@@ -51,14 +65,9 @@ struct InstallFiles {
 // <prefix>/bin, else the build's and the source's folders.
 InstallFiles FindInstallFiles();
 
-enum class PrinterKind { ours, missing, foreign };
-// Whether a printer exists and is one of this driver (its graphics driver
-// is melvgr, a library that loads as a graphics driver); `driver` names the
-// graphics driver of one that is not.
-PrinterKind CheckPrinter(const std::string &name, std::string &driver);
-
 // Sets up melvprint's own printer (there is none of its name); its port
-// folder is <root>/drives/c/melvprint/port. False with `why`.
+// folder is <root>/drives/c/melvprint/port, and the folders and files it
+// makes are the owner's alone. False with `why`.
 bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why);
 
 // The host folder that receives a printer's job files; empty with `why`.
@@ -67,6 +76,10 @@ std::string JobFolder(const std::string &printer, std::string &why);
 // Device-mode items, text items given as UTF-8.
 using ItemSetting = std::pair<uint16_t, uint64_t>;
 using TextSetting = std::pair<uint16_t, std::string>;
+
+// Whether the printer's model prints in colour (its machine-type item, after
+// `items`, the items a test sets); false when no context can be had.
+bool ColourMachine(const std::string &printer, const std::vector<ItemSetting> &items);
 
 // Writes items of the device mode that no interface of the driver offers
 // (its render modes; for tests any item) through the settings library on a

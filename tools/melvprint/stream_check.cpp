@@ -74,13 +74,12 @@ struct StreamFacts : dump::Sink {
 
 bool CheckStream(const std::string &path, const std::string &display, const std::string &pictures, int dpi,
                  StreamReport &report, int &error) {
-  // Mapped, not read, and let go of behind the decoder: a colour job's
-  // stream is hundreds of megabytes a page.
+  // Read a window at a time, never whole: a colour job's stream is
+  // hundreds of megabytes a page.
   dump::InputWindow window;
   if (!window.open_file(path, error)) return false;
-  report.bytes = window.bytes().size();
+  report.bytes = window.size();
   dump::Options options;
-  options.passed = [&window](std::uint64_t offset) { window.release_before(offset); };
   options.read = [&window](std::uint64_t offset, std::size_t length) { return window.read(offset, length); };
   options.items = false;  // no record is printed
   std::ostream none(nullptr);
@@ -90,7 +89,7 @@ bool CheckStream(const std::string &path, const std::string &display, const std:
   dump::TextSink checker("melvdump", display, quiet, none, problems);
   dump::PictureWriter writer(pictures, dpi);
   StreamFacts facts(checker, pictures.empty() ? nullptr : &writer);
-  report.summary = dump::decode_stream(window.bytes(), options, facts);
+  report.summary = dump::decode_stream(window.size(), options, facts);
   if (!pictures.empty()) report.pictures_result = writer.finish(report.pictures, report.pictures_why);
   report.problems = problems.str();
   report.job_name = facts.job_name;

@@ -1,6 +1,8 @@
 // The strip renderer (see strip_device.hpp).
 #include "strip_device.hpp"
 
+#include "strip_image.hpp"
+
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
 #include <poppler/Function.h>
@@ -315,6 +317,15 @@ void StripDevice::updateTransfer(GfxState *state) {
 void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                             GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
   need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
+  // A drawing that a greater kind draws again is not finished.
+  if (needs_ > kind_) {
+    SkipImage(str, width, height, colorMap, inlineImg);
+    return;
+  }
+  if (getSplash() != nullptr &&
+      DrawImageRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskColors,
+                    inlineImg))
+    return;
   SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
 }
 

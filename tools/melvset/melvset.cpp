@@ -8,8 +8,9 @@
 // the tool judges nothing itself beyond the names and values the driver
 // lists. Exit codes (the tools' convention): 0 every setting taken as given
 // (and saved); 1 a bad name or value, or the rules changed something
-// (nothing saved); 2 usage; 3 no such printer, a damaged record of it, or
-// the defaults cannot be written.
+// (nothing saved) or a printer of another driver; 2 usage; 3 no such
+// printer, a damaged record of it, a state root that cannot hold the machine
+// or the defaults cannot be written.
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -21,7 +22,7 @@
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "plat/text.h"
-#include "tool_convention.hpp"
+#include "tool_machine.hpp"
 
 namespace {
 
@@ -47,9 +48,9 @@ constexpr tool::Tool kTool{
     "                           rules took every one as given\n"
     "  -h, --help               print this text\n"
     "      --version            print the driver's version\n"
-    "Exit: 0 taken as given (and saved), 1 a bad name or value, or the rules\n"
-    "changed something (nothing saved), 2 usage error, 3 no such or damaged\n"
-    "printer, or the defaults cannot be written.\n"};
+    "Exit: 0 taken as given (and saved), 1 a bad name or value, the rules changed\n"
+    "something (nothing saved) or a printer of another driver, 2 usage error, 3 no\n"
+    "such or damaged printer, or the state root or the defaults cannot be written.\n"};
 
 constexpr tool::OptionRow kOptions[] = {{"option", 'o', true}, {"list", 'l', false}, {"save", 0, false}};
 
@@ -66,23 +67,6 @@ const js::Setting *named(const std::vector<js::Setting> &settings, const std::st
 
 void print_settings(const std::vector<js::Setting> &settings, const char *prefix = "") {
   for (const js::Setting &s : settings) std::cout << prefix << tool::escaped(js::Text(s)) << "\n";
-}
-
-// Why the driver could not open a printer, as the spooler tells it.
-std::string why_not_opened(const std::string &utf8) {
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::u16string name(static_cast<size_t>(units > 0 ? units : 1), u'\0');
-  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, name.data(), units);
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW read{nullptr, nullptr, PRINTER_READ};
-  if (OpenPrinterW(name.c_str(), &printer, &read)) {
-    ClosePrinter(printer);
-    return "the driver could not open it (no memory)";
-  }
-  const DWORD error = GetLastError();
-  if (error == ERROR_BADDB) return "the spooler's record of this printer is damaged (set aside; add the printer again)";
-  if (error == ERROR_INVALID_PRINTER_NAME) return "no such printer";
-  return "the spooler cannot open it (error " + std::to_string(error) + ")";
 }
 
 // Each job command with its values, then the printer's options and values.
@@ -131,13 +115,17 @@ int run(const tool::Arguments &args) {
     if (given.name != "option") continue;
     const size_t equals = given.value.find('=');
     if (equals == std::string::npos || equals == 0)
-      return tool::usage_error(kTool, std::cerr, tool::escaped(given.value) + ": not NAME=VALUE");
+      return tool::usage_error(kTool, std::cerr, tool::escaped(tool::shortened(given.value)) + ": not NAME=VALUE");
     settings.push_back({given.value.substr(0, equals), given.value.substr(equals + 1)});
   }
   const std::string &printer = args.operands[0];
+  if (!tool::check_state_root(kTool, std::cerr)) return tool::kExitFileError;
+  std::string detail;
+  if (const tool::PrinterFound found = tool::find_printer(printer, detail); found != tool::PrinterFound::ours)
+    return tool::printer_fault(kTool, std::cerr, printer, found, detail);
   const auto session = js::CommandSession::Open(printer);
   if (!session) {
-    std::cerr << kTool.name << ": " << tool::escaped(printer) << ": " << why_not_opened(printer) << "\n";
+    std::cerr << kTool.name << ": " << tool::escaped(printer) << ": the driver could not open it\n";
     return tool::kExitFileError;
   }
   int faults = 0;

@@ -42,7 +42,15 @@ constexpr melv::tool::Tool kTool = {
     "usage: melvshot LIBRARY DIALOG-ID OUT.png\n"
     "       melvshot --sheet [--title TEXT] LIBRARY OUT-FOLDER DIALOG-ID...\n"
     "Writes the picture of a dialog of a resource library as a PNG file; with --sheet,\n"
-    "the dialogs as the pages of a property sheet, one picture per page (OUT-FOLDER/ID.png).\n"};
+    "the dialogs as the pages of a property sheet, one picture per page (OUT-FOLDER/ID.png).\n"
+    "LIBRARY is a host path of a shared object or a platform path (C:\\...) loaded under\n"
+    "the state root; a DIALOG-ID is the dialog's number or name.\n"
+    "      --sheet       the dialogs as the pages of one property sheet\n"
+    "      --title TEXT  with --sheet: the sheet's caption (default: melvshot)\n"
+    "  -h, --help        print this text\n"
+    "      --version     print the driver's version\n"
+    "Exit: 0 done, 1 the library has no such dialog or its template is refused,\n"
+    "2 usage error, 3 the library or a picture cannot be read or written.\n"};
 
 constexpr melv::tool::OptionRow kOptions[] = {{"sheet", 0, false}, {"title", 0, true}};
 

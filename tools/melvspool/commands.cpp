@@ -29,7 +29,7 @@
 #include "plat/testing.h"
 #include "plat/version.h"
 #include "queue_commands.hpp"
-#include "tool_convention.hpp"
+#include "tool_machine.hpp"
 #include "values.hpp"
 
 namespace melv::spool {
@@ -103,10 +103,10 @@ std::string error_text(DWORD code) {
 }
 
 int printer_not_opened(std::ostream &err, const std::string &given, DWORD error) {
-  const std::string name = tool::escaped(given);
   err << kTool.name << ": "
-      << (error == ERROR_INVALID_PRINTER_NAME ? "no printer named '" + name + "'"
-                                              : "cannot open printer '" + name + "': " + error_text(error))
+      << (error == ERROR_INVALID_PRINTER_NAME ? tool::no_such_printer(given)
+          : error == ERROR_BADDB              ? tool::damaged_printer_record(given)
+                                              : "cannot open printer '" + tool::escaped(given) + "': " + error_text(error))
       << "\n";
   // A damaged record is a fault found in what was read, as in any input file.
   return error == ERROR_BADDB ? tool::kExitFaults : tool::kExitFileError;
@@ -293,23 +293,30 @@ std::optional<std::string> project_companion(const std::string &file) {
 }
 
 // The port name for --port: a host folder below the state root's drives/
-// becomes its platform path (made when missing); anything else stays as given.
-bool port_name(const std::string &given, std::u16string &port, std::string &problem) {
+// becomes its platform path (made when missing, the owner's alone, as the
+// layer makes its folders); anything else stays as given. A folder other
+// users can write is refused: they could put their own jobs in the
+// printer's place.
+// The exit code of a refusal, 0 done.
+int port_name(const std::string &given, std::u16string &port, std::string &problem) {
   if (!given.starts_with("/")) {
     port = to_utf16(given);
-    return true;
+    return 0;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(given, ec);
+  const bool made = tool::make_owner_folders(given) == 0;
   WCHAR path[MAX_PATH];
-  const DWORD length = PlatPlatformPath(given.c_str(), path, MAX_PATH);
+  const DWORD length = made ? PlatPlatformPath(given.c_str(), path, MAX_PATH) : 0;
   if (length == 0 || length >= MAX_PATH) {
     problem = "the port folder " + tool::escaped(given) + " does not lie below the state root's drives/ folder (" +
               std::string(PlatTestRoot()) + "/drives/c/... is C:\\...)";
-    return false;
+    return tool::kExitUsage;
+  }
+  if (tool::others_can_write(given)) {
+    problem = "the port folder " + tool::escaped(given) + " can be written by other users (chmod go-w)";
+    return tool::kExitFileError;
   }
   port.assign(path, length);
-  return true;
+  return 0;
 }
 
 // The companions a printer of this driver needs that the ini does not name
@@ -417,7 +424,12 @@ int add(const Streams &s, const tool::Arguments &a) {
 
   std::u16string port16;
   std::string port_problem;
-  if (!port_name(given_or(a, "port", "nul:"), port16, port_problem)) return s.usage(port_problem);
+  if (const int refused = port_name(given_or(a, "port", "nul:"), port16, port_problem); refused == tool::kExitUsage)
+    return s.usage(port_problem);
+  else if (refused != 0) {
+    s.err << kTool.name << ": " << port_problem << "\n";
+    return refused;
+  }
   const std::string full_name = server.empty() ? printer_name : "\\\\" + server + "\\" + printer_name;
   {
     Printer existing;
@@ -641,11 +653,7 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
     tool::Arguments arguments;
     const std::vector<std::string> rest(global.operands.begin() + 1, global.operands.end());
     if (const auto done = tool::parse_arguments(kTool, row.options, rest, arguments, out, err)) return *done;
-    char why[1024];
-    if (!PlatCheckStateRoot(why, sizeof why)) {
-      err << kTool.name << ": " << tool::escaped(why) << "\n";
-      return tool::kExitFileError;
-    }
+    if (!tool::check_state_root(kTool, err)) return tool::kExitFileError;
     AsAdministrator admin;
     return row.run(s, arguments);
   }

@@ -1,8 +1,9 @@
 // mksample: draws the sample document the main job prints (a PDF of three
 // A4 pages, sample_layout.hpp) with cairo's PDF surface, or with
 // --text-pages N a text document of N A4 pages (a heading and 58 lines of
-// 10-point running text a page) that the speed benchmark prints. The dates
-// are fixed, so two builds give the same bytes.
+// 10-point running text a page) that the speed benchmark prints, or with
+// --image-page one A4 page of the sample's image enlarged to 3333 x 2500
+// dots at 600 dpi. The dates are fixed, so two builds give the same bytes.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -23,15 +24,16 @@ using namespace melv::sample;
 
 constexpr melv::tool::Tool kTool{
     "mksample",
-    "usage: mksample [--text-pages N] OUT.pdf\n"
+    "usage: mksample [--text-pages N | --image-page] OUT.pdf\n"
     "Writes the main job's sample document: three A4 pages of text, lines, shapes,\n"
     "a gradient and a raster image.\n"
     "      --text-pages N  a text document of N pages instead (1 to 1000)\n"
+    "      --image-page    one page of the raster image, 141 x 106 mm, instead\n"
     "Exit: 0 written, 2 usage error, 3 the file cannot be written.\n"};
 
 constexpr double kMm = kPointsPerMm;
 
-constexpr melv::tool::OptionRow kOptions[] = {{"text-pages", 0, true}};
+constexpr melv::tool::OptionRow kOptions[] = {{"text-pages", 0, true}, {"image-page", 0, false}};
 constexpr int kMaxTextPages = 1000;
 
 void Rect(cairo_t *cr, const BoxMm &b) { cairo_rectangle(cr, b.x * kMm, b.y * kMm, b.width * kMm, b.height * kMm); }
@@ -124,10 +126,9 @@ void PageTwo(cairo_t *cr) {
   cairo_pattern_destroy(radial);
 }
 
-void PageThree(cairo_t *cr) {
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  Text(cr, 30, 40, kTitleSizePt, "Page 3: a raster image");
-  Text(cr, 30, 50, kBodySizePt, "A generated image of 160 x 120 pixels, 80 x 60 mm.");
+// The generated image of kImageWidth x kImageHeight pixels drawn into `box`,
+// each pixel a sharp-edged block.
+void Image(cairo_t *cr, const BoxMm &box) {
   cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kImageWidth, kImageHeight);
   cairo_surface_flush(image);
   auto *data = cairo_image_surface_get_data(image);
@@ -143,14 +144,24 @@ void PageThree(cairo_t *cr) {
   }
   cairo_surface_mark_dirty(image);
   cairo_save(cr);
-  cairo_translate(cr, kImageBox.x * kMm, kImageBox.y * kMm);
-  cairo_scale(cr, kImageBox.width * kMm / kImageWidth, kImageBox.height * kMm / kImageHeight);
+  cairo_translate(cr, box.x * kMm, box.y * kMm);
+  cairo_scale(cr, box.width * kMm / kImageWidth, box.height * kMm / kImageHeight);
   cairo_set_source_surface(cr, image, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(image);
 }
+
+void PageThree(cairo_t *cr) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  Text(cr, 30, 40, kTitleSizePt, "Page 3: a raster image");
+  Text(cr, 30, 50, kBodySizePt, "A generated image of 160 x 120 pixels, 80 x 60 mm.");
+  Image(cr, kImageBox);
+}
+
+// The image alone, enlarged to 3333 x 2500 dots at 600 dpi.
+void ImagePage(cairo_t *cr) { Image(cr, BoxMm{30.0, 60.0, 3333 / 600.0 * 25.4, 2500 / 600.0 * 25.4}); }
 
 // A page of running text: a heading, then lines of words drawn from a
 // fixed list by a fixed sequence, so every page differs and every build
@@ -204,6 +215,8 @@ int main(int argc, char **argv) {
     if (textPages < 1 || textPages > kMaxTextPages || std::to_string(textPages) != *n)
       return melv::tool::usage_error(kTool, std::cerr, "--text-pages needs 1 to 1000, not '" + melv::tool::escaped(*n) + "'");
   }
+  const bool imagePage = args.has("image-page");
+  if (imagePage && textPages > 0) return melv::tool::usage_error(kTool, std::cerr, "give --text-pages or --image-page");
   const std::string &out = args.operands.front();
   std::string document;
   cairo_surface_t *pdf = cairo_pdf_surface_create_for_stream(Gather, &document, kPageWidthMm * kMm, kPageHeightMm * kMm);
@@ -212,7 +225,10 @@ int main(int argc, char **argv) {
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, kSampleDate);
   cairo_t *cr = cairo_create(pdf);
   void (*const pages[])(cairo_t *) = {PageOne, PageTwo, PageThree};
-  if (textPages > 0) {
+  if (imagePage) {
+    ImagePage(cr);
+    cairo_show_page(cr);
+  } else if (textPages > 0) {
     for (int page = 1; page <= textPages; ++page) {
       TextPage(cr, page);
       cairo_show_page(cr);

@@ -79,10 +79,12 @@ void CfgApplyUserQualityFile(SettingsContext *context);
 void CfgApplyUserQualityFileAs(SettingsContext *context, CoreVariant variant);
 // CfgIsCollateSupported's answer.
 int CfgIsCollateAvailable(SettingsContext *context);
-// Raise kEventRevalidateSettings and kEventEnsureChapterDataIfSelected to the
-// feature modules.
-void CfgBroadcastRevalidateSettings(SettingsContext *context);
-void CfgBroadcastEnsureChapterDataIfSelected(SettingsContext *context);
+// Event 11 to the feature modules: re-validate the settings that depend on
+// others (kEventRevalidateSettings).
+void CfgBroadcastEvent11(SettingsContext *context);
+// Event 13 to the feature modules: load the chapter data when chapters are
+// selected (kEventEnsureChapterDataIfSelected).
+void CfgBroadcastEvent13(SettingsContext *context);
 // The result of the item's node actions; 0 when the item or its node is
 // missing.
 uint32_t CfgApplyItemNodeActions(SettingsContext *context, uint16_t id);

@@ -34,6 +34,23 @@ char *PerFindIniSection(const char16_t *name, char *text);
 // missing key (or null handle) gives the default and a cursor of 0.
 uint32_t PerIniTextReadValue(const char16_t *key, const char16_t *defaultValue, char16_t *dst, uint32_t size,
                              char *section, uint32_t *cursor);
+// An index of one section's key lines for the keys a reader will ask, made
+// in one pass over the section: a read through it costs the lines of its
+// own key, not a walk of the section, so a transfer reads a file of any
+// size in a time that follows its size. Null for a null section, more than
+// kLargestKeyIndex keys, or when memory fails; freed with PerFreeIniKeyIndex.
+// The section's text must outlive it.
+struct IniKeyIndex;
+inline constexpr uint32_t kLargestKeyIndex = 1u << 20;
+IniKeyIndex *PerIndexIniKeys(char *section, const char16_t *const *keys, uint32_t count);
+void PerFreeIniKeyIndex(IniKeyIndex *index);
+// What PerIniTextReadValue answers for the index's section with the same
+// cursor (a cursor the reads left: at a line's start), a key the index was
+// not made for searched line by line. *cut, when given, tells a value that
+// the end of the text ended rather than a line end: the last line of a file
+// cut short.
+uint32_t PerIndexedReadValue(const IniKeyIndex *index, const char16_t *key, const char16_t *defaultValue,
+                             char16_t *dst, uint32_t size, uint32_t *cursor, bool *cut);
 // The key's decimal value, or the default when missing or empty.
 int32_t PerReadIniTextInt(const char16_t *key, int32_t defaultValue, char *section, uint32_t *cursor);
 // Appends "key=value\r\n" at text + *length and advances *length → 1; 0

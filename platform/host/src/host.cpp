@@ -166,6 +166,16 @@ bool resolve_patterns(const Host &host, plathost::Call &call) {
   return false;
 }
 
+// Ends an open document as cancelled. The spooler deletes the job first, as
+// it does when an application aborts its document: the driver's end of the
+// document then finds no job to end at its output, so nothing of the pages
+// it sent lands as a printed job file.
+void abort_document(Host &host) {
+  host.page.clear();
+  AbortPrinter(host.printer);
+  if (host.entries.end_doc != nullptr) host.entries.end_doc(host.device.so, ED_ABORTDOC);
+}
+
 }  // namespace
 
 extern "C" {
@@ -194,11 +204,7 @@ PLATAPI HPLATHOST PlatHostOpenDriver(LPCWSTR pPrinterName, const DEVMODEW *pDevM
 PLATAPI BOOL PlatHostClose(HPLATHOST hHost) {
   Host *host = host_of(hHost);
   if (host == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  if (in_document(host)) {
-    host->page.clear();
-    if (host->entries.end_doc != nullptr) host->entries.end_doc(host->device.so, ED_ABORTDOC);
-    AbortPrinter(host->printer);  // an abandoned document never becomes a job file
-  }
+  if (in_document(host)) abort_document(*host);
   release(host);
   return TRUE;
 }
@@ -296,10 +302,8 @@ PLATAPI BOOL PlatHostEndDoc(HPLATHOST hHost) {
 PLATAPI BOOL PlatHostAbortDoc(HPLATHOST hHost) {
   Host *host = host_of(hHost);
   if (!in_document(host)) return fail(ERROR_INVALID_PARAMETER);
-  host->page.clear();
+  abort_document(*host);
   host->page_open = false;
-  if (host->entries.end_doc != nullptr) host->entries.end_doc(host->device.so, ED_ABORTDOC);
-  AbortPrinter(host->printer);  // an abandoned document never becomes a job file
   host->doc_open = false;
   host->job = 0;
   return TRUE;

@@ -25,8 +25,10 @@ PLATAPI DWORD PlatPlatformPath(const char *lpHostPath, LPWSTR lpPlatformPath, DW
 PLATAPI DWORD PlatHostStateRoot(char *lpHostPath, DWORD nSize);
 
 /* Checks that the state root can hold the machine: a folder this process can
- * write, made (with its parents) when missing. TRUE; or FALSE with last error
- * ERROR_DIRECTORY (not a folder), ERROR_ACCESS_DENIED (not writable) or
+ * write and no other user can (its group's and others' write bits clear),
+ * made (with its parents) when missing. TRUE; or FALSE with last error
+ * ERROR_DIRECTORY (not a folder), ERROR_ACCESS_DENIED (not writable, or
+ * writable by others) or
  * ERROR_PATH_NOT_FOUND (cannot be made or reached) and, when lpWhy is given,
  * a message naming the root and the system's reason, cut to nSize - 1 bytes.
  * Tools call it before they work on the machine. */

@@ -119,6 +119,8 @@
 #define JOB_STATUS_COMPLETE 0x00001000u
 #define DEF_PRIORITY 1u
 
+#define JOB_CONTROL_DELETE 5u
+
 typedef struct _PRINTER_DEFAULTSW {
   LPWSTR pDatatype;
   LPDEVMODEW pDevMode;
@@ -455,6 +457,9 @@ PLATAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
  * Time the milliseconds from start to end); JOB_STATUS_ERROR for a failed
  * job, and for an open job whose writing process has ended (a writer killed
  * half-way). Position is the job's place among its printer's jobs, from 1.
+ * StartDocPrinterW first deletes from the port folder the open jobs whose
+ * writer has ended, with everything they left there, as a spooler does
+ * when it starts.
  *
  * GetJobW answers levels 1 and 2 for a job of the handle's printer, open or
  * ended, through any handle in any process (ERROR_INVALID_PARAMETER for
@@ -471,6 +476,13 @@ PLATAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter);
 PLATAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+/* SetJobW takes level 0 (no record) with JOB_CONTROL_DELETE only: a job of
+ * the handle's printer that has ended goes with its record and its job
+ * file; the open job of this handle is deleted as by AbortPrinter. An
+ * unknown id, or a job another handle or process still writes, gives
+ * ERROR_INVALID_PARAMETER; another level, record or command
+ * ERROR_INVALID_LEVEL, ERROR_INVALID_PARAMETER, ERROR_NOT_SUPPORTED. */
+PLATAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 PLATAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                               LPDWORD pcbNeeded, LPDWORD pcReturned);
 

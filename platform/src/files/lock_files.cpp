@@ -2,10 +2,12 @@
 #include "lock_files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "host_files.hpp"
 #include "plat/errors.h"
@@ -17,13 +19,74 @@ namespace {
 
 constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 
-// A lock folder or file is usable when it is the root owner's and closed
-// to everyone else; one of this process's user that is too open (made by
-// an earlier version, or by hand) is put right first.
+constexpr int kLockFileFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+// Taken while a lock file is replaced; no lock file's name begins with a dot.
+constexpr char kReplacing[] = ".replacing";
+
+// A lock folder is usable when it is the root owner's and closed to
+// everyone else; one of this process's user that is too open (made by an
+// earlier version, or by hand) is put right first: a folder held open
+// gives no one a lock in the files it holds.
 bool owner_only(int fd, const struct stat &st, uid_t owner, mode_t mode) {
   if (st.st_uid != owner) return false;
   if ((st.st_mode & kOthersBits) == 0) return true;
   return st.st_uid == ::geteuid() && ::fchmod(fd, mode) == 0;
+}
+
+bool owner_only_file(int fd, uid_t owner) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == owner && (st.st_mode & kOthersBits) == 0;
+}
+
+// The folder's replacement lock, held: the owner's alone like the lock
+// files (one that is not is put aside and made anew), and only the owner's
+// processes ever open it, so none waits on it for good. -1 when it cannot
+// be had.
+int hold_replacement_lock(int folder, uid_t owner) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::openat(folder, kReplacing, kLockFileFlags | O_CREAT, kOwnerFileMode);
+    if (fd < 0) return -1;
+    if (owner_only_file(fd, owner)) {
+      while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+          ::close(fd);
+          return -1;
+        }
+      }
+      return fd;
+    }
+    ::close(fd);
+    if (::unlinkat(folder, kReplacing, 0) != 0) return -1;
+  }
+  return -1;
+}
+
+// Puts a new lock file of the owner alone in the place of `name` (a new
+// file: a lock held in the old one stays there and holds no one) → its
+// descriptor, or -1. Under the folder's replacement lock, so that the
+// owner's processes that found the old file replace it once and all end
+// in the new one.
+int replace_lock_file(int folder, const std::string &name, uid_t owner) {
+  const int guard = hold_replacement_lock(folder, owner);
+  if (guard < 0) return -1;
+  int fd = ::openat(folder, name.c_str(), kLockFileFlags);
+  if (fd >= 0 && owner_only_file(fd, owner)) {
+    ::close(guard);  // replaced by another process meanwhile
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  const std::string fresh = std::string(kReplacing) + "." + std::to_string(::getpid());
+  ::unlinkat(folder, fresh.c_str(), 0);  // left by a process of this id that died
+  fd = ::openat(folder, fresh.c_str(), kLockFileFlags | O_CREAT | O_EXCL, kOwnerFileMode);
+  const bool placed = fd >= 0 && ::fchmod(fd, kOwnerFileMode) == 0 &&  // past the umask
+                      ::renameat(folder, fresh.c_str(), folder, name.c_str()) == 0;
+  if (!placed) {
+    if (fd >= 0) ::close(fd);
+    ::unlinkat(folder, fresh.c_str(), 0);
+    fd = -1;
+  }
+  ::close(guard);
+  return fd;
 }
 
 DWORD open_error(int err, DWORD missing) {
@@ -76,7 +139,6 @@ int open_lock_folder(std::string_view kind, DWORD &error) {
 }
 
 int open_lock_file(int folder, const std::string &name, bool create, DWORD &error) {
-  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   struct stat holder {};
   if (::fstat(folder, &holder) != 0) {
     error = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
@@ -85,20 +147,27 @@ int open_lock_file(int folder, const std::string &name, bool create, DWORD &erro
   bool created = false;
   int fd = -1;
   if (create) {
-    fd = ::openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, kOwnerFileMode);
+    fd = ::openat(folder, name.c_str(), kLockFileFlags | O_CREAT | O_EXCL, kOwnerFileMode);
     created = fd >= 0;
   }
-  if (fd < 0 && (!create || errno == EEXIST)) fd = ::openat(folder, name.c_str(), kFlags);
+  if (fd < 0 && (!create || errno == EEXIST)) fd = ::openat(folder, name.c_str(), kLockFileFlags);
   if (fd < 0) {
     error = open_error(errno, ERROR_FILE_NOT_FOUND);
     return -1;
   }
   struct stat st {};
-  const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      (created ? ::fchmod(fd, kOwnerFileMode) == 0  // past the umask
-                               : owner_only(fd, st, holder.st_uid, kOwnerFileMode));
-  if (!usable) {
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool usable = regular && (created ? ::fchmod(fd, kOwnerFileMode) == 0  // past the umask
+                                    : st.st_uid == holder.st_uid && (st.st_mode & kOthersBits) == 0);
+  if (regular && !usable && !created && holder.st_uid == ::geteuid()) {
+    // Made by someone else, or open to others once: whoever opened it then
+    // may hold a lock in it still, which no change of its mode takes away.
     ::close(fd);
+    fd = replace_lock_file(folder, name, holder.st_uid);
+    usable = fd >= 0;
+  }
+  if (!usable) {
+    if (fd >= 0) ::close(fd);
     error = ERROR_ACCESS_DENIED;
     return -1;
   }

@@ -20,8 +20,11 @@ int open_lock_folder(std::string_view kind, DWORD &error);
 
 // Opens a lock file of that folder for reading and writing, created when
 // `create` allows: never through a link, never a FIFO, device or folder,
-// never waiting on one; the root owner's alone, as the folder. -1 with
-// `error` (ERROR_FILE_NOT_FOUND for a missing one without `create`).
+// never waiting on one; the root owner's alone, as the folder. A lock file
+// another user made, or one open to others once (an earlier version made
+// them so), is replaced by a new file before it is used: whoever opened
+// the old one may hold a lock in it still. -1 with `error`
+// (ERROR_FILE_NOT_FOUND for a missing one without `create`).
 int open_lock_file(int folder, const std::string &name, bool create, DWORD &error);
 
 }  // namespace plat

@@ -39,6 +39,17 @@ bool check_state_root(const std::string &root, std::string &why, DWORD &error) {
     error = ERROR_ACCESS_DENIED;
     return false;
   }
+  // Another user who can write the root can move the machine's folders
+  // aside and put their own in their place (the driver's libraries among
+  // them).
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    why = "the state root " + root + " can be written by other users (mode " + mode +
+          "; chmod go-w makes it the owner's alone)";
+    error = ERROR_ACCESS_DENIED;
+    return false;
+  }
   return true;
 }
 

@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/host_files.hpp"
@@ -222,6 +224,48 @@ bool list_job_records(const std::string &port, std::u16string_view printer_id, s
   }
   std::sort(out.begin(), out.end(), [](const JobRecord &a, const JobRecord &b) { return a.id < b.id; });
   return true;
+}
+
+void lock_spool_file(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
+
+void end_dead_jobs(const std::string &port) {
+  DIR *dir = ::opendir(port.c_str());
+  if (dir == nullptr) return;
+  std::vector<DWORD> ids;
+  while (const dirent *entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with("~|") || !(name.ends_with(".spooling") || name.ends_with(".progress"))) continue;
+    const std::string_view digits = name.substr(2, name.size() - 2 - 9);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    ids.push_back(static_cast<DWORD>(std::strtoul(std::string(digits).c_str(), nullptr, 10)));
+  }
+  ::closedir(dir);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  for (const DWORD id : ids) {
+    const std::string spool = job_spool_file(port, id);
+    const int fd = ::open(spool.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) ::close(fd);
+    if (held) continue;
+    const std::string record_file = job_record_file(port, id);
+    store::HivePtr hive;
+    bool exists = false;
+    DWORD error = 0;
+    if (!store::load_hive(record_file, hive, exists, error)) continue;
+    JobRecord job;
+    if (exists) record_from(*hive->find(u""), job);
+    const bool open = exists && (job.status & JOB_STATUS_SPOOLING) != 0;
+    if (open && writer_alive(job.process)) continue;
+    // A job its writer never ended is deleted, as its application would
+    // have aborted it: its data, even one renamed into place just before
+    // the end, never prints.
+    if (open && !remove_job_record(record_file, error)) continue;
+    if (open) ::unlink(job_data_file(port, id).c_str());
+    ::unlink(spool.c_str());
+    ::unlink(job_progress_file(port, id).c_str());
+  }
 }
 
 DWORD reported_status(const JobRecord &job) {

@@ -62,6 +62,16 @@ bool remove_job_record(const std::string &file, DWORD &error);
 bool list_job_records(const std::string &port, std::u16string_view printer_id, std::vector<JobRecord> &out,
                       DWORD &error);
 
+// Ends the jobs in a port folder whose writer died (killed half-way), as a
+// spooler does when it starts: a job still open is deleted (its record, its
+// spooled data and progress, a data file already renamed into place), and
+// what an ended job left of its spooled files goes.
+// A job is its writer's while the writer holds the lock on its spooled
+// data (lock_spool_file), or while its record names a process still there.
+void end_dead_jobs(const std::string &port);
+// Takes the lock that tells a live job's spooled data from a dead one's.
+void lock_spool_file(int fd);
+
 // The status a caller sees: an open job whose writer is gone is in error.
 DWORD reported_status(const JobRecord &job);
 

@@ -192,18 +192,12 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   std::string port;
   if (!plat::spool::port_host_folder(root, port, error)) return false;
   plat::make_host_folders(port);
+  plat::spool::end_dead_jobs(port);
   if (!plat::spool::next_job_id(job.record.id, error)) return false;
   job.record_file = plat::spool::job_record_file(port, job.record.id);
   job.spool_file = plat::spool::job_spool_file(port, job.record.id);
   job.data_file = plat::spool::job_data_file(port, job.record.id);
   job.progress_file = plat::spool::job_progress_file(port, job.record.id);
-  job.fd = create_job_file(job.spool_file);
-  if (job.fd >= 0) job.progress_fd = create_job_file(job.progress_file);
-  if (job.fd < 0 || job.progress_fd < 0) {
-    error = plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND);
-    drop_job_files(job);
-    return false;
-  }
   job.pending.reserve(kSpoolBufferBytes);
   bool present = false;
   JobRecord &r = job.record;
@@ -219,8 +213,18 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   r.process = static_cast<DWORD>(::getpid());
   GetSystemTime(&r.submitted);
   job.started = GetTickCount64();
-  if (plat::spool::write_job_record(job.record_file, r, error)) return true;
+  // The record names the writer before any file of the job is there, and
+  // the spooled data is locked from its start: a job whose writer dies at
+  // any point is told from a live one (end_dead_jobs).
+  if (!plat::spool::write_job_record(job.record_file, r, error)) return false;
+  job.fd = create_job_file(job.spool_file);
+  if (job.fd >= 0) plat::spool::lock_spool_file(job.fd);
+  if (job.fd >= 0) job.progress_fd = create_job_file(job.progress_file);
+  if (job.fd >= 0 && job.progress_fd >= 0) return true;
+  error = plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND);
   drop_job_files(job);
+  DWORD ignored = 0;
+  plat::spool::remove_job_record(job.record_file, ignored);
   return false;
 }
 
@@ -358,6 +362,36 @@ PLATAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
   const OpenJobPtr job = take_job(owner);
   if (job == nullptr) return fail(ERROR_SPL_NO_STARTDOC);
   return finish(*job, true);
+}
+
+PLATAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
+  if (Level != 0) return fail(ERROR_INVALID_LEVEL);
+  if (pJob != nullptr) return fail(ERROR_INVALID_PARAMETER);
+  if (Command != JOB_CONTROL_DELETE) return fail(ERROR_NOT_SUPPORTED);
+  PrinterHandle handle;
+  plat::store::HivePtr hive;
+  std::string port;
+  DWORD error = 0;
+  if (!plat::spool::printer_of(hPrinter, handle, hive, error) ||
+      !plat::spool::port_host_folder(*hive->find(u""), port, error))
+    return fail(error);
+  if (const PrinterHandle *owner = owner_of(hPrinter); owner != nullptr) {
+    OpenJobPtr own;
+    {
+      JobTable &t = table();
+      std::lock_guard<std::mutex> guard(t.lock);
+      const auto found = t.jobs.find(owner);
+      if (found != t.jobs.end() && found->second != nullptr && found->second->record.id == JobId) own = found->second;
+    }
+    if (own != nullptr) return AbortPrinter(hPrinter);
+  }
+  const std::string record_file = plat::spool::job_record_file(port, JobId);
+  plat::spool::JobRecord job;
+  bool exists = false;
+  if (!plat::spool::read_job_record(record_file, handle.id, job, exists, error)) return fail(error);
+  if (JobId == 0 || !exists || (job.status & JOB_STATUS_SPOOLING) != 0) return fail(ERROR_INVALID_PARAMETER);
+  ::unlink(plat::spool::job_data_file(port, JobId).c_str());
+  return plat::spool::remove_job_record(record_file, error) ? TRUE : fail(error);
 }
 
 PLATAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {

@@ -116,12 +116,4 @@ MELVEXC_API int32_t ExcGetDriverDevmode(const char *pszPrinterName, int32_t lMod
   return CmdGetDriverDevmode(pszPrinterName, lMode, cbBuffer, pDevmode, pcbNeeded);
 }
 
-MELVEXC_API int32_t ExcGetCommandSettings(MelvExcHandle hExc, int32_t cbBuffer, char *pBuffer, int32_t *pcbNeeded) {
-  return CmdGetCommandSettings(hExc, cbBuffer, pBuffer, pcbNeeded);
-}
-
-MELVEXC_API int32_t ExcGetCommandDevmode(MelvExcHandle hExc, int32_t cbBuffer, void *pDevmode, int32_t *pcbNeeded) {
-  return CmdGetCommandDevmode(hExc, cbBuffer, pDevmode, pcbNeeded);
-}
-
 }  // extern "C"

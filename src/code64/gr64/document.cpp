@@ -143,6 +143,9 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ *surface, LPWSTR documentName, DWORD jobId) {
   state.job = GrReadJobSettings(device->settings);
   if (state.job.apiUse != 0 || state.job.judgeHook != 0) state.shrinkImages = 0;
   if (!CheckPrintMethod(device)) return FALSE;
+  // The rebuild took the copies of the device mode the device was made
+  // with; a count the application set later by escape is the one it asked.
+  if (device->escapeCopies != 0) CfgSetItemValue(device->settings, item::dmCopies, device->escapeCopies);
   const bool carried = (state.flags & kPdevCarriedDocument) != 0;
   if (!carried && GrOpenOutput(device) == 0) return FALSE;
   state.flags |= kPdevDocumentOpen;

@@ -56,6 +56,10 @@ struct DriverPdev {
   uint32_t skipDrawing;       // item 367
   int16_t monoDeviceSurface;  // item 379
   int16_t reducedHooks;       // item 354
+  // The copy count an application set by escape (17) on this device, 0
+  // while it set none: it stands over the device mode's at every
+  // document's start.
+  uint32_t escapeCopies;
   // 8. Job name in the device's byte codes.
   char *jobName;
   int16_t jobNameLength;

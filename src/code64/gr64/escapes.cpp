@@ -116,6 +116,7 @@ ULONG SetCopyCount(DriverPdev *device, const void *input, ULONG inputSize, PVOID
   if (count >= esc::kLargestCopyCount) count = esc::kLargestCopyCount;
   if (count == 0) count = 1;
   CfgSetItemValue(device->settings, item::dmCopies, count);
+  device->escapeCopies = count;
   Answer(&count, sizeof count, output, outputSize);
   return 1;
 }

@@ -154,9 +154,9 @@ TEST_F(DescriptionCache, ALoadOpensTheDataFileAndTheCacheFileOnceEach) {
   CfgFree(image);
   // Each file: its path looked up, opened (the layer's open queries the
   // file once itself, and the open file once: only a regular file is
-  // read), one query of size and time, closed; and the cache file read in
-  // one call.
-  EXPECT_LE(load, 13);
+  // read), one query of size and time, closed; and each read in one call
+  // (the data file for the hash the cache file is tied to).
+  EXPECT_LE(load, 14);
 }
 
 // The image a later process loads from the cache file is the description
@@ -351,6 +351,51 @@ TEST_F(DescriptionCache, DamagedCacheFilesAreStaleCompiledAgainAndRewritten) {
 }
 
 // A file written before checksums (0 in the field) is stale once.
+// A valid cache compiled from another description of the same version,
+// with a time that makes it current (as installs that keep file times
+// make), is refused for the description at hand, and the description is
+// compiled and its own cache written.
+TEST_F(DescriptionCache, ACacheOfAnotherDescriptionIsRefusedAndRebuilt) {
+  const std::string original = get_file(data().c_str());
+  open();
+  const std::string own = get_file(cache().c_str());
+  const std::string own_dump = dump(RulFindCachedDescription(data().c_str()));
+  const struct {
+    const char *name;
+    std::string other;  // the other description's text
+  } cases[] = {
+      {"another default paper", [&] {
+         std::string text = original;
+         const size_t at = text.find("*DefaultMVX_dmPaperSize: IDS_PAPER_A4");
+         EXPECT_NE(at, std::string::npos);
+         text.replace(at, std::strlen("*DefaultMVX_dmPaperSize: IDS_PAPER_A4"), "*DefaultMVX_dmPaperSize: IDS_PAPER_LETTER");
+         return text;
+       }()},
+      {"a comment more, compiling to the same image", original + "*% a note\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(put_file(data().c_str(), c.other));
+    new_process();
+    ASSERT_EQ(compiles_of_open(), 1u);
+    const std::string foreign = get_file(cache().c_str());
+    ASSERT_FALSE(foreign.empty());
+    ASSERT_TRUE(put_file(data().c_str(), original));
+    set_time(data(), time_of(cache()), -10);
+    put_current_cache(foreign);
+    set_time(cache(), time_of(data()), 10);
+    new_process();
+    bool rejected = false;
+    EXPECT_EQ(RulLoadCacheFile(data().c_str(), &rejected), nullptr);
+    EXPECT_TRUE(rejected);
+    EXPECT_EQ(compiles_of_open(), 1u);
+    EXPECT_EQ(dump(RulFindCachedDescription(data().c_str())), own_dump);
+    EXPECT_EQ(get_file(cache().c_str()), own) << "rebuilt from the description at hand";
+    new_process();
+    EXPECT_EQ(compiles_of_open(), 0u);
+  }
+}
+
 TEST_F(DescriptionCache, ACacheWithoutItsChecksumIsRewrittenOnce) {
   open();
   const std::string valid = get_file(cache().c_str());

@@ -1,12 +1,15 @@
-// A settings file is taken only whole: one cut at any line, with a byte
-// flipped outside its texts, with a number its item cannot hold, or that is
-// no regular file of a sane size is refused, and the settings and the
-// printer data stay as they were.
+// A damaged settings file gives what its whole lines hold and nothing else:
+// cut at any line, with a byte flipped outside its texts or with a number
+// its item cannot hold, no item takes a value the file did not hold whole,
+// the other keys are still read and the result is 0. A file that is no
+// regular file of a sane size is refused, and the settings and the printer
+// data stay as they were.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -51,6 +54,13 @@ class DamagedSettingsFiles : public melv::test::SettingsFileFixture {
       if (row.side.fieldName) numeric_[melv::test::Narrow(row.side.fieldName)] = type < kTypeNarrow || type > kTypeBlob2;
     }
     for (const char *key : {"NstVersion", "NstMachine", "NstLanguage", "NstOSKind"}) numeric_[key] = true;
+    // What the whole file gives: the settings differ from it in the copies
+    // alone, so an import of any part of it gives the same but for them.
+    before_ = state();
+    EXPECT_EQ(PerImportSettings(admin(), whole_.c_str(), 0, ctx_), 1);
+    EXPECT_EQ(get(item::dmCopies), 105u);
+    imported_ = state();
+    PutBack();
   }
 
   // The settings as bytes, and the authentication modes printer data holds.
@@ -63,13 +73,32 @@ class DamagedSettingsFiles : public melv::test::SettingsFileFixture {
     }
     return all;
   }
+  // The settings as they were before any import.
+  void PutBack() { std::memcpy(ctx_->buffer, before_.data(), kSettingsBufferSize); }
 
-  // Imports `bytes` as a plain settings file: refused (result 0, or a
-  // header refused), no transfer done, nothing changed.
-  void expect_refused(const std::string &bytes, const std::string &what) {
+  // Imports `bytes` as a plain settings file (from the settings before any
+  // import): refused (result 0, or a header refused, nothing changed), or
+  // what its whole lines hold: the whole file's settings, the copies 105
+  // when taken, else 2 as they were → whether the copies were taken.
+  bool expect_no_value_not_whole(const std::string &bytes, const std::string &what, bool result0 = true) {
+    PutBack();
     const std::u16string path = file(u"damaged.nst");
-    ASSERT_TRUE(melv::test::put_file(path.c_str(), bytes));
-    expect_refused_at(path, what);
+    EXPECT_TRUE(melv::test::put_file(path.c_str(), bytes));
+    const int result = PerImportSettings(admin(), path.c_str(), 0, ctx_);
+    const uint32_t status = CfgGetTransferStatus(ctx_);
+    if (status == kTransferStatusHeaderRefused) {
+      EXPECT_EQ(state(), before_) << what;
+      return false;
+    }
+    EXPECT_EQ(status, kTransferStatusDone) << what;
+    if (result0) {
+      EXPECT_EQ(result, 0) << what;
+    }
+    const uint64_t copies = get(item::dmCopies);
+    EXPECT_TRUE(copies == 105 || copies == 2) << what << ": " << copies;
+    set(item::dmCopies, 105);
+    EXPECT_EQ(state(), imported_) << what;
+    return copies == 105;
   }
   void expect_refused_at(const std::u16string &path, const std::string &what) {
     const std::string before = state();
@@ -89,29 +118,38 @@ class DamagedSettingsFiles : public melv::test::SettingsFileFixture {
   std::u16string whole_;
   std::string text_;
   std::map<std::string, bool> numeric_;
+  std::string before_, imported_;
 };
 
-TEST_F(DamagedSettingsFiles, TheWholeFileIsTakenAndAFileCutAtAnyLineIsRefused) {
-  EXPECT_EQ(PerImportSettings(admin(), whole_.c_str(), 0, ctx_), 1);
-  EXPECT_EQ(CfgGetTransferStatus(ctx_), kTransferStatusDone);
-  EXPECT_EQ(get(item::dmCopies), 105u);
-  set(item::dmCopies, 2);
-  // Every line boundary: the header, the items and the device keys after them.
+TEST_F(DamagedSettingsFiles, AFileCutAtAnyLineGivesTheLinesBeforeTheCutAndNoCutValue) {
+  // Every other line boundary, and every one of the header and around the
+  // copies: the header, the items and the device keys after them; the
+  // copies are taken while their line stands before the cut. The device
+  // keys are read only where printer data may be written, which the
+  // fixture's printer does not allow, so a cut among them loses nothing.
   const std::vector<std::string> lines = Lines(text_);
   ASSERT_GT(lines.size(), 100u);
+  const size_t copies = text_.find("dmCopies=105");
+  const size_t device_keys = text_.find("\nkdmPrnFuncAuthenticationMode=");
+  ASSERT_NE(copies, std::string::npos);
+  ASSERT_NE(device_keys, std::string::npos);
   std::string cut;
   for (size_t kept = 0; kept < lines.size(); ++kept) {
-    expect_refused(cut, "cut after line " + std::to_string(kept));
+    const bool near_copies = cut.size() + 200 > copies && cut.size() < copies + 200;
+    if (kept < 8 || kept % 2 == 0 || near_copies) {
+      const bool taken =
+          expect_no_value_not_whole(cut, "cut after line " + std::to_string(kept), cut.size() <= device_keys);
+      EXPECT_EQ(taken, cut.size() > copies) << kept;
+    }
     cut += lines[kept];
   }
-  // Cut inside a value: 105 copies become a file that says 10.
-  const size_t copies = text_.find("dmCopies=105");
-  ASSERT_NE(copies, std::string::npos);
-  expect_refused(text_.substr(0, copies + 11), "cut inside dmCopies");
-  EXPECT_EQ(get(item::dmCopies), 2u);
+  // Cut inside a value: 105 copies become a file that says 10; cut after
+  // it, the value has no line end to show it whole.
+  EXPECT_FALSE(expect_no_value_not_whole(text_.substr(0, copies + 11), "cut inside dmCopies"));
+  EXPECT_FALSE(expect_no_value_not_whole(text_.substr(0, copies + 12), "cut after dmCopies"));
 }
 
-TEST_F(DamagedSettingsFiles, AByteFlippedInAKeyANumberOrALineEndIsRefused) {
+TEST_F(DamagedSettingsFiles, AByteFlippedInAKeyANumberOrALineEndTakesNoValueItDamaged) {
   // Every position of a key, its '=', a number and the line ends around a
   // number; a flip inside a text is an edit no reader can tell.
   std::vector<size_t> positions;
@@ -128,24 +166,38 @@ TEST_F(DamagedSettingsFiles, AByteFlippedInAKeyANumberOrALineEndIsRefused) {
   }
   ASSERT_GT(positions.size(), 1000u);
   // Some 80 of them, spread over the file, keep the test small and reach
-  // every kind.
-  for (size_t k = 7; k < positions.size(); k += positions.size() / 80) {
+  // every kind; the copies' own line each way: its key, '=', a digit, the
+  // CR (its LF joins the next line to it: the copies stay whole).
+  const size_t copies = text_.find("dmCopies=105");
+  for (size_t k : {copies, copies + 8, copies + 10, copies + 12, copies + 13}) positions.push_back(k);
+  std::vector<size_t> chosen;
+  for (size_t k = 7; k < positions.size() - 5; k += positions.size() / 80) chosen.push_back(positions[k]);
+  for (size_t k = positions.size() - 5; k < positions.size(); ++k) chosen.push_back(positions[k]);
+  for (const size_t position : chosen) {
     std::string flipped = text_;
-    flipped[positions[k]] = static_cast<char>(flipped[positions[k]] ^ 0xff);
-    expect_refused(flipped, "byte " + std::to_string(positions[k]) + " flipped");
+    flipped[position] = static_cast<char>(flipped[position] ^ 0xff);
+    // A key no import reads (the header's operating system, a field the
+    // driver writes for others) leaves the result as it was.
+    const bool taken = expect_no_value_not_whole(flipped, "byte " + std::to_string(position) + " flipped", false);
+    // A flip in the copies' key, number or CR: the copies keep theirs.
+    if (position >= copies && position <= copies + 12) {
+      EXPECT_FALSE(taken) << position;
+      EXPECT_EQ(PerImportSettings(admin(), file(u"damaged.nst").c_str(), 0, ctx_), 0) << position;
+    }
   }
 }
 
-TEST_F(DamagedSettingsFiles, ANumberItsItemCannotHoldRefusesTheFile) {
-  // The first key of each width in the file.
-  std::map<uint32_t, std::string> keys;
+TEST_F(DamagedSettingsFiles, ANumberItsItemCannotHoldIsNotTakenAndTheOthersAre) {
+  // The first key of each width in the file, with its item.
+  std::map<uint32_t, std::pair<std::string, uint16_t>> keys;
   for (int i = 0; i < ctx_->items->count; ++i) {
     const ItemDescriptor &row = ctx_->items->rows[i];
     const uint32_t type = TypeOfWord(row.sizeWord);
     if (!row.side.fieldName || (type >= kTypeNarrow && type <= kTypeBlob2)) continue;
     const uint32_t kind = IsBitType(type) ? kTypeFirstBit : type;
     const std::string key = melv::test::Narrow(row.side.fieldName);
-    if (!keys.count(kind) && text_.find("\n" + key + "=") != std::string::npos && key != "dmFields") keys[kind] = key;
+    if (!keys.count(kind) && text_.find("\n" + key + "=") != std::string::npos && key != "dmFields")
+      keys[kind] = {key, row.id};
   }
   const struct {
     uint32_t kind;
@@ -161,23 +213,27 @@ TEST_F(DamagedSettingsFiles, ANumberItsItemCannotHoldRefusesTheFile) {
   for (const auto &c : cases) {
     const auto found = keys.find(c.kind);
     if (found == keys.end()) continue;
-    const std::string what = found->second + "=" + c.value;
+    const auto &[key, id] = found->second;
+    const std::string what = key + "=" + c.value;
     SCOPED_TRACE(what);
-    const size_t start = text_.find("\n" + found->second + "=") + 1;
+    const size_t start = text_.find("\n" + key + "=") + 1;
     const size_t end = text_.find('\r', start);
     std::string changed = text_;
     changed.replace(start, end - start, what);
-    if (c.taken) {
-      const std::u16string path = file(u"in_range.nst");
-      ASSERT_TRUE(melv::test::put_file(path.c_str(), changed));
-      EXPECT_EQ(PerImportSettings(admin(), path.c_str(), 0, ctx_), 1);
-      EXPECT_EQ(CfgGetTransferStatus(ctx_), kTransferStatusDone);
-    } else {
-      expect_refused(changed, what);
+    const std::u16string path = file(u"in_range.nst");
+    ASSERT_TRUE(melv::test::put_file(path.c_str(), changed));
+    PutBack();
+    const uint64_t before = get(id);
+    EXPECT_EQ(PerImportSettings(admin(), path.c_str(), 0, ctx_), c.taken ? 1 : 0);
+    EXPECT_EQ(CfgGetTransferStatus(ctx_), kTransferStatusDone);
+    EXPECT_EQ(get(item::dmCopies), 105u);  // the other keys are read
+    if (!c.taken) {
+      EXPECT_EQ(get(id), before);
     }
   }
   EXPECT_GE(keys.size(), 4u);  // bits, bytes, words and longs are all met
-  // A file whose every number is out of range stops at its first.
+  // A file whose every number is out of range takes none of them, and the
+  // copies (out of range too) keep theirs.
   std::string all_out;
   for (const std::string &line : Lines(text_)) {
     const size_t equals = line.find('=');
@@ -185,7 +241,7 @@ TEST_F(DamagedSettingsFiles, ANumberItsItemCannotHoldRefusesTheFile) {
                    ? line.substr(0, equals + 1) + "4294967296\r\n"
                    : line;
   }
-  expect_refused(all_out, "every number out of range");
+  EXPECT_FALSE(expect_no_value_not_whole(all_out, "every number out of range"));
 }
 
 TEST_F(DamagedSettingsFiles, AFileThatIsNoRegularFileOfASaneSizeIsRefusedWithoutWaiting) {

@@ -195,6 +195,55 @@ TEST_F(CommonInputPagesTest, HiddenFunctionsOpenOnlyFromThePrintersPreferences) 
   }
 }
 
+// The hidden-functions list: the entries it offers, by item data, and the
+// entry to switch (by its item data) with the space bar.
+struct HiddenSwitch {
+  LPARAM wanted = 0;
+  std::vector<LPARAM> offered;
+  bool found = false;
+};
+
+void SwitchHiddenFunction(void *data) {
+  auto *hidden = static_cast<HiddenSwitch *>(data);
+  HWND list = GetDlgItem(GetActiveWindow(), ControlId::MVX_IDC_HIDDEN_FUNC);
+  for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+    const LPARAM entry = SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+    hidden->offered.push_back(entry);
+    if (entry != hidden->wanted || hidden->found) continue;
+    hidden->found = true;
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    SendMessageW(list, WM_CHAR, u' ', 0);
+  }
+}
+
+// A hidden function the model ships, switched on in the dialog's list with
+// the space bar, is the setting and, on OK, kept in printer data.
+TEST_F(CommonInputPagesTest, AHiddenFunctionSwitchedInItsDialogIsKept) {
+  PlatUserReset();
+  CfgSetItemValue(ctx_, melv::item::kdmCallSrc, 1);
+  CfgSetItemValue(ctx_, melv::item::kdmPropertyType, 0);
+  CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_DIALOG_VERSION), ControlId::MVX_IDC_VERSION_STATIC_DRIVER_VERSION)->flags &= ~kUiControlHiddenFunction;
+  for (const uint16_t id : {melv::item::kdmHidden2Func3, melv::item::kdmHidden2Func4, melv::item::kdmHidden2Func5})
+    CfgSetItemValue(ctx_, id, 0);
+  DeletePrinterDataW(ctx_->printer, const_cast<LPWSTR>(u"RMFSave"));
+  // The list's entries are the 96 switches' option ids in order, from 7400:
+  // the first, second and third 32 hidden functions.
+  HiddenSwitch hidden;
+  hidden.wanted = 7400 + 32 + 3;  // the second group's function 3
+  PlatUserRightDoubleClick(ControlId::MVX_IDC_VERSION_STATIC_DRIVER_VERSION, MK_CONTROL | MK_SHIFT);
+  PlatUserCall(SwitchHiddenFunction, &hidden);
+  PlatUserClick(IDOK, 0);
+  PlatUserClick(IDOK, 0);
+  run(PageId::MVX_IDD_DIALOG_VERSION);
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(PlatUserPendingSteps(), 0);
+  std::string offered;
+  for (const LPARAM entry : hidden.offered) offered += std::to_string(entry) + " ";
+  ASSERT_TRUE(hidden.found) << "offered: " << offered;
+  EXPECT_EQ(CfgGetItemValue(ctx_, melv::item::kdmHidden2Func3), 1u);
+  EXPECT_EQ(PrinterDword(ctx_->printer, u"RMFSave"), 1u);
+}
+
 struct Refusal {
   SettingsContext *context;
   uint16_t focused;

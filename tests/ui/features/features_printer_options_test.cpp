@@ -190,6 +190,40 @@ TEST_F(PrinterOptions, AClickOnAnOptionTogglesItThroughTheModelTable) {
   }
 }
 
+// A size picked in the total-memory choice is the printer's memory in the
+// settings once the dialog is confirmed: each entry the choice offers.
+struct PickedMemory {
+  LRESULT entry = 0;      // the entry to pick, from the end when negative
+  uint32_t option = 0;    // what the entry stands for
+  LRESULT count = 0;
+};
+
+void PickMemory(void *data) {
+  auto *picked = static_cast<PickedMemory *>(data);
+  HWND dialog = GetActiveWindow();
+  HWND choice = GetDlgItem(dialog, ControlId::MVX_IDC_OPTION_CHOICE_TOTALRAM);
+  picked->count = SendMessageW(choice, CB_GETCOUNT, 0, 0);
+  const LRESULT entry = picked->entry < 0 ? picked->count + picked->entry : picked->entry;
+  SendMessageW(choice, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+  picked->option = static_cast<uint32_t>(SendMessageW(choice, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(ControlId::MVX_IDC_OPTION_CHOICE_TOTALRAM, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(choice));
+}
+
+TEST_F(PrinterOptions, ASizePickedInTheTotalMemoryChoiceIsThePrintersMemory) {
+  for (const LRESULT entry : {LRESULT{-1}, LRESULT{0}, LRESULT{1}}) {
+    SCOPED_TRACE(entry);
+    PlatUserReset();
+    set({{kMemoryType, 0}, {kMemory, 604}});
+    PickedMemory picked;
+    picked.entry = entry;
+    then([&picked] { PickMemory(&picked); });
+    run_and_confirm();
+    ASSERT_GT(picked.count, 2);
+    EXPECT_EQ(value(kMemory), picked.option);
+  }
+}
+
 // The space bar on the selected entry toggles it as a click does.
 TEST_F(PrinterOptions, TheSpaceBarTogglesTheSelectedEntry) {
   set({{kDuplex, 0}});

@@ -141,7 +141,7 @@ class PageProcedures : public melv::test::UiSettingsFixture {
       if (event == kEventFetchOptionsWithState) CfgRequestUpdate(context, bits);
       return 0;
     };
-    UisBroadcastDeviceFetch(ctx_, nullptr);
+    UisBroadcastEvent17(ctx_, nullptr);
     EventRecorder::answer() = nullptr;
   }
   std::u16string preset_key(const std::u16string &key) {

@@ -1,10 +1,16 @@
-// The cross-page refreshes over a hand-made page table: each re-attaches
-// its controls on the open pages only, in its order; the preset refresh
+// The cross-page refreshes over a page table of the model's pages and
+// controls: each re-attaches its controls on the open pages only, on every
+// page the model gives them; the preset refresh
 // first sends an icon list past the stored presets back to slot 0; the
 // stamp-type combo is emptied and refilled only while a stamp is selected.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,39 +48,97 @@ intptr_t RecordAttach(SettingsContext *, PageDescriptor *page, ControlDescriptor
 
 constexpr ControlKind kRecordingKinds[] = {{kRecordedKind, nullptr, RecordAttach, nullptr, nullptr, nullptr, nullptr}};
 
-// Every page and control the refreshes name, and a control of the same
-// id on a page they do not name.
+// The model's controls (controls.tsv): page, control and name of each.
+struct ModelControl {
+  uint16_t page, control;
+  std::string name;
+};
+const std::vector<ModelControl> &ModelControls() {
+  static const std::vector<ModelControl> rows = [] {
+    std::vector<ModelControl> out;
+    std::ifstream in(MELV_MODEL_CONTROLS);
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      std::string page, control, name;
+      if (!std::getline(fields, page, '\t') || !std::getline(fields, control, '\t') || !std::getline(fields, name, '\t'))
+        continue;
+      out.push_back({static_cast<uint16_t>(std::stoul(page)), static_cast<uint16_t>(std::stoul(control)), name});
+    }
+    return out;
+  }();
+  return rows;
+}
+
+bool EndsWith(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The model's (page, control) pairs of the controls a refresh is for,
+// sorted: every page the model places such a control on.
+std::vector<Attach> ModelPairs(const std::function<bool(const ModelControl &)> &wanted) {
+  std::vector<Attach> pairs;
+  for (const ModelControl &row : ModelControls())
+    if (wanted(row)) pairs.emplace_back(row.page, row.control);
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+bool Named(const ModelControl &row, std::initializer_list<const char *> names) {
+  for (const char *name : names)
+    if (row.name == name) return true;
+  return false;
+}
+
+// The pages that show a preset: those with a preset-name choice.
+bool ShowsPresets(uint16_t page) {
+  for (const ModelControl &row : ModelControls())
+    if (row.page == page && EndsWith(row.name, "_CHOICE_PRESETNAME")) return true;
+  return false;
+}
+
+// The pages of the model with their controls of the kinds the refreshes
+// are about (lists, choices, name edits of any page), and a control of a
+// refreshed id on a page the model does not give it.
 struct PageRows {
   uint16_t page;
   std::vector<uint16_t> controls;
 };
-const PageRows kPages[] = {
-    {1001, {2001, 2007, 2011, 2017, 2023}},
-    {1002, {2007, 2017, 2036, 2053, 2066, 2388}},
-    {1003, {2078, 2085, 2087, 2089, 2389}},
-    {1004, {2095, 2390}},
-    {1005, {2109, 2391}},
-    {1007, {2139}},
-    {1042, {2713, 2733}},
-    {4016, {2921, 2924}},
-    {4030, {3112, 3113}},
-    {1011, {2007, 2085}},
-};
+std::vector<PageRows> Pages() {
+  std::vector<PageRows> pages;
+  for (const ModelControl &row : ModelControls()) {
+    bool kind = false;
+    for (const char *end : {"_ICONLIST", "_PRESETNAME", "_EDIT_NAME", "_SOURCETRAY", "_PAPERSIZE", "_PRINTSIZE",
+                            "_OUTPUTTRAY", "_NUP_TYPE", "_DUPLEX_TYPE", "_STAMP_TYPE"})
+      kind = kind || EndsWith(row.name, end);
+    if (!kind) continue;
+    if (pages.empty() || pages.back().page != row.page) pages.push_back({row.page, {}});
+    pages.back().controls.push_back(row.control);
+  }
+  pages.push_back({9001, {2007, 2085, 2388}});
+  return pages;
+}
 
 class CrossPageRefreshTest : public UiSettingsFixture {
  protected:
   void SetUp() override {
     UiSettingsFixture::SetUp();
+    ASSERT_GT(ModelControls().size(), 100u) << MELV_MODEL_CONTROLS;
     saved_ = ctx_->pages;
+    const std::vector<PageRows> rows = Pages();
+    size_t controlCount = 0;
+    for (const PageRows &page : rows) controlCount += page.controls.size();
+    pages_.resize(rows.size());
+    controls_.resize(controlCount);
     size_t used = 0;
-    for (const PageRows &rows : kPages) {
+    for (const PageRows &rowsOfPage : rows) {
       PageDescriptor &page = pages_[static_cast<size_t>(table_.count++)];
-      page.id = rows.page;
+      page.id = rowsOfPage.page;
       page.controls = &controls_[used];
       HWND window = CreateWindowExW(0, u"STATIC", u"page", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr,
                                     nullptr);
       UiSetPageWindow(&page, window);
-      for (const uint16_t id : rows.controls) {
+      for (const uint16_t id : rowsOfPage.controls) {
         ControlDescriptor &control = controls_[used++];
         control.id = id;
         control.kind = kRecordedKind;
@@ -105,67 +169,60 @@ class CrossPageRefreshTest : public UiSettingsFixture {
                                   CfgGetPrinterIniPath(ctx_)));
   }
 
-  std::array<PageDescriptor, 16> pages_{};
-  std::array<ControlDescriptor, 64> controls_{};
+  std::vector<PageDescriptor> pages_;
+  std::vector<ControlDescriptor> controls_;
   PageTable table_{0, nullptr};
   PageTable *saved_ = nullptr;
 };
 
-TEST_F(CrossPageRefreshTest, EachRefreshReattachesItsControlsInOrder) {
+// Each refresh re-attaches its controls on every page the model places
+// them on, and nothing else: the lists are held against the model's data.
+TEST_F(CrossPageRefreshTest, EachRefreshReattachesItsControlsOnEveryPageOfTheModel) {
   struct Case {
     const char *name;
     void (*refresh)(SettingsContext *);
-    std::vector<Attach> expected;
+    std::function<bool(const ModelControl &)> wanted;
   } const cases[] = {
-      {"source trays",
-       UiRefreshSourceTrayControls,
-       {{PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY},
-        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_SOURCETRAY}}},
-      {"paper and print sizes",
-       UiRefreshPaperSizeControls,
-       {{PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE},
-        {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_PRINTSIZE},
-        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_PRESET_CHOICE_PAPERSIZE},
-        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRINTSIZE}}},
-      {"output trays",
-       UiRefreshOutputTrayControls,
-       {{PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_OUTPUTTRAY},
-        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_OUTPUTTRAY}}},
-      {"layout types",
-       UiRefreshLayoutTypeControls,
-       {{PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_NUP_TYPE},
-        {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX_TYPE}}},
-      {"preset controls",
-       UiRefreshPresetControls,
-       {{PageId::MVX_IDD_MAINTENANCE, ControlId::MVX_IDC_MAINTENANCE_ICONLIST},
-        {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_ICONLIST},
-        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME},
-        {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_NAME},
-        {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_PRESETNAME},
-        {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_EDIT_NAME},
-        {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_CHOICE_PRESETNAME},
-        {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_EDIT_NAME},
-        {PageId::MVX_IDD_MASTERPRINT, ControlId::MVX_IDC_MASTERPRINT_CHOICE_PRESETNAME},
-        {PageId::MVX_IDD_MASTERPRINT, ControlId::MVX_IDC_MASTERPRINT_EDIT_NAME},
-        {PageId::MVX_IDD_MASTERPRINT2, ControlId::MVX_IDC_MASTERPRINT2_CHOICE_PRESETNAME},
-        {PageId::MVX_IDD_MASTERPRINT2, ControlId::MVX_IDC_MASTERPRINT2_EDIT_NAME},
-        {PageId::MVX_IDD_OTHERS, ControlId::MVX_IDC_OTHERS_CHOICE_PRESETNAME},
-        {PageId::MVX_IDD_OTHERS, ControlId::MVX_IDC_OTHERS_EDIT_NAME},
-        {PageId::MVX_IDD_CVRMARK, ControlId::MVX_IDC_CVRMARK_CHOICE_PRESETNAME},
-        {PageId::MVX_IDD_CVRMARK, ControlId::MVX_IDC_CVRMARK_EDIT_NAME}}},
+      {"source trays", UiRefreshSourceTrayControls,
+       [](const ModelControl &r) { return Named(r, {"MVX_IDC_PRESET_CHOICE_SOURCETRAY"}); }},
+      {"paper and print sizes", UiRefreshPaperSizeControls,
+       [](const ModelControl &r) {
+         return Named(r, {"MVX_IDC_PRESET_CHOICE_PAPERSIZE", "MVX_IDC_PRESET_CHOICE_PRINTSIZE",
+                          "MVX_IDC_BASIC_CHOICE_PRINTSIZE"});
+       }},
+      {"output trays", UiRefreshOutputTrayControls,
+       [](const ModelControl &r) {
+         return Named(r, {"MVX_IDC_PRESET_CHOICE_OUTPUTTRAY", "MVX_IDC_BASIC_CHOICE_OUTPUTTRAY"});
+       }},
+      {"layout types", UiRefreshLayoutTypeControls,
+       [](const ModelControl &r) {
+         return Named(r, {"MVX_IDC_EDIT_CHOICE_NUP_TYPE", "MVX_IDC_EDIT_CHOICE_DUPLEX_TYPE"});
+       }},
+      // The two preset icon lists, and on every page that shows a preset
+      // its name choice and its name edit.
+      {"preset controls", UiRefreshPresetControls,
+       [](const ModelControl &r) {
+         return Named(r, {"MVX_IDC_PRESET_ICONLIST", "MVX_IDC_MAINTENANCE_ICONLIST"}) ||
+                (ShowsPresets(r.page) && (EndsWith(r.name, "_CHOICE_PRESETNAME") || EndsWith(r.name, "_EDIT_NAME")));
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     attaches().clear();
     c.refresh(ctx_);
-    EXPECT_EQ(attaches(), c.expected);
+    std::vector<Attach> got = attaches();
+    std::sort(got.begin(), got.end());
+    const std::vector<Attach> expected = ModelPairs(c.wanted);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(got, expected);
   }
 }
 
 // A page without a window, and a page without the control, are left out.
 TEST_F(CrossPageRefreshTest, ClosedPagesAndMissingControlsAreLeftOut) {
   close_page(PageId::MVX_IDD_BASIC);
-  controls_[2].id = 2999;  // 1001's 2011
+  CfgFindControlById(ctx_, CfgFindPage(ctx_, PageId::MVX_IDD_PRESET), ControlId::MVX_IDC_PRESET_CHOICE_OUTPUTTRAY)->id =
+      2999;
   UiRefreshOutputTrayControls(ctx_);
   EXPECT_TRUE(attaches().empty());
   UiRefreshSourceTrayControls(ctx_);

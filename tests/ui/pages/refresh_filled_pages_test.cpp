@@ -310,6 +310,40 @@ TEST_F(FilledPagesTest, TheModelsSettingsShowOnItsPages) {
   }
 }
 
+// A name typed into the preset-name edit of each of the seven pages that
+// show the preset becomes the settings' preset name.
+TEST_F(FilledPagesTest, ANameTypedIntoEachPresetNameEditBecomesTheSetting) {
+  ItemDescriptor *name = CfgFindDescriptor(ctx_, item::wdmPresetName);
+  ASSERT_NE(name, nullptr);
+  const struct {
+    PageId page;
+    ControlId control;
+  } edits[] = {{PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_NAME},
+               {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_EDIT_NAME},
+               {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_EDIT_NAME},
+               {PageId::MVX_IDD_OTHERS, ControlId::MVX_IDC_OTHERS_EDIT_NAME},
+               {PageId::MVX_IDD_CVRMARK, ControlId::MVX_IDC_CVRMARK_EDIT_NAME},
+               {PageId::MVX_IDD_MASTERPRINT, ControlId::MVX_IDC_MASTERPRINT_EDIT_NAME},
+               {PageId::MVX_IDD_MASTERPRINT2, ControlId::MVX_IDC_MASTERPRINT2_EDIT_NAME}};
+  for (const auto &edit : edits) {
+    SCOPED_TRACE(static_cast<int>(edit.control));
+    CfgWriteItemText(ctx_, name, u"Before");
+    const HWND page = show(edit.page);
+    ASSERT_NE(page, nullptr);
+    const ControlDescriptor *control = CfgFindControlById(ctx_, CfgFindPage(ctx_, edit.page), edit.control);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->window, nullptr);
+    const std::u16string typed = u"Night " + std::u16string(1, static_cast<char16_t>(u'0' + (&edit - edits)));
+    SetWindowTextW(control->window, typed.c_str());
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(control->id, EN_CHANGE), reinterpret_cast<LPARAM>(control->window));
+    ShownPage::pump();
+    char16_t stored[64] = {};
+    CfgReadItemText(ctx_, name, stored);
+    EXPECT_EQ(std::u16string(stored), typed);
+    close();
+  }
+}
+
 // The common hook relabels as the real pages initialise.
 TEST_F(FilledPagesTest, TheCommonHookRelabelsAsThePagesInitialise) {
   HWND edit = show(PageId::MVX_IDD_EDIT);

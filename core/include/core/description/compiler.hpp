@@ -81,6 +81,7 @@ struct DescriptionCompiler {
   ExclusiveRecord *exclusives;  // the Exclusive list, chained by `next`
   DescriptionNode *lastNode;    // the tail of header->nodeList
   DescriptionCompilerWork *work;
+  uint64_t sourceHash;          // RulDescriptionHash of the bytes compiled
 };
 
 // Compiles the description file at a platform path: the state, or null when

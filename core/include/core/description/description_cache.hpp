@@ -44,7 +44,8 @@ int RulAddCachedDescription(CompiledDescription *image, const char16_t *path);
 int RulMakeCachePath(char16_t *buffer, size_t capacity, const char16_t *path);
 // The stored image of the data file's cache file when it is current (not
 // older than the data file), of the size its header states, its checksum
-// holds (the checksum field is 0 in the result) and RulCheckImage accepts
+// holds over the image and the data file's bytes (the checksum field is 0
+// in the result) and RulCheckImage accepts
 // it; not fixed up. The checksum is taken over the bytes the load copies,
 // with no second read. Null otherwise; `rejected` (when given) is
 // set when a current cache file was there but refused.
@@ -60,13 +61,16 @@ void RulDeleteCacheFile(const char16_t *path);
 // failed write deletes its temporary (0); the old file stays. Callers hold
 // the named mutex, so cache temporaries found in the folder are dead
 // writers' and are deleted first. No file for an image no larger than its
-// header (0): every load refuses one.
-int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path);
+// header (0): every load refuses one. `source` is the RulDescriptionHash
+// of the description's bytes the image was compiled from
+// (DescriptionCompiler::sourceHash), which the checksum ties it to.
+int RulWriteCacheFile(const CompiledDescription *image, const char16_t *path, uint64_t source);
 // The cache file's bytes for a stored image, as RulWriteCacheFile writes
-// them (the image with its checksum), into `out`, which holds
-// image->imageSize bytes; 0 for an image no larger than its header. For
-// building a cache file ahead of time beside a data file that is shipped.
-int RulStoreCacheImage(const CompiledDescription *image, void *out);
+// them (the image with its checksum, tied to `source`), into `out`, which
+// holds image->imageSize bytes; 0 for an image no larger than its header.
+// For building a cache file ahead of time beside a data file that is
+// shipped.
+int RulStoreCacheImage(const CompiledDescription *image, void *out, uint64_t source);
 // Compiles the data file into a fixed-up image, writing the cache file
 // first when mayWrite is 1, the image's FileVersion is the expected one and
 // the image is larger than its header.

@@ -87,9 +87,8 @@ PLAT_EXTERN_C_BEGIN
  * a user-mode driver, answers FALSE to DrvEnableDriver or fails to enable its
  * physical device or surface. */
 PLATAPI HPLATHOST PlatHostOpenDriver(LPCWSTR pPrinterName, const DEVMODEW *pDevMode, FLONG flOptions);
-/* Ends an open document as aborted (an open page is dropped, DrvEndDoc with
- * ED_ABORTDOC, the spooler job deleted), disables the surface, the physical
- * device and the driver, and unloads it. */
+/* Ends an open document as aborted (as PlatHostAbortDoc), disables the
+ * surface, the physical device and the driver, and unloads it. */
 PLATAPI BOOL PlatHostClose(HPLATHOST hHost);
 
 /* The driver's surface, what it reported of its device, whether the
@@ -111,8 +110,10 @@ PLATAPI BOOL PlatHostSetBandCallback(HPLATHOST hHost, PFN_PlatHostBand pfn, PVOI
  * back with the driver's last error. */
 PLATAPI BOOL PlatHostStartDoc(HPLATHOST hHost, LPCWSTR pDocName);
 PLATAPI BOOL PlatHostEndDoc(HPLATHOST hHost);
-/* Ends the open document as aborted: an open page is dropped, DrvEndDoc
- * with ED_ABORTDOC, the spooler's job deleted. */
+/* Ends the open document as aborted: an open page is dropped, the
+ * spooler's job deleted (its record and data, as when an application aborts
+ * its document), then DrvEndDoc with ED_ABORTDOC, so the driver's end of the
+ * document at its output finds no job to end and nothing lands as printed. */
 PLATAPI BOOL PlatHostAbortDoc(HPLATHOST hHost);
 PLATAPI BOOL PlatHostStartPage(HPLATHOST hHost);
 PLATAPI BOOL PlatHostEndPage(HPLATHOST hHost);

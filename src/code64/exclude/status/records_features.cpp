@@ -382,7 +382,7 @@ MELV_STATUS_GET(StGetChapters) {
   const uint32_t n = ChapterCount(session);
   if (r->dwNumber > n) return Refuse(session, kErrRefused);
   SettingsContext *context = session->context;
-  CfgBroadcastRevalidateSettings(context);
+  CfgBroadcastEvent11(context);
   CfgSaveArea3ToIni(context);
   r->dwOn = ApiItem(session, kdmFuncSelectChapter);
   r->dwCount = n;

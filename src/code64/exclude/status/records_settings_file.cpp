@@ -73,8 +73,8 @@ void ReadNameAndComment(const char16_t *section, const char16_t *nameKey, const 
 }
 
 // The file imported into the context whole: the import answered 1 and its
-// transfer is done (a file that is not whole answers 0, with the settings
-// as they were).
+// transfer is done. A file with a key missing or a value not whole answers
+// 0; the refusal of the set rolls its settings back.
 bool Imported(SettingsContext *context, const char16_t *path, uint32_t flags) {
   CfgSetTransferStatus(context, kNothingTransferred);
   const int result = CfgGetHooks().importSettings(context->printer, path, flags, context);

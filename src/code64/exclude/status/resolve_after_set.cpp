@@ -148,7 +148,7 @@ void UpdateDevmode(ApiSession *session, StatusCode code, const void *record) {
     ApiPut(session, kdmPaperFreeSizeWidth, freeWidth);
     ApiPut(session, kdmPaperFreeSizeLength, freeLength);
   }
-  CfgBroadcastRevalidateSettings(context);
+  CfgBroadcastEvent11(context);
 }
 
 void Mark(uint8_t *changed, StatusCode code) { ApiCodeSetPut(changed, CodeNumber(code)); }

@@ -64,7 +64,7 @@ SettingsContext *PrepareContext(const UiPrinterFrame &frame, const DEVICEPROPERT
   UiCheckFirstRunIni(context);
   UiSetSessionFlags(context, frame.driverInfo);
   UiImportBidiIniSettings(context);
-  UisBroadcastDeviceFetch(context, nullptr);
+  UisBroadcastEvent17(context, nullptr);
   UiSetOSKind(context);
   SetCallerFlags(context, header);
   UiSetCompanionFlags(context);

@@ -609,16 +609,6 @@ MELVEXC_API int32_t ExcGetIniFileName(const char *pszPrinterName, int32_t cbBuff
 MELVEXC_API int32_t ExcGetDriverDevmode(const char *pszPrinterName, int32_t lMode, int32_t cbBuffer, void *pDevmode,
                                         int32_t *pcbNeeded);
 
-/* What a program prints with. The handle's job settings as command text: a
- * line for every job command whose current value has a word, in the
- * tables' order (before a base: the printer's stored settings), from which
- * a program takes the required commands it does not set itself. And the
- * device mode the settings describe (MELVDRV_DEVMODE_SIZE bytes, the wide
- * form MELVDrvGetDevmode hands out): the printer's stored settings with the
- * base and updates as the rules settled them. Neither changes the handle. */
-MELVEXC_API int32_t ExcGetCommandSettings(MelvExcHandle hExc, int32_t cbBuffer, char *pBuffer, int32_t *pcbNeeded);
-MELVEXC_API int32_t ExcGetCommandDevmode(MelvExcHandle hExc, int32_t cbBuffer, void *pDevmode, int32_t *pcbNeeded);
-
 MELVEXC_EXTERN_C_END
 
 /* ---- Layouts ----------------------------------------------------------- */

@@ -96,7 +96,7 @@ void DrawRow(SettingsContext *context, const PageDescriptor *page, const DRAWITE
 intptr_t PgInitChapterList(SettingsContext *context, PageDescriptor *, ControlDescriptor *control) {
   HWND list = control->window;
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  CfgBroadcastRevalidateSettings(context);
+  CfgBroadcastEvent11(context);
   const auto rows = static_cast<uint16_t>(CfgGetItemValue(context, item::wdmChapterMax));
   for (uint16_t n = 0; n < rows; ++n) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kPlaceholder));
   SendMessageW(list, LB_SETCURSEL, 0, 0);

@@ -172,7 +172,7 @@ void DrawRow(SettingsContext *context, PageDescriptor *page, ControlDescriptor *
 
 // A selection moved to another tray: it becomes the one the controls edit.
 void TraySelected(SettingsContext *context, PageDescriptor *page, intptr_t second) {
-  CfgBroadcastRevalidateSettings(context);
+  CfgBroadcastEvent11(context);
   const auto *change = reinterpret_cast<const NMLISTVIEW *>(second);
   if (!change || !(change->uNewState & LVIS_SELECTED)) return;
   const auto option = static_cast<uint32_t>(change->lParam);

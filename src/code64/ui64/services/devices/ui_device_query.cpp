@@ -55,7 +55,7 @@ void EmptyVersions(SettingsContext *context) {
 
 }  // namespace
 
-uint32_t UisBroadcastDeviceFetch(SettingsContext *context, void *data) {
+uint32_t UisBroadcastEvent17(SettingsContext *context, void *data) {
   DeviceFetchEvent event{reinterpret_cast<uintptr_t>(data), 0};
   CfgBroadcastModuleEvent(context, kEventFetchOptionsWithState, &event);
   return static_cast<uint32_t>(event.answer);
@@ -76,10 +76,10 @@ int UisRefreshDeviceOptions(SettingsContext *context, void *data) {
   if (!PerIsBidiSupported(context)) return 1;
   if (SectionDecides(context)) {
     if (PerGetBidiFlagFromIni(context) != 0) return PerMarkBiDirect(context);
-    return static_cast<int>(UisBroadcastDeviceFetch(context, data));
+    return static_cast<int>(UisBroadcastEvent17(context, data));
   }
   if (!PerIsBidiFlagSet(context->printer) || UisAskDeviceRefresh(context) != 0)
-    return static_cast<int>(UisBroadcastDeviceFetch(context, data));
+    return static_cast<int>(UisBroadcastEvent17(context, data));
   PerMarkBiDirect(context);
   uint8_t function = 0;
   if (UisReadBidiFuncFromPrinterData(context->printer, &function, context))

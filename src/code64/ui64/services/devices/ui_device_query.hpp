@@ -27,7 +27,9 @@ struct DeviceFetchEvent {
 int UisRefreshDeviceOptions(SettingsContext *context, void *data);
 int UisFetchDeviceOptionsNow(SettingsContext *context);  // the fetch with flags 4
 int UisQueryDeviceVersions(SettingsContext *context, HWND dialog);
-uint32_t UisBroadcastDeviceFetch(SettingsContext *context, void *data);
+// Event 17 to the feature modules (the device-option fetch with the
+// caller's state, kEventFetchOptionsWithState) → the module's answer.
+uint32_t UisBroadcastEvent17(SettingsContext *context, void *data);
 uint32_t UisAskDeviceRefresh(SettingsContext *context);
 // → 1 when the 1-byte printer-data value "BidiFunc" was read into buffer.
 int UisReadBidiFuncFromPrinterData(HANDLE printer, uint8_t *buffer, SettingsContext *context);

@@ -1,0 +1,132 @@
+// A vector job's records drawn as the printer prints them: each case one
+// page of 64 x 32 pixels at 600 dpi, read back at full resolution: fills
+// by their rule in the colour records' colours, the pen, clips, spans, the
+// pattern brush, images scaled to their destination, ROPs, glyph outlines,
+// glyph bitmaps (kept, referred to, defined and strung) and the boxes of
+// characters the stream carries no shape of.
+#include <gtest/gtest.h>
+
+#include "collect.hpp"
+#include "notation.hpp"
+#include "pictures.hpp"
+
+namespace melv::test {
+namespace {
+
+// A one-page stream of 64 x 32 pixels holding `records` between its page
+// start and page end.
+std::vector<std::uint8_t> OnePage(const std::string &records) {
+  const std::size_t length = bytes_of(records).size() + 20;  // and the page start (16) and end (4)
+  return bytes_of("F3 000000 u32:0 F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:" + std::to_string(length) +
+                  " 60 000000 u32:64 u32:32 u16:600 u16:600\n" + records + "\n61 000000 F1 000000 u32:0");
+}
+
+struct Pixel {
+  int x, y;
+  const char *rgb;
+};
+
+struct CanvasCase {
+  const char *what;
+  std::string records;
+  std::vector<Pixel> pixels;
+  std::int64_t boxes = 0;
+  std::vector<std::string> not_drawn = {};
+};
+
+// Records, in the notation.
+const std::string kRed = "30 08 01 00 FF 00 00 00\n";  // colour: red, green, blue bytes
+std::string Rect(int l, int t, int r, int b) {
+  const std::string rect = "i32:" + std::to_string(l) + " i32:" + std::to_string(t) + " i32:" + std::to_string(r) +
+                           " i32:" + std::to_string(b);
+  return "10 00 01 00 u32:40 " + rect + " " + rect + "\n";
+}
+// A closed square's figure from (l, t) to (r, b), in 1/16 pixel.
+std::string Square(int l, int t, int r, int b) {
+  const auto p = [](int x, int y) { return "i32:" + std::to_string(16 * x) + " i32:" + std::to_string(16 * y); };
+  return "u32:3 " + p(l, t) + " u32:0 " + p(r, t) + " u32:0 " + p(r, b) + " u32:0 " + p(l, b) + "\n";
+}
+
+const CanvasCase kCases[] = {
+    {"a rectangle fills [left, right) x [top, bottom) in the first colour",
+     kRed + Rect(4, 4, 12, 12),
+     {{4, 4, "FF0000"}, {11, 11, "FF0000"}, {12, 12, "FFFFFF"}, {3, 4, "FFFFFF"}}},
+    {"the alternate rule leaves the inner square of two a hole, winding fills it",
+     "12 00 19 00 u32:124 i32:2 i32:2 i32:30 i32:30 u32:25 " + Square(2, 2, 30, 30) + Square(10, 10, 22, 22) +
+         "12 00 1A 00 u32:124 i32:34 i32:2 i32:62 i32:30 u32:25 " + Square(34, 2, 62, 30) + Square(42, 10, 54, 22),
+     {{5, 5, "000000"}, {16, 16, "FFFFFF"}, {37, 5, "000000"}, {48, 16, "000000"}}},
+    {"a pen three pixels wide covers the rows around its line",
+     "33 01 u16:3 FFFFFFFF\n"
+     "12 00 00 00 u32:52 i32:4 i32:20 i32:60 i32:20 u32:6 u32:1 i32:64 i32:320 u32:0 i32:960 i32:320",
+     {{30, 19, "000000"}, {30, 21, "000000"}, {30, 22, "FFFFFF"}, {30, 18, "FFFFFF"}}},
+    {"a clip rectangle bounds the fills after it until a clip reset",
+     "10 00 05 00 u32:24 i32:8 i32:8 i32:16 i32:16\n" + Rect(0, 0, 64, 32) + "37 000000\n" + Rect(40, 0, 44, 4),
+     {{8, 8, "000000"}, {15, 15, "000000"}, {7, 8, "FFFFFF"}, {16, 16, "FFFFFF"}, {41, 1, "000000"}}},
+    {"a clip path bounds the fills after it",
+     "12 00 0D 00 u32:76 i32:20 i32:4 i32:28 i32:12 u32:12 " + Square(20, 4, 28, 12) + Rect(0, 0, 64, 32),
+     {{20, 4, "000000"}, {27, 11, "000000"}, {19, 4, "FFFFFF"}, {28, 12, "FFFFFF"}}},
+    {"spans fill their rows from x0 to x1 both included",
+     "13 00 0A 00 u32:36 i32:10 i32:5 i32:20 i32:7 i16:5 i16:10 i16:19 i16:6 i16:12 i16:13",
+     {{10, 5, "000000"}, {19, 5, "000000"}, {20, 5, "FFFFFF"}, {13, 6, "000000"}, {14, 6, "FFFFFF"}}},
+    {"a pattern's 1 bits take the first colour, its 0 bits the second when opaque and nothing when transparent",
+     "30 0C 09 00 FF0000 00FF00 0000\n32 02 0000\n40 80 10 01 u16:32 fill:32:F0 0000\n" + Rect(0, 0, 16, 16) +
+         "32 01 0000\n" + Rect(16, 0, 32, 16),
+     {{0, 0, "FF0000"}, {4, 0, "00FF00"}, {16, 0, "FF0000"}, {20, 0, "FFFFFF"}}},
+    {"an image is scaled to its destination, each source pixel a block",
+     "20 00 04 00 u32:72 i32:32 i32:0 i32:48 i32:16 i32:0 i32:0 u32:2 u32:2 i32:32 i32:0 i32:16 i32:16 "
+     "0000FF FF0000 0000 00FF00 000000 0000",
+     {{32, 0, "FF0000"}, {39, 7, "FF0000"}, {40, 0, "0000FF"}, {32, 8, "00FF00"}, {47, 15, "000000"}}},
+    {"ROP 0x66 makes a fill the exclusive or of brush (white) and page",
+     Rect(0, 0, 16, 16) + "30 08 01 00 FFFFFF 00\n31 66 0000\n" + Rect(8, 8, 24, 24),
+     {{4, 4, "000000"}, {10, 10, "FFFFFF"}, {20, 20, "000000"}}},
+    {"a device-font character's outline is filled from its cell's top left",
+     "51 00 01 00 u32:88 i32:40 i32:10 i32:48 i32:18 i32:40 i32:10 u16:65 0000 u32:12 " + Square(0, 0, 8, 8),
+     {{40, 10, "000000"}, {44, 14, "000000"}, {47, 17, "000000"}, {48, 10, "FFFFFF"}}},
+    {"a glyph kept by the printer is drawn again where a reference to it stands; one not kept is drawn once",
+     "53 00 08 00 u32:68 i32:2 i32:20 i32:10 i32:22 i32:2 i32:22 u32:64 i32:2 i32:20 u32:8 u32:2 u32:2 u32:0 "
+     "u16:65 00 00 FF 81 0000\n"
+     "53 00 48 00 u32:64 i32:20 i32:20 i32:28 i32:22 i32:20 i32:22 u32:0 i32:20 i32:20 u32:8 u32:2 u32:0 u32:0 "
+     "u16:65 00 00\n"
+     "57 00 08 00 u32:68 i32:40 i32:20 i32:48 i32:22 i32:40 i32:22 u32:64 i32:40 i32:20 u32:8 u32:2 u32:2 u32:0 "
+     "u16:66 00 00 C3 C3 0000",
+     {{2, 20, "000000"}, {9, 20, "000000"}, {3, 21, "FFFFFF"}, {2, 21, "000000"}, {20, 20, "000000"},
+      {23, 21, "FFFFFF"}, {27, 21, "000000"}, {41, 20, "000000"}, {42, 20, "FFFFFF"}}},
+    {"a glyph string draws the glyphs defined before it, each moved from the last",
+     "54 00 08 00 u32:32 u32:1 u32:8 u32:1 u32:0 u16:67 00 00 AA 000000\n"
+     "55 00 08 00 u32:48 i32:4 i32:28 i32:24 i32:29 i32:4 i32:28 u16:2 0000 i16:0 i16:0 u16:67 i16:10 i16:0 u16:67",
+     {{4, 28, "000000"}, {5, 28, "FFFFFF"}, {14, 28, "000000"}, {15, 28, "FFFFFF"}}},
+    {"a glyph run naming the printer's font is drawn as boxes, a step wide, and counted",
+     "52 00 00 00 u32:44 i32:4 i32:4 i32:28 i32:16 i32:4 i32:4 u16:2 0000 i16:12 u16:65 u16:66 0000",
+     {{4, 4, "000000"}, {10, 10, "FFFFFF"}, {15, 10, "000000"}, {16, 10, "000000"}, {27, 15, "000000"}},
+     2},
+    {"a dashed pen: 4 bits of 2 pixels dash, 4 gap, from the line's start",
+     "33 02 u16:1 F0F0F0F0\n35 01 0000\n"
+     "12 00 00 00 u32:52 i32:0 i32:30 i32:64 i32:30 u32:6 u32:1 i32:0 i32:480 u32:0 i32:1024 i32:480",
+     {{3, 30, "000000"}, {12, 30, "FFFFFF"}, {19, 30, "000000"}, {28, 30, "FFFFFF"}}},
+};
+
+TEST(Canvas, EachRecordIsDrawnAsThePrinterPrintsIt) {
+  for (const CanvasCase &c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> bytes = OnePage(c.records);
+    Collected checked;
+    EXPECT_EQ(exit_of(bytes, {}, checked), 0) << checked.messages();
+    const std::optional<dump::Pixels> page = dump::PagePixels(bytes, 1, 0, 0, 64, 32);
+    ASSERT_TRUE(page.has_value());
+    for (const Pixel &p : c.pixels) {
+      char rgb[8];
+      const std::uint8_t *at = page->at(p.x, p.y);
+      std::snprintf(rgb, sizeof rgb, "%02X%02X%02X", at[0], at[1], at[2]);
+      EXPECT_EQ(std::string(rgb), p.rgb) << "at " << p.x << ", " << p.y;
+    }
+    std::vector<dump::PagePicture> pictures;
+    std::string why;
+    ASSERT_EQ(dump::WritePictures(bytes, "", 150, pictures, why), dump::PicturesResult::written) << why;
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].font_boxes, c.boxes);
+    EXPECT_EQ(pictures[0].not_drawn, c.not_drawn);
+  }
+}
+
+}  // namespace
+}  // namespace melv::test

@@ -1,0 +1,229 @@
+// A job's life as a user lives it, melvprint run as a program: a job stopped
+// by a signal half-way is cancelled (nothing of it listed as printed, left
+// in the printer's port folder, beside the output or in a temporary root),
+// and the program ends as the signal asked; what killed runs leave is gone
+// once the next job ran; the stream goes into a FIFO or the standard output
+// as into any file, without replacing them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fresh_root.hpp"
+#include "mini_pdf.hpp"
+#include "plat/spooler.h"
+#include "print_support.hpp"
+
+namespace melv::test {
+namespace {
+namespace job_life_test {
+
+namespace fs = std::filesystem;
+
+// Three A4 pages; the second and third are slow to render (thousands of
+// small squares drawn again for every band), so a signal sent when page 1
+// is reported lands while page 2 is being rendered.
+std::string ThreePages() {
+  std::string busy = "0 0 0 rg\n";
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x)
+      busy += std::to_string(40 + x * 8) + " " + std::to_string(100 + y * 10) + " 5 5 re f\n";
+  return MiniPdfPages({"0 0 0 rg 100 100 50 50 re f", busy, busy}, "");
+}
+
+// TMPDIR for the programs this test starts, put back when it goes.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const fs::path &folder) {
+    const char *before = std::getenv("TMPDIR");
+    had_ = before != nullptr;
+    if (had_) before_ = before;
+    fs::create_directories(folder);
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolder() {
+    if (had_) ::setenv("TMPDIR", before_.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
+
+ private:
+  bool had_ = false;
+  std::string before_;
+};
+
+// The statuses of the jobs of a printer of the test's root.
+std::vector<DWORD> JobStatuses(const std::u16string &printer) {
+  std::vector<DWORD> statuses;
+  HANDLE handle = nullptr;
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(printer.c_str()), &handle, nullptr)) return statuses;
+  DWORD needed = 0, count = 0;
+  EnumJobsW(handle, 0, 100, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> block(needed);
+  if (needed > 0 && EnumJobsW(handle, 0, 100, 1, block.data(), needed, &needed, &count))
+    for (DWORD i = 0; i < count; ++i) statuses.push_back(reinterpret_cast<const JOB_INFO_1W *>(block.data())[i].Status);
+  ClosePrinter(handle);
+  return statuses;
+}
+
+// Every entry of a folder, hidden ones too (none when it is missing).
+std::vector<std::string> Entries(const fs::path &folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// The three-page job in a state root of the test's, its output in a folder
+// of its own and TMPDIR in another, where a temporary root would go.
+class JobLife : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeStateRoot();
+    write_file("three.pdf", ThreePages());
+    tmpdir_.emplace(temporary);
+    fs::create_directories(output.parent_path());
+  }
+  const fs::path temporary = root() / "tmp";
+  const fs::path output = root() / "out" / "three.melv";
+
+ private:
+  std::optional<TemporaryFolder> tmpdir_;
+};
+
+TEST_F(JobLife, ASignalAfterPageOneCancelsTheJob) {
+  struct Case {
+    const char *name;
+    int signal;
+    bool own_root;  // --root given, else a temporary one
+  };
+  const Case cases[] = {
+      {"SIGINT", SIGINT, true},
+      {"SIGTERM", SIGTERM, true},
+      {"SIGHUP", SIGHUP, true},
+      {"SIGHUP without --root", SIGHUP, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--dpi", "1200", "--out", output.string(), (root() / "three.pdf").string()};
+    if (c.own_root) args.insert(args.begin(), {"--root", root().string()});
+    Child run(MELV_TOOL_MELVPRINT, args);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_for_error("page 1/3: ")) << run.err();
+    run.signal(c.signal);
+    const int status = run.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status << "\n" << run.err();
+    EXPECT_EQ(run.err().find("page 3/3: "), std::string::npos) << run.err();
+    for (const DWORD job : JobStatuses(u"Kestro MELV"))
+      EXPECT_EQ(job & JOB_STATUS_PRINTED, 0u) << "a cancelled job is never listed as printed";
+    EXPECT_EQ(Entries(root() / "drives/c/melvprint/port"), std::vector<std::string>{}) << "nothing of the job";
+    EXPECT_EQ(Entries(output.parent_path()), std::vector<std::string>{}) << "no output, pictures or temporary";
+    EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
+  }
+}
+
+// Waits until a file appears in the watched folder.
+bool FileCreated(int watch) {
+  alignas(inotify_event) char events[4096];
+  pollfd ready{watch, POLLIN, 0};
+  while (::poll(&ready, 1, 90000) == 1)
+    if (::read(watch, events, sizeof events) > 0) return true;
+  return false;
+}
+
+// Names in a folder that begin with a dot or "~|": what a run keeps while
+// it works.
+std::vector<std::string> Leftovers(const fs::path &folder) {
+  std::vector<std::string> found;
+  for (const std::string &name : Entries(folder))
+    if (name[0] == '.' || name.starts_with("~|") || name.starts_with("melvprint-")) found.push_back(name);
+  return found;
+}
+
+TEST_F(JobLife, WhatKilledRunsLeaveIsGoneOnceTheNextJobRan) {
+  const std::vector<std::string> job = {"--dpi", "600", "--out", output.string(), (root() / "three.pdf").string()};
+  // The moments of the kills: once the output's temporary is there, or
+  // once a page is reported; with the test's root, or a temporary one.
+  struct Round {
+    const char *moment;  // empty: when the output's temporary appears
+    bool own_root;
+  };
+  const Round rounds[] = {{"", true}, {"page 1/3: ", true}, {"page 2/3: ", false}, {"page 3/3: ", true}};
+  for (const Round &round : rounds) {
+    SCOPED_TRACE(*round.moment != 0 ? round.moment : "the output's temporary");
+    std::vector<std::string> args = job;
+    if (round.own_root) args.insert(args.begin(), {"--root", root().string()});
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, output.parent_path().c_str(), IN_CREATE), 0);
+    Child run(MELV_TOOL_MELVPRINT, args);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(*round.moment != 0 ? run.wait_for_error(round.moment) : FileCreated(watch)) << run.err();
+    ::close(watch);
+    run.kill_now();
+    run.finish();
+  }
+  std::vector<std::string> last = job;
+  last.insert(last.begin(), {"--root", root().string()});
+  const Finished printed = run_program(MELV_TOOL_MELVPRINT, last);
+  ASSERT_EQ(printed.code(), 0) << printed.err;
+  EXPECT_EQ(Leftovers(temporary), std::vector<std::string>{}) << "no temporary state root";
+  EXPECT_EQ(Leftovers(output.parent_path()), std::vector<std::string>{}) << "no temporary beside the output";
+  EXPECT_EQ(Leftovers(root() / "out" / "three.melv.pages"), std::vector<std::string>{});
+  EXPECT_EQ(Leftovers(root() / "drives/c/melvprint/port"), std::vector<std::string>{}) << "no spooled job files";
+  for (const DWORD status : JobStatuses(u"Kestro MELV"))
+    EXPECT_EQ(status & (JOB_STATUS_SPOOLING | JOB_STATUS_ERROR), 0u) << "no open job of a killed run";
+}
+
+TEST_F(JobLife, TheStreamGoesIntoAFifoAndTheStandardOutputWithoutReplacingThem) {
+  write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string pdf = (root() / "one.pdf").string();
+  const fs::path fifo = root() / "stream.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The reader is there first, as a program reading a FIFO would be.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Child run(MELV_TOOL_MELVPRINT, {"--root", root().string(), "--vector", "--dpi", "600", "--out", fifo.string(), pdf});
+  ASSERT_TRUE(run.started());
+  // A FIFO that never had a writer reports no hang-up: the wait ends with
+  // the writer's close, or the limit when it never opens the FIFO.
+  std::string received;
+  for (pollfd ready{reader, POLLIN, 0}; ::poll(&ready, 1, 90000) == 1;) {
+    char chunk[65536];
+    const ssize_t got = ::read(reader, chunk, sizeof chunk);
+    if (got > 0) received.append(chunk, static_cast<size_t>(got));
+    else if (got == 0 || errno != EAGAIN) break;
+  }
+  ::close(reader);
+  const int status = run.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.err();
+  EXPECT_TRUE(fs::is_fifo(fifo)) << "the FIFO is still one";
+  EXPECT_FALSE(fs::exists(root() / "stream.fifo.pages")) << "no pictures beside a FIFO unless asked";
+  write_file("from-fifo.melv", received);
+
+  const Finished piped =
+      run_program(MELV_TOOL_MELVPRINT, {"--root", root().string(), "--vector", "--dpi", "600", "--out", "-", pdf});
+  EXPECT_EQ(piped.code(), 0) << piped.err;
+  EXPECT_NE(piped.err.find("output:     (standard output)"), std::string::npos) << "the summary moves aside: " << piped.err;
+  EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+  write_file("from-pipe.melv", piped.out);
+  for (const char *file : {"from-fifo.melv", "from-pipe.melv"}) {
+    const Finished checked = run_program(MELV_TOOL_MELVDUMP, {"--check", (root() / file).string()});
+    EXPECT_EQ(checked.code(), 0) << file << " is the whole stream: " << checked.out << checked.err;
+  }
+}
+
+}  // namespace job_life_test
+}  // namespace
+}  // namespace melv::test

@@ -1,0 +1,227 @@
+// Where a run puts what it makes: a pictures folder that is in the way of
+// the output or the input is refused before any page is rendered; a reprint
+// leaves only its own pictures; a --root folder of someone's files is left
+// alone, and a root that has a printer of this driver already prints on it
+// without touching the driver's record; a colour job on a model without
+// colour goes in grey and says so, in its job header and to the user.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "commands.hpp"
+#include "core/item_ids.hpp"
+#include "fresh_root.hpp"
+#include "mini_pdf.hpp"
+#include "print_support.hpp"
+
+namespace melv::test {
+namespace {
+namespace outputs_test {
+
+namespace fs = std::filesystem;
+
+// Every entry below a folder with its bytes ("(folder)" for a folder).
+std::map<std::string, std::string> Tree(const fs::path &folder) {
+  std::map<std::string, std::string> entries;
+  std::error_code ec;
+  for (const auto &entry : fs::recursive_directory_iterator(folder, ec))
+    entries[fs::relative(entry.path(), folder).string()] = entry.is_directory() ? "(folder)" : read_file(entry.path());
+  return entries;
+}
+
+std::vector<std::string> Names(const fs::path &folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// melvspool as a user runs it on the test's root.
+int Spool(const std::vector<std::string> &args, std::string &err) {
+  std::istringstream in;
+  std::ostringstream out, errors;
+  const int code = spool::run(args, in, out, errors);
+  err = errors.str();
+  return code;
+}
+
+TEST(MelvprintOutputs, APicturesFolderInTheWayIsAUsageErrorFoundBeforeAnyPage) {
+  write_file("work/in.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  write_file("work/a-file", "x");
+  const fs::path work = root() / "work";
+  const std::string in = (work / "in.pdf").string(), out = (work / "c.melv").string();
+  struct Case {
+    const char *name;
+    std::string output, pictures;
+    const char *said;
+  };
+  const Case cases[] = {
+      {"the output itself", out, out, "is the output"},
+      {"inside the output", out, out + "/pictures", "lies inside the output"},
+      {"the input itself", out, in, "is the input"},
+      {"inside the input", out, in + "/pictures", "lies inside the input"},
+      {"a file", out, (work / "a-file").string(), "is a file"},
+      {"inside a file", out, (work / "a-file/pictures").string(), "lies inside the file"},
+      {"holding the output", (work / "pictures/c.melv").string(), (work / "pictures").string(), "holds the output"},
+  };
+  const std::map<std::string, std::string> before = Tree(work);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrintRun run = RunMelvprint({"--vector", "--dpi", "600", "--out", c.output, "--pictures", c.pictures, in});
+    EXPECT_EQ(run.exit, 2) << run.err;
+    const std::vector<std::string> messages = ToolMessages(run.err);
+    ASSERT_EQ(messages.size(), 1u) << run.err;
+    EXPECT_NE(messages[0].find(c.said), std::string::npos) << messages[0];
+    EXPECT_EQ(run.err.find("page 1/"), std::string::npos) << "refused before any page";
+    EXPECT_EQ(Tree(work), before) << "nothing made or changed";
+  }
+}
+
+TEST(MelvprintOutputs, AReprintLeavesOnlyItsOwnPictures) {
+  write_file("three.pdf", MiniPdfPages({"0 0 0 rg 100 100 50 50 re f", "0 0 0 rg 10 10 5 5 re f", ""}, ""));
+  write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string out = (root() / "out.melv").string();
+  ASSERT_EQ(RunMelvprint({"--vector", "--dpi", "600", "--out", out, (root() / "three.pdf").string()}).exit, 0);
+  EXPECT_EQ(Names(out + ".pages"), (std::vector<std::string>{"page-1.png", "page-2.png", "page-3.png"}));
+  const PrintRun again = RunMelvprint({"--vector", "--dpi", "600", "--out", out, (root() / "one.pdf").string()});
+  ASSERT_EQ(again.exit, 0) << again.err;
+  EXPECT_EQ(Names(out + ".pages"), std::vector<std::string>{"page-1.png"});
+  EXPECT_NE(again.out.find("picture:    " + out + ".pages/page-1.png\n"), std::string::npos) << again.out;
+
+  // A folder that holds more than an earlier job's pictures is not swept.
+  write_file("mine/notes.txt", "mine");
+  const std::string mine = (root() / "mine").string();
+  const PrintRun refused =
+      RunMelvprint({"--vector", "--dpi", "600", "--out", out, "--pictures", mine, (root() / "one.pdf").string()});
+  EXPECT_EQ(refused.exit, 3) << refused.err;
+  EXPECT_NE(refused.err.find("holds more than the pictures of an earlier job"), std::string::npos) << refused.err;
+  EXPECT_EQ(Names(mine), std::vector<std::string>{"notes.txt"});
+}
+
+TEST(MelvprintOutputs, ARootOfSomeonesFilesIsLeftAlone) {
+  write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  write_file("documents/letter.txt", "Dear ...");
+  write_file("documents/photos/cat.jpg", "jpeg");
+  const fs::path documents = root() / "documents";
+  const std::map<std::string, std::string> before = Tree(documents);
+  print::PrintRequest request;
+  std::ostringstream ignored;
+  ASSERT_FALSE(print::ParseRequest({"--vector", "--dpi", "600", "--out", (root() / "out.melv").string(),
+                                    (root() / "one.pdf").string()},
+                                   request, ignored, ignored));
+  request.root = documents.string();
+  std::ostringstream out, err;
+  EXPECT_EQ(print::Print(request, out, err), 3) << err.str();
+  EXPECT_NE(err.str().find("neither empty nor a state root"), std::string::npos) << err.str();
+  EXPECT_EQ(Tree(documents), before);
+  EXPECT_FALSE(fs::exists(root() / "out.melv"));
+}
+
+TEST(MelvprintOutputs, ARootWithAPrinterOfThisDriverPrintsOnIt) {
+  write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::vector<std::string> print = {"--vector", "--dpi", "600", "--no-pictures", "--out",
+                                          (root() / "out.melv").string(), (root() / "one.pdf").string()};
+  ASSERT_EQ(RunMelvprint(print).exit, 0) << "sets up melvprint's own printer";
+  // A user's "Office" of this driver takes its place.
+  std::string err;
+  ASSERT_EQ(Spool({"add", "Office", "--driver-dir", (root() / "melvprint-driver").string(), "--port",
+                   (root() / "drives/c/office").string()},
+                  err),
+            0)
+      << err;
+  ASSERT_EQ(Spool({"remove", "Kestro MELV"}, err), 0) << err;
+  std::map<std::string, std::string> drivers;
+  for (const auto &entry : fs::directory_iterator(root() / "spooler/drivers"))
+    drivers[entry.path().filename().string()] = read_file(entry.path());
+  ASSERT_FALSE(drivers.empty());
+
+  const PrintRun run = RunMelvprint(print);
+  ASSERT_EQ(run.exit, 0) << run.err;
+  EXPECT_NE(run.out.find("printer:    Office\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("melvprint: printing on Office, the state root's printer of this driver\n"), std::string::npos)
+      << run.err;
+  std::map<std::string, std::string> after;
+  for (const auto &entry : fs::directory_iterator(root() / "spooler/drivers"))
+    after[entry.path().filename().string()] = read_file(entry.path());
+  EXPECT_EQ(after, drivers) << "the installed driver's record is not rewritten";
+  std::ostringstream listed, none;
+  std::istringstream in;
+  ASSERT_EQ(spool::run({"list"}, in, listed, none), 0);
+  EXPECT_EQ(listed.str().find("Kestro MELV:"), std::string::npos) << "no second printer: " << listed.str();
+}
+
+// Under a umask that takes nothing away, what melvprint and melvspool make
+// in a state root or a port is still the owner's alone: another user who
+// could write there could put their own driver in the machine's place. A
+// root or port folder others can write already is refused.
+TEST(MelvprintOutputs, WhatTheToolsMakeInARootIsTheOwnersAloneWhateverTheUmask) {
+  write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const fs::path state = root() / "state";
+  const std::vector<std::string> args = {"--root", state.string(), "--vector", "--dpi", "600", "--no-pictures",
+                                         "--out", (root() / "out.melv").string(), (root() / "one.pdf").string()};
+  const mode_t before = ::umask(0);
+  const Finished run = run_program(MELV_TOOL_MELVPRINT, args);
+  ::umask(before);
+  ASSERT_EQ(run.code(), 0) << run.err;
+  std::vector<fs::path> made = {state};
+  for (const auto &entry : fs::recursive_directory_iterator(state)) made.push_back(entry.path());
+  for (const fs::path &path : made) {
+    if (fs::is_symlink(fs::symlink_status(path))) continue;
+    const fs::perms mode = fs::status(path).permissions();
+    EXPECT_EQ(mode & (fs::perms::group_write | fs::perms::others_write), fs::perms::none) << path;
+  }
+
+  fs::permissions(state, fs::perms::all);
+  const Finished refused = run_program(MELV_TOOL_MELVPRINT, args);
+  EXPECT_EQ(refused.code(), 3) << refused.err;
+  EXPECT_NE(refused.err.find("can be written by other users"), std::string::npos) << refused.err;
+
+  MakeStateRoot();
+  fs::create_directories(root() / "drives/c/open");
+  fs::permissions(root() / "drives/c/open", fs::perms::all);
+  std::string err;
+  EXPECT_EQ(Spool({"add", "P", "--driver-dir", MELV_SPOOL_DRIVER, "--port", (root() / "drives/c/open").string()}, err), 3);
+  EXPECT_NE(err.find("can be written by other users"), std::string::npos) << err;
+}
+
+TEST(MelvprintOutputs, ColourOnAModelWithoutColourGoesInGreyAndSaysSo) {
+  write_file("one.pdf", MiniPdf("1 0 0 rg 100 100 50 50 re f"));
+  const struct {
+    const char *name;
+    uint64_t colour_machine;  // item 234
+    const char *render_mode, *images;
+    bool told;
+  } cases[] = {
+      {"a monochrome model", 0, "RENDERMODE = GRAYSCALE ", "8-bit grey", true},
+      {"a colour model", 1, "RENDERMODE = COLOR ", "24-bit", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    print::PrintRequest request;
+    std::ostringstream ignored;
+    ASSERT_FALSE(print::ParseRequest({"--color", "--dpi", "600", "--no-pictures", "--out",
+                                      (root() / "colour.melv").string(), (root() / "one.pdf").string()},
+                                     request, ignored, ignored));
+    request.items.push_back({item::kdmMachineTypeColor, c.colour_machine});
+    const PrintRun run = PrintRequestRun(request);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.out.find("images:     " + std::string(c.images)), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("melvprint: --color: Kestro MELV prints in grey only") != std::string::npos, c.told)
+        << run.err;
+    const Finished pjl = run_program(MELV_TOOL_MELVDUMP, {"--pjl", (root() / "colour.melv").string()});
+    EXPECT_NE(pjl.out.find(c.render_mode), std::string::npos) << pjl.out;
+  }
+}
+
+}  // namespace outputs_test
+}  // namespace
+}  // namespace melv::test

@@ -1,0 +1,220 @@
+// Images drawn strip by strip: a page whose images cross several strips
+// gives the same bands as the whole page drawn at once, for every way the
+// renderer scales an image (enlarged with and without interpolation,
+// reduced, narrowed and widened apart, flipped, turned, clipped, at a strip
+// boundary, with mask colours, through a table of grey levels, inline);
+// one-bit bands of such pages have the dots of the whole page's rendering
+// in the kind the page needs; and a page is read for its kind before it is
+// drawn, so each strip is drawn once whatever the page before it needed.
+#include <gtest/gtest.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mini_pdf.hpp"
+#include "pdf_bands.hpp"
+
+namespace melv::print {
+namespace {
+
+constexpr int kImageDpi = 150;
+constexpr LONG kImageBandRows = 48;
+// Colour strips of one and a half bands: bands within one strip and across
+// two.
+constexpr LONG kImageStripRows = 72;
+
+// An image's samples as hexadecimal: gradients across and down with a
+// chequer over them, so that a row or column out of place shows.
+std::string Samples(int width, int height, int comps, int bits = 8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string hex;
+  for (int y = 0; y < height; ++y) {
+    std::vector<uint8_t> row;
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < comps; ++c) {
+        const int chequer = ((x / 3 + y / 2) % 2) * 60;
+        row.push_back(static_cast<uint8_t>((x * 255 / width + y * 97 / height + c * 70 + chequer) % 256));
+      }
+    if (bits == 1) {
+      // One bit a pixel, rows padded to a byte.
+      std::vector<uint8_t> packed(size_t(width + 7) / 8, 0);
+      for (int x = 0; x < width; ++x)
+        if (row[size_t(x)] >= 128) packed[size_t(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      row = packed;
+    }
+    for (uint8_t b : row) {
+      hex += kHex[b >> 4];
+      hex += kHex[b & 15];
+    }
+  }
+  return hex + ">";
+}
+
+// An image XObject of the samples above.
+std::string ImageObject(int width, int height, const std::string &space, int comps, const std::string &more = "",
+                        int bits = 8) {
+  return test::StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                                std::to_string(height) + " /ColorSpace " + space + " /BitsPerComponent " +
+                                std::to_string(bits) + " /Filter /ASCIIHexDecode " + more,
+                            Samples(width, height, comps, bits));
+}
+
+struct ImagePage {
+  const char *name;
+  std::string content;             // drawing /Im (object 5)
+  std::string image;               // object 5
+  bool grey;                       // every colour of the page is neutral
+};
+
+std::vector<ImagePage> ImagePages() {
+  const std::string rgb = ImageObject(24, 18, "/DeviceRGB", 3);
+  const std::string box = "0 0 0 rg 40 40 100 30 re f ";
+  return {
+      {"enlarged many times: each source row repeated", "q 300 0 0 200 50 400 cm /Im Do Q " + box, rgb, false},
+      {"flipped top to bottom", "q 300 0 0 -200 50 650 cm /Im Do Q " + box, rgb, false},
+      {"enlarged less than four times: interpolated", "q 100 0 0 110 60 300 cm /Im Do Q",
+       ImageObject(120, 90, "/DeviceRGB", 3), false},
+      {"asked to interpolate", "q 260 0 0 180 60 300 cm /Im Do Q",
+       ImageObject(24, 18, "/DeviceRGB", 3, "/Interpolate true"), false},
+      {"reduced: boxes of samples averaged", "q 40 0 0 70 60 300 cm /Im Do Q", ImageObject(200, 160, "/DeviceRGB", 3),
+       false},
+      {"narrowed and made taller", "q 50 0 0 150 60 300 cm /Im Do Q", ImageObject(200, 20, "/DeviceRGB", 3), false},
+      {"widened and made shorter", "q 150 0 0 50 60 300 cm /Im Do Q", ImageObject(20, 200, "/DeviceRGB", 3), false},
+      {"turned a quarter", "q 0 200 -300 0 400 300 cm /Im Do Q", rgb, false},
+      {"clipped by a circle", "q 200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n "
+                              "300 0 0 200 50 400 cm /Im Do Q",
+       rgb, false},
+      // Sheet rows 169 and 457 (strips start every 72 rows from row 25, the
+      // printable area's top) at 150 dpi.
+      {"from one strip boundary to another", "q 300 0 0 138.24 50 622.53 cm /Im Do Q", rgb, false},
+      {"with mask colours", "0.2 0.6 0.2 rg 40 380 400 260 re f q 300 0 0 200 50 400 cm /Im Do Q",
+       ImageObject(24, 18, "/DeviceRGB", 3, "/Mask [0 120 0 255 0 255]"), false},
+      {"grey levels through a table", "q 300 0 0 200 50 400 cm /Im Do Q", ImageObject(24, 18, "/DeviceGray", 1), true},
+      {"grey, reduced", "q 40 0 0 70 60 300 cm /Im Do Q", ImageObject(200, 160, "/DeviceGray", 1), true},
+      {"one bit a sample", "q 300 0 0 200 50 400 cm /Im Do Q", ImageObject(24, 18, "/DeviceGray", 1, "", 1), true},
+      {"inline, with a box drawn after it",
+       "q 300 0 0 200 50 400 cm BI /W 4 /H 3 /CS /G /BPC 8 /F /AHx ID 00407FBF FF20A0E0 10305070 > EI Q "
+       "0 g 60 420 200 40 re f",
+       ImageObject(2, 2, "/DeviceGray", 1), true},
+  };
+}
+
+// An engine bitmap freed with the test.
+struct EngineBitmap {
+  HBITMAP handle;
+  SURFOBJ *so;
+  EngineBitmap(LONG width, LONG height, ULONG format, void *bits = nullptr, LONG stride = 0)
+      : handle(EngCreateBitmap(SIZEL{width, height}, stride, format, BMF_TOPDOWN, bits)),
+        so(EngLockSurface(reinterpret_cast<HSURF>(handle))) {}
+  ~EngineBitmap() {
+    EngUnlockSurface(so);
+    EngDeleteSurface(reinterpret_cast<HSURF>(handle));
+  }
+  EngineBitmap(const EngineBitmap &) = delete;
+  EngineBitmap &operator=(const EngineBitmap &) = delete;
+  const uint8_t *row(LONG y) const { return static_cast<const uint8_t *>(so->pvScan0) + ptrdiff_t{y} * so->lDelta; }
+};
+
+// The whole page rendered by poppler at once.
+poppler::image WholePage(const std::string &pdf, poppler::image::format_enum format) {
+  const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(pdf.data(), int(pdf.size())));
+  if (!document) return poppler::image();
+  const std::unique_ptr<poppler::page> page(document->create_page(0));
+  poppler::page_renderer renderer;
+  renderer.set_image_format(format);
+  return renderer.render_page(page.get(), kImageDpi, kImageDpi);
+}
+
+TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
+  const Paper paper = A4WithMargins(kImageDpi);
+  const Placement a4 = PlacePage(595.276, 841.89, paper);
+  const LONG width = paper.printableWidth;
+  for (const ImagePage &c : ImagePages()) {
+    SCOPED_TRACE(c.name);
+    const std::string pdfBytes = test::MiniPdf(c.content, "/XObject << /Im 5 0 R >>", {c.image});
+    std::string why;
+    const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(kImageStripRows) * uint64_t(width) * 4);
+    ASSERT_TRUE(pdf) << why;
+    // 24-bit bands against the colour rendering, row for row.
+    const poppler::image colour = WholePage(pdfBytes, poppler::image::format_bgr24);
+    ASSERT_TRUE(colour.is_valid());
+    EngineBitmap band(width, kImageBandRows, BMF_24BPP);
+    int differing = 0;
+    for (LONG top = 0; top < paper.printableHeight; top += kImageBandRows) {
+      ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
+      for (LONG y = 0; y < kImageBandRows && top + y < paper.printableHeight; ++y) {
+        const auto *want = reinterpret_cast<const uint8_t *>(colour.const_data()) +
+                           ptrdiff_t{top + y + paper.offset.y} * colour.bytes_per_row() + paper.offset.x * 3;
+        if (std::memcmp(band.row(y), want, size_t(width) * 3) != 0 && differing++ == 0)
+          ADD_FAILURE() << "24-bit: first at row " << top + y;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // One-bit bands against the rendering in the page's kind, halftoned on
+    // the sheet as the bands are.
+    const poppler::image whole =
+        WholePage(pdfBytes, c.grey ? poppler::image::format_gray8 : poppler::image::format_bgr24);
+    ASSERT_TRUE(whole.is_valid());
+    EngineBitmap source(whole.width(), whole.height(), c.grey ? BMF_8BPP : BMF_24BPP,
+                        const_cast<char *>(whole.const_data()), whole.bytes_per_row());
+    EngineBitmap bits(width, kImageBandRows, BMF_1BPP), halftoned(width, kImageBandRows, BMF_1BPP);
+    differing = 0;
+    for (LONG top = 0; top + kImageBandRows <= paper.printableHeight; top += kImageBandRows) {
+      ASSERT_TRUE(pdf->render_band(0, a4, paper, bits.so, POINTL{0, top}, why)) << why;
+      POINTL origin{-paper.offset.x, -(top + paper.offset.y)};
+      RECTL to{0, 0, width, kImageBandRows}, from{paper.offset.x, top + paper.offset.y, paper.offset.x + width,
+                                             top + paper.offset.y + kImageBandRows};
+      ASSERT_TRUE(EngStretchBlt(halftoned.so, source.so, nullptr, nullptr, nullptr, nullptr, &origin, &to, &from,
+                                nullptr, HALFTONE));
+      for (LONG y = 0; y < kImageBandRows; ++y)
+        if (std::memcmp(bits.row(y), halftoned.row(y), size_t(width) / 8) != 0 && differing++ == 0)
+          ADD_FAILURE() << "1-bit: first at row " << top + y;
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// A text page, then pages of a colour image, a grey image and text again:
+// each strip is drawn once, in the kind its page needs, whatever the page
+// before it needed.
+TEST(StripImages, APageIsReadForItsKindAndEachStripDrawnOnce) {
+  const Paper paper = A4WithMargins(kImageDpi);
+  const Placement a4 = PlacePage(595.276, 841.89, paper);
+  const std::string text = "BT /F1 24 Tf 60 760 Td (Text) Tj ET 0 g 60 600 200 100 re f ";
+  // Four pages (objects 3 to 10), then the images.
+  const std::string resources = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+                                "/XObject << /Colour 11 0 R /Grey 12 0 R >>";
+  const std::vector<std::pair<const char *, std::string>> pages = {
+      {"text", text},
+      {"a colour image after text", text + "q 300 0 0 200 50 400 cm /Colour Do Q"},
+      {"a grey image after colour", text + "q 300 0 0 200 50 400 cm /Grey Do Q"},
+      {"text after images", text},
+  };
+  std::vector<std::string> contents;
+  for (const auto &page : pages) contents.push_back(page.second);
+  const std::string pdfBytes = test::MiniPdfPages(
+      contents, resources, {ImageObject(24, 18, "/DeviceRGB", 3), ImageObject(24, 18, "/DeviceGray", 1)});
+  std::string why;
+  const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(kImageStripRows) * uint64_t(paper.printableWidth) * 4);
+  ASSERT_TRUE(pdf) << why;
+  EngineBitmap band(paper.printableWidth, kImageBandRows, BMF_1BPP);
+  for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+    SCOPED_TRACE(pages[size_t(index)].first);
+    const PdfDocument::Drawings before = pdf->drawings();
+    for (LONG top = 0; top < paper.printableHeight; top += kImageBandRows)
+      ASSERT_TRUE(pdf->render_band(index, a4, paper, band.so, POINTL{0, top}, why)) << why;
+    const PdfDocument::Drawings after = pdf->drawings();
+    EXPECT_GT(after.strips, before.strips);
+    EXPECT_EQ(after.drawn - before.drawn, after.strips - before.strips) << "strips drawn more than once";
+  }
+}
+
+}  // namespace
+}  // namespace melv::print

@@ -1,0 +1,91 @@
+// The tools' one reader of outside files: a file, a pipe or device, or the
+// standard input is read whole up to the tool's limit and no further, a
+// reader that needs a regular file refuses anything else at once, and each
+// refusal is one message with the system's reason.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "fresh_root.hpp"
+#include "plat/files.h"
+#include "tool_convention.hpp"
+
+namespace {
+namespace input_files_test {
+
+namespace tool = melv::tool;
+using melv::test::root;
+
+constexpr tool::Tool kTool{"demo", "usage: demo FILE\n"};
+
+// A tool that names no limit of its own reads as much as the platform
+// layer reads whole of a file.
+static_assert(tool::kLargestInput == PLAT_LARGEST_READ_FILE);
+
+TEST(ToolInputs, ReadUpToTheLimitAndRefusedPastIt) {
+  constexpr std::uint64_t kLimit = 100;
+  melv::test::write_file("at-limit", std::string(kLimit, 'a'));
+  melv::test::write_file("past-limit", std::string(kLimit + 1, 'b'));
+  std::filesystem::create_directories(root() / "folder");
+  ASSERT_EQ(::mkfifo((root() / "fifo").c_str(), 0600), 0);
+  const std::string fifo = (root() / "fifo").string();
+  struct Case {
+    const char *what;
+    std::string path;
+    std::string standard_input;
+    tool::InputKind kind;
+    std::string bytes;    // what is read, when it is
+    const char *message;  // else the one message's end
+  };
+  const Case cases[] = {
+      {"a file at the limit", (root() / "at-limit").string(), "", tool::InputKind::any, std::string(kLimit, 'a'), nullptr},
+      {"a file past the limit", (root() / "past-limit").string(), "", tool::InputKind::any, "",
+       "past-limit: cannot read: File too large (more than 100 bytes)"},
+      {"the standard input at the limit", "-", std::string(kLimit, 'c'), tool::InputKind::regular_file,
+       std::string(kLimit, 'c'), nullptr},
+      {"the standard input past the limit", "-", std::string(kLimit + 1, 'd'), tool::InputKind::regular_file, "",
+       "(standard input): cannot read: File too large (more than 100 bytes)"},
+      {"an endless device", "/dev/zero", "", tool::InputKind::any, "",
+       "/dev/zero: cannot read: File too large (more than 100 bytes)"},
+      {"a device where a regular file is needed", "/dev/zero", "", tool::InputKind::regular_file, "",
+       "/dev/zero: cannot read: Illegal seek (not a regular file)"},
+      {"a FIFO with no writer where a regular file is needed", fifo, "", tool::InputKind::regular_file, "",
+       "fifo: cannot read: Illegal seek (not a regular file)"},
+      {"a folder", (root() / "folder").string(), "", tool::InputKind::any, "", "folder: cannot read: Is a directory"},
+      {"a missing file", (root() / "missing").string(), "", tool::InputKind::regular_file, "",
+       "missing: cannot read: No such file or directory"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in(c.standard_input);
+    std::ostringstream err;
+    const std::optional<std::string> got = tool::read_input(kTool, err, c.path, in, kLimit, c.kind);
+    if (c.message == nullptr) {
+      ASSERT_TRUE(got.has_value()) << err.str();
+      EXPECT_EQ(*got, c.bytes);
+      EXPECT_EQ(err.str(), "");
+      continue;
+    }
+    EXPECT_FALSE(got.has_value());
+    const std::string message = err.str();
+    EXPECT_EQ(message.rfind("demo: ", 0), 0u) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find(std::string(c.message) + "\n"), std::string::npos) << message;
+  }
+  // The helpers' reader says the same with the error number.
+  std::string bytes = "earlier";
+  int error = 0;
+  EXPECT_FALSE(tool::read_file("/dev/zero", bytes, error, kLimit));
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(bytes, "") << "nothing of a refused input is kept";
+  EXPECT_FALSE(tool::read_file(fifo, bytes, error, kLimit, tool::InputKind::regular_file));
+  EXPECT_EQ(error, ESPIPE);
+}
+
+}  // namespace input_files_test
+}  // namespace

@@ -1,0 +1,39 @@
+// What the tools that work on the platform's machine share: the check of the
+// state root before any work and what a printer named on the command line
+// is, each fault reported in the words every tool uses for it
+// (tool_convention.hpp: "ROOT: the state root is not a folder", "PRINTER:
+// no such printer", "PRINTER: not a printer of this driver").
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "tool_convention.hpp"
+
+namespace melv::tool {
+
+// Checks the state root in use ($MELVPLAT_ROOT, made when missing): true;
+// false after reporting why it cannot hold the machine.
+bool check_state_root(const Tool &tool, std::ostream &err);
+
+enum class PrinterFound {
+  ours,     // its graphics driver is this driver's (melvgr)
+  missing,  // no printer of that name
+  damaged,  // the spooler set its record aside as damaged
+  foreign,  // another driver's (`detail`: its graphics driver)
+  unopened  // the spooler cannot open it (`detail`: its error)
+};
+
+// What the printer `name` is: one of this driver's when its graphics driver
+// has this driver's file name and, with `loads`, loads as a graphics driver
+// (for a tool that prints through it; the others work on the printer's
+// data and companions).
+PrinterFound find_printer(const std::string &name, std::string &detail, bool loads = false);
+
+// Reports a printer that is not one of this driver's in the shared words;
+// the exit code: 3 for one that is not there or cannot be opened, 1 for
+// another driver's.
+int printer_fault(const Tool &tool, std::ostream &err, const std::string &name, PrinterFound found,
+                  const std::string &detail);
+
+}  // namespace melv::tool

@@ -1,0 +1,452 @@
+// The drawing records on the canvas (see page_canvas.hpp): each record's
+// shape in page pixels, read from its bytes alone (a check keeps no
+// items). Records too short for their layout draw nothing: the checker
+// reports them.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "bytes.hpp"
+#include "canvas_state.hpp"
+#include "glyph.hpp"
+#include "page_canvas.hpp"
+
+namespace melv::dump {
+
+namespace {
+
+// Coordinates farther than this from the page's origin, in page pixels,
+// are not drawn: cairo's fixed point holds them at every scale a picture
+// has.
+constexpr double kCanvasReach = 2'000'000.0;
+// Images are read into at most this many pixels (every second, third...
+// pixel of a larger one).
+constexpr std::uint64_t kMaxSourcePixels = 16'000'000;
+// A glyph bitmap's mask, and all the page's glyphs the cache keeps.
+constexpr std::uint64_t kMaxGlyphPixels = 4'000'000;
+constexpr std::uint64_t kMaxKeptGlyphBytes = 64'000'000;
+
+bool Within(double v) { return std::fabs(v) <= kCanvasReach; }
+
+// Adds the figures from byte `at` of `r` to the current path, points in
+// 1/16 pixel moved by (dx, dy) pixels, each figure closed when `close`;
+// false when a point lies beyond reach (nothing should then be drawn).
+bool AddFigures(cairo_t *cr, Bytes r, std::size_t at, double dx, double dy, bool close) {
+  const auto x = [&](std::size_t p) { return i32_at(r, p) / 16.0 + dx; };
+  const auto y = [&](std::size_t p) { return i32_at(r, p) / 16.0 + dy; };
+  while (r.size() >= 12 && at <= r.size() - 12) {
+    const std::uint32_t elements = u32_at(r, at);
+    if (!Within(x(at + 4)) || !Within(y(at + 8))) return false;
+    cairo_move_to(cr, x(at + 4), y(at + 8));
+    at += 12;
+    for (std::uint32_t i = 0; i < elements; ++i) {
+      const std::uint32_t type = u32_at(r, at);
+      const std::size_t need = type == 1 ? 28 : 12;
+      if (at + need > r.size() || type > 1) return true;  // the checker says where it ends
+      for (std::size_t p = at + 4; p < at + need; p += 8)
+        if (!Within(x(p)) || !Within(y(p + 4))) return false;
+      if (type == 1) cairo_curve_to(cr, x(at + 4), y(at + 8), x(at + 12), y(at + 16), x(at + 20), y(at + 24));
+      else cairo_line_to(cr, x(at + 4), y(at + 8));
+      at += need;
+    }
+    if (close) cairo_close_path(cr);
+  }
+  return true;
+}
+
+// The page rectangle [left, right) x [top, bottom) as the current path,
+// its sides kept within reach (what lies beyond shows nothing).
+void AddRectangle(cairo_t *cr, double left, double top, double right, double bottom) {
+  left = std::clamp(left, -kCanvasReach, kCanvasReach);
+  right = std::clamp(right, -kCanvasReach, kCanvasReach);
+  top = std::clamp(top, -kCanvasReach, kCanvasReach);
+  bottom = std::clamp(bottom, -kCanvasReach, kCanvasReach);
+  if (right > left && bottom > top) cairo_rectangle(cr, left, top, right - left, bottom - top);
+}
+
+// The cairo dashes of a pen's 32-bit mask (bit 31 first, 1 a dash) from
+// phase `phase`, `unit` pixels a bit; none for a solid mask.
+void SetDashes(cairo_t *cr, std::uint32_t mask, unsigned phase, double unit) {
+  if (mask == 0xFFFFFFFFu) {
+    cairo_set_dash(cr, nullptr, 0, 0);
+    return;
+  }
+  const auto bit = [mask](unsigned position) { return (mask >> (31 - position % 32)) & 1u; };
+  // cairo's dashes start with a dash: from the first dash after a gap.
+  unsigned first = 0;
+  while (!(bit(first) && !bit(first + 31))) ++first;
+  double dashes[32];
+  int count = 0;
+  for (unsigned p = 0; p < 32;) {
+    unsigned run = 0;
+    const unsigned value = bit(first + p);
+    while (p < 32 && bit(first + p) == value) ++run, ++p;
+    dashes[count++] = run * unit;
+  }
+  cairo_set_dash(cr, dashes, count, ((phase + 32 - first) % 32) * unit);
+}
+
+}  // namespace
+
+void PageCanvas::on_rectangle(const Record &record) {
+  const Bytes r = record.bytes;
+  if (r.size() < 24) return;
+  const std::uint8_t kind = u8_at(r, 2);
+  cairo_new_path(cr_);
+  AddRectangle(cr_, i32_at(r, 8), i32_at(r, 12), i32_at(r, 16), i32_at(r, 20));
+  // Kind 6 has the clip's form: a clip, as kind 5.
+  if (kind == 5 || kind == 6) {
+    set_clip_path();
+    state_->clip_is_rect = true;
+    const double sides[4] = {static_cast<double>(i32_at(r, 8)), static_cast<double>(i32_at(r, 12)),
+                             static_cast<double>(i32_at(r, 16)), static_cast<double>(i32_at(r, 20))};
+    std::copy(sides, sides + 4, state_->clip_rect);
+    return;
+  }
+  if (kind != 1 || r.size() < 40) return;
+  cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+  paint(Shape{}, Source::brush);
+}
+
+void PageCanvas::on_spans(const Record &record) {
+  const Bytes r = record.bytes;
+  if (r.size() < 24) return;
+  // Spans are rows the printer fills with the brush: from x0 to x1 both
+  // included.
+  const bool wide = u8_at(r, 2) & 0x10;
+  const std::size_t span = wide ? 12 : 6;
+  cairo_new_path(cr_);
+  for (std::size_t at = 24; at + span <= r.size(); at += span) {
+    const double y = wide ? i32_at(r, at) : i16_at(r, at);
+    const double x0 = wide ? i32_at(r, at + 4) : i16_at(r, at + 2);
+    const double x1 = wide ? i32_at(r, at + 8) : i16_at(r, at + 4);
+    AddRectangle(cr_, x0, y, x1 + 1, y + 1);
+  }
+  cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+  paint(Shape{}, Source::brush);
+}
+
+void PageCanvas::on_path(const Record &record) {
+  const Bytes r = record.bytes;
+  if (r.size() < 28) return;
+  const std::uint8_t mode = u8_at(r, 2) & 0x07;
+  // Which figures are closed the record does not say apart: the flag
+  // closes them all (a stroke's record holds one figure when any is).
+  const bool closed = u8_at(r, 2) & 0x08;
+  const auto figures = [&](double offset) {
+    cairo_new_path(cr_);
+    if (AddFigures(cr_, r, 28, offset, offset, closed)) return true;
+    cairo_new_path(cr_);
+    note("path reaching beyond the page's range");
+    return false;
+  };
+  if (mode == 5) {
+    // A complex clip is sent again before each drawing it bounds: the same
+    // clip as the one in force changes nothing (cairo's masks of them are
+    // costly to make).
+    const std::string_view clip(reinterpret_cast<const char *>(r.data()) + 8, r.size() - 8);
+    if (state_->clip_path != nullptr && !state_->clip_is_rect && state_->clip_bytes == clip) return;
+    if (!figures(0)) return;
+    set_clip_path();
+    state_->clip_bytes.assign(clip);
+    return;
+  }
+  if (mode >= 1 && mode <= 4) {
+    if (!figures(0)) return;
+    cairo_set_fill_rule(cr_, mode == 1 || mode == 3 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    paint(Shape{}, Source::brush);
+  }
+  if (mode != 0 && mode != 3 && mode != 4) return;
+  const State &s = *state_;
+  if (s.dash_mask == 0) return;  // a pen of gaps only
+  // A pen is centred on its pixels: a one-pixel line at y covers row y.
+  if (!figures(0.5)) return;
+  cairo_set_line_width(cr_, s.width);
+  cairo_set_line_cap(cr_, s.cap);
+  cairo_set_line_join(cr_, s.join);
+  cairo_set_miter_limit(cr_, s.miter_limit);
+  SetDashes(cr_, s.dash_mask, s.dash_phase, s.dash_unit);
+  Shape stroke;
+  stroke.stroke = true;
+  paint(stroke, mode == 0 ? Source::pen : Source::extra);
+}
+
+void PageCanvas::on_image(const Record &record) {
+  const Bytes r = record.bytes;
+  if (r.size() < 56) return;
+  const std::uint8_t flags = u8_at(r, 2);
+  const unsigned format = flags & 0x0F;
+  const unsigned bpp = format == 0 ? 1 : format == 1 ? 4 : format == 2 ? 8 : 24;
+  const bool blit = flags & 0x80;
+  const std::int64_t sx = i32_at(r, 24), sy = i32_at(r, 28);
+  const std::int64_t pixels = u32_at(r, 32), rows = u32_at(r, 36);
+  const std::int64_t left = i32_at(r, 40), top = i32_at(r, 44), w = i32_at(r, 48), h = i32_at(r, 52);
+  if (w <= 0 || h <= 0 || sx < 0 || sy < 0 || !Within(static_cast<double>(left)) || !Within(static_cast<double>(top)))
+    return;
+  const std::uint8_t rop = state_->rop;
+  // The ROP's operands: the image, the brush and the page. One that reads
+  // the image and not the brush paints the image; one that reads the brush
+  // and not the image paints the brush over the destination.
+  const bool reads_brush = ((rop >> 4) ^ rop) & 0x0F, reads_image = ((rop >> 2) ^ rop) & 0x33;
+  if (reads_brush && reads_image) {
+    char name[40];
+    std::snprintf(name, sizeof name, "image under ROP 0x%02X", rop);
+    note(name);
+    return;
+  }
+  unsigned table = 0;
+  for (unsigned bit = 0; bit < 4; ++bit)
+    table |= ((rop >> (reads_brush ? (bit >> 1) << 2 | (bit & 1) : bit)) & 1u) << bit;
+  if (reads_brush) {
+    cairo_new_path(cr_);
+    AddRectangle(cr_, static_cast<double>(left), static_cast<double>(top), static_cast<double>(left + w),
+                 static_cast<double>(top + h));
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_pattern_t *brush = brush_pattern();
+    paint_table(Shape{}, brush, table);
+    cairo_pattern_destroy(brush);
+    return;
+  }
+  // The source pixels the destination shows: a bit-block copy shows them
+  // one to one from the source point, any other image the rows sent from
+  // the source point on, scaled to the destination. A record short of the
+  // rows it claims (the checker's fault) shows what it holds one to one:
+  // nothing is scaled from sizes its bytes do not back.
+  const bool palette = bpp < 24 && !(flags & 0x20);
+  const std::uint64_t data_at = 56 + (palette ? std::uint64_t{3} << bpp : 0);
+  const std::uint64_t row_bytes = (static_cast<std::uint64_t>(pixels) * bpp + 31) / 32 * 4;
+  if (data_at > r.size() || row_bytes == 0) return;
+  const std::uint64_t avail = r.size() - data_at;
+  const bool whole = mul_saturated(row_bytes, static_cast<std::uint64_t>(rows)) <= avail;
+  std::int64_t used_w = pixels - sx, used_h = static_cast<std::int64_t>(rows) - sy;
+  if (!whole) {
+    // The pixels of the first row the bytes hold, and the rows holding them.
+    used_w = std::min<std::int64_t>(used_w, static_cast<std::int64_t>(std::min<std::uint64_t>(avail, row_bytes) * 8 / bpp) - sx);
+    const std::uint64_t span = (static_cast<std::uint64_t>(sx + std::max<std::int64_t>(used_w, 0)) * bpp + 7) / 8;
+    used_h = span > avail ? 0 : static_cast<std::int64_t>(std::min<std::uint64_t>((avail - span) / row_bytes + 1, rows)) - sy;
+  }
+  const bool one_to_one = blit || !whole;
+  if (one_to_one) used_w = std::min(used_w, w), used_h = std::min(used_h, h);
+  if (used_w <= 0 || used_h <= 0) return;
+  // A source larger than the canvas needs is read every step-th pixel.
+  std::int64_t step = 1;
+  while (static_cast<std::uint64_t>(used_w / step) * static_cast<std::uint64_t>(used_h / step) > kMaxSourcePixels) ++step;
+  const int sw = static_cast<int>(std::max<std::int64_t>(1, used_w / step));
+  const int sh = static_cast<int>(std::max<std::int64_t>(1, used_h / step));
+  cairo_surface_t *source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
+  if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(source);
+    note("image too large to read");
+    return;
+  }
+  cairo_surface_flush(source);
+  std::uint8_t *data = cairo_image_surface_get_data(source);
+  const int stride = cairo_image_surface_get_stride(source);
+  const std::uint8_t *colours = palette ? r.data() + 56 : nullptr;
+  for (int y = 0; y < sh; ++y) {
+    const std::uint8_t *row = r.data() + data_at + static_cast<std::uint64_t>(sy + y * step) * row_bytes;
+    auto *out = reinterpret_cast<std::uint32_t *>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < sw; ++x) {
+      const std::uint64_t bit = static_cast<std::uint64_t>(sx + x * step) * bpp;
+      if (bpp == 24) {
+        const std::uint8_t *p = row + bit / 8;  // B, G, R
+        out[x] = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+        continue;
+      }
+      const unsigned value = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+      if (colours != nullptr) {
+        const std::uint8_t *c = colours + value * 3;  // R, G, B
+        out[x] = std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
+      } else {
+        const std::uint32_t grey = value * 255 / ((1u << bpp) - 1);
+        out[x] = grey * 0x010101u;
+      }
+    }
+  }
+  cairo_surface_mark_dirty(source);
+  if (frame_.colour != nullptr && !*frame_.colour && (bpp == 24 || colours != nullptr))
+    for (int y = 0; y < sh && !*frame_.colour; ++y) {
+      const auto *row = reinterpret_cast<const std::uint32_t *>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < sw; ++x)
+        if (((row[x] ^ (row[x] >> 8)) & 0xFFFF) != 0) {
+          *frame_.colour = true;
+          break;
+        }
+    }
+  cairo_pattern_t *pattern = cairo_pattern_create_for_surface(source);
+  cairo_surface_destroy(source);
+  const double shown_w = one_to_one ? static_cast<double>(used_w) : static_cast<double>(w);
+  const double shown_h = one_to_one ? static_cast<double>(used_h) : static_cast<double>(h);
+  cairo_matrix_t to_source;
+  cairo_matrix_init_scale(&to_source, sw / shown_w, sh / shown_h);
+  cairo_matrix_translate(&to_source, static_cast<double>(-left), static_cast<double>(-top));
+  cairo_pattern_set_matrix(pattern, &to_source);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  // Reduced, each canvas pixel the average of the source under it;
+  // enlarged, each source pixel a block, as the printer repeats it.
+  const bool reduced = shown_w / sw * frame_.scale_x < 1 || shown_h / sh * frame_.scale_y < 1;
+  cairo_pattern_set_filter(pattern, reduced ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_new_path(cr_);
+  AddRectangle(cr_, static_cast<double>(left), static_cast<double>(top), static_cast<double>(left) + shown_w,
+               static_cast<double>(top) + shown_h);
+  cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+  paint_table(Shape{}, pattern, table);
+  cairo_pattern_destroy(pattern);
+}
+
+void PageCanvas::on_device_char(const Record &record) {
+  const Bytes r = record.bytes;
+  if (r.size() < 36) return;
+  const std::int64_t left = i32_at(r, 8), top = i32_at(r, 12), right = i32_at(r, 16), bottom = i32_at(r, 20);
+  if (u8_at(r, 2) != 1 || r.size() < 40) return box(left, top, right, bottom);
+  if (!Within(static_cast<double>(left)) || !Within(static_cast<double>(top)) || right <= left || bottom <= top ||
+      right - left > 32767 || bottom - top > 32767 ||
+      static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top) > kMaxGlyphPixels) {
+    note("character too large to draw");
+    return;
+  }
+  // The printer fills the outline at its dots, each dot whose centre lies
+  // inside: a mask at page pixels, made once for each outline of a page
+  // (its points lie from the cell's top left, so it serves every place).
+  const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
+  const std::string_view outline(reinterpret_cast<const char *>(r.data()) + 36, r.size() - 36);
+  auto found = glyphs_->outlines.find(outline);
+  if (found != glyphs_->outlines.end() && (cairo_image_surface_get_width(found->second) != width ||
+                                           cairo_image_surface_get_height(found->second) != height)) {
+    // The same outline in a cell of another size: made anew.
+    glyphs_->drop_placed();
+    cairo_surface_destroy(found->second);
+    glyphs_->outlines.erase(found);
+    found = glyphs_->outlines.end();
+  }
+  if (found == glyphs_->outlines.end()) {
+    // Bounded by the page's drawing, not by the cells records claim.
+    if (glyphs_->outline_bytes > kMaxKeptGlyphBytes) {
+      glyphs_->drop_placed();
+      for (auto &[k, m] : glyphs_->outlines) cairo_surface_destroy(m);
+      glyphs_->outlines.clear();
+      glyphs_->outline_bytes = 0;
+    }
+    cairo_surface_t *mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_t *cr = cairo_create(mask);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    if (!AddFigures(cr, r, 40, 0, 0, true)) cairo_new_path(cr);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    found = glyphs_->outlines.emplace(std::string(outline), mask).first;
+    glyphs_->outline_bytes += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  }
+  glyph(found->second, left, top);
+}
+
+void PageCanvas::on_glyph_run(const Record &record) {
+  const Bytes r = record.bytes;
+  if (r.size() < 36) return;
+  // The font is the printer's: the stream names it and carries no shape.
+  // Each glyph is the box of its cell, a step of the run wide.
+  const State &s = *state_;
+  const bool per_glyph = u8_at(r, 2) & 0x80;
+  const std::size_t glyphs = u16_at(r, 32), advances = per_glyph ? glyphs : 1;
+  if (36 + 2 * (advances + glyphs) > r.size()) return;
+  const bool vertical = u16_at(Bytes(reinterpret_cast<const std::uint8_t *>(s.font.data()), s.font.size()), 4) & 0x80;
+  const std::int64_t across = s.em_width > 0 ? s.em_width : s.em_height, down = s.em_height > 0 ? s.em_height : i32_at(r, 20) - i32_at(r, 12);
+  std::int64_t x = i32_at(r, 24), y = i32_at(r, 28);
+  for (std::size_t k = 0; k < glyphs; ++k) {
+    const std::int64_t step = i16_at(r, 36 + 2 * (per_glyph ? k : 0));
+    const std::int64_t size = step != 0 ? std::abs(step) : across;
+    if (vertical) box(x, y, x + down, y + size);
+    else box(x, y, x + size, y + down);
+    (vertical ? y : x) += step;
+  }
+}
+
+namespace {
+
+// The glyph bits of a glyph record, `count` data bytes at `at`, plain or
+// compressed (code 2), as a mask; null when they cannot be read.
+cairo_surface_t *GlyphRecordMask(Bytes r, std::size_t at, std::uint32_t count, std::uint32_t width,
+                                 std::uint32_t height, std::uint8_t compression) {
+  const std::uint64_t size = std::uint64_t{height} * ((std::uint64_t{width} + 7) / 8);
+  if (std::uint64_t{width} * height > kMaxGlyphPixels || at > r.size() || count > r.size() - at) return nullptr;
+  const Bytes data = r.subspan(at, count);
+  if (compression == 0) return count == size ? GlyphMask(data.data(), width, height) : nullptr;
+  std::vector<std::uint8_t> bits;
+  if (compression != 2 || !decompress_glyph(data, size, &bits).ok) return nullptr;
+  return GlyphMask(bits.data(), width, height);
+}
+
+}  // namespace
+
+void PageCanvas::on_glyph_bitmap(const Record &record) {
+  const Bytes r = record.bytes;
+  if (r.size() < 64) return;
+  const std::uint8_t flags = u8_at(r, 2);
+  const std::int64_t left = i32_at(r, 36), top = i32_at(r, 40);
+  const Glyphs::Key key{state_->font, flags & 0x0Cu, u16_at(r, 60)};
+  if (!Within(static_cast<double>(left)) || !Within(static_cast<double>(top))) return;
+  if (flags & 0x40) {
+    // A glyph the printer keeps from earlier on the page.
+    const auto kept = glyphs_->kept.find(key);
+    if (kept != glyphs_->kept.end()) return glyph(kept->second, left, top);
+    note("reference to a glyph not sent before");
+    return;
+  }
+  const std::uint32_t width = u32_at(r, 44), height = u32_at(r, 48);
+  cairo_surface_t *mask = GlyphRecordMask(r, 64, u32_at(r, 52), width, height, u8_at(r, 62));
+  if (mask == nullptr) return;
+  const bool kept = record.opcode == op::kGlyphKept;
+  glyph(mask, left, top, kept);
+  if (kept) keep(key, mask, std::uint64_t{width} * height);
+  else cairo_surface_destroy(mask);
+}
+
+void PageCanvas::keep(const Glyphs::Key &key, cairo_surface_t *mask, std::uint64_t bytes) {
+  auto [at, added] = glyphs_->kept.try_emplace(key, mask);
+  if (!added) {
+    glyphs_->drop_placed();
+    cairo_surface_destroy(at->second);
+    at->second = mask;
+  }
+  glyphs_->bytes += bytes;
+  // The masks stay bounded by the page's drawing, not by the sizes glyph
+  // records claim: past the bound the oldest are let go.
+  if (glyphs_->bytes > kMaxKeptGlyphBytes) {
+    glyphs_->drop_placed();
+    for (auto &[k, m] : glyphs_->kept)
+      if (m != mask) cairo_surface_destroy(m);
+    glyphs_->kept.clear();
+    glyphs_->kept.emplace(key, mask);
+    glyphs_->bytes = bytes;
+  }
+}
+
+void PageCanvas::on_glyph_data(const Record &record) {
+  const Bytes r = record.bytes;
+  if (r.size() < 28) return;
+  const std::uint32_t width = u32_at(r, 12), height = u32_at(r, 16);
+  cairo_surface_t *mask = GlyphRecordMask(r, 28, u32_at(r, 8), width, height, u8_at(r, 26));
+  if (mask == nullptr) return;
+  keep(Glyphs::Key{state_->font, u8_at(r, 2) & 0x0Cu, u16_at(r, 24)}, mask, std::uint64_t{width} * height);
+}
+
+void PageCanvas::on_glyph_string(const Record &record) {
+  const Bytes r = record.bytes;
+  if (r.size() < 36) return;
+  const unsigned kind = u8_at(r, 2) & 0x0Cu;
+  const std::size_t glyphs = u16_at(r, 32);
+  // Each glyph's bitmap has its top left at the last one's moved by dx, dy.
+  std::int64_t x = i32_at(r, 24), y = i32_at(r, 28);
+  for (std::size_t k = 0; k < glyphs && 36 + 6 * (k + 1) <= r.size(); ++k) {
+    const std::size_t at = 36 + 6 * k;
+    x += i16_at(r, at);
+    y += i16_at(r, at + 2);
+    const auto kept = glyphs_->kept.find(Glyphs::Key{state_->font, kind, u16_at(r, at + 4)});
+    // A glyph without bits (a space) was never defined: nothing to draw.
+    if (kept != glyphs_->kept.end() && Within(static_cast<double>(x)) && Within(static_cast<double>(y)))
+      glyph(kept->second, x, y);
+  }
+}
+
+}  // namespace melv::dump

@@ -1,0 +1,92 @@
+// The drawing state a page's state records set, and the glyphs its glyph
+// records leave with the printer, as the canvas keeps them (see
+// page_canvas.hpp).
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "page_canvas.hpp"
+
+namespace melv::dump {
+
+// The display-list opcodes the canvas reads.
+namespace op {
+inline constexpr std::uint8_t kRectangle = 16, kBezierPath = 17, kLinePath = 18, kSpans = 19, kImage = 32,
+                              kColour = 48, kRop = 49, kBackground = 50, kLineWidth = 51, kDashPhase = 52,
+                              kLineCap = 53, kLineJoin = 54, kClipReset = 55, kPattern = 64, kFont = 80,
+                              kDeviceChar = 81, kGlyphRun = 82, kGlyphKept = 83, kGlyphData = 84,
+                              kGlyphString = 85, kDownloadFont = 86, kGlyphBitmap = 87;
+}  // namespace op
+
+struct PageCanvas::State {
+  std::uint8_t rop = 0xCC;
+  bool opaque = false;  // background mode 2: a pattern's 0 bits take the second colour
+  // 0xRRGGBB: the colour record's bytes run red, green, blue.
+  std::uint32_t first = 0x000000, second = 0xFFFFFF, extra = 0x000000;
+  // The brush: solid (the first colour) unless a pattern record gave bits.
+  int pattern_size = 0;  // 0: solid
+  bool pattern_colour = false;  // 24-bit pixels B, G, R; else 1 bit, 1 the first colour
+  std::vector<std::uint8_t> pattern;
+  // The pen, in page pixels.
+  double width = 1;
+  double dash_unit = 1;
+  std::uint32_t dash_mask = 0xFFFFFFFFu;  // bit 31 first, 1 a dash
+  unsigned dash_phase = 0;                // in bits of the mask
+  cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
+  cairo_line_join_t join = CAIRO_LINE_JOIN_ROUND;
+  double miter_limit = 10;
+  // The clip's path in page pixels (owned), or null for none; when it is a
+  // rectangle, that rectangle [left, right) x [top, bottom).
+  cairo_path_t *clip_path = nullptr;
+  bool clip_is_rect = false;
+  double clip_rect[4] = {0, 0, 0, 0};
+  std::string clip_bytes;  // the clip path record's bytes from its bounds on
+  // The font the glyph records refer to: its record's bytes, and the em
+  // square of a font the printer holds.
+  std::string font;
+  std::int64_t em_width = 0, em_height = 0;
+};
+
+struct PageCanvas::Glyphs {
+  // By font, text kind (glyph index or character) and code: an A8 mask.
+  using Key = GlyphKey;
+  std::map<Key, cairo_surface_t *> kept;
+  // Device-font characters' outlines filled at page pixels, by the
+  // outline's bytes (looked up without a copy of them).
+  struct BytesHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view outline) const { return std::hash<std::string_view>{}(outline); }
+  };
+  std::unordered_map<std::string, cairo_surface_t *, BytesHash, std::equal_to<>> outlines;
+  std::uint64_t bytes = 0, outline_bytes = 0;  // of the masks kept
+  // The masks averaged into a picture's pixels, by mask and its place
+  // within a picture pixel; dropped whenever a mask is.
+  using Placed = std::tuple<cairo_surface_t *, std::int64_t, std::int64_t>;
+  std::map<Placed, cairo_surface_t *> placed;
+  void drop_placed() {
+    for (auto &[key, mask] : placed) cairo_surface_destroy(mask);
+    placed.clear();
+  }
+  Glyphs() = default;
+  Glyphs(const Glyphs &) = delete;
+  Glyphs &operator=(const Glyphs &) = delete;
+  ~Glyphs() {
+    drop_placed();
+    for (auto &[key, mask] : kept) cairo_surface_destroy(mask);
+    for (auto &[key, mask] : outlines) cairo_surface_destroy(mask);
+  }
+};
+
+// An A8 mask of a glyph bitmap (rows of ceil(width / 8) bytes, the most
+// significant bit leftmost, 1 the glyph), or null when it cannot be made.
+cairo_surface_t *GlyphMask(const std::uint8_t *bits, std::uint32_t width, std::uint32_t height);
+
+}  // namespace melv::dump

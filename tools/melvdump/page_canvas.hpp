@@ -1,0 +1,161 @@
+// A page's drawing records painted with cairo, as the printer prints them:
+// the drawing state the state records set (colour, pattern brush,
+// background mode, ROP, pen, clip), then each drawing record under it:
+// rectangles and clip spans filled with the brush, paths filled by their
+// rule and stroked with the pen, images scaled to their destination,
+// glyph outlines and glyph bitmaps (those the page's glyph cache holds
+// included) filled with the text colour. A device-font character without
+// its outline, and a glyph run naming a font the printer holds, have no
+// shape in the stream: each is drawn as the box of its cell and counted.
+//
+// The canvas paints at the target's scale (a picture's pixels or a
+// rectangle of page pixels), so shapes are covered by area as the page's
+// dots are averaged in a picture; glyphs are set at page pixels (each dot
+// whose centre lies inside an outline) and then averaged, as the printer's
+// text is. A two-operand ROP combines the source with the page by channel
+// as the printer combines dots (AND as the darker, OR as the lighter, XOR
+// as the difference, NOT as white less the level); a fill's brush is both
+// its brush and its source operand; an image under a ROP that combines the
+// brush, the image and the page at once is listed as not drawn.
+//
+// Where the records leave it open: a pattern's cells tile the page from its
+// origin (the record carries none); a path's closed flag closes each of its
+// figures; clip paths (the engine's regions) fill by winding; a rectangle
+// of kind 6 has the clip's form and clips; a pen is centred on its pixels'
+// centres; a bit-block copy shows its source one to one from the source
+// point, any other image its rows from the source point scaled to the
+// destination; glyphs are kept by font record, text kind and code.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "model.hpp"
+
+namespace melv::dump {
+
+// Where a canvas paints: page pixel (x, y) lies at ((x - origin_x) x
+// scale_x, (y - origin_y) x scale_y) of `surface` (RGB24, owned by the
+// target).
+struct CanvasFrame {
+  cairo_surface_t *surface = nullptr;
+  double scale_x = 1, scale_y = 1;
+  double origin_x = 0, origin_y = 0;
+  // The scales as ratios: page pixel i (from the origin) lies under
+  // surface pixel floor(i x across / page_across), as a picture maps them.
+  std::int64_t across = 1, page_across = 1, down = 1, page_down = 1;
+  // Set once a colour other than a grey is painted (may be null).
+  bool *colour = nullptr;
+};
+
+// `mask` (A8, a page pixel each) placed at page pixel (left, top) from the
+// frame's origin, averaged into the surface pixels over it; null when it
+// cannot be made.
+cairo_surface_t *AverageMask(cairo_surface_t *mask, std::int64_t left, std::int64_t top, const CanvasFrame &frame);
+
+// What a page's records left undrawn: kinds with their counts, and the
+// characters drawn as boxes.
+struct Undrawn {
+  std::map<std::string, int> kinds;
+  std::int64_t font_boxes = 0;
+};
+
+// The width of a box's lines for a cell at `resolution` dpi: a pixel of a
+// 150-dpi picture, thinner in small cells.
+std::int64_t BoxLine(std::int64_t width, std::int64_t height, std::int64_t resolution);
+
+class PageCanvas {
+ public:
+  // The drawing state, and the glyphs: the page's glyph cache by font
+  // record, text kind and code, and the outlines' masks.
+  struct State;
+  struct Glyphs;
+  using GlyphKey = std::tuple<std::string, unsigned, unsigned>;
+  // Glyphs for a composer to keep from page to page.
+  static std::unique_ptr<Glyphs, void (*)(Glyphs *)> MakeGlyphs();
+
+  // A page of `width` x `height` pixels at `resolution` dpi; `glyphs`
+  // outlive the page (a job's characters' outlines serve its every page),
+  // their glyph cache emptied for it.
+  PageCanvas(const CanvasFrame &frame, std::int64_t width, std::int64_t height, std::int64_t resolution,
+             Undrawn &undrawn, Glyphs &glyphs);
+  ~PageCanvas();
+  PageCanvas(const PageCanvas &) = delete;
+  PageCanvas &operator=(const PageCanvas &) = delete;
+
+  // One record of the page after its page start, in stream order.
+  void draw(const Record &record);
+  // The surface then holds the page.
+  void finish();
+
+  // The ROP set before the canvas was opened.
+  void set_rop(std::uint8_t rop);
+
+
+ private:
+  // What a shape is painted with: the brush (fills, text), the pen's colour
+  // (strokes) or the extra colour (the stroke of a stroke and fill).
+  enum class Source : std::uint8_t { brush, pen, extra };
+  // How a shape is given: the current path (made in page pixels), filled
+  // by the fill rule set or stroked with the pen set, or a mask surface
+  // placed at a page pixel.
+  struct Shape {
+    bool stroke = false;
+    cairo_surface_t *mask = nullptr;
+    double left = 0, top = 0;
+  };
+
+  void on_state(const Record &record);
+  void on_rectangle(const Record &record);
+  void on_spans(const Record &record);
+  void on_path(const Record &record);
+  void on_image(const Record &record);
+  void on_device_char(const Record &record);
+  void on_glyph_run(const Record &record);
+  void on_glyph_bitmap(const Record &record);
+  void on_glyph_data(const Record &record);
+  void on_glyph_string(const Record &record);
+
+  // Paints the shape with a source under the ROP: the brush's and
+  // the colours' ROP reads the source as both brush and source operand.
+  void paint(const Shape &shape, Source source);
+  // Paints it with `source` by the two-operand table `table` (bit 2s + d
+  // the result for source bit s and page bit d).
+  void paint_table(const Shape &shape, cairo_pattern_t *source, unsigned table);
+  // The box of a cell that has no shape in the stream, counted.
+  void box(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
+  // A glyph's mask of page pixels at the page pixel (left, top); `kept`:
+  // the mask lives on with the page (its averaged forms are kept too).
+  void glyph(cairo_surface_t *mask, std::int64_t left, std::int64_t top, bool kept = true);
+  // An averaged mask at the surface pixel over page pixel (left, top),
+  // of a glyph over page pixels [left, right) x [top, bottom).
+  void paint_averaged(cairo_surface_t *averaged, std::int64_t left, std::int64_t top, std::int64_t right,
+                      std::int64_t bottom);
+  // Blends a colour through an averaged mask at surface pixel (x0, y0).
+  void blend(cairo_surface_t *averaged, std::int64_t x0, std::int64_t y0, std::uint32_t rgb);
+  // Keeps a glyph's mask (the cache owns it) for later references.
+  void keep(const GlyphKey &key, cairo_surface_t *mask, std::uint64_t bytes);
+  void note(const std::string &kind) { ++undrawn_.kinds[kind]; }
+  // Drops the clip; makes the current path the clip.
+  void set_clip_none();
+  void set_clip_path();
+  // A cairo source of the current brush, or of a colour; the caller
+  // destroys it.
+  cairo_pattern_t *brush_pattern();
+  cairo_pattern_t *colour_pattern(std::uint32_t rgb);
+
+  CanvasFrame frame_;
+  std::int64_t resolution_;
+  Undrawn &undrawn_;
+  cairo_t *cr_ = nullptr;
+  std::unique_ptr<State> state_;
+  Glyphs *glyphs_;
+};
+
+}  // namespace melv::dump

@@ -1,0 +1,481 @@
+// Upright images drawn a strip's rows at a time (see strip_image.hpp).
+#include "strip_image.hpp"
+
+#include <poppler/GfxState.h>
+#include <poppler/Stream.h>
+#include <splash/Splash.h>
+#include <splash/SplashBitmap.h>
+#include <splash/SplashClip.h>
+#include <splash/SplashMath.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace melv::print {
+
+namespace {
+
+// The fixed-point unit of Splash's box averages.
+constexpr int kUnitShift = 23;
+
+// Whether Splash interpolates an image scaled up in both directions:
+// always when asked, else only below four times.
+bool Interpolates(int srcWidth, int srcHeight, int width, int height, bool interpolate) {
+  return interpolate || (width / srcWidth < 4 && height / srcHeight < 4);
+}
+
+// The image's rows as the renderer's image source gives them: one grey
+// byte or red, green and blue bytes a pixel, and with mask colours a
+// coverage byte a pixel.
+class SourceRows {
+ public:
+  SourceRows(Stream *str, int width, int height, GfxImageColorMap *map, SplashColorMode mode, const int *maskColors)
+      : str_(str), stream_(str, width, map->getNumPixelComps(), map->getBits()), map_(map),
+        grey_(mode == splashModeMono1 || mode == splashModeMono8), maskColors_(maskColors), width_(width),
+        height_(height) {
+    stream_.reset();
+    // One-component images: a table of the levels.
+    if (map->getNumPixelComps() == 1) {
+      const int levels = 1 << map->getBits();
+      lookup_.resize(size_t(levels) * (grey_ ? 1 : 3));
+      for (int i = 0; i < levels; ++i) {
+        const auto pixel = static_cast<unsigned char>(i);
+        if (grey_) {
+          GfxGray gray;
+          map->getGray(&pixel, &gray);
+          lookup_[size_t(i)] = colToByte(gray);
+        } else {
+          GfxRGB rgb;
+          map->getRGB(&pixel, &rgb);
+          lookup_[3 * size_t(i)] = colToByte(rgb.r);
+          lookup_[3 * size_t(i) + 1] = colToByte(rgb.g);
+          lookup_[3 * size_t(i) + 2] = colToByte(rgb.b);
+        }
+      }
+    }
+  }
+  ~SourceRows() { str_->close(); }
+  SourceRows(const SourceRows &) = delete;
+  SourceRows &operator=(const SourceRows &) = delete;
+
+  bool has_lookup() const { return !lookup_.empty(); }
+
+  // The next row; past the end, or where the data ends, the row is left as
+  // the renderer leaves it (zeros without mask colours).
+  void read(uint8_t *colour, uint8_t *alpha) {
+    if (y_ == height_) return;
+    unsigned char *p = stream_.getLine();
+    const int comps = map_->getNumPixelComps();
+    if (p == nullptr) {
+      if (maskColors_ == nullptr) std::memset(colour, 0, size_t(width_) * (grey_ ? 1 : 3));
+      return;
+    }
+    ++y_;
+    if (maskColors_ != nullptr) {
+      for (int x = 0; x < width_; ++x) {
+        uint8_t a = 0;
+        for (int i = 0; i < comps; ++i)
+          if (p[x * comps + i] < maskColors_[2 * i] || p[x * comps + i] > maskColors_[2 * i + 1]) {
+            a = 0xFF;
+            break;
+          }
+        alpha[x] = a;
+      }
+    }
+    if (has_lookup()) {
+      if (grey_) {
+        for (int x = 0; x < width_; ++x) colour[x] = lookup_[p[x]];
+      } else {
+        for (int x = 0; x < width_; ++x) std::memcpy(colour + 3 * x, &lookup_[3 * size_t(p[x])], 3);
+      }
+      return;
+    }
+    if (grey_) {
+      for (int x = 0; x < width_; ++x, p += comps) {
+        GfxGray gray;
+        map_->getGray(p, &gray);
+        colour[x] = colToByte(gray);
+      }
+    } else if (maskColors_ == nullptr && map_->useRGBLine()) {
+      map_->getRGBLine(p, colour, width_);
+    } else {
+      for (int x = 0; x < width_; ++x, p += comps) {
+        GfxRGB rgb;
+        map_->getRGB(p, &rgb);
+        colour[3 * x] = colToByte(rgb.r);
+        colour[3 * x + 1] = colToByte(rgb.g);
+        colour[3 * x + 2] = colToByte(rgb.b);
+      }
+    }
+  }
+
+  // Reads the rows left (an inline image's data lies in the content).
+  void drain() {
+    for (; y_ < height_; ++y_) stream_.getLine();
+  }
+
+ private:
+  Stream *str_;
+  ImageStream stream_;
+  GfxImageColorMap *map_;
+  bool grey_;
+  const int *maskColors_;
+  int width_, height_, y_ = 0;
+  std::vector<uint8_t> lookup_;
+};
+
+// Whether the renderer reads the image's colours through its colour profile
+// and converts them after scaling: such images are left to it.
+bool ProfiledColours(GfxImageColorMap *map, SplashColorMode mode, const int *maskColors) {
+  GfxColorSpace *space = map->getColorSpace();
+  // One-component images go through a table of levels instead.
+  if (maskColors != nullptr || map->getNumPixelComps() == 1 || space->getMode() != csICCBased || map->getBits() == 1)
+    return false;
+  GfxColorSpace *alt = static_cast<GfxICCBasedColorSpace *>(space)->getAlt();
+  const bool grey = mode == splashModeMono1 || mode == splashModeMono8;
+  return alt != nullptr && alt->getMode() == (grey ? csDeviceGray : csDeviceRGB);
+}
+
+// Rows [first, last) of an image scaled from srcWidth x srcHeight to
+// width x height, each as Splash's scaler for those sizes makes it; the
+// colour comes out as the bitmap holds it (blue, green, red).
+class Scaler {
+ public:
+  Scaler(SourceRows &source, int comps, bool alpha, int srcWidth, int srcHeight, int width, int height)
+      : source_(source), comps_(comps), alpha_(alpha), srcWidth_(srcWidth), srcHeight_(srcHeight), width_(width),
+        height_(height), line_(size_t(srcWidth + 1) * size_t(comps)), alphaLine_(alpha ? size_t(srcWidth + 1) : 0) {}
+
+  void run(bool interpolate, int first, int last, uint8_t *data, uint8_t *alpha) {
+    data_ = data;
+    alphaOut_ = alpha;
+    first_ = first;
+    if (height_ < srcHeight_) {
+      scale_down(first, last);
+    } else if (width_ < srcWidth_ || !Interpolates(srcWidth_, srcHeight_, width_, height_, interpolate)) {
+      scale_up(first, last);
+    } else {
+      interpolate_up(first, last);
+    }
+  }
+
+ private:
+  uint8_t *row(int y) { return data_ + ptrdiff_t(y - first_) * width_ * comps_; }
+  uint8_t *alpha_row(int y) { return alphaOut_ + ptrdiff_t(y - first_) * width_; }
+
+  // A pixel from source-order components.
+  void put(uint8_t *to, const unsigned *pix) const {
+    if (comps_ == 1) {
+      to[0] = static_cast<uint8_t>(pix[0]);
+    } else {
+      to[0] = static_cast<uint8_t>(pix[2]);
+      to[1] = static_cast<uint8_t>(pix[1]);
+      to[2] = static_cast<uint8_t>(pix[0]);
+    }
+  }
+
+  // One scaled row from a row of sums of `ySteps` source rows each, wider
+  // than the source: each pixel's average repeated by the Bresenham steps.
+  void widen(const unsigned *sums, const unsigned *alphaSums, unsigned ySteps, uint8_t *out, uint8_t *alphaOut) const {
+    const int xp = width_ / srcWidth_, xq = width_ % srcWidth_;
+    const int d = (1 << kUnitShift) / static_cast<int>(ySteps);
+    int xt = 0, xx = 0;
+    unsigned pix[3];
+    for (int x = 0; x < srcWidth_; ++x) {
+      int xStep = xp;
+      if ((xt += xq) >= srcWidth_) {
+        xt -= srcWidth_;
+        xStep = xp + 1;
+      }
+      for (int i = 0; i < comps_; ++i)
+        pix[i] = ySteps == 1 ? sums[x * comps_ + i] : (sums[x * comps_ + i] * unsigned(d)) >> kUnitShift;
+      for (int j = 0; j < xStep; ++j) put(out + (xx + j) * comps_, pix);
+      if (alphaSums != nullptr) {
+        const unsigned a = ySteps == 1 ? alphaSums[x] : (alphaSums[x] * unsigned(d)) >> kUnitShift;
+        for (int j = 0; j < xStep; ++j) alphaOut[xx + j] = static_cast<uint8_t>(a);
+      }
+      xx += xStep;
+    }
+  }
+
+  // One scaled row from a row of sums of `ySteps` source rows each,
+  // narrower than the source: boxes of source pixels averaged.
+  void narrow(const unsigned *sums, const unsigned *alphaSums, unsigned ySteps, uint8_t *out, uint8_t *alphaOut) const {
+    const int xp = srcWidth_ / width_, xq = srcWidth_ % width_;
+    const int d0 = (1 << kUnitShift) / static_cast<int>(ySteps * unsigned(xp));
+    const int d1 = (1 << kUnitShift) / static_cast<int>(ySteps * unsigned(xp + 1));
+    int xt = 0, xx = 0, xxa = 0;
+    unsigned pix[3];
+    for (int x = 0; x < width_; ++x) {
+      int xStep = xp, d = d0;
+      if ((xt += xq) >= width_) {
+        xt -= width_;
+        xStep = xp + 1;
+        d = d1;
+      }
+      for (int i = 0; i < comps_; ++i) pix[i] = 0;
+      for (int i = 0; i < xStep; ++i)
+        for (int j = 0; j < comps_; ++j, ++xx) pix[j] += sums[xx];
+      for (int i = 0; i < comps_; ++i) pix[i] = (pix[i] * unsigned(d)) >> kUnitShift;
+      put(out + x * comps_, pix);
+      if (alphaSums != nullptr) {
+        unsigned a = 0;
+        for (int i = 0; i < xStep; ++i, ++xxa) a += alphaSums[xxa];
+        alphaOut[x] = static_cast<uint8_t>((a * unsigned(d)) >> kUnitShift);
+      }
+    }
+  }
+
+  void horizontal(const unsigned *sums, const unsigned *alphaSums, unsigned ySteps, int y) {
+    uint8_t *alphaOut = alpha_ ? alpha_row(y) : nullptr;
+    if (width_ < srcWidth_) narrow(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
+    else widen(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
+  }
+
+  // Taller than the source: each source row repeated by the Bresenham
+  // steps (rows before `first` are read and passed over).
+  void scale_up(int first, int last) {
+    const int yp = height_ / srcHeight_, yq = height_ % srcHeight_;
+    std::vector<unsigned> sums(size_t(srcWidth_) * size_t(comps_)), alphaSums(alpha_ ? size_t(srcWidth_) : 0);
+    int yt = 0;
+    for (int y = 0, at = 0; y < srcHeight_ && at < last; ++y) {
+      int yStep = yp;
+      if ((yt += yq) >= srcHeight_) {
+        yt -= srcHeight_;
+        yStep = yp + 1;
+      }
+      source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr);
+      const int from = std::max(at, first), to = std::min(at + yStep, last);
+      if (from < to) {
+        std::copy(line_.begin(), line_.begin() + ptrdiff_t(sums.size()), sums.begin());
+        if (alpha_) std::copy(alphaLine_.begin(), alphaLine_.begin() + srcWidth_, alphaSums.begin());
+        horizontal(sums.data(), alphaSums.data(), 1, from);
+        for (int r = from + 1; r < to; ++r) {
+          std::memcpy(row(r), row(from), size_t(width_) * size_t(comps_));
+          if (alpha_) std::memcpy(alpha_row(r), alpha_row(from), size_t(width_));
+        }
+      }
+      at += yStep;
+    }
+  }
+
+  // Shorter than the source: each scaled row the average of a box of
+  // source rows.
+  void scale_down(int first, int last) {
+    const int yp = srcHeight_ / height_, yq = srcHeight_ % height_;
+    std::vector<unsigned> sums(size_t(srcWidth_) * size_t(comps_)), alphaSums(alpha_ ? size_t(srcWidth_) : 0);
+    int yt = 0;
+    for (int y = 0; y < height_ && y < last; ++y) {
+      int yStep = yp;
+      if ((yt += yq) >= height_) {
+        yt -= height_;
+        yStep = yp + 1;
+      }
+      const bool wanted = y >= first;
+      if (wanted) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(alphaSums.begin(), alphaSums.end(), 0u);
+      }
+      for (int i = 0; i < yStep; ++i) {
+        source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr);
+        if (!wanted) continue;
+        for (size_t j = 0; j < sums.size(); ++j) sums[j] += line_[j];
+        for (size_t j = 0; j < alphaSums.size(); ++j) alphaSums[j] += alphaLine_[j];
+      }
+      if (wanted) horizontal(sums.data(), alphaSums.data(), unsigned(yStep), y);
+    }
+  }
+
+  // A source row and its interpolated widening, made when first needed.
+  struct Line {
+    std::vector<uint8_t> raw, alphaRaw, wide, alphaWide;
+    bool widened = false;
+  };
+
+  // Widens a source row by linear interpolation at the positions `at`.
+  void interpolate_row(std::vector<uint8_t> &raw, std::vector<uint8_t> &wide, int comps) const {
+    // The last pixel repeated, to interpolate the last column with.
+    for (int i = 0; i < comps; ++i) raw[size_t(srcWidth_ * comps + i)] = raw[size_t((srcWidth_ - 1) * comps + i)];
+    for (int x = 0; x < width_; ++x) {
+      const int p = columns_[size_t(x)];
+      const double f = fractions_[size_t(x)];
+      for (int c = 0; c < comps; ++c)
+        wide[size_t(comps * x + c)] =
+            static_cast<uint8_t>(raw[size_t(comps * p + c)] * (1.0 - f) + raw[size_t(comps * (p + 1) + c)] * f);
+    }
+  }
+
+  void widen_line(Line &line) {
+    if (line.widened) return;
+    interpolate_row(line.raw, line.wide, comps_);
+    if (alpha_) interpolate_row(line.alphaRaw, line.alphaWide, 1);
+    line.widened = true;
+  }
+
+  // Read through the one row buffer the renderer reads into: a row the
+  // data ends before keeps what that buffer held.
+  void read_line(Line &line) {
+    source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr);
+    std::copy(line_.begin(), line_.end(), line.raw.begin());
+    if (alpha_) std::copy(alphaLine_.begin(), alphaLine_.end(), line.alphaRaw.begin());
+    line.widened = false;
+  }
+
+  // Up in both directions with interpolation: each scaled row between the
+  // two source rows about it, at the weights Splash's running sums give.
+  void interpolate_up(int first, int last) {
+    // Each column's source pixel and weight, the same on every row.
+    columns_.resize(size_t(width_));
+    fractions_.resize(size_t(width_));
+    const double xStep = double(srcWidth_) / width_;
+    double xSrc = 0.0;
+    for (int x = 0; x < width_; ++x) {
+      double xInt;
+      fractions_[size_t(x)] = std::modf(xSrc, &xInt);
+      columns_[size_t(x)] = static_cast<int>(xInt);
+      xSrc += xStep;
+    }
+    Line lines[2];
+    for (Line &line : lines) {
+      line.raw.resize(size_t(srcWidth_ + 1) * size_t(comps_));
+      line.wide.resize(size_t(width_) * size_t(comps_));
+      if (alpha_) {
+        line.alphaRaw.resize(size_t(srcWidth_ + 1));
+        line.alphaWide.resize(size_t(width_));
+      }
+    }
+    Line *upper = &lines[1], *lower = &lines[0];
+    read_line(*lower);
+    const double yStep = double(srcHeight_) / height_;
+    double ySrc = 0.0;
+    int current = -1;
+    unsigned pix[3];
+    for (int y = 0; y < height_ && y < last; ++y) {
+      double yInt;
+      const double yFrac = std::modf(ySrc, &yInt);
+      if (static_cast<int>(yInt) > current) {
+        ++current;
+        // The lower row moves up; the last source row stays as both.
+        upper = lower;
+        if (current < srcHeight_ - 1) {
+          lower = upper == &lines[0] ? &lines[1] : &lines[0];
+          read_line(*lower);
+        }
+      }
+      if (y >= first) {
+        widen_line(*upper);
+        widen_line(*lower);
+        uint8_t *out = row(y);
+        for (int x = 0; x < width_; ++x) {
+          for (int i = 0; i < comps_; ++i)
+            pix[i] = static_cast<uint8_t>(upper->wide[size_t(x * comps_ + i)] * (1.0 - yFrac) +
+                                          lower->wide[size_t(x * comps_ + i)] * yFrac);
+          put(out + x * comps_, pix);
+        }
+        if (alpha_) {
+          uint8_t *alphaOut = alpha_row(y);
+          for (int x = 0; x < width_; ++x)
+            alphaOut[x] = static_cast<uint8_t>(upper->alphaWide[size_t(x)] * (1.0 - yFrac) +
+                                               lower->alphaWide[size_t(x)] * yFrac);
+        }
+      }
+      ySrc += yStep;
+    }
+  }
+
+  SourceRows &source_;
+  int comps_;
+  bool alpha_;
+  int srcWidth_, srcHeight_, width_, height_;
+  std::vector<uint8_t> line_, alphaLine_;
+  uint8_t *data_ = nullptr, *alphaOut_ = nullptr;
+  int first_ = 0;
+  std::vector<int> columns_;
+  std::vector<double> fractions_;
+};
+
+// Turns a bitmap's rows over, top to bottom.
+void TurnOver(SplashBitmap &bitmap) {
+  const ptrdiff_t rowBytes = bitmap.getRowSize(), width = bitmap.getWidth();
+  uint8_t *data = bitmap.getDataPtr(), *alpha = bitmap.getAlphaPtr();
+  for (ptrdiff_t a = 0, b = bitmap.getHeight() - 1; a < b; ++a, --b) {
+    std::swap_ranges(data + a * rowBytes, data + (a + 1) * rowBytes, data + b * rowBytes);
+    if (alpha != nullptr) std::swap_ranges(alpha + a * width, alpha + (a + 1) * width, alpha + b * width);
+  }
+}
+
+}  // namespace
+
+void SkipImage(Stream *str, int width, int height, GfxImageColorMap *colorMap, bool inlineImg) {
+  if (inlineImg) {
+    ImageStream stream(str, width, colorMap->getNumPixelComps(), colorMap->getBits());
+    stream.reset();
+    for (int y = 0; y < height; ++y) stream.getLine();
+  }
+  str->close();
+}
+
+bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
+                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
+  if (mode != splashModeMono1 && mode != splashModeMono8 && mode != splashModeBGR8) return false;
+  if (width < 1 || height < 1 || colorMap == nullptr || !colorMap->isOk()) return false;
+  const double *ctm = state->getCTM();
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(ctm[i])) return false;
+  // The image's unit square on the page, as the renderer takes it.
+  const SplashCoord mat[6] = {ctm[0], ctm[1], -ctm[2], -ctm[3], ctm[2] + ctm[4], ctm[3] + ctm[5]};
+  if (!(mat[0] > 0 && mat[1] == 0 && mat[2] == 0 && mat[3] != 0)) return false;
+  if (!splashCheckDet(mat[0], mat[1], mat[2], mat[3], 0.000001)) return false;
+  // The pixels it covers, found as the renderer finds them.
+  const bool flipped = mat[3] < 0;
+  int x0 = splashFloor(mat[4]), x1 = splashFloor(mat[0] + mat[4]) + 1;
+  int y0 = splashFloor(flipped ? mat[3] + mat[5] : mat[5]), y1 = splashFloor(flipped ? mat[5] : mat[3] + mat[5]) + 1;
+  if (!flipped) {
+    if (x0 == x1) ++x1;
+    if (y0 == y1) ++y1;
+  } else {
+    if (x0 == x1) {
+      if (mat[4] + mat[0] * 0.5 < x0) --x0;
+      else ++x1;
+    }
+    if (y0 == y1) {
+      if (mat[5] + mat[1] * 0.5 < y0) --y0;
+      else ++y1;
+    }
+  }
+  const int scaledWidth = x1 - x0, scaledHeight = y1 - y0;
+  const int comps = mode == splashModeBGR8 ? 3 : 1;
+  const bool alpha = maskColors != nullptr;
+  // Images whose scaling the renderer would refuse: it says why.
+  if (scaledWidth > INT_MAX / comps || scaledWidth * comps > INT_MAX / scaledHeight ||
+      height / scaledHeight > INT_MAX - 1)
+    return false;
+
+  if (ProfiledColours(colorMap, mode, maskColors)) return false;
+
+  SplashClip *clip = splash.getClip();
+  SourceRows source(str, width, height, colorMap, mode, maskColors);
+  // The rows the clip can let through, on the page and in the scaled image
+  // (which is turned over after scaling when flipped); the blit tests them
+  // against the clip as the renderer tests the whole image.
+  const int top = std::max(y0, clip->getYMinI()), bottom = std::min(y1, clip->getYMaxI() + 1);
+  if (top < bottom) {
+    const int first = flipped ? y1 - bottom : top - y0, last = flipped ? y1 - top : bottom - y0;
+    SplashBitmap band(scaledWidth, last - first, 1, comps == 3 ? splashModeBGR8 : splashModeMono8, alpha, true,
+                      nullptr);
+    if (band.getDataPtr() != nullptr && (!alpha || band.getAlphaPtr() != nullptr)) {
+      Scaler scaler(source, comps, alpha, width, height, scaledWidth, scaledHeight);
+      scaler.run(interpolate, first, last, band.getDataPtr(), band.getAlphaPtr());
+      if (flipped) TurnOver(band);
+      splash.blitImage(&band, alpha, x0, top);
+    }
+  }
+  if (inlineImg) source.drain();
+  return true;
+}
+
+}  // namespace melv::print

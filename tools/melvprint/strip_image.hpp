@@ -1,0 +1,36 @@
+// An upright image drawn into a strip at the cost of the strip's share of
+// it. Splash scales an image whole, to its size on the page, and then lays
+// the scaled rows that the clip lets through; a strip lets through a few
+// hundred rows, so each strip the image crosses paid for the whole image.
+// Here only the scaled rows the strip can show are made, with Splash's own
+// arithmetic counted from the image's first row (the same Bresenham steps,
+// box sums and interpolation weights, the same colour conversion of the
+// source rows), and laid by Splash's own blit: the strip's pixels are the
+// same rows of the whole-page rendering, and a strip holds at most its own
+// rows of the scaled image.
+//
+// Upright means scaled, perhaps flipped top to bottom, and not turned;
+// other images, and those whose colours go through a colour profile after
+// scaling, are left to Splash.
+#pragma once
+
+#include <poppler/SplashOutputDev.h>
+
+class GfxImageColorMap;
+class GfxState;
+class Splash;
+class Stream;
+
+namespace melv::print {
+
+// Draws the image as SplashOutputDev::drawImage would draw it with
+// `splash` (whose bitmap is in `mode`), reading `str` as it does, and says
+// true; false, with nothing read, when the image is not one drawn here.
+bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
+                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg);
+
+// Reads an image's rows off `str` without drawing them (an inline image's
+// data lies in the page's content and is skipped so).
+void SkipImage(Stream *str, int width, int height, GfxImageColorMap *colorMap, bool inlineImg);
+
+}  // namespace melv::print

@@ -38,6 +38,7 @@
 #include "seed_state.hpp"
 #include "plat/module.h"
 #include "plat/host.h"
+#include "plat/locale.h"
 #include "plat/spooler.h"
 #include "plat/testing.h"
 #include "printer_setup.hpp"
@@ -88,6 +89,8 @@ constexpr tool::OptionRow kOptions[] = {
 constexpr uint16_t kLockItems[] = {melv::item::kdmLock000InfoBitTray, melv::item::kdmLock000InfoBitMedia,
                                    melv::item::kdmLock000InfoBitPrintType};
 
+std::u16string code_of(const std::string &language) { return std::u16string(language.begin(), language.end()); }
+
 // Opens the printer's context in the UI's build, in the language asked for,
 // with the library's feature modules and hooks as its attach sets them.
 SettingsContext *OpenContext(HANDLE printer, const std::string &language) {
@@ -102,8 +105,7 @@ SettingsContext *OpenContext(HANDLE printer, const std::string &language) {
   UiSetHooks(&uiHooks);
   SettingsContext *context = UiOpenContextForPrinter(printer, kUiModeSheet, nullptr);
   if (context == nullptr) return nullptr;
-  const std::u16string code(language.begin(), language.end());
-  CfgSetItemValue(context, melv::item::kdmLanguageID, CfgLanguageIndexFromCode(code.c_str()));
+  CfgSetItemValue(context, melv::item::kdmLanguageID, CfgLanguageIndexFromCode(code_of(language).c_str()));
   if (context->stringModule != nullptr) {  // loaded for the language the printer had
     FreeLibrary(context->stringModule);
     context->stringModule = nullptr;
@@ -157,7 +159,13 @@ LanguageRun DrawLanguage(HANDLE printer, const std::string &language, const std:
   if (seeded) {
     if (locks)
       for (const uint16_t lock : kLockItems) CfgSetItemValue(context, lock, 1);
+    // The sheet's frame speaks the pages' language, as on a system in it.
+    uint32_t sublanguage = 0;
+    const uint32_t primary =
+        CfgGetLangIdByIndex(static_cast<uint8_t>(CfgLanguageIndexFromCode(code_of(language).c_str())), &sublanguage);
+    SetThreadUILanguage(MAKELANGID(primary, sublanguage));
     run.pages = melv::pages::DrawPages(context, folder, check);
+    SetThreadUILanguage(0);
   }
   UiReleaseContextAs(context, kReleaseDestroy);
   return run;

@@ -213,6 +213,32 @@ TEST_F(PageCheck, AComboTallerThanItsLineIsNamed) {
   }
 }
 
+// A group box frames the controls that belong together: one holding none
+// (a strip above the box it should enclose) is named; one around its
+// control is not.
+TEST_F(PageCheck, AGroupBoxFramingNoControlIsNamed) {
+  struct Case {
+    const char *what;
+    RECT frame;
+    bool found;
+  } const cases[] = {
+      {"a strip above the box", {10, 10, 200, 26}, true},
+      {"around the box", {10, 10, 200, 60}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND frame = add(u"BUTTON", 3155, u"Options", BS_GROUPBOX, c.frame);
+    HWND box = add(u"BUTTON", 3156, u"Document defaults", BS_AUTOCHECKBOX, {20, 30, 190, 50});
+    const std::vector<std::string> found = of_kind(check(4031), FindingKind::kEmptyFrame);
+    ASSERT_EQ(found.size(), c.found ? 1u : 0u) << (found.empty() ? "" : found[0]);
+    if (c.found) {
+      EXPECT_EQ(found[0], "3155: group box 3155 BUTTON 'Options' frames no control: 190 x 16 px");
+    }
+    DestroyWindow(box);
+    DestroyWindow(frame);
+  }
+}
+
 // A text whose words end at the control to its right reads as one text
 // with it ("Automatic (feed)A4"); with room between, wrapped inside its
 // box, or with the next control on another line, it does not.

@@ -77,8 +77,8 @@ constexpr tool::Tool kTool{
     "  --check            reports, per page and language, every shown list without entries, every\n"
     "                     combo box with entries but none chosen or taller than its line, every\n"
     "                     text drawn cut off or running into the control beside it, every two\n"
-    "                     controls lying on one another and every summary line showing a bare\n"
-    "                     number (OUTDIR may then be left out)\n"
+    "                     controls lying on one another, every group box framing no control and\n"
+    "                     every summary line showing a bare number (OUTDIR may then be left out)\n"
     "Exit: 0 every page drawn and nothing found, 1 a page could not be drawn or the check found\n"
     "something, 2 usage error, 3 the folder, the state root, the printer or its seed cannot be had, or a file cannot be written.\n"};
 

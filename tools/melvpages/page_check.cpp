@@ -377,6 +377,25 @@ void run_on_texts(Review &review) {
   }
 }
 
+// A group box says which controls belong together: one that frames none is
+// a strip of frame above what it was meant to hold. (The unnamed frame
+// round a whole page holds nothing only on a page without controls, which
+// the empty-page finding names.)
+void empty_frames(Review &review) {
+  for (HWND frame : review.controls) {
+    if (ClassOf(frame) != "BUTTON" || !frames_others(frame) || (GetDlgCtrlID(frame) & 0xFFFF) == 0xFFFF) continue;
+    const RECT outer = rect_in(review.page, frame);
+    const bool holds = std::any_of(review.controls.begin(), review.controls.end(), [&](HWND other) {
+      const RECT r = rect_in(review.page, other);
+      return other != frame && !shows_nothing(r) && inside(r, outer);
+    });
+    if (!holds)
+      review.add(FindingKind::kEmptyFrame, GetDlgCtrlID(frame),
+                 "group box " + named(frame) + " frames no control: " + std::to_string(outer.right - outer.left) +
+                     " x " + std::to_string(outer.bottom - outer.top) + " px");
+  }
+}
+
 // A page whose only controls are the buttons that close it shows nothing
 // to set.
 void empty_page(Review &review) {
@@ -400,6 +419,7 @@ const char *KindName(FindingKind kind) {
     case FindingKind::kNoChoice: return "no choice";
     case FindingKind::kRunOn: return "run-on text";
     case FindingKind::kTallCombo: return "tall combo";
+    case FindingKind::kEmptyFrame: return "empty frame";
   }
   return "";
 }
@@ -416,6 +436,7 @@ std::vector<Finding> CheckDrawnPage(HWND page, int pageId, HMODULE strings) {
   unchosen_combos(review);
   tall_combos(review);
   run_on_texts(review);
+  empty_frames(review);
   return review.findings;
 }
 

@@ -4,7 +4,8 @@
 // that show a setting's number where its name or unit belongs, labels left
 // standing beside a field that is hidden, pages that show nothing, combo
 // boxes that offer entries but show none chosen or stand taller than their
-// line, and texts that run into the control beside them.
+// line, texts that run into the control beside them, and group boxes that
+// frame nothing.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@
 namespace melv::pages {
 
 enum class FindingKind { kEmptyList, kCutText, kOverlap, kBareNumber, kLoneLabel, kEmptyPage, kNoChoice, kRunOn,
-                         kTallCombo };
+                         kTallCombo, kEmptyFrame };
 
 struct Finding {
   FindingKind kind;

@@ -3,8 +3,9 @@
 # (layer, engine, window layer, driver host, the output library, the sample
 # filter and the companion libraries with the toolbar UI component, which
 # melvspool takes from lib/ beside its bin/), the job-settings library the
-# tools share, the user tools, the model's
-# description with its compiled cache file, and its device profiles.
+# tools share, the user tools, the model's description with its compiled
+# cache file, the driver's default files (data ini, presets, quality sets),
+# and its device profiles.
 # Tests, benchmarks, fuzz targets and build-time generators stay in the
 # build folder. `deliverables` builds exactly what is installed:
 #
@@ -20,7 +21,8 @@ install(TARGETS ${melv_installed_tools}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/kestro.mdd ${PROJECT_BINARY_DIR}/tools/melvprint/kestro.BCS
   DESTINATION ${CMAKE_INSTALL_DATADIR}/melv)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/devices DESTINATION ${CMAKE_INSTALL_DATADIR}/melv)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/devices ${PROJECT_SOURCE_DIR}/data/defaults
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/melv)
 
 add_custom_target(deliverables DEPENDS ${melv_installed_libraries} ${melv_installed_tools})
 add_dependencies(deliverables melvprint_description_cache)

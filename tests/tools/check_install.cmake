@@ -14,7 +14,8 @@ endforeach()
 foreach(file ${LIBDIR}/MELVUIUS.DLL ${LIBDIR}/MELVUIGM.DLL ${LIBDIR}/MELVCIXX.DLL ${LIBDIR}/MELVHLUS.DLL ${LIBDIR}/MELVHLGM.DLL
              ${LIBDIR}/melvout.DLL ${LIBDIR}/melvfilt.dll
              ${LIBDIR}/NRVJC64.DLL ${LIBDIR}/nrvbma64.dll ${LIBDIR}/NVBIDISS.dll
-             ${DATADIR}/melv/kestro.mdd ${DATADIR}/melv/kestro.BCS ${DATADIR}/melv/devices/base.ini)
+             ${DATADIR}/melv/kestro.mdd ${DATADIR}/melv/kestro.BCS ${DATADIR}/melv/devices/base.ini
+             ${DATADIR}/melv/defaults/melvdata.ini ${DATADIR}/melv/defaults/kestro.nsb)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "${file} is not under ${PREFIX}")
   endif()

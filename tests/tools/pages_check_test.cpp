@@ -148,6 +148,127 @@ TEST_F(PageCheck, ALabelBesideAHiddenFieldIsNamed) {
   }
 }
 
+// A combo that offers entries shows one chosen; one without entries is an
+// empty list, not an unchosen one.
+TEST_F(PageCheck, AComboWithEntriesButNoChoiceIsNamed) {
+  struct Case {
+    int entries;
+    int selected;  // -1: none
+    const char *found;
+  } const cases[] = {
+      {3, -1, "2168: combo 2168 COMBOBOX offers 3 entries and shows none chosen"},
+      {3, 1, ""},
+      {0, -1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.entries) + " entries, selected " + std::to_string(c.selected));
+    HWND combo = add(u"COMBOBOX", 2168, u"", CBS_DROPDOWNLIST, {10, 10, 180, 120});
+    for (int n = 0; n < c.entries; ++n) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Standard"));
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
+    const std::vector<std::string> found = of_kind(check(1011), FindingKind::kNoChoice);
+    EXPECT_EQ(found, c.found[0] ? std::vector<std::string>{c.found} : std::vector<std::string>{});
+    DestroyWindow(combo);
+  }
+}
+
+// The height the page answers an owner-drawn control's measure with, as
+// the UI's page procedure answers it from its size table.
+UINT g_measured = 0;
+WNDPROC g_pageProcedure = nullptr;
+LRESULT CALLBACK MeasuringPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MEASUREITEM && g_measured > 0) {
+    reinterpret_cast<MEASUREITEMSTRUCT *>(lParam)->itemHeight = g_measured;
+    return TRUE;
+  }
+  return CallWindowProcW(g_pageProcedure, window, message, wParam, lParam);
+}
+
+// A closed combo box is one line tall; an owner-drawn one whose entries
+// are measured for pictures stands as tall as they are.
+TEST_F(PageCheck, AComboTallerThanItsLineIsNamed) {
+  struct Case {
+    const char *what;
+    DWORD style;
+    UINT entryHeight;  // 0: the font's
+    bool found;
+  } const cases[] = {
+      {"plain", 0, 0, false},
+      {"owner-drawn, a line tall", CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 16, false},
+      {"owner-drawn for pictures", CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 42, true},
+  };
+  g_pageProcedure = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(page_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MeasuringPage)));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_measured = c.entryHeight;
+    HWND combo = add(u"COMBOBOX", 2100, u"", CBS_DROPDOWNLIST | c.style, {10, 10, 180, 120});
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"No staple"));
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    const std::vector<std::string> found = of_kind(check(1004), FindingKind::kTallCombo);
+    ASSERT_EQ(found.size(), c.found ? 1u : 0u) << (found.empty() ? "" : found[0]);
+    if (c.found) {
+      EXPECT_EQ(found[0], "2100: combo 2100 COMBOBOX 'No staple' is 50 px tall for a line of 14 px");
+    }
+    DestroyWindow(combo);
+  }
+}
+
+// A group box frames the controls that belong together: one holding none
+// (a strip above the box it should enclose) is named; one around its
+// control is not.
+TEST_F(PageCheck, AGroupBoxFramingNoControlIsNamed) {
+  struct Case {
+    const char *what;
+    RECT frame;
+    bool found;
+  } const cases[] = {
+      {"a strip above the box", {10, 10, 200, 26}, true},
+      {"around the box", {10, 10, 200, 60}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND frame = add(u"BUTTON", 3155, u"Options", BS_GROUPBOX, c.frame);
+    HWND box = add(u"BUTTON", 3156, u"Document defaults", BS_AUTOCHECKBOX, {20, 30, 190, 50});
+    const std::vector<std::string> found = of_kind(check(4031), FindingKind::kEmptyFrame);
+    ASSERT_EQ(found.size(), c.found ? 1u : 0u) << (found.empty() ? "" : found[0]);
+    if (c.found) {
+      EXPECT_EQ(found[0], "3155: group box 3155 BUTTON 'Options' frames no control: 190 x 16 px");
+    }
+    DestroyWindow(box);
+    DestroyWindow(frame);
+  }
+}
+
+// A text whose words end at the control to its right reads as one text
+// with it ("Automatic (feed)A4"); with room between, wrapped inside its
+// box, or with the next control on another line, it does not.
+TEST_F(PageCheck, ATextRunningIntoTheNextControlIsNamed) {
+  struct Case {
+    const char *what;
+    DWORD style;
+    RECT label, next;
+    bool found;
+  } const cases[] = {
+      {"abutting", SS_LEFTNOWORDWRAP, {10, 10, 40, 26}, {40, 10, 120, 26}, true},
+      {"past its box", SS_LEFTNOWORDWRAP, {10, 10, 30, 26}, {60, 10, 120, 26}, true},
+      {"room between", SS_LEFTNOWORDWRAP, {10, 10, 200, 26}, {210, 10, 280, 26}, false},
+      {"wrapped in its box", SS_LEFT, {10, 10, 40, 60}, {50, 10, 120, 26}, false},
+      {"next line", SS_LEFTNOWORDWRAP, {10, 10, 40, 26}, {40, 30, 120, 46}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND label = add(u"STATIC", 2801, u"Automatic (feed)", c.style, c.label);
+    HWND next = add(u"STATIC", 2802, u"A4", SS_LEFTNOWORDWRAP, c.next);
+    const std::vector<std::string> found = of_kind(check(1044), FindingKind::kRunOn);
+    ASSERT_EQ(found.size(), c.found ? 1u : 0u) << (found.empty() ? "" : found[0]);
+    if (c.found) {
+      EXPECT_EQ(found[0].rfind("2801: text 2801 STATIC 'Automatic (feed)' runs into 2802 STATIC 'A4'", 0), 0u);
+    }
+    DestroyWindow(label);
+    DestroyWindow(next);
+  }
+}
+
 // A page of closing buttons alone shows nothing to set; the dialogs the
 // model names without controls are listed as meant.
 TEST_F(PageCheck, APageOfClosingButtonsAloneIsEmpty) {

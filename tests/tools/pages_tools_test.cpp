@@ -4,6 +4,7 @@
 // from a seeded user state.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -11,6 +12,13 @@
 
 #include "child_process.hpp"
 #include "fresh_root.hpp"
+#include "mini_pdf.hpp"
+#include "plat/commctrl.h"
+#include "plat/driverui.h"
+#include "plat/module.h"
+#include "plat/spooler.h"
+#include "plat/testing.h"
+#include "plat/user_script.h"
 #include "png_picture.hpp"
 
 namespace {
@@ -316,6 +324,100 @@ TEST(MelvPages, DrawsThePagesWithTheirLocksForReview) {
       EXPECT_EQ(marks, 0);
     }
   }
+}
+
+// The check of a printer as a user has it, unseeded: the check's findings
+// of both languages.
+std::vector<std::string> CheckPrinter(const std::string &printer) {
+  const fs::path folder = root() / ("pages-" + printer);
+  fs::remove_all(folder);
+  return Findings(
+      run_program(MELV_TOOL_MELVPAGES, {folder.string(), "--printer", printer, "--language", "all", "--check"}));
+}
+
+constexpr int kEditTab = 2;  // the printing defaults' third page
+void ShowEditPage(void *) { SendMessageW(GetActiveWindow(), PSM_SETCURSEL, kEditTab, 0); }
+
+// As a user at a printer's printing defaults: the second preset on the
+// presets page, a stamp and its second kind on the edit page, OK; the
+// sheet's device mode becomes the printer's default, as the spooler keeps
+// it. Answers what went wrong, empty when nothing did.
+std::string ChoosePresetAndStamp(const std::u16string &printer) {
+  PlatSpoolerActAsAdministrator(TRUE);
+  struct Done {
+    HANDLE printer = nullptr;
+    HMODULE ui = nullptr;
+    ~Done() {
+      if (ui != nullptr) FreeLibrary(ui);
+      if (printer != nullptr) ClosePrinter(printer);
+      PlatSpoolerActAsAdministrator(FALSE);
+      PlatUserReset();
+    }
+  } done;
+  PRINTER_DEFAULTSW rights{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(printer.c_str(), &done.printer, &rights)) return "the printer cannot be opened";
+  DWORD needed = 0;
+  GetPrinterDriverW(done.printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed < sizeof(DRIVER_INFO_2W) || !GetPrinterDriverW(done.printer, nullptr, 2, info.data(), needed, &needed))
+    return "its driver cannot be read";
+  DRIVER_INFO_2W driver;
+  std::memcpy(&driver, info.data(), sizeof driver);
+  done.ui = LoadLibraryW(driver.pConfigFile);
+  const auto properties = done.ui != nullptr ? reinterpret_cast<PFN_DrvDocumentProperties>(
+                                                   GetProcAddress(done.ui, "DrvDocumentProperties"))
+                                             : nullptr;
+  if (properties == nullptr) return "its user-interface library cannot be loaded";
+  std::u16string name = printer;
+  const LONG size = properties(nullptr, done.printer, name.data(), nullptr, nullptr, 0);
+  if (size <= 0) return "no device-mode size";
+  std::vector<uint8_t> defaults(static_cast<size_t>(size)), chosen(static_cast<size_t>(size));
+  if (properties(nullptr, done.printer, name.data(), reinterpret_cast<PDEVMODEW>(defaults.data()), nullptr,
+                 DM_OUT_BUFFER) != IDOK)
+    return "no printing defaults";
+  PlatUserChooseIndex(2001, 1);  // the presets page's icon list
+  PlatUserCall(ShowEditPage, nullptr);
+  PlatUserClick(2088, 0);  // stamp / overlay
+  PlatUserChooseIndex(2089, 1);  // its kind
+  PlatUserClick(IDOK, 0);
+  const LONG answer = properties(nullptr, done.printer, name.data(), reinterpret_cast<PDEVMODEW>(chosen.data()),
+                                 reinterpret_cast<PDEVMODEW>(defaults.data()), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+  if (answer != IDOK) return "the sheet answered " + std::to_string(answer);
+  if (PlatUserFailedSteps() != 0) return std::to_string(PlatUserFailedSteps()) + " steps could not be taken";
+  PRINTER_INFO_8W kept{reinterpret_cast<LPDEVMODEW>(chosen.data())};
+  if (!SetPrinterW(done.printer, 8, reinterpret_cast<LPBYTE>(&kept), 0)) return "the defaults cannot be kept";
+  return "";
+}
+
+// The printers a user has: the one melvprint sets up, as it is, and one
+// melvspool adds from the same driver files once a preset and a stamp,
+// then two-sided printing and pages per sheet are its saved defaults. Their pages are
+// as clean as those of the seeded printer: the driver's default presets,
+// quality sets, stamps and custom sizes, the system's fonts.
+TEST(MelvPages, AUsersOwnPrintersShowCleanPages) {
+  melv::test::write_platform_ini("");  // the test's root is melvprint's state root
+  write_file("page.pdf", melv::test::MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const Finished print = run_program(MELV_TOOL_MELVPRINT, {"--root", root().string(), "--vector", "--dpi", "600",
+                                                           "--no-pictures", "--out", (root() / "page.melv").string(),
+                                                           (root() / "page.pdf").string()});
+  ASSERT_EQ(print.code(), 0) << print.err;
+  {
+    SCOPED_TRACE("melvprint's printer");
+    ExpectNoFinding(CheckPrinter("Kestro MELV"));
+  }
+  const Finished added = run_program(
+      MELV_TOOL_MELVSPOOL, {"add", "Kestro B", "--driver-dir", (root() / "melvprint-driver").string()});
+  ASSERT_EQ(added.code(), 0) << added.err;
+  ASSERT_EQ(ChoosePresetAndStamp(u"Kestro B"), "");
+  const Finished saved =
+      run_program(MELV_TOOL_MELVSET, {"Kestro B", "--save", "-o", "DUPLEX=ON", "-o", "NUP=2IN1P1"});
+  ASSERT_EQ(saved.code(), 0) << saved.out << saved.err;
+  SCOPED_TRACE("the added printer with its saved choices");
+  ExpectNoFinding(CheckPrinter("Kestro B"));
+  // The presets the driver delivers are the printer's from its set-up; the
+  // stamp chosen is on.
+  const std::string table = melv::test::read_file(root() / "pages-Kestro B" / "us" / "controls.tsv");
+  EXPECT_GE(FindControl(table, 1001, 2001).entries, 3);
 }
 
 TEST(MelvPages, RefusesWhatItCannotUse) {

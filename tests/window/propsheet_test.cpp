@@ -242,6 +242,56 @@ TEST_F(PropertySheetTest, ApplyIsEnabledByAChangeAndCancelResetsEveryPage) {
   EXPECT_EQ(events_of(PSN_RESET), (std::vector<PageEvent>{{0, PSN_RESET}, {2, PSN_RESET}}));
 }
 
+// The frame's caption and buttons speak the thread's UI language: the
+// user's, until the thread sets one (a German page drawn on an English
+// system gets a German frame).
+TEST_F(PropertySheetTest, TheFrameSpeaksTheThreadsUiLanguage) {
+  struct Words {
+    std::u16string caption, cancel, apply, help;
+    bool operator==(const Words &o) const {
+      return caption == o.caption && cancel == o.cancel && apply == o.apply && help == o.help;
+    }
+  };
+  const Words english{u"Sheet Properties", u"Cancel", u"&Apply", u"Help"};
+  const Words german{u"Sheet - Eigenschaften", u"Abbrechen", u"\u00DC&bernehmen", u"Hilfe"};
+  struct Case {
+    const char *ini;
+    LANGID thread;  // 0: none set
+    const Words &expected;
+  } const cases[] = {
+      {"", 0, english},
+      {"[system]\nuser_language = 0x0407\n", 0, german},
+      {"", 0x0407, german},
+      {"[system]\nuser_language = 0x0407\n", 0x0409, english},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.ini) + " thread " + std::to_string(c.thread));
+    write_platform_ini(c.ini);
+    SetThreadUILanguage(c.thread);
+    PROPSHEETPAGEW records[2] = {page_record(dialogs(), 0), page_record(dialogs(), 1)};
+    PROPSHEETHEADERW header = two_pages(records);
+    header.dwFlags = (header.dwFlags & ~PSH_NOAPPLYNOW) | PSH_HASHELP | PSH_PROPTITLE;
+    header.hInstance = dialogs();
+    header.pszCaption = u"Sheet";
+    Words seen;
+    PlatUserCall([](void *data) {
+      auto *w = static_cast<Words *>(data);
+      HWND sheet = GetActiveWindow();
+      w->caption = window_text(sheet);
+      w->cancel = window_text(GetDlgItem(sheet, IDCANCEL));
+      w->apply = window_text(GetDlgItem(sheet, ID_APPLY_NOW));
+      w->help = window_text(GetDlgItem(sheet, IDHELP));
+    }, &seen);
+    PlatUserClick(IDCANCEL, 0);
+    EXPECT_EQ(PropertySheetW(&header), 0);
+    SetThreadUILanguage(0);
+    EXPECT_EQ(PlatUserFailedSteps(), 0);
+    PlatUserReset();
+    EXPECT_TRUE(seen == c.expected) << narrow(seen.caption) << " / " << narrow(seen.cancel) << " / "
+                                    << narrow(seen.apply) << " / " << narrow(seen.help);
+  }
+}
+
 TEST_F(PropertySheetTest, APageRefusingTheApplyKeepsTheSheetOpen) {
   PROPSHEETPAGEW records[2] = {page_record(dialogs(), 0), page_record(dialogs(), 1)};
   const PROPSHEETHEADERW header = two_pages(records);

@@ -219,6 +219,16 @@ struct SharedRow {
 };
 constexpr SharedRow kSharedRows[] = {{1024, 2664, 2505}};
 
+// A group box frames the controls that follow it, up to the last named
+// here (the printer options' button, the limitation's document defaults);
+// they sit inset in its frame, below its title.
+struct GroupFrame {
+  int page, group, last;
+};
+constexpr GroupFrame kGroupFrames[] = {{1010, 2159, 2160}, {4031, 3155, 3156}};
+constexpr int kFrameInset = 4;   // from the frame's sides to what it frames
+constexpr int kFrameFoot = 5;    // below the last control framed
+
 // What a cell needs before its column's widths are known.
 struct Need {
   int label = 0;  // the label's width on one line (0: no label)
@@ -240,6 +250,8 @@ struct Cell {
   bool anchor = false;        // no width (kAnchors)
   bool tight = false;         // a unit's gap after it (a collapsed control's line)
   bool with_previous = false; // the text of the check box before it: stays in its column
+  bool framed = false;        // inside the group box before it (kGroupFrames)
+  bool closes_frame = false;  // the last control the group box frames
 };
 
 std::string quoted(const std::string &text) { return "\"" + text + "\""; }
@@ -281,12 +293,26 @@ class PageLayout {
   std::vector<Cell> cells() {
     std::vector<Cell> out, anchor, below;
     int previous_kind = 0;
+    const GroupFrame *frame = nullptr;  // the group box whose controls follow
     for (const ControlRow *c : controls_) {
       if (is_spin(c->kind) && partner_edit(*c) != nullptr) continue;  // rides with its edit
       if (shared_text(*c) != nullptr) continue;                       // rides with its text
       Cell made = cell(*c);
       // A read-only text after a check box shows what the box speaks of.
       made.with_previous = is_text(c->kind) && previous_kind == 0x16;
+      if (frame != nullptr) {
+        // The first control framed stays in its group box's column.
+        made.with_previous = made.with_previous || previous_kind == 0x04;
+        made.framed = true;
+        if (c->id == frame->last) {
+          made.closes_frame = true;
+          made.height += kFrameFoot;
+          frame = nullptr;
+        }
+      }
+      if (is_group(c->kind))
+        for (const GroupFrame &f : kGroupFrames)
+          if (f.page == page_.id && f.group == c->id) frame = &f;
       previous_kind = c->kind;
       if (const ControlRange *range = below_anchor(page_.id, c->id)) {
         if (range->collapsed) {
@@ -525,13 +551,17 @@ void place(std::vector<Cell> &cells, int height, DialogTemplate &t) {
   for (size_t n = 0; n < starts.size(); ++n) {
     const size_t end = n + 1 < starts.size() ? starts[n + 1] : cells.size();
     int y = 0;
+    size_t frame = t.items.size();  // the open group box's item, if any
     for (size_t i = starts[n]; i < end; ++i) {
-      fit(cells[i], widths[n]);
+      const bool framed = cells[i].framed;
+      fit(cells[i], framed ? ColumnWidths{widths[n].label, widths[n].width - 2 * kFrameInset} : widths[n]);
+      if (i + 1 < end && cells[i + 1].framed && !framed) frame = t.items.size();
       for (TemplateItem item : cells[i].items) {
-        item.x += x;
+        item.x += x + (framed ? kFrameInset : 0);
         item.y += kTop + y;
         t.items.push_back(item);
       }
+      if (cells[i].closes_frame && frame < t.items.size()) t.items[frame].cy = kTop + y + cells[i].height - t.items[frame].y;
       y += advance(cells[i]);
     }
     x += widths[n].width + kColumnGap;

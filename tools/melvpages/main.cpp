@@ -9,7 +9,9 @@
 // state seeded first through the driver's services (presets, quality sets,
 // stamps, custom sizes, a font substitution, chapters and covers, two
 // administrator locks) so the feature pages show filled lists; with it, of
-// that printer of the platform's state root as it stands. --language picks
+// that printer of the platform's state root as it stands, after the
+// first-use refresh of its presets its sheets run and with each language's
+// stamp and size lists as a set-up in that language leaves them. --language picks
 // the UI resource library (us English, the default; gm German; all both,
 // into OUTDIR/us and OUTDIR/gm with OUTDIR/index.html linking them).
 // --locks turns the administrator's tray, media and print-type locks on in
@@ -36,6 +38,7 @@
 #include "seed_state.hpp"
 #include "plat/module.h"
 #include "plat/host.h"
+#include "plat/locale.h"
 #include "plat/spooler.h"
 #include "plat/testing.h"
 #include "printer_setup.hpp"
@@ -43,7 +46,9 @@
 #include "ui64/context/ui_context.hpp"
 #include "ui64/entry/module_table.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
+#include "ui64/services/install/install_presets.hpp"
 #include "ui64/services/settings/settings_transfer.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 #include "ui64/setup/setup_check.hpp"
 #include "values.hpp"
 
@@ -61,7 +66,8 @@ constexpr tool::Tool kTool{
     "Draws every dialog page of the driver's user interface through melvui's page procedure into\n"
     "OUTDIR/<id>-<name>.png, an index page OUTDIR/index.html and the drawn controls' entries and\n"
     "texts OUTDIR/controls.tsv.\n"
-    "  --printer NAME     a printer of the state root as it stands (default: the built driver's\n"
+    "  --printer NAME     a printer of the state root as it stands, its presets brought in as its\n"
+    "                     sheets bring them at first use (default: the built driver's\n"
     "                     printer in a temporary state root, with presets, stamps, custom sizes and\n"
     "                     the other user lists seeded)\n"
     "  --language L       the UI language: us English (default), gm German, all both into\n"
@@ -69,8 +75,10 @@ constexpr tool::Tool kTool{
     "  --locks            the tray, media and print-type locks on, so locked controls show their\n"
     "                     indicators\n"
     "  --check            reports, per page and language, every shown list without entries, every\n"
-    "                     text drawn cut off, every two controls lying on one another and every\n"
-    "                     summary line showing a bare number (OUTDIR may then be left out)\n"
+    "                     combo box with entries but none chosen or taller than its line, every\n"
+    "                     text drawn cut off or running into the control beside it, every two\n"
+    "                     controls lying on one another, every group box framing no control and\n"
+    "                     every summary line showing a bare number (OUTDIR may then be left out)\n"
     "Exit: 0 every page drawn and nothing found, 1 a page could not be drawn or the check found\n"
     "something, 2 usage error, 3 the folder, the state root, the printer or its seed cannot be had, or a file cannot be written.\n"};
 
@@ -80,6 +88,8 @@ constexpr tool::OptionRow kOptions[] = {
 // The administrator's locks --locks turns on.
 constexpr uint16_t kLockItems[] = {melv::item::kdmLock000InfoBitTray, melv::item::kdmLock000InfoBitMedia,
                                    melv::item::kdmLock000InfoBitPrintType};
+
+std::u16string code_of(const std::string &language) { return std::u16string(language.begin(), language.end()); }
 
 // Opens the printer's context in the UI's build, in the language asked for,
 // with the library's feature modules and hooks as its attach sets them.
@@ -95,8 +105,7 @@ SettingsContext *OpenContext(HANDLE printer, const std::string &language) {
   UiSetHooks(&uiHooks);
   SettingsContext *context = UiOpenContextForPrinter(printer, kUiModeSheet, nullptr);
   if (context == nullptr) return nullptr;
-  const std::u16string code(language.begin(), language.end());
-  CfgSetItemValue(context, melv::item::kdmLanguageID, CfgLanguageIndexFromCode(code.c_str()));
+  CfgSetItemValue(context, melv::item::kdmLanguageID, CfgLanguageIndexFromCode(code_of(language).c_str()));
   if (context->stringModule != nullptr) {  // loaded for the language the printer had
     FreeLibrary(context->stringModule);
     context->stringModule = nullptr;
@@ -132,16 +141,31 @@ struct LanguageRun {
 };
 
 LanguageRun DrawLanguage(HANDLE printer, const std::string &language, const std::string &folder, bool seedLists,
-                         bool seedContext, bool locks, bool check) {
+                         bool seedContext, bool given, bool locks, bool check) {
   LanguageRun run{folder, {}, {}};
   SettingsContext *context = OpenContext(printer, language);
   if (context == nullptr) return run.why = "no settings context of the printer", run;
+  if (given) {
+    // The printer's lists of this language as a set-up in it leaves them:
+    // the stamps and sizes of the driver's data ini where the list is
+    // empty (a printer set up in one language has none in the other).
+    UisRepairUserLists(context);
+    // A printer opened for the first time gets its default presets and
+    // quality sets as its sheets give them; no one is there to be asked.
+    UisRunFirstUsePresetRefresh(context, kFirstUsePrinterApplied);
+  }
   const bool seeded = (!seedLists || melv::pages::SeedPrinterLists(printer, context, run.why)) &&
                       (!seedContext || melv::pages::SeedContextSettings(context, run.why));
   if (seeded) {
     if (locks)
       for (const uint16_t lock : kLockItems) CfgSetItemValue(context, lock, 1);
+    // The sheet's frame speaks the pages' language, as on a system in it.
+    uint32_t sublanguage = 0;
+    const uint32_t primary =
+        CfgGetLangIdByIndex(static_cast<uint8_t>(CfgLanguageIndexFromCode(code_of(language).c_str())), &sublanguage);
+    SetThreadUILanguage(MAKELANGID(primary, sublanguage));
     run.pages = melv::pages::DrawPages(context, folder, check);
+    SetThreadUILanguage(0);
   }
   UiReleaseContextAs(context, kReleaseDestroy);
   return run;
@@ -208,7 +232,8 @@ int main(int argc, char **argv) {
   std::vector<LanguageRun> runs;
   for (size_t n = 0; n < languages.size(); ++n) {
     const std::string into = language == "all" ? folder + "/" + languages[n] : folder;
-    runs.push_back(DrawLanguage(printer, languages[n], into, seed && n == 0, seed, args.has("locks"), check));
+    runs.push_back(
+        DrawLanguage(printer, languages[n], into, seed && n == 0, seed, !seed, args.has("locks"), check));
     if (!runs.back().why.empty()) {
       std::cerr << kTool.name << ": " << tool::escaped(printer_name) << ": " << tool::escaped(runs.back().why)
                 << '\n';

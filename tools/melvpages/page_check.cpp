@@ -8,6 +8,7 @@
 #include "plat/commctrl.h"
 #include "plat/controls.h"
 #include "plat/dialog.h"
+#include "plat/gdi.h"
 #include "plat/resource.h"
 #include "plat/user_script.h"
 #include "window_reading.hpp"
@@ -31,6 +32,12 @@ constexpr const char *kCommonDialogFills =
     "the common file dialog fills its file, folder, type and drive lists while it runs; the page alone shows them "
     "empty";
 constexpr const char *kNumberByNature = "the value is a number by nature: no name or unit belongs to it";
+constexpr const char *kNoChaptersYet =
+    "the chapter lists hold the chapters saved for a document, and a printer starts without any: its chapter "
+    "limits (\"ChapterMax\", \"ChapterTrayMax\" of its ini) are 0 until an installer writes them";
+constexpr const char *kClearedWhenOpened =
+    "the dialog clears this choice when it opens: the quality or density mode is chosen anew for the object kind "
+    "being adjusted";
 constexpr const char *kNoControls =
     "the model names this dialog but gives it no control, and no page or command opens it: its template holds "
     "only OK, Cancel and Help";
@@ -69,6 +76,10 @@ constexpr IntendedFinding kIntended[] = {
     {4027, 3086, FindingKind::kBareNumber, 13333, kNumberByNature},
     {4027, 3086, FindingKind::kBareNumber, 13334, kNumberByNature},
     {4027, 3086, FindingKind::kBareNumber, 13335, kNumberByNature},
+    {1042, 2813, FindingKind::kEmptyList, 0, kNoChaptersYet},
+    {1044, 2800, FindingKind::kEmptyList, 0, kNoChaptersYet},
+    {1021, 2632, FindingKind::kNoChoice, 0, kClearedWhenOpened},
+    {4024, 3029, FindingKind::kNoChoice, 0, kClearedWhenOpened},
     // Dialogs the model names without giving them a control; nothing opens them.
     {1012, 0, FindingKind::kEmptyPage, 0, kNoControls},
     {1014, 0, FindingKind::kEmptyPage, 0, kNoControls},
@@ -281,6 +292,110 @@ void lone_labels(Review &review) {
   }
 }
 
+// A combo box is a choice: one that offers entries shows which is chosen.
+void unchosen_combos(Review &review) {
+  for (HWND control : review.controls) {
+    if (ClassOf(control) != "COMBOBOX" || EntriesOf(control, "COMBOBOX") <= 0) continue;
+    if (SendMessageW(control, CB_GETCURSEL, 0, 0) == CB_ERR)
+      review.add(FindingKind::kNoChoice, GetDlgCtrlID(control),
+                 "combo " + named(control) + " offers " + std::to_string(EntriesOf(control, "COMBOBOX")) +
+                     " entries and shows none chosen");
+  }
+}
+
+// The size a text takes in a control's own font.
+SIZE text_size(HWND control, const std::u16string &text) {
+  SIZE size{};
+  HDC dc = GetDC(control);
+  if (dc == nullptr) return size;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ was = font != nullptr ? SelectObject(dc, font) : nullptr;
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  if (was != nullptr) SelectObject(dc, was);
+  ReleaseDC(control, dc);
+  return size;
+}
+
+// The width a static text's first line takes in its own font.
+int text_width(HWND label) {
+  std::u16string text(static_cast<size_t>(GetWindowTextLengthW(label)) + 1, u'\0');
+  GetWindowTextW(label, text.data(), static_cast<int>(text.size()));
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  const size_t end = text.find_first_of(u"\r\n");
+  if (end != std::u16string::npos) text.resize(end);
+  return text_size(label, text).cx;
+}
+
+// What a combo box's field needs around its line of text: its frame and
+// the room the entry keeps above and below.
+constexpr LONG kComboFieldRoom = 10;
+
+// A closed combo box shows one line: a field two lines tall or more reads
+// as a box of text, not a choice (owner-drawn entries measured for
+// pictures the combo does not draw).
+void tall_combos(Review &review) {
+  for (HWND control : review.controls) {
+    if (ClassOf(control) != "COMBOBOX") continue;
+    const LONG line = text_size(control, u"Ag").cy;
+    const RECT r = rect_in(review.page, control);
+    if (line > 0 && r.bottom - r.top >= 2 * line + kComboFieldRoom)
+      review.add(FindingKind::kTallCombo, GetDlgCtrlID(control),
+                 "combo " + named(control) + " is " + std::to_string(r.bottom - r.top) + " px tall for a line of " +
+                     std::to_string(line) + " px");
+  }
+}
+
+// Space a reader needs between a left-aligned text and the control after it.
+constexpr LONG kTextGap = 3;
+
+// A left-aligned static text whose words end less than a gap before the
+// control to its right on the same line reads as one text with it
+// ("Automatic (feed)A4").
+void run_on_texts(Review &review) {
+  for (HWND label : review.controls) {
+    const LONG style = GetWindowLongW(label, GWL_STYLE);
+    const LONG type = style & SS_TYPEMASK;
+    if (ClassOf(label) != "STATIC" || (type != SS_LEFT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP) ||
+        TextOf(label).empty())
+      continue;
+    const RECT r = rect_in(review.page, label);
+    const int width = text_width(label);
+    const LONG wraps = type == SS_LEFT ? r.right - r.left : width;
+    const LONG end = r.left + std::min<LONG>(width, wraps);
+    HWND nearest = nullptr;
+    RECT nearestRect{};
+    for (HWND other : review.controls) {
+      if (other == label || frames_others(other)) continue;
+      const RECT o = rect_in(review.page, other);
+      if (shows_nothing(o) || o.left < r.left + 1 || o.top >= r.bottom || o.bottom <= r.top) continue;
+      if (nearest == nullptr || o.left < nearestRect.left) nearest = other, nearestRect = o;
+    }
+    if (nearest != nullptr && end + kTextGap > nearestRect.left)
+      review.add(FindingKind::kRunOn, GetDlgCtrlID(label),
+                 "text " + named(label) + " runs into " + named(nearest) + ": it ends at " + std::to_string(end) +
+                     " px, the control begins at " + std::to_string(nearestRect.left));
+  }
+}
+
+// A group box says which controls belong together: one that frames none is
+// a strip of frame above what it was meant to hold. (The unnamed frame
+// round a whole page holds nothing only on a page without controls, which
+// the empty-page finding names.)
+void empty_frames(Review &review) {
+  for (HWND frame : review.controls) {
+    if (ClassOf(frame) != "BUTTON" || !frames_others(frame) || (GetDlgCtrlID(frame) & 0xFFFF) == 0xFFFF) continue;
+    const RECT outer = rect_in(review.page, frame);
+    const bool holds = std::any_of(review.controls.begin(), review.controls.end(), [&](HWND other) {
+      const RECT r = rect_in(review.page, other);
+      return other != frame && !shows_nothing(r) && inside(r, outer);
+    });
+    if (!holds)
+      review.add(FindingKind::kEmptyFrame, GetDlgCtrlID(frame),
+                 "group box " + named(frame) + " frames no control: " + std::to_string(outer.right - outer.left) +
+                     " x " + std::to_string(outer.bottom - outer.top) + " px");
+  }
+}
+
 // A page whose only controls are the buttons that close it shows nothing
 // to set.
 void empty_page(Review &review) {
@@ -301,6 +416,10 @@ const char *KindName(FindingKind kind) {
     case FindingKind::kBareNumber: return "bare number";
     case FindingKind::kLoneLabel: return "lone label";
     case FindingKind::kEmptyPage: return "empty page";
+    case FindingKind::kNoChoice: return "no choice";
+    case FindingKind::kRunOn: return "run-on text";
+    case FindingKind::kTallCombo: return "tall combo";
+    case FindingKind::kEmptyFrame: return "empty frame";
   }
   return "";
 }
@@ -314,6 +433,10 @@ std::vector<Finding> CheckDrawnPage(HWND page, int pageId, HMODULE strings) {
   summary_numbers(review);
   lone_labels(review);
   empty_page(review);
+  unchosen_combos(review);
+  tall_combos(review);
+  run_on_texts(review);
+  empty_frames(review);
   return review.findings;
 }
 

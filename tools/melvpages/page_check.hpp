@@ -2,7 +2,10 @@
 // at its picture would: lists a user can open and find empty, texts and
 // list rows drawn cut off, controls lying on one another, summary lines
 // that show a setting's number where its name or unit belongs, labels left
-// standing beside a field that is hidden, and pages that show nothing.
+// standing beside a field that is hidden, pages that show nothing, combo
+// boxes that offer entries but show none chosen or stand taller than their
+// line, texts that run into the control beside them, and group boxes that
+// frame nothing.
 #pragma once
 
 #include <string>
@@ -13,7 +16,8 @@
 
 namespace melv::pages {
 
-enum class FindingKind { kEmptyList, kCutText, kOverlap, kBareNumber, kLoneLabel, kEmptyPage };
+enum class FindingKind { kEmptyList, kCutText, kOverlap, kBareNumber, kLoneLabel, kEmptyPage, kNoChoice, kRunOn,
+                         kTallCombo, kEmptyFrame };
 
 struct Finding {
   FindingKind kind;

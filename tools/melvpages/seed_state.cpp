@@ -21,6 +21,8 @@ namespace {
 namespace item = melv::item;
 
 constexpr int kPathChars = 260;
+// Presets and quality sets seeded, each list's after the driver's defaults.
+constexpr int kSeededSets = 3;
 
 struct NamedEntry {
   const char16_t *name;
@@ -158,16 +160,19 @@ bool SeedPrinterLists(HANDLE printer, SettingsContext *context, std::string &why
 
 bool SeedContextSettings(SettingsContext *context, std::string &why) {
   if (context == nullptr || context->work == nullptr) return why = "no settings context", false;
-  // The first preset in force, so the pages' preset choices and names show it.
-  if (CfgGetPresetCount(context) > 0) {  // as choosing it on a page does
-    UisLoadPresetSlot(context, 0);
-    UisLoadPresetSlotTexts(context, 0);
-    CfgSetItemOption(context, item::kdmPresetNo, kPresetOptionFirst);
+  // The first seeded preset in force (after the driver's own), so the
+  // pages' preset choices and names show it.
+  const int preset = CfgGetPresetCount(context) - kSeededSets;
+  if (preset >= 0) {  // as choosing it on a page does
+    UisLoadPresetSlot(context, preset);
+    UisLoadPresetSlotTexts(context, preset);
+    CfgSetItemOption(context, item::kdmPresetNo, kPresetOptionFirst + static_cast<uint32_t>(preset));
   }
-  // The first quality set's name, which the user quality dialogs show.
-  if (CfgGetQualityCount(context) > 0) {
+  // The first seeded quality set's name, which the user quality dialogs show.
+  const int quality = CfgGetQualityCount(context) - kSeededSets;
+  if (quality >= 0) {
     char16_t key[kListKeyChars];
-    UisFormatQualityListKey(key, 0, 0);
+    UisFormatQualityListKey(key, quality, 0);
     CfgLoadQualityName(context, key);
   }
   if (!SeedStamps(context, why) || !SeedFreeSizes(context, why) || !SeedFontTable(context, why) ||

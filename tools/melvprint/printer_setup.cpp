@@ -48,6 +48,12 @@ constexpr DriverFile kLibraries[] = {
     {"MELVUIGM.DLL", MELVPRINT_UIGM_FILE}, {"MELVCIXX.DLL", MELVPRINT_PICTURES_FILE},
 };
 
+// The driver's default files, installed with it: the driver data ini with
+// the stamps a printer starts with and the default settings file naming the
+// presets and quality sets a printer gets on its set-up and first use.
+constexpr const char *kDefaultFiles[] = {"melvdata.ini", "kestro.nsb", "standard.nsd", "longedge.nsd",
+                                         "shortedg.nsd", "text.nsq",   "photo.nsq"};
+
 constexpr const char *kDriverIni =
     "; melvprint's printer: the built driver and the model's description.\n"
     "[Driver]\n"
@@ -69,7 +75,7 @@ fs::path ProgramFolder() {
 bool Spool(const std::vector<std::string> &args, std::string &why) {
   std::istringstream in;
   std::ostringstream out, err;
-  if (spool::run(args, in, out, err) == 0) return true;
+  if (spool::run(args, in, out, err, spool::AddedPrinter::kSetUpByDriver) == 0) return true;
   why = err.str();
   while (!why.empty() && why.back() == '\n') why.pop_back();
   return false;
@@ -206,11 +212,12 @@ InstallFiles FindInstallFiles() {
   const fs::path folder = ProgramFolder();
   const fs::path share = folder.parent_path() / "share/melv";
   InstallFiles files{(folder.parent_path() / "lib").string(), (share / "kestro.mdd").string(),
-                     (share / kDescriptionCache).string()};
+                     (share / kDescriptionCache).string(), (share / "defaults").string()};
   std::error_code ec;
   if (!fs::exists(files.description, ec)) {
     files.description = MELVPRINT_SOURCE_DESCRIPTION;
     files.description_cache = MELVPRINT_DESCRIPTION_CACHE;
+    files.defaults = MELVPRINT_SOURCE_DEFAULTS;
   }
   if (!fs::exists(files.description_cache, ec)) files.description_cache.clear();
   return files;
@@ -232,11 +239,17 @@ bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::strin
   // Copied after the data file, so it is not older than the copy of it.
   const bool cached = !files.description_cache.empty();
   if (!ec && cached) fs::create_symlink(fs::absolute(files.description_cache), dir / kDescriptionCache, ec);
+  std::string dependents = cached ? std::string(", ") + kDescriptionCache : "";
+  for (const char *file : kDefaultFiles) {
+    if (ec) break;
+    fs::create_symlink(fs::absolute(fs::path(files.defaults) / file), dir / file, ec);
+    dependents += std::string(", ") + file;
+  }
   if (ec) {
     why = "cannot gather the driver's files in " + dir.string() + ": " + ec.message();
     return false;
   }
-  const std::string ini = std::string(kDriverIni) + (cached ? std::string(", ") + kDescriptionCache : "") + "\n";
+  const std::string ini = std::string(kDriverIni) + dependents + "\n";
   if (const int error = tool::write_owner_file((dir / "driver.ini").string(), ini)) {
     why = "cannot write " + (dir / "driver.ini").string() + ": " + std::strerror(error);
     return false;

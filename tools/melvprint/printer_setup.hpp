@@ -2,11 +2,12 @@
 // --printer it is melvprint's own "Kestro MELV": set up when the root has
 // none as `melvspool add` sets one up (its code, no shell): the built melvgr
 // as the driver, the model's description as its data file, melvui as its
-// configuration file, the output library, the UI resource libraries and the
-// description's cache file compiled at build time as dependent files (so no
-// job compiles the description), and a port folder in the state root that
-// receives the job file. A printer that exists is used as it is, never removed or
-// re-created: its printer data and defaults are its owner's.
+// configuration file, the output library, the UI resource libraries, the
+// description's cache file compiled at build time (so no job compiles the
+// description) and the driver's default files as dependent files, and a
+// port folder in the state root that receives the job file; the driver then
+// sets the printer up. A printer that exists is used as it is, never removed
+// or re-created: its printer data and defaults are its owner's.
 #pragma once
 
 #include <cstdint>
@@ -56,11 +57,12 @@ struct InstallFiles {
   // The description's cache file, compiled ahead of time; empty when there
   // is none (the driver then compiles the description at its first use).
   std::string description_cache;
+  std::string defaults;  // folder of the driver's default files (data ini, presets, quality sets)
 };
 
-// Where the libraries, description and its cache file lie for this program:
-// <prefix>/lib and <prefix>/share/melv beside <prefix>/bin, else the
-// build's folders.
+// Where the libraries, description, its cache file and the default files lie
+// for this program: <prefix>/lib and <prefix>/share/melv beside
+// <prefix>/bin, else the build's and the source's folders.
 InstallFiles FindInstallFiles();
 
 // Sets up melvprint's own printer (there is none of its name); its port

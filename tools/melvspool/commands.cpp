@@ -20,8 +20,10 @@
 #include "device_command.hpp"
 #include "driver_ini.hpp"
 #include "melv/parse_number.hpp"
+#include "plat/driverui.h"
 #include "plat/files.h"
 #include "plat/host.h"
+#include "plat/module.h"
 #include "plat/registry.h"
 #include "plat/spooler.h"
 #include "plat/testing.h"
@@ -50,7 +52,8 @@ constexpr tool::Tool kTool{
     "Administers the platform layer's stand-in spooler in $MELVPLAT_ROOT.\n"
     "  add     installs the driver that DIR/driver.ini describes ([Driver] with Name,\n"
     "          DriverPath, DataFile, ConfigFile, HelpFile, DependentFiles) into the\n"
-    "          driver folder and adds the printer; --devmode FILE gives its default\n"
+    "          driver folder and adds the printer, which its driver then sets up (the\n"
+    "          printer-initialise event); --devmode FILE gives its default\n"
     "          device mode (dmSize + dmDriverExtra bytes; - reads the standard\n"
     "          input), --server makes it a\n"
     "          connection \\\\SERVER\\NAME, --attributes N its attributes (0x800: bidi);\n"
@@ -115,6 +118,7 @@ struct Streams {
   std::istream &in;
   std::ostream &out;
   std::ostream &err;
+  AddedPrinter added = AddedPrinter::kRecordOnly;
 
   int usage(const std::string &message) const { return tool::usage_error(kTool, err, message); }
   // The message may repeat names from the input: it is shown escaped.
@@ -335,6 +339,29 @@ std::string given_or(const tool::Arguments &a, std::string_view name, const std:
   return value ? *value : fallback;
 }
 
+// The driver's own set-up of a printer just added, as the spooler asks for
+// it: the printer-initialise event of its configuration file. A file that
+// does not load as a driver's configuration, or has no event entry, has
+// nothing to set up → false only when the driver refused.
+bool initialise_printer(const std::u16string &config_file, const std::u16string &printer) {
+  HMODULE module = LoadLibraryW(config_file.c_str());
+  if (module == nullptr) return true;
+  const auto event = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(module, "DrvPrinterEvent"));
+  std::u16string name = printer;
+  // Run as the spooler runs a printer's events: on a thread that may take
+  // the spooler's own identity.
+  PlatTestSpoolerEvent(TRUE);
+  const bool done = event == nullptr || event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0) != FALSE;
+  const DWORD error = GetLastError();
+  PlatTestSpoolerEvent(FALSE);
+  // Unloaded again, as the spooler unloads it after an event: a library
+  // left mapped would be read from a file that a later driver install of
+  // the same name rewrites in place.
+  FreeLibrary(module);
+  SetLastError(error);
+  return done;
+}
+
 int add(const Streams &s, const tool::Arguments &a) {
   if (a.operands.size() != 1) return s.usage("add: melvspool add NAME --driver-dir DIR");
   for (const tool::OptionRow &row : kAddOptions) {
@@ -452,6 +479,10 @@ int add(const Streams &s, const tool::Arguments &a) {
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   if (added == nullptr) return s.refused("cannot add printer '" + full_name + "': " + error_text(GetLastError()));
   ClosePrinter(added);
+  // A connection is set up by its server; a local printer by its driver now.
+  if (s.added == AddedPrinter::kSetUpByDriver && server.empty() && !initialise_printer(paths[2], name16))
+    return s.refused("added printer '" + full_name + "', but its driver could not set it up: " +
+                     error_text(GetLastError()));
   s.out << "added printer '" << tool::escaped(full_name) << "' with driver '" << tool::escaped(ini.name) << "'\n";
   return 0;
 }
@@ -609,8 +640,9 @@ struct AsAdministrator {
 
 }  // namespace
 
-int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err) {
-  const Streams s{in, out, err};
+int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err,
+        AddedPrinter added) {
+  const Streams s{in, out, err, added};
   tool::Arguments global;
   if (const auto done = tool::parse_arguments(kTool, {}, args, global, out, err, tool::Operands::stop_at_first))
     return *done;

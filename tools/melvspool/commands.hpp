@@ -34,8 +34,15 @@
 
 namespace melv::spool {
 
+// What `add` does after adding a local printer: nothing (a bare spooler
+// record, as tests that set a printer up themselves want it), or the
+// driver's printer-initialise event, as the spooler has the driver set up
+// a printer it adds (the program and melvprint's printer).
+enum class AddedPrinter { kRecordOnly, kSetUpByDriver };
+
 // The whole command (arguments without the program name).
 // `in` is read for `--devmode -`.
-int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err);
+int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err,
+        AddedPrinter added = AddedPrinter::kRecordOnly);
 
 }  // namespace melv::spool

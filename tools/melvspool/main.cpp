@@ -6,5 +6,5 @@
 
 int main(int argc, char **argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return melv::spool::run(args, std::cin, std::cout, std::cerr);
+  return melv::spool::run(args, std::cin, std::cout, std::cerr, melv::spool::AddedPrinter::kSetUpByDriver);
 }

@@ -263,21 +263,37 @@ void Nup(Canvas &c, bool landscape, int v) {
   }
 }
 
-// Duplex type v: the bound edge (v's low two bits: 1 left, 2 top, 3 right)
-// drawn thick; bit 4 lays the back page behind the front, bit 2 folds the
-// sheet in the middle.
+// Duplex type v: the bound edge drawn thick. Types 1-3 are bound at the
+// top, the right and the left, as the binding words of the command-string
+// interface name them (TOP 1, RIGHT 2, LEFT 3); 17-19 and 20-22 are the two
+// booklets in the same order, with the back page behind the front, the
+// second also folded in the middle.
 void Duplex(Canvas &c, bool landscape, int v) {
   const int w = landscape ? 44 : 30, h = landscape ? 30 : 44;
   const int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
-  if (v & 16) Page(c, x + 4, y - 3, w, h);
+  const int base = v >= 20 ? 20 : v >= 17 ? 17 : 1;
+  if (base > 1) Page(c, x + 4, y - 3, w, h);
   Page(c, x, y, w, h);
-  switch (v & 3) {
-    case 1: c.fill(x, y, x + 3, y + h, kArrow); break;
-    case 2: c.fill(x, y, x + w, y + 3, kArrow); break;
-    case 3: c.fill(x + w - 3, y, x + w, y + h, kArrow); break;
+  switch (v - base) {
+    case 0: c.fill(x, y, x + w, y + 3, kArrow); break;
+    case 1: c.fill(x + w - 3, y, x + w, y + h, kArrow); break;
+    case 2: c.fill(x, y, x + 3, y + h, kArrow); break;
     default: break;
   }
-  if (v & 4) c.line(x + w / 2, y, x + w / 2, y + h - 1, kArrow);
+  if (base == 20) c.line(x + w / 2, y, x + w / 2, y + h - 1, kArrow);
+}
+
+// Z-fold v (1 A3, 2 B4, 3 ledger to the next size down): the large sheet
+// with its two folds, the part folded in shaded; the larger the sheet, the
+// wider it is drawn.
+void ZFold(Canvas &c, int v) {
+  const int w = v == 2 ? 38 : 42, h = v == 2 ? 26 : 28;
+  const int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
+  Page(c, x, y, w, h);
+  const int fold = x + w / 2, back = fold + w / 4;
+  c.fill(fold + 1, y + 1, x + w - 1, y + h - 1, kShade);
+  c.line(fold, y, fold, y + h - 1, kArrow);
+  c.line(back, y, back, y + h - 1, kArrow);
 }
 
 void OptionMark(Canvas &c, bool on, bool grey) {
@@ -317,6 +333,7 @@ bool Draw(const std::string &drawing, const std::vector<Area> &areas, int id, Ca
   if (kind == "staple" && words.size() == 3) return Staple(c, variant(1) == "l", variant(2)), true;
   if (kind == "nup" && words.size() == 3) return Nup(c, variant(1) == "l", Number(variant(2))), true;
   if (kind == "duplex" && words.size() == 3) return Duplex(c, variant(1) == "l", Number(variant(2))), true;
+  if (kind == "zfold" && words.size() == 2) return ZFold(c, Number(variant(1))), true;
   if (kind == "option") return OptionMark(c, variant(1) == "on", variant(2) == "grey"), true;
   if (kind == "indicator") return Indicator(c), true;
   return false;

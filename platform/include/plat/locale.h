@@ -6,6 +6,7 @@
 
 #define LANG_NEUTRAL 0x00
 #define LANG_ENGLISH 0x09
+#define LANG_GERMAN 0x07
 #define LANG_JAPANESE 0x11
 #define SUBLANG_NEUTRAL 0x00
 #define SUBLANG_DEFAULT 0x01
@@ -46,6 +47,11 @@ PLATAPI LCID WINAPI GetSystemDefaultLCID(void);
 PLATAPI LANGID WINAPI GetUserDefaultLangID(void);
 PLATAPI LANGID WINAPI GetSystemDefaultLangID(void);
 PLATAPI LANGID WINAPI GetUserDefaultUILanguage(void);
+/* The language the system's own windows (the property sheet's frame and
+ * buttons) speak on this thread: the user's UI language until the thread
+ * sets one; 0 sets it back. Answers the language set. */
+PLATAPI LANGID WINAPI GetThreadUILanguage(void);
+PLATAPI LANGID WINAPI SetThreadUILanguage(LANGID LangId);
 PLATAPI LCID WINAPI GetThreadLocale(void);
 PLATAPI BOOL WINAPI IsValidLocale(LCID Locale, DWORD dwFlags);
 /* Answers the information of a known locale as text (or, with

@@ -107,6 +107,8 @@ bool lookup(const Answer &a, LCTYPE type, std::string &text, DWORD &number, bool
   }
 }
 
+thread_local LANGID thread_ui_language = 0;  // set by the thread; 0: the user's
+
 }  // namespace
 
 extern "C" {
@@ -117,6 +119,15 @@ PLATAPI LANGID WINAPI GetUserDefaultLangID(void) { return plat::settings()->user
 PLATAPI LANGID WINAPI GetSystemDefaultLangID(void) { return plat::settings()->system_language; }
 PLATAPI LANGID WINAPI GetUserDefaultUILanguage(void) { return plat::settings()->user_language; }
 PLATAPI LCID WINAPI GetThreadLocale(void) { return plat::settings()->user_locale; }
+
+PLATAPI LANGID WINAPI GetThreadUILanguage(void) {
+  return thread_ui_language != 0 ? thread_ui_language : GetUserDefaultUILanguage();
+}
+
+PLATAPI LANGID WINAPI SetThreadUILanguage(LANGID LangId) {
+  thread_ui_language = LangId;
+  return GetThreadUILanguage();
+}
 
 PLATAPI BOOL WINAPI IsValidLocale(LCID Locale, DWORD dwFlags) {
   (void)dwFlags;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "dialog_template.hpp"
+#include "plat/locale.h"
 #include "plat/resource.h"
 #include "propsheet.hpp"
 
@@ -30,6 +31,18 @@ struct Sheet {
   RECT area{};  // where pages go, in the sheet's client coordinates
   PFNPROPSHEETCALLBACK callback = nullptr;
 };
+
+// The frame's own words, in the thread's UI language (German or English).
+struct FrameWords {
+  const char16_t *ok, *cancel, *apply, *help, *close, *properties;
+};
+
+const FrameWords &frame_words() {
+  static constexpr FrameWords kEnglish{u"OK", u"Cancel", u"&Apply", u"Help", u"Close", u" Properties"};
+  static constexpr FrameWords kGerman{u"OK", u"Abbrechen", u"\u00DC&bernehmen", u"Hilfe", u"Schlie\u00DFen",
+                                      u" - Eigenschaften"};
+  return PRIMARYLANGID(GetThreadUILanguage()) == LANG_GERMAN ? kGerman : kEnglish;
+}
 
 Sheet *sheet_of(HWND window) { return reinterpret_cast<Sheet *>(GetWindowLongPtrW(window, DWLP_USER)); }
 
@@ -222,11 +235,11 @@ INT_PTR CALLBACK sheet_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case PSM_SETTITLEW: {
       const std::u16string title = text_of(reinterpret_cast<LPCWSTR>(lp));
-      SetWindowTextW(hwnd, ((wp & PSH_PROPTITLE) ? title + u" Properties" : title).c_str());
+      SetWindowTextW(hwnd, ((wp & PSH_PROPTITLE) ? title + frame_words().properties : title).c_str());
       return TRUE;
     }
     case PSM_CANCELTOCLOSE:
-      SetDlgItemTextW(hwnd, IDOK, u"Close");
+      SetDlgItemTextW(hwnd, IDOK, frame_words().close);
       EnableWindow(GetDlgItem(hwnd, IDCANCEL), FALSE);
       return TRUE;
     case WM_NCDESTROY: {
@@ -239,8 +252,8 @@ INT_PTR CALLBACK sheet_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-// The sheet's caption: the header's text or string, " Properties" added
-// with PSH_PROPTITLE.
+// The sheet's caption: the header's text or string, " Properties" (in the
+// frame's language) added with PSH_PROPTITLE.
 std::u16string caption_of(const PROPSHEETHEADERW &h) {
   std::u16string text;
   if (h.pszCaption != nullptr && IS_INTRESOURCE(h.pszCaption)) {
@@ -250,7 +263,7 @@ std::u16string caption_of(const PROPSHEETHEADERW &h) {
   } else {
     text = text_of(h.pszCaption);
   }
-  return (h.dwFlags & PSH_PROPTITLE) ? text + u" Properties" : text;
+  return (h.dwFlags & PSH_PROPTITLE) ? text + frame_words().properties : text;
 }
 
 // The frame: a dialog of the layer's own template, its children made here.
@@ -357,10 +370,11 @@ PLATAPI INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW lppsph) {
   }
   const RECT none{};
   s->tabs = child(s->window, WC_TABCONTROLW, u"", WS_TABSTOP | WS_CLIPSIBLINGS, none, IDC_SHEET_TABS);
-  child(s->window, u"BUTTON", u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, none, IDOK);
-  child(s->window, u"BUTTON", u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, none, IDCANCEL);
-  if (!(h.dwFlags & PSH_NOAPPLYNOW)) EnableWindow(child(s->window, u"BUTTON", u"&Apply", WS_TABSTOP, none, ID_APPLY_NOW), FALSE);
-  if (h.dwFlags & PSH_HASHELP) child(s->window, u"BUTTON", u"Help", WS_TABSTOP, none, IDHELP);
+  const FrameWords &words = frame_words();
+  child(s->window, u"BUTTON", words.ok, BS_DEFPUSHBUTTON | WS_TABSTOP, none, IDOK);
+  child(s->window, u"BUTTON", words.cancel, BS_PUSHBUTTON | WS_TABSTOP, none, IDCANCEL);
+  if (!(h.dwFlags & PSH_NOAPPLYNOW)) EnableWindow(child(s->window, u"BUTTON", words.apply, WS_TABSTOP, none, ID_APPLY_NOW), FALSE);
+  if (h.dwFlags & PSH_HASHELP) child(s->window, u"BUTTON", words.help, WS_TABSTOP, none, IDHELP);
   // Pages that cannot be read are left out.
   SIZE largest{0, 0};
   for (HPROPSHEETPAGE page : pages) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,6 +322,41 @@ TEST_F(DevmodeFields, DmDuplexAndDmMediaTypeFollowTheItems) {
   CfgSetItemValue(context_, item::kdmMediaType, 257);
   CfgDeriveDmMediaType(target(), context_);
   EXPECT_EQ(Word(current(), AT(dmMediaType)), 257u);
+}
+
+// A key of a settings file's language section, as a number (-1: absent).
+int64_t PresetValue(const std::string &file, const std::string &section, const std::string &key) {
+  std::ifstream in(std::string(MELV_DEFAULT_FILES) + "/" + file);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // the files end their lines as the platform's do
+    if (!line.empty() && line[0] == '[') inside = line == "[" + section + "]";
+    else if (inside && line.rfind(key + "=", 0) == 0) return std::stoll(line.substr(key.size() + 1));
+  }
+  return -1;
+}
+
+// The driver's two-sided presets print on the edge their names give, in
+// both languages, on a portrait page.
+TEST_F(DevmodeFields, TheDriversTwoSidedPresetsBindTheEdgeTheirNamesSay) {
+  const struct {
+    const char *file;
+    int32_t duplex;
+  } cases[] = {{"longedge.nsd", DMDUP_VERTICAL}, {"shortedg.nsd", DMDUP_HORIZONTAL}};
+  for (const auto &c : cases) {
+    for (const char *language : {"us", "gm"}) {
+      SCOPED_TRACE(std::string(c.file) + " " + language);
+      const int64_t on = PresetValue(c.file, language, "kdmFuncSelectDuplex");
+      const int64_t type = PresetValue(c.file, language, "kdmDuplexType");
+      ASSERT_EQ(on, 1);
+      CfgSetItemValue(context_, item::kdmFuncSelectDuplex, static_cast<uint64_t>(on));
+      CfgSetItemValue(context_, item::kdmDuplexType, static_cast<uint64_t>(type));
+      CfgSetItemValue(context_, item::dmOrientation, DMORIENT_PORTRAIT);
+      CfgDeriveDmDuplex(target(), context_);
+      EXPECT_EQ(member(AT(dmDuplex)), c.duplex) << "type " << type;
+    }
+  }
 }
 
 TEST_F(DevmodeFields, TheImportLeavesTheResolutionItemsWhereTheyAre) {

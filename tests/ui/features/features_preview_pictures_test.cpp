@@ -161,9 +161,10 @@ TEST_F(PreviewPictures, ThePrinterPictureShowsTheModelsPrinter) {
   }
 }
 
-// The N-up and duplex type lists of EDIT: the choices of the side the
-// orientation reads the item on, the item's value selected, and a click on
-// an entry takes its value.
+// The N-up and duplex type lists of EDIT, pages per sheet and two-sided
+// printing on (the lists take input only then): the choices of the side
+// the orientation reads the item on, the item's value selected, and a
+// click on an entry takes its value.
 TEST_F(PreviewPictures, TheLayoutListsOfferTheTypesOfTheOrientationInForce) {
   const struct {
     uint16_t list, item;
@@ -180,6 +181,8 @@ TEST_F(PreviewPictures, TheLayoutListsOfferTheTypesOfTheOrientationInForce) {
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.list << (c.orientation == kPortrait ? " portrait" : " landscape"));
     set(item::dmOrientation, c.orientation);
+    set(item::kdmFuncSelectNup, 1);
+    set(item::kdmFuncSelectDuplex, 1);
     set(c.item, c.value);
     HWND pageWindow = shown_.show(ctx_, PageId::MVX_IDD_EDIT);
     ASSERT_NE(pageWindow, nullptr);

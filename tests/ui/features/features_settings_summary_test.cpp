@@ -534,6 +534,26 @@ TEST_F(SettingsSummaryTest, ChosenValuesShowByTheirChoicesNames) {
   }
 }
 
+// The pictures of the two-sided and N-up kinds stand for their settings:
+// a summary line names the kind chosen, never the picture's number.
+TEST_F(SettingsSummaryTest, APictureOfASettingShowsTheSettingsChoice) {
+  struct Case {
+    uint16_t picture, setting;
+    uint64_t value;
+    uint32_t choice;
+  } const cases[] = {
+      {item::wdmDuplexType, item::kdmDuplexType, 3, 6322},
+      {item::wdmDuplexType, item::kdmDuplexType, 1, 6320},
+      {item::wdmNUPType, item::kdmNUPType, 1, 6246},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.picture) + "=" + std::to_string(c.value));
+    apply({{c.setting, c.value}, {c.picture, 3}});
+    EXPECT_FALSE(label(c.choice).empty());
+    EXPECT_EQ(value(c.picture), label(c.choice));
+  }
+}
+
 // Module 8 rebuilds the status list when it is refreshed, and only that
 // control; it never claims the message.
 TEST_F(SettingsSummaryTest, TheModuleRebuildsTheStatusListOnItsRefresh) {

@@ -22,6 +22,9 @@ namespace item = melv::item;
 namespace melv::test {
 namespace {
 
+// The flag of the picture lists that draw each entry as its picture.
+constexpr uint32_t kPictureListEntries = 0x8000000;
+
 class RefreshInitTest : public UiSettingsFixture {
  protected:
   void TearDown() override {
@@ -52,7 +55,7 @@ TEST_F(RefreshInitTest, ControlsGetTheirFlagsById) {
     uint32_t mask, expected;
   } const cases[] = {
       {PageId::MVX_IDD_FINISH, ControlId::MVX_IDC_FINISH_CHOICE_STAPLE_TYPE, 0xffffffffu,
-       kRebuildStaple},  // assigned: every other flag gone
+       kRebuildStaple | kPictureListEntries},  // assigned: every other flag gone; a picture list's added after
       {PageId::MVX_IDD_PRESET, ControlId::MVX_IDC_PRESET_CHOICE_PRINTTYPE, kUpdateRequestBits, kRebuildPrintType},
       {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRINT_TYPE, kUpdateRequestBits, kRebuildPrintType},
       {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_PRESETNAME, kNoRuleRebuild,

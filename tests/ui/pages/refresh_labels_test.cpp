@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/dialog_ids.hpp"
 #include "core/item_ids.hpp"
@@ -32,6 +33,7 @@ constexpr int kHeight = 24;
 // feed picture's sheet lies.
 struct Drawn {
   int rightmostInk = -1;
+  std::vector<bool> inked = std::vector<bool>(kWidth, false);  // by column
   RECT sheet{kWidth, kHeight, -1, -1};
   bool pictured() const { return sheet.right >= 0; }
   bool wideSheet() const { return sheet.right - sheet.left > sheet.bottom - sheet.top; }
@@ -75,7 +77,7 @@ class RefreshLabelsTest : public SubclassPageFixture {
     for (int x = 0; x < kWidth; ++x)
       for (int y = 0; y < kHeight; ++y) {
         const COLORREF pixel = GetPixel(surface.dc(), x, y);
-        if (pixel != face) drawn.rightmostInk = std::max(drawn.rightmostInk, x);
+        if (pixel != face) drawn.rightmostInk = std::max(drawn.rightmostInk, x), drawn.inked[static_cast<size_t>(x)] = true;
         if (pixel != kPicturePaper) continue;
         drawn.sheet = {std::min<LONG>(drawn.sheet.left, x), std::min<LONG>(drawn.sheet.top, y),
                        std::max<LONG>(drawn.sheet.right, x), std::max<LONG>(drawn.sheet.bottom, y)};
@@ -117,6 +119,25 @@ TEST_F(RefreshLabelsTest, ATrayLabelShowsWhatItsModeAndTrayAsk) {
     if (c.picture && !c.mediaAtTheEdge) {
       EXPECT_GE(drawn.sheet.right, kWidth - 20) << "without media the picture ends the label";
     }
+  }
+}
+
+// The paper text stands against the picture, apart from the label's text:
+// "Tray" and "A4" never run together into one word.
+TEST_F(RefreshLabelsTest, ThePaperTextStandsApartFromTheLabelsText) {
+  for (const int mode : {kTrayLabelPaperAndMedia, kTrayLabelPaperOnly}) {
+    SCOPED_TRACE(mode);
+    set_tray(0, 9, 2, 0);
+    ControlDescriptor *control = label(2410);
+    const int textEnd = draw(control, 0, kTrayLabelTextOnly).rightmostInk;
+    ASSERT_GT(textEnd, 0);
+    const Drawn drawn = draw(control, 0, mode);
+    ASSERT_TRUE(drawn.pictured());
+    for (int x = textEnd + 1; x <= textEnd + 4; ++x)
+      EXPECT_FALSE(drawn.inked[static_cast<size_t>(x)]) << "ink at " << x << " right after the label's text";
+    bool paperByPicture = false;
+    for (int x = drawn.sheet.left - 8; x < drawn.sheet.left - 1; ++x) paperByPicture |= drawn.inked[static_cast<size_t>(x)];
+    EXPECT_TRUE(paperByPicture) << "the paper text ends at the picture";
   }
 }
 

@@ -1,14 +1,17 @@
 // The model description's nodes of the pages' controls as the UI's rule
-// runners meet them: buttons whose command opens a sub-dialog, and the
-// duplex-media rule on the private items the pages write.
+// runners meet them: buttons whose command opens a sub-dialog, the
+// duplex-media rule on the private items the pages write, and the fields
+// open only while what they set is in force.
 #include <gtest/gtest.h>
 
 #include "core/description/node_queries.hpp"
+#include "core/dialogs.hpp"
 #include "core/description/rule_evaluation.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
 #include "core/model_database.hpp"
 #include "core/settings_queries.hpp"
+#include "ui64/services/controls/control_states.hpp"
 #include "ui64/services/settings/ui_rule_actions.hpp"
 #include "ui_settings_fixture.hpp"
 
@@ -90,6 +93,51 @@ TEST_F(DescriptionControls, TheDuplexMediaRuleHoldsOnThePrivateItems) {
     EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmFuncSelectDuplex), 1u);
     EXPECT_EQ(CfgGetItemValue(ctx_, item::kdmDuplexType), 3u);
     EXPECT_EQ(UisFindTrueBranch(duplexNode->exclusive->alert, ctx_), nullptr);
+  }
+}
+
+// The scale type takes input while scaling is on, the horizontal factor
+// (zoom's one) for zoom and free scaling, the vertical one for free scaling
+// (fit to paper takes none); the N-up choices while pages per sheet are
+// printed, the two-sided kinds while both sides are.
+TEST_F(DescriptionControls, TheScaleAndLayoutFieldsTakeInputOnlyWhileInForce) {
+  enum Scale : uint64_t { kZoom = 1, kFit = 2, kFree = 3 };
+  struct Case {
+    PageId page;
+    ControlId control;
+    uint64_t scaled, type, on;  // on: pages per sheet, or two-sided
+    int marked;
+  } const cases[] = {
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_SCALE_TYPE, 0, kFit, 0, 1},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_CHOICE_SCALE_TYPE, 1, kFit, 0, 0},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_SCALE, 0, kZoom, 0, 1},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_SCALE, 1, kZoom, 0, 0},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_SCALE, 1, kFit, 0, 1},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_SCALE_H, 1, kFit, 0, 1},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_SCALE_H, 1, kFree, 0, 0},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_SCALE_V, 1, kZoom, 0, 1},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_SCALE_V, 0, kFree, 0, 1},
+      {PageId::MVX_IDD_BASIC, ControlId::MVX_IDC_BASIC_EDIT_SCALE_V, 1, kFree, 0, 0},
+      {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_NUP_KIND, 0, kFit, 0, 1},
+      {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_NUP_KIND, 0, kFit, 1, 0},
+      {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_NUP_TYPE, 0, kFit, 0, 1},
+      {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_NUP_TYPE, 0, kFit, 1, 0},
+      {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX_TYPE, 0, kFit, 0, 1},
+      {PageId::MVX_IDD_EDIT, ControlId::MVX_IDC_EDIT_CHOICE_DUPLEX_TYPE, 0, kFit, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.control) << " scaled " << c.scaled << " type " << c.type
+                                    << " on " << c.on);
+    PageDescriptor *page = CfgFindPage(ctx_, c.page);
+    ControlDescriptor *control = CfgFindControlById(ctx_, page, c.control);
+    ASSERT_NE(control, nullptr);
+    control->node = CfgFindUiNode(ctx_, static_cast<uint16_t>(control->nameIndex));
+    ASSERT_NE(control->node, nullptr);
+    set(item::kdmFuncSelectScale, c.scaled);
+    set(item::kdmScaleType, c.type);
+    set(item::kdmFuncSelectNup, c.on);
+    set(item::kdmFuncSelectDuplex, c.on);
+    EXPECT_EQ(UisGetMarkedState(ctx_, page, control), c.marked);
   }
 }
 

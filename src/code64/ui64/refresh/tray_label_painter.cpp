@@ -4,7 +4,9 @@
 // the places open): the label's own text at the left; at the right edge,
 // in mode 0, "/" and the media text, before it a square of the text's
 // height with the feed-direction picture; the paper text takes the space
-// between, cut with an ellipsis when it does not fit.
+// between, a space's width from the label's text (so that it never reads
+// as part of the tray's name) and right against the picture where there is
+// one, cut with an ellipsis when it does not fit.
 #include "ui64/refresh/tray_label_painter.hpp"
 
 #include <algorithm>
@@ -117,7 +119,8 @@ void PaintTrayValues(SettingsContext *context, PageDescriptor *page, ControlDesc
       TrayValueText(context, paperChoice, static_cast<uint16_t>(item::kdmTray1Paper + tray));
   const int mediaWidth = TextWidth(dc, media);
   const int right = std::max(x, static_cast<int>(client.right) - mediaWidth - square);
-  DrawLine(dc, paper, RECT{x, client.top, right, client.bottom}, DT_END_ELLIPSIS);
+  DrawLine(dc, paper, RECT{x + TextWidth(dc, u" "), client.top, right, client.bottom},
+           (pictured ? DT_RIGHT : 0) | DT_END_ELLIPSIS);
   if (!pictured) return;
   const int top = client.top + (client.bottom - client.top - square) / 2;
   const RECT place{right, top, right + square, top + square};

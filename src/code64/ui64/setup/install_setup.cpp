@@ -29,6 +29,7 @@
 #include "core/persistence/item_persistence.hpp"
 #include "core/persistence/job_control.hpp"
 #include "core/persistence/lock_data.hpp"
+#include "core/persistence/preset_files.hpp"
 #include "core/printer_data.hpp"
 #include "core/printer_strings.hpp"
 #include "core/model_database.hpp"
@@ -137,7 +138,10 @@ void InstallDataAndDefaults(const SetupKind &kind, const PRINTER_INFO_2W *info, 
   const bool keepOpen = UisBatchIniHasPresetsFor(context) != 0;
   if (keepOpen) UisOpenJobControl(context);
   if (!UisApplyBatchInstallIni(context) || !UisApplyBatchDefaultSettings(0, context, kind.refresh ? 1 : 0)) {
-    UisApplyDriverDefaultSettings(0, kind.type, context);
+    // The presets and quality sets entered into the printer's lists get
+    // their copies in the data folder at once: an entry naming no file
+    // would offer a preset that cannot be loaded.
+    UisApplyDriverDefaultSettings(kPresetsRewriteCopies, kind.type, context);
     packInstall = false;
   }
   UisCopyDefaultKeys(context, 0, nullptr);

@@ -27,6 +27,14 @@ constexpr ControlId kStampNameControls[3] = {ControlId::MVX_IDC_STAMP_CHAR_EDIT_
                                              ControlId::MVX_IDC_STAMP_IMAGE_EDIT_NAME,
                                              ControlId::MVX_IDC_OVERLAY_EDIT_NAME};
 
+// Work items that a page shows as the picture of a setting: their value is
+// named by the choices of that setting, not shown as the picture's number.
+struct PictureOfSetting {
+  uint16_t shown, setting;
+};
+constexpr PictureOfSetting kPicturesOfSettings[] = {{item::wdmDuplexType, item::kdmDuplexType},
+                                                    {item::wdmNUPType, item::kdmNUPType}};
+
 int Finish(char16_t *buffer) { return static_cast<int>(melv::ui::TextLength(buffer)); }
 
 int Number(char16_t *buffer, int size, uint32_t value) {
@@ -139,6 +147,8 @@ uint8_t *UisSetControlItemText(SettingsContext *context, uint16_t controlId, con
 int UisFormatItemValueText(SettingsContext *context, uint16_t id, char16_t *buffer, int size) {
   if (!buffer || size <= 0) return 0;
   buffer[0] = 0;
+  for (const PictureOfSetting &picture : kPicturesOfSettings)
+    if (id == picture.shown) id = picture.setting;
   ItemDescriptor *descriptor = nullptr;
   const uint32_t option = CfgGetItemOption(context, id, &descriptor);
   const uint32_t kind = RulGetNodeKind(id, context) & 0xFF;

@@ -58,14 +58,17 @@ double Distance(double w, double h, const MelvDrvExtent &size) {
 }
 
 // The paper a page of this size prints on: the nearest within the
-// tolerance; 0 for none.
+// tolerance; 0 for none. A user's own size as near as a standard paper
+// (a custom slot holding A4) leaves the page on the standard paper, with
+// its margins and its PAPER name.
 uint32_t MatchingPaper(const std::vector<DriverPaper> &papers, double width_pt, double height_pt) {
   const double w = width_pt * kTenthsMmPerPoint, h = height_pt * kTenthsMmPerPoint;
   uint32_t best = 0;
   double nearest = kMatchToleranceTenthsMm;
   for (const DriverPaper &paper : papers) {
     const double distance = Distance(w, h, paper.size);
-    if (distance <= nearest) {
+    const bool standard_for_own = distance == nearest && best > kCustomPaper && paper.value < kCustomPaper;
+    if (best == 0 ? distance <= nearest : distance < nearest || standard_for_own) {
       nearest = distance;
       best = paper.value;
     }

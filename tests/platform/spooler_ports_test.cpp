@@ -229,6 +229,77 @@ TEST_F(SpoolerPorts, EveryHandleListsThePrintersJobsInOrder) {
   ClosePrinter(other);
 }
 
+// A printed job stays in the list while its data is in the port folder;
+// once the data is taken (the printer read it) the job leaves the list and
+// its record the folder, so a printer that prints for years keeps no more
+// records than it has jobs waiting.
+TEST_F(SpoolerPorts, PrintedJobsLeaveTheListOnceTheirDataIsTaken) {
+  add(u"C:\\ports\\k");
+  const std::filesystem::path folder = melv::test::host_path(u"C:\\ports\\k");
+  const auto file = [&](DWORD id, const char *extension) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%05u", static_cast<unsigned>(id));
+    return folder / (std::string(name) + extension);
+  };
+  struct Round {
+    int jobs;
+    bool taken;  // each job's data is taken once it ended
+  };
+  const Round rounds[] = {{40, true}, {2, false}, {3, true}};
+  std::vector<DWORD> waiting, gone;
+  for (const Round &round : rounds) {
+    for (int i = 0; i < round.jobs; ++i) {
+      const DWORD id = start(printer_);
+      ASSERT_NE(id, 0u);
+      ASSERT_TRUE(write(printer_, "page"));
+      ASSERT_TRUE(EndDocPrinter(printer_));
+      if (!round.taken) {
+        waiting.push_back(id);
+        continue;
+      }
+      ASSERT_TRUE(std::filesystem::remove(file(id, ".prn")));
+      gone.push_back(id);
+    }
+  }
+  DWORD count = 0;
+  const std::vector<BYTE> all = melv::test::jobs_info(printer_, 1, count);
+  ASSERT_EQ(count, waiting.size()) << "only the jobs whose data waits";
+  const auto *jobs = reinterpret_cast<const JOB_INFO_1W *>(all.data());
+  for (DWORD i = 0; i < count; ++i) {
+    EXPECT_EQ(jobs[i].JobId, waiting[i]);
+    EXPECT_EQ(jobs[i].Status, JOB_STATUS_PRINTED);
+  }
+  for (const DWORD id : gone) {
+    DWORD needed = 0;
+    EXPECT_FALSE(GetJobW(printer_, id, 1, nullptr, 0, &needed)) << id;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(std::filesystem::exists(file(id, ".job"))) << id;
+  }
+  for (const DWORD id : waiting) EXPECT_FALSE(melv::test::job_info(printer_, id, 2).empty()) << id;
+}
+
+// Finding one job reads its own record: another job's damaged record does
+// not hide it.
+TEST_F(SpoolerPorts, AJobIsFoundBesideADamagedRecord) {
+  add(u"C:\\ports\\k");
+  const std::filesystem::path folder = melv::test::host_path(u"C:\\ports\\k");
+  const DWORD first = start(printer_);
+  ASSERT_TRUE(write(printer_, "one"));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const DWORD second = start(printer_);
+  ASSERT_NE(second, 0u);
+  char name[16];
+  std::snprintf(name, sizeof name, "%05u.job", static_cast<unsigned>(first));
+  constexpr char kDamaged[] = "\xff\xfe\x00 not a record";
+  melv::test::write_file(folder / name, std::string(kDamaged, sizeof kDamaged - 1));
+  const std::vector<BYTE> record = melv::test::job_info(printer_, second, 1);
+  ASSERT_FALSE(record.empty()) << GetLastError();
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W *>(record.data())->JobId, second);
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W *>(record.data())->Status, JOB_STATUS_SPOOLING);
+  EXPECT_EQ(reinterpret_cast<const JOB_INFO_1W *>(record.data())->Position, 2u) << "behind the first in the port";
+  ASSERT_TRUE(EndDocPrinter(printer_));
+}
+
 TEST_F(SpoolerPorts, AFailedWriteSpoilsTheJobAndNoFileAppears) {
   add(u"C:\\ports\\k");
   const std::filesystem::path folder = melv::test::host_path(u"C:\\ports\\k");

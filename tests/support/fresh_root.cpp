@@ -27,11 +27,15 @@ class FreshRootListener : public ::testing::EmptyTestEventListener {
     current_root = pattern;
     PlatTestSetRoot(pattern.c_str());
     PlatTestReset();
+    // What programs keep in the user's cache (melvprint's kept printer
+    // set-up) is the test's own too.
+    ::setenv("XDG_CACHE_HOME", (pattern + ".cache").c_str(), 1);
   }
   void OnTestEnd(const ::testing::TestInfo &) override {
     PlatTestReset();
     std::error_code ignored;
     std::filesystem::remove_all(current_root, ignored);
+    std::filesystem::remove_all(current_root.string() + ".cache", ignored);
     current_root.clear();
   }
 };

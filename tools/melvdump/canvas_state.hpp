@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -71,9 +73,25 @@ struct PageCanvas::Glyphs {
   // within a picture pixel; dropped whenever a mask is.
   using Placed = std::tuple<cairo_surface_t *, std::int64_t, std::int64_t>;
   std::map<Placed, cairo_surface_t *> placed;
+  // The scale they were averaged at (across, page across, down, page
+  // down): the next page's at the same scale uses them again.
+  std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t> placed_scale{};
   void drop_placed() {
     for (auto &[key, mask] : placed) cairo_surface_destroy(mask);
     placed.clear();
+  }
+  // Drops those of the masks about to go (the page's glyph cache).
+  void drop_placed_of_kept() {
+    for (auto at = placed.begin(); at != placed.end();) {
+      const bool of_kept = std::any_of(kept.begin(), kept.end(),
+                                       [&](const auto &entry) { return entry.second == std::get<0>(at->first); });
+      if (!of_kept) {
+        ++at;
+        continue;
+      }
+      cairo_surface_destroy(at->second);
+      at = placed.erase(at);
+    }
   }
   Glyphs() = default;
   Glyphs(const Glyphs &) = delete;

@@ -86,8 +86,11 @@ PageCanvas::PageCanvas(const CanvasFrame &frame, std::int64_t width, std::int64_
                        Undrawn &undrawn, Glyphs &glyphs)
     : frame_(frame), resolution_(resolution), undrawn_(undrawn), state_(std::make_unique<State>()), glyphs_(&glyphs) {
   // The printer's glyph cache is a page's; the outlines' averaged masks
-  // are of the last page's frame.
-  glyphs_->drop_placed();
+  // serve the next page drawn at the same scale (a job's pages are).
+  const auto scale = std::make_tuple(frame_.across, frame_.page_across, frame_.down, frame_.page_down);
+  if (scale != glyphs_->placed_scale) glyphs_->drop_placed();
+  else glyphs_->drop_placed_of_kept();
+  glyphs_->placed_scale = scale;
   for (auto &[key, mask] : glyphs_->kept) cairo_surface_destroy(mask);
   glyphs_->kept.clear();
   glyphs_->bytes = 0;
@@ -406,6 +409,9 @@ void PageCanvas::blend(cairo_surface_t *averaged, std::int64_t x0, std::int64_t 
   const std::int64_t mw = cairo_image_surface_get_width(averaged), mh = cairo_image_surface_get_height(averaged);
   const int colour[3] = {static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                          static_cast<int>(rgb & 0xFF)};
+  const bool grey = Grey(rgb);
+  // d + (colour - d) x a / 255, rounded away from d.
+  const auto mixed = [](int d, int c, int a) { return d + ((c - d) * a + (c >= d ? 127 : -127)) / 255; };
   for (std::int64_t y = std::max<std::int64_t>(0, -y0); y < mh && y0 + y < height; ++y) {
     auto *out = reinterpret_cast<std::uint32_t *>(data + (y0 + y) * stride);
     const std::uint8_t *row = cover + y * cover_stride;
@@ -413,12 +419,21 @@ void PageCanvas::blend(cairo_surface_t *averaged, std::int64_t x0, std::int64_t 
       const int a = row[x];
       if (a == 0) continue;
       std::uint32_t &pixel = out[x0 + x];
+      // Wholly covered: the colour itself. A grey over a grey: one channel
+      // worked out for all three.
+      if (a == 255) {
+        pixel = rgb & 0xFFFFFFu;
+        continue;
+      }
+      if (grey && Grey(pixel)) {
+        const auto v = static_cast<std::uint32_t>(mixed(static_cast<int>(pixel & 0xFF), colour[2], a));
+        pixel = v << 16 | v << 8 | v;
+        continue;
+      }
       std::uint32_t blended = 0;
       for (int c = 0; c < 3; ++c) {
         const int shift = 16 - 8 * c;
-        const int d = static_cast<int>((pixel >> shift) & 0xFF);
-        // d + (colour - d) x a / 255, rounded.
-        const int v = d + ((colour[c] - d) * a + (colour[c] >= d ? 127 : -127)) / 255;
+        const int v = mixed(static_cast<int>((pixel >> shift) & 0xFF), colour[c], a);
         blended |= static_cast<std::uint32_t>(v) << shift;
       }
       pixel = blended;

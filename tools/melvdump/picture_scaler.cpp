@@ -644,22 +644,30 @@ void PictureScaler::write_canvas() {
   // next page's canvas while it is at hand.
   const int channels = canvas_colour_ && !grey_job_ ? 3 : 1;
   png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
+  // One loop for each form of the rows, so that the plain one (a grey
+  // canvas, most pages) runs without a test per pixel.
+  // The width held apart: a row's bytes could alias the scaler's own.
+  const bool plain_grey = channels == 1 && !canvas_colour_;
+  const std::int64_t width = pw_;
   for (std::int64_t y = 0; y < ph_; ++y) {
     std::uint8_t *out = png_.next_row();
     auto *pixels = reinterpret_cast<std::uint32_t *>(data + y * stride);
-    for (std::int64_t x = 0; x < pw_; ++x) {
-      const std::uint32_t p = pixels[x];
-      if (channels == 1) {
-        out[x] = canvas_colour_ ? GreyOf(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                         static_cast<std::uint8_t>(p))
-                                : static_cast<std::uint8_t>(p);
-      } else {
+    if (plain_grey) {
+      for (std::int64_t x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(pixels[x]);
+    } else if (channels == 1) {
+      for (std::int64_t x = 0; x < width; ++x) {
+        const std::uint32_t p = pixels[x];
+        out[x] = GreyOf(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p));
+      }
+    } else {
+      for (std::int64_t x = 0; x < width; ++x) {
+        const std::uint32_t p = pixels[x];
         out[x * 3] = static_cast<std::uint8_t>(p >> 16);
         out[x * 3 + 1] = static_cast<std::uint8_t>(p >> 8);
         out[x * 3 + 2] = static_cast<std::uint8_t>(p);
       }
-      pixels[x] = 0xFFFFFFFFu;
     }
+    std::fill(pixels, pixels + width, 0xFFFFFFFFu);
   }
   cairo_surface_mark_dirty(surface_);
   white_ = true;

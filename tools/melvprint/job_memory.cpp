@@ -16,6 +16,9 @@ namespace {
 // The C library's largest threshold for taking a block from its heap.
 constexpr std::size_t kHeapBlockMax = std::size_t{32} << 20;
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+// Huge pages pay where strips are large (1200 dpi): below this the 2 MB a
+// first touch zeroes cost a short job more than the faults they save.
+constexpr std::size_t kHugePagesFrom = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -29,7 +32,7 @@ void KeepJobMemory(std::size_t bytes) {
   if (block == nullptr) return;
   const auto start = reinterpret_cast<std::uintptr_t>(block);
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), end = (start + bytes) & ~(kHugePage - 1);
-  if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+  if (end > first && bytes >= kHugePagesFrom) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
   std::free(block);
 }
 

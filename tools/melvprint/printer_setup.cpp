@@ -24,6 +24,7 @@
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/settings_context.hpp"
+#include "kept_setup.hpp"
 #include "plat/host.h"
 #include "plat/module.h"
 #include "plat/errors.h"
@@ -223,7 +224,9 @@ InstallFiles FindInstallFiles() {
   return files;
 }
 
-bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
+namespace {
+
+bool SetUpPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
   const fs::path dir = fs::path(root.path()) / "melvprint-driver";
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -255,6 +258,18 @@ bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::strin
     return false;
   }
   return Spool({"add", kPrinterName, "--driver-dir", dir.string(), "--port", PortFolder(root)}, why);
+}
+
+}  // namespace
+
+bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
+  if (!root.temporary()) return SetUpPrinter(root, files, why);
+  std::error_code ec;
+  const KeptSetup kept(files, fs::read_symlink("/proc/self/exe", ec).string());
+  if (kept.restore(root.path())) return true;
+  if (!SetUpPrinter(root, files, why)) return false;
+  kept.keep(root.path());
+  return true;
 }
 
 std::string JobFolder(const std::string &printer, std::string &why) {

@@ -39,6 +39,7 @@ class StateRoot {
   bool use(const std::string &given, std::string &why);
   ~StateRoot();
   const std::string &path() const { return path_; }
+  bool temporary() const { return temporary_; }
 
  private:
   std::string path_;
@@ -67,7 +68,9 @@ InstallFiles FindInstallFiles();
 
 // Sets up melvprint's own printer (there is none of its name); its port
 // folder is <root>/drives/c/melvprint/port, and the folders and files it
-// makes are the owner's alone. False with `why`.
+// makes are the owner's alone. In a temporary root the printer is copied
+// from the set-up an earlier run kept (kept_setup.hpp), and a set-up made
+// is kept for the next. False with `why`.
 bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why);
 
 // The host folder that receives a printer's job files; empty with `why`.

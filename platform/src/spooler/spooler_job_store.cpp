@@ -203,27 +203,87 @@ bool remove_job_record(const std::string &file, DWORD &error) {
       error);
 }
 
+namespace {
+
+// The ids of the job records in a port folder, in order; with `data`, the
+// ids of its data files too. The names alone: no record is read.
+void port_ids(const std::string &port, std::vector<DWORD> &records, std::vector<DWORD> *data = nullptr) {
+  DIR *dir = ::opendir(port.c_str());
+  if (dir == nullptr) return;  // no job was ever written there
+  const auto id_of = [](std::string_view name, std::string_view extension, DWORD &id) {
+    if (name.size() <= extension.size() || !name.ends_with(extension)) return false;
+    const std::string_view digits = name.substr(0, name.size() - extension.size());
+    if (digits.size() > 10 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    const unsigned long long value = std::strtoull(std::string(digits).c_str(), nullptr, 10);
+    id = static_cast<DWORD>(value);
+    return value <= 0xFFFFFFFFull;
+  };
+  while (const dirent *entry = ::readdir(dir)) {
+    DWORD id = 0;
+    if (id_of(entry->d_name, kRecordExtension, id)) records.push_back(id);
+    else if (data != nullptr && id_of(entry->d_name, ".prn", id)) data->push_back(id);
+  }
+  ::closedir(dir);
+  std::sort(records.begin(), records.end());
+  if (data != nullptr) std::sort(data->begin(), data->end());
+}
+
+// Whether job `id` was printed and its data is gone from the port; its
+// record then goes (false when it could not be removed: it is then listed
+// as it is).
+bool remove_if_taken(const std::string &port, DWORD id, const JobRecord &job) {
+  if ((job.status & JOB_STATUS_PRINTED) == 0 || (job.status & JOB_STATUS_SPOOLING) != 0) return false;
+  if (::access(job_data_file(port, id).c_str(), F_OK) == 0 || errno != ENOENT) return false;
+  DWORD error = 0;
+  return remove_job_record(job_record_file(port, id), error);
+}
+
+}  // namespace
+
 bool list_job_records(const std::string &port, std::u16string_view printer_id, std::vector<JobRecord> &out,
                       DWORD &error) {
   out.clear();
-  DIR *dir = ::opendir(port.c_str());
-  if (dir == nullptr) return true;  // no job was ever written there
-  std::vector<std::string> files;
-  while (const dirent *entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() > kRecordExtension.size() && name.ends_with(kRecordExtension) &&
-        std::all_of(name.begin(), name.end() - kRecordExtension.size(), [](char c) { return c >= '0' && c <= '9'; }))
-      files.emplace_back(name);
-  }
-  ::closedir(dir);
-  for (const std::string &file : files) {
+  std::vector<DWORD> ids;
+  port_ids(port, ids);
+  for (const DWORD id : ids) {
     JobRecord job;
     bool exists = false;
-    if (!read_job_record(port + "/" + file, printer_id, job, exists, error)) return false;
-    if (exists) out.push_back(std::move(job));
+    if (!read_job_record(job_record_file(port, id), printer_id, job, exists, error)) return false;
+    if (exists && !remove_if_taken(port, id, job)) out.push_back(std::move(job));
   }
-  std::sort(out.begin(), out.end(), [](const JobRecord &a, const JobRecord &b) { return a.id < b.id; });
   return true;
+}
+
+bool find_job_record(const std::string &port, std::u16string_view printer_id, DWORD id, JobRecord &job,
+                     DWORD &position, bool &exists, DWORD &error) {
+  exists = false;
+  if (id == 0 || !read_job_record(job_record_file(port, id), printer_id, job, exists, error)) return id == 0;
+  if (!exists || remove_if_taken(port, id, job)) {
+    exists = false;
+    return true;
+  }
+  std::vector<DWORD> ids;
+  port_ids(port, ids);
+  position = static_cast<DWORD>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin() + 1);
+  return true;
+}
+
+void remove_taken_jobs(const std::string &port) {
+  std::vector<DWORD> records, data;
+  port_ids(port, records, &data);
+  for (const DWORD id : records) {
+    // A record with its data beside it, or an open job's, stays unread.
+    if (std::binary_search(data.begin(), data.end(), id)) continue;
+    if (::access(job_spool_file(port, id).c_str(), F_OK) == 0) continue;
+    store::HivePtr hive;
+    bool exists = false;
+    DWORD error = 0;
+    if (!store::load_hive(job_record_file(port, id), hive, exists, error) || !exists) continue;
+    JobRecord job;
+    record_from(*hive->find(u""), job);
+    remove_if_taken(port, id, job);
+  }
 }
 
 void lock_spool_file(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }

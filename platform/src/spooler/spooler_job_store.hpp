@@ -59,8 +59,20 @@ bool read_job_record(const std::string &file, std::u16string_view printer_id, Jo
                      DWORD &error);
 bool remove_job_record(const std::string &file, DWORD &error);
 // The records of a printer's jobs in a port folder, in id order.
+// A printed job whose data is gone (the printer took it) has left the
+// queue: its record is removed rather than listed.
 bool list_job_records(const std::string &port, std::u16string_view printer_id, std::vector<JobRecord> &out,
                       DWORD &error);
+// One job of a printer by its id, from its own record; exists is false for
+// none (or a printed job whose data is gone, whose record then goes).
+// `position` is its place in the port's queue: one more than the records
+// of jobs before it in the port folder.
+bool find_job_record(const std::string &port, std::u16string_view printer_id, DWORD id, JobRecord &job,
+                     DWORD &position, bool &exists, DWORD &error);
+// Removes the records of printed jobs whose data is gone, as a spooler
+// drops a job once it is printed: a port that prints for years keeps
+// records of the jobs still there only.
+void remove_taken_jobs(const std::string &port);
 
 // Ends the jobs in a port folder whose writer died (killed half-way), as a
 // spooler does when it starts: a job still open is deleted (its record, its

@@ -193,6 +193,7 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   if (!plat::spool::port_host_folder(root, port, error)) return false;
   plat::make_host_folders(port);
   plat::spool::end_dead_jobs(port);
+  plat::spool::remove_taken_jobs(port);
   if (!plat::spool::next_job_id(job.record.id, error)) return false;
   job.record_file = plat::spool::job_record_file(port, job.record.id);
   job.spool_file = plat::spool::job_spool_file(port, job.record.id);
@@ -228,18 +229,18 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   return false;
 }
 
-// The jobs of a handle's printer for GetJobW and EnumJobsW, after their
-// common checks; false with the error to report.
-bool printer_jobs(HANDLE printer, DWORD level, LPBYTE block, DWORD size, std::vector<JobRecord> &jobs,
-                  DWORD &error) {
+// The port folder and printer id of a handle for GetJobW and EnumJobsW,
+// after their common checks; false with the error to report.
+bool jobs_port(HANDLE printer, DWORD level, LPBYTE block, DWORD size, std::string &port, std::u16string &printer_id,
+               DWORD &error) {
   PrinterHandle handle;
   plat::store::HivePtr hive;
-  std::string port;
   if (!plat::spool::printer_of(printer, handle, hive, error) ||
       !plat::spool::port_host_folder(*hive->find(u""), port, error))
     return false;
+  printer_id = handle.id;
   error = level != 1 && level != 2 ? ERROR_INVALID_LEVEL : block == nullptr && size > 0 ? ERROR_INVALID_USER_BUFFER : 0;
-  return error == 0 && plat::spool::list_job_records(port, handle.id, jobs, error);
+  return error == 0;
 }
 
 }  // namespace
@@ -396,17 +397,19 @@ PLATAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJ
 
 PLATAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
   if (pcbNeeded == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  std::vector<JobRecord> jobs;
-  DWORD error = 0;
-  if (!printer_jobs(hPrinter, Level, pJob, cbBuf, jobs, error)) return fail(error);
-  size_t index = 0;
-  while (index < jobs.size() && jobs[index].id != JobId) ++index;
-  if (JobId == 0 || index == jobs.size()) return fail(ERROR_INVALID_PARAMETER);
+  std::string port;
+  std::u16string printer_id;
+  JobRecord job;
+  DWORD error = 0, position = 0;
+  bool exists = false;
+  if (!jobs_port(hPrinter, Level, pJob, cbBuf, port, printer_id, error) ||
+      !plat::spool::find_job_record(port, printer_id, JobId, job, position, exists, error))
+    return fail(error);
+  if (!exists) return fail(ERROR_INVALID_PARAMETER);
   bool fitted = false;
   const size_t needed = plat::spool::pack_records(
       pJob, cbBuf, Level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W),
-      [&](Packer &p) { plat::spool::fill_job_info(p, Level, 0, jobs[index], static_cast<DWORD>(index + 1)); },
-      fitted);
+      [&](Packer &p) { plat::spool::fill_job_info(p, Level, 0, job, position); }, fitted);
   *pcbNeeded = static_cast<DWORD>(needed);
   return fitted ? TRUE : fail(ERROR_INSUFFICIENT_BUFFER);
 }
@@ -416,8 +419,12 @@ PLATAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWO
   if (pcbNeeded == nullptr || pcReturned == nullptr) return fail(ERROR_INVALID_PARAMETER);
   *pcReturned = 0;
   std::vector<JobRecord> jobs;
+  std::string port;
+  std::u16string printer_id;
   DWORD error = 0;
-  if (!printer_jobs(hPrinter, Level, pJob, cbBuf, jobs, error)) return fail(error);
+  if (!jobs_port(hPrinter, Level, pJob, cbBuf, port, printer_id, error) ||
+      !plat::spool::list_job_records(port, printer_id, jobs, error))
+    return fail(error);
   const size_t first = std::min<size_t>(FirstJob, jobs.size());
   const size_t count = std::min<size_t>(NoJobs, jobs.size() - first);
   const size_t size = Level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);

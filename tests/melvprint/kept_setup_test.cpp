@@ -1,0 +1,182 @@
+// The printer set-up a run without --root keeps in the user's cache: a
+// printer copied from it is the printer the driver's own set-up makes (its
+// settings, pages and jobs), and it serves only the files it was made from.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fresh_root.hpp"
+#include "kept_setup.hpp"
+#include "mini_pdf.hpp"
+#include "print_support.hpp"
+
+namespace melv::test {
+namespace {
+namespace kept_setup_test {
+
+namespace fs = std::filesystem;
+
+constexpr const char *kPrinter = "Kestro MELV";
+
+// An environment variable set for a scope, restored after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const std::string &value) : name_(name) {
+    if (const char *was = std::getenv(name)) before_ = was;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (before_) ::setenv(name_, before_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+ private:
+  const char *name_;
+  std::optional<std::string> before_;
+};
+
+// The kept set-ups in the test's cache.
+std::vector<fs::path> KeptFolders() {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(fs::path(std::getenv("XDG_CACHE_HOME")) / "melvprint", ec))
+    if (entry.path().filename().string().starts_with("setup-")) found.push_back(entry.path());
+  return found;
+}
+
+// A program run on another state root than the test's.
+Finished OnRoot(const fs::path &state, const std::string &program, std::vector<std::string> args) {
+  args.insert(args.begin(), {"MELVPLAT_ROOT=" + state.string(), program});
+  return run_program("/usr/bin/env", args);
+}
+
+TEST(KeptSetUp, APrinterCopiedFromItIsTheOneTheDriverSetsUp) {
+  write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f BT /F1 24 Tf 72 700 Td (Kept) Tj ET",
+                                 "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"));
+  fs::create_directories(root() / "tmp");
+  const ScopedEnv tmpdir("TMPDIR", (root() / "tmp").string());
+  const auto print = [&](const std::string &output, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--dpi", "600", "--vector", "--no-pictures", "--out", (root() / output).string()};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back((root() / "page.pdf").string());
+    const Finished run = run_program(MELV_TOOL_MELVPRINT, args);
+    EXPECT_EQ(run.code(), 0) << output << "\n" << run.err;
+    return read_file(root() / output);
+  };
+
+  // The first run without --root sets its printer up and keeps it; the
+  // next copies it in.
+  const std::string first = print("first.melv", {});
+  const std::vector<fs::path> kept = KeptFolders();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(print("second.melv", {}), first);
+  EXPECT_EQ(KeptFolders(), kept);
+
+  // A root set up by the driver's event, and one copied from the kept set-up.
+  const fs::path event = root() / "event", copied = root() / "copied";
+  const std::string by_event = print("event.melv", {"--root", event.string()});
+  EXPECT_EQ(by_event, first) << "the job of the printer the event set up";
+  fs::create_directories(copied);
+  const print::KeptSetup setup(print::FindInstallFiles(), MELV_TOOL_MELVPRINT);
+  ASSERT_EQ(setup.folder(), kept.front().string());
+  ASSERT_TRUE(setup.restore(copied.string()));
+  EXPECT_EQ(print("copied.melv", {"--root", copied.string()}), by_event) << "the job of the copied printer";
+
+  const Finished listed = OnRoot(event, MELV_TOOL_MELVSET, {kPrinter, "-l"});
+  ASSERT_EQ(listed.code(), 0) << listed.err;
+  EXPECT_EQ(OnRoot(copied, MELV_TOOL_MELVSET, {kPrinter, "-l"}).out, listed.out);
+  std::string controls;  // of both languages
+  for (const fs::path &state : {event, copied}) {
+    SCOPED_TRACE(state.filename().string());
+    const fs::path pages = state.string() + ".pages";
+    const Finished drawn =
+        OnRoot(state, MELV_TOOL_MELVPAGES, {pages.string(), "--printer", kPrinter, "--language", "all", "--check"});
+    EXPECT_EQ(drawn.code(), 0) << drawn.out << drawn.err;
+    EXPECT_NE(drawn.out.find("check: 0 findings"), std::string::npos) << drawn.out;
+    const std::string text = read_file(pages / "us/controls.tsv") + read_file(pages / "gm/controls.tsv");
+    EXPECT_FALSE(text.empty());
+    if (controls.empty()) controls = text;
+    else EXPECT_TRUE(text == controls) << "the pages of the copied printer";
+  }
+
+  // What the kept printer holds is what a run without --root prints with.
+  const Finished saved = OnRoot(kept.front() / "root", MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", "COPIES=2"});
+  ASSERT_EQ(saved.code(), 0) << saved.err;
+  print("third.melv", {});
+  EXPECT_NE(run_program(MELV_TOOL_MELVDUMP, {"--pjl", (root() / "third.melv").string()}).out.find("QTY = 2 "),
+            std::string::npos);
+}
+
+// A kept set-up of small made-up files: it is copied in while they stay as
+// they were, and not once any of them changed or another user runs.
+TEST(KeptSetUp, ItServesOnlyTheFilesItWasMadeFrom) {
+  const fs::path build = root() / "build";
+  const auto make = [&](const fs::path &file, const std::string &bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  };
+  print::InstallFiles files{(build / "lib").string(), (build / "kestro.mdd").string(), (build / "kestro.BCS").string(),
+                            (build / "defaults").string()};
+  const fs::path program = build / "bin/melvprint";
+  struct Change {
+    const char *what;
+    fs::path file;  // rewritten with other bytes; empty: the user changes
+  };
+  const Change changes[] = {
+      {"the program", program},
+      {"a library", build / "lib/melvgr.dll"},
+      {"the description", build / "kestro.mdd"},
+      {"its cache file", build / "kestro.BCS"},
+      {"a default file", build / "defaults/text.nsq"},
+      {"the user", {}},
+  };
+  for (const Change &change : changes) {
+    SCOPED_TRACE(change.what);
+    for (const fs::path &file : {program, build / "lib/melvgr.dll", build / "lib/melvui.dll", build / "kestro.mdd",
+                                 build / "kestro.BCS", build / "defaults/text.nsq"})
+      make(file, file.filename().string());
+    const fs::path made = root() / "made";
+    make(made / "spooler/printers/P.printer", "the printer");
+    make(made / "drives/c/_melv/melvsets.ini", "[Settings]\n");
+    make(made / "locks/files/0123", "");
+    make(made / "platform.ini", "[files]\n");
+    std::optional<ScopedEnv> user;
+    {
+      const print::KeptSetup setup(files, program.string());
+      setup.keep(made.string());
+    }
+    const fs::path into = root() / "into";
+    fs::create_directories(into);
+    make(into / "platform.ini", "the root's own\n");
+    {
+      const print::KeptSetup setup(files, program.string());
+      ASSERT_TRUE(setup.restore(into.string()));
+    }
+    EXPECT_EQ(read_file(into / "spooler/printers/P.printer"), "the printer");
+    EXPECT_EQ(read_file(into / "drives/c/_melv/melvsets.ini"), "[Settings]\n");
+    EXPECT_EQ(read_file(into / "platform.ini"), "the root's own\n") << "the root's settings stay its own";
+    EXPECT_FALSE(fs::exists(into / "locks")) << "no lock of the run that kept it";
+    fs::remove_all(into);
+    fs::create_directories(into);
+
+    if (change.file.empty()) user.emplace("MELVPLAT_USER", "someone else");
+    else make(change.file, "changed " + change.file.filename().string());
+    const print::KeptSetup stale(files, program.string());
+    EXPECT_FALSE(stale.restore(into.string()));
+    EXPECT_TRUE(fs::is_empty(into)) << "nothing of it copied";
+    fs::remove_all(into);
+    fs::remove_all(made);
+  }
+}
+
+}  // namespace kept_setup_test
+}  // namespace
+}  // namespace melv::test

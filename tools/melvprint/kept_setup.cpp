@@ -1,0 +1,186 @@
+// The kept set-up of melvprint's printer (see kept_setup.hpp).
+#include "kept_setup.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "tool_convention.hpp"
+
+namespace melv::print {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a state root holds that is its own, not the printer's: the platform
+// settings of the run and the lock files of its processes.
+constexpr const char *kRootsOwn[] = {"platform.ini", "locks"};
+
+constexpr std::string_view kFolderPrefix = "setup-";
+constexpr std::string_view kPartPrefix = ".setup-";
+constexpr const char *kStampFile = "stamp";
+constexpr const char *kRootFolder = "root";
+
+// The user's cache folder for melvprint; empty when there is none.
+std::string CacheFolder() {
+  const char *xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/melvprint";
+  const char *home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/melvprint";
+  return {};
+}
+
+// "path size change-time file-number", or the path alone when it is gone.
+std::string Identity(const std::string &path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return path + " missing\n";
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, " %lld %lld.%09ld %llu %llu\n", static_cast<long long>(st.st_size),
+                static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+                static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+  return path + numbers;
+}
+
+uint64_t Fnv1a(std::string_view text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return hash;
+}
+
+// The first line of a stamp: the program's path, which tells the kept
+// set-ups of one build from those of another.
+std::string_view ProgramLine(std::string_view stamp) { return stamp.substr(0, stamp.find('\n')); }
+
+// Copies a tree: folders with their modes, files by their bytes and modes,
+// symbolic links as links. `skip` names entries of the top folder left out.
+bool CopyTree(const fs::path &from, const fs::path &to, const std::vector<std::string> &skip, std::error_code &ec) {
+  for (const fs::directory_entry &entry : fs::directory_iterator(from, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+    const fs::path target = to / name;
+    const fs::file_status status = entry.symlink_status(ec);
+    if (ec) return false;
+    if (fs::is_symlink(status)) {
+      fs::copy_symlink(entry.path(), target, ec);
+    } else if (fs::is_directory(status)) {
+      if (!fs::exists(target)) fs::create_directory(target, entry.path(), ec);
+      if (!ec) CopyTree(entry.path(), target, {}, ec);
+    } else if (fs::is_regular_file(status)) {
+      fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, ec);
+    }
+    if (ec) return false;
+  }
+  return !ec;
+}
+
+// Whether the cache folder can be trusted with printers: the user's own,
+// and no other user may write into it.
+bool OwnFolder(const std::string &folder) {
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         !tool::others_can_write(folder);
+}
+
+bool ReadStamp(const std::string &folder, std::string &stamp) {
+  int error = 0;
+  return tool::read_file(folder + "/" + kStampFile, stamp, error);
+}
+
+// Removes what runs that died half-way through keeping a set-up left, and
+// the kept set-ups of this build that an earlier state of its files made.
+void RemoveOutdated(const std::string &cache, const std::string &stamp, const std::string &current) {
+  std::error_code ec;
+  for (const fs::directory_entry &entry : fs::directory_iterator(cache, ec)) {
+    const std::string name = entry.path().filename().string();
+    const std::string path = entry.path().string();
+    bool outdated = false;
+    if (name.starts_with(kPartPrefix)) {
+      // ".setup-PID-XXXXXX": its run is gone.
+      const long pid = std::strtol(name.c_str() + kPartPrefix.size(), nullptr, 10);
+      outdated = pid > 0 && !tool::process_alive(pid);
+    } else if (name.starts_with(kFolderPrefix) && path != current) {
+      std::string other;
+      outdated = ReadStamp(path, other) && ProgramLine(other) == ProgramLine(stamp);
+    }
+    std::error_code ignored;
+    if (outdated) fs::remove_all(entry.path(), ignored);
+  }
+}
+
+}  // namespace
+
+KeptSetup::KeptSetup(const InstallFiles &files, const std::string &program) : cache_(CacheFolder()) {
+  if (cache_.empty() || program.empty()) return;
+  stamp_ = Identity(fs::absolute(program).string());
+  std::vector<std::string> libraries;
+  std::error_code ec;
+  for (const fs::directory_entry &entry : fs::directory_iterator(files.libraries, ec))
+    if (entry.is_regular_file(ec)) libraries.push_back(entry.path().string());
+  std::sort(libraries.begin(), libraries.end());
+  for (const std::string &library : libraries) stamp_ += Identity(library);
+  stamp_ += Identity(fs::absolute(files.description).string());
+  if (!files.description_cache.empty()) stamp_ += Identity(fs::absolute(files.description_cache).string());
+  std::vector<std::string> defaults;
+  for (const fs::directory_entry &entry : fs::directory_iterator(files.defaults, ec))
+    if (entry.is_regular_file(ec)) defaults.push_back(entry.path().string());
+  std::sort(defaults.begin(), defaults.end());
+  for (const std::string &file : defaults) stamp_ += Identity(fs::absolute(file).string());
+  // The user a process names itself: the user's part of the set-up is that user's.
+  const char *user = std::getenv("MELVPLAT_USER");
+  stamp_ += std::string("user ") + (user != nullptr ? user : "") + "\n";
+  char name[32];
+  std::snprintf(name, sizeof name, "%016" PRIx64, Fnv1a(stamp_));
+  folder_ = cache_ + "/" + std::string(kFolderPrefix) + name;
+}
+
+bool KeptSetup::restore(const std::string &root) const {
+  std::string stamp;
+  if (folder_.empty() || !OwnFolder(cache_) || !OwnFolder(folder_) || !ReadStamp(folder_, stamp) || stamp != stamp_)
+    return false;
+  std::error_code ec;
+  const fs::path from = fs::path(folder_) / kRootFolder;
+  std::vector<std::string> before;
+  for (const fs::directory_entry &entry : fs::directory_iterator(root, ec)) before.push_back(entry.path().filename().string());
+  if (!ec && CopyTree(from, root, {std::begin(kRootsOwn), std::end(kRootsOwn)}, ec)) return true;
+  // Cut short (the kept set-up replaced meanwhile, no room): what came of
+  // it goes, and the printer is set up as on a first run.
+  std::error_code ignored;
+  for (const fs::directory_entry &entry : fs::directory_iterator(root, ignored))
+    if (std::find(before.begin(), before.end(), entry.path().filename().string()) == before.end())
+      fs::remove_all(entry.path(), ignored);
+  return false;
+}
+
+void KeptSetup::keep(const std::string &root) const {
+  if (folder_.empty() || tool::make_owner_folders(cache_) != 0 || !OwnFolder(cache_)) return;
+  RemoveOutdated(cache_, stamp_, folder_);
+  std::string part = cache_ + "/" + std::string(kPartPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+  if (::mkdtemp(part.data()) == nullptr) return;
+  std::error_code ec;
+  const fs::path copy = fs::path(part) / kRootFolder;
+  const bool copied = tool::make_owner_folders(copy.string()) == 0 &&
+                      CopyTree(root, copy, {std::begin(kRootsOwn), std::end(kRootsOwn)}, ec) &&
+                      tool::write_owner_file(part + "/" + kStampFile, stamp_) == 0;
+  if (copied && ::rename(part.c_str(), folder_.c_str()) == 0) return;
+  if (copied) {
+    // Another run may have kept the same set-up first: either serves. One
+    // that does not match (cut short by hand) is replaced.
+    std::string stamp;
+    if (!(ReadStamp(folder_, stamp) && stamp == stamp_)) {
+      fs::remove_all(folder_, ec);
+      if (::rename(part.c_str(), folder_.c_str()) == 0) return;
+    }
+  }
+  fs::remove_all(part, ec);
+}
+
+}  // namespace melv::print

@@ -1,0 +1,40 @@
+// melvprint's printer as its set-up left a state root, kept per user under
+// the user's cache folder ($XDG_CACHE_HOME/melvprint, else
+// ~/.cache/melvprint), so that a run in a temporary root copies the printer
+// in rather than setting it up again: the driver's printer-initialise event
+// costs more than most one-page jobs. A kept set-up serves only while the
+// files it was made from are as they were (the driver's libraries and the
+// other files of the build's library folder, the description, its cache
+// file, the default files and the program itself, each by path, size,
+// change time and file number) and for the same platform user; a changed
+// build makes a new one, which replaces the old.
+#pragma once
+
+#include <string>
+
+#include "printer_setup.hpp"
+
+namespace melv::print {
+
+class KeptSetup {
+ public:
+  // `program`: the file of the program that sets printers up (melvprint).
+  KeptSetup(const InstallFiles &files, const std::string &program);
+  // Copies the kept set-up into `root`, a state root that holds no printer
+  // yet; false when none matches or it cannot be copied whole (then nothing
+  // of it stays in `root`).
+  bool restore(const std::string &root) const;
+  // Keeps the set-up just made in `root` for later runs. Nothing happens
+  // when it cannot be kept (no cache folder, no room): the next run sets
+  // its printer up again.
+  void keep(const std::string &root) const;
+
+  const std::string &folder() const { return folder_; }
+
+ private:
+  std::string cache_;   // the user's melvprint cache folder; empty for none
+  std::string folder_;  // this build's kept set-up in it
+  std::string stamp_;   // what it was made from
+};
+
+}  // namespace melv::print

@@ -127,15 +127,18 @@ class PointShade {
   bool variesX = true, variesY = true;  // along device x, along y
 };
 
+// The base axial and radial shadings share.
+GfxUnivariateShading *Univariate(GfxShading *shading) { return static_cast<GfxUnivariateShading *>(shading); }
+
 class AxialShade final : public PointShade {
  public:
-  AxialShade(GfxAxialShading *shading, const Placing &placing) : shading_(shading) {
+  AxialShade(GfxShading *shading, const Placing &placing) : shading_(Univariate(shading)) {
     double x1 = 0, y1 = 0;
-    shading->getCoords(&x0_, &y0_, &x1, &y1);
+    static_cast<GfxAxialShading *>(shading)->getCoords(&x0_, &y0_, &x1, &y1);
     dx_ = x1 - x0_;
     dy_ = y1 - y0_;
     length2_ = dx_ * dx_ + dy_ * dy_;
-    paintsAll = shading->getExtend0() && shading->getExtend1() && length2_ > 0;
+    paintsAll = shading_->getExtend0() && shading_->getExtend1() && length2_ > 0;
     // The colour stays along the axis's normal: when that runs down the
     // page it changes along device x only, when across along y only.
     double nx = 0, ny = 0;
@@ -153,7 +156,7 @@ class AxialShade final : public PointShade {
 
  private:
   double at(double u, double v) const { return ((u - x0_) * dx_ + (v - y0_) * dy_) / length2_; }
-  GfxAxialShading *shading_;
+  GfxUnivariateShading *shading_;
   double x0_ = 0, y0_ = 0, dx_ = 0, dy_ = 0, length2_ = 0;
 };
 
@@ -161,8 +164,8 @@ class AxialShade final : public PointShade {
 // of the last circle (largest s) through it.
 class RadialShade final : public PointShade {
  public:
-  RadialShade(GfxRadialShading *shading, const Placing &placing) : shading_(shading) {
-    shading->getCoords(&x0_, &y0_, &r0_, &x1_, &y1_, &r1_);
+  RadialShade(GfxShading *shading, const Placing &placing) : shading_(Univariate(shading)) {
+    static_cast<GfxRadialShading *>(shading)->getCoords(&x0_, &y0_, &r0_, &x1_, &y1_, &r1_);
     cdx_ = x1_ - x0_;
     cdy_ = y1_ - y0_;
     dr_ = r1_ - r0_;
@@ -171,15 +174,15 @@ class RadialShade final : public PointShade {
     // extended both ways, down to a point and without end, they pass
     // through every point. (Extended one way only, they leave the inside
     // of the smaller end circle unpainted: what they paint is not convex.)
-    paintsAll = a_ < 0 && shading->getExtend0() && shading->getExtend1();
+    paintsAll = a_ < 0 && shading_->getExtend0() && shading_->getExtend1();
     convex = false;
-    if (shading->getExtend0() || shading->getExtend1()) return;
+    if (shading_->getExtend0() || shading_->getExtend1()) return;
     // Unextended, it paints within the box of both circles.
     Bounds b;
-    for (const auto &c : {std::array<double, 3>{x0_, y0_, r0_}, std::array<double, 3>{x1_, y1_, r1_}})
+    for (const auto &circle : {std::array<double, 3>{x0_, y0_, r0_}, std::array<double, 3>{x1_, y1_, r1_}})
       for (const auto &corner : kCorners) {
         double x = 0, y = 0;
-        placing.to_device(c[0] + corner[0] * c[2], c[1] + corner[1] * c[2], x, y);
+        placing.to_device(circle[0] + corner[0] * circle[2], circle[1] + corner[1] * circle[2], x, y);
         b.add(x, y);
       }
     reach = b.dots();
@@ -220,7 +223,7 @@ class RadialShade final : public PointShade {
     return valid(s, anyS);
   }
 
-  GfxRadialShading *shading_;
+  GfxUnivariateShading *shading_;
   double x0_ = 0, y0_ = 0, r0_ = 0, x1_ = 0, y1_ = 0, r1_ = 0, cdx_ = 0, cdy_ = 0, dr_ = 0, a_ = 0;
 };
 
@@ -573,8 +576,8 @@ ShadingDrawn DrawShading(GfxState *state, GfxShading *shading, POINTL offset, co
   std::unique_ptr<Mesh> mesh;
   switch (shading->getType()) {
     case 1: point = std::make_unique<FunctionShade>(static_cast<GfxFunctionShading *>(shading), placing); break;
-    case 2: point = std::make_unique<AxialShade>(static_cast<GfxAxialShading *>(shading), placing); break;
-    case 3: point = std::make_unique<RadialShade>(static_cast<GfxRadialShading *>(shading), placing); break;
+    case 2: point = std::make_unique<AxialShade>(shading, placing); break;
+    case 3: point = std::make_unique<RadialShade>(shading, placing); break;
     case 4:
     case 5: mesh = std::make_unique<TriangleMesh>(static_cast<GfxGouraudTriangleShading *>(shading), placing); break;
     case 6:

@@ -13,12 +13,12 @@ namespace melv::print {
 
 namespace {
 
-// Dots beyond this many in a box are not tested one by one: the shading is
-// then left to poppler's pieces.
+// A shading's box holds at most this many dots (its picture and the dots
+// it paints are made in memory): a larger one is left to poppler's pieces.
 constexpr double kMaxTestedDots = 400e6;
-// A mesh paints at most this many image pixels and dots for each dot of
-// its box (a sound mesh paints about two, its overlaps more); a mesh of
-// more is drawn in part.
+// A mesh makes at most this many triangles, image pixels and dots for
+// each dot of its box (a sound mesh about two, its overlaps more); a mesh
+// of more is drawn in part.
 constexpr double kMeshWorkPerDot = 32;
 // How far beyond a triangle an image pixel still takes its colours, in
 // pixels: every pixel a painted dot falls in gets one.
@@ -530,7 +530,7 @@ void DrawMesh(const Mesh &mesh, ShadingPicture &p) {
   double work = 0;
   const double allowed = kMeshWorkPerDot * double(w) * double(h);
   mesh.each([&](const MeshTriangle &t) {
-    work += PaintTriangle(t, p.box, double(p.width) / double(w), double(p.height) / double(h), p.width, p.height,
+    work += 1 + PaintTriangle(t, p.box, double(p.width) / double(w), double(p.height) / double(h), p.width, p.height,
                           kColourReach, [&](LONG x, LONG y, double w0, double w1, double w2) {
                             double c[gfxColorMaxComps];
                             for (int i = 0; i < gfxColorMaxComps; ++i)

@@ -340,6 +340,13 @@ struct MeshTriangle {
   MeshCorner p[3];
 };
 
+// The entries of a mesh's colour vectors: the parameter, or the colour
+// space's components.
+template <typename Shading>
+int VectorEntries(Shading *shading) {
+  return shading->isParameterized() ? 1 : std::clamp(shading->getColorSpace()->getNComps(), 1, gfxColorMaxComps);
+}
+
 // The colour of a mesh's colour vector.
 template <typename Shading>
 GfxRGB MeshColour(Shading *shading, const double *c) {
@@ -347,7 +354,7 @@ GfxRGB MeshColour(Shading *shading, const double *c) {
   if (shading->isParameterized()) {
     shading->getParameterizedColor(c[0], &colour);
   } else {
-    for (int i = 0; i < gfxColorMaxComps; ++i) colour.c[i] = GfxColorComp(std::lround(std::clamp(c[i], -1e9, 1e9)));
+    for (int i = 0; i < VectorEntries(shading); ++i) colour.c[i] = GfxColorComp(std::lround(std::clamp(c[i], -1e9, 1e9)));
   }
   return RgbOf(shading->getColorSpace(), colour);
 }
@@ -362,6 +369,7 @@ class Mesh {
   // Hands each triangle to `take` in painting order, until it answers false.
   virtual void each(const std::function<bool(const MeshTriangle &)> &take) const = 0;
   virtual GfxRGB colour(const double *c) const = 0;
+  virtual int entries() const = 0;  // of its colour vectors
 };
 
 class TriangleMesh final : public Mesh {
@@ -376,7 +384,7 @@ class TriangleMesh final : public Mesh {
     return b.dots();
   }
   void each(const std::function<bool(const MeshTriangle &)> &take) const override {
-    const int comps = std::clamp(shading_->getColorSpace()->getNComps(), 1, gfxColorMaxComps);
+    const int comps = entries();
     MeshTriangle t;
     for (int i = 0; i < shading_->getNTriangles(); ++i) {
       double x[3], y[3];
@@ -393,6 +401,7 @@ class TriangleMesh final : public Mesh {
     }
   }
   GfxRGB colour(const double *c) const override { return MeshColour(shading_, c); }
+  int entries() const override { return VectorEntries(shading_); }
 
  private:
   GfxGouraudTriangleShading *shading_;
@@ -417,7 +426,7 @@ class PatchMesh final : public Mesh {
     return b.dots();
   }
   void each(const std::function<bool(const MeshTriangle &)> &take) const override {
-    const int comps = shading_->isParameterized() ? 1 : std::clamp(shading_->getColorSpace()->getNComps(), 1, gfxColorMaxComps);
+    const int comps = entries();
     std::vector<MeshCorner> grid;
     for (int i = 0; i < shading_->getNPatches(); ++i) {
       const GfxPatch &patch = *shading_->getPatch(i);
@@ -456,6 +465,7 @@ class PatchMesh final : public Mesh {
     }
   }
   GfxRGB colour(const double *c) const override { return MeshColour(shading_, c); }
+  int entries() const override { return VectorEntries(shading_); }
 
  private:
   static void Bernstein(double t, double (&b)[4]) {
@@ -469,14 +479,28 @@ class PatchMesh final : public Mesh {
   const Placing &placing_;
 };
 
-// Paints a triangle on a grid of `width` x `height` cells laid over the
-// box with `scaleX`, `scaleY` cells a dot: `paint(x, y, w0, w1, w2)` for
-// each cell whose centre lies within `reach` cells of it, with the
-// corners' weights there (clamped onto the triangle). Returns the cells
-// looked at.
-template <typename Paint>
-double PaintTriangle(const MeshTriangle &t, const RECTL &box, double scaleX, double scaleY, LONG width, LONG height,
-                     double reach, const Paint &paint) {
+// A triangle's corner weights at a cell of a row: a * x + b for each
+// corner, at the cell's centre x.
+struct RowWeights {
+  double a[3], b[3];
+  // The corners' weights at column `col`, clamped onto the triangle; false
+  // when the cell lies on none of it.
+  bool at(LONG col, double (&w)[3]) const {
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) sum += w[i] = std::max(0.0, a[i] * (col + 0.5) + b[i]);
+    if (!(sum > 0)) return false;
+    for (double &v : w) v /= sum;
+    return true;
+  }
+};
+
+// The cells of a triangle on a grid of `width` x `height` cells laid over
+// the box with `scaleX`, `scaleY` cells a dot: `run(row, first, last,
+// weights)` for each row's cells (first to last) whose centres lie within
+// `reach` cells of it. Returns the cells and rows met.
+template <typename Run>
+double TriangleRuns(const MeshTriangle &t, const RECTL &box, double scaleX, double scaleY, LONG width, LONG height,
+                    double reach, const Run &run) {
   double x[3], y[3];
   for (int i = 0; i < 3; ++i) {
     x[i] = (t.p[i].x - box.left) * scaleX;
@@ -485,74 +509,90 @@ double PaintTriangle(const MeshTriangle &t, const RECTL &box, double scaleX, dou
   const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
   if (!std::isfinite(area) || std::fabs(area) < 1e-12) return 0;
   const double sign = area > 0 ? 1 : -1;
-  double length[3];  // of the edge facing each corner, to measure in cells
-  for (int i = 0; i < 3; ++i) length[i] = std::hypot(x[(i + 2) % 3] - x[(i + 1) % 3], y[(i + 2) % 3] - y[(i + 1) % 3]);
+  // Edge i faces corner i; at a cell centre (px, py) its function
+  // a * px + b(py) is the corner's weight (times the area), at least
+  // -limit for a centre within reach.
+  double a[3], dy[3], limit[3];
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3, k = (i + 2) % 3;
+    a[i] = -sign * (y[k] - y[j]);
+    dy[i] = sign * (x[k] - x[j]);
+    limit[i] = (reach + 1e-9) * std::hypot(x[k] - x[j], y[k] - y[j]);
+  }
   const LONG top = std::max<LONG>(0, LONG(std::floor(std::min({y[0], y[1], y[2]}) - reach)));
   const LONG bottom = std::min<LONG>(height, LONG(std::ceil(std::max({y[0], y[1], y[2]}) + reach)));
-  const LONG left = std::max<LONG>(0, LONG(std::floor(std::min({x[0], x[1], x[2]}) - reach)));
-  const LONG right = std::min<LONG>(width, LONG(std::ceil(std::max({x[0], x[1], x[2]}) + reach)));
-  if (top >= bottom || left >= right) return 0;
-  for (LONG row = top; row < bottom; ++row)
-    for (LONG col = left; col < right; ++col) {
-      double e[3], sum = 0;
-      bool inside = true;
-      for (int i = 0; i < 3 && inside; ++i) {
-        const int j = (i + 1) % 3, k = (i + 2) % 3;
-        e[i] = sign * ((x[k] - x[j]) * (row + 0.5 - y[j]) - (y[k] - y[j]) * (col + 0.5 - x[j]));
-        inside = e[i] >= -(reach + 1e-9) * length[i];
-      }
-      if (!inside) continue;
-      for (double &v : e) sum += v = std::max(0.0, v);
-      if (sum > 0) paint(col, row, e[0] / sum, e[1] / sum, e[2] / sum);
+  double met = 0;
+  RowWeights weights{};
+  for (LONG row = top; row < bottom; ++row) {
+    double from = -HUGE_VAL, to = HUGE_VAL;
+    for (int i = 0; i < 3; ++i) {
+      const int j = (i + 1) % 3;
+      weights.a[i] = a[i];
+      weights.b[i] = dy[i] * (row + 0.5 - y[j]) - a[i] * x[j];
+      const double edge = (-limit[i] - weights.b[i]) / a[i];
+      if (a[i] > 0) from = std::max(from, edge);
+      else if (a[i] < 0) to = std::min(to, edge);
+      else if (weights.b[i] < -limit[i]) to = -HUGE_VAL;
     }
-  return double(bottom - top) * double(right - left);
+    const LONG first = std::max<LONG>(0, LONG(std::max(-1.0, std::ceil(from - 0.5))));
+    const LONG last = std::min<LONG>(width - 1, LONG(std::min(double(width), std::floor(to - 0.5))));
+    if (first <= last) run(row, first, last, weights);
+    met += 1 + double(std::max<LONG>(0, last - first + 1));
+  }
+  return met;
 }
 
-// A one-bit picture of the dots of a box.
-class DotBits {
- public:
-  DotBits(LONG width, LONG height) : stride_(size_t(width + 7) / 8), bits_(stride_ * size_t(height), 0) {}
-  void set(LONG x, LONG y) { bits_[size_t(y) * stride_ + size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7)); }
-  bool get(LONG x, LONG y) const { return (bits_[size_t(y) * stride_ + size_t(x >> 3)] & (0x80 >> (x & 7))) != 0; }
-
- private:
-  size_t stride_;
-  std::vector<uint8_t> bits_;
-};
-
-// The picture of a mesh, triangle after triangle, later ones over earlier.
+// The picture of a mesh, triangle after triangle, later ones over earlier;
+// the dots it paints gathered as each row's runs, joined at the end.
 void DrawMesh(const Mesh &mesh, ShadingPicture &p) {
   const LONG w = p.box.right - p.box.left, h = p.box.bottom - p.box.top;
   p.width = (w + kShadingDots - 1) / kShadingDots;
   p.height = (h + kShadingDots - 1) / kShadingDots;
   p.bgr.assign(size_t(p.width) * size_t(p.height) * 3, 0xFF);
-  DotBits dots(w, h);
+  std::vector<std::vector<std::pair<LONG, LONG>>> rows(static_cast<size_t>(h));
+  const int comps = mesh.entries();
   double work = 0;
   const double allowed = kMeshWorkPerDot * double(w) * double(h);
+  const auto colour = [&](const MeshTriangle &t, LONG row, LONG first, LONG last, const RowWeights &weights) {
+    for (LONG col = first; col <= last; ++col) {
+      double k[3];
+      if (!weights.at(col, k)) continue;
+      double c[gfxColorMaxComps] = {};
+      for (int i = 0; i < comps; ++i) c[i] = k[0] * t.p[0].c[i] + k[1] * t.p[1].c[i] + k[2] * t.p[2].c[i];
+      PutBgr(&p.bgr[(size_t(row) * size_t(p.width) + size_t(col)) * 3], mesh.colour(c));
+    }
+  };
   mesh.each([&](const MeshTriangle &t) {
-    work += 1 + PaintTriangle(t, p.box, double(p.width) / double(w), double(p.height) / double(h), p.width, p.height,
-                          kColourReach, [&](LONG x, LONG y, double w0, double w1, double w2) {
-                            double c[gfxColorMaxComps];
-                            for (int i = 0; i < gfxColorMaxComps; ++i)
-                              c[i] = w0 * t.p[0].c[i] + w1 * t.p[1].c[i] + w2 * t.p[2].c[i];
-                            PutBgr(&p.bgr[(size_t(y) * size_t(p.width) + size_t(x)) * 3], mesh.colour(c));
-                          });
-    work += PaintTriangle(t, p.box, 1, 1, w, h, 0, [&](LONG x, LONG y, double, double, double) { dots.set(x, y); });
+    work += 1 + TriangleRuns(t, p.box, double(p.width) / double(w), double(p.height) / double(h), p.width, p.height,
+                             kColourReach, [&](LONG row, LONG first, LONG last, const RowWeights &weights) {
+                               colour(t, row, first, last, weights);
+                             });
+    work += TriangleRuns(t, p.box, 1, 1, w, h, 0, [&](LONG row, LONG first, LONG last, const RowWeights &) {
+      rows[size_t(row)].emplace_back(first, last);
+    });
     p.partial = work > allowed;
     return !p.partial;
   });
   bool all = true;
-  for (LONG y = 0; y < h; ++y)
-    for (LONG x = 0; x < w;) {
-      if (!dots.get(x, y)) {
-        all = false;
-        ++x;
+  for (LONG y = 0; y < h; ++y) {
+    auto &runs = rows[size_t(y)];
+    std::sort(runs.begin(), runs.end());
+    std::pair<LONG, LONG> joined{0, -2};
+    for (const auto &run : runs) {
+      if (run.first <= joined.second + 1) {
+        joined.second = std::max(joined.second, run.second);
         continue;
       }
-      const LONG start = x;
-      while (x < w && dots.get(x, y)) ++x;
-      p.painted.push_back(RECTL{p.box.left + start, p.box.top + y, p.box.left + x, p.box.top + y + 1});
+      if (joined.second >= joined.first) p.painted.push_back(RECTL{p.box.left + joined.first, p.box.top + y,
+                                                                   p.box.left + joined.second + 1, p.box.top + y + 1});
+      joined = run;
     }
+    if (joined.second >= joined.first)
+      p.painted.push_back(RECTL{p.box.left + joined.first, p.box.top + y, p.box.left + joined.second + 1,
+                                p.box.top + y + 1});
+    all = all && joined.first == 0 && joined.second == w - 1;
+    std::vector<std::pair<LONG, LONG>>().swap(runs);
+  }
   p.paintsAll = all;
   if (all) p.painted.clear();
 }

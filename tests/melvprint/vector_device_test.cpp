@@ -246,10 +246,56 @@ TEST(VectorClips, AShadingStrokedIsClippedToThePixelsOfTheStroke) {
   ExpectNearRect(c.clipBounds, band, 2);
   ExpectNearRect(c.dest, band, 2);
   ASSERT_GT(c.sourceWidth, 1);
+  EXPECT_EQ(c.sourceHeight, 1) << "its colours do not change down the page";
   EXPECT_EQ(SourcePixel(c, 0, 0) & 0xFF00FF, 0xFF0000u) << "red at the start";
   EXPECT_EQ(SourcePixel(c, c.sourceWidth - 1, 0) & 0xFF00FF, 0x0000FFu) << "blue at the end";
 }
 
+
+TEST(VectorShadings, EachKindIsOneImageUnderItsClip) {
+  const std::string blend = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 1] /N 1 >>";
+  std::string triangles;
+  for (const auto &[x, y] : {std::pair{100, 100}, {300, 120}, {150, 300}})
+    triangles += MeshByte(0) + MeshCoordinate(x, 600) + MeshCoordinate(y, 842) + MeshByte(x % 256) +
+                 MeshByte(y % 256) + MeshByte(60);
+  // A Coons patch over the whole page: its pieces have edges all but
+  // along the rows.
+  std::string patch = MeshByte(0);
+  const int points[][2] = {{0, 0},     {0, 300},   {0, 500},   {0, 842}, {200, 842}, {400, 842},
+                           {600, 842}, {600, 500}, {600, 300}, {600, 0}, {400, 0},   {200, 0}};
+  for (const auto &p : points) patch += MeshCoordinate(p[0], 600) + MeshCoordinate(p[1], 842);
+  for (const int grey : {0, 255, 100, 200}) patch += MeshByte(grey);
+  const std::string mesh = " /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 600 0 842";
+  struct Case {
+    const char *name;
+    std::vector<std::string> objects;  // the shading first
+  };
+  const Case cases[] = {
+      {"function",
+       {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [300 0 0 300 100 100] /Function 6 0 R >>",
+        StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 2 copy mul }")}},
+      {"axial", {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 100 300 400] " + blend + " >>"}},
+      {"radial", {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [200 250 10 220 260 120] " + blend + " >>"}},
+      {"triangle mesh", {StreamObject("/ShadingType 4 /ColorSpace /DeviceRGB" + mesh + " 0 1 0 1 0 1]", triangles)}},
+      {"Coons patch", {StreamObject("/ShadingType 6 /ColorSpace /DeviceGray" + mesh + " 0 1]", patch)}},
+  };
+  const RECTL clip = PixelBox(120, 150, 280, 250);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    PrintInto(p, MiniPdf("q 120 150 160 100 re W n /Sh sh Q", "/Shading << /Sh 5 0 R >>", c.objects));
+    EXPECT_TRUE(p.report.notDrawn.empty());
+    ASSERT_EQ(p.target.calls.size(), 1u);
+    const RecordedCall &call = p.target.calls[0];
+    ASSERT_EQ(call.kind, RecordedCall::stretch);
+    EXPECT_GE(call.dest.left, clip.left - 1);
+    EXPECT_LE(call.dest.right, clip.right + 1);
+    EXPECT_GE(call.dest.top, clip.top - 1);
+    EXPECT_LE(call.dest.bottom, clip.bottom + 1);
+    EXPECT_LE(call.sourceWidth, (call.dest.right - call.dest.left + 3) / 4) << "a pixel for 4 x 4 dots";
+    EXPECT_LE(call.sourceHeight, (call.dest.bottom - call.dest.top + 3) / 4);
+  }
+}
 
 // A literal's bytes, zeros included.
 template <size_t N>
@@ -446,6 +492,15 @@ TEST(VectorPages, TransparencyIsOpaqueSoftMaskGroupsDrawNothingAndLimitsHold) {
   };
   std::string many;
   for (int i = 0; i < 50; ++i) many += std::to_string(10 * i) + " 10 5 5 re f ";
+  // A mesh of a thousand triangles, each over the whole page.
+  std::string layers;
+  for (int i = 0; i < 1000; ++i)
+    for (const auto &[x, y] : {std::pair{0, 0}, {600, 0}, {300, 842}})
+      layers += MeshByte(0) + MeshCoordinate(x, 600) + MeshCoordinate(y, 842) + MeshByte(i % 256);
+  const std::string mesh = StreamObject(
+      "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 "
+      "/Decode [0 600 0 842 0 1]",
+      layers);
   const Case cases[] = {
       {"a soft mask's group draws nothing", "/GS0 gs 1 0 0 rg 72 72 144 72 re f",
        "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>", {group}, print::kVectorCallLimit, 1,
@@ -455,6 +510,8 @@ TEST(VectorPages, TransparencyIsOpaqueSoftMaskGroupsDrawNothingAndLimitsHold) {
       {"fill opacity", "/GS1 gs 72 72 144 72 re f", "/ExtGState << /GS1 << /ca 0.5 >> >>", {},
        print::kVectorCallLimit, 1, "transparency"},
       {"the call limit", many, "", {}, 10, 10, "call limit"},
+      {"a mesh of triangles over triangles", "q 100 100 20 20 re W n /Sh sh Q", "/Shading << /Sh 5 0 R >>", {mesh},
+       print::kVectorCallLimit, 1, "shading meshes too intricate"},
       {"points out of reach", "1000000000 0 0 1000000000 0 0 cm 0 0 1 1 re f", "", {}, print::kVectorCallLimit, 0,
        "beyond the page's range"},
   };

@@ -144,13 +144,6 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
   }
 }
 
-// Big-endian bytes of a mesh's vertex data.
-std::string U16(double value, double range) {
-  const auto v = static_cast<unsigned>(std::lround(value / range * 65535));
-  return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
-}
-std::string U8(int v) { return std::string(1, static_cast<char>(v)); }
-
 // Shadings of every kind, each in its own part of an A4 page (points, y
 // up): an axial band as the sample draws it, a radial blend in a circle,
 // a radial cone without extensions, a function of x and y, a triangle
@@ -170,12 +163,12 @@ std::string ShadingsPdf() {
   std::string triangles;  // flag, x, y, r, g, b
   const double corners[][5] = {{0, 70, 130, 255, 0}, {0, 280, 150, 0, 255}, {0, 120, 320, 0, 0}, {1, 270, 320, 255, 255}};
   for (const auto &c : corners)
-    triangles += U8(int(c[0])) + U16(c[1], 600) + U16(c[2], 800) + U8(int(c[3])) + U8(int(c[4])) + U8(128);
-  std::string patch = U8(0);  // flag, 12 points, 4 greys
+    triangles += MeshByte(int(c[0])) + MeshCoordinate(c[1], 600) + MeshCoordinate(c[2], 800) + MeshByte(int(c[3])) + MeshByte(int(c[4])) + MeshByte(128);
+  std::string patch = MeshByte(0);  // flag, 12 points, 4 greys
   const double points[][2] = {{340, 130}, {340, 200}, {340, 260}, {340, 320}, {400, 330}, {460, 300},
                               {520, 320}, {525, 260}, {515, 190}, {520, 130}, {460, 150}, {400, 125}};
-  for (const auto &p : points) patch += U16(p[0], 600) + U16(p[1], 800);
-  for (const int grey : {20, 240, 120, 200}) patch += U8(grey);
+  for (const auto &p : points) patch += MeshCoordinate(p[0], 600) + MeshCoordinate(p[1], 800);
+  for (const int grey : {20, 240, 120, 200}) patch += MeshByte(grey);
   const std::string mesh = " /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 600 0 800 0 1";
   return MiniPdf(
       "q 60 660 230 110 re W n /Ax sh Q "

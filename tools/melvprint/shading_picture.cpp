@@ -16,10 +16,11 @@ namespace {
 // A shading's box holds at most this many dots (its picture and the dots
 // it paints are made in memory): a larger one is left to poppler's pieces.
 constexpr double kMaxTestedDots = 400e6;
-// A mesh makes at most this many triangles, image pixels and dots for
-// each dot of its box (a sound mesh about two, its overlaps more); a mesh
-// of more is drawn in part.
-constexpr double kMeshWorkPerDot = 32;
+// A mesh paints at most this many image pixels and dots for each dot of
+// its box, and this many more for each of its triangles (a sound mesh
+// paints each dot about once, and a small triangle a few); a mesh of more
+// (triangles over triangles without end) is drawn in part.
+constexpr double kMeshCellsPerDot = 4, kMeshCellsPerTriangle = 256;
 // How far beyond a triangle an image pixel still takes its colours, in
 // pixels: every pixel a painted dot falls in gets one.
 constexpr double kColourReach = 0.75;
@@ -139,6 +140,7 @@ class AxialShade final : public PointShade {
     dy_ = y1 - y0_;
     length2_ = dx_ * dx_ + dy_ * dy_;
     paintsAll = shading_->getExtend0() && shading_->getExtend1() && length2_ > 0;
+    if (!(length2_ > 0)) reach = RECTL{0, 0, 0, 0};  // an axis of no length paints nothing
     // The colour stays along the axis's normal: when that runs down the
     // page it changes along device x only, when across along y only.
     double nx = 0, ny = 0;
@@ -497,7 +499,7 @@ struct RowWeights {
 // The cells of a triangle on a grid of `width` x `height` cells laid over
 // the box with `scaleX`, `scaleY` cells a dot: `run(row, first, last,
 // weights)` for each row's cells (first to last) whose centres lie within
-// `reach` cells of it. Returns the cells and rows met.
+// `reach` cells of it. Returns the cells (and rows) met.
 template <typename Run>
 double TriangleRuns(const MeshTriangle &t, const RECTL &box, double scaleX, double scaleY, LONG width, LONG height,
                     double reach, const Run &run) {
@@ -534,8 +536,9 @@ double TriangleRuns(const MeshTriangle &t, const RECTL &box, double scaleX, doub
       else if (a[i] < 0) to = std::min(to, edge);
       else if (weights.b[i] < -limit[i]) to = -HUGE_VAL;
     }
-    const LONG first = std::max<LONG>(0, LONG(std::max(-1.0, std::ceil(from - 0.5))));
-    const LONG last = std::min<LONG>(width - 1, LONG(std::min(double(width), std::floor(to - 0.5))));
+    // (An edge that runs nearly along the row puts its bound far away.)
+    const LONG first = LONG(std::clamp(std::ceil(from - 0.5), 0.0, double(width)));
+    const LONG last = LONG(std::clamp(std::floor(to - 0.5), -1.0, double(width - 1)));
     if (first <= last) run(row, first, last, weights);
     met += 1 + double(std::max<LONG>(0, last - first + 1));
   }
@@ -551,8 +554,8 @@ void DrawMesh(const Mesh &mesh, ShadingPicture &p) {
   p.bgr.assign(size_t(p.width) * size_t(p.height) * 3, 0xFF);
   std::vector<std::vector<std::pair<LONG, LONG>>> rows(static_cast<size_t>(h));
   const int comps = mesh.entries();
-  double work = 0;
-  const double allowed = kMeshWorkPerDot * double(w) * double(h);
+  double cells = 0, triangles = 0;
+  const double allowed = kMeshCellsPerDot * double(w) * double(h);
   const auto colour = [&](const MeshTriangle &t, LONG row, LONG first, LONG last, const RowWeights &weights) {
     for (LONG col = first; col <= last; ++col) {
       double k[3];
@@ -563,14 +566,14 @@ void DrawMesh(const Mesh &mesh, ShadingPicture &p) {
     }
   };
   mesh.each([&](const MeshTriangle &t) {
-    work += 1 + TriangleRuns(t, p.box, double(p.width) / double(w), double(p.height) / double(h), p.width, p.height,
+    cells += TriangleRuns(t, p.box, double(p.width) / double(w), double(p.height) / double(h), p.width, p.height,
                              kColourReach, [&](LONG row, LONG first, LONG last, const RowWeights &weights) {
                                colour(t, row, first, last, weights);
                              });
-    work += TriangleRuns(t, p.box, 1, 1, w, h, 0, [&](LONG row, LONG first, LONG last, const RowWeights &) {
+    cells += TriangleRuns(t, p.box, 1, 1, w, h, 0, [&](LONG row, LONG first, LONG last, const RowWeights &) {
       rows[size_t(row)].emplace_back(first, last);
     });
-    p.partial = work > allowed;
+    p.partial = cells > allowed + kMeshCellsPerTriangle * ++triangles;
     return !p.partial;
   });
   bool all = true;

@@ -51,6 +51,10 @@ TEST(MainJob, TheSamplePrintsIntoACheckedStreamWithItsPagesInPlace) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(run.out, m, std::regex("\\(([0-9,]+) bytes\\)")));
   EXPECT_EQ(std::regex_replace(m[1].str(), std::regex(","), ""), std::to_string(bytes.size()));
+  // Each page's line gives the page's bytes in the file: with the job's
+  // header and trailer they are the whole file.
+  uint64_t outside = 0;
+  EXPECT_EQ(ProgressPageBytes(run.err), StreamPageBytes(bytes, outside)) << run.err;
   ASSERT_TRUE(std::regex_search(run.out, m, std::regex("images: +1-bit, ([0-9,]+) bands")));
   const int bands = std::stoi(std::regex_replace(m[1].str(), std::regex(","), ""));
   EXPECT_NE(run.out.find("printable " + std::string(dpi == 1200 ? "9,520 x 13,630" : "4,760 x 6,814") + " dots"),

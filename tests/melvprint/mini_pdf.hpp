@@ -71,4 +71,12 @@ inline std::string StreamObject(const std::string &entries, const std::string &c
   return "<< " + entries + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
 }
 
+// A shading mesh's data: a coordinate as 16 big-endian bits over
+// [0, range], a flag or colour component as a byte.
+inline std::string MeshCoordinate(double value, double range) {
+  const auto v = static_cast<unsigned>(value / range * 65535 + 0.5);
+  return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+}
+inline std::string MeshByte(int v) { return std::string(1, static_cast<char>(v)); }
+
 }  // namespace melv::test

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 
 #include "fresh_root.hpp"
@@ -45,6 +47,39 @@ PrintRun PrintRequestRun(print::PrintRequest request) {
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path &file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint64_t> ProgressPageBytes(const std::string &err) {
+  std::vector<std::uint64_t> pages;
+  const std::regex line("^page [0-9]+/[0-9]+: (.*, )?([0-9,]+) bytes, ");
+  std::istringstream in(err);
+  for (std::string text; std::getline(in, text);) {
+    std::smatch m;
+    if (std::regex_search(text, m, line))
+      pages.push_back(std::stoull(std::regex_replace(m[2].str(), std::regex(","), "")));
+  }
+  return pages;
+}
+
+std::vector<std::uint64_t> StreamPageBytes(const std::vector<std::uint8_t> &stream, std::uint64_t &outside) {
+  struct Blocks : dump::Sink {
+    std::optional<std::uint64_t> first;
+    std::vector<std::uint64_t> ends;
+    void on_block(const dump::Block &b) override {
+      if (b.kind == dump::BlockKind::page_start && !first) first = b.offset;
+      if (b.kind == dump::BlockKind::page_end) ends.push_back(b.offset + 8 + b.length);
+    }
+  } blocks;
+  dump::decode_stream(stream, dump::Options{}, blocks);
+  std::vector<std::uint64_t> pages;
+  std::uint64_t start = blocks.first.value_or(0);
+  outside = start;
+  for (const std::uint64_t end : blocks.ends) {
+    pages.push_back(end - start);
+    start = end;
+  }
+  outside += stream.size() - start;
+  return pages;
 }
 
 std::vector<std::string> ToolMessages(const std::string &err) {

@@ -26,6 +26,13 @@ PrintRun RunMelvprint(std::vector<std::string> args);
 PrintRun PrintRequestRun(print::PrintRequest request);
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path &file);
+// The bytes each page's progress line gives, in order.
+std::vector<std::uint64_t> ProgressPageBytes(const std::string &err);
+// Each page's bytes as its blocks lie in a stream: from the first
+// page-start block (page 1) or the end of the page before, to the end of
+// its page-end block; `outside` is what lies before the first page and
+// after the last (the job's header and trailer).
+std::vector<std::uint64_t> StreamPageBytes(const std::vector<std::uint8_t> &stream, std::uint64_t &outside);
 // The "melvprint: " lines of a run's error stream.
 std::vector<std::string> ToolMessages(const std::string &err);
 // Job files (*.prn) left in the printer's port folder.

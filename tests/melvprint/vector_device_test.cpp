@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "mini_pdf.hpp"
@@ -54,6 +55,9 @@ void PrintInto(Printed &p, const std::string &pdf, uint64_t limit = print::kVect
 }
 
 double Fix(LONG v) { return v / 16.0; }
+// A length in points as dots: exact, and as the whole dots of a pen.
+float Length(double pt) { return float(pt * kScale); }
+float Dots(double pt) { return float(std::round(pt * kScale)); }
 
 // The one call a page of `content` makes (null, with a failure, otherwise).
 const RecordedCall *OnlyCall(Printed &p, const std::string &content) {
@@ -89,12 +93,19 @@ TEST(VectorPaths, FillsAndStrokesCarryTheirGeometryColourAndPen) {
       {"fill, even-odd", "0 0 1 rg 72 72 144 72 re f*", RecordedCall::fill, FP_ALTERNATEMODE, 0, 0, 0, 0, 0, {}, 0,
        0xFF0000, false},
       {"dashed geometric pen", "0 1 0 RG 2 w 1 J 2 j 4 M [6 3] 1 d 72 72 m 216 144 l S", RecordedCall::stroke, 0,
-       LA_GEOMETRIC | LA_STYLED, JOIN_BEVEL, ENDCAP_ROUND, 2, 4, {6, 3}, 1, 0x00FF00, false},
+       LA_GEOMETRIC | LA_STYLED, JOIN_BEVEL, ENDCAP_ROUND, Dots(2), 4, {Length(6), Length(3)}, Length(1), 0x00FF00, false},
       {"an odd dash array repeats", "3 w 0 J 0 j [4] 0 d 72 72 m 216 72 l S", RecordedCall::stroke, 0,
-       LA_GEOMETRIC | LA_STYLED, JOIN_MITER, ENDCAP_BUTT, 3, 10, {4, 4}, 0, 0, false},
+       LA_GEOMETRIC | LA_STYLED, JOIN_MITER, ENDCAP_BUTT, Dots(3), 10, {Length(4), Length(4)}, 0, 0, false},
+      {"a fraction of a point is kept", "1.5 w 72 72 m 216 72 l S", RecordedCall::stroke, 0, LA_GEOMETRIC,
+       JOIN_MITER, ENDCAP_BUTT, Dots(1.5), 10, {}, 0, 0, false},
+      {"points scaled by the matrix", "2 0 0 2 0 0 cm 0.25 w 36 36 m 108 36 l S", RecordedCall::stroke, 0,
+       LA_GEOMETRIC, JOIN_MITER, ENDCAP_BUTT, Dots(0.5), 10, {}, 0, 0, false},
       {"a hairline is cosmetic", "0 w 72 72 m 216 72 l S", RecordedCall::stroke, 0, 0, 0, 0, 0, 0, {}, 0, 0, false},
+      {"a dashed pen thinner than a dot keeps its dashes", "0.05 w [2 2] 0 d 72 72 m 216 72 l S",
+       RecordedCall::stroke, 0, LA_GEOMETRIC | LA_STYLED, JOIN_MITER, ENDCAP_BUTT, 1, 10, {Length(2), Length(2)}, 0, 0,
+       false},
       {"a curve stays a curve", "2 J 2 w 72 72 m 100 144 150 144 216 72 c S", RecordedCall::stroke, 0, LA_GEOMETRIC,
-       JOIN_MITER, ENDCAP_SQUARE, 2, 10, {}, 0, 0, true},
+       JOIN_MITER, ENDCAP_SQUARE, Dots(2), 10, {}, 0, 0, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,13 +134,13 @@ TEST(VectorPaths, FillsAndStrokesCarryTheirGeometryColourAndPen) {
     if ((c.penFlags & LA_GEOMETRIC) == 0) continue;
     EXPECT_EQ(call.pen.iJoin, c.join);
     EXPECT_EQ(call.pen.iEndCap, c.cap);
-    EXPECT_FLOAT_EQ(call.pen.elWidth.e, c.width) << "in user units, sized through the matrix";
+    EXPECT_FLOAT_EQ(call.pen.elWidth.e, c.width) << "in whole dots, as the matrix makes it";
     EXPECT_FLOAT_EQ(call.pen.eMiterLimit, c.miter);
-    EXPECT_EQ(call.style, c.style);
-    EXPECT_FLOAT_EQ(call.pen.elStyleState.e, c.styleState);
-    EXPECT_NEAR(call.xform.eM11, kScale, 1e-4);
-    EXPECT_NEAR(call.xform.eM22, -kScale, 1e-4) << "the page's y runs down";
-    EXPECT_EQ(call.xform.eM12, 0);
+    ASSERT_EQ(call.style.size(), c.style.size());
+    for (size_t i = 0; i < c.style.size(); ++i) EXPECT_NEAR(call.style[i], c.style[i], 1e-3) << "dots";
+    EXPECT_NEAR(call.pen.elStyleState.e, c.styleState, 1e-3);
+    const XFORML identity{1, 0, 0, 1, 0, 0};
+    EXPECT_EQ(std::memcmp(&call.xform, &identity, sizeof identity), 0) << "the pen is in dots already";
   }
 }
 
@@ -153,6 +164,28 @@ TEST(VectorPaths, AStrokeTheDriverRefusesIsFilledAsTheEnginesStrokePixels) {
   EXPECT_FALSE(covered(87, 400)) << "the first gap";
   EXPECT_TRUE(covered(96, 402)) << "the second dash, within the width";
   EXPECT_FALSE(covered(96, 404)) << "beyond the width";
+}
+
+TEST(VectorPaths, APenTheMatrixStretchesUnevenlyIsFilledAsTheEnginesStrokePixels) {
+  // 2 units wide, the y unit three points: a 6-point band along x, which
+  // no single width gives.
+  Printed p;
+  PrintInto(p, MiniPdf("1 0 0 3 0 0 cm 2 w 72 100 m 288 100 l S"));
+  ASSERT_EQ(p.target.calls.size(), 1u);
+  const RecordedCall &fill = p.target.calls[0];
+  ASSERT_EQ(fill.kind, RecordedCall::fill) << "never handed to the driver as a pen";
+  ASSERT_NE(fill.clipComplexity, DC_TRIVIAL);
+  const std::vector<RECTL> rects = fill.clipComplexity == DC_RECT ? std::vector<RECTL>{fill.clipBounds} : fill.clipRects;
+  const auto covered = [&](double xPt, double yPt) {
+    const LONG x = LONG(Px(xPt)), y = LONG(Py(yPt));
+    for (const RECTL &r : rects)
+      if (r.left <= x && x < r.right && r.top <= y && y < r.bottom) return true;
+    return false;
+  };
+  EXPECT_TRUE(covered(150, 297.5));
+  EXPECT_TRUE(covered(150, 302.5));
+  EXPECT_FALSE(covered(150, 303.5)) << "beyond the band";
+  EXPECT_FALSE(covered(150, 296.5));
 }
 
 RECTL PixelBox(double x0, double y0, double x1, double y1) {
@@ -192,27 +225,76 @@ TEST(VectorClips, PathClipsIntersectAndEndWithTheirSavedState) {
     EXPECT_FALSE(r.left < hole.right && hole.left < r.right && r.top < hole.bottom && hole.top < r.bottom);
 }
 
+// Pixel (x, y) of a recorded 24-bit source as 0xRRGGBB.
+uint32_t SourcePixel(const RecordedCall &c, LONG x, LONG y) {
+  const uint8_t *p = c.source.data() + (size_t(y) * size_t(c.sourceWidth) + size_t(x)) * 3;
+  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
 TEST(VectorClips, AShadingStrokedIsClippedToThePixelsOfTheStroke) {
   // A stroke in an axial shading pattern: poppler clips to the stroke and
-  // fills the shading.
+  // the shading is drawn as one image under that clip.
   const std::string pattern =
       "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [72 0 288 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>";
   Printed p;
   PrintInto(p, MiniPdf("/Pattern CS /P0 SCN 12 w 0 J 72 400 m 288 400 l S", "/Pattern << /P0 5 0 R >>", {pattern}));
-  ASSERT_FALSE(p.target.calls.empty());
+  ASSERT_EQ(p.target.calls.size(), 1u);
+  const RecordedCall &c = p.target.calls[0];
+  ASSERT_EQ(c.kind, RecordedCall::stretch);
   const RECTL band = PixelBox(72, 394, 288, 406);
-  for (const RecordedCall &c : p.target.calls) {
-    ASSERT_EQ(c.kind, RecordedCall::fill);
-    ExpectNearRect(c.clipBounds, band, 2);
-  }
-  EXPECT_NE(p.target.calls.front().brush.rgb, p.target.calls.back().brush.rgb) << "the shading's colours";
+  ExpectNearRect(c.clipBounds, band, 2);
+  ExpectNearRect(c.dest, band, 2);
+  ASSERT_GT(c.sourceWidth, 1);
+  EXPECT_EQ(c.sourceHeight, 1) << "its colours do not change down the page";
+  EXPECT_EQ(SourcePixel(c, 0, 0) & 0xFF00FF, 0xFF0000u) << "red at the start";
+  EXPECT_EQ(SourcePixel(c, c.sourceWidth - 1, 0) & 0xFF00FF, 0x0000FFu) << "blue at the end";
 }
 
-// Pixel (x, y) of a recorded 24-bit source as 0xRRGGBB.
-uint32_t SourcePixel(const RecordedCall &c, LONG x, LONG y) {
-  const uint8_t *p = c.source.data() + (size_t(y) * size_t(c.sourceWidth) + size_t(x)) * 3;
-  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+
+TEST(VectorShadings, EachKindIsOneImageUnderItsClip) {
+  const std::string blend = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 1] /N 1 >>";
+  std::string triangles;
+  for (const auto &[x, y] : {std::pair{100, 100}, {300, 120}, {150, 300}})
+    triangles += MeshByte(0) + MeshCoordinate(x, 600) + MeshCoordinate(y, 842) + MeshByte(x % 256) +
+                 MeshByte(y % 256) + MeshByte(60);
+  // A Coons patch over the whole page: its pieces have edges all but
+  // along the rows.
+  std::string patch = MeshByte(0);
+  const int points[][2] = {{0, 0},     {0, 300},   {0, 500},   {0, 842}, {200, 842}, {400, 842},
+                           {600, 842}, {600, 500}, {600, 300}, {600, 0}, {400, 0},   {200, 0}};
+  for (const auto &p : points) patch += MeshCoordinate(p[0], 600) + MeshCoordinate(p[1], 842);
+  for (const int grey : {0, 255, 100, 200}) patch += MeshByte(grey);
+  const std::string mesh = " /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 600 0 842";
+  struct Case {
+    const char *name;
+    std::vector<std::string> objects;  // the shading first
+  };
+  const Case cases[] = {
+      {"function",
+       {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [300 0 0 300 100 100] /Function 6 0 R >>",
+        StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 2 copy mul }")}},
+      {"axial", {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 100 300 400] " + blend + " >>"}},
+      {"radial", {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [200 250 10 220 260 120] " + blend + " >>"}},
+      {"triangle mesh", {StreamObject("/ShadingType 4 /ColorSpace /DeviceRGB" + mesh + " 0 1 0 1 0 1]", triangles)}},
+      {"Coons patch", {StreamObject("/ShadingType 6 /ColorSpace /DeviceGray" + mesh + " 0 1]", patch)}},
+  };
+  const RECTL clip = PixelBox(120, 150, 280, 250);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    PrintInto(p, MiniPdf("q 120 150 160 100 re W n /Sh sh Q", "/Shading << /Sh 5 0 R >>", c.objects));
+    EXPECT_TRUE(p.report.notDrawn.empty());
+    ASSERT_EQ(p.target.calls.size(), 1u);
+    const RecordedCall &call = p.target.calls[0];
+    ASSERT_EQ(call.kind, RecordedCall::stretch);
+    EXPECT_GE(call.dest.left, clip.left - 1);
+    EXPECT_LE(call.dest.right, clip.right + 1);
+    EXPECT_GE(call.dest.top, clip.top - 1);
+    EXPECT_LE(call.dest.bottom, clip.bottom + 1);
+    EXPECT_LE(call.sourceWidth, (call.dest.right - call.dest.left + 3) / 4) << "a pixel for 4 x 4 dots";
+    EXPECT_LE(call.sourceHeight, (call.dest.bottom - call.dest.top + 3) / 4);
+  }
 }
 
 // A literal's bytes, zeros included.
@@ -410,6 +492,15 @@ TEST(VectorPages, TransparencyIsOpaqueSoftMaskGroupsDrawNothingAndLimitsHold) {
   };
   std::string many;
   for (int i = 0; i < 50; ++i) many += std::to_string(10 * i) + " 10 5 5 re f ";
+  // A mesh of a thousand triangles, each over the whole page.
+  std::string layers;
+  for (int i = 0; i < 1000; ++i)
+    for (const auto &[x, y] : {std::pair{0, 0}, {600, 0}, {300, 842}})
+      layers += MeshByte(0) + MeshCoordinate(x, 600) + MeshCoordinate(y, 842) + MeshByte(i % 256);
+  const std::string mesh = StreamObject(
+      "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 "
+      "/Decode [0 600 0 842 0 1]",
+      layers);
   const Case cases[] = {
       {"a soft mask's group draws nothing", "/GS0 gs 1 0 0 rg 72 72 144 72 re f",
        "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>", {group}, print::kVectorCallLimit, 1,
@@ -419,6 +510,8 @@ TEST(VectorPages, TransparencyIsOpaqueSoftMaskGroupsDrawNothingAndLimitsHold) {
       {"fill opacity", "/GS1 gs 72 72 144 72 re f", "/ExtGState << /GS1 << /ca 0.5 >> >>", {},
        print::kVectorCallLimit, 1, "transparency"},
       {"the call limit", many, "", {}, 10, 10, "call limit"},
+      {"a mesh of triangles over triangles", "q 100 100 20 20 re W n /Sh sh Q", "/Shading << /Sh 5 0 R >>", {mesh},
+       print::kVectorCallLimit, 1, "shading meshes too intricate"},
       {"points out of reach", "1000000000 0 0 1000000000 0 0 cm 0 0 1 1 re f", "", {}, print::kVectorCallLimit, 0,
        "beyond the page's range"},
   };

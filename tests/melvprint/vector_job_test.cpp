@@ -1,9 +1,10 @@
 // The sample printed in vector mode through the driver at 600 dpi: the
 // stream passes the check, page 1 holds path records for its shapes and
-// lines and its text as outlines (records 81, one a glyph), page 3 an image
-// record for its picture, and the pictures draw every record; with
-// --text-bitmaps the text arrives as downloaded glyphs (records 84 and 85,
-// or 83 and 87) and no outlines.
+// lines and its text as outlines (records 81, one a glyph), each shading
+// (pages 1 and 2) and page 3's picture an image record, and the pictures
+// draw every record; with --text-bitmaps the text arrives as downloaded
+// glyphs (records 84 and 85, or 83 and 87) and no outlines. Pens reach the
+// stream in whole dots as the page makes them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -50,10 +51,14 @@ TEST(VectorJob, TheSampleGoesAsPathsOutlinesAndAnImage) {
   EXPECT_NE(run.out.find("vector mode"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("records:     18 path of lines: "), std::string::npos) << "records by kind:\n" << run.out;
   std::string problems;
-  auto pages = RecordsByPage(ReadBytes(output), problems);
+  const std::vector<uint8_t> bytes = ReadBytes(output);
+  auto pages = RecordsByPage(bytes, problems);
   EXPECT_TRUE(problems.empty()) << problems;
-  // Page 1: the square, two lines, box (fill and outline), circle,
-  // triangle (fill and outline), and the gradient's fills.
+  // Each page's line gives the page's bytes in the file.
+  uint64_t outside = 0;
+  EXPECT_EQ(ProgressPageBytes(run.err), StreamPageBytes(bytes, outside)) << run.err;
+  // Page 1: the square, two lines, box (fill and outline), circle and
+  // triangle (fill and outline).
   EXPECT_GE(pages[1][17] + pages[1][18], 8) << "path records";
   EXPECT_GE(pages[1][17], 1) << "the circle's curves";
   int glyphs = 0;
@@ -64,7 +69,8 @@ TEST(VectorJob, TheSampleGoesAsPathsOutlinesAndAnImage) {
   EXPECT_EQ(run.out.find("drawn as boxes"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("not drawn"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("device-font character\n"), std::string::npos) << "never listed as not drawn:\n" << run.out;
-  EXPECT_EQ(pages[1][32], 0) << "no page bands";
+  EXPECT_EQ(pages[1][32], 1) << "the gradient as one image, and no page bands";
+  EXPECT_EQ(pages[2][32], 1) << "the radial shading as one image";
   EXPECT_EQ(pages[3][32], 1) << "page 3's picture";
 }
 
@@ -118,6 +124,81 @@ TEST(VectorJob, EveryKindOfCallTheDeviceMakesIsTakenByTheDriver) {
     EXPECT_TRUE(problems.empty()) << problems;
     EXPECT_GE(pages[1][32], 3) << "the three images";
   }
+}
+
+// The pen width in effect at each path record of page 1, in stream order.
+std::vector<int64_t> PenWidthsOfPaths(const std::vector<uint8_t> &bytes) {
+  struct Widths : dump::Sink {
+    int64_t width = -1;  // none sent yet
+    std::vector<int64_t> ofPaths;
+    void on_record(const dump::Record &r) override {
+      if (r.opcode == 51 && r.field("width") != nullptr) width = r.field("width")->value;
+      if (r.opcode == 17 || r.opcode == 18) ofPaths.push_back(width);
+    }
+  } widths;
+  dump::Options options;
+  options.items = false;
+  EXPECT_EQ(dump::decode_stream(bytes, options, widths).exit_code(), 0);
+  return widths.ofPaths;
+}
+
+TEST(VectorJob, StrokeWidthsReachTheStreamToTheDot) {
+  // Strokes of these widths under each transform, one below the other;
+  // each pen's width in the stream is the width in dots the page makes,
+  // within a dot.
+  const double kWidthsPt[] = {0.25, 0.5, 1, 1.5, 2.5, 4};
+  struct Transform {
+    const char *name;
+    const char *cm;
+    double unitPt;  // a user unit in points
+  };
+  const Transform transforms[] = {
+      {"the page's own units", "", 1},
+      {"y turned down, as cairo writes", "1 0 0 -1 0 842 cm", 1},
+      {"half-point units", "0.5 0 0 0.5 0 0 cm", 0.5},
+      {"turned by 30 degrees", "0.866 0.5 -0.5 0.866 200 0 cm", 1},
+  };
+  std::string content;
+  int row = 0;
+  for (const Transform &t : transforms) {
+    content += std::string("q ") + t.cm + " ";
+    for (double width : kWidthsPt) {
+      const double y = (100 + 12 * row++) / t.unitPt;
+      content += std::to_string(width / t.unitPt) + " w " + std::to_string(72 / t.unitPt) + " " + std::to_string(y) +
+                 " m " + std::to_string(300 / t.unitPt) + " " + std::to_string(y) + " l S ";
+    }
+    content += "Q ";
+  }
+  const fs::path input = root() / "widths.pdf", output = root() / "widths.melv";
+  std::ofstream(input, std::ios::binary) << MiniPdf(content);
+  for (const int dpi : {600, 1200}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const PrintRun run =
+        RunMelvprint({"--vector", "--dpi", std::to_string(dpi), "--no-pictures", "--out", output.string(), input.string()});
+    ASSERT_EQ(run.exit, 0) << run.err << run.out;
+    const std::vector<int64_t> widths = PenWidthsOfPaths(ReadBytes(output));
+    ASSERT_EQ(widths.size(), std::size(transforms) * std::size(kWidthsPt)) << "one path record for each stroke";
+    for (size_t i = 0; i < widths.size(); ++i) {
+      SCOPED_TRACE(std::string(transforms[i / std::size(kWidthsPt)].name) + ", " +
+                   std::to_string(kWidthsPt[i % std::size(kWidthsPt)]) + " pt");
+      EXPECT_NEAR(double(widths[i]), kWidthsPt[i % std::size(kWidthsPt)] * dpi / 72, 1.0);
+    }
+  }
+}
+
+TEST(VectorJob, TheShadedSamplePageCostsNoMoreThanItsRasterPage) {
+  // Page 2's radial shading goes as one image, not as hundreds of paths.
+  std::uintmax_t bytes[2] = {};
+  for (const bool vector_mode : {false, true}) {
+    const fs::path output = root() / (vector_mode ? "shaded-vector.melv" : "shaded-raster.melv");
+    std::vector<std::string> args = {"--dpi", "600", "--pages", "2", "--no-pictures", "--out", output.string(),
+                                     MELV_SAMPLE_PDF};
+    if (vector_mode) args.insert(args.begin(), "--vector");
+    const PrintRun run = RunMelvprint(args);
+    ASSERT_EQ(run.exit, 0) << run.err << run.out;
+    bytes[vector_mode] = fs::file_size(output);
+  }
+  EXPECT_LE(bytes[1], bytes[0]) << "vector stream against raster stream";
 }
 
 TEST(VectorJob, TextBitmapsNeedVectorMode) {

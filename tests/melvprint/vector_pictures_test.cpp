@@ -8,10 +8,14 @@
 // differs from the raster page), and text, shapes and a full-page image
 // written here. (Text in a font found by name is left out too: the vector
 // route's outlines of such a font are bolder than poppler's raster glyphs,
-// a difference of the streams, not of their pictures.)
+// a difference of the streams, not of their pictures.) Shadings of every
+// kind blend as the raster job's do, part by part of a page: within 6 grey
+// levels on average and no 8 x 8 block of the picture off by more than 24
+// (the seams and rings of a shading drawn in pieces).
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +51,32 @@ std::string Held(const std::string &name, const std::string &pdf) {
   const fs::path path = root() / (name + ".pdf");
   std::ofstream(path, std::ios::binary) << pdf;
   return path.string();
+}
+
+// Page 1 of a PDF printed both ways at 600 dpi into root()/raster.melv and
+// root()/vector.melv: the grey levels of their pictures, and what the runs
+// printed.
+struct BothWays {
+  std::vector<int> vector, raster;
+  int width = 0;
+  std::string out;
+};
+void PrintBothWays(const std::string &pdf, BothWays &both) {
+  const fs::path raster = root() / "raster.melv", vector = root() / "vector.melv";
+  for (const bool vector_mode : {false, true}) {
+    std::vector<std::string> args = {"--dpi", "600", "--pages", "1", "--out", (vector_mode ? vector : raster).string(),
+                                     pdf};
+    if (vector_mode) args.insert(args.begin(), "--vector");
+    const PrintRun run = RunMelvprint(args);
+    ASSERT_EQ(run.exit, 0) << run.err << run.out;
+    both.out += run.out;
+  }
+  int raster_width = 0;
+  both.vector = GreyPixels(vector.string() + ".pages/page-1.png", both.width);
+  both.raster = GreyPixels(raster.string() + ".pages/page-1.png", raster_width);
+  ASSERT_FALSE(both.raster.empty());
+  ASSERT_EQ(both.vector.size(), both.raster.size());
+  ASSERT_EQ(both.width, raster_width);
 }
 
 // A page of text (its font embedded) as mksample writes it.
@@ -90,21 +120,12 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
   };
   for (const auto &[name, pdf] : kPdfs) {
     SCOPED_TRACE(name);
-    const fs::path raster = root() / "raster.melv", vector = root() / "vector.melv", dumped = root() / "dumped";
-    for (const bool vector_mode : {false, true}) {
-      std::vector<std::string> args = {"--dpi", "600", "--pages", "1", "--out", (vector_mode ? vector : raster).string(),
-                                       pdf};
-      if (vector_mode) args.insert(args.begin(), "--vector");
-      const PrintRun run = RunMelvprint(args);
-      ASSERT_EQ(run.exit, 0) << run.err << run.out;
-      EXPECT_EQ(run.out.find("drawn as boxes"), std::string::npos) << run.out;
-    }
-    int width = 0, raster_width = 0;
-    const std::vector<int> got = GreyPixels(vector.string() + ".pages/page-1.png", width);
-    const std::vector<int> want = GreyPixels(raster.string() + ".pages/page-1.png", raster_width);
-    ASSERT_FALSE(want.empty());
-    ASSERT_EQ(got.size(), want.size());
-    ASSERT_EQ(width, raster_width);
+    const fs::path vector = root() / "vector.melv", dumped = root() / "dumped";
+    BothWays both;
+    PrintBothWays(pdf, both);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(both.out.find("drawn as boxes"), std::string::npos) << both.out;
+    const std::vector<int> &got = both.vector, &want = both.raster;
     double difference = 0;
     std::int64_t dark = 0, dark_wanted = 0;
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -120,6 +141,89 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
     const Verdict drawn = run_command({"--pictures", dumped.string(), vector.string()});
     ASSERT_EQ(drawn.exit, 0) << drawn.err;
     EXPECT_TRUE(read_file(dumped / "page-1.png") == read_file(vector.string() + ".pages/page-1.png"));
+  }
+}
+
+// Shadings of every kind, each in its own part of an A4 page (points, y
+// up): an axial band as the sample draws it, a radial blend in a circle,
+// a radial cone without extensions, a function of x and y, a triangle
+// mesh and a Coons patch.
+struct ShadedPart {
+  const char *name;
+  double left, bottom, right, top;
+};
+constexpr ShadedPart kShadedParts[] = {
+    {"axial", 60, 660, 290, 770},          {"radial in a circle", 370, 645, 510, 785},
+    {"radial cone", 60, 420, 290, 600},    {"function", 330, 420, 530, 570},
+    {"triangle mesh", 60, 120, 290, 330},  {"Coons patch", 330, 120, 530, 330},
+};
+
+std::string ShadingsPdf() {
+  const std::string blend = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.9 0.2] /C1 [0.1 0.2 0.6] /N 1 >>";
+  std::string triangles;  // flag, x, y, r, g, b
+  const double corners[][5] = {{0, 70, 130, 255, 0}, {0, 280, 150, 0, 255}, {0, 120, 320, 0, 0}, {1, 270, 320, 255, 255}};
+  for (const auto &c : corners)
+    triangles += MeshByte(int(c[0])) + MeshCoordinate(c[1], 600) + MeshCoordinate(c[2], 800) + MeshByte(int(c[3])) + MeshByte(int(c[4])) + MeshByte(128);
+  std::string patch = MeshByte(0);  // flag, 12 points, 4 greys
+  const double points[][2] = {{340, 130}, {340, 200}, {340, 260}, {340, 320}, {400, 330}, {460, 300},
+                              {520, 320}, {525, 260}, {515, 190}, {520, 130}, {460, 150}, {400, 125}};
+  for (const auto &p : points) patch += MeshCoordinate(p[0], 600) + MeshCoordinate(p[1], 800);
+  for (const int grey : {20, 240, 120, 200}) patch += MeshByte(grey);
+  const std::string mesh = " /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 600 0 800 0 1";
+  return MiniPdf(
+      "q 60 660 230 110 re W n /Ax sh Q "
+      "q 510 715 m 510 753.66 478.66 785 440 785 c 401.34 785 370 753.66 370 715 c 370 676.34 401.34 645 440 645 c "
+      "478.66 645 510 676.34 510 715 c h W n /Ra sh Q q 60 420 230 180 re W n /Co sh Q /Fn sh /Tr sh /Pa sh",
+      "/Shading << /Ax 5 0 R /Ra 6 0 R /Co 7 0 R /Fn 8 0 R /Tr 9 0 R /Pa 10 0 R >>",
+      {"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [60 0 290 0] /Function << /FunctionType 2 /Domain [0 1] "
+       "/C0 [1] /C1 [0] /N 1 >> /Extend [true true] >>",
+       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [440 715 0 440 715 70] " + blend + " /Extend [true true] >>",
+       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [110 480 10 230 530 60] " + blend + " >>",
+       StreamObject("/ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [200 0 0 150 330 420] "
+                    "/Function 11 0 R",
+                    ""),
+       StreamObject("/ShadingType 4 /ColorSpace /DeviceRGB" + mesh + " 0 1 0 1]", triangles),
+       StreamObject("/ShadingType 6 /ColorSpace /DeviceGray" + mesh + "]", patch),
+       StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 2 copy mul }")});
+}
+
+// The pictures' grey levels over a part of the page, and the worst 8 x 8
+// block's difference of means.
+struct PartDifference {
+  double mean = 0, worstBlock = 0;
+};
+PartDifference Compare(const std::vector<int> &got, const std::vector<int> &want, int width, const ShadedPart &part) {
+  // Points to picture pixels: 600-dpi dots less the printable area's
+  // margin of 100, four to a pixel; a little inside the part's edges.
+  const auto px = [](double pt) { return (pt * 600 / 72 - 100) / 4; };
+  const int inset = 8;
+  const int left = int(px(part.left)) + inset, right = int(px(part.right)) - inset;
+  const int top = int(px(841.89 - part.top)) + inset, bottom = int(px(841.89 - part.bottom)) - inset;
+  PartDifference d;
+  double sum = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) sum += std::abs(got[size_t(y * width + x)] - want[size_t(y * width + x)]);
+  d.mean = sum / double((bottom - top) * (right - left));
+  for (int by = top; by + 8 <= bottom; by += 8)
+    for (int bx = left; bx + 8 <= right; bx += 8) {
+      int blockSum = 0;
+      for (int y = by; y < by + 8; ++y)
+        for (int x = bx; x < bx + 8; ++x) blockSum += got[size_t(y * width + x)] - want[size_t(y * width + x)];
+      d.worstBlock = std::max(d.worstBlock, std::abs(blockSum) / 64.0);
+    }
+  return d;
+}
+
+TEST(VectorPictures, ShadingsBlendAsTheRasterJobsDo) {
+  BothWays both;
+  PrintBothWays(Held("shadings", ShadingsPdf()), both);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(both.out.find("not drawn"), std::string::npos) << both.out;
+  for (const ShadedPart &part : kShadedParts) {
+    SCOPED_TRACE(part.name);
+    const PartDifference d = Compare(both.vector, both.raster, both.width, part);
+    EXPECT_LE(d.mean, 6.0) << "mean difference in grey levels";
+    EXPECT_LE(d.worstBlock, 24.0) << "no block lighter or darker, as seams and rings are";
   }
 }
 

@@ -22,6 +22,7 @@
 #include "cli.hpp"
 #include "interrupts.hpp"
 #include "job_memory.hpp"
+#include "page_bytes.hpp"
 #include "melv/parse_number.hpp"
 #include "pdf_bands.hpp"
 #include "plat/driver_host.h"
@@ -135,16 +136,6 @@ BOOL RenderBand(PVOID context, SURFOBJ *band, const POINTL *origin) {
   ++page->bands;
   if (!done && page->failure.empty()) page->failure = why;
   return done ? TRUE : FALSE;
-}
-
-// The job's file as it grows (the spooler's working file, then the job file).
-uint64_t JobBytes(const std::string &port, DWORD job) {
-  char name[48];
-  struct stat st{};
-  std::snprintf(name, sizeof name, "/~|%05u.spooling", static_cast<unsigned>(job));
-  if (stat((port + name).c_str(), &st) == 0) return static_cast<uint64_t>(st.st_size);
-  std::snprintf(name, sizeof name, "/%05u.prn", static_cast<unsigned>(job));
-  return stat((port + name).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 // A file removed when this goes.
@@ -313,7 +304,23 @@ int Job::print_pages(const std::string &doc_name) {
   const int first = r_.first_page != 0 ? r_.first_page : 1;
   const int last = r_.last_page != 0 ? r_.last_page : pdf_->pages();
   const int count = last - first + 1;
-  uint64_t written = JobBytes(port, job_);
+  // A page's line waits until its bytes are all in the job's file.
+  PageBytes inFile(port, static_cast<unsigned>(job_));
+  std::vector<PageTimes> waiting;
+  int reported = 0;
+  const auto report = [&](bool ended) {
+    inFile.read();
+    for (; !waiting.empty(); waiting.erase(waiting.begin())) {
+      const std::optional<uint64_t> bytes = inFile.page(reported + 1);
+      if (!bytes && !ended) break;
+      const PageTimes &page = waiting.front();
+      err_ << "page " << ++reported << "/" << count << ": ";
+      if (!r_.vector) err_ << page.bands << " bands, ";
+      if (bytes) err_ << Grouped(*bytes) << " bytes, ";
+      err_ << (r_.vector ? "interpretation " : "render ") << Fixed(page.render_seconds, 2) << " s, driver "
+           << Fixed(page.driver_seconds, 2) << " s\n";
+    }
+  };
   for (int number = first; number <= last; ++number) {
     PageTimes page;
     std::string failure = "interrupted";
@@ -321,19 +328,16 @@ int Job::print_pages(const std::string &doc_name) {
       PlatHostAbortDoc(host_);
       return fail("page " + std::to_string(number) + ": " + failure);
     }
-    const uint64_t now = JobBytes(port, job_);
     bands_ += page.bands;
     render_ += page.render_seconds;
     driver_ += page.driver_seconds;
     if (times_ != nullptr) times_->push_back(page);
-    err_ << "page " << (number - first + 1) << "/" << count << ": ";
-    if (!r_.vector) err_ << page.bands << " bands, ";
-    err_ << Grouped(now >= written ? now - written : 0) << " bytes, " << (r_.vector ? "interpretation " : "render ")
-         << Fixed(page.render_seconds, 2) << " s, driver " << Fixed(page.driver_seconds, 2) << " s\n";
-    written = now;
+    waiting.push_back(page);
+    report(false);
   }
   if (!PlatHostEndDoc(host_)) return fail("the driver aborted the job (error " + std::to_string(GetLastError()) + ")");
   ended_ = true;
+  report(true);
   return tool::kExitDone;
 }
 

@@ -25,9 +25,12 @@
 // stream is kept only as <out>.rejected); 2 bad arguments (a pictures folder
 // that is the output, the input or a file among them); 3 an unreadable input
 // or an output that cannot be written (found before any page is rendered).
-// Progress goes to the error stream, one line per page; the summary to the
-// output stream (to the error stream when the stream itself goes to the
-// standard output). Neither shows a PJL secret nor the device-mode block.
+// Progress goes to the error stream, one line per page once the page's bytes
+// are all in the job's file (with the next page's end, or the document's):
+// the pages' bytes and the job's header and trailer add up to the output's
+// size (page_bytes.hpp). The summary goes to the output stream (to the
+// error stream when the stream itself goes to the standard output). Neither
+// shows a PJL secret nor the device-mode block.
 #pragma once
 
 #include <functional>

@@ -20,42 +20,62 @@ PLATHOSTBRUSH SolidBrush(const GfxRGB &rgb) {
           ULONG(colToByte(rgb.r)) | ULONG(colToByte(rgb.g)) << 8 | ULONG(colToByte(rgb.b)) << 16, 0, 0};
 }
 
-// A pen of the state: geometric in user units through the matrix, or
-// cosmetic when it would be thinner than a pixel.
+// A pen of the state in device dots, under the identity transform: its
+// width, dashes and phase as the page's matrix makes them. The driver keeps
+// only a geometric width's whole units, so a pen in points under the matrix
+// would print a 1.5 pt line as 1 pt. A solid stroke thinner than a dot is a
+// cosmetic (one-dot) pen, as viewers show hairlines; a dashed one a one-dot
+// geometric pen, which keeps its dashes. A matrix that stretches the pen
+// unevenly, by a dot or more across its width, cannot be given as one width:
+// that pen stays in user units under the matrix, for the engine alone.
 struct Pen {
   LINEATTRS attrs{};
   XFORML xform{1, 0, 0, 1, 0, 0};
   std::vector<FLOAT_LONG> style;
   bool usable = true;
+  bool engineOnly = false;
+  double deviceWidth = 0;  // at its widest, in dots
 };
 
 Pen PenOf(GfxState *state) {
   Pen pen;
   const double *m = state->getCTM();
-  pen.xform = XFORML{FLOATL(m[0]), FLOATL(m[1]), FLOATL(m[2]), FLOATL(m[3]), 0, 0};
   for (int i = 0; i < 4; ++i)
     if (!std::isfinite(m[i])) pen.usable = false;
+  if (!pen.usable) return pen;
+  // The matrix's largest and smallest stretch, and their mean.
+  const double squares = m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3];
+  const double det = std::fabs(m[0] * m[3] - m[1] * m[2]);
+  const double spread = std::sqrt(std::max(0.0, squares * squares - 4 * det * det));
+  const double most = std::sqrt((squares + spread) / 2), least = std::sqrt(std::max(0.0, (squares - spread) / 2));
   const double width = state->getLineWidth();
-  if (!std::isfinite(width) || state->getTransformedLineWidth() < 1.0) return pen;  // cosmetic, solid
+  if (!std::isfinite(width) || width < 0) return pen;  // cosmetic, solid
+  pen.engineOnly = (most - least) * width >= 1;
+  const double scale = pen.engineOnly ? 1 : std::sqrt(det);
+  if (pen.engineOnly) pen.xform = XFORML{FLOATL(m[0]), FLOATL(m[1]), FLOATL(m[2]), FLOATL(m[3]), 0, 0};
+  pen.deviceWidth = std::max(1.0, width * most);
+  double phase = 0;
+  const std::vector<double> &dashes = state->getLineDash(&phase);
+  double total = 0;
+  bool dashed = !dashes.empty() && std::isfinite(phase);
+  for (double d : dashes) {
+    if (!std::isfinite(d) || d < 0) dashed = false;  // a broken dash array strokes solid
+    total += d;
+  }
+  dashed = dashed && total > 0 && std::isfinite(total * scale);
+  if (!pen.engineOnly && width * scale < 1 && !dashed) return pen;
   pen.attrs.fl = LA_GEOMETRIC;
-  pen.attrs.elWidth.e = FLOATL(width);
+  pen.attrs.elWidth.e = pen.engineOnly ? FLOATL(width) : FLOATL(std::max(1.0, std::round(width * scale)));
   static constexpr ULONG kJoins[] = {JOIN_MITER, JOIN_ROUND, JOIN_BEVEL};
   static constexpr ULONG kCaps[] = {ENDCAP_BUTT, ENDCAP_ROUND, ENDCAP_SQUARE};
   pen.attrs.iJoin = kJoins[std::clamp(state->getLineJoin(), 0, 2)];
   pen.attrs.iEndCap = kCaps[std::clamp(state->getLineCap(), 0, 2)];
   const double miter = state->getMiterLimit();
   pen.attrs.eMiterLimit = std::isfinite(miter) && miter >= 1 ? FLOATL(miter) : 10.0f;
-  double phase = 0;
-  const std::vector<double> &dashes = state->getLineDash(&phase);
-  double total = 0;
-  for (double d : dashes) {
-    if (!std::isfinite(d) || d < 0) return pen;  // a broken dash array strokes solid
-    total += d;
-  }
-  if (dashes.empty() || total <= 0 || !std::isfinite(phase)) return pen;
+  if (!dashed) return pen;
   for (double d : dashes) {
     FLOAT_LONG e;
-    e.e = FLOATL(d);
+    e.e = FLOATL(d * scale);
     pen.style.push_back(e);
   }
   // An odd array repeats to alternate dash and gap.
@@ -63,21 +83,19 @@ Pen PenOf(GfxState *state) {
   pen.attrs.fl |= LA_STYLED;
   pen.attrs.cstyle = ULONG(pen.style.size());
   pen.attrs.pstyle = pen.style.data();
-  pen.attrs.elStyleState.e = FLOATL(std::fmod(phase, total * (dashes.size() % 2 != 0 ? 2 : 1)));
+  pen.attrs.elStyleState.e = FLOATL(std::fmod(phase * scale, total * scale * (dashes.size() % 2 != 0 ? 2 : 1)));
   return pen;
 }
-
-ClipPtr NewClip() { return ClipPtr(EngCreateClip(), ClipDeleter{}); }
 
 // The pixels the engine's own stroke of `path` with `pen` sets within
 // `box` (rows of runs), made on a bitmap of the path's bounds widened by
 // the pen (its miters included); empty when none. Null when it cannot be
 // made.
-std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, double deviceWidth, const RECTL &box) {
+std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, const RECTL &box) {
   auto runs = std::make_unique<std::vector<RECTL>>();
   RECTFX bounds{};
   PATHOBJ_vGetBounds(path, &bounds);
-  const double reach = deviceWidth * std::max(1.0, double(pen.attrs.eMiterLimit)) + 2;
+  const double reach = pen.deviceWidth * std::max(1.0, double(pen.attrs.eMiterLimit)) + 2;
   const LONG left = std::max(box.left, LONG(std::floor(bounds.xLeft / 16.0 - reach)));
   const LONG top = std::max(box.top, LONG(std::floor(bounds.yTop / 16.0 - reach)));
   const LONG right = std::min(box.right, LONG(std::ceil(bounds.xRight / 16.0 + reach)));
@@ -110,7 +128,10 @@ std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, 
   return runs;
 }
 
-// A clip of the rectangles (an empty list lets nothing through).
+}  // namespace
+
+ClipPtr NewClip() { return ClipPtr(EngCreateClip(), ClipDeleter{}); }
+
 ClipPtr ClipOf(const std::vector<RECTL> &rects) {
   ClipPtr clip = NewClip();
   const RECTL none{0, 0, 0, 0};
@@ -119,9 +140,6 @@ ClipPtr ClipOf(const std::vector<RECTL> &rects) {
     return nullptr;
   return clip;
 }
-
-
-}  // namespace
 
 OwnedBitmap::OwnedBitmap(LONG width, LONG height, ULONG format) {
   handle_ = EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr);
@@ -242,12 +260,12 @@ void VectorDevice::stroke(GfxState *state) {
   state->getStrokeRGB(&rgb);
   if (!may_draw()) return;
   const PLATHOSTBRUSH brush = SolidBrush(rgb);
-  if (target_.stroke(path.get(), current_clip(), pen.xform, brush, pen.attrs)) return;
-  // A pen the driver does not draw (a wide dashed one): the pixels the
-  // engine's stroke sets, filled as a clip, as the engine itself sends a
-  // stroke to a device.
-  const DWORD refusal = GetLastError();
-  const auto runs = StrokePixels(path.get(), pen, state->getTransformedLineWidth(), clip_box());
+  if (!pen.engineOnly && target_.stroke(path.get(), current_clip(), pen.xform, brush, pen.attrs)) return;
+  // A pen the driver does not draw (a wide dashed one, an uneven one): the
+  // pixels the engine's stroke sets, filled as a clip, as the engine itself
+  // sends a stroke to a device.
+  const DWORD refusal = pen.engineOnly ? DWORD{ERROR_NOT_SUPPORTED} : GetLastError();
+  const auto runs = StrokePixels(path.get(), pen, clip_box());
   ClipPtr area = runs ? ClipOf(*runs) : nullptr;
   ClipPtr both = NewClip();
   if (!area || !both || !PlatEngCombineClip(both.get(), current_clip(), area.get(), RGN_AND)) {
@@ -318,7 +336,7 @@ void VectorDevice::clipToStrokePath(GfxState *state) {
   PathPtr path = device_path(state);
   Pen pen = PenOf(state);
   if (!path || !pen.usable) return;
-  const auto runs = StrokePixels(path.get(), pen, state->getTransformedLineWidth(), clip_box());
+  const auto runs = StrokePixels(path.get(), pen, clip_box());
   ClipPtr area = runs ? ClipOf(*runs) : nullptr;
   if (!area) {
     note("stroke clips that could not be made");

@@ -3,14 +3,16 @@
 // clip the page has built so far (always given, never "none").
 //   - paths: stroke, fill, eoFill as 28.4 paths through the transformation
 //     matrix, solid brushes, geometric pens (width, dashes, caps, joins,
-//     miter limit) sized through the matrix; a pen thinner than a pixel is
-//     cosmetic (one pixel), as viewers show hairlines;
+//     miter limit) in device pixels as the matrix makes them; a solid pen
+//     thinner than a pixel is cosmetic (one pixel), as viewers show
+//     hairlines; a pen the driver refuses (wide and dashed) or one the
+//     matrix stretches unevenly fills the pixels of the engine's stroke;
 //   - clips: clip and eoClip as path clips, clipToStrokePath as the pixels
 //     the engine's own stroke of the path sets; each intersects the clip of
 //     the saved state;
 //   - text: see vector_text.cpp; Type 3 glyphs run their own operators;
 //   - images: see vector_images.cpp;
-//   - shadings: the fills poppler makes of them;
+//   - shadings: one image each, see vector_shadings.cpp;
 //   - transparency groups and soft masks: drawn opaque, a soft mask's own
 //     group draws nothing; reported.
 // Points beyond kReach pixels from the page are not drawn (reported).
@@ -37,6 +39,11 @@ struct ClipDeleter {
 };
 using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
 using ClipPtr = std::shared_ptr<CLIPOBJ>;
+
+// A new clip; a clip of the rectangles (an empty list lets nothing
+// through). Null when it cannot be made.
+ClipPtr NewClip();
+ClipPtr ClipOf(const std::vector<RECTL> &rects);
 
 // An engine bitmap of its own memory, locked while it lives.
 class OwnedBitmap {
@@ -99,6 +106,13 @@ class VectorDevice final : public OutputDev {
                            GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
                            int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) override;
 
+  bool useShadedFills(int type) override { return type >= 1 && type <= 7; }
+  bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override;
+  bool axialShadedFill(GfxState *state, GfxAxialShading *shading, double tMin, double tMax) override;
+  bool radialShadedFill(GfxState *state, GfxRadialShading *shading, double sMin, double sMax) override;
+  bool gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleShading *shading) override;
+  bool patchMeshShadedFill(GfxState *state, GfxPatchMeshShading *shading) override;
+
   void beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace, bool isolated,
                               bool knockout, bool forSoftMask) override;
   void endTransparencyGroup(GfxState *state) override;
@@ -139,6 +153,10 @@ class VectorDevice final : public OutputDev {
   struct Sampler;
   void draw_sampled(GfxState *state, Sampler &sampler);
   bool axis_aligned_rect(GfxState *state, RECTL &dest, bool &flipX, bool &flipY);
+
+  // Shadings (vector_shadings.cpp): whether it was drawn (false: poppler
+  // draws it in pieces).
+  bool draw_shading(GfxState *state, GfxShading *shading);
 
   VectorTarget &target_;
   POINTL offset_;

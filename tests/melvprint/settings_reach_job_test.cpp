@@ -151,8 +151,9 @@ class SettingsReachTheJob : public ::testing::Test {
       ASSERT_EQ(run.exit, 0) << "listed as printing, yet refused: " << run.err;
       if (InForce(command, value.word)) EXPECT_EQ(Bytes(output), base_) << "the value in force, yet the job is another";
       else EXPECT_NE(Bytes(output), base_) << "taken, yet the job is the one without it";
-      if (command.name == "MEDIATYPE")
+      if (command.name == "MEDIATYPE") {
         EXPECT_EQ(Count(JobPjl(output), "MEDIATYPE = " + value.word + " "), 2u) << "the job's and the page's line";
+      }
       return;
     }
     EXPECT_EQ(run.exit, 1) << "listed in parentheses, yet printed";
@@ -210,7 +211,9 @@ TEST_F(EveryValue, OfEveryJobCommandWithTwoSidedSaved) {
       remarked.push_back(jobsettings::Text(setting));
       const PrintRun run = Print("case.melv", {"-o", jobsettings::Text(setting)});
       EXPECT_EQ(run.exit, value.prints ? 0 : 1) << run.err;
-      if (!value.prints) EXPECT_NE(run.err.find(value.why), std::string::npos) << run.err;
+      if (!value.prints) {
+        EXPECT_NE(run.err.find(value.why), std::string::npos) << run.err;
+      }
     }
   // Two-sided printing opens the bindings and booklets and closes the
   // one-sided bindings.

@@ -1,14 +1,12 @@
 // Job settings through the command-string interface (see job_settings.hpp).
 #include "job_settings.hpp"
 
-#include "session_text.hpp"
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
-#include <string_view>
 #include <set>
+#include <string_view>
 
 #include "command/exc_handle.hpp"
 #include "core/build_variant.hpp"
@@ -16,6 +14,7 @@
 #include "melv/parse_number.hpp"
 #include "plat/module.h"
 #include "plat/text.h"
+#include "session_text.hpp"
 #include "tool_convention.hpp"
 
 // Process attach and detach of the library's own instance of the settings

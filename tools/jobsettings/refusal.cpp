@@ -97,11 +97,7 @@ std::string CommandSession::needed_change(const std::vector<Setting> &settings, 
       const std::vector<Setting> changed = WithSetting(settings, {other.name, word});
       const Trial attempt = hand_over(changed);
       if (attempt.result < 0) continue;
-      const Setting *held = Held(attempt.kept, attempt.settled, setting.name);
-      const Setting *moved = Held(attempt.kept, attempt.settled, other.name);
-      if (held != nullptr && held->value == setting.value && moved != nullptr && moved->value == word &&
-          MissingCompanion(setting, stored_, attempt.settled).empty())
-        helping.push_back(word);
+      if (kept_as_given(attempt, setting) && kept_as_given(attempt, {other.name, word})) helping.push_back(word);
     }
     if (helping.empty()) continue;
     // Most other words would do: the one in force is what stands in the way.

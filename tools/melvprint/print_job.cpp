@@ -584,7 +584,8 @@ int Job::finish(const std::string &output, const std::string &pictures) {
        << "printer:    " << tool::escaped(printer_) << '\n'
        << "root:       " << root_text() << '\n'
        << "pages:      " << summary.pages << '\n'
-       << "resolution: " << paper_.dpi << " dpi (" << resolution_source() << "), sheet " << mm(paper_.width) << " x " << mm(paper_.height) << " mm "
+       << "resolution: " << paper_.dpi << " dpi (" << resolution_source() << "), sheet " << mm(paper_.width) << " x "
+       << mm(paper_.height) << " mm "
        << (paper_.width > paper_.height ? "landscape" : "portrait") << ", printable "
        << Grouped(paper_.printableWidth) << " x " << Grouped(paper_.printableHeight) << " dots\n"
        << "images:     " << stream.format << ", "

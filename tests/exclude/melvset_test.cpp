@@ -43,12 +43,16 @@ TEST_F(Melvset, ListsEveryJobCommandWithWhatItSetsAndItsWords) {
   const auto listed = melvset({"Kestro A", "-l"});
   EXPECT_EQ(listed.code(), 0) << listed.err;
   // Every command that has a current value has it marked, the resolutions
-  // and the feed direction too.
+  // and the feed direction too; a value that would be refused is in
+  // parentheses, with the reason below.
   for (const char *line : {"\nDUPLEX (two-sided printing): ON OFF*\n", "\nCOPIES (number of copies): 1-999 = 1\n",
                            "\nAPLPAGELAYOUT (orientation): PORTRAIT* LANDSCAPE\n", "\noption DUPLEX: ON OFF\n",
-                           "\nDSTRESOLUTIONH (printer's vertical resolution): 600* 1200\n",
+                           "\nDSTRESOLUTIONH (printer's vertical resolution): 600* (1200)\n"
+                           "    1200: needs SRCRESOLUTIONH=1200\n",
                            "\nSRCRESOLUTIONW (document's horizontal resolution): 600* 1200\n",
-                           "\nFORCEFEED (feed direction for finishing): SEF LEF ALL*\n",
+                           "\nFORCEFEED (feed direction for finishing): (SEF) (LEF) ALL*\n"
+                           "    SEF, LEF: not taken: the feed direction follows stapling and punching, which no job "
+                           "setting of this printer asks for\n",
                            "\nCOLLATE (sorting of the copies): OFF*\n"})
     EXPECT_NE(listed.out.find(line), std::string::npos) << line << " in\n" << listed.out;
   // Every job command of the tables has its line, offered values or not.
@@ -56,6 +60,37 @@ TEST_F(Melvset, ListsEveryJobCommandWithWhatItSetsAndItsWords) {
   for (size_t at = listed.out.find(" ("); at != std::string::npos; at = listed.out.find(" (", at + 1))
     commands += listed.out.find("):", at) < listed.out.find('\n', at);
   EXPECT_EQ(commands, 25u) << listed.out;
+}
+
+// Each value of the list is tried with the settings given: one in
+// parentheses would be refused with them, for the reason on the line below.
+TEST_F(Melvset, TheListJudgesEachValueWithTheSettingsGiven) {
+  const struct {
+    std::vector<std::string> settings;
+    std::vector<const char *> lines;
+  } cases[] = {
+      {{"BINDING=LEFT", "FORCEFEED=ALL"},
+       {"\nBINDING (binding edge of two-sided printing): LEFT* (RIGHT) (TOP)\n    RIGHT, TOP: needs DUPLEX=ON\n",
+        "\nFORCEFEED (feed direction for finishing): (SEF) (LEF) ALL*\n"}},
+      {{"DUPLEX=ON"},
+       {"\nBINDING (binding edge of two-sided printing): LEFT* RIGHT TOP\n",
+        "\nSIMPLEXBINDING (binding edge of one-sided printing): (LEFT) (RIGHT) TOP* (BOTTOM)\n"
+        "    LEFT, RIGHT, BOTTOM: needs DUPLEX=OFF\n",
+        " LETTERHEAD (LABELS) (TRANSPARENCY) THICK ", "\n    LABELS, TRANSPARENCY: not with DUPLEX=ON\n"}},
+      {{"SCALETYPE=PAPERSCALE"},
+       {"\nPAPERSCALEH (vertical scale, percent): 20-400 = 100\n",
+        "\nAPLPAGESIZE (paper size of the document's pages): (A0) (A1) (A2) A3 A4* A5 (A6) "}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> args = {"Kestro A", "-l"};
+    for (const std::string &s : c.settings) args.insert(args.end(), {"-o", s});
+    const auto listed = melvset(args);
+    EXPECT_EQ(listed.code(), 0) << listed.err;
+    for (const char *line : c.lines) EXPECT_NE(listed.out.find(line), std::string::npos) << line << " in\n" << listed.out;
+  }
+  // The output tray the printer offers none of is no setting in force.
+  const auto own = melvset({"Kestro A"});
+  EXPECT_EQ(own.out.find("OUTBIN"), std::string::npos) << own.out;
 }
 
 TEST_F(Melvset, TakesTheRequiredCommandsItIsNotGivenFromThePrinter) {
@@ -76,10 +111,11 @@ TEST_F(Melvset, EachBadNameOrValueHasOneMessage) {
   } cases[] = {
       {{"FROB=1"}, "melvset: FROB: no such setting\n"},
       {{"COPIES=abc"}, "melvset: COPIES=abc: not a number\n"},
+      {{"COPIES=2.5"}, "melvset: COPIES=2.5: not a whole number\n"},
       {{"COPIES=5000"}, "melvset: COPIES=5000: the printer allows 1-999\n"},
       {{"DUPLEX=MAYBE"}, "melvset: DUPLEX=MAYBE: allowed values are ON, OFF\n"},
       {{"TRAY=TRAY9"}, "melvset: TRAY=TRAY9: allowed values are ALL, TRAY1, MULTI\n"},
-      {{"OUTBIN=UPPER"}, "melvset: OUTBIN: the printer offers no value\n"},
+      {{"OUTBIN=UPPER"}, "melvset: OUTBIN=UPPER: this printer offers no output tray (OUTBIN) to choose\n"},
       {{"FROB=1", "COPIES=0"}, "melvset: FROB: no such setting\nmelvset: COPIES=0: the printer allows 1-999\n"},
   };
   for (const auto &c : cases) {
@@ -93,7 +129,8 @@ TEST_F(Melvset, EachBadNameOrValueHasOneMessage) {
 }
 
 // A value the printer takes only with another setting is refused naming
-// it; one its description does not offer is refused as the rules keep it.
+// it; one its description does not offer is refused as one the printer does
+// not have.
 TEST_F(Melvset, ARefusalNamesWhatTheValueNeeds) {
   const struct {
     std::vector<std::string> settings;
@@ -102,7 +139,7 @@ TEST_F(Melvset, ARefusalNamesWhatTheValueNeeds) {
       {{"DSTRESOLUTIONH=1200"}, "melvset: DSTRESOLUTIONH=1200 needs SRCRESOLUTIONH=1200\n"},
       {{"SCALETYPE=OFF", "PAPERSCALEW=50"}, "melvset: PAPERSCALEW=50 needs SCALETYPE=PAPERSCALE\n"},
       {{"BINDING=TOP"}, "melvset: BINDING=TOP needs DUPLEX=ON\n"},
-      {{"APLPAGESIZE=A6"}, "melvset: APLPAGESIZE=A6: the printer's rules keep APLPAGESIZE=A4\n"},
+      {{"APLPAGESIZE=A6"}, "melvset: APLPAGESIZE=A6: A6 is not a paper of this printer\n"},
   };
   for (const auto &c : cases) {
     std::vector<std::string> args = {"Kestro A"};
@@ -155,7 +192,8 @@ TEST_F(Melvset, ARuleTurningNupOffShowsInTheChangesAndNothingIsSaved) {
   EXPECT_EQ(set.code(), 1) << set.err;
   EXPECT_EQ(set.out, "changed: NUP=OFF\nAPLPAGESIZE=A4\nAPLPAGELAYOUT=PORTRAIT\nPAPER=SAME\nTRAY=ALL\nNUP=OFF\n");
   EXPECT_EQ(set.err,
-            "melvset: NUP=4IN1P1: the printer's rules keep NUP=OFF\n"
+            "melvset: NUP=4IN1P1: a rule of the printer's description sets NUP=OFF, whatever one other setting is "
+            "changed\n"
             "melvset: Kestro A: nothing saved: the rules did not take every setting as given\n");
 }
 

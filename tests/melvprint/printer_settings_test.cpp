@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "child_process.hpp"
 #include "collect.hpp"
 #include "core/description/description_cache.hpp"
 #include "core/model_database.hpp"
@@ -165,9 +166,51 @@ TEST(PrinterSettings, TheUsersSettingsReachTheJobThroughTheRules) {
   // What the rules refuse stops the job before a page is rendered.
   const PrintRun refused = Print(MiniPdf(kSquare), {"-o", "DUPLEX=ON", "-o", "MEDIATYPE=TRANSPARENCY"});
   EXPECT_EQ(refused.exit, 1);
-  EXPECT_NE(refused.err.find("melvprint: DUPLEX=ON: the printer's rules keep DUPLEX=OFF"), std::string::npos)
+  EXPECT_NE(refused.err.find("melvprint: DUPLEX=ON: not with MEDIATYPE=TRANSPARENCY"), std::string::npos)
       << refused.err;
   EXPECT_EQ(refused.err.find("page 1/"), std::string::npos) << refused.err;
+}
+
+// Without --dpi a job prints at the printer's resolution, the one its
+// settings were saved with, or the one -o names; --dpi overrides it, and
+// the summary says which it took.
+TEST(PrinterSettings, AJobPrintsAtThePrintersResolutionUnlessAskedForAnother) {
+  write_file("page.pdf", MiniPdf(kSquare));
+  const std::vector<std::string> at1200 = {"-o", "SRCRESOLUTIONW=1200", "-o", "SRCRESOLUTIONH=1200",
+                                           "-o", "DSTRESOLUTIONW=1200", "-o", "DSTRESOLUTIONH=1200"};
+  const std::vector<std::string> at600 = {"-o", "SRCRESOLUTIONW=600", "-o", "SRCRESOLUTIONH=600",
+                                          "-o", "DSTRESOLUTIONW=600", "-o", "DSTRESOLUTIONH=600"};
+  const struct {
+    const char *name;
+    std::vector<std::string> saved;  // saved with melvset before the job
+    std::vector<std::string> args;
+    int dpi;
+    const char *from;
+  } cases[] = {
+      {"a new printer", {}, {}, 600, "the printer's"},
+      {"--dpi over it", {}, {"--dpi", "1200"}, 1200, "--dpi"},
+      {"-o over it", {}, {"-o", "SRCRESOLUTIONW=1200"}, 1200, "-o"},
+      {"1200 saved", at1200, {}, 1200, "the printer's"},
+      {"--dpi over the saved", {}, {"--dpi", "600"}, 600, "--dpi"},
+      {"600 saved again", at600, {}, 600, "the printer's"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.saved.empty()) {
+      std::vector<std::string> args = {"Kestro MELV", "--save"};
+      args.insert(args.end(), c.saved.begin(), c.saved.end());
+      const Finished saved = run_program(MELV_TOOL_MELVSET, args);
+      ASSERT_EQ(saved.code(), 0) << saved.err;
+    }
+    std::vector<std::string> args = {"--vector", "--no-pictures", "--out", (root() / "page.melv").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back((root() / "page.pdf").string());
+    const PrintRun run = RunMelvprint(args);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const std::string resolution = "\nresolution: " + std::to_string(c.dpi) + " dpi (" + c.from + "), ";
+    EXPECT_NE(run.out.find(resolution), std::string::npos) << run.out;
+    EXPECT_EQ(Decoded(root() / "page.melv").pjl.at("RESOLUTION"), std::to_string(c.dpi));
+  }
 }
 
 int Spool(const std::vector<std::string> &args, std::string &out) {

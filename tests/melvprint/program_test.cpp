@@ -2,7 +2,8 @@
 // settings saved with melvset reach the printed job and -n changes the
 // copies of one job only; the job-control values of the printer melvprint
 // set up are kept, a secret never in clear on disk; a PDF comes from the
-// standard input; a run stopped by SIGTERM leaves no temporary state root.
+// standard input; without --root it prints in MELVPLAT_ROOT; a run stopped by
+// SIGTERM leaves no temporary state root.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -96,6 +97,33 @@ TEST(AsPrograms, SavedSettingsReachTheJobAndCopiesChangeForOneJobOnly) {
   EXPECT_FALSE(fs::exists(root() / "refused.melv.pages"));
 }
 
+// Without --root melvprint prints in MELVPLAT_ROOT, as the other tools do:
+// on the printer whose settings a user saved there, naming the root; a
+// printer that is not there is named with the root looked in. The device
+// fonts go with the job whether the printer was saved or not.
+TEST(AsPrograms, WithoutRootItPrintsOnThePrinterOfMelvplatRoot) {
+  write_file("odd.pdf", kOddPage);
+  ASSERT_EQ(Melvprint("first.melv", {}).code(), 0) << "sets up the printer";
+  EXPECT_NE(JobStart("first.melv").find("@PJL SET DEVFONTID = "), std::string::npos) << "never saved";
+  const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", "COPIES=3"});
+  ASSERT_EQ(saved.code(), 0) << saved.err;
+  const std::vector<std::string> job = {"--vector", "--no-pictures", "--out", (root() / "job.melv").string(),
+                                        (root() / "odd.pdf").string()};
+  const Finished printed = run_program(MELV_TOOL_MELVPRINT, job);
+  ASSERT_EQ(printed.code(), 0) << printed.err;
+  EXPECT_NE(printed.out.find("\nprinter:    Kestro MELV\nroot:       " + root().string() + " (MELVPLAT_ROOT)\n"),
+            std::string::npos)
+      << printed.out;
+  const std::string pjl = JobStart("job.melv");
+  EXPECT_NE(pjl.find("QTY = 3 "), std::string::npos) << pjl;
+  EXPECT_NE(pjl.find("@PJL SET DEVFONTID = "), std::string::npos) << "saved";
+  std::vector<std::string> elsewhere = {"--printer", "My Kestro"};
+  elsewhere.insert(elsewhere.end(), job.begin(), job.end());
+  const Finished missing = run_program(MELV_TOOL_MELVPRINT, elsewhere);
+  EXPECT_EQ(missing.code(), 3);
+  EXPECT_EQ(missing.err, "melvprint: My Kestro: no such printer in the state root " + root().string() + "\n");
+}
+
 TEST(AsPrograms, JobControlWorksOnThePrinterSetUpAndKeepsItsSecretOffTheDiskInClear) {
   write_file("odd.pdf", kOddPage);
   ASSERT_EQ(Melvprint("first.melv", {}).code(), 0) << "sets up the printer";
@@ -149,7 +177,10 @@ TEST(AsPrograms, StoppedBySigtermItLeavesNoStateRoot) {
   const char *before = std::getenv("TMPDIR");
   const std::string kept = before != nullptr ? before : "";
   ::setenv("TMPDIR", temporary.c_str(), 1);
-  Child run(MELV_TOOL_MELVPRINT, {"--out", (root() / "stopped.melv").string(), (root() / "odd.pdf").string()});
+  // Without a root named, as a user without MELVPLAT_ROOT runs it (env
+  // execs it: the signal reaches melvprint).
+  Child run("/usr/bin/env", {"-u", "MELVPLAT_ROOT", MELV_TOOL_MELVPRINT, "--out", (root() / "stopped.melv").string(),
+                             (root() / "odd.pdf").string()});
   if (before != nullptr) ::setenv("TMPDIR", kept.c_str(), 1);
   else ::unsetenv("TMPDIR");
   ASSERT_TRUE(run.started());

@@ -6,8 +6,10 @@
 // melvset and the job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,37 +33,62 @@ namespace fs = std::filesystem;
 constexpr const char *kPrinter = "Kestro MELV";
 constexpr const char *kSquare = "0 0 0 rg 28.3465 28.3465 28.3465 28.3465 re f";
 
+// A value as `melvset PRINTER -l` lists it: shown as one that prints when
+// given alone, or in parentheses with the reason on the line below.
+struct Value {
+  std::string word;
+  bool prints = true;
+  std::string why;
+};
+
 // A job command as `melvset PRINTER -l` lists it: the values a case tries
-// and the printer's current one (empty: none marked).
+// (numbers: both ends of the range and one inside) and the printer's
+// current one (empty: none marked).
 struct Command {
   std::string name;
-  std::vector<std::string> values;
+  std::vector<Value> values;
   std::string current;
 };
 
-std::vector<Command> ListedCommands() {
-  const Finished listed = run_program(MELV_TOOL_MELVSET, {kPrinter, "-l"});
+std::vector<Command> ListedCommands(const std::vector<std::string> &more = {}) {
+  std::vector<std::string> args = {kPrinter, "-l"};
+  args.insert(args.end(), more.begin(), more.end());
+  const Finished listed = run_program(MELV_TOOL_MELVSET, args);
   EXPECT_EQ(listed.code(), 0) << listed.err;
   std::vector<Command> commands;
   std::istringstream in(listed.out);
   for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("    ") && !commands.empty()) {
+      // "    A, B: why" under the command whose values A and B are.
+      const size_t colon = line.find(": ");
+      std::istringstream listed_values(line.substr(4, colon - 4));
+      for (std::string word; std::getline(listed_values >> std::ws, word, ',');)
+        for (Value &value : commands.back().values)
+          if (value.word == word || (!value.prints && word.find('-') != std::string::npos))
+            value.why = line.substr(colon + 2);
+      continue;
+    }
     const size_t open = line.find(" ("), colon = line.find("): ");
-    if (open == std::string::npos || colon == std::string::npos || line.rfind("option ", 0) == 0) continue;
+    if (open == std::string::npos || colon == std::string::npos || line.starts_with("option ")) continue;
     Command command{line.substr(0, open), {}, {}};
     const std::string rest = line.substr(colon + 3);
     if (rest == "no value offered") continue;
     long long low = 0, high = 0, now = 0;
-    if (std::sscanf(rest.c_str(), "%lld-%lld = %lld", &low, &high, &now) == 3) {
-      command.values = {std::to_string(low), std::to_string((low + high) / 2), std::to_string(high)};
+    const bool refused = rest.starts_with("(");
+    if (std::sscanf(rest.c_str() + (refused ? 1 : 0), "%lld-%lld", &low, &high) == 2 &&
+        std::sscanf(rest.c_str() + rest.find(" = "), " = %lld", &now) == 1) {
       command.current = std::to_string(now);
+      for (const long long n : {low, (low + high) / 2, high})
+        command.values.push_back({std::to_string(n), !refused || n == now, {}});
     } else {
       std::istringstream words(rest);
       for (std::string word; words >> word;) {
         const bool marked = word.back() == '*';
         if (marked) word.pop_back();
-        if (word.front() == '(') word = word.substr(1, word.size() - 2);
+        const bool in_parentheses = word.front() == '(';
+        if (in_parentheses) word = word.substr(1, word.size() - 2);
         if (marked) command.current = word;
-        command.values.push_back(word);
+        command.values.push_back({word, !in_parentheses, {}});
       }
     }
     commands.push_back(command);
@@ -69,14 +96,10 @@ std::vector<Command> ListedCommands() {
   return commands;
 }
 
-// melvprint in vector mode without pictures into `output`, at 600 dpi
-// unless a resolution command's case or --dpi is given.
+// melvprint in vector mode without pictures into `output`, at the
+// printer's resolution unless a case names one.
 PrintRun Print(const std::string &output, std::vector<std::string> more) {
-  const bool resolution = std::any_of(more.begin(), more.end(), [](const std::string &a) {
-    return a.find("RESOLUTION") != std::string::npos || a == "--dpi";
-  });
   std::vector<std::string> args = {"--vector", "--no-pictures", "--out", (root() / output).string()};
-  if (!resolution) args.insert(args.end(), {"--dpi", "600"});
   args.insert(args.end(), more.begin(), more.end());
   args.push_back((root() / "page.pdf").string());
   const PrintRun run = RunMelvprint(args);
@@ -91,6 +114,12 @@ std::string Bytes(const std::string &output) {
 
 std::string JobPjl(const std::string &output) {
   return run_program(MELV_TOOL_MELVDUMP, {"--pjl", (root() / output).string()}).out;
+}
+
+size_t Count(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 class SettingsReachTheJob : public ::testing::Test {
@@ -110,20 +139,30 @@ class SettingsReachTheJob : public ::testing::Test {
     if (command.name == "PAPER" && value == "A4") return true;
     return value == command.current;
   }
-  // A job that went out with the setting differs from the one without it,
-  // and is that one when the value was in force already; a refusal is one
-  // message that names the setting.
-  void Judge(const std::string &setting, const PrintRun &run, const std::string &output, bool inForce) {
+  // A value the list shows as printing prints: the job differs from the one
+  // without it, and is that one when the value was in force already; a
+  // media type is in the job's and the page's lines. One the list shows in
+  // parentheses is refused in one message that names the setting and says
+  // why as the list does, never only that the rules keep another value.
+  void Judge(const Command &command, const Value &value, const PrintRun &run, const std::string &output) {
+    const std::string setting = command.name + "=" + value.word;
     SCOPED_TRACE(setting);
-    if (run.exit == 0) {
-      if (inForce) EXPECT_EQ(Bytes(output), base_) << "the value in force, yet the job is another";
+    if (value.prints) {
+      ASSERT_EQ(run.exit, 0) << "listed as printing, yet refused: " << run.err;
+      if (InForce(command, value.word)) EXPECT_EQ(Bytes(output), base_) << "the value in force, yet the job is another";
       else EXPECT_NE(Bytes(output), base_) << "taken, yet the job is the one without it";
+      if (command.name == "MEDIATYPE") {
+        EXPECT_EQ(Count(JobPjl(output), "MEDIATYPE = " + value.word + " "), 2u) << "the job's and the page's line";
+      }
       return;
     }
-    EXPECT_EQ(run.exit, 1) << run.err;
+    EXPECT_EQ(run.exit, 1) << "listed in parentheses, yet printed";
     const std::vector<std::string> messages = ToolMessages(run.err);
     ASSERT_EQ(messages.size(), 1u) << run.err;
-    EXPECT_NE(messages[0].find(setting), std::string::npos) << messages[0];
+    EXPECT_TRUE(messages[0].starts_with("melvprint: " + setting)) << messages[0];
+    EXPECT_FALSE(value.why.empty()) << "no reason listed";
+    EXPECT_NE(messages[0].find(value.why), std::string::npos) << messages[0] << "\nlisted: " << value.why;
+    EXPECT_EQ(messages[0].find("rules keep"), std::string::npos) << messages[0];
   }
   std::string base_;
 };
@@ -136,15 +175,55 @@ TEST_F(EveryValue, OfEveryJobCommandThroughMelvprint) {
   const DriverHeldLoaded driver(kPrinter);
   ASSERT_GT(driver.held(), 0u);
   for (const Command &command : commands)
-    for (const std::string &value : command.values) {
-      const std::string setting = command.name + "=" + value;
-      Judge(setting, Print("case.melv", {"-o", setting}), "case.melv", InForce(command, value));
+    for (const Value &value : command.values)
+      Judge(command, value, Print("case.melv", {"-o", command.name + "=" + value.word}), "case.melv");
+}
+
+// The list with two-sided printing saved as the printer's default: each
+// value shown as printing is taken alone by the rules, each other refused
+// with the reason shown (the judgement melvprint makes before a page is
+// rendered); a value whose mark the saved setting changed goes through
+// melvprint as well.
+TEST_F(EveryValue, OfEveryJobCommandWithTwoSidedSaved) {
+  const std::vector<Command> before = ListedCommands();
+  const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", "DUPLEX=ON"});
+  ASSERT_EQ(saved.code(), 0) << saved.err;
+  const std::vector<Command> commands = ListedCommands();
+  ASSERT_EQ(commands.size(), before.size());
+  const DriverHeldLoaded driver(kPrinter);
+  std::vector<std::string> remarked;
+  for (size_t c = 0; c < commands.size(); ++c)
+    for (size_t v = 0; v < commands[c].values.size(); ++v) {
+      const Command &command = commands[c];
+      const Value &value = command.values[v];
+      jobsettings::Setting setting{command.name, value.word};
+      SCOPED_TRACE(jobsettings::Text(setting));
+      const auto session = jobsettings::CommandSession::Open(kPrinter);
+      ASSERT_EQ(session->check(setting), "");
+      const jobsettings::Outcome outcome = session->apply({setting});
+      if (value.prints) {
+        EXPECT_EQ(outcome.refused, std::vector<std::string>{});
+      } else {
+        ASSERT_EQ(outcome.refused.size(), 1u);
+        EXPECT_NE(outcome.refused[0].find(value.why), std::string::npos) << outcome.refused[0];
+      }
+      if (v < before[c].values.size() && before[c].values[v].prints == value.prints) continue;
+      remarked.push_back(jobsettings::Text(setting));
+      const PrintRun run = Print("case.melv", {"-o", jobsettings::Text(setting)});
+      EXPECT_EQ(run.exit, value.prints ? 0 : 1) << run.err;
+      if (!value.prints) {
+        EXPECT_NE(run.err.find(value.why), std::string::npos) << run.err;
+      }
     }
+  // Two-sided printing opens the bindings and booklets and closes the
+  // one-sided bindings.
+  for (const char *changed : {"BINDING=RIGHT", "BOOKLET=BOOKLETF", "SIMPLEXBINDING=LEFT"})
+    EXPECT_NE(std::find(remarked.begin(), remarked.end(), changed), remarked.end()) << changed;
 }
 
 // What a setting saved as the printer's defaults became: refused by the
-// rules (nothing saved, as melvset refuses it), or saved and what the
-// defaults hold for its command after.
+// rules (nothing saved, as melvset refuses it), or saved with what the
+// rules set beside it and what the defaults hold for its command after.
 struct Saved {
   std::vector<std::string> refused;
   std::string held;
@@ -157,9 +236,7 @@ Saved SaveSetting(const jobsettings::Setting &given) {
   EXPECT_EQ(session->check(setting), "");
   const jobsettings::Outcome outcome = session->apply({setting});
   saved.refused = outcome.refused;
-  for (const jobsettings::Setting &change : outcome.changes)
-    saved.refused.push_back("the rules set " + jobsettings::Text(change));
-  if (outcome.result != 0 || !saved.refused.empty()) return saved;
+  if (outcome.result < 0 || !saved.refused.empty()) return saved;
   std::string why;
   EXPECT_TRUE(melvset::SaveAsDefaults(kPrinter, session->devmode(), why)) << why;
   for (const jobsettings::Setting &now : jobsettings::CommandSession::Open(kPrinter)->current())
@@ -206,38 +283,38 @@ bool RestoreDefaults(std::vector<uint8_t> devmode) {
 // the job from the defaults is the job the setting given with -o makes.
 // melvprint takes the document's paper size and orientation from the
 // document, as an application does, so for those the job is the one from
-// the defaults as they were; and it renders at its --dpi, which a saved
-// resolution's job is given as -o gives it.
+// the defaults as they were; a saved resolution is the one it prints at.
 TEST_F(EveryValue, OfEveryJobCommandSavedAsTheDefaults) {
   const std::vector<Command> commands = ListedCommands();
   ASSERT_GT(commands.size(), 20u);
   const DriverHeldLoaded driver(kPrinter);
   const std::vector<uint8_t> defaults = jobsettings::CommandSession::Open(kPrinter)->devmode();
   ASSERT_FALSE(defaults.empty());
-  // Saved once, the defaults carry what the printing-defaults sheet adds
-  // (the printer's device fonts).
+  // Saved as they are through the printing-defaults sheet, the defaults
+  // give the job of the printer never saved (its device fonts included).
   std::string why;
   ASSERT_TRUE(melvset::SaveAsDefaults(kPrinter, defaults, why)) << why;
   ASSERT_EQ(Print("defaults.melv", {}).exit, 0);
   const std::string asSaved = Bytes("defaults.melv");
+  EXPECT_EQ(asSaved, base_);
   const std::vector<uint8_t> stored = StoredDefaults();
   ASSERT_FALSE(stored.empty());
   for (const Command &command : commands)
-    for (const std::string &value : command.values) {
+    for (const Value &listed : command.values) {
+      const std::string &value = listed.word;
       // The printer's current value saves nothing new.
       if (value == command.current) continue;
       const std::string setting = command.name + "=" + value;
       SCOPED_TRACE(setting);
       const Saved saved = SaveSetting({command.name, value});
+      EXPECT_EQ(saved.refused.empty(), listed.prints) << (saved.refused.empty() ? "" : saved.refused.front());
       if (!saved.refused.empty()) {
         EXPECT_NE(saved.refused.front().find(command.name), std::string::npos) << saved.refused.front();
         continue;
       }
       EXPECT_EQ(saved.held, value) << "saved, yet the defaults hold another";
       const bool fromDocument = command.name == "APLPAGESIZE" || command.name == "APLPAGELAYOUT";
-      std::vector<std::string> args = {"--printer", kPrinter};
-      if (command.name.find("RESOLUTION") != std::string::npos) args.insert(args.end(), {"--dpi", value});
-      ASSERT_EQ(Print("saved.melv", args).exit, 0);
+      ASSERT_EQ(Print("saved.melv", {"--printer", kPrinter}).exit, 0);
       if (fromDocument) {
         EXPECT_EQ(Bytes("saved.melv"), asSaved);
       } else {
@@ -284,7 +361,8 @@ TEST_F(SettingsReachTheJob, EachSettingHasItsLineInTheJob) {
   EXPECT_NE(JobPjl("saved.melv").find("MEDIATYPE = THICK "), std::string::npos);
 }
 
-// What the rules need beside a value is named in its refusal.
+// What the rules need beside a value, or why the printer has no such value,
+// is named in its refusal.
 TEST_F(SettingsReachTheJob, ARefusalNamesTheSettingTheValueNeeds) {
   const struct {
     std::vector<std::string> args;
@@ -296,12 +374,18 @@ TEST_F(SettingsReachTheJob, ARefusalNamesTheSettingTheValueNeeds) {
       {{"-o", "PAPERSCALEH=50"}, "melvprint: PAPERSCALEH=50 needs SCALETYPE=PAPERSCALE\n"},
       {{"-o", "BOOKLET=BOOKLETC"}, "melvprint: BOOKLET=BOOKLETC needs DUPLEX=ON\n"},
       {{"-o", "NUPENCLOSURE=OFF"}, "melvprint: NUPENCLOSURE=OFF needs NUP other than OFF\n"},
-      {{"-o", "APLPAGESIZE=A0"}, "melvprint: APLPAGESIZE=A0: the printer's rules keep APLPAGESIZE=A4\n"},
-      {{"-o", "FORCEFEED=SEF"}, "melvprint: FORCEFEED=SEF: the printer's rules keep FORCEFEED=ALL\n"},
+      {{"-o", "APLPAGESIZE=A0"}, "melvprint: APLPAGESIZE=A0: A0 is not a paper of this printer\n"},
+      {{"-o", "FORCEFEED=SEF"},
+       "melvprint: FORCEFEED=SEF: SEF is not taken: the feed direction follows stapling and punching, which no job "
+       "setting of this printer asks for\n"},
       // Output papers the model's description has no size of, which went
       // out with no PAPER line or on the document's paper.
-      {{"-o", "PAPER=A6"}, "melvprint: PAPER=A6: the printer's rules keep PAPER=SAME\n"},
-      {{"-o", "PAPER=CUSTOM"}, "melvprint: PAPER=CUSTOM: the printer's rules keep PAPER=SAME\n"},
+      {{"-o", "PAPER=A6"}, "melvprint: PAPER=A6: A6 is not a paper of this printer\n"},
+      {{"-o", "PAPER=CUSTOM"}, "melvprint: PAPER=CUSTOM: CUSTOM is not a paper of this printer\n"},
+      // A value whose rule another setting brings on.
+      {{"-o", "DUPLEX=ON", "-o", "MEDIATYPE=LABELS"}, "melvprint: DUPLEX=ON: not with MEDIATYPE=LABELS\n"},
+      {{"-o", "OUTBIN=MANUAL"}, "melvprint: OUTBIN=MANUAL: this printer offers no output tray (OUTBIN) to choose\n"},
+      {{"-o", "COPIES=2.5"}, "melvprint: COPIES=2.5: not a whole number\n"},
   };
   for (const auto &c : cases) {
     const PrintRun run = Print("case.melv", c.args);
@@ -312,6 +396,105 @@ TEST_F(SettingsReachTheJob, ARefusalNamesTheSettingTheValueNeeds) {
                                                 "SRCRESOLUTIONW=1200", "-o", "SRCRESOLUTIONH=1200"});
   ASSERT_EQ(together.exit, 0) << together.err;
   EXPECT_NE(JobPjl("case.melv").find("RESOLUTION = 1200 "), std::string::npos);
+}
+
+// Settings that go together are judged as a whole: given in either order,
+// a pair gives the same refusals, the same changes and the same device
+// mode; what the rules set beside them is named as changed, and saved.
+TEST_F(SettingsReachTheJob, TheOrderOfSettingsGivenNeverDecides) {
+  const std::vector<std::vector<jobsettings::Setting>> sets = {
+      {{"SCALETYPE", "PAPERSCALE"}, {"PAPERSCALEW", "50"}},
+      {{"SCALETYPE", "PAPERSCALE"}, {"PAPERSCALEH", "70"}, {"PAPERSCALEW", "50"}},
+      {{"SRCRESOLUTIONH", "1200"}, {"SRCRESOLUTIONW", "1200"}},
+      {{"DSTRESOLUTIONW", "1200"}, {"SRCRESOLUTIONW", "1200"}},
+      {{"BINDING", "RIGHT"}, {"DUPLEX", "ON"}},
+      {{"BOOKLET", "BOOKLETF"}, {"DUPLEX", "ON"}},
+      {{"BOOKLET", "BOOKLETC"}, {"BINDING", "TOP"}, {"DUPLEX", "ON"}},
+      {{"SIMPLEXBINDING", "LEFT"}, {"DUPLEX", "ON"}},
+      {{"NUPENCLOSURE", "OFF"}, {"NUP", "4IN1P1"}},
+      {{"MEDIATYPE", "LABELS"}, {"DUPLEX", "ON"}},
+      {{"APLPAGELAYOUT", "LANDSCAPE"}, {"NUP", "2IN1P2"}},
+  };
+  const DriverHeldLoaded driver(kPrinter);
+  const auto outcome = [](const std::vector<jobsettings::Setting> &settings, std::vector<uint8_t> &devmode) {
+    const auto session = jobsettings::CommandSession::Open(kPrinter);
+    const jobsettings::Outcome made = session->apply(settings);
+    devmode = session->devmode();
+    std::vector<std::string> said = made.refused;
+    for (const jobsettings::Setting &change : made.changes) said.push_back("changed " + jobsettings::Text(change));
+    std::sort(said.begin(), said.end());
+    return said;
+  };
+  for (const auto &set : sets) {
+    std::string named;
+    for (const jobsettings::Setting &setting : set) named += jobsettings::Text(setting) + " ";
+    SCOPED_TRACE(named);
+    std::vector<uint8_t> forwards, backwards;
+    EXPECT_EQ(outcome(set, forwards), outcome({set.rbegin(), set.rend()}, backwards));
+    EXPECT_EQ(forwards, backwards);
+  }
+  // The scale pair through melvprint: the same job either way round.
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"-o", "SCALETYPE=PAPERSCALE", "-o", "PAPERSCALEW=50", "-o", "PAPERSCALEH=70"},
+        std::vector<std::string>{"-o", "SCALETYPE=PAPERSCALE", "-o", "PAPERSCALEH=70", "-o", "PAPERSCALEW=50"}}) {
+    const PrintRun run = Print("scaled.melv", args);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const std::string pjl = JobPjl("scaled.melv");
+    EXPECT_NE(pjl.find("PAPERSCALEW = 50 "), std::string::npos) << pjl;
+    EXPECT_NE(pjl.find("PAPERSCALEH = 70 "), std::string::npos) << pjl;
+  }
+  // The vertical scale follows the horizontal one: named before it is saved.
+  const Finished saved =
+      run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", "SCALETYPE=PAPERSCALE", "-o", "PAPERSCALEW=50"});
+  ASSERT_EQ(saved.code(), 0) << saved.err;
+  EXPECT_TRUE(saved.out.starts_with("changed: PAPERSCALEH=50\n")) << saved.out;
+  EXPECT_NE(run_program(MELV_TOOL_MELVSET, {kPrinter}).out.find("\nPAPERSCALEH=50\n"), std::string::npos);
+}
+
+// The pages and their summaries name the values in force by their choices'
+// texts in the page's language, never by number; the custom sizes of a
+// printer the tools set up are listed by their names, and the custom size
+// prints on the size the pages show. melvset and the pages agree that the
+// output tray is the printer's own.
+TEST_F(SettingsReachTheJob, ThePagesNameTheValuesInForceByTheirChoices) {
+  const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", "MEDIATYPE=RECYCLED", "-o", "NUP=4IN1P2"});
+  ASSERT_EQ(saved.code(), 0) << saved.err;
+  EXPECT_EQ(run_program(MELV_TOOL_MELVSET, {kPrinter}).out.find("OUTBIN"), std::string::npos);
+  const Finished pages =
+      run_program(MELV_TOOL_MELVPAGES, {(root() / "pages").string(), "--printer", kPrinter, "--language", "all"});
+  ASSERT_EQ(pages.code(), 0) << pages.err;
+  const struct {
+    const char *language;
+    std::vector<std::pair<const char *, const char *>> shown;  // a control's row and a text it shows
+  } cases[] = {
+      {"us",
+       {{"\n1002\t2064\t", "Recycled paper"},
+        {"\n1007\t2148\t", "Media type: Recycled paper"},
+        {"\n1007\t2148\t", "Layout: 4-up  Layout: Down, then right"},
+        {"\n1002\t2066\t", "Printer default"},
+        {"\n1017\t2364\t", "Custom size 1(210.0 x 297.0mm)"}}},
+      {"gm",
+       {{"\n1002\t2064\t", "Recyclingpapier"},
+        {"\n1007\t2148\t", "Papiersorte: Recyclingpapier"},
+        {"\n1007\t2148\t", "Anordnung: 4 auf 1  Anordnung: Nach unten, dann nach rechts"},
+        {"\n1017\t2364\t", "Eigenes Format 1(210,0 x 297,0mm)"}}},
+  };
+  const std::regex numbered("(Media type|Medientyp|Layout) [0-9]+");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.language);
+    const std::string controls = read_file(root() / "pages" / c.language / "controls.tsv");
+    for (const auto &[row, text] : c.shown) {
+      const size_t at = controls.find(row);
+      ASSERT_NE(at, std::string::npos) << row;
+      const std::string line = controls.substr(at + 1, controls.find('\n', at + 1) - at - 1);
+      EXPECT_NE(line.find(text), std::string::npos) << text << " in\n" << line;
+    }
+    std::smatch found;
+    EXPECT_FALSE(std::regex_search(controls, found, numbered)) << found.str();
+  }
+  const PrintRun custom = Print("custom.melv", {"-o", "APLPAGESIZE=CUSTOM"});
+  ASSERT_EQ(custom.exit, 0) << custom.err;
+  EXPECT_NE(custom.out.find(" dpi (the printer's), sheet 210 x 297 mm portrait, "), std::string::npos) << custom.out;
 }
 
 // The sort the pages' summaries show, the one melvset gives and the job's

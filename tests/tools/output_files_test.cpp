@@ -250,8 +250,8 @@ TEST(OutputFiles, ToolsWritingIntoAFullDeviceSayWhy) {
 // written into, never replaced, and the reason said under the name given.
 TEST(OutputFiles, MelvprintsStreamIntoAFullDeviceSaysWhy) {
   write_file("inputs/one.pdf", melv::test::MiniPdf("0 0 0 rg 100 100 50 50 re f"));
-  const std::string run_melvprint = std::string("'") + MELV_TOOL_MELVPRINT + "' --vector --dpi 600 '" +
-                                    (root() / "inputs/one.pdf").string() + "' --out ";
+  const std::string run_melvprint = std::string("'") + MELV_TOOL_MELVPRINT + "' --root '" + (root() / "state").string() +
+                                    "' --vector --dpi 600 '" + (root() / "inputs/one.pdf").string() + "' --out ";
   const struct {
     const char *output;  // and the redirection
     const char *said;

@@ -11,16 +11,20 @@ struct JobCommand {
   const char *name;
   const char *meaning;
   bool number;  // a decimal number within the printer's range, else a word
+  // Why the printer never takes a word the tables list for it, said of the
+  // word ("A6 is not a paper of this printer"; null: "not a value of NAME of
+  // this printer").
+  const char *never = nullptr;
 };
 
 inline constexpr JobCommand kJobCommands[] = {
     {"COLLATE", "sorting of the copies", false},
     {"OUTBIN", "output tray", false},
-    {"TRAY", "paper source", false},
+    {"TRAY", "paper source", false, "not a paper source of this printer"},
     {"DUPLEX", "two-sided printing", false},
-    {"APLPAGESIZE", "paper size of the document's pages", false},
+    {"APLPAGESIZE", "paper size of the document's pages", false, "not a paper of this printer"},
     {"APLPAGELAYOUT", "orientation", false},
-    {"PAPER", "paper printed on, SAME for the document's size", false},
+    {"PAPER", "paper printed on, SAME for the document's size", false, "not a paper of this printer"},
     {"COPIES", "number of copies", true},
     {"SCALETYPE", "scaling", false},
     {"PAPERSCALEH", "vertical scale, percent", true},
@@ -30,14 +34,15 @@ inline constexpr JobCommand kJobCommands[] = {
     {"MARGINEVEN", "binding margin of even pages", true},
     {"NUP", "pages per sheet", false},
     {"NUPENCLOSURE", "frame around each page of a sheet", false},
-    {"MEDIATYPE", "paper type", false},
+    {"MEDIATYPE", "paper type", false, "not a paper type of this printer"},
     {"DSTRESOLUTIONH", "printer's vertical resolution", false},
     {"DSTRESOLUTIONW", "printer's horizontal resolution", false},
     {"SRCRESOLUTIONH", "document's vertical resolution", false},
     {"SRCRESOLUTIONW", "document's horizontal resolution", false},
     {"COLORSELECT", "colour", false},
     {"SIMPLEXBINDING", "binding edge of one-sided printing", false},
-    {"FORCEFEED", "feed direction for finishing", false},
+    {"FORCEFEED", "feed direction for finishing", false,
+     "not taken: the feed direction follows stapling and punching, which no job setting of this printer asks for"},
     {"BOOKLET", "booklet", false},
 };
 
@@ -72,6 +77,15 @@ inline constexpr Companion kCompanions[] = {
     {"BOOKLET", "DUPLEX", "ON", false},
     {"SIMPLEXBINDING", "DUPLEX", "OFF", false},
 };
+
+// The order in which given settings reach the driver, so that the order a
+// user gives them in never decides: a setting after those it follows (the
+// binding after two-sided printing, the frame after the pages per sheet, the
+// vertical scale after the scaling and the horizontal scale, the printer's
+// resolution after the document's); the rest in the tables' order.
+inline constexpr const char *kLeadingCommands[] = {"DUPLEX",         "NUP",            "SCALETYPE",
+                                                   "PAPERSCALEW",    "PAPERSCALEH",    "SRCRESOLUTIONW",
+                                                   "SRCRESOLUTIONH", "DSTRESOLUTIONW", "DSTRESOLUTIONH"};
 
 // The commands every base names: the printer's own word when the user
 // gives none.

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <set>
+#include <string_view>
 
 #include "command/exc_handle.hpp"
 #include "core/build_variant.hpp"
@@ -12,6 +14,7 @@
 #include "melv/parse_number.hpp"
 #include "plat/module.h"
 #include "plat/text.h"
+#include "session_text.hpp"
 #include "tool_convention.hpp"
 
 // Process attach and detach of the library's own instance of the settings
@@ -29,9 +32,10 @@ PLAT_MODULE_ENTRY(DllMain)
 
 namespace melv::jobsettings {
 
-namespace {
+namespace detail {
 
 // UTF-8 to the system code page and back, through UTF-16.
+namespace {
 std::string Convert(const std::string &text, UINT from, UINT to) {
   if (text.empty()) return text;
   const int units = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -44,8 +48,30 @@ std::string Convert(const std::string &text, UINT from, UINT to) {
   WideCharToMultiByte(to, 0, wide.data(), units, out.data(), bytes, nullptr, nullptr);
   return out;
 }
+}  // namespace
+
 std::string ToDriver(const std::string &utf8) { return Convert(utf8, CP_UTF8, CP_ACP); }
 std::string ToUser(const std::string &ansi) { return Convert(ansi, CP_ACP, CP_UTF8); }
+
+const Setting *Named(const std::vector<Setting> &settings, const std::string &name) {
+  const auto found = std::find_if(settings.begin(), settings.end(), [&](const Setting &s) { return s.name == name; });
+  return found == settings.end() ? nullptr : &*found;
+}
+
+bool SameWord(const std::string &a, const std::string &b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Named;
+using detail::SameWord;
+using detail::ToDriver;
+using detail::ToUser;
 
 // A fetch under the two-call protocol → the bytes, or nothing.
 template <typename Call>
@@ -89,37 +115,10 @@ std::string Line(const Setting &setting) {
   return "@PJL SET " + ToDriver(setting.name) + " = " + ToDriver(setting.value) + "\r\n";
 }
 
-bool SameWord(const std::string &a, const std::string &b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 std::string Joined(const std::vector<std::string> &words) {
   std::string out;
   for (const std::string &word : words) out += (out.empty() ? "" : ", ") + word;
   return out;
-}
-
-const Setting *Named(const std::vector<Setting> &settings, const std::string &name) {
-  const auto found = std::find_if(settings.begin(), settings.end(), [&](const Setting &s) { return s.name == name; });
-  return found == settings.end() ? nullptr : &*found;
-}
-
-// The companion setting a value the printer would change to needs and the
-// rules did not settle ("SCALETYPE=PAPERSCALE"); empty when none is missing.
-std::string MissingCompanion(const std::string &name, const std::string &value, const std::vector<Setting> &before,
-                             const std::vector<Setting> &settled) {
-  const Setting *own = Named(before, name);
-  if (own != nullptr && own->value == value) return {};
-  for (const Companion &companion : kCompanions) {
-    if (name != companion.name) continue;
-    const std::string want = *companion.value ? companion.value : value;
-    const Setting *other = Named(settled, companion.other);
-    const bool holds = other != nullptr && (other->value == want) != companion.other_not;
-    if (!holds) return std::string(companion.other) + (companion.other_not ? " other than " : "=") + want;
-  }
-  return {};
 }
 
 }  // namespace
@@ -140,7 +139,9 @@ std::unique_ptr<CommandSession> CommandSession::Open(const std::string &printer)
   const std::string name = ToDriver(printer);
   void *handle = name.empty() ? nullptr : CmdGetExclusive(name.c_str());
   if (handle == nullptr) return nullptr;
-  return std::unique_ptr<CommandSession>(new CommandSession(handle));
+  std::unique_ptr<CommandSession> session(new CommandSession(handle));
+  session->stored_ = session->current();
+  return session;
 }
 
 CommandSession::~CommandSession() { CmdFreeExclusive(handle_); }
@@ -189,14 +190,23 @@ std::string CommandSession::check(Setting &setting) const {
   const JobCommand *command = FindJobCommand(setting.name);
   if (command == nullptr) return tool::shortened(setting.name) + ": no such setting";
   setting.name = command->name;
+  const std::string offers_none =
+      Text(setting) + ": this printer offers no " + command->meaning + " (" + command->name + ") to choose";
   if (command->number) {
     const std::string &text = setting.value;
-    const bool digits = !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
-                                                     [](char c) { return c >= '0' && c <= '9'; });
-    const auto number = digits && text != "-" ? parse_number<long long>(text) : std::nullopt;
-    if (!number) return Text(setting) + ": not a number";
+    const auto digits = [](std::string_view part) {
+      return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string_view unsigned_text = std::string_view(text).substr(!text.empty() && text[0] == '-' ? 1 : 0);
+    const size_t point = unsigned_text.find_first_of(".,");
+    const auto number = digits(unsigned_text) ? parse_number<long long>(text) : std::nullopt;
+    if (!number) {
+      const bool fraction = point != std::string_view::npos && digits(unsigned_text.substr(0, point)) &&
+                            digits(unsigned_text.substr(point + 1));
+      return Text(setting) + (fraction ? ": not a whole number" : ": not a number");
+    }
     const std::optional<NumberRange> allowed = range(command->name);
-    if (!allowed) return setting.name + ": the printer offers no value";
+    if (!allowed) return offers_none;
     if (*number < allowed->minimum || *number > allowed->maximum)
       return Text(setting) + ": the printer allows " + std::to_string(allowed->minimum) + "-" +
              std::to_string(allowed->maximum);
@@ -204,72 +214,103 @@ std::string CommandSession::check(Setting &setting) const {
     return {};
   }
   const std::vector<std::string> offered = words(command->name, false);
-  if (offered.empty()) return setting.name + ": the printer offers no value";
+  if (offered.empty()) return offers_none;
   const auto word = std::find_if(offered.begin(), offered.end(), [&](const std::string &w) { return SameWord(w, setting.value); });
   if (word == offered.end()) return Text(setting) + ": allowed values are " + Joined(offered);
   setting.value = *word;
   return {};
 }
 
-Outcome CommandSession::apply(const std::vector<Setting> &settings) {
-  Outcome outcome;
+namespace {
+
+// Where a command goes among the base's lines: the leading ones first, in
+// their order, then the others in the tables' order.
+size_t Rank(const std::string &name) {
+  const auto leading = std::find(std::begin(kLeadingCommands), std::end(kLeadingCommands), name);
+  if (leading != std::end(kLeadingCommands)) return static_cast<size_t>(leading - std::begin(kLeadingCommands));
+  const auto listed = std::find_if(std::begin(kJobCommands), std::end(kJobCommands),
+                                   [&](const JobCommand &c) { return name == c.name; });
+  return std::size(kLeadingCommands) + static_cast<size_t>(listed - std::begin(kJobCommands));
+}
+
+}  // namespace
+
+CommandSession::Trial CommandSession::hand_over(const std::vector<Setting> &settings) {
+  Trial trial;
   std::string base;
-  const std::vector<Setting> now = current();
   for (const char *required : kRequiredCommands) {
     if (Named(settings, required)) continue;
-    const Setting *own = Named(now, required);
+    const Setting *own = Named(stored_, required);
     if (own == nullptr) {
-      outcome.result = -2;
-      outcome.missing = required;
-      return outcome;
+      trial.result = -2;
+      trial.missing = required;
+      return trial;
     }
     base += Line(*own);
   }
-  std::vector<Setting> updates;
-  std::map<std::string, std::string> asked;  // each name's last value
-  for (const Setting &setting : settings) {
-    if (asked.count(setting.name)) updates.push_back(setting);
-    else base += Line(setting);
-    asked[setting.name] = setting.value;
-  }
+  std::vector<Setting> firsts, updates;
+  std::set<std::string> named;
+  for (const Setting &setting : settings) (named.insert(setting.name).second ? firsts : updates).push_back(setting);
+  std::stable_sort(firsts.begin(), firsts.end(),
+                   [](const Setting &a, const Setting &b) { return Rank(a.name) < Rank(b.name); });
+  for (const Setting &setting : firsts) base += Line(setting);
   const auto take_changes = [&] {
     const std::vector<Setting> changed = SettingsOf(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
       return CmdGetCommandChange(handle_, size, buffer, needed);
     }));
-    outcome.changes.insert(outcome.changes.end(), changed.begin(), changed.end());
-    if (!changed.empty()) outcome.result = 1;
+    trial.changes.insert(trial.changes.end(), changed.begin(), changed.end());
+    if (!changed.empty()) trial.result = 1;
   };
   const int32_t based = CmdSetCommandBase(handle_, base.c_str(), nullptr);
   if (based < 0) {
-    outcome.result = based;
-    return outcome;
+    trial.result = based;
+    return trial;
   }
   if (based == 1) take_changes();
   for (const Setting &update : updates) {
     const int32_t updated = CmdUpdateCommand(handle_, Line(update).c_str(), nullptr);
     if (updated < 0) {
-      outcome.result = updated;
-      return outcome;
+      trial.result = updated;
+      return trial;
     }
     if (updated == 1) take_changes();
   }
-  outcome.kept = SettingsOf(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
+  trial.kept = SettingsOf(Fetched([&](int32_t size, char *buffer, int32_t *needed) {
     return CmdGetCommandBase(handle_, size, buffer, needed);
   }));
-  const std::vector<Setting> settled = current();
-  for (const auto &[name, value] : asked) {
-    if (const std::string needs = MissingCompanion(name, value, now, settled); !needs.empty()) {
-      outcome.refused.push_back(name + "=" + value + " needs " + needs);
-      continue;
-    }
-    // A command without an item of its own (the feed direction) is not
-    // kept as given: the word the settings decide for it is in force.
-    const Setting *kept = Named(outcome.kept, name);
-    if (kept == nullptr) kept = Named(settled, name);
-    if (kept == nullptr || kept->value != value)
-      outcome.refused.push_back(Text({name, value}) + ": the printer's rules keep " +
-                                (kept ? Text(*kept) : name + " unset"));
+  trial.settled = current();
+  return trial;
+}
+
+Outcome CommandSession::apply(const std::vector<Setting> &settings) {
+  Outcome outcome;
+  const Trial trial = hand_over(settings);
+  outcome.result = trial.result;
+  outcome.missing = trial.missing;
+  if (trial.result < 0) return outcome;
+  outcome.changes = trial.changes;
+  outcome.kept = trial.kept;
+  std::map<std::string, std::string> asked;  // each name's last value
+  for (const Setting &setting : settings) asked[setting.name] = setting.value;
+  // What the rules set among the commands not given, beside the driver's
+  // own list (which names the commands of the base only): a command that
+  // offers no value has nothing to choose and is left out.
+  for (const Setting &now : trial.settled) {
+    const Setting *own = Named(stored_, now.name);
+    if (asked.count(now.name) || Named(outcome.changes, now.name) || own == nullptr || own->value == now.value) continue;
+    const JobCommand *command = FindJobCommand(now.name);
+    if (command == nullptr || (command->number ? !range(command->name) : words(command->name, false).empty())) continue;
+    outcome.changes.push_back(now);
   }
+  if (!outcome.changes.empty()) outcome.result = 1;
+  bool tried = false;
+  for (const auto &[name, value] : asked) {
+    const std::string why = refusal(settings, trial, {name, value}, tried);
+    if (!why.empty()) outcome.refused.push_back(why);
+  }
+  // Trials of other settings left theirs in the session: the settings
+  // given are handed over again.
+  if (tried) hand_over(settings);
   return outcome;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,22 @@ struct Outcome {
   // 0 taken as given; 1 the rules changed something; -1 the driver refused
   // the text; -2 a required command has no value (`missing` names it).
   int result = 0;
-  std::vector<Setting> changes;       // the commands the rules set otherwise
-  std::vector<Setting> kept;          // the settings as kept, in order
-  // "NAME=VALUE: the printer's rules keep NAME=X", or for a value the
-  // printer applies only with another setting the rules did not settle
-  // "NAME=VALUE needs OTHER=WORD".
+  // The commands the rules set otherwise: those of the driver's change list
+  // and every other whose value now differs from the printer's own (the
+  // vertical scale that follows the horizontal one).
+  std::vector<Setting> changes;
+  std::vector<Setting> kept;  // the settings as kept, in order
+  // One message for each setting the rules did not keep as given, naming
+  // what it needs or why the printer has no such value (refusal.cpp).
   std::vector<std::string> refused;
   std::string missing;
+};
+
+// What `melvset -l` shows of a value: whether it prints with the settings
+// given, and if not, why (the message without its "NAME=VALUE").
+struct Verdict {
+  bool prints = true;
+  std::string why;
 };
 
 // One handle of the command-string interface on a printer.
@@ -72,15 +82,47 @@ class MELV_JOB_SETTINGS_API CommandSession {
 
   // Hands the settings over: a name's first value goes into the base (with
   // the printer's own word for each required command the list does not
-  // name), its later values are applied as updates, in order.
+  // name), in an order of their own (kLeadingCommands), so that the order
+  // given never decides; its later values are applied as updates, in order.
   Outcome apply(const std::vector<Setting> &settings);
+  // Whether `setting` prints together with `given` (the settings given with
+  // it, one of its own name replaced), by a trial; the session then holds
+  // the trial's settings.
+  Verdict judge(const std::vector<Setting> &given, const Setting &setting);
+  // Whether the printer never takes the word of a job command, whatever
+  // else is set (a paper its description has no size of).
+  bool never_taken(const Setting &setting) const;
   // The device mode the settings describe (empty when the driver gives
   // none).
   std::vector<uint8_t> devmode() const;
 
  private:
+  // What one hand-over left: the driver's answer, its change list, the
+  // settings as kept and as the rules settled them.
+  struct Trial {
+    int result = 0;
+    std::string missing;
+    std::vector<Setting> changes, kept, settled;
+  };
   explicit CommandSession(void *handle) : handle_(handle) {}
+  Trial hand_over(const std::vector<Setting> &settings);
+  // The message of a setting the trial of `settings` did not keep as given
+  // (empty when it did); `tried` is set when other trials were run for it.
+  std::string refusal(const std::vector<Setting> &settings, const Trial &trial, const Setting &setting,
+                      bool &tried);
+  // The one other setting that lets `setting` print, by trials: " needs
+  // OTHER=WORD", ": not with OTHER=WORD" (to follow "NAME=VALUE"), or empty
+  // when no single one does.
+  std::string needed_change(const std::vector<Setting> &settings, const Trial &trial, const Setting &setting);
+  // Whether the trial kept the setting as given, its companion holding.
+  bool kept_as_given(const Trial &trial, const Setting &setting) const;
   void *handle_;
+  std::vector<Setting> stored_;  // the printer's own settings, as the session opened
+  // The settings judge() last tried values with, and those of them the
+  // rules refuse by themselves.
+  bool judged_ = false;
+  std::vector<Setting> judged_given_;
+  std::set<std::string> refused_given_;
 };
 
 // The command of a name (without regard to case), or null.

@@ -83,7 +83,7 @@ bool Named(const std::vector<jobsettings::Setting> &settings, const char *name) 
 }
 
 // The public members melvprint sets, as an application sets them.
-void SetPublic(std::vector<uint8_t> &devmode, const JobChoices &choices, uint32_t paper, bool landscape,
+void SetPublic(std::vector<uint8_t> &devmode, const JobChoices &choices, int dpi, uint32_t paper, bool landscape,
                bool orient) {
   DEVMODEW dm;
   std::memcpy(&dm, devmode.data(), sizeof dm);
@@ -95,11 +95,21 @@ void SetPublic(std::vector<uint8_t> &devmode, const JobChoices &choices, uint32_
     dm.dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     dm.dmFields |= DM_ORIENTATION;
   }
-  dm.dmPrintQuality = static_cast<short>(choices.dpi);
-  dm.dmYResolution = static_cast<short>(choices.dpi);
+  dm.dmPrintQuality = static_cast<short>(dpi);
+  dm.dmYResolution = static_cast<short>(dpi);
   dm.dmColor = choices.colour == ColourMode::colour ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
   dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION | DM_COLOR;
   std::memcpy(devmode.data(), &dm, sizeof dm);
+}
+
+// The resolution the settings hold (the printer's, or what -o gave): the
+// document's resolution, which the printer's follows. One melvprint does not
+// render at (none of the model's) prints at 1200 dpi.
+int SettingsDpi(const std::vector<uint8_t> &devmode) {
+  DEVMODEW dm;
+  std::memcpy(&dm, devmode.data(), sizeof dm);
+  const int dpi = dm.dmPrintQuality;
+  return dpi == 600 || dpi == 1200 ? dpi : 1200;
 }
 
 // The render modes no interface offers.
@@ -158,7 +168,8 @@ JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double hei
   const bool orient = choices.orientation != Orientation::document || !Named(settings, "APLPAGELAYOUT");
   const bool landscape = choices.orientation == Orientation::landscape ||
                          (choices.orientation == Orientation::document && width_pt > height_pt);
-  SetPublic(job.bytes, choices, paper, landscape, orient);
+  job.dpi = choices.dpi != 0 ? choices.dpi : SettingsDpi(job.bytes);
+  SetPublic(job.bytes, choices, job.dpi, paper, landscape, orient);
   std::string why;
   if (!SetRenderItems(choices.printer, job.bytes, RenderItems(choices), choices.texts, why)) {
     job.bytes.clear();

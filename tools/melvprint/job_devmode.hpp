@@ -8,8 +8,9 @@
 //     as the driver lists them with their sizes, prints on that paper; a
 //     page wider than high prints landscape), in the device mode's public
 //     members, unless the user named the paper or orientation;
-//   - the resolution and colour melvprint renders in, in the public members
-//     too; the driver's render modes that no interface offers (one bit per
+//   - the resolution melvprint renders at when one is asked for (else the
+//     printer's, which the settings hold) and the colour, in the public
+//     members too; the driver's render modes that no interface offers (one bit per
 //     pixel or grey, bands or vector mode, text as glyph bitmaps) go in
 //     through the settings library (printer_setup.hpp).
 // The driver's merge at the start of the job judges the public members as
@@ -32,7 +33,7 @@ struct JobChoices {
   std::string printer;
   std::vector<jobsettings::Setting> settings;  // in the order given
   Orientation orientation = Orientation::document;
-  int dpi = 1200;
+  int dpi = 0;  // 0: the resolution of the printer's settings (and of -o)
   ColourMode colour = ColourMode::mono;
   bool vector = false;
   bool text_bitmaps = false;
@@ -49,6 +50,7 @@ struct JobDevmode {
   std::vector<std::string> notes;
   // Why the driver gave no device mode (bytes empty, no faults).
   std::string failure;
+  int dpi = 0;  // the job's resolution
 };
 
 // `width_pt` x `height_pt`: the first page as displayed (its rotation

@@ -83,6 +83,10 @@ class PdfDocument {
   PdfDocument(const PdfDocument &) = delete;
   PdfDocument &operator=(const PdfDocument &) = delete;
 
+  // Strips of at most `bytes` from now on (the job's resolution is known
+  // only once its printer is).
+  void set_strip_bytes(uint64_t bytes) { stripBytes_ = bytes; }
+
   int pages() const;
   // The page's displayed size in points; false for a page poppler cannot
   // give (its index is 0-based).

@@ -45,13 +45,14 @@ constexpr tool::Tool kTool{
     "                 [--pictures DIR | --no-pictures] [--dpi 600|1200]\n"
     "                 [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]] PDF\n"
     "Prints PDF (- for the standard input) through the driver as an application\n"
-    "does, with the printer's stored defaults and the settings given, into a MELV\n"
-    "file; checks it with melvdump's checker and writes a picture of each page\n"
-    "decoded from the stream. The PDF is read whole, at most 1 GiB: a regular\n"
-    "file, or the standard input.\n"
-    "      --root DIR    the platform's state root, empty or one already (default: a\n"
-    "                    temporary one, removed, its printer copied from the set-up\n"
-    "                    kept in ~/.cache/melvprint)\n"
+    "does, with the printer's stored defaults (its resolution too) and the\n"
+    "settings given, into a MELV file; checks it with melvdump's checker and\n"
+    "writes a picture of each page decoded from the stream. The summary names\n"
+    "the state root used and what chose the resolution. The PDF is read whole,\n"
+    "at most 1 GiB: a regular file, or the standard input.\n"
+    "      --root DIR    the platform's state root, empty or one already (default:\n"
+    "                    $MELVPLAT_ROOT, else a temporary one, removed, its printer\n"
+    "                    copied from the set-up kept in ~/.cache/melvprint)\n"
     "      --printer NAME  a printer of this driver in the state root (default:\n"
     "                    melvprint's own, else the root's first of this driver, set\n"
     "                    up when the root has none)\n"
@@ -64,7 +65,8 @@ constexpr tool::Tool kTool{
     "      --pictures DIR  the pages' pictures, only this job's (default: FILE.pages;\n"
     "                    none for - or a device); not the output, the input or a file\n"
     "      --no-pictures   no pictures\n"
-    "      --dpi N       600 or 1200 (default: the resolution -o names, else 1200)\n"
+    "      --dpi N       600 or 1200 (default: the resolution -o names, else the\n"
+    "                    printer's)\n"
     "      --grey        24-bit bands sent as 8-bit grey (default: one bit per pixel)\n"
     "      --color       24-bit colour bands (8-bit grey on a model without colour)\n"
     "      --pages A-B   pages A to B only (or one page A)\n"
@@ -171,6 +173,13 @@ class Job {
     err_ << kTool.name << ": " << tool::escaped(what) << '\n';
     return tool::kExitFaults;
   }
+  // The state root asked for: --root, else $MELVPLAT_ROOT as the other
+  // tools take it (before the run sets it); none for a temporary one.
+  void find_root();
+  // The root the run used and where it came from, for the summary.
+  std::string root_text() const;
+  // What chose the job's resolution, for the summary.
+  const char *resolution_source() const;
   // The printer the job goes to, set up when it is melvprint's own and
   // missing; an exit code when there is none to print on.
   int choose_printer();
@@ -201,6 +210,9 @@ class Job {
   std::string printer_;
   std::string jobFolder_;
   HPLATHOST host_ = nullptr;
+  int dpi_ = 0;  // the job's resolution, once its settings are made
+  std::string rootGiven_;           // empty: a temporary root
+  const char *rootFrom_ = nullptr;  // the option or variable that named it
   Paper paper_;
   bool spooled_ = false;
   DWORD job_ = 0;
@@ -220,11 +232,11 @@ int Job::open_driver(const std::vector<uint8_t> &devmode) {
   const DEVINFO &dev = *PlatHostDevInfo(host_);
   const ULONG wantBits = r_.colour == ColourMode::mono ? 1 : 24;
   const char *wantMode = r_.vector ? "vector" : "raster";
-  if (gdi.ulLogPixelsX != ULONG(r_.dpi) || gdi.ulLogPixelsY != ULONG(r_.dpi) ||
+  if (gdi.ulLogPixelsX != ULONG(dpi_) || gdi.ulLogPixelsY != ULONG(dpi_) ||
       gdi.cBitsPixel * gdi.cPlanes != wantBits || PlatHostIsBanding(host_) == r_.vector)
     return fail("the driver reported " + std::to_string(gdi.ulLogPixelsX) + " x " + std::to_string(gdi.ulLogPixelsY) +
                 " dpi, " + std::to_string(gdi.cBitsPixel * gdi.cPlanes) + "-bit, " +
-                (PlatHostIsBanding(host_) ? "raster" : "vector") + " mode; asked for " + std::to_string(r_.dpi) +
+                (PlatHostIsBanding(host_) ? "raster" : "vector") + " mode; asked for " + std::to_string(dpi_) +
                 " dpi, " + std::to_string(wantBits) + "-bit, " + wantMode + " mode");
   // Without GCAPS_DONTJOURNAL the job is played back as the spooler plays
   // a spooled document; the host takes that only when it opens.
@@ -341,11 +353,42 @@ int Job::print_pages(const std::string &doc_name) {
   return tool::kExitDone;
 }
 
+void Job::find_root() {
+  const char *variable = std::getenv("MELVPLAT_ROOT");
+  if (!r_.root.empty()) {
+    rootGiven_ = r_.root;
+    rootFrom_ = "--root";
+  } else if (variable != nullptr && *variable != '\0') {
+    rootGiven_ = variable;
+    rootFrom_ = "MELVPLAT_ROOT";
+  }
+}
+
+std::string Job::root_text() const {
+  return rootFrom_ == nullptr ? "a temporary one, removed" : tool::escaped(root_.path()) + " (" + rootFrom_ + ")";
+}
+
+const char *Job::resolution_source() const {
+  if (r_.dpi != 0) return "--dpi";
+  for (const jobsettings::Setting &s : r_.settings)
+    if (const jobsettings::JobCommand *command = jobsettings::FindJobCommand(s.name);
+        command != nullptr && std::string_view(command->name).find("RESOLUTION") != std::string_view::npos)
+      return "-o";
+  return "the printer's";
+}
+
 int Job::choose_printer() {
   std::string driver, why;
   printer_ = r_.printer.empty() ? kPrinterName : r_.printer;
   const tool::PrinterFound found = tool::find_printer(printer_, driver, true);
   if (found == tool::PrinterFound::ours) return tool::kExitDone;
+  if (!r_.printer.empty() && found == tool::PrinterFound::missing) {
+    // A printer of another root is no printer here: the root looked in is
+    // named.
+    err_ << kTool.name << ": " << tool::escaped(printer_) << ": no such printer in the state root "
+         << (rootFrom_ == nullptr ? "(a temporary one, made for this run)" : tool::escaped(root_.path())) << '\n';
+    return tool::kExitFileError;
+  }
   if (!r_.printer.empty() || found != tool::PrinterFound::missing)
     return tool::printer_fault(kTool, err_, printer_, found, driver);
   // A printer of this driver the root has already is used rather than a
@@ -391,6 +434,7 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   for (const std::string &fault : job.faults) err_ << kTool.name << ": " << tool::escaped(fault) << '\n';
   if (!job.faults.empty()) return tool::kExitFaults;
   if (job.bytes.empty()) return fail(job.failure);
+  dpi_ = job.dpi;
   for (const std::string &note : job.notes) err_ << kTool.name << ": " << tool::escaped(note) << '\n';
   devmode = std::move(job.bytes);
   return tool::kExitDone;
@@ -414,15 +458,14 @@ int Job::go() {
     vector_ = VectorDocument::Load(*bytes, why);
     if (!vector_) return fail(tool::display_name(r_.input) + ": " + why);
   }
-  pdf_ = PdfDocument::Load(std::move(*bytes), why, StripBytesAt(r_.dpi));
+  pdf_ = PdfDocument::Load(std::move(*bytes), why);
   if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
-  // Room for the renderer's strip and the driver's bands, kept for the job.
-  if (!r_.vector) KeepJobMemory(StripBytesAt(r_.dpi) + (std::size_t{8} << 20));
   if (r_.last_page > pdf_->pages())
     return tool::usage_error(kTool, err_, "--pages reaches page " + std::to_string(r_.last_page) + " of a " +
                                               std::to_string(pdf_->pages()) + "-page document");
 
-  if (!root_.use(r_.root, why)) {
+  find_root();
+  if (!root_.use(rootGiven_, why)) {
     err_ << kTool.name << ": " << tool::escaped(why) << '\n';
     return tool::kExitFileError;
   }
@@ -436,6 +479,9 @@ int Job::go() {
   std::vector<uint8_t> devmode;
   if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
   if (Interrupted()) return fail("interrupted");
+  pdf_->set_strip_bytes(StripBytesAt(dpi_));
+  // Room for the renderer's strip and the driver's bands, kept for the job.
+  if (!r_.vector) KeepJobMemory(StripBytesAt(dpi_) + (std::size_t{8} << 20));
 
   if (const int opened = open_driver(devmode); opened != tool::kExitDone) {
     if (host_ != nullptr) PlatHostClose(host_);
@@ -541,8 +587,10 @@ int Job::finish(const std::string &output, const std::string &pictures) {
   out << "input:      " << tool::display_name(r_.input) << '\n'
        << "output:     " << tool::display_output_name(output) << " (" << Grouped(stream.bytes) << " bytes)\n"
        << "printer:    " << tool::escaped(printer_) << '\n'
+       << "root:       " << root_text() << '\n'
        << "pages:      " << summary.pages << '\n'
-       << "resolution: " << paper_.dpi << " dpi, sheet " << mm(paper_.width) << " x " << mm(paper_.height) << " mm "
+       << "resolution: " << paper_.dpi << " dpi (" << resolution_source() << "), sheet " << mm(paper_.width) << " x "
+       << mm(paper_.height) << " mm "
        << (paper_.width > paper_.height ? "landscape" : "portrait") << ", printable "
        << Grouped(paper_.printableWidth) << " x " << Grouped(paper_.printableHeight) << " dots\n"
        << "images:     " << stream.format << ", "
@@ -567,17 +615,16 @@ int Job::finish(const std::string &output, const std::string &pictures) {
 }
 
 // The resolution of the settings against --dpi: a usage error when they
-// disagree (the message), else empty; without --dpi the job renders at the
-// resolution the settings name.
-std::string ResolutionOfSettings(const std::vector<jobsettings::Setting> &settings, bool dpi_given, int &dpi) {
+// disagree (the message), else empty. Without --dpi the job prints at the
+// resolution the settings hold, the printer's or the one -o names.
+std::string ResolutionConflict(const std::vector<jobsettings::Setting> &settings, int dpi) {
   for (const jobsettings::Setting &s : settings) {
     const jobsettings::JobCommand *command = jobsettings::FindJobCommand(s.name);
     const auto value = parse_number<int>(s.value);
     if (command == nullptr || std::string_view(command->name).find("RESOLUTION") == std::string_view::npos || !value)
       continue;
-    if (dpi_given && *value != dpi)
+    if (dpi != 0 && *value != dpi)
       return "-o " + tool::escaped(jobsettings::Text(s)) + " disagrees with --dpi " + std::to_string(dpi);
-    if (!dpi_given && (*value == 600 || *value == 1200)) dpi = *value;
   }
   return {};
 }
@@ -640,8 +687,7 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
   if (n_copies && o_copies && *n_copies != *o_copies)
     return tool::usage_error(kTool, err, "-n " + std::to_string(*n_copies) + " and -o COPIES=" +
                                              std::to_string(*o_copies) + " disagree: give the number of copies once");
-  if (const std::string conflict = ResolutionOfSettings(request.settings, parsed.has("dpi"), request.dpi);
-      !conflict.empty())
+  if (const std::string conflict = ResolutionConflict(request.settings, request.dpi); !conflict.empty())
     return tool::usage_error(kTool, err, conflict);
   if (parsed.has("landscape")) request.orientation = Orientation::landscape;
   if (parsed.has("portrait")) request.orientation = Orientation::portrait;

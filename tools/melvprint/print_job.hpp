@@ -10,15 +10,16 @@
 //             [--pictures DIR | --no-pictures] [--dpi 600|1200]
 //             [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]] PDF
 //
-// It prints as an application does: with the printer's stored defaults, the
-// settings given through the driver's command-string interface and the
-// document's orientation and paper (job_devmode.hpp). 1200 dpi, one bit per
-// pixel unless asked otherwise; output <PDF>.melv (PDF "-": the standard
-// input, --out needed; --out -: the standard output), pictures in
-// <output>.pages/ (job_output.hpp). Without --root the state root is a fresh
-// temporary folder, removed at the end; a --root folder must be empty or a
-// state root already, and its printer of this driver is used when melvprint's
-// own is not there (printer_setup.hpp). SIGINT, SIGTERM and SIGHUP cancel the
+// It prints as an application does: with the printer's stored defaults (its
+// resolution included), the settings given through the driver's
+// command-string interface and the document's orientation and paper
+// (job_devmode.hpp). One bit per pixel unless asked otherwise; output
+// <PDF>.melv (PDF "-": the standard input, --out needed; --out -: the
+// standard output), pictures in <output>.pages/ (job_output.hpp). The state
+// root is --root, else $MELVPLAT_ROOT as for the other tools, else a fresh
+// temporary folder removed at the end; a given root must be empty or a state
+// root already, and its printer of this driver is used when melvprint's own
+// is not there (printer_setup.hpp). SIGINT, SIGTERM and SIGHUP cancel the
 // job: it leaves the spooler's queue and nothing of it is left (interrupts.hpp).
 // Exit codes (the tools' convention): 0 every page printed and the check
 // passed; 1 a setting refused, printing or the check failed (a rejected
@@ -49,11 +50,11 @@ struct PrintRequest {
   std::string output;    // empty: <input>.melv
   std::string pictures;  // empty: <output>.pages
   bool no_pictures = false;
-  std::string root;      // empty: a temporary state root
+  std::string root;      // empty: $MELVPLAT_ROOT, else a temporary state root
   std::string printer;   // empty: melvprint's own printer
   std::vector<jobsettings::Setting> settings;  // -o and -n, in order
   Orientation orientation = Orientation::document;
-  int dpi = 1200;
+  int dpi = 0;  // --dpi; 0: the printer's resolution, or the one -o names
   ColourMode colour = ColourMode::mono;
   int first_page = 0, last_page = 0;  // 1-based; 0: the whole document
   bool vector = false;

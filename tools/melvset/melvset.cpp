@@ -6,9 +6,10 @@
 //
 // The settings go to the driver as any program hands them (job_settings.hpp);
 // the tool judges nothing itself beyond the names and values the driver
-// lists. Exit codes (the tools' convention): 0 every setting taken as given
-// (and saved); 1 a bad name or value, or the rules changed something
-// (nothing saved) or a printer of another driver; 2 usage; 3 no such
+// lists. Exit codes (the tools' convention): 0 every setting taken (and
+// saved, with what the rules set beside them); 1 a bad name or value, a
+// setting the rules refused (nothing saved) or a printer of another driver;
+// 2 usage; 3 no such
 // printer, a damaged record of it, a state root that cannot hold the machine
 // or the defaults cannot be written.
 #include <algorithm>
@@ -33,25 +34,30 @@ constexpr tool::Tool kTool{
     "melvset",
     "usage: melvset PRINTER [-l] [--save] [-o NAME=VALUE]...\n"
     "Hands job settings to PRINTER's driver, whose rules judge them, and prints\n"
-    "what the rules made of them: each command they set otherwise as\n"
-    "\"changed: NAME=VALUE\", then the settings as kept, one NAME=VALUE a line\n"
-    "(without -o: the printer's current settings). APLPAGESIZE, APLPAGELAYOUT,\n"
-    "PAPER and TRAY keep the printer's own values unless given. A name given\n"
-    "again is applied as an update.\n"
+    "what the rules made of them: each command they set otherwise, given or not,\n"
+    "as \"changed: NAME=VALUE\", then the settings as kept, one NAME=VALUE a line\n"
+    "(without -o: the printer's current settings). A setting the rules do not\n"
+    "keep as given is named with what it needs or why the printer has no such\n"
+    "value. The settings reach the driver in an order of their own, so their\n"
+    "order never decides; a name given again is applied as an update.\n"
+    "APLPAGESIZE, APLPAGELAYOUT, PAPER and TRAY keep the printer's own values\n"
+    "unless given.\n"
     "  -o, --option NAME=VALUE  a job setting (melvset PRINTER -l lists them)\n"
-    "  -l, --list               each job command, what it sets and its values\n"
-    "                           (the current one marked *, those the rules would\n"
-    "                           change in parentheses), then the printer's\n"
-    "                           options and values\n"
+    "  -l, --list               each job command, what it sets and its values,\n"
+    "                           each tried with the settings given: the current\n"
+    "                           one marked *, one that would be refused in\n"
+    "                           parentheses, with the reason on a line below;\n"
+    "                           then the printer's options and values\n"
     "      --save               keep the settings as the printer's defaults, as\n"
-    "                           its printing-defaults sheet keeps them, when the\n"
-    "                           rules took every one as given; each is read back,\n"
-    "                           and one the saving did not keep is named (exit 1)\n"
+    "                           its printing-defaults sheet keeps them, with the\n"
+    "                           changes the rules made, when no setting was\n"
+    "                           refused; each is read back, and one the saving\n"
+    "                           did not keep is named (exit 1)\n"
     "  -h, --help               print this text\n"
     "      --version            print the driver's version\n"
-    "Exit: 0 taken as given (and saved), 1 a bad name or value, the rules changed\n"
-    "something (nothing saved) or a printer of another driver, 2 usage error, 3 no\n"
-    "such or damaged printer, or the state root or the defaults cannot be written.\n"};
+    "Exit: 0 taken (and saved), 1 a bad name or value, a setting refused (nothing\n"
+    "saved) or a printer of another driver, 2 usage error, 3 no such or damaged\n"
+    "printer, or the state root or the defaults cannot be written.\n"};
 
 constexpr tool::OptionRow kOptions[] = {{"option", 'o', true}, {"list", 'l', false}, {"save", 0, false}};
 
@@ -66,40 +72,96 @@ const js::Setting *named(const std::vector<js::Setting> &settings, const std::st
   return nullptr;
 }
 
-void print_settings(const std::vector<js::Setting> &settings, const char *prefix = "") {
-  for (const js::Setting &s : settings) std::cout << prefix << tool::escaped(js::Text(s)) << "\n";
+// Whether the printer offers a value of the command at all: one that
+// offers none (an output tray on a printer without them) has nothing in
+// force to show.
+bool offers_value(const js::CommandSession &session, const std::string &name) {
+  const js::JobCommand *command = js::FindJobCommand(name);
+  if (command == nullptr) return true;
+  return command->number ? session.range(command->name).has_value() : !session.words(command->name, false).empty();
 }
 
-// Each job command with its values, then the printer's options and values.
-void list(const js::CommandSession &session, const std::vector<js::Setting> &kept) {
+void print_settings(const js::CommandSession &session, const std::vector<js::Setting> &settings,
+                    const char *prefix = "") {
+  for (const js::Setting &s : settings)
+    if (offers_value(session, s.name)) std::cout << prefix << tool::escaped(js::Text(s)) << "\n";
+}
+
+// The values of one command with the same reason for not printing.
+struct Refused {
+  std::string why;
+  std::vector<std::string> values;
+};
+
+void add_refused(std::vector<Refused> &refused, const std::string &value, const std::string &why) {
+  for (Refused &r : refused)
+    if (r.why == why) return r.values.push_back(value);
+  refused.push_back({why, {value}});
+}
+
+// Under a command's line: which of its values do not print, and why.
+void print_refused(const std::vector<Refused> &refused) {
+  for (const Refused &r : refused) {
+    std::string values;
+    for (const std::string &value : r.values) values += (values.empty() ? "" : ", ") + tool::escaped(value);
+    std::cout << "    " << values << ": " << tool::escaped(r.why) << "\n";
+  }
+}
+
+// A number command: its range, in parentheses when no value other than the
+// current one prints.
+void list_range(js::CommandSession &trials, const std::vector<js::Setting> &given, const js::JobCommand &command,
+                const js::NumberRange &range, const js::Setting *current) {
+  const std::string span = std::to_string(range.minimum) + "-" + std::to_string(range.maximum);
+  std::string why;
+  bool prints = false;
+  for (const long long end : {range.minimum, range.maximum}) {
+    const std::string value = std::to_string(end);
+    if (current != nullptr && current->value == value) continue;
+    const js::Verdict verdict = trials.judge(given, {command.name, value});
+    prints = prints || verdict.prints;
+    if (!verdict.prints && why.empty()) why = verdict.why;
+  }
+  std::cout << " " << (prints ? span : "(" + span + ")")
+            << (current ? " = " + tool::escaped(current->value) : std::string()) << "\n";
+  if (!prints) print_refused({{why, {span}}});
+}
+
+// Each job command with its values, each judged by a trial with the
+// settings given; then the printer's options and values.
+void list(const js::CommandSession &session, js::CommandSession &trials, const std::vector<js::Setting> &given) {
   const std::vector<js::Setting> now = session.current();
   for (const js::JobCommand &command : js::kJobCommands) {
     std::cout << command.name << " (" << command.meaning << "):";
     const js::Setting *current = named(now, command.name);
     if (command.number) {
-      if (const auto range = session.range(command.name))
-        std::cout << " " << range->minimum << "-" << range->maximum
-                  << (current ? " = " + tool::escaped(current->value) : std::string());
-      else
-        std::cout << " no value offered";
-      std::cout << "\n";
+      if (const auto range = session.range(command.name)) list_range(trials, given, command, *range, current);
+      else std::cout << " no value offered\n";
       continue;
     }
     const std::vector<std::string> words = session.words(command.name, false);
-    // Trials need the command in the settings handed over.
-    const bool judged = named(kept, command.name) != nullptr;
-    const std::vector<std::string> allowed = judged ? session.words(command.name, true) : words;
+    if (words.empty()) {
+      std::cout << " no value offered\n";
+      continue;
+    }
+    std::vector<Refused> refused;
     for (const std::string &word : words) {
-      const bool offered = std::find(allowed.begin(), allowed.end(), word) != allowed.end();
       const bool chosen = current && current->value == word;
-      std::cout << " " << (offered ? "" : "(") << tool::escaped(word) << (offered ? "" : ")") << (chosen ? "*" : "");
+      // The value in force prints as it is.
+      const js::Verdict verdict = chosen && given.empty() ? js::Verdict{} : trials.judge(given, {command.name, word});
+      if (!verdict.prints) add_refused(refused, word, verdict.why);
+      std::cout << " " << (verdict.prints ? "" : "(") << tool::escaped(word) << (verdict.prints ? "" : ")")
+                << (chosen ? "*" : "");
     }
     // A current value the printer no longer offers (a sort saved before its
-    // hard disk was taken out) is still the one in force: shown and marked.
-    if (!words.empty() && current && std::find(words.begin(), words.end(), current->value) == words.end())
+    // hard disk was taken out) is still the one in force: shown and marked,
+    // and refused when given.
+    if (current && std::find(words.begin(), words.end(), current->value) == words.end()) {
       std::cout << " (" << tool::escaped(current->value) << ")*";
-    if (words.empty()) std::cout << " no value offered";
+      add_refused(refused, current->value, "no longer offered by this printer, in force from its saved settings");
+    }
     std::cout << "\n";
+    print_refused(refused);
   }
   for (const char *name : js::kPrinterOptions) {
     const std::vector<std::string> words = session.option_words(name);
@@ -141,20 +203,29 @@ int run(const tool::Arguments &args) {
   int code = tool::kExitDone;
   std::vector<js::Setting> kept;
   if (settings.empty()) {
-    print_settings(session->current());
+    print_settings(*session, session->current());
   } else {
     const js::Outcome outcome = session->apply(settings);
     if (outcome.result == -2)
       return fault("the printer has no value of " + outcome.missing + ", which the settings need: give -o " +
                    outcome.missing + "=VALUE");
     if (outcome.result < 0) return fault("the driver refused the settings");
-    print_settings(outcome.changes, "changed: ");
-    print_settings(outcome.kept);
+    print_settings(*session, outcome.changes, "changed: ");
+    print_settings(*session, outcome.kept);
     kept = outcome.kept;
     for (const std::string &refused : outcome.refused) fault(refused);
-    if (outcome.result == 1 || !outcome.refused.empty()) code = tool::kExitFaults;
+    if (!outcome.refused.empty()) code = tool::kExitFaults;
   }
-  if (args.has("list")) list(*session, kept);
+  if (args.has("list")) {
+    // The trials run on a session of their own: this one keeps the
+    // settings as given, for saving.
+    const auto trials = js::CommandSession::Open(printer);
+    if (!trials) {
+      std::cerr << kTool.name << ": " << tool::escaped(printer) << ": the driver could not open it\n";
+      return tool::kExitFileError;
+    }
+    list(*session, *trials, settings);
+  }
   if (!args.has("save")) return code;
   if (code != tool::kExitDone) return fault(printer + ": nothing saved: the rules did not take every setting as given");
   std::string why;

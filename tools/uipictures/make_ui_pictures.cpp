@@ -12,6 +12,7 @@
 //
 // Usage: melv_make_ui_pictures MODEL-DIR OUTPUT-FOLDER
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -240,27 +241,45 @@ void Staple(Canvas &c, bool landscape, const std::string &kind) {
   }
 }
 
-// N-up layout v: the sheet holds 2, 4, 8 or 16 pages (v's low two bits,
-// or the low four of the high byte), the first one darker; bits 5-7 move
-// the first page round the corners, so each layout of a side differs.
+// N-up layout v: the sheet with its pages, the first one filled and an
+// arrow from it to the second, so each layout of a side shows its order.
+// The kind is v's bits 5-6 (2, 4, 9 or 16 pages; 2-up layout 3 stacks its
+// two); 2 in v starts at the right, 4 runs down first. A poster (above
+// 0x8000) is drawn as the sheets it takes: 2, 2 x 2 or 3 x 3.
 void Nup(Canvas &c, bool landscape, int v) {
   const int w = landscape ? 60 : 44, h = landscape ? 44 : 60;
   const int x = (c.width() - w) / 2, y = (c.height() - h) / 2;
   c.fill(x, y, x + w, y + h, kPaper);
   c.frame(x, y, x + w, y + h, kShade);
-  const int pages = v >= 0x8000 ? 16 : 1 << std::clamp(v & 3, 1, 3);
-  int columns = 1;
-  while (columns * columns < pages) ++columns;
-  const int rows = (pages + columns - 1) / columns;
-  const int cw = (w - 4) / columns, ch = (h - 4) / rows;
-  const int first = (v >> 5) & 7;
-  for (int i = 0; i < pages; ++i) {
-    const int col = i % columns, row = i / columns;
-    const int px = x + 2 + col * cw, py = y + 2 + row * ch;
-    c.frame(px, py, px + cw - 1, py + ch - 1, kShade);
-    const int corner = first % 4 == 0 ? 0 : first % 4 == 1 ? columns - 1 : first % 4 == 2 ? pages - columns : pages - 1;
-    if (i == corner) c.fill(px + 1, py + 1, px + cw - 2, py + ch - 2, kOverlay);
+  int columns = 2, rows = 1;
+  if (v >= 0x8000) {
+    columns = v == 0x8001 ? 2 : v - 0x8000;
+    rows = v == 0x8001 ? 1 : columns;
+  } else {
+    constexpr int kSides[] = {2, 2, 3, 4};
+    columns = kSides[(v >> 5) & 3];
+    rows = (v >> 5) == 0 ? 1 : columns;
+    if (v == 3) std::swap(columns, rows);
   }
+  const int cw = (w - 4) / columns, ch = (h - 4) / rows;
+  const bool fromRight = (v & 2) != 0 && v < 0x8000, downFirst = (v & 4) != 0 && v < 0x8000;
+  const auto cell = [&](int index, int &px, int &py) {
+    int col = downFirst ? index / rows : index % columns, row = downFirst ? index % rows : index / columns;
+    if (fromRight) col = columns - 1 - col;
+    px = x + 2 + col * cw;
+    py = y + 2 + row * ch;
+  };
+  for (int i = 0; i < columns * rows; ++i) {
+    int px = 0, py = 0;
+    cell(i, px, py);
+    c.frame(px, py, px + cw - 1, py + ch - 1, kShade);
+    if (i == 0) c.fill(px + 1, py + 1, px + cw - 2, py + ch - 2, kOverlay);
+  }
+  if (v >= 0x8000) return;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cell(0, x0, y0);
+  cell(1, x1, y1);
+  c.line(x0 + cw / 2, y0 + ch / 2, x1 + cw / 2, y1 + ch / 2, kArrow);
 }
 
 // Duplex type v: the bound edge drawn thick. Types 1-3 are bound at the

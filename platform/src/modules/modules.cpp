@@ -27,10 +27,13 @@ FARPROC fail_proc(DWORD error) {
 // The platform's error for a failed dlopen of an existing file.
 DWORD error_of_dlopen() {
   const char *text = ::dlerror();
-  if (text == nullptr) return ERROR_BAD_EXE_FORMAT;
-  if (std::strstr(text, "undefined symbol") != nullptr) return ERROR_PROC_NOT_FOUND;
-  if (std::strstr(text, "cannot open shared object file") != nullptr) return ERROR_MOD_NOT_FOUND;
-  return ERROR_BAD_EXE_FORMAT;
+  DWORD error = ERROR_BAD_EXE_FORMAT;
+  if (text != nullptr && std::strstr(text, "undefined symbol") != nullptr) error = ERROR_PROC_NOT_FOUND;
+  else if (text != nullptr && std::strstr(text, "cannot open shared object file") != nullptr) error = ERROR_MOD_NOT_FOUND;
+  // Asked again, the loader frees the message it keeps for the thread
+  // until then (a leak to a checker that does not read thread memory).
+  ::dlerror();
+  return error;
 }
 
 // A named fault of the test controls for one file name, 0 when unset.

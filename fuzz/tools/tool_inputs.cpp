@@ -1,14 +1,18 @@
 // Outside bytes through the tools' bounded reader and melvdump's window: a
 // file, the standard input and a copy of a stream are read whole up to a
-// limit and refused past it with one message; the window hands out the
-// file's own bytes whatever it is asked, and a file cut while it is read
-// gives fewer bytes, never others, and a decoding through it ends.
+// limit and refused past it with one message; one line (a value melvjc
+// reads) is read to its end and no further, or refused past the limit with
+// nothing kept; the window hands out the file's own bytes whatever it is
+// asked, and a file cut while it is read gives fewer bytes, never others,
+// and a decoding through it ends.
 //
 // The input: a byte for the limit, one for the reader's kind, one for the
 // window's size, one for where the file is cut, then the content; the
 // content's bytes also say which pieces the window is asked for.
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -57,6 +61,30 @@ void check_reader(const std::string &content, std::uint64_t limit, melv::tool::I
   if (fits && (copy.size() != content.size() || copy.read(0, content.size()).size() != content.size())) __builtin_trap();
 }
 
+// One line of the content read from a descriptor, as the standard input.
+void check_line(const std::string &content, std::size_t limit) {
+  const int fd = ::memfd_create("line", MFD_CLOEXEC);
+  if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
+      ::lseek(fd, 0, SEEK_SET) != 0)
+    __builtin_trap();
+  std::string line = "earlier";
+  int error = 0;
+  const melv::tool::LineRead read = melv::tool::read_line(fd, line, limit, error);
+  const auto taken = static_cast<std::size_t>(::lseek(fd, 0, SEEK_CUR));
+  ::close(fd);
+  const std::size_t end = std::min(content.find('\n'), content.size());
+  std::string expected = content.substr(0, end);
+  if (!expected.empty() && expected.back() == '\r') expected.pop_back();
+  if (content.empty()) {
+    if (read != melv::tool::LineRead::none || !line.empty() || taken != 0) __builtin_trap();
+  } else if (expected.size() <= limit) {
+    if (read != melv::tool::LineRead::line || line != expected || taken != std::min(end + 1, content.size()))
+      __builtin_trap();
+  } else if (read != melv::tool::LineRead::too_long || !line.empty() || taken > limit + 2) {
+    __builtin_trap();
+  }
+}
+
 // Reads pieces of the file through a window, cutting it half-way.
 void check_window(const std::string &content, std::size_t window_size, std::uint64_t cut_at) {
   melv::dump::InputWindow window(window_size);
@@ -93,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::uint64_t cut_at = content.empty() ? 0 : (data[3] * 257u) % content.size();
   if (!put(file_path(), content)) return 0;
   check_reader(content, limit, kind);
+  check_line(content, static_cast<std::size_t>(limit));
   check_window(content, window_size, cut_at);
   ::unlink(file_path().c_str());
   return 0;

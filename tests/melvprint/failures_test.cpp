@@ -18,6 +18,7 @@
 #include "plat/fault_names.h"
 #include "plat/testing.h"
 #include "print_support.hpp"
+#include "printer_setup.hpp"
 
 namespace melv::test {
 namespace {
@@ -221,9 +222,10 @@ TEST(MelvprintFailures, TheOutputIsTheSameStreamMovedOrCopied) {
   EXPECT_EQ(moved, ReadBytes(root() / "copied.melv"));
 }
 
-// A link at the output's name, or at the names the old probe took, is
-// replaced or left alone, never written through.
-TEST(MelvprintFailures, ALinkAtTheOutputsNameIsReplacedNotFollowed) {
+// A link at the output's name leads to the file the stream replaces, as
+// the system's tools write through a link; the link stays, and nothing is
+// written through the names the old probe took.
+TEST(MelvprintFailures, ALinkAtTheOutputsNameLeadsToTheFileItReplaces) {
   write_file("small.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
   write_file("victim", "12345");
   fs::create_symlink(root() / "victim", root() / "out.melv");
@@ -231,9 +233,31 @@ TEST(MelvprintFailures, ALinkAtTheOutputsNameIsReplacedNotFollowed) {
   const PrintRun run = RunMelvprint({"--vector", "--dpi", "600", "--out", (root() / "out.melv").string(),
                                      (root() / "small.pdf").string()});
   ASSERT_EQ(run.exit, 0) << run.err;
-  EXPECT_EQ(read_file(root() / "victim"), "12345");
-  EXPECT_FALSE(fs::is_symlink(root() / "out.melv"));
+  EXPECT_NE(read_file(root() / "victim").find("\x1b%-12345X@PJL"), std::string::npos) << "the stream is in the file linked to";
+  EXPECT_TRUE(fs::is_symlink(root() / "out.melv"));
   EXPECT_TRUE(fs::is_symlink(root() / "out.melv.probe"));
+  EXPECT_EQ(Hidden(root()), 0) << "no temporary left beside the file";
+}
+
+// A driver's default file the printer's set-up cannot use (a driver data
+// ini of binary bytes, which the driver would find nothing in) stops the
+// set-up with its name, rather than leaving the driver's first-run install
+// undone without a word.
+TEST(MelvprintFailures, ADriverDataIniTheSetUpCannotUseIsNamed) {
+  MakeStateRoot();
+  print::InstallFiles files = print::FindInstallFiles();
+  const fs::path defaults = root() / "defaults";
+  fs::create_directories(defaults);
+  for (const auto &entry : fs::directory_iterator(files.defaults))
+    fs::copy_file(entry.path(), defaults / entry.path().filename());
+  write_file("defaults/melvdata.ini", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
+  files.defaults = defaults.string();
+  print::StateRoot state;
+  std::string why;
+  ASSERT_TRUE(state.use(root().string(), why)) << why;
+  EXPECT_FALSE(print::InstallPrinter(state, files, why));
+  EXPECT_NE(why.find("melvdata.ini: not an ini file: it holds a NUL byte at offset 7"), std::string::npos) << why;
+  EXPECT_EQ(print::ExistingPrinter(), "") << "no printer half set up";
 }
 
 }  // namespace

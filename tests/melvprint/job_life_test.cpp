@@ -3,7 +3,7 @@
 // in the printer's port folder, beside the output or in a temporary root),
 // and the program ends as the signal asked; what killed runs leave is gone
 // once the next job ran; the stream goes into a FIFO or the standard output
-// as into any file, without replacing them.
+// as into any file, named or through a link, without replacing them.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -191,34 +191,51 @@ TEST_F(JobLife, TheStreamGoesIntoAFifoAndTheStandardOutputWithoutReplacingThem) 
   const std::string pdf = (root() / "one.pdf").string();
   const fs::path fifo = root() / "stream.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // The reader is there first, as a program reading a FIFO would be.
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  Child run(MELV_TOOL_MELVPRINT, {"--root", root().string(), "--vector", "--dpi", "600", "--out", fifo.string(), pdf});
-  ASSERT_TRUE(run.started());
-  // A FIFO that never had a writer reports no hang-up: the wait ends with
-  // the writer's close, or the limit when it never opens the FIFO.
-  std::string received;
-  for (pollfd ready{reader, POLLIN, 0}; ::poll(&ready, 1, 90000) == 1;) {
-    char chunk[65536];
-    const ssize_t got = ::read(reader, chunk, sizeof chunk);
-    if (got > 0) received.append(chunk, static_cast<size_t>(got));
-    else if (got == 0 || errno != EAGAIN) break;
+  fs::create_symlink(fifo, root() / "fifo.link");
+  fs::create_symlink("/proc/self/fd/1", root() / "stdout.link");
+  std::vector<std::string> streams;  // the files each case's stream was kept in
+  // Into the FIFO, named or through a link.
+  for (const char *name : {"stream.fifo", "fifo.link"}) {
+    SCOPED_TRACE(name);
+    // The reader is there first, as a program reading a FIFO would be.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    Child run(MELV_TOOL_MELVPRINT,
+              {"--root", root().string(), "--vector", "--dpi", "600", "--out", (root() / name).string(), pdf});
+    ASSERT_TRUE(run.started());
+    // A FIFO that never had a writer reports no hang-up: the wait ends with
+    // the writer's close, or the limit when it never opens the FIFO.
+    std::string received;
+    for (pollfd ready{reader, POLLIN, 0}; ::poll(&ready, 1, 90000) == 1;) {
+      char chunk[65536];
+      const ssize_t got = ::read(reader, chunk, sizeof chunk);
+      if (got > 0) received.append(chunk, static_cast<size_t>(got));
+      else if (got == 0 || errno != EAGAIN) break;
+    }
+    ::close(reader);
+    const int status = run.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.err();
+    EXPECT_TRUE(fs::is_fifo(fifo)) << "the FIFO is still one";
+    EXPECT_FALSE(fs::exists(root() / (std::string(name) + ".pages"))) << "no pictures beside a FIFO unless asked";
+    streams.push_back(std::string("from-") + name + ".melv");
+    write_file(streams.back(), received);
   }
-  ::close(reader);
-  const int status = run.finish();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.err();
-  EXPECT_TRUE(fs::is_fifo(fifo)) << "the FIFO is still one";
-  EXPECT_FALSE(fs::exists(root() / "stream.fifo.pages")) << "no pictures beside a FIFO unless asked";
-  write_file("from-fifo.melv", received);
-
-  const Finished piped =
-      run_program(MELV_TOOL_MELVPRINT, {"--root", root().string(), "--vector", "--dpi", "600", "--out", "-", pdf});
-  EXPECT_EQ(piped.code(), 0) << piped.err;
-  EXPECT_NE(piped.err.find("output:     (standard output)"), std::string::npos) << "the summary moves aside: " << piped.err;
-  EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
-  write_file("from-pipe.melv", piped.out);
-  for (const char *file : {"from-fifo.melv", "from-pipe.melv"}) {
+  // Into the standard output, named or through a link to it (as
+  // /dev/stderr is one to the error stream).
+  for (const std::string &name : std::vector<std::string>{"-", "/dev/stdout", (root() / "stdout.link").string()}) {
+    SCOPED_TRACE(name);
+    const Finished piped =
+        run_program(MELV_TOOL_MELVPRINT, {"--root", root().string(), "--vector", "--dpi", "600", "--out", name, pdf});
+    EXPECT_EQ(piped.code(), 0) << piped.err;
+    EXPECT_NE(piped.err.find("output:     "), std::string::npos) << "the summary moves aside: " << piped.err;
+    EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+    EXPECT_FALSE(fs::exists(name + ".pages"));
+    streams.push_back("from-pipe-" + std::to_string(streams.size()) + ".melv");
+    write_file(streams.back(), piped.out);
+  }
+  EXPECT_EQ(fs::read_symlink(root() / "fifo.link"), fifo);
+  EXPECT_EQ(fs::read_symlink(root() / "stdout.link"), "/proc/self/fd/1");
+  for (const std::string &file : streams) {
     const Finished checked = run_program(MELV_TOOL_MELVDUMP, {"--check", (root() / file).string()});
     EXPECT_EQ(checked.code(), 0) << file << " is the whole stream: " << checked.out << checked.err;
   }

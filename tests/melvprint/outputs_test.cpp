@@ -6,13 +6,17 @@
 // colour goes in grey and says so, in its job header and to the user.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.hpp"
@@ -105,6 +109,116 @@ TEST(MelvprintOutputs, AReprintLeavesOnlyItsOwnPictures) {
   EXPECT_EQ(refused.exit, 3) << refused.err;
   EXPECT_NE(refused.err.find("holds more than the pictures of an earlier job"), std::string::npos) << refused.err;
   EXPECT_EQ(Names(mine), std::vector<std::string>{"notes.txt"});
+}
+
+// What a user does to the pictures' folder while the job runs, done once
+// the pages are printed and the stream is taken (its first write), and
+// whether it took.
+std::function<bool()> g_meanwhile;
+bool g_taken = false;
+ssize_t WriteAfterTheUserActed(int fd, const void *bytes, size_t count) {
+  if (g_meanwhile) g_taken = std::exchange(g_meanwhile, nullptr)();
+  return ::write(fd, bytes, count);
+}
+
+// Writes a file as a user's shell does (`echo ... > NAME`): false when the
+// name takes none.
+bool Echo(const fs::path &path, const std::string &text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// The pictures' folder is claimed when the job starts: what a user puts at
+// its name or into it while the job runs is never removed. The job's
+// pictures then take the name only when nothing of the user's is in the
+// way; when something is, the job says so after its stream was written and
+// exits as for an output that cannot be written.
+TEST(MelvprintOutputs, APicturesFolderIsClaimedAtTheStartAndNothingPutThereIsRemoved) {
+  write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const fs::path pictures = root() / "pictures";
+  struct Case {
+    const char *what;
+    std::function<void()> before;     // the folder as the job finds it
+    std::function<bool()> meanwhile;  // what the user does while it runs: whether it took
+    bool taken;
+    int exit;
+    std::map<std::string, std::string> after;  // the folder's tree afterwards
+  };
+  const Case cases[] = {
+      {"a file written at the name of a new folder", [] {},
+       [&] { return Echo(pictures, "precious user data"); }, false, 0, {{"page-1.png", "(picture)"}}},
+      {"notes written into a new folder", [] {},
+       [&] {
+         fs::create_directories(pictures);
+         return Echo(pictures / "notes.txt", "precious user data");
+       },
+       true, 3, {{"notes.txt", "precious user data"}}},
+      {"notes written beside an earlier job's pictures",
+       [&] { write_file("pictures/page-1.png", "earlier"); },
+       [&] { return Echo(pictures / "notes.txt", "precious user data"); }, true, 3,
+       {{"notes.txt", "precious user data"}, {"page-1.png", "earlier"}}},
+      {"the folder replaced by a file",
+       [&] { write_file("pictures/page-1.png", "earlier"); },
+       [&] {
+         fs::remove_all(pictures);
+         return Echo(pictures, "precious user data");
+       },
+       true, 3, {{"", "precious user data"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(pictures);
+    c.before();
+    print::PrintRequest request;
+    std::ostringstream ignored;
+    ASSERT_FALSE(print::ParseRequest({"--vector", "--dpi", "600", "--out", (root() / "out.melv").string(), "--pictures",
+                                      pictures.string(), (root() / "one.pdf").string()},
+                                     request, ignored, ignored));
+    request.output_write = WriteAfterTheUserActed;
+    g_meanwhile = c.meanwhile;
+    g_taken = false;
+    const PrintRun run = PrintRequestRun(request);
+    g_meanwhile = nullptr;
+    EXPECT_EQ(g_taken, c.taken) << "the user's write";
+    EXPECT_EQ(run.exit, c.exit) << run.err;
+    std::map<std::string, std::string> after;
+    if (fs::is_regular_file(pictures)) after[""] = read_file(pictures);
+    for (const auto &[name, bytes] : Tree(pictures))
+      after[name] = name.ends_with(".png") && bytes.starts_with("\x89PNG") ? "(picture)" : bytes;
+    EXPECT_EQ(after, c.after);
+    EXPECT_TRUE(fs::exists(root() / "out.melv")) << "the stream is written either way";
+    if (c.exit != 0) {
+      EXPECT_NE(run.err.find("melvprint: " + pictures.string() + ": cannot write: "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(root().string() + "/out.melv is written, without its pictures)"), std::string::npos)
+          << run.err;
+    }
+    for (const std::string &name : Names(root())) EXPECT_NE(name[0], '.') << name << " left beside them";
+    fs::remove(root() / "out.melv");
+  }
+}
+
+// An earlier job's pictures of another user are not taken over: the job
+// stops before its first page rather than find out when it is done.
+TEST(MelvprintOutputs, AnotherUsersPicturesFolderIsRefusedAtTheStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "no second user to switch to";
+  write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const fs::path shared = root() / "shared", theirs = shared / "pictures";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(root().c_str(), 0711), 0);
+  ASSERT_TRUE(as_another_user([&] {
+    return ::mkdir(theirs.c_str(), 0755) == 0 && Echo(theirs / "page-1.png", "their picture");
+  }));
+  const PrintRun run = RunMelvprint({"--vector", "--dpi", "600", "--out", (root() / "out.melv").string(),
+                                     "--pictures", theirs.string(), (root() / "one.pdf").string()});
+  EXPECT_EQ(run.exit, 3) << run.err;
+  EXPECT_NE(run.err.find(theirs.string() + ": cannot write: it belongs to another user"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("page 1/"), std::string::npos) << "refused before any page";
+  EXPECT_EQ(Tree(theirs), (std::map<std::string, std::string>{{"page-1.png", "their picture"}}));
+  EXPECT_EQ(Names(shared), std::vector<std::string>{"pictures"});
 }
 
 TEST(MelvprintOutputs, ARootOfSomeonesFilesIsLeftAlone) {

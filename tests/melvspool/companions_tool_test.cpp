@@ -3,6 +3,7 @@
 // profiles; melvjc administers the job-control values of a printer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,51 @@ TEST(CompanionTools, MelvjcRefusesBadInput) {
   EXPECT_EQ(missing.code(), 3);
   EXPECT_NE(missing.err.find("cannot load"), std::string::npos) << missing.err;
   EXPECT_EQ(melvjc({"--help"}).code(), 0);
+}
+
+// A value read from standard input is one line of at most the library's
+// longest text: no line, a read error or more bytes than that change
+// nothing (never a value removed by a read that came to nothing); only an
+// empty line given on purpose removes the value.
+TEST(CompanionTools, MelvjcSetsAValueFromOneLineOrChangesNothing) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  add_printer_with_companions();
+  std::filesystem::create_directories(melv::test::root() / "a-folder");
+  const struct {
+    const char *what;
+    std::string input;  // the shell's words before or after the command
+    bool piped;         // `input | melvjc ...`, else `melvjc ... input`
+    int code;
+    const char *said;   // in the error stream
+    const char *after;  // user-code's value afterwards, or "not set"
+  } cases[] = {
+      {"no line at all", "< /dev/null", false, 1, "(standard input): no value: the input ended before a line", "4711"},
+      {"a read error", "< '" + (melv::test::root() / "a-folder").string() + "'", false, 3,
+       "(standard input): cannot read: Is a directory", "4711"},
+      {"bytes past the bound", "head -c 100000 /dev/zero", true, 1,
+       "(standard input): the value is longer than 3072 bytes", "4711"},
+      {"a line", "printf '0815\\nrest\\n'", true, 0, "", "0815"},
+      {"a line of a terminal's end", "printf '0816\\r\\n'", true, 0, "", "0816"},
+      {"the last line without its end", "printf '0817'", true, 0, "", "0817"},
+      {"an empty line given on purpose", "printf '\\n'", true, 0, "", "not set"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(melvjc({"Kestro A", "set", "user-code", "4711"}).code(), 0);
+    const std::string command = "\"$0\" 'Kestro A' set user-code -";
+    const auto set = melv::test::run_program(
+        "/bin/sh", {"-c", c.piped ? c.input + " | " + command : command + " " + c.input, MELV_JC_TOOL});
+    EXPECT_EQ(set.code(), c.code) << set.err;
+    if (*c.said != 0) {
+      EXPECT_NE(set.err.find(std::string("melvjc: ") + c.said), std::string::npos) << set.err;
+    }
+    if (c.code != 0) {
+      EXPECT_NE(set.err.find("nothing was changed"), std::string::npos) << set.err;
+    }
+    const auto shown = melvjc({"Kestro A", "get", "user-code"});
+    EXPECT_EQ(shown.out + shown.err, std::string(c.after) == "not set" ? "melvjc: user-code (1): not set\n"
+                                                                       : "user-code (1): " + std::string(c.after) + "\n");
+  }
 }
 
 }  // namespace companions_tool_test

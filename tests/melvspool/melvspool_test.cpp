@@ -2,8 +2,11 @@
 // what the spooler calls report, list/data/remove work, and bad input gets a
 // clear message and a non-zero exit code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <filesystem>
 #include <string>
@@ -278,6 +281,80 @@ TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {
 
 namespace {
 namespace melvspool_test {
+
+// The driver's files are read as regular files of at most the tools'
+// limit, never waited on: a FIFO, a device or a folder among them, or a
+// file past the limit, stops the add at once with nothing installed; an ini
+// file the driver would find nothing in is named, rather than its set-up
+// left undone without a word.
+TEST(Melvspool, AddReadsTheDriversFilesAsRegularFilesOnly) {
+  const std::filesystem::path dir = melv::test::root() / "host/driver";
+  const auto with_file = [&](const std::function<void(const std::filesystem::path &)> &make) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const auto &entry : std::filesystem::directory_iterator(kDriverDir))
+      if (entry.path().filename() != "driver.ini")
+        std::filesystem::copy_file(entry.path(), dir / entry.path().filename());
+    melv::test::write_file("host/driver/driver.ini",
+                           "[Driver]\nName = Kestro Files Test\nDriverPath = melvgr.dll\nDataFile = kestro.mdd\n"
+                           "ConfigFile = melvui.dll\nDependentFiles = melvexc.dll, extra.ini\n");
+    make(dir / "extra.ini");
+  };
+  const std::string binary("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe", 12);
+  const struct {
+    const char *what;
+    std::function<void(const std::filesystem::path &)> make;
+    int code;
+    const char *said;
+  } cases[] = {
+      {"a FIFO", [](const std::filesystem::path &p) { ::mkfifo(p.c_str(), 0600); }, 3,
+       "extra.ini: cannot read: Illegal seek (not a regular file)"},
+      {"a link to a FIFO",
+       [](const std::filesystem::path &p) {
+         ::mkfifo((p.string() + ".fifo").c_str(), 0600);
+         std::filesystem::create_symlink(p.string() + ".fifo", p);
+       },
+       3, "extra.ini: cannot read: Illegal seek (not a regular file)"},
+      {"a device", [](const std::filesystem::path &p) { std::filesystem::create_symlink("/dev/zero", p); }, 3,
+       "extra.ini: cannot read: Illegal seek (not a regular file)"},
+      {"a folder", [](const std::filesystem::path &p) { std::filesystem::create_directories(p); }, 3,
+       "extra.ini: cannot read: Is a directory"},
+      {"a file past the limit",
+       [](const std::filesystem::path &p) {
+         melv::test::write_file(std::filesystem::relative(p, melv::test::root()), "[us]\n");
+         std::filesystem::resize_file(p, (std::uintmax_t{64} << 20) + 1);
+       },
+       3, "extra.ini: cannot read: File too large (more than 64 MiB)"},
+      {"binary bytes",
+       [&](const std::filesystem::path &p) {
+         melv::test::write_file(std::filesystem::relative(p, melv::test::root()), binary);
+       },
+       1, "extra.ini: not an ini file: it holds a NUL byte at offset 7; the driver's set-up would find none"},
+      {"text without a section",
+       [](const std::filesystem::path &p) {
+         melv::test::write_file(std::filesystem::relative(p, melv::test::root()), "NumInstallfiles=1\n");
+       },
+       1, "extra.ini: not an ini file: it has no [section]"},
+      {"an ini file",
+       [](const std::filesystem::path &p) {
+         melv::test::write_file(std::filesystem::relative(p, melv::test::root()), "; the stamps\n[us]\nStampCount=0\n");
+       },
+       0, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    with_file(c.make);
+    const auto added = melvspool({"add", "Files", "--driver-dir", dir.string()});
+    EXPECT_EQ(added.code(), c.code) << added.err;
+    EXPECT_NE(added.err.find(c.said), std::string::npos) << added.err;
+    EXPECT_EQ(melvspool({"list"}).out, c.code == 0 ? "Files: driver \"Kestro Files Test\", port nul:, attributes "
+                                                     "0x00000000, no device mode\n"
+                                                   : "no printers\n");
+    if (c.code == 0) {
+      ASSERT_EQ(melvspool({"remove", "Files"}).code(), 0);
+    }
+  }
+}
 
 TEST(Melvspool, FormsAreListedAddedAndDeleted) {
   const auto listed = melvspool({"forms"});

@@ -2,6 +2,7 @@
 #include "child_process.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -123,6 +124,18 @@ bool Child::wait_stopped() {
 void Child::resume() { ::kill(pid_, SIGCONT); }
 
 int Finished::code() const { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+bool as_another_user(const std::function<bool()> &work) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const bool done = ::setgroups(0, nullptr) == 0 && ::setgid(kAnotherUser) == 0 && ::setuid(kAnotherUser) == 0 &&
+                      work();
+    ::_exit(done ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 Finished run_program(const std::string &program, std::vector<std::string> args) {
   Child child(program, std::move(args));

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,13 @@ struct Finished {
   int code() const;
 };
 Finished run_program(const std::string &program, std::vector<std::string> args);
+
+// The user tests switch to where another user of the machine matters
+// (nobody).
+inline constexpr uid_t kAnotherUser = 65534;
+// Runs `work` in a forked child as kAnotherUser: true when it answered
+// true. Only root can switch users: a test that needs this skips unless
+// geteuid() is 0. The test's folders on the way must let the user through.
+bool as_another_user(const std::function<bool()> &work);
 
 }  // namespace melv::test

@@ -1,9 +1,12 @@
 // The tools' one reader of outside files: a file, a pipe or device, or the
 // standard input is read whole up to the tool's limit and no further, a
 // reader that needs a regular file refuses anything else at once, and each
-// refusal is one message with the system's reason.
+// refusal is one message with the system's reason; a line is read to its
+// end and no further.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -85,6 +88,53 @@ TEST(ToolInputs, ReadUpToTheLimitAndRefusedPastIt) {
   EXPECT_EQ(bytes, "") << "nothing of a refused input is kept";
   EXPECT_FALSE(tool::read_file(fifo, bytes, error, kLimit, tool::InputKind::regular_file));
   EXPECT_EQ(error, ESPIPE);
+}
+
+// One line of a secret or a value, as melvjc reads it: no further than its
+// end or one byte past the limit, whatever follows (an endless device), and
+// nothing of it kept unless it is a whole line within the limit.
+TEST(ToolInputs, OneLineIsReadUpToItsEndAndTheLimit) {
+  constexpr std::size_t kLimit = 8;
+  struct Case {
+    const char *what;
+    std::string input;
+    tool::LineRead read;
+    std::string line;
+    std::string left;  // what stays unread
+  };
+  const Case cases[] = {
+      {"no input", "", tool::LineRead::none, "", ""},
+      {"a line", "1234\nnext\n", tool::LineRead::line, "1234", "next\n"},
+      {"a line of a terminal's end", "1234\r\nnext", tool::LineRead::line, "1234", "next"},
+      {"the last line without its end", "1234", tool::LineRead::line, "1234", ""},
+      {"an empty line given on purpose", "\nnext", tool::LineRead::line, "", "next"},
+      {"a line at the limit", "12345678\r\n", tool::LineRead::line, "12345678", ""},
+      {"a line past the limit", "123456789\nnext", tool::LineRead::too_long, "", "next"},
+      {"bytes without end", std::string(4096, '\0'), tool::LineRead::too_long, "", std::string(4096 - kLimit - 2, '\0')},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+    ::close(ends[1]);
+    std::string line = "earlier";
+    int error = 0;
+    EXPECT_EQ(tool::read_line(ends[0], line, kLimit, error), c.read);
+    EXPECT_EQ(line, c.line);
+    std::string left(c.input.size(), '\0');
+    left.resize(static_cast<std::size_t>(std::max<ssize_t>(::read(ends[0], left.data(), left.size()), 0)));
+    EXPECT_EQ(left, c.left) << "read no further than needed";
+    ::close(ends[0]);
+  }
+  // A read that fails is no line, and says why.
+  const int folder = ::open(root().c_str(), O_RDONLY | O_DIRECTORY);
+  std::string line = "earlier";
+  int error = 0;
+  EXPECT_EQ(tool::read_line(folder, line, kLimit, error), tool::LineRead::failed);
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(line, "");
+  ::close(folder);
 }
 
 }  // namespace input_files_test

@@ -1,19 +1,26 @@
 // The tools write their outputs whole: a failure (a full disk above all)
 // leaves no file under the final name and an earlier one as it was, exits
 // 3 and names the system's reason; a link at a name a tool writes is
-// replaced, never followed. First the common writer with failures injected
-// into its writes, then the tools that write files run on a full file
-// system and over planted links.
+// followed as the system's tools follow it (the file it names replaced, the
+// link kept; a device, FIFO or descriptor written into), never planted by
+// someone else in a shared folder; the sweep of what killed runs left
+// removes only the tools' own temporaries. First the common writer with
+// failures injected into its writes, then the tools that write files run on
+// a full file system and over planted links.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.hpp"
@@ -33,13 +40,14 @@ using melv::test::write_file;
 
 constexpr melv::tool::Tool kTool{"tool", "usage: tool\n"};
 
-// The folder's entries: name, then bytes, "-> TARGET" for a link or
-// "(folder)".
+// The folder's entries: name, then bytes, "-> TARGET" for a link,
+// "(folder)" or "(FIFO)".
 std::map<std::string, std::string> listing(const fs::path &folder) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry &entry : fs::directory_iterator(folder))
     files[entry.path().filename().string()] = entry.is_symlink()     ? "-> " + fs::read_symlink(entry.path()).string()
                                               : entry.is_directory() ? "(folder)"
+                                              : entry.is_fifo()      ? "(FIFO)"
                                                                      : read_file(entry.path());
   return files;
 }
@@ -103,14 +111,6 @@ TEST(OutputFiles, WhatLiesAtTheFinalName) {
   const Case cases[] = {
       {"nothing", [] {}, "", {{"result.bin", "new"}}},
       {"an earlier file", [] { write_file("out/result.bin", "earlier"); }, "", {{"result.bin", "new"}}},
-      {"a link to a victim",
-       [&] { fs::create_symlink(root() / "victim", folder / "result.bin"); },
-       "",
-       {{"result.bin", "new"}}},
-      {"a link to a missing file",
-       [&] { fs::create_symlink(root() / "nowhere", folder / "result.bin"); },
-       "",
-       {{"result.bin", "new"}}},
       {"a folder",
        [&] { fs::create_directories(folder / "result.bin"); },
        "Is a directory",
@@ -129,8 +129,6 @@ TEST(OutputFiles, WhatLiesAtTheFinalName) {
     EXPECT_EQ(written, *c.message == 0);
     EXPECT_EQ(err.str(), written ? "" : "tool: " + path + ": cannot write: " + c.message + "\n");
     EXPECT_EQ(listing(folder), c.after);
-    EXPECT_EQ(read_file(root() / "victim"), "victim") << "never written through a link";
-    EXPECT_FALSE(fs::exists(root() / "nowhere"));
     const fs::perms mode = written ? fs::status(path).permissions() : fs::perms(0644);
     EXPECT_EQ(mode, fs::perms(0644)) << "the mode follows the umask";
   }
@@ -143,6 +141,202 @@ TEST(OutputFiles, WhatLiesAtTheFinalName) {
   // A device named as the output is written into, not replaced.
   EXPECT_TRUE(melv::tool::write_output(kTool, err, "/dev/null", "new"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// The two writers of the convention, each putting "new" at a name.
+struct Writer {
+  const char *name;
+  std::function<int(const std::string &path)> write;  // the error number
+};
+
+const std::vector<Writer> &writers() {
+  static const std::vector<Writer> all = {
+      {"write_whole_file", [](const std::string &path) { return melv::tool::write_whole_file(path, "new"); }},
+      {"OutputFile",
+       [](const std::string &path) {
+         write_file("source.bin", "new");
+         melv::tool::OutputFile output;
+         if (const int error = output.open(path)) return error;
+         if (const int error = output.fill_from((root() / "source.bin").string())) return error;
+         return output.place();
+       }},
+  };
+  return all;
+}
+
+// What a descriptor holds from its start (a pipe: what is in it).
+std::string read_descriptor(int fd) {
+  std::string bytes;
+  char chunk[256];
+  ::lseek(fd, 0, SEEK_SET);
+  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<std::size_t>(got));
+  return bytes;
+}
+
+// A name followed through its links lands in what they name, as the
+// system's tools write: the file a link names is replaced (its temporary
+// beside it, the link kept), a device, FIFO or descriptor is written into,
+// and a link to nothing or to a folder is refused with nothing made.
+TEST(OutputFiles, LinksAreFollowedToWhatTheyName) {
+  const fs::path folder = root() / "out", elsewhere = root() / "elsewhere";
+  const std::string path = (folder / "result.bin").string();
+  // The descriptors a case writes through, read when it is done.
+  int pipe_ends[2] = {-1, -1}, fifo = -1, log = -1;
+  struct Case {
+    const char *what;
+    std::function<std::string()> plant;  // makes out/result.bin a link; the link's text
+    const char *message;                 // the error, empty when written
+    std::function<std::string()> landed;  // what the link leads to holds afterwards
+    std::map<std::string, std::string> elsewhere;
+  };
+  const Case cases[] = {
+      {"a link to a file elsewhere",
+       [] {
+         write_file("elsewhere/victim", "earlier");
+         return std::string("../elsewhere/victim");
+       },
+       "",
+       [&] { return read_file(elsewhere / "victim"); },
+       {{"victim", "new"}}},
+      {"a link to a link to a file",
+       [&] {
+         write_file("elsewhere/victim", "earlier");
+         fs::create_symlink(elsewhere / "victim", folder / "middle");
+         return std::string("middle");
+       },
+       "",
+       [&] { return read_file(elsewhere / "victim"); },
+       {{"victim", "new"}}},
+      {"a link to nothing", [] { return std::string("../elsewhere/nowhere"); }, "No such file or directory",
+       [] { return std::string(); }, {}},
+      {"a link to a folder",
+       [&] {
+         fs::create_directories(elsewhere / "folder");
+         return std::string("../elsewhere/folder");
+       },
+       "Is a directory", [] { return std::string(); }, {{"folder", "(folder)"}}},
+      {"a link to a FIFO",
+       [&] {
+         fs::create_directories(elsewhere);
+         ::mkfifo((elsewhere / "fifo").c_str(), 0600);
+         // Open for reading and writing: the writer needs no reader to wait for.
+         fifo = ::open((elsewhere / "fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+         return (elsewhere / "fifo").string();
+       },
+       "",
+       [&] { return read_descriptor(fifo); },
+       {{"fifo", "(FIFO)"}}},
+      {"a link to a pipe of the process",
+       [&] {
+         if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) return std::string();
+         return "/proc/self/fd/" + std::to_string(pipe_ends[1]);
+       },
+       "",
+       [&] { return read_descriptor(pipe_ends[0]); },
+       {}},
+      {"a link to the process's descriptor of a file, as /dev/stderr to a redirected one",
+       [&] {
+         fs::create_directories(elsewhere);
+         log = ::open((elsewhere / "log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+         return "/proc/self/fd/" + std::to_string(log);
+       },
+       "",
+       [&] { return read_file(elsewhere / "log"); },
+       {{"log", "new"}}},
+      {"a link to /dev/null", [] { return std::string("/dev/null"); }, "",
+       // Nothing to read back: still the device, it took the bytes.
+       [] { return fs::is_character_file("/dev/null") ? std::string("new") : std::string("a file now"); }, {}},
+  };
+  for (const Writer &writer : writers()) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(writer.name) + ": " + c.what);
+      for (const fs::path &made : {folder, elsewhere}) fs::remove_all(made);
+      fs::create_directories(folder);
+      const std::string link = c.plant();
+      fs::create_symlink(link, folder / "result.bin");
+      std::map<std::string, std::string> linked = listing(folder);
+      const int error = writer.write(path);
+      EXPECT_EQ(error == 0 ? std::string() : std::strerror(error), c.message);
+      if (*c.message == 0) {
+        EXPECT_EQ(c.landed(), "new");
+      }
+      EXPECT_EQ(listing(folder), linked) << "the links stay, and nothing is left beside them";
+      const std::map<std::string, std::string> there = fs::exists(elsewhere) ? listing(elsewhere) : decltype(there){};
+      EXPECT_EQ(there, c.elsewhere)
+          << "nothing left beside what the link names, nothing made where it points";
+      for (int *fd : {&pipe_ends[0], &pipe_ends[1], &fifo, &log})
+        if (*fd >= 0) ::close(std::exchange(*fd, -1));
+    }
+  }
+}
+
+// A link another user put in a shared sticky folder (/tmp) may point at any
+// file of the user who runs the tool: it is refused, as the system refuses
+// to follow such links; the user's own link there is followed.
+TEST(OutputFiles, SomeoneElsesLinkInASharedFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "no second user to switch to";
+  const fs::path shared = root() / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(root().c_str(), 0711), 0);  // the other user passes through to it
+  write_file("victim", "victim");
+  write_file("own-target", "earlier");
+  const fs::path planted = shared / "planted.bin";
+  ASSERT_TRUE(melv::test::as_another_user([&] { return ::symlink((root() / "victim").c_str(), planted.c_str()) == 0; }));
+  fs::create_symlink(root() / "own-target", shared / "own.bin");
+  for (const Writer &writer : writers()) {
+    SCOPED_TRACE(writer.name);
+    EXPECT_EQ(writer.write(planted.string()), EACCES);
+    EXPECT_EQ(read_file(root() / "victim"), "victim");
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(writer.write((shared / "own.bin").string()), 0);
+    EXPECT_EQ(read_file(root() / "own-target"), "new");
+  }
+  std::ostringstream err;
+  EXPECT_FALSE(melv::tool::write_output(kTool, err, planted.string(), "new"));
+  EXPECT_EQ(err.str(), "tool: " + planted.string() + ": cannot write: Permission denied\n");
+}
+
+// What the sweep before a run removes: the temporaries of the tools' runs
+// that were killed, never a user's file or folder that only bears such a
+// name, nor what lies in a folder within a temporary folder.
+TEST(OutputFiles, TheSweepRemovesOnlyWhatTheToolsMade) {
+  const fs::path folder = root() / "out";
+  fs::create_directories(folder);
+  // Names of temporaries of processes long gone (beyond any process id).
+  write_file("out/.notes.txt.4000000-abcdefgh.part", "a user's notes");
+  write_file("out/.photos.4000001-backupxx.part/cat.jpg", "a user's photo");
+  write_file("out/.photos.4000001-backupxx.part/page-1.png", "a user's picture");
+  write_file("out/.photos.4000001-backupxx.part/more/dog.jpg", "another photo");
+  // A run killed while it wrote: its temporary and what it drew into its
+  // folder of pictures, the folder marked as the tools mark theirs.
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    auto *output = new melv::tool::OutputFile;  // never closed: the run ends without a word
+    ::_exit(output->open((folder / "job.melv").string()) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string pictures = ".job.melv.pages." + std::to_string(killed) + "-abcdefgh.part";
+  write_file("out/" + pictures + "/page-1.png", "drawn");
+  write_file("out/" + pictures + "/mine/keep.txt", "a user's file put in it");
+  ASSERT_EQ(::chmod((folder / pictures).c_str(), 0755 | melv::tool::kTemporaryMark), 0);
+  std::map<std::string, std::string> before = listing(folder);
+  ASSERT_EQ(before.size(), 4u) << "the killed run's temporary is there";
+
+  melv::tool::remove_stale_temporaries(folder.string());
+  std::map<std::string, std::string> after = listing(folder);
+  EXPECT_EQ(after, (std::map<std::string, std::string>{{".notes.txt.4000000-abcdefgh.part", "a user's notes"},
+                                                       {".photos.4000001-backupxx.part", "(folder)"},
+                                                       {pictures, "(folder)"}}));
+  EXPECT_EQ(listing(folder / ".photos.4000001-backupxx.part"),
+            (std::map<std::string, std::string>{
+                {"cat.jpg", "a user's photo"}, {"page-1.png", "a user's picture"}, {"more", "(folder)"}}));
+  EXPECT_EQ(read_file(folder / ".photos.4000001-backupxx.part/more/dog.jpg"), "another photo");
+  EXPECT_EQ(listing(folder / pictures), (std::map<std::string, std::string>{{"mine", "(folder)"}}))
+      << "the tools' picture goes, the folder within stays";
+  EXPECT_EQ(read_file(folder / pictures / "mine/keep.txt"), "a user's file put in it");
 }
 
 // A tool that writes files, with the arguments that have it write its
@@ -288,21 +482,23 @@ TEST(OutputFiles, MelvprintsPicturesOnAFullDiskSayWhyOnce) {
   EXPECT_EQ(run.files, (std::map<std::string, std::string>{})) << "nothing left in the folder";
 }
 
-TEST(OutputFiles, ToolsReplaceLinksAtTheirOutputsAndNeverWriteThrough) {
+// The tools' outputs through links: what each writes lands in the file the
+// link names, and the link stays.
+TEST(OutputFiles, ToolsWriteTheFilesLinksAtTheirOutputsName) {
   write_inputs();
   for (const WritingTool &t : writing_tools()) {
     SCOPED_TRACE(t.name);
     const fs::path folder = root() / "linked" / t.name;
     fs::create_directories(folder);
     for (const std::string &name : t.outputs) {
-      write_file("victims/" + name, "victim");
-      fs::create_symlink(root() / "victims" / name, folder / name);
+      write_file("targets/" + name, "earlier");
+      fs::create_symlink(root() / "targets" / name, folder / name);
     }
     const melv::test::Finished run = melv::test::run_program(t.program, t.arguments(folder));
     EXPECT_EQ(run.code(), 0) << run.err;
     for (const std::string &name : t.outputs) {
-      EXPECT_EQ(read_file(root() / "victims" / name), "victim") << name;
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / name))) << name;
+      EXPECT_NE(read_file(root() / "targets" / name), "earlier") << name;
+      EXPECT_EQ(fs::read_symlink(folder / name), root() / "targets" / name) << name;
     }
   }
 }

@@ -81,11 +81,37 @@ std::vector<std::pair<int, std::string>> data_lines(std::string_view text, char 
   return lines;
 }
 
+LineRead read_line(int fd, std::string &line, std::size_t largest, int &error) {
+  const auto wiped = [&line](LineRead result) {
+    std::fill(line.begin(), line.end(), '\0');
+    line.clear();
+    return result;
+  };
+  line.clear();
+  // A "\r" before the line's end is no part of the line: one byte more.
+  for (bool any = false;;) {
+    char byte = 0;
+    const ssize_t got = ::read(fd, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      return wiped(LineRead::failed);
+    }
+    if (got == 0 && !any) return LineRead::none;
+    if (got == 0 || byte == '\n') break;
+    any = true;
+    if (line.size() > largest) return wiped(LineRead::too_long);
+    line += byte;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line.size() > largest ? wiped(LineRead::too_long) : LineRead::line;
+}
+
 bool read_file(const std::string &path, std::string &bytes, int &error, std::uint64_t largest, InputKind kind) {
   bytes.clear();
   // Non-blocking while its kind is unknown: a FIFO is not waited on.
   const int wait = kind == InputKind::regular_file ? O_NONBLOCK : 0;
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | wait)};
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | wait)};
   struct stat status {};
   if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
     error = errno;

@@ -1,7 +1,8 @@
 // What killed runs leave beside their outputs: a temporary carries its
-// process's id in its name and is locked while it is written, so a later
-// run can tell one whose writer is gone from one still being written (also
-// by a process whose id this one cannot see).
+// process's id in its name, the tools' mark on itself and is locked while
+// it is written, so a later run can tell the tools' temporary from a user's
+// file of such a name, and one whose writer is gone from one still being
+// written (also by a process whose id this one cannot see).
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +12,7 @@
 
 #include <cerrno>
 #include <charconv>
-#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "tool_convention.hpp"
@@ -37,38 +38,73 @@ long owner_in_name(std::string_view name) {
   return error == std::errc() && end == digits.data() + digits.size() && pid > 0 ? pid : 0;
 }
 
+// A page's picture as the tools name it: "page-N.png".
+bool picture_name(std::string_view name) {
+  constexpr std::string_view kStart = "page-", kEnd = ".png";
+  if (!name.starts_with(kStart) || !name.ends_with(kEnd) || name.size() == kStart.size() + kEnd.size()) return false;
+  name = name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+  return name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Closes a listing (and its descriptor) when it goes out of scope.
+struct Listing {
+  DIR *dir;
+  ~Listing() {
+    if (dir != nullptr) ::closedir(dir);
+  }
+};
+
 }  // namespace
 
 bool process_alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
+bool remove_tools_folder(const std::string &path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  const Listing listing{::fdopendir(fd)};
+  if (listing.dir == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  while (const dirent *entry = ::readdir(listing.dir)) {
+    const std::string_view name = entry->d_name;
+    struct stat status {};
+    if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid())
+      continue;
+    if (picture_name(name) || (owner_in_name(name) != 0 && (status.st_mode & kTemporaryMark) != 0))
+      ::unlinkat(fd, entry->d_name, 0);
+  }
+  return ::rmdir(path.c_str()) == 0;
+}
+
 void remove_stale_temporaries(const std::string &folder) {
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string where = folder.empty() ? "." : folder;
+  const int dir = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
-  DIR *listing = ::fdopendir(dir);
-  if (listing == nullptr) {
+  const Listing listing{::fdopendir(dir)};
+  if (listing.dir == nullptr) {
     ::close(dir);
     return;
   }
-  while (const dirent *entry = ::readdir(listing)) {
+  while (const dirent *entry = ::readdir(listing.dir)) {
     const std::string name = entry->d_name;
-    if (process_alive(owner_in_name(name)) || owner_in_name(name) == 0) continue;
+    const long owner = owner_in_name(name);
+    if (owner == 0 || process_alive(owner)) continue;
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat status {};
-    // The lock tells a writer this process cannot see (another process
+    // The mark tells the tools' temporary from a user's file of such a
+    // name; the lock, a writer this process cannot see (another process
     // namespace sharing the folder) from a dead one.
     const bool stale = ::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() &&
+                       (status.st_mode & kTemporaryMark) != 0 &&
                        (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     if (!stale) continue;
-    if (S_ISDIR(status.st_mode)) {
-      std::error_code ignored;
-      std::filesystem::remove_all(std::filesystem::path(folder.empty() ? "." : folder) / name, ignored);
-    } else {
-      ::unlinkat(dir, name.c_str(), 0);
-    }
+    if (S_ISDIR(status.st_mode)) remove_tools_folder(where + "/" + name);
+    else ::unlinkat(dir, name.c_str(), 0);
   }
-  ::closedir(listing);
 }
 
 }  // namespace melv::tool

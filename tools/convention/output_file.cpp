@@ -3,18 +3,20 @@
 // temporary that takes the final name only once it is complete. What holds
 // nothing a cut could spoil (a device, a FIFO, the standard output) is
 // written into instead: a temporary beside /dev/null would replace the
-// device itself.
+// device itself. A name is followed through its links as the system's own
+// tools follow it (output_target.hpp): the temporary lies beside the file a
+// link names, and the link stays.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <optional>
 #include <random>
 #include <utility>
 
+#include "output_target.hpp"
 #include "tool_convention.hpp"
 
 namespace melv::tool {
@@ -35,18 +37,6 @@ struct ClosedAtEnd {
     if (fd >= 0) ::close(fd);
   }
 };
-
-// The process's own descriptor a name stands for: 1 for "/dev/stdout", N
-// for "/dev/fd/N"; -1 for any other name. Through the name the link in
-// /dev would be replaced, which an ordinary user may not do.
-int own_descriptor(std::string_view path) {
-  if (path == "/dev/stdout") return 1;
-  if (!path.starts_with("/dev/fd/")) return -1;
-  const std::string_view digits = path.substr(8);
-  int fd = -1;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
-  return error == std::errc() && end == digits.data() + digits.size() && !digits.empty() && fd >= 0 ? fd : -1;
-}
 
 // Writes every byte to `fd`; false with errno set. A write that takes
 // nothing counts as a full disk.
@@ -79,28 +69,22 @@ int copy_into(const std::string &file, int fd, WriteCall write) {
   }
 }
 
-// Opens what `path` names for writing into it when it is a device, a FIFO
+// Opens what `target` names for writing into it when it is a device, a FIFO
 // or one of the process's descriptors: the descriptor (`own` whether it is
-// ours to close); nullopt when it is none of those (a file is replaced),
+// ours to close); nullopt when it is a file (replaced at `target.path`),
 // else -1 with the error in `error`.
-std::optional<int> open_special(const std::string &path, bool &own, int &error) {
-  if (const int fd = own_descriptor(path); fd >= 0) {
+std::optional<int> open_special(OutputTarget &target, bool &own, int &error) {
+  if (target.kind == OutputTarget::Kind::file) return std::nullopt;
+  if (target.kind == OutputTarget::Kind::descriptor) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
+    if (::fstat(target.descriptor, &status) != 0) {
       error = errno;
       return -1;
     }
     own = false;
-    return fd;
+    return target.descriptor;
   }
-  struct stat existing {};
-  if (::lstat(path.c_str(), &existing) != 0 || S_ISREG(existing.st_mode) || S_ISLNK(existing.st_mode))
-    return std::nullopt;
-  if (S_ISDIR(existing.st_mode)) {
-    error = EISDIR;
-    return -1;
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return -1;
@@ -108,18 +92,21 @@ std::optional<int> open_special(const std::string &path, bool &own, int &error) 
   struct stat status {};
   if (::fstat(fd, &status) != 0 || S_ISREG(status.st_mode)) {  // replaced meanwhile: a file after all
     ::close(fd);
+    target.kind = OutputTarget::Kind::file;
     return std::nullopt;
   }
   own = true;
   return fd;
 }
 
-// Makes a new temporary beside `path`, locked for as long as it is open:
-// its descriptor, -1 with errno.
+// Makes a new temporary beside `path`, marked as the tools' from its first
+// moment and locked for as long as it is open: its descriptor, -1 with
+// errno.
 int create_temporary(const std::string &path, std::string &temporary) {
   for (int i = 0; i < kTemporaryTries; ++i) {
     temporary = temporary_beside(path);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666 | kTemporaryMark);
     if (fd >= 0) {
       ::flock(fd, LOCK_EX | LOCK_NB);
       return fd;
@@ -128,6 +115,14 @@ int create_temporary(const std::string &path, std::string &temporary) {
   }
   errno = EEXIST;
   return -1;
+}
+
+// Takes the mark off a finished temporary about to take its final name
+// (the file keeps the permissions the umask gave it).
+void unmark(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && (status.st_mode & kTemporaryMark) != 0)
+    ::fchmod(fd, status.st_mode & 07777 & ~kTemporaryMark);
 }
 
 // Flushes a folder's entries to the disk (a rename's).
@@ -146,6 +141,7 @@ int replace_file(const std::string &path, std::string_view bytes, WriteCall writ
   const ClosedAtEnd fd{create_temporary(path, temporary)};
   if (fd.fd < 0) return errno;
   int error = write_all(fd.fd, bytes, write) ? 0 : errno;
+  if (error == 0) unmark(fd.fd);
   if (error == 0 && ::fsync(fd.fd) != 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temporary.c_str());
@@ -168,15 +164,17 @@ int write_whole_file(const std::string &path, std::string_view bytes, WriteCall 
   if (write == nullptr) write = ::write;
   if (path.empty()) return ENOENT;
   if (path.back() == '/') return EISDIR;
+  OutputTarget target;
+  int error = find_output_target(path, target);
+  if (error != 0) return error;
   bool own = false;
-  int error = 0;
-  if (const std::optional<int> fd = open_special(path, own, error)) {
+  if (const std::optional<int> fd = open_special(target, own, error)) {
     if (*fd < 0) return error;
     error = write_all(*fd, bytes, write) ? 0 : errno;
     if (own && ::close(*fd) != 0 && error == 0) error = errno;
     return error;
   }
-  return replace_file(path, bytes, write);
+  return replace_file(target.path, bytes, write);
 }
 
 bool write_output(const Tool &tool, std::ostream &err, const std::string &path, std::string_view bytes,
@@ -198,17 +196,23 @@ int OutputFile::open(const std::string &path) {
   if (path.empty()) return ENOENT;
   path_ = path;
   if (path == "-") {
-    into_ = 1;
+    into_ = descriptor_ = 1;
     return 0;
   }
   if (path.back() == '/') return EISDIR;
-  int error = 0;
-  if (const std::optional<int> fd = open_special(path, own_into_, error)) {
+  OutputTarget target;
+  int error = find_output_target(path, target);
+  if (error != 0) return error;
+  if (const std::optional<int> fd = open_special(target, own_into_, error)) {
     if (*fd < 0) return error;
     into_ = *fd;
+    if (!own_into_) descriptor_ = *fd;
     return 0;
   }
-  fd_ = create_temporary(path, temporary_);
+  path_ = target.path;
+  const std::size_t slash = path_.rfind('/');
+  remove_stale_temporaries(slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash));
+  fd_ = create_temporary(path_, temporary_);
   if (fd_ < 0) {
     temporary_.clear();
     return errno;
@@ -255,6 +259,7 @@ int OutputFile::place() {
 
 int OutputFile::place_as(const std::string &name) {
   if (into_ >= 0 || temporary_.empty()) return EINVAL;
+  unmark(fd_);
   if (::rename(temporary_.c_str(), name.c_str()) != 0) return errno;
   temporary_.clear();
   sync_folder_of(name);

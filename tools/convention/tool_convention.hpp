@@ -17,6 +17,7 @@
 // `OptionRow` and calls `parse_arguments` first thing.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -159,20 +160,45 @@ std::optional<std::string> read_input(const Tool &tool, std::ostream &err, const
                                       std::istream &standard_input, std::uint64_t largest = kLargestInput,
                                       InputKind kind = InputKind::any);
 
+// What read_line found.
+enum class LineRead {
+  line,      // a line, its end ('\n', or "\r\n") dropped; the input's last line may lack it
+  none,      // the input ended before its first byte
+  too_long,  // more than the limit before the line's end: nothing of it is kept
+  failed,    // a read error (the system's error number given)
+};
+
+// Reads one line of at most `largest` bytes from the descriptor `fd` (the
+// standard input: 0), a byte at a time, so that nothing past the line's end
+// is taken and nothing past the limit is read. Any other outcome than
+// LineRead::line leaves `line` empty, its bytes wiped (a secret read and
+// refused stays nowhere in memory).
+LineRead read_line(int fd, std::string &line, std::size_t largest, int &error);
+
 // The write(2) call write_output makes; a test hands it one that fails.
 using WriteCall = ssize_t (*)(int fd, const void *bytes, std::size_t count);
 
+// The mark of what the tools make beside an output until it is whole (a
+// temporary file or folder): the sticky bit, which nothing else sets on a
+// file of a user's and which a temporary carries from the moment it is
+// made. remove_stale_temporaries removes nothing without it.
+inline constexpr mode_t kTemporaryMark = S_ISVTX;
+
 // Writes a file whole, replacing it. The bytes go to a temporary beside
 // `path` (a fresh name made with O_EXCL, never opened through a link, that
-// carries this process's id and is locked while it is written), which is
-// synced and renamed over `path` only when every byte is in: a failure (a
-// full disk, a folder that cannot be written) removes the temporary and
-// leaves any earlier file of that name as it was. A symbolic link at `path`
-// is replaced, never followed; a device or FIFO there (/dev/null), and
-// "/dev/stdout" or "/dev/fd/N" (the process's own descriptors), are written
-// into, as they hold nothing a cut could spoil. A failure is reported
-// through file_error (naming the file and the system's reason) and yields
-// false.
+// carries this process's id, the tools' mark and is locked while it is
+// written), which is synced and renamed over `path` only when every byte is
+// in: a failure (a full disk, a folder that cannot be written) removes the
+// temporary and leaves any earlier file of that name as it was. Links at
+// `path` are followed as the system's tools follow them: a link to a file
+// replaces that file (the temporary beside it, the link kept), a link to
+// nothing or to a folder is refused (ENOENT, EISDIR), and so is someone
+// else's link in a shared sticky folder (EACCES). A device, FIFO or socket
+// there (/dev/null), and the process's own descriptors ("/dev/stdout",
+// "/dev/stderr", "/dev/fd/N", and any link into /proc's descriptor folder
+// of this process), are written into, as they hold nothing a cut could
+// spoil. A failure is reported through file_error (naming the file and the
+// system's reason) and yields false.
 bool write_output(const Tool &tool, std::ostream &err, const std::string &path, std::string_view bytes,
                   WriteCall write = nullptr);
 
@@ -182,10 +208,11 @@ int write_whole_file(const std::string &path, std::string_view bytes, WriteCall 
 
 // An output a tool fills from a file it made elsewhere (melvprint: the
 // job's file in the printer's port folder), looks at, and only then puts
-// under its name, as write_whole_file puts bytes: a regular file, a link or
-// nothing at the name is replaced whole by a temporary beside it; a device
-// or FIFO there, "/dev/stdout", "/dev/fd/N" and "-" (the standard output)
-// are written into once the bytes are final, never replaced.
+// under its name, its links followed as write_whole_file follows them: a
+// regular file or nothing at the name (or at the file a link names) is
+// replaced whole by a temporary beside it; a device or FIFO, one of the
+// process's descriptors and "-" (the standard output) are written into once
+// the bytes are final, never replaced.
 class OutputFile {
  public:
   explicit OutputFile(WriteCall write = nullptr);
@@ -195,11 +222,18 @@ class OutputFile {
   OutputFile &operator=(const OutputFile &) = delete;
 
   // Prepares the output at `path` before the work that fills it: makes the
-  // temporary, or opens what is written into (a FIFO waits for its reader
-  // here); the error number, 0 done (EISDIR for a folder).
+  // temporary (first removing what killed runs left in its folder), or
+  // opens what is written into (a FIFO waits for its reader here); the
+  // error number, 0 done (EISDIR for a folder).
   int open(const std::string &path);
   // Whether the output is written into rather than replaced.
   bool written_into() const { return into_ >= 0; }
+  // The process's own descriptor the output is written into (1: the
+  // standard output), or -1.
+  int descriptor() const { return descriptor_; }
+  // The name the finished file takes: the path given, or the file a link
+  // there names.
+  const std::string &file_name() const { return path_; }
   // Takes the finished bytes of `file`: renamed over the temporary where
   // both lie on one file system (the file is gone then), else copied
   // through the write call (a write call of a test's always copies). An
@@ -220,14 +254,24 @@ class OutputFile {
   std::string path_, temporary_, source_;
   int fd_ = -1;    // the temporary's, holding its lock
   int into_ = -1;  // what is written into
+  int descriptor_ = -1;
   bool own_into_ = false;
 };
 
 // Removes what killed runs left in `folder`: the temporaries of outputs
 // (files and folders of the names OutputFile and write_whole_file make)
-// whose process is gone and whose lock nobody holds, and only the user's
-// own. Quietly: a folder that cannot be read has none.
+// that carry the tools' mark, whose process is gone and whose lock nobody
+// holds, and only the user's own. A name alone proves nothing: a user's
+// file or folder of such a name without the mark stays. Quietly: a folder
+// that cannot be read has none.
 void remove_stale_temporaries(const std::string &folder);
+
+// Removes a folder the tools made (a temporary folder of pictures, marked)
+// with what they put in it: pages' pictures "page-N.png" and marked
+// temporaries, regular files of the user's. It never enters a folder within
+// it nor removes anything else, and the folder stays when more is in it:
+// true when it is gone.
+bool remove_tools_folder(const std::string &path);
 
 // The temporary's name for an output at `path`, beside it:
 // ".NAME.PID-XXXXXXXX.part" (what remove_stale_temporaries looks for).

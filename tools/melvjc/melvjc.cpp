@@ -4,12 +4,15 @@
 //
 //   melvjc PRINTER                  every value (secrets only as "set")
 //   melvjc PRINTER get CODE         one value
-//   melvjc PRINTER set CODE VALUE   VALUE "-" reads it from standard input
+//   melvjc PRINTER set CODE VALUE   VALUE "-" reads one line from standard input
 //   melvjc PRINTER clear            removes every value of the user
 //
-// Exit codes (tool_convention.hpp): 0 done; 1 no such value, or the library
-// refused; 2 usage; 3 no such printer (a printer that cannot be opened), or
-// the library cannot be loaded.
+// Exit codes (tool_convention.hpp): 0 done; 1 no such value, the library
+// refused, or no value read; 2 usage; 3 no such printer (a printer that
+// cannot be opened), the library cannot be loaded or the standard input
+// cannot be read.
+#include "melvjc.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +40,10 @@ namespace tool = melv::tool;
 
 constexpr int kRefused = tool::kExitFaults, kCannotLoad = tool::kExitFileError;
 
+// The longest line a value is read from: the library's longest text in
+// UTF-8 (at most 3 bytes for each of its UTF-16 units).
+constexpr std::size_t kLongestValueLine = std::size_t{JC_MAX_TEXT} * 3;
+
 constexpr tool::Tool kTool{
     "melvjc",
     "usage: melvjc PRINTER [get CODE | set CODE VALUE | clear]\n"
@@ -46,8 +53,9 @@ constexpr tool::Tool kTool{
     "  get CODE         one value; passwords and authentication data are never\n"
     "                   shown, only whether they are set\n"
     "  set CODE VALUE   sets it; VALUE - reads one line from standard input (use\n"
-    "                   it for secrets, which a command line would show); an\n"
-    "                   empty VALUE removes the value\n"
+    "                   it for secrets, which a command line would show; at\n"
+    "                   most 3072 bytes, and no line changes nothing); an\n"
+    "                   empty VALUE, or an empty line, removes the value\n"
     "  clear            removes every value of the user for the printer\n"
     "CODE is a number or a name: user-code (1), owner (2), job-password (3),\n"
     "user-id (4), document (5), tel-number (6), tel-line (7), stored-password (8),\n"
@@ -56,8 +64,8 @@ constexpr tool::Tool kTool{
     "administrator, pdl (256), driver-version (257), language (258, a LANGID).\n"
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
-    "Exit: 0 done, 1 refused or no such value, 2 usage error, 3 no such printer,\n"
-    "or the library or the state root cannot be read.\n"};
+    "Exit: 0 done, 1 refused, no such value or no value read, 2 usage error, 3 no\n"
+    "such printer, or the library, the state root or standard input cannot be read.\n"};
 
 std::u16string wide(const std::string &utf8) {
   const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -214,7 +222,29 @@ DWORD set(const Library &lib, const CodeName &c, const std::string &value) {
 
 int usage(std::ostream &err, const std::string &message) { return tool::usage_error(kTool, err, message); }
 
-int run(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err) {
+// The value of `set CODE -`: one line of standard input; an exit code
+// after the message of why there is none.
+int value_from_input(int input, std::string &value, std::ostream &err) {
+  int error = 0;
+  const std::string named = kTool.name + std::string(": (standard input): ");
+  switch (tool::read_line(input, value, kLongestValueLine, error)) {
+    case tool::LineRead::line:
+      return 0;
+    case tool::LineRead::none:
+      err << named << "no value: the input ended before a line; nothing was changed\n";
+      return kRefused;
+    case tool::LineRead::too_long:
+      err << named << "the value is longer than " << kLongestValueLine << " bytes; nothing was changed\n";
+      return kRefused;
+    case tool::LineRead::failed:
+      break;
+  }
+  err << named << "cannot read: " << std::strerror(error) << "; nothing was changed\n";
+  return tool::kExitFileError;
+}
+
+// melvjc's work once its arguments are parsed.
+int run(const std::vector<std::string> &args, int input, std::ostream &out, std::ostream &err) {
   if (args.empty()) return usage(err, "which printer?");
   const std::u16string printer = wide(args[0]);
   const std::string command = args.size() > 1 ? args[1] : "";
@@ -259,8 +289,8 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
     return 0;
   }
   std::string value = args[3];
-  if (value == "-" && !std::getline(in, value)) value.clear();
-  if (!value.empty() && value.back() == '\r') value.pop_back();
+  if (value == "-")
+    if (const int none = value_from_input(input, value, err); none != 0) return none;
   const DWORD r = set(lib, *code, value);
   std::fill(value.begin(), value.end(), '\0');
   if (r != 0) {
@@ -273,8 +303,12 @@ int run(const std::vector<std::string> &args, std::istream &in, std::ostream &ou
 
 }  // namespace
 
-int main(int argc, char **argv) {
+namespace melv::jc {
+
+int Main(const std::vector<std::string> &args, int input, std::ostream &out, std::ostream &err) {
   tool::Arguments arguments;
-  if (const auto done = tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
-  return run(arguments.operands, std::cin, std::cout, std::cerr);
+  if (const auto done = tool::parse_arguments(kTool, {}, args, arguments, out, err)) return *done;
+  return run(arguments.operands, input, out, err);
 }
+
+}  // namespace melv::jc

@@ -93,24 +93,28 @@ std::string PicturesConflict(const std::string &pictures, const std::string &out
 }
 
 PicturesFolder::~PicturesFolder() {
-  std::error_code ignored;
-  if (!temporary_.empty()) fs::remove_all(temporary_, ignored);
+  if (!temporary_.empty()) tool::remove_tools_folder(temporary_);
   if (lock_ >= 0) ::close(lock_);
+  if (claim_ >= 0) {
+    // A folder made for this job goes again when the job ends without
+    // pictures, while it is still the one made and holds nothing.
+    if (made_final_ && Claimed(path_)) ::rmdir(path_.c_str());
+    ::close(claim_);
+  }
   for (auto made = made_.rbegin(); made != made_.rend(); ++made) ::rmdir(made->c_str());
+}
+
+bool PicturesFolder::Claimed(const std::string &path) const {
+  struct stat now {};
+  return ::lstat(path.c_str(), &now) == 0 && now.st_dev == claimed_.st_dev && now.st_ino == claimed_.st_ino;
 }
 
 bool PicturesFolder::create(const std::string &path, std::string &why) {
   path_ = path;
   struct stat existing {};
-  if (::lstat(path.c_str(), &existing) == 0) {
-    if (!S_ISDIR(existing.st_mode)) {
-      why = std::strerror(ENOTDIR);
-      return false;
-    }
-    if (!OnlyPictures(path)) {
-      why = "it holds more than the pictures of an earlier job";
-      return false;
-    }
+  if (::lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)) {
+    why = std::strerror(ENOTDIR);
+    return false;
   }
   fs::path parent = fs::path(path).parent_path();
   if (parent.empty()) parent = ".";
@@ -125,9 +129,29 @@ bool PicturesFolder::create(const std::string &path, std::string &why) {
     why = ec.message();
     return false;
   }
+  // The name is claimed now, made or taken over, so that nothing put
+  // there while the job runs is mistaken for what the job replaces.
+  if (::mkdir(path.c_str(), 0777) == 0) made_final_ = true;
+  else if (errno != EEXIST) {
+    why = std::strerror(errno);
+    return false;
+  }
+  claim_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (claim_ < 0 || ::fstat(claim_, &claimed_) != 0) {
+    why = std::strerror(errno == ELOOP ? ENOTDIR : errno);
+    return false;
+  }
+  if (!made_final_ && claimed_.st_uid != ::geteuid()) {
+    why = "it belongs to another user";
+    return false;
+  }
+  if (!made_final_ && !OnlyPictures(path)) {
+    why = "it holds more than the pictures of an earlier job";
+    return false;
+  }
   for (int i = 0; i < kNameTries && temporary_.empty(); ++i) {
     const std::string name = tool::temporary_beside(path);
-    if (::mkdir(name.c_str(), 0777) == 0) temporary_ = name;
+    if (::mkdir(name.c_str(), 0777 | tool::kTemporaryMark) == 0) temporary_ = name;
     else if (errno != EEXIST) break;
   }
   if (temporary_.empty()) {
@@ -139,32 +163,55 @@ bool PicturesFolder::create(const std::string &path, std::string &why) {
   return true;
 }
 
-bool PicturesFolder::place(int &error) {
-  if (temporary_.empty()) {
-    error = EINVAL;
+bool PicturesFolder::place(std::string &why, std::string &note) {
+  if (temporary_.empty() || claim_ < 0 || lock_ < 0) {
+    why = std::strerror(EINVAL);
     return false;
   }
-  std::error_code ignored;
-  if (!fs::exists(path_, ignored)) {
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      error = errno;
-      return false;
-    }
-  } else if (Exchange(temporary_, path_)) {
-    fs::remove_all(temporary_, ignored);  // the earlier job's, now under the new one's name
+  if (!Claimed(path_)) {
+    why = "it was replaced while the job ran and is left as it is";
+    return false;
+  }
+  const mode_t mode = claimed_.st_mode & 07777;
+  // Marked before the swap: under the temporary's name it is the tools' to
+  // remove should the run end there.
+  ::fchmod(claim_, mode | tool::kTemporaryMark);
+  std::string old;  // where the claimed folder went
+  if (Exchange(temporary_, path_)) {
+    old = temporary_;
   } else {
-    // A file system without the exchange: the earlier folder goes aside
+    // A file system without the exchange: the claimed folder goes aside
     // first, for a moment without a folder of the final name.
     const std::string aside = tool::temporary_beside(path_);
     if (::rename(path_.c_str(), aside.c_str()) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      error = errno;
+      why = std::strerror(errno);
       ::rename(aside.c_str(), path_.c_str());
+      ::fchmod(claim_, mode);
       return false;
     }
-    fs::remove_all(aside, ignored);
+    old = aside;
+  }
+  struct stat drawn {};
+  if (::fstat(lock_, &drawn) == 0) ::fchmod(lock_, drawn.st_mode & 07777 & ~tool::kTemporaryMark);
+  if (!OnlyPictures(old)) {
+    // Put there while the job ran: the folder goes back as it is, and the
+    // job's pictures with it.
+    const bool back = old == temporary_ ? Exchange(old, path_)
+                                        : ::rename(path_.c_str(), temporary_.c_str()) == 0 &&
+                                              ::rename(old.c_str(), path_.c_str()) == 0;
+    ::fchmod(claim_, mode);
+    why = back ? "files were put in it while the job ran; it is left as it was"
+               : "files were put in it while the job ran; it is kept as " + old;
+    if (!back && old == temporary_) temporary_.clear();  // the user's now, not this run's to remove
+    return false;
+  }
+  if (!tool::remove_tools_folder(old)) {
+    ::fchmod(claim_, mode);
+    note = "what was put in it while the job ran is kept as " + old;
   }
   temporary_.clear();
   made_.clear();
+  made_final_ = false;
   return true;
 }
 

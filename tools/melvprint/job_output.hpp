@@ -5,9 +5,11 @@
 // whole and checked; a device, a FIFO or the standard output is written into
 // once the stream is checked, never replaced. The pages' pictures are drawn
 // into a folder beside theirs and swapped in whole, so the folder holds only
-// this job's pictures afterwards, or the earlier job's when this one fails.
+// this job's pictures afterwards, or the earlier job's when this one fails;
+// nothing put there while the job runs is removed.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -28,10 +30,11 @@ using OutputWrite = tool::WriteCall;
 // them.
 std::string PicturesConflict(const std::string &pictures, const std::string &output, const std::string &input);
 
-// The pictures' folder of a run: a new folder beside its final name, locked
-// while the run lives, that takes the final name only when every picture is
-// in; one the run does not place goes with the run, as do the folders made
-// to hold it.
+// The pictures' folder of a run: the final folder claimed at the start
+// (made, or an earlier job's taken over while it holds only its pictures)
+// and a new folder beside it, marked as the tools' and locked while the run
+// lives, that takes the final name only when every picture is in. One the
+// run does not place goes with the run, as do the folders made to hold it.
 class PicturesFolder {
  public:
   PicturesFolder() = default;
@@ -39,19 +42,29 @@ class PicturesFolder {
   PicturesFolder(const PicturesFolder &) = delete;
   PicturesFolder &operator=(const PicturesFolder &) = delete;
 
-  // Makes the new folder for the final one at `path`, refusing a final one
-  // that holds anything but an earlier job's pictures (page-N.png): false
-  // with the reason in `why` (the system's text or what is there).
+  // Claims the final folder at `path` and makes the new one, refusing a
+  // final one that holds anything but an earlier job's pictures
+  // (page-N.png) or is another user's: false with the reason in `why` (the
+  // system's text or what is there).
   bool create(const std::string &path, std::string &why);
   const std::string &temporary() const { return temporary_; }
-  // Swaps the new folder in place of the final one (an earlier job's goes);
-  // false with the system's error number.
-  bool place(int &error);
+  // Swaps the new folder in place of the claimed one, whose pictures go.
+  // A name that no longer holds the folder claimed, or a folder given more
+  // than pictures meanwhile, is left as it is: false with the reason in
+  // `why`, as for a swap the system refuses. A success may leave a `note`
+  // of what it kept.
+  bool place(std::string &why, std::string &note);
 
  private:
+  // Whether `path` is the folder claimed.
+  bool Claimed(const std::string &path) const;
+
   std::string path_, temporary_;
   std::vector<std::string> made_;  // parent folders made for it, innermost last
-  int lock_ = -1;
+  int lock_ = -1;                  // the new folder's
+  int claim_ = -1;                 // the final folder's
+  struct stat claimed_ {};
+  bool made_final_ = false;  // the final folder was made by this run
 };
 
 }  // namespace melv::print

@@ -151,11 +151,6 @@ std::string FolderOf(const std::string &path) {
   return folder.empty() ? "." : folder;
 }
 
-// Whether the output names the standard output.
-bool StandardOutput(const std::string &output) {
-  return output == "-" || output == "/dev/stdout" || output == "/dev/fd/1";
-}
-
 class Job {
  public:
   Job(const PrintRequest &request, std::ostream &out, std::ostream &err) : r_(request), out_(out), err_(err) {}
@@ -505,7 +500,6 @@ int Job::open_outputs(const std::string &output, std::string &pictures) {
   if (!r_.pictures.empty())
     if (const std::string conflict = PicturesConflict(r_.pictures, output, r_.input); !conflict.empty())
       return tool::usage_error(kTool, err_, tool::escaped(conflict));
-  if (output != "-") tool::remove_stale_temporaries(FolderOf(output));
   if (const int error = output_.open(output)) return tool::output_error(kTool, err_, output, error);
   // An output written into (a device, a FIFO, the standard output) has no
   // folder beside it for pictures unless one is named.
@@ -560,10 +554,10 @@ int Job::finish(const std::string &output, const std::string &pictures) {
     err_ << stream.problems;
     if (output_.written_into())
       return fail(tool::display_output_name(output) + ": melvdump --check rejects the stream; nothing was written");
-    if (const int kept = output_.place_as(output + ".rejected"))
-      return tool::output_error(kTool, err_, output + ".rejected", kept);
+    const std::string rejected = output_.file_name() + ".rejected";
+    if (const int kept = output_.place_as(rejected)) return tool::output_error(kTool, err_, rejected, kept);
     return fail(tool::display_name(output) + ": melvdump --check rejects the stream; kept as " +
-                tool::display_name(output + ".rejected"));
+                tool::display_name(rejected));
   }
   // The pictures are named under the folder they will have.
   const auto final_name = [&](std::string path) {
@@ -575,10 +569,18 @@ int Job::finish(const std::string &output, const std::string &pictures) {
     return tool::kExitFileError;
   }
   if (const int placed = output_.place()) return tool::output_error(kTool, err_, output, placed);
-  if (!pictures.empty() && !pictures_.place(error)) return tool::file_error(kTool, err_, pictures, "write", error);
+  if (!pictures.empty()) {
+    std::string why, note;
+    if (!pictures_.place(why, note)) {
+      err_ << kTool.name << ": " << tool::escaped(pictures) << ": cannot write: " << tool::escaped(why) << " ("
+           << tool::display_output_name(output) << " is written, without its pictures)\n";
+      return tool::kExitFileError;
+    }
+    if (!note.empty()) err_ << kTool.name << ": " << tool::escaped(pictures) << ": " << tool::escaped(note) << '\n';
+  }
   for (dump::PagePicture &p : stream.pictures) p.path = final_name(p.path);
   // A stream written to the standard output leaves it to the stream alone.
-  std::ostream &out = StandardOutput(output) ? err_ : out_;
+  std::ostream &out = output_.descriptor() == 1 ? err_ : out_;
   const dump::Summary &summary = stream.summary;
   const std::vector<dump::PagePicture> &pages = stream.pictures;
 

@@ -1,11 +1,6 @@
 // The melvspool commands over the platform layer's spooler calls.
 #include "commands.hpp"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -18,6 +13,7 @@
 #include <utility>
 
 #include "device_command.hpp"
+#include "driver_files.hpp"
 #include "driver_ini.hpp"
 #include "melv/parse_number.hpp"
 #include "plat/driverui.h"
@@ -184,50 +180,6 @@ bool check_devmode(const std::string &bytes, std::string &problem) {
   return true;
 }
 
-// A driver file's bytes: the file mapped where it can be, so that a
-// library of megabytes goes from the system's cache to its copy without
-// being read into memory first, else read (a file of the project's build).
-class DriverFileBytes {
- public:
-  DriverFileBytes() = default;
-  ~DriverFileBytes() {
-    if (mapped_ != nullptr) ::munmap(mapped_, size_);
-  }
-  DriverFileBytes(DriverFileBytes &&other) noexcept
-      : owned_(std::move(other.owned_)), mapped_(std::exchange(other.mapped_, nullptr)), size_(other.size_) {}
-  DriverFileBytes(const DriverFileBytes &) = delete;
-  DriverFileBytes &operator=(const DriverFileBytes &) = delete;
-  DriverFileBytes &operator=(DriverFileBytes &&) = delete;
-
-  // Maps or reads the file at `path`; false with the system's error number.
-  bool open(const std::string &path, int &error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      // Mapped in whole at once: a page the copy's write meets unmapped
-      // cuts that write short, and the system zeroes and retries it.
-      void *mapped =
-          ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (mapped != MAP_FAILED) {
-        mapped_ = mapped;
-        size_ = static_cast<std::size_t>(st.st_size);
-      }
-    }
-    if (fd >= 0) ::close(fd);
-    return mapped_ != nullptr || tool::read_file(path, owned_, error);
-  }
-  // Holds `bytes` instead (nothing is mapped then).
-  void hold(std::string bytes) { owned_ = std::move(bytes); }
-  std::string_view view() const {
-    return mapped_ != nullptr ? std::string_view(static_cast<const char *>(mapped_), size_) : std::string_view(owned_);
-  }
-
- private:
-  std::string owned_;
-  void *mapped_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 // Writes a file through the platform's own calls.
 bool put_platform_file(const std::u16string &path, std::string_view bytes) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -285,7 +237,7 @@ std::optional<std::string> project_companion(const std::string &file) {
     if (ec) return std::nullopt;
     std::string bytes;
     int error = 0;
-    if (!tool::read_file((program.parent_path().parent_path() / "lib" / known).string(), bytes, error))
+    if (!read_driver_file((program.parent_path().parent_path() / "lib" / known).string(), bytes, error))
       return std::nullopt;
     return bytes;
   }
@@ -401,17 +353,20 @@ int add(const Streams &s, const tool::Arguments &a) {
     return tool::kExitFaults;
   }
   add_driver_companions(ini);
-  std::vector<std::pair<std::string, DriverFileBytes>> files;  // name, bytes
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes
   files.reserve(ini.files().size());
   for (const std::string &file : ini.files()) {
-    DriverFileBytes bytes;
+    std::string bytes;
     int error = 0;
-    if (!bytes.open((dir / file).string(), error)) {
+    if (!read_driver_file((dir / file).string(), bytes, error)) {
       // A file of the project's own, not in DIR, comes from the build.
       std::optional<std::string> companion = error == ENOENT ? project_companion(file) : std::nullopt;
-      if (!companion) return tool::file_error(kTool, s.err, (dir / file).string(), "read", error);
-      bytes.hold(std::move(*companion));
+      if (!companion) return tool::input_error(kTool, s.err, (dir / file).string(), error, tool::kLargestInput);
+      bytes = std::move(*companion);
     }
+    if (const std::string problem = ini_file_problem(file, bytes); !problem.empty())
+      return s.refused(tool::display_name((dir / file).string()) + ": not an ini file: " + problem +
+                       "; the driver's set-up would find none of its settings in it");
     files.emplace_back(file, std::move(bytes));
   }
   std::string devmode;
@@ -444,7 +399,7 @@ int add(const Streams &s, const tool::Arguments &a) {
   for (const auto &[file, bytes] : files) {
     const bool to_system = system_companion(file);
     paths.push_back((to_system ? std::u16string(system, system_length) + u"\\" : folder) + to_utf16(file));
-    if (!put_platform_file(paths.back(), bytes.view())) {
+    if (!put_platform_file(paths.back(), bytes)) {
       s.err << kTool.name << ": cannot copy " << tool::escaped(file) << " into the "
             << (to_system ? "system" : "driver") << " folder: "
             << error_text(GetLastError()) << "\n";

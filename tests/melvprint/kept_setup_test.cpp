@@ -64,10 +64,12 @@ TEST(KeptSetUp, APrinterCopiedFromItIsTheOneTheDriverSetsUp) {
   fs::create_directories(root() / "tmp");
   const ScopedEnv tmpdir("TMPDIR", (root() / "tmp").string());
   const auto print = [&](const std::string &output, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--dpi", "600", "--vector", "--no-pictures", "--out", (root() / output).string()};
+    // Without MELVPLAT_ROOT, so that a run without --root takes a temporary root.
+    std::vector<std::string> args = {"-u",   "MELVPLAT_ROOT", MELV_TOOL_MELVPRINT, "--dpi", "600", "--vector",
+                                     "--no-pictures", "--out", (root() / output).string()};
     args.insert(args.end(), more.begin(), more.end());
     args.push_back((root() / "page.pdf").string());
-    const Finished run = run_program(MELV_TOOL_MELVPRINT, args);
+    const Finished run = run_program("/usr/bin/env", args);
     EXPECT_EQ(run.code(), 0) << output << "\n" << run.err;
     return read_file(root() / output);
   };

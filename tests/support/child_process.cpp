@@ -122,6 +122,11 @@ bool Child::wait_stopped() {
 
 void Child::resume() { ::kill(pid_, SIGCONT); }
 
+void Child::close_output() {
+  if (out_ >= 0) ::close(out_);
+  out_ = -1;
+}
+
 int Finished::code() const { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 Finished run_program(const std::string &program, std::vector<std::string> args) {

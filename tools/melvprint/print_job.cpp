@@ -146,12 +146,6 @@ uint64_t JobBytes(const std::string &port, DWORD job) {
   return stat((port + name).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// A file removed when this goes.
-struct RemovedAtEnd {
-  std::string path;
-  ~RemovedAtEnd() { ::unlink(path.c_str()); }
-};
-
 std::string FolderOf(const std::string &path) {
   const std::string folder = fs::path(path).parent_path().string();
   return folder.empty() ? "." : folder;
@@ -165,7 +159,11 @@ bool StandardOutput(const std::string &output) {
 class Job {
  public:
   Job(const PrintRequest &request, std::ostream &out, std::ostream &err) : r_(request), out_(out), err_(err) {}
-  int go();
+  int go() {
+    const int code = run();
+    delete_job();
+    return code;
+  }
   // Pages only: `ready` runs once the printer is installed; each page's
   // times go to `times`; nothing is moved, checked or pictured.
   void pages_only(const std::function<void()> &ready, std::vector<PageTimes> &times) {
@@ -186,11 +184,18 @@ class Job {
   int make_devmode(std::vector<uint8_t> &devmode);
   int open_driver(const std::vector<uint8_t> &devmode);
   int print_pages(const std::string &doc_name);
+  int run();
   // The checks, pictures and summary of a printed job in the temporary.
   int finish(const std::string &output, const std::string &pictures);
-  // Stopped by a signal once the document ended: the job leaves the queue
-  // as a cancelled one, never listed as printed.
-  int cancelled();
+  // The job is this run's to take out of the port folder: when the run is
+  // killed before it deletes the job, the spooler's next start does.
+  void collect_job();
+  // The job leaves the queue once its data is taken, or when the run stops
+  // before (a signal, a failure, a cut reader), never listed as printed:
+  // nothing of it stays in the port folder.
+  void delete_job();
+  // The job's file in the printer's port folder once the job has ended.
+  std::string job_file() const;
   // Checks and opens the output and the pictures' folder (`pictures`: its
   // name, empty for none); an exit code after the message of what stops it.
   int open_outputs(const std::string &output, std::string &pictures);
@@ -212,7 +217,6 @@ class Job {
   Paper paper_;
   bool spooled_ = false;
   DWORD job_ = 0;
-  bool ended_ = false;  // the spooler holds the job as printed
   int bands_ = 0;
   double render_ = 0, driver_ = 0;
   std::vector<PageTimes> *times_ = nullptr;
@@ -308,6 +312,7 @@ int Job::print_pages(const std::string &doc_name) {
   if (!PlatHostStartDoc(host_, reinterpret_cast<LPCWSTR>(doc16.c_str())))
     return fail("the driver cannot start the document (error " + std::to_string(GetLastError()) + ")");
   job_ = PlatHostJobId(host_);
+  collect_job();
   const std::string &port = jobFolder_;
   const int first = r_.first_page != 0 ? r_.first_page : 1;
   const int last = r_.last_page != 0 ? r_.last_page : pdf_->pages();
@@ -332,7 +337,6 @@ int Job::print_pages(const std::string &doc_name) {
     written = now;
   }
   if (!PlatHostEndDoc(host_)) return fail("the driver aborted the job (error " + std::to_string(GetLastError()) + ")");
-  ended_ = true;
   return tool::kExitDone;
 }
 
@@ -391,7 +395,7 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   return tool::kExitDone;
 }
 
-int Job::go() {
+int Job::run() {
   QuietRenderer();
   const bool pages_only = times_ != nullptr;
   const std::string output = r_.output.empty() ? r_.input + ".melv" : r_.output;
@@ -475,26 +479,35 @@ int Job::open_outputs(const std::string &output, std::string &pictures) {
   return tool::kExitDone;
 }
 
-int Job::cancelled() {
-  if (ended_) {
-    HANDLE printer = nullptr;
-    const std::u16string name = spool::to_utf16(printer_);
-    if (OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) {
-      SetJobW(printer, job_, 0, nullptr, JOB_CONTROL_DELETE);
-      ClosePrinter(printer);
-    }
-    ended_ = false;
+void Job::collect_job() {
+  HANDLE printer = nullptr;
+  const std::u16string name = spool::to_utf16(printer_);
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) return;
+  PlatSpoolerCollectJob(printer, job_);
+  ClosePrinter(printer);
+}
+
+void Job::delete_job() {
+  if (job_ == 0) return;
+  HANDLE printer = nullptr;
+  const std::u16string name = spool::to_utf16(printer_);
+  if (OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) {
+    SetJobW(printer, job_, 0, nullptr, JOB_CONTROL_DELETE);
+    ClosePrinter(printer);
   }
-  return fail("interrupted");
+  ::unlink(job_file().c_str());  // where the spooler could not delete it
+  job_ = 0;
+}
+
+std::string Job::job_file() const {
+  char job_name[32];
+  std::snprintf(job_name, sizeof job_name, "/%05u.prn", static_cast<unsigned>(job_));
+  return jobFolder_ + job_name;
 }
 
 int Job::finish(const std::string &output, const std::string &pictures) {
-  char job_name[32];
-  std::snprintf(job_name, sizeof job_name, "/%05u.prn", static_cast<unsigned>(job_));
-  // The job is collected: it leaves the printer's port either way.
-  const RemovedAtEnd job_file{jobFolder_ + job_name};
-  if (const int error = output_.fill_from(job_file.path)) return tool::output_error(kTool, err_, output, error);
-  if (Interrupted()) return cancelled();
+  if (const int error = output_.fill_from(job_file())) return tool::output_error(kTool, err_, output, error);
+  if (Interrupted()) return fail("interrupted");
 
   // melvdump's check, the summary's facts and the pictures in one pass
   // over the stream before it takes its name: problems are reported as
@@ -504,7 +517,7 @@ int Job::finish(const std::string &output, const std::string &pictures) {
   const std::string drawn = pictures.empty() ? std::string() : pictures_.temporary();
   if (!CheckStream(output_.bytes_file(), tool::display_output_name(output), drawn, kPictureDpi, stream, error))
     return tool::file_error(kTool, err_, output_.bytes_file(), "read", error);
-  if (Interrupted()) return cancelled();
+  if (Interrupted()) return fail("interrupted");
   if (stream.summary.exit_code() != 0) {
     err_ << stream.problems;
     if (output_.written_into())
@@ -523,7 +536,13 @@ int Job::finish(const std::string &output, const std::string &pictures) {
     err_ << kTool.name << ": " << tool::escaped(final_name(stream.pictures_why)) << '\n';
     return tool::kExitFileError;
   }
-  if (const int placed = output_.place()) return tool::output_error(kTool, err_, output, placed);
+  if (const int placed = output_.place()) {
+    // A reader that left (a pipe, a FIFO) took what it wanted: the job is
+    // cancelled, not an output the tool failed to write.
+    if (placed == EPIPE) return fail(tool::display_output_name(output) + ": cannot write: " + std::strerror(EPIPE) +
+                                     " (its reader left); the job is cancelled");
+    return tool::output_error(kTool, err_, output, placed);
+  }
   if (!pictures.empty() && !pictures_.place(error)) return tool::file_error(kTool, err_, pictures, "write", error);
   for (dump::PagePicture &p : stream.pictures) p.path = final_name(p.path);
   // A stream written to the standard output leaves it to the stream alone.

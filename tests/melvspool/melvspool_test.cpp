@@ -338,5 +338,29 @@ TEST(Melvspool, APortFolderReceivesTheJobsAndTheOutputLibraryComesWithTheDriver)
   EXPECT_EQ(melvspool({"jobs", "Kestro B"}).code(), 3);
 }
 
+// The jobs list says what is there, safely: a document's name with control
+// bytes (a terminal's colour, a line break) is shown escaped, and a job's
+// file is named only while it exists.
+TEST(Melvspool, TheJobsListEscapesNamesAndNamesOnlyFilesThatExist) {
+  const std::string port = (melv::test::root() / "drives/c/ports/kestro").string();
+  ASSERT_EQ(melvspool({"add", "Kestro A", "--driver-dir", kDriverDir, "--port", port}).code(), 0);
+  struct Case {
+    const char16_t *document;
+    bool file_kept;
+    std::string shown;  // what the list shows of the job
+  };
+  const Case cases[] = {
+      {u"\x1b[31mred\nsecond line", true,
+       "job 1: printed, 1 page, 2 bytes, document \"\\x1b[31mred\\x0asecond line\", user \"user\", file 00001.prn\n"},
+      {u"Letter to Bea", false, "00002.prn"},
+  };
+  for (const Case &c : cases) print_page(u"Kestro A", c.document, "hi");
+  std::filesystem::remove(port + "/00002.prn");
+  const auto jobs = melvspool({"jobs", "Kestro A"});
+  ASSERT_EQ(jobs.code(), 0) << jobs.err;
+  for (const Case &c : cases)
+    EXPECT_EQ(jobs.out.find(c.shown) != std::string::npos, c.file_kept) << c.shown << " in:\n" << jobs.out;
+}
+
 }  // namespace melvspool_test
 }  // namespace

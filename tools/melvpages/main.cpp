@@ -200,7 +200,7 @@ int main(int argc, char **argv) {
     std::string detail;
     const tool::PrinterFound found = tool::find_printer(printer_name, detail);
     if (found != tool::PrinterFound::ours) return tool::printer_fault(kTool, std::cerr, printer_name, found, detail);
-  } else if (!root.use("", why) || !melv::print::InstallPrinter(root, melv::print::FindInstallFiles(), why)) {
+  } else if (!root.use("", why) || melv::print::InstallPrinter(root, melv::print::FindInstallFiles(), why) != 0) {
     std::cerr << kTool.name << ": " << tool::escaped(why) << '\n';
     return tool::kExitFileError;
   }

@@ -104,6 +104,13 @@ std::string Grouped(uint64_t n) {
   return digits;
 }
 
+// `what` failed with a platform error: the system's words where a call on
+// a file failed (a full spooler disk), else the error's code.
+std::string WithReason(const std::string &what, DWORD error) {
+  const std::string words = tool::file_error_words(error);
+  return what + (words.empty() ? " (error " + std::to_string(error) + ")" : ": " + words);
+}
+
 std::string Fixed(double value, int decimals) {
   char text[32];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -177,6 +184,13 @@ class Job {
     err_ << kTool.name << ": " << tool::escaped(what) << '\n';
     return tool::kExitFaults;
   }
+  // A call of the driver or the spooler that failed with `error`: exit 3
+  // where a call on a file failed (the job cannot be written, as any
+  // output), else 1.
+  int failed_call(const std::string &what, DWORD error) {
+    fail(WithReason(what, error));
+    return tool::file_error_words(error).empty() ? tool::kExitFaults : tool::kExitFileError;
+  }
   // The printer the job goes to, set up when it is melvprint's own and
   // missing; an exit code when there is none to print on.
   int choose_printer();
@@ -200,8 +214,15 @@ class Job {
   // name, empty for none); an exit code after the message of what stops it.
   int open_outputs(const std::string &output, std::string &pictures);
   // One page through the driver, raster or vector; its times; false with
-  // the reason in `failure`.
+  // the reason in `failure` (and the platform's error in page_error_ when
+  // the driver or the spooler failed).
   bool print_page(int index, PageTimes &times, std::string &failure);
+  // The reason of a page the driver or the spooler failed with `error`.
+  std::string page_failed(DWORD error) {
+    page_error_ = error;
+    const std::string words = tool::file_error_words(error);
+    return words.empty() ? "the driver failed the page (error " + std::to_string(error) + ")" : words;
+  }
 
   const PrintRequest &r_;
   std::ostream &out_, &err_;
@@ -217,6 +238,7 @@ class Job {
   Paper paper_;
   bool spooled_ = false;
   DWORD job_ = 0;
+  DWORD page_error_ = 0;
   int bands_ = 0;
   double render_ = 0, driver_ = 0;
   std::vector<PageTimes> *times_ = nullptr;
@@ -227,7 +249,7 @@ int Job::open_driver(const std::vector<uint8_t> &devmode) {
   const std::u16string name = spool::to_utf16(printer_);
   const auto *dm = reinterpret_cast<const DEVMODEW *>(devmode.data());
   host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, 0);
-  if (host_ == nullptr) return fail("the driver cannot be opened (error " + std::to_string(GetLastError()) + ")");
+  if (host_ == nullptr) return failed_call("the driver cannot be opened", GetLastError());
   const GDIINFO &gdi = *PlatHostGdiInfo(host_);
   const DEVINFO &dev = *PlatHostDevInfo(host_);
   const ULONG wantBits = r_.colour == ColourMode::mono ? 1 : 24;
@@ -244,8 +266,7 @@ int Job::open_driver(const std::vector<uint8_t> &devmode) {
   if (spooled_) {
     PlatHostClose(host_);
     host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, PLATHOST_SPOOLED);
-    if (host_ == nullptr)
-      return fail("the driver cannot be opened for spooled playback (error " + std::to_string(GetLastError()) + ")");
+    if (host_ == nullptr) return failed_call("the driver cannot be opened for spooled playback", GetLastError());
   }
   const GDIINFO &g = *PlatHostGdiInfo(host_);
   paper_.dpi = g.ulLogPixelsX;
@@ -279,7 +300,7 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
     times.driver_seconds = (started - start) + target.seconds + (end - ending);
     times.render_seconds = (end - start) - times.driver_seconds;
     if (!printed) {
-      failure = "the driver failed the page (error " + std::to_string(GetLastError()) + ")";
+      failure = page_failed(GetLastError());
       return false;
     }
     if (report.refused > 0)
@@ -300,7 +321,7 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
   PlatHostSetBandCallback(host_, nullptr, nullptr);
   if (!printed) {
     const DWORD error = GetLastError();
-    failure = page.failure.empty() ? "the driver failed the page (error " + std::to_string(error) + ")" : page.failure;
+    failure = page.failure.empty() ? page_failed(error) : page.failure;
     return false;
   }
   times = PageTimes{page.bands, page.render, took - page.render};
@@ -310,7 +331,7 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
 int Job::print_pages(const std::string &doc_name) {
   const std::u16string doc16 = spool::to_utf16(doc_name);
   if (!PlatHostStartDoc(host_, reinterpret_cast<LPCWSTR>(doc16.c_str())))
-    return fail("the driver cannot start the document (error " + std::to_string(GetLastError()) + ")");
+    return failed_call("the driver cannot start the document", GetLastError());
   job_ = PlatHostJobId(host_);
   collect_job();
   const std::string &port = jobFolder_;
@@ -323,7 +344,8 @@ int Job::print_pages(const std::string &doc_name) {
     std::string failure = "interrupted";
     if (Interrupted() || !print_page(number - 1, page, failure)) {
       PlatHostAbortDoc(host_);
-      return fail("page " + std::to_string(number) + ": " + failure);
+      fail("page " + std::to_string(number) + ": " + failure);
+      return tool::file_error_words(page_error_).empty() ? tool::kExitFaults : tool::kExitFileError;
     }
     const uint64_t now = JobBytes(port, job_);
     bands_ += page.bands;
@@ -336,7 +358,11 @@ int Job::print_pages(const std::string &doc_name) {
          << Fixed(page.render_seconds, 2) << " s, driver " << Fixed(page.driver_seconds, 2) << " s\n";
     written = now;
   }
-  if (!PlatHostEndDoc(host_)) return fail("the driver aborted the job (error " + std::to_string(GetLastError()) + ")");
+  if (!PlatHostEndDoc(host_)) {
+    const DWORD error = GetLastError();
+    return failed_call(tool::file_error_words(error).empty() ? "the driver aborted the job" : "the job cannot be written",
+                       error);
+  }
   return tool::kExitDone;
 }
 
@@ -360,7 +386,10 @@ int Job::choose_printer() {
     files.description = r_.description;
     files.description_cache.clear();
   }
-  if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + why);
+  if (const int code = InstallPrinter(root_, files, why)) {
+    fail("cannot install the printer: " + why);
+    return code;
+  }
   return tool::kExitDone;
 }
 
@@ -429,9 +458,12 @@ int Job::run() {
   if (ready_) ready_();
   jobFolder_ = JobFolder(printer_, why);
   if (jobFolder_.empty()) return fail(tool::escaped(printer_) + ": " + why);
-  // Another user who can write the port could swap the job for their own.
-  if (tool::others_can_write(jobFolder_))
-    return fail(tool::escaped(printer_) + ": its port folder " + jobFolder_ + " can be written by other users");
+  // Another user who can write the port could swap the job for their own:
+  // refused as a root others can write is.
+  if (tool::others_can_write(jobFolder_)) {
+    fail(tool::escaped(printer_) + ": its port folder " + jobFolder_ + " can be written by other users");
+    return tool::kExitFileError;
+  }
   std::vector<uint8_t> devmode;
   if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
   if (Interrupted()) return fail("interrupted");

@@ -71,14 +71,29 @@ fs::path ProgramFolder() {
   return ec ? fs::path() : program.parent_path();
 }
 
-// Runs a melvspool command; its messages become `why`.
-bool Spool(const std::vector<std::string> &args, std::string &why) {
+// Runs a melvspool command: its exit code; its messages, without its
+// name, become `why`.
+int Spool(const std::vector<std::string> &args, std::string &why) {
   std::istringstream in;
   std::ostringstream out, err;
-  if (spool::run(args, in, out, err, spool::AddedPrinter::kSetUpByDriver) == 0) return true;
-  why = err.str();
-  while (!why.empty() && why.back() == '\n') why.pop_back();
-  return false;
+  const int code = spool::run(args, in, out, err, spool::AddedPrinter::kSetUpByDriver);
+  if (code == 0) return 0;
+  constexpr std::string_view kName = "melvspool: ";
+  std::istringstream lines(err.str());
+  why.clear();
+  for (std::string line; std::getline(lines, line);)
+    why += (why.empty() ? "" : "\n") + (line.starts_with(kName) ? line.substr(kName.size()) : line);
+  return code;
+}
+
+// Whether a file can be read: 0, or the system's error number.
+int Readable(const fs::path &file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat status {};
+  const int error = ::fstat(fd, &status) != 0 ? errno : S_ISREG(status.st_mode) ? 0 : S_ISDIR(status.st_mode) ? EISDIR : ESPIPE;
+  ::close(fd);
+  return error;
 }
 
 std::string PortFolder(const StateRoot &root) { return root.path() + "/drives/c/melvprint/port"; }
@@ -223,13 +238,20 @@ InstallFiles FindInstallFiles() {
   return files;
 }
 
-bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
+int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
+  // A default file that cannot be read is named where it lies, before a
+  // link to it is made: the set-up would name the link.
+  for (const char *file : kDefaultFiles)
+    if (const int error = Readable(fs::absolute(fs::path(files.defaults) / file))) {
+      why = (fs::absolute(fs::path(files.defaults) / file)).string() + ": cannot read: " + std::strerror(error);
+      return tool::kExitFileError;
+    }
   const fs::path dir = fs::path(root.path()) / "melvprint-driver";
   std::error_code ec;
   fs::remove_all(dir, ec);
   if (const int error = tool::make_owner_folders(dir.string())) {
     why = "cannot make " + dir.string() + ": " + std::strerror(error);
-    return false;
+    return tool::kExitFileError;
   }
   for (const DriverFile &file : kLibraries) {
     fs::create_symlink(fs::path(files.libraries) / file.built, dir / file.name, ec);
@@ -247,12 +269,12 @@ bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::strin
   }
   if (ec) {
     why = "cannot gather the driver's files in " + dir.string() + ": " + ec.message();
-    return false;
+    return tool::kExitFileError;
   }
   const std::string ini = std::string(kDriverIni) + dependents + "\n";
   if (const int error = tool::write_owner_file((dir / "driver.ini").string(), ini)) {
     why = "cannot write " + (dir / "driver.ini").string() + ": " + std::strerror(error);
-    return false;
+    return tool::kExitFileError;
   }
   return Spool({"add", kPrinterName, "--driver-dir", dir.string(), "--port", PortFolder(root)}, why);
 }

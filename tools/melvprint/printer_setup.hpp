@@ -67,8 +67,9 @@ InstallFiles FindInstallFiles();
 
 // Sets up melvprint's own printer (there is none of its name); its port
 // folder is <root>/drives/c/melvprint/port, and the folders and files it
-// makes are the owner's alone. False with `why`.
-bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why);
+// makes are the owner's alone. 0 done, else the exit code of the fault
+// (3: a file that cannot be read or written) with `why`.
+int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why);
 
 // The host folder that receives a printer's job files; empty with `why`.
 std::string JobFolder(const std::string &printer, std::string &why);

@@ -327,8 +327,9 @@ class FolderEvents {
 // kill -9 at random moments (after a random one of the file events a good
 // run makes in the port folder and beside the output) and readers that
 // leave, then one good job: nothing of the killed or cut jobs is left in
-// the port folder or beside the output, and no job file is ever opened to
-// others while it lies in the port folder. MELVPRINT_TEST_KILLS and
+// the port folder or beside the output, the good jobs are listed as printed
+// without their data, and no job file is ever opened to others while it
+// lies in the port folder. MELVPRINT_TEST_KILLS and
 // MELVPRINT_TEST_CUTS set the rounds of a full run.
 TEST_F(JobLife, KilledAndCutJobsLeaveNothingOnceAGoodJobRan) {
   write_file("two.pdf", MiniPdfPages({"0 0 0 rg 100 100 50 50 re f", "0 0 0 rg 300 300 80 80 re f"}, ""));
@@ -344,6 +345,7 @@ TEST_F(JobLife, KilledAndCutJobsLeaveNothingOnceAGoodJobRan) {
   std::mt19937 random(seed);
   int events = 0;
   std::vector<std::string> reopened;
+  int killed = 0;
   const auto watched_run = [&](const std::vector<std::string> &args, int kill_at) {
     FolderEvents watch({port, output.parent_path()});
     EXPECT_TRUE(watch.watching());
@@ -351,7 +353,10 @@ TEST_F(JobLife, KilledAndCutJobsLeaveNothingOnceAGoodJobRan) {
     EXPECT_TRUE(run.started());
     const int process = static_cast<int>(::syscall(SYS_pidfd_open, run.pid(), 0));
     const bool reached = watch.wait_for(kill_at, process);
-    if (reached && kill_at > 0) run.kill_now();
+    if (reached) {
+      run.kill_now();
+      ++killed;
+    }
     const int status = run.finish();
     watch.drain();
     ::close(process);
@@ -377,16 +382,24 @@ TEST_F(JobLife, KilledAndCutJobsLeaveNothingOnceAGoodJobRan) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << run.err();
   }
 
+  RecordProperty("kill_rounds", kills);
+  RecordProperty("killed_before_the_end", killed);
+  RecordProperty("file_events_of_a_run", events);
   const Finished printed = run_program(MELV_TOOL_MELVPRINT, job);
   ::umask(umask_before);
   ASSERT_EQ(printed.code(), 0) << printed.err;
   EXPECT_EQ(reopened, std::vector<std::string>{}) << "a job file's mode changed in the port folder";
-  EXPECT_EQ(Entries(port), std::vector<std::string>{}) << "nothing of any job in the port folder";
+  // The good jobs' records, listed as printed; nothing of another job.
+  constexpr size_t kGoodJobs = 3;
+  std::vector<std::string> in_port = Entries(port);
+  EXPECT_EQ(in_port.size(), kGoodJobs) << ::testing::PrintToString(in_port);
+  for (const std::string &name : in_port) EXPECT_TRUE(name.ends_with(".job")) << name;
   std::vector<std::string> beside = Entries(output.parent_path());
   std::sort(beside.begin(), beside.end());
   EXPECT_EQ(beside, (std::vector<std::string>{"three.melv", "three.melv.pages"}));
   EXPECT_EQ(Leftovers(root() / "out" / "three.melv.pages"), std::vector<std::string>{});
-  EXPECT_EQ(JobStatuses(u"Kestro MELV"), std::vector<DWORD>{}) << "no job of a killed or cut run listed";
+  EXPECT_EQ(JobStatuses(u"Kestro MELV"), std::vector<DWORD>(kGoodJobs, JOB_STATUS_PRINTED))
+      << "no job of a killed or cut run listed";
 }
 
 }  // namespace job_life_test

@@ -127,7 +127,7 @@ int run(int argc, char **argv) {
     DOC_INFO_1W doc{};
     const DWORD id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
     if (id == 0) return fail("StartDocPrinterW", static_cast<long>(GetLastError()));
-    if (std::strcmp(argv[4], "collect") == 0 && !PlatSpoolerCollectJob(printer, id))
+    if (std::strcmp(argv[4], "collect") == 0 && !PlatSpoolerCollectJob(printer, id, TRUE))
       return fail("PlatSpoolerCollectJob", static_cast<long>(GetLastError()));
     std::string bytes(static_cast<size_t>(std::atoi(argv[3])), 'x');
     DWORD written = 0;

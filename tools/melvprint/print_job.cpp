@@ -58,7 +58,8 @@ constexpr tool::Tool kTool{
     "  -n, --copies N    the number of copies (the setting COPIES)\n"
     "      --landscape, --portrait  the orientation (default: the first page's)\n"
     "      --out FILE    the MELV file (default: PDF.melv; needed for -); - writes\n"
-    "                    the standard output, and a device or FIFO is written into\n"
+    "                    the standard output, and a device or FIFO is written into;\n"
+    "                    a reader of it that leaves cancels the job\n"
     "      --pictures DIR  the pages' pictures, only this job's (default: FILE.pages;\n"
     "                    none for - or a device); not the output, the input or a file\n"
     "      --no-pictures   no pictures\n"
@@ -73,8 +74,10 @@ constexpr tool::Tool kTool{
     "and centred. -o PAPER=NAME names another paper to print on, to which the\n"
     "printer fits the page. -n and -o COPIES, or --dpi and -o of a resolution\n"
     "command, that disagree are a usage error.\n"
-    "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed,\n"
-    "2 usage error, 3 the input or the printer cannot be read or the output written.\n"};
+    "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed\n"
+    "or the reader left, 2 usage error, 3 the input, the printer or its files cannot\n"
+    "be read, or the job or the output cannot be written (a full disk, a folder\n"
+    "other users can write).\n"};
 
 constexpr tool::OptionRow kOptions[] = {
     {"root", 0, true},      {"printer", 0, true},    {"option", 'o', true}, {"copies", 'n', true},
@@ -168,7 +171,7 @@ class Job {
   Job(const PrintRequest &request, std::ostream &out, std::ostream &err) : r_(request), out_(out), err_(err) {}
   int go() {
     const int code = run();
-    delete_job();
+    end_job();
     return code;
   }
   // Pages only: `ready` runs once the printer is installed; each page's
@@ -201,13 +204,14 @@ class Job {
   int run();
   // The checks, pictures and summary of a printed job in the temporary.
   int finish(const std::string &output, const std::string &pictures);
-  // The job is this run's to take out of the port folder: when the run is
-  // killed before it deletes the job, the spooler's next start does.
-  void collect_job();
-  // The job leaves the queue once its data is taken, or when the run stops
-  // before (a signal, a failure, a cut reader), never listed as printed:
-  // nothing of it stays in the port folder.
-  void delete_job();
+  // The job is this run's to take out of the port folder (`collect`), or
+  // taken: when the run is killed before it has delivered the job or
+  // deleted it, the spooler's next start deletes it.
+  void collect_job(bool collect);
+  // A job delivered stays listed as printed; any other leaves the queue (a
+  // signal, a failure, a cut reader), never listed as printed: nothing of
+  // it stays in the port folder either way.
+  void end_job();
   // The job's file in the printer's port folder once the job has ended.
   std::string job_file() const;
   // Checks and opens the output and the pictures' folder (`pictures`: its
@@ -238,6 +242,7 @@ class Job {
   Paper paper_;
   bool spooled_ = false;
   DWORD job_ = 0;
+  bool delivered_ = false;  // the job's bytes are under the output's name
   DWORD page_error_ = 0;
   int bands_ = 0;
   double render_ = 0, driver_ = 0;
@@ -333,7 +338,7 @@ int Job::print_pages(const std::string &doc_name) {
   if (!PlatHostStartDoc(host_, reinterpret_cast<LPCWSTR>(doc16.c_str())))
     return failed_call("the driver cannot start the document", GetLastError());
   job_ = PlatHostJobId(host_);
-  collect_job();
+  collect_job(true);
   const std::string &port = jobFolder_;
   const int first = r_.first_page != 0 ? r_.first_page : 1;
   const int last = r_.last_page != 0 ? r_.last_page : pdf_->pages();
@@ -511,23 +516,27 @@ int Job::open_outputs(const std::string &output, std::string &pictures) {
   return tool::kExitDone;
 }
 
-void Job::collect_job() {
+void Job::collect_job(bool collect) {
   HANDLE printer = nullptr;
   const std::u16string name = spool::to_utf16(printer_);
   if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) return;
-  PlatSpoolerCollectJob(printer, job_);
+  PlatSpoolerCollectJob(printer, job_, collect ? TRUE : FALSE);
   ClosePrinter(printer);
 }
 
-void Job::delete_job() {
+void Job::end_job() {
   if (job_ == 0) return;
-  HANDLE printer = nullptr;
-  const std::u16string name = spool::to_utf16(printer_);
-  if (OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) {
-    SetJobW(printer, job_, 0, nullptr, JOB_CONTROL_DELETE);
-    ClosePrinter(printer);
+  if (delivered_) {
+    collect_job(false);
+  } else {
+    HANDLE printer = nullptr;
+    const std::u16string name = spool::to_utf16(printer_);
+    if (OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) {
+      SetJobW(printer, job_, 0, nullptr, JOB_CONTROL_DELETE);
+      ClosePrinter(printer);
+    }
   }
-  ::unlink(job_file().c_str());  // where the spooler could not delete it
+  ::unlink(job_file().c_str());  // a delivered job's was moved; another's, where the spooler could not delete it
   job_ = 0;
 }
 
@@ -575,6 +584,7 @@ int Job::finish(const std::string &output, const std::string &pictures) {
                                      " (its reader left); the job is cancelled");
     return tool::output_error(kTool, err_, output, placed);
   }
+  delivered_ = true;
   if (!pictures.empty() && !pictures_.place(error)) return tool::file_error(kTool, err_, pictures, "write", error);
   for (dump::PagePicture &p : stream.pictures) p.path = final_name(p.path);
   // A stream written to the standard output leaves it to the stream alone.

@@ -509,13 +509,15 @@ PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken);
 PLATAPI DWORD PlatSpoolerPortFolder(HANDLE hPrinter, LPWSTR lpFolder, DWORD nSize);
 
 /* For an application that takes a job's data out of the port folder itself
- * (melvprint moves it into its output): job JobId of the handle's printer,
- * open or ended, is this process's to collect until this process deletes it
- * (SetJobW, AbortPrinter) or ends. A job whose collecting process ended
- * first (killed) is deleted by the next StartDocPrinterW on its port, its
- * record and data with it, whatever stage it reached, as a job whose writer
- * died. ERROR_INVALID_PARAMETER for an id the printer has no job of. */
-PLATAPI BOOL PlatSpoolerCollectJob(HANDLE hPrinter, DWORD JobId);
+ * (melvprint moves it into its output): with bCollect, job JobId of the
+ * handle's printer, open or ended, is this process's to collect until this
+ * process deletes it (SetJobW, AbortPrinter), says it has taken the data
+ * (the same call without bCollect: the job stays, listed as it ended) or
+ * ends. A job whose collecting process ended first (killed) is deleted by
+ * the next StartDocPrinterW on its port, its record and data with it,
+ * whatever stage it reached, as a job whose writer died.
+ * ERROR_INVALID_PARAMETER for an id the printer has no job of. */
+PLATAPI BOOL PlatSpoolerCollectJob(HANDLE hPrinter, DWORD JobId, BOOL bCollect);
 
 PLAT_EXTERN_C_END
 

@@ -436,7 +436,7 @@ PLATAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJ
   return TRUE;
 }
 
-PLATAPI BOOL PlatSpoolerCollectJob(HANDLE hPrinter, DWORD JobId) {
+PLATAPI BOOL PlatSpoolerCollectJob(HANDLE hPrinter, DWORD JobId, BOOL bCollect) {
   PrinterHandle handle;
   std::string port;
   DWORD error = 0;
@@ -446,7 +446,12 @@ PLATAPI BOOL PlatSpoolerCollectJob(HANDLE hPrinter, DWORD JobId) {
   if (!plat::spool::read_job_record(plat::spool::job_record_file(port, JobId), handle.id, job, exists, error))
     return fail(error);
   if (JobId == 0 || !exists) return fail(ERROR_INVALID_PARAMETER);
-  error = hold_collector(plat::spool::job_collector_file(port, JobId));
+  const std::string collector = plat::spool::job_collector_file(port, JobId);
+  if (!bCollect) {
+    release_collector(collector);
+    return TRUE;
+  }
+  error = hold_collector(collector);
   return error == ERROR_SUCCESS ? TRUE : fail(error);
 }
 

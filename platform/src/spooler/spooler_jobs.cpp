@@ -93,6 +93,14 @@ DWORD hold_collector(const std::string &file) {
   return ERROR_SUCCESS;
 }
 
+// The printer of a handle and the host folder of its port; false with the
+// error to report.
+bool printer_port(HANDLE printer, PrinterHandle &handle, std::string &port, DWORD &error) {
+  plat::store::HivePtr hive;
+  return plat::spool::printer_of(printer, handle, hive, error) &&
+         plat::spool::port_host_folder(*hive->find(u""), port, error);
+}
+
 // Lets go of a job's collector file once the job is deleted.
 void release_collector(const std::string &file) {
   Collectors &c = collectors();
@@ -266,21 +274,16 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   return false;
 }
 
-// The printer of a handle and the host folder of its port; false with the
-// error to report.
-bool printer_port(HANDLE printer, PrinterHandle &handle, std::string &port, DWORD &error) {
-  plat::store::HivePtr hive;
-  return plat::spool::printer_of(printer, handle, hive, error) &&
-         plat::spool::port_host_folder(*hive->find(u""), port, error);
-}
-
 // The jobs of a handle's printer for GetJobW and EnumJobsW, after their
 // common checks; false with the error to report.
 bool printer_jobs(HANDLE printer, DWORD level, LPBYTE block, DWORD size, std::vector<JobRecord> &jobs,
                   DWORD &error) {
   PrinterHandle handle;
+  plat::store::HivePtr hive;
   std::string port;
-  if (!printer_port(printer, handle, port, error)) return false;
+  if (!plat::spool::printer_of(printer, handle, hive, error) ||
+      !plat::spool::port_host_folder(*hive->find(u""), port, error))
+    return false;
   error = level != 1 && level != 2 ? ERROR_INVALID_LEVEL : block == nullptr && size > 0 ? ERROR_INVALID_USER_BUFFER : 0;
   return error == 0 && plat::spool::list_job_records(port, handle.id, jobs, error);
 }

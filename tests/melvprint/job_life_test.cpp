@@ -327,9 +327,9 @@ class FolderEvents {
 // kill -9 at random moments (after a random one of the file events a good
 // run makes in the port folder and beside the output) and readers that
 // leave, then one good job: nothing of the killed or cut jobs is left in
-// the port folder or beside the output, the good jobs are listed as printed
-// without their data, and no job file is ever opened to others while it
-// lies in the port folder. MELVPRINT_TEST_KILLS and
+// the port folder or beside the output, no job but a good one is listed,
+// and no job file is ever opened to others while it lies in the port
+// folder. MELVPRINT_TEST_KILLS and
 // MELVPRINT_TEST_CUTS set the rounds of a full run.
 TEST_F(JobLife, KilledAndCutJobsLeaveNothingOnceAGoodJobRan) {
   write_file("two.pdf", MiniPdfPages({"0 0 0 rg 100 100 50 50 re f", "0 0 0 rg 300 300 80 80 re f"}, ""));
@@ -389,17 +389,19 @@ TEST_F(JobLife, KilledAndCutJobsLeaveNothingOnceAGoodJobRan) {
   ::umask(umask_before);
   ASSERT_EQ(printed.code(), 0) << printed.err;
   EXPECT_EQ(reopened, std::vector<std::string>{}) << "a job file's mode changed in the port folder";
-  // The good jobs' records, listed as printed; nothing of another job.
+  // At most the good jobs' records (a printed job whose data was taken may
+  // leave the queue), listed as printed; nothing of another job.
   constexpr size_t kGoodJobs = 3;
-  std::vector<std::string> in_port = Entries(port);
-  EXPECT_EQ(in_port.size(), kGoodJobs) << ::testing::PrintToString(in_port);
+  const std::vector<std::string> in_port = Entries(port);
+  EXPECT_LE(in_port.size(), kGoodJobs) << ::testing::PrintToString(in_port);
   for (const std::string &name : in_port) EXPECT_TRUE(name.ends_with(".job")) << name;
   std::vector<std::string> beside = Entries(output.parent_path());
   std::sort(beside.begin(), beside.end());
   EXPECT_EQ(beside, (std::vector<std::string>{"three.melv", "three.melv.pages"}));
   EXPECT_EQ(Leftovers(root() / "out" / "three.melv.pages"), std::vector<std::string>{});
-  EXPECT_EQ(JobStatuses(u"Kestro MELV"), std::vector<DWORD>(kGoodJobs, JOB_STATUS_PRINTED))
-      << "no job of a killed or cut run listed";
+  const std::vector<DWORD> statuses = JobStatuses(u"Kestro MELV");
+  EXPECT_LE(statuses.size(), kGoodJobs);
+  for (const DWORD status : statuses) EXPECT_EQ(status, JOB_STATUS_PRINTED) << "no job of a killed or cut run listed";
 }
 
 }  // namespace job_life_test

@@ -327,8 +327,8 @@ class FolderEvents {
 // kill -9 at random moments (after a random one of the file events a good
 // run makes in the port folder and beside the output) and readers that
 // leave, then one good job: nothing of the killed or cut jobs is left in
-// the port folder or beside the output, no job but a good one is listed,
-// and no job file is ever opened to others while it lies in the port
+// the port folder or beside the output, no job is listed but a delivered
+// one, and no job file is ever opened to others while it lies in the port
 // folder. MELVPRINT_TEST_KILLS and
 // MELVPRINT_TEST_CUTS set the rounds of a full run.
 TEST_F(JobLife, KilledAndCutJobsLeaveNothingOnceAGoodJobRan) {
@@ -389,19 +389,17 @@ TEST_F(JobLife, KilledAndCutJobsLeaveNothingOnceAGoodJobRan) {
   ::umask(umask_before);
   ASSERT_EQ(printed.code(), 0) << printed.err;
   EXPECT_EQ(reopened, std::vector<std::string>{}) << "a job file's mode changed in the port folder";
-  // At most the good jobs' records (a printed job whose data was taken may
-  // leave the queue), listed as printed; nothing of another job.
-  constexpr size_t kGoodJobs = 3;
-  const std::vector<std::string> in_port = Entries(port);
-  EXPECT_LE(in_port.size(), kGoodJobs) << ::testing::PrintToString(in_port);
-  for (const std::string &name : in_port) EXPECT_TRUE(name.ends_with(".job")) << name;
+  // Records only, of jobs delivered (the good ones, and a killed run's
+  // whose output was in place before the kill), listed as printed; no data
+  // or hidden file of any job. (A printed job whose data was taken may
+  // also leave the queue.)
+  for (const std::string &name : Entries(port)) EXPECT_TRUE(name.ends_with(".job")) << name;
   std::vector<std::string> beside = Entries(output.parent_path());
   std::sort(beside.begin(), beside.end());
   EXPECT_EQ(beside, (std::vector<std::string>{"three.melv", "three.melv.pages"}));
   EXPECT_EQ(Leftovers(root() / "out" / "three.melv.pages"), std::vector<std::string>{});
-  const std::vector<DWORD> statuses = JobStatuses(u"Kestro MELV");
-  EXPECT_LE(statuses.size(), kGoodJobs);
-  for (const DWORD status : statuses) EXPECT_EQ(status, JOB_STATUS_PRINTED) << "no job of a killed or cut run listed";
+  for (const DWORD status : JobStatuses(u"Kestro MELV"))
+    EXPECT_EQ(status, JOB_STATUS_PRINTED) << "no job of a killed or cut run listed but a delivered one";
 }
 
 }  // namespace job_life_test

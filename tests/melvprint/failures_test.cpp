@@ -255,7 +255,7 @@ TEST(MelvprintFailures, ADriverDataIniTheSetUpCannotUseIsNamed) {
   print::StateRoot state;
   std::string why;
   ASSERT_TRUE(state.use(root().string(), why)) << why;
-  EXPECT_FALSE(print::InstallPrinter(state, files, why));
+  EXPECT_NE(print::InstallPrinter(state, files, why), 0);
   EXPECT_NE(why.find("melvdata.ini: not an ini file: it holds a NUL byte at offset 7"), std::string::npos) << why;
   EXPECT_EQ(print::ExistingPrinter(), "") << "no printer half set up";
 }

@@ -11,13 +11,16 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +242,181 @@ TEST_F(JobLife, TheStreamGoesIntoAFifoAndTheStandardOutputWithoutReplacingThem) 
     const Finished checked = run_program(MELV_TOOL_MELVDUMP, {"--check", (root() / file).string()});
     EXPECT_EQ(checked.code(), 0) << file << " is the whole stream: " << checked.out << checked.err;
   }
+}
+
+// A reader of the stream that leaves before the end (`melvprint --out - |
+// head -c 100`, a FIFO's reader that stops) ends the job as a cancelled
+// one: a message, exit 1, nothing of the job in the port folder or listed.
+TEST_F(JobLife, AReaderThatLeavesCancelsTheJob) {
+  write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string pdf = (root() / "one.pdf").string();
+  const fs::path fifo = root() / "out" / "stream.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char *what;
+    bool through_fifo;
+  };
+  for (const Case c : {Case{"the standard output's pipe", false}, Case{"a FIFO", true}}) {
+    SCOPED_TRACE(c.what);
+    // A FIFO's reader is there before the writer, as a program reading it.
+    const int reader = c.through_fifo ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    Child run(MELV_TOOL_MELVPRINT,
+              {"--root", root().string(), "--dpi", "600", "--out", c.through_fifo ? fifo.string() : "-", pdf});
+    ASSERT_TRUE(run.started());
+    if (c.through_fifo) {
+      ASSERT_GE(reader, 0);
+      char first[100];
+      pollfd ready{reader, POLLIN, 0};
+      ASSERT_EQ(::poll(&ready, 1, 90000), 1);
+      ::fcntl(reader, F_SETFL, 0);
+      EXPECT_GT(::read(reader, first, sizeof first), 0);
+      ::close(reader);
+    } else {
+      ASSERT_TRUE(run.wait_for(100)) << run.err();
+      run.close_output();
+    }
+    const int status = run.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << run.err();
+    EXPECT_NE(run.err().find(": cannot write: Broken pipe"), std::string::npos) << run.err();
+    EXPECT_EQ(Entries(root() / "drives/c/melvprint/port"), std::vector<std::string>{}) << "nothing of the job";
+    EXPECT_EQ(JobStatuses(u"Kestro MELV"), std::vector<DWORD>{}) << "the job left the queue";
+    EXPECT_EQ(Entries(output.parent_path()), std::vector<std::string>{"stream.fifo"});
+  }
+}
+
+// How many rounds a test of kills and cut readers runs: the environment's
+// figure (a person's run at full size), else `fewer`.
+int Rounds(const char *variable, int fewer) {
+  const char *given = std::getenv(variable);
+  return given != nullptr && std::atoi(given) > 0 ? std::atoi(given) : fewer;
+}
+
+// What happens in the port folder and beside the output as a run goes.
+class FolderEvents {
+ public:
+  explicit FolderEvents(const std::vector<fs::path> &folders) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    for (const fs::path &folder : folders)
+      watches_.push_back(::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                                                   IN_CLOSE_WRITE | IN_DELETE));
+  }
+  ~FolderEvents() { ::close(fd_); }
+  FolderEvents(const FolderEvents &) = delete;
+  FolderEvents &operator=(const FolderEvents &) = delete;
+  bool watching() const {
+    return fd_ >= 0 && std::all_of(watches_.begin(), watches_.end(), [](int w) { return w >= 0; });
+  }
+  // Waits for events until `count` came in all (true) or `process` (a
+  // pidfd) ended.
+  bool wait_for(int count, int process) {
+    while (seen_ < count) {
+      pollfd ready[2] = {{fd_, POLLIN, 0}, {process, POLLIN, 0}};
+      if (::poll(ready, 2, 90000) <= 0 || (ready[0].revents == 0 && ready[1].revents != 0)) return false;
+      drain();
+    }
+    return true;
+  }
+  // Takes the events that came; a job file whose mode changed in the first
+  // folder (the port) is noted.
+  void drain() {
+    alignas(inotify_event) char events[8192];
+    for (ssize_t got; (got = ::read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (event->wd == watches_.front() && (event->mask & IN_ATTRIB) != 0 && name.ends_with(".prn"))
+          reopened_.push_back(name);
+        ++seen_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+  int seen() const { return seen_; }
+  // Job files whose mode changed while they lay in the port folder.
+  const std::vector<std::string> &reopened() const { return reopened_; }
+
+ private:
+  int fd_;
+  std::vector<int> watches_;
+  int seen_ = 0;
+  std::vector<std::string> reopened_;
+};
+
+// kill -9 at random moments (after a random one of the file events a good
+// run makes in the port folder and beside the output) and readers that
+// leave, then one good job: nothing of the killed or cut jobs is left in
+// the port folder or beside the output, no job is listed but a delivered
+// one, and no job file is ever opened to others while it lies in the port
+// folder. MELVPRINT_TEST_KILLS and
+// MELVPRINT_TEST_CUTS set the rounds of a full run.
+TEST_F(JobLife, KilledAndCutJobsLeaveNothingOnceAGoodJobRan) {
+  write_file("two.pdf", MiniPdfPages({"0 0 0 rg 100 100 50 50 re f", "0 0 0 rg 300 300 80 80 re f"}, ""));
+  const std::string pdf = (root() / "two.pdf").string();
+  const std::vector<std::string> job = {"--root", root().string(), "--dpi", "600", "--out", output.string(), pdf};
+  const fs::path port = root() / "drives/c/melvprint/port";
+  const mode_t umask_before = ::umask(022);  // an output others may read, as a user's usual one
+  const Finished first = run_program(MELV_TOOL_MELVPRINT, job);
+  ASSERT_EQ(first.code(), 0) << first.err;
+
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  int events = 0;
+  std::vector<std::string> reopened;
+  int killed = 0;
+  const auto watched_run = [&](const std::vector<std::string> &args, int kill_at) {
+    FolderEvents watch({port, output.parent_path()});
+    EXPECT_TRUE(watch.watching());
+    Child run(MELV_TOOL_MELVPRINT, args);
+    EXPECT_TRUE(run.started());
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, run.pid(), 0));
+    const bool reached = watch.wait_for(kill_at, process);
+    if (reached) {
+      run.kill_now();
+      ++killed;
+    }
+    const int status = run.finish();
+    watch.drain();
+    ::close(process);
+    reopened.insert(reopened.end(), watch.reopened().begin(), watch.reopened().end());
+    events = std::max(events, watch.seen());
+    return status;
+  };
+  const int counted = watched_run(job, 1 << 30);
+  EXPECT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << counted;
+  const int kills = Rounds("MELVPRINT_TEST_KILLS", 3), cuts = Rounds("MELVPRINT_TEST_CUTS", 1);
+  for (int round = 0; round < kills; ++round)
+    watched_run(job, std::uniform_int_distribution<int>(1, std::max(events, 1))(random));
+  for (int round = 0; round < cuts; ++round) {
+    std::vector<std::string> piped = job;
+    piped[5] = "-";
+    Child run(MELV_TOOL_MELVPRINT, piped);
+    ASSERT_TRUE(run.started());
+    // The stream is megabytes, far past what the pipe holds: the run is
+    // still writing when its reader leaves.
+    run.wait_for(std::uniform_int_distribution<size_t>(1, 60000)(random));
+    run.close_output();
+    const int status = run.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << run.err();
+  }
+
+  RecordProperty("kill_rounds", kills);
+  RecordProperty("killed_before_the_end", killed);
+  RecordProperty("file_events_of_a_run", events);
+  const Finished printed = run_program(MELV_TOOL_MELVPRINT, job);
+  ::umask(umask_before);
+  ASSERT_EQ(printed.code(), 0) << printed.err;
+  EXPECT_EQ(reopened, std::vector<std::string>{}) << "a job file's mode changed in the port folder";
+  // Records only, of jobs delivered (the good ones, and a killed run's
+  // whose output was in place before the kill), listed as printed; no data
+  // or hidden file of any job. (A printed job whose data was taken may
+  // also leave the queue.)
+  for (const std::string &name : Entries(port)) EXPECT_TRUE(name.ends_with(".job")) << name;
+  std::vector<std::string> beside = Entries(output.parent_path());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"three.melv", "three.melv.pages"}));
+  EXPECT_EQ(Leftovers(root() / "out" / "three.melv.pages"), std::vector<std::string>{});
+  for (const DWORD status : JobStatuses(u"Kestro MELV"))
+    EXPECT_EQ(status, JOB_STATUS_PRINTED) << "no job of a killed or cut run listed but a delivered one";
 }
 
 }  // namespace job_life_test

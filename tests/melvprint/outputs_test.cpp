@@ -276,7 +276,8 @@ TEST(MelvprintOutputs, ARootWithAPrinterOfThisDriverPrintsOnIt) {
 // Under a umask that takes nothing away, what melvprint and melvspool make
 // in a state root or a port is still the owner's alone: another user who
 // could write there could put their own driver in the machine's place. A
-// root or port folder others can write already is refused.
+// root others can write already is refused; a port folder others can write
+// is made the owner's alone, or refused when it is another user's.
 TEST(MelvprintOutputs, WhatTheToolsMakeInARootIsTheOwnersAloneWhateverTheUmask) {
   write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
   const fs::path state = root() / "state";
@@ -299,12 +300,77 @@ TEST(MelvprintOutputs, WhatTheToolsMakeInARootIsTheOwnersAloneWhateverTheUmask) 
   EXPECT_EQ(refused.code(), 3) << refused.err;
   EXPECT_NE(refused.err.find("can be written by other users"), std::string::npos) << refused.err;
 
+  // A port folder others can write is never used: the owner's own is made
+  // the owner's alone by the root's check, another user's is refused.
   MakeStateRoot();
   fs::create_directories(root() / "drives/c/open");
   fs::permissions(root() / "drives/c/open", fs::perms::all);
   std::string err;
-  EXPECT_EQ(Spool({"add", "P", "--driver-dir", MELV_SPOOL_DRIVER, "--port", (root() / "drives/c/open").string()}, err), 3);
-  EXPECT_NE(err.find("can be written by other users"), std::string::npos) << err;
+  EXPECT_EQ(Spool({"add", "P", "--driver-dir", MELV_SPOOL_DRIVER, "--port", (root() / "drives/c/open").string()}, err), 0)
+      << err;
+  EXPECT_EQ(fs::status(root() / "drives/c/open").permissions() & (fs::perms::group_write | fs::perms::others_write),
+            fs::perms::none);
+  if (::geteuid() != 0) return;  // no other user to own a folder
+  fs::create_directories(root() / "drives/c/theirs");
+  fs::permissions(root() / "drives/c/theirs", fs::perms::all);
+  ASSERT_EQ(::chown((root() / "drives/c/theirs").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Spool({"add", "Q", "--driver-dir", MELV_SPOOL_DRIVER, "--port", (root() / "drives/c/theirs").string()}, err),
+            3);
+  EXPECT_NE(err.find("drives/c/theirs of the state root belongs to another user"), std::string::npos) << err;
+}
+
+// A fault of a kind ends a run with the exit code the convention gives it,
+// whatever part of the run met it: a port folder others can write (here
+// reached through a link, past the root's own check) as a root others can
+// write, 3; a driver's default file that is missing as any file that
+// cannot be read, 3, named where it lies.
+TEST(MelvprintOutputs, AFaultOfAKindEndsWithItsExitCode) {
+  write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const fs::path program = fs::path(MELV_TOOL_MELVPRINT);
+  // An installed melvprint: its libraries, description and default files
+  // beside it, one default file missing.
+  const fs::path prefix = root() / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share/melv/defaults");
+  std::error_code ec;
+  fs::create_hard_link(program, prefix / "bin/melvprint", ec);
+  if (ec) fs::copy_file(program, prefix / "bin/melvprint");
+  fs::create_directory_symlink(program.parent_path().parent_path() / "lib", prefix / "lib");
+  fs::create_symlink(fs::path(MELV_SOURCE_DIR) / "data/kestro.mdd", prefix / "share/melv/kestro.mdd");
+  for (const auto &entry : fs::directory_iterator(fs::path(MELV_SOURCE_DIR) / "data/defaults"))
+    if (entry.path().filename() != "text.nsq")
+      fs::create_symlink(entry.path(), prefix / "share/melv/defaults" / entry.path().filename());
+  // A root whose port folder is a link to a folder others can write.
+  const fs::path linked = root() / "linked";
+  ASSERT_EQ(run_program(MELV_TOOL_MELVPRINT, {"--root", linked.string(), "--vector", "--dpi", "600", "--no-pictures",
+                                              "--out", (root() / "first.melv").string(), (root() / "one.pdf").string()})
+                .code(),
+            0);
+  fs::create_directories(root() / "open-port");
+  fs::permissions(root() / "open-port", fs::perms::all);
+  fs::remove_all(linked / "drives/c/melvprint/port");
+  fs::create_directory_symlink(root() / "open-port", linked / "drives/c/melvprint/port");
+  struct Case {
+    const char *what;
+    std::string program;
+    fs::path state;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a port folder others can write", MELV_TOOL_MELVPRINT, linked,
+       "melvprint: Kestro MELV: its port folder " + (linked / "drives/c/melvprint/port").string() +
+           " can be written by other users\n"},
+      {"a default file that is missing", (prefix / "bin/melvprint").string(), root() / "fresh",
+       "melvprint: cannot install the printer: " + (prefix / "share/melv/defaults/text.nsq").string() +
+           ": cannot read: No such file or directory\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Finished run = run_program(c.program, {"--root", c.state.string(), "--vector", "--dpi", "600", "--no-pictures",
+                                                 "--out", (root() / "out.melv").string(), (root() / "one.pdf").string()});
+    EXPECT_EQ(run.code(), 3) << run.err;
+    EXPECT_EQ(run.err, c.said);
+  }
 }
 
 TEST(MelvprintOutputs, ColourOnAModelWithoutColourGoesInGreyAndSaysSo) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <sstream>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,7 +190,7 @@ TEST(Melvspool, ADamagedPrinterIsNamedAndTheOthersListPrintAndKeepTheirData) {
   EXPECT_NE(listed.err.find("the spooler's record of printer \"B\" is damaged"), std::string::npos) << listed.err;
   EXPECT_EQ(melv::test::read_file(file.string() + ".damaged"), damaged);
   const auto of_b = melvspool({"data", "B"});
-  EXPECT_EQ(of_b.code(), 1);
+  EXPECT_EQ(of_b.code(), 3) << "a printer that cannot be read, as every tool says";
   EXPECT_NE(of_b.err.find("damaged"), std::string::npos) << of_b.err;
   const auto of_d = melvspool({"data", "D"});
   EXPECT_EQ(of_d.code(), 3);
@@ -200,6 +200,50 @@ TEST(Melvspool, ADamagedPrinterIsNamedAndTheOthersListPrintAndKeepTheirData) {
   EXPECT_EQ(melvspool({"data", "C", "Tray1"}).out, "binary 54524159\n");
   print_page(u"C", u"Still printing", "page");
   EXPECT_NE(melvspool({"jobs", "C"}).out.find("job 1: printed"), std::string::npos);
+}
+
+// A folder in the place of a printer's record is a damaged record: set
+// aside (so said) and the name is free for `add`; where it cannot be set
+// aside (every name for it taken), the tools say so, and `add` says why it
+// cannot add the printer.
+TEST(Melvspool, AFolderInPlaceOfARecordIsSetAsideOrSaidSo) {
+  struct Case {
+    const char *what;
+    int set_aside_before;  // records of the name set aside earlier
+    std::string said;
+    int added;
+    std::string add_said;
+  };
+  const Case cases[] = {
+      {"set aside", 0, "melvspool: B: the spooler's record of this printer is damaged (set aside; add the printer again)\n",
+       0, ""},
+      {"no room to set it aside", 99,
+       "melvspool: B: the spooler's record of this printer is damaged and cannot be set aside\n", 3,
+       "melvspool: cannot add printer 'B': the spooler's record of this printer is damaged and cannot be set aside"},
+  };
+  const std::filesystem::path record = melv::test::root() / "spooler/printers/B.printer";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(melvspool({"add", "B", "--driver-dir", kDriverDir}).code(), 0);
+    std::filesystem::remove(record);
+    std::filesystem::create_directory(record);
+    for (int n = 1; n <= c.set_aside_before; ++n)
+      melv::test::write_file("spooler/printers/B.printer.damaged" + (n == 1 ? std::string() : "." + std::to_string(n)),
+                             "x");
+    const auto jobs = melvspool({"jobs", "B"});
+    EXPECT_EQ(jobs.code(), 3);
+    std::string tool_lines;
+    std::istringstream lines(jobs.err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("melvspool: ")) tool_lines += line + "\n";
+    EXPECT_EQ(tool_lines, c.said) << jobs.err;
+    const auto added = melvspool({"add", "B", "--driver-dir", kDriverDir});
+    EXPECT_EQ(added.code(), c.added) << added.err;
+    EXPECT_EQ(added.err.substr(0, c.add_said.size()), c.add_said) << added.err;
+    std::filesystem::remove_all(record);
+    for (const auto &entry : std::filesystem::directory_iterator(record.parent_path()))
+      std::filesystem::remove_all(entry.path());
+  }
 }
 
 // The device mode may come from the standard input.
@@ -413,6 +457,30 @@ TEST(Melvspool, APortFolderReceivesTheJobsAndTheOutputLibraryComesWithTheDriver)
   EXPECT_EQ(outside.code(), 2);
   EXPECT_NE(outside.err.find("does not lie below the state root"), std::string::npos);
   EXPECT_EQ(melvspool({"jobs", "Kestro B"}).code(), 3);
+}
+
+// The jobs list says what is there, safely: a document's name with control
+// bytes (a terminal's colour, a line break) is shown escaped, and a job's
+// file is named only while it exists.
+TEST(Melvspool, TheJobsListEscapesNamesAndNamesOnlyFilesThatExist) {
+  const std::string port = (melv::test::root() / "drives/c/ports/kestro").string();
+  ASSERT_EQ(melvspool({"add", "Kestro A", "--driver-dir", kDriverDir, "--port", port}).code(), 0);
+  struct Case {
+    const char16_t *document;
+    bool file_kept;
+    std::string shown;  // what the list shows of the job
+  };
+  const Case cases[] = {
+      {u"\x1b[31mred\nsecond line", true,
+       "job 1: printed, 1 page, 2 bytes, document \"\\x1b[31mred\\x0asecond line\", user \"user\", file 00001.prn\n"},
+      {u"Letter to Bea", false, "00002.prn"},
+  };
+  for (const Case &c : cases) print_page(u"Kestro A", c.document, "hi");
+  std::filesystem::remove(port + "/00002.prn");
+  const auto jobs = melvspool({"jobs", "Kestro A"});
+  ASSERT_EQ(jobs.code(), 0) << jobs.err;
+  for (const Case &c : cases)
+    EXPECT_EQ(jobs.out.find(c.shown) != std::string::npos, c.file_kept) << c.shown << " in:\n" << jobs.out;
 }
 
 }  // namespace melvspool_test

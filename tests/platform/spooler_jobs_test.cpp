@@ -2,6 +2,7 @@
 // GetJobW at levels 1 and 2 with the two-call protocol.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,32 @@ TEST_F(SpoolerJobs, JobsEndWithTheirDocumentOrHandle) {
   const std::u16string long_name(1025, u'x');
   EXPECT_EQ(start(long_name.c_str()), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// The number of files in the state root's lock folder of store files.
+size_t LockFiles() {
+  size_t count = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(melv::test::root() / "locks/files", ec);
+       it != std::filesystem::directory_iterator(); ++it)
+    ++count;
+  return count;
+}
+
+// Every job writes its record, a store file of its own name, under a lock
+// of that name: the lock files go with their last holder, so their number
+// does not grow with the jobs printed.
+TEST_F(SpoolerJobs, LockFilesDoNotGrowWithJobs) {
+  const auto print = [&] {
+    ASSERT_NE(start(u"doc"), 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer_, const_cast<char *>("data"), 4, &written));
+    ASSERT_TRUE(EndDocPrinter(printer_));
+  };
+  print();
+  const size_t after_one = LockFiles();
+  for (int i = 0; i < 5; ++i) print();
+  EXPECT_EQ(LockFiles(), after_one);
 }
 
 }  // namespace spooler_jobs_test

@@ -3,8 +3,10 @@
 // report of an unusable root comes once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "fresh_root.hpp"
@@ -69,6 +71,86 @@ TEST(StateRoot, AFolderThatCannotBeWritten) {
   EXPECT_FALSE(got.ok);
   EXPECT_EQ(got.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(got.why, "the state root " + locked + " cannot be written (Permission denied)");
+}
+
+// Whether another user (nobody, in a forked child) can put a folder of
+// their own in the place of `folder`'s "Windows".
+bool AnotherUserCanReplaceWindows(const std::string &folder) {
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    const bool replaced = ::rename((folder + "/Windows").c_str(), (folder + "/Windows.old").c_str()) == 0 &&
+                          ::mkdir((folder + "/Windows").c_str(), 0755) == 0;
+    ::_exit(replaced ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every folder of a root is the owner's alone: one an earlier version left
+// open to others is put right by the owner's next check, so that no other
+// user can swap C:\Windows for their own; a folder another user owns is
+// refused by name; a link is never followed.
+TEST(StateRoot, FoldersOthersCanWriteArePutRightOrRefused) {
+  const std::string base = melv::test::root().string();
+  struct Case {
+    const char *what;
+    const char *folder;        // the root, below the test's
+    const char *made[4];       // its folders, made 0777 by "an earlier version"
+    bool nobodys_windows;      // drives/c/Windows made another user's
+    const char *link;          // a link to an open folder, or null
+    BOOL ok;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"folders an earlier version left open", "left-open",
+       {"drives/c/Windows", "drives/c/melvprint/port", "melvprint-driver", "spooler/printers"}, false, nullptr, TRUE, ""},
+      {"a link to an open folder", "with-link", {"drives/c", nullptr, nullptr, nullptr}, false, "drives/d", TRUE, ""},
+      {"another user's folder", "another-users", {"drives/c/Windows", nullptr, nullptr, nullptr}, true, nullptr, FALSE,
+       "the folder " + base + "/another-users/drives/c/Windows of the state root belongs to another user (uid 65534), "
+       "who can change what it holds"},
+  };
+  const bool as_root = ::geteuid() == 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.nobodys_windows && !as_root) continue;
+    const std::string folder = base + "/" + c.folder;
+    ASSERT_EQ(::mkdir(folder.c_str(), 0711), 0);  // others may pass, not write
+    for (const char *made : c.made) {
+      if (made == nullptr) continue;
+      std::string walked = folder;
+      for (const auto &part : std::filesystem::path(made)) {
+        walked += "/" + part.string();
+        ::mkdir(walked.c_str(), 0777);
+        ASSERT_EQ(::chmod(walked.c_str(), 0777), 0);
+      }
+    }
+    if (c.nobodys_windows) {
+      ASSERT_EQ(::chown((folder + "/drives/c/Windows").c_str(), 65534, 65534), 0);
+    }
+    if (c.link != nullptr) {
+      ASSERT_EQ(::symlink("/tmp", (folder + "/" + c.link).c_str()), 0);
+    }
+    ::chmod(base.c_str(), 0711);
+    const Checked got = check(folder);
+    const bool open_after = as_root && AnotherUserCanReplaceWindows(folder + "/drives/c");
+    ::chmod(base.c_str(), 0700);
+    EXPECT_EQ(got.ok, c.ok);
+    EXPECT_EQ(got.error, c.ok ? static_cast<DWORD>(ERROR_SUCCESS) : static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(got.why, c.why);
+    EXPECT_FALSE(open_after) << "another user can still swap C:\\Windows";
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+      if (c.ok && S_ISDIR(st.st_mode)) {
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << entry.path();
+      }
+    }
+    struct stat tmp {};
+    ASSERT_EQ(::stat("/tmp", &tmp), 0);
+    EXPECT_EQ(tmp.st_mode & 07777, 01777u) << "what a link names is left alone";
+  }
 }
 
 TEST(StateRoot, TheMessageIsCutToTheBuffer) {

@@ -12,6 +12,9 @@
 //   store_child crash FAULT MODE ARGS...      sets the named fault, then runs ARGS
 //   store_child job PRINTER BYTES             starts a job, writes BYTES x's as a page it ends and as one it does
 //                                             not, reports its id, then waits to be killed
+//   store_child ended PRINTER BYTES MODE      starts a job (collected by this process with MODE "collect",
+//                                             else not), writes BYTES x's as a page, ends it, reports its id,
+//                                             then waits to be killed
 #include <unistd.h>
 
 #include <cstdio>
@@ -116,6 +119,21 @@ int run(int argc, char **argv) {
         return fail("WritePrinter", static_cast<long>(GetLastError()));
       else if (page == 0 && !EndPagePrinter(printer))
         return fail("EndPagePrinter", static_cast<long>(GetLastError()));
+    std::printf("%lu;", static_cast<unsigned long>(id));
+    std::fflush(stdout);
+    for (;;) ::pause();
+  }
+  if (command == "ended" && argc == 5) {
+    DOC_INFO_1W doc{};
+    const DWORD id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    if (id == 0) return fail("StartDocPrinterW", static_cast<long>(GetLastError()));
+    if (std::strcmp(argv[4], "collect") == 0 && !PlatSpoolerCollectJob(printer, id, TRUE))
+      return fail("PlatSpoolerCollectJob", static_cast<long>(GetLastError()));
+    std::string bytes(static_cast<size_t>(std::atoi(argv[3])), 'x');
+    DWORD written = 0;
+    if (!WritePrinter(printer, bytes.data(), static_cast<DWORD>(bytes.size()), &written) || !EndPagePrinter(printer) ||
+        !EndDocPrinter(printer))
+      return fail("the job", static_cast<long>(GetLastError()));
     std::printf("%lu;", static_cast<unsigned long>(id));
     std::fflush(stdout);
     for (;;) ::pause();

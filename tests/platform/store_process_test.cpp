@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -193,6 +194,46 @@ TEST_F(StoreProcesses, TheNextJobEndsTheJobsOfKilledWriters) {
   }
   EXPECT_EQ(live_files, 3) << "the live job's record, spooled data and progress";
   EXPECT_TRUE(AbortPrinter(printer_));
+}
+
+// A job whose data its own process was to take (PlatSpoolerCollectJob) and
+// whose process was killed after the job ended holds data nobody takes: the
+// next job on the port deletes it, record and data. A job ended without a
+// collector is a printed job, and stays with its file.
+TEST_F(StoreProcesses, TheNextJobDeletesEndedJobsWhoseCollectorDied) {
+  const auto port = melv::test::host_path(u"C:\\Windows\\system32\\spool\\ports\\KESTRO%0020A");
+  struct Case {
+    const char *what;
+    const char *mode;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"collected by a process killed before it took the data", "collect", false},
+      {"printed, nobody to collect it", "print", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    melv::test::Child child(MELV_STORE_CHILD, {"ended", kPrinter, "3000", c.mode});
+    ASSERT_TRUE(child.started());
+    while (child.out().find(';') == std::string::npos) ASSERT_TRUE(child.wait_for(child.out().size() + 1)) << child.err();
+    const DWORD id = static_cast<DWORD>(std::stoul(child.out()));
+    child.kill_now();
+    child.finish();
+    char name[16];
+    std::snprintf(name, sizeof name, "%05u", static_cast<unsigned>(id));
+    EXPECT_TRUE(std::filesystem::exists(port / (std::string(name) + ".prn"))) << "the job ended";
+
+    DOC_INFO_1W doc{};
+    ASSERT_NE(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+    EXPECT_TRUE(AbortPrinter(printer_));
+    EXPECT_EQ(melv::test::job_info(printer_, id, 1).empty(), !c.stays);
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(port))
+      if (entry.path().filename().string().find(name) != std::string::npos) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> stays = {std::string(name) + ".job", std::string(name) + ".prn"};
+    EXPECT_EQ(left, c.stays ? stays : std::vector<std::string>());
+  }
 }
 
 }  // namespace

@@ -123,6 +123,11 @@ bool Child::wait_stopped() {
 
 void Child::resume() { ::kill(pid_, SIGCONT); }
 
+void Child::close_output() {
+  if (out_ >= 0) ::close(out_);
+  out_ = -1;
+}
+
 int Finished::code() const { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 bool as_another_user(const std::function<bool()> &work) {

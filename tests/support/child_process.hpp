@@ -21,6 +21,7 @@ class Child {
   Child &operator=(const Child &) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // Reads until `steps` bytes of standard output came or the output ended;
   // false on the time limit.
   bool wait_for(size_t steps);
@@ -37,6 +38,9 @@ class Child {
   bool wait_stopped();
   // Lets a stopped child go on.
   void resume();
+  // Stops reading the standard output and closes it: a reader that leaves
+  // the pipe.
+  void close_output();
 
   const std::string &out() const { return out_text_; }
   const std::string &err() const { return err_text_; }

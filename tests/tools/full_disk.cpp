@@ -157,9 +157,13 @@ std::string listing(const std::string &folder) {
 std::string child_run(const std::string &folder, const std::map<std::string, std::string> &earlier, std::size_t room,
                       const std::string &program, const std::vector<std::string> &args) {
   std::string out;
-  std::string why = own_mounts();
+  struct stat made {};
+  std::string why = ::stat(folder.c_str(), &made) == 0 ? own_mounts() : std::string("no folder ") + folder;
   if (why.empty() && ::mount("melvtest", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, kSize) != 0)
     why = std::string("no tmpfs: ") + std::strerror(errno);
+  // The file system takes the folder's mode (a port folder's owner-only one).
+  if (why.empty() && ::chmod(folder.c_str(), made.st_mode & 07777) != 0)
+    why = std::string("the file system's mode cannot be set: ") + std::strerror(errno);
   put_field(out, why);
   if (!why.empty()) return out;
   for (const auto &[name, bytes] : earlier) {

@@ -21,7 +21,7 @@ struct FullDiskRun {
   std::map<std::string, std::string> files;
 };
 
-// Mounts the file system on `folder` (an empty folder), puts the `earlier`
+// Mounts the file system on `folder` (an empty folder, whose mode it takes), puts the `earlier`
 // files (name, bytes) into it, fills it up to `room` bytes (rounded up to
 // the system's pages), runs `program` with `args` and reports.
 FullDiskRun run_on_full_disk(const std::string &folder, const std::map<std::string, std::string> &earlier,

@@ -482,6 +482,35 @@ TEST(OutputFiles, MelvprintsPicturesOnAFullDiskSayWhyOnce) {
   EXPECT_EQ(run.files, (std::map<std::string, std::string>{})) << "nothing left in the folder";
 }
 
+// melvprint's job on a full spooler disk (its printer's port folder): the
+// page that cannot be written is named with the system's reason once, the
+// run exits as for any output that cannot be written, and nothing of the
+// job is left in the port folder.
+TEST(OutputFiles, MelvprintsJobOnAFullSpoolerDiskSaysWhy) {
+  write_file("inputs/one.pdf", melv::test::MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const fs::path state = root() / "state";
+  const fs::path port = state / "drives/c/melvprint/port";
+  fs::create_directories(port);
+  for (fs::path folder = port; folder != root(); folder = folder.parent_path())
+    fs::permissions(folder, fs::perms::owner_all);
+  // Room for the job's record and the start of its data, not for a page.
+  constexpr std::size_t kRoom = 32 << 10;
+  for (const char *mode : {"--dpi=600", "--grey"}) {
+    SCOPED_TRACE(mode);
+    const melv::test::FullDiskRun run = melv::test::run_on_full_disk(
+        port.string(), {}, kRoom, MELV_TOOL_MELVPRINT,
+        {"--root", state.string(), mode, "--no-pictures", "--out", (root() / "out.melv").string(),
+         (root() / "inputs/one.pdf").string()});
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_NE(run.err.find("melvprint: page 1: No space left on device\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("(error "), std::string::npos) << "the system's words, not a code: " << run.err;
+    EXPECT_EQ(run.files, (std::map<std::string, std::string>{})) << "nothing of the job in the port folder";
+    EXPECT_FALSE(fs::exists(root() / "out.melv"));
+  }
+}
+
 // The tools' outputs through links: what each writes lands in the file the
 // link names, and the link stays.
 TEST(OutputFiles, ToolsWriteTheFilesLinksAtTheirOutputsName) {

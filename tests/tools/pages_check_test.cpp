@@ -55,10 +55,19 @@ class PageCheck : public ::testing::Test {
   HWND page_ = nullptr;
 };
 
+// The findings of a kind, those the pages mean left out.
 std::vector<std::string> of_kind(const std::vector<Finding> &findings, FindingKind kind) {
   std::vector<std::string> out;
   for (const Finding &f : findings)
-    if (f.kind == kind) out.push_back(std::to_string(f.control) + ": " + f.what);
+    if (f.kind == kind && f.expected == nullptr) out.push_back(std::to_string(f.control) + ": " + f.what);
+  return out;
+}
+
+// The findings the pages mean, each with why.
+std::vector<std::string> expected(const std::vector<Finding> &findings) {
+  std::vector<std::string> out;
+  for (const Finding &f : findings)
+    if (f.expected != nullptr) out.push_back(std::to_string(f.control) + ": " + f.what + " (" + f.expected + ")");
   return out;
 }
 
@@ -105,12 +114,21 @@ TEST_F(PageCheck, NamesEachKindOfFindingOnce) {
 }
 
 // The file dialogs' lists are the common dialog's to fill while it runs:
-// on a file-dialog page they are no finding, on another page they are.
+// on a file-dialog page they are expected, with the reason, and no finding;
+// on another page they are findings.
 TEST_F(PageCheck, AFileDialogsListsAreTheCommonDialogs) {
   add(u"LISTBOX", 1120, u"", LBS_NOTIFY, {10, 10, 150, 100});
   add(u"COMBOBOX", 1136, u"", CBS_DROPDOWNLIST, {10, 110, 150, 200});
-  EXPECT_TRUE(of_kind(check(4001), FindingKind::kEmptyList).empty());
-  EXPECT_EQ(of_kind(check(1003), FindingKind::kEmptyList).size(), 2u);
+  const std::vector<Finding> dialog = check(4001);
+  EXPECT_TRUE(of_kind(dialog, FindingKind::kEmptyList).empty());
+  const char *kFills =
+      " (the common file dialog fills its file, folder, type and drive lists while it runs; the page alone shows them "
+      "empty)";
+  EXPECT_EQ(expected(dialog), (std::vector<std::string>{"1120: list 1120 LISTBOX has no entry" + std::string(kFills),
+                                                        "1136: list 1136 COMBOBOX has no entry" + std::string(kFills)}));
+  const std::vector<Finding> other = check(1003);
+  EXPECT_EQ(of_kind(other, FindingKind::kEmptyList).size(), 2u);
+  EXPECT_TRUE(expected(other).empty());
 }
 
 // controls.tsv holds each control's text whole, however long: a label's

@@ -221,6 +221,20 @@ TEST(MelvPages, DrawsEveryPageInBothLanguages) {
   const Finished run = DrawBothLanguages(all, true);
   EXPECT_EQ(run.out.rfind("melvpages: 158 of 158 pages drawn into " + all.string() + "\n", 0), 0u) << run.out;
   ExpectNoFinding(Findings(run));
+  // What the check accepts as meant is told apart from the findings, each
+  // with its reason, and counted.
+  size_t accepted = 0;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) accepted += line.find(": expected: ") != std::string::npos;
+  for (const char *language : {"us", "gm"})
+    EXPECT_NE(run.out.find(std::string("melvpages: ") + language +
+                           ": page 4001 MVX_FILEOPEN: expected: empty list: list 1120 LISTBOX has no entry "
+                           "(the common file dialog fills"),
+              std::string::npos)
+        << run.out;
+  EXPECT_NE(run.out.find("melvpages: check: 0 findings, " + std::to_string(accepted) + " expected\n"),
+            std::string::npos)
+      << run.out;
   struct Case {
     const char *language;
     const char *caption;  // the preset page's, in the index

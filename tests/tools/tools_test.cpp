@@ -373,8 +373,9 @@ TEST(UserTools, SharedFaultsReadTheSameInEveryTool) {
         : c.fault == foreign ? "Other: not a printer of this driver"
         : c.fault == damaged ? "Broken: the spooler's record of this printer is damaged (set aside; add the printer again)"
                              : file_root + ": the state root is not a folder";
-    // melvspool reports a damaged record as a fault in what it read.
-    const int code = c.fault == foreign || (c.fault == damaged && std::string(c.tool) == "melvspool") ? 1 : 3;
+    // One code a fault, whatever tool met it: a damaged record is a
+    // printer that cannot be read.
+    const int code = c.fault == foreign ? 1 : 3;
     EXPECT_EQ(run.code(), code) << run.err;
     // The tool's one line (the layer may add its own about the record it
     // set aside).

@@ -2,6 +2,7 @@
 // (see tool_machine.hpp).
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <vector>
@@ -37,6 +38,21 @@ std::string narrow(const std::u16string &utf16) {
 
 }  // namespace
 
+std::string file_error_words(unsigned long error) {
+  // The platform's errors of the system's, as the layer makes them of errno.
+  static constexpr struct {
+    unsigned long error;
+    int number;
+  } kWords[] = {
+      {ERROR_DISK_FULL, ENOSPC},        {ERROR_WRITE_PROTECT, EROFS},
+      {ERROR_ACCESS_DENIED, EACCES},    {ERROR_FILE_NOT_FOUND, ENOENT},      {ERROR_PATH_NOT_FOUND, ENOENT},
+      {ERROR_FILE_TOO_LARGE, EFBIG},    {ERROR_TOO_MANY_OPEN_FILES, EMFILE}, {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+  };
+  for (const auto &w : kWords)
+    if (w.error == error) return std::strerror(w.number);
+  return {};
+}
+
 bool check_state_root(const Tool &tool, std::ostream &err) {
   char why[1024] = {};
   if (PlatCheckStateRoot(why, sizeof why)) return true;
@@ -56,9 +72,9 @@ PrinterFound find_printer(const std::string &name, std::string &detail, bool loa
   PRINTER_DEFAULTSW read{nullptr, nullptr, PRINTER_READ};
   if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(printer_name.c_str()), &printer, &read)) {
     const DWORD error = GetLastError();
-    detail = "error " + std::to_string(error);
+    detail = error == ERROR_BADDB ? "" : "error " + std::to_string(error);
     return error == ERROR_INVALID_PRINTER_NAME ? PrinterFound::missing
-           : error == ERROR_BADDB              ? PrinterFound::damaged
+           : error == ERROR_BADDB || error == ERROR_CANTREAD ? PrinterFound::damaged
                                                : PrinterFound::unopened;
   }
   DWORD needed = 0;
@@ -92,7 +108,7 @@ int printer_fault(const Tool &tool, std::ostream &err, const std::string &name, 
       err << not_this_drivers_printer(name) << " (its graphics driver is " << escaped(detail) << ")\n";
       return kExitFaults;
     case PrinterFound::damaged:
-      err << damaged_printer_record(name) << '\n';
+      err << damaged_printer_record(name, detail.empty()) << '\n';
       return kExitFileError;
     case PrinterFound::unopened:
       err << escaped(name) << ": the spooler cannot open it (" << escaped(detail) << ")\n";

@@ -93,8 +93,9 @@ std::string not_this_drivers_printer(std::string_view printer) {
   return escaped(printer) + ": not a printer of this driver";
 }
 
-std::string damaged_printer_record(std::string_view printer) {
-  return escaped(printer) + ": the spooler's record of this printer is damaged (set aside; add the printer again)";
+std::string damaged_printer_record(std::string_view printer, bool set_aside) {
+  return escaped(printer) + ": the spooler's record of this printer is damaged" +
+         (set_aside ? " (set aside; add the printer again)" : " and cannot be set aside");
 }
 
 std::string root_not_a_folder(std::string_view root) { return escaped(root) + ": the state root is not a folder"; }

@@ -228,15 +228,15 @@ int OutputFile::fill_from(const std::string &file) {
   if (fd_ < 0 || temporary_.empty()) return EBADF;
   struct stat made {};
   if (write_ == ::write && ::fstat(fd_, &made) == 0) {
-    // Moved in with the temporary's lock and permissions, on the disk
-    // before it takes the temporary's name.
+    // Moved in with the temporary's lock, then given its permissions and
+    // put on the disk: out of the folder it came from first, where it keeps
+    // that folder's owner-only mode whatever becomes of this run.
     const int job = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat st {};
     if (job >= 0 && ::fstat(job, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == made.st_dev &&
-        ::flock(job, LOCK_EX | LOCK_NB) == 0 && ::fchmod(job, made.st_mode & 07777) == 0 && ::fsync(job) == 0 &&
-        ::rename(file.c_str(), temporary_.c_str()) == 0) {
+        ::flock(job, LOCK_EX | LOCK_NB) == 0 && ::rename(file.c_str(), temporary_.c_str()) == 0) {
       ::close(std::exchange(fd_, job));
-      return 0;
+      return ::fchmod(job, made.st_mode & 07777) == 0 && ::fsync(job) == 0 ? 0 : errno;
     }
     if (job >= 0) ::close(job);
   }

@@ -300,7 +300,8 @@ std::string no_such_printer(std::string_view printer);
 std::string not_this_drivers_printer(std::string_view printer);
 std::string root_not_a_folder(std::string_view root);
 // "PRINTER: the spooler's record of this printer is damaged (set aside; add
-// the printer again)".
-std::string damaged_printer_record(std::string_view printer);
+// the printer again)", or "... is damaged and cannot be set aside" for one
+// that stays in the name's place (`set_aside` false).
+std::string damaged_printer_record(std::string_view printer, bool set_aside = true);
 
 }  // namespace melv::tool

@@ -19,7 +19,7 @@ bool check_state_root(const Tool &tool, std::ostream &err);
 enum class PrinterFound {
   ours,     // its graphics driver is this driver's (melvgr)
   missing,  // no printer of that name
-  damaged,  // the spooler set its record aside as damaged
+  damaged,  // the spooler set its record aside as damaged (`detail` empty), or could not
   foreign,  // another driver's (`detail`: its graphics driver)
   unopened  // the spooler cannot open it (`detail`: its error)
 };
@@ -29,6 +29,11 @@ enum class PrinterFound {
 // (for a tool that prints through it; the others work on the printer's
 // data and companions).
 PrinterFound find_printer(const std::string &name, std::string &detail, bool loads = false);
+
+// The system's words for a platform error that a failed call on a file
+// became (ERROR_DISK_FULL: "No space left on device"); empty for another
+// error, which only its code names.
+std::string file_error_words(unsigned long error);
 
 // Reports a printer that is not one of this driver's in the shared words;
 // the exit code: 3 for one that is not there or cannot be opened, 1 for

@@ -19,7 +19,8 @@
 // Pictures go to OUTDIR/<id>-<name>.png, the index to OUTDIR/index.html and
 // every drawn control with its entries and text to OUTDIR/controls.tsv.
 // --check reviews each page as drawn (page_check.hpp) and names every
-// finding; without OUTDIR it draws into a temporary folder it removes.
+// finding, and what the pages mean apart as expected; without OUTDIR it
+// draws into a temporary folder it removes.
 // Exit 0 every page drawn (and, checked, no finding), 1 a page could not be
 // drawn or a check found something (each named), 2 usage, 3 the folder, the
 // state root, the printer or its seed cannot be had.
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "core/build_variant.hpp"
@@ -78,7 +80,9 @@ constexpr tool::Tool kTool{
     "                     combo box with entries but none chosen or taller than its line, every\n"
     "                     text drawn cut off or running into the control beside it, every two\n"
     "                     controls lying on one another, every group box framing no control and\n"
-    "                     every summary line showing a bare number (OUTDIR may then be left out)\n"
+    "                     every summary line showing a bare number (OUTDIR may then be left out);\n"
+    "                     a case the pages mean is printed as \"expected: ...\" with why, apart\n"
+    "                     from the findings\n"
     "Exit: 0 every page drawn and nothing found, 1 a page could not be drawn or the check found\n"
     "something, 2 usage error, 3 the folder, the state root, the printer or its seed cannot be had, or a file cannot be written.\n"};
 
@@ -196,7 +200,7 @@ int main(int argc, char **argv) {
     std::string detail;
     const tool::PrinterFound found = tool::find_printer(printer_name, detail);
     if (found != tool::PrinterFound::ours) return tool::printer_fault(kTool, std::cerr, printer_name, found, detail);
-  } else if (!root.use("", why) || !melv::print::InstallPrinter(root, melv::print::FindInstallFiles(), why)) {
+  } else if (!root.use("", why) || melv::print::InstallPrinter(root, melv::print::FindInstallFiles(), why) != 0) {
     std::cerr << kTool.name << ": " << tool::escaped(why) << '\n';
     return tool::kExitFileError;
   }
@@ -244,14 +248,19 @@ int main(int argc, char **argv) {
   ClosePrinter(printer);
   int failed = 0;
   bool unwritable = false;
-  size_t drawn = 0, found = 0;
+  size_t drawn = 0, found = 0, meant = 0;
+  std::ostringstream expected;  // what the pages mean, with why, told apart after the count of pages
   for (size_t n = 0; n < runs.size(); ++n) {
     for (const melv::pages::DrawnPage &page : runs[n].pages) {
       ++drawn;
-      for (const melv::pages::Finding &finding : page.findings)
-        std::cerr << kTool.name << ": " << languages[n] << ": page " << page.id << " " << page.name << ": "
-                  << melv::pages::KindName(finding.kind) << ": " << tool::escaped(finding.what) << '\n';
-      found += page.findings.size();
+      for (const melv::pages::Finding &finding : page.findings) {
+        const bool meant_so = finding.expected != nullptr;
+        (meant_so ? static_cast<std::ostream &>(expected) : std::cerr)
+            << kTool.name << ": " << languages[n] << ": page " << page.id << " " << page.name << ": "
+            << (meant_so ? "expected: " : "") << melv::pages::KindName(finding.kind) << ": "
+            << tool::escaped(finding.what) << (meant_so ? std::string(" (") + finding.expected + ")" : "") << '\n';
+        ++(meant_so ? meant : found);
+      }
       if (!page.file.empty()) continue;
       ++failed;
       unwritable = unwritable || page.write_error != 0;
@@ -272,7 +281,10 @@ int main(int argc, char **argv) {
   else
     std::cout << kTool.name << ": " << drawn - static_cast<size_t>(failed) << " of " << drawn
               << " pages drawn into " << folder << '\n';
-  if (check) std::cout << kTool.name << ": check: " << found << (found == 1 ? " finding\n" : " findings\n");
+  std::cout << expected.str();
+  if (check)
+    std::cout << kTool.name << ": check: " << found << (found == 1 ? " finding, " : " findings, ") << meant
+              << " expected\n";
   if (unwritable) return tool::kExitFileError;
   return failed == 0 && found == 0 ? tool::kExitDone : tool::kExitFaults;
 }

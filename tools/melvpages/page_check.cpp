@@ -98,17 +98,18 @@ constexpr IntendedFinding kIntended[] = {
     {0, 0, FindingKind::kBareNumber, 1115, kNumberByNature},
 };
 
-// Whether the table names the finding; `line` is a summary's line (empty
-// for other kinds), tested against the label of a row that has one.
-bool intended(HMODULE strings, int page, int control, FindingKind kind, const std::u16string &line = {}) {
-  return std::any_of(std::begin(kIntended), std::end(kIntended), [&](const IntendedFinding &row) {
-    if (row.kind != kind || (row.page != 0 && row.page != page) || (row.control != 0 && row.control != control))
-      return false;
-    if (row.label == 0) return true;
+// Why the pages mean the finding when the table names it, else null;
+// `line` is a summary's line (empty for other kinds), tested against the
+// label of a row that has one.
+const char *intended(HMODULE strings, int page, int control, FindingKind kind, const std::u16string &line = {}) {
+  const IntendedFinding *row = std::find_if(std::begin(kIntended), std::end(kIntended), [&](const IntendedFinding &r) {
+    if (r.kind != kind || (r.page != 0 && r.page != page) || (r.control != 0 && r.control != control)) return false;
+    if (r.label == 0) return true;
     char16_t label[256] = {};
-    const int length = LoadStringW(strings, static_cast<UINT>(row.label), label, 256);
+    const int length = LoadStringW(strings, static_cast<UINT>(r.label), label, 256);
     return length > 0 && line.compare(0, static_cast<size_t>(length), label) == 0;
   });
+  return row == std::end(kIntended) ? nullptr : row->reason;
 }
 
 // The control of the page a window belongs to: itself or the ancestor that
@@ -174,8 +175,10 @@ struct Review {
   std::vector<HWND> controls;  // shown, in z-order
   std::vector<Finding> findings;
 
-  void add(FindingKind kind, int control, std::string what, const std::u16string &line = {}) {
-    if (!intended(strings, pageId, control, kind, line)) findings.push_back({kind, control, std::move(what)});
+  // `meant`: the reason of a finding the caller already knows is intended.
+  void add(FindingKind kind, int control, std::string what, const std::u16string &line = {},
+           const char *meant = nullptr) {
+    findings.push_back({kind, control, std::move(what), meant != nullptr ? meant : intended(strings, pageId, control, kind, line)});
   }
 };
 
@@ -228,10 +231,10 @@ void overlaps(Review &review) {
       RECT both{};
       if (shows_nothing(ra) || shows_nothing(rb) || !IntersectRect(&both, &ra, &rb)) continue;
       if ((frames_others(controls[a]) && inside(rb, ra)) || (frames_others(controls[b]) && inside(ra, rb))) continue;
-      if (intended(review.strings, review.pageId, GetDlgCtrlID(controls[b]), FindingKind::kOverlap)) continue;
       review.add(FindingKind::kOverlap, GetDlgCtrlID(controls[a]),
                  "controls " + named(controls[a]) + " and " + named(controls[b]) + " overlap by " +
-                     std::to_string(both.right - both.left) + " x " + std::to_string(both.bottom - both.top) + " px");
+                     std::to_string(both.right - both.left) + " x " + std::to_string(both.bottom - both.top) + " px",
+                 {}, intended(review.strings, review.pageId, GetDlgCtrlID(controls[b]), FindingKind::kOverlap));
     }
   }
 }

@@ -23,13 +23,15 @@ struct Finding {
   FindingKind kind;
   int control = 0;   // the control's id on the page (0: the page itself)
   std::string what;  // what is wrong, with the texts and sizes that show it
+  // Why the pages mean it, for a finding they intend (the table in
+  // page_check.cpp); null for a fault.
+  const char *expected = nullptr;
 };
 
 // What the check says of a page just drawn (PlatWindowWritePicture of its
 // window): `page` is the window holding its controls, `pageId` the page's
 // id, `strings` the UI resource library it was made from. Findings the
-// pages intend (the table in page_check.cpp, each with its reason) are
-// left out.
+// pages intend (the table in page_check.cpp) carry its reason.
 std::vector<Finding> CheckDrawnPage(HWND page, int pageId, HMODULE strings);
 
 // A short name of the kind, as the report shows it.

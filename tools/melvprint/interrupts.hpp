@@ -4,7 +4,8 @@
 // remove the temporary state root and output, and the program then raises
 // the signal again with its default action, so whoever stopped it sees how
 // it ended (130, 143, 129 in a shell). Nothing is removed from inside the
-// handler.
+// handler. SIGPIPE is ignored meanwhile: a reader of the stream that leaves
+// is a failed write the run reports.
 #pragma once
 
 namespace melv::print {

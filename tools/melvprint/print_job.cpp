@@ -61,7 +61,8 @@ constexpr tool::Tool kTool{
     "  -n, --copies N    the number of copies (the setting COPIES)\n"
     "      --landscape, --portrait  the orientation (default: the first page's)\n"
     "      --out FILE    the MELV file (default: PDF.melv; needed for -); - writes\n"
-    "                    the standard output, and a device or FIFO is written into\n"
+    "                    the standard output, and a device or FIFO is written into;\n"
+    "                    a reader of it that leaves cancels the job\n"
     "      --pictures DIR  the pages' pictures, only this job's (default: FILE.pages;\n"
     "                    none for - or a device); not the output, the input or a file\n"
     "      --no-pictures   no pictures\n"
@@ -77,8 +78,10 @@ constexpr tool::Tool kTool{
     "and centred. -o PAPER=NAME names another paper to print on, to which the\n"
     "printer fits the page. -n and -o COPIES, or --dpi and -o of a resolution\n"
     "command, that disagree are a usage error.\n"
-    "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed,\n"
-    "2 usage error, 3 the input or the printer cannot be read or the output written.\n"};
+    "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed\n"
+    "or the reader left, 2 usage error, 3 the input, the printer or its files cannot\n"
+    "be read, or the job or the output cannot be written (a full disk, a folder\n"
+    "other users can write).\n"};
 
 constexpr tool::OptionRow kOptions[] = {
     {"root", 0, true},      {"printer", 0, true},    {"option", 'o', true}, {"copies", 'n', true},
@@ -106,6 +109,13 @@ std::string Grouped(uint64_t n) {
   std::string digits = std::to_string(n);
   for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
   return digits;
+}
+
+// `what` failed with a platform error: the system's words where a call on
+// a file failed (a full spooler disk), else the error's code.
+std::string WithReason(const std::string &what, DWORD error) {
+  const std::string words = tool::file_error_words(error);
+  return what + (words.empty() ? " (error " + std::to_string(error) + ")" : ": " + words);
 }
 
 std::string Fixed(double value, int decimals) {
@@ -140,11 +150,6 @@ BOOL RenderBand(PVOID context, SURFOBJ *band, const POINTL *origin) {
   return done ? TRUE : FALSE;
 }
 
-// A file removed when this goes.
-struct RemovedAtEnd {
-  std::string path;
-  ~RemovedAtEnd() { ::unlink(path.c_str()); }
-};
 
 std::string FolderOf(const std::string &path) {
   const std::string folder = fs::path(path).parent_path().string();
@@ -154,7 +159,11 @@ std::string FolderOf(const std::string &path) {
 class Job {
  public:
   Job(const PrintRequest &request, std::ostream &out, std::ostream &err) : r_(request), out_(out), err_(err) {}
-  int go();
+  int go() {
+    const int code = run();
+    end_job();
+    return code;
+  }
   // Pages only: `ready` runs once the printer is installed; each page's
   // times go to `times`; nothing is moved, checked or pictured.
   void pages_only(const std::function<void()> &ready, std::vector<PageTimes> &times) {
@@ -175,6 +184,13 @@ class Job {
   std::string root_text() const;
   // What chose the job's resolution, for the summary.
   const char *resolution_source() const;
+  // A call of the driver or the spooler that failed with `error`: exit 3
+  // where a call on a file failed (the job cannot be written, as any
+  // output), else 1.
+  int failed_call(const std::string &what, DWORD error) {
+    fail(WithReason(what, error));
+    return tool::file_error_words(error).empty() ? tool::kExitFaults : tool::kExitFileError;
+  }
   // The printer the job goes to, set up when it is melvprint's own and
   // missing; an exit code when there is none to print on.
   int choose_printer();
@@ -182,17 +198,32 @@ class Job {
   int make_devmode(std::vector<uint8_t> &devmode);
   int open_driver(const std::vector<uint8_t> &devmode);
   int print_pages(const std::string &doc_name);
+  int run();
   // The checks, pictures and summary of a printed job in the temporary.
   int finish(const std::string &output, const std::string &pictures);
-  // Stopped by a signal once the document ended: the job leaves the queue
-  // as a cancelled one, never listed as printed.
-  int cancelled();
+  // The job is this run's to take out of the port folder (`collect`), or
+  // taken: when the run is killed before it has delivered the job or
+  // deleted it, the spooler's next start deletes it.
+  void collect_job(bool collect);
+  // A job delivered stays listed as printed; any other leaves the queue (a
+  // signal, a failure, a cut reader), never listed as printed: nothing of
+  // it stays in the port folder either way.
+  void end_job();
+  // The job's file in the printer's port folder once the job has ended.
+  std::string job_file() const;
   // Checks and opens the output and the pictures' folder (`pictures`: its
   // name, empty for none); an exit code after the message of what stops it.
   int open_outputs(const std::string &output, std::string &pictures);
   // One page through the driver, raster or vector; its times; false with
-  // the reason in `failure`.
+  // the reason in `failure` (and the platform's error in page_error_ when
+  // the driver or the spooler failed).
   bool print_page(int index, PageTimes &times, std::string &failure);
+  // The reason of a page the driver or the spooler failed with `error`.
+  std::string page_failed(DWORD error) {
+    page_error_ = error;
+    const std::string words = tool::file_error_words(error);
+    return words.empty() ? "the driver failed the page (error " + std::to_string(error) + ")" : words;
+  }
 
   const PrintRequest &r_;
   std::ostream &out_, &err_;
@@ -211,7 +242,8 @@ class Job {
   Paper paper_;
   bool spooled_ = false;
   DWORD job_ = 0;
-  bool ended_ = false;  // the spooler holds the job as printed
+  bool delivered_ = false;  // the job's bytes are under the output's name
+  DWORD page_error_ = 0;
   int bands_ = 0;
   double render_ = 0, driver_ = 0;
   std::vector<PageTimes> *times_ = nullptr;
@@ -222,7 +254,7 @@ int Job::open_driver(const std::vector<uint8_t> &devmode) {
   const std::u16string name = spool::to_utf16(printer_);
   const auto *dm = reinterpret_cast<const DEVMODEW *>(devmode.data());
   host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, 0);
-  if (host_ == nullptr) return fail("the driver cannot be opened (error " + std::to_string(GetLastError()) + ")");
+  if (host_ == nullptr) return failed_call("the driver cannot be opened", GetLastError());
   const GDIINFO &gdi = *PlatHostGdiInfo(host_);
   const DEVINFO &dev = *PlatHostDevInfo(host_);
   const ULONG wantBits = r_.colour == ColourMode::mono ? 1 : 24;
@@ -239,8 +271,7 @@ int Job::open_driver(const std::vector<uint8_t> &devmode) {
   if (spooled_) {
     PlatHostClose(host_);
     host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, PLATHOST_SPOOLED);
-    if (host_ == nullptr)
-      return fail("the driver cannot be opened for spooled playback (error " + std::to_string(GetLastError()) + ")");
+    if (host_ == nullptr) return failed_call("the driver cannot be opened for spooled playback", GetLastError());
   }
   const GDIINFO &g = *PlatHostGdiInfo(host_);
   paper_.dpi = g.ulLogPixelsX;
@@ -274,7 +305,7 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
     times.driver_seconds = (started - start) + target.seconds + (end - ending);
     times.render_seconds = (end - start) - times.driver_seconds;
     if (!printed) {
-      failure = "the driver failed the page (error " + std::to_string(GetLastError()) + ")";
+      failure = page_failed(GetLastError());
       return false;
     }
     if (report.refused > 0)
@@ -295,7 +326,7 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
   PlatHostSetBandCallback(host_, nullptr, nullptr);
   if (!printed) {
     const DWORD error = GetLastError();
-    failure = page.failure.empty() ? "the driver failed the page (error " + std::to_string(error) + ")" : page.failure;
+    failure = page.failure.empty() ? page_failed(error) : page.failure;
     return false;
   }
   times = PageTimes{page.bands, page.render, took - page.render};
@@ -305,8 +336,9 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
 int Job::print_pages(const std::string &doc_name) {
   const std::u16string doc16 = spool::to_utf16(doc_name);
   if (!PlatHostStartDoc(host_, reinterpret_cast<LPCWSTR>(doc16.c_str())))
-    return fail("the driver cannot start the document (error " + std::to_string(GetLastError()) + ")");
+    return failed_call("the driver cannot start the document", GetLastError());
   job_ = PlatHostJobId(host_);
+  collect_job(true);
   const std::string &port = jobFolder_;
   const int first = r_.first_page != 0 ? r_.first_page : 1;
   const int last = r_.last_page != 0 ? r_.last_page : pdf_->pages();
@@ -333,7 +365,8 @@ int Job::print_pages(const std::string &doc_name) {
     std::string failure = "interrupted";
     if (Interrupted() || !print_page(number - 1, page, failure)) {
       PlatHostAbortDoc(host_);
-      return fail("page " + std::to_string(number) + ": " + failure);
+      fail("page " + std::to_string(number) + ": " + failure);
+      return tool::file_error_words(page_error_).empty() ? tool::kExitFaults : tool::kExitFileError;
     }
     bands_ += page.bands;
     render_ += page.render_seconds;
@@ -342,8 +375,11 @@ int Job::print_pages(const std::string &doc_name) {
     waiting.push_back(page);
     report(false);
   }
-  if (!PlatHostEndDoc(host_)) return fail("the driver aborted the job (error " + std::to_string(GetLastError()) + ")");
-  ended_ = true;
+  if (!PlatHostEndDoc(host_)) {
+    const DWORD error = GetLastError();
+    return failed_call(tool::file_error_words(error).empty() ? "the driver aborted the job" : "the job cannot be written",
+                       error);
+  }
   report(true);
   return tool::kExitDone;
 }
@@ -399,7 +435,10 @@ int Job::choose_printer() {
     files.description = r_.description;
     files.description_cache.clear();
   }
-  if (!InstallPrinter(root_, files, why)) return fail("cannot install the printer: " + why);
+  if (const int code = InstallPrinter(root_, files, why)) {
+    fail("cannot install the printer: " + why);
+    return code;
+  }
   return tool::kExitDone;
 }
 
@@ -435,7 +474,7 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   return tool::kExitDone;
 }
 
-int Job::go() {
+int Job::run() {
   QuietRenderer();
   const bool pages_only = times_ != nullptr;
   const std::string output = r_.output.empty() ? r_.input + ".melv" : r_.output;
@@ -468,9 +507,12 @@ int Job::go() {
   if (ready_) ready_();
   jobFolder_ = JobFolder(printer_, why);
   if (jobFolder_.empty()) return fail(tool::escaped(printer_) + ": " + why);
-  // Another user who can write the port could swap the job for their own.
-  if (tool::others_can_write(jobFolder_))
-    return fail(tool::escaped(printer_) + ": its port folder " + jobFolder_ + " can be written by other users");
+  // Another user who can write the port could swap the job for their own:
+  // refused as a root others can write is.
+  if (tool::others_can_write(jobFolder_)) {
+    fail(tool::escaped(printer_) + ": its port folder " + jobFolder_ + " can be written by other users");
+    return tool::kExitFileError;
+  }
   std::vector<uint8_t> devmode;
   if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
   if (Interrupted()) return fail("interrupted");
@@ -520,26 +562,39 @@ int Job::open_outputs(const std::string &output, std::string &pictures) {
   return tool::kExitDone;
 }
 
-int Job::cancelled() {
-  if (ended_) {
+void Job::collect_job(bool collect) {
+  HANDLE printer = nullptr;
+  const std::u16string name = spool::to_utf16(printer_);
+  if (!OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) return;
+  PlatSpoolerCollectJob(printer, job_, collect ? TRUE : FALSE);
+  ClosePrinter(printer);
+}
+
+void Job::end_job() {
+  if (job_ == 0) return;
+  if (delivered_) {
+    collect_job(false);
+  } else {
     HANDLE printer = nullptr;
     const std::u16string name = spool::to_utf16(printer_);
     if (OpenPrinterW(reinterpret_cast<LPCWSTR>(name.c_str()), &printer, nullptr)) {
       SetJobW(printer, job_, 0, nullptr, JOB_CONTROL_DELETE);
       ClosePrinter(printer);
     }
-    ended_ = false;
   }
-  return fail("interrupted");
+  ::unlink(job_file().c_str());  // a delivered job's was moved; another's, where the spooler could not delete it
+  job_ = 0;
+}
+
+std::string Job::job_file() const {
+  char job_name[32];
+  std::snprintf(job_name, sizeof job_name, "/%05u.prn", static_cast<unsigned>(job_));
+  return jobFolder_ + job_name;
 }
 
 int Job::finish(const std::string &output, const std::string &pictures) {
-  char job_name[32];
-  std::snprintf(job_name, sizeof job_name, "/%05u.prn", static_cast<unsigned>(job_));
-  // The job is collected: it leaves the printer's port either way.
-  const RemovedAtEnd job_file{jobFolder_ + job_name};
-  if (const int error = output_.fill_from(job_file.path)) return tool::output_error(kTool, err_, output, error);
-  if (Interrupted()) return cancelled();
+  if (const int error = output_.fill_from(job_file())) return tool::output_error(kTool, err_, output, error);
+  if (Interrupted()) return fail("interrupted");
 
   // melvdump's check, the summary's facts and the pictures in one pass
   // over the stream before it takes its name: problems are reported as
@@ -549,7 +604,7 @@ int Job::finish(const std::string &output, const std::string &pictures) {
   const std::string drawn = pictures.empty() ? std::string() : pictures_.temporary();
   if (!CheckStream(output_.bytes_file(), tool::display_output_name(output), drawn, kPictureDpi, stream, error))
     return tool::file_error(kTool, err_, output_.bytes_file(), "read", error);
-  if (Interrupted()) return cancelled();
+  if (Interrupted()) return fail("interrupted");
   if (stream.summary.exit_code() != 0) {
     err_ << stream.problems;
     if (output_.written_into())
@@ -568,7 +623,14 @@ int Job::finish(const std::string &output, const std::string &pictures) {
     err_ << kTool.name << ": " << tool::escaped(final_name(stream.pictures_why)) << '\n';
     return tool::kExitFileError;
   }
-  if (const int placed = output_.place()) return tool::output_error(kTool, err_, output, placed);
+  if (const int placed = output_.place()) {
+    // A reader that left (a pipe, a FIFO) took what it wanted: the job is
+    // cancelled, not an output the tool failed to write.
+    if (placed == EPIPE) return fail(tool::display_output_name(output) + ": cannot write: " + std::strerror(EPIPE) +
+                                     " (its reader left); the job is cancelled");
+    return tool::output_error(kTool, err_, output, placed);
+  }
+  delivered_ = true;
   if (!pictures.empty()) {
     std::string why, note;
     if (!pictures_.place(why, note)) {

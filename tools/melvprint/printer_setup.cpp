@@ -72,14 +72,29 @@ fs::path ProgramFolder() {
   return ec ? fs::path() : program.parent_path();
 }
 
-// Runs a melvspool command; its messages become `why`.
-bool Spool(const std::vector<std::string> &args, std::string &why) {
+// Runs a melvspool command: its exit code; its messages, without its
+// name, become `why`.
+int Spool(const std::vector<std::string> &args, std::string &why) {
   std::istringstream in;
   std::ostringstream out, err;
-  if (spool::run(args, in, out, err, spool::AddedPrinter::kSetUpByDriver) == 0) return true;
-  why = err.str();
-  while (!why.empty() && why.back() == '\n') why.pop_back();
-  return false;
+  const int code = spool::run(args, in, out, err, spool::AddedPrinter::kSetUpByDriver);
+  if (code == 0) return 0;
+  constexpr std::string_view kName = "melvspool: ";
+  std::istringstream lines(err.str());
+  why.clear();
+  for (std::string line; std::getline(lines, line);)
+    why += (why.empty() ? "" : "\n") + (line.starts_with(kName) ? line.substr(kName.size()) : line);
+  return code;
+}
+
+// Whether a file can be read: 0, or the system's error number.
+int Readable(const fs::path &file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat status {};
+  const int error = ::fstat(fd, &status) != 0 ? errno : S_ISREG(status.st_mode) ? 0 : S_ISDIR(status.st_mode) ? EISDIR : ESPIPE;
+  ::close(fd);
+  return error;
 }
 
 std::string PortFolder(const StateRoot &root) { return root.path() + "/drives/c/melvprint/port"; }
@@ -226,13 +241,20 @@ InstallFiles FindInstallFiles() {
 
 namespace {
 
-bool SetUpPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
+int SetUpPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
+  // A default file that cannot be read is named where it lies, before a
+  // link to it is made: the set-up would name the link.
+  for (const char *file : kDefaultFiles)
+    if (const int error = Readable(fs::absolute(fs::path(files.defaults) / file))) {
+      why = (fs::absolute(fs::path(files.defaults) / file)).string() + ": cannot read: " + std::strerror(error);
+      return tool::kExitFileError;
+    }
   const fs::path dir = fs::path(root.path()) / "melvprint-driver";
   std::error_code ec;
   fs::remove_all(dir, ec);
   if (const int error = tool::make_owner_folders(dir.string())) {
     why = "cannot make " + dir.string() + ": " + std::strerror(error);
-    return false;
+    return tool::kExitFileError;
   }
   for (const DriverFile &file : kLibraries) {
     fs::create_symlink(fs::path(files.libraries) / file.built, dir / file.name, ec);
@@ -250,26 +272,26 @@ bool SetUpPrinter(const StateRoot &root, const InstallFiles &files, std::string 
   }
   if (ec) {
     why = "cannot gather the driver's files in " + dir.string() + ": " + ec.message();
-    return false;
+    return tool::kExitFileError;
   }
   const std::string ini = std::string(kDriverIni) + dependents + "\n";
   if (const int error = tool::write_owner_file((dir / "driver.ini").string(), ini)) {
     why = "cannot write " + (dir / "driver.ini").string() + ": " + std::strerror(error);
-    return false;
+    return tool::kExitFileError;
   }
   return Spool({"add", kPrinterName, "--driver-dir", dir.string(), "--port", PortFolder(root)}, why);
 }
 
 }  // namespace
 
-bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
+int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
   if (!root.temporary()) return SetUpPrinter(root, files, why);
   std::error_code ec;
   const KeptSetup kept(files, fs::read_symlink("/proc/self/exe", ec).string());
-  if (kept.restore(root.path())) return true;
-  if (!SetUpPrinter(root, files, why)) return false;
+  if (kept.restore(root.path())) return tool::kExitDone;
+  if (const int code = SetUpPrinter(root, files, why)) return code;
   kept.keep(root.path());
-  return true;
+  return tool::kExitDone;
 }
 
 std::string JobFolder(const std::string &printer, std::string &why) {

@@ -70,8 +70,9 @@ InstallFiles FindInstallFiles();
 // folder is <root>/drives/c/melvprint/port, and the folders and files it
 // makes are the owner's alone. In a temporary root the printer is copied
 // from the set-up an earlier run kept (kept_setup.hpp), and a set-up made
-// is kept for the next. False with `why`.
-bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why);
+// is kept for the next. 0 done, else the exit code of the fault (3: a file
+// that cannot be read or written) with `why`.
+int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why);
 
 // The host folder that receives a printer's job files; empty with `why`.
 std::string JobFolder(const std::string &printer, std::string &why);

@@ -71,9 +71,9 @@ constexpr tool::Tool kTool{
     "          input) or switches the printer on, off or out of reach\n"
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
-    "Exit: 0 done, 1 refused, no such key or value, a faulty input file or a damaged\n"
-    "printer record, 2 usage error, 3 no such printer, or a file or the state root\n"
-    "that cannot be read or written.\n"};
+    "Exit: 0 done, 1 refused, no such key or value or a faulty input file, 2 usage\n"
+    "error, 3 no such printer or a damaged printer record, or a file or the state\n"
+    "root that cannot be read or written.\n"};
 
 }  // namespace
 
@@ -87,7 +87,8 @@ const std::map<DWORD, const char *> kErrorTexts = {
     {ERROR_UNKNOWN_PRINTER_DRIVER, "the driver is not installed"},
     {ERROR_PRINTER_DELETED, "the printer was deleted"},
     {ERROR_BADDB, "the spooler's store file is damaged"},
-    {ERROR_DISK_FULL, "the disk is full"},
+    {ERROR_CANTREAD, "the spooler's record of this printer is damaged and cannot be set aside"},
+    {ERROR_DISK_FULL, "No space left on device"},
     {ERROR_FILE_EXISTS, "a form of that name exists"},
     {ERROR_INVALID_FORM_NAME, "no such form, or not a form name (1 to 63 characters)"},
     {ERROR_INVALID_FORM_SIZE, "not a form size"},
@@ -101,11 +102,11 @@ std::string error_text(DWORD code) {
 int printer_not_opened(std::ostream &err, const std::string &given, DWORD error) {
   err << kTool.name << ": "
       << (error == ERROR_INVALID_PRINTER_NAME ? tool::no_such_printer(given)
-          : error == ERROR_BADDB              ? tool::damaged_printer_record(given)
+          : error == ERROR_BADDB || error == ERROR_CANTREAD ? tool::damaged_printer_record(given, error == ERROR_BADDB)
                                               : "cannot open printer '" + tool::escaped(given) + "': " + error_text(error))
       << "\n";
-  // A damaged record is a fault found in what was read, as in any input file.
-  return error == ERROR_BADDB ? tool::kExitFaults : tool::kExitFileError;
+  // A damaged record is a printer that cannot be read, as every tool says.
+  return tool::kExitFileError;
 }
 
 namespace {
@@ -432,7 +433,12 @@ int add(const Streams &s, const tool::Arguments &a) {
   info.Attributes = attributes;
   info.pDevMode = devmode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(devmode.data());
   HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  if (added == nullptr) return s.refused("cannot add printer '" + full_name + "': " + error_text(GetLastError()));
+  if (added == nullptr) {
+    const DWORD error = GetLastError();
+    const int refused = s.refused("cannot add printer '" + full_name + "': " + error_text(error));
+    // A record of the name that cannot be read stands in the way: as every tool says of one.
+    return error == ERROR_CANTREAD ? tool::kExitFileError : refused;
+  }
   ClosePrinter(added);
   // A connection is set up by its server; a local printer by its driver now.
   if (s.added == AddedPrinter::kSetUpByDriver && server.empty() && !initialise_printer(paths[2], name16))

@@ -1,6 +1,8 @@
 // The forms and jobs commands of melvspool.
 #include "queue_commands.hpp"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +20,8 @@ namespace {
 
 constexpr LONG kMaxThousandths = 10'000'000;  // ten metres
 
-std::string text(LPCWSTR p) { return p == nullptr ? std::string() : to_utf8(p); }
+// A name from the spooler, which any program may have given: escaped.
+std::string text(LPCWSTR p) { return p == nullptr ? std::string() : melv::tool::escaped(to_utf8(p)); }
 
 // 210000 -> "210", 215900 -> "215.9".
 std::string millimetres(LONG thousandths) {
@@ -151,8 +154,9 @@ int list_jobs(std::ostream &out, std::ostream &err, const std::vector<std::strin
   if (length == 0 || length >= MAX_PATH) return refused(err, "cannot find the port folder: " + error_text(GetLastError()));
   char host[4096];
   const DWORD host_size = PlatHostPath(folder, host, sizeof host);
+  const bool hosted = host_size > 0 && host_size < sizeof host;
   out << "port folder " << text(folder);
-  if (host_size > 0 && host_size < sizeof host) out << " (" << host << ")";
+  if (hosted) out << " (" << melv::tool::escaped(host) << ")";
   out << "\n";
   std::vector<BYTE> block;
   DWORD count = 0;
@@ -169,7 +173,11 @@ int list_jobs(std::ostream &out, std::ostream &err, const std::vector<std::strin
     out << "job " << job.JobId << ": " << job_state(job.Status) << ", " << job.TotalPages
         << (job.TotalPages == 1 ? " page, " : " pages, ") << job.Size << " bytes, document \"" << text(job.pDocument)
         << "\", user \"" << text(job.pUserName) << "\"";
-    if ((job.Status & JOB_STATUS_PRINTED) != 0) out << ", file " << id << ".prn";
+    // A job file someone took away (melvprint moves its own) is named no more.
+    struct stat data {};
+    if ((job.Status & JOB_STATUS_PRINTED) != 0 && hosted &&
+        ::stat((std::string(host) + "/" + id + ".prn").c_str(), &data) == 0)
+      out << ", file " << id << ".prn";
     out << "\n";
   }
   return 0;

@@ -458,8 +458,9 @@ PLATAPI BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
  * job, and for an open job whose writing process has ended (a writer killed
  * half-way). Position is the job's place among its printer's jobs, from 1.
  * StartDocPrinterW first deletes from the port folder the open jobs whose
- * writer has ended, with everything they left there, as a spooler does
- * when it starts.
+ * writer has ended and the jobs whose collector has ended
+ * (PlatSpoolerCollectJob), with everything they left there, as a spooler
+ * does when it starts.
  *
  * GetJobW answers levels 1 and 2 for a job of the handle's printer, open or
  * ended, through any handle in any process (ERROR_INVALID_PARAMETER for
@@ -506,6 +507,17 @@ PLATAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken);
  * GetPrinterDriverDirectoryW's answer: the length without terminator, or
  * the size needed with it; 0 with the spooler's error. */
 PLATAPI DWORD PlatSpoolerPortFolder(HANDLE hPrinter, LPWSTR lpFolder, DWORD nSize);
+
+/* For an application that takes a job's data out of the port folder itself
+ * (melvprint moves it into its output): with bCollect, job JobId of the
+ * handle's printer, open or ended, is this process's to collect until this
+ * process deletes it (SetJobW, AbortPrinter), says it has taken the data
+ * (the same call without bCollect: the job stays, listed as it ended) or
+ * ends. A job whose collecting process ended first (killed) is deleted by
+ * the next StartDocPrinterW on its port, its record and data with it,
+ * whatever stage it reached, as a job whose writer died.
+ * ERROR_INVALID_PARAMETER for an id the printer has no job of. */
+PLATAPI BOOL PlatSpoolerCollectJob(HANDLE hPrinter, DWORD JobId, BOOL bCollect);
 
 PLAT_EXTERN_C_END
 

@@ -262,24 +262,38 @@ HostLock::HostLock(std::u16string_view key) {
   const uint64_t hash = melv::fnv1a_units(key);
   char name[32];
   std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+  name_ = name;
   // The wait below has no end of its own: only the root's owner can open a
   // lock file, and a hold ends with the process that holds it.
-  const int folder = open_lock_folder("files", error_);
-  if (folder < 0) return;
-  fd_ = open_lock_file(folder, name, true, error_);
-  ::close(folder);
-  if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    error_ = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
+  folder_ = open_lock_folder("files", error_);
+  if (folder_ < 0) return;
+  for (;;) {
+    fd_ = open_lock_file(folder_, name_, true, error_);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      error_ = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    // The holder before may have removed the file as it let go: the lock
+    // counts only in the file the name still names.
+    struct stat locked {}, named {};
+    if (::fstat(fd_, &locked) == 0 && ::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+      return;
     ::close(fd_);
     fd_ = -1;
-    return;
   }
 }
 
 HostLock::~HostLock() {
+  // The file goes with its holder (a waiter finds its name gone and makes
+  // it anew), so the lock files do not grow with the store files locked.
+  if (fd_ >= 0) ::unlinkat(folder_, name_.c_str(), 0);
   if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  if (folder_ >= 0) ::close(folder_);
 }
 
 namespace {

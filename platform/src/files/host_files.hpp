@@ -91,8 +91,10 @@ bool write_all(int fd, const void *data, size_t size);
 
 // An exclusive lock named by a key (a normalised path), shared by threads and
 // processes: flock on $ROOT/locks/files/<hash of key> (the state root
-// owner's alone, see lock_files.hpp). The lock files are never removed, so
-// two holders never lock different files of one name.
+// owner's alone, see lock_files.hpp). A holder removes the file as it lets
+// go, and a taker holds the lock only in the file the name names once it
+// has it (else it tries again), so two holders never lock different files
+// of one name and the files do not pile up.
 class HostLock {
  public:
   explicit HostLock(std::u16string_view key);
@@ -103,7 +105,9 @@ class HostLock {
   DWORD error() const { return error_; }
 
  private:
+  int folder_ = -1;
   int fd_ = -1;
+  std::string name_;
   DWORD error_ = 0;
 };
 

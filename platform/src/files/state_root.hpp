@@ -9,7 +9,9 @@
 namespace plat {
 
 // True when `root` is (or has just been made) a folder this process can
-// write; otherwise false with a message naming the root and the system's
+// write that no other user can write, nor any folder below it (one of this
+// process's user that others can write is made the owner's alone);
+// otherwise false with a message naming the root or the folder and the
 // reason in `why`, and the platform error in `error`.
 bool check_state_root(const std::string &root, std::string &why, DWORD &error);
 

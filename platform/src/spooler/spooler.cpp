@@ -465,10 +465,11 @@ PLATAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
   handle.host = plat::spool::printer_file(name);
   handle.id = new_printer_id();
   handle.rights = PRINTER_ALL_ACCESS;
-  // A damaged record of the name is set aside first: the name is free.
+  // A damaged record of the name is set aside first: the name is free,
+  // unless it could not be.
   HivePtr old;
   bool had = false;
-  plat::spool::load_printer(handle.host, old, had, error);
+  if (!plat::spool::load_printer(handle.host, old, had, error) && error == ERROR_CANTREAD) return fail_handle(error);
   values.push_back({std::u16string(plat::spool::kId), REG_SZ, plat::spool::sz_bytes(handle.id)});
   const bool added = plat::store::modify_hive(
       handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool exists, HiveChange &change, DWORD &edit_error) {

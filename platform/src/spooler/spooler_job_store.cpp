@@ -97,6 +97,16 @@ void take_progress(const std::string &record_file, JobRecord &job) {
   ::close(fd);
 }
 
+// Whether another open file holds the lock on `file` (its writer's or
+// collector's); `exists` tells whether the file is there at all.
+bool held_by_another(const std::string &file, bool *exists = nullptr) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (exists != nullptr) *exists = fd >= 0;
+  const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  if (fd >= 0) ::close(fd);
+  return held;
+}
+
 bool writer_alive(DWORD process) {
   return process != 0 && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
 }
@@ -134,6 +144,7 @@ std::string job_data_file(const std::string &port, DWORD id) { return numbered(p
 // The '|' keeps it out of every listing of the platform API.
 std::string job_spool_file(const std::string &port, DWORD id) { return numbered(port, id, "~|", ".spooling"); }
 std::string job_progress_file(const std::string &port, DWORD id) { return numbered(port, id, "~|", ".progress"); }
+std::string job_collector_file(const std::string &port, DWORD id) { return numbered(port, id, "~|", ".collector"); }
 
 bool write_job_progress(int fd, DWORD pages, DWORD size, DWORD &error) {
   const DWORD counts[4] = {pages, size, static_cast<DWORD>(~pages), static_cast<DWORD>(~size)};
@@ -286,7 +297,24 @@ void remove_taken_jobs(const std::string &port) {
   }
 }
 
-void lock_spool_file(int fd) { ::flock(fd, LOCK_EX | LOCK_NB); }
+
+int create_locked_job_file(const std::string &file, DWORD &error) {
+  const std::string temporary = temporary_sibling(file);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                        kOwnerFileMode);
+  if (fd < 0) {
+    error = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
+    return -1;
+  }
+  set_owner_file_mode(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0)
+    return fd;
+  error = errno == EEXIST ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : error_from_errno(errno, ERROR_PATH_NOT_FOUND);
+  ::unlink(temporary.c_str());
+  ::close(fd);
+  return -1;
+}
 
 void end_dead_jobs(const std::string &port) {
   DIR *dir = ::opendir(port.c_str());
@@ -294,8 +322,11 @@ void end_dead_jobs(const std::string &port) {
   std::vector<DWORD> ids;
   while (const dirent *entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (!name.starts_with("~|") || !(name.ends_with(".spooling") || name.ends_with(".progress"))) continue;
-    const std::string_view digits = name.substr(2, name.size() - 2 - 9);
+    const size_t dot = name.rfind('.');
+    if (!name.starts_with("~|") || dot == std::string_view::npos) continue;
+    const std::string_view kind = name.substr(dot);
+    if (kind != ".spooling" && kind != ".progress" && kind != ".collector") continue;
+    const std::string_view digits = name.substr(2, dot - 2);
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
     ids.push_back(static_cast<DWORD>(std::strtoul(std::string(digits).c_str(), nullptr, 10)));
@@ -305,10 +336,10 @@ void end_dead_jobs(const std::string &port) {
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   for (const DWORD id : ids) {
     const std::string spool = job_spool_file(port, id);
-    const int fd = ::open(spool.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (fd >= 0) ::close(fd);
-    if (held) continue;
+    const std::string collector = job_collector_file(port, id);
+    if (held_by_another(spool)) continue;
+    bool claimed = false;
+    if (held_by_another(collector, &claimed)) continue;
     const std::string record_file = job_record_file(port, id);
     store::HivePtr hive;
     bool exists = false;
@@ -320,11 +351,14 @@ void end_dead_jobs(const std::string &port) {
     if (open && writer_alive(job.process)) continue;
     // A job its writer never ended is deleted, as its application would
     // have aborted it: its data, even one renamed into place just before
-    // the end, never prints.
-    if (open && !remove_job_record(record_file, error)) continue;
-    if (open) ::unlink(job_data_file(port, id).c_str());
+    // the end, never prints. So is one whose collector died before it took
+    // the data: nobody else takes it.
+    const bool dead = open || claimed;
+    if (dead && !remove_job_record(record_file, error)) continue;
+    if (dead) ::unlink(job_data_file(port, id).c_str());
     ::unlink(spool.c_str());
     ::unlink(job_progress_file(port, id).c_str());
+    ::unlink(collector.c_str());
   }
 }
 

@@ -38,6 +38,9 @@ std::string job_record_file(const std::string &port, DWORD id);
 std::string job_data_file(const std::string &port, DWORD id);
 std::string job_spool_file(const std::string &port, DWORD id);
 std::string job_progress_file(const std::string &port, DWORD id);
+// The hidden file a process that collects the job's data (PlatSpoolerCollectJob)
+// holds locked while it lives.
+std::string job_collector_file(const std::string &port, DWORD id);
 
 // The pages and bytes of an open job at its last page end. Rewriting the
 // whole record (a new file renamed over it, flushed) at every page end cost
@@ -74,15 +77,22 @@ bool find_job_record(const std::string &port, std::u16string_view printer_id, DW
 // records of the jobs still there only.
 void remove_taken_jobs(const std::string &port);
 
-// Ends the jobs in a port folder whose writer died (killed half-way), as a
-// spooler does when it starts: a job still open is deleted (its record, its
-// spooled data and progress, a data file already renamed into place), and
-// what an ended job left of its spooled files goes.
+// Ends the jobs in a port folder whose writer or collector died (killed
+// half-way), as a spooler does when it starts: a job still open, or one a
+// process was to collect, is deleted (its record, its spooled data and
+// progress, its data file, its collector's file), and what an ended job
+// left of its spooled files goes.
 // A job is its writer's while the writer holds the lock on its spooled
-// data (lock_spool_file), or while its record names a process still there.
+// data (create_locked_job_file), or while its record names a process still
+// there; it is its collector's while the collector holds the lock on the
+// job's collector file.
 void end_dead_jobs(const std::string &port);
-// Takes the lock that tells a live job's spooled data from a dead one's.
-void lock_spool_file(int fd);
+// Makes a job's file whose lock tells a live job from a dead one (its
+// spooled data, its collector's file): made and locked under a temporary
+// name, then renamed to its own, so no start of another process finds it
+// unlocked while its maker lives. The descriptor, open for writing and
+// holding the lock; -1 with the error.
+int create_locked_job_file(const std::string &file, DWORD &error);
 
 // The status a caller sees: an open job whose writer is gone is in error.
 DWORD reported_status(const JobRecord &job);

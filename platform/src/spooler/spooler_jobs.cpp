@@ -3,6 +3,7 @@
 // process sees of a job is its record in the port folder
 // (spooler_job_store.hpp).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,7 +43,7 @@ constexpr size_t kSpoolBufferBytes = size_t{1} << 18;
 struct OpenJob {
   std::mutex lock;  // one writer at a time on the data file
   JobRecord record;
-  std::string record_file, spool_file, data_file, progress_file;
+  std::string record_file, spool_file, data_file, progress_file, collector_file;
   int fd = -1;
   int progress_fd = -1;  // the counts at each page end (write_job_progress)
   std::vector<char> pending;  // taken, not yet in the data file
@@ -66,6 +67,49 @@ JobTable &table() {
 BOOL fail(DWORD error) {
   SetLastError(error);
   return FALSE;
+}
+
+// The collector files this process holds locked (PlatSpoolerCollectJob), by
+// path: the lock says the job's data is still to be taken.
+struct Collectors {
+  std::mutex lock;
+  std::map<std::string, int> files;
+};
+
+Collectors &collectors() {
+  static Collectors c;
+  return c;
+}
+
+// Takes a job's collector file, held locked while this process lives.
+DWORD hold_collector(const std::string &file) {
+  Collectors &c = collectors();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.files.count(file) != 0) return ERROR_SUCCESS;
+  DWORD error = 0;
+  const int fd = plat::spool::create_locked_job_file(file, error);
+  if (fd < 0) return error == ERROR_ALREADY_EXISTS ? static_cast<DWORD>(ERROR_INVALID_PARAMETER) : error;  // another's
+  c.files.emplace(file, fd);
+  return ERROR_SUCCESS;
+}
+
+// The printer of a handle and the host folder of its port; false with the
+// error to report.
+bool printer_port(HANDLE printer, PrinterHandle &handle, std::string &port, DWORD &error) {
+  plat::store::HivePtr hive;
+  return plat::spool::printer_of(printer, handle, hive, error) &&
+         plat::spool::port_host_folder(*hive->find(u""), port, error);
+}
+
+// Lets go of a job's collector file once the job is deleted.
+void release_collector(const std::string &file) {
+  Collectors &c = collectors();
+  std::lock_guard<std::mutex> guard(c.lock);
+  const auto found = c.files.find(file);
+  if (found == c.files.end()) return;
+  ::unlink(file.c_str());
+  ::close(found->second);
+  c.files.erase(found);
 }
 
 const PrinterHandle *owner_of(HANDLE printer) {
@@ -154,7 +198,9 @@ BOOL finish(OpenJob &job, bool aborted) {
   if (aborted) {
     ::unlink(job.spool_file.c_str());
     ::unlink(job.progress_file.c_str());
-    return plat::spool::remove_job_record(job.record_file, error) ? TRUE : fail(error);
+    if (!plat::spool::remove_job_record(job.record_file, error)) return fail(error);
+    release_collector(job.collector_file);
+    return TRUE;
   }
   if (job.failed == 0 && ::rename(job.spool_file.c_str(), job.data_file.c_str()) != 0)
     job.failed = plat::error_from_errno(errno, ERROR_WRITE_FAULT);
@@ -199,6 +245,7 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   job.spool_file = plat::spool::job_spool_file(port, job.record.id);
   job.data_file = plat::spool::job_data_file(port, job.record.id);
   job.progress_file = plat::spool::job_progress_file(port, job.record.id);
+  job.collector_file = plat::spool::job_collector_file(port, job.record.id);
   job.pending.reserve(kSpoolBufferBytes);
   bool present = false;
   JobRecord &r = job.record;
@@ -214,18 +261,17 @@ bool open_job(const PrinterHandle &handle, const plat::store::Key &root, OpenJob
   r.process = static_cast<DWORD>(::getpid());
   GetSystemTime(&r.submitted);
   job.started = GetTickCount64();
-  // The record names the writer before any file of the job is there, and
-  // the spooled data is locked from its start: a job whose writer dies at
-  // any point is told from a live one (end_dead_jobs).
-  if (!plat::spool::write_job_record(job.record_file, r, error)) return false;
-  job.fd = create_job_file(job.spool_file);
-  if (job.fd >= 0) plat::spool::lock_spool_file(job.fd);
-  if (job.fd >= 0) job.progress_fd = create_job_file(job.progress_file);
-  if (job.fd >= 0 && job.progress_fd >= 0) return true;
-  error = plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND);
+  // The spooled data is there, locked, before the record names the job: a
+  // job whose writer dies at any point is told from a live one, and none is
+  // left without a hidden file that leads the next start to it
+  // (end_dead_jobs).
+  job.fd = plat::spool::create_locked_job_file(job.spool_file, error);
+  if (job.fd >= 0) {
+    job.progress_fd = create_job_file(job.progress_file);
+    if (job.progress_fd < 0) error = plat::error_from_errno(errno, ERROR_PATH_NOT_FOUND);
+  }
+  if (job.progress_fd >= 0 && plat::spool::write_job_record(job.record_file, r, error)) return true;
   drop_job_files(job);
-  DWORD ignored = 0;
-  plat::spool::remove_job_record(job.record_file, ignored);
   return false;
 }
 
@@ -370,12 +416,9 @@ PLATAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJ
   if (pJob != nullptr) return fail(ERROR_INVALID_PARAMETER);
   if (Command != JOB_CONTROL_DELETE) return fail(ERROR_NOT_SUPPORTED);
   PrinterHandle handle;
-  plat::store::HivePtr hive;
   std::string port;
   DWORD error = 0;
-  if (!plat::spool::printer_of(hPrinter, handle, hive, error) ||
-      !plat::spool::port_host_folder(*hive->find(u""), port, error))
-    return fail(error);
+  if (!printer_port(hPrinter, handle, port, error)) return fail(error);
   if (const PrinterHandle *owner = owner_of(hPrinter); owner != nullptr) {
     OpenJobPtr own;
     {
@@ -392,7 +435,28 @@ PLATAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJ
   if (!plat::spool::read_job_record(record_file, handle.id, job, exists, error)) return fail(error);
   if (JobId == 0 || !exists || (job.status & JOB_STATUS_SPOOLING) != 0) return fail(ERROR_INVALID_PARAMETER);
   ::unlink(plat::spool::job_data_file(port, JobId).c_str());
-  return plat::spool::remove_job_record(record_file, error) ? TRUE : fail(error);
+  if (!plat::spool::remove_job_record(record_file, error)) return fail(error);
+  release_collector(plat::spool::job_collector_file(port, JobId));
+  return TRUE;
+}
+
+PLATAPI BOOL PlatSpoolerCollectJob(HANDLE hPrinter, DWORD JobId, BOOL bCollect) {
+  PrinterHandle handle;
+  std::string port;
+  DWORD error = 0;
+  if (!printer_port(hPrinter, handle, port, error)) return fail(error);
+  plat::spool::JobRecord job;
+  bool exists = false;
+  if (!plat::spool::read_job_record(plat::spool::job_record_file(port, JobId), handle.id, job, exists, error))
+    return fail(error);
+  if (JobId == 0 || !exists) return fail(ERROR_INVALID_PARAMETER);
+  const std::string collector = plat::spool::job_collector_file(port, JobId);
+  if (!bCollect) {
+    release_collector(collector);
+    return TRUE;
+  }
+  error = hold_collector(collector);
+  return error == ERROR_SUCCESS ? TRUE : fail(error);
 }
 
 PLATAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {

@@ -37,10 +37,11 @@ void destroy_handle(void *object) {
 bool plain_name_unit(char16_t c) { return c >= 0x20 && c != 0x7F && c != u',' && c != u'\\'; }
 
 // Sets a damaged printer record aside and names it, by the printer's name
-// where its lines still give one.
-void set_aside_printer(const std::string &host) {
+// where its lines still give one. False when it stays in the name's place.
+bool set_aside_printer(const std::string &host) {
   store::SetAside aside;
-  if (!store::set_aside_damaged(host, aside)) return;
+  // Gone meanwhile: another process set it aside.
+  if (!store::set_aside_damaged(host, aside)) return ::access(host.c_str(), F_OK) != 0;
   const store::Hive salvaged = store::Hive::salvage(aside.bytes);
   bool present = false;
   std::u16string name = text_of(*salvaged.find(u""), kPrinterName, present);
@@ -50,6 +51,7 @@ void set_aside_printer(const std::string &host) {
   const std::string where = aside.bad_line > 0 ? " (line " + std::to_string(aside.bad_line) + ")" : "";
   std::fprintf(stderr, "melvplat: the spooler's record of %s is damaged%s; set aside as %s\n", which.c_str(),
                where.c_str(), aside.file.c_str());
+  return true;
 }
 
 }  // namespace
@@ -174,9 +176,8 @@ std::u16string port_folder(const store::Key &printer_root) {
 bool load_printer(const std::string &host, store::HivePtr &hive, bool &exists, DWORD &error) {
   if (store::load_hive(host, hive, exists, error)) return true;
   if (!store::is_damaged(error)) return false;
-  set_aside_printer(host);
   exists = false;
-  error = ERROR_BADDB;
+  error = set_aside_printer(host) ? ERROR_BADDB : ERROR_CANTREAD;
   return false;
 }
 
@@ -208,7 +209,7 @@ bool list_printers(std::vector<store::HivePtr> &out, DWORD &error) {
     store::HivePtr hive;
     bool exists = false;
     if (!load_printer(folder + "/" + file, hive, exists, error)) {
-      if (error == ERROR_BADDB) continue;  // set aside: the others stay listed
+      if (error == ERROR_BADDB || error == ERROR_CANTREAD) continue;  // damaged: the others stay listed
       return false;
     }
     bool present = false;

@@ -156,7 +156,9 @@ bool list_printers(std::vector<store::HivePtr> &out, DWORD &error);
 // not read (cut, changed outside the layer, or no record at all: its check
 // fails) is set aside beside the others, never deleted, and named once on
 // the error stream ("melvplat: the spooler's record of printer "X" is
-// damaged ...; set aside as FILE"); then false with ERROR_BADDB.
+// damaged ...; set aside as FILE"); then false with ERROR_BADDB. One that
+// cannot be set aside (a folder that cannot be moved, every name for it
+// taken) stays in the name's place: false with ERROR_CANTREAD.
 bool load_printer(const std::string &host, store::HivePtr &hive, bool &exists, DWORD &error);
 
 // What a printer's file that is not there means: ERROR_BADDB when a damaged

@@ -140,7 +140,10 @@ bool set_aside_damaged(const std::string &host, SetAside &out) {
   HostLock lock(lock_key(host));
   if (!lock.held()) return false;
   DWORD error = 0;
-  if (const int fd = open_for_reading(host, ERROR_FILE_NOT_FOUND, error); fd >= 0) {
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A folder in the file's place holds no store: it goes aside whole.
+  } else if (const int fd = open_for_reading(host, ERROR_FILE_NOT_FOUND, error); fd >= 0) {
     const bool read = read_whole(fd, out.bytes);
     ::close(fd);
     Hive ignored;

@@ -54,10 +54,10 @@ struct SetAside {
   size_t bad_line = 0;  // its first line that is not well formed
 };
 
-// Sets a damaged store file aside under its lock, never deleting it:
-// renamed to damaged_name(host), or with ".2", ".3" ... added when that is
-// taken. False when it reads after all (a writer replaced it meanwhile) or
-// cannot be moved.
+// Sets a damaged store file (or a folder in its place) aside under its
+// lock, never deleting it: renamed to damaged_name(host), or with ".2",
+// ".3" ... added when that is taken. False when it reads after all (a
+// writer replaced it meanwhile) or cannot be moved.
 bool set_aside_damaged(const std::string &host, SetAside &out);
 
 }  // namespace plat::store

@@ -21,6 +21,7 @@
 
 namespace melv::test {
 namespace {
+namespace hostile_documents_test {
 
 namespace fs = std::filesystem;
 
@@ -43,17 +44,15 @@ class Picture {
   cairo_surface_t *surface_;
 };
 
-struct Case {
-  const char *name;
-  std::string pdf;
-  int exit;
-  // Exit 1: the message; exit 0: a note on the error stream, or none.
-  const char *message;
-};
-
 TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
   MakeStateRoot();
-  const Case cases[] = {
+  const struct {
+    const char *name;
+    std::string pdf;
+    int exit;
+    // Exit 1: the message; exit 0: a note on the error stream, or none.
+    const char *message;
+  } cases[] = {
       {"a compressed content stream damaged in its middle", hostile::DamagedText(), 1,
        "melvprint: page 1: the PDF library cannot read it whole: "},
       {"a calculator function 60,000 braces deep", hostile::DeepFunction(60000), 1,
@@ -63,7 +62,9 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
       {"forms 12 deep, each drawing the next ten times", hostile::FormBomb(12, 10), 1,
        "melvprint: page 1: more than 1 s of processor time, the limit of a page"},
       {"forms 100 deep", hostile::DeepChain(100, false), 1, "melvprint: page 1: forms nest more than 64 deep"},
+      {"forms 10 deep", hostile::DeepChain(10, false), 0, ""},
       {"patterns 12 deep", hostile::DeepChain(12, true), 1, "melvprint: page 1: patterns nest more than 8 deep"},
+      {"patterns 3 deep", hostile::DeepChain(3, true), 0, ""},
       {"an image of 200,000 x 200,000 pixels with 100 bytes", hostile::HugeImage(200000), 0, ""},
       {"a form that draws itself", hostile::SelfDrawingForm(), 0, ""},
       {"two forms that draw each other", hostile::FormsDrawingEachOther(), 0, ""},
@@ -72,7 +73,7 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
       {"a startxref past the end", hostile::BrokenStartxref(), 0,
        "note: the PDF library repaired the file's damaged cross-reference table to read it"},
   };
-  for (const Case &c : cases) {
+  for (const auto &c : cases) {
     std::ofstream(root() / "hostile.pdf", std::ios::binary) << c.pdf;
     for (const bool vector : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (vector ? ", vector" : ", raster"));
@@ -92,14 +93,18 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
       const std::vector<std::string> messages = ToolMessages(run.err);
       if (c.exit != 0) {
         EXPECT_EQ(messages.size(), 1u) << run.err;
-        if (!messages.empty()) EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+        if (!messages.empty()) {
+          EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+        }
         EXPECT_FALSE(fs::exists(out)) << "nothing is written";
         EXPECT_FALSE(fs::exists(out.string() + ".pages"));
         EXPECT_TRUE(PortJobFiles().empty());
         continue;
       }
       EXPECT_EQ(messages.size(), *c.message != 0 ? 1u : 0u) << run.err;
-      if (!messages.empty()) EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+      if (!messages.empty()) {
+        EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+      }
       const Picture picture(out.string() + ".pages/page-1.png");
       if (!picture.read()) {
         ADD_FAILURE() << "no picture";
@@ -112,5 +117,6 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
   }
 }
 
+}  // namespace hostile_documents_test
 }  // namespace
 }  // namespace melv::test

@@ -330,11 +330,13 @@ int Job::print_pages(const std::string &doc_name) {
     err_ << "page " << (number - first + 1) << "/" << count << ": drawing, " << Fixed(seconds, 0)
          << " s of processor time so far\n";
   });
+  const struct ProgressEnds {
+    ~ProgressEnds() { SetPageProgress(nullptr); }
+  } progressEnds;
   for (int number = first; number <= last; ++number) {
     PageTimes page;
     std::string failure = "interrupted";
     if (Interrupted() || !print_page(number - 1, page, failure)) {
-      SetPageProgress(nullptr);
       PlatHostAbortDoc(host_);
       return fail("page " + std::to_string(number) + ": " + failure);
     }
@@ -349,7 +351,6 @@ int Job::print_pages(const std::string &doc_name) {
          << Fixed(page.render_seconds, 2) << " s, driver " << Fixed(page.driver_seconds, 2) << " s\n";
     written = now;
   }
-  SetPageProgress(nullptr);
   if (!PlatHostEndDoc(host_)) return fail("the driver aborted the job (error " + std::to_string(GetLastError()) + ")");
   ended_ = true;
   return tool::kExitDone;

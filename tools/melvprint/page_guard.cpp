@@ -91,6 +91,7 @@ PageScope::PageScope(int number) {
   w.nextLook = 0;
   w.nextProgress = kFirstProgressSeconds;
   w.stopped.store(false, std::memory_order_relaxed);
+  g_readsEnded.store(false, std::memory_order_relaxed);
   w.started.store(ThreadSeconds(), std::memory_order_relaxed);
   w.page.store(number, std::memory_order_release);
 }
@@ -102,6 +103,7 @@ PageScope::~PageScope() {
     return;
   }
   w.scopes = 0;
+  g_readsEnded.store(false, std::memory_order_relaxed);
   w.page.store(0, std::memory_order_release);
 }
 
@@ -125,16 +127,14 @@ void StopPage(const std::string &why) {
   if (w.scopes == 0 || w.stopped.load(std::memory_order_relaxed)) return;
   w.reason = why;
   w.stopped.store(true, std::memory_order_relaxed);
+  g_readsEnded.store(true, std::memory_order_relaxed);
 }
 
 std::string PageStopReason() { return watch().reason; }
 
 bool PageAbortCheck(void *) { return PageStopped(); }
 
-bool PageReadsEnded() {
-  const Watch &w = watch();
-  return w.scopes > 0 && w.stopped.load(std::memory_order_relaxed);
-}
+
 
 void StateSaved(uint64_t bytes) {
   Watch &w = watch();

@@ -19,6 +19,7 @@
 
 #include <poppler/Error.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,7 +61,9 @@ std::string PageStopReason();
 // Poppler's abort check (its data is not used).
 bool PageAbortCheck(void *);
 // Whether reads of the document's bytes end: while a stopped page is drawn.
-bool PageReadsEnded();
+// Looked at for every byte poppler reads, so kept where a read sees it.
+inline std::atomic<bool> g_readsEnded{false};
+inline bool PageReadsEnded() { return g_readsEnded.load(std::memory_order_relaxed); }
 
 // A graphics state the page keeps (a save, a transparency group's bitmap),
 // of `bytes`, and its release, last first. A state past the page's limit

@@ -1,9 +1,11 @@
 // Bytes from outside as a PDF through melvprint's page-to-band code: loaded,
 // each of its first pages placed on A4 at 72 dpi and its bands rendered into
-// band bitmaps of the engine, 24-bit and 1-bit in turn.
+// band bitmaps of the engine, 24-bit and 1-bit in turn, within small limits
+// of a page (fuzz_pdf_limits.hpp).
 #include <cstdint>
 #include <string>
 
+#include "fuzz_pdf_limits.hpp"
 #include "pdf_bands.hpp"
 
 namespace {
@@ -33,7 +35,7 @@ void RenderPage(melv::print::PdfDocument &pdf, int index, const melv::print::Pap
 extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool quiet = (melv::print::QuietRenderer(), true);
+  static const bool quiet = (melv::print::QuietRenderer(), melv::fuzz::LimitPages(), true);
   (void)quiet;
   std::string why;
   const auto pdf = melv::print::PdfDocument::Load(std::string(reinterpret_cast<const char *>(data), size), why);

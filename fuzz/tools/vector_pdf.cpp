@@ -3,11 +3,13 @@
 // 72 dpi, and every call's objects read back by a counting output (paths
 // point by point, clips rectangle by rectangle, bitmaps row by row, text
 // runs glyph by glyph), so a malformed object shows as a fault here. It
-// refuses wide dashed strokes as the driver does.
+// refuses wide dashed strokes as the driver does. A page is drawn within
+// small limits (fuzz_pdf_limits.hpp).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_pdf_limits.hpp"
 #include "plat/engine/engine.h"
 #include "vector_document.hpp"
 
@@ -97,6 +99,8 @@ class CountingTarget final : public melv::print::VectorTarget {
 extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static const bool limited = (melv::fuzz::LimitPages(), true);
+  (void)limited;
   std::string why;
   const auto pdf = melv::print::VectorDocument::Load(std::string(reinterpret_cast<const char *>(data), size), why);
   if (!pdf) return 0;

@@ -26,6 +26,7 @@
 
 #include "child_process.hpp"
 #include "fresh_root.hpp"
+#include "hostile_pdfs.hpp"
 #include "mini_pdf.hpp"
 #include "plat/spooler.h"
 #include "print_support.hpp"
@@ -134,6 +135,29 @@ TEST_F(JobLife, ASignalAfterPageOneCancelsTheJob) {
     EXPECT_EQ(Entries(root() / "drives/c/melvprint/port"), std::vector<std::string>{}) << "nothing of the job";
     EXPECT_EQ(Entries(output.parent_path()), std::vector<std::string>{}) << "no output, pictures or temporary";
     EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
+  }
+}
+
+// A page whose drawing has no end in sight (forms twelve deep, each drawing
+// the next ten times) is cancelled mid-page once it reports its progress,
+// in either mode, and nothing of it is left.
+TEST_F(JobLife, ASignalMidPageCancelsTheJob) {
+  write_file("bomb.pdf", hostile::FormBomb(12, 10));
+  for (const bool vector : {false, true}) {
+    SCOPED_TRACE(vector ? "vector" : "raster");
+    std::vector<std::string> args = {"--root", root().string(), "--dpi", "600", "--out", output.string(),
+                                     (root() / "bomb.pdf").string()};
+    if (vector) args.insert(args.begin(), "--vector");
+    Child run(MELV_TOOL_MELVPRINT, args);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_for_error("page 1/1: drawing, ")) << run.err();
+    run.signal(SIGTERM);
+    const int status = run.finish();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << run.err();
+    EXPECT_NE(run.err().find("melvprint: page 1: interrupted\n"), std::string::npos) << run.err();
+    for (const DWORD job : JobStatuses(u"Kestro MELV")) EXPECT_EQ(job & JOB_STATUS_PRINTED, 0u);
+    EXPECT_EQ(Entries(root() / "drives/c/melvprint/port"), std::vector<std::string>{}) << "nothing of the job";
+    EXPECT_EQ(Entries(output.parent_path()), std::vector<std::string>{}) << "no output, pictures or temporary";
   }
 }
 

@@ -17,6 +17,9 @@
 #include <optional>
 #include <vector>
 
+#include "nesting_check.hpp"
+#include "page_guard.hpp"
+#include "pdf_open.hpp"
 #include "strip_device.hpp"
 
 namespace melv::print {
@@ -29,17 +32,17 @@ constexpr double kA4WidthMm = 210.0, kA4HeightMm = 297.0;  // A4WithMargins
 // mebibyte of the renderer's bitmap at 1200 dpi.
 constexpr LONG kChunkRows = 32;
 
-void Ignore(ErrorCategory, Goffset, const char *) {}
-
 // Stops a rendering once it has drawn something only a greater kind draws
 // the same way: the page is drawn again in that kind.
 bool StopForGreaterKind(void *data) {
   const auto *device = static_cast<const StripDevice *>(data);
-  return device->needs() > device->kind();
+  return PageStopped() || device->needs() > device->kind();
 }
 
 // Stops a page's reading for its kind once it needs the greatest.
-bool StopAtColour(void *data) { return static_cast<const StripDevice *>(data)->needs() == StripKind::colour; }
+bool StopAtColour(void *data) {
+  return PageStopped() || static_cast<const StripDevice *>(data)->needs() == StripKind::colour;
+}
 
 // Whether a page's resources hold images or forms, shadings or patterns:
 // what a drawing in the wrong kind meets late and at a cost.
@@ -88,7 +91,7 @@ uint8_t *Row(SURFOBJ *so, LONG y) { return static_cast<uint8_t *>(so->pvScan0) +
 
 }  // namespace
 
-void QuietRenderer() { setErrorCallback(Ignore); }
+void QuietRenderer() { setErrorCallback(RendererError); }
 
 Paper A4WithMargins(int dpi) {
   Paper paper;
@@ -165,24 +168,11 @@ PdfDocument::~PdfDocument() = default;
 std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes) {
   std::unique_ptr<PdfDocument> pdf(new PdfDocument);
   pdf->stripBytes_ = stripBytes;
-  pdf->params_ = std::make_unique<GlobalParamsIniter>(Ignore);
+  pdf->params_ = std::make_unique<GlobalParamsIniter>(RendererError);
   pdf->bytes_ = std::move(bytes);
-  if (pdf->bytes_.size() > static_cast<size_t>(INT32_MAX)) {
-    why = "not a readable PDF (damaged or not a PDF)";
-    return nullptr;
-  }
-  // The stream reads the bytes in place; they stay with the document.
-  auto *stream = new MemStream(pdf->bytes_.data(), 0, Goffset(pdf->bytes_.size()), Object(objNull));
-  pdf->doc_ = std::make_unique<PDFDoc>(stream);
-  if (!pdf->doc_->isOk()) {
-    why = pdf->doc_->getErrorCode() == errEncrypted ? "the PDF is encrypted and needs a password"
-                                                    : "not a readable PDF (damaged or not a PDF)";
-    return nullptr;
-  }
-  if (pdf->doc_->getNumPages() < 1) {
-    why = "the PDF has no pages";
-    return nullptr;
-  }
+  pdf->doc_ = OpenPdf(pdf->bytes_, pdf->repaired_, why);
+  if (!pdf->doc_) return nullptr;
+  pdf->nesting_ = std::make_unique<NestingCheck>(pdf->doc_.get());
   return pdf;
 }
 
@@ -211,14 +201,20 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
   device.place(x, y, width, rows);
   // The page as a whole-page rendering draws it (its crop box, rotation and
   // annotations); the device moves it onto the strip.
-  Gfx *gfx = page->createGfx(&device, resolution, resolution, 0, false, true, -1, -1, -1, -1, false, stop, &device);
+  Gfx *gfx = page->createGfx(&device, resolution, resolution, 0, false, true, -1, -1, -1, -1, false,
+                              stop != nullptr ? stop : PageAbortCheck, &device);
   page->display(gfx);
   Annots *annots = page->getAnnots();
   for (Annot *annot : annots->getAnnots()) {
-    if (stop != nullptr && stop(&device)) break;
+    if (stop != nullptr ? stop(&device) : PageStopped()) break;
     annot->draw(gfx, false);
   }
   delete gfx;
+  // Not drawn whole: what stopped it is the answer.
+  if (std::string stopped = PageStopReason(); !stopped.empty()) {
+    why = std::move(stopped);
+    return false;
+  }
   SplashBitmap *bitmap = device.getBitmap();
   if (bitmap == nullptr || bitmap->getDataPtr() == nullptr || bitmap->getWidth() != width ||
       bitmap->getHeight() != rows || bitmap->getMode() != ModeOf(device.kind())) {
@@ -290,6 +286,13 @@ bool PdfDocument::render_band(int index, const Placement &placement, const Paper
     why = "a band of a format the tool cannot paint";
     return false;
   }
+  const PageScope scope(index + 1);
+  if (index >= 0 && index < pages())
+    if (const std::string deep = nesting_->check(index); !deep.empty()) {
+      StopPage(deep);
+      why = PageStopReason();
+      return false;
+    }
   // The band on the sheet, and the part of it the page's rendering covers.
   const LONG bandX = origin.x + paper.offset.x, bandY = origin.y + paper.offset.y;
   const LONG bandW = band->sizlBitmap.cx, bandH = band->sizlBitmap.cy;

@@ -26,6 +26,7 @@ class PDFDoc;
 
 namespace melv::print {
 
+class NestingCheck;
 class StripDevice;
 enum class StripKind : uint8_t;
 
@@ -88,6 +89,8 @@ class PdfDocument {
   void set_strip_bytes(uint64_t bytes) { stripBytes_ = bytes; }
 
   int pages() const;
+  // Whether poppler rebuilt the file's cross-reference table to read it.
+  bool repaired() const { return repaired_; }
   // The page's displayed size in points; false for a page poppler cannot
   // give (its index is 0-based).
   bool page_size(int index, double &widthPt, double &heightPt) const;
@@ -95,7 +98,8 @@ class PdfDocument {
   // Renders the band `band` (whose top-left pixel is printable-area pixel
   // `origin`) of page `index` placed by `placement`: white where the page
   // does not reach, the page's rendering elsewhere. False with `why` when
-  // the renderer fails or the band's format is neither 1- nor 24-bit.
+  // the renderer fails or the band's format is neither 1- nor 24-bit, or
+  // the page is refused or stopped (page_guard.hpp: its reason).
   bool render_band(int index, const Placement &placement, const Paper &paper, SURFOBJ *band,
                    const POINTL &origin, std::string &why);
 
@@ -127,12 +131,15 @@ class PdfDocument {
   std::unique_ptr<GlobalParamsIniter> params_;
   std::string bytes_;
   std::unique_ptr<PDFDoc> doc_;
+  bool repaired_ = false;
+  std::unique_ptr<NestingCheck> nesting_;
   uint64_t stripBytes_ = kStripBytes;
   std::unique_ptr<Strip> strip_;
   Drawings drawings_;
 };
 
-// Silences poppler's own messages (they would print outside text as it is).
+// Silences poppler's own messages (they would print outside text as it is)
+// and hears its errors on a page's content (page_guard.hpp).
 void QuietRenderer();
 
 }  // namespace melv::print

@@ -24,9 +24,11 @@
 #include "job_memory.hpp"
 #include "page_bytes.hpp"
 #include "melv/parse_number.hpp"
+#include "page_guard.hpp"
 #include "pdf_bands.hpp"
 #include "plat/driver_host.h"
 #include "plat/spooler.h"
+#include "render_thread.hpp"
 #include "stream_check.hpp"
 #include "tool_machine.hpp"
 #include "values.hpp"
@@ -43,7 +45,8 @@ constexpr tool::Tool kTool{
     "usage: melvprint [--root DIR] [--printer NAME] [-o NAME=VALUE]... [-n COPIES]\n"
     "                 [--landscape | --portrait] [--out FILE]\n"
     "                 [--pictures DIR | --no-pictures] [--dpi 600|1200]\n"
-    "                 [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]] PDF\n"
+    "                 [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]]\n"
+    "                 [--page-time SECONDS] PDF\n"
     "Prints PDF (- for the standard input) through the driver as an application\n"
     "does, with the printer's stored defaults (its resolution too) and the\n"
     "settings given, into a MELV file; checks it with melvdump's checker and\n"
@@ -73,11 +76,17 @@ constexpr tool::Tool kTool{
     "      --pages A-B   pages A to B only (or one page A)\n"
     "      --vector      vector mode: paths, clips, images and text instead of page bands\n"
     "      --text-bitmaps  with --vector: text as downloaded glyph bitmaps\n"
+    "      --page-time SECONDS  the processor time one page may take (default 60)\n"
     "A page within 2 mm of one of the printer's papers (either way round) prints\n"
     "on the nearest such paper at actual size; any other is fitted to the paper\n"
     "and centred. -o PAPER=NAME names another paper to print on, to which the\n"
     "printer fits the page. -n and -o COPIES, or --dpi and -o of a resolution\n"
     "command, that disagree are a usage error.\n"
+    "A page the PDF library cannot read whole (damaged content), whose objects nest\n"
+    "deeper than the renderer allows, whose graphics states take more than 128 MiB\n"
+    "or that runs past its processor time ends the job, in either mode, with exit 1\n"
+    "and a message naming the page; nothing is written. A file the library repairs\n"
+    "(a damaged cross-reference table) prints, with a note.\n"
     "Exit: 0 printed and checked, 1 a setting refused, printing or the check failed\n"
     "or the reader left, 2 usage error, 3 the input, the printer or its files cannot\n"
     "be read, or the job or the output cannot be written (a full disk, a folder\n"
@@ -87,7 +96,7 @@ constexpr tool::OptionRow kOptions[] = {
     {"root", 0, true},      {"printer", 0, true},    {"option", 'o', true}, {"copies", 'n', true},
     {"landscape", 0, false}, {"portrait", 0, false},  {"out", 0, true},      {"pictures", 0, true},
     {"dpi", 0, true},       {"grey", 0, false},      {"color", 0, false},   {"pages", 0, true},
-    {"vector", 0, false},   {"text-bitmaps", 0, false}, {"no-pictures", 0, false}};
+    {"vector", 0, false},   {"text-bitmaps", 0, false}, {"no-pictures", 0, false}, {"page-time", 0, true}};
 
 // The largest PDF read: a document is held whole while it prints.
 constexpr std::uint64_t kLargestDocument = std::uint64_t{1} << 30;
@@ -284,6 +293,8 @@ int Job::open_driver(const std::vector<uint8_t> &devmode) {
 }
 
 bool Job::print_page(int index, PageTimes &times, std::string &failure) {
+  // The page's clock and guard run from here: the driver's share counts.
+  const PageScope scope(index + 1);
   double w = 0, h = 0;
   if (!(vector_ ? vector_->page_size(index, w, h) : pdf_->page_size(index, w, h))) {
     failure = "the renderer cannot read the page";
@@ -296,14 +307,16 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
     HostTarget target(host_);
     VectorPageReport report;
     const double start = CpuSeconds();
-    bool printed = PlatHostStartPage(host_) != FALSE;
+    const bool begun = PlatHostStartPage(host_) != FALSE;
     const double started = CpuSeconds();
-    if (printed) vector_->print_page(index, placement, paper_, target, report, failure);
+    const bool drawn = begun && vector_->print_page(index, placement, paper_, target, report, failure);
     const double ending = CpuSeconds();
-    printed = printed && PlatHostEndPage(host_) != FALSE;
+    // A page not drawn whole is not ended: the job is aborted.
+    const bool printed = drawn && PlatHostEndPage(host_) != FALSE;
     const double end = CpuSeconds();
     times.driver_seconds = (started - start) + target.seconds + (end - ending);
     times.render_seconds = (end - start) - times.driver_seconds;
+    if (begun && !drawn) return false;
     if (!printed) {
       failure = page_failed(GetLastError());
       return false;
@@ -360,6 +373,13 @@ int Job::print_pages(const std::string &doc_name) {
            << Fixed(page.driver_seconds, 2) << " s\n";
     }
   };
+  SetPageProgress([&](int number, double seconds) {
+    err_ << "page " << (number - first + 1) << "/" << count << ": drawing, " << Fixed(seconds, 0)
+         << " s of processor time so far\n";
+  });
+  const struct ProgressEnds {
+    ~ProgressEnds() { SetPageProgress(nullptr); }
+  } progressEnds;
   for (int number = first; number <= last; ++number) {
     PageTimes page;
     std::string failure = "interrupted";
@@ -494,6 +514,9 @@ int Job::run() {
   }
   pdf_ = PdfDocument::Load(std::move(*bytes), why);
   if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
+  if (pdf_->repaired())
+    err_ << kTool.name << ": " << tool::display_name(r_.input)
+         << ": note: the PDF library repaired the file's damaged cross-reference table to read it\n";
   if (r_.last_page > pdf_->pages())
     return tool::usage_error(kTool, err_, "--pages reaches page " + std::to_string(r_.last_page) + " of a " +
                                               std::to_string(pdf_->pages()) + "-page document");
@@ -761,6 +784,13 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
   request.text_bitmaps = parsed.has("text-bitmaps");
   if (parsed.has("grey")) request.colour = ColourMode::grey;
   if (parsed.has("color")) request.colour = ColourMode::colour;
+  if (const std::string *v = parsed.value("page-time")) {
+    const auto seconds = parse_number<int>(*v, 1, kMostPageSeconds);
+    if (!seconds)
+      return tool::usage_error(kTool, err, "--page-time takes 1 to " + std::to_string(kMostPageSeconds) +
+                                               " seconds, not '" + tool::escaped(tool::shortened(*v)) + "'");
+    request.page_seconds = *seconds;
+  }
   if (const std::string *v = parsed.value("pages"))
     if (!ParsePages(*v, request.first_page, request.last_page))
       return tool::usage_error(kTool, err,
@@ -770,16 +800,20 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
 
 int Print(const PrintRequest &request, std::ostream &out, std::ostream &err) {
   const InterruptHandlers handlers;
-  return Job(request, out, err).go();
+  SetPageLimits({double(request.page_seconds), PageLimits{}.stateBytes});
+  return RunOnRenderThread([&] { return Job(request, out, err).go(); });
 }
 
 int PrintPagesOnly(const PrintRequest &request, std::ostream &err, const std::function<void()> &ready,
                    std::vector<PageTimes> &times) {
   std::ostream none(nullptr);
   const InterruptHandlers handlers;
-  Job job(request, none, err);
-  job.pages_only(ready, times);
-  return job.go();
+  SetPageLimits({double(request.page_seconds), PageLimits{}.stateBytes});
+  return RunOnRenderThread([&] {
+    Job job(request, none, err);
+    job.pages_only(ready, times);
+    return job.go();
+  });
 }
 
 int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {

@@ -8,7 +8,8 @@
 //   melvprint [--root DIR] [--printer NAME] [-o NAME=VALUE]... [-n COPIES]
 //             [--landscape | --portrait] [--out FILE]
 //             [--pictures DIR | --no-pictures] [--dpi 600|1200]
-//             [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]] PDF
+//             [--grey | --color] [--pages A-B] [--vector [--text-bitmaps]]
+//             [--page-time SECONDS] PDF
 //
 // It prints as an application does: with the printer's stored defaults (its
 // resolution included), the settings given through the driver's
@@ -20,7 +21,11 @@
 // temporary folder removed at the end; a given root must be empty or a state
 // root already, and its printer of this driver is used when melvprint's own
 // is not there (printer_setup.hpp). SIGINT, SIGTERM and SIGHUP cancel the
-// job: it leaves the spooler's queue and nothing of it is left (interrupts.hpp).
+// job: it leaves the spooler's queue and nothing of it is left (interrupts.hpp),
+// mid-page too. A page the PDF library cannot read whole, whose objects nest
+// too deep or whose drawing passes its limits (--page-time) ends the job as a
+// failure, in either mode: nothing is written (page_guard.hpp); the run draws
+// on a thread of its own (render_thread.hpp).
 // Exit codes (the tools' convention): 0 every page printed and the check
 // passed; 1 a setting refused, printing or the check failed (a rejected
 // stream is kept only as <out>.rejected); 2 bad arguments (a pictures folder
@@ -45,6 +50,8 @@
 
 namespace melv::print {
 
+inline constexpr int kDefaultPageSeconds = 60, kMostPageSeconds = 86400;
+
 struct PrintRequest {
   std::string input;     // "-": the standard input
   std::string output;    // empty: <input>.melv
@@ -59,6 +66,7 @@ struct PrintRequest {
   int first_page = 0, last_page = 0;  // 1-based; 0: the whole document
   bool vector = false;
   bool text_bitmaps = false;  // with vector
+  int page_seconds = kDefaultPageSeconds;  // processor time of one page
   // For tests: another description file, device-mode items set beyond the
   // job's own (a model fact such as the colour machine, a PJL secret), and
   // the write(2) the output goes through.

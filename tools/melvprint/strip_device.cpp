@@ -1,19 +1,25 @@
 // The strip renderer (see strip_device.hpp).
 #include "strip_device.hpp"
 
+#include "image_reduction.hpp"
+#include "page_guard.hpp"
 #include "strip_image.hpp"
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
 #include <poppler/Function.h>
 #include <poppler/Page.h>
+#include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
+#include <splash/SplashClip.h>
+#include <splash/SplashState.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -199,6 +205,21 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   composited_.assign(static_cast<size_t>(rows_), false);
 }
 
+void StripDevice::release_strip() { delete takeBitmap(); }
+
+void StripDevice::saveState(GfxState *state) {
+  SplashOutputDev::saveState(state);
+  // Poppler's copy of the state, Splash's, and the clip's paths (shared).
+  SplashClip *clip = getSplash() != nullptr ? getSplash()->getClip() : nullptr;
+  const uint64_t paths = clip != nullptr ? uint64_t(clip->getNumPaths()) : 0;
+  StateSaved(sizeof(GfxState) + sizeof(SplashState) + paths * sizeof(std::shared_ptr<int>));
+}
+
+void StripDevice::restoreState(GfxState *state) {
+  SplashOutputDev::restoreState(state);
+  StateRestored();
+}
+
 void StripDevice::composite(int first, int count) {
   // Splash lays the drawing over the paper by each pixel's coverage; the
   // same sums, but runs of eight opaque or untouched pixels cost one test.
@@ -294,6 +315,10 @@ void StripDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int w
                                 bool interpolate, bool inlineImg) {
   // A scaled mask covers pixels in part.
   need(StripKind::grey);
+  if (const ReducedImage reduced(state, str, width, height, nullptr, inlineImg); reduced) {
+    drawImageMask(state, ref, reduced.stream(), reduced.width(), reduced.height(), invert, interpolate, false);
+    return;
+  }
   SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
 }
 
@@ -317,6 +342,11 @@ void StripDevice::updateTransfer(GfxState *state) {
 void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                             GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
   need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
+  if (const ReducedImage reduced(state, str, width, height, colorMap, inlineImg); reduced) {
+    drawImage(state, ref, reduced.stream(), reduced.width(), reduced.height(), reduced.colorMap(), interpolate,
+              maskColors, false);
+    return;
+  }
   // A drawing that a greater kind draws again is not finished.
   if (needs_ > kind_) {
     SkipImage(str, width, height, colorMap, inlineImg);
@@ -333,6 +363,15 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
                                   GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
                                   int maskHeight, bool maskInvert, bool maskInterpolate) {
   need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
+  const ReducedImage image(state, str, width, height, colorMap, false);
+  const ReducedImage mask(state, maskStr, maskWidth, maskHeight, nullptr, false);
+  if (image || mask) {
+    const ImageSource i = image.or_given({str, width, height, colorMap});
+    const ImageSource m = mask.or_given({maskStr, maskWidth, maskHeight, nullptr});
+    drawMaskedImage(state, ref, i.str, i.width, i.height, i.colorMap, interpolate, m.str, m.width, m.height,
+                    maskInvert, maskInterpolate);
+    return;
+  }
   SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                    maskHeight, maskInvert, maskInterpolate);
 }
@@ -341,6 +380,15 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
                                       GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
                                       int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) {
   need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
+  const ReducedImage image(state, str, width, height, colorMap, false);
+  const ReducedImage mask(state, maskStr, maskWidth, maskHeight, maskColorMap, false);
+  if (image || mask) {
+    const ImageSource i = image.or_given({str, width, height, colorMap});
+    const ImageSource m = mask.or_given({maskStr, maskWidth, maskHeight, maskColorMap});
+    drawSoftMaskedImage(state, ref, i.str, i.width, i.height, i.colorMap, interpolate, m.str, m.width, m.height,
+                        m.colorMap, maskInterpolate);
+    return;
+  }
   SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                        maskHeight, maskColorMap, maskInterpolate);
 }
@@ -348,6 +396,11 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
 void StripDevice::setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream *str, int width, int height,
                                            bool invert, bool inlineImg, double *baseMatrix) {
   need();
+  if (const ReducedImage reduced(state, str, width, height, nullptr, inlineImg); reduced) {
+    setSoftMaskFromImageMask(state, ref, reduced.stream(), reduced.width(), reduced.height(), invert, false,
+                             baseMatrix);
+    return;
+  }
   SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert, inlineImg, baseMatrix);
 }
 
@@ -380,7 +433,15 @@ bool StripDevice::gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleS
 void StripDevice::beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace,
                                          bool isolated, bool knockout, bool forSoftMask) {
   need();
+  // A bitmap of the group's box within the strip: counted as the strip's.
+  SplashBitmap *strip = getBitmap();
+  StateSaved(strip != nullptr ? uint64_t(strip->getRowSize() + strip->getWidth()) * uint64_t(strip->getHeight()) : 0);
   SplashOutputDev::beginTransparencyGroup(state, bbox, blendingColorSpace, isolated, knockout, forSoftMask);
+}
+
+void StripDevice::endTransparencyGroup(GfxState *state) {
+  SplashOutputDev::endTransparencyGroup(state);
+  StateRestored();
 }
 
 void StripDevice::setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,

@@ -49,7 +49,7 @@ class StripDevice : public SplashOutputDev {
   // Frees the strip's bitmap while the other device draws, so that the two
   // take turns with one strip's memory; the next page drawn makes it again
   // (nothing is drawn or composited before that).
-  void release_strip() { delete takeBitmap(); }
+  void release_strip();
   // The least kind that draws the page drawn since the last place() as
   // the colour device would (any device finds out).
   StripKind needs() const { return needs_; }
@@ -66,6 +66,10 @@ class StripDevice : public SplashOutputDev {
 
   void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
   void endPage() override {}
+  // The states kept, and transparency groups' bitmaps, count against the
+  // page's limit (page_guard.hpp).
+  void saveState(GfxState *state) override;
+  void restoreState(GfxState *state) override;
   // Lays rows [first, first + count) of the strip over the paper, as
   // Splash does at a page's end; each row once.
   void composite(int first, int count);
@@ -103,6 +107,7 @@ class StripDevice : public SplashOutputDev {
   bool gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleShading *shading) override;
   void beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace, bool isolated,
                               bool knockout, bool forSoftMask) override;
+  void endTransparencyGroup(GfxState *state) override;
   void setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
                    GfxColor *backdropColor) override;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "page_guard.hpp"
 #include "plat/errors.h"
 
 namespace melv::print {
@@ -169,11 +170,16 @@ void VectorDevice::startPage(int, GfxState *, XRef *xref) {
   softMaskDepth_ = 0;
 }
 
-void VectorDevice::saveState(GfxState *) { clips_.push_back(clips_.back()); }
+void VectorDevice::saveState(GfxState *) {
+  clips_.push_back(clips_.back());
+  // Poppler's copy of the state and the clip kept (page_guard.hpp).
+  StateSaved(sizeof(GfxState) + sizeof(ClipPtr));
+}
 
 void VectorDevice::restoreState(GfxState *) {
   flush_text();
   if (clips_.size() > 1) clips_.pop_back();
+  StateRestored();
 }
 
 bool VectorDevice::StopCheck(void *device) {

@@ -2,13 +2,14 @@
 // over the bytes, and each page interpreted into the output device.
 #include "vector_document.hpp"
 
-#include <poppler/ErrorCodes.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
-#include <poppler/Stream.h>
 
 #include <cmath>
 
+#include "nesting_check.hpp"
+#include "page_guard.hpp"
+#include "pdf_open.hpp"
 #include "vector_device.hpp"
 #include "vector_fonts.hpp"
 
@@ -16,8 +17,8 @@ namespace melv::print {
 
 namespace {
 
-// Poppler's messages would print outside text as it is.
-void Quiet(ErrorCategory, Goffset, const char *) {}
+// Poppler stops a page for the device's call limit or the page's guard.
+bool StopDrawing(void *device) { return PageStopped() || VectorDevice::StopCheck(device); }
 
 }  // namespace
 
@@ -26,24 +27,11 @@ VectorDocument::~VectorDocument() = default;
 
 std::unique_ptr<VectorDocument> VectorDocument::Load(std::string bytes, std::string &why) {
   std::unique_ptr<VectorDocument> pdf(new VectorDocument);
-  pdf->params_ = std::make_unique<GlobalParamsIniter>(Quiet);
+  pdf->params_ = std::make_unique<GlobalParamsIniter>(RendererError);
   pdf->bytes_ = std::move(bytes);
-  if (pdf->bytes_.size() > size_t(INT32_MAX)) {
-    why = "not a readable PDF (damaged or not a PDF)";
-    return nullptr;
-  }
-  // The stream reads the bytes in place; they stay with the document.
-  auto *stream = new MemStream(pdf->bytes_.data(), 0, Goffset(pdf->bytes_.size()), Object(objNull));
-  pdf->doc_ = std::make_unique<PDFDoc>(stream);
-  if (!pdf->doc_->isOk()) {
-    why = pdf->doc_->getErrorCode() == errEncrypted ? "the PDF is encrypted and needs a password"
-                                                    : "not a readable PDF (damaged or not a PDF)";
-    return nullptr;
-  }
-  if (pdf->doc_->getNumPages() < 1) {
-    why = "the PDF has no pages";
-    return nullptr;
-  }
+  pdf->doc_ = OpenPdf(pdf->bytes_, pdf->repaired_, why);
+  if (!pdf->doc_) return nullptr;
+  pdf->nesting_ = std::make_unique<NestingCheck>(pdf->doc_.get());
   pdf->fonts_ = std::make_unique<FontFiles>();
   return pdf;
 }
@@ -65,15 +53,22 @@ bool VectorDocument::print_page(int index, const Placement &placement, const Pap
     why = "the renderer cannot read the page";
     return false;
   }
+  const PageScope scope(index + 1);
+  if (const std::string deep = nesting_->check(index); !deep.empty()) {
+    StopPage(deep);
+    why = PageStopReason();
+    return false;
+  }
   const double dpi = paper.dpi * placement.scale;
   // Poppler's device pixels start at the page's corner; the target's at the
   // printable area's.
   const POINTL offset{placement.originX - paper.offset.x, placement.originY - paper.offset.y};
   const RECTL area{0, 0, paper.printableWidth, paper.printableHeight};
   VectorDevice device(target, offset, area, *fonts_, report, callLimit);
-  doc_->displayPage(&device, index + 1, dpi, dpi, 0, false, true, true, VectorDevice::StopCheck, &device);
+  doc_->displayPage(&device, index + 1, dpi, dpi, 0, false, true, true, StopDrawing, &device);
   target.page_drawn();
-  return true;
+  why = PageStopReason();
+  return why.empty();
 }
 
 }  // namespace melv::print

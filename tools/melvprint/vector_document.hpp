@@ -19,6 +19,7 @@ class GlobalParamsIniter;
 namespace melv::print {
 
 class FontFiles;
+class NestingCheck;
 
 // What printing one page left out or changed, each kind once, and how many
 // calls went to the target and how many it refused.
@@ -40,10 +41,13 @@ class VectorDocument {
   VectorDocument &operator=(const VectorDocument &) = delete;
 
   int pages() const;
+  // Whether poppler rebuilt the file's cross-reference table to read it.
+  bool repaired() const { return repaired_; }
   // The displayed size in points (rotation applied); index 0-based.
   bool page_size(int index, double &widthPt, double &heightPt) const;
   // Draws page `index` placed on the paper through `target`. False with
-  // `why` only when poppler cannot give the page at all.
+  // `why` when poppler cannot give the page at all, or the page is refused
+  // or stopped (page_guard.hpp: its reason; what was drawn stays drawn).
   bool print_page(int index, const Placement &placement, const Paper &paper, VectorTarget &target,
                   VectorPageReport &report, std::string &why, uint64_t callLimit = kVectorCallLimit);
 
@@ -52,6 +56,8 @@ class VectorDocument {
   std::unique_ptr<GlobalParamsIniter> params_;
   std::string bytes_;
   std::unique_ptr<PDFDoc> doc_;
+  bool repaired_ = false;
+  std::unique_ptr<NestingCheck> nesting_;
   std::unique_ptr<FontFiles> fonts_;
 };
 

@@ -1,0 +1,125 @@
+// Documents made to hurt a reader, printed by melvprint as a program in
+// raster and in vector mode: each ends with exit 0 and its page printed
+// whole (the square drawn, the rest as the library draws it), or with exit 1
+// and one message naming the page, never by a signal; one that ends so does
+// within a page's processor-time limit of a second. A page the library
+// cannot read whole is never printed as success, and nothing of a failed job
+// is written.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "fresh_root.hpp"
+#include "hostile_pdfs.hpp"
+#include "print_support.hpp"
+
+namespace melv::test {
+namespace {
+namespace hostile_documents_test {
+
+namespace fs = std::filesystem;
+
+// A page's picture (150 dpi, the whole sheet) read back.
+class Picture {
+ public:
+  explicit Picture(const fs::path &png) : surface_(cairo_image_surface_create_from_png(png.c_str())) {}
+  ~Picture() { cairo_surface_destroy(surface_); }
+  Picture(const Picture &) = delete;
+  Picture &operator=(const Picture &) = delete;
+  bool read() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+  // The blue level at a point of the page (a grey picture's level).
+  int level(double xPt, double yPt) const {
+    const int x = int(xPt * 150 / 72), y = int((841.89 - yPt) * 150 / 72);
+    const auto *row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+    return int(reinterpret_cast<const uint32_t *>(row)[x] & 0xFF);
+  }
+
+ private:
+  cairo_surface_t *surface_;
+};
+
+TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
+  MakeStateRoot();
+  const struct {
+    const char *name;
+    std::string pdf;
+    int exit;
+    // Exit 1: the message; exit 0: a note on the error stream, or none.
+    const char *message;
+  } cases[] = {
+      {"a compressed content stream damaged in its middle", hostile::DamagedText(), 1,
+       "melvprint: page 1: the PDF library cannot read it whole: "},
+      {"a calculator function 60,000 braces deep", hostile::DeepFunction(60000), 1,
+       "melvprint: page 1: a calculator function nests more than 100 braces deep"},
+      {"a million nested saves", hostile::DeepSaves(1000000), 1,
+       "melvprint: page 1: its graphics states take more than 128 MiB ("},
+      {"forms 12 deep, each drawing the next ten times", hostile::FormBomb(12, 10), 1,
+       "melvprint: page 1: more than 1 s of processor time, the limit of a page"},
+      {"forms 100 deep", hostile::DeepChain(100, false), 1, "melvprint: page 1: forms nest more than 64 deep"},
+      {"forms 10 deep", hostile::DeepChain(10, false), 0, ""},
+      {"patterns 12 deep", hostile::DeepChain(12, true), 1, "melvprint: page 1: patterns nest more than 8 deep"},
+      {"patterns 3 deep", hostile::DeepChain(3, true), 0, ""},
+      {"an image of 200,000 x 200,000 pixels with 100 bytes", hostile::HugeImage(200000), 0, ""},
+      {"a form that draws itself", hostile::SelfDrawingForm(), 0, ""},
+      {"two forms that draw each other", hostile::FormsDrawingEachOther(), 0, ""},
+      {"a page tree that holds itself", hostile::PageTreeLoop(), 1,
+       "melvprint: page 2: the renderer cannot read the page"},
+      {"a startxref past the end", hostile::BrokenStartxref(), 0,
+       "note: the PDF library repaired the file's damaged cross-reference table to read it"},
+  };
+  for (const auto &c : cases) {
+    std::ofstream(root() / "hostile.pdf", std::ios::binary) << c.pdf;
+    for (const bool vector : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (vector ? ", vector" : ", raster"));
+      const fs::path out = root() / (vector ? "vector.melv" : "raster.melv");
+      fs::remove(out);
+      fs::remove_all(out.string() + ".pages");
+      // A page that is to print has time to; one that is not is stopped soon.
+      std::vector<std::string> args = {"--root", root().string(), "--dpi", "600", "--page-time",
+                                        c.exit == 0 ? "60" : "1", "--out", out.string(),
+                                        (root() / "hostile.pdf").string()};
+      if (vector) args.insert(args.begin(), "--vector");
+      const Finished run = run_program(MELV_TOOL_MELVPRINT, args);
+      if (!WIFEXITED(run.status)) {
+        ADD_FAILURE() << (WIFSIGNALED(run.status) ? "ended by signal " + std::to_string(WTERMSIG(run.status))
+                                                  : std::string("still running after the wait")) << "\n" << run.err;
+        continue;
+      }
+      EXPECT_EQ(run.code(), c.exit) << run.err;
+      const std::vector<std::string> messages = ToolMessages(run.err);
+      if (c.exit != 0) {
+        EXPECT_EQ(messages.size(), 1u) << run.err;
+        if (!messages.empty()) {
+          EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+        }
+        EXPECT_FALSE(fs::exists(out)) << "nothing is written";
+        EXPECT_FALSE(fs::exists(out.string() + ".pages"));
+        EXPECT_TRUE(PortJobFiles().empty());
+        continue;
+      }
+      EXPECT_EQ(messages.size(), *c.message != 0 ? 1u : 0u) << run.err;
+      if (!messages.empty()) {
+        EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+      }
+      const Picture picture(out.string() + ".pages/page-1.png");
+      if (!picture.read()) {
+        ADD_FAILURE() << "no picture";
+        continue;
+      }
+      EXPECT_EQ(picture.level(150, 150), 0) << "the square's middle";
+      EXPECT_EQ(picture.level(250, 250), 255) << "beside it";
+      EXPECT_EQ(picture.level(400, 600), 255) << "where the image's data is missing";
+    }
+  }
+}
+
+}  // namespace hostile_documents_test
+}  // namespace
+}  // namespace melv::test

@@ -1,0 +1,21 @@
+// A PDF's bytes opened by poppler for drawing. The bytes are read in place
+// (the caller keeps them for the document's life); every read of them ends
+// while a stopped page is drawn (page_guard.hpp), so that poppler runs out
+// of content wherever it is; a file whose cross-reference table poppler had
+// to rebuild (a damaged startxref, offsets that moved) is said to be
+// repaired. The PDF is untrusted: every failure is an answer.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class PDFDoc;
+
+namespace melv::print {
+
+// The document over `bytes`; null with the reason in `why` for a damaged,
+// locked or empty one. `repaired` (which outlives the document) becomes
+// true when poppler rebuilds the file's cross-reference table.
+std::unique_ptr<PDFDoc> OpenPdf(const std::string &bytes, bool &repaired, std::string &why);
+
+}  // namespace melv::print

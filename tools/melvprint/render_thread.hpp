@@ -1,0 +1,26 @@
+// A run drawn on a thread of its own, whose stack is large enough for what
+// the nesting limits let through (nesting_check.hpp: poppler follows forms,
+// patterns, Type 3 glyphs and functions by recursion, as deep as the
+// library's own bounds let it), while the calling thread watches the page
+// being drawn (page_guard.hpp). The drawing stops itself for a signal or
+// its limit at its next check. A page that does not come back, held in one
+// of the library's own loops (a shading whose function runs for every
+// pixel), kLimitGraceSeconds of processor time past its limit or
+// kSignalGraceSeconds after a signal, ends the whole program at once: its
+// message, then exit 1 (for a signal, the signal again with its default
+// action). What the run made is then left as a killed run leaves it, and
+// the next run removes it. Signals are taken on the drawing thread, so that
+// a call it waits in returns.
+#pragma once
+
+#include <functional>
+
+namespace melv::print {
+
+inline constexpr double kLimitGraceSeconds = 5, kSignalGraceSeconds = 1;
+
+// Runs `work` on the drawing thread and answers what it answers (on the
+// calling thread when no thread can be made).
+int RunOnRenderThread(const std::function<int()> &work);
+
+}  // namespace melv::print

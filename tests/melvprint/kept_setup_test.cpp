@@ -3,6 +3,7 @@
 // settings, pages and jobs), and it serves only the files it was made from.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,8 @@ TEST(KeptSetUp, ItServesOnlyTheFilesItWasMadeFrom) {
     make(made / "drives/c/_melv/melvsets.ini", "[Settings]\n");
     make(made / "locks/files/0123", "");
     make(made / "platform.ini", "[files]\n");
+    const fs::file_time_type written = fs::file_time_type::clock::now() - std::chrono::hours(30);
+    fs::last_write_time(made / "drives/c/_melv/melvsets.ini", written);
     std::optional<ScopedEnv> user;
     {
       const print::KeptSetup setup(files, program.string());
@@ -162,6 +165,7 @@ TEST(KeptSetUp, ItServesOnlyTheFilesItWasMadeFrom) {
     }
     EXPECT_EQ(read_file(into / "spooler/printers/P.printer"), "the printer");
     EXPECT_EQ(read_file(into / "drives/c/_melv/melvsets.ini"), "[Settings]\n");
+    EXPECT_EQ(fs::last_write_time(into / "drives/c/_melv/melvsets.ini"), written) << "a file keeps its change time";
     EXPECT_EQ(read_file(into / "platform.ini"), "the root's own\n") << "the root's settings stay its own";
     EXPECT_FALSE(fs::exists(into / "locks")) << "no lock of the run that kept it";
     fs::remove_all(into);
@@ -172,6 +176,10 @@ TEST(KeptSetUp, ItServesOnlyTheFilesItWasMadeFrom) {
     const print::KeptSetup stale(files, program.string());
     EXPECT_FALSE(stale.restore(into.string()));
     EXPECT_TRUE(fs::is_empty(into)) << "nothing of it copied";
+    // The set-up kept anew replaces the one the files no longer match.
+    stale.keep(made.string());
+    EXPECT_EQ(KeptFolders(), std::vector<fs::path>{stale.folder()});
+    for (const fs::path &folder : KeptFolders()) fs::remove_all(folder);
     fs::remove_all(into);
     fs::remove_all(made);
   }

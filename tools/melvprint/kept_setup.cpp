@@ -56,12 +56,20 @@ uint64_t Fnv1a(std::string_view text) {
   return hash;
 }
 
-// The first line of a stamp: the program's path, which tells the kept
-// set-ups of one build from those of another.
-std::string_view ProgramLine(std::string_view stamp) { return stamp.substr(0, stamp.find('\n')); }
+// The program's path on the first line of a stamp (before its size, time
+// and file number, or "missing"), which tells the kept set-ups of one build
+// from those of another.
+std::string_view ProgramPath(std::string_view stamp) {
+  std::string_view line = stamp.substr(0, stamp.find('\n'));
+  const int fields = line.ends_with(" missing") ? 1 : 4;
+  for (int i = 0; i < fields && line.rfind(' ') != std::string_view::npos; ++i) line = line.substr(0, line.rfind(' '));
+  return line;
+}
 
-// Copies a tree: folders with their modes, files by their bytes and modes,
-// symbolic links as links. `skip` names entries of the top folder left out.
+// Copies a tree: folders with their modes, files by their bytes, modes and
+// change times (a description's cache file serves only while it is not
+// older than the description), symbolic links as links. `skip` names
+// entries of the top folder left out.
 bool CopyTree(const fs::path &from, const fs::path &to, const std::vector<std::string> &skip, std::error_code &ec) {
   for (const fs::directory_entry &entry : fs::directory_iterator(from, ec)) {
     const std::string name = entry.path().filename().string();
@@ -76,6 +84,10 @@ bool CopyTree(const fs::path &from, const fs::path &to, const std::vector<std::s
       if (!ec) CopyTree(entry.path(), target, {}, ec);
     } else if (fs::is_regular_file(status)) {
       fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, ec);
+      if (!ec) {
+        const fs::file_time_type written = fs::last_write_time(entry.path(), ec);
+        if (!ec) fs::last_write_time(target, written, ec);
+      }
     }
     if (ec) return false;
   }
@@ -109,7 +121,7 @@ void RemoveOutdated(const std::string &cache, const std::string &stamp, const st
       outdated = pid > 0 && !tool::process_alive(pid);
     } else if (name.starts_with(kFolderPrefix) && path != current) {
       std::string other;
-      outdated = ReadStamp(path, other) && ProgramLine(other) == ProgramLine(stamp);
+      outdated = ReadStamp(path, other) && ProgramPath(other) == ProgramPath(stamp);
     }
     std::error_code ignored;
     if (outdated) fs::remove_all(entry.path(), ignored);

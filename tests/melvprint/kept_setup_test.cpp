@@ -3,6 +3,7 @@
 // settings, pages and jobs), and it serves only the files it was made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +54,22 @@ std::vector<fs::path> KeptFolders() {
   return found;
 }
 
+// Every file of a tree, each by its path and bytes (read in one call: the
+// driver's libraries are megabytes).
+std::string TreeBytes(const fs::path &top) {
+  std::vector<fs::path> files;
+  for (const auto &entry : fs::recursive_directory_iterator(top))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::string all;
+  for (const fs::path &file : files) {
+    std::string bytes(fs::file_size(file), '\0');
+    std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    all += file.string() + "\n" + bytes + "\n";
+  }
+  return all;
+}
+
 // A program run on another state root than the test's.
 Finished OnRoot(const fs::path &state, const std::string &program, std::vector<std::string> args) {
   args.insert(args.begin(), {"MELVPLAT_ROOT=" + state.string(), program});
@@ -89,7 +106,11 @@ TEST(KeptSetUp, APrinterCopiedFromItIsTheOneTheDriverSetsUp) {
   const print::KeptSetup setup(print::FindInstallFiles(), MELV_TOOL_MELVPRINT);
   ASSERT_EQ(setup.folder(), kept.front().string());
   ASSERT_TRUE(setup.restore(copied.string()));
+  const fs::path settings = copied / "drives/c/_melv/melvsets.ini";
+  const std::string settings_before = read_file(settings), kept_before = TreeBytes(kept.front());
   EXPECT_EQ(print("copied.melv", {"--root", copied.string()}), by_event) << "the job of the copied printer";
+  EXPECT_EQ(read_file(settings), settings_before) << "the job writes nothing of the printer's settings";
+  EXPECT_EQ(TreeBytes(kept.front()), kept_before) << "nor anything of the kept set-up";
 
   const Finished listed = OnRoot(event, MELV_TOOL_MELVSET, {kPrinter, "-l"});
   ASSERT_EQ(listed.code(), 0) << listed.err;

@@ -24,7 +24,9 @@
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/settings_context.hpp"
+#include "job_settings.hpp"
 #include "kept_setup.hpp"
+#include "melvexc/melvexc.h"
 #include "plat/host.h"
 #include "plat/module.h"
 #include "plat/errors.h"
@@ -262,12 +264,27 @@ bool SetUpPrinter(const StateRoot &root, const InstallFiles &files, std::string 
 
 }  // namespace
 
+namespace {
+
+// Opens the printer's settings and closes them, as every job does first:
+// what the first such look writes into the printer's files (the stamp of
+// its settings, its entry of the quality list) is then part of the set-up
+// kept, and a copy of it does not write that again.
+void OpenSettingsOnce() {
+  const std::string name = jobsettings::DriverText(kPrinterName);
+  if (const int32_t session = MELVDrvEnable(name.c_str()); session != 0)
+    MELVDrvDisable(static_cast<MelvDrvHandle>(session));
+}
+
+}  // namespace
+
 bool InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
   if (!root.temporary()) return SetUpPrinter(root, files, why);
   std::error_code ec;
   const KeptSetup kept(files, fs::read_symlink("/proc/self/exe", ec).string());
   if (kept.restore(root.path())) return true;
   if (!SetUpPrinter(root, files, why)) return false;
+  OpenSettingsOnce();
   kept.keep(root.path());
   return true;
 }

@@ -223,7 +223,8 @@ char *NarrowKeys(const char16_t *const *keys, uint32_t count, size_t *bytes) {
   uint32_t present = 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (!keys[i]) continue;
-    units += static_cast<size_t>(lstrlenW(keys[i])) + 1;
+    for (const char16_t *c = keys[i]; *c; ++c) ++units;
+    ++units;
     ++present;
   }
   // A UTF-16 unit makes at most three bytes; a key alone at most a name.

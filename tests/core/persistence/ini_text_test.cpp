@@ -94,6 +94,8 @@ TEST(IniKeyIndex, ReadsAnswerAsTheSearchLineByLine) {
       {"the next section's keys are not the section's", "a=1\r\n[Next]\r\nb=2\r\n", {u"a", u"b"},
        {{u"b", u"<none>"}, {u"a", u"1"}, {u"b", u"<none>"}}},
       {"a key the index was not made for", "a=1\r\nb=2\r\n", {u"a"}, {{u"b", u"2"}, {u"a", u"1"}, {u"c", u"<none>"}}},
+      {"an index of no keys: every read line by line", "a=1\r\nb=2\r\na=3\r\n", {},
+       {{u"a", u"1"}, {u"a", u"3"}, {u"b", u"2"}, {u"a", u"3"}, {u"c", u"<none>"}}},
       {"line ends of LF alone", "a=1\nb=2\n", {u"a", u"b"}, {{u"b", u"2"}, {u"a", u"1"}}},
       {"a key longer than a name holds", longKey + "=v\r\nz=1\r\n", {u"z"}, {{u"z", u"1"}}},
       {"the last line without its line end", "a=1\r\nb=22", {u"a", u"b"}, {{u"b", u"22"}, {u"a", u"1"}}},

@@ -127,7 +127,9 @@ TEST(CodePage, ShortOutputCutsPlainTextWhereItEnds) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(std::string(out, 4), c.bytes.substr(0, 4));
     EXPECT_EQ(out[4], 0x55) << "nothing written past the buffer";
-    if (c.code_page != CP_UTF8) EXPECT_FALSE(used);
+    if (c.code_page != CP_UTF8) {
+      EXPECT_FALSE(used);
+    }
 
     WCHAR units[8];
     std::fill(std::begin(units), std::end(units), u'\x5555');

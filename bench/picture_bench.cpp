@@ -4,7 +4,8 @@
 // written as PNG files; beside it the decoding alone, which the job's check
 // does anyway (the pictures cost the difference); and the PNG encoder alone
 // on such a page's picture. The pictures should cost at most a fifth of the
-// job that prints them.
+// job that prints them. Beside them, a raster text page's rows summed
+// into its picture.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "model.hpp"
+#include "picture_scaler.hpp"
 #include "pictures.hpp"
 #include "png_encoder.hpp"
 
@@ -102,6 +104,24 @@ void DecodeOfTextPages(benchmark::State &state) {
   CountPerPage(state);
 }
 BENCHMARK(DecodeOfTextPages)->Unit(benchmark::kMillisecond);
+
+// A raster job's text page: the one-bit rows of 600-dpi bands summed into
+// the page's 150-dpi picture, the file left out.
+void PictureOfRasterTextPage(benchmark::State &state) {
+  constexpr std::size_t kRowBytes = kPageWidth / 8;
+  std::vector<std::uint8_t> page(kRowBytes * kPageHeight, 0xFF);
+  for (std::uint32_t y = 300; y < 6500; ++y)
+    for (std::size_t x = 300 / 8; x < 4400 / 8 && (y - 300) % 100 < 70; ++x)
+      page[y * kRowBytes + x] = static_cast<std::uint8_t>(~((x * 37 + y * 11) & 0x5A));
+  melv::dump::PictureScaler scaler("", 150);
+  for (auto _ : state) {
+    scaler.begin(1, kPageWidth, kPageHeight, 600);
+    for (std::uint32_t y = 0; y < kPageHeight; ++y) scaler.bits(y, 0, page.data() + y * kRowBytes, 0, kPageWidth);
+    scaler.end(1, {}, 0);
+    scaler.pictures().clear();
+  }
+}
+BENCHMARK(PictureOfRasterTextPage)->Unit(benchmark::kMillisecond);
 
 // A 150-dpi A4 picture of text: white margins and gaps between lines, rows
 // of greys where the lines are.

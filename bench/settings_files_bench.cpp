@@ -3,7 +3,7 @@
 // number out of range (none taken) in no more; an import of a 64 MiB file
 // in at most a few seconds (its keys read in one pass, not a walk of the
 // section per key); the read pass of every area with the font lists under
-// 2 ms. Reported: an exact export,
+// 2 ms; a custom size's section read in well under 100 us. Reported: an exact export,
 // the default-buffer build with and without a saved default section, and
 // the refresh of a 16-entry preset list.
 #include <benchmark/benchmark.h>
@@ -29,6 +29,7 @@
 #include "core/persistence/preset_files.hpp"
 #include "core/persistence/settings_files.hpp"
 #include "core/printer_strings.hpp"
+#include "core/user_lists.hpp"
 #include "file_helpers.hpp"
 #include "plat/files.h"
 #include "plat/testing.h"
@@ -170,6 +171,18 @@ void BuildTheDefaultBuffer(benchmark::State &state) {
   }
 }
 BENCHMARK(BuildTheDefaultBuffer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A custom size's section of a few lines, read as listing the papers reads
+// each of the ten: its keys searched line by line, not indexed with every
+// item's key.
+void ReadACustomSizeSection(benchmark::State &state) {
+  SettingsBench &b = Bench();
+  if (!b.context) return state.SkipWithError("no context with the model's description");
+  if (!CfgSaveFreeSizeEntry(b.context, 0)) return state.SkipWithError("the custom size cannot be saved");
+  melv::bench::settle([&] { CfgLoadFreeSizeEntry(b.context, 0); });
+  for (auto _ : state) benchmark::DoNotOptimize(CfgLoadFreeSizeEntry(b.context, 0));
+}
+BENCHMARK(ReadACustomSizeSection)->Unit(benchmark::kMicrosecond);
 
 // Sixteen entries, each a settings file the refresh imports on trial, and
 // an install list of two delivered presets.

@@ -40,10 +40,24 @@ void TellUser(const SettingsTransfer &t, uint32_t textId) {
   if (t.uiBuild) CfgGetHooks().showSettingsFileMessage(t.context, textId, t.path);
 }
 
+// Sections of at most this many lines (a list entry's, a custom size's)
+// are read line by line: a read then costs a few lines, less than indexing
+// the keys of every item.
+constexpr uint32_t kLinesSearched = 64;
+
+bool LongerThan(char *section, uint32_t lines) {
+  uint32_t seen = 0;
+  for (char *line = section; *line && line[0] != '['; line = PerSkipLine(line))
+    if (++seen > lines) return true;
+  return false;
+}
+
 // The index of a section for every key a transfer may read: the header's
 // and each item's (its field name, or for items 1-34 without one their
-// decimal id). Null when memory fails.
+// decimal id); of none for a short section, whose reads the index then
+// makes line by line. Null when memory fails.
 IniKeyIndex *IndexTransferKeys(SettingsContext *context, char *section) {
+  if (!LongerThan(section, kLinesSearched)) return PerIndexIniKeys(section, nullptr, 0);
   static constexpr const char16_t *kHeaderKeys[] = {u"NstVersion", u"NstMachine", u"NstLanguage", u"NstOSKind"};
   constexpr uint32_t kHeaderCount = sizeof kHeaderKeys / sizeof kHeaderKeys[0];
   constexpr int kNumberedItems = 34;

@@ -1,4 +1,5 @@
 // Ini text in memory: load, section and key search, key append.
+#include <algorithm>
 #include <cstring>
 
 #include "core/conversions.hpp"
@@ -210,38 +211,105 @@ bool AddNode(IniKeyIndex &index, IniKeyIndex::Key &key, uint32_t offset) {
   return true;
 }
 
+// The keys in the system code page, one after another with their NULs,
+// each as RulWideToAnsiZ(narrow, key, kNameBytes) gives it (a null key
+// gives nothing); *bytes their size. One conversion serves them all, as a
+// call per key costs far more than a key's few characters; a key cut to a
+// name's size, or every key when the one conversion does not give one NUL
+// per key, is converted on its own. Null when memory fails; freed with
+// CfgFree.
+char *NarrowKeys(const char16_t *const *keys, uint32_t count, size_t *bytes) {
+  size_t units = 0;
+  uint32_t present = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keys[i]) continue;
+    for (const char16_t *c = keys[i]; *c; ++c) ++units;
+    ++units;
+    ++present;
+  }
+  // A UTF-16 unit makes at most three bytes; a key alone at most a name.
+  const size_t capacity = std::max(units * 3, size_t{present} * kNameBytes) + 1;
+  auto *wide = static_cast<char16_t *>(CfgAllocUnfilled(units * sizeof(char16_t) + sizeof(char16_t)));
+  auto *out = static_cast<char *>(CfgAllocUnfilled(capacity));
+  if (!wide || !out) {
+    CfgFree(wide);
+    CfgFree(out);
+    return nullptr;
+  }
+  size_t at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keys[i]) continue;
+    for (const char16_t *c = keys[i]; *c; ++c) wide[at++] = *c;
+    wide[at++] = 0;
+  }
+  const int written = units > 0 && capacity <= 0x7fffffff
+                          ? WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(units), out,
+                                                static_cast<int>(capacity - 1), nullptr, nullptr)
+                          : 0;
+  CfgFree(wide);
+  const auto ends = static_cast<uint32_t>(written > 0 ? std::count(out, out + written, '\0') : 0);
+  char *to = out;
+  if (ends == present && written > 0 && out[written - 1] == 0) {
+    // Packed in place: a key cut to a name's size only gets shorter.
+    const char *from = out;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!keys[i]) continue;
+      const size_t length = std::strlen(from);
+      if (length < static_cast<size_t>(kNameBytes)) {
+        std::memmove(to, from, length + 1);
+        to += length + 1;
+      } else {
+        char narrow[kNameBytes];
+        const size_t cut = static_cast<size_t>(RulWideToAnsiZ(narrow, keys[i], sizeof narrow));
+        std::memcpy(to, narrow, cut + 1);
+        to += cut + 1;
+      }
+      from += length + 1;
+    }
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!keys[i]) continue;
+      RulWideToAnsiZ(to, keys[i], kNameBytes);
+      to += std::strlen(to) + 1;
+    }
+  }
+  *bytes = static_cast<size_t>(to - out);
+  return out;
+}
+
 // The asked keys in the table: each as the search narrows it, lower case;
 // one with '=' in it (which a line's key cannot hold) or none at all is
 // left to the line-by-line search.
 bool TableKeys(IniKeyIndex &index, const char16_t *const *keys, uint32_t count) {
   uint32_t slots = 16;
   while (slots < 2 * count) slots *= 2;
-  size_t bytes = 1;
-  char narrow[kNameBytes];
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!keys[i]) continue;
-    RulWideToAnsiZ(narrow, keys[i], sizeof narrow);
-    bytes += std::strlen(narrow) + 1;
-  }
+  size_t bytes = 0;
+  char *narrow = NarrowKeys(keys, count, &bytes);
   index.slotCount = slots;
   index.slots = static_cast<int32_t *>(CfgAllocUnfilled(size_t{slots} * sizeof(int32_t)));
   index.keys = static_cast<IniKeyIndex::Key *>(CfgAlloc(size_t{count} * sizeof(IniKeyIndex::Key) + 1));
-  index.keyBytes = static_cast<char *>(CfgAlloc(bytes));
-  if (!index.slots || !index.keys || !index.keyBytes) return false;
+  index.keyBytes = static_cast<char *>(CfgAlloc(bytes + 1));
+  if (!narrow || !index.slots || !index.keys || !index.keyBytes) {
+    CfgFree(narrow);
+    return false;
+  }
   for (uint32_t i = 0; i < slots; ++i) index.slots[i] = -1;
   char *next = index.keyBytes;
+  const char *key = narrow;
   for (uint32_t i = 0; i < count; ++i) {
     if (!keys[i]) continue;
-    RulWideToAnsiZ(narrow, keys[i], sizeof narrow);
-    const size_t length = std::strlen(narrow);
-    if (length == 0 || std::memchr(narrow, '=', length)) continue;
-    for (size_t b = 0; b < length; ++b) next[b] = Lower(narrow[b]);
+    const char *bytesOfKey = key;
+    const size_t length = std::strlen(key);
+    key += length + 1;
+    if (length == 0 || std::memchr(bytesOfKey, '=', length)) continue;
+    for (size_t b = 0; b < length; ++b) next[b] = Lower(bytesOfKey[b]);
     uint32_t slot = 0;
     if (FindKey(index, next, length, &slot) >= 0) continue;
     index.keys[index.keyCount] = {next, static_cast<uint32_t>(length), -1, -1};
     index.slots[slot] = static_cast<int32_t>(index.keyCount++);
     next += length + 1;
   }
+  CfgFree(narrow);
   return true;
 }
 

@@ -3,6 +3,8 @@
 // settings, pages and jobs), and it serves only the files it was made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +54,22 @@ std::vector<fs::path> KeptFolders() {
   return found;
 }
 
+// Every file of a tree, each by its path and bytes (read in one call: the
+// driver's libraries are megabytes).
+std::string TreeBytes(const fs::path &top) {
+  std::vector<fs::path> files;
+  for (const auto &entry : fs::recursive_directory_iterator(top))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::string all;
+  for (const fs::path &file : files) {
+    std::string bytes(fs::file_size(file), '\0');
+    std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    all += file.string() + "\n" + bytes + "\n";
+  }
+  return all;
+}
+
 // A program run on another state root than the test's.
 Finished OnRoot(const fs::path &state, const std::string &program, std::vector<std::string> args) {
   args.insert(args.begin(), {"MELVPLAT_ROOT=" + state.string(), program});
@@ -90,7 +108,11 @@ TEST(KeptSetUp, APrinterCopiedFromItIsTheOneTheDriverSetsUp) {
   const print::KeptSetup setup(print::FindInstallFiles(), MELV_TOOL_MELVPRINT);
   ASSERT_EQ(setup.folder(), kept.front().string());
   ASSERT_TRUE(setup.restore(copied.string()));
+  const fs::path settings = copied / "drives/c/_melv/melvsets.ini";
+  const std::string settings_before = read_file(settings), kept_before = TreeBytes(kept.front());
   EXPECT_EQ(print("copied.melv", {"--root", copied.string()}), by_event) << "the job of the copied printer";
+  EXPECT_EQ(read_file(settings), settings_before) << "the job writes nothing of the printer's settings";
+  EXPECT_EQ(TreeBytes(kept.front()), kept_before) << "nor anything of the kept set-up";
 
   const Finished listed = OnRoot(event, MELV_TOOL_MELVSET, {kPrinter, "-l"});
   ASSERT_EQ(listed.code(), 0) << listed.err;
@@ -150,6 +172,8 @@ TEST(KeptSetUp, ItServesOnlyTheFilesItWasMadeFrom) {
     make(made / "drives/c/_melv/melvsets.ini", "[Settings]\n");
     make(made / "locks/files/0123", "");
     make(made / "platform.ini", "[files]\n");
+    const fs::file_time_type written = fs::file_time_type::clock::now() - std::chrono::hours(30);
+    fs::last_write_time(made / "drives/c/_melv/melvsets.ini", written);
     std::optional<ScopedEnv> user;
     {
       const print::KeptSetup setup(files, program.string());
@@ -164,6 +188,7 @@ TEST(KeptSetUp, ItServesOnlyTheFilesItWasMadeFrom) {
     }
     EXPECT_EQ(read_file(into / "spooler/printers/P.printer"), "the printer");
     EXPECT_EQ(read_file(into / "drives/c/_melv/melvsets.ini"), "[Settings]\n");
+    EXPECT_EQ(fs::last_write_time(into / "drives/c/_melv/melvsets.ini"), written) << "a file keeps its change time";
     EXPECT_EQ(read_file(into / "platform.ini"), "the root's own\n") << "the root's settings stay its own";
     EXPECT_FALSE(fs::exists(into / "locks")) << "no lock of the run that kept it";
     fs::remove_all(into);
@@ -174,6 +199,10 @@ TEST(KeptSetUp, ItServesOnlyTheFilesItWasMadeFrom) {
     const print::KeptSetup stale(files, program.string());
     EXPECT_FALSE(stale.restore(into.string()));
     EXPECT_TRUE(fs::is_empty(into)) << "nothing of it copied";
+    // The set-up kept anew replaces the one the files no longer match.
+    stale.keep(made.string());
+    EXPECT_EQ(KeptFolders(), std::vector<fs::path>{stale.folder()});
+    for (const fs::path &folder : KeptFolders()) fs::remove_all(folder);
     fs::remove_all(into);
     fs::remove_all(made);
   }

@@ -1,7 +1,9 @@
 // Code-page conversion, lead bytes and character sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "fresh_root.hpp"
@@ -96,6 +98,47 @@ TEST(CodePage, ShortOutputKeepsWholeCharactersAndReports122) {
   EXPECT_EQ(MultiByteToWideChar(932, 0, "A\x82\xA0\x82\xA2\x82\xA4", -1, units, 3), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(std::u16string(units, 3), text.substr(0, 3));
+}
+
+// Plain text cut where the output ends, alone and after a character of the
+// code page's own, in a single-byte, a double-byte and the UTF-8 code page.
+TEST(CodePage, ShortOutputCutsPlainTextWhereItEnds) {
+  const struct {
+    UINT code_page;
+    std::u16string text;
+    std::string bytes;  // the text's bytes
+  } cases[] = {
+      {1252, u"abcdef", "abcdef"},
+      {1252, u"\x00E9" u"bcdef", "\xE9" "bcdef"},
+      {932, u"abcdef", "abcdef"},
+      {932, u"\x3042" u"bcdef", "\x82\xA0" "bcdef"},
+      {CP_UTF8, u"abcdef", "abcdef"},
+      {CP_UTF8, u"\x00E9" u"bcdef", "\xC3\xA9" "bcdef"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.bytes);
+    char out[8];
+    std::memset(out, 0x55, sizeof out);
+    SetLastError(0);
+    BOOL used = TRUE;
+    EXPECT_EQ(WideCharToMultiByte(c.code_page, 0, c.text.c_str(), static_cast<int>(c.text.size()), out, 4, nullptr,
+                                  c.code_page == CP_UTF8 ? nullptr : &used),
+              0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::string(out, 4), c.bytes.substr(0, 4));
+    EXPECT_EQ(out[4], 0x55) << "nothing written past the buffer";
+    if (c.code_page != CP_UTF8) {
+      EXPECT_FALSE(used);
+    }
+
+    WCHAR units[8];
+    std::fill(std::begin(units), std::end(units), u'\x5555');
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(c.code_page, 0, c.bytes.c_str(), static_cast<int>(c.bytes.size()), units, 4), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::u16string(units, 4), c.text.substr(0, 4));
+    EXPECT_EQ(units[4], u'\x5555');
+  }
 }
 
 TEST(CodePage, SizesCountTheTerminatorWhenLengthIsMinusOne) {

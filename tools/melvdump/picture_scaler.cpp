@@ -64,23 +64,37 @@ constexpr auto kBlackByGroup = [] {
 // by 32 or more is not defined.
 constexpr std::uint64_t kMostShiftedArea = std::uint64_t{1} << 24;
 
-// Adds 255 for each set bit of `black` (eight bytes of one-bit pixels
-// read little-endian, 1 black) to the picture pixel over it, `whole` (2, 4
-// or 8) pixels a picture pixel, the first byte's most significant bits
-// first: the groups' counts are summed pairwise in place, as wide as a group.
+// For each byte of one-bit pixels cut into groups of 2, 4 or 8 pixels
+// (k = 1, 2, 3; [k - 1][byte]): the darkness its black (0) pixels add to
+// each group's picture pixel, 255 a pixel, first group first.
 template <typename Sum>
-void AddGroupCounts(Sum *at, std::uint64_t black, int whole) {
-  std::uint64_t counts = black - ((black >> 1) & 0x5555555555555555u);
-  if (whole >= 4) counts = (counts & 0x3333333333333333u) + ((counts >> 2) & 0x3333333333333333u);
-  if (whole == 8) counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  const std::uint64_t mask = (std::uint64_t{1} << whole) - 1;
-  const int groups = 8 / whole;
-  for (int byte = 0; byte < 8; ++byte)
-    for (int g = 0; g < groups; ++g) {
-      const int bit = 8 * byte + 8 - whole * (g + 1);
-      Sum &sum = at[byte * groups + g];
-      sum = static_cast<Sum>(sum + 255 * ((counts >> bit) & mask));
-    }
+constexpr auto kDarkByGroup = [] {
+  std::array<std::array<std::array<Sum, 4>, 256>, 3> table{};
+  for (unsigned k = 1; k < 4; ++k)
+    for (unsigned byte = 0; byte < 256; ++byte)
+      for (unsigned g = 0; g < (8u >> k); ++g)
+        table[k - 1][byte][g] = static_cast<Sum>(255 * ((kBlackByGroup[k][byte] >> (4 * g)) & 0xFu));
+  return table;
+}();
+
+// Adds the darkness of eight bytes of one-bit pixels to the picture pixels
+// over them, Whole (2, 4 or 8) pixels a picture pixel: the bytes' groups
+// gathered from the table, then added to the sums in one pass, which the
+// compiler does several sums at a time.
+template <int Whole, typename Sum>
+void AddWordDarkness(Sum *at, const std::uint8_t *bytes) {
+  constexpr int groups = 8 / Whole;
+  constexpr int k = Whole == 2 ? 1 : Whole == 4 ? 2 : 3;
+  Sum add[8 * groups];
+  for (int b = 0; b < 8; ++b) std::memcpy(add + b * groups, kDarkByGroup<Sum>[k - 1][bytes[b]].data(), groups * sizeof(Sum));
+  for (int i = 0; i < 8 * groups; ++i) at[i] = static_cast<Sum>(at[i] + add[i]);
+}
+
+template <typename Sum>
+void AddWordDarkness(Sum *at, const std::uint8_t *bytes, int whole) {
+  if (whole == 2) AddWordDarkness<2>(at, bytes);
+  else if (whole == 4) AddWordDarkness<4>(at, bytes);
+  else AddWordDarkness<8>(at, bytes);
 }
 
 std::int64_t PictureSide(std::int64_t page, double scale) {
@@ -365,12 +379,11 @@ void PictureScaler::add_bits(Darkness<Sum> &dark, std::int64_t y, std::int64_t x
             continue;
           }
           if (std::endian::native == std::endian::little && whole > 1) {
-            // Eight bytes of a dithered grey at once: each group's black
-            // counted by bit arithmetic rather than a table look-up a byte.
+            // Eight bytes at once (text, a dithered grey).
             const std::uint64_t black = ~word;
             dark_from = std::min(dark_from, x0 + static_cast<std::int64_t>(byte * 8 + std::countr_zero(black) / 8 * 8));
             dark_to = std::max(dark_to, x0 + static_cast<std::int64_t>(byte * 8 + 64 - std::countl_zero(black) / 8 * 8));
-            AddGroupCounts(column + static_cast<std::ptrdiff_t>((byte * 8) >> shift), black, whole);
+            AddWordDarkness(column + static_cast<std::ptrdiff_t>((byte * 8) >> shift), bits + byte, whole);
             byte += 7;
             continue;
           }

@@ -56,13 +56,28 @@ uint64_t Fnv1a(std::string_view text) {
   return hash;
 }
 
-// The first line of a stamp: the program's path, which tells the kept
-// set-ups of one build from those of another.
-std::string_view ProgramLine(std::string_view stamp) { return stamp.substr(0, stamp.find('\n')); }
+// The program's path on the first line of a stamp (before its size, time
+// and file number, or "missing"), which tells the kept set-ups of one build
+// from those of another.
+std::string_view ProgramPath(std::string_view stamp) {
+  std::string_view line = stamp.substr(0, stamp.find('\n'));
+  const int fields = line.ends_with(" missing") ? 1 : 4;
+  for (int i = 0; i < fields && line.rfind(' ') != std::string_view::npos; ++i) line = line.substr(0, line.rfind(' '));
+  return line;
+}
 
-// Copies a tree: folders with their modes, files by their bytes and modes,
-// symbolic links as links. `skip` names entries of the top folder left out.
-bool CopyTree(const fs::path &from, const fs::path &to, const std::vector<std::string> &skip, std::error_code &ec) {
+// The spooler's folder of installed driver files in a state root: the
+// driver's libraries and data, which a job only reads.
+constexpr const char *kDriverFiles = "drives/c/Windows/system32/spool/drivers";
+
+// Copies a tree: folders with their modes, files by their bytes, modes and
+// change times (a description's cache file serves only while it is not
+// older than the description), symbolic links as links. `skip` names
+// entries of the top folder left out. The files under the folder `linked`
+// are linked rather than copied where the file system allows (`link`: the
+// folder is under it).
+bool CopyTree(const fs::path &from, const fs::path &to, const std::vector<std::string> &skip, const fs::path &linked,
+              bool link, std::error_code &ec) {
   for (const fs::directory_entry &entry : fs::directory_iterator(from, ec)) {
     const std::string name = entry.path().filename().string();
     if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
@@ -73,9 +88,18 @@ bool CopyTree(const fs::path &from, const fs::path &to, const std::vector<std::s
       fs::copy_symlink(entry.path(), target, ec);
     } else if (fs::is_directory(status)) {
       if (!fs::exists(target)) fs::create_directory(target, entry.path(), ec);
-      if (!ec) CopyTree(entry.path(), target, {}, ec);
+      if (!ec) CopyTree(entry.path(), target, {}, linked, link || entry.path() == linked, ec);
     } else if (fs::is_regular_file(status)) {
+      if (link) {
+        fs::create_hard_link(entry.path(), target, ec);
+        if (!ec) continue;
+        ec.clear();  // another file system: copied
+      }
       fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, ec);
+      if (!ec) {
+        const fs::file_time_type written = fs::last_write_time(entry.path(), ec);
+        if (!ec) fs::last_write_time(target, written, ec);
+      }
     }
     if (ec) return false;
   }
@@ -109,7 +133,7 @@ void RemoveOutdated(const std::string &cache, const std::string &stamp, const st
       outdated = pid > 0 && !tool::process_alive(pid);
     } else if (name.starts_with(kFolderPrefix) && path != current) {
       std::string other;
-      outdated = ReadStamp(path, other) && ProgramLine(other) == ProgramLine(stamp);
+      outdated = ReadStamp(path, other) && ProgramPath(other) == ProgramPath(stamp);
     }
     std::error_code ignored;
     if (outdated) fs::remove_all(entry.path(), ignored);
@@ -150,7 +174,8 @@ bool KeptSetup::restore(const std::string &root) const {
   const fs::path from = fs::path(folder_) / kRootFolder;
   std::vector<std::string> before;
   for (const fs::directory_entry &entry : fs::directory_iterator(root, ec)) before.push_back(entry.path().filename().string());
-  if (!ec && CopyTree(from, root, {std::begin(kRootsOwn), std::end(kRootsOwn)}, ec)) return true;
+  if (!ec && CopyTree(from, root, {std::begin(kRootsOwn), std::end(kRootsOwn)}, from / kDriverFiles, false, ec))
+    return true;
   // Cut short (the kept set-up replaced meanwhile, no room): what came of
   // it goes, and the printer is set up as on a first run.
   std::error_code ignored;
@@ -168,7 +193,7 @@ void KeptSetup::keep(const std::string &root) const {
   std::error_code ec;
   const fs::path copy = fs::path(part) / kRootFolder;
   const bool copied = tool::make_owner_folders(copy.string()) == 0 &&
-                      CopyTree(root, copy, {std::begin(kRootsOwn), std::end(kRootsOwn)}, ec) &&
+                      CopyTree(root, copy, {std::begin(kRootsOwn), std::end(kRootsOwn)}, {}, false, ec) &&
                       tool::write_owner_file(part + "/" + kStampFile, stamp_) == 0;
   if (copied && ::rename(part.c_str(), folder_.c_str()) == 0) return;
   if (copied) {

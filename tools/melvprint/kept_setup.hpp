@@ -21,8 +21,9 @@ class KeptSetup {
   // `program`: the file of the program that sets printers up (melvprint).
   KeptSetup(const InstallFiles &files, const std::string &program);
   // Copies the kept set-up into `root`, a state root that holds no printer
-  // yet; false when none matches or it cannot be copied whole (then nothing
-  // of it stays in `root`).
+  // yet (the driver's installed files, which jobs only read, linked where
+  // the file system allows); false when none matches or it cannot be
+  // copied whole (then nothing of it stays in `root`).
   bool restore(const std::string &root) const;
   // Keeps the set-up just made in `root` for later runs. Nothing happens
   // when it cannot be kept (no cache folder, no room): the next run sets

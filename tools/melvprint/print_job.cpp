@@ -551,6 +551,10 @@ int Job::run() {
   const int printed = print_pages(doc_name);
   PlatHostClose(host_);
   host_ = nullptr;
+  // The renderer's strip goes back to the heap, where the check's pictures
+  // take pages already in use rather than fresh ones.
+  pdf_.reset();
+  vector_.reset();
   if (printed != tool::kExitDone || pages_only) return printed;
   return finish(output, pictures);
 }

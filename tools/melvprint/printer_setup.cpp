@@ -24,7 +24,9 @@
 #include "core/items.hpp"
 #include "core/model_types.hpp"
 #include "core/settings_context.hpp"
+#include "job_settings.hpp"
 #include "kept_setup.hpp"
+#include "melvexc/melvexc.h"
 #include "plat/host.h"
 #include "plat/module.h"
 #include "plat/errors.h"
@@ -282,6 +284,16 @@ int SetUpPrinter(const StateRoot &root, const InstallFiles &files, std::string &
   return Spool({"add", kPrinterName, "--driver-dir", dir.string(), "--port", PortFolder(root)}, why);
 }
 
+// Opens the printer's settings and closes them, as every job does first:
+// what the first such look writes into the printer's files (the stamp of
+// its settings, its entry of the quality list) is then part of the set-up
+// kept, and a copy of it does not write that again.
+void OpenSettingsOnce() {
+  const std::string name = jobsettings::DriverText(kPrinterName);
+  if (const int32_t session = MELVDrvEnable(name.c_str()); session != 0)
+    MELVDrvDisable(static_cast<MelvDrvHandle>(session));
+}
+
 }  // namespace
 
 int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
@@ -290,6 +302,7 @@ int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string
   const KeptSetup kept(files, fs::read_symlink("/proc/self/exe", ec).string());
   if (kept.restore(root.path())) return tool::kExitDone;
   if (const int code = SetUpPrinter(root, files, why)) return code;
+  OpenSettingsOnce();
   kept.keep(root.path());
   return tool::kExitDone;
 }

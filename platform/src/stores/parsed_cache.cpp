@@ -20,6 +20,13 @@ namespace {
 // keeps one file open.
 constexpr size_t kMaxEntries = 16;
 
+// The largest file whose bytes an entry keeps, so that a read of the file
+// its stamp cannot prove current (one just written or copied) parses it
+// again only when the bytes changed.
+constexpr size_t kKeptBytes = size_t{1} << 20;
+
+using Bytes = std::shared_ptr<const std::string>;
+
 struct Entry {
   std::string host;
   ParseFile parse = nullptr;
@@ -28,6 +35,7 @@ struct Entry {
   bool settled = false;
   int fd = -1;
   ParsedPtr parsed;
+  Bytes bytes;  // when at most kKeptBytes
   unsigned long long used = 0;
 };
 
@@ -69,9 +77,11 @@ void keep(Entry entry) {
 }
 
 // Reads and parses a file; `settled` tells whether its stamp proves it. The
-// entry keeps the open file.
+// entry keeps the open file. Bytes an earlier read of the file gave (its
+// entry's, with the same parse) take that read's parse: a parse depends on
+// the bytes and the variant alone.
 ParsedPtr read_entry(const std::string &host, ParseFile parse, UINT variant, DWORD missing, DWORD &error,
-                     Entry &entry) {
+                     Entry &entry, const Entry *earlier = nullptr) {
   const int fd = open_for_reading(host, missing, error);
   if (fd < 0) return nullptr;
   const struct timespec started = change_clock_now();
@@ -82,7 +92,9 @@ ParsedPtr read_entry(const std::string &host, ParseFile parse, UINT variant, DWO
     ::close(fd);
     return nullptr;
   }
-  ParsedPtr parsed = parse(bytes, variant, error);
+  const bool same = earlier != nullptr && earlier->bytes && earlier->parse == parse && earlier->variant == variant &&
+                    *earlier->bytes == bytes;
+  ParsedPtr parsed = same ? earlier->parsed : parse(bytes, variant, error);
   if (!parsed) {
     ::close(fd);
     return nullptr;
@@ -97,6 +109,8 @@ ParsedPtr read_entry(const std::string &host, ParseFile parse, UINT variant, DWO
                   (entry.stamp.settled_before(started) || fault(PLAT_FAULT_FILE_SETTLED_AT_ONCE) != 0);
   entry.fd = fd;
   entry.parsed = parsed;
+  if (same) entry.bytes = earlier->bytes;
+  else if (bytes.size() <= kKeptBytes) entry.bytes = std::make_shared<const std::string>(std::move(bytes));
   return parsed;
 }
 
@@ -105,6 +119,7 @@ ParsedPtr read_entry(const std::string &host, ParseFile parse, UINT variant, DWO
 ParsedPtr load_parsed(const std::string &host, const struct stat &st, ParseFile parse, UINT variant,
                       DWORD missing, DWORD &error) {
   const ChangeStamp stamp = ChangeStamp::of(st);
+  Entry earlier;  // its parse, variant, parsed form and bytes
   {
     Cache &c = cache();
     std::lock_guard<std::mutex> guard(c.lock);
@@ -115,10 +130,14 @@ ParsedPtr load_parsed(const std::string &host, const struct stat &st, ParseFile 
         e.used = ++c.clock;
         return e.parsed;
       }
+      earlier.parse = e.parse;
+      earlier.variant = e.variant;
+      earlier.parsed = e.parsed;
+      earlier.bytes = e.bytes;
     }
   }
   Entry entry;
-  ParsedPtr parsed = read_entry(host, parse, variant, missing, error, entry);
+  ParsedPtr parsed = read_entry(host, parse, variant, missing, error, entry, &earlier);
   if (parsed) keep(std::move(entry));
   return parsed;
 }

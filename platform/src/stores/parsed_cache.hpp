@@ -25,7 +25,8 @@ using ParsedPtr = std::shared_ptr<const void>;
 using ParseFile = ParsedPtr (*)(const std::string &bytes, UINT variant, DWORD &error);
 
 // The parsed form of `host`, whose stat() is `st`: the cached one when it is
-// proven current, else read and parsed afresh (and kept when proven).
+// proven current, else read afresh (and kept), parsed again unless the
+// bytes are those the cached form was parsed from.
 // `missing` is the error for a file that is gone by the time it is opened.
 ParsedPtr load_parsed(const std::string &host, const struct stat &st, ParseFile parse, UINT variant,
                       DWORD missing, DWORD &error);

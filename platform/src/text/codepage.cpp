@@ -121,6 +121,9 @@ std::unique_ptr<CodePageTable> build_table(const KnownCodePage &known) {
     if (!table->lead[b] && table->reverse[table->single[b]] == CodePageTable::kUnmapped)
       table->reverse[table->single[b]] = static_cast<uint16_t>(b);
   table->reverse[0] = 0;
+  table->ascii_as_is = true;
+  for (unsigned b = 0; b < 0x80; ++b)
+    if (table->lead[b] || table->single[b] != b || table->reverse[b] != b) table->ascii_as_is = false;
   iconv_close(to_utf16);
   iconv_close(from_utf16);
   return table;

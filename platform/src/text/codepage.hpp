@@ -24,6 +24,9 @@ struct CodePageTable {
   std::vector<uint16_t> reverse;
   // What an undefined double-byte sequence reads as.
   char16_t undefined_pair = u'?';
+  // Every character below 0x80 is its own byte, both ways: text of them
+  // converts without a look at the tables.
+  bool ascii_as_is = false;
 
   static constexpr uint16_t kUnmapped = 0xFFFF;
 };

@@ -1,4 +1,5 @@
 // MultiByteToWideChar, WideCharToMultiByte and the code-page queries.
+#include <algorithm>
 #include <cstring>
 
 #include "codepage.hpp"
@@ -137,6 +138,33 @@ Bytes encode_table(const CodePageTable &cp, const char16_t *text, size_t length,
   return out;
 }
 
+// Where the code page writes the characters below 0x80 as their own bytes,
+// a run of them from text[i] is copied as it is into out (room for
+// `capacity` units; none: only counted) after `written` units. i and
+// written advance; false (the last error set) when the run does not fit,
+// what fits written, or the count passes the largest.
+template <typename In, typename Out>
+bool take_ascii_run(const In *text, size_t length, size_t &i, Out *out, int capacity, size_t &written) {
+  size_t end = i;
+  while (end < length && text[end] < 0x80) ++end;
+  const size_t run = end - i;
+  if (capacity != 0) {
+    const size_t room = static_cast<size_t>(capacity) - written;
+    for (size_t k = 0; k < std::min(run, room); ++k) out[written + k] = static_cast<Out>(text[i + k]);
+    if (run > room) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return false;
+    }
+  }
+  i = end;
+  written += run;
+  if (written > 0x7FFFFFFF) {
+    SetLastError(ERROR_ARITHMETIC_OVERFLOW);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TextDecoder::TextDecoder(UINT code_page)
@@ -212,8 +240,13 @@ PLATAPI int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMu
   const size_t length =
       cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
   const bool strict = (dwFlags & MB_ERR_INVALID_CHARS) != 0;
+  const bool ascii_as_is = table == nullptr || table->ascii_as_is;
   size_t written = 0;
   for (size_t i = 0; i < length;) {
+    if (ascii_as_is && text[i] < 0x80) {
+      if (!take_ascii_run(text, length, i, lpWideCharStr, cchWideChar, written)) return 0;
+      continue;
+    }
     const Units u = table != nullptr ? decode_table(*table, text, length, i) : decode_utf8(text, length, i);
     if (u.invalid && strict) {
       SetLastError(ERROR_NO_UNICODE_TRANSLATION);
@@ -262,9 +295,16 @@ PLATAPI int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpW
   const size_t length =
       cchWideChar == -1 ? wide_length(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
   const bool strict = (dwFlags & WC_ERR_INVALID_CHARS) != 0 && id == CP_UTF8;
+  const bool ascii_as_is = table == nullptr || table->ascii_as_is;
   bool used_default = false;
   size_t written = 0;
   for (size_t i = 0; i < length;) {
+    if (ascii_as_is && lpWideCharStr[i] < 0x80) {
+      if (take_ascii_run(lpWideCharStr, length, i, lpMultiByteStr, cbMultiByte, written)) continue;
+      // A run the output cannot hold reports the defaults taken before it.
+      if (cbMultiByte != 0 && lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = used_default;
+      return 0;
+    }
     bool invalid = false;
     const Bytes b = table != nullptr ? encode_table(*table, lpWideCharStr, length, i, fallback)
                                      : encode_utf8(lpWideCharStr, length, i, invalid);
@@ -279,7 +319,7 @@ PLATAPI int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpW
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
       }
-      std::memcpy(lpMultiByteStr + written, b.byte, static_cast<size_t>(b.count));
+      for (int k = 0; k < b.count; ++k) lpMultiByteStr[written + static_cast<size_t>(k)] = static_cast<char>(b.byte[k]);
     }
     written += static_cast<size_t>(b.count);
     if (written > 0x7FFFFFFF) {

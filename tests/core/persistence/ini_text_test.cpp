@@ -74,6 +74,7 @@ TEST_F(IniText, OnlyLargeFilesAreLoadedWhenAskedAndMissingOnesAreCreatedEmpty) {
 // case also says what the reads give.
 TEST(IniKeyIndex, ReadsAnswerAsTheSearchLineByLine) {
   const std::string longKey(530, 'k');
+  const std::u16string longKey16(530, u'k');
   const struct {
     const char *name;
     std::string text;
@@ -93,9 +94,14 @@ TEST(IniKeyIndex, ReadsAnswerAsTheSearchLineByLine) {
       {"the next section's keys are not the section's", "a=1\r\n[Next]\r\nb=2\r\n", {u"a", u"b"},
        {{u"b", u"<none>"}, {u"a", u"1"}, {u"b", u"<none>"}}},
       {"a key the index was not made for", "a=1\r\nb=2\r\n", {u"a"}, {{u"b", u"2"}, {u"a", u"1"}, {u"c", u"<none>"}}},
+      {"an index of no keys: every read line by line", "a=1\r\nb=2\r\na=3\r\n", {},
+       {{u"a", u"1"}, {u"a", u"3"}, {u"b", u"2"}, {u"a", u"3"}, {u"c", u"<none>"}}},
       {"line ends of LF alone", "a=1\nb=2\n", {u"a", u"b"}, {{u"b", u"2"}, {u"a", u"1"}}},
       {"a key longer than a name holds", longKey + "=v\r\nz=1\r\n", {u"z"}, {{u"z", u"1"}}},
       {"the last line without its line end", "a=1\r\nb=22", {u"a", u"b"}, {{u"b", u"22"}, {u"a", u"1"}}},
+      {"keys of the code page's own characters, one past a name, none", "Gr\xF6\xDF" "e=1\r\n" + longKey + "=v\r\nz=2\r\n",
+       {u"Gr\x00F6\x00DF" u"e", longKey16.c_str(), nullptr, u"\x00E9t\x00E9", u"z"},
+       {{u"z", u"2"}, {u"GR\x00D6\x00DF" u"E", u"<none>"}, {u"Gr\x00F6\x00DF" u"e", u"1"}, {longKey16.c_str(), u"<none>"}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -201,10 +201,21 @@ TEST_F(JobLife, WhatKilledRunsLeaveIsGoneOnceTheNextJobRan) {
     run.kill_now();
     run.finish();
   }
+  // A user's own folder that only looks like a dead run's temporary root
+  // (the name of a process that is gone) is not the tools' to remove.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const fs::path users = temporary / ("melvprint-" + std::to_string(gone) + "-mine00");
+  fs::create_directories(users);
+  write_file(users / "notes.txt", "the user's");
   std::vector<std::string> last = job;
   last.insert(last.begin(), {"--root", root().string()});
   const Finished printed = run_program(MELV_TOOL_MELVPRINT, last);
   ASSERT_EQ(printed.code(), 0) << printed.err;
+  EXPECT_EQ(read_file(users / "notes.txt"), "the user's") << "a folder the tools did not make stays";
+  fs::remove_all(users);
   EXPECT_EQ(Leftovers(temporary), std::vector<std::string>{}) << "no temporary state root";
   EXPECT_EQ(Leftovers(output.parent_path()), std::vector<std::string>{}) << "no temporary beside the output";
   EXPECT_EQ(Leftovers(root() / "out" / "three.melv.pages"), std::vector<std::string>{});

@@ -495,6 +495,14 @@ TEST_F(SettingsReachTheJob, ThePagesNameTheValuesInForceByTheirChoices) {
   const PrintRun custom = Print("custom.melv", {"-o", "APLPAGESIZE=CUSTOM"});
   ASSERT_EQ(custom.exit, 0) << custom.err;
   EXPECT_NE(custom.out.find(" dpi (the printer's), sheet 210 x 297 mm portrait, "), std::string::npos) << custom.out;
+  // A paper to print on other than the page's: the page is drawn at its
+  // size and the printer fits it to that paper, as the summary says.
+  const PrintRun fitted = Print("fitted.melv", {"-o", "PAPER=A5"});
+  ASSERT_EQ(fitted.exit, 0) << fitted.err;
+  EXPECT_NE(fitted.out.find(" dpi (the printer's), page 210 x 297 mm portrait, printable 4,760 x 6,814 dots, "
+                            "fitted by the printer to A5\n"),
+            std::string::npos)
+      << fitted.out;
 }
 
 // The sort the pages' summaries show, the one melvset gives and the job's

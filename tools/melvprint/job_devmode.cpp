@@ -157,6 +157,8 @@ JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double hei
     for (const jobsettings::Setting &change : outcome.changes)
       job.notes.push_back("the printer's rules set " + jobsettings::Text(change));
   }
+  for (const jobsettings::Setting &held : session->current())
+    if (held.name == "PAPER" && held.value != "SAME") job.fitted_to = held.value;
   job.bytes = session->devmode();
   if (job.bytes.size() < sizeof(DEVMODEW)) {
     job.bytes.clear();

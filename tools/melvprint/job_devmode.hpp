@@ -51,6 +51,9 @@ struct JobDevmode {
   // Why the driver gave no device mode (bytes empty, no faults).
   std::string failure;
   int dpi = 0;  // the job's resolution
+  // The paper the printer fits the page to (the setting PAPER other than
+  // SAME, e.g. "A4"); empty when it prints on the page's own size.
+  std::string fitted_to;
 };
 
 // `width_pt` x `height_pt`: the first page as displayed (its rotation

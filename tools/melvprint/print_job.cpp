@@ -246,6 +246,7 @@ class Job {
   std::string jobFolder_;
   HPLATHOST host_ = nullptr;
   int dpi_ = 0;  // the job's resolution, once its settings are made
+  std::string fitted_to_;  // the paper the printer fits the pages to, if any
   std::string rootGiven_;           // empty: a temporary root
   const char *rootFrom_ = nullptr;  // the option or variable that named it
   Paper paper_;
@@ -489,6 +490,7 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   if (!job.faults.empty()) return tool::kExitFaults;
   if (job.bytes.empty()) return fail(job.failure);
   dpi_ = job.dpi;
+  fitted_to_ = job.fitted_to;
   for (const std::string &note : job.notes) err_ << kTool.name << ": " << tool::escaped(note) << '\n';
   devmode = std::move(job.bytes);
   return tool::kExitDone;
@@ -680,10 +682,11 @@ int Job::finish(const std::string &output, const std::string &pictures) {
        << "printer:    " << tool::escaped(printer_) << '\n'
        << "root:       " << root_text() << '\n'
        << "pages:      " << summary.pages << '\n'
-       << "resolution: " << paper_.dpi << " dpi (" << resolution_source() << "), sheet " << mm(paper_.width) << " x "
+       << "resolution: " << paper_.dpi << " dpi (" << resolution_source() << "), " << (fitted_to_.empty() ? "sheet " : "page ") << mm(paper_.width) << " x "
        << mm(paper_.height) << " mm "
        << (paper_.width > paper_.height ? "landscape" : "portrait") << ", printable "
-       << Grouped(paper_.printableWidth) << " x " << Grouped(paper_.printableHeight) << " dots\n"
+       << Grouped(paper_.printableWidth) << " x " << Grouped(paper_.printableHeight) << " dots"
+       << (fitted_to_.empty() ? std::string() : ", fitted by the printer to " + fitted_to_) << '\n'
        << "images:     " << stream.format << ", "
        << (r_.vector ? std::string("vector mode") : Grouped(static_cast<uint64_t>(bands_)) + " bands")
        << (spooled_ ? " (spooled playback)" : "") << '\n'

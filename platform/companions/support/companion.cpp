@@ -80,8 +80,21 @@ void record(std::string_view line) {
   // The state root's files are its owner's alone, whatever the umask.
   const std::string folder = path.substr(0, path.rfind('/'));
   if (::mkdir(folder.c_str(), 0700) == 0) (void)::chmod(folder.c_str(), 0700);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  const auto open_record = [&path] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  };
+  int fd = open_record();
   if (fd < 0) return;
+  // Every job adds lines: past the limit the record starts again, the
+  // earlier one kept beside it as ".old", so a root that prints for years
+  // holds at most two records' worth.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size >= kRecordLimit) {
+    ::close(fd);
+    (void)::rename(path.c_str(), (path + ".old").c_str());
+    fd = open_record();
+    if (fd < 0) return;
+  }
   (void)::fchmod(fd, 0600);
   // One write per line, so lines of two processes never interleave.
   const std::string text = std::string(line) + "\n";

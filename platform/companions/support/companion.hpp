@@ -3,6 +3,8 @@
 // record of the calls it received, and the state folder under the root.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +31,10 @@ DWORD reported_size(size_t size);
 
 // Appends one line to the record of the calls this library received,
 // <root>/companions/<file name in lower case>.calls (made when missing).
-// Callers never put a secret value into a line.
+// A record of kRecordLimit bytes or more is first moved to "<record>.old"
+// (replacing an earlier one) and a new one begun. Callers never put a
+// secret value into a line.
+inline constexpr off_t kRecordLimit = off_t{1} << 20;
 void record(std::string_view line);
 // The lines recorded for a library file name (tests and tools).
 std::vector<std::string> recorded_calls(std::string_view file_name);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,30 @@ TEST_F(BidiTest, EveryCallIsRecorded) {
       "Close -> 1",
   };
   EXPECT_EQ(melv::test::companion_calls("nrvbma64.dll"), expected);
+}
+
+// A kept root's record of calls grows with every job: past a megabyte it
+// starts again, the earlier record kept beside it, so two at most.
+TEST_F(BidiTest, TheRecordOfCallsStaysBounded) {
+  const std::filesystem::path record = melv::test::root() / "companions" / "nrvbma64.dll.calls";
+  const std::string earlier_line = "Close -> 1\n";
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "a full record" : "a record below the limit");
+    const size_t lines = (full ? (size_t{1} << 20) : 1000) / earlier_line.size() + 1;
+    std::filesystem::create_directories(record.parent_path());
+    {
+      std::ofstream out(record, std::ios::binary | std::ios::trunc);
+      for (size_t i = 0; i < lines; ++i) out << earlier_line;
+    }
+    DWORD connected = 0;
+    api().Close(open(connected));
+    const std::vector<std::string> calls = melv::test::companion_calls("nrvbma64.dll");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.size(), full ? 2u : lines + 2) << "the new calls alone once the record was full";
+    const bool kept = std::filesystem::exists(record.string() + ".old");
+    EXPECT_EQ(kept, full);
+    if (full && kept) EXPECT_EQ(std::filesystem::file_size(record.string() + ".old"), lines * earlier_line.size());
+  }
 }
 
 }  // namespace bidi_test

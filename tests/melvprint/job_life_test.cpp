@@ -201,10 +201,21 @@ TEST_F(JobLife, WhatKilledRunsLeaveIsGoneOnceTheNextJobRan) {
     run.kill_now();
     run.finish();
   }
+  // A user's own folder that only looks like a dead run's temporary root
+  // (the name of a process that is gone) is not the tools' to remove.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const fs::path users = temporary / ("melvprint-" + std::to_string(gone) + "-mine00");
+  fs::create_directories(users);
+  write_file(users / "notes.txt", "the user's");
   std::vector<std::string> last = job;
   last.insert(last.begin(), {"--root", root().string()});
   const Finished printed = run_program(MELV_TOOL_MELVPRINT, last);
   ASSERT_EQ(printed.code(), 0) << printed.err;
+  EXPECT_EQ(read_file(users / "notes.txt"), "the user's") << "a folder the tools did not make stays";
+  fs::remove_all(users);
   EXPECT_EQ(Leftovers(temporary), std::vector<std::string>{}) << "no temporary state root";
   EXPECT_EQ(Leftovers(output.parent_path()), std::vector<std::string>{}) << "no temporary beside the output";
   EXPECT_EQ(Leftovers(root() / "out" / "three.melv.pages"), std::vector<std::string>{});
@@ -318,7 +329,8 @@ int Rounds(const char *variable, int fewer) {
 // What happens in the port folder and beside the output as a run goes.
 class FolderEvents {
  public:
-  explicit FolderEvents(const std::vector<fs::path> &folders) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+  explicit FolderEvents(const std::vector<fs::path> &folders)
+      : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)), first_(folders.front()) {
     for (const fs::path &folder : folders)
       watches_.push_back(::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
                                                                    IN_CLOSE_WRITE | IN_DELETE));
@@ -339,15 +351,17 @@ class FolderEvents {
     }
     return true;
   }
-  // Takes the events that came; a job file whose mode changed in the first
-  // folder (the port) is noted.
+  // Takes the events that came; a job file in the first folder (the port)
+  // whose mode changed to one others may use is noted.
   void drain() {
     alignas(inotify_event) char events[8192];
     for (ssize_t got; (got = ::read(fd_, events, sizeof events)) > 0;) {
       for (ssize_t at = 0; at < got;) {
         const auto *event = reinterpret_cast<const inotify_event *>(events + at);
         const std::string name = event->len > 0 ? event->name : "";
-        if (event->wd == watches_.front() && (event->mask & IN_ATTRIB) != 0 && name.ends_with(".prn"))
+        struct stat status {};
+        if (event->wd == watches_.front() && (event->mask & IN_ATTRIB) != 0 && name.ends_with(".prn") &&
+            ::stat((first_ / name).c_str(), &status) == 0 && (status.st_mode & 077) != 0)
           reopened_.push_back(name);
         ++seen_;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -355,11 +369,12 @@ class FolderEvents {
     }
   }
   int seen() const { return seen_; }
-  // Job files whose mode changed while they lay in the port folder.
+  // Job files opened to others while they lay in the port folder.
   const std::vector<std::string> &reopened() const { return reopened_; }
 
  private:
   int fd_;
+  fs::path first_;
   std::vector<int> watches_;
   int seen_ = 0;
   std::vector<std::string> reopened_;
@@ -429,7 +444,7 @@ TEST_F(JobLife, KilledAndCutJobsLeaveNothingOnceAGoodJobRan) {
   const Finished printed = run_program(MELV_TOOL_MELVPRINT, job);
   ::umask(umask_before);
   ASSERT_EQ(printed.code(), 0) << printed.err;
-  EXPECT_EQ(reopened, std::vector<std::string>{}) << "a job file's mode changed in the port folder";
+  EXPECT_EQ(reopened, std::vector<std::string>{}) << "a job file opened to others in the port folder";
   // Records only, of jobs delivered (the good ones, and a killed run's
   // whose output was in place before the kill), listed as printed; no data
   // or hidden file of any job. (A printed job whose data was taken may

@@ -117,8 +117,10 @@ int create_temporary(const std::string &path, std::string &temporary) {
   return -1;
 }
 
-// Takes the mark off a finished temporary about to take its final name
-// (the file keeps the permissions the umask gave it).
+// Takes the mark off a finished temporary once it has its final name (the
+// file keeps the permissions the umask gave it). Never before the rename: a
+// run killed between the two would leave an unmarked temporary, which no
+// later run may remove.
 void unmark(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) == 0 && (status.st_mode & kTemporaryMark) != 0)
@@ -141,10 +143,10 @@ int replace_file(const std::string &path, std::string_view bytes, WriteCall writ
   const ClosedAtEnd fd{create_temporary(path, temporary)};
   if (fd.fd < 0) return errno;
   int error = write_all(fd.fd, bytes, write) ? 0 : errno;
-  if (error == 0) unmark(fd.fd);
   if (error == 0 && ::fsync(fd.fd) != 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temporary.c_str());
+  else unmark(fd.fd);
   return error;
 }
 
@@ -228,13 +230,16 @@ int OutputFile::fill_from(const std::string &file) {
   if (fd_ < 0 || temporary_.empty()) return EBADF;
   struct stat made {};
   if (write_ == ::write && ::fstat(fd_, &made) == 0) {
-    // Moved in with the temporary's lock, then given its permissions and
-    // put on the disk: out of the folder it came from first, where it keeps
-    // that folder's owner-only mode whatever becomes of this run.
+    // Marked and locked as the temporary it replaces, moved in, then given
+    // the temporary's permissions and put on the disk: out of the folder
+    // it came from first, where it keeps that folder's owner-only mode
+    // whatever becomes of this run, and marked before it moves, so that a
+    // run killed at any point leaves nothing a later run cannot remove.
     const int job = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat st {};
     if (job >= 0 && ::fstat(job, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == made.st_dev &&
-        ::flock(job, LOCK_EX | LOCK_NB) == 0 && ::rename(file.c_str(), temporary_.c_str()) == 0) {
+        ::flock(job, LOCK_EX | LOCK_NB) == 0 && ::fchmod(job, (st.st_mode & 0700) | kTemporaryMark) == 0 &&
+        ::rename(file.c_str(), temporary_.c_str()) == 0) {
       ::close(std::exchange(fd_, job));
       return ::fchmod(job, made.st_mode & 07777) == 0 && ::fsync(job) == 0 ? 0 : errno;
     }
@@ -259,9 +264,9 @@ int OutputFile::place() {
 
 int OutputFile::place_as(const std::string &name) {
   if (into_ >= 0 || temporary_.empty()) return EINVAL;
-  unmark(fd_);
   if (::rename(temporary_.c_str(), name.c_str()) != 0) return errno;
   temporary_.clear();
+  unmark(fd_);
   sync_folder_of(name);
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   return 0;

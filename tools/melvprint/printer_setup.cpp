@@ -133,7 +133,10 @@ void RemoveStaleRoots(const std::string &folder) {
     const int fd = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat status {};
-    const bool stale = ::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Only a root a run made carries the tools' mark: a user's folder of
+    // such a name is not ours to remove.
+    const bool stale = ::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() &&
+                       (status.st_mode & tool::kTemporaryMark) != 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     if (stale) fs::remove_all(entry.path(), ec);
   }
@@ -173,6 +176,9 @@ bool StateRoot::use(const std::string &given, std::string &why) {
     }
     path_ = pattern;
     temporary_ = true;
+    // Marked as the tools' own, so that a later run may remove it once this
+    // one is gone (RemoveStaleRoots).
+    ::chmod(path_.c_str(), S_IRWXU | tool::kTemporaryMark);
     // Locked while the run lives: a later run removes it only once its
     // process is gone and the lock is free.
     lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

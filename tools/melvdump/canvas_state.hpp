@@ -59,8 +59,7 @@ struct PageCanvas::State {
 };
 
 // A glyph's mask averaged into a picture's pixels at one place within a
-// picture pixel (A8, owned), and what it makes on white in the grey level
-// blended last (-1: none yet), in rows as the mask's.
+// picture pixel (A8, owned).
 struct PageCanvas::Averaged {
   explicit Averaged(cairo_surface_t *averaged)
       : mask(averaged), width(cairo_image_surface_get_width(averaged)), height(cairo_image_surface_get_height(averaged)),

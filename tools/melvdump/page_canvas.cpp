@@ -45,6 +45,13 @@ constexpr RopSteps kRopSteps[16] = {
 
 bool Grey(std::uint32_t rgb) { return ((rgb ^ (rgb >> 8)) & 0xFFFF) == 0; }
 
+// Each channel 0 or 255 (black, white, the primaries and their mixes).
+bool Saturated(std::uint32_t rgb) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (const std::uint32_t c = (rgb >> shift) & 0xFF; c != 0 && c != 0xFF) return false;
+  return true;
+}
+
 // Whether the `n` bytes (at least 1) at `p` are all 255, and a copy of `n`
 // bytes, each in a few words that may overlap (a glyph's rows are short).
 template <typename Word>
@@ -449,12 +456,15 @@ void PageCanvas::paint_averaged(Averaged &averaged, std::int64_t left, std::int6
                      (s.clip_is_rect && static_cast<double>(left) >= s.clip_rect[0] &&
                       static_cast<double>(top) >= s.clip_rect[1] && static_cast<double>(right) <= s.clip_rect[2] &&
                       static_cast<double>(bottom) <= s.clip_rect[3]);
+  // A glyph the clip cuts between surface pixels (text running off the
+  // page) is blended as well where that is exactly what cairo makes: cairo
+  // rounds the colour's share and the page's apart, which comes to the
+  // same only when each channel is 0 or 255.
   SurfaceRect within{0, 0, surface_width_, surface_height_};
   if (s.rop == 0xCC && s.pattern_size == 0 &&
-      (inside || (s.clip_is_rect && clip_between_pixels(averaged, x0, y0, within)))) {
-    // Text in a solid colour within the clip (most of a page's glyphs, and
-    // those the page's side cuts at a picture pixel's edge): each pixel
-    // moved towards the colour by the share of it the glyph covers.
+      (inside || (s.clip_is_rect && Saturated(s.first) && clip_between_pixels(averaged, x0, y0, within)))) {
+    // Text in a solid colour within the clip (most of a page's glyphs): each
+    // pixel moved towards the colour by the share of it the glyph covers.
     if (frame_.colour != nullptr && !Grey(s.first)) *frame_.colour = true;
     if (frame_.grey != nullptr && frame_.grey->active && Grey(s.first))
       return blend_grey(averaged, x0, y0, static_cast<std::uint8_t>(s.first & 0xFF), within);

@@ -502,23 +502,37 @@ CanvasFrame PictureScaler::canvas() {
     on_canvas_ = true;
     canvas_colour_ = colour_;
   }
-  return {surface_,     static_cast<double>(across_) / static_cast<double>(page_across_),
+  return {surface_,
+          static_cast<double>(across_) / static_cast<double>(page_across_),
           static_cast<double>(down_) / static_cast<double>(page_down_),
-          0,            0,
-          across_,      page_across_,
-          down_,        page_down_,
-          &canvas_colour_, &plane_};
+          0,
+          0,
+          across_,
+          page_across_,
+          down_,
+          page_down_,
+          &canvas_colour_,
+          &plane_};
 }
 
 void PictureScaler::prepare_plane() {
   const auto row = static_cast<std::size_t>(pw_) + 1;
-  if (plane_rows_.size() != row * static_cast<std::size_t>(ph_)) {
+  if (plane_.stride != static_cast<std::ptrdiff_t>(row) || plane_rows_.size() != row * static_cast<std::size_t>(ph_)) {
     plane_rows_.assign(row * static_cast<std::size_t>(ph_), 0xFF);
     for (std::size_t at = 0; at < plane_rows_.size(); at += row) plane_rows_[at] = 0;  // no filter
     plane_.first_row = plane_.last_row = 0;
   }
   plane_.pixels = plane_rows_.data() + 1;
   plane_.stride = static_cast<std::ptrdiff_t>(row);
+  // Rows a page left that did not end (none when every page ends).
+  whiten_plane();
+}
+
+void PictureScaler::whiten_plane() {
+  // The filter bytes are kept.
+  for (std::int64_t y = plane_.first_row; y < plane_.last_row; ++y)
+    std::memset(plane_.pixels + y * plane_.stride, 0xFF, static_cast<std::size_t>(pw_));
+  plane_.first_row = plane_.last_row = 0;
   plane_.active = false;
 }
 
@@ -528,14 +542,8 @@ void PictureScaler::end(int page, std::vector<std::string> not_drawn, std::int64
   if (!folder_.empty() && !write(picture)) result_ = PicturesResult::failed;
   pictures_.push_back(std::move(picture));
   page_ = 0;
-  if (on_canvas_) {
-    // The plane's rows painted white again, their filter bytes kept.
-    const auto row = static_cast<std::size_t>(plane_.stride);
-    for (std::int64_t y = plane_.first_row; y < plane_.last_row; ++y)
-      std::memset(plane_.pixels + y * plane_.stride, 0xFF, row - 1);
-    plane_.first_row = plane_.last_row = 0;
-    plane_.active = false;
-  }
+  // The plane white again for the next page's canvas.
+  if (on_canvas_) whiten_plane();
 }
 
 AreaDivisor::AreaDivisor(std::uint64_t area) : area_(std::max<std::uint64_t>(area, 1)) {
@@ -675,7 +683,6 @@ bool PictureScaler::write(PagePicture &picture) {
   picture.path = path;
   return true;
 }
-
 
 void PictureScaler::write_canvas() {
   cairo_surface_flush(surface_);

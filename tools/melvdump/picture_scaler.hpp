@@ -123,6 +123,8 @@ class PictureScaler : public PageTarget {
   // The grey plane of the picture's size, white, each row after its PNG
   // filter byte.
   void prepare_plane();
+  // The plane's rows a page painted, white again.
+  void whiten_plane();
   // Picture row py may have sums over page columns [x0, x1).
   void touched(std::uint32_t py, std::int64_t x0, std::int64_t x1);
 

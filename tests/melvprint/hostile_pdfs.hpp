@@ -121,6 +121,20 @@ inline std::string DeepChain(int depth, bool pattern) {
                  : MiniPdf("/X Do\n", "/XObject << /X 5 0 R >>", chain);
 }
 
+// Forms `depth` deep, none with resources of its own: each names the next
+// from the page's resources, which it inherits.
+inline std::string InheritedChain(int depth) {
+  std::vector<std::string> chain;
+  std::string names;
+  for (int level = 0; level < depth; ++level) {
+    const std::string next = "/X" + std::to_string(level + 1);
+    names += "/X" + std::to_string(level) + " " + std::to_string(5 + level) + " 0 R ";
+    chain.push_back(StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 595 842]",
+                                 level + 1 == depth ? kSquare : next + " Do"));
+  }
+  return MiniPdf("/X0 Do\n", "/XObject << " + names + ">>", chain);
+}
+
 // An image declaring `side` x `side` grey pixels, 100 bytes of them given,
 // drawn 200 pt wide under the square.
 inline std::string HugeImage(int side) {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -88,6 +90,34 @@ TEST(ToolInputs, ReadUpToTheLimitAndRefusedPastIt) {
   EXPECT_EQ(bytes, "") << "nothing of a refused input is kept";
   EXPECT_FALSE(tool::read_file(fifo, bytes, error, kLimit, tool::InputKind::regular_file));
   EXPECT_EQ(error, ESPIPE);
+}
+
+// The process's own standard input: what a pipe carries is read whole,
+// and a read that fails (a folder in its place) is reported as the failure
+// it is, never taken for the end of the input.
+TEST(ToolInputs, TheStandardInputsReadErrorsAreReported) {
+  std::filesystem::create_directories(root() / "folder");
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  const auto read_with_input = [&](int fd, std::ostringstream &err) {
+    ::dup2(fd, STDIN_FILENO);
+    ::close(fd);
+    std::optional<std::string> got = tool::read_input(kTool, err, "-", std::cin, 100);
+    ::dup2(saved, STDIN_FILENO);
+    std::cin.clear();
+    return got;
+  };
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ASSERT_EQ(::write(pipe_ends[1], "piped", 5), 5);
+  ::close(pipe_ends[1]);
+  std::ostringstream piped_err;
+  EXPECT_EQ(read_with_input(pipe_ends[0], piped_err), std::optional<std::string>("piped")) << piped_err.str();
+
+  std::ostringstream err;
+  EXPECT_EQ(read_with_input(::open((root() / "folder").c_str(), O_RDONLY | O_DIRECTORY), err), std::nullopt);
+  EXPECT_EQ(err.str(), "demo: (standard input): cannot read: Is a directory\n");
+  ::close(saved);
 }
 
 // One line of a secret or a value, as melvjc reads it: no further than its

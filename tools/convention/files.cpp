@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <iterator>
 
 #include "tool_convention.hpp"
@@ -45,7 +46,11 @@ std::optional<std::string> read_input(const Tool &tool, std::ostream &err, const
                                       std::istream &standard_input, std::uint64_t largest, InputKind kind) {
   std::string bytes;
   int error = 0;
-  if (path == "-") {
+  if (path == "-" && &standard_input == &std::cin) {
+    // Through the descriptor: std::cin reports a failed read as the end of
+    // the input, and a tool would take what came before it as the whole.
+    read_descriptor(STDIN_FILENO, bytes, error, largest);
+  } else if (path == "-") {
     char chunk[65536];
     while (standard_input) {
       standard_input.read(chunk, sizeof chunk);
@@ -133,9 +138,13 @@ bool read_file(const std::string &path, std::string &bytes, int &error, std::uin
     bytes.reserve(static_cast<std::size_t>(status.st_size));
   }
   if (wait != 0) ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+  return read_descriptor(file.fd, bytes, error, largest);
+}
+
+bool read_descriptor(int fd, std::string &bytes, int &error, std::uint64_t largest) {
   char chunk[65536];
   for (;;) {
-    const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -141,6 +141,10 @@ enum class InputKind {
 // problems rather than on their own.
 bool read_file(const std::string &path, std::string &bytes, int &error, std::uint64_t largest = kLargestInput,
                InputKind kind = InputKind::any);
+// Reads what is left of an open descriptor into `bytes` as read_file
+// does (EFBIG past `largest`, the system's error number for a failed read;
+// nothing kept then).
+bool read_descriptor(int fd, std::string &bytes, int &error, std::uint64_t largest = kLargestInput);
 
 // Reports an input that cannot be read as file_error does, the limit named
 // when the input passed `largest` (EFBIG) and the kind when it was refused

@@ -6,8 +6,8 @@
 //   - a calculator (PostScript) function's braces: kCalculatorNesting;
 //   - functions made of functions: kFunctionNesting;
 //   - forms drawing forms (annotations' appearances among them), through
-//     their own resources: kFormNesting (a form drawn from its parent's
-//     resources is bounded by the library, which draws no deeper than 100);
+//     their own resources: kFormNesting (forms that name each other through
+//     their parents' resources are counted as they are drawn, FormBegun);
 //   - tiling patterns whose cells paint with patterns: kPatternNesting
 //     (each level paints the next several times over).
 // Objects are reached from the page's resources and annotations, through

@@ -48,6 +48,7 @@ struct Watch {
   std::string reason;
   std::vector<uint64_t> saves;
   uint64_t saved = 0;
+  int forms = 0;  // drawn at once
   double nextLook = 0;  // on the coarse clock
   double nextProgress = 0;
   PageLimits limits;
@@ -88,6 +89,7 @@ PageScope::PageScope(int number) {
   w.reason.clear();
   w.saves.clear();
   w.saved = 0;
+  w.forms = 0;
   w.nextLook = 0;
   w.nextProgress = kFirstProgressSeconds;
   w.stopped.store(false, std::memory_order_relaxed);
@@ -134,8 +136,6 @@ std::string PageStopReason() { return watch().reason; }
 
 bool PageAbortCheck(void *) { return PageStopped(); }
 
-
-
 void StateSaved(uint64_t bytes) {
   Watch &w = watch();
   if (w.scopes == 0) return;
@@ -153,6 +153,17 @@ void StateRestored() {
   if (w.saves.empty()) return;
   w.saved -= w.saves.back();
   w.saves.pop_back();
+}
+
+void FormBegun(int deepest) {
+  Watch &w = watch();
+  if (w.scopes == 0) return;
+  if (++w.forms > deepest) StopPage("forms nest more than " + std::to_string(deepest) + " deep");
+}
+
+void FormEnded() {
+  Watch &w = watch();
+  if (w.forms > 0) --w.forms;
 }
 
 void RendererError(ErrorCategory category, Goffset, const char *message) {

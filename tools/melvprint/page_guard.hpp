@@ -1,7 +1,8 @@
 // The page being drawn and what ends its drawing early: a signal
 // (interrupts.hpp), the page's processor time past its limit, the graphics
 // states it keeps at once past their memory limit, objects nested beyond
-// what the renderer is let draw (nesting_check.hpp), or an error the PDF
+// what the renderer is let draw (nesting_check.hpp, and forms as they are
+// drawn), or an error the PDF
 // library reports while it reads the page (a stream it cannot decode, an
 // operator it cannot read): such a page is never printed as if whole. The
 // first reason is kept. Poppler hears of it through the abort check it polls
@@ -70,6 +71,14 @@ inline bool PageReadsEnded() { return g_readsEnded.load(std::memory_order_relaxe
 // stops the page.
 void StateSaved(uint64_t bytes);
 void StateRestored();
+
+// A form the page draws by name, and its end. The library draws forms that
+// name each other through their parents' resources no deeper than 100,
+// silently dropping what lies below: a page whose forms nest deeper than
+// `deepest` at once stops ("forms nest more than N deep"), as the check
+// before drawing refuses forms nested through their own resources.
+void FormBegun(int deepest);
+void FormEnded();
 
 // Poppler's error callback: silent (its messages would print outside text
 // as it is). An error of the page's content stops the page being drawn;

@@ -2,6 +2,7 @@
 #include "strip_device.hpp"
 
 #include "image_reduction.hpp"
+#include "nesting_check.hpp"
 #include "page_guard.hpp"
 #include "strip_image.hpp"
 
@@ -429,6 +430,10 @@ bool StripDevice::gouraudTriangleShadedFill(GfxState *state, GfxGouraudTriangleS
   need();
   return SplashOutputDev::gouraudTriangleShadedFill(state, shading);
 }
+
+void StripDevice::beginForm(Ref) { FormBegun(kFormNesting); }
+
+void StripDevice::endForm(Ref) { FormEnded(); }
 
 void StripDevice::beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace,
                                          bool isolated, bool knockout, bool forSoftMask) {

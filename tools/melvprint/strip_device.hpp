@@ -69,6 +69,9 @@ class StripDevice : public SplashOutputDev {
   // The states kept, and transparency groups' bitmaps, count against the
   // page's limit (page_guard.hpp).
   void saveState(GfxState *state) override;
+  // Forms drawn by name, counted for the page's limit on their nesting.
+  void beginForm(Ref id) override;
+  void endForm(Ref id) override;
   void restoreState(GfxState *state) override;
   // Lays rows [first, first + count) of the strip over the paper, as
   // Splash does at a page's end; each row once.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nesting_check.hpp"
 #include "page_guard.hpp"
 #include "plat/errors.h"
 
@@ -350,6 +351,10 @@ void VectorDevice::clipToStrokePath(GfxState *state) {
   }
   intersect_clip(area);
 }
+
+void VectorDevice::beginForm(Ref) { FormBegun(kFormNesting); }
+
+void VectorDevice::endForm(Ref) { FormEnded(); }
 
 void VectorDevice::beginTransparencyGroup(GfxState *, const double *, GfxColorSpace *, bool, bool, bool forSoftMask) {
   groups_.push_back(forSoftMask);

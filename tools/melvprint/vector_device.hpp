@@ -79,6 +79,9 @@ class VectorDevice final : public OutputDev {
 
   void startPage(int pageNum, GfxState *state, XRef *xref) override;
   void saveState(GfxState *state) override;
+  // Forms drawn by name, counted for the page's limit on their nesting.
+  void beginForm(Ref id) override;
+  void endForm(Ref id) override;
   void restoreState(GfxState *state) override;
 
   void stroke(GfxState *state) override;

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "collect.hpp"
@@ -510,6 +511,77 @@ TEST(Pictures, EachPageIsDrawnAfresh) {
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(std::count(blank.begin(), blank.end(), 0xFFFFFFu), static_cast<std::ptrdiff_t>(blank.size()));
     EXPECT_TRUE(PicturePixels(pictures[2].path) == want);
+  }
+}
+
+// A page of glyph outlines: device-font characters in cells (left, top,
+// right, bottom), each outline a shape with corners off the pixel grid.
+std::string OutlinePage(std::int64_t width, std::int64_t height, const std::string &before,
+                        const std::vector<std::array<int, 4>> &cells) {
+  std::string records = before;
+  for (const auto &[l, t, r, b] : cells) {
+    // A quadrilateral in 1/16 page pixel, from the cell's top left.
+    const int w = 16 * (r - l), h = 16 * (b - t);
+    records += "51 00 01 00 u32:88 i32:" + std::to_string(l) + " i32:" + std::to_string(t) + " i32:" +
+               std::to_string(r) + " i32:" + std::to_string(b) + " i32:" + std::to_string(l) + " i32:" +
+               std::to_string(t) + " u16:65 0000 u32:12 u32:3 i32:5 i32:11 u32:0 i32:" + std::to_string(w - 7) +
+               " i32:3 u32:0 i32:" + std::to_string(w - 19) + " i32:" + std::to_string(h - 5) + " u32:0 i32:9 i32:" +
+               std::to_string(h - 23) + "\n";
+  }
+  const std::size_t length = bytes_of(records).size() + 20;
+  return "F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:" + std::to_string(length) + " 60 000000 u32:" +
+         std::to_string(width) + " u32:" + std::to_string(height) + " u16:600 u16:600\n" + records +
+         " 61 000000 F1 000000 u32:0\n";
+}
+
+// The pixels of the pictures of a job of `pages` (none when not written).
+std::vector<std::vector<std::uint32_t>> PicturesOf(const std::string &pages, int dpi, const std::string &name) {
+  std::vector<dump::PagePicture> pictures;
+  std::string why;
+  std::vector<std::vector<std::uint32_t>> pixels;
+  if (dump::WritePictures(bytes_of("F3 000000 u32:0 " + pages), (root() / name).string(), dpi, pictures, why) ==
+      dump::PicturesResult::written)
+    for (const dump::PagePicture &picture : pictures) pixels.push_back(PicturePixels(picture.path));
+  return pixels;
+}
+
+// A page of text after one of another size whose picture has as many
+// bytes (17 x 8 and 34 x 4 with each row's filter byte, at 150 dpi) has
+// the picture it has alone, either way round.
+TEST(Pictures, APageAfterOneOfAnotherSizeHasItsOwnPicture) {
+  const std::string small = OutlinePage(64, 32, "", {{4, 4, 20, 28}}),
+                    wide = OutlinePage(132, 16, "", {{8, 2, 24, 14}, {100, 2, 116, 14}});
+  const auto small_alone = PicturesOf(small, 150, "small"), wide_alone = PicturesOf(wide, 150, "wide");
+  ASSERT_EQ(small_alone.size(), 1u);
+  ASSERT_EQ(wide_alone.size(), 1u);
+  const auto job = PicturesOf(small + wide + small, 150, "sizes");
+  ASSERT_EQ(job.size(), 3u);
+  EXPECT_TRUE(job[1] == wide_alone[0]);
+  EXPECT_TRUE(job[2] == small_alone[0]);
+}
+
+// Text the clip cuts at a picture pixel's edge, in colours of all kinds
+// over a grey page, has the picture the same clip made as a path gives
+// (which cairo draws), below, at and above 150 dpi. (Text wholly inside
+// the clip is blended in one rounding, cairo's in two: their greys over
+// greys may differ by a level.)
+TEST(Pictures, TextCutByAClipRectangleIsDrawnAsUnderAClipPath) {
+  const std::string rect_clip = "10 00 05 00 u32:24 i32:0 i32:0 i32:24 i32:32\n";
+  const auto p = [](int x, int y) { return "i32:" + std::to_string(16 * x) + " i32:" + std::to_string(16 * y); };
+  const std::string path_clip = "12 00 0D 00 u32:76 i32:0 i32:0 i32:24 i32:32 u32:12 u32:3 " + p(0, 0) + " u32:0 " +
+                                p(24, 0) + " u32:0 " + p(24, 32) + " u32:0 " + p(0, 32) + "\n";
+  const std::string grey_page = "30 08 01 00 808080 00\n10 00 01 00 u32:40 i32:0 i32:0 i32:64 i32:32 i32:0 i32:0 "
+                                "i32:64 i32:32\n";
+  const std::vector<std::array<int, 4>> cells = {{14, 3, 30, 15}, {17, 16, 29, 30}};
+  for (const char *colour : {"000000", "FFFFFF", "FF0000", "606060", "3080C0", "C0C0C0"}) {
+    const std::string text = "30 08 01 00 " + std::string(colour) + " 00\n";
+    for (const int dpi : {75, 150, 300}) {
+      SCOPED_TRACE(testing::Message() << colour << " at " << dpi << " dpi");
+      const std::string name = "clip-" + std::string(colour) + "-" + std::to_string(dpi);
+      const auto by_path = PicturesOf(OutlinePage(64, 32, grey_page + path_clip + text, cells), dpi, name + "-path");
+      ASSERT_EQ(by_path.size(), 1u);
+      EXPECT_TRUE(PicturesOf(OutlinePage(64, 32, grey_page + rect_clip + text, cells), dpi, name) == by_path);
+    }
   }
 }
 

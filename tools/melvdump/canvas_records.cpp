@@ -312,11 +312,11 @@ void PageCanvas::on_device_char(const Record &record) {
   const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
   const std::string_view outline(reinterpret_cast<const char *>(r.data()) + 36, r.size() - 36);
   auto found = glyphs_->outlines.find(outline);
-  if (found != glyphs_->outlines.end() && (cairo_image_surface_get_width(found->second) != width ||
-                                           cairo_image_surface_get_height(found->second) != height)) {
+  if (found != glyphs_->outlines.end() && (cairo_image_surface_get_width(found->second.mask) != width ||
+                                           cairo_image_surface_get_height(found->second.mask) != height)) {
     // The same outline in a cell of another size: made anew.
     glyphs_->drop_placed();
-    cairo_surface_destroy(found->second);
+    cairo_surface_destroy(found->second.mask);
     glyphs_->outlines.erase(found);
     found = glyphs_->outlines.end();
   }
@@ -324,7 +324,7 @@ void PageCanvas::on_device_char(const Record &record) {
     // Bounded by the page's drawing, not by the cells records claim.
     if (glyphs_->outline_bytes > kMaxKeptGlyphBytes) {
       glyphs_->drop_placed();
-      for (auto &[k, m] : glyphs_->outlines) cairo_surface_destroy(m);
+      for (auto &[k, o] : glyphs_->outlines) cairo_surface_destroy(o.mask);
       glyphs_->outlines.clear();
       glyphs_->outline_bytes = 0;
     }
@@ -335,10 +335,10 @@ void PageCanvas::on_device_char(const Record &record) {
     if (!AddFigures(cr, r, 40, 0, 0, true)) cairo_new_path(cr);
     cairo_fill(cr);
     cairo_destroy(cr);
-    found = glyphs_->outlines.emplace(std::string(outline), mask).first;
+    found = glyphs_->outlines.emplace(std::string(outline), Outline{mask, {}}).first;
     glyphs_->outline_bytes += static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   }
-  glyph(found->second, left, top);
+  glyph(found->second.mask, left, top, true, &found->second);
 }
 
 void PageCanvas::on_glyph_run(const Record &record) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <xxhash.h>
 
 #include <algorithm>
 
@@ -57,28 +58,73 @@ struct PageCanvas::State {
   std::int64_t em_width = 0, em_height = 0;
 };
 
+// A glyph's mask averaged into a picture's pixels at one place within a
+// picture pixel (A8, owned).
+struct PageCanvas::Averaged {
+  explicit Averaged(cairo_surface_t *averaged)
+      : mask(averaged), width(cairo_image_surface_get_width(averaged)), height(cairo_image_surface_get_height(averaged)),
+        rows(static_cast<std::size_t>(2 * width * height)) {
+    const std::uint8_t *data = cairo_image_surface_get_data(averaged);
+    const int stride = cairo_image_surface_get_stride(averaged);
+    for (std::int64_t y = 0; y < height; ++y)
+      std::copy_n(data + y * stride, width, rows.data() + 2 * width * y);
+  }
+  cairo_surface_t *mask;
+  std::int64_t width, height;
+  // Each row's coverage, then what it makes on white in the grey level
+  // blended last (-1: none yet): a glyph's bytes together, held apart from
+  // cairo's calls for them.
+  std::vector<std::uint8_t> rows;
+  int level = -1;
+};
+
+// A device-font character's outline filled at page pixels (A8, owned), and
+// its masks averaged at each place within a picture pixel it was drawn at
+// (x, y): a character's few places are looked through faster than a map.
+struct PageCanvas::Outline {
+  cairo_surface_t *mask = nullptr;
+  std::vector<std::tuple<std::int64_t, std::int64_t, Averaged>> placed;
+};
+
 struct PageCanvas::Glyphs {
   // By font, text kind (glyph index or character) and code: an A8 mask.
   using Key = GlyphKey;
   std::map<Key, cairo_surface_t *> kept;
   // Device-font characters' outlines filled at page pixels, by the
-  // outline's bytes (looked up without a copy of them).
+  // outline's bytes (looked up without a copy of them, by a hash that
+  // passes a text page's megabytes of outlines in a fraction of a
+  // millisecond).
   struct BytesHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view outline) const { return std::hash<std::string_view>{}(outline); }
+    std::size_t operator()(std::string_view outline) const {
+      return static_cast<std::size_t>(XXH3_64bits(outline.data(), outline.size()));
+    }
   };
-  std::unordered_map<std::string, cairo_surface_t *, BytesHash, std::equal_to<>> outlines;
+  std::unordered_map<std::string, Outline, BytesHash, std::equal_to<>> outlines;
   std::uint64_t bytes = 0, outline_bytes = 0;  // of the masks kept
-  // The masks averaged into a picture's pixels, by mask and its place
-  // within a picture pixel; dropped whenever a mask is.
+  // The glyph bitmaps' masks averaged into a picture's pixels, by mask and
+  // its place within a picture pixel; dropped, with the outlines' own,
+  // whenever a mask is.
   using Placed = std::tuple<cairo_surface_t *, std::int64_t, std::int64_t>;
-  std::map<Placed, cairo_surface_t *> placed;
+  struct PlacedHash {
+    std::size_t operator()(const Placed &key) const {
+      const std::uint64_t parts[3] = {reinterpret_cast<std::uintptr_t>(std::get<0>(key)),
+                                      static_cast<std::uint64_t>(std::get<1>(key)),
+                                      static_cast<std::uint64_t>(std::get<2>(key))};
+      return static_cast<std::size_t>(XXH3_64bits(parts, sizeof parts));
+    }
+  };
+  std::unordered_map<Placed, Averaged, PlacedHash> placed;
   // The scale they were averaged at (across, page across, down, page
   // down): the next page's at the same scale uses them again.
   std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t> placed_scale{};
   void drop_placed() {
-    for (auto &[key, mask] : placed) cairo_surface_destroy(mask);
+    for (auto &[key, averaged] : placed) cairo_surface_destroy(averaged.mask);
     placed.clear();
+    for (auto &[shape, outline] : outlines) {
+      for (auto &[x, y, averaged] : outline.placed) cairo_surface_destroy(averaged.mask);
+      outline.placed.clear();
+    }
   }
   // Drops those of the masks about to go (the page's glyph cache).
   void drop_placed_of_kept() {
@@ -89,7 +135,7 @@ struct PageCanvas::Glyphs {
         ++at;
         continue;
       }
-      cairo_surface_destroy(at->second);
+      cairo_surface_destroy(at->second.mask);
       at = placed.erase(at);
     }
   }
@@ -99,7 +145,7 @@ struct PageCanvas::Glyphs {
   ~Glyphs() {
     drop_placed();
     for (auto &[key, mask] : kept) cairo_surface_destroy(mask);
-    for (auto &[key, mask] : outlines) cairo_surface_destroy(mask);
+    for (auto &[key, outline] : outlines) cairo_surface_destroy(outline.mask);
   }
 };
 

@@ -145,8 +145,9 @@ int decode_and_report(const std::string &name, Bytes stream, std::uint64_t size,
   print.blocks = !options.check || print.records || print.pjl || print.page;
   TextSink sink(kTool.name, name, print, out, err);
   Options decode = options.decode;
-  // Only a dump of the records shows their elements; pictures draw from them.
-  decode.items = print.records || !options.pictures.empty();
+  // Only a dump of the records shows their elements; pictures draw from the
+  // records' bytes.
+  decode.items = print.records;
   // The pictures are drawn in the same reading of the stream as the check,
   // so that both see the same bytes.
   std::unique_ptr<PictureWriter> writer;

@@ -45,6 +45,63 @@ constexpr RopSteps kRopSteps[16] = {
 
 bool Grey(std::uint32_t rgb) { return ((rgb ^ (rgb >> 8)) & 0xFFFF) == 0; }
 
+// Each channel 0 or 255 (black, white, the primaries and their mixes).
+bool Saturated(std::uint32_t rgb) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (const std::uint32_t c = (rgb >> shift) & 0xFF; c != 0 && c != 0xFF) return false;
+  return true;
+}
+
+// Whether the `n` bytes (at least 1) at `p` are all 255, and a copy of `n`
+// bytes, each in a few words that may overlap (a glyph's rows are short).
+template <typename Word>
+bool WordsWhite(const std::uint8_t *p, std::int64_t n) {
+  Word a, b;
+  std::memcpy(&a, p, sizeof a);
+  std::memcpy(&b, p + n - static_cast<std::int64_t>(sizeof b), sizeof b);
+  return static_cast<Word>(a & b) == static_cast<Word>(~Word{0});
+}
+bool AllWhite(const std::uint8_t *p, std::int64_t n) {
+  if (n >= 8) {
+    for (std::int64_t k = 0; k + 8 < n; k += 8)
+      if (!WordsWhite<std::uint64_t>(p + k, 8)) return false;
+    return WordsWhite<std::uint64_t>(p + n - 8, 8);
+  }
+  if (n >= 4) return WordsWhite<std::uint32_t>(p, n);
+  if (n >= 2) return WordsWhite<std::uint16_t>(p, n);
+  return p[0] == 255;
+}
+template <typename Word>
+void CopyWords(std::uint8_t *to, const std::uint8_t *from, std::int64_t n) {
+  Word a, b;
+  std::memcpy(&a, from, sizeof a);
+  std::memcpy(&b, from + n - static_cast<std::int64_t>(sizeof b), sizeof b);
+  std::memcpy(to, &a, sizeof a);
+  std::memcpy(to + n - static_cast<std::int64_t>(sizeof b), &b, sizeof b);
+}
+void CopyBytes(std::uint8_t *to, const std::uint8_t *from, std::int64_t n) {
+  if (n >= 8) {
+    for (std::int64_t k = 0; k + 8 < n; k += 8) std::memcpy(to + k, from + k, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    CopyWords<std::uint32_t>(to, from, n);
+  } else if (n >= 2) {
+    CopyWords<std::uint16_t>(to, from, n);
+  } else {
+    to[0] = from[0];
+  }
+}
+
+// A grey level d moved towards the level c by coverage a, as blend() works a
+// grey over a grey out: d + (c - d) x a / 255 rounded away from d, the
+// division by 255 exact as (n + 1 + n / 256) / 256 for every n below 65,535.
+std::uint8_t MixedGrey(unsigned d, unsigned c, unsigned a) {
+  const bool up = c >= d;
+  const unsigned n = (up ? c - d : d - c) * a + 127;
+  const unsigned q = (n + 1 + (n >> 8)) >> 8;
+  return static_cast<std::uint8_t>(up ? d + q : d - q);
+}
+
 // The surface pixel over page pixel i: floor(i x across / page_across).
 std::int64_t Under(std::int64_t i, std::int64_t across, std::int64_t page_across) {
   const std::int64_t product = i * across;
@@ -84,7 +141,10 @@ std::unique_ptr<PageCanvas::Glyphs, void (*)(PageCanvas::Glyphs *)> PageCanvas::
 
 PageCanvas::PageCanvas(const CanvasFrame &frame, std::int64_t width, std::int64_t height, std::int64_t resolution,
                        Undrawn &undrawn, Glyphs &glyphs)
-    : frame_(frame), resolution_(resolution), undrawn_(undrawn), state_(std::make_unique<State>()), glyphs_(&glyphs) {
+    : frame_(frame), width_(width), height_(height), resolution_(resolution),
+      surface_width_(cairo_image_surface_get_width(frame.surface)),
+      surface_height_(cairo_image_surface_get_height(frame.surface)), undrawn_(undrawn),
+      state_(std::make_unique<State>()), glyphs_(&glyphs) {
   // The printer's glyph cache is a page's; the outlines' averaged masks
   // serve the next page drawn at the same scale (a job's pages are).
   const auto scale = std::make_tuple(frame_.across, frame_.page_across, frame_.down, frame_.page_down);
@@ -278,6 +338,7 @@ void PageCanvas::paint(const Shape &shape, Source source) {
 }
 
 void PageCanvas::paint_table(const Shape &shape, cairo_pattern_t *source, unsigned table) {
+  to_surface();
   const RopSteps &steps = kRopSteps[table & 15];
   const auto draw = [&](cairo_pattern_t *with, cairo_operator_t how) {
     cairo_set_source(cr_, with);
@@ -319,6 +380,7 @@ void PageCanvas::paint_table(const Shape &shape, cairo_pattern_t *source, unsign
 void PageCanvas::box(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
   if (right <= left || bottom <= top) return;
   ++undrawn_.font_boxes;
+  to_surface();
   const std::int64_t line = BoxLine(right - left, bottom - top, resolution_);
   // The four lines as one black shape: the box stands for the character, not
   // for how it would be painted.
@@ -338,7 +400,7 @@ void PageCanvas::box(std::int64_t left, std::int64_t top, std::int64_t right, st
   cairo_fill(cr_);
 }
 
-void PageCanvas::glyph(cairo_surface_t *mask, std::int64_t left, std::int64_t top, bool kept) {
+void PageCanvas::glyph(cairo_surface_t *mask, std::int64_t left, std::int64_t top, bool kept, Outline *outline) {
   Shape shape;
   if (frame_.page_across <= frame_.across && frame_.page_down <= frame_.down) {
     // At or above the page's resolution each dot grows into a block.
@@ -356,22 +418,35 @@ void PageCanvas::glyph(cairo_surface_t *mask, std::int64_t left, std::int64_t to
   const std::int64_t phase_y = (top - static_cast<std::int64_t>(frame_.origin_y)) * frame_.down % frame_.page_down;
   const Glyphs::Placed key{mask, (phase_x + frame_.page_across) % frame_.page_across,
                            (phase_y + frame_.page_down) % frame_.page_down};
-  auto placed = glyphs_->placed.find(key);
-  if (placed == glyphs_->placed.end() || !kept) {
-    cairo_surface_t *averaged = AverageMask(mask, left - static_cast<std::int64_t>(frame_.origin_x),
-                                            top - static_cast<std::int64_t>(frame_.origin_y), frame_);
-    if (averaged == nullptr) return;
+  Averaged *averaged = nullptr;
+  if (outline != nullptr) {
+    for (auto &[x, y, at] : outline->placed)
+      if (x == std::get<1>(key) && y == std::get<2>(key)) {
+        averaged = &at;
+        break;
+      }
+  } else if (kept) {
+    const auto found = glyphs_->placed.find(key);
+    if (found != glyphs_->placed.end()) averaged = &found->second;
+  }
+  if (averaged == nullptr) {
+    cairo_surface_t *made = AverageMask(mask, left - static_cast<std::int64_t>(frame_.origin_x),
+                                        top - static_cast<std::int64_t>(frame_.origin_y), frame_);
+    if (made == nullptr) return;
     if (!kept) {
-      paint_averaged(averaged, left, top, right, bottom);
-      cairo_surface_destroy(averaged);
+      Averaged once(made);
+      paint_averaged(once, left, top, right, bottom);
+      cairo_surface_destroy(made);
       return;
     }
-    placed = glyphs_->placed.emplace(key, averaged).first;
+    averaged = outline != nullptr
+                   ? &std::get<2>(outline->placed.emplace_back(std::get<1>(key), std::get<2>(key), Averaged(made)))
+                   : &glyphs_->placed.emplace(key, Averaged(made)).first->second;
   }
-  paint_averaged(placed->second, left, top, right, bottom);
+  paint_averaged(*averaged, left, top, right, bottom);
 }
 
-void PageCanvas::paint_averaged(cairo_surface_t *averaged, std::int64_t left, std::int64_t top, std::int64_t right,
+void PageCanvas::paint_averaged(Averaged &averaged, std::int64_t left, std::int64_t top, std::int64_t right,
                                 std::int64_t bottom) {
   // Its first pixel is the picture pixel over the glyph's first dot.
   const std::int64_t x0 = Under(left - static_cast<std::int64_t>(frame_.origin_x), frame_.across, frame_.page_across);
@@ -381,15 +456,23 @@ void PageCanvas::paint_averaged(cairo_surface_t *averaged, std::int64_t left, st
                      (s.clip_is_rect && static_cast<double>(left) >= s.clip_rect[0] &&
                       static_cast<double>(top) >= s.clip_rect[1] && static_cast<double>(right) <= s.clip_rect[2] &&
                       static_cast<double>(bottom) <= s.clip_rect[3]);
-  if (s.rop == 0xCC && s.pattern_size == 0 && inside) {
+  // A glyph the clip cuts between surface pixels (text running off the
+  // page) is blended as well where that is exactly what cairo makes: cairo
+  // rounds the colour's share and the page's apart, which comes to the
+  // same only when each channel is 0 or 255.
+  SurfaceRect within{0, 0, surface_width_, surface_height_};
+  if (s.rop == 0xCC && s.pattern_size == 0 &&
+      (inside || (s.clip_is_rect && Saturated(s.first) && clip_between_pixels(averaged, x0, y0, within)))) {
     // Text in a solid colour within the clip (most of a page's glyphs): each
     // pixel moved towards the colour by the share of it the glyph covers.
     if (frame_.colour != nullptr && !Grey(s.first)) *frame_.colour = true;
-    blend(averaged, x0, y0, s.first);
+    if (frame_.grey != nullptr && frame_.grey->active && Grey(s.first))
+      return blend_grey(averaged, x0, y0, static_cast<std::uint8_t>(s.first & 0xFF), within);
+    blend(averaged.mask, x0, y0, s.first, within);
     return;
   }
   Shape shape;
-  shape.mask = averaged;
+  shape.mask = averaged.mask;
   shape.left = static_cast<double>(x0);
   shape.top = static_cast<double>(y0);
   cairo_save(cr_);
@@ -398,12 +481,89 @@ void PageCanvas::paint_averaged(cairo_surface_t *averaged, std::int64_t left, st
   cairo_restore(cr_);
 }
 
-void PageCanvas::blend(cairo_surface_t *averaged, std::int64_t x0, std::int64_t y0, std::uint32_t rgb) {
+bool PageCanvas::clip_between_pixels(const Averaged &averaged, std::int64_t x0, std::int64_t y0,
+                                     SurfaceRect &within) const {
+  // The clip within the page (the canvas clips to the page beneath it).
+  const double *clip = state_->clip_rect;
+  const std::int64_t sides[4] = {
+      static_cast<std::int64_t>(std::max(clip[0], 0.0)), static_cast<std::int64_t>(std::max(clip[1], 0.0)),
+      static_cast<std::int64_t>(std::min(clip[2], static_cast<double>(width_))),
+      static_cast<std::int64_t>(std::min(clip[3], static_cast<double>(height_)))};
+  const std::int64_t box[4] = {x0, y0, x0 + averaged.width, y0 + averaged.height};
+  std::int64_t *limits[4] = {&within.left, &within.top, &within.right, &within.bottom};
+  for (int k = 0; k < 4; ++k) {
+    const bool across = k % 2 == 0, lower = k < 2;
+    const std::int64_t origin = static_cast<std::int64_t>(across ? frame_.origin_x : frame_.origin_y);
+    const std::int64_t to = across ? frame_.across : frame_.down, from = across ? frame_.page_across : frame_.page_down;
+    // The side on the surface, times `from`.
+    const std::int64_t side = (sides[k] - origin) * to;
+    if (lower ? box[k] * from >= side : box[k] * from <= side) continue;  // the mask lies inside it
+    if (side % from != 0) return false;  // within a pixel: cairo covers that pixel in part
+    *limits[k] = side / from;
+  }
+  return true;
+}
+
+void PageCanvas::to_surface() {
+  GreyPlane *plane = frame_.grey;
+  if (plane == nullptr || !plane->active) return;
+  plane->active = false;
+  // Every pixel: the surface holds whatever the last page left.
   cairo_surface_flush(frame_.surface);
   std::uint8_t *data = cairo_image_surface_get_data(frame_.surface);
   const int stride = cairo_image_surface_get_stride(frame_.surface);
   const std::int64_t width = cairo_image_surface_get_width(frame_.surface);
   const std::int64_t height = cairo_image_surface_get_height(frame_.surface);
+  for (std::int64_t y = 0; y < height; ++y) {
+    auto *out = reinterpret_cast<std::uint32_t *>(data + y * stride);
+    const std::uint8_t *levels = plane->pixels + y * plane->stride;
+    for (std::int64_t x = 0; x < width; ++x) out[x] = levels[x] * 0x010101u;
+  }
+  cairo_surface_mark_dirty(frame_.surface);
+}
+
+void PageCanvas::blend_grey(Averaged &averaged, std::int64_t x0, std::int64_t y0, std::uint8_t level,
+                            const SurfaceRect &within) {
+  GreyPlane &plane = *frame_.grey;
+  const std::int64_t width = std::min(surface_width_, within.right);
+  const std::int64_t height = std::min(surface_height_, within.bottom);
+  const std::int64_t mw = averaged.width, mh = averaged.height;
+  const std::int64_t y_from = std::max<std::int64_t>({0, -y0, within.top - y0}), y_to = std::min(mh, height - y0);
+  const std::int64_t x_from = std::max<std::int64_t>({0, -x0, within.left - x0}), x_to = std::min(mw, width - x0);
+  if (y_from >= y_to || x_from >= x_to) return;
+  const bool none = plane.first_row >= plane.last_row;
+  plane.first_row = none ? y0 + y_from : std::min(plane.first_row, y0 + y_from);
+  plane.last_row = none ? y0 + y_to : std::max(plane.last_row, y0 + y_to);
+  // Glyphs fall mostly on white, where the mask makes the same pixels
+  // wherever it is blended: made once a level, then copied.
+  if (averaged.level != level) {
+    for (std::int64_t y = 0; y < mh; ++y) {
+      std::uint8_t *row = averaged.rows.data() + 2 * mw * y;
+      for (std::int64_t x = 0; x < mw; ++x) row[mw + x] = MixedGrey(255, level, row[x]);
+    }
+    averaged.level = level;
+  }
+  for (std::int64_t y = y_from; y < y_to; ++y) {
+    std::uint8_t *out = plane.pixels + (y0 + y) * plane.stride + x0;
+    const std::uint8_t *row = averaged.rows.data() + 2 * mw * y, *white = row + mw;
+    // A row on white (nearly all: a page's glyphs seldom touch) is copied
+    // whole.
+    if (AllWhite(out + x_from, x_to - x_from)) {
+      CopyBytes(out + x_from, white + x_from, x_to - x_from);
+      continue;
+    }
+    for (std::int64_t x = x_from; x < x_to; ++x) out[x] = out[x] == 255 ? white[x] : MixedGrey(out[x], level, row[x]);
+  }
+}
+
+void PageCanvas::blend(cairo_surface_t *averaged, std::int64_t x0, std::int64_t y0, std::uint32_t rgb,
+                       const SurfaceRect &within) {
+  to_surface();
+  cairo_surface_flush(frame_.surface);
+  std::uint8_t *data = cairo_image_surface_get_data(frame_.surface);
+  const int stride = cairo_image_surface_get_stride(frame_.surface);
+  const std::int64_t width = std::min<std::int64_t>(cairo_image_surface_get_width(frame_.surface), within.right);
+  const std::int64_t height = std::min<std::int64_t>(cairo_image_surface_get_height(frame_.surface), within.bottom);
   const std::uint8_t *cover = cairo_image_surface_get_data(averaged);
   const int cover_stride = cairo_image_surface_get_stride(averaged);
   const std::int64_t mw = cairo_image_surface_get_width(averaged), mh = cairo_image_surface_get_height(averaged);
@@ -412,10 +572,10 @@ void PageCanvas::blend(cairo_surface_t *averaged, std::int64_t x0, std::int64_t 
   const bool grey = Grey(rgb);
   // d + (colour - d) x a / 255, rounded away from d.
   const auto mixed = [](int d, int c, int a) { return d + ((c - d) * a + (c >= d ? 127 : -127)) / 255; };
-  for (std::int64_t y = std::max<std::int64_t>(0, -y0); y < mh && y0 + y < height; ++y) {
+  for (std::int64_t y = std::max<std::int64_t>({0, -y0, within.top - y0}); y < mh && y0 + y < height; ++y) {
     auto *out = reinterpret_cast<std::uint32_t *>(data + (y0 + y) * stride);
     const std::uint8_t *row = cover + y * cover_stride;
-    for (std::int64_t x = std::max<std::int64_t>(0, -x0); x < mw && x0 + x < width; ++x) {
+    for (std::int64_t x = std::max<std::int64_t>({0, -x0, within.left - x0}); x < mw && x0 + x < width; ++x) {
       const int a = row[x];
       if (a == 0) continue;
       std::uint32_t &pixel = out[x0 + x];

@@ -40,6 +40,19 @@
 
 namespace melv::dump {
 
+// A plane of one byte a pixel the target may offer beside its surface: a
+// page is painted on it while every pixel painted is a grey (most pages of
+// text), as the surface would hold it a quarter of the bytes, and moved
+// onto the surface before the first drawing the plane cannot take. The
+// target keeps it white between pages.
+struct GreyPlane {
+  std::uint8_t *pixels = nullptr;  // pixel (x, y) at pixels[y x stride + x]
+  std::ptrdiff_t stride = 0;
+  bool active = false;  // the page is on the plane, not on the surface
+  // The rows painted, [first_row, last_row): whitened again by the target.
+  std::int64_t first_row = 0, last_row = 0;
+};
+
 // Where a canvas paints: page pixel (x, y) lies at ((x - origin_x) x
 // scale_x, (y - origin_y) x scale_y) of `surface` (RGB24, owned by the
 // target).
@@ -52,6 +65,8 @@ struct CanvasFrame {
   std::int64_t across = 1, page_across = 1, down = 1, page_down = 1;
   // Set once a colour other than a grey is painted (may be null).
   bool *colour = nullptr;
+  // The page's grey plane, of the surface's size (may be null).
+  GreyPlane *grey = nullptr;
 };
 
 // `mask` (A8, a page pixel each) placed at page pixel (left, top) from the
@@ -76,6 +91,8 @@ class PageCanvas {
   // record, text kind and code, and the outlines' masks.
   struct State;
   struct Glyphs;
+  struct Averaged;
+  struct Outline;
   using GlyphKey = std::tuple<std::string, unsigned, unsigned>;
   // Glyphs for a composer to keep from page to page.
   static std::unique_ptr<Glyphs, void (*)(Glyphs *)> MakeGlyphs();
@@ -131,14 +148,30 @@ class PageCanvas {
   // The box of a cell that has no shape in the stream, counted.
   void box(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
   // A glyph's mask of page pixels at the page pixel (left, top); `kept`:
-  // the mask lives on with the page (its averaged forms are kept too).
-  void glyph(cairo_surface_t *mask, std::int64_t left, std::int64_t top, bool kept = true);
+  // the mask lives on with the page (its averaged forms are kept too,
+  // with the outline's when it is one's).
+  void glyph(cairo_surface_t *mask, std::int64_t left, std::int64_t top, bool kept = true, Outline *outline = nullptr);
   // An averaged mask at the surface pixel over page pixel (left, top),
   // of a glyph over page pixels [left, right) x [top, bottom).
-  void paint_averaged(cairo_surface_t *averaged, std::int64_t left, std::int64_t top, std::int64_t right,
+  void paint_averaged(Averaged &averaged, std::int64_t left, std::int64_t top, std::int64_t right,
                       std::int64_t bottom);
-  // Blends a colour through an averaged mask at surface pixel (x0, y0).
-  void blend(cairo_surface_t *averaged, std::int64_t x0, std::int64_t y0, std::uint32_t rgb);
+  // Surface pixels [left, right) x [top, bottom).
+  struct SurfaceRect {
+    std::int64_t left, top, right, bottom;
+  };
+  // Whether the clip, a rectangle, cuts an averaged mask at surface pixel
+  // (x0, y0) only between surface pixels: `within` is then the pixels
+  // wholly inside it, where the mask is blended as cairo paints it (those
+  // outside it cairo leaves as they are).
+  bool clip_between_pixels(const Averaged &averaged, std::int64_t x0, std::int64_t y0, SurfaceRect &within) const;
+  // Blends a colour through an averaged mask at surface pixel (x0, y0),
+  // into the pixels `within` only.
+  void blend(cairo_surface_t *averaged, std::int64_t x0, std::int64_t y0, std::uint32_t rgb, const SurfaceRect &within);
+  // The same on the grey plane, of a grey level.
+  void blend_grey(Averaged &averaged, std::int64_t x0, std::int64_t y0, std::uint8_t level,
+                  const SurfaceRect &within);
+  // Moves the page from the grey plane onto the surface, if it is on it.
+  void to_surface();
   // Keeps a glyph's mask (the cache owns it) for later references.
   void keep(const GlyphKey &key, cairo_surface_t *mask, std::uint64_t bytes);
   void note(const std::string &kind) { ++undrawn_.kinds[kind]; }
@@ -151,7 +184,8 @@ class PageCanvas {
   cairo_pattern_t *colour_pattern(std::uint32_t rgb);
 
   CanvasFrame frame_;
-  std::int64_t resolution_;
+  std::int64_t width_, height_, resolution_;
+  std::int64_t surface_width_, surface_height_;
   Undrawn &undrawn_;
   cairo_t *cr_ = nullptr;
   std::unique_ptr<State> state_;

@@ -473,39 +473,67 @@ CanvasFrame PictureScaler::canvas() {
         cairo_image_surface_get_height(surface_) != ph_) {
       if (surface_ != nullptr) cairo_surface_destroy(surface_);
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(pw_), static_cast<int>(ph_));
-      white_ = false;
     }
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return {};
+    prepare_plane();
     // The picture so far becomes the canvas's first layer; its sums are
-    // set back to 0 as when it is written. A page drawn on the canvas from
-    // its first record (a vector job's) is white.
-    cairo_surface_flush(surface_);
-    std::uint8_t *data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
-    if (!summed_) {
-      // Whitened as the last picture was written, unless it was not.
-      if (!white_) std::memset(data, 0xFF, static_cast<std::size_t>(stride) * static_cast<std::size_t>(ph_));
-    } else {
+    // set back to 0 as when it is written. A page without colour starts
+    // on the grey plane (a vector job's page from its first record: white),
+    // one with colour on the surface, every pixel of it.
+    plane_.active = !colour_;
+    if (summed_) {
       const int channels = colour_ ? 3 : 1;
-      std::vector<std::uint8_t> line(static_cast<std::size_t>(pw_) * 3);
+      cairo_surface_flush(surface_);
+      std::uint8_t *data = cairo_image_surface_get_data(surface_);
+      const int stride = cairo_image_surface_get_stride(surface_);
+      std::vector<std::uint8_t> line(colour_ ? static_cast<std::size_t>(pw_) * 3 : 0);
       for (std::int64_t y = 0; y < ph_; ++y) {
-        if (wide_) picture_row(wide_sums_, y, channels, line.data());
-        else picture_row(narrow_, y, channels, line.data());
-        auto *out = reinterpret_cast<std::uint32_t *>(data + y * stride);
-        for (std::int64_t x = 0; x < pw_; ++x) {
-          const std::uint8_t *p = line.data() + x * channels;
-          out[x] = channels == 1 ? p[0] * 0x010101u : std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-        }
+        std::uint8_t *out = colour_ ? line.data() : plane_.pixels + y * plane_.stride;
+        if (wide_) picture_row(wide_sums_, y, channels, out);
+        else picture_row(narrow_, y, channels, out);
+        if (!colour_) continue;
+        auto *pixels = reinterpret_cast<std::uint32_t *>(data + y * stride);
+        for (std::int64_t x = 0; x < pw_; ++x)
+          pixels[x] = std::uint32_t{out[x * 3]} << 16 | std::uint32_t{out[x * 3 + 1]} << 8 | out[x * 3 + 2];
       }
+      cairo_surface_mark_dirty(surface_);
+      if (!colour_) plane_.first_row = 0, plane_.last_row = ph_;
     }
-    cairo_surface_mark_dirty(surface_);
-    white_ = false;
     on_canvas_ = true;
     canvas_colour_ = colour_;
   }
-  return {surface_, static_cast<double>(across_) / static_cast<double>(page_across_),
-          static_cast<double>(down_) / static_cast<double>(page_down_), 0, 0, across_, page_across_, down_, page_down_,
-          &canvas_colour_};
+  return {surface_,
+          static_cast<double>(across_) / static_cast<double>(page_across_),
+          static_cast<double>(down_) / static_cast<double>(page_down_),
+          0,
+          0,
+          across_,
+          page_across_,
+          down_,
+          page_down_,
+          &canvas_colour_,
+          &plane_};
+}
+
+void PictureScaler::prepare_plane() {
+  const auto row = static_cast<std::size_t>(pw_) + 1;
+  if (plane_.stride != static_cast<std::ptrdiff_t>(row) || plane_rows_.size() != row * static_cast<std::size_t>(ph_)) {
+    plane_rows_.assign(row * static_cast<std::size_t>(ph_), 0xFF);
+    for (std::size_t at = 0; at < plane_rows_.size(); at += row) plane_rows_[at] = 0;  // no filter
+    plane_.first_row = plane_.last_row = 0;
+  }
+  plane_.pixels = plane_rows_.data() + 1;
+  plane_.stride = static_cast<std::ptrdiff_t>(row);
+  // Rows a page left that did not end (none when every page ends).
+  whiten_plane();
+}
+
+void PictureScaler::whiten_plane() {
+  // The filter bytes are kept.
+  for (std::int64_t y = plane_.first_row; y < plane_.last_row; ++y)
+    std::memset(plane_.pixels + y * plane_.stride, 0xFF, static_cast<std::size_t>(pw_));
+  plane_.first_row = plane_.last_row = 0;
+  plane_.active = false;
 }
 
 void PictureScaler::end(int page, std::vector<std::string> not_drawn, std::int64_t font_boxes) {
@@ -514,6 +542,8 @@ void PictureScaler::end(int page, std::vector<std::string> not_drawn, std::int64
   if (!folder_.empty() && !write(picture)) result_ = PicturesResult::failed;
   pictures_.push_back(std::move(picture));
   page_ = 0;
+  // The plane white again for the next page's canvas.
+  if (on_canvas_) whiten_plane();
 }
 
 AreaDivisor::AreaDivisor(std::uint64_t area) : area_(std::max<std::uint64_t>(area, 1)) {
@@ -618,8 +648,13 @@ bool PictureScaler::write(PagePicture &picture) {
   }
   // Each picture pixel: white less the average darkness under it, a row at
   // a time, the sums set back to 0 for the next page.
-  if (on_canvas_) {
+  std::string_view bytes;
+  if (on_canvas_ && plane_.active) {
+    // The plane's rows are the PNG's already.
+    bytes = png_.encode(plane_rows_.data(), static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), 1);
+  } else if (on_canvas_) {
     write_canvas();
+    bytes = png_.finish();
   } else {
     const int channels = colour_ ? 3 : 1;
     const bool to_grey = colour_ && grey_job_;
@@ -633,9 +668,9 @@ bool PictureScaler::write(PagePicture &picture) {
       std::uint8_t *grey = png_.next_row();
       for (std::int64_t x = 0; x < pw_; ++x) grey[x] = GreyOf(rgb[x * 3], rgb[x * 3 + 1], rgb[x * 3 + 2]);
     }
+    bytes = png_.finish();
   }
   const std::string path = folder_ + "/page-" + std::to_string(picture.page) + ".png";
-  const std::string_view bytes = png_.finish();
   if (bytes.empty()) {
     why_ = path + ": cannot draw the picture";
     return false;
@@ -651,20 +686,19 @@ bool PictureScaler::write(PagePicture &picture) {
 
 void PictureScaler::write_canvas() {
   cairo_surface_flush(surface_);
-  std::uint8_t *data = cairo_image_surface_get_data(surface_);
+  const std::uint8_t *data = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
-  // Grey unless the canvas painted a colour; each row white again for the
-  // next page's canvas while it is at hand.
+  // Grey unless the canvas painted a colour.
   const int channels = canvas_colour_ && !grey_job_ ? 3 : 1;
   png_.start(static_cast<std::uint32_t>(pw_), static_cast<std::uint32_t>(ph_), channels);
   // One loop for each form of the rows, so that the plain one (a grey
-  // canvas, most pages) runs without a test per pixel.
+  // canvas) runs without a test per pixel.
   // The width held apart: a row's bytes could alias the scaler's own.
   const bool plain_grey = channels == 1 && !canvas_colour_;
   const std::int64_t width = pw_;
   for (std::int64_t y = 0; y < ph_; ++y) {
     std::uint8_t *out = png_.next_row();
-    auto *pixels = reinterpret_cast<std::uint32_t *>(data + y * stride);
+    const auto *pixels = reinterpret_cast<const std::uint32_t *>(data + y * stride);
     if (plain_grey) {
       for (std::int64_t x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(pixels[x]);
     } else if (channels == 1) {
@@ -680,10 +714,7 @@ void PictureScaler::write_canvas() {
         out[x * 3 + 2] = static_cast<std::uint8_t>(p);
       }
     }
-    std::fill(pixels, pixels + width, 0xFFFFFFFFu);
   }
-  cairo_surface_mark_dirty(surface_);
-  white_ = true;
 }
 
 }  // namespace melv::dump

@@ -120,6 +120,11 @@ class PictureScaler : public PageTarget {
   bool write(PagePicture &picture);
   // The canvas's rows into the PNG, grey unless a pixel has colour.
   void write_canvas();
+  // The grey plane of the picture's size, white, each row after its PNG
+  // filter byte.
+  void prepare_plane();
+  // The plane's rows a page painted, white again.
+  void whiten_plane();
   // Picture row py may have sums over page columns [x0, x1).
   void touched(std::uint32_t py, std::int64_t x0, std::int64_t x1);
 
@@ -141,8 +146,11 @@ class PictureScaler : public PageTarget {
   cairo_surface_t *surface_ = nullptr;
   bool on_canvas_ = false;
   bool summed_ = false;  // a row or rectangle was summed on this page
-  bool white_ = false;   // the surface is white all over
   bool canvas_colour_ = false;  // the canvas painted a colour
+  // The canvas's grey plane: rows of a filter byte and the picture's
+  // pixels, as the PNG stream takes them.
+  std::vector<std::uint8_t> plane_rows_;
+  GreyPlane plane_;
   Axis columns_, rows_;
   // 16-bit sums while no picture pixel covers more than 257 page pixels,
   // else 32-bit.

@@ -145,7 +145,10 @@ std::string FontBoxesNote(const PagePicture &picture) {
 PicturesResult WritePictures(Bytes stream, const std::string &folder, int dpi, std::vector<PagePicture> &pictures,
                              std::string &why, std::int64_t max_side) {
   PictureWriter writer(folder, dpi, max_side);
-  decode_stream(stream, Options{}, writer);
+  // Pictures draw from the records' bytes: no record's elements are made.
+  Options options;
+  options.items = false;
+  decode_stream(stream, options, writer);
   return writer.finish(pictures, why);
 }
 
@@ -153,7 +156,9 @@ std::optional<Pixels> PagePixels(Bytes stream, int page, std::int64_t x, std::in
                                  std::int64_t height) {
   Cutout target(page, x, y, width, height);
   PageComposer composer(target);
-  decode_stream(stream, Options{}, composer);
+  Options options;
+  options.items = false;
+  decode_stream(stream, options, composer);
   composer.finish();
   return target.result();
 }

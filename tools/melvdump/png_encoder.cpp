@@ -67,16 +67,20 @@ std::uint8_t *PngEncoder::next_row() {
   return row + 1;
 }
 
-bool PngEncoder::deflate_rows(bool last) {
+bool PngEncoder::deflate_rows(bool last) { return deflate(rows_.data(), gathered_, last); }
+
+bool PngEncoder::deflate(const std::uint8_t *in, std::size_t size, bool last) {
+  // A picture is at most some 120 MB (40 million pixels of three bytes),
+  // within what the compressor takes in one call.
   isal_zstream &s = *stream_;
-  s.next_in = rows_.data();
-  s.avail_in = static_cast<std::uint32_t>(gathered_);
+  s.next_in = const_cast<std::uint8_t *>(in);
+  s.avail_in = static_cast<std::uint32_t>(size);
   s.end_of_stream = last ? 1 : 0;
   for (;;) {
     // Room for a quarter of the rows given (most pictures compress far
     // better), more when the compressor fills it.
-    if (deflated_.size() - deflated_used_ < gathered_ / 4 + 1024)
-      deflated_.resize(std::max(deflated_.size() * 2, deflated_used_ + gathered_ / 4 + 1024));
+    if (deflated_.size() - deflated_used_ < size / 4 + 1024)
+      deflated_.resize(std::max(deflated_.size() * 2, deflated_used_ + size / 4 + 1024));
     s.next_out = deflated_.data() + deflated_used_;
     s.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(deflated_.size() - deflated_used_, UINT32_MAX));
     if (isal_deflate(&s) != COMP_OK) return false;
@@ -85,8 +89,19 @@ bool PngEncoder::deflate_rows(bool last) {
   }
 }
 
+std::string_view PngEncoder::encode(const std::uint8_t *rows, std::uint32_t width, std::uint32_t height,
+                                    int channels) {
+  start(width, height, channels);
+  if (!deflate(rows, (1 + std::size_t{width} * static_cast<std::size_t>(channels)) * height, true)) return {};
+  return file();
+}
+
 std::string_view PngEncoder::finish() {
   if (failed_ || rows_given_ != height_ || !deflate_rows(true)) return {};
+  return file();
+}
+
+std::string_view PngEncoder::file() {
   file_.assign(reinterpret_cast<const char *>(kSignature), sizeof kSignature);
   std::string header;
   PutBig32(header, width_);

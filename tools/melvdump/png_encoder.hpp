@@ -34,10 +34,17 @@ class PngEncoder {
   // empty when rows are missing or the compressor refuses (it does only
   // when misused).
   std::string_view finish();
+  // The file of a picture whose rows the caller holds already, each after
+  // its filter byte (0), one after another: compressed where they lie.
+  std::string_view encode(const std::uint8_t *rows, std::uint32_t width, std::uint32_t height, int channels);
 
  private:
   // Compresses the rows gathered so far; the last call ends the stream.
   bool deflate_rows(bool last);
+  // Compresses `size` bytes at `in` into the stream; `last` ends it.
+  bool deflate(const std::uint8_t *in, std::size_t size, bool last);
+  // The file around the stream compressed.
+  std::string_view file();
 
   std::unique_ptr<isal_zstream> stream_;
   std::vector<std::uint8_t> level_buffer_;  // the compressor's tables for its level

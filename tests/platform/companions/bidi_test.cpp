@@ -301,7 +301,9 @@ TEST_F(BidiTest, TheRecordOfCallsStaysBounded) {
     EXPECT_EQ(calls.size(), full ? 2u : lines + 2) << "the new calls alone once the record was full";
     const bool kept = std::filesystem::exists(record.string() + ".old");
     EXPECT_EQ(kept, full);
-    if (full && kept) EXPECT_EQ(std::filesystem::file_size(record.string() + ".old"), lines * earlier_line.size());
+    if (full && kept) {
+      EXPECT_EQ(std::filesystem::file_size(record.string() + ".old"), lines * earlier_line.size());
+    }
   }
 }
 

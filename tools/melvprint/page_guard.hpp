@@ -2,10 +2,9 @@
 // (interrupts.hpp), the page's processor time past its limit, the graphics
 // states it keeps at once past their memory limit, objects nested beyond
 // what the renderer is let draw (nesting_check.hpp, and forms as they are
-// drawn), or an error the PDF
-// library reports while it reads the page (a stream it cannot decode, an
-// operator it cannot read): such a page is never printed as if whole. The
-// first reason is kept. Poppler hears of it through the abort check it polls
+// drawn), or an error the PDF library reports while it reads the page (a
+// stream it cannot decode, an operator it cannot read): such a page is
+// never printed as if whole. The first reason is kept. Poppler hears of it through the abort check it polls
 // between operators, and through the document's bytes (pdf_open.hpp), whose
 // every read ends once the page is stopped, so that forms drawing forms, and
 // patterns, end at once too.

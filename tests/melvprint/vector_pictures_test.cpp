@@ -11,7 +11,8 @@
 // a difference of the streams, not of their pictures.) Shadings of every
 // kind blend as the raster job's do, part by part of a page: within 6 grey
 // levels on average and no 8 x 8 block of the picture off by more than 24
-// (the seams and rings of a shading drawn in pieces).
+// (the seams and rings of a shading drawn in pieces). Annotations print as
+// their flags say, in both modes.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -227,5 +228,50 @@ TEST(VectorPictures, ShadingsBlendAsTheRasterJobsDo) {
   }
 }
 
+
+// Annotations print by their flags, as a printed page shows them, in both
+// modes: one marked for print is drawn, one hidden and one not marked for
+// print (a form's button "for the screen only") are not.
+TEST(VectorPictures, AnnotationsPrintOnlyWhenMarkedForPrintInBothModes) {
+  struct Annotation {
+    const char *name;
+    int flags;  // 2 hidden, 4 print
+    double bottom;
+    bool printed;
+  };
+  const Annotation annotations[] = {
+      {"marked for print", 4, 600, true}, {"hidden", 2 | 4, 400, false}, {"not marked for print", 0, 200, false}};
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "",
+                                      StreamObject("", "0 g 72 760 50 30 re f"),
+                                      StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 100]",
+                                                   "0.2 g 0 0 200 100 re f")};
+  std::string annots;
+  for (const Annotation &a : annotations) {
+    annots += std::to_string(objects.size() + 1) + " 0 R ";
+    objects.push_back("<< /Type /Annot /Subtype /Square /Rect [100 " + std::to_string(a.bottom) + " 300 " +
+                      std::to_string(a.bottom + 100) + "] /AP << /N 5 0 R >> /F " + std::to_string(a.flags) + " >>");
+  }
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [" + std::string(kA4MediaBox) +
+               "] /Contents 4 0 R /Annots [" + annots + "] >>";
+  BothWays both;
+  PrintBothWays(Held("annotations", PdfFile(objects)), both);
+  if (HasFatalFailure()) return;
+  // The picture is of the printable area, 1/6 inch in from the sheet's edges.
+  const auto at150 = [](double points) { return static_cast<int>((points / 72 - 1.0 / 6) * 150); };
+  for (const Annotation &a : annotations) {
+    SCOPED_TRACE(a.name);
+    const std::size_t centre =
+        static_cast<std::size_t>(at150(841.89 - a.bottom - 50)) * static_cast<std::size_t>(both.width) +
+        static_cast<std::size_t>(at150(200));
+    for (const auto &[mode, grey] : {std::pair{"raster", &both.raster}, std::pair{"vector", &both.vector}}) {
+      SCOPED_TRACE(mode);
+      if (a.printed)
+        EXPECT_LT((*grey)[centre], 100);
+      else
+        EXPECT_GT((*grey)[centre], 250);
+    }
+  }
+}
 }  // namespace
 }  // namespace melv::test

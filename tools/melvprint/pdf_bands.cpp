@@ -199,15 +199,17 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
   if (!started) device.startDoc(doc_.get());
   started = true;
   device.place(x, y, width, rows);
-  // The page as a whole-page rendering draws it (its crop box, rotation and
-  // annotations); the device moves it onto the strip.
-  Gfx *gfx = page->createGfx(&device, resolution, resolution, 0, false, true, -1, -1, -1, -1, false,
+  // The page as a whole-page rendering for print draws it (its crop box,
+  // rotation and the annotations marked for print, as the vector route
+  // does); the device moves it onto the strip.
+  constexpr bool kPrinting = true;
+  Gfx *gfx = page->createGfx(&device, resolution, resolution, 0, false, true, -1, -1, -1, -1, kPrinting,
                               stop != nullptr ? stop : PageAbortCheck, &device);
   page->display(gfx);
   Annots *annots = page->getAnnots();
   for (Annot *annot : annots->getAnnots()) {
     if (stop != nullptr ? stop(&device) : PageStopped()) break;
-    annot->draw(gfx, false);
+    annot->draw(gfx, kPrinting);
   }
   delete gfx;
   // Not drawn whole: what stopped it is the answer.

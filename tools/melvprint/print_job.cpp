@@ -266,6 +266,7 @@ class Job {
   std::unique_ptr<PageShapes> shapes_;
   PageShape shape_;   // of the device's pages
   std::vector<uint8_t> devmode_;  // the device's
+  std::vector<std::pair<PageShape, std::vector<uint8_t>>> devmodes_;  // of the shapes met
   Paper paper_;       // the device's sheet
   Paper firstPaper_;  // the first page's, for the summary
   int sheetChanges_ = 0;
@@ -318,21 +319,28 @@ void Job::read_paper() {
 }
 
 bool Job::change_sheet(const PageShape &shape, PageTimes &times, std::string &failure) {
-  JobDevmode job = MakeJobDevmode(choices_, shape);
-  if (job.bytes.empty() || !job.faults.empty()) {
-    failure = "the driver gives no device mode for the page's paper";
-    if (!job.failure.empty()) failure += ": " + job.failure;
-    return false;
+  // A document whose pages take turns between shapes asks the driver once
+  // for each shape's device mode.
+  auto made = std::find_if(devmodes_.begin(), devmodes_.end(), [&](const auto &m) { return m.first == shape; });
+  if (made == devmodes_.end()) {
+    JobDevmode job = MakeJobDevmode(choices_, shape);
+    if (job.bytes.empty() || !job.faults.empty()) {
+      failure = "the driver gives no device mode for the page's paper";
+      if (!job.failure.empty()) failure += ": " + job.failure;
+      return false;
+    }
+    made = devmodes_.insert(devmodes_.end(), {shape, std::move(job.bytes)});
   }
+  const std::vector<uint8_t> &devmode = made->second;
   shape_ = shape;
   // Another shape may ask for the same sheet (a size no paper matches
   // prints on the printer's own paper): the device stays.
-  if (job.bytes == devmode_) return true;
-  if (!PlatHostResetDevice(host_, reinterpret_cast<const DEVMODEW *>(job.bytes.data()))) {
+  if (devmode == devmode_) return true;
+  if (!PlatHostResetDevice(host_, reinterpret_cast<const DEVMODEW *>(devmode.data()))) {
     failure = page_failed(GetLastError());
     return false;
   }
-  devmode_ = std::move(job.bytes);
+  devmode_ = devmode;
   read_paper();
   ++sheetChanges_;
   times.sheet = SheetText(paper_);
@@ -546,6 +554,7 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   fitted_to_ = job.fitted_to;
   for (const std::string &note : job.notes) err_ << kTool.name << ": " << tool::escaped(note) << '\n';
   devmode = devmode_ = std::move(job.bytes);
+  devmodes_.push_back({shape_, devmode_});
   return tool::kExitDone;
 }
 

@@ -345,8 +345,10 @@ TEST(VectorImages, RotatedImagesStencilsAndColourKeysGoUnderAMaskOfTheirFootprin
       // 45 degrees: the square covers half its bounding box.
       {"rotated", "q 50.91 50.91 -50.91 50.91 288 288 cm " + kImage2x2 + " Q", 0xAACC, true, 0.5},
       {"sheared", "q 72 0 72 72 288 288 cm " + kImage2x2 + " Q", 0xAACC, true, 0.5},
-      // 8 samples, the first four 0: a stencil paints where a sample is 0.
-      {"stencil", "0 1 0 rg q 144 0 0 72 72 72 cm BI /W 8 /H 1 /IM true ID \x0F EI Q", 0xAAF0, false, 0.5},
+      // 8 samples, the first four 0: a stencil paints where a sample is 0,
+      // a source of its fill colour under the mask (the driver fills a call
+      // without a source whole).
+      {"stencil", "0 1 0 rg q 144 0 0 72 72 72 cm BI /W 8 /H 1 /IM true ID \x0F EI Q", 0xAACC, true, 0.5},
       // Red is keyed out: the mask leaves its quarter.
       {"colour key", Raw("q 144 0 0 72 72 72 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /Mask [255 255 0 0 0 0] ID "
                          "\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF EI Q"),
@@ -365,8 +367,8 @@ TEST(VectorImages, RotatedImagesStencilsAndColourKeysGoUnderAMaskOfTheirFootprin
     ASSERT_EQ(call.mask.size(), size_t(w) * size_t(h));
     const double set = double(std::count(call.mask.begin(), call.mask.end(), 1)) / double(call.mask.size());
     EXPECT_NEAR(set, c.coverage, 0.05);
-    if (!c.source) {
-      EXPECT_EQ(call.brush.rgb, 0x00FF00u) << "the fill colour paints";
+    if (std::string(c.name) == "stencil") {
+      EXPECT_EQ(SourcePixel(call, 1, h / 2), 0x00FF00u) << "the fill colour paints";
       const size_t middle = size_t(h / 2) * size_t(w);
       EXPECT_EQ(call.mask[middle + 1], 1) << "the left half paints";
       EXPECT_EQ(call.mask[middle + size_t(w) - 2], 0);

@@ -112,12 +112,26 @@ std::string ImagePdf() {
                   std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream"});
 }
 
+// Stencil masks, as bitmap fonts draw their glyphs: a checkerboard of 16 x 16
+// samples enlarged, painting where a sample is 0, where it is 1 (/Decode
+// [1 0]), in black and in a colour, and one turned.
+std::string StencilsPdf() {
+  std::string bits;
+  for (int y = 0; y < 16; ++y) bits += std::string(2, static_cast<char>((y / 2) % 2 != 0 ? 0xAA : 0x55));
+  const std::string mask = "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true /BitsPerComponent 1";
+  return MiniPdf("q 0 g 150 0 0 150 60 600 cm /A Do Q q 0 g 150 0 0 150 300 600 cm /B Do Q "
+                 "q 0.8 0.2 0.2 rg 150 0 0 150 60 350 cm /A Do Q q 0 g 106 106 -106 106 400 300 cm /A Do Q",
+                 "/XObject << /A 5 0 R /B 6 0 R >>",
+                 {StreamObject(mask, bits), StreamObject(mask + " /Decode [1 0]", bits)});
+}
+
 TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
   const std::string corpus = std::string(MELV_SOURCE_DIR) + "/fuzz/corpus/vector_pdf/";
   const std::pair<std::string, std::string> kPdfs[] = {
       {"clips", corpus + "clips.pdf"},   {"images", corpus + "images.pdf"}, {"paths", corpus + "paths.pdf"},
       {"sample", corpus + "sample.pdf"}, {"text", corpus + "text.pdf"},     {"held-out text", TextPdf()},
       {"held-out shapes", Held("shapes", ShapesPdf())}, {"held-out image", Held("image", ImagePdf())},
+      {"held-out stencils", Held("stencils", StencilsPdf())},
   };
   for (const auto &[name, pdf] : kPdfs) {
     SCOPED_TRACE(name);

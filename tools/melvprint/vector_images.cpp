@@ -2,9 +2,10 @@
 // not) goes as an engine bitmap stretched onto its rectangle; a rotated or
 // sheared one, or one with a mask, as its device bounding box at device
 // resolution under a one-bit mask of the pixels it covers (ROP4 0xAACC:
-// the image where the mask is set, the page elsewhere); a stencil mask as a
-// one-bit mask painting the fill colour where it is set (ROP4 0xAAF0). Soft
-// masks are drawn opaque and reported.
+// the image where the mask is set, the page elsewhere); a stencil mask the
+// same way, as a bitmap of the fill colour under its mask (the driver fills
+// a call without a source whole, whatever its mask). Soft masks are drawn
+// opaque and reported.
 #include <poppler/GfxState.h>
 #include <poppler/Stream.h>
 
@@ -18,7 +19,6 @@ namespace melv::print {
 namespace {
 
 constexpr ROP4 kImageUnderMask = 0xAACC;
-constexpr ROP4 kFillUnderMask = 0xAAF0;
 // Image data is read whole up to this many samples.
 constexpr double kMaxImageSamples = 64e6;
 
@@ -83,7 +83,7 @@ struct VectorDevice::Sampler {
   const std::vector<uint8_t> *keyed = nullptr;
   int maskWidth = 0, maskHeight = 0;
   const std::vector<uint8_t> *mask = nullptr;
-  const PLATHOSTBRUSH *fill = nullptr;  // a stencil's colour
+  const uint8_t *fill = nullptr;  // a stencil's colour as B, G, R bytes
 };
 
 bool VectorDevice::axis_aligned_rect(GfxState *state, RECTL &dest, bool &flipX, bool &flipY) {
@@ -130,10 +130,8 @@ void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
     return;
   }
   const LONG w = right - left, h = bottom - top;
-  OwnedBitmap mask(w, h, BMF_1BPP);
-  std::unique_ptr<OwnedBitmap> colours;
-  if (s.bgr != nullptr) colours = std::make_unique<OwnedBitmap>(w, h, BMF_24BPP);
-  if (mask.get() == nullptr || (colours && colours->get() == nullptr)) {
+  OwnedBitmap mask(w, h, BMF_1BPP), colours(w, h, BMF_24BPP);
+  if (mask.get() == nullptr || colours.get() == nullptr) {
     note("images that could not be made (no memory)");
     return;
   }
@@ -142,7 +140,7 @@ void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
   bool any = false;
   for (LONG y = 0; y < h; ++y) {
     uint8_t *maskRow = mask.row(y);
-    uint8_t *colourRow = colours ? colours->row(y) : nullptr;
+    uint8_t *colourRow = colours.row(y);
     const double py = top + y + 0.5 - offset_.y - m[5];
     for (LONG x = 0; x < w; ++x) {
       const double px = left + x + 0.5 - offset_.x - m[4];
@@ -159,13 +157,12 @@ void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
       }
       maskRow[x >> 3] = uint8_t(maskRow[x >> 3] | (0x80 >> (x & 7)));
       any = true;
-      if (colourRow != nullptr) std::copy_n(s.bgr->data() + at * 3, 3, colourRow + x * 3);
+      std::copy_n(s.bgr != nullptr ? s.bgr->data() + at * 3 : s.fill, 3, colourRow + x * 3);
     }
   }
   if (!any || !may_draw()) return;
   const RECTL dest{left, top, right, bottom};
-  answer(colours ? target_.masked(colours->get(), mask.get(), current_clip(), dest, nullptr, kImageUnderMask)
-                 : target_.masked(nullptr, mask.get(), current_clip(), dest, s.fill, kFillUnderMask));
+  answer(target_.masked(colours.get(), mask.get(), current_clip(), dest, nullptr, kImageUnderMask));
 }
 
 void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int width, int height, bool invert, bool,
@@ -179,14 +176,12 @@ void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int wid
   ReadStencil(str, width, height, invert, set);
   GfxRGB rgb;
   state->getFillRGB(&rgb);
-  const PLATHOSTBRUSH brush{PLATHOST_BRUSH_SOLID,
-                            ULONG(colToByte(rgb.r)) | ULONG(colToByte(rgb.g)) << 8 | ULONG(colToByte(rgb.b)) << 16,
-                            0, 0};
+  const uint8_t bgr[3] = {colToByte(rgb.b), colToByte(rgb.g), colToByte(rgb.r)};
   Sampler s;
   s.width = s.maskWidth = width;
   s.height = s.maskHeight = height;
   s.mask = &set;
-  s.fill = &brush;
+  s.fill = bgr;
   draw_sampled(state, s);
 }
 

@@ -266,7 +266,6 @@ class Job {
   std::unique_ptr<PageShapes> shapes_;
   PageShape shape_;   // of the device's pages
   std::vector<uint8_t> devmode_;  // the device's
-  std::vector<std::pair<PageShape, std::vector<uint8_t>>> devmodes_;  // of the shapes met
   Paper paper_;       // the device's sheet
   Paper firstPaper_;  // the first page's, for the summary
   int sheetChanges_ = 0;
@@ -319,28 +318,21 @@ void Job::read_paper() {
 }
 
 bool Job::change_sheet(const PageShape &shape, PageTimes &times, std::string &failure) {
-  // A document whose pages take turns between shapes asks the driver once
-  // for each shape's device mode.
-  auto made = std::find_if(devmodes_.begin(), devmodes_.end(), [&](const auto &m) { return m.first == shape; });
-  if (made == devmodes_.end()) {
-    JobDevmode job = MakeJobDevmode(choices_, shape);
-    if (job.bytes.empty() || !job.faults.empty()) {
-      failure = "the driver gives no device mode for the page's paper";
-      if (!job.failure.empty()) failure += ": " + job.failure;
-      return false;
-    }
-    made = devmodes_.insert(devmodes_.end(), {shape, std::move(job.bytes)});
+  JobDevmode job = MakeJobDevmode(choices_, shape);
+  if (job.bytes.empty() || !job.faults.empty()) {
+    failure = "the driver gives no device mode for the page's paper";
+    if (!job.failure.empty()) failure += ": " + job.failure;
+    return false;
   }
-  const std::vector<uint8_t> &devmode = made->second;
   shape_ = shape;
   // Another shape may ask for the same sheet (a size no paper matches
   // prints on the printer's own paper): the device stays.
-  if (devmode == devmode_) return true;
-  if (!PlatHostResetDevice(host_, reinterpret_cast<const DEVMODEW *>(devmode.data()))) {
+  if (job.bytes == devmode_) return true;
+  if (!PlatHostResetDevice(host_, reinterpret_cast<const DEVMODEW *>(job.bytes.data()))) {
     failure = page_failed(GetLastError());
     return false;
   }
-  devmode_ = devmode;
+  devmode_ = std::move(job.bytes);
   read_paper();
   ++sheetChanges_;
   times.sheet = SheetText(paper_);
@@ -554,7 +546,6 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   fitted_to_ = job.fitted_to;
   for (const std::string &note : job.notes) err_ << kTool.name << ": " << tool::escaped(note) << '\n';
   devmode = devmode_ = std::move(job.bytes);
-  devmodes_.push_back({shape_, devmode_});
   return tool::kExitDone;
 }
 

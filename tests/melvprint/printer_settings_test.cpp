@@ -1,6 +1,6 @@
-// The settings a job prints with: each page's orientation and paper follow
-// the page (a landscape page prints landscape at actual size, a page of one
-// of the printer's papers on that paper), the user's settings
+// The settings a job prints with: each document's orientation and paper
+// follow its first page (a landscape page prints landscape at actual size, a
+// page of one of the printer's papers on that paper), the user's settings
 // reach the job's PJL through the driver's rules, and a printer that exists
 // in the state root is used as it is, its printer data kept; one of another
 // driver is refused. In vector mode, whose records carry the geometry, so
@@ -121,122 +121,6 @@ TEST(PrinterSettings, EachDocumentPrintsInItsPagesOrientationOnTheMatchingPaperA
     EXPECT_NEAR(printed.squareBottom - printed.squareTop, 10 * kDotsPerMm, 2);
     EXPECT_NEAR(printed.squareLeft, c.squareLeftMm * kDotsPerMm, 3);
     EXPECT_NEAR(printed.squareTop, c.squareTopMm * kDotsPerMm, 3);
-  }
-}
-
-// A document of pages of several papers and orientations: each page prints
-// on its own paper in its own orientation at actual size, the device reset
-// between pages as an application resets its printer; what the user names
-// holds for every page. The page lines name each new sheet.
-TEST(PrinterSettings, EachPageOfADocumentPrintsOnItsOwnPaperAndOrientation) {
-  struct Page {
-    const char *mediaBox;
-    int rotate;
-  };
-  constexpr size_t kPages = 6;
-  const Page pages[kPages] = {{kA4MediaBox, 0},          {"0 0 841.89 595.276", 0}, {"0 0 419.528 595.276", 0},
-                        {"0 0 612 792", 0},         {kA4MediaBox, 90},         {"0 0 300 300", 0}};
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  std::string kids;
-  for (const Page &page : pages) {
-    const size_t number = objects.size() + 1;
-    kids += std::to_string(number) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + std::string(page.mediaBox) + "] /Rotate " +
-                      std::to_string(page.rotate) + " /Contents " + std::to_string(number + 1) + " 0 R >>");
-    objects.push_back(StreamObject("", kSquare));
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
-  struct Expected {
-    const char *orientation, *paper;
-    bool actualSize;
-  };
-  const struct {
-    const char *name;
-    std::vector<std::string> args;
-    Expected want[kPages];
-  } cases[] = {
-      {"each page its own",
-       {},
-       {{"PORTRAIT", "A4", true},
-        {"LANDSCAPE", "A4", true},
-        {"PORTRAIT", "A5", true},
-        {"PORTRAIT", "LETTER", true},
-        {"LANDSCAPE", "A4", true},
-        // No paper's size: fitted to the printer's own paper.
-        {"PORTRAIT", "A4", false}}},
-      {"--portrait for all",
-       {"--portrait"},
-       {{"PORTRAIT", "A4", true},
-        {"PORTRAIT", "A4", false},
-        {"PORTRAIT", "A5", true},
-        {"PORTRAIT", "LETTER", true},
-        {"PORTRAIT", "A4", false},
-        {"PORTRAIT", "A4", false}}},
-      {"the paper named",
-       {"-o", "APLPAGESIZE=A4"},
-       {{"PORTRAIT", "A4", true},
-        {"LANDSCAPE", "A4", true},
-        {"PORTRAIT", "A4", false},
-        {"PORTRAIT", "A4", false},
-        {"LANDSCAPE", "A4", true},
-        {"PORTRAIT", "A4", false}}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    const PrintRun run = Print(PdfFile(objects), c.args);
-    ASSERT_EQ(run.exit, 0) << run.err;
-    const std::vector<uint8_t> bytes = ReadBytes(root() / "page.melv");  // the blocks point into it
-    Collected got;
-    ASSERT_EQ(exit_of(bytes, {}, got), 0) << got.messages();
-    // The job-start PJL in force for each page, and the square's size.
-    std::map<int, std::map<std::string, std::string>> pjl;
-    for (const dump::Block &block : got.blocks) {
-      if (block.kind != dump::BlockKind::job_start) continue;
-      for (const std::string &line : dump::pjl_display_lines(block.payload, false)) {
-        const size_t set = line.find("@PJL SET "), equals = line.find(" = ");
-        if (set == std::string::npos || equals == std::string::npos) continue;
-        const std::string value = line.substr(equals + 3);
-        pjl[block.page][line.substr(set + 9, equals - set - 9)] = value.substr(0, value.find(' '));
-      }
-    }
-    std::map<int, long> squareWidth, sheetWidth, sheetHeight;
-    for (const dump::Record &record : got.records) {
-      const auto field = [&](const char *name) {
-        return record.field(name) ? static_cast<long>(record.field(name)->value) : -1;
-      };
-      if (record.opcode == 96) {
-        sheetWidth[record.page] = field("width");
-        sheetHeight[record.page] = field("height");
-      } else if (record.opcode == 18) {
-        squareWidth[record.page] = field("bounds right") - field("bounds left");
-      }
-    }
-    int changes = 0;
-    for (int page = 1; page <= static_cast<int>(kPages); ++page) {
-      SCOPED_TRACE("page " + std::to_string(page));
-      const Expected &want = c.want[page - 1];
-      const auto inForce = pjl.upper_bound(page);
-      ASSERT_NE(inForce, pjl.begin());
-      const std::map<std::string, std::string> &job = std::prev(inForce)->second;
-      EXPECT_EQ(job.at("ORIENTATION"), want.orientation);
-      EXPECT_EQ(job.at("PAPER"), want.paper);
-      EXPECT_EQ(sheetWidth[page] > sheetHeight[page], std::string(want.orientation) == "LANDSCAPE");
-      if (want.actualSize)
-        EXPECT_NEAR(squareWidth[page], 10 * kDotsPerMm, 2);
-      else
-        EXPECT_GT(std::abs(squareWidth[page] - 10 * kDotsPerMm), 4) << "fitted to the paper";
-      const bool changed = page > 1 && (std::string(want.orientation) != c.want[page - 2].orientation ||
-                                        std::string(want.paper) != c.want[page - 2].paper);
-      changes += changed;
-      EXPECT_EQ(pjl.count(page) == 1, page == 1 || changed) << "a device reset only where the sheet changes";
-      const size_t line = run.err.find("page " + std::to_string(page) + "/6: ");
-      ASSERT_NE(line, std::string::npos) << run.err;
-      const std::string text = run.err.substr(line, run.err.find('\n', line) - line);
-      EXPECT_EQ(text.find(", on a sheet ") != std::string::npos, changed) << text;
-    }
-    EXPECT_NE(run.out.find("sheets:     the paper or orientation changes " + std::to_string(changes)),
-              std::string::npos)
-        << run.out;
   }
 }
 

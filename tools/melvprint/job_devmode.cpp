@@ -20,6 +20,11 @@ constexpr double kTenthsMmPerPoint = 254.0 / 72.0;
 constexpr double kMatchToleranceTenthsMm = kPaperToleranceMm * 10;
 constexpr uint32_t kCustomPaper = 256;
 
+struct DriverPaper {
+  uint32_t value;
+  MelvDrvExtent size;
+};
+
 // A list capability of the numeric interface: the count, then the fill.
 template <typename T>
 std::vector<T> Listed(MelvDrvHandle session, uint32_t code) {
@@ -31,10 +36,44 @@ std::vector<T> Listed(MelvDrvHandle session, uint32_t code) {
   return out;
 }
 
+// The printer's papers with their sizes, as the driver lists them.
+std::vector<DriverPaper> Papers(const std::string &printer) {
+  const std::string name = jobsettings::DriverText(printer);
+  const MelvDrvHandle session = static_cast<MelvDrvHandle>(MELVDrvEnable(name.c_str()));
+  if (session == 0) return {};
+  const std::vector<uint32_t> values = Listed<uint32_t>(session, MELVDRV_CAP_PAPERS);
+  const std::vector<MelvDrvExtent> sizes = Listed<MelvDrvExtent>(session, MELVDRV_CAP_PAPER_EXTENTS);
+  MELVDrvDisable(session);
+  std::vector<DriverPaper> papers;
+  for (size_t i = 0; i < values.size() && i < sizes.size(); ++i)
+    if (values[i] != kCustomPaper && sizes[i].lWidth > 0 && sizes[i].lLength > 0) papers.push_back({values[i], sizes[i]});
+  return papers;
+}
+
 // How far a page's sides are from a paper's, the larger of the two
 // differences, with the page either way round.
-double Distance(double w, double h, double pw, double pl) {
+double Distance(double w, double h, const MelvDrvExtent &size) {
+  const double pw = size.lWidth, pl = size.lLength;
   return std::min(std::max(std::fabs(w - pw), std::fabs(h - pl)), std::max(std::fabs(w - pl), std::fabs(h - pw)));
+}
+
+// The paper a page of this size prints on: the nearest within the
+// tolerance; 0 for none. A user's own size as near as a standard paper
+// (a custom slot holding A4) leaves the page on the standard paper, with
+// its margins and its PAPER name.
+uint32_t MatchingPaper(const std::vector<DriverPaper> &papers, double width_pt, double height_pt) {
+  const double w = width_pt * kTenthsMmPerPoint, h = height_pt * kTenthsMmPerPoint;
+  uint32_t best = 0;
+  double nearest = kMatchToleranceTenthsMm;
+  for (const DriverPaper &paper : papers) {
+    const double distance = Distance(w, h, paper.size);
+    const bool standard_for_own = distance == nearest && best > kCustomPaper && paper.value < kCustomPaper;
+    if (best == 0 ? distance <= nearest : distance < nearest || standard_for_own) {
+      nearest = distance;
+      best = paper.value;
+    }
+  }
+  return best;
 }
 
 bool Named(const std::vector<jobsettings::Setting> &settings, const char *name) {
@@ -92,7 +131,7 @@ std::vector<ItemSetting> RenderItems(const JobChoices &choices) {
 
 }  // namespace
 
-JobDevmode MakeJobDevmode(const JobChoices &choices, const PageShape &shape) {
+JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double height_pt) {
   JobDevmode job;
   const auto session = jobsettings::CommandSession::Open(choices.printer);
   if (!session) {
@@ -126,49 +165,19 @@ JobDevmode MakeJobDevmode(const JobChoices &choices, const PageShape &shape) {
     job.failure = "the driver hands out no device mode for the settings";
     return job;
   }
+  const bool paper_named = Named(settings, "APLPAGESIZE");
+  const uint32_t paper = paper_named ? 0 : MatchingPaper(Papers(choices.printer), width_pt, height_pt);
   const bool orient = choices.orientation != Orientation::document || !Named(settings, "APLPAGELAYOUT");
+  const bool landscape = choices.orientation == Orientation::landscape ||
+                         (choices.orientation == Orientation::document && width_pt > height_pt);
   job.dpi = choices.dpi != 0 ? choices.dpi : SettingsDpi(job.bytes);
-  SetPublic(job.bytes, choices, job.dpi, shape.paper, shape.landscape, orient);
+  SetPublic(job.bytes, choices, job.dpi, paper, landscape, orient);
   std::string why;
   if (!SetRenderItems(choices.printer, job.bytes, RenderItems(choices), choices.texts, why)) {
     job.bytes.clear();
     job.failure = why;
   }
   return job;
-}
-
-PageShapes::PageShapes(const JobChoices &choices)
-    : orientation_(choices.orientation) {
-  if (Named(choices.settings, "APLPAGESIZE")) return;
-  const std::string name = jobsettings::DriverText(choices.printer);
-  const MelvDrvHandle session = static_cast<MelvDrvHandle>(MELVDrvEnable(name.c_str()));
-  if (session == 0) return;
-  const std::vector<uint32_t> values = Listed<uint32_t>(session, MELVDRV_CAP_PAPERS);
-  const std::vector<MelvDrvExtent> sizes = Listed<MelvDrvExtent>(session, MELVDRV_CAP_PAPER_EXTENTS);
-  MELVDrvDisable(session);
-  for (size_t i = 0; i < values.size() && i < sizes.size(); ++i)
-    if (values[i] != kCustomPaper && sizes[i].lWidth > 0 && sizes[i].lLength > 0)
-      papers_.push_back({values[i], sizes[i].lWidth, sizes[i].lLength});
-}
-
-// The paper is the nearest within the tolerance. A user's own size as near
-// as a standard paper (a custom slot holding A4) leaves the page on the
-// standard paper, with its margins and its PAPER name.
-PageShape PageShapes::of(double width_pt, double height_pt) const {
-  PageShape shape;
-  const double w = width_pt * kTenthsMmPerPoint, h = height_pt * kTenthsMmPerPoint;
-  double nearest = kMatchToleranceTenthsMm;
-  for (const PaperSize &paper : papers_) {
-    const double distance = Distance(w, h, static_cast<double>(paper.width), static_cast<double>(paper.length));
-    const bool standard_for_own = distance == nearest && shape.paper > kCustomPaper && paper.value < kCustomPaper;
-    if (shape.paper == 0 ? distance <= nearest : distance < nearest || standard_for_own) {
-      nearest = distance;
-      shape.paper = paper.value;
-    }
-  }
-  shape.landscape =
-      orientation_ == Orientation::landscape || (orientation_ == Orientation::document && width_pt > height_pt);
-  return shape;
 }
 
 }  // namespace melv::print

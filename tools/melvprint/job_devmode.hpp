@@ -3,13 +3,11 @@
 //   - the printer's stored defaults and the user's settings (-o, -n) through
 //     the command-string interface, whose rules judge them and which hands
 //     the device mode back (job_settings.hpp);
-//   - the page's orientation and paper as print dialogs choose them (a page
-//     that matches one of the printer's papers, as the driver lists them
-//     with their sizes, prints on that paper; a page wider than high prints
-//     landscape), in the device mode's public members, unless the user
-//     named the paper or orientation: the first page's opens the job, and
-//     a later page of another shape gets a device mode of its own, as an
-//     application resets its printer between pages;
+//   - the document's orientation and paper as print dialogs choose them
+//     from its first page (a page that matches one of the printer's papers,
+//     as the driver lists them with their sizes, prints on that paper; a
+//     page wider than high prints landscape), in the device mode's public
+//     members, unless the user named the paper or orientation;
 //   - the resolution melvprint renders at when one is asked for (else the
 //     printer's, which the settings hold) and the colour, in the public
 //     members too; the driver's render modes that no interface offers (one bit per
@@ -58,30 +56,8 @@ struct JobDevmode {
   std::string fitted_to;
 };
 
-// What a page asks of the device mode: the printer's paper it matches (0:
-// none, or the user named the paper) and whether it prints landscape.
-struct PageShape {
-  uint32_t paper = 0;
-  bool landscape = false;
-  bool operator==(const PageShape &) const = default;
-};
-
-// The shapes of a job's pages, from the printer's papers read once.
-class PageShapes {
- public:
-  explicit PageShapes(const JobChoices &choices);
-  // A page of `width_pt` x `height_pt` as displayed (its rotation applied).
-  PageShape of(double width_pt, double height_pt) const;
-
- private:
-  struct PaperSize {
-    uint32_t value;
-    long width, length;  // tenths of a millimetre
-  };
-  std::vector<PaperSize> papers_;  // none when the user named the paper
-  Orientation orientation_;
-};
-
-JobDevmode MakeJobDevmode(const JobChoices &choices, const PageShape &shape);
+// `width_pt` x `height_pt`: the first page as displayed (its rotation
+// applied).
+JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double height_pt);
 
 }  // namespace melv::print

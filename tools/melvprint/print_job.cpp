@@ -62,7 +62,7 @@ constexpr tool::Tool kTool{
     "  -o, --option NAME=VALUE  a job setting the printer's rules judge (melvset\n"
     "                    PRINTER -l lists them); a refused one stops the job\n"
     "  -n, --copies N    the number of copies (the setting COPIES)\n"
-    "      --landscape, --portrait  the orientation (default: each page's)\n"
+    "      --landscape, --portrait  the orientation (default: the first page's)\n"
     "      --out FILE    the MELV file (default: PDF.melv; needed for -); - writes\n"
     "                    the standard output, and a device or FIFO is written into;\n"
     "                    a reader of it that leaves cancels the job\n"
@@ -77,12 +77,10 @@ constexpr tool::Tool kTool{
     "      --vector      vector mode: paths, clips, images and text instead of page bands\n"
     "      --text-bitmaps  with --vector: text as downloaded glyph bitmaps\n"
     "      --page-time SECONDS  the processor time one page may take (default 60)\n"
-    "Each page within 2 mm of one of the printer's papers (either way round)\n"
-    "prints on the nearest such paper at actual size, any other fitted to the\n"
-    "printer's paper and centred: a page of another paper or orientation than\n"
-    "the page before gets a device mode of its own, as an application resets\n"
-    "its printer. -o PAPER=NAME names another paper to print on, to which the\n"
-    "printer fits the pages. -n and -o COPIES, or --dpi and -o of a resolution\n"
+    "A page within 2 mm of one of the printer's papers (either way round) prints\n"
+    "on the nearest such paper at actual size; any other is fitted to the paper\n"
+    "and centred. -o PAPER=NAME names another paper to print on, to which the\n"
+    "printer fits the page. -n and -o COPIES, or --dpi and -o of a resolution\n"
     "command, that disagree are a usage error.\n"
     "A page the PDF library cannot read whole (damaged content), whose objects nest\n"
     "deeper than the renderer allows, whose graphics states take more than 128 MiB\n"
@@ -133,12 +131,6 @@ std::string Fixed(double value, int decimals) {
   char text[32];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
-}
-
-// 210 x 297 mm portrait
-std::string SheetText(const Paper &paper) {
-  const auto mm = [&](LONG pixels) { return std::to_string(std::lround(pixels * kMmPerInch / paper.dpi)); };
-  return mm(paper.width) + " x " + mm(paper.height) + " mm " + (paper.width > paper.height ? "landscape" : "portrait");
 }
 
 // What the band callback needs for a page, and what it measured.
@@ -214,11 +206,6 @@ class Job {
   // The job's device mode; an exit code after the messages of what stops it.
   int make_devmode(std::vector<uint8_t> &devmode);
   int open_driver(const std::vector<uint8_t> &devmode);
-  // The sheet of the driver's device, as its device description gives it.
-  void read_paper();
-  // A page of another shape than the page before gets a device mode of its
-  // own, as an application resets its printer between pages.
-  bool change_sheet(const PageShape &shape, PageTimes &times, std::string &failure);
   int print_pages(const std::string &doc_name);
   int run();
   // The checks, pictures and summary of a printed job in the temporary.
@@ -262,13 +249,7 @@ class Job {
   std::string fitted_to_;  // the paper the printer fits the pages to, if any
   std::string rootGiven_;           // empty: a temporary root
   const char *rootFrom_ = nullptr;  // the option or variable that named it
-  JobChoices choices_;
-  std::unique_ptr<PageShapes> shapes_;
-  PageShape shape_;   // of the device's pages
-  std::vector<uint8_t> devmode_;  // the device's
-  Paper paper_;       // the device's sheet
-  Paper firstPaper_;  // the first page's, for the summary
-  int sheetChanges_ = 0;
+  Paper paper_;
   bool spooled_ = false;
   DWORD job_ = 0;
   bool delivered_ = false;  // the job's bytes are under the output's name
@@ -302,12 +283,6 @@ int Job::open_driver(const std::vector<uint8_t> &devmode) {
     host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, PLATHOST_SPOOLED);
     if (host_ == nullptr) return failed_call("the driver cannot be opened for spooled playback", GetLastError());
   }
-  read_paper();
-  firstPaper_ = paper_;
-  return tool::kExitDone;
-}
-
-void Job::read_paper() {
   const GDIINFO &g = *PlatHostGdiInfo(host_);
   paper_.dpi = g.ulLogPixelsX;
   paper_.printableWidth = static_cast<LONG>(g.ulHorzRes);
@@ -315,28 +290,7 @@ void Job::read_paper() {
   paper_.width = g.szlPhysSize.cx;
   paper_.height = g.szlPhysSize.cy;
   paper_.offset = g.ptlPhysOffset;
-}
-
-bool Job::change_sheet(const PageShape &shape, PageTimes &times, std::string &failure) {
-  JobDevmode job = MakeJobDevmode(choices_, shape);
-  if (job.bytes.empty() || !job.faults.empty()) {
-    failure = "the driver gives no device mode for the page's paper";
-    if (!job.failure.empty()) failure += ": " + job.failure;
-    return false;
-  }
-  shape_ = shape;
-  // Another shape may ask for the same sheet (a size no paper matches
-  // prints on the printer's own paper): the device stays.
-  if (job.bytes == devmode_) return true;
-  if (!PlatHostResetDevice(host_, reinterpret_cast<const DEVMODEW *>(job.bytes.data()))) {
-    failure = page_failed(GetLastError());
-    return false;
-  }
-  devmode_ = std::move(job.bytes);
-  read_paper();
-  ++sheetChanges_;
-  times.sheet = SheetText(paper_);
-  return true;
+  return tool::kExitDone;
 }
 
 bool Job::print_page(int index, PageTimes &times, std::string &failure) {
@@ -347,8 +301,6 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
     failure = "the renderer cannot read the page";
     return false;
   }
-  if (const PageShape shape = shapes_->of(w, h); !(shape == shape_) && !change_sheet(shape, times, failure))
-    return false;
   const Placement placement = PlacePage(w, h, paper_);
   if (vector_) {
     // The driver's and the host's share: the page's start and end and the
@@ -391,9 +343,7 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
     failure = page.failure.empty() ? page_failed(error) : page.failure;
     return false;
   }
-  times.bands = page.bands;
-  times.render_seconds = page.render;
-  times.driver_seconds = took - page.render;
+  times = PageTimes{page.bands, page.render, took - page.render};
   return true;
 }
 
@@ -421,7 +371,7 @@ int Job::print_pages(const std::string &doc_name) {
       if (!r_.vector) err_ << page.bands << " bands, ";
       if (bytes) err_ << Grouped(*bytes) << " bytes, ";
       err_ << (r_.vector ? "interpretation " : "render ") << Fixed(page.render_seconds, 2) << " s, driver "
-           << Fixed(page.driver_seconds, 2) << " s" << (page.sheet.empty() ? "" : ", on a sheet " + page.sheet) << '\n';
+           << Fixed(page.driver_seconds, 2) << " s\n";
     }
   };
   SetPageProgress([&](int number, double seconds) {
@@ -535,17 +485,14 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   choices.text_bitmaps = r_.text_bitmaps;
   choices.items = r_.items;
   choices.texts = r_.texts;
-  choices_ = choices;
-  shapes_ = std::make_unique<PageShapes>(choices_);
-  shape_ = shapes_->of(width, height);
-  JobDevmode job = MakeJobDevmode(choices_, shape_);
+  JobDevmode job = MakeJobDevmode(choices, width, height);
   for (const std::string &fault : job.faults) err_ << kTool.name << ": " << tool::escaped(fault) << '\n';
   if (!job.faults.empty()) return tool::kExitFaults;
   if (job.bytes.empty()) return fail(job.failure);
   dpi_ = job.dpi;
   fitted_to_ = job.fitted_to;
   for (const std::string &note : job.notes) err_ << kTool.name << ": " << tool::escaped(note) << '\n';
-  devmode = devmode_ = std::move(job.bytes);
+  devmode = std::move(job.bytes);
   return tool::kExitDone;
 }
 
@@ -729,19 +676,17 @@ int Job::finish(const std::string &output, const std::string &pictures) {
   const std::vector<dump::PagePicture> &pages = stream.pictures;
 
   const double total = render_ + driver_;
+  const auto mm = [&](LONG pixels) { return std::to_string(std::lround(pixels * kMmPerInch / paper_.dpi)); };
   out << "input:      " << tool::display_name(r_.input) << '\n'
        << "output:     " << tool::display_output_name(output) << " (" << Grouped(stream.bytes) << " bytes)\n"
        << "printer:    " << tool::escaped(printer_) << '\n'
        << "root:       " << root_text() << '\n'
        << "pages:      " << summary.pages << '\n'
-       << "resolution: " << firstPaper_.dpi << " dpi (" << resolution_source() << "), "
-       << (fitted_to_.empty() ? "sheet " : "page ") << SheetText(firstPaper_) << ", printable "
-       << Grouped(firstPaper_.printableWidth) << " x " << Grouped(firstPaper_.printableHeight) << " dots"
-       << (fitted_to_.empty() ? std::string() : ", fitted by the printer to " + fitted_to_) << '\n';
-  if (sheetChanges_ > 0)
-    out << "sheets:     the paper or orientation changes " << sheetChanges_
-        << (sheetChanges_ == 1 ? " time" : " times") << " between pages, as their lines say\n";
-  out
+       << "resolution: " << paper_.dpi << " dpi (" << resolution_source() << "), " << (fitted_to_.empty() ? "sheet " : "page ") << mm(paper_.width) << " x "
+       << mm(paper_.height) << " mm "
+       << (paper_.width > paper_.height ? "landscape" : "portrait") << ", printable "
+       << Grouped(paper_.printableWidth) << " x " << Grouped(paper_.printableHeight) << " dots"
+       << (fitted_to_.empty() ? std::string() : ", fitted by the printer to " + fitted_to_) << '\n'
        << "images:     " << stream.format << ", "
        << (r_.vector ? std::string("vector mode") : Grouped(static_cast<uint64_t>(bands_)) + " bands")
        << (spooled_ ? " (spooled playback)" : "") << '\n'

@@ -94,7 +94,6 @@ int Run(const std::vector<std::string> &args, std::ostream &out, std::ostream &e
 struct PageTimes {
   int bands = 0;
   double render_seconds = 0, driver_seconds = 0;
-  std::string sheet;  // the page's sheet when it is not the page before's
 };
 int PrintPagesOnly(const PrintRequest &request, std::ostream &err, const std::function<void()> &ready,
                    std::vector<PageTimes> &times);

@@ -1,6 +1,7 @@
 // The settings a job prints with: each document's orientation and paper
 // follow its first page (a landscape page prints landscape at actual size, a
-// page of one of the printer's papers on that paper), the user's settings
+// page of one of the printer's papers on that paper; a later page lying the
+// other way round is turned onto the sheet), the user's settings
 // reach the job's PJL through the driver's rules, and a printer that exists
 // in the state root is used as it is, its printer data kept; one of another
 // driver is refused. In vector mode, whose records carry the geometry, so
@@ -122,6 +123,96 @@ TEST(PrinterSettings, EachDocumentPrintsInItsPagesOrientationOnTheMatchingPaperA
     EXPECT_NEAR(printed.squareLeft, c.squareLeftMm * kDotsPerMm, 3);
     EXPECT_NEAR(printed.squareTop, c.squareTopMm * kDotsPerMm, 3);
   }
+}
+
+// A document whose later pages lie the other way round than its first: the
+// job keeps the first page's sheet (one job, so copies and two-sided
+// printing stay whole), and a page of that paper turned prints on it at
+// actual size, turned the way the printer turns a landscape job (its lower
+// left corner to the sheet's lower right); a page of no paper's size is
+// fitted. With the orientation given, pages are not turned.
+TEST(PrinterSettings, ALaterPageLyingTheOtherWayIsTurnedOntoTheSheetAtActualSize) {
+  constexpr size_t kPages = 4;
+  const struct {
+    const char *mediaBox;
+    int rotate;
+  } pages[kPages] = {{kA4MediaBox, 0}, {"0 0 841.89 595.276", 0}, {kA4MediaBox, 90}, {"0 0 400 300", 0}};
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (const auto &page : pages) {
+    const size_t number = objects.size() + 1;
+    kids += std::to_string(number) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + std::string(page.mediaBox) + "] /Rotate " +
+                      std::to_string(page.rotate) + " /Contents " + std::to_string(number + 1) + " 0 R >>");
+    objects.push_back(StreamObject("", kSquare));
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+  const double margin = 25.4 / 6;
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    bool actualSize[kPages];
+  } cases[] = {
+      {"the document's orientation", {}, {true, true, true, false}},
+      {"--portrait", {"--portrait"}, {true, false, false, false}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrintRun run = Print(PdfFile(objects), c.args);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const std::vector<uint8_t> bytes = ReadBytes(root() / "page.melv");  // the blocks point into it
+    Collected got;
+    ASSERT_EQ(exit_of(bytes, {}, got), 0) << got.messages();
+    EXPECT_EQ(std::count_if(got.blocks.begin(), got.blocks.end(),
+                            [](const dump::Block &b) { return b.kind == dump::BlockKind::job_start; }),
+              1)
+        << "one job, no device reset";
+    std::map<int, RECTL> square;
+    std::map<int, bool> portrait;
+    for (const dump::Record &record : got.records) {
+      const auto field = [&](const char *name) {
+        return record.field(name) ? static_cast<LONG>(record.field(name)->value) : -1;
+      };
+      if (record.opcode == 96) portrait[record.page] = field("width") < field("height");
+      if (record.opcode == 18)
+        square[record.page] = {field("bounds left"), field("bounds top"), field("bounds right"),
+                               field("bounds bottom")};
+    }
+    for (int page = 1; page <= static_cast<int>(kPages); ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      EXPECT_TRUE(portrait[page]) << "the first page's sheet";
+      const RECTL &r = square[page];
+      if (!c.actualSize[page - 1]) {
+        EXPECT_GT(std::abs(r.right - r.left - 10 * kDotsPerMm), 4) << "fitted";
+        continue;
+      }
+      EXPECT_NEAR(r.right - r.left, 10 * kDotsPerMm, 2);
+      EXPECT_NEAR(r.bottom - r.top, 10 * kDotsPerMm, 2);
+      // Page 3's rotation turned back: its square lies where page 1's does.
+      const bool turned = page == 2;
+      EXPECT_NEAR(r.left, (turned ? 210 - 20 - margin : 10 - margin) * kDotsPerMm, 3);
+      EXPECT_NEAR(r.top, (297 - 20 - margin) * kDotsPerMm, 3);
+    }
+  }
+  // The bands turn the page alike: page 2's picture (150 dpi, grey, no
+  // halftoning) shows the square at the sheet's lower right.
+  const PrintRun raster = RunMelvprint({"--dpi", "600", "--grey", "--pages", "1-2", "--out",
+                                        (root() / "raster.melv").string(), (root() / "page.pdf").string()});
+  ASSERT_EQ(raster.exit, 0) << raster.err;
+  cairo_surface_t *png = cairo_image_surface_create_from_png((root() / "raster.melv.pages/page-2.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const int width = cairo_image_surface_get_width(png), height = cairo_image_surface_get_height(png);
+  EXPECT_LT(width, height);
+  int left = width, top = height;
+  for (int y = 0; y < height; ++y) {
+    const auto *row = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(png) +
+                                                          y * cairo_image_surface_get_stride(png));
+    for (int x = 0; x < width; ++x)
+      if ((row[x] & 0xFF) < 128) left = std::min(left, x), top = std::min(top, y);
+  }
+  cairo_surface_destroy(png);
+  EXPECT_NEAR(left, (210 - 20 - margin) / 25.4 * 150, 2);
+  EXPECT_NEAR(top, (297 - 20 - margin) / 25.4 * 150, 2);
 }
 
 // The bands as rendered: the picture of a landscape page is wider than tall

@@ -110,8 +110,12 @@ uint64_t StripBytesAt(double dpi) {
   return std::max<uint64_t>(uint64_t{1} << 20, static_cast<uint64_t>(double(kStripBytes) * share * share));
 }
 
-Placement PlacePage(double widthPt, double heightPt, const Paper &paper) {
+Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool turn) {
   Placement p;
+  if (turn && widthPt != heightPt && (widthPt > heightPt) != (paper.width > paper.height)) {
+    p.turn = widthPt > heightPt ? 270 : 90;
+    std::swap(widthPt, heightPt);
+  }
   // Actual size on a sheet of the page's own size, as the job chose it.
   const double sheetWidthMm = paper.width / paper.dpi * 25.4, sheetHeightMm = paper.height / paper.dpi * 25.4;
   const bool sameSize = std::fabs(widthPt * kMmPerPoint - sheetWidthMm) <= kPaperToleranceMm &&
@@ -149,6 +153,7 @@ struct PdfDocument::Strip {
   StripKind last = StripKind::one_bit;
   int page = -1;
   double resolution = 0;
+  int turn = 0;
   LONG x = 0, y = 0, width = 0, rows = 0;
 
   // The renderer of a kind, made when first needed; the others free their
@@ -186,8 +191,8 @@ bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const 
   return std::isfinite(widthPt) && std::isfinite(heightPt) && widthPt > 0 && heightPt > 0;
 }
 
-bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, LONG x, LONG y,
-                             LONG width, LONG pageRows, std::string &why, bool (*stop)(void *)) {
+bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG x,
+                             LONG y, LONG width, LONG pageRows, std::string &why, bool (*stop)(void *)) {
   Page *page = doc_->getPage(index + 1);
   if (page == nullptr) {
     why = "the renderer cannot read the page";
@@ -203,7 +208,7 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
   // rotation and the annotations marked for print, as the vector route
   // does); the device moves it onto the strip.
   constexpr bool kPrinting = true;
-  Gfx *gfx = page->createGfx(&device, resolution, resolution, 0, false, true, -1, -1, -1, -1, kPrinting,
+  Gfx *gfx = page->createGfx(&device, resolution, resolution, turn, false, true, -1, -1, -1, -1, kPrinting,
                               stop != nullptr ? stop : PageAbortCheck, &device);
   page->display(gfx);
   Annots *annots = page->getAnnots();
@@ -230,7 +235,7 @@ std::optional<StripKind> PdfDocument::kind_of(int index, double resolution) {
   Strip &s = *strip_;
   if (!s.reader) s.reader = std::make_unique<Strip::Renderer>(StripKind::one_bit);
   std::string why;
-  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 1, 1, why, StopAtColour))
+  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 0, 1, 1, why, StopAtColour))
     return std::nullopt;
   return s.reader->device.needs();
 }
@@ -250,7 +255,8 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   const LONG x = left - placement.originX, y = top - placement.originY;
   // A colour strip serves any band, the others only one-bit bands.
   if (s.page == index && s.device != nullptr && (oneBitBand || s.device->kind() == StripKind::colour) &&
-      s.resolution == resolution && s.x == x && s.width == width && s.y <= y && y < s.y + s.rows)
+      s.resolution == resolution && s.turn == placement.turn && s.x == x && s.width == width && s.y <= y &&
+      y < s.y + s.rows)
     return true;
   s.page = -1;
   s.device = nullptr;
@@ -263,7 +269,8 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   for (StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;;) {
     Strip::Renderer &renderer = s.renderer(kind);
     ++drawings_.drawn;
-    if (!draw_strip(renderer.device, renderer.started, index, resolution, x, y, width, placement.height, why,
+    if (!draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, x, y, width,
+                    placement.height, why,
                     kind != StripKind::colour ? StopForGreaterKind : nullptr))
       return false;
     s.device = &renderer.device;
@@ -274,6 +281,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   ++drawings_.strips;
   s.page = index;
   s.resolution = resolution;
+  s.turn = placement.turn;
   s.x = x;
   s.y = y;
   s.width = width;

@@ -55,14 +55,22 @@ Paper A4WithMargins(int dpi);
 struct Placement {
   double scale = 1;
   LONG originX = 0, originY = 0;
-  LONG width = 0, height = 0;
+  LONG width = 0, height = 0;  // of the page as placed (turned, when it is)
   bool actualSize = true;
+  // Degrees clockwise the page is turned by beyond its own rotation: 270
+  // for a landscape page on a portrait sheet, 90 for a portrait page on a
+  // landscape one, so that either prints the way the printer turns a job
+  // of its orientation.
+  int turn = 0;
 };
 
 // Places a page `widthPt` x `heightPt` (as displayed, rotation applied)
-// on the paper: actual size when it is the sheet's size within 1 mm (the
-// job chose the page's paper and orientation), else fitted and centred.
-Placement PlacePage(double widthPt, double heightPt, const Paper &paper);
+// on the paper: actual size when it is the sheet's size within the
+// tolerance, else fitted and centred. With `turn`, a page of the other
+// orientation than the sheet's is turned onto it first (a job's sheet
+// follows its first page; a later page of the same paper the other way
+// round prints at actual size).
+Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool turn = false);
 
 // Sheet rows a strip of bands holds at most, in bytes of its renderer's
 // bitmap (colour and coverage) at 1200 dpi: a few bands a strip, so that
@@ -118,11 +126,11 @@ class PdfDocument {
   // for a one-bit band in the least kind the page allows, else in colour.
   bool hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width, LONG top,
                   bool oneBitBand, std::string &why);
-  // Draws page `index` at `resolution` onto `device`'s strip from page
-  // pixel (x, y), `width` pixels wide, at most `pageRows` high; `stop`
-  // (given the device) ends the drawing early.
-  bool draw_strip(StripDevice &device, bool &started, int index, double resolution, LONG x, LONG y, LONG width,
-                  LONG pageRows, std::string &why, bool (*stop)(void *));
+  // Draws page `index` at `resolution`, turned by `turn` degrees, onto
+  // `device`'s strip from page pixel (x, y), `width` pixels wide, at most
+  // `pageRows` high; `stop` (given the device) ends the drawing early.
+  bool draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG x, LONG y,
+                  LONG width, LONG pageRows, std::string &why, bool (*stop)(void *));
   // The least kind that draws page `index` as the colour renderer does,
   // found by reading the page before it is drawn (nothing when it cannot
   // be read).

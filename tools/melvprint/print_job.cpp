@@ -62,7 +62,8 @@ constexpr tool::Tool kTool{
     "  -o, --option NAME=VALUE  a job setting the printer's rules judge (melvset\n"
     "                    PRINTER -l lists them); a refused one stops the job\n"
     "  -n, --copies N    the number of copies (the setting COPIES)\n"
-    "      --landscape, --portrait  the orientation (default: the first page's)\n"
+    "      --landscape, --portrait  the orientation of every page (default: the first\n"
+    "                    page's)\n"
     "      --out FILE    the MELV file (default: PDF.melv; needed for -); - writes\n"
     "                    the standard output, and a device or FIFO is written into;\n"
     "                    a reader of it that leaves cancels the job\n"
@@ -77,11 +78,14 @@ constexpr tool::Tool kTool{
     "      --vector      vector mode: paths, clips, images and text instead of page bands\n"
     "      --text-bitmaps  with --vector: text as downloaded glyph bitmaps\n"
     "      --page-time SECONDS  the processor time one page may take (default 60)\n"
-    "A page within 2 mm of one of the printer's papers (either way round) prints\n"
-    "on the nearest such paper at actual size; any other is fitted to the paper\n"
-    "and centred. -o PAPER=NAME names another paper to print on, to which the\n"
-    "printer fits the page. -n and -o COPIES, or --dpi and -o of a resolution\n"
-    "command, that disagree are a usage error.\n"
+    "The first page chooses the job's paper and orientation: within 2 mm of one of\n"
+    "the printer's papers (either way round) it prints on the nearest such paper\n"
+    "at actual size, any other size is fitted to the paper and centred. Later\n"
+    "pages print on that sheet: one of its size at actual size, turned when it\n"
+    "lies the other way round, any other fitted and centred. -o PAPER=NAME names\n"
+    "another paper to print on, to which the printer fits the pages. -n and\n"
+    "-o COPIES, or --dpi and -o of a resolution command, that disagree are a usage\n"
+    "error.\n"
     "A page the PDF library cannot read whole (damaged content), whose objects nest\n"
     "deeper than the renderer allows, whose graphics states take more than 128 MiB\n"
     "or that runs past its processor time ends the job, in either mode, with exit 1\n"
@@ -247,6 +251,9 @@ class Job {
   HPLATHOST host_ = nullptr;
   int dpi_ = 0;  // the job's resolution, once its settings are made
   std::string fitted_to_;  // the paper the printer fits the pages to, if any
+  // The job's orientation is its first page's: a later page of the other
+  // orientation is turned onto the sheet rather than shrunk.
+  bool turnPages_ = false;
   std::string rootGiven_;           // empty: a temporary root
   const char *rootFrom_ = nullptr;  // the option or variable that named it
   Paper paper_;
@@ -301,7 +308,7 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
     failure = "the renderer cannot read the page";
     return false;
   }
-  const Placement placement = PlacePage(w, h, paper_);
+  const Placement placement = PlacePage(w, h, paper_, turnPages_);
   if (vector_) {
     // The driver's and the host's share: the page's start and end and the
     // host's calls; the rest is poppler's interpretation.
@@ -491,6 +498,9 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   if (job.bytes.empty()) return fail(job.failure);
   dpi_ = job.dpi;
   fitted_to_ = job.fitted_to;
+  turnPages_ = r_.orientation == Orientation::document &&
+               std::none_of(r_.settings.begin(), r_.settings.end(),
+                            [](const jobsettings::Setting &s) { return s.name == "APLPAGELAYOUT"; });
   for (const std::string &note : job.notes) err_ << kTool.name << ": " << tool::escaped(note) << '\n';
   devmode = std::move(job.bytes);
   return tool::kExitDone;

@@ -65,7 +65,7 @@ bool VectorDocument::print_page(int index, const Placement &placement, const Pap
   const POINTL offset{placement.originX - paper.offset.x, placement.originY - paper.offset.y};
   const RECTL area{0, 0, paper.printableWidth, paper.printableHeight};
   VectorDevice device(target, offset, area, *fonts_, report, callLimit);
-  doc_->displayPage(&device, index + 1, dpi, dpi, 0, false, true, true, StopDrawing, &device);
+  doc_->displayPage(&device, index + 1, dpi, dpi, placement.turn, false, true, true, StopDrawing, &device);
   target.page_drawn();
   why = PageStopReason();
   return why.empty();

@@ -1,11 +1,12 @@
 // Where a PDF's page lies on the paper and how a band of it is painted: a
-// page of the sheet's own size (within 1 mm, either orientation, any paper)
+// page of the sheet's own size (within 2 mm, either orientation, any paper)
 // at actual size, any other size fitted with its aspect kept and centred; a
 // band outside the page is white; a band the tool cannot paint (or of a page
 // the document lacks) fails with a reason; the bands of a page, a strip of
 // them rendered at a time, are the same rows as a rendering of the whole
 // page; one-bit bands, drawn in grey where the page allows, have the dots of
-// its colour rendering halftoned.
+// its colour rendering halftoned; the layers show as the document asks for
+// print.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -249,6 +250,89 @@ TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
       }
       EXPECT_EQ(differing, 0);
     }
+  }
+}
+
+// A page's size as it prints: turned by a /Rotate of a quarter or three
+// quarters (however written), upright for any other angle, as poppler
+// draws it.
+TEST(PdfBands, APagesSizeIsAsItIsDrawn) {
+  const struct {
+    int rotate;
+    bool turned;
+  } cases[] = {{0, false}, {90, true}, {180, false}, {270, true}, {-90, true}, {450, true}, {45, false}, {135, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.rotate);
+    std::string why;
+    const auto pdf = PdfDocument::Load(test::MiniPdf("0 g 0 0 10 10 re f", "", {}, "0 0 200 300", c.rotate), why);
+    ASSERT_TRUE(pdf) << why;
+    double width = 0, height = 0;
+    ASSERT_TRUE(pdf->page_size(0, width, height));
+    EXPECT_EQ(width, c.turned ? 300 : 200);
+    EXPECT_EQ(height, c.turned ? 200 : 300);
+  }
+}
+
+// Layers print as a reader prints them: the ones the document's print event
+// names take their print usage's state (a watermark hidden on screen and
+// printed, a button shown on screen and not printed); a layer the event
+// does not name, or that has no print usage, stays as the document shows
+// it.
+TEST(PdfBands, LayersShowAsTheDocumentAsksForPrint) {
+  struct Layer {
+    const char *name;
+    bool shown;             // in the document's default configuration
+    const char *printState;  // its print usage, if any
+    bool named;             // by the print event
+    bool printed;
+  };
+  const Layer layers[] = {
+      {"print only", false, "/ON", true, true},
+      {"screen only", true, "/OFF", true, false},
+      {"not named by the print event", true, "/OFF", false, true},
+      {"no print usage", false, nullptr, true, false},
+      {"shown, printed", true, "/ON", true, true},
+  };
+  // A 20 pt square for each layer, in a row across the page's top.
+  std::string content, properties, groups, off, named;
+  std::vector<std::string> more;
+  for (size_t i = 0; i < std::size(layers); ++i) {
+    const Layer &l = layers[i];
+    const std::string ref = std::to_string(5 + i) + " 0 R ", tag = "/L" + std::to_string(i);
+    content += "/OC " + tag + " BDC 0 g " + std::to_string(100 + 60 * i) + " 700 20 20 re f EMC ";
+    properties += tag + " " + ref;
+    groups += ref;
+    if (!l.shown) off += ref;
+    if (l.named) named += ref;
+    more.push_back("<< /Type /OCG /Name (" + std::string(l.name) + ")" +
+                   (l.printState != nullptr ? " /Usage << /Print << /PrintState " + std::string(l.printState) + " >> >>"
+                                            : std::string()) +
+                   " >>");
+  }
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [" + groups + "] /D << /OFF [" + off +
+          "] /AS [<< /Event /View /OCGs [" + groups + "] /Category [/View] >> << /Event /Print /OCGs [" + named +
+          "] /Category [/Print] >>] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [" + std::string(test::kA4MediaBox) +
+          "] /Contents 4 0 R /Resources << /Properties << " + properties + ">> >> >>",
+      test::StreamObject("", content)};
+  objects.insert(objects.end(), more.begin(), more.end());
+  const std::string pdfBytes = test::PdfFile(objects);
+  constexpr int kDpi = 72;
+  const Paper paper = A4WithMargins(kDpi);
+  std::string why;
+  const auto pdf = PdfDocument::Load(pdfBytes, why);
+  ASSERT_TRUE(pdf) << why;
+  // The row through the squares' middles: 841.89 - 710 points down the sheet.
+  const LONG top = 132 - paper.offset.y;
+  Band band(paper.printableWidth, 1, BMF_24BPP);
+  ASSERT_TRUE(pdf->render_band(0, PlacePage(210 * kPt, 297 * kPt, paper), paper, band.so, POINTL{0, top}, why)) << why;
+  const auto *row = static_cast<const uint8_t *>(band.so->pvScan0);
+  for (size_t i = 0; i < std::size(layers); ++i) {
+    SCOPED_TRACE(layers[i].name);
+    const size_t x = 110 + 60 * i - size_t(paper.offset.x);
+    EXPECT_EQ(row[x * 3] < 128, layers[i].printed) << int(row[x * 3]);
   }
 }
 

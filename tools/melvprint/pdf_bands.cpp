@@ -187,7 +187,9 @@ bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const 
   if (index < 0 || index >= doc_->getNumPages() || doc_->getPage(index + 1) == nullptr) return false;
   widthPt = doc_->getPageCropWidth(index + 1);
   heightPt = doc_->getPageCropHeight(index + 1);
-  if (doc_->getPageRotate(index + 1) % 180 != 0) std::swap(widthPt, heightPt);
+  // Poppler turns a page only by a quarter, a half or three quarters (a
+  // /Rotate of another angle draws it upright), and so is it placed.
+  if (const int rotate = doc_->getPageRotate(index + 1); rotate == 90 || rotate == 270) std::swap(widthPt, heightPt);
   return std::isfinite(widthPt) && std::isfinite(heightPt) && widthPt > 0 && heightPt > 0;
 }
 

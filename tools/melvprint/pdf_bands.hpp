@@ -65,11 +65,10 @@ struct Placement {
 };
 
 // Places a page `widthPt` x `heightPt` (as displayed, rotation applied)
-// on the paper: actual size when it is the sheet's size within the
-// tolerance, else fitted and centred. With `turn`, a page of the other
-// orientation than the sheet's is turned onto it first (a job's sheet
-// follows its first page; a later page of the same paper the other way
-// round prints at actual size).
+// on the paper: actual size when it is the sheet's size within 2 mm, else
+// fitted and centred. With `turn`, a page of the other orientation than the
+// sheet's is turned onto it first (a job's sheet follows its first page; a
+// later page of the same paper the other way round prints at actual size).
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool turn = false);
 
 // Sheet rows a strip of bands holds at most, in bytes of its renderer's

@@ -2,6 +2,7 @@
 #include "pdf_open.hpp"
 
 #include <poppler/ErrorCodes.h>
+#include <poppler/OptionalContent.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Stream.h>
 
@@ -69,6 +70,48 @@ class GuardedBytes final : public BaseStream {
   unsigned reads_ = 0;
 };
 
+// Whether an array of names holds `name`.
+bool HasName(const Object &names, const char *name) {
+  if (names.isName(name)) return true;
+  if (!names.isArray()) return false;
+  for (int i = 0; i < names.arrayGetLength(); ++i)
+    if (names.arrayGetNF(i).isName(name)) return true;
+  return false;
+}
+
+// The layers a document names for its print event (its default
+// configuration's usage applications: a watermark shown only in print, a
+// button only on screen) take the state their print usage asks for, as a
+// reader sets them before it prints; the rest stay as the document shows
+// them.
+void SetPrintStates(PDFDoc &doc) {
+  OCGs *layers = doc.getOptContentConfig();
+  if (layers == nullptr || !layers->isOk()) return;
+  const Object catalog = doc.getXRef()->getCatalog();
+  if (!catalog.isDict()) return;
+  const Object properties = catalog.dictLookup("OCProperties");
+  if (!properties.isDict()) return;
+  const Object config = properties.dictLookup("D");
+  if (!config.isDict()) return;
+  const Object applications = config.dictLookup("AS");
+  if (!applications.isArray()) return;
+  for (int i = 0; i < applications.arrayGetLength(); ++i) {
+    const Object application = applications.arrayGet(i);
+    if (!application.isDict() || !application.dictLookup("Event").isName("Print") ||
+        !HasName(application.dictLookup("Category"), "Print"))
+      continue;
+    const Object groups = application.dictLookup("OCGs");
+    if (!groups.isArray()) continue;
+    for (int k = 0; k < groups.arrayGetLength(); ++k) {
+      const Object &ref = groups.arrayGetNF(k);
+      OptionalContentGroup *group = ref.isRef() ? layers->findOcgByRef(ref.getRef()) : nullptr;
+      if (group == nullptr || group->getPrintState() == OptionalContentGroup::ocUsageUnset) continue;
+      group->setState(group->getPrintState() == OptionalContentGroup::ocUsageOn ? OptionalContentGroup::On
+                                                                                 : OptionalContentGroup::Off);
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<PDFDoc> OpenPdf(const std::string &bytes, bool &repaired, std::string &why) {
@@ -89,6 +132,7 @@ std::unique_ptr<PDFDoc> OpenPdf(const std::string &bytes, bool &repaired, std::s
     why = "the PDF has no pages";
     return nullptr;
   }
+  SetPrintStates(*doc);
   return doc;
 }
 

@@ -3,7 +3,9 @@
 // while a stopped page is drawn (page_guard.hpp), so that poppler runs out
 // of content wherever it is; a file whose cross-reference table poppler had
 // to rebuild (a damaged startxref, offsets that moved) is said to be
-// repaired. The PDF is untrusted: every failure is an answer.
+// repaired. Its layers are set as for printing (the ones the document names
+// for its print event show as their print usage says). The PDF is
+// untrusted: every failure is an answer.
 #pragma once
 
 #include <memory>

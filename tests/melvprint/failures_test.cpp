@@ -120,6 +120,8 @@ TEST(MelvprintFailures, BadArgumentsAreUsageErrors) {
       {"-n", "2", "-o", "COPIES=4", MELV_SAMPLE_PDF},
       {"-o", "copies=4", "-n", "2", MELV_SAMPLE_PDF},
       {"--dpi", "600", "-o", "SRCRESOLUTIONW=1200", MELV_SAMPLE_PDF},
+      {"--landscape", "-o", "APLPAGELAYOUT=PORTRAIT", MELV_SAMPLE_PDF},
+      {"-o", "aplpagelayout=landscape", "--portrait", MELV_SAMPLE_PDF},
   };
   for (const auto &args : cases) {
     SCOPED_TRACE(args.empty() ? "no PDF" : args.front() + " " + args.back());

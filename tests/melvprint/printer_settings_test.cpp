@@ -104,6 +104,8 @@ TEST(PrinterSettings, EachDocumentPrintsInItsPagesOrientationOnTheMatchingPaperA
        278.4 - 20 - margin},
       {"landscape A4 asked portrait: fitted", MiniPdf(kSquare, "", {}, "0 0 841.89 595.276"), {"--portrait"},
        "PORTRAIT", "A4", false, -1, -1},
+      {"landscape asked for by the flag and the setting alike", MiniPdf(kSquare, "", {}, "0 0 841.89 595.276"),
+       {"--landscape", "-o", "aplpagelayout=Landscape"}, "LANDSCAPE", "A4", true, 10 - margin, 210 - 20 - margin},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

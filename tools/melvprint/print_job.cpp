@@ -2,6 +2,7 @@
 // (see print_job.hpp).
 #include "print_job.hpp"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,8 +85,8 @@ constexpr tool::Tool kTool{
     "pages print on that sheet: one of its size at actual size, turned when it\n"
     "lies the other way round, any other fitted and centred. -o PAPER=NAME names\n"
     "another paper to print on, to which the printer fits the pages. -n and\n"
-    "-o COPIES, or --dpi and -o of a resolution command, that disagree are a usage\n"
-    "error.\n"
+    "-o COPIES, --dpi and -o of a resolution command, or --landscape/--portrait\n"
+    "and -o APLPAGELAYOUT, that disagree are a usage error.\n"
     "A page the PDF library cannot read whole (damaged content), whose objects nest\n"
     "deeper than the renderer allows, whose graphics states take more than 128 MiB\n"
     "or that runs past its processor time ends the job, in either mode, with exit 1\n"
@@ -733,6 +734,20 @@ std::string ResolutionConflict(const std::vector<jobsettings::Setting> &settings
   return {};
 }
 
+// The orientation of the settings against --landscape or --portrait: a
+// usage error when they disagree (the message), else empty.
+std::string OrientationConflict(const std::vector<jobsettings::Setting> &settings, Orientation orientation) {
+  if (orientation == Orientation::document) return {};
+  const char *flag = orientation == Orientation::landscape ? "landscape" : "portrait";
+  for (const jobsettings::Setting &s : settings) {
+    const jobsettings::JobCommand *command = jobsettings::FindJobCommand(s.name);
+    if (command != nullptr && std::string_view(command->name) == "APLPAGELAYOUT" &&
+        strcasecmp(s.value.c_str(), flag) != 0)
+      return "-o " + tool::escaped(jobsettings::Text(s)) + " disagrees with --" + flag;
+  }
+  return {};
+}
+
 bool ParsePages(const std::string &text, int &first, int &last) {
   const size_t dash = text.find('-');
   const auto a = parse_number<int>(std::string_view(text).substr(0, dash), 1);
@@ -795,6 +810,8 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
     return tool::usage_error(kTool, err, conflict);
   if (parsed.has("landscape")) request.orientation = Orientation::landscape;
   if (parsed.has("portrait")) request.orientation = Orientation::portrait;
+  if (const std::string conflict = OrientationConflict(request.settings, request.orientation); !conflict.empty())
+    return tool::usage_error(kTool, err, conflict);
   if (parsed.has("text-bitmaps") && !parsed.has("vector"))
     return tool::usage_error(kTool, err, "--text-bitmaps needs --vector");
   request.vector = parsed.has("vector");

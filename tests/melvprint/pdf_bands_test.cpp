@@ -20,6 +20,7 @@
 
 #include "mini_pdf.hpp"
 #include "pdf_bands.hpp"
+#include "vector_document.hpp"
 #include "print_support.hpp"
 
 namespace melv::print {
@@ -264,12 +265,18 @@ TEST(PdfBands, APagesSizeIsAsItIsDrawn) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.rotate);
     std::string why;
-    const auto pdf = PdfDocument::Load(test::MiniPdf("0 g 0 0 10 10 re f", "", {}, "0 0 200 300", c.rotate), why);
+    const std::string bytes = test::MiniPdf("0 g 0 0 10 10 re f", "", {}, "0 0 200 300", c.rotate);
+    const auto pdf = PdfDocument::Load(bytes, why);
     ASSERT_TRUE(pdf) << why;
-    double width = 0, height = 0;
+    const auto vector = VectorDocument::Load(bytes, why);
+    ASSERT_TRUE(vector) << why;
+    double width = 0, height = 0, vectorWidth = 0, vectorHeight = 0;
     ASSERT_TRUE(pdf->page_size(0, width, height));
     EXPECT_EQ(width, c.turned ? 300 : 200);
     EXPECT_EQ(height, c.turned ? 200 : 300);
+    ASSERT_TRUE(vector->page_size(0, vectorWidth, vectorHeight));
+    EXPECT_EQ(vectorWidth, width) << "the vector route places the page alike";
+    EXPECT_EQ(vectorHeight, height);
   }
 }
 

@@ -184,13 +184,7 @@ std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &w
 int PdfDocument::pages() const { return doc_->getNumPages(); }
 
 bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const {
-  if (index < 0 || index >= doc_->getNumPages() || doc_->getPage(index + 1) == nullptr) return false;
-  widthPt = doc_->getPageCropWidth(index + 1);
-  heightPt = doc_->getPageCropHeight(index + 1);
-  // Poppler turns a page only by a quarter, a half or three quarters (a
-  // /Rotate of another angle draws it upright), and so is it placed.
-  if (const int rotate = doc_->getPageRotate(index + 1); rotate == 90 || rotate == 270) std::swap(widthPt, heightPt);
-  return std::isfinite(widthPt) && std::isfinite(heightPt) && widthPt > 0 && heightPt > 0;
+  return DisplayedPageSize(*doc_, index, widthPt, heightPt);
 }
 
 bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG x,

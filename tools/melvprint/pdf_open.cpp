@@ -7,8 +7,10 @@
 #include <poppler/Stream.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "page_guard.hpp"
 
@@ -134,6 +136,14 @@ std::unique_ptr<PDFDoc> OpenPdf(const std::string &bytes, bool &repaired, std::s
   }
   SetPrintStates(*doc);
   return doc;
+}
+
+bool DisplayedPageSize(PDFDoc &doc, int index, double &widthPt, double &heightPt) {
+  if (index < 0 || index >= doc.getNumPages() || doc.getPage(index + 1) == nullptr) return false;
+  widthPt = doc.getPageCropWidth(index + 1);
+  heightPt = doc.getPageCropHeight(index + 1);
+  if (const int rotate = doc.getPageRotate(index + 1); rotate == 90 || rotate == 270) std::swap(widthPt, heightPt);
+  return std::isfinite(widthPt) && std::isfinite(heightPt) && widthPt > 0 && heightPt > 0;
 }
 
 }  // namespace melv::print

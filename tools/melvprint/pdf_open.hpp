@@ -20,4 +20,10 @@ namespace melv::print {
 // true when poppler rebuilds the file's cross-reference table.
 std::unique_ptr<PDFDoc> OpenPdf(const std::string &bytes, bool &repaired, std::string &why);
 
+// Page `index`'s size (0-based) in points as poppler draws it: its crop
+// box, turned when its /Rotate is a quarter or three quarters (poppler
+// draws a page of any other angle upright). False for a missing page or a
+// size that is not a positive number.
+bool DisplayedPageSize(PDFDoc &doc, int index, double &widthPt, double &heightPt);
+
 }  // namespace melv::print

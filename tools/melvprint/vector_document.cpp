@@ -39,11 +39,7 @@ std::unique_ptr<VectorDocument> VectorDocument::Load(std::string bytes, std::str
 int VectorDocument::pages() const { return doc_->getNumPages(); }
 
 bool VectorDocument::page_size(int index, double &widthPt, double &heightPt) const {
-  if (index < 0 || index >= doc_->getNumPages() || doc_->getPage(index + 1) == nullptr) return false;
-  widthPt = doc_->getPageCropWidth(index + 1);
-  heightPt = doc_->getPageCropHeight(index + 1);
-  if (doc_->getPageRotate(index + 1) % 180 != 0) std::swap(widthPt, heightPt);
-  return std::isfinite(widthPt) && std::isfinite(heightPt) && widthPt > 0 && heightPt > 0;
+  return DisplayedPageSize(*doc_, index, widthPt, heightPt);
 }
 
 bool VectorDocument::print_page(int index, const Placement &placement, const Paper &paper, VectorTarget &target,

@@ -5,8 +5,8 @@
 // within a tenth; and melvdump draws the vector stream's picture as
 // melvprint drew it. The PDFs: those of the vector fuzz corpus but the one
 // of transparency (the vector route draws soft masks opaque, so its stream
-// differs from the raster page), and text, shapes and a full-page image
-// written here. (Text in a font found by name is left out too: the vector
+// differs from the raster page), and text, shapes, a full-page image,
+// stencil masks and text filled with a pattern written here. (Text in a font found by name is left out too: the vector
 // route's outlines of such a font are bolder than poppler's raster glyphs,
 // a difference of the streams, not of their pictures.) Shadings of every
 // kind blend as the raster job's do, part by part of a page: within 6 grey
@@ -125,6 +125,17 @@ std::string StencilsPdf() {
                  {StreamObject(mask, bits), StreamObject(mask + " /Decode [1 0]", bits)});
 }
 
+// Text filled with a shading pattern from black to dark grey, and black
+// text (a font found by name, large enough that its glyphs agree): the
+// vector route draws the former in its blend's middle colour.
+std::string PatternTextPdf() {
+  return MiniPdf("BT /F 60 Tf 60 700 Td /Pattern cs /P scn (Shaded text) Tj 0 -100 Td 0 g (Plain) Tj ET",
+                 "/Font << /F 5 0 R >> /Pattern << /P 6 0 R >>",
+                 {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+                  "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceGray /Coords [60 0 400 0] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.4] /N 1 >> /Extend [true true] >> >>"});
+}
+
 TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
   const std::string corpus = std::string(MELV_SOURCE_DIR) + "/fuzz/corpus/vector_pdf/";
   const std::pair<std::string, std::string> kPdfs[] = {
@@ -132,6 +143,7 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
       {"sample", corpus + "sample.pdf"}, {"text", corpus + "text.pdf"},     {"held-out text", TextPdf()},
       {"held-out shapes", Held("shapes", ShapesPdf())}, {"held-out image", Held("image", ImagePdf())},
       {"held-out stencils", Held("stencils", StencilsPdf())},
+      {"held-out pattern-filled text", Held("pattern-text", PatternTextPdf())},
   };
   for (const auto &[name, pdf] : kPdfs) {
     SCOPED_TRACE(name);

@@ -103,28 +103,36 @@ std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, 
   const LONG right = std::min(box.right, LONG(std::ceil(bounds.xRight / 16.0 + reach)));
   const LONG bottom = std::min(box.bottom, LONG(std::ceil(bounds.yBottom / 16.0 + reach)));
   if (left >= right || top >= bottom) return runs;
-  if (double(right - left) * double(bottom - top) > kMaxImagePixels) return nullptr;
-  OwnedBitmap bits(right - left, bottom - top, BMF_1BPP);
-  PathPtr moved(PlatEngCopyPath(path, -left, -top));
-  XFORMOBJ *xform = PlatEngCreateXform(&pen.xform);
-  BRUSHOBJ *ink = PlatEngCreateBrush(1, nullptr, nullptr, 0);
-  POINTL origin{0, 0};
-  LINEATTRS attrs = pen.attrs;
-  const bool stroked = bits.get() != nullptr && moved && xform != nullptr && ink != nullptr &&
-                       EngStrokePath(bits.get(), moved.get(), nullptr, xform, ink, &origin, &attrs, kCopyPen);
-  if (ink != nullptr) PlatEngDeleteBrush(ink);
-  if (xform != nullptr) PlatEngDeleteXform(xform);
-  if (!stroked) return nullptr;
-  for (LONG y = 0; y < bottom - top; ++y) {
-    const uint8_t *row = bits.row(y);
-    for (LONG x = 0; x < right - left;) {
-      if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
-        ++x;
-        continue;
+  // In bands of rows, as large a stroke at 1200 dpi needs.
+  const LONG bandRows = std::max(LONG{1}, LONG(kMaxImagePixels / double(right - left)));
+  for (LONG bandTop = top; bandTop < bottom; bandTop += bandRows) {
+    const LONG rows = std::min(bottom - bandTop, bandRows);
+    OwnedBitmap bits(right - left, rows, BMF_1BPP);
+    PathPtr moved(PlatEngCopyPath(path, -left, -bandTop));
+    XFORMOBJ *xform = PlatEngCreateXform(&pen.xform);
+    BRUSHOBJ *ink = PlatEngCreateBrush(1, nullptr, nullptr, 0);
+    POINTL origin{0, 0};
+    LINEATTRS attrs = pen.attrs;
+    const bool stroked = bits.get() != nullptr && moved && xform != nullptr && ink != nullptr &&
+                         EngStrokePath(bits.get(), moved.get(), nullptr, xform, ink, &origin, &attrs, kCopyPen);
+    if (ink != nullptr) PlatEngDeleteBrush(ink);
+    if (xform != nullptr) PlatEngDeleteXform(xform);
+    if (!stroked) return nullptr;
+    for (LONG y = 0; y < rows; ++y) {
+      const uint8_t *row = bits.row(y);
+      for (LONG x = 0; x < right - left;) {
+        if ((x & 7) == 0 && row[x >> 3] == 0) {
+          x += 8;  // eight clear pixels at once
+          continue;
+        }
+        if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
+          ++x;
+          continue;
+        }
+        const LONG start = x;
+        while (x < right - left && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
+        runs->push_back(RECTL{left + start, bandTop + y, left + x, bandTop + y + 1});
       }
-      const LONG start = x;
-      while (x < right - left && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
-      runs->push_back(RECTL{left + start, top + y, left + x, top + y + 1});
     }
   }
   return runs;
@@ -192,6 +200,8 @@ bool VectorDevice::StopCheck(void *device) {
 
 bool VectorDevice::may_draw(bool text) {
   if (!text) flush_text();
+  // The fill of a pattern under the clip of the text it fills.
+  if (patternText_ && !text) return false;
   if (softMaskDepth_ > 0 || stopped()) {
     if (stopped()) note("drawing past the page's call limit");
     return false;

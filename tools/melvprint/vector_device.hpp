@@ -11,6 +11,7 @@
 //     the engine's own stroke of the path sets; each intersects the clip of
 //     the saved state;
 //   - text: see vector_text.cpp; Type 3 glyphs run their own operators;
+//     text filled with a pattern is drawn in one colour (reported);
 //   - images: see vector_images.cpp;
 //   - shadings: one image each, see vector_shadings.cpp;
 //   - transparency groups and soft masks: drawn opaque, a soft mask's own
@@ -29,6 +30,11 @@
 namespace melv::print {
 
 class FontFiles;
+
+// The one colour text filled with the state's pattern is drawn in: the
+// middle of a blend's or a function's colours, an uncoloured tiling's
+// colour, else black.
+GfxRGB PatternColour(GfxState *state);
 
 // Owners of engine objects.
 struct PathDeleter {
@@ -63,7 +69,8 @@ class OwnedBitmap {
 // The farthest a point may lie from the page's origin, in pixels: every
 // engine call (styled pens included) keeps such points exact.
 inline constexpr double kReach = 4000000.0;
-// Images and masks are made at device resolution up to this many pixels.
+// Images, masks and stroke pixels are made at device resolution in bands
+// of up to this many pixels.
 inline constexpr double kMaxImagePixels = 40e6;
 
 class VectorDevice final : public OutputDev {
@@ -96,6 +103,10 @@ class VectorDevice final : public OutputDev {
   bool beginType3Char(GfxState *state, double x, double y, double dx, double dy, CharCode code, const Unicode *u,
                       int uLen) override;
   void endString(GfxState *state) override;
+  // A string shown by one operator: text filled with a pattern is drawn in
+  // one colour, and the pattern's fill that follows it left out.
+  void beginStringOp(GfxState *state) override;
+  void endStringOp(GfxState *state) override;
   void endPage() override;
 
   void drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert, bool interpolate,
@@ -151,10 +162,14 @@ class VectorDevice final : public OutputDev {
   VectorText run_;
   const FontFile *runFont_ = nullptr;
   CLIPOBJ *runClip_ = nullptr;
+  bool patternText_ = false;  // within a string of text filled with a pattern
+  int stringRender_ = 0;      // its render mode as the page set it
 
   // Images (vector_images.cpp).
   struct Sampler;
   void draw_sampled(GfxState *state, Sampler &sampler);
+  // One band of rows of it; false when drawing should stop.
+  bool draw_sampled_band(const Sampler &sampler, const double *ctm, const RECTL &band);
   bool axis_aligned_rect(GfxState *state, RECTL &dest, bool &flipX, bool &flipY);
 
   // Shadings (vector_shadings.cpp): whether it was drawn (false: poppler

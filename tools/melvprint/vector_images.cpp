@@ -1,7 +1,7 @@
 // The vector route's images: an upright image (axis-aligned, mirrored or
 // not) goes as an engine bitmap stretched onto its rectangle; a rotated or
 // sheared one, or one with a mask, as its device bounding box at device
-// resolution under a one-bit mask of the pixels it covers (ROP4 0xAACC:
+// resolution (in bands of rows when large) under a one-bit mask of the pixels it covers (ROP4 0xAACC:
 // the image where the mask is set, the page elsewhere); a stencil mask the
 // same way, as a bitmap of the fill colour under its mask (the driver fills
 // a call without a source whole, whatever its mask). Soft masks are drawn
@@ -125,44 +125,63 @@ void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
   const LONG right = std::min(clipBox.right, LONG(std::ceil(*std::max_element(xs, xs + 4))));
   const LONG bottom = std::min(clipBox.bottom, LONG(std::ceil(*std::max_element(ys, ys + 4))));
   if (left >= right || top >= bottom) return;
-  if (double(right - left) * double(bottom - top) > kMaxImagePixels) {
-    note("images too large to draw");
-    return;
-  }
-  const LONG w = right - left, h = bottom - top;
+  // A page-sized image at 1200 dpi is more than one bitmap may hold: it
+  // goes in bands of rows, each a call of its own.
+  const LONG w = right - left;
+  const LONG bandRows = std::max(LONG{1}, LONG(kMaxImagePixels / double(w)));
+  for (LONG bandTop = top; bandTop < bottom; bandTop += bandRows)
+    if (!draw_sampled_band(s, m, RECTL{left, bandTop, right, std::min(bottom, bandTop + bandRows)})) return;
+}
+
+bool VectorDevice::draw_sampled_band(const Sampler &s, const double *m, const RECTL &band) {
+  const LONG w = band.right - band.left, h = band.bottom - band.top;
   OwnedBitmap mask(w, h, BMF_1BPP), colours(w, h, BMF_24BPP);
   if (mask.get() == nullptr || colours.get() == nullptr) {
     note("images that could not be made (no memory)");
-    return;
+    return false;
   }
-  // Device pixel centre -> unit square (inverse of the matrix).
+  // Device pixel centre -> unit square (inverse of the matrix), stepped
+  // along each row.
+  const double det = m[0] * m[3] - m[1] * m[2];
   const double i00 = m[3] / det, i01 = -m[2] / det, i10 = -m[1] / det, i11 = m[0] / det;
+  const size_t width = size_t(s.width), height = size_t(s.height);
+  const size_t maskWidth = size_t(s.maskWidth), maskHeight = size_t(s.maskHeight);
+  const uint8_t *keyed = s.keyed != nullptr ? s.keyed->data() : nullptr;
+  const uint8_t *shows = s.mask != nullptr ? s.mask->data() : nullptr;
+  const uint8_t *bgr = s.bgr != nullptr ? s.bgr->data() : nullptr;
   bool any = false;
   for (LONG y = 0; y < h; ++y) {
     uint8_t *maskRow = mask.row(y);
     uint8_t *colourRow = colours.row(y);
-    const double py = top + y + 0.5 - offset_.y - m[5];
-    for (LONG x = 0; x < w; ++x) {
-      const double px = left + x + 0.5 - offset_.x - m[4];
-      const double u = i00 * px + i01 * py, v = i10 * px + i11 * py;
+    const double px = band.left + 0.5 - offset_.x - m[4], py = band.top + y + 0.5 - offset_.y - m[5];
+    double u = i00 * px + i01 * py, v = i10 * px + i11 * py;
+    for (LONG x = 0; x < w; ++x, u += i00, v += i10) {
       if (!(u >= 0 && u < 1 && v > 0 && v <= 1)) continue;
-      const size_t ix = std::min(size_t(u * s.width), size_t(s.width - 1));
-      const size_t iy = std::min(size_t((1 - v) * s.height), size_t(s.height - 1));
-      const size_t at = iy * size_t(s.width) + ix;
-      if (s.keyed != nullptr && (*s.keyed)[at] != 0) continue;
-      if (s.mask != nullptr) {
-        const size_t mx = std::min(size_t(u * s.maskWidth), size_t(s.maskWidth - 1));
-        const size_t my = std::min(size_t((1 - v) * s.maskHeight), size_t(s.maskHeight - 1));
-        if ((*s.mask)[my * size_t(s.maskWidth) + mx] == 0) continue;
+      // The samples under it (written out: this runs for every dot).
+      size_t ix = size_t(u * double(width)), iy = size_t((1 - v) * double(height));
+      ix = ix < width ? ix : width - 1;
+      iy = iy < height ? iy : height - 1;
+      const size_t at = iy * width + ix;
+      if (keyed != nullptr && keyed[at] != 0) continue;
+      if (shows != nullptr) {
+        size_t mx = size_t(u * double(maskWidth)), my = size_t((1 - v) * double(maskHeight));
+        mx = mx < maskWidth ? mx : maskWidth - 1;
+        my = my < maskHeight ? my : maskHeight - 1;
+        if (shows[my * maskWidth + mx] == 0) continue;
       }
       maskRow[x >> 3] = uint8_t(maskRow[x >> 3] | (0x80 >> (x & 7)));
       any = true;
-      std::copy_n(s.bgr != nullptr ? s.bgr->data() + at * 3 : s.fill, 3, colourRow + x * 3);
+      const uint8_t *colour = bgr != nullptr ? bgr + at * 3 : s.fill;
+      uint8_t *to = colourRow + x * 3;
+      to[0] = colour[0];
+      to[1] = colour[1];
+      to[2] = colour[2];
     }
   }
-  if (!any || !may_draw()) return;
-  const RECTL dest{left, top, right, bottom};
-  answer(target_.masked(colours.get(), mask.get(), current_clip(), dest, nullptr, kImageUnderMask));
+  if (!any) return true;
+  if (!may_draw()) return false;
+  answer(target_.masked(colours.get(), mask.get(), current_clip(), band, nullptr, kImageUnderMask));
+  return true;
 }
 
 void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int width, int height, bool invert, bool,

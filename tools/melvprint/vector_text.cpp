@@ -5,7 +5,12 @@
 // Characters of one font, transform, colour and clip go out as one call.
 // Invisible text (and text that only clips) draws nothing; text that clips
 // is drawn but the clip is not applied; outlined text is drawn filled in the
-// stroke colour. Type 3 glyphs run their own operators.
+// stroke colour. Type 3 glyphs run their own operators. Text filled with a
+// pattern, which poppler shows as a text clip the pattern then fills, is
+// drawn in one colour of the pattern (the middle of a shading's blend, an
+// uncoloured tiling's colour, else black) and the pattern's fill under the
+// clip left out: that clip would not apply, and the pattern would cover
+// all around the text.
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
 
@@ -42,7 +47,7 @@ bool SameXform(const XFORML &a, const XFORML &b) { return std::memcmp(&a, &b, si
 
 void VectorDevice::drawChar(GfxState *state, double x, double y, double, double, double originX, double originY,
                             CharCode code, int, const Unicode *, int) {
-  const int render = state->getRender();
+  const int render = patternText_ ? stringRender_ : state->getRender();
   if ((render & 3) == 3 || softMaskDepth_ > 0) return;  // invisible, or a clip only
   if (render >= 4) note("text used as a clip (drawn, the clip not applied)");
   if (render == 1 || render == 2 || render == 5 || render == 6) note("outlined text (drawn filled)");
@@ -70,6 +75,8 @@ void VectorDevice::drawChar(GfxState *state, double x, double y, double, double,
   GfxRGB rgb;
   if (render == 1 || render == 5)
     state->getStrokeRGB(&rgb);
+  else if (patternText_)
+    rgb = PatternColour(state);
   else
     state->getFillRGB(&rgb);
   const ULONG colour = ULONG(colToByte(rgb.r)) | ULONG(colToByte(rgb.g)) << 8 | ULONG(colToByte(rgb.b)) << 16;
@@ -98,6 +105,20 @@ void VectorDevice::flush_text() {
 bool VectorDevice::beginType3Char(GfxState *, double, double, double, double, CharCode, const Unicode *, int) {
   flush_text();
   return false;  // poppler runs the glyph's own operators
+}
+
+void VectorDevice::beginStringOp(GfxState *state) {
+  const int render = state->getRender();
+  const std::shared_ptr<GfxFont> &font = state->getFont();
+  patternText_ = ((render & 3) == 0 || (render & 3) == 2) && font && font->getType() != fontType3 &&
+                 state->getFillColorSpace()->getMode() == csPattern;
+  stringRender_ = render;
+  if (patternText_) note("text filled with a pattern (drawn in one colour)");
+}
+
+void VectorDevice::endStringOp(GfxState *) {
+  flush_text();
+  patternText_ = false;
 }
 
 void VectorDevice::endString(GfxState *) { flush_text(); }

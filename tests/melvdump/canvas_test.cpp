@@ -3,10 +3,13 @@
 // by their rule in the colour records' colours, the pen, clips, spans, the
 // pattern brush, images scaled to their destination, ROPs, glyph outlines,
 // glyph bitmaps (kept, referred to, defined and strung) and the boxes of
-// characters the stream carries no shape of.
+// characters the stream carries no shape of; and glyphs under a clip path
+// in a picture of a quarter of the page's resolution.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "collect.hpp"
+#include "fresh_root.hpp"
 #include "notation.hpp"
 #include "pictures.hpp"
 
@@ -126,6 +129,38 @@ TEST(Canvas, EachRecordIsDrawnAsThePrinterPrintsIt) {
     EXPECT_EQ(pictures[0].font_boxes, c.boxes);
     EXPECT_EQ(pictures[0].not_drawn, c.not_drawn);
   }
+}
+
+// A glyph under a clip path, as the driver sends the engine's regions (a
+// figure for each row of pixels), shows in a picture of a quarter of the
+// page's resolution as dark as it prints: each picture pixel under it the
+// share of its dots the glyph sets within the clip.
+TEST(Canvas, AGlyphUnderAClipOfRowsIsAsDarkInAPictureAsOnThePage) {
+  std::string rows;
+  for (int y = 0; y < 16; ++y) rows += Square(0, y, 64, y + 1);
+  const std::string clip = "12 00 1D 00 u32:" + std::to_string(28 + 48 * 16) + " i32:0 i32:0 i32:64 i32:16 u32:" +
+                           std::to_string(12 * 16 + 1) + " " + rows;
+  // A solid 16 x 16 glyph at (8, 0): half of it within the clip's rows.
+  const std::string glyph = "53 00 08 00 u32:96 i32:8 i32:0 i32:24 i32:16 i32:8 i32:16 u32:64 i32:8 i32:0 u32:16 "
+                            "u32:16 u32:32 u32:0 u16:65 00 00 fill:32:FF";
+  const std::vector<std::uint8_t> bytes = OnePage(clip + glyph + "\n" + clip + "53 00 08 00 u32:96 i32:32 i32:8 "
+                                                  "i32:48 i32:24 i32:32 i32:24 u32:64 i32:32 i32:8 u32:16 u32:16 "
+                                                  "u32:32 u32:0 u16:66 00 00 fill:32:FF");
+  Collected checked;
+  ASSERT_EQ(exit_of(bytes, {}, checked), 0) << checked.messages();
+  std::vector<dump::PagePicture> pictures;
+  std::string why;
+  const std::string folder = (root() / "quarter").string();
+  ASSERT_EQ(dump::WritePictures(bytes, folder, 150, pictures, why), dump::PicturesResult::written) << why;
+  cairo_surface_t *png = cairo_image_surface_create_from_png((folder + "/page-1.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const auto grey = [&](int x, int y) {
+    return cairo_image_surface_get_data(png)[y * cairo_image_surface_get_stride(png) + 4 * x];
+  };
+  EXPECT_EQ(grey(3, 2), 0) << "the first glyph within the clip";
+  EXPECT_EQ(grey(9, 3), 0) << "the second glyph's rows within it";
+  EXPECT_EQ(grey(9, 4), 255) << "its rows below the clip";
+  cairo_surface_destroy(png);
 }
 
 }  // namespace

@@ -622,10 +622,18 @@ TEST(VectorPages, TransparencyIsOpaqueSoftMaskGroupsDrawNothingAndLimitsHold) {
       {"a soft mask's group draws nothing", "/GS0 gs 1 0 0 rg 72 72 144 72 re f",
        "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>", {group}, print::kVectorCallLimit, 1,
        "soft masks"},
-      {"a transparency group draws opaque", "/X0 Do", "/XObject << /X0 5 0 R >>", {group}, print::kVectorCallLimit, 1,
+      {"a transparency group painted at half opacity draws opaque", "/GS1 gs /X0 Do",
+       "/XObject << /X0 5 0 R >> /ExtGState << /GS1 << /ca 0.5 >> >>", {group}, print::kVectorCallLimit, 1,
        "transparency groups"},
       {"fill opacity", "/GS1 gs 72 72 144 72 re f", "/ExtGState << /GS1 << /ca 0.5 >> >>", {},
        print::kVectorCallLimit, 1, "transparency"},
+      {"a blend mode", "/GS2 gs 72 72 144 72 re f", "/ExtGState << /GS2 << /BM /Multiply >> >>", {},
+       print::kVectorCallLimit, 1, "transparency"},
+      {"text at an opacity", "/GS1 gs BT /F1 24 Tf 72 700 Td (Hi) Tj ET",
+       "/ExtGState << /GS1 << /ca 0.5 >> >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>",
+       {}, print::kVectorCallLimit, 1, "transparency"},
+      {"an image at an opacity", "/GS1 gs q 72 0 0 72 72 72 cm " + kImage2x2 + " Q",
+       "/ExtGState << /GS1 << /ca 0.5 >> >>", {}, print::kVectorCallLimit, 1, "transparency"},
       {"the call limit", many, "", {}, 10, 10, "call limit"},
       {"a mesh of triangles over triangles", "q 100 100 20 20 re W n /Sh sh Q", "/Shading << /Sh 5 0 R >>", {mesh},
        print::kVectorCallLimit, 1, "shading meshes too intricate"},
@@ -641,6 +649,12 @@ TEST(VectorPages, TransparencyIsOpaqueSoftMaskGroupsDrawNothingAndLimitsHold) {
     EXPECT_TRUE(p.noted(c.note)) << "reported";
     EXPECT_EQ(p.report.notDrawn.size(), 1u) << "once";
   }
+  // A group of opaque drawing, painted opaque, prints as it would: nothing
+  // to report.
+  Printed opaque;
+  PrintInto(opaque, MiniPdf("/X0 Do", "/XObject << /X0 5 0 R >>", {group}));
+  EXPECT_EQ(opaque.target.calls.size(), 1u);
+  EXPECT_TRUE(opaque.report.notDrawn.empty()) << *opaque.report.notDrawn.begin();
   // A soft mask's group drew nothing: the one fill is the page's red one.
   Printed masked;
   PrintInto(masked, MiniPdf(cases[0].content, cases[0].resources, cases[0].more));

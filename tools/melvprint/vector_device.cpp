@@ -214,6 +214,12 @@ bool VectorDevice::may_draw(bool text) {
   return true;
 }
 
+void VectorDevice::note_transparency(GfxState *state, bool stroke) {
+  if (softMaskDepth_ > 0) return;  // the mask's group draws nothing
+  if ((stroke ? state->getStrokeOpacity() : state->getFillOpacity()) < 1 || state->getBlendMode() != gfxBlendNormal)
+    note("transparency (drawn opaque)");
+}
+
 void VectorDevice::answer(bool done) {
   if (done) return;
   ++report_.refused;
@@ -265,7 +271,7 @@ PathPtr VectorDevice::device_path(GfxState *state) {
 }
 
 void VectorDevice::stroke(GfxState *state) {
-  if (state->getStrokeOpacity() < 1) note("transparency (drawn opaque)");
+  note_transparency(state, true);
   PathPtr path = device_path(state);
   if (!path) return;
   Pen pen = PenOf(state);
@@ -300,7 +306,7 @@ void VectorDevice::stroke(GfxState *state) {
 }
 
 void VectorDevice::fill_with(GfxState *state, FLONG mode) {
-  if (state->getFillOpacity() < 1) note("transparency (drawn opaque)");
+  note_transparency(state);
   PathPtr path = device_path(state);
   if (!path) return;
   GfxRGB rgb;
@@ -371,9 +377,14 @@ void VectorDevice::beginTransparencyGroup(GfxState *, const double *, GfxColorSp
   if (forSoftMask) {
     ++softMaskDepth_;
     note("soft masks (drawn opaque)");
-  } else {
-    note("transparency groups (drawn opaque)");
   }
+}
+
+void VectorDevice::paintTransparencyGroup(GfxState *state, const double *) {
+  // Its drawing went out as it came: only the group's own opacity or blend
+  // mode is lost.
+  if (softMaskDepth_ == 0 && (state->getFillOpacity() < 1 || state->getBlendMode() != gfxBlendNormal))
+    note("transparency groups (drawn opaque)");
 }
 
 void VectorDevice::endTransparencyGroup(GfxState *) {

@@ -14,8 +14,10 @@
 //     text filled with a pattern is drawn in one colour (reported);
 //   - images: see vector_images.cpp;
 //   - shadings: one image each, see vector_shadings.cpp;
-//   - transparency groups and soft masks: drawn opaque, a soft mask's own
-//     group draws nothing; reported.
+//   - transparency (an opacity below 1, a blend mode other than normal, a
+//     group painted so) and soft masks: drawn opaque, a soft mask's own
+//     group draws nothing; reported where something is drawn so (a group
+//     of opaque drawing prints as it would).
 // Points beyond kReach pixels from the page are not drawn (reported).
 #pragma once
 
@@ -130,6 +132,7 @@ class VectorDevice final : public OutputDev {
   void beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace, bool isolated,
                               bool knockout, bool forSoftMask) override;
   void endTransparencyGroup(GfxState *state) override;
+  void paintTransparencyGroup(GfxState *state, const double *bbox) override;
   void setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
                    GfxColor *backdropColor) override;
 
@@ -143,6 +146,9 @@ class VectorDevice final : public OutputDev {
   // gathered so far first.
   bool may_draw(bool text = false);
   void note(const char *what) { report_.notDrawn.insert(what); }
+  // Notes drawing in the state's fill (or stroke) opacity or blend mode
+  // that is not opaque and normal: it is drawn opaque.
+  void note_transparency(GfxState *state, bool stroke = false);
   // The answer of a target call.
   void answer(bool done);
   CLIPOBJ *current_clip() const { return clips_.back().get(); }

@@ -187,6 +187,7 @@ bool VectorDevice::draw_sampled_band(const Sampler &s, const double *m, const RE
 void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int width, int height, bool invert, bool,
                                  bool) {
   if (softMaskDepth_ > 0) return;
+  note_transparency(state);
   if (!SaneSize(width, height)) {
     note("images too large to draw");
     return;
@@ -207,6 +208,7 @@ void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int wid
 void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, int height,
                              GfxImageColorMap *colorMap, bool, const int *maskColors, bool) {
   if (softMaskDepth_ > 0) return;
+  note_transparency(state);
   if (!SaneSize(width, height) || colorMap == nullptr || !colorMap->isOk()) {
     note("images too large to draw or without colours");
     return;
@@ -247,6 +249,7 @@ void VectorDevice::drawMaskedImage(GfxState *state, Object *, Stream *str, int w
                                    GfxImageColorMap *colorMap, bool, Stream *maskStr, int maskWidth, int maskHeight,
                                    bool maskInvert, bool) {
   if (softMaskDepth_ > 0) return;
+  note_transparency(state);
   if (!SaneSize(width, height) || !SaneSize(maskWidth, maskHeight) || colorMap == nullptr || !colorMap->isOk()) {
     note("images too large to draw or without colours");
     return;

@@ -37,6 +37,7 @@ GfxRGB PatternColour(GfxState *state) {
 
 bool VectorDevice::draw_shading(GfxState *state, GfxShading *shading) {
   if (softMaskDepth_ > 0) return true;
+  note_transparency(state);
   if (current_clip() == nullptr) {
     note("drawing whose clip could not be made (no memory)");
     return true;

@@ -50,6 +50,7 @@ void VectorDevice::drawChar(GfxState *state, double x, double y, double, double,
   const int render = patternText_ ? stringRender_ : state->getRender();
   if ((render & 3) == 3 || softMaskDepth_ > 0) return;  // invisible, or a clip only
   if (render >= 4) note("text used as a clip (drawn, the clip not applied)");
+  note_transparency(state, render == 1 || render == 5);
   if (render == 1 || render == 2 || render == 5 || render == 6) note("outlined text (drawn filled)");
   const std::shared_ptr<GfxFont> &font = state->getFont();
   if (!font) return;

@@ -662,6 +662,24 @@ TEST(VectorPages, TransparencyIsOpaqueSoftMaskGroupsDrawNothingAndLimitsHold) {
   EXPECT_EQ(masked.target.calls[0].brush.rgb, 0x0000FFu);
 }
 
+// A colour space that marks nothing (a separation, or every colourant of a
+// DeviceN space, named None) paints no fill, stroke, text or stencil; one
+// named All does.
+TEST(VectorPages, DrawingInASeparationNamedNoneMarksNothing) {
+  const std::string tint = "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>";
+  Printed p;
+  PrintInto(p, MiniPdf("/N cs 1 sc 72 600 144 72 re f /N CS 1 SC 10 w 72 550 m 500 550 l S "
+                       "BT /F1 24 Tf 72 450 Td (None) Tj ET q 72 0 0 72 72 300 cm BI /W 1 /H 1 /IM true ID \x7F EI Q "
+                       "/D cs 1 1 sc 72 200 144 72 re f /A cs 1 sc 300 200 144 72 re f",
+                       "/ColorSpace << /N [/Separation /None /DeviceGray " + tint +
+                           "] /D [/DeviceN [/None /None] /DeviceGray 5 0 R] /A [/Separation /All /DeviceGray " + tint +
+                           "] >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>",
+                       {StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ pop 1 exch sub }")}));
+  ASSERT_EQ(p.target.calls.size(), 1u) << "only the fill in All";
+  EXPECT_EQ(p.target.calls[0].kind, RecordedCall::fill);
+  EXPECT_NEAR(Fix(p.target.calls[0].bounds.xLeft), Px(300), 0.1);
+}
+
 TEST(VectorPages, RefusedCallsAreCountedWithTheTargetsError) {
   Printed p;
   p.target.refuse = true;

@@ -271,6 +271,7 @@ PathPtr VectorDevice::device_path(GfxState *state) {
 }
 
 void VectorDevice::stroke(GfxState *state) {
+  if (state->getStrokeColorSpace()->isNonMarking()) return;  // a separation named None
   note_transparency(state, true);
   PathPtr path = device_path(state);
   if (!path) return;
@@ -306,6 +307,7 @@ void VectorDevice::stroke(GfxState *state) {
 }
 
 void VectorDevice::fill_with(GfxState *state, FLONG mode) {
+  if (state->getFillColorSpace()->isNonMarking()) return;
   note_transparency(state);
   PathPtr path = device_path(state);
   if (!path) return;

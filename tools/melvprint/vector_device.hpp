@@ -18,7 +18,10 @@
 //     group painted so) and soft masks: drawn opaque, a soft mask's own
 //     group draws nothing; reported where something is drawn so (a group
 //     of opaque drawing prints as it would).
-// Points beyond kReach pixels from the page are not drawn (reported).
+// Drawing in a colour space that marks nothing (a separation or all of
+// DeviceN's colourants named None) draws nothing, images aside, as poppler's
+// raster output has it. Points beyond kReach pixels from the page are not
+// drawn (reported).
 #pragma once
 
 #include <poppler/OutputDev.h>

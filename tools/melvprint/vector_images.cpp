@@ -186,7 +186,7 @@ bool VectorDevice::draw_sampled_band(const Sampler &s, const double *m, const RE
 
 void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int width, int height, bool invert, bool,
                                  bool) {
-  if (softMaskDepth_ > 0) return;
+  if (softMaskDepth_ > 0 || state->getFillColorSpace()->isNonMarking()) return;
   note_transparency(state);
   if (!SaneSize(width, height)) {
     note("images too large to draw");

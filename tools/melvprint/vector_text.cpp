@@ -49,8 +49,10 @@ void VectorDevice::drawChar(GfxState *state, double x, double y, double, double,
                             CharCode code, int, const Unicode *, int) {
   const int render = patternText_ ? stringRender_ : state->getRender();
   if ((render & 3) == 3 || softMaskDepth_ > 0) return;  // invisible, or a clip only
+  const bool stroked = render == 1 || render == 5;  // else drawn in the fill colour
+  if ((stroked ? state->getStrokeColorSpace() : state->getFillColorSpace())->isNonMarking()) return;
   if (render >= 4) note("text used as a clip (drawn, the clip not applied)");
-  note_transparency(state, render == 1 || render == 5);
+  note_transparency(state, stroked);
   if (render == 1 || render == 2 || render == 5 || render == 6) note("outlined text (drawn filled)");
   const std::shared_ptr<GfxFont> &font = state->getFont();
   if (!font) return;
@@ -74,7 +76,7 @@ void VectorDevice::drawChar(GfxState *state, double x, double y, double, double,
     return;
   }
   GfxRGB rgb;
-  if (render == 1 || render == 5)
+  if (stroked)
     state->getStrokeRGB(&rgb);
   else if (patternText_)
     rgb = PatternColour(state);

@@ -534,6 +534,7 @@ TEST(VectorText, FontsFoundByNameInvisibleTextAndType3Glyphs) {
       {"a font by name", "BT /F1 24 Tf 72 700 Td (Hello) Tj ET", helvetica, {}, 1, 0},
       {"invisible text", "BT /F1 24 Tf 3 Tr 72 700 Td (Hello) Tj ET", helvetica, {}, 0, 0},
       {"Type 3 glyphs draw their own operators", "BT /F3 24 Tf 72 700 Td (AA) Tj ET", type3, {square}, 0, 2},
+      {"invisible Type 3 glyphs draw nothing", "BT /F3 24 Tf 3 Tr 72 700 Td (AA) Tj ET", type3, {square}, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

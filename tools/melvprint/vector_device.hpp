@@ -10,7 +10,8 @@
 //   - clips: clip and eoClip as path clips, clipToStrokePath as the pixels
 //     the engine's own stroke of the path sets; each intersects the clip of
 //     the saved state;
-//   - text: see vector_text.cpp; Type 3 glyphs run their own operators;
+//   - text: see vector_text.cpp; Type 3 glyphs run their own operators
+//     (invisible ones none);
 //     text filled with a pattern is drawn in one colour (reported);
 //   - images: see vector_images.cpp;
 //   - shadings: one image each, see vector_shadings.cpp;

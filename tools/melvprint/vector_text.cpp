@@ -5,7 +5,8 @@
 // Characters of one font, transform, colour and clip go out as one call.
 // Invisible text (and text that only clips) draws nothing; text that clips
 // is drawn but the clip is not applied; outlined text is drawn filled in the
-// stroke colour. Type 3 glyphs run their own operators. Text filled with a
+// stroke colour. Type 3 glyphs run their own operators, but for invisible
+// text. Text filled with a
 // pattern, which poppler shows as a text clip the pattern then fills, is
 // drawn in one colour of the pattern (the middle of a shading's blend, an
 // uncoloured tiling's colour, else black) and the pattern's fill under the
@@ -105,9 +106,11 @@ void VectorDevice::flush_text() {
   run_.origins.clear();
 }
 
-bool VectorDevice::beginType3Char(GfxState *, double, double, double, double, CharCode, const Unicode *, int) {
+bool VectorDevice::beginType3Char(GfxState *state, double, double, double, double, CharCode, const Unicode *, int) {
   flush_text();
-  return false;  // poppler runs the glyph's own operators
+  // Invisible text (as a scan's recognised words often are, in a Type 3
+  // font) shows nothing; else poppler runs the glyph's own operators.
+  return state->getRender() == 3;
 }
 
 void VectorDevice::beginStringOp(GfxState *state) {

@@ -551,6 +551,11 @@ TEST(VectorText, FontsFoundByNameInvisibleTextAndType3Glyphs) {
     EXPECT_TRUE(texts[0]->fontBytes.empty());
     EXPECT_FALSE(texts[0]->run.fontPath.empty()) << "the file poppler's lookup found";
   }
+  // Text of size 0 shows nothing, and nothing is amiss.
+  Printed flat;
+  PrintInto(flat, MiniPdf("BT /F1 0 Tf 72 700 Td (Hello) Tj ET", helvetica));
+  EXPECT_TRUE(flat.target.calls.empty());
+  EXPECT_TRUE(flat.report.notDrawn.empty()) << *flat.report.notDrawn.begin();
 }
 
 // Text filled with a pattern (which poppler shows as a text clip that the

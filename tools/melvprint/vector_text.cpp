@@ -26,8 +26,10 @@ namespace {
 
 constexpr size_t kMaxRun = 4096;  // glyphs of one text call
 
-// The em square (x right, y down) onto the page.
-bool EmTransform(GfxState *state, XFORML &out) {
+// The em square (x right, y down) onto the page: whether it reaches too
+// far, or is flat (a font of size 0 shows nothing).
+enum class Em { onPage, beyond, flat };
+Em EmTransform(GfxState *state, XFORML &out) {
   const double *t = state->getTextMat();
   const double *m = state->getCTM();
   const double size = state->getFontSize(), h = state->getHorizScaling();
@@ -35,11 +37,11 @@ bool EmTransform(GfxState *state, XFORML &out) {
   const double q[4] = {p11 * m[0] + p12 * m[2], p11 * m[1] + p12 * m[3], p21 * m[0] + p22 * m[2],
                        p21 * m[1] + p22 * m[3]};
   for (double v : q)
-    if (!(std::fabs(v) <= kReach)) return false;
-  if (q[0] * q[3] - q[1] * q[2] == 0) return false;  // a flat font shows nothing
+    if (!(std::fabs(v) <= kReach)) return Em::beyond;
+  if (q[0] * q[3] - q[1] * q[2] == 0) return Em::flat;
   // The font's y runs up; the em square's down.
   out = XFORML{FLOATL(q[0]), FLOATL(q[1]), FLOATL(-q[2]), FLOATL(-q[3]), 0, 0};
-  return true;
+  return Em::onPage;
 }
 
 bool SameXform(const XFORML &a, const XFORML &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -72,7 +74,9 @@ void VectorDevice::drawChar(GfxState *state, double x, double y, double, double,
   px += offset_.x;
   py += offset_.y;
   XFORML em{};
-  if (!(std::fabs(px) <= kReach && std::fabs(py) <= kReach) || !EmTransform(state, em)) {
+  const Em placed = EmTransform(state, em);
+  if (placed == Em::flat) return;
+  if (!(std::fabs(px) <= kReach && std::fabs(py) <= kReach) || placed == Em::beyond) {
     note("text reaching beyond the page's range");
     return;
   }

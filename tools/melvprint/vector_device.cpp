@@ -104,10 +104,10 @@ std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, 
   const LONG bottom = std::min(box.bottom, LONG(std::ceil(bounds.yBottom / 16.0 + reach)));
   if (left >= right || top >= bottom) return runs;
   // In bands of rows, as large a stroke at 1200 dpi needs.
-  const LONG bandRows = std::max(LONG{1}, LONG(kMaxImagePixels / double(right - left)));
+  const LONG bandRows = BandRows(right - left);
   for (LONG bandTop = top; bandTop < bottom; bandTop += bandRows) {
-    const LONG rows = std::min(bottom - bandTop, bandRows);
-    OwnedBitmap bits(right - left, rows, BMF_1BPP);
+    const RECTL band{left, bandTop, right, std::min(bottom, bandTop + bandRows)};
+    OwnedBitmap bits(band.right - band.left, band.bottom - band.top, BMF_1BPP);
     PathPtr moved(PlatEngCopyPath(path, -left, -bandTop));
     XFORMOBJ *xform = PlatEngCreateXform(&pen.xform);
     BRUSHOBJ *ink = PlatEngCreateBrush(1, nullptr, nullptr, 0);
@@ -118,22 +118,7 @@ std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, 
     if (ink != nullptr) PlatEngDeleteBrush(ink);
     if (xform != nullptr) PlatEngDeleteXform(xform);
     if (!stroked) return nullptr;
-    for (LONG y = 0; y < rows; ++y) {
-      const uint8_t *row = bits.row(y);
-      for (LONG x = 0; x < right - left;) {
-        if ((x & 7) == 0 && row[x >> 3] == 0) {
-          x += 8;  // eight clear pixels at once
-          continue;
-        }
-        if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
-          ++x;
-          continue;
-        }
-        const LONG start = x;
-        while (x < right - left && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
-        runs->push_back(RECTL{left + start, bandTop + y, left + x, bandTop + y + 1});
-      }
-    }
+    AppendRuns(bits, band, *runs);
   }
   return runs;
 }
@@ -155,6 +140,26 @@ OwnedBitmap::OwnedBitmap(LONG width, LONG height, ULONG format) {
   handle_ = EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr);
   if (handle_ != nullptr) surface_ = EngLockSurface(reinterpret_cast<HSURF>(handle_));
   if (surface_ != nullptr) EngEraseSurface(surface_, nullptr, 0);
+}
+
+void AppendRuns(const OwnedBitmap &bits, const RECTL &at, std::vector<RECTL> &runs) {
+  const LONG width = at.right - at.left;
+  for (LONG y = 0; y < at.bottom - at.top; ++y) {
+    const uint8_t *row = bits.row(y);
+    for (LONG x = 0; x < width;) {
+      if ((x & 7) == 0 && row[x >> 3] == 0) {
+        x += 8;  // eight clear pixels at once
+        continue;
+      }
+      if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
+        ++x;
+        continue;
+      }
+      const LONG start = x;
+      while (x < width && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
+      runs.push_back(RECTL{at.left + start, at.top + y, at.left + x, at.top + y + 1});
+    }
+  }
 }
 
 OwnedBitmap::~OwnedBitmap() {

@@ -27,6 +27,7 @@
 
 #include <poppler/OutputDev.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -72,12 +73,18 @@ class OwnedBitmap {
   SURFOBJ *surface_ = nullptr;
 };
 
+// Adds the runs of set pixels of each row of a one-bit bitmap laid over
+// `at` (its size), as rectangles a row high.
+void AppendRuns(const OwnedBitmap &bits, const RECTL &at, std::vector<RECTL> &runs);
+
 // The farthest a point may lie from the page's origin, in pixels: every
 // engine call (styled pens included) keeps such points exact.
 inline constexpr double kReach = 4000000.0;
 // Images, masks and stroke pixels are made at device resolution in bands
 // of up to this many pixels.
 inline constexpr double kMaxImagePixels = 40e6;
+// The rows of a band of such bitmaps `width` pixels wide.
+inline LONG BandRows(LONG width) { return std::max(LONG{1}, LONG(kMaxImagePixels / double(width))); }
 
 class VectorDevice final : public OutputDev {
  public:
@@ -125,6 +132,11 @@ class VectorDevice final : public OutputDev {
   void drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                            GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
                            int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) override;
+  // A stencil painted with a pattern: the pattern poppler fills next is
+  // clipped to the stencil's dots.
+  void setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert,
+                                bool inlineImg, double *baseMatrix) override;
+  void unsetSoftMaskFromImageMask(GfxState *state, double *baseMatrix) override;
 
   bool useShadedFills(int type) override { return type >= 1 && type <= 7; }
   bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override;
@@ -177,9 +189,16 @@ class VectorDevice final : public OutputDev {
 
   // Images (vector_images.cpp).
   struct Sampler;
+  // The device box of an image's unit square cut to the clip; false when
+  // it shows nothing (or reaches too far, noted).
+  bool sampled_box(GfxState *state, RECTL &box);
   void draw_sampled(GfxState *state, Sampler &sampler);
   // One band of rows of it; false when drawing should stop.
   bool draw_sampled_band(const Sampler &sampler, const double *ctm, const RECTL &band);
+  // Sets the bits of `mask` (and the colours, when given) of the band's
+  // dots the image shows; whether there are any.
+  bool sample_band(const Sampler &sampler, const double *ctm, const RECTL &band, const OwnedBitmap &mask,
+                   const OwnedBitmap *colours) const;
   bool axis_aligned_rect(GfxState *state, RECTL &dest, bool &flipX, bool &flipY);
 
   // Shadings (vector_shadings.cpp): whether it was drawn (false: poppler

@@ -1,10 +1,11 @@
 // A vector job's records drawn as the printer prints them: each case one
 // page of 64 x 32 pixels at 600 dpi, read back at full resolution: fills
 // by their rule in the colour records' colours, the pen, clips, spans, the
-// pattern brush, images scaled to their destination, ROPs, glyph outlines,
-// glyph bitmaps (kept, referred to, defined and strung) and the boxes of
-// characters the stream carries no shape of; and glyphs under a clip path
-// in a picture of a quarter of the page's resolution.
+// pattern brush, images scaled to their destination, ROPs, glyph outlines
+// (of cells of any size), glyph bitmaps (kept, referred to, defined and
+// strung) and the boxes of characters the stream carries no shape of; and
+// glyphs under a clip path in a picture of a quarter of the page's
+// resolution.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -85,6 +86,9 @@ const CanvasCase kCases[] = {
     {"a device-font character's outline is filled from its cell's top left",
      "51 00 01 00 u32:88 i32:40 i32:10 i32:48 i32:18 i32:40 i32:10 u16:65 0000 u32:12 " + Square(0, 0, 8, 8),
      {{40, 10, "000000"}, {44, 14, "000000"}, {47, 17, "000000"}, {48, 10, "FFFFFF"}}},
+    {"a character whose cell is too large for a mask of its dots is filled as its outline",
+     "51 00 01 00 u32:88 i32:0 i32:0 i32:2100 i32:2100 i32:0 i32:0 u16:65 0000 u32:12 " + Square(8, 8, 24, 24),
+     {{8, 8, "000000"}, {23, 23, "000000"}, {24, 24, "FFFFFF"}, {7, 8, "FFFFFF"}}},
     {"a glyph kept by the printer is drawn again where a reference to it stands; one not kept is drawn once",
      "53 00 08 00 u32:68 i32:2 i32:20 i32:10 i32:22 i32:2 i32:22 u32:64 i32:2 i32:20 u32:8 u32:2 u32:2 u32:0 "
      "u16:65 00 00 FF 81 0000\n"

@@ -300,11 +300,22 @@ void PageCanvas::on_device_char(const Record &record) {
   if (r.size() < 36) return;
   const std::int64_t left = i32_at(r, 8), top = i32_at(r, 12), right = i32_at(r, 16), bottom = i32_at(r, 20);
   if (u8_at(r, 2) != 1 || r.size() < 40) return box(left, top, right, bottom);
-  if (!Within(static_cast<double>(left)) || !Within(static_cast<double>(top)) || right <= left || bottom <= top ||
-      right - left > 32767 || bottom - top > 32767 ||
-      static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top) > kMaxGlyphPixels) {
+  if (!Within(static_cast<double>(left)) || !Within(static_cast<double>(top)) || right <= left || bottom <= top) {
     note("character too large to draw");
     return;
+  }
+  if (right - left > 32767 || bottom - top > 32767 ||
+      static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top) > kMaxGlyphPixels) {
+    // A cell too large for a mask of its dots (a poster's headline): its
+    // outline filled on the canvas as a path is.
+    cairo_new_path(cr_);
+    if (!AddFigures(cr_, r, 40, static_cast<double>(left), static_cast<double>(top), true)) {
+      cairo_new_path(cr_);
+      note("character too large to draw");
+      return;
+    }
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    return paint(Shape{}, Source::brush);
   }
   // The printer fills the outline at its dots, each dot whose centre lies
   // inside: a mask at page pixels, made once for each outline of a page

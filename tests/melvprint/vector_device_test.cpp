@@ -2,8 +2,9 @@
 // a target that records every call: paths and pens, clips (path, nested,
 // restored, from a stroke), images (upright, mirrored, rotated, stencil,
 // colour-keyed, page-sized at 1200 dpi), text by glyph index (embedded,
-// found by name, invisible, Type 3, filled with a pattern), transparency
-// drawn opaque, and the limits of untrusted pages.
+// found by name, invisible, Type 3, filled with a pattern, too large for
+// glyph bitmaps), transparency drawn opaque, and the limits of untrusted
+// pages.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -551,6 +552,21 @@ TEST(VectorText, FontsFoundByNameInvisibleTextAndType3Glyphs) {
     EXPECT_TRUE(texts[0]->fontBytes.empty());
     EXPECT_FALSE(texts[0]->run.fontPath.empty()) << "the file poppler's lookup found";
   }
+  // A character larger than the engine makes glyph bitmaps of (300 points
+  // at 600 dpi) goes as its outline filled in its colour, so that text as
+  // bitmaps keeps it: an I's stem from its baseline up.
+  Printed large;
+  PrintInto(large, MiniPdf("0 0 1 rg BT /F1 300 Tf 72 100 Td (I) Tj ET", helvetica));
+  ASSERT_EQ(large.target.calls.size(), 1u);
+  const RecordedCall &stem = large.target.calls[0];
+  EXPECT_EQ(stem.kind, RecordedCall::fill);
+  EXPECT_EQ(stem.brush.rgb, 0xFF0000u);
+  EXPECT_EQ(stem.fillMode, FP_WINDINGMODE);
+  EXPECT_NEAR(Fix(stem.bounds.yBottom), Py(100), 2) << "on the baseline";
+  EXPECT_NEAR(Fix(stem.bounds.yTop), Py(100 + 0.72 * 300), 0.03 * 300 * kScale) << "a capital's height";
+  EXPECT_GT(Fix(stem.bounds.xLeft), Px(72));
+  EXPECT_LT(Fix(stem.bounds.xRight), Px(72 + 0.278 * 300)) << "within the I's advance";
+  EXPECT_TRUE(large.report.notDrawn.empty());
   // Text of size 0 shows nothing, and nothing is amiss.
   Printed flat;
   PrintInto(flat, MiniPdf("BT /F1 0 Tf 72 700 Td (Hello) Tj ET", helvetica));

@@ -181,6 +181,8 @@ class VectorDevice final : public OutputDev {
   // Text (vector_text.cpp): characters of one font, transform, colour and
   // clip gathered into one run until something else is drawn.
   void flush_text();
+  // A character as its outline filled in `colour`, its origin at (x, y).
+  void draw_outline(const FontFile &file, unsigned gid, const XFORML &em, double x, double y, ULONG colour);
   VectorText run_;
   const FontFile *runFont_ = nullptr;
   CLIPOBJ *runClip_ = nullptr;

@@ -2,7 +2,9 @@
 // a text call, by glyph index in the font file (vector_fonts.hpp), at its
 // origin through the transformation matrix; the em square maps to the page
 // through the text matrix, size, horizontal scaling and the matrix.
-// Characters of one font, transform, colour and clip go out as one call.
+// Characters of one font, transform, colour and clip go out as one call;
+// a character larger than the engine makes glyph bitmaps of goes as its
+// outline filled, so that text as bitmaps keeps it.
 // Invisible text (and text that only clips) draws nothing; text that clips
 // is drawn but the clip is not applied; outlined text is drawn filled in the
 // stroke colour. Type 3 glyphs run their own operators, but for invisible
@@ -46,6 +48,15 @@ Em EmTransform(GfxState *state, XFORML &out) {
 
 bool SameXform(const XFORML &a, const XFORML &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Whether glyphs of this em may be larger than the engine makes glyph
+// bitmaps of (a glyph's ink may reach past its em): text as bitmaps would
+// drop them.
+bool TooLargeForBitmaps(const XFORML &em) {
+  const double area = std::fabs(double(em.eM11) * em.eM22 - double(em.eM12) * em.eM21);
+  const double side = std::max(std::hypot(em.eM11, em.eM12), std::hypot(em.eM21, em.eM22));
+  return area * 2 > double(PLAT_GLYPHBITS_MAX_PIXELS) || side * 2 > double(PLAT_GLYPHBITS_MAX_SIDE);
+}
+
 }  // namespace
 
 void VectorDevice::drawChar(GfxState *state, double x, double y, double, double, double originX, double originY,
@@ -88,6 +99,7 @@ void VectorDevice::drawChar(GfxState *state, double x, double y, double, double,
   else
     state->getFillRGB(&rgb);
   const ULONG colour = ULONG(colToByte(rgb.r)) | ULONG(colToByte(rgb.g)) << 8 | ULONG(colToByte(rgb.b)) << 16;
+  if (TooLargeForBitmaps(em)) return draw_outline(file, gid, em, px, py, colour);
   if (runFont_ != &file || runClip_ != current_clip() || run_.brush.rgb != colour ||
       !SameXform(run_.transform, em) || run_.glyphs.size() >= kMaxRun) {
     flush_text();
@@ -101,6 +113,40 @@ void VectorDevice::drawChar(GfxState *state, double x, double y, double, double,
   }
   run_.glyphs.push_back(WCHAR(gid));
   run_.origins.push_back(POINTL{LONG(std::lround(px)), LONG(std::lround(py))});
+}
+
+void VectorDevice::draw_outline(const FontFile &file, unsigned gid, const XFORML &em, double x, double y,
+                                ULONG colour) {
+  GlyphOutline outline;
+  if (!fonts_.outline(file, gid, outline)) {
+    note("characters their font lacks");
+    return;
+  }
+  if (outline.steps.empty()) return;  // a space
+  PathPtr path(EngCreatePath());
+  if (!path) return;
+  std::vector<POINTFIX> points(outline.points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    // Ems, y up, onto the em square's transform (y down) from the origin.
+    const auto [u, v] = outline.points[i];
+    points[i] = POINTFIX{LONG(std::lround((x + u * em.eM11 - v * em.eM21) * 16)),
+                         LONG(std::lround((y + u * em.eM12 - v * em.eM22) * 16))};
+  }
+  size_t at = 0;
+  bool made = true;
+  for (const GlyphOutline::Step step : outline.steps) {
+    if (step == GlyphOutline::move) {
+      made = made && (at == 0 || PATHOBJ_bCloseFigure(path.get())) && PATHOBJ_bMoveTo(path.get(), points[at]);
+      ++at;
+    } else {
+      const ULONG count = step == GlyphOutline::curve ? 3 : 1;
+      made = made && (step == GlyphOutline::curve ? PATHOBJ_bPolyBezierTo(path.get(), &points[at], count)
+                                                  : PATHOBJ_bPolyLineTo(path.get(), &points[at], count));
+      at += count;
+    }
+  }
+  if (!made || !PATHOBJ_bCloseFigure(path.get()) || !may_draw()) return;
+  answer(target_.fill(path.get(), current_clip(), PLATHOSTBRUSH{PLATHOST_BRUSH_SOLID, colour, 0, 0}, FP_WINDINGMODE));
 }
 
 void VectorDevice::flush_text() {

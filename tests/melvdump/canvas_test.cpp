@@ -69,6 +69,10 @@ const CanvasCase kCases[] = {
     {"a clip path bounds the fills after it",
      "12 00 0D 00 u32:76 i32:20 i32:4 i32:28 i32:12 u32:12 " + Square(20, 4, 28, 12) + Rect(0, 0, 64, 32),
      {{20, 4, "000000"}, {27, 11, "000000"}, {19, 4, "FFFFFF"}, {28, 12, "FFFFFF"}}},
+    {"a filled figure reaching far beyond the page fills what of it lies on the page",
+     "12 00 0A 00 u32:76 i32:2 i32:-800000 i32:800000 i32:30 u32:12 u32:3 i32:32 i32:480 u32:0 i32:32 i32:-12800000 "
+     "u32:0 i32:12800000 i32:-12800000 u32:0 i32:32 i32:480",
+     {{20, 5, "000000"}, {20, 20, "FFFFFF"}, {40, 5, "FFFFFF"}, {3, 20, "000000"}}},
     {"spans fill their rows from x0 to x1 both included",
      "13 00 0A 00 u32:36 i32:10 i32:5 i32:20 i32:7 i16:5 i16:10 i16:19 i16:6 i16:12 i16:13",
      {{10, 5, "000000"}, {19, 5, "000000"}, {20, 5, "FFFFFF"}, {13, 6, "000000"}, {14, 6, "FFFFFF"}}},

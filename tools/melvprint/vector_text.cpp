@@ -5,15 +5,14 @@
 // Characters of one font, transform, colour and clip go out as one call;
 // a character larger than the engine makes glyph bitmaps of goes as its
 // outline filled, so that text as bitmaps keeps it.
-// Invisible text (and text that only clips) draws nothing; text that clips
-// is drawn but the clip is not applied; outlined text is drawn filled in the
-// stroke colour. Type 3 glyphs run their own operators, but for invisible
-// text. Text filled with a
-// pattern, which poppler shows as a text clip the pattern then fills, is
-// drawn in one colour of the pattern (the middle of a shading's blend, an
-// uncoloured tiling's colour, else black) and the pattern's fill under the
-// clip left out: that clip would not apply, and the pattern would cover
-// all around the text.
+// Invisible text and text that only clips draw nothing; text that clips is
+// drawn; the clip is not applied (reported); outlined text is drawn filled
+// in the stroke colour. Type 3 glyphs run their own operators, but for
+// invisible text. Text filled with a pattern, which poppler shows as a text
+// clip the pattern then fills, is drawn in one colour of the pattern (the
+// middle of a shading's blend, an uncoloured tiling's colour, else black)
+// and the pattern's fill under the clip left out: that clip would not
+// apply, and the pattern would cover all around the text.
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
 
@@ -62,6 +61,7 @@ bool TooLargeForBitmaps(const XFORML &em) {
 void VectorDevice::drawChar(GfxState *state, double x, double y, double, double, double originX, double originY,
                             CharCode code, int, const Unicode *, int) {
   const int render = patternText_ ? stringRender_ : state->getRender();
+  if (render == 7 && softMaskDepth_ == 0) note("text used as a clip only (the clip not applied)");
   if ((render & 3) == 3 || softMaskDepth_ > 0) return;  // invisible, or a clip only
   const bool stroked = render == 1 || render == 5;  // else drawn in the fill colour
   if ((stroked ? state->getStrokeColorSpace() : state->getFillColorSpace())->isNonMarking()) return;

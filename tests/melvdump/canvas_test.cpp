@@ -1,12 +1,16 @@
 // A vector job's records drawn as the printer prints them: each case one
 // page of 64 x 32 pixels at 600 dpi, read back at full resolution: fills
 // by their rule in the colour records' colours, the pen, clips, spans, the
-// pattern brush, images scaled to their destination, ROPs, glyph outlines,
-// glyph bitmaps (kept, referred to, defined and strung) and the boxes of
-// characters the stream carries no shape of.
+// pattern brush, images scaled to their destination, ROPs, glyph outlines
+// (of cells of any size), glyph bitmaps (kept, referred to, defined and
+// strung) and the boxes of characters the stream carries no shape of; and
+// glyphs under a clip path in a picture of a quarter of the page's
+// resolution.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "collect.hpp"
+#include "fresh_root.hpp"
 #include "notation.hpp"
 #include "pictures.hpp"
 
@@ -65,6 +69,10 @@ const CanvasCase kCases[] = {
     {"a clip path bounds the fills after it",
      "12 00 0D 00 u32:76 i32:20 i32:4 i32:28 i32:12 u32:12 " + Square(20, 4, 28, 12) + Rect(0, 0, 64, 32),
      {{20, 4, "000000"}, {27, 11, "000000"}, {19, 4, "FFFFFF"}, {28, 12, "FFFFFF"}}},
+    {"a filled figure reaching far beyond the page fills what of it lies on the page",
+     "12 00 0A 00 u32:76 i32:2 i32:-800000 i32:800000 i32:30 u32:12 u32:3 i32:32 i32:480 u32:0 i32:32 i32:-12800000 "
+     "u32:0 i32:12800000 i32:-12800000 u32:0 i32:32 i32:480",
+     {{20, 5, "000000"}, {20, 20, "FFFFFF"}, {40, 5, "FFFFFF"}, {3, 20, "000000"}}},
     {"spans fill their rows from x0 to x1 both included",
      "13 00 0A 00 u32:36 i32:10 i32:5 i32:20 i32:7 i16:5 i16:10 i16:19 i16:6 i16:12 i16:13",
      {{10, 5, "000000"}, {19, 5, "000000"}, {20, 5, "FFFFFF"}, {13, 6, "000000"}, {14, 6, "FFFFFF"}}},
@@ -82,6 +90,9 @@ const CanvasCase kCases[] = {
     {"a device-font character's outline is filled from its cell's top left",
      "51 00 01 00 u32:88 i32:40 i32:10 i32:48 i32:18 i32:40 i32:10 u16:65 0000 u32:12 " + Square(0, 0, 8, 8),
      {{40, 10, "000000"}, {44, 14, "000000"}, {47, 17, "000000"}, {48, 10, "FFFFFF"}}},
+    {"a character whose cell is too large for a mask of its dots is filled as its outline",
+     "51 00 01 00 u32:88 i32:0 i32:0 i32:2100 i32:2100 i32:0 i32:0 u16:65 0000 u32:12 " + Square(8, 8, 24, 24),
+     {{8, 8, "000000"}, {23, 23, "000000"}, {24, 24, "FFFFFF"}, {7, 8, "FFFFFF"}}},
     {"a glyph kept by the printer is drawn again where a reference to it stands; one not kept is drawn once",
      "53 00 08 00 u32:68 i32:2 i32:20 i32:10 i32:22 i32:2 i32:22 u32:64 i32:2 i32:20 u32:8 u32:2 u32:2 u32:0 "
      "u16:65 00 00 FF 81 0000\n"
@@ -126,6 +137,38 @@ TEST(Canvas, EachRecordIsDrawnAsThePrinterPrintsIt) {
     EXPECT_EQ(pictures[0].font_boxes, c.boxes);
     EXPECT_EQ(pictures[0].not_drawn, c.not_drawn);
   }
+}
+
+// A glyph under a clip path, as the driver sends the engine's regions (a
+// figure for each row of pixels), shows in a picture of a quarter of the
+// page's resolution as dark as it prints: each picture pixel under it the
+// share of its dots the glyph sets within the clip.
+TEST(Canvas, AGlyphUnderAClipOfRowsIsAsDarkInAPictureAsOnThePage) {
+  std::string rows;
+  for (int y = 0; y < 16; ++y) rows += Square(0, y, 64, y + 1);
+  const std::string clip = "12 00 1D 00 u32:" + std::to_string(28 + 48 * 16) + " i32:0 i32:0 i32:64 i32:16 u32:" +
+                           std::to_string(12 * 16 + 1) + " " + rows;
+  // A solid 16 x 16 glyph at (8, 0): half of it within the clip's rows.
+  const std::string glyph = "53 00 08 00 u32:96 i32:8 i32:0 i32:24 i32:16 i32:8 i32:16 u32:64 i32:8 i32:0 u32:16 "
+                            "u32:16 u32:32 u32:0 u16:65 00 00 fill:32:FF";
+  const std::vector<std::uint8_t> bytes = OnePage(clip + glyph + "\n" + clip + "53 00 08 00 u32:96 i32:32 i32:8 "
+                                                  "i32:48 i32:24 i32:32 i32:24 u32:64 i32:32 i32:8 u32:16 u32:16 "
+                                                  "u32:32 u32:0 u16:66 00 00 fill:32:FF");
+  Collected checked;
+  ASSERT_EQ(exit_of(bytes, {}, checked), 0) << checked.messages();
+  std::vector<dump::PagePicture> pictures;
+  std::string why;
+  const std::string folder = (root() / "quarter").string();
+  ASSERT_EQ(dump::WritePictures(bytes, folder, 150, pictures, why), dump::PicturesResult::written) << why;
+  cairo_surface_t *png = cairo_image_surface_create_from_png((folder + "/page-1.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const auto grey = [&](int x, int y) {
+    return cairo_image_surface_get_data(png)[y * cairo_image_surface_get_stride(png) + 4 * x];
+  };
+  EXPECT_EQ(grey(3, 2), 0) << "the first glyph within the clip";
+  EXPECT_EQ(grey(9, 3), 0) << "the second glyph's rows within it";
+  EXPECT_EQ(grey(9, 4), 255) << "its rows below the clip";
+  cairo_surface_destroy(png);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The vector route's output device on small PDFs written by the tests, into
 // a target that records every call: paths and pens, clips (path, nested,
 // restored, from a stroke), images (upright, mirrored, rotated, stencil,
-// colour-keyed), text by glyph index (embedded, found by name, invisible,
-// Type 3), transparency drawn opaque, and the limits of untrusted pages.
+// colour-keyed, page-sized at 1200 dpi), text by glyph index (embedded,
+// found by name, invisible, Type 3, filled with a pattern, too large for
+// glyph bitmaps), transparency drawn opaque, and the limits of untrusted
+// pages.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -43,15 +46,21 @@ struct Printed {
   }
 };
 
-void PrintInto(Printed &p, const std::string &pdf, uint64_t limit = print::kVectorCallLimit) {
+// Page 1 of `pdf` on A4 at `dpi` into `target`.
+void PrintPage(const std::string &pdf, print::VectorTarget &target, VectorPageReport &report,
+               uint64_t limit = print::kVectorCallLimit, int dpi = 600) {
   std::string why;
   const auto doc = VectorDocument::Load(pdf, why);
   ASSERT_TRUE(doc) << why;
   double w = 0, h = 0;
   ASSERT_TRUE(doc->page_size(0, w, h));
-  const Paper paper = print::A4WithMargins(600);
-  ASSERT_TRUE(doc->print_page(0, print::PlacePage(w, h, paper), paper, p.target, p.report, why, limit)) << why;
-  p.loaded = true;
+  const Paper paper = print::A4WithMargins(dpi);
+  ASSERT_TRUE(doc->print_page(0, print::PlacePage(w, h, paper), paper, target, report, why, limit)) << why;
+}
+
+void PrintInto(Printed &p, const std::string &pdf, uint64_t limit = print::kVectorCallLimit, int dpi = 600) {
+  PrintPage(pdf, p.target, p.report, limit, dpi);
+  p.loaded = !::testing::Test::HasFatalFailure();
 }
 
 double Fix(LONG v) { return v / 16.0; }
@@ -144,6 +153,14 @@ TEST(VectorPaths, FillsAndStrokesCarryTheirGeometryColourAndPen) {
   }
 }
 
+// Whether the pixel at (x, y) lies in one of the rectangles.
+bool Covers(const std::vector<RECTL> &rects, double x, double y) {
+  const LONG px = LONG(x), py = LONG(y);
+  for (const RECTL &r : rects)
+    if (r.left <= px && px < r.right && r.top <= py && py < r.bottom) return true;
+  return false;
+}
+
 TEST(VectorPaths, AStrokeTheDriverRefusesIsFilledAsTheEnginesStrokePixels) {
   Printed p;
   p.target.refuseStrokes = true;
@@ -154,12 +171,7 @@ TEST(VectorPaths, AStrokeTheDriverRefusesIsFilledAsTheEnginesStrokePixels) {
   ASSERT_EQ(fill.kind, RecordedCall::fill);
   EXPECT_EQ(fill.brush.rgb, 0x0000FFu);
   ASSERT_EQ(fill.clipComplexity, DC_COMPLEX);
-  const auto covered = [&](double xPt, double yPt) {
-    const LONG x = LONG(Px(xPt)), y = LONG(Py(yPt));
-    for (const RECTL &r : fill.clipRects)
-      if (r.left <= x && x < r.right && r.top <= y && y < r.bottom) return true;
-    return false;
-  };
+  const auto covered = [&](double xPt, double yPt) { return Covers(fill.clipRects, Px(xPt), Py(yPt)); };
   EXPECT_TRUE(covered(78, 400)) << "the first dash";
   EXPECT_FALSE(covered(87, 400)) << "the first gap";
   EXPECT_TRUE(covered(96, 402)) << "the second dash, within the width";
@@ -176,12 +188,7 @@ TEST(VectorPaths, APenTheMatrixStretchesUnevenlyIsFilledAsTheEnginesStrokePixels
   ASSERT_EQ(fill.kind, RecordedCall::fill) << "never handed to the driver as a pen";
   ASSERT_NE(fill.clipComplexity, DC_TRIVIAL);
   const std::vector<RECTL> rects = fill.clipComplexity == DC_RECT ? std::vector<RECTL>{fill.clipBounds} : fill.clipRects;
-  const auto covered = [&](double xPt, double yPt) {
-    const LONG x = LONG(Px(xPt)), y = LONG(Py(yPt));
-    for (const RECTL &r : rects)
-      if (r.left <= x && x < r.right && r.top <= y && y < r.bottom) return true;
-    return false;
-  };
+  const auto covered = [&](double xPt, double yPt) { return Covers(rects, Px(xPt), Py(yPt)); };
   EXPECT_TRUE(covered(150, 297.5));
   EXPECT_TRUE(covered(150, 302.5));
   EXPECT_FALSE(covered(150, 303.5)) << "beyond the band";
@@ -376,6 +383,71 @@ TEST(VectorImages, RotatedImagesStencilsAndColourKeysGoUnderAMaskOfTheirFootprin
   }
 }
 
+// A target that keeps only where each masked transfer lands and how many
+// of its mask's pixels are set: a page-sized one at 1200 dpi is too large
+// to record whole.
+class MaskedCounter final : public print::VectorTarget {
+ public:
+  std::vector<RECTL> dests;
+  uint64_t set = 0;
+  size_t others = 0;
+  bool fill(PATHOBJ *, CLIPOBJ *, const PLATHOSTBRUSH &, FLONG) override { return ++others, true; }
+  bool stroke(PATHOBJ *, CLIPOBJ *, const XFORML &, const PLATHOSTBRUSH &, const LINEATTRS &) override {
+    return ++others, true;
+  }
+  bool stretch(SURFOBJ *, CLIPOBJ *, const RECTL &) override { return ++others, true; }
+  bool text(const print::VectorText &, CLIPOBJ *) override { return ++others, true; }
+  bool masked(SURFOBJ *, SURFOBJ *mask, CLIPOBJ *, const RECTL &dest, const PLATHOSTBRUSH *, ROP4) override {
+    dests.push_back(dest);
+    for (LONG y = 0; y < mask->sizlBitmap.cy; ++y) {
+      const auto *row = static_cast<const uint8_t *>(mask->pvScan0) + ptrdiff_t{y} * mask->lDelta;
+      for (LONG x = 0; x < (mask->sizlBitmap.cx + 7) / 8; ++x) set += unsigned(std::popcount(row[x]));
+    }
+    return true;
+  }
+};
+
+// At 1200 dpi a scanned page's stencil, or the pixels of a wide dashed
+// frame about the page, are more than one bitmap holds: each is drawn in
+// bands of rows, not left out.
+TEST(VectorImages, APageSizedMaskAt1200DpiIsDrawnInBands) {
+  // A 400-point square at 1200 dpi: 6667 dots a side, the left half painted.
+  MaskedCounter counter;
+  VectorPageReport report;
+  PrintPage(MiniPdf("0 g q 400 0 0 400 100 200 cm BI /W 8 /H 1 /IM true ID \x0F EI Q"), counter, report,
+            print::kVectorCallLimit, 1200);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(report.notDrawn.empty()) << *report.notDrawn.begin();
+  EXPECT_EQ(counter.others, 0u);
+  ASSERT_GE(counter.dests.size(), 2u);
+  const double side = 400 * 1200 / 72.0;
+  for (size_t i = 1; i < counter.dests.size(); ++i) {
+    EXPECT_EQ(counter.dests[i].top, counter.dests[i - 1].bottom) << "the bands meet";
+    EXPECT_EQ(counter.dests[i].left, counter.dests[0].left);
+  }
+  EXPECT_NEAR(double(counter.dests.back().bottom - counter.dests.front().top), side, 2);
+  EXPECT_NEAR(double(counter.set), side * side / 2, side * 2) << "the painted half, every band of it";
+}
+
+TEST(VectorPaths, AWideDashedFrameAboutThePageAt1200DpiIsFilledInBands) {
+  Printed frame;
+  frame.target.refuseStrokes = true;  // as the driver refuses a wide dashed pen
+  PrintInto(frame, MiniPdf("20 w [30 10] 0 d 50 150 420 420 re S"), print::kVectorCallLimit, 1200);
+  ASSERT_TRUE(frame.loaded);
+  EXPECT_EQ(frame.report.refused, 0u) << "drawn after all";
+  ASSERT_EQ(frame.target.calls.size(), 2u);
+  const RecordedCall &fill = frame.target.calls[1];
+  ASSERT_EQ(fill.kind, RecordedCall::fill);
+  // Points to printable-area pixels at 1200 dpi (margins 200).
+  const auto covered = [&](double xPt, double yPt) {
+    return Covers(fill.clipRects, xPt * 1200 / 72 - 200, (kPageHeightPt - yPt) * 1200 / 72 - 200);
+  };
+  EXPECT_TRUE(covered(65, 150)) << "the first dash, on the bottom side";
+  EXPECT_FALSE(covered(85, 150)) << "the first gap";
+  EXPECT_TRUE(covered(470, 385)) << "the right side";
+  EXPECT_TRUE(covered(215, 570)) << "the top side, in another band";
+}
+
 // Page 1 of a cairo PDF with `text` in DejaVu Sans at 12 pt, baseline at
 // (72, 100) pt from the top-left.
 std::string CairoText(const char *text) {
@@ -463,6 +535,7 @@ TEST(VectorText, FontsFoundByNameInvisibleTextAndType3Glyphs) {
       {"a font by name", "BT /F1 24 Tf 72 700 Td (Hello) Tj ET", helvetica, {}, 1, 0},
       {"invisible text", "BT /F1 24 Tf 3 Tr 72 700 Td (Hello) Tj ET", helvetica, {}, 0, 0},
       {"Type 3 glyphs draw their own operators", "BT /F3 24 Tf 72 700 Td (AA) Tj ET", type3, {square}, 0, 2},
+      {"invisible Type 3 glyphs draw nothing", "BT /F3 24 Tf 3 Tr 72 700 Td (AA) Tj ET", type3, {square}, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -478,6 +551,70 @@ TEST(VectorText, FontsFoundByNameInvisibleTextAndType3Glyphs) {
     EXPECT_NE(g[1], g[2]);
     EXPECT_TRUE(texts[0]->fontBytes.empty());
     EXPECT_FALSE(texts[0]->run.fontPath.empty()) << "the file poppler's lookup found";
+  }
+  // A character larger than the engine makes glyph bitmaps of (300 points
+  // at 600 dpi) goes as its outline filled in its colour, so that text as
+  // bitmaps keeps it: an I's stem from its baseline up.
+  Printed large;
+  PrintInto(large, MiniPdf("0 0 1 rg BT /F1 300 Tf 72 100 Td (I) Tj ET", helvetica));
+  ASSERT_EQ(large.target.calls.size(), 1u);
+  const RecordedCall &stem = large.target.calls[0];
+  EXPECT_EQ(stem.kind, RecordedCall::fill);
+  EXPECT_EQ(stem.brush.rgb, 0xFF0000u);
+  EXPECT_EQ(stem.fillMode, FP_WINDINGMODE);
+  EXPECT_NEAR(Fix(stem.bounds.yBottom), Py(100), 2) << "on the baseline";
+  EXPECT_NEAR(Fix(stem.bounds.yTop), Py(100 + 0.72 * 300), 0.03 * 300 * kScale) << "a capital's height";
+  EXPECT_GT(Fix(stem.bounds.xLeft), Px(72));
+  EXPECT_LT(Fix(stem.bounds.xRight), Px(72 + 0.278 * 300)) << "within the I's advance";
+  EXPECT_TRUE(large.report.notDrawn.empty());
+  // Text of size 0 shows nothing, and nothing is amiss.
+  Printed flat;
+  PrintInto(flat, MiniPdf("BT /F1 0 Tf 72 700 Td (Hello) Tj ET", helvetica));
+  EXPECT_TRUE(flat.target.calls.empty());
+  EXPECT_TRUE(flat.report.notDrawn.empty()) << *flat.report.notDrawn.begin();
+}
+
+// Text filled with a pattern (which poppler shows as a text clip that the
+// pattern fills) is its glyphs in one colour of the pattern; the pattern's
+// fill is left out, as its clip would not apply. Text that only clips
+// stays unseen whatever its colour.
+TEST(VectorText, TextFilledWithAPatternIsDrawnInOneColourOfIt) {
+  const std::string font = "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  const std::string patterns =
+      "/Pattern << /Ax << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 600 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> /Un 5 0 R /Co 6 0 R >> "
+      "/ColorSpace << /UnRGB [/Pattern /DeviceRGB] >>";
+  const std::vector<std::string> tilings = {
+      StreamObject("/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4", "0 0 2 2 re f"),
+      StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4",
+                   "0 0 1 rg 0 0 2 2 re f")};
+  struct Case {
+    const char *name;
+    std::string fill;
+    bool seen;
+    ULONG rgb;
+  };
+  const Case cases[] = {
+      {"a shading: the middle of its blend", "/Pattern cs /Ax scn", true, 0x800080},
+      {"an uncoloured tiling: its colour", "/UnRGB cs 0 1 0 /Un scn", true, 0x00FF00},
+      {"a coloured tiling: black", "/Pattern cs /Co scn", true, 0},
+      {"text that only clips", "/Pattern cs /Ax scn 7 Tr", false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Printed p;
+    PrintInto(p, MiniPdf("q BT /F1 24 Tf " + c.fill + " 72 700 Td (Hello) Tj [(wor) -50 (ld)] TJ ET Q 100 100 10 10 re f",
+                         "/Font << " + font + " >> " + patterns, tilings));
+    const auto texts = p.target.of(RecordedCall::text);
+    size_t glyphs = 0;
+    for (const RecordedCall *text : texts) {
+      glyphs += text->run.glyphs.size();
+      EXPECT_NEAR(double(text->run.brush.rgb), double(c.rgb), 0x010101);
+    }
+    EXPECT_EQ(glyphs, c.seen ? 10u : 0u);
+    EXPECT_EQ(p.target.calls.size(), texts.size() + 1) << "no pattern drawn; the fill after the text";
+    EXPECT_EQ(p.target.calls.back().kind, RecordedCall::fill);
+    EXPECT_EQ(p.noted("text filled with a pattern"), c.seen);
   }
 }
 
@@ -507,10 +644,21 @@ TEST(VectorPages, TransparencyIsOpaqueSoftMaskGroupsDrawNothingAndLimitsHold) {
       {"a soft mask's group draws nothing", "/GS0 gs 1 0 0 rg 72 72 144 72 re f",
        "/ExtGState << /GS0 << /SMask << /S /Luminosity /G 5 0 R >> >> >>", {group}, print::kVectorCallLimit, 1,
        "soft masks"},
-      {"a transparency group draws opaque", "/X0 Do", "/XObject << /X0 5 0 R >>", {group}, print::kVectorCallLimit, 1,
+      {"a transparency group painted at half opacity draws opaque", "/GS1 gs /X0 Do",
+       "/XObject << /X0 5 0 R >> /ExtGState << /GS1 << /ca 0.5 >> >>", {group}, print::kVectorCallLimit, 1,
        "transparency groups"},
       {"fill opacity", "/GS1 gs 72 72 144 72 re f", "/ExtGState << /GS1 << /ca 0.5 >> >>", {},
        print::kVectorCallLimit, 1, "transparency"},
+      {"a blend mode", "/GS2 gs 72 72 144 72 re f", "/ExtGState << /GS2 << /BM /Multiply >> >>", {},
+       print::kVectorCallLimit, 1, "transparency"},
+      {"text at an opacity", "/GS1 gs BT /F1 24 Tf 72 700 Td (Hi) Tj ET",
+       "/ExtGState << /GS1 << /ca 0.5 >> >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>",
+       {}, print::kVectorCallLimit, 1, "transparency"},
+      {"an image at an opacity", "/GS1 gs q 72 0 0 72 72 72 cm " + kImage2x2 + " Q",
+       "/ExtGState << /GS1 << /ca 0.5 >> >>", {}, print::kVectorCallLimit, 1, "transparency"},
+      {"text only as a clip: the fill after it is not cut", "BT /F1 24 Tf 7 Tr 72 700 Td (Hi) Tj ET 72 72 144 72 re f",
+       "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>", {}, print::kVectorCallLimit, 1,
+       "text used as a clip only"},
       {"the call limit", many, "", {}, 10, 10, "call limit"},
       {"a mesh of triangles over triangles", "q 100 100 20 20 re W n /Sh sh Q", "/Shading << /Sh 5 0 R >>", {mesh},
        print::kVectorCallLimit, 1, "shading meshes too intricate"},
@@ -526,11 +674,35 @@ TEST(VectorPages, TransparencyIsOpaqueSoftMaskGroupsDrawNothingAndLimitsHold) {
     EXPECT_TRUE(p.noted(c.note)) << "reported";
     EXPECT_EQ(p.report.notDrawn.size(), 1u) << "once";
   }
+  // A group of opaque drawing, painted opaque, prints as it would: nothing
+  // to report.
+  Printed opaque;
+  PrintInto(opaque, MiniPdf("/X0 Do", "/XObject << /X0 5 0 R >>", {group}));
+  EXPECT_EQ(opaque.target.calls.size(), 1u);
+  EXPECT_TRUE(opaque.report.notDrawn.empty()) << *opaque.report.notDrawn.begin();
   // A soft mask's group drew nothing: the one fill is the page's red one.
   Printed masked;
   PrintInto(masked, MiniPdf(cases[0].content, cases[0].resources, cases[0].more));
   ASSERT_EQ(masked.target.calls.size(), 1u);
   EXPECT_EQ(masked.target.calls[0].brush.rgb, 0x0000FFu);
+}
+
+// A colour space that marks nothing (a separation, or every colourant of a
+// DeviceN space, named None) paints no fill, stroke, text or stencil; one
+// named All does.
+TEST(VectorPages, DrawingInASeparationNamedNoneMarksNothing) {
+  const std::string tint = "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>";
+  Printed p;
+  PrintInto(p, MiniPdf("/N cs 1 sc 72 600 144 72 re f /N CS 1 SC 10 w 72 550 m 500 550 l S "
+                       "BT /F1 24 Tf 72 450 Td (None) Tj ET q 72 0 0 72 72 300 cm BI /W 1 /H 1 /IM true ID \x7F EI Q "
+                       "/D cs 1 1 sc 72 200 144 72 re f /A cs 1 sc 300 200 144 72 re f",
+                       "/ColorSpace << /N [/Separation /None /DeviceGray " + tint +
+                           "] /D [/DeviceN [/None /None] /DeviceGray 5 0 R] /A [/Separation /All /DeviceGray " + tint +
+                           "] >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>",
+                       {StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ pop 1 exch sub }")}));
+  ASSERT_EQ(p.target.calls.size(), 1u) << "only the fill in All";
+  EXPECT_EQ(p.target.calls[0].kind, RecordedCall::fill);
+  EXPECT_NEAR(Fix(p.target.calls[0].bounds.xLeft), Px(300), 0.1);
 }
 
 TEST(VectorPages, RefusedCallsAreCountedWithTheTargetsError) {

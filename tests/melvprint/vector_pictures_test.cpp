@@ -5,8 +5,8 @@
 // within a tenth; and melvdump draws the vector stream's picture as
 // melvprint drew it. The PDFs: those of the vector fuzz corpus but the one
 // of transparency (the vector route draws soft masks opaque, so its stream
-// differs from the raster page), and text, shapes and a full-page image
-// written here. (Text in a font found by name is left out too: the vector
+// differs from the raster page), and text, shapes, a full-page image,
+// stencil masks, and text and a stencil filled with a pattern written here. (Text in a font found by name is left out too: the vector
 // route's outlines of such a font are bolder than poppler's raster glyphs,
 // a difference of the streams, not of their pictures.) Shadings of every
 // kind blend as the raster job's do, part by part of a page: within 6 grey
@@ -125,6 +125,27 @@ std::string StencilsPdf() {
                  {StreamObject(mask, bits), StreamObject(mask + " /Decode [1 0]", bits)});
 }
 
+// Text and a stencil mask (a disc) filled with a shading pattern from black
+// to dark grey, and black text (a font found by name, large enough that its
+// glyphs agree): the vector route draws the text in the blend's middle
+// colour and the blend within the stencil's dots.
+std::string PatternFillsPdf() {
+  std::string disc;
+  for (int y = 0; y < 16; ++y) {
+    unsigned row = 0;
+    for (int x = 0; x < 16; ++x) row = row << 1 | ((x - 8) * (x - 8) + (y - 8) * (y - 8) < 50 ? 0 : 1);
+    disc += std::string{static_cast<char>(row >> 8), static_cast<char>(row & 0xFF)};
+  }
+  return MiniPdf("BT /F 60 Tf 60 760 Td /Pattern cs /P scn (Shaded text) Tj 0 -100 Td 0 g (Plain) Tj ET "
+                 "/Pattern cs /P scn q 300 0 0 300 100 250 cm /M Do Q",
+                 "/Font << /F 5 0 R >> /Pattern << /P 6 0 R >> /XObject << /M 7 0 R >>",
+                 {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+                  "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceGray /Coords [60 0 400 0] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.4] /N 1 >> /Extend [true true] >> >>",
+                  StreamObject("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true /BitsPerComponent 1",
+                               disc)});
+}
+
 TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
   const std::string corpus = std::string(MELV_SOURCE_DIR) + "/fuzz/corpus/vector_pdf/";
   const std::pair<std::string, std::string> kPdfs[] = {
@@ -132,6 +153,7 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
       {"sample", corpus + "sample.pdf"}, {"text", corpus + "text.pdf"},     {"held-out text", TextPdf()},
       {"held-out shapes", Held("shapes", ShapesPdf())}, {"held-out image", Held("image", ImagePdf())},
       {"held-out stencils", Held("stencils", StencilsPdf())},
+      {"held-out pattern fills", Held("pattern-fills", PatternFillsPdf())},
   };
   for (const auto &[name, pdf] : kPdfs) {
     SCOPED_TRACE(name);

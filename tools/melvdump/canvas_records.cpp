@@ -29,28 +29,105 @@ constexpr std::uint64_t kMaxKeptGlyphBytes = 64'000'000;
 
 bool Within(double v) { return std::fabs(v) <= kCanvasReach; }
 
+// A point of a figure, in pixels.
+struct Point {
+  double x, y;
+};
+
+// cairo's rasteriser loses its way along an edge from this far out (some
+// 130,000 surface pixels): a filled figure reaching past it is cut to the
+// page's neighbourhood first.
+constexpr double kExactReach = 50000.0;
+
+// The closed polygon cut to the rectangle [x0, x1] x [y0, y1], an edge of
+// the rectangle at a time: what it covers within is unchanged.
+std::vector<Point> CutTo(std::vector<Point> polygon, double x0, double y0, double x1, double y1) {
+  const auto cut = [&](auto inside, auto cross) {
+    std::vector<Point> out;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+      const Point &a = polygon[(i + polygon.size() - 1) % polygon.size()], &b = polygon[i];
+      if (inside(b)) {
+        if (!inside(a)) out.push_back(cross(a, b));
+        out.push_back(b);
+      } else if (inside(a)) {
+        out.push_back(cross(a, b));
+      }
+    }
+    polygon.swap(out);
+  };
+  const auto at_x = [](double x) {
+    return [x](const Point &a, const Point &b) { return Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
+  };
+  const auto at_y = [](double y) {
+    return [y](const Point &a, const Point &b) { return Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
+  };
+  cut([&](const Point &p) { return p.x >= x0; }, at_x(x0));
+  cut([&](const Point &p) { return p.x <= x1; }, at_x(x1));
+  cut([&](const Point &p) { return p.y >= y0; }, at_y(y0));
+  cut([&](const Point &p) { return p.y <= y1; }, at_y(y1));
+  return polygon;
+}
+
 // Adds the figures from byte `at` of `r` to the current path, points in
 // 1/16 pixel moved by (dx, dy) pixels, each figure closed when `close`;
-// false when a point lies beyond reach (nothing should then be drawn).
-bool AddFigures(cairo_t *cr, Bytes r, std::size_t at, double dx, double dy, bool close) {
-  const auto x = [&](std::size_t p) { return i32_at(r, p) / 16.0 + dx; };
-  const auto y = [&](std::size_t p) { return i32_at(r, p) / 16.0 + dy; };
+// false when a point lies beyond reach (nothing should then be drawn). A
+// figure of a fill (`page` given: the page's size) reaching far out is cut
+// to the page and a page's width and height around it.
+bool AddFigures(cairo_t *cr, Bytes r, std::size_t at, double dx, double dy, bool close,
+                const Point *page = nullptr) {
+  const auto point = [&](std::size_t p) { return Point{i32_at(r, p) / 16.0 + dx, i32_at(r, p + 4) / 16.0 + dy}; };
+  std::vector<Point> points, polygon;  // a figure's points; as lines
+  std::vector<bool> curves;           // each element's kind
   while (r.size() >= 12 && at <= r.size() - 12) {
     const std::uint32_t elements = u32_at(r, at);
-    if (!Within(x(at + 4)) || !Within(y(at + 8))) return false;
-    cairo_move_to(cr, x(at + 4), y(at + 8));
+    points.assign(1, point(at + 4));
+    curves.clear();
     at += 12;
+    bool ended = false;
     for (std::uint32_t i = 0; i < elements; ++i) {
       const std::uint32_t type = u32_at(r, at);
       const std::size_t need = type == 1 ? 28 : 12;
-      if (at + need > r.size() || type > 1) return true;  // the checker says where it ends
-      for (std::size_t p = at + 4; p < at + need; p += 8)
-        if (!Within(x(p)) || !Within(y(p + 4))) return false;
-      if (type == 1) cairo_curve_to(cr, x(at + 4), y(at + 8), x(at + 12), y(at + 16), x(at + 20), y(at + 24));
-      else cairo_line_to(cr, x(at + 4), y(at + 8));
+      if (at + need > r.size() || type > 1) {
+        ended = true;  // the checker says where it ends
+        break;
+      }
+      for (std::size_t p = at + 4; p < at + need; p += 8) points.push_back(point(p));
+      curves.push_back(type == 1);
       at += need;
     }
-    if (close) cairo_close_path(cr);
+    bool far = false;
+    for (const Point &p : points) {
+      if (!Within(p.x) || !Within(p.y)) return false;
+      far = far || std::fabs(p.x) > kExactReach || std::fabs(p.y) > kExactReach;
+    }
+    if (!far || page == nullptr) {
+      cairo_move_to(cr, points[0].x, points[0].y);
+      for (std::size_t e = 0, k = 1; e < curves.size(); k += curves[e] ? 3 : 1, ++e)
+        if (curves[e]) cairo_curve_to(cr, points[k].x, points[k].y, points[k + 1].x, points[k + 1].y, points[k + 2].x, points[k + 2].y);
+        else cairo_line_to(cr, points[k].x, points[k].y);
+      if (close && !ended) cairo_close_path(cr);
+    } else {
+      // As lines (a curve in sixteen), cut to the page and a page's width
+      // and height around it.
+      polygon.assign(1, points[0]);
+      for (std::size_t e = 0, k = 1; e < curves.size(); k += curves[e] ? 3 : 1, ++e) {
+        if (!curves[e]) {
+          polygon.push_back(points[k]);
+          continue;
+        }
+        const Point &p0 = points[k - 1], &p1 = points[k], &p2 = points[k + 1], &p3 = points[k + 2];
+        for (int step = 1; step <= 16; ++step) {
+          const double t = step / 16.0, u = 1 - t;
+          polygon.push_back(Point{u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+                                  u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
+        }
+      }
+      const std::vector<Point> cut = CutTo(polygon, -page->x, -page->y, 2 * page->x, 2 * page->y);
+      for (std::size_t k = 0; k < cut.size(); ++k)
+        k == 0 ? cairo_move_to(cr, cut[k].x, cut[k].y) : cairo_line_to(cr, cut[k].x, cut[k].y);
+      if (!cut.empty()) cairo_close_path(cr);
+    }
+    if (ended) return true;
   }
   return true;
 }
@@ -134,9 +211,13 @@ void PageCanvas::on_path(const Record &record) {
   // Which figures are closed the record does not say apart: the flag
   // closes them all (a stroke's record holds one figure when any is).
   const bool closed = u8_at(r, 2) & 0x08;
+  const Point page{static_cast<double>(width_), static_cast<double>(height_)};
   const auto figures = [&](double offset) {
     cairo_new_path(cr_);
-    if (AddFigures(cr_, r, 28, offset, offset, closed)) return true;
+    // Fills and clips close their figures whatever the flag: those reaching
+    // far out may be cut.
+    if (AddFigures(cr_, r, 28, offset, offset, closed, mode >= 1 && mode <= 5 && offset == 0 ? &page : nullptr))
+      return true;
     cairo_new_path(cr_);
     note("path reaching beyond the page's range");
     return false;
@@ -300,11 +381,22 @@ void PageCanvas::on_device_char(const Record &record) {
   if (r.size() < 36) return;
   const std::int64_t left = i32_at(r, 8), top = i32_at(r, 12), right = i32_at(r, 16), bottom = i32_at(r, 20);
   if (u8_at(r, 2) != 1 || r.size() < 40) return box(left, top, right, bottom);
-  if (!Within(static_cast<double>(left)) || !Within(static_cast<double>(top)) || right <= left || bottom <= top ||
-      right - left > 32767 || bottom - top > 32767 ||
-      static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top) > kMaxGlyphPixels) {
+  if (!Within(static_cast<double>(left)) || !Within(static_cast<double>(top)) || right <= left || bottom <= top) {
     note("character too large to draw");
     return;
+  }
+  if (right - left > 32767 || bottom - top > 32767 ||
+      static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top) > kMaxGlyphPixels) {
+    // A cell too large for a mask of its dots (a poster's headline): its
+    // outline filled on the canvas as a path is.
+    cairo_new_path(cr_);
+    if (!AddFigures(cr_, r, 40, static_cast<double>(left), static_cast<double>(top), true)) {
+      cairo_new_path(cr_);
+      note("character too large to draw");
+      return;
+    }
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    return paint(Shape{}, Source::brush);
   }
   // The printer fills the outline at its dots, each dot whose centre lies
   // inside: a mask at page pixels, made once for each outline of a page

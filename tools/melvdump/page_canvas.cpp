@@ -350,7 +350,28 @@ void PageCanvas::paint_table(const Shape &shape, cairo_pattern_t *source, unsign
       cairo_matrix_init_translate(&at, -shape.left, -shape.top);
       cairo_pattern_set_matrix(mask, &at);
       cairo_pattern_set_filter(mask, CAIRO_FILTER_NEAREST);
-      cairo_mask(cr_, mask);
+      if (state_->clip_path != nullptr && !state_->clip_is_rect) {
+        // cairo masks under a clip of many rows thinner than a pixel (the
+        // engine's regions as the stream carries them) by the coverage of
+        // one row, not of them all: the masked source is made apart, over
+        // the mask's own box, and painted through the clip.
+        cairo_save(cr_);
+        cairo_reset_clip(cr_);
+        cairo_rectangle(cr_, shape.left, shape.top, cairo_image_surface_get_width(shape.mask),
+                        cairo_image_surface_get_height(shape.mask));
+        cairo_clip(cr_);
+        cairo_push_group(cr_);
+        cairo_set_source(cr_, with);
+        cairo_mask(cr_, mask);
+        cairo_pattern_t *masked = cairo_pop_group(cr_);
+        cairo_restore(cr_);
+        cairo_set_source(cr_, masked);
+        cairo_set_operator(cr_, how);
+        cairo_paint(cr_);
+        cairo_pattern_destroy(masked);
+      } else {
+        cairo_mask(cr_, mask);
+      }
       cairo_pattern_destroy(mask);
     }
     else if (shape.stroke) cairo_stroke_preserve(cr_);

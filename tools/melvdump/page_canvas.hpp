@@ -12,7 +12,9 @@
 // rectangle of page pixels), so shapes are covered by area as the page's
 // dots are averaged in a picture; glyphs are set at page pixels (each dot
 // whose centre lies inside an outline) and then averaged, as the printer's
-// text is. A two-operand ROP combines the source with the page by channel
+// text is (a character whose cell is too large for that is filled as a
+// path is). A filled figure reaching far past the page (where cairo's
+// rasteriser loses its way) is cut to the page's neighbourhood first. A two-operand ROP combines the source with the page by channel
 // as the printer combines dots (AND as the darker, OR as the lighter, XOR
 // as the difference, NOT as white less the level); a fill's brush is both
 // its brush and its source operand; an image under a ROP that combines the

@@ -103,29 +103,22 @@ std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, 
   const LONG right = std::min(box.right, LONG(std::ceil(bounds.xRight / 16.0 + reach)));
   const LONG bottom = std::min(box.bottom, LONG(std::ceil(bounds.yBottom / 16.0 + reach)));
   if (left >= right || top >= bottom) return runs;
-  if (double(right - left) * double(bottom - top) > kMaxImagePixels) return nullptr;
-  OwnedBitmap bits(right - left, bottom - top, BMF_1BPP);
-  PathPtr moved(PlatEngCopyPath(path, -left, -top));
-  XFORMOBJ *xform = PlatEngCreateXform(&pen.xform);
-  BRUSHOBJ *ink = PlatEngCreateBrush(1, nullptr, nullptr, 0);
-  POINTL origin{0, 0};
-  LINEATTRS attrs = pen.attrs;
-  const bool stroked = bits.get() != nullptr && moved && xform != nullptr && ink != nullptr &&
-                       EngStrokePath(bits.get(), moved.get(), nullptr, xform, ink, &origin, &attrs, kCopyPen);
-  if (ink != nullptr) PlatEngDeleteBrush(ink);
-  if (xform != nullptr) PlatEngDeleteXform(xform);
-  if (!stroked) return nullptr;
-  for (LONG y = 0; y < bottom - top; ++y) {
-    const uint8_t *row = bits.row(y);
-    for (LONG x = 0; x < right - left;) {
-      if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
-        ++x;
-        continue;
-      }
-      const LONG start = x;
-      while (x < right - left && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
-      runs->push_back(RECTL{left + start, top + y, left + x, top + y + 1});
-    }
+  // In bands of rows, as large a stroke at 1200 dpi needs.
+  const LONG bandRows = BandRows(right - left);
+  for (LONG bandTop = top; bandTop < bottom; bandTop += bandRows) {
+    const RECTL band{left, bandTop, right, std::min(bottom, bandTop + bandRows)};
+    OwnedBitmap bits(band.right - band.left, band.bottom - band.top, BMF_1BPP);
+    PathPtr moved(PlatEngCopyPath(path, -left, -bandTop));
+    XFORMOBJ *xform = PlatEngCreateXform(&pen.xform);
+    BRUSHOBJ *ink = PlatEngCreateBrush(1, nullptr, nullptr, 0);
+    POINTL origin{0, 0};
+    LINEATTRS attrs = pen.attrs;
+    const bool stroked = bits.get() != nullptr && moved && xform != nullptr && ink != nullptr &&
+                         EngStrokePath(bits.get(), moved.get(), nullptr, xform, ink, &origin, &attrs, kCopyPen);
+    if (ink != nullptr) PlatEngDeleteBrush(ink);
+    if (xform != nullptr) PlatEngDeleteXform(xform);
+    if (!stroked) return nullptr;
+    AppendRuns(bits, band, *runs);
   }
   return runs;
 }
@@ -147,6 +140,26 @@ OwnedBitmap::OwnedBitmap(LONG width, LONG height, ULONG format) {
   handle_ = EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr);
   if (handle_ != nullptr) surface_ = EngLockSurface(reinterpret_cast<HSURF>(handle_));
   if (surface_ != nullptr) EngEraseSurface(surface_, nullptr, 0);
+}
+
+void AppendRuns(const OwnedBitmap &bits, const RECTL &at, std::vector<RECTL> &runs) {
+  const LONG width = at.right - at.left;
+  for (LONG y = 0; y < at.bottom - at.top; ++y) {
+    const uint8_t *row = bits.row(y);
+    for (LONG x = 0; x < width;) {
+      if ((x & 7) == 0 && row[x >> 3] == 0) {
+        x += 8;  // eight clear pixels at once
+        continue;
+      }
+      if ((row[x >> 3] & (0x80 >> (x & 7))) == 0) {
+        ++x;
+        continue;
+      }
+      const LONG start = x;
+      while (x < width && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
+      runs.push_back(RECTL{at.left + start, at.top + y, at.left + x, at.top + y + 1});
+    }
+  }
 }
 
 OwnedBitmap::~OwnedBitmap() {
@@ -192,6 +205,8 @@ bool VectorDevice::StopCheck(void *device) {
 
 bool VectorDevice::may_draw(bool text) {
   if (!text) flush_text();
+  // The fill of a pattern under the clip of the text it fills.
+  if (patternText_ && !text) return false;
   if (softMaskDepth_ > 0 || stopped()) {
     if (stopped()) note("drawing past the page's call limit");
     return false;
@@ -202,6 +217,12 @@ bool VectorDevice::may_draw(bool text) {
   }
   ++report_.calls;
   return true;
+}
+
+void VectorDevice::note_transparency(GfxState *state, bool stroke) {
+  if (softMaskDepth_ > 0) return;  // the mask's group draws nothing
+  if ((stroke ? state->getStrokeOpacity() : state->getFillOpacity()) < 1 || state->getBlendMode() != gfxBlendNormal)
+    note("transparency (drawn opaque)");
 }
 
 void VectorDevice::answer(bool done) {
@@ -255,7 +276,8 @@ PathPtr VectorDevice::device_path(GfxState *state) {
 }
 
 void VectorDevice::stroke(GfxState *state) {
-  if (state->getStrokeOpacity() < 1) note("transparency (drawn opaque)");
+  if (state->getStrokeColorSpace()->isNonMarking()) return;  // a separation named None
+  note_transparency(state, true);
   PathPtr path = device_path(state);
   if (!path) return;
   Pen pen = PenOf(state);
@@ -290,7 +312,8 @@ void VectorDevice::stroke(GfxState *state) {
 }
 
 void VectorDevice::fill_with(GfxState *state, FLONG mode) {
-  if (state->getFillOpacity() < 1) note("transparency (drawn opaque)");
+  if (state->getFillColorSpace()->isNonMarking()) return;
+  note_transparency(state);
   PathPtr path = device_path(state);
   if (!path) return;
   GfxRGB rgb;
@@ -361,9 +384,14 @@ void VectorDevice::beginTransparencyGroup(GfxState *, const double *, GfxColorSp
   if (forSoftMask) {
     ++softMaskDepth_;
     note("soft masks (drawn opaque)");
-  } else {
-    note("transparency groups (drawn opaque)");
   }
+}
+
+void VectorDevice::paintTransparencyGroup(GfxState *state, const double *) {
+  // Its drawing went out as it came: only the group's own opacity or blend
+  // mode is lost.
+  if (softMaskDepth_ == 0 && (state->getFillOpacity() < 1 || state->getBlendMode() != gfxBlendNormal))
+    note("transparency groups (drawn opaque)");
 }
 
 void VectorDevice::endTransparencyGroup(GfxState *) {

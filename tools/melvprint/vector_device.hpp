@@ -10,16 +10,24 @@
 //   - clips: clip and eoClip as path clips, clipToStrokePath as the pixels
 //     the engine's own stroke of the path sets; each intersects the clip of
 //     the saved state;
-//   - text: see vector_text.cpp; Type 3 glyphs run their own operators;
+//   - text: see vector_text.cpp; Type 3 glyphs run their own operators
+//     (invisible ones none);
+//     text filled with a pattern is drawn in one colour (reported);
 //   - images: see vector_images.cpp;
 //   - shadings: one image each, see vector_shadings.cpp;
-//   - transparency groups and soft masks: drawn opaque, a soft mask's own
-//     group draws nothing; reported.
-// Points beyond kReach pixels from the page are not drawn (reported).
+//   - transparency (an opacity below 1, a blend mode other than normal, a
+//     group painted so) and soft masks: drawn opaque, a soft mask's own
+//     group draws nothing; reported where something is drawn so (a group
+//     of opaque drawing prints as it would).
+// Drawing in a colour space that marks nothing (a separation or all of
+// DeviceN's colourants named None) draws nothing, images aside, as poppler's
+// raster output has it. Points beyond kReach pixels from the page are not
+// drawn (reported).
 #pragma once
 
 #include <poppler/OutputDev.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,6 +37,11 @@
 namespace melv::print {
 
 class FontFiles;
+
+// The one colour text filled with the state's pattern is drawn in: the
+// middle of a blend's or a function's colours, an uncoloured tiling's
+// colour, else black.
+GfxRGB PatternColour(GfxState *state);
 
 // Owners of engine objects.
 struct PathDeleter {
@@ -60,11 +73,18 @@ class OwnedBitmap {
   SURFOBJ *surface_ = nullptr;
 };
 
+// Adds the runs of set pixels of each row of a one-bit bitmap laid over
+// `at` (its size), as rectangles a row high.
+void AppendRuns(const OwnedBitmap &bits, const RECTL &at, std::vector<RECTL> &runs);
+
 // The farthest a point may lie from the page's origin, in pixels: every
 // engine call (styled pens included) keeps such points exact.
 inline constexpr double kReach = 4000000.0;
-// Images and masks are made at device resolution up to this many pixels.
+// Images, masks and stroke pixels are made at device resolution in bands
+// of up to this many pixels.
 inline constexpr double kMaxImagePixels = 40e6;
+// The rows of a band of such bitmaps `width` pixels wide.
+inline LONG BandRows(LONG width) { return std::max(LONG{1}, LONG(kMaxImagePixels / double(width))); }
 
 class VectorDevice final : public OutputDev {
  public:
@@ -96,6 +116,10 @@ class VectorDevice final : public OutputDev {
   bool beginType3Char(GfxState *state, double x, double y, double dx, double dy, CharCode code, const Unicode *u,
                       int uLen) override;
   void endString(GfxState *state) override;
+  // A string shown by one operator: text filled with a pattern is drawn in
+  // one colour, and the pattern's fill that follows it left out.
+  void beginStringOp(GfxState *state) override;
+  void endStringOp(GfxState *state) override;
   void endPage() override;
 
   void drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert, bool interpolate,
@@ -108,6 +132,11 @@ class VectorDevice final : public OutputDev {
   void drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                            GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
                            int maskHeight, GfxImageColorMap *maskColorMap, bool maskInterpolate) override;
+  // A stencil painted with a pattern: the pattern poppler fills next is
+  // clipped to the stencil's dots.
+  void setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert,
+                                bool inlineImg, double *baseMatrix) override;
+  void unsetSoftMaskFromImageMask(GfxState *state, double *baseMatrix) override;
 
   bool useShadedFills(int type) override { return type >= 1 && type <= 7; }
   bool functionShadedFill(GfxState *state, GfxFunctionShading *shading) override;
@@ -119,6 +148,7 @@ class VectorDevice final : public OutputDev {
   void beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace, bool isolated,
                               bool knockout, bool forSoftMask) override;
   void endTransparencyGroup(GfxState *state) override;
+  void paintTransparencyGroup(GfxState *state, const double *bbox) override;
   void setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
                    GfxColor *backdropColor) override;
 
@@ -132,6 +162,9 @@ class VectorDevice final : public OutputDev {
   // gathered so far first.
   bool may_draw(bool text = false);
   void note(const char *what) { report_.notDrawn.insert(what); }
+  // Notes drawing in the state's fill (or stroke) opacity or blend mode
+  // that is not opaque and normal: it is drawn opaque.
+  void note_transparency(GfxState *state, bool stroke = false);
   // The answer of a target call.
   void answer(bool done);
   CLIPOBJ *current_clip() const { return clips_.back().get(); }
@@ -148,13 +181,26 @@ class VectorDevice final : public OutputDev {
   // Text (vector_text.cpp): characters of one font, transform, colour and
   // clip gathered into one run until something else is drawn.
   void flush_text();
+  // A character as its outline filled in `colour`, its origin at (x, y).
+  void draw_outline(const FontFile &file, unsigned gid, const XFORML &em, double x, double y, ULONG colour);
   VectorText run_;
   const FontFile *runFont_ = nullptr;
   CLIPOBJ *runClip_ = nullptr;
+  bool patternText_ = false;  // within a string of text filled with a pattern
+  int stringRender_ = 0;      // its render mode as the page set it
 
   // Images (vector_images.cpp).
   struct Sampler;
+  // The device box of an image's unit square cut to the clip; false when
+  // it shows nothing (or reaches too far, noted).
+  bool sampled_box(GfxState *state, RECTL &box);
   void draw_sampled(GfxState *state, Sampler &sampler);
+  // One band of rows of it; false when drawing should stop.
+  bool draw_sampled_band(const Sampler &sampler, const double *ctm, const RECTL &band);
+  // Sets the bits of `mask` (and the colours, when given) of the band's
+  // dots the image shows; whether there are any.
+  bool sample_band(const Sampler &sampler, const double *ctm, const RECTL &band, const OwnedBitmap &mask,
+                   const OwnedBitmap *colours) const;
   bool axis_aligned_rect(GfxState *state, RECTL &dest, bool &flipX, bool &flipY);
 
   // Shadings (vector_shadings.cpp): whether it was drawn (false: poppler

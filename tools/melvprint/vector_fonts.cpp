@@ -3,6 +3,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <poppler/GfxFont.h>
 #include <poppler/fofi/FoFiTrueType.h>
 
@@ -48,17 +49,21 @@ struct FontFiles::FreeType {
   ~FreeType() {
     if (library != nullptr) FT_Done_FreeType(library);
   }
-  // The glyph indices of the encoding's names in the file; empty when
-  // FreeType cannot open it.
-  std::vector<int> names_to_glyphs(const FontFile &file, char **encoding) {
-    std::vector<int> map;
-    if (library == nullptr) return map;
+  FT_Face open(const FontFile &file) {
     FT_Face face = nullptr;
+    if (library == nullptr) return nullptr;
     const FT_Error error =
         !file.bytes.empty()
             ? FT_New_Memory_Face(library, file.bytes.data(), FT_Long(file.bytes.size()), FT_Long(file.face), &face)
             : FT_New_Face(library, file.path.c_str(), FT_Long(file.face), &face);
-    if (error != 0) return map;
+    return error == 0 ? face : nullptr;
+  }
+  // The glyph indices of the encoding's names in the file; empty when
+  // FreeType cannot open it.
+  std::vector<int> names_to_glyphs(const FontFile &file, char **encoding) {
+    std::vector<int> map;
+    FT_Face face = open(file);
+    if (face == nullptr) return map;
     map.assign(256, 0);
     for (int code = 0; code < 256 && encoding != nullptr; ++code)
       if (encoding[code] != nullptr) map[size_t(code)] = int(FT_Get_Name_Index(face, encoding[code]));
@@ -68,6 +73,62 @@ struct FontFiles::FreeType {
 };
 
 FontFiles::FontFiles() : freetype_(std::make_unique<FreeType>()) {}
+
+namespace {
+
+// FreeType's walk of an outline into a GlyphOutline, in font units.
+struct OutlineWalk {
+  GlyphOutline &out;
+  std::pair<double, double> last{0, 0};
+  void add(GlyphOutline::Step step, const FT_Vector *to) {
+    out.steps.push_back(step);
+    last = {double(to->x), double(to->y)};
+    out.points.push_back(last);
+  }
+  static OutlineWalk &of(void *user) { return *static_cast<OutlineWalk *>(user); }
+  static int MoveTo(const FT_Vector *to, void *user) { return of(user).add(GlyphOutline::move, to), 0; }
+  static int LineTo(const FT_Vector *to, void *user) { return of(user).add(GlyphOutline::line, to), 0; }
+  static int ConicTo(const FT_Vector *control, const FT_Vector *to, void *user) {
+    // The quadratic curve as the cubic of the same shape.
+    OutlineWalk &w = of(user);
+    const std::pair<double, double> c{double(control->x), double(control->y)}, end{double(to->x), double(to->y)};
+    w.out.steps.push_back(GlyphOutline::curve);
+    w.out.points.push_back({w.last.first + 2.0 / 3 * (c.first - w.last.first), w.last.second + 2.0 / 3 * (c.second - w.last.second)});
+    w.out.points.push_back({end.first + 2.0 / 3 * (c.first - end.first), end.second + 2.0 / 3 * (c.second - end.second)});
+    w.out.points.push_back(end);
+    w.last = end;
+    return 0;
+  }
+  static int CubicTo(const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, void *user) {
+    OutlineWalk &w = of(user);
+    w.out.steps.push_back(GlyphOutline::curve);
+    w.out.points.push_back({double(c1->x), double(c1->y)});
+    w.out.points.push_back({double(c2->x), double(c2->y)});
+    w.last = {double(to->x), double(to->y)};
+    w.out.points.push_back(w.last);
+    return 0;
+  }
+};
+
+}  // namespace
+
+bool FontFiles::outline(const FontFile &file, unsigned gid, GlyphOutline &out) {
+  out = GlyphOutline{};
+  FT_Face face = freetype_->open(file);
+  if (face == nullptr) return false;
+  const double unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+  bool made = FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+              face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+  if (made) {
+    OutlineWalk walk{out};
+    const FT_Outline_Funcs funcs{&OutlineWalk::MoveTo, &OutlineWalk::LineTo, &OutlineWalk::ConicTo,
+                                 &OutlineWalk::CubicTo, 0, 0};
+    made = FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk) == 0;
+    for (auto &[x, y] : out.points) x /= unitsPerEm, y /= unitsPerEm;
+  }
+  FT_Done_Face(face);
+  return made;
+}
 FontFiles::~FontFiles() = default;
 
 const FontFile &FontFiles::get(GfxFont &font, XRef *xref) {

@@ -35,6 +35,14 @@ struct FontFile {
   bool glyph(unsigned code, unsigned &gid) const;
 };
 
+// A glyph's outline in ems (1.0 an em, y up): its figures as a move, then
+// lines and cubic curves (a curve takes three points).
+struct GlyphOutline {
+  enum Step : uint8_t { move, line, curve };
+  std::vector<Step> steps;
+  std::vector<std::pair<double, double>> points;
+};
+
 class FontFiles {
  public:
   FontFiles();
@@ -43,6 +51,9 @@ class FontFiles {
   FontFiles &operator=(const FontFiles &) = delete;
   // The file of a font, found once per font of the document.
   const FontFile &get(GfxFont &font, XRef *xref);
+  // The outline of glyph `gid` of a file; false when FreeType cannot give
+  // it.
+  bool outline(const FontFile &file, unsigned gid, GlyphOutline &out);
 
  private:
   const FontFile &load(GfxFont &font, XRef *xref, FontFile &file);

@@ -1,11 +1,12 @@
 // The vector route's images: an upright image (axis-aligned, mirrored or
 // not) goes as an engine bitmap stretched onto its rectangle; a rotated or
 // sheared one, or one with a mask, as its device bounding box at device
-// resolution under a one-bit mask of the pixels it covers (ROP4 0xAACC:
+// resolution (in bands of rows when large) under a one-bit mask of the pixels it covers (ROP4 0xAACC:
 // the image where the mask is set, the page elsewhere); a stencil mask the
 // same way, as a bitmap of the fill colour under its mask (the driver fills
-// a call without a source whole, whatever its mask). Soft masks are drawn
-// opaque and reported.
+// a call without a source whole, whatever its mask); a stencil painted with
+// a pattern as a clip of its dots that the pattern fills. Soft masks are
+// drawn opaque and reported.
 #include <poppler/GfxState.h>
 #include <poppler/Stream.h>
 
@@ -104,10 +105,10 @@ bool VectorDevice::axis_aligned_rect(GfxState *state, RECTL &dest, bool &flipX, 
   return true;
 }
 
-void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
+bool VectorDevice::sampled_box(GfxState *state, RECTL &box) {
   const double *m = state->getCTM();
   const double det = m[0] * m[3] - m[1] * m[2];
-  if (!std::isfinite(det) || det == 0) return;  // a flat image covers nothing
+  if (!std::isfinite(det) || det == 0) return false;  // a flat image covers nothing
   // The device bounding box of the unit square, cut to the clip.
   double xs[4], ys[4];
   const double us[4] = {0, 1, 0, 1}, vs[4] = {0, 0, 1, 1};
@@ -116,58 +117,122 @@ void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
     ys[i] = m[1] * us[i] + m[3] * vs[i] + m[5] + offset_.y;
     if (!(std::fabs(xs[i]) <= kReach && std::fabs(ys[i]) <= kReach)) {
       note("images reaching beyond the page's range");
-      return;
+      return false;
     }
   }
-  const RECTL &clipBox = current_clip()->iDComplexity == DC_TRIVIAL ? page_ : current_clip()->rclBounds;
-  const LONG left = std::max(clipBox.left, LONG(std::floor(*std::min_element(xs, xs + 4))));
-  const LONG top = std::max(clipBox.top, LONG(std::floor(*std::min_element(ys, ys + 4))));
-  const LONG right = std::min(clipBox.right, LONG(std::ceil(*std::max_element(xs, xs + 4))));
-  const LONG bottom = std::min(clipBox.bottom, LONG(std::ceil(*std::max_element(ys, ys + 4))));
-  if (left >= right || top >= bottom) return;
-  if (double(right - left) * double(bottom - top) > kMaxImagePixels) {
-    note("images too large to draw");
-    return;
-  }
-  const LONG w = right - left, h = bottom - top;
-  OwnedBitmap mask(w, h, BMF_1BPP), colours(w, h, BMF_24BPP);
-  if (mask.get() == nullptr || colours.get() == nullptr) {
-    note("images that could not be made (no memory)");
-    return;
-  }
-  // Device pixel centre -> unit square (inverse of the matrix).
+  const RECTL &clipBox = clip_box();
+  box.left = std::max(clipBox.left, LONG(std::floor(*std::min_element(xs, xs + 4))));
+  box.top = std::max(clipBox.top, LONG(std::floor(*std::min_element(ys, ys + 4))));
+  box.right = std::min(clipBox.right, LONG(std::ceil(*std::max_element(xs, xs + 4))));
+  box.bottom = std::min(clipBox.bottom, LONG(std::ceil(*std::max_element(ys, ys + 4))));
+  return box.left < box.right && box.top < box.bottom;
+}
+
+void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
+  RECTL box{};
+  if (!sampled_box(state, box)) return;
+  // A page-sized image at 1200 dpi is more than one bitmap may hold: it
+  // goes in bands of rows, each a call of its own.
+  const LONG bandRows = BandRows(box.right - box.left);
+  for (LONG bandTop = box.top; bandTop < box.bottom; bandTop += bandRows)
+    if (!draw_sampled_band(s, state->getCTM(), RECTL{box.left, bandTop, box.right, std::min(box.bottom, bandTop + bandRows)}))
+      return;
+}
+
+bool VectorDevice::sample_band(const Sampler &s, const double *m, const RECTL &band, const OwnedBitmap &mask,
+                               const OwnedBitmap *colours) const {
+  const LONG w = band.right - band.left, h = band.bottom - band.top;
+  // Device pixel centre -> unit square (inverse of the matrix), stepped
+  // along each row.
+  const double det = m[0] * m[3] - m[1] * m[2];
   const double i00 = m[3] / det, i01 = -m[2] / det, i10 = -m[1] / det, i11 = m[0] / det;
+  const size_t width = size_t(s.width), height = size_t(s.height);
+  const size_t maskWidth = size_t(s.maskWidth), maskHeight = size_t(s.maskHeight);
+  const uint8_t *keyed = s.keyed != nullptr ? s.keyed->data() : nullptr;
+  const uint8_t *shows = s.mask != nullptr ? s.mask->data() : nullptr;
+  const uint8_t *bgr = s.bgr != nullptr ? s.bgr->data() : nullptr;
   bool any = false;
   for (LONG y = 0; y < h; ++y) {
     uint8_t *maskRow = mask.row(y);
-    uint8_t *colourRow = colours.row(y);
-    const double py = top + y + 0.5 - offset_.y - m[5];
-    for (LONG x = 0; x < w; ++x) {
-      const double px = left + x + 0.5 - offset_.x - m[4];
-      const double u = i00 * px + i01 * py, v = i10 * px + i11 * py;
+    uint8_t *colourRow = colours != nullptr ? colours->row(y) : nullptr;
+    const double px = band.left + 0.5 - offset_.x - m[4], py = band.top + y + 0.5 - offset_.y - m[5];
+    double u = i00 * px + i01 * py, v = i10 * px + i11 * py;
+    for (LONG x = 0; x < w; ++x, u += i00, v += i10) {
       if (!(u >= 0 && u < 1 && v > 0 && v <= 1)) continue;
-      const size_t ix = std::min(size_t(u * s.width), size_t(s.width - 1));
-      const size_t iy = std::min(size_t((1 - v) * s.height), size_t(s.height - 1));
-      const size_t at = iy * size_t(s.width) + ix;
-      if (s.keyed != nullptr && (*s.keyed)[at] != 0) continue;
-      if (s.mask != nullptr) {
-        const size_t mx = std::min(size_t(u * s.maskWidth), size_t(s.maskWidth - 1));
-        const size_t my = std::min(size_t((1 - v) * s.maskHeight), size_t(s.maskHeight - 1));
-        if ((*s.mask)[my * size_t(s.maskWidth) + mx] == 0) continue;
+      // The samples under it (written out: this runs for every dot).
+      size_t ix = size_t(u * double(width)), iy = size_t((1 - v) * double(height));
+      ix = ix < width ? ix : width - 1;
+      iy = iy < height ? iy : height - 1;
+      const size_t at = iy * width + ix;
+      if (keyed != nullptr && keyed[at] != 0) continue;
+      if (shows != nullptr) {
+        size_t mx = size_t(u * double(maskWidth)), my = size_t((1 - v) * double(maskHeight));
+        mx = mx < maskWidth ? mx : maskWidth - 1;
+        my = my < maskHeight ? my : maskHeight - 1;
+        if (shows[my * maskWidth + mx] == 0) continue;
       }
       maskRow[x >> 3] = uint8_t(maskRow[x >> 3] | (0x80 >> (x & 7)));
       any = true;
-      std::copy_n(s.bgr != nullptr ? s.bgr->data() + at * 3 : s.fill, 3, colourRow + x * 3);
+      if (colourRow == nullptr) continue;
+      const uint8_t *colour = bgr != nullptr ? bgr + at * 3 : s.fill;
+      uint8_t *to = colourRow + x * 3;
+      to[0] = colour[0];
+      to[1] = colour[1];
+      to[2] = colour[2];
     }
   }
-  if (!any || !may_draw()) return;
-  const RECTL dest{left, top, right, bottom};
-  answer(target_.masked(colours.get(), mask.get(), current_clip(), dest, nullptr, kImageUnderMask));
+  return any;
 }
+
+bool VectorDevice::draw_sampled_band(const Sampler &s, const double *m, const RECTL &band) {
+  const LONG w = band.right - band.left, h = band.bottom - band.top;
+  OwnedBitmap mask(w, h, BMF_1BPP), colours(w, h, BMF_24BPP);
+  if (mask.get() == nullptr || colours.get() == nullptr) {
+    note("images that could not be made (no memory)");
+    return false;
+  }
+  if (!sample_band(s, m, band, mask, &colours)) return true;
+  if (!may_draw()) return false;
+  answer(target_.masked(colours.get(), mask.get(), current_clip(), band, nullptr, kImageUnderMask));
+  return true;
+}
+
+void VectorDevice::setSoftMaskFromImageMask(GfxState *state, Object *, Stream *str, int width, int height,
+                                            bool invert, bool, double *) {
+  // A stencil painted with a pattern: poppler fills the pattern next, within
+  // the state it restores after, here clipped to the dots the stencil
+  // paints (to none when they cannot be had: the pattern is then left out).
+  std::vector<RECTL> runs;
+  std::vector<uint8_t> set;
+  RECTL box{};
+  if (!SaneSize(width, height)) {
+    note("images too large to draw");
+  } else if (ReadStencil(str, width, height, invert, set) && sampled_box(state, box)) {
+    Sampler s;
+    s.width = s.maskWidth = width;
+    s.height = s.maskHeight = height;
+    s.mask = &set;
+    const LONG bandRows = BandRows(box.right - box.left);
+    for (LONG bandTop = box.top; bandTop < box.bottom; bandTop += bandRows) {
+      const RECTL band{box.left, bandTop, box.right, std::min(box.bottom, bandTop + bandRows)};
+      OwnedBitmap mask(band.right - band.left, band.bottom - band.top, BMF_1BPP);
+      if (mask.get() == nullptr) {
+        note("images that could not be made (no memory)");
+        runs.clear();
+        break;
+      }
+      if (sample_band(s, state->getCTM(), band, mask, nullptr)) AppendRuns(mask, band, runs);
+    }
+  }
+  intersect_clip(ClipOf(runs));
+}
+
+void VectorDevice::unsetSoftMaskFromImageMask(GfxState *, double *) {}
 
 void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int width, int height, bool invert, bool,
                                  bool) {
-  if (softMaskDepth_ > 0) return;
+  if (softMaskDepth_ > 0 || state->getFillColorSpace()->isNonMarking()) return;
+  note_transparency(state);
   if (!SaneSize(width, height)) {
     note("images too large to draw");
     return;
@@ -188,6 +253,7 @@ void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int wid
 void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, int height,
                              GfxImageColorMap *colorMap, bool, const int *maskColors, bool) {
   if (softMaskDepth_ > 0) return;
+  note_transparency(state);
   if (!SaneSize(width, height) || colorMap == nullptr || !colorMap->isOk()) {
     note("images too large to draw or without colours");
     return;
@@ -228,6 +294,7 @@ void VectorDevice::drawMaskedImage(GfxState *state, Object *, Stream *str, int w
                                    GfxImageColorMap *colorMap, bool, Stream *maskStr, int maskWidth, int maskHeight,
                                    bool maskInvert, bool) {
   if (softMaskDepth_ > 0) return;
+  note_transparency(state);
   if (!SaneSize(width, height) || !SaneSize(maskWidth, maskHeight) || colorMap == nullptr || !colorMap->isOk()) {
     note("images too large to draw or without colours");
     return;

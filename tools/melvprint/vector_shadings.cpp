@@ -1,6 +1,6 @@
 // The vector route's shadings: each drawn as one picture (shading_picture.hpp)
 // and sent as one image stretched over its box, under the clip cut to the
-// dots it paints.
+// dots it paints. The one colour of text filled with a pattern.
 #include <poppler/GfxState.h>
 
 #include "shading_picture.hpp"
@@ -8,8 +8,36 @@
 
 namespace melv::print {
 
+GfxRGB PatternColour(GfxState *state) {
+  GfxRGB rgb{0, 0, 0};
+  GfxPattern *pattern = state->getFillPattern();
+  if (pattern == nullptr) return rgb;
+  if (pattern->getType() == 1) {
+    auto *tiling = static_cast<GfxTilingPattern *>(pattern);
+    GfxColorSpace *under = static_cast<GfxPatternColorSpace *>(state->getFillColorSpace())->getUnder();
+    if (tiling->getPaintType() == 2 && under != nullptr) under->getRGB(state->getFillColor(), &rgb);
+    return rgb;
+  }
+  GfxShading *shading = static_cast<GfxShadingPattern *>(pattern)->getShading();
+  GfxColor colour{};
+  if (shading->getType() == 1) {
+    auto *function = static_cast<GfxFunctionShading *>(shading);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    function->getDomain(&x0, &y0, &x1, &y1);
+    function->getColor((x0 + x1) / 2, (y0 + y1) / 2, &colour);
+  } else if (shading->getType() == 2 || shading->getType() == 3) {
+    auto *blend = static_cast<GfxUnivariateShading *>(shading);
+    blend->getColor((blend->getDomain0() + blend->getDomain1()) / 2, &colour);
+  } else {
+    return rgb;
+  }
+  shading->getColorSpace()->getRGB(&colour, &rgb);
+  return rgb;
+}
+
 bool VectorDevice::draw_shading(GfxState *state, GfxShading *shading) {
   if (softMaskDepth_ > 0) return true;
+  note_transparency(state);
   if (current_clip() == nullptr) {
     note("drawing whose clip could not be made (no memory)");
     return true;

@@ -6,9 +6,10 @@
 // melvprint drew it. The PDFs: those of the vector fuzz corpus but the one
 // of transparency (the vector route draws soft masks opaque, so its stream
 // differs from the raster page), and text, shapes, a full-page image,
-// stencil masks, and text and a stencil filled with a pattern written here. (Text in a font found by name is left out too: the vector
-// route's outlines of such a font are bolder than poppler's raster glyphs,
-// a difference of the streams, not of their pictures.) Shadings of every
+// stencil masks, a filled-in form, and text and a stencil filled with a
+// pattern written here. (Text in a font found by name is left out too: the
+// vector route's outlines of such a font are bolder than poppler's raster
+// glyphs, a difference of the streams, not of their pictures.) Shadings of every
 // kind blend as the raster job's do, part by part of a page: within 6 grey
 // levels on average and no 8 x 8 block of the picture off by more than 24
 // (the seams and rings of a shading drawn in pieces). Annotations print as
@@ -146,13 +147,30 @@ std::string PatternFillsPdf() {
                                disc)});
 }
 
+// A filled-in form whose appearances the reader makes (NeedAppearances):
+// a ticked check box in ZapfDingbats, which the form's resources lack, and
+// a text field.
+std::string FormPdf() {
+  return PdfFile({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] /NeedAppearances true "
+                  "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> "
+                  "/DA (/Helv 0 Tf 0 g) >> >>",
+                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [" + std::string(kA4MediaBox) +
+                      "] /Contents 4 0 R /Annots [5 0 R 6 0 R] >>",
+                  StreamObject("", "0 g 72 700 100 50 re f"),
+                  "<< /Type /Annot /Subtype /Widget /FT /Btn /T (tick) /Rect [72 600 92 620] /F 4 /V /Yes /AS /Yes "
+                  "/DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) >> /P 3 0 R >>",
+                  "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [72 500 300 530] /F 4 /V (Filled in) "
+                  "/DA (/Helv 12 Tf 0 g) /P 3 0 R >>"});
+}
+
 TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
   const std::string corpus = std::string(MELV_SOURCE_DIR) + "/fuzz/corpus/vector_pdf/";
   const std::pair<std::string, std::string> kPdfs[] = {
       {"clips", corpus + "clips.pdf"},   {"images", corpus + "images.pdf"}, {"paths", corpus + "paths.pdf"},
       {"sample", corpus + "sample.pdf"}, {"text", corpus + "text.pdf"},     {"held-out text", TextPdf()},
       {"held-out shapes", Held("shapes", ShapesPdf())}, {"held-out image", Held("image", ImagePdf())},
-      {"held-out stencils", Held("stencils", StencilsPdf())},
+      {"held-out stencils", Held("stencils", StencilsPdf())}, {"held-out form", Held("form", FormPdf())},
       {"held-out pattern fills", Held("pattern-fills", PatternFillsPdf())},
   };
   for (const auto &[name, pdf] : kPdfs) {

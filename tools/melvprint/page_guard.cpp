@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "interrupts.hpp"
@@ -169,8 +171,13 @@ void FormEnded() {
 void RendererError(ErrorCategory category, Goffset, const char *message) {
   // Content that cannot be read or decoded; not a warning, nor what the
   // library notes as it repairs a file (an internal error then).
-  if (category == errSyntaxError || category == errIO)
-    StopPage(std::string("the PDF library cannot read it whole: ") + (message != nullptr ? message : "?"));
+  if (category != errSyntaxError && category != errIO) return;
+  // A form field whose appearance the library makes names a font its
+  // form's resources lack (a check box's ZaDb): the library draws it in
+  // the standard font of that name, as a reader shows it.
+  const std::string_view text = message != nullptr ? message : "?";
+  if (category == errSyntaxError && text.starts_with("Unknown font tag")) return;
+  StopPage("the PDF library cannot read it whole: " + std::string(text));
 }
 
 void SetPageProgress(PageProgress progress) { watch().progress = std::move(progress); }

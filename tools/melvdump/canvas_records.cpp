@@ -103,8 +103,11 @@ bool AddFigures(cairo_t *cr, Bytes r, std::size_t at, double dx, double dy, bool
     if (!far || page == nullptr) {
       cairo_move_to(cr, points[0].x, points[0].y);
       for (std::size_t e = 0, k = 1; e < curves.size(); k += curves[e] ? 3 : 1, ++e)
-        if (curves[e]) cairo_curve_to(cr, points[k].x, points[k].y, points[k + 1].x, points[k + 1].y, points[k + 2].x, points[k + 2].y);
-        else cairo_line_to(cr, points[k].x, points[k].y);
+        if (curves[e])
+          cairo_curve_to(cr, points[k].x, points[k].y, points[k + 1].x, points[k + 1].y, points[k + 2].x,
+                         points[k + 2].y);
+        else
+          cairo_line_to(cr, points[k].x, points[k].y);
       if (close && !ended) cairo_close_path(cr);
     } else {
       // As lines (a curve in sixteen), cut to the page and a page's width

@@ -14,8 +14,9 @@
 // whose centre lies inside an outline) and then averaged, as the printer's
 // text is (a character whose cell is too large for that is filled as a
 // path is). A filled figure reaching far past the page (where cairo's
-// rasteriser loses its way) is cut to the page's neighbourhood first. A two-operand ROP combines the source with the page by channel
-// as the printer combines dots (AND as the darker, OR as the lighter, XOR
+// rasteriser loses its way) is cut to the page's neighbourhood first. A
+// two-operand ROP combines the source with the page by channel as the
+// printer combines dots (AND as the darker, OR as the lighter, XOR
 // as the difference, NOT as white less the level); a fill's brush is both
 // its brush and its source operand; an image under a ROP that combines the
 // brush, the image and the page at once is listed as not drawn.

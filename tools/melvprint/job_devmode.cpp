@@ -170,6 +170,7 @@ JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double hei
   const bool orient = choices.orientation != Orientation::document || !Named(settings, "APLPAGELAYOUT");
   const bool landscape = choices.orientation == Orientation::landscape ||
                          (choices.orientation == Orientation::document && width_pt > height_pt);
+  job.orientation_from_page = choices.orientation == Orientation::document && !Named(settings, "APLPAGELAYOUT");
   job.dpi = choices.dpi != 0 ? choices.dpi : SettingsDpi(job.bytes);
   SetPublic(job.bytes, choices, job.dpi, paper, landscape, orient);
   std::string why;

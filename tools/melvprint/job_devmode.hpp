@@ -54,6 +54,8 @@ struct JobDevmode {
   // The paper the printer fits the page to (the setting PAPER other than
   // SAME, e.g. "A4"); empty when it prints on the page's own size.
   std::string fitted_to;
+  // The orientation is the first page's, neither given nor named.
+  bool orientation_from_page = false;
 };
 
 // `width_pt` x `height_pt`: the first page as displayed (its rotation

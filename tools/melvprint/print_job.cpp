@@ -499,9 +499,7 @@ int Job::make_devmode(std::vector<uint8_t> &devmode) {
   if (job.bytes.empty()) return fail(job.failure);
   dpi_ = job.dpi;
   fitted_to_ = job.fitted_to;
-  turnPages_ = r_.orientation == Orientation::document &&
-               std::none_of(r_.settings.begin(), r_.settings.end(),
-                            [](const jobsettings::Setting &s) { return s.name == "APLPAGELAYOUT"; });
+  turnPages_ = job.orientation_from_page;
   for (const std::string &note : job.notes) err_ << kTool.name << ": " << tool::escaped(note) << '\n';
   devmode = std::move(job.bytes);
   return tool::kExitDone;

@@ -104,11 +104,9 @@ std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, 
   const LONG bottom = std::min(box.bottom, LONG(std::ceil(bounds.yBottom / 16.0 + reach)));
   if (left >= right || top >= bottom) return runs;
   // In bands of rows, as large a stroke at 1200 dpi needs.
-  const LONG bandRows = BandRows(right - left);
-  for (LONG bandTop = top; bandTop < bottom; bandTop += bandRows) {
-    const RECTL band{left, bandTop, right, std::min(bottom, bandTop + bandRows)};
+  const bool all = ForEachBand(RECTL{left, top, right, bottom}, [&](const RECTL &band) {
     OwnedBitmap bits(band.right - band.left, band.bottom - band.top, BMF_1BPP);
-    PathPtr moved(PlatEngCopyPath(path, -left, -bandTop));
+    PathPtr moved(PlatEngCopyPath(path, -band.left, -band.top));
     XFORMOBJ *xform = PlatEngCreateXform(&pen.xform);
     BRUSHOBJ *ink = PlatEngCreateBrush(1, nullptr, nullptr, 0);
     POINTL origin{0, 0};
@@ -117,9 +115,10 @@ std::unique_ptr<std::vector<RECTL>> StrokePixels(PATHOBJ *path, const Pen &pen, 
                          EngStrokePath(bits.get(), moved.get(), nullptr, xform, ink, &origin, &attrs, kCopyPen);
     if (ink != nullptr) PlatEngDeleteBrush(ink);
     if (xform != nullptr) PlatEngDeleteXform(xform);
-    if (!stroked) return nullptr;
-    AppendRuns(bits, band, *runs);
-  }
+    if (stroked) AppendRuns(bits, band, *runs);
+    return stroked;
+  });
+  if (!all) return nullptr;
   return runs;
 }
 

@@ -83,8 +83,15 @@ inline constexpr double kReach = 4000000.0;
 // Images, masks and stroke pixels are made at device resolution in bands
 // of up to this many pixels.
 inline constexpr double kMaxImagePixels = 40e6;
-// The rows of a band of such bitmaps `width` pixels wide.
-inline LONG BandRows(LONG width) { return std::max(LONG{1}, LONG(kMaxImagePixels / double(width))); }
+// `box` in bands of rows, top down, each within such a bitmap; stops at
+// the first band `each` refuses (false then).
+template <typename Each>
+bool ForEachBand(const RECTL &box, Each each) {
+  const LONG rows = std::max(LONG{1}, LONG(kMaxImagePixels / double(box.right - box.left)));
+  for (LONG top = box.top; top < box.bottom; top += rows)
+    if (!each(RECTL{box.left, top, box.right, std::min(box.bottom, top + rows)})) return false;
+  return true;
+}
 
 class VectorDevice final : public OutputDev {
  public:

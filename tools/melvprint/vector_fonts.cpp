@@ -93,8 +93,12 @@ struct OutlineWalk {
     OutlineWalk &w = of(user);
     const std::pair<double, double> c{double(control->x), double(control->y)}, end{double(to->x), double(to->y)};
     w.out.steps.push_back(GlyphOutline::curve);
-    w.out.points.push_back({w.last.first + 2.0 / 3 * (c.first - w.last.first), w.last.second + 2.0 / 3 * (c.second - w.last.second)});
-    w.out.points.push_back({end.first + 2.0 / 3 * (c.first - end.first), end.second + 2.0 / 3 * (c.second - end.second)});
+    const auto towards = [&c](const std::pair<double, double> &from) {
+      return std::pair<double, double>{from.first + 2.0 / 3 * (c.first - from.first),
+                                       from.second + 2.0 / 3 * (c.second - from.second)};
+    };
+    w.out.points.push_back(towards(w.last));
+    w.out.points.push_back(towards(end));
     w.out.points.push_back(end);
     w.last = end;
     return 0;

@@ -1,8 +1,9 @@
 // The vector route's images: an upright image (axis-aligned, mirrored or
 // not) goes as an engine bitmap stretched onto its rectangle; a rotated or
 // sheared one, or one with a mask, as its device bounding box at device
-// resolution (in bands of rows when large) under a one-bit mask of the pixels it covers (ROP4 0xAACC:
-// the image where the mask is set, the page elsewhere); a stencil mask the
+// resolution (in bands of rows when large) under a one-bit mask of the
+// pixels it covers (ROP4 0xAACC: the image where the mask is set, the page
+// elsewhere); a stencil mask the
 // same way, as a bitmap of the fill colour under its mask (the driver fills
 // a call without a source whole, whatever its mask); a stencil painted with
 // a pattern as a clip of its dots that the pattern fills. Soft masks are
@@ -133,10 +134,7 @@ void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
   if (!sampled_box(state, box)) return;
   // A page-sized image at 1200 dpi is more than one bitmap may hold: it
   // goes in bands of rows, each a call of its own.
-  const LONG bandRows = BandRows(box.right - box.left);
-  for (LONG bandTop = box.top; bandTop < box.bottom; bandTop += bandRows)
-    if (!draw_sampled_band(s, state->getCTM(), RECTL{box.left, bandTop, box.right, std::min(box.bottom, bandTop + bandRows)}))
-      return;
+  ForEachBand(box, [&](const RECTL &band) { return draw_sampled_band(s, state->getCTM(), band); });
 }
 
 bool VectorDevice::sample_band(const Sampler &s, const double *m, const RECTL &band, const OwnedBitmap &mask,
@@ -212,16 +210,15 @@ void VectorDevice::setSoftMaskFromImageMask(GfxState *state, Object *, Stream *s
     s.width = s.maskWidth = width;
     s.height = s.maskHeight = height;
     s.mask = &set;
-    const LONG bandRows = BandRows(box.right - box.left);
-    for (LONG bandTop = box.top; bandTop < box.bottom; bandTop += bandRows) {
-      const RECTL band{box.left, bandTop, box.right, std::min(box.bottom, bandTop + bandRows)};
+    const bool made = ForEachBand(box, [&](const RECTL &band) {
       OwnedBitmap mask(band.right - band.left, band.bottom - band.top, BMF_1BPP);
-      if (mask.get() == nullptr) {
-        note("images that could not be made (no memory)");
-        runs.clear();
-        break;
-      }
+      if (mask.get() == nullptr) return false;
       if (sample_band(s, state->getCTM(), band, mask, nullptr)) AppendRuns(mask, band, runs);
+      return true;
+    });
+    if (!made) {
+      note("images that could not be made (no memory)");
+      runs.clear();
     }
   }
   intersect_clip(ClipOf(runs));

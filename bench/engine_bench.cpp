@@ -99,4 +99,26 @@ void HalftoneToOneBitBand(benchmark::State &state) {
 }
 BENCHMARK(HalftoneToOneBitBand)->ArgsProduct({{BMF_24BPP, BMF_8BPP}, {0, 1}})->ArgNames({"format", "white"});
 
+// A clip path about an A4 page at 600 dpi, as every form's box and many a
+// table cell make: a rectangle (drawn 0) is set without drawing it; with a
+// point added halfway along its top (drawn 1) it is drawn as any outline.
+void ClipPathAboutAPage(benchmark::State &state) {
+  const bool drawn = state.range(0) != 0;
+  const LONG right = 4960 * 16, bottom = 7016 * 16;
+  PATHOBJ *path = EngCreatePath();
+  POINTFIX corners[] = {{right / 2, 8}, {right, 8}, {right, bottom}, {8, bottom}};
+  PATHOBJ_bMoveTo(path, POINTFIX{8, 8});
+  PATHOBJ_bPolyLineTo(path, drawn ? corners : corners + 1, drawn ? 4 : 3);
+  PATHOBJ_bCloseFigure(path);
+  const RECTL bounds{0, 0, 4960, 7016};
+  CLIPOBJ *clip = EngCreateClip();
+  for (auto _ : state) {
+    if (!PlatEngSetClipPath(clip, path, FP_WINDINGMODE, &bounds)) state.SkipWithError("the clip was refused");
+    benchmark::DoNotOptimize(clip->rclBounds);
+  }
+  EngDeleteClip(clip);
+  EngDeletePath(path);
+}
+BENCHMARK(ClipPathAboutAPage)->Arg(0)->Arg(1)->ArgName("drawn");
+
 }  // namespace

@@ -203,4 +203,34 @@ TEST(ClipRegions, ClipPathIsTheFilledShapeWithinItsBounds) {
   expect_region(clip.get(), [](LONG x, LONG y) { return x >= 0 && y >= 0 && x < 30 && y < 30 && x + y <= 40; });
 }
 
+// Rectangles are set without drawing them; the pixels must be the ones the
+// rasteriser sets for the same outline, at every fraction of a pixel, in
+// either winding and starting along either axis.
+TEST(ClipRegions, ARectangleClipsTheSamePixelsAsItsOutlineDrawn) {
+  const double fractions[] = {0, 1 / 16.0, 7 / 16.0, 0.5, 9 / 16.0, 15 / 16.0};
+  const RECTL bounds{-8, -8, kSide + 8, kSide + 8};
+  const auto region_of = [&](Path &path) {
+    Clip clip({});
+    EXPECT_TRUE(PlatEngSetClipPath(clip.get(), path.get(), FP_ALTERNATEMODE, &bounds));
+    return enumerated_counts(clip.get(), CD_ANY, 100);
+  };
+  for (const double a : fractions)
+    for (const double b : fractions)
+      for (const int order : {0, 1, 2}) {
+        // Left and top at -3 + a, right and bottom at 20 + b; the third
+        // order is a rectangle of a single row or column.
+        const double l = -3 + a, t = 4 + b, r = order == 2 ? l + b : 20 + b, btm = 30 + a;
+        SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " order " + std::to_string(order));
+        Path rectangle, drawn;
+        if (order == 1) {
+          rectangle.move(l, t).line(l, btm).line(r, btm).line(r, t).close();
+        } else {
+          rectangle.move(r, btm).line(l, btm).line(l, t).line(r, t).line(r, btm);
+        }
+        // A point halfway along the top edge keeps the rasteriser drawing.
+        drawn.move(l, t).line((l + r) / 2, t).line(r, t).line(r, btm).line(l, btm).close();
+        ASSERT_EQ(region_of(rectangle), region_of(drawn));
+      }
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 // raster and in vector mode: each ends with exit 0 and its page printed
 // whole (the square drawn, the rest as the library draws it), or with exit 1
 // and one message naming the page, never by a signal; one that ends so does
-// within a page's processor-time limit of a second. A page the library
+// within a page's processor-time limit, a second for most. A page the library
 // cannot read whole is never printed as success, and nothing of a failed job
 // is written.
 #include <cairo.h>
@@ -53,13 +53,18 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
     int exit;
     // Exit 1: the message; exit 0: a note on the error stream, or none.
     const char *message;
+    // The page's limit for a job that is to fail (one that is to print has
+    // a minute).
+    const char *seconds = "1";
   } cases[] = {
       {"a compressed content stream damaged in its middle", hostile::DamagedText(), 1,
        "melvprint: page 1: the PDF library cannot read it whole: "},
       {"a calculator function 60,000 braces deep", hostile::DeepFunction(60000), 1,
        "melvprint: page 1: a calculator function nests more than 100 braces deep"},
+      // Under the sanitizers, allocating 128 MiB of states takes most of a
+      // second itself.
       {"a million nested saves", hostile::DeepSaves(1000000), 1,
-       "melvprint: page 1: its graphics states take more than 128 MiB ("},
+       "melvprint: page 1: its graphics states take more than 128 MiB (", "5"},
       {"forms 12 deep, each drawing the next ten times", hostile::FormBomb(12, 10), 1,
        "melvprint: page 1: more than 1 s of processor time, the limit of a page"},
       {"forms 100 deep", hostile::DeepChain(100, false), 1, "melvprint: page 1: forms nest more than 64 deep"},
@@ -86,7 +91,7 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
       fs::remove_all(out.string() + ".pages");
       // A page that is to print has time to; one that is not is stopped soon.
       std::vector<std::string> args = {"--root", root().string(), "--dpi", "600", "--page-time",
-                                        c.exit == 0 ? "60" : "1", "--out", out.string(),
+                                        c.exit == 0 ? "60" : c.seconds, "--out", out.string(),
                                         (root() / "hostile.pdf").string()};
       if (vector) args.insert(args.begin(), "--vector");
       const Finished run = run_program(MELV_TOOL_MELVPRINT, args);

@@ -76,6 +76,13 @@ bool for_each_covered_run(PATHOBJ *ppo, const Shape &shape, CLIPOBJ *pco, const 
 
 // The runs of a trivially clipped area as a region, band by band.
 bool covered_region(PATHOBJ *ppo, const Shape &shape, const RECTL &area, Region &out) {
+  RECTL rectangle;
+  if (shape.pen == nullptr && filled_rectangle(ppo, rectangle)) {
+    const RECTL pixels = intersect(rectangle, area);
+    if (is_empty(pixels)) return true;
+    const Interval row{pixels.left, pixels.right};
+    return out.append_band(pixels.top, pixels.bottom, &row, 1);
+  }
   Vec<Interval> row;
   LONG row_y = area.top;
   bool ok = true;

@@ -231,6 +231,51 @@ bool Coverage::stroke(PATHOBJ *ppo, const Pen &pen, const RECTL &area) {
   });
 }
 
+namespace {
+
+// Gathers the corners of a path that is one figure of lines.
+struct Corners {
+  POINTFIX points[5];
+  int count = 0;
+  int figures = 0;
+  bool begin(const POINTFIX &p) {
+    count = 0;
+    return ++figures == 1 && line(p);
+  }
+  bool line(const POINTFIX &p) {
+    if (count > 0 && p.x == points[count - 1].x && p.y == points[count - 1].y) return true;
+    if (count == 5) return false;
+    points[count++] = p;
+    return true;
+  }
+  bool curve(const POINTFIX &, const POINTFIX &, const POINTFIX &) { return false; }
+  bool end(bool) { return true; }
+};
+
+// The first whole coordinate at or above v sixteenths.
+LONG whole_at_or_above(FIX v) { return static_cast<LONG>(std::ceil(v / 16.0)); }
+
+}  // namespace
+
+bool filled_rectangle(PATHOBJ *ppo, RECTL &pixels) {
+  Corners c;
+  if (!walk_path(ppo, c) || c.figures != 1) return false;
+  if (c.count == 5) {
+    if (c.points[4].x != c.points[0].x || c.points[4].y != c.points[0].y) return false;
+    c.count = 4;
+  }
+  if (c.count != 4) return false;
+  const POINTFIX *p = c.points;
+  const bool across_first = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool down_first = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!across_first && !down_first) return false;
+  // Pixel centres lie at whole coordinates; cairo sets those on the left and
+  // top edges and leaves those on the right and bottom ones.
+  pixels = RECTL{whole_at_or_above(std::min(p[0].x, p[2].x)), whole_at_or_above(std::min(p[0].y, p[2].y)),
+                 whole_at_or_above(std::max(p[0].x, p[2].x)), whole_at_or_above(std::max(p[0].y, p[2].y))};
+  return true;
+}
+
 RECTL path_pixel_bounds(PATHOBJ *ppo, double margin) {
   RECTFX b;
   PATHOBJ_vGetBounds(ppo, &b);

@@ -88,6 +88,13 @@ class Coverage {
   RECTL area_{0, 0, 0, 0};
 };
 
+// The pixels a fill of ppo sets when the path is one axis-aligned
+// rectangle (a figure of four corners joined by lines, the first repeated or
+// not): exactly those Coverage::fill sets, found without drawing, which
+// matters for the page-sized clips forms and cells make. False for any other
+// path.
+bool filled_rectangle(PATHOBJ *ppo, RECTL &pixels);
+
 // The device pixels a path's points lie on, grown by margin pixels each
 // way; empty for a path without points or one the engine did not make.
 RECTL path_pixel_bounds(PATHOBJ *ppo, double margin);

@@ -1,9 +1,9 @@
 // Images drawn strip by strip: a page whose images cross several strips
 // gives the same bands as the whole page drawn at once, for every way the
 // renderer scales an image (enlarged with and without interpolation,
-// reduced, narrowed and widened apart, flipped, turned, clipped, at a strip
-// boundary, with mask colours, through a table of grey levels, inline);
-// one-bit bands of such pages have the dots of the whole page's rendering
+// reduced, narrowed and widened apart, flipped, turned either way and
+// mirrored, clipped, at a strip boundary, with mask colours, through a table
+// of grey levels, inline); one-bit bands of such pages have the dots of the whole page's rendering
 // in the kind the page needs; and a page is read for its kind before it is
 // drawn, so each strip is drawn once whatever the page before it needed.
 #include <gtest/gtest.h>
@@ -65,6 +65,14 @@ std::string ImageObject(int width, int height, const std::string &space, int com
                             Samples(width, height, comps, bits));
 }
 
+// A stencil mask of the samples above, one bit each.
+std::string MaskObject(int width, int height, const std::string &more = "") {
+  return test::StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                                std::to_string(height) + " /ImageMask true /BitsPerComponent 1 /Filter /ASCIIHexDecode " +
+                                more,
+                            Samples(width, height, 1, 1));
+}
+
 struct ImagePage {
   const char *name;
   std::string content;             // drawing /Im (object 5)
@@ -87,6 +95,23 @@ std::vector<ImagePage> ImagePages() {
       {"narrowed and made taller", "q 50 0 0 150 60 300 cm /Im Do Q", ImageObject(200, 20, "/DeviceRGB", 3), false},
       {"widened and made shorter", "q 150 0 0 50 60 300 cm /Im Do Q", ImageObject(20, 200, "/DeviceRGB", 3), false},
       {"turned a quarter", "q 0 200 -300 0 400 300 cm /Im Do Q", rgb, false},
+      {"turned a quarter the other way", "q 0 -200 300 0 100 600 cm /Im Do Q", rgb, false},
+      {"turned and mirrored", "q 0 200 300 0 100 300 cm /Im Do Q", rgb, false},
+      {"turned, mirrored the other way", "q 0 -200 -300 0 400 600 cm /Im Do Q", rgb, false},
+      {"turned and reduced", "q 0 40 -70 0 200 300 cm /Im Do Q", ImageObject(200, 160, "/DeviceRGB", 3), false},
+      {"turned and interpolated", "q 0 100 -110 0 300 300 cm /Im Do Q", ImageObject(120, 90, "/DeviceRGB", 3),
+       false},
+      {"turned, narrowed and made taller", "q 0 50 -150 0 300 300 cm /Im Do Q",
+       ImageObject(200, 20, "/DeviceRGB", 3), false},
+      {"turned with mask colours", "0.2 0.6 0.2 rg 40 380 400 260 re f q 0 200 -300 0 400 400 cm /Im Do Q",
+       ImageObject(24, 18, "/DeviceRGB", 3, "/Mask [0 120 0 255 0 255]"), false},
+      {"turned, one bit a sample", "q 0 200 -300 0 400 300 cm /Im Do Q", ImageObject(24, 18, "/DeviceGray", 1, "", 1),
+       true},
+      {"turned, clipped by a circle",
+       "q 200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n 0 300 -200 0 300 400 cm /Im Do Q", rgb,
+       false},
+      {"turned, off the page's left edge", "q 0 200 -300 0 100 300 cm /Im Do Q", rgb, false},
+      {"turned, at fractions of a pixel", "q 0 137.3 -211.7 0 333.33 301.21 cm /Im Do Q", rgb, false},
       {"clipped by a circle", "q 200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n "
                               "300 0 0 200 50 400 cm /Im Do Q",
        rgb, false},
@@ -98,6 +123,34 @@ std::vector<ImagePage> ImagePages() {
       {"grey levels through a table", "q 300 0 0 200 50 400 cm /Im Do Q", ImageObject(24, 18, "/DeviceGray", 1), true},
       {"grey, reduced", "q 40 0 0 70 60 300 cm /Im Do Q", ImageObject(200, 160, "/DeviceGray", 1), true},
       {"one bit a sample", "q 300 0 0 200 50 400 cm /Im Do Q", ImageObject(24, 18, "/DeviceGray", 1, "", 1), true},
+      {"a stencil mask, enlarged", "0.7 0.1 0.2 rg q 300 0 0 200 50 400 cm /Im Do Q " + box, MaskObject(24, 18),
+       false},
+      {"a stencil mask, flipped", "0.7 0.1 0.2 rg q 300 0 0 -200 50 650 cm /Im Do Q", MaskObject(24, 18), false},
+      {"a stencil mask, reduced", "0.5 g q 40 0 0 70 60 300 cm /Im Do Q", MaskObject(200, 160), true},
+      {"a stencil mask, reduced and flipped", "0.5 g q 40 0 0 -70 60 370 cm /Im Do Q", MaskObject(200, 160), true},
+      {"a stencil mask, narrowed and made taller", "0 0 1 rg q 50 0 0 150 60 300 cm /Im Do Q", MaskObject(200, 20),
+       false},
+      {"a stencil mask, widened and made shorter", "0 0 1 rg q 150 0 0 50 60 300 cm /Im Do Q", MaskObject(20, 200),
+       false},
+      {"a stencil mask, decoded the other way", "0 g q 300 0 0 200 50 400 cm /Im Do Q",
+       MaskObject(24, 18, "/Decode [1 0]"), true},
+      {"a stencil mask, clipped by a circle",
+       "0 g q 200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n 300 0 0 200 50 400 cm /Im Do Q",
+       MaskObject(24, 18), true},
+      {"a stencil mask, from one strip boundary to another", "0 g q 300 0 0 138.24 50 622.53 cm /Im Do Q",
+       MaskObject(24, 18), true},
+      {"a stencil mask, one row high", "0 g q 300 0 0 0.2 50 622.53 cm /Im Do Q", MaskObject(24, 18), true},
+      {"a stencil mask, turned a quarter", "0.7 0.1 0.2 rg q 0 200 -300 0 400 300 cm /Im Do Q", MaskObject(24, 18),
+       false},
+      {"a stencil mask, turned the other way and reduced", "0.5 g q 0 -40 70 0 100 400 cm /Im Do Q",
+       MaskObject(200, 160), true},
+      {"a stencil mask, turned and mirrored, widened", "0 0 1 rg q 0 150 50 0 100 300 cm /Im Do Q",
+       MaskObject(20, 200), false},
+      {"a stencil mask, turned at fractions of a pixel", "0 g q 0 137.3 -211.7 0 333.33 301.21 cm /Im Do Q",
+       MaskObject(24, 18), true},
+      {"a stencil mask, inline", "0 g q 300 0 0 200 50 400 cm BI /W 4 /H 3 /IM true /F /AHx ID 50A0F0 > EI Q "
+                                 "60 420 200 40 re f",
+       MaskObject(2, 2), true},
       {"inline, with a box drawn after it",
        "q 300 0 0 200 50 400 cm BI /W 4 /H 3 /CS /G /BPC 8 /F /AHx ID 00407FBF FF20A0E0 10305070 > EI Q "
        "0 g 60 420 200 40 re f",

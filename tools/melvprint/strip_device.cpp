@@ -5,6 +5,7 @@
 #include "nesting_check.hpp"
 #include "page_guard.hpp"
 #include "strip_image.hpp"
+#include "strip_mask.hpp"
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
@@ -320,13 +321,24 @@ void StripDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int w
     drawImageMask(state, ref, reduced.stream(), reduced.width(), reduced.height(), invert, interpolate, false);
     return;
   }
+  if (glyphDepth_ == 0 && getSplash() != nullptr &&
+      DrawMaskRows(*getSplash(), ModeOf(kind_), state, str, width, height, invert, inlineImg))
+    return;
   SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
 }
 
 bool StripDevice::beginType3Char(GfxState *state, double x, double y, double dx, double dy, CharCode code,
                                  const Unicode *u, int uLen) {
   need(StripKind::grey);
-  return SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLen);
+  // A glyph drawn from the cache has no end call.
+  const bool cached = SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLen);
+  if (!cached) ++glyphDepth_;
+  return cached;
+}
+
+void StripDevice::endType3Char(GfxState *state) {
+  if (glyphDepth_ > 0) --glyphDepth_;
+  SplashOutputDev::endType3Char(state);
 }
 
 void StripDevice::updateBlendMode(GfxState *state) {

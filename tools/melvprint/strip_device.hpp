@@ -90,6 +90,7 @@ class StripDevice : public SplashOutputDev {
                      bool inlineImg) override;
   bool beginType3Char(GfxState *state, double x, double y, double dx, double dy, CharCode code, const Unicode *u,
                       int uLen) override;
+  void endType3Char(GfxState *state) override;
   void updateBlendMode(GfxState *state) override;
   void updateTransfer(GfxState *state) override;
   void drawImage(GfxState *state, Object *ref, Stream *str, int width, int height, GfxImageColorMap *colorMap,
@@ -124,6 +125,7 @@ class StripDevice : public SplashOutputDev {
   StripKind kind_;
   StripKind needs_ = StripKind::one_bit;
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
+  int glyphDepth_ = 0;  // Type 3 glyphs being drawn (their masks are placed another way)
   std::vector<bool> composited_;  // a flag per row of the strip
 };
 

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "strip_scaling.hpp"
+
 namespace melv::print {
 
 namespace {
@@ -65,9 +67,10 @@ class SourceRows {
 
   bool has_lookup() const { return !lookup_.empty(); }
 
-  // The next row; past the end, or where the data ends, the row is left as
-  // the renderer leaves it (zeros without mask colours).
-  void read(uint8_t *colour, uint8_t *alpha) {
+  // The next row, its columns [from, to) converted; past the end, or where
+  // the data ends, the row is left as the renderer leaves it (zeros without
+  // mask colours).
+  void read(uint8_t *colour, uint8_t *alpha, int from, int to) {
     if (y_ == height_) return;
     unsigned char *p = stream_.getLine();
     const int comps = map_->getNumPixelComps();
@@ -77,7 +80,7 @@ class SourceRows {
     }
     ++y_;
     if (maskColors_ != nullptr) {
-      for (int x = 0; x < width_; ++x) {
+      for (int x = from; x < to; ++x) {
         uint8_t a = 0;
         for (int i = 0; i < comps; ++i)
           if (p[x * comps + i] < maskColors_[2 * i] || p[x * comps + i] > maskColors_[2 * i + 1]) {
@@ -89,22 +92,23 @@ class SourceRows {
     }
     if (has_lookup()) {
       if (grey_) {
-        for (int x = 0; x < width_; ++x) colour[x] = lookup_[p[x]];
+        for (int x = from; x < to; ++x) colour[x] = lookup_[p[x]];
       } else {
-        for (int x = 0; x < width_; ++x) std::memcpy(colour + 3 * x, &lookup_[3 * size_t(p[x])], 3);
+        for (int x = from; x < to; ++x) std::memcpy(colour + 3 * x, &lookup_[3 * size_t(p[x])], 3);
       }
       return;
     }
+    p += from * comps;
     if (grey_) {
-      for (int x = 0; x < width_; ++x, p += comps) {
+      for (int x = from; x < to; ++x, p += comps) {
         GfxGray gray;
         map_->getGray(p, &gray);
         colour[x] = colToByte(gray);
       }
     } else if (maskColors_ == nullptr && map_->useRGBLine()) {
-      map_->getRGBLine(p, colour, width_);
+      map_->getRGBLine(p, colour + 3 * from, to - from);
     } else {
-      for (int x = 0; x < width_; ++x, p += comps) {
+      for (int x = from; x < to; ++x, p += comps) {
         GfxRGB rgb;
         map_->getRGB(p, &rgb);
         colour[3 * x] = colToByte(rgb.r);
@@ -141,31 +145,42 @@ bool ProfiledColours(GfxImageColorMap *map, SplashColorMode mode, const int *mas
   return alt != nullptr && alt->getMode() == (grey ? csDeviceGray : csDeviceRGB);
 }
 
-// Rows [first, last) of an image scaled from srcWidth x srcHeight to
-// width x height, each as Splash's scaler for those sizes makes it; the
-// colour comes out as the bitmap holds it (blue, green, red).
+// Rows [first, last) and columns [from, to) of an image scaled from
+// srcWidth x srcHeight to width x height, each pixel as Splash's scaler for
+// those sizes makes it; the colour comes out as the bitmap holds it (blue,
+// green, red). Only the source columns those pixels are made of are
+// converted and summed, so a narrow window costs little more than reading
+// the image.
 class Scaler {
  public:
-  Scaler(SourceRows &source, int comps, bool alpha, int srcWidth, int srcHeight, int width, int height)
+  Scaler(SourceRows &source, int comps, bool alpha, int srcWidth, int srcHeight, int width, int height, int from,
+         int to)
       : source_(source), comps_(comps), alpha_(alpha), srcWidth_(srcWidth), srcHeight_(srcHeight), width_(width),
-        height_(height), line_(size_t(srcWidth + 1) * size_t(comps)), alphaLine_(alpha ? size_t(srcWidth + 1) : 0) {}
+        height_(height), from_(from), to_(to), line_(size_t(srcWidth + 1) * size_t(comps)),
+        alphaLine_(alpha ? size_t(srcWidth + 1) : 0) {}
 
   void run(bool interpolate, int first, int last, uint8_t *data, uint8_t *alpha) {
     data_ = data;
     alphaOut_ = alpha;
     first_ = first;
     if (height_ < srcHeight_) {
+      map_columns(false);
       scale_down(first, last);
     } else if (width_ < srcWidth_ || !Interpolates(srcWidth_, srcHeight_, width_, height_, interpolate)) {
+      map_columns(false);
       scale_up(first, last);
     } else {
+      map_columns(true);
       interpolate_up(first, last);
     }
   }
 
  private:
-  uint8_t *row(int y) { return data_ + ptrdiff_t(y - first_) * width_ * comps_; }
-  uint8_t *alpha_row(int y) { return alphaOut_ + ptrdiff_t(y - first_) * width_; }
+  int window() const { return to_ - from_; }
+  uint8_t *row(int y) { return data_ + ptrdiff_t(y - first_) * window() * comps_; }
+  uint8_t *alpha_row(int y) { return alphaOut_ + ptrdiff_t(y - first_) * window(); }
+
+  void map_columns(bool interpolating) { columns_ = MapColumns(srcWidth_, width_, from_, to_, interpolating); }
 
   // A pixel from source-order components.
   void put(uint8_t *to, const unsigned *pix) const {
@@ -181,50 +196,36 @@ class Scaler {
   // One scaled row from a row of sums of `ySteps` source rows each, wider
   // than the source: each pixel's average repeated by the Bresenham steps.
   void widen(const unsigned *sums, const unsigned *alphaSums, unsigned ySteps, uint8_t *out, uint8_t *alphaOut) const {
-    const int xp = width_ / srcWidth_, xq = width_ % srcWidth_;
     const int d = (1 << kUnitShift) / static_cast<int>(ySteps);
-    int xt = 0, xx = 0;
     unsigned pix[3];
-    for (int x = 0; x < srcWidth_; ++x) {
-      int xStep = xp;
-      if ((xt += xq) >= srcWidth_) {
-        xt -= srcWidth_;
-        xStep = xp + 1;
-      }
+    for (int x = 0; x < window(); ++x) {
+      const int s = columns_.starts[size_t(x)];
       for (int i = 0; i < comps_; ++i)
-        pix[i] = ySteps == 1 ? sums[x * comps_ + i] : (sums[x * comps_ + i] * unsigned(d)) >> kUnitShift;
-      for (int j = 0; j < xStep; ++j) put(out + (xx + j) * comps_, pix);
-      if (alphaSums != nullptr) {
-        const unsigned a = ySteps == 1 ? alphaSums[x] : (alphaSums[x] * unsigned(d)) >> kUnitShift;
-        for (int j = 0; j < xStep; ++j) alphaOut[xx + j] = static_cast<uint8_t>(a);
-      }
-      xx += xStep;
+        pix[i] = ySteps == 1 ? sums[s * comps_ + i] : (sums[s * comps_ + i] * unsigned(d)) >> kUnitShift;
+      put(out + x * comps_, pix);
+      if (alphaSums != nullptr)
+        alphaOut[x] = static_cast<uint8_t>(ySteps == 1 ? alphaSums[s] : (alphaSums[s] * unsigned(d)) >> kUnitShift);
     }
   }
 
   // One scaled row from a row of sums of `ySteps` source rows each,
   // narrower than the source: boxes of source pixels averaged.
   void narrow(const unsigned *sums, const unsigned *alphaSums, unsigned ySteps, uint8_t *out, uint8_t *alphaOut) const {
-    const int xp = srcWidth_ / width_, xq = srcWidth_ % width_;
+    const int xp = srcWidth_ / width_;
     const int d0 = (1 << kUnitShift) / static_cast<int>(ySteps * unsigned(xp));
     const int d1 = (1 << kUnitShift) / static_cast<int>(ySteps * unsigned(xp + 1));
-    int xt = 0, xx = 0, xxa = 0;
     unsigned pix[3];
-    for (int x = 0; x < width_; ++x) {
-      int xStep = xp, d = d0;
-      if ((xt += xq) >= width_) {
-        xt -= width_;
-        xStep = xp + 1;
-        d = d1;
-      }
+    for (int x = 0; x < window(); ++x) {
+      const int start = columns_.starts[size_t(x)], xStep = columns_.steps[size_t(x)];
+      const int d = xStep == xp ? d0 : d1;
       for (int i = 0; i < comps_; ++i) pix[i] = 0;
-      for (int i = 0; i < xStep; ++i)
+      for (int i = 0, xx = start * comps_; i < xStep; ++i)
         for (int j = 0; j < comps_; ++j, ++xx) pix[j] += sums[xx];
       for (int i = 0; i < comps_; ++i) pix[i] = (pix[i] * unsigned(d)) >> kUnitShift;
       put(out + x * comps_, pix);
       if (alphaSums != nullptr) {
         unsigned a = 0;
-        for (int i = 0; i < xStep; ++i, ++xxa) a += alphaSums[xxa];
+        for (int i = 0; i < xStep; ++i) a += alphaSums[start + i];
         alphaOut[x] = static_cast<uint8_t>((a * unsigned(d)) >> kUnitShift);
       }
     }
@@ -236,58 +237,50 @@ class Scaler {
     else widen(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
   }
 
+  void read_source() {
+    source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr, columns_.srcFrom, columns_.srcTo);
+  }
+
   // Taller than the source: each source row repeated by the Bresenham
   // steps (rows before `first` are read and passed over).
   void scale_up(int first, int last) {
-    const int yp = height_ / srcHeight_, yq = height_ % srcHeight_;
     std::vector<unsigned> sums(size_t(srcWidth_) * size_t(comps_)), alphaSums(alpha_ ? size_t(srcWidth_) : 0);
-    int yt = 0;
-    for (int y = 0, at = 0; y < srcHeight_ && at < last; ++y) {
-      int yStep = yp;
-      if ((yt += yq) >= srcHeight_) {
-        yt -= srcHeight_;
-        yStep = yp + 1;
-      }
-      source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr);
+    const size_t c0 = size_t(columns_.srcFrom) * size_t(comps_), c1 = size_t(columns_.srcTo) * size_t(comps_);
+    ForEachRepeatedRow(srcHeight_, height_, last, [&](int at, int yStep) {
+      read_source();
       const int from = std::max(at, first), to = std::min(at + yStep, last);
-      if (from < to) {
-        std::copy(line_.begin(), line_.begin() + ptrdiff_t(sums.size()), sums.begin());
-        if (alpha_) std::copy(alphaLine_.begin(), alphaLine_.begin() + srcWidth_, alphaSums.begin());
-        horizontal(sums.data(), alphaSums.data(), 1, from);
-        for (int r = from + 1; r < to; ++r) {
-          std::memcpy(row(r), row(from), size_t(width_) * size_t(comps_));
-          if (alpha_) std::memcpy(alpha_row(r), alpha_row(from), size_t(width_));
-        }
+      if (from >= to) return;
+      std::copy(line_.begin() + ptrdiff_t(c0), line_.begin() + ptrdiff_t(c1), sums.begin() + ptrdiff_t(c0));
+      if (alpha_)
+        std::copy(alphaLine_.begin() + columns_.srcFrom, alphaLine_.begin() + columns_.srcTo,
+                  alphaSums.begin() + columns_.srcFrom);
+      horizontal(sums.data(), alphaSums.data(), 1, from);
+      for (int r = from + 1; r < to; ++r) {
+        std::memcpy(row(r), row(from), size_t(window()) * size_t(comps_));
+        if (alpha_) std::memcpy(alpha_row(r), alpha_row(from), size_t(window()));
       }
-      at += yStep;
-    }
+    });
   }
 
   // Shorter than the source: each scaled row the average of a box of
   // source rows.
   void scale_down(int first, int last) {
-    const int yp = srcHeight_ / height_, yq = srcHeight_ % height_;
     std::vector<unsigned> sums(size_t(srcWidth_) * size_t(comps_)), alphaSums(alpha_ ? size_t(srcWidth_) : 0);
-    int yt = 0;
-    for (int y = 0; y < height_ && y < last; ++y) {
-      int yStep = yp;
-      if ((yt += yq) >= height_) {
-        yt -= height_;
-        yStep = yp + 1;
-      }
+    const size_t c0 = size_t(columns_.srcFrom) * size_t(comps_), c1 = size_t(columns_.srcTo) * size_t(comps_);
+    ForEachRowBox(srcHeight_, height_, last, [&](int y, int yStep) {
       const bool wanted = y >= first;
       if (wanted) {
         std::fill(sums.begin(), sums.end(), 0u);
         std::fill(alphaSums.begin(), alphaSums.end(), 0u);
       }
       for (int i = 0; i < yStep; ++i) {
-        source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr);
+        read_source();
         if (!wanted) continue;
-        for (size_t j = 0; j < sums.size(); ++j) sums[j] += line_[j];
-        for (size_t j = 0; j < alphaSums.size(); ++j) alphaSums[j] += alphaLine_[j];
+        for (size_t j = c0; j < c1; ++j) sums[j] += line_[j];
+        for (int j = columns_.srcFrom; alpha_ && j < columns_.srcTo; ++j) alphaSums[size_t(j)] += alphaLine_[size_t(j)];
       }
       if (wanted) horizontal(sums.data(), alphaSums.data(), unsigned(yStep), y);
-    }
+    });
   }
 
   // A source row and its interpolated widening, made when first needed.
@@ -296,13 +289,13 @@ class Scaler {
     bool widened = false;
   };
 
-  // Widens a source row by linear interpolation at the positions `at`.
+  // Widens a source row by linear interpolation at the window's positions.
   void interpolate_row(std::vector<uint8_t> &raw, std::vector<uint8_t> &wide, int comps) const {
     // The last pixel repeated, to interpolate the last column with.
     for (int i = 0; i < comps; ++i) raw[size_t(srcWidth_ * comps + i)] = raw[size_t((srcWidth_ - 1) * comps + i)];
-    for (int x = 0; x < width_; ++x) {
-      const int p = columns_[size_t(x)];
-      const double f = fractions_[size_t(x)];
+    for (int x = 0; x < window(); ++x) {
+      const int p = columns_.starts[size_t(x)];
+      const double f = columns_.fractions[size_t(x)];
       for (int c = 0; c < comps; ++c)
         wide[size_t(comps * x + c)] =
             static_cast<uint8_t>(raw[size_t(comps * p + c)] * (1.0 - f) + raw[size_t(comps * (p + 1) + c)] * f);
@@ -319,7 +312,7 @@ class Scaler {
   // Read through the one row buffer the renderer reads into: a row the
   // data ends before keeps what that buffer held.
   void read_line(Line &line) {
-    source_.read(line_.data(), alpha_ ? alphaLine_.data() : nullptr);
+    read_source();
     std::copy(line_.begin(), line_.end(), line.raw.begin());
     if (alpha_) std::copy(alphaLine_.begin(), alphaLine_.end(), line.alphaRaw.begin());
     line.widened = false;
@@ -328,24 +321,13 @@ class Scaler {
   // Up in both directions with interpolation: each scaled row between the
   // two source rows about it, at the weights Splash's running sums give.
   void interpolate_up(int first, int last) {
-    // Each column's source pixel and weight, the same on every row.
-    columns_.resize(size_t(width_));
-    fractions_.resize(size_t(width_));
-    const double xStep = double(srcWidth_) / width_;
-    double xSrc = 0.0;
-    for (int x = 0; x < width_; ++x) {
-      double xInt;
-      fractions_[size_t(x)] = std::modf(xSrc, &xInt);
-      columns_[size_t(x)] = static_cast<int>(xInt);
-      xSrc += xStep;
-    }
     Line lines[2];
     for (Line &line : lines) {
       line.raw.resize(size_t(srcWidth_ + 1) * size_t(comps_));
-      line.wide.resize(size_t(width_) * size_t(comps_));
+      line.wide.resize(size_t(window()) * size_t(comps_));
       if (alpha_) {
         line.alphaRaw.resize(size_t(srcWidth_ + 1));
-        line.alphaWide.resize(size_t(width_));
+        line.alphaWide.resize(size_t(window()));
       }
     }
     Line *upper = &lines[1], *lower = &lines[0];
@@ -370,7 +352,7 @@ class Scaler {
         widen_line(*upper);
         widen_line(*lower);
         uint8_t *out = row(y);
-        for (int x = 0; x < width_; ++x) {
+        for (int x = 0; x < window(); ++x) {
           for (int i = 0; i < comps_; ++i)
             pix[i] = static_cast<uint8_t>(upper->wide[size_t(x * comps_ + i)] * (1.0 - yFrac) +
                                           lower->wide[size_t(x * comps_ + i)] * yFrac);
@@ -378,7 +360,7 @@ class Scaler {
         }
         if (alpha_) {
           uint8_t *alphaOut = alpha_row(y);
-          for (int x = 0; x < width_; ++x)
+          for (int x = 0; x < window(); ++x)
             alphaOut[x] = static_cast<uint8_t>(upper->alphaWide[size_t(x)] * (1.0 - yFrac) +
                                                lower->alphaWide[size_t(x)] * yFrac);
         }
@@ -391,11 +373,11 @@ class Scaler {
   int comps_;
   bool alpha_;
   int srcWidth_, srcHeight_, width_, height_;
+  int from_, to_;
+  ColumnMap columns_;
   std::vector<uint8_t> line_, alphaLine_;
   uint8_t *data_ = nullptr, *alphaOut_ = nullptr;
   int first_ = 0;
-  std::vector<int> columns_;
-  std::vector<double> fractions_;
 };
 
 // Turns a bitmap's rows over, top to bottom.
@@ -419,6 +401,46 @@ void SkipImage(Stream *str, int width, int height, GfxImageColorMap *colorMap, b
   str->close();
 }
 
+namespace {
+
+// An image turned a quarter as the renderer's general transform draws it
+// (see strip_scaling.hpp): a strip's rows need a few scaled columns of
+// every scaled row, and only those are made.
+bool DrawTurnedRows(Splash &splash, SplashColorMode mode, const QuarterTurn &turn, Stream *str, int width,
+                    int height, GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
+  // Images a pixel wide are sized another way; left to the renderer.
+  if (turn.scaledWidth <= 1 || turn.scaledHeight <= 1 || height / turn.scaledHeight > INT_MAX - 1) return false;
+  if (ProfiledColours(colorMap, mode, maskColors)) return false;
+  SourceRows source(str, width, height, colorMap, mode, maskColors);
+  TurnedWindow window;
+  if (WindowOf(turn, *splash.getClip(), window)) {
+    const int comps = mode == splashModeBGR8 ? 3 : 1;
+    const bool alpha = maskColors != nullptr;
+    const size_t pixels = size_t(window.to - window.from) * size_t(window.last - window.first);
+    std::vector<uint8_t> scaled(pixels * size_t(comps)), scaledAlpha(alpha ? pixels : 0);
+    Scaler scaler(source, comps, alpha, width, height, turn.scaledWidth, turn.scaledHeight, window.from, window.to);
+    scaler.run(interpolate, window.first, window.last, scaled.data(), scaledAlpha.data());
+    const int bandWidth = window.right - window.left, bandRows = window.bottom - window.top;
+    SplashBitmap band(bandWidth, bandRows, 1, comps == 3 ? splashModeBGR8 : splashModeMono8, alpha, true, nullptr);
+    if (band.getDataPtr() != nullptr && (!alpha || band.getAlphaPtr() != nullptr)) {
+      for (int y = 0; y < bandRows; ++y) {
+        uint8_t *out = band.getDataPtr() + ptrdiff_t(y) * band.getRowSize();
+        uint8_t *alphaOut = alpha ? band.getAlphaPtr() + ptrdiff_t(y) * bandWidth : nullptr;
+        for (int x = 0; x < bandWidth; ++x) {
+          const size_t at = window.at(x, y);
+          std::memcpy(out + x * comps, &scaled[at * size_t(comps)], size_t(comps));
+          if (alphaOut != nullptr) alphaOut[x] = scaledAlpha[at];
+        }
+      }
+      splash.blitImage(&band, alpha, window.left, window.top);
+    }
+  }
+  if (inlineImg) source.drain();
+  return true;
+}
+
+}  // namespace
+
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                    GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
   if (mode != splashModeMono1 && mode != splashModeMono8 && mode != splashModeBGR8) return false;
@@ -428,8 +450,10 @@ bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream
     if (!std::isfinite(ctm[i])) return false;
   // The image's unit square on the page, as the renderer takes it.
   const SplashCoord mat[6] = {ctm[0], ctm[1], -ctm[2], -ctm[3], ctm[2] + ctm[4], ctm[3] + ctm[5]};
-  if (!(mat[0] > 0 && mat[1] == 0 && mat[2] == 0 && mat[3] != 0)) return false;
   if (!splashCheckDet(mat[0], mat[1], mat[2], mat[3], 0.000001)) return false;
+  if (QuarterTurn turn; PlaceQuarterTurn(mat, turn))
+    return DrawTurnedRows(splash, mode, turn, str, width, height, colorMap, interpolate, maskColors, inlineImg);
+  if (!(mat[0] > 0 && mat[1] == 0 && mat[2] == 0 && mat[3] != 0)) return false;
   // The pixels it covers, found as the renderer finds them.
   const bool flipped = mat[3] < 0;
   int x0 = splashFloor(mat[4]), x1 = splashFloor(mat[0] + mat[4]) + 1;
@@ -468,7 +492,7 @@ bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream
     SplashBitmap band(scaledWidth, last - first, 1, comps == 3 ? splashModeBGR8 : splashModeMono8, alpha, true,
                       nullptr);
     if (band.getDataPtr() != nullptr && (!alpha || band.getAlphaPtr() != nullptr)) {
-      Scaler scaler(source, comps, alpha, width, height, scaledWidth, scaledHeight);
+      Scaler scaler(source, comps, alpha, width, height, scaledWidth, scaledHeight, 0, scaledWidth);
       scaler.run(interpolate, first, last, band.getDataPtr(), band.getAlphaPtr());
       if (flipped) TurnOver(band);
       splash.blitImage(&band, alpha, x0, top);

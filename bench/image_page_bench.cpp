@@ -1,0 +1,69 @@
+// A scanned page drawn in bands: a 2,480 x 3,508 grey image or stencil
+// mask (an A4 scan at 300 dpi) over the whole page, rendered band by band
+// in one bit at 600 dpi as melvprint's raster route does, upright and
+// turned a quarter (a landscape scan, or a page turned onto the sheet).
+// The renderer would scale the whole image for every strip it crosses;
+// each strip should make only its own share, so every case should cost
+// about as much as the upright image (about as pdftoppm's whole page).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "mini_pdf.hpp"
+#include "pdf_bands.hpp"
+#include "plat/engine/engine.h"
+
+namespace {
+
+constexpr int kWidth = 2480, kHeight = 3508;
+
+// A one-page A4 PDF drawing the scan, its rows a ramp with a darker row
+// every fifty (as a mask, bits of it); the page's content sets it upright
+// or turned.
+std::string ScanPdf(bool turned, bool mask) {
+  std::string samples;
+  samples.reserve(size_t(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < (mask ? kWidth / 8 : kWidth); ++x)
+      samples.push_back(char((x * 7 + (y % 50 == 0 ? y / 3 : 0)) & 0xFF));
+  const std::string content =
+      turned ? "q 0 841.89 -595.276 0 595.276 0 cm /Im Do Q" : "q 595.276 0 0 841.89 0 0 cm /Im Do Q";
+  return melv::test::MiniPdf(
+      content, "/XObject << /Im 5 0 R >>",
+      {melv::test::StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
+                                    std::to_string(kHeight) +
+                                    (mask ? " /ImageMask true /BitsPerComponent 1"
+                                          : " /ColorSpace /DeviceGray /BitsPerComponent 8"),
+                                samples)});
+}
+
+void ScannedPageInBands(benchmark::State &state) {
+  const bool turned = state.range(0) != 0, mask = state.range(1) != 0;
+  constexpr int kDpi = 600;
+  constexpr LONG kBandRows = 256;
+  const melv::print::Paper paper = melv::print::A4WithMargins(kDpi);
+  const melv::print::Placement placement = melv::print::PlacePage(595.276, 841.89, paper);
+  std::string why;
+  const auto pdf = melv::print::PdfDocument::Load(ScanPdf(turned, mask), why, melv::print::StripBytesAt(kDpi));
+  if (!pdf) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  HBITMAP bitmap = EngCreateBitmap(SIZEL{paper.printableWidth, kBandRows}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ *band = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
+  for (auto _ : state) {
+    for (LONG top = 0; top < paper.printableHeight; top += kBandRows)
+      if (!pdf->render_band(0, placement, paper, band, POINTL{0, top}, why)) {
+        state.SkipWithError(why.c_str());
+        break;
+      }
+  }
+  EngUnlockSurface(band);
+  EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+}
+BENCHMARK(ScannedPageInBands)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"turned", "mask"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

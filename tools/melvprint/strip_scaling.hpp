@@ -1,0 +1,93 @@
+// What the strip drawing of images and stencil masks shares: which source
+// columns make each scaled column (Splash's Bresenham steps and
+// interpolation positions), and where a quarter-turned image lands on the
+// page as Splash's general transform places it.
+#pragma once
+
+#include <splash/SplashTypes.h>
+
+#include <cstddef>
+#include <vector>
+
+class SplashClip;
+
+namespace melv::print {
+
+// Scaled columns [from, to) of a row scaled from srcWidth to width: each
+// one's first source column and count (boxes when narrower, one column
+// repeated when wider), or its source column and weight when
+// interpolating; and the source columns [srcFrom, srcTo) they read.
+struct ColumnMap {
+  std::vector<int> starts, steps;
+  std::vector<double> fractions;
+  int srcFrom = 0, srcTo = 0;
+};
+ColumnMap MapColumns(int srcWidth, int width, int from, int to, bool interpolating);
+
+// Splash's Bresenham steps down a scaled image. Shorter than the source:
+// visit(y, step) for scaled rows y below `last`, each the box of the next
+// `step` source rows. Taller: visit(at, step) for each source row until
+// scaled row `last`, repeated over the `step` scaled rows from `at`.
+template <typename Visit>
+void ForEachRowBox(int srcHeight, int height, int last, Visit &&visit) {
+  const int yp = srcHeight / height, yq = srcHeight % height;
+  int yt = 0;
+  for (int y = 0; y < height && y < last; ++y) {
+    int yStep = yp;
+    if ((yt += yq) >= height) {
+      yt -= height;
+      yStep = yp + 1;
+    }
+    visit(y, yStep);
+  }
+}
+template <typename Visit>
+void ForEachRepeatedRow(int srcHeight, int height, int last, Visit &&visit) {
+  const int yp = height / srcHeight, yq = height % srcHeight;
+  int yt = 0;
+  for (int y = 0, at = 0; y < srcHeight && at < last; ++y) {
+    int yStep = yp;
+    if ((yt += yq) >= srcHeight) {
+      yt -= srcHeight;
+      yStep = yp + 1;
+    }
+    visit(at, yStep);
+    at += yStep;
+  }
+}
+
+// An image or mask turned a quarter (either way, perhaps mirrored): scaled
+// to scaledWidth x scaledHeight, it covers columns [xa, xb) of rows
+// [y0, y1], and page pixel (x, y) shows scaled column column(y) of scaled
+// row row(x).
+struct QuarterTurn {
+  int scaledWidth = 0, scaledHeight = 0;
+  int y0 = 0, y1 = 0, xa = 0, xb = 0;
+  SplashCoord mat[6] = {};
+  SplashCoord ir00 = 0, ir01 = 0, ir10 = 0, ir11 = 0;
+
+  int column(int x, int y) const;
+  int row(int x, int y) const;
+};
+// False when mat is not a quarter turn, or one the renderer would refuse.
+bool PlaceQuarterTurn(const SplashCoord *mat, QuarterTurn &turn);
+
+// The part of a turned image a strip shows: page rows [top, bottom) and
+// columns [left, right) within the clip's box, each row's scaled column
+// and each column's scaled row, and the scaled columns [from, to) and rows
+// [first, last) they take.
+struct TurnedWindow {
+  int top = 0, bottom = 0, left = 0, right = 0;
+  std::vector<int> columnOfRow, rowOfColumn;
+  int from = 0, to = 0, first = 0, last = 0;
+
+  // Where the scaled pixel of band pixel (x, y) lies in the window's
+  // scaled rows, (to - from) pixels each.
+  size_t at(int x, int y) const {
+    return size_t(rowOfColumn[size_t(x)] - first) * size_t(to - from) + size_t(columnOfRow[size_t(y)] - from);
+  }
+};
+// False when the clip lets nothing of it through.
+bool WindowOf(const QuarterTurn &turn, SplashClip &clip, TurnedWindow &window);
+
+}  // namespace melv::print

@@ -74,7 +74,16 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
       {"forms 10 deep through the page's resources", hostile::InheritedChain(10), 0, ""},
       {"patterns 12 deep", hostile::DeepChain(12, true), 1, "melvprint: page 1: patterns nest more than 8 deep"},
       {"patterns 3 deep", hostile::DeepChain(3, true), 0, ""},
-      {"an image of 200,000 x 200,000 pixels with 100 bytes", hostile::HugeImage(200000), 0, ""},
+      {"an image of 200,000 x 200,000 pixels with 100 bytes", hostile::HugeImage(200000), 1,
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 0 of its 200000 rows"},
+      {"a JPEG", hostile::JpegPage(), 0, ""},
+      {"a JPEG cut short", hostile::JpegPage(300), 1,
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 0 of its 24 rows"},
+      {"an image whose data holds half its rows", hostile::ShortImage(15, false), 1,
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows"},
+      {"a stencil mask whose data holds half its rows", hostile::ShortImage(15, true), 1,
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows"},
+      {"an image whose data holds all its rows", hostile::ShortImage(30, false), 0, ""},
       {"a form that draws itself", hostile::SelfDrawingForm(), 0, ""},
       {"two forms that draw each other", hostile::FormsDrawingEachOther(), 0, ""},
       {"a page tree that holds itself", hostile::PageTreeLoop(), 1,
@@ -123,7 +132,7 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
       }
       EXPECT_EQ(picture.level(150, 150), 0) << "the square's middle";
       EXPECT_EQ(picture.level(250, 250), 255) << "beside it";
-      EXPECT_EQ(picture.level(400, 600), 255) << "where the image's data is missing";
+      EXPECT_EQ(picture.level(400, 600), 255) << "where nothing is drawn";
     }
   }
 }

@@ -145,6 +145,36 @@ inline std::string HugeImage(int side) {
                                Deflated(std::string(100, '\xff')))});
 }
 
+// A progressive JPEG of 32 x 24 grey pixels (written for these tests).
+inline constexpr const char *kJpegHex =
+    "FFD8FFDB004300100B0C0E0C0A100E0D0E1211101318281A181616183123251D283A333D3C3933383740485C4E4044574537"
+    "38506D51575F626768673E4D71797064785C656763FFC2000B080018002001011100FFC40016000101010000000000000000"
+    "0000000000050406FFDA0008010100000001210429CE208412208663FFC4001A100003010101010000000000000000000000"
+    "010203130521FFDA0008010100010502844221175CB18442211E857C8442211AD75DFF00FFC4001B10000104030000000000"
+    "000000000000000200012051031081FFDA0008010100063F02D91D34031F60676EBFFFC4001E100001030403000000000000"
+    "0000000000110120510021314110B1C1FFDA0008010100013F21E40C65A0CE9805B227D27AC00280581184AFFFDA00080101"
+    "00000010FF00FF00FFC4001B10010003010003000000000000000000000100113121518191FFDA0008010100013F10CE6733"
+    "828A166A517C0D795099CCE670C512A9D3655F4CEDFC9EF399CCE1A155184B3D29EF409FFFD9";
+
+// The JPEG above, whole or cut after `hexDigits` of its digits, drawn
+// 150 x 112.5 pt at the page's top left, beside the square.
+inline std::string JpegPage(size_t hexDigits = std::string::npos) {
+  return MiniPdf("q 150 0 0 112.5 50 700 cm /I Do Q\n" + std::string(kSquare), "/XObject << /I 5 0 R >>",
+                 {StreamObject("/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace /DeviceGray "
+                               "/BitsPerComponent 8 /Filter [/ASCIIHexDecode /DCTDecode]",
+                               std::string(kJpegHex).substr(0, hexDigits) + ">")});
+}
+
+// An image (or a stencil mask) of 40 x 30 pixels whose compressed data is
+// whole but holds only its first `rows` rows, drawn there too.
+inline std::string ShortImage(int rows, bool mask) {
+  const std::string kind = mask ? "/ImageMask true /BitsPerComponent 1" : "/ColorSpace /DeviceGray /BitsPerComponent 8";
+  const std::string data(size_t(rows) * (mask ? 5 : 40), '\x40');
+  return MiniPdf("q 150 0 0 112.5 50 700 cm /I Do Q\n" + std::string(kSquare), "/XObject << /I 5 0 R >>",
+                 {StreamObject("/Type /XObject /Subtype /Image /Width 40 /Height 30 " + kind + " /Filter /FlateDecode",
+                               Deflated(data))});
+}
+
 // A form that draws itself; two forms that draw each other.
 inline std::string SelfDrawingForm() {
   return MiniPdf("/X Do\n", "/XObject << /X 5 0 R >>",

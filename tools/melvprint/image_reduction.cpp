@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image_rows.hpp"
 #include "page_guard.hpp"
 
 namespace melv::print {
@@ -21,14 +22,15 @@ class ReducedImage::Rows final : public Stream {
   // A mask's bits are packed eight to a byte, as its reader takes them.
   Rows(Stream *source, int width, int height, int comps, int bits, int outWidth, int outHeight, bool mask,
        bool inlineImg)
-      : source_(source), width_(width), height_(height), comps_(comps), bits_(bits), outHeight_(outHeight),
+      : source_(source), watch_(source), width_(width), height_(height), comps_(comps), bits_(bits),
+        outHeight_(outHeight),
         mask_(mask), inline_(inlineImg) {
     for (int x = 0; x < outWidth; ++x) columns_.push_back(int((2 * int64_t{x} + 1) * width / (2 * int64_t{outWidth})));
   }
 
   StreamKind getKind() const override { return strWeird; }
   void reset() override {
-    image_ = std::make_unique<ImageStream>(source_, width_, comps_, bits_);
+    image_ = std::make_unique<ImageStream>(&watch_, width_, comps_, bits_);
     image_->reset();
     made_ = read_ = 0;
     ended_ = lastMade_ = false;
@@ -71,7 +73,16 @@ class ReducedImage::Rows final : public Stream {
   // page stops: its reads end as well).
   void pass_row() {
     image_->skipLine();
-    ended_ = PageStopped() || source_->lookChar() == EOF;
+    ended_ = PageStopped() || watch_.ended() || source_->lookChar() == EOF;
+    note_end(read_);
+  }
+
+  // Data that ends before the image's last row stops the page: within row
+  // `row` (just read), or after it.
+  void note_end(int row) const {
+    if (!ended_ || PageStopped()) return;
+    const int rows = watch_.ended() ? row : row + 1;
+    if (rows < height_) ImageDataEnded(rows, height_);
   }
 
   // The next sampled row; false after the last.
@@ -88,7 +99,9 @@ class ReducedImage::Rows final : public Stream {
     if (line == nullptr) return false;
     sample(line);
     lastMade_ = ended_;
-    ended_ = ended_ || PageStopped() || source_->lookChar() == EOF;
+    const bool wasEnded = ended_;
+    ended_ = ended_ || PageStopped() || watch_.ended() || source_->lookChar() == EOF;
+    if (!wasEnded) note_end(read_ - 1);
     return true;
   }
 
@@ -105,6 +118,7 @@ class ReducedImage::Rows final : public Stream {
   }
 
   Stream *source_;
+  DataEndWatch watch_;
   int width_, height_, comps_, bits_, outHeight_;
   bool mask_, inline_;
   std::vector<int> columns_;  // the source column of each sampled one

@@ -2,6 +2,7 @@
 #include "strip_device.hpp"
 
 #include "image_reduction.hpp"
+#include "image_rows.hpp"
 #include "nesting_check.hpp"
 #include "page_guard.hpp"
 #include "strip_image.hpp"
@@ -11,6 +12,7 @@
 #include <poppler/GfxState.h>
 #include <poppler/Function.h>
 #include <poppler/Page.h>
+#include <poppler/Stream.h>
 #include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
 #include <splash/SplashClip.h>
@@ -318,9 +320,11 @@ void StripDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int w
   // A scaled mask covers pixels in part.
   need(StripKind::grey);
   if (const ReducedImage reduced(state, str, width, height, nullptr, inlineImg); reduced) {
+    const Reducing reducing(reducing_);
     drawImageMask(state, ref, reduced.stream(), reduced.width(), reduced.height(), invert, interpolate, false);
     return;
   }
+  if (!rows_whole(ref, 0, str, width, height, 1, 1, inlineImg)) return;
   if (glyphDepth_ == 0 && getSplash() != nullptr &&
       DrawMaskRows(*getSplash(), ModeOf(kind_), state, str, width, height, invert, inlineImg))
     return;
@@ -356,6 +360,7 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
                             GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
   need(GreyImage(colorMap) ? StripKind::grey : StripKind::colour);
   if (const ReducedImage reduced(state, str, width, height, colorMap, inlineImg); reduced) {
+    const Reducing reducing(reducing_);
     drawImage(state, ref, reduced.stream(), reduced.width(), reduced.height(), reduced.colorMap(), interpolate,
               maskColors, false);
     return;
@@ -365,6 +370,9 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
     SkipImage(str, width, height, colorMap, inlineImg);
     return;
   }
+  if (colorMap == nullptr ||
+      !rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg))
+    return;
   if (getSplash() != nullptr &&
       DrawImageRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskColors,
                     inlineImg))
@@ -379,12 +387,17 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
   const ReducedImage image(state, str, width, height, colorMap, false);
   const ReducedImage mask(state, maskStr, maskWidth, maskHeight, nullptr, false);
   if (image || mask) {
+    const Reducing reducing(reducing_);
     const ImageSource i = image.or_given({str, width, height, colorMap});
     const ImageSource m = mask.or_given({maskStr, maskWidth, maskHeight, nullptr});
     drawMaskedImage(state, ref, i.str, i.width, i.height, i.colorMap, interpolate, m.str, m.width, m.height,
                     maskInvert, maskInterpolate);
     return;
   }
+  if (colorMap == nullptr ||
+      !rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), false) ||
+      !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, 1, 1, false))
+    return;
   SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                    maskHeight, maskInvert, maskInterpolate);
 }
@@ -396,12 +409,18 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
   const ReducedImage image(state, str, width, height, colorMap, false);
   const ReducedImage mask(state, maskStr, maskWidth, maskHeight, maskColorMap, false);
   if (image || mask) {
+    const Reducing reducing(reducing_);
     const ImageSource i = image.or_given({str, width, height, colorMap});
     const ImageSource m = mask.or_given({maskStr, maskWidth, maskHeight, maskColorMap});
     drawSoftMaskedImage(state, ref, i.str, i.width, i.height, i.colorMap, interpolate, m.str, m.width, m.height,
                         m.colorMap, maskInterpolate);
     return;
   }
+  if (colorMap == nullptr || maskColorMap == nullptr ||
+      !rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), false) ||
+      !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, maskColorMap->getNumPixelComps(), maskColorMap->getBits(),
+                  false))
+    return;
   SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                        maskHeight, maskColorMap, maskInterpolate);
 }
@@ -410,11 +429,25 @@ void StripDevice::setSoftMaskFromImageMask(GfxState *state, Object *ref, Stream 
                                            bool invert, bool inlineImg, double *baseMatrix) {
   need();
   if (const ReducedImage reduced(state, str, width, height, nullptr, inlineImg); reduced) {
+    const Reducing reducing(reducing_);
     setSoftMaskFromImageMask(state, ref, reduced.stream(), reduced.width(), reduced.height(), invert, false,
                              baseMatrix);
     return;
   }
+  if (!rows_whole(ref, 0, str, width, height, 1, 1, inlineImg)) return;
   SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert, inlineImg, baseMatrix);
+}
+
+bool StripDevice::rows_whole(Object *ref, int part, Stream *str, int width, int height, int comps, int bits,
+                             bool inlineImg) {
+  // A reduced image's rows are made here; its source told its own end.
+  if (inlineImg || reducing_) return true;
+  const bool named = ref != nullptr && ref->isRef();
+  const ImageKey key{named ? ref->getRef().num : -1, named ? ref->getRef().gen : -1, part};
+  if (named && wholeImages_.count(key) != 0) return true;
+  if (!ImageRowsWhole(str, width, height, comps, bits)) return false;
+  if (named) wholeImages_.insert(key);
+  return true;
 }
 
 bool StripDevice::tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat,

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace melv::print {
@@ -122,8 +124,28 @@ class StripDevice : public SplashOutputDev {
     if (differs) need(kind);
   }
 
+  // Whether an image's rows (part 0) or its mask's (part 1) are all in its
+  // data, read once a job for each image the document names; false, the
+  // page stopped, when not.
+  bool rows_whole(Object *ref, int part, Stream *str, int width, int height, int comps, int bits, bool inlineImg);
+  // Set while a reduced image is drawn.
+  class Reducing {
+   public:
+    explicit Reducing(bool &flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~Reducing() { flag_ = was_; }
+    Reducing(const Reducing &) = delete;
+    Reducing &operator=(const Reducing &) = delete;
+
+   private:
+    bool &flag_;
+    bool was_;
+  };
+  using ImageKey = std::tuple<int, int, int>;  // object number, generation, part
+
   StripKind kind_;
   StripKind needs_ = StripKind::one_bit;
+  bool reducing_ = false;
+  std::set<ImageKey> wholeImages_;
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
   int glyphDepth_ = 0;  // Type 3 glyphs being drawn (their masks are placed another way)
   std::vector<bool> composited_;  // a flag per row of the strip

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image_rows.hpp"
+#include "page_guard.hpp"
 #include "vector_device.hpp"
 
 namespace melv::print {
@@ -29,18 +31,22 @@ bool SaneSize(int width, int height) {
 }
 
 // An image's pixels as B, G, R bytes, read whole through poppler's colour
-// map (rows past the data's end stay white).
+// map (data that ends early stops the page; the rows past it stay white).
 bool ReadColours(Stream *str, int width, int height, GfxImageColorMap *map, const int *maskColors,
                  std::vector<uint8_t> &bgr, std::vector<uint8_t> *keyed) {
   const int comps = map->getNumPixelComps();
   if (comps < 1 || comps > gfxColorMaxComps) return false;
-  ImageStream image(str, width, comps, map->getBits());
+  DataEndWatch watch(str);
+  ImageStream image(&watch, width, comps, map->getBits());
   image.reset();
   bgr.assign(size_t(width) * size_t(height) * 3, 0xFF);
   if (keyed != nullptr) keyed->assign(size_t(width) * size_t(height), 0);
   for (int y = 0; y < height; ++y) {
     const unsigned char *line = image.getLine();
-    if (line == nullptr) break;
+    if (line == nullptr || watch.ended()) {
+      if (!PageStopped()) ImageDataEnded(y, height);
+      break;
+    }
     uint8_t *out = bgr.data() + size_t(y) * size_t(width) * 3;
     for (int x = 0; x < width; ++x, out += 3) {
       const unsigned char *pixel = line + size_t(x) * size_t(comps);
@@ -62,12 +68,16 @@ bool ReadColours(Stream *str, int width, int height, GfxImageColorMap *map, cons
 
 // A one-bit image's samples as bytes: 1 where it paints.
 bool ReadStencil(Stream *str, int width, int height, bool paintsOne, std::vector<uint8_t> &set) {
-  ImageStream image(str, width, 1, 1);
+  DataEndWatch watch(str);
+  ImageStream image(&watch, width, 1, 1);
   image.reset();
   set.assign(size_t(width) * size_t(height), 0);
   for (int y = 0; y < height; ++y) {
     const unsigned char *line = image.getLine();
-    if (line == nullptr) break;
+    if (line == nullptr || watch.ended()) {
+      if (!PageStopped()) ImageDataEnded(y, height);
+      break;
+    }
     for (int x = 0; x < width; ++x) set[size_t(y) * size_t(width) + size_t(x)] = (line[x] != 0) == paintsOne ? 1 : 0;
   }
   image.close();
@@ -204,7 +214,7 @@ void VectorDevice::setSoftMaskFromImageMask(GfxState *state, Object *, Stream *s
   std::vector<uint8_t> set;
   RECTL box{};
   if (!SaneSize(width, height)) {
-    note("images too large to draw");
+    if (ImageRowsWhole(str, width, height, 1, 1)) note("images too large to draw");
   } else if (ReadStencil(str, width, height, invert, set) && sampled_box(state, box)) {
     Sampler s;
     s.width = s.maskWidth = width;
@@ -231,7 +241,7 @@ void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int wid
   if (softMaskDepth_ > 0 || state->getFillColorSpace()->isNonMarking()) return;
   note_transparency(state);
   if (!SaneSize(width, height)) {
-    note("images too large to draw");
+    if (ImageRowsWhole(str, width, height, 1, 1)) note("images too large to draw");
     return;
   }
   std::vector<uint8_t> set;
@@ -252,7 +262,10 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
   if (softMaskDepth_ > 0) return;
   note_transparency(state);
   if (!SaneSize(width, height) || colorMap == nullptr || !colorMap->isOk()) {
-    note("images too large to draw or without colours");
+    // Data that ends early is said whatever the image's size.
+    if (colorMap == nullptr || !colorMap->isOk() ||
+        ImageRowsWhole(str, width, height, colorMap->getNumPixelComps(), colorMap->getBits()))
+      note("images too large to draw or without colours");
     return;
   }
   std::vector<uint8_t> bgr, keyed;
@@ -293,7 +306,10 @@ void VectorDevice::drawMaskedImage(GfxState *state, Object *, Stream *str, int w
   if (softMaskDepth_ > 0) return;
   note_transparency(state);
   if (!SaneSize(width, height) || !SaneSize(maskWidth, maskHeight) || colorMap == nullptr || !colorMap->isOk()) {
-    note("images too large to draw or without colours");
+    if (colorMap == nullptr || !colorMap->isOk() ||
+        (ImageRowsWhole(str, width, height, colorMap->getNumPixelComps(), colorMap->getBits()) &&
+         ImageRowsWhole(maskStr, maskWidth, maskHeight, 1, 1)))
+      note("images too large to draw or without colours");
     return;
   }
   std::vector<uint8_t> shows, bgr;

@@ -7,7 +7,8 @@
 // of transparency (the vector route draws soft masks opaque, so its stream
 // differs from the raster page), and text, shapes, a full-page image,
 // stencil masks, a filled-in form, and text and a stencil filled with a
-// pattern written here. (Text in a font found by name is left out too: the
+// pattern, a crop box and drawing past a fitted page's sides written
+// here. (Text in a font found by name is left out too: the
 // vector route's outlines of such a font are bolder than poppler's raster
 // glyphs, a difference of the streams, not of their pictures.) Shadings of every
 // kind blend as the raster job's do, part by part of a page: within 6 grey
@@ -147,6 +148,21 @@ std::string PatternFillsPdf() {
                                disc)});
 }
 
+// Drawing beyond the page's own box is not printed: a page whose crop box
+// leaves out a black border of its media box, and a page of no paper's size
+// (fitted to A4, so the sheet shows past its edges) whose bars reach past
+// its sides.
+std::string CroppedPdf() {
+  return PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [" + std::string(kA4MediaBox) +
+                      "] /CropBox [100 100 495.276 741.89] /Contents 4 0 R >>",
+                  StreamObject("", "0 g 0 0 595.276 841.89 re f 1 g 100 100 395.276 641.89 re f "
+                                   "0 g 150 400 200 40 re f")});
+}
+std::string PastItsSidesPdf() {
+  return MiniPdf("0 g -60 0 60 600 re f 400 0 60 600 re f 100 250 200 100 re f", "", {}, "0 0 400 600");
+}
+
 // A filled-in form whose appearances the reader makes (NeedAppearances):
 // a ticked check box in ZapfDingbats, which the form's resources lack, and
 // a text field.
@@ -172,6 +188,8 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
       {"held-out shapes", Held("shapes", ShapesPdf())}, {"held-out image", Held("image", ImagePdf())},
       {"held-out stencils", Held("stencils", StencilsPdf())}, {"held-out form", Held("form", FormPdf())},
       {"held-out pattern fills", Held("pattern-fills", PatternFillsPdf())},
+      {"held-out crop box", Held("cropped", CroppedPdf())},
+      {"held-out drawing past a fitted page's sides", Held("past-its-sides", PastItsSidesPdf())},
   };
   for (const auto &[name, pdf] : kPdfs) {
     SCOPED_TRACE(name);

@@ -99,18 +99,18 @@ bool VectorDevice::upright_rect(GfxState *state, RECTL &dest, SampleOrder &order
   // Where the bitmap's first and last columns and rows lie: upright, the
   // data's columns (u from 0) and rows (row 0 at v = 1); a quarter turned,
   // the data's rows across and its columns down.
-  const double first_x = (order.turned ? m[2] + m[4] : m[4]) + offset_.x;
-  const double last_x = (order.turned ? m[4] : m[0] + m[4]) + offset_.x;
-  const double first_y = (order.turned ? m[5] : m[3] + m[5]) + offset_.y;
-  const double last_y = (order.turned ? m[1] + m[5] : m[5]) + offset_.y;
-  for (double v : {first_x, last_x, first_y, last_y})
+  const double firstX = (order.turned ? m[2] + m[4] : m[4]) + offset_.x;
+  const double lastX = (order.turned ? m[4] : m[0] + m[4]) + offset_.x;
+  const double firstY = (order.turned ? m[5] : m[3] + m[5]) + offset_.y;
+  const double lastY = (order.turned ? m[1] + m[5] : m[5]) + offset_.y;
+  for (double v : {firstX, lastX, firstY, lastY})
     if (!(std::fabs(v) <= kReach)) return false;
-  order.reverseColumns = last_x < first_x;
-  order.reverseRows = first_y > last_y;
-  dest.left = LONG(std::lround(std::min(first_x, last_x)));
-  dest.right = std::max(dest.left + 1, LONG(std::lround(std::max(first_x, last_x))));
-  dest.top = LONG(std::lround(std::min(first_y, last_y)));
-  dest.bottom = std::max(dest.top + 1, LONG(std::lround(std::max(first_y, last_y))));
+  order.reverseColumns = lastX < firstX;
+  order.reverseRows = firstY > lastY;
+  dest.left = LONG(std::lround(std::min(firstX, lastX)));
+  dest.right = std::max(dest.left + 1, LONG(std::lround(std::max(firstX, lastX))));
+  dest.top = LONG(std::lround(std::min(firstY, lastY)));
+  dest.bottom = std::max(dest.top + 1, LONG(std::lround(std::max(firstY, lastY))));
   return true;
 }
 

@@ -2,8 +2,8 @@
 // the reason: each job command melvset lists, with each value it offers
 // (numbers: both ends of the range and one inside), through melvprint -o
 // and saved as the printer's defaults; the settings the job header writes
-// one by one; and one truth for collation between the pages' summaries,
-// melvset and the job.
+// one by one; the binding edge given, in either orientation; and one truth
+// for collation between the pages' summaries, melvset and the job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,10 +98,10 @@ std::vector<Command> ListedCommands(const std::vector<std::string> &more = {}) {
 
 // melvprint in vector mode without pictures into `output`, at the
 // printer's resolution unless a case names one.
-PrintRun Print(const std::string &output, std::vector<std::string> more) {
+PrintRun Print(const std::string &output, std::vector<std::string> more, const std::string &pdf = "page.pdf") {
   std::vector<std::string> args = {"--vector", "--no-pictures", "--out", (root() / output).string()};
   args.insert(args.end(), more.begin(), more.end());
-  args.push_back((root() / "page.pdf").string());
+  args.push_back((root() / pdf).string());
   const PrintRun run = RunMelvprint(args);
   ClearQueue(kPrinter);
   return run;
@@ -359,6 +359,51 @@ TEST_F(SettingsReachTheJob, EachSettingHasItsLineInTheJob) {
   EXPECT_NE(run_program(MELV_TOOL_MELVSET, {kPrinter}).out.find("\nMEDIATYPE=THICK\n"), std::string::npos);
   ASSERT_EQ(Print("saved.melv", {"--printer", kPrinter}).exit, 0);
   EXPECT_NE(JobPjl("saved.melv").find("MEDIATYPE = THICK "), std::string::npos);
+}
+
+// The binding edge given is an edge of the page as it prints, whichever way
+// round the job is: given with -o or saved as the defaults, on a job whose
+// orientation its first page or --landscape chose, it is the job's binding,
+// as it is with the orientation named (the driver would move an edge
+// judged in the printer's own orientation to the other edge of the sheet).
+TEST_F(SettingsReachTheJob, TheBindingGivenIsTheJobsInEitherOrientation) {
+  write_file("landscape.pdf", MiniPdf(kSquare, "", {}, "0 0 841.89 595.276"));
+  const struct {
+    const char *name;
+    std::vector<std::string> saved, args;
+    const char *pdf;
+    std::vector<const char *> lines;
+  } cases[] = {
+      {"a landscape page bound on the left", {}, {"-o", "DUPLEX=ON"}, "landscape.pdf",
+       {"ORIENTATION = LANDSCAPE ", "DUPLEX = SHORTEDGE ", "BINDING = LEFT "}},
+      {"a landscape page bound on the right", {}, {"-o", "DUPLEX=ON", "-o", "BINDING=RIGHT"}, "landscape.pdf",
+       {"DUPLEX = SHORTEDGE ", "BINDING = RIGHT "}},
+      {"a landscape booklet bound on the right", {}, {"-o", "DUPLEX=ON", "-o", "BINDING=RIGHT", "-o", "BOOKLET=BOOKLETC"},
+       "landscape.pdf", {"BINDING = RIGHT ", "BOOKLET = BOOKLETC"}},
+      {"--landscape bound at the top", {}, {"--landscape", "-o", "DUPLEX=ON", "-o", "BINDING=TOP"}, "page.pdf",
+       {"ORIENTATION = LANDSCAPE ", "DUPLEX = LONGEDGE ", "BINDING = TOP "}},
+      {"the right saved, a landscape page", {"-o", "DUPLEX=ON", "-o", "BINDING=RIGHT"}, {}, "landscape.pdf",
+       {"DUPLEX = SHORTEDGE ", "BINDING = RIGHT "}},
+      {"the left saved in landscape, a portrait page",
+       {"-o", "APLPAGELAYOUT=LANDSCAPE", "-o", "DUPLEX=ON", "-o", "BINDING=LEFT"}, {}, "page.pdf",
+       {"ORIENTATION = PORTRAIT ", "DUPLEX = LONGEDGE ", "BINDING = LEFT "}},
+  };
+  // The saved cases come last: each saves all it is about.
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.saved.empty()) {
+      std::vector<std::string> args = {kPrinter, "--save"};
+      args.insert(args.end(), c.saved.begin(), c.saved.end());
+      const Finished saved = run_program(MELV_TOOL_MELVSET, args);
+      ASSERT_EQ(saved.code(), 0) << saved.err;
+    }
+    const PrintRun run = Print("bound.melv", c.args, c.pdf);
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const std::string pjl = JobPjl("bound.melv");
+    for (const char *line : c.lines) {
+      EXPECT_NE(pjl.find(line), std::string::npos) << line << " in\n" << pjl;
+    }
+  }
 }
 
 // What the rules need beside a value, or why the printer has no such value,

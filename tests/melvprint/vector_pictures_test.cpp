@@ -7,12 +7,14 @@
 // of transparency (the vector route draws soft masks opaque, so its stream
 // differs from the raster page), and text, shapes, a full-page image,
 // stencil masks, a filled-in form, and text and a stencil filled with a
-// pattern written here. (Text in a font found by name is left out too: the
+// pattern, a crop box and drawing past a fitted page's sides written
+// here. (Text in a font found by name is left out too: the
 // vector route's outlines of such a font are bolder than poppler's raster
 // glyphs, a difference of the streams, not of their pictures.) Shadings of every
 // kind blend as the raster job's do, part by part of a page: within 6 grey
 // levels on average and no 8 x 8 block of the picture off by more than 24
-// (the seams and rings of a shading drawn in pieces). Annotations print as
+// (the seams and rings of a shading drawn in pieces). An image turned a
+// quarter goes as its own samples turned. Annotations print as
 // their flags say, in both modes.
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -147,6 +149,21 @@ std::string PatternFillsPdf() {
                                disc)});
 }
 
+// Drawing beyond the page's own box is not printed: a page whose crop box
+// leaves out a black border of its media box, and a page of no paper's size
+// (fitted to A4, so the sheet shows past its edges) whose bars reach past
+// its sides.
+std::string CroppedPdf() {
+  return PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [" + std::string(kA4MediaBox) +
+                      "] /CropBox [100 100 495.276 741.89] /Contents 4 0 R >>",
+                  StreamObject("", "0 g 0 0 595.276 841.89 re f 1 g 100 100 395.276 641.89 re f "
+                                   "0 g 150 400 200 40 re f")});
+}
+std::string PastItsSidesPdf() {
+  return MiniPdf("0 g -60 0 60 600 re f 400 0 60 600 re f 100 250 200 100 re f", "", {}, "0 0 400 600");
+}
+
 // A filled-in form whose appearances the reader makes (NeedAppearances):
 // a ticked check box in ZapfDingbats, which the form's resources lack, and
 // a text field.
@@ -172,6 +189,8 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
       {"held-out shapes", Held("shapes", ShapesPdf())}, {"held-out image", Held("image", ImagePdf())},
       {"held-out stencils", Held("stencils", StencilsPdf())}, {"held-out form", Held("form", FormPdf())},
       {"held-out pattern fills", Held("pattern-fills", PatternFillsPdf())},
+      {"held-out crop box", Held("cropped", CroppedPdf())},
+      {"held-out drawing past a fitted page's sides", Held("past-its-sides", PastItsSidesPdf())},
   };
   for (const auto &[name, pdf] : kPdfs) {
     SCOPED_TRACE(name);
@@ -196,6 +215,66 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
     const Verdict drawn = run_command({"--pictures", dumped.string(), vector.string()});
     ASSERT_EQ(drawn.exit, 0) << drawn.err;
     EXPECT_TRUE(read_file(dumped / "page-1.png") == read_file(vector.string() + ".pages/page-1.png"));
+  }
+}
+
+// An image turned a quarter, by its own matrix or on a page turned onto
+// the sheet, goes as its own samples turned, as an upright one does, never
+// as a bitmap of the page's dots; each page's picture is the raster job's.
+// The image: an F of 8 x 6 samples, which no turn or mirror leaves alike.
+TEST(VectorPictures, AnImageTurnedAQuarterGoesAsItsOwnSamples) {
+  const char *const f[] = {"########", "#.......", "######..", "#.......", "#.......", "#......."};
+  std::string samples;
+  for (const char *row : f)
+    for (const char *c = row; *c != '\0'; ++c) samples += *c == '#' ? "\xC8\x1E\x1E" : "\xE6\xE6\x78";
+  // Portrait page 1: turned either way and mirrored; landscape page 2,
+  // turned onto the portrait sheet: upright, mirrored and upside down.
+  const std::string page1 = "q 0 250 -180 0 280 450 cm /F Do Q q 0 -250 180 0 320 700 cm /F Do Q "
+                            "q 0 250 180 0 100 100 cm /F Do Q q 0 -250 -180 0 500 350 cm /F Do Q";
+  const std::string page2 = "q 300 0 0 200 60 320 cm /F Do Q q -300 0 0 200 780 320 cm /F Do Q "
+                            "q 300 0 0 -200 270 280 cm /F Do Q";
+  const std::string resources = " /Resources << /XObject << /F 7 0 R >> >> >>";
+  const std::string pdf = Held(
+      "turned", PdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [" + std::string(kA4MediaBox) + "] /Contents 4 0 R" +
+                             resources,
+                         StreamObject("", page1),
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 841.89 595.276] /Contents 6 0 R" + resources,
+                         StreamObject("", page2),
+                         StreamObject("/Type /XObject /Subtype /Image /Width 8 /Height 6 /ColorSpace /DeviceRGB "
+                                      "/BitsPerComponent 8",
+                                      samples)}));
+  const fs::path raster = root() / "raster.melv", vector = root() / "vector.melv";
+  for (const bool vector_mode : {false, true}) {
+    std::vector<std::string> args = {"--dpi", "600", "--out", (vector_mode ? vector : raster).string(), pdf};
+    if (vector_mode) args.insert(args.begin(), "--vector");
+    const PrintRun run = RunMelvprint(args);
+    ASSERT_EQ(run.exit, 0) << run.err << run.out;
+  }
+  struct Images : dump::Sink {
+    std::vector<std::pair<std::int64_t, std::int64_t>> sizes;  // pixels x rows of each image record
+    void on_record(const dump::Record &r) override {
+      const dump::Field *pixels = r.field("pixels"), *rows = r.field("rows");
+      if (r.opcode == 32 && pixels != nullptr && rows != nullptr) sizes.push_back({pixels->value, rows->value});
+    }
+  } images;
+  dump::Options options;
+  options.items = false;
+  ASSERT_EQ(dump::decode_stream(ReadBytes(vector), options, images).exit_code(), 0);
+  // Seven images, all a quarter turned (page 2's with their page): 6 x 8.
+  const std::vector<std::pair<std::int64_t, std::int64_t>> turned(7, {6, 8});
+  EXPECT_EQ(images.sizes, turned) << "each image its own 8 x 6 samples, turned";
+  for (const int page : {1, 2}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string name = "page-" + std::to_string(page) + ".png";
+    int width = 0, raster_width = 0;
+    const std::vector<int> got = GreyPixels(vector.string() + ".pages/" + name, width);
+    const std::vector<int> want_grey = GreyPixels(raster.string() + ".pages/" + name, raster_width);
+    ASSERT_FALSE(got.empty());
+    ASSERT_EQ(got.size(), want_grey.size());
+    double difference = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) difference += std::abs(got[i] - want_grey[i]);
+    EXPECT_LE(difference / static_cast<double>(got.size()), 8.0) << "mean difference in grey levels";
   }
 }
 

@@ -82,6 +82,13 @@ bool Named(const std::vector<jobsettings::Setting> &settings, const char *name) 
   return false;
 }
 
+// The word the printer's stored settings hold for a command (empty: none).
+std::string StoredValue(const jobsettings::CommandSession &session, const std::string &name) {
+  for (const jobsettings::Setting &held : session.current())
+    if (held.name == name) return held.value;
+  return {};
+}
+
 // The public members melvprint sets, as an application sets them.
 void SetPublic(std::vector<uint8_t> &devmode, const JobChoices &choices, int dpi, uint32_t paper, bool landscape,
                bool orient) {
@@ -142,6 +149,16 @@ JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double hei
   for (jobsettings::Setting &setting : settings)
     if (const std::string why = session->check(setting); !why.empty()) job.faults.push_back(why);
   if (!job.faults.empty()) return job;
+  const bool layout_named = Named(settings, "APLPAGELAYOUT");
+  const bool landscape = choices.orientation == Orientation::landscape ||
+                         (choices.orientation == Orientation::document && width_pt > height_pt);
+  // The settings are judged in the job's orientation: the binding edge a
+  // user names is an edge of the page as it prints, which the driver would
+  // move to the other edge of the sheet when the orientation changed after.
+  if (!layout_named) {
+    const jobsettings::Setting layout{"APLPAGELAYOUT", landscape ? "LANDSCAPE" : "PORTRAIT"};
+    if (!settings.empty() || StoredValue(*session, layout.name) != layout.value) settings.push_back(layout);
+  }
   if (!settings.empty()) {
     const jobsettings::Outcome outcome = session->apply(settings);
     if (outcome.result == -2) {
@@ -167,10 +184,8 @@ JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double hei
   }
   const bool paper_named = Named(settings, "APLPAGESIZE");
   const uint32_t paper = paper_named ? 0 : MatchingPaper(Papers(choices.printer), width_pt, height_pt);
-  const bool orient = choices.orientation != Orientation::document || !Named(settings, "APLPAGELAYOUT");
-  const bool landscape = choices.orientation == Orientation::landscape ||
-                         (choices.orientation == Orientation::document && width_pt > height_pt);
-  job.orientation_from_page = choices.orientation == Orientation::document && !Named(settings, "APLPAGELAYOUT");
+  const bool orient = choices.orientation != Orientation::document || !layout_named;
+  job.orientation_from_page = choices.orientation == Orientation::document && !layout_named;
   job.dpi = choices.dpi != 0 ? choices.dpi : SettingsDpi(job.bytes);
   SetPublic(job.bytes, choices, job.dpi, paper, landscape, orient);
   std::string why;

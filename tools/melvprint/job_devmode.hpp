@@ -7,7 +7,9 @@
 //     from its first page (a page that matches one of the printer's papers,
 //     as the driver lists them with their sizes, prints on that paper; a
 //     page wider than high prints landscape), in the device mode's public
-//     members, unless the user named the paper or orientation;
+//     members, unless the user named the paper or orientation; the
+//     orientation goes to the command-string interface with the settings
+//     too, so that they are judged in it (a binding edge is the page's);
 //   - the resolution melvprint renders at when one is asked for (else the
 //     printer's, which the settings hold) and the colour, in the public
 //     members too; the driver's render modes that no interface offers (one bit per

@@ -208,7 +208,14 @@ class VectorDevice final : public OutputDev {
   // dots the image shows; whether there are any.
   bool sample_band(const Sampler &sampler, const double *ctm, const RECTL &band, const OwnedBitmap &mask,
                    const OwnedBitmap *colours) const;
-  bool axis_aligned_rect(GfxState *state, RECTL &dest, bool &flipX, bool &flipY);
+  // How an upright image's bitmap reads the data: turned a quarter (its
+  // columns are the data's rows), its columns or rows the other way.
+  struct SampleOrder {
+    bool turned = false, reverseColumns = false, reverseRows = false;
+  };
+  // The device rectangle of an image upright or turned a quarter; false for
+  // any other (or one reaching too far).
+  bool upright_rect(GfxState *state, RECTL &dest, SampleOrder &order);
 
   // Shadings (vector_shadings.cpp): whether it was drawn (false: poppler
   // draws it in pieces).

@@ -5,6 +5,7 @@
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "nesting_check.hpp"
@@ -59,7 +60,14 @@ bool VectorDocument::print_page(int index, const Placement &placement, const Pap
   // Poppler's device pixels start at the page's corner; the target's at the
   // printable area's.
   const POINTL offset{placement.originX - paper.offset.x, placement.originY - paper.offset.y};
-  const RECTL area{0, 0, paper.printableWidth, paper.printableHeight};
+  // What the page draws beyond its own box (its crop box, or a fitted
+  // page's edges) is not printed, as the raster route's rendering of the
+  // page ends at them.
+  RECTL area{std::max<LONG>(offset.x, 0), std::max<LONG>(offset.y, 0),
+             std::min<LONG>(offset.x + placement.width, paper.printableWidth),
+             std::min<LONG>(offset.y + placement.height, paper.printableHeight)};
+  area.right = std::max(area.right, area.left);
+  area.bottom = std::max(area.bottom, area.top);
   VectorDevice device(target, offset, area, *fonts_, report, callLimit);
   doc_->displayPage(&device, index + 1, dpi, dpi, placement.turn, false, true, true, StopDrawing, &device);
   target.page_drawn();

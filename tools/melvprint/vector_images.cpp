@@ -1,5 +1,6 @@
 // The vector route's images: an upright image (axis-aligned, mirrored or
-// not) goes as an engine bitmap stretched onto its rectangle; a rotated or
+// not, or turned a quarter, as on a page turned onto its sheet) goes as an
+// engine bitmap stretched onto its rectangle; a rotated or
 // sheared one, or one with a mask, as its device bounding box at device
 // resolution (in bands of rows when large) under a one-bit mask of the
 // pixels it covers (ROP4 0xAACC: the image where the mask is set, the page
@@ -98,21 +99,28 @@ struct VectorDevice::Sampler {
   const uint8_t *fill = nullptr;  // a stencil's colour as B, G, R bytes
 };
 
-bool VectorDevice::axis_aligned_rect(GfxState *state, RECTL &dest, bool &flipX, bool &flipY) {
+bool VectorDevice::upright_rect(GfxState *state, RECTL &dest, SampleOrder &order) {
   const double *m = state->getCTM();
   const double scale = std::max(std::fabs(m[0]) + std::fabs(m[1]), std::fabs(m[2]) + std::fabs(m[3]));
-  if (!(scale > 0) || std::fabs(m[1]) > scale * 1e-6 || std::fabs(m[2]) > scale * 1e-6) return false;
-  // Row 0 of the data lies at v = 1 of the unit square.
-  const double x0 = m[4] + offset_.x, x1 = m[0] + m[4] + offset_.x;
-  const double yTopRow = m[3] + m[5] + offset_.y, yLastRow = m[5] + offset_.y;
-  for (double v : {x0, x1, yTopRow, yLastRow})
+  if (!(scale > 0)) return false;
+  const auto small = [&](double v) { return std::fabs(v) <= scale * 1e-6; };
+  order.turned = small(m[0]) && small(m[3]);
+  if (!order.turned && !(small(m[1]) && small(m[2]))) return false;
+  // Where the bitmap's first and last columns and rows lie: upright, the
+  // data's columns (u from 0) and rows (row 0 at v = 1); a quarter turned,
+  // the data's rows across and its columns down.
+  const double firstX = (order.turned ? m[2] + m[4] : m[4]) + offset_.x;
+  const double lastX = (order.turned ? m[4] : m[0] + m[4]) + offset_.x;
+  const double firstY = (order.turned ? m[5] : m[3] + m[5]) + offset_.y;
+  const double lastY = (order.turned ? m[1] + m[5] : m[5]) + offset_.y;
+  for (double v : {firstX, lastX, firstY, lastY})
     if (!(std::fabs(v) <= kReach)) return false;
-  flipX = x1 < x0;
-  flipY = yTopRow > yLastRow;
-  dest.left = LONG(std::lround(std::min(x0, x1)));
-  dest.right = std::max(dest.left + 1, LONG(std::lround(std::max(x0, x1))));
-  dest.top = LONG(std::lround(std::min(yTopRow, yLastRow)));
-  dest.bottom = std::max(dest.top + 1, LONG(std::lround(std::max(yTopRow, yLastRow))));
+  order.reverseColumns = lastX < firstX;
+  order.reverseRows = firstY > lastY;
+  dest.left = LONG(std::lround(std::min(firstX, lastX)));
+  dest.right = std::max(dest.left + 1, LONG(std::lround(std::max(firstX, lastX))));
+  dest.top = LONG(std::lround(std::min(firstY, lastY)));
+  dest.bottom = std::max(dest.top + 1, LONG(std::lround(std::max(firstY, lastY))));
   return true;
 }
 
@@ -271,8 +279,8 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
   std::vector<uint8_t> bgr, keyed;
   if (!ReadColours(str, width, height, colorMap, maskColors, bgr, maskColors != nullptr ? &keyed : nullptr)) return;
   RECTL dest{};
-  bool flipX = false, flipY = false;
-  if (maskColors != nullptr || !axis_aligned_rect(state, dest, flipX, flipY)) {
+  SampleOrder order;
+  if (maskColors != nullptr || !upright_rect(state, dest, order)) {
     Sampler s;
     s.width = width;
     s.height = height;
@@ -281,20 +289,27 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
     draw_sampled(state, s);
     return;
   }
-  // Upright: the image's own pixels, mirrored here as the page shows them.
-  OwnedBitmap source(width, height, BMF_24BPP);
+  // Upright or a quarter turned (a page turned onto its sheet): the
+  // image's own pixels, mirrored and turned here as the page shows them.
+  const int columns = order.turned ? height : width, rows = order.turned ? width : height;
+  OwnedBitmap source(columns, rows, BMF_24BPP);
   if (source.get() == nullptr) {
     note("images that could not be made (no memory)");
     return;
   }
-  for (int y = 0; y < height; ++y) {
-    const uint8_t *from = bgr.data() + size_t(flipY ? height - 1 - y : y) * size_t(width) * 3;
+  for (int y = 0; y < rows; ++y) {
+    const int row = order.reverseRows ? rows - 1 - y : y;
     uint8_t *to = source.row(y);
-    if (!flipX) {
-      std::copy_n(from, size_t(width) * 3, to);
+    if (!order.turned && !order.reverseColumns) {
+      std::copy_n(bgr.data() + size_t(row) * size_t(width) * 3, size_t(width) * 3, to);
       continue;
     }
-    for (int x = 0; x < width; ++x) std::copy_n(from + size_t(width - 1 - x) * 3, 3, to + size_t(x) * 3);
+    for (int x = 0; x < columns; ++x) {
+      const int column = order.reverseColumns ? columns - 1 - x : x;
+      const size_t at = order.turned ? size_t(column) * size_t(width) + size_t(row)
+                                     : size_t(row) * size_t(width) + size_t(column);
+      std::copy_n(bgr.data() + at * 3, 3, to + size_t(x) * 3);
+    }
   }
   if (!may_draw()) return;
   answer(target_.stretch(source.get(), current_clip(), dest));

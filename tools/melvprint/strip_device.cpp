@@ -6,6 +6,7 @@
 #include "page_guard.hpp"
 #include "strip_image.hpp"
 #include "strip_mask.hpp"
+#include "strip_masked_image.hpp"
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
@@ -385,6 +386,9 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
                     maskInvert, maskInterpolate);
     return;
   }
+  if (getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap,
+                                               interpolate, maskStr, maskWidth, maskHeight, maskInvert))
+    return;
   SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                    maskHeight, maskInvert, maskInterpolate);
 }
@@ -402,6 +406,10 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
                         m.colorMap, maskInterpolate);
     return;
   }
+  if (getSplash() != nullptr &&
+      DrawSoftMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskStr,
+                         maskWidth, maskHeight, maskColorMap, maskInterpolate))
+    return;
   SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                        maskHeight, maskColorMap, maskInterpolate);
 }

@@ -75,6 +75,21 @@ std::string MaskObject(int width, int height, const std::string &more = "") {
                             Samples(width, height, 1, 1));
 }
 
+// A stencil mask of diagonal stripes, each row and column unlike the ones
+// beside it, so that a mask row or column repeated wrongly shows.
+std::string StripesObject(int width, int height, const std::string &more = "") {
+  std::string bits;
+  for (int y = 0; y < height; ++y) {
+    std::vector<uint8_t> packed(size_t(width + 7) / 8, 0);
+    for (int x = 0; x < width; ++x)
+      if ((x + 2 * y) % 5 < 2) packed[size_t(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    bits.append(packed.begin(), packed.end());
+  }
+  return test::StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                                std::to_string(height) + " /ImageMask true /BitsPerComponent 1 " + more,
+                            bits);
+}
+
 // A soft mask (/SMask) of the samples above: grey levels, one bit or
 // eight each.
 std::string SoftMaskObject(int width, int height, const std::string &more = "", int bits = 8) {
@@ -196,35 +211,37 @@ std::vector<ImagePage> ImagePages() {
        {SoftMaskObject(24, 18, "", 1)}},
       {"soft-masked, grey", "0.5 g 40 280 400 400 re f q 300 0 0 200 50 400 cm /Im Do Q",
        ImageObject(24, 18, "/DeviceGray", 1, "/SMask 6 0 R"), true, {SoftMaskObject(16, 12)}},
-      {"masked by a smaller stencil, enlarged", under + "q 300 0 0 200 50 400 cm /Im Do Q " + box, masked(24, 18), false,
-       {MaskObject(10, 7)}},
+      {"masked by a smaller stencil, enlarged", under + "q 300 0 0 200 50 400 cm /Im Do Q " + box, masked(24, 18),
+       false, {StripesObject(10, 7)}},
       {"masked by a stencil of its size, reduced", under + "q 40 0 0 70 60 300 cm /Im Do Q", masked(200, 160), false,
-       {MaskObject(200, 160)}},
-      {"masked, interpolated", under + "q 100 0 0 110 60 300 cm /Im Do Q", masked(120, 90), false, {MaskObject(50, 40)}},
-      {"masked, flipped", under + "q 300 0 0 -200 50 650 cm /Im Do Q", masked(24, 18), false, {MaskObject(24, 18)}},
+       {StripesObject(200, 160)}},
+      {"masked, interpolated", under + "q 100 0 0 110 60 300 cm /Im Do Q", masked(120, 90), false,
+       {StripesObject(50, 40)}},
+      {"masked, flipped", under + "q 300 0 0 -200 50 650 cm /Im Do Q", masked(24, 18), false,
+       {StripesObject(24, 18)}},
       {"masked, turned a quarter", under + "q 0 200 -300 0 400 300 cm /Im Do Q", masked(24, 18), false,
-       {MaskObject(17, 11)}},
+       {StripesObject(17, 11)}},
       {"masked by a larger stencil", under + "q 300 0 0 200 50 400 cm /Im Do Q", masked(24, 18), false,
-       {MaskObject(60, 40)}},
+       {StripesObject(60, 40)}},
       {"masked by a stencil decoded the other way", under + "q 300 0 0 200 50 400 cm /Im Do Q", masked(24, 18), false,
-       {MaskObject(24, 18, "/Decode [1 0]")}},
+       {StripesObject(24, 18, "/Decode [1 0]")}},
       {"masked, clipped by a circle", under + "q " + circle + "300 0 0 200 50 400 cm /Im Do Q", masked(24, 18), false,
-       {MaskObject(24, 18)}},
+       {StripesObject(24, 18)}},
       {"masked, from one strip boundary to another", under + "q 300 0 0 138.24 50 622.53 cm /Im Do Q", masked(24, 18),
-       false, {MaskObject(13, 18)}},
+       false, {StripesObject(13, 18)}},
       {"masked, grey", "0.5 g 40 280 400 400 re f q 300 0 0 200 50 400 cm /Im Do Q",
-       masked(24, 18, "/DeviceGray", 1), true, {MaskObject(17, 7)}},
+       masked(24, 18, "/DeviceGray", 1), true, {StripesObject(17, 7)}},
       {"soft-masked, at half opacity", under + "q /Half gs 300 0 0 200 50 400 cm /Im Do Q", softMasked(24, 18), false,
        {SoftMaskObject(24, 18)}},
       {"masked, at half opacity", under + "q /Half gs 300 0 0 200 50 400 cm /Im Do Q", masked(24, 18), false,
-       {MaskObject(10, 7)}},
+       {StripesObject(10, 7)}},
       // Colours a profile converts: before scaling for masked images.
       {"soft-masked, colours through a profile", under + "q 300 0 0 200 50 400 cm /Im Do Q",
        ImageObject(24, 18, "[/ICCBased 7 0 R]", 3, "/SMask 6 0 R"), false, {SoftMaskObject(24, 18), profile}},
       {"soft-masked, turned, colours through a profile", under + "q 0 200 -300 0 400 300 cm /Im Do Q",
        ImageObject(24, 18, "[/ICCBased 7 0 R]", 3, "/SMask 6 0 R"), false, {SoftMaskObject(24, 18), profile}},
       {"masked, colours through a profile", under + "q 300 0 0 200 50 400 cm /Im Do Q",
-       ImageObject(24, 18, "[/ICCBased 7 0 R]", 3, "/Mask 6 0 R"), false, {MaskObject(10, 7), profile}},
+       ImageObject(24, 18, "[/ICCBased 7 0 R]", 3, "/Mask 6 0 R"), false, {StripesObject(10, 7), profile}},
   };
 }
 

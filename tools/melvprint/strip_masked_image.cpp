@@ -62,7 +62,7 @@ bool DrawMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Strea
     return false;
   // The renderer scales the mask into a one-bit bitmap of the image's size;
   // when it could not make that, it draws something else.
-  if (width > INT_MAX - 8 || (width + 7) / 8 > INT_MAX / height) return false;
+  if (width > INT_MAX - 8 || height > INT_MAX - 1 || (width + 7) / 8 > INT_MAX / height) return false;
   ImagePlace place;
   if (splash.getBitmap() == nullptr || !PlaceImage(splash, mode, state, width, height, place)) return false;
   colorMap->getColorSpace()->createMapping(splash.getBitmap()->getSeparationList(), SPOT_NCOMPS);

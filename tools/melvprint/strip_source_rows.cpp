@@ -3,7 +3,6 @@
 
 #include <poppler/GfxState.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace melv::print {
@@ -26,16 +25,20 @@ void MaskRows::drain() {
 }
 
 StencilCoverage::StencilCoverage(Stream *str, int maskWidth, int maskHeight, bool invert, int width, int height)
-    : rows_(str, maskWidth, maskHeight, invert), maskRowOf_(size_t(height)),
-      columns_(MapColumns(maskWidth, width + 1, 0, width, false)), line_(size_t(maskWidth), 0) {
-  int maskRow = 0;
-  ForEachRepeatedRow(maskHeight, height + 1, height, [&](int at, int yStep) {
-    std::fill(maskRowOf_.begin() + at, maskRowOf_.begin() + std::min(at + yStep, height), maskRow++);
-  });
-}
+    : rows_(str, maskWidth, maskHeight, invert), maskHeight_(maskHeight), rowsEach_((height + 1) / maskHeight),
+      rowsOver_((height + 1) % maskHeight), columns_(MapColumns(maskWidth, width + 1, 0, width, false)),
+      line_(size_t(maskWidth), 0) {}
 
 void StencilCoverage::row(int y, uint8_t *alpha, int from, int to) {
-  for (; read_ <= maskRowOf_[size_t(y)]; ++read_) rows_.read(line_.data());
+  while (y >= next_) {
+    rows_.read(line_.data());
+    int rows = rowsEach_;
+    if ((rowsDue_ += rowsOver_) >= maskHeight_) {
+      rowsDue_ -= maskHeight_;
+      ++rows;
+    }
+    next_ += rows;
+  }
   for (int x = from; x < to; ++x) alpha[x] = line_[size_t(columns_.starts[size_t(x)])] != 0 ? 0xFF : 0x00;
 }
 

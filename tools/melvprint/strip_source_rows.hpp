@@ -41,6 +41,7 @@ class MaskRows {
 // renderer makes it before drawing the image: the mask scaled, repeating
 // its pixels, to the image's size plus one (its rule for a mask's pixels
 // on a page) and cut to the image's size; fully covered or not at all.
+// The image is at most INT_MAX - 8 pixels wide and INT_MAX - 1 high.
 class StencilCoverage {
  public:
   StencilCoverage(Stream *str, int maskWidth, int maskHeight, bool invert, int width, int height);
@@ -51,10 +52,11 @@ class StencilCoverage {
 
  private:
   MaskRows rows_;
-  std::vector<int> maskRowOf_;  // a mask row for each image row
-  ColumnMap columns_;           // a mask column for each image column
+  // The mask rows' repeats down the image, by the Bresenham steps: the
+  // current mask row serves image rows before `next_`.
+  int maskHeight_, rowsEach_, rowsOver_, rowsDue_ = 0, next_ = 0;
+  ColumnMap columns_;  // a mask column for each image column
   std::vector<uint8_t> line_;
-  int read_ = 0;
 };
 
 // An image's rows as the renderer's image sources give them: one grey byte

@@ -5,9 +5,15 @@
 // The renderer would scale the whole image for every strip it crosses;
 // each strip should make only its own share, so every case should cost
 // about as much as the upright image (about as pdftoppm's whole page).
+//
+// A page-sized 1,240 x 1,754 colour image (A4 at 150 dpi) plain, with a
+// soft mask of its size (a PNG with transparency) or with a one-bit
+// stencil mask of its own, drawn the same way: the masked images should
+// cost a strip's share too.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "mini_pdf.hpp"
 #include "pdf_bands.hpp"
@@ -37,14 +43,15 @@ std::string ScanPdf(bool turned, bool mask) {
                                 samples)});
 }
 
-void ScannedPageInBands(benchmark::State &state) {
-  const bool turned = state.range(0) != 0, mask = state.range(1) != 0;
+// The page drawn band by band in one bit at 600 dpi, as the raster route
+// draws it, each round.
+void DrawInBands(benchmark::State &state, const std::string &pdfBytes) {
   constexpr int kDpi = 600;
   constexpr LONG kBandRows = 256;
   const melv::print::Paper paper = melv::print::A4WithMargins(kDpi);
   const melv::print::Placement placement = melv::print::PlacePage(595.276, 841.89, paper);
   std::string why;
-  const auto pdf = melv::print::PdfDocument::Load(ScanPdf(turned, mask), why, melv::print::StripBytesAt(kDpi));
+  const auto pdf = melv::print::PdfDocument::Load(pdfBytes, why, melv::print::StripBytesAt(kDpi));
   if (!pdf) {
     state.SkipWithError(why.c_str());
     return;
@@ -61,9 +68,57 @@ void ScannedPageInBands(benchmark::State &state) {
   EngUnlockSurface(band);
   EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
 }
+
+void ScannedPageInBands(benchmark::State &state) {
+  DrawInBands(state, ScanPdf(state.range(0) != 0, state.range(1) != 0));
+}
 BENCHMARK(ScannedPageInBands)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"turned", "mask"})
+    ->Unit(benchmark::kMillisecond);
+
+constexpr int kPhotoWidth = 1240, kPhotoHeight = 1754;
+
+// A one-page A4 PDF drawing the colour image over the page, upright or
+// turned: masked 0 plain, 1 with an eight-bit /SMask, 2 with a one-bit
+// /Mask, each a ramp with rings.
+std::string PhotoPdf(bool turned, int masked) {
+  std::string samples, mask;
+  samples.reserve(size_t(kPhotoWidth) * kPhotoHeight * 3);
+  for (int y = 0; y < kPhotoHeight; ++y)
+    for (int x = 0; x < kPhotoWidth; ++x) {
+      samples.push_back(char((x * 5 + y) & 0xFF));
+      samples.push_back(char((y * 3) & 0xFF));
+      samples.push_back(char((x ^ y) & 0xFF));
+    }
+  const int maskRow = masked == 2 ? (kPhotoWidth + 7) / 8 : kPhotoWidth;
+  for (int y = 0; y < kPhotoHeight; ++y)
+    for (int x = 0; x < maskRow; ++x) {
+      const int dx = x - maskRow / 2, dy = (y - kPhotoHeight / 2) / (masked == 2 ? 8 : 1);
+      mask.push_back(char(((dx * dx + dy * dy) / 64) & 0xFF));
+    }
+  const std::string content =
+      turned ? "q 0 841.89 -595.276 0 595.276 0 cm /Im Do Q" : "q 595.276 0 0 841.89 0 0 cm /Im Do Q";
+  const std::string size = " /Width " + std::to_string(kPhotoWidth) + " /Height " + std::to_string(kPhotoHeight);
+  std::vector<std::string> objects = {melv::test::StreamObject(
+      "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
+          (masked == 1 ? " /SMask 6 0 R" : masked == 2 ? " /Mask 6 0 R" : ""),
+      samples)};
+  if (masked == 1)
+    objects.push_back(melv::test::StreamObject(
+        "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray /BitsPerComponent 8", mask));
+  if (masked == 2)
+    objects.push_back(melv::test::StreamObject(
+        "/Type /XObject /Subtype /Image" + size + " /ImageMask true /BitsPerComponent 1", mask));
+  return melv::test::MiniPdf(content, "/XObject << /Im 5 0 R >>", objects);
+}
+
+void PhotoPageInBands(benchmark::State &state) {
+  DrawInBands(state, PhotoPdf(state.range(0) != 0, static_cast<int>(state.range(1))));
+}
+BENCHMARK(PhotoPageInBands)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"turned", "masked"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,8 @@
 // renderer scales an image (enlarged with and without interpolation,
 // reduced, narrowed and widened apart, flipped, turned either way and
 // mirrored, clipped, at a strip boundary, with mask colours, through a table
-// of grey levels, inline); one-bit bands of such pages have the dots of the whole page's rendering
+// of grey levels, inline, with a soft mask or a stencil mask of its own,
+// smaller or larger than itself); one-bit bands of such pages have the dots of the whole page's rendering
 // in the kind the page needs; and a page is read for its kind before it is
 // drawn, so each strip is drawn once whatever the page before it needed.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_fixtures.hpp"
 #include "mini_pdf.hpp"
 #include "pdf_bands.hpp"
 
@@ -73,16 +75,48 @@ std::string MaskObject(int width, int height, const std::string &more = "") {
                             Samples(width, height, 1, 1));
 }
 
+// A stencil mask of diagonal stripes, each row and column unlike the ones
+// beside it, so that a mask row or column repeated wrongly shows.
+std::string StripesObject(int width, int height, const std::string &more = "") {
+  std::string bits;
+  for (int y = 0; y < height; ++y) {
+    std::vector<uint8_t> packed(size_t(width + 7) / 8, 0);
+    for (int x = 0; x < width; ++x)
+      if ((x + 2 * y) % 5 < 2) packed[size_t(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    bits.append(packed.begin(), packed.end());
+  }
+  return test::StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                                std::to_string(height) + " /ImageMask true /BitsPerComponent 1 " + more,
+                            bits);
+}
+
+// A soft mask (/SMask) of the samples above: grey levels, one bit or
+// eight each.
+std::string SoftMaskObject(int width, int height, const std::string &more = "", int bits = 8) {
+  return ImageObject(width, height, "/DeviceGray", 1, more, bits);
+}
+
 struct ImagePage {
   const char *name;
   std::string content;             // drawing /Im (object 5)
   std::string image;               // object 5
   bool grey;                       // every colour of the page is neutral
+  std::vector<std::string> more = {};  // objects 6 on: the image's mask, a colour profile
 };
 
 std::vector<ImagePage> ImagePages() {
   const std::string rgb = ImageObject(24, 18, "/DeviceRGB", 3);
   const std::string box = "0 0 0 rg 40 40 100 30 re f ";
+  // Masked images over a coloured box, so that what shows through shows.
+  const std::string under = "0.2 0.6 0.2 rg 40 280 400 400 re f ";
+  const std::string circle = "200 450 m 300 450 300 650 200 650 c 100 650 100 450 200 450 c W n ";
+  const std::string profile = test::StreamObject("/N 3", test::rgb_printer_profile());
+  const auto softMasked = [](int width, int height, const std::string &more = "") {
+    return ImageObject(width, height, "/DeviceRGB", 3, "/SMask 6 0 R " + more);
+  };
+  const auto masked = [](int width, int height, const std::string &space = "/DeviceRGB", int comps = 3) {
+    return ImageObject(width, height, space, comps, "/Mask 6 0 R");
+  };
   return {
       {"enlarged many times: each source row repeated", "q 300 0 0 200 50 400 cm /Im Do Q " + box, rgb, false},
       {"flipped top to bottom", "q 300 0 0 -200 50 650 cm /Im Do Q " + box, rgb, false},
@@ -155,6 +189,59 @@ std::vector<ImagePage> ImagePages() {
        "q 300 0 0 200 50 400 cm BI /W 4 /H 3 /CS /G /BPC 8 /F /AHx ID 00407FBF FF20A0E0 10305070 > EI Q "
        "0 g 60 420 200 40 re f",
        ImageObject(2, 2, "/DeviceGray", 1), true},
+      {"soft-masked, enlarged", under + "q 300 0 0 200 50 400 cm /Im Do Q " + box, softMasked(24, 18), false,
+       {SoftMaskObject(24, 18)}},
+      {"soft-masked, interpolated, its mask of another size", under + "q 100 0 0 110 60 300 cm /Im Do Q",
+       softMasked(120, 90), false, {SoftMaskObject(30, 20)}},
+      {"soft-masked, both asked to interpolate", under + "q 260 0 0 180 60 300 cm /Im Do Q",
+       softMasked(24, 18, "/Interpolate true"), false, {SoftMaskObject(12, 9, "/Interpolate true")}},
+      {"soft-masked, reduced", under + "q 40 0 0 70 60 300 cm /Im Do Q", softMasked(200, 160), false,
+       {SoftMaskObject(100, 150)}},
+      {"soft-masked, flipped", under + "q 300 0 0 -200 50 650 cm /Im Do Q", softMasked(24, 18), false,
+       {SoftMaskObject(24, 18)}},
+      {"soft-masked, turned a quarter", under + "q 0 200 -300 0 400 300 cm /Im Do Q", softMasked(24, 18), false,
+       {SoftMaskObject(40, 30)}},
+      {"soft-masked, turned, mirrored and reduced", under + "q 0 -40 -70 0 300 400 cm /Im Do Q", softMasked(200, 160),
+       false, {SoftMaskObject(100, 80)}},
+      {"soft-masked, clipped by a circle", under + "q " + circle + "300 0 0 200 50 400 cm /Im Do Q", softMasked(24, 18),
+       false, {SoftMaskObject(24, 18)}},
+      {"soft-masked, from one strip boundary to another", under + "q 300 0 0 138.24 50 622.53 cm /Im Do Q",
+       softMasked(24, 18), false, {SoftMaskObject(24, 18)}},
+      {"soft-masked by one bit a pixel", under + "q 300 0 0 200 50 400 cm /Im Do Q", softMasked(24, 18), false,
+       {SoftMaskObject(24, 18, "", 1)}},
+      {"soft-masked, grey", "0.5 g 40 280 400 400 re f q 300 0 0 200 50 400 cm /Im Do Q",
+       ImageObject(24, 18, "/DeviceGray", 1, "/SMask 6 0 R"), true, {SoftMaskObject(16, 12)}},
+      {"masked by a smaller stencil, enlarged", under + "q 300 0 0 200 50 400 cm /Im Do Q " + box, masked(24, 18),
+       false, {StripesObject(10, 7)}},
+      {"masked by a stencil of its size, reduced", under + "q 40 0 0 70 60 300 cm /Im Do Q", masked(200, 160), false,
+       {StripesObject(200, 160)}},
+      {"masked, interpolated", under + "q 100 0 0 110 60 300 cm /Im Do Q", masked(120, 90), false,
+       {StripesObject(50, 40)}},
+      {"masked, flipped", under + "q 300 0 0 -200 50 650 cm /Im Do Q", masked(24, 18), false,
+       {StripesObject(24, 18)}},
+      {"masked, turned a quarter", under + "q 0 200 -300 0 400 300 cm /Im Do Q", masked(24, 18), false,
+       {StripesObject(17, 11)}},
+      {"masked by a larger stencil", under + "q 300 0 0 200 50 400 cm /Im Do Q", masked(24, 18), false,
+       {StripesObject(60, 40)}},
+      {"masked by a stencil decoded the other way", under + "q 300 0 0 200 50 400 cm /Im Do Q", masked(24, 18), false,
+       {StripesObject(24, 18, "/Decode [1 0]")}},
+      {"masked, clipped by a circle", under + "q " + circle + "300 0 0 200 50 400 cm /Im Do Q", masked(24, 18), false,
+       {StripesObject(24, 18)}},
+      {"masked, from one strip boundary to another", under + "q 300 0 0 138.24 50 622.53 cm /Im Do Q", masked(24, 18),
+       false, {StripesObject(13, 18)}},
+      {"masked, grey", "0.5 g 40 280 400 400 re f q 300 0 0 200 50 400 cm /Im Do Q",
+       masked(24, 18, "/DeviceGray", 1), true, {StripesObject(17, 7)}},
+      {"soft-masked, at half opacity", under + "q /Half gs 300 0 0 200 50 400 cm /Im Do Q", softMasked(24, 18), false,
+       {SoftMaskObject(24, 18)}},
+      {"masked, at half opacity", under + "q /Half gs 300 0 0 200 50 400 cm /Im Do Q", masked(24, 18), false,
+       {StripesObject(10, 7)}},
+      // Colours a profile converts: before scaling for masked images.
+      {"soft-masked, colours through a profile", under + "q 300 0 0 200 50 400 cm /Im Do Q",
+       ImageObject(24, 18, "[/ICCBased 7 0 R]", 3, "/SMask 6 0 R"), false, {SoftMaskObject(24, 18), profile}},
+      {"soft-masked, turned, colours through a profile", under + "q 0 200 -300 0 400 300 cm /Im Do Q",
+       ImageObject(24, 18, "[/ICCBased 7 0 R]", 3, "/SMask 6 0 R"), false, {SoftMaskObject(24, 18), profile}},
+      {"masked, colours through a profile", under + "q 300 0 0 200 50 400 cm /Im Do Q",
+       ImageObject(24, 18, "[/ICCBased 7 0 R]", 3, "/Mask 6 0 R"), false, {StripesObject(10, 7), profile}},
   };
 }
 
@@ -190,7 +277,10 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
   const LONG width = paper.printableWidth;
   for (const ImagePage &c : ImagePages()) {
     SCOPED_TRACE(c.name);
-    const std::string pdfBytes = test::MiniPdf(c.content, "/XObject << /Im 5 0 R >>", {c.image});
+    std::vector<std::string> objects = {c.image};
+    objects.insert(objects.end(), c.more.begin(), c.more.end());
+    const std::string pdfBytes =
+        test::MiniPdf(c.content, "/XObject << /Im 5 0 R >> /ExtGState << /Half << /ca 0.5 >> >>", objects);
     std::string why;
     const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(kImageStripRows) * uint64_t(width) * 4);
     ASSERT_TRUE(pdf) << why;

@@ -7,6 +7,7 @@
 #include "page_guard.hpp"
 #include "strip_image.hpp"
 #include "strip_mask.hpp"
+#include "strip_masked_image.hpp"
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
@@ -398,6 +399,9 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
       !rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), false) ||
       !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, 1, 1, false))
     return;
+  if (getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap,
+                                               interpolate, maskStr, maskWidth, maskHeight, maskInvert))
+    return;
   SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                    maskHeight, maskInvert, maskInterpolate);
 }
@@ -420,6 +424,10 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
       !rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), false) ||
       !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, maskColorMap->getNumPixelComps(), maskColorMap->getBits(),
                   false))
+    return;
+  if (getSplash() != nullptr &&
+      DrawSoftMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskStr,
+                         maskWidth, maskHeight, maskColorMap, maskInterpolate))
     return;
   SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                        maskHeight, maskColorMap, maskInterpolate);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "strip_scaling.hpp"
+#include "strip_source_rows.hpp"
 
 namespace melv::print {
 
@@ -30,108 +31,6 @@ constexpr int kUnitShift = 23;
 bool Interpolates(int srcWidth, int srcHeight, int width, int height, bool interpolate) {
   return interpolate || (width / srcWidth < 4 && height / srcHeight < 4);
 }
-
-// The image's rows as the renderer's image source gives them: one grey
-// byte or red, green and blue bytes a pixel, and with mask colours a
-// coverage byte a pixel.
-class SourceRows {
- public:
-  SourceRows(Stream *str, int width, int height, GfxImageColorMap *map, SplashColorMode mode, const int *maskColors)
-      : str_(str), stream_(str, width, map->getNumPixelComps(), map->getBits()), map_(map),
-        grey_(mode == splashModeMono1 || mode == splashModeMono8), maskColors_(maskColors), width_(width),
-        height_(height) {
-    stream_.reset();
-    // One-component images: a table of the levels.
-    if (map->getNumPixelComps() == 1) {
-      const int levels = 1 << map->getBits();
-      lookup_.resize(size_t(levels) * (grey_ ? 1 : 3));
-      for (int i = 0; i < levels; ++i) {
-        const auto pixel = static_cast<unsigned char>(i);
-        if (grey_) {
-          GfxGray gray;
-          map->getGray(&pixel, &gray);
-          lookup_[size_t(i)] = colToByte(gray);
-        } else {
-          GfxRGB rgb;
-          map->getRGB(&pixel, &rgb);
-          lookup_[3 * size_t(i)] = colToByte(rgb.r);
-          lookup_[3 * size_t(i) + 1] = colToByte(rgb.g);
-          lookup_[3 * size_t(i) + 2] = colToByte(rgb.b);
-        }
-      }
-    }
-  }
-  ~SourceRows() { str_->close(); }
-  SourceRows(const SourceRows &) = delete;
-  SourceRows &operator=(const SourceRows &) = delete;
-
-  bool has_lookup() const { return !lookup_.empty(); }
-
-  // The next row, its columns [from, to) converted; past the end, or where
-  // the data ends, the row is left as the renderer leaves it (zeros without
-  // mask colours).
-  void read(uint8_t *colour, uint8_t *alpha, int from, int to) {
-    if (y_ == height_) return;
-    unsigned char *p = stream_.getLine();
-    const int comps = map_->getNumPixelComps();
-    if (p == nullptr) {
-      if (maskColors_ == nullptr) std::memset(colour, 0, size_t(width_) * (grey_ ? 1 : 3));
-      return;
-    }
-    ++y_;
-    if (maskColors_ != nullptr) {
-      for (int x = from; x < to; ++x) {
-        uint8_t a = 0;
-        for (int i = 0; i < comps; ++i)
-          if (p[x * comps + i] < maskColors_[2 * i] || p[x * comps + i] > maskColors_[2 * i + 1]) {
-            a = 0xFF;
-            break;
-          }
-        alpha[x] = a;
-      }
-    }
-    if (has_lookup()) {
-      if (grey_) {
-        for (int x = from; x < to; ++x) colour[x] = lookup_[p[x]];
-      } else {
-        for (int x = from; x < to; ++x) std::memcpy(colour + 3 * x, &lookup_[3 * size_t(p[x])], 3);
-      }
-      return;
-    }
-    p += from * comps;
-    if (grey_) {
-      for (int x = from; x < to; ++x, p += comps) {
-        GfxGray gray;
-        map_->getGray(p, &gray);
-        colour[x] = colToByte(gray);
-      }
-    } else if (maskColors_ == nullptr && map_->useRGBLine()) {
-      map_->getRGBLine(p, colour + 3 * from, to - from);
-    } else {
-      for (int x = from; x < to; ++x, p += comps) {
-        GfxRGB rgb;
-        map_->getRGB(p, &rgb);
-        colour[3 * x] = colToByte(rgb.r);
-        colour[3 * x + 1] = colToByte(rgb.g);
-        colour[3 * x + 2] = colToByte(rgb.b);
-      }
-    }
-  }
-
-  // Reads the rows left (an inline image's data lies in the content).
-  void drain() {
-    for (; y_ < height_; ++y_) stream_.getLine();
-  }
-
- private:
-  Stream *str_;
-  ImageStream stream_;
-  GfxImageColorMap *map_;
-  bool grey_;
-  const int *maskColors_;
-  int width_, height_, y_ = 0;
-  std::vector<uint8_t> lookup_;
-};
 
 // Whether the renderer reads the image's colours through its colour profile
 // and converts them after scaling: such images are left to it.
@@ -401,58 +300,21 @@ void SkipImage(Stream *str, int width, int height, GfxImageColorMap *colorMap, b
   str->close();
 }
 
-namespace {
-
-// An image turned a quarter as the renderer's general transform draws it
-// (see strip_scaling.hpp): a strip's rows need a few scaled columns of
-// every scaled row, and only those are made.
-bool DrawTurnedRows(Splash &splash, SplashColorMode mode, const QuarterTurn &turn, Stream *str, int width,
-                    int height, GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
-  // Images a pixel wide are sized another way; left to the renderer.
-  if (turn.scaledWidth <= 1 || turn.scaledHeight <= 1 || height / turn.scaledHeight > INT_MAX - 1) return false;
-  if (ProfiledColours(colorMap, mode, maskColors)) return false;
-  SourceRows source(str, width, height, colorMap, mode, maskColors);
-  TurnedWindow window;
-  if (WindowOf(turn, *splash.getClip(), window)) {
-    const int comps = mode == splashModeBGR8 ? 3 : 1;
-    const bool alpha = maskColors != nullptr;
-    const size_t pixels = size_t(window.to - window.from) * size_t(window.last - window.first);
-    std::vector<uint8_t> scaled(pixels * size_t(comps)), scaledAlpha(alpha ? pixels : 0);
-    Scaler scaler(source, comps, alpha, width, height, turn.scaledWidth, turn.scaledHeight, window.from, window.to);
-    scaler.run(interpolate, window.first, window.last, scaled.data(), scaledAlpha.data());
-    const int bandWidth = window.right - window.left, bandRows = window.bottom - window.top;
-    SplashBitmap band(bandWidth, bandRows, 1, comps == 3 ? splashModeBGR8 : splashModeMono8, alpha, true, nullptr);
-    if (band.getDataPtr() != nullptr && (!alpha || band.getAlphaPtr() != nullptr)) {
-      for (int y = 0; y < bandRows; ++y) {
-        uint8_t *out = band.getDataPtr() + ptrdiff_t(y) * band.getRowSize();
-        uint8_t *alphaOut = alpha ? band.getAlphaPtr() + ptrdiff_t(y) * bandWidth : nullptr;
-        for (int x = 0; x < bandWidth; ++x) {
-          const size_t at = window.at(x, y);
-          std::memcpy(out + x * comps, &scaled[at * size_t(comps)], size_t(comps));
-          if (alphaOut != nullptr) alphaOut[x] = scaledAlpha[at];
-        }
-      }
-      splash.blitImage(&band, alpha, window.left, window.top);
-    }
-  }
-  if (inlineImg) source.drain();
-  return true;
-}
-
-}  // namespace
-
-bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
-                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
+bool PlaceImage(Splash &splash, SplashColorMode mode, GfxState *state, int width, int height, ImagePlace &place) {
   if (mode != splashModeMono1 && mode != splashModeMono8 && mode != splashModeBGR8) return false;
-  if (width < 1 || height < 1 || colorMap == nullptr || !colorMap->isOk()) return false;
+  // Antialiased clip edges draw partly clipped images another way.
+  if (width < 1 || height < 1 || splash.getVectorAntialias()) return false;
   const double *ctm = state->getCTM();
   for (int i = 0; i < 6; ++i)
     if (!std::isfinite(ctm[i])) return false;
   // The image's unit square on the page, as the renderer takes it.
   const SplashCoord mat[6] = {ctm[0], ctm[1], -ctm[2], -ctm[3], ctm[2] + ctm[4], ctm[3] + ctm[5]};
   if (!splashCheckDet(mat[0], mat[1], mat[2], mat[3], 0.000001)) return false;
-  if (QuarterTurn turn; PlaceQuarterTurn(mat, turn))
-    return DrawTurnedRows(splash, mode, turn, str, width, height, colorMap, interpolate, maskColors, inlineImg);
+  if (PlaceQuarterTurn(mat, place.turn)) {
+    place.turned = true;
+    // Images a pixel wide are sized another way; left to the renderer.
+    return place.turn.scaledWidth > 1 && place.turn.scaledHeight > 1 && height / place.turn.scaledHeight <= INT_MAX - 1;
+  }
   if (!(mat[0] > 0 && mat[1] == 0 && mat[2] == 0 && mat[3] != 0)) return false;
   // The pixels it covers, found as the renderer finds them.
   const bool flipped = mat[3] < 0;
@@ -471,33 +333,85 @@ bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream
       else ++y1;
     }
   }
-  const int scaledWidth = x1 - x0, scaledHeight = y1 - y0;
+  place.flipped = flipped;
+  place.x0 = x0;
+  place.y0 = y0;
+  place.y1 = y1;
+  place.scaledWidth = x1 - x0;
+  place.scaledHeight = y1 - y0;
   const int comps = mode == splashModeBGR8 ? 3 : 1;
-  const bool alpha = maskColors != nullptr;
   // Images whose scaling the renderer would refuse: it says why.
-  if (scaledWidth > INT_MAX / comps || scaledWidth * comps > INT_MAX / scaledHeight ||
-      height / scaledHeight > INT_MAX - 1)
-    return false;
+  return place.scaledWidth <= INT_MAX / comps && place.scaledWidth * comps <= INT_MAX / place.scaledHeight &&
+         height / place.scaledHeight <= INT_MAX - 1;
+}
 
-  if (ProfiledColours(colorMap, mode, maskColors)) return false;
+namespace {
 
-  SplashClip *clip = splash.getClip();
-  SourceRows source(str, width, height, colorMap, mode, maskColors);
-  // The rows the clip can let through, on the page and in the scaled image
-  // (which is turned over after scaling when flipped); the blit tests them
-  // against the clip as the renderer tests the whole image.
-  const int top = std::max(y0, clip->getYMinI()), bottom = std::min(y1, clip->getYMaxI() + 1);
-  if (top < bottom) {
-    const int first = flipped ? y1 - bottom : top - y0, last = flipped ? y1 - top : bottom - y0;
-    SplashBitmap band(scaledWidth, last - first, 1, comps == 3 ? splashModeBGR8 : splashModeMono8, alpha, true,
-                      nullptr);
-    if (band.getDataPtr() != nullptr && (!alpha || band.getAlphaPtr() != nullptr)) {
-      Scaler scaler(source, comps, alpha, width, height, scaledWidth, scaledHeight, 0, scaledWidth);
-      scaler.run(interpolate, first, last, band.getDataPtr(), band.getAlphaPtr());
-      if (flipped) TurnOver(band);
-      splash.blitImage(&band, alpha, x0, top);
+// An image turned a quarter as the renderer's general transform draws it
+// (see strip_scaling.hpp): a strip's rows need a few scaled columns of
+// every scaled row, and only those are made.
+void DrawTurnedRows(Splash &splash, SplashColorMode mode, const QuarterTurn &turn, SourceRows &source, int width,
+                    int height, bool interpolate) {
+  TurnedWindow window;
+  if (!WindowOf(turn, *splash.getClip(), window)) return;
+  const int comps = mode == splashModeBGR8 ? 3 : 1;
+  const bool alpha = source.has_alpha();
+  const size_t pixels = size_t(window.to - window.from) * size_t(window.last - window.first);
+  std::vector<uint8_t> scaled(pixels * size_t(comps)), scaledAlpha(alpha ? pixels : 0);
+  Scaler scaler(source, comps, alpha, width, height, turn.scaledWidth, turn.scaledHeight, window.from, window.to);
+  scaler.run(interpolate, window.first, window.last, scaled.data(), scaledAlpha.data());
+  const int bandWidth = window.right - window.left, bandRows = window.bottom - window.top;
+  SplashBitmap band(bandWidth, bandRows, 1, comps == 3 ? splashModeBGR8 : splashModeMono8, alpha, true, nullptr);
+  if (band.getDataPtr() == nullptr || (alpha && band.getAlphaPtr() == nullptr)) return;
+  for (int y = 0; y < bandRows; ++y) {
+    uint8_t *out = band.getDataPtr() + ptrdiff_t(y) * band.getRowSize();
+    uint8_t *alphaOut = alpha ? band.getAlphaPtr() + ptrdiff_t(y) * bandWidth : nullptr;
+    for (int x = 0; x < bandWidth; ++x) {
+      const size_t at = window.at(x, y);
+      std::memcpy(out + x * comps, &scaled[at * size_t(comps)], size_t(comps));
+      if (alphaOut != nullptr) alphaOut[x] = scaledAlpha[at];
     }
   }
+  splash.blitImage(&band, alpha, window.left, window.top);
+}
+
+// An upright image: the rows the clip can let through, on the page and in
+// the scaled image (which is turned over after scaling when flipped); the
+// blit tests them against the clip as the renderer tests the whole image.
+void DrawUprightRows(Splash &splash, SplashColorMode mode, const ImagePlace &place, SourceRows &source, int width,
+                     int height, bool interpolate) {
+  SplashClip *clip = splash.getClip();
+  const int top = std::max(place.y0, clip->getYMinI()), bottom = std::min(place.y1, clip->getYMaxI() + 1);
+  if (top >= bottom) return;
+  const int first = place.flipped ? place.y1 - bottom : top - place.y0;
+  const int last = place.flipped ? place.y1 - top : bottom - place.y0;
+  const int comps = mode == splashModeBGR8 ? 3 : 1;
+  const bool alpha = source.has_alpha();
+  SplashBitmap band(place.scaledWidth, last - first, 1, comps == 3 ? splashModeBGR8 : splashModeMono8, alpha, true,
+                    nullptr);
+  if (band.getDataPtr() == nullptr || (alpha && band.getAlphaPtr() == nullptr)) return;
+  Scaler scaler(source, comps, alpha, width, height, place.scaledWidth, place.scaledHeight, 0, place.scaledWidth);
+  scaler.run(interpolate, first, last, band.getDataPtr(), band.getAlphaPtr());
+  if (place.flipped) TurnOver(band);
+  splash.blitImage(&band, alpha, place.x0, top);
+}
+
+}  // namespace
+
+void DrawPlacedImage(Splash &splash, SplashColorMode mode, const ImagePlace &place, SourceRows &source, int width,
+                     int height, bool interpolate) {
+  if (place.turned) DrawTurnedRows(splash, mode, place.turn, source, width, height, interpolate);
+  else DrawUprightRows(splash, mode, place, source, width, height, interpolate);
+}
+
+bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
+                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
+  if (colorMap == nullptr || !colorMap->isOk()) return false;
+  ImagePlace place;
+  if (!PlaceImage(splash, mode, state, width, height, place) || ProfiledColours(colorMap, mode, maskColors))
+    return false;
+  SourceRows source(str, width, height, colorMap, mode, maskColors);
+  DrawPlacedImage(splash, mode, place, source, width, height, interpolate);
   if (inlineImg) source.drain();
   return true;
 }

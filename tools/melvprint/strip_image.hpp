@@ -1,4 +1,4 @@
-// An upright image drawn into a strip at the cost of the strip's share of
+// An image drawn into a strip at the cost of the strip's share of
 // it. Splash scales an image whole, to its size on the page, and then lays
 // the scaled rows that the clip lets through; a strip lets through a few
 // hundred rows, so each strip the image crosses paid for the whole image.
@@ -9,12 +9,16 @@
 // same rows of the whole-page rendering, and a strip holds at most its own
 // rows of the scaled image.
 //
-// Upright means scaled, perhaps flipped top to bottom, and not turned;
-// other images, and those whose colours go through a colour profile after
-// scaling, are left to Splash.
+// Taken here: images scaled, perhaps flipped top to bottom, or turned a
+// quarter; other images, and those whose colours go through a colour
+// profile after scaling, are left to Splash. The placing and drawing serve
+// masked images too (strip_masked_image.hpp), whose rows come from sources
+// of their own.
 #pragma once
 
 #include <poppler/SplashOutputDev.h>
+
+#include "strip_scaling.hpp"
 
 class GfxImageColorMap;
 class GfxState;
@@ -28,6 +32,26 @@ namespace melv::print {
 // true; false, with nothing read, when the image is not one drawn here.
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                    GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg);
+
+class SourceRows;
+
+// Where the renderer lays an image of some size under the state's matrix:
+// turned a quarter, or upright over columns from x0 and rows [y0, y1),
+// scaled to scaledWidth x scaledHeight and perhaps turned over after.
+struct ImagePlace {
+  bool turned = false;
+  QuarterTurn turn;
+  bool flipped = false;
+  int x0 = 0, y0 = 0, y1 = 0, scaledWidth = 0, scaledHeight = 0;
+};
+// False when an image of width x height drawn into a bitmap in `mode`
+// is not one drawn here.
+bool PlaceImage(Splash &splash, SplashColorMode mode, GfxState *state, int width, int height, ImagePlace &place);
+// Draws the strip's share of an image placed so, its rows read from
+// `source`, as the renderer's image drawing does (the rows the strip needs
+// read, and no more).
+void DrawPlacedImage(Splash &splash, SplashColorMode mode, const ImagePlace &place, SourceRows &source, int width,
+                     int height, bool interpolate);
 
 // Reads an image's rows off `str` without drawing them (an inline image's
 // data lies in the page's content and is skipped so).

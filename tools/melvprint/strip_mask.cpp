@@ -17,41 +17,11 @@
 #include <vector>
 
 #include "strip_scaling.hpp"
+#include "strip_source_rows.hpp"
 
 namespace melv::print {
 
 namespace {
-
-// The mask's rows as Splash's mask source gives them: 1 where the mask
-// paints. Where the data ends the row buffer keeps the row before.
-class MaskRows {
- public:
-  MaskRows(Stream *str, int width, int height, bool invert)
-      : str_(str), stream_(str, width, 1, 1), flip_(invert ? 0 : 1), width_(width), height_(height) {
-    stream_.reset();
-  }
-  ~MaskRows() { str_->close(); }
-  MaskRows(const MaskRows &) = delete;
-  MaskRows &operator=(const MaskRows &) = delete;
-
-  void read(uint8_t *row) {
-    if (y_ == height_) return;
-    const unsigned char *p = stream_.getLine();
-    if (p == nullptr) return;
-    for (int x = 0; x < width_; ++x) row[x] = p[x] ^ flip_;
-    ++y_;
-  }
-  // Reads the rows left (an inline mask's data lies in the content).
-  void drain() {
-    for (; y_ < height_; ++y_) stream_.getLine();
-  }
-
- private:
-  Stream *str_;
-  ImageStream stream_;
-  unsigned char flip_;
-  int width_, height_, y_ = 0;
-};
 
 // Rows [first, last) and columns [from, to) of the mask scaled from
 // srcWidth x srcHeight to width x height, each a coverage byte a pixel as

@@ -1,0 +1,96 @@
+// The rows of an image, a stencil mask, or an image's coverage from a
+// stencil mask, as the renderer's sources hand them to its scalers: the
+// strip drawing of images reads them a row at a time and scales only the
+// strip's share, so what it reads must be what the renderer reads, down to
+// what a row buffer holds where the data ends early.
+#pragma once
+
+#include <poppler/SplashOutputDev.h>
+#include <poppler/Stream.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "strip_scaling.hpp"
+
+class GfxImageColorMap;
+
+namespace melv::print {
+
+// A stencil mask's rows as the renderer's mask source gives them: 1 where
+// the mask paints. Where the data ends the row buffer keeps the row before.
+class MaskRows {
+ public:
+  MaskRows(Stream *str, int width, int height, bool invert);
+  ~MaskRows() { str_->close(); }
+  MaskRows(const MaskRows &) = delete;
+  MaskRows &operator=(const MaskRows &) = delete;
+
+  void read(uint8_t *row);
+  // Reads the rows left (an inline mask's data lies in the content).
+  void drain();
+
+ private:
+  Stream *str_;
+  ImageStream stream_;
+  unsigned char flip_;
+  int width_, height_, y_ = 0;
+};
+
+// An image's coverage from a stencil mask no larger than it, as the
+// renderer makes it before drawing the image: the mask scaled, repeating
+// its pixels, to the image's size plus one (its rule for a mask's pixels
+// on a page) and cut to the image's size; fully covered or not at all.
+// The image is at most INT_MAX - 8 pixels wide and INT_MAX - 1 high.
+class StencilCoverage {
+ public:
+  StencilCoverage(Stream *str, int maskWidth, int maskHeight, bool invert, int width, int height);
+
+  // Coverage of columns [from, to) of the image's row y; rows are asked
+  // for in order.
+  void row(int y, uint8_t *alpha, int from, int to);
+
+ private:
+  MaskRows rows_;
+  // The mask rows' repeats down the image, by the Bresenham steps: the
+  // current mask row serves image rows before `next_`.
+  int maskHeight_, rowsEach_, rowsOver_, rowsDue_ = 0, next_ = 0;
+  ColumnMap columns_;  // a mask column for each image column
+  std::vector<uint8_t> line_;
+};
+
+// An image's rows as the renderer's image sources give them: one grey byte
+// or red, green and blue bytes a pixel, and with mask colours or a stencil
+// mask a coverage byte a pixel. A source with coverage converts each pixel
+// on its own and, where the data ends, leaves its buffers as they were;
+// one without converts a row at once where the colour map can and, where
+// the data ends, gives zeros.
+class SourceRows {
+ public:
+  SourceRows(Stream *str, int width, int height, GfxImageColorMap *map, SplashColorMode mode, const int *maskColors,
+             StencilCoverage *stencil = nullptr);
+  ~SourceRows() { str_->close(); }
+  SourceRows(const SourceRows &) = delete;
+  SourceRows &operator=(const SourceRows &) = delete;
+
+  bool has_alpha() const { return maskColors_ != nullptr || stencil_ != nullptr; }
+
+  // The next row, its columns [from, to) converted.
+  void read(uint8_t *colour, uint8_t *alpha, int from, int to);
+  // Reads the rows left (an inline image's data lies in the content).
+  void drain();
+
+ private:
+  void read_alpha(const unsigned char *p, uint8_t *alpha, int from, int to);
+
+  Stream *str_;
+  ImageStream stream_;
+  GfxImageColorMap *map_;
+  bool grey_;
+  const int *maskColors_;
+  StencilCoverage *stencil_;
+  int width_, height_, y_ = 0;
+  std::vector<uint8_t> lookup_;
+};
+
+}  // namespace melv::print

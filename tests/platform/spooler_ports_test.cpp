@@ -293,8 +293,11 @@ TEST_F(SpoolerPorts, ARemovedPrinterTakesTheRecordsOfItsTakenJobsWithIt) {
   }
   char waiting[16];
   std::snprintf(waiting, sizeof waiting, "%05u", static_cast<unsigned>(ids.back()));
-  for (const std::string &name : visible_files(folder))
-    if (name.ends_with(".prn") && !name.starts_with(waiting)) ASSERT_TRUE(std::filesystem::remove(folder / name));
+  for (const std::string &name : visible_files(folder)) {
+    if (name.ends_with(".prn") && !name.starts_with(waiting)) {
+      ASSERT_TRUE(std::filesystem::remove(folder / name));
+    }
+  }
   PlatSpoolerActAsAdministrator(TRUE);
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE admin = nullptr;

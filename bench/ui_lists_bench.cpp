@@ -1,9 +1,13 @@
 // The UI's user lists. Aims: a settings package of 16 presets, 8 quality
 // sets, the 10 custom sizes and 10 stamps written below 150 ms; the
 // refresh of such lists below 300 ms; a preset slot loaded in at most 1.5
-// times a plain import of the same file.
+// times a plain import of the same file; a preset saved and removed again
+// after 300 such tries at most 1.2 times the cost after 3 (the user files of
+// removed presets are taken again, so the folder does not fill up).
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +25,9 @@
 #include "plat/testing.h"
 #include "ui64/services/settings/settings_packages.hpp"
 #include "ui64/services/settings/settings_transfer.hpp"
+#include "ui64/features/presets/preset_list.hpp"
 #include "ui64/services/settings/ui_presets.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 
 namespace {
 
@@ -143,5 +149,51 @@ void RefreshFullUserLists(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(UisRefreshUserLists(b.printer, b.context));
 }
 BENCHMARK(RefreshFullUserLists)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A printer of its own root whose user has saved a new preset and removed
+// it again `tries` times, as one tries settings out.
+struct TriedPresets {
+  HANDLE printer = nullptr;
+  SettingsContext *context = nullptr;
+
+  explicit TriedPresets(int tries) {
+    CfgSetBuildVariant(CoreVariant::Ui);
+    const CoreHooks hooks = UiCoreHooks();
+    CfgSetHooks(&hooks);
+    context = melv::bench::OpenModelPrinter(printer);
+    if (!context) return;
+    const std::u16string ini = CfgGetPrinterIniPath(context);
+    CreateDirectoryW(ini.substr(0, ini.rfind(u'\\')).c_str(), nullptr);
+    for (int n = 0; n < tries; ++n) {
+      if (!Try()) {
+        context = nullptr;
+        return;
+      }
+    }
+  }
+
+  // One preset saved as a new entry and removed again.
+  bool Try() {
+    char16_t file[kUserSettingsNameChars] = {};
+    if (!UisAllocUserSettingsFileName(context, file)) return false;
+    RulAppendPresetListEntry(context, file, u"Trying", u"");
+    const int last = CfgGetPresetCount(context) - 1;
+    char16_t key[kListKeyChars] = {};
+    CfgFormatPresetKey(key, last, 0);
+    const int saved = UisSavePresetToFile(context, key);
+    PgDeletePresetEntry(context, 0, last);
+    return saved != 0;
+  }
+};
+
+void SaveAndRemoveANewPreset(benchmark::State &state) {
+  static std::map<int64_t, std::unique_ptr<TriedPresets>> printers;
+  auto &tried = printers[state.range(0)];
+  if (!tried) tried = std::make_unique<TriedPresets>(static_cast<int>(state.range(0)));
+  if (!tried->context) return state.SkipWithError("no printer with tried presets");
+  for (auto _ : state)
+    if (!tried->Try()) return state.SkipWithError("the preset was not saved");
+}
+BENCHMARK(SaveAndRemoveANewPreset)->Arg(3)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

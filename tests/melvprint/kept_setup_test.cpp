@@ -208,6 +208,44 @@ TEST(KeptSetUp, ItServesOnlyTheFilesItWasMadeFrom) {
   }
 }
 
+// Builds come and go (another version installed beside, an old one
+// removed): the set-ups of programs that are gone leave the cache when
+// another is kept, those of programs still there stay.
+TEST(KeptSetUp, TheSetUpsOfProgramsThatAreGoneLeaveTheCache) {
+  const auto make = [&](const fs::path &file, const std::string &bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  };
+  const fs::path made = root() / "made";
+  make(made / "spooler/printers/P.printer", "the printer");
+  const auto keep = [&](const std::string &build) {
+    const fs::path top = root() / build;
+    make(top / "lib/melvgr.dll", build);
+    make(top / "kestro.mdd", build);
+    make(top / "defaults/text.nsq", build);
+    make(top / "bin/melvprint", build);
+    const print::KeptSetup setup({(top / "lib").string(), (top / "kestro.mdd").string(), "",
+                                  (top / "defaults").string()},
+                                 (top / "bin/melvprint").string());
+    setup.keep(made.string());
+    return fs::path(setup.folder());
+  };
+  constexpr int kBuilds = 4;
+  std::vector<fs::path> kept;
+  for (int n = 0; n < kBuilds; ++n) kept.push_back(keep("build" + std::to_string(n)));
+  EXPECT_EQ(KeptFolders().size(), static_cast<size_t>(kBuilds)) << "each build's own, all there";
+  // Builds 0 and 1 removed, the program of build 2 alone.
+  fs::remove_all(root() / "build0");
+  fs::remove(root() / "build1/bin/melvprint");
+  const fs::path newest = keep("build" + std::to_string(kBuilds));
+  std::vector<fs::path> left = KeptFolders();
+  std::sort(left.begin(), left.end());
+  std::vector<fs::path> expected = {kept[2], kept[3], newest};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  for (const fs::path &folder : KeptFolders()) fs::remove_all(folder);
+}
+
 }  // namespace kept_setup_test
 }  // namespace
 }  // namespace melv::test

@@ -278,6 +278,37 @@ TEST_F(SpoolerPorts, PrintedJobsLeaveTheListOnceTheirDataIsTaken) {
   for (const DWORD id : waiting) EXPECT_FALSE(melv::test::job_info(printer_, id, 2).empty()) << id;
 }
 
+// A printer removed after printing leaves no record of a job whose data was
+// taken (its next job, which would have removed it, never comes); a job
+// whose data still waits keeps its record beside the data.
+TEST_F(SpoolerPorts, ARemovedPrinterTakesTheRecordsOfItsTakenJobsWithIt) {
+  add(u"C:\\ports\\k");
+  const std::filesystem::path folder = melv::test::host_path(u"C:\\ports\\k");
+  std::vector<DWORD> ids;
+  for (int i = 0; i < 3; ++i) {
+    ids.push_back(start(printer_));
+    ASSERT_NE(ids.back(), 0u);
+    ASSERT_TRUE(write(printer_, "page"));
+    ASSERT_TRUE(EndDocPrinter(printer_));
+  }
+  char waiting[16];
+  std::snprintf(waiting, sizeof waiting, "%05u", static_cast<unsigned>(ids.back()));
+  for (const std::string &name : visible_files(folder)) {
+    if (name.ends_with(".prn") && !name.starts_with(waiting)) {
+      ASSERT_TRUE(std::filesystem::remove(folder / name));
+    }
+  }
+  PlatSpoolerActAsAdministrator(TRUE);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE admin = nullptr;
+  ASSERT_TRUE(OpenPrinterW(reinterpret_cast<LPCWSTR>(u"Kestro A"), &admin, &all));
+  EXPECT_TRUE(DeletePrinter(admin));
+  ClosePrinter(admin);
+  PlatSpoolerActAsAdministrator(FALSE);
+  EXPECT_EQ(visible_files(folder),
+            (std::vector<std::string>{std::string(waiting) + ".job", std::string(waiting) + ".prn"}));
+}
+
 // Finding one job reads its own record: another job's damaged record does
 // not hide it.
 TEST_F(SpoolerPorts, AJobIsFoundBesideADamagedRecord) {

@@ -2,6 +2,8 @@
 // controls' answers, message order, message boxes, context menus, help and
 // pictures.
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <fstream>
 #include <iterator>
 
@@ -204,6 +206,70 @@ TEST_F(DialogTest, MessageBoxesTakeTheScriptedAnswerElseTheDefaultButton) {
   }
   EXPECT_EQ(MessageBoxW(nullptr, u"x", nullptr, 7), 0) << "no such button style";
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// A program that shows message boxes, help and menus for as long as it runs
+// keeps only the latest records: their numbers go on from the reset, the
+// earliest answer nothing.
+TEST_F(DialogTest, OnlyTheLatestRecordsOfEachKindAreKept) {
+  HWND owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  HMENU menu = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenuW(menu, MF_STRING, 301, u"Open"));
+  const struct {
+    const char *kind;
+    std::function<void(int)> show;
+    LONG (*count)();
+    std::function<bool(LONG, int *)> read;  // the record's number as shown
+  } kinds[] = {
+      {"message box",
+       [](int n) {
+         const std::string digits = std::to_string(n);
+         MessageBoxW(nullptr, std::u16string(digits.begin(), digits.end()).c_str(), u"Printer 1", MB_OK);
+       },
+       PlatUserMessageBoxCount,
+       [](LONG i, int *shown) {
+         PlatMessageBoxRecord r{};
+         const bool held = PlatUserMessageBox(i, &r) != FALSE;
+         const std::u16string text(r.text);
+         *shown = held ? std::stoi(std::string(text.begin(), text.end())) : -1;
+         return held;
+       }},
+      {"help", [&](int n) { WinHelpW(owner, u"C:\\help\\melv.hlp", HELP_CONTEXT, static_cast<ULONG_PTR>(n)); },
+       PlatUserHelpCount,
+       [](LONG i, int *shown) {
+         PlatHelpRecord r{};
+         const bool held = PlatUserHelp(i, &r) != FALSE;
+         *shown = static_cast<int>(r.data);
+         return held;
+       }},
+      {"menu", [&](int n) { TrackPopupMenu(menu, TPM_RETURNCMD, n, 0, 0, owner, nullptr); }, PlatUserMenuCount,
+       [](LONG i, int *shown) {
+         PlatMenuRecord r{};
+         const bool held = PlatUserMenu(i, &r) != FALSE;
+         *shown = static_cast<int>(r.point.x);
+         return held;
+       }},
+  };
+  constexpr int kShown = 100;
+  for (const auto &k : kinds) {
+    SCOPED_TRACE(k.kind);
+    PlatUserReset();
+    for (int n = 0; n < kShown; ++n) k.show(n);
+    EXPECT_EQ(k.count(), kShown);
+    int held = 0, first = -1;
+    for (LONG i = 0; i < kShown; ++i) {
+      int shown = static_cast<int>(i);
+      if (!k.read(i, &shown)) continue;
+      if (first < 0) first = static_cast<int>(i);
+      EXPECT_EQ(shown, static_cast<int>(i)) << "record " << i << " is the one shown then";
+      ++held;
+    }
+    EXPECT_EQ(held, 64);
+    EXPECT_EQ(first, kShown - 64);
+  }
+  DestroyMenu(menu);
+  DestroyWindow(owner);
 }
 
 TEST_F(DialogTest, AMessageBoxLetsWaitingMessagesRunWhileItIsOpen) {

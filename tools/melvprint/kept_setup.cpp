@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -119,8 +120,17 @@ bool ReadStamp(const std::string &folder, std::string &stamp) {
   return tool::read_file(folder + "/" + kStampFile, stamp, error);
 }
 
-// Removes what runs that died half-way through keeping a set-up left, and
-// the kept set-ups of this build that an earlier state of its files made.
+// Whether the program a stamp names is gone: no run of it can use its set-up
+// again (a build removed, an install of another version in its place).
+bool ProgramGone(std::string_view stamp) {
+  const std::string program(ProgramPath(stamp));
+  struct stat st {};
+  return !program.empty() && ::stat(program.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// Removes what runs that died half-way through keeping a set-up left, the
+// kept set-ups of this build that an earlier state of its files made, and
+// those of programs that are gone.
 void RemoveOutdated(const std::string &cache, const std::string &stamp, const std::string &current) {
   std::error_code ec;
   for (const fs::directory_entry &entry : fs::directory_iterator(cache, ec)) {
@@ -133,7 +143,7 @@ void RemoveOutdated(const std::string &cache, const std::string &stamp, const st
       outdated = pid > 0 && !tool::process_alive(pid);
     } else if (name.starts_with(kFolderPrefix) && path != current) {
       std::string other;
-      outdated = ReadStamp(path, other) && ProgramPath(other) == ProgramPath(stamp);
+      outdated = ReadStamp(path, other) && (ProgramPath(other) == ProgramPath(stamp) || ProgramGone(other));
     }
     std::error_code ignored;
     if (outdated) fs::remove_all(entry.path(), ignored);

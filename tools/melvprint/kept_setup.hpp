@@ -7,7 +7,8 @@
 // other files of the build's library folder, the description, its cache
 // file, the default files and the program itself, each by path, size,
 // change time and file number) and for the same platform user; a changed
-// build makes a new one, which replaces the old.
+// build makes a new one, which replaces the old, and the set-ups of programs
+// that are gone go when another is kept.
 #pragma once
 
 #include <string>

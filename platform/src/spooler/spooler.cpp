@@ -11,6 +11,7 @@
 #include "plat/registry.h"
 #include "plat/security.h"
 #include "plat/spooler.h"
+#include "spooler_job_store.hpp"
 #include "spooler_pack.hpp"
 #include "spooler_store.hpp"
 #include "system/test_controls.hpp"
@@ -495,14 +496,21 @@ PLATAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   if (!plat::spool::handle_of(hPrinter, handle)) return fail(ERROR_INVALID_HANDLE);
   if ((handle.rights & DELETE) == 0) return fail(ERROR_ACCESS_DENIED);
   DWORD error = 0;
+  std::string port;
   const bool deleted = plat::store::modify_hive(
       handle.host, PLAT_FAULT_SPOOLER_WRITE_CRASH, [&](Hive &hive, bool exists, HiveChange &change, DWORD &edit_error) {
         if (!plat::spool::is_handles_printer(hive, exists, handle, edit_error)) return false;
+        DWORD no_port = 0;
+        if (!plat::spool::port_host_folder(*hive.find(u""), port, no_port)) port.clear();
         change = HiveChange::Remove;
         return true;
       },
       error);
-  return deleted ? TRUE : fail(error);
+  if (!deleted) return fail(error);
+  // The records of its jobs whose data was taken would go at its next job,
+  // which never comes: they go with the printer. Data still waiting stays.
+  if (!port.empty()) plat::spool::remove_taken_jobs(port);
+  return TRUE;
 }
 
 PLATAPI BOOL WINAPI AddPrinterDriverW(LPCWSTR pName, DWORD Level, LPBYTE pDriverInfo) {

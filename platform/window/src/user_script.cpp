@@ -56,11 +56,38 @@ Script &script() {
   return s;
 }
 
+// The latest records of one kind, numbered from the last reset: a program
+// that shows message boxes for as long as it runs keeps only these, and the
+// earlier numbers answer no record.
+template <typename T>
+struct RecordList {
+  static constexpr size_t kKept = 64;
+  std::deque<T> kept;
+  LONG dropped = 0;  // records before the first kept one
+
+  void add(const T &record) {
+    kept.push_back(record);
+    if (kept.size() > kKept) {
+      kept.pop_front();
+      ++dropped;
+    }
+  }
+  void clear() {
+    kept.clear();
+    dropped = 0;
+  }
+  LONG count() const { return dropped + static_cast<LONG>(kept.size()); }
+  const T *at(LONG index) const {
+    if (index < dropped || index >= count()) return nullptr;
+    return &kept[static_cast<size_t>(index - dropped)];
+  }
+};
+
 struct Records {
   std::mutex lock;
-  std::vector<PlatMessageBoxRecord> boxes;
-  std::vector<PlatHelpRecord> help;
-  std::vector<PlatMenuRecord> menus;
+  RecordList<PlatMessageBoxRecord> boxes;
+  RecordList<PlatHelpRecord> help;
+  RecordList<PlatMenuRecord> menus;
   LONG beeps = 0;
   UINT last_beep = 0;
 };
@@ -320,19 +347,19 @@ void note_failed_step() { ++script().failed; }
 void record_message_box(const PlatMessageBoxRecord &record) {
   Records &r = records();
   std::lock_guard<std::mutex> guard(r.lock);
-  r.boxes.push_back(record);
+  r.boxes.add(record);
 }
 
 void record_help(const PlatHelpRecord &record) {
   Records &r = records();
   std::lock_guard<std::mutex> guard(r.lock);
-  r.help.push_back(record);
+  r.help.add(record);
 }
 
 void record_menu(const PlatMenuRecord &record) {
   Records &r = records();
   std::lock_guard<std::mutex> guard(r.lock);
-  r.menus.push_back(record);
+  r.menus.add(record);
 }
 
 void record_beep(UINT type) {
@@ -356,11 +383,12 @@ Step step_of(StepKind kind, int id = 0, DWORD keys = 0) {
 }
 
 template <typename T>
-BOOL copy_record(std::vector<T> &list, LONG index, T *out) {
+BOOL copy_record(const RecordList<T> &list, LONG index, T *out) {
   Records &r = records();
   std::lock_guard<std::mutex> guard(r.lock);
-  if (out == nullptr || index < 0 || static_cast<size_t>(index) >= list.size()) return FALSE;
-  *out = list[static_cast<size_t>(index)];
+  const T *record = list.at(index);
+  if (out == nullptr || record == nullptr) return FALSE;
+  *out = *record;
   return TRUE;
 }
 
@@ -485,7 +513,7 @@ PLATAPI void PlatUserReset(void) {
 
 PLATAPI LONG PlatUserMessageBoxCount(void) {
   std::lock_guard<std::mutex> guard(records().lock);
-  return count_of(records().boxes.size());
+  return records().boxes.count();
 }
 
 PLATAPI BOOL PlatUserMessageBox(LONG index, PlatMessageBoxRecord *record) {
@@ -494,14 +522,14 @@ PLATAPI BOOL PlatUserMessageBox(LONG index, PlatMessageBoxRecord *record) {
 
 PLATAPI LONG PlatUserHelpCount(void) {
   std::lock_guard<std::mutex> guard(records().lock);
-  return count_of(records().help.size());
+  return records().help.count();
 }
 
 PLATAPI BOOL PlatUserHelp(LONG index, PlatHelpRecord *record) { return copy_record(records().help, index, record); }
 
 PLATAPI LONG PlatUserMenuCount(void) {
   std::lock_guard<std::mutex> guard(records().lock);
-  return count_of(records().menus.size());
+  return records().menus.count();
 }
 
 PLATAPI BOOL PlatUserMenu(LONG index, PlatMenuRecord *record) { return copy_record(records().menus, index, record); }

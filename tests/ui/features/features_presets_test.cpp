@@ -5,7 +5,9 @@
 // list's context menu.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "core/printer_strings.hpp"
 #include "core/string_resources.hpp"
 #include "core/user_lists.hpp"
+#include "fresh_root.hpp"
 #include "list_transfers.hpp"
 #include "merge_helpers.hpp"
 #include "plat/controls.h"
@@ -34,6 +37,8 @@
 #include "ui64/page/page_messages.hpp"
 #include "ui64/hooks/ui_hooks.hpp"
 #include "ui64/services/controls/control_services.hpp"
+#include "ui64/services/settings/ui_presets.hpp"
+#include "ui64/services/settings/user_settings_files.hpp"
 
 namespace item = melv::item;
 
@@ -244,6 +249,33 @@ TEST_F(PresetModuleTest, RemovingTheLastEntryKeepsItsFileAndForgetsItsName) {
   EXPECT_EQ(PgFindDuplicatePresetName(ctx_, window_, -1), -1) << "two emptied slots";
   EXPECT_EQ(PgFindPresetSlotByName(ctx_, u"", -1), -1);
   EXPECT_EQ(PgFindPresetSlotByName(ctx_, u"Office", -1), 1);
+}
+
+// Presets saved and removed again, as a user tries settings out: a new
+// entry takes the first free user file, so the file of a removed entry that
+// no other entry names is taken again, and the folder holds no more user
+// files than there are entries.
+TEST_F(PresetModuleTest, TheUserFileOfARemovedEntryIsTakenAgain) {
+  set_list(Names({u"Default"}));
+  std::set<std::u16string> taken;
+  constexpr int kTries = 20;
+  for (int n = 0; n < kTries; ++n) {
+    char16_t file[kUserSettingsNameChars] = {};
+    ASSERT_EQ(UisAllocUserSettingsFileName(ctx_, file), 1);
+    RulAppendPresetListEntry(ctx_, file, u"Trying", u"");
+    char16_t slot[kListKeyChars] = {};
+    CfgFormatPresetKey(slot, 1, 0);
+    ASSERT_EQ(UisSavePresetToFile(ctx_, slot), 1);
+    PgDeletePresetEntry(ctx_, 0, 1);
+    taken.insert(file);
+  }
+  EXPECT_EQ(taken.size(), 1u);
+  const std::u16string first = *taken.begin();
+  const std::filesystem::path folder = host_path(first.substr(0, first.rfind(u'\\')));
+  int files = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    files += entry.path().filename().string().starts_with("user") ? 1 : 0;
+  EXPECT_EQ(files, 1);
 }
 
 TEST_F(PresetModuleTest, TheMaintenanceButtonsFollowTheSelectedSlot) {

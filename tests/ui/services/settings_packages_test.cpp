@@ -22,6 +22,7 @@
 #include "list_transfers.hpp"
 #include "plat/clock.h"
 #include "plat/files.h"
+#include "plat/testing.h"
 #include "ui64/services/settings/settings_packages.hpp"
 #include "ui_settings_fixture.hpp"
 
@@ -295,6 +296,33 @@ TEST_F(SettingsPackages, DeletingRemovesOnlyAPackageFolderTheListFileMayName) {
   EXPECT_FALSE(Exists(u"D:\\Sets\\Office.lst"));
   EXPECT_FALSE(Exists(folder()));
   EXPECT_TRUE(Exists(shared_ + u"\\melv"));
+}
+
+// Each save of one file makes a package and the list file names the newest
+// alone: deleting the file takes every one of them, and leaves the package
+// of another file of the same name.
+TEST_F(SettingsPackages, DeletingTheFileRemovesThePackagesOfEverySaveOfIt) {
+  make_lists(2, 1, 1);
+  const std::u16string other = u"D:\\Other\\Office.nst";
+  std::filesystem::create_directories(melv::test::root() / "drives" / "d" / "Other");
+  const auto packages = [&] {
+    int n = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(melv::test::host_path(shared_ + u"\\melv")))
+      n += entry.path().filename().string().ends_with("Office") ? 1 : 0;
+    return n;
+  };
+  constexpr int kSaves = 3;
+  for (int n = 0; n < kSaves; ++n) {
+    ASSERT_EQ(UisSaveSettingsFileWithPackage(admin(), saved_.c_str(), ctx_), 1);
+    PlatTestAdvanceClock(1000);
+  }
+  ASSERT_EQ(UisSaveSettingsFileWithPackage(admin(), other.c_str(), ctx_), 1);
+  EXPECT_EQ(packages(), kSaves + 1);
+  EXPECT_EQ(UisDeleteSettingsFileWithPackage(saved_.c_str(), ctx_), 1);
+  EXPECT_EQ(packages(), 1) << "the other file's package alone";
+  EXPECT_TRUE(Exists(u"D:\\Other\\Office.lst"));
+  EXPECT_EQ(UisDeleteSettingsFileWithPackage(other.c_str(), ctx_), 1);
+  EXPECT_EQ(packages(), 0);
 }
 
 TEST_F(SettingsPackages, TwoProcessesSavingOneNameInTheSameSecondLeaveOneWholePackage) {

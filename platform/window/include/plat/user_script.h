@@ -32,7 +32,10 @@
  *
  * Records
  *   Every message box, WinHelpW call, beep and popup menu is recorded in
- *   order, until PlatUserReset. */
+ *   order, until PlatUserReset. Records are numbered from 0 at the reset and
+ *   the counts tell how many were made; only the latest 64 of each kind are
+ *   kept (an earlier number answers FALSE), so a program that runs for years
+ *   holds no more of them. */
 #ifndef PLAT_USER_SCRIPT_H
 #define PLAT_USER_SCRIPT_H
 

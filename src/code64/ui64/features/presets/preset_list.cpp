@@ -112,8 +112,12 @@ void PgDeletePresetEntry(SettingsContext *context, int, int position) {
   char16_t path[kEntryPathChars];
   Read(ini, position, kFileKey, path, kEntryPathChars);
   Write(ini, position, kFileKey, u"");
-  // The check's verdict is not acted upon: the file stays on disk either way.
-  if (path[0] && EndsInNst(path) && UisIsSettingsFileWritable(context, path)) UiMarkUsedSettingsFiles(context, path);
+  // The file stays on disk. When no other entry names it, the printer's
+  // section goes from it, so the next new preset takes this file again
+  // instead of one more file for every preset saved and removed.
+  if (path[0] && EndsInNst(path) && UisIsSettingsFileWritable(context, path) &&
+      !UiMarkUsedSettingsFiles(context, path))
+    CfgIniWriteString(ini.section, nullptr, nullptr, path);
   Write(ini, position, kNameKey, u"");
   Write(ini, position, kCommentKey, u"");
   const int count = CfgGetPresetCount(context);

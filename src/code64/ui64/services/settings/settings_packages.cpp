@@ -3,6 +3,7 @@
 #include "ui64/services/settings/settings_packages.hpp"
 
 #include <string>
+#include <vector>
 
 #include "core/data_folders.hpp"
 #include "core/feature_modules.hpp"
@@ -36,6 +37,7 @@ namespace {
 // B: "\melv\", 14 time digits, "\", the 12-character file name, the end.
 constexpr size_t kPackagePathRoom = 34;
 constexpr const char16_t *kMelvFolder = u"melv";
+constexpr size_t kStampDigits = 14;  // the folder's local time, before B
 constexpr int kIndexCharacters = 36;  // '0'-'9', 'A'-'Z'
 // A list section or a copied section: at most 61,440 bytes of text.
 constexpr DWORD kSectionChars = 30720;
@@ -182,17 +184,23 @@ void SixDigits(int64_t seconds, char16_t *code) {
   code[kBackupCodeChars] = 0;
 }
 
+// The shared data folder and the base name B of a saved file's packages
+// (kPackagePathChars each) → false when they leave no room for a package.
+bool PackageBase(const char16_t *savedFile, SettingsContext *context, char16_t *shared, char16_t *base) {
+  const size_t sharedLength = static_cast<size_t>(CfgGetSharedDataDir(shared, kPackagePathChars, context));
+  if (sharedLength == 0 || sharedLength + kPackagePathRoom >= static_cast<size_t>(kPackagePathChars)) return false;
+  CopyCut(base, kPackagePathChars, FilePart(savedFile));
+  if (char16_t *dot = LastDot(base)) *dot = 0;
+  base[kPackagePathChars - kPackagePathRoom - sharedLength] = 0;
+  return base[0] != 0;
+}
+
 // The package folder and main file of a save at the time given.
 bool PackageNames(const char16_t *savedFile, const SYSTEMTIME &time, SettingsContext *context, char16_t *folder,
                   char16_t *mainFile) {
   char16_t shared[kPackagePathChars + 1] = {};
-  const size_t sharedLength = static_cast<size_t>(CfgGetSharedDataDir(shared, kPackagePathChars, context));
-  if (sharedLength == 0 || sharedLength + kPackagePathRoom >= static_cast<size_t>(kPackagePathChars)) return false;
   char16_t base[kPackagePathChars] = {};
-  CopyCut(base, kPackagePathChars, FilePart(savedFile));
-  if (char16_t *dot = LastDot(base)) *dot = 0;
-  base[kPackagePathChars - kPackagePathRoom - sharedLength] = 0;
-  if (!base[0]) return false;
+  if (!PackageBase(savedFile, context, shared, base)) return false;
   char16_t stamp[16];
   wsprintfW(stamp, u"%04d%02d%02d%02d%02d%02d", time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
             time.wSecond);
@@ -336,6 +344,45 @@ bool IsPackageMainFile(const char16_t *path, SettingsContext *context) {
   return EqualNoCase(file + 8, u".nsb");
 }
 
+// The main files of the packages of earlier saves of the saved file: a
+// folder "<14 time digits>B" directly below <shared>\melv whose main file
+// names the saved file. The list file names the newest package alone.
+std::vector<std::u16string> EarlierPackages(const char16_t *savedFile, SettingsContext *context) {
+  std::vector<std::u16string> found;
+  char16_t shared[kPackagePathChars + 1] = {};
+  char16_t base[kPackagePathChars] = {};
+  if (!PackageBase(savedFile, context, shared, base)) return found;
+  const std::u16string melv = std::u16string(shared) + u"\\" + kMelvFolder + u"\\";
+  const size_t baseLength = TextLength(base);
+  WIN32_FIND_DATAW folder;
+  HANDLE folders = FindFirstFileW((melv + u"*").c_str(), &folder);
+  if (folders == INVALID_HANDLE_VALUE) return found;
+  do {
+    const char16_t *name = folder.cFileName;
+    if (!(folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || TextLength(name) != kStampDigits + baseLength ||
+        !EqualNoCase(name + kStampDigits, base))
+      continue;
+    bool digits = true;
+    for (size_t i = 0; i < kStampDigits; ++i) digits = digits && name[i] >= u'0' && name[i] <= u'9';
+    if (!digits) continue;
+    WIN32_FIND_DATAW file;
+    const std::u16string inside = melv + name + u"\\";
+    HANDLE files = FindFirstFileW((inside + u"N??????1.nsb").c_str(), &file);
+    if (files == INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::u16string mainFile = inside + file.cFileName;
+      if (!IsPackageMainFile(mainFile.c_str(), context)) continue;
+      char16_t named[kPackagePathChars + 1] = {};
+      GetPrivateProfileStringW(kPackageSection, u"DefaultNstName", u"", named, kPackagePathChars + 1,
+                               mainFile.c_str());
+      if (EqualNoCase(named, savedFile)) found.push_back(mainFile);
+    } while (FindNextFileW(files, &file));
+    FindClose(files);
+  } while (FindNextFileW(folders, &folder));
+  FindClose(folders);
+  return found;
+}
+
 bool ListFileOf(const char16_t *savedFile, char16_t *dst) {
   CopyCut(dst, kPackagePathChars, savedFile);
   if (TextLength(savedFile) >= static_cast<size_t>(kPackagePathChars)) return false;
@@ -471,6 +518,9 @@ int UisDeletePackage(const char16_t *savedFile, SettingsContext *context) {
   if (context && context->work && IsPackageMainFile(mainFile.c_str(), context)) {
     UisDeletePackageFolder(mainFile.c_str());
   }
+  // Each save of the file made a package; they stay only as long as the file.
+  if (context && context->work)
+    for (const std::u16string &earlier : EarlierPackages(savedFile, context)) UisDeletePackageFolder(earlier.c_str());
   SetFileAttributesW(list, FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(list);
   return 1;

@@ -49,9 +49,10 @@ int UisWritePackageList(const char16_t *savedFile, const char16_t *mainFile, Set
 // and, when one was deleted, the folder → 1 when the folder was removed.
 int UisDeletePackageFolder(const char16_t *mainFile);
 // When L exists: the package folder its "DefaultNst" names (only a main file
-// of a folder directly below the context's shared "melv" folder), then L
-// → 1; 0 when no buffer can be had. The context names the shared data
-// folder the list may point into.
+// of a folder directly below the context's shared "melv" folder), the
+// package folders of earlier saves of the file (their main file names it),
+// then L → 1; 0 when no buffer can be had. The context names the shared
+// data folder the list may point into.
 int UisDeletePackage(const char16_t *savedFile, SettingsContext *context);
 int UisDeleteSettingsPackage(const char16_t *savedFile, SettingsContext *context);
 

@@ -84,6 +84,8 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
       {"a stencil mask whose data holds half its rows", hostile::ShortImage(15, true), 1,
        "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows"},
       {"an image whose data holds all its rows", hostile::ShortImage(30, false), 0, ""},
+      {"a soft mask whose data holds half its rows", hostile::ShortSoftMask(15), 1,
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows"},
       {"a form that draws itself", hostile::SelfDrawingForm(), 0, ""},
       {"two forms that draw each other", hostile::FormsDrawingEachOther(), 0, ""},
       {"a page tree that holds itself", hostile::PageTreeLoop(), 1,

@@ -175,6 +175,18 @@ inline std::string ShortImage(int rows, bool mask) {
                                Deflated(data))});
 }
 
+// A grey image of 40 x 30 pixels with a soft mask of its size whose
+// compressed data is whole but holds only its first `rows` rows.
+inline std::string ShortSoftMask(int rows) {
+  return MiniPdf("q 150 0 0 112.5 50 700 cm /I Do Q\n" + std::string(kSquare), "/XObject << /I 5 0 R >>",
+                 {StreamObject("/Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace /DeviceGray "
+                               "/BitsPerComponent 8 /SMask 6 0 R /Filter /FlateDecode",
+                               Deflated(std::string(1200, '\x40'))),
+                  StreamObject("/Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace /DeviceGray "
+                               "/BitsPerComponent 8 /Filter /FlateDecode",
+                               Deflated(std::string(size_t(rows) * 40, '\xC0')))});
+}
+
 // A form that draws itself; two forms that draw each other.
 inline std::string SelfDrawingForm() {
   return MiniPdf("/X Do\n", "/XObject << /X 5 0 R >>",

@@ -341,8 +341,12 @@ void VectorDevice::drawMaskedImage(GfxState *state, Object *, Stream *str, int w
 }
 
 void VectorDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
-                                       GfxImageColorMap *colorMap, bool interpolate, Stream *, int, int,
-                                       GfxImageColorMap *, bool) {
+                                       GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth,
+                                       int maskHeight, GfxImageColorMap *maskColorMap, bool) {
+  // The mask is not drawn, but damage in it is said as the raster route says it.
+  if (softMaskDepth_ == 0 && maskColorMap != nullptr && maskColorMap->isOk() &&
+      !ImageRowsWhole(maskStr, maskWidth, maskHeight, maskColorMap->getNumPixelComps(), maskColorMap->getBits()))
+    return;
   note("soft masks (drawn opaque)");
   drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
 }

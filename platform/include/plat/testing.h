@@ -37,6 +37,10 @@ PLATAPI LONG PlatTestLiveBlocks(void);
  * rename, removal, folder creation, lock, mapping and the like, whatever
  * platform function made it. */
 PLATAPI LONG PlatTestFileSystemCalls(void);
+/* Whole files the layer put in place (an ini, a registry hive, a printer's
+ * store and the like replaced or created by their writers) since the last
+ * reset: a write that changes nothing is not one. */
+PLATAPI LONG PlatTestFileReplacements(void);
 
 /* Moves the manual clock forward (tick count, local and system time alike). */
 PLATAPI void PlatTestAdvanceClock(DWORD milliseconds);

@@ -23,12 +23,18 @@ namespace plat {
 namespace {
 
 std::atomic<long> g_calls{0};
+std::atomic<long> g_replacements{0};
 
 }  // namespace
 
 void count_fs_call() { g_calls.fetch_add(1, std::memory_order_relaxed); }
 long fs_calls() { return g_calls.load(std::memory_order_relaxed); }
-void reset_fs_calls() { g_calls.store(0, std::memory_order_relaxed); }
+void reset_fs_calls() {
+  g_calls.store(0, std::memory_order_relaxed);
+  g_replacements.store(0, std::memory_order_relaxed);
+}
+void count_file_replacement() { g_replacements.fetch_add(1, std::memory_order_relaxed); }
+long file_replacements() { return g_replacements.load(std::memory_order_relaxed); }
 
 }  // namespace plat
 

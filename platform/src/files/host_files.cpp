@@ -444,6 +444,7 @@ bool replace_file(const std::string &host, const std::function<bool(int fd, DWOR
     error = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
     return false;
   }
+  count_file_replacement();
   if (durable && !flush_folder(folder)) {
     error = error_from_errno(errno, ERROR_PATH_NOT_FOUND);
     return false;

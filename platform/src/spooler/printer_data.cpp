@@ -40,8 +40,9 @@ DWORD read_key(HANDLE printer, const std::u16string &key, const std::function<DW
 }
 
 // Runs an edit of the printer's data under its lock; only handles with an
-// administering right may.
-DWORD edit_data(HANDLE printer, const std::function<DWORD(Hive &, FILETIME now)> &edit) {
+// administering right may. The store file is replaced only when the edit
+// says it changed something.
+DWORD edit_data(HANDLE printer, const std::function<DWORD(Hive &, FILETIME now, bool &changed)> &edit) {
   PrinterHandle handle;
   if (!plat::spool::handle_of(printer, handle)) return ERROR_INVALID_HANDLE;
   if (!plat::spool::can_administer(handle)) return ERROR_ACCESS_DENIED;
@@ -52,8 +53,9 @@ DWORD edit_data(HANDLE printer, const std::function<DWORD(Hive &, FILETIME now)>
         if (!plat::spool::is_handles_printer(hive, exists, handle, result)) return true;
         FILETIME now{};
         GetSystemTimeAsFileTime(&now);
-        result = edit(hive, now);
-        change = result == ERROR_SUCCESS ? HiveChange::Write : HiveChange::None;
+        bool changed = false;
+        result = edit(hive, now, changed);
+        change = result == ERROR_SUCCESS && changed ? HiveChange::Write : HiveChange::None;
         return true;
       },
       error);
@@ -85,9 +87,9 @@ DWORD set_data(HANDLE printer, LPCWSTR key_name, LPCWSTR name, DWORD type, const
       wide_view(name).size() > plat::store::kMaxValueName || !data_key(key_name, false, key))
     return ERROR_INVALID_PARAMETER;
   std::string bytes(reinterpret_cast<const char *>(data), data == nullptr ? 0 : size);
-  return edit_data(printer, [&](Hive &hive, FILETIME now) -> DWORD {
+  return edit_data(printer, [&](Hive &hive, FILETIME now, bool &changed) -> DWORD {
     bool created = false;
-    Hive::set_value(hive.create(key, now, created), wide_view(name), type, std::move(bytes), now);
+    changed = Hive::set_value(hive.create(key, now, created), wide_view(name), type, std::move(bytes), now) || created;
     return ERROR_SUCCESS;
   });
 }
@@ -95,7 +97,8 @@ DWORD set_data(HANDLE printer, LPCWSTR key_name, LPCWSTR name, DWORD type, const
 DWORD delete_data(HANDLE printer, LPCWSTR key_name, LPCWSTR name) {
   std::u16string key;
   if (name == nullptr || !data_key(key_name, false, key)) return ERROR_INVALID_PARAMETER;
-  return edit_data(printer, [&](Hive &hive, FILETIME now) -> DWORD {
+  return edit_data(printer, [&](Hive &hive, FILETIME now, bool &changed) -> DWORD {
+    changed = true;
     Key *found = hive.find(key);
     return found != nullptr && Hive::delete_value(*found, wide_view(name), now) ? ERROR_SUCCESS
                                                                             : static_cast<DWORD>(ERROR_FILE_NOT_FOUND);

@@ -294,8 +294,7 @@ PLATAPI LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Rese
     return ERROR_INVALID_PARAMETER;
   std::string data(reinterpret_cast<const char *>(lpData), lpData == nullptr ? 0 : cbData);
   return edit_key(hKey, KEY_SET_VALUE, [&](Hive &, Key &key, bool &changed) -> LONG {
-    Hive::set_value(key, name, dwType, std::move(data), now());
-    changed = true;
+    changed = Hive::set_value(key, name, dwType, std::move(data), now());
     return ERROR_SUCCESS;
   });
 }

@@ -405,17 +405,20 @@ bool Hive::has_children(std::u16string_view path) const {
   return it != keys_.end() && it->first.starts_with(folded + u'\\');
 }
 
-void Hive::set_value(Key &key, std::u16string_view name, DWORD type, std::string data, FILETIME now) {
-  key.written = now;
+bool Hive::set_value(Key &key, std::u16string_view name, DWORD type, std::string data, FILETIME now) {
   std::u16string folded = fold_key(name);
   for (Value &v : key.values) {
     if (v.folded == folded) {
+      if (v.type == type && v.data == data) return false;
+      key.written = now;
       v.type = type;
       v.data = std::move(data);
-      return;
+      return true;
     }
   }
+  key.written = now;
   key.values.push_back(Value{std::u16string(name), type, std::move(data), std::move(folded)});
+  return true;
 }
 
 bool Hive::delete_value(Key &key, std::u16string_view name, FILETIME now) {

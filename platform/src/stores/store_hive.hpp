@@ -87,8 +87,10 @@ class Hive {
   std::vector<const Key *> children(std::u16string_view path) const;
   bool has_children(std::u16string_view path) const;
 
-  // Value edits stamp the key `now`; delete_value is false when missing.
-  static void set_value(Key &key, std::u16string_view name, DWORD type, std::string data, FILETIME now);
+  // Value edits stamp the key `now`; set_value is false (and stamps
+  // nothing) when the value already holds that type and data, so a caller
+  // need not rewrite its file; delete_value is false when missing.
+  static bool set_value(Key &key, std::u16string_view name, DWORD type, std::string data, FILETIME now);
   static bool delete_value(Key &key, std::u16string_view name, FILETIME now);
 
  private:

@@ -25,6 +25,9 @@ void block_freed();
 void count_fs_call();
 long fs_calls();
 void reset_fs_calls();
+// Whole files put in place by replace_file (host_files.cpp), likewise.
+void count_file_replacement();
+long file_replacements();
 
 // Milliseconds the manual clock has been advanced since the last reset.
 ULONGLONG clock_offset_ms();

@@ -161,6 +161,8 @@ PLATAPI LONG PlatTestLiveBlocks(void) { return controls().live_blocks.load(); }
 
 PLATAPI LONG PlatTestFileSystemCalls(void) { return static_cast<LONG>(plat::fs_calls()); }
 
+PLATAPI LONG PlatTestFileReplacements(void) { return static_cast<LONG>(plat::file_replacements()); }
+
 PLATAPI void PlatTestAdvanceClock(DWORD milliseconds) { plat::advance_clock(milliseconds); }
 
 PLATAPI void PlatTestSetFault(const char *name, LONG value) {

@@ -40,13 +40,7 @@ void PutDword(Bytes &b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// An empty output block as the spooler hands it: its sizes set.
-Bytes EmptyOutput() {
-  Bytes out(melv::test::kUiDevmodeBytes, 0);
-  PutWord(out, offsetof(DEVMODEW, dmSize), 220);
-  PutWord(out, offsetof(DEVMODEW, dmDriverExtra), 1016);
-  return out;
-}
+using melv::test::empty_devmode_output;
 
 class ConvertDevMode : public melv::test::UiDriverFixture {
  protected:
@@ -79,7 +73,7 @@ class ConvertDevMode : public melv::test::UiDriverFixture {
   // The driver default (which sets the printer up) with another private
   // version.
   Bytes devmode_of_version(uint32_t version) {
-    Bytes devmode = EmptyOutput();
+    Bytes devmode = empty_devmode_output();
     LONG needed = static_cast<LONG>(devmode.size());
     EXPECT_TRUE(convert(nullptr, &devmode, &needed, CDM_DRIVER_DEFAULT));
     PutDword(devmode, kPrivateVersionAt, version);
@@ -110,7 +104,7 @@ TEST_F(ConvertDevMode, SizesAndErrorsOfTheConversionProper) {
   EXPECT_FALSE(convert(nullptr, &small, nullptr, CDM_DRIVER_DEFAULT));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   // A mode the driver does not know converts nothing.
-  Bytes out = EmptyOutput();
+  Bytes out = empty_devmode_output();
   needed = static_cast<LONG>(out.size());
   EXPECT_FALSE(convert(nullptr, &out, &needed, 0x40));
   EXPECT_FALSE(printer_ini_exists());
@@ -136,7 +130,7 @@ TEST_F(ConvertDevMode, APrinterWithoutStoredSettingsIsConvertedWithoutSetUp) {
   Bytes in = input;
   PutWord(in, offsetof(DEVMODEW, dmSize), 220);
   PutWord(in, offsetof(DEVMODEW, dmDriverExtra), 1016);
-  Bytes out = EmptyOutput();
+  Bytes out = empty_devmode_output();
   LONG needed = static_cast<LONG>(out.size());
   EXPECT_TRUE(convert(&in, &out, &needed, CDM_CONVERT));
   EXPECT_EQ(melv::test::devmode_copies(out), 2);
@@ -158,7 +152,7 @@ TEST_F(ConvertDevMode, TheInstallTypeFollowsThePrivateVersion) {
     SCOPED_TRACE(c.name);
     const Bytes input = devmode_with_copies(devmode_of_version(c.version), 4, DMORIENT_PORTRAIT);
     ASSERT_TRUE(printer_ini_exists());
-    Bytes out = EmptyOutput();
+    Bytes out = empty_devmode_output();
     LONG needed = static_cast<LONG>(out.size());
     EXPECT_TRUE(convert(&input, &out, &needed, CDM_CONVERT));
     EXPECT_EQ(stamp(kDrvInstTypeKey), c.installType);
@@ -169,7 +163,7 @@ TEST_F(ConvertDevMode, TheInstallTypeFollowsThePrivateVersion) {
 
 TEST_F(ConvertDevMode, TheDriverDefaultSetsANewPrinterUpAndStampsItsFirstInstall) {
   use_platform_ini(kTerminalServer);
-  Bytes out = EmptyOutput();
+  Bytes out = empty_devmode_output();
   LONG needed = static_cast<LONG>(out.size());
   ASSERT_TRUE(convert(nullptr, &out, &needed, CDM_DRIVER_DEFAULT));
   EXPECT_EQ(needed, 1236);
@@ -180,7 +174,7 @@ TEST_F(ConvertDevMode, TheDriverDefaultSetsANewPrinterUpAndStampsItsFirstInstall
 
   // Once set up with a stored device mode, the default comes from it
   // without another set-up.
-  Bytes again = EmptyOutput();
+  Bytes again = empty_devmode_output();
   EXPECT_TRUE(convert(nullptr, &again, &needed, CDM_DRIVER_DEFAULT));
   EXPECT_EQ(std::memcmp(again.data() + 220, "MELV", 4), 0);
 }
@@ -202,7 +196,7 @@ TEST_F(ConvertDevMode, TheDriverDefaultOfAClientNamedPrinterLeavesTheFirstInstal
     info.pPortName = const_cast<LPWSTR>(u"nul:");
     HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     ASSERT_NE(added, nullptr) << GetLastError();
-    Bytes out = EmptyOutput();
+    Bytes out = empty_devmode_output();
     LONG needed = static_cast<LONG>(out.size());
     EXPECT_TRUE(convert(nullptr, &out, &needed, CDM_DRIVER_DEFAULT, c.name));
     EXPECT_EQ(stamp(kDrvInstTypeKey, added), "1");

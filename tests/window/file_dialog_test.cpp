@@ -1,5 +1,6 @@
 // The old-form open and save dialogs: the caller's template and hook, what
 // OK does with patterns, folders and names, and the results and errors.
+#include <filesystem>
 #include <functional>
 
 #include "window_fixture.hpp"
@@ -204,6 +205,8 @@ TEST_F(FileDialogTest, TheFlagsAskBeforeANameIsTaken) {
 }
 
 TEST_F(FileDialogTest, TheLayersOwnTemplateAndBadRecords) {
+  // The first test of a fresh build to write a picture makes the folder.
+  std::filesystem::create_directories(MELV_PICTURES);
   ofn_.Flags = OFN_HIDEREADONLY;
   ofn_.lpstrTitle = u"Pick a picture";
   check([] {

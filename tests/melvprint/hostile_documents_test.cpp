@@ -139,6 +139,57 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
   }
 }
 
+// A page past one of the renderer's bounds ends the job with exit 1 naming
+// the page in both modes, whichever bound a mode meets first: the page below
+// draws 150 fills before it reaches the bound, so vector mode, let make
+// only 100 calls, meets its call limit first (and goes on to print the page
+// as its raster drawing, which meets the bound), and with the call limit of
+// a job meets the bound itself.
+TEST(HostileDocuments, APagePastABoundEndsTheJobWhicheverBoundComesFirst) {
+  std::string fills;
+  for (int i = 0; i < 150; ++i) fills += std::to_string(40 + (i % 50) * 10) + " " + std::to_string(40 + (i / 50) * 10) + " 5 5 re f\n";
+  const struct {
+    const char *name;
+    std::string pdf;
+    const char *message;
+  } cases[] = {
+      {"forms 120 deep through the page's resources", hostile::InheritedChain(120, fills),
+       "melvprint: page 1: forms nest more than 64 deep"},
+      {"an image whose data holds half its rows", hostile::ShortImage(15, false, fills),
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows"},
+  };
+  const struct {
+    const char *name;
+    bool vector;
+    std::uint64_t calls;
+  } modes[] = {{"raster", false, print::kVectorCallLimit},
+               {"vector, the call limit first", true, 100},
+               {"vector, the bound first", true, print::kVectorCallLimit}};
+  const fs::path pdf = root() / "bound.pdf", out = root() / "bound.melv";
+  for (const auto &c : cases) {
+    std::ofstream(pdf, std::ios::binary) << c.pdf;
+    for (const auto &mode : modes) {
+      SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
+      fs::remove(out);
+      fs::remove_all(out.string() + ".pages");
+      print::PrintRequest request;
+      request.input = pdf.string();
+      request.output = out.string();
+      request.dpi = 600;
+      request.vector = mode.vector;
+      request.vector_calls = mode.calls;
+      const PrintRun run = PrintRequestRun(request);
+      EXPECT_EQ(run.exit, 1) << run.err << run.out;
+      const std::vector<std::string> messages = ToolMessages(run.err);
+      ASSERT_EQ(messages.size(), 1u) << run.err;
+      EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+      EXPECT_FALSE(fs::exists(out)) << "nothing is written";
+      EXPECT_FALSE(fs::exists(out.string() + ".pages"));
+      EXPECT_TRUE(PortJobFiles().empty());
+    }
+  }
+}
+
 }  // namespace hostile_documents_test
 }  // namespace
 }  // namespace melv::test

@@ -122,8 +122,9 @@ inline std::string DeepChain(int depth, bool pattern) {
 }
 
 // Forms `depth` deep, none with resources of its own: each names the next
-// from the page's resources, which it inherits.
-inline std::string InheritedChain(int depth) {
+// from the page's resources, which it inherits; the page draws `before`
+// first.
+inline std::string InheritedChain(int depth, const std::string &before = "") {
   std::vector<std::string> chain;
   std::string names;
   for (int level = 0; level < depth; ++level) {
@@ -132,7 +133,7 @@ inline std::string InheritedChain(int depth) {
     chain.push_back(StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 595 842]",
                                  level + 1 == depth ? kSquare : next + " Do"));
   }
-  return MiniPdf("/X0 Do\n", "/XObject << " + names + ">>", chain);
+  return MiniPdf(before + "/X0 Do\n", "/XObject << " + names + ">>", chain);
 }
 
 // An image declaring `side` x `side` grey pixels, 100 bytes of them given,
@@ -166,11 +167,12 @@ inline std::string JpegPage(size_t hexDigits = std::string::npos) {
 }
 
 // An image (or a stencil mask) of 40 x 30 pixels whose compressed data is
-// whole but holds only its first `rows` rows, drawn there too.
-inline std::string ShortImage(int rows, bool mask) {
+// whole but holds only its first `rows` rows, drawn there too, after
+// `before`.
+inline std::string ShortImage(int rows, bool mask, const std::string &before = "") {
   const std::string kind = mask ? "/ImageMask true /BitsPerComponent 1" : "/ColorSpace /DeviceGray /BitsPerComponent 8";
   const std::string data(size_t(rows) * (mask ? 5 : 40), '\x40');
-  return MiniPdf("q 150 0 0 112.5 50 700 cm /I Do Q\n" + std::string(kSquare), "/XObject << /I 5 0 R >>",
+  return MiniPdf(before + "q 150 0 0 112.5 50 700 cm /I Do Q\n" + std::string(kSquare), "/XObject << /I 5 0 R >>",
                  {StreamObject("/Type /XObject /Subtype /Image /Width 40 /Height 30 " + kind + " /Filter /FlateDecode",
                                Deflated(data))});
 }

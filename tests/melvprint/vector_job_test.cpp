@@ -117,6 +117,7 @@ TEST(VectorJob, EveryKindOfCallTheDeviceMakesIsTakenByTheDriver) {
     const PrintRun run = RunMelvprint(args);
     ASSERT_EQ(run.exit, 0) << run.err << run.out;
     EXPECT_EQ(run.out.find("not drawn"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("as an image"), std::string::npos) << "drawn through the vector calls:\n" << run.out;
     EXPECT_EQ(run.out.find("picture:"), std::string::npos) << "no pictures asked for:\n" << run.out;
     EXPECT_FALSE(fs::exists(output.string() + ".pages"));
     std::string problems;

@@ -3,12 +3,13 @@
 // pictures compared in grey (the driver's weights 306, 601, 117 of 1024)
 // with at most 8 levels of mean difference and dark pixels (below 128)
 // within a tenth; and melvdump draws the vector stream's picture as
-// melvprint drew it. The PDFs: those of the vector fuzz corpus but the one
-// of transparency (the vector route draws soft masks opaque, so its stream
-// differs from the raster page), and text, shapes, a full-page image,
-// stencil masks, a filled-in form, and text and a stencil filled with a
-// pattern, a crop box and drawing past a fitted page's sides written
-// here. (Text in a font found by name is left out too: the
+// melvprint drew it; each goes through the vector calls, none as images.
+// The PDFs: those of the vector fuzz corpus but the one of transparency
+// (the vector calls cannot show it: it goes as images of its raster
+// drawing, flattened_pages_test.cpp), and text, shapes, a full-page image,
+// stencil masks, a filled-in form, a stencil filled with a pattern (text
+// filled with one goes as images, flattened_pages_test.cpp), a crop box and
+// drawing past a fitted page's sides written here. (Text in a font found by name is left out too: the
 // vector route's outlines of such a font are bolder than poppler's raster
 // glyphs, a difference of the streams, not of their pictures.) Shadings of every
 // kind blend as the raster job's do, part by part of a page: within 6 grey
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "both_ways.hpp"
 #include "collect.hpp"
 #include "fresh_root.hpp"
 #include "mini_pdf.hpp"
@@ -33,55 +35,6 @@ namespace melv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A picture's pixels as grey levels; empty when it cannot be read.
-std::vector<int> GreyPixels(const fs::path &png, int &width) {
-  std::vector<int> grey;
-  cairo_surface_t *picture = cairo_image_surface_create_from_png(png.c_str());
-  width = cairo_image_surface_get_width(picture);
-  if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS)
-    for (int y = 0; y < cairo_image_surface_get_height(picture); ++y) {
-      const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(picture) +
-                                                                 y * cairo_image_surface_get_stride(picture));
-      for (int x = 0; x < width; ++x)
-        grey.push_back(static_cast<int>((306 * ((row[x] >> 16) & 0xFF) + 601 * ((row[x] >> 8) & 0xFF) +
-                                         117 * (row[x] & 0xFF)) / 1024));
-    }
-  cairo_surface_destroy(picture);
-  return grey;
-}
-
-std::string Held(const std::string &name, const std::string &pdf) {
-  const fs::path path = root() / (name + ".pdf");
-  std::ofstream(path, std::ios::binary) << pdf;
-  return path.string();
-}
-
-// Page 1 of a PDF printed both ways at 600 dpi into root()/raster.melv and
-// root()/vector.melv: the grey levels of their pictures, and what the runs
-// printed.
-struct BothWays {
-  std::vector<int> vector, raster;
-  int width = 0;
-  std::string out;
-};
-void PrintBothWays(const std::string &pdf, BothWays &both) {
-  const fs::path raster = root() / "raster.melv", vector = root() / "vector.melv";
-  for (const bool vector_mode : {false, true}) {
-    std::vector<std::string> args = {"--dpi", "600", "--pages", "1", "--out", (vector_mode ? vector : raster).string(),
-                                     pdf};
-    if (vector_mode) args.insert(args.begin(), "--vector");
-    const PrintRun run = RunMelvprint(args);
-    ASSERT_EQ(run.exit, 0) << run.err << run.out;
-    both.out += run.out;
-  }
-  int raster_width = 0;
-  both.vector = GreyPixels(vector.string() + ".pages/page-1.png", both.width);
-  both.raster = GreyPixels(raster.string() + ".pages/page-1.png", raster_width);
-  ASSERT_FALSE(both.raster.empty());
-  ASSERT_EQ(both.vector.size(), both.raster.size());
-  ASSERT_EQ(both.width, raster_width);
-}
 
 // A page of text (its font embedded) as mksample writes it.
 std::string TextPdf() {
@@ -128,19 +81,17 @@ std::string StencilsPdf() {
                  {StreamObject(mask, bits), StreamObject(mask + " /Decode [1 0]", bits)});
 }
 
-// Text and a stencil mask (a disc) filled with a shading pattern from black
-// to dark grey, and black text (a font found by name, large enough that its
-// glyphs agree): the vector route draws the text in the blend's middle
-// colour and the blend within the stencil's dots.
-std::string PatternFillsPdf() {
+// A stencil mask (a disc) filled with a shading pattern from black to dark
+// grey, and black text (a font found by name, large enough that its glyphs
+// agree): the vector route draws the blend within the stencil's dots.
+std::string PatternStencilPdf() {
   std::string disc;
   for (int y = 0; y < 16; ++y) {
     unsigned row = 0;
     for (int x = 0; x < 16; ++x) row = row << 1 | ((x - 8) * (x - 8) + (y - 8) * (y - 8) < 50 ? 0 : 1);
     disc += std::string{static_cast<char>(row >> 8), static_cast<char>(row & 0xFF)};
   }
-  return MiniPdf("BT /F 60 Tf 60 760 Td /Pattern cs /P scn (Shaded text) Tj 0 -100 Td 0 g (Plain) Tj ET "
-                 "/Pattern cs /P scn q 300 0 0 300 100 250 cm /M Do Q",
+  return MiniPdf("BT /F 60 Tf 60 660 Td 0 g (Plain) Tj ET /Pattern cs /P scn q 300 0 0 300 100 250 cm /M Do Q",
                  "/Font << /F 5 0 R >> /Pattern << /P 6 0 R >> /XObject << /M 7 0 R >>",
                  {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
                   "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceGray /Coords [60 0 400 0] "
@@ -188,7 +139,7 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
       {"sample", corpus + "sample.pdf"}, {"text", corpus + "text.pdf"},     {"held-out text", TextPdf()},
       {"held-out shapes", Held("shapes", ShapesPdf())}, {"held-out image", Held("image", ImagePdf())},
       {"held-out stencils", Held("stencils", StencilsPdf())}, {"held-out form", Held("form", FormPdf())},
-      {"held-out pattern fills", Held("pattern-fills", PatternFillsPdf())},
+      {"held-out pattern stencil", Held("pattern-stencil", PatternStencilPdf())},
       {"held-out crop box", Held("cropped", CroppedPdf())},
       {"held-out drawing past a fitted page's sides", Held("past-its-sides", PastItsSidesPdf())},
   };
@@ -199,17 +150,11 @@ TEST(VectorPictures, AVectorJobsPictureShowsTheRasterJobsPage) {
     PrintBothWays(pdf, both);
     if (HasFatalFailure()) return;
     EXPECT_EQ(both.out.find("drawn as boxes"), std::string::npos) << both.out;
-    const std::vector<int> &got = both.vector, &want = both.raster;
-    double difference = 0;
-    std::int64_t dark = 0, dark_wanted = 0;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      difference += std::abs(got[i] - want[i]);
-      dark += got[i] < 128;
-      dark_wanted += want[i] < 128;
-    }
-    EXPECT_LE(difference / static_cast<double>(got.size()), 8.0) << "mean difference in grey levels";
-    EXPECT_LE(std::abs(static_cast<double>(dark - dark_wanted)), 0.1 * static_cast<double>(dark_wanted))
-        << dark << " dark pixels against " << dark_wanted;
+    EXPECT_EQ(both.out.find("as an image"), std::string::npos) << "drawn through the vector calls:\n" << both.out;
+    const PictureDifference d = Compare(both);
+    EXPECT_LE(d.mean, kMeanGreyDifference) << "mean difference in grey levels";
+    EXPECT_LE(std::abs(static_cast<double>(d.dark - d.darkWanted)), kDarkShare * static_cast<double>(d.darkWanted))
+        << d.dark << " dark pixels against " << d.darkWanted;
 
     // melvdump draws the vector stream's page as melvprint drew it.
     const Verdict drawn = run_command({"--pictures", dumped.string(), vector.string()});

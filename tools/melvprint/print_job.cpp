@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "cli.hpp"
+#include "flattened_page.hpp"
 #include "interrupts.hpp"
 #include "job_memory.hpp"
 #include "page_bytes.hpp"
@@ -87,6 +88,12 @@ constexpr tool::Tool kTool{
     "another paper to print on, to which the printer fits the pages. -n and\n"
     "-o COPIES, --dpi and -o of a resolution command, or --landscape/--portrait\n"
     "and -o APLPAGELAYOUT, that disagree are a usage error.\n"
+    "In vector mode a page the vector calls cannot show as it is (drawing at an\n"
+    "opacity below one or in a blend mode other than normal, soft masks, text used\n"
+    "as a clip or drawn as outlines, more than 1,000,000 drawing calls) prints as\n"
+    "images of its raster drawing at the job's resolution, named in the summary;\n"
+    "what a page still leaves out is named there and on the error stream as \"not\n"
+    "drawn\", and the job, written all the same, exits 1.\n"
     "A page the PDF library cannot read whole (damaged content, an image whose data\n"
     "ends before its last row), whose objects nest deeper than the renderer allows,\n"
     "whose graphics states take more than 128 MiB or that runs past its processor\n"
@@ -233,6 +240,11 @@ class Job {
   // the reason in `failure` (and the platform's error in page_error_ when
   // the driver or the spooler failed).
   bool print_page(int index, PageTimes &times, std::string &failure);
+  // A page of a vector job: read first for what the vector route cannot
+  // draw as the page shows it, then drawn through the route, or as the
+  // raster route's images of it when the read found such a thing
+  // (flattened_page.hpp).
+  bool print_vector_page(int index, const Placement &placement, PageTimes &times, std::string &failure);
   // The reason of a page the driver or the spooler failed with `error`.
   std::string page_failed(DWORD error) {
     page_error_ = error;
@@ -244,7 +256,8 @@ class Job {
   std::ostream &out_, &err_;
   std::unique_ptr<PdfDocument> pdf_;
   std::unique_ptr<VectorDocument> vector_;
-  std::vector<std::pair<int, std::set<std::string>>> notDrawn_;  // vector pages' reports
+  std::vector<std::pair<int, std::set<std::string>>> notDrawn_;  // what vector pages left out
+  std::vector<std::pair<int, std::set<std::string>>> asImages_;  // vector pages drawn as images, and why
   tool::OutputFile output_{r_.output_write};
   PicturesFolder pictures_;
   StateRoot root_;
@@ -311,32 +324,7 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
     return false;
   }
   const Placement placement = PlacePage(w, h, paper_, turnPages_);
-  if (vector_) {
-    // The driver's and the host's share: the page's start and end and the
-    // host's calls; the rest is poppler's interpretation.
-    HostTarget target(host_);
-    VectorPageReport report;
-    const double start = CpuSeconds();
-    const bool begun = PlatHostStartPage(host_) != FALSE;
-    const double started = CpuSeconds();
-    const bool drawn = begun && vector_->print_page(index, placement, paper_, target, report, failure);
-    const double ending = CpuSeconds();
-    // A page not drawn whole is not ended: the job is aborted.
-    const bool printed = drawn && PlatHostEndPage(host_) != FALSE;
-    const double end = CpuSeconds();
-    times.driver_seconds = (started - start) + target.seconds + (end - ending);
-    times.render_seconds = (end - start) - times.driver_seconds;
-    if (begun && !drawn) return false;
-    if (!printed) {
-      failure = page_failed(GetLastError());
-      return false;
-    }
-    if (report.refused > 0)
-      report.notDrawn.insert(std::to_string(report.refused) + " calls the driver refused (last error " +
-                             std::to_string(report.lastRefusal) + ")");
-    if (!report.notDrawn.empty()) notDrawn_.push_back({index + 1, report.notDrawn});
-    return true;
-  }
+  if (vector_) return print_vector_page(index, placement, times, failure);
   PageBands page;
   page.pdf = pdf_.get();
   page.index = index;
@@ -353,6 +341,45 @@ bool Job::print_page(int index, PageTimes &times, std::string &failure) {
     return false;
   }
   times = PageTimes{page.bands, page.render, took - page.render};
+  return true;
+}
+
+bool Job::print_vector_page(int index, const Placement &placement, PageTimes &times, std::string &failure) {
+  // The driver's and the host's share: the page's start and end and the
+  // host's calls; the rest is poppler's reading and drawing.
+  const double start = CpuSeconds();
+  VectorPageReport scan;
+  if (!vector_->scan_page(index, placement, paper_, scan, failure, r_.vector_calls)) return false;
+  const bool asImage = !scan.notDrawn.empty();
+  HostTarget target(host_);
+  VectorPageReport report;
+  double driver = 0;
+  bool hostFailed = false;
+  const double starting = CpuSeconds();
+  const bool begun = PlatHostStartPage(host_) != FALSE;
+  driver += CpuSeconds() - starting;
+  bool drawn = false;
+  if (begun && asImage) {
+    drawn = DrawPageAsImage(host_, *pdf_, index, placement, paper_, driver, hostFailed, failure);
+  } else if (begun) {
+    drawn = vector_->print_page(index, placement, paper_, target, report, failure, r_.vector_calls);
+    driver += target.seconds;
+  }
+  const double ending = CpuSeconds();
+  // A page not drawn whole is not ended: the job is aborted.
+  const bool printed = drawn && PlatHostEndPage(host_) != FALSE;
+  const double end = CpuSeconds();
+  times.driver_seconds = driver + (end - ending);
+  times.render_seconds = (end - start) - times.driver_seconds;
+  if (!printed) {
+    if (!begun || hostFailed || drawn) failure = page_failed(GetLastError());
+    return false;
+  }
+  if (asImage) asImages_.push_back({index + 1, scan.notDrawn});
+  if (report.refused > 0)
+    report.notDrawn.insert(std::to_string(report.refused) + " calls the driver refused (last error " +
+                           std::to_string(report.lastRefusal) + ")");
+  if (!report.notDrawn.empty()) notDrawn_.push_back({index + 1, report.notDrawn});
   return true;
 }
 
@@ -706,6 +733,14 @@ int Job::finish(const std::string &output, const std::string &pictures) {
        << " s)\n";
   for (const auto &[kind, count] : stream.kinds)
     out << "records:    " << std::setw(3) << kind.first << " " << kind.second << ": " << Grouped(count) << '\n';
+  for (const auto &[page, why] : asImages_) {
+    std::string kinds;
+    for (const std::string &kind : why) {
+      if (!kinds.empty()) kinds += ", ";
+      kinds += kind;
+    }
+    out << "            page " << page << " as an image of its raster drawing: " << kinds << '\n';
+  }
   for (const auto &[page, what] : notDrawn_)
     for (const std::string &kind : what) out << "            page " << page << " not drawn: " << kind << '\n';
   for (const dump::PagePicture &p : pages) {
@@ -715,7 +750,11 @@ int Job::finish(const std::string &output, const std::string &pictures) {
       out << "            page " << p.page << ": " << boxes << '\n';
   }
   out << "melvdump --check: OK\n";
-  return tool::kExitDone;
+  // What a page draws and the job left out fails the job, though the
+  // stream is written: the paper lacks what the page shows.
+  for (const auto &[page, what] : notDrawn_)
+    for (const std::string &kind : what) fail("page " + std::to_string(page) + " not drawn: " + kind);
+  return notDrawn_.empty() ? tool::kExitDone : tool::kExitFaults;
 }
 
 // The resolution of the settings against --dpi: a usage error when they

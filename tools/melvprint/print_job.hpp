@@ -3,7 +3,12 @@
 // decoded from the stream. In raster mode poppler renders page bands; with
 // --vector melvgr's vector mode gets the pages' paths, clips, images and text
 // (vector_document.hpp), and --text-bitmaps sends the text as downloaded
-// glyphs (the text-as-bitmap setting).
+// glyphs (the text-as-bitmap setting); a page those calls cannot show as it
+// is (translucent marks, soft masks, text as a clip or as outlines, more
+// calls than a page may make) goes as images of its raster drawing
+// (flattened_page.hpp), named in the summary. What a vector page still
+// leaves out is named as "not drawn" in the summary and on the error
+// stream, and the job exits 1.
 //
 //   melvprint [--root DIR] [--printer NAME] [-o NAME=VALUE]... [-n COPIES]
 //             [--landscape | --portrait] [--out FILE]
@@ -47,6 +52,7 @@
 
 #include "job_devmode.hpp"
 #include "job_output.hpp"
+#include "vector_document.hpp"
 
 namespace melv::print {
 
@@ -74,6 +80,8 @@ struct PrintRequest {
   std::vector<ItemSetting> items;
   std::vector<TextSetting> texts;
   OutputWrite output_write = nullptr;
+  // For tests: the calls a vector page may make.
+  uint64_t vector_calls = kVectorCallLimit;
 };
 
 // Parses the arguments (without the program's name); an exit code when the

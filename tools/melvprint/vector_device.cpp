@@ -197,6 +197,7 @@ void VectorDevice::restoreState(GfxState *) {
 
 bool VectorDevice::StopCheck(void *device) {
   auto *self = static_cast<VectorDevice *>(device);
+  if (self->scanOnly_ && !self->report_.notDrawn.empty()) return true;
   if (!self->stopped()) return false;
   self->note("drawing past the page's call limit");
   return true;
@@ -221,7 +222,7 @@ bool VectorDevice::may_draw(bool text) {
 void VectorDevice::note_transparency(GfxState *state, bool stroke) {
   if (softMaskDepth_ > 0) return;  // the mask's group draws nothing
   if ((stroke ? state->getStrokeOpacity() : state->getFillOpacity()) < 1 || state->getBlendMode() != gfxBlendNormal)
-    note("transparency (drawn opaque)");
+    note("transparency");
 }
 
 void VectorDevice::answer(bool done) {
@@ -382,7 +383,7 @@ void VectorDevice::beginTransparencyGroup(GfxState *, const double *, GfxColorSp
   groups_.push_back(forSoftMask);
   if (forSoftMask) {
     ++softMaskDepth_;
-    note("soft masks (drawn opaque)");
+    note("soft masks");
   }
 }
 
@@ -390,7 +391,7 @@ void VectorDevice::paintTransparencyGroup(GfxState *state, const double *) {
   // Its drawing went out as it came: only the group's own opacity or blend
   // mode is lost.
   if (softMaskDepth_ == 0 && (state->getFillOpacity() < 1 || state->getBlendMode() != gfxBlendNormal))
-    note("transparency groups (drawn opaque)");
+    note("transparency groups");
 }
 
 void VectorDevice::endTransparencyGroup(GfxState *) {
@@ -400,7 +401,7 @@ void VectorDevice::endTransparencyGroup(GfxState *) {
 }
 
 void VectorDevice::setSoftMask(GfxState *, const double *, bool, Function *, GfxColor *) {
-  note("soft masks (drawn opaque)");
+  note("soft masks");
 }
 
 }  // namespace melv::print

@@ -23,6 +23,9 @@
 // DeviceN's colourants named None) draws nothing, images aside, as poppler's
 // raster output has it. Points beyond kReach pixels from the page are not
 // drawn (reported).
+// What is reported is what the calls do not show as the page does: a job
+// reads each page so first (scan_only) and prints a page with any such
+// thing as the raster route's drawing of it (flattened_page.hpp).
 #pragma once
 
 #include <poppler/OutputDev.h>
@@ -162,6 +165,11 @@ class VectorDevice final : public OutputDev {
   // Whether the page reached its call limit (poppler is then asked to stop).
   bool stopped() const { return report_.calls >= callLimit_; }
   static bool StopCheck(void *device);
+  // A page read only to learn whether the route draws it as it shows:
+  // poppler is asked to stop at the first thing noted, and images are
+  // counted as the calls they would take at most, their data not read (a
+  // drawing of the page reads it).
+  void scan_only() { scanOnly_ = true; }
 
  private:
   // Whether a drawing call may go out now (not inside a soft mask's group,
@@ -201,6 +209,10 @@ class VectorDevice final : public OutputDev {
   // The device box of an image's unit square cut to the clip; false when
   // it shows nothing (or reaches too far, noted).
   bool sampled_box(GfxState *state, RECTL &box);
+  // In a scan, counts the calls an image's drawing takes at most (one
+  // when it may go upright, else one a band) and answers true; false
+  // outside a scan, where the image is drawn.
+  bool counted_image(GfxState *state, bool mayGoUpright);
   void draw_sampled(GfxState *state, Sampler &sampler);
   // One band of rows of it; false when drawing should stop.
   bool draw_sampled_band(const Sampler &sampler, const double *ctm, const RECTL &band);
@@ -227,6 +239,7 @@ class VectorDevice final : public OutputDev {
   FontFiles &fonts_;
   VectorPageReport &report_;
   uint64_t callLimit_;
+  bool scanOnly_ = false;
   std::vector<ClipPtr> clips_;
   XRef *xref_ = nullptr;
   std::vector<bool> groups_;  // open transparency groups: whether each is a soft mask's

@@ -21,6 +21,18 @@ namespace {
 // Poppler stops a page for the device's call limit or the page's guard.
 bool StopDrawing(void *device) { return PageStopped() || VectorDevice::StopCheck(device); }
 
+// Takes every call and lets it go: a scan learns what the calls would be.
+class DiscardingTarget final : public VectorTarget {
+ public:
+  bool fill(PATHOBJ *, CLIPOBJ *, const PLATHOSTBRUSH &, FLONG) override { return true; }
+  bool stroke(PATHOBJ *, CLIPOBJ *, const XFORML &, const PLATHOSTBRUSH &, const LINEATTRS &) override {
+    return true;
+  }
+  bool stretch(SURFOBJ *, CLIPOBJ *, const RECTL &) override { return true; }
+  bool masked(SURFOBJ *, SURFOBJ *, CLIPOBJ *, const RECTL &, const PLATHOSTBRUSH *, ROP4) override { return true; }
+  bool text(const VectorText &, CLIPOBJ *) override { return true; }
+};
+
 }  // namespace
 
 VectorDocument::VectorDocument() = default;
@@ -45,6 +57,17 @@ bool VectorDocument::page_size(int index, double &widthPt, double &heightPt) con
 
 bool VectorDocument::print_page(int index, const Placement &placement, const Paper &paper, VectorTarget &target,
                                 VectorPageReport &report, std::string &why, uint64_t callLimit) {
+  return interpret(index, placement, paper, target, report, why, callLimit, false);
+}
+
+bool VectorDocument::scan_page(int index, const Placement &placement, const Paper &paper, VectorPageReport &report,
+                               std::string &why, uint64_t callLimit) {
+  DiscardingTarget discard;
+  return interpret(index, placement, paper, discard, report, why, callLimit, true);
+}
+
+bool VectorDocument::interpret(int index, const Placement &placement, const Paper &paper, VectorTarget &target,
+                               VectorPageReport &report, std::string &why, uint64_t callLimit, bool scan) {
   double w = 0, h = 0;
   if (!page_size(index, w, h)) {
     why = "the renderer cannot read the page";
@@ -69,6 +92,7 @@ bool VectorDocument::print_page(int index, const Placement &placement, const Pap
   area.right = std::max(area.right, area.left);
   area.bottom = std::max(area.bottom, area.top);
   VectorDevice device(target, offset, area, *fonts_, report, callLimit);
+  if (scan) device.scan_only();
   doc_->displayPage(&device, index + 1, dpi, dpi, placement.turn, false, true, true, StopDrawing, &device);
   target.page_drawn();
   why = PageStopReason();

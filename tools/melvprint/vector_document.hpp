@@ -30,7 +30,8 @@ struct VectorPageReport {
 };
 
 // A page of the document stops drawing after this many calls (a content
-// stream that draws without end; tiling patterns repeat their cell).
+// stream that draws without end; tiling patterns repeat their cell). A job
+// prints a page that reaches it as an image instead (flattened_page.hpp).
 inline constexpr uint64_t kVectorCallLimit = 1000000;
 
 class VectorDocument {
@@ -50,9 +51,17 @@ class VectorDocument {
   // or stopped (page_guard.hpp: its reason; what was drawn stays drawn).
   bool print_page(int index, const Placement &placement, const Paper &paper, VectorTarget &target,
                   VectorPageReport &report, std::string &why, uint64_t callLimit = kVectorCallLimit);
+  // Reads page `index` as print_page draws it, its calls counted and let
+  // go, up to the first thing the route cannot draw as the page shows it:
+  // `report` names that thing, or nothing when every call would print what
+  // the page shows. False with `why` as print_page.
+  bool scan_page(int index, const Placement &placement, const Paper &paper, VectorPageReport &report,
+                 std::string &why, uint64_t callLimit = kVectorCallLimit);
 
  private:
   VectorDocument();
+  bool interpret(int index, const Placement &placement, const Paper &paper, VectorTarget &target,
+                 VectorPageReport &report, std::string &why, uint64_t callLimit, bool scan);
   std::unique_ptr<GlobalParamsIniter> params_;
   std::string bytes_;
   std::unique_ptr<PDFDoc> doc_;

@@ -8,7 +8,8 @@
 // same way, as a bitmap of the fill colour under its mask (the driver fills
 // a call without a source whole, whatever its mask); a stencil painted with
 // a pattern as a clip of its dots that the pattern fills. Soft masks are
-// drawn opaque and reported.
+// drawn opaque and reported. A scan reads no image's data: it counts the
+// calls an image would take.
 #include <poppler/GfxState.h>
 #include <poppler/Stream.h>
 
@@ -147,6 +148,20 @@ bool VectorDevice::sampled_box(GfxState *state, RECTL &box) {
   return box.left < box.right && box.top < box.bottom;
 }
 
+bool VectorDevice::counted_image(GfxState *state, bool mayGoUpright) {
+  if (!scanOnly_) return false;
+  RECTL dest{};
+  SampleOrder order;
+  if (mayGoUpright && upright_rect(state, dest, order)) {
+    may_draw();
+    return true;
+  }
+  RECTL box{};
+  if (sampled_box(state, box))
+    ForEachBand(box, [&](const RECTL &) { return may_draw(); });
+  return true;
+}
+
 void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
   RECTL box{};
   if (!sampled_box(state, box)) return;
@@ -252,6 +267,7 @@ void VectorDevice::drawImageMask(GfxState *state, Object *, Stream *str, int wid
     if (ImageRowsWhole(str, width, height, 1, 1)) note("images too large to draw");
     return;
   }
+  if (counted_image(state, false)) return;
   std::vector<uint8_t> set;
   ReadStencil(str, width, height, invert, set);
   GfxRGB rgb;
@@ -276,6 +292,7 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
       note("images too large to draw or without colours");
     return;
   }
+  if (counted_image(state, maskColors == nullptr)) return;
   std::vector<uint8_t> bgr, keyed;
   if (!ReadColours(str, width, height, colorMap, maskColors, bgr, maskColors != nullptr ? &keyed : nullptr)) return;
   RECTL dest{};
@@ -327,6 +344,7 @@ void VectorDevice::drawMaskedImage(GfxState *state, Object *, Stream *str, int w
       note("images too large to draw or without colours");
     return;
   }
+  if (counted_image(state, false)) return;
   std::vector<uint8_t> shows, bgr;
   ReadStencil(maskStr, maskWidth, maskHeight, maskInvert, shows);
   if (!ReadColours(str, width, height, colorMap, nullptr, bgr, nullptr)) return;
@@ -347,7 +365,7 @@ void VectorDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str
   if (softMaskDepth_ == 0 && maskColorMap != nullptr && maskColorMap->isOk() &&
       !ImageRowsWhole(maskStr, maskWidth, maskHeight, maskColorMap->getNumPixelComps(), maskColorMap->getBits()))
     return;
-  note("soft masks (drawn opaque)");
+  note("soft masks");
   drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
 }
 

@@ -61,13 +61,13 @@ bool TooLargeForBitmaps(const XFORML &em) {
 void VectorDevice::drawChar(GfxState *state, double x, double y, double, double, double originX, double originY,
                             CharCode code, int, const Unicode *, int) {
   const int render = patternText_ ? stringRender_ : state->getRender();
-  if (render == 7 && softMaskDepth_ == 0) note("text used as a clip only (the clip not applied)");
+  if (render == 7 && softMaskDepth_ == 0) note("text used as a clip only");
   if ((render & 3) == 3 || softMaskDepth_ > 0) return;  // invisible, or a clip only
   const bool stroked = render == 1 || render == 5;  // else drawn in the fill colour
   if ((stroked ? state->getStrokeColorSpace() : state->getFillColorSpace())->isNonMarking()) return;
-  if (render >= 4) note("text used as a clip (drawn, the clip not applied)");
+  if (render >= 4) note("text used as a clip");
   note_transparency(state, stroked);
-  if (render == 1 || render == 2 || render == 5 || render == 6) note("outlined text (drawn filled)");
+  if (render == 1 || render == 2 || render == 5 || render == 6) note("outlined text");
   const std::shared_ptr<GfxFont> &font = state->getFont();
   if (!font) return;
   const FontFile &file = fonts_.get(*font, xref_);
@@ -169,7 +169,7 @@ void VectorDevice::beginStringOp(GfxState *state) {
   patternText_ = ((render & 3) == 0 || (render & 3) == 2) && font && font->getType() != fontType3 &&
                  state->getFillColorSpace()->getMode() == csPattern;
   stringRender_ = render;
-  if (patternText_) note("text filled with a pattern (drawn in one colour)");
+  if (patternText_) note("text filled with a pattern");
 }
 
 void VectorDevice::endStringOp(GfxState *) {

@@ -745,7 +745,9 @@ int Job::finish(const std::string &output, const std::string &pictures) {
     for (const std::string &kind : what) out << "            page " << page << " not drawn: " << kind << '\n';
   for (const dump::PagePicture &p : pages) {
     out << "picture:    " << tool::display_name(p.path) << '\n';
-    for (const std::string &kind : p.not_drawn) out << "            page " << p.page << " not drawn: " << kind << '\n';
+    // What the picture cannot paint the printer prints: the picture's own limit.
+    for (const std::string &kind : p.not_drawn)
+      out << "            page " << p.page << ": the picture leaves out " << kind << '\n';
     if (const std::string boxes = dump::FontBoxesNote(p); !boxes.empty())
       out << "            page " << p.page << ": " << boxes << '\n';
   }

@@ -255,9 +255,9 @@ TEST(MelvprintFailures, ADriverDataIniTheSetUpCannotUseIsNamed) {
   write_file("defaults/melvdata.ini", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
   files.defaults = defaults.string();
   print::StateRoot state;
-  std::string why;
+  std::string why, note;
   ASSERT_TRUE(state.use(root().string(), why)) << why;
-  EXPECT_NE(print::InstallPrinter(state, files, why), 0);
+  EXPECT_NE(print::InstallPrinter(state, files, why, note), 0);
   EXPECT_NE(why.find("melvdata.ini: not an ini file: it holds a NUL byte at offset 7"), std::string::npos) << why;
   EXPECT_EQ(print::ExistingPrinter(), "") << "no printer half set up";
 }

@@ -3,7 +3,8 @@
 // in the printer's port folder, beside the output or in a temporary root),
 // and the program ends as the signal asked; what killed runs leave is gone
 // once the next job ran; the stream goes into a FIFO or the standard output
-// as into any file, named or through a link, without replacing them.
+// as into any file, named or through a link, without replacing them; an
+// install of the driver beside a running job leaves it printing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -277,6 +279,39 @@ TEST_F(JobLife, TheStreamGoesIntoAFifoAndTheStandardOutputWithoutReplacingThem) 
     const Finished checked = run_program(MELV_TOOL_MELVDUMP, {"--check", (root() / file).string()});
     EXPECT_EQ(checked.code(), 0) << file << " is the whole stream: " << checked.out << checked.err;
   }
+}
+
+// Whether a process has a file of this name mapped from below a folder.
+bool Maps(pid_t process, const fs::path &folder, const std::string &name) {
+  std::ifstream maps("/proc/" + std::to_string(process) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(folder.string() + "/") != std::string::npos && line.find("/" + name) != std::string::npos)
+      return true;
+  return false;
+}
+
+// The driver installed again while a job prints with it (a second printer
+// added with the same driver files, as a user would) replaces the files the
+// job has loaded rather than writing into them: the job, held (stopped)
+// while it renders page 2 with the driver loaded, goes on once the add is
+// done and prints a stream that checks.
+TEST_F(JobLife, AnAddBesideARunningJobLeavesItPrinting) {
+  Child run(MELV_TOOL_MELVPRINT, {"--root", root().string(), "--dpi", "1200", "--no-pictures", "--out",
+                                  output.string(), (root() / "three.pdf").string()});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.wait_for_error("page 1/3: ")) << run.err();
+  run.signal(SIGSTOP);
+  ASSERT_TRUE(run.wait_stopped()) << "held before its end\n" << run.err();
+  EXPECT_TRUE(Maps(run.pid(), root() / "drives/c/Windows/system32/spool/drivers", "melvgr.dll")) << "the driver is loaded";
+  const Finished added = run_program(MELV_TOOL_MELVSPOOL, {"add", "Second", "--driver-dir",
+                                                           (root() / "melvprint-driver").string(), "--port",
+                                                           "C:\\melvprint\\port1"});
+  EXPECT_EQ(added.code(), 0) << added.err;
+  run.resume();
+  const int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << run.err();
+  const Finished checked = run_program(MELV_TOOL_MELVDUMP, {"--check", output.string()});
+  EXPECT_EQ(checked.code(), 0) << checked.out << checked.err;
 }
 
 // A reader of the stream that leaves before the end (`melvprint --out - |

@@ -1,6 +1,9 @@
 // The printer set-up a run without --root keeps in the user's cache: a
 // printer copied from it is the printer the driver's own set-up makes (its
-// settings, pages and jobs), and it serves only the files it was made from.
+// settings, pages and jobs), it serves only the files it was made from and
+// only while its own files are as they were kept, an add in a root copied
+// from it leaves it as it was, and a cache folder others can write is
+// passed over, with a note.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +79,16 @@ Finished OnRoot(const fs::path &state, const std::string &program, std::vector<s
   return run_program("/usr/bin/env", args);
 }
 
+// melvprint run without --root (so without MELVPLAT_ROOT: a temporary root)
+// on a one-page document, its stream into `output` in the test's root.
+Finished PrintWithoutRoot(const std::string &output) {
+  if (!fs::exists(root() / "page.pdf")) write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  fs::create_directories(root() / "tmp");
+  const ScopedEnv tmpdir("TMPDIR", (root() / "tmp").string());
+  return run_program("/usr/bin/env", {"-u", "MELVPLAT_ROOT", MELV_TOOL_MELVPRINT, "--vector", "--no-pictures", "--out",
+                                      (root() / output).string(), (root() / "page.pdf").string()});
+}
+
 TEST(KeptSetUp, APrinterCopiedFromItIsTheOneTheDriverSetsUp) {
   write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f BT /F1 24 Tf 72 700 Td (Kept) Tj ET",
                                  "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"));
@@ -131,12 +144,100 @@ TEST(KeptSetUp, APrinterCopiedFromItIsTheOneTheDriverSetsUp) {
     else EXPECT_TRUE(text == controls) << "the pages of the copied printer";
   }
 
-  // What the kept printer holds is what a run without --root prints with.
+  // The kept printer changed since it was kept (a setting saved into it)
+  // is not what a run prints with: it is set up anew, and kept again.
   const Finished saved = OnRoot(kept.front() / "root", MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", "COPIES=2"});
   ASSERT_EQ(saved.code(), 0) << saved.err;
-  print("third.melv", {});
-  EXPECT_NE(run_program(MELV_TOOL_MELVDUMP, {"--pjl", (root() / "third.melv").string()}).out.find("QTY = 2 "),
-            std::string::npos);
+  EXPECT_EQ(print("third.melv", {}), first);
+  EXPECT_EQ(KeptFolders(), kept);
+  EXPECT_EQ(print("fourth.melv", {}), first);
+}
+
+// The kept set-up damaged since it was kept: a library cut short, the
+// printer's record overwritten. The next job notices, sets its printer up
+// anew and prints; the set-up is kept again, whole.
+TEST(KeptSetUp, ADamagedOneIsMadeAgainAndTheJobPrints) {
+  struct Damage {
+    const char *what;
+    const char *file;  // below the kept root
+    bool cut;          // else bytes in its middle overwritten
+  };
+  const Damage damages[] = {
+      {"a cut library", "drives/c/Windows/system32/spool/drivers/x64/3/melvgr.dll", true},
+      {"a damaged printer record", "spooler/printers/KESTRO%0020MELV.printer", false},
+  };
+  const Finished first = PrintWithoutRoot("first.melv");
+  ASSERT_EQ(first.code(), 0) << first.err;
+  const std::string printed = read_file(root() / "first.melv");
+  for (const Damage &damage : damages) {
+    SCOPED_TRACE(damage.what);
+    const std::vector<fs::path> kept = KeptFolders();
+    ASSERT_EQ(kept.size(), 1u);
+    const fs::path file = kept.front() / "root" / damage.file;
+    const std::string whole = read_file(file);
+    ASSERT_GT(whole.size(), 64u);
+    if (damage.cut) {
+      fs::resize_file(file, whole.size() / 2);
+    } else {
+      std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(static_cast<std::streamoff>(whole.size() / 2));
+      out << "damaged";
+    }
+    const Finished next = PrintWithoutRoot("next.melv");
+    ASSERT_EQ(next.code(), 0) << next.err;
+    EXPECT_EQ(read_file(root() / "next.melv"), printed);
+    EXPECT_EQ(KeptFolders(), kept);
+    // Kept again, whole: it serves.
+    const fs::path into = root() / "into";
+    fs::create_directories(into);
+    EXPECT_TRUE(print::KeptSetup(print::FindInstallFiles(), MELV_TOOL_MELVPRINT).restore(into.string()))
+        << read_file(file).size() << " of " << whole.size() << " bytes";
+    fs::remove_all(into);
+  }
+}
+
+// An add in a root copied from the kept set-up (MELVPLAT_ROOT pointed at
+// it, another driver's files of the same names) replaces the root's driver
+// files, which are links of the kept set-up's: the kept set-up stays as it
+// was and serves on.
+TEST(KeptSetUp, AnAddInARootCopiedFromItLeavesItAsItWas) {
+  const Finished first = PrintWithoutRoot("first.melv");
+  ASSERT_EQ(first.code(), 0) << first.err;
+  const std::vector<fs::path> kept = KeptFolders();
+  ASSERT_EQ(kept.size(), 1u);
+  const fs::path copied = root() / "copied";
+  fs::create_directories(copied);
+  const print::KeptSetup setup(print::FindInstallFiles(), MELV_TOOL_MELVPRINT);
+  ASSERT_TRUE(setup.restore(copied.string()));
+  const std::string before = TreeBytes(kept.front());
+  const Finished added = OnRoot(copied, MELV_TOOL_MELVSPOOL, {"add", "Second", "--driver-dir", MELV_SPOOL_DRIVER});
+  ASSERT_EQ(added.code(), 0) << added.err;
+  EXPECT_EQ(read_file(copied / "drives/c/Windows/system32/spool/drivers/x64/3/melvgr.dll"),
+            read_file(fs::path(MELV_SPOOL_DRIVER) / "melvgr.dll"));
+  EXPECT_TRUE(TreeBytes(kept.front()) == before) << "the kept set-up as it was";
+  const Finished next = PrintWithoutRoot("next.melv");
+  ASSERT_EQ(next.code(), 0) << next.err;
+  EXPECT_EQ(read_file(root() / "next.melv"), read_file(root() / "first.melv"));
+  EXPECT_EQ(KeptFolders(), kept);
+}
+
+// A cache folder other users can write is not trusted with printers: each
+// run sets its printer up, prints, and says why once.
+TEST(KeptSetUp, ACacheFolderOthersCanWriteIsPassedOverAndSaidOnce) {
+  const fs::path cache = fs::path(std::getenv("XDG_CACHE_HOME")) / "melvprint";
+  fs::create_directories(cache);
+  fs::permissions(cache, fs::perms::all);
+  for (const char *output : {"first.melv", "second.melv"}) {
+    SCOPED_TRACE(output);
+    const Finished run = PrintWithoutRoot(output);
+    ASSERT_EQ(run.code(), 0) << run.err;
+    const std::string said = "melvprint: note: the cache folder " + cache.string() +
+                             " can be written by other users (mode 0777; chmod go-w makes it the owner's alone)";
+    const size_t at = run.err.find(said);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(said, at + 1), std::string::npos) << "once\n" << run.err;
+    EXPECT_EQ(KeptFolders(), std::vector<fs::path>{}) << "nothing kept there";
+  }
 }
 
 // A kept set-up of small made-up files: it is copied in while they stay as

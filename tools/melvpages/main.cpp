@@ -200,9 +200,15 @@ int main(int argc, char **argv) {
     std::string detail;
     const tool::PrinterFound found = tool::find_printer(printer_name, detail);
     if (found != tool::PrinterFound::ours) return tool::printer_fault(kTool, std::cerr, printer_name, found, detail);
-  } else if (!root.use("", why) || melv::print::InstallPrinter(root, melv::print::FindInstallFiles(), why) != 0) {
-    std::cerr << kTool.name << ": " << tool::escaped(why) << '\n';
-    return tool::kExitFileError;
+  } else {
+    std::string note;
+    const bool installed =
+        root.use("", why) && melv::print::InstallPrinter(root, melv::print::FindInstallFiles(), why, note) == 0;
+    if (!note.empty()) std::cerr << kTool.name << ": note: " << tool::escaped(note) << '\n';
+    if (!installed) {
+      std::cerr << kTool.name << ": " << tool::escaped(why) << '\n';
+      return tool::kExitFileError;
+    }
   }
   TemporaryFolder scratch;
   if (args.operands.empty() && !scratch.make())

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include <xxhash.h>
+
 #include "tool_convention.hpp"
 
 namespace melv::print {
@@ -29,6 +31,7 @@ constexpr const char *kRootsOwn[] = {"platform.ini", "locks"};
 constexpr std::string_view kFolderPrefix = "setup-";
 constexpr std::string_view kPartPrefix = ".setup-";
 constexpr const char *kStampFile = "stamp";
+constexpr const char *kFilesList = "files";
 constexpr const char *kRootFolder = "root";
 
 // The user's cache folder for melvprint; empty when there is none.
@@ -107,12 +110,74 @@ bool CopyTree(const fs::path &from, const fs::path &to, const std::vector<std::s
   return !ec;
 }
 
+// The file's size and XXH3-128 hash as "SIZE HASH"; empty when it cannot
+// be read.
+std::string Fingerprint(const fs::path &file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  XXH3_state_t *state = XXH3_createState();
+  bool read = state != nullptr && XXH3_128bits_reset(state) == XXH_OK;
+  std::vector<char> chunk(std::size_t{1} << 20);
+  long long size = 0;
+  for (ssize_t got = 0; read && (got = ::read(fd, chunk.data(), chunk.size())) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    read = got > 0 && XXH3_128bits_update(state, chunk.data(), static_cast<std::size_t>(got)) == XXH_OK;
+    size += got > 0 ? got : 0;
+  }
+  ::close(fd);
+  std::string text;
+  if (read) {
+    const XXH128_hash_t hash = XXH3_128bits_digest(state);
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%lld %016llx%016llx", size, static_cast<unsigned long long>(hash.high64),
+                  static_cast<unsigned long long>(hash.low64));
+    text = numbers;
+  }
+  XXH3_freeState(state);
+  return text;
+}
+
+// What a kept printer holds, one line for each file below `top` (sorted):
+// "PATH SIZE HASH", or "PATH -> TARGET" for a link; empty when a file cannot
+// be read.
+std::string FilesList(const fs::path &top) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::file_status status = it->symlink_status(ec);
+    if (ec) break;
+    const std::string path = fs::relative(it->path(), top, ec).string();
+    if (fs::is_symlink(status)) {
+      lines.push_back(path + " -> " + fs::read_symlink(it->path(), ec).string());
+    } else if (fs::is_regular_file(status)) {
+      const std::string fingerprint = Fingerprint(it->path());
+      if (fingerprint.empty()) return {};
+      lines.push_back(path + " " + fingerprint);
+    }
+  }
+  if (ec) return {};
+  std::sort(lines.begin(), lines.end());
+  std::string list;
+  for (const std::string &line : lines) list += line + "\n";
+  return list;
+}
+
 // Whether the cache folder can be trusted with printers: the user's own,
 // and no other user may write into it.
 bool OwnFolder(const std::string &folder) {
   struct stat st {};
   return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
          !tool::others_can_write(folder);
+}
+
+// Whether a kept set-up's files are those it listed when it was kept.
+bool HoldsWhatWasKept(const std::string &folder) {
+  std::string kept;
+  int error = 0;
+  if (!tool::read_file(folder + "/" + kFilesList, kept, error)) return false;
+  const std::string now = FilesList(fs::path(folder) / kRootFolder);
+  return !now.empty() && now == kept;
 }
 
 bool ReadStamp(const std::string &folder, std::string &stamp) {
@@ -182,6 +247,13 @@ bool KeptSetup::restore(const std::string &root) const {
     return false;
   std::error_code ec;
   const fs::path from = fs::path(folder_) / kRootFolder;
+  // Its own files as they were kept: a file cut, damaged or changed since
+  // (a library, the printer's record) would fail every job that copies it,
+  // so such a set-up goes and the printer is set up anew.
+  if (!HoldsWhatWasKept(folder_)) {
+    fs::remove_all(folder_, ec);
+    return false;
+  }
   std::vector<std::string> before;
   for (const fs::directory_entry &entry : fs::directory_iterator(root, ec)) before.push_back(entry.path().filename().string());
   if (!ec && CopyTree(from, root, {std::begin(kRootsOwn), std::end(kRootsOwn)}, from / kDriverFiles, false, ec))
@@ -195,6 +267,20 @@ bool KeptSetup::restore(const std::string &root) const {
   return false;
 }
 
+std::string KeptSetup::passed_over() const {
+  for (const std::string &folder : {cache_, folder_}) {
+    struct stat st {};
+    if (folder.empty() || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+      continue;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return "the cache folder " + folder + " can be written by other users (mode " + mode +
+           "; chmod go-w makes it the owner's alone): no printer set-up is kept there, each run sets its printer up";
+  }
+  return {};
+}
+
 void KeptSetup::keep(const std::string &root) const {
   if (folder_.empty() || tool::make_owner_folders(cache_) != 0 || !OwnFolder(cache_)) return;
   RemoveOutdated(cache_, stamp_, folder_);
@@ -202,15 +288,17 @@ void KeptSetup::keep(const std::string &root) const {
   if (::mkdtemp(part.data()) == nullptr) return;
   std::error_code ec;
   const fs::path copy = fs::path(part) / kRootFolder;
-  const bool copied = tool::make_owner_folders(copy.string()) == 0 &&
-                      CopyTree(root, copy, {std::begin(kRootsOwn), std::end(kRootsOwn)}, {}, false, ec) &&
-                      tool::write_owner_file(part + "/" + kStampFile, stamp_) == 0;
+  bool copied = tool::make_owner_folders(copy.string()) == 0 &&
+                CopyTree(root, copy, {std::begin(kRootsOwn), std::end(kRootsOwn)}, {}, false, ec);
+  const std::string files = copied ? FilesList(copy) : std::string();
+  copied = !files.empty() && tool::write_owner_file(part + "/" + kFilesList, files) == 0 &&
+           tool::write_owner_file(part + "/" + kStampFile, stamp_) == 0;
   if (copied && ::rename(part.c_str(), folder_.c_str()) == 0) return;
   if (copied) {
     // Another run may have kept the same set-up first: either serves. One
     // that does not match (cut short by hand) is replaced.
     std::string stamp;
-    if (!(ReadStamp(folder_, stamp) && stamp == stamp_)) {
+    if (!(ReadStamp(folder_, stamp) && stamp == stamp_ && HoldsWhatWasKept(folder_))) {
       fs::remove_all(folder_, ec);
       if (::rename(part.c_str(), folder_.c_str()) == 0) return;
     }

@@ -492,7 +492,10 @@ int Job::choose_printer() {
     files.description = r_.description;
     files.description_cache.clear();
   }
-  if (const int code = InstallPrinter(root_, files, why)) {
+  std::string note;
+  const int code = InstallPrinter(root_, files, why, note);
+  if (!note.empty()) err_ << kTool.name << ": note: " << tool::escaped(note) << '\n';
+  if (code != 0) {
     fail("cannot install the printer: " + why);
     return code;
   }

@@ -302,10 +302,11 @@ void OpenSettingsOnce() {
 
 }  // namespace
 
-int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why) {
+int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why, std::string &note) {
   if (!root.temporary()) return SetUpPrinter(root, files, why);
   std::error_code ec;
   const KeptSetup kept(files, fs::read_symlink("/proc/self/exe", ec).string());
+  note = kept.passed_over();
   if (kept.restore(root.path())) return tool::kExitDone;
   if (const int code = SetUpPrinter(root, files, why)) return code;
   OpenSettingsOnce();

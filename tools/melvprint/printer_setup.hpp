@@ -71,8 +71,10 @@ InstallFiles FindInstallFiles();
 // makes are the owner's alone. In a temporary root the printer is copied
 // from the set-up an earlier run kept (kept_setup.hpp), and a set-up made
 // is kept for the next. 0 done, else the exit code of the fault (3: a file
-// that cannot be read or written) with `why`.
-int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why);
+// that cannot be read or written) with `why`; `note` tells why no set-up
+// could be kept or copied, when the user can put that right (empty
+// otherwise).
+int InstallPrinter(const StateRoot &root, const InstallFiles &files, std::string &why, std::string &note);
 
 // The host folder that receives a printer's job files; empty with `why`.
 std::string JobFolder(const std::string &printer, std::string &why);

@@ -15,6 +15,7 @@
 #include "device_command.hpp"
 #include "driver_files.hpp"
 #include "driver_ini.hpp"
+#include "install_files.hpp"
 #include "melv/parse_number.hpp"
 #include "plat/driverui.h"
 #include "plat/files.h"
@@ -60,7 +61,9 @@ constexpr tool::Tool kTool{
     "          project's build when it is one of its own: melvout.DLL, melvfilt.dll,\n"
     "          NRVJC64.DLL, nrvbma64.dll, NVBIDISS.dll (the last goes into the\n"
     "          system folder); this driver (DriverPath melvgr.dll) also gets the\n"
-    "          job-control library NRVJC64.DLL it loads\n"
+    "          job-control library NRVJC64.DLL it loads. Files already there are\n"
+    "          replaced once every new one is written whole beside them: a job\n"
+    "          printing keeps the files it has loaded, and a failed add changes none\n"
     "  data    shows every printer-data value, one value, or sets or deletes one;\n"
     "          KEY is a value of PrinterDriverData or KEY\\NAME of another key;\n"
     "          VALUE is dword:N, binary:HEX, sz:TEXT or plain text\n"
@@ -181,16 +184,6 @@ bool check_devmode(const std::string &bytes, std::string &problem) {
   return true;
 }
 
-// Writes a file through the platform's own calls.
-bool put_platform_file(const std::u16string &path, std::string_view bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-  return ok && written == bytes.size();
-}
-
 // The version-3 driver folder, made when missing; empty on failure.
 std::u16string driver_folder() {
   WCHAR folder[MAX_PATH];
@@ -307,9 +300,7 @@ bool initialise_printer(const std::u16string &config_file, const std::u16string 
   const bool done = event == nullptr || event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0) != FALSE;
   const DWORD error = GetLastError();
   PlatTestSpoolerEvent(FALSE);
-  // Unloaded again, as the spooler unloads it after an event: a library
-  // left mapped would be read from a file that a later driver install of
-  // the same name rewrites in place.
+  // Unloaded again, as the spooler unloads it after an event.
   FreeLibrary(module);
   SetLastError(error);
   return done;
@@ -397,15 +388,16 @@ int add(const Streams &s, const tool::Arguments &a) {
   const UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
   if (system_length == 0 || system_length >= MAX_PATH) return s.refused("cannot find the system folder");
   std::vector<std::u16string> paths;
+  std::vector<InstalledFile> installed;
   for (const auto &[file, bytes] : files) {
-    const bool to_system = system_companion(file);
-    paths.push_back((to_system ? std::u16string(system, system_length) + u"\\" : folder) + to_utf16(file));
-    if (!put_platform_file(paths.back(), bytes)) {
-      s.err << kTool.name << ": cannot copy " << tool::escaped(file) << " into the "
-            << (to_system ? "system" : "driver") << " folder: "
-            << error_text(GetLastError()) << "\n";
-      return tool::kExitFileError;
-    }
+    paths.push_back((system_companion(file) ? std::u16string(system, system_length) + u"\\" : folder) + to_utf16(file));
+    installed.push_back({paths.back(), bytes});
+  }
+  if (size_t failed = 0; !install_files(installed, failed)) {
+    s.err << kTool.name << ": cannot copy " << tool::escaped(files[failed].first) << " into the "
+          << (system_companion(files[failed].first) ? "system" : "driver") << " folder: "
+          << error_text(GetLastError()) << "\n";
+    return tool::kExitFileError;
   }
   const std::u16string driver_name = to_utf16(ini.name);
   std::u16string dependents;

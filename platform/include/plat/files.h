@@ -143,7 +143,17 @@ PLAT_EXTERN_C_BEGIN
  * CREATE_ALWAYS or OPEN_ALWAYS succeeds with last error ERROR_ALREADY_EXISTS.
  * Folders open only with FILE_FLAG_BACKUP_SEMANTICS. FILE_ATTRIBUTE_READONLY
  * on a new file makes it read-only after this handle. Injected failures:
- * PlatTestFailCall(PLAT_CALL_CREATE_FILE, ...). */
+ * PlatTestFailCall(PLAT_CALL_CREATE_FILE, ...).
+ * CREATE_ALWAYS and TRUNCATE_EXISTING cut the existing file itself, as the
+ * platform does: it keeps its identity, its other names (links) and the
+ * handles others hold, which see the cut; the callers' settings and user
+ * files, reached through the links their users made, rely on that. A file
+ * another process may have loaded or mapped, or that may be a link of
+ * another (a driver's files), is never opened for writing: its whole
+ * replacement is written beside it and moved over it (MoveFileExW), as the
+ * platform's spooler installs a driver, so its holders keep the old file and
+ * a failed write leaves it whole. CopyFileW, the profile calls and the
+ * layer's stores replace in one step so already. */
 PLATAPI HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);

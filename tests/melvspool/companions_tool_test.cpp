@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,7 @@ TEST(CompanionTools, MelvjcSetsAValueFromOneLineOrChangesNothing) {
       {"no line at all", "< /dev/null", false, 1, "(standard input): no value: the input ended before a line", "4711"},
       {"a read error", "< '" + (melv::test::root() / "a-folder").string() + "'", false, 3,
        "(standard input): cannot read: Is a directory", "4711"},
+      {"a closed input", "<&-", false, 3, "(standard input): cannot read: Bad file descriptor", "4711"},
       {"bytes past the bound", "head -c 100000 /dev/zero", true, 1,
        "(standard input): the value is longer than 3072 bytes", "4711"},
       {"a line", "printf '0815\\nrest\\n'", true, 0, "", "0815"},
@@ -217,6 +219,31 @@ TEST(CompanionTools, MelvjcSetsAValueFromOneLineOrChangesNothing) {
     EXPECT_EQ(shown.out + shown.err, std::string(c.after) == "not set" ? "melvjc: user-code (1): not set\n"
                                                                        : "user-code (1): " + std::string(c.after) + "\n");
   }
+}
+
+// A secret from a closed standard input: nothing is read, so nothing is
+// stored, never a line of a file the tool opened itself in its place.
+TEST(CompanionTools, MelvjcGivenAClosedInputKeepsTheStoredSecret) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  add_printer_with_companions();
+  const std::string set = "\"$0\" 'Kestro A' set job-password -";
+  const auto piped = melv::test::run_program("/bin/sh", {"-c", "printf 'Geheim-42\\n' | " + set, MELV_JC_TOOL});
+  ASSERT_EQ(piped.code(), 0) << piped.err;
+  const auto stored = [] {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(melv::test::root() / "registry"))
+      if (entry.is_regular_file()) files[entry.path().string()] = melv::test::read_file(entry.path());
+    return files;
+  };
+  const auto before = stored();
+  ASSERT_FALSE(before.empty());
+  const auto closed = melv::test::run_program("/bin/sh", {"-c", set + " <&-", MELV_JC_TOOL});
+  EXPECT_EQ(closed.code(), 3) << closed.out << closed.err;
+  EXPECT_NE(closed.err.find("melvjc: (standard input): cannot read: Bad file descriptor; nothing was changed"),
+            std::string::npos)
+      << closed.err;
+  EXPECT_EQ(stored(), before) << "the stored values are as they were";
+  EXPECT_EQ(melvjc({"Kestro A", "get", "job-password"}).out, "job-password (3): set, not shown\n");
 }
 
 }  // namespace companions_tool_test

@@ -10,6 +10,7 @@
 
 #include "child_process.hpp"
 #include "fresh_root.hpp"
+#include "full_disk.hpp"
 #include "plat/bidi.h"
 #include "plat/jobcontrol.h"
 #include "plat/module.h"
@@ -244,6 +245,32 @@ TEST(CompanionTools, MelvjcGivenAClosedInputKeepsTheStoredSecret) {
       << closed.err;
   EXPECT_EQ(stored(), before) << "the stored values are as they were";
   EXPECT_EQ(melvjc({"Kestro A", "get", "job-password"}).out, "job-password (3): set, not shown\n");
+}
+
+// Values that cannot be stored for lack of space: the system's words, exit
+// 3 as for any output that cannot be written, and the store as it was.
+TEST(CompanionTools, MelvjcOnAFullDiskSaysWhyAndKeepsTheStore) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  add_printer_with_companions();
+  ASSERT_EQ(melvjc({"Kestro A", "set", "user-code", "4711"}).code(), 0);
+  const std::filesystem::path users = melv::test::root() / "registry/users";
+  std::map<std::string, std::string> before;
+  for (const auto &entry : std::filesystem::directory_iterator(users))
+    before[entry.path().filename().string()] = melv::test::read_file(entry.path());
+  ASSERT_FALSE(before.empty());
+  const std::vector<std::string> commands[] = {{"Kestro A", "set", "user-code", "0815"}, {"Kestro A", "clear"}};
+  for (const std::vector<std::string> &args : commands) {
+    SCOPED_TRACE(args[1]);
+    const melv::test::FullDiskRun run = melv::test::run_on_full_disk(users.string(), before, 0, MELV_JC_TOOL, args);
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_NE(run.err.find("melvjc: cannot "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": No space left on device\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("(112)"), std::string::npos) << "the system's words, not a code: " << run.err;
+    EXPECT_EQ(run.files, before) << "the store as it was, no temporary beside it";
+  }
+  EXPECT_EQ(melvjc({"Kestro A", "get", "user-code"}).out, "user-code (1): 4711\n");
 }
 
 }  // namespace companions_tool_test

@@ -274,9 +274,11 @@ class OutputFile {
 // Removes what killed runs left in `folder`: the temporaries of outputs
 // (files and folders of the names OutputFile and write_whole_file make)
 // that carry the tools' mark, whose process is gone and whose lock nobody
-// holds, and only the user's own. A name alone proves nothing: a user's
-// file or folder of such a name without the mark stays. Quietly: a folder
-// that cannot be read has none.
+// holds, and only the user's own; with a temporary folder, the folder its
+// run made under the final name when that is still empty and marked (one
+// claimed at the start, see melvprint's pictures). A name alone proves
+// nothing: a user's file or folder of such a name without the mark stays.
+// Quietly: a folder that cannot be read has none.
 void remove_stale_temporaries(const std::string &folder);
 
 // Removes a folder the tools made (a temporary folder of pictures, marked)

@@ -226,6 +226,40 @@ TEST_F(JobLife, WhatKilledRunsLeaveIsGoneOnceTheNextJobRan) {
     EXPECT_EQ(status & (JOB_STATUS_SPOOLING | JOB_STATUS_ERROR), 0u) << "no open job of a killed run";
 }
 
+// A run killed mid-page has claimed its pictures folder under the final
+// name and drawn nothing into it yet; the next job beside it removes that
+// empty folder with the killed run's temporaries, whatever it writes.
+TEST_F(JobLife, TheEmptyPicturesFolderOfAKilledRunIsGoneOnceTheNextJobRan) {
+  write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const fs::path pictures = root() / "out" / "three.melv.pages";
+  const struct {
+    const char *what;
+    std::vector<std::string> args;
+  } nexts[] = {
+      {"the same output without pictures", {"--no-pictures", "--out", output.string()}},
+      {"another output in the folder", {"--out", (root() / "out" / "other.melv").string()}},
+  };
+  for (const auto &next : nexts) {
+    SCOPED_TRACE(next.what);
+    Child run(MELV_TOOL_MELVPRINT,
+              {"--root", root().string(), "--dpi", "600", "--out", output.string(), (root() / "three.pdf").string()});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_for_error("page 1/3: ")) << run.err();
+    run.kill_now();
+    run.finish();
+    ASSERT_TRUE(fs::is_empty(pictures)) << "the killed run claimed the folder";
+    std::vector<std::string> args = {"--root", root().string(), "--vector", "--dpi", "600"};
+    args.insert(args.end(), next.args.begin(), next.args.end());
+    args.push_back((root() / "one.pdf").string());
+    const Finished printed = run_program(MELV_TOOL_MELVPRINT, args);
+    ASSERT_EQ(printed.code(), 0) << printed.err;
+    EXPECT_FALSE(fs::exists(pictures)) << "no folder of the killed run";
+    EXPECT_EQ(Leftovers(output.parent_path()), std::vector<std::string>{}) << "no temporary of it";
+    fs::remove_all(output.parent_path());
+    fs::create_directories(output.parent_path());
+  }
+}
+
 TEST_F(JobLife, TheStreamGoesIntoAFifoAndTheStandardOutputWithoutReplacingThem) {
   write_file("one.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
   const std::string pdf = (root() / "one.pdf").string();

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "child_process.hpp"
 #include "fresh_root.hpp"
+#include "full_disk.hpp"
 #include "plat/bidi.h"
 #include "plat/jobcontrol.h"
 #include "plat/module.h"
@@ -193,6 +195,7 @@ TEST(CompanionTools, MelvjcSetsAValueFromOneLineOrChangesNothing) {
       {"no line at all", "< /dev/null", false, 1, "(standard input): no value: the input ended before a line", "4711"},
       {"a read error", "< '" + (melv::test::root() / "a-folder").string() + "'", false, 3,
        "(standard input): cannot read: Is a directory", "4711"},
+      {"a closed input", "<&-", false, 3, "(standard input): cannot read: Bad file descriptor", "4711"},
       {"bytes past the bound", "head -c 100000 /dev/zero", true, 1,
        "(standard input): the value is longer than 3072 bytes", "4711"},
       {"a line", "printf '0815\\nrest\\n'", true, 0, "", "0815"},
@@ -217,6 +220,57 @@ TEST(CompanionTools, MelvjcSetsAValueFromOneLineOrChangesNothing) {
     EXPECT_EQ(shown.out + shown.err, std::string(c.after) == "not set" ? "melvjc: user-code (1): not set\n"
                                                                        : "user-code (1): " + std::string(c.after) + "\n");
   }
+}
+
+// A secret from a closed standard input: nothing is read, so nothing is
+// stored, never a line of a file the tool opened itself in its place.
+TEST(CompanionTools, MelvjcGivenAClosedInputKeepsTheStoredSecret) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  add_printer_with_companions();
+  const std::string set = "\"$0\" 'Kestro A' set job-password -";
+  const auto piped = melv::test::run_program("/bin/sh", {"-c", "printf 'Geheim-42\\n' | " + set, MELV_JC_TOOL});
+  ASSERT_EQ(piped.code(), 0) << piped.err;
+  const auto stored = [] {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(melv::test::root() / "registry"))
+      if (entry.is_regular_file()) files[entry.path().string()] = melv::test::read_file(entry.path());
+    return files;
+  };
+  const auto before = stored();
+  ASSERT_FALSE(before.empty());
+  const auto closed = melv::test::run_program("/bin/sh", {"-c", set + " <&-", MELV_JC_TOOL});
+  EXPECT_EQ(closed.code(), 3) << closed.out << closed.err;
+  EXPECT_NE(closed.err.find("melvjc: (standard input): cannot read: Bad file descriptor; nothing was changed"),
+            std::string::npos)
+      << closed.err;
+  EXPECT_EQ(stored(), before) << "the stored values are as they were";
+  EXPECT_EQ(melvjc({"Kestro A", "get", "job-password"}).out, "job-password (3): set, not shown\n");
+}
+
+// Values that cannot be stored for lack of space: the system's words, exit
+// 3 as for any output that cannot be written, and the store as it was.
+TEST(CompanionTools, MelvjcOnAFullDiskSaysWhyAndKeepsTheStore) {
+  melv::test::write_platform_ini("[identity]\nuser_name = alice\n");
+  add_printer_with_companions();
+  ASSERT_EQ(melvjc({"Kestro A", "set", "user-code", "4711"}).code(), 0);
+  const std::filesystem::path users = melv::test::root() / "registry/users";
+  std::map<std::string, std::string> before;
+  for (const auto &entry : std::filesystem::directory_iterator(users))
+    before[entry.path().filename().string()] = melv::test::read_file(entry.path());
+  ASSERT_FALSE(before.empty());
+  const std::vector<std::string> commands[] = {{"Kestro A", "set", "user-code", "0815"}, {"Kestro A", "clear"}};
+  for (const std::vector<std::string> &args : commands) {
+    SCOPED_TRACE(args[1]);
+    const melv::test::FullDiskRun run = melv::test::run_on_full_disk(users.string(), before, 0, MELV_JC_TOOL, args);
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_NE(run.err.find("melvjc: cannot "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": No space left on device\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("(112)"), std::string::npos) << "the system's words, not a code: " << run.err;
+    EXPECT_EQ(run.files, before) << "the store as it was, no temporary beside it";
+  }
+  EXPECT_EQ(melvjc({"Kestro A", "get", "user-code"}).out, "user-code (1): 4711\n");
 }
 
 }  // namespace companions_tool_test

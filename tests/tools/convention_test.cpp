@@ -1,8 +1,11 @@
 // The convention every tool follows: argument forms through getopt_long, the
-// answers to --help and --version, usage errors, and input bytes escaped in
-// messages.
+// answers to --help and --version, usage errors, the standard descriptors
+// open from the start, and input bytes escaped in messages.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +94,32 @@ TEST(ToolConvention, HelpVersionAndUsageErrors) {
     EXPECT_EQ(p.err, c.err);
   }
   EXPECT_EQ(tool::version_text(kTool).rfind("demo (Kestro MELV driver) ", 0), 0u);
+}
+
+// A standard descriptor its parent left closed is open once a tool has
+// started, the other way round: the next file the tool opens takes another
+// number, and a read of the input or a write of an output fails as on a
+// closed descriptor.
+TEST(ToolConvention, ClosedStandardDescriptorsAreOpenedOnNothing) {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    SCOPED_TRACE(fd);
+    const int saved = ::dup(fd);
+    ASSERT_GE(saved, 0);
+    ::close(fd);
+    const Parsed p = parse({"file"});
+    const int opened = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    char byte = 0;
+    const ssize_t used = fd == STDIN_FILENO ? ::read(fd, &byte, 1) : ::write(fd, "x", 1);
+    const int error = errno;
+    // Put back before anything is reported; a file that took the number goes with it.
+    if (opened > STDERR_FILENO) ::close(opened);
+    ::dup2(saved, fd);
+    ::close(saved);
+    EXPECT_FALSE(p.done) << p.err;
+    EXPECT_GT(opened, STDERR_FILENO);
+    EXPECT_EQ(used, -1);
+    EXPECT_EQ(error, EBADF);
+  }
 }
 
 // Data files' lines keep their numbers, lose a CR, and leave out empty and

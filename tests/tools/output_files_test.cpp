@@ -339,6 +339,49 @@ TEST(OutputFiles, TheSweepRemovesOnlyWhatTheToolsMade) {
   EXPECT_EQ(read_file(folder / pictures / "mine/keep.txt"), "a user's file put in it");
 }
 
+// A folder a killed run made under the final name for what its temporary
+// folder was to hold goes with that temporary only while it is marked as
+// the tools' and empty: a user's folder of the name, one given a file, or
+// a marked one with no dead run's temporary beside it stays.
+TEST(OutputFiles, TheSweepRemovesTheEmptyFolderAKilledRunClaimed) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const struct {
+    const char *what;
+    bool temporary;      // the dead run's temporary folder beside it
+    bool marked;         // the claimed folder carries the tools' mark
+    const char *inside;  // a file in the claimed folder
+    bool removed;
+  } cases[] = {
+      {"claimed and left empty", true, true, nullptr, true},
+      {"a user's folder of the name", true, false, nullptr, false},
+      {"claimed, then given a file", true, true, "notes.txt", false},
+      {"marked, with no temporary beside it", false, true, nullptr, false},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = root() / ("claimed-" + std::to_string(n++));
+    const fs::path claimed = folder / "job.melv.pages";
+    const fs::path temporary = folder / (".job.melv.pages." + std::to_string(gone) + "-abcdefgh.part");
+    fs::create_directories(claimed);
+    ASSERT_EQ(::chmod(claimed.c_str(), 0755 | (c.marked ? melv::tool::kTemporaryMark : 0)), 0);
+    if (c.inside != nullptr) write_file(fs::relative(claimed / c.inside, root()), "a user's");
+    if (c.temporary) {
+      fs::create_directories(temporary);
+      ASSERT_EQ(::chmod(temporary.c_str(), 0755 | melv::tool::kTemporaryMark), 0);
+    }
+    melv::tool::remove_stale_temporaries(folder.string());
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(fs::exists(claimed), !c.removed);
+    if (c.inside != nullptr) {
+      EXPECT_EQ(read_file(claimed / c.inside), "a user's");
+    }
+  }
+}
+
 // A tool that writes files, with the arguments that have it write its
 // outputs into a folder.
 struct WritingTool {

@@ -185,6 +185,25 @@ TEST(UserTools, BadFilesGetTheConventionsExitAndANamedMessage) {
   }
 }
 
+// A standard input given closed (`<&-`) is one that cannot be read, in
+// every tool that reads one for "-": the system's reason, exit 3, never a
+// file the tool opened itself read in its place.
+TEST(UserTools, AClosedStandardInputCannotBeRead) {
+  for (const char *name : {"melvdesc", "melvdump", "melvspool", "melvres", "melvprint"}) {
+    SCOPED_TRACE(name);
+    const auto row = std::find_if(user_tools().begin(), user_tools().end(),
+                                  [&](const UserTool &t) { return std::string_view(t.name) == name; });
+    ASSERT_NE(row, user_tools().end());
+    std::string command = "\"$0\"";
+    for (const std::string &argument : row->arguments("-")) command += " '" + argument + "'";
+    const Finished run = run_program("/bin/sh", {"-c", command + " <&-", row->program()});
+    EXPECT_EQ(run.code(), 3) << run.err;
+    EXPECT_NE(run.err.find(std::string(name) + ": (standard input): cannot read: Bad file descriptor\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 // The programs that write files, given a place below a regular file (whose
 // name holds a control sequence): exit 3, the place named escaped.
 TEST(UserTools, AnOutputThatCannotBeWritten) {

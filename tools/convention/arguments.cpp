@@ -38,6 +38,7 @@ int usage_error(const Tool &tool, std::ostream &err, std::string_view what) {
 std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionRow> options,
                                    const std::vector<std::string> &args, Arguments &parsed, std::ostream &out,
                                    std::ostream &err, Operands order) {
+  open_standard_descriptors();
   // getopt_long wants writable C strings and may reorder them.
   std::vector<std::string> storage;
   storage.reserve(args.size() + 1);

@@ -34,6 +34,22 @@ std::string limit_text(std::uint64_t largest) {
 
 }  // namespace
 
+void open_standard_descriptors() {
+  static constexpr struct {
+    int fd;
+    int access;  // the other way round from the descriptor's use
+  } kStandard[] = {{STDIN_FILENO, O_WRONLY}, {STDOUT_FILENO, O_RDONLY}, {STDERR_FILENO, O_RDONLY}};
+  for (const auto &s : kStandard) {
+    if (::fcntl(s.fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as the lower ones are open.
+    const int fd = ::open("/dev/null", s.access | O_NOCTTY);
+    if (fd >= 0 && fd != s.fd) {
+      ::dup2(fd, s.fd);
+      ::close(fd);
+    }
+  }
+}
+
 int input_error(const Tool &tool, std::ostream &err, std::string_view path, int error, std::uint64_t largest) {
   err << tool.name << ": " << display_name(path) << ": cannot read: " << std::strerror(error);
   if (error == EFBIG) err << " (more than " << limit_text(largest) << ")";

@@ -22,8 +22,8 @@ namespace melv::tool {
 namespace {
 
 // The process id in a temporary's name ".NAME.PID-XXXXXXXX.part", or 0
-// when the name is no such temporary's.
-long owner_in_name(std::string_view name) {
+// when the name is no such temporary's; `final` takes NAME.
+long owner_in_name(std::string_view name, std::string_view *final = nullptr) {
   constexpr std::string_view kEnd = ".part";
   constexpr std::size_t kRandom = 8;
   if (name.size() < 2 + kRandom + kEnd.size() + 3 || name[0] != '.' || !name.ends_with(kEnd)) return 0;
@@ -35,7 +35,19 @@ long owner_in_name(std::string_view name) {
   const std::string_view digits = name.substr(dot + 1);
   long pid = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (final != nullptr) *final = name.substr(1, dot - 1);
   return error == std::errc() && end == digits.data() + digits.size() && pid > 0 ? pid : 0;
+}
+
+// Removes the folder a dead run claimed under the final name beside its
+// temporary folder, made marked and left empty when the run was killed
+// before its pictures took the name; a folder holding anything, or one
+// without the mark (a user's, or one placed whole), stays.
+void remove_claimed_folder(int dir, const std::string &name) {
+  struct stat status {};
+  if (name.empty() || ::fstatat(dir, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() && (status.st_mode & kTemporaryMark) != 0)
+    ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
 }
 
 // A page's picture as the tools name it: "page-N.png".
@@ -89,7 +101,8 @@ void remove_stale_temporaries(const std::string &folder) {
   }
   while (const dirent *entry = ::readdir(listing.dir)) {
     const std::string name = entry->d_name;
-    const long owner = owner_in_name(name);
+    std::string_view final;
+    const long owner = owner_in_name(name, &final);
     if (owner == 0 || process_alive(owner)) continue;
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
@@ -102,8 +115,12 @@ void remove_stale_temporaries(const std::string &folder) {
                        (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     if (!stale) continue;
-    if (S_ISDIR(status.st_mode)) remove_tools_folder(where + "/" + name);
-    else ::unlinkat(dir, name.c_str(), 0);
+    if (S_ISDIR(status.st_mode)) {
+      remove_tools_folder(where + "/" + name);
+      remove_claimed_folder(dir, std::string(final));
+    } else {
+      ::unlinkat(dir, name.c_str(), 0);
+    }
   }
 }
 

@@ -76,7 +76,8 @@ enum class Operands {
 // Parses `args` (without the program's name). Returns nothing when the tool
 // should go on with `parsed`; otherwise the exit code the tool returns at
 // once: 0 after printing the usage or version text, 2 after a usage error
-// was reported (with a hint to --help).
+// was reported (with a hint to --help). It first opens the standard
+// descriptors (open_standard_descriptors), as it is every tool's first step.
 std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionRow> options,
                                    const std::vector<std::string> &args, Arguments &parsed, std::ostream &out,
                                    std::ostream &err, Operands order = Operands::anywhere);
@@ -85,6 +86,14 @@ std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionRow> 
 // and version on std::cout, errors on std::cerr.
 std::optional<int> parse_main_arguments(const Tool &tool, std::span<const OptionRow> options, int argc,
                                         char **argv, Arguments &parsed);
+
+// Makes sure descriptors 0, 1 and 2 are open, so that no file a tool opens
+// takes the number of one its parent left closed and is read as its input or
+// written by its messages. A closed one is opened on /dev/null the other way
+// round (the input for writing, the outputs for reading), so a read of a
+// closed input or a write to a closed output fails as before, with EBADF:
+// `-` given a closed input cannot be read.
+void open_standard_descriptors();
 
 // Reports a usage error ("tool: what", then the hint); returns kExitUsage.
 int usage_error(const Tool &tool, std::ostream &err, std::string_view what);
@@ -265,9 +274,11 @@ class OutputFile {
 // Removes what killed runs left in `folder`: the temporaries of outputs
 // (files and folders of the names OutputFile and write_whole_file make)
 // that carry the tools' mark, whose process is gone and whose lock nobody
-// holds, and only the user's own. A name alone proves nothing: a user's
-// file or folder of such a name without the mark stays. Quietly: a folder
-// that cannot be read has none.
+// holds, and only the user's own; with a temporary folder, the folder its
+// run made under the final name when that is still empty and marked (one
+// claimed at the start, see melvprint's pictures). A name alone proves
+// nothing: a user's file or folder of such a name without the mark stays.
+// Quietly: a folder that cannot be read has none.
 void remove_stale_temporaries(const std::string &folder);
 
 // Removes a folder the tools made (a temporary folder of pictures, marked)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 
 namespace melv::dump {
 
@@ -37,6 +38,17 @@ int temporary_file(int &error) {
   return fd;
 }
 
+// Reads a chunk of a descriptor, the system's error number kept.
+long read_chunk_of(int fd, char *chunk, std::size_t size, int &read_error) {
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, size);
+    if (got >= 0 || errno != EINTR) {
+      if (got < 0) read_error = errno;
+      return got;
+    }
+  }
+}
+
 }  // namespace
 
 InputWindow::~InputWindow() {
@@ -56,15 +68,7 @@ bool InputWindow::use(int fd, int &error) {
   if (!S_ISREG(status.st_mode)) {
     // A pipe or device: copied into a file that can be read at any offset.
     return copy(
-        [fd](char *chunk, std::size_t size, int &read_error) -> long {
-          for (;;) {
-            const ssize_t got = ::read(fd, chunk, size);
-            if (got >= 0 || errno != EINTR) {
-              if (got < 0) read_error = errno;
-              return got;
-            }
-          }
-        },
+        [fd](char *chunk, std::size_t size, int &read_error) { return read_chunk_of(fd, chunk, size, read_error); },
         error);
   }
   fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -118,6 +122,15 @@ bool InputWindow::open_file(const std::string &path, int &error) {
 }
 
 bool InputWindow::open_stream(std::istream &in, int &error) {
+  // std::cin says no more of a failed read than that it failed: the
+  // process's standard input is read through its descriptor, so a closed
+  // one is refused with the system's reason.
+  if (&in == &std::cin) {
+    const auto read_input = [](char *chunk, std::size_t size, int &read_error) {
+      return read_chunk_of(STDIN_FILENO, chunk, size, read_error);
+    };
+    return copy(read_input, error);
+  }
   return copy(
       [&in](char *chunk, std::size_t size, int &) -> long {
         if (!in) return 0;

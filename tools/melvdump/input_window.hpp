@@ -36,7 +36,9 @@ class InputWindow {
   // false with the system's error number in `error` (EISDIR for a folder,
   // EFBIG for a copy past the limit).
   bool open_file(const std::string &path, int &error);
-  // Copies `in` into a temporary file and opens that; false with `error`.
+  // Copies `in` into a temporary file and opens that (std::cin through the
+  // standard input's descriptor); false with `error`, the system's error
+  // number for a failed read of the standard input.
   bool open_stream(std::istream &in, int &error);
 
   // The stream's size when it was opened.

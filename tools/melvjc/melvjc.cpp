@@ -9,8 +9,8 @@
 //
 // Exit codes (tool_convention.hpp): 0 done; 1 no such value, the library
 // refused, or no value read; 2 usage; 3 no such printer (a printer that
-// cannot be opened), the library cannot be loaded or the standard input
-// cannot be read.
+// cannot be opened), the library cannot be loaded, the standard input
+// cannot be read or the values cannot be stored (a full disk).
 #include "melvjc.hpp"
 
 #include <algorithm>
@@ -65,7 +65,8 @@ constexpr tool::Tool kTool{
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
     "Exit: 0 done, 1 refused, no such value or no value read, 2 usage error, 3 no\n"
-    "such printer, or the library, the state root or standard input cannot be read.\n"};
+    "such printer, or the library, the state root or standard input cannot be read,\n"
+    "or the values cannot be stored (a full disk).\n"};
 
 std::u16string wide(const std::string &utf8) {
   const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -83,7 +84,8 @@ std::string narrow(const std::u16string &utf16) {
   return out;
 }
 
-std::string reason(DWORD error) {
+// What the library's own answers mean; null for another error.
+const char *library_words(DWORD error) {
   static const std::map<DWORD, const char *> texts = {
       {ERROR_ACCESS_DENIED, "access denied"},
       {ERROR_INVALID_DATA, "no value"},
@@ -94,7 +96,21 @@ std::string reason(DWORD error) {
       {ERROR_MOD_NOT_FOUND, "no such file"},
   };
   const auto found = texts.find(error);
-  return std::string(found == texts.end() ? "error" : found->second) + " (" + std::to_string(error) + ")";
+  return found == texts.end() ? nullptr : found->second;
+}
+
+std::string reason(DWORD error) {
+  const char *words = library_words(error);
+  return std::string(words == nullptr ? "error" : words) + " (" + std::to_string(error) + ")";
+}
+
+// Says why the library did not do `what` (a library's refusal, exit 1), or
+// in the system's words why its store cannot be written (a full disk, a
+// read-only file system; exit 3, as for any output that cannot be written).
+int failed(std::ostream &err, const std::string &what, DWORD error) {
+  const std::string words = library_words(error) != nullptr ? std::string() : tool::file_error_words(error);
+  err << kTool.name << ": " << what << ": " << (words.empty() ? reason(error) : words) << "\n";
+  return words.empty() ? kRefused : tool::kExitFileError;
 }
 
 // The job-control library of one printer, loaded from its driver folder.
@@ -280,10 +296,8 @@ int run(const std::vector<std::string> &args, int input, std::ostream &out, std:
   if (command == "clear") {
     for (const CodeName *c = melv::jc::codes_begin(); c != melv::jc::codes_end(); ++c) {
       if (!c->readable) continue;
-      if (const DWORD r = set(lib, *c, c->code == melv::jc::kAuthFlags ? "0" : ""); r != 0) {
-        err << kTool.name << ": cannot remove " << label(*c) << ": " << reason(r) << "\n";
-        return kRefused;
-      }
+      if (const DWORD r = set(lib, *c, c->code == melv::jc::kAuthFlags ? "0" : ""); r != 0)
+        return failed(err, "cannot remove " + label(*c), r);
     }
     out << "removed the job-control values of " << tool::escaped(args[0]) << "\n";
     return 0;
@@ -293,10 +307,7 @@ int run(const std::vector<std::string> &args, int input, std::ostream &out, std:
     if (const int none = value_from_input(input, value, err); none != 0) return none;
   const DWORD r = set(lib, *code, value);
   std::fill(value.begin(), value.end(), '\0');
-  if (r != 0) {
-    err << kTool.name << ": cannot set " << label(*code) << ": " << reason(r) << "\n";
-    return kRefused;
-  }
+  if (r != 0) return failed(err, "cannot set " + label(*code), r);
   out << "set " << label(*code) << "\n";
   return 0;
 }

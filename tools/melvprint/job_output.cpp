@@ -97,8 +97,10 @@ PicturesFolder::~PicturesFolder() {
   if (lock_ >= 0) ::close(lock_);
   if (claim_ >= 0) {
     // A folder made for this job goes again when the job ends without
-    // pictures, while it is still the one made and holds nothing.
-    if (made_final_ && Claimed(path_)) ::rmdir(path_.c_str());
+    // pictures, while it is still the one made and holds nothing; one given
+    // more meanwhile stays, without the mark.
+    if (made_final_ && Claimed(path_) && ::rmdir(path_.c_str()) != 0)
+      ::fchmod(claim_, claimed_.st_mode & 07777 & ~tool::kTemporaryMark);
     ::close(claim_);
   }
   for (auto made = made_.rbegin(); made != made_.rend(); ++made) ::rmdir(made->c_str());
@@ -129,9 +131,24 @@ bool PicturesFolder::create(const std::string &path, std::string &why) {
     why = ec.message();
     return false;
   }
+  // The new folder first: a run killed from here on leaves a temporary
+  // folder beside the name, by which the next run's sweep finds it.
+  for (int i = 0; i < kNameTries && temporary_.empty(); ++i) {
+    const std::string name = tool::temporary_beside(path);
+    if (::mkdir(name.c_str(), 0777 | tool::kTemporaryMark) == 0) temporary_ = name;
+    else if (errno != EEXIST) break;
+  }
+  if (temporary_.empty()) {
+    why = std::strerror(errno);
+    return false;
+  }
+  lock_ = ::open(temporary_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
   // The name is claimed now, made or taken over, so that nothing put
-  // there while the job runs is mistaken for what the job replaces.
-  if (::mkdir(path.c_str(), 0777) == 0) made_final_ = true;
+  // there while the job runs is mistaken for what the job replaces. One
+  // made carries the tools' mark until the pictures take its place, so the
+  // sweep removes it, empty, after a kill.
+  if (::mkdir(path.c_str(), 0777 | tool::kTemporaryMark) == 0) made_final_ = true;
   else if (errno != EEXIST) {
     why = std::strerror(errno);
     return false;
@@ -149,17 +166,6 @@ bool PicturesFolder::create(const std::string &path, std::string &why) {
     why = "it holds more than the pictures of an earlier job";
     return false;
   }
-  for (int i = 0; i < kNameTries && temporary_.empty(); ++i) {
-    const std::string name = tool::temporary_beside(path);
-    if (::mkdir(name.c_str(), 0777 | tool::kTemporaryMark) == 0) temporary_ = name;
-    else if (errno != EEXIST) break;
-  }
-  if (temporary_.empty()) {
-    why = std::strerror(errno);
-    return false;
-  }
-  lock_ = ::open(temporary_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
   return true;
 }
 

@@ -30,11 +30,13 @@ using OutputWrite = tool::WriteCall;
 // them.
 std::string PicturesConflict(const std::string &pictures, const std::string &output, const std::string &input);
 
-// The pictures' folder of a run: the final folder claimed at the start
-// (made, or an earlier job's taken over while it holds only its pictures)
-// and a new folder beside it, marked as the tools' and locked while the run
-// lives, that takes the final name only when every picture is in. One the
-// run does not place goes with the run, as do the folders made to hold it.
+// The pictures' folder of a run: a new folder, marked as the tools' and
+// locked while the run lives, and the final folder claimed beside it (made,
+// marked too until the pictures take its place, or an earlier job's taken
+// over while it holds only its pictures); the new folder takes the final
+// name only when every picture is in. One the run does not place goes with
+// the run, as do the folders made to hold it; after a kill, the next run's
+// sweep removes both (tool::remove_stale_temporaries).
 class PicturesFolder {
  public:
   PicturesFolder() = default;

@@ -306,6 +306,38 @@ TEST_F(MaintenanceDialog, LoadAppendsTheChosenFilesInTheirOrder) {
   EXPECT_EQ(ini(key(2, 2)), u"Dark");
 }
 
+// What a file holds at one moment of the script.
+struct FileBytes {
+  const char16_t *path;
+  std::string bytes;
+};
+void ReadFileBytes(void *data) {
+  auto *file = static_cast<FileBytes *>(data);
+  file->bytes = get_file(file->path);
+}
+
+// A settings file the user keeps elsewhere, loaded into the list and
+// removed from it again: it holds what it held, its settings too.
+TEST_F(MaintenanceDialog, DeletingALoadedFileKeepsItsSettings) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Mine", nullptr));
+  make_file(u"C:\\Mine\\saved.nst");
+  put(u"OpenFilePath", u"C:\\Mine");
+  FileBytes loaded{u"C:\\Mine\\saved.nst", {}};
+  PlatUserClick(kLoad, 0);
+  PlatUserTypeInto(kFileNameField, u"saved.nst");
+  PlatUserClick(IDOK, 0);
+  PlatUserCall(ReadFileBytes, &loaded);
+  PlatUserChooseIndex(ControlId::MVX_IDC_MAINTENANCE_ICONLIST, 4);
+  PlatUserClick(kDelete, 0);
+  PlatUserAnswer(IDOK);
+  PlatUserClick(IDCANCEL, 0);
+  run();
+  EXPECT_EQ(PlatUserFailedSteps(), 0);
+  EXPECT_EQ(names(), (std::vector<std::u16string>{u"Standard", u"Office", u"Draft", u"Photo"}));
+  ASSERT_NE(loaded.bytes.find("NstMachine="), std::string::npos) << "the printer's settings: " << loaded.bytes;
+  EXPECT_EQ(get_file(loaded.path), loaded.bytes) << "the file as it was loaded";
+}
+
 TEST_F(MaintenanceDialog, ImportsStopAtSixteenEntriesAndSaySoOnce) {
   std::vector<std::u16string> fifteen;
   for (int n = 0; n < 15; ++n) fifteen.push_back(u"P" + number(n));

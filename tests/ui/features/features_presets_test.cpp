@@ -278,6 +278,46 @@ TEST_F(PresetModuleTest, TheUserFileOfARemovedEntryIsTakenAgain) {
   EXPECT_EQ(files, 1);
 }
 
+// Removing an entry leaves the file it names as it was, settings and all,
+// wherever the user keeps it; only a user file the driver made in its own
+// folder for a new preset gives up the printer's section (the test above).
+TEST_F(PresetModuleTest, RemovingAnEntryLeavesTheFileItNamesAsItWas) {
+  char16_t own[kUserSettingsNameChars] = {};
+  ASSERT_EQ(UisAllocUserSettingsFileName(ctx_, own), 1);
+  const std::u16string folder = std::u16string(own).substr(0, std::u16string(own).rfind(u'\\'));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Mine", nullptr));
+  struct Case {
+    const char *what;
+    std::u16string file;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a file of the user's, loaded", u"C:\\Mine\\office.nst", true},
+      {"a user file's name in the user's folder", u"C:\\Mine\\user0000.nst", true},
+      {"another name in the driver's folder", folder + u"\\office.nst", true},
+      {"a longer number in the driver's folder", folder + u"\\user00000.nst", true},
+      {"the driver's own user file", own, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    set_list(Names({u"Default"}));
+    RulAppendPresetListEntry(ctx_, c.file.c_str(), u"Mine", u"");
+    CfgSetItemValue(ctx_, item::dmCopies, 3);
+    char16_t slot[kListKeyChars] = {};
+    CfgFormatPresetKey(slot, 1, 0);
+    ASSERT_EQ(UisSavePresetToFile(ctx_, slot), 1);
+    const std::string before = get_file(c.file.c_str());
+    ASSERT_NE(before.find("dmCopies=3"), std::string::npos) << before;
+    PgDeletePresetEntry(ctx_, 0, 1);
+    EXPECT_EQ(CfgGetPresetCount(ctx_), 1);
+    if (c.kept) {
+      EXPECT_EQ(get_file(c.file.c_str()), before);
+    } else {
+      EXPECT_EQ(get_file(c.file.c_str()).find("dmCopies"), std::string::npos) << "taken again by the next preset";
+    }
+  }
+}
+
 TEST_F(PresetModuleTest, TheMaintenanceButtonsFollowTheSelectedSlot) {
   use_page(PageId::MVX_IDD_MAINTENANCE);
   struct Case {

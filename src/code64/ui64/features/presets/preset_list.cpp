@@ -112,11 +112,13 @@ void PgDeletePresetEntry(SettingsContext *context, int, int position) {
   char16_t path[kEntryPathChars];
   Read(ini, position, kFileKey, path, kEntryPathChars);
   Write(ini, position, kFileKey, u"");
-  // The file stays on disk. When no other entry names it, the printer's
-  // section goes from it, so the next new preset takes this file again
-  // instead of one more file for every preset saved and removed.
+  // The file stays on disk as it is. Only a user file the driver made in
+  // its own folder for a new preset, when no other entry names it, gives up
+  // the printer's section, so the next new preset takes it again instead of
+  // one more file for every preset saved and removed; a file the user chose
+  // (one loaded from elsewhere) keeps its settings.
   if (path[0] && EndsInNst(path) && UisIsSettingsFileWritable(context, path) &&
-      !UiMarkUsedSettingsFiles(context, path))
+      !UiMarkUsedSettingsFiles(context, path) && UisIsOwnUserSettingsFile(context, path))
     CfgIniWriteString(ini.section, nullptr, nullptr, path);
   Write(ini, position, kNameKey, u"");
   Write(ini, position, kCommentKey, u"");

@@ -36,7 +36,9 @@ void PgWritePresetEntry(SettingsContext *context, int list, int position, const 
                         const char16_t *comment);
 // Removes the entry at the position, which must be the last: its keys stay
 // with empty values, "Count" drops by one, and the settings file stays on
-// disk (a writable "nst" file gets the used-file check first).
+// disk as it is (a writable "nst" file gets the used-file check first). Only
+// a user file of the driver's own folder (UisIsOwnUserSettingsFile) that no
+// other entry names gives up the printer's section, to be taken again.
 void PgDeletePresetEntry(SettingsContext *context, int list, int position);
 // "<stem>Name" (kPresetEntryName) or "<stem>Comment" (kPresetEntryComment)
 // of a list entry into the buffer (kPresetTextLength characters).

@@ -253,15 +253,37 @@ void SplitList(SettingsContext *context, const char16_t *defaultFile, const char
 
 }  // namespace
 
+namespace {
+
+// The folder new user settings files go into: the data folder, or the
+// per-user one on a terminal server unless the set-up opened the context.
+bool UserSettingsFolder(SettingsContext *context, char16_t (&folder)[kUisPathChars]) {
+  const bool perUser = CfgIsTerminalServerCached(context->printer) &&
+                       (context->work->context.mode & kModeSkipUserFolders) == 0;
+  return (perUser ? CfgGetUserDataDir(folder, kUisPathChars, context) : CfgGetDataDir(folder, kUisPathChars, context)) > 0;
+}
+
+// The number of a file name "user<nnnn>.nst" (any case), or -1.
+int UserFileNumber(const char16_t *name) {
+  if (melv::ui::TextLength(name) != 12 || !melv::ui::EqualNoCase(name + 8, u".nst")) return -1;
+  const char16_t start[] = {name[0], name[1], name[2], name[3], u'\0'};
+  if (!melv::ui::EqualNoCase(start, u"user")) return -1;
+  int number = 0;
+  for (int i = 4; i < 8; ++i) {
+    if (name[i] < u'0' || name[i] > u'9') return -1;
+    number = number * 10 + (name[i] - u'0');
+  }
+  return number;
+}
+
+}  // namespace
+
 int UisAllocUserSettingsFileName(SettingsContext *context, char16_t *buffer) {
   if (!buffer) return 0;
   buffer[0] = u'\0';
   if (!context || !context->work) return 0;
-  const bool perUser = CfgIsTerminalServerCached(context->printer) &&
-                       (context->work->context.mode & kModeSkipUserFolders) == 0;
   char16_t folder[kUisPathChars], section[kUisPathChars], pattern[kUisPathChars];
-  if ((perUser ? CfgGetUserDataDir(folder, kUisPathChars, context) : CfgGetDataDir(folder, kUisPathChars, context)) <= 0)
-    return 0;
+  if (!UserSettingsFolder(context, folder)) return 0;
   const char16_t *printer = CfgGetPrinterName(context);
   if (!printer || !JoinText(section, kUisPathChars, {printer})) return 0;
 
@@ -272,15 +294,7 @@ int UisAllocUserSettingsFileName(SettingsContext *context, char16_t *buffer) {
     HANDLE find = FindFirstFileW(pattern, &found);
     if (find != INVALID_HANDLE_VALUE) {
       do {
-        const char16_t *name = found.cFileName;
-        if (melv::ui::TextLength(name) != 12 || !melv::ui::EqualNoCase(name + 8, u".nst")) continue;
-        uint32_t number = 0;
-        bool digits = true;
-        for (int i = 4; i < 8; ++i) {
-          digits = digits && name[i] >= u'0' && name[i] <= u'9';
-          number = number * 10 + static_cast<uint32_t>(name[i] - u'0');
-        }
-        if (digits) present[number] = 1;
+        if (const int number = UserFileNumber(found.cFileName); number >= 0) present[static_cast<uint32_t>(number)] = 1;
       } while (FindNextFileW(find, &found));
       FindClose(find);
     }
@@ -294,6 +308,17 @@ int UisAllocUserSettingsFileName(SettingsContext *context, char16_t *buffer) {
     return JoinText(buffer, kUserSettingsNameChars, {name}) ? 1 : 0;
   }
   return 0;
+}
+
+int UisIsOwnUserSettingsFile(SettingsContext *context, const char16_t *path) {
+  if (!context || !context->work || !path) return 0;
+  char16_t folder[kUisPathChars], start[kUisPathChars];
+  if (!UserSettingsFolder(context, folder)) return 0;
+  const size_t length = melv::ui::TextLength(folder);
+  if (melv::ui::TextLength(path) <= length || path[length] != u'\\') return 0;
+  for (size_t i = 0; i < length; ++i) start[i] = path[i];
+  start[length] = u'\0';
+  return melv::ui::EqualNoCase(start, folder) && UserFileNumber(path + length + 1) >= 0 ? 1 : 0;
 }
 
 int UisIsSettingsFileWritable(SettingsContext *context, const char16_t *file) {

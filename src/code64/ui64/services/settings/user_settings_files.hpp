@@ -28,6 +28,11 @@ inline constexpr uint32_t kMaxPresetTargets = 999;
 // had) the buffer is empty and the answer 0: a used file is never handed out.
 int UisAllocUserSettingsFileName(SettingsContext *context, char16_t *buffer);
 
+// The path is one UisAllocUserSettingsFileName hands out: "user<nnnn>.nst"
+// (any case) right in its folder → 1; a file anywhere else, or of another
+// name, is one the user chose → 0.
+int UisIsOwnUserSettingsFile(SettingsContext *context, const char16_t *path);
+
 // "Readonly" of the file's printer section is not 1.
 int UisIsSettingsFileWritable(SettingsContext *context, const char16_t *file);
 

@@ -7,7 +7,6 @@
 #include <map>
 #include <utility>
 
-#include "command/exc_handle.hpp"
 #include "job_settings.hpp"
 #include "session_text.hpp"
 
@@ -94,8 +93,8 @@ std::string WhyNotInForce(const Setting &setting, const std::vector<Setting> &se
 std::string NotInForceText(const Idle &idle) { return "not in force: " + Text(idle.setting) + " (" + idle.why + ")"; }
 
 bool CommandSession::never_taken(const Setting &setting) const {
-  return CmdIsWordNeverTaken(handle_, detail::ToDriver(setting.name).c_str(),
-                             detail::ToDriver(setting.value).c_str()) == 1;
+  return detail::IsWordNeverTaken(handle_, detail::ToDriver(setting.name).c_str(),
+                                  detail::ToDriver(setting.value).c_str()) == 1;
 }
 
 std::string CommandSession::refusal(const std::vector<Setting> &settings, const Trial &trial, const Setting &setting,

@@ -1,9 +1,8 @@
 // The compiler's own records and the helpers its statement handlers share:
 // the arena every compile-time record lives in, the diagnostics, the
 // look-ups of keywords and value names, and the node and choice indexes.
-// The statement handlers of every part of the compiler (declarations,
-// values, conditions, and the rule blocks and command groups that join the
-// keyword table later) are declared here.
+// The statement handlers of every file of the compiler (declarations,
+// values, conditions, rule blocks and command groups) are declared here.
 #pragma once
 
 #include <cstddef>

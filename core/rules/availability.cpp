@@ -258,16 +258,6 @@ int RulCheckValueByNodeKind(ItemDescriptor *descriptor, uint16_t id, uint32_t va
   return 1;
 }
 
-int RulIsValueDescribed(ItemDescriptor *descriptor, uint16_t id, uint32_t value, SettingsContext *context) {
-  DescriptionNode *node = RulGetItemNode(id, context);
-  if (!node || !IsListKind(RulBaseKind(node->kind))) return 1;
-  uint32_t option = 0, mapped = 0;
-  if (!MapThroughOptions(context, descriptor, value, &option, &mapped)) return 0;
-  const DescriptionChoice *first = FirstChoice(node);
-  if (!first) return mapped != 0 ? 1 : 0;
-  return RulIsChoiceOfList(first, option);
-}
-
 int RulIsValueAllowedPlain(uint16_t id, uint32_t value, SettingsContext *context) {
   ItemDescriptor *descriptor = nullptr;
   DescriptionNode *node = nullptr;

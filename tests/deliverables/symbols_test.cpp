@@ -1,6 +1,6 @@
 // The names the driver libraries carry: melvexc exports exactly its
-// interface, and functions other parts of the system know by name are found
-// under that name in the built library.
+// interface, and functions other libraries of the system know by name are
+// found under that name in the built library.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/jobsettings/command_names.hpp"
 #include "command/command_text.hpp"
 #include "command_fixture.hpp"
 #include "core/item_ids.hpp"
@@ -101,6 +102,19 @@ TEST_F(CommandSettings, TheDevmodeCarriesTheSettingsWithThePublicMembersDerivedF
   EXPECT_EQ(item(handle, item::dmDuplex), duplexBefore) << "the handle's settings are left as they were";
   ASSERT_EQ(CmdUpdateCommand(handle, pjl("DUPLEX", "OFF").c_str(), nullptr), 0);
   EXPECT_EQ(devmode(handle).dmDuplex, DMDUP_SIMPLEX);
+}
+
+// The tools take a dependent setting's default whatever the setting it
+// needs holds: each default they carry is a new printer's own value.
+TEST_F(CommandSettings, TheDefaultsTheToolsCarryAreANewPrintersOwn) {
+  ExcHandle *handle = open();
+  ASSERT_NE(handle, nullptr);
+  const std::map<std::string, std::string> own = lines(settings(handle));
+  for (const jobsettings::Companion &companion : jobsettings::kCompanions) {
+    if (companion.default_value == nullptr) continue;
+    ASSERT_TRUE(own.count(companion.name)) << companion.name;
+    EXPECT_EQ(own.at(companion.name), companion.default_value) << companion.name;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // Physical devices of melvgr: made from the printer's stored settings or
 // the job's device mode, refused when their device mode cannot be read,
 // whole or nothing under allocation faults, checked by every entry point,
-// and the entries whose work is not built yet failing honestly.
+// and the dithering of colours left to the engine.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
-#include <set>
 #include <string>
 
 #include "core/context.hpp"
@@ -157,8 +156,6 @@ struct EntryCall {
   const char *name;
   std::function<uint64_t(DHPDEV, SURFOBJ *)> call;
   uint64_t failure;      // the answer to a device that is not whole
-  uint64_t pending;      // the answer of a whole device while its part is not built
-  DWORD pendingError;    // and the last error then
 };
 
 std::vector<EntryCall> EntryCalls(const GrDriver &d) {
@@ -189,35 +186,34 @@ std::vector<EntryCall> EntryCalls(const GrDriver &d) {
   auto next_band = d.entry<PFN_DrvNextBand>(INDEX_DrvNextBand);
   auto escape = d.entry<PFN_DrvEscape>(INDEX_DrvEscape);
   const uint64_t fontError = static_cast<uint32_t>(-1);
-  const DWORD notSupported = ERROR_NOT_SUPPORTED;
   // The path entries answer DDI_ERROR for a device that is not whole.
   const uint64_t pathError = uint64_t(static_cast<BOOL>(DDI_ERROR));
   return {
-      {"DrvEnableSurface", [=](DHPDEV h, SURFOBJ *) { return uint64_t(reinterpret_cast<uintptr_t>(enable_surface(h))); }, 0, 0, notSupported},
-      {"DrvStartDoc", [=](DHPDEV, SURFOBJ *s) { return uint64_t(start_doc(s, nullptr, 1)); }, 0, 0, notSupported},
-      {"DrvEndDoc", [=](DHPDEV, SURFOBJ *s) { return uint64_t(end_doc(s, 0)); }, 0, 0, notSupported},
-      {"DrvStartPage", [=](DHPDEV, SURFOBJ *s) { return uint64_t(start_page(s)); }, 0, 0, notSupported},
-      {"DrvSendPage", [=](DHPDEV, SURFOBJ *s) { return uint64_t(send_page(s)); }, 0, 0, notSupported},
-      {"DrvStartBanding", [=](DHPDEV, SURFOBJ *s) { POINTL p{}; return uint64_t(start_banding(s, &p)); }, 0, 0, notSupported},
-      {"DrvNextBand", [=](DHPDEV, SURFOBJ *s) { POINTL p{}; return uint64_t(next_band(s, &p)); }, 0, 0, notSupported},
-      {"DrvEscape", [=](DHPDEV, SURFOBJ *s) { return uint64_t(escape(s, 4115, 0, nullptr, 0, nullptr)); }, 0, 0, notSupported},
-      {"DrvBitBlt", [=](DHPDEV, SURFOBJ *s) { RECTL r{0, 0, 1, 1}; return uint64_t(bit_blt(s, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, nullptr, nullptr, 0xF0F0)); }, 0, 0, notSupported},
-      {"DrvCopyBits", [=](DHPDEV, SURFOBJ *s) { RECTL r{0, 0, 1, 1}; POINTL p{}; return uint64_t(copy_bits(s, nullptr, nullptr, nullptr, &r, &p)); }, 0, 0, notSupported},
-      {"DrvStretchBlt", [=](DHPDEV, SURFOBJ *s) { RECTL r{0, 0, 1, 1}; return uint64_t(stretch(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &r, &r, nullptr, 3)); }, 0, 0, notSupported},
-      {"DrvStretchBltROP", [=](DHPDEV, SURFOBJ *s) { RECTL r{0, 0, 1, 1}; return uint64_t(stretch_rop(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &r, &r, nullptr, 3, nullptr, 0xCCCC)); }, 0, 0, notSupported},
-      {"DrvRealizeBrush", [=](DHPDEV, SURFOBJ *s) { return uint64_t(realize(nullptr, s, nullptr, nullptr, nullptr, 0)); }, 0, 0, notSupported},
-      {"DrvDitherColor", [=](DHPDEV h, SURFOBJ *) { ULONG cell[256]; return uint64_t(dither(h, 0, 0x123456, cell)); }, DCR_HALFTONE, DCR_HALFTONE, 0},
-      {"DrvIcmCreateColorTransform", [=](DHPDEV h, SURFOBJ *) { return uint64_t(reinterpret_cast<uintptr_t>(icm_create(h, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0))); }, 0, 0, notSupported},
-      {"DrvIcmDeleteColorTransform", [=](DHPDEV h, SURFOBJ *) { return uint64_t(icm_delete(h, nullptr)); }, 0, 0, notSupported},
-      {"DrvFillPath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(fill(s, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0)); }, pathError, 0, notSupported},
-      {"DrvStrokePath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(stroke(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D)); }, pathError, 0, notSupported},
-      {"DrvStrokeAndFillPath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(stroke_fill(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0)); }, pathError, 0, notSupported},
-      {"DrvTextOut", [=](DHPDEV, SURFOBJ *s) { return uint64_t(text(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D)); }, 0, 0, notSupported},
-      {"DrvGetGlyphMode", [=](DHPDEV h, SURFOBJ *) { return uint64_t(glyph_mode(h, nullptr)); }, 0, 0, notSupported},
-      {"DrvQueryFont", [=](DHPDEV h, SURFOBJ *) { ULONG_PTR id = 0; return uint64_t(reinterpret_cast<uintptr_t>(font(h, 0, 1, &id))); }, 0, 0, notSupported},
-      {"DrvQueryFontTree", [=](DHPDEV h, SURFOBJ *) { ULONG_PTR id = 0; return uint64_t(reinterpret_cast<uintptr_t>(font_tree(h, 0, 1, 1, &id))); }, 0, 0, notSupported},
-      {"DrvQueryFontData", [=](DHPDEV h, SURFOBJ *) { return uint64_t(static_cast<uint32_t>(font_data(h, nullptr, 1, 0, nullptr, nullptr, 0))); }, fontError, fontError, notSupported},
-      {"DrvQueryAdvanceWidths", [=](DHPDEV h, SURFOBJ *) { ULONG glyph = 0; return uint64_t(widths(h, nullptr, 1, &glyph, nullptr, 1)); }, 0, 0, notSupported},
+      {"DrvEnableSurface", [=](DHPDEV h, SURFOBJ *) { return uint64_t(reinterpret_cast<uintptr_t>(enable_surface(h))); }, 0},
+      {"DrvStartDoc", [=](DHPDEV, SURFOBJ *s) { return uint64_t(start_doc(s, nullptr, 1)); }, 0},
+      {"DrvEndDoc", [=](DHPDEV, SURFOBJ *s) { return uint64_t(end_doc(s, 0)); }, 0},
+      {"DrvStartPage", [=](DHPDEV, SURFOBJ *s) { return uint64_t(start_page(s)); }, 0},
+      {"DrvSendPage", [=](DHPDEV, SURFOBJ *s) { return uint64_t(send_page(s)); }, 0},
+      {"DrvStartBanding", [=](DHPDEV, SURFOBJ *s) { POINTL p{}; return uint64_t(start_banding(s, &p)); }, 0},
+      {"DrvNextBand", [=](DHPDEV, SURFOBJ *s) { POINTL p{}; return uint64_t(next_band(s, &p)); }, 0},
+      {"DrvEscape", [=](DHPDEV, SURFOBJ *s) { return uint64_t(escape(s, 4115, 0, nullptr, 0, nullptr)); }, 0},
+      {"DrvBitBlt", [=](DHPDEV, SURFOBJ *s) { RECTL r{0, 0, 1, 1}; return uint64_t(bit_blt(s, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, nullptr, nullptr, 0xF0F0)); }, 0},
+      {"DrvCopyBits", [=](DHPDEV, SURFOBJ *s) { RECTL r{0, 0, 1, 1}; POINTL p{}; return uint64_t(copy_bits(s, nullptr, nullptr, nullptr, &r, &p)); }, 0},
+      {"DrvStretchBlt", [=](DHPDEV, SURFOBJ *s) { RECTL r{0, 0, 1, 1}; return uint64_t(stretch(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &r, &r, nullptr, 3)); }, 0},
+      {"DrvStretchBltROP", [=](DHPDEV, SURFOBJ *s) { RECTL r{0, 0, 1, 1}; return uint64_t(stretch_rop(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &r, &r, nullptr, 3, nullptr, 0xCCCC)); }, 0},
+      {"DrvRealizeBrush", [=](DHPDEV, SURFOBJ *s) { return uint64_t(realize(nullptr, s, nullptr, nullptr, nullptr, 0)); }, 0},
+      {"DrvDitherColor", [=](DHPDEV h, SURFOBJ *) { ULONG cell[256]; return uint64_t(dither(h, 0, 0x123456, cell)); }, DCR_HALFTONE},
+      {"DrvIcmCreateColorTransform", [=](DHPDEV h, SURFOBJ *) { return uint64_t(reinterpret_cast<uintptr_t>(icm_create(h, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0))); }, 0},
+      {"DrvIcmDeleteColorTransform", [=](DHPDEV h, SURFOBJ *) { return uint64_t(icm_delete(h, nullptr)); }, 0},
+      {"DrvFillPath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(fill(s, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0)); }, pathError},
+      {"DrvStrokePath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(stroke(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D)); }, pathError},
+      {"DrvStrokeAndFillPath", [=](DHPDEV, SURFOBJ *s) { return uint64_t(stroke_fill(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0)); }, pathError},
+      {"DrvTextOut", [=](DHPDEV, SURFOBJ *s) { return uint64_t(text(s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D)); }, 0},
+      {"DrvGetGlyphMode", [=](DHPDEV h, SURFOBJ *) { return uint64_t(glyph_mode(h, nullptr)); }, 0},
+      {"DrvQueryFont", [=](DHPDEV h, SURFOBJ *) { ULONG_PTR id = 0; return uint64_t(reinterpret_cast<uintptr_t>(font(h, 0, 1, &id))); }, 0},
+      {"DrvQueryFontTree", [=](DHPDEV h, SURFOBJ *) { ULONG_PTR id = 0; return uint64_t(reinterpret_cast<uintptr_t>(font_tree(h, 0, 1, 1, &id))); }, 0},
+      {"DrvQueryFontData", [=](DHPDEV h, SURFOBJ *) { return uint64_t(static_cast<uint32_t>(font_data(h, nullptr, 1, 0, nullptr, nullptr, 0))); }, fontError},
+      {"DrvQueryAdvanceWidths", [=](DHPDEV h, SURFOBJ *) { ULONG glyph = 0; return uint64_t(widths(h, nullptr, 1, &glyph, nullptr, 1)); }, 0},
   };
 }
 
@@ -262,48 +258,18 @@ TEST_F(PhysicalDevice, EveryEntryRefusesADeviceWhoseGuardWasOverwritten) {
   }
 }
 
-// Until their parts are built, the entries fail with ERROR_NOT_SUPPORTED:
-// a page silently lacking its drawing would be a failure reported as
-// success. The engine halftones colours itself.
-TEST_F(PhysicalDevice, EntriesNotBuiltYetFailWithNotSupported) {
+// A whole device leaves the halftoning of a colour to the engine: its
+// dither entry answers DCR_HALFTONE and sets no error, for every colour.
+TEST_F(PhysicalDevice, DitherColorLeavesHalftoningToTheEngine) {
   GrDevice device = enable(nullptr);
   ASSERT_TRUE(device) << device.error;
-  SURFOBJ surface{};
-  surface.dhpdev = device.dhpdev;
-  // Surfaces, bands, documents, pages, escapes and resets are built, and
-  // the drawing of shapes, images and text, brushes, colour transforms and
-  // the device-font queries.
-  const std::set<std::string> built = {"DrvEnableSurface",
-                                       "DrvStartDoc",
-                                       "DrvEndDoc",
-                                       "DrvStartPage",
-                                       "DrvSendPage",
-                                       "DrvStartBanding",
-                                       "DrvNextBand",
-                                       "DrvEscape",
-                                       "DrvResetPDEV",
-                                       "DrvBitBlt",
-                                       "DrvCopyBits",
-                                       "DrvStretchBlt",
-                                       "DrvStretchBltROP",
-                                       "DrvRealizeBrush",
-                                       "DrvIcmCreateColorTransform",
-                                       "DrvIcmDeleteColorTransform",
-                                       "DrvFillPath",
-                                       "DrvStrokePath",
-                                       "DrvStrokeAndFillPath",
-                                       "DrvTextOut",
-                                       "DrvGetGlyphMode",
-                                       "DrvQueryFont",
-                                       "DrvQueryFontTree",
-                                       "DrvQueryFontData",
-                                       "DrvQueryAdvanceWidths"};
-  for (const EntryCall &entry : EntryCalls(driver_)) {
-    if (built.count(entry.name) != 0) continue;
-    SCOPED_TRACE(entry.name);
+  auto dither = driver_.entry<PFN_DrvDitherColor>(INDEX_DrvDitherColor);
+  for (const ULONG colour : {0x000000ul, 0x123456ul, 0xFFFFFFul}) {
+    SCOPED_TRACE(colour);
+    ULONG cell[256] = {};
     SetLastError(0);
-    EXPECT_EQ(entry.call(device.dhpdev, &surface), entry.pending);
-    EXPECT_EQ(GetLastError(), entry.pendingError);
+    EXPECT_EQ(dither(device.dhpdev, 0, colour, cell), static_cast<ULONG>(DCR_HALFTONE));
+    EXPECT_EQ(GetLastError(), 0u);
   }
 }
 

@@ -359,7 +359,7 @@ PLATAPI BOOL APIENTRY DrvEnableDriver(ULONG version, ULONG cj, DRVENABLEDATA *de
 PLATAPI VOID APIENTRY DrvDisableDriver() { log("DisableDriver"); }
 
 // The entry of a printer's user-interface module, for the tests that install
-// this library in that part too.
+// this library as that module too.
 PLATAPI int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG, PVOID, ULONG, PVOID) {
   g_log.document_events.push_back(event);
   g_log.event_dcs.push_back(dc);

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "child_process.hpp"
 #include "fresh_root.hpp"
 #include "plat/module.h"
 #include "plat/spooler.h"
@@ -149,6 +150,19 @@ void ClearQueue(const std::string &printer) {
     std::memcpy(&job, block.data() + i * sizeof job, sizeof job);
     SetJobW(opened.handle, job.JobId, 0, nullptr, JOB_CONTROL_DELETE);
   }
+}
+
+PrintRun PrintVectorJob(const std::string &output, std::vector<std::string> more, const std::string &pdf) {
+  std::vector<std::string> args = {"--vector", "--no-pictures", "--out", (root() / output).string()};
+  args.insert(args.end(), more.begin(), more.end());
+  args.push_back((root() / pdf).string());
+  const PrintRun run = RunMelvprint(args);
+  ClearQueue("Kestro MELV");
+  return run;
+}
+
+std::string JobPjl(const std::string &output) {
+  return run_program(MELV_TOOL_MELVDUMP, {"--pjl", (root() / output).string()}).out;
 }
 
 }  // namespace melv::test

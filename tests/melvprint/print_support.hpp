@@ -57,4 +57,11 @@ class DriverHeldLoaded {
 // and each new job's start reads them all.
 void ClearQueue(const std::string &printer);
 
+// melvprint in vector mode without pictures, root()/pdf into root()/output,
+// at the printer's resolution unless `more` names one; the queue of
+// melvprint's own printer is cleared after.
+PrintRun PrintVectorJob(const std::string &output, std::vector<std::string> more, const std::string &pdf = "page.pdf");
+// What `melvdump --pjl` shows of root()/output.
+std::string JobPjl(const std::string &output);
+
 }  // namespace melv::test

@@ -106,6 +106,9 @@ TEST(PrinterSettings, EachDocumentPrintsInItsPagesOrientationOnTheMatchingPaperA
        "PORTRAIT", "A4", false, -1, -1},
       {"landscape asked for by the flag and the setting alike", MiniPdf(kSquare, "", {}, "0 0 841.89 595.276"),
        {"--landscape", "-o", "aplpagelayout=Landscape"}, "LANDSCAPE", "A4", true, 10 - margin, 210 - 20 - margin},
+      // The printer's custom size (A4 until one is given) has its margins.
+      {"the custom size", MiniPdf(kSquare), {"-o", "APLPAGESIZE=CUSTOM"}, "PORTRAIT", "CUSTOM", false, 10 - margin,
+       297 - 20 - margin},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -96,24 +96,9 @@ std::vector<Command> ListedCommands(const std::vector<std::string> &more = {}) {
   return commands;
 }
 
-// melvprint in vector mode without pictures into `output`, at the
-// printer's resolution unless a case names one.
-PrintRun Print(const std::string &output, std::vector<std::string> more, const std::string &pdf = "page.pdf") {
-  std::vector<std::string> args = {"--vector", "--no-pictures", "--out", (root() / output).string()};
-  args.insert(args.end(), more.begin(), more.end());
-  args.push_back((root() / pdf).string());
-  const PrintRun run = RunMelvprint(args);
-  ClearQueue(kPrinter);
-  return run;
-}
-
 std::string Bytes(const std::string &output) {
   const std::vector<uint8_t> bytes = ReadBytes(root() / output);
   return std::string(bytes.begin(), bytes.end());
-}
-
-std::string JobPjl(const std::string &output) {
-  return run_program(MELV_TOOL_MELVDUMP, {"--pjl", (root() / output).string()}).out;
 }
 
 size_t Count(const std::string &text, const std::string &part) {
@@ -126,7 +111,7 @@ class SettingsReachTheJob : public ::testing::Test {
  protected:
   void SetUp() override {
     write_file("page.pdf", MiniPdf(kSquare));
-    const PrintRun first = Print("base.melv", {});
+    const PrintRun first = PrintVectorJob("base.melv", {});
     ASSERT_EQ(first.exit, 0) << first.err;
     base_ = Bytes("base.melv");
   }
@@ -176,7 +161,7 @@ TEST_F(EveryValue, OfEveryJobCommandThroughMelvprint) {
   ASSERT_GT(driver.held(), 0u);
   for (const Command &command : commands)
     for (const Value &value : command.values)
-      Judge(command, value, Print("case.melv", {"-o", command.name + "=" + value.word}), "case.melv");
+      Judge(command, value, PrintVectorJob("case.melv", {"-o", command.name + "=" + value.word}), "case.melv");
 }
 
 // The list with two-sided printing saved as the printer's default: each
@@ -209,7 +194,7 @@ TEST_F(EveryValue, OfEveryJobCommandWithTwoSidedSaved) {
       }
       if (v < before[c].values.size() && before[c].values[v].prints == value.prints) continue;
       remarked.push_back(jobsettings::Text(setting));
-      const PrintRun run = Print("case.melv", {"-o", jobsettings::Text(setting)});
+      const PrintRun run = PrintVectorJob("case.melv", {"-o", jobsettings::Text(setting)});
       EXPECT_EQ(run.exit, value.prints ? 0 : 1) << run.err;
       if (!value.prints) {
         EXPECT_NE(run.err.find(value.why), std::string::npos) << run.err;
@@ -294,7 +279,7 @@ TEST_F(EveryValue, OfEveryJobCommandSavedAsTheDefaults) {
   // give the job of the printer never saved (its device fonts included).
   std::string why;
   ASSERT_TRUE(melvset::SaveAsDefaults(kPrinter, defaults, why)) << why;
-  ASSERT_EQ(Print("defaults.melv", {}).exit, 0);
+  ASSERT_EQ(PrintVectorJob("defaults.melv", {}).exit, 0);
   const std::string asSaved = Bytes("defaults.melv");
   EXPECT_EQ(asSaved, base_);
   const std::vector<uint8_t> stored = StoredDefaults();
@@ -314,16 +299,16 @@ TEST_F(EveryValue, OfEveryJobCommandSavedAsTheDefaults) {
       }
       EXPECT_EQ(saved.held, value) << "saved, yet the defaults hold another";
       const bool fromDocument = command.name == "APLPAGESIZE" || command.name == "APLPAGELAYOUT";
-      ASSERT_EQ(Print("saved.melv", {"--printer", kPrinter}).exit, 0);
+      ASSERT_EQ(PrintVectorJob("saved.melv", {"--printer", kPrinter}).exit, 0);
       if (fromDocument) {
         EXPECT_EQ(Bytes("saved.melv"), asSaved);
       } else {
-        ASSERT_EQ(Print("given.melv", {"-o", setting}).exit, 0);
+        ASSERT_EQ(PrintVectorJob("given.melv", {"-o", setting}).exit, 0);
         EXPECT_EQ(Bytes("saved.melv"), Bytes("given.melv")) << "the saved setting gives another job than -o";
       }
       ASSERT_TRUE(RestoreDefaults(stored));
     }
-  ASSERT_EQ(Print("restored.melv", {}).exit, 0);
+  ASSERT_EQ(PrintVectorJob("restored.melv", {}).exit, 0);
   EXPECT_EQ(Bytes("restored.melv"), asSaved);
 }
 
@@ -346,7 +331,7 @@ TEST_F(SettingsReachTheJob, EachSettingHasItsLineInTheJob) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const PrintRun run = Print("case.melv", c.args);
+    const PrintRun run = PrintVectorJob("case.melv", c.args);
     ASSERT_EQ(run.exit, 0) << run.err;
     const std::string pjl = JobPjl("case.melv");
     for (const char *line : c.lines) {
@@ -357,7 +342,7 @@ TEST_F(SettingsReachTheJob, EachSettingHasItsLineInTheJob) {
   const Finished saved = run_program(MELV_TOOL_MELVSET, {kPrinter, "--save", "-o", "MEDIATYPE=THICK"});
   ASSERT_EQ(saved.code(), 0) << saved.err;
   EXPECT_NE(run_program(MELV_TOOL_MELVSET, {kPrinter}).out.find("\nMEDIATYPE=THICK\n"), std::string::npos);
-  ASSERT_EQ(Print("saved.melv", {"--printer", kPrinter}).exit, 0);
+  ASSERT_EQ(PrintVectorJob("saved.melv", {"--printer", kPrinter}).exit, 0);
   EXPECT_NE(JobPjl("saved.melv").find("MEDIATYPE = THICK "), std::string::npos);
 }
 
@@ -397,7 +382,7 @@ TEST_F(SettingsReachTheJob, TheBindingGivenIsTheJobsInEitherOrientation) {
       const Finished saved = run_program(MELV_TOOL_MELVSET, args);
       ASSERT_EQ(saved.code(), 0) << saved.err;
     }
-    const PrintRun run = Print("bound.melv", c.args, c.pdf);
+    const PrintRun run = PrintVectorJob("bound.melv", c.args, c.pdf);
     ASSERT_EQ(run.exit, 0) << run.err;
     const std::string pjl = JobPjl("bound.melv");
     for (const char *line : c.lines) {
@@ -433,11 +418,11 @@ TEST_F(SettingsReachTheJob, ARefusalNamesTheSettingTheValueNeeds) {
       {{"-o", "COPIES=2.5"}, "melvprint: COPIES=2.5: not a whole number\n"},
   };
   for (const auto &c : cases) {
-    const PrintRun run = Print("case.melv", c.args);
+    const PrintRun run = PrintVectorJob("case.melv", c.args);
     EXPECT_EQ(run.exit, 1);
     EXPECT_EQ(run.err, c.message);
   }
-  const PrintRun together = Print("case.melv", {"-o", "DSTRESOLUTIONW=1200", "-o", "DSTRESOLUTIONH=1200", "-o",
+  const PrintRun together = PrintVectorJob("case.melv", {"-o", "DSTRESOLUTIONW=1200", "-o", "DSTRESOLUTIONH=1200", "-o",
                                                 "SRCRESOLUTIONW=1200", "-o", "SRCRESOLUTIONH=1200"});
   ASSERT_EQ(together.exit, 0) << together.err;
   EXPECT_NE(JobPjl("case.melv").find("RESOLUTION = 1200 "), std::string::npos);
@@ -482,7 +467,7 @@ TEST_F(SettingsReachTheJob, TheOrderOfSettingsGivenNeverDecides) {
   for (const std::vector<std::string> &args :
        {std::vector<std::string>{"-o", "SCALETYPE=PAPERSCALE", "-o", "PAPERSCALEW=50", "-o", "PAPERSCALEH=70"},
         std::vector<std::string>{"-o", "SCALETYPE=PAPERSCALE", "-o", "PAPERSCALEH=70", "-o", "PAPERSCALEW=50"}}) {
-    const PrintRun run = Print("scaled.melv", args);
+    const PrintRun run = PrintVectorJob("scaled.melv", args);
     ASSERT_EQ(run.exit, 0) << run.err;
     const std::string pjl = JobPjl("scaled.melv");
     EXPECT_NE(pjl.find("PAPERSCALEW = 50 "), std::string::npos) << pjl;
@@ -537,12 +522,12 @@ TEST_F(SettingsReachTheJob, ThePagesNameTheValuesInForceByTheirChoices) {
     std::smatch found;
     EXPECT_FALSE(std::regex_search(controls, found, numbered)) << found.str();
   }
-  const PrintRun custom = Print("custom.melv", {"-o", "APLPAGESIZE=CUSTOM"});
+  const PrintRun custom = PrintVectorJob("custom.melv", {"-o", "APLPAGESIZE=CUSTOM"});
   ASSERT_EQ(custom.exit, 0) << custom.err;
   EXPECT_NE(custom.out.find(" dpi (the printer's), sheet 210 x 297 mm portrait, "), std::string::npos) << custom.out;
   // A paper to print on other than the page's: the page is drawn at its
   // size and the printer fits it to that paper, as the summary says.
-  const PrintRun fitted = Print("fitted.melv", {"-o", "PAPER=A5"});
+  const PrintRun fitted = PrintVectorJob("fitted.melv", {"-o", "PAPER=A5"});
   ASSERT_EQ(fitted.exit, 0) << fitted.err;
   EXPECT_NE(fitted.out.find(" dpi (the printer's), page 210 x 297 mm portrait, printable 4,760 x 6,814 dots, "
                             "fitted by the printer to A5\n"),
@@ -556,7 +541,7 @@ TEST_F(SettingsReachTheJob, ThePagesNameTheValuesInForceByTheirChoices) {
 TEST_F(SettingsReachTheJob, CollationIsOneTruthForThePagesMelvsetAndTheJob) {
   const auto collation = [&](const char *summary, const char *listed, const char *job) {
     EXPECT_NE(run_program(MELV_TOOL_MELVSET, {kPrinter}).out.find(listed), std::string::npos);
-    ASSERT_EQ(Print("sorted.melv", {"--printer", kPrinter, "-n", "3"}).exit, 0);
+    ASSERT_EQ(PrintVectorJob("sorted.melv", {"--printer", kPrinter, "-n", "3"}).exit, 0);
     EXPECT_NE(JobPjl("sorted.melv").find(job), std::string::npos);
     if (summary == nullptr) return;
     const Finished pages = run_program(MELV_TOOL_MELVPAGES, {(root() / "pages").string(), "--printer", kPrinter});

@@ -57,26 +57,41 @@ inline constexpr const char *kPrinterValues[] = {
 
 // A job command whose value the printer applies only together with another
 // command's: the other's value (empty: the same word), or with `other_not`
-// any value but that one. A value that differs from the printer's own and
-// whose companion does not hold after the rules is refused naming it.
+// any value but that one. While the other does not hold, the job leaves the
+// command out: it is not in force, and is listed so with what it needs. A
+// value that differs from the printer's own and whose companion does not
+// hold after the rules is refused naming it, except the command's default
+// (`default_value`), which puts the setting back whatever the other holds.
 struct Companion {
   const char *name;
   const char *other;
   const char *value;
   bool other_not;
+  const char *default_value = nullptr;
 };
 
 inline constexpr Companion kCompanions[] = {
     {"DSTRESOLUTIONH", "SRCRESOLUTIONH", "", false},
     {"DSTRESOLUTIONW", "SRCRESOLUTIONW", "", false},
     {"SRCRESOLUTIONH", "SRCRESOLUTIONW", "", false},
-    {"PAPERSCALEH", "SCALETYPE", "PAPERSCALE", false},
-    {"PAPERSCALEW", "SCALETYPE", "PAPERSCALE", false},
-    {"NUPENCLOSURE", "NUP", "OFF", true},
-    {"BINDING", "DUPLEX", "ON", false},
-    {"BOOKLET", "DUPLEX", "ON", false},
-    {"SIMPLEXBINDING", "DUPLEX", "OFF", false},
+    {"PAPERSCALEH", "SCALETYPE", "PAPERSCALE", false, "100"},
+    {"PAPERSCALEW", "SCALETYPE", "PAPERSCALE", false, "100"},
+    {"NUPENCLOSURE", "NUP", "OFF", true, "CHAINSTITCH"},
+    {"BINDING", "DUPLEX", "ON", false, "LEFT"},
+    {"BOOKLET", "DUPLEX", "ON", false, "OFF"},
+    {"SIMPLEXBINDING", "DUPLEX", "OFF", false, "TOP"},
 };
+
+// Commands that set parts of one item: the binding edge and the booklet are
+// one duplex type. Given the first without the second, the second goes to
+// the driver with the printer's own word, so that the part it sets stays (a
+// new binding edge keeps the booklet).
+struct SharedItem {
+  const char *given;
+  const char *kept;
+};
+
+inline constexpr SharedItem kSharedItems[] = {{"BINDING", "BOOKLET"}};
 
 // The order in which given settings reach the driver, so that the order a
 // user gives them in never decides: a setting after those it follows (the

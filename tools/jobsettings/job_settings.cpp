@@ -251,6 +251,9 @@ CommandSession::Trial CommandSession::hand_over(const std::vector<Setting> &sett
   std::vector<Setting> firsts, updates;
   std::set<std::string> named;
   for (const Setting &setting : settings) (named.insert(setting.name).second ? firsts : updates).push_back(setting);
+  for (const SharedItem &shared : kSharedItems)
+    if (named.count(shared.given) && !named.count(shared.kept))
+      if (const Setting *own = Named(stored_, shared.kept)) firsts.push_back(*own);
   std::stable_sort(firsts.begin(), firsts.end(),
                    [](const Setting &a, const Setting &b) { return Rank(a.name) < Rank(b.name); });
   for (const Setting &setting : firsts) base += Line(setting);
@@ -303,6 +306,17 @@ Outcome CommandSession::apply(const std::vector<Setting> &settings) {
     outcome.changes.push_back(now);
   }
   if (!outcome.changes.empty()) outcome.result = 1;
+  // What the job leaves out: the settings given or kept, and the printer's
+  // own that these settings took out of force (a booklet once two-sided
+  // printing is off); one that was out of force already is no news.
+  for (const Setting &now : trial.settled) {
+    const std::string why = WhyNotInForce(now, trial.settled);
+    if (why.empty()) continue;
+    const Setting *own = Named(stored_, now.name);
+    const bool news = asked.count(now.name) || Named(outcome.kept, now.name) ||
+                      (own != nullptr && WhyNotInForce(*own, stored_).empty());
+    if (news) outcome.idle.push_back({now, why});
+  }
   bool tried = false;
   for (const auto &[name, value] : asked) {
     const std::string why = refusal(settings, trial, {name, value}, tried);

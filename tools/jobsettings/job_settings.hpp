@@ -29,6 +29,13 @@ struct NumberRange {
   long long minimum = 0, maximum = 0;
 };
 
+// A setting the job leaves out, and why: what it needs does not hold
+// ("needs DUPLEX=ON").
+struct Idle {
+  Setting setting;
+  std::string why;
+};
+
 // What the driver made of a list of settings.
 struct Outcome {
   // 0 taken as given; 1 the rules changed something; -1 the driver refused
@@ -42,14 +49,19 @@ struct Outcome {
   // One message for each setting the rules did not keep as given, naming
   // what it needs or why the printer has no such value (refusal.cpp).
   std::vector<std::string> refused;
+  // The settings given or kept, and the printer's own that were in force,
+  // which the job now leaves out, in the order the printer lists them.
+  std::vector<Idle> idle;
   std::string missing;
 };
 
-// What `melvset -l` shows of a value: whether it prints with the settings
-// given, and if not, why (the message without its "NAME=VALUE").
+// What `melvset -l` shows of a value: whether it is taken with the
+// settings given, and if not, why (the message without its "NAME=VALUE");
+// taken, why the job still leaves it out (empty: it is in force).
 struct Verdict {
   bool prints = true;
   std::string why;
+  std::string idle;
 };
 
 // One handle of the command-string interface on a printer.
@@ -130,6 +142,12 @@ MELV_JOB_SETTINGS_API const JobCommand *FindJobCommand(const std::string &name);
 
 // "NAME=VALUE".
 MELV_JOB_SETTINGS_API std::string Text(const Setting &setting);
+
+// Why the job leaves a setting out with these settled settings: what it
+// needs ("needs DUPLEX=ON"); empty when it is in force.
+MELV_JOB_SETTINGS_API std::string WhyNotInForce(const Setting &setting, const std::vector<Setting> &settled);
+// "not in force: NAME=VALUE (needs OTHER=WORD)".
+MELV_JOB_SETTINGS_API std::string NotInForceText(const Idle &idle);
 
 // UTF-8 text in the system code page the driver's narrow interfaces take.
 MELV_JOB_SETTINGS_API std::string DriverText(const std::string &utf8);

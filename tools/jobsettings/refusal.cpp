@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <utility>
 
-#include "command/exc_handle.hpp"
 #include "job_settings.hpp"
 #include "session_text.hpp"
 
@@ -16,12 +16,9 @@ namespace {
 
 using detail::Named;
 
-// The companion setting a value the printer would change to needs and the
-// rules did not settle ("SCALETYPE=PAPERSCALE"); empty when none is missing.
-std::string MissingCompanion(const Setting &setting, const std::vector<Setting> &stored,
-                             const std::vector<Setting> &settled) {
-  const Setting *own = Named(stored, setting.name);
-  if (own != nullptr && own->value == setting.value) return {};
+// The companion a setting needs that the settled settings do not hold
+// ("SCALETYPE=PAPERSCALE"); empty when none is missing.
+std::string UnmetCompanion(const Setting &setting, const std::vector<Setting> &settled) {
   for (const Companion &companion : kCompanions) {
     if (setting.name != companion.name) continue;
     const std::string want = *companion.value ? companion.value : setting.value;
@@ -30,6 +27,25 @@ std::string MissingCompanion(const Setting &setting, const std::vector<Setting> 
     if (!holds) return std::string(companion.other) + (companion.other_not ? " other than " : "=") + want;
   }
   return {};
+}
+
+// Whether the value is its command's default, which the printer takes
+// whatever its companion holds.
+bool IsDefault(const Setting &setting) {
+  for (const Companion &companion : kCompanions)
+    if (setting.name == companion.name && companion.default_value != nullptr && setting.value == companion.default_value)
+      return true;
+  return false;
+}
+
+// The companion setting a value the printer would change to needs and the
+// rules did not settle; empty when none is missing, when the value is the
+// printer's own already or its command's default.
+std::string MissingCompanion(const Setting &setting, const std::vector<Setting> &stored,
+                             const std::vector<Setting> &settled) {
+  const Setting *own = Named(stored, setting.name);
+  if ((own != nullptr && own->value == setting.value) || IsDefault(setting)) return {};
+  return UnmetCompanion(setting, settled);
 }
 
 // The value the trial holds for a command: as kept in the base, else as
@@ -65,11 +81,20 @@ std::string Reason(const Setting &setting, const std::string &message) {
   return why;
 }
 
+Verdict Refused(std::string why) { return {false, std::move(why), {}}; }
+
 }  // namespace
 
+std::string WhyNotInForce(const Setting &setting, const std::vector<Setting> &settled) {
+  const std::string needs = UnmetCompanion(setting, settled);
+  return needs.empty() ? needs : "needs " + needs;
+}
+
+std::string NotInForceText(const Idle &idle) { return "not in force: " + Text(idle.setting) + " (" + idle.why + ")"; }
+
 bool CommandSession::never_taken(const Setting &setting) const {
-  return CmdIsWordNeverTaken(handle_, detail::ToDriver(setting.name).c_str(),
-                             detail::ToDriver(setting.value).c_str()) == 1;
+  return detail::IsWordNeverTaken(handle_, detail::ToDriver(setting.name).c_str(),
+                                  detail::ToDriver(setting.value).c_str()) == 1;
 }
 
 std::string CommandSession::refusal(const std::vector<Setting> &settings, const Trial &trial, const Setting &setting,
@@ -115,7 +140,7 @@ bool CommandSession::kept_as_given(const Trial &trial, const Setting &setting) c
 }
 
 Verdict CommandSession::judge(const std::vector<Setting> &given, const Setting &setting) {
-  if (never_taken(setting)) return {false, NeverText(setting)};
+  if (never_taken(setting)) return Refused(NeverText(setting));
   // The given settings the rules refuse by themselves stand in the way of
   // every value alike: only one that the value makes refused counts.
   std::map<std::string, std::string> others;  // each name's last value
@@ -133,14 +158,14 @@ Verdict CommandSession::judge(const std::vector<Setting> &given, const Setting &
   }
   const std::vector<Setting> settings = WithSetting(given, setting);
   const Trial trial = hand_over(settings);
-  if (trial.result == -2) return {false, "the printer has no value of " + trial.missing};
-  if (trial.result < 0) return {false, "the driver refused the settings"};
+  if (trial.result == -2) return Refused("the printer has no value of " + trial.missing);
+  if (trial.result < 0) return Refused("the driver refused the settings");
   bool tried = false;
   if (const std::string message = refusal(settings, trial, setting, tried); !message.empty())
-    return {false, Reason(setting, message)};
+    return Refused(Reason(setting, message));
   for (const auto &[name, value] : others)
-    if (!refused_given_.count(name) && !kept_as_given(trial, {name, value})) return {false, "not with " + name + "=" + value};
-  return {};
+    if (!refused_given_.count(name) && !kept_as_given(trial, {name, value})) return Refused("not with " + name + "=" + value);
+  return {true, {}, WhyNotInForce(setting, trial.settled)};
 }
 
 }  // namespace melv::jobsettings

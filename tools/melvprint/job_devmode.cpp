@@ -173,6 +173,7 @@ JobDevmode MakeJobDevmode(const JobChoices &choices, double width_pt, double hei
     if (!job.faults.empty()) return job;
     for (const jobsettings::Setting &change : outcome.changes)
       job.notes.push_back("the printer's rules set " + jobsettings::Text(change));
+    for (const jobsettings::Idle &idle : outcome.idle) job.notes.push_back(jobsettings::NotInForceText(idle));
   }
   for (const jobsettings::Setting &held : session->current())
     if (held.name == "PAPER" && held.value != "SAME") job.fitted_to = held.value;

@@ -36,7 +36,10 @@ constexpr tool::Tool kTool{
     "Hands job settings to PRINTER's driver, whose rules judge them, and prints\n"
     "what the rules made of them: each command they set otherwise, given or not,\n"
     "as \"changed: NAME=VALUE\", then the settings as kept, one NAME=VALUE a line\n"
-    "(without -o: the printer's current settings). A setting the rules do not\n"
+    "(without -o: the printer's current settings). A setting the job leaves\n"
+    "out, for want of the one it applies with (a booklet without two-sided\n"
+    "printing), is printed as \"not in force: NAME=VALUE (needs OTHER=VALUE)\";\n"
+    "its default is taken whatever the other holds. A setting the rules do not\n"
     "keep as given is named with what it needs or why the printer has no such\n"
     "value. The settings reach the driver in an order of their own, so their\n"
     "order never decides; a name given again is applied as an update.\n"
@@ -46,8 +49,9 @@ constexpr tool::Tool kTool{
     "  -l, --list               each job command, what it sets and its values,\n"
     "                           each tried with the settings given: the current\n"
     "                           one marked *, one that would be refused in\n"
-    "                           parentheses, with the reason on a line below;\n"
-    "                           then the printer's options and values\n"
+    "                           parentheses, with the reason on a line below,\n"
+    "                           as is one taken but not in force; then the\n"
+    "                           printer's options and values\n"
     "      --save               keep the settings as the printer's defaults, as\n"
     "                           its printing-defaults sheet keeps them, with the\n"
     "                           changes the rules made, when no setting was\n"
@@ -82,12 +86,41 @@ bool offers_value(const js::CommandSession &session, const std::string &name) {
 }
 
 void print_settings(const js::CommandSession &session, const std::vector<js::Setting> &settings,
-                    const char *prefix = "") {
+                    const char *prefix) {
   for (const js::Setting &s : settings)
     if (offers_value(session, s.name)) std::cout << prefix << tool::escaped(js::Text(s)) << "\n";
 }
 
-// The values of one command with the same reason for not printing.
+void print_idle(const js::Idle &idle) { std::cout << tool::escaped(js::NotInForceText(idle)) << "\n"; }
+
+// The printer's settings: one the job leaves out (a booklet while two-sided
+// printing is off) is named as not in force, with what it needs.
+void print_current(const js::CommandSession &session) {
+  const std::vector<js::Setting> now = session.current();
+  for (const js::Setting &s : now) {
+    if (!offers_value(session, s.name)) continue;
+    if (const std::string why = js::WhyNotInForce(s, now); !why.empty()) print_idle({s, why});
+    else std::cout << tool::escaped(js::Text(s)) << "\n";
+  }
+}
+
+// The settings as kept, each the job leaves out named so, then the
+// printer's own that the settings took out of force.
+void print_kept(const js::CommandSession &session, const js::Outcome &outcome) {
+  const auto idle = [&](const std::string &name) {
+    return std::find_if(outcome.idle.begin(), outcome.idle.end(), [&](const js::Idle &i) { return i.setting.name == name; });
+  };
+  for (const js::Setting &s : outcome.kept) {
+    if (!offers_value(session, s.name)) continue;
+    if (const auto found = idle(s.name); found != outcome.idle.end()) print_idle(*found);
+    else std::cout << tool::escaped(js::Text(s)) << "\n";
+  }
+  for (const js::Idle &i : outcome.idle)
+    if (named(outcome.kept, i.setting.name) == nullptr) print_idle(i);
+}
+
+// The values of one command with the same reason for not printing, or for
+// not being in force though taken.
 struct Refused {
   std::string why;
   std::vector<std::string> values;
@@ -99,7 +132,8 @@ void add_refused(std::vector<Refused> &refused, const std::string &value, const 
   refused.push_back({why, {value}});
 }
 
-// Under a command's line: which of its values do not print, and why.
+// Under a command's line: which of its values do not print (or are not in
+// force), and why.
 void print_refused(const std::vector<Refused> &refused) {
   for (const Refused &r : refused) {
     std::string values;
@@ -108,10 +142,13 @@ void print_refused(const std::vector<Refused> &refused) {
   }
 }
 
+// The reason line of a value the job leaves out though it is taken.
+std::string idle_reason(const std::string &why) { return "not in force (" + why + ")"; }
+
 // A number command: its range, in parentheses when no value other than the
-// current one prints.
+// current one prints; the current one, when the job leaves it out, with why.
 void list_range(js::CommandSession &trials, const std::vector<js::Setting> &given, const js::JobCommand &command,
-                const js::NumberRange &range, const js::Setting *current) {
+                const js::NumberRange &range, const js::Setting *current, const std::vector<js::Setting> &now) {
   const std::string span = std::to_string(range.minimum) + "-" + std::to_string(range.maximum);
   std::string why;
   bool prints = false;
@@ -124,7 +161,12 @@ void list_range(js::CommandSession &trials, const std::vector<js::Setting> &give
   }
   std::cout << " " << (prints ? span : "(" + span + ")")
             << (current ? " = " + tool::escaped(current->value) : std::string()) << "\n";
-  if (!prints) print_refused({{why, {span}}});
+  std::vector<Refused> reasons;
+  if (!prints) reasons.push_back({why, {span}});
+  if (current != nullptr)
+    if (const std::string idle = js::WhyNotInForce(*current, now); !idle.empty())
+      reasons.push_back({idle_reason(idle), {current->value}});
+  print_refused(reasons);
 }
 
 // Each job command with its values, each judged by a trial with the
@@ -135,7 +177,7 @@ void list(const js::CommandSession &session, js::CommandSession &trials, const s
     std::cout << command.name << " (" << command.meaning << "):";
     const js::Setting *current = named(now, command.name);
     if (command.number) {
-      if (const auto range = session.range(command.name)) list_range(trials, given, command, *range, current);
+      if (const auto range = session.range(command.name)) list_range(trials, given, command, *range, current, now);
       else std::cout << " no value offered\n";
       continue;
     }
@@ -144,12 +186,15 @@ void list(const js::CommandSession &session, js::CommandSession &trials, const s
       std::cout << " no value offered\n";
       continue;
     }
-    std::vector<Refused> refused;
+    std::vector<Refused> refused, idle;
     for (const std::string &word : words) {
       const bool chosen = current && current->value == word;
-      // The value in force prints as it is.
-      const js::Verdict verdict = chosen && given.empty() ? js::Verdict{} : trials.judge(given, {command.name, word});
+      // The current value is taken as it is; whether the job leaves it out
+      // the settings say.
+      const js::Verdict verdict = chosen && given.empty() ? js::Verdict{true, {}, js::WhyNotInForce(*current, now)}
+                                                          : trials.judge(given, {command.name, word});
       if (!verdict.prints) add_refused(refused, word, verdict.why);
+      else if (!verdict.idle.empty()) add_refused(idle, word, idle_reason(verdict.idle));
       std::cout << " " << (verdict.prints ? "" : "(") << tool::escaped(word) << (verdict.prints ? "" : ")")
                 << (chosen ? "*" : "");
     }
@@ -162,6 +207,7 @@ void list(const js::CommandSession &session, js::CommandSession &trials, const s
     }
     std::cout << "\n";
     print_refused(refused);
+    print_refused(idle);
   }
   for (const char *name : js::kPrinterOptions) {
     const std::vector<std::string> words = session.option_words(name);
@@ -203,7 +249,7 @@ int run(const tool::Arguments &args) {
   int code = tool::kExitDone;
   std::vector<js::Setting> kept;
   if (settings.empty()) {
-    print_settings(*session, session->current());
+    print_current(*session);
   } else {
     const js::Outcome outcome = session->apply(settings);
     if (outcome.result == -2)
@@ -211,7 +257,7 @@ int run(const tool::Arguments &args) {
                    outcome.missing + "=VALUE");
     if (outcome.result < 0) return fault("the driver refused the settings");
     print_settings(*session, outcome.changes, "changed: ");
-    print_settings(*session, outcome.kept);
+    print_kept(*session, outcome);
     kept = outcome.kept;
     for (const std::string &refused : outcome.refused) fault(refused);
     if (!outcome.refused.empty()) code = tool::kExitFaults;

@@ -4,9 +4,9 @@
 // the exported interfaces, computed-item providers, feature modules), and
 // the few functions of a higher floor of the library that a lower one
 // calls (core/README.md). Each slot has a default with the least behaviour
-// its part promises; a library sets its slots when it attaches, a test sets
-// them for its case and resets them after. One slot per seam: later parts
-// add their slot here and reuse it everywhere.
+// its callers rely on; a library sets its slots when it attaches, a test
+// sets them for its case and resets them after. One slot per seam: a new
+// seam adds its slot here, and every caller goes through it.
 #pragma once
 
 #include <cstdint>

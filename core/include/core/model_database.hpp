@@ -1,6 +1,7 @@
-// Accessors of the read-only model tables that this part owns: the name
-// table, the value-name and value-display tables, the driver constants and
-// the descriptor template with the runtime copy a context owns.
+// Accessors of the read-only model tables the settings library compiles
+// in: the name table, the value-name and value-display tables, the driver
+// constants and the descriptor template with the runtime copy a context
+// owns.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The settings context every operation of melvui, melvexc and melvgr works
 // on, and its work area.
 //
-// The work area is one sub-record per part of the settings library that
-// keeps state in it. A part adds its own sub-record (its own header under
-// core/work/) and a member below; no part edits another part's fields.
+// The work area is one sub-record per module of the settings library that
+// keeps state in it. A module adds its own sub-record (its own header under
+// core/work/) and a member below; no module edits another one's fields.
 #pragma once
 
 #include <cstdint>

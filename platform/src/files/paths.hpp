@@ -11,8 +11,8 @@
 //   unc/<server>/<share>/...       \\server\share
 //   locks/files/<hash>             per-file locks (host_files.hpp)
 //
-// Later parts of the layer (registry and spooler stores, modules, resources)
-// build on these functions; a loaded module's platform name comes from
+// The layer's registry and spooler stores, modules and resources build on
+// these functions; a loaded module's platform name comes from
 // platform_path_of_host(), or is a reserved one added with
 // reserve_read_only_path().
 #pragma once

@@ -1,7 +1,7 @@
 // Modules inside the layer: the built-in system modules, the table of loaded
 // ELF modules and what a handle names. plat/module.h tells the rules.
 //
-// Seams for the parts that build on the loader:
+// Seams for the code that builds on the loader:
 //   - the resource functions find a module's file with module_facts()
 //     (host_file for a file module; a system module or the image has none);
 //   - a new built-in system module is one row of system_modules.cpp: its file

@@ -44,7 +44,7 @@ struct Settings {
   DWORD common_controls_major = 6;
   DWORD common_controls_minor = 0;
 
-  // Every key as written, for settings that later parts of the layer read.
+  // Every key as written, for settings that other modules of the layer read.
   std::map<std::string, std::map<std::string, std::string>> raw;
 
   std::u16string system_folder() const { return windows_folder + u"\\system32"; }

@@ -32,10 +32,6 @@ int RulIsValueAllowed(uint16_t id, uint32_t value, SettingsContext *context);
 int RulValidateItemValue(uint16_t id, uint32_t value, SettingsContext *context);
 // By the node's kind alone: no item-specific rule, marks ignored.
 int RulCheckValueByNodeKind(ItemDescriptor *descriptor, uint16_t id, uint32_t value, SettingsContext *context);
-// Whether the item's node has a choice of the value at all, whatever its
-// conditions say: 0 for a value a list node never offers (a paper the
-// description has no size of); 1 for any value of another kind of node.
-int RulIsValueDescribed(ItemDescriptor *descriptor, uint16_t id, uint32_t value, SettingsContext *context);
 int RulIsValueAllowedPlain(uint16_t id, uint32_t value, SettingsContext *context);
 int RulValidatePlainValue(uint16_t id, uint32_t value, SettingsContext *context);
 // Items 89 and 90 with a Numeric range: a value outside it is written as the

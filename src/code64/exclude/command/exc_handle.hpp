@@ -50,12 +50,8 @@ int32_t CmdGetIniFileName(const char *printerName, int32_t size, char *buffer, i
 int32_t CmdGetDriverDevmode(const char *printerName, int32_t mode, int32_t size, void *devmode, int32_t *needed);
 int32_t CmdGetCommandSettings(void *handle, int32_t size, char *buffer, int32_t *needed);
 int32_t CmdGetCommandDevmode(void *handle, int32_t size, void *devmode, int32_t *needed);
-// Not an export: 1 when the printer never takes the word of the job command
-// whatever else is set (never_words.cpp), 0 when it may, -1 no such handle
-// or command.
-int32_t CmdIsWordNeverTaken(void *handle, const char *name, const char *word);
 
-// --- Shared by the parts of the interface -----------------------------------
+// --- Shared by the files of the interface -----------------------------------
 
 // Clears the position table and both texts; with reopen the context is
 // opened again (device options not fetched) → that step's result, else 0.

@@ -1,5 +1,5 @@
-// What the page procedure's parts share: the page in hand and the steps
-// one part runs for another.
+// What the page procedure's files share: the page in hand and the steps
+// one file runs for another.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // characters and pasted texts an edit takes), confirmation of secret
 // entries by typing them twice, focus requests after a rejected setting,
 // commands 250, 324 and 901, and the tray labels of the INIT page. The
-// module's dialogs and page events are the common dialogs' part; these
+// module's dialogs and page events are handled by the common dialogs; these
 // callbacks hand them what they do not answer themselves; the sheet pages'
 // own choices and buttons are common_page_controls'.
 #pragma once

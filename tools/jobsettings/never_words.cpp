@@ -3,17 +3,22 @@
 // of), and a feed direction other than the one the settings decide when no
 // command of the printer's table can ask for stapling or punching (the feed
 // word follows them alone). The tools name such a word as one the printer
-// does not have instead of trying it with other settings.
+// does not have instead of trying it with other settings. Read from the
+// handle's context and command tables, beside the interface, which offers
+// no such question.
 #include <cstring>
 
 #include "command/command_text.hpp"
+#include "command/exc_handle.hpp"
 #include "core/description/availability.hpp"
+#include "core/description/node_queries.hpp"
 #include "core/item_ids.hpp"
 #include "core/items.hpp"
+#include "session_text.hpp"
+
+namespace melv::jobsettings::detail {
 
 namespace {
-
-namespace item = melv::item;
 
 bool IsFinishingPosition(uint32_t position) {
   return position == item::kdmFuncSelectStaple || position == item::kdmFuncSelectPunch;
@@ -38,9 +43,24 @@ bool TableAsksForFinishing(SettingsContext *context) {
   return false;
 }
 
+// Whether the item's node has a choice of the value at all, whatever its
+// conditions say: false for a value a list node never offers; true for any
+// value of another kind of node, or of an item without one.
+bool IsValueDescribed(SettingsContext *context, uint16_t id, uint32_t value) {
+  const uint32_t kind = RulGetNodeKind(id, context);
+  if (kind != kKindPickOne && kind != kKindPickMany && kind != kKindPickPage && kind != kKindPickSlot) return true;
+  const ItemDescriptor *descriptor = CfgFindDescriptor(context, id);
+  const bool listed = descriptor != nullptr && descriptor->side.options != nullptr;
+  if (listed && !CfgIsValueOffered(context, descriptor, value)) return false;
+  const uint32_t option = listed ? CfgValueToOption(context, descriptor, value) : value;
+  const auto *first = static_cast<const DescriptionChoice *>(RulGetNodeChoices(id, context, nullptr));
+  if (first == nullptr) return listed && option != 0;
+  return RulIsChoiceOfList(first, option) != 0;
+}
+
 }  // namespace
 
-int32_t CmdIsWordNeverTaken(void *raw, const char *name, const char *word) {
+int32_t IsWordNeverTaken(void *raw, const char *name, const char *word) {
   ExcHandle *handle = ExcCheckHandle(raw);
   if (!handle || !handle->context || !name || !word) return -1;
   SettingsContext *context = handle->context;
@@ -54,6 +74,7 @@ int32_t CmdIsWordNeverTaken(void *raw, const char *name, const char *word) {
     return 0;
   const ExcValueEntry *entry = ExcFindValueEntry(context, *row, name, word);
   if (!entry || (entry->flags & kEntryOff)) return 0;
-  const auto id = static_cast<uint16_t>(row->id);
-  return RulIsValueDescribed(CfgFindDescriptor(context, id), id, entry->value, context) ? 0 : 1;
+  return IsValueDescribed(context, static_cast<uint16_t>(row->id), entry->value) ? 0 : 1;
 }
+
+}  // namespace melv::jobsettings::detail

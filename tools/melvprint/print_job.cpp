@@ -351,7 +351,6 @@ bool Job::print_vector_page(int index, const Placement &placement, PageTimes &ti
   VectorPageReport scan;
   if (!vector_->scan_page(index, placement, paper_, scan, failure, r_.vector_calls)) return false;
   const bool asImage = !scan.notDrawn.empty();
-  HostTarget target(host_);
   VectorPageReport report;
   double driver = 0;
   bool hostFailed = false;
@@ -362,6 +361,7 @@ bool Job::print_vector_page(int index, const Placement &placement, PageTimes &ti
   if (begun && asImage) {
     drawn = DrawPageAsImage(host_, *pdf_, index, placement, paper_, driver, hostFailed, failure);
   } else if (begun) {
+    HostTarget target(host_);
     drawn = vector_->print_page(index, placement, paper_, target, report, failure, r_.vector_calls);
     driver += target.seconds;
   }

@@ -1,6 +1,6 @@
 // Bytes from outside as a PDF through melvprint's vector route: loaded, each
-// of its first pages interpreted by poppler into the output device at
-// 72 dpi, and every call's objects read back by a counting output (paths
+// of its first pages scanned and interpreted by poppler into the output
+// device at 72 dpi, and every call's objects read back by a counting output (paths
 // point by point, clips rectangle by rectangle, bitmaps row by row, text
 // runs glyph by glyph), so a malformed object shows as a fault here. It
 // refuses wide dashed strokes as the driver does. A page is drawn within
@@ -109,9 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int page = 0; page < pdf->pages() && page < kMaxPages; ++page) {
     double w = 0, h = 0;
     if (!pdf->page_size(page, w, h)) continue;
-    melv::print::VectorPageReport report;
-    pdf->print_page(page, melv::print::PlacePage(w, h, paper), paper, target, report, why, kCallLimit);
-    if (report.calls > kCallLimit) std::abort();
+    const melv::print::Placement placement = melv::print::PlacePage(w, h, paper);
+    // A scan that notes nothing promises the drawing makes no more calls
+    // than it counted, so a page it passes never meets the call limit.
+    melv::print::VectorPageReport scan, report;
+    const bool scanned = pdf->scan_page(page, placement, paper, scan, why, kCallLimit);
+    const bool drawn = pdf->print_page(page, placement, paper, target, report, why, kCallLimit);
+    if (report.calls > kCallLimit || scan.calls > kCallLimit) std::abort();
+    if (scanned && drawn && scan.notDrawn.empty() && report.calls > scan.calls) std::abort();
   }
   return 0;
 }

@@ -24,7 +24,8 @@ namespace {
 constexpr const char *kFont = "/Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
 std::string Lines() {
   std::string lines = "BT /F 14 Tf 72 700 Td 18 TL ";
-  for (int i = 1; i <= 4; ++i) lines += "(The quick brown fox jumps over the lazy dog, line " + std::to_string(i) + ".) ' ";
+  for (int i = 1; i <= 4; ++i)
+    lines += "(The quick brown fox jumps over the lazy dog, line " + std::to_string(i) + ".) ' ";
   return lines + "ET ";
 }
 
@@ -76,8 +77,9 @@ std::string PatternTextPdf() {
   return MiniPdf("BT /F 60 Tf 60 760 Td /Pattern cs /P scn (Shaded text) Tj 0 -100 Td 0 g (Plain) Tj ET",
                  "/Font << /F 5 0 R >> /Pattern << /P 6 0 R >>",
                  {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
-                  "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceGray /Coords [60 0 400 0] "
-                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.4] /N 1 >> /Extend [true true] >> >>"});
+                  "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceGray "
+                  "/Coords [60 0 400 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.4] /N 1 >> "
+                  "/Extend [true true] >> >>"});
 }
 
 // Points (y up) to the page picture's pixels: 150 dpi of the printable

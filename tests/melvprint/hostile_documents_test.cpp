@@ -147,7 +147,8 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
 // a job meets the bound itself.
 TEST(HostileDocuments, APagePastABoundEndsTheJobWhicheverBoundComesFirst) {
   std::string fills;
-  for (int i = 0; i < 150; ++i) fills += std::to_string(40 + (i % 50) * 10) + " " + std::to_string(40 + (i / 50) * 10) + " 5 5 re f\n";
+  for (int i = 0; i < 150; ++i)
+    fills += std::to_string(40 + (i % 50) * 10) + " " + std::to_string(40 + (i / 50) * 10) + " 5 5 re f\n";
   const struct {
     const char *name;
     std::string pdf;

@@ -1,15 +1,21 @@
 // `melvspool add` replaces the driver's files whole, as the platform's
 // spooler installs a driver: a file held under another name (a link, as a
 // temporary root's files are links into melvprint's kept set-up) keeps its
-// bytes, an add that fails for lack of space or is killed leaves every old
-// file as it was, and what a killed add left is gone after the next.
+// bytes, an add that fails for lack of space or is killed while it writes
+// leaves every old file as it was, one killed at any of its renames leaves
+// one whole set, and what a killed add left is gone after the next, which
+// removes nothing else.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <signal.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "commands.hpp"
 #include "fresh_root.hpp"
 #include "full_disk.hpp"
+#include "install_files.hpp"
 #include "plat/testing.h"
 
 namespace melv::test {
@@ -50,6 +57,13 @@ std::map<std::string, std::string> FolderBytes(const fs::path &folder) {
   for (const auto &entry : fs::directory_iterator(folder))
     files[entry.path().filename().string()] = read_file(entry.path());
   return files;
+}
+
+// The names of a folder's entries.
+std::set<std::string> Names(const fs::path &folder) {
+  std::set<std::string> names;
+  for (const auto &entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 // A file as another name of it shows it: bytes and last change.
@@ -136,6 +150,117 @@ TEST(ReplacedFiles, AKilledAddLeavesTheOldFilesAndTheNextCleansUp) {
   after = FolderBytes(DriverFolder());
   EXPECT_EQ(after.size(), before.size()) << "the killed add's temporary is gone";
   for (const char *file : kDriverFiles) EXPECT_EQ(after[file], read_file(second / file)) << file;
+}
+
+// An add killed just before each step of putting its files in place (the
+// install's fault): before its record of the renames is kept, the old
+// files stay whole; once it is kept, whatever renames were done, the next
+// job (finish_interrupted_install, as melvprint calls it before it loads
+// the driver) finds the new files whole, never some new beside some old,
+// and the next add leaves nothing of the killed one beside them.
+TEST(ReplacedFiles, AnAddKilledAtAnyStepOfItsRenamesLeavesOneWholeSet) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  ASSERT_EQ(melv::spool::run({"add", "First", "--driver-dir", kDriverDir.string()}, in, out, err), 0) << err.str();
+  // The files that differ between the two drivers (the job-control library
+  // comes from the build for both): bytes by name.
+  const auto driver_files = [] {
+    std::map<std::string, std::string> files;
+    for (const char *file : kDriverFiles) files[file] = read_file(DriverFolder() / file);
+    return files;
+  };
+  const std::map<std::string, std::string> old_files = driver_files();
+  const std::set<std::string> names = Names(DriverFolder());
+  const fs::path second = OtherDriver("second", 0);
+  std::map<std::string, std::string> new_files;
+  for (const char *file : kDriverFiles) new_files[file] = read_file(second / file);
+  // Keeping the record, a rename for each file, removing the record.
+  const long steps = static_cast<long>(names.size()) + 2;
+  for (long step = 1; step <= steps + 1; ++step) {
+    SCOPED_TRACE("killed before step " + std::to_string(step));
+    for (const std::string &name : Names(DriverFolder()))
+      if (names.count(name) == 0) fs::remove(DriverFolder() / name);
+    for (const auto &[name, bytes] : old_files) write_file(fs::relative(DriverFolder() / name, root()), bytes);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PlatTestSetFault(melv::spool::kInstallKillFault, step);
+      std::ostringstream child_out, child_err;
+      ::_exit(melv::spool::run({"add", "Second", "--driver-dir", second.string()}, in, child_out, child_err));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (step > steps) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no step is left to stop at: " << status;
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::string why;
+    ASSERT_TRUE(melv::spool::finish_interrupted_install(why)) << why;
+    if (step > 1) {
+      EXPECT_TRUE(driver_files() == new_files) << "the new files";
+      EXPECT_EQ(Names(DriverFolder()), names) << "nothing of the install beside them";
+      continue;
+    }
+    EXPECT_TRUE(driver_files() == old_files) << "the old files";
+    ASSERT_EQ(melv::spool::run({"add", "Next", "--driver-dir", second.string()}, in, out, err), 0) << err.str();
+    EXPECT_TRUE(driver_files() == new_files);
+    EXPECT_EQ(Names(DriverFolder()), names) << "nothing of the killed add left beside the files";
+  }
+}
+
+// What the sweep before an add removes: the temporaries a killed add left,
+// its own and marked as the tools mark theirs, whose writer is gone; never a
+// user's file that only bears such a name, another user's file, nor the
+// temporary of an add still writing (its lock held) in a process this one
+// cannot see (another process namespace sharing the root).
+TEST(ReplacedFiles, TheSweepBeforeAnAddRemovesOnlyWhatAKilledAddLeft) {
+  struct Case {
+    const char *name;
+    bool marked;
+    bool another_users;
+    bool locked;
+    bool survives;
+  };
+  // Process ids beyond any the system gives.
+  const Case cases[] = {
+      {"readme.txt.~melvspool-4000000-notes", false, false, false, true},
+      {"melvgr.dll.~melvspool-4000001-0", true, true, false, true},
+      {"kestro.mdd.~melvspool-4000002-1", true, false, true, true},
+      {".notes.txt.4000003-abcdefgh.part", false, false, false, true},
+      {".melvgr.dll.4000004-abcdefgh.part", true, true, false, true},
+      {".melvui.dll.4000005-abcdefgh.part", true, false, true, true},
+      {".kestro.mdd.4000006-abcdefgh.part", true, false, false, false},
+  };
+  const bool can_chown = ::geteuid() == 0;
+  const fs::path folder = DriverFolder();
+  fs::create_directories(folder);
+  std::vector<int> locks;
+  for (const Case &c : cases) {
+    if (c.another_users && !can_chown) continue;
+    const fs::path file = folder / c.name;
+    write_file(fs::relative(file, root()), std::string("made by the test as ") + c.name);
+    ASSERT_EQ(::chmod(file.c_str(), c.marked ? 0600 | S_ISVTX : 0600), 0);
+    if (c.another_users) {
+      ASSERT_EQ(::chown(file.c_str(), melv::test::kAnotherUser, melv::test::kAnotherUser), 0);
+    }
+    if (c.locked) {
+      locks.push_back(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+    }
+  }
+  const Finished added = melvspool({"add", "First", "--driver-dir", kDriverDir.string()});
+  for (const int fd : locks) ::close(fd);
+  ASSERT_EQ(added.code(), 0) << added.err;
+  for (const Case &c : cases) {
+    if (c.another_users && !can_chown) continue;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::exists(folder / c.name), c.survives);
+    if (c.survives) {
+      EXPECT_EQ(read_file(folder / c.name), std::string("made by the test as ") + c.name);
+    }
+  }
+  for (const char *file : kDriverFiles) EXPECT_EQ(read_file(folder / file), read_file(kDriverDir / file)) << file;
 }
 
 }  // namespace replaced_files_test

@@ -99,10 +99,9 @@ std::optional<int> open_special(OutputTarget &target, bool &own, int &error) {
   return fd;
 }
 
-// Makes a new temporary beside `path`, marked as the tools' from its first
-// moment and locked for as long as it is open: its descriptor, -1 with
-// errno.
-int create_temporary(const std::string &path, std::string &temporary) {
+}  // namespace
+
+int create_temporary_beside(const std::string &path, std::string &temporary) {
   for (int i = 0; i < kTemporaryTries; ++i) {
     temporary = temporary_beside(path);
     const int fd =
@@ -116,6 +115,8 @@ int create_temporary(const std::string &path, std::string &temporary) {
   errno = EEXIST;
   return -1;
 }
+
+namespace {
 
 // Takes the mark off a finished temporary once it has its final name (the
 // file keeps the permissions the umask gave it). Never before the rename: a
@@ -140,7 +141,7 @@ void sync_folder_of(const std::string &path) {
 // the error number, 0 done. Nothing of the temporary outlives a failure.
 int replace_file(const std::string &path, std::string_view bytes, WriteCall write) {
   std::string temporary;
-  const ClosedAtEnd fd{create_temporary(path, temporary)};
+  const ClosedAtEnd fd{create_temporary_beside(path, temporary)};
   if (fd.fd < 0) return errno;
   int error = write_all(fd.fd, bytes, write) ? 0 : errno;
   if (error == 0 && ::fsync(fd.fd) != 0) error = errno;
@@ -214,7 +215,7 @@ int OutputFile::open(const std::string &path) {
   path_ = target.path;
   const std::size_t slash = path_.rfind('/');
   remove_stale_temporaries(slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash));
-  fd_ = create_temporary(path_, temporary_);
+  fd_ = create_temporary_beside(path_, temporary_);
   if (fd_ < 0) {
     temporary_.clear();
     return errno;

@@ -292,6 +292,13 @@ bool remove_tools_folder(const std::string &path);
 // ".NAME.PID-XXXXXXXX.part" (what remove_stale_temporaries looks for).
 std::string temporary_beside(const std::string &path);
 
+// Makes a new temporary beside `path` as write_whole_file makes its own (a
+// fresh name from temporary_beside, O_EXCL, never through a link, the
+// tools' mark from its first moment, locked for as long as the descriptor
+// stays open), for a caller that fills it and puts it in place itself: its
+// descriptor, -1 with errno.
+int create_temporary_beside(const std::string &path, std::string &temporary);
+
 // Whether process `pid` is still there (one of another user counts).
 bool process_alive(long pid);
 

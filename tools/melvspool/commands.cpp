@@ -63,7 +63,9 @@ constexpr tool::Tool kTool{
     "          system folder); this driver (DriverPath melvgr.dll) also gets the\n"
     "          job-control library NRVJC64.DLL it loads. Files already there are\n"
     "          replaced once every new one is written whole beside them: a job\n"
-    "          printing keeps the files it has loaded, and a failed add changes none\n"
+    "          printing keeps the files it has loaded, a failed add changes none,\n"
+    "          and the renames of one killed half-way are finished by the next add\n"
+    "          or melvprint job\n"
     "  data    shows every printer-data value, one value, or sets or deletes one;\n"
     "          KEY is a value of PrinterDriverData or KEY\\NAME of another key;\n"
     "          VALUE is dword:N, binary:HEX, sz:TEXT or plain text\n"
@@ -182,19 +184,6 @@ bool check_devmode(const std::string &bytes, std::string &problem) {
     return false;
   }
   return true;
-}
-
-// The version-3 driver folder, made when missing; empty on failure.
-std::u16string driver_folder() {
-  WCHAR folder[MAX_PATH];
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed))
-    return {};
-  const std::u16string path = std::u16string(folder) + u"\\3";
-  for (size_t slash = path.find(u'\\', 3); slash != std::u16string::npos; slash = path.find(u'\\', slash + 1))
-    CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
-  if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
-  return path + u"\\";
 }
 
 // The project's own builds of the outside libraries a driver may name, found
@@ -382,7 +371,7 @@ int add(const Streams &s, const tool::Arguments &a) {
     Printer existing;
     if (existing.open(full_name, PRINTER_READ)) return s.refused("a printer named '" + full_name + "' exists already");
   }
-  const std::u16string folder = driver_folder();
+  const std::u16string folder = driver_folder(true);
   if (folder.empty()) return s.refused("cannot make the driver folder: " + error_text(GetLastError()));
   WCHAR system[MAX_PATH];
   const UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
@@ -393,10 +382,13 @@ int add(const Streams &s, const tool::Arguments &a) {
     paths.push_back((system_companion(file) ? std::u16string(system, system_length) + u"\\" : folder) + to_utf16(file));
     installed.push_back({paths.back(), bytes});
   }
-  if (size_t failed = 0; !install_files(installed, failed)) {
-    s.err << kTool.name << ": cannot copy " << tool::escaped(files[failed].first) << " into the "
-          << (system_companion(files[failed].first) ? "system" : "driver") << " folder: "
-          << error_text(GetLastError()) << "\n";
+  size_t failed = 0;
+  if (std::string why; !install_files(installed, failed, why)) {
+    if (failed < files.size())
+      s.err << kTool.name << ": cannot copy " << tool::escaped(files[failed].first) << " into the "
+            << (system_companion(files[failed].first) ? "system" : "driver") << " folder: " << why << "\n";
+    else
+      s.err << kTool.name << ": cannot install the driver's files: " << why << "\n";
     return tool::kExitFileError;
   }
   const std::u16string driver_name = to_utf16(ini.name);

@@ -15,14 +15,37 @@ struct InstalledFile {
   std::string_view bytes;  // what it holds
 };
 
-// Writes each file whole into a temporary beside its name and, once every
-// one is whole, renames them over their names. A job printing with the old
-// files keeps them (it has the old files mapped, not the names), a failed
-// or killed install leaves every old file as it was, and a file linked
-// under other names (a temporary root's files are links into the set-up
-// melvprint keeps) never changes under them. What killed installs left
-// beside the names is removed first. false with the platform's error
-// (GetLastError) and `failed` the index of the file it concerns.
-bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed);
+// The version-3 driver folder, ending in '\', made when missing and `make`
+// is set; empty on failure (GetLastError).
+std::u16string driver_folder(bool make);
+
+// Writes each file whole into a temporary beside its name (the tools'
+// temporaries: marked, and locked while the install runs) and, once every
+// one is whole, keeps a record of the renames in the driver folder and
+// renames them over their names; the record goes last. A job printing with
+// the old files keeps them (it has the old files mapped, not the names), a
+// failed install leaves every old file as it was, and a file linked under
+// other names (a temporary root's files are links into the set-up
+// melvprint keeps) never changes under them. An install killed before its
+// record is kept leaves the old files; one killed after it is finished by
+// the next install or by finish_interrupted_install, before anything else.
+// Installs run one at a time (a mutex of the machine). What killed installs
+// left beside the names (only their marked temporaries whose lock nobody
+// holds) is removed first. false with `failed` the index of the file it
+// concerns and `why` the system's words.
+bool install_files(const std::vector<InstalledFile> &files, std::size_t &failed, std::string &why);
+
+// Finishes the renames of an install that was killed after its record was
+// kept, so that the driver folder holds the new files whole rather than
+// some new beside some old: for a job, before it loads the driver. Waits
+// for an install still running. true when there was nothing to finish or it
+// is done; false with `why` (the record stays for the next try).
+bool finish_interrupted_install(std::string &why);
+
+// For crash tests: the platform fault (PlatTestSetFault) whose value N
+// kills an install with SIGKILL just before its N-th step of putting its
+// files in place: 1 keeping the record, 2 to n + 1 the renames of its n
+// files, n + 2 removing the record.
+inline constexpr const char *kInstallKillFault = "melvspool.install.kill";
 
 }  // namespace melv::spool

@@ -2,17 +2,25 @@
 // file, default files and the system folder's files) are only ever
 // replaced, never written into: what holds one under another name (a job
 // that has it loaded, the kept set-up a temporary root links it to) keeps
-// its bytes through an add, a job and a save, each run as a user runs it.
+// its bytes through an add, a job and a save, each run as a user runs it;
+// an add killed half-way through its renames is finished by the next job.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.hpp"
+#include "commands.hpp"
 #include "fresh_root.hpp"
+#include "install_files.hpp"
 #include "mini_pdf.hpp"
+#include "plat/testing.h"
 #include "print_support.hpp"
 
 namespace melv::test {
@@ -84,6 +92,43 @@ TEST(DriverFiles, NoAddJobOrSaveWritesIntoOne) {
     }
   }
   fs::remove_all(root() / "held");
+}
+
+// The driver added again from a folder whose data ini has changed, killed
+// once its record of the renames is kept and before the first rename: the
+// old data ini is still in place. The next job finishes the renames before
+// it loads the driver, prints, and leaves nothing of the add behind.
+TEST(DriverFiles, AnAddKilledBeforeItsRenamesIsFinishedByTheNextJob) {
+  MakeStateRoot();
+  write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
+  const std::string pdf = (root() / "page.pdf").string(), out = (root() / "page.melv").string();
+  const std::vector<std::string> job = {"--root", root().string(), "--no-pictures", "--out", out, pdf};
+  const Finished set_up = run_program(MELV_TOOL_MELVPRINT, job);
+  ASSERT_EQ(set_up.code(), 0) << set_up.err;
+  const fs::path newer = root() / "newer-driver";
+  fs::copy(root() / "melvprint-driver", newer);
+  const std::string data = read_file(newer / "melvdata.ini") + "; changed by the test\n";
+  write_file("newer-driver/melvdata.ini", data);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlatTestSetFault(spool::kInstallKillFault, 2);
+    std::istringstream in;
+    std::ostringstream child_out, child_err;
+    ::_exit(spool::run({"add", "Second", "--driver-dir", newer.string(), "--port", "C:\\melvprint\\port1"}, in,
+                       child_out, child_err));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const fs::path folder = root() / "drives/c/Windows/system32/spool/drivers/x64/3";
+  ASSERT_TRUE(read_file(folder / "melvdata.ini") != data) << "no rename was done";
+
+  const Finished printed = run_program(MELV_TOOL_MELVPRINT, job);
+  ASSERT_EQ(printed.code(), 0) << printed.err;
+  EXPECT_TRUE(read_file(folder / "melvdata.ini") == data) << "the new data ini";
+  for (const auto &entry : fs::directory_iterator(folder))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path() << ": nothing of the add beside the files";
 }
 
 }  // namespace driver_files_test

@@ -22,6 +22,7 @@
 
 #include "cli.hpp"
 #include "flattened_page.hpp"
+#include "install_files.hpp"
 #include "interrupts.hpp"
 #include "job_memory.hpp"
 #include "page_bytes.hpp"
@@ -566,6 +567,12 @@ int Job::run() {
   find_root();
   if (!root_.use(rootGiven_, why)) {
     err_ << kTool.name << ": " << tool::escaped(why) << '\n';
+    return tool::kExitFileError;
+  }
+  // An add killed half-way through its renames is finished before the
+  // driver is loaded: the job never mixes its new files with old ones.
+  if (std::string unfinished; !spool::finish_interrupted_install(unfinished)) {
+    fail(unfinished);
     return tool::kExitFileError;
   }
   if (const int chosen = choose_printer(); chosen != tool::kExitDone) return chosen;

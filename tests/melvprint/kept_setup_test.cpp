@@ -1,16 +1,24 @@
 // The printer set-up a run without --root keeps in the user's cache: a
 // printer copied from it is the printer the driver's own set-up makes (its
 // settings, pages and jobs), it serves only the files it was made from and
-// only while its own files are as they were kept, an add in a root copied
-// from it leaves it as it was, and a cache folder others can write is
-// passed over, with a note.
+// only while its own files are as they were kept and its user's alone (one
+// that is not is made again, once, and the job prints, never hangs), an add
+// in a root copied from it leaves it as it was, and a cache folder others
+// can write is passed over, with a note.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,14 +87,22 @@ Finished OnRoot(const fs::path &state, const std::string &program, std::vector<s
   return run_program("/usr/bin/env", args);
 }
 
+// The seconds a run that sets its printer up is given before it counts as
+// hung (waiting on a FIFO, reading a device): it is then killed, and its
+// test fails rather than outlasting the suite. Generous, for a sanitizer
+// build on a busy machine.
+constexpr const char *kHungAfterSeconds = "120";
+
 // melvprint run without --root (so without MELVPLAT_ROOT: a temporary root)
-// on a one-page document, its stream into `output` in the test's root.
+// on a one-page document, its stream into `output` in the test's root;
+// ended by a signal (no exit code) when it hung.
 Finished PrintWithoutRoot(const std::string &output) {
   if (!fs::exists(root() / "page.pdf")) write_file("page.pdf", MiniPdf("0 0 0 rg 100 100 50 50 re f"));
   fs::create_directories(root() / "tmp");
   const ScopedEnv tmpdir("TMPDIR", (root() / "tmp").string());
-  return run_program("/usr/bin/env", {"-u", "MELVPLAT_ROOT", MELV_TOOL_MELVPRINT, "--vector", "--no-pictures", "--out",
-                                      (root() / output).string(), (root() / "page.pdf").string()});
+  return run_program("/usr/bin/timeout",
+                     {"-s", "KILL", kHungAfterSeconds, "/usr/bin/env", "-u", "MELVPLAT_ROOT", MELV_TOOL_MELVPRINT,
+                      "--vector", "--no-pictures", "--out", (root() / output).string(), (root() / "page.pdf").string()});
 }
 
 TEST(KeptSetUp, APrinterCopiedFromItIsTheOneTheDriverSetsUp) {
@@ -193,6 +209,137 @@ TEST(KeptSetUp, ADamagedOneIsMadeAgainAndTheJobPrints) {
     EXPECT_TRUE(print::KeptSetup(print::FindInstallFiles(), MELV_TOOL_MELVPRINT).restore(into.string()))
         << read_file(file).size() << " of " << whole.size() << " bytes";
     fs::remove_all(into);
+  }
+}
+
+// What may lie at the kept set-up's stamp or list in place of the file it
+// wrote: nothing else is read as one (a FIFO is never waited on, a device
+// never read), the set-up is made again, and the job prints.
+TEST(KeptSetUpDamage, ItsStampOrListThatIsNoFileIsMadeAgainAndTheJobPrints) {
+  const Finished first = PrintWithoutRoot("first.melv");
+  ASSERT_EQ(first.code(), 0) << first.err;
+  const std::string printed = read_file(root() / "first.melv");
+  struct Thing {
+    const char *what;
+    // Puts it at `at`, where the file keep() wrote was (its bytes in
+    // `was`); false when the test cannot.
+    bool (*put)(const fs::path &at, const std::string &was);
+  };
+  const Thing things[] = {
+      {"a FIFO", [](const fs::path &at, const std::string &) { return ::mkfifo(at.c_str(), 0600) == 0; }},
+      {"a link to /dev/zero",
+       [](const fs::path &at, const std::string &) { return ::symlink("/dev/zero", at.c_str()) == 0; }},
+      // Where the test may make devices (as root).
+      {"a device that never ends",
+       [](const fs::path &at, const std::string &) { return ::mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0; }},
+      {"a folder", [](const fs::path &at, const std::string &) { return ::mkdir(at.c_str(), 0700) == 0; }},
+      // The same bytes, elsewhere: a link is no file of the set-up's.
+      {"a link to a copy of it",
+       [](const fs::path &at, const std::string &was) {
+         const fs::path copy = root() / ("copy-of-" + at.filename().string());
+         std::ofstream(copy, std::ios::binary) << was;
+         return ::symlink(copy.c_str(), at.c_str()) == 0;
+       }},
+  };
+  for (const char *file : {"stamp", "files"}) {
+    for (const Thing &thing : things) {
+      SCOPED_TRACE(std::string(thing.what) + " at " + file);
+      const std::vector<fs::path> kept = KeptFolders();
+      ASSERT_EQ(kept.size(), 1u);
+      const fs::path at = kept.front() / file;
+      const std::string was = read_file(at);
+      ASSERT_FALSE(was.empty());
+      fs::remove(at);
+      if (!thing.put(at, was)) {
+        std::cout << "skipped: " << thing.what << " cannot be made here (" << std::strerror(errno) << ")\n";
+        std::ofstream(at, std::ios::binary) << was;
+        continue;
+      }
+      const Finished next = PrintWithoutRoot("next.melv");
+      ASSERT_EQ(next.code(), 0) << next.err;
+      EXPECT_EQ(read_file(root() / "next.melv"), printed);
+      // Kept again, whole: a file at the name, and the set-up serves.
+      EXPECT_EQ(KeptFolders(), kept);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+      const fs::path into = root() / "into";
+      fs::create_directories(into);
+      EXPECT_TRUE(print::KeptSetup(print::FindInstallFiles(), MELV_TOOL_MELVPRINT).restore(into.string()));
+      fs::remove_all(into);
+    }
+  }
+}
+
+// Whether every file and folder below `top` is its owner's alone: theirs,
+// readable by them (a folder entered and written too), no one else's to
+// write. Links are not looked at.
+std::string NotTheOwnersAlone(const fs::path &top) {
+  std::string found;
+  const auto look = [&](const fs::path &path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    const mode_t owner = S_ISDIR(st.st_mode) ? S_IRWXU : S_IRUSR;
+    if (!S_ISLNK(st.st_mode) &&
+        (st.st_uid != ::geteuid() || (st.st_mode & owner) != owner || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0))
+      found += path.string() + "\n";
+  };
+  look(top);
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    look(it->path());
+  return found;
+}
+
+// The change time of a folder, to nanoseconds: it moves when anything is
+// made or removed in it.
+std::pair<long long, long> Changed(const fs::path &folder) {
+  struct stat st {};
+  ::stat(folder.c_str(), &st);
+  return {static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+}
+
+// A kept set-up its user cannot read, or whose files others can write, is
+// neither used as it is nor set up beside on every run: the next run
+// replaces it, and the run after that copies the replacement in.
+TEST(KeptSetUpDamage, OneItsUserCannotReadOrOthersCanWriteIsReplacedOnce) {
+  const struct {
+    const char *what;
+    const char *path;  // below the kept set-up's folder; empty: the folder
+    fs::perms mode;
+  } changes[] = {
+      {"its folder its user cannot read", "", fs::perms::none},
+      {"a folder of its printer its user cannot read", "root/spooler", fs::perms::none},
+      {"its folder others can write", "", fs::perms::all},
+      {"a library others can write", "root/drives/c/Windows/system32/spool/drivers/x64/3/melvgr.dll",
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+           fs::perms::others_read | fs::perms::others_write},
+      {"the printer's record its group can write", "root/spooler/printers/KESTRO%0020MELV.printer",
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write},
+      {"its list others can write", "files",
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write},
+  };
+  const Finished first = PrintWithoutRoot("first.melv");
+  ASSERT_EQ(first.code(), 0) << first.err;
+  const std::string printed = read_file(root() / "first.melv");
+  const fs::path cache = fs::path(std::getenv("XDG_CACHE_HOME")) / "melvprint";
+  for (const auto &change : changes) {
+    SCOPED_TRACE(change.what);
+    const std::vector<fs::path> kept = KeptFolders();
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(NotTheOwnersAlone(kept.front()), "") << "as it was kept";
+    fs::permissions(kept.front() / change.path, change.mode);
+    const Finished mended = PrintWithoutRoot("mended.melv");
+    ASSERT_EQ(mended.code(), 0) << mended.err;
+    EXPECT_EQ(read_file(root() / "mended.melv"), printed);
+    EXPECT_EQ(mended.err.find("note:"), std::string::npos) << mended.err;
+    EXPECT_EQ(KeptFolders(), kept);
+    EXPECT_EQ(NotTheOwnersAlone(kept.front()), "") << "replaced";
+    // The next run copies it in: nothing is made in the cache.
+    const auto before = Changed(cache);
+    const Finished next = PrintWithoutRoot("next.melv");
+    ASSERT_EQ(next.code(), 0) << next.err;
+    EXPECT_EQ(read_file(root() / "next.melv"), printed);
+    EXPECT_TRUE(Changed(cache) == before) << "the printer set up again beside the kept one";
   }
 }
 

@@ -33,6 +33,9 @@ constexpr std::string_view kPartPrefix = ".setup-";
 constexpr const char *kStampFile = "stamp";
 constexpr const char *kFilesList = "files";
 constexpr const char *kRootFolder = "root";
+// The most the set-up's stamp or list holds: a few kilobytes each; one
+// larger is not one keep() wrote.
+constexpr std::uint64_t kLargestOwnFile = std::uint64_t{1} << 20;
 
 // The user's cache folder for melvprint; empty when there is none.
 std::string CacheFolder() {
@@ -110,10 +113,44 @@ bool CopyTree(const fs::path &from, const fs::path &to, const std::vector<std::s
   return !ec;
 }
 
+// Whether a file or folder of a kept set-up is as keep() leaves it: the
+// user's, readable by its owner (a folder entered and written too), and
+// no other user's to write.
+bool OwnersAlone(const struct stat &st) {
+  const mode_t owner = S_ISDIR(st.st_mode) ? S_IRWXU : S_IRUSR;
+  return st.st_uid == ::geteuid() && (st.st_mode & owner) == owner && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens a regular file of a kept set-up that is the owner's alone; -1 for
+// anything else at its name (a link, a FIFO, a device, a folder), refused
+// by its name before it is opened, so never waited on, and by what was
+// opened, should the name have changed meanwhile.
+int OpenKeptFile(const fs::path &file) {
+  struct stat named {}, opened {};
+  if (::lstat(file.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || !OwnersAlone(named)) return -1;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads the set-up's stamp or list whole; false for what keep() did not
+// write there.
+bool ReadOwnFile(const fs::path &file, std::string &bytes) {
+  const int fd = OpenKeptFile(file);
+  if (fd < 0) return false;
+  int error = 0;
+  const bool read = tool::read_descriptor(fd, bytes, error, kLargestOwnFile);
+  ::close(fd);
+  return read;
+}
+
 // The file's size and XXH3-128 hash as "SIZE HASH"; empty when it cannot
-// be read.
+// be read or is not the owner's alone.
 std::string Fingerprint(const fs::path &file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = OpenKeptFile(file);
   if (fd < 0) return {};
   XXH3_state_t *state = XXH3_createState();
   bool read = state != nullptr && XXH3_128bits_reset(state) == XXH_OK;
@@ -138,22 +175,25 @@ std::string Fingerprint(const fs::path &file) {
 }
 
 // What a kept printer holds, one line for each file below `top` (sorted):
-// "PATH SIZE HASH", or "PATH -> TARGET" for a link; empty when a file cannot
-// be read.
+// "PATH SIZE HASH", or "PATH -> TARGET" for a link; empty when a file or
+// folder cannot be read, is not the owner's alone, or is neither (a FIFO,
+// a device: keep() copies none).
 std::string FilesList(const fs::path &top) {
   std::vector<std::string> lines;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    const fs::file_status status = it->symlink_status(ec);
-    if (ec) break;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) return {};
     const std::string path = fs::relative(it->path(), top, ec).string();
-    if (fs::is_symlink(status)) {
+    if (S_ISLNK(st.st_mode)) {
       lines.push_back(path + " -> " + fs::read_symlink(it->path(), ec).string());
-    } else if (fs::is_regular_file(status)) {
+    } else if (S_ISREG(st.st_mode)) {
       const std::string fingerprint = Fingerprint(it->path());
       if (fingerprint.empty()) return {};
       lines.push_back(path + " " + fingerprint);
+    } else if (!S_ISDIR(st.st_mode) || !OwnersAlone(st)) {
+      return {};
     }
   }
   if (ec) return {};
@@ -171,18 +211,53 @@ bool OwnFolder(const std::string &folder) {
          !tool::others_can_write(folder);
 }
 
-// Whether a kept set-up's files are those it listed when it was kept.
-bool HoldsWhatWasKept(const std::string &folder) {
-  std::string kept;
-  int error = 0;
-  if (!tool::read_file(folder + "/" + kFilesList, kept, error)) return false;
+// Whether the set-up kept at `folder` is whole: its folder and files the
+// owner's alone, its stamp `stamp`, its printer's files those it listed
+// when it was kept.
+bool KeptWhole(const std::string &folder, const std::string &stamp) {
+  struct stat st {};
+  std::string kept_stamp, kept_list;
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnersAlone(st) ||
+      !ReadOwnFile(fs::path(folder) / kStampFile, kept_stamp) || kept_stamp != stamp ||
+      !ReadOwnFile(fs::path(folder) / kFilesList, kept_list))
+    return false;
   const std::string now = FilesList(fs::path(folder) / kRootFolder);
-  return !now.empty() && now == kept;
+  return !now.empty() && now == kept_list;
 }
 
 bool ReadStamp(const std::string &folder, std::string &stamp) {
-  int error = 0;
-  return tool::read_file(folder + "/" + kStampFile, stamp, error);
+  return ReadOwnFile(fs::path(folder) / kStampFile, stamp);
+}
+
+// Gives the owner back every folder of theirs below `folder` that they
+// cannot enter, read or write, so that what lies in it can be removed.
+void OpenToOwner(const fs::path &folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
+  if ((st.st_mode & S_IRWXU) != S_IRWXU) ::chmod(folder.c_str(), (st.st_mode & 07777) | S_IRWXU);
+  std::error_code ec;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder, ec)) OpenToOwner(entry.path());
+}
+
+// Removes a kept set-up, folders its owner cannot read included.
+void RemoveKept(const std::string &folder) {
+  OpenToOwner(folder);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+// Makes a set-up about to be kept the owner's alone: no other user may
+// write what the build or the root let them, and the owner reads it all.
+void KeepToOwner(const fs::path &top) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+    const mode_t owner = S_ISDIR(st.st_mode) ? S_IRWXU : S_IRUSR;
+    const mode_t mode = ((st.st_mode & 07777) | owner) & ~mode_t{S_IWGRP | S_IWOTH};
+    if (mode != (st.st_mode & 07777)) ::chmod(it->path().c_str(), mode);
+  }
 }
 
 // Whether the program a stamp names is gone: no run of it can use its set-up
@@ -210,8 +285,7 @@ void RemoveOutdated(const std::string &cache, const std::string &stamp, const st
       std::string other;
       outdated = ReadStamp(path, other) && (ProgramPath(other) == ProgramPath(stamp) || ProgramGone(other));
     }
-    std::error_code ignored;
-    if (outdated) fs::remove_all(entry.path(), ignored);
+    if (outdated) RemoveKept(path);
   }
 }
 
@@ -242,18 +316,20 @@ KeptSetup::KeptSetup(const InstallFiles &files, const std::string &program) : ca
 }
 
 bool KeptSetup::restore(const std::string &root) const {
-  std::string stamp;
-  if (folder_.empty() || !OwnFolder(cache_) || !OwnFolder(folder_) || !ReadStamp(folder_, stamp) || stamp != stamp_)
-    return false;
-  std::error_code ec;
-  const fs::path from = fs::path(folder_) / kRootFolder;
+  struct stat st {};
+  if (folder_.empty() || !OwnFolder(cache_) || ::lstat(folder_.c_str(), &st) != 0) return false;
   // Its own files as they were kept: a file cut, damaged or changed since
-  // (a library, the printer's record) would fail every job that copies it,
-  // so such a set-up goes and the printer is set up anew.
-  if (!HoldsWhatWasKept(folder_)) {
-    fs::remove_all(folder_, ec);
+  // (a library, the printer's record), one that is no file (a FIFO, a
+  // device, a link, a folder), or a file or folder its owner cannot read or
+  // others can write, would fail or hang every job that copies it, or
+  // hand it another's driver: such a set-up goes, and the printer is set
+  // up anew and kept again.
+  if (!KeptWhole(folder_, stamp_)) {
+    RemoveKept(folder_);
     return false;
   }
+  std::error_code ec;
+  const fs::path from = fs::path(folder_) / kRootFolder;
   std::vector<std::string> before;
   for (const fs::directory_entry &entry : fs::directory_iterator(root, ec)) before.push_back(entry.path().filename().string());
   if (!ec && CopyTree(from, root, {std::begin(kRootsOwn), std::end(kRootsOwn)}, from / kDriverFiles, false, ec))
@@ -268,17 +344,14 @@ bool KeptSetup::restore(const std::string &root) const {
 }
 
 std::string KeptSetup::passed_over() const {
-  for (const std::string &folder : {cache_, folder_}) {
-    struct stat st {};
-    if (folder.empty() || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-      continue;
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    return "the cache folder " + folder + " can be written by other users (mode " + mode +
-           "; chmod go-w makes it the owner's alone): no printer set-up is kept there, each run sets its printer up";
-  }
-  return {};
+  struct stat st {};
+  if (cache_.empty() || ::lstat(cache_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+    return {};
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return "the cache folder " + cache_ + " can be written by other users (mode " + mode +
+         "; chmod go-w makes it the owner's alone): no printer set-up is kept there, each run sets its printer up";
 }
 
 void KeptSetup::keep(const std::string &root) const {
@@ -290,16 +363,16 @@ void KeptSetup::keep(const std::string &root) const {
   const fs::path copy = fs::path(part) / kRootFolder;
   bool copied = tool::make_owner_folders(copy.string()) == 0 &&
                 CopyTree(root, copy, {std::begin(kRootsOwn), std::end(kRootsOwn)}, {}, false, ec);
+  if (copied) KeepToOwner(copy);
   const std::string files = copied ? FilesList(copy) : std::string();
   copied = !files.empty() && tool::write_owner_file(part + "/" + kFilesList, files) == 0 &&
            tool::write_owner_file(part + "/" + kStampFile, stamp_) == 0;
   if (copied && ::rename(part.c_str(), folder_.c_str()) == 0) return;
   if (copied) {
     // Another run may have kept the same set-up first: either serves. One
-    // that does not match (cut short by hand) is replaced.
-    std::string stamp;
-    if (!(ReadStamp(folder_, stamp) && stamp == stamp_ && HoldsWhatWasKept(folder_))) {
-      fs::remove_all(folder_, ec);
+    // that is not whole (cut short or changed by hand) is replaced.
+    if (!KeptWhole(folder_, stamp_)) {
+      RemoveKept(folder_);
       if (::rename(part.c_str(), folder_.c_str()) == 0) return;
     }
   }

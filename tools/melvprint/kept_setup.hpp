@@ -8,11 +8,15 @@
 // file, the default files and the program itself, each by path, size,
 // change time and file number), for the same platform user, and while its
 // own files are as they were kept (each by size and XXH3-128 hash, listed
-// when it was kept): one cut or damaged since (a library, the printer's
-// record) is removed and made again, never copied into a job's root. A
-// changed build makes a new one, which replaces the old, and the set-ups of
-// programs that are gone go when another is kept. A cache folder other
-// users can write is passed over, and passed_over() says so.
+// when it was kept), each a file or folder the user's alone: one cut or
+// damaged since (a library, the printer's record), one that is no longer a
+// file (a FIFO, a device, a link, a folder at its stamp or list: read only
+// as regular files of bounded size, never waited on), a folder its user
+// cannot read or a file others can write is removed and made again, once,
+// never copied into a job's root. A changed build makes a new one, which
+// replaces the old, and the set-ups of programs that are gone go when
+// another is kept. A cache folder other users can write is passed over,
+// and passed_over() says so.
 #pragma once
 
 #include <string>
@@ -27,19 +31,18 @@ class KeptSetup {
   KeptSetup(const InstallFiles &files, const std::string &program);
   // Copies the kept set-up into `root`, a state root that holds no printer
   // yet (the driver's installed files, which jobs only read and installs
-  // only replace, linked where the file system allows); false when none
-  // matches, its own files are no longer as they were kept (it is then
-  // removed), or it cannot be copied whole (then nothing of it stays in
-  // `root`).
+  // only replace, linked where the file system allows); false when none is
+  // kept, what is kept under its name is not whole (it is then removed), or
+  // it cannot be copied whole (then nothing of it stays in `root`).
   bool restore(const std::string &root) const;
   // Keeps the set-up just made in `root` for later runs. Nothing happens
   // when it cannot be kept (no cache folder, no room): the next run sets
   // its printer up again.
   void keep(const std::string &root) const;
 
-  // Why no set-up is kept or copied, for the user: the cache folder, or
-  // this build's folder in it, can be written by other users (who could
-  // put their own driver there). Empty otherwise.
+  // Why no set-up is kept or copied, for the user: the cache folder can be
+  // written by other users (who could put their own driver there). Empty
+  // otherwise.
   std::string passed_over() const;
 
   const std::string &folder() const { return folder_; }

@@ -1,10 +1,12 @@
 // A job's life as a user lives it, melvprint run as a program: a job stopped
 // by a signal half-way is cancelled (nothing of it listed as printed, left
 // in the printer's port folder, beside the output or in a temporary root),
-// and the program ends as the signal asked; what killed runs leave is gone
-// once the next job ran; the stream goes into a FIFO or the standard output
-// as into any file, named or through a link, without replacing them; an
-// install of the driver beside a running job leaves it printing.
+// and the program ends as the signal asked; a page whose drawing does not
+// stop at its limit ends the program, and leaves nothing either; what
+// killed runs leave is gone once the next job ran; the stream goes into a
+// FIFO or the standard output as into any file, named or through a link,
+// without replacing them; an install of the driver beside a running job
+// leaves it printing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -161,6 +163,35 @@ TEST_F(JobLife, ASignalMidPageCancelsTheJob) {
     EXPECT_EQ(Entries(root() / "drives/c/melvprint/port"), std::vector<std::string>{}) << "nothing of the job";
     EXPECT_EQ(Entries(output.parent_path()), std::vector<std::string>{}) << "no output, pictures or temporary";
   }
+}
+
+// A page the renderer cannot stop: the page filled with a tiling pattern of
+// cells 0.05 pt wide, which the library draws one by one in a loop of its
+// own, never asking whether to stop.
+std::string UnstoppablePage() {
+  return MiniPdf("/Pattern cs /P scn 0 0 595 842 re f\n", "/Pattern << /P 5 0 R >>",
+                 {StreamObject("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.05 0.05] "
+                               "/XStep 0.05 /YStep 0.05 /Resources << >>",
+                               "0 0 0 rg 0 0 0.025 0.025 re f")});
+}
+
+// A page that does not stop at its processor-time limit ends the program
+// once the watch on it gives up: the job fails naming the page, and the
+// run leaves nothing, as any failed run: no output or its temporary, no
+// pictures folder, no temporary state root.
+TEST_F(JobLife, APageThatDoesNotStopLeavesNothing) {
+  write_file("unstoppable.pdf", UnstoppablePage());
+  // Without MELVPLAT_ROOT: a temporary root. The shortest limit a page
+  // may have.
+  const Finished run = run_program("/usr/bin/env", {"-u", "MELVPLAT_ROOT", MELV_TOOL_MELVPRINT, "--page-time", "1",
+                                                    "--out", output.string(), (root() / "unstoppable.pdf").string()});
+  EXPECT_EQ(run.code(), 1) << run.err;
+  EXPECT_NE(run.err.find("melvprint: page 1: more than 1 s of processor time, the limit of a page; its drawing did "
+                         "not stop\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Entries(output.parent_path()), std::vector<std::string>{}) << "no output, pictures or temporary";
+  EXPECT_EQ(Entries(temporary), std::vector<std::string>{}) << "no temporary state root";
 }
 
 // Waits until a file appears in the watched folder.

@@ -179,9 +179,21 @@ std::string FolderOf(const std::string &path) {
   return folder.empty() ? "." : folder;
 }
 
+// What a run makes on the disk that goes when it fails, each by its
+// destructor: the output's temporary, the pictures' folders, a temporary
+// state root. Held apart from the job, on the thread that watches its
+// drawing, so that a page that does not come back still has them removed.
+struct RunFiles {
+  explicit RunFiles(OutputWrite write) : output(write) {}
+  tool::OutputFile output;
+  PicturesFolder pictures;
+  StateRoot root;
+};
+
 class Job {
  public:
-  Job(const PrintRequest &request, std::ostream &out, std::ostream &err) : r_(request), out_(out), err_(err) {}
+  Job(const PrintRequest &request, RunFiles &files, std::ostream &out, std::ostream &err)
+      : r_(request), out_(out), err_(err), output_(files.output), pictures_(files.pictures), root_(files.root) {}
   int go() {
     const int code = run();
     end_job();
@@ -259,9 +271,9 @@ class Job {
   std::unique_ptr<VectorDocument> vector_;
   std::vector<std::pair<int, std::set<std::string>>> notDrawn_;  // what vector pages left out
   std::vector<std::pair<int, std::set<std::string>>> asImages_;  // vector pages drawn as images, and why
-  tool::OutputFile output_{r_.output_write};
-  PicturesFolder pictures_;
-  StateRoot root_;
+  tool::OutputFile &output_;
+  PicturesFolder &pictures_;
+  StateRoot &root_;
   std::string printer_;
   std::string jobFolder_;
   HPLATHOST host_ = nullptr;
@@ -808,6 +820,13 @@ bool ParsePages(const std::string &text, int &first, int &last) {
   return true;
 }
 
+// The run on the drawing thread, its files removed when it fails, and
+// when a page of it does not come back.
+int DrawRun(const PrintRequest &request, const std::function<int(RunFiles &)> &work) {
+  std::optional<RunFiles> files(std::in_place, request.output_write);
+  return RunOnRenderThread([&] { return work(*files); }, [&] { files.reset(); });
+}
+
 }  // namespace
 
 std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintRequest &request, std::ostream &out,
@@ -885,7 +904,7 @@ std::optional<int> ParseRequest(const std::vector<std::string> &args, PrintReque
 int Print(const PrintRequest &request, std::ostream &out, std::ostream &err) {
   const InterruptHandlers handlers;
   SetPageLimits({double(request.page_seconds), PageLimits{}.stateBytes});
-  return RunOnRenderThread([&] { return Job(request, out, err).go(); });
+  return DrawRun(request, [&](RunFiles &files) { return Job(request, files, out, err).go(); });
 }
 
 int PrintPagesOnly(const PrintRequest &request, std::ostream &err, const std::function<void()> &ready,
@@ -893,8 +912,8 @@ int PrintPagesOnly(const PrintRequest &request, std::ostream &err, const std::fu
   std::ostream none(nullptr);
   const InterruptHandlers handlers;
   SetPageLimits({double(request.page_seconds), PageLimits{}.stateBytes});
-  return RunOnRenderThread([&] {
-    Job job(request, none, err);
+  return DrawRun(request, [&](RunFiles &files) {
+    Job job(request, files, none, err);
     job.pages_only(ready, times);
     return job.go();
   });

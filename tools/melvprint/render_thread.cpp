@@ -59,10 +59,12 @@ double ThreadClock(clockid_t clock) {
 }
 
 // Ends the program for a page that does not come back: nothing of the
-// drawing thread's can be trusted or waited for any more.
-[[noreturn]] void EndNow(int page, const std::string &what) {
+// drawing thread's can be trusted or waited for any more, so no destructor
+// of its runs, but the run's files still go (`abandoned`).
+[[noreturn]] void EndNow(int page, const std::string &what, const std::function<void()> &abandoned) {
   const std::string line = "melvprint: page " + std::to_string(page) + ": " + what + "\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+  if (abandoned) abandoned();
   const sigset_t interrupts = Interrupts();
   pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
   RaiseInterruptAgain();
@@ -71,7 +73,7 @@ double ThreadClock(clockid_t clock) {
 
 }  // namespace
 
-int RunOnRenderThread(const std::function<int()> &work) {
+int RunOnRenderThread(const std::function<int()> &work, const std::function<void()> &abandoned) {
   Drawing run;
   run.work = &work;
   pthread_attr_t attributes;
@@ -95,12 +97,13 @@ int RunOnRenderThread(const std::function<int()> &work) {
     if (page.page == 0) continue;
     if (clocked && ThreadClock(clock) - page.started > limit + kLimitGraceSeconds)
       EndNow(page.page, "more than " + std::to_string(static_cast<long long>(limit)) +
-                            " s of processor time, the limit of a page; its drawing did not stop");
+                            " s of processor time, the limit of a page; its drawing did not stop",
+             abandoned);
     if (!Interrupted()) continue;
     const auto now = std::chrono::steady_clock::now();
     if (!signalled) heard = now;
     signalled = true;
-    if (now - heard > std::chrono::duration<double>(kSignalGraceSeconds)) EndNow(page.page, "interrupted");
+    if (now - heard > std::chrono::duration<double>(kSignalGraceSeconds)) EndNow(page.page, "interrupted", abandoned);
   }
   held.unlock();
   pthread_join(thread, nullptr);

@@ -7,10 +7,10 @@
 // of the library's own loops (a shading whose function runs for every
 // pixel), kLimitGraceSeconds of processor time past its limit or
 // kSignalGraceSeconds after a signal, ends the whole program at once: its
-// message, then exit 1 (for a signal, the signal again with its default
-// action). What the run made is then left as a killed run leaves it, and
-// the next run removes it. Signals are taken on the drawing thread, so that
-// a call it waits in returns.
+// message, the run's files removed (on the watching thread, which the
+// drawing never holds up), then exit 1 (for a signal, the signal again with
+// its default action). Signals are taken on the drawing thread, so that a
+// call it waits in returns.
 #pragma once
 
 #include <functional>
@@ -20,7 +20,10 @@ namespace melv::print {
 inline constexpr double kLimitGraceSeconds = 5, kSignalGraceSeconds = 1;
 
 // Runs `work` on the drawing thread and answers what it answers (on the
-// calling thread when no thread can be made).
-int RunOnRenderThread(const std::function<int()> &work);
+// calling thread when no thread can be made). `abandoned` runs on the
+// calling thread when a page does not come back, before the program ends:
+// it removes what the run made, as a failed run's clean-up does. It may
+// touch nothing the drawing thread is using.
+int RunOnRenderThread(const std::function<int()> &work, const std::function<void()> &abandoned);
 
 }  // namespace melv::print

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "child_process.hpp"
 #include "commands.hpp"
 #include "fresh_root.hpp"
+#include "full_disk.hpp"
 #include "plat/devmode.h"
 #include "plat/spooler.h"
 
@@ -318,6 +320,32 @@ TEST(Melvspool, BadInputGetsAClearMessageAndANonZeroExit) {
   const auto help = melvspool({"--help"});
   EXPECT_EQ(help.code(), 0);
   EXPECT_EQ(help.out.rfind("usage: melvspool add NAME --driver-dir DIR", 0), 0u);
+}
+
+// Printer data that cannot be stored for lack of space: the system's
+// words, exit 3 as for any file that cannot be written, and the printers'
+// records as they were.
+TEST(Melvspool, DataOnAFullDiskSaysWhyAndKeepsTheRecord) {
+  ASSERT_EQ(melvspool({"add", "Kestro A", "--driver-dir", kDriverDir}).code(), 0);
+  ASSERT_EQ(melvspool({"data", "Kestro A", "Logging", "dword:0x10"}).code(), 0);
+  const std::filesystem::path printers = melv::test::root() / "spooler/printers";
+  std::map<std::string, std::string> before;
+  for (const auto &entry : std::filesystem::directory_iterator(printers))
+    if (entry.is_regular_file()) before[entry.path().filename().string()] = melv::test::read_file(entry.path());
+  ASSERT_FALSE(before.empty());
+  const std::vector<std::string> changes[] = {{"Logging", "dword:0x20"}, {"Logging", "--delete"}, {"New", "sz:x"}};
+  for (const std::vector<std::string> &change : changes) {
+    SCOPED_TRACE(change[0] + " " + change[1]);
+    std::vector<std::string> args = {"data", "Kestro A"};
+    args.insert(args.end(), change.begin(), change.end());
+    const melv::test::FullDiskRun run = melv::test::run_on_full_disk(printers.string(), before, 0, MELV_SPOOL_TOOL, args);
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_EQ(run.err, "melvspool: cannot change '" + change[0] + "' of printer 'Kestro A': No space left on device\n");
+    EXPECT_EQ(run.files, before) << "the records as they were, no temporary beside them";
+  }
+  EXPECT_EQ(melvspool({"data", "Kestro A", "Logging"}).out, "dword 16 (0x00000010)\n");
 }
 
 }  // namespace melvspool_test

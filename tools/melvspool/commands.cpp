@@ -549,6 +549,14 @@ int data(const Streams &s, const tool::Arguments &a) {
       s.out << format_value(type, std::string_view(reinterpret_cast<const char *>(bytes.data()), needed)) << "\n";
   }
   if (result == ERROR_FILE_NOT_FOUND) return s.refused("no value " + where);
+  // A printer's record that cannot be written (a full disk) is a file that
+  // cannot be written, in the system's words; a right the spooler denies is
+  // its refusal.
+  if (const std::string words = result == ERROR_ACCESS_DENIED ? std::string() : tool::file_error_words(result);
+      !words.empty()) {
+    s.err << kTool.name << ": cannot change " << where << ": " << words << "\n";
+    return tool::kExitFileError;
+  }
   if (result != ERROR_SUCCESS) return s.refused("cannot change " + where + ": " + error_text(result));
   if (deleting) s.out << "deleted " << where << "\n";
   if (args.size() == 3) s.out << "set " << where << " to " << format_value(value.type, value.bytes) << "\n";

@@ -22,7 +22,7 @@ constexpr melv::tool::Tool kTool{
     "system version, the Windows folder and where it lives on the host, code pages, locale and clock.\n"
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
-    "Exit: 0 done, 2 usage error, 3 the state root cannot be used.\n"};
+    "Exit: 0 done, 2 usage error, 3 the state root cannot be used or the standard output written.\n"};
 
 std::string utf8(const WCHAR *text) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -54,9 +54,7 @@ std::string locale_text(LCTYPE type) {
   return GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, 64) > 0 ? utf8(buffer) : std::string("?");
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   melv::tool::Arguments arguments;
   if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
   if (!arguments.operands.empty())
@@ -83,3 +81,7 @@ int main(int argc, char **argv) {
               now.wMinute, now.wSecond, GetTickCount());
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

@@ -25,9 +25,7 @@ constexpr melv::tool::Tool kTool{
 
 constexpr melv::tool::OptionRow kOptions[] = {{"strings", 0, true}};
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   melv::tool::Arguments arguments;
   if (const auto done = melv::tool::parse_main_arguments(kTool, kOptions, argc, argv, arguments)) return *done;
   if (arguments.operands.size() != 2)
@@ -77,3 +75,7 @@ int main(int argc, char **argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

@@ -302,7 +302,9 @@ constexpr melv::tool::Tool kTool{
     "      --version  print the driver's version\n"
     "Exit: 0 done, 2 usage error, 3 a file that cannot be written.\n"};
 
-int main(int argc, char **argv) {
+namespace {
+
+int run_tool(int argc, char **argv) {
   melv::tool::Arguments arguments;
   if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
   if (arguments.operands.size() != 1)
@@ -323,3 +325,7 @@ int main(int argc, char **argv) {
   if (!melv::tool::write_output(kTool, std::cerr, folder + "/pictures.mrc", source)) return melv::tool::kExitFileError;
   return melv::tool::kExitDone;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

@@ -137,6 +137,27 @@ TEST(UserTools, HelpVersionAndUnknownOptions) {
   }
 }
 
+// --help and --version whose text cannot reach the standard output (a full
+// device, an output given closed): exit 3 and one line that says so, never
+// a text lost with exit 0.
+TEST(UserTools, HelpAndVersionIntoALostOutputExit3) {
+  const struct {
+    const char *redirection;
+    const char *reason;
+  } places[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+  for (const UserTool &t : user_tools()) {
+    for (const char *option : {"--help", "--version"}) {
+      for (const auto &place : places) {
+        SCOPED_TRACE(std::string(t.name) + " " + option + " " + place.redirection);
+        const Finished run =
+            run_program("/bin/sh", {"-c", std::string("\"$0\" ") + option + " " + place.redirection, t.program()});
+        EXPECT_EQ(run.code(), 3) << run.err;
+        EXPECT_EQ(run.err, std::string(t.name) + ": (standard output): cannot write: " + place.reason + "\n");
+      }
+    }
+  }
+}
+
 // A person who installed the tools learns from each one's help how it ends.
 TEST(UserTools, EachInstalledToolsHelpGivesItsExitCodes) {
   for (const char *name : {"melvprint", "melvdump", "melvset", "melvjc", "melvspool", "melvpages", "melvshot",

@@ -8,13 +8,15 @@
 // - exit codes, the same in every tool: 0 done, 1 the input has faults the
 //   tool reports, 2 usage error, 3 an input that cannot be read (a file, or
 //   a printer that is not there or cannot be opened) or an output that
-//   cannot be written; a finer fault code a tool keeps lies above 3;
+//   cannot be written, the standard output among them (run_main); a finer
+//   fault code a tool keeps lies above 3;
 // - messages on the error stream as `tool: file:line: what`, with the
 //   system's reason where a system call failed, and bytes that came from
 //   the input shown escaped, so no input can drive the terminal.
 //
 // A new tool describes itself in a `Tool`, lists its options in a table of
-// `OptionRow` and calls `parse_arguments` first thing.
+// `OptionRow`, has its main() call `run_main` and calls `parse_arguments`
+// first thing.
 #pragma once
 
 #include <sys/stat.h>
@@ -86,6 +88,23 @@ std::optional<int> parse_arguments(const Tool &tool, std::span<const OptionRow> 
 // and version on std::cout, errors on std::cerr.
 std::optional<int> parse_main_arguments(const Tool &tool, std::span<const OptionRow> options, int argc,
                                         char **argv, Arguments &parsed);
+
+// A tool's work: main()'s arguments in, the exit code out.
+using MainBody = int (*)(int argc, char **argv);
+
+// Every tool's main() is this one call, `name` the name its messages go
+// under:
+//   int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }
+// It opens the standard descriptors, runs `body` with std::cout writing to
+// descriptor 1 through a buffer that keeps the reason of a failed write, and
+// then makes sure all it wrote reached the standard output: flushed (what
+// went through C's stdio too) and the descriptor closed. Where it did not
+// (a full device or disk, an output given closed), it says so once,
+// "tool: (standard output): cannot write: <reason>", and returns
+// kExitFileError whatever `body` returned; else `body`'s code. Nothing
+// written, nothing to fail; a standard error that cannot be written changes
+// no exit code.
+int run_main(const char *name, int argc, char **argv, MainBody body);
 
 // Makes sure descriptors 0, 1 and 2 are open, so that no file a tool opens
 // takes the number of one its parent left closed and is read as its input or

@@ -27,7 +27,8 @@ constexpr tool::Tool kTool{
     "                file the driver loads instead of compiling a data file beside it\n"
     "  -h, --help    print this text\n"
     "      --version print the driver's version\n"
-    "Exit: 0 clean, 1 problems found or not a description, 2 usage error, 3 the file cannot be read.\n"};
+    "Exit: 0 clean, 1 problems found or not a description, 2 usage error, 3 the file cannot be read or\n"
+    "the output written.\n"};
 
 constexpr tool::OptionRow kOptions[] = {{"dump", 'd', false}, {"cache-file", 0, true}};
 

@@ -2,8 +2,10 @@
 #include <iostream>
 
 #include "cli.hpp"
+#include "tool_convention.hpp"
 
 int main(int argc, char **argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return melv::desc::run(args, std::cin, std::cout, std::cerr);
+  return melv::tool::run_main("melvdesc", argc, argv, [](int count, char **values) {
+    return melv::desc::run({values + 1, values + count}, std::cin, std::cout, std::cerr);
+  });
 }

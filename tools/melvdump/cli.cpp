@@ -38,7 +38,8 @@ constexpr tool::Tool kTool{
     "                  40 million pixels is refused with the resolution that fits\n"
     "  -h, --help      print this text\n"
     "      --version   print the driver's version\n"
-    "Exit: 0 valid, 1 structural fault, 2 usage error, 3 the file cannot be read, 4 truncated stream.\n"};
+    "Exit: 0 valid, 1 structural fault, 2 usage error, 3 the file cannot be read or the output written,\n"
+    "4 truncated stream.\n"};
 
 constexpr tool::OptionRow kOptions[] = {
     {"check", 'c', false}, {"records", 'r', false}, {"pjl", 0, false},

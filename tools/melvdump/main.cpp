@@ -2,9 +2,10 @@
 #include <iostream>
 
 #include "cli.hpp"
+#include "tool_convention.hpp"
 
 int main(int argc, char **argv) {
-  std::ios::sync_with_stdio(false);
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return melv::dump::run(args, std::cin, std::cout, std::cerr);
+  return melv::tool::run_main("melvdump", argc, argv, [](int count, char **values) {
+    return melv::dump::run({values + 1, values + count}, std::cin, std::cout, std::cerr);
+  });
 }

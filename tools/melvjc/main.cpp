@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "melvjc.hpp"
+#include "tool_convention.hpp"
 
 int main(int argc, char **argv) {
-  return melv::jc::Main(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), 0, std::cout, std::cerr);
+  return melv::tool::run_main("melvjc", argc, argv, [](int count, char **values) {
+    return melv::jc::Main(std::vector<std::string>(values + (count > 0 ? 1 : 0), values + count), 0, std::cout,
+                          std::cerr);
+  });
 }

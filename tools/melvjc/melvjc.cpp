@@ -66,7 +66,7 @@ constexpr tool::Tool kTool{
     "      --version  print the driver's version\n"
     "Exit: 0 done, 1 refused, no such value or no value read, 2 usage error, 3 no\n"
     "such printer, or the library, the state root or standard input cannot be read,\n"
-    "or the values cannot be stored (a full disk).\n"};
+    "or the values (a full disk) or the standard output cannot be written.\n"};
 
 std::u16string wide(const std::string &utf8) {
   const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);

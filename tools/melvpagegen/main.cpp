@@ -74,9 +74,7 @@ std::string source_text(const std::vector<pagegen::DialogTemplate> &dialogs, con
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   tool::Arguments args;
   if (const auto done = tool::parse_main_arguments(kTool, {}, argc, argv, args)) return *done;
   if (args.operands.size() != 3) return tool::usage_error(kTool, std::cerr, "expected MODEL-DIR STRINGS.mrc OUT.mrc");
@@ -108,3 +106,7 @@ int main(int argc, char **argv) {
   }
   return tool::write_output(kTool, std::cerr, out_path, text) ? tool::kExitDone : tool::kExitFileError;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

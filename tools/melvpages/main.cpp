@@ -175,9 +175,7 @@ LanguageRun DrawLanguage(HANDLE printer, const std::string &language, const std:
   return run;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   tool::Arguments args;
   if (const auto done = tool::parse_main_arguments(kTool, kOptions, argc, argv, args)) return *done;
   const bool check = args.has("check");
@@ -294,3 +292,7 @@ int main(int argc, char **argv) {
   if (unwritable) return tool::kExitFileError;
   return failed == 0 && found == 0 ? tool::kExitDone : tool::kExitFaults;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

@@ -73,9 +73,7 @@ std::string depfile_path(const std::string &path) {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   tool::Arguments arguments;
   if (const auto done = tool::parse_main_arguments(kTool, kOptions, argc, argv, arguments)) return *done;
   const std::string *language_text = arguments.value("language");
@@ -126,3 +124,7 @@ int main(int argc, char **argv) {
   }
   return tool::kExitDone;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

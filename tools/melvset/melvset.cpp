@@ -61,7 +61,8 @@ constexpr tool::Tool kTool{
     "      --version            print the driver's version\n"
     "Exit: 0 taken (and saved), 1 a bad name or value, a setting refused (nothing\n"
     "saved) or a printer of another driver, 2 usage error, 3 no such or damaged\n"
-    "printer, or the state root or the defaults cannot be written.\n"};
+    "printer, or the state root, the defaults or the standard output cannot be\n"
+    "written.\n"};
 
 constexpr tool::OptionRow kOptions[] = {{"option", 'o', true}, {"list", 'l', false}, {"save", 0, false}};
 
@@ -295,10 +296,12 @@ int run(const tool::Arguments &args) {
   return tool::kExitDone;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   tool::Arguments args;
   if (auto done = tool::parse_main_arguments(kTool, kOptions, argc, argv, args)) return *done;
   return run(args);
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

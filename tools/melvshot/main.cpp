@@ -213,9 +213,7 @@ int sheet_pictures(HMODULE module, const std::string &library, const std::string
                [&folder](const DialogId &d) { return folder + "/" + d.text + ".png"; });
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   using namespace melv::tool;
   Arguments args;
   if (const std::optional<int> done = parse_main_arguments(kTool, kOptions, argc, argv, args)) return *done;
@@ -235,3 +233,7 @@ int main(int argc, char **argv) {
   return sheet_pictures(module, library, title != nullptr ? *title : "melvshot", args.operands[1],
                std::vector<std::string>(args.operands.begin() + 2, args.operands.end()));
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

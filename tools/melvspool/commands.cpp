@@ -77,8 +77,8 @@ constexpr tool::Tool kTool{
     "  -h, --help     print this text\n"
     "      --version  print the driver's version\n"
     "Exit: 0 done, 1 refused, no such key or value or a faulty input file, 2 usage\n"
-    "error, 3 no such printer or a damaged printer record, or a file or the state\n"
-    "root that cannot be read or written.\n"};
+    "error, 3 no such printer or a damaged printer record, or a file, the state root\n"
+    "or the standard output that cannot be read or written.\n"};
 
 }  // namespace
 

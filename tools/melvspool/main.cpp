@@ -3,8 +3,11 @@
 #include <iostream>
 
 #include "commands.hpp"
+#include "tool_convention.hpp"
 
 int main(int argc, char **argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return melv::spool::run(args, std::cin, std::cout, std::cerr, melv::spool::AddedPrinter::kSetUpByDriver);
+  return melv::tool::run_main("melvspool", argc, argv, [](int count, char **values) {
+    return melv::spool::run({values + 1, values + count}, std::cin, std::cout, std::cerr,
+                            melv::spool::AddedPrinter::kSetUpByDriver);
+  });
 }

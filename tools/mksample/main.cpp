@@ -205,7 +205,9 @@ cairo_status_t Gather(void *closure, const unsigned char *data, unsigned int len
 // own, as the test programs note).
 extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-int main(int argc, char **argv) {
+namespace {
+
+int run_tool(int argc, char **argv) {
   melv::tool::Arguments args;
   if (const auto done = melv::tool::parse_main_arguments(kTool, kOptions, argc, argv, args)) return *done;
   if (args.operands.size() != 1) return melv::tool::usage_error(kTool, std::cerr, "give one OUT.pdf");
@@ -251,3 +253,7 @@ int main(int argc, char **argv) {
   return melv::tool::write_output(kTool, std::cerr, out, document) ? melv::tool::kExitDone
                                                                    : melv::tool::kExitFileError;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

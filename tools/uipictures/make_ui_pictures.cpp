@@ -388,9 +388,7 @@ constexpr melv::tool::Tool kTool{
     "      --version  print the driver's version\n"
     "Exit: 0 done, 1 a row the generator cannot draw, 2 usage error, 3 a file that cannot be read or written.\n"};
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   melv::tool::Arguments arguments;
   if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
   if (arguments.operands.size() != 2)
@@ -436,3 +434,7 @@ int main(int argc, char **argv) {
     return melv::tool::kExitFileError;
   return melv::tool::kExitDone;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

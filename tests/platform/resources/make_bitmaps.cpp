@@ -48,9 +48,7 @@ std::vector<Rgb> palette() {
   return colours;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   melv::tool::Arguments arguments;
   if (const auto done = melv::tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
   if (arguments.operands.size() != 1) return melv::tool::usage_error(kTool, std::cerr, "one FOLDER is needed");
@@ -75,3 +73,7 @@ int main(int argc, char **argv) {
                   write_file(folder + "/bitmaps.mrc", std::vector<uint8_t>(source.begin(), source.end()));
   return ok ? melv::tool::kExitDone : melv::tool::kExitFileError;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

@@ -80,9 +80,7 @@ std::vector<uint8_t> cursor_image() {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   tool::Arguments arguments;
   if (const auto done = tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
   if (arguments.operands.size() != 1) return tool::usage_error(kTool, std::cerr, "one FOLDER is needed");
@@ -94,3 +92,7 @@ int main(int argc, char **argv) {
                     tool::write_output(kTool, std::cerr, folder + "/icons.mrc", source);
   return done ? tool::kExitDone : tool::kExitFileError;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

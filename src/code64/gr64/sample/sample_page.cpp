@@ -56,9 +56,7 @@ bool DrawPage(RecordWriter *writer) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   tool::Arguments arguments;
   if (const auto done = tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
   if (arguments.operands.size() != 1) return tool::usage_error(kTool, std::cerr, "one FILE is needed");
@@ -94,3 +92,7 @@ int main(int argc, char **argv) {
   return tool::write_output(kTool, std::cerr, arguments.operands.front(), stream) ? tool::kExitDone
                                                                                   : tool::kExitFileError;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

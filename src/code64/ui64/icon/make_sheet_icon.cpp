@@ -53,9 +53,7 @@ std::vector<uint8_t> Image() {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run_tool(int argc, char **argv) {
   tool::Arguments arguments;
   if (const auto done = tool::parse_main_arguments(kTool, {}, argc, argv, arguments)) return *done;
   if (arguments.operands.size() != 1) return tool::usage_error(kTool, std::cerr, "one FOLDER is needed");
@@ -67,3 +65,7 @@ int main(int argc, char **argv) {
                     tool::write_output(kTool, std::cerr, folder + "/sheet_icon.mrc", source);
   return done ? tool::kExitDone : tool::kExitFileError;
 }
+
+}  // namespace
+
+int main(int argc, char **argv) { return melv::tool::run_main(kTool.name, argc, argv, run_tool); }

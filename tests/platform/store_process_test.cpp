@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,37 @@ TEST_F(StoreProcesses, ConcurrentWritersLoseNoValue) {
     const std::u16string n = melv::test::wide(std::to_string(i));
     EXPECT_EQ(printer_text(printer_, (u"a" + n).c_str()), n);
     EXPECT_EQ(printer_text(printer_, (u"b" + n).c_str()), n);
+  }
+}
+
+// A writer that finds the store's lock taken waits for it; the holder,
+// letting go, removes the lock's file. The waiter stops between seeing that
+// file and opening it while the holder ends: its write still lands.
+TEST_F(StoreProcesses, AWriterWhoseLockIsLetGoAsItOpensItWrites) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  RegCloseKey(key);  // so that each writer below replaces its store once
+  const struct {
+    const char *store;
+    const char *command;
+    const char *where;
+    std::function<std::u16string(const char16_t *)> read;
+  } cases[] = {
+      {"registry", "regset", "SOFTWARE\\NORVE\\MelvDrv", [](const char16_t *name) { return registry_text(name); }},
+      {"printer data", "dataset", kPrinter, [this](const char16_t *name) { return printer_text(printer_, name); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.store);
+    melv::test::Child holder(MELV_STORE_CHILD, {"crash", PLAT_FAULT_FILE_REPLACE_STOP, "1", c.command, c.where, "h", "held"});
+    ASSERT_TRUE(holder.wait_stopped()) << holder.err();  // in its write, the lock held
+    melv::test::Child waiter(MELV_STORE_CHILD, {"crash", PLAT_FAULT_LOCK_OPEN_STOP, "1", c.command, c.where, "w", "waited"});
+    ASSERT_TRUE(waiter.wait_stopped()) << waiter.err();  // the lock's file seen, not yet opened
+    holder.resume();
+    EXPECT_EQ(holder.finish(), 0) << holder.err();
+    waiter.resume();
+    EXPECT_EQ(waiter.finish(), 0) << waiter.err();
+    EXPECT_EQ(c.read(u"h"), u"held");
+    EXPECT_EQ(c.read(u"w"), u"waited");
   }
 }
 

@@ -127,7 +127,11 @@ PLATAPI void PlatTestSpoolerEvent(BOOL on);
  * replacement of the layer (ini files, registry and spooler stores, copies)
  * stops its own process with SIGSTOP just before renaming its temporary into
  * place, so a test can look at a live writer's temporary.
- * PLAT_FAULT_FILE_WRITE_CRASH (plat/files.h) kills a WriteFile half-way. */
+ * PLAT_FAULT_FILE_WRITE_CRASH (plat/files.h) kills a WriteFile half-way.
+ * Named fault PLAT_FAULT_LOCK_OPEN_STOP: a process about to take one of the
+ * layer's cross-process locks (a whole-file write's, a named mutex's) that
+ * finds the lock's file already there stops itself with SIGSTOP before it
+ * opens that file, so a test can let the holder go in between. */
 
 PLAT_EXTERN_C_END
 

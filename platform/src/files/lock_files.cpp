@@ -2,6 +2,7 @@
 #include "lock_files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "host_files.hpp"
 #include "plat/errors.h"
 #include "stores/platform_ini.hpp"
+#include "system/test_controls.hpp"
 
 namespace plat {
 
@@ -118,6 +120,27 @@ int open_owner_folder(int at, const char *name, uid_t owner, DWORD &error) {
   return fd;
 }
 
+// Opens a lock file, made when missing with `create` (-1 with errno). A
+// holder removes the file as it lets go (HostLock), so it may be gone
+// between the exclusive create that found it and the open: then both are
+// tried again, and "missing" is never the answer to a create. Each round
+// needs another process to have made and removed the file meanwhile.
+int open_or_create(int folder, const std::string &name, bool create, bool &created) {
+  created = false;
+  if (!create) return ::openat(folder, name.c_str(), kLockFileFlags);
+  for (;;) {
+    int fd = ::openat(folder, name.c_str(), kLockFileFlags | O_CREAT | O_EXCL, kOwnerFileMode);
+    if (fd >= 0) {
+      created = true;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    if (fault(PLAT_FAULT_LOCK_OPEN_STOP) != 0) ::kill(::getpid(), SIGSTOP);
+    fd = ::openat(folder, name.c_str(), kLockFileFlags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+}
+
 }  // namespace
 
 int open_lock_folder(std::string_view kind, DWORD &error) {
@@ -145,12 +168,7 @@ int open_lock_file(int folder, const std::string &name, bool create, DWORD &erro
     return -1;
   }
   bool created = false;
-  int fd = -1;
-  if (create) {
-    fd = ::openat(folder, name.c_str(), kLockFileFlags | O_CREAT | O_EXCL, kOwnerFileMode);
-    created = fd >= 0;
-  }
-  if (fd < 0 && (!create || errno == EEXIST)) fd = ::openat(folder, name.c_str(), kLockFileFlags);
+  int fd = open_or_create(folder, name, create, created);
   if (fd < 0) {
     error = open_error(errno, ERROR_FILE_NOT_FOUND);
     return -1;

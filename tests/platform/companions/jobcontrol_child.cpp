@@ -3,6 +3,11 @@
 // another process does, and sets one value again and again.
 //
 //   jobcontrol_child PRINTER CODE PREFIX COUNT   CODE = PREFIX<n> for n < COUNT
+//
+// It stops itself (SIGSTOP) once the connection is open, before the first
+// set, so that a test can let several of them go at one moment.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +34,7 @@ int main(int argc, char **argv) {
   const auto &ops = *static_cast<const JOBCONTROLOPS *>(table);
   HANDLE connection = nullptr;
   if (ops.Open(wide(argv[1]).c_str(), &connection) != 0) return 3;
+  ::raise(SIGSTOP);
   const DWORD code = static_cast<DWORD>(std::atoi(argv[2]));
   for (int n = 0; n < std::atoi(argv[4]); ++n) {
     const std::u16string value = wide(argv[3] + std::to_string(n));

@@ -93,8 +93,8 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
     // would make; its drawing of the rest as it draws text that does not
     // clip.
     doUpdateFont(state);
-    if (SplashFont *font = getCurrentFont()) {
-      std::unique_ptr<SplashPath> outline(font->getGlyphPath(static_cast<int>(code)));
+    if (SplashFont *current = getCurrentFont()) {
+      std::unique_ptr<SplashPath> outline(current->getGlyphPath(static_cast<int>(code)));
       if (outline) {
         outline->offset(x - originX, y - originY);
         gather_clip(std::move(outline));
@@ -115,34 +115,34 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
 }
 
 std::unique_ptr<SplashPath> StripDevice::large_glyph_outline(GfxState *state, CharCode code) {
-  const std::shared_ptr<GfxFont> font = state->getFont();
+  const std::shared_ptr<GfxFont> gfxFont = state->getFont();
   const double size = state->getFontSize();
   const double shrink =
       state->getTransformedFontSize() / (kRasterizedInches / 2 * (state->getHDPI() + state->getVDPI()));
-  state->setFont(font, size / shrink);
+  state->setFont(gfxFont, size / shrink);
   doUpdateFont(state);
   SplashFont *made = getCurrentFont();
   std::unique_ptr<SplashPath> outline(made != nullptr ? made->getGlyphPath(static_cast<int>(code)) : nullptr);
   // The renderer left as its drawing of the glyph leaves it: no font.
-  state->setFont(font, size);
+  state->setFont(gfxFont, size);
   doUpdateFont(state);
   return outline ? Scaled(*outline, shrink) : nullptr;
 }
 
 void StripDevice::draw_glyph_outline(GfxState *state, SplashPath &outline, int render) {
-  Splash *splash = getSplash();
-  if (splash == nullptr) return;
-  if (render != 1 && !state->getFillColorSpace()->isNonMarking()) splash->fill(&outline, false);
+  Splash *renderer = getSplash();
+  if (renderer == nullptr) return;
+  if (render != 1 && !state->getFillColorSpace()->isNonMarking()) renderer->fill(&outline, false);
   if (render == 0 || state->getStrokeColorSpace()->isNonMarking()) return;
   // As the renderer strokes a glyph: a width of 0 as its thinnest line, and
   // without stroke adjustment (which misaligns glyphs' edges).
-  const SplashCoord width = splash->getLineWidth();
-  const bool adjust = splash->getStrokeAdjust();
-  if (width == 0) splash->setLineWidth(1 / state->getVDPI());
-  splash->setStrokeAdjust(false);
-  splash->stroke(&outline);
-  splash->setLineWidth(width);
-  splash->setStrokeAdjust(adjust);
+  const SplashCoord width = renderer->getLineWidth();
+  const bool adjust = renderer->getStrokeAdjust();
+  if (width == 0) renderer->setLineWidth(1 / state->getVDPI());
+  renderer->setStrokeAdjust(false);
+  renderer->stroke(&outline);
+  renderer->setLineWidth(width);
+  renderer->setStrokeAdjust(adjust);
 }
 
 void StripDevice::gather_clip(std::unique_ptr<SplashPath> outline) {

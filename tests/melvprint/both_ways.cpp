@@ -76,6 +76,23 @@ PictureDifference Compare(const BothWays &both, int left, int top, int right, in
   return d;
 }
 
+double BlockDifference(const BothWays &both, int left, int top, int right, int bottom, int block) {
+  double sum = 0;
+  int blocks = 0;
+  for (int by = top; by + block <= bottom; by += block)
+    for (int bx = left; bx + block <= right; bx += block) {
+      int difference = 0;
+      for (int y = by; y < by + block; ++y)
+        for (int x = bx; x < bx + block; ++x) {
+          const std::size_t at = std::size_t(y) * std::size_t(both.width) + std::size_t(x);
+          difference += both.vector[at] - both.raster[at];
+        }
+      sum += std::abs(difference) / double(block * block);
+      ++blocks;
+    }
+  return sum / double(std::max(1, blocks));
+}
+
 PictureDifference Compare(const BothWays &both) {
   const int height = both.width > 0 ? int(both.raster.size() / std::size_t(both.width)) : 0;
   return Compare(both, 0, 0, both.width, height);

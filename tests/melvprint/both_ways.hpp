@@ -43,6 +43,15 @@ struct PictureDifference {
   std::int64_t dark = 0, darkWanted = 0;
 };
 PictureDifference Compare(const BothWays &both);
+
+// A distance in points from the sheet's left or top edge to the page
+// picture's pixels: 150 dpi of the printable area, 1/6 inch in from the
+// sheet's edges.
+inline int At150(double points) { return static_cast<int>((points / 72 - 1.0 / 6) * 150); }
 PictureDifference Compare(const BothWays &both, int left, int top, int right, int bottom);
+// The mean difference of the pictures' `block` x `block` pixels' means over
+// a rectangle of picture pixels: where a grey shows, the raster picture's
+// halftone texture left out.
+double BlockDifference(const BothWays &both, int left, int top, int right, int bottom, int block);
 
 }  // namespace melv::test

@@ -82,10 +82,6 @@ std::string PatternTextPdf() {
                   "/Extend [true true] >> >>"});
 }
 
-// Points (y up) to the page picture's pixels: 150 dpi of the printable
-// area, 1/6 inch in from the sheet's edges.
-int At150(double points) { return static_cast<int>((points / 72 - 1.0 / 6) * 150); }
-
 struct Flattened {
   const char *name;
   std::string pdf;

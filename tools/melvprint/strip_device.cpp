@@ -9,7 +9,6 @@
 #include "strip_mask.hpp"
 #include "strip_masked_image.hpp"
 
-#include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
 #include <poppler/Function.h>
 #include <poppler/Page.h>
@@ -21,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -35,12 +33,6 @@ namespace melv::print {
 namespace {
 
 SplashColor kPaper = {0xFF, 0xFF, 0xFF, 0xFF};
-
-// A glyph reaches at most this many ems from its origin unless its font's
-// box says further.
-constexpr double kGlyphReachEm = 4.0;
-// Pixels Splash adds around a glyph's outline, and some.
-constexpr double kGlyphMarginPixels = 4.0;
 
 // Splash's division by 255 when it lays a pixel over the paper.
 inline uint8_t Div255(unsigned x) { return static_cast<uint8_t>((x + (x >> 8) + 0x80) >> 8); }
@@ -208,6 +200,7 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   strip.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
   SplashOutputDev::startPage(pageNum, &strip, xrefA);
   composited_.assign(static_cast<size_t>(rows_), false);
+  textClip_.reset();
 }
 
 void StripDevice::release_strip() { delete takeBitmap(); }
@@ -261,29 +254,6 @@ void StripDevice::composite(int first, int count) {
     }
     for (; x < width; ++x) Blend(a[x], row + x * 3);
   }
-}
-
-void StripDevice::drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
-                           CharCode code, int nBytes, const Unicode *u, int uLen) {
-  // Stroked glyph outlines.
-  const int render = state->getRender() & 3;
-  need_if(render == 1 || render == 2, StripKind::grey);
-  // Filled or stroked text far from the strip draws nothing here; text that
-  // also clips always goes on.
-  if (state->getRender() < 3 && state->getFont()) {
-    double px = 0, py = 0, m11 = 0, m12 = 0, m21 = 0, m22 = 0;
-    state->transform(x - originX, y - originY, &px, &py);
-    state->getFontTransMat(&m11, &m12, &m21, &m22);
-    const double h = std::fabs(state->getHorizScaling());
-    double reach = kGlyphReachEm;
-    for (int i = 0; i < 4; ++i) reach = std::max(reach, std::fabs(state->getFont()->getFontBBox()[i]));
-    const double rx = reach * (std::fabs(m11) * h + std::fabs(m21)) + kGlyphMarginPixels;
-    const double ry = reach * (std::fabs(m12) * h + std::fabs(m22)) + kGlyphMarginPixels;
-    if (std::isfinite(rx) && std::isfinite(ry) &&
-        (px + rx < 0 || px - rx > width_ || py + ry < 0 || py - ry > rows_))
-      return;
-  }
-  SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
 }
 
 void StripDevice::updateFillColor(GfxState *state) {

@@ -21,12 +21,20 @@
 // which a one-bit renderer draws thinner; shadings,
 // transparency groups, blend modes, transfer functions and tiling patterns
 // need colour); such a page is drawn by the device it needs.
+//
+// Text (strip_text.cpp): a glyph larger than the renderer's glyph
+// rasterizer takes is drawn from its outline, filled, stroked or clipped
+// by its text render mode like any path, so that it prints; glyphs that
+// clip are gathered here for every size, so that large and small ones
+// clip as one.
 #pragma once
 
 #include <poppler/SplashOutputDev.h>
+#include <splash/SplashPath.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -80,6 +88,8 @@ class StripDevice : public SplashOutputDev {
   void composite(int first, int count);
   void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
                 CharCode code, int nBytes, const Unicode *u, int uLen) override;
+  // Clips to the outlines of the text object's glyphs that clip.
+  void endTextObject(GfxState *state) override;
 
   // What every device checks before drawing as its base does.
   void updateFillColor(GfxState *state) override;
@@ -124,6 +134,16 @@ class StripDevice : public SplashOutputDev {
     if (differs) need(kind);
   }
 
+  // The outline of a glyph too large for the glyph rasterizer, in user
+  // space from its origin: made at a size the rasterizer takes and scaled
+  // up. Null when the font gives none.
+  std::unique_ptr<SplashPath> large_glyph_outline(GfxState *state, CharCode code);
+  // Fills (render 0), strokes (1) or fills and strokes (2) a glyph's
+  // outline as the renderer draws outlined glyphs.
+  void draw_glyph_outline(GfxState *state, SplashPath &outline, int render);
+  // Adds a glyph's outline to the text object's clip.
+  void gather_clip(std::unique_ptr<SplashPath> outline);
+
   // Whether an image's rows (part 0) or its mask's (part 1) are all in its
   // data, read once a job for each image the document names; false, the
   // page stopped, when not.
@@ -148,6 +168,7 @@ class StripDevice : public SplashOutputDev {
   std::set<ImageKey> wholeImages_;
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
   int glyphDepth_ = 0;  // Type 3 glyphs being drawn (their masks are placed another way)
+  std::unique_ptr<SplashPath> textClip_;  // the text object's clipping glyphs so far
   std::vector<bool> composited_;  // a flag per row of the strip
 };
 

@@ -10,14 +10,24 @@
 // a pattern as a clip of its dots that the pattern fills. Soft masks are
 // drawn opaque and reported. A scan reads no image's data: it counts the
 // calls an image would take.
+// An image with more samples than the dots it covers is first brought down
+// to those dots, each the average of the samples it covers, in the boxes
+// the raster route averages (strip_scaling.hpp), so that fine lines and
+// screens print as the grey they make rather than as the bands that one
+// sample a dot would make of them. Its coverage (a colour key, a mask, a
+// stencil) is averaged as well, and a dot partly covered is set by an
+// ordered dither at that share, so that what lies under it still shows
+// where it is not.
 #include <poppler/GfxState.h>
 #include <poppler/Stream.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "image_rows.hpp"
 #include "page_guard.hpp"
+#include "strip_scaling.hpp"
 #include "vector_device.hpp"
 
 namespace melv::print {
@@ -32,17 +42,70 @@ bool SaneSize(int width, int height) {
   return width > 0 && height > 0 && double(width) * double(height) <= kMaxImageSamples;
 }
 
+// An ordered dither's thresholds (Bayer's 8 x 8): a dot of a coverage
+// above 4 x its value + 2 of 255 is set, so that a coverage sets its share
+// of the dots, spread evenly.
+constexpr std::array<std::array<uint8_t, 8>, 8> kDither = {{{0, 32, 8, 40, 2, 34, 10, 42},
+                                                            {48, 16, 56, 24, 50, 18, 58, 26},
+                                                            {12, 44, 4, 36, 14, 46, 6, 38},
+                                                            {60, 28, 52, 20, 62, 30, 54, 22},
+                                                            {3, 35, 11, 43, 1, 33, 9, 41},
+                                                            {51, 19, 59, 27, 49, 17, 57, 25},
+                                                            {15, 47, 7, 39, 13, 45, 5, 37},
+                                                            {63, 31, 55, 23, 61, 29, 53, 21}}};
+
+// Whether a dot of `coverage` at device (x, y) is set.
+bool Dithered(unsigned coverage, LONG x, LONG y) {
+  return coverage > 4u * kDither[size_t(y & 7)][size_t(x & 7)] + 2u;
+}
+
+// Samples of `comps` bytes each averaged down to outWidth x outHeight (no
+// more than width x height): each the average of the box of samples it
+// covers, by the raster route's box steps.
+std::vector<uint8_t> Averaged(const std::vector<uint8_t> &samples, int comps, int width, int height, int outWidth,
+                              int outHeight) {
+  const ColumnMap columns = MapColumns(width, outWidth, 0, outWidth, false);
+  const size_t rowBytes = size_t(width) * size_t(comps);
+  std::vector<uint8_t> out(size_t(outWidth) * size_t(outHeight) * size_t(comps));
+  std::vector<uint64_t> sums(rowBytes);
+  size_t row = 0;
+  ForEachRowBox(height, outHeight, outHeight, [&](int y, int rows) {
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int i = 0; i < rows; ++i, ++row) {
+      const uint8_t *from = samples.data() + row * rowBytes;
+      for (size_t j = 0; j < rowBytes; ++j) sums[j] += from[j];
+    }
+    uint8_t *to = out.data() + size_t(y) * size_t(outWidth) * size_t(comps);
+    for (int x = 0; x < outWidth; ++x) {
+      const size_t first = size_t(columns.starts[size_t(x)]) * size_t(comps);
+      const int steps = columns.steps[size_t(x)];
+      const uint64_t count = uint64_t(steps) * uint64_t(rows);
+      for (int c = 0; c < comps; ++c) {
+        uint64_t total = 0;
+        for (int k = 0; k < steps; ++k) total += sums[first + size_t(k * comps + c)];
+        *to++ = uint8_t((total + count / 2) / count);
+      }
+    }
+  });
+  return out;
+}
+
+// The dots along an image's side of `samples` (no more than those), of
+// `length` device pixels.
+int DotsAlong(int samples, double length) { return int(std::clamp(std::ceil(length), 1.0, double(samples))); }
+
 // An image's pixels as B, G, R bytes, read whole through poppler's colour
-// map (data that ends early stops the page; the rows past it stay white).
+// map (data that ends early stops the page; the rows past it stay white),
+// and with `maskColors` whether each shows (255) or is keyed out (0).
 bool ReadColours(Stream *str, int width, int height, GfxImageColorMap *map, const int *maskColors,
-                 std::vector<uint8_t> &bgr, std::vector<uint8_t> *keyed) {
+                 std::vector<uint8_t> &bgr, std::vector<uint8_t> *shown) {
   const int comps = map->getNumPixelComps();
   if (comps < 1 || comps > gfxColorMaxComps) return false;
   DataEndWatch watch(str);
   ImageStream image(&watch, width, comps, map->getBits());
   image.reset();
   bgr.assign(size_t(width) * size_t(height) * 3, 0xFF);
-  if (keyed != nullptr) keyed->assign(size_t(width) * size_t(height), 0);
+  if (shown != nullptr) shown->assign(size_t(width) * size_t(height), 0xFF);
   for (int y = 0; y < height; ++y) {
     const unsigned char *line = image.getLine();
     if (line == nullptr || watch.ended()) {
@@ -57,18 +120,18 @@ bool ReadColours(Stream *str, int width, int height, GfxImageColorMap *map, cons
       out[0] = colToByte(rgb.b);
       out[1] = colToByte(rgb.g);
       out[2] = colToByte(rgb.r);
-      if (keyed == nullptr || maskColors == nullptr) continue;
+      if (shown == nullptr || maskColors == nullptr) continue;
       bool inside = true;
       for (int c = 0; c < comps && inside; ++c)
         inside = pixel[c] >= maskColors[2 * c] && pixel[c] <= maskColors[2 * c + 1];
-      (*keyed)[size_t(y) * size_t(width) + size_t(x)] = inside ? 1 : 0;
+      (*shown)[size_t(y) * size_t(width) + size_t(x)] = inside ? 0 : 0xFF;
     }
   }
   image.close();
   return true;
 }
 
-// A one-bit image's samples as bytes: 1 where it paints.
+// A one-bit image's samples as bytes: 255 where it paints, else 0.
 bool ReadStencil(Stream *str, int width, int height, bool paintsOne, std::vector<uint8_t> &set) {
   DataEndWatch watch(str);
   ImageStream image(&watch, width, 1, 1);
@@ -80,7 +143,8 @@ bool ReadStencil(Stream *str, int width, int height, bool paintsOne, std::vector
       if (!PageStopped()) ImageDataEnded(y, height);
       break;
     }
-    for (int x = 0; x < width; ++x) set[size_t(y) * size_t(width) + size_t(x)] = (line[x] != 0) == paintsOne ? 1 : 0;
+    for (int x = 0; x < width; ++x)
+      set[size_t(y) * size_t(width) + size_t(x)] = (line[x] != 0) == paintsOne ? 0xFF : 0;
   }
   image.close();
   return true;
@@ -89,16 +153,39 @@ bool ReadStencil(Stream *str, int width, int height, bool paintsOne, std::vector
 }  // namespace
 
 // What a drawing at device resolution samples: colours (null for a
-// stencil), the colour-key mask (1 where keyed out), the mask of its own
-// size (1 where the image shows).
+// stencil), how much each shows by the colour key (255 all, 0 keyed out),
+// the mask of its own size (the same: how much the image shows there).
 struct VectorDevice::Sampler {
   int width = 0, height = 0;
   const std::vector<uint8_t> *bgr = nullptr;
-  const std::vector<uint8_t> *keyed = nullptr;
+  const std::vector<uint8_t> *shown = nullptr;
   int maskWidth = 0, maskHeight = 0;
   const std::vector<uint8_t> *mask = nullptr;
   const uint8_t *fill = nullptr;  // a stencil's colour as B, G, R bytes
+  std::vector<uint8_t> averagedBgr, averagedShown, averagedMask;
+
+  // Brings samples finer than the dots along the sides of the image the
+  // matrix places down to those dots, averaging.
+  void fit(const double *m);
 };
+
+void VectorDevice::Sampler::fit(const double *m) {
+  const double across = std::hypot(m[0], m[1]), down = std::hypot(m[2], m[3]);
+  if (!std::isfinite(across) || !std::isfinite(down)) return;
+  const int w = DotsAlong(width, across), h = DotsAlong(height, down);
+  if (w < width || h < height) {
+    if (bgr != nullptr) bgr = &(averagedBgr = Averaged(*bgr, 3, width, height, w, h));
+    if (shown != nullptr) shown = &(averagedShown = Averaged(*shown, 1, width, height, w, h));
+    width = w;
+    height = h;
+  }
+  const int mw = DotsAlong(maskWidth, across), mh = DotsAlong(maskHeight, down);
+  if (mask != nullptr && (mw < maskWidth || mh < maskHeight)) {
+    mask = &(averagedMask = Averaged(*mask, 1, maskWidth, maskHeight, mw, mh));
+    maskWidth = mw;
+    maskHeight = mh;
+  }
+}
 
 bool VectorDevice::upright_rect(GfxState *state, RECTL &dest, SampleOrder &order) {
   const double *m = state->getCTM();
@@ -165,6 +252,7 @@ bool VectorDevice::counted_image(GfxState *state, bool mayGoUpright) {
 void VectorDevice::draw_sampled(GfxState *state, Sampler &s) {
   RECTL box{};
   if (!sampled_box(state, box)) return;
+  s.fit(state->getCTM());
   // A page-sized image at 1200 dpi is more than one bitmap may hold: it
   // goes in bands of rows, each a call of its own.
   ForEachBand(box, [&](const RECTL &band) { return draw_sampled_band(s, state->getCTM(), band); });
@@ -179,7 +267,7 @@ bool VectorDevice::sample_band(const Sampler &s, const double *m, const RECTL &b
   const double i00 = m[3] / det, i01 = -m[2] / det, i10 = -m[1] / det, i11 = m[0] / det;
   const size_t width = size_t(s.width), height = size_t(s.height);
   const size_t maskWidth = size_t(s.maskWidth), maskHeight = size_t(s.maskHeight);
-  const uint8_t *keyed = s.keyed != nullptr ? s.keyed->data() : nullptr;
+  const uint8_t *shown = s.shown != nullptr ? s.shown->data() : nullptr;
   const uint8_t *shows = s.mask != nullptr ? s.mask->data() : nullptr;
   const uint8_t *bgr = s.bgr != nullptr ? s.bgr->data() : nullptr;
   bool any = false;
@@ -195,13 +283,14 @@ bool VectorDevice::sample_band(const Sampler &s, const double *m, const RECTL &b
       ix = ix < width ? ix : width - 1;
       iy = iy < height ? iy : height - 1;
       const size_t at = iy * width + ix;
-      if (keyed != nullptr && keyed[at] != 0) continue;
+      unsigned coverage = shown != nullptr ? shown[at] : 0xFFu;
       if (shows != nullptr) {
         size_t mx = size_t(u * double(maskWidth)), my = size_t((1 - v) * double(maskHeight));
         mx = mx < maskWidth ? mx : maskWidth - 1;
         my = my < maskHeight ? my : maskHeight - 1;
-        if (shows[my * maskWidth + mx] == 0) continue;
+        coverage = (coverage * shows[my * maskWidth + mx] + 127) / 255;
       }
+      if (coverage != 0xFF && !Dithered(coverage, band.left + x, band.top + y)) continue;
       maskRow[x >> 3] = uint8_t(maskRow[x >> 3] | (0x80 >> (x & 7)));
       any = true;
       if (colourRow == nullptr) continue;
@@ -243,6 +332,7 @@ void VectorDevice::setSoftMaskFromImageMask(GfxState *state, Object *, Stream *s
     s.width = s.maskWidth = width;
     s.height = s.maskHeight = height;
     s.mask = &set;
+    s.fit(state->getCTM());
     const bool made = ForEachBand(box, [&](const RECTL &band) {
       OwnedBitmap mask(band.right - band.left, band.bottom - band.top, BMF_1BPP);
       if (mask.get() == nullptr) return false;
@@ -293,8 +383,8 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
     return;
   }
   if (counted_image(state, maskColors == nullptr)) return;
-  std::vector<uint8_t> bgr, keyed;
-  if (!ReadColours(str, width, height, colorMap, maskColors, bgr, maskColors != nullptr ? &keyed : nullptr)) return;
+  std::vector<uint8_t> bgr, shown;
+  if (!ReadColours(str, width, height, colorMap, maskColors, bgr, maskColors != nullptr ? &shown : nullptr)) return;
   RECTL dest{};
   SampleOrder order;
   if (maskColors != nullptr || !upright_rect(state, dest, order)) {
@@ -302,9 +392,26 @@ void VectorDevice::drawImage(GfxState *state, Object *, Stream *str, int width, 
     s.width = width;
     s.height = height;
     s.bgr = &bgr;
-    s.keyed = maskColors != nullptr ? &keyed : nullptr;
+    s.shown = maskColors != nullptr ? &shown : nullptr;
     draw_sampled(state, s);
     return;
+  }
+  // Finer than the dots it covers: averaged down to them, as the raster
+  // route scales it, over the dots from the one its first edge falls in to
+  // the one its last edge falls in, so that its boxes are the raster
+  // route's, and drawn over those dots.
+  const double *m = state->getCTM();
+  const double x0 = m[4] + offset_.x, x1 = x0 + m[0] + m[2], y0 = m[5] + offset_.y, y1 = y0 + m[1] + m[3];
+  const RECTL dots{LONG(std::floor(std::min(x0, x1))), LONG(std::floor(std::min(y0, y1))),
+                   LONG(std::floor(std::max(x0, x1))) + 1, LONG(std::floor(std::max(y0, y1))) + 1};
+  const LONG wide = dots.right - dots.left, high = dots.bottom - dots.top;
+  const int across = DotsAlong(width, double(order.turned ? high : wide));
+  const int down = DotsAlong(height, double(order.turned ? wide : high));
+  if (across < width || down < height) {
+    bgr = Averaged(bgr, 3, width, height, across, down);
+    width = across;
+    height = down;
+    dest = dots;
   }
   // Upright or a quarter turned (a page turned onto its sheet): the
   // image's own pixels, mirrored and turned here as the page shows them.

@@ -24,6 +24,7 @@
 #include "mini_pdf.hpp"
 #include "pjl.hpp"
 #include "plat/spooler.h"
+#include "plat/testing.h"
 #include "print_support.hpp"
 
 namespace melv::test {
@@ -265,6 +266,34 @@ TEST(PrinterSettings, TheUsersSettingsReachTheJobThroughTheRules) {
   EXPECT_NE(refused.err.find("melvprint: DUPLEX=ON: not with MEDIATYPE=TRANSPARENCY"), std::string::npos)
       << refused.err;
   EXPECT_EQ(refused.err.find("page 1/"), std::string::npos) << refused.err;
+}
+
+// A program that prints several jobs, each on its own machine, gets each
+// machine's printer: nothing the settings library kept of the last job's
+// printer (its settings, its compiled description) serves the next.
+TEST(PrinterSettings, AJobAfterOneOnAnotherMachineFollowsItsOwnPrintersRules) {
+  print::PrintRequest other;
+  std::ostringstream ignored;
+  const fs::path otherRoot = root() / "other-machine";
+  fs::create_directories(otherRoot);
+  ASSERT_FALSE(print::ParseRequest({"--vector", "--no-pictures", "--root", otherRoot.string(), "--out",
+                                    (root() / "other.melv").string(), MELV_SAMPLE_PDF},
+                                   other, ignored, ignored));
+  other.description = MELV_PASSWORD_DESCRIPTION;
+  std::ostringstream out, err;
+  // The other machine is the layer's while its job runs, as in a process
+  // of its own.
+  PlatTestSetRoot(otherRoot.c_str());
+  PlatTestReset();
+  const int otherExit = print::Print(other, out, err);
+  PlatTestSetRoot(root().c_str());
+  PlatTestReset();
+  ASSERT_EQ(otherExit, 0) << err.str();
+
+  const PrintRun refused = Print(MiniPdf(kSquare), {"-o", "DUPLEX=ON", "-o", "MEDIATYPE=TRANSPARENCY"});
+  EXPECT_EQ(refused.exit, 1) << refused.err;
+  EXPECT_NE(refused.err.find("melvprint: DUPLEX=ON: not with MEDIATYPE=TRANSPARENCY"), std::string::npos)
+      << refused.err;
 }
 
 // Without --dpi a job prints at the printer's resolution, the one its

@@ -11,6 +11,7 @@
 #include "command/exc_handle.hpp"
 #include "core/build_variant.hpp"
 #include "core/context.hpp"
+#include "core/description/description_cache.hpp"
 #include "melv/parse_number.hpp"
 #include "plat/module.h"
 #include "plat/text.h"
@@ -29,6 +30,17 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   return TRUE;
 }
 PLAT_MODULE_ENTRY(DllMain)
+
+namespace melv::jobsettings {
+
+void ForgetPrinters() {
+  // The order of the library's own detach: parked contexts only point into
+  // the descriptions.
+  RulFreeDescriptionCache();
+  CfgPurgeContextCache(1);
+}
+
+}  // namespace melv::jobsettings
 
 namespace melv::jobsettings {
 

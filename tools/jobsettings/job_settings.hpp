@@ -152,4 +152,12 @@ MELV_JOB_SETTINGS_API std::string NotInForceText(const Idle &idle);
 // UTF-8 text in the system code page the driver's narrow interfaces take.
 MELV_JOB_SETTINGS_API std::string DriverText(const std::string &utf8);
 
+// Lets go of what this library's settings library keeps of printers from
+// one session to the next: compiled descriptions, found again by their
+// file's platform path, and parked settings, by the printer's name. A
+// program that goes on to another machine (another state root) calls it
+// between, with no session open, so that machine's printer of the same name
+// is judged by its own description.
+MELV_JOB_SETTINGS_API void ForgetPrinters();
+
 }  // namespace melv::jobsettings

@@ -830,7 +830,11 @@ bool ParsePages(const std::string &text, int &first, int &last) {
 // when a page of it does not come back.
 int DrawRun(const PrintRequest &request, const std::function<int(RunFiles &)> &work) {
   std::optional<RunFiles> files(std::in_place, request.output_write);
-  return RunOnRenderThread([&] { return work(*files); }, [&] { files.reset(); });
+  const int code = RunOnRenderThread([&] { return work(*files); }, [&] { files.reset(); });
+  // The job's machine is gone with its root; a next job in this process
+  // may be on another whose printer has the same name.
+  jobsettings::ForgetPrinters();
+  return code;
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 // band outside the page is white; a band the tool cannot paint (or of a page
 // the document lacks) fails with a reason; the bands of a page, a strip of
 // them rendered at a time, are the same rows as a rendering of the whole
-// page; one-bit bands, drawn in grey where the page allows, have the dots of
-// its colour rendering halftoned; the layers show as the document asks for
-// print.
+// page, which is drawn once where it fits the renderer's budget; one-bit
+// bands, drawn in grey where the page allows, have the dots of its colour
+// rendering halftoned; the layers show as the document asks for print.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -251,6 +251,41 @@ TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
       }
       EXPECT_EQ(differing, 0);
     }
+  }
+}
+
+// A page is read and drawn once where its bitmap fits the renderer's
+// budget, in every kind, its bands all handed from that drawing; a colour
+// page at 1200 dpi, four times the budget, is drawn in four strips.
+TEST(PdfBands, APageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
+  const std::string text = "BT /F1 36 Tf 60 760 Td (Once) Tj ET 0 g 60 600 200 100 re f ";
+  const struct {
+    const char *name;
+    std::string content;
+    int dpi;
+    ULONG format;
+    uint64_t strips;
+  } cases[] = {
+      {"black and white", text, 600, BMF_1BPP, 1},
+      {"grey", text + "0.5 g 60 300 200 100 re f", 600, BMF_1BPP, 1},
+      {"colour", text + "1 0 0 rg 60 300 200 100 re f", 600, BMF_1BPP, 1},
+      {"colour bands", text, 600, BMF_24BPP, 1},
+      {"colour bands at 1200 dpi", text, 1200, BMF_24BPP, 4},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdfBytes =
+        test::MiniPdf(c.content, "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+    std::string why;
+    const auto pdf = PdfDocument::Load(pdfBytes, why);
+    ASSERT_TRUE(pdf) << why;
+    const Paper paper = A4WithMargins(c.dpi);
+    const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
+    constexpr LONG kRows = 256;
+    Band band(paper.printableWidth, kRows, c.format);
+    for (LONG top = 0; top < paper.printableHeight; top += kRows)
+      ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
+    EXPECT_EQ(pdf->drawings().strips, c.strips);
   }
 }
 

@@ -50,6 +50,7 @@ struct Watch {
   std::string reason;
   std::vector<uint64_t> saves;
   uint64_t saved = 0;
+  bool statesOver = false;  // the reason is the states' memory
   int forms = 0;  // drawn at once
   double nextLook = 0;  // on the coarse clock
   double nextProgress = 0;
@@ -91,6 +92,7 @@ PageScope::PageScope(int number) {
   w.reason.clear();
   w.saves.clear();
   w.saved = 0;
+  w.statesOver = false;
   w.forms = 0;
   w.nextLook = 0;
   w.nextProgress = kFirstProgressSeconds;
@@ -145,9 +147,24 @@ void StateSaved(uint64_t bytes) {
   PageStopped();
   w.saves.push_back(bytes);
   w.saved += bytes;
-  if (w.saved > w.limits.stateBytes)
+  if (w.saved > w.limits.stateBytes && !w.stopped.load(std::memory_order_relaxed)) {
     StopPage("its graphics states take more than " + WithCommas(w.limits.stateBytes >> 20) + " MiB (" +
              WithCommas(w.saves.size()) + " kept at once)");
+    w.statesOver = true;
+  }
+}
+
+bool ResumeAfterStates() {
+  Watch &w = watch();
+  if (w.scopes == 0 || !w.statesOver) return false;
+  w.reason.clear();
+  w.saves.clear();
+  w.saved = 0;
+  w.statesOver = false;
+  w.forms = 0;
+  w.stopped.store(false, std::memory_order_relaxed);
+  g_readsEnded.store(false, std::memory_order_relaxed);
+  return true;
 }
 
 void StateRestored() {

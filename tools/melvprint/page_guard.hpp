@@ -70,6 +70,10 @@ inline bool PageReadsEnded() { return g_readsEnded.load(std::memory_order_relaxe
 // stops the page.
 void StateSaved(uint64_t bytes);
 void StateRestored();
+// Whether the page stopped only for its states' memory, and so may be drawn
+// again in less: then its stop is lifted (its states forgotten, its
+// processor time running on) and true.
+bool ResumeAfterStates();
 
 // A form the page draws by name, and its end. The library draws forms that
 // name each other through their parents' resources no deeper than 100,

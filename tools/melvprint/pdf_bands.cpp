@@ -44,12 +44,13 @@ bool StopAtColour(void *data) {
   return PageStopped() || static_cast<const StripDevice *>(data)->needs() == StripKind::colour;
 }
 
-// Whether a page's resources hold images or forms, shadings or patterns:
-// what a drawing in the wrong kind meets late and at a cost.
+// Whether a page's resources hold images or forms, shadings, patterns or
+// graphics states (a translucent mark over text): what a drawing in the
+// wrong kind meets late and at a cost.
 bool DrawsMoreThanText(Page *page) {
   Dict *resources = page != nullptr ? page->getResourceDict() : nullptr;
   if (resources == nullptr) return false;
-  for (const char *key : {"XObject", "Shading", "Pattern"}) {
+  for (const char *key : {"XObject", "Shading", "Pattern", "ExtGState"}) {
     const Object entry = resources->lookup(key);
     if (entry.isDict() && entry.getDict()->getLength() > 0) return true;
   }
@@ -105,11 +106,6 @@ Paper A4WithMargins(int dpi) {
   return paper;
 }
 
-uint64_t StripBytesAt(double dpi) {
-  const double share = std::clamp(dpi / 1200.0, 0.0, 1.0);
-  return std::max<uint64_t>(uint64_t{1} << 20, static_cast<uint64_t>(double(kStripBytes) * share * share));
-}
-
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool turn) {
   Placement p;
   if (turn && widthPt != heightPt && (widthPt > heightPt) != (paper.width > paper.height)) {
@@ -152,6 +148,9 @@ struct PdfDocument::Strip {
   // read for its kind: documents mostly go on as they began.
   StripKind last = StripKind::one_bit;
   int page = -1;
+  // The page drawn in small strips, its states overflowing when drawn in
+  // large ones.
+  int smallPage = -1;
   double resolution = 0;
   int turn = 0;
   LONG x = 0, y = 0, width = 0, rows = 0;
@@ -170,9 +169,11 @@ struct PdfDocument::Strip {
 PdfDocument::PdfDocument() = default;
 PdfDocument::~PdfDocument() = default;
 
-std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes) {
+std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes,
+                                               uint64_t smallStripBytes) {
   std::unique_ptr<PdfDocument> pdf(new PdfDocument);
   pdf->stripBytes_ = stripBytes;
+  pdf->smallStripBytes_ = std::min(smallStripBytes, stripBytes);
   pdf->params_ = std::make_unique<GlobalParamsIniter>(RendererError);
   pdf->bytes_ = std::move(bytes);
   pdf->doc_ = OpenPdf(pdf->bytes_, pdf->repaired_, why);
@@ -188,7 +189,8 @@ bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const 
 }
 
 bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG x,
-                             LONG y, LONG width, LONG pageRows, std::string &why, bool (*stop)(void *)) {
+                             LONG y, LONG width, LONG pageRows, uint64_t stripBytes, std::string &why,
+                             bool (*stop)(void *)) {
   Page *page = doc_->getPage(index + 1);
   if (page == nullptr) {
     why = "the renderer cannot read the page";
@@ -196,7 +198,7 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
   }
   // No taller than the page: a one-bit page fits whole.
   const LONG rows = std::min(std::max<LONG>(pageRows, 1), static_cast<LONG>(std::clamp<uint64_t>(
-      stripBytes_ * 8 / (uint64_t(width) * uint64_t(device.bits_per_pixel())), kChunkRows, uint64_t{1} << 20)));
+      stripBytes * 8 / (uint64_t(width) * uint64_t(device.bits_per_pixel())), kChunkRows, uint64_t{1} << 20)));
   if (!started) device.startDoc(doc_.get());
   started = true;
   device.place(x, y, width, rows);
@@ -231,7 +233,7 @@ std::optional<StripKind> PdfDocument::kind_of(int index, double resolution) {
   Strip &s = *strip_;
   if (!s.reader) s.reader = std::make_unique<Strip::Renderer>(StripKind::one_bit);
   std::string why;
-  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 0, 1, 1, why, StopAtColour))
+  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 0, 1, 1, 1, why, StopAtColour))
     return std::nullopt;
   return s.reader->device.needs();
 }
@@ -265,10 +267,18 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   for (StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;;) {
     Strip::Renderer &renderer = s.renderer(kind);
     ++drawings_.drawn;
+    const bool small = s.smallPage == index;
     if (!draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, x, y, width,
-                    placement.height, why,
-                    kind != StripKind::colour ? StopForGreaterKind : nullptr))
-      return false;
+                    placement.height, small ? smallStripBytes_ : stripBytes_, why,
+                    kind != StripKind::colour ? StopForGreaterKind : nullptr)) {
+      // A page whose states overflow drawn whole (a transparency group
+      // the page's size takes a bitmap the page's size) is drawn again
+      // in small strips, where they take a strip's.
+      if (small || smallStripBytes_ >= stripBytes_ || !ResumeAfterStates()) return false;
+      why.clear();
+      s.smallPage = index;
+      continue;
+    }
     s.device = &renderer.device;
     if (s.device->needs() <= kind) break;
     kind = s.device->needs();

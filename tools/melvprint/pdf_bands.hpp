@@ -76,10 +76,11 @@ Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool tu
 // most. A page whose bitmap fits is read and drawn once and its bands are
 // handed from that drawing; a larger one is drawn in as few strips as fit.
 // 160 MiB holds a whole A4 or Letter page at 600 dpi in every kind (4.4 MB
-// in one bit, 70 MB in grey, 139 MB in colour), so a 600-dpi job stays
-// within 256 MB beside its images, bands and the driver; at 1200 dpi a
-// one-bit page (17.5 MB) is still drawn once, a grey one in two strips and
-// a colour one in four, within 600 MB.
+// in one bit, 70 MB in grey, 139 MB in colour): a page is read once, and
+// the job peaks near 250 MB with a page-sized image scaled beside it. At
+// 1200 dpi a one-bit page (17.5 MB) is still drawn once, a grey one in two
+// strips and a colour one in four, within 600 MB. More would draw a 1200-dpi
+// page in fewer strips but a 600-dpi one no faster.
 inline constexpr uint64_t kStripBytes = uint64_t{160} << 20;
 // The strips of a page whose graphics states overflow their memory limit
 // when drawn whole (transparency groups the page's size, nested): drawn

@@ -538,7 +538,7 @@ void StripDevice::beginTransparencyGroup(GfxState *state, const double *bbox, Gf
                                          bool isolated, bool knockout, bool forSoftMask) {
   need();
   // A bitmap of the group's box within the strip, colour and coverage.
-  StateSaved(GroupBytes(state, bbox, getBitmap()));
+  StateSaved(GroupBytes(state, bbox, getBitmap()), true);
   SplashOutputDev::beginTransparencyGroup(state, bbox, blendingColorSpace, isolated, knockout, forSoftMask);
 }
 

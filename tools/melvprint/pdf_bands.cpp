@@ -57,6 +57,33 @@ bool DrawsMoreThanText(Page *page) {
   return false;
 }
 
+// The bytes of a stream object, or of the streams of an array of them.
+uint64_t StreamBytes(const Object &object) {
+  if (object.isStream()) {
+    const Object length = object.streamGetDict()->lookup("Length");
+    return length.isInt() && length.getInt() > 0 ? uint64_t(length.getInt()) : 0;
+  }
+  uint64_t bytes = 0;
+  if (object.isArray())
+    for (int i = 0; i < object.arrayGetLength(); ++i) bytes += StreamBytes(object.arrayGet(i));
+  return bytes;
+}
+
+// Whether a page's content streams, its own and its forms', make it heavy
+// (pdf_bands.hpp).
+bool HeavyContent(Page *page) {
+  if (page == nullptr) return false;
+  uint64_t bytes = StreamBytes(page->getContents());
+  if (Dict *resources = page->getResourceDict(); resources != nullptr && bytes < kHeavyContentBytes) {
+    const Object xobjects = resources->lookup("XObject");
+    for (int i = 0; xobjects.isDict() && i < xobjects.dictGetLength() && bytes < kHeavyContentBytes; ++i) {
+      const Object xobject = xobjects.dictGetVal(i);
+      if (xobject.isStream() && xobject.streamGetDict()->lookup("Subtype").isName("Form")) bytes += StreamBytes(xobject);
+    }
+  }
+  return bytes >= kHeavyContentBytes;
+}
+
 // Copies pixels [first, first + count) of a one-bit row into the same
 // pixels of another.
 void CopyBitRange(const uint8_t *from, LONG first, LONG count, uint8_t *to) {
@@ -106,6 +133,11 @@ Paper A4WithMargins(int dpi) {
   return paper;
 }
 
+uint64_t SmallStripBytesAt(double dpi) {
+  const double share = std::clamp(dpi / 1200.0, 0.0, 1.0);
+  return std::max<uint64_t>(uint64_t{1} << 20, static_cast<uint64_t>(double(kSmallStripBytes) * share * share));
+}
+
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool turn) {
   Placement p;
   if (turn && widthPt != heightPt && (widthPt > heightPt) != (paper.width > paper.height)) {
@@ -148,9 +180,8 @@ struct PdfDocument::Strip {
   // read for its kind: documents mostly go on as they began.
   StripKind last = StripKind::one_bit;
   int page = -1;
-  // The page drawn in small strips, its states overflowing when drawn in
-  // large ones.
-  int smallPage = -1;
+  // The page drawn in large strips: heavy, its states not overflowing.
+  int largePage = -1;
   double resolution = 0;
   int turn = 0;
   LONG x = 0, y = 0, width = 0, rows = 0;
@@ -256,6 +287,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
       s.resolution == resolution && s.turn == placement.turn && s.x == x && s.width == width && s.y <= y &&
       y < s.y + s.rows)
     return true;
+  if (s.page != index) s.largePage = HeavyContent(doc_->getPage(index + 1)) ? index : -1;
   s.page = -1;
   s.device = nullptr;
   // A page with images, forms, shadings or patterns is read for its kind
@@ -267,16 +299,16 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   for (StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;;) {
     Strip::Renderer &renderer = s.renderer(kind);
     ++drawings_.drawn;
-    const bool small = s.smallPage == index;
+    const bool large = s.largePage == index;
     if (!draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, x, y, width,
-                    placement.height, small ? smallStripBytes_ : stripBytes_, why,
+                    placement.height, large ? stripBytes_ : smallStripBytes_, why,
                     kind != StripKind::colour ? StopForGreaterKind : nullptr)) {
       // A page whose states overflow drawn whole (a transparency group
       // the page's size takes a bitmap the page's size) is drawn again
       // in small strips, where they take a strip's.
-      if (small || smallStripBytes_ >= stripBytes_ || !ResumeAfterStates()) return false;
+      if (!large || smallStripBytes_ >= stripBytes_ || !ResumeAfterStates()) return false;
       why.clear();
-      s.smallPage = index;
+      s.largePage = -1;
       continue;
     }
     s.device = &renderer.device;

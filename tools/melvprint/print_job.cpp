@@ -601,11 +601,10 @@ int Job::run() {
   std::vector<uint8_t> devmode;
   if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
   if (Interrupted()) return fail("interrupted");
-  // Room for a one-bit page's bitmap (with some to spare) and the driver's
-  // bands, kept for the job; a grey or colour page's bitmap is a mapping of
-  // its own, made once for the job.
-  const double share = std::min(dpi_ / 1200.0, 1.0);
-  if (!r_.vector) KeepJobMemory(std::size_t(double(std::size_t{24} << 20) * share * share) + (std::size_t{8} << 20));
+  if (r_.strip_bytes == 0) pdf_->set_small_strip_bytes(SmallStripBytesAt(dpi_));
+  // Room for a light page's strip and the driver's bands, kept for the job;
+  // a heavy page's bitmap is a mapping of its own, made once for the job.
+  if (!r_.vector) KeepJobMemory(SmallStripBytesAt(dpi_) + (std::size_t{8} << 20));
 
   if (const int opened = open_driver(devmode); opened != tool::kExitDone) {
     if (host_ != nullptr) PlatHostClose(host_);

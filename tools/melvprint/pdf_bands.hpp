@@ -8,10 +8,10 @@
 // when the page draws only opaque black and white; a page with images,
 // forms, shadings or patterns is read for its kind before it is drawn, so
 // that it is drawn once). The renderer is kept for the job: it draws a
-// page whole where its bitmap fits the page budget below, else in as few
-// strips as the budget allows, each as the same rows of the whole page
-// would be drawn, into one bitmap made at the first band and reused, and
-// serves the bands from it. The PDF is untrusted: every failure is an
+// heavy page whole where its bitmap fits the page budget below (else in as
+// few strips as fit) and a light one in small strips, each as the same rows
+// of the whole page would be drawn, into one bitmap made at the first band
+// and reused, and serves the bands from it. The PDF is untrusted: every failure is an
 // answer, never an exception.
 #pragma once
 

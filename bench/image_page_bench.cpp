@@ -51,7 +51,7 @@ void DrawInBands(benchmark::State &state, const std::string &pdfBytes) {
   const melv::print::Paper paper = melv::print::A4WithMargins(kDpi);
   const melv::print::Placement placement = melv::print::PlacePage(595.276, 841.89, paper);
   std::string why;
-  const auto pdf = melv::print::PdfDocument::Load(pdfBytes, why, melv::print::StripBytesAt(kDpi));
+  const auto pdf = melv::print::PdfDocument::Load(pdfBytes, why);
   if (!pdf) {
     state.SkipWithError(why.c_str());
     return;

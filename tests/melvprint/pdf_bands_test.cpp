@@ -4,9 +4,10 @@
 // band outside the page is white; a band the tool cannot paint (or of a page
 // the document lacks) fails with a reason; the bands of a page, a strip of
 // them rendered at a time, are the same rows as a rendering of the whole
-// page; one-bit bands, drawn in grey where the page allows, have the dots of
-// its colour rendering halftoned; the layers show as the document asks for
-// print.
+// page, which is drawn once where it is heavy and fits the renderer's
+// budget; one-bit bands, drawn in grey where the page allows, have the
+// dots of its colour rendering halftoned; the layers show as the document
+// asks for print.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -251,6 +252,47 @@ TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
       }
       EXPECT_EQ(differing, 0);
     }
+  }
+}
+
+// A heavy page (content streams of 256 KiB and more) is read and drawn
+// once where its bitmap fits the renderer's budget, in every kind, its
+// bands all handed from that drawing; at 1200 dpi a colour page, four
+// times the budget, is drawn in four strips. A light page is drawn in
+// small strips, which cost less than a page's bitmap.
+TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
+  const std::string text = "BT /F1 36 Tf 60 760 Td (Once) Tj ET 0 g 60 600 200 100 re f ";
+  // A comment makes the content heavy and draws nothing.
+  const std::string heavy = "%" + std::string(kHeavyContentBytes, 'x') + "\n" + text;
+  const struct {
+    const char *name;
+    std::string content;
+    int dpi;
+    ULONG format;
+    uint64_t strips;  // 0: more than one
+  } cases[] = {
+      {"black and white", heavy, 600, BMF_1BPP, 1},
+      {"grey", heavy + "0.5 g 60 300 200 100 re f", 600, BMF_1BPP, 1},
+      {"colour", heavy + "1 0 0 rg 60 300 200 100 re f", 600, BMF_1BPP, 1},
+      {"colour bands", heavy, 600, BMF_24BPP, 1},
+      {"colour bands at 1200 dpi", heavy, 1200, BMF_24BPP, 4},
+      {"a light page in colour", text + "1 0 0 rg 60 300 200 100 re f", 600, BMF_1BPP, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdfBytes =
+        test::MiniPdf(c.content, "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+    std::string why;
+    const auto pdf = PdfDocument::Load(pdfBytes, why);
+    ASSERT_TRUE(pdf) << why;
+    const Paper paper = A4WithMargins(c.dpi);
+    const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
+    constexpr LONG kRows = 256;
+    Band band(paper.printableWidth, kRows, c.format);
+    for (LONG top = 0; top < paper.printableHeight; top += kRows)
+      ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
+    if (c.strips != 0) EXPECT_EQ(pdf->drawings().strips, c.strips);
+    else EXPECT_GT(pdf->drawings().strips, 1u);
   }
 }
 

@@ -9,10 +9,14 @@
 #include <poppler/Object.h>
 #include <poppler/Stream.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace melv::print {
 
 // An image's stream read through this notes whether its data ran out: a
-// read that got fewer bytes than asked for, or none.
+// read that got fewer bytes than asked for, or none; and the bytes read
+// since it was last reset.
 class DataEndWatch final : public Stream {
  public:
   explicit DataEndWatch(Stream *str) : str_(str) {}
@@ -21,16 +25,19 @@ class DataEndWatch final : public Stream {
   DataEndWatch &operator=(const DataEndWatch &) = delete;
 
   bool ended() const { return ended_; }
+  uint64_t bytes_read() const { return read_; }
 
   StreamKind getKind() const override { return str_->getKind(); }
   void reset() override {
     str_->reset();
     ended_ = false;
+    read_ = 0;
   }
   void close() override { str_->close(); }
   int getChar() override {
     const int c = str_->getChar();
     ended_ = ended_ || c == EOF;
+    read_ += c != EOF ? 1 : 0;
     return c;
   }
   int lookChar() override { return str_->lookChar(); }
@@ -38,6 +45,7 @@ class DataEndWatch final : public Stream {
   int getChars(int nChars, unsigned char *buffer) override {
     const int got = str_->doGetChars(nChars, buffer);
     ended_ = ended_ || got < nChars;
+    read_ += uint64_t(std::max(got, 0));
     return got;
   }
   int getUnfilteredChar() override { return str_->getUnfilteredChar(); }
@@ -53,6 +61,7 @@ class DataEndWatch final : public Stream {
  private:
   Stream *str_;
   bool ended_ = false;
+  uint64_t read_ = 0;
 };
 
 // Stops the page: an image's data ended after `rows` of its `height` rows.

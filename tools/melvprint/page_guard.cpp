@@ -49,7 +49,10 @@ struct Watch {
   int scopes = 0;
   std::string reason;
   std::vector<uint64_t> saves;
+  std::vector<bool> bitmaps;  // which saves are group bitmaps
   uint64_t saved = 0;
+  int bitmapsKept = 0;
+  bool statesOver = false;  // the reason is the states' memory, bitmaps among them
   int forms = 0;  // drawn at once
   double nextLook = 0;  // on the coarse clock
   double nextProgress = 0;
@@ -90,7 +93,10 @@ PageScope::PageScope(int number) {
   w.scopes = 1;
   w.reason.clear();
   w.saves.clear();
+  w.bitmaps.clear();
   w.saved = 0;
+  w.bitmapsKept = 0;
+  w.statesOver = false;
   w.forms = 0;
   w.nextLook = 0;
   w.nextProgress = kFirstProgressSeconds;
@@ -138,23 +144,44 @@ std::string PageStopReason() { return watch().reason; }
 
 bool PageAbortCheck(void *) { return PageStopped(); }
 
-void StateSaved(uint64_t bytes) {
+void StateSaved(uint64_t bytes, bool bitmap) {
   Watch &w = watch();
   if (w.scopes == 0) return;
   // Forms drawing forms save a state each: a place to poll.
   PageStopped();
   w.saves.push_back(bytes);
+  w.bitmaps.push_back(bitmap);
   w.saved += bytes;
-  if (w.saved > w.limits.stateBytes)
+  w.bitmapsKept += bitmap ? 1 : 0;
+  if (w.saved > w.limits.stateBytes && !w.stopped.load(std::memory_order_relaxed)) {
     StopPage("its graphics states take more than " + WithCommas(w.limits.stateBytes >> 20) + " MiB (" +
              WithCommas(w.saves.size()) + " kept at once)");
+    w.statesOver = w.bitmapsKept > 0;
+  }
+}
+
+bool ResumeAfterStates() {
+  Watch &w = watch();
+  if (w.scopes == 0 || !w.statesOver) return false;
+  w.reason.clear();
+  w.saves.clear();
+  w.bitmaps.clear();
+  w.saved = 0;
+  w.bitmapsKept = 0;
+  w.statesOver = false;
+  w.forms = 0;
+  w.stopped.store(false, std::memory_order_relaxed);
+  g_readsEnded.store(false, std::memory_order_relaxed);
+  return true;
 }
 
 void StateRestored() {
   Watch &w = watch();
   if (w.saves.empty()) return;
   w.saved -= w.saves.back();
+  w.bitmapsKept -= w.bitmaps.back() ? 1 : 0;
   w.saves.pop_back();
+  w.bitmaps.pop_back();
 }
 
 void FormBegun(int deepest) {

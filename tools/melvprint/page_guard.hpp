@@ -65,11 +65,15 @@ bool PageAbortCheck(void *);
 inline std::atomic<bool> g_readsEnded{false};
 inline bool PageReadsEnded() { return g_readsEnded.load(std::memory_order_relaxed); }
 
-// A graphics state the page keeps (a save, a transparency group's bitmap),
-// of `bytes`, and its release, last first. A state past the page's limit
-// stops the page.
-void StateSaved(uint64_t bytes);
+// A graphics state the page keeps (a save, or with `bitmap` a transparency
+// group's bitmap, whose size follows the renderer's strip), of `bytes`, and
+// its release, last first. A state past the page's limit stops the page.
+void StateSaved(uint64_t bytes, bool bitmap = false);
 void StateRestored();
+// Whether the page stopped only for its states' memory while it kept group
+// bitmaps, and so may be drawn again in smaller strips: then its stop is
+// lifted (its states forgotten, its processor time running on) and true.
+bool ResumeAfterStates();
 
 // A form the page draws by name, and its end. The library draws forms that
 // name each other through their parents' resources no deeper than 100,

@@ -44,16 +44,44 @@ bool StopAtColour(void *data) {
   return PageStopped() || static_cast<const StripDevice *>(data)->needs() == StripKind::colour;
 }
 
-// Whether a page's resources hold images or forms, shadings or patterns:
-// what a drawing in the wrong kind meets late and at a cost.
+// Whether a page's resources hold images or forms, shadings, patterns or
+// graphics states (a translucent mark over text): what a drawing in the
+// wrong kind meets late and at a cost.
 bool DrawsMoreThanText(Page *page) {
   Dict *resources = page != nullptr ? page->getResourceDict() : nullptr;
   if (resources == nullptr) return false;
-  for (const char *key : {"XObject", "Shading", "Pattern"}) {
+  for (const char *key : {"XObject", "Shading", "Pattern", "ExtGState"}) {
     const Object entry = resources->lookup(key);
     if (entry.isDict() && entry.getDict()->getLength() > 0) return true;
   }
   return false;
+}
+
+// The bytes of a stream object, or of the streams of an array of them.
+uint64_t StreamBytes(const Object &object) {
+  if (object.isStream()) {
+    const Object length = object.streamGetDict()->lookup("Length");
+    return length.isInt() && length.getInt() > 0 ? uint64_t(length.getInt()) : 0;
+  }
+  uint64_t bytes = 0;
+  if (object.isArray())
+    for (int i = 0; i < object.arrayGetLength(); ++i) bytes += StreamBytes(object.arrayGet(i));
+  return bytes;
+}
+
+// Whether a page's content streams, its own and its forms', make it heavy
+// (pdf_bands.hpp).
+bool HeavyContent(Page *page) {
+  if (page == nullptr) return false;
+  uint64_t bytes = StreamBytes(page->getContents());
+  if (Dict *resources = page->getResourceDict(); resources != nullptr && bytes < kHeavyContentBytes) {
+    const Object xobjects = resources->lookup("XObject");
+    for (int i = 0; xobjects.isDict() && i < xobjects.dictGetLength() && bytes < kHeavyContentBytes; ++i) {
+      const Object xobject = xobjects.dictGetVal(i);
+      if (xobject.isStream() && xobject.streamGetDict()->lookup("Subtype").isName("Form")) bytes += StreamBytes(xobject);
+    }
+  }
+  return bytes >= kHeavyContentBytes;
 }
 
 // Copies pixels [first, first + count) of a one-bit row into the same
@@ -105,9 +133,9 @@ Paper A4WithMargins(int dpi) {
   return paper;
 }
 
-uint64_t StripBytesAt(double dpi) {
+uint64_t SmallStripBytesAt(double dpi) {
   const double share = std::clamp(dpi / 1200.0, 0.0, 1.0);
-  return std::max<uint64_t>(uint64_t{1} << 20, static_cast<uint64_t>(double(kStripBytes) * share * share));
+  return std::max<uint64_t>(uint64_t{1} << 20, static_cast<uint64_t>(double(kSmallStripBytes) * share * share));
 }
 
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool turn) {
@@ -152,6 +180,8 @@ struct PdfDocument::Strip {
   // read for its kind: documents mostly go on as they began.
   StripKind last = StripKind::one_bit;
   int page = -1;
+  // The page drawn in large strips: heavy, its states not overflowing.
+  int largePage = -1;
   double resolution = 0;
   int turn = 0;
   LONG x = 0, y = 0, width = 0, rows = 0;
@@ -170,9 +200,11 @@ struct PdfDocument::Strip {
 PdfDocument::PdfDocument() = default;
 PdfDocument::~PdfDocument() = default;
 
-std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes) {
+std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes,
+                                               uint64_t smallStripBytes) {
   std::unique_ptr<PdfDocument> pdf(new PdfDocument);
   pdf->stripBytes_ = stripBytes;
+  pdf->smallStripBytes_ = std::min(smallStripBytes, stripBytes);
   pdf->params_ = std::make_unique<GlobalParamsIniter>(RendererError);
   pdf->bytes_ = std::move(bytes);
   pdf->doc_ = OpenPdf(pdf->bytes_, pdf->repaired_, why);
@@ -188,7 +220,8 @@ bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const 
 }
 
 bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG x,
-                             LONG y, LONG width, LONG pageRows, std::string &why, bool (*stop)(void *)) {
+                             LONG y, LONG width, LONG pageRows, uint64_t stripBytes, std::string &why,
+                             bool (*stop)(void *)) {
   Page *page = doc_->getPage(index + 1);
   if (page == nullptr) {
     why = "the renderer cannot read the page";
@@ -196,7 +229,7 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
   }
   // No taller than the page: a one-bit page fits whole.
   const LONG rows = std::min(std::max<LONG>(pageRows, 1), static_cast<LONG>(std::clamp<uint64_t>(
-      stripBytes_ * 8 / (uint64_t(width) * uint64_t(device.bits_per_pixel())), kChunkRows, uint64_t{1} << 20)));
+      stripBytes * 8 / (uint64_t(width) * uint64_t(device.bits_per_pixel())), kChunkRows, uint64_t{1} << 20)));
   if (!started) device.startDoc(doc_.get());
   started = true;
   device.place(x, y, width, rows);
@@ -231,7 +264,7 @@ std::optional<StripKind> PdfDocument::kind_of(int index, double resolution) {
   Strip &s = *strip_;
   if (!s.reader) s.reader = std::make_unique<Strip::Renderer>(StripKind::one_bit);
   std::string why;
-  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 0, 1, 1, why, StopAtColour))
+  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 0, 1, 1, 1, why, StopAtColour))
     return std::nullopt;
   return s.reader->device.needs();
 }
@@ -254,6 +287,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
       s.resolution == resolution && s.turn == placement.turn && s.x == x && s.width == width && s.y <= y &&
       y < s.y + s.rows)
     return true;
+  if (s.page != index) s.largePage = HeavyContent(doc_->getPage(index + 1)) ? index : -1;
   s.page = -1;
   s.device = nullptr;
   // A page with images, forms, shadings or patterns is read for its kind
@@ -265,10 +299,18 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   for (StripKind kind = oneBitBand ? found.value_or(s.last) : StripKind::colour;;) {
     Strip::Renderer &renderer = s.renderer(kind);
     ++drawings_.drawn;
+    const bool large = s.largePage == index;
     if (!draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, x, y, width,
-                    placement.height, why,
-                    kind != StripKind::colour ? StopForGreaterKind : nullptr))
-      return false;
+                    placement.height, large ? stripBytes_ : smallStripBytes_, why,
+                    kind != StripKind::colour ? StopForGreaterKind : nullptr)) {
+      // A page whose states overflow drawn whole (a transparency group
+      // the page's size takes a bitmap the page's size) is drawn again
+      // in small strips, where they take a strip's.
+      if (!large || smallStripBytes_ >= stripBytes_ || !ResumeAfterStates()) return false;
+      why.clear();
+      s.largePage = -1;
+      continue;
+    }
     s.device = &renderer.device;
     if (s.device->needs() <= kind) break;
     kind = s.device->needs();

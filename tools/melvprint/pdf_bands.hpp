@@ -8,12 +8,14 @@
 // when the page draws only opaque black and white; a page with images,
 // forms, shadings or patterns is read for its kind before it is drawn, so
 // that it is drawn once). The renderer is kept for the job: it draws a
-// strip of one or more bands of a page as the same rows of the whole page
-// would be drawn, into one strip bitmap made at the first band and reused,
-// and serves the strip's bands from it; a whole page is never held. The PDF is untrusted: every failure is an
+// heavy page whole where its bitmap fits the page budget below (else in as
+// few strips as fit) and a light one in small strips, each as the same rows
+// of the whole page would be drawn, into one bitmap made at the first band
+// and reused, and serves the bands from it. The PDF is untrusted: every failure is an
 // answer, never an exception.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -71,29 +73,44 @@ struct Placement {
 // later page of the same paper the other way round prints at actual size).
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool turn = false);
 
-// Sheet rows a strip of bands holds at most, in bytes of its renderer's
-// bitmap (colour and coverage) at 1200 dpi: a few bands a strip, so that
-// the page is read fewer times, while a strip stays small beside the page.
-inline constexpr uint64_t kStripBytes = uint64_t{24} << 20;
-
-// The same share of the page at `dpi`: a quarter of the bytes at 600 dpi,
-// where the whole job is a quarter of the size (an image drawn into a strip
-// adds at most its own rows of the scaled image).
-uint64_t StripBytesAt(double dpi);
+// The renderer's bitmap (colour and coverage) a page's drawing holds at
+// most, where its content is heavy (below). Such a page is read and drawn
+// once where its bitmap fits, its bands handed from that drawing; a larger
+// one is drawn in as few strips as fit. 160 MiB holds a whole A4 or Letter
+// page at 600 dpi in every kind (4.4 MB in one bit, 70 MB in grey, 139 MB
+// in colour); at 1200 dpi a one-bit page (17.5 MB) is still drawn once, a
+// grey one in two strips and a colour one in four, within 600 MB.
+inline constexpr uint64_t kStripBytes = uint64_t{160} << 20;
+// Content streams (the page's and its forms') of at least this many bytes
+// make a page heavy: drawing it again for each strip would cost more than
+// a whole page's bitmap, memory the system gives at some 5 ms a MB the
+// first time it is touched (139 MB for a colour page at 600 dpi). A lighter
+// page is drawn in strips of the small size, which stay in the heap.
+inline constexpr uint64_t kHeavyContentBytes = uint64_t{256} << 10;
+// The strips of a light page, and of a heavy one whose graphics states
+// overflow their limit when drawn whole (transparency groups the page's
+// size, nested), drawn again so that each group's bitmap is a strip's: a
+// share of the page that grows with the resolution.
+inline constexpr uint64_t kSmallStripBytes = uint64_t{24} << 20;
+// That share at `dpi`: a quarter of the bytes at 600 dpi, where a page is a
+// quarter of the size, 1 MiB at least.
+uint64_t SmallStripBytesAt(double dpi);
 
 class PdfDocument {
  public:
   // Loads the bytes (kept for poppler's reading); a damaged or locked
   // document answers a reason in `why`. Strips hold at most `stripBytes`
-  // of the renderer's bitmap, and one band at least.
-  static std::unique_ptr<PdfDocument> Load(std::string bytes, std::string &why, uint64_t stripBytes = kStripBytes);
+  // of the renderer's bitmap (`smallStripBytes` for a light page or one
+  // drawn again in less), and one band at least.
+  static std::unique_ptr<PdfDocument> Load(std::string bytes, std::string &why, uint64_t stripBytes = kStripBytes,
+                                           uint64_t smallStripBytes = kSmallStripBytes);
   ~PdfDocument();
   PdfDocument(const PdfDocument &) = delete;
   PdfDocument &operator=(const PdfDocument &) = delete;
 
-  // Strips of at most `bytes` from now on (the job's resolution is known
-  // only once its printer is).
-  void set_strip_bytes(uint64_t bytes) { stripBytes_ = bytes; }
+  // Small strips of at most `bytes` from now on (the job's resolution is
+  // known only once its printer is).
+  void set_small_strip_bytes(uint64_t bytes) { smallStripBytes_ = std::min(bytes, stripBytes_); }
 
   int pages() const;
   // Whether poppler rebuilt the file's cross-reference table to read it.
@@ -111,7 +128,7 @@ class PdfDocument {
                    const POINTL &origin, std::string &why);
 
   // The strips made so far, and the drawings of pages they took: a strip
-  // drawn again in a greater kind takes two.
+  // drawn again in a greater kind, or in less memory, takes two.
   struct Drawings {
     uint64_t strips = 0, drawn = 0;
   };
@@ -129,7 +146,7 @@ class PdfDocument {
   // `device`'s strip from page pixel (x, y), `width` pixels wide, at most
   // `pageRows` high; `stop` (given the device) ends the drawing early.
   bool draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG x, LONG y,
-                  LONG width, LONG pageRows, std::string &why, bool (*stop)(void *));
+                  LONG width, LONG pageRows, uint64_t stripBytes, std::string &why, bool (*stop)(void *));
   // The least kind that draws page `index` as the colour renderer does,
   // found by reading the page before it is drawn (nothing when it cannot
   // be read).
@@ -140,7 +157,7 @@ class PdfDocument {
   std::unique_ptr<PDFDoc> doc_;
   bool repaired_ = false;
   std::unique_ptr<NestingCheck> nesting_;
-  uint64_t stripBytes_ = kStripBytes;
+  uint64_t stripBytes_ = kStripBytes, smallStripBytes_ = kSmallStripBytes;
   std::unique_ptr<Strip> strip_;
   Drawings drawings_;
 };

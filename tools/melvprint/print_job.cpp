@@ -573,7 +573,8 @@ int Job::run() {
     vector_ = VectorDocument::Load(*bytes, why);
     if (!vector_) return fail(tool::display_name(r_.input) + ": " + why);
   }
-  pdf_ = PdfDocument::Load(std::move(*bytes), why);
+  pdf_ = r_.strip_bytes != 0 ? PdfDocument::Load(std::move(*bytes), why, r_.strip_bytes, r_.strip_bytes)
+                             : PdfDocument::Load(std::move(*bytes), why);
   if (!pdf_) return fail(tool::display_name(r_.input) + ": " + why);
   if (pdf_->repaired())
     err_ << kTool.name << ": " << tool::display_name(r_.input)
@@ -606,9 +607,10 @@ int Job::run() {
   std::vector<uint8_t> devmode;
   if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
   if (Interrupted()) return fail("interrupted");
-  pdf_->set_strip_bytes(StripBytesAt(dpi_));
-  // Room for the renderer's strip and the driver's bands, kept for the job.
-  if (!r_.vector) KeepJobMemory(StripBytesAt(dpi_) + (std::size_t{8} << 20));
+  if (r_.strip_bytes == 0) pdf_->set_small_strip_bytes(SmallStripBytesAt(dpi_));
+  // Room for a light page's strip and the driver's bands, kept for the job;
+  // a heavy page's bitmap is a mapping of its own, made once for the job.
+  if (!r_.vector) KeepJobMemory(SmallStripBytesAt(dpi_) + (std::size_t{8} << 20));
 
   if (const int opened = open_driver(devmode); opened != tool::kExitDone) {
     if (host_ != nullptr) PlatHostClose(host_);

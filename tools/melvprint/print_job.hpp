@@ -80,8 +80,11 @@ struct PrintRequest {
   std::vector<ItemSetting> items;
   std::vector<TextSetting> texts;
   OutputWrite output_write = nullptr;
-  // For tests: the calls a vector page may make.
+  // For tests: the calls a vector page may make, and the renderer's bitmap
+  // a page's drawing holds (0: the page budget, pdf_bands.hpp), a budget
+  // for its small strips too.
   uint64_t vector_calls = kVectorCallLimit;
+  uint64_t strip_bytes = 0;
 };
 
 // Parses the arguments (without the program's name); an exit code when the

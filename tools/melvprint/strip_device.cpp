@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -108,6 +109,26 @@ StripKind KindOf(GfxState *state, void (GfxState::*getRGB)(GfxRGB *) const, void
   const unsigned char level = colToByte(gray);
   if (colToByte(rgb.r) != level || colToByte(rgb.g) != level || colToByte(rgb.b) != level) return StripKind::colour;
   return level == 0 || level == 255 ? StripKind::one_bit : StripKind::grey;
+}
+
+// The bytes of a transparency group's bitmap: its box on the strip cut as
+// the renderer cuts it, a pixel wide and high at least.
+uint64_t GroupBytes(GfxState *state, const double *bbox, const SplashBitmap *strip) {
+  if (strip == nullptr) return 0;
+  const int width = strip->getWidth(), height = strip->getHeight();
+  double xMin = INFINITY, yMin = INFINITY, xMax = -INFINITY, yMax = -INFINITY;
+  for (const auto &[i, j] : {std::pair{0, 1}, std::pair{0, 3}, std::pair{2, 1}, std::pair{2, 3}}) {
+    double x = 0, y = 0;
+    state->transform(bbox[i], bbox[j], &x, &y);
+    xMin = std::min(xMin, x), xMax = std::max(xMax, x), yMin = std::min(yMin, y), yMax = std::max(yMax, y);
+  }
+  const auto span = [](double low, double high, int size) -> uint64_t {
+    if (!std::isfinite(low) || !std::isfinite(high)) return uint64_t(size);
+    const double first = std::clamp(std::floor(low), 0.0, double(size - 1));
+    return uint64_t(std::clamp(std::ceil(high) - first + 1, 1.0, double(size) - first));
+  };
+  const uint64_t w = span(xMin, xMax, width), h = span(yMin, yMax, height);
+  return (uint64_t(strip->getRowSize()) * w / uint64_t(width) + w + 1) * h;
 }
 
 }  // namespace
@@ -268,6 +289,9 @@ void StripDevice::updateStrokeColor(GfxState *state) {
 
 void StripDevice::stroke(GfxState *state) {
   need(StripKind::grey);
+  // A drawing that a greater kind draws again is not finished: a long
+  // path is stroked once, by the device that keeps it.
+  if (needs_ > kind_) return;
   SplashOutputDev::stroke(state);
 }
 
@@ -341,9 +365,9 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
     SkipImage(str, width, height, colorMap, inlineImg);
     return;
   }
-  if (colorMap == nullptr ||
-      !rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg))
-    return;
+  if (colorMap == nullptr) return;
+  if (!inlineImg && draw_checking_rows(state, ref, str, width, height, colorMap, interpolate, maskColors)) return;
+  if (!rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg)) return;
   if (getSplash() != nullptr &&
       DrawImageRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskColors,
                     inlineImg))
@@ -428,6 +452,28 @@ bool StripDevice::rows_whole(Object *ref, int part, Stream *str, int width, int 
   return true;
 }
 
+bool StripDevice::draw_checking_rows(GfxState *state, Object *ref, Stream *str, int width, int height,
+                                     GfxImageColorMap *colorMap, bool interpolate, const int *maskColors) {
+  const bool named = ref != nullptr && ref->isRef();
+  if (reducing_ || getSplash() == nullptr || !colorMap->isOk() ||
+      (named && wholeImages_.count(ImageKey{ref->getRef().num, ref->getRef().gen, 0}) != 0))
+    return false;
+  DataEndWatch watch(str);
+  if (!DrawImageRows(*getSplash(), ModeOf(kind_), state, &watch, width, height, colorMap, interpolate, maskColors,
+                     true))
+    return false;
+  const uint64_t rowBytes = (uint64_t(width) * uint64_t(colorMap->getNumPixelComps()) * uint64_t(colorMap->getBits()) + 7) / 8;
+  if (PageStopped()) return true;
+  // Data that ends early is read again for the row where it ends, which
+  // stops the page.
+  if (watch.ended() || watch.bytes_read() < rowBytes * uint64_t(height)) {
+    rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), false);
+    return true;
+  }
+  if (named) wholeImages_.insert(ImageKey{ref->getRef().num, ref->getRef().gen, 0});
+  return true;
+}
+
 bool StripDevice::tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat,
                                     const double *mat, int x0, int y0, int x1, int y1, double xStep, double yStep) {
   need();
@@ -461,9 +507,8 @@ void StripDevice::endForm(Ref) { FormEnded(); }
 void StripDevice::beginTransparencyGroup(GfxState *state, const double *bbox, GfxColorSpace *blendingColorSpace,
                                          bool isolated, bool knockout, bool forSoftMask) {
   need();
-  // A bitmap of the group's box within the strip: counted as the strip's.
-  SplashBitmap *strip = getBitmap();
-  StateSaved(strip != nullptr ? uint64_t(strip->getRowSize() + strip->getWidth()) * uint64_t(strip->getHeight()) : 0);
+  // A bitmap of the group's box within the strip, colour and coverage.
+  StateSaved(GroupBytes(state, bbox, getBitmap()), true);
   SplashOutputDev::beginTransparencyGroup(state, bbox, blendingColorSpace, isolated, knockout, forSoftMask);
 }
 

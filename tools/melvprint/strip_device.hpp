@@ -148,6 +148,11 @@ class StripDevice : public SplashOutputDev {
   // data, read once a job for each image the document names; false, the
   // page stopped, when not.
   bool rows_whole(Object *ref, int part, Stream *str, int width, int height, int comps, int bits, bool inlineImg);
+  // Draws a named image whose rows are not yet known whole through its own
+  // rows, reading them all once (the drawing's reading is the check); false
+  // when it is not one drawn so, with nothing read.
+  bool draw_checking_rows(GfxState *state, Object *ref, Stream *str, int width, int height,
+                          GfxImageColorMap *colorMap, bool interpolate, const int *maskColors);
   // Set while a reduced image is drawn.
   class Reducing {
    public:

@@ -405,14 +405,14 @@ void DrawPlacedImage(Splash &splash, SplashColorMode mode, const ImagePlace &pla
 }
 
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
-                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg) {
+                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll) {
   if (colorMap == nullptr || !colorMap->isOk()) return false;
   ImagePlace place;
   if (!PlaceImage(splash, mode, state, width, height, place) || ProfiledColours(colorMap, mode, maskColors))
     return false;
   SourceRows source(str, width, height, colorMap, mode, maskColors);
   DrawPlacedImage(splash, mode, place, source, width, height, interpolate);
-  if (inlineImg) source.drain();
+  if (readAll) source.drain();
   return true;
 }
 

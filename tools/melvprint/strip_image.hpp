@@ -30,8 +30,10 @@ namespace melv::print {
 // Draws the image as SplashOutputDev::drawImage would draw it with
 // `splash` (whose bitmap is in `mode`), reading `str` as it does, and says
 // true; false, with nothing read, when the image is not one drawn here.
+// With `readAll` the rows the strip does not show are read too (an inline
+// image's data lies in the content; a named one's end is seen so).
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
-                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool inlineImg);
+                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll);
 
 class SourceRows;
 

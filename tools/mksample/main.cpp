@@ -3,7 +3,9 @@
 // --text-pages N a text document of N A4 pages (a heading and 58 lines of
 // 10-point running text a page) that the speed benchmark prints, or with
 // --image-page one A4 page of the sample's image enlarged to 3333 x 2500
-// dots at 600 dpi. The dates are fixed, so two builds give the same bytes.
+// dots at 600 dpi, or with --speed-page KIND one of the speed benchmark's
+// pages (speed_pages.hpp). The dates are fixed, so two builds give the same
+// bytes.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "sample_layout.hpp"
+#include "speed_pages.hpp"
 #include "tool_convention.hpp"
 
 namespace {
@@ -24,16 +27,19 @@ using namespace melv::sample;
 
 constexpr melv::tool::Tool kTool{
     "mksample",
-    "usage: mksample [--text-pages N | --image-page] OUT.pdf\n"
+    "usage: mksample [--text-pages N | --image-page | --speed-page KIND] OUT.pdf\n"
     "Writes the main job's sample document: three A4 pages of text, lines, shapes,\n"
     "a gradient and a raster image.\n"
     "      --text-pages N  a text document of N pages instead (1 to 1000)\n"
     "      --image-page    one page of the raster image, 141 x 106 mm, instead\n"
+    "      --speed-page KIND  a page the speed benchmark prints instead, of a KIND:\n"
+    "                     line-plot-1m, line-plot-3m, scatter, photo, photo-jpeg,\n"
+    "                     grey-photo, watermark or grey-strokes (three pages)\n"
     "Exit: 0 written, 2 usage error, 3 the file cannot be written.\n"};
 
 constexpr double kMm = kPointsPerMm;
 
-constexpr melv::tool::OptionRow kOptions[] = {{"text-pages", 0, true}, {"image-page", 0, false}};
+constexpr melv::tool::OptionRow kOptions[] = {{"text-pages", 0, true}, {"image-page", 0, false}, {"speed-page", 0, true}};
 constexpr int kMaxTextPages = 1000;
 
 void Rect(cairo_t *cr, const BoxMm &b) { cairo_rectangle(cr, b.x * kMm, b.y * kMm, b.width * kMm, b.height * kMm); }
@@ -218,7 +224,9 @@ int run_tool(int argc, char **argv) {
       return melv::tool::usage_error(kTool, std::cerr, "--text-pages needs 1 to 1000, not '" + melv::tool::escaped(*n) + "'");
   }
   const bool imagePage = args.has("image-page");
-  if (imagePage && textPages > 0) return melv::tool::usage_error(kTool, std::cerr, "give --text-pages or --image-page");
+  const std::string *speedPage = args.value("speed-page");
+  if (int(imagePage) + int(textPages > 0) + int(speedPage != nullptr) > 1)
+    return melv::tool::usage_error(kTool, std::cerr, "give one of --text-pages, --image-page and --speed-page");
   const std::string &out = args.operands.front();
   std::string document;
   cairo_surface_t *pdf = cairo_pdf_surface_create_for_stream(Gather, &document, kPageWidthMm * kMm, kPageHeightMm * kMm);
@@ -227,7 +235,14 @@ int run_tool(int argc, char **argv) {
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, kSampleDate);
   cairo_t *cr = cairo_create(pdf);
   void (*const pages[])(cairo_t *) = {PageOne, PageTwo, PageThree};
-  if (imagePage) {
+  if (speedPage != nullptr) {
+    if (!DrawSpeedPages(cr, *speedPage)) {
+      cairo_destroy(cr);
+      cairo_surface_destroy(pdf);
+      return melv::tool::usage_error(kTool, std::cerr, "--speed-page takes one of\n" + std::string(kSpeedPageNames) +
+                                                           "not '" + melv::tool::escaped(*speedPage) + "'");
+    }
+  } else if (imagePage) {
     ImagePage(cr);
     cairo_show_page(cr);
   } else if (textPages > 0) {

@@ -411,39 +411,48 @@ TEST(Pictures, AJobPrintedInGreyHasGreyPictures) {
 
 // A page black all over in two one-bit bands of uneven heights is black in
 // every picture pixel at resolutions that divide it unevenly: no lighter or
-// white row where bands meet or at the foot.
+// white row where bands meet or at the foot. The same of a vector page
+// sent as images of its raster drawing (its bands after the page's ROP and
+// clip reset, which change nothing drawn).
 TEST(Pictures, ABlackPageIsBlackInEveryPicturePixel) {
-  const std::vector<std::uint8_t> black = bytes_of(R"(
-    F4 000000 u32:0
-    F0 000000 u32:0
-    F5 000000 u32:372
-      60 000000 u32:64 u32:30 u16:600 u16:600                                      # 96 page start
-      20 00 20 04 u32:192 i32:0 i32:0 i32:64 i32:17 i32:0 i32:0 u32:64 u32:17       # 1-bit, rows 0-16
-        i32:0 i32:0 i32:64 i32:17 zero:136
-      20 00 20 04 u32:160 i32:0 i32:17 i32:64 i32:30 i32:0 i32:0 u32:64 u32:13      # rows 17-29
-        i32:0 i32:17 i32:64 i32:13 zero:104
-      61 000000                                                                    # 97 page end
-    F1 000000 u32:0)");
-  for (const int dpi : {150, 250, 450, 599}) {
-    SCOPED_TRACE(testing::Message() << dpi << " dpi");
-    std::vector<dump::PagePicture> pictures;
-    std::string why;
-    const std::string folder = (root() / ("black" + std::to_string(dpi))).string();
-    ASSERT_EQ(dump::WritePictures(black, folder, dpi, pictures, why), dump::PicturesResult::written) << why;
-    cairo_surface_t *png = cairo_image_surface_create_from_png(pictures.at(0).path.c_str());
-    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    const int width = cairo_image_surface_get_width(png), height = cairo_image_surface_get_height(png);
-    EXPECT_GE(height, 30 * dpi / 600);
-    int lighter = 0;
-    for (int y = 0; y < height; ++y) {
-      const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png) +
-                                                                 y * cairo_image_surface_get_stride(png));
-      for (int x = 0; x < width; ++x)
-        if ((row[x] & 0xFFFFFF) != 0 && lighter++ == 0)
-          ADD_FAILURE() << "first at " << x << "," << y << ": " << std::hex << (row[x] & 0xFFFFFF);
+  const auto page = [](const std::string &state, const std::string &flags) {
+    const std::string records = state +
+                                "20 00 20 " + flags + " u32:192 i32:0 i32:0 i32:64 i32:17 i32:0 i32:0 u32:64 u32:17 "
+                                "i32:0 i32:0 i32:64 i32:17 zero:136\n"  // rows 0-16
+                                "20 00 20 " + flags + " u32:160 i32:0 i32:17 i32:64 i32:30 i32:0 i32:0 u32:64 u32:13 "
+                                "i32:0 i32:17 i32:64 i32:13 zero:104\n";  // rows 17-29
+    return bytes_of("F4 000000 u32:0 F0 000000 u32:0 F5 000000 u32:" + std::to_string(bytes_of(records).size() + 20) +
+                    " 60 000000 u32:64 u32:30 u16:600 u16:600\n" + records + " 61 000000 F1 000000 u32:0");
+  };
+  const struct {
+    const char *name;
+    std::vector<std::uint8_t> stream;
+  } pages[] = {
+      {"raster bands", page("", "04")},
+      {"a vector page's bands", page("31 CC 0000 37 000000 ", "00")},
+  };
+  for (const auto &p : pages) {
+    for (const int dpi : {150, 250, 450, 599}) {
+      SCOPED_TRACE(testing::Message() << p.name << ", " << dpi << " dpi");
+      std::vector<dump::PagePicture> pictures;
+      std::string why;
+      const std::string folder = (root() / ("black" + std::to_string(dpi) + p.name)).string();
+      ASSERT_EQ(dump::WritePictures(p.stream, folder, dpi, pictures, why), dump::PicturesResult::written) << why;
+      cairo_surface_t *png = cairo_image_surface_create_from_png(pictures.at(0).path.c_str());
+      ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+      const int width = cairo_image_surface_get_width(png), height = cairo_image_surface_get_height(png);
+      EXPECT_GE(height, 30 * dpi / 600);
+      int lighter = 0;
+      for (int y = 0; y < height; ++y) {
+        const auto *row = reinterpret_cast<const std::uint32_t *>(cairo_image_surface_get_data(png) +
+                                                                   y * cairo_image_surface_get_stride(png));
+        for (int x = 0; x < width; ++x)
+          if ((row[x] & 0xFFFFFF) != 0 && lighter++ == 0)
+            ADD_FAILURE() << "first at " << x << "," << y << ": " << std::hex << (row[x] & 0xFFFFFF);
+      }
+      EXPECT_EQ(lighter, 0);
+      cairo_surface_destroy(png);
     }
-    EXPECT_EQ(lighter, 0);
-    cairo_surface_destroy(png);
   }
 }
 

@@ -8,7 +8,8 @@ namespace melv::dump {
 
 namespace {
 
-constexpr std::uint8_t kOpImage = 32, kOpRop = 49, kOpTextChar = 81, kOpPageStart = 96, kOpPageEnd = 97;
+constexpr std::uint8_t kOpImage = 32, kOpRop = 49, kOpClipReset = 55, kOpTextChar = 81, kOpPageStart = 96,
+                        kOpPageEnd = 97;
 constexpr std::uint8_t kRopCopy = 0xCC;
 constexpr std::uint64_t kImageHeader = 56;
 constexpr std::size_t kTextCharHeader = 36;
@@ -78,6 +79,8 @@ void PageComposer::on_record(const Record &record) {
   if (canvas_ == nullptr && by_rows(record)) {
     if (record.opcode == kOpRop) {
       if (const Field *rop = record.field("rop3")) rop_ = static_cast<std::uint8_t>(rop->value);
+    } else if (record.opcode == kOpClipReset) {
+      // Nothing is clipped before the canvas opens: nothing to reset.
     } else if (record.opcode == kOpImage) {
       draw_image(record);
     } else {
@@ -102,6 +105,9 @@ bool PageComposer::by_rows(const Record &record) const {
   const Bytes r = record.bytes;
   switch (record.opcode) {
     case kOpRop: return true;
+    // A vector page sent as images of its raster drawing starts with one;
+    // its bands then go row by row as a raster page's, without seams.
+    case kOpClipReset: return true;
     case kOpTextChar: return u8_at(r, 2) != 1;  // no outline: a box
     case kOpImage: {
       if (rop_ != kRopCopy || r.size() < kImageHeader) return false;

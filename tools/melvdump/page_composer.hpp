@@ -5,8 +5,9 @@
 // of their cells. The first record that needs more (a state or drawing
 // record of a vector job, an image scaled or under another ROP) opens the
 // target's canvas, which holds what was drawn so far, and the rest of the
-// page is painted on it (page_canvas.hpp). A target without a canvas
-// counts such records by kind.
+// page is painted on it (page_canvas.hpp); a clip reset before it changes
+// nothing drawn, so a vector page of bands stays row by row. A target
+// without a canvas counts such records by kind.
 #pragma once
 
 #include <climits>

@@ -61,8 +61,8 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
        "melvprint: page 1: the PDF library cannot read it whole: "},
       {"a calculator function 60,000 braces deep", hostile::DeepFunction(60000), 1,
        "melvprint: page 1: a calculator function nests more than 100 braces deep"},
-      // Under the sanitizers, allocating 128 MiB of states takes most of a
-      // second itself.
+      // Under the sanitizers, allocating 128 MiB of states, or a page's
+      // bitmap to draw an image on, takes most of a second itself.
       {"a million nested saves", hostile::DeepSaves(1000000), 1,
        "melvprint: page 1: its graphics states take more than 128 MiB (", "5"},
       {"forms 12 deep, each drawing the next ten times", hostile::FormBomb(12, 10), 1,
@@ -75,17 +75,17 @@ TEST(HostileDocuments, EachPrintsWholeOrEndsWithAMessageNamingThePage) {
       {"patterns 12 deep", hostile::DeepChain(12, true), 1, "melvprint: page 1: patterns nest more than 8 deep"},
       {"patterns 3 deep", hostile::DeepChain(3, true), 0, ""},
       {"an image of 200,000 x 200,000 pixels with 100 bytes", hostile::HugeImage(200000), 1,
-       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 0 of its 200000 rows"},
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 0 of its 200000 rows", "5"},
       {"a JPEG", hostile::JpegPage(), 0, ""},
       {"a JPEG cut short", hostile::JpegPage(300), 1,
-       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 0 of its 24 rows"},
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 0 of its 24 rows", "5"},
       {"an image whose data holds half its rows", hostile::ShortImage(15, false), 1,
-       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows"},
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows", "5"},
       {"a stencil mask whose data holds half its rows", hostile::ShortImage(15, true), 1,
-       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows"},
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows", "5"},
       {"an image whose data holds all its rows", hostile::ShortImage(30, false), 0, ""},
       {"a soft mask whose data holds half its rows", hostile::ShortSoftMask(15), 1,
-       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows"},
+       "melvprint: page 1: the PDF library cannot read it whole: an image's data ends after 15 of its 30 rows", "5"},
       {"a form that draws itself", hostile::SelfDrawingForm(), 0, ""},
       {"two forms that draw each other", hostile::FormsDrawingEachOther(), 0, ""},
       {"a page tree that holds itself", hostile::PageTreeLoop(), 1,

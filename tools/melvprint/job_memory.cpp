@@ -36,4 +36,20 @@ void KeepJobMemory(std::size_t bytes) {
   std::free(block);
 }
 
+void KeepPageMemory(std::size_t bytes) {
+  static std::size_t kept = 0;
+  if (bytes <= kept) return;
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  void *block = std::malloc(bytes);
+  if (block == nullptr) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), end = (start + bytes) & ~(kHugePage - 1);
+  if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+  std::free(block);
+  kept = bytes;
+}
+
+void DrawInTheMainHeap() { mallopt(M_ARENA_MAX, 1); }
+
 }  // namespace melv::print

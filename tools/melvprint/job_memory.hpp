@@ -16,4 +16,17 @@ namespace melv::print {
 
 void KeepJobMemory(std::size_t bytes);
 
+// Room for a page's bitmap and the scaled images drawn on it, larger than
+// the C library takes from its heap: from here on every block comes from
+// the heap, which grows by `bytes` asked for in huge pages (one fault a
+// 2 MB instead of 512; a colour page's 139 MB otherwise costs more to
+// fault in than to draw), untouched until used. Where the system grants no
+// huge pages the room is kept all the same, in small ones.
+void KeepPageMemory(std::size_t bytes);
+
+// The drawing thread takes its blocks from the main heap, the one the
+// room above is kept in, rather than from a heap of its own. Called before
+// the thread starts.
+void DrawInTheMainHeap();
+
 }  // namespace melv::print

@@ -1,6 +1,8 @@
 // Rendering a PDF's pages band by band (see pdf_bands.hpp).
 #include "pdf_bands.hpp"
 
+#include "job_memory.hpp"
+
 #include <poppler/Annot.h>
 #include <poppler/Error.h>
 #include <poppler/ErrorCodes.h>
@@ -55,33 +57,6 @@ bool DrawsMoreThanText(Page *page) {
     if (entry.isDict() && entry.getDict()->getLength() > 0) return true;
   }
   return false;
-}
-
-// The bytes of a stream object, or of the streams of an array of them.
-uint64_t StreamBytes(const Object &object) {
-  if (object.isStream()) {
-    const Object length = object.streamGetDict()->lookup("Length");
-    return length.isInt() && length.getInt() > 0 ? uint64_t(length.getInt()) : 0;
-  }
-  uint64_t bytes = 0;
-  if (object.isArray())
-    for (int i = 0; i < object.arrayGetLength(); ++i) bytes += StreamBytes(object.arrayGet(i));
-  return bytes;
-}
-
-// Whether a page's content streams, its own and its forms', make it heavy
-// (pdf_bands.hpp).
-bool HeavyContent(Page *page) {
-  if (page == nullptr) return false;
-  uint64_t bytes = StreamBytes(page->getContents());
-  if (Dict *resources = page->getResourceDict(); resources != nullptr && bytes < kHeavyContentBytes) {
-    const Object xobjects = resources->lookup("XObject");
-    for (int i = 0; xobjects.isDict() && i < xobjects.dictGetLength() && bytes < kHeavyContentBytes; ++i) {
-      const Object xobject = xobjects.dictGetVal(i);
-      if (xobject.isStream() && xobject.streamGetDict()->lookup("Subtype").isName("Form")) bytes += StreamBytes(xobject);
-    }
-  }
-  return bytes >= kHeavyContentBytes;
 }
 
 // Copies pixels [first, first + count) of a one-bit row into the same
@@ -180,7 +155,7 @@ struct PdfDocument::Strip {
   // read for its kind: documents mostly go on as they began.
   StripKind last = StripKind::one_bit;
   int page = -1;
-  // The page drawn in large strips: heavy, its states not overflowing.
+  // The page drawn in large strips: its states not overflowing.
   int largePage = -1;
   double resolution = 0;
   int turn = 0;
@@ -287,7 +262,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
       s.resolution == resolution && s.turn == placement.turn && s.x == x && s.width == width && s.y <= y &&
       y < s.y + s.rows)
     return true;
-  if (s.page != index) s.largePage = HeavyContent(doc_->getPage(index + 1)) ? index : -1;
+  if (s.page != index) s.largePage = index;
   s.page = -1;
   s.device = nullptr;
   // A page with images, forms, shadings or patterns is read for its kind
@@ -300,6 +275,10 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     Strip::Renderer &renderer = s.renderer(kind);
     ++drawings_.drawn;
     const bool large = s.largePage == index;
+    // A bitmap larger than a small strip, and the scaled images drawn on
+    // it, in room the job keeps in huge pages (job_memory.hpp).
+    if (large && uint64_t(width) * uint64_t(placement.height) * renderer.device.bits_per_pixel() / 8 > smallStripBytes_)
+      KeepPageMemory(size_t(2 * stripBytes_));
     if (!draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, x, y, width,
                     placement.height, large ? stripBytes_ : smallStripBytes_, why,
                     kind != StripKind::colour ? StopForGreaterKind : nullptr)) {

@@ -608,8 +608,8 @@ int Job::run() {
   if (const int made = make_devmode(devmode); made != tool::kExitDone) return made;
   if (Interrupted()) return fail("interrupted");
   if (r_.strip_bytes == 0) pdf_->set_small_strip_bytes(SmallStripBytesAt(dpi_));
-  // Room for a light page's strip and the driver's bands, kept for the job;
-  // a heavy page's bitmap is a mapping of its own, made once for the job.
+  // Room for a small strip and the driver's bands, kept for the job; a
+  // page's bitmap takes room of its own, kept once a page needs it.
   if (!r_.vector) KeepJobMemory(SmallStripBytesAt(dpi_) + (std::size_t{8} << 20));
 
   if (const int opened = open_driver(devmode); opened != tool::kExitDone) {
@@ -832,6 +832,7 @@ bool ParsePages(const std::string &text, int &first, int &last) {
 // when a page of it does not come back.
 int DrawRun(const PrintRequest &request, const std::function<int(RunFiles &)> &work) {
   std::optional<RunFiles> files(std::in_place, request.output_write);
+  DrawInTheMainHeap();
   const int code = RunOnRenderThread([&] { return work(*files); }, [&] { files.reset(); });
   // The job's machine is gone with its root; a next job in this process
   // may be on another whose printer has the same name.

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,8 @@ namespace {
 
 // The fixed-point unit of Splash's box averages.
 constexpr int kUnitShift = 23;
+// The scaled rows an upright image is laid in at a time.
+constexpr int64_t kImageChunkBytes = int64_t{4} << 20;
 
 // Whether Splash interpolates an image scaled up in both directions:
 // always when asked, else only below four times.
@@ -49,7 +53,9 @@ bool ProfiledColours(GfxImageColorMap *map, SplashColorMode mode, const int *mas
 // those sizes makes it; the colour comes out as the bitmap holds it (blue,
 // green, red). Only the source columns those pixels are made of are
 // converted and summed, so a narrow window costs little more than reading
-// the image.
+// the image. Made into one buffer of all the rows, or handed on in runs of
+// rows that fill a buffer of a few (`chunk`), so that an image drawn on a
+// whole page does not take a second page's memory.
 class Scaler {
  public:
   Scaler(SourceRows &source, int comps, bool alpha, int srcWidth, int srcHeight, int width, int height, int from,
@@ -57,6 +63,18 @@ class Scaler {
       : source_(source), comps_(comps), alpha_(alpha), srcWidth_(srcWidth), srcHeight_(srcHeight), width_(width),
         height_(height), from_(from), to_(to), line_(size_t(srcWidth + 1) * size_t(comps)),
         alphaLine_(alpha ? size_t(srcWidth + 1) : 0) {}
+
+  // Rows made into `data` (and `alpha`), `chunk` rows at most at a time
+  // (0: all of them); each run of rows [a, b) is handed to `emit` once made.
+  template <typename Emit>
+  void run(bool interpolate, int first, int last, uint8_t *data, uint8_t *alpha, int chunk, Emit &&emit) {
+    chunk_ = chunk;
+    emit_ = [&emit](int a, int b) { emit(a, b); };
+    run(interpolate, first, last, data, alpha);
+    if (chunk_ != 0 && first_ < std::min(last, height_)) emit(first_, std::min(last, height_));
+    chunk_ = 0;
+    emit_ = nullptr;
+  }
 
   void run(bool interpolate, int first, int last, uint8_t *data, uint8_t *alpha) {
     data_ = data;
@@ -77,6 +95,14 @@ class Scaler {
  private:
   int window() const { return to_ - from_; }
   uint8_t *row(int y) { return data_ + ptrdiff_t(y - first_) * window() * comps_; }
+  // Before row y is made: a full buffer is handed on and made again from
+  // row y. Says whether it was.
+  bool start_row(int y) {
+    if (chunk_ == 0 || y - first_ < chunk_) return false;
+    emit_(first_, y);
+    first_ = y;
+    return true;
+  }
   uint8_t *alpha_row(int y) { return alphaOut_ + ptrdiff_t(y - first_) * window(); }
 
   void map_columns(bool interpolating) { columns_ = MapColumns(srcWidth_, width_, from_, to_, interpolating); }
@@ -131,6 +157,7 @@ class Scaler {
   }
 
   void horizontal(const unsigned *sums, const unsigned *alphaSums, unsigned ySteps, int y) {
+    start_row(y);
     uint8_t *alphaOut = alpha_ ? alpha_row(y) : nullptr;
     if (width_ < srcWidth_) narrow(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
     else widen(sums, alpha_ ? alphaSums : nullptr, ySteps, row(y), alphaOut);
@@ -155,8 +182,13 @@ class Scaler {
                   alphaSums.begin() + columns_.srcFrom);
       horizontal(sums.data(), alphaSums.data(), 1, from);
       for (int r = from + 1; r < to; ++r) {
-        std::memcpy(row(r), row(from), size_t(window()) * size_t(comps_));
-        if (alpha_) std::memcpy(alpha_row(r), alpha_row(from), size_t(window()));
+        // The row above went on with its buffer: made again.
+        if (start_row(r)) {
+          horizontal(sums.data(), alphaSums.data(), 1, r);
+          continue;
+        }
+        std::memcpy(row(r), row(r - 1), size_t(window()) * size_t(comps_));
+        if (alpha_) std::memcpy(alpha_row(r), alpha_row(r - 1), size_t(window()));
       }
     });
   }
@@ -250,6 +282,7 @@ class Scaler {
       if (y >= first) {
         widen_line(*upper);
         widen_line(*lower);
+        start_row(y);
         uint8_t *out = row(y);
         for (int x = 0; x < window(); ++x) {
           for (int i = 0; i < comps_; ++i)
@@ -277,6 +310,8 @@ class Scaler {
   std::vector<uint8_t> line_, alphaLine_;
   uint8_t *data_ = nullptr, *alphaOut_ = nullptr;
   int first_ = 0;
+  int chunk_ = 0;
+  std::function<void(int, int)> emit_;
 };
 
 // Turns a bitmap's rows over, top to bottom.
@@ -376,8 +411,9 @@ void DrawTurnedRows(Splash &splash, SplashColorMode mode, const QuarterTurn &tur
 }
 
 // An upright image: the rows the clip can let through, on the page and in
-// the scaled image (which is turned over after scaling when flipped); the
-// blit tests them against the clip as the renderer tests the whole image.
+// the scaled image (which is turned over after scaling when flipped), made
+// and laid a few at a time; the blit tests them against the clip as the
+// renderer tests the whole image, pixel by pixel.
 void DrawUprightRows(Splash &splash, SplashColorMode mode, const ImagePlace &place, SourceRows &source, int width,
                      int height, bool interpolate) {
   SplashClip *clip = splash.getClip();
@@ -386,14 +422,28 @@ void DrawUprightRows(Splash &splash, SplashColorMode mode, const ImagePlace &pla
   const int first = place.flipped ? place.y1 - bottom : top - place.y0;
   const int last = place.flipped ? place.y1 - top : bottom - place.y0;
   const int comps = mode == splashModeBGR8 ? 3 : 1;
+  const SplashColorMode bandMode = comps == 3 ? splashModeBGR8 : splashModeMono8;
   const bool alpha = source.has_alpha();
-  SplashBitmap band(place.scaledWidth, last - first, 1, comps == 3 ? splashModeBGR8 : splashModeMono8, alpha, true,
-                    nullptr);
+  const int rows = static_cast<int>(std::clamp<int64_t>(
+      kImageChunkBytes / (int64_t(place.scaledWidth) * (comps + (alpha ? 1 : 0))), 1, last - first));
+  SplashBitmap band(place.scaledWidth, rows, 1, bandMode, alpha, true, nullptr);
   if (band.getDataPtr() == nullptr || (alpha && band.getAlphaPtr() == nullptr)) return;
+  // Scaled rows [a, b), the first b - a of the band's.
+  const auto lay = [&](int a, int b) {
+    SplashBitmap *laid = &band;
+    std::unique_ptr<SplashBitmap> part;
+    if (b - a < rows) {
+      part = std::make_unique<SplashBitmap>(place.scaledWidth, b - a, 1, bandMode, alpha, true, nullptr);
+      if (part->getDataPtr() == nullptr || (alpha && part->getAlphaPtr() == nullptr)) return;
+      std::memcpy(part->getDataPtr(), band.getDataPtr(), size_t(band.getRowSize()) * size_t(b - a));
+      if (alpha) std::memcpy(part->getAlphaPtr(), band.getAlphaPtr(), size_t(place.scaledWidth) * size_t(b - a));
+      laid = part.get();
+    }
+    if (place.flipped) TurnOver(*laid);
+    splash.blitImage(laid, alpha, place.x0, place.flipped ? place.y1 - b : place.y0 + a);
+  };
   Scaler scaler(source, comps, alpha, width, height, place.scaledWidth, place.scaledHeight, 0, place.scaledWidth);
-  scaler.run(interpolate, first, last, band.getDataPtr(), band.getAlphaPtr());
-  if (place.flipped) TurnOver(band);
-  splash.blitImage(&band, alpha, place.x0, top);
+  scaler.run(interpolate, first, last, band.getDataPtr(), band.getAlphaPtr(), rows, lay);
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ std::string FilesList(const fs::path &top) {
        it.increment(ec)) {
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0) return {};
-    const std::string path = fs::relative(it->path(), top, ec).string();
+    const std::string path = it->path().lexically_relative(top).string();
     if (S_ISLNK(st.st_mode)) {
       lines.push_back(path + " -> " + fs::read_symlink(it->path(), ec).string());
     } else if (S_ISREG(st.st_mode)) {

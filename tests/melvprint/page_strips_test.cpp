@@ -1,4 +1,4 @@
-// A page drawn whole and the same page drawn in many strips (a
+// A heavy page drawn whole and the same page drawn in many strips (a
 // renderer's budget of a few bands, set for the test) print the same
 // stream byte for byte, in one bit and in colour: greys, colours and a shading, a named
 // image (upright, and smoothed upside down) and an inline one, and transparency groups the page's size nested
@@ -46,8 +46,10 @@ std::string FileBytes(const std::string &path) {
 }
 
 TEST(PageStrips, APageDrawnWholeOrInStripsPrintsTheSameStream) {
-  // A5 pages, each printed on A5 at actual size: half the bytes of A4.
-  const std::string text = "BT /F1 24 Tf 40 540 Td (Strips and pages) Tj ET ";
+  // A5 pages, each printed on A5 at actual size: half the bytes of A4. A
+  // comment makes each heavy, drawn whole under the page budget.
+  const std::string text =
+      "%" + std::string(print::kHeavyContentBytes, 'x') + "\nBT /F1 24 Tf 40 540 Td (Strips and pages) Tj ET ";
   const std::vector<std::pair<std::string, std::string>> pages = {
       {"grey", text + "0.4 g 40 380 300 120 re f 0.7 G 6 w 40 60 m 380 340 l S /Half gs 0 g 80 200 200 200 re f"},
       {"colour", text + "0.9 0.2 0.1 rg 40 380 300 120 re f 0 0.5 0.9 RG 4 w 40 60 m 380 340 l S "

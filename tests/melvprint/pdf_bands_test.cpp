@@ -4,7 +4,7 @@
 // band outside the page is white; a band the tool cannot paint (or of a page
 // the document lacks) fails with a reason; the bands of a page, a strip of
 // them rendered at a time, are the same rows as a rendering of the whole
-// page, which is drawn once where it fits the renderer's
+// page, which is drawn once where it is heavy and fits the renderer's
 // budget; one-bit bands, drawn in grey where the page allows, have the
 // dots of its colour rendering halftoned; the layers show as the document
 // asks for print.
@@ -255,12 +255,16 @@ TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
   }
 }
 
-// A page is read and drawn once where its bitmap fits the renderer's
-// budget, in every kind, its bands all handed from that drawing, whatever
-// it draws (text, a megapixel image of its own or of a form); at 1200 dpi
-// a colour page, four times the budget, is drawn in four strips.
-TEST(PdfBands, APageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
+// A heavy page (content streams of 256 KiB and more, or a megapixel of
+// images of its own or of a form's) is read and drawn once where its bitmap
+// fits the renderer's budget, in every kind, its bands all handed from
+// that drawing; at 1200 dpi a colour page, four times the budget, is drawn
+// in four strips. A light page is drawn in small strips, which cost less
+// than a page's bitmap.
+TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
   const std::string text = "BT /F1 36 Tf 60 760 Td (Once) Tj ET 0 g 60 600 200 100 re f ";
+  // A comment makes the content heavy and draws nothing.
+  const std::string heavy = "%" + std::string(kHeavyContentBytes, 'x') + "\n" + text;
   const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
   // A one-bit image of 1024 x 1024 pixels (object 5) and a form drawing it
   // (object 6).
@@ -275,19 +279,20 @@ TEST(PdfBands, APageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
     std::string content;
     int dpi;
     ULONG format;
-    uint64_t strips;
+    uint64_t strips;  // 0: more than one
     std::string resources = "";
     std::vector<std::string> more = {};
   } cases[] = {
-      {"black and white", text, 600, BMF_1BPP, 1},
-      {"grey", text + "0.5 g 60 300 200 100 re f", 600, BMF_1BPP, 1},
-      {"colour", text + red, 600, BMF_1BPP, 1},
-      {"colour bands", text, 600, BMF_24BPP, 1},
-      {"colour bands at 1200 dpi", text, 1200, BMF_24BPP, 4},
+      {"black and white", heavy, 600, BMF_1BPP, 1},
+      {"grey", heavy + "0.5 g 60 300 200 100 re f", 600, BMF_1BPP, 1},
+      {"colour", heavy + red, 600, BMF_1BPP, 1},
+      {"colour bands", heavy, 600, BMF_24BPP, 1},
+      {"colour bands at 1200 dpi", heavy, 1200, BMF_24BPP, 4},
       {"a megapixel image in colour", text + "q 200 0 0 200 60 300 cm /Im Do Q" + red, 600, BMF_1BPP, 1,
        "/XObject << /Im 5 0 R >>", {image}},
       {"a megapixel image in a form", text + "q 200 0 0 200 60 300 cm /Fm Do Q" + red, 600, BMF_1BPP, 1,
        "/XObject << /Fm 6 0 R >>", {image, form}},
+      {"a light page in colour", text + red, 600, BMF_1BPP, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,7 +306,8 @@ TEST(PdfBands, APageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
     Band band(paper.printableWidth, kRows, c.format);
     for (LONG top = 0; top < paper.printableHeight; top += kRows)
       ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
-    EXPECT_EQ(pdf->drawings().strips, c.strips);
+    if (c.strips != 0) EXPECT_EQ(pdf->drawings().strips, c.strips);
+    else EXPECT_GT(pdf->drawings().strips, 1u);
   }
 }
 

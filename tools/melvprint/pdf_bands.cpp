@@ -59,6 +59,51 @@ bool DrawsMoreThanText(Page *page) {
   return false;
 }
 
+// The bytes of a stream object, or of the streams of an array of them.
+uint64_t StreamBytes(const Object &object) {
+  if (object.isStream()) {
+    const Object length = object.streamGetDict()->lookup("Length");
+    return length.isInt() && length.getInt() > 0 ? uint64_t(length.getInt()) : 0;
+  }
+  uint64_t bytes = 0;
+  if (object.isArray())
+    for (int i = 0; i < object.arrayGetLength(); ++i) bytes += StreamBytes(object.arrayGet(i));
+  return bytes;
+}
+
+// The pixels of an image XObject, 0 for anything else.
+uint64_t ImagePixels(const Object &xobject) {
+  if (!xobject.isStream()) return 0;
+  Dict *dict = xobject.streamGetDict();
+  if (!dict->lookup("Subtype").isName("Image")) return 0;
+  const Object width = dict->lookup("Width"), height = dict->lookup("Height");
+  if (!width.isInt() || !height.isInt() || width.getInt() <= 0 || height.getInt() <= 0) return 0;
+  return uint64_t(width.getInt()) * uint64_t(height.getInt());
+}
+
+// Whether a page's content streams, its own and its forms', or the images
+// it and its forms draw make it heavy (pdf_bands.hpp).
+bool HeavyContent(Page *page) {
+  if (page == nullptr) return false;
+  uint64_t bytes = StreamBytes(page->getContents()), pixels = 0;
+  const auto heavy = [&] { return bytes >= kHeavyContentBytes || pixels >= kHeavyImagePixels; };
+  // The page's XObjects and those of its forms, one level down: where
+  // documents keep their pictures.
+  const auto weigh = [&](Dict *resources, bool forms, auto &self) -> void {
+    const Object xobjects = resources != nullptr ? resources->lookup("XObject") : Object();
+    for (int i = 0; xobjects.isDict() && i < xobjects.dictGetLength() && !heavy(); ++i) {
+      const Object xobject = xobjects.dictGetVal(i);
+      pixels += ImagePixels(xobject);
+      if (!forms || !xobject.isStream() || !xobject.streamGetDict()->lookup("Subtype").isName("Form")) continue;
+      bytes += StreamBytes(xobject);
+      const Object inner = xobject.streamGetDict()->lookup("Resources");
+      if (inner.isDict()) self(inner.getDict(), false, self);
+    }
+  };
+  weigh(page->getResourceDict(), true, weigh);
+  return heavy();
+}
+
 // Copies pixels [first, first + count) of a one-bit row into the same
 // pixels of another.
 void CopyBitRange(const uint8_t *from, LONG first, LONG count, uint8_t *to) {
@@ -155,7 +200,7 @@ struct PdfDocument::Strip {
   // read for its kind: documents mostly go on as they began.
   StripKind last = StripKind::one_bit;
   int page = -1;
-  // The page drawn in large strips: its states not overflowing.
+  // The page drawn in large strips: heavy, its states not overflowing.
   int largePage = -1;
   double resolution = 0;
   int turn = 0;
@@ -262,7 +307,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
       s.resolution == resolution && s.turn == placement.turn && s.x == x && s.width == width && s.y <= y &&
       y < s.y + s.rows)
     return true;
-  if (s.page != index) s.largePage = index;
+  if (s.page != index) s.largePage = HeavyContent(doc_->getPage(index + 1)) ? index : -1;
   s.page = -1;
   s.device = nullptr;
   // A page with images, forms, shadings or patterns is read for its kind

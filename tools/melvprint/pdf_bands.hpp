@@ -8,8 +8,9 @@
 // when the page draws only opaque black and white; a page with images,
 // forms, shadings or patterns is read for its kind before it is drawn, so
 // that it is drawn once). The renderer is kept for the job: it draws a
-// page whole where its bitmap fits the page budget below (else in as few
-// strips as fit), each as the same rows of the whole page would be drawn, into one bitmap made at the first band
+// heavy page whole where its bitmap fits the page budget below (else in as
+// few strips as fit) and a light one in small strips, each as the same rows
+// of the whole page would be drawn, into one bitmap made at the first band
 // and reused, and serves the bands from it. The PDF is untrusted: every failure is an
 // answer, never an exception.
 #pragma once
@@ -73,19 +74,31 @@ struct Placement {
 Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool turn = false);
 
 // The renderer's bitmap (colour and coverage) a page's drawing holds at
-// most. A page is read and drawn once where its bitmap fits, its bands
-// handed from that drawing; a larger one is drawn in as few strips as fit.
-// 160 MiB holds a whole A4 or Letter page at 600 dpi in every kind (4.4 MB
-// in one bit, 70 MB in grey, 139 MB in colour); at 1200 dpi a one-bit page
-// (17.5 MB) is still drawn once, a grey one in two strips and a colour one
-// in four, within 600 MB. Drawn again for each of 23 small strips, a photo
-// is decoded and scaled 23 times and a page's text read 23 times; drawn
-// once in memory kept in huge pages (job_memory.hpp), it costs its bitmap.
+// most, where it is heavy (below). Such a page is read and drawn once
+// where its bitmap fits, its bands handed from that drawing; a larger one
+// is drawn in as few strips as fit. 160 MiB holds a whole A4 or Letter page
+// at 600 dpi in every kind (4.4 MB in one bit, 70 MB in grey, 139 MB in
+// colour); at 1200 dpi a one-bit page (17.5 MB) is still drawn once, a
+// grey one in two strips and a colour one in four, within 600 MB. Its
+// bitmap is kept in huge pages (job_memory.hpp): fresh memory costs more
+// to fault in a page at a time than to draw on.
 inline constexpr uint64_t kStripBytes = uint64_t{160} << 20;
-// The strips of a page whose graphics states overflow their limit when
-// drawn whole (transparency groups the page's size, nested), drawn again
-// so that each group's bitmap is a strip's: a share of the page that grows
-// with the resolution.
+// Content streams (the page's and its forms') of at least this many bytes
+// make a page heavy: drawn again for each of some 23 small strips, it
+// would cost more than a whole page's bitmap (139 MB for a colour page at
+// 600 dpi, cleared by the system at some 1 GB/s even in huge pages). A
+// lighter page is drawn in small strips, which stay in the heap: a page
+// of text under a translucent mark, or a small picture on a page, takes
+// some 30 MB rather than 160.
+inline constexpr uint64_t kHeavyContentBytes = uint64_t{256} << 10;
+// So do images of this many pixels in all (the page's and its forms'):
+// decoded and scaled again for each strip, a megapixel costs about what
+// the page's bitmap does.
+inline constexpr uint64_t kHeavyImagePixels = uint64_t{1} << 20;
+// The strips of a light page, and of a heavy one whose graphics states
+// overflow their limit when drawn whole (transparency groups the page's
+// size, nested), drawn again so that each group's bitmap is a strip's: a
+// share of the page that grows with the resolution.
 inline constexpr uint64_t kSmallStripBytes = uint64_t{24} << 20;
 // That share at `dpi`: a quarter of the bytes at 600 dpi, where a page is a
 // quarter of the size, 1 MiB at least.
@@ -95,8 +108,8 @@ class PdfDocument {
  public:
   // Loads the bytes (kept for poppler's reading); a damaged or locked
   // document answers a reason in `why`. Strips hold at most `stripBytes`
-  // of the renderer's bitmap (`smallStripBytes` for a page drawn again in
-  // less), and one band at least.
+  // of the renderer's bitmap (`smallStripBytes` for a light page or one
+  // drawn again in less), and one band at least.
   static std::unique_ptr<PdfDocument> Load(std::string bytes, std::string &why, uint64_t stripBytes = kStripBytes,
                                            uint64_t smallStripBytes = kSmallStripBytes);
   ~PdfDocument();

@@ -20,6 +20,13 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 // first touch zeroes cost a short job more than the faults they save.
 constexpr std::size_t kHugePagesFrom = std::size_t{16} << 20;
 
+// The whole huge pages within a block asked for as such.
+void AskForHugePages(void *block, std::size_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), end = (start + bytes) & ~(kHugePage - 1);
+  if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 void KeepJobMemory(std::size_t bytes) {
@@ -30,9 +37,7 @@ void KeepJobMemory(std::size_t bytes) {
   bytes = std::min(bytes, kHeapBlockMax - (std::size_t{1} << 20));
   void *block = std::malloc(bytes);
   if (block == nullptr) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), end = (start + bytes) & ~(kHugePage - 1);
-  if (end > first && bytes >= kHugePagesFrom) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+  if (bytes >= kHugePagesFrom) AskForHugePages(block, bytes);
   std::free(block);
 }
 
@@ -43,9 +48,7 @@ void KeepPageMemory(std::size_t bytes) {
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   void *block = std::malloc(bytes);
   if (block == nullptr) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), end = (start + bytes) & ~(kHugePage - 1);
-  if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+  AskForHugePages(block, bytes);
   std::free(block);
   kept = bytes;
 }

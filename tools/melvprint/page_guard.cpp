@@ -77,6 +77,19 @@ void LookAtTheClock(Watch &w) {
   }
 }
 
+// What a drawing of the page gathered, forgotten for a fresh one.
+void ForgetDrawing(Watch &w) {
+  w.reason.clear();
+  w.saves.clear();
+  w.bitmaps.clear();
+  w.saved = 0;
+  w.bitmapsKept = 0;
+  w.statesOver = false;
+  w.forms = 0;
+  w.stopped.store(false, std::memory_order_relaxed);
+  g_readsEnded.store(false, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 void SetPageLimits(const PageLimits &limits) { watch().limits = limits; }
@@ -91,17 +104,9 @@ PageScope::PageScope(int number) {
     return;
   }
   w.scopes = 1;
-  w.reason.clear();
-  w.saves.clear();
-  w.bitmaps.clear();
-  w.saved = 0;
-  w.bitmapsKept = 0;
-  w.statesOver = false;
-  w.forms = 0;
+  ForgetDrawing(w);
   w.nextLook = 0;
   w.nextProgress = kFirstProgressSeconds;
-  w.stopped.store(false, std::memory_order_relaxed);
-  g_readsEnded.store(false, std::memory_order_relaxed);
   w.started.store(ThreadSeconds(), std::memory_order_relaxed);
   w.page.store(number, std::memory_order_release);
 }
@@ -163,15 +168,7 @@ void StateSaved(uint64_t bytes, bool bitmap) {
 bool ResumeAfterStates() {
   Watch &w = watch();
   if (w.scopes == 0 || !w.statesOver) return false;
-  w.reason.clear();
-  w.saves.clear();
-  w.bitmaps.clear();
-  w.saved = 0;
-  w.bitmapsKept = 0;
-  w.statesOver = false;
-  w.forms = 0;
-  w.stopped.store(false, std::memory_order_relaxed);
-  g_readsEnded.store(false, std::memory_order_relaxed);
+  ForgetDrawing(w);
   return true;
 }
 

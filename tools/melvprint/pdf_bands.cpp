@@ -81,27 +81,28 @@ uint64_t ImagePixels(const Object &xobject) {
   return uint64_t(width.getInt()) * uint64_t(height.getInt());
 }
 
+// Adds the pixels of the images among a resource dictionary's XObjects;
+// with `forms`, the content bytes of its forms and the pixels of their own
+// images too, one level down: where documents keep their pictures.
+void Weigh(Dict *resources, bool forms, uint64_t &bytes, uint64_t &pixels) {
+  const Object xobjects = resources != nullptr ? resources->lookup("XObject") : Object();
+  for (int i = 0; xobjects.isDict() && i < xobjects.dictGetLength(); ++i) {
+    const Object xobject = xobjects.dictGetVal(i);
+    pixels += ImagePixels(xobject);
+    if (!forms || !xobject.isStream() || !xobject.streamGetDict()->lookup("Subtype").isName("Form")) continue;
+    bytes += StreamBytes(xobject);
+    const Object inner = xobject.streamGetDict()->lookup("Resources");
+    if (inner.isDict()) Weigh(inner.getDict(), false, bytes, pixels);
+  }
+}
+
 // Whether a page's content streams, its own and its forms', or the images
 // it and its forms draw make it heavy (pdf_bands.hpp).
 bool HeavyContent(Page *page) {
   if (page == nullptr) return false;
   uint64_t bytes = StreamBytes(page->getContents()), pixels = 0;
-  const auto heavy = [&] { return bytes >= kHeavyContentBytes || pixels >= kHeavyImagePixels; };
-  // The page's XObjects and those of its forms, one level down: where
-  // documents keep their pictures.
-  const auto weigh = [&](Dict *resources, bool forms, auto &self) -> void {
-    const Object xobjects = resources != nullptr ? resources->lookup("XObject") : Object();
-    for (int i = 0; xobjects.isDict() && i < xobjects.dictGetLength() && !heavy(); ++i) {
-      const Object xobject = xobjects.dictGetVal(i);
-      pixels += ImagePixels(xobject);
-      if (!forms || !xobject.isStream() || !xobject.streamGetDict()->lookup("Subtype").isName("Form")) continue;
-      bytes += StreamBytes(xobject);
-      const Object inner = xobject.streamGetDict()->lookup("Resources");
-      if (inner.isDict()) self(inner.getDict(), false, self);
-    }
-  };
-  weigh(page->getResourceDict(), true, weigh);
-  return heavy();
+  if (bytes < kHeavyContentBytes) Weigh(page->getResourceDict(), true, bytes, pixels);
+  return bytes >= kHeavyContentBytes || pixels >= kHeavyImagePixels;
 }
 
 // Copies pixels [first, first + count) of a one-bit row into the same

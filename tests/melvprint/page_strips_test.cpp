@@ -1,7 +1,8 @@
 // A heavy page drawn whole and the same page drawn in many strips (a
 // renderer's budget of a few bands, set for the test) print the same
 // stream byte for byte, in one bit and in colour: greys, colours and a shading, a named
-// image (upright, and smoothed upside down) and an inline one, and transparency groups the page's size nested
+// image (upright, smoothed upside down, turned a quarter, colour-keyed) and an inline one, whose rows the
+// strips after the first read from those it kept, and transparency groups the page's size nested
 // three deep, whose bitmaps overflow the states' memory when the page is
 // drawn whole, so that the page is drawn again in small strips.
 #include <gtest/gtest.h>
@@ -55,12 +56,13 @@ TEST(PageStrips, APageDrawnWholeOrInStripsPrintsTheSameStream) {
       {"colour", text + "0.9 0.2 0.1 rg 40 380 300 120 re f 0 0.5 0.9 RG 4 w 40 60 m 380 340 l S "
                         "q 40 100 340 80 re W n /Sh sh Q"},
       {"images", text + "q 320 0 0 420 40 60 cm /Im Do Q q 300 0 0 -180 60 560 cm /Smooth Do Q "
-                        "q 150 0 0 90 220 30 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID 00FF0000FF00FF00FFFFFF00 > EI Q"},
+                        "q 150 0 0 90 220 30 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID 00FF0000FF00FF00FFFFFF00 > EI Q "
+                        "q 0 300 -120 0 400 100 cm /Im Do Q q 200 0 0 400 180 120 cm /Keyed Do Q"},
       {"groups the page's size", text + "/Half gs /Outer Do"},
   };
   const std::string resources =
       "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
-      "/ExtGState << /Half << /ca 0.5 >> >> /XObject << /Im 11 0 R /Outer 12 0 R /Smooth 15 0 R >> "
+      "/ExtGState << /Half << /ca 0.5 >> >> /XObject << /Im 11 0 R /Outer 12 0 R /Smooth 15 0 R /Keyed 16 0 R >> "
       "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 380 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.2 0.6] /N 1 >> >> >>";
   constexpr const char *kA5 = "0 0 419.53 595.28";
@@ -89,6 +91,10 @@ TEST(PageStrips, APageDrawnWholeOrInStripsPrintsTheSameStream) {
   // The image again, smoothed and drawn upside down.
   objects.push_back(StreamObject("/Type /XObject /Subtype /Image /Width 6 /Height 4 /ColorSpace /DeviceRGB "
                                  "/BitsPerComponent 8 /Interpolate true /Filter /ASCIIHexDecode",
+                                 ImageHex()));
+  // And with its darker reds masked, drawn over the others.
+  objects.push_back(StreamObject("/Type /XObject /Subtype /Image /Width 6 /Height 4 /ColorSpace /DeviceRGB "
+                                 "/BitsPerComponent 8 /Mask [0 100 0 255 0 255] /Filter /ASCIIHexDecode",
                                  ImageHex()));
   MakeStateRoot();
   const std::string pdf = (root() / "pages.pdf").string();

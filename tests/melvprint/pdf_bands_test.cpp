@@ -311,6 +311,55 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
   }
 }
 
+// An image on a page drawn in many strips is read once a page: the first
+// strip it reaches beyond keeps its rows for the strips after, however it
+// lies on the page (upright, upside down, turned a quarter, colour-keyed,
+// drawn twice) and in either kind of band; a second page reads it again.
+TEST(PdfBands, AnImageIsReadOnceAPageWhateverItsStrips) {
+  // A 64 x 64 RGB image (object 5 on one page, 7 on two), named.
+  std::string pixels;
+  for (int i = 0; i < 64 * 64; ++i) pixels += {char(i % 251), char(i / 64 * 4), char(200 - i % 64)};
+  const std::string image = "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8 /Length 12288 >>\nstream\n" + pixels + "\nendstream";
+  const std::string keyed = "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8 /Mask [0 40 0 255 0 255] /Length 12288 >>\nstream\n" + pixels +
+                            "\nendstream";
+  const struct {
+    const char *name;
+    std::string content;
+    ULONG format;
+    std::string object;
+    int pages = 1;
+  } cases[] = {
+      {"upright", "q 400 0 0 700 60 60 cm /Im Do Q", BMF_24BPP, image},
+      {"upside down", "q 400 0 0 -700 60 760 cm /Im Do Q", BMF_24BPP, image},
+      {"turned a quarter", "q 0 700 -400 0 460 60 cm /Im Do Q", BMF_24BPP, image},
+      {"colour-keyed", "q 400 0 0 700 60 60 cm /Im Do Q", BMF_24BPP, keyed},
+      {"drawn twice", "q 400 0 0 300 60 60 cm /Im Do Q q 400 0 0 300 60 460 cm /Im Do Q", BMF_24BPP, image},
+      {"one-bit bands", "q 400 0 0 700 60 60 cm /Im Do Q", BMF_1BPP, image},
+      {"on two pages", "q 400 0 0 700 60 60 cm /Im Do Q", BMF_24BPP, image, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> contents(size_t(c.pages), c.content);
+    const std::string pdfBytes = test::MiniPdfPages(contents, "/XObject << /Im " + std::to_string(3 + 2 * c.pages) +
+                                                                  " 0 R >>", {c.object});
+    std::string why;
+    // Strips of 4 MiB: a colour page at 600 dpi takes some 35.
+    const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t{4} << 20, uint64_t{4} << 20);
+    ASSERT_TRUE(pdf) << why;
+    const Paper paper = A4WithMargins(600);
+    const Placement a4 = PlacePage(210 * kPt, 297 * kPt, paper);
+    constexpr LONG kRows = 256;
+    Band band(paper.printableWidth, kRows, c.format);
+    for (int page = 0; page < c.pages; ++page)
+      for (LONG top = 0; top < paper.printableHeight; top += kRows)
+        ASSERT_TRUE(pdf->render_band(page, a4, paper, band.so, POINTL{0, top}, why)) << why;
+    EXPECT_GT(pdf->drawings().strips, uint64_t(10 * c.pages));
+    EXPECT_EQ(pdf->drawings().image_reads, uint64_t(c.pages));
+  }
+}
+
 // A page's size as it prints: turned by a /Rotate of a quarter or three
 // quarters (however written), upright for any other angle, as poppler
 // draws it.

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -148,13 +150,13 @@ bool ReadOwnFile(const fs::path &file, std::string &bytes) {
 }
 
 // The file's size and XXH3-128 hash as "SIZE HASH"; empty when it cannot
-// be read or is not the owner's alone.
-std::string Fingerprint(const fs::path &file) {
+// be read or is not the owner's alone. `chunk` is the caller's, reused for
+// every file: a fresh megabyte a file cost a job more than its hashing.
+std::string Fingerprint(const fs::path &file, std::span<char> chunk) {
   const int fd = OpenKeptFile(file);
   if (fd < 0) return {};
   XXH3_state_t *state = XXH3_createState();
   bool read = state != nullptr && XXH3_128bits_reset(state) == XXH_OK;
-  std::vector<char> chunk(std::size_t{1} << 20);
   long long size = 0;
   for (ssize_t got = 0; read && (got = ::read(fd, chunk.data(), chunk.size())) != 0;) {
     if (got < 0 && errno == EINTR) continue;
@@ -180,6 +182,8 @@ std::string Fingerprint(const fs::path &file) {
 // a device: keep() copies none).
 std::string FilesList(const fs::path &top) {
   std::vector<std::string> lines;
+  constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
+  const auto chunk = std::make_unique_for_overwrite<char[]>(kChunkBytes);
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
@@ -189,7 +193,7 @@ std::string FilesList(const fs::path &top) {
     if (S_ISLNK(st.st_mode)) {
       lines.push_back(path + " -> " + fs::read_symlink(it->path(), ec).string());
     } else if (S_ISREG(st.st_mode)) {
-      const std::string fingerprint = Fingerprint(it->path());
+      const std::string fingerprint = Fingerprint(it->path(), {chunk.get(), kChunkBytes});
       if (fingerprint.empty()) return {};
       lines.push_back(path + " " + fingerprint);
     } else if (!S_ISDIR(st.st_mode) || !OwnersAlone(st)) {

@@ -221,6 +221,14 @@ struct PdfDocument::Strip {
 PdfDocument::PdfDocument() = default;
 PdfDocument::~PdfDocument() = default;
 
+PdfDocument::Drawings PdfDocument::drawings() const {
+  Drawings drawings = drawings_;
+  if (strip_)
+    for (const auto &renderer : strip_->renderers)
+      if (renderer) drawings.image_reads += renderer->device.image_reads();
+  return drawings;
+}
+
 std::unique_ptr<PdfDocument> PdfDocument::Load(std::string bytes, std::string &why, uint64_t stripBytes,
                                                uint64_t smallStripBytes) {
   std::unique_ptr<PdfDocument> pdf(new PdfDocument);
@@ -253,7 +261,7 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
       stripBytes * 8 / (uint64_t(width) * uint64_t(device.bits_per_pixel())), kChunkRows, uint64_t{1} << 20)));
   if (!started) device.startDoc(doc_.get());
   started = true;
-  device.place(x, y, width, rows);
+  device.place(x, y, width, rows, y + rows < pageRows);
   // The page as a whole-page rendering for print draws it (its crop box,
   // rotation and the annotations marked for print, as the vector route
   // does); the device moves it onto the strip.

@@ -136,11 +136,12 @@ class PdfDocument {
                    const POINTL &origin, std::string &why);
 
   // The strips made so far, and the drawings of pages they took: a strip
-  // drawn again in a greater kind, or in less memory, takes two.
+  // drawn again in a greater kind, or in less memory, takes two; and the
+  // times images were read to draw them.
   struct Drawings {
-    uint64_t strips = 0, drawn = 0;
+    uint64_t strips = 0, drawn = 0, image_reads = 0;
   };
-  Drawings drawings() const { return drawings_; }
+  Drawings drawings() const;
 
  private:
   struct Strip;

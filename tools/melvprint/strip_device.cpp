@@ -223,9 +223,13 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   SplashOutputDev::startPage(pageNum, &strip, xrefA);
   composited_.assign(static_cast<size_t>(rows_), false);
   textClip_.reset();
+  pageImages_.keep_page(pageNum);
 }
 
-void StripDevice::release_strip() { delete takeBitmap(); }
+void StripDevice::release_strip() {
+  delete takeBitmap();
+  pageImages_.forget();
+}
 
 void StripDevice::saveState(GfxState *state) {
   SplashOutputDev::saveState(state);
@@ -367,13 +371,48 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
     return;
   }
   if (colorMap == nullptr) return;
-  if (!inlineImg && draw_checking_rows(state, ref, str, width, height, colorMap, interpolate, maskColors)) return;
-  if (!rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg)) return;
+  ImageRowsKey key;
+  const ImageRowsUse kept =
+      inlineImg ? ImageRowsUse{} : kept_rows(state, ref, width, height, colorMap, maskColors, key);
+  // Rows made whole are kept for the strips after; any others dropped.
+  const auto done = [&] {
+    if (kept.record != nullptr) pageImages_.finish(key);
+  };
+  if (!inlineImg && draw_checking_rows(state, ref, str, width, height, colorMap, interpolate, maskColors, kept)) {
+    done();
+    return;
+  }
+  if (!rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg)) {
+    done();
+    return;
+  }
   if (getSplash() != nullptr &&
       DrawImageRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskColors,
-                    inlineImg))
+                    inlineImg, kept)) {
+    if (kept.replay == nullptr) ++imageReads_;
+    done();
     return;
+  }
+  done();
+  ++imageReads_;
   SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
+}
+
+ImageRowsUse StripDevice::kept_rows(GfxState *state, Object *ref, int width, int height, GfxImageColorMap *colorMap,
+                                    const int *maskColors, ImageRowsKey &key) {
+  if (reducing_ || ref == nullptr || !ref->isRef() || getSplash() == nullptr || !colorMap->isOk()) return {};
+  key.num = ref->getRef().num;
+  key.gen = ref->getRef().gen;
+  key.width = width;
+  key.height = height;
+  key.intent = state->getRenderingIntent() != nullptr ? state->getRenderingIntent() : "";
+  if (maskColors != nullptr) key.maskColors.assign(maskColors, maskColors + 2 * colorMap->getNumPixelComps());
+  // The image's lowest row on the strip: below its last, a later strip
+  // draws it.
+  const double *m = state->getCTM();
+  const double bottom = std::max({m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]});
+  const bool later = moreBelow_ && std::isfinite(bottom) && bottom > rows_;
+  return pageImages_.use(key, kind_ == StripKind::colour ? 3 : 1, maskColors != nullptr, later);
 }
 
 void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
@@ -454,15 +493,17 @@ bool StripDevice::rows_whole(Object *ref, int part, Stream *str, int width, int 
 }
 
 bool StripDevice::draw_checking_rows(GfxState *state, Object *ref, Stream *str, int width, int height,
-                                     GfxImageColorMap *colorMap, bool interpolate, const int *maskColors) {
+                                     GfxImageColorMap *colorMap, bool interpolate, const int *maskColors,
+                                     ImageRowsUse kept) {
   const bool named = ref != nullptr && ref->isRef();
   if (reducing_ || getSplash() == nullptr || !colorMap->isOk() ||
       (named && wholeImages_.count(ImageKey{ref->getRef().num, ref->getRef().gen, 0}) != 0))
     return false;
   DataEndWatch watch(str);
   if (!DrawImageRows(*getSplash(), ModeOf(kind_), state, &watch, width, height, colorMap, interpolate, maskColors,
-                     true))
+                     true, kept))
     return false;
+  ++imageReads_;
   const uint64_t rowBytes = (uint64_t(width) * uint64_t(colorMap->getNumPixelComps()) * uint64_t(colorMap->getBits()) + 7) / 8;
   if (PageStopped()) return true;
   // Data that ends early is read again for the row where it ends, which

@@ -39,6 +39,8 @@
 #include <tuple>
 #include <vector>
 
+#include "page_image_rows.hpp"
+
 namespace melv::print {
 
 // What a device draws, from the least memory up: each kind draws what the
@@ -65,14 +67,18 @@ class StripDevice : public SplashOutputDev {
   StripKind needs() const { return needs_; }
 
   // Where the next page drawn lies: the page's pixel (x, y) at the bitmap's
-  // origin, a bitmap of width x rows pixels.
-  void place(int x, int y, int width, int rows) {
+  // origin, a bitmap of width x rows pixels; `moreBelow` where the page
+  // goes on below it (in strips drawn after).
+  void place(int x, int y, int width, int rows, bool moreBelow) {
     x_ = x;
     y_ = y;
     width_ = width;
     rows_ = rows;
+    moreBelow_ = moreBelow;
     needs_ = StripKind::one_bit;
   }
+  // The times an image's data has been read to draw it.
+  uint64_t image_reads() const { return imageReads_; }
 
   void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
   void endPage() override {}
@@ -152,7 +158,12 @@ class StripDevice : public SplashOutputDev {
   // rows, reading them all once (the drawing's reading is the check); false
   // when it is not one drawn so, with nothing read.
   bool draw_checking_rows(GfxState *state, Object *ref, Stream *str, int width, int height,
-                          GfxImageColorMap *colorMap, bool interpolate, const int *maskColors);
+                          GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, ImageRowsUse kept);
+  // The rows the page keeps of a named image drawn through its rows
+  // (page_image_rows.hpp), under `key`: to read, to make (where the image
+  // reaches below the strip and the page goes on), or neither.
+  ImageRowsUse kept_rows(GfxState *state, Object *ref, int width, int height, GfxImageColorMap *colorMap,
+                         const int *maskColors, ImageRowsKey &key);
   // Set while a reduced image is drawn.
   class Reducing {
    public:
@@ -171,7 +182,10 @@ class StripDevice : public SplashOutputDev {
   StripKind needs_ = StripKind::one_bit;
   bool reducing_ = false;
   std::set<ImageKey> wholeImages_;
+  PageImageRows pageImages_;
+  uint64_t imageReads_ = 0;
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
+  bool moreBelow_ = false;
   int glyphDepth_ = 0;  // Type 3 glyphs being drawn (their masks are placed another way)
   std::unique_ptr<SplashPath> textClip_;  // the text object's clipping glyphs so far
   std::vector<bool> composited_;  // a flag per row of the strip

@@ -455,13 +455,15 @@ void DrawPlacedImage(Splash &splash, SplashColorMode mode, const ImagePlace &pla
 }
 
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
-                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll) {
+                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll,
+                   ImageRowsUse kept) {
   if (colorMap == nullptr || !colorMap->isOk()) return false;
   ImagePlace place;
   if (!PlaceImage(splash, mode, state, width, height, place) || ProfiledColours(colorMap, mode, maskColors))
     return false;
-  SourceRows source(str, width, height, colorMap, mode, maskColors);
+  SourceRows source(str, width, height, colorMap, mode, maskColors, nullptr, kept);
   DrawPlacedImage(splash, mode, place, source, width, height, interpolate);
+  source.finish_rows();
   if (readAll) source.drain();
   return true;
 }

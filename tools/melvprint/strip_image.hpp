@@ -18,6 +18,7 @@
 
 #include <poppler/SplashOutputDev.h>
 
+#include "page_image_rows.hpp"
 #include "strip_scaling.hpp"
 
 class GfxImageColorMap;
@@ -32,8 +33,11 @@ namespace melv::print {
 // true; false, with nothing read, when the image is not one drawn here.
 // With `readAll` the rows the strip does not show are read too (an inline
 // image's data lies in the content; a named one's end is seen so).
+// With `kept`, the rows come from those the page keeps, or are made whole
+// for them (page_image_rows.hpp).
 bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
-                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll);
+                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, bool readAll,
+                   ImageRowsUse kept = {});
 
 class SourceRows;
 

@@ -43,10 +43,11 @@ void StencilCoverage::row(int y, uint8_t *alpha, int from, int to) {
 }
 
 SourceRows::SourceRows(Stream *str, int width, int height, GfxImageColorMap *map, SplashColorMode mode,
-                       const int *maskColors, StencilCoverage *stencil)
+                       const int *maskColors, StencilCoverage *stencil, ImageRowsUse kept)
     : str_(str), stream_(str, width, map->getNumPixelComps(), map->getBits()), map_(map),
       grey_(mode == splashModeMono1 || mode == splashModeMono8), maskColors_(maskColors), stencil_(stencil),
-      width_(width), height_(height) {
+      width_(width), height_(height), kept_(kept) {
+  if (kept_.replay != nullptr) return;
   stream_.reset();
   // One-component images: a table of the levels.
   if (map->getNumPixelComps() == 1) {
@@ -88,11 +89,43 @@ void SourceRows::read_alpha(const unsigned char *p, uint8_t *alpha, int from, in
 
 void SourceRows::read(uint8_t *colour, uint8_t *alpha, int from, int to) {
   if (y_ == height_) return;
+  const size_t comps = grey_ ? 1 : 3, width = size_t(to - from);
+  if (const ConvertedRows *rows = kept_.replay; rows != nullptr) {
+    std::memcpy(colour + comps * size_t(from), rows->colour_row(y_) + comps * size_t(from), comps * width);
+    if (has_alpha()) std::memcpy(alpha + from, rows->coverage_row(y_) + from, width);
+    ++y_;
+    return;
+  }
+  ConvertedRows *rows = kept_.record;
+  if (rows == nullptr || rows->ended) {
+    convert(colour, alpha, from, to);
+    return;
+  }
+  // The whole row, for the strips after this one.
+  const int y = y_;
+  if (!convert(rows->colour_row(y), has_alpha() ? rows->coverage_row(y) : nullptr, 0, width_)) {
+    rows->ended = true;
+    if (!has_alpha()) std::memset(colour, 0, size_t(width_) * comps);
+    return;
+  }
+  rows->rows = y_;
+  std::memcpy(colour + comps * size_t(from), rows->colour_row(y) + comps * size_t(from), comps * width);
+  if (has_alpha()) std::memcpy(alpha + from, rows->coverage_row(y) + from, width);
+}
+
+void SourceRows::finish_rows() {
+  ConvertedRows *rows = kept_.record;
+  if (rows == nullptr) return;
+  for (; !rows->ended && y_ < height_; rows->rows = y_)
+    if (!convert(rows->colour_row(y_), has_alpha() ? rows->coverage_row(y_) : nullptr, 0, width_)) rows->ended = true;
+}
+
+bool SourceRows::convert(uint8_t *colour, uint8_t *alpha, int from, int to) {
   unsigned char *p = stream_.getLine();
   const int comps = map_->getNumPixelComps();
   if (p == nullptr) {
     if (!has_alpha()) std::memset(colour, 0, size_t(width_) * (grey_ ? 1 : 3));
-    return;
+    return false;
   }
   if (has_alpha()) read_alpha(p, alpha, from, to);
   ++y_;
@@ -102,7 +135,7 @@ void SourceRows::read(uint8_t *colour, uint8_t *alpha, int from, int to) {
     } else {
       for (int x = from; x < to; ++x) std::memcpy(colour + 3 * x, &lookup_[3 * size_t(p[x])], 3);
     }
-    return;
+    return true;
   }
   p += from * comps;
   if (grey_) {
@@ -122,9 +155,12 @@ void SourceRows::read(uint8_t *colour, uint8_t *alpha, int from, int to) {
       colour[3 * x + 2] = colToByte(rgb.b);
     }
   }
+  return true;
 }
 
 void SourceRows::drain() {
+  if (kept_.replay != nullptr) return;
+  finish_rows();
   for (; y_ < height_; ++y_) stream_.getLine();
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "page_image_rows.hpp"
 #include "strip_scaling.hpp"
 
 class GfxImageColorMap;
@@ -64,11 +65,12 @@ class StencilCoverage {
 // mask a coverage byte a pixel. A source with coverage converts each pixel
 // on its own and, where the data ends, leaves its buffers as they were;
 // one without converts a row at once where the colour map can and, where
-// the data ends, gives zeros.
+// the data ends, gives zeros. Given rows a page keeps (page_image_rows.hpp),
+// it reads them instead of its data, or makes them whole as it reads.
 class SourceRows {
  public:
   SourceRows(Stream *str, int width, int height, GfxImageColorMap *map, SplashColorMode mode, const int *maskColors,
-             StencilCoverage *stencil = nullptr);
+             StencilCoverage *stencil = nullptr, ImageRowsUse kept = {});
   ~SourceRows() { str_->close(); }
   SourceRows(const SourceRows &) = delete;
   SourceRows &operator=(const SourceRows &) = delete;
@@ -79,9 +81,15 @@ class SourceRows {
   void read(uint8_t *colour, uint8_t *alpha, int from, int to);
   // Reads the rows left (an inline image's data lies in the content).
   void drain();
+  // Makes the rows kept for the strips after this one that are not made
+  // yet; nothing unless it makes them.
+  void finish_rows();
 
  private:
   void read_alpha(const unsigned char *p, uint8_t *alpha, int from, int to);
+  // Converts the next row's columns [from, to); false, the buffers left
+  // as the renderer's are, where the data has ended.
+  bool convert(uint8_t *colour, uint8_t *alpha, int from, int to);
 
   Stream *str_;
   ImageStream stream_;
@@ -91,6 +99,7 @@ class SourceRows {
   StencilCoverage *stencil_;
   int width_, height_, y_ = 0;
   std::vector<uint8_t> lookup_;
+  ImageRowsUse kept_;
 };
 
 }  // namespace melv::print

@@ -1,7 +1,7 @@
 // A heavy page drawn whole and the same page drawn in many strips (a
 // renderer's budget of a few bands, set for the test) print the same
 // stream byte for byte, in one bit and in colour: greys, colours and a shading, a named
-// image (upright, smoothed upside down, turned a quarter, colour-keyed) and an inline one, whose rows the
+// image (upright, smoothed upside down, turned a quarter, colour-keyed, soft- and stencil-masked) and an inline one, whose rows the
 // strips after the first read from those it kept, and transparency groups the page's size nested
 // three deep, whose bitmaps overflow the states' memory when the page is
 // drawn whole, so that the page is drawn again in small strips.
@@ -57,12 +57,14 @@ TEST(PageStrips, APageDrawnWholeOrInStripsPrintsTheSameStream) {
                         "q 40 100 340 80 re W n /Sh sh Q"},
       {"images", text + "q 320 0 0 420 40 60 cm /Im Do Q q 300 0 0 -180 60 560 cm /Smooth Do Q "
                         "q 150 0 0 90 220 30 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID 00FF0000FF00FF00FFFFFF00 > EI Q "
-                        "q 0 300 -120 0 400 100 cm /Im Do Q q 200 0 0 400 180 120 cm /Keyed Do Q"},
+                        "q 0 300 -120 0 400 100 cm /Im Do Q q 200 0 0 400 180 120 cm /Keyed Do Q "
+                        "q 160 0 0 380 20 150 cm /Soft Do Q q 0 -200 300 0 60 500 cm /Stencilled Do Q"},
       {"groups the page's size", text + "/Half gs /Outer Do"},
   };
   const std::string resources =
       "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
-      "/ExtGState << /Half << /ca 0.5 >> >> /XObject << /Im 11 0 R /Outer 12 0 R /Smooth 15 0 R /Keyed 16 0 R >> "
+      "/ExtGState << /Half << /ca 0.5 >> >> /XObject << /Im 11 0 R /Outer 12 0 R /Smooth 15 0 R /Keyed 16 0 R "
+      "/Soft 17 0 R /Stencilled 19 0 R >> "
       "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 380 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.2 0.6] /N 1 >> >> >>";
   constexpr const char *kA5 = "0 0 419.53 595.28";
@@ -96,6 +98,19 @@ TEST(PageStrips, APageDrawnWholeOrInStripsPrintsTheSameStream) {
   objects.push_back(StreamObject("/Type /XObject /Subtype /Image /Width 6 /Height 4 /ColorSpace /DeviceRGB "
                                  "/BitsPerComponent 8 /Mask [0 100 0 255 0 255] /Filter /ASCIIHexDecode",
                                  ImageHex()));
+  // And with a soft mask of its own, and with a stencil mask.
+  objects.push_back(StreamObject("/Type /XObject /Subtype /Image /Width 6 /Height 4 /ColorSpace /DeviceRGB "
+                                 "/BitsPerComponent 8 /SMask 18 0 R /Filter /ASCIIHexDecode",
+                                 ImageHex()));
+  objects.push_back(StreamObject("/Type /XObject /Subtype /Image /Width 3 /Height 2 /ColorSpace /DeviceGray "
+                                 "/BitsPerComponent 8 /Filter /ASCIIHexDecode",
+                                 "FF80200060C0>"));
+  objects.push_back(StreamObject("/Type /XObject /Subtype /Image /Width 6 /Height 4 /ColorSpace /DeviceRGB "
+                                 "/BitsPerComponent 8 /Mask 20 0 R /Filter /ASCIIHexDecode",
+                                 ImageHex()));
+  objects.push_back(StreamObject("/Type /XObject /Subtype /Image /Width 3 /Height 2 /ImageMask true "
+                                 "/Filter /ASCIIHexDecode",
+                                 "A040>"));
   MakeStateRoot();
   const std::string pdf = (root() / "pages.pdf").string();
   {

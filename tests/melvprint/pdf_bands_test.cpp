@@ -314,36 +314,45 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
 // An image on a page drawn in many strips is read once a page: the first
 // strip it reaches beyond keeps its rows for the strips after, however it
 // lies on the page (upright, upside down, turned a quarter, colour-keyed,
-// drawn twice) and in either kind of band; a second page reads it again.
+// drawn twice, soft-masked or stencil-masked) and in either kind of band;
+// a second page reads it again.
 TEST(PdfBands, AnImageIsReadOnceAPageWhateverItsStrips) {
-  // A 64 x 64 RGB image (object 5 on one page, 7 on two), named.
+  // A 64 x 64 RGB image (object 5 on one page, 7 on two), named; a mask
+  // follows it.
   std::string pixels;
   for (int i = 0; i < 64 * 64; ++i) pixels += {char(i % 251), char(i / 64 * 4), char(200 - i % 64)};
-  const std::string image = "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB "
-                            "/BitsPerComponent 8 /Length 12288 >>\nstream\n" + pixels + "\nendstream";
-  const std::string keyed = "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB "
-                            "/BitsPerComponent 8 /Mask [0 40 0 255 0 255] /Length 12288 >>\nstream\n" + pixels +
-                            "\nendstream";
+  const auto image = [&](const std::string &more) {
+    return "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB /BitsPerComponent 8 " +
+           more + " /Length 12288 >>\nstream\n" + pixels + "\nendstream";
+  };
+  const std::string levels = "<< /Type /XObject /Subtype /Image /Width 32 /Height 32 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8 /Length 1024 >>\nstream\n" + std::string(1024, '\x60') + "\nendstream";
+  const std::string stencil = "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true "
+                              "/Length 32 >>\nstream\n" + std::string(32, '\x0F') + "\nendstream";
+  const std::string upright = "q 400 0 0 700 60 60 cm /Im Do Q";
   const struct {
     const char *name;
     std::string content;
     ULONG format;
-    std::string object;
+    std::vector<std::string> objects;
     int pages = 1;
+    uint64_t reads = 1;  // a page
   } cases[] = {
-      {"upright", "q 400 0 0 700 60 60 cm /Im Do Q", BMF_24BPP, image},
-      {"upside down", "q 400 0 0 -700 60 760 cm /Im Do Q", BMF_24BPP, image},
-      {"turned a quarter", "q 0 700 -400 0 460 60 cm /Im Do Q", BMF_24BPP, image},
-      {"colour-keyed", "q 400 0 0 700 60 60 cm /Im Do Q", BMF_24BPP, keyed},
-      {"drawn twice", "q 400 0 0 300 60 60 cm /Im Do Q q 400 0 0 300 60 460 cm /Im Do Q", BMF_24BPP, image},
-      {"one-bit bands", "q 400 0 0 700 60 60 cm /Im Do Q", BMF_1BPP, image},
-      {"on two pages", "q 400 0 0 700 60 60 cm /Im Do Q", BMF_24BPP, image, 2},
+      {"upright", upright, BMF_24BPP, {image("")}},
+      {"upside down", "q 400 0 0 -700 60 760 cm /Im Do Q", BMF_24BPP, {image("")}},
+      {"turned a quarter", "q 0 700 -400 0 460 60 cm /Im Do Q", BMF_24BPP, {image("")}},
+      {"colour-keyed", upright, BMF_24BPP, {image("/Mask [0 40 0 255 0 255]")}},
+      {"drawn twice", "q 400 0 0 300 60 60 cm /Im Do Q q 400 0 0 300 60 460 cm /Im Do Q", BMF_24BPP, {image("")}},
+      {"one-bit bands", upright, BMF_1BPP, {image("")}},
+      {"soft-masked: the image and its mask", upright, BMF_24BPP, {image("/SMask 6 0 R"), levels}, 1, 2},
+      {"stencil-masked", upright, BMF_24BPP, {image("/Mask 6 0 R"), stencil}},
+      {"on two pages", upright, BMF_24BPP, {image("")}, 2},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> contents(size_t(c.pages), c.content);
     const std::string pdfBytes = test::MiniPdfPages(contents, "/XObject << /Im " + std::to_string(3 + 2 * c.pages) +
-                                                                  " 0 R >>", {c.object});
+                                                                  " 0 R >>", c.objects);
     std::string why;
     // Strips of 4 MiB: a colour page at 600 dpi takes some 35.
     const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t{4} << 20, uint64_t{4} << 20);
@@ -356,7 +365,7 @@ TEST(PdfBands, AnImageIsReadOnceAPageWhateverItsStrips) {
       for (LONG top = 0; top < paper.printableHeight; top += kRows)
         ASSERT_TRUE(pdf->render_band(page, a4, paper, band.so, POINTL{0, top}, why)) << why;
     EXPECT_GT(pdf->drawings().strips, uint64_t(10 * c.pages));
-    EXPECT_EQ(pdf->drawings().image_reads, uint64_t(c.pages));
+    EXPECT_EQ(pdf->drawings().image_reads, c.reads * uint64_t(c.pages));
   }
 }
 

@@ -4,14 +4,15 @@
 // drawn in four strips was decoded and converted two and a half times. The
 // first strip an image reaches beyond reads it whole, keeping every row as
 // the renderer's sources give it (full width, colour and coverage); the
-// strips after take the rows from here and read no data.
+// strips after take the rows from here and read no data. A soft mask's
+// levels are kept the same way beside its image's colours, and an image's
+// coverage from its stencil mask with its colours.
 //
 // Kept only for named images (an inline one's data lies in the content),
-// not reduced ones, nor those with a stencil mask (whose coverage follows
-// the image's size on the page); only when every row was in the data, and
-// within a budget of memory for the page: an image past it is read by each
-// strip as before. The rows are a page's: a device forgets them when it
-// draws another page or gives its strip up.
+// not reduced ones; only when every row was in the data, and within a
+// budget of memory for the page: an image past it is read by each strip as
+// before. The rows are a page's: a device forgets them when it draws
+// another page or gives its strip up.
 #pragma once
 
 #include <cstdint>
@@ -46,16 +47,19 @@ struct ConvertedRows {
 };
 
 // What identifies an image's converted rows on a page: the object named,
-// its size, the rendering intent it is converted under, and the colours it
-// masks (each image reaches a source converting its rows the same way).
+// which of its parts (the image, or its soft mask's levels), its size, the
+// rendering intent it is converted under, and what masks it (the colours
+// it masks, or its stencil mask's size and sense): each image reaches a
+// source converting its rows the same way.
 struct ImageRowsKey {
-  int num = 0, gen = 0, width = 0, height = 0;
+  enum Part : int { image, soft_mask };
+  int num = 0, gen = 0, part = image, width = 0, height = 0;
   std::string intent;
-  std::vector<int> maskColors;
+  std::vector<int> masking;
 
   friend bool operator<(const ImageRowsKey &a, const ImageRowsKey &b) {
-    return std::tie(a.num, a.gen, a.width, a.height, a.intent, a.maskColors) <
-           std::tie(b.num, b.gen, b.width, b.height, b.intent, b.maskColors);
+    return std::tie(a.num, a.gen, a.part, a.width, a.height, a.intent, a.masking) <
+           std::tie(b.num, b.gen, b.part, b.width, b.height, b.intent, b.masking);
   }
 };
 

@@ -371,9 +371,9 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
     return;
   }
   if (colorMap == nullptr) return;
-  ImageRowsKey key;
-  const ImageRowsUse kept =
-      inlineImg ? ImageRowsUse{} : kept_rows(state, ref, width, height, colorMap, maskColors, key);
+  ImageRowsKey key{.width = width, .height = height};
+  if (maskColors != nullptr) key.masking.assign(maskColors, maskColors + 2 * colorMap->getNumPixelComps());
+  const ImageRowsUse kept = inlineImg ? ImageRowsUse{} : kept_rows(state, ref, key, maskColors != nullptr);
   // Rows made whole are kept for the strips after; any others dropped.
   const auto done = [&] {
     if (kept.record != nullptr) pageImages_.finish(key);
@@ -398,21 +398,19 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
   SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
 }
 
-ImageRowsUse StripDevice::kept_rows(GfxState *state, Object *ref, int width, int height, GfxImageColorMap *colorMap,
-                                    const int *maskColors, ImageRowsKey &key) {
-  if (reducing_ || ref == nullptr || !ref->isRef() || getSplash() == nullptr || !colorMap->isOk()) return {};
+ImageRowsUse StripDevice::kept_rows(GfxState *state, Object *ref, ImageRowsKey &key, bool alpha) {
+  if (reducing_ || ref == nullptr || !ref->isRef() || getSplash() == nullptr) return {};
   key.num = ref->getRef().num;
   key.gen = ref->getRef().gen;
-  key.width = width;
-  key.height = height;
   key.intent = state->getRenderingIntent() != nullptr ? state->getRenderingIntent() : "";
-  if (maskColors != nullptr) key.maskColors.assign(maskColors, maskColors + 2 * colorMap->getNumPixelComps());
   // The image's lowest row on the strip: below its last, a later strip
   // draws it.
   const double *m = state->getCTM();
   const double bottom = std::max({m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]});
   const bool later = moreBelow_ && std::isfinite(bottom) && bottom > rows_;
-  return pageImages_.use(key, kind_ == StripKind::colour ? 3 : 1, maskColors != nullptr, later);
+  // A soft mask's levels are one byte a pixel in every kind.
+  const int comps = kind_ == StripKind::colour && key.part == ImageRowsKey::image ? 3 : 1;
+  return pageImages_.use(key, comps, alpha, later);
 }
 
 void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
@@ -433,9 +431,17 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
       !rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), false) ||
       !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, 1, 1, false))
     return;
-  if (getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap,
-                                               interpolate, maskStr, maskWidth, maskHeight, maskInvert))
+  // The image's coverage is its stencil mask's, scaled to the image.
+  ImageRowsKey key{.width = width, .height = height, .masking = {maskWidth, maskHeight, maskInvert ? 1 : 0}};
+  const ImageRowsUse kept = colorMap->isOk() ? kept_rows(state, ref, key, true) : ImageRowsUse{};
+  const bool drawn = getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height,
+                                                              colorMap, interpolate, maskStr, maskWidth, maskHeight,
+                                                              maskInvert, kept);
+  if (kept.record != nullptr) pageImages_.finish(key);
+  if (drawn) {
+    if (kept.replay == nullptr) ++imageReads_;
     return;
+  }
   SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                    maskHeight, maskInvert, maskInterpolate);
 }
@@ -459,10 +465,21 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
       !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, maskColorMap->getNumPixelComps(), maskColorMap->getBits(),
                   false))
     return;
-  if (getSplash() != nullptr &&
-      DrawSoftMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskStr,
-                         maskWidth, maskHeight, maskColorMap, maskInterpolate))
+  ImageRowsKey imageKey{.width = width, .height = height},
+      maskKey{.part = ImageRowsKey::soft_mask, .width = maskWidth, .height = maskHeight};
+  const bool usable = colorMap->isOk() && maskColorMap->isOk();
+  const ImageRowsUse keptImage = usable ? kept_rows(state, ref, imageKey, false) : ImageRowsUse{};
+  const ImageRowsUse keptMask = usable ? kept_rows(state, ref, maskKey, false) : ImageRowsUse{};
+  const bool drawn = getSplash() != nullptr &&
+                     DrawSoftMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate,
+                                        maskStr, maskWidth, maskHeight, maskColorMap, maskInterpolate, keptImage,
+                                        keptMask);
+  if (keptImage.record != nullptr) pageImages_.finish(imageKey);
+  if (keptMask.record != nullptr) pageImages_.finish(maskKey);
+  if (drawn) {
+    imageReads_ += (keptImage.replay == nullptr ? 1 : 0) + (keptMask.replay == nullptr ? 1 : 0);
     return;
+  }
   SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                        maskHeight, maskColorMap, maskInterpolate);
 }

@@ -159,11 +159,12 @@ class StripDevice : public SplashOutputDev {
   // when it is not one drawn so, with nothing read.
   bool draw_checking_rows(GfxState *state, Object *ref, Stream *str, int width, int height,
                           GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, ImageRowsUse kept);
-  // The rows the page keeps of a named image drawn through its rows
-  // (page_image_rows.hpp), under `key`: to read, to make (where the image
-  // reaches below the strip and the page goes on), or neither.
-  ImageRowsUse kept_rows(GfxState *state, Object *ref, int width, int height, GfxImageColorMap *colorMap,
-                         const int *maskColors, ImageRowsKey &key);
+  // The rows the page keeps of a named image's part drawn through its rows
+  // (page_image_rows.hpp), under `key` (its part, size and masking given,
+  // the rest filled in), with coverage when `alpha`: to read, to make
+  // (where the image reaches below the strip and the page goes on), or
+  // neither.
+  ImageRowsUse kept_rows(GfxState *state, Object *ref, ImageRowsKey &key, bool alpha);
   // Set while a reduced image is drawn.
   class Reducing {
    public:

@@ -21,7 +21,8 @@ bool Usable(GfxImageColorMap *map) { return map != nullptr && map->isOk(); }
 
 bool DrawSoftMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                         GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth, int maskHeight,
-                        GfxImageColorMap *maskColorMap, bool maskInterpolate) {
+                        GfxImageColorMap *maskColorMap, bool maskInterpolate, ImageRowsUse keptImage,
+                        ImageRowsUse keptMask) {
   // A matte colour is taken out of the image's colours with the mask's
   // values, read again beside the image.
   if (!Usable(colorMap) || !Usable(maskColorMap) || maskColorMap->getMatteColor() != nullptr ||
@@ -41,14 +42,16 @@ bool DrawSoftMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, S
     Splash maskSplash(mask, splash.getVectorAntialias());
     SplashColor none = {};
     maskSplash.clear(none);
-    SourceRows levels(maskStr, maskWidth, maskHeight, maskColorMap, splashModeMono8, nullptr);
+    SourceRows levels(maskStr, maskWidth, maskHeight, maskColorMap, splashModeMono8, nullptr, nullptr, keptMask);
     DrawPlacedImage(maskSplash, splashModeMono8, maskPlace, levels, maskWidth, maskHeight, maskInterpolate);
+    levels.finish_rows();
   }
   splash.setSoftMask(mask);
   {
     // Colours are converted before scaling, whatever their profile.
-    SourceRows rows(str, width, height, colorMap, mode, nullptr);
+    SourceRows rows(str, width, height, colorMap, mode, nullptr, nullptr, keptImage);
     DrawPlacedImage(splash, mode, place, rows, width, height, interpolate);
+    rows.finish_rows();
   }
   splash.setSoftMask(nullptr);
   return true;
@@ -56,7 +59,7 @@ bool DrawSoftMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, S
 
 bool DrawMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                     GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth, int maskHeight,
-                    bool maskInvert) {
+                    bool maskInvert, ImageRowsUse kept) {
   // A mask larger than the image is drawn as a soft mask.
   if (maskWidth > width || maskHeight > height || maskWidth < 1 || maskHeight < 1 || !Usable(colorMap))
     return false;
@@ -67,8 +70,9 @@ bool DrawMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Strea
   if (splash.getBitmap() == nullptr || !PlaceImage(splash, mode, state, width, height, place)) return false;
   colorMap->getColorSpace()->createMapping(splash.getBitmap()->getSeparationList(), SPOT_NCOMPS);
   StencilCoverage coverage(maskStr, maskWidth, maskHeight, maskInvert, width, height);
-  SourceRows rows(str, width, height, colorMap, mode, nullptr, &coverage);
+  SourceRows rows(str, width, height, colorMap, mode, nullptr, &coverage, kept);
   DrawPlacedImage(splash, mode, place, rows, width, height, interpolate);
+  rows.finish_rows();
   return true;
 }
 

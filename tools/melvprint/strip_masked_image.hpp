@@ -11,10 +11,14 @@
 // the renderer draws as a soft mask, which comes back here.
 //
 // Taken here: what strip_image.hpp takes, without a matte colour. Others
-// are left to the renderer, decided before anything is read.
+// are left to the renderer, decided before anything is read. The image's
+// rows, and a soft mask's, come from those the page keeps, or are made whole
+// for them, as `kept` says (page_image_rows.hpp).
 #pragma once
 
 #include <poppler/SplashOutputDev.h>
+
+#include "page_image_rows.hpp"
 
 class GfxImageColorMap;
 class GfxState;
@@ -28,12 +32,13 @@ namespace melv::print {
 // nothing read, when it is not one drawn here.
 bool DrawSoftMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                         GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth, int maskHeight,
-                        GfxImageColorMap *maskColorMap, bool maskInterpolate);
+                        GfxImageColorMap *maskColorMap, bool maskInterpolate, ImageRowsUse keptImage = {},
+                        ImageRowsUse keptMask = {});
 
 // Draws the image as SplashOutputDev::drawMaskedImage would draw it, and
 // says true; false, with nothing read, when it is not one drawn here.
 bool DrawMaskedRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream *str, int width, int height,
                     GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr, int maskWidth, int maskHeight,
-                    bool maskInvert);
+                    bool maskInvert, ImageRowsUse kept = {});
 
 }  // namespace melv::print

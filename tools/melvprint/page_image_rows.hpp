@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace melv::print {
@@ -53,6 +54,9 @@ struct ConvertedRows {
 // source converting its rows the same way.
 struct ImageRowsKey {
   enum Part : int { image, soft_mask };
+  ImageRowsKey(Part which, int pixels, int lines, std::vector<int> masks = {})
+      : part(which), width(pixels), height(lines), masking(std::move(masks)) {}
+
   int num = 0, gen = 0, part = image, width = 0, height = 0;
   std::string intent;
   std::vector<int> masking;

@@ -371,7 +371,7 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
     return;
   }
   if (colorMap == nullptr) return;
-  ImageRowsKey key{.width = width, .height = height};
+  ImageRowsKey key(ImageRowsKey::image, width, height);
   if (maskColors != nullptr) key.masking.assign(maskColors, maskColors + 2 * colorMap->getNumPixelComps());
   const ImageRowsUse kept = inlineImg ? ImageRowsUse{} : kept_rows(state, ref, key, maskColors != nullptr);
   // Rows made whole are kept for the strips after; any others dropped.
@@ -432,7 +432,7 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
       !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, 1, 1, false))
     return;
   // The image's coverage is its stencil mask's, scaled to the image.
-  ImageRowsKey key{.width = width, .height = height, .masking = {maskWidth, maskHeight, maskInvert ? 1 : 0}};
+  ImageRowsKey key(ImageRowsKey::image, width, height, {maskWidth, maskHeight, maskInvert ? 1 : 0});
   const ImageRowsUse kept = colorMap->isOk() ? kept_rows(state, ref, key, true) : ImageRowsUse{};
   const bool drawn = getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height,
                                                               colorMap, interpolate, maskStr, maskWidth, maskHeight,
@@ -465,8 +465,7 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
       !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, maskColorMap->getNumPixelComps(), maskColorMap->getBits(),
                   false))
     return;
-  ImageRowsKey imageKey{.width = width, .height = height},
-      maskKey{.part = ImageRowsKey::soft_mask, .width = maskWidth, .height = maskHeight};
+  ImageRowsKey imageKey(ImageRowsKey::image, width, height), maskKey(ImageRowsKey::soft_mask, maskWidth, maskHeight);
   const bool usable = colorMap->isOk() && maskColorMap->isOk();
   const ImageRowsUse keptImage = usable ? kept_rows(state, ref, imageKey, false) : ImageRowsUse{};
   const ImageRowsUse keptMask = usable ? kept_rows(state, ref, maskKey, false) : ImageRowsUse{};

@@ -1,7 +1,7 @@
 // An image's rows converted once for all the strips of a page. A page
-// drawn in several strips is read again for each, and each strip read the
-// image's data from its first row to the strip's last: a photo on a page
-// drawn in four strips was decoded and converted two and a half times. The
+// drawn in several strips is read again for each, and each strip would
+// read an image's data from its first row to the strip's last: a photo on
+// a page drawn in four strips decoded and converted two and a half times. The
 // first strip an image reaches beyond reads it whole, keeping every row as
 // the renderer's sources give it (full width, colour and coverage); the
 // strips after take the rows from here and read no data. A soft mask's

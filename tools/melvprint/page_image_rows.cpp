@@ -15,7 +15,7 @@ ImageRowsUse PageImageRows::use(const ImageRowsKey &key, int comps, bool alpha, 
     return {};
   }
   if (!wanted || key.width <= 0 || key.height <= 0) return {};
-  const uint64_t bytes = uint64_t(key.width) * uint64_t(key.height) * uint64_t(comps + (alpha ? 1 : 0));
+  const uint64_t bytes = ConvertedRows::BytesOf(key.width, key.height, comps, alpha);
   if (bytes > kBudgetBytes - bytes_) return {};
   try {
     auto rows = std::make_unique<ConvertedRows>(key.width, key.height, comps, alpha);

@@ -33,7 +33,10 @@ struct ConvertedRows {
         colour(std::make_unique_for_overwrite<uint8_t[]>(size_t(width) * size_t(height) * size_t(comps))),
         coverage(alpha ? std::make_unique_for_overwrite<uint8_t[]>(size_t(width) * size_t(height)) : nullptr) {}
 
-  uint64_t bytes() const { return uint64_t(width) * uint64_t(height) * uint64_t(comps + (alpha ? 1 : 0)); }
+  static uint64_t BytesOf(int width, int height, int comps, bool alpha) {
+    return uint64_t(width) * uint64_t(height) * uint64_t(comps + (alpha ? 1 : 0));
+  }
+  uint64_t bytes() const { return BytesOf(width, height, comps, alpha); }
   uint8_t *colour_row(int y) { return colour.get() + size_t(y) * size_t(width) * size_t(comps); }
   const uint8_t *colour_row(int y) const { return colour.get() + size_t(y) * size_t(width) * size_t(comps); }
   uint8_t *coverage_row(int y) { return coverage.get() + size_t(y) * size_t(width); }
@@ -102,6 +105,29 @@ class PageImageRows {
   std::map<ImageRowsKey, std::unique_ptr<ConvertedRows>> kept_;
   uint64_t bytes_ = 0;
   int page_ = -1;
+};
+
+// One drawing's use of an image's kept rows: rows it made whole stay for
+// the strips after, any others are dropped when the drawing ends.
+class KeptImageRows {
+ public:
+  explicit KeptImageRows(PageImageRows &page) : page_(page), key_(ImageRowsKey::image, 0, 0) {}
+  KeptImageRows(PageImageRows &page, ImageRowsKey key, ImageRowsUse use)
+      : page_(page), key_(std::move(key)), use_(use) {}
+  ~KeptImageRows() {
+    if (use_.record != nullptr) page_.finish(key_);
+  }
+  KeptImageRows(const KeptImageRows &) = delete;
+  KeptImageRows &operator=(const KeptImageRows &) = delete;
+
+  ImageRowsUse use() const { return use_; }
+  // Whether the drawing reads the image's data (1) or its kept rows (0).
+  int reads() const { return use_.replay == nullptr ? 1 : 0; }
+
+ private:
+  PageImageRows &page_;
+  ImageRowsKey key_;
+  ImageRowsUse use_;
 };
 
 }  // namespace melv::print

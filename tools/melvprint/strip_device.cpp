@@ -373,33 +373,22 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
   if (colorMap == nullptr) return;
   ImageRowsKey key(ImageRowsKey::image, width, height);
   if (maskColors != nullptr) key.masking.assign(maskColors, maskColors + 2 * colorMap->getNumPixelComps());
-  const ImageRowsUse kept = inlineImg ? ImageRowsUse{} : kept_rows(state, ref, key, maskColors != nullptr);
-  // Rows made whole are kept for the strips after; any others dropped.
-  const auto done = [&] {
-    if (kept.record != nullptr) pageImages_.finish(key);
-  };
-  if (!inlineImg && draw_checking_rows(state, ref, str, width, height, colorMap, interpolate, maskColors, kept)) {
-    done();
+  const KeptImageRows kept = kept_rows(state, inlineImg ? nullptr : ref, std::move(key), maskColors != nullptr);
+  if (!inlineImg && draw_checking_rows(state, ref, str, width, height, colorMap, interpolate, maskColors, kept.use()))
     return;
-  }
-  if (!rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg)) {
-    done();
-    return;
-  }
+  if (!rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg)) return;
   if (getSplash() != nullptr &&
       DrawImageRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskColors,
-                    inlineImg, kept)) {
-    if (kept.replay == nullptr) ++imageReads_;
-    done();
+                    inlineImg, kept.use())) {
+    imageReads_ += uint64_t(kept.reads());
     return;
   }
-  done();
   ++imageReads_;
   SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
 }
 
-ImageRowsUse StripDevice::kept_rows(GfxState *state, Object *ref, ImageRowsKey &key, bool alpha) {
-  if (reducing_ || ref == nullptr || !ref->isRef() || getSplash() == nullptr) return {};
+KeptImageRows StripDevice::kept_rows(GfxState *state, Object *ref, ImageRowsKey key, bool alpha) {
+  if (reducing_ || ref == nullptr || !ref->isRef() || getSplash() == nullptr) return KeptImageRows(pageImages_);
   key.num = ref->getRef().num;
   key.gen = ref->getRef().gen;
   key.intent = state->getRenderingIntent() != nullptr ? state->getRenderingIntent() : "";
@@ -410,7 +399,8 @@ ImageRowsUse StripDevice::kept_rows(GfxState *state, Object *ref, ImageRowsKey &
   const bool later = moreBelow_ && std::isfinite(bottom) && bottom > rows_;
   // A soft mask's levels are one byte a pixel in every kind.
   const int comps = kind_ == StripKind::colour && key.part == ImageRowsKey::image ? 3 : 1;
-  return pageImages_.use(key, comps, alpha, later);
+  const ImageRowsUse use = pageImages_.use(key, comps, alpha, later);
+  return KeptImageRows(pageImages_, std::move(key), use);
 }
 
 void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
@@ -432,14 +422,12 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
       !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, 1, 1, false))
     return;
   // The image's coverage is its stencil mask's, scaled to the image.
-  ImageRowsKey key(ImageRowsKey::image, width, height, {maskWidth, maskHeight, maskInvert ? 1 : 0});
-  const ImageRowsUse kept = colorMap->isOk() ? kept_rows(state, ref, key, true) : ImageRowsUse{};
-  const bool drawn = getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height,
-                                                              colorMap, interpolate, maskStr, maskWidth, maskHeight,
-                                                              maskInvert, kept);
-  if (kept.record != nullptr) pageImages_.finish(key);
-  if (drawn) {
-    if (kept.replay == nullptr) ++imageReads_;
+  const KeptImageRows kept =
+      kept_rows(state, ref, ImageRowsKey(ImageRowsKey::image, width, height, {maskWidth, maskHeight, maskInvert ? 1 : 0}),
+                true);
+  if (getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap,
+                                               interpolate, maskStr, maskWidth, maskHeight, maskInvert, kept.use())) {
+    imageReads_ += uint64_t(kept.reads());
     return;
   }
   SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
@@ -465,18 +453,13 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
       !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, maskColorMap->getNumPixelComps(), maskColorMap->getBits(),
                   false))
     return;
-  ImageRowsKey imageKey(ImageRowsKey::image, width, height), maskKey(ImageRowsKey::soft_mask, maskWidth, maskHeight);
-  const bool usable = colorMap->isOk() && maskColorMap->isOk();
-  const ImageRowsUse keptImage = usable ? kept_rows(state, ref, imageKey, false) : ImageRowsUse{};
-  const ImageRowsUse keptMask = usable ? kept_rows(state, ref, maskKey, false) : ImageRowsUse{};
-  const bool drawn = getSplash() != nullptr &&
-                     DrawSoftMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate,
-                                        maskStr, maskWidth, maskHeight, maskColorMap, maskInterpolate, keptImage,
-                                        keptMask);
-  if (keptImage.record != nullptr) pageImages_.finish(imageKey);
-  if (keptMask.record != nullptr) pageImages_.finish(maskKey);
-  if (drawn) {
-    imageReads_ += (keptImage.replay == nullptr ? 1 : 0) + (keptMask.replay == nullptr ? 1 : 0);
+  const KeptImageRows keptImage = kept_rows(state, ref, ImageRowsKey(ImageRowsKey::image, width, height), false);
+  const KeptImageRows keptMask =
+      kept_rows(state, ref, ImageRowsKey(ImageRowsKey::soft_mask, maskWidth, maskHeight), false);
+  if (getSplash() != nullptr &&
+      DrawSoftMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskStr,
+                         maskWidth, maskHeight, maskColorMap, maskInterpolate, keptImage.use(), keptMask.use())) {
+    imageReads_ += uint64_t(keptImage.reads() + keptMask.reads());
     return;
   }
   SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,

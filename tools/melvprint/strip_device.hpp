@@ -163,8 +163,8 @@ class StripDevice : public SplashOutputDev {
   // (page_image_rows.hpp), under `key` (its part, size and masking given,
   // the rest filled in), with coverage when `alpha`: to read, to make
   // (where the image reaches below the strip and the page goes on), or
-  // neither.
-  ImageRowsUse kept_rows(GfxState *state, Object *ref, ImageRowsKey &key, bool alpha);
+  // neither (no `ref`: an inline image).
+  KeptImageRows kept_rows(GfxState *state, Object *ref, ImageRowsKey key, bool alpha);
   // Set while a reduced image is drawn.
   class Reducing {
    public:

@@ -89,11 +89,14 @@ void SourceRows::read_alpha(const unsigned char *p, uint8_t *alpha, int from, in
 
 void SourceRows::read(uint8_t *colour, uint8_t *alpha, int from, int to) {
   if (y_ == height_) return;
-  const size_t comps = grey_ ? 1 : 3, width = size_t(to - from);
+  // Columns [from, to) of a kept row.
+  const auto copy = [&](const ConvertedRows &rows, int y) {
+    const size_t comps = size_t(rows.comps), width = size_t(to - from);
+    std::memcpy(colour + comps * size_t(from), rows.colour_row(y) + comps * size_t(from), comps * width);
+    if (has_alpha()) std::memcpy(alpha + from, rows.coverage_row(y) + from, width);
+  };
   if (const ConvertedRows *rows = kept_.replay; rows != nullptr) {
-    std::memcpy(colour + comps * size_t(from), rows->colour_row(y_) + comps * size_t(from), comps * width);
-    if (has_alpha()) std::memcpy(alpha + from, rows->coverage_row(y_) + from, width);
-    ++y_;
+    copy(*rows, y_++);
     return;
   }
   ConvertedRows *rows = kept_.record;
@@ -105,12 +108,11 @@ void SourceRows::read(uint8_t *colour, uint8_t *alpha, int from, int to) {
   const int y = y_;
   if (!convert(rows->colour_row(y), has_alpha() ? rows->coverage_row(y) : nullptr, 0, width_)) {
     rows->ended = true;
-    if (!has_alpha()) std::memset(colour, 0, size_t(width_) * comps);
+    if (!has_alpha()) std::memset(colour, 0, size_t(width_) * (grey_ ? 1 : 3));
     return;
   }
   rows->rows = y_;
-  std::memcpy(colour + comps * size_t(from), rows->colour_row(y) + comps * size_t(from), comps * width);
-  if (has_alpha()) std::memcpy(alpha + from, rows->coverage_row(y) + from, width);
+  copy(*rows, y);
 }
 
 void SourceRows::finish_rows() {

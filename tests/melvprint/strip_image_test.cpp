@@ -7,12 +7,16 @@
 // smaller or larger than itself); one-bit bands of such pages have the dots of the whole page's rendering
 // in the kind the page needs; and a page is read for its kind before it is
 // drawn, so each strip is drawn once whatever the page before it needed.
+// Filled boxes, which the strip renderer stores itself where it can, give
+// the same pixels as the renderer's own drawing.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -271,56 +275,129 @@ poppler::image WholePage(const std::string &pdf, poppler::image::format_enum for
   return renderer.render_page(page.get(), kImageDpi, kImageDpi);
 }
 
-TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
+// Bands of a one-page PDF's every strip against poppler's rendering of
+// the whole page: 24-bit bands against its colours row for row, one-bit
+// bands against its rendering in the page's kind (`grey` where every colour
+// is neutral) halftoned on the sheet as the bands are.
+void ExpectBandsOfWholePage(const std::string &pdfBytes, bool grey) {
   const Paper paper = A4WithMargins(kImageDpi);
   const Placement a4 = PlacePage(595.276, 841.89, paper);
   const LONG width = paper.printableWidth;
+  std::string why;
+  const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(kImageStripRows) * uint64_t(width) * 4);
+  ASSERT_TRUE(pdf) << why;
+  const poppler::image colour = WholePage(pdfBytes, poppler::image::format_bgr24);
+  ASSERT_TRUE(colour.is_valid());
+  EngineBitmap band(width, kImageBandRows, BMF_24BPP);
+  int differing = 0;
+  for (LONG top = 0; top < paper.printableHeight; top += kImageBandRows) {
+    ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
+    for (LONG y = 0; y < kImageBandRows && top + y < paper.printableHeight; ++y) {
+      const auto *want = reinterpret_cast<const uint8_t *>(colour.const_data()) +
+                         ptrdiff_t{top + y + paper.offset.y} * colour.bytes_per_row() + paper.offset.x * 3;
+      if (std::memcmp(band.row(y), want, size_t(width) * 3) != 0 && differing++ == 0)
+        ADD_FAILURE() << "24-bit: first at row " << top + y;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+
+  const poppler::image whole = WholePage(pdfBytes, grey ? poppler::image::format_gray8 : poppler::image::format_bgr24);
+  ASSERT_TRUE(whole.is_valid());
+  EngineBitmap source(whole.width(), whole.height(), grey ? BMF_8BPP : BMF_24BPP,
+                      const_cast<char *>(whole.const_data()), whole.bytes_per_row());
+  EngineBitmap bits(width, kImageBandRows, BMF_1BPP), halftoned(width, kImageBandRows, BMF_1BPP);
+  differing = 0;
+  for (LONG top = 0; top + kImageBandRows <= paper.printableHeight; top += kImageBandRows) {
+    ASSERT_TRUE(pdf->render_band(0, a4, paper, bits.so, POINTL{0, top}, why)) << why;
+    POINTL origin{-paper.offset.x, -(top + paper.offset.y)};
+    RECTL to{0, 0, width, kImageBandRows}, from{paper.offset.x, top + paper.offset.y, paper.offset.x + width,
+                                           top + paper.offset.y + kImageBandRows};
+    ASSERT_TRUE(EngStretchBlt(halftoned.so, source.so, nullptr, nullptr, nullptr, nullptr, &origin, &to, &from,
+                              nullptr, HALFTONE));
+    for (LONG y = 0; y < kImageBandRows; ++y)
+      if (std::memcmp(bits.row(y), halftoned.row(y), size_t(width) / 8) != 0 && differing++ == 0)
+        ADD_FAILURE() << "1-bit: first at row " << top + y;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
   for (const ImagePage &c : ImagePages()) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> objects = {c.image};
     objects.insert(objects.end(), c.more.begin(), c.more.end());
-    const std::string pdfBytes =
-        test::MiniPdf(c.content, "/XObject << /Im 5 0 R >> /ExtGState << /Half << /ca 0.5 >> >>", objects);
-    std::string why;
-    const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(kImageStripRows) * uint64_t(width) * 4);
-    ASSERT_TRUE(pdf) << why;
-    // 24-bit bands against the colour rendering, row for row.
-    const poppler::image colour = WholePage(pdfBytes, poppler::image::format_bgr24);
-    ASSERT_TRUE(colour.is_valid());
-    EngineBitmap band(width, kImageBandRows, BMF_24BPP);
-    int differing = 0;
-    for (LONG top = 0; top < paper.printableHeight; top += kImageBandRows) {
-      ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
-      for (LONG y = 0; y < kImageBandRows && top + y < paper.printableHeight; ++y) {
-        const auto *want = reinterpret_cast<const uint8_t *>(colour.const_data()) +
-                           ptrdiff_t{top + y + paper.offset.y} * colour.bytes_per_row() + paper.offset.x * 3;
-        if (std::memcmp(band.row(y), want, size_t(width) * 3) != 0 && differing++ == 0)
-          ADD_FAILURE() << "24-bit: first at row " << top + y;
-      }
-    }
-    EXPECT_EQ(differing, 0);
+    ExpectBandsOfWholePage(
+        test::MiniPdf(c.content, "/XObject << /Im 5 0 R >> /ExtGState << /Half << /ca 0.5 >> >>", objects), c.grey);
+  }
+}
 
-    // One-bit bands against the rendering in the page's kind, halftoned on
-    // the sheet as the bands are.
-    const poppler::image whole =
-        WholePage(pdfBytes, c.grey ? poppler::image::format_gray8 : poppler::image::format_bgr24);
-    ASSERT_TRUE(whole.is_valid());
-    EngineBitmap source(whole.width(), whole.height(), c.grey ? BMF_8BPP : BMF_24BPP,
-                        const_cast<char *>(whole.const_data()), whole.bytes_per_row());
-    EngineBitmap bits(width, kImageBandRows, BMF_1BPP), halftoned(width, kImageBandRows, BMF_1BPP);
-    differing = 0;
-    for (LONG top = 0; top + kImageBandRows <= paper.printableHeight; top += kImageBandRows) {
-      ASSERT_TRUE(pdf->render_band(0, a4, paper, bits.so, POINTL{0, top}, why)) << why;
-      POINTL origin{-paper.offset.x, -(top + paper.offset.y)};
-      RECTL to{0, 0, width, kImageBandRows}, from{paper.offset.x, top + paper.offset.y, paper.offset.x + width,
-                                             top + paper.offset.y + kImageBandRows};
-      ASSERT_TRUE(EngStretchBlt(halftoned.so, source.so, nullptr, nullptr, nullptr, nullptr, &origin, &to, &from,
-                                nullptr, HALFTONE));
-      for (LONG y = 0; y < kImageBandRows; ++y)
-        if (std::memcmp(bits.row(y), halftoned.row(y), size_t(width) / 8) != 0 && differing++ == 0)
-          ADD_FAILURE() << "1-bit: first at row " << top + y;
+// Filled boxes over a page in every way a page draws them: placed at
+// fractions of a pixel, on pixel edges and halfway, thinner than a pixel,
+// drawn backwards; by `re`, by four lines closed, left open, or ending on
+// their start unclosed, filled by either rule; square on the page, enlarged,
+// flipped, turned a quarter or skewed; unclipped, clipped by a box and by a
+// path; opaque and at half opacity. Colours, or greys when `grey`.
+std::string Boxes(bool grey) {
+  uint32_t state = grey ? 977u : 31u;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  };
+  const auto number = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f ", v);
+    return std::string(text);
+  };
+  // A pixel at the test's resolution is 0.48 points.
+  const auto place = [&](double range) {
+    const double v = next() * range, kind = next();
+    if (kind < 0.25) return std::round(v / 0.48) * 0.48;
+    if (kind < 0.5) return std::round(v / 0.24) * 0.24;
+    return v;
+  };
+  const auto size = [&] {
+    const double kind = next(), sign = next() < 0.2 ? -1 : 1;
+    if (kind < 0.3) return sign * (0.005 + next() * 0.6);
+    if (kind < 0.45) return sign * std::round(1 + next() * 8) * 0.48;
+    return sign * (0.6 + next() * (kind < 0.9 ? 8 : 60));
+  };
+  static constexpr const char *kFrames[] = {"", "2 0 0 3 20.3 30.1 cm ", "1 0 0 -1 0 830 cm ", "0 1 -1 0 590 10 cm ",
+                                            "0.3 0 0 0.7 100.37 200.11 cm ", "0.866 0.5 -0.5 0.866 200 100 cm "};
+  static constexpr const char *kClips[] = {"", "60.3 100.7 300.2 500.9 re W n ",
+                                           "100 200 m 500 250 l 350 700 l h W n "};
+  std::string content;
+  for (const char *frame : kFrames)
+    for (const char *clip : kClips) {
+      content += std::string("q ") + frame + clip;
+      for (int i = 0; i < 150; ++i) {
+        content += grey ? number(next()) + "g " : number(next()) + number(next()) + number(next()) + "rg ";
+        const double x = place(560), y = place(800), w = size(), h = size();
+        const std::string corners[] = {number(x) + number(y), number(x + w) + number(y), number(x + w) + number(y + h),
+                                       number(x) + number(y + h)};
+        const double form = next();
+        const bool half = next() < 0.1;
+        if (half) content += "q /Half gs ";
+        if (form < 0.4) {
+          content += number(x) + number(y) + number(w) + number(h) + "re " + (next() < 0.8 ? "f " : "f* ");
+        } else {
+          content += corners[0] + "m " + corners[1] + "l " + corners[2] + "l " + corners[3] + "l ";
+          if (form < 0.6) content += "h f ";
+          else if (form < 0.8) content += "f ";
+          else content += corners[0] + "l f ";
+        }
+        if (half) content += "Q ";
+      }
+      content += "Q ";
     }
-    EXPECT_EQ(differing, 0);
+  return content;
+}
+
+// The renderer's boxes stored a row at a time give every pixel the
+// renderer's own drawing gives, in colour and in grey.
+TEST(StripImages, FilledBoxesGiveTheBandsOfTheWholePage) {
+  for (const bool grey : {false, true}) {
+    SCOPED_TRACE(grey ? "grey" : "colour");
+    ExpectBandsOfWholePage(test::MiniPdf(Boxes(grey), "/ExtGState << /Half << /ca 0.5 >> >>"), grey);
   }
 }
 

@@ -221,6 +221,7 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   const double *m = state->getCTM();
   strip.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
   SplashOutputDev::startPage(pageNum, &strip, xrefA);
+  stripBitmap_ = getBitmap();
   composited_.assign(static_cast<size_t>(rows_), false);
   textClip_.reset();
   pageImages_.keep_page(pageNum);
@@ -228,6 +229,7 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
 
 void StripDevice::release_strip() {
   delete takeBitmap();
+  stripBitmap_ = nullptr;
   pageImages_.forget();
 }
 

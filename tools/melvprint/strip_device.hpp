@@ -22,6 +22,9 @@
 // transparency groups, blend modes, transfer functions and tiling patterns
 // need colour); such a page is drawn by the device it needs.
 //
+// Opaque boxes square on the pixel grid (strip_fill.cpp) are stored a row at
+// a time rather than through the renderer's pixel pipe, to the same pixels.
+//
 // Text (strip_text.cpp): a glyph larger than the renderer's glyph
 // rasterizer takes is drawn from its outline, filled, stroked or clipped
 // by its text render mode like any path, so that it prints; glyphs that
@@ -103,6 +106,9 @@ class StripDevice : public SplashOutputDev {
   void updateFillOpacity(GfxState *state) override;
   void updateStrokeOpacity(GfxState *state) override;
   void stroke(GfxState *state) override;
+  // Opaque solid boxes on the strip stored a row at a time (strip_fill.cpp).
+  void fill(GfxState *state) override;
+  void eoFill(GfxState *state) override;
   void clipToStrokePath(GfxState *state) override;
   void drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height, bool invert, bool interpolate,
                      bool inlineImg) override;
@@ -149,6 +155,10 @@ class StripDevice : public SplashOutputDev {
   void draw_glyph_outline(GfxState *state, SplashPath &outline, int render);
   // Adds a glyph's outline to the text object's clip.
   void gather_clip(std::unique_ptr<SplashPath> outline);
+  // Fills the state's path where it is a box square on the pixel grid that
+  // the renderer would store in an opaque solid colour on the strip's
+  // bitmap; false, nothing drawn, for any other fill.
+  bool fill_opaque(GfxState *state);
 
   // Whether an image's rows (part 0) or its mask's (part 1) are all in its
   // data, read once a job for each image the document names; false, the
@@ -187,6 +197,7 @@ class StripDevice : public SplashOutputDev {
   uint64_t imageReads_ = 0;
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
   bool moreBelow_ = false;
+  SplashBitmap *stripBitmap_ = nullptr;  // the page's, as against a group's or a pattern cell's
   int glyphDepth_ = 0;  // Type 3 glyphs being drawn (their masks are placed another way)
   std::unique_ptr<SplashPath> textClip_;  // the text object's clipping glyphs so far
   std::vector<bool> composited_;  // a flag per row of the strip

@@ -1,0 +1,180 @@
+// The strip renderer's opaque rectangles (see strip_device.hpp). Splash
+// stores a fill's pixels one call each through its pipe, which for an
+// opaque solid colour (no blend, soft mask, group, transfer or overprint)
+// only stores the colour and full coverage: a page of many small filled
+// boxes (a scatter plot, a table's shading, a bar chart) spends most of its
+// time in those calls. A box that lies square on the pixel grid covers a
+// rectangle of pixels the renderer's rules give outright, which is stored
+// here a row at a time; every other fill is Splash's. The pixels are the
+// same.
+//
+// The renderer's rules for such a box, without antialiasing: its corners
+// are moved to device space by the renderer's matrix; with strokes
+// adjusted, a path of one four-sided subpath has its sides snapped to whole
+// pixels (each pair of opposite sides to their nearest pixel edges, at
+// least one pixel apart, the upper less a hundredth); it then covers every
+// pixel it touches, its last row and column included; the clip's rectangle
+// takes what lies outside it.
+#include <poppler/GfxState.h>
+#include <splash/Splash.h>
+#include <splash/SplashBitmap.h>
+#include <splash/SplashClip.h>
+#include <splash/SplashMath.h>
+#include <splash/SplashPattern.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "strip_device.hpp"
+
+namespace melv::print {
+
+namespace {
+
+struct Point {
+  double x, y;
+};
+
+// Pixels [x0, x1] x [y0, y1], inclusive.
+struct PixelBox {
+  int x0, y0, x1, y1;
+};
+
+// The renderer's snapping of one pair of opposite sides at `a` and `b`
+// (device x or y): where each of the box's coordinates on that axis lands.
+class SideSnap {
+ public:
+  SideSnap(double a, double b) {
+    const double low = std::min(a, b), high = std::max(a, b);
+    lowA_ = low - 0.01;
+    lowB_ = low + 0.01;
+    midA_ = 0.5 * (low + high) - 0.01;
+    midB_ = 0.5 * (low + high) + 0.01;
+    highA_ = high - 0.01;
+    highB_ = high + 0.01;
+    const int first = splashRound(low);
+    int last = splashRound(high);
+    if (last == first) last = first + 1;
+    low_ = first;
+    high_ = double(last) - 0.01;
+    mid_ = 0.5 * (low_ + high_);
+  }
+  double operator()(double v) const {
+    if (v > lowA_ && v < lowB_) return low_;
+    if (v > midA_ && v < midB_) return mid_;
+    if (v > highA_ && v < highB_) return high_;
+    return v;
+  }
+
+ private:
+  double lowA_, lowB_, midA_, midB_, highA_, highB_;
+  double low_, mid_, high_;
+};
+
+// The pixels a fill of the state's path covers when that path is one box
+// square on the device's pixel grid (one subpath of four corners, closed
+// or not), before clipping; nothing for any other path.
+std::optional<PixelBox> SquareBox(GfxState *state, const double *m, bool adjust) {
+  const GfxPath *path = state->getPath();
+  if (path->getNumSubpaths() != 1) return std::nullopt;
+  const GfxSubpath *sub = path->getSubpath(0);
+  // The renderer hints a subpath of four points left open or of five closed
+  // on its first; a closed subpath always ends on its first point.
+  const int n = sub->getNumPoints();
+  if (!((n == 4 && !sub->isClosed()) || (n == 5 && sub->isClosed()))) return std::nullopt;
+  std::array<Point, 4> p{};
+  for (int i = 0; i < 4; ++i) {
+    if (sub->getCurve(i)) return std::nullopt;
+    const double x = sub->getX(i), y = sub->getY(i);
+    // As the renderer moves a point to device space, term by term.
+    p[size_t(i)] = {x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5]};
+  }
+  if (n == 5 && (sub->getCurve(4) || sub->getX(4) != sub->getX(0) || sub->getY(4) != sub->getY(0)))
+    return std::nullopt;
+  // Sides alternately upright and level, none of them a point.
+  const bool uprightFirst = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  const bool levelFirst = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  if (!uprightFirst && !levelFirst) return std::nullopt;
+  const double left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+  const double top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+  if (left == right || top == bottom) return std::nullopt;
+  double x0 = left, x1 = right, y0 = top, y1 = bottom;
+  if (adjust) {
+    const SideSnap snapX(left, right), snapY(top, bottom);
+    x0 = snapX(left);
+    x1 = snapX(right);
+    y0 = snapY(top);
+    y1 = snapY(bottom);
+  }
+  return PixelBox{splashFloor(std::min(x0, x1)), splashFloor(std::min(y0, y1)), splashFloor(std::max(x0, x1)),
+                  splashFloor(std::max(y0, y1))};
+}
+
+// Stores one opaque colour over a box of a bitmap, as the renderer's
+// simple pipe does pixel by pixel: the colour, and full coverage.
+void StoreBox(SplashBitmap &bitmap, const SplashColor colour, const PixelBox &box) {
+  const size_t count = size_t(box.x1 - box.x0) + 1;
+  const bool bgr = bitmap.getMode() == splashModeBGR8;
+  for (int y = box.y0; y <= box.y1; ++y) {
+    unsigned char *row = bitmap.getDataPtr() + ptrdiff_t{y} * bitmap.getRowSize();
+    if (bgr) {
+      unsigned char *p = row + ptrdiff_t{box.x0} * 3;
+      for (size_t i = 0; i < count; ++i, p += 3) {
+        p[0] = colour[2];
+        p[1] = colour[1];
+        p[2] = colour[0];
+      }
+    } else {
+      std::memset(row + box.x0, colour[0], count);
+    }
+    std::memset(bitmap.getAlphaPtr() + ptrdiff_t{y} * bitmap.getWidth() + box.x0, 0xFF, count);
+  }
+}
+
+}  // namespace
+
+bool StripDevice::fill_opaque(GfxState *state) {
+  // Only fills the renderer's simple pipe would store, on the strip itself
+  // (not a group's, pattern cell's or glyph's bitmap), clipped by a
+  // rectangle alone.
+  Splash *renderer = getSplash();
+  SplashBitmap *strip = getBitmap();
+  if (renderer == nullptr || strip == nullptr || strip != stripBitmap_ || strip->getAlphaPtr() == nullptr ||
+      (strip->getMode() != splashModeBGR8 && strip->getMode() != splashModeMono8))
+    return false;
+  Function **transfer = state->getTransfer();
+  if (state->getFillColorSpace()->isNonMarking() || state->getFillOverprint() || transfer[0] != nullptr ||
+      transfer[1] != nullptr || transfer[2] != nullptr || transfer[3] != nullptr)
+    return false;
+  if (renderer->getFillAlpha() != 1 || renderer->getSoftMask() != nullptr || renderer->getBlendFunc() != nullptr ||
+      renderer->getInNonIsolatedGroup() || renderer->getVectorAntialias() ||
+      renderer->getThinLineMode() != splashThinLineDefault)
+    return false;
+  SplashClip *clip = renderer->getClip();
+  if (clip == nullptr || clip->getNumPaths() != 0) return false;
+  SplashPattern *pattern = renderer->getFillPattern();
+  SplashColor colour = {};
+  if (pattern == nullptr || !pattern->isStatic() || !pattern->getColor(0, 0, colour)) return false;
+  const std::optional<PixelBox> box = SquareBox(state, renderer->getMatrix(), renderer->getStrokeAdjust());
+  if (!box) return false;
+
+  // The clip's rectangle lies within the bitmap.
+  const PixelBox shown{std::max(box->x0, std::max(clip->getXMinI(), 0)), std::max(box->y0, std::max(clip->getYMinI(), 0)),
+                       std::min(box->x1, std::min(clip->getXMaxI(), strip->getWidth() - 1)),
+                       std::min(box->y1, std::min(clip->getYMaxI(), strip->getHeight() - 1))};
+  if (shown.x0 <= shown.x1 && shown.y0 <= shown.y1) StoreBox(*strip, colour, shown);
+  return true;
+}
+
+void StripDevice::fill(GfxState *state) {
+  if (!fill_opaque(state)) SplashOutputDev::fill(state);
+}
+
+void StripDevice::eoFill(GfxState *state) {
+  // A box is the same under either rule.
+  if (!fill_opaque(state)) SplashOutputDev::eoFill(state);
+}
+
+}  // namespace melv::print

@@ -7,8 +7,8 @@
 // smaller or larger than itself); one-bit bands of such pages have the dots of the whole page's rendering
 // in the kind the page needs; and a page is read for its kind before it is
 // drawn, so each strip is drawn once whatever the page before it needed.
-// Filled boxes, which the strip renderer stores itself where it can, give
-// the same pixels as the renderer's own drawing.
+// Filled boxes and text, which the strip renderer stores itself where it
+// can, give the same pixels as the renderer's own drawing.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -398,6 +398,47 @@ TEST(StripImages, FilledBoxesGiveTheBandsOfTheWholePage) {
   for (const bool grey : {false, true}) {
     SCOPED_TRACE(grey ? "grey" : "colour");
     ExpectBandsOfWholePage(test::MiniPdf(Boxes(grey), "/ExtGState << /Half << /ca 0.5 >> >>"), grey);
+  }
+}
+
+// Text over a page in colours or greys: lines of several fonts and sizes
+// across strips, turned, running off either side of the page, clipped by a
+// box and by a path, after a restored state changed the font, at half
+// opacity, outlined and clipping, and one glyph larger than a strip.
+std::string Lines(bool grey) {
+  const auto colour = [grey](int i) {
+    static constexpr const char *kColours[] = {"0.8 0.1 0.1 rg ", "0.1 0.5 0.2 rg ", "0 0 0 rg ", "0.2 0.2 0.9 rg "};
+    static constexpr const char *kGreys[] = {"0.3 g ", "0 g ", "0.6 g ", "0.45 g "};
+    return std::string(grey ? kGreys[i % 4] : kColours[i % 4]);
+  };
+  static constexpr const char *kFonts[] = {"/F1", "/F2", "/F3"};
+  std::string content;
+  for (int i = 0; i < 40; ++i) {
+    const int size = 5 + (i * 7) % 23;
+    content += colour(i) + "BT " + kFonts[i % 3] + " " + std::to_string(size) + " Tf " + std::to_string(i % 5 == 0 ? -8 : 20 + i % 7) +
+               " " + std::to_string(820 - i * 19) + " Td (Quick brown foxes jump over the lazy dog, " +
+               std::to_string(i) + " times; WAVY glyphs) Tj ET ";
+  }
+  content += colour(1) + "BT /F2 14 Tf 0.7071 0.7071 -0.7071 0.7071 300 200 Tm (Turned text, quite long) Tj ET ";
+  content += "q 100 300 200 150 re W n " + colour(3) + "BT /F1 30 Tf 60 360 Td (Clipped by a box) Tj ET Q ";
+  content += "q 300 300 m 500 320 l 420 480 l h W n " + colour(0) + "BT /F3 28 Tf 280 380 Td (Clipped by a path) Tj ET Q ";
+  content += "BT /F1 9 Tf 40 100 Td q BT /F3 30 Tf (Big) Tj ET Q (small again after the state) Tj ET ";
+  content += "q /Half gs " + colour(0) + "BT /F2 60 Tf 80 500 Td (Half) Tj ET Q ";
+  content += colour(2) + "BT /F1 40 Tf 1 Tr 80 600 Td (Outlined) Tj 7 Tr 0 -50 Td (Clips) Tj ET ";
+  content += colour(3) + "BT /F2 200 Tf 300 560 Td (Q) Tj ET";
+  return content;
+}
+
+// Glyphs the strip renderer stores itself give every pixel the renderer's
+// own drawing gives, in colour and in grey.
+TEST(StripImages, TextGivesTheBandsOfTheWholePage) {
+  const std::string fonts = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+                            "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >> "
+                            "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> "
+                            "/ExtGState << /Half << /ca 0.5 >> >>";
+  for (const bool grey : {false, true}) {
+    SCOPED_TRACE(grey ? "grey" : "colour");
+    ExpectBandsOfWholePage(test::MiniPdf(Lines(grey), fonts), grey);
   }
 }
 

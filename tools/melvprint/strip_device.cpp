@@ -222,6 +222,7 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   strip.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
   SplashOutputDev::startPage(pageNum, &strip, xrefA);
   stripBitmap_ = getBitmap();
+  fontStale_ = true;
   composited_.assign(static_cast<size_t>(rows_), false);
   textClip_.reset();
   pageImages_.keep_page(pageNum);
@@ -243,7 +244,18 @@ void StripDevice::saveState(GfxState *state) {
 
 void StripDevice::restoreState(GfxState *state) {
   SplashOutputDev::restoreState(state);
+  fontStale_ = true;
   StateRestored();
+}
+
+void StripDevice::updateFont(GfxState *state) {
+  SplashOutputDev::updateFont(state);
+  fontStale_ = true;
+}
+
+void StripDevice::updateAll(GfxState *state) {
+  SplashOutputDev::updateAll(state);
+  fontStale_ = true;
 }
 
 void StripDevice::composite(int first, int count) {
@@ -338,6 +350,7 @@ bool StripDevice::beginType3Char(GfxState *state, double x, double y, double dx,
   need(StripKind::grey);
   // A glyph drawn from the cache has no end call.
   const bool cached = SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLen);
+  fontStale_ = true;
   if (!cached) ++glyphDepth_;
   return cached;
 }
@@ -345,6 +358,7 @@ bool StripDevice::beginType3Char(GfxState *state, double x, double y, double dx,
 void StripDevice::endType3Char(GfxState *state) {
   if (glyphDepth_ > 0) --glyphDepth_;
   SplashOutputDev::endType3Char(state);
+  fontStale_ = true;
 }
 
 void StripDevice::updateBlendMode(GfxState *state) {
@@ -520,6 +534,7 @@ bool StripDevice::draw_checking_rows(GfxState *state, Object *ref, Stream *str, 
 bool StripDevice::tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *catalog, GfxTilingPattern *tPat,
                                     const double *mat, int x0, int y0, int x1, int y1, double xStep, double yStep) {
   need();
+  fontStale_ = true;
   return SplashOutputDev::tilingPatternFill(state, gfx, catalog, tPat, mat, x0, y0, x1, y1, xStep, yStep);
 }
 

@@ -22,8 +22,9 @@
 // transparency groups, blend modes, transfer functions and tiling patterns
 // need colour); such a page is drawn by the device it needs.
 //
-// Opaque boxes square on the pixel grid (strip_fill.cpp) are stored a row at
-// a time rather than through the renderer's pixel pipe, to the same pixels.
+// Opaque boxes square on the pixel grid and opaque glyphs (strip_opaque.cpp)
+// are stored directly rather than through the renderer's pixel pipe, to the
+// same pixels.
 //
 // Text (strip_text.cpp): a glyph larger than the renderer's glyph
 // rasterizer takes is drawn from its outline, filled, stroked or clipped
@@ -45,6 +46,11 @@
 #include "page_image_rows.hpp"
 
 namespace melv::print {
+
+// Pixels [x0, x1] x [y0, y1] of a bitmap, inclusive.
+struct PixelBox {
+  int x0, y0, x1, y1;
+};
 
 // What a device draws, from the least memory up: each kind draws what the
 // kinds before it draw, the same.
@@ -92,6 +98,9 @@ class StripDevice : public SplashOutputDev {
   void beginForm(Ref id) override;
   void endForm(Ref id) override;
   void restoreState(GfxState *state) override;
+  // The font the renderer draws text in may have changed.
+  void updateFont(GfxState *state) override;
+  void updateAll(GfxState *state) override;
   // Lays rows [first, first + count) of the strip over the paper, as
   // Splash does at a page's end; each row once.
   void composite(int first, int count);
@@ -106,7 +115,7 @@ class StripDevice : public SplashOutputDev {
   void updateFillOpacity(GfxState *state) override;
   void updateStrokeOpacity(GfxState *state) override;
   void stroke(GfxState *state) override;
-  // Opaque solid boxes on the strip stored a row at a time (strip_fill.cpp).
+  // Opaque solid boxes on the strip stored a row at a time (strip_opaque.cpp).
   void fill(GfxState *state) override;
   void eoFill(GfxState *state) override;
   void clipToStrokePath(GfxState *state) override;
@@ -155,10 +164,20 @@ class StripDevice : public SplashOutputDev {
   void draw_glyph_outline(GfxState *state, SplashPath &outline, int render);
   // Adds a glyph's outline to the text object's clip.
   void gather_clip(std::unique_ptr<SplashPath> outline);
+  // The colour the renderer's simple pipe would store for the state's fill
+  // on the strip's own bitmap, clipped by a rectangle alone; false where it
+  // would do more.
+  bool opaque_colour(GfxState *state, SplashColorPtr colour);
+  // A box's pixels within the clip's rectangle and the bitmap.
+  PixelBox shown(const PixelBox &box);
   // Fills the state's path where it is a box square on the pixel grid that
   // the renderer would store in an opaque solid colour on the strip's
   // bitmap; false, nothing drawn, for any other fill.
   bool fill_opaque(GfxState *state);
+  // Fills a glyph at user-space (x, y), its origin, as the renderer would
+  // in text render mode 0 with an opaque solid colour; false, nothing
+  // drawn, where the renderer must draw it.
+  bool fill_glyph_opaque(GfxState *state, double x, double y, CharCode code);
 
   // Whether an image's rows (part 0) or its mask's (part 1) are all in its
   // data, read once a job for each image the document names; false, the
@@ -198,6 +217,7 @@ class StripDevice : public SplashOutputDev {
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
   bool moreBelow_ = false;
   SplashBitmap *stripBitmap_ = nullptr;  // the page's, as against a group's or a pattern cell's
+  bool fontStale_ = true;  // the renderer's font may not be the state's (set by all that may change it)
   int glyphDepth_ = 0;  // Type 3 glyphs being drawn (their masks are placed another way)
   std::unique_ptr<SplashPath> textClip_;  // the text object's clipping glyphs so far
   std::vector<bool> composited_;  // a flag per row of the strip

@@ -86,6 +86,7 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
   const bool clips = render >= 4, shows = (render & 3) != 3;
   if (!TooLargeToRasterize(state)) {
     if (!clips) {
+      if (fill_glyph_opaque(state, x - originX, y - originY, code)) return;
       SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
       return;
     }
@@ -107,6 +108,7 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
     return;
   }
   if (!shows && !clips) return;
+  fontStale_ = true;
   std::unique_ptr<SplashPath> outline = large_glyph_outline(state, code);
   if (!outline) return;
   outline->offset(x - originX, y - originY);

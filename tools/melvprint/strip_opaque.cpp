@@ -1,30 +1,41 @@
-// The strip renderer's opaque rectangles (see strip_device.hpp). Splash
-// stores a fill's pixels one call each through its pipe, which for an
-// opaque solid colour (no blend, soft mask, group, transfer or overprint)
-// only stores the colour and full coverage: a page of many small filled
-// boxes (a scatter plot, a table's shading, a bar chart) spends most of its
-// time in those calls. A box that lies square on the pixel grid covers a
-// rectangle of pixels the renderer's rules give outright, which is stored
-// here a row at a time; every other fill is Splash's. The pixels are the
-// same.
+// The strip renderer's opaque boxes and glyphs (see strip_device.hpp).
+// Splash stores a fill's or a glyph's pixels one call each through its
+// pipe, which for an opaque solid colour (no blend, soft mask, group,
+// transfer or overprint) only stores the colour and full coverage: a grey
+// or colour page of many small boxes (a scatter plot, a bar chart, a
+// table's shading) or of text spends most of its time in those calls. Here
+// the pixels the renderer's rules give are stored directly, a row or a
+// glyph's set bits at a time; every other fill and glyph is Splash's. The
+// pixels are the same.
 //
-// The renderer's rules for such a box, without antialiasing: its corners
-// are moved to device space by the renderer's matrix; with strokes
-// adjusted, a path of one four-sided subpath has its sides snapped to whole
-// pixels (each pair of opposite sides to their nearest pixel edges, at
-// least one pixel apart, the upper less a hundredth); it then covers every
-// pixel it touches, its last row and column included; the clip's rectangle
-// takes what lies outside it.
+// A box square on the pixel grid, without antialiasing: its corners are
+// moved to device space by the renderer's matrix; with strokes adjusted, a
+// path of one four-sided subpath has its sides snapped to whole pixels
+// (each pair of opposite sides to their nearest pixel edges, at least one
+// pixel apart, the upper less a hundredth); it then covers every pixel it
+// touches, its last row and column included.
+//
+// A glyph: the font's one-bit bitmap of it, placed by the pixel its origin
+// falls in; its set bits are its pixels.
+//
+// Either way the clip's rectangle takes what lies outside it; a clip with
+// a path of its own leaves the drawing to Splash.
+#include <goo/gmem.h>
 #include <poppler/GfxState.h>
 #include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
 #include <splash/SplashClip.h>
+#include <splash/SplashFont.h>
+#include <splash/SplashGlyphBitmap.h>
 #include <splash/SplashMath.h>
 #include <splash/SplashPattern.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "strip_device.hpp"
@@ -35,11 +46,6 @@ namespace {
 
 struct Point {
   double x, y;
-};
-
-// Pixels [x0, x1] x [y0, y1], inclusive.
-struct PixelBox {
-  int x0, y0, x1, y1;
 };
 
 // The renderer's snapping of one pair of opposite sides at `a` and `b`
@@ -135,8 +141,8 @@ void StoreBox(SplashBitmap &bitmap, const SplashColor colour, const PixelBox &bo
 
 }  // namespace
 
-bool StripDevice::fill_opaque(GfxState *state) {
-  // Only fills the renderer's simple pipe would store, on the strip itself
+bool StripDevice::opaque_colour(GfxState *state, SplashColorPtr colour) {
+  // Only what the renderer's simple pipe would store, on the strip itself
   // (not a group's, pattern cell's or glyph's bitmap), clipped by a
   // rectangle alone.
   Splash *renderer = getSplash();
@@ -155,16 +161,79 @@ bool StripDevice::fill_opaque(GfxState *state) {
   SplashClip *clip = renderer->getClip();
   if (clip == nullptr || clip->getNumPaths() != 0) return false;
   SplashPattern *pattern = renderer->getFillPattern();
-  SplashColor colour = {};
-  if (pattern == nullptr || !pattern->isStatic() || !pattern->getColor(0, 0, colour)) return false;
-  const std::optional<PixelBox> box = SquareBox(state, renderer->getMatrix(), renderer->getStrokeAdjust());
-  if (!box) return false;
+  return pattern != nullptr && pattern->isStatic() && pattern->getColor(0, 0, colour);
+}
 
-  // The clip's rectangle lies within the bitmap.
-  const PixelBox shown{std::max(box->x0, std::max(clip->getXMinI(), 0)), std::max(box->y0, std::max(clip->getYMinI(), 0)),
-                       std::min(box->x1, std::min(clip->getXMaxI(), strip->getWidth() - 1)),
-                       std::min(box->y1, std::min(clip->getYMaxI(), strip->getHeight() - 1))};
-  if (shown.x0 <= shown.x1 && shown.y0 <= shown.y1) StoreBox(*strip, colour, shown);
+PixelBox StripDevice::shown(const PixelBox &box) {
+  // The clip's rectangle lies within the bitmap; kept within it all the same.
+  SplashClip *clip = getSplash()->getClip();
+  const SplashBitmap *strip = getBitmap();
+  return PixelBox{std::max(box.x0, std::max(clip->getXMinI(), 0)), std::max(box.y0, std::max(clip->getYMinI(), 0)),
+                  std::min(box.x1, std::min(clip->getXMaxI(), strip->getWidth() - 1)),
+                  std::min(box.y1, std::min(clip->getYMaxI(), strip->getHeight() - 1))};
+}
+
+bool StripDevice::fill_opaque(GfxState *state) {
+  SplashColor colour = {};
+  if (!opaque_colour(state, colour)) return false;
+  const std::optional<PixelBox> box = SquareBox(state, getSplash()->getMatrix(), getSplash()->getStrokeAdjust());
+  if (!box) return false;
+  if (const PixelBox in = shown(*box); in.x0 <= in.x1 && in.y0 <= in.y1) StoreBox(*getBitmap(), colour, in);
+  return true;
+}
+
+bool StripDevice::fill_glyph_opaque(GfxState *state, double x, double y, CharCode code) {
+  SplashColor colour = {};
+  if (state->getRender() != 0 || !opaque_colour(state, colour)) return false;
+  if (fontStale_) {
+    doUpdateFont(state);
+    fontStale_ = false;
+  }
+  SplashFont *current = getCurrentFont();
+  // The renderer draws nothing without a font.
+  if (current == nullptr) return true;
+  // Where the renderer places the glyph, and its bitmap for that place.
+  const double *m = getSplash()->getMatrix();
+  const double xt = x * m[0] + y * m[2] + m[4], yt = x * m[1] + y * m[3] + m[5];
+  const int x0 = splashFloor(xt), y0 = splashFloor(yt);
+  const int xFrac = splashFloor((xt - x0) * splashFontFraction), yFrac = splashFloor((yt - y0) * splashFontFraction);
+  SplashGlyphBitmap glyph{};
+  SplashClipResult inside = splashClipAllOutside;
+  if (!current->getGlyph(static_cast<int>(code), xFrac, yFrac, &glyph, x0, y0, getSplash()->getClip(), &inside))
+    return true;
+  const std::unique_ptr<unsigned char, decltype(&gfree)> owned(glyph.freeData ? glyph.data : nullptr, gfree);
+  if (inside == splashClipAllOutside) return true;
+  // Only one-bit glyphs are stored here (the device draws text without
+  // antialiasing); the renderer draws any other.
+  if (glyph.aa) return false;
+  const int left = x0 - glyph.x, top = y0 - glyph.y;
+  const PixelBox in = shown(PixelBox{left, top, left + glyph.w - 1, top + glyph.h - 1});
+  const size_t rowBytes = size_t(glyph.w + 7) / 8;
+  SplashBitmap &strip = *getBitmap();
+  const bool bgr = strip.getMode() == splashModeBGR8;
+  for (int py = in.y0; py <= in.y1; ++py) {
+    const unsigned char *bits = glyph.data + size_t(py - top) * rowBytes;
+    unsigned char *row = strip.getDataPtr() + ptrdiff_t{py} * strip.getRowSize();
+    unsigned char *alpha = strip.getAlphaPtr() + ptrdiff_t{py} * strip.getWidth();
+    // The glyph's columns shown, a byte of bits at a time.
+    for (int gx = in.x0 - left, last = in.x1 - left; gx <= last;) {
+      const int byteLast = std::min(last, gx | 7);
+      auto set = static_cast<uint8_t>(bits[gx >> 3] & (0xFFu >> (gx & 7)) & (0xFFu << (7 - (byteLast & 7))));
+      for (; set != 0; set = static_cast<uint8_t>(set & (set - 1))) {
+        // The lowest set bit is the rightmost pixel of the byte's still to store.
+        const int px = left + (gx & ~7) + 7 - std::countr_zero(set);
+        if (bgr) {
+          row[px * 3] = colour[2];
+          row[px * 3 + 1] = colour[1];
+          row[px * 3 + 2] = colour[0];
+        } else {
+          row[px] = colour[0];
+        }
+        alpha[px] = 0xFF;
+      }
+      gx = byteLast + 1;
+    }
+  }
   return true;
 }
 

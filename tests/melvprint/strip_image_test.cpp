@@ -404,7 +404,8 @@ TEST(StripImages, FilledBoxesGiveTheBandsOfTheWholePage) {
 // Text over a page in colours or greys: lines of several fonts and sizes
 // across strips, turned, running off either side of the page, clipped by a
 // box and by a path, after a restored state changed the font, at half
-// opacity, outlined and clipping, and one glyph larger than a strip.
+// opacity, outlined and clipping, one glyph larger than a strip, fonts of
+// one size side by side and one font stretched two ways.
 std::string Lines(bool grey) {
   const auto colour = [grey](int i) {
     static constexpr const char *kColours[] = {"0.8 0.1 0.1 rg ", "0.1 0.5 0.2 rg ", "0 0 0 rg ", "0.2 0.2 0.9 rg "};
@@ -424,8 +425,13 @@ std::string Lines(bool grey) {
   content += "q 300 300 m 500 320 l 420 480 l h W n " + colour(0) + "BT /F3 28 Tf 280 380 Td (Clipped by a path) Tj ET Q ";
   content += "BT /F1 9 Tf 40 100 Td q BT /F3 30 Tf (Big) Tj ET Q (small again after the state) Tj ET ";
   content += "q /Half gs " + colour(0) + "BT /F2 60 Tf 80 500 Td (Half) Tj ET Q ";
-  content += colour(2) + "BT /F1 40 Tf 1 Tr 80 600 Td (Outlined) Tj 7 Tr 0 -50 Td (Clips) Tj ET ";
-  content += colour(3) + "BT /F2 200 Tf 300 560 Td (Q) Tj ET";
+  content += colour(3) + "BT /F2 200 Tf 300 560 Td (Q) Tj ET ";
+  // Fonts alike in size, and one font stretched two ways.
+  content += colour(1) + "BT /F1 12 Tf 300 150 Td (Same size) Tj /F2 12 Tf (Same size) Tj /F3 12 Tf (Same size) Tj /F4 12 Tf (Same size) Tj ET ";
+  content += colour(2) + "BT /F1 1 Tf 12 0 0 24 300 120 Tm (Tall) Tj 12 0 0 12 400 120 Tm (Tall) Tj ET ";
+  // Last, as it clips what follows.
+  content += "q " + colour(2) + "BT /F1 40 Tf 1 Tr 80 600 Td (Outlined) Tj 7 Tr 0 -50 Td (Clips) Tj ET " + colour(0) +
+             "0 0 600 800 re f Q";
   return content;
 }
 
@@ -434,7 +440,8 @@ std::string Lines(bool grey) {
 TEST(StripImages, TextGivesTheBandsOfTheWholePage) {
   const std::string fonts = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
                             "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >> "
-                            "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> "
+                            "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> "
+                            "/F4 << /Type /Font /Subtype /Type1 /BaseFont /Georgia-Bold >> >> "
                             "/ExtGState << /Half << /ca 0.5 >> >>";
   for (const bool grey : {false, true}) {
     SCOPED_TRACE(grey ? "grey" : "colour");

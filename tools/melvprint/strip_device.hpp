@@ -43,6 +43,7 @@
 #include <tuple>
 #include <vector>
 
+#include "kept_glyphs.hpp"
 #include "page_image_rows.hpp"
 
 namespace melv::print {
@@ -174,10 +175,13 @@ class StripDevice : public SplashOutputDev {
   // the renderer would store in an opaque solid colour on the strip's
   // bitmap; false, nothing drawn, for any other fill.
   bool fill_opaque(GfxState *state);
+  // Stores a glyph's set bits, placed with its origin in pixel (x0, y0), in
+  // the colour opaque_colour() gave.
+  void store_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, const SplashColor colour);
   // Fills a glyph at user-space (x, y), its origin, as the renderer would
-  // in text render mode 0 with an opaque solid colour; false, nothing
-  // drawn, where the renderer must draw it.
-  bool fill_glyph_opaque(GfxState *state, double x, double y, CharCode code);
+  // in text render mode 0, its bitmap made once a job (kept_glyphs.hpp);
+  // false, nothing drawn, where the renderer must draw it.
+  bool fill_glyph(GfxState *state, double x, double y, CharCode code);
 
   // Whether an image's rows (part 0) or its mask's (part 1) are all in its
   // data, read once a job for each image the document names; false, the
@@ -213,6 +217,7 @@ class StripDevice : public SplashOutputDev {
   bool reducing_ = false;
   std::set<ImageKey> wholeImages_;
   PageImageRows pageImages_;
+  KeptGlyphs glyphs_;
   uint64_t imageReads_ = 0;
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
   bool moreBelow_ = false;

@@ -20,12 +20,10 @@
 //
 // Either way the clip's rectangle takes what lies outside it; a clip with
 // a path of its own leaves the drawing to Splash.
-#include <goo/gmem.h>
 #include <poppler/GfxState.h>
 #include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
 #include <splash/SplashClip.h>
-#include <splash/SplashFont.h>
 #include <splash/SplashGlyphBitmap.h>
 #include <splash/SplashMath.h>
 #include <splash/SplashPattern.h>
@@ -35,7 +33,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "strip_device.hpp"
@@ -182,30 +179,7 @@ bool StripDevice::fill_opaque(GfxState *state) {
   return true;
 }
 
-bool StripDevice::fill_glyph_opaque(GfxState *state, double x, double y, CharCode code) {
-  SplashColor colour = {};
-  if (state->getRender() != 0 || !opaque_colour(state, colour)) return false;
-  if (fontStale_) {
-    doUpdateFont(state);
-    fontStale_ = false;
-  }
-  SplashFont *current = getCurrentFont();
-  // The renderer draws nothing without a font.
-  if (current == nullptr) return true;
-  // Where the renderer places the glyph, and its bitmap for that place.
-  const double *m = getSplash()->getMatrix();
-  const double xt = x * m[0] + y * m[2] + m[4], yt = x * m[1] + y * m[3] + m[5];
-  const int x0 = splashFloor(xt), y0 = splashFloor(yt);
-  const int xFrac = splashFloor((xt - x0) * splashFontFraction), yFrac = splashFloor((yt - y0) * splashFontFraction);
-  SplashGlyphBitmap glyph{};
-  SplashClipResult inside = splashClipAllOutside;
-  if (!current->getGlyph(static_cast<int>(code), xFrac, yFrac, &glyph, x0, y0, getSplash()->getClip(), &inside))
-    return true;
-  const std::unique_ptr<unsigned char, decltype(&gfree)> owned(glyph.freeData ? glyph.data : nullptr, gfree);
-  if (inside == splashClipAllOutside) return true;
-  // Only one-bit glyphs are stored here (the device draws text without
-  // antialiasing); the renderer draws any other.
-  if (glyph.aa) return false;
+void StripDevice::store_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, const SplashColor colour) {
   const int left = x0 - glyph.x, top = y0 - glyph.y;
   const PixelBox in = shown(PixelBox{left, top, left + glyph.w - 1, top + glyph.h - 1});
   const size_t rowBytes = size_t(glyph.w + 7) / 8;
@@ -234,7 +208,6 @@ bool StripDevice::fill_glyph_opaque(GfxState *state, double x, double y, CharCod
       gx = byteLast + 1;
     }
   }
-  return true;
 }
 
 void StripDevice::fill(GfxState *state) {

@@ -4,13 +4,18 @@
 // resolutions, 1,440 points in the page's own units however the page is
 // scaled. Such a glyph is drawn here from its outline, which the renderer's
 // font gives at any size it makes: at half that limit, scaled up.
+#include <goo/gmem.h>
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
 #include <splash/Splash.h>
+#include <splash/SplashClip.h>
 #include <splash/SplashFont.h>
+#include <splash/SplashGlyphBitmap.h>
+#include <splash/SplashMath.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "strip_device.hpp"
 
@@ -86,7 +91,7 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
   const bool clips = render >= 4, shows = (render & 3) != 3;
   if (!TooLargeToRasterize(state)) {
     if (!clips) {
-      if (fill_glyph_opaque(state, x - originX, y - originY, code)) return;
+      if (fill_glyph(state, x - originX, y - originY, code)) return;
       SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
       return;
     }
@@ -114,6 +119,60 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
   outline->offset(x - originX, y - originY);
   if (shows) draw_glyph_outline(state, *outline, render & 3);
   if (clips) gather_clip(std::move(outline));
+}
+
+bool StripDevice::fill_glyph(GfxState *state, double x, double y, CharCode code) {
+  // As the renderer fills a glyph in text render mode 0 (the others stroke
+  // or clip its outline).
+  Splash *renderer = getSplash();
+  const std::shared_ptr<GfxFont> &gfxFont = state->getFont();
+  if (renderer == nullptr || !gfxFont || state->getRender() != 0 || state->getFillOverprint()) return false;
+  if (state->getFillColorSpace()->isNonMarking()) return true;
+  if (fontStale_) {
+    doUpdateFont(state);
+    fontStale_ = false;
+  }
+  SplashFont *current = getCurrentFont();
+  if (current == nullptr) return true;
+  // Where the renderer places the glyph: the pixel its origin falls in, and
+  // the fraction of one (glyphs drawn without antialiasing take none).
+  const double *m = renderer->getMatrix();
+  const double xt = x * m[0] + y * m[2] + m[4], yt = x * m[1] + y * m[3] + m[5];
+  const int x0 = splashFloor(xt), y0 = splashFloor(yt);
+  const int xFrac = splashFloor((xt - x0) * splashFontFraction), yFrac = splashFloor((yt - y0) * splashFontFraction);
+  const SplashCoord *fm = current->getMatrix();
+  const bool fractions = getFontAntialias();
+  const GlyphKey key{gfxFont->getID()->num, gfxFont->getID()->gen, {fm[0], fm[1], fm[2], fm[3]}, static_cast<int>(code),
+                     fractions ? xFrac : 0, fractions ? yFrac : 0};
+  SplashClip *clip = renderer->getClip();
+  SplashGlyphBitmap glyph{};
+  std::unique_ptr<unsigned char, decltype(&gfree)> owned(nullptr, gfree);
+  if (const SplashGlyphBitmap *kept = glyphs_.find(key)) {
+    glyph = *kept;
+  } else {
+    SplashClipResult inside = splashClipAllOutside;
+    if (!current->getGlyph(static_cast<int>(code), xFrac, yFrac, &glyph, x0, y0, clip, &inside)) return true;
+    if (glyph.freeData) owned.reset(glyph.data);
+    // Made only where some of it shows.
+    if (inside == splashClipAllOutside) return true;
+    glyphs_.keep(key, glyph);
+  }
+  SplashColor colour = {};
+  if (!glyph.aa && opaque_colour(state, colour)) {
+    store_glyph(glyph, x0, y0, colour);
+    return true;
+  }
+  // The renderer's drawing of it, of the rows the strip's clip shows.
+  const int top = y0 - glyph.y;
+  const int first = std::max({0, clip->getYMinI() - top}), last = std::min({glyph.h - 1, clip->getYMaxI() - top});
+  if (first > last) return true;
+  SplashGlyphBitmap rows = glyph;
+  rows.data = glyph.data + size_t(first) * size_t(glyph.aa ? glyph.w : (glyph.w + 7) / 8);
+  rows.y = glyph.y - first;
+  rows.h = last - first + 1;
+  rows.freeData = false;
+  renderer->fillGlyph(x, y, &rows);
+  return true;
 }
 
 std::unique_ptr<SplashPath> StripDevice::large_glyph_outline(GfxState *state, CharCode code) {

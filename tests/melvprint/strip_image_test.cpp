@@ -336,7 +336,8 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
 // drawn backwards; by `re`, by four lines closed, left open, or ending on
 // their start unclosed, filled by either rule; square on the page, enlarged,
 // flipped, turned a quarter or skewed; unclipped, clipped by a box and by a
-// path; opaque and at half opacity. Colours, or greys when `grey`.
+// path; opaque, at half opacity and at three tenths over each other.
+// Colours, or greys when `grey`.
 std::string Boxes(bool grey) {
   uint32_t state = grey ? 977u : 31u;
   const auto next = [&state] {
@@ -375,8 +376,9 @@ std::string Boxes(bool grey) {
         const std::string corners[] = {number(x) + number(y), number(x + w) + number(y), number(x + w) + number(y + h),
                                        number(x) + number(y + h)};
         const double form = next();
-        const bool half = next() < 0.1;
-        if (half) content += "q /Half gs ";
+        const double see = next();
+        const bool half = see < 0.1;
+        if (half) content += see < 0.05 ? "q /Half gs " : "q /Third gs ";
         if (form < 0.4) {
           content += number(x) + number(y) + number(w) + number(h) + "re " + (next() < 0.8 ? "f " : "f* ");
         } else {
@@ -397,7 +399,8 @@ std::string Boxes(bool grey) {
 TEST(StripImages, FilledBoxesGiveTheBandsOfTheWholePage) {
   for (const bool grey : {false, true}) {
     SCOPED_TRACE(grey ? "grey" : "colour");
-    ExpectBandsOfWholePage(test::MiniPdf(Boxes(grey), "/ExtGState << /Half << /ca 0.5 >> >>"), grey);
+    ExpectBandsOfWholePage(test::MiniPdf(Boxes(grey), "/ExtGState << /Half << /ca 0.5 >> /Third << /ca 0.3 >> >>"),
+                           grey);
   }
 }
 

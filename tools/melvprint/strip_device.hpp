@@ -22,9 +22,9 @@
 // transparency groups, blend modes, transfer functions and tiling patterns
 // need colour); such a page is drawn by the device it needs.
 //
-// Opaque boxes square on the pixel grid and opaque glyphs (strip_opaque.cpp)
-// are stored directly rather than through the renderer's pixel pipe, to the
-// same pixels.
+// Boxes square on the pixel grid and glyphs in a solid colour
+// (strip_solid.cpp) are laid directly rather than through the renderer's
+// pixel pipe, to the same pixels.
 //
 // Text (strip_text.cpp): a glyph larger than the renderer's glyph
 // rasterizer takes is drawn from its outline, filled, stroked or clipped
@@ -47,6 +47,13 @@
 #include "page_image_rows.hpp"
 
 namespace melv::print {
+
+// A solid colour (red, green, blue; or grey) the renderer lays over what is
+// there by its opacity alone: stored as it is where that is 255.
+struct SolidPaint {
+  SplashColor colour;
+  unsigned char opacity;
+};
 
 // Pixels [x0, x1] x [y0, y1] of a bitmap, inclusive.
 struct PixelBox {
@@ -116,7 +123,7 @@ class StripDevice : public SplashOutputDev {
   void updateFillOpacity(GfxState *state) override;
   void updateStrokeOpacity(GfxState *state) override;
   void stroke(GfxState *state) override;
-  // Opaque solid boxes on the strip stored a row at a time (strip_opaque.cpp).
+  // Boxes in a solid colour on the strip laid a row at a time (strip_solid.cpp).
   void fill(GfxState *state) override;
   void eoFill(GfxState *state) override;
   void clipToStrokePath(GfxState *state) override;
@@ -165,19 +172,18 @@ class StripDevice : public SplashOutputDev {
   void draw_glyph_outline(GfxState *state, SplashPath &outline, int render);
   // Adds a glyph's outline to the text object's clip.
   void gather_clip(std::unique_ptr<SplashPath> outline);
-  // The colour the renderer's simple pipe would store for the state's fill
-  // on the strip's own bitmap, clipped by a rectangle alone; false where it
-  // would do more.
-  bool opaque_colour(GfxState *state, SplashColorPtr colour);
+  // The paint the renderer lays the state's fill in on the strip's own
+  // bitmap, clipped by a rectangle alone, by its opacity alone; false where
+  // it would do more.
+  bool solid_paint(GfxState *state, SolidPaint &paint);
   // A box's pixels within the clip's rectangle and the bitmap.
   PixelBox shown(const PixelBox &box);
-  // Fills the state's path where it is a box square on the pixel grid that
-  // the renderer would store in an opaque solid colour on the strip's
-  // bitmap; false, nothing drawn, for any other fill.
-  bool fill_opaque(GfxState *state);
-  // Stores a glyph's set bits, placed with its origin in pixel (x0, y0), in
-  // the colour opaque_colour() gave.
-  void store_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, const SplashColor colour);
+  // Fills the state's path where it is a box square on the pixel grid in a
+  // solid paint; false, nothing drawn, for any other fill.
+  bool fill_solid(GfxState *state);
+  // Lays a one-bit glyph's set bits, placed with its origin in pixel
+  // (x0, y0), in a solid paint.
+  void lay_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, const SolidPaint &paint);
   // Fills a glyph at user-space (x, y), its origin, as the renderer would
   // in text render mode 0, its bitmap made once a job (kept_glyphs.hpp);
   // false, nothing drawn, where the renderer must draw it.

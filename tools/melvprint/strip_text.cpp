@@ -157,9 +157,8 @@ bool StripDevice::fill_glyph(GfxState *state, double x, double y, CharCode code)
     if (inside == splashClipAllOutside) return true;
     glyphs_.keep(key, glyph);
   }
-  SplashColor colour = {};
-  if (!glyph.aa && opaque_colour(state, colour)) {
-    store_glyph(glyph, x0, y0, colour);
+  if (SolidPaint paint{}; !glyph.aa && solid_paint(state, paint)) {
+    lay_glyph(glyph, x0, y0, paint);
     return true;
   }
   // The renderer's drawing of it, of the rows the strip's clip shows.

@@ -1,12 +1,12 @@
-// The strip renderer's opaque boxes and glyphs (see strip_device.hpp).
-// Splash stores a fill's or a glyph's pixels one call each through its
-// pipe, which for an opaque solid colour (no blend, soft mask, group,
-// transfer or overprint) only stores the colour and full coverage: a grey
-// or colour page of many small boxes (a scatter plot, a bar chart, a
-// table's shading) or of text spends most of its time in those calls. Here
-// the pixels the renderer's rules give are stored directly, a row or a
-// glyph's set bits at a time; every other fill and glyph is Splash's. The
-// pixels are the same.
+// The strip renderer's boxes and glyphs in a solid colour (see
+// strip_device.hpp). Splash lays a fill's or a glyph's pixels one call each
+// through its pipe: a grey or colour page of many small boxes (a scatter
+// plot, a bar chart, a table's shading) or of text, or under a translucent
+// mark, spends most of its time in those calls. Where the pipe only lays a
+// solid colour by its opacity (no blend, soft mask, group, transfer or
+// overprint), the pixels the renderer's rules give are laid here directly,
+// a row or a glyph's set bits at a time, by the pipe's own sums; every
+// other fill and glyph is Splash's. The pixels are the same.
 //
 // A box square on the pixel grid, without antialiasing: its corners are
 // moved to device space by the renderer's matrix; with strokes adjusted, a
@@ -115,31 +115,60 @@ std::optional<PixelBox> SquareBox(GfxState *state, const double *m, bool adjust)
                   splashFloor(std::max(y0, y1))};
 }
 
-// Stores one opaque colour over a box of a bitmap, as the renderer's
-// simple pipe does pixel by pixel: the colour, and full coverage.
-void StoreBox(SplashBitmap &bitmap, const SplashColor colour, const PixelBox &box) {
+// Splash's division by 255.
+inline unsigned Div255(unsigned x) { return (x + (x >> 8) + 0x80) >> 8; }
+
+// Lays a translucent paint over one pixel as the renderer's pipe does: the
+// coverage the paint's and the pixel's make together, and the colours
+// weighed by their shares of it.
+inline void Blend(const SolidPaint &paint, bool bgr, unsigned char *pixel, unsigned char *coverage) {
+  const unsigned source = paint.opacity, under = *coverage;
+  const unsigned result = source + under - Div255(source * under);
+  const int channels = bgr ? 3 : 1;
+  for (int c = 0; c < channels; ++c) {
+    // The bitmap holds blue, green, red; the paint red, green, blue.
+    unsigned char &dest = pixel[bgr ? 2 - c : 0];
+    dest = result == 0 ? 0 : static_cast<unsigned char>(((result - source) * dest + source * paint.colour[c]) / result);
+  }
+  *coverage = static_cast<unsigned char>(result);
+}
+
+// Lays a paint over one pixel: an opaque one stored with full coverage.
+inline void Lay(const SolidPaint &paint, bool bgr, unsigned char *pixel, unsigned char *coverage) {
+  if (paint.opacity != 0xFF) {
+    Blend(paint, bgr, pixel, coverage);
+  } else if (bgr) {
+    pixel[0] = paint.colour[2];
+    pixel[1] = paint.colour[1];
+    pixel[2] = paint.colour[0];
+    *coverage = 0xFF;
+  } else {
+    pixel[0] = paint.colour[0];
+    *coverage = 0xFF;
+  }
+}
+
+// Lays a paint over a box of a bitmap, an opaque one a row at a time.
+void LayBox(SplashBitmap &bitmap, const SolidPaint &paint, const PixelBox &box) {
   const size_t count = size_t(box.x1 - box.x0) + 1;
   const bool bgr = bitmap.getMode() == splashModeBGR8;
+  const int bytes = bgr ? 3 : 1;
   for (int y = box.y0; y <= box.y1; ++y) {
-    unsigned char *row = bitmap.getDataPtr() + ptrdiff_t{y} * bitmap.getRowSize();
-    if (bgr) {
-      unsigned char *p = row + ptrdiff_t{box.x0} * 3;
-      for (size_t i = 0; i < count; ++i, p += 3) {
-        p[0] = colour[2];
-        p[1] = colour[1];
-        p[2] = colour[0];
-      }
+    unsigned char *pixel = bitmap.getDataPtr() + ptrdiff_t{y} * bitmap.getRowSize() + ptrdiff_t{box.x0} * bytes;
+    unsigned char *coverage = bitmap.getAlphaPtr() + ptrdiff_t{y} * bitmap.getWidth() + box.x0;
+    if (paint.opacity != 0xFF || bgr) {
+      for (size_t i = 0; i < count; ++i, pixel += bytes) Lay(paint, bgr, pixel, coverage + i);
     } else {
-      std::memset(row + box.x0, colour[0], count);
+      std::memset(pixel, paint.colour[0], count);
+      std::memset(coverage, 0xFF, count);
     }
-    std::memset(bitmap.getAlphaPtr() + ptrdiff_t{y} * bitmap.getWidth() + box.x0, 0xFF, count);
   }
 }
 
 }  // namespace
 
-bool StripDevice::opaque_colour(GfxState *state, SplashColorPtr colour) {
-  // Only what the renderer's simple pipe would store, on the strip itself
+bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint) {
+  // Only what the renderer lays by its opacity alone, on the strip itself
   // (not a group's, pattern cell's or glyph's bitmap), clipped by a
   // rectangle alone.
   Splash *renderer = getSplash();
@@ -151,14 +180,16 @@ bool StripDevice::opaque_colour(GfxState *state, SplashColorPtr colour) {
   if (state->getFillColorSpace()->isNonMarking() || state->getFillOverprint() || transfer[0] != nullptr ||
       transfer[1] != nullptr || transfer[2] != nullptr || transfer[3] != nullptr)
     return false;
-  if (renderer->getFillAlpha() != 1 || renderer->getSoftMask() != nullptr || renderer->getBlendFunc() != nullptr ||
+  if (renderer->getSoftMask() != nullptr || renderer->getBlendFunc() != nullptr ||
       renderer->getInNonIsolatedGroup() || renderer->getVectorAntialias() ||
       renderer->getThinLineMode() != splashThinLineDefault)
     return false;
   SplashClip *clip = renderer->getClip();
   if (clip == nullptr || clip->getNumPaths() != 0) return false;
   SplashPattern *pattern = renderer->getFillPattern();
-  return pattern != nullptr && pattern->isStatic() && pattern->getColor(0, 0, colour);
+  if (pattern == nullptr || !pattern->isStatic() || !pattern->getColor(0, 0, paint.colour)) return false;
+  paint.opacity = static_cast<unsigned char>(splashRound(std::clamp(renderer->getFillAlpha(), 0.0, 1.0) * 255));
+  return true;
 }
 
 PixelBox StripDevice::shown(const PixelBox &box) {
@@ -170,16 +201,16 @@ PixelBox StripDevice::shown(const PixelBox &box) {
                   std::min(box.y1, std::min(clip->getYMaxI(), strip->getHeight() - 1))};
 }
 
-bool StripDevice::fill_opaque(GfxState *state) {
-  SplashColor colour = {};
-  if (!opaque_colour(state, colour)) return false;
+bool StripDevice::fill_solid(GfxState *state) {
+  SolidPaint paint{};
+  if (!solid_paint(state, paint)) return false;
   const std::optional<PixelBox> box = SquareBox(state, getSplash()->getMatrix(), getSplash()->getStrokeAdjust());
   if (!box) return false;
-  if (const PixelBox in = shown(*box); in.x0 <= in.x1 && in.y0 <= in.y1) StoreBox(*getBitmap(), colour, in);
+  if (const PixelBox in = shown(*box); in.x0 <= in.x1 && in.y0 <= in.y1) LayBox(*getBitmap(), paint, in);
   return true;
 }
 
-void StripDevice::store_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, const SplashColor colour) {
+void StripDevice::lay_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, const SolidPaint &paint) {
   const int left = x0 - glyph.x, top = y0 - glyph.y;
   const PixelBox in = shown(PixelBox{left, top, left + glyph.w - 1, top + glyph.h - 1});
   const size_t rowBytes = size_t(glyph.w + 7) / 8;
@@ -196,14 +227,7 @@ void StripDevice::store_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, co
       for (; set != 0; set = static_cast<uint8_t>(set & (set - 1))) {
         // The lowest set bit is the rightmost pixel of the byte's still to store.
         const int px = left + (gx & ~7) + 7 - std::countr_zero(set);
-        if (bgr) {
-          row[px * 3] = colour[2];
-          row[px * 3 + 1] = colour[1];
-          row[px * 3 + 2] = colour[0];
-        } else {
-          row[px] = colour[0];
-        }
-        alpha[px] = 0xFF;
+        Lay(paint, bgr, row + px * (bgr ? 3 : 1), alpha + px);
       }
       gx = byteLast + 1;
     }
@@ -211,12 +235,12 @@ void StripDevice::store_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, co
 }
 
 void StripDevice::fill(GfxState *state) {
-  if (!fill_opaque(state)) SplashOutputDev::fill(state);
+  if (!fill_solid(state)) SplashOutputDev::fill(state);
 }
 
 void StripDevice::eoFill(GfxState *state) {
   // A box is the same under either rule.
-  if (!fill_opaque(state)) SplashOutputDev::eoFill(state);
+  if (!fill_solid(state)) SplashOutputDev::eoFill(state);
 }
 
 }  // namespace melv::print

@@ -36,9 +36,6 @@ namespace {
 
 SplashColor kPaper = {0xFF, 0xFF, 0xFF, 0xFF};
 
-// Splash's division by 255 when it lays a pixel over the paper.
-inline uint8_t Div255(unsigned x) { return static_cast<uint8_t>((x + (x >> 8) + 0x80) >> 8); }
-
 // One pixel laid over the paper by its coverage `a`.
 inline void Blend(uint8_t a, uint8_t *p) {
   if (a == 0) {

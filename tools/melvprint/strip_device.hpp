@@ -48,6 +48,9 @@
 
 namespace melv::print {
 
+// Splash's division by 255 (rounded) when it lays one pixel over another.
+inline uint8_t Div255(unsigned x) { return static_cast<uint8_t>((x + (x >> 8) + 0x80) >> 8); }
+
 // A solid colour (red, green, blue; or grey) the renderer lays over what is
 // there by its opacity alone: stored as it is where that is 255.
 struct SolidPaint {

@@ -115,9 +115,6 @@ std::optional<PixelBox> SquareBox(GfxState *state, const double *m, bool adjust)
                   splashFloor(std::max(y0, y1))};
 }
 
-// Splash's division by 255.
-inline unsigned Div255(unsigned x) { return (x + (x >> 8) + 0x80) >> 8; }
-
 // Lays a translucent paint over one pixel as the renderer's pipe does: the
 // coverage the paint's and the pixel's make together, and the colours
 // weighed by their shares of it.

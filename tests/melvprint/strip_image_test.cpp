@@ -331,15 +331,19 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
   }
 }
 
+// The colours of a test page: any, neutral, or black and white alone and
+// opaque (a page the one-bit renderer draws).
+enum class Palette { colour, grey, black_white };
+
 // Filled boxes over a page in every way a page draws them: placed at
 // fractions of a pixel, on pixel edges and halfway, thinner than a pixel,
 // drawn backwards; by `re`, by four lines closed, left open, or ending on
 // their start unclosed, filled by either rule; square on the page, enlarged,
 // flipped, turned a quarter or skewed; unclipped, clipped by a box and by a
 // path; opaque, at half opacity and at three tenths over each other.
-// Colours, or greys when `grey`.
-std::string Boxes(bool grey) {
-  uint32_t state = grey ? 977u : 31u;
+// In the palette's colours (black and white ones opaque).
+std::string Boxes(Palette palette) {
+  uint32_t state = 31u + 946u * static_cast<uint32_t>(palette);
   const auto next = [&state] {
     state = state * 1664525u + 1013904223u;
     return (state >> 8) / double(1u << 24);
@@ -371,13 +375,15 @@ std::string Boxes(bool grey) {
     for (const char *clip : kClips) {
       content += std::string("q ") + frame + clip;
       for (int i = 0; i < 150; ++i) {
-        content += grey ? number(next()) + "g " : number(next()) + number(next()) + number(next()) + "rg ";
+        if (palette == Palette::colour) content += number(next()) + number(next()) + number(next()) + "rg ";
+        else if (palette == Palette::grey) content += number(next()) + "g ";
+        else content += next() < 0.6 ? "0 g " : "1 g ";
         const double x = place(560), y = place(800), w = size(), h = size();
         const std::string corners[] = {number(x) + number(y), number(x + w) + number(y), number(x + w) + number(y + h),
                                        number(x) + number(y + h)};
         const double form = next();
         const double see = next();
-        const bool half = see < 0.1;
+        const bool half = see < 0.1 && palette != Palette::black_white;
         if (half) content += see < 0.05 ? "q /Half gs " : "q /Third gs ";
         if (form < 0.4) {
           content += number(x) + number(y) + number(w) + number(h) + "re " + (next() < 0.8 ? "f " : "f* ");
@@ -394,29 +400,36 @@ std::string Boxes(bool grey) {
   return content;
 }
 
-// The renderer's boxes stored a row at a time give every pixel the
-// renderer's own drawing gives, in colour and in grey.
+// The renderer's boxes laid a row at a time give every pixel the renderer's
+// own drawing gives, in colour, in grey and in black and white.
 TEST(StripImages, FilledBoxesGiveTheBandsOfTheWholePage) {
-  for (const bool grey : {false, true}) {
-    SCOPED_TRACE(grey ? "grey" : "colour");
-    ExpectBandsOfWholePage(test::MiniPdf(Boxes(grey), "/ExtGState << /Half << /ca 0.5 >> /Third << /ca 0.3 >> >>"),
-                           grey);
+  for (const Palette palette : {Palette::colour, Palette::grey, Palette::black_white}) {
+    SCOPED_TRACE(static_cast<int>(palette));
+    ExpectBandsOfWholePage(
+        test::MiniPdf(Boxes(palette), "/ExtGState << /Half << /ca 0.5 >> /Third << /ca 0.3 >> >>"),
+        palette != Palette::colour);
   }
 }
 
-// Text over a page in colours or greys: lines of several fonts and sizes
-// across strips, turned, running off either side of the page, clipped by a
-// box and by a path, after a restored state changed the font, at half
-// opacity, outlined and clipping, one glyph larger than a strip, fonts of
-// one size side by side and one font stretched two ways.
-std::string Lines(bool grey) {
-  const auto colour = [grey](int i) {
+// Text over a page in the palette's colours: lines of several fonts and
+// sizes across strips, turned, running off either side of the page,
+// clipped by a box and by a path, after a restored state changed the font,
+// at half opacity and outlined (not in black and white), clipping, one
+// glyph larger than a strip, fonts of one size side by side and one font
+// stretched two ways.
+std::string Lines(Palette palette) {
+  const bool blackWhite = palette == Palette::black_white;
+  const auto colour = [palette](int i) {
     static constexpr const char *kColours[] = {"0.8 0.1 0.1 rg ", "0.1 0.5 0.2 rg ", "0 0 0 rg ", "0.2 0.2 0.9 rg "};
     static constexpr const char *kGreys[] = {"0.3 g ", "0 g ", "0.6 g ", "0.45 g "};
-    return std::string(grey ? kGreys[i % 4] : kColours[i % 4]);
+    static constexpr const char *kBlackWhite[] = {"0 g ", "0 g ", "1 g ", "0 g "};
+    return std::string(palette == Palette::colour ? kColours[i % 4]
+                       : palette == Palette::grey ? kGreys[i % 4]
+                                                  : kBlackWhite[i % 4]);
   };
   static constexpr const char *kFonts[] = {"/F1", "/F2", "/F3"};
-  std::string content;
+  // White text shows on black.
+  std::string content = blackWhite ? "0 g 0 0 200 842 re f " : "";
   for (int i = 0; i < 40; ++i) {
     const int size = 5 + (i * 7) % 23;
     content += colour(i) + "BT " + kFonts[i % 3] + " " + std::to_string(size) + " Tf " + std::to_string(i % 5 == 0 ? -8 : 20 + i % 7) +
@@ -427,28 +440,28 @@ std::string Lines(bool grey) {
   content += "q 100 300 200 150 re W n " + colour(3) + "BT /F1 30 Tf 60 360 Td (Clipped by a box) Tj ET Q ";
   content += "q 300 300 m 500 320 l 420 480 l h W n " + colour(0) + "BT /F3 28 Tf 280 380 Td (Clipped by a path) Tj ET Q ";
   content += "BT /F1 9 Tf 40 100 Td q BT /F3 30 Tf (Big) Tj ET Q (small again after the state) Tj ET ";
-  content += "q /Half gs " + colour(0) + "BT /F2 60 Tf 80 500 Td (Half) Tj ET Q ";
+  if (!blackWhite) content += "q /Half gs " + colour(0) + "BT /F2 60 Tf 80 500 Td (Half) Tj ET Q ";
   content += colour(3) + "BT /F2 200 Tf 300 560 Td (Q) Tj ET ";
   // Fonts alike in size, and one font stretched two ways.
   content += colour(1) + "BT /F1 12 Tf 300 150 Td (Same size) Tj /F2 12 Tf (Same size) Tj /F3 12 Tf (Same size) Tj /F4 12 Tf (Same size) Tj ET ";
   content += colour(2) + "BT /F1 1 Tf 12 0 0 24 300 120 Tm (Tall) Tj 12 0 0 12 400 120 Tm (Tall) Tj ET ";
   // Last, as it clips what follows.
-  content += "q " + colour(2) + "BT /F1 40 Tf 1 Tr 80 600 Td (Outlined) Tj 7 Tr 0 -50 Td (Clips) Tj ET " + colour(0) +
-             "0 0 600 800 re f Q";
+  content += "q " + colour(2) + "BT /F1 40 Tf " + (blackWhite ? "" : "1 Tr 80 600 Td (Outlined) Tj ") +
+             "7 Tr 80 550 Td (Clips) Tj ET " + colour(0) + "0 0 600 800 re f Q";
   return content;
 }
 
-// Glyphs the strip renderer stores itself give every pixel the renderer's
-// own drawing gives, in colour and in grey.
+// Glyphs the strip renderer lays itself give every pixel the renderer's own
+// drawing gives, in colour, in grey and in black and white.
 TEST(StripImages, TextGivesTheBandsOfTheWholePage) {
   const std::string fonts = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
                             "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >> "
                             "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> "
                             "/F4 << /Type /Font /Subtype /Type1 /BaseFont /Georgia-Bold >> >> "
                             "/ExtGState << /Half << /ca 0.5 >> >>";
-  for (const bool grey : {false, true}) {
-    SCOPED_TRACE(grey ? "grey" : "colour");
-    ExpectBandsOfWholePage(test::MiniPdf(Lines(grey), fonts), grey);
+  for (const Palette palette : {Palette::colour, Palette::grey, Palette::black_white}) {
+    SCOPED_TRACE(static_cast<int>(palette));
+    ExpectBandsOfWholePage(test::MiniPdf(Lines(palette), fonts), palette != Palette::colour);
   }
 }
 

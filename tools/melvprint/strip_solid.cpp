@@ -1,8 +1,8 @@
 // The strip renderer's boxes and glyphs in a solid colour (see
 // strip_device.hpp). Splash lays a fill's or a glyph's pixels one call each
-// through its pipe: a grey or colour page of many small boxes (a scatter
-// plot, a bar chart, a table's shading) or of text, or under a translucent
-// mark, spends most of its time in those calls. Where the pipe only lays a
+// through its pipe: a page of text, of many small boxes (a scatter plot, a
+// bar chart, a table's shading) or under a translucent mark spends much of
+// its time in those calls. Where the pipe only lays a
 // solid colour by its opacity (no blend, soft mask, group, transfer or
 // overprint), the pixels the renderer's rules give are laid here directly,
 // a row or a glyph's set bits at a time, by the pipe's own sums; every
@@ -19,7 +19,8 @@
 // falls in; its set bits are its pixels.
 //
 // Either way the clip's rectangle takes what lies outside it; a clip with
-// a path of its own leaves the drawing to Splash.
+// a path of its own leaves the drawing to Splash. A one-bit strip takes
+// black and white alone, opaque, as dots.
 #include <poppler/GfxState.h>
 #include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
@@ -145,8 +146,25 @@ inline void Lay(const SolidPaint &paint, bool bgr, unsigned char *pixel, unsigne
   }
 }
 
+// Dots [x0, x1] of a one-bit row made black (0) or white (1), as the
+// renderer's screen makes levels 0 and 255 at every dot.
+void LayDots(unsigned char *row, int x0, int x1, bool white) {
+  for (int x = x0; x <= x1;) {
+    const int last = std::min(x1, x | 7);
+    const auto mask = static_cast<unsigned char>((0xFFu >> (x & 7)) & (0xFFu << (7 - (last & 7))));
+    unsigned char &byte = row[x >> 3];
+    byte = static_cast<unsigned char>(white ? byte | mask : byte & ~mask);
+    x = last + 1;
+  }
+}
+
 // Lays a paint over a box of a bitmap, an opaque one a row at a time.
 void LayBox(SplashBitmap &bitmap, const SolidPaint &paint, const PixelBox &box) {
+  if (bitmap.getMode() == splashModeMono1) {
+    for (int y = box.y0; y <= box.y1; ++y)
+      LayDots(bitmap.getDataPtr() + ptrdiff_t{y} * bitmap.getRowSize(), box.x0, box.x1, paint.colour[0] != 0);
+    return;
+  }
   const size_t count = size_t(box.x1 - box.x0) + 1;
   const bool bgr = bitmap.getMode() == splashModeBGR8;
   const int bytes = bgr ? 3 : 1;
@@ -168,10 +186,15 @@ bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint) {
   // Only what the renderer lays by its opacity alone, on the strip itself
   // (not a group's, pattern cell's or glyph's bitmap), clipped by a
   // rectangle alone.
+  // One bit a pixel takes only black and white, opaque: the renderer's
+  // screen makes levels 0 and 255 black and white at every dot.
   Splash *renderer = getSplash();
   SplashBitmap *strip = getBitmap();
-  if (renderer == nullptr || strip == nullptr || strip != stripBitmap_ || strip->getAlphaPtr() == nullptr ||
-      (strip->getMode() != splashModeBGR8 && strip->getMode() != splashModeMono8))
+  if (renderer == nullptr || strip == nullptr || strip != stripBitmap_) return false;
+  const SplashColorMode mode = strip->getMode();
+  const bool dots = mode == splashModeMono1;
+  if (dots ? strip->getAlphaPtr() != nullptr
+           : strip->getAlphaPtr() == nullptr || (mode != splashModeBGR8 && mode != splashModeMono8))
     return false;
   Function **transfer = state->getTransfer();
   if (state->getFillColorSpace()->isNonMarking() || state->getFillOverprint() || transfer[0] != nullptr ||
@@ -186,7 +209,7 @@ bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint) {
   SplashPattern *pattern = renderer->getFillPattern();
   if (pattern == nullptr || !pattern->isStatic() || !pattern->getColor(0, 0, paint.colour)) return false;
   paint.opacity = static_cast<unsigned char>(splashRound(std::clamp(renderer->getFillAlpha(), 0.0, 1.0) * 255));
-  return true;
+  return !dots || (paint.opacity == 0xFF && (paint.colour[0] == 0 || paint.colour[0] == 0xFF));
 }
 
 PixelBox StripDevice::shown(const PixelBox &box) {
@@ -212,11 +235,11 @@ void StripDevice::lay_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, cons
   const PixelBox in = shown(PixelBox{left, top, left + glyph.w - 1, top + glyph.h - 1});
   const size_t rowBytes = size_t(glyph.w + 7) / 8;
   SplashBitmap &strip = *getBitmap();
-  const bool bgr = strip.getMode() == splashModeBGR8;
+  const bool bgr = strip.getMode() == splashModeBGR8, dots = strip.getMode() == splashModeMono1;
   for (int py = in.y0; py <= in.y1; ++py) {
     const unsigned char *bits = glyph.data + size_t(py - top) * rowBytes;
     unsigned char *row = strip.getDataPtr() + ptrdiff_t{py} * strip.getRowSize();
-    unsigned char *alpha = strip.getAlphaPtr() + ptrdiff_t{py} * strip.getWidth();
+    unsigned char *alpha = dots ? nullptr : strip.getAlphaPtr() + ptrdiff_t{py} * strip.getWidth();
     // The glyph's columns shown, a byte of bits at a time.
     for (int gx = in.x0 - left, last = in.x1 - left; gx <= last;) {
       const int byteLast = std::min(last, gx | 7);
@@ -224,7 +247,8 @@ void StripDevice::lay_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, cons
       for (; set != 0; set = static_cast<uint8_t>(set & (set - 1))) {
         // The lowest set bit is the rightmost pixel of the byte's still to store.
         const int px = left + (gx & ~7) + 7 - std::countr_zero(set);
-        Lay(paint, bgr, row + px * (bgr ? 3 : 1), alpha + px);
+        if (dots) LayDots(row, px, px, paint.colour[0] != 0);
+        else Lay(paint, bgr, row + px * (bgr ? 3 : 1), alpha + px);
       }
       gx = byteLast + 1;
     }

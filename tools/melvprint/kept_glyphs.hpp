@@ -14,12 +14,19 @@
 #include <splash/SplashGlyphBitmap.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <tuple>
 #include <vector>
 
 namespace melv::print {
+
+// The bytes of one row of a glyph's bitmap: a byte a pixel when
+// antialiased, else a bit.
+inline size_t GlyphRowBytes(const SplashGlyphBitmap &glyph) {
+  return size_t(glyph.aa ? glyph.w : (glyph.w + 7) / 8);
+}
 
 struct GlyphKey {
   int num = 0, gen = 0;               // the font
@@ -44,7 +51,7 @@ class KeptGlyphs {
   }
   // Keeps a copy of a glyph the renderer made.
   void keep(const GlyphKey &key, const SplashGlyphBitmap &glyph) {
-    const size_t bytes = size_t(glyph.aa ? glyph.w : (glyph.w + 7) / 8) * size_t(glyph.h);
+    const size_t bytes = GlyphRowBytes(glyph) * size_t(glyph.h);
     if (glyph.data == nullptr || glyph.w <= 0 || glyph.h <= 0 || bytes > kBudgetBytes) return;
     if (bytes > kBudgetBytes - bytes_) {
       kept_.clear();

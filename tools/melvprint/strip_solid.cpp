@@ -119,7 +119,7 @@ std::optional<PixelBox> SquareBox(GfxState *state, const double *m, bool adjust)
 // Lays a translucent paint over one pixel as the renderer's pipe does: the
 // coverage the paint's and the pixel's make together, and the colours
 // weighed by their shares of it.
-inline void Blend(const SolidPaint &paint, bool bgr, unsigned char *pixel, unsigned char *coverage) {
+inline void LayTranslucent(const SolidPaint &paint, bool bgr, unsigned char *pixel, unsigned char *coverage) {
   const unsigned source = paint.opacity, under = *coverage;
   const unsigned result = source + under - Div255(source * under);
   const int channels = bgr ? 3 : 1;
@@ -134,7 +134,7 @@ inline void Blend(const SolidPaint &paint, bool bgr, unsigned char *pixel, unsig
 // Lays a paint over one pixel: an opaque one stored with full coverage.
 inline void Lay(const SolidPaint &paint, bool bgr, unsigned char *pixel, unsigned char *coverage) {
   if (paint.opacity != 0xFF) {
-    Blend(paint, bgr, pixel, coverage);
+    LayTranslucent(paint, bgr, pixel, coverage);
   } else if (bgr) {
     pixel[0] = paint.colour[2];
     pixel[1] = paint.colour[1];
@@ -185,9 +185,9 @@ void LayBox(SplashBitmap &bitmap, const SolidPaint &paint, const PixelBox &box) 
 bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint) {
   // Only what the renderer lays by its opacity alone, on the strip itself
   // (not a group's, pattern cell's or glyph's bitmap), clipped by a
-  // rectangle alone.
-  // One bit a pixel takes only black and white, opaque: the renderer's
-  // screen makes levels 0 and 255 black and white at every dot.
+  // rectangle alone. One bit a pixel takes only black and white, opaque:
+  // the renderer's screen makes levels 0 and 255 black and white at every
+  // dot.
   Splash *renderer = getSplash();
   SplashBitmap *strip = getBitmap();
   if (renderer == nullptr || strip == nullptr || strip != stripBitmap_) return false;
@@ -233,7 +233,7 @@ bool StripDevice::fill_solid(GfxState *state) {
 void StripDevice::lay_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, const SolidPaint &paint) {
   const int left = x0 - glyph.x, top = y0 - glyph.y;
   const PixelBox in = shown(PixelBox{left, top, left + glyph.w - 1, top + glyph.h - 1});
-  const size_t rowBytes = size_t(glyph.w + 7) / 8;
+  const size_t rowBytes = GlyphRowBytes(glyph);
   SplashBitmap &strip = *getBitmap();
   const bool bgr = strip.getMode() == splashModeBGR8, dots = strip.getMode() == splashModeMono1;
   for (int py = in.y0; py <= in.y1; ++py) {

@@ -163,10 +163,10 @@ bool StripDevice::fill_glyph(GfxState *state, double x, double y, CharCode code)
   }
   // The renderer's drawing of it, of the rows the strip's clip shows.
   const int top = y0 - glyph.y;
-  const int first = std::max({0, clip->getYMinI() - top}), last = std::min({glyph.h - 1, clip->getYMaxI() - top});
+  const int first = std::max(0, clip->getYMinI() - top), last = std::min(glyph.h - 1, clip->getYMaxI() - top);
   if (first > last) return true;
   SplashGlyphBitmap rows = glyph;
-  rows.data = glyph.data + size_t(first) * size_t(glyph.aa ? glyph.w : (glyph.w + 7) / 8);
+  rows.data = glyph.data + size_t(first) * GlyphRowBytes(glyph);
   rows.y = glyph.y - first;
   rows.h = last - first + 1;
   rows.freeData = false;

@@ -8,13 +8,15 @@
 // in the kind the page needs; and a page is read for its kind before it is
 // drawn, so each strip is drawn once whatever the page before it needed.
 // Filled boxes and text, which the strip renderer stores itself where it
-// can, give the same pixels as the renderer's own drawing.
+// can, and long strokes, which it strokes in pieces, give the same pixels as
+// the renderer's own drawing.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -462,6 +464,92 @@ TEST(StripImages, TextGivesTheBandsOfTheWholePage) {
   for (const Palette palette : {Palette::colour, Palette::grey, Palette::black_white}) {
     SCOPED_TRACE(static_cast<int>(palette));
     ExpectBandsOfWholePage(test::MiniPdf(Lines(palette), fonts), palette != Palette::colour);
+  }
+}
+
+// A long polyline zigzagging across the page in rows, every point a sharp
+// turn (so that a join missing or a cap added at any point shows), some
+// segments upright and some level, with points repeated; or, as a
+// staircase, of upright and level segments alone but for `slanted` ones
+// spread evenly along it.
+std::string Polyline(uint32_t seed, int points, int slanted = -1) {
+  uint32_t state = seed;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1u << 24);
+  };
+  std::string content;
+  char text[48];
+  double x = 40 + 20 * next(), y = 770, heading = 1;
+  for (int i = 0; i < points; ++i) {
+    if (slanted >= 0) {
+      const bool slant = slanted > 0 && i % (points / slanted) == points / slanted / 2;
+      if (slant || i % 2 == 0) x = std::clamp(x + (slant ? 0.7 : 0.02), 40.0, 560.0);
+      if (slant || i % 2 == 1) y = std::clamp(y + (next() - 0.5) * 30, 60.0, 780.0);
+    } else if (x + heading * 3 > 560 || x + heading * 3 < 40) {
+      // The next row.
+      y -= 30;
+      heading = -heading;
+    } else if (const double kind = next(); kind >= 0.15) {
+      // Not a repeated point.
+      if (kind >= 0.3) x += heading * (1.5 + next());
+      if (kind < 0.3 || kind >= 0.4) y += (i % 2 == 0 ? 1 : -1) * (2 + 2 * next());
+    }
+    std::snprintf(text, sizeof text, "%.3f %.3f %s ", x, y, i == 0 ? "m" : "l");
+    content += text;
+  }
+  return content + "S ";
+}
+
+// Long strokes, which the strip renderer strokes in pieces where it can,
+// give every pixel the renderer's own drawing of the whole path gives: in
+// each join, at hairline and narrow widths, of upright and level segments
+// that stroke adjustment snaps (alone or with a few slanted ones), of many
+// short subpaths, turned and flipped, clipped by a path; and the strokes it
+// leaves whole (dashed, round-capped, translucent).
+TEST(StripImages, LongStrokesGiveTheBandsOfTheWholePage) {
+  // Many short subpaths in a grid: zigzags first, then steps of upright and
+  // level segments alone.
+  std::string shortOnes;
+  for (int i = 0; i < 800; ++i) {
+    char text[64];
+    const double left = 40 + (i % 25) * 20, bottom = 60 + (i / 25) * 22;
+    for (int p = 0; p < 8; ++p) {
+      const double x = i < 100 ? left + p * 2 : left + 3 * ((p + 1) / 2);
+      const double y = i < 100 ? bottom + (p % 2) * 5 : bottom + 4 * (p / 2);
+      std::snprintf(text, sizeof text, "%.3f %.3f %s ", x, y, p == 0 ? "m" : "l");
+      shortOnes += text;
+    }
+  }
+  shortOnes += "S ";
+  const struct {
+    const char *name;
+    bool grey;
+    std::string content;
+  } kCases[] = {
+      {"miter joins", false, "0.1 0.2 0.7 RG 3 w 0 j " + Polyline(1, 6000)},
+      {"round joins", true, "0.4 G 4 w 1 j " + Polyline(2, 6000)},
+      {"bevel joins", false, "0.7 0.2 0.1 RG 3.5 w 2 j " + Polyline(3, 6000)},
+      {"hairline", true, "0 G 0 w " + Polyline(4, 6000)},
+      {"narrow", false, "0 0.5 0 RG 0.3 w " + Polyline(5, 6000)},
+      {"upright and level", false, "0.2 0.2 0.8 RG 1.3 w " + Polyline(6, 6000, 0)},
+      {"upright and level, one slanted", false, "0.2 0.2 0.8 RG 1.3 w " + Polyline(7, 6000, 1)},
+      {"upright and level, some slanted", true, "0.3 G 1.3 w " + Polyline(8, 6000, 8)},
+      {"short subpaths", false, "0.5 0 0.5 RG 1.5 w " + shortOnes},
+      {"turned, flipped, clipped", false,
+       "q 0.6 -0.8 -0.8 -0.6 500 800 cm 100.3 100.6 m 700.2 150.1 l 400.7 900.4 l h W n 0.1 0.6 0.6 RG 2 w " +
+           Polyline(13, 6000) + "Q "},
+      {"dashed", false, "0.1 0.2 0.7 RG 2 w [6 3] 0 d " + Polyline(10, 6000)},
+      {"round caps", false, "0.1 0.2 0.7 RG 4 w 1 J 2 j " + Polyline(11, 6000)},
+      {"translucent", false, "/Half gs 0.1 0.2 0.7 RG 3 w " + Polyline(12, 6000)},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    // Moved by a fraction no coordinate has, so that no edge falls on a
+    // pixel boundary: there a strip's moved coordinates, which may differ
+    // from the page's in their last bit, can move a pixel whatever draws it.
+    ExpectBandsOfWholePage(
+        test::MiniPdf("1 0 0 1 0.0003 0.0007 cm " + c.content, "/ExtGState << /Half << /CA 0.5 >> >>"), c.grey);
   }
 }
 

@@ -282,7 +282,7 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
   }
   SplashBitmap *bitmap = device.getBitmap();
   if (bitmap == nullptr || bitmap->getDataPtr() == nullptr || bitmap->getWidth() != width ||
-      bitmap->getHeight() != rows || bitmap->getMode() != ModeOf(device.kind())) {
+      bitmap->getHeight() != rows + (y + rows < pageRows ? 1 : 0) || bitmap->getMode() != ModeOf(device.kind())) {
     why = "the renderer failed";
     return false;
   }
@@ -356,7 +356,7 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   s.x = x;
   s.y = y;
   s.width = width;
-  s.rows = s.device->getBitmap()->getHeight();
+  s.rows = s.device->rows();
   return true;
 }
 

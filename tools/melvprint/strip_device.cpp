@@ -212,8 +212,11 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   // The page's own state, moved: the clip stays the whole page's.
   state->shiftCTMAndClip(-x_, -y_);
   // Splash takes its bitmap's size and its matrix from the state it is
-  // given: a state of the strip's size carrying the moved matrix.
-  const PDFRectangle box(0, 0, width_ * 72.0 / state->getHDPI(), rows_ * 72.0 / state->getVDPI());
+  // given: a state of the strip's size carrying the moved matrix. Where the
+  // page goes on below, a row more: a hairline ends its last row where the
+  // clip's lower edge cuts it, where the whole page's goes on into the next
+  // row; the extra row takes that end, and the next strip draws it again.
+  const PDFRectangle box(0, 0, width_ * 72.0 / state->getHDPI(), (rows_ + (moreBelow_ ? 1 : 0)) * 72.0 / state->getVDPI());
   GfxState strip(state->getHDPI(), state->getVDPI(), &box, 0, true);
   const double *m = state->getCTM();
   strip.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
@@ -307,7 +310,7 @@ void StripDevice::stroke(GfxState *state) {
   need(StripKind::grey);
   // A drawing that a greater kind draws again is not finished: a long
   // path is stroked once, by the device that keeps it.
-  if (needs_ > kind_) return;
+  if (needs_ > kind_ || stroke_in_pieces(state)) return;
   SplashOutputDev::stroke(state);
 }
 

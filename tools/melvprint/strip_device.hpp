@@ -26,6 +26,9 @@
 // (strip_solid.cpp) are laid directly rather than through the renderer's
 // pixel pipe, to the same pixels.
 //
+// A long stroke (a line plot) is stroked a piece at a time
+// (strip_stroke.cpp), to the same pixels.
+//
 // Text (strip_text.cpp): a glyph larger than the renderer's glyph
 // rasterizer takes is drawn from its outline, filled, stroked or clipped
 // by its text render mode like any path, so that it prints; glyphs that
@@ -82,6 +85,9 @@ class StripDevice : public SplashOutputDev {
   // take turns with one strip's memory; the next page drawn makes it again
   // (nothing is drawn or composited before that).
   void release_strip();
+  // The page's rows the strip holds (its bitmap has one more where the page
+  // goes on below).
+  int rows() const { return rows_; }
   // The least kind that draws the page drawn since the last place() as
   // the colour device would (any device finds out).
   StripKind needs() const { return needs_; }
@@ -191,6 +197,9 @@ class StripDevice : public SplashOutputDev {
   // in text render mode 0, its bitmap made once a job (kept_glyphs.hpp);
   // false, nothing drawn, where the renderer must draw it.
   bool fill_glyph(GfxState *state, double x, double y, CharCode code);
+  // Strokes a long path of open polylines in an opaque colour a piece at a
+  // time (strip_stroke.cpp); false, nothing drawn, for any other stroke.
+  bool stroke_in_pieces(GfxState *state);
 
   // Whether an image's rows (part 0) or its mask's (part 1) are all in its
   // data, read once a job for each image the document names; false, the

@@ -7,9 +7,9 @@
 // smaller or larger than itself); one-bit bands of such pages have the dots of the whole page's rendering
 // in the kind the page needs; and a page is read for its kind before it is
 // drawn, so each strip is drawn once whatever the page before it needed.
-// Filled boxes and text, which the strip renderer stores itself where it
-// can, and long strokes, which it strokes in pieces, give the same pixels as
-// the renderer's own drawing.
+// Filled boxes, text and strokes of one segment, which the strip renderer
+// stores itself where it can, and long strokes, which it strokes in pieces,
+// give the same pixels as the renderer's own drawing.
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -280,13 +280,14 @@ poppler::image WholePage(const std::string &pdf, poppler::image::format_enum for
 // Bands of a one-page PDF's every strip against poppler's rendering of
 // the whole page: 24-bit bands against its colours row for row, one-bit
 // bands against its rendering in the page's kind (`grey` where every colour
-// is neutral) halftoned on the sheet as the bands are.
-void ExpectBandsOfWholePage(const std::string &pdfBytes, bool grey) {
+// is neutral) halftoned on the sheet as the bands are. Drawn in strips of
+// `stripRows`.
+void ExpectBandsOfWholePage(const std::string &pdfBytes, bool grey, LONG stripRows = kImageStripRows) {
   const Paper paper = A4WithMargins(kImageDpi);
   const Placement a4 = PlacePage(595.276, 841.89, paper);
   const LONG width = paper.printableWidth;
   std::string why;
-  const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(kImageStripRows) * uint64_t(width) * 4);
+  const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(stripRows) * uint64_t(width) * 4);
   ASSERT_TRUE(pdf) << why;
   const poppler::image colour = WholePage(pdfBytes, poppler::image::format_bgr24);
   ASSERT_TRUE(colour.is_valid());
@@ -337,6 +338,35 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
 // opaque (a page the one-bit renderer draws).
 enum class Palette { colour, grey, black_white };
 
+// A repeatable run of numbers in [0, 1).
+class Sequence {
+ public:
+  explicit Sequence(uint32_t seed) : state_(seed) {}
+  double operator()() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return (state_ >> 8) / double(1u << 24);
+  }
+
+ private:
+  uint32_t state_;
+};
+
+// A number as a content stream takes it, and a space.
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f ", v);
+  return text;
+}
+
+// A coordinate in [0, range]: on a pixel edge, halfway between two, or
+// anywhere (a pixel at the test's resolution is 0.48 points).
+double Place(Sequence &next, double range) {
+  const double v = next() * range, kind = next();
+  if (kind < 0.25) return std::round(v / 0.48) * 0.48;
+  if (kind < 0.5) return std::round(v / 0.24) * 0.24;
+  return v;
+}
+
 // Filled boxes over a page in every way a page draws them: placed at
 // fractions of a pixel, on pixel edges and halfway, thinner than a pixel,
 // drawn backwards; by `re`, by four lines closed, left open, or ending on
@@ -345,23 +375,9 @@ enum class Palette { colour, grey, black_white };
 // path; opaque, at half opacity and at three tenths over each other.
 // In the palette's colours (black and white ones opaque).
 std::string Boxes(Palette palette) {
-  uint32_t state = 31u + 946u * static_cast<uint32_t>(palette);
-  const auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
-  const auto number = [](double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f ", v);
-    return std::string(text);
-  };
-  // A pixel at the test's resolution is 0.48 points.
-  const auto place = [&](double range) {
-    const double v = next() * range, kind = next();
-    if (kind < 0.25) return std::round(v / 0.48) * 0.48;
-    if (kind < 0.5) return std::round(v / 0.24) * 0.24;
-    return v;
-  };
+  Sequence next(31u + 946u * static_cast<uint32_t>(palette));
+  const auto number = Number;
+  const auto place = [&next](double range) { return Place(next, range); };
   const auto size = [&] {
     const double kind = next(), sign = next() < 0.2 ? -1 : 1;
     if (kind < 0.3) return sign * (0.005 + next() * 0.6);
@@ -467,17 +483,72 @@ TEST(StripImages, TextGivesTheBandsOfTheWholePage) {
   }
 }
 
+// Strokes of one segment over a page in every way a page draws them (rules,
+// ticks, hatching): of every slope, upright and level, nearly so, and of
+// no length; hairline, under a pixel wide, a few pixels and wide; butt,
+// round and square capped; ending on pixel edges and halfway; square on
+// the page, enlarged, flipped, turned and skewed; unclipped, clipped by a
+// box and by a path; opaque, at half opacity over each other, dashed.
+std::string Segments(Palette palette) {
+  Sequence next(77u + 131u * static_cast<uint32_t>(palette));
+  const auto number = Number;
+  const auto place = [&next](double range) { return Place(next, range); };
+  static constexpr const char *kFrames[] = {"", "2 0 0 3 20.3 30.1 cm ", "1 0 0 -1 0 830 cm ", "0 1 -1 0 590 10 cm ",
+                                            "0.866 0.5 -0.5 0.866 200 100 cm ", "1 0.3 0.6 1 10 20 cm "};
+  static constexpr const char *kClips[] = {"", "60.3 100.7 300.2 500.9 re W n ",
+                                           "100 200 m 500 250 l 350 700 l h W n "};
+  static constexpr const char *kWidths[] = {"0 w ", "0.2 w ", "0.7 w ", "1.5 w ", "4 w ", "13 w "};
+  std::string content;
+  for (const char *frame : kFrames)
+    for (const char *clip : kClips) {
+      content += std::string("q ") + frame + clip;
+      for (int i = 0; i < 120; ++i) {
+        if (palette == Palette::colour) content += number(next()) + number(next()) + number(next()) + "RG ";
+        else content += number(next()) + "G ";
+        content += kWidths[size_t(next() * std::size(kWidths))];
+        const double cap = next();
+        content += cap < 0.5 ? "0 J " : cap < 0.8 ? "2 J " : "1 J ";
+        const double x = place(560), y = place(800), angle = next() * 2 * M_PI, length = next() * 40;
+        double dx = length * std::cos(angle), dy = length * std::sin(angle);
+        const double slope = next();
+        if (slope < 0.1) dx = 0;
+        else if (slope < 0.2) dy = 0;
+        else if (slope < 0.25) dx = 0.0001;
+        else if (slope < 0.28) dx = dy = 0;
+        const double see = next();
+        const bool half = see < 0.1, dashed = see > 0.95;
+        if (half || dashed) content += half ? "q /Half gs " : "q [3 2] 0 d ";
+        content += number(x) + number(y) + "m " + number(x + dx) + number(y + dy) + "l S ";
+        if (half || dashed) content += "Q ";
+      }
+      content += "Q ";
+    }
+  return content;
+}
+
+// Strokes of one segment, which the strip renderer lays itself where it
+// can, give every pixel the renderer's own drawing gives, in colour and in
+// grey: the page drawn whole, and in strips.
+TEST(StripImages, SegmentsGiveTheBandsOfTheWholePage) {
+  for (const Palette palette : {Palette::colour, Palette::grey}) {
+    SCOPED_TRACE(static_cast<int>(palette));
+    const std::string resources = "/ExtGState << /Half << /CA 0.5 >> >>";
+    ExpectBandsOfWholePage(test::MiniPdf(Segments(palette), resources), palette != Palette::colour, 4000);
+    // Moved by a fraction no coordinate has: where an edge falls on a pixel
+    // boundary, a strip's moved coordinates, which may differ from the
+    // page's in their last bit, can move a pixel whatever draws it.
+    ExpectBandsOfWholePage(test::MiniPdf("1 0 0 1 0.0003 0.0007 cm " + Segments(palette), resources),
+                           palette != Palette::colour);
+  }
+}
+
 // A long polyline zigzagging across the page in rows, every point a sharp
 // turn (so that a join missing or a cap added at any point shows), some
 // segments upright and some level, with points repeated; or, as a
 // staircase, of upright and level segments alone but for `slanted` ones
 // spread evenly along it.
 std::string Polyline(uint32_t seed, int points, int slanted = -1) {
-  uint32_t state = seed;
-  const auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1u << 24);
-  };
+  Sequence next(seed);
   std::string content;
   char text[48];
   double x = 40 + 20 * next(), y = 770, heading = 1;
@@ -545,9 +616,7 @@ TEST(StripImages, LongStrokesGiveTheBandsOfTheWholePage) {
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.name);
-    // Moved by a fraction no coordinate has, so that no edge falls on a
-    // pixel boundary: there a strip's moved coordinates, which may differ
-    // from the page's in their last bit, can move a pixel whatever draws it.
+    // Moved off the pixel grid as the segments are.
     ExpectBandsOfWholePage(
         test::MiniPdf("1 0 0 1 0.0003 0.0007 cm " + c.content, "/ExtGState << /Half << /CA 0.5 >> >>"), c.grey);
   }

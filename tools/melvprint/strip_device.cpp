@@ -310,7 +310,7 @@ void StripDevice::stroke(GfxState *state) {
   need(StripKind::grey);
   // A drawing that a greater kind draws again is not finished: a long
   // path is stroked once, by the device that keeps it.
-  if (needs_ > kind_ || stroke_in_pieces(state)) return;
+  if (needs_ > kind_ || stroke_segment(state) || stroke_in_pieces(state)) return;
   SplashOutputDev::stroke(state);
 }
 

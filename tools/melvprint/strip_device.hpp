@@ -66,6 +66,10 @@ struct PixelBox {
   int x0, y0, x1, y1;
 };
 
+// Lays a paint over a box of a bitmap (strip_solid.cpp), an opaque one a
+// row at a time.
+void LayBox(SplashBitmap &bitmap, const SolidPaint &paint, const PixelBox &box);
+
 // What a device draws, from the least memory up: each kind draws what the
 // kinds before it draw, the same.
 enum class StripKind : uint8_t { one_bit, grey, colour };
@@ -181,10 +185,10 @@ class StripDevice : public SplashOutputDev {
   void draw_glyph_outline(GfxState *state, SplashPath &outline, int render);
   // Adds a glyph's outline to the text object's clip.
   void gather_clip(std::unique_ptr<SplashPath> outline);
-  // The paint the renderer lays the state's fill in on the strip's own
-  // bitmap, clipped by a rectangle alone, by its opacity alone; false where
-  // it would do more.
-  bool solid_paint(GfxState *state, SolidPaint &paint);
+  // The paint the renderer lays the state's fill (or stroke) in on the
+  // strip's own bitmap, clipped by a rectangle alone, by its opacity alone;
+  // false where it would do more.
+  bool solid_paint(GfxState *state, SolidPaint &paint, bool stroke = false);
   // A box's pixels within the clip's rectangle and the bitmap.
   PixelBox shown(const PixelBox &box);
   // Fills the state's path where it is a box square on the pixel grid in a
@@ -200,6 +204,10 @@ class StripDevice : public SplashOutputDev {
   // Strokes a long path of open polylines in an opaque colour a piece at a
   // time (strip_stroke.cpp); false, nothing drawn, for any other stroke.
   bool stroke_in_pieces(GfxState *state);
+  // Strokes a path of one straight segment, butt or square capped, in a
+  // solid paint as the renderer would (strip_stroke.cpp); false, nothing
+  // drawn, for any other stroke.
+  bool stroke_segment(GfxState *state);
 
   // Whether an image's rows (part 0) or its mask's (part 1) are all in its
   // data, read once a job for each image the document names; false, the

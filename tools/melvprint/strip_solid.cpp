@@ -158,7 +158,8 @@ void LayDots(unsigned char *row, int x0, int x1, bool white) {
   }
 }
 
-// Lays a paint over a box of a bitmap, an opaque one a row at a time.
+}  // namespace
+
 void LayBox(SplashBitmap &bitmap, const SolidPaint &paint, const PixelBox &box) {
   if (bitmap.getMode() == splashModeMono1) {
     for (int y = box.y0; y <= box.y1; ++y)
@@ -180,9 +181,7 @@ void LayBox(SplashBitmap &bitmap, const SolidPaint &paint, const PixelBox &box) 
   }
 }
 
-}  // namespace
-
-bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint) {
+bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint, bool stroke) {
   // Only what the renderer lays by its opacity alone, on the strip itself
   // (not a group's, pattern cell's or glyph's bitmap), clipped by a
   // rectangle alone. One bit a pixel takes only black and white, opaque:
@@ -197,7 +196,9 @@ bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint) {
            : strip->getAlphaPtr() == nullptr || (mode != splashModeBGR8 && mode != splashModeMono8))
     return false;
   Function **transfer = state->getTransfer();
-  if (state->getFillColorSpace()->isNonMarking() || state->getFillOverprint() || transfer[0] != nullptr ||
+  GfxColorSpace *space = stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
+  if (space->isNonMarking() || (stroke ? state->getStrokeOverprint() : state->getFillOverprint()) ||
+      transfer[0] != nullptr ||
       transfer[1] != nullptr || transfer[2] != nullptr || transfer[3] != nullptr)
     return false;
   if (renderer->getSoftMask() != nullptr || renderer->getBlendFunc() != nullptr ||
@@ -206,9 +207,10 @@ bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint) {
     return false;
   SplashClip *clip = renderer->getClip();
   if (clip == nullptr || clip->getNumPaths() != 0) return false;
-  SplashPattern *pattern = renderer->getFillPattern();
+  SplashPattern *pattern = stroke ? renderer->getStrokePattern() : renderer->getFillPattern();
   if (pattern == nullptr || !pattern->isStatic() || !pattern->getColor(0, 0, paint.colour)) return false;
-  paint.opacity = static_cast<unsigned char>(splashRound(std::clamp(renderer->getFillAlpha(), 0.0, 1.0) * 255));
+  const double alpha = stroke ? renderer->getStrokeAlpha() : renderer->getFillAlpha();
+  paint.opacity = static_cast<unsigned char>(splashRound(std::clamp(alpha, 0.0, 1.0) * 255));
   return !dots || (paint.opacity == 0xFF && (paint.colour[0] == 0 || paint.colour[0] == 0xFF));
 }
 

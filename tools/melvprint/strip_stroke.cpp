@@ -13,14 +13,28 @@
 // level on the device: stroke adjustment moves no point of an outline with
 // such a segment, so it moves none of the whole path's nor any piece's.
 // Any other stroke is the renderer's, whole.
+//
+// A stroke of one straight segment (a rule, a tick, a hatch line), butt or
+// square capped, in a solid paint: its outline is made and scanned here
+// with the renderer's own sums (the corners from the segment's unit
+// direction and half the width, moved by the matrix; in each row the
+// pixels each edge crosses, joined where they touch or the edges wind
+// about them), and its pixels laid a row at a time rather than one call
+// each through the renderer's pipe. One upright or level on the device,
+// which stroke adjustment snaps, is the renderer's.
 #include <poppler/GfxState.h>
 #include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
+#include <splash/SplashClip.h>
+#include <splash/SplashMath.h>
 #include <splash/SplashPath.h>
 #include <splash/SplashState.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "strip_device.hpp"
 
@@ -116,7 +130,168 @@ class Pieces {
   bool slanted_ = false;  // the piece so far has a slanted segment
 };
 
+struct Corner {
+  double x, y;
+};
+
+// One edge of an outline on the device, as the renderer's scanner keeps it.
+struct Edge {
+  double x0, y0, x1, y1, dxdy;
+  bool level, upright, flip;
+};
+
+Edge MakeEdge(double x0, double y0, double x1, double y1) {
+  Edge e{x0, y0, x1, y1, 0, y1 == y0, false, y0 > y1};
+  e.upright = x1 == x0;
+  if (!e.level && !e.upright) e.dxdy = (x1 - x0) / (y1 - y0);
+  return e;
+}
+
+// Where an edge crosses a row: pixels [x0, x1], and its winding there.
+struct Crossing {
+  int x0, x1, count;
+};
+
+// The rows an outline covers, the crossings of each, as the renderer's
+// scanner finds them (up to the outline's eight edges a row).
+class Rows {
+ public:
+  static constexpr int kMost = 8;
+  // Rows [first, last] (first <= last).
+  void reset(int first, int last) {
+    first_ = first;
+    counts_.assign(size_t(last - first) + 1, 0);
+    crossings_.resize(counts_.size() * kMost);
+  }
+  void add(const Edge &e, int yMin, int yMax) {
+    const double segYMin = e.flip ? e.y1 : e.y0, segYMax = e.flip ? e.y0 : e.y1;
+    const int count = e.flip ? 1 : -1;
+    if (e.level) {
+      const int y = splashFloor(e.y0);
+      if (y >= yMin && y <= yMax) put(segYMin, segYMax, y, splashFloor(e.x0), splashFloor(e.x1), 0);
+      return;
+    }
+    const int y0 = std::max(splashFloor(segYMin), yMin), y1 = std::min(splashFloor(segYMax), yMax);
+    if (e.upright) {
+      const int x = splashFloor(e.x0);
+      for (int y = y0; y <= y1; ++y) put(segYMin, segYMax, y, x, x, count);
+      return;
+    }
+    const double segXMin = std::min(e.x0, e.x1), segXMax = std::max(e.x0, e.x1);
+    const double xbase = e.x0 - (e.y0 * e.dxdy);
+    int x0 = splashFloor(std::clamp(xbase + double(y0) * e.dxdy, segXMin, segXMax));
+    for (int y = y0; y <= y1; ++y) {
+      const int x1 = splashFloor(std::clamp(xbase + double(y + 1) * e.dxdy, segXMin, segXMax));
+      put(segYMin, segYMax, y, x0, x1, count);
+      x0 = x1;
+    }
+  }
+  // Calls lay(x0, x1, y) for each span of row y, as the scanner joins them.
+  template <typename Lay>
+  void spans(int y, Lay &&lay) {
+    Crossing *row = crossings_.data() + size_t(y - first_) * kMost;
+    const int n = counts_[size_t(y - first_)];
+    std::sort(row, row + n, [](const Crossing &a, const Crossing &b) { return a.x0 < b.x0; });
+    int winding = 0;
+    for (int i = 0; i < n;) {
+      const int x0 = row[i].x0;
+      int x1 = row[i].x1;
+      winding += row[i++].count;
+      for (; i < n && (row[i].x0 <= x1 || winding != 0); ++i) {
+        x1 = std::max(x1, row[i].x1);
+        winding += row[i].count;
+      }
+      lay(x0, x1, y);
+    }
+  }
+
+ private:
+  void put(double segYMin, double segYMax, int y, int x0, int x1, int count) {
+    int &n = counts_[size_t(y - first_)];
+    if (n == kMost) return;
+    crossings_[size_t(y - first_) * kMost + size_t(n++)] =
+        Crossing{std::min(x0, x1), std::max(x0, x1), segYMin <= y && double(y) < segYMax ? count : 0};
+  }
+
+  int first_ = 0;
+  std::vector<int> counts_;
+  std::vector<Crossing> crossings_;
+};
+
 }  // namespace
+
+bool StripDevice::stroke_segment(GfxState *state) {
+  const GfxPath *path = state->getPath();
+  if (path == nullptr || path->getNumSubpaths() != 1) return false;
+  const GfxSubpath &subpath = *path->getSubpath(0);
+  if (subpath.getNumPoints() != 2 || subpath.isClosed() || subpath.getCurve(1)) return false;
+  const double x0 = subpath.getX(0), y0 = subpath.getY(0), x1 = subpath.getX(1), y1 = subpath.getY(1);
+  if (x0 == x1 && y0 == y1) return false;
+  Splash *renderer = getSplash();
+  double phase = 0;
+  const int cap = renderer != nullptr ? renderer->getLineCap() : splashLineCapRound;
+  if (renderer == nullptr || renderer->getLineWidth() <= 0 || !state->getLineDash(&phase).empty() ||
+      (cap != splashLineCapButt && cap != splashLineCapProjecting))
+    return false;
+  SolidPaint paint{};
+  if (!solid_paint(state, paint, true) || getBitmap()->getMode() == splashModeMono1) return false;
+
+  // The outline as the renderer makes it, from the first corner round to it again.
+  const double d = 1.0 / splashDist(x0, y0, x1, y1);
+  const double dx = d * (x1 - x0), dy = d * (y1 - y0);
+  const double w = renderer->getLineWidth(), wdx = 0.5 * w * dx, wdy = 0.5 * w * dy;
+  std::array<Corner, 9> corners;
+  int n = 0;
+  const bool square = cap == splashLineCapProjecting;
+  corners[n++] = {x0 - wdy, y0 + wdx};
+  if (square) {
+    corners[n++] = {x0 - wdx - wdy, y0 + wdx - wdy};
+    corners[n++] = {x0 - wdx + wdy, y0 - wdx - wdy};
+  }
+  const int left = n;
+  corners[n++] = {x0 + wdy, y0 - wdx};
+  corners[n++] = {x1 + wdy, y1 - wdx};
+  if (square) {
+    corners[n++] = {x1 + wdy + wdx, y1 - wdx + wdy};
+    corners[n++] = {x1 - wdy + wdx, y1 + wdx + wdy};
+  }
+  const int right = n;
+  corners[n++] = {x1 - wdy, y1 + wdx};
+  corners[n++] = corners[0];
+  const double *m = renderer->getMatrix();
+  for (int i = 0; i < n; ++i) {
+    const Corner p = corners[size_t(i)];
+    corners[size_t(i)] = {p.x * m[0] + p.y * m[2] + m[4], p.x * m[1] + p.y * m[3] + m[5]};
+    if (!std::isfinite(corners[size_t(i)].x) || !std::isfinite(corners[size_t(i)].y)) return false;
+  }
+  // Stroke adjustment snaps a stroke whose sides are upright or level.
+  const Corner *c = corners.data();
+  if (renderer->getStrokeAdjust() &&
+      ((c[left].x == c[left + 1].x && c[right].x == c[right + 1].x) ||
+       (c[left].y == c[left + 1].y && c[right].y == c[right + 1].y)))
+    return false;
+
+  SplashClip *clip = renderer->getClip();
+  double xMinFP = c[0].x, xMaxFP = c[0].x, yMinFP = c[0].y, yMaxFP = c[0].y;
+  for (int i = 1; i < n; ++i) {
+    xMinFP = std::min(xMinFP, c[i].x), xMaxFP = std::max(xMaxFP, c[i].x);
+    yMinFP = std::min(yMinFP, c[i].y), yMaxFP = std::max(yMaxFP, c[i].y);
+  }
+  const int yMin = std::max(splashFloor(yMinFP), clip->getYMinI());
+  const int yMax = std::min(splashFloor(yMaxFP), clip->getYMaxI());
+  // The clip, a rectangle, leaves only the pixels within its own.
+  if (yMin > yMax || splashFloor(xMaxFP) < clip->getXMinI() || splashFloor(xMinFP) > clip->getXMaxI()) return true;
+  // Kept for the thread's strokes, so that each takes no memory of its own.
+  thread_local Rows rows;
+  rows.reset(yMin, yMax);
+  for (int i = 0; i + 1 < n; ++i) rows.add(MakeEdge(c[i].x, c[i].y, c[i + 1].x, c[i + 1].y), yMin, yMax);
+  SplashBitmap &strip = *getBitmap();
+  for (int y = yMin; y <= yMax; ++y)
+    rows.spans(y, [&](int from, int to, int row) {
+      if (const PixelBox in = shown(PixelBox{from, row, to, row}); in.x0 <= in.x1) LayBox(strip, paint, in);
+    });
+  return true;
+}
 
 bool StripDevice::stroke_in_pieces(GfxState *state) {
   Splash *renderer = getSplash();

@@ -488,7 +488,8 @@ TEST(StripImages, TextGivesTheBandsOfTheWholePage) {
 // no length; hairline, under a pixel wide, a few pixels and wide; butt,
 // round and square capped; ending on pixel edges and halfway; square on
 // the page, enlarged, flipped, turned and skewed; unclipped, clipped by a
-// box and by a path; opaque, at half opacity over each other, dashed.
+// box and by a path; opaque, at half opacity over each other, dashed; and
+// far off the page, with a box.
 std::string Segments(Palette palette) {
   Sequence next(77u + 131u * static_cast<uint32_t>(palette));
   const auto number = Number;
@@ -523,7 +524,9 @@ std::string Segments(Palette palette) {
       }
       content += "Q ";
     }
-  return content;
+  // Far off the page, a stroke and a box.
+  return content + "2 w 1000000000000 3000000000000 m 2000000000000 1000000000000 l S "
+                   "1000000000000 1000000000000 5 5 re f ";
 }
 
 // Strokes of one segment, which the strip renderer lays itself where it

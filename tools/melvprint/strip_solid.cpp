@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -94,6 +95,8 @@ std::optional<PixelBox> SquareBox(GfxState *state, const double *m, bool adjust)
     const double x = sub->getX(i), y = sub->getY(i);
     // As the renderer moves a point to device space, term by term.
     p[size_t(i)] = {x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5]};
+    // Far off the page, the renderer's sums leave the range of whole pixels.
+    if (!(std::fabs(p[size_t(i)].x) < 1e9 && std::fabs(p[size_t(i)].y) < 1e9)) return std::nullopt;
   }
   if (n == 5 && (sub->getCurve(4) || sub->getX(4) != sub->getX(0) || sub->getY(4) != sub->getY(0)))
     return std::nullopt;
@@ -126,7 +129,12 @@ inline void LayTranslucent(const SolidPaint &paint, bool bgr, unsigned char *pix
   for (int c = 0; c < channels; ++c) {
     // The bitmap holds blue, green, red; the paint red, green, blue.
     unsigned char &dest = pixel[bgr ? 2 - c : 0];
-    dest = result == 0 ? 0 : static_cast<unsigned char>(((result - source) * dest + source * paint.colour[c]) / result);
+    const unsigned sum = (result - source) * dest + source * paint.colour[c];
+    // The same quotients; over bare paper (the paint's colour) and over an
+    // opaque pixel (a constant divisor) without a division each.
+    if (under == 0) dest = result == 0 ? 0 : paint.colour[c];
+    else if (result == 0xFF) dest = static_cast<unsigned char>(sum / 0xFFu);
+    else dest = static_cast<unsigned char>(sum / result);
   }
   *coverage = static_cast<unsigned char>(result);
 }

@@ -262,7 +262,8 @@ bool StripDevice::stroke_segment(GfxState *state) {
   for (int i = 0; i < n; ++i) {
     const Corner p = corners[size_t(i)];
     corners[size_t(i)] = {p.x * m[0] + p.y * m[2] + m[4], p.x * m[1] + p.y * m[3] + m[5]};
-    if (!std::isfinite(corners[size_t(i)].x) || !std::isfinite(corners[size_t(i)].y)) return false;
+    // Far off the page, the renderer's sums leave the range of whole pixels.
+    if (!(std::fabs(corners[size_t(i)].x) < 1e9 && std::fabs(corners[size_t(i)].y) < 1e9)) return false;
   }
   // Stroke adjustment snaps a stroke whose sides are upright or level.
   const Corner *c = corners.data();

@@ -183,8 +183,17 @@ void LayBox(SplashBitmap &bitmap, const SolidPaint &paint, const PixelBox &box) 
     if (paint.opacity != 0xFF || bgr) {
       for (size_t i = 0; i < count; ++i, pixel += bytes) Lay(paint, bgr, pixel, coverage + i);
     } else {
-      std::memset(pixel, paint.colour[0], count);
-      std::memset(coverage, 0xFF, count);
+      // A stroke's or glyph's rows are a few pixels each: a call to memset
+      // costs more than the stores.
+      if (count <= 32) {
+        for (size_t i = 0; i < count; ++i) {
+          pixel[i] = paint.colour[0];
+          coverage[i] = 0xFF;
+        }
+      } else {
+        std::memset(pixel, paint.colour[0], count);
+        std::memset(coverage, 0xFF, count);
+      }
     }
   }
 }

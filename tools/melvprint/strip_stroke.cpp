@@ -191,7 +191,9 @@ class Rows {
   void spans(int y, Lay &&lay) {
     Crossing *row = crossings_.data() + size_t(y - first_) * kMost;
     const int n = counts_[size_t(y - first_)];
-    std::sort(row, row + n, [](const Crossing &a, const Crossing &b) { return a.x0 < b.x0; });
+    // A few a row: sorted in place.
+    for (int i = 1; i < n; ++i)
+      for (int j = i; j > 0 && row[j].x0 < row[j - 1].x0; --j) std::swap(row[j], row[j - 1]);
     int winding = 0;
     for (int i = 0; i < n;) {
       const int x0 = row[i].x0;

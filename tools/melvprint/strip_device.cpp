@@ -216,7 +216,8 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   // page goes on below, a row more: a hairline ends its last row where the
   // clip's lower edge cuts it, where the whole page's goes on into the next
   // row; the extra row takes that end, and the next strip draws it again.
-  const PDFRectangle box(0, 0, width_ * 72.0 / state->getHDPI(), (rows_ + (moreBelow_ ? 1 : 0)) * 72.0 / state->getVDPI());
+  const int drawn = rows_ + (moreBelow_ ? 1 : 0);
+  const PDFRectangle box(0, 0, width_ * 72.0 / state->getHDPI(), drawn * 72.0 / state->getVDPI());
   GfxState strip(state->getHDPI(), state->getVDPI(), &box, 0, true);
   const double *m = state->getCTM();
   strip.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);

@@ -214,9 +214,9 @@ bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint, bool stroke) {
     return false;
   Function **transfer = state->getTransfer();
   GfxColorSpace *space = stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
-  if (space->isNonMarking() || (stroke ? state->getStrokeOverprint() : state->getFillOverprint()) ||
-      transfer[0] != nullptr ||
-      transfer[1] != nullptr || transfer[2] != nullptr || transfer[3] != nullptr)
+  const bool overprint = stroke ? state->getStrokeOverprint() : state->getFillOverprint();
+  if (space->isNonMarking() || overprint || transfer[0] != nullptr || transfer[1] != nullptr ||
+      transfer[2] != nullptr || transfer[3] != nullptr)
     return false;
   if (renderer->getSoftMask() != nullptr || renderer->getBlendFunc() != nullptr ||
       renderer->getInNonIsolatedGroup() || renderer->getVectorAntialias() ||

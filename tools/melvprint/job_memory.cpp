@@ -16,6 +16,9 @@ namespace {
 // The C library's largest threshold for taking a block from its heap.
 constexpr std::size_t kHeapBlockMax = std::size_t{32} << 20;
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+// Huge pages pay where strips are large (1200 dpi): below this the 2 MB a
+// first touch zeroes cost a short job more than the faults they save.
+constexpr std::size_t kHugePagesFrom = std::size_t{16} << 20;
 
 // The whole huge pages within a block asked for as such.
 void AskForHugePages(void *block, std::size_t bytes) {
@@ -34,10 +37,7 @@ void KeepJobMemory(std::size_t bytes) {
   bytes = std::min(bytes, kHeapBlockMax - (std::size_t{1} << 20));
   void *block = std::malloc(bytes);
   if (block == nullptr) return;
-  // A fault costs some 10 µs on a virtual machine: a 600-dpi one-page job
-  // faults 1,100 fewer pages in huge ones and takes a sixth less time,
-  // though a first touch zeroes 2 MB.
-  AskForHugePages(block, bytes);
+  if (bytes >= kHugePagesFrom) AskForHugePages(block, bytes);
   std::free(block);
 }
 

@@ -358,6 +358,9 @@ std::string Number(double v) {
   return text;
 }
 
+// The clips the test pages draw under: none, a box and a path.
+constexpr const char *kClips[] = {"", "60.3 100.7 300.2 500.9 re W n ", "100 200 m 500 250 l 350 700 l h W n "};
+
 // A coordinate in [0, range]: on a pixel edge, halfway between two, or
 // anywhere (a pixel at the test's resolution is 0.48 points).
 double Place(Sequence &next, double range) {
@@ -386,8 +389,6 @@ std::string Boxes(Palette palette) {
   };
   static constexpr const char *kFrames[] = {"", "2 0 0 3 20.3 30.1 cm ", "1 0 0 -1 0 830 cm ", "0 1 -1 0 590 10 cm ",
                                             "0.3 0 0 0.7 100.37 200.11 cm ", "0.866 0.5 -0.5 0.866 200 100 cm "};
-  static constexpr const char *kClips[] = {"", "60.3 100.7 300.2 500.9 re W n ",
-                                           "100 200 m 500 250 l 350 700 l h W n "};
   std::string content;
   for (const char *frame : kFrames)
     for (const char *clip : kClips) {
@@ -496,8 +497,6 @@ std::string Segments(Palette palette) {
   const auto place = [&next](double range) { return Place(next, range); };
   static constexpr const char *kFrames[] = {"", "2 0 0 3 20.3 30.1 cm ", "1 0 0 -1 0 830 cm ", "0 1 -1 0 590 10 cm ",
                                             "0.866 0.5 -0.5 0.866 200 100 cm ", "1 0.3 0.6 1 10 20 cm "};
-  static constexpr const char *kClips[] = {"", "60.3 100.7 300.2 500.9 re W n ",
-                                           "100 200 m 500 250 l 350 700 l h W n "};
   static constexpr const char *kWidths[] = {"0 w ", "0.2 w ", "0.7 w ", "1.5 w ", "4 w ", "13 w "};
   std::string content;
   for (const char *frame : kFrames)

@@ -26,8 +26,9 @@
 // (strip_solid.cpp) are laid directly rather than through the renderer's
 // pixel pipe, to the same pixels.
 //
-// A long stroke (a line plot) is stroked a piece at a time
-// (strip_stroke.cpp), to the same pixels.
+// Strokes (strip_stroke.cpp): one of a single segment in a solid colour is
+// laid directly, a long one (a line plot) stroked a piece at a time, to the
+// same pixels.
 //
 // Text (strip_text.cpp): a glyph larger than the renderer's glyph
 // rasterizer takes is drawn from its outline, filled, stroked or clipped
@@ -185,6 +186,11 @@ class StripDevice : public SplashOutputDev {
   void draw_glyph_outline(GfxState *state, SplashPath &outline, int render);
   // Adds a glyph's outline to the text object's clip.
   void gather_clip(std::unique_ptr<SplashPath> outline);
+  // Whether the renderer lays the state's fill (or stroke) on the strip's
+  // own bitmap (not a group's, pattern cell's or glyph's) by its opacity
+  // alone: no transfer, overprint, soft mask, blend, group, antialiasing
+  // or thin-line mode.
+  bool plain_paint(GfxState *state, bool stroke);
   // The paint the renderer lays the state's fill (or stroke) in on the
   // strip's own bitmap, clipped by a rectangle alone, by its opacity alone;
   // false where it would do more.

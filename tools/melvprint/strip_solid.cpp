@@ -198,29 +198,33 @@ void LayBox(SplashBitmap &bitmap, const SolidPaint &paint, const PixelBox &box) 
   }
 }
 
-bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint, bool stroke) {
-  // Only what the renderer lays by its opacity alone, on the strip itself
-  // (not a group's, pattern cell's or glyph's bitmap), clipped by a
-  // rectangle alone. One bit a pixel takes only black and white, opaque:
-  // the renderer's screen makes levels 0 and 255 black and white at every
-  // dot.
+bool StripDevice::plain_paint(GfxState *state, bool stroke) {
   Splash *renderer = getSplash();
   SplashBitmap *strip = getBitmap();
   if (renderer == nullptr || strip == nullptr || strip != stripBitmap_) return false;
-  const SplashColorMode mode = strip->getMode();
-  const bool dots = mode == splashModeMono1;
-  if (dots ? strip->getAlphaPtr() != nullptr
-           : strip->getAlphaPtr() == nullptr || (mode != splashModeBGR8 && mode != splashModeMono8))
-    return false;
   Function **transfer = state->getTransfer();
   GfxColorSpace *space = stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
   const bool overprint = stroke ? state->getStrokeOverprint() : state->getFillOverprint();
   if (space->isNonMarking() || overprint || transfer[0] != nullptr || transfer[1] != nullptr ||
       transfer[2] != nullptr || transfer[3] != nullptr)
     return false;
-  if (renderer->getSoftMask() != nullptr || renderer->getBlendFunc() != nullptr ||
-      renderer->getInNonIsolatedGroup() || renderer->getVectorAntialias() ||
-      renderer->getThinLineMode() != splashThinLineDefault)
+  return renderer->getSoftMask() == nullptr && renderer->getBlendFunc() == nullptr &&
+         !renderer->getInNonIsolatedGroup() && !renderer->getVectorAntialias() &&
+         renderer->getThinLineMode() == splashThinLineDefault;
+}
+
+bool StripDevice::solid_paint(GfxState *state, SolidPaint &paint, bool stroke) {
+  // Only what the renderer lays by its opacity alone, on the strip itself,
+  // clipped by a rectangle alone. One bit a pixel takes only black and
+  // white, opaque: the renderer's screen makes levels 0 and 255 black and
+  // white at every dot.
+  if (!plain_paint(state, stroke)) return false;
+  Splash *renderer = getSplash();
+  SplashBitmap *strip = getBitmap();
+  const SplashColorMode mode = strip->getMode();
+  const bool dots = mode == splashModeMono1;
+  if (dots ? strip->getAlphaPtr() != nullptr
+           : strip->getAlphaPtr() == nullptr || (mode != splashModeBGR8 && mode != splashModeMono8))
     return false;
   SplashClip *clip = renderer->getClip();
   if (clip == nullptr || clip->getNumPaths() != 0) return false;

@@ -229,14 +229,14 @@ bool StripDevice::stroke_segment(GfxState *state) {
   if (subpath.getNumPoints() != 2 || subpath.isClosed() || subpath.getCurve(1)) return false;
   const double x0 = subpath.getX(0), y0 = subpath.getY(0), x1 = subpath.getX(1), y1 = subpath.getY(1);
   if (x0 == x1 && y0 == y1) return false;
-  Splash *renderer = getSplash();
-  double phase = 0;
-  const int cap = renderer != nullptr ? renderer->getLineCap() : splashLineCapRound;
-  if (renderer == nullptr || renderer->getLineWidth() <= 0 || !state->getLineDash(&phase).empty() ||
-      (cap != splashLineCapButt && cap != splashLineCapProjecting))
-    return false;
   SolidPaint paint{};
   if (!solid_paint(state, paint, true) || getBitmap()->getMode() == splashModeMono1) return false;
+  Splash *renderer = getSplash();
+  double phase = 0;
+  const int cap = renderer->getLineCap();
+  if (renderer->getLineWidth() <= 0 || !state->getLineDash(&phase).empty() ||
+      (cap != splashLineCapButt && cap != splashLineCapProjecting))
+    return false;
 
   // The outline as the renderer makes it, from the first corner round to it again.
   const double d = 1.0 / splashDist(x0, y0, x1, y1);
@@ -297,22 +297,13 @@ bool StripDevice::stroke_segment(GfxState *state) {
 }
 
 bool StripDevice::stroke_in_pieces(GfxState *state) {
-  Splash *renderer = getSplash();
-  SplashBitmap *strip = getBitmap();
-  if (renderer == nullptr || strip == nullptr || strip != stripBitmap_) return false;
   const GfxPath *path = state->getPath();
   if (path == nullptr || !LongPolylines(*path)) return false;
   // Only a stroke laid in one opaque colour over whatever is there.
   double phase = 0;
-  Function **transfer = state->getTransfer();
-  if (!state->getLineDash(&phase).empty() || state->getStrokeColorSpace()->isNonMarking() ||
-      state->getStrokeOverprint() || transfer[0] != nullptr || transfer[1] != nullptr || transfer[2] != nullptr ||
-      transfer[3] != nullptr)
-    return false;
-  if (renderer->getStrokeAlpha() != 1 || renderer->getSoftMask() != nullptr || renderer->getBlendFunc() != nullptr ||
-      renderer->getInNonIsolatedGroup() || renderer->getVectorAntialias() ||
-      renderer->getThinLineMode() != splashThinLineDefault || renderer->getLineCap() != splashLineCapButt)
-    return false;
+  if (!plain_paint(state, true) || !state->getLineDash(&phase).empty()) return false;
+  Splash *renderer = getSplash();
+  if (renderer->getStrokeAlpha() != 1 || renderer->getLineCap() != splashLineCapButt) return false;
 
   const double *matrix = renderer->getMatrix();
   Place lastSlanted;

@@ -139,21 +139,6 @@ inline void LayTranslucent(const SolidPaint &paint, bool bgr, unsigned char *pix
   *coverage = static_cast<unsigned char>(result);
 }
 
-// Lays a paint over one pixel: an opaque one stored with full coverage.
-inline void Lay(const SolidPaint &paint, bool bgr, unsigned char *pixel, unsigned char *coverage) {
-  if (paint.opacity != 0xFF) {
-    LayTranslucent(paint, bgr, pixel, coverage);
-  } else if (bgr) {
-    pixel[0] = paint.colour[2];
-    pixel[1] = paint.colour[1];
-    pixel[2] = paint.colour[0];
-    *coverage = 0xFF;
-  } else {
-    pixel[0] = paint.colour[0];
-    *coverage = 0xFF;
-  }
-}
-
 // Dots [x0, x1] of a one-bit row made black (0) or white (1), as the
 // renderer's screen makes levels 0 and 255 at every dot.
 void LayDots(unsigned char *row, int x0, int x1, bool white) {
@@ -166,36 +151,59 @@ void LayDots(unsigned char *row, int x0, int x1, bool white) {
   }
 }
 
+// Pixels [x0, x1] of a bitmap's row y laid in a paint.
+void LayRun(SplashBitmap &bitmap, const SolidPaint &paint, int y, int x0, int x1) {
+  if (bitmap.getMode() == splashModeMono1) {
+    LayDots(bitmap.getDataPtr() + ptrdiff_t{y} * bitmap.getRowSize(), x0, x1, paint.colour[0] != 0);
+    return;
+  }
+  const size_t count = size_t(x1 - x0) + 1;
+  const bool bgr = bitmap.getMode() == splashModeBGR8;
+  const int bytes = bgr ? 3 : 1;
+  unsigned char *pixel = bitmap.getDataPtr() + ptrdiff_t{y} * bitmap.getRowSize() + ptrdiff_t{x0} * bytes;
+  unsigned char *coverage = bitmap.getAlphaPtr() + ptrdiff_t{y} * bitmap.getWidth() + x0;
+  if (paint.opacity != 0xFF) {
+    for (size_t i = 0; i < count; ++i, pixel += bytes) LayTranslucent(paint, bgr, pixel, coverage + i);
+    return;
+  }
+  // A stroke's or glyph's runs are a few pixels each: a call to memset
+  // costs more than the stores.
+  const bool few = count <= 32;
+  if (bgr) {
+    for (size_t i = 0; i < count; ++i, pixel += 3) {
+      // The bitmap holds blue, green, red; the paint red, green, blue.
+      pixel[0] = paint.colour[2];
+      pixel[1] = paint.colour[1];
+      pixel[2] = paint.colour[0];
+    }
+  } else if (few) {
+    for (size_t i = 0; i < count; ++i) pixel[i] = paint.colour[0];
+  } else {
+    std::memset(pixel, paint.colour[0], count);
+  }
+  if (few) {
+    for (size_t i = 0; i < count; ++i) coverage[i] = 0xFF;
+  } else {
+    std::memset(coverage, 0xFF, count);
+  }
+}
+
+// The first bit from `from` up to `end` (excluded) of a row of bits that is
+// set (or clear, `set` false); `end` where there is none.
+int NextBit(const unsigned char *bits, int from, int end, bool set) {
+  const unsigned flip = set ? 0u : 0xFFu;
+  for (int x = from; x < end;) {
+    const auto byte = static_cast<uint8_t>((bits[x >> 3] ^ flip) & (0xFFu >> (x & 7)));
+    if (byte != 0) return std::min(end, (x & ~7) + std::countl_zero(byte));
+    x = (x | 7) + 1;
+  }
+  return end;
+}
+
 }  // namespace
 
 void LayBox(SplashBitmap &bitmap, const SolidPaint &paint, const PixelBox &box) {
-  if (bitmap.getMode() == splashModeMono1) {
-    for (int y = box.y0; y <= box.y1; ++y)
-      LayDots(bitmap.getDataPtr() + ptrdiff_t{y} * bitmap.getRowSize(), box.x0, box.x1, paint.colour[0] != 0);
-    return;
-  }
-  const size_t count = size_t(box.x1 - box.x0) + 1;
-  const bool bgr = bitmap.getMode() == splashModeBGR8;
-  const int bytes = bgr ? 3 : 1;
-  for (int y = box.y0; y <= box.y1; ++y) {
-    unsigned char *pixel = bitmap.getDataPtr() + ptrdiff_t{y} * bitmap.getRowSize() + ptrdiff_t{box.x0} * bytes;
-    unsigned char *coverage = bitmap.getAlphaPtr() + ptrdiff_t{y} * bitmap.getWidth() + box.x0;
-    if (paint.opacity != 0xFF || bgr) {
-      for (size_t i = 0; i < count; ++i, pixel += bytes) Lay(paint, bgr, pixel, coverage + i);
-    } else {
-      // A stroke's or glyph's rows are a few pixels each: a call to memset
-      // costs more than the stores.
-      if (count <= 32) {
-        for (size_t i = 0; i < count; ++i) {
-          pixel[i] = paint.colour[0];
-          coverage[i] = 0xFF;
-        }
-      } else {
-        std::memset(pixel, paint.colour[0], count);
-        std::memset(coverage, 0xFF, count);
-      }
-    }
-  }
+  for (int y = box.y0; y <= box.y1; ++y) LayRun(bitmap, paint, y, box.x0, box.x1);
 }
 
 bool StripDevice::plain_paint(GfxState *state, bool stroke) {
@@ -258,22 +266,14 @@ void StripDevice::lay_glyph(const SplashGlyphBitmap &glyph, int x0, int y0, cons
   const PixelBox in = shown(PixelBox{left, top, left + glyph.w - 1, top + glyph.h - 1});
   const size_t rowBytes = GlyphRowBytes(glyph);
   SplashBitmap &strip = *getBitmap();
-  const bool bgr = strip.getMode() == splashModeBGR8, dots = strip.getMode() == splashModeMono1;
+  // Each row's runs of set bits, a run at a time.
   for (int py = in.y0; py <= in.y1; ++py) {
     const unsigned char *bits = glyph.data + size_t(py - top) * rowBytes;
-    unsigned char *row = strip.getDataPtr() + ptrdiff_t{py} * strip.getRowSize();
-    unsigned char *alpha = dots ? nullptr : strip.getAlphaPtr() + ptrdiff_t{py} * strip.getWidth();
-    // The glyph's columns shown, a byte of bits at a time.
-    for (int gx = in.x0 - left, last = in.x1 - left; gx <= last;) {
-      const int byteLast = std::min(last, gx | 7);
-      auto set = static_cast<uint8_t>(bits[gx >> 3] & (0xFFu >> (gx & 7)) & (0xFFu << (7 - (byteLast & 7))));
-      for (; set != 0; set = static_cast<uint8_t>(set & (set - 1))) {
-        // The lowest set bit is the rightmost pixel of the byte's still to store.
-        const int px = left + (gx & ~7) + 7 - std::countr_zero(set);
-        if (dots) LayDots(row, px, px, paint.colour[0] != 0);
-        else Lay(paint, bgr, row + px * (bgr ? 3 : 1), alpha + px);
-      }
-      gx = byteLast + 1;
+    const int end = in.x1 - left + 1;
+    for (int gx = NextBit(bits, in.x0 - left, end, true); gx < end;) {
+      const int clear = NextBit(bits, gx, end, false);
+      LayRun(strip, paint, py, left + gx, left + clear - 1);
+      gx = NextBit(bits, clear, end, true);
     }
   }
 }

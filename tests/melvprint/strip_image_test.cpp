@@ -626,24 +626,34 @@ TEST(StripImages, LongStrokesGiveTheBandsOfTheWholePage) {
 
 // A text page, then pages of a colour image, a grey image and text again:
 // each strip is drawn once, in the kind its page needs, whatever the page
-// before it needed.
+// before it needed. Pages with a form are read for their kind before they
+// are drawn; on those below, the text alone needs more than one bit, by its
+// colour, render mode or opacity, which the reading must find.
 TEST(StripImages, APageIsReadForItsKindAndEachStripDrawnOnce) {
   const Paper paper = A4WithMargins(kImageDpi);
   const Placement a4 = PlacePage(595.276, 841.89, paper);
   const std::string text = "BT /F1 24 Tf 60 760 Td (Text) Tj ET 0 g 60 600 200 100 re f ";
-  // Four pages (objects 3 to 10), then the images.
+  const std::string box = "q 200 0 0 100 300 300 cm /Box Do Q ";
+  // Pages (objects 3 onwards), then the images and the form.
   const std::string resources = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
-                                "/XObject << /Colour 11 0 R /Grey 12 0 R >>";
+                                "/ExtGState << /Half << /ca 0.5 >> >> "
+                                "/XObject << /Colour 19 0 R /Grey 20 0 R /Box 21 0 R >>";
   const std::vector<std::pair<const char *, std::string>> pages = {
       {"text", text},
       {"a colour image after text", text + "q 300 0 0 200 50 400 cm /Colour Do Q"},
       {"a grey image after colour", text + "q 300 0 0 200 50 400 cm /Grey Do Q"},
       {"text after images", text},
+      {"a black form and red text", box + "BT /F1 24 Tf 1 0 0 rg 60 700 Td (Red) Tj ET"},
+      {"a black form and outlined text", box + "BT /F1 24 Tf 1 Tr 60 700 Td (Outlined) Tj ET"},
+      {"a black form and translucent text", box + "BT /F1 24 Tf /Half gs 60 700 Td (Half) Tj ET"},
+      {"a black form and black text", box + "BT /F1 24 Tf 60 700 Td (Black) Tj ET"},
   };
   std::vector<std::string> contents;
   for (const auto &page : pages) contents.push_back(page.second);
-  const std::string pdfBytes = test::MiniPdfPages(
-      contents, resources, {ImageObject(24, 18, "/DeviceRGB", 3), ImageObject(24, 18, "/DeviceGray", 1)});
+  const std::string pdfBytes =
+      test::MiniPdfPages(contents, resources,
+                         {ImageObject(24, 18, "/DeviceRGB", 3), ImageObject(24, 18, "/DeviceGray", 1),
+                          test::StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f")});
   std::string why;
   const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(kImageStripRows) * uint64_t(paper.printableWidth) * 4);
   ASSERT_TRUE(pdf) << why;

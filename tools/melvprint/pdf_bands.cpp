@@ -291,7 +291,10 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
 
 std::optional<StripKind> PdfDocument::kind_of(int index, double resolution) {
   Strip &s = *strip_;
-  if (!s.reader) s.reader = std::make_unique<Strip::Renderer>(StripKind::one_bit);
+  if (!s.reader) {
+    s.reader = std::make_unique<Strip::Renderer>(StripKind::one_bit);
+    s.reader->device.find_kinds_only();
+  }
   std::string why;
   if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 0, 1, 1, 1, why, StopAtColour))
     return std::nullopt;

@@ -96,6 +96,10 @@ class StripDevice : public SplashOutputDev {
   // The least kind that draws the page drawn since the last place() as
   // the colour device would (any device finds out).
   StripKind needs() const { return needs_; }
+  // The device only finds the kinds pages need: it draws no text, whose
+  // glyphs' shapes tell nothing of the kind (their colours, opacities and
+  // render modes are read all the same), and so makes no font.
+  void find_kinds_only() { kindsOnly_ = true; }
 
   // Where the next page drawn lies: the page's pixel (x, y) at the bitmap's
   // origin, a bitmap of width x rows pixels; `moreBelow` where the page
@@ -254,6 +258,7 @@ class StripDevice : public SplashOutputDev {
   int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
   bool moreBelow_ = false;
   SplashBitmap *stripBitmap_ = nullptr;  // the page's, as against a group's or a pattern cell's
+  bool kindsOnly_ = false;
   bool fontStale_ = true;  // the renderer's font may not be the state's (set by all that may change it)
   int glyphDepth_ = 0;  // Type 3 glyphs being drawn (their masks are placed another way)
   std::unique_ptr<SplashPath> textClip_;  // the text object's clipping glyphs so far

@@ -73,6 +73,7 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
   const int render = state->getRender();
   // Stroked glyph outlines.
   need_if((render & 3) == 1 || (render & 3) == 2, StripKind::grey);
+  if (kindsOnly_) return;
   // Filled or stroked text far from the strip draws nothing here; text that
   // also clips always goes on.
   if (render < 3 && state->getFont()) {

@@ -53,6 +53,13 @@ void KeepPageMemory(std::size_t bytes) {
   kept = bytes;
 }
 
+void AskForHugePagesNext(std::size_t bytes) {
+  void *block = std::malloc(bytes);
+  if (block == nullptr) return;
+  AskForHugePages(block, bytes);
+  std::free(block);
+}
+
 void DrawInTheMainHeap() { mallopt(M_ARENA_MAX, 1); }
 
 }  // namespace melv::print

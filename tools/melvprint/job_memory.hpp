@@ -24,6 +24,15 @@ void KeepJobMemory(std::size_t bytes);
 // huge pages the room is kept all the same, in small ones.
 void KeepPageMemory(std::size_t bytes);
 
+// The next block of at most `bytes` taken from the heap (a strip's bitmap,
+// about to be cleared whole) comes in huge pages where the system grants
+// them: one fault a 2 MB instead of 512, each of which costs more than the
+// drawing of a text page's strip. A block of `bytes` is taken, its whole
+// huge pages asked for as such, and given back; the heap hands the same
+// place to the next blocks that fit in it. Only pages the bitmap covers
+// are asked for, so it holds no more memory than in small ones.
+void AskForHugePagesNext(std::size_t bytes);
+
 // The drawing thread takes its blocks from the main heap, the one the
 // room above is kept in, rather than from a heap of its own. Called before
 // the thread starts.

@@ -3,6 +3,7 @@
 
 #include "image_reduction.hpp"
 #include "image_rows.hpp"
+#include "job_memory.hpp"
 #include "nesting_check.hpp"
 #include "page_guard.hpp"
 #include "strip_image.hpp"
@@ -221,6 +222,13 @@ void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
   GfxState strip(state->getHDPI(), state->getVDPI(), &box, 0, true);
   const double *m = state->getCTM();
   strip.setCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+  // A bitmap of another size is made anew, in the place of the old one.
+  if (const SplashBitmap *had = getBitmap();
+      had == nullptr || had->getWidth() != width_ || had->getHeight() != drawn) {
+    delete takeBitmap();
+    // A row's colour (padded to 4 bytes) and coverage.
+    AskForHugePagesNext((size_t(width_) * size_t(bits_per_pixel()) / 8 + 4) * size_t(drawn));
+  }
   SplashOutputDev::startPage(pageNum, &strip, xrefA);
   stripBitmap_ = getBitmap();
   fontStale_ = true;

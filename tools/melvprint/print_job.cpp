@@ -304,7 +304,11 @@ class Job {
 int Job::open_driver(const std::vector<uint8_t> &devmode) {
   const std::u16string name = spool::to_utf16(printer_);
   const auto *dm = reinterpret_cast<const DEVMODEW *>(devmode.data());
-  host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, 0);
+  // Played back as the spooler plays a spooled document unless the driver
+  // keeps no journal (GCAPS_DONTJOURNAL); the host takes that only when it
+  // opens, so the driver is opened as most ask, and again where it asks
+  // otherwise (each opening loads it and makes its settings anew).
+  host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, PLATHOST_SPOOLED);
   if (host_ == nullptr) return failed_call("the driver cannot be opened", GetLastError());
   const GDIINFO &gdi = *PlatHostGdiInfo(host_);
   const DEVINFO &dev = *PlatHostDevInfo(host_);
@@ -316,13 +320,11 @@ int Job::open_driver(const std::vector<uint8_t> &devmode) {
                 " dpi, " + std::to_string(gdi.cBitsPixel * gdi.cPlanes) + "-bit, " +
                 (PlatHostIsBanding(host_) ? "raster" : "vector") + " mode; asked for " + std::to_string(dpi_) +
                 " dpi, " + std::to_string(wantBits) + "-bit, " + wantMode + " mode");
-  // Without GCAPS_DONTJOURNAL the job is played back as the spooler plays
-  // a spooled document; the host takes that only when it opens.
   spooled_ = (dev.flGraphicsCaps & GCAPS_DONTJOURNAL) == 0;
-  if (spooled_) {
+  if (!spooled_) {
     PlatHostClose(host_);
-    host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, PLATHOST_SPOOLED);
-    if (host_ == nullptr) return failed_call("the driver cannot be opened for spooled playback", GetLastError());
+    host_ = PlatHostOpenDriver(reinterpret_cast<LPCWSTR>(name.c_str()), dm, 0);
+    if (host_ == nullptr) return failed_call("the driver cannot be opened to print directly", GetLastError());
   }
   const GDIINFO &g = *PlatHostGdiInfo(host_);
   paper_.dpi = g.ulLogPixelsX;

@@ -67,8 +67,7 @@ struct PixelBox {
   int x0, y0, x1, y1;
 };
 
-// Lays a paint over a box of a bitmap (strip_solid.cpp), an opaque one a
-// row at a time.
+// Lays a paint over a box of a bitmap (strip_solid.cpp), a row at a time.
 void LayBox(SplashBitmap &bitmap, const SolidPaint &paint, const PixelBox &box);
 
 // What a device draws, from the least memory up: each kind draws what the

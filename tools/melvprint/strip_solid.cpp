@@ -5,7 +5,7 @@
 // its time in those calls. Where the pipe only lays a
 // solid colour by its opacity (no blend, soft mask, group, transfer or
 // overprint), the pixels the renderer's rules give are laid here directly,
-// a row or a glyph's set bits at a time, by the pipe's own sums; every
+// a row or a run of a glyph's set bits at a time, by the pipe's own sums; every
 // other fill and glyph is Splash's. The pixels are the same.
 //
 // A box square on the pixel grid, without antialiasing: its corners are

@@ -190,9 +190,11 @@ TEST(PdfBands, OneBitBandsHaveTheDotsOfTheColourRenderingHalftoned) {
   constexpr int kDpi = 100;
   constexpr LONG kRows = 40;
   const Paper paper = A4WithMargins(kDpi);
-  // Text, filled rules and boxes in black and white only.
+  // Text, filled rules and boxes in black and white only; moved off the
+  // pixel grid, where strips drawn from other rows than the whole page's
+  // may place an edge that falls exactly on a pixel's boundary apart.
   const std::string blackAndWhite =
-      "BT /F1 36 Tf 60 760 Td (Black text) Tj ET 0 0 0 rg 60 600 200 100 re f 1 1 1 rg 80 620 50 50 re f "
+      "1 0 0 1 0.0003 0.0007 cm BT /F1 36 Tf 60 760 Td (Black text) Tj ET 0 0 0 rg 60 600 200 100 re f 1 1 1 rg 80 620 50 50 re f "
       "0 g 60 300 m 500 420 l 500 423 l h f 60 200 400 0.4 re f 1 g 300 200 3 0.2 re f ";
   // Text, neutral fills and strokes in grey and RGB, half-transparent grey,
   // a grey image: all drawn in grey.

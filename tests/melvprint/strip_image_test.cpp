@@ -11,10 +11,6 @@
 // stores itself where it can, and long strokes, which it strokes in pieces,
 // give the same pixels as the renderer's own drawing.
 #include <gtest/gtest.h>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +23,7 @@
 #include "colour_fixtures.hpp"
 #include "mini_pdf.hpp"
 #include "pdf_bands.hpp"
+#include "whole_page_reference.hpp"
 
 namespace melv::print {
 namespace {
@@ -251,77 +248,12 @@ std::vector<ImagePage> ImagePages() {
   };
 }
 
-// An engine bitmap freed with the test.
-struct EngineBitmap {
-  HBITMAP handle;
-  SURFOBJ *so;
-  EngineBitmap(LONG width, LONG height, ULONG format, void *bits = nullptr, LONG stride = 0)
-      : handle(EngCreateBitmap(SIZEL{width, height}, stride, format, BMF_TOPDOWN, bits)),
-        so(EngLockSurface(reinterpret_cast<HSURF>(handle))) {}
-  ~EngineBitmap() {
-    EngUnlockSurface(so);
-    EngDeleteSurface(reinterpret_cast<HSURF>(handle));
-  }
-  EngineBitmap(const EngineBitmap &) = delete;
-  EngineBitmap &operator=(const EngineBitmap &) = delete;
-  const uint8_t *row(LONG y) const { return static_cast<const uint8_t *>(so->pvScan0) + ptrdiff_t{y} * so->lDelta; }
-};
-
-// The whole page rendered by poppler at once.
-poppler::image WholePage(const std::string &pdf, poppler::image::format_enum format) {
-  const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(pdf.data(), int(pdf.size())));
-  if (!document) return poppler::image();
-  const std::unique_ptr<poppler::page> page(document->create_page(0));
-  poppler::page_renderer renderer;
-  renderer.set_image_format(format);
-  return renderer.render_page(page.get(), kImageDpi, kImageDpi);
-}
-
-// Bands of a one-page PDF's every strip against poppler's rendering of
-// the whole page: 24-bit bands against its colours row for row, one-bit
-// bands against its rendering in the page's kind (`grey` where every colour
-// is neutral) halftoned on the sheet as the bands are. Drawn in strips of
-// `stripRows`.
-void ExpectBandsOfWholePage(const std::string &pdfBytes, bool grey, LONG stripRows = kImageStripRows) {
-  const Paper paper = A4WithMargins(kImageDpi);
-  const Placement a4 = PlacePage(595.276, 841.89, paper);
-  const LONG width = paper.printableWidth;
-  std::string why;
-  const auto pdf = PdfDocument::Load(pdfBytes, why, uint64_t(stripRows) * uint64_t(width) * 4);
-  ASSERT_TRUE(pdf) << why;
-  const poppler::image colour = WholePage(pdfBytes, poppler::image::format_bgr24);
-  ASSERT_TRUE(colour.is_valid());
-  EngineBitmap band(width, kImageBandRows, BMF_24BPP);
-  int differing = 0;
-  for (LONG top = 0; top < paper.printableHeight; top += kImageBandRows) {
-    ASSERT_TRUE(pdf->render_band(0, a4, paper, band.so, POINTL{0, top}, why)) << why;
-    for (LONG y = 0; y < kImageBandRows && top + y < paper.printableHeight; ++y) {
-      const auto *want = reinterpret_cast<const uint8_t *>(colour.const_data()) +
-                         ptrdiff_t{top + y + paper.offset.y} * colour.bytes_per_row() + paper.offset.x * 3;
-      if (std::memcmp(band.row(y), want, size_t(width) * 3) != 0 && differing++ == 0)
-        ADD_FAILURE() << "24-bit: first at row " << top + y;
-    }
-  }
-  EXPECT_EQ(differing, 0);
-
-  const poppler::image whole = WholePage(pdfBytes, grey ? poppler::image::format_gray8 : poppler::image::format_bgr24);
-  ASSERT_TRUE(whole.is_valid());
-  EngineBitmap source(whole.width(), whole.height(), grey ? BMF_8BPP : BMF_24BPP,
-                      const_cast<char *>(whole.const_data()), whole.bytes_per_row());
-  EngineBitmap bits(width, kImageBandRows, BMF_1BPP), halftoned(width, kImageBandRows, BMF_1BPP);
-  differing = 0;
-  for (LONG top = 0; top + kImageBandRows <= paper.printableHeight; top += kImageBandRows) {
-    ASSERT_TRUE(pdf->render_band(0, a4, paper, bits.so, POINTL{0, top}, why)) << why;
-    POINTL origin{-paper.offset.x, -(top + paper.offset.y)};
-    RECTL to{0, 0, width, kImageBandRows}, from{paper.offset.x, top + paper.offset.y, paper.offset.x + width,
-                                           top + paper.offset.y + kImageBandRows};
-    ASSERT_TRUE(EngStretchBlt(halftoned.so, source.so, nullptr, nullptr, nullptr, nullptr, &origin, &to, &from,
-                              nullptr, HALFTONE));
-    for (LONG y = 0; y < kImageBandRows; ++y)
-      if (std::memcmp(bits.row(y), halftoned.row(y), size_t(width) / 8) != 0 && differing++ == 0)
-        ADD_FAILURE() << "1-bit: first at row " << top + y;
-  }
-  EXPECT_EQ(differing, 0);
+// Bands of a one-page PDF's every strip, in strips of `stripRows`, against
+// the renderer's drawing of the whole page (`grey` where every colour of the
+// page is neutral).
+void ExpectBands(const std::string &pdfBytes, bool grey, LONG stripRows = kImageStripRows) {
+  ExpectBandsOfWholePage(pdfBytes, grey ? PageColours::neutral : PageColours::coloured,
+                         StripCut{stripRows, kImageBandRows}, kImageDpi);
 }
 
 TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
@@ -329,7 +261,7 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> objects = {c.image};
     objects.insert(objects.end(), c.more.begin(), c.more.end());
-    ExpectBandsOfWholePage(
+    ExpectBands(
         test::MiniPdf(c.content, "/XObject << /Im 5 0 R >> /ExtGState << /Half << /ca 0.5 >> >>", objects), c.grey);
   }
 }
@@ -337,26 +269,6 @@ TEST(StripImages, APageWhoseImagesCrossStripsGivesTheBandsOfTheWholePage) {
 // The colours of a test page: any, neutral, or black and white alone and
 // opaque (a page the one-bit renderer draws).
 enum class Palette { colour, grey, black_white };
-
-// A repeatable run of numbers in [0, 1).
-class Sequence {
- public:
-  explicit Sequence(uint32_t seed) : state_(seed) {}
-  double operator()() {
-    state_ = state_ * 1664525u + 1013904223u;
-    return (state_ >> 8) / double(1u << 24);
-  }
-
- private:
-  uint32_t state_;
-};
-
-// A number as a content stream takes it, and a space.
-std::string Number(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f ", v);
-  return text;
-}
 
 // The clips the test pages draw under: none, a box and a path.
 constexpr const char *kClips[] = {"", "60.3 100.7 300.2 500.9 re W n ", "100 200 m 500 250 l 350 700 l h W n "};
@@ -424,7 +336,7 @@ std::string Boxes(Palette palette) {
 TEST(StripImages, FilledBoxesGiveTheBandsOfTheWholePage) {
   for (const Palette palette : {Palette::colour, Palette::grey, Palette::black_white}) {
     SCOPED_TRACE(static_cast<int>(palette));
-    ExpectBandsOfWholePage(
+    ExpectBands(
         test::MiniPdf(Boxes(palette), "/ExtGState << /Half << /ca 0.5 >> /Third << /ca 0.3 >> >>"),
         palette != Palette::colour);
   }
@@ -480,7 +392,9 @@ TEST(StripImages, TextGivesTheBandsOfTheWholePage) {
                             "/ExtGState << /Half << /ca 0.5 >> >>";
   for (const Palette palette : {Palette::colour, Palette::grey, Palette::black_white}) {
     SCOPED_TRACE(static_cast<int>(palette));
-    ExpectBandsOfWholePage(test::MiniPdf(Lines(palette), fonts), palette != Palette::colour);
+    // Moved off the pixel grid: a glyph whose origin falls on a pixel's edge
+    // may be placed a pixel apart in two drawings moved apart.
+    ExpectBands(test::MiniPdf("1 0 0 1 0.0003 0.0007 cm " + Lines(palette), fonts), palette != Palette::colour);
   }
 }
 
@@ -535,11 +449,11 @@ TEST(StripImages, SegmentsGiveTheBandsOfTheWholePage) {
   for (const Palette palette : {Palette::colour, Palette::grey}) {
     SCOPED_TRACE(static_cast<int>(palette));
     const std::string resources = "/ExtGState << /Half << /CA 0.5 >> >>";
-    ExpectBandsOfWholePage(test::MiniPdf(Segments(palette), resources), palette != Palette::colour, 4000);
+    ExpectBands(test::MiniPdf(Segments(palette), resources), palette != Palette::colour, 4000);
     // Moved by a fraction no coordinate has: where an edge falls on a pixel
     // boundary, a strip's moved coordinates, which may differ from the
     // page's in their last bit, can move a pixel whatever draws it.
-    ExpectBandsOfWholePage(test::MiniPdf("1 0 0 1 0.0003 0.0007 cm " + Segments(palette), resources),
+    ExpectBands(test::MiniPdf("1 0 0 1 0.0003 0.0007 cm " + Segments(palette), resources),
                            palette != Palette::colour);
   }
 }
@@ -619,7 +533,7 @@ TEST(StripImages, LongStrokesGiveTheBandsOfTheWholePage) {
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.name);
     // Moved off the pixel grid as the segments are.
-    ExpectBandsOfWholePage(
+    ExpectBands(
         test::MiniPdf("1 0 0 1 0.0003 0.0007 cm " + c.content, "/ExtGState << /Half << /CA 0.5 >> >>"), c.grey);
   }
 }

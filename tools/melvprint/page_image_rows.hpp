@@ -52,21 +52,22 @@ struct ConvertedRows {
 
 // What identifies an image's converted rows on a page: the object named,
 // which of its parts (the image, or its soft mask's levels), its size, the
-// rendering intent it is converted under, and what masks it (the colours
-// it masks, or its stencil mask's size and sense): each image reaches a
-// source converting its rows the same way.
+// rendering intent and colour conversion it is converted under (the space
+// as resolved where it is drawn, the decode ranges: colour_map_key.hpp),
+// and what masks it (the colours it masks, or its stencil mask's size and
+// sense): each image reaches a source converting its rows the same way.
 struct ImageRowsKey {
   enum Part : int { image, soft_mask };
   ImageRowsKey(Part which, int pixels, int lines, std::vector<int> masks = {})
       : part(which), width(pixels), height(lines), masking(std::move(masks)) {}
 
   int num = 0, gen = 0, part = image, width = 0, height = 0;
-  std::string intent;
+  std::string intent, conversion;
   std::vector<int> masking;
 
   friend bool operator<(const ImageRowsKey &a, const ImageRowsKey &b) {
-    return std::tie(a.num, a.gen, a.part, a.width, a.height, a.intent, a.masking) <
-           std::tie(b.num, b.gen, b.part, b.width, b.height, b.intent, b.masking);
+    return std::tie(a.num, a.gen, a.part, a.width, a.height, a.intent, a.conversion, a.masking) <
+           std::tie(b.num, b.gen, b.part, b.width, b.height, b.intent, b.conversion, b.masking);
   }
 };
 

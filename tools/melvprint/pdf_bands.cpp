@@ -105,19 +105,37 @@ bool HeavyContent(Page *page) {
   return bytes >= kHeavyContentBytes || pixels >= kHeavyImagePixels;
 }
 
-// Copies pixels [first, first + count) of a one-bit row into the same
-// pixels of another.
-void CopyBitRange(const uint8_t *from, LONG first, LONG count, uint8_t *to) {
-  const LONG last = first + count - 1, firstByte = first / 8, lastByte = last / 8;
-  const auto head = static_cast<uint8_t>(0xFFu >> (first % 8)), tail = static_cast<uint8_t>(0xFF00u >> (last % 8 + 1));
-  const auto merge = [&](LONG at, uint8_t mask) { to[at] = static_cast<uint8_t>((to[at] & ~mask) | (from[at] & mask)); };
-  if (firstByte == lastByte) {
-    merge(firstByte, head & tail);
-    return;
+// Copies `count` pixels of a one-bit row from pixel `fromFirst` into
+// another row from pixel `toFirst`, the pixels about them kept. The two
+// may lie apart by any number of pixels (a strip begins at the page's left
+// edge, a band at the printable area's).
+void CopyBits(const uint8_t *from, LONG fromFirst, LONG count, uint8_t *to, LONG toFirst) {
+  if (count <= 0) return;
+  const LONG toLast = toFirst + count - 1, firstByte = toFirst / 8, lastByte = toLast / 8;
+  const LONG shift = fromFirst - toFirst;  // a pixel's column in `from` less its column in `to`
+  // The two bytes of `from` whose bits make up byte b of `to`: b + q and
+  // the next, from bit k.
+  const int k = static_cast<int>(((shift % 8) + 8) % 8);
+  const LONG q = (shift - k) / 8;
+  // The end bytes, whose pixels outside the range stay, a pixel at a time.
+  const auto edge = [&](LONG b) {
+    for (LONG p = std::max(8 * b, toFirst); p <= std::min(8 * b + 7, toLast); ++p) {
+      const LONG source = p + shift;
+      const auto mask = static_cast<uint8_t>(0x80u >> (p & 7));
+      if ((from[source >> 3] >> (7 - (source & 7))) & 1) to[b] = static_cast<uint8_t>(to[b] | mask);
+      else to[b] = static_cast<uint8_t>(to[b] & ~mask);
+    }
+  };
+  edge(firstByte);
+  if (lastByte == firstByte) return;
+  // Every bit of the bytes between comes from within the range.
+  if (k == 0) {
+    std::memcpy(to + firstByte + 1, from + firstByte + 1 + q, size_t(lastByte - firstByte - 1));
+  } else {
+    for (LONG b = firstByte + 1; b < lastByte; ++b)
+      to[b] = static_cast<uint8_t>((from[b + q] << k) | (from[b + q + 1] >> (8 - k)));
   }
-  merge(firstByte, head);
-  std::memcpy(to + firstByte + 1, from + firstByte + 1, size_t(lastByte - firstByte - 1));
-  merge(lastByte, tail);
+  edge(lastByte);
 }
 
 // An engine bitmap over memory the caller keeps.
@@ -182,7 +200,7 @@ Placement PlacePage(double widthPt, double heightPt, const Paper &paper, bool tu
 }
 
 // The renderers kept for the job and the strip one of them holds: rows
-// [y, y + rows) and columns [x, x + width) of page `page` rendered at
+// [y, y + rows) and columns [0, width) of page `page` rendered at
 // `resolution`, in one bit, grey or colour. The smaller kinds serve one-bit
 // bands of pages they draw as the colour one would; every renderer finds
 // out which kind a page needs as it draws it.
@@ -205,7 +223,7 @@ struct PdfDocument::Strip {
   int largePage = -1;
   double resolution = 0;
   int turn = 0;
-  LONG x = 0, y = 0, width = 0, rows = 0;
+  LONG y = 0, width = 0, rows = 0;
 
   // The renderer of a kind, made when first needed; the others free their
   // strips.
@@ -248,9 +266,8 @@ bool PdfDocument::page_size(int index, double &widthPt, double &heightPt) const 
   return DisplayedPageSize(*doc_, index, widthPt, heightPt);
 }
 
-bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG x,
-                             LONG y, LONG width, LONG pageRows, uint64_t stripBytes, std::string &why,
-                             bool (*stop)(void *)) {
+bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG y,
+                             LONG width, LONG pageRows, uint64_t stripBytes, std::string &why, bool (*stop)(void *)) {
   Page *page = doc_->getPage(index + 1);
   if (page == nullptr) {
     why = "the renderer cannot read the page";
@@ -261,7 +278,7 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
       stripBytes * 8 / (uint64_t(width) * uint64_t(device.bits_per_pixel())), kChunkRows, uint64_t{1} << 20)));
   if (!started) device.startDoc(doc_.get());
   started = true;
-  device.place(x, y, width, rows, y + rows < pageRows);
+  device.place(y, width, rows, y + rows < pageRows);
   // The page as a whole-page rendering for print draws it (its crop box,
   // rotation and the annotations marked for print, as the vector route
   // does); the device moves it onto the strip.
@@ -282,7 +299,7 @@ bool PdfDocument::draw_strip(StripDevice &device, bool &started, int index, doub
   }
   SplashBitmap *bitmap = device.getBitmap();
   if (bitmap == nullptr || bitmap->getDataPtr() == nullptr || bitmap->getWidth() != width ||
-      bitmap->getHeight() != rows + (y + rows < pageRows ? 1 : 0) || bitmap->getMode() != ModeOf(device.kind())) {
+      bitmap->getHeight() != device.bitmap_rows() || bitmap->getMode() != ModeOf(device.kind())) {
     why = "the renderer failed";
     return false;
   }
@@ -296,13 +313,13 @@ std::optional<StripKind> PdfDocument::kind_of(int index, double resolution) {
     s.reader->device.find_kinds_only();
   }
   std::string why;
-  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 0, 1, 1, 1, why, StopAtColour))
+  if (!draw_strip(s.reader->device, s.reader->started, index, resolution, 0, 0, 1, 1, 1, why, StopAtColour))
     return std::nullopt;
   return s.reader->device.needs();
 }
 
-bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width,
-                             LONG top, bool oneBitBand, std::string &why) {
+bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper &paper, LONG right, LONG top,
+                             bool oneBitBand, std::string &why) {
   if (index < 0 || index >= pages()) {
     why = "the renderer cannot read the page";
     return false;
@@ -313,11 +330,10 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   std::optional<StripKind> &found = s.pages[size_t(index)];
   // Page pixels, counted from the page's rendering's corner.
   const double resolution = paper.dpi * placement.scale;
-  const LONG x = left - placement.originX, y = top - placement.originY;
+  const LONG width = std::min(right - placement.originX, placement.width), y = top - placement.originY;
   // A colour strip serves any band, the others only one-bit bands.
   if (s.page == index && s.device != nullptr && (oneBitBand || s.device->kind() == StripKind::colour) &&
-      s.resolution == resolution && s.turn == placement.turn && s.x == x && s.width == width && s.y <= y &&
-      y < s.y + s.rows)
+      s.resolution == resolution && s.turn == placement.turn && s.width == width && s.y <= y && y < s.y + s.rows)
     return true;
   if (s.page != index) s.largePage = HeavyContent(doc_->getPage(index + 1)) ? index : -1;
   s.page = -1;
@@ -336,8 +352,8 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
     // it, in room the job keeps in huge pages (job_memory.hpp).
     if (large && uint64_t(width) * uint64_t(placement.height) * renderer.device.bits_per_pixel() / 8 > smallStripBytes_)
       KeepPageMemory(size_t(2 * stripBytes_));
-    if (!draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, x, y, width,
-                    placement.height, large ? stripBytes_ : smallStripBytes_, why,
+    if (!draw_strip(renderer.device, renderer.started, index, resolution, placement.turn, y, width, placement.height,
+                    large ? stripBytes_ : smallStripBytes_, why,
                     kind != StripKind::colour ? StopForGreaterKind : nullptr)) {
       // A page whose states overflow drawn whole (a transparency group
       // the page's size takes a bitmap the page's size) is drawn again
@@ -356,7 +372,6 @@ bool PdfDocument::hold_strip(int index, const Placement &placement, const Paper 
   s.page = index;
   s.resolution = resolution;
   s.turn = placement.turn;
-  s.x = x;
   s.y = y;
   s.width = width;
   s.rows = s.device->rows();
@@ -391,13 +406,16 @@ bool PdfDocument::render_band(int index, const Placement &placement, const Paper
   // time: laid over the paper, then copied or halftoned while still in the
   // processor's cache.
   const LONG x0 = left - bandX, w = right - left;
+  const LONG sx0 = left - placement.originX;  // the strip's column of band column x0
   POINTL htOrigin{-bandX, -bandY};  // the halftone cell stays aligned on the sheet
   for (LONG at = top; at < bottom;) {
-    if (!hold_strip(index, placement, paper, bandX, bandW, at, format == BMF_1BPP, why)) return false;
+    if (!hold_strip(index, placement, paper, bandX + bandW, at, format == BMF_1BPP, why)) return false;
     Strip &s = *strip_;
     SplashBitmap *bitmap = s.device->getBitmap();
-    uint8_t *pixels = bitmap->getDataPtr();
     const int stride = bitmap->getRowSize();
+    // The strip's first row: the bitmap holds one above it where the page
+    // goes on above.
+    uint8_t *pixels = bitmap->getDataPtr() + ptrdiff_t{s.device->first_row()} * stride;
     const LONG until = std::min(bottom, placement.originY + s.y + s.rows);
     std::optional<WrappedBitmap> source;
     const StripKind kind = s.device->kind();
@@ -415,16 +433,16 @@ bool PdfDocument::render_band(int index, const Placement &placement, const Paper
       s.device->composite(row, rows);
       if (kind == StripKind::one_bit) {
         // Black and white only: the bits are the dots.
-        for (LONG k = 0; k < rows; ++k) CopyBitRange(pixels + ptrdiff_t{row + k} * stride, x0, w, Row(band, y + k));
+        for (LONG k = 0; k < rows; ++k) CopyBits(pixels + ptrdiff_t{row + k} * stride, sx0, w, Row(band, y + k), x0);
         continue;
       }
       if (format == BMF_24BPP) {
         for (LONG k = 0; k < rows; ++k)
-          std::memcpy(Row(band, y + k) + size_t(x0) * 3, pixels + ptrdiff_t{row + k} * stride + size_t(x0) * 3,
+          std::memcpy(Row(band, y + k) + size_t(x0) * 3, pixels + ptrdiff_t{row + k} * stride + size_t(sx0) * 3,
                       size_t(w) * 3);
         continue;
       }
-      RECTL target{x0, y, x0 + w, y + rows}, from{x0, row, x0 + w, row + rows};
+      RECTL target{x0, y, x0 + w, y + rows}, from{sx0, row, sx0 + w, row + rows};
       if (!EngStretchBlt(band, source->surface, nullptr, nullptr, nullptr, nullptr, &htOrigin, &target, &from,
                          nullptr, HALFTONE)) {
         why = "the engine cannot halftone the band";

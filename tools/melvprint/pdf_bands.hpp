@@ -147,15 +147,17 @@ class PdfDocument {
   struct Strip;
   PdfDocument();
   // Makes the strip that holds sheet row `top` (and the rows after it) of
-  // the band whose left column is sheet column `left`, unless it is held:
-  // for a one-bit band in the least kind the page allows, else in colour.
-  bool hold_strip(int index, const Placement &placement, const Paper &paper, LONG left, LONG width, LONG top,
-                  bool oneBitBand, std::string &why);
+  // the page's columns up to sheet column `right` (excluded), unless it is
+  // held: for a one-bit band in the least kind the page allows, else in
+  // colour.
+  bool hold_strip(int index, const Placement &placement, const Paper &paper, LONG right, LONG top, bool oneBitBand,
+                  std::string &why);
   // Draws page `index` at `resolution`, turned by `turn` degrees, onto
-  // `device`'s strip from page pixel (x, y), `width` pixels wide, at most
-  // `pageRows` high; `stop` (given the device) ends the drawing early.
-  bool draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG x, LONG y,
-                  LONG width, LONG pageRows, uint64_t stripBytes, std::string &why, bool (*stop)(void *));
+  // `device`'s strip from page row `y`, of the page's first `width`
+  // columns, at most `pageRows` high; `stop` (given the device) ends the
+  // drawing early.
+  bool draw_strip(StripDevice &device, bool &started, int index, double resolution, int turn, LONG y, LONG width,
+                  LONG pageRows, uint64_t stripBytes, std::string &why, bool (*stop)(void *));
   // The least kind that draws page `index` as the colour renderer does,
   // found by reading the page before it is drawn (nothing when it cannot
   // be read).

@@ -1,6 +1,7 @@
 // The strip renderer (see strip_device.hpp).
 #include "strip_device.hpp"
 
+#include "colour_map_key.hpp"
 #include "image_reduction.hpp"
 #include "image_rows.hpp"
 #include "job_memory.hpp"
@@ -210,14 +211,20 @@ StripDevice::StripDevice(StripKind kind) : SplashOutputDev(ModeOf(kind), 4, fals
 }
 
 void StripDevice::startPage(int pageNum, GfxState *state, XRef *xrefA) {
-  // The page's own state, moved: the clip stays the whole page's.
-  state->shiftCTMAndClip(-x_, -y_);
+  // The page's own state, moved up: the clip stays the whole page's.
+  state->shiftCTMAndClip(0, -(y_ - above_));
   // Splash takes its bitmap's size and its matrix from the state it is
-  // given: a state of the strip's size carrying the moved matrix. Where the
-  // page goes on below, a row more: a hairline ends its last row where the
-  // clip's lower edge cuts it, where the whole page's goes on into the next
-  // row; the extra row takes that end, and the next strip draws it again.
-  const int drawn = rows_ + (moreBelow_ ? 1 : 0);
+  // given: a state of the bitmap's size carrying the moved matrix. The
+  // bitmap has a row the strip does not keep on either side where the page
+  // goes on. Above: Splash leaves out a path whose box, before stroke
+  // adjustment moves its edges to whole pixels (by at most a pixel), lies
+  // outside the clip, so a rule thinner than half a dot just above the
+  // strip, which the whole page's drawing moves onto the strip's first
+  // row, would be lost; the row above holds the path. Below: a hairline
+  // ends its last row where the clip's lower edge cuts it, where the whole
+  // page's goes on into the next row; the row below takes that end, and
+  // the next strip draws it again.
+  const int drawn = bitmap_rows();
   const PDFRectangle box(0, 0, width_ * 72.0 / state->getHDPI(), drawn * 72.0 / state->getVDPI());
   GfxState strip(state->getHDPI(), state->getVDPI(), &box, 0, true);
   const double *m = state->getCTM();
@@ -274,11 +281,11 @@ void StripDevice::composite(int first, int count) {
   const unsigned char *alpha = strip->getAlphaPtr();
   if (alpha == nullptr) return;
   const int width = strip->getWidth();
-  for (int y = std::max(first, 0); y < std::min(first + count, strip->getHeight()); ++y) {
+  for (int y = std::max(first, 0); y < std::min(first + count, rows_); ++y) {
     if (static_cast<size_t>(y) >= composited_.size() || composited_[static_cast<size_t>(y)]) continue;
     composited_[static_cast<size_t>(y)] = true;
-    const unsigned char *a = alpha + static_cast<ptrdiff_t>(y) * width;
-    unsigned char *row = strip->getDataPtr() + static_cast<ptrdiff_t>(y) * strip->getRowSize();
+    const unsigned char *a = alpha + static_cast<ptrdiff_t>(y + above_) * width;
+    unsigned char *row = strip->getDataPtr() + static_cast<ptrdiff_t>(y + above_) * strip->getRowSize();
     if (kind_ == StripKind::grey) {
       CompositeGreyRow(a, row, width);
       continue;
@@ -398,7 +405,8 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
   if (colorMap == nullptr) return;
   ImageRowsKey key(ImageRowsKey::image, width, height);
   if (maskColors != nullptr) key.masking.assign(maskColors, maskColors + 2 * colorMap->getNumPixelComps());
-  const KeptImageRows kept = kept_rows(state, inlineImg ? nullptr : ref, std::move(key), maskColors != nullptr);
+  const KeptImageRows kept =
+      kept_rows(state, inlineImg ? nullptr : ref, *colorMap, std::move(key), maskColors != nullptr);
   if (!inlineImg && draw_checking_rows(state, ref, str, width, height, colorMap, interpolate, maskColors, kept.use()))
     return;
   if (!rows_whole(ref, 0, str, width, height, colorMap->getNumPixelComps(), colorMap->getBits(), inlineImg)) return;
@@ -412,16 +420,19 @@ void StripDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width
   SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
 }
 
-KeptImageRows StripDevice::kept_rows(GfxState *state, Object *ref, ImageRowsKey key, bool alpha) {
+KeptImageRows StripDevice::kept_rows(GfxState *state, Object *ref, GfxImageColorMap &colorMap, ImageRowsKey key,
+                                     bool alpha) {
   if (reducing_ || ref == nullptr || !ref->isRef() || getSplash() == nullptr) return KeptImageRows(pageImages_);
   key.num = ref->getRef().num;
   key.gen = ref->getRef().gen;
   key.intent = state->getRenderingIntent() != nullptr ? state->getRenderingIntent() : "";
+  key.conversion = ColourMapKey(colorMap);
+  if (key.conversion.empty()) return KeptImageRows(pageImages_);
   // The image's lowest row on the strip: below its last, a later strip
   // draws it.
   const double *m = state->getCTM();
   const double bottom = std::max({m[5], m[1] + m[5], m[3] + m[5], m[1] + m[3] + m[5]});
-  const bool later = moreBelow_ && std::isfinite(bottom) && bottom > rows_;
+  const bool later = moreBelow_ && std::isfinite(bottom) && bottom > above_ + rows_;
   // A soft mask's levels are one byte a pixel in every kind.
   const int comps = kind_ == StripKind::colour && key.part == ImageRowsKey::image ? 3 : 1;
   const ImageRowsUse use = pageImages_.use(key, comps, alpha, later);
@@ -448,8 +459,8 @@ void StripDevice::drawMaskedImage(GfxState *state, Object *ref, Stream *str, int
     return;
   // The image's coverage is its stencil mask's, scaled to the image.
   const KeptImageRows kept =
-      kept_rows(state, ref, ImageRowsKey(ImageRowsKey::image, width, height, {maskWidth, maskHeight, maskInvert ? 1 : 0}),
-                true);
+      kept_rows(state, ref, *colorMap,
+                ImageRowsKey(ImageRowsKey::image, width, height, {maskWidth, maskHeight, maskInvert ? 1 : 0}), true);
   if (getSplash() != nullptr && DrawMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap,
                                                interpolate, maskStr, maskWidth, maskHeight, maskInvert, kept.use())) {
     imageReads_ += uint64_t(kept.reads());
@@ -478,9 +489,10 @@ void StripDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str,
       !rows_whole(ref, 1, maskStr, maskWidth, maskHeight, maskColorMap->getNumPixelComps(), maskColorMap->getBits(),
                   false))
     return;
-  const KeptImageRows keptImage = kept_rows(state, ref, ImageRowsKey(ImageRowsKey::image, width, height), false);
+  const KeptImageRows keptImage =
+      kept_rows(state, ref, *colorMap, ImageRowsKey(ImageRowsKey::image, width, height), false);
   const KeptImageRows keptMask =
-      kept_rows(state, ref, ImageRowsKey(ImageRowsKey::soft_mask, maskWidth, maskHeight), false);
+      kept_rows(state, ref, *maskColorMap, ImageRowsKey(ImageRowsKey::soft_mask, maskWidth, maskHeight), false);
   if (getSplash() != nullptr &&
       DrawSoftMaskedRows(*getSplash(), ModeOf(kind_), state, str, width, height, colorMap, interpolate, maskStr,
                          maskWidth, maskHeight, maskColorMap, maskInterpolate, keptImage.use(), keptMask.use())) {

@@ -1,14 +1,17 @@
 // Poppler's Splash renderer drawing one strip of a page at a time, as if it
 // drew the whole page: the page's coordinates, clip and everything derived
 // from them (a shading's colour steps follow its clip box) are the whole
-// page's, only moved so that the strip's first row and column fall on the
-// bitmap's origin. A strip's pixels are then the same rows of a whole-page
-// rendering, with no seams where strips meet. The device lives for the job:
-// its bitmap is made once for a strip size and reused, its glyph caches
-// serve every strip and page. Text outside the strip is skipped before any
-// glyph is loaded. The drawing is laid over the paper row by row as the
-// rows are taken (composite), while they are in the processor's cache for
-// whatever reads them next.
+// page's, only moved up so that the strip's rows fall on the bitmap's. A
+// strip holds the page's columns from its own left edge, so that every
+// column is placed by the same sums as in a whole-page drawing, and the
+// renderer's rules that move a mark by a pixel (stroke adjustment) find it
+// on the bitmap at the printable area's left edge. A strip's pixels are
+// then the same rows of a whole-page rendering, with no seams where strips
+// meet. The device lives for the job: its bitmap is made once for a strip
+// size and reused, its glyph caches serve every strip and page. Text
+// outside the strip is skipped before any glyph is loaded. The drawing is
+// laid over the paper row by row as the rows are taken (composite), while
+// they are in the processor's cache for whatever reads them next.
 //
 // A grey device (one byte a pixel) serves one-bit bands: for content whose
 // colours are all neutral its bytes equal each channel of the colour
@@ -89,9 +92,13 @@ class StripDevice : public SplashOutputDev {
   // take turns with one strip's memory; the next page drawn makes it again
   // (nothing is drawn or composited before that).
   void release_strip();
-  // The page's rows the strip holds (its bitmap has one more where the page
-  // goes on below).
+  // The page's rows the strip holds, and the bitmap's rows: a row more
+  // above them where the page goes on above, and below where it goes on
+  // below (strip_device.cpp: what those rows are for).
   int rows() const { return rows_; }
+  int bitmap_rows() const { return above_ + rows_ + (moreBelow_ ? 1 : 0); }
+  // The bitmap's row that holds the strip's first.
+  int first_row() const { return above_; }
   // The least kind that draws the page drawn since the last place() as
   // the colour device would (any device finds out).
   StripKind needs() const { return needs_; }
@@ -100,14 +107,14 @@ class StripDevice : public SplashOutputDev {
   // render modes are read all the same), and so makes no font.
   void find_kinds_only() { kindsOnly_ = true; }
 
-  // Where the next page drawn lies: the page's pixel (x, y) at the bitmap's
-  // origin, a bitmap of width x rows pixels; `moreBelow` where the page
-  // goes on below it (in strips drawn after).
-  void place(int x, int y, int width, int rows, bool moreBelow) {
-    x_ = x;
+  // Where the next page drawn lies: page rows [y, y + rows) in a bitmap of
+  // the page's first `width` columns; `moreBelow` where the page goes on
+  // below them (in strips drawn after).
+  void place(int y, int width, int rows, bool moreBelow) {
     y_ = y;
     width_ = width;
     rows_ = rows;
+    above_ = y > 0 ? 1 : 0;
     moreBelow_ = moreBelow;
     needs_ = StripKind::one_bit;
   }
@@ -126,8 +133,9 @@ class StripDevice : public SplashOutputDev {
   // The font the renderer draws text in may have changed.
   void updateFont(GfxState *state) override;
   void updateAll(GfxState *state) override;
-  // Lays rows [first, first + count) of the strip over the paper, as
-  // Splash does at a page's end; each row once.
+  // Lays rows [first, first + count) of the strip (counted from its first
+  // row, not the bitmap's) over the paper, as Splash does at a page's end;
+  // each row once.
   void composite(int first, int count);
   void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
                 CharCode code, int nBytes, const Unicode *u, int uLen) override;
@@ -228,11 +236,11 @@ class StripDevice : public SplashOutputDev {
   bool draw_checking_rows(GfxState *state, Object *ref, Stream *str, int width, int height,
                           GfxImageColorMap *colorMap, bool interpolate, const int *maskColors, ImageRowsUse kept);
   // The rows the page keeps of a named image's part drawn through its rows
-  // (page_image_rows.hpp), under `key` (its part, size and masking given,
-  // the rest filled in), with coverage when `alpha`: to read, to make
-  // (where the image reaches below the strip and the page goes on), or
-  // neither (no `ref`: an inline image).
-  KeptImageRows kept_rows(GfxState *state, Object *ref, ImageRowsKey key, bool alpha);
+  // (page_image_rows.hpp), converted by `colorMap`, under `key` (its part,
+  // size and masking given, the rest filled in), with coverage when
+  // `alpha`: to read, to make (where the image reaches below the strip and
+  // the page goes on), or neither (no `ref`: an inline image).
+  KeptImageRows kept_rows(GfxState *state, Object *ref, GfxImageColorMap &colorMap, ImageRowsKey key, bool alpha);
   // Set while a reduced image is drawn.
   class Reducing {
    public:
@@ -254,7 +262,7 @@ class StripDevice : public SplashOutputDev {
   PageImageRows pageImages_;
   KeptGlyphs glyphs_;
   uint64_t imageReads_ = 0;
-  int x_ = 0, y_ = 0, width_ = 1, rows_ = 1;
+  int y_ = 0, width_ = 1, rows_ = 1, above_ = 0;
   bool moreBelow_ = false;
   SplashBitmap *stripBitmap_ = nullptr;  // the page's, as against a group's or a pattern cell's
   bool kindsOnly_ = false;

@@ -18,8 +18,9 @@
 // A glyph: the font's one-bit bitmap of it, placed by the pixel its origin
 // falls in; its set bits are its pixels.
 //
-// Either way the clip's rectangle takes what lies outside it; a clip with
-// a path of its own leaves the drawing to Splash. A one-bit strip takes
+// Either way the clip's rectangle takes what lies outside it (a box as the
+// renderer tests it: before its edges are snapped); a clip with a path of
+// its own leaves the drawing to Splash. A one-bit strip takes
 // black and white alone, opaque, as dots.
 #include <poppler/GfxState.h>
 #include <splash/Splash.h>
@@ -36,6 +37,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "strip_device.hpp"
 
@@ -117,6 +119,32 @@ std::optional<PixelBox> SquareBox(GfxState *state, const double *m, bool adjust)
   }
   return PixelBox{splashFloor(std::min(x0, x1)), splashFloor(std::min(y0, y1)), splashFloor(std::max(x0, x1)),
                   splashFloor(std::max(y0, y1))};
+}
+
+// Whether the renderer leaves a fill of the state's path out before it
+// moves any edge to whole pixels: the box of the path's points in user
+// space, its corners moved to device space and taken to the pixels they
+// fall in, lies outside the clip's rectangle. A box whose snapped edges
+// would reach into the clip is then left out all the same.
+bool OutsideBeforeSnapping(GfxState *state, const double *m, SplashClip &clip) {
+  const GfxPath *path = state->getPath();
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (int s = 0; s < path->getNumSubpaths(); ++s) {
+    const GfxSubpath *sub = path->getSubpath(s);
+    for (int i = 0; i < sub->getNumPoints(); ++i) {
+      x0 = std::min(x0, sub->getX(i)), x1 = std::max(x1, sub->getX(i));
+      y0 = std::min(y0, sub->getY(i)), y1 = std::max(y1, sub->getY(i));
+    }
+  }
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const auto &[x, y] : {std::pair{x0, y0}, std::pair{x0, y1}, std::pair{x1, y0}, std::pair{x1, y1}}) {
+    const double dx = x * m[0] + y * m[2] + m[4], dy = x * m[1] + y * m[3] + m[5];
+    left = std::min(left, dx), right = std::max(right, dx), top = std::min(top, dy), bottom = std::max(bottom, dy);
+  }
+  // The pixels [first, last] on each axis against the clip's edges, as
+  // the renderer tests a box against its clip.
+  return splashFloor(right) + 1 <= clip.getXMin() || splashFloor(left) >= clip.getXMax() ||
+         splashFloor(bottom) + 1 <= clip.getYMin() || splashFloor(top) >= clip.getYMax();
 }
 
 // Lays a translucent paint over one pixel as the renderer's pipe does: the
@@ -255,8 +283,10 @@ PixelBox StripDevice::shown(const PixelBox &box) {
 bool StripDevice::fill_solid(GfxState *state) {
   SolidPaint paint{};
   if (!solid_paint(state, paint)) return false;
-  const std::optional<PixelBox> box = SquareBox(state, getSplash()->getMatrix(), getSplash()->getStrokeAdjust());
+  const double *matrix = getSplash()->getMatrix();
+  const std::optional<PixelBox> box = SquareBox(state, matrix, getSplash()->getStrokeAdjust());
   if (!box) return false;
+  if (OutsideBeforeSnapping(state, matrix, *getSplash()->getClip())) return true;
   if (const PixelBox in = shown(*box); in.x0 <= in.x1 && in.y0 <= in.y1) LayBox(*getBitmap(), paint, in);
   return true;
 }

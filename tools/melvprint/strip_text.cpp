@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "strip_device.hpp"
 
@@ -66,6 +67,27 @@ std::unique_ptr<SplashPath> Scaled(SplashPath &path, double k) {
   return scaled;
 }
 
+// A one-bit glyph without its first `columns` columns: the renderer lays
+// the columns of one that begins left of its bitmap out of place (each
+// row's last byte unshifted), so no glyph is handed to it beginning there.
+// The bits are kept in `store`.
+SplashGlyphBitmap CutLeft(const SplashGlyphBitmap &glyph, int columns, std::vector<unsigned char> &store) {
+  SplashGlyphBitmap cut = glyph;
+  cut.x = glyph.x - columns;
+  cut.w = glyph.w - columns;
+  cut.freeData = false;
+  const size_t from = GlyphRowBytes(glyph), to = GlyphRowBytes(cut);
+  store.assign(to * size_t(glyph.h), 0);
+  for (int y = 0; y < glyph.h; ++y)
+    for (int x = 0; x < cut.w; ++x) {
+      const int source = x + columns;
+      if ((glyph.data[size_t(y) * from + size_t(source / 8)] >> (7 - source % 8)) & 1)
+        store[size_t(y) * to + size_t(x / 8)] |= static_cast<unsigned char>(0x80u >> (x % 8));
+    }
+  cut.data = store.data();
+  return cut;
+}
+
 }  // namespace
 
 void StripDevice::drawChar(GfxState *state, double x, double y, double dx, double dy, double originX, double originY,
@@ -86,7 +108,7 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
     const double rx = reach * (std::fabs(m11) * h + std::fabs(m21)) + kGlyphMarginPixels;
     const double ry = reach * (std::fabs(m12) * h + std::fabs(m22)) + kGlyphMarginPixels;
     if (std::isfinite(rx) && std::isfinite(ry) &&
-        (px + rx < 0 || px - rx > width_ || py + ry < 0 || py - ry > rows_))
+        (px + rx < 0 || px - rx > width_ || py + ry < 0 || py - ry > bitmap_rows()))
       return;
   }
   const bool clips = render >= 4, shows = (render & 3) != 3;
@@ -109,7 +131,8 @@ void StripDevice::drawChar(GfxState *state, double x, double y, double dx, doubl
     }
     if (!shows) return;
     state->setRender(render & 3);
-    SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
+    if (!fill_glyph(state, x - originX, y - originY, code))
+      SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
     state->setRender(render);
     return;
   }
@@ -127,7 +150,8 @@ bool StripDevice::fill_glyph(GfxState *state, double x, double y, CharCode code)
   // or clip its outline).
   Splash *renderer = getSplash();
   const std::shared_ptr<GfxFont> &gfxFont = state->getFont();
-  if (renderer == nullptr || !gfxFont || state->getRender() != 0 || state->getFillOverprint()) return false;
+  // Overprinting changes nothing on a grey or colour bitmap.
+  if (renderer == nullptr || !gfxFont || state->getRender() != 0) return false;
   if (state->getFillColorSpace()->isNonMarking()) return true;
   if (fontStale_) {
     doUpdateFont(state);
@@ -171,6 +195,13 @@ bool StripDevice::fill_glyph(GfxState *state, double x, double y, CharCode code)
   rows.y = glyph.y - first;
   rows.h = last - first + 1;
   rows.freeData = false;
+  if (const int outside = glyph.x - x0; outside > 0 && !glyph.aa) {
+    if (outside >= glyph.w) return true;
+    std::vector<unsigned char> store;
+    SplashGlyphBitmap cut = CutLeft(rows, outside, store);
+    renderer->fillGlyph(x, y, &cut);
+    return true;
+  }
   renderer->fillGlyph(x, y, &rows);
   return true;
 }

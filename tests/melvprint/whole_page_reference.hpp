@@ -1,0 +1,66 @@
+// What the strip renderer is held to: one drawing of a whole page by the
+// renderer alone (poppler's Splash, set as the strips' renderer is: no
+// antialiasing, no hinting), on a bitmap that begins well left of and above
+// the page, so that nothing drawn crosses its edge; and the bands of the
+// same page drawn through the strips, compared with it pixel for pixel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pdf_bands.hpp"
+#include "plat/engine/engine.h"
+
+namespace melv::print {
+
+// An engine bitmap freed with the test.
+struct EngineBitmap {
+  HBITMAP handle;
+  SURFOBJ *so;
+  EngineBitmap(LONG width, LONG height, ULONG format, void *bits = nullptr, LONG stride = 0)
+      : handle(EngCreateBitmap(SIZEL{width, height}, stride, format, BMF_TOPDOWN, bits)),
+        so(EngLockSurface(reinterpret_cast<HSURF>(handle))) {}
+  ~EngineBitmap() {
+    EngUnlockSurface(so);
+    EngDeleteSurface(reinterpret_cast<HSURF>(handle));
+  }
+  EngineBitmap(const EngineBitmap &) = delete;
+  EngineBitmap &operator=(const EngineBitmap &) = delete;
+  const uint8_t *row(LONG y) const { return static_cast<const uint8_t *>(so->pvScan0) + ptrdiff_t{y} * so->lDelta; }
+};
+
+// A repeatable run of numbers in [0, 1).
+class Sequence {
+ public:
+  explicit Sequence(uint32_t seed) : state_(seed) {}
+  double operator()() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return (state_ >> 8) / double(1u << 24);
+  }
+
+ private:
+  uint32_t state_;
+};
+
+// A number as a content stream takes it, and a space.
+std::string Number(double v);
+
+// The kind of drawing a page's one-bit bands are halftoned from: its
+// colours all neutral (grey), or not.
+enum class PageColours { neutral, coloured };
+
+// How the strips are cut: the rows of a colour strip (a grey one holds
+// twice as many, a one-bit one 32 times), and the bands' rows.
+struct StripCut {
+  LONG stripRows = 72;
+  LONG bandRows = 48;
+};
+
+// Bands of a one-page A4 PDF's every strip at `dpi` against the renderer's
+// one drawing of the whole page: 24-bit bands against its colours row for
+// row, one-bit bands against its drawing in the page's kind (`colours`)
+// halftoned on the sheet as the bands are. Each failure names the first
+// differing pixel of its kind of band and how many differ.
+void ExpectBandsOfWholePage(const std::string &pdfBytes, PageColours colours, StripCut cut = {}, int dpi = 150);
+
+}  // namespace melv::print

@@ -315,9 +315,9 @@ TEST(PdfBands, AHeavyPageIsDrawnOnceWhereItsBitmapFitsTheBudget) {
 
 // An image on a page drawn in many strips is read once a page: the first
 // strip it reaches beyond keeps its rows for the strips after, however it
-// lies on the page (upright, upside down, turned a quarter, colour-keyed,
-// drawn twice, soft-masked or stencil-masked) and in either kind of band;
-// a second page reads it again.
+// lies on the page (upright, upside down, turned a quarter or by another
+// angle, mirrored, skewed, colour-keyed, drawn twice, soft-masked or
+// stencil-masked) and in either kind of band; a second page reads it again.
 TEST(PdfBands, AnImageIsReadOnceAPageWhateverItsStrips) {
   // A 64 x 64 RGB image (object 5 on one page, 7 on two), named; a mask
   // follows it.
@@ -343,6 +343,11 @@ TEST(PdfBands, AnImageIsReadOnceAPageWhateverItsStrips) {
       {"upright", upright, BMF_24BPP, {image("")}},
       {"upside down", "q 400 0 0 -700 60 760 cm /Im Do Q", BMF_24BPP, {image("")}},
       {"turned a quarter", "q 0 700 -400 0 460 60 cm /Im Do Q", BMF_24BPP, {image("")}},
+      {"turned 30 degrees", "q 346.4 200 -350 606.2 400 60 cm /Im Do Q", BMF_24BPP, {image("")}},
+      {"mirrored", "q -400 0 0 700 460 60 cm /Im Do Q", BMF_24BPP, {image("")}},
+      {"skewed", "q 300 0 150 700 60 60 cm /Im Do Q", BMF_1BPP, {image("")}},
+      {"turned and soft-masked", "q 346.4 200 -350 606.2 400 60 cm /Im Do Q", BMF_24BPP,
+       {image("/SMask 6 0 R"), levels}, 1, 2},
       {"colour-keyed", upright, BMF_24BPP, {image("/Mask [0 40 0 255 0 255]")}},
       {"drawn twice", "q 400 0 0 300 60 60 cm /Im Do Q q 400 0 0 300 60 460 cm /Im Do Q", BMF_24BPP, {image("")}},
       {"one-bit bands", upright, BMF_1BPP, {image("")}},

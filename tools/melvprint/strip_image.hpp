@@ -9,9 +9,11 @@
 // same rows of the whole-page rendering, and a strip holds at most its own
 // rows of the scaled image.
 //
-// Taken here: images scaled, perhaps flipped top to bottom, or turned a
-// quarter; other images, and those whose colours go through a colour
-// profile after scaling, are left to Splash. The placing and drawing serve
+// Taken here: images scaled, perhaps flipped top to bottom, turned a
+// quarter, or under any other transform (turned by another angle,
+// mirrored, skewed: strip_transformed_image.cpp); those whose colours go
+// through a colour profile after scaling, and a few the renderer sizes
+// another way, are left to Splash. The placing and drawing serve
 // masked images too (strip_masked_image.hpp), whose rows come from sources
 // of their own.
 #pragma once
@@ -42,11 +44,14 @@ bool DrawImageRows(Splash &splash, SplashColorMode mode, GfxState *state, Stream
 class SourceRows;
 
 // Where the renderer lays an image of some size under the state's matrix:
-// turned a quarter, or upright over columns from x0 and rows [y0, y1),
-// scaled to scaledWidth x scaledHeight and perhaps turned over after.
+// turned a quarter, under another transform, or upright over columns from
+// x0 and rows [y0, y1), scaled to scaledWidth x scaledHeight and perhaps
+// turned over after.
 struct ImagePlace {
   bool turned = false;
   QuarterTurn turn;
+  bool transformed = false;
+  Transformed transform;
   bool flipped = false;
   int x0 = 0, y0 = 0, y1 = 0, scaledWidth = 0, scaledHeight = 0;
 };

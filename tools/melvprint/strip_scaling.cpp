@@ -73,44 +73,69 @@ int Upper(SplashCoord v) { return splashFloor(v) + 1; }
 
 int Clamped(int v, int n) { return v < 0 ? 0 : v >= n ? n - 1 : v; }
 
-}  // namespace
-
-int QuarterTurn::column(int x, int y) const {
-  return Clamped(splashFloor(((SplashCoord)x + 0.5 - mat[4]) * ir00 + ((SplashCoord)y + 0.5 - mat[5]) * ir10),
-                 scaledWidth);
+// The scaled image's pixel along one of its axes that page pixel (x, y)
+// shows, by the inverse matrix's terms for that axis.
+int ScaledPixel(const SplashCoord *mat, SplashCoord a, SplashCoord b, int size, int x, int y) {
+  return Clamped(splashFloor(((SplashCoord)x + 0.5 - mat[4]) * a + ((SplashCoord)y + 0.5 - mat[5]) * b), size);
 }
 
-int QuarterTurn::row(int x, int y) const {
-  return Clamped(splashFloor(((SplashCoord)x + 0.5 - mat[4]) * ir01 + ((SplashCoord)y + 0.5 - mat[5]) * ir11),
-                 scaledHeight);
-}
-
-bool PlaceQuarterTurn(const SplashCoord *mat, QuarterTurn &turn) {
-  if (!(mat[0] == 0 && mat[3] == 0 && mat[1] != 0 && mat[2] != 0)) return false;
-  std::copy(mat, mat + 6, turn.mat);
-  // The quadrilateral's corners and the pixels about them.
-  const SplashCoord vx[4] = {mat[4], mat[2] + mat[4], mat[0] + mat[2] + mat[4], mat[0] + mat[4]};
-  const SplashCoord vy[4] = {mat[5], mat[3] + mat[5], mat[1] + mat[3] + mat[5], mat[1] + mat[5]};
-  for (int i = 0; i < 4; ++i)
-    if (!(vx[i] >= INT_MIN / 2 && vx[i] <= INT_MAX / 2 && vy[i] >= INT_MIN / 2 && vy[i] <= INT_MAX / 2)) return false;
-  int xMin = Lower(vx[0]), xMax = Upper(vx[0]), yMin = Lower(vy[0]), yMax = Upper(vy[0]);
+// The corners of the image's quadrilateral on the page and the box of the
+// pixels about them, as the renderer's general transform finds them; false
+// for corners beyond the range of whole pixels.
+bool CornersAndBox(const SplashCoord *mat, SplashCoord vx[4], SplashCoord vy[4], int &xMin, int &yMin, int &xMax,
+                   int &yMax) {
+  const SplashCoord x[4] = {mat[4], mat[2] + mat[4], mat[0] + mat[2] + mat[4], mat[0] + mat[4]};
+  const SplashCoord y[4] = {mat[5], mat[3] + mat[5], mat[1] + mat[3] + mat[5], mat[1] + mat[5]};
+  for (int i = 0; i < 4; ++i) {
+    if (!(x[i] >= INT_MIN / 2 && x[i] <= INT_MAX / 2 && y[i] >= INT_MIN / 2 && y[i] <= INT_MAX / 2)) return false;
+    vx[i] = x[i];
+    vy[i] = y[i];
+  }
+  xMin = Lower(vx[0]), xMax = Upper(vx[0]), yMin = Lower(vy[0]), yMax = Upper(vy[0]);
   for (int i = 1; i < 4; ++i) {
     xMin = std::min(xMin, Lower(vx[i]));
     xMax = std::max(xMax, Upper(vx[i]));
     yMin = std::min(yMin, Lower(vy[i]));
     yMax = std::max(yMax, Upper(vy[i]));
   }
+  return true;
+}
+
+// The inverse of the matrix after scaling to the scaled size, as the
+// renderer finds it; false where it refuses the image as singular.
+bool Inverse(const SplashCoord *mat, int scaledWidth, int scaledHeight, SplashCoord ir[4]) {
+  const SplashCoord r00 = mat[0] / scaledWidth, r01 = mat[1] / scaledWidth, r10 = mat[2] / scaledHeight,
+                    r11 = mat[3] / scaledHeight;
+  const SplashCoord det = r00 * r11 - r01 * r10;
+  if (splashAbs(det) < 1e-6) return false;
+  ir[0] = r11 / det;
+  ir[1] = -r01 / det;
+  ir[2] = -r10 / det;
+  ir[3] = r00 / det;
+  return true;
+}
+
+}  // namespace
+
+int QuarterTurn::column(int x, int y) const { return ScaledPixel(mat, ir00, ir10, scaledWidth, x, y); }
+
+int QuarterTurn::row(int x, int y) const { return ScaledPixel(mat, ir01, ir11, scaledHeight, x, y); }
+
+bool PlaceQuarterTurn(const SplashCoord *mat, QuarterTurn &turn) {
+  if (!(mat[0] == 0 && mat[3] == 0 && mat[1] != 0 && mat[2] != 0)) return false;
+  std::copy(mat, mat + 6, turn.mat);
+  // The quadrilateral's corners and the pixels about them.
+  SplashCoord vx[4], vy[4], ir[4];
+  int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  if (!CornersAndBox(mat, vx, vy, xMin, yMin, xMax, yMax)) return false;
   // Turned, the image's width runs down the page.
   turn.scaledWidth = yMax - yMin;
   turn.scaledHeight = xMax - xMin;
-  const SplashCoord r00 = mat[0] / turn.scaledWidth, r01 = mat[1] / turn.scaledWidth,
-                    r10 = mat[2] / turn.scaledHeight, r11 = mat[3] / turn.scaledHeight;
-  const SplashCoord det = r00 * r11 - r01 * r10;
-  if (splashAbs(det) < 1e-6) return false;
-  turn.ir00 = r11 / det;
-  turn.ir01 = -r01 / det;
-  turn.ir10 = -r10 / det;
-  turn.ir11 = r00 / det;
+  if (!Inverse(mat, turn.scaledWidth, turn.scaledHeight, ir)) return false;
+  turn.ir00 = ir[0];
+  turn.ir01 = ir[1];
+  turn.ir10 = ir[2];
+  turn.ir11 = ir[3];
   // One section with upright sides: the same columns on every row.
   turn.y0 = Lower(std::min(vy[0], vy[2]));
   turn.y1 = Upper(std::max(vy[0], vy[2])) - 1;
@@ -141,5 +166,98 @@ bool WindowOf(const QuarterTurn &turn, SplashClip &clip, TurnedWindow &window) {
   window.last = *r1 + 1;
   return true;
 }
+
+bool PlaceTransformed(const SplashCoord *mat, Transformed &t) {
+  std::copy(mat, mat + 6, t.mat);
+  SplashCoord vx[4], vy[4], ir[4];
+  if (!CornersAndBox(mat, vx, vy, t.xMin, t.yMin, t.xMax, t.yMax)) return false;
+  // The scaled size: the box's, its width along the image's own width.
+  if (splashAbs(mat[0]) >= splashAbs(mat[1])) {
+    t.scaledWidth = t.xMax - t.xMin;
+    t.scaledHeight = t.yMax - t.yMin;
+  } else {
+    t.scaledWidth = t.yMax - t.yMin;
+    t.scaledHeight = t.xMax - t.xMin;
+  }
+  // A pixel thin one way is sized another way; left to the renderer.
+  if (t.scaledWidth <= 1 || t.scaledHeight <= 1) return false;
+  if (!Inverse(mat, t.scaledWidth, t.scaledHeight, ir)) return false;
+  t.ir00 = ir[0];
+  t.ir01 = ir[1];
+  t.ir10 = ir[2];
+  t.ir11 = ir[3];
+  // The sections, from the top corner down, as the renderer cuts them.
+  int i = 0;
+  for (int k = 1; k < 4; ++k)
+    if (vy[k] < vy[i]) i = k;
+  if (splashAbs(vy[i] - vy[(i - 1) & 3]) <= 0.000001 && vy[(i - 1) & 3] < vy[(i + 1) & 3]) i = (i - 1) & 3;
+  struct Edges {
+    int a0, a1, b0, b1;
+  } edges[3];
+  if (splashAbs(vy[i] - vy[(i + 1) & 3]) <= 0.000001) {
+    t.count = 1;
+    t.sections[0].y0 = Lower(vy[i]);
+    t.sections[0].y1 = Upper(vy[(i + 2) & 3]) - 1;
+    if (vx[i] < vx[(i + 1) & 3]) edges[0] = {i, (i + 3) & 3, (i + 1) & 3, (i + 2) & 3};
+    else edges[0] = {(i + 1) & 3, (i + 2) & 3, i, (i + 3) & 3};
+  } else {
+    t.count = 3;
+    t.sections[0].y0 = Lower(vy[i]);
+    t.sections[2].y1 = Upper(vy[(i + 2) & 3]) - 1;
+    edges[0].a0 = edges[0].b0 = i;
+    edges[2].a1 = edges[2].b1 = (i + 2) & 3;
+    if (vx[(i + 1) & 3] < vx[(i + 3) & 3]) {
+      edges[0].a1 = edges[2].a0 = (i + 1) & 3;
+      edges[0].b1 = edges[2].b0 = (i + 3) & 3;
+    } else {
+      edges[0].a1 = edges[2].a0 = (i + 3) & 3;
+      edges[0].b1 = edges[2].b0 = (i + 1) & 3;
+    }
+    const bool leftFirst = vx[(i + 1) & 3] < vx[(i + 3) & 3];
+    if (vy[(i + 1) & 3] < vy[(i + 3) & 3]) {
+      t.sections[1].y0 = Lower(vy[(i + 1) & 3]);
+      t.sections[2].y0 = Upper(vy[(i + 3) & 3]);
+      if (leftFirst) edges[1] = {(i + 1) & 3, (i + 2) & 3, i, (i + 3) & 3};
+      else edges[1] = {i, (i + 3) & 3, (i + 1) & 3, (i + 2) & 3};
+    } else {
+      t.sections[1].y0 = Lower(vy[(i + 3) & 3]);
+      t.sections[2].y0 = Upper(vy[(i + 1) & 3]);
+      if (leftFirst) edges[1] = {i, (i + 1) & 3, (i + 3) & 3, (i + 2) & 3};
+      else edges[1] = {(i + 3) & 3, (i + 2) & 3, i, (i + 1) & 3};
+    }
+    t.sections[0].y1 = t.sections[1].y0 - 1;
+    t.sections[1].y1 = t.sections[2].y0 - 1;
+  }
+  for (int k = 0; k < t.count; ++k) {
+    Transformed::Section &s = t.sections[k];
+    const Edges &e = edges[k];
+    s.xa0 = vx[e.a0];
+    s.ya0 = vy[e.a0];
+    s.xb0 = vx[e.b0];
+    s.yb0 = vy[e.b0];
+    s.dxdya = (vx[e.a1] - vx[e.a0]) / (vy[e.a1] - vy[e.a0]);
+    s.dxdyb = (vx[e.b1] - vx[e.b0]) / (vy[e.b1] - vy[e.b0]);
+  }
+  // A quadrilateral within one row covers a row at least.
+  if (t.count == 1) {
+    if (t.sections[0].y0 == t.sections[0].y1) ++t.sections[0].y1;
+  } else if (t.sections[0].y0 == t.sections[2].y1) {
+    ++t.sections[1].y1;
+  }
+  return true;
+}
+
+void Transformed::span(int i, int y, int &xa, int &xb) const {
+  const Section &s = sections[i];
+  xa = Lower(s.xa0 + ((SplashCoord)y + 0.5 - s.ya0) * s.dxdya);
+  if (xa < 0) xa = 0;
+  xb = Upper(s.xb0 + ((SplashCoord)y + 0.5 - s.yb0) * s.dxdyb);
+  // A column at least.
+  if (xa == xb) ++xb;
+}
+
+int Transformed::column(int x, int y) const { return ScaledPixel(mat, ir00, ir10, scaledWidth, x, y); }
+
+int Transformed::row(int x, int y) const { return ScaledPixel(mat, ir01, ir11, scaledHeight, x, y); }
 
 }  // namespace melv::print

@@ -90,4 +90,29 @@ struct TurnedWindow {
 // False when the clip lets nothing of it through.
 bool WindowOf(const QuarterTurn &turn, SplashClip &clip, TurnedWindow &window);
 
+// An image under any other transform (turned by other than a quarter,
+// mirrored left to right, skewed): scaled to scaledWidth x scaledHeight,
+// as the renderer's general transform draws it, its quadrilateral on the
+// page is cut into one or three sections of rows between two edges, and
+// each pixel between them shows scaled pixel (column(x, y), row(x, y)).
+struct Transformed {
+  struct Section {
+    int y0 = 0, y1 = 0;  // rows, inclusive
+    SplashCoord xa0 = 0, ya0 = 0, dxdya = 0, xb0 = 0, yb0 = 0, dxdyb = 0;
+  };
+  int scaledWidth = 0, scaledHeight = 0;
+  int xMin = 0, yMin = 0, xMax = 0, yMax = 0;  // the box the clip is tested against
+  SplashCoord mat[6] = {};
+  SplashCoord ir00 = 0, ir01 = 0, ir10 = 0, ir11 = 0;
+  Section sections[3];
+  int count = 0;
+
+  // Columns [xa, xb) of row y of section i.
+  void span(int i, int y, int &xa, int &xb) const;
+  int column(int x, int y) const;
+  int row(int x, int y) const;
+};
+// False when mat is one the renderer would refuse or draws another way.
+bool PlaceTransformed(const SplashCoord *mat, Transformed &t);
+
 }  // namespace melv::print

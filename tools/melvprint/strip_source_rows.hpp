@@ -75,6 +75,9 @@ class SourceRows {
   SourceRows(const SourceRows &) = delete;
   SourceRows &operator=(const SourceRows &) = delete;
 
+  // Its rows come in order, each read once (strip_scaler.hpp).
+  static constexpr bool kHeldWhole = false;
+
   bool has_alpha() const { return maskColors_ != nullptr || stencil_ != nullptr; }
 
   // The next row, its columns [from, to) converted.
@@ -84,6 +87,13 @@ class SourceRows {
   // Makes the rows kept for the strips after this one that are not made
   // yet; nothing unless it makes them.
   void finish_rows();
+  // The image's rows the page keeps, made whole: read from them, or made
+  // by finish_rows(); null where it keeps none.
+  const ConvertedRows *whole_rows() const {
+    if (kept_.replay != nullptr) return kept_.replay;
+    const ConvertedRows *made = kept_.record;
+    return made != nullptr && !made->ended && made->rows == made->height ? made : nullptr;
+  }
 
  private:
   void read_alpha(const unsigned char *p, uint8_t *alpha, int from, int to);

@@ -15,11 +15,15 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "mini_pdf.hpp"
+#include "page_guard.hpp"
 #include "pdf_bands.hpp"
 #include "vector_document.hpp"
 #include "print_support.hpp"
@@ -407,6 +411,45 @@ TEST(PdfBands, APagesSizeIsAsItIsDrawn) {
 // printed, a button shown on screen and not printed); a layer the event
 // does not name, or that has no print usage, stays as the document shows
 // it.
+// A line plot is one operator however many points it has, and the library
+// looks at the page's time only between operators: stroked in pieces, it
+// looks as it goes, and a page whose time is up stops within its stroke
+// rather than after it. Its limit here is a part of what the whole stroke
+// takes, well past what reading the path takes.
+TEST(PdfBands, ALongStrokeStopsWhenThePagesTimeIsUp) {
+  std::string plot = "0.1 0.2 0.7 RG 0.6 w ";
+  for (int i = 0; i < 200000; ++i) {
+    char point[48];
+    std::snprintf(point, sizeof point, "%.3f %.3f %s ", 40 + 520.0 * (i % 20000) / 20000,
+                  60 + 36 * (i / 20000) + 3 * std::sin(i * 0.37), i % 20000 == 0 ? "m" : "l");
+    plot += point;
+  }
+  const std::string pdfBytes = test::MiniPdf(plot + "S");
+  const Paper paper = A4WithMargins(300);
+  // Draws the page's first band (the page is heavy: drawn whole) under a
+  // limit: whether it drew, why not, and the processor time it took.
+  const auto firstBand = [&](double seconds, std::string &why) {
+    const auto pdf = PdfDocument::Load(pdfBytes, why);
+    if (!pdf) return std::pair{false, 0.0};
+    const PageLimits before = PageLimitsInForce();
+    SetPageLimits(PageLimits{seconds, before.stateBytes});
+    Band band(paper.printableWidth, 64, BMF_24BPP);
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const bool drawn = pdf->render_band(0, PlacePage(210 * kPt, 297 * kPt, paper), paper, band.so, POINTL{0, 0}, why);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    SetPageLimits(before);
+    return std::pair{drawn, double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9};
+  };
+  std::string why;
+  const auto [whole, wholeSeconds] = firstBand(60, why);
+  ASSERT_TRUE(whole) << why;
+  const auto [stopped, stoppedSeconds] = firstBand(wholeSeconds / 3, why);
+  EXPECT_FALSE(stopped);
+  EXPECT_NE(why.find("of processor time, the limit of a page"), std::string::npos) << why;
+  EXPECT_LT(stoppedSeconds, wholeSeconds * 0.7) << "the stroke went on after the page's time was up";
+}
+
 TEST(PdfBands, LayersShowAsTheDocumentAsksForPrint) {
   struct Layer {
     const char *name;

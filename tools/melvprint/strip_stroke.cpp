@@ -36,6 +36,7 @@
 #include <memory>
 #include <vector>
 
+#include "page_guard.hpp"
 #include "strip_device.hpp"
 
 namespace melv::print {
@@ -89,8 +90,10 @@ class Pieces {
   Pieces(Splash &renderer, const double *matrix, Place lastSlanted)
       : renderer_(renderer), matrix_(matrix), lastSlanted_(lastSlanted), piece_(std::make_unique<SplashPath>()) {}
 
-  // Strokes subpath `s`, in pieces where it is long.
+  // Strokes subpath `s`, in pieces where it is long; nothing once the
+  // page is stopped (its time is up, or a signal came).
   void add(const GfxSubpath &subpath, int s) {
+    if (stopped()) return;
     const int n = subpath.getNumPoints();
     int first = 0, scanned = 0;
     // A seam at point e: this piece ends there, the next starts at e - 1;
@@ -102,6 +105,7 @@ class Pieces {
       if (!slanted_ || !HasLength(subpath, e - 1)) continue;
       append(subpath, first, e);
       stroke();
+      if (stopped()) return;
       first = e - 1;
       scanned = first;
       e = first + kPiecePoints - 1;
@@ -111,11 +115,14 @@ class Pieces {
     if (piece_->getLength() >= kPiecePoints && slanted_ && lastSlanted_.subpath > s) stroke();
   }
   void stroke() {
-    if (piece_->getLength() == 0) return;
+    if (piece_->getLength() == 0 || stopped()) return;
     renderer_.stroke(piece_.get());
     piece_ = std::make_unique<SplashPath>();
     slanted_ = false;
   }
+  // The renderer looks at the page's time between operators only; a path
+  // of millions of points is one, so its pieces look as they go.
+  bool stopped() { return stopped_ || (stopped_ = PageStopped()); }
 
  private:
   void append(const GfxSubpath &subpath, int first, int last) {
@@ -128,6 +135,7 @@ class Pieces {
   Place lastSlanted_;
   std::unique_ptr<SplashPath> piece_;
   bool slanted_ = false;  // the piece so far has a slanted segment
+  bool stopped_ = false;
 };
 
 struct Corner {

@@ -298,6 +298,25 @@ std::pair<long long, long> Changed(const fs::path &folder) {
   return {static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
 }
 
+// The run after a change to the kept set-up replaces it, prints as the
+// first did, and leaves it the owner's alone; the run after that copies it
+// in: nothing is made in the cache.
+void ExpectReplacedOnce(const fs::path &kept, const std::string &printed) {
+  const fs::path cache = fs::path(std::getenv("XDG_CACHE_HOME")) / "melvprint";
+  const Finished mended = PrintWithoutRoot("mended.melv");
+  ASSERT_EQ(mended.code(), 0) << mended.err;
+  EXPECT_EQ(read_file(root() / "mended.melv"), printed);
+  EXPECT_EQ(mended.err.find("note:"), std::string::npos) << mended.err;
+  EXPECT_EQ(KeptFolders(), std::vector<fs::path>{kept});
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(kept / "root"))) << "its printer's root a folder of its own";
+  EXPECT_EQ(NotTheOwnersAlone(kept), "") << "replaced";
+  const auto before = Changed(cache);
+  const Finished next = PrintWithoutRoot("next.melv");
+  ASSERT_EQ(next.code(), 0) << next.err;
+  EXPECT_EQ(read_file(root() / "next.melv"), printed);
+  EXPECT_TRUE(Changed(cache) == before) << "the printer set up again beside the kept one";
+}
+
 // A kept set-up its user cannot read, or whose files others can write, is
 // neither used as it is nor set up beside on every run: the next run
 // replaces it, and the run after that copies the replacement in.
@@ -310,6 +329,7 @@ TEST(KeptSetUpDamage, OneItsUserCannotReadOrOthersCanWriteIsReplacedOnce) {
       {"its folder its user cannot read", "", fs::perms::none},
       {"a folder of its printer its user cannot read", "root/spooler", fs::perms::none},
       {"its folder others can write", "", fs::perms::all},
+      {"its printer's root others can write", "root", fs::perms::all},
       {"a library others can write", "root/drives/c/Windows/system32/spool/drivers/x64/3/melvgr.dll",
        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
            fs::perms::others_read | fs::perms::others_write},
@@ -321,26 +341,58 @@ TEST(KeptSetUpDamage, OneItsUserCannotReadOrOthersCanWriteIsReplacedOnce) {
   const Finished first = PrintWithoutRoot("first.melv");
   ASSERT_EQ(first.code(), 0) << first.err;
   const std::string printed = read_file(root() / "first.melv");
-  const fs::path cache = fs::path(std::getenv("XDG_CACHE_HOME")) / "melvprint";
   for (const auto &change : changes) {
     SCOPED_TRACE(change.what);
     const std::vector<fs::path> kept = KeptFolders();
     ASSERT_EQ(kept.size(), 1u);
     ASSERT_EQ(NotTheOwnersAlone(kept.front()), "") << "as it was kept";
     fs::permissions(kept.front() / change.path, change.mode);
-    const Finished mended = PrintWithoutRoot("mended.melv");
-    ASSERT_EQ(mended.code(), 0) << mended.err;
-    EXPECT_EQ(read_file(root() / "mended.melv"), printed);
-    EXPECT_EQ(mended.err.find("note:"), std::string::npos) << mended.err;
-    EXPECT_EQ(KeptFolders(), kept);
-    EXPECT_EQ(NotTheOwnersAlone(kept.front()), "") << "replaced";
-    // The next run copies it in: nothing is made in the cache.
-    const auto before = Changed(cache);
-    const Finished next = PrintWithoutRoot("next.melv");
-    ASSERT_EQ(next.code(), 0) << next.err;
-    EXPECT_EQ(read_file(root() / "next.melv"), printed);
-    EXPECT_TRUE(Changed(cache) == before) << "the printer set up again beside the kept one";
+    ExpectReplacedOnce(kept.front(), printed);
   }
+}
+
+// What may stand at the kept set-up's root/ in place of the folder it
+// kept: a link to a folder elsewhere (others can write it) or a folder
+// another user owns. Either is made again; what the link names stays.
+TEST(KeptSetUpDamage, ItsRootThatIsNotTheOwnersFolderIsMadeAgain) {
+  const Finished first = PrintWithoutRoot("first.melv");
+  ASSERT_EQ(first.code(), 0) << first.err;
+  const std::string printed = read_file(root() / "first.melv");
+  const fs::path elsewhere = root() / "elsewhere";
+  const struct {
+    const char *what;
+    // Puts it in place of `kept_root`; false when the test cannot.
+    bool (*put)(const fs::path &kept_root, const fs::path &elsewhere);
+  } things[] = {
+      // Where the test may give a folder away (as root).
+      {"a folder another user owns",
+       [](const fs::path &kept_root, const fs::path &) {
+         return ::chown(kept_root.c_str(), kAnotherUser, kAnotherUser) == 0;
+       }},
+      {"a link to a copy others can write",
+       [](const fs::path &kept_root, const fs::path &to) {
+         fs::copy(kept_root, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+         fs::permissions(to, fs::perms::all);
+         fs::remove_all(kept_root);
+         return ::symlink(to.c_str(), kept_root.c_str()) == 0;
+       }},
+  };
+  for (const auto &thing : things) {
+    SCOPED_TRACE(thing.what);
+    const std::vector<fs::path> kept = KeptFolders();
+    ASSERT_EQ(kept.size(), 1u);
+    fs::remove_all(elsewhere);
+    if (!thing.put(kept.front() / "root", elsewhere)) {
+      std::cout << "skipped: " << thing.what << " cannot be made here (" << std::strerror(errno) << ")\n";
+      continue;
+    }
+    const std::string copied = fs::exists(elsewhere) ? TreeBytes(elsewhere) : std::string();
+    ExpectReplacedOnce(kept.front(), printed);
+    if (!copied.empty()) {
+      EXPECT_TRUE(TreeBytes(elsewhere) == copied) << "what the link named stays";
+    }
+  }
+  fs::remove_all(elsewhere);
 }
 
 // An add in a root copied from the kept set-up (MELVPLAT_ROOT pointed at

@@ -215,17 +215,23 @@ bool OwnFolder(const std::string &folder) {
          !tool::others_can_write(folder);
 }
 
-// Whether the set-up kept at `folder` is whole: its folder and files the
-// owner's alone, its stamp `stamp`, its printer's files those it listed
-// when it was kept.
-bool KeptWhole(const std::string &folder, const std::string &stamp) {
+// Whether `path` is a folder of a kept set-up as keep() leaves it: a folder,
+// not a link to one, and the owner's alone.
+bool OwnFolderOfKept(const fs::path &path) {
   struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && OwnersAlone(st);
+}
+
+// Whether the set-up kept at `folder` is whole: its folder, its printer's
+// root and files the owner's alone, its stamp `stamp`, its printer's files
+// those it listed when it was kept.
+bool KeptWhole(const std::string &folder, const std::string &stamp) {
   std::string kept_stamp, kept_list;
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !OwnersAlone(st) ||
-      !ReadOwnFile(fs::path(folder) / kStampFile, kept_stamp) || kept_stamp != stamp ||
-      !ReadOwnFile(fs::path(folder) / kFilesList, kept_list))
+  const fs::path printer = fs::path(folder) / kRootFolder;
+  if (!OwnFolderOfKept(folder) || !ReadOwnFile(fs::path(folder) / kStampFile, kept_stamp) || kept_stamp != stamp ||
+      !ReadOwnFile(fs::path(folder) / kFilesList, kept_list) || !OwnFolderOfKept(printer))
     return false;
-  const std::string now = FilesList(fs::path(folder) / kRootFolder);
+  const std::string now = FilesList(printer);
   return !now.empty() && now == kept_list;
 }
 

@@ -12,7 +12,8 @@
 // damaged since (a library, the printer's record), one that is no longer a
 // file (a FIFO, a device, a link, a folder at its stamp or list: read only
 // as regular files of bounded size, never waited on), a folder its user
-// cannot read or a file others can write is removed and made again, once,
+// cannot read, a file or folder others can write, or its printer's root
+// that is a link or another user's is removed and made again, once,
 // never copied into a job's root. A changed build makes a new one, which
 // replaces the old, and the set-ups of programs that are gone go when
 // another is kept. A cache folder other users can write is passed over,

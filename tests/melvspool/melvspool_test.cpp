@@ -348,6 +348,24 @@ TEST(Melvspool, DataOnAFullDiskSaysWhyAndKeepsTheRecord) {
   EXPECT_EQ(melvspool({"data", "Kestro A", "Logging"}).out, "dword 16 (0x00000010)\n");
 }
 
+// A form that cannot be stored for lack of space: the same, and the
+// server's forms as they were.
+TEST(Melvspool, FormAddOnAFullDiskSaysWhyAndKeepsTheForms) {
+  ASSERT_EQ(melvspool({"form", "add", "Kept", "100", "150"}).code(), 0);
+  const std::filesystem::path spooler = melv::test::root() / "spooler";
+  std::map<std::string, std::string> before;
+  for (const auto &entry : std::filesystem::directory_iterator(spooler))
+    if (entry.is_regular_file()) before[entry.path().filename().string()] = melv::test::read_file(entry.path());
+  ASSERT_EQ(before.count("forms"), 1u);
+  const melv::test::FullDiskRun run =
+      melv::test::run_on_full_disk(spooler.string(), before, 0, MELV_SPOOL_TOOL, {"form", "add", "New", "90", "120"});
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_EQ(run.failed, "");
+  EXPECT_EQ(run.code, 3) << run.err;
+  EXPECT_EQ(run.err, "melvspool: cannot add form 'New': No space left on device\n");
+  EXPECT_EQ(run.files, before) << "the forms as they were, no temporary beside them";
+}
+
 }  // namespace melvspool_test
 }  // namespace
 

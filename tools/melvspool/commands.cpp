@@ -114,6 +114,12 @@ int printer_not_opened(std::ostream &err, const std::string &given, DWORD error)
   return tool::kExitFileError;
 }
 
+int change_not_made(std::ostream &err, const std::string &what, DWORD error) {
+  const std::string words = error == ERROR_ACCESS_DENIED ? std::string() : tool::file_error_words(error);
+  err << kTool.name << ": " << tool::escaped(what) << ": " << (words.empty() ? error_text(error) : words) << "\n";
+  return words.empty() ? tool::kExitFaults : tool::kExitFileError;
+}
+
 namespace {
 
 struct Streams {
@@ -549,15 +555,7 @@ int data(const Streams &s, const tool::Arguments &a) {
       s.out << format_value(type, std::string_view(reinterpret_cast<const char *>(bytes.data()), needed)) << "\n";
   }
   if (result == ERROR_FILE_NOT_FOUND) return s.refused("no value " + where);
-  // A printer's record that cannot be written (a full disk) is a file that
-  // cannot be written, in the system's words; a right the spooler denies is
-  // its refusal.
-  if (const std::string words = result == ERROR_ACCESS_DENIED ? std::string() : tool::file_error_words(result);
-      !words.empty()) {
-    s.err << kTool.name << ": cannot change " << where << ": " << words << "\n";
-    return tool::kExitFileError;
-  }
-  if (result != ERROR_SUCCESS) return s.refused("cannot change " + where + ": " + error_text(result));
+  if (result != ERROR_SUCCESS) return change_not_made(s.err, "cannot change " + where, result);
   if (deleting) s.out << "deleted " << where << "\n";
   if (args.size() == 3) s.out << "set " << where << " to " << format_value(value.type, value.bytes) << "\n";
   return 0;

@@ -133,9 +133,10 @@ int change_form(std::ostream &out, std::ostream &err, const std::vector<std::str
     return refused(err, "cannot open the print server: " + error_text(GetLastError()));
   const BOOL done = adding ? AddFormW(server.h, 1, reinterpret_cast<LPBYTE>(&form))
                            : DeleteFormW(server.h, const_cast<LPWSTR>(name.c_str()));
-  if (!done)
-    return refused(err, std::string("cannot ") + (adding ? "add" : "delete") + " form '" + melv::tool::escaped(args[2]) +
-                            "': " + error_text(GetLastError()));
+  if (!done) {
+    const DWORD error = GetLastError();
+    return change_not_made(err, std::string("cannot ") + (adding ? "add" : "delete") + " form '" + args[2] + "'", error);
+  }
   if (adding)
     out << "added form '" << melv::tool::escaped(args[2]) << "', " << millimetres(form.Size.cx) << " x " << millimetres(form.Size.cy)
         << " mm\n";

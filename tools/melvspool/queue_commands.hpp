@@ -35,4 +35,10 @@ std::string error_text(DWORD code);
 // read (3), one whose record is damaged an input with faults (1).
 int printer_not_opened(std::ostream &err, const std::string &given, DWORD error);
 
+// Reports a change the spooler could not make as "WHAT: REASON"; returns
+// the exit code: a store that cannot be written (a full disk) is a file
+// that cannot be written, in the system's words (3); a right the spooler
+// denies or a value it refuses is its refusal (1).
+int change_not_made(std::ostream &err, const std::string &what, DWORD error);
+
 }  // namespace melv::spool

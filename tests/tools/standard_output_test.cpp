@@ -117,6 +117,8 @@ TEST(StandardOutput, TheFileAndMachineToolsSayWhenTheirOutputIsLost) {
   melv::test::write_file("one_page.melv", std::string(stream.begin(), stream.end()));
   const std::string melv = (root() / "one_page.melv").string();
   const std::string description = MELV_SOURCE_DIR "/data/kestro.mdd";
+  const fs::path dash = fs::current_path() / "-";
+  const bool dash_was_there = fs::exists(fs::symlink_status(dash));
   expect_each_form_says_when_its_output_is_lost({
       {"melvspool", {"list"}},
       {"melvspool", {"forms"}},
@@ -125,7 +127,13 @@ TEST(StandardOutput, TheFileAndMachineToolsSayWhenTheirOutputIsLost) {
       {"melvdesc", {description}},
       {"melvdesc", {"--dump", description}},
       {"melv-platform-info", {}},
+      {"mksample", {"-"}},
   });
+  if (!dash_was_there) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dash))) << "\"-\" is the standard output, no file's name";
+    std::error_code ignored;
+    fs::remove(dash, ignored);
+  }
 }
 
 // melvprint's stream on its standard output: the one line it always said,

@@ -35,6 +35,7 @@ constexpr melv::tool::Tool kTool{
     "      --speed-page KIND  a page the speed benchmark prints instead, of a KIND:\n"
     "                     line-plot-1m, line-plot-3m, scatter, photo, photo-jpeg,\n"
     "                     grey-photo, watermark or grey-strokes (three pages)\n"
+    "An OUT.pdf of - is the standard output.\n"
     "Exit: 0 written, 2 usage error, 3 the file cannot be written.\n"};
 
 constexpr double kMm = kPointsPerMm;
@@ -264,6 +265,11 @@ int run_tool(int argc, char **argv) {
     std::cerr << kTool.name << ": " << melv::tool::display_name(out) << ": cannot draw the document: "
               << cairo_status_to_string(status) << "\n";
     return melv::tool::kExitFileError;
+  }
+  // The standard output's failures are said by run_main, as every tool's.
+  if (out == "-") {
+    std::cout.write(document.data(), static_cast<std::streamsize>(document.size()));
+    return melv::tool::kExitDone;
   }
   return melv::tool::write_output(kTool, std::cerr, out, document) ? melv::tool::kExitDone
                                                                    : melv::tool::kExitFileError;

@@ -21,24 +21,6 @@ namespace melv::tool {
 
 namespace {
 
-// The process id in a temporary's name ".NAME.PID-XXXXXXXX.part", or 0
-// when the name is no such temporary's; `final` takes NAME.
-long owner_in_name(std::string_view name, std::string_view *final = nullptr) {
-  constexpr std::string_view kEnd = ".part";
-  constexpr std::size_t kRandom = 8;
-  if (name.size() < 2 + kRandom + kEnd.size() + 3 || name[0] != '.' || !name.ends_with(kEnd)) return 0;
-  name.remove_suffix(kEnd.size() + kRandom);
-  if (!name.ends_with('-')) return 0;
-  name.remove_suffix(1);
-  const std::size_t dot = name.rfind('.');
-  if (dot == 0 || dot == std::string_view::npos) return 0;
-  const std::string_view digits = name.substr(dot + 1);
-  long pid = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-  if (final != nullptr) *final = name.substr(1, dot - 1);
-  return error == std::errc() && end == digits.data() + digits.size() && pid > 0 ? pid : 0;
-}
-
 // Removes the folder a dead run claimed under the final name beside its
 // temporary folder, made marked and left empty when the run was killed
 // before its pictures took the name; a folder holding anything, or one
@@ -68,6 +50,22 @@ struct Listing {
 
 }  // namespace
 
+long temporary_owner(std::string_view name, std::string_view *final) {
+  constexpr std::string_view kEnd = ".part";
+  constexpr std::size_t kRandom = 8;
+  if (name.size() < 2 + kRandom + kEnd.size() + 3 || name[0] != '.' || !name.ends_with(kEnd)) return 0;
+  name.remove_suffix(kEnd.size() + kRandom);
+  if (!name.ends_with('-')) return 0;
+  name.remove_suffix(1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) return 0;
+  const std::string_view digits = name.substr(dot + 1);
+  long pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (final != nullptr) *final = name.substr(1, dot - 1);
+  return error == std::errc() && end == digits.data() + digits.size() && pid > 0 ? pid : 0;
+}
+
 bool process_alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 bool remove_tools_folder(const std::string &path) {
@@ -84,7 +82,7 @@ bool remove_tools_folder(const std::string &path) {
     if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid())
       continue;
-    if (picture_name(name) || (owner_in_name(name) != 0 && (status.st_mode & kTemporaryMark) != 0))
+    if (picture_name(name) || (temporary_owner(name) != 0 && (status.st_mode & kTemporaryMark) != 0))
       ::unlinkat(fd, entry->d_name, 0);
   }
   return ::rmdir(path.c_str()) == 0;
@@ -102,7 +100,7 @@ void remove_stale_temporaries(const std::string &folder) {
   while (const dirent *entry = ::readdir(listing.dir)) {
     const std::string name = entry->d_name;
     std::string_view final;
-    const long owner = owner_in_name(name, &final);
+    const long owner = temporary_owner(name, &final);
     if (owner == 0 || process_alive(owner)) continue;
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;

@@ -26,9 +26,6 @@ namespace {
 // Another name is tried only when a file of the drawn name exists (left by
 // a killed run, or put there by someone else); this many tries end it.
 constexpr int kTemporaryTries = 32;
-// The final name's bytes kept in the temporary's name, which must stay
-// within the 255 bytes a name may have.
-constexpr std::size_t kNameKept = 200;
 
 // Closes a descriptor when it goes out of scope.
 struct ClosedAtEnd {
@@ -158,7 +155,7 @@ std::string temporary_beside(const std::string &path) {
   static thread_local std::mt19937 random(std::random_device{}());
   const std::size_t slash = path.rfind('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = path.substr(0, base) + "." + path.substr(base, kNameKept) + "." + std::to_string(::getpid()) + "-";
+  std::string name = path.substr(0, base) + "." + path.substr(base, kTemporaryNameKept) + "." + std::to_string(::getpid()) + "-";
   for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
   return name + ".part";
 }

@@ -308,8 +308,15 @@ void remove_stale_temporaries(const std::string &folder);
 bool remove_tools_folder(const std::string &path);
 
 // The temporary's name for an output at `path`, beside it:
-// ".NAME.PID-XXXXXXXX.part" (what remove_stale_temporaries looks for).
+// ".NAME.PID-XXXXXXXX.part" (what remove_stale_temporaries looks for),
+// NAME the first kTemporaryNameKept bytes of the output's file name (the
+// temporary's name stays within the 255 bytes a name may have).
 std::string temporary_beside(const std::string &path);
+inline constexpr std::size_t kTemporaryNameKept = 200;
+
+// The process id in a file name that temporary_beside could have made, 0
+// for any other name; `final` takes its NAME.
+long temporary_owner(std::string_view name, std::string_view *final = nullptr);
 
 // Makes a new temporary beside `path` as write_whole_file makes its own (a
 // fresh name from temporary_beside, O_EXCL, never through a link, the
